@@ -1,0 +1,33 @@
+# One-command set-up on a fresh Debian machine: make run / make test / make bench.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: deps run build test bench clean
+
+deps:
+	@tools/install-deps
+
+build/release/build.ninja: | deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTHUNE_TESTS=OFF $(CMAKE_FLAGS)
+
+build: deps build/release/build.ninja
+	cmake --build build/release --target launcher -j $(JOBS)
+
+run: build
+	build/release/vorthune
+
+build/test/build.ninja: | deps
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTHUNE_SANITIZE=ON -DVORTHUNE_BENCH=OFF $(CMAKE_FLAGS)
+
+test: deps build/test/build.ninja
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+build/bench/build.ninja: | deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTHUNE_TESTS=OFF $(CMAKE_FLAGS)
+
+bench: deps build/bench/build.ninja
+	cmake --build build/bench --target run_benchmarks -j $(JOBS)
+
+clean:
+	rm -rf build

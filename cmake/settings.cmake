@@ -1,0 +1,24 @@
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE Release)
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+# Warnings as errors apply to our own targets only (see vorthune_warnings).
+add_library(vorthune_warnings INTERFACE)
+target_compile_options(vorthune_warnings INTERFACE
+  -Wall -Wextra -Werror -Wno-missing-field-initializers)
+
+if(VORTHUNE_SANITIZE)
+  # -O1 keeps the sanitized simulation tests fast enough for two cores.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined -O1 -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Our shared libraries export only what they mark.
+set(CMAKE_CXX_VISIBILITY_PRESET default)

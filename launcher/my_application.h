@@ -1,0 +1,18 @@
+#pragma once
+#include <gtk/gtk.h>
+
+G_BEGIN_DECLS
+
+G_DECLARE_FINAL_TYPE(MyApplication, my_application, MY, APPLICATION, GtkApplication)
+
+MyApplication* my_application_new(void);
+
+// The kept arguments (after the program name); NULL before the command line
+// was handled and after dispose.
+gchar** my_application_get_arguments(MyApplication* self);
+
+// The header-bar rule: every screen gets a header bar except an X11 screen
+// whose window manager is not "GNOME Shell" (an unreadable name counts as another).
+gboolean my_application_use_header_bar(gboolean is_x11_screen, const gchar* wm_name);
+
+G_END_DECLS

@@ -1,0 +1,431 @@
+#include <cairo.h>
+#include <dlfcn.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/embed/app_root.h"
+#include "platform/embed/engine_embed.h"
+#include "platform/runtime/frame_clock.h"
+
+namespace {
+
+std::shared_ptr<engine::AppRoot> gRoot;
+std::vector<std::string> gArguments;
+EngineView* gActiveView = nullptr;
+
+std::string defaultGameLibrary() {
+  if (const char* env = std::getenv("VORTHUNE_GAME_LIBRARY"); env && *env) return env;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  auto dir = ec ? std::filesystem::current_path() : exe.parent_path();
+  return (dir / "lib" / "libgame.so").string();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ project
+
+struct _EngineProject {
+  GObject parent_instance;
+  gchar** arguments;
+  gchar* game_library;
+};
+
+G_DEFINE_TYPE(EngineProject, engine_project, G_TYPE_OBJECT)
+
+static void engine_project_finalize(GObject* object) {
+  EngineProject* self = ENGINE_PROJECT(object);
+  g_clear_pointer(&self->arguments, g_strfreev);
+  g_clear_pointer(&self->game_library, g_free);
+  G_OBJECT_CLASS(engine_project_parent_class)->finalize(object);
+}
+
+static void engine_project_class_init(EngineProjectClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = engine_project_finalize;
+}
+
+static void engine_project_init(EngineProject* self) {
+  self->arguments = g_new0(gchar*, 1);
+  self->game_library = g_strdup(defaultGameLibrary().c_str());
+}
+
+EngineProject* engine_project_new(void) { return ENGINE_PROJECT(g_object_new(engine_project_get_type(), nullptr)); }
+
+void engine_project_set_entrypoint_arguments(EngineProject* self, char** argv) {
+  g_return_if_fail(ENGINE_IS_PROJECT(self));
+  g_strfreev(self->arguments);
+  self->arguments = argv ? g_strdupv(argv) : g_new0(gchar*, 1);
+}
+
+gchar** engine_project_get_entrypoint_arguments(EngineProject* self) { return self->arguments; }
+const gchar* engine_project_get_game_library_path(EngineProject* self) { return self->game_library; }
+
+// ------------------------------------------------------------------ registry
+
+struct _EnginePluginRegistry {
+  EngineView* view;
+  GPtrArray* requested;  // gchar*, NULL-terminated
+};
+
+struct _EnginePluginRegistrar {
+  GObject parent_instance;
+  gchar* name;
+};
+
+G_DEFINE_TYPE(EnginePluginRegistrar, engine_plugin_registrar, G_TYPE_OBJECT)
+
+static void engine_plugin_registrar_finalize(GObject* object) {
+  g_clear_pointer(&ENGINE_PLUGIN_REGISTRAR(object)->name, g_free);
+  G_OBJECT_CLASS(engine_plugin_registrar_parent_class)->finalize(object);
+}
+static void engine_plugin_registrar_class_init(EnginePluginRegistrarClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = engine_plugin_registrar_finalize;
+}
+static void engine_plugin_registrar_init(EnginePluginRegistrar*) {}
+
+EnginePluginRegistrar* engine_plugin_registry_get_registrar_for_plugin(EnginePluginRegistry* registry,
+                                                                       const gchar* name) {
+  g_return_val_if_fail(registry != nullptr && name != nullptr, nullptr);
+  // Keep the terminating NULL last.
+  g_ptr_array_remove_index(registry->requested, registry->requested->len - 1);
+  g_ptr_array_add(registry->requested, g_strdup(name));
+  g_ptr_array_add(registry->requested, nullptr);
+  auto* r = ENGINE_PLUGIN_REGISTRAR(g_object_new(engine_plugin_registrar_get_type(), nullptr));
+  r->name = g_strdup(name);
+  return r;
+}
+
+const gchar* const* engine_plugin_registry_get_requested_plugins(EnginePluginRegistry* registry) {
+  return reinterpret_cast<const gchar* const*>(registry->requested->pdata);
+}
+
+const gchar* engine_plugin_registrar_get_name(EnginePluginRegistrar* self) { return self->name; }
+
+// ------------------------------------------------------------------ view
+
+struct _EngineView {
+  GtkDrawingArea parent_instance;
+  EngineProject* project;
+  EnginePluginRegistry registry;
+  guint tick_id;
+  guint start_id;
+  bool started;
+  engine::FrameClock* clock;
+  cairo_surface_t* surface;
+  GtkIMContext* im;
+};
+
+G_DEFINE_TYPE(EngineView, engine_view, GTK_TYPE_DRAWING_AREA)
+
+namespace {
+
+using EntryPoint = void (*)();
+
+// Loads the game and runs its entry point. A missing or broken library is a
+// clear message and a non-zero exit: there is nothing to show without it.
+void startGame(EngineView* self) {
+  const gchar* path = engine_project_get_game_library_path(self->project);
+  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    std::fprintf(stderr, "vorthune: cannot load the game library %s: %s\n", path, dlerror());
+    std::fflush(stderr);
+    std::_Exit(2);
+  }
+  auto entry = reinterpret_cast<EntryPoint>(dlsym(handle, "vorthune_game_entry"));
+  if (!entry) {
+    std::fprintf(stderr, "vorthune: %s has no game entry point\n", path);
+    std::fflush(stderr);
+    std::_Exit(2);
+  }
+  entry();
+  engine::Executor::current().drainMicrotasks();
+}
+
+gboolean onStart(gpointer data) {
+  auto* self = ENGINE_VIEW(data);
+  self->start_id = 0;
+  if (!self->started) {
+    self->started = true;
+    startGame(self);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
+  auto* self = ENGINE_VIEW(widget);
+  engine::Duration ts(gdk_frame_clock_get_frame_time(fc));
+  double dt = self->clock->beginFrame(ts);
+  if (gRoot) gRoot->frame(dt, ts);
+  engine::Executor::current().drainMicrotasks();
+  gtk_widget_queue_draw(widget);
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean onDraw(GtkWidget* widget, cairo_t* cr) {
+  auto* self = ENGINE_VIEW(widget);
+  int scale = gtk_widget_get_scale_factor(widget);
+  int w = gtk_widget_get_allocated_width(widget) * scale;
+  int h = gtk_widget_get_allocated_height(widget) * scale;
+  if (w <= 0 || h <= 0) return TRUE;
+  if (!self->surface || cairo_image_surface_get_width(self->surface) != w ||
+      cairo_image_surface_get_height(self->surface) != h) {
+    if (self->surface) cairo_surface_destroy(self->surface);
+    self->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (gRoot) gRoot->resize(w / scale, h / scale, scale);
+  }
+  cairo_surface_flush(self->surface);
+  engine::PixelTarget target{cairo_image_surface_get_data(self->surface), w, h,
+                             cairo_image_surface_get_stride(self->surface), double(scale)};
+  if (gRoot) {
+    gRoot->paint(target);
+  } else {
+    std::memset(target.data, 0, size_t(target.stride) * size_t(h));
+  }
+  cairo_surface_mark_dirty(self->surface);
+  cairo_save(cr);
+  cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+  cairo_set_source_surface(cr, self->surface, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  engine::Executor::current().runPostFrameCallbacks(self->clock->lastTimestamp());
+  return TRUE;
+}
+
+int buttonsOf(guint state) {
+  int b = 0;
+  if (state & GDK_BUTTON1_MASK) b |= 1;
+  if (state & GDK_BUTTON3_MASK) b |= 2;
+  if (state & GDK_BUTTON2_MASK) b |= 4;
+  return b;
+}
+
+int buttonBit(guint button) { return button == 1 ? 1 : button == 3 ? 2 : button == 2 ? 4 : 0; }
+
+void dispatchPointer(const engine::PointerEvent& e) {
+  if (gRoot) gRoot->pointer(e);
+  engine::Executor::current().drainMicrotasks();
+}
+
+gboolean onButtonPress(GtkWidget* widget, GdkEventButton* ev) {
+  gtk_widget_grab_focus(widget);
+  if (ev->type != GDK_BUTTON_PRESS) return TRUE;  // double/triple clicks come from the gesture code
+  engine::PointerEvent e;
+  e.phase = engine::PointerPhase::Down;
+  e.x = ev->x;
+  e.y = ev->y;
+  e.buttons = buttonsOf(ev->state) | buttonBit(ev->button);
+  e.timestamp = engine::Duration(int64_t(ev->time) * 1000);
+  dispatchPointer(e);
+  return TRUE;
+}
+
+gboolean onButtonRelease(GtkWidget*, GdkEventButton* ev) {
+  engine::PointerEvent e;
+  e.phase = engine::PointerPhase::Up;
+  e.x = ev->x;
+  e.y = ev->y;
+  e.buttons = buttonsOf(ev->state) & ~buttonBit(ev->button);
+  e.timestamp = engine::Duration(int64_t(ev->time) * 1000);
+  dispatchPointer(e);
+  return TRUE;
+}
+
+gboolean onMotion(GtkWidget*, GdkEventMotion* ev) {
+  engine::PointerEvent e;
+  e.buttons = buttonsOf(ev->state);
+  e.phase = e.buttons ? engine::PointerPhase::Move : engine::PointerPhase::Hover;
+  e.x = ev->x;
+  e.y = ev->y;
+  e.timestamp = engine::Duration(int64_t(ev->time) * 1000);
+  dispatchPointer(e);
+  return TRUE;
+}
+
+gboolean onScroll(GtkWidget*, GdkEventScroll* ev) {
+  engine::PointerEvent e;
+  e.phase = engine::PointerPhase::Scroll;
+  e.x = ev->x;
+  e.y = ev->y;
+  switch (ev->direction) {
+    case GDK_SCROLL_UP: e.scrollDy = -1; break;
+    case GDK_SCROLL_DOWN: e.scrollDy = 1; break;
+    case GDK_SCROLL_LEFT: e.scrollDx = -1; break;
+    case GDK_SCROLL_RIGHT: e.scrollDx = 1; break;
+    case GDK_SCROLL_SMOOTH: gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(ev), &e.scrollDx, &e.scrollDy); break;
+  }
+  e.scrollDx *= 48;  // one notch scrolls about one row
+  e.scrollDy *= 48;
+  dispatchPointer(e);
+  return TRUE;
+}
+
+gboolean onKey(GtkWidget* widget, GdkEventKey* ev) {
+  auto* self = ENGINE_VIEW(widget);
+  static std::vector<guint> held;
+  engine::KeyEvent e;
+  bool down = ev->type == GDK_KEY_PRESS;
+  auto it = std::find(held.begin(), held.end(), ev->keyval);
+  if (down) {
+    e.phase = it != held.end() ? engine::KeyPhase::Repeat : engine::KeyPhase::Down;
+    if (it == held.end()) held.push_back(ev->keyval);
+  } else {
+    e.phase = engine::KeyPhase::Up;
+    if (it != held.end()) held.erase(it);
+  }
+  e.keyval = ev->keyval;
+  e.hardwareCode = ev->hardware_keycode;
+  gunichar uc = gdk_keyval_to_unicode(ev->keyval);
+  if (uc >= 0x20 && uc != 0x7f) {
+    char buf[8] = {};
+    g_unichar_to_utf8(uc, buf);
+    e.character = buf;
+  }
+  e.control = ev->state & GDK_CONTROL_MASK;
+  e.shift = ev->state & GDK_SHIFT_MASK;
+  e.alt = ev->state & GDK_MOD1_MASK;
+  e.meta = ev->state & (GDK_META_MASK | GDK_SUPER_MASK);
+  e.timestamp = engine::Duration(int64_t(ev->time) * 1000);
+  bool used = gRoot && gRoot->key(e);
+  // Text input goes through the input method so that dead keys and compose work.
+  if (!used && self->im && gtk_im_context_filter_keypress(self->im, ev)) used = true;
+  engine::Executor::current().drainMicrotasks();
+  return TRUE;
+}
+
+void onCommit(GtkIMContext*, const gchar* str, gpointer) {
+  if (gRoot) gRoot->text(str);
+  engine::Executor::current().drainMicrotasks();
+}
+
+gboolean onFocus(GtkWidget* widget, GdkEventFocus* ev) {
+  auto* self = ENGINE_VIEW(widget);
+  if (self->im) {
+    if (ev->in) gtk_im_context_focus_in(self->im); else gtk_im_context_focus_out(self->im);
+  }
+  if (gRoot) gRoot->focusChanged(ev->in);
+  return FALSE;
+}
+
+}  // namespace
+
+static void engine_view_realize(GtkWidget* widget) {
+  GTK_WIDGET_CLASS(engine_view_parent_class)->realize(widget);
+  auto* self = ENGINE_VIEW(widget);
+  gtk_im_context_set_client_window(self->im, gtk_widget_get_window(widget));
+}
+
+static void engine_view_unrealize(GtkWidget* widget) {
+  auto* self = ENGINE_VIEW(widget);
+  gtk_im_context_set_client_window(self->im, nullptr);
+  GTK_WIDGET_CLASS(engine_view_parent_class)->unrealize(widget);
+}
+
+static void engine_view_dispose(GObject* object) {
+  auto* self = ENGINE_VIEW(object);
+  if (self->tick_id) {
+    gtk_widget_remove_tick_callback(GTK_WIDGET(self), self->tick_id);
+    self->tick_id = 0;
+  }
+  if (self->start_id) {
+    g_source_remove(self->start_id);
+    self->start_id = 0;
+  }
+  if (gActiveView == self) {
+    gActiveView = nullptr;
+    gRoot.reset();  // the game's tree goes with its view
+  }
+  g_clear_object(&self->project);
+  g_clear_object(&self->im);
+  G_OBJECT_CLASS(engine_view_parent_class)->dispose(object);
+}
+
+static void engine_view_finalize(GObject* object) {
+  auto* self = ENGINE_VIEW(object);
+  if (self->surface) cairo_surface_destroy(self->surface);
+  delete self->clock;
+  for (guint i = 0; i < self->registry.requested->len; ++i) g_free(g_ptr_array_index(self->registry.requested, i));
+  g_ptr_array_free(self->registry.requested, TRUE);
+  G_OBJECT_CLASS(engine_view_parent_class)->finalize(object);
+}
+
+static void engine_view_class_init(EngineViewClass* klass) {
+  G_OBJECT_CLASS(klass)->dispose = engine_view_dispose;
+  G_OBJECT_CLASS(klass)->finalize = engine_view_finalize;
+  auto* w = GTK_WIDGET_CLASS(klass);
+  w->realize = engine_view_realize;
+  w->unrealize = engine_view_unrealize;
+  w->draw = onDraw;
+  w->button_press_event = onButtonPress;
+  w->button_release_event = onButtonRelease;
+  w->motion_notify_event = onMotion;
+  w->scroll_event = onScroll;
+  w->key_press_event = onKey;
+  w->key_release_event = onKey;
+  w->focus_in_event = onFocus;
+  w->focus_out_event = onFocus;
+}
+
+static void engine_view_init(EngineView* self) {
+  self->registry.view = self;
+  self->registry.requested = g_ptr_array_new();
+  g_ptr_array_add(self->registry.requested, nullptr);
+  self->clock = new engine::FrameClock();
+  self->im = gtk_im_multicontext_new();
+  g_signal_connect(self->im, "commit", G_CALLBACK(onCommit), self);
+  auto* widget = GTK_WIDGET(self);
+  gtk_widget_set_can_focus(widget, TRUE);
+  gtk_widget_set_hexpand(widget, TRUE);
+  gtk_widget_set_vexpand(widget, TRUE);
+  gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                    GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+}
+
+EngineView* engine_view_new(EngineProject* project) {
+  g_return_val_if_fail(ENGINE_IS_PROJECT(project), nullptr);
+  auto* self = ENGINE_VIEW(g_object_new(engine_view_get_type(), nullptr));
+  self->project = ENGINE_PROJECT(g_object_ref(project));
+  gArguments.clear();
+  for (gchar** a = engine_project_get_entrypoint_arguments(project); a && *a; ++a) gArguments.emplace_back(*a);
+  gActiveView = self;
+  self->tick_id = gtk_widget_add_tick_callback(GTK_WIDGET(self), onTick, nullptr, nullptr);
+  // The entry point runs from the loop, after the launcher has registered the
+  // plug-ins and given the view the focus.
+  self->start_id = g_idle_add(onStart, self);
+  return self;
+}
+
+EngineProject* engine_view_get_project(EngineView* self) { return self->project; }
+EnginePluginRegistry* engine_view_get_plugin_registry(EngineView* self) { return &self->registry; }
+
+namespace engine {
+
+void runApp(std::shared_ptr<AppRoot> root) {
+  gRoot = std::move(root);
+  if (gActiveView && gRoot) {
+    auto* w = GTK_WIDGET(gActiveView);
+    int scale = gtk_widget_get_scale_factor(w);
+    gRoot->resize(gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w), scale);
+    gtk_widget_queue_draw(w);
+  }
+}
+
+std::shared_ptr<AppRoot> currentAppRoot() { return gRoot; }
+
+void scheduleFrame() {
+  if (gActiveView) gtk_widget_queue_draw(GTK_WIDGET(gActiveView));
+}
+
+const std::vector<std::string>& entrypointArguments() { return gArguments; }
+
+}  // namespace engine

@@ -1,0 +1,101 @@
+#include "platform/runtime/asset_bundle.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+std::unique_ptr<AssetBundle> gRoot;
+
+fs::path executableFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fs::current_path();
+  return exe.parent_path();
+}
+}  // namespace
+
+AssetBundle::AssetBundle(fs::path root) : _root(std::move(root)) {}
+
+AssetBundle& AssetBundle::root() {
+  if (!gRoot) {
+    const char* env = std::getenv("VORTHUNE_BUNDLE");
+    gRoot = std::make_unique<AssetBundle>(env && *env ? fs::path(env) : executableFolder());
+  }
+  return *gRoot;
+}
+
+void AssetBundle::setRoot(fs::path root) { gRoot = std::make_unique<AssetBundle>(std::move(root)); }
+
+fs::path AssetBundle::resolve(const std::string& key) const {
+  fs::path rel(key);
+  if (key.empty() || rel.is_absolute() || key.find('\0') != std::string::npos) throw AssetNotFound(key);
+  for (const auto& part : rel) {
+    if (part == "..") throw AssetNotFound(key);
+  }
+  return _root / rel;
+}
+
+bool AssetBundle::exists(const std::string& key) const {
+  try {
+    std::error_code ec;
+    return fs::is_regular_file(resolve(key), ec);
+  } catch (const AssetNotFound&) {
+    return false;
+  }
+}
+
+std::vector<uint8_t> AssetBundle::readBytes(const std::string& key) const {
+  fs::path p = resolve(key);
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) throw AssetNotFound(key);
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw AssetNotFound(key);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const std::string& AssetBundle::readString(const std::string& key) {
+  auto it = _strings.find(key);
+  if (it != _strings.end()) return it->second;
+  auto bytes = readBytes(key);
+  return _strings.emplace(key, std::string(bytes.begin(), bytes.end())).first->second;
+}
+
+std::vector<std::string> AssetBundle::list(const std::string& folderKey) const {
+  std::vector<std::string> out;
+  fs::path p = resolve(folderKey);
+  std::error_code ec;
+  if (!fs::is_directory(p, ec)) return out;
+  std::string prefix = folderKey;
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  for (const auto& e : fs::directory_iterator(p, ec)) {
+    if (e.is_regular_file()) out.push_back(prefix + e.path().filename().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Future<std::string> AssetBundle::loadString(const std::string& key) {
+  try {
+    return Future<std::string>::value(readString(key));
+  } catch (...) {
+    return Future<std::string>::error(std::current_exception());
+  }
+}
+
+Future<std::vector<uint8_t>> AssetBundle::loadBytes(const std::string& key) {
+  try {
+    return Future<std::vector<uint8_t>>::value(readBytes(key));
+  } catch (...) {
+    return Future<std::vector<uint8_t>>::error(std::current_exception());
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,250 @@
+#include "platform/runtime/executor.h"
+
+#include <glib.h>
+
+#include <thread>
+
+namespace engine {
+namespace {
+Executor* gCurrent = nullptr;
+}
+
+void Timer::cancel() {
+  if (_state) {
+    _state->active = false;
+    _state->fn = nullptr;
+  }
+}
+
+bool Timer::isActive() const { return _state && _state->active; }
+
+Executor::Executor() = default;
+Executor::~Executor() {
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+Executor& Executor::current() {
+  if (!gCurrent) {
+    // First use on the main thread in the window: the GLib loop.
+    static GLibExecutor fallback;
+    gCurrent = &fallback;
+  }
+  return *gCurrent;
+}
+
+Executor* Executor::currentOrNull() { return gCurrent; }
+void Executor::setCurrent(Executor* e) { gCurrent = e; }
+
+void Executor::post(Task t) {
+  {
+    std::lock_guard<std::mutex> lock(_postMutex);
+    _posted.push_back(std::move(t));
+  }
+  wake();
+}
+
+void Executor::scheduleMicrotask(Task t) {
+  _microtasks.push_back(std::move(t));
+  wake();
+}
+
+void Executor::schedule(Duration due, std::shared_ptr<Timer::State> s) {
+  _timers.push(Entry{due, _seq++, std::move(s)});
+  wake();
+}
+
+Timer Executor::addTimer(Duration delay, Task t) {
+  auto s = std::make_shared<Timer::State>();
+  s->fn = std::move(t);
+  if (delay < Duration(0)) delay = Duration(0);
+  schedule(now() + delay, s);
+  return Timer(s);
+}
+
+Timer Executor::addPeriodicTimer(Duration interval, Task t) {
+  auto s = std::make_shared<Timer::State>();
+  s->fn = std::move(t);
+  // A zero interval would spin the loop; one microsecond is the floor.
+  s->interval = interval > Duration(0) ? interval : Duration(1);
+  schedule(now() + s->interval, s);
+  return Timer(s);
+}
+
+void Executor::addPostFrameCallback(std::function<void(Duration)> cb) {
+  _postFrame.push_back(std::move(cb));
+}
+
+void Executor::runPostFrameCallbacks(Duration frameTime) {
+  auto cbs = std::move(_postFrame);
+  _postFrame.clear();
+  for (auto& cb : cbs) {
+    cb(frameTime);
+    drainMicrotasks();
+  }
+}
+
+void Executor::drainMicrotasks() {
+  while (!_microtasks.empty()) {
+    Task t = std::move(_microtasks.front());
+    _microtasks.pop_front();
+    if (t) t();
+  }
+}
+
+void Executor::runOne(const Task& t) {
+  if (t) t();
+  drainMicrotasks();
+}
+
+size_t Executor::runPosted() {
+  size_t ran = 0;
+  drainMicrotasks();
+  for (;;) {
+    std::vector<Task> batch;
+    {
+      std::lock_guard<std::mutex> lock(_postMutex);
+      batch.swap(_posted);
+    }
+    if (batch.empty()) break;
+    for (auto& t : batch) {
+      runOne(t);
+      ++ran;
+    }
+  }
+  return ran;
+}
+
+size_t Executor::runDueTimers(Duration upTo) {
+  size_t fired = 0;
+  while (!_timers.empty() && _timers.top().due <= upTo) {
+    Entry e = _timers.top();
+    _timers.pop();
+    if (!e.state->active) continue;
+    e.state->ticks++;
+    Task fn = e.state->fn;  // the callback may cancel its own timer
+    if (e.state->interval > Duration(0)) {
+      _timers.push(Entry{e.due + e.state->interval, _seq++, e.state});
+    } else {
+      e.state->active = false;
+      e.state->fn = nullptr;
+    }
+    runOne(fn);
+    ++fired;
+  }
+  return fired;
+}
+
+bool Executor::nextDeadline(Duration& out) const {
+  // Cancelled timers stay in the heap until their time; they cost one wake-up.
+  if (_timers.empty()) return false;
+  out = _timers.top().due;
+  return true;
+}
+
+size_t Executor::pendingTimerCount() const {
+  auto copy = _timers;
+  size_t n = 0;
+  while (!copy.empty()) {
+    if (copy.top().state->active) ++n;
+    copy.pop();
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------- GLib
+
+GLibExecutor::GLibExecutor() : _start(std::chrono::steady_clock::now()) {}
+
+GLibExecutor::~GLibExecutor() {
+  if (_idleSource) g_source_remove(_idleSource);
+  if (_timeoutSource) g_source_remove(_timeoutSource);
+}
+
+Duration GLibExecutor::now() const {
+  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - _start);
+}
+
+void GLibExecutor::wake() {
+  std::lock_guard<std::mutex> lock(_wakeMutex);
+  if (_idleSource == 0) {
+    // g_idle_add is safe from any thread.
+    _idleSource = g_idle_add_full(G_PRIORITY_DEFAULT, &GLibExecutor::onIdle, this, nullptr);
+  }
+}
+
+int GLibExecutor::onIdle(void* self) {
+  auto* e = static_cast<GLibExecutor*>(self);
+  {
+    std::lock_guard<std::mutex> lock(e->_wakeMutex);
+    e->_idleSource = 0;
+  }
+  e->pump();
+  return G_SOURCE_REMOVE;
+}
+
+int GLibExecutor::onTimeout(void* self) {
+  auto* e = static_cast<GLibExecutor*>(self);
+  e->_timeoutSource = 0;
+  e->_armedFor = Duration(-1);
+  e->pump();
+  return G_SOURCE_REMOVE;
+}
+
+void GLibExecutor::pump() {
+  runPosted();
+  runDueTimers(now());
+  runPosted();
+  arm();
+}
+
+void GLibExecutor::arm() {
+  Duration due;
+  if (!nextDeadline(due)) return;
+  if (_timeoutSource && _armedFor == due) return;
+  if (_timeoutSource) g_source_remove(_timeoutSource);
+  Duration wait = due - now();
+  if (wait < Duration(0)) wait = Duration(0);
+  guint ms = static_cast<guint>((wait.count() + 999) / 1000);
+  _timeoutSource = g_timeout_add_full(G_PRIORITY_DEFAULT, ms, &GLibExecutor::onTimeout, this, nullptr);
+  _armedFor = due;
+}
+
+// ---------------------------------------------------------------- virtual
+
+VirtualExecutor::VirtualExecutor() : _previous(Executor::currentOrNull()) { Executor::setCurrent(this); }
+
+VirtualExecutor::~VirtualExecutor() {
+  if (Executor::currentOrNull() == this) Executor::setCurrent(_previous);
+}
+
+void VirtualExecutor::runUntilIdle() {
+  for (;;) {
+    size_t n = runPosted();
+    n += runDueTimers(_now);
+    if (n == 0) break;
+  }
+}
+
+void VirtualExecutor::advance(Duration d) {
+  Duration target = _now + (d > Duration(0) ? d : Duration(0));
+  runUntilIdle();
+  Duration due;
+  while (nextDeadline(due) && due <= target) {
+    if (due > _now) _now = due;
+    runDueTimers(_now);
+    runUntilIdle();
+  }
+  _now = target;
+  runUntilIdle();
+}
+
+bool VirtualExecutor::waitForPosted(std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    if (runPosted() > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+}  // namespace engine

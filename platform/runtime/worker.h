@@ -1,0 +1,53 @@
+#pragma once
+// The one background worker. Jobs run in order on its thread; results come
+// back on the executor that submitted them.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/runtime/future.h"
+
+namespace engine {
+
+class BackgroundWorker {
+ public:
+  BackgroundWorker();
+  ~BackgroundWorker();
+  static BackgroundWorker& instance();
+
+  // `job` runs on the worker thread and must not touch main-thread state.
+  template <class T>
+  Future<T> run(std::function<T()> job) {
+    Completer<T> c;
+    Executor* home = &Executor::current();
+    enqueue([job = std::move(job), c, home]() mutable {
+      auto result = std::make_shared<std::optional<detail::Stored<T>>>();
+      std::exception_ptr err;
+      try {
+        if constexpr (std::is_void_v<T>) { job(); result->emplace(); }
+        else result->emplace(job());
+      } catch (...) {
+        err = std::current_exception();
+      }
+      home->post([c, result, err]() {
+        if (err) c.completeError(err);
+        else if constexpr (std::is_void_v<T>) c.complete();
+        else c.complete(std::move(**result));
+      });
+    });
+    return c.future();
+  }
+
+ private:
+  void enqueue(std::function<void()> job);
+  void loop();
+  std::mutex _m;
+  std::condition_variable _cv;
+  std::deque<std::function<void()>> _jobs;
+  bool _stop = false;
+  std::thread _thread;
+};
+
+}  // namespace engine

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "my_application.h"
+#include "platform/embed/engine_embed.h"
+
+namespace {
+
+struct Seen {
+  bool activated = false;
+  std::vector<std::string> arguments;
+  bool argumentsNull = true;
+  std::string title;
+  bool hasTitlebar = false;
+  int width = 0, height = 0;
+  std::vector<std::string> plugins;
+  bool viewHasFocus = false;
+};
+
+gboolean inspectAndClose(gpointer data) {
+  auto* seen = static_cast<Seen*>(data);
+  GApplication* app = g_application_get_default();
+  GList* windows = gtk_application_get_windows(GTK_APPLICATION(app));
+  if (!windows) return G_SOURCE_CONTINUE;
+  GtkWindow* window = GTK_WINDOW(windows->data);
+  seen->activated = true;
+  const gchar* title = gtk_window_get_title(window);
+  seen->title = title ? title : "";
+  seen->hasTitlebar = gtk_window_get_titlebar(window) != nullptr;
+  gtk_window_get_size(window, &seen->width, &seen->height);
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+  if (child && ENGINE_IS_VIEW(child)) {
+    EngineView* view = ENGINE_VIEW(child);
+    gchar** args = engine_project_get_entrypoint_arguments(engine_view_get_project(view));
+    seen->argumentsNull = args == nullptr;
+    for (gchar** a = args; a && *a; ++a) seen->arguments.emplace_back(*a);
+    for (auto p = engine_plugin_registry_get_requested_plugins(engine_view_get_plugin_registry(view)); *p; ++p)
+      seen->plugins.emplace_back(*p);
+    seen->viewHasFocus = gtk_widget_has_focus(child) || gtk_window_get_focus(window) == child;
+  }
+  // Closing the window as the user would ends the run.
+  gtk_window_close(window);
+  return G_SOURCE_REMOVE;
+}
+
+int runWith(std::vector<const char*> argv, Seen& seen) {
+  MyApplication* app = my_application_new();
+  g_timeout_add(300, inspectAndClose, &seen);
+  std::vector<char*> args;
+  for (auto* a : argv) args.push_back(const_cast<char*>(a));
+  args.push_back(nullptr);
+  int status = g_application_run(G_APPLICATION(app), int(argv.size()), args.data());
+  g_object_unref(app);
+  return status;
+}
+
+}  // namespace
+
+TEST(HeaderBarRule, DecisionTable) {
+  struct Case { gboolean x11; const char* wm; gboolean headerBar; };
+  for (Case c : {Case{FALSE, nullptr, TRUE},          // Wayland and any other non-X11 screen
+                 Case{FALSE, "Mutter", TRUE},
+                 Case{TRUE, "GNOME Shell", TRUE},
+                 Case{TRUE, "i3", FALSE},
+                 Case{TRUE, "gnome shell", FALSE},   // exact comparison
+                 Case{TRUE, nullptr, FALSE}}) {       // unreadable name counts as different
+    SCOPED_TRACE(c.wm ? c.wm : "(null)");
+    EXPECT_EQ(my_application_use_header_bar(c.x11, c.wm), c.headerBar);
+  }
+}
+
+TEST(Launcher, ArgumentsReachTheEntryPointExactly) {
+  Seen seen;
+  EXPECT_EQ(runWith({"vorthune", "a", "b"}, seen), 0);
+  ASSERT_TRUE(seen.activated);
+  EXPECT_EQ(seen.arguments, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(Launcher, NoArgumentsGiveAnEmptyNonNullList) {
+  Seen seen;
+  EXPECT_EQ(runWith({"vorthune"}, seen), 0);
+  ASSERT_TRUE(seen.activated);
+  EXPECT_FALSE(seen.argumentsNull);
+  EXPECT_TRUE(seen.arguments.empty());
+}
+
+TEST(Launcher, EmptyArgumentVectorIsSafe) {
+  Seen seen;
+  EXPECT_EQ(runWith({}, seen), 0);  // argc 0: nothing to skip, nothing read past the end
+  ASSERT_TRUE(seen.activated);
+  EXPECT_FALSE(seen.argumentsNull);
+  EXPECT_TRUE(seen.arguments.empty());
+}
+
+TEST(Launcher, WindowTitleSizeTitleBarAndFocus) {
+  Seen seen;
+  EXPECT_EQ(runWith({"vorthune"}, seen), 0);
+  ASSERT_TRUE(seen.activated);
+  EXPECT_EQ(seen.title, "Vorthune");
+  // Xvfb runs no window manager, so its name cannot be read: no header bar.
+  EXPECT_FALSE(seen.hasTitlebar);
+  EXPECT_EQ(seen.width, 1280);
+  EXPECT_EQ(seen.height, 720);
+  EXPECT_TRUE(seen.viewHasFocus);
+}
+
+TEST(Launcher, PluginsAreRegisteredOnceEachInOrder) {
+  Seen seen;
+  EXPECT_EQ(runWith({"vorthune"}, seen), 0);
+  EXPECT_EQ(seen.plugins, (std::vector<std::string>{"SecureStoragePlugin", "WebRtcPlugin", "UrlLauncherPlugin"}));
+}
+
+TEST(Launcher, DisposeFreesTheKeptArgumentsOnce) {
+  MyApplication* app = my_application_new();
+  EXPECT_EQ(my_application_get_arguments(app), nullptr);
+  g_object_run_dispose(G_OBJECT(app));
+  g_object_run_dispose(G_OBJECT(app));  // a second dispose frees nothing
+  EXPECT_EQ(my_application_get_arguments(app), nullptr);
+  g_object_unref(app);
+}
+
+TEST(Launcher, TwoInstancesRegisterIndependently) {
+  if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a D-Bus session";
+  MyApplication* a = my_application_new();
+  MyApplication* b = my_application_new();
+  GError* error = nullptr;
+  EXPECT_TRUE(g_application_register(G_APPLICATION(a), nullptr, &error));
+  EXPECT_TRUE(g_application_register(G_APPLICATION(b), nullptr, &error));
+  EXPECT_FALSE(g_application_get_is_remote(G_APPLICATION(b)));
+  g_clear_error(&error);
+  g_object_unref(a);
+  g_object_unref(b);
+}
+
+// An application whose bus registration fails, as a broken session bus would.
+namespace {
+GType failingAppType() {
+  static GType type = 0;
+  if (type) return type;
+  GTypeQuery q;
+  g_type_query(my_application_get_type(), &q);
+  GTypeInfo info{};
+  info.class_size = guint16(q.class_size);
+  info.instance_size = guint16(q.instance_size);
+  info.class_init = [](gpointer klass, gpointer) {
+    G_APPLICATION_CLASS(klass)->dbus_register = [](GApplication*, GDBusConnection*, const gchar*, GError** error) -> gboolean {
+      g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, "bus refused");
+      return FALSE;
+    };
+  };
+  // MyApplication is final for users; the test derives from it only to break registration.
+  type = g_type_register_static(my_application_get_type(), "FailingApplication", &info, GTypeFlags(0));
+  return type;
+}
+}  // namespace
+
+TEST(Launcher, RegistrationFailureWarnsOnceAndExitsOneWithoutWindow) {
+  if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a D-Bus session";
+  auto* app = G_APPLICATION(g_object_new(failingAppType(), "application-id", "com.vorthune.Test", "flags",
+                                         G_APPLICATION_NON_UNIQUE, nullptr));
+  char prog[] = "vorthune";
+  char* argv[] = {prog, nullptr};
+  testing::internal::CaptureStderr();
+  int status = g_application_run(app, 1, argv);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(app)), nullptr);
+  size_t first = err.find("Failed to register: bus refused");
+  EXPECT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find("Failed to register", first + 1), std::string::npos) << err;
+  g_object_unref(app);
+}

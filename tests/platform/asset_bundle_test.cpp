@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/runtime/asset_bundle.h"
+
+namespace fs = std::filesystem;
+
+class AssetBundleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("bundle-" + std::to_string(::getpid()));
+    fs::create_directories(root / "assets/import");
+    std::ofstream(root / "assets/import/items.json") << R"({"items":[]})";
+    std::ofstream(root / "secret.txt") << "outside";
+  }
+  void TearDown() override { fs::remove_all(root); }
+  fs::path root;
+  engine::VirtualExecutor ex;
+};
+
+TEST_F(AssetBundleTest, LoadsStringsOnceAndBytes) {
+  engine::AssetBundle bundle(root / "");
+  auto f = bundle.loadString("assets/import/items.json");
+  ASSERT_TRUE(f.isReady());
+  EXPECT_EQ(f.get(), R"({"items":[]})");
+  // Cached: a change on disk is not seen until the cache is cleared.
+  std::ofstream(root / "assets/import/items.json") << "changed";
+  EXPECT_EQ(bundle.loadString("assets/import/items.json").get(), R"({"items":[]})");
+  EXPECT_EQ(bundle.loadBytes("assets/import/items.json").get().size(), 7u);
+  EXPECT_EQ(bundle.list("assets/import"), (std::vector<std::string>{"assets/import/items.json"}));
+}
+
+TEST_F(AssetBundleTest, MissingAndEscapingKeysAreAssetNotFound) {
+  engine::AssetBundle bundle(root / "assets");
+  for (const char* key : {"import/none.json", "../secret.txt", "/etc/passwd", "", "import"}) {
+    SCOPED_TRACE(key);
+    auto f = bundle.loadString(key);
+    ASSERT_TRUE(f.isReady());
+    EXPECT_THROW(f.get(), engine::AssetNotFound);
+    EXPECT_FALSE(bundle.exists(key));
+  }
+}
