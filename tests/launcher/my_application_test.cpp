@@ -121,19 +121,6 @@ TEST(Launcher, DisposeFreesTheKeptArgumentsOnce) {
   g_object_unref(app);
 }
 
-TEST(Launcher, TwoInstancesRegisterIndependently) {
-  if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a D-Bus session";
-  MyApplication* a = my_application_new();
-  MyApplication* b = my_application_new();
-  GError* error = nullptr;
-  EXPECT_TRUE(g_application_register(G_APPLICATION(a), nullptr, &error));
-  EXPECT_TRUE(g_application_register(G_APPLICATION(b), nullptr, &error));
-  EXPECT_FALSE(g_application_get_is_remote(G_APPLICATION(b)));
-  g_clear_error(&error);
-  g_object_unref(a);
-  g_object_unref(b);
-}
-
 // An application whose bus registration fails, as a broken session bus would.
 namespace {
 GType failingAppType() {

@@ -5,7 +5,7 @@ set -u
 prog="$1"
 "$prog" &
 pid=$!
-wid=$(timeout 30 xdotool search --sync --name '^Vorthune$' | head -n1)
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vorthune$' | head -n1)
 if [ -z "$wid" ]; then
   echo "no window titled Vorthune appeared" >&2
   kill $pid 2>/dev/null
