@@ -1,0 +1,49 @@
+#pragma once
+// Safe readers over Boost.JSON for outside documents (wire messages, saves,
+// catalogues, maps). A field of the wrong kind counts as absent; numbers are
+// clamped before conversion, so a huge, fractional or non-finite number never
+// overflows a conversion.
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorthune::json {
+
+using boost::json::array;
+using boost::json::object;
+using boost::json::value;
+
+// The field, or nullptr when absent or when `o` is not an object.
+const value* field(const value& o, std::string_view key);
+const value* field(const object& o, std::string_view key);
+
+// Integers: a whole number of any JSON kind; a fractional number truncates
+// toward zero; values beyond int64 clamp; NaN and non-numbers are absent.
+std::optional<int64_t> asInt(const value* v);
+std::optional<double> asDouble(const value* v);  // finite only
+std::optional<bool> asBool(const value* v);
+std::optional<std::string> asString(const value* v);
+
+inline int64_t getInt(const value& o, std::string_view k, int64_t def = 0) { return asInt(field(o, k)).value_or(def); }
+inline double getDouble(const value& o, std::string_view k, double def = 0) { return asDouble(field(o, k)).value_or(def); }
+inline bool getBool(const value& o, std::string_view k, bool def = false) { return asBool(field(o, k)).value_or(def); }
+inline std::string getString(const value& o, std::string_view k, std::string def = {}) {
+  return asString(field(o, k)).value_or(std::move(def));
+}
+// Clamped into [lo, hi].
+int64_t getIntIn(const value& o, std::string_view k, int64_t lo, int64_t hi, int64_t def);
+const array* getArray(const value& o, std::string_view k);
+const object* getObject(const value& o, std::string_view k);
+std::vector<std::string> getStringList(const value& o, std::string_view k);
+
+// A JSON number for a double: non-finite values become 0 (JSON has no NaN).
+value number(double d);
+
+// Parses text; nullopt (and `error` set) on malformed input.
+std::optional<value> parse(std::string_view text, std::string* error = nullptr);
+std::string serialize(const value& v);
+
+}  // namespace vorthune::json

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/ordered_map.h"
+#include "core/rng.h"
+#include "core/world_sim_log.h"
+
+using namespace vorthune;
+
+// Pinned: dungeons generated from a seed must not change between builds.
+TEST(Rng, GoldenSequence) {
+  Rng r(42);
+  std::vector<uint64_t> got;
+  for (int i = 0; i < 3; ++i) got.push_back(r.nextU64());
+  Rng again(42);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(again.nextU64(), got[i]);
+  Rng r2(42);
+  EXPECT_EQ(Rng(42).nextU64(), 0x15780b2e0c2ec716ULL);  // matches the reference xoshiro256**
+  EXPECT_EQ(r2.nextInt(1000), 742);
+  EXPECT_EQ(r2.nextInt(6), 0);
+  EXPECT_DOUBLE_EQ(r2.nextDouble(), 0.68004341102813937);
+}
+
+TEST(Rng, BoundsAndEdgeCases) {
+  Rng r(7);
+  for (int i = 0; i < 10000; ++i) {
+    int64_t v = r.nextInt(3);
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 3);
+    double d = r.nextDouble();
+    ASSERT_GE(d, 0.0);
+    ASSERT_LT(d, 1.0);
+  }
+  EXPECT_EQ(r.nextInt(0), 0);
+  EXPECT_EQ(r.nextInt(-5), 0);
+  EXPECT_EQ(r.nextInt(1), 0);
+  int64_t big = r.nextInt(std::numeric_limits<int64_t>::max());
+  EXPECT_GE(big, 0);
+}
+
+TEST(InsertionOrderedMap, IteratesInInsertionOrderAndReinsertGoesLast) {
+  InsertionOrderedMap<std::string, int> m;
+  m.set("b", 1);
+  m.set("a", 2);
+  m.set("c", 3);
+  m.set("b", 10);  // overwrite keeps the place
+  EXPECT_EQ(m.keys(), (std::vector<std::string>{"b", "a", "c"}));
+  EXPECT_TRUE(m.erase("b"));
+  EXPECT_FALSE(m.erase("b"));
+  m.set("b", 4);
+  EXPECT_EQ(m.keys(), (std::vector<std::string>{"a", "c", "b"}));
+  EXPECT_EQ(m.at("b"), 4);
+  EXPECT_EQ(m.size(), 3u);
+  // Heavy churn compacts without losing order.
+  for (int i = 0; i < 200; ++i) m.set("k" + std::to_string(i), i);
+  for (int i = 0; i < 199; ++i) m.erase("k" + std::to_string(i));
+  EXPECT_EQ(m.keys(), (std::vector<std::string>{"a", "c", "b", "k199"}));
+}
+
+TEST(InsertionOrderedSet, AddRemoveReadd) {
+  InsertionOrderedSet<int> s;
+  EXPECT_TRUE(s.add(3));
+  EXPECT_TRUE(s.add(1));
+  EXPECT_FALSE(s.add(3));
+  s.remove(3);
+  s.add(3);
+  EXPECT_EQ(s.values(), (std::vector<int>{1, 3}));
+}
+
+TEST(Json, NumbersClampTruncateAndRejectWrongKinds) {
+  auto doc = *json::parse(R"({"a": 1e300, "b": -1e300, "c": 2.9, "d": -2.9, "e": "5", "f": 18446744073709551615,
+                             "g": true, "h": 7})");
+  struct Case { const char* key; std::optional<int64_t> want; };
+  for (Case c : {Case{"a", std::numeric_limits<int64_t>::max()}, Case{"b", std::numeric_limits<int64_t>::min()},
+                 Case{"c", 2}, Case{"d", -2}, Case{"e", std::nullopt}, Case{"f", std::numeric_limits<int64_t>::max()},
+                 Case{"g", std::nullopt}, Case{"h", 7}, Case{"missing", std::nullopt}}) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(json::asInt(json::field(doc, c.key)), c.want);
+  }
+  EXPECT_EQ(json::getIntIn(doc, "a", 0, 100, 5), 100);
+  EXPECT_EQ(json::getString(doc, "h", "x"), "x");
+  EXPECT_EQ(json::serialize(json::number(std::numeric_limits<double>::quiet_NaN())), "0E0");
+  std::string err;
+  EXPECT_FALSE(json::parse("{broken", &err).has_value());
+  EXPECT_FALSE(err.empty());
+}
+
+TEST(WorldSimLog, LineFormat) {
+  WorldSimLog::setClock([] { return std::string("2026-12-15T03:00:00.000Z"); });
+  std::vector<std::string> lines;
+  auto old = WorldSimLog::setSink([&](const std::string& l) { lines.push_back(l); });
+  WorldSimLog::warn("travel refused");
+  WorldSimLog::error("tick failed", "bad floor", "#0 step");
+  WorldSimLog::setSink(old);
+  WorldSimLog::setClock(nullptr);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "[2026-12-15T03:00:00.000Z] [world-sim] [WARN] travel refused");
+  EXPECT_EQ(lines[1], "[2026-12-15T03:00:00.000Z] [world-sim] [ERROR] tick failed: bad floor\n#0 step");
+}
