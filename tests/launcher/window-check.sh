@@ -1,6 +1,6 @@
 #!/bin/sh
 # Starts the real program on the current display, checks its window, closes
-# it and expects a clean exit.
+# it and expects a clean exit. Optional: a screenshot tool and the PNG to write.
 set -u
 prog="$1"
 "$prog" &
@@ -18,6 +18,10 @@ if [ "$geom" != "1280x720" ]; then
   exit 1
 fi
 sleep 1
+if [ $# -ge 3 ]; then
+  mkdir -p "$(dirname "$3")"
+  "$2" "$3" && echo "screenshot: $3"
+fi
 if ! kill -0 $pid 2>/dev/null; then
   echo "program ended on its own" >&2
   exit 1
