@@ -1,0 +1,141 @@
+#include "imports/item_balance.h"
+
+#include "imports/catalog_json.h"
+
+namespace vorthune {
+
+namespace json = boost::json;
+using catalog::isTrue;
+using catalog::numberInt;
+using catalog::numberReal;
+
+ItemBalanceEntry ItemBalanceEntry::first(int64_t id, ItemKind kind, int64_t group, int64_t healHp, int64_t healMana) {
+  ItemBalanceEntry e;
+  e.id = id;
+  e.kind = kind;
+  e.group = group;
+  e.healHp = healHp;
+  e.healMana = healMana;
+  return e;
+}
+
+ItemBalanceEntry ItemBalanceEntry::fromJson(const json::object& row, bool lookDocument) {
+  ItemBalanceEntry e;
+  e.id = *numberInt(row, "id");
+  e.kind = itemKindFromString(catalog::text(row, "kind", "generic"));
+  e.name = catalog::text(row, "name", "");
+  e.healHp = numberInt(row, "healHp", 0);
+  e.healMana = numberInt(row, "healMana", 0);
+  e.healHpMin = numberInt(row, "healHpMin");
+  e.healHpMax = numberInt(row, "healHpMax");
+  e.healManaMin = numberInt(row, "healManaMin");
+  e.healManaMax = numberInt(row, "healManaMax");
+  e.healHpPercentOfMax = numberInt(row, "healHpPercentOfMax", 0);
+  e.healManaPercentOfMax = numberInt(row, "healManaPercentOfMax", 0);
+  int64_t group = numberInt(row, "group", 0);
+  e.group = itemKindSupportsGroup(e.kind) ? group : 0;
+  e.damage = numberInt(row, "damage", 0);
+  e.armor = numberInt(row, "armor", 0);
+  e.armorPenetration = numberInt(row, "armorPenetration", 0);
+  e.damageBonus = numberInt(row, "damageBonus", 0);
+  e.elementResistancePercent = numberReal(row, "elementResistancePercent", 0);
+  e.regenHpPercentPerTick = numberReal(row, "regenHpPercentPerTick", 0);
+  e.regenManaPercentPerTick = numberReal(row, "regenManaPercentPerTick", 0);
+  e.regenHpPerTick = numberInt(row, "regenHpPerTick", 0);
+  e.regenManaPerTick = numberInt(row, "regenManaPerTick", 0);
+  e.wearDurationSeconds = numberInt(row, "wearDurationSeconds", 0);
+  e.expMultiplier = numberInt(row, "expMultiplier", 1);
+  e.speedBonus = numberInt(row, "speedBonus", 0);
+  e.usesWeaponSheet = isTrue(row, "usesWeaponSheet");
+  e.supportsEnhanceOnly = isTrue(row, "supportsEnhanceOnly");
+  e.weaponSheetRow = numberInt(row, "weaponSheetRow");
+  e.weaponSheetCol = numberInt(row, "weaponSheetCol");
+  e.armorSheetRow = numberInt(row, "armorSheetRow");
+  e.armorSheetCol = numberInt(row, "armorSheetCol");
+  e.twoHanded = isTrue(row, "twoHanded");
+  e.usesAmmo = isTrue(row, "usesAmmo");
+  e.weaponFamily = catalog::text(row, "weaponFamily");
+  e.manaPerShot = numberInt(row, "manaPerShot", 0);
+  e.attackElement = catalog::text(row, "attackElement");
+  if (itemKindIsArmourPiece(e.kind)) e.armorSubclass = catalog::text(row, "armorSubclass");
+  e.unique = isTrue(row, "unique");
+  e.maxDeathLevelsLost = numberInt(row, "maxDeathLevelsLost", 0);
+  e.keepsBagOnMonsterDeath = isTrue(row, "keepsBagOnMonsterDeath");
+  e.unused = lookDocument || isTrue(row, "unused");
+  e.isLook = lookDocument;
+  e.forgeGroup = numberInt(row, "forgeGroup");
+  e.salvageGold = numberInt(row, "salvageGold", 0);
+  e.stackSize = numberInt(row, "stackSize", 1);
+  e.keepOnDeath = isTrue(row, "keepOnDeath");
+  (void)numberInt(row, "requiredLevel");  // checked, kept by the client definition only
+  if (const auto* v = row.if_contains("forgeRecipe")) e.forgeRecipe = ForgeRecipeDef::fromJson(*v);
+  if (const auto* v = row.if_contains("forgeMaterial")) e.forgeMaterial = ForgeMaterialDef::fromJson(*v);
+  if (const auto* v = row.if_contains("sigilRecipe")) e.sigilRecipe = SigilRecipeDef::fromJson(*v);
+  e.spriteId = numberInt(row, "spriteId");
+  e.spriteAsset = catalog::text(row, "spriteAsset");
+  if (const auto* hits = row.if_contains("onHit"); hits && hits->is_array()) {
+    for (const auto& h : hits->get_array()) {
+      if (auto fx = AmmoOnHitEffect::fromJson(h)) e.onHit.push_back(*fx);
+    }
+  }
+  return e;
+}
+
+InsertionOrderedMap<int64_t, ItemBalanceEntry>& ItemBalanceData::byId() {
+  static InsertionOrderedMap<int64_t, ItemBalanceEntry> m;
+  return m;
+}
+
+void ItemBalanceData::ingestDecoded(const json::value& doc) {
+  const json::array* rows = nullptr;
+  bool look = false;
+  if (const auto* o = doc.if_object()) {
+    look = o->contains("looks");
+    // Rows under "data" are read too: the client catalogue reads them, and
+    // leaving their placeholders in force would give the simulation 0 damage
+    // and 0 armour for items the client shows with real numbers.
+    for (std::string_view key : {"items", "looks", "data"}) {
+      if (const auto* v = o->if_contains(key)) {
+        if (!v->is_array()) throw CatalogFormatError("\"" + std::string(key) + "\" must be a list");
+        rows = &v->get_array();
+        break;
+      }
+    }
+  } else if (const auto* a = doc.if_array()) {
+    rows = a;
+  }
+  if (!rows) return;
+  size_t index = 0;
+  for (const auto& row : *rows) {
+    const auto* r = row.if_object();
+    const json::value* id = r ? catalog::present(*r, "id") : nullptr;
+    if (id) {
+      try {
+        ItemBalanceEntry e = ItemBalanceEntry::fromJson(*r, look);
+        byId().set(e.id, std::move(e));
+      } catch (const CatalogFormatError& err) {
+        throw CatalogFormatError("item row " + std::to_string(index) + ": " + err.what());
+      }
+    }
+    ++index;
+  }
+}
+
+std::optional<ItemKind> ItemBalanceData::kindFor(int64_t id) {
+  const auto* e = entryFor(id);
+  return e ? std::optional<ItemKind>(e->kind) : std::nullopt;
+}
+
+bool ItemBalanceData::twoHanded(int64_t id) {
+  const auto* e = entryFor(id);
+  return e && e->twoHanded;
+}
+
+std::vector<int64_t> ItemBalanceData::idsInGroup(int64_t group) {
+  std::vector<std::pair<int64_t, int64_t>> pairs;
+  pairs.reserve(byId().size());
+  for (const auto& [id, e] : byId()) pairs.emplace_back(id, e.group);
+  return itemIdsInGroup(pairs, group);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,69 @@
+#pragma once
+// The authoritative item balance table the simulation reads: one entry per
+// item class id, from the same documents as the client item catalogue. Unlike
+// the client definitions, every number here must be a JSON number.
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "imports/forge_defs.h"
+#include "imports/item_services.h"
+
+namespace vorthune {
+
+struct ItemBalanceEntry {
+  int64_t id = 0;
+  ItemKind kind = ItemKind::generic;
+  std::string name;
+  int64_t healHp = 0, healMana = 0;
+  std::optional<int64_t> healHpMin, healHpMax, healManaMin, healManaMax;
+  int64_t healHpPercentOfMax = 0, healManaPercentOfMax = 0;
+  int64_t group = 0;
+  int64_t damage = 0, armor = 0, armorPenetration = 0, damageBonus = 0;
+  double elementResistancePercent = 0, regenHpPercentPerTick = 0, regenManaPercentPerTick = 0;
+  int64_t regenHpPerTick = 0, regenManaPerTick = 0, wearDurationSeconds = 0;
+  int64_t expMultiplier = 1;
+  int64_t speedBonus = 0;
+  bool usesWeaponSheet = false, supportsEnhanceOnly = false;
+  std::optional<int64_t> weaponSheetRow, weaponSheetCol, armorSheetRow, armorSheetCol;
+  bool twoHanded = false, usesAmmo = false;
+  std::optional<std::string> weaponFamily;
+  int64_t manaPerShot = 0;
+  std::optional<std::string> attackElement;
+  std::optional<std::string> armorSubclass;
+  bool unique = false;
+  int64_t maxDeathLevelsLost = 0;
+  bool keepsBagOnMonsterDeath = false;
+  bool unused = false;
+  bool isLook = false;
+  std::optional<int64_t> forgeGroup;
+  int64_t salvageGold = 0;
+  int64_t stackSize = 1;
+  bool keepOnDeath = false;
+  std::optional<ForgeRecipeDef> forgeRecipe;
+  std::optional<ForgeMaterialDef> forgeMaterial;
+  std::optional<SigilRecipeDef> sigilRecipe;
+  std::optional<int64_t> spriteId;
+  std::optional<std::string> spriteAsset;
+  std::vector<AmmoOnHitEffect> onHit;
+
+  // The placeholder stored while the client definition is read.
+  static ItemBalanceEntry first(int64_t id, ItemKind kind, int64_t group, int64_t healHp, int64_t healMana);
+  static ItemBalanceEntry fromJson(const boost::json::object& row, bool lookDocument);
+};
+
+class ItemBalanceData {
+ public:
+  static InsertionOrderedMap<int64_t, ItemBalanceEntry>& byId();
+  // Reads the rows of an item document; a mistyped key throws CatalogFormatError.
+  static void ingestDecoded(const boost::json::value& doc);
+  static const ItemBalanceEntry* entryFor(int64_t id) { return byId().find(id); }
+  static std::optional<ItemKind> kindFor(int64_t id);
+  static bool twoHanded(int64_t id);
+  static std::vector<int64_t> idsInGroup(int64_t group);
+};
+
+}  // namespace vorthune

@@ -1,0 +1,416 @@
+#include "imports/item_services.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+
+#include "imports/catalog_json.h"
+
+namespace vorthune {
+namespace {
+
+constexpr std::array<std::string_view, 16> kKindNames = {
+    "weapon", "healing", "chest", "ammo", "gold", "helmet", "armor", "trousers",
+    "boots", "necklace", "ring", "scroll", "rune", "pet", "wings", "generic"};
+
+constexpr std::array<std::string_view, 10> kFamilyNames = {
+    "bareHanded", "dagger", "sword", "sword2h", "axe", "axe2h", "club", "staff", "wand", "distance"};
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool contains(const std::string& hay, std::string_view needle) { return hay.find(needle) != std::string::npos; }
+
+}  // namespace
+
+ItemKind itemKindFromString(std::string_view s) {
+  for (size_t i = 0; i < kKindNames.size(); ++i) {
+    if (kKindNames[i] == s) return ItemKind(i);
+  }
+  return ItemKind::generic;
+}
+std::string_view itemKindName(ItemKind k) { return kKindNames[size_t(k)]; }
+std::string itemKindText(ItemKind k) { return "ItemKind." + std::string(itemKindName(k)); }
+
+bool itemKindSupportsGroup(ItemKind k) {
+  switch (k) {
+    case ItemKind::weapon: case ItemKind::armor: case ItemKind::helmet: case ItemKind::trousers:
+    case ItemKind::boots: case ItemKind::ring: case ItemKind::necklace:
+      return true;
+    default:
+      return false;
+  }
+}
+bool itemKindIsArmourPiece(ItemKind k) {
+  return k == ItemKind::armor || k == ItemKind::helmet || k == ItemKind::trousers || k == ItemKind::boots;
+}
+
+namespace damage_element {
+DamageElement fromName(std::optional<std::string_view> name) {
+  static constexpr std::array<std::string_view, 7> names = {"physical", "blood", "fire", "ice",
+                                                            "lightning", "earth", "death"};
+  if (name) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == *name) return DamageElement(i);
+    }
+  }
+  return DamageElement::physical;
+}
+std::string_view name(DamageElement e) {
+  static constexpr std::array<std::string_view, 7> names = {"physical", "blood", "fire", "ice",
+                                                            "lightning", "earth", "death"};
+  return names[size_t(e)];
+}
+}  // namespace damage_element
+
+namespace weapon_family {
+std::string_view name(WeaponFamily f) { return kFamilyNames[size_t(f)]; }
+
+std::optional<WeaponFamily> fromName(std::string_view s) {
+  for (size_t i = 0; i < kFamilyNames.size(); ++i) {
+    if (kFamilyNames[i] == s) return WeaponFamily(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<WeaponFamily> parseLoose(std::string_view s) {
+  std::string k;
+  for (char c : s) {
+    if (c == '-' || c == '_' || c == ' ') continue;
+    k += char(std::tolower(static_cast<unsigned char>(c)));
+  }
+  for (size_t i = 0; i < kFamilyNames.size(); ++i) {
+    if (lower(kFamilyNames[i]) == k) return WeaponFamily(i);
+  }
+  static const std::pair<std::string_view, WeaponFamily> synonyms[] = {
+      {"barehand", WeaponFamily::bareHanded}, {"unarmed", WeaponFamily::bareHanded},
+      {"fist", WeaponFamily::bareHanded},     {"knife", WeaponFamily::dagger},
+      {"twohandedsword", WeaponFamily::sword2h}, {"greatsword", WeaponFamily::sword2h},
+      {"twohandedaxe", WeaponFamily::axe2h},  {"battleaxe", WeaponFamily::axe2h},
+      {"mace", WeaponFamily::club},           {"hammer", WeaponFamily::club},
+      {"bow", WeaponFamily::distance},        {"crossbow", WeaponFamily::distance},
+      {"ranged", WeaponFamily::distance}};
+  for (const auto& [word, fam] : synonyms) {
+    if (word == k) return fam;
+  }
+  return std::nullopt;
+}
+
+std::optional<WeaponFamily> resolve(std::string_view itemName, bool twoHanded, bool usesAmmo,
+                                    std::optional<std::string_view> explicitFamily) {
+  if (explicitFamily) {
+    if (auto f = parseLoose(*explicitFamily)) {
+      if (twoHanded && *f == WeaponFamily::sword) return WeaponFamily::sword2h;
+      if (twoHanded && *f == WeaponFamily::axe) return WeaponFamily::axe2h;
+      return f;
+    }
+  }
+  if (usesAmmo) return WeaponFamily::distance;
+  std::string n = lower(itemName);
+  if (contains(n, "dagger")) return WeaponFamily::dagger;
+  if (contains(n, "wand")) return WeaponFamily::wand;
+  if (contains(n, "staff") || contains(n, "club") || contains(n, "mace") || contains(n, "hammer") ||
+      contains(n, "morning star"))
+    return WeaponFamily::club;
+  if (contains(n, "axe")) return (twoHanded || contains(n, "battle axe")) ? WeaponFamily::axe2h : WeaponFamily::axe;
+  if (contains(n, "sword") || contains(n, "blade") || contains(n, "longsword"))
+    return twoHanded ? WeaponFamily::sword2h : WeaponFamily::sword;
+  if (contains(n, "bow")) return WeaponFamily::distance;
+  return std::nullopt;
+}
+}  // namespace weapon_family
+
+std::optional<WeaponSheetClass> WeaponSheetCatalog::classify(int64_t col, int64_t row) {
+  return _classifier ? _classifier(col, row) : std::nullopt;
+}
+
+namespace hunter_class {
+std::optional<HunterClass> fromId(std::string_view id) {
+  static constexpr std::array<std::string_view, 13> names = {
+      "none", "fireMage", "iceMage", "deathMage", "natureMage", "energyMage", "archer",
+      "brawler", "stalker", "swordsman", "axeman", "necromancer", "vampire"};
+  // Canonical form: case, "-", "_" and blanks ignored.
+  auto canon = [](std::string_view s) {
+    std::string k;
+    for (char c : s) {
+      if (c == '-' || c == '_' || c == ' ') continue;
+      k += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return k;
+  };
+  std::string k = canon(id);
+  if (k.empty()) return std::nullopt;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (canon(names[i]) == k) return HunterClass(i);
+  }
+  return std::nullopt;
+}
+}  // namespace hunter_class
+
+namespace weapon_upgrade {
+namespace {
+MaterialLabels& labels() {
+  static MaterialLabels f;
+  return f;
+}
+}  // namespace
+
+int64_t clampTier(int64_t t) { return std::clamp<int64_t>(t, 0, 7); }
+int64_t clampEnhance(int64_t level) { return std::clamp<int64_t>(level, 0, 20); }
+
+std::string displayName(std::string_view name, int64_t enhanceLevel) {
+  std::string out = catalog::trim(name);
+  if (enhanceLevel > 0) out += " +" + std::to_string(enhanceLevel);
+  return out;
+}
+
+std::string stripMaterialPrefix(std::string_view name) {
+  std::string t = catalog::trim(name);
+  if (t.rfind("Ironwood", 0) == 0) return t;
+  static constexpr std::string_view prefixes[] = {
+      "Light Emerald ", "Royal Steel ", "Enchanted ", "Legendary ", "Wooden ", "Emerald ", "Copper ", "Steel ",
+      "Titan ", "Fine ", "Gold ", "Royal ", "Wood ", "Iron ", "Rust "};
+  for (auto p : prefixes) {
+    if (t.rfind(p, 0) == 0) {
+      size_t i = p.size();
+      while (i < t.size() && t[i] == ' ') ++i;
+      return t.substr(i);
+    }
+  }
+  return t;
+}
+
+int64_t scaledStat(int64_t stat, int64_t enhanceLevel, int64_t smallestStep) {
+  if (stat < 1 || enhanceLevel < 1) return stat;
+  int64_t level = clampEnhance(enhanceLevel);
+  int64_t step = smallestStep < 1 ? 2 : smallestStep;
+  double s = double(stat);
+  for (int64_t i = 1; i <= level; ++i) s += double(std::max<int64_t>(step, int64_t(std::ceil(s * 0.05))));
+  for (int64_t l = 11; l <= level; ++l) s *= 1.02 + 0.01 * double(l - 11);
+  return std::clamp<int64_t>(catalog::roundHalfAway(s), 0, 9999);
+}
+
+std::string materialLabelFor(std::optional<ItemKind> kind, int64_t tier) {
+  bool armour = kind && itemKindIsArmourPiece(*kind);
+  if (labels()) return labels()(armour, clampTier(tier));
+  return "Tier " + std::to_string(clampTier(tier));
+}
+void installMaterialLabels(MaterialLabels f) { labels() = std::move(f); }
+}  // namespace weapon_upgrade
+
+namespace necklace_regen {
+namespace {
+Rule& rule() {
+  static Rule r;
+  return r;
+}
+}  // namespace
+double percentForItem(int64_t enhance, int64_t group, ItemKind kind, bool unique) {
+  if (kind != ItemKind::necklace || !unique) return 0;
+  return rule() ? rule()(enhance, group, kind, unique) : 0;
+}
+void install(Rule r) { rule() = std::move(r); }
+}  // namespace necklace_regen
+
+int64_t rolledStat(int64_t stat, const CraftedItemData* crafted) {
+  if (!crafted || crafted->statPercent == 100 || stat < 1) return stat;
+  return std::max<int64_t>(1, catalog::roundHalfAway(double(stat) * double(crafted->statPercent) / 100.0));
+}
+
+std::vector<int64_t> itemIdsInGroup(const std::vector<std::pair<int64_t, int64_t>>& idGroups, int64_t group) {
+  std::vector<int64_t> out;
+  if (group < 1) return out;
+  for (const auto& [id, g] : idGroups) {
+    if (id > 0 && g == group) out.push_back(id);
+  }
+  return out;
+}
+
+std::optional<AmmoOnHitEffect> AmmoOnHitEffect::fromJson(const boost::json::value& v) {
+  const auto* o = v.if_object();
+  if (!o) return std::nullopt;
+  static constexpr std::string_view kinds[] = {"splash", "ricochet", "slow",      "weaken",
+                                               "manaDrain", "lifeSteal", "burn", "freeze"};
+  const auto* k = o->if_contains("kind");
+  if (!k || !k->is_string()) return std::nullopt;
+  std::optional<AmmoOnHitKind> kind;
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    if (kinds[i] == k->get_string()) kind = AmmoOnHitKind(i);
+  }
+  if (!kind) return std::nullopt;
+  AmmoOnHitEffect e{*kind};
+  e.percent = catalog::numberReal(*o, "percent", 0);
+  e.seconds = catalog::numberReal(*o, "seconds", 0);
+  e.radiusTiles = catalog::numberInt(*o, "radiusTiles", 1);
+  e.targets = catalog::numberInt(*o, "targets", 1);
+  e.chancePercent = catalog::numberReal(*o, "chancePercent", 100);
+  return e;
+}
+
+std::string potionRestoreLabel(int64_t amount, int64_t percentOfMax, std::string_view word) {
+  std::string out = "+" + std::to_string(amount) + " " + std::string(word);
+  if (percentOfMax >= 1) out += " +" + std::to_string(percentOfMax) + "% max";
+  return out;
+}
+
+GearSpriteTable& GearSpriteTable::current() {
+  static GearSpriteTable t;
+  return t;
+}
+
+const std::vector<GearCell>* GearSpriteTable::cellsFor(std::string_view kindKey, std::string_view subclass,
+                                                       int64_t group) const {
+  auto it = _cells.find({std::string(kindKey), std::string(subclass), group});
+  return it == _cells.end() ? nullptr : &it->second;
+}
+
+GearSpriteTable GearSpriteTable::fromJsonString(std::string_view text) {
+  GearSpriteTable t;
+  auto doc = catalog::decode(text, "gear sprite table");
+  const auto* o = doc.if_object();
+  if (!o) return t;
+  const auto* atlases = o->if_contains("atlases");
+  if (!atlases || !atlases->is_object()) return t;
+  auto parseCell = [](std::string_view s) -> std::optional<GearCell> {
+    auto colon = s.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    auto r = catalog::parseIntText(s.substr(0, colon));
+    auto c = catalog::parseIntText(s.substr(colon + 1));
+    if (!r || !c || *r < 0 || *c < 0) return std::nullopt;
+    return GearCell{*r, *c};
+  };
+  for (const auto& kindEntry : atlases->get_object()) {
+    std::string kind(kindEntry.key());
+    if (kind != "helmet" && kind != "armor" && kind != "legs" && kind != "boots") continue;
+    if (!kindEntry.value().is_object()) continue;
+    std::map<std::pair<int64_t, int64_t>, std::tuple<std::string, std::string, int64_t>> owner;
+    for (const auto& subEntry : kindEntry.value().get_object()) {
+      std::string sub(subEntry.key());
+      if (sub != "light" && sub != "armor" && sub != "heavy") continue;
+      if (!subEntry.value().is_object()) continue;
+      for (const auto& groupEntry : subEntry.value().get_object()) {
+        auto g = catalog::parseIntText(groupEntry.key());
+        if (!g || *g < 1 || !groupEntry.value().is_array()) continue;
+        std::tuple<std::string, std::string, int64_t> key{kind, sub, *g};
+        for (const auto& cellValue : groupEntry.value().get_array()) {
+          if (!cellValue.is_string()) continue;
+          auto cell = parseCell(cellValue.get_string());
+          if (!cell) continue;
+          // A cell belongs to one key of its kind; the later assignment takes it.
+          auto [it, fresh] = owner.try_emplace({cell->row, cell->col}, key);
+          if (!fresh) {
+            auto& prev = t._cells[it->second];
+            prev.erase(std::remove(prev.begin(), prev.end(), *cell), prev.end());
+            it->second = key;
+          }
+          t._cells[key].push_back(*cell);
+        }
+      }
+    }
+  }
+  return t;
+}
+
+namespace gear_sheet_cells {
+std::vector<std::string> allSheetPaths() {
+  return {"atlases/breastplates.png", "atlases/headgear.png", "atlases/trousers.png", "atlases/boots.png"};
+}
+std::optional<std::string> atlasFor(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::armor: return "atlases/breastplates.png";
+    case ItemKind::helmet: return "atlases/headgear.png";
+    case ItemKind::trousers: return "atlases/trousers.png";
+    case ItemKind::boots: return "atlases/boots.png";
+    default: return std::nullopt;
+  }
+}
+
+namespace {
+std::string_view tableKey(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::armor: return "armor";
+    case ItemKind::helmet: return "helmet";
+    case ItemKind::trousers: return "legs";
+    default: return "boots";
+  }
+}
+}  // namespace
+
+std::map<int64_t, int64_t> variantIndices(const std::vector<GearVariantInput>& items) {
+  std::map<int64_t, int64_t> out;
+  std::map<std::tuple<int, std::string, int64_t>, int64_t> next;
+  for (const auto& it : items) {
+    if (!itemKindIsArmourPiece(it.kind) || !it.subclass || it.group < 1 || it.unused) continue;
+    out[it.id] = next[{int(it.kind), *it.subclass, it.group}]++;
+  }
+  return out;
+}
+
+std::optional<GearSprite> spriteFor(std::optional<int64_t> armorSheetCol, int64_t group, ItemKind kind, int64_t,
+                                    std::optional<int64_t> armorSheetRow, const std::optional<std::string>& subclass,
+                                    bool, int64_t variantIndex) {
+  auto atlas = atlasFor(kind);
+  if (!atlas) return std::nullopt;
+  // Cells the table assigns come first; the computed layout of the gear atlases
+  // belongs to the item subsystem, so only explicit cells stand in for it here.
+  if (subclass) {
+    if (const auto* cells = GearSpriteTable::current().cellsFor(tableKey(kind), *subclass, group)) {
+      if (!cells->empty()) return GearSprite{*atlas, (*cells)[size_t(variantIndex) % cells->size()]};
+    }
+  }
+  if (armorSheetRow && armorSheetCol) return GearSprite{*atlas, GearCell{*armorSheetRow, *armorSheetCol}};
+  return std::nullopt;
+}
+}  // namespace gear_sheet_cells
+
+ForgeSkinOrder& ForgeSkinOrder::current() {
+  static ForgeSkinOrder o;
+  return o;
+}
+
+ForgeSkinOrder ForgeSkinOrder::fromJsonString(std::string_view text) {
+  ForgeSkinOrder out;
+  boost::json::value doc;
+  try {
+    doc = catalog::decode(text, "forge skin order");
+  } catch (...) {
+    return out;
+  }
+  const auto* o = doc.if_object();
+  if (!o) return out;
+  if (const auto* lines = o->if_contains("lines"); lines && lines->is_object()) {
+    for (const auto& e : lines->get_object()) {
+      if (!e.value().is_array()) continue;
+      std::vector<int64_t> ids;
+      for (const auto& v : e.value().get_array()) {
+        if (catalog::isNumber(v)) ids.push_back(catalog::toTruncated(v));
+      }
+      if (!ids.empty()) out.lines[std::string(e.key())] = std::move(ids);
+    }
+  }
+  if (const auto* moved = o->if_contains("moved"); moved && moved->is_object()) {
+    for (const auto& line : moved->get_object()) {
+      if (!line.value().is_object()) continue;
+      std::map<int64_t, std::map<int64_t, int64_t>> outer;
+      for (const auto& a : line.value().get_object()) {
+        auto ka = catalog::parseIntText(a.key());
+        if (!ka || !a.value().is_object()) continue;
+        std::map<int64_t, int64_t> inner;
+        for (const auto& b : a.value().get_object()) {
+          auto kb = catalog::parseIntText(b.key());
+          if (!kb || !catalog::isNumber(b.value())) continue;
+          inner[*kb] = catalog::toTruncated(b.value());
+        }
+        if (!inner.empty()) outer[*ka] = std::move(inner);
+      }
+      if (!outer.empty()) out.moved[std::string(line.key())] = std::move(outer);
+    }
+  }
+  return out;
+}
+
+}  // namespace vorthune

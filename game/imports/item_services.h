@@ -1,0 +1,155 @@
+#pragma once
+// The least of the item, combat and progression rules that the item catalogue
+// leans on. Where the full rule lives in another subsystem and its table is
+// not ours (the weapon sheet regions, material names, necklace regeneration,
+// computed gear cells), a hook holds it: the owning subsystem installs the
+// real rule, and until then a plain default answers.
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace vorthune {
+
+enum class ItemKind {
+  weapon, healing, chest, ammo, gold, helmet, armor, trousers, boots,
+  necklace, ring, scroll, rune, pet, wings, generic
+};
+ItemKind itemKindFromString(std::string_view s);
+std::string_view itemKindName(ItemKind k);
+std::string itemKindText(ItemKind k);  // "ItemKind.<name>"
+bool itemKindSupportsGroup(ItemKind k);
+bool itemKindIsArmourPiece(ItemKind k);  // armor, helmet, trousers, boots
+
+enum class DamageElement { physical, blood, fire, ice, lightning, earth, death };
+namespace damage_element {
+DamageElement fromName(std::optional<std::string_view> name);
+std::string_view name(DamageElement e);
+}  // namespace damage_element
+
+enum class WeaponFamily { bareHanded, dagger, sword, sword2h, axe, axe2h, club, staff, wand, distance };
+namespace weapon_family {
+std::string_view name(WeaponFamily f);
+// Exact family names, as the held-weapon holds document keys them.
+std::optional<WeaponFamily> fromName(std::string_view s);
+// Case, "-" and "_" ignored, with a few synonyms.
+std::optional<WeaponFamily> parseLoose(std::string_view s);
+std::optional<WeaponFamily> resolve(std::string_view itemName, bool twoHanded, bool usesAmmo,
+                                    std::optional<std::string_view> explicitFamily);
+}  // namespace weapon_family
+
+struct WeaponSheetClass {
+  WeaponFamily family;
+  bool twoHanded;
+};
+class WeaponSheetCatalog {
+ public:
+  using Classifier = std::function<std::optional<WeaponSheetClass>(int64_t col, int64_t row)>;
+  // The region table belongs to the item subsystem; without it no cell classifies.
+  static std::optional<WeaponSheetClass> classify(int64_t col, int64_t row);
+  static void install(Classifier c) { _classifier = std::move(c); }
+
+ private:
+  static inline Classifier _classifier;
+};
+
+enum class HunterClass {
+  none, fireMage, iceMage, deathMage, natureMage, energyMage, archer, brawler,
+  stalker, swordsman, axeman, necromancer, vampire
+};
+namespace hunter_class {
+std::optional<HunterClass> fromId(std::string_view id);
+}
+
+namespace weapon_upgrade {
+int64_t clampTier(int64_t t);
+int64_t clampEnhance(int64_t level);
+std::string displayName(std::string_view name, int64_t enhanceLevel);
+std::string stripMaterialPrefix(std::string_view name);
+int64_t scaledStat(int64_t stat, int64_t enhanceLevel, int64_t smallestStep);
+using MaterialLabels = std::function<std::string(bool armour, int64_t tier)>;
+std::string materialLabelFor(std::optional<ItemKind> kind, int64_t tier);
+void installMaterialLabels(MaterialLabels f);
+}  // namespace weapon_upgrade
+
+namespace necklace_regen {
+using Rule = std::function<double(int64_t enhance, int64_t group, ItemKind kind, bool unique)>;
+double percentForItem(int64_t enhance, int64_t group, ItemKind kind, bool unique);
+void install(Rule r);
+}  // namespace necklace_regen
+
+// The part of a forged item's extras that names and stats read.
+struct CraftedItemData {
+  std::string name;
+  int64_t statPercent = 100;
+};
+int64_t rolledStat(int64_t stat, const CraftedItemData* crafted);
+
+std::vector<int64_t> itemIdsInGroup(const std::vector<std::pair<int64_t, int64_t>>& idGroups, int64_t group);
+
+enum class AmmoOnHitKind { splash, ricochet, slow, weaken, manaDrain, lifeSteal, burn, freeze };
+struct AmmoOnHitEffect {
+  AmmoOnHitKind kind;
+  double percent = 0;
+  double seconds = 0;
+  int64_t radiusTiles = 1;
+  int64_t targets = 1;
+  double chancePercent = 100;
+  // Numbers must be numbers; a wrong kind fails the document.
+  static std::optional<AmmoOnHitEffect> fromJson(const boost::json::value& v);
+};
+
+std::string potionRestoreLabel(int64_t amount, int64_t percentOfMax, std::string_view word);
+
+// Cells assigned to (kind, subclass, group) in "assets/import/gear_sprites.json".
+struct GearCell {
+  int64_t row = 0, col = 0;
+  bool operator==(const GearCell&) const = default;
+};
+class GearSpriteTable {
+ public:
+  static GearSpriteTable fromJsonString(std::string_view text);  // throws on malformed JSON
+  const std::vector<GearCell>* cellsFor(std::string_view kindKey, std::string_view subclass, int64_t group) const;
+  bool empty() const { return _cells.empty(); }
+  static GearSpriteTable& current();
+
+ private:
+  std::map<std::tuple<std::string, std::string, int64_t>, std::vector<GearCell>> _cells;
+};
+
+struct GearSprite {
+  std::string atlas;
+  GearCell cell;
+};
+struct GearVariantInput {
+  int64_t group, id;
+  ItemKind kind;
+  std::optional<std::string> subclass;
+  bool unique, unused;
+};
+namespace gear_sheet_cells {
+std::vector<std::string> allSheetPaths();
+std::optional<std::string> atlasFor(ItemKind kind);
+std::map<int64_t, int64_t> variantIndices(const std::vector<GearVariantInput>& items);
+std::optional<GearSprite> spriteFor(std::optional<int64_t> armorSheetCol, int64_t group, ItemKind kind, int64_t tier,
+                                    std::optional<int64_t> armorSheetRow, const std::optional<std::string>& subclass,
+                                    bool unused, int64_t variantIndex);
+}  // namespace gear_sheet_cells
+
+class ForgeSkinOrder {
+ public:
+  std::map<std::string, std::vector<int64_t>> lines;
+  std::map<std::string, std::map<int64_t, std::map<int64_t, int64_t>>> moved;
+  bool empty() const { return lines.empty() && moved.empty(); }
+  // Never fails: anything unreadable gives the empty order.
+  static ForgeSkinOrder fromJsonString(std::string_view text);
+  static ForgeSkinOrder& current();
+};
+
+}  // namespace vorthune
