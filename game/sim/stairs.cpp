@@ -1,0 +1,181 @@
+#include "sim/stairs.h"
+
+#include <algorithm>
+#include <boost/json/value.hpp>
+#include <charconv>
+#include <stdexcept>
+
+#include "core/json.h"
+
+namespace vorthune {
+
+std::string_view StairFacing::name() const {
+  static constexpr std::string_view kNames[4] = {"north", "east", "south", "west"};
+  return kNames[_v];
+}
+
+std::string_view StairFacing::upPicture() const {
+  static constexpr std::string_view kPics[4] = {"world/stairs_up_north.png", "world/stairs_up_east.png",
+                                                "world/stairs_up_south.png", "world/stairs_up.png"};
+  return kPics[_v];
+}
+
+std::string_view StairFacing::downPicture() const {
+  static constexpr std::string_view kPics[4] = {"world/stairs_down_north.png", "world/stairs_down_east.png",
+                                                "world/stairs_down_south.png", "world/stairs_down.png"};
+  return kPics[_v];
+}
+
+std::optional<StairFacing> StairFacing::fromUpGid(int64_t gid) {
+  for (Value v : kAll)
+    if (kUp[v] == gid) return StairFacing(v);
+  return std::nullopt;
+}
+
+std::optional<StairFacing> StairFacing::fromDownGid(int64_t gid) {
+  for (Value v : kAll)
+    if (kDown[v] == gid) return StairFacing(v);
+  return std::nullopt;
+}
+
+StairFacing StairFacing::parse(std::optional<std::string_view> name) {
+  if (name) {
+    for (Value v : kAll)
+      if (StairFacing(v).name() == *name) return StairFacing(v);
+  }
+  return west;
+}
+
+std::optional<int64_t> stairGidForDirection(std::string_view direction, std::optional<std::string_view> facingName) {
+  if (direction == "down") return StairFacing::parse(facingName).downGid();
+  if (direction == "up") return StairFacing::parse(facingName).upGid();
+  return std::nullopt;
+}
+
+bool hasStairItemAt(std::string_view direction, std::optional<std::string_view> facingName, const LayerMatrix* rows,
+                    int64_t x, int64_t y) {
+  if (!rows || !rows->contains(x, y)) return false;
+  std::optional<int64_t> gid = stairGidForDirection(direction, facingName);
+  return gid && rows->cell(x, y) == *gid;
+}
+
+bool detectStairTile(const TileTest& isStairTile, const LayerMatrix* rows, int64_t x, int64_t y) {
+  if (isStairTile && isStairTile(x, y)) return true;
+  return rows && rows->contains(x, y) && isStairItemGid(rows->cell(x, y));
+}
+
+StairFacing stairArrivalSide(bool goingUp, std::optional<std::string_view> destinationFacing,
+                             std::optional<std::string_view> linkFacing) {
+  if (goingUp) return StairFacing::parse(linkFacing ? linkFacing : destinationFacing);
+  return StairFacing::parse(destinationFacing ? destinationFacing : linkFacing).opposite();
+}
+
+TileXY stairAdjacentLanding(const TileTest& passable, int64_t x, int64_t y, StairFacing arrival) {
+  if (passable(x + arrival.dx(), y + arrival.dy())) return {x + arrival.dx(), y + arrival.dy()};
+  static constexpr TileXY kOrthogonal[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+  static constexpr TileXY kDiagonal[4] = {{1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+  for (TileXY d : kOrthogonal)
+    if (passable(x + d.x, y + d.y)) return {x + d.x, y + d.y};
+  for (TileXY d : kDiagonal)
+    if (passable(x + d.x, y + d.y)) return {x + d.x, y + d.y};
+  return {x, y};
+}
+
+std::vector<TileXY> stairPadCells(int64_t cx, int64_t cy) {
+  std::vector<TileXY> out;
+  out.reserve(9);
+  for (int64_t dy = -1; dy <= 1; ++dy)
+    for (int64_t dx = -1; dx <= 1; ++dx) out.push_back({cx + dx, cy + dy});
+  return out;
+}
+
+TileXY fitStairPadCenter(int64_t cx, int64_t cy, int64_t size) {
+  constexpr int64_t kMargin = 9;
+  if (size - 10 < kMargin) {
+    const int64_t mid = std::max<int64_t>(size, 0) / 2;
+    return {mid, mid};
+  }
+  return {std::clamp(cx, kMargin, size - 10), std::clamp(cy, kMargin, size - 10)};
+}
+
+TileTest mergeAvoid(TileTest a, TileTest b) {
+  return [a = std::move(a), b = std::move(b)](int64_t x, int64_t y) { return (a && a(x, y)) || (b && b(x, y)); };
+}
+
+TileTest avoidStairsExceptDestination(int64_t destX, int64_t destY, TileTest isStairTile) {
+  return [destX, destY, isStairTile = std::move(isStairTile)](int64_t x, int64_t y) {
+    if (x == destX && y == destY) return false;
+    return isStairTile && isStairTile(x, y);
+  };
+}
+
+LevelGate LevelGate::fromJson(const boost::json::value& v) {
+  if (!v.is_object()) throw std::invalid_argument("Level gate must be an object");
+  auto number = [&](std::string_view key) {
+    const boost::json::value* f = json::field(v, key);
+    std::optional<int64_t> n = (f && f->is_number()) ? json::asInt(f) : std::nullopt;
+    if (!n) throw std::invalid_argument("Level gate \"" + std::string(key) + "\" must be a number");
+    return *n;
+  };
+  LevelGate g;
+  g.x = number("x");
+  g.y = number("y");
+  g.requiredLevel = number("requiredLevel");
+  if (const boost::json::value* f = json::field(v, "requiresFlag"); f && f->is_string() && !f->get_string().empty())
+    g.requiresFlag = std::string(f->get_string());
+  return g;
+}
+
+namespace {
+const LevelGate* firstGateAt(const std::vector<LevelGate>& gates, int64_t x, int64_t y) {
+  for (const LevelGate& g : gates)
+    if (g.x == x && g.y == y) return &g;
+  return nullptr;
+}
+}  // namespace
+
+std::optional<int64_t> LevelGateRules::requiredLevelAt(const std::vector<LevelGate>& gates, int64_t x, int64_t y) {
+  const LevelGate* g = firstGateAt(gates, x, y);
+  if (!g || g->requiredLevel < 1) return std::nullopt;
+  return g->requiredLevel;
+}
+
+std::optional<std::string> LevelGateRules::requiredFlagAt(const std::vector<LevelGate>& gates, int64_t x, int64_t y) {
+  const LevelGate* g = firstGateAt(gates, x, y);
+  return g ? g->requiresFlag : std::nullopt;
+}
+
+std::optional<std::string> LevelGateRules::passageRejection(int64_t level,
+                                                            const std::function<bool(const std::string&)>& hasFlag,
+                                                            std::optional<int64_t> requiredLevel,
+                                                            const std::optional<std::string>& requiredFlag) {
+  if (!requiredFlag) return std::nullopt;
+  if (requiredLevel && level < *requiredLevel) return rejectionReason(*requiredLevel);
+  if (!hasFlag || !hasFlag(*requiredFlag)) return passageSealedReason(*requiredFlag);
+  return std::nullopt;
+}
+
+std::string LevelGateRules::rejectionReason(int64_t requiredLevel) {
+  return "level_required:" + std::to_string(requiredLevel);
+}
+
+std::string LevelGateRules::passageSealedReason(std::string_view flag) { return "passage_sealed:" + std::string(flag); }
+
+std::optional<int64_t> LevelGateRules::requiredLevelFromRejection(std::string_view reason) {
+  constexpr std::string_view kPrefix = "level_required:";
+  if (!reason.starts_with(kPrefix)) return std::nullopt;
+  std::string_view rest = reason.substr(kPrefix.size());
+  if (rest.starts_with('+')) rest.remove_prefix(1);
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
+  if (rest.empty() || ec != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
+  return n;
+}
+
+std::optional<std::string> LevelGateRules::passageFlagFromRejection(std::string_view reason) {
+  constexpr std::string_view kPrefix = "passage_sealed:";
+  if (!reason.starts_with(kPrefix)) return std::nullopt;
+  return std::string(reason.substr(kPrefix.size()));
+}
+
+}  // namespace vorthune

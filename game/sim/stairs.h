@@ -1,0 +1,96 @@
+#pragma once
+// Stairs (gids, facings, landings, pads) and level gates.
+#include <boost/json/fwd.hpp>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/cached_floor_map.h"
+#include "sim/tile_geometry.h"
+
+namespace vorthune {
+
+class StairFacing {
+ public:
+  enum Value { north, east, south, west };
+
+  constexpr StairFacing(Value v = west) : _v(v) {}
+  constexpr Value value() const { return _v; }
+  constexpr operator Value() const { return _v; }
+
+  constexpr int64_t dx() const { return _v == east ? 1 : (_v == west ? -1 : 0); }
+  constexpr int64_t dy() const { return _v == south ? 1 : (_v == north ? -1 : 0); }
+  constexpr int64_t upGid() const { return kUp[_v]; }
+  constexpr int64_t downGid() const { return kDown[_v]; }
+  std::string_view name() const;
+  constexpr StairFacing opposite() const {
+    return _v == north ? south : _v == south ? north : _v == east ? west : east;
+  }
+  // "world/stairs_up_north.png" and so on; west is the classic pair.
+  std::string_view upPicture() const;
+  std::string_view downPicture() const;
+
+  static constexpr Value kAll[4] = {north, east, south, west};
+  static std::optional<StairFacing> fromUpGid(int64_t gid);
+  static std::optional<StairFacing> fromDownGid(int64_t gid);
+  // Anything but the four names (none included) is west.
+  static StairFacing parse(std::optional<std::string_view> name);
+
+ private:
+  static constexpr int64_t kUp[4] = {2004, 2005, 2006, 2002};
+  static constexpr int64_t kDown[4] = {2007, 2008, 2009, 2001};
+  Value _v;
+};
+
+constexpr bool isStairUpGid(int64_t g) { return g == 2002 || (g >= 2004 && g <= 2006); }
+constexpr bool isStairDownGid(int64_t g) { return g == 2001 || (g >= 2007 && g <= 2009); }
+constexpr bool isStairItemGid(int64_t g) { return isStairUpGid(g) || isStairDownGid(g); }
+
+// "down" or "up"; none for any other direction.
+std::optional<int64_t> stairGidForDirection(std::string_view direction, std::optional<std::string_view> facingName);
+bool hasStairItemAt(std::string_view direction, std::optional<std::string_view> facingName, const LayerMatrix* rows,
+                    int64_t x, int64_t y);
+using TileTest = std::function<bool(int64_t x, int64_t y)>;
+bool detectStairTile(const TileTest& isStairTile, const LayerMatrix* rows, int64_t x, int64_t y);
+
+// Which side of the destination stair a traveller arrives on.
+StairFacing stairArrivalSide(bool goingUp, std::optional<std::string_view> destinationFacing,
+                             std::optional<std::string_view> linkFacing);
+TileXY stairAdjacentLanding(const TileTest& passable, int64_t x, int64_t y, StairFacing arrival = StairFacing::east);
+std::vector<TileXY> stairPadCells(int64_t cx, int64_t cy);
+// Both axes clamped to 9..size-10; a size below 19 (no valid centre) gives
+// the middle of the map.
+TileXY fitStairPadCenter(int64_t cx, int64_t cy, int64_t size);
+
+// Extra tiles for the path search to avoid.
+TileTest mergeAvoid(TileTest a, TileTest b);
+// True on stair tiles of the viewed floor except the route's destination.
+TileTest avoidStairsExceptDestination(int64_t destX, int64_t destY, TileTest isStairTile);
+
+struct LevelGate {
+  int64_t x = 0;
+  int64_t y = 0;
+  int64_t requiredLevel = 0;  // below 1: no level requirement
+  std::optional<std::string> requiresFlag;
+
+  // Throws std::invalid_argument when "x", "y" or "requiredLevel" is not a number.
+  static LevelGate fromJson(const boost::json::value& v);
+  friend bool operator==(const LevelGate&, const LevelGate&) = default;
+};
+
+struct LevelGateRules {
+  static std::optional<int64_t> requiredLevelAt(const std::vector<LevelGate>& gates, int64_t x, int64_t y);
+  static std::optional<std::string> requiredFlagAt(const std::vector<LevelGate>& gates, int64_t x, int64_t y);
+  static std::optional<std::string> passageRejection(int64_t level, const std::function<bool(const std::string&)>& hasFlag,
+                                                     std::optional<int64_t> requiredLevel,
+                                                     const std::optional<std::string>& requiredFlag);
+  static std::string rejectionReason(int64_t requiredLevel);
+  static std::string passageSealedReason(std::string_view flag);
+  static std::optional<int64_t> requiredLevelFromRejection(std::string_view reason);
+  static std::optional<std::string> passageFlagFromRejection(std::string_view reason);
+};
+
+}  // namespace vorthune

@@ -1,0 +1,78 @@
+#pragma once
+// Grid rules every side shares: tile size, pixel to tile, distance, step time
+// and the order in which a landing looks for a free neighbour.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace vorthune {
+
+struct TileXY {
+  int64_t x = 0;
+  int64_t y = 0;
+  friend bool operator==(const TileXY&, const TileXY&) = default;
+};
+
+inline constexpr int64_t kTileSize = 16;
+
+// Pixel to tile truncates toward zero (so -5 px is tile 0, not -1).
+constexpr int64_t tileOfPixel(int64_t px) { return px / kTileSize; }
+inline int64_t tileOfPixel(double px) {
+  if (!std::isfinite(px)) return 0;
+  double t = std::trunc(px / static_cast<double>(kTileSize));
+  // Clamp before converting: a converted out-of-range double is undefined.
+  constexpr double lim = 9.0e18;
+  if (t > lim) t = lim;
+  if (t < -lim) t = -lim;
+  return static_cast<int64_t>(t);
+}
+constexpr int64_t pixelOfTile(int64_t tile) { return tile * kTileSize; }
+
+// Saturates at INT64_MAX instead of overflowing for far-apart (hostile) tiles.
+inline int64_t chebyshevDistance(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+  auto span = [](int64_t a, int64_t b) {
+    const uint64_t d = a > b ? static_cast<uint64_t>(a) - static_cast<uint64_t>(b)
+                             : static_cast<uint64_t>(b) - static_cast<uint64_t>(a);
+    return d > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                          : static_cast<int64_t>(d);
+  };
+  const int64_t dx = span(ax, bx), dy = span(ay, by);
+  return dx > dy ? dx : dy;
+}
+inline int64_t chebyshevDistance(TileXY a, TileXY b) { return chebyshevDistance(a.x, a.y, b.x, b.y); }
+
+// Seconds one grid step takes at `speed` px/s: 16 / v straight,
+// sqrt(2) * 16 / (v * 0.75) diagonal. A non-positive (or NaN) speed counts as 1.
+inline double gridStepSeconds(double speed, bool diagonal) {
+  double v = (speed > 0) ? speed : 1.0;
+  constexpr double kDiagonalSlowdown = 0.75;
+  return diagonal ? std::sqrt(2.0) * static_cast<double>(kTileSize) / (v * kDiagonalSlowdown)
+                  : static_cast<double>(kTileSize) / v;
+}
+inline double gridStepSeconds(double speed, int64_t dx, int64_t dy) { return gridStepSeconds(speed, dx != 0 && dy != 0); }
+
+// The speed carried by a started-step event: 8..500 px/s, 0 when not positive.
+inline double startedStepSpeed(double speed) {
+  if (!(speed > 0)) return 0;
+  return speed < 8 ? 8 : (speed > 500 ? 500 : speed);
+}
+
+// Landing snap: the fixed tile first, then its neighbours in this order.
+inline constexpr std::array<TileXY, 8> kLandingSnapOrder{{
+    {0, -1}, {-1, 0}, {1, 0}, {0, 1},  // north, west, east, south
+    {-1, -1}, {1, -1}, {-1, 1}, {1, 1},  // north-west, north-east, south-west, south-east
+}};
+
+// The tile a relocation onto `fixed` lands on: `fixed` when standable, else
+// the first standable neighbour in snap order, else the caller's fallback.
+template <class Standable>
+TileXY snapLanding(TileXY fixed, Standable&& standable, TileXY fallback) {
+  if (standable(fixed.x, fixed.y)) return fixed;
+  for (TileXY d : kLandingSnapOrder)
+    if (standable(fixed.x + d.x, fixed.y + d.y)) return {fixed.x + d.x, fixed.y + d.y};
+  return fallback;
+}
+
+}  // namespace vorthune
