@@ -9,7 +9,7 @@
 #include "core/world_sim_log.h"
 #include "imports/asset_source.h"
 
-namespace vorthune::testing {
+namespace vorthune::catalog_test {
 
 class MemoryAssets final : public AssetSource {
  public:
@@ -95,4 +95,4 @@ inline std::string failureOf(const Async<void>& a) {
   return "unknown";
 }
 
-}  // namespace vorthune::testing
+}  // namespace vorthune::catalog_test

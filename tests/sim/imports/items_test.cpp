@@ -9,7 +9,7 @@
 #include "imports/item_import.h"
 
 using namespace vorthune;
-using vorthune::testing::AssetScope;
+using vorthune::catalog_test::AssetScope;
 
 namespace {
 

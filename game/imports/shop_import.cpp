@@ -1,0 +1,274 @@
+#include "imports/shop_import.h"
+
+#include <cmath>
+
+#include "core/json.h"
+#include "core/world_sim_log.h"
+#include "imports/asset_source.h"
+#include "imports/catalog_json.h"
+#include "imports/item_balance.h"
+#include "imports/item_import.h"
+#include "imports/item_services.h"
+
+namespace vorthune {
+
+namespace bj = boost::json;
+
+// ---- simulation shop balance
+
+InsertionOrderedMap<std::string, ShopBalanceVendor>& ShopBalanceData::_vendors() {
+  static InsertionOrderedMap<std::string, ShopBalanceVendor> v;
+  return v;
+}
+
+const ShopBalanceVendor* ShopBalanceData::vendor(std::string_view id) { return _vendors().find(std::string(id)); }
+
+std::vector<ShopGroupPriceRule> ShopBalanceData::parseGroupPriceRules(const bj::value* v) {
+  std::vector<ShopGroupPriceRule> out;
+  if (!v || !v->is_array()) return out;
+  for (const auto& e : v->get_array()) {
+    if (!e.is_object()) continue;
+    ShopGroupPriceRule r{json::getInt(e, "itemGroup", 0), json::getInt(e, "price", 0)};
+    if (r.itemGroup >= 0 && r.price >= 1) out.push_back(r);
+  }
+  return out;
+}
+
+std::optional<std::vector<std::string>> ShopBalanceData::parseLands(const bj::value* v) {
+  if (!v || !v->is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  for (const auto& e : v->get_array()) {
+    if (e.is_string() && !e.get_string().empty()) out.emplace_back(e.get_string());
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+void ShopBalanceData::mergeSellGroupOffers(InsertionOrderedMap<int64_t, ShopOffer>& offers,
+                                           const std::vector<ShopGroupPriceRule>& rules) {
+  for (const auto& rule : rules) {
+    for (int64_t id : ItemBalanceData::idsInGroup(rule.itemGroup)) {
+      if (!offers.contains(id)) offers.set(id, ShopOffer{id, rule.price, 1, ShopCurrency::gold, std::nullopt});
+    }
+  }
+}
+
+namespace {
+ShopCurrency defaultCurrencyFor(std::string_view vendorId) {
+  return vendorId == "personal" ? ShopCurrency::vyreCoins : ShopCurrency::gold;
+}
+std::optional<ShopCurrency> currencyFrom(const bj::value* v) {
+  if (v && v->is_string()) {
+    if (v->get_string() == "gold") return ShopCurrency::gold;
+    if (v->get_string() == "vyreCoins") return ShopCurrency::vyreCoins;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+void ShopBalanceData::loadFromDecoded(const bj::value& doc) {
+  _vendors().clear();
+  const auto* vendors = json::getObject(doc, "vendors");
+  if (!vendors) return;
+  for (const auto& entry : *vendors) {
+    if (!entry.value().is_object()) continue;
+    std::string id(entry.key());
+    ShopBalanceVendor v;
+    if (const auto* offers = json::getArray(entry.value(), "offers")) {
+      for (const auto& o : *offers) {
+        if (!o.is_object()) continue;
+        auto itemId = json::asInt(json::field(o, "itemId"));
+        if (!itemId) continue;
+        ShopOffer offer{*itemId, json::getInt(o, "price", 0), json::getInt(o, "count", 1),
+                        currencyFrom(json::field(o, "currency")).value_or(defaultCurrencyFor(id)),
+                        parseLands(json::field(o, "lands"))};
+        v.offersByItem.set(*itemId, std::move(offer));
+      }
+    }
+    mergeSellGroupOffers(v.offersByItem, parseGroupPriceRules(json::field(entry.value(), "sellGroups")));
+    v.buyGroups = parseGroupPriceRules(json::field(entry.value(), "buyGroups"));
+    _vendors().set(id, std::move(v));
+  }
+}
+
+// ---- client shops
+
+CatalogLoadGuard& ShopImport::_guard() {
+  static CatalogLoadGuard g;
+  return g;
+}
+InsertionOrderedMap<std::string, ShopVendorDef>& ShopImport::_vendors() {
+  static InsertionOrderedMap<std::string, ShopVendorDef> v;
+  return v;
+}
+
+void ShopImport::reset() {
+  _guard().reset();
+  _vendors().clear();
+  ShopBalanceData::reset();
+  _usesSellGroups = false;
+}
+
+const ShopVendorDef* ShopImport::forVendor(ShopVendor v) {
+  return _vendors().find(v == ShopVendor::ulf ? "ulf" : "personal");
+}
+
+void ShopImport::loadFromJsonString(std::string_view text) {
+  _vendors().clear();
+  _guard().setLoaded(false);
+  _usesSellGroups = false;
+  bj::value doc = catalog::decode(text, path);
+  // Counting a document that is not an object as loaded would hide a broken file.
+  if (!doc.is_object()) throw CatalogFormatError(std::string(path) + " is not a JSON object");
+  ShopBalanceData::loadFromDecoded(doc);
+  const bj::value* vendors = catalog::present(doc.get_object(), "vendors");
+  if (!vendors) return;
+  if (!vendors->is_object()) throw CatalogFormatError("\"vendors\" must be an object");
+  for (const auto& entry : vendors->get_object()) {
+    std::string id(entry.key());
+    if (!entry.value().is_object()) throw CatalogFormatError("vendor \"" + id + "\" is not an object");
+    const auto& vo = entry.value().get_object();
+    try {
+      InsertionOrderedMap<int64_t, ShopOffer> index;
+      std::vector<ShopOffer> listed;
+      if (const auto* offers = catalog::present(vo, "offers")) {
+        if (!offers->is_array()) throw CatalogFormatError("\"offers\" must be a list");
+        for (const auto& o : offers->get_array()) {
+          if (!o.is_object()) throw CatalogFormatError("an offer is not an object");
+          const auto& oo = o.get_object();
+          auto itemId = catalog::numberInt(oo, "itemId");
+          if (!itemId) throw CatalogFormatError("an offer has no \"itemId\"");
+          ShopOffer offer{*itemId, catalog::numberInt(oo, "price", 0), catalog::numberInt(oo, "count", 1),
+                          currencyFrom(oo.if_contains("currency")).value_or(defaultCurrencyFor(id)),
+                          ShopBalanceData::parseLands(oo.if_contains("lands"))};
+          index.set(offer.itemId, offer);
+          listed.push_back(std::move(offer));
+        }
+      }
+      auto sellGroups = ShopBalanceData::parseGroupPriceRules(vo.if_contains("sellGroups"));
+      if (!sellGroups.empty()) _usesSellGroups = true;
+      ShopVendorDef def;
+      def.title = catalog::text(vo, "title", id);
+      (void)catalog::text(vo, "subtitle");
+      def.categories = catalog::isTrue(vo, "categories");
+      // Listed offers stay as they are and in order; added items follow.
+      size_t before = index.size();
+      ShopBalanceData::mergeSellGroupOffers(index, sellGroups);
+      def.offers = std::move(listed);
+      size_t i = 0;
+      for (const auto& [itemId, offer] : index) {
+        if (i++ >= before) def.offers.push_back(offer);
+      }
+      _vendors().set(id, std::move(def));
+    } catch (const CatalogFormatError& e) {
+      throw CatalogFormatError("vendor \"" + id + "\": " + e.what());
+    }
+  }
+}
+
+Async<void> ShopImport::load() {
+  return _guard().load([] { return _loadFromBundle(); });
+}
+
+Async<void> ShopImport::_loadFromBundle() {
+  try {
+    std::string text = co_await CatalogAssets::current().loadString(path);
+    loadFromJsonString(text);
+    if (_usesSellGroups && !ItemImport::isLoaded()) {
+      // Sell groups expand over the item table; without it their offers would
+      // be missing for the whole run, so the shops load again with the items.
+      _guard().setLastError("sell groups need the item catalogue, which is not loaded");
+      WorldSimLog::warn("shops loaded without the item catalogue; they load again with it");
+    } else {
+      _guard().setLoaded(true);
+      _guard().setLastError({});
+    }
+  } catch (...) {
+    std::string why = describeCurrentException();
+    _guard().setLastError(why);
+    WorldSimLog::error(std::string("shop catalogue load failed (") + path + ")", why);
+  }
+}
+
+// ---- held-weapon holds
+
+CatalogLoadGuard& HeldWeaponHoldImport::_guard() {
+  static CatalogLoadGuard g;
+  return g;
+}
+InsertionOrderedMap<std::string, HeldWeaponClassPose>& HeldWeaponHoldImport::_holds() {
+  static InsertionOrderedMap<std::string, HeldWeaponClassPose> h;
+  return h;
+}
+void HeldWeaponHoldImport::reset() {
+  _guard().reset();
+  _holds().clear();
+}
+
+HeldWeaponClassPose HeldWeaponHoldImport::builtInDefault() {
+  HeldWeaponClassPose p;
+  p.offHand.handX = 6;
+  p.offHand.handY = 19;
+  return p;
+}
+
+HeldWeaponClassPose HeldWeaponHoldImport::forFamily(std::optional<std::string_view> family) {
+  if (family) {
+    if (const auto* p = _holds().find(std::string(*family))) return *p;
+  }
+  return builtInDefault();
+}
+
+namespace {
+HeldWeaponPose poseFrom(const bj::object& o) {
+  auto num = [&](std::string_view k, double def) {
+    const auto* v = o.if_contains(k);
+    if (!v || !catalog::isNumber(*v)) return def;
+    double d = catalog::toReal(*v);
+    return std::isfinite(d) ? d : def;
+  };
+  HeldWeaponPose p;
+  p.handX = num("handX", 8);
+  p.handY = num("handY", 21);
+  p.gripX = num("gripX", 6);
+  p.gripY = num("gripY", 13);
+  p.rotationDegrees = num("rotationDegrees", 0);
+  p.mirrorHorizontal = catalog::isTrue(o, "mirrorHorizontal");
+  p.mirrorVertical = catalog::isTrue(o, "mirrorVertical");
+  return p;
+}
+}  // namespace
+
+InsertionOrderedMap<std::string, HeldWeaponClassPose> HeldWeaponHoldImport::parseDocument(const bj::value& doc) {
+  InsertionOrderedMap<std::string, HeldWeaponClassPose> out;
+  const auto* families = json::getObject(doc, "families");
+  if (!families) return out;
+  for (const auto& f : *families) {
+    if (!weapon_family::fromName(f.key()) || !f.value().is_object()) continue;
+    const auto& fo = f.value().get_object();
+    HeldWeaponClassPose pose;
+    const auto* main = fo.if_contains("mainHand");
+    pose.mainHand = (main && main->is_object()) ? poseFrom(main->get_object()) : HeldWeaponPose{};
+    const auto* off = fo.if_contains("offHand");
+    pose.offHand = (off && off->is_object()) ? poseFrom(off->get_object()) : pose.mainHand;
+    out.set(std::string(f.key()), pose);
+  }
+  return out;
+}
+
+Async<void> HeldWeaponHoldImport::load() {
+  return _guard().load([] { return _loadFromBundle(); });
+}
+
+Async<void> HeldWeaponHoldImport::_loadFromBundle() {
+  try {
+    std::string text = co_await CatalogAssets::current().loadString(path);
+    _holds() = parseDocument(catalog::decode(text, path));
+    _guard().setLoaded(true);
+  } catch (...) {
+    WorldSimLog::error(std::string("weapon hold load failed (") + path + ")", describeCurrentException());
+    throw;
+  }
+}
+
+}  // namespace vorthune

@@ -1,0 +1,110 @@
+#pragma once
+// NPC vendors ("assets/import/shops.json"): the client's vendor offers with
+// their sell groups expanded over the item balance table, and the simulation's
+// shop balance from the same document.
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "imports/async.h"
+#include "imports/catalog_loader.h"
+
+namespace vorthune {
+
+enum class ShopVendor { personal, ulf };
+enum class ShopCurrency { gold, vyreCoins };
+
+struct ShopOffer {
+  int64_t itemId = 0;
+  int64_t price = 0;
+  int64_t count = 1;
+  ShopCurrency currency = ShopCurrency::gold;
+  std::optional<std::vector<std::string>> lands;  // none: every land
+};
+
+struct ShopVendorDef {
+  std::string title;
+  bool categories = false;
+  std::vector<ShopOffer> offers;
+};
+
+struct ShopGroupPriceRule {
+  int64_t itemGroup = 0;
+  int64_t price = 0;
+};
+
+// The simulation's view of the vendors: offers by vendor and item, and the
+// prices vendors pay per item group.
+struct ShopBalanceVendor {
+  InsertionOrderedMap<int64_t, ShopOffer> offersByItem;
+  std::vector<ShopGroupPriceRule> buyGroups;
+};
+class ShopBalanceData {
+ public:
+  static void loadFromDecoded(const boost::json::value& doc);
+  static const ShopBalanceVendor* vendor(std::string_view id);
+  static const InsertionOrderedMap<std::string, ShopBalanceVendor>& vendors() { return _vendors(); }
+  static std::vector<ShopGroupPriceRule> parseGroupPriceRules(const boost::json::value* v);
+  static std::optional<std::vector<std::string>> parseLands(const boost::json::value* v);
+  // Adds every item of each rule's group that is not offered yet (price of the rule, count 1, gold).
+  static void mergeSellGroupOffers(InsertionOrderedMap<int64_t, ShopOffer>& offers,
+                                   const std::vector<ShopGroupPriceRule>& rules);
+  static void reset() { _vendors().clear(); }
+
+ private:
+  static InsertionOrderedMap<std::string, ShopBalanceVendor>& _vendors();
+};
+
+class ShopImport {
+ public:
+  static constexpr const char* path = "assets/import/shops.json";
+  static Async<void> load();  // failures are not passed on
+  // Replaces every vendor; a bad document throws and leaves the vendors read so far.
+  static void loadFromJsonString(std::string_view text);
+  static const ShopVendorDef* forVendor(ShopVendor v);
+  static const InsertionOrderedMap<std::string, ShopVendorDef>& vendors() { return _vendors(); }
+  static bool isLoaded() { return _guard().loaded(); }
+  static const std::string& lastError() { return _guard().lastError(); }
+  static void reset();
+
+ private:
+  static Async<void> _loadFromBundle();
+  static CatalogLoadGuard& _guard();
+  static InsertionOrderedMap<std::string, ShopVendorDef>& _vendors();
+  static inline bool _usesSellGroups = false;
+};
+
+struct HeldWeaponPose {
+  double handX = 8, handY = 21;
+  double gripX = 6, gripY = 13;
+  double rotationDegrees = 0;
+  bool mirrorHorizontal = false, mirrorVertical = false;
+  bool operator==(const HeldWeaponPose&) const = default;
+};
+struct HeldWeaponClassPose {
+  HeldWeaponPose mainHand;
+  HeldWeaponPose offHand;
+  bool operator==(const HeldWeaponClassPose&) const = default;
+};
+
+class HeldWeaponHoldImport {
+ public:
+  static constexpr const char* path = "assets/import/held_weapon_holds.json";
+  static Async<void> load();  // failures reach every waiter
+  static HeldWeaponClassPose forFamily(std::optional<std::string_view> family);
+  static HeldWeaponClassPose builtInDefault();
+  static InsertionOrderedMap<std::string, HeldWeaponClassPose> parseDocument(const boost::json::value& doc);
+  static bool isLoaded() { return _guard().loaded(); }
+  static void reset();
+
+ private:
+  static Async<void> _loadFromBundle();
+  static CatalogLoadGuard& _guard();
+  static InsertionOrderedMap<std::string, HeldWeaponClassPose>& _holds();
+};
+
+}  // namespace vorthune
