@@ -1,0 +1,133 @@
+#include "imports/creature_balance.h"
+
+#include <algorithm>
+#include <map>
+
+#include "imports/catalog_json.h"
+#include "imports/content_versions.h"
+
+namespace vorthune {
+
+namespace bj = boost::json;
+using catalog::numberInt;
+using catalog::numberReal;
+
+CreatureBalanceLootEntry CreatureBalanceLootEntry::fromJson(const bj::object& row) {
+  CreatureBalanceLootEntry e;
+  e.minCount = numberInt(row, "minCount", 1);
+  e.maxCount = std::max(e.minCount, numberInt(row, "maxCount", e.minCount));
+  e.uniqueGroup = numberInt(row, "uniqueGroup", 0);
+  int64_t group = numberInt(row, "itemGroup", 0);
+  int64_t itemId = numberInt(row, "itemId", 0);
+  e.itemId = (e.uniqueGroup <= 0 && group <= 0) ? itemId : 0;
+  e.itemGroup = e.uniqueGroup < 1 ? group : 0;
+  e.chance = numberReal(row, "chance", 0);
+  return e;
+}
+
+double creatureGroupSpeedFactor(std::optional<int64_t> group) {
+  if (!group || *group < 5) return 1.0;
+  return 1.2 + 0.2 * double(std::min<int64_t>(*group, 20) - 5) / 15.0;
+}
+
+InsertionOrderedMap<int64_t, CreatureBalanceEntry>& CreatureBalanceData::byId() {
+  static InsertionOrderedMap<int64_t, CreatureBalanceEntry> m;
+  return m;
+}
+
+namespace {
+
+CreatureBalanceEntry entryFrom(const bj::object& row, int64_t id, std::string className) {
+  CreatureBalanceEntry e;
+  e.id = id;
+  e.className = std::move(className);
+  e.hp = numberInt(row, "hp", 1);
+  e.experience = numberInt(row, "experience", 0);
+  e.displayName = catalog::text(row, "display_name", "Monster");
+  e.damage = numberInt(row, "damage", 10);
+  auto group = numberInt(row, "group");
+  if (group && *group >= 0) e.group = group;
+  e.speed = numberReal(row, "speed", 40) * creatureGroupSpeedFactor(e.group);
+  auto role = catalog::text(row, "role");
+  if (role == "boss") e.role = CreatureProgressionRole::boss;
+  if (role == "normal") e.role = CreatureProgressionRole::normal;
+  if (const auto* loot = row.if_contains("loot"); loot && loot->is_array()) {
+    bj::array rows = monster_gear_loot_policy::lootJsonRows(loot->get_array());
+    rows = forge_material_drops::rewriteLootRows(rows, e.role == CreatureProgressionRole::boss, e.group);
+    rows = pet_food_drops::rewriteLootRows(rows);
+    for (const auto& r : rows) {
+      if (!r.is_object()) throw CatalogFormatError("a loot row is not an object");
+      e.loot.push_back(CreatureBalanceLootEntry::fromJson(r.get_object()));
+    }
+  }
+  e.rangedAttacks = MonsterRangedAttack::listFromCreatureJson(row);
+  e.ai = monster_ai::aiTypeFromCreatureJson(row);
+  e.attackRangeTiles = monster_ai::attackRangeTilesForAi(e.ai, e.rangedAttacks);
+  e.kiteDistanceTiles = monster_ai::kiteDistanceTilesFromCreatureJson(row);
+  e.targetSwitchIntervalSeconds = monster_ai::targetSwitchIntervalSecondsFromCreatureJson(row);
+  e.healingSpells = MonsterHealingSpell::listFromCreatureJson(row);
+  e.specialSpellIds = MonsterSpellCatalog::idsFromCreatureJson(row);
+  e.armor = numberInt(row, "armor", 0);
+  e.resistances = CreatureResistanceSheet::fromJson(row);
+  if (e.group) e.forgeTier = *e.group <= 9 ? *e.group : *e.group <= 14 ? 10 : 11;
+  auto roam = numberInt(row, "roam_radius");
+  if (roam && *roam >= 1) e.roamRadius = roam;
+  if (const auto* rites = row.if_contains("riteGroups"); rites && rites->is_array()) {
+    for (const auto& r : rites->get_array()) {
+      if (!catalog::isNumber(r)) continue;
+      int64_t g = catalog::toTruncated(r);
+      if (g > 0) e.riteGroups.push_back(g);
+    }
+  }
+  e.namedBoss = catalog::isTrue(row, "namedBoss");
+  e.champion = catalog::isTrue(row, "champion");
+  return e;
+}
+
+}  // namespace
+
+void CreatureBalanceData::loadFromDecoded(const bj::value& doc) {
+  byId().clear();
+  LoadedContentVersions::noteMonsters(doc);
+  const auto* obj = doc.if_object();
+  if (!obj) return;
+  const bj::value* list = catalog::present(*obj, "creatures");
+  if (!list) return;
+  if (!list->is_array()) throw CatalogFormatError("\"creatures\" must be a list");
+  std::map<std::string, int64_t> idByName;
+  for (const auto& v : list->get_array()) {
+    const auto* row = v.if_object();
+    if (!row) continue;
+    const bj::value* idValue = catalog::present(*row, "id");
+    if (!idValue) continue;
+    int64_t id = *numberInt(*row, "id");
+    std::string name = catalog::trim(catalog::text(*row, "class_name", ""));
+    // The player's own sprite rows ("character") may repeat, as on the client.
+    if (!name.empty() && name != "character") {
+      auto [it, fresh] = idByName.try_emplace(name, id);
+      if (!fresh && it->second != id) {
+        throw CatalogFormatError("Duplicate creature class_name \"" + name + "\" for ids " +
+                                 std::to_string(it->second) + " and " + std::to_string(id));
+      }
+    }
+    try {
+      byId().set(id, entryFrom(*row, id, name));
+    } catch (const CatalogFormatError& e) {
+      throw CatalogFormatError("creature " + std::to_string(id) + ": " + e.what());
+    }
+  }
+}
+
+int64_t CreatureBalanceData::experienceFor(int64_t id) {
+  const auto* e = entryFor(id);
+  if (!e || e->ai == MonsterAiType::idle) return 0;
+  if (e->experience >= 1) return e->experience;
+  return std::clamp<int64_t>(catalog::roundHalfAway(double(e->hp) * 0.4), 1, 5000);
+}
+
+std::optional<std::string> CreatureBalanceData::classNameFor(int64_t id) {
+  const auto* e = entryFor(id);
+  return e ? std::optional<std::string>(e->className) : std::nullopt;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,259 @@
+#include "imports/creature_import.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/world_sim_log.h"
+#include "imports/asset_source.h"
+#include "imports/catalog_json.h"
+#include "imports/creature_balance.h"
+
+namespace vorthune {
+
+namespace bj = boost::json;
+using catalog::numberInt;
+using catalog::numberReal;
+
+AnimationMetadata AnimationMetadata::fromJson(const bj::object& o) {
+  AnimationMetadata m;
+  m.width = numberReal(o, "width", 16);
+  m.height = numberReal(o, "height", 16);
+  m.sheet = catalog::text(o, "sheet");
+  m.bodyRow = numberInt(o, "body_row");
+  m.startCol = numberInt(o, "start_col");
+  m.frames = numberInt(o, "frames");
+  m.asset = catalog::text(o, "asset");
+  m.footCol = numberInt(o, "foot_col");
+  m.footRow = numberInt(o, "foot_row");
+  m.frameFootRowStride = numberInt(o, "frame_foot_row_stride", 0);
+  m.frameFootColStride = numberInt(o, "frame_foot_col_stride", 0);
+  m.tileCols = numberInt(o, "tile_cols");
+  m.tileRows = numberInt(o, "tile_rows");
+  m.footAnchor = catalog::text(o, "foot_anchor");
+  return m;
+}
+
+int64_t AnimationMetadata::extraRowsAbove() const {
+  return std::clamp<int64_t>(catalog::roundHalfAway(height / 16.0) - 1, 0, 8);
+}
+
+LootEntry LootEntry::fromJson(const bj::object& row) {
+  LootEntry e;
+  e.minCount = catalog::integer(row, "minCount", 1);
+  e.maxCount = std::max(e.minCount, catalog::integer(row, "maxCount", e.minCount));
+  e.uniqueGroup = numberInt(row, "uniqueGroup", 0);
+  int64_t group = numberInt(row, "itemGroup", 0);
+  e.itemId = (e.uniqueGroup <= 0 && group <= 0) ? numberInt(row, "itemId", 0) : 0;
+  e.itemGroup = e.uniqueGroup < 1 ? group : 0;
+  auto chance = numberReal(row, "chance");
+  if (!chance) throw CatalogFormatError("a loot row has no \"chance\"");
+  e.chance = *chance;
+  return e;
+}
+
+std::string CreatureData::name() const {
+  if (displayName) return *displayName;
+  std::string out;
+  size_t start = 0;
+  while (start <= className.size()) {
+    size_t end = className.find('_', start);
+    if (end == std::string::npos) end = className.size();
+    std::string piece = className.substr(start, end - start);
+    if (!piece.empty()) piece[0] = char(std::toupper(static_cast<unsigned char>(piece[0])));
+    if (start > 0) out += ' ';
+    out += piece;
+    start = end + 1;
+  }
+  return out;
+}
+
+namespace {
+std::shared_ptr<CreatureImageLoader>& loaderSlot() {
+  static std::shared_ptr<CreatureImageLoader> l;
+  return l;
+}
+}  // namespace
+
+void CreatureImport::setImageLoader(std::shared_ptr<CreatureImageLoader> loader) { loaderSlot() = std::move(loader); }
+CreatureImageLoader* CreatureImport::imageLoader() { return loaderSlot().get(); }
+
+Async<CreatureData> CreatureData::load(CreatureData record) {
+  CreatureImageLoader* images = CreatureImport::imageLoader();
+  if (images && record.animationMetadata) {
+    const AnimationMetadata& m = *record.animationMetadata;
+    try {
+      if (m.sheet && m.footCol && m.footRow && m.tileCols && m.tileRows && m.frames) {
+        record.animation = co_await images->tilesetAnchoredStrip(*m.footCol, *m.footRow, m.frameFootColStride,
+                                                                 m.frameFootRowStride, *m.frames, *m.tileCols,
+                                                                 *m.tileRows);
+      } else if (m.sheet && m.bodyRow && m.startCol && m.frames) {
+        record.animation = co_await images->tilesetStrip(*m.bodyRow, m.extraRowsAbove(), *m.frames, *m.startCol,
+                                                         m.height, m.width);
+      } else {
+        std::string asset = m.asset ? *m.asset : "animations/" + record.className + "_animation.png";
+        record.animation = co_await images->fromPng(asset, m.width, m.height);
+      }
+    } catch (...) {
+      // The creature is still stored, only without its animation.
+      WorldSimLog::warn("creature " + std::to_string(record.id) + " has no animation: " + describeCurrentException());
+      record.animation = nullptr;
+    }
+  }
+  co_return record;
+}
+
+CreatureData CreatureImport::recordFromJson(const bj::object& row) {
+  CreatureData d;
+  if (const auto* m = row.if_contains("animation_metadata"); m && m->is_object())
+    d.animationMetadata = AnimationMetadata::fromJson(m->get_object());
+  if (const auto* loot = row.if_contains("loot"); loot && loot->is_array()) {
+    d.hasLoot = true;
+    for (const auto& r : monster_gear_loot_policy::lootJsonRows(loot->get_array()))
+      d.loot.push_back(LootEntry::fromJson(r.get_object()));
+  }
+  d.className = catalog::trim(catalog::requiredText(row, "class_name"));
+  d.isMonster = d.className != "character";
+  int64_t hp = catalog::integer(row, "hp", 50);
+  int64_t damage = catalog::integer(row, "damage", 10);
+  int64_t armor = catalog::integer(row, "armor", 0);
+  double speed = numberReal(row, "speed", 40);
+  auto experience = catalog::integer(row, "experience");
+  int64_t exp = experience ? *experience
+                           : (d.isMonster ? std::clamp<int64_t>(catalog::roundHalfAway(double(hp) * 0.4), 1, 5000) : 0);
+  d.aiType = monster_ai::aiTypeFromCreatureJson(row);
+  if (d.isMonster && d.aiType != MonsterAiType::idle) {
+    hp = monster_scaling::scaleStat(hp);
+    damage = monster_scaling::scaleStat(damage);
+    armor = monster_scaling::scaleArmor(armor);
+    exp = monster_scaling::scaleExp(exp);
+    speed *= 1.25;
+  }
+  d.hp = hp;
+  d.damage = damage;
+  d.armor = armor;
+  d.speed = speed;
+  d.experience = exp;
+  d.spriteScale = std::clamp(numberReal(row, "scale", 1), 0.25, 4.0);
+  d.rangedAttacks = MonsterRangedAttack::listFromCreatureJson(row);
+  d.attackRangeTiles = monster_ai::attackRangeTilesForAi(d.aiType, d.rangedAttacks);
+  d.kiteDistanceTiles = monster_ai::kiteDistanceTilesFromCreatureJson(row);
+  d.resistances = CreatureResistanceSheet::fromJson(row);
+  d.id = catalog::requiredInteger(row, "id");
+  d.displayName = catalog::text(row, "display_name");
+  return d;
+}
+
+CatalogLoadGuard& CreatureImport::_guard() {
+  static CatalogLoadGuard g;
+  return g;
+}
+std::map<int64_t, CreatureData>& CreatureImport::_creatures() {
+  static std::map<int64_t, CreatureData> m;
+  return m;
+}
+std::map<std::string, int64_t, std::less<>>& CreatureImport::_byClassName() {
+  static std::map<std::string, int64_t, std::less<>> m;
+  return m;
+}
+
+void CreatureImport::reset() {
+  _guard().reset();
+  _creatures().clear();
+  _byClassName().clear();
+  CreatureBalanceData::byId().clear();
+  MonsterSpellCatalog::clear();
+}
+
+const CreatureData* CreatureImport::byId(int64_t id) {
+  auto it = _creatures().find(id);
+  return it == _creatures().end() ? nullptr : &it->second;
+}
+
+const CreatureData* CreatureImport::creatureForClassName(std::string_view name) {
+  auto it = _byClassName().find(catalog::trim(name));
+  return it == _byClassName().end() ? nullptr : byId(it->second);
+}
+
+std::vector<LootEntry> CreatureImport::lootFor(int64_t id) {
+  const auto* c = byId(id);
+  return c ? c->loot : std::vector<LootEntry>{};
+}
+
+Async<void> CreatureImport::load() {
+  return _guard().load([] { return _loadFromBundle(); });
+}
+
+Async<void> CreatureImport::_loadFromBundle() {
+  try {
+    _creatures().clear();
+    _byClassName().clear();
+    AssetSource& src = CatalogAssets::current();
+    std::string text = co_await src.loadString(path);
+    bj::value doc = catalog::decode(text, path);
+    // A document that is not an object used to end the load quietly; callers
+    // waiting for creatures must hear that there are none.
+    if (!doc.is_object()) throw CatalogFormatError(std::string(path) + " is not a JSON object");
+    CreatureBalanceData::loadFromDecoded(doc);
+    try {
+      std::string spells = co_await src.loadString(monsterSpellsPath);
+      MonsterSpellCatalog::loadFromJsonString(spells);
+    } catch (...) {
+      MonsterSpellCatalog::clear();
+      WorldSimLog::warn(std::string("monster spells not loaded (") + monsterSpellsPath + "): " +
+                        describeCurrentException());
+    }
+    std::vector<Async<CreatureData>> builds;
+    if (const auto* list = catalog::present(doc.get_object(), "creatures")) {
+      if (!list->is_array()) throw CatalogFormatError("\"creatures\" must be a list");
+      size_t index = 0;
+      for (const auto& row : list->get_array()) {
+        if (!row.is_object()) throw CatalogFormatError("creature row " + std::to_string(index) + " is not an object");
+        try {
+          builds.push_back(CreatureData::load(recordFromJson(row.get_object())));
+        } catch (const CatalogFormatError& e) {
+          throw CatalogFormatError("creature row " + std::to_string(index) + ": " + e.what());
+        }
+        ++index;
+      }
+    }
+    // Every build runs at once; they are stored in document order, so of two
+    // rows with one id the later row wins, as in the simulation's table.
+    std::vector<CreatureData> built = co_await awaitAll(std::move(builds));
+    for (auto& c : built) _creatures()[c.id] = std::move(c);
+    co_await PlayerSpriteCatalog::registerAnimations(_creatures());
+    for (const auto& [id, c] : _creatures()) {
+      auto [it, fresh] = _byClassName().try_emplace(c.className, id);
+      if (fresh || it->second == id) continue;
+      const CreatureData& first = _creatures().at(it->second);
+      if (first.isMonster || c.isMonster) {
+        throw CatalogFormatError("Duplicate creature class_name \"" + c.className + "\" for ids " +
+                                 std::to_string(it->second) + " and " + std::to_string(id));
+      }
+    }
+    _guard().setLoaded(true);
+  } catch (...) {
+    WorldSimLog::error(std::string("creature catalogue load failed (") + path + ")", describeCurrentException());
+    throw;
+  }
+}
+
+Async<void> PlayerSpriteCatalog::registerAnimations(std::map<int64_t, CreatureData>& creatures) {
+  const std::pair<int64_t, int64_t> strips[] = {{45, 3}, {46, 1}};
+  for (auto [id, bodyRow] : strips) {
+    CreatureData d;
+    d.id = id;
+    d.className = "player";
+    d.isMonster = false;
+    d.experience = 0;
+    if (CreatureImageLoader* images = CreatureImport::imageLoader()) {
+      try {
+        d.animation = co_await images->tilesetStrip(bodyRow, 1, 9, 8, 32, 16);
+      } catch (...) {
+        WorldSimLog::warn("player strip " + std::to_string(id) + " has no animation: " + describeCurrentException());
+      }
+    }
+    creatures[id] = std::move(d);
+  }
+}
+
+}  // namespace vorthune

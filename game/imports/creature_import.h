@@ -1,0 +1,117 @@
+#pragma once
+// The client's creature catalogue ("assets/import/creatures.json"): names,
+// sprite layout and animation, loot and the presented numbers (monsters that
+// are not idle are scaled up). Images come through `CreatureImageLoader`, so
+// the catalogue loads headless; without a loader creatures have no animation.
+#include <boost/json/object.hpp>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "imports/async.h"
+#include "imports/catalog_loader.h"
+#include "imports/monster_services.h"
+
+namespace vorthune {
+
+struct AnimationMetadata {
+  double width = 16, height = 16;
+  std::optional<std::string> sheet;
+  std::optional<int64_t> bodyRow, startCol, frames;
+  std::optional<std::string> asset;
+  std::optional<int64_t> footCol, footRow;
+  int64_t frameFootRowStride = 0, frameFootColStride = 0;
+  std::optional<int64_t> tileCols, tileRows;
+  std::optional<std::string> footAnchor;
+
+  static AnimationMetadata fromJson(const boost::json::object& o);
+  int64_t extraRowsAbove() const;
+  bool anchorBottomRight() const { return footAnchor == "bottom_right"; }
+};
+
+struct LootEntry {
+  int64_t itemId = 0, itemGroup = 0, uniqueGroup = 0;
+  double chance = 0;
+  int64_t minCount = 1, maxCount = 1;
+  static LootEntry fromJson(const boost::json::object& row);
+};
+
+// A loaded sprite animation; the client's engine type derives from it.
+class CreatureAnimation {
+ public:
+  virtual ~CreatureAnimation() = default;
+};
+using CreatureAnimationPtr = std::shared_ptr<const CreatureAnimation>;
+
+class CreatureImageLoader {
+ public:
+  virtual ~CreatureImageLoader() = default;
+  // A foot-anchored strip cut from "tileset/dungeon_tileset.png".
+  virtual Async<CreatureAnimationPtr> tilesetAnchoredStrip(int64_t footCol, int64_t footRow, int64_t colStride,
+                                                           int64_t rowStride, int64_t frames, int64_t tileCols,
+                                                           int64_t tileRows) = 0;
+  // `frames` 16-pixel cells of the tile set, 0.12 s a frame.
+  virtual Async<CreatureAnimationPtr> tilesetStrip(int64_t bodyRow, int64_t extraRowsAbove, int64_t frames,
+                                                   int64_t startCol, double frameHeight, double frameWidth) = 0;
+  // An image under "assets/images/" cut into frames.
+  virtual Async<CreatureAnimationPtr> fromPng(const std::string& path, double frameWidth, double frameHeight) = 0;
+};
+
+struct CreatureData {
+  int64_t id = 0;
+  std::string className;
+  std::optional<std::string> displayName;
+  std::optional<AnimationMetadata> animationMetadata;
+  CreatureAnimationPtr animation;
+  std::vector<LootEntry> loot;
+  bool hasLoot = false;
+  int64_t hp = 50, damage = 10, armor = 0;
+  double speed = 40;
+  int64_t experience = 0;
+  bool isMonster = true;
+  double spriteScale = 1;
+  std::vector<MonsterRangedAttack> rangedAttacks;
+  MonsterAiType aiType = MonsterAiType::melee;
+  int64_t attackRangeTiles = 1;
+  std::optional<int64_t> kiteDistanceTiles;
+  CreatureResistanceSheet resistances;
+
+  std::string name() const;
+  // Loads the animation into the record; an image that fails leaves none.
+  static Async<CreatureData> load(CreatureData record);
+};
+
+class CreatureImport {
+ public:
+  static constexpr const char* path = "assets/import/creatures.json";
+  static constexpr const char* monsterSpellsPath = "assets/import/monster_spells.json";
+  static Async<void> load();  // failures reach every waiter
+  static bool isLoaded() { return _guard().loaded(); }
+  static const CreatureData* byId(int64_t id);
+  static const CreatureData* creatureForClassName(std::string_view name);
+  static std::vector<LootEntry> lootFor(int64_t id);
+  static const std::map<int64_t, CreatureData>& creatures() { return _creatures(); }
+  static void setImageLoader(std::shared_ptr<CreatureImageLoader> loader);
+  static CreatureImageLoader* imageLoader();
+  // Builds one record from its document row (no animation yet).
+  static CreatureData recordFromJson(const boost::json::object& row);
+  static void reset();
+
+ private:
+  static Async<void> _loadFromBundle();
+  static CatalogLoadGuard& _guard();
+  static std::map<int64_t, CreatureData>& _creatures();
+  static std::map<std::string, int64_t, std::less<>>& _byClassName();
+};
+
+class PlayerSpriteCatalog {
+ public:
+  // Adds the two "player" strips (ids 45 and 46), which are not monsters.
+  static Async<void> registerAnimations(std::map<int64_t, CreatureData>& creatures);
+};
+
+}  // namespace vorthune

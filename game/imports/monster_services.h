@@ -1,0 +1,110 @@
+#pragma once
+// The least of the monster rules that the creature catalogues read: stat
+// scaling, the AI kind, ranged and heal spell specs, special spell ids,
+// resistances, the gear loot policy and the monster spell catalogue. The loot
+// rewrites owned by the forge and pet rules are hooks with neutral defaults.
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "imports/item_services.h"
+
+namespace vorthune {
+
+namespace monster_scaling {
+int64_t scaleStat(int64_t v);
+int64_t scaleArmor(int64_t v);
+int64_t scaleExp(int64_t v);
+}  // namespace monster_scaling
+
+enum class MonsterAiType { idle, melee, ranged };
+
+enum class MonsterRangedKind { spell, arrow, cone };
+struct MonsterRangedAttack {
+  MonsterRangedKind kind = MonsterRangedKind::spell;
+  int64_t spellId = 0;
+  double intervalMin = 3, intervalMax = 6;
+  double damageMultiplier = 1;
+  int64_t damageMin = 1, damageMax = 99999;
+  static std::vector<MonsterRangedAttack> listFromCreatureJson(const boost::json::object& row);
+};
+
+struct MonsterHealingSpell {
+  int64_t spellId = 0;
+  double intervalMin = 8, intervalMax = 12;
+  std::optional<int64_t> healMin, healMax;
+  double hpThreshold = 0.5;
+  double healMultiplier = 1;
+  static std::vector<MonsterHealingSpell> listFromCreatureJson(const boost::json::object& row);
+};
+
+namespace monster_ai {
+MonsterAiType parse(std::optional<std::string_view> ai, bool hasRangedAttacks);
+MonsterAiType aiTypeFromCreatureJson(const boost::json::object& row);
+int64_t attackRangeTilesForAi(MonsterAiType ai, const std::vector<MonsterRangedAttack>& attacks);
+std::optional<int64_t> kiteDistanceTilesFromCreatureJson(const boost::json::object& row);
+std::optional<double> targetSwitchIntervalSecondsFromCreatureJson(const boost::json::object& row);
+}  // namespace monster_ai
+
+struct CreatureResistanceSheet {
+  double physicalDefensePercent = 0, bloodResistancePercent = 0, fireResistancePercent = 0,
+         iceResistancePercent = 0, lightningResistancePercent = 0, earthResistancePercent = 0,
+         deathResistancePercent = 0, stunReductionPercent = 0;
+  // Numbers only; another kind is a CatalogFormatError.
+  static CreatureResistanceSheet fromJson(const boost::json::object& row);
+};
+
+struct MonsterSpellDef {
+  int64_t id = 0;
+  double cooldownMin = 8, cooldownMax = 12;
+  int64_t impactDamageMin = 0, impactDamageMax = 0;
+  std::string name;
+  std::string shape;
+  int64_t visualSpellId = 0;
+  DamageElement element = DamageElement::physical;
+  double initialDelay = 1.5;
+  int64_t range = 5;
+  int64_t areaRadius = 0;
+  double chance = 100;
+  double hpThreshold = 1;
+  std::optional<boost::json::object> dot, slow, stun, snare, summon;
+};
+
+class MonsterSpellCatalog {
+ public:
+  // Empties the catalogue, then fills it; throws "Duplicate monster spell id <id>".
+  static void loadFromJsonString(std::string_view text);
+  static const MonsterSpellDef* byId(int64_t id) { return _spells().find(id); }
+  static size_t size() { return _spells().size(); }
+  static void clear() { _spells().clear(); }
+  static std::vector<int64_t> idsFromCreatureJson(const boost::json::object& row);
+
+ private:
+  static InsertionOrderedMap<int64_t, MonsterSpellDef>& _spells();
+};
+
+namespace monster_gear_loot_policy {
+// Every element must be an object (else CatalogFormatError).
+boost::json::array lootJsonRows(const boost::json::array& loot);
+}
+
+// Forge material drops of a creature's band; the forge rules install the rewrite.
+namespace forge_material_drops {
+using Rewrite = std::function<boost::json::array(const boost::json::array&, bool boss, std::optional<int64_t> group)>;
+boost::json::array rewriteLootRows(const boost::json::array& rows, bool boss, std::optional<int64_t> group);
+void install(Rewrite r);
+}  // namespace forge_material_drops
+
+// Pet food drops are rarer; which items are pet food belongs to the item rules.
+namespace pet_food_drops {
+using IsPetFood = std::function<bool(int64_t itemId)>;
+boost::json::array rewriteLootRows(const boost::json::array& rows);
+void install(IsPetFood f);
+}  // namespace pet_food_drops
+
+}  // namespace vorthune
