@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "sim/floor_occupancy_grid.h"
+
+using namespace vorthune;
+
+TEST(Occupancy, PlayersPassIdlePlayersMonstersDoNot) {
+  FloorOccupancyGrid grid;
+  grid.claimForSpawn(1, "a", 1, 1);
+  EXPECT_FALSE(grid.tryMoveOccupant(1, "b", 1, 1));
+  grid.claimPassThrough(1, "a", 1, 1);
+  EXPECT_EQ(grid.occupantAt(1, 1, 1), std::nullopt);
+  EXPECT_TRUE(grid.isPassThrough("a"));
+  EXPECT_FALSE(grid.tryMoveOccupant(1, monsterOccupantId(9), 1, 1, /*monster=*/true));
+  EXPECT_FALSE(grid.tryMoveOccupant(1, "npc:guard", 1, 1, false, /*npc=*/true));
+  EXPECT_TRUE(grid.tryMoveOccupant(1, "b", 1, 1));
+  EXPECT_EQ(grid.occupantAt(1, 1, 1), "b");
+  // Solid again only once the tile is free.
+  EXPECT_FALSE(grid.trySolidify("a"));
+  grid.release("b");
+  EXPECT_TRUE(grid.trySolidify("a"));
+  EXPECT_EQ(grid.occupantAt(1, 1, 1), "a");
+  EXPECT_TRUE(grid.trySolidify("a"));  // a claim already: true, nothing changes
+}
+
+TEST(Occupancy, ForcedClaimsDisplaceTheHolder) {
+  FloorOccupancyGrid grid;
+  const std::string m = monsterOccupantId(4);
+  EXPECT_EQ(m, "monster:4");
+  grid.reconcileAuthoritativeOccupancy(2, m, 5, 5, true);
+  EXPECT_TRUE(grid.isMonster(m));
+  grid.claimForTeleport(2, "hero", 5, 5);
+  EXPECT_EQ(grid.occupantAt(2, 5, 5), "hero");
+  EXPECT_EQ(grid.locationOf(m), std::nullopt);
+  EXPECT_FALSE(grid.isMonster(m));
+  EXPECT_FALSE(grid.release(m));  // holds nothing any more
+  // The old tile of the teleported occupant is free again.
+  grid.claimForTeleport(2, "hero", 6, 5);
+  EXPECT_EQ(grid.occupantAt(2, 5, 5), std::nullopt);
+}
+
+TEST(Occupancy, MovesKindsAndMarks) {
+  FloorOccupancyGrid grid;
+  EXPECT_TRUE(grid.tryMoveOccupant(1, "npc", 0, 0, false, true));
+  EXPECT_TRUE(grid.isNpc("npc"));
+  EXPECT_TRUE(grid.tryMoveOccupant(1, "npc", 0, 0, true, false));  // same tile: only kinds change
+  EXPECT_TRUE(grid.isMonster("npc"));
+  EXPECT_FALSE(grid.isNpc("npc"));
+  EXPECT_TRUE(grid.tryMoveOccupant(1, "npc", 0, 1, true));
+  EXPECT_EQ(grid.occupantAt(1, 0, 0), std::nullopt);
+
+  // A pass-through mover is stopped by claims only, never by other marks.
+  grid.claimPassThrough(1, "p1", 3, 3);
+  grid.claimPassThrough(1, "p2", 4, 3);
+  EXPECT_TRUE(grid.tryMoveOccupant(1, "p1", 4, 3));
+  EXPECT_EQ(grid.locationOf("p1"), (FloorTile{1, 4, 3}));
+  EXPECT_TRUE(grid.hasPassThroughAt(1, 4, 3));
+  EXPECT_TRUE(grid.hasPassThroughAt(1, 4, 3, std::string("p1")));
+  EXPECT_FALSE(grid.hasPassThroughAt(1, 3, 3));
+  EXPECT_FALSE(grid.tryMoveOccupant(1, "p1", 0, 1));
+  EXPECT_FALSE(grid.trySolidify("p1"));  // p2 marks the same tile
+  EXPECT_TRUE(grid.release("p2"));
+  EXPECT_TRUE(grid.trySolidify("p1"));
+  EXPECT_FALSE(grid.release("nobody"));
+}
+
+TEST(Occupancy, ReplaceMonstersAndClearFloor) {
+  FloorOccupancyGrid grid;
+  grid.reconcileAuthoritativeOccupancy(1, monsterOccupantId(1), 1, 1, true);
+  grid.reconcileAuthoritativeOccupancy(2, monsterOccupantId(2), 1, 1, true);
+  grid.claimForSpawn(1, "hero", 2, 2);
+  grid.replaceMonsters({{2, 2, 3, 3}, {5, 1, 2, 2}});
+  EXPECT_EQ(grid.occupantAt(1, 1, 1), std::nullopt);  // monster 1 not listed: released
+  EXPECT_EQ(grid.occupantAt(2, 3, 3), "monster:2");
+  EXPECT_EQ(grid.occupantAt(1, 2, 2), "monster:5");    // took the hero's tile by force
+  EXPECT_EQ(grid.locationOf("hero"), std::nullopt);
+  grid.replaceMonsters({});
+  EXPECT_EQ(grid.occupantAt(2, 3, 3), std::nullopt);
+  EXPECT_EQ(grid.occupantAt(1, 2, 2), std::nullopt);
+
+  grid.claimForSpawn(7, "a", 0, 0);
+  grid.claimPassThrough(7, "b", 1, 0);
+  grid.claimForSpawn(8, "c", 0, 0);
+  grid.clearFloor(7);
+  EXPECT_EQ(grid.locationOf("a"), std::nullopt);
+  EXPECT_EQ(grid.locationOf("b"), std::nullopt);
+  EXPECT_FALSE(grid.isPassThrough("b"));
+  EXPECT_EQ(grid.occupantAt(8, 0, 0), "c");
+}
+
+TEST(IdlePassThrough, SixtySecondsOnOneTile) {
+  IdlePassThroughTracker t;
+  EXPECT_EQ(t.observe("a", 1, false, 3, 3, 100.0), IdlePassThroughChange::none);
+  EXPECT_EQ(t.observe("a", 1, false, 3, 3, 159.9), IdlePassThroughChange::none);
+  EXPECT_EQ(t.observe("a", 1, false, 3, 3, 160.0), IdlePassThroughChange::becomePassThrough);
+  EXPECT_EQ(t.observe("a", 1, true, 3, 3, 170.0), IdlePassThroughChange::none);
+  EXPECT_EQ(t.observe("a", 1, true, 4, 3, 171.0), IdlePassThroughChange::trySolid);  // moved: record restarts
+  EXPECT_EQ(t.observe("a", 2, false, 4, 3, 240.0), IdlePassThroughChange::none);     // other floor restarts too
+  t.forget("a");
+  EXPECT_FALSE(t.tracks("a"));
+  EXPECT_EQ(occupancyTileForAcceptedMoveStart(4, 5), (TileXY{4, 5}));
+}
