@@ -1,0 +1,317 @@
+#include "imports/dungeon_floors.h"
+
+#include <algorithm>
+
+#include "core/world_sim_log.h"
+#include "imports/asset_source.h"
+#include "imports/catalog_json.h"
+#include "imports/catalog_loader.h"
+#include "imports/content_versions.h"
+
+namespace vorthune {
+
+namespace bj = boost::json;
+
+namespace {
+
+const bj::array* listOf(const bj::object& o, std::string_view key) {
+  const auto* v = catalog::present(o, key);
+  if (!v) return nullptr;
+  if (!v->is_array()) throw CatalogFormatError("\"" + std::string(key) + "\" must be a list");
+  return &v->get_array();
+}
+
+const bj::object& objectAt(const bj::value& v, const char* what) {
+  if (!v.is_object()) throw CatalogFormatError(std::string(what) + " is not an object");
+  return v.get_object();
+}
+
+template <class Stair>
+std::vector<Stair> keepDrawnStairs(std::vector<Stair> stairs, const TileRows& items) {
+  std::erase_if(stairs, [&](const Stair& s) {
+    if (s.isTeleport()) return false;
+    std::optional<std::string_view> facing;
+    if (s.facing) facing = *s.facing;
+    return !stairs::hasStairItemAt(s.dir, facing, &items, s.x, s.y);
+  });
+  return stairs;
+}
+
+}  // namespace
+
+// ---- client registry
+
+const DungeonStair* DungeonFloor::stairAt(int64_t x, int64_t y) const {
+  for (const auto& s : stairs) {
+    if (s.x == x && s.y == y) return &s;
+  }
+  return nullptr;
+}
+
+DungeonFloor DungeonFloor::fromJson(const bj::object& o) {
+  using catalog::requiredInteger;
+  DungeonFloor f;
+  f.id = requiredInteger(o, "id");
+  f.name = catalog::text(o, "name", "Floor");
+  f.map = catalog::requiredText(o, "map");
+  f.zones = catalog::requiredText(o, "zones");
+  if (const auto* list = listOf(o, "creatures")) {
+    for (const auto& c : *list) {
+      if (!c.is_int64() && !c.is_uint64()) throw CatalogFormatError("\"creatures\" must hold integers");
+      f.creatures.push_back(catalog::toTruncated(c));
+    }
+  }
+  if (const auto* list = listOf(o, "stairs")) {
+    for (const auto& sv : *list) {
+      const auto& so = objectAt(sv, "a stair");
+      DungeonStair s;
+      s.x = requiredInteger(so, "x");
+      s.y = requiredInteger(so, "y");
+      s.dir = catalog::requiredText(so, "dir");
+      s.toFloor = requiredInteger(so, "toFloor");
+      s.toX = requiredInteger(so, "toX");
+      s.toY = requiredInteger(so, "toY");
+      s.kind = catalog::text(so, "kind", "stair");
+      s.opensInstance = catalog::text(so, "opensInstance");
+      s.facing = catalog::text(so, "facing");
+      s.toHome = catalog::isTrue(so, "toHome");
+      f.stairs.push_back(std::move(s));
+    }
+  }
+  if (const auto* start = catalog::present(o, "start")) {
+    const auto& st = objectAt(*start, "\"start\"");
+    f.startX = catalog::integer(st, "x", 10);
+    f.startY = catalog::integer(st, "y", 10);
+  }
+  f.levelGates = readLevelGates(o);
+  f.teleportStones = readTeleportStones(o, f.id);
+  f.underwaterLighting = catalog::boolean(o, "underwaterLighting").value_or(false);
+  return f;
+}
+
+std::vector<DungeonFloor>& DungeonFloors::_floors() {
+  static std::vector<DungeonFloor> f;
+  return f;
+}
+
+void DungeonFloors::reset() {
+  _floors().clear();
+  _inflight = {};
+  _stairDownId = 2001;
+  _stairUpId = 2002;
+  _cityFloorId = 100;
+  _fixedTiles = {};
+}
+
+const DungeonFloor* DungeonFloors::byId(int64_t id) {
+  for (const auto& f : _floors()) {
+    if (f.id == id) return &f;
+  }
+  return nullptr;
+}
+DungeonFloor* DungeonFloors::_city() {
+  for (auto& f : _floors()) {
+    if (f.id == _cityFloorId) return &f;
+  }
+  return nullptr;
+}
+const DungeonFloor* DungeonFloors::city() { return _city(); }
+
+void DungeonFloors::registerFloor(DungeonFloor floor) {
+  unregisterFloor(floor.id);
+  _floors().push_back(std::move(floor));
+}
+void DungeonFloors::unregisterFloor(int64_t id) {
+  std::erase_if(_floors(), [&](const DungeonFloor& f) { return f.id == id; });
+}
+
+int64_t DungeonFloors::migrateFloorId(int64_t id) {
+  if (isRegisteredFloor(id)) return id;
+  if (id >= -3 && id <= -1) return _floors().empty() ? id : _cityFloorId;
+  if (id >= 0 && id <= 2) return _cityFloorId;
+  return id;
+}
+
+void DungeonFloors::clearCityEntryPortal() {
+  DungeonFloor* c = _city();
+  if (!c) return;
+  std::erase_if(c->stairs, [](const DungeonStair& s) { return s.isTeleport() && (s.opensInstance || s.toFloor < -999); });
+}
+
+void DungeonFloors::setCityEntryPortal(const std::string& instance, int64_t targetFloor, int64_t targetX,
+                                       int64_t targetY, int64_t x, int64_t y) {
+  if (!_city()) return;
+  clearCityEntryPortal();
+  DungeonStair s;
+  s.x = x;
+  s.y = y;
+  s.dir = "down";
+  s.toFloor = targetFloor;
+  s.toX = targetX;
+  s.toY = targetY;
+  s.kind = "teleport";
+  s.opensInstance = instance;
+  _city()->stairs.push_back(std::move(s));
+}
+
+bool DungeonFloors::hasStaticInstanceEntry(std::string_view instance) {
+  for (const auto& f : _floors()) {
+    if (f.id == _cityFloorId) continue;
+    for (const auto& s : f.stairs) {
+      if (s.opensInstance == instance) return true;
+    }
+  }
+  return false;
+}
+
+bool DungeonFloors::isFixedMapItem(int64_t gid) {
+  if (gid == _stairDownId || gid == _stairUpId || stairs::isStairItemGid(gid) || gid == 2003) return true;
+  if (gid == teleportStoneInactiveTopId || gid == teleportStoneInactiveBottomId || gid == teleportStoneActiveTopId ||
+      gid == teleportStoneActiveBottomId)
+    return true;
+  static constexpr int64_t fixed[] = {3210, 3211, 3212, 3213, 3214, 3215, 3224, 3227, 6101, 6102, 13062, 13063};
+  if (std::find(std::begin(fixed), std::end(fixed), gid) != std::end(fixed)) return true;
+  if ((gid >= 6105 && gid <= 6109) || (gid >= 6111 && gid <= 6116)) return true;
+  if (gid >= 4130 && gid <= 4183) return true;  // walkable decor of the outdoor tile set
+  const auto& t = _fixedTiles;
+  return (t.biomeWalkableDecor && t.biomeWalkableDecor(gid)) || (t.worldOverlayDecor && t.worldOverlayDecor(gid)) ||
+         (t.landTileSet && t.landTileSet(gid));
+}
+
+Async<void> DungeonFloors::load() {
+  // Callers that arrive while a load runs share it; a later call loads afresh.
+  if (_inflight.valid()) return _inflight;
+  Async<void> task = _load();
+  if (!task.isDone()) {
+    _inflight = task;
+    task.then([] { _inflight = {}; });
+  }
+  return task;
+}
+
+Async<void> DungeonFloors::_load() {
+  try {
+    _floors().clear();
+    AssetSource& src = CatalogAssets::current();
+    std::string text = co_await src.loadString(path);
+    bj::value doc = catalog::decode(text, path);
+    if (!doc.is_object()) throw CatalogFormatError(std::string(path) + " is not a JSON object");
+    const auto& o = doc.get_object();
+    LoadedContentVersions::noteMaps(doc);
+    _stairDownId = catalog::integer(o, "stairDownId", 2001);
+    _stairUpId = catalog::integer(o, "stairUpId", 2002);
+    _cityFloorId = catalog::integer(o, "cityFloorId", 100);
+    const bj::array* list = listOf(o, "floors");
+    std::vector<int64_t> seen;
+    if (list) {
+      size_t index = 0;
+      for (const auto& fv : *list) {
+        DungeonFloor floor;
+        try {
+          floor = DungeonFloor::fromJson(objectAt(fv, "a floor"));
+        } catch (const CatalogFormatError& e) {
+          throw CatalogFormatError("floor " + std::to_string(index) + ": " + e.what());
+        }
+        std::string mapText = co_await src.loadString(floor.map);
+        TileRows items;
+        try {
+          items = FloorMapItems::read(mapText);
+        } catch (const CatalogFormatError& e) {
+          throw CatalogFormatError(floor.map + ": " + e.what());
+        }
+        floor.stairs = keepDrawnStairs(std::move(floor.stairs), items);
+        if (std::find(seen.begin(), seen.end(), floor.id) != seen.end())
+          WorldSimLog::warn("floor id " + std::to_string(floor.id) + " is listed twice; the first one is used");
+        seen.push_back(floor.id);
+        _floors().push_back(std::move(floor));
+        ++index;
+      }
+      TeleportStoneCatalog::loadFromFloorJsonList(*list);
+    } else {
+      TeleportStoneCatalog::setStones({});
+    }
+    try {
+      std::string table = co_await src.loadString(tileCollisionPath);
+      TileCollision::install(TileCollisionTable::fromJson(catalog::decode(table, tileCollisionPath)));
+    } catch (...) {
+      WorldSimLog::warn(std::string("tile collision table not loaded (") + tileCollisionPath +
+                        "), using the default rules: " + describeCurrentException());
+      TileCollision::install(TileCollisionTable{});
+    }
+  } catch (...) {
+    WorldSimLog::error(std::string("floor catalogue load failed (") + path + ")", describeCurrentException());
+    throw;
+  }
+}
+
+// ---- simulation registry
+
+HeadlessStairLink HeadlessStairLink::fromJson(const bj::object& o) {
+  auto need = [&](std::string_view k) {
+    auto v = catalog::numberInt(o, k);
+    if (!v) throw CatalogFormatError("\"" + std::string(k) + "\" is required");
+    return *v;
+  };
+  HeadlessStairLink s;
+  s.x = need("x");
+  s.y = need("y");
+  s.dir = catalog::requiredText(o, "dir");
+  s.toFloor = need("toFloor");
+  s.toX = need("toX");
+  s.toY = need("toY");
+  s.kind = catalog::text(o, "kind", "stair");
+  s.opensInstance = catalog::text(o, "opensInstance");
+  s.facing = catalog::text(o, "facing");
+  s.toHome = catalog::isTrue(o, "toHome");
+  return s;
+}
+
+const HeadlessStairLink* HeadlessFloorEntry::stairAt(int64_t x, int64_t y) const {
+  for (const auto& s : stairs) {
+    if (s.x == x && s.y == y) return &s;
+  }
+  return nullptr;
+}
+
+HeadlessFloorEntry DungeonFloorsBalance::_floorFromJson(const bj::object& o, const FloorMapLoader& maps) {
+  HeadlessFloorEntry e;
+  e.map = catalog::requiredText(o, "map");
+  TileRows items = maps(e.map);
+  auto id = catalog::numberInt(o, "id");
+  if (!id) throw CatalogFormatError("\"id\" is required");
+  e.id = *id;
+  if (const auto* list = listOf(o, "stairs")) {
+    for (const auto& sv : *list) e.stairs.push_back(HeadlessStairLink::fromJson(objectAt(sv, "a stair")));
+  }
+  e.stairs = keepDrawnStairs(std::move(e.stairs), items);
+  e.zones = catalog::text(o, "zones", "");
+  if (const auto* start = catalog::present(o, "start")) {
+    const auto& st = objectAt(*start, "\"start\"");
+    e.startX = catalog::numberInt(st, "x", 10);
+    e.startY = catalog::numberInt(st, "y", 10);
+  }
+  e.levelGates = readLevelGates(o);
+  (void)readTeleportStones(o, e.id);  // checked; the stone catalogue keeps them
+  return e;
+}
+
+HeadlessFloorRegistry HeadlessFloorRegistry::fromJson(const bj::value& doc, const FloorMapLoader& maps) {
+  if (!doc.is_object()) throw CatalogFormatError("a floor registry must be a JSON object");
+  const auto& o = doc.get_object();
+  (void)catalog::numberInt(o, "cityFloorId");
+  HeadlessFloorRegistry r;
+  if (const auto* list = listOf(o, "floors")) {
+    size_t index = 0;
+    for (const auto& fv : *list) {
+      try {
+        r.floors.push_back(DungeonFloorsBalance::_floorFromJson(objectAt(fv, "a floor"), maps));
+      } catch (const CatalogFormatError& e) {
+        throw CatalogFormatError("floor " + std::to_string(index) + ": " + e.what());
+      }
+      ++index;
+    }
+  }
+  return r;
+}
+
+}  // namespace vorthune

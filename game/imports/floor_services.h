@@ -1,0 +1,93 @@
+#pragma once
+// The least of the world rules that the floor registries read: the items layer
+// of a tile map, stair item gids, level gates, teleport stones and the tile
+// collision table. The world subsystem owns the full forms; each piece here can
+// be swapped for its real one through the hooks.
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorthune {
+
+using TileRows = std::vector<std::vector<int64_t>>;
+
+// Reads a tile-map document far enough to give its "items" layer (empty when
+// the map has none). Throws on a malformed map: a missing or mistyped
+// "width", "height", "layers", "class" or "data", or "List size does not match
+// the matrix size".
+class FloorMapItems {
+ public:
+  using Reader = std::function<TileRows(std::string_view mapText)>;
+  static TileRows read(std::string_view mapText);
+  static void install(Reader r) { _reader = std::move(r); }
+  static TileRows readSubset(std::string_view mapText);
+
+ private:
+  static inline Reader _reader;
+};
+
+namespace stairs {
+bool isStairItemGid(int64_t gid);  // 2001, 2002, 2004..2009
+std::optional<int64_t> stairGidForDirection(std::string_view direction, std::optional<std::string_view> facing);
+bool hasStairItemAt(std::string_view direction, std::optional<std::string_view> facing, const TileRows* rows,
+                    int64_t x, int64_t y);
+}  // namespace stairs
+
+struct LevelGate {
+  int64_t x = 0, y = 0;
+  int64_t requiredLevel = 0;
+  std::optional<std::string> requiresFlag;
+  // "x", "y" and "requiredLevel" must be numbers (truncated).
+  static LevelGate fromJson(const boost::json::object& o);
+};
+std::vector<LevelGate> readLevelGates(const boost::json::object& floor);
+
+struct TeleportStone {
+  std::string id;
+  std::string name;
+  int64_t goldPrice = 0;
+  int64_t floorId = 0;
+  int64_t x = 0, y = 0;
+  static TeleportStone fromJson(const boost::json::object& o, int64_t floorId);
+};
+std::vector<TeleportStone> readTeleportStones(const boost::json::object& floor, int64_t floorId);
+
+class TeleportStoneCatalog {
+ public:
+  // Non-object floors and stones are skipped; a mistyped stone throws.
+  static void loadFromFloorJsonList(const boost::json::array& floors);
+  static void setStones(std::vector<TeleportStone> stones) { _stones() = std::move(stones); }
+  static const std::vector<TeleportStone>& stones() { return _stones(); }
+  static const TeleportStone* byId(std::string_view id);
+
+ private:
+  static std::vector<TeleportStone>& _stones();
+};
+
+// Per-gid collision overrides and draw orders ("assets/import/tile_collision.json").
+enum class TileCollisionKind { collide, walk };
+enum class TileDrawOrder { front, behind };
+struct TileCollisionTable {
+  std::map<int64_t, TileCollisionKind> kinds;
+  std::map<int64_t, TileDrawOrder> draw;
+  static TileCollisionTable fromJson(const boost::json::value& doc);  // throws when not an object
+};
+class TileCollision {
+ public:
+  using Installer = std::function<void(const TileCollisionTable&)>;
+  static const TileCollisionTable& instance() { return _table(); }
+  // Installs the table here and hands it to the world's collision rules.
+  static void install(TileCollisionTable t);
+  static void setInstaller(Installer i) { _installer = std::move(i); }
+
+ private:
+  static TileCollisionTable& _table();
+  static inline Installer _installer;
+};
+
+}  // namespace vorthune
