@@ -1,0 +1,113 @@
+#include "imports/quest_import.h"
+
+#include "core/world_sim_log.h"
+#include "imports/catalog_bootstrap.h"
+#include "imports/catalog_json.h"
+#include "imports/creature_import.h"
+
+namespace vorthune {
+
+namespace bj = boost::json;
+
+namespace {
+void feed(const std::function<void(std::string_view)>& sink, std::string_view text, const char* what) {
+  if (sink) {
+    sink(text);
+  } else {
+    (void)catalog::decode(text, what);
+  }
+}
+}  // namespace
+
+CatalogLoadGuard& QuestImport::_guard() {
+  static CatalogLoadGuard g;
+  return g;
+}
+void QuestImport::reset() {
+  _guard().reset();
+  _sinks = {};
+}
+
+Async<void> QuestImport::load() {
+  return _guard().load([] { return _loadFromBundle(); });
+}
+
+Async<void> QuestImport::_loadFromBundle() {
+  AssetSource& src = CatalogAssets::current();
+  try {
+    std::string quests = co_await src.loadString(path);
+    feed(_sinks.quests, quests, path);
+  } catch (...) {
+    WorldSimLog::error(std::string("quest catalogue load failed (") + path + ")", describeCurrentException());
+    co_return;
+  }
+  // Dialogues, lore and placements are extras: their failures do not decide.
+  const std::pair<const char*, std::function<void(std::string_view)>*> extras[] = {
+      {dialoguesPath, &_sinks.dialogues}, {lorePath, &_sinks.lore}, {npcPlacementsPath, &_sinks.npcPlacements}};
+  for (const auto& [p, sink] : extras) {
+    try {
+      std::string text = co_await src.loadString(p);
+      feed(*sink, text, p);
+    } catch (...) {
+      WorldSimLog::warn(std::string("quest content not loaded (") + p + "): " + describeCurrentException());
+    }
+  }
+  _guard().setLoaded(true);
+}
+
+std::vector<std::string> CoopWorldContent::requiredPaths(std::string_view floorsText) {
+  std::vector<std::string> out;
+  bj::value doc = catalog::decode(floorsText, DungeonFloors::path);
+  const auto* o = doc.if_object();
+  const auto* floors = o ? o->if_contains("floors") : nullptr;
+  if (!floors || !floors->is_array()) return out;
+  for (const auto& f : floors->get_array()) {
+    const auto* fo = f.if_object();
+    if (!fo) continue;
+    if (const auto* m = fo->if_contains("map"); m && m->is_string()) out.emplace_back(m->get_string());
+    if (const auto* z = fo->if_contains("zones"); z && z->is_string() && !z->get_string().empty())
+      out.emplace_back(z->get_string());
+  }
+  return out;
+}
+
+CoopWorldContent CoopWorldContent::fromFiles(std::string_view floorsText,
+                                             const std::map<std::string, std::string>& files) {
+  CoopWorldContent c;
+  bj::value doc = catalog::decode(floorsText, DungeonFloors::path);
+  c.registry = HeadlessFloorRegistry::fromJson(doc, [&](const std::string& mapPath) {
+    auto it = files.find(mapPath);
+    if (it == files.end()) throw std::runtime_error("Missing world file: " + mapPath);
+    return FloorMapItems::read(it->second);
+  });
+  for (const auto& floor : c.registry.floors) {
+    c.mapTexts[floor.map] = files.at(floor.map);
+    if (floor.zones.empty()) continue;
+    auto z = files.find(floor.zones);
+    if (z == files.end()) continue;
+    bj::value zones = catalog::decode(z->second, floor.zones);
+    if (zones.is_object()) c.zonesByFloor[floor.id] = zones.get_object();
+  }
+  return c;
+}
+
+Async<CoopWorldContent> loadCoopWorldContent(AssetSource* bundle) {
+  AssetSource& src = bundle ? *bundle : CatalogAssets::current();
+  co_await CatalogBootstrap::ensureLoaded();
+  co_await QuestImport::load();
+  co_await CreatureImport::load();
+  co_await DungeonFloors::load();
+  std::string floorsText = co_await src.loadString(DungeonFloors::path);
+  std::map<std::string, std::string> files;
+  for (const auto& p : CoopWorldContent::requiredPaths(floorsText)) {
+    if (files.count(p)) continue;
+    try {
+      files[p] = co_await src.loadString(p);
+    } catch (const AssetNotFound&) {
+      // Reported below as a missing world file when a floor needs it.
+    }
+  }
+  co_return CoopWorldContent::fromFiles(floorsText, files);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,57 @@
+#pragma once
+// Quest content (quests, dialogues, lore, NPC placements) for the quest
+// catalogue, and the gathering of everything a co-op host needs to run a world.
+#include <boost/json/object.hpp>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "imports/asset_source.h"
+#include "imports/async.h"
+#include "imports/catalog_loader.h"
+#include "imports/dungeon_floors.h"
+
+namespace vorthune {
+
+// Where the quest subsystem takes the texts; each throws on a bad document.
+// Until it installs its catalogues the texts are only checked to be JSON.
+struct QuestContentSinks {
+  std::function<void(std::string_view)> quests, dialogues, lore, npcPlacements;
+};
+
+class QuestImport {
+ public:
+  static constexpr const char* path = "assets/import/quests.json";
+  static constexpr const char* dialoguesPath = "assets/import/dialogues.json";
+  static constexpr const char* lorePath = "assets/import/lore.json";
+  static constexpr const char* npcPlacementsPath = "assets/import/npc_placements.json";
+  static Async<void> load();  // failures are not passed on
+  static bool isLoaded() { return _guard().loaded(); }
+  static void setSinks(QuestContentSinks s) { _sinks = std::move(s); }
+  static void reset();
+
+ private:
+  static Async<void> _loadFromBundle();
+  static CatalogLoadGuard& _guard();
+  static inline QuestContentSinks _sinks;
+};
+
+// The content of a co-op world: the floor registry and the map and zone texts.
+struct CoopWorldContent {
+  HeadlessFloorRegistry registry;
+  std::map<std::string, std::string> mapTexts;
+  std::map<int64_t, boost::json::object> zonesByFloor;
+
+  static std::vector<std::string> requiredPaths(std::string_view floorsText);
+  // Maps are read from `files`; a map that is not there fails with
+  // "Missing world file: <path>".
+  static CoopWorldContent fromFiles(std::string_view floorsText, const std::map<std::string, std::string>& files);
+};
+
+// Waits for the start-up catalogues, quests, creatures and floors, then reads
+// every map and zone file the floors name.
+Async<CoopWorldContent> loadCoopWorldContent(AssetSource* bundle = nullptr);
+
+}  // namespace vorthune

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "catalog_reset.h"
+#include "fake_assets.h"
+#include "imports/creature_import.h"
+#include "imports/quest_import.h"
+
+using namespace vorthune;
+using vorthune::catalog_test::AssetScope;
+using vorthune::catalog_test::failureOf;
+
+namespace {
+
+struct QuestFixture : ::testing::Test {
+  AssetScope scope;
+  std::vector<std::string> fed;
+  void SetUp() override {
+    reset();
+    QuestImport::setSinks({[this](std::string_view) { fed.push_back("quests"); },
+                           [this](std::string_view t) {
+                             if (t == "broken") throw std::runtime_error("bad dialogues");
+                             fed.push_back("dialogues");
+                           },
+                           [this](std::string_view) { fed.push_back("lore"); },
+                           [this](std::string_view) { fed.push_back("npcs"); }});
+    auto& f = scope.assets->files;
+    f[QuestImport::path] = "{}";
+    f[QuestImport::dialoguesPath] = "broken";
+    f[QuestImport::lorePath] = "{}";
+    f[QuestImport::npcPlacementsPath] = "{}";
+  }
+  void TearDown() override { reset(); }
+  static void reset() {
+    catalog_test::resetStartupCatalogues();
+    QuestImport::reset();
+    CreatureImport::reset();
+    DungeonFloors::reset();
+  }
+};
+
+}  // namespace
+
+TEST_F(QuestFixture, BrokenDialoguesStillLeaveQuestsLoaded) {
+  EXPECT_EQ(failureOf(QuestImport::load()), "");
+  EXPECT_TRUE(QuestImport::isLoaded());
+  EXPECT_EQ(fed, (std::vector<std::string>{"quests", "lore", "npcs"}));
+  EXPECT_TRUE(scope.logHas("bad dialogues"));
+
+  QuestImport::reset();
+  scope.assets->files.erase(QuestImport::path);
+  EXPECT_EQ(failureOf(QuestImport::load()), "") << "quest failures are not passed on";
+  EXPECT_FALSE(QuestImport::isLoaded());
+  EXPECT_TRUE(scope.logHas("quest catalogue load failed"));
+}
+
+TEST_F(QuestFixture, CoopContentGathersTheWorldFiles) {
+  auto& f = scope.assets->files;
+  f[ItemImport::path] = R"({"items":[]})";
+  f[ItemImport::armorPath] = R"({"items":[]})";
+  f[ItemImport::looksPath] = R"({"looks":[]})";
+  f["assets/import/spells.json"] = R"({"spells":[]})";
+  f["assets/import/held_weapon_holds.json"] = "{}";
+  f["assets/import/shops.json"] = "{}";
+  f["assets/import/dungeon_classes.json"] = "{}";
+  f[CreatureImport::path] = R"({"creatures":[]})";
+  const std::string map = R"({"width":1,"height":1,"layers":[{"class":"items","data":[0]}]})";
+  f["maps/city.json"] = map;
+  f["maps/cave.json"] = map;
+  f["zones/city.json"] = R"({"signs":[]})";
+  f[DungeonFloors::path] = R"({"floors":[{"id":100,"map":"maps/city.json","zones":"zones/city.json"},
+                                         {"id":-1,"map":"maps/cave.json","zones":"zones/none.json"}]})";
+  auto a = loadCoopWorldContent();
+  ASSERT_TRUE(a.isDone());
+  ASSERT_FALSE(a.failed());
+  const auto& c = a.get();
+  EXPECT_EQ(c.registry.floors.size(), 2u);
+  EXPECT_EQ(c.mapTexts.size(), 2u);
+  EXPECT_EQ(c.zonesByFloor.size(), 1u);
+  EXPECT_TRUE(c.zonesByFloor.count(100));
+
+  // A map the bundle lacks is named as a missing world file.
+  f.erase("maps/cave.json");
+  DungeonFloors::reset();
+  auto b = loadCoopWorldContent();
+  ASSERT_TRUE(b.failed());
+  try {
+    b.get();
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("maps/cave.json"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(CoopWorldContent::requiredPaths(R"({"floors":[{"map":"m","zones":""},3]})"),
+            (std::vector<std::string>{"m"}));
+  auto direct = [] {
+    return CoopWorldContent::fromFiles(R"({"floors":[{"id":1,"map":"m"}]})", {});
+  };
+  try {
+    direct();
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Missing world file: m");
+  }
+}
