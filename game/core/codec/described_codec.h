@@ -1,0 +1,444 @@
+#pragma once
+// One reader and one writer for every described wire record. A record's
+// members are described once (BOOST_DESCRIBE_STRUCT, in the order the writer
+// emits them); a per-type rule table names the fields whose key, write rule or
+// read rule differ from what their C++ type implies. Include this only from
+// codec sources: it pulls in Boost.Describe and Boost.JSON.
+//
+// Rules implied by the type:
+//   int64_t, double, std::string   written always; read strictly, absent/null = the member's default
+//   std::optional<int64_t|string>  written when set; read strictly, absent/null = unset
+//   bool                           written always; read as a true-only flag
+//   enums (described)              written by name; read as an optional string, unknown = default
+//   vectors, maps, sets            written whole; read strictly (see readField)
+//   described records              nested objects (optional: lenient, vector: non-objects skipped)
+#include <array>
+#include <boost/describe.hpp>
+#include <boost/json.hpp>
+#include <boost/mp11.hpp>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "core/codec/wire_error.h"
+#include "core/codec/wire_text.h"
+#include "core/codec/wire_values.h"
+
+namespace vorthune::codec {
+
+enum class Write : uint8_t {
+  byType,       // always; optionals when set
+  always,
+  present,      // optional set
+  nonEmpty,     // string or container with at least one element; optional set and non-empty
+  nonZero,      // numbers != 0
+  positive,     // numbers > 0
+  aboveOne,     // > 1
+  notOne,       // != 1
+  nonNegative,  // >= 0
+  whenTrue,
+  whenFalse,
+  nonDefault,   // differs from the member's default
+  never,
+};
+
+enum class Read : uint8_t {
+  byType,
+  trueFlag,
+  falseFlag,
+  bounded,      // lenient string cut to `bound` UTF-16 units; optional: a string or unset
+  boundedList,  // lenient list of at most 13, items: numbers else `itemDefault`, strings else ""
+  colour,
+  positive,     // optional integer, truncated > 0, never fails
+  lookStyle,    // optional integer: absent/null unset, else whole 0..15 or 0
+  guildRequestId,
+  inventoryIndices,
+  skip,         // read by the record's own hook
+};
+
+struct FieldRule {
+  const char* member = nullptr;  // C++ member name
+  const char* key = nullptr;     // wire key when it differs from the member name
+  Write write = Write::byType;
+  Read read = Read::byType;
+  int32_t bound = 0;             // bounded strings: max length; strict strings, lists, maps: cap
+  int64_t itemDefault = 0;       // bounded list items that are not numbers
+};
+
+// The part of a rule that steers code generation (usable as a template argument).
+struct FieldSpec {
+  Write write = Write::byType;
+  Read read = Read::byType;
+  int32_t bound = 0;
+  int64_t itemDefault = 0;
+};
+
+// The rule table of a record; specialise for records that need one.
+template <class T>
+inline constexpr auto kWireRules = std::array<FieldRule, 0>{};
+
+// Extra reading and writing of a record beyond its described members.
+template <class T>
+struct WireHooks {
+  static void afterRead(const object&, T&) {}
+  static void afterWrite(const T&, object&) {}
+};
+
+inline constexpr size_t kBoundedListMax = 13;
+
+namespace detail {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsMap : std::false_type {};
+template <class K, class V>
+struct IsMap<std::map<K, V>> : std::true_type {};
+template <class T>
+struct IsSet : std::false_type {};
+template <class T>
+struct IsSet<std::set<T>> : std::true_type {};
+
+template <class T>
+inline constexpr bool kIsRecord = boost::describe::has_describe_members<T>::value;
+
+template <class T>
+using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
+
+template <class T>
+consteval FieldRule ruleFor(std::string_view member) {
+  for (const FieldRule& r : kWireRules<T>) {
+    if (member == r.member) return r;
+  }
+  return FieldRule{};
+}
+
+consteval std::string_view keyOf(const FieldRule& r, const char* member) {
+  return std::string_view(r.key != nullptr ? r.key : member);
+}
+
+// Every rule must name a described member (a misspelt rule would be ignored).
+template <class T>
+consteval bool rulesNameMembers() {
+  for (const FieldRule& r : kWireRules<T>) {
+    bool found = false;
+    boost::mp11::mp_for_each<Members<T>>([&](auto d) {
+      if (std::string_view(decltype(d)::name) == r.member) found = true;
+    });
+    if (!found) return false;
+  }
+  return true;
+}
+
+template <class E>
+std::string_view enumName(E e) {
+  std::string_view out;
+  boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto d) {
+    if (decltype(d)::value == e) out = decltype(d)::name;
+  });
+  return out;
+}
+
+template <class E>
+std::optional<E> enumFromName(std::string_view name) {
+  std::optional<E> out;
+  boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto d) {
+    if (!out && name == decltype(d)::name) out = decltype(d)::value;
+  });
+  return out;
+}
+
+inline const value* at(const object& o, std::string_view key) { return o.if_contains(key); }
+inline bool absent(const value* v) { return v == nullptr || v->is_null(); }
+
+template <class T>
+void readRecord(const object& o, T& out);
+template <class T>
+void writeRecord(const T& v, object& o);
+
+// ---- reading ---------------------------------------------------------------
+
+template <class F>
+void readStrict(const value* v, F& out, std::string_view key, int32_t cap) {
+  if constexpr (std::is_same_v<F, int64_t>) {
+    out = readInt(v, out, key);
+  } else if constexpr (std::is_same_v<F, double>) {
+    out = readReal(v, out, key);
+  } else if constexpr (std::is_same_v<F, bool>) {
+    out = readTrueFlag(v);
+  } else if constexpr (std::is_same_v<F, std::string>) {
+    out = readString(v, out, key);
+    if (cap > 0) out = cutToUtf16Units(out, size_t(cap));
+  } else if constexpr (std::is_same_v<F, std::optional<int64_t>>) {
+    out = readOptionalInt(v, key);
+  } else if constexpr (std::is_same_v<F, std::optional<std::string>>) {
+    out = readOptionalString(v, key);
+    if (out && cap > 0) *out = cutToUtf16Units(*out, size_t(cap));
+  } else if constexpr (std::is_enum_v<F>) {
+    if (auto name = readOptionalString(v, key)) {
+      if (auto e = enumFromName<F>(*name)) out = *e;
+    }
+  } else if constexpr (IsOptional<F>::value && kIsRecord<typename F::value_type>) {
+    // A nested record that is optional: an object gives it, anything else none.
+    if (v && v->is_object()) {
+      typename F::value_type rec{};
+      readRecord(v->get_object(), rec);
+      out = std::move(rec);
+    } else {
+      out.reset();
+    }
+  } else if constexpr (IsVector<F>::value) {
+    using Item = typename F::value_type;
+    out.clear();
+    if (absent(v)) return;
+    if constexpr (kIsRecord<Item>) {
+      if (!v->is_array()) throw WireError(key, "a list");
+    } else if constexpr (std::is_same_v<Item, std::optional<int64_t>>) {
+      if (!v->is_array()) return;  // the hotbar reads a non-list as empty
+    } else {
+      if (!v->is_array()) throw WireError(key, "a list");
+    }
+    for (const value& e : v->get_array()) {
+      if (cap > 0 && out.size() >= size_t(cap)) break;
+      if constexpr (kIsRecord<Item>) {
+        if (!e.is_object()) continue;
+        Item rec{};
+        readRecord(e.get_object(), rec);
+        out.push_back(std::move(rec));
+      } else if constexpr (std::is_same_v<Item, std::optional<int64_t>>) {
+        out.push_back(readOptionalInt(&e, key));
+      } else if constexpr (std::is_same_v<Item, int64_t>) {
+        if (!e.is_number()) throw WireError(key, "a list of numbers");
+        out.push_back(readInt(&e, 0, key));
+      } else {
+        static_assert(std::is_same_v<Item, std::string>);
+        out.push_back(readString(&e, "", key));
+      }
+    }
+  } else if constexpr (IsMap<F>::value) {
+    using K = typename F::key_type;
+    using V = typename F::mapped_type;
+    out.clear();
+    if (!v || !v->is_object()) return;
+    for (const auto& kv : v->get_object()) {
+      if (cap > 0 && out.size() >= size_t(cap)) break;
+      K k{};
+      if constexpr (std::is_same_v<K, int64_t>) {
+        auto parsed = parseIntKey(kv.key());
+        if (!parsed) continue;
+        k = *parsed;
+      } else {
+        k = std::string(kv.key());
+      }
+      if constexpr (std::is_same_v<V, int64_t>) {
+        out[k] = readInt(&kv.value(), 0, key);
+      } else {
+        static_assert(std::is_same_v<V, std::string>);
+        if (!kv.value().is_string()) continue;
+        out[k] = std::string(kv.value().get_string());
+      }
+    }
+  } else if constexpr (IsSet<F>::value) {
+    out.clear();
+    if (absent(v)) return;
+    if (!v->is_array()) throw WireError(key, "a list");
+    for (const value& e : v->get_array()) {
+      if (e.is_string()) out.insert(std::string(e.get_string()));
+    }
+  } else {
+    static_assert(kIsRecord<F>, "no wire rule for this field type");
+    if (v && v->is_object()) readRecord(v->get_object(), out);
+  }
+}
+
+template <FieldSpec R, class F>
+void readField(const object& o, const value* v, F& out, std::string_view key) {
+  if constexpr (R.read == Read::byType) {
+    readStrict(v, out, key, R.bound);
+  } else if constexpr (R.read == Read::trueFlag) {
+    out = readTrueFlag(v);
+  } else if constexpr (R.read == Read::falseFlag) {
+    out = readFalseFlag(v);
+  } else if constexpr (R.read == Read::bounded) {
+    if constexpr (std::is_same_v<F, std::string>) {
+      out = readBoundedString(v, size_t(R.bound));
+    } else {
+      static_assert(std::is_same_v<F, std::optional<std::string>>);
+      if (v && v->is_string()) out = readBoundedString(v, size_t(R.bound));
+      else out.reset();
+    }
+  } else if constexpr (R.read == Read::boundedList) {
+    out.clear();
+    if (!v || !v->is_array()) return;
+    for (const value& e : v->get_array()) {
+      if (out.size() >= kBoundedListMax) break;
+      if constexpr (std::is_same_v<F, std::vector<int64_t>>) {
+        out.push_back(readIntOr(&e, R.itemDefault));
+      } else {
+        static_assert(std::is_same_v<F, std::vector<std::string>>);
+        out.push_back(e.is_string() ? std::string(e.get_string()) : std::string());
+      }
+    }
+  } else if constexpr (R.read == Read::colour) {
+    out = readColour(v);
+  } else if constexpr (R.read == Read::positive) {
+    out = readPositiveInt(v);
+  } else if constexpr (R.read == Read::lookStyle) {
+    if (absent(v)) out.reset();
+    else out = readLookStyle(v);
+  } else if constexpr (R.read == Read::guildRequestId) {
+    out = readGuildRequestId(v);
+  } else if constexpr (R.read == Read::inventoryIndices) {
+    static_assert(std::is_same_v<F, std::vector<int64_t>>);
+    out.clear();
+    const size_t cap = R.bound > 0 ? size_t(R.bound) : SIZE_MAX;
+    if (v && v->is_array()) {
+      for (const value& e : v->get_array()) {
+        if (out.size() >= cap) break;
+        if (e.is_number()) out.push_back(readIntOr(&e, 0));
+      }
+    } else if (const value* one = at(o, "inventoryIndex"); !absent(one)) {
+      out.push_back(readInt(one, -1, "inventoryIndex"));
+    }
+  } else {
+    static_assert(R.read == Read::skip);
+  }
+}
+
+template <class T>
+void readRecord(const object& o, T& out) {
+  static_assert(rulesNameMembers<T>(), "a wire rule names no described member");
+  boost::mp11::mp_for_each<Members<T>>([&](auto d) {
+    using D = decltype(d);
+    constexpr FieldRule r = ruleFor<T>(D::name);
+    constexpr std::string_view key = keyOf(r, D::name);
+    readField<FieldSpec{r.write, r.read, r.bound, r.itemDefault}>(o, at(o, key), out.*D::pointer, key);
+  });
+  WireHooks<T>::afterRead(o, out);
+}
+
+// ---- writing ---------------------------------------------------------------
+
+template <class F>
+value toValue(const F& v) {
+  if constexpr (std::is_same_v<F, int64_t> || std::is_same_v<F, bool>) {
+    return value(v);
+  } else if constexpr (std::is_same_v<F, double>) {
+    return isWritableReal(v) ? value(v) : value(nullptr);
+  } else if constexpr (std::is_same_v<F, std::string>) {
+    return value(v);
+  } else if constexpr (std::is_enum_v<F>) {
+    return value(enumName(v));
+  } else if constexpr (IsOptional<F>::value) {
+    return v ? toValue(*v) : value(nullptr);
+  } else if constexpr (IsVector<F>::value || IsSet<F>::value) {
+    boost::json::array a;
+    a.reserve(v.size());
+    for (const auto& e : v) a.push_back(toValue(e));
+    return a;
+  } else if constexpr (IsMap<F>::value) {
+    object m;
+    m.reserve(v.size());
+    for (const auto& [k, e] : v) {
+      if constexpr (std::is_same_v<typename F::key_type, int64_t>) m.emplace(std::to_string(k), toValue(e));
+      else m.emplace(k, toValue(e));
+    }
+    return m;
+  } else {
+    static_assert(kIsRecord<F>, "no wire rule for this field type");
+    object m;
+    writeRecord(v, m);
+    return m;
+  }
+}
+
+template <class F>
+bool numberIs(const F& v, auto pred) {
+  if constexpr (IsOptional<F>::value) return v && pred(*v);
+  else return pred(v);
+}
+
+template <class T>
+const T& defaultsOf() {
+  static const T kDefaults{};
+  return kDefaults;
+}
+
+template <Write W, class F>
+bool shouldWrite(const F& v) {
+  if constexpr (std::is_same_v<F, double>) {
+    if (!isWritableReal(v)) return false;  // JSON has no NaN or infinity
+  }
+  if constexpr (W == Write::byType) {
+    if constexpr (IsOptional<F>::value) return v.has_value();
+    else return true;
+  } else if constexpr (W == Write::always) {
+    return true;
+  } else if constexpr (W == Write::present) {
+    return v.has_value();
+  } else if constexpr (W == Write::nonEmpty) {
+    if constexpr (IsOptional<F>::value) return v && !v->empty();
+    else return !v.empty();
+  } else if constexpr (W == Write::nonZero) {
+    return numberIs(v, [](auto n) { return n != 0; });
+  } else if constexpr (W == Write::positive) {
+    return numberIs(v, [](auto n) { return n > 0; });
+  } else if constexpr (W == Write::aboveOne) {
+    return numberIs(v, [](auto n) { return n > 1; });
+  } else if constexpr (W == Write::notOne) {
+    return numberIs(v, [](auto n) { return n != 1; });
+  } else if constexpr (W == Write::nonNegative) {
+    return numberIs(v, [](auto n) { return n >= 0; });
+  } else if constexpr (W == Write::whenTrue) {
+    return v;
+  } else if constexpr (W == Write::whenFalse) {
+    return !v;
+  } else {
+    static_assert(W == Write::never);
+    return false;
+  }
+}
+
+template <class T>
+void writeRecord(const T& v, object& o) {
+  static_assert(rulesNameMembers<T>(), "a wire rule names no described member");
+  boost::mp11::mp_for_each<Members<T>>([&](auto d) {
+    using D = decltype(d);
+    constexpr FieldRule r = ruleFor<T>(D::name);
+    constexpr std::string_view key = keyOf(r, D::name);
+    const auto& f = v.*D::pointer;
+    bool write = false;
+    if constexpr (r.write == Write::nonDefault) write = !(f == defaultsOf<T>().*D::pointer);
+    else write = shouldWrite<r.write>(f);
+    if (write) o[key] = toValue(f);
+  });
+  WireHooks<T>::afterWrite(v, o);
+}
+
+}  // namespace detail
+
+// Reads the described members of `out` from `o` (members keep their value
+// for absent keys); throws WireError for a strict field of the wrong kind.
+template <class T>
+void readDescribed(const object& o, T& out) {
+  detail::readRecord(o, out);
+}
+
+// Appends the described members of `v` to `o` in description order.
+template <class T>
+void writeDescribed(const T& v, object& o) {
+  detail::writeRecord(v, o);
+}
+
+}  // namespace vorthune::codec

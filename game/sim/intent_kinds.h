@@ -1,0 +1,136 @@
+#pragma once
+// Every intent class with its kind tag and wire type, in wire-list order.
+// X(Class, kind, "wire_type")
+#define VORTHUNE_SIM_INTENTS(X)                                                   \
+  /* movement, travel and world */                                               \
+  X(MoveStartIntent, moveStart, "move_start")                                     \
+  X(TravelIntent, travel, "travel")                                               \
+  X(ToggleDoorIntent, toggleDoor, "toggle_door")                                  \
+  X(ReadSignIntent, readSign, "read_sign")                                        \
+  X(OpenInstanceIntent, openInstance, "open_instance")                            \
+  X(CloseInstanceIntent, closeInstance, "close_instance")                         \
+  X(RespawnIntent, respawn, "respawn")                                            \
+  X(TeleportToRespawnIntent, teleportToRespawn, "teleport_to_respawn")            \
+  X(HeartbeatIntent, heartbeat, "heartbeat")                                      \
+  X(WaygateTravelIntent, waygateTravel, "waygate_travel")                         \
+  X(SailShipIntent, sailShip, "sail_ship")                                        \
+  X(ReadChartIntent, readChart, "read_chart")                                     \
+  X(WarpTeleportStoneIntent, warpTeleportStone, "warp_teleport_stone")            \
+  X(ActivateTeleportStoneIntent, activateTeleportStone, "activate_teleport_stone") \
+  X(RequestTeleportStoneStateIntent, requestTeleportStoneState, "request_teleport_stone_state") \
+  X(ChooseStartingResidenceIntent, chooseStartingResidence, "choose_starting_residence") \
+  X(OfferAltairIntent, offerAltair, "offer_altair")                               \
+  X(SummonAltairIntent, summonAltair, "summon_altair")                            \
+  X(OpenBossChestIntent, openBossChest, "open_boss_chest")                        \
+  X(DollTutorialDoneIntent, dollTutorialDone, "doll_tutorial_done")               \
+  /* combat, spells and character build */                                       \
+  X(AttackActorIntent, attackActor, "attack_actor")                               \
+  X(AttackEntityIntent, attackEntity, "attack_entity")                            \
+  X(SetCombatTargetIntent, setCombatTarget, "set_combat_target")                  \
+  X(CastSpellIntent, castSpell, "cast_spell")                                     \
+  X(UseRuneIntent, useRune, "use_rune")                                           \
+  X(UseHealingItemIntent, useHealingItem, "use_healing_item")                     \
+  X(CombatSheetIntent, syncCombatSheet, "sync_combat_sheet")                      \
+  X(RequestCombatStateIntent, requestCombatState, "request_combat_state")         \
+  X(SetPvpEnabledIntent, setPvpEnabled, "set_pvp_enabled")                        \
+  X(AllocateSkillPointIntent, allocateSkillPoint, "allocate_skill_point")         \
+  X(ResetSkillTreeIntent, resetSkillTree, "reset_skill_tree")                     \
+  X(UseUnlearningTomeIntent, useUnlearningTome, "use_unlearning_tome")            \
+  X(ReincarnateIntent, reincarnate, "reincarnate")                                \
+  X(GrantExperienceIntent, grantExperience, "grant_experience")                   \
+  /* items, inventory, appearance, automation and admin */                       \
+  X(PickupLootIntent, pickupLoot, "pickup_loot")                                  \
+  X(PickupNearbyLootIntent, pickupNearbyLoot, "pickup_nearby_loot")               \
+  X(PullLootIntent, pullLoot, "pull_loot")                                        \
+  X(DropItemIntent, dropItem, "drop_item")                                        \
+  X(DropEquippedItemIntent, dropEquippedItem, "drop_equipped_item")               \
+  X(EquipItemIntent, equipItem, "equip_item")                                     \
+  X(UnequipItemIntent, unequipItem, "unequip_item")                               \
+  X(MoveEquipmentIntent, moveEquipment, "move_equipment")                         \
+  X(ReorderInventoryIntent, reorderInventory, "reorder_inventory")                \
+  X(SetHotbarIntent, setHotbar, "set_hotbar")                                     \
+  X(SetLootFilterIntent, setLootFilter, "set_loot_filter")                        \
+  X(FeedPetIntent, feedPet, "feed_pet")                                           \
+  X(ApplyShardIntent, applyShard, "apply_shard")                                  \
+  X(SetAppearanceIntent, setAppearance, "set_appearance")                         \
+  X(SpawnVirtualPlayerIntent, spawnVirtualPlayer, "spawn_virtual_player")         \
+  X(DespawnVirtualPlayerIntent, despawnVirtualPlayer, "despawn_virtual_player")   \
+  X(StartOfflineAutoHuntIntent, startOfflineAutoHunt, "start_offline_auto_hunt")  \
+  /* shop and forge */                                                           \
+  X(ShopBuyCartIntent, shopBuyCart, "shop_buy_cart")                              \
+  X(SellInventorySlotIntent, sellInventorySlot, "sell_inventory_slot")            \
+  X(BuyNightReignIntent, buyNightReign, "buy_night_reign")                        \
+  X(ForgeCraftIntent, forgeCraft, "forge_craft")                                  \
+  X(ForgeInfuseIntent, forgeInfuse, "forge_infuse")                               \
+  X(ForgeLearnRecipeIntent, forgeLearnRecipe, "forge_learn_recipe")               \
+  X(HolyForgeCookIntent, holyForgeCook, "holy_forge_cook")                        \
+  X(HolyForgeLifeRingIntent, holyForgeLifeRings, "holy_forge_life_rings")         \
+  X(HighForgeCombineIntent, highForgeCombine, "high_forge_combine")               \
+  X(EnhanceItemIntent, enhanceItem, "enhance_item")                               \
+  X(SalvageItemIntent, salvageItem, "salvage_item")                               \
+  X(TemperIntent, temper, "temper")                                               \
+  X(TemperUpIntent, temperUp, "temper_up")                                        \
+  X(RiteUnbindIntent, riteUnbind, "rite_unbind")                                  \
+  /* trade, marketplace and stash */                                             \
+  X(RequestTradeIntent, requestTrade, "request_trade")                            \
+  X(AcceptTradeIntent, acceptTrade, "accept_trade")                               \
+  X(DeclineTradeIntent, declineTrade, "decline_trade")                            \
+  X(CancelTradeIntent, cancelTrade, "cancel_trade")                               \
+  X(UpdateTradeOfferIntent, updateTradeOffer, "update_trade_offer")               \
+  X(SetTradeReadyIntent, setTradeReady, "set_trade_ready")                        \
+  X(ConfirmTradeIntent, confirmTrade, "confirm_trade")                            \
+  X(CreateMarketplaceSellOfferIntent, createMarketplaceSellOffer, "create_marketplace_sell_offer") \
+  X(CreateMarketplaceBuyOfferIntent, createMarketplaceBuyOffer, "create_marketplace_buy_offer") \
+  X(CancelMarketplaceOfferIntent, cancelMarketplaceOffer, "cancel_marketplace_offer") \
+  X(FillMarketplaceOfferIntent, fillMarketplaceOffer, "fill_marketplace_offer")   \
+  X(CollectMarketplaceInboxIntent, collectMarketplaceInbox, "collect_marketplace_inbox") \
+  X(BrowseMarketplaceIntent, browseMarketplace, "browse_marketplace")             \
+  X(OpenStashIntent, openStash, "open_stash")                                     \
+  X(StashDepositIntent, stashDeposit, "stash_deposit")                            \
+  X(StashWithdrawIntent, stashWithdraw, "stash_withdraw")                         \
+  X(StashDepositAllIntent, stashDepositAll, "stash_deposit_all")                  \
+  X(StashWithdrawAllIntent, stashWithdrawAll, "stash_withdraw_all")               \
+  X(StashMoveIntent, stashMove, "stash_move")                                     \
+  X(StashExpandIntent, stashExpand, "stash_expand")                               \
+  X(StashGoldDepositIntent, stashGoldDeposit, "stash_gold_deposit")               \
+  X(StashGoldWithdrawIntent, stashGoldWithdraw, "stash_gold_withdraw")            \
+  /* quests, story, NPCs and activities */                                       \
+  X(AcceptQuestIntent, acceptQuest, "accept_quest")                               \
+  X(TurnInQuestIntent, turnInQuest, "turn_in_quest")                              \
+  X(CancelQuestIntent, cancelQuest, "cancel_quest")                               \
+  X(StoryChoiceIntent, storyChoice, "story_choice")                               \
+  X(InteractNpcIntent, interactNpc, "interact_npc")                               \
+  X(QuestMasterUtilityIntent, questMasterUtility, "quest_master_utility")         \
+  X(RequestNightReignStatusIntent, nightReignStatus, "night_reign_status")        \
+  X(NightReignCancelIntent, nightReignCancel, "night_reign_cancel")               \
+  X(NightReignEnlistIntent, nightReignEnlist, "night_reign_enlist")               \
+  X(StartArenaMatchIntent, startArenaMatch, "start_arena_match")                  \
+  /* party, guild, chat and friends */                                           \
+  X(InvitePartyIntent, inviteParty, "invite_party")                               \
+  X(AcceptPartyInviteIntent, acceptPartyInvite, "accept_party_invite")            \
+  X(DeclinePartyInviteIntent, declinePartyInvite, "decline_party_invite")         \
+  X(LeavePartyIntent, leaveParty, "leave_party")                                  \
+  X(KickPartyMemberIntent, kickPartyMember, "kick_party_member")                  \
+  X(RequestPartyStateIntent, requestPartyState, "request_party_state")            \
+  X(SetAutoAcceptPartyInvitesIntent, setAutoAcceptPartyInvites, "set_auto_accept_party_invites") \
+  X(RespondActivitySummonIntent, respondActivitySummon, "respond_activity_summon") \
+  X(TeleportToPartyMemberIntent, teleportToPartyMember, "teleport_to_party_member") \
+  X(ChatIntent, chat, "chat")                                                     \
+  X(InspectPlayerIntent, inspectPlayer, "inspect_player")                         \
+  X(TeleportToFriendIntent, teleportToFriend, "teleport_to_friend")               \
+  X(RespondFriendTeleportIntent, respondFriendTeleport, "respond_friend_teleport") \
+  X(FoundGuildIntent, foundGuild, "found_guild")                                  \
+  X(InviteGuildIntent, inviteGuild, "invite_guild")                               \
+  X(RespondGuildInviteIntent, respondGuildInvite, "respond_guild_invite")         \
+  X(KickGuildMemberIntent, kickGuildMember, "kick_guild_member")                  \
+  X(LeaveGuildIntent, leaveGuild, "leave_guild")                                  \
+  X(DisbandGuildIntent, disbandGuild, "disband_guild")                            \
+  X(TransferGuildLeaderIntent, transferGuildLeader, "transfer_guild_leader")      \
+  X(SetGuildRoleIntent, setGuildRole, "set_guild_role")                           \
+  X(SetGuildTagIntent, setGuildTag, "set_guild_tag")                              \
+  X(BuyGuildSlotIntent, buyGuildSlot, "buy_guild_slot")                           \
+  X(BidGuildIsleIntent, bidGuildIsle, "bid_guild_isle")                           \
+  X(RequestGuildListIntent, requestGuildList, "request_guild_list")               \
+  X(RequestGuildRosterIntent, requestGuildRoster, "request_guild_roster")         \
+  X(RequestGuildStateIntent, requestGuildState, "request_guild_state")            \
+  X(RequestGuildIsleIntent, requestGuildIsle, "request_guild_isle")
