@@ -98,31 +98,35 @@ void Scratch::grow() {
   }
 }
 
+// Sifts move a hole instead of swapping entries.
 void heapPush(std::vector<Scratch::Entry>& heap, const Scratch::Entry& e) {
   size_t i = heap.size();
   heap.push_back(e);
   while (i > 0) {
     const size_t parent = (i - 1) / 2;
-    if (!before(heap[i], heap[parent])) break;
-    std::swap(heap[i], heap[parent]);
+    if (!before(e, heap[parent])) break;
+    heap[i] = heap[parent];
     i = parent;
   }
+  heap[i] = e;
 }
 
 Scratch::Entry heapPop(std::vector<Scratch::Entry>& heap) {
   const Scratch::Entry top = heap.front();
-  heap.front() = heap.back();
+  const Scratch::Entry last = heap.back();
   heap.pop_back();
-  size_t i = 0;
   const size_t n = heap.size();
+  if (n == 0) return top;
+  size_t i = 0;
   for (;;) {
     const size_t left = 2 * i + 1, right = left + 1;
     if (left >= n) break;
     const size_t child = (right < n && before(heap[right], heap[left])) ? right : left;
-    if (!before(heap[child], heap[i])) break;
-    std::swap(heap[child], heap[i]);
+    if (!before(heap[child], last)) break;
+    heap[i] = heap[child];
     i = child;
   }
+  heap[i] = last;
   return top;
 }
 

@@ -56,8 +56,11 @@ class Scratch {
     uint32_t parent;  // node index, kNoParent for the start
     bool closed;
   };
+  // The heap orders by f, h, seq, x, y. seq is unique per tile and a tile's
+  // entries always differ in g (so in f), hence (f, h, seq) already decides
+  // and the tile need not be stored; g is f - h.
   struct Entry {
-    int64_t f, h, seq, x, y, g;
+    int64_t f, h, seq;
     uint32_t node;
   };
   static constexpr uint32_t kNoParent = 0xFFFFFFFFu;
@@ -100,9 +103,7 @@ class Scratch {
 inline bool before(const Scratch::Entry& a, const Scratch::Entry& b) {
   if (a.f != b.f) return a.f < b.f;
   if (a.h != b.h) return a.h < b.h;
-  if (a.seq != b.seq) return a.seq < b.seq;
-  if (a.x != b.x) return a.x < b.x;
-  return a.y < b.y;
+  return a.seq < b.seq;
 }
 
 void heapPush(std::vector<Scratch::Entry>& heap, const Scratch::Entry& e);
@@ -145,7 +146,7 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
   s.find(start.x, start.y, slot);
   const int64_t h0 = heuristic(start.x, start.y, goal, straightCost, diagonalCost);
   uint32_t startNode = s.insert(slot, {start.x, start.y, 0, h0, 0, Scratch::kNoParent, false});
-  heapPush(s.heap, {h0, h0, 0, start.x, start.y, 0, startNode});
+  heapPush(s.heap, {h0, h0, 0, startNode});
   int64_t nextSeq = 1;
   int64_t expansions = 0;
 
@@ -156,7 +157,7 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
     if ((budget && budget->remaining < 1) || expansions >= limits.maxExpansions) return PathResult::aborted();
     const Scratch::Entry e = heapPop(s.heap);
     Scratch::Node& cur = s.nodes[e.node];
-    if (cur.closed || cur.g != e.g) continue;  // stale: the tile was improved later
+    if (cur.closed || cur.g != e.f - e.h) continue;  // stale: the tile was improved later
     if (budget) budget->remaining -= 1;
     if (cur.x == goal.x && cur.y == goal.y) return rebuild(s, e.node);
     cur.closed = true;
@@ -177,11 +178,11 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
         // Same tile, same seq: the old heap entry turns stale by its g.
         old.g = g;
         old.parent = curIndex;
-        heapPush(s.heap, {g + old.h, old.h, old.seq, nx, ny, g, existing});
+        heapPush(s.heap, {g + old.h, old.h, old.seq, existing});
       } else {
         const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
         const uint32_t idx = s.insert(slot, {nx, ny, g, h, nextSeq, curIndex, false});
-        heapPush(s.heap, {g + h, h, nextSeq, nx, ny, g, idx});
+        heapPush(s.heap, {g + h, h, nextSeq, idx});
         ++nextSeq;
       }
     }
