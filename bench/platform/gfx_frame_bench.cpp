@@ -1,0 +1,117 @@
+// The lighting and glow budget: one 1280x720 frame with 2,000 additive atlas
+// sprites, a full-view layer with a colour matrix and a quarter-resolution
+// blur of a full-view layer.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "platform/gfx/canvas.h"
+
+namespace {
+
+using namespace engine::gfx;
+
+Image glowAtlas() {
+  Image img = Image::create(320, 64);
+  Canvas c(img);
+  for (int cell = 0; cell < 3; ++cell) {
+    Paint p;
+    p.shader = Shader::radialGradient({cell * 64 + 32.0, 32}, 32, {0xFFFFFFFF, 0xB0FFFFFF, 0x30FFFFFF, 0x00FFFFFF},
+                                      {0, 0.25, 0.65, 1});
+    c.drawCircle({cell * 64 + 32.0, 32}, 32, p);
+  }
+  c.drawRect(Rect::fromLTWH(256, 0, 64, 64), Paint::fill(0xFFFFFFFF));
+  return img;
+}
+
+struct Sprites {
+  std::vector<RSTransform> t;
+  std::vector<Rect> s;
+  std::vector<Color> c;
+};
+
+Sprites makeSprites(int n) {
+  Sprites sp;
+  uint32_t seed = 12345;
+  auto rnd = [&seed] { seed = seed * 1664525u + 1013904223u; return (seed >> 8) / double(1 << 24); };
+  for (int i = 0; i < n; ++i) {
+    double size = 4 + 28 * rnd();
+    sp.t.push_back(RSTransform::fromComponents(0, size / 32, 32, 32, 1280 * rnd(), 720 * rnd()));
+    sp.s.push_back(Rect::fromLTWH(64 * (i % 3), 0, 64, 64));
+    sp.c.push_back(Color::fromARGB(40 + int(160 * rnd()), 255, 120 + int(100 * rnd()), 40));
+  }
+  return sp;
+}
+
+void drawFrame(Canvas& c, const Image& atlas, const Sprites& sp) {
+  c.drawColor(0xFF182030, BlendMode::src);
+  Paint grade;
+  grade.colorFilter = ColorFilter::matrix({1.1f, 0, 0, 0, -8, 0, 1.0f, 0, 0, 0, 0, 0, 0.9f, 0, 6, 0, 0, 0, 1, 0});
+  c.saveLayer(std::nullopt, grade);
+  c.drawRect(Rect::fromLTWH(0, 0, 1280, 720), Paint::fill(0xFF304050));
+  Paint add;
+  add.blendMode = BlendMode::plus;
+  add.filterQuality = FilterQuality::low;
+  c.drawAtlas(atlas, sp.t, sp.s, sp.c, BlendMode::modulate, nullptr, add);
+  c.restore();
+  Paint bloom;
+  bloom.blendMode = BlendMode::plus;
+  bloom.imageFilter = ImageFilter::blur(21, 21);  // sigma 7 at camera zoom 3
+  c.saveLayer(Rect::fromLTWH(0, 0, 1280, 720), bloom);
+  c.drawAtlas(atlas, sp.t, sp.s, sp.c, BlendMode::modulate, nullptr, add);
+  c.restore();
+}
+
+void BM_GlowFrame1280x720(benchmark::State& state) {
+  Image target = Image::create(1280, 720);
+  Image atlas = glowAtlas();
+  Sprites sp = makeSprites(2000);
+  for (auto _ : state) {
+    Canvas c(target);
+    drawFrame(c, atlas, sp);
+  }
+  state.SetLabel("2000 additive sprites x2, colour-matrix layer, quarter-res blur layer");
+}
+BENCHMARK(BM_GlowFrame1280x720)->Unit(benchmark::kMillisecond);
+
+void BM_AtlasOnly2000(benchmark::State& state) {
+  Image target = Image::create(1280, 720);
+  Image atlas = glowAtlas();
+  Sprites sp = makeSprites(2000);
+  Paint add;
+  add.blendMode = BlendMode::plus;
+  add.filterQuality = FilterQuality::low;
+  for (auto _ : state) {
+    Canvas c(target);
+    c.drawAtlas(atlas, sp.t, sp.s, sp.c, BlendMode::modulate, nullptr, add);
+  }
+}
+BENCHMARK(BM_AtlasOnly2000)->Unit(benchmark::kMillisecond);
+
+void BM_BlurLayerQuarterRes(benchmark::State& state) {
+  Image target = Image::create(1280, 720);
+  for (auto _ : state) {
+    Canvas c(target);
+    Paint bloom;
+    bloom.imageFilter = ImageFilter::blur(21, 21);
+    c.saveLayer(Rect::fromLTWH(0, 0, 1280, 720), bloom);
+    c.drawRect(Rect::fromLTWH(400, 200, 480, 320), Paint::fill(0xFFFFFFFF));
+    c.restore();
+  }
+}
+BENCHMARK(BM_BlurLayerQuarterRes)->Unit(benchmark::kMillisecond);
+
+void BM_ColorMatrixLayer(benchmark::State& state) {
+  Image target = Image::create(1280, 720);
+  Paint grade;
+  grade.colorFilter = ColorFilter::matrix({1.1f, 0, 0, 0, -8, 0, 1.0f, 0, 0, 0, 0, 0, 0.9f, 0, 6, 0, 0, 0, 1, 0});
+  for (auto _ : state) {
+    Canvas c(target);
+    c.saveLayer(std::nullopt, grade);
+    c.drawColor(0xFF304050);
+    c.restore();
+  }
+}
+BENCHMARK(BM_ColorMatrixLayer)->Unit(benchmark::kMillisecond);
+
+}  // namespace

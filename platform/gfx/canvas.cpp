@@ -1,0 +1,309 @@
+// Canvas: public drawing calls. Each either records itself (recording
+// canvas) or goes through the raster pipeline.
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/embed/app_root.h"
+#include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/image_data.h"
+#include "platform/gfx/text.h"
+
+namespace engine::gfx {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+
+Geometry fillGeometry(Path path) {
+  Geometry g;
+  g.kind = Geometry::Kind::fill;
+  g.localBounds = path.getBounds();
+  g.evenOdd = path.fillType == PathFillType::evenOdd;
+  g.path = [path = std::move(path)](cairo_t* c) { Canvas::Impl::appendPath(c, path); };
+  return g;
+}
+
+Geometry shapeGeometry(Path path, const Paint& p) {
+  Geometry g = fillGeometry(std::move(path));
+  if (p.style == PaintingStyle::stroke) g.kind = Geometry::Kind::stroke;
+  return g;
+}
+}  // namespace
+
+Canvas::Canvas() : _impl(std::make_unique<Impl>()) {
+  _impl->recording = std::make_shared<std::vector<Picture::Op>>();
+  Impl::State s;
+  s.clip = {-100000000, -100000000, 100000000, 100000000};
+  _impl->states.push_back(s);
+}
+
+Canvas::Canvas(PixelTarget& t) : _impl(std::make_unique<Impl>()) {
+  if (!t.data || t.width <= 0 || t.height <= 0 || t.stride < t.width * 4 || t.stride % 4 != 0)
+    throw std::invalid_argument("canvas: bad pixel target");
+  cairo_surface_t* s = cairo_image_surface_create_for_data(t.data, CAIRO_FORMAT_ARGB32, t.width, t.height, t.stride);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    throw std::invalid_argument("canvas: pixel target refused");
+  }
+  _impl->initRaster(s, true);
+}
+
+Canvas::Canvas(Image& image) : _impl(std::make_unique<Impl>()) {
+  if (!image) throw std::invalid_argument("canvas: no image");
+  _impl->image = image;
+  _impl->initRaster(cairo_surface_reference(detail::surfaceOf(image)), true);
+}
+
+Canvas::~Canvas() = default;
+
+bool Canvas::isRecording() const { return _impl->recording != nullptr; }
+
+#define RECORD(...)                                             \
+  if (_impl->recording) {                                       \
+    _impl->recording->push_back([=](Canvas& c) { __VA_ARGS__; }); \
+  }
+
+void Canvas::save() {
+  RECORD(c.save());
+  _impl->save();
+}
+
+void Canvas::saveLayer(const std::optional<Rect>& bounds, const Paint& paint) {
+  RECORD(c.saveLayer(bounds, paint));
+  _impl->saveLayer(bounds, paint);
+}
+
+void Canvas::restore() {
+  RECORD(c.restore());
+  _impl->restore();
+}
+
+void Canvas::restoreToCount(int count) {
+  while (getSaveCount() > std::max(count, 1)) restore();
+}
+
+int Canvas::getSaveCount() const { return int(_impl->states.size()); }
+
+void Canvas::translate(double dx, double dy) { transform(Matrix::translation(dx, dy)); }
+void Canvas::scale(double sx, double sy) { transform(Matrix::scaling(sx, sy)); }
+void Canvas::rotate(double r) { transform(Matrix::rotation(r)); }
+void Canvas::skew(double sx, double sy) { transform(Matrix{1, sy, sx, 1, 0, 0}); }
+
+void Canvas::transform(const Matrix& m) {
+  RECORD(c.transform(m));
+  _impl->concat(m);
+}
+
+void Canvas::setTransform(const Matrix& m) {
+  RECORD(c.setTransform(m));
+  _impl->st().m = m;
+  _impl->syncMatrix();
+}
+
+Matrix Canvas::getTransform() const { return _impl->st().m; }
+
+void Canvas::clipRect(const Rect& r, ClipOp op, bool antiAlias) {
+  RECORD(c.clipRect(r, op, antiAlias));
+  Path p;
+  if (op == ClipOp::difference) {
+    p.addRect(Rect::largest());
+    p.fillType = PathFillType::evenOdd;
+  }
+  p.addRect(r);
+  _impl->clip(p, antiAlias, true);
+}
+
+void Canvas::clipRRect(const RRect& r, bool antiAlias) {
+  RECORD(c.clipRRect(r, antiAlias));
+  Path p;
+  p.addRRect(r);
+  _impl->clip(p, antiAlias, false);
+}
+
+void Canvas::clipPath(const Path& path, bool antiAlias) {
+  RECORD(c.clipPath(path, antiAlias));
+  _impl->clip(path, antiAlias, false);
+}
+
+Rect Canvas::getDeviceClipBounds() const {
+  const DevRect& d = _impl->st().clip;
+  if (d.empty()) return {};
+  return {double(d.x0), double(d.y0), double(d.x1), double(d.y1)};
+}
+
+Rect Canvas::getLocalClipBounds() const {
+  Matrix inv;
+  if (!_impl->st().m.invert(inv)) return {};
+  return inv.mapRect(getDeviceClipBounds());
+}
+
+void Canvas::drawColor(Color color, BlendMode mode) {
+  Paint p;
+  p.color = color;
+  p.blendMode = mode;
+  drawPaint(p);
+}
+
+void Canvas::drawPaint(const Paint& p) {
+  RECORD(c.drawPaint(p));
+  if (_impl->recording) return;
+  Geometry g;
+  g.kind = Geometry::Kind::paint;
+  g.boundsAreClip = true;
+  _impl->draw(p, g);
+}
+
+void Canvas::drawRect(const Rect& r, const Paint& p) {
+  RECORD(c.drawRect(r, p));
+  if (_impl->recording) return;
+  Path path;
+  path.addRect(r);
+  _impl->draw(p, shapeGeometry(std::move(path), p));
+}
+
+void Canvas::drawRRect(const RRect& r, const Paint& p) {
+  RECORD(c.drawRRect(r, p));
+  if (_impl->recording) return;
+  Path path;
+  path.addRRect(r);
+  _impl->draw(p, shapeGeometry(std::move(path), p));
+}
+
+void Canvas::drawDRRect(const RRect& outer, const RRect& inner, const Paint& p) {
+  RECORD(c.drawDRRect(outer, inner, p));
+  if (_impl->recording) return;
+  Path path;
+  path.addRRect(outer);
+  path.addRRect(inner);
+  path.fillType = PathFillType::evenOdd;
+  _impl->draw(p, shapeGeometry(std::move(path), p));
+}
+
+void Canvas::drawCircle(Offset ctr, double radius, const Paint& p) {
+  if (!(radius > 0)) return;
+  drawOval(Rect::fromCircle(ctr, radius), p);
+}
+
+void Canvas::drawOval(const Rect& r, const Paint& p) {
+  RECORD(c.drawOval(r, p));
+  if (_impl->recording) return;
+  Path path;
+  path.addOval(r);
+  _impl->draw(p, shapeGeometry(std::move(path), p));
+}
+
+void Canvas::drawLine(Offset a, Offset b, const Paint& p) {
+  RECORD(c.drawLine(a, b, p));
+  if (_impl->recording) return;
+  Path path;
+  path.moveTo(a.x, a.y);
+  path.lineTo(b.x, b.y);
+  Geometry g = fillGeometry(std::move(path));
+  g.kind = Geometry::Kind::stroke;  // lines are always stroked
+  _impl->draw(p, g);
+}
+
+void Canvas::drawArc(const Rect& oval, double start, double sweep, bool useCenter, const Paint& p) {
+  RECORD(c.drawArc(oval, start, sweep, useCenter, p));
+  if (_impl->recording) return;
+  Path path;
+  if (useCenter) {
+    Offset ctr = oval.center();
+    path.moveTo(ctr.x, ctr.y);
+    path.arcTo(oval, start, sweep, false);
+    path.close();
+  } else {
+    path.arcTo(oval, start, sweep, true);
+    if (p.style == PaintingStyle::fill) path.close();
+  }
+  Geometry g = shapeGeometry(std::move(path), p);
+  g.localBounds = oval;
+  _impl->draw(p, g);
+}
+
+void Canvas::drawPath(const Path& path, const Paint& p) {
+  RECORD(c.drawPath(path, p));
+  if (_impl->recording) return;
+  _impl->draw(p, shapeGeometry(path, p));
+}
+
+void Canvas::drawPoints(std::span<const Offset> points, const Paint& p) {
+  if (points.empty()) return;
+  Path path;
+  double w = p.strokeWidth > 0 ? p.strokeWidth : 1;
+  for (auto pt : points) {
+    if (p.strokeCap == StrokeCap::round) path.addCircle(pt, w / 2);
+    else path.addRect(Rect::fromCenter(pt, w, w));
+  }
+  Paint fill = p;
+  fill.style = PaintingStyle::fill;
+  drawPath(path, fill);
+}
+
+void Canvas::drawImage(const Image& image, Offset topLeft, const Paint& p) {
+  if (!image) return;
+  drawImageRect(image, Rect::fromLTWH(0, 0, image.width(), image.height()),
+                Rect::fromLTWH(topLeft.x, topLeft.y, image.width(), image.height()), p);
+}
+
+void Canvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& p) {
+  if (!image) return;
+  RECORD(c.drawImageRect(image, src, dst, p));
+  if (_impl->recording) return;
+  if (src.isEmpty() || dst.isEmpty()) return;
+  cairo_surface_t* surf = detail::surfaceOf(image);
+  const int iw = image.width(), ih = image.height();
+  int ix0 = std::clamp(int(std::floor(src.left + 1e-9)), 0, iw), iy0 = std::clamp(int(std::floor(src.top + 1e-9)), 0, ih);
+  int ix1 = std::clamp(int(std::ceil(src.right - 1e-9)), 0, iw), iy1 = std::clamp(int(std::ceil(src.bottom - 1e-9)), 0, ih);
+  if (ix1 <= ix0 || iy1 <= iy0) return;
+  const bool whole = ix0 == 0 && iy0 == 0 && ix1 == iw && iy1 == ih;
+  const double sx = src.width() / dst.width(), sy = src.height() / dst.height();
+  const double alpha = p.color.opacity();
+  const cairo_filter_t filter = Impl::toCairo(p.filterQuality);
+  Geometry g;
+  g.kind = Geometry::Kind::custom;
+  g.localBounds = dst;
+  g.custom = [=](cairo_t* c) {
+    // Sampling only reads the source rect: a sub-surface padded at its edges.
+    cairo_surface_t* sub = whole ? cairo_surface_reference(surf)
+                                 : cairo_surface_create_for_rectangle(surf, ix0, iy0, ix1 - ix0, iy1 - iy0);
+    cairo_pattern_t* pat = cairo_pattern_create_for_surface(sub);
+    cairo_matrix_t pm{sx, 0, 0, sy, (src.left - ix0) - dst.left * sx, (src.top - iy0) - dst.top * sy};
+    cairo_pattern_set_matrix(pat, &pm);
+    cairo_pattern_set_filter(pat, filter);
+    cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+    cairo_save(c);
+    cairo_set_source(c, pat);
+    cairo_new_path(c);
+    cairo_rectangle(c, dst.left, dst.top, dst.width(), dst.height());
+    if (alpha >= 1 && !Impl::isUnbounded(p.blendMode)) {
+      cairo_fill(c);
+    } else {
+      cairo_clip(c);
+      cairo_paint_with_alpha(c, alpha);
+    }
+    cairo_restore(c);
+    cairo_pattern_destroy(pat);
+    cairo_surface_destroy(sub);
+  };
+  Paint q = p;
+  q.shader = nullptr;
+  _impl->draw(q, g);
+}
+
+void Canvas::drawPicture(const Picture& picture) {
+  if (!picture) return;
+  RECORD(c.drawPicture(picture));
+  if (_impl->recording) return;
+  picture.playback(*this);
+}
+
+void Canvas::drawText(const TextLayout& layout, Offset offset) {
+  if (_impl->recording) {
+    auto copy = std::make_shared<TextLayout>(layout);
+    _impl->recording->push_back([copy, offset](Canvas& c) { c.drawText(*copy, offset); });
+    return;
+  }
+  layout.paint(*this, offset);
+}
+
+}  // namespace engine::gfx

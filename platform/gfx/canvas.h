@@ -1,0 +1,98 @@
+#pragma once
+// The one drawing surface of the engine: the window, offscreen images and
+// recorded pictures all draw through it. Free of any backend type.
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "platform/gfx/color.h"
+#include "platform/gfx/geometry.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/paint.h"
+#include "platform/gfx/path.h"
+#include "platform/gfx/vertices.h"
+
+namespace engine { struct PixelTarget; }
+
+namespace engine::gfx {
+
+class Picture;
+class PictureRecorder;
+class TextLayout;
+
+enum class ClipOp { intersect, difference };
+
+class Canvas {
+ public:
+  // Draws into a premultiplied ARGB32 buffer owned by the caller (the window).
+  explicit Canvas(PixelTarget& target);
+  // Draws into an image made by Image::create.
+  explicit Canvas(Image& image);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  bool isRecording() const;
+
+  void save();
+  // Draws into an offscreen layer until the matching restore, which composites
+  // it with the paint's alpha, blend mode, colour filter and image filter.
+  void saveLayer(const std::optional<Rect>& bounds, const Paint& paint);
+  void restore();
+  void restoreToCount(int count);
+  int getSaveCount() const;
+
+  void translate(double dx, double dy);
+  void scale(double sx, double sy);
+  void scale(double s) { scale(s, s); }
+  void rotate(double radians);
+  void skew(double sx, double sy);
+  void transform(const Matrix& m);
+  void setTransform(const Matrix& m);
+  Matrix getTransform() const;
+
+  void clipRect(const Rect& r, ClipOp op = ClipOp::intersect, bool antiAlias = true);
+  void clipRRect(const RRect& r, bool antiAlias = true);
+  void clipPath(const Path& p, bool antiAlias = true);
+  // Conservative bounds of the clip, in local and in device coordinates.
+  Rect getLocalClipBounds() const;
+  Rect getDeviceClipBounds() const;
+
+  void drawColor(Color c, BlendMode mode = BlendMode::srcOver);
+  void drawPaint(const Paint& p);
+  void drawRect(const Rect& r, const Paint& p);
+  void drawRRect(const RRect& r, const Paint& p);
+  // The area between two rounded rectangles.
+  void drawDRRect(const RRect& outer, const RRect& inner, const Paint& p);
+  void drawCircle(Offset c, double radius, const Paint& p);
+  void drawOval(const Rect& r, const Paint& p);
+  void drawLine(Offset p1, Offset p2, const Paint& p);
+  void drawArc(const Rect& oval, double startAngle, double sweepAngle, bool useCenter, const Paint& p);
+  void drawPath(const Path& path, const Paint& p);
+  void drawPoints(std::span<const Offset> points, const Paint& p);  // squares or dots of strokeWidth
+
+  void drawImage(const Image& image, Offset topLeft, const Paint& p);
+  // Samples only inside `src`, so neighbouring atlas cells never bleed in.
+  void drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& p);
+  void drawPicture(const Picture& picture);
+  void drawText(const TextLayout& layout, Offset offset);
+
+  // One batch of sprites from one image. Each sprite's colour is blended with
+  // it by `colorMode` (colour is the source, sprite the destination), then the
+  // result is composited with the paint's blend mode. `colors` may be empty.
+  void drawAtlas(const Image& atlas, std::span<const RSTransform> transforms, std::span<const Rect> sources,
+                 std::span<const Color> colors, BlendMode colorMode, const Rect* cullRect, const Paint& p);
+  // Vertex colours (destination) blended with the paint colour (source) by
+  // `colorMode`; `BlendMode::dst` uses the vertex colours alone.
+  void drawVertices(const Vertices& v, BlendMode colorMode, const Paint& p);
+
+  struct Impl;
+  Impl& impl() { return *_impl; }
+
+ private:
+  friend class PictureRecorder;
+  Canvas();  // recording canvas
+  std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace engine::gfx

@@ -1,0 +1,383 @@
+// Batched draws: atlas sprites and vertex meshes. Axis-aligned sprites are
+// blitted from cached pre-scaled copies at whole-pixel positions with our own
+// premultiplied loops; anything rotated goes through Cairo one by one.
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <unordered_map>
+
+#include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/image_data.h"
+#include "platform/gfx/detail/pixels.h"
+
+namespace engine::gfx {
+
+using namespace detail;
+
+namespace {
+
+struct SpriteKey {
+  uint64_t image, generation;
+  int sx, sy, sw, sh, dw, dh;
+  bool smooth;
+  bool operator==(const SpriteKey&) const = default;
+};
+
+struct SpriteKeyHash {
+  size_t operator()(const SpriteKey& k) const {
+    uint64_t h = k.image * 0x9E3779B97F4A7C15ull ^ k.generation;
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, int(k.smooth)}) h = (h ^ uint64_t(uint32_t(v))) * 0x100000001B3ull;
+    return size_t(h);
+  }
+};
+
+// Pre-scaled sprite cells, least recently used first out, bounded in bytes.
+class SpriteCache {
+ public:
+  const std::vector<uint32_t>& get(const SpriteKey& k, cairo_surface_t* src) {
+    auto it = _map.find(k);
+    if (it != _map.end()) {
+      _lru.splice(_lru.begin(), _lru, it->second);
+      return it->second->pixels;
+    }
+    Entry e;
+    e.key = k;
+    e.pixels = scale(k, src);
+    _bytes += e.pixels.size() * 4;
+    _lru.push_front(std::move(e));
+    _map[k] = _lru.begin();
+    while (_bytes > kMaxBytes && _lru.size() > 1) {
+      auto& last = _lru.back();
+      _bytes -= last.pixels.size() * 4;
+      _map.erase(last.key);
+      _lru.pop_back();
+    }
+    return _lru.front().pixels;
+  }
+
+ private:
+  static constexpr size_t kMaxBytes = 32u << 20;
+  struct Entry {
+    SpriteKey key;
+    std::vector<uint32_t> pixels;
+  };
+  static std::vector<uint32_t> scale(const SpriteKey& k, cairo_surface_t* src) {
+    cairo_surface_t* dst = newSurface(k.dw, k.dh);
+    cairo_surface_t* sub = cairo_surface_create_for_rectangle(src, k.sx, k.sy, k.sw, k.sh);
+    cairo_t* c = cairo_create(dst);
+    cairo_scale(c, double(k.dw) / k.sw, double(k.dh) / k.sh);
+    cairo_set_source_surface(c, sub, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(c), k.smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(cairo_get_source(c), CAIRO_EXTEND_PAD);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_surface_destroy(sub);
+    cairo_surface_flush(dst);
+    std::vector<uint32_t> out(size_t(k.dw) * k.dh);
+    const uint32_t* p = pixelsOf(dst);
+    int st = strideWordsOf(dst);
+    for (int y = 0; y < k.dh; ++y) std::memcpy(&out[size_t(y) * k.dw], p + size_t(y) * st, size_t(k.dw) * 4);
+    cairo_surface_destroy(dst);
+    return out;
+  }
+  std::list<Entry> _lru;
+  std::unordered_map<SpriteKey, std::list<Entry>::iterator, SpriteKeyHash> _map;
+  size_t _bytes = 0;
+};
+
+SpriteCache& spriteCache() {
+  static SpriteCache c;
+  return c;
+}
+
+template <class Blend>
+void blitRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, BlendMode colorMode, bool hasColor,
+             uint32_t alpha, Blend blend) {
+  for (int x = 0; x < n; ++x) {
+    uint32_t px = s[x];
+    if (hasColor) {
+      px = colorMode == BlendMode::modulate ? modulatePixel(color, px) : blendPixel(colorMode, color, px);
+    }
+    px = scalePixel(px, alpha);
+    if (px == 0) continue;
+    d[x] = blend(px, d[x]);
+  }
+}
+
+struct FastSprite {
+  int x0, y0;
+  SpriteKey key;
+  uint32_t color;
+};
+
+}  // namespace
+
+static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vector<FastSprite>& run, bool hasColor,
+                        BlendMode colorMode, BlendMode pass, uint32_t alpha) {
+  if (run.empty()) return;
+  DevRect area{run[0].x0, run[0].y0, run[0].x0, run[0].y0};
+  for (auto& s : run) {
+    area.x0 = std::min(area.x0, s.x0); area.y0 = std::min(area.y0, s.y0);
+    area.x1 = std::max(area.x1, s.x0 + s.key.dw); area.y1 = std::max(area.y1, s.y0 + s.key.dh);
+  }
+  im.withPixels(area, [&](const PixelView& v, const DevRect& r) {
+    for (auto& s : run) {
+      DevRect sr = DevRect{s.x0, s.y0, s.x0 + s.key.dw, s.y0 + s.key.dh}.intersect(r);
+      if (sr.empty()) continue;
+      const auto& pix = spriteCache().get(s.key, src);
+      for (int y = sr.y0; y < sr.y1; ++y) {
+        uint32_t* d = v.row(y, sr.x0);
+        const uint32_t* sp = &pix[size_t(y - s.y0) * s.key.dw + (sr.x0 - s.x0)];
+        int n = sr.width();
+        switch (pass) {
+          case BlendMode::plus: blitRow(d, sp, n, s.color, colorMode, hasColor, alpha, plusPixel); break;
+          case BlendMode::srcOver: blitRow(d, sp, n, s.color, colorMode, hasColor, alpha, srcOverPixel); break;
+          default:
+            blitRow(d, sp, n, s.color, colorMode, hasColor, alpha,
+                    [pass](uint32_t a, uint32_t b) { return blendPixel(pass, a, b); });
+        }
+      }
+    }
+  });
+}
+
+void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transforms, std::span<const Rect> sources,
+                       std::span<const Color> colors, BlendMode colorMode, const Rect* cullRect, const Paint& p) {
+  if (!atlas) return;
+  const size_t n = std::min(transforms.size(), sources.size());
+  if (n == 0) return;
+  if (_impl->recording) {
+    std::vector<RSTransform> t(transforms.begin(), transforms.begin() + n);
+    std::vector<Rect> s(sources.begin(), sources.begin() + n);
+    std::vector<Color> c(colors.begin(), colors.end());
+    std::optional<Rect> cull = cullRect ? std::optional<Rect>(*cullRect) : std::nullopt;
+    _impl->recording->push_back([=](Canvas& cv) {
+      cv.drawAtlas(atlas, t, s, c, colorMode, cull ? &*cull : nullptr, p);
+    });
+    return;
+  }
+  Impl& im = *_impl;
+  if (im.layers.back().skip || im.st().clip.empty()) return;
+  if (cullRect) {
+    DevRect cr = DevRect::roundOut(im.st().m.mapRect(*cullRect));
+    if (cr.intersect(im.st().clip).empty()) return;
+  }
+  bool native;
+  Impl::toCairo(p.blendMode, native);
+  if (!native || p.colorFilter || p.imageFilter || p.maskFilter) {
+    // Filters and modes of our own apply to the batch as a whole.
+    saveLayer(cullRect ? std::optional<Rect>(*cullRect) : std::nullopt, p);
+    Paint inner;
+    inner.filterQuality = p.filterQuality;
+    drawAtlas(atlas, transforms.subspan(0, n), sources.subspan(0, n), colors, colorMode, nullptr, inner);
+    restore();
+    return;
+  }
+  cairo_surface_t* src = surfaceOf(atlas);
+  cairo_surface_flush(src);
+  const bool hasColor = colors.size() >= n && colorMode != BlendMode::dst;
+  const uint32_t alpha = uint32_t(p.color.alpha());
+  const bool smooth = p.filterQuality != FilterQuality::none;
+  const int aw = atlas.width(), ah = atlas.height();
+  const Matrix ctm = im.st().m;
+  std::vector<FastSprite> run;
+  run.reserve(std::min<size_t>(n, 4096));
+  for (size_t i = 0; i < n; ++i) {
+    const Rect& s = sources[i];
+    uint32_t color = hasColor ? colors[i].premultiplied() : 0;
+    if (hasColor && colors[i].alpha() == 0 && colorMode == BlendMode::modulate) continue;
+    Matrix t = ctm * transforms[i].toMatrix();
+    int sx = int(std::lround(s.left)), sy = int(std::lround(s.top));
+    int sw = int(std::lround(s.width())), sh = int(std::lround(s.height()));
+    bool intSrc = std::abs(s.left - sx) < 1e-6 && std::abs(s.top - sy) < 1e-6 && std::abs(s.width() - sw) < 1e-6 &&
+                  std::abs(s.height() - sh) < 1e-6 && sx >= 0 && sy >= 0 && sw > 0 && sh > 0 && sx + sw <= aw &&
+                  sy + sh <= ah;
+    if (!intSrc && (s.isEmpty() || !std::isfinite(s.left + s.top + s.right + s.bottom))) continue;
+    if (intSrc && std::abs(t.b) < 1e-9 && std::abs(t.c) < 1e-9 && t.a > 0 && t.d > 0) {
+      double w = t.a * sw, h = t.d * sh;
+      if (!(w >= 0.25 && h >= 0.25) || !std::isfinite(t.e + t.f + w + h) || w > 8192 || h > 8192) continue;
+      FastSprite fs;
+      fs.key = {atlas.uniqueId(), atlas.generation(), sx, sy, sw, sh, std::max(1, int(std::lround(w))),
+                std::max(1, int(std::lround(h))), smooth};
+      double x0 = std::floor(t.e + 0.5), y0 = std::floor(t.f + 0.5);
+      if (std::abs(x0) > 1e8 || std::abs(y0) > 1e8) continue;
+      fs.x0 = int(x0);
+      fs.y0 = int(y0);
+      fs.color = color;
+      run.push_back(fs);
+      continue;
+    }
+    blitSprites(im, src, run, hasColor, colorMode, p.blendMode, alpha);
+    run.clear();
+    // Rotated, mirrored or fractional cells: one Cairo draw each.
+    int cx0 = std::clamp(int(std::floor(s.left)), 0, aw), cy0 = std::clamp(int(std::floor(s.top)), 0, ah);
+    int cx1 = std::clamp(int(std::ceil(s.right)), 0, aw), cy1 = std::clamp(int(std::ceil(s.bottom)), 0, ah);
+    if (cx1 <= cx0 || cy1 <= cy0) continue;
+    cairo_surface_t* cell = newSurface(cx1 - cx0, cy1 - cy0);
+    {
+      uint32_t* cp = pixelsOf(cell);
+      int cs = strideWordsOf(cell);
+      const uint32_t* sp = pixelsOf(src);
+      int ss = strideWordsOf(src);
+      for (int y = cy0; y < cy1; ++y) {
+        for (int x = cx0; x < cx1; ++x) {
+          uint32_t px = sp[size_t(y) * ss + x];
+          if (hasColor) px = blendPixel(colorMode, color, px);
+          cp[size_t(y - cy0) * cs + (x - cx0)] = px;
+        }
+      }
+      cairo_surface_mark_dirty(cell);
+    }
+    cairo_t* c = im.cr();
+    cairo_save(c);
+    Matrix rs = transforms[i].toMatrix();
+    cairo_matrix_t cm{rs.a, rs.b, rs.c, rs.d, rs.e, rs.f};
+    cairo_transform(c, &cm);
+    cairo_translate(c, -s.left, -s.top);
+    cairo_set_source_surface(c, cell, cx0, cy0);
+    cairo_pattern_set_filter(cairo_get_source(c), smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(cairo_get_source(c), CAIRO_EXTEND_PAD);
+    cairo_rectangle(c, s.left, s.top, s.width(), s.height());
+    cairo_clip(c);
+    cairo_set_operator(c, Impl::toCairo(p.blendMode, native));
+    cairo_paint_with_alpha(c, alpha / 255.0);
+    cairo_restore(c);
+    cairo_surface_destroy(cell);
+  }
+  blitSprites(im, src, run, hasColor, colorMode, p.blendMode, alpha);
+}
+
+namespace {
+
+// Fills one triangle (pixel centres, top-left rule) with interpolated
+// premultiplied colours.
+template <class Blend>
+void fillTriangle(const PixelView& v, const DevRect& clip, const Offset p[3], const float col[3][4], Blend blend) {
+  double minX = std::min({p[0].x, p[1].x, p[2].x}), maxX = std::max({p[0].x, p[1].x, p[2].x});
+  double minY = std::min({p[0].y, p[1].y, p[2].y}), maxY = std::max({p[0].y, p[1].y, p[2].y});
+  int x0 = std::max(clip.x0, int(std::floor(minX))), x1 = std::min(clip.x1, int(std::ceil(maxX)) + 1);
+  int y0 = std::max(clip.y0, int(std::floor(minY))), y1 = std::min(clip.y1, int(std::ceil(maxY)) + 1);
+  if (x0 >= x1 || y0 >= y1) return;
+  double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+  if (std::abs(area) < 1e-12) return;
+  Offset q[3] = {p[0], p[1], p[2]};
+  int ci[3] = {0, 1, 2};
+  if (area < 0) { std::swap(q[1], q[2]); std::swap(ci[1], ci[2]); area = -area; }
+  // Edge i is opposite vertex i; weight_i = edge_i(pt) / area.
+  struct Edge { double a, b, c; bool topLeft; };
+  Edge e[3];
+  for (int i = 0; i < 3; ++i) {
+    Offset u = q[(i + 1) % 3], w = q[(i + 2) % 3];
+    e[i].a = u.y - w.y;
+    e[i].b = w.x - u.x;
+    e[i].c = u.x * w.y - u.y * w.x;
+    e[i].topLeft = (e[i].a > 0) || (e[i].a == 0 && e[i].b < 0);
+  }
+  const bool flat = std::equal(col[0], col[0] + 4, col[1]) && std::equal(col[0], col[0] + 4, col[2]);
+  auto packc = [](float a, float r, float g, float b) {
+    auto cl = [](float x) { return x <= 0 ? 0u : x >= 255 ? 255u : uint32_t(x + 0.5f); };
+    uint32_t A = cl(a);
+    return pack(A, std::min(cl(r), A), std::min(cl(g), A), std::min(cl(b), A));
+  };
+  const uint32_t flatPx = packc(col[0][0], col[0][1], col[0][2], col[0][3]);
+  const double inv = 1.0 / area;
+  for (int y = y0; y < y1; ++y) {
+    double py = y + 0.5;
+    uint32_t* row = v.row(y, x0) - 0;
+    for (int x = x0; x < x1; ++x) {
+      double px = x + 0.5;
+      double w[3];
+      bool in = true;
+      for (int i = 0; i < 3; ++i) {
+        w[i] = e[i].a * px + e[i].b * py + e[i].c;
+        if (w[i] < 0 || (w[i] == 0 && !e[i].topLeft)) { in = false; break; }
+      }
+      if (!in) continue;
+      uint32_t s;
+      if (flat) {
+        s = flatPx;
+      } else {
+        float c[4];
+        for (int k = 0; k < 4; ++k)
+          c[k] = float((w[0] * col[ci[0]][k] + w[1] * col[ci[1]][k] + w[2] * col[ci[2]][k]) * inv);
+        s = packc(c[0], c[1], c[2], c[3]);
+      }
+      if (s == 0) continue;
+      row[x - x0] = blend(s, row[x - x0]);
+    }
+  }
+}
+
+}  // namespace
+
+void Canvas::drawVertices(const Vertices& vx, BlendMode colorMode, const Paint& p) {
+  const size_t nv = vx.positions.size() / 2;
+  if (nv < 3) return;
+  if (_impl->recording) {
+    _impl->recording->push_back([=](Canvas& c) { c.drawVertices(vx, colorMode, p); });
+    return;
+  }
+  Impl& im = *_impl;
+  if (im.layers.back().skip || im.st().clip.empty()) return;
+  if (p.colorFilter || p.imageFilter || p.maskFilter || p.blendMode == BlendMode::modulate) {
+    saveLayer(std::nullopt, p);
+    Paint inner = p;
+    inner.colorFilter.reset();
+    inner.imageFilter.reset();
+    inner.maskFilter.reset();
+    inner.blendMode = BlendMode::srcOver;
+    inner.color = p.color.withAlpha(255);
+    drawVertices(vx, colorMode, inner);
+    restore();
+    return;
+  }
+  const Matrix m = im.st().m;
+  std::vector<Offset> dev(nv);
+  Rect bounds{1e300, 1e300, -1e300, -1e300};
+  for (size_t i = 0; i < nv; ++i) {
+    dev[i] = m.apply({vx.positions[2 * i], vx.positions[2 * i + 1]});
+    if (!std::isfinite(dev[i].x) || !std::isfinite(dev[i].y)) dev[i] = {0, 0};
+    bounds = bounds.expandToInclude({dev[i].x, dev[i].y, dev[i].x, dev[i].y});
+  }
+  const uint32_t paintPm = p.color.premultiplied();
+  const bool perVertex = vx.colors.size() >= nv;
+  const uint32_t alpha = colorMode == BlendMode::dst ? 255u : uint32_t(p.color.alpha());
+  std::vector<std::array<float, 4>> cols(nv);
+  for (size_t i = 0; i < nv; ++i) {
+    uint32_t c = perVertex ? Color(vx.colors[i]).premultiplied() : paintPm;
+    if (perVertex) {
+      if (colorMode == BlendMode::modulate) c = modulatePixel(paintPm, c);
+      else if (colorMode != BlendMode::dst) c = blendPixel(colorMode, paintPm, c);
+    }
+    c = scalePixel(c, alpha);
+    cols[i] = {float(chA(c)), float(chR(c)), float(chG(c)), float(chB(c))};
+  }
+  const size_t ntri = vx.indices.empty() ? nv / 3 : vx.indices.size() / 3;
+  const BlendMode pass = p.blendMode;
+  im.withPixels(DevRect::roundOut(bounds).inflate(1), [&](const PixelView& v, const DevRect& r) {
+    for (size_t t = 0; t < ntri; ++t) {
+      size_t idx[3];
+      bool ok = true;
+      for (int k = 0; k < 3; ++k) {
+        idx[k] = vx.indices.empty() ? t * 3 + k : vx.indices[t * 3 + k];
+        if (idx[k] >= nv) ok = false;
+      }
+      if (!ok) continue;  // an index beyond the vertices draws nothing
+      Offset pts[3] = {dev[idx[0]], dev[idx[1]], dev[idx[2]]};
+      float col[3][4];
+      for (int k = 0; k < 3; ++k) std::copy(cols[idx[k]].begin(), cols[idx[k]].end(), col[k]);
+      switch (pass) {
+        case BlendMode::plus: fillTriangle(v, r, pts, col, plusPixel); break;
+        case BlendMode::srcOver: fillTriangle(v, r, pts, col, srcOverPixel); break;
+        case BlendMode::dstOut:
+          fillTriangle(v, r, pts, col, [](uint32_t s, uint32_t d) { return scalePixel(d, 255 - chA(s)); });
+          break;
+        default:
+          fillTriangle(v, r, pts, col, [pass](uint32_t s, uint32_t d) { return blendPixel(pass, s, d); });
+      }
+    }
+  });
+}
+
+}  // namespace engine::gfx

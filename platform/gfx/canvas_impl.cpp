@@ -1,0 +1,594 @@
+// The raster machinery behind Canvas: layers, clips, the draw pipeline with
+// offscreen groups for filters, and compositing of modes Cairo lacks.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/image_data.h"
+#include "platform/gfx/detail/pixels.h"
+
+namespace engine::gfx {
+
+using namespace detail;
+
+DevRect DevRect::roundOut(const Rect& r) {
+  auto lo = [](double v) { return int(std::clamp(std::floor(v + 1e-9), -1e8, 1e8)); };
+  auto hi = [](double v) { return int(std::clamp(std::ceil(v - 1e-9), -1e8, 1e8)); };
+  return {lo(r.left), lo(r.top), hi(r.right), hi(r.bottom)};
+}
+
+cairo_surface_t* newSurface(int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 1), std::max(h, 1));
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    throw std::bad_alloc();
+  }
+  return s;
+}
+
+Canvas::Impl::~Impl() { finish(); }
+
+void Canvas::Impl::initRaster(cairo_surface_t* root, bool owned) {
+  Layer l;
+  l.surface = root;
+  l.owned = owned;
+  l.cr = cairo_create(root);
+  l.rect = {0, 0, cairo_image_surface_get_width(root), cairo_image_surface_get_height(root)};
+  layers.push_back(l);
+  State s;
+  s.clip = l.rect;
+  states.push_back(s);
+}
+
+void Canvas::Impl::finish() {
+  if (recording) return;
+  while (states.size() > 1) restore();
+  for (auto& l : layers) {
+    if (l.cr) cairo_destroy(l.cr);
+    cairo_surface_flush(l.surface);
+    if (l.owned) cairo_surface_destroy(l.surface);
+  }
+  layers.clear();
+  states.clear();
+  if (image.data()) image.data()->generation++;
+}
+
+double Canvas::Impl::deviceScale() const {
+  return std::sqrt(std::abs(st().m.determinant()));
+}
+
+void Canvas::Impl::syncMatrix() {
+  if (recording || layers.empty()) return;
+  const Matrix& m = st().m;
+  cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.e, m.f};
+  if (!std::isfinite(m.a + m.b + m.c + m.d + m.e + m.f) || std::abs(m.determinant()) < 1e-12) {
+    // Cairo refuses singular matrices; draw nothing visible instead of failing.
+    cm = {1e-9, 0, 0, 1e-9, 0, 0};
+  }
+  cairo_set_matrix(cr(), &cm);
+}
+
+void Canvas::Impl::concat(const Matrix& m) {
+  st().m = st().m * m;
+  syncMatrix();
+}
+
+void Canvas::Impl::appendPath(cairo_t* c, const Path& p) {
+  const auto& pts = p.points();
+  size_t i = 0;
+  double cx = 0, cy = 0;
+  for (auto v : p.verbs()) {
+    switch (v) {
+      case Path::Verb::move: cairo_move_to(c, pts[i].x, pts[i].y); cx = pts[i].x; cy = pts[i].y; ++i; break;
+      case Path::Verb::line: cairo_line_to(c, pts[i].x, pts[i].y); cx = pts[i].x; cy = pts[i].y; ++i; break;
+      case Path::Verb::quad: {
+        Offset q = pts[i], e = pts[i + 1];
+        cairo_curve_to(c, cx + 2.0 / 3 * (q.x - cx), cy + 2.0 / 3 * (q.y - cy), e.x + 2.0 / 3 * (q.x - e.x),
+                       e.y + 2.0 / 3 * (q.y - e.y), e.x, e.y);
+        cx = e.x; cy = e.y;
+        i += 2;
+        break;
+      }
+      case Path::Verb::cubic:
+        cairo_curve_to(c, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, pts[i + 2].x, pts[i + 2].y);
+        cx = pts[i + 2].x; cy = pts[i + 2].y;
+        i += 3;
+        break;
+      case Path::Verb::close: cairo_close_path(c); break;
+    }
+  }
+}
+
+void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
+  State& s = st();
+  Rect dev = s.m.mapRect(p.getBounds());
+  if (p.fillType == PathFillType::evenOdd && fromRect) dev = Rect::largest();  // a difference clip
+  DevRect d = DevRect::roundOut(dev);
+  s.clip = s.clip.intersect(d);
+  bool exact = fromRect && p.fillType == PathFillType::nonZero && s.m.b == 0 && s.m.c == 0;
+  if (exact) {
+    auto isInt = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    exact = isInt(dev.left) && isInt(dev.top) && isInt(dev.right) && isInt(dev.bottom);
+  }
+  if (!exact) s.clipSimple = false;
+  s.clips.push_back({p, s.m, aa});
+  if (recording) return;
+  cairo_t* c = cr();
+  cairo_new_path(c);
+  appendPath(c, p);
+  cairo_set_fill_rule(c, p.fillType == PathFillType::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_set_antialias(c, aa ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_clip(c);
+  cairo_set_antialias(c, CAIRO_ANTIALIAS_DEFAULT);
+}
+
+void Canvas::Impl::save() {
+  states.push_back(st());
+  states.back().layer = false;
+  if (!recording) cairo_save(cr());
+}
+
+void Canvas::Impl::saveLayer(const std::optional<Rect>& bounds, const Paint& p) {
+  State ns = st();
+  ns.layer = true;
+  if (recording) {
+    states.push_back(ns);
+    return;
+  }
+  double scale = deviceScale();
+  DevRect content = ns.clip;
+  if (bounds) content = content.intersect(DevRect::roundOut(ns.m.mapRect(*bounds)));
+  int margin = p.imageFilter ? int(std::ceil(p.imageFilter->outset() * scale)) : 0;
+  margin = std::min(margin, 4096);
+  Layer l;
+  l.paint = p;
+  l.scale = scale;
+  l.skip = content.empty();
+  l.rect = l.skip ? DevRect{0, 0, 1, 1} : content.inflate(margin);
+  l.surface = newSurface(l.rect.width(), l.rect.height());
+  cairo_surface_set_device_offset(l.surface, -l.rect.x0, -l.rect.y0);
+  l.cr = cairo_create(l.surface);
+  // The clip carries into the layer; the layer's own bounds clip its content.
+  for (const auto& e : ns.clips) {
+    cairo_matrix_t cm{e.m.a, e.m.b, e.m.c, e.m.d, e.m.e, e.m.f};
+    cairo_set_matrix(l.cr, &cm);
+    appendPath(l.cr, e.path);
+    cairo_set_fill_rule(l.cr, e.path.fillType == PathFillType::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD
+                                                                       : CAIRO_FILL_RULE_WINDING);
+    cairo_set_antialias(l.cr, e.aa ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_clip(l.cr);
+  }
+  cairo_identity_matrix(l.cr);
+  cairo_set_antialias(l.cr, CAIRO_ANTIALIAS_DEFAULT);
+  if (!l.skip) {
+    cairo_rectangle(l.cr, content.x0, content.y0, content.width(), content.height());
+    cairo_clip(l.cr);
+  }
+  ns.clip = l.skip ? DevRect{} : content;
+  layers.push_back(l);
+  states.push_back(ns);
+  syncMatrix();
+}
+
+void Canvas::Impl::restore() {
+  if (states.size() <= 1) return;  // more restores than saves: ignored
+  State s = std::move(states.back());
+  states.pop_back();
+  if (recording) return;
+  if (!s.layer) {
+    cairo_restore(cr());
+    return;
+  }
+  Layer l = layers.back();
+  layers.pop_back();
+  cairo_destroy(l.cr);
+  cairo_surface_flush(l.surface);
+  cairo_surface_set_device_offset(l.surface, 0, 0);
+  if (!l.skip) {
+    cairo_surface_t* surf = l.surface;
+    bool owned = false;
+    int factor = 1;
+    if (l.paint.imageFilter) applyImageFilter(*l.paint.imageFilter, surf, owned, l.rect, factor, l.scale);
+    if (l.paint.colorFilter && !l.paint.colorFilter->isIdentity()) {
+      applyColorFilter(pixelsOf(surf), cairo_image_surface_get_width(surf), cairo_image_surface_get_height(surf),
+                       strideWordsOf(surf), *l.paint.colorFilter);
+      cairo_surface_mark_dirty(surf);
+    }
+    composite(surf, l.rect, factor, l.paint.blendMode, l.paint.color.opacity());
+    if (owned) cairo_surface_destroy(surf);
+  }
+  cairo_surface_destroy(l.surface);
+  syncMatrix();
+}
+
+void Canvas::Impl::applyImageFilter(const ImageFilter& f, cairo_surface_t*& s, bool& owned, const DevRect& rect,
+                                    int& factor, double scale) {
+  switch (f.kind) {
+    case ImageFilter::Kind::compose:
+      if (f.inner) applyImageFilter(*f.inner, s, owned, rect, factor, scale);
+      if (f.outer) applyImageFilter(*f.outer, s, owned, rect, factor, scale);
+      return;
+    case ImageFilter::Kind::color:
+      cairo_surface_flush(s);
+      applyColorFilter(pixelsOf(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s),
+                       strideWordsOf(s), f.color);
+      cairo_surface_mark_dirty(s);
+      return;
+    case ImageFilter::Kind::blur: {
+      double sx = f.sigmaX * scale, sy = f.sigmaY * scale;
+      if (sx <= 0.2 && sy <= 0.2) return;
+      cairo_surface_flush(s);
+      // Wide blurs run at half or quarter resolution and are scaled back up
+      // when composited: the result is indistinguishable and far cheaper.
+      if (factor == 1) {
+        double smin = std::min(sx > 0.2 ? sx : 1e9, sy > 0.2 ? sy : 1e9);
+        int want = smin >= 8 ? 4 : smin >= 4 ? 2 : 1;
+        if (want > 1) {
+          int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+          cairo_surface_t* low = newSurface((w + want - 1) / want, (h + want - 1) / want);
+          downsample(pixelsOf(s), w, h, strideWordsOf(s), want, pixelsOf(low), strideWordsOf(low));
+          if (owned) cairo_surface_destroy(s);
+          s = low;
+          owned = true;
+          factor = want;
+        }
+      }
+      gaussianBlur(pixelsOf(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s),
+                   strideWordsOf(s), sx / factor, sy / factor);
+      cairo_surface_mark_dirty(s);
+      (void)rect;
+      return;
+    }
+  }
+}
+
+cairo_operator_t Canvas::Impl::toCairo(BlendMode m, bool& native) {
+  native = true;
+  switch (m) {
+    case BlendMode::clear: return CAIRO_OPERATOR_CLEAR;
+    case BlendMode::src: return CAIRO_OPERATOR_SOURCE;
+    case BlendMode::dst: return CAIRO_OPERATOR_DEST;
+    case BlendMode::srcOver: return CAIRO_OPERATOR_OVER;
+    case BlendMode::dstOver: return CAIRO_OPERATOR_DEST_OVER;
+    case BlendMode::srcIn: return CAIRO_OPERATOR_IN;
+    case BlendMode::dstIn: return CAIRO_OPERATOR_DEST_IN;
+    case BlendMode::srcOut: return CAIRO_OPERATOR_OUT;
+    case BlendMode::dstOut: return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::srcATop: return CAIRO_OPERATOR_ATOP;
+    case BlendMode::dstATop: return CAIRO_OPERATOR_DEST_ATOP;
+    case BlendMode::xor_: return CAIRO_OPERATOR_XOR;
+    case BlendMode::plus: return CAIRO_OPERATOR_ADD;
+    case BlendMode::screen: return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::overlay: return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::darken: return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::colorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
+    case BlendMode::colorBurn: return CAIRO_OPERATOR_COLOR_BURN;
+    case BlendMode::hardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::softLight: return CAIRO_OPERATOR_SOFT_LIGHT;
+    case BlendMode::difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::exclusion: return CAIRO_OPERATOR_EXCLUSION;
+    case BlendMode::multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::modulate: break;
+  }
+  native = false;
+  return CAIRO_OPERATOR_OVER;
+}
+
+bool Canvas::Impl::isUnbounded(BlendMode m) {
+  switch (m) {
+    case BlendMode::clear: case BlendMode::src: case BlendMode::srcIn: case BlendMode::dstIn:
+    case BlendMode::srcOut: case BlendMode::dstATop: case BlendMode::modulate:
+      return true;
+    default:
+      return false;
+  }
+}
+
+cairo_filter_t Canvas::Impl::toCairo(FilterQuality q) {
+  switch (q) {
+    case FilterQuality::none: return CAIRO_FILTER_NEAREST;
+    case FilterQuality::low: return CAIRO_FILTER_BILINEAR;
+    default: return CAIRO_FILTER_GOOD;
+  }
+}
+
+static cairo_extend_t extendOf(TileMode t) {
+  switch (t) {
+    case TileMode::clamp: return CAIRO_EXTEND_PAD;
+    case TileMode::repeated: return CAIRO_EXTEND_REPEAT;
+    case TileMode::mirror: return CAIRO_EXTEND_REFLECT;
+    case TileMode::decal: return CAIRO_EXTEND_NONE;
+  }
+  return CAIRO_EXTEND_PAD;
+}
+
+cairo_pattern_t* Canvas::Impl::makePattern(const Shader& s) {
+  cairo_pattern_t* pat = nullptr;
+  if (s.kind == Shader::Kind::image) {
+    cairo_surface_t* surf = surfaceOf(s.image);
+    if (!surf) return cairo_pattern_create_rgba(0, 0, 0, 0);
+    pat = cairo_pattern_create_for_surface(surf);
+    cairo_pattern_set_filter(pat, toCairo(s.quality));
+    cairo_pattern_set_extend(pat, extendOf(s.tileX));
+  } else {
+    if (s.colors.empty()) return cairo_pattern_create_rgba(0, 0, 0, 0);
+    if (s.kind == Shader::Kind::linear) pat = cairo_pattern_create_linear(s.p0.x, s.p0.y, s.p1.x, s.p1.y);
+    else pat = cairo_pattern_create_radial(s.p0.x, s.p0.y, 0, s.p0.x, s.p0.y, std::max(s.radius, 1e-6));
+    size_t n = s.colors.size();
+    bool useStops = s.stops.size() == n;
+    for (size_t i = 0; i < n; ++i) {
+      double t = useStops ? std::clamp(s.stops[i], 0.0, 1.0) : (n == 1 ? 0.0 : double(i) / double(n - 1));
+      Color c = s.colors[i];
+      cairo_pattern_add_color_stop_rgba(pat, t, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
+    }
+    cairo_pattern_set_extend(pat, extendOf(s.tileX));
+  }
+  Matrix inv;
+  if (!(s.matrix == Matrix::identity()) && s.matrix.invert(inv)) {
+    cairo_matrix_t cm{inv.a, inv.b, inv.c, inv.d, inv.e, inv.f};
+    cairo_pattern_set_matrix(pat, &cm);
+  }
+  return pat;
+}
+
+void Canvas::Impl::setSource(cairo_t* c, const Paint& p) {
+  if (p.shader) {
+    cairo_pattern_t* pat = makePattern(*p.shader);
+    cairo_set_source(c, pat);
+    cairo_pattern_destroy(pat);
+  } else {
+    Color col = p.color;
+    cairo_set_source_rgba(c, col.red() / 255.0, col.green() / 255.0, col.blue() / 255.0, col.opacity());
+  }
+}
+
+void Canvas::Impl::applyStroke(cairo_t* c, const Paint& p) {
+  double w = p.strokeWidth;
+  if (!(w > 0)) {
+    double dx = 1, dy = 0;
+    cairo_device_to_user_distance(c, &dx, &dy);
+    w = std::hypot(dx, dy);  // hairline: one device pixel
+  }
+  cairo_set_line_width(c, w);
+  cairo_set_line_cap(c, p.strokeCap == StrokeCap::round    ? CAIRO_LINE_CAP_ROUND
+                        : p.strokeCap == StrokeCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                           : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(c, p.strokeJoin == StrokeJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                         : p.strokeJoin == StrokeJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                             : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(c, std::max(1.0, p.strokeMiterLimit));
+  bool dashOk = !p.dashes.empty();
+  double sum = 0;
+  for (double d : p.dashes) {
+    if (!(d >= 0) || !std::isfinite(d)) dashOk = false;
+    sum += d;
+  }
+  if (dashOk && sum > 0) cairo_set_dash(c, p.dashes.data(), int(p.dashes.size()), p.dashOffset);
+  else cairo_set_dash(c, nullptr, 0, 0);
+}
+
+DevRect Canvas::Impl::deviceBounds(const Geometry& g, const Paint& p, int outset) const {
+  DevRect clip = st().clip.inflate(outset);
+  if (g.boundsAreClip) return st().clip;
+  Rect lb = g.localBounds;
+  if (g.kind == Geometry::Kind::stroke) {
+    double hw = p.strokeWidth > 0 ? p.strokeWidth / 2 : 1 / std::max(deviceScale(), 1e-9);
+    if (p.strokeJoin == StrokeJoin::miter) hw *= std::max(1.0, p.strokeMiterLimit);
+    if (p.strokeCap == StrokeCap::square) hw *= 1.5;
+    lb = lb.inflate(hw);
+  }
+  if (!std::isfinite(lb.left + lb.top + lb.right + lb.bottom)) return clip;
+  DevRect d = DevRect::roundOut(st().m.mapRect(lb)).inflate(1 + outset);
+  return d.intersect(clip);
+}
+
+void Canvas::Impl::withPixels(const DevRect& area, const std::function<void(const PixelView&, const DevRect&)>& fn) {
+  Layer& l = top();
+  DevRect r = area.intersect(st().clip).intersect(l.rect);
+  if (r.empty()) return;
+  cairo_surface_flush(l.surface);
+  if (st().clipSimple) {
+    PixelView v{pixelsOf(l.surface), strideWordsOf(l.surface), l.rect.x0, l.rect.y0};
+    fn(v, r);
+    cairo_surface_mark_dirty_rectangle(l.surface, r.x0 - l.rect.x0, r.y0 - l.rect.y0, r.width(), r.height());
+    return;
+  }
+  // A shaped clip: work on a copy, then let Cairo write it back through the clip.
+  cairo_surface_t* tmp = newSurface(r.width(), r.height());
+  uint32_t* tp = pixelsOf(tmp);
+  int ts = strideWordsOf(tmp);
+  PixelView src{pixelsOf(l.surface), strideWordsOf(l.surface), l.rect.x0, l.rect.y0};
+  for (int y = r.y0; y < r.y1; ++y) std::memcpy(tp + size_t(y - r.y0) * ts, src.row(y, r.x0), size_t(r.width()) * 4);
+  fn(PixelView{tp, ts, r.x0, r.y0}, r);
+  cairo_surface_mark_dirty(tmp);
+  cairo_t* c = cr();
+  cairo_save(c);
+  cairo_identity_matrix(c);
+  cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(c, tmp, r.x0, r.y0);
+  cairo_rectangle(c, r.x0, r.y0, r.width(), r.height());
+  cairo_fill(c);
+  cairo_restore(c);
+  cairo_surface_destroy(tmp);
+}
+
+void Canvas::Impl::composite(cairo_surface_t* src, DevRect at, int factor, BlendMode mode, double alpha,
+                             cairo_surface_t* coverage) {
+  bool native;
+  cairo_operator_t op = toCairo(mode, native);
+  if (native) {
+    cairo_t* c = cr();
+    cairo_save(c);
+    cairo_identity_matrix(c);
+    cairo_pattern_t* pat = cairo_pattern_create_for_surface(src);
+    cairo_matrix_t pm;
+    cairo_matrix_init_scale(&pm, 1.0 / factor, 1.0 / factor);
+    cairo_matrix_translate(&pm, -at.x0, -at.y0);
+    cairo_pattern_set_matrix(pat, &pm);
+    cairo_pattern_set_filter(pat, factor > 1 ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    cairo_set_source(c, pat);
+    cairo_pattern_destroy(pat);
+    cairo_set_operator(c, op);
+    cairo_rectangle(c, at.x0, at.y0, at.width(), at.height());
+    cairo_clip(c);
+    if (alpha >= 1) cairo_paint(c);
+    else cairo_paint_with_alpha(c, std::max(0.0, alpha));
+    cairo_restore(c);
+    return;
+  }
+  // Modulate: d' = d * (1 - coverage) + s * d.
+  cairo_surface_t* full = src;
+  if (factor > 1) {
+    full = newSurface(at.width(), at.height());
+    cairo_t* c = cairo_create(full);
+    cairo_scale(c, factor, factor);
+    cairo_set_source_surface(c, src, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_BILINEAR);
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_surface_flush(full);
+  }
+  cairo_surface_flush(full);
+  const uint32_t* sp = pixelsOf(full);
+  const int ss = strideWordsOf(full);
+  const uint8_t* cp = coverage ? cairo_image_surface_get_data(coverage) : nullptr;
+  const int cs = coverage ? cairo_image_surface_get_stride(coverage) : 0;
+  if (coverage) cairo_surface_flush(coverage);
+  const uint32_t k = uint32_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+  withPixels(at, [&](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y) {
+      uint32_t* d = v.row(y, r.x0);
+      const uint32_t* s = sp + size_t(y - at.y0) * ss + (r.x0 - at.x0);
+      const uint8_t* m = cp ? cp + size_t(y - at.y0) * cs + (r.x0 - at.x0) : nullptr;
+      for (int x = 0; x < r.width(); ++x) {
+        uint32_t cov = m ? mul255(m[x], k) : k;
+        uint32_t mod = modulatePixel(scalePixel(s[x], k), d[x]);
+        d[x] = cov >= 255 ? mod : plusPixel(scalePixel(d[x], 255 - cov), mod);
+      }
+    }
+  });
+  if (full != src) cairo_surface_destroy(full);
+}
+
+// Fills or strokes the current path with the paint's opacity; fills with
+// unbounded operators only touch the shape (clip, then paint).
+static void paintShape(cairo_t* c, bool stroke, bool unbounded, double alpha) {
+  if (!stroke && (unbounded || alpha < 1)) {
+    cairo_clip(c);
+    cairo_paint_with_alpha(c, alpha);
+    return;
+  }
+  if (alpha >= 1) {
+    stroke ? cairo_stroke(c) : cairo_fill(c);
+    return;
+  }
+  cairo_push_group(c);
+  cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+  stroke ? cairo_stroke(c) : cairo_fill(c);
+  cairo_pop_group_to_source(c);
+  cairo_paint_with_alpha(c, alpha);
+}
+
+static void runGeometry(cairo_t* c, const Geometry& g, const Paint& p, bool unbounded, double alpha,
+                        Canvas::Impl& impl) {
+  switch (g.kind) {
+    case Geometry::Kind::fill:
+    case Geometry::Kind::stroke: {
+      const bool stroke = g.kind == Geometry::Kind::stroke;
+      cairo_new_path(c);
+      if (stroke) impl.applyStroke(c, p);
+      g.path(c);
+      cairo_set_fill_rule(c, g.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      paintShape(c, stroke, unbounded, alpha);
+      break;
+    }
+    case Geometry::Kind::paint:
+      cairo_paint_with_alpha(c, alpha);
+      break;
+    case Geometry::Kind::custom:
+      g.custom(c);
+      break;
+  }
+}
+
+// A context on a scratch surface placed at `area`, under the current transform.
+static cairo_t* scratchContext(cairo_surface_t* s, const DevRect& area, const Matrix& m, cairo_antialias_t aa) {
+  cairo_surface_set_device_offset(s, -area.x0, -area.y0);
+  cairo_t* c = cairo_create(s);
+  cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.e, m.f};
+  cairo_set_matrix(c, &cm);
+  cairo_set_antialias(c, aa);
+  return c;
+}
+
+void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
+  if (layers.back().skip || st().clip.empty()) return;
+  const bool shaderAlpha = p.shader != nullptr;
+  const double alpha = shaderAlpha ? p.color.opacity() : 1.0;
+  const double scale = deviceScale();
+  const bool hasMask = p.maskFilter && p.maskFilter->sigma > 0;
+  const bool hasColor = p.colorFilter && !p.colorFilter->isIdentity();
+  bool native;
+  cairo_operator_t op = toCairo(p.blendMode, native);
+  const bool group = hasMask || hasColor || p.imageFilter || !native;
+  cairo_antialias_t aa = p.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
+
+  if (!group) {
+    cairo_t* c = cr();
+    cairo_save(c);
+    cairo_set_operator(c, op);
+    cairo_set_antialias(c, aa);
+    setSource(c, p);
+    runGeometry(c, g, p, isUnbounded(p.blendMode), alpha, *this);
+    cairo_restore(c);
+    return;
+  }
+
+  double outsetLocal = (hasMask ? 3 * p.maskFilter->sigma : 0) + (p.imageFilter ? p.imageFilter->outset() : 0);
+  int outset = int(std::ceil(std::min(outsetLocal * scale, 4096.0)));
+  DevRect area = deviceBounds(g, p, outset);
+  if (area.empty()) return;
+  cairo_surface_t* s = newSurface(area.width(), area.height());
+  {
+    cairo_t* c = scratchContext(s, area, st().m, aa);
+    setSource(c, p);
+    runGeometry(c, g, p, false, alpha, *this);
+    cairo_destroy(c);
+  }
+  cairo_surface_t* coverage = nullptr;
+  if (!native && g.kind != Geometry::Kind::custom && !hasMask && !p.imageFilter) {
+    coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, area.width(), area.height());
+    cairo_t* c = scratchContext(coverage, area, st().m, aa);
+    cairo_set_source_rgba(c, 1, 1, 1, 1);
+    Paint white = p;
+    white.shader = nullptr;
+    runGeometry(c, g, white, false, 1.0, *this);
+    cairo_destroy(c);
+    cairo_surface_set_device_offset(coverage, 0, 0);
+  }
+  cairo_surface_flush(s);
+  cairo_surface_set_device_offset(s, 0, 0);
+  cairo_surface_t* surf = s;
+  bool owned = false;
+  int factor = 1;
+  if (hasMask) {
+    auto blur = ImageFilter::blur(p.maskFilter->sigma, p.maskFilter->sigma);
+    applyImageFilter(*blur, surf, owned, area, factor, scale);
+  }
+  if (p.imageFilter) applyImageFilter(*p.imageFilter, surf, owned, area, factor, scale);
+  if (hasColor) {
+    cairo_surface_flush(surf);
+    applyColorFilter(pixelsOf(surf), cairo_image_surface_get_width(surf), cairo_image_surface_get_height(surf),
+                     strideWordsOf(surf), *p.colorFilter);
+    cairo_surface_mark_dirty(surf);
+  }
+  composite(surf, area, factor, p.blendMode, 1.0, coverage);
+  if (owned) cairo_surface_destroy(surf);
+  cairo_surface_destroy(s);
+  if (coverage) cairo_surface_destroy(coverage);
+}
+
+}  // namespace engine::gfx

@@ -1,0 +1,122 @@
+#pragma once
+// Internal: the Cairo side of Canvas, shared by the canvas, atlas, vertex and
+// text code. Never included from a public header.
+#include <cairo.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/picture.h"
+
+namespace engine::gfx {
+
+// Integer device rectangle [x0, x1) x [y0, y1).
+struct DevRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  int width() const { return x1 - x0; }
+  int height() const { return y1 - y0; }
+  DevRect intersect(const DevRect& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+  DevRect inflate(int d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
+  static DevRect roundOut(const Rect& r);
+};
+
+// Direct access to the pixels of the layer being drawn.
+struct PixelView {
+  uint32_t* data = nullptr;
+  int stride = 0;  // in pixels
+  int x0 = 0, y0 = 0;  // device position of data[0]
+  uint32_t* row(int y, int x) const { return data + size_t(y - y0) * stride + (x - x0); }
+};
+
+// What a draw does once its source is set: fill or stroke a path, paint the
+// clip, or something of its own (images, text).
+struct Geometry {
+  enum class Kind { fill, stroke, paint, custom };
+  Kind kind = Kind::fill;
+  std::function<void(cairo_t*)> path;    // appends the path (fill and stroke)
+  std::function<void(cairo_t*)> custom;  // does the whole draw
+  bool evenOdd = false;
+  Rect localBounds;                       // conservative, in local units
+  bool boundsAreClip = false;             // covers the whole clip (paint)
+};
+
+struct Canvas::Impl {
+  struct Layer {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    DevRect rect;       // device area held by the surface
+    bool owned = true;
+    Paint paint;        // how the layer composites at restore
+    double scale = 1;   // device scale when opened (for filter sigmas)
+    bool skip = false;  // nothing visible can come out of it
+  };
+  struct ClipEntry {
+    Path path;
+    Matrix m;
+    bool aa = true;
+  };
+  struct State {
+    Matrix m;
+    std::vector<ClipEntry> clips;
+    DevRect clip;
+    bool clipSimple = true;  // the clip is exactly `clip`
+    bool layer = false;
+  };
+
+  // Recording mode.
+  std::shared_ptr<std::vector<Picture::Op>> recording;
+  // Raster mode.
+  std::vector<Layer> layers;
+  std::vector<State> states;
+  Image image;  // set when drawing into an image
+
+  Impl() = default;
+  ~Impl();
+  void initRaster(cairo_surface_t* root, bool owned);
+  void finish();
+
+  State& st() { return states.back(); }
+  const State& st() const { return states.back(); }
+  Layer& top() { return layers.back(); }
+  cairo_t* cr() { return layers.back().cr; }
+  double deviceScale() const;
+  void syncMatrix();
+
+  // Transforms and clips (both modes track them).
+  void concat(const Matrix& m);
+  void clip(const Path& p, bool aa, bool fromRect);
+  void save();
+  void saveLayer(const std::optional<Rect>& bounds, const Paint& p);
+  void restore();
+
+  // Raster drawing.
+  void draw(const Paint& p, const Geometry& g);
+  void setSource(cairo_t* cr, const Paint& p);
+  void applyStroke(cairo_t* cr, const Paint& p);
+  DevRect deviceBounds(const Geometry& g, const Paint& p, int outset) const;
+  // Runs `fn` on the layer's pixels inside `area` and the clip; through a copy
+  // written back via Cairo when the clip is not a plain rectangle.
+  void withPixels(const DevRect& area, const std::function<void(const PixelView&, const DevRect&)>& fn);
+  // Composites a surface whose pixel (0,0) sits at `at` (device), shrunk by `factor`.
+  void composite(cairo_surface_t* src, DevRect at, int factor, BlendMode mode, double alpha,
+                 cairo_surface_t* coverage = nullptr);
+  // Applies an image filter to a surface covering `rect`; may replace the
+  // surface by a smaller one and raise `factor`.
+  void applyImageFilter(const ImageFilter& f, cairo_surface_t*& s, bool& owned, const DevRect& rect,
+                        int& factor, double scale);
+
+  static void appendPath(cairo_t* cr, const Path& p);
+  static cairo_pattern_t* makePattern(const Shader& s);
+  static cairo_operator_t toCairo(BlendMode m, bool& native);
+  static cairo_filter_t toCairo(FilterQuality q);
+  static bool isUnbounded(BlendMode m);
+};
+
+cairo_surface_t* newSurface(int w, int h);
+
+}  // namespace engine::gfx

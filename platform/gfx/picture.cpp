@@ -1,0 +1,46 @@
+// Pictures: recorded canvas calls replayed in order.
+#include "platform/gfx/picture.h"
+
+#include "platform/gfx/detail/canvas_impl.h"
+
+namespace engine::gfx {
+
+void Picture::playback(Canvas& canvas) const {
+  if (!_ops) return;
+  int count = canvas.getSaveCount();
+  canvas.save();
+  for (const auto& op : *_ops) op(canvas);
+  canvas.restoreToCount(count);
+}
+
+Image Picture::toImageSync(int width, int height) const {
+  Image img = Image::create(width, height);
+  {
+    Canvas c(img);
+    playback(c);
+  }
+  return img;
+}
+
+PictureRecorder::PictureRecorder() = default;
+PictureRecorder::~PictureRecorder() = default;
+
+Canvas& PictureRecorder::beginRecording(std::optional<Rect> cullRect) {
+  _canvas.reset(new Canvas());
+  _cull = cullRect;
+  if (cullRect) _canvas->_impl->st().clip = DevRect::roundOut(*cullRect);
+  return *_canvas;
+}
+
+bool PictureRecorder::isRecording() const { return _canvas != nullptr; }
+
+Picture PictureRecorder::endRecording() {
+  Picture p;
+  if (!_canvas) return p;
+  p._ops = _canvas->_impl->recording;
+  p._cull = _cull;
+  _canvas.reset();
+  return p;
+}
+
+}  // namespace engine::gfx

@@ -1,0 +1,45 @@
+#pragma once
+// Recorded drawing: record once, replay many times or rasterise to an image.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/gfx/canvas.h"
+
+namespace engine::gfx {
+
+class Picture {
+ public:
+  Picture() = default;
+  explicit operator bool() const { return _ops != nullptr; }
+  // Replays into `canvas` (state changes stay inside the picture).
+  void playback(Canvas& canvas) const;
+  // Rasterises at the origin into a new width x height image.
+  Image toImageSync(int width, int height) const;
+  size_t opCount() const { return _ops ? _ops->size() : 0; }
+  const std::optional<Rect>& cullRect() const { return _cull; }
+
+  using Op = std::function<void(Canvas&)>;
+
+ private:
+  friend class PictureRecorder;
+  std::shared_ptr<const std::vector<Op>> _ops;
+  std::optional<Rect> _cull;
+};
+
+class PictureRecorder {
+ public:
+  PictureRecorder();
+  ~PictureRecorder();
+  // The canvas to record on; valid until endRecording.
+  Canvas& beginRecording(std::optional<Rect> cullRect = {});
+  bool isRecording() const;
+  Picture endRecording();
+
+ private:
+  std::unique_ptr<Canvas> _canvas;
+  std::optional<Rect> _cull;
+};
+
+}  // namespace engine::gfx

@@ -1,0 +1,258 @@
+// Pixel arithmetic and filters that Cairo lacks: every blend mode on
+// premultiplied pixels, colour matrices, Gaussian blur and box downsampling.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gfx/detail/pixels.h"
+
+namespace engine::gfx::detail {
+
+namespace {
+
+float softLightChannel(float cs, float cb) {
+  if (cs <= 0.5f) return cb - (1 - 2 * cs) * cb * (1 - cb);
+  float dd = cb <= 0.25f ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
+  return cb + (2 * cs - 1) * (dd - cb);
+}
+
+float hardLightChannel(float cs, float cb) {
+  return cs <= 0.5f ? cb * 2 * cs : 1 - (1 - cb) * (1 - (2 * cs - 1));  // screen(cb, 2cs-1)
+}
+
+float separable(BlendMode m, float cs, float cb) {
+  switch (m) {
+    case BlendMode::multiply: return cs * cb;
+    case BlendMode::overlay: return hardLightChannel(cb, cs);
+    case BlendMode::darken: return std::min(cs, cb);
+    case BlendMode::lighten: return std::max(cs, cb);
+    case BlendMode::colorDodge:
+      if (cb <= 0) return 0;
+      if (cs >= 1) return 1;
+      return std::min(1.0f, cb / (1 - cs));
+    case BlendMode::colorBurn:
+      if (cb >= 1) return 1;
+      if (cs <= 0) return 0;
+      return 1 - std::min(1.0f, (1 - cb) / cs);
+    case BlendMode::hardLight: return hardLightChannel(cs, cb);
+    case BlendMode::softLight: return softLightChannel(cs, cb);
+    case BlendMode::difference: return std::abs(cs - cb);
+    case BlendMode::exclusion: return cs + cb - 2 * cs * cb;
+    default: return cs;
+  }
+}
+
+uint32_t toByte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 255;
+  return uint32_t(v * 255.0f + 0.5f);
+}
+
+}  // namespace
+
+uint32_t blendPixel(BlendMode mode, uint32_t src, uint32_t dst) {
+  switch (mode) {
+    case BlendMode::clear: return 0;
+    case BlendMode::src: return src;
+    case BlendMode::dst: return dst;
+    case BlendMode::srcOver: return srcOverPixel(src, dst);
+    case BlendMode::dstOver: return srcOverPixel(dst, src);
+    case BlendMode::srcIn: return scalePixel(src, chA(dst));
+    case BlendMode::dstIn: return scalePixel(dst, chA(src));
+    case BlendMode::srcOut: return scalePixel(src, 255 - chA(dst));
+    case BlendMode::dstOut: return scalePixel(dst, 255 - chA(src));
+    case BlendMode::plus: return plusPixel(src, dst);
+    case BlendMode::modulate: return modulatePixel(src, dst);
+    default: break;
+  }
+  const float sa = chA(src) / 255.f, da = chA(dst) / 255.f;
+  const float s[3] = {chR(src) / 255.f, chG(src) / 255.f, chB(src) / 255.f};
+  const float d[3] = {chR(dst) / 255.f, chG(dst) / 255.f, chB(dst) / 255.f};
+  float out[3];
+  float oa;
+  switch (mode) {
+    case BlendMode::srcATop:
+      oa = da;
+      for (int i = 0; i < 3; ++i) out[i] = s[i] * da + d[i] * (1 - sa);
+      break;
+    case BlendMode::dstATop:
+      oa = sa;
+      for (int i = 0; i < 3; ++i) out[i] = d[i] * sa + s[i] * (1 - da);
+      break;
+    case BlendMode::xor_:
+      oa = sa + da - 2 * sa * da;
+      for (int i = 0; i < 3; ++i) out[i] = s[i] * (1 - da) + d[i] * (1 - sa);
+      break;
+    case BlendMode::screen:
+      oa = sa + da - sa * da;
+      for (int i = 0; i < 3; ++i) out[i] = s[i] + d[i] - s[i] * d[i];
+      break;
+    default: {
+      oa = sa + da - sa * da;
+      for (int i = 0; i < 3; ++i) {
+        float cs = sa > 0 ? s[i] / sa : 0, cb = da > 0 ? d[i] / da : 0;
+        out[i] = (1 - da) * s[i] + (1 - sa) * d[i] + sa * da * separable(mode, cs, cb);
+      }
+    }
+  }
+  uint32_t a = toByte(oa);
+  auto c = [a](float v) { return std::min(toByte(v), a); };
+  return pack(a, c(out[0]), c(out[1]), c(out[2]));
+}
+
+void applyColorFilter(uint32_t* px, int width, int height, int stride, const ColorFilter& f) {
+  if (f.isIdentity()) return;
+  if (f.kind == ColorFilter::Kind::mode) {
+    const uint32_t c = f.color.premultiplied();
+    for (int y = 0; y < height; ++y) {
+      uint32_t* row = px + size_t(y) * stride;
+      switch (f.blendMode) {
+        case BlendMode::srcIn:
+          for (int x = 0; x < width; ++x) row[x] = scalePixel(c, chA(row[x]));
+          break;
+        case BlendMode::modulate:
+          for (int x = 0; x < width; ++x) row[x] = modulatePixel(c, row[x]);
+          break;
+        default:
+          for (int x = 0; x < width; ++x) row[x] = blendPixel(f.blendMode, c, row[x]);
+      }
+    }
+    return;
+  }
+  const auto& m = f.m;
+  const bool alphaLinear = m[3] == 0 && m[8] == 0 && m[13] == 0 && m[4] == 0 && m[9] == 0 && m[14] == 0 &&
+                           m[15] == 0 && m[16] == 0 && m[17] == 0 && m[19] == 0;
+  if (alphaLinear) {
+    // Premultiplied channels can be transformed directly: C' = (M C) * k.
+    const float k = m[18];
+    for (int y = 0; y < height; ++y) {
+      uint32_t* row = px + size_t(y) * stride;
+      for (int x = 0; x < width; ++x) {
+        uint32_t p = row[x];
+        if (p == 0) continue;
+        float r = float(chR(p)), g = float(chG(p)), b = float(chB(p));
+        float a = float(chA(p)) * k;
+        uint32_t na = a <= 0 ? 0 : a >= 255 ? 255 : uint32_t(a + 0.5f);
+        auto ch = [&](int i) {
+          float v = (m[i] * r + m[i + 1] * g + m[i + 2] * b) * k;
+          uint32_t u = v <= 0 ? 0 : uint32_t(v + 0.5f);
+          return std::min(u, na);
+        };
+        row[x] = pack(na, ch(0), ch(5), ch(10));
+      }
+    }
+    return;
+  }
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = px + size_t(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      uint32_t p = row[x];
+      uint32_t a0 = chA(p);
+      float r = 0, g = 0, b = 0, a = float(a0);
+      if (a0) {
+        float inv = 255.0f / float(a0);
+        r = chR(p) * inv; g = chG(p) * inv; b = chB(p) * inv;
+      }
+      float o[4];
+      for (int i = 0; i < 4; ++i)
+        o[i] = m[i * 5] * r + m[i * 5 + 1] * g + m[i * 5 + 2] * b + m[i * 5 + 3] * a + m[i * 5 + 4];
+      float na = std::clamp(o[3], 0.0f, 255.0f);
+      uint32_t ua = uint32_t(na + 0.5f);
+      auto ch = [&](float v) {
+        v = std::clamp(v, 0.0f, 255.0f) * na / 255.0f;
+        return std::min(uint32_t(v + 0.5f), ua);
+      };
+      row[x] = pack(ua, ch(o[0]), ch(o[1]), ch(o[2]));
+    }
+  }
+}
+
+namespace {
+
+// Box sizes whose three passes approximate a Gaussian of sigma.
+void boxesForGauss(double sigma, int out[3]) {
+  double wIdeal = std::sqrt(12 * sigma * sigma / 3 + 1);
+  int wl = int(std::floor(wIdeal));
+  if (wl % 2 == 0) wl--;
+  int wu = wl + 2;
+  double mIdeal = (12 * sigma * sigma - 3.0 * wl * wl - 4.0 * 3 * wl - 3 * 3) / (-4.0 * wl - 4);
+  int m = int(std::lround(mIdeal));
+  for (int i = 0; i < 3; ++i) out[i] = i < m ? wl : wu;
+}
+
+// One box pass along a line, transparent beyond both ends.
+void boxLine(const uint32_t* in, uint32_t* out, int n, int r) {
+  if (r <= 0) {
+    std::copy(in, in + n, out);
+    return;
+  }
+  const uint64_t inv = (uint64_t(1) << 32) / uint64_t(2 * r + 1);
+  uint64_t sa = 0, sr = 0, sg = 0, sb = 0;
+  auto add = [&](uint32_t p) { sa += chA(p); sr += chR(p); sg += chG(p); sb += chB(p); };
+  auto sub = [&](uint32_t p) { sa -= chA(p); sr -= chR(p); sg -= chG(p); sb -= chB(p); };
+  for (int i = 0; i <= r && i < n; ++i) add(in[i]);
+  const uint64_t half = uint64_t(1) << 31;
+  for (int i = 0; i < n; ++i) {
+    uint32_t a = uint32_t((sa * inv + half) >> 32);
+    auto c = [&](uint64_t s) { return std::min(uint32_t((s * inv + half) >> 32), a); };
+    out[i] = pack(std::min(a, 255u), c(sr), c(sg), c(sb));
+    int addIdx = i + r + 1, subIdx = i - r;
+    if (addIdx < n) add(in[addIdx]);
+    if (subIdx >= 0) sub(in[subIdx]);
+  }
+}
+
+void blurLine(uint32_t* line, uint32_t* tmp, int n, const int boxes[3]) {
+  boxLine(line, tmp, n, (boxes[0] - 1) / 2);
+  boxLine(tmp, line, n, (boxes[1] - 1) / 2);
+  boxLine(line, tmp, n, (boxes[2] - 1) / 2);
+  std::copy(tmp, tmp + n, line);
+}
+
+}  // namespace
+
+void gaussianBlur(uint32_t* px, int width, int height, int stride, double sigmaX, double sigmaY) {
+  if (width <= 0 || height <= 0) return;
+  // Scratch lines are reused across calls: one blur allocates nothing per pixel.
+  static thread_local std::vector<uint32_t> line, tmp;
+  size_t n = size_t(std::max(width, height));
+  if (line.size() < n) { line.resize(n); tmp.resize(n); }
+  if (sigmaX > 0.2) {
+    int boxes[3];
+    boxesForGauss(sigmaX, boxes);
+    for (int y = 0; y < height; ++y) blurLine(px + size_t(y) * stride, tmp.data(), width, boxes);
+  }
+  if (sigmaY > 0.2) {
+    int boxes[3];
+    boxesForGauss(sigmaY, boxes);
+    for (int x = 0; x < width; ++x) {
+      for (int y = 0; y < height; ++y) line[y] = px[size_t(y) * stride + x];
+      blurLine(line.data(), tmp.data(), height, boxes);
+      for (int y = 0; y < height; ++y) px[size_t(y) * stride + x] = line[y];
+    }
+  }
+}
+
+void downsample(const uint32_t* src, int width, int height, int srcStride, int f, uint32_t* dst, int dstStride) {
+  const int dw = (width + f - 1) / f, dh = (height + f - 1) / f;
+  const uint32_t area = uint32_t(f * f), half = area / 2;
+  for (int y = 0; y < dh; ++y) {
+    for (int x = 0; x < dw; ++x) {
+      uint32_t sa = 0, sr = 0, sg = 0, sb = 0;
+      for (int j = 0; j < f; ++j) {
+        int yy = y * f + j;
+        if (yy >= height) break;
+        const uint32_t* row = src + size_t(yy) * srcStride;
+        for (int i = 0; i < f; ++i) {
+          int xx = x * f + i;
+          if (xx >= width) break;
+          uint32_t p = row[xx];
+          sa += chA(p); sr += chR(p); sg += chG(p); sb += chB(p);
+        }
+      }
+      dst[size_t(y) * dstStride + x] =
+          pack((sa + half) / area, (sr + half) / area, (sg + half) / area, (sb + half) / area);
+    }
+  }
+}
+
+}  // namespace engine::gfx::detail

@@ -1,0 +1,463 @@
+// Text over Pango: one shared font map and context (hint metrics off, so
+// fractional sizes under a zoomed camera lay out the same at every scale).
+#include "platform/gfx/text.h"
+
+#include <fontconfig/fontconfig.h>
+#include <glib.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/detail/canvas_impl.h"
+
+namespace engine::gfx {
+
+namespace {
+
+struct FontState {
+  PangoFontMap* map = nullptr;
+  PangoContext* ctx = nullptr;
+  std::string locale = "en";
+  std::vector<std::string> tempFiles;
+
+  PangoContext* context() {
+    if (!ctx) {
+      if (!map) map = pango_cairo_font_map_new();
+      ctx = pango_font_map_create_context(map);
+      cairo_font_options_t* fo = cairo_font_options_create();
+      cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+      cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+      cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+      pango_cairo_context_set_font_options(ctx, fo);
+      cairo_font_options_destroy(fo);
+      pango_context_set_round_glyph_positions(ctx, FALSE);
+      pango_context_set_language(ctx, pango_language_from_string(locale.c_str()));
+    }
+    return ctx;
+  }
+  // Fonts were added: later layouts see them through a fresh font map.
+  void refresh() {
+    if (ctx) g_object_unref(ctx);
+    if (map) g_object_unref(map);
+    ctx = nullptr;
+    map = nullptr;
+  }
+};
+
+FontState& fonts() {
+  static FontState s;
+  return s;
+}
+
+std::string familyList(const std::vector<std::string>& fams) {
+  std::string out;
+  for (const auto& f : fams) {
+    if (f.empty()) continue;
+    if (!out.empty()) out += ",";
+    out += f;
+  }
+  if (out.empty()) out = "sans-serif";
+  else out += ",sans-serif";  // a missing family still finds a face
+  return out;
+}
+
+std::string xmlEscape(const std::string& s) {
+  std::string o;
+  for (char c : s) {
+    switch (c) {
+      case '&': o += "&amp;"; break;
+      case '<': o += "&lt;"; break;
+      case '>': o += "&gt;"; break;
+      case '"': o += "&quot;"; break;
+      case '\'': o += "&apos;"; break;
+      default: o += c;
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+TextStyle TextStyle::merge(const TextStyle& o) const {
+  TextStyle r = *this;
+  if (o.color) r.color = o.color;
+  if (!o.fontFamilies.empty()) r.fontFamilies = o.fontFamilies;
+  if (o.fontSize) r.fontSize = o.fontSize;
+  if (o.fontWeight) r.fontWeight = o.fontWeight;
+  if (o.italic) r.italic = o.italic;
+  if (o.letterSpacing) r.letterSpacing = o.letterSpacing;
+  if (o.wordSpacing) r.wordSpacing = o.wordSpacing;
+  if (o.height) r.height = o.height;
+  if (o.foreground) r.foreground = o.foreground;
+  if (o.shadows) r.shadows = o.shadows;
+  if (o.locale) r.locale = o.locale;
+  if (o.underline) r.underline = o.underline;
+  return r;
+}
+
+struct TextLayout::Impl {
+  std::string text;
+  std::vector<TextSpan> spans;
+  TextStyle base;
+  ParagraphStyle para;
+  PangoLayout* layout = nullptr;
+  double maxWidth = std::numeric_limits<double>::infinity();
+  int visibleLines = -1;  // lines shown when cut without an ellipsis
+  double visibleHeight = 0;
+
+  ~Impl() {
+    if (layout) g_object_unref(layout);
+  }
+
+  void build();
+  void applyWidth();
+  double fullHeight() const {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return logical.height / double(PANGO_SCALE);
+  }
+  Rect inkBounds() const {
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout, &ink, &logical);
+    Rect a = Rect::fromLTWH(ink.x / double(PANGO_SCALE), ink.y / double(PANGO_SCALE), ink.width / double(PANGO_SCALE),
+                            ink.height / double(PANGO_SCALE));
+    Rect b = Rect::fromLTWH(logical.x / double(PANGO_SCALE), logical.y / double(PANGO_SCALE),
+                            logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE));
+    return a.expandToInclude(b);
+  }
+};
+
+void TextLayout::Impl::build() {
+  layout = pango_layout_new(fonts().context());
+  text.clear();
+  for (const auto& s : spans) text += s.text;
+  // Pango wants valid UTF-8; bad bytes become replacement characters.
+  if (!g_utf8_validate(text.data(), gssize(text.size()), nullptr)) {
+    gchar* fixed = g_utf8_make_valid(text.data(), gssize(text.size()));
+    text = fixed;
+    g_free(fixed);
+    spans = {TextSpan{text, spans.empty() ? TextStyle{} : spans[0].style}};
+  }
+  pango_layout_set_text(layout, text.data(), int(text.size()));
+  PangoAttrList* attrs = pango_attr_list_new();
+  const double scale = para.textScale > 0 ? para.textScale : 1;
+  guint start = 0;
+  for (const auto& span : spans) {
+    TextStyle st = base.merge(span.style);
+    guint end = start + guint(span.text.size());
+    auto add = [&](PangoAttribute* a) {
+      a->start_index = start;
+      a->end_index = end;
+      pango_attr_list_insert(attrs, a);
+    };
+    PangoFontDescription* fd = pango_font_description_new();
+    pango_font_description_set_family(fd, familyList(st.fontFamilies).c_str());
+    double size = std::clamp(st.fontSize.value_or(14.0) * scale, 0.01, 2000.0);
+    pango_font_description_set_absolute_size(fd, size * PANGO_SCALE);
+    pango_font_description_set_weight(fd, PangoWeight(std::clamp(st.fontWeight.value_or(400), 100, 1000)));
+    pango_font_description_set_style(fd, st.italic.value_or(false) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    add(pango_attr_font_desc_new(fd));
+    pango_font_description_free(fd);
+    if (st.letterSpacing && *st.letterSpacing != 0 && std::isfinite(*st.letterSpacing))
+      add(pango_attr_letter_spacing_new(int(std::lround(std::clamp(*st.letterSpacing * scale, -500.0, 500.0) * PANGO_SCALE))));
+    // Line height is a multiple of the font size (not of the face's own line gap).
+    if (st.height && *st.height > 0 && std::isfinite(*st.height))
+      add(pango_attr_line_height_new_absolute(int(std::lround(std::min(*st.height, 20.0) * size * PANGO_SCALE))));
+    Color c = st.color.value_or(Color::black());
+    add(pango_attr_foreground_new(guint16(c.red() * 257), guint16(c.green() * 257), guint16(c.blue() * 257)));
+    add(pango_attr_foreground_alpha_new(guint16(std::max(1, c.alpha()) * 257)));
+    if (st.underline.value_or(false)) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    const std::string& loc = st.locale ? *st.locale : fonts().locale;
+    add(pango_attr_language_new(pango_language_from_string(loc.c_str())));
+    start = end;
+  }
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
+  PangoAlignment align = PANGO_ALIGN_LEFT;
+  const bool rtl = para.textDirection == TextDirection::rtl;
+  switch (para.textAlign) {
+    case TextAlign::left: align = PANGO_ALIGN_LEFT; break;
+    case TextAlign::right: align = PANGO_ALIGN_RIGHT; break;
+    case TextAlign::center: align = PANGO_ALIGN_CENTER; break;
+    case TextAlign::justify: align = rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT; pango_layout_set_justify(layout, TRUE); break;
+    case TextAlign::start: align = rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT; break;
+    case TextAlign::end: align = rtl ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT; break;
+  }
+  pango_layout_set_alignment(layout, align);
+  pango_layout_set_auto_dir(layout, FALSE);
+  pango_context_set_base_dir(pango_layout_get_context(layout), rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
+  applyWidth();
+}
+
+void TextLayout::Impl::applyWidth() {
+  const bool finite = std::isfinite(maxWidth) && maxWidth >= 0;
+  const bool ellipsis = !para.ellipsis.empty() && finite;
+  if (finite && (para.softWrap || ellipsis)) pango_layout_set_width(layout, int(std::min(maxWidth, 1e6) * PANGO_SCALE));
+  else pango_layout_set_width(layout, -1);
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  int maxLines = para.maxLines && *para.maxLines > 0 ? *para.maxLines : 0;
+  if (!para.softWrap && maxLines == 0 && ellipsis) maxLines = 1;
+  if (ellipsis && maxLines > 0) {
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_height(layout, para.softWrap ? -maxLines : -1);
+  } else {
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_height(layout, -1);
+  }
+  visibleLines = -1;
+  visibleHeight = fullHeight();
+  int lines = pango_layout_get_line_count(layout);
+  if (maxLines > 0 && lines > maxLines && !pango_layout_is_ellipsized(layout)) {
+    visibleLines = maxLines;
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    for (int i = 0; i < maxLines - 1; ++i) pango_layout_iter_next_line(it);
+    int y0, y1;
+    pango_layout_iter_get_line_yrange(it, &y0, &y1);
+    pango_layout_iter_free(it);
+    visibleHeight = y1 / double(PANGO_SCALE);
+  }
+}
+
+TextLayout::TextLayout(std::string text, const TextStyle& style, const ParagraphStyle& paragraph)
+    : TextLayout(std::vector<TextSpan>{TextSpan{std::move(text), {}}}, style, paragraph) {}
+
+TextLayout::TextLayout(std::vector<TextSpan> spans, const TextStyle& base, const ParagraphStyle& paragraph)
+    : _impl(std::make_shared<Impl>()) {
+  _impl->spans = std::move(spans);
+  _impl->base = base;
+  _impl->para = paragraph;
+  _impl->build();
+}
+
+TextLayout::~TextLayout() = default;
+TextLayout::TextLayout(TextLayout&&) noexcept = default;
+TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
+
+TextLayout::TextLayout(const TextLayout& o) : _impl(std::make_shared<Impl>()) {
+  _impl->text = o._impl->text;
+  _impl->spans = o._impl->spans;
+  _impl->base = o._impl->base;
+  _impl->para = o._impl->para;
+  _impl->maxWidth = o._impl->maxWidth;
+  _impl->visibleLines = o._impl->visibleLines;
+  _impl->visibleHeight = o._impl->visibleHeight;
+  _impl->layout = pango_layout_copy(o._impl->layout);
+}
+
+TextLayout& TextLayout::operator=(const TextLayout& o) {
+  if (this != &o) *this = TextLayout(o);
+  return *this;
+}
+
+void TextLayout::layout(double maxWidth) {
+  if (std::isnan(maxWidth)) maxWidth = std::numeric_limits<double>::infinity();
+  _impl->maxWidth = std::max(0.0, maxWidth);
+  _impl->applyWidth();
+}
+
+double TextLayout::longestLine() const {
+  double w = 0;
+  PangoLayoutIter* it = pango_layout_get_iter(_impl->layout);
+  int i = 0;
+  do {
+    if (_impl->visibleLines >= 0 && i >= _impl->visibleLines) break;
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    w = std::max(w, logical.width / double(PANGO_SCALE));
+    ++i;
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  return w;
+}
+
+double TextLayout::width() const {
+  return std::isfinite(_impl->maxWidth) ? _impl->maxWidth : longestLine();
+}
+double TextLayout::height() const { return _impl->visibleHeight; }
+
+double TextLayout::maxIntrinsicWidth() const {
+  PangoLayout* l = pango_layout_copy(_impl->layout);
+  pango_layout_set_width(l, -1);
+  pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_NONE);
+  PangoRectangle logical;
+  pango_layout_get_extents(l, nullptr, &logical);
+  g_object_unref(l);
+  return logical.width / double(PANGO_SCALE);
+}
+
+double TextLayout::alphabeticBaseline() const { return pango_layout_get_baseline(_impl->layout) / double(PANGO_SCALE); }
+
+int TextLayout::lineCount() const {
+  int n = pango_layout_get_line_count(_impl->layout);
+  return _impl->visibleLines >= 0 ? std::min(n, _impl->visibleLines) : n;
+}
+
+bool TextLayout::didExceedMaxLines() const { return _impl->visibleLines >= 0 || isEllipsized(); }
+bool TextLayout::isEllipsized() const { return pango_layout_is_ellipsized(_impl->layout); }
+const std::string& TextLayout::text() const { return _impl->text; }
+
+std::vector<LineMetrics> TextLayout::lineMetrics() const {
+  std::vector<LineMetrics> out;
+  PangoLayoutIter* it = pango_layout_get_iter(_impl->layout);
+  do {
+    if (_impl->visibleLines >= 0 && int(out.size()) >= _impl->visibleLines) break;
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+    LineMetrics m;
+    m.left = logical.x / double(PANGO_SCALE);
+    m.width = logical.width / double(PANGO_SCALE);
+    m.top = logical.y / double(PANGO_SCALE);
+    m.height = logical.height / double(PANGO_SCALE);
+    m.baseline = pango_layout_iter_get_baseline(it) / double(PANGO_SCALE);
+    m.startIndex = line->start_index;
+    m.endIndex = line->start_index + line->length;
+    out.push_back(m);
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  return out;
+}
+
+int TextLayout::byteOffsetForPosition(Offset p) const {
+  int index = 0, trailing = 0;
+  pango_layout_xy_to_index(_impl->layout, int(p.x * PANGO_SCALE), int(p.y * PANGO_SCALE), &index, &trailing);
+  const char* s = _impl->text.c_str();
+  const char* q = s + index;
+  for (int i = 0; i < trailing && *q; ++i) q = g_utf8_next_char(q);
+  return int(q - s);
+}
+
+Rect TextLayout::caretRect(int byteOffset) const {
+  byteOffset = std::clamp(byteOffset, 0, int(_impl->text.size()));
+  PangoRectangle strong;
+  pango_layout_get_cursor_pos(_impl->layout, byteOffset, &strong, nullptr);
+  return Rect::fromLTWH(strong.x / double(PANGO_SCALE), strong.y / double(PANGO_SCALE), 1,
+                        strong.height / double(PANGO_SCALE));
+}
+
+void TextLayout::paint(Canvas& canvas, Offset o) const {
+  if (canvas.isRecording()) {
+    canvas.drawText(*this, o);
+    return;
+  }
+  Canvas::Impl& im = canvas.impl();
+  PangoLayout* layout = _impl->layout;
+  const TextStyle st = _impl->spans.size() == 1 ? _impl->base.merge(_impl->spans[0].style) : _impl->base;
+  const Rect ink = _impl->inkBounds();
+  const bool cut = _impl->visibleLines >= 0;
+  const double visibleH = _impl->visibleHeight;
+  auto withCut = [&](cairo_t* c, Offset at, const std::function<void()>& body) {
+    cairo_save(c);
+    if (cut) {
+      cairo_rectangle(c, at.x + ink.left - 1e4, at.y, ink.width() + 2e4, visibleH);
+      cairo_clip(c);
+    }
+    cairo_move_to(c, at.x, at.y);
+    body();
+    cairo_restore(c);
+  };
+  if (st.shadows) {
+    for (const auto& sh : *st.shadows) {
+      Paint sp;
+      sp.color = sh.color;
+      double sigma = blurRadiusToSigma(sh.blurRadius);
+      if (sigma > 0) sp.maskFilter = MaskFilter::blur(sigma);
+      Offset at = o + sh.offset;
+      Geometry g;
+      g.kind = Geometry::Kind::custom;
+      g.localBounds = ink.shift(at).inflate(2);
+      g.custom = [&, at](cairo_t* c) {
+        withCut(c, at, [&] {
+          pango_cairo_layout_path(c, layout);
+          cairo_fill(c);
+        });
+      };
+      im.draw(sp, g);
+    }
+  }
+  Geometry g;
+  g.kind = Geometry::Kind::custom;
+  Paint p;
+  if (st.foreground) {
+    p = *st.foreground;
+    double hw = p.style == PaintingStyle::stroke ? std::max(p.strokeWidth, 1.0) * 2 : 0;
+    g.localBounds = ink.shift(o).inflate(2 + hw);
+    g.custom = [&](cairo_t* c) {
+      withCut(c, o, [&] {
+        pango_cairo_layout_path(c, layout);
+        if (p.style == PaintingStyle::stroke) {
+          im.applyStroke(c, p);
+          cairo_stroke(c);
+        } else {
+          cairo_fill(c);
+        }
+      });
+    };
+  } else {
+    p.color = st.color.value_or(Color::black());
+    g.localBounds = ink.shift(o).inflate(2);
+    g.custom = [&](cairo_t* c) { withCut(c, o, [&] { pango_cairo_show_layout(c, layout); }); };
+  }
+  im.draw(p, g);
+}
+
+bool FontRegistry::registerFontFile(const std::string& path, const std::string& family) {
+  int count = 0;
+  FcPattern* probe = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count);
+  if (!probe) return false;
+  FcPatternDestroy(probe);
+  FcConfig* config = FcConfigGetCurrent();
+  if (!family.empty()) {
+    // At scan time the file's faces take the registered family as their first name.
+    std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>"
+                      "<match target=\"scan\"><test name=\"file\"><string>" + xmlEscape(path) +
+                      "</string></test><edit name=\"family\" mode=\"prepend\"><string>" + xmlEscape(family) +
+                      "</string></edit></match></fontconfig>";
+    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcFalse);
+  }
+  if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) return false;
+  fonts().refresh();
+  return true;
+}
+
+bool FontRegistry::registerFontBytes(const std::vector<uint8_t>& bytes, const std::string& family) {
+  if (bytes.empty()) return false;
+  std::string tmpl = std::string(g_get_tmp_dir()) + "/vorthune-font-XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) return false;
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  ::close(fd);
+  std::string path(name.data());
+  // Fontconfig keeps reading the file, so it stays until the process ends.
+  if (ok) ok = registerFontFile(path, family);
+  if (!ok) std::remove(path.c_str());
+  else fonts().tempFiles.push_back(path);
+  return ok;
+}
+
+bool FontRegistry::hasFamily(const std::string& family) {
+  FcPattern* pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* set = FcFontList(FcConfigGetCurrent(), pat, os);
+  bool found = set && set->nfont > 0;
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+  return found;
+}
+
+void FontRegistry::setDefaultLocale(const std::string& bcp47) {
+  fonts().locale = bcp47.empty() ? "en" : bcp47;
+  if (fonts().ctx) pango_context_set_language(fonts().ctx, pango_language_from_string(fonts().locale.c_str()));
+}
+
+std::string FontRegistry::defaultLocale() { return fonts().locale; }
+
+}  // namespace engine::gfx

@@ -1,0 +1,69 @@
+#pragma once
+// Pixel probes shared by the graphics tests.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+
+namespace gfxtest {
+
+using namespace engine::gfx;
+
+// Premultiplied channels of a pixel as 0..255 ints.
+struct Px {
+  int a, r, g, b;
+};
+inline Px px(const Image& img, int x, int y) {
+  uint32_t p = img.premultipliedPixel(x, y);
+  return {int(p >> 24), int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
+}
+inline ::testing::AssertionResult near(const Px& got, const Px& want, int tol) {
+  auto d = [](int a, int b) { return a > b ? a - b : b - a; };
+  if (d(got.a, want.a) <= tol && d(got.r, want.r) <= tol && d(got.g, want.g) <= tol && d(got.b, want.b) <= tol)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got argb(" << got.a << "," << got.r << "," << got.g << "," << got.b
+                                       << ") want (" << want.a << "," << want.r << "," << want.g << ","
+                                       << want.b << ")";
+}
+inline uint64_t alphaSum(const Image& img) {
+  uint64_t s = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) s += img.premultipliedPixel(x, y) >> 24;
+  return s;
+}
+inline int coveredPixels(const Image& img) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) n += (img.premultipliedPixel(x, y) >> 24) != 0;
+  return n;
+}
+inline bool samePixels(const Image& a, const Image& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y)) return false;
+  return true;
+}
+inline int maxDiff(const Image& a, const Image& b) {
+  int m = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      uint32_t p = a.premultipliedPixel(x, y), q = b.premultipliedPixel(x, y);
+      for (int s = 0; s < 32; s += 8) m = std::max(m, std::abs(int((p >> s) & 255) - int((q >> s) & 255)));
+    }
+  return m;
+}
+// An image filled with a solid colour.
+inline Image solid(int w, int h, Color c) {
+  Image img = Image::create(w, h);
+  Canvas cv(img);
+  cv.drawColor(c, BlendMode::src);
+  return img;
+}
+// A white atlas: cell 0 (0..16) opaque, cell 1 (16..32) a soft disc.
+Image whiteAtlas();
+
+}  // namespace gfxtest

@@ -1,0 +1,171 @@
+// Text: outlines, shadows, ellipsis, max lines, fonts and fallback.
+#include <gtest/gtest.h>
+
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/text.h"
+#include "tests/platform/gfx/gfx_test_util.h"
+
+namespace {
+
+using namespace engine::gfx;
+
+constexpr const char* kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+TextStyle sans(double size) {
+  TextStyle s;
+  s.fontFamilies = {"DejaVu Sans"};
+  s.fontSize = size;
+  s.color = Color(0xFFFFFFFF);
+  return s;
+}
+
+Image render(const TextLayout& t, int w, int h, Offset at = {4, 4}) {
+  Image img = Image::create(w, h);
+  Canvas cv(img);
+  t.paint(cv, at);
+  return img;
+}
+
+TEST(Text, OutlineCoversMorePixelsThanTheFillAlone) {
+  TextStyle fill = sans(24);
+  TextLayout plain("Vorthune 123", fill);
+  plain.layout();
+  TextStyle outlined = fill;
+  Paint stroke = Paint::stroke(0xFF000000, 0.18 * 24);
+  stroke.strokeJoin = StrokeJoin::round;
+  outlined.foreground = stroke;
+  TextLayout outline("Vorthune 123", outlined);
+  outline.layout();
+  const int w = int(plain.width()) + 20, h = int(plain.height()) + 20;
+  int filled = gfxtest::coveredPixels(render(plain, w, h));
+  int stroked = gfxtest::coveredPixels(render(outline, w, h));
+  EXPECT_GT(filled, 200);
+  EXPECT_GT(stroked, filled * 11 / 10);
+  // A blurred shadow spreads further still.
+  TextStyle glow = fill;
+  glow.shadows = std::vector<TextShadow>{{0xFFFF5C28, {0, 0}, 10}};
+  TextLayout shadowed("Vorthune 123", glow);
+  shadowed.layout();
+  Image img = render(shadowed, w + 40, h + 40, {24, 24});
+  EXPECT_GT(gfxtest::coveredPixels(img), filled * 2);
+}
+
+TEST(Text, EllipsisAtMaxLines) {
+  const std::string text = "the quick brown fox jumps over the lazy dog again and again and again";
+  ParagraphStyle two;
+  two.maxLines = 2;
+  two.ellipsis = "\u2026";
+  TextLayout full(text, sans(14));
+  full.layout(120);
+  ASSERT_GT(full.lineCount(), 2);
+  EXPECT_FALSE(full.didExceedMaxLines());
+
+  TextLayout cut(text, sans(14), two);
+  cut.layout(120);
+  EXPECT_EQ(cut.lineCount(), 2);
+  EXPECT_TRUE(cut.isEllipsized());
+  EXPECT_TRUE(cut.didExceedMaxLines());
+  EXPECT_LT(cut.height(), full.height());
+  EXPECT_LE(cut.longestLine(), 120.0);
+
+  // Without an ellipsis the extra lines are cut, and nothing is painted below.
+  ParagraphStyle noEllipsis;
+  noEllipsis.maxLines = 2;
+  TextLayout clipped(text, sans(14), noEllipsis);
+  clipped.layout(120);
+  EXPECT_EQ(clipped.lineCount(), 2);
+  EXPECT_TRUE(clipped.didExceedMaxLines());
+  EXPECT_FALSE(clipped.isEllipsized());
+  EXPECT_NEAR(clipped.height(), cut.height(), 1.0);
+  Image img = render(clipped, 140, int(full.height()) + 20, {0, 0});
+  for (int y = int(clipped.height()) + 2; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) ASSERT_EQ(img.premultipliedPixel(x, y) >> 24, 0u) << x << "," << y;
+
+  // A single line that does not fit gets the ellipsis too.
+  ParagraphStyle oneLine;
+  oneLine.softWrap = false;
+  oneLine.ellipsis = "\u2026";
+  TextLayout line(text, sans(14), oneLine);
+  line.layout(80);
+  EXPECT_EQ(line.lineCount(), 1);
+  EXPECT_TRUE(line.isEllipsized());
+}
+
+TEST(Text, StyleControlsMeasure) {
+  TextLayout base("WWWW", sans(20));
+  base.layout();
+  TextStyle spaced = sans(20);
+  spaced.letterSpacing = 5;
+  TextLayout wide("WWWW", spaced);
+  wide.layout();
+  EXPECT_NEAR(wide.width() - base.width(), 15, 1.5);  // 5 px between each of 4 characters
+  TextStyle big = sans(40);
+  TextLayout large("WWWW", big);
+  large.layout();
+  EXPECT_NEAR(large.width(), 2 * base.width(), 1.0);
+  TextStyle tall = sans(20);
+  tall.height = 2.0;
+  TextLayout twoLines("a\nb", tall);
+  twoLines.layout();
+  EXPECT_NEAR(twoLines.height(), 80, 2);
+  EXPECT_GT(base.maxIntrinsicWidth(), 0);
+  // Merge keeps unset fields of the base.
+  TextStyle over;
+  over.fontWeight = 700;
+  TextStyle merged = sans(20).merge(over);
+  EXPECT_EQ(merged.fontSize, 20);
+  EXPECT_EQ(merged.fontWeight, 700);
+}
+
+TEST(Text, RegisteredFamilyAndCleanFallback) {
+  EXPECT_FALSE(FontRegistry::registerFontFile("/nonexistent/font.ttf", "Nothing"));
+  EXPECT_FALSE(FontRegistry::hasFamily("DamageNumbersTest"));
+  ASSERT_TRUE(FontRegistry::registerFontFile(kBold, "DamageNumbersTest"));
+  EXPECT_TRUE(FontRegistry::hasFamily("DamageNumbersTest"));
+
+  TextStyle reg = sans(30);
+  reg.fontFamilies = {"DamageNumbersTest"};
+  TextStyle bold = sans(30);
+  bold.fontWeight = 700;
+  TextStyle regular = sans(30);
+  TextLayout a("12345", reg), b("12345", bold), c("12345", regular);
+  a.layout(); b.layout(); c.layout();
+  EXPECT_NEAR(a.width(), b.width(), 0.5);  // the registered file is the bold face
+  EXPECT_GT(a.width(), c.width());
+
+  // A missing family (with fallbacks that are missing too) still draws.
+  TextStyle missing = sans(20);
+  missing.fontFamilies = {"Ancient", "NotoSansXX"};
+  TextLayout m("Hello", missing);
+  m.layout();
+  EXPECT_GT(m.width(), 20);
+  EXPECT_GT(gfxtest::coveredPixels(render(m, 100, 40)), 50);
+  // Broken UTF-8 is drawn with replacement characters instead of failing.
+  TextLayout broken(std::string("ok\xff\xfe"), sans(14));
+  broken.layout();
+  EXPECT_GT(broken.width(), 0);
+}
+
+TEST(Text, GradientFillAndHitTesting) {
+  TextStyle s = sans(30);
+  Paint g;
+  g.shader = Shader::linearGradient({0, 4}, {0, 40}, {0xFFFF0000, 0xFF0000FF});
+  s.foreground = g;
+  TextLayout t("IIII", s);
+  t.layout();
+  Image img = render(t, 120, 50);
+  // Top of the glyphs is red, bottom blue.
+  int topRed = 0, bottomBlue = 0;
+  for (int x = 0; x < 120; ++x) {
+    auto top = gfxtest::px(img, x, 12), bottom = gfxtest::px(img, x, 30);
+    topRed += top.a > 200 && top.r > top.b;
+    bottomBlue += bottom.a > 200 && bottom.b > bottom.r;
+  }
+  EXPECT_GT(topRed, 4);
+  EXPECT_GT(bottomBlue, 4);
+  EXPECT_EQ(t.byteOffsetForPosition({-5, 5}), 0);
+  EXPECT_EQ(t.byteOffsetForPosition({1000, 5}), 4);
+  EXPECT_GT(t.caretRect(2).left, t.caretRect(1).left);
+}
+
+}  // namespace
