@@ -2,6 +2,9 @@
 // blitted from cached pre-scaled copies at whole-pixel positions with our own
 // premultiplied loops; anything rotated goes through Cairo one by one.
 #include <cmath>
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <unordered_map>
@@ -34,32 +37,41 @@ struct SpriteKeyHash {
 // Pre-scaled sprite cells, least recently used first out, bounded in bytes.
 class SpriteCache {
  public:
-  const std::vector<uint32_t>& get(const SpriteKey& k, cairo_surface_t* src) {
+  struct Cell {
+    std::vector<uint32_t> pixels;
+    bool white = false;  // every pixel is white at some alpha
+  };
+  const Cell& get(const SpriteKey& k, cairo_surface_t* src) {
     auto it = _map.find(k);
     if (it != _map.end()) {
       _lru.splice(_lru.begin(), _lru, it->second);
-      return it->second->pixels;
+      return it->second->cell;
     }
     Entry e;
     e.key = k;
-    e.pixels = scale(k, src);
-    _bytes += e.pixels.size() * 4;
+    e.cell.pixels = scale(k, src);
+    e.cell.white = std::all_of(e.cell.pixels.begin(), e.cell.pixels.end(), [](uint32_t p) {
+      uint32_t a = p >> 24;
+      return ((p >> 16) & 255) == a && ((p >> 8) & 255) == a && (p & 255) == a;
+    });
+    auto& pixels = e.cell.pixels;
+    _bytes += pixels.size() * 4;
     _lru.push_front(std::move(e));
     _map[k] = _lru.begin();
     while (_bytes > kMaxBytes && _lru.size() > 1) {
       auto& last = _lru.back();
-      _bytes -= last.pixels.size() * 4;
+      _bytes -= last.cell.pixels.size() * 4;
       _map.erase(last.key);
       _lru.pop_back();
     }
-    return _lru.front().pixels;
+    return _lru.front().cell;
   }
 
  private:
   static constexpr size_t kMaxBytes = 32u << 20;
   struct Entry {
     SpriteKey key;
-    std::vector<uint32_t> pixels;
+    Cell cell;
   };
   static std::vector<uint32_t> scale(const SpriteKey& k, cairo_surface_t* src) {
     cairo_surface_t* dst = newSurface(k.dw, k.dh);
@@ -91,15 +103,54 @@ SpriteCache& spriteCache() {
   return c;
 }
 
+struct PlusOp {
+  uint32_t operator()(uint32_t s, uint32_t d) const { return plusFast(s, d); }
+};
+struct SrcOverOp {
+  uint32_t operator()(uint32_t s, uint32_t d) const { return srcOverFast(s, d); }
+};
+struct AnyOp {
+  BlendMode mode;
+  uint32_t operator()(uint32_t s, uint32_t d) const { return blendPixel(mode, s, d); }
+};
+
+// d = d + sprite * colour (per channel, saturating), four pixels a step.
+void modulatePlusRow(uint32_t* d, const uint32_t* s, int n, uint32_t color) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+  const __m128i round = _mm_set1_epi16(128);
+  auto mul = [&](__m128i a) {
+    __m128i p = _mm_add_epi16(_mm_mullo_epi16(a, c16), round);
+    return _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
+  };
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    __m128i lo = mul(_mm_unpacklo_epi8(sp, zero)), hi = mul(_mm_unpackhi_epi8(sp, zero));
+    __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_adds_epu8(_mm_packus_epi16(lo, hi), dp));
+  }
+  for (; x < n; ++x) d[x] = plusPixel(modulatePixel(color, s[x]), d[x]);
+}
+
+// One row of a sprite. `color` already carries the paint's alpha.
 template <class Blend>
-void blitRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, BlendMode colorMode, bool hasColor,
+void blitRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, BlendMode colorMode, bool hasColor, bool white,
              uint32_t alpha, Blend blend) {
+  if (hasColor && colorMode == BlendMode::modulate && white) {
+    // colour x white sprite = the colour scaled by the sprite's alpha
+    for (int x = 0; x < n; ++x) {
+      uint32_t a = s[x] >> 24;
+      if (a == 0) continue;
+      d[x] = blend(scaleFast(color, alphaToScale(a)), d[x]);
+    }
+    return;
+  }
+  const uint32_t k = alphaToScale(alpha);
   for (int x = 0; x < n; ++x) {
     uint32_t px = s[x];
-    if (hasColor) {
-      px = colorMode == BlendMode::modulate ? modulatePixel(color, px) : blendPixel(colorMode, color, px);
-    }
-    px = scalePixel(px, alpha);
+    if (hasColor) px = colorMode == BlendMode::modulate ? modulatePixel(color, px) : blendPixel(colorMode, color, px);
+    else px = scaleFast(px, k);
     if (px == 0) continue;
     d[x] = blend(px, d[x]);
   }
@@ -125,17 +176,23 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
     for (auto& s : run) {
       DevRect sr = DevRect{s.x0, s.y0, s.x0 + s.key.dw, s.y0 + s.key.dh}.intersect(r);
       if (sr.empty()) continue;
-      const auto& pix = spriteCache().get(s.key, src);
+      const auto& cell = spriteCache().get(s.key, src);
+      // The paint's alpha folds into the colour once per sprite.
+      const uint32_t color = hasColor ? scalePixel(s.color, alpha) : 0;
       for (int y = sr.y0; y < sr.y1; ++y) {
         uint32_t* d = v.row(y, sr.x0);
-        const uint32_t* sp = &pix[size_t(y - s.y0) * s.key.dw + (sr.x0 - s.x0)];
+        const uint32_t* sp = &cell.pixels[size_t(y - s.y0) * s.key.dw + (sr.x0 - s.x0)];
         int n = sr.width();
         switch (pass) {
-          case BlendMode::plus: blitRow(d, sp, n, s.color, colorMode, hasColor, alpha, plusPixel); break;
-          case BlendMode::srcOver: blitRow(d, sp, n, s.color, colorMode, hasColor, alpha, srcOverPixel); break;
-          default:
-            blitRow(d, sp, n, s.color, colorMode, hasColor, alpha,
-                    [pass](uint32_t a, uint32_t b) { return blendPixel(pass, a, b); });
+          case BlendMode::plus:
+            if (!hasColor) modulatePlusRow(d, sp, n, pack(alpha, alpha, alpha, alpha));
+            else if (colorMode == BlendMode::modulate) modulatePlusRow(d, sp, n, color);
+            else blitRow(d, sp, n, color, colorMode, hasColor, cell.white, alpha, PlusOp{});
+            break;
+          case BlendMode::srcOver:
+            blitRow(d, sp, n, color, colorMode, hasColor, cell.white, alpha, SrcOverOp{});
+            break;
+          default: blitRow(d, sp, n, color, colorMode, hasColor, cell.white, alpha, AnyOp{pass});
         }
       }
     }

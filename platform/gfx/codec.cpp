@@ -154,8 +154,7 @@ Image resizeImage(const Image& image, int width, int height, bool smooth) {
 }
 
 Image decodeImage(std::span<const uint8_t> bytes, std::optional<int> targetWidth) {
-  if (targetWidth && *targetWidth <= 0) targetWidth.reset();
-  if (targetWidth) targetWidth = std::min(*targetWidth, 16384);
+  const int target = targetWidth.value_or(0) > 0 ? std::min(targetWidth.value_or(0), 16384) : 0;
   Image img;
   if (isPng(bytes)) {
     img = decodePng(bytes);
@@ -164,18 +163,18 @@ Image decodeImage(std::span<const uint8_t> bytes, std::optional<int> targetWidth
     if (WebPGetFeatures(bytes.data(), bytes.size(), &f) != VP8_STATUS_OK) throw ImageDecodeError("webp: bad header");
     if (f.has_animation) {
       img = decodeAnimatedWebp(bytes);
-    } else if (targetWidth && f.width > 0) {
-      int h = std::max(1, int(std::lround(double(f.height) * *targetWidth / f.width)));
-      return decodeStillWebp(bytes, *targetWidth, std::min(h, 16384));
+    } else if (target > 0 && f.width > 0) {
+      int h = std::max(1, int(std::lround(double(f.height) * target / f.width)));
+      return decodeStillWebp(bytes, target, std::min(h, 16384));
     } else {
       img = decodeStillWebp(bytes, 0, 0);
     }
   } else {
     throw ImageDecodeError("image: unknown format");
   }
-  if (targetWidth && *targetWidth != img.width()) {
-    int h = std::max(1, int(std::lround(double(img.height()) * *targetWidth / img.width())));
-    img = resizeImage(img, *targetWidth, std::min(h, 16384));
+  if (target > 0 && target != img.width()) {
+    int h = std::max(1, int(std::lround(double(img.height()) * target / img.width())));
+    img = resizeImage(img, target, std::min(h, 16384));
   }
   return img;
 }

@@ -142,26 +142,47 @@ void applyColorFilter(uint32_t* px, int width, int height, int stride, const Col
     }
     return;
   }
+  // The matrix is linear per input channel: tables of m * v in 8.8 fixed
+  // point turn each pixel into sixteen look-ups and adds.
+  static thread_local std::vector<int32_t> tables(4 * 4 * 256);
+  int32_t off[4];
+  for (int i = 0; i < 4; ++i) {
+    for (int c = 0; c < 4; ++c) {
+      int32_t* t = &tables[size_t(i * 4 + c) * 256];
+      const float k = std::clamp(m[i * 5 + c], -256.0f, 256.0f);
+      for (int v = 0; v < 256; ++v) t[v] = int32_t(std::lround(k * v * 256));
+    }
+    off[i] = int32_t(std::lround(std::clamp(m[i * 5 + 4], -65536.0f, 65536.0f) * 256)) + 128;
+  }
+  const int32_t* T = tables.data();
+  uint32_t lastIn = 0, lastOut = 0;
+  bool haveLast = false;
   for (int y = 0; y < height; ++y) {
     uint32_t* row = px + size_t(y) * stride;
     for (int x = 0; x < width; ++x) {
       uint32_t p = row[x];
-      uint32_t a0 = chA(p);
-      float r = 0, g = 0, b = 0, a = float(a0);
-      if (a0) {
-        float inv = 255.0f / float(a0);
-        r = chR(p) * inv; g = chG(p) * inv; b = chB(p) * inv;
+      if (haveLast && p == lastIn) {  // flat areas repeat the same pixel
+        row[x] = lastOut;
+        continue;
       }
-      float o[4];
-      for (int i = 0; i < 4; ++i)
-        o[i] = m[i * 5] * r + m[i * 5 + 1] * g + m[i * 5 + 2] * b + m[i * 5 + 3] * a + m[i * 5 + 4];
-      float na = std::clamp(o[3], 0.0f, 255.0f);
-      uint32_t ua = uint32_t(na + 0.5f);
-      auto ch = [&](float v) {
-        v = std::clamp(v, 0.0f, 255.0f) * na / 255.0f;
-        return std::min(uint32_t(v + 0.5f), ua);
+      uint32_t a = chA(p), r = chR(p), g = chG(p), b = chB(p);
+      if (a == 0) {
+        r = g = b = 0;
+      } else if (a != 255) {
+        const uint32_t rec = (255u << 16) / a;
+        r = std::min(255u, (r * rec + 32768) >> 16);
+        g = std::min(255u, (g * rec + 32768) >> 16);
+        b = std::min(255u, (b * rec + 32768) >> 16);
+      }
+      auto out = [&](int i) {
+        const int32_t* t = T + size_t(i) * 4 * 256;
+        int32_t v = (t[r] + t[256 + g] + t[512 + b] + t[768 + a] + off[i]) >> 8;
+        return uint32_t(std::clamp(v, 0, 255));
       };
-      row[x] = pack(ua, ch(o[0]), ch(o[1]), ch(o[2]));
+      uint32_t na = out(3);
+      lastIn = p;
+      lastOut = row[x] = pack(na, mul255(out(0), na), mul255(out(1), na), mul255(out(2), na));
+      haveLast = true;
     }
   }
 }

@@ -38,6 +38,26 @@ inline uint32_t modulatePixel(uint32_t s, uint32_t d) {
   return pack(mul255(chA(s), chA(d)), mul255(chR(s), chR(d)), mul255(chG(s), chG(d)), mul255(chB(s), chB(d)));
 }
 
+// Two channels per multiply; k in 0..256 (256 keeps the pixel).
+inline uint32_t scaleFast(uint32_t p, uint32_t k) {
+  uint32_t rb = ((p & 0x00FF00FFu) * k) >> 8;
+  uint32_t ag = ((p >> 8) & 0x00FF00FFu) * k;
+  return (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
+}
+inline uint32_t alphaToScale(uint32_t a) { return a + (a >> 7); }
+// Saturating add of all four channels.
+inline uint32_t plusFast(uint32_t s, uint32_t d) {
+  uint32_t rb = (s & 0x00FF00FFu) + (d & 0x00FF00FFu);
+  uint32_t ag = ((s >> 8) & 0x00FF00FFu) + ((d >> 8) & 0x00FF00FFu);
+  rb = (rb | (((rb >> 8) & 0x00010001u) * 0xFFu)) & 0x00FF00FFu;
+  ag = (ag | (((ag >> 8) & 0x00010001u) * 0xFFu)) & 0x00FF00FFu;
+  return rb | (ag << 8);
+}
+inline uint32_t srcOverFast(uint32_t s, uint32_t d) {
+  uint32_t ia = 255 - (s >> 24);
+  return ia == 0 ? s : s + scaleFast(d, alphaToScale(ia));
+}
+
 // Any mode: src over dst, both premultiplied.
 uint32_t blendPixel(BlendMode mode, uint32_t src, uint32_t dst);
 
