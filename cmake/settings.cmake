@@ -12,6 +12,11 @@ endif()
 add_library(vorthune_warnings INTERFACE)
 target_compile_options(vorthune_warnings INTERFACE
   -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# GCC 12's flow warnings at -O2/-O3 report false positives inside the standard
+# library and Boost (optional, variant, string copies); they stay warnings there.
+target_compile_options(vorthune_warnings INTERFACE
+  $<$<NOT:$<CONFIG:Debug>>:-Wno-error=maybe-uninitialized -Wno-error=restrict -Wno-error=array-bounds
+    -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=format-truncation>)
 
 if(VORTHUNE_SANITIZE)
   # -O1 keeps the sanitized simulation tests fast enough for two cores.
