@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/picture.h"
 
 namespace {
 
@@ -113,5 +114,42 @@ void BM_ColorMatrixLayer(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ColorMatrixLayer)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A map chunk: 16 x 16 tiles of 16 px recorded once, replayed at camera zoom 3.
+void BM_MapChunkReplay(benchmark::State& state) {
+  Image tiles = Image::create(256, 256);
+  {
+    Canvas c(tiles);
+    for (int i = 0; i < 256; ++i)
+      c.drawRect(Rect::fromLTWH((i % 16) * 16, (i / 16) * 16, 16, 16),
+                 Paint::fill(Color::fromARGB(255, i, 255 - i, (i * 7) & 255)));
+  }
+  PictureRecorder rec;
+  Canvas& rc = rec.beginRecording(Rect::fromLTWH(0, 0, 256, 256));
+  Paint pixelArt;
+  pixelArt.antiAlias = false;
+  pixelArt.filterQuality = FilterQuality::none;
+  const double b = 0.51 / 3;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      int gid = (x * 7 + y * 3) & 255;
+      rc.drawImageRect(tiles, Rect::fromLTWH((gid % 16) * 16, (gid / 16) * 16, 16, 16),
+                       Rect::fromLTWH(x * 16 - b, y * 16 - b, 16 + 2 * b, 16 + 2 * b), pixelArt);
+    }
+  Picture chunk = rec.endRecording();
+  Image target = Image::create(1280, 720);
+  for (auto _ : state) {
+    Canvas c(target);
+    c.translate(-100.3, -50.7);
+    c.scale(3);
+    c.drawPicture(chunk);
+  }
+  state.SetLabel("256 tiles, one chunk");
+}
+BENCHMARK(BM_MapChunkReplay)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -250,6 +250,8 @@ void Canvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst,
   RECORD(c.drawImageRect(image, src, dst, p));
   if (_impl->recording) return;
   if (src.isEmpty() || dst.isEmpty()) return;
+  if (_impl->layers.back().skip || _impl->st().clip.empty()) return;
+  if (_impl->blitImageNearest(image, src, dst, p)) return;
   cairo_surface_t* surf = detail::surfaceOf(image);
   const int iw = image.width(), ih = image.height();
   int ix0 = std::clamp(int(std::floor(src.left + 1e-9)), 0, iw), iy0 = std::clamp(int(std::floor(src.top + 1e-9)), 0, ih);

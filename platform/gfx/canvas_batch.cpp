@@ -199,6 +199,50 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
   });
 }
 
+bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rect& dst, const Paint& p) {
+  const Matrix& m = st().m;
+  if (p.filterQuality != FilterQuality::none || p.antiAlias || p.blendMode != BlendMode::srcOver || p.colorFilter ||
+      p.imageFilter || p.maskFilter || !st().clipSimple || !m.isScaleTranslate())
+    return false;
+  const int iw = img.width(), ih = img.height();
+  const int ix0 = int(std::floor(src.left + 1e-9)), iy0 = int(std::floor(src.top + 1e-9));
+  const int ix1 = int(std::ceil(src.right - 1e-9)), iy1 = int(std::ceil(src.bottom - 1e-9));
+  if (ix0 < 0 || iy0 < 0 || ix1 > iw || iy1 > ih || ix1 <= ix0 || iy1 <= iy0) return false;
+  const Rect d = m.mapRect(dst);
+  if (!std::isfinite(d.left + d.top + d.right + d.bottom)) return true;
+  // Pixels whose centres fall inside the destination, as an unsmoothed fill does.
+  auto first = [](double v) { return int(std::clamp(std::ceil(v - 0.5), -1e8, 1e8)); };
+  DevRect area{first(d.left), first(d.top), first(d.right), first(d.bottom)};
+  area = area.intersect(st().clip).intersect(top().rect);
+  if (area.empty()) return true;  // off screen: nothing to do
+  cairo_surface_t* s = surfaceOf(img);
+  cairo_surface_flush(s);
+  const uint32_t* sp = pixelsOf(s);
+  const int ss = strideWordsOf(s);
+  const double kx = src.width() / d.width(), ky = src.height() / d.height();
+  const uint32_t alpha = alphaToScale(uint32_t(p.color.alpha()));
+  static thread_local std::vector<int> cols;
+  cols.resize(size_t(area.width()));
+  for (int x = area.x0; x < area.x1; ++x)  // sampling stays inside the source rect
+    cols[size_t(x - area.x0)] = std::clamp(int(std::floor(src.left + (x + 0.5 - d.left) * kx)), ix0, ix1 - 1);
+  withPixels(area, [&](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y) {
+      int sy = std::clamp(int(std::floor(src.top + (y + 0.5 - d.top) * ky)), iy0, iy1 - 1);
+      const uint32_t* srow = sp + size_t(sy) * ss;
+      uint32_t* drow = v.row(y, r.x0);
+      const int* c = &cols[size_t(r.x0 - area.x0)];
+      for (int x = 0; x < r.width(); ++x) {
+        uint32_t px = srow[c[x]];
+        if (alpha != 256) px = scaleFast(px, alpha);
+        uint32_t a = px >> 24;
+        if (a == 255) drow[x] = px;
+        else if (a) drow[x] = srcOverPixel(px, drow[x]);  // rounds as Cairo does
+      }
+    }
+  });
+  return true;
+}
+
 void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transforms, std::span<const Rect> sources,
                        std::span<const Color> colors, BlendMode colorMode, const Rect* cullRect, const Paint& p) {
   if (!atlas) return;

@@ -102,6 +102,9 @@ struct Canvas::Impl {
   // Runs `fn` on the layer's pixels inside `area` and the clip; through a copy
   // written back via Cairo when the clip is not a plain rectangle.
   void withPixels(const DevRect& area, const std::function<void(const PixelView&, const DevRect&)>& fn);
+  // Pixel-art image draws (nearest sampling, no anti-aliasing, plain source-over,
+  // scale and translate only): our own blit. False when the draw is not one.
+  bool blitImageNearest(const Image& img, const Rect& src, const Rect& dst, const Paint& p);
   // Composites a surface whose pixel (0,0) sits at `at` (device), shrunk by `factor`.
   void composite(cairo_surface_t* src, DevRect at, int factor, BlendMode mode, double alpha,
                  cairo_surface_t* coverage = nullptr);

@@ -364,3 +364,42 @@ TEST(CanvasTransform, MatrixReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixel-art draws take a blit of their own when the clip is a plain
+// rectangle; under a shaped clip they go through Cairo. Both must agree.
+TEST(CanvasImage, PixelArtBlitMatchesTheGeneralPath) {
+  Image tiles = Image::create(32, 16);
+  {
+    Canvas cv(tiles);
+    for (int x = 0; x < 32; ++x)
+      cv.drawRect(Rect::fromLTWH(x, 0, 1, 16), Paint::fill(Color::fromARGB(x % 3 ? 255 : 128, x * 8, 255 - x * 8, 90)));
+  }
+  Paint art;
+  art.antiAlias = false;
+  art.filterQuality = FilterQuality::none;
+  const Rect dsts[] = {Rect::fromLTWH(3, 4, 48, 48), Rect::fromLTWH(-0.17, 2.2, 16.34, 16.34),
+                       Rect::fromLTWH(10.5, 10.25, 33.3, 20.1)};
+  for (const auto& dst : dsts) {
+    Image fast = gfxtest::solid(64, 64, 0xFF101010), general = gfxtest::solid(64, 64, 0xFF101010);
+    {
+      Canvas cv(fast);
+      cv.scale(1.0);
+      cv.drawImageRect(tiles, Rect::fromLTWH(16, 0, 16, 16), dst, art);
+    }
+    {
+      Canvas cv(general);
+      Path everything;
+      everything.addOval(Rect::fromLTWH(-200, -200, 500, 500));
+      cv.clipPath(everything, false);
+      cv.drawImageRect(tiles, Rect::fromLTWH(16, 0, 16, 16), dst, art);
+    }
+    int differing = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) differing += fast.premultipliedPixel(x, y) != general.premultipliedPixel(x, y);
+    EXPECT_LE(differing, 2 * int(dst.width() + dst.height()) / 16) << "dst " << dst.left << "," << dst.top;
+  }
+}
+
+}  // namespace
