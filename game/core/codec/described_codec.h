@@ -43,6 +43,7 @@ enum class Write : uint8_t {
   nonNegative,  // >= 0
   whenTrue,
   whenFalse,
+  atLeastTenth,  // reals >= 0.1 (seconds of short statuses)
   nonDefault,   // differs from the member's default
   never,
 };
@@ -58,6 +59,7 @@ enum class Read : uint8_t {
   lookStyle,    // optional integer: absent/null unset, else whole 0..15 or 0
   guildRequestId,
   inventoryIndices,
+  lenientEnum,  // an enumeration by name; unknown names and other kinds keep the default
   skip,         // read by the record's own hook
 };
 
@@ -68,6 +70,7 @@ struct FieldRule {
   Read read = Read::byType;
   int32_t bound = 0;             // bounded strings: max length; strict strings, lists, maps: cap
   int64_t itemDefault = 0;       // bounded list items that are not numbers
+  bool flat = false;             // a nested record whose keys sit in the enclosing object
 };
 
 // The part of a rule that steers code generation (usable as a template argument).
@@ -76,6 +79,7 @@ struct FieldSpec {
   Read read = Read::byType;
   int32_t bound = 0;
   int64_t itemDefault = 0;
+  bool flat = false;
 };
 
 // The rule table of a record; specialise for records that need one.
@@ -182,6 +186,9 @@ void readStrict(const value* v, F& out, std::string_view key, int32_t cap) {
     if (cap > 0) out = cutToUtf16Units(out, size_t(cap));
   } else if constexpr (std::is_same_v<F, std::optional<int64_t>>) {
     out = readOptionalInt(v, key);
+  } else if constexpr (std::is_same_v<F, std::optional<double>>) {
+    if (absent(v)) out.reset();
+    else out = readReal(v, 0, key);
   } else if constexpr (std::is_same_v<F, std::optional<std::string>>) {
     out = readOptionalString(v, key);
     if (out && cap > 0) *out = cutToUtf16Units(*out, size_t(cap));
@@ -264,7 +271,15 @@ void readStrict(const value* v, F& out, std::string_view key, int32_t cap) {
 
 template <FieldSpec R, class F>
 void readField(const object& o, const value* v, F& out, std::string_view key) {
-  if constexpr (R.read == Read::byType) {
+  if constexpr (R.flat) {
+    static_assert(kIsRecord<F>, "only a described record can sit flat in its parent");
+    readRecord(o, out);
+  } else if constexpr (R.read == Read::lenientEnum) {
+    static_assert(std::is_enum_v<F>);
+    if (v && v->is_string()) {
+      if (auto e = enumFromName<F>(v->get_string())) out = *e;
+    }
+  } else if constexpr (R.read == Read::byType) {
     readStrict(v, out, key, R.bound);
   } else if constexpr (R.read == Read::trueFlag) {
     out = readTrueFlag(v);
@@ -323,7 +338,7 @@ void readRecord(const object& o, T& out) {
     using D = decltype(d);
     constexpr FieldRule r = ruleFor<T>(D::name);
     constexpr std::string_view key = keyOf(r, D::name);
-    readField<FieldSpec{r.write, r.read, r.bound, r.itemDefault}>(o, at(o, key), out.*D::pointer, key);
+    readField<FieldSpec{r.write, r.read, r.bound, r.itemDefault, r.flat}>(o, at(o, key), out.*D::pointer, key);
   });
   WireHooks<T>::afterRead(o, out);
 }
@@ -404,6 +419,8 @@ bool shouldWrite(const F& v) {
     return v;
   } else if constexpr (W == Write::whenFalse) {
     return !v;
+  } else if constexpr (W == Write::atLeastTenth) {
+    return numberIs(v, [](auto n) { return n >= 0.1; });
   } else {
     static_assert(W == Write::never);
     return false;
@@ -418,10 +435,14 @@ void writeRecord(const T& v, object& o) {
     constexpr FieldRule r = ruleFor<T>(D::name);
     constexpr std::string_view key = keyOf(r, D::name);
     const auto& f = v.*D::pointer;
-    bool write = false;
-    if constexpr (r.write == Write::nonDefault) write = !(f == defaultsOf<T>().*D::pointer);
-    else write = shouldWrite<r.write>(f);
-    if (write) o[key] = toValue(f);
+    if constexpr (r.flat) {
+      writeRecord(f, o);
+    } else {
+      bool write = false;
+      if constexpr (r.write == Write::nonDefault) write = !(f == defaultsOf<T>().*D::pointer);
+      else write = shouldWrite<r.write>(f);
+      if (write) o[key] = toValue(f);
+    }
   });
   WireHooks<T>::afterWrite(v, o);
 }

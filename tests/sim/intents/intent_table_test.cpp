@@ -29,7 +29,7 @@ TEST_P(IntentTable, WritesTheGoldenObjectInKeyOrder) {
   const IntentRow& row = GetParam();
   const bj::object written = simIntentToJson(*row.value);
   const bj::object golden = parseObject(row.golden);
-  EXPECT_EQ(written, golden) << bj::serialize(written);
+  EXPECT_TRUE(written == golden) << bj::serialize(written);
   EXPECT_EQ(keysOf(written), keysOf(golden));
 }
 

@@ -1,0 +1,3 @@
+#pragma once
+// Every event class.
+#include "sim/event_presence.h"

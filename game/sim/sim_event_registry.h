@@ -1,0 +1,22 @@
+#pragma once
+// The per-class table behind the event codec.
+#include <boost/json/fwd.hpp>
+#include <span>
+#include <string_view>
+
+#include "sim/event.h"
+
+namespace vorthune::event_wire {
+
+struct EventCodec {
+  SimEventKind kind;
+  SimEventPtr (*read)(const boost::json::object& o);
+  void (*write)(const SimEvent& event, boost::json::object& o);
+};
+
+const EventCodec& codecFor(SimEventKind kind);
+const EventCodec* codecFor(std::string_view wireType);
+
+std::span<const EventCodec> presenceEventCodecs();
+
+}  // namespace vorthune::event_wire
