@@ -42,6 +42,9 @@ class SimEvent {
 
 using SimEventPtr = std::shared_ptr<const SimEvent>;
 
+// Field-wise equality of a concrete event.
+#define VORTHUNE_EVENT_EQ(T) bool operator==(const T&) const = default
+
 template <SimEventKind K>
 struct SimEventOf : SimEvent {
   static constexpr SimEventKind kKind = K;

@@ -19,4 +19,11 @@
   X(WorldDrainNoticeEvent, worldDrainNotice, "world_drain_notice", all)                 \
   X(AdminCommandAppliedEvent, adminCommandApplied, "admin_command_applied", origin)     \
   X(PvpEnabledAckEvent, pvpEnabledAck, "pvp_enabled_ack", actor)                        \
-  X(CapturedSummonUpdatedEvent, capturedSummonUpdated, "captured_summon_updated", all)
+  X(CapturedSummonUpdatedEvent, capturedSummonUpdated, "captured_summon_updated", all) \
+  /* instances and dungeons */                                                         \
+  X(InstanceOpenedEvent, instanceOpened, "instance_opened", all)                        \
+  X(InstanceClosedEvent, instanceClosed, "instance_closed", all)                        \
+  X(InstanceCapacityChangedEvent, instanceCapacityChanged, "instance_capacity_changed", all) \
+  X(InstanceCompletedEvent, instanceCompleted, "instance_completed", all)               \
+  X(InstanceBossKilledEvent, instanceBossKilled, "instance_boss_killed", all)           \
+  X(DungeonTimerEvent, dungeonTimer, "dungeon_timer", actor)

@@ -9,8 +9,6 @@
 
 namespace vorthune {
 
-#define VORTHUNE_EVENT_EQ(T) bool operator==(const T&) const = default
-
 struct HeartbeatAckEvent : SimEventOf<SimEventKind::heartbeatAck> {
   std::string actorId;
   VORTHUNE_EVENT_EQ(HeartbeatAckEvent);

@@ -18,5 +18,6 @@ const EventCodec& codecFor(SimEventKind kind);
 const EventCodec* codecFor(std::string_view wireType);
 
 std::span<const EventCodec> presenceEventCodecs();
+std::span<const EventCodec> instanceEventCodecs();
 
 }  // namespace vorthune::event_wire

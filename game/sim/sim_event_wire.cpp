@@ -49,7 +49,7 @@ struct Registry {
   std::unordered_map<std::string_view, const EventCodec*> byType;
 
   Registry() {
-    for (auto family : {presenceEventCodecs()}) {
+    for (auto family : {presenceEventCodecs(), instanceEventCodecs()}) {
       for (const EventCodec& c : family) {
         auto& slot = byKind[static_cast<size_t>(c.kind)];
         if (slot) throw std::logic_error("event kind registered twice: " + std::string(simEventWireType(c.kind)));

@@ -60,6 +60,7 @@ enum class Read : uint8_t {
   guildRequestId,
   inventoryIndices,
   lenientEnum,  // an enumeration by name; unknown names and other kinds keep the default
+  textList,     // a list (strict) whose non-empty text items are kept, others skipped
   skip,         // read by the record's own hook
 };
 
@@ -278,6 +279,14 @@ void readField(const object& o, const value* v, F& out, std::string_view key) {
     static_assert(std::is_enum_v<F>);
     if (v && v->is_string()) {
       if (auto e = enumFromName<F>(v->get_string())) out = *e;
+    }
+  } else if constexpr (R.read == Read::textList) {
+    static_assert(std::is_same_v<F, std::vector<std::string>>);
+    out.clear();
+    if (absent(v)) return;
+    if (!v->is_array()) throw WireError(key, "a list");
+    for (const value& e : v->get_array()) {
+      if (e.is_string() && !e.get_string().empty()) out.emplace_back(e.get_string());
     }
   } else if constexpr (R.read == Read::byType) {
     readStrict(v, out, key, R.bound);

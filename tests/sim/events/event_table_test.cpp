@@ -1,9 +1,10 @@
-// The wire form of the actor, presence and movement events, row by row
-// against hand-written golden objects, and the batch reader.
+// The wire form of every event type, row by row against hand-written golden
+// objects, and the batch reader.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
 #include <cmath>
+#include <set>
 
 #include "sim/events.h"
 #include "sim/sim_event_wire.h"
@@ -35,7 +36,7 @@ struct EventRow {
 };
 void PrintTo(const EventRow& row, std::ostream* os) { *os << row.type; }
 
-std::vector<EventRow> presenceRows() {
+std::vector<EventRow> eventRows() {
   CharacterPieceAppearance look;
   look.bodyId = "girl";
   look.faceId = "elf";
@@ -115,6 +116,32 @@ std::vector<EventRow> presenceRows() {
       {"captured_summon_updated", R"({"type":"captured_summon_updated","actorId":"A","creatureId":12})",
        makeEvent(CapturedSummonUpdatedEvent{.actorId = "A", .creatureId = 12}),
        R"({"type":"captured_summon_updated","actorId":"","creatureId":null})", {}, A::all},
+
+      {"instance_opened",
+       R"({"type":"instance_opened","classId":"crypt","seed":77,"cityFloorId":101,"cityX":20,"cityY":21,"levelCount":2,"playersInside":1,"maxCapacity":4,"instanceId":"inst_crypt_77","floorIds":[-1000,-1001],"actorId":"A","goldSpent":250})",
+       makeEvent(InstanceOpenedEvent{.instanceId = "inst_crypt_77", .floorIds = {-1000, -1001}, .classId = "crypt",
+                                     .seed = 77, .cityFloorId = 101, .cityX = 20, .cityY = 21, .levelCount = 2,
+                                     .actorId = "A", .goldSpent = 250, .playersInside = 1, .maxCapacity = 4}),
+       R"({"type":"instance_opened","classId":"","seed":0,"cityFloorId":100,"cityX":12,"cityY":14,"levelCount":3,"playersInside":0,"maxCapacity":5,"instanceId":"","floorIds":[],"actorId":null,"goldSpent":0})",
+       {}, A::all},
+      {"instance_closed", R"({"type":"instance_closed","instanceId":"inst_crypt_77","floorIds":[-1000,-1001]})",
+       makeEvent(InstanceClosedEvent{.instanceId = "inst_crypt_77", .floorIds = {-1000, -1001}}),
+       R"({"type":"instance_closed","instanceId":"","floorIds":[]})", {}, A::all},
+      {"instance_capacity_changed",
+       R"({"type":"instance_capacity_changed","classId":"crypt","playersInside":3,"maxCapacity":5,"cooldownRemainingSeconds":90.5})",
+       makeEvent(InstanceCapacityChangedEvent{.classId = "crypt", .playersInside = 3, .maxCapacity = 5,
+                                              .cooldownRemainingSeconds = 90.5}),
+       R"({"type":"instance_capacity_changed","classId":"","playersInside":0,"maxCapacity":5,"cooldownRemainingSeconds":0})",
+       {}, A::all},
+      {"instance_completed", R"({"type":"instance_completed","classId":"crypt","actorIds":["A","B"]})",
+       makeEvent(InstanceCompletedEvent{.classId = "crypt", .actorIds = {"A", "B"}}),
+       R"({"type":"instance_completed","classId":"","actorIds":[]})", {}, A::all},
+      {"instance_boss_killed", R"({"type":"instance_boss_killed","creatureId":404})",
+       makeEvent(InstanceBossKilledEvent{.creatureId = 404}), R"({"type":"instance_boss_killed","creatureId":null})",
+       {}, A::all},
+      {"dungeon_timer", R"({"type":"dungeon_timer","actorId":"A","remainingSeconds":120.5})",
+       makeEvent(DungeonTimerEvent{.actorId = "A", .remainingSeconds = 120.5}),
+       R"({"type":"dungeon_timer","actorId":"","remainingSeconds":0})", {}, A::actor},
   };
 }
 
@@ -125,9 +152,9 @@ std::vector<std::string> keysOf(const bj::object& o) {
   return k;
 }
 
-class PresenceEvents : public ::testing::TestWithParam<EventRow> {};
+class EventTable : public ::testing::TestWithParam<EventRow> {};
 
-TEST_P(PresenceEvents, RoundTripsDefaultsAndMistypes) {
+TEST_P(EventTable, RoundTripsDefaultsAndMistypes) {
   const EventRow& row = GetParam();
   const bj::object golden = parseObject(row.golden);
   const bj::object written = simEventToJson(*row.value);
@@ -159,7 +186,7 @@ TEST_P(PresenceEvents, RoundTripsDefaultsAndMistypes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WireTypes, PresenceEvents, ::testing::ValuesIn(presenceRows()),
+INSTANTIATE_TEST_SUITE_P(WireTypes, EventTable, ::testing::ValuesIn(eventRows()),
                          [](const auto& info) { return info.param.type; });
 
 TEST(PresenceEventRules, SnapshotStartFallsBackAndOwnerNeedsItsSummon) {
@@ -205,6 +232,33 @@ TEST(PresenceEventRules, IntegersTruncateAndLooksAreReadOnlyFromObjects) {
   EXPECT_THROW(simEventFromJson(parseObject(R"({"type":"actor_joined","appearance":{"bodyId":4}})")), codec::WireError);
   auto ack = eventAs<PvpEnabledAckEvent>(simEventFromJson(parseObject(R"({"type":"pvp_enabled_ack","pvpEnabled":0})")));
   EXPECT_TRUE(ack->pvpEnabled);
+}
+
+TEST(InstanceEventRules, EmptyIdsAndListsAreLeftOutAndListsReadByTheirRules) {
+  EXPECT_EQ(simEventToJson(InstanceClosedEvent{}), parseObject(R"({"type":"instance_closed"})"));
+  EXPECT_EQ(simEventToJson(InstanceBossKilledEvent{}), parseObject(R"({"type":"instance_boss_killed"})"));
+  EXPECT_FALSE(simEventToJson(InstanceCapacityChangedEvent{}).contains("cooldownRemainingSeconds"));
+  auto opened = eventAs<InstanceOpenedEvent>(
+      simEventFromJson(parseObject(R"({"type":"instance_opened","floorIds":[201,202.7]})")));
+  EXPECT_EQ(opened->floorIds, (std::vector<int64_t>{201, 202}));
+  EXPECT_THROW(simEventFromJson(parseObject(R"({"type":"instance_opened","floorIds":[201,"202"]})")),
+               codec::WireError);
+  EXPECT_THROW(simEventFromJson(parseObject(R"({"type":"instance_opened","floorIds":201})")), codec::WireError);
+  auto done = eventAs<InstanceCompletedEvent>(
+      simEventFromJson(parseObject(R"({"type":"instance_completed","actorIds":["a","",5,"b"]})")));
+  EXPECT_EQ(done->actorIds, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(EventRegistry, EveryKindHasItsWireTypeBothWays) {
+  std::set<std::string> names;
+  for (const auto& row : eventRows()) {
+    names.insert(row.type);
+    SimEventPtr e = simEventFromJson(parseObject(R"({"type":")" + row.type + R"("})"));
+    ASSERT_TRUE(e) << row.type;
+    EXPECT_EQ(e->type(), row.type);
+  }
+  EXPECT_EQ(names.size(), kSimEventKindCount);
+  EXPECT_EQ(simEventFromJson(parseObject(R"({"type":"Actor_Left"})")), nullptr);
 }
 
 TEST(EventBatches, SkipWhatIsNoEventAndKeepTheRest) {
