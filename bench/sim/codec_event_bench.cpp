@@ -1,0 +1,69 @@
+// The event codec on a delivery-sized mix (monster snapshots, steps, travel),
+// against Boost.JSON's own parse and serialise of the same batch as the limit.
+#include <benchmark/benchmark.h>
+
+#include <boost/json.hpp>
+
+#include "sim/events.h"
+#include "sim/sim_event_wire.h"
+
+namespace {
+
+using namespace vorthune;
+namespace bj = boost::json;
+
+std::vector<SimEventPtr> deliveryMix() {
+  std::vector<SimEventPtr> events;
+  for (int i = 0; i < 40; ++i) {
+    events.push_back(makeEvent(EntitySnapshotEvent{.entityId = 1000 + i, .floorId = 101, .worldX = 16.0 * i,
+                                                   .worldY = 320.5, .hp = 40, .maxHp = 50, .spriteId = 300,
+                                                   .name = "Rat", .dirX = 1, .speed = 2.5, .moving = true,
+                                                   .motionSequence = i, .simulationTick = 12000}));
+    events.push_back(makeEvent(MoveStartedEvent{.actorId = "chr-" + std::to_string(i % 8), .floorId = 101,
+                                                .fromX = i, .fromY = 20, .toX = i + 1, .toY = 20, .dirX = 1,
+                                                .speed = 4.5}));
+  }
+  events.push_back(makeEvent(TravelEvent{.actorId = "chr-1", .floorId = 102, .toX = 5, .toY = 6, .hp = 90, .maxHp = 120}));
+  events.push_back(makeEvent(DoorToggledEvent{.floorId = 101, .tileX = 3, .tileY = 4, .gid = 5123}));
+  return events;
+}
+
+void BM_EncodeDelivery(benchmark::State& state) {
+  const auto events = deliveryMix();
+  for (auto _ : state) {
+    bj::array batch;
+    batch.reserve(events.size());
+    for (const auto& e : events) batch.push_back(simEventToJson(*e));
+    benchmark::DoNotOptimize(bj::serialize(batch));
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
+}
+
+void BM_DecodeDelivery(benchmark::State& state) {
+  bj::array batch;
+  for (const auto& e : deliveryMix()) batch.push_back(simEventToJson(*e));
+  const std::string text = bj::serialize(batch);
+  for (auto _ : state) {
+    const bj::value v = bj::parse(text);
+    benchmark::DoNotOptimize(simEventsFromWire(&v));
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(batch.size()));
+}
+
+// The limit: Boost.JSON alone on the same document.
+void BM_PlainJsonRoundTrip(benchmark::State& state) {
+  bj::array batch;
+  for (const auto& e : deliveryMix()) batch.push_back(simEventToJson(*e));
+  const std::string text = bj::serialize(batch);
+  for (auto _ : state) {
+    const bj::value v = bj::parse(text);
+    benchmark::DoNotOptimize(bj::serialize(v));
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(batch.size()));
+}
+
+BENCHMARK(BM_EncodeDelivery);
+BENCHMARK(BM_DecodeDelivery);
+BENCHMARK(BM_PlainJsonRoundTrip);
+
+}  // namespace
