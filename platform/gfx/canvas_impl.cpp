@@ -14,10 +14,22 @@ namespace engine::gfx {
 using namespace detail;
 
 DevRect DevRect::roundOut(const Rect& r) {
+  if (!std::isfinite(r.left) || !std::isfinite(r.top) || !std::isfinite(r.right) || !std::isfinite(r.bottom)) {
+    // Infinite edges stay as wide as we go; anything NaN covers nothing.
+    if (std::isnan(r.left + r.top + r.right + r.bottom)) return {};
+  }
   auto lo = [](double v) { return int(std::clamp(std::floor(v + 1e-9), -1e8, 1e8)); };
   auto hi = [](double v) { return int(std::clamp(std::ceil(v - 1e-9), -1e8, 1e8)); };
   return {lo(r.left), lo(r.top), hi(r.right), hi(r.bottom)};
 }
+
+namespace {
+// Filters spread at most this far (device pixels): a huge sigma must not
+// allocate a huge layer.
+constexpr int kMaxFilterMargin = 256;
+
+bool finite(const Rect& r) { return std::isfinite(r.left + r.top + r.right + r.bottom); }
+}  // namespace
 
 cairo_surface_t* newSurface(int w, int h) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 1), std::max(h, 1));
@@ -77,6 +89,9 @@ void Canvas::Impl::concat(const Matrix& m) {
 
 void Canvas::Impl::appendPath(cairo_t* c, const Path& p) {
   const auto& pts = p.points();
+  // A non-finite point would put the Cairo context in an error state for good.
+  for (const auto& q : pts)
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
   size_t i = 0;
   double cx = 0, cy = 0;
   for (auto v : p.verbs()) {
@@ -104,6 +119,7 @@ void Canvas::Impl::appendPath(cairo_t* c, const Path& p) {
 void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
   State& s = st();
   Rect dev = s.m.mapRect(p.getBounds());
+  if (!finite(dev)) dev = {};  // a broken clip shows nothing
   if (p.fillType == PathFillType::evenOdd && fromRect) dev = Rect::largest();  // a difference clip
   DevRect d = DevRect::roundOut(dev);
   s.clip = s.clip.intersect(d);
@@ -139,9 +155,9 @@ void Canvas::Impl::saveLayer(const std::optional<Rect>& bounds, const Paint& p) 
   }
   double scale = deviceScale();
   DevRect content = ns.clip;
-  if (bounds) content = content.intersect(DevRect::roundOut(ns.m.mapRect(*bounds)));
-  int margin = p.imageFilter ? int(std::ceil(p.imageFilter->outset() * scale)) : 0;
-  margin = std::min(margin, 4096);
+  if (bounds && finite(*bounds)) content = content.intersect(DevRect::roundOut(ns.m.mapRect(*bounds)));
+  double spread = p.imageFilter ? p.imageFilter->outset() * scale : 0;
+  int margin = std::isfinite(spread) ? int(std::ceil(std::clamp(spread, 0.0, double(kMaxFilterMargin)))) : 0;
   Layer l;
   l.paint = p;
   l.scale = scale;
@@ -314,13 +330,15 @@ cairo_pattern_t* Canvas::Impl::makePattern(const Shader& s) {
     cairo_pattern_set_filter(pat, toCairo(s.quality));
     cairo_pattern_set_extend(pat, extendOf(s.tileX));
   } else {
-    if (s.colors.empty()) return cairo_pattern_create_rgba(0, 0, 0, 0);
+    const bool ok = std::isfinite(s.p0.x + s.p0.y + s.p1.x + s.p1.y + s.radius);
+    if (s.colors.empty() || !ok) return cairo_pattern_create_rgba(0, 0, 0, 0);
     if (s.kind == Shader::Kind::linear) pat = cairo_pattern_create_linear(s.p0.x, s.p0.y, s.p1.x, s.p1.y);
     else pat = cairo_pattern_create_radial(s.p0.x, s.p0.y, 0, s.p0.x, s.p0.y, std::max(s.radius, 1e-6));
     size_t n = s.colors.size();
     bool useStops = s.stops.size() == n;
     for (size_t i = 0; i < n; ++i) {
       double t = useStops ? std::clamp(s.stops[i], 0.0, 1.0) : (n == 1 ? 0.0 : double(i) / double(n - 1));
+      if (!std::isfinite(t)) t = 0;
       Color c = s.colors[i];
       cairo_pattern_add_color_stop_rgba(pat, t, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
     }
@@ -526,6 +544,7 @@ static cairo_t* scratchContext(cairo_surface_t* s, const DevRect& area, const Ma
 
 void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
   if (layers.back().skip || st().clip.empty()) return;
+  if (!g.boundsAreClip && !finite(g.localBounds)) return;
   const bool shaderAlpha = p.shader != nullptr;
   const double alpha = shaderAlpha ? p.color.opacity() : 1.0;
   const double scale = deviceScale();
@@ -548,7 +567,8 @@ void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
   }
 
   double outsetLocal = (hasMask ? 3 * p.maskFilter->sigma : 0) + (p.imageFilter ? p.imageFilter->outset() : 0);
-  int outset = int(std::ceil(std::min(outsetLocal * scale, 4096.0)));
+  double spread = outsetLocal * scale;
+  int outset = std::isfinite(spread) ? int(std::ceil(std::clamp(spread, 0.0, double(kMaxFilterMargin)))) : 0;
   DevRect area = deviceBounds(g, p, outset);
   if (area.empty()) return;
   cairo_surface_t* s = newSurface(area.width(), area.height());

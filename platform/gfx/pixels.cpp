@@ -233,6 +233,9 @@ void blurLine(uint32_t* line, uint32_t* tmp, int n, const int boxes[3]) {
 
 void gaussianBlur(uint32_t* px, int width, int height, int stride, double sigmaX, double sigmaY) {
   if (width <= 0 || height <= 0) return;
+  // Past a few thousand pixels every blur looks the same; keeps box sizes in range.
+  sigmaX = std::isfinite(sigmaX) ? std::min(sigmaX, 2000.0) : 0;
+  sigmaY = std::isfinite(sigmaY) ? std::min(sigmaY, 2000.0) : 0;
   // Scratch lines are reused across calls: one blur allocates nothing per pixel.
   static thread_local std::vector<uint32_t> line, tmp;
   size_t n = size_t(std::max(width, height));

@@ -403,3 +403,38 @@ TEST(CanvasImage, PixelArtBlitMatchesTheGeneralPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// Broken numbers from outside (a NaN position, an infinite radius) draw
+// nothing, and the canvas keeps working for the draws that follow.
+TEST(CanvasRobustness, NonFiniteInputDrawsNothingAndLaterDrawsStillWork) {
+  const double nan = std::nan(""), inf = INFINITY;
+  Image img = Image::create(16, 16);
+  {
+    Canvas cv(img);
+    cv.drawRect(Rect::fromLTWH(nan, 0, 4, 4), Paint::fill(0xFFFF0000));
+    cv.drawCircle({2, 2}, inf, Paint::fill(0xFFFF0000));
+    Path p;
+    p.moveTo(0, 0);
+    p.lineTo(nan, 5);
+    cv.drawPath(p, Paint::stroke(0xFFFF0000, 2));
+    Paint g;
+    g.shader = Shader::linearGradient({0, 0}, {nan, 0}, {0xFFFF0000, 0xFF0000FF}, {0, nan});
+    cv.drawRect(Rect::fromLTWH(0, 0, 16, 16), g);
+    cv.save();
+    cv.translate(nan, 0);
+    cv.drawRect(Rect::fromLTWH(0, 0, 4, 4), Paint::fill(0xFFFF0000));
+    cv.restore();
+    Paint huge;
+    huge.imageFilter = ImageFilter::blur(1e12, 1e12);
+    cv.saveLayer(Rect::fromLTWH(0, 0, inf, 16), huge);
+    cv.restore();
+    cv.drawImageRect(img, Rect::fromLTWH(0, 0, 4, 4), Rect::fromLTWH(nan, nan, 4, 4), Paint{});
+    cv.drawRect(Rect::fromLTWH(8, 8, 4, 4), Paint::fill(0xFF00FF00));
+  }
+  EXPECT_EQ(img.premultipliedPixel(9, 9), 0xFF00FF00u);
+  EXPECT_EQ(img.premultipliedPixel(1, 1), 0u);
+}
+
+}  // namespace
