@@ -34,7 +34,17 @@ bool isWebp(std::span<const uint8_t> b) {
   return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WEBP", 4) == 0;
 }
 
+// Images larger than this are refused before any pixel memory is taken.
+constexpr uint64_t kMaxPixels = 64ull << 20;
+
 Image decodePng(std::span<const uint8_t> bytes) {
+  // The header's size (IHDR, big-endian) decides the allocation: check it first.
+  if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) throw ImageDecodeError("png: no header");
+  auto be32 = [&](size_t at) {
+    return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) | bytes[at + 3];
+  };
+  const uint32_t w = be32(16), h = be32(20);
+  if (w == 0 || h == 0 || w > 16384 || h > 16384 || uint64_t(w) * h > kMaxPixels) throw ImageDecodeError("png: too large");
   ByteReader r{bytes, 0};
   cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readBytes, &r);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -65,7 +75,10 @@ Image decodeStillWebp(std::span<const uint8_t> bytes, int targetW, int targetH) 
   if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK)
     throw ImageDecodeError("webp: cannot read header");
   int w = config.input.width, h = config.input.height;
-  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) throw ImageDecodeError("webp: bad size");
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || uint64_t(w) * uint64_t(h) > kMaxPixels)
+    throw ImageDecodeError("webp: bad size");
+  if (targetW > 0 && targetH > 0 && uint64_t(targetW) * uint64_t(targetH) > kMaxPixels)
+    throw ImageDecodeError("webp: target too large");
   if (targetW > 0 && targetH > 0) {
     config.options.use_scaling = 1;
     config.options.scaled_width = targetW;
@@ -124,7 +137,8 @@ Image decodeAnimatedWebp(std::span<const uint8_t> b) {
       uint32_t riff = uint32_t(file.size() - 8);
       std::memcpy(file.data() + 4, &riff, 4);  // little-endian host
       Image f = decodeStillWebp(file, 0, 0);
-      if (canvasW == 0 || canvasH == 0 || canvasW > 16384 || canvasH > 16384) return f;
+      if (canvasW == 0 || canvasH == 0 || canvasW > 16384 || canvasH > 16384 || uint64_t(canvasW) * canvasH > kMaxPixels)
+        return f;
       Image out = Image::create(int(canvasW), int(canvasH));
       cairo_t* c = cairo_create(detail::surfaceOf(out));
       cairo_set_source_surface(c, detail::surfaceOf(f), fx, fy);

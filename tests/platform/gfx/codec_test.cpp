@@ -70,7 +70,11 @@ TEST(Codec, BadBytesAreDecodeErrors) {
       std::vector<uint8_t>(webp.begin(), webp.begin() + 20),
       {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'},
   };
+  // A PNG header claiming 16384 x 16384 pixels is refused before decoding.
+  std::vector<uint8_t> bomb = png;
+  for (int at : {16, 20}) { bomb[at] = 0; bomb[at + 1] = 0; bomb[at + 2] = 0x40; bomb[at + 3] = 0; }
   for (const auto& b : bad) EXPECT_THROW(decodeImage(b), ImageDecodeError);
+  EXPECT_THROW(decodeImage(bomb), ImageDecodeError);
   auto fut = decodeImageAsync({9, 9, 9});
   ASSERT_TRUE(fut.isReady());
   EXPECT_TRUE(fut.hasError());
