@@ -31,13 +31,61 @@ constexpr int kMaxFilterMargin = 256;
 bool finite(const Rect& r) { return std::isfinite(r.left + r.top + r.right + r.bottom); }
 }  // namespace
 
+namespace {
+// Big scratch surfaces (full-view layers) come back every frame: keep a few
+// instead of paying for fresh pages each time.
+struct SurfacePool {
+  std::vector<cairo_surface_t*> free;
+  ~SurfacePool() {
+    for (auto* s : free) cairo_surface_destroy(s);
+  }
+};
+SurfacePool& pool() {
+  static thread_local SurfacePool p;
+  return p;
+}
+constexpr int kPoolMinPixels = 256 * 256;
+constexpr size_t kPoolSize = 4;
+}  // namespace
+
 cairo_surface_t* newSurface(int w, int h) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 1), std::max(h, 1));
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  if (w * h >= kPoolMinPixels) {
+    auto& f = pool().free;
+    for (size_t i = 0; i < f.size(); ++i) {
+      cairo_surface_t* s = f[i];
+      if (cairo_image_surface_get_width(s) == w && cairo_image_surface_get_height(s) == h) {
+        f.erase(f.begin() + long(i));
+        cairo_surface_flush(s);
+        std::memset(cairo_image_surface_get_data(s), 0, size_t(cairo_image_surface_get_stride(s)) * h);
+        cairo_surface_mark_dirty(s);
+        cairo_surface_set_device_offset(s, 0, 0);
+        return s;
+      }
+    }
+  }
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     throw std::bad_alloc();
   }
   return s;
+}
+
+void releaseSurface(cairo_surface_t* s) {
+  if (!s) return;
+  const bool big = cairo_image_surface_get_width(s) * cairo_image_surface_get_height(s) >= kPoolMinPixels;
+  if (big && cairo_surface_get_reference_count(s) == 1 && cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32) {
+    auto& f = pool().free;
+    if (f.size() >= kPoolSize) {
+      cairo_surface_destroy(f.front());
+      f.erase(f.begin());
+    }
+    f.push_back(s);
+    return;
+  }
+  cairo_surface_destroy(s);
 }
 
 Canvas::Impl::~Impl() { finish(); }
@@ -213,9 +261,9 @@ void Canvas::Impl::restore() {
       cairo_surface_mark_dirty(surf);
     }
     composite(surf, l.rect, factor, l.paint.blendMode, l.paint.color.opacity());
-    if (owned) cairo_surface_destroy(surf);
+    if (owned) releaseSurface(surf);
   }
-  cairo_surface_destroy(l.surface);
+  releaseSurface(l.surface);
   syncMatrix();
 }
 
@@ -245,7 +293,7 @@ void Canvas::Impl::applyImageFilter(const ImageFilter& f, cairo_surface_t*& s, b
           int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
           cairo_surface_t* low = newSurface((w + want - 1) / want, (h + want - 1) / want);
           downsample(pixelsOf(s), w, h, strideWordsOf(s), want, pixelsOf(low), strideWordsOf(low));
-          if (owned) cairo_surface_destroy(s);
+          if (owned) releaseSurface(s);
           s = low;
           owned = true;
           factor = want;
@@ -430,7 +478,7 @@ void Canvas::Impl::withPixels(const DevRect& area, const std::function<void(cons
   cairo_rectangle(c, r.x0, r.y0, r.width(), r.height());
   cairo_fill(c);
   cairo_restore(c);
-  cairo_surface_destroy(tmp);
+  releaseSurface(tmp);
 }
 
 void Canvas::Impl::composite(cairo_surface_t* src, DevRect at, int factor, BlendMode mode, double alpha,
@@ -488,7 +536,7 @@ void Canvas::Impl::composite(cairo_surface_t* src, DevRect at, int factor, Blend
       }
     }
   });
-  if (full != src) cairo_surface_destroy(full);
+  if (full != src) releaseSurface(full);
 }
 
 // Fills or strokes the current path with the paint's opacity; fills with
@@ -606,8 +654,8 @@ void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
     cairo_surface_mark_dirty(surf);
   }
   composite(surf, area, factor, p.blendMode, 1.0, coverage);
-  if (owned) cairo_surface_destroy(surf);
-  cairo_surface_destroy(s);
+  if (owned) releaseSurface(surf);
+  releaseSurface(s);
   if (coverage) cairo_surface_destroy(coverage);
 }
 

@@ -155,6 +155,7 @@ void applyColorFilter(uint32_t* px, int width, int height, int stride, const Col
     off[i] = int32_t(std::lround(std::clamp(m[i * 5 + 4], -65536.0f, 65536.0f) * 256)) + 128;
   }
   const int32_t* T = tables.data();
+  const bool alphaKept = m[15] == 0 && m[16] == 0 && m[17] == 0 && m[18] == 1 && m[19] == 0;
   uint32_t lastIn = 0, lastOut = 0;
   bool haveLast = false;
   for (int y = 0; y < height; ++y) {
@@ -179,9 +180,14 @@ void applyColorFilter(uint32_t* px, int width, int height, int stride, const Col
         int32_t v = (t[r] + t[256 + g] + t[512 + b] + t[768 + a] + off[i]) >> 8;
         return uint32_t(std::clamp(v, 0, 255));
       };
-      uint32_t na = out(3);
       lastIn = p;
-      lastOut = row[x] = pack(na, mul255(out(0), na), mul255(out(1), na), mul255(out(2), na));
+      if (alphaKept && a == 255) {
+        // Opaque pixels of a colour grade: no alpha to undo or redo.
+        lastOut = row[x] = pack(255, out(0), out(1), out(2));
+      } else {
+        uint32_t na = alphaKept ? a : out(3);
+        lastOut = row[x] = pack(na, mul255(out(0), na), mul255(out(1), na), mul255(out(2), na));
+      }
       haveLast = true;
     }
   }

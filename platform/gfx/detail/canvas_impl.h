@@ -120,6 +120,8 @@ struct Canvas::Impl {
   static bool isUnbounded(BlendMode m);
 };
 
+// Scratch surfaces: cleared, possibly reused; give them back with releaseSurface.
 cairo_surface_t* newSurface(int w, int h);
+void releaseSurface(cairo_surface_t* s);
 
 }  // namespace engine::gfx
