@@ -252,6 +252,9 @@ TEST(ColorFilterTest, MatrixRowsMoveChannels) {
       {"alpha", {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.25f, 0}, 0xFF80FF40, {64, 32, 64, 16}},
       // Constant colour, alpha from the red channel (the cinder masks).
       {"mask", {0, 0, 0, 0, 255, 0, 0, 0, 0, 160, 0, 0, 0, 0, 60, 0.5f, 0, 0, 0, 0}, 0xFFFF0000, {128, 128, 80, 30}},
+      // A colour grade with offsets, on an opaque and on a translucent pixel.
+      {"gradeOpaque", {1.1f, 0, 0, 0, -8, 0, 1, 0, 0, 0, 0, 0, 0.9f, 0, 6, 0, 0, 0, 1, 0}, 0xFF806040, {255, 133, 96, 64}},
+      {"gradeHalf", {1.1f, 0, 0, 0, -8, 0, 1, 0, 0, 0, 0, 0, 0.9f, 0, 6, 0, 0, 0, 1, 0}, 0x80806040, {128, 67, 48, 32}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
