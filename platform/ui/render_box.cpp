@@ -1,0 +1,168 @@
+#include "platform/ui/render_box.h"
+
+#include <algorithm>
+
+#include "platform/ui/ui_root.h"
+
+namespace engine::ui {
+
+void HitTestResult::add(RenderBox* box) { _path.push_back({box, _transform, box->liveness()}); }
+
+RenderBox::~RenderBox() {
+  if (_parent) {
+    auto& sib = _parent->_children;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    _parent->markNeedsLayout();
+  }
+  for (auto* c : _children)
+    if (c->_parent == this) c->_parent = nullptr;
+}
+
+void RenderBox::setChildren(std::vector<RenderBox*> children) {
+  if (children == _children) return;
+  for (auto* c : _children)
+    if (c->_parent == this && std::find(children.begin(), children.end(), c) == children.end()) c->_parent = nullptr;
+  for (auto* c : children) {
+    if (c->_parent && c->_parent != this) {
+      auto& sib = c->_parent->_children;
+      sib.erase(std::remove(sib.begin(), sib.end(), c), sib.end());
+    }
+    c->_parent = this;
+  }
+  _children = std::move(children);
+  markNeedsLayout();
+}
+
+Size RenderBox::layout(const Constraints& c) {
+  if (!_needsLayout && c == _constraints) return _size;
+  _constraints = c;
+  _size = c.constrain(performLayout(c));
+  _needsLayout = false;
+  return _size;
+}
+
+Size RenderBox::performLayout(const Constraints& c) {
+  if (auto* ch = child()) {
+    ch->offset = {};
+    return ch->layout(c);
+  }
+  return c.smallest();
+}
+
+void RenderBox::markNeedsLayout() {
+  // Every ancestor is marked: a parent that skipped a child (offstage, lazy)
+  // must still hear of it.
+  RenderBox* top = this;
+  for (RenderBox* b = this; b; b = b->_parent) {
+    b->_needsLayout = true;
+    top = b;
+  }
+  if (top->_element && top->_element->rootOrNull()) top->_element->root().requestFrame();
+}
+
+void RenderBox::markNeedsPaint() {
+  const RenderBox* top = this;
+  while (top->_parent) top = top->_parent;
+  if (top->_element && top->_element->rootOrNull()) top->_element->root().requestFrame();
+}
+
+void RenderBox::paint(PaintContext& ctx, Offset origin) { paintChildren(ctx, origin); }
+
+void RenderBox::paintChildren(PaintContext& ctx, Offset origin) {
+  for (auto* c : _children) c->paint(ctx, origin + c->offset);
+}
+
+bool RenderBox::hitTest(HitTestResult& result, Offset local) {
+  if (!contains(_size, local)) return false;
+  if (hitTestChildren(result, local) || hitTestSelf(local)) {
+    result.add(this);
+    return true;
+  }
+  return false;
+}
+
+bool RenderBox::hitTestChildren(HitTestResult& result, Offset local) {
+  for (auto it = _children.rbegin(); it != _children.rend(); ++it)
+    if (hitTestChild(result, **it, local)) return true;
+  return false;
+}
+
+bool RenderBox::hitTestChild(HitTestResult& result, RenderBox& child, Offset local) {
+  Matrix inv = inverse(childTransform(child));
+  result.pushTransform(inv);
+  bool hit = child.hitTest(result, inv.apply(local));
+  result.popTransform();
+  return hit;
+}
+
+Matrix RenderBox::transformToRoot() const {
+  Matrix m;
+  for (const RenderBox* b = this; b->_parent; b = b->_parent) m = b->_parent->childTransform(*b) * m;
+  return m;
+}
+
+Rect RenderBox::globalRect() const {
+  Matrix m = transformToRoot();
+  Offset a = m.apply({0, 0}), b = m.apply({_size.width, _size.height});
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// ---------------------------------------------------------------- elements
+
+std::vector<V> MultiChildBoxView::childViews() const {
+  std::vector<V> out;
+  out.reserve(children.size());
+  for (auto& c : children)
+    if (c) out.push_back(c);
+  return out;
+}
+
+std::unique_ptr<Element> BoxView::createElement() const { return std::make_unique<BoxElement>(); }
+
+BoxElement::~BoxElement() = default;
+
+void BoxElement::mount(Element* parent) {
+  Element::mount(parent);
+  auto& v = static_cast<const BoxView&>(view());
+  _box = v.createRenderBox();
+  _box->_element = this;
+  v.updateRenderBox(*_box);
+  replaceChildren(v.childViews());
+}
+
+void BoxElement::update(V newView) {
+  Element::update(std::move(newView));
+  auto& v = static_cast<const BoxView&>(view());
+  v.updateRenderBox(*_box);
+  _box->markNeedsLayout();
+  replaceChildren(v.childViews());
+}
+
+void BoxElement::replaceChildren(const std::vector<V>& views) {
+  _children = updateChildren(std::move(_children), views);
+  syncRenderChildren();
+}
+
+void BoxElement::unmount() {
+  for (auto& c : _children) c->unmount();
+  _children.clear();
+  Element::unmount();
+  _box.reset();
+}
+
+void BoxElement::visitChildren(const std::function<void(Element&)>& fn) const {
+  for (auto& c : _children) fn(*c);
+}
+
+void BoxElement::renderChildChanged() { syncRenderChildren(); }
+
+void BoxElement::syncRenderChildren() {
+  if (!_box) return;
+  std::vector<RenderBox*> boxes;
+  boxes.reserve(_children.size());
+  for (auto& c : _children)
+    if (auto* b = c->renderBox()) boxes.push_back(b);
+  _box->setChildren(std::move(boxes));
+}
+
+}  // namespace engine::ui

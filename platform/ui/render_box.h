@@ -1,0 +1,167 @@
+#pragma once
+// Render boxes: the layout, paint and hit-test tree that the elements keep.
+// A parent lays each child out with constraints and places it at an offset;
+// the child answers with its size. A box is laid out again only when it or a
+// box below it asked for it, or when its constraints change.
+#include <memory>
+#include <vector>
+
+#include "platform/embed/app_root.h"
+#include "platform/ui/element.h"
+#include "platform/ui/geometry.h"
+
+namespace engine::gfx {
+class Canvas;
+}
+
+namespace engine::ui {
+
+class RenderBox;
+
+// What a paint pass draws on.
+struct PaintContext {
+  gfx::Canvas& canvas;
+};
+
+struct HitTestEntry {
+  RenderBox* box;
+  Matrix toLocal;                // from root coordinates to the box's own
+  std::weak_ptr<const int> life;  // expires with the box
+  bool alive() const { return !life.expired(); }
+};
+
+class HitTestResult {
+ public:
+  void add(RenderBox* box);
+  const std::vector<HitTestEntry>& path() const { return _path; }
+  // Children are tested with the transform from root to their coordinates.
+  void pushTransform(const Matrix& parentToChild) {
+    _stack.push_back(_transform);
+    _transform = parentToChild * _transform;
+  }
+  void popTransform() {
+    _transform = _stack.back();
+    _stack.pop_back();
+  }
+  bool contains(const RenderBox* b) const {
+    for (auto& e : _path)
+      if (e.box == b) return true;
+    return false;
+  }
+
+ private:
+  std::vector<HitTestEntry> _path;
+  std::vector<Matrix> _stack;
+  Matrix _transform;
+};
+
+class RenderBox {
+ public:
+  RenderBox() = default;
+  virtual ~RenderBox();
+  RenderBox(const RenderBox&) = delete;
+  RenderBox& operator=(const RenderBox&) = delete;
+
+  // ---- tree
+  RenderBox* parent() const { return _parent; }
+  const std::vector<RenderBox*>& children() const { return _children; }
+  RenderBox* child() const { return _children.empty() ? nullptr : _children.front(); }
+  void setChildren(std::vector<RenderBox*> children);
+  Element* element() const { return _element; }
+  std::weak_ptr<const int> liveness() const { return _life; }
+
+  // ---- layout
+  Size layout(const Constraints& c);
+  void markNeedsLayout();
+  bool needsLayout() const { return _needsLayout; }
+  Size size() const { return _size; }
+  const Constraints& constraints() const { return _constraints; }
+  // Where the parent placed this box, in the parent's coordinates.
+  Offset offset;
+
+  // ---- paint: a full repaint every frame; asking only wakes the frame.
+  virtual void paint(PaintContext& ctx, Offset origin);
+  void paintChildren(PaintContext& ctx, Offset origin);
+  void markNeedsPaint();
+
+  // ---- hit testing, in the box's own coordinates
+  virtual bool hitTest(HitTestResult& result, Offset local);
+  virtual bool hitTestChildren(HitTestResult& result, Offset local);
+  virtual bool hitTestSelf(Offset /*local*/) { return false; }
+  // Pointer events reach every box on the hit path, deepest first.
+  virtual void handleEvent(const PointerEvent& /*e*/, Offset /*local*/) {}
+  // Wheel events stop at the first box that takes them.
+  virtual bool handleScroll(const PointerEvent& /*e*/, Offset /*local*/) { return false; }
+  // Whether the pointer events below this box are kept away.
+  virtual bool ignoresPointer() const { return false; }
+
+  // Transform from a child's coordinates into this box's.
+  virtual Matrix childTransform(const RenderBox& child) const {
+    return Matrix::translation(child.offset.x, child.offset.y);
+  }
+  Matrix transformToRoot() const;
+  Offset localToGlobal(Offset p) const { return transformToRoot().apply(p); }
+  Offset globalToLocal(Offset p) const { return inverse(transformToRoot()).apply(p); }
+  Rect globalRect() const;
+
+ protected:
+  // Default: the only child gets the constraints and the box takes its size;
+  // without a child the smallest size allowed.
+  virtual Size performLayout(const Constraints& c);
+  // Tests one child, given this box's point.
+  bool hitTestChild(HitTestResult& result, RenderBox& child, Offset local);
+
+ private:
+  friend class BoxElement;
+  friend class BoxElementAccess;
+  RenderBox* _parent = nullptr;
+  std::vector<RenderBox*> _children;
+  Element* _element = nullptr;
+  std::shared_ptr<const int> _life = std::make_shared<const int>(0);
+  Constraints _constraints{-1, -1, -1, -1};
+  Size _size;
+  bool _needsLayout = true;
+};
+
+// A view that makes a render box and has zero, one or many child views.
+class BoxView : public View {
+ public:
+  std::unique_ptr<Element> createElement() const override;
+  virtual std::unique_ptr<RenderBox> createRenderBox() const = 0;
+  // Copies this view's settings into the box it made (or one made by a view
+  // of the same type).
+  virtual void updateRenderBox(RenderBox& /*box*/) const {}
+  virtual std::vector<V> childViews() const { return {}; }
+};
+
+class SingleChildBoxView : public BoxView {
+ public:
+  V child;
+  std::vector<V> childViews() const override { return child ? std::vector<V>{child} : std::vector<V>{}; }
+};
+
+class MultiChildBoxView : public BoxView {
+ public:
+  std::vector<V> children;
+  std::vector<V> childViews() const override;
+};
+
+class BoxElement : public Element {
+ public:
+  using Element::Element;
+  ~BoxElement() override;
+  void mount(Element* parent) override;
+  void update(V newView) override;
+  void unmount() override;
+  void visitChildren(const std::function<void(Element&)>& fn) const override;
+  RenderBox* renderBox() const override { return _box.get(); }
+  void renderChildChanged() override;
+
+ protected:
+  void syncRenderChildren();
+  void replaceChildren(const std::vector<V>& views);
+  std::vector<std::unique_ptr<Element>> _children;
+  std::unique_ptr<RenderBox> _box;
+};
+
+}  // namespace engine::ui

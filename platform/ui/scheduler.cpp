@@ -1,0 +1,94 @@
+#include "platform/ui/scheduler.h"
+
+#include <algorithm>
+
+namespace engine::ui {
+namespace {
+FrameScheduler* gCurrent = nullptr;
+}
+
+Ticker::Ticker(std::function<void(Duration)> onTick) : _onTick(std::move(onTick)) {}
+
+Ticker::~Ticker() { stop(); }
+
+void Ticker::start() {
+  if (_active) return;
+  _scheduler = FrameScheduler::current();
+  if (!_scheduler) return;  // no UI running: nothing will tick
+  _active = true;
+  _started = false;
+  _scheduler->add(this);
+}
+
+void Ticker::stop() {
+  if (!_active) return;
+  _active = false;
+  if (_scheduler) _scheduler->remove(this);
+  _scheduler = nullptr;
+}
+
+void Ticker::tick(Duration timestamp) {
+  if (!_started) {
+    _started = true;
+    _start = timestamp;
+  }
+  _onTick(timestamp - _start);
+}
+
+FrameScheduler::FrameScheduler() : _previous(gCurrent) { gCurrent = this; }
+
+FrameScheduler::~FrameScheduler() {
+  for (auto* t : _tickers) {
+    t->_active = false;
+    t->_scheduler = nullptr;
+  }
+  if (gCurrent == this) gCurrent = _previous;
+}
+
+FrameScheduler* FrameScheduler::current() { return gCurrent; }
+
+void FrameScheduler::add(Ticker* t) {
+  _tickers.push_back(t);
+  requestFrame();
+}
+
+void FrameScheduler::remove(Ticker* t) { _tickers.erase(std::remove(_tickers.begin(), _tickers.end(), t), _tickers.end()); }
+
+void FrameScheduler::tickTickers(Duration timestamp) {
+  _lastFrame = timestamp;
+  auto copy = _tickers;
+  for (auto* t : copy) {
+    // A tick may stop or destroy other tickers.
+    if (std::find(_tickers.begin(), _tickers.end(), t) != _tickers.end()) t->tick(timestamp);
+  }
+  if (!_tickers.empty()) requestFrame();
+}
+
+int FrameScheduler::addFrameCallback(std::function<void(double)> cb) {
+  int id = _nextId++;
+  _callbacks.push_back({id, std::move(cb)});
+  requestFrame();
+  return id;
+}
+
+void FrameScheduler::removeFrameCallback(int id) {
+  for (auto& c : _callbacks)
+    if (c.id == id) c.fn = nullptr;
+}
+
+void FrameScheduler::runFrameCallbacks(double dt) {
+  for (size_t i = 0; i < _callbacks.size(); ++i) {
+    auto fn = _callbacks[i].fn;
+    if (fn) fn(dt);
+  }
+  _callbacks.erase(std::remove_if(_callbacks.begin(), _callbacks.end(), [](const Callback& c) { return !c.fn; }),
+                   _callbacks.end());
+}
+
+void FrameScheduler::requestFrame() {
+  if (_frameRequested) return;
+  _frameRequested = true;
+  if (onFrameRequested) onFrameRequested();
+}
+
+}  // namespace engine::ui

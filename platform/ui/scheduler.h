@@ -1,0 +1,78 @@
+#pragma once
+// The frame scheduler: tickers that run once per frame with the time since
+// they started, and per-frame callbacks (the game update).
+#include <functional>
+#include <vector>
+
+#include "platform/runtime/executor.h"
+
+namespace engine::ui {
+
+class FrameScheduler;
+
+class Ticker {
+ public:
+  explicit Ticker(std::function<void(Duration elapsed)> onTick);
+  ~Ticker();
+  Ticker(const Ticker&) = delete;
+  Ticker& operator=(const Ticker&) = delete;
+  // The first tick after start sees an elapsed time of zero.
+  void start();
+  void stop();
+  bool isActive() const { return _active; }
+
+ private:
+  friend class FrameScheduler;
+  void tick(Duration timestamp);
+  std::function<void(Duration)> _onTick;
+  FrameScheduler* _scheduler = nullptr;
+  bool _active = false;
+  bool _started = false;
+  Duration _start{0};
+};
+
+class FrameScheduler {
+ public:
+  FrameScheduler();
+  ~FrameScheduler();
+  FrameScheduler(const FrameScheduler&) = delete;
+  FrameScheduler& operator=(const FrameScheduler&) = delete;
+  // The scheduler of the running UI (the last one made).
+  static FrameScheduler* current();
+
+  void tickTickers(Duration timestamp);
+  bool hasActiveTickers() const { return !_tickers.empty(); }
+
+  // Called every frame with dt in seconds, after the tickers.
+  int addFrameCallback(std::function<void(double dt)> cb);
+  void removeFrameCallback(int id);
+  void runFrameCallbacks(double dt);
+  bool hasFrameCallbacks() const { return !_callbacks.empty(); }
+
+  void requestFrame();
+  bool frameRequested() const { return _frameRequested; }
+  void clearFrameRequest() { _frameRequested = false; }
+  // Lets the host know a frame is wanted.
+  std::function<void()> onFrameRequested;
+
+  Duration lastFrameTime() const { return _lastFrame; }
+  // Reduced motion is never asked for on the desktop.
+  bool reducedMotion = false;
+
+ private:
+  friend class Ticker;
+  void add(Ticker* t);
+  void remove(Ticker* t);
+  std::vector<Ticker*> _tickers;
+  struct Callback {
+    int id;
+    std::function<void(double)> fn;
+  };
+  std::vector<Callback> _callbacks;
+  int _nextId = 1;
+  bool _frameRequested = false;
+  Duration _lastFrame{0};
+  FrameScheduler* _previous = nullptr;
+};
+
+}  // namespace engine::ui

@@ -1,0 +1,161 @@
+#include "platform/ui/text.h"
+
+#include <cmath>
+
+namespace engine::ui {
+
+namespace {
+std::string utf8Of(uint32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += char(cp);
+  } else if (cp < 0x800) {
+    s += char(0xC0 | (cp >> 6));
+    s += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += char(0xE0 | (cp >> 12));
+    s += char(0x80 | ((cp >> 6) & 0x3F));
+    s += char(0x80 | (cp & 0x3F));
+  } else {
+    s += char(0xF0 | (cp >> 18));
+    s += char(0x80 | ((cp >> 12) & 0x3F));
+    s += char(0x80 | ((cp >> 6) & 0x3F));
+    s += char(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+std::vector<std::string>& pinned() {
+  static std::vector<std::string> p;
+  return p;
+}
+bool isIconFamily(const std::vector<std::string>& f) { return !f.empty() && f.front() == "Material Icons"; }
+}  // namespace
+
+void pinTextFonts(std::vector<std::string> families) { pinned() = std::move(families); }
+const std::vector<std::string>& pinnedTextFonts() { return pinned(); }
+
+void RenderParagraph::set(std::vector<TextSpan> spans, const TextStyle& style, const TextOptions& o) {
+  _spans = std::move(spans);
+  _style = style;
+  if (!pinned().empty()) {
+    if (!isIconFamily(_style.fontFamilies)) _style.fontFamilies = pinned();
+    for (auto& s : _spans)
+      if (!s.style.fontFamilies.empty() && !isIconFamily(s.style.fontFamilies)) s.style.fontFamilies = pinned();
+  }
+  _options = o;
+  _layout.reset();
+  _laidOutFor = -1;
+  markNeedsLayout();
+}
+
+Size RenderParagraph::performLayout(const Constraints& c) {
+  if (!_layout) {
+    gfx::ParagraphStyle ps;
+    ps.textAlign = _options.align;
+    ps.maxLines = _options.maxLines;
+    ps.softWrap = _options.softWrap;
+    ps.textScale = _options.textScale;
+    if (_options.overflow == TextOverflow::ellipsis) ps.ellipsis = "\u2026";
+    _layout = std::make_unique<gfx::TextLayout>(_spans, _style, ps);
+    _layout->layout();
+    _intrinsic = _layout->maxIntrinsicWidth();
+    _laidOutFor = -1;
+  }
+  // As wide as the text needs, at most the width allowed; at least the minimum.
+  double width = std::min(std::ceil(_intrinsic), c.maxWidth);
+  if (!_options.softWrap && _options.overflow != TextOverflow::ellipsis) width = std::ceil(_intrinsic);
+  width = std::max(width, c.minWidth);
+  if (width != _laidOutFor) {
+    _layout->layout(width);
+    _laidOutFor = width;
+  }
+  Size s{width, std::ceil(_layout->height())};
+  _clip = _options.overflow == TextOverflow::clip && (s.width > c.maxWidth || s.height > c.maxHeight);
+  return c.constrain(s);
+}
+
+void RenderParagraph::paint(PaintContext& ctx, Offset at) {
+  if (!_layout) return;
+  if (_clip) {
+    ctx.canvas.save();
+    ctx.canvas.clipRect(gfx::Rect::fromLTWH(at.x, at.y, size().width, size().height));
+  }
+  ctx.canvas.drawText(*_layout, at);
+  if (_clip) ctx.canvas.restore();
+}
+
+bool DefaultTextStyle::updateShouldNotify(const InheritedView& old) const {
+  const auto& o = static_cast<const DefaultTextStyle&>(old).style;
+  return !(o.color == style.color && o.fontFamilies == style.fontFamilies && o.fontSize == style.fontSize &&
+           o.fontWeight == style.fontWeight && o.italic == style.italic && o.letterSpacing == style.letterSpacing &&
+           o.height == style.height && o.shadows == style.shadows && o.locale == style.locale);
+}
+
+TextStyle DefaultTextStyle::fallback() {
+  TextStyle s;
+  s.color = Color::white();
+  s.fontSize = 14;
+  s.fontFamilies = {"DejaVu Sans", "sans-serif"};
+  return s;
+}
+
+TextStyle DefaultTextStyle::of(BuildContext& c) {
+  if (auto* d = c.dependOnInherited<DefaultTextStyle>()) return fallback().merge(d->style);
+  return fallback();
+}
+
+namespace {
+class MergeTextStyle : public StatelessView {
+ public:
+  MergeTextStyle(TextStyle s, V c) : style(std::move(s)), child(std::move(c)) {}
+  TextStyle style;
+  V child;
+  V build(BuildContext& c) const override {
+    auto* d = c.dependOnInherited<DefaultTextStyle>();
+    TextStyle base = d ? d->style : TextStyle{};
+    return make<DefaultTextStyle>(base.merge(style), child);
+  }
+};
+}  // namespace
+
+V mergeTextStyle(TextStyle style, V child) { return make<MergeTextStyle>(std::move(style), std::move(child)); }
+
+void RichTextBox::updateRenderBox(RenderBox& b) const { static_cast<RenderParagraph&>(b).set(spans, style, options); }
+
+V Text::build(BuildContext& c) const {
+  auto box = make<RichTextBox>();
+  box->style = DefaultTextStyle::of(c).merge(options.style);
+  box->options = options;
+  if (spans) {
+    box->spans = *spans;
+    for (auto& s : *spans) box->plain += s.text;
+  } else {
+    box->spans = {TextSpan{text, {}}};
+    box->plain = text;
+  }
+  return box;
+}
+
+V richText(std::vector<TextSpan> spans, TextOptions o) {
+  std::string plain;
+  for (auto& s : spans) plain += s.text;
+  auto t = make<Text>(plain, std::move(o));
+  t->spans = std::move(spans);
+  return t;
+}
+
+V Icon::build(BuildContext& c) const {
+  auto box = make<RichTextBox>();
+  TextStyle s;
+  s.fontFamilies = {data.family};
+  s.fontSize = size;
+  s.height = 1;
+  s.color = color ? *color : DefaultTextStyle::of(c).color.value_or(Color::white());
+  box->style = s;
+  box->spans = {TextSpan{utf8Of(data.codepoint), {}}};
+  box->plain = semanticLabel;
+  box->options.softWrap = false;
+  return sizedBox(size, size, center(box));
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,210 @@
+#include "platform/ui/ui_root.h"
+
+#include <algorithm>
+
+namespace engine::ui {
+namespace {
+
+UiRoot* gCurrent = nullptr;
+
+// The box at the top: its child fills the view.
+class RenderRootBox : public RenderBox {
+ protected:
+  Size performLayout(const Constraints& c) override {
+    if (auto* ch = child()) {
+      ch->offset = {};
+      ch->layout(Constraints::tight(c.biggest()));
+    }
+    return c.biggest();
+  }
+};
+
+class RootView : public SingleChildBoxView {
+ public:
+  std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderRootBox>(); }
+};
+
+}  // namespace
+
+ScreenMetrics ScreenMetrics::of(BuildContext& c) {
+  if (auto* m = ValueScope<ScreenMetrics>::maybeOf(c)) return *m;
+  ScreenMetrics m;
+  if (c.rootOrNull()) m.size = c.root().viewSize();
+  return m;
+}
+
+UiRoot::UiRoot() : _previous(gCurrent) {
+  gCurrent = this;
+  _scheduler.onFrameRequested = [] { engine::scheduleFrame(); };
+}
+
+UiRoot::~UiRoot() {
+  if (_rootElement) _rootElement->unmount();
+  _rootElement.reset();
+  if (gCurrent == this) gCurrent = _previous;
+}
+
+UiRoot* UiRoot::current() { return gCurrent; }
+
+bool isTextInputFocused() {
+  auto* r = UiRoot::current();
+  return r && r->focus().isTextInputFocused();
+}
+
+void UiRoot::setView(V view) {
+  _appView = std::move(view);
+  mountRoot();
+}
+
+void UiRoot::mountRoot() {
+  auto root = make<RootView>();
+  ScreenMetrics m{_size, {}, _dpr};
+  root->child = _appView ? make<ValueScope<ScreenMetrics>>(m, _appView) : nullptr;
+  if (!_rootElement) {
+    _rootElement = inflate(root);
+    _rootElement->_root = this;
+    _rootElement->mount(nullptr);
+  } else {
+    _rootElement->update(root);
+  }
+  requestFrame();
+}
+
+void UiRoot::resize(int width, int height, double devicePixelRatio) {
+  Size s{double(std::max(width, 0)), double(std::max(height, 0))};
+  if (s == _size && devicePixelRatio == _dpr) return;
+  _size = s;
+  _dpr = devicePixelRatio > 0 ? devicePixelRatio : 1;
+  if (_rootElement) mountRoot();
+}
+
+void UiRoot::requestFrame() { _scheduler.requestFrame(); }
+
+void UiRoot::scheduleBuildFor(Element* e) {
+  _dirty.push_back(e);
+  requestFrame();
+}
+
+void UiRoot::forgetDirty(Element* e) {
+  for (auto& d : _dirty)
+    if (d == e) d = nullptr;
+}
+
+void UiRoot::buildDirty() {
+  if (_building) return;
+  _building = true;
+  // Parents first, so a child rebuilt by its parent is not built twice.
+  for (int pass = 0; !_dirty.empty() && pass < 100; ++pass) {
+    _dirty.erase(std::remove(_dirty.begin(), _dirty.end(), nullptr), _dirty.end());
+    std::stable_sort(_dirty.begin(), _dirty.end(), [](Element* a, Element* b) { return a->depth() < b->depth(); });
+    for (size_t i = 0; i < _dirty.size(); ++i) {
+      Element* e = _dirty[i];
+      if (!e) continue;
+      _dirty[i] = nullptr;
+      if (e->dirty()) e->rebuild();
+      e->_inDirtyList = false;
+    }
+    _dirty.erase(std::remove(_dirty.begin(), _dirty.end(), nullptr), _dirty.end());
+  }
+  _building = false;
+}
+
+void UiRoot::layout() {
+  if (auto* r = renderRoot()) {
+    if (r->needsLayout() || r->constraints() != Constraints::tight(_size)) r->layout(Constraints::tight(_size));
+  }
+}
+
+void UiRoot::frame(double dt, Duration timestamp) {
+  _scheduler.clearFrameRequest();
+  if (auto* ex = Executor::currentOrNull()) ex->drainMicrotasks();
+  _scheduler.tickTickers(timestamp);
+  _scheduler.runFrameCallbacks(dt);
+  buildDirty();
+  layout();
+  // A build during layout (layout builders) may leave more to build.
+  if (!_dirty.empty()) {
+    buildDirty();
+    layout();
+  }
+}
+
+bool UiRoot::wantsFrames() const {
+  return _scheduler.frameRequested() || _scheduler.hasActiveTickers() || _scheduler.hasFrameCallbacks() ||
+         !_dirty.empty();
+}
+
+HitTestResult UiRoot::hitTest(Offset global) const {
+  HitTestResult r;
+  if (auto* box = renderRoot()) box->hitTest(r, global);
+  return r;
+}
+
+bool UiRoot::pointer(const PointerEvent& e) {
+  Offset pos{e.x, e.y};
+  switch (e.phase) {
+    case PointerPhase::Down: {
+      // Pointer events see the layout the user sees.
+      buildDirty();
+      layout();
+      auto hits = hitTest(pos);
+      _pointerPaths[e.pointer] = hits;
+      for (auto& entry : hits.path())
+        if (entry.alive()) entry.box->handleEvent(e, entry.toLocal.apply(pos));
+      _arena.close(e.pointer);
+      _mouse.update(hits, pos);
+      return !hits.path().empty();
+    }
+    case PointerPhase::Move:
+    case PointerPhase::Up:
+    case PointerPhase::Cancel: {
+      auto it = _pointerPaths.find(e.pointer);
+      if (it == _pointerPaths.end()) return false;
+      HitTestResult hits = it->second;
+      if (e.phase != PointerPhase::Move) _pointerPaths.erase(it);
+      // A box may have left the tree since the press (a tap closed its page).
+      for (auto& entry : hits.path())
+        if (entry.alive()) entry.box->handleEvent(e, entry.toLocal.apply(pos));
+      if (e.phase == PointerPhase::Up) _arena.sweep(e.pointer);
+      if (e.phase == PointerPhase::Cancel) _arena.sweep(e.pointer);
+      if (e.phase != PointerPhase::Cancel) _mouse.update(hitTest(pos), pos);
+      return true;
+    }
+    case PointerPhase::Hover: {
+      _lastHover = pos;
+      _mouse.update(hitTest(pos), pos);
+      return false;
+    }
+    case PointerPhase::Scroll: {
+      auto hits = hitTest(pos);
+      for (auto& entry : hits.path())
+        if (entry.alive() && entry.box->handleScroll(e, entry.toLocal.apply(pos))) return true;
+      return false;
+    }
+  }
+  return false;
+}
+
+bool UiRoot::key(const KeyEvent& e) { return _focus.dispatchKey(e); }
+
+void UiRoot::text(const std::string& utf8) { _focus.dispatchText(utf8); }
+
+void UiRoot::focusChanged(bool focused) {
+  // Keys released while the window had no focus never came up.
+  if (!focused) _focus.clearHeldKeys();
+}
+
+void UiRoot::visitElements(const std::function<void(Element&)>& fn) const {
+  if (!_rootElement) return;
+  std::vector<Element*> stack{_rootElement.get()};
+  while (!stack.empty()) {
+    Element* e = stack.back();
+    stack.pop_back();
+    fn(*e);
+    std::vector<Element*> kids;
+    e->visitChildren([&](Element& c) { kids.push_back(&c); });
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+}  // namespace engine::ui

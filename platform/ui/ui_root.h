@@ -1,0 +1,93 @@
+#pragma once
+// The root of a UI tree and its frame pipeline. Each frame runs, in order:
+// input (delivered as it comes), timers and microtasks, tickers, the
+// per-frame callbacks (the game update), the build of dirty elements, layout,
+// paint and the post-frame callbacks. It is the AppRoot that the game hands
+// to engine::runApp.
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/embed/app_root.h"
+#include "platform/ui/element.h"
+#include "platform/ui/focus.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/render_box.h"
+#include "platform/ui/scheduler.h"
+
+namespace engine::ui {
+
+// What the screen is: its size, the insets the system keeps (0 on the
+// desktop) and the pixel ratio.
+struct ScreenMetrics {
+  Size size;
+  EdgeInsets padding;
+  double devicePixelRatio = 1;
+  bool operator==(const ScreenMetrics&) const = default;
+  bool isPortrait() const { return size.height > size.width; }
+  // The nearest metrics (a docked pane has its own), or the root's.
+  static ScreenMetrics of(BuildContext& c);
+};
+
+class UiRoot : public AppRoot {
+ public:
+  UiRoot();
+  ~UiRoot() override;
+  UiRoot(const UiRoot&) = delete;
+  UiRoot& operator=(const UiRoot&) = delete;
+  // The UI of the game (the last one made that still lives).
+  static UiRoot* current();
+
+  void setView(V view);
+  Element* rootElement() const { return _rootElement.get(); }
+  RenderBox* renderRoot() const { return _rootElement ? _rootElement->renderBox() : nullptr; }
+  Size viewSize() const { return _size; }
+
+  // ---- AppRoot
+  void resize(int width, int height, double devicePixelRatio) override;
+  void frame(double dt, Duration timestamp) override;
+  void paint(PixelTarget& target) override;
+  bool pointer(const PointerEvent& e) override;
+  bool key(const KeyEvent& e) override;
+  void text(const std::string& utf8) override;
+  void focusChanged(bool focused) override;
+  bool wantsFrames() const override;
+
+  // ---- pipeline steps (frame runs them all)
+  void buildDirty();
+  void layout();
+  bool hasDirtyElements() const { return !_dirty.empty(); }
+
+  HitTestResult hitTest(Offset global) const;
+  FocusManager& focus() { return _focus; }
+  GestureArena& gestures() { return _arena; }
+  FrameScheduler& scheduler() { return _scheduler; }
+  void requestFrame();
+  void scheduleBuildFor(Element* e);
+  void forgetDirty(Element* e);
+
+  // Every element, parents before children.
+  void visitElements(const std::function<void(Element&)>& fn) const;
+
+ private:
+  Size _size{1280, 720};
+  double _dpr = 1;
+  V _appView;
+  std::unique_ptr<Element> _rootElement;
+  std::vector<Element*> _dirty;
+  bool _building = false;
+  FocusManager _focus;
+  GestureArena _arena;
+  FrameScheduler _scheduler;
+  MouseTracker _mouse;
+  std::map<int, HitTestResult> _pointerPaths;
+  Offset _lastHover{-1, -1};
+  UiRoot* _previous = nullptr;
+  void mountRoot();
+};
+
+// True while a text field holds the keyboard focus.
+bool isTextInputFocused();
+
+}  // namespace engine::ui

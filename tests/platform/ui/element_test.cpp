@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/tester.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/text.h"
+
+using namespace engine::ui;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+
+namespace {
+
+std::vector<std::string> gLog;
+
+// A stateful counter that records its life.
+class Counter : public StatefulView {
+ public:
+  explicit Counter(std::string n) : name(std::move(n)) {}
+  std::string name;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class CounterState : public ViewState<Counter> {
+ public:
+  int count = 0;
+  void initState() override { gLog.push_back("init " + view().name); }
+  void dispose() override { gLog.push_back("dispose " + view().name); }
+  V build(BuildContext&) override { return sizedBox(10, 10); }
+};
+std::unique_ptr<ViewStateBase> Counter::createState() const { return std::make_unique<CounterState>(); }
+
+class Other : public StatelessView {
+ public:
+  V build(BuildContext&) const override { return sizedBox(5, 5); }
+};
+
+V counter(const std::string& name, bool withKey = true) {
+  auto c = make<Counter>(name);
+  if (withKey) c->key = name;
+  return c;
+}
+
+class LabelView : public StatefulView {
+ public:
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+struct LabelState : ViewState<LabelView> {
+  std::string shown = "one";
+  int builds = 0;
+  V build(BuildContext&) override {
+    ++builds;
+    return text(shown);
+  }
+};
+std::unique_ptr<ViewStateBase> LabelView::createState() const { return std::make_unique<LabelState>(); }
+
+}  // namespace
+
+TEST(Elements, KeyedStatefulChildrenKeepTheirStateAcrossAReorder) {
+  gLog.clear();
+  Tester t;
+  t.mount(column({counter("a"), counter("b"), counter("c")}));
+  t.stateOf<CounterState>(find::byKey("a")).count = 1;
+  t.stateOf<CounterState>(find::byKey("c")).count = 3;
+  auto* boxOfC = t.find(find::byKey("c")).renderBox();
+
+  t.mount(column({counter("c"), counter("a"), counter("b")}));
+  EXPECT_EQ(t.stateOf<CounterState>(find::byKey("a")).count, 1);
+  EXPECT_EQ(t.stateOf<CounterState>(find::byKey("c")).count, 3);
+  EXPECT_EQ(t.find(find::byKey("c")).renderBox(), boxOfC);
+  // The boxes follow the new order: c is now on top.
+  EXPECT_LT(t.rectOf(find::byKey("c")).top, t.rectOf(find::byKey("a")).top);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"init a", "init b", "init c"}));
+
+  // Dropping one disposes only that one.
+  t.mount(column({counter("c"), counter("b")}));
+  EXPECT_EQ(gLog.back(), "dispose a");
+  EXPECT_EQ(t.stateOf<CounterState>(find::byKey("c")).count, 3);
+}
+
+TEST(Elements, AnUnkeyedChildReplacedByAnotherTypeIsDisposed) {
+  gLog.clear();
+  Tester t;
+  t.mount(column({counter("x", false), counter("y", false)}));
+  // Same type in the same slot: updated in place, state kept.
+  t.mount(column({counter("x2", false), counter("y2", false)}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"init x", "init y"}));
+  // Another type in the first slot: the old state goes.
+  t.mount(column({make<Other>(), counter("y3", false)}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"init x", "init y", "dispose x2"}));
+  // Without keys, a reorder of the same type keeps states by position only.
+  t.mount(column({}));
+  EXPECT_EQ(gLog.back(), "dispose y3");
+}
+
+TEST(Elements, SetStateRebuildsOnTheNextFrameAndIsIgnoredAfterDispose) {
+  Tester t;
+  auto v = keyed("label", make<LabelView>());
+  t.mount(v);
+  auto& s = t.stateOf<LabelState>(find::byKey("label"));
+  s.setState([&] { s.shown = "two"; });
+  s.setState([&] { s.shown = "three"; });
+  EXPECT_TRUE(t.exists(find::text("one")));  // nothing rebuilds before the frame
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("three")));
+  EXPECT_EQ(s.builds, 2);  // two calls, one rebuild
+
+  auto flag = s.mountedFlag();
+  t.mount(sizedBox(1, 1));
+  EXPECT_FALSE(*flag);
+}
+
+TEST(Elements, WatchRebuildsDependantsWhenTheScopedNotifierFires) {
+  Tester t;
+  ValueNotifier<int> level(1);
+  int builds = 0;
+  auto leaf = builder([&](BuildContext& c) {
+    ++builds;
+    auto* n = c.watch<ValueNotifier<int>>();
+    return text("level " + std::to_string(n ? n->value() : -1));
+  });
+  t.mount(make<NotifierScope<ValueNotifier<int>>>(&level, column({leaf})));
+  EXPECT_TRUE(t.exists(find::text("level 1")));
+  level.setValue(4);
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("level 4")));
+  EXPECT_EQ(builds, 2);
+  // Outside any scope the lookup finds nothing.
+  t.mount(builder([](BuildContext& c) { return text(c.watch<ValueNotifier<int>>() ? "found" : "none"); }));
+  EXPECT_TRUE(t.exists(find::text("none")));
+  EXPECT_EQ(level.listenerCount(), 0u);  // the scope let go of it
+}
+
+TEST(Elements, ValueScopeNotifiesOnlyWhenTheValueDiffers) {
+  Tester t;
+  int builds = 0;
+  auto leaf = builder([&](BuildContext& c) {
+    ++builds;
+    return text(std::to_string(*ValueScope<int>::maybeOf(c)));
+  });
+  t.mount(make<ValueScope<int>>(7, leaf));
+  t.mount(make<ValueScope<int>>(7, leaf));
+  EXPECT_EQ(builds, 1);
+  t.mount(make<ValueScope<int>>(8, leaf));
+  EXPECT_EQ(builds, 2);
+  EXPECT_TRUE(t.exists(find::text("8")));
+}
+
+TEST(Elements, ListenableBuilderFollowsItsNotifierAndLetsGoOnDispose) {
+  Tester t;
+  ValueNotifier<std::string> name("Ada");
+  t.mount(valueListenableBuilder<std::string>(&name, [](BuildContext&, const std::string& v) { return text(v); }));
+  name.setValue("Grace");
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Grace")));
+  t.mount(sizedBox(1, 1));
+  EXPECT_EQ(name.listenerCount(), 0u);
+}
+
+TEST(Elements, AGlobalKeyReachesItsState) {
+  Tester t;
+  GlobalKey<CounterState> key("leave-scope");
+  auto c = make<Counter>("g");
+  c->key = key;
+  t.mount(padding(EdgeInsets::all(4), c));
+  ASSERT_NE(key.currentState(), nullptr);
+  key.currentState()->count = 9;
+  t.mount(padding(EdgeInsets::all(8), c));
+  EXPECT_EQ(key.currentState()->count, 9);
+  t.mount(sizedBox(1, 1));
+  EXPECT_EQ(key.currentState(), nullptr);
+}
+
+TEST(Notifiers, ListenersAddedOrRemovedDuringANotification) {
+  ChangeNotifier n;
+  std::vector<int> calls;
+  ListenerId second = 0;
+  n.addListener([&] {
+    calls.push_back(1);
+    n.removeListener(second);
+    n.addListener([&] { calls.push_back(3); });
+  });
+  second = n.addListener([&] { calls.push_back(2); });
+  n.notifyListeners();
+  EXPECT_EQ(calls, (std::vector<int>{1}));
+  calls.clear();
+  n.notifyListeners();
+  EXPECT_EQ(calls, (std::vector<int>{1, 3}));
+}
+
+TEST(Notifiers, ANotifierDestroyedByItsListenerStopsSafely) {
+  auto n = std::make_unique<ChangeNotifier>();
+  int after = 0;
+  n->addListener([&] { n.reset(); });
+  n->addListener([&] { ++after; });
+  n->notifyListeners();
+  EXPECT_EQ(n, nullptr);
+  EXPECT_EQ(after, 0);
+}

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/testing/tester.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/text.h"
+
+using namespace engine::ui;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+
+namespace {
+
+V box(const std::string& k, double w = NAN, double h = NAN) { return keyed(k, make<ConstrainedBox>(Constraints::tightFor(w, h), nullptr)); }
+
+struct LayoutCase {
+  const char* name;
+  Size screen;
+  std::function<V()> view;
+  std::vector<std::pair<std::string, Rect>> expected;
+};
+
+}  // namespace
+
+TEST(Layout, ConstraintsGoDownAndSizesComeUp) {
+  const std::vector<LayoutCase> cases = {
+      {"flex 5 and 7 with a gap of 8 split the row", {1016, 100},
+       [] {
+         return row({expanded(box("five"), 5), expanded(box("seven"), 7)},
+                    {.cross = CrossAxisAlignment::stretch, .gap = 8});
+       },
+       {{"five", Rect::fromLTWH(0, 0, 420, 100)}, {"seven", Rect::fromLTWH(428, 0, 588, 100)}}},
+      {"a fixed child takes its size first, the flexible ones share the rest", {300, 50},
+       [] { return row({box("fixed", 100, 20), expanded(box("rest")), expanded(box("rest2"))}); },
+       {{"fixed", Rect::fromLTWH(0, 15, 100, 20)}, {"rest", Rect::fromLTWH(100, 25, 100, 0)},
+        {"rest2", Rect::fromLTWH(200, 25, 100, 0)}}},
+      {"column spaced between", {100, 300},
+       [] {
+         return column({box("top", 40, 50), box("bottom", 40, 50)},
+                       {.main = MainAxisAlignment::spaceBetween, .cross = CrossAxisAlignment::start});
+       },
+       {{"top", Rect::fromLTWH(0, 0, 40, 50)}, {"bottom", Rect::fromLTWH(0, 250, 40, 50)}}},
+      {"a column at most 560 wide is centred on a wide screen", {1280, 720},
+       [] { return center(maxWidth(560, column({box("wide", kInfinity, 52)}, {.cross = CrossAxisAlignment::stretch, .size = MainAxisSize::min}))); },
+       {{"wide", Rect::fromLTWH(360, 334, 560, 52)}}},
+      {"and fills a narrow one", {400, 720},
+       [] { return center(maxWidth(560, column({box("wide", kInfinity, 52)}, {.cross = CrossAxisAlignment::stretch, .size = MainAxisSize::min}))); },
+       {{"wide", Rect::fromLTWH(0, 334, 400, 52)}}},
+      {"wrap breaks into runs with spacing", {250, 200},
+       [] {
+         return align(Alignment::topLeft(), wrap({box("a", 100, 30), box("b", 100, 40), box("c", 100, 30)},
+                                                 {.spacing = 10, .runSpacing = 5}));
+       },
+       {{"a", Rect::fromLTWH(0, 0, 100, 30)}, {"b", Rect::fromLTWH(110, 0, 100, 40)},
+        {"c", Rect::fromLTWH(0, 45, 100, 30)}}},
+      {"padding deflates the constraints and inflates the size", {200, 200},
+       [] { return align(Alignment::topLeft(), padding(EdgeInsets::only(10, 20, 30, 40), box("in", 50, 50))); },
+       {{"in", Rect::fromLTWH(10, 20, 50, 50)}}},
+      {"stack places positioned children by their edges", {300, 200},
+       [] {
+         return stack({box("base", 300, 200), positioned({.right = 10, .bottom = 20, .width = 50, .height = 30}, box("corner")),
+                       positioned(PositionedSpec::fill(5), box("fill"))});
+       },
+       {{"base", Rect::fromLTWH(0, 0, 300, 200)}, {"corner", Rect::fromLTWH(240, 150, 50, 30)},
+        {"fill", Rect::fromLTWH(5, 5, 290, 190)}}},
+      {"a grid of 4 columns with spacing", {410, 400},
+       [] {
+         std::vector<V> cells;
+         for (int i = 0; i < 6; ++i) cells.push_back(box("cell" + std::to_string(i)));
+         return align(Alignment::topLeft(), sizedBox(410, NAN, grid(cells, {.columns = 4, .mainSpacing = 6, .crossSpacing = 10})));
+       },
+       {{"cell0", Rect::fromLTWH(0, 0, 95, 95)}, {"cell3", Rect::fromLTWH(315, 0, 95, 95)},
+        {"cell5", Rect::fromLTWH(105, 101, 95, 95)}}},
+      {"aspect ratio from the width", {300, 400},
+       [] { return align(Alignment::topLeft(), sizedBox(300, NAN, aspectRatio(1.5, box("r")))); },
+       {{"r", Rect::fromLTWH(0, 0, 300, 200)}}},
+      {"a layout builder sees the constraints it is given", {640, 480},
+       [] {
+         return layoutBuilder([](BuildContext&, const Constraints& c) {
+           return c.maxWidth >= 600 ? box("wide-layout", 10, 10) : box("narrow-layout", 10, 10);
+         });
+       },
+       {{"wide-layout", Rect::fromLTWH(0, 0, 640, 480)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tester t(c.screen);
+    t.mount(c.view());
+    for (const auto& [key, rect] : c.expected) {
+      Rect got = t.rectOf(find::byKey(key));
+      EXPECT_NEAR(got.left, rect.left, 0.01) << key;
+      EXPECT_NEAR(got.top, rect.top, 0.01) << key;
+      EXPECT_NEAR(got.width(), rect.width(), 0.01) << key;
+      EXPECT_NEAR(got.height(), rect.height(), 0.01) << key;
+    }
+  }
+}
+
+TEST(Layout, ALayoutBuilderRebuildsWhenTheSpaceChanges) {
+  Tester t({640, 480});
+  auto v = layoutBuilder([](BuildContext&, const Constraints& c) {
+    return c.maxWidth >= 600 ? keyed("wide", sizedBox(1, 1)) : keyed("narrow", sizedBox(1, 1));
+  });
+  t.mount(v);
+  EXPECT_TRUE(t.exists(find::byKey("wide")));
+  t.resize({500, 480});
+  EXPECT_TRUE(t.exists(find::byKey("narrow")));
+  EXPECT_FALSE(t.exists(find::byKey("wide")));
+}
+
+TEST(Layout, TextEllipsisAfterMaxLines) {
+  Tester t({800, 600});
+  const std::string longText =
+      "The forge glows at night while the smiths hammer rune after rune into the blades of the hunters who "
+      "come down from the hills";
+  TextOptions two;
+  two.maxLines = 2;
+  two.overflow = TextOverflow::ellipsis;
+  two.style.fontSize = 16;
+  TextOptions free = two;
+  free.maxLines.reset();
+  t.mount(align(Alignment::topLeft(),
+                sizedBox(200, NAN, column({keyed("cut", text(longText, two)), keyed("whole", text(longText, free))},
+                                          {.cross = CrossAxisAlignment::start}))));
+  auto* cut = dynamic_cast<RenderParagraph*>(t.find(find::byKey("cut")).renderBox());
+  auto* whole = dynamic_cast<RenderParagraph*>(t.find(find::byKey("whole")).renderBox());
+  ASSERT_TRUE(cut && whole);
+  EXPECT_EQ(cut->lineCount(), 2);
+  EXPECT_TRUE(cut->didOverflow());
+  EXPECT_GT(whole->lineCount(), 2);
+  EXPECT_FALSE(whole->didOverflow());
+  EXPECT_LE(cut->size().width, 200);
+  EXPECT_LT(cut->size().height, whole->size().height);
+  // Short text takes only the width it needs.
+  t.mount(align(Alignment::topLeft(), keyed("short", text("Hi", two))));
+  EXPECT_LT(t.rectOf(find::byKey("short")).width(), 40);
+}
+
+TEST(Layout, HitsFollowTransformsAndSkipOffstage) {
+  Tester t({400, 400});
+  int taps = 0;
+  auto target = onTap(sizedBox(100, 100, coloredBox(0xFFFF0000)), [&] { ++taps; });
+  t.mount(align(Alignment::topLeft(), padding(EdgeInsets::only(100, 100), scale(2, target))));
+  // Scaled about its centre (150,150): it now covers 50..250.
+  t.tapAt({60, 60});
+  t.pump(engine::milliseconds(400));
+  EXPECT_EQ(taps, 1);
+  t.tapAt({260, 260});
+  t.pump(engine::milliseconds(400));
+  EXPECT_EQ(taps, 1);
+  t.mount(offstage(true, target));
+  t.tapAt({50, 50});
+  EXPECT_EQ(taps, 1);
+}
