@@ -1,8 +1,8 @@
 #pragma once
 // Key events of the game layer and the key-handler role.
 //
-// Keys are logical: the windowing system's key symbol with letters folded to
-// lower case, so Shift+W and W are the same walk key. Handlers are offered an
+// Keys are the UI kit's logical keys: letters folded to lower case, so
+// Shift+W and W are the same walk key. Handlers are offered an
 // event front to back (as taps are) with the set of keys held after it;
 // returning false stops the event there and marks it handled, returning true
 // passes it on (and, when every handler passes, to the UI around the game).
@@ -11,44 +11,18 @@
 #include <string>
 
 #include "platform/embed/app_root.h"
+#include "platform/ui/keys.h"
 
 namespace engine::e2d {
 
-struct LogicalKey {
-  uint32_t id = 0;
-  constexpr auto operator<=>(const LogicalKey&) const = default;
+using ui::LogicalKey;
+namespace keys = ui::keys;
 
-  // Folds ASCII and Latin-1 capitals to lower case.
-  static constexpr LogicalKey fromKeyval(uint32_t keyval) {
-    if (keyval >= 'A' && keyval <= 'Z') return {keyval + 32};
-    if (keyval >= 0xC0 && keyval <= 0xDE && keyval != 0xD7) return {keyval + 32};
-    return {keyval};
-  }
-  static constexpr LogicalKey character(char c) { return fromKeyval(static_cast<unsigned char>(c)); }
-
-  static constexpr LogicalKey arrowLeft() { return {0xff51}; }
-  static constexpr LogicalKey arrowUp() { return {0xff52}; }
-  static constexpr LogicalKey arrowRight() { return {0xff53}; }
-  static constexpr LogicalKey arrowDown() { return {0xff54}; }
-  static constexpr LogicalKey space() { return {0x20}; }
-  static constexpr LogicalKey enter() { return {0xff0d}; }
-  static constexpr LogicalKey escape() { return {0xff1b}; }
-  static constexpr LogicalKey tab() { return {0xff09}; }
-  static constexpr LogicalKey backspace() { return {0xff08}; }
-  static constexpr LogicalKey shiftLeft() { return {0xffe1}; }
-  static constexpr LogicalKey shiftRight() { return {0xffe2}; }
-  static constexpr LogicalKey controlLeft() { return {0xffe3}; }
-  static constexpr LogicalKey controlRight() { return {0xffe4}; }
-  static constexpr LogicalKey metaLeft() { return {0xffe7}; }
-  static constexpr LogicalKey metaRight() { return {0xffe8}; }
-  static constexpr LogicalKey altLeft() { return {0xffe9}; }
-  static constexpr LogicalKey altRight() { return {0xffea}; }
-  // Top-row digit, respectively keypad digit, 0..9.
-  static constexpr LogicalKey digit(int d) { return {uint32_t('0' + d)}; }
-  static constexpr LogicalKey numpad(int d) { return {uint32_t(0xffb0 + d)}; }
+struct LogicalKeyLess {
+  constexpr bool operator()(LogicalKey a, LogicalKey b) const { return a.keyval < b.keyval; }
 };
+using KeySet = std::set<LogicalKey, LogicalKeyLess>;
 
-using KeySet = std::set<LogicalKey>;
 
 enum class KeyEventType { down, repeat, up };
 
@@ -67,7 +41,7 @@ struct KeyboardEvent {
     k.type = e.phase == KeyPhase::Down ? KeyEventType::down
              : e.phase == KeyPhase::Repeat ? KeyEventType::repeat
                                            : KeyEventType::up;
-    k.key = LogicalKey::fromKeyval(e.keyval);
+    k.key = LogicalKey::of(e.keyval);
     k.character = e.character;
     k.control = e.control;
     k.shift = e.shift;

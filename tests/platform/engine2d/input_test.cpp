@@ -232,22 +232,22 @@ TEST(Keyboard, HandlersRunFrontToBackUntilOneStopsAndSeeTheHeldKeys) {
   // A second down of a held key is a repeat; a second held key adds to the set.
   log->clear();
   h.game->handleKey(key(KeyEventType::down, LogicalKey::character('w')));
-  h.game->handleKey(key(KeyEventType::down, LogicalKey::arrowLeft()));
+  h.game->handleKey(key(KeyEventType::down, keys::arrowLeft));
   EXPECT_EQ(*log, Log({"front:repeat:1", "back:repeat:1", "front:down:2", "back:down:2"}));
-  EXPECT_TRUE(h.game->keysPressed().count(LogicalKey::arrowLeft()));
+  EXPECT_TRUE(h.game->keysPressed().count(keys::arrowLeft));
   // The set given with an up no longer holds that key.
   log->clear();
-  h.game->handleKey(key(KeyEventType::up, LogicalKey::fromKeyval('W')));  // Shift+W is W
+  h.game->handleKey(key(KeyEventType::up, LogicalKey::of('W')));  // Shift+W is W
   EXPECT_EQ(*log, Log({"front:up:1", "back:up:1"}));
   // A handler that returns false stops the key and marks it handled.
   front->pass = false;
   log->clear();
-  EXPECT_TRUE(h.game->handleKey(key(KeyEventType::down, LogicalKey::space())));
+  EXPECT_TRUE(h.game->handleKey(key(KeyEventType::down, keys::space)));
   EXPECT_EQ(*log, Log({"front:down:2"}));
   // Focus loss releases everything; an up that follows is not ours.
   h.game->clearHeldKeys();
   EXPECT_TRUE(h.game->keysPressed().empty());
   log->clear();
-  EXPECT_FALSE(h.game->handleKey(key(KeyEventType::up, LogicalKey::space())));
+  EXPECT_FALSE(h.game->handleKey(key(KeyEventType::up, keys::space)));
   EXPECT_TRUE(log->empty());
 }

@@ -1,0 +1,119 @@
+#include "platform/engine2d/game_view.h"
+
+#include "platform/gfx/canvas.h"
+#include "platform/ui/scheduler.h"
+
+namespace engine::e2d {
+
+namespace {
+
+class GameBoxView : public ui::BoxView {
+ public:
+  std::shared_ptr<Game> game;
+  std::function<void()> onPressed;
+  std::unique_ptr<ui::RenderBox> createRenderBox() const override {
+    auto box = std::make_unique<RenderGameBox>(game);
+    box->onPressed = onPressed;
+    return box;
+  }
+  void updateRenderBox(ui::RenderBox& box) const override {
+    auto& g = static_cast<RenderGameBox&>(box);
+    g.setGame(game);
+    g.onPressed = onPressed;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ui::ViewStateBase> GameView::createState() const { return std::make_unique<GameViewElement>(); }
+
+void GameViewElement::initState() {
+  _game = view().game;
+  if (auto* s = ui::FrameScheduler::current()) {
+    _frameCallback = s->addFrameCallback([this](double dt) { tick(dt); });
+    s->requestFrame();
+  }
+}
+
+void GameViewElement::didUpdateView(const GameView& old) {
+  if (old.game == view().game) return;
+  if (_game) _game->detach();
+  _game = view().game;  // attached by its box at the next layout
+}
+
+void GameViewElement::dispose() {
+  if (_frameCallback) {
+    if (auto* s = ui::FrameScheduler::current()) s->removeFrameCallback(_frameCallback);
+    _frameCallback = 0;
+  }
+  if (_game) _game->detach();
+}
+
+void GameViewElement::tick(double dt) {
+  if (!_game || !_game->isAttached()) return;
+  _game->tick(dt);
+  // The world moves every frame, so the game always wants the next one.
+  if (auto* s = ui::FrameScheduler::current()) s->requestFrame();
+}
+
+ui::KeyEventResult GameViewElement::onKey(const KeyEvent& e) {
+  if (!_game) return ui::KeyEventResult::ignored;
+  return _game->handleKey(KeyboardEvent::fromView(e)) ? ui::KeyEventResult::handled
+                                                       : ui::KeyEventResult::ignored;
+}
+
+ui::V GameViewElement::build(ui::BuildContext&) {
+  auto box = ui::make<GameBoxView>();
+  box->game = _game;
+  ui::FocusNode* node = &focusNode();
+  box->onPressed = [node] { node->requestFocus(); };
+  auto focus = ui::make<ui::Focus>(box, node);
+  focus->autofocus = view().autofocus;
+  focus->onKeyEvent = [this](ui::FocusNode&, const KeyEvent& e) { return onKey(e); };
+  std::weak_ptr<const bool> alive = mountedFlag();
+  focus->onFocusChange = [this, alive](bool has) {
+    auto a = alive.lock();
+    if (!has && a && *a && _game) _game->clearHeldKeys();
+  };
+  return focus;
+}
+
+void RenderGameBox::setGame(std::shared_ptr<Game> game) {
+  if (game == _game) return;
+  _game = std::move(game);
+  markNeedsLayout();
+}
+
+ui::Size RenderGameBox::performLayout(const ui::Constraints& c) {
+  ui::Size s = c.biggest();
+  if (_game) {
+    Vector2 v{s.width, s.height};
+    if (!_game->isAttached()) {
+      _game->attach(v);
+    } else if (_game->size() != v) {
+      _game->resize(v);
+    }
+  }
+  return s;
+}
+
+void RenderGameBox::paint(ui::PaintContext& ctx, ui::Offset origin) {
+  if (!_game || !_game->isMounted()) return;
+  auto& canvas = ctx.canvas;
+  canvas.save();
+  canvas.translate(origin.x, origin.y);
+  canvas.clipRect(Rect::fromLTWH(0, 0, size().width, size().height));
+  _game->renderTree(canvas);
+  canvas.restore();
+}
+
+void RenderGameBox::handleEvent(const PointerEvent& e, ui::Offset local) {
+  if (!_game) return;
+  if (e.phase == PointerPhase::Down && onPressed) onPressed();
+  PointerEvent inBox = e;
+  inBox.x = local.x;
+  inBox.y = local.y;
+  _game->handlePointer(inBox);
+}
+
+}  // namespace engine::e2d

@@ -1,0 +1,68 @@
+#pragma once
+// A game inside the UI: the view that hosts a `Game` in a box of the layout.
+//
+// The box attaches the game with its size on its first layout (and passes
+// later sizes on), draws the game's tree clipped to itself, and hands its
+// pointers to the game in box coordinates. The state owns the focus node
+// through which the game gets keys (a key no game handler stops goes on to
+// the UI), ticks the game once per frame with the frame time, releases held
+// keys when the focus leaves and detaches the game when it is disposed.
+#include <memory>
+
+#include "platform/engine2d/game.h"
+#include "platform/ui/focus.h"
+#include "platform/ui/render_box.h"
+
+namespace engine::e2d {
+
+class GameView : public ui::StatefulView {
+ public:
+  explicit GameView(std::shared_ptr<Game> game, bool autofocus = true)
+      : game(std::move(game)), autofocus(autofocus) {}
+  std::shared_ptr<Game> game;
+  bool autofocus;
+  // A node owned by the caller; the state makes its own when none is given.
+  ui::FocusNode* focusNode = nullptr;
+  std::unique_ptr<ui::ViewStateBase> createState() const override;
+};
+
+class GameViewElement : public ui::ViewState<GameView> {
+ public:
+  void initState() override;
+  void didUpdateView(const GameView& old) override;
+  void dispose() override;
+  ui::V build(ui::BuildContext& context) override;
+
+  ui::FocusNode& focusNode() { return view().focusNode ? *view().focusNode : _ownNode; }
+  Game* game() const { return _game.get(); }
+  // One frame of the game (the scheduler's frame callback).
+  void tick(double dt);
+
+ private:
+  ui::KeyEventResult onKey(const KeyEvent& e);
+  std::shared_ptr<Game> _game;
+  ui::FocusNode _ownNode{"game-view"};
+  int _frameCallback = 0;
+};
+
+// The box that draws the game and takes its pointers.
+class RenderGameBox : public ui::RenderBox {
+ public:
+  explicit RenderGameBox(std::shared_ptr<Game> game) : _game(std::move(game)) {}
+  void setGame(std::shared_ptr<Game> game);
+  Game* game() const { return _game.get(); }
+  // Asked for on a press, so that keys follow the pointer into the game.
+  std::function<void()> onPressed;
+
+  void paint(ui::PaintContext& ctx, ui::Offset origin) override;
+  bool hitTestSelf(ui::Offset) override { return true; }
+  void handleEvent(const PointerEvent& e, ui::Offset local) override;
+
+ protected:
+  ui::Size performLayout(const ui::Constraints& c) override;
+
+ private:
+  std::shared_ptr<Game> _game;
+};
+
+}  // namespace engine::e2d

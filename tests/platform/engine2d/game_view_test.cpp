@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "e2d_support.h"
+#include "platform/engine2d/game_view.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/layout.h"
+
+using namespace e2dtest;
+using engine::milliseconds;
+using engine::testing::Tester;
+namespace ui = engine::ui;
+
+namespace {
+
+class Counter : public Component {
+ public:
+  std::vector<double> dts;
+  void update(double dt) override { dts.push_back(dt); }
+};
+
+class Walker : public PositionComponent, public TapCallbacks, public KeyboardHandler {
+ public:
+  Walker() : PositionComponent({0, 0}, {20, 20}) {}
+  std::vector<Vector2> taps;
+  std::vector<size_t> heldCounts;
+  bool passKeys = false;
+  void onTapDown(TapDownEvent& e) override {
+    taps.push_back(e.localPosition);
+    e.stopPropagation();
+  }
+  bool onKeyEvent(const KeyboardEvent&, const KeySet& held) override {
+    heldCounts.push_back(held.size());
+    return passKeys;
+  }
+};
+
+struct Hosted {
+  std::shared_ptr<Game> game = std::make_shared<Game>();
+  std::shared_ptr<Counter> counter = std::make_shared<Counter>();
+  std::shared_ptr<Walker> walker = std::make_shared<Walker>();
+  Tester t{{400, 300}};
+  Hosted() {
+    game->world().add(counter);
+    game->world().add(walker);
+    game->camera().viewfinder.anchor = Anchor::topLeft();  // world = box coordinates
+    auto view = ui::make<GameView>(game);
+    view->key = "game-view";
+    // Inset by 40, 30 so box and window coordinates differ.
+    t.mount(ui::padding(ui::EdgeInsets::only(40, 30, 0, 0), view));
+    t.pump(milliseconds(16));
+  }
+};
+
+}  // namespace
+
+TEST(GameView, AttachesWithItsBoxSizeAndTicksEveryFrame) {
+  Hosted h;
+  EXPECT_TRUE(h.game->isMounted());
+  EXPECT_EQ(h.game->size(), Vector2(360, 270));
+  EXPECT_EQ(h.game->camera().viewport.size, Vector2(360, 270));
+  size_t before = h.counter->dts.size();
+  h.t.pump(milliseconds(16));
+  h.t.pump(milliseconds(20));
+  ASSERT_EQ(h.counter->dts.size(), before + 2);
+  EXPECT_NEAR(h.counter->dts.back(), 0.020, 1e-9);
+  h.t.resize({500, 300});
+  h.t.pump(milliseconds(16));
+  EXPECT_EQ(h.game->size(), Vector2(460, 270));
+}
+
+TEST(GameView, PointersArriveInBoxCoordinatesAndFocusTheGameForKeys) {
+  Hosted h;
+  h.t.tapAt({40 + 5, 30 + 7});
+  ASSERT_EQ(h.walker->taps.size(), 1u);
+  EXPECT_EQ(h.walker->taps[0], Vector2(5, 7));
+
+  // A handler that stops the key makes it handled for the UI.
+  EXPECT_TRUE(h.t.sendKey('w', engine::KeyPhase::Down, "w"));
+  EXPECT_EQ(h.walker->heldCounts, std::vector<size_t>({1}));
+  EXPECT_EQ(h.game->keysPressed().size(), 1u);
+  // One that passes leaves it unused.
+  h.walker->passKeys = true;
+  EXPECT_FALSE(h.t.sendKey('w', engine::KeyPhase::Up, "w"));
+  EXPECT_TRUE(h.game->keysPressed().empty());
+}
+
+TEST(GameView, LosingTheFocusReleasesHeldKeysAndDisposalDetaches) {
+  Hosted h;
+  h.t.tapAt({45, 35});
+  h.t.sendKey(engine::ui::keys::arrowLeft.keyval);
+  ASSERT_EQ(h.game->keysPressed().size(), 1u);
+  auto& state = h.t.stateOf<GameViewElement>(engine::testing::find::byKey("game-view"));
+  state.focusNode().unfocus();
+  h.t.pump(milliseconds(16));
+  EXPECT_TRUE(h.game->keysPressed().empty());
+
+  h.t.mount(ui::padding(ui::EdgeInsets::all(0), nullptr));
+  h.t.pump(milliseconds(16));
+  EXPECT_FALSE(h.game->isAttached());
+  EXPECT_FALSE(h.walker->isMounted());
+}
