@@ -99,6 +99,8 @@ class Component : public std::enable_shared_from_this<Component> {
   // when the transform cannot be inverted.
   virtual std::optional<Vector2> parentToLocal(Vector2 point) const { return point; }
   virtual Vector2 localToParent(Vector2 point) const { return point; }
+  // Cheaper than a dynamic_cast in the per-frame walks up the tree.
+  virtual const class PositionComponent* asPositioned() const { return nullptr; }
   // A world: the root of world coordinates.
   virtual bool isWorld() const { return false; }
   // False for components drawn by someone else (a world is drawn by its camera).

@@ -57,7 +57,7 @@ Rect PositionComponent::toRect() const {
 Matrix PositionComponent::absoluteTransform() const {
   Matrix m = transformMatrix();
   for (const Component* c = parent(); c && !c->isWorld(); c = c->parent()) {
-    if (auto* p = dynamic_cast<const PositionComponent*>(c)) m = p->transformMatrix() * m;
+    if (auto* p = c->asPositioned()) m = p->transformMatrix() * m;
   }
   return m;
 }

@@ -23,6 +23,8 @@ class PositionComponent : public Component {
   double width() const { return size.x; }
   double height() const { return size.y; }
 
+  const PositionComponent* asPositioned() const override { return this; }
+
   // Local space to the parent's space.
   Matrix transformMatrix() const;
   std::optional<Vector2> parentToLocal(Vector2 point) const override;
