@@ -1,0 +1,13 @@
+#pragma once
+// The server copies a move start's sequence number into the move rejections
+// it produced, so the client can tell which request a refusal answers.
+#include <vector>
+
+#include "sim/event.h"
+#include "sim/intent_movement.h"
+
+namespace vorthune::move_rejection_filter {
+
+std::vector<SimEventPtr> stampMoveRejections(const std::vector<SimEventPtr>& events, const MoveStartIntent& intent);
+
+}  // namespace vorthune::move_rejection_filter
