@@ -73,7 +73,9 @@ class RichTextBox : public BoxView {
   TextStyle style;  // already merged with the inherited one
   TextOptions options;
   std::string plain;
-  const std::string* findableText() const override { return &plain; }
+  // Set on text that no Text view above already names (an edited line).
+  bool findable = false;
+  const std::string* findableText() const override { return findable ? &plain : nullptr; }
   std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderParagraph>(); }
   void updateRenderBox(RenderBox& b) const override;
 };

@@ -1,0 +1,123 @@
+#pragma once
+// The control kit on top of the boxes: filled, outlined, text and icon
+// buttons (disabled, busy), switch, slider with divisions, progress bar,
+// spinner, tabs and the text field.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/editable_text.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/theme.h"
+
+namespace engine::ui {
+
+enum class ButtonKind { filled, outlined, text, icon };
+
+struct ButtonOptions {
+  ButtonKind kind = ButtonKind::filled;
+  std::string label;
+  std::string icon;  // icon name, may be empty
+  double iconSize = 18;
+  std::function<void()> onPressed;  // null: disabled
+  bool busy = false;                // shows a spinner and ignores presses
+  std::optional<Color> color;       // fill (filled) or border and text (outlined, text)
+  std::optional<Color> foreground;  // text on a filled button
+  std::optional<double> minHeight;  // the theme's when unset (icon buttons: 40)
+  bool expand = false;              // take the full width given
+  std::string tooltip;
+  std::string semanticLabel;        // what finders read on an icon button
+  TextStyle textStyle;
+};
+
+class Button : public StatefulView {
+ public:
+  explicit Button(ButtonOptions o) : options(std::move(o)) {}
+  ButtonOptions options;
+  // A label is found through its text; an icon button by its label for the blind.
+  const std::string* findableText() const override {
+    return options.label.empty() && !options.semanticLabel.empty() ? &options.semanticLabel : nullptr;
+  }
+  bool enabled() const { return options.onPressed && !options.busy; }
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+V button(ButtonOptions o);
+V filledButton(std::string label, std::function<void()> onPressed, ButtonOptions o = {});
+V outlinedButton(std::string label, std::function<void()> onPressed, ButtonOptions o = {});
+V textButton(std::string label, std::function<void()> onPressed, ButtonOptions o = {});
+V iconButton(std::string icon, std::function<void()> onPressed, ButtonOptions o = {});
+
+// ---------------------------------------------------------------- toggles and values
+
+class Switch : public StatelessView {
+ public:
+  Switch(bool v, std::function<void(bool)> f) : value(v), onChanged(std::move(f)) {}
+  bool value;
+  std::function<void(bool)> onChanged;  // null: disabled
+  V build(BuildContext& c) const override;
+};
+inline V toggle(bool value, std::function<void(bool)> onChanged) { return make<Switch>(value, std::move(onChanged)); }
+
+struct SliderOptions {
+  double min = 0, max = 1;
+  int divisions = 0;  // above 0: the value snaps to min + k * (max - min) / divisions
+  std::function<void(double)> onChanged;     // every new position while dragging
+  std::function<void(double)> onChangeEnd;   // once, when the drag or tap ends
+  std::string label;                          // value label shown while dragged
+  double width = NAN;
+};
+
+class Slider : public StatefulView {
+ public:
+  Slider(double v, SliderOptions o) : value(v), options(std::move(o)) {}
+  double value;
+  SliderOptions options;
+  // The value for a position 0..1 along the track, snapped to the divisions.
+  double valueAt(double fraction) const;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+inline V slider(double value, SliderOptions o) { return make<Slider>(value, std::move(o)); }
+
+// Determinate when value is set (0..1), else an endless sweep.
+V progressBar(std::optional<double> value, double height = 6, std::optional<Color> color = {});
+class Spinner : public StatefulView {
+ public:
+  explicit Spinner(double s = 24, std::optional<Color> c = {}) : size(s), color(c) {}
+  double size;
+  std::optional<Color> color;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+inline V spinner(double size = 24, std::optional<Color> color = {}) { return make<Spinner>(size, color); }
+
+// A row of chips; `keyPrefix` + the tab's id is each chip's control key.
+struct TabItem {
+  std::string id;
+  std::string label;
+  std::string icon;
+};
+V tabs(std::vector<TabItem> items, const std::string& selected, std::function<void(const std::string&)> onSelected,
+       const std::string& keyPrefix = "tab-");
+
+// ---------------------------------------------------------------- text field
+
+struct TextFieldOptions : EditableOptions {
+  std::string label;  // above the field
+  bool showCounter = false;
+};
+
+class TextField : public StatelessView {
+ public:
+  TextField(TextEditingController* c, TextFieldOptions o, FocusNode* f = nullptr)
+      : controller(c), focusNode(f), options(std::move(o)) {}
+  TextEditingController* controller;
+  FocusNode* focusNode;
+  TextFieldOptions options;
+  V build(BuildContext& c) const override;
+};
+inline V textField(TextEditingController* controller, TextFieldOptions o = {}, FocusNode* focus = nullptr) {
+  return make<TextField>(controller, std::move(o), focus);
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,228 @@
+#include "platform/ui/scroll.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/gestures.h"
+
+namespace engine::ui {
+
+ScrollController::~ScrollController() {
+  _animSub.cancel();
+  if (_anim) _anim->dispose();
+}
+
+void ScrollController::jumpTo(double offset) {
+  if (_anim) _anim->stop();
+  double o = _hasExtents ? std::clamp(offset, 0.0, _max) : std::max(0.0, offset);
+  if (o == _offset) return;
+  _offset = o;
+  notifyListeners();
+}
+
+Future<void> ScrollController::animateTo(double offset, Duration d, Curve curve) {
+  double from = _offset, to = _hasExtents ? std::clamp(offset, 0.0, _max) : std::max(0.0, offset);
+  if (!_anim) _anim = std::make_unique<AnimationController>(d);
+  _anim->stop();
+  _anim->setValue(0);
+  _animSub = Subscription(_anim.get(), [this, from, to, curve] {
+    double o = lerp(from, to, curve ? curve(_anim->value()) : _anim->value());
+    if (o != _offset) {
+      _offset = o;
+      notifyListeners();
+    }
+  });
+  return _anim->animateTo(1, d);
+}
+
+void ScrollController::setExtents(double maxExtent, double viewport) {
+  maxExtent = std::max(0.0, maxExtent);
+  bool changed = !_hasExtents || maxExtent != _max || viewport != _viewport;
+  _hasExtents = true;
+  _max = maxExtent;
+  _viewport = viewport;
+  double o = std::clamp(_offset, 0.0, _max);
+  if (o != _offset) {
+    _offset = o;
+    changed = true;
+  }
+  if (changed) notifyListeners();
+}
+
+// ---------------------------------------------------------------- viewport
+
+void RenderViewport::listenTo(ScrollController* c) {
+  if (_sub.source() == c) return;
+  _sub = Subscription(c, [this] { markNeedsPaint(); });
+}
+
+Size RenderViewport::performLayout(const Constraints& c) {
+  bool v = axis == Axis::vertical;
+  auto* ch = child();
+  Size mine = c.biggest();
+  if (!ch) return c.smallest();
+  Size s = ch->layout(v ? Constraints{c.minWidth, c.maxWidth, 0, kInfinity} : Constraints{0, kInfinity, c.minHeight, c.maxHeight});
+  if (!std::isfinite(mine.width)) mine.width = s.width;
+  if (!std::isfinite(mine.height)) mine.height = s.height;
+  mine = c.constrain(mine);
+  ch->offset = {};
+  if (controller) {
+    double content = v ? s.height : s.width, view = v ? mine.height : mine.width;
+    controller->setExtents(content - view, view);
+  }
+  return mine;
+}
+
+Matrix RenderViewport::childTransform(const RenderBox& child) const {
+  double o = controller ? controller->offset() : 0;
+  return axis == Axis::vertical ? Matrix::translation(child.offset.x, child.offset.y - o)
+                                : Matrix::translation(child.offset.x - o, child.offset.y);
+}
+
+void RenderViewport::paint(PaintContext& ctx, Offset origin) {
+  auto* ch = child();
+  if (!ch) return;
+  double o = controller ? controller->offset() : 0;
+  ctx.canvas.save();
+  ctx.canvas.clipRect(gfx::Rect::fromLTWH(origin.x, origin.y, size().width, size().height));
+  ch->paint(ctx, axis == Axis::vertical ? origin + Offset{0, -o} : origin + Offset{-o, 0});
+  ctx.canvas.restore();
+}
+
+bool RenderViewport::hitTest(HitTestResult& r, Offset local) {
+  if (!contains(size(), local)) return false;  // nothing scrolled out of view is hit
+  return RenderBox::hitTest(r, local);
+}
+
+bool RenderViewport::handleScroll(const PointerEvent& e, Offset) {
+  if (!controller || controller->maxExtent() <= 0) return false;
+  double d = axis == Axis::vertical ? (e.scrollDy != 0 ? e.scrollDy : e.scrollDx) : (e.scrollDx != 0 ? e.scrollDx : e.scrollDy);
+  controller->jumpTo(controller->offset() + d);
+  return true;
+}
+
+namespace {
+
+class ViewportView : public SingleChildBoxView {
+ public:
+  ViewportView(V c, Axis a, ScrollController* ctl) : axis(a), controller(ctl) { child = std::move(c); }
+  Axis axis;
+  ScrollController* controller;
+  std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderViewport>(); }
+  void updateRenderBox(RenderBox& b) const override {
+    auto& r = static_cast<RenderViewport&>(b);
+    r.axis = axis;
+    r.controller = controller;
+    r.listenTo(controller);
+  }
+};
+
+V draggable(V viewport, Axis axis, ScrollController* c) {
+  GestureCallbacks cb;
+  cb.dragAxis = axis == Axis::vertical ? DragAxis::vertical : DragAxis::horizontal;
+  cb.onDragUpdate = [c, axis](const DragUpdateDetails& d) {
+    c->jumpTo(c->offset() - (axis == Axis::vertical ? d.delta.y : d.delta.x));
+  };
+  return gestureDetector(std::move(viewport), cb, HitBehavior::opaque);
+}
+
+class ScrollViewState : public ViewState<ScrollView> {
+ public:
+  V build(BuildContext&) override {
+    auto* c = view().controller ? view().controller : &_own;
+    const auto& o = view().options;
+    V content = o.padding.horizontal() > 0 || o.padding.vertical() > 0 ? padding(o.padding, view().child) : view().child;
+    return draggable(make<ViewportView>(content, o.axis, c), o.axis, c);
+  }
+
+ private:
+  ScrollController _own;
+};
+
+class LazyListState : public ViewState<LazyList> {
+ public:
+  void initState() override { listen(); }
+  void didUpdateView(const LazyList& old) override {
+    if (old.controller != view().controller) listen();
+  }
+  void dispose() override { _sub.cancel(); }
+  V build(BuildContext&) override {
+    auto* c = ctl();
+    int n = std::max(0, view().itemCount);
+    double extent = std::max(1.0, view().itemExtent);
+    auto builderFn = view().itemBuilder;
+    auto body = layoutBuilder([c, n, extent, builderFn](BuildContext& ctx, const Constraints& k) {
+      double h = k.hasBoundedHeight() ? k.maxHeight : extent * 10;
+      int first = std::clamp(int(std::floor(c->offset() / extent)), 0, n);
+      int last = std::clamp(int(std::ceil((c->offset() + h) / extent)), first, n);
+      std::vector<V> rows;
+      rows.reserve(size_t(last - first));
+      for (int i = first; i < last; ++i) {
+        V item = builderFn ? builderFn(ctx, i) : nullptr;
+        if (!item) continue;
+        rows.push_back(keyed("\x02row-" + std::to_string(i),
+                             positioned({.left = 0, .top = i * extent, .right = 0, .height = extent}, item)));
+      }
+      return make<ViewportView>(sizedBox(NAN, n * extent, stack(rows)), Axis::vertical, c);
+    });
+    return draggable(body, Axis::vertical, c);
+  }
+
+ private:
+  ScrollController* ctl() { return view().controller ? view().controller : &_own; }
+  void listen() {
+    _sub = Subscription(ctl(), [this] { setState(); });
+  }
+  ScrollController _own;
+  Subscription _sub;
+};
+
+class ScrollbarState : public ViewState<Scrollbar> {
+ public:
+  void initState() override { listen(); }
+  void didUpdateView(const Scrollbar& old) override {
+    if (old.controller != view().controller) listen();
+  }
+  void dispose() override { _sub.cancel(); }
+  V build(BuildContext&) override {
+    auto* c = view().controller;
+    double thick = view().thickness;
+    Color thumb = view().thumbColor, track = view().trackColor;
+    auto bar = layoutBuilder([c, thick, thumb, track](BuildContext&, const Constraints& k) -> V {
+      double h = k.hasBoundedHeight() ? k.maxHeight : 0;
+      if (!c || !c->hasExtents() || c->maxExtent() <= 0 || h <= 0) return emptyBox();
+      double vp = c->viewportExtent(), max = c->maxExtent();
+      double len = std::clamp(h * vp / (vp + max), std::min(24.0, h), h);
+      double top = (h - len) * c->offset() / max;
+      GestureCallbacks cb;
+      cb.dragAxis = DragAxis::vertical;
+      cb.onDragUpdate = [c, h, len](const DragUpdateDetails& d) {
+        double room = h - len;
+        if (room > 0) c->jumpTo(c->offset() + d.delta.y * c->maxExtent() / room);
+      };
+      BoxDecoration td;
+      td.color = thumb;
+      td.borderRadius = thick / 2;
+      return stack({coloredBox(track, expandBox()),
+                    positioned({.left = 0, .top = top, .right = 0, .height = len},
+                               keyed("scrollbar-thumb", gestureDetector(decoratedBox(td), cb, HitBehavior::opaque)))});
+    });
+    return stack({positioned({.left = 0, .top = 0, .right = thick + 2, .bottom = 0}, view().child),
+                  positioned({.top = 0, .right = 0, .bottom = 0, .width = thick}, bar)},
+                 {.fit = StackFit::expand});
+  }
+
+ private:
+  void listen() {
+    _sub = Subscription(view().controller, [this] { setState(); });
+  }
+  Subscription _sub;
+};
+
+}  // namespace
+
+std::unique_ptr<ViewStateBase> ScrollView::createState() const { return std::make_unique<ScrollViewState>(); }
+std::unique_ptr<ViewStateBase> LazyList::createState() const { return std::make_unique<LazyListState>(); }
+std::unique_ptr<ViewStateBase> Scrollbar::createState() const { return std::make_unique<ScrollbarState>(); }
+
+}  // namespace engine::ui

@@ -1,0 +1,94 @@
+#pragma once
+// Scrolling: a controller with the offset and extents, a viewport that shows
+// its child through the offset (dragged or wheeled), a lazy list that builds
+// only the rows in view, and a scrollbar whose thumb can be dragged.
+#include <functional>
+#include <memory>
+
+#include "platform/ui/animation.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+
+namespace engine::ui {
+
+class ScrollController : public ChangeNotifier {
+ public:
+  explicit ScrollController(double initial = 0) : _offset(initial) {}
+  ~ScrollController() override;
+  double offset() const { return _offset; }
+  double maxExtent() const { return _max; }
+  double viewportExtent() const { return _viewport; }
+  bool hasExtents() const { return _hasExtents; }
+  // Clamped to 0..maxExtent once the extents are known.
+  void jumpTo(double offset);
+  Future<void> animateTo(double offset, Duration d, Curve curve = curves::easeOutCubic);
+  // The viewport reports what it measured.
+  void setExtents(double maxExtent, double viewport);
+
+ private:
+  double _offset = 0, _max = 0, _viewport = 0;
+  bool _hasExtents = false;
+  std::unique_ptr<AnimationController> _anim;
+  Subscription _animSub;
+};
+
+class RenderViewport : public RenderBox {
+ public:
+  Axis axis = Axis::vertical;
+  ScrollController* controller = nullptr;
+  void paint(PaintContext& ctx, Offset origin) override;
+  Matrix childTransform(const RenderBox& child) const override;
+  bool hitTest(HitTestResult& r, Offset local) override;
+  bool handleScroll(const PointerEvent& e, Offset local) override;
+  void listenTo(ScrollController* c);
+
+ protected:
+  Size performLayout(const Constraints& c) override;
+
+ private:
+  Subscription _sub;
+};
+
+struct ScrollOptions {
+  Axis axis = Axis::vertical;
+  EdgeInsets padding;
+};
+
+// A scroll view over one child; it keeps its own controller when none is given.
+class ScrollView : public StatefulView {
+ public:
+  ScrollView(V c, ScrollController* ctl, ScrollOptions o) : child(std::move(c)), controller(ctl), options(o) {}
+  V child;
+  ScrollController* controller;
+  ScrollOptions options;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+inline V scrollView(V child, ScrollController* controller = nullptr, ScrollOptions o = {}) {
+  return make<ScrollView>(std::move(child), controller, o);
+}
+
+// A list of rows of one height, built only while in view (keyed by index).
+class LazyList : public StatefulView {
+ public:
+  LazyList(int n, double extent, std::function<V(BuildContext&, int)> b, ScrollController* c = nullptr)
+      : itemCount(n), itemExtent(extent), itemBuilder(std::move(b)), controller(c) {}
+  int itemCount;
+  double itemExtent;
+  std::function<V(BuildContext&, int)> itemBuilder;
+  ScrollController* controller;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+// A vertical scrollbar beside the child; the thumb can be dragged.
+class Scrollbar : public StatefulView {
+ public:
+  Scrollbar(ScrollController* c, V ch) : controller(c), child(std::move(ch)) {}
+  ScrollController* controller;
+  V child;
+  double thickness = 8;
+  Color thumbColor = 0xFF9A7A3A;
+  Color trackColor = 0x33000000;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+}  // namespace engine::ui

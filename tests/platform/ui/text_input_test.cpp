@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/tester.h"
+#include "platform/ui/editable_text.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+
+using namespace engine::ui;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+
+namespace {
+
+// The game's own keyboard input: a focus node over the world and a global
+// hotkey handler that, like the HUD, stays quiet while a text field types.
+struct Game {
+  FocusNode node{"game"};
+  std::vector<std::string> keys;
+  V view() {
+    auto f = make<Focus>(sizedBox(200, 200, coloredBox(0xFF103010)), &node);
+    f->onKeyEvent = [this](FocusNode&, const engine::KeyEvent& e) {
+      if (e.phase == engine::KeyPhase::Down) keys.push_back(e.character.empty() ? std::to_string(e.keyval) : e.character);
+      return KeyEventResult::handled;
+    };
+    return f;
+  }
+};
+
+}  // namespace
+
+TEST(TextInput, TypedTextLandsInTheFieldAndNotInTheGame) {
+  // What the tree points at outlives it.
+  Game game;
+  TextEditingController name;
+  std::vector<std::string> hotkeys;
+  Tester t({600, 400});
+  t.root().focus().addGlobalHandler([&](const engine::KeyEvent& e) {
+    if (isTextInputFocused() || e.phase != engine::KeyPhase::Down) return false;
+    if (e.character == "i") {
+      hotkeys.push_back("inventory");
+      return true;
+    }
+    return false;
+  });
+  t.mount(column({game.view(), keyed("chat-input", textField(&name, {}))}));
+  game.node.requestFocus();
+  t.pressKey('w', "w");
+  t.pressKey('i', "i");
+  EXPECT_EQ(game.keys, (std::vector<std::string>{"w"}));
+  EXPECT_EQ(hotkeys, (std::vector<std::string>{"inventory"}));
+  EXPECT_FALSE(isTextInputFocused());
+
+  t.tap(find::byKey("chat-input"));
+  EXPECT_TRUE(isTextInputFocused());
+  t.typeText("wait");
+  t.typeText("ü");
+  EXPECT_EQ(name.text(), "waitü");
+  EXPECT_EQ(game.keys, (std::vector<std::string>{"w"}));
+  EXPECT_EQ(hotkeys, (std::vector<std::string>{"inventory"}));
+  t.pressKey(keys::backspace.keyval);
+  EXPECT_EQ(name.text(), "wait");
+
+  game.node.requestFocus();
+  t.pressKey('a', "a");
+  EXPECT_EQ(game.keys, (std::vector<std::string>{"w", "a"}));
+  EXPECT_EQ(name.text(), "wait");
+}
+
+TEST(TextInput, FieldFiltersLengthDigitsAndSubmits) {
+  struct Case {
+    const char* name;
+    TextFieldOptions options;
+    std::string typed, expected;
+  };
+  TextFieldOptions digits;
+  digits.digitsOnly = true;
+  TextFieldOptions maxFive;
+  maxFive.maxLength = 5;
+  TextFieldOptions both = digits;
+  both.maxLength = 3;
+  std::vector<Case> cases = {
+      {"digits only drops the rest", digits, "a1b2-3", "123"},
+      {"max length counts code points", maxFive, "héllo world", "héllo"},
+      {"both", both, "12345", "123"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextEditingController ctl;
+    Tester t({400, 200});
+    t.mount(column({keyed("field", textField(&ctl, c.options))}));
+    t.tap(find::byKey("field"));
+    t.typeText(c.typed);
+    EXPECT_EQ(ctl.text(), c.expected);
+  }
+
+  TextEditingController ctl("old text");
+  std::string submitted;
+  Tester t({400, 200});
+  TextFieldOptions o;
+  o.obscure = true;
+  o.onSubmitted = [&](const std::string& s) { submitted = s; };
+  t.mount(column({keyed("password", textField(&ctl, o))}));
+  t.enterText(find::byKey("password"), "s3cret");
+  EXPECT_EQ(ctl.text(), "s3cret");
+  EXPECT_FALSE(t.exists(find::text("s3cret")));  // the letters never show
+  t.pressKey(keys::enter.keyval);
+  EXPECT_EQ(submitted, "s3cret");
+}
+
+TEST(TextInput, CaretMovesByCodePoints) {
+  TextEditingController c("aé");
+  c.moveCaret(-1);
+  EXPECT_EQ(c.selectionExtent(), 1);
+  c.insert("b");
+  EXPECT_EQ(c.text(), "abé");
+  c.moveToEnd();
+  c.deleteBackward();
+  EXPECT_EQ(c.text(), "ab");
+  c.selectAll();
+  c.insert("z");
+  EXPECT_EQ(c.text(), "z");
+  c.moveToStart();
+  c.deleteForward();
+  EXPECT_EQ(c.text(), "");
+  c.deleteBackward();  // nothing to delete
+  EXPECT_EQ(c.text(), "");
+}
