@@ -18,7 +18,12 @@ target_compile_options(vorthune_warnings INTERFACE
   $<$<NOT:$<CONFIG:Debug>>:-Wno-error=maybe-uninitialized -Wno-error=restrict -Wno-error=array-bounds
     -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=format-truncation>)
 
-if(VORTHUNE_SANITIZE)
+if(VORTHUNE_FUZZ)
+  # Coverage for every library the fuzzers reach. UBSan stays in the GCC test
+  # build: clang 14 cannot emit its checks in some coroutine code.
+  add_compile_options(-fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer -O1 -g)
+  add_link_options(-fsanitize=address)
+elseif(VORTHUNE_SANITIZE)
   # -O1 keeps the sanitized simulation tests fast enough for two cores.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined -O1 -g)
