@@ -109,7 +109,9 @@ std::string WorldMapStairMarker::kindName(WorldMapStairKind k) {
 std::vector<int64_t> worldMapFloorStack(int64_t floorId, const FloorLinks& links) {
   const Land* land = Lands::landOf(floorId);
   if (!land) return {floorId};
-  std::set<int64_t> seen{floorId};
+  // The walk keeps its own visited set: seeding it with the floor asked for
+  // would stop the walk at that floor and drop the floors below it.
+  std::set<int64_t> seen;
   const int64_t surface = Lands::floorIdFor(*land);
   if (links.count(surface)) {
     seen.insert(surface);
@@ -128,6 +130,7 @@ std::vector<int64_t> worldMapFloorStack(int64_t floorId, const FloorLinks& links
       }
     }
   }
+  seen.insert(floorId);
   std::vector<int64_t> stack(seen.begin(), seen.end());
   std::stable_sort(stack.begin(), stack.end(), [](int64_t a, int64_t b) {
     return Lands::altitudeOf(a).value_or(0) > Lands::altitudeOf(b).value_or(0);
