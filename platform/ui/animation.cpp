@@ -106,15 +106,13 @@ Future<void> AnimationController::animateTo(double target, std::optional<Duratio
 
 void AnimationController::repeat(bool reverse, std::optional<Duration> period) {
   if (period) duration = *period;
-  start(1, duration, {});  // settles any earlier run
+  start(_value, duration, {});  // settles any earlier run
   _repeat = true;
   _repeatReverse = reverse;
-  if (_value >= 1 && !reverse) _value = 0;
-  _from = _value;
-  _to = reverse && _value >= 1 ? 0 : 1;
-  _span = Duration(std::max<int64_t>(1, int64_t(double(duration.count()) * std::abs(_to - _from))));
-  setStatus(_to >= 1 ? AnimationStatus::forward : AnimationStatus::reverse);
-  if (!_ticker.isActive()) _ticker.start();
+  // Phase 0..1 rises, 1..2 falls (when reversing).
+  _repeatPhase = reverse && _value >= 1 ? 1 : (_value >= 1 ? 0 : _value);
+  setStatus(_repeatPhase < 1 ? AnimationStatus::forward : AnimationStatus::reverse);
+  _ticker.start();
 }
 
 void AnimationController::start(double target, Duration d, Curve curve) {
@@ -143,6 +141,23 @@ void AnimationController::start(double target, Duration d, Curve curve) {
 }
 
 void AnimationController::tick(Duration elapsed) {
+  if (_repeat) {
+    double d = double(std::max<int64_t>(1, duration.count()));
+    double p = _repeatPhase + double(elapsed.count()) / d;
+    double v;
+    if (_repeatReverse) {
+      double q = std::fmod(p, 2.0);
+      v = q <= 1 ? q : 2 - q;
+      setStatus(q < 1 ? AnimationStatus::forward : AnimationStatus::reverse);
+    } else {
+      v = std::fmod(p, 1.0);
+    }
+    if (v != _value) {
+      _value = v;
+      notifyListeners();
+    }
+    return;
+  }
   double t = _span.count() > 0 ? std::min(1.0, double(elapsed.count()) / double(_span.count())) : 1.0;
   double k = _curve ? _curve(t) : t;
   double v = _from + (_to - _from) * k;
@@ -151,23 +166,6 @@ void AnimationController::tick(Duration elapsed) {
     notifyListeners();
   }
   if (t < 1) return;
-  if (_repeat) {
-    // Next leg: back down when reversing, else from the start again.
-    _ticker.stop();
-    if (_repeatReverse) {
-      bool up = _to >= 1;
-      _from = _value;
-      _to = up ? 0 : 1;
-      setStatus(up ? AnimationStatus::reverse : AnimationStatus::forward);
-    } else {
-      _from = 0;
-      _to = 1;
-      _value = 0;
-    }
-    _span = Duration(std::max<int64_t>(1, duration.count()));
-    _ticker.start();
-    return;
-  }
   _ticker.stop();
   finish();
 }

@@ -71,6 +71,7 @@ class AnimationController : public ChangeNotifier {
   Duration _span{0};
   Curve _curve;
   bool _repeat = false, _repeatReverse = false;
+  double _repeatPhase = 0;  // where in the cycle the repeat started
   std::unique_ptr<Completer<void>> _done;
   struct StatusListener {
     ListenerId id;

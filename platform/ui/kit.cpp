@@ -83,16 +83,13 @@ class ButtonState : public ViewState<Button> {
     }
     double minH = o.minHeight.value_or(o.kind == ButtonKind::icon ? 40 : th.buttonMinHeight);
     EdgeInsets pad = o.kind == ButtonKind::icon ? EdgeInsets::all(8) : EdgeInsets::symmetric(20, 8);
-    V content = row(parts, {.main = MainAxisAlignment::center, .size = MainAxisSize::min, .gap = 8});
+    // The content is centred in a box as small as it allows, at least minH high.
+    auto inner = make<Align>(Alignment::center(), row(parts, {.main = MainAxisAlignment::center, .size = MainAxisSize::min, .gap = 8}));
+    inner->widthFactor = 1;
+    inner->heightFactor = 1;
     V body = constrainedBox(Constraints{o.kind == ButtonKind::icon ? minH : 0, kInfinity, minH, kInfinity},
-                            decoratedBox(d, padding(pad, center(content))));
-    if (!o.expand) {
-      // As small as the content allows.
-      auto a = make<Align>(Alignment::center(), body);
-      a->widthFactor = 1;
-      a->heightFactor = 1;
-      body = a;
-    }
+                            decoratedBox(d, padding(pad, inner)));
+    if (o.expand) body = sizedBox(kInfinity, NAN, body);
     GestureCallbacks cb;
     if (enabled) {
       cb.onTapDown = [this](const TapDetails&) { setState([this] { _pressed = true; }); };
