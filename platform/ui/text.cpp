@@ -31,17 +31,41 @@ std::vector<std::string>& pinned() {
 bool isIconFamily(const std::vector<std::string>& f) { return !f.empty() && f.front() == "Material Icons"; }
 }  // namespace
 
+namespace {
+bool sameStyle(const TextStyle& a, const TextStyle& b) {
+  return a.color == b.color && a.fontFamilies == b.fontFamilies && a.fontSize == b.fontSize &&
+         a.fontWeight == b.fontWeight && a.italic == b.italic && a.letterSpacing == b.letterSpacing &&
+         a.wordSpacing == b.wordSpacing && a.height == b.height && a.shadows == b.shadows && a.locale == b.locale &&
+         a.underline == b.underline && !a.foreground && !b.foreground;
+}
+
+bool sameSpans(const std::vector<TextSpan>& a, const std::vector<TextSpan>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].text != b[i].text || !sameStyle(a[i].style, b[i].style)) return false;
+  return true;
+}
+
+bool sameOptions(const TextOptions& a, const TextOptions& b) {
+  return a.maxLines == b.maxLines && a.overflow == b.overflow && a.align == b.align && a.softWrap == b.softWrap &&
+         a.textScale == b.textScale;
+}
+}  // namespace
+
 void pinTextFonts(std::vector<std::string> families) { pinned() = std::move(families); }
 const std::vector<std::string>& pinnedTextFonts() { return pinned(); }
 
-void RenderParagraph::set(std::vector<TextSpan> spans, const TextStyle& style, const TextOptions& o) {
-  _spans = std::move(spans);
-  _style = style;
+void RenderParagraph::set(std::vector<TextSpan> spans, const TextStyle& given, const TextOptions& o) {
+  TextStyle style = given;
   if (!pinned().empty()) {
-    if (!isIconFamily(_style.fontFamilies)) _style.fontFamilies = pinned();
-    for (auto& s : _spans)
+    if (!isIconFamily(style.fontFamilies)) style.fontFamilies = pinned();
+    for (auto& s : spans)
       if (!s.style.fontFamilies.empty() && !isIconFamily(s.style.fontFamilies)) s.style.fontFamilies = pinned();
   }
+  // A rebuild with the same text keeps the laid-out paragraph.
+  if (_layout && sameSpans(spans, _spans) && sameStyle(style, _style) && sameOptions(o, _options)) return;
+  _spans = std::move(spans);
+  _style = std::move(style);
   _options = o;
   _layout.reset();
   _laidOutFor = -1;
@@ -85,10 +109,7 @@ void RenderParagraph::paint(PaintContext& ctx, Offset at) {
 }
 
 bool DefaultTextStyle::updateShouldNotify(const InheritedView& old) const {
-  const auto& o = static_cast<const DefaultTextStyle&>(old).style;
-  return !(o.color == style.color && o.fontFamilies == style.fontFamilies && o.fontSize == style.fontSize &&
-           o.fontWeight == style.fontWeight && o.italic == style.italic && o.letterSpacing == style.letterSpacing &&
-           o.height == style.height && o.shadows == style.shadows && o.locale == style.locale);
+  return !sameStyle(static_cast<const DefaultTextStyle&>(old).style, style);
 }
 
 TextStyle DefaultTextStyle::fallback() {
