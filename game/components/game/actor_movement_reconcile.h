@@ -1,0 +1,26 @@
+#pragma once
+// When a snapshot puts the local player or a remote player's figure back on
+// its authoritative tile, and when it leaves them where they are drawn.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "sim/tile_geometry.h"
+
+namespace vorthune {
+
+namespace replication_delta {
+// Full snapshots: no reason, "login", "reconnect", "recovery", "manual_refresh".
+bool snapshotReasonIsFullReplace(std::optional<std::string_view> reason);
+}  // namespace replication_delta
+
+namespace actor_movement_reconcile {
+TileXY authoritativeTileFromWorld(double worldX, double worldY);
+bool snapshotReasonAllowsActorPoseCorrection(std::optional<std::string_view> reason);
+bool shouldSnapLocalActorToAuthoritativeTile(int64_t authFloorId, int64_t authTileX, int64_t authTileY,
+                                             int64_t localFloorId, int64_t localTileX, int64_t localTileY,
+                                             std::optional<std::string_view> reason);
+bool snapshotReasonSnapsRemotePlayerProxy(std::optional<std::string_view> reason);
+}  // namespace actor_movement_reconcile
+
+}  // namespace vorthune
