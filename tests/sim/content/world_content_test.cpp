@@ -1,0 +1,233 @@
+// The shipped floors through the world rules: every map loads, every gid has
+// a picture, the places the rules send characters to can be stood on, and a
+// new character can walk from the start tile to the first dungeon.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "bundle_support.h"
+#include "dungeon/tile_ids.h"
+#include "sim/floor_collision_store.h"
+#include "sim/lands.h"
+#include "sim/path_search.h"
+#include "sim/stairs.h"
+#include "sim/tile_collision.h"
+#include "sim/tile_map_loader.h"
+
+using namespace vorthune;
+using namespace vorthune::content_test;
+
+namespace {
+
+struct LoadedFloor {
+  int64_t id;
+  std::string mapPath;
+  std::shared_ptr<CachedFloorMap> map;
+};
+
+struct StairRecord {
+  int64_t floor, x, y, toFloor, toX, toY;
+  std::string dir, kind, opensInstance;
+};
+
+class ShippedWorld : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    table() = TileCollision::fromJson(readJson("assets/import/tile_collision.json"));
+    for (const auto& f : shippedFloors()) {
+      auto text = readRepoFile(f.map);
+      ASSERT_TRUE(text.has_value()) << f.map;
+      floors()[f.id] = {f.id, f.map, std::make_shared<CachedFloorMap>(parseTiledMapJson(*text))};
+      store().registerFloor(f.id, *floors()[f.id].map, {}, &table());
+    }
+    auto floorsDoc = readJson("assets/import/dungeon_floors.json");
+    for (const auto& raw : *json::getArray(floorsDoc, "floors")) {
+      int64_t id = json::getInt(raw, "id");
+      for (const auto& s : *json::getArray(raw, "stairs"))
+        stairs().push_back({id, json::getInt(s, "x"), json::getInt(s, "y"), json::getInt(s, "toFloor"),
+                            json::getInt(s, "toX"), json::getInt(s, "toY"), json::getString(s, "dir"),
+                            json::getString(s, "kind", "stair"), json::getString(s, "opensInstance")});
+    }
+  }
+  static void TearDownTestSuite() {
+    floors().clear();
+    stairs().clear();
+    store() = FloorCollisionStore();
+  }
+  static TileCollision& table() {
+    static TileCollision t;
+    return t;
+  }
+  static std::map<int64_t, LoadedFloor>& floors() {
+    static std::map<int64_t, LoadedFloor> f;
+    return f;
+  }
+  static std::vector<StairRecord>& stairs() {
+    static std::vector<StairRecord> s;
+    return s;
+  }
+  static FloorCollisionStore& store() {
+    static FloorCollisionStore s;
+    return s;
+  }
+  static const ObstacleLayer& layer(int64_t floor) {
+    const auto* l = store().obstacleLayer(floor);
+    if (!l) throw std::runtime_error("floor not registered");
+    return *l;
+  }
+  static bool walkable(int64_t floor, int64_t x, int64_t y) { return layer(floor).isWalkable(x, y); }
+
+  // A full search (no frame budget): the route a character could walk.
+  static PathResult route(int64_t floor, TileXY from, TileXY to) {
+    const auto& l = layer(floor);
+    PathSearchLimits limits;
+    limits.limit = std::numeric_limits<int64_t>::max() / 4;
+    limits.maxExpansions = l.width() * l.height();
+    return findPathResult([&](int64_t x, int64_t y) { return l.isWalkable(x, y); },
+                          [&](int64_t x, int64_t y) { return l.inBounds(x, y); }, 10, 14, nullptr, from, to, limits);
+  }
+};
+
+}  // namespace
+
+TEST_F(ShippedWorld, MapsHoldOnlyTileLayersAndEveryGidHasAPicture) {
+  for (const auto& f : shippedFloors()) {
+    auto doc = readJson(f.map);
+    const auto& map = *floors()[f.id].map;
+    int64_t w = map.width(), h = map.height();
+    for (const auto& l : *json::getArray(doc, "layers")) {
+      EXPECT_EQ(json::getString(l, "type"), "tilelayer") << f.map;
+      EXPECT_FALSE(json::getString(l, "class").empty()) << f.map;
+      EXPECT_EQ(static_cast<int64_t>(json::getArray(l, "data")->size()), w * h) << f.map;
+    }
+    for (const char* name : {"ground", "obstacles", "items", "overlay", "water"})
+      ASSERT_NE(map.layer(name), nullptr) << f.map << " " << name;
+    // Loading changed nothing: the water already sits in its own layer and
+    // the doors in their canonical layers, so the editor file is what plays.
+    for (const auto& l : *json::getArray(doc, "layers")) {
+      const auto* loaded = map.layer(json::getString(l, "class"));
+      const auto& data = *json::getArray(l, "data");
+      int64_t diffs = 0;
+      for (int64_t i = 0; i < w * h; ++i)
+        if (loaded->at(i % w, i / w) != *json::asInt(&data[static_cast<size_t>(i)])) ++diffs;
+      EXPECT_EQ(diffs, 0) << f.map << " layer " << json::getString(l, "class");
+    }
+    std::map<int64_t, int64_t> undrawn;
+    for (const auto& [name, m] : map.layers())
+      for (int64_t g : m.cells())
+        if (g > 0 && !tileSourceFor(g) && !(name == "items" && groundCoinPicture(g))) ++undrawn[g];
+    for (const auto& [g, n] : undrawn) ADD_FAILURE() << f.map << ": gid " << g << " has no picture (" << n << " cells)";
+  }
+}
+
+TEST_F(ShippedWorld, NpcTilesRespawnPointsAndFixedSpotsAreWalkable) {
+  for (const auto& npc : shippedNpcs()) {
+    EXPECT_TRUE(walkable(npc.floor, npc.x, npc.y)) << npc.id << " stands on a blocked tile";
+    EXPECT_TRUE(walkable(npc.floor, npc.approachX, npc.approachY)) << npc.id << " cannot be approached";
+  }
+  for (const auto& s : fixedSpots()) EXPECT_TRUE(walkable(s.floor, s.x, s.y)) << s.what;
+  // The ritual site must be clear ground, not merely passable.
+  EXPECT_EQ(floors()[100].map->layer("obstacles")->at(99, 97), 0);
+  // The holy forge stands where the rules look for it, with room to use it.
+  const auto* obstacles = floors()[100].map->layer("obstacles");
+  for (int64_t y = 95; y <= 96; ++y)
+    for (int64_t x = 90; x <= 91; ++x) EXPECT_TRUE(OutdoorTiles::isHolyForgeGid(obstacles->at(x, y))) << x << "," << y;
+  int nearForge = 0;
+  for (int64_t y = 92; y <= 99; ++y)
+    for (int64_t x = 87; x <= 94; ++x)
+      if (CityOutdoors::isNearHolyForge(x, y) && walkable(100, x, y)) ++nearForge;
+  EXPECT_GT(nearForge, 10);
+  // Every spawn node and sign of the zone files sits on a sensible tile.
+  for (const auto& f : shippedFloors()) {
+    auto zones = readJson(f.zones);
+    EXPECT_EQ(json::getInt(zones, "width"), floors()[f.id].map->width()) << f.zones;
+    EXPECT_EQ(json::getInt(zones, "height"), floors()[f.id].map->height()) << f.zones;
+    const auto* grid = json::getArray(zones, "zones");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->empty() ||
+                static_cast<int64_t>(grid->size()) == floors()[f.id].map->width() * floors()[f.id].map->height());
+    for (const auto& s : *json::getArray(zones, "spawns"))
+      EXPECT_TRUE(walkable(f.id, json::getInt(s, "x"), json::getInt(s, "y"))) << f.zones << " spawn";
+    for (const auto& s : *json::getArray(zones, "signs")) {
+      int64_t x = json::getInt(s, "x"), y = json::getInt(s, "y");
+      EXPECT_FALSE(json::getString(s, "message").empty());
+      bool readable = walkable(f.id, x + 1, y) || walkable(f.id, x - 1, y) || walkable(f.id, x, y + 1) ||
+                      walkable(f.id, x, y - 1);
+      EXPECT_TRUE(readable) << f.zones << " sign at " << x << "," << y << " cannot be reached";
+    }
+  }
+}
+
+TEST_F(ShippedWorld, StairTilesAreStairsAndTheirLandingsAreFree) {
+  for (const auto& s : stairs()) {
+    const auto* items = floors()[s.floor].map->layer("items");
+    if (s.kind == "teleport") {
+      EXPECT_TRUE(walkable(s.floor, s.x, s.y)) << "teleport on floor " << s.floor;
+      continue;
+    }
+    EXPECT_TRUE(hasStairItemAt(s.dir, std::nullopt, items, s.x, s.y)) << "floor " << s.floor << " " << s.x << "," << s.y;
+    EXPECT_TRUE(store().isStairTile(s.floor, s.x, s.y));
+    auto passable = [&](int64_t x, int64_t y) { return walkable(s.toFloor, x, y); };
+    TileXY landing = stairAdjacentLanding(passable, s.toX, s.toY);
+    EXPECT_NE(landing, (TileXY{s.toX, s.toY})) << "no free tile beside the stair that floor " << s.floor << " leads to";
+  }
+}
+
+TEST_F(ShippedWorld, TheFirstDungeonIsReachableOnFootFromTheStartTile) {
+  // Walk the stair graph: from the start tile, take any stair a route reaches,
+  // land beside its far end and go on, until a stair opens the first dungeon.
+  struct Node {
+    int64_t floor;
+    TileXY at;
+    std::string via;
+  };
+  std::vector<Node> open{{101, {101, 107}, "start"}};
+  std::set<std::tuple<int64_t, int64_t, int64_t>> taken;
+  std::string reached;
+  while (!open.empty() && reached.empty()) {
+    Node n = open.back();
+    open.pop_back();
+    for (const auto& s : stairs()) {
+      if (s.floor != n.floor || taken.count({s.floor, s.x, s.y})) continue;
+      TileXY goal{s.x, s.y};
+      if (!(n.at == goal) && route(n.floor, n.at, goal).status != PathStatus::found) continue;
+      taken.insert({s.floor, s.x, s.y});
+      std::string via = n.via + " -> floor " + std::to_string(s.floor) + " stair (" + std::to_string(s.x) + ", " +
+                        std::to_string(s.y) + ")";
+      if (s.opensInstance == "rat_warrens") {
+        reached = via;
+        break;
+      }
+      if (s.kind == "teleport") continue;
+      auto passable = [&](int64_t x, int64_t y) { return walkable(s.toFloor, x, y); };
+      open.push_back({s.toFloor, stairAdjacentLanding(passable, s.toX, s.toY), via});
+    }
+  }
+  EXPECT_FALSE(reached.empty()) << "no stair into rat_warrens is reachable from (101, 107) on floor 101";
+  EXPECT_NE(reached.find("floor -1"), std::string::npos) << reached;
+
+  // The main road on the surface: the start tile reaches the city's NPCs too.
+  auto toCity = route(101, {101, 107}, {80, 116});
+  ASSERT_EQ(toCity.status, PathStatus::found);
+  for (const auto& npc : shippedNpcs()) {
+    if (npc.floor != 100) continue;
+    EXPECT_EQ(route(100, {101, 127}, {npc.approachX, npc.approachY}).status, PathStatus::found) << npc.id;
+  }
+  EXPECT_EQ(route(100, {101, 127}, {99, 97}).status, PathStatus::found) << "ritual site";
+  EXPECT_EQ(route(100, {101, 127}, {60, 112}).status, PathStatus::found) << "harbour";
+  for (const auto& npc : shippedNpcs()) {
+    if (npc.floor != 101) continue;
+    EXPECT_EQ(route(101, {101, 107}, {npc.approachX, npc.approachY}).status, PathStatus::found) << npc.id;
+  }
+  // Below the city every NPC of the cellars can be walked to from the stair.
+  for (const auto& npc : shippedNpcs()) {
+    if (npc.floor != -1) continue;
+    EXPECT_EQ(route(-1, {97, 98}, {npc.approachX, npc.approachY}).status, PathStatus::found) << npc.id;
+  }
+}
