@@ -166,7 +166,10 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
   double dt = self->clock->beginFrame(ts);
   if (gRoot) gRoot->frame(dt, ts);
   engine::Executor::current().drainMicrotasks();
-  gtk_widget_queue_draw(widget);
+  // A still root is painted only when something asked for a frame.
+  if (!gRoot || gRoot->wantsFrames() || engine::Executor::current().hasPostFrameCallbacks()) {
+    gtk_widget_queue_draw(widget);
+  }
   return G_SOURCE_CONTINUE;
 }
 
