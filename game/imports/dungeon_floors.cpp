@@ -232,11 +232,11 @@ Async<void> DungeonFloors::_load() {
     }
     try {
       std::string table = co_await src.loadString(tileCollisionPath);
-      TileCollision::install(TileCollisionTable::fromJson(catalog::decode(table, tileCollisionPath)));
+      TileCollision::install(std::make_shared<const TileCollision>(TileCollision::fromJson(catalog::decode(table, tileCollisionPath))));
     } catch (...) {
       WorldSimLog::warn(std::string("tile collision table not loaded (") + tileCollisionPath +
                         "), using the default rules: " + describeCurrentException());
-      TileCollision::install(TileCollisionTable{});
+      TileCollision::install(std::make_shared<const TileCollision>());
     }
   } catch (...) {
     WorldSimLog::error(std::string("floor catalogue load failed (") + path + ")", describeCurrentException());

@@ -69,7 +69,7 @@ bool hasStairItemAt(std::string_view direction, std::optional<std::string_view> 
 }
 }  // namespace stairs
 
-LevelGate LevelGate::fromJson(const bj::object& o) {
+LevelGate readLevelGate(const bj::object& o) {
   auto need = [&](std::string_view k) {
     auto v = catalog::numberInt(o, k);
     if (!v) throw CatalogFormatError("a level gate needs a numeric \"" + std::string(k) + "\"");
@@ -98,7 +98,7 @@ std::vector<LevelGate> readLevelGates(const bj::object& floor) {
   if (const auto* gates = listOf(floor, "levelGates")) {
     for (const auto& g : *gates) {
       if (!g.is_object()) throw CatalogFormatError("a level gate is not an object");
-      out.push_back(LevelGate::fromJson(g.get_object()));
+      out.push_back(readLevelGate(g.get_object()));
     }
   }
   return out;
@@ -149,45 +149,6 @@ const TeleportStone* TeleportStoneCatalog::byId(std::string_view id) {
     if (s.id == id) return &s;
   }
   return nullptr;
-}
-
-TileCollisionTable TileCollisionTable::fromJson(const bj::value& doc) {
-  if (!doc.is_object()) throw CatalogFormatError("the tile collision table is not an object");
-  TileCollisionTable t;
-  const auto& o = doc.get_object();
-  auto section = [&](std::string_view key) -> const bj::object* {
-    const auto* v = catalog::present(o, key);
-    if (!v) return nullptr;
-    if (!v->is_object()) throw CatalogFormatError("\"" + std::string(key) + "\" must be an object");
-    return &v->get_object();
-  };
-  if (const auto* gids = section("gids")) {
-    for (const auto& e : *gids) {
-      auto gid = catalog::parseIntText(e.key());
-      if (!gid || !e.value().is_string()) continue;
-      if (e.value().get_string() == "collide") t.kinds[*gid] = TileCollisionKind::collide;
-      if (e.value().get_string() == "walk") t.kinds[*gid] = TileCollisionKind::walk;
-    }
-  }
-  if (const auto* draw = section("draw")) {
-    for (const auto& e : *draw) {
-      auto gid = catalog::parseIntText(e.key());
-      if (!gid || !e.value().is_string()) continue;
-      if (e.value().get_string() == "front") t.draw[*gid] = TileDrawOrder::front;
-      if (e.value().get_string() == "behind") t.draw[*gid] = TileDrawOrder::behind;
-    }
-  }
-  return t;
-}
-
-TileCollisionTable& TileCollision::_table() {
-  static TileCollisionTable t;
-  return t;
-}
-
-void TileCollision::install(TileCollisionTable t) {
-  _table() = std::move(t);
-  if (_installer) _installer(_table());
 }
 
 }  // namespace vorthune

@@ -1,7 +1,6 @@
 #pragma once
 // The least of the world rules that the floor registries read: the items layer
-// of a tile map, stair item gids, level gates, teleport stones and the tile
-// collision table. The world subsystem owns the full forms; each piece here can
+// of a tile map, stair item gids, level gates and teleport stones. The world subsystem owns the full forms; each piece here can
 // be swapped for its real one through the hooks.
 #include <boost/json/value.hpp>
 #include <cstdint>
@@ -11,6 +10,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sim/stairs.h"
+#include "sim/tile_collision.h"
 
 namespace vorthune {
 
@@ -38,13 +40,9 @@ bool hasStairItemAt(std::string_view direction, std::optional<std::string_view> 
                     int64_t x, int64_t y);
 }  // namespace stairs
 
-struct LevelGate {
-  int64_t x = 0, y = 0;
-  int64_t requiredLevel = 0;
-  std::optional<std::string> requiresFlag;
-  // "x", "y" and "requiredLevel" must be numbers (truncated).
-  static LevelGate fromJson(const boost::json::object& o);
-};
+// Level gates are the world's own type; the catalogue reads them with its number rules:
+// "x", "y" and "requiredLevel" must be numbers (truncated).
+LevelGate readLevelGate(const boost::json::object& o);
 std::vector<LevelGate> readLevelGates(const boost::json::object& floor);
 
 struct TeleportStone {
@@ -67,27 +65,6 @@ class TeleportStoneCatalog {
 
  private:
   static std::vector<TeleportStone>& _stones();
-};
-
-// Per-gid collision overrides and draw orders ("assets/import/tile_collision.json").
-enum class TileCollisionKind { collide, walk };
-enum class TileDrawOrder { front, behind };
-struct TileCollisionTable {
-  std::map<int64_t, TileCollisionKind> kinds;
-  std::map<int64_t, TileDrawOrder> draw;
-  static TileCollisionTable fromJson(const boost::json::value& doc);  // throws when not an object
-};
-class TileCollision {
- public:
-  using Installer = std::function<void(const TileCollisionTable&)>;
-  static const TileCollisionTable& instance() { return _table(); }
-  // Installs the table here and hands it to the world's collision rules.
-  static void install(TileCollisionTable t);
-  static void setInstaller(Installer i) { _installer = std::move(i); }
-
- private:
-  static TileCollisionTable& _table();
-  static inline Installer _installer;
 };
 
 }  // namespace vorthune

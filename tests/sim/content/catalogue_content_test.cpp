@@ -121,7 +121,7 @@ TEST_F(ShippedCatalogues, BootstrapAndWorldCataloguesLoadWithEveryFlagSet) {
     EXPECT_NO_THROW(readJson(p)) << p;
   EXPECT_FALSE(GearSpriteTable::fromJsonString(*readRepoFile("assets/import/gear_sprites.json")).empty());
   EXPECT_EQ(json::getArray(readJson("assets/import/monster_spells.json"), "monster_spells")->size(), 2u);
-  EXPECT_FALSE(TileCollisionTable::fromJson(readJson("assets/import/tile_collision.json")).kinds.empty());
+  EXPECT_FALSE(TileCollision::fromJson(readJson("assets/import/tile_collision.json")).toJson().at("gids").as_object().empty());
 }
 
 TEST_F(ShippedCatalogues, FixedRuleItemsExistWithTheirKinds) {

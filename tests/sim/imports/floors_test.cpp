@@ -29,7 +29,7 @@ struct FloorsFixture : ::testing::Test {
   AssetScope scope;
   void SetUp() override {
     DungeonFloors::reset();
-    TileCollision::install({});
+    TileCollision::install(std::make_shared<const TileCollision>());
     scope.assets->files["maps/a.json"] = mapWithStair();
     scope.assets->files[DungeonFloors::tileCollisionPath] = R"({"gids":{"12":"collide","x":"walk","13":"fly"}})";
   }
@@ -62,7 +62,8 @@ TEST_F(FloorsFixture, StairsWithoutTheirItemAreDroppedUnlessTeleports) {
   EXPECT_EQ(stone->goldPrice, 999999);
   EXPECT_EQ(stone->y, 2);
   EXPECT_EQ(stone->floorId, 100);
-  EXPECT_EQ(TileCollision::instance().kinds.size(), 1u);
+  EXPECT_EQ(TileCollision::instance()->kindForGid(12), TileCollisionKind::collide);
+  EXPECT_FALSE(TileCollision::instance()->kindForGid(13).has_value());  // unknown word skipped
   EXPECT_EQ(scope.assets->readsOf("maps/a.json"), 1);
 
   // The simulation's registry keeps the same stairs.
@@ -122,11 +123,11 @@ TEST_F(FloorsFixture, HeadlessRegistryFailsWhole) {
 }
 
 TEST_F(FloorsFixture, BrokenCollisionTableGivesAnEmptyTableAndTheLoadGoesOn) {
-  TileCollision::install(TileCollisionTable::fromJson(boost::json::parse(R"({"gids":{"5":"walk"}})")));
+  TileCollision::install(std::make_shared<const TileCollision>(TileCollision::fromJson(boost::json::parse(R"({"gids":{"5":"walk"}})"))));
   scope.assets->files[DungeonFloors::tileCollisionPath] = R"({"gids":[1]})";
   auto a = load(R"({"floors":[]})");
   EXPECT_EQ(failureOf(a), "");
-  EXPECT_TRUE(TileCollision::instance().kinds.empty());
+  EXPECT_FALSE(TileCollision::instance()->kindForGid(5).has_value());
   EXPECT_TRUE(scope.logHas("tile collision table not loaded"));
 }
 
