@@ -4,9 +4,15 @@
 // the client; safe to call from any thread.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "sim/cached_floor_map.h"
+#include "sim/tile_geometry.h"
 
 namespace vorthune {
 
@@ -33,6 +39,12 @@ struct OutdoorTiles {
   static constexpr int64_t kFullGrass = 3922;
   static constexpr int64_t kPlainGround = 3900;
   static constexpr bool isGrassGid(int64_t g) { return inRange(g, kGrassFirst, kGrassLast); }
+
+  // One light per 4x4 block of lava (3907 or a lava tile), at most 48 spread
+  // evenly over the blocks met; note the argument order.
+  static constexpr size_t kMaxLavaLights = 48;
+  static std::vector<TileXY> lavaLightCells(const LayerMatrix* rows, int64_t xEnd, int64_t yEnd, int64_t xStart,
+                                            int64_t yStart);
 };
 
 struct HallowmereTiles {
@@ -68,6 +80,10 @@ struct WorldTiles {
   static constexpr bool isClosedDoorGid(int64_t g) { return g == kDoorClosed || g == kDoor2Closed; }
   static constexpr bool isOpenDoorGid(int64_t g) { return g == kDoorOpen || g == kDoor2Open; }
   static constexpr bool isLightDecorGid(int64_t g) { return g == 6100 || g == 6103 || g == 6104; }
+  static constexpr bool isOfferAltarGid(int64_t g) { return g == kOfferAltar || g == kOfferAltarHallowmere; }
+  static constexpr bool isSummonAltarGid(int64_t g) { return g == kSummonAltar || g == kSummonAltarHallowmere; }
+  // The three light gids and every animated land tile.
+  static bool isOverlayDecor(int64_t g);
 
   // Obstacles win over overlay, overlay over items; 0 when none is a door.
   static constexpr int64_t doorGidFromLayers(int64_t items, int64_t obstacles, int64_t overlay) {
@@ -76,6 +92,20 @@ struct WorldTiles {
     if (isDoorGid(items)) return items;
     return 0;
   }
+
+  // "ground", then "overlay", then "items": true when a present layer holds
+  // the non-PvP mark at the cell.
+  static bool layersMarkNonPvp(const LayerMap& layers, int64_t x, int64_t y);
+  // Cells of the overlay that emit light, row-major; empty without a layer.
+  static std::vector<TileXY> overlayLightCells(const LayerMatrix* overlay);
+
+  // What a tapped tile interacts with, given the world's gid lookup of a cell.
+  using GidLookup = std::function<int64_t(int64_t x, int64_t y)>;
+  static std::optional<TileXY> resolveInteractSummonAltarTile(const GidLookup& gidAt, int64_t x, int64_t y);
+  static std::optional<TileXY> resolveInteractOfferAltarTile(const GidLookup& gidAt, int64_t x, int64_t y);
+  static std::optional<TileXY> resolveInteractStashTile(const GidLookup& gidAt, int64_t x, int64_t y);
+  // The tapped tile, else the one just below it (doors are tall).
+  static std::optional<TileXY> resolveInteractDoorTile(const GidLookup& gidAt, int64_t x, int64_t y);
 };
 
 struct NorthSeaTiles {
@@ -84,6 +114,9 @@ struct NorthSeaTiles {
   static constexpr std::array<int64_t, 8> kWalkableDecor{3210, 3211, 3212, 3213, 3214, 3215, 3224, 3227};
   static constexpr std::array<int64_t, 6> blockingCoral{3220, 3221, 3222, 3223, 3225, 3226};
   static std::vector<int64_t> walkableDecor() { return {kWalkableDecor.begin(), kWalkableDecor.end()}; }
+  static constexpr bool isBlockingCoral(int64_t g) { return (g >= 3220 && g <= 3223) || g == 3225 || g == 3226; }
+  // The 16 sea images under "tileset/underwater/", in table order.
+  static const std::vector<std::pair<int64_t, std::string>>& assetPaths();
 };
 
 // Fixed gids of the default dungeon look and of the sea floor.
