@@ -89,7 +89,7 @@ DungeonCompletionRewards splitDungeonCompletionRewards(const bj::value* groups, 
 }
 
 DungeonCompletionRewards completionRewardsOf(const DungeonClassDef& c) {
-  return {joined(c.completionRewardPool, {}), joined(c.completionRewardGroups, {}), {}};
+  return {joined(c.completionRewardPool, {}), joined(c.completionRewardGroups, {}), joined(c.completionRewardUniqueGroups, {})};
 }
 
 bool usesUnderwaterFog(const DungeonClassDef& c) {

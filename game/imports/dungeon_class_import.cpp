@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/world_sim_log.h"
+#include "dungeon/dungeon_classes.h"
 #include "imports/asset_source.h"
 #include "imports/catalog_json.h"
 
@@ -40,6 +41,7 @@ DungeonClassDef DungeonClassDef::fromJson(const bj::object& o) {
     if (!levels->is_array()) throw CatalogFormatError("\"levels\" must be a list");
     for (const auto& l : levels->get_array()) {
       if (!l.is_object()) throw CatalogFormatError("a dungeon level is not an object");
+      DungeonClassLevel::fromJson(l.get_object());  // a bad level fails the load, not a later generation
       d.levels.push_back(l.get_object());
     }
   }
@@ -49,8 +51,12 @@ DungeonClassDef DungeonClassDef::fromJson(const bj::object& o) {
   d.monstersPerZone = numberInt(o, "monstersPerZone", 6);
   d.bossCreatureId = numberInt(o, "bossCreatureId");
   d.completionBonusXp = numberInt(o, "completionBonusXp", 0);
-  d.completionRewardPool = numberList(o, "completionRewardPool");
-  d.completionRewardGroups = numberList(o, "completionRewardGroups");
+  // Pool entries are item ids or {"itemId"}, {"group"}, {"uniqueGroup"} objects.
+  const DungeonCompletionRewards rewards =
+      splitDungeonCompletionRewards(catalog::present(o, "completionRewardGroups"), catalog::present(o, "completionRewardPool"));
+  d.completionRewardPool = rewards.itemIds;
+  d.completionRewardGroups = rewards.groups;
+  d.completionRewardUniqueGroups = rewards.uniqueGroups;
   d.completionGemChance = catalog::numberReal(o, "completionGemChance", 0);
   d.completionGemPool = numberList(o, "completionGemPool");
   d.maxCapacity = std::clamp<int64_t>(numberInt(o, "maxCapacity", 5), 1, 999);

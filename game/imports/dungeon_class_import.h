@@ -27,6 +27,7 @@ struct DungeonClassDef {
   int64_t completionBonusXp = 0;
   std::vector<int64_t> completionRewardPool;
   std::vector<int64_t> completionRewardGroups;
+  std::vector<int64_t> completionRewardUniqueGroups;  // from {"uniqueGroup"} entries
   double completionGemChance = 0;
   std::vector<int64_t> completionGemPool;
   int64_t maxCapacity = 5;
