@@ -1,0 +1,28 @@
+#pragma once
+// The few outside item rules the bag and loot rules lean on, kept narrow so
+// the owning subsystems can install theirs without these rules knowing them.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vorthune::items {
+
+struct ItemPorts {
+  // Chart items of the heartborn catalogue; none until the quest rules install theirs.
+  std::function<bool(int64_t classId)> isChartItem;
+  // Element rolled for classes that roll one on creation (wands); none by default.
+  std::function<std::optional<std::string>(int64_t classId)> rollElement;
+
+  static ItemPorts& current();
+};
+
+// A forge recipe item: its balance row names a forge recipe.
+bool isRecipeItem(int64_t classId);
+bool isChartItem(int64_t classId);
+// Recipe and chart items bind to an account.
+bool isBoundClass(int64_t classId);
+// Key compared by ownership and binding: the trimmed account id, else the name.
+std::string accountKey(const std::optional<std::string>& accountId, const std::string& name);
+
+}  // namespace vorthune::items

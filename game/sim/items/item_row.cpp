@@ -1,0 +1,360 @@
+#include "sim/items/item_row.h"
+
+#include <charconv>
+#include <limits>
+
+#include "core/json.h"
+#include "imports/item_balance.h"
+#include "platform/crypto/crypto.h"
+#include "sim/items/gear_tiers.h"
+#include "sim/items/item_ports.h"
+#include "sim/items/retired_items.h"
+
+namespace vorthune::items {
+namespace {
+using boost::json::array;
+using boost::json::object;
+using boost::json::value;
+
+[[noreturn]] void typeError(std::string_view key, std::string_view want) {
+  throw ItemRowTypeError("item row key \"" + std::string(key) + "\" is not " + std::string(want));
+}
+
+// Null counts as absent; any other kind than the key's own fails the decode.
+const value* present(const object& o, std::string_view key) {
+  const auto* v = o.if_contains(key);
+  return (v && !v->is_null()) ? v : nullptr;
+}
+std::optional<int64_t> intKey(const object& o, std::string_view key) {
+  const auto* v = present(o, key);
+  if (!v) return std::nullopt;
+  if (!v->is_number()) typeError(key, "a number");
+  return json::asInt(v).value_or(0);
+}
+std::optional<double> realKey(const object& o, std::string_view key) {
+  const auto* v = present(o, key);
+  if (!v) return std::nullopt;
+  if (!v->is_number()) typeError(key, "a number");
+  return json::asDouble(v);  // non-finite reads as absent
+}
+std::optional<std::string> textKey(const object& o, std::string_view key) {
+  const auto* v = present(o, key);
+  if (!v) return std::nullopt;
+  if (!v->is_string()) typeError(key, "a string");
+  return std::string(v->get_string());
+}
+std::vector<int64_t> shardsOf(const object& o, bool onlyPositive) {
+  std::vector<int64_t> out;
+  const auto* v = o.if_contains("appliedShardClassIds");
+  const auto* a = v ? v->if_array() : nullptr;
+  if (!a) return out;
+  for (const auto& el : *a) {
+    if (!el.is_number()) continue;
+    int64_t n = json::asInt(&el).value_or(0);
+    if (!onlyPositive || n > 0) out.push_back(n);
+  }
+  return out;
+}
+std::optional<CraftedItemData> craftOf(const object& o) {
+  const auto* v = o.if_contains("craft");
+  return v ? CraftedItemData::fromJson(*v) : std::nullopt;
+}
+int64_t saturatingDouble(int64_t n) {
+  return n > std::numeric_limits<int64_t>::max() / 2 ? std::numeric_limits<int64_t>::max() : n * 2;
+}
+std::optional<int64_t> slotKey(std::string_view k) {
+  int64_t n = 0;
+  auto r = std::from_chars(k.data(), k.data() + k.size(), n);
+  if (r.ec != std::errc() || r.ptr != k.data() + k.size()) return std::nullopt;
+  return n;
+}
+bool isCoinPile(int64_t classId) { return classId >= 2148 && classId <= 2159; }
+
+void writeCore(object& o, const HeadlessInventoryEntry& e) {
+  o["itemClassId"] = e.itemClassId;
+  o["count"] = e.count;
+  o["enhanceLevel"] = e.enhanceLevel;
+  o["materialTier"] = e.materialTier;
+}
+void writeShards(object& o, const HeadlessInventoryEntry& e) {
+  if (e.appliedShardClassIds.empty()) return;
+  array a;
+  for (auto s : e.appliedShardClassIds) a.emplace_back(s);
+  o["appliedShardClassIds"] = std::move(a);
+}
+void writeWear(object& o, const HeadlessInventoryEntry& e) {
+  if (e.wearRemainingSeconds) o["wearRemainingSeconds"] = json::number(*e.wearRemainingSeconds);
+}
+void writeElement(object& o, const HeadlessInventoryEntry& e) {
+  if (e.attackElement) o["attackElement"] = *e.attackElement;
+}
+
+// The fields shared by the bag list and the equipment object of a sheet.
+HeadlessInventoryEntry sheetRowTail(const object& o, int64_t classId, int64_t count) {
+  HeadlessInventoryEntry e;
+  e.itemClassId = classId;
+  e.count = count;
+  e.attackElement = textKey(o, "attackElement");
+  if (auto w = realKey(o, "wearRemainingSeconds"); w && *w >= 0) e.wearRemainingSeconds = w;
+  e.itemInstanceId = textKey(o, "itemInstanceId");
+  e.enhanceLevel = weapon_upgrade::clampEnhance(intKey(o, "enhanceLevel").value_or(0));
+  (void)intKey(o, "materialTier");  // must be a number, but the class decides the tier
+  e.materialTier = GearTiers::forgedTier(classId);
+  e.appliedShardClassIds = shardsOf(o, true);
+  auto bound = textKey(o, "boundAccountId");
+  auto byName = textKey(o, "boundPlayerName");
+  if (!bound) bound = byName;
+  if (bound && !bound->empty() && isBoundClass(classId)) e.boundPlayerName = bound;
+  e.craft = craftOf(o);
+  return e;
+}
+}  // namespace
+
+HeadlessInventoryEntry HeadlessInventoryEntry::instantiate(int64_t classId, Init init) {
+  HeadlessInventoryEntry e;
+  e.itemClassId = classId;
+  e.itemInstanceId = init.itemInstanceId ? init.itemInstanceId : ItemInstanceIds::generate();
+  e.count = init.count;
+  e.enhanceLevel = init.enhanceLevel;
+  e.materialTier = init.materialTier;
+  e.boundPlayerName = init.boundPlayerName;
+  e.craft = init.craft;
+  e.wearRemainingSeconds = init.wearRemainingSeconds;
+  if (init.attackElement && *init.attackElement != "physical") {
+    e.attackElement = init.attackElement;
+  } else if (const auto* b = ItemBalanceData::entryFor(classId); b && b->attackElement) {
+    e.attackElement = b->attackElement;
+  } else if (const auto& roll = ItemPorts::current().rollElement) {
+    e.attackElement = roll(classId);
+  }
+  return e;
+}
+
+std::string ItemInstanceIds::generate() { return "itm_" + engine::crypto::secureRandomHex(16); }
+
+bool ItemInstanceIds::isValid(std::string_view id) {
+  if (id.size() != 36 || id.substr(0, 4) != "itm_") return false;
+  for (char c : id.substr(4)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+bool ItemInstanceIds::isValid(const std::optional<std::string>& id) { return id && isValid(std::string_view(*id)); }
+
+std::string ItemInstanceIdAllocator::claim(const std::optional<std::string>& storedId) {
+  if (ItemInstanceIds::isValid(storedId) && _claimed.insert(*storedId).second) return *storedId;
+  std::string id;
+  do {
+    id = ItemInstanceIds::generate();
+  } while (_claimed.count(id));
+  _claimed.insert(id);
+  _changed = true;
+  return id;
+}
+
+std::optional<std::string> bindingOf(const HeadlessInventoryEntry& e) {
+  if (e.boundPlayerName && !e.boundPlayerName->empty() && isBoundClass(e.itemClassId)) return e.boundPlayerName;
+  return std::nullopt;
+}
+
+int64_t sheetRevisionFrom(const object& sheet) {
+  const auto* v = sheet.if_contains("sheetRevision");
+  if (!v || v->is_null()) return 0;
+  if (!v->is_number()) throw ItemRowTypeError("\"sheetRevision\" is not a number");
+  return json::asInt(v).value_or(0);
+}
+
+int64_t bumpSheetRevision(object& sheet) {
+  int64_t r = sheetRevisionFrom(sheet);
+  int64_t next = r == std::numeric_limits<int64_t>::max() ? r : r + 1;
+  sheet["sheetRevision"] = next;
+  return next;
+}
+
+std::string_view itemCategoryName(ItemCategory c) {
+  static constexpr std::string_view names[] = {"all", "weapons", "armor", "consumables", "materials"};
+  return names[size_t(c)];
+}
+ItemCategory itemCategoryFromName(std::string_view name) {
+  for (int i = 0; i < 5; ++i) {
+    if (itemCategoryName(ItemCategory(i)) == name) return ItemCategory(i);
+  }
+  return ItemCategory::all;
+}
+ItemCategory itemCategoryForKind(std::optional<ItemKind> kind, bool recipeOrChart) {
+  if (kind == ItemKind::weapon || kind == ItemKind::ammo) return ItemCategory::weapons;
+  if (kind == ItemKind::armor || kind == ItemKind::helmet || kind == ItemKind::trousers || kind == ItemKind::boots ||
+      kind == ItemKind::necklace || kind == ItemKind::ring)
+    return ItemCategory::armor;
+  if (kind == ItemKind::healing || kind == ItemKind::rune || kind == ItemKind::scroll || recipeOrChart)
+    return ItemCategory::consumables;
+  return ItemCategory::materials;
+}
+ItemCategory itemCategoryForClass(int64_t classId) {
+  return itemCategoryForKind(ItemBalanceData::kindFor(classId), isRecipeItem(classId) || isChartItem(classId));
+}
+
+namespace {
+// Wire and sheet rows differ only in the id test and the binding key.
+object fullRow(const HeadlessInventoryEntry& e, bool onlyWellFormedId, std::string_view bindingKey) {
+  object o;
+  if (e.itemInstanceId && (!onlyWellFormedId || ItemInstanceIds::isValid(e.itemInstanceId)))
+    o["itemInstanceId"] = *e.itemInstanceId;
+  writeCore(o, e);
+  writeWear(o, e);
+  writeElement(o, e);
+  writeShards(o, e);
+  if (auto b = bindingOf(e)) o[bindingKey] = *b;
+  if (e.craft) o["craft"] = e.craft->toJson();
+  return o;
+}
+}  // namespace
+
+object inventoryEntryToWire(const HeadlessInventoryEntry& e) { return fullRow(e, false, "boundPlayerName"); }
+object inventoryEntryToSheet(const HeadlessInventoryEntry& e) { return fullRow(e, true, "boundAccountId"); }
+
+object inventoryEntryToEscrow(const HeadlessInventoryEntry& e) {
+  object o;
+  if (e.itemInstanceId) o["itemInstanceId"] = *e.itemInstanceId;
+  writeCore(o, e);
+  // Written so a listed item that wears out keeps its timer through escrow.
+  writeWear(o, e);
+  writeElement(o, e);
+  writeShards(o, e);
+  return o;
+}
+
+object equipmentToWire(const EquipmentMap& eq) {
+  object o;
+  for (const auto& [slot, e] : eq) o[std::to_string(slot)] = inventoryEntryToWire(e);
+  return o;
+}
+object equipmentToSheet(const EquipmentMap& eq) {
+  object o;
+  for (const auto& [slot, e] : eq) o[std::to_string(slot)] = inventoryEntryToSheet(e);
+  return o;
+}
+
+HeadlessInventoryEntry inventoryEntryFromWire(const object& o) {
+  HeadlessInventoryEntry e;
+  e.appliedShardClassIds = shardsOf(o, false);
+  e.itemInstanceId = textKey(o, "itemInstanceId");
+  e.itemClassId = intKey(o, "itemClassId").value_or(0);
+  e.count = intKey(o, "count").value_or(1);
+  e.enhanceLevel = weapon_upgrade::clampEnhance(intKey(o, "enhanceLevel").value_or(0));
+  e.materialTier = weapon_upgrade::clampTier(intKey(o, "materialTier").value_or(0));
+  e.wearRemainingSeconds = realKey(o, "wearRemainingSeconds");
+  e.attackElement = textKey(o, "attackElement");
+  e.boundPlayerName = textKey(o, "boundPlayerName");
+  e.craft = craftOf(o);
+  return e;
+}
+
+std::vector<HeadlessInventoryEntry> inventoryEntriesFromWire(const value& list) {
+  std::vector<HeadlessInventoryEntry> out;
+  if (const auto* a = list.if_array()) {
+    for (const auto& el : *a) {
+      if (const auto* o = el.if_object()) out.push_back(inventoryEntryFromWire(*o));
+    }
+  }
+  return out;
+}
+
+EquipmentMap equipmentEntriesFromWire(const value& obj) {
+  EquipmentMap out;
+  const auto* o = obj.if_object();
+  if (!o) return out;
+  for (const auto& kv : *o) {
+    auto slot = slotKey(kv.key());
+    const auto* row = kv.value().if_object();
+    if (slot && row) out[*slot] = inventoryEntryFromWire(*row);
+  }
+  return out;
+}
+
+std::vector<HeadlessInventoryEntry> inventoryEntriesFromSheet(const value& list, const object* legacySheet) {
+  std::vector<HeadlessInventoryEntry> out;
+  const auto* a = list.if_array();
+  if (!a) return out;
+  const array* legacyElements = nullptr;
+  if (legacySheet) {
+    if (const auto* v = legacySheet->if_contains("inventoryAttackElements")) legacyElements = v->if_array();
+  }
+  for (size_t i = 0; i < a->size(); ++i) {
+    const auto* o = (*a)[i].if_object();
+    if (!o) continue;
+    int64_t classId = intKey(*o, "itemClassId").value_or(0);
+    int64_t count = intKey(*o, "count").value_or(1);
+    if (classId == 8534) {
+      classId = 8505;
+      count = saturatingDouble(count);
+    }
+    if (classId < 1 || RetiredItems::isRetired(classId) || count < 1 || isCoinPile(classId)) continue;
+    auto e = sheetRowTail(*o, classId, count);
+    if (!e.attackElement && legacyElements && i < legacyElements->size() && (*legacyElements)[i].is_string())
+      e.attackElement = std::string((*legacyElements)[i].get_string());
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+EquipmentMap equipmentEntriesFromSheet(const value* obj, const object* legacySheet) {
+  EquipmentMap out;
+  const auto* o = obj ? obj->if_object() : nullptr;
+  if (!o) return out;
+  const object* legacyElements = nullptr;
+  const object* legacyWear = nullptr;
+  if (legacySheet) {
+    if (const auto* v = legacySheet->if_contains("equipmentAttackElements")) legacyElements = v->if_object();
+    if (const auto* v = legacySheet->if_contains("equipmentWearSeconds")) legacyWear = v->if_object();
+  }
+  for (const auto& kv : *o) {
+    auto slot = slotKey(kv.key());
+    const auto* row = kv.value().if_object();
+    if (!slot || !row) continue;
+    int64_t classId = intKey(*row, "itemClassId").value_or(0);
+    int64_t count = intKey(*row, "count").value_or(1);
+    if (classId < 1 || RetiredItems::isRetired(classId) || count < 1) continue;
+    auto e = sheetRowTail(*row, classId, count);
+    if (!e.attackElement && legacyElements) {
+      if (const auto* v = legacyElements->if_contains(kv.key())) {
+        if (v->is_string()) {
+          e.attackElement = std::string(v->get_string());
+        } else if (v->is_number()) {
+          e.attackElement = json::serialize(*v);
+        }
+      }
+    }
+    if (!present(*row, "wearRemainingSeconds") && legacyWear) {
+      if (const auto* v = legacyWear->if_contains(kv.key()); v && v->is_number()) {
+        if (auto w = json::asDouble(v); w && *w >= 0) e.wearRemainingSeconds = w;
+      }
+    }
+    out[*slot] = std::move(e);
+  }
+  return out;
+}
+
+std::vector<HeadlessInventoryEntry> entriesFromEscrow(const value& stored) {
+  std::vector<HeadlessInventoryEntry> out;
+  const auto* a = stored.if_array();
+  if (!a) return out;
+  for (const auto& el : *a) {
+    const auto* o = el.if_object();
+    if (!o) continue;
+    HeadlessInventoryEntry e;
+    e.itemClassId = intKey(*o, "itemClassId").value_or(0);
+    e.count = intKey(*o, "count").value_or(0);
+    if (e.itemClassId < 1 || e.count < 1) continue;
+    e.appliedShardClassIds = shardsOf(*o, false);
+    e.itemInstanceId = textKey(*o, "itemInstanceId");
+    e.enhanceLevel = weapon_upgrade::clampEnhance(intKey(*o, "enhanceLevel").value_or(0));
+    e.materialTier = weapon_upgrade::clampTier(intKey(*o, "materialTier").value_or(0));
+    e.wearRemainingSeconds = realKey(*o, "wearRemainingSeconds");
+    e.attackElement = textKey(*o, "attackElement");
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+}  // namespace vorthune::items

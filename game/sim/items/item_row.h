@@ -1,0 +1,105 @@
+#pragma once
+// One item instance and its JSON row in the three forms it travels in: the
+// wire form (events), the sheet form (character sheet, stash) and the escrow
+// form (marketplace). Instance ids, the per-pass id allocator, the sheet
+// revision and the item filter category live here too.
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "imports/item_services.h"
+#include "sim/items/crafted_item_data.h"
+
+namespace vorthune::items {
+
+// A known key holding a value of the wrong JSON type; fails the whole decode.
+struct ItemRowTypeError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct HeadlessInventoryEntry {
+  std::optional<std::string> itemInstanceId;
+  int64_t itemClassId = 0;
+  int64_t count = 1;
+  int64_t enhanceLevel = 0;
+  int64_t materialTier = 0;
+  std::optional<double> wearRemainingSeconds;
+  std::optional<std::string> attackElement;
+  std::vector<int64_t> appliedShardClassIds;
+  std::optional<std::string> boundPlayerName;
+  std::optional<CraftedItemData> craft;
+
+  HeadlessInventoryEntry copy() const { return *this; }
+  bool operator==(const HeadlessInventoryEntry&) const = default;
+
+  struct Init {
+    std::optional<std::string> itemInstanceId;
+    int64_t count = 1;
+    int64_t enhanceLevel = 0;
+    int64_t materialTier = 0;
+    std::optional<std::string> attackElement;
+    std::optional<std::string> boundPlayerName;
+    std::optional<CraftedItemData> craft;
+    std::optional<double> wearRemainingSeconds;
+  };
+  // A fresh row: a missing id is generated, a missing element is the class's own.
+  static HeadlessInventoryEntry instantiate(int64_t classId, Init init);
+};
+
+using EquipmentMap = std::map<int64_t, HeadlessInventoryEntry>;
+
+struct ItemInstanceIds {
+  static std::string generate();
+  static bool isValid(const std::optional<std::string>& id);
+  static bool isValid(std::string_view id);
+  static bool isValid(const std::string& id) { return isValid(std::string_view(id)); }
+  static bool isValid(const char* id) { return id && isValid(std::string_view(id)); }
+};
+
+class ItemInstanceIdAllocator {
+ public:
+  std::string claim(const std::optional<std::string>& storedId);
+  bool changed() const { return _changed; }
+
+ private:
+  std::unordered_set<std::string> _claimed;
+  bool _changed = false;
+};
+
+// The binding kept for an entry: only bound classes keep a non-empty one.
+std::optional<std::string> bindingOf(const HeadlessInventoryEntry& e);
+
+// Throws ItemRowTypeError when "sheetRevision" is not a number.
+int64_t sheetRevisionFrom(const boost::json::object& sheet);
+int64_t bumpSheetRevision(boost::json::object& sheet);
+
+enum class ItemCategory { all, weapons, armor, consumables, materials };
+std::string_view itemCategoryName(ItemCategory c);
+ItemCategory itemCategoryFromName(std::string_view name);
+ItemCategory itemCategoryForKind(std::optional<ItemKind> kind, bool recipeOrChart);
+ItemCategory itemCategoryForClass(int64_t classId);
+
+// Writers.
+boost::json::object inventoryEntryToWire(const HeadlessInventoryEntry& e);
+boost::json::object inventoryEntryToSheet(const HeadlessInventoryEntry& e);
+boost::json::object inventoryEntryToEscrow(const HeadlessInventoryEntry& e);
+boost::json::object equipmentToWire(const EquipmentMap& eq);
+boost::json::object equipmentToSheet(const EquipmentMap& eq);
+
+// Readers; all throw ItemRowTypeError on a known key of the wrong type.
+HeadlessInventoryEntry inventoryEntryFromWire(const boost::json::object& row);
+std::vector<HeadlessInventoryEntry> inventoryEntriesFromWire(const boost::json::value& list);
+EquipmentMap equipmentEntriesFromWire(const boost::json::value& obj);
+std::vector<HeadlessInventoryEntry> inventoryEntriesFromSheet(const boost::json::value& list,
+                                                              const boost::json::object* legacySheet = nullptr);
+EquipmentMap equipmentEntriesFromSheet(const boost::json::value* obj, const boost::json::object* legacySheet = nullptr);
+std::vector<HeadlessInventoryEntry> entriesFromEscrow(const boost::json::value& stored);
+
+}  // namespace vorthune::items
