@@ -120,14 +120,16 @@ HeadlessInventoryEntry HeadlessInventoryEntry::instantiate(int64_t classId, Init
   e.boundPlayerName = init.boundPlayerName;
   e.craft = init.craft;
   e.wearRemainingSeconds = init.wearRemainingSeconds;
-  if (init.attackElement && *init.attackElement != "physical") {
-    e.attackElement = init.attackElement;
-  } else if (const auto* b = ItemBalanceData::entryFor(classId); b && b->attackElement) {
-    e.attackElement = b->attackElement;
-  } else if (const auto& roll = ItemPorts::current().rollElement) {
-    e.attackElement = roll(classId);
-  }
+  e.attackElement = resolveElement(classId, init.attackElement);
   return e;
+}
+
+std::optional<std::string> HeadlessInventoryEntry::resolveElement(int64_t classId,
+                                                                  const std::optional<std::string>& specified) {
+  if (specified && *specified != "physical") return specified;
+  if (const auto* b = ItemBalanceData::entryFor(classId); b && b->attackElement) return b->attackElement;
+  if (const auto& roll = ItemPorts::current().rollElement) return roll(classId);
+  return std::nullopt;
 }
 
 std::string ItemInstanceIds::generate() { return "itm_" + engine::crypto::secureRandomHex(16); }

@@ -51,6 +51,9 @@ struct HeadlessInventoryEntry {
   };
   // A fresh row: a missing id is generated, a missing element is the class's own.
   static HeadlessInventoryEntry instantiate(int64_t classId, Init init);
+  // The element a new row of the class gets: the given one unless "physical",
+  // else the class's own, else a rolled one for classes that roll.
+  static std::optional<std::string> resolveElement(int64_t classId, const std::optional<std::string>& specified);
 };
 
 using EquipmentMap = std::map<int64_t, HeadlessInventoryEntry>;
