@@ -1,0 +1,221 @@
+#pragma once
+// The authoritative world model of one running simulation: player actors,
+// monsters, floors, open instances, occupancy and the pending event lists.
+// Rule sets change it and answer with events; one thread reaches it.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "imports/dungeon_floors.h"
+#include "sim/event.h"
+#include "sim/event_records.h"
+#include "sim/floor_collision_store.h"
+#include "sim/floor_occupancy_grid.h"
+#include "sim/headless_actor.h"
+#include "sim/instance_mini_shard.h"
+#include "sim/loot_filter_config.h"
+
+namespace vorthune {
+
+// What the world model keeps of a monster for placement and interest; the
+// monster rules own the rest of the record.
+struct HeadlessMonsterSnapshot {
+  int64_t entityId = 0;
+  int64_t floorId = 0;
+  double worldX = 0;
+  double worldY = 0;
+  int64_t hp = 1;
+  int64_t maxHp = 1;
+  int64_t spriteId = 280;
+  std::string name = "Monster";
+  int64_t motionSequence = 0;
+  double stepRemaining = 0;
+  std::optional<double> stepFromX;
+  std::optional<double> stepFromY;
+  double stepSpeed = 0;
+  MonsterDisposition disposition;
+  bool alive() const { return hp > 0; }
+};
+
+// Read-only copy of an actor handed out through the ports.
+struct ActorSnapshot {
+  std::string actorId;
+  int64_t floorId = 0;
+  double worldX = 0;
+  double worldY = 0;
+  std::optional<int64_t> hp;
+  std::optional<int64_t> maxHp;
+  double physicalResistancePercent = 0;
+  int64_t armor = 0;
+  friend bool operator==(const ActorSnapshot&, const ActorSnapshot&) = default;
+};
+
+// One open dungeon instance inside the world model.
+struct HeadlessInstanceShard {
+  InstanceMiniShard shard;
+  std::map<int64_t, std::vector<HeadlessStairLink>> stairsByFloor;
+  std::optional<HeadlessStairLink> pendingExitLink;
+  bool entered = false;
+
+  const std::string& id() const { return shard.instanceId; }
+  const HeadlessInstanceState& state() const { return shard.state; }
+};
+
+enum class ActorOccupancySync { spawn, teleport, respawn, pull, reconcile };
+
+using SimEvents = std::vector<SimEventPtr>;
+
+class HeadlessDungeonState {
+ public:
+  static constexpr int64_t kFirstEntityId = 1000;
+  static constexpr double kInterestRadiusSquared = 589824;  // 48 tiles of 16 units
+  static constexpr const char* kVirtualPlayerPrefix = "vp-";
+
+  struct Options {
+    std::shared_ptr<FloorCollisionStore> collision;  // none: a new store
+    std::optional<std::vector<HeadlessFloorEntry>> staticFloorRegistry;
+    // Tells story dungeons apart for city-pad reach (none: no story dungeons).
+    const StoryDungeonCatalog* storyCatalog = nullptr;
+  };
+
+  HeadlessDungeonState() : HeadlessDungeonState(Options{}) {}
+  explicit HeadlessDungeonState(Options options);
+
+  // --- World model ---------------------------------------------------------
+  FloorCollisionStore& collision() { return *_collision; }
+  const FloorCollisionStore& collision() const { return *_collision; }
+  const InsertionOrderedMap<int64_t, HeadlessFloorEntry>* staticFloorsById() const {
+    return _staticFloorsById ? &*_staticFloorsById : nullptr;
+  }
+
+  HeadlessActor* actorState(const std::string& actorId) { return actors.find(actorId); }
+  const HeadlessActor* actorState(const std::string& actorId) const { return actors.find(actorId); }
+  std::optional<ActorSnapshot> actor(const std::string& actorId) const;
+
+  int64_t reserveEntityId() { return nextEntityId++; }
+  void reserveEntityIdsThrough(int64_t entityId);
+  int64_t peekNextEntityId() const { return nextEntityId; }
+
+  SimEvents takePendingDoorEvents() { return take(pendingDoorEvents); }
+  SimEvents takePendingDespawnEvents() { return take(pendingDespawnEvents); }
+  SimEvents takePendingDeathEvents() { return take(pendingDeathEvents); }
+  SimEvents takePendingCombatStatusEvents() { return take(pendingCombatStatusEvents); }
+  SimEvents takePendingOverhealShieldEvents() { return take(pendingOverhealShieldEvents); }
+  SimEvents takePendingStunProtectionEvents() { return take(pendingStunProtectionEvents); }
+  SimEvents takePendingEotEndEvents() { return take(pendingEotEndEvents); }
+  SimEvents takePendingUniqueProcEvents() { return take(pendingUniqueProcEvents); }
+
+  // --- Floors and shards ---------------------------------------------------
+  const HeadlessFloorEntry* staticFloorEntry(int64_t floorId) const;
+  std::vector<const HeadlessFloorEntry*> staticFloors() const;
+  std::vector<HeadlessStairLink> stairsOnFloor(int64_t floorId) const;
+  std::vector<int64_t> neighboringFloorIdsFor(int64_t floorId) const;
+  std::vector<int64_t> seeThroughLowerFloorIdsFor(int64_t floorId) const;
+  // Registers a floor map once (later calls for a known floor do nothing).
+  // False when the map cannot be registered (it has no obstacles layer).
+  bool ensureFloorMap(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {});
+  bool isStaticWalkable(int64_t floorId, int64_t x, int64_t y) const;
+
+  // Activates a shard under its id; a shard with the same id is replaced and
+  // the new one goes last.
+  HeadlessInstanceShard& activateShard(HeadlessInstanceShard shard);
+  HeadlessInstanceShard* shardById(const std::string& id) { return instanceShards.find(id); }
+  HeadlessInstanceShard* shardForFloor(int64_t floorId);
+  HeadlessInstanceShard* focusShard();
+  const HeadlessInstanceState* activeInstance() const;
+  HeadlessInstanceShard* shardForCityPad(const HeadlessActor& actor);
+  HeadlessInstanceShard* shardForActor(const std::string& actorId);
+  HeadlessInstanceShard* shardForStaticEntry(const HeadlessActor& actor);
+  HeadlessInstanceShard* shardForClass(const std::string& classId);
+  HeadlessInstanceShard* shardForTravel(const HeadlessActor& actor);
+  std::vector<int64_t> instanceFloorIds() const;
+  std::vector<int64_t> instanceFloorIdsFor(const std::string& actorId);
+  int64_t playerCountOn(const HeadlessInstanceShard& shard) const;
+  bool isFull(const HeadlessInstanceShard& shard) const { return playerCountOn(shard) >= shard.state().maxCapacity; }
+
+  // --- Actors on floors ----------------------------------------------------
+  void addActor(HeadlessActor actor);
+  void removeActor(const std::string& actorId);
+  void registerVirtualPlayer(const std::string& botId, const std::string& opponentId, const std::string& ownerId);
+  void unregisterVirtualPlayer(const std::string& actorId);
+  std::string allocateVirtualPlayerId();
+  // In-process bridge only: writes a pose without movement checks.
+  void upsertActorPose(const std::string& actorId, int64_t floorId, double worldX, double worldY);
+
+  void syncActorOccupancy(const std::string& actorId) { reconcileActorOccupancy(actorId, ActorOccupancySync::reconcile); }
+  void reconcileActorOccupancy(const std::string& actorId, ActorOccupancySync mode);
+  bool trySyncActorOccupancy(const std::string& actorId);
+  void clearActorOccupancy(const std::string& actorId) { occupancy.release(actorId); }
+
+  SimEvents relocateActorTo(const std::string& actorId, int64_t floorId, int64_t tileX, int64_t tileY);
+  using Arrival = std::function<SimEvents()>;
+  SimEvents relocateActor(HeadlessActor& actor, int64_t floorId, int64_t tileX, int64_t tileY,
+                          const Arrival& arrival = nullptr);
+
+  std::vector<ActorSnapshot> actorsOnFloor(int64_t floorId) const;
+  std::vector<int64_t> deriveFloorInterestScopeFor(const std::string& actorId);
+  SimEvents interestSnapshotsFor(const std::string& actorId);
+  static SimEventPtr entitySnapshotEvent(const HeadlessMonsterSnapshot& monster);
+
+  SimEvents tickIdlePassThrough();
+
+  // --- Instance bookkeeping hooks ------------------------------------------
+  // Recounts the focused shard's players; the capacity event when it changed.
+  SimEventPtr recountFocusedCapacity();
+  // Closes shards with nobody inside; the instance rules own the closing.
+  std::function<SimEvents(HeadlessDungeonState&)> closeEmptyInstances;
+  // Sign events of arriving on a tile (the sign rules own them).
+  std::function<SimEvents(HeadlessDungeonState&, const HeadlessActor&)> signEventsAfterStep;
+
+  // --- Fields --------------------------------------------------------------
+  InsertionOrderedMap<std::string, HeadlessActor> actors;
+  InsertionOrderedMap<int64_t, HeadlessMonsterSnapshot> monsters;
+  InsertionOrderedSet<std::string> virtualPlayerIds;
+  InsertionOrderedMap<std::string, std::string> virtualPlayerOpponents;
+  InsertionOrderedMap<std::string, std::string> virtualPlayerOwners;
+  int64_t nextVirtualPlayerNumber = 1;
+  InsertionOrderedMap<std::string, LootFilterConfig> parkedLootFilters;
+  InsertionOrderedMap<std::string, HeadlessInstanceShard> instanceShards;
+  std::optional<std::string> focusedShardId;
+  InsertionOrderedMap<std::string, double> completionCooldowns;
+  InsertionOrderedMap<std::string, int64_t> dungeonTimerShown;
+  InsertionOrderedMap<std::string, std::string> lastSignByActor;
+  FloorOccupancyGrid occupancy;
+  IdlePassThroughTracker idlePassThrough;
+  double simClockSeconds = 0;
+  int64_t worldTick = 0;
+  double worldSeconds = 0;
+  int64_t xpBonusPercent = 0;
+  int64_t dropBonusPercent = 0;
+  bool liveMonstersRegistered = false;
+
+  SimEvents pendingDoorEvents;
+  SimEvents pendingDeathEvents;
+  SimEvents pendingDespawnEvents;
+  SimEvents pendingCombatStatusEvents;
+  SimEvents pendingStunProtectionEvents;
+  SimEvents pendingEotEndEvents;
+  SimEvents pendingUniqueProcEvents;
+  SimEvents pendingOverhealShieldEvents;
+
+ private:
+  static SimEvents take(SimEvents& list) {
+    SimEvents out;
+    out.swap(list);
+    return out;
+  }
+  void markShardEnteredFor(const HeadlessActor& actor);
+  std::vector<int64_t> persistentStack() const;
+
+  std::shared_ptr<FloorCollisionStore> _collision;
+  std::optional<InsertionOrderedMap<int64_t, HeadlessFloorEntry>> _staticFloorsById;
+  const StoryDungeonCatalog* _story = nullptr;
+  int64_t nextEntityId = kFirstEntityId;
+};
+
+}  // namespace vorthune
