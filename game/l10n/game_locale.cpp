@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "assets/game_fonts.h"
 #include "platform/intl/locale.h"
 
 namespace vorthune {
@@ -32,8 +33,10 @@ GameLocale::Services GameLocale::defaultServices() {
   s.preferences = [] { return engine::Preferences::getInstance(); };
   s.loadAsset = [](const std::string& key) { return engine::AssetBundle::root().loadString(key); };
   s.deviceLanguage = [] { return engine::intl::languageOf(engine::intl::deviceLocaleTag()); };
-  // Until a font loader is installed, the theme's fallback fonts draw every script.
-  s.loadFont = [](const std::string&, const std::string&) { return engine::Future<void>::value(); };
+  // The bundle's font file when it ships one, else the installed font behind the family.
+  s.loadFont = [](const std::string& family, const std::string& assetPath) {
+    return GameFonts::loadScriptFont(family, assetPath, engine::AssetBundle::root());
+  };
   s.debugPrint = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
   return s;
 }

@@ -6,18 +6,21 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/notifier.h"
+
 namespace vorthune {
 
-class ChangeNotifier {
+// A Listenable of the UI kit, so scopes and builders can follow it directly.
+class ChangeNotifier : public engine::ui::Listenable {
  public:
-  using ListenerId = uint64_t;
-  virtual ~ChangeNotifier() = default;
+  using ListenerId = engine::ui::ListenerId;
+  ~ChangeNotifier() override = default;
 
-  ListenerId addListener(std::function<void()> fn) {
+  ListenerId addListener(std::function<void()> fn) override {
     _listeners.push_back(std::make_shared<Slot>(Slot{++_nextId, std::move(fn), true}));
     return _nextId;
   }
-  void removeListener(ListenerId id) {
+  void removeListener(ListenerId id) override {
     for (auto it = _listeners.begin(); it != _listeners.end(); ++it) {
       if ((*it)->id == id) {
         (*it)->alive = false;  // a notification in progress skips it
