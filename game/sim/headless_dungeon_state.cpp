@@ -17,6 +17,8 @@ bool containsValue(const std::vector<T>& v, const T& x) {
 
 HeadlessDungeonState::HeadlessDungeonState(Options options)
     : _collision(options.collision ? std::move(options.collision) : std::make_shared<FloorCollisionStore>()),
+      _levelCurve(options.levelCurve),
+      _walkSpeedCatalog(options.walkSpeedCatalog),
       _story(options.storyCatalog) {
   if (options.staticFloorRegistry) {
     _staticFloorsById.emplace();

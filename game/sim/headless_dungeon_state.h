@@ -13,12 +13,16 @@
 #include "core/ordered_map.h"
 #include "imports/dungeon_floors.h"
 #include "sim/event.h"
+#include "sim/door_authority.h"
 #include "sim/event_records.h"
 #include "sim/floor_collision_store.h"
 #include "sim/floor_occupancy_grid.h"
 #include "sim/headless_actor.h"
 #include "sim/instance_mini_shard.h"
+#include "sim/intent_movement.h"
 #include "sim/loot_filter_config.h"
+#include "sim/travel_actor.h"
+#include "sim/walk_speed.h"
 
 namespace vorthune {
 
@@ -81,6 +85,9 @@ class HeadlessDungeonState {
     std::optional<std::vector<HeadlessFloorEntry>> staticFloorRegistry;
     // Tells story dungeons apart for city-pad reach (none: no story dungeons).
     const StoryDungeonCatalog* storyCatalog = nullptr;
+    // Progression and speed catalogues (none: level 1, base speed only).
+    const LevelCurve* levelCurve = nullptr;
+    const WalkSpeedCatalog* walkSpeedCatalog = nullptr;
   };
 
   HeadlessDungeonState() : HeadlessDungeonState(Options{}) {}
@@ -164,6 +171,35 @@ class HeadlessDungeonState {
 
   SimEvents tickIdlePassThrough();
 
+  // --- Movement starts and walkability -------------------------------------
+  SimEvents applyMoveStart(const MoveStartIntent& intent);
+  struct WalkExceptions {
+    bool allowStairs = true;
+    std::optional<std::string> actorId;
+    std::optional<int64_t> monsterId;
+    std::optional<std::string> npcId;
+  };
+  bool canWalkTile(int64_t floorId, int64_t x, int64_t y, const WalkExceptions& except) const;
+  bool canWalkTile(int64_t floorId, int64_t x, int64_t y) const { return canWalkTile(floorId, x, y, WalkExceptions{}); }
+  bool canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs = true) const;
+  bool inBoundsTile(int64_t floorId, int64_t x, int64_t y) const;
+  const ObstacleLayer* floorObstacles(int64_t floorId) const { return _collision->obstacleLayer(floorId); }
+  bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const;
+  bool stairEntersNonPvp(int64_t floorId, int64_t x, int64_t y) const;
+  bool canEnterTileWithFightStatus(const HeadlessActor& actor, int64_t fromFloor, int64_t fromX, int64_t fromY,
+                                   int64_t toFloor, int64_t toX, int64_t toY) const;
+  // A gate's flag or a gated door's level the actor lacks, as a reason code.
+  std::optional<std::string> doorPassRejection(const HeadlessActor& actor, int64_t floorId, int64_t x, int64_t y) const;
+  int64_t levelOf(const HeadlessActor& actor) const;
+  double stepSpeedOf(const HeadlessActor& actor) const;
+  // The travel and door rules' view of an actor.
+  static TravelActor travelView(const HeadlessActor& actor);
+  // Door cells of the floors, as the door rules change them.
+  DoorAuthorityMap& doorMap();
+  // Tile key "floor:x:y" of the per-tile overlays.
+  static std::string tileKey(int64_t floorId, int64_t x, int64_t y);
+  InsertionOrderedMap<std::string, double> walkBlockOverlays;
+
   // --- Instance bookkeeping hooks ------------------------------------------
   // Recounts the focused shard's players; the capacity event when it changed.
   SimEventPtr recountFocusedCapacity();
@@ -212,7 +248,14 @@ class HeadlessDungeonState {
   void markShardEnteredFor(const HeadlessActor& actor);
   std::vector<int64_t> persistentStack() const;
 
+  std::optional<SimEvents> rejectMoveStep(HeadlessActor& actor, SimEvents& side, int64_t fromX, int64_t fromY,
+                                         int64_t toX, int64_t toY);
+  SimEventPtr moveRejected(const HeadlessActor& actor, std::string reason) const;
+
   std::shared_ptr<FloorCollisionStore> _collision;
+  std::shared_ptr<DoorAuthorityMap> _doorMap;
+  const LevelCurve* _levelCurve = nullptr;
+  const WalkSpeedCatalog* _walkSpeedCatalog = nullptr;
   std::optional<InsertionOrderedMap<int64_t, HeadlessFloorEntry>> _staticFloorsById;
   const StoryDungeonCatalog* _story = nullptr;
   int64_t nextEntityId = kFirstEntityId;

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sim/event_presence.h"
+#include "sim/headless_dungeon_state.h"
+#include "sim/tile_collision.h"
+
+using namespace vorthune;
+
+namespace {
+
+constexpr int64_t kFloor = 100;
+
+LayerMatrix matrix(const std::vector<std::vector<int64_t>>& rows) {
+  LayerMatrix m(static_cast<int64_t>(rows[0].size()), static_cast<int64_t>(rows.size()));
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < rows[y].size(); ++x) m.set(static_cast<int64_t>(x), static_cast<int64_t>(y), rows[y][x]);
+  return m;
+}
+
+// 7 x 5. Row 0 and row 4 are walls (1 in obstacles), one more at (2, 1); a closed door at (5, 2)
+// between walls at (5, 1) and (5, 3); non-PvP ground (6110) on column 0.
+struct World {
+  TileCollision table;
+  HeadlessDungeonState w;
+  explicit World(std::vector<LevelGate> gates = {}) {
+    LayerMap layers{
+        {"ground", matrix({{1, 1, 1, 1, 1, 1, 1},
+                           {6110, 1, 1, 1, 1, 1, 1},
+                           {6110, 1, 1, 1, 1, 1, 1},
+                           {6110, 1, 1, 1, 1, 1, 1},
+                           {1, 1, 1, 1, 1, 1, 1}})},
+        {"obstacles", matrix({{1, 1, 1, 1, 1, 1, 1},
+                              {0, 0, 1, 0, 0, 1, 0},
+                              {0, 0, 0, 0, 0, 0, 0},
+                              {0, 0, 0, 0, 0, 1, 0},
+                              {1, 1, 1, 1, 1, 1, 1}})},
+        {"items", matrix({{0, 0, 0, 0, 0, 0, 0},
+                          {0, 0, 0, 0, 0, 0, 0},
+                          {0, 0, 0, 0, 0, 6101, 0},
+                          {0, 0, 0, 0, 0, 0, 0},
+                          {0, 0, 0, 0, 0, 0, 0}})},
+    };
+    w.collision().registerFloor(kFloor, CachedFloorMap(7, 5, layers), gates, &table);
+  }
+  HeadlessActor& add(const std::string& id, int64_t x, int64_t y) {
+    w.addActor(HeadlessActor(id, kFloor, static_cast<double>(x * 16), static_cast<double>(y * 16)));
+    return *w.actorState(id);
+  }
+  SimEvents move(const std::string& id, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy,
+                 int64_t floor = kFloor) {
+    MoveStartIntent i;
+    i.actorId = id;
+    i.floorId = floor;
+    i.fromX = fromX;
+    i.fromY = fromY;
+    i.dirX = dx;
+    i.dirY = dy;
+    return w.applyMoveStart(i);
+  }
+};
+
+std::string rejection(const SimEvents& events) {
+  if (events.empty()) return "<none>";
+  auto r = eventAs<MoveRejectedEvent>(events[0]);
+  return r ? r->reason : "<accepted>";
+}
+
+TEST(MoveStartTest, AcceptedStepMovesClaimAndSetsContact) {
+  World world;
+  world.add("p", 2, 2);
+  auto events = world.move("p", 2, 2, 1, 0);
+  ASSERT_FALSE(events.empty());
+  auto started = eventAs<MoveStartedEvent>(events[0]);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->fromX, 2);
+  EXPECT_EQ(started->toX, 3);
+  EXPECT_GE(started->speed, 8);
+  EXPECT_LE(started->speed, 500);
+  const HeadlessActor& a = *world.w.actorState("p");
+  EXPECT_EQ(a.tileX(), 3);
+  EXPECT_EQ(a.stepFromX, 32);
+  EXPECT_EQ(a.stepFromY, 32);
+  EXPECT_EQ(world.w.occupancy.occupantAt(kFloor, 3, 2), "p");
+  EXPECT_FALSE(world.w.occupancy.occupantAt(kFloor, 2, 2));
+  const double straight = a.stepContactRemaining;
+  EXPECT_GT(straight, 0);
+
+  world.move("p", 3, 2, 1, 1);
+  const double diagonal = world.w.actorState("p")->stepContactRemaining;
+  EXPECT_NEAR(diagonal / straight, std::sqrt(2.0) / 0.75, 1e-9);
+}
+
+TEST(MoveStartTest, RefusalsCarryTheRealTileInOrder) {
+  struct Case {
+    const char* name;
+    std::function<void(HeadlessActor&)> prepare;
+    int64_t fromX, fromY, dx, dy, floor;
+    std::string reason;
+  } cases[] = {
+      {"dead", [](HeadlessActor& a) { a.hp = 0; a.snareRemaining = 1; }, 2, 2, 1, 0, kFloor, "dead"},
+      {"snared", [](HeadlessActor& a) { a.snareRemaining = 1; }, 2, 2, 1, 0, 5, "snared"},
+      {"wrong floor", [](HeadlessActor&) {}, 2, 2, 1, 0, 5, "wrong_floor"},
+      {"two tiles off", [](HeadlessActor&) {}, 4, 2, 1, 0, kFloor, "desync"},
+      {"zero direction", [](HeadlessActor&) {}, 2, 2, 0, 0, kFloor, "invalid_direction"},
+      {"long direction", [](HeadlessActor&) {}, 2, 2, 2, 0, kFloor, "invalid_direction"},
+      {"wall", [](HeadlessActor&) {}, 2, 2, 0, -1, kFloor, "blocked"},
+      {"wall after catch-up", [](HeadlessActor&) {}, 2, 1, 0, -1, kFloor, "blocked"},
+  };
+  for (const auto& c : cases) {
+    World world;
+    HeadlessActor& a = world.add("p", 2, 2);
+    c.prepare(a);
+    auto events = world.move("p", c.fromX, c.fromY, c.dx, c.dy, c.floor);
+    ASSERT_EQ(events.size(), 1u) << c.name;
+    auto r = eventAs<MoveRejectedEvent>(events[0]);
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(r->reason, c.reason) << c.name;
+    EXPECT_EQ(r->tileX, 2) << c.name;
+    EXPECT_EQ(r->tileY, 2) << c.name;
+    EXPECT_EQ(r->floorId, kFloor) << c.name;
+    EXPECT_EQ(world.w.actorState("p")->tileX(), 2) << c.name;
+  }
+  World world;
+  EXPECT_TRUE(world.move("nobody", 2, 2, 1, 0).empty());
+}
+
+TEST(MoveStartTest, CatchUpStepFromOneTileAhead) {
+  World world;
+  world.add("p", 2, 2);
+  auto events = world.move("p", 3, 2, 1, 0);
+  auto started = eventAs<MoveStartedEvent>(events.at(0));
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->fromX, 3);
+  EXPECT_EQ(started->toX, 4);
+  EXPECT_EQ(world.w.actorState("p")->tileX(), 4);
+}
+
+TEST(MoveStartTest, OccupantsBlockButPassThroughAndInvisibleRules) {
+  World world;
+  world.add("p", 2, 2);
+  world.add("q", 3, 2);
+  EXPECT_EQ(rejection(world.move("p", 2, 2, 1, 0)), "blocked");
+
+  // A pass-through actor's tile is shared by a stepping player.
+  world.w.actorState("q")->passThrough = true;
+  world.w.syncActorOccupancy("q");
+  EXPECT_FALSE(world.w.canWalkTile(kFloor, 3, 2));
+  HeadlessDungeonState::WalkExceptions self;
+  self.actorId = "q";
+  EXPECT_TRUE(world.w.canWalkTile(kFloor, 3, 2, self));
+  EXPECT_EQ(rejection(world.move("p", 2, 2, 1, 0)), "<accepted>");
+  EXPECT_EQ(world.w.occupancy.occupantAt(kFloor, 3, 2), "p");
+  EXPECT_TRUE(world.w.occupancy.isPassThrough("q"));
+
+  // An invisible actor holds no tile and is not refused at the claim.
+  World other;
+  HeadlessActor& ghost = other.add("g", 2, 2);
+  ghost.invisible = true;
+  other.w.syncActorOccupancy("g");
+  EXPECT_EQ(rejection(other.move("g", 2, 2, 1, 0)), "<accepted>");
+  EXPECT_FALSE(other.w.occupancy.locationOf("g"));
+}
+
+TEST(MoveStartTest, FightStatusKeepsPlayersOutOfSafeGround) {
+  World world;
+  HeadlessActor& safe = world.add("safe", 0, 2);
+  safe.armFightStatus();
+  for (auto [dx, dy] : std::vector<std::pair<int, int>>{{1, 0}, {0, 1}, {0, -1}, {1, 1}}) {
+    EXPECT_EQ(rejection(world.move("safe", 0, 2, dx, dy)), "fight_status");
+  }
+  HeadlessActor& out = world.add("out", 1, 1);
+  out.armFightStatus();
+  EXPECT_EQ(rejection(world.move("out", 1, 1, -1, 0)), "fight_status");
+  EXPECT_EQ(rejection(world.move("out", 1, 1, 0, 1)), "<accepted>");
+  world.w.actorState("out")->clearFightStatus();
+  HeadlessActor& calm = world.add("calm", 1, 3);
+  EXPECT_EQ(rejection(world.move("calm", 1, 3, -1, 0)), "<accepted>");
+  (void)calm;
+}
+
+TEST(MoveStartTest, LevelGatesRefuseWithFlagOrLevel) {
+  World world({LevelGate{3, 2, 0, std::string("bridge.fixed")}, LevelGate{5, 2, 20, std::nullopt},
+               LevelGate{3, 3, 20, std::string("deep")}, LevelGate{2, 3, 20, std::nullopt}});
+  world.add("p", 2, 2);
+  EXPECT_EQ(rejection(world.move("p", 2, 2, 1, 0)), "passage_sealed:bridge.fixed");
+  EXPECT_EQ(rejection(world.move("p", 2, 2, 1, 1)), "level_required:20");  // the level before the flag
+  world.w.actorState("p")->storyFlags.setTrue("bridge.fixed");
+  EXPECT_EQ(rejection(world.move("p", 2, 2, 1, 0)), "<accepted>");
+  EXPECT_EQ(rejection(world.move("p", 3, 2, 1, 0)), "<accepted>");
+  // A level-only gate holds a door, and only a door.
+  EXPECT_EQ(rejection(world.move("p", 4, 2, 1, 0)), "level_required:20");
+  EXPECT_EQ(world.w.collision().doorGidAt(kFloor, 5, 2), 6101);  // not opened
+  World plain({LevelGate{2, 3, 20, std::nullopt}});
+  plain.add("p", 2, 2);
+  EXPECT_EQ(rejection(plain.move("p", 2, 2, 0, 1)), "<accepted>");
+}
+
+TEST(MoveStartTest, DoorsOpenOnApproachAndCloseBehind) {
+  World world;
+  world.add("p", 4, 2);
+  auto events = world.move("p", 4, 2, 1, 0);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_TRUE(eventAs<MoveStartedEvent>(events[0]));
+  auto opened = eventAs<DoorToggledEvent>(events[1]);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->gid, 6102);
+  EXPECT_EQ(world.w.collision().doorGidAt(kFloor, 5, 2), 6102);
+
+  events = world.move("p", 5, 2, 1, 0);
+  ASSERT_GE(events.size(), 2u);
+  auto closed = eventAs<DoorToggledEvent>(events.back());
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->gid, 6101);
+
+  // A living player standing in the door keeps it open.
+  World held;
+  held.add("p", 4, 2);
+  held.move("p", 4, 2, 1, 0);
+  held.move("p", 5, 2, 1, 0);  // closes
+  held.move("p", 6, 2, -1, 0);  // opens again
+  held.add("q", 5, 2);
+  held.w.actorState("p")->worldX = 96;
+  held.w.syncActorOccupancy("p");
+  events = held.move("p", 6, 2, 1, -1);
+  for (const auto& e : events) EXPECT_FALSE(eventAs<DoorToggledEvent>(e));
+}
+
+}  // namespace
