@@ -243,10 +243,7 @@ SimEvents HeadlessDungeonState::applyMoveStart(const MoveStartIntent& intent) {
   // A door stays open while another living player stands in it.
   const std::string selfId = a.id;
   auto heldByOtherPlayer = [this, &selfId](int64_t floorId, int64_t x, int64_t y) {
-    auto holder = occupancy.occupantAt(floorId, x, y);
-    if (!holder || *holder == selfId) return false;
-    const HeadlessActor* other = actors.find(*holder);
-    return other && other->alive();
+    return isDoorHeldByPlayer(floorId, x, y, selfId);
   };
   NoDoorMonsters monsters;
   const TravelActor view = travelView(a);

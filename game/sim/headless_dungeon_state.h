@@ -21,6 +21,8 @@
 #include "sim/instance_mini_shard.h"
 #include "sim/intent_movement.h"
 #include "sim/loot_filter_config.h"
+#include "sim/map_signs.h"
+#include "sim/world_outcomes.h"
 #include "sim/travel_actor.h"
 #include "sim/walk_speed.h"
 
@@ -199,6 +201,18 @@ class HeadlessDungeonState {
   // Tile key "floor:x:y" of the per-tile overlays.
   static std::string tileKey(int64_t floorId, int64_t x, int64_t y);
   InsertionOrderedMap<std::string, double> walkBlockOverlays;
+
+  // --- Doors and signs ----------------------------------------------------
+  SimEvents applyToggleDoor(const ToggleDoorIntent& intent);
+  bool isDoorTileOccupied(int64_t floorId, int64_t x, int64_t y) const;
+  bool isDoorHeldByPlayer(int64_t floorId, int64_t x, int64_t y, const std::string& exceptActorId) const;
+  int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const { return _collision->doorGidAt(floorId, x, y); }
+  bool isStairTile(int64_t floorId, int64_t x, int64_t y) const { return _collision->isStairTile(floorId, x, y); }
+  void setSigns(int64_t floorId, std::vector<MapSign> signs) { signsByFloor.set(floorId, std::move(signs)); }
+  std::optional<SignReadNotice> applyReadSign(const ReadSignIntent& intent) const;
+  // Reads a sign the actor walked up to, once per approach.
+  WorldOutcomes signOutcomesAfterPlayerStep(const std::string& actorId, int64_t floorId, int64_t x, int64_t y);
+  InsertionOrderedMap<int64_t, std::vector<MapSign>> signsByFloor;
 
   // --- Instance bookkeeping hooks ------------------------------------------
   // Recounts the focused shard's players; the capacity event when it changed.

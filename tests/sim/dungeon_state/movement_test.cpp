@@ -228,3 +228,85 @@ TEST(MoveStartTest, DoorsOpenOnApproachAndCloseBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DoorToggleTest, FacingOccupantsAndGatedDoors) {
+  World world;
+  world.add("p", 4, 2);
+  ToggleDoorIntent t;
+  t.actorId = "p";
+  t.floorId = kFloor;
+  t.tileX = 5;
+  t.tileY = 2;
+  auto events = world.w.applyToggleDoor(t);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(eventAs<DoorToggledEvent>(events[0])->gid, 6102);
+  EXPECT_TRUE(world.w.canWalkTile(kFloor, 5, 2));
+
+  // Any other occupant on the approach tiles keeps it open (the toggler does not).
+  world.add("q", 6, 2);
+  EXPECT_TRUE(world.w.applyToggleDoor(t).empty());
+  world.w.removeActor("q");
+  world.w.occupancy.claimForSpawn(kFloor, monsterOccupantId(1001), 6, 2);
+  EXPECT_TRUE(world.w.applyToggleDoor(t).empty());
+  world.w.occupancy.release(monsterOccupantId(1001));
+  events = world.w.applyToggleDoor(t);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(eventAs<DoorToggledEvent>(events[0])->gid, 6101);
+
+  // From a diagonal neighbour nothing happens; an unknown actor neither.
+  world.w.actorState("p")->worldY = 16;
+  world.w.syncActorOccupancy("p");
+  EXPECT_TRUE(world.w.applyToggleDoor(t).empty());
+  t.actorId = "nobody";
+  EXPECT_TRUE(world.w.applyToggleDoor(t).empty());
+
+  World gated({LevelGate{5, 2, 20, std::nullopt}});
+  gated.add("p", 4, 2);
+  t.actorId = "p";
+  events = gated.w.applyToggleDoor(t);
+  ASSERT_EQ(events.size(), 1u);
+  auto r = eventAs<MoveRejectedEvent>(events[0]);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->reason, "level_required:20");
+  EXPECT_EQ(r->tileX, 4);
+}
+
+TEST(SignsTest, TapReadsAdjacentSignWalkingReadsOncePerApproach) {
+  World world;
+  MapSign sign;
+  sign.x = 3;
+  sign.y = 2;
+  sign.message = "  Beware  ";
+  MapSign recipe;
+  recipe.x = 1;
+  recipe.y = 3;
+  recipe.message = " ";
+  recipe.altarText = "Offer three bones";
+  world.w.setSigns(kFloor, {sign, recipe});
+  world.add("p", 3, 3);
+
+  ReadSignIntent tap;
+  tap.actorId = "p";
+  tap.floorId = kFloor;
+  tap.tileX = 3;
+  tap.tileY = 2;
+  auto read = world.w.applyReadSign(tap);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->message, "Beware");
+  EXPECT_FALSE(world.w.lastSignByActor.contains("p"));  // tapping records nothing
+  tap.floorId = 5;
+  EXPECT_FALSE(world.w.applyReadSign(tap));
+
+  auto walked = [&](int64_t x, int64_t y) { return world.w.signOutcomesAfterPlayerStep("p", kFloor, x, y).size(); };
+  EXPECT_EQ(walked(3, 3), 1u);
+  EXPECT_EQ(walked(3, 3), 0u);  // standing still
+  EXPECT_EQ(walked(5, 3), 0u);  // stepped away
+  EXPECT_EQ(walked(3, 3), 1u);  // and back
+  auto recipeRead = world.w.signOutcomesAfterPlayerStep("p", kFloor, 2, 3);
+  ASSERT_EQ(recipeRead.size(), 1u);
+  EXPECT_EQ(std::get<SignReadNotice>(recipeRead[0]).message, "Offer three bones");
+}
+
+}  // namespace
