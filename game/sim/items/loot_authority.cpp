@@ -1,0 +1,215 @@
+#include "sim/items/loot_authority.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "imports/item_balance.h"
+#include "sim/items/loot_rolls.h"
+
+namespace vorthune::items {
+namespace {
+bool isCurrencyPile(const GroundLootSnapshot& p) { return groundLootIsCurrency(p.isCurrency, p.itemClassId); }
+LootRemoval removalOf(const GroundLootSnapshot& p) { return {p.lootKey, p.floorId, p.tileX, p.tileY}; }
+}  // namespace
+
+bool canAcceptLootPile(ItemActorRef actor, const GroundLootSnapshot& pile,
+                       const std::vector<GroundLootSnapshot>& pending) {
+  if (isCurrencyPile(pile)) return true;
+  Bag toGrant(1);
+  toGrant[0].itemClassId = pile.itemClassId;
+  toGrant[0].count = pile.count;
+  for (const auto& p : pending) {
+    if (isCurrencyPile(p)) continue;
+    HeadlessInventoryEntry e;
+    e.itemClassId = p.itemClassId;
+    e.count = p.count;
+    toGrant.push_back(e);
+  }
+  if (!InventoryPotionPolicy::canGrantEntries(toGrant, actor.inventory)) return false;
+  auto slot = actor.equipment.find(kAmmoSlot);
+  std::optional<int64_t> slotClass;
+  if (slot != actor.equipment.end()) slotClass = slot->second.itemClassId;
+  if (ammoGrantGoesToAmmoSlot(slotClass, pile.itemClassId)) return true;
+  bool stacks = headlessStackableItem(pile.itemClassId);
+  if (stacks) {
+    for (const auto& r : actor.inventory) {
+      if (r.itemClassId == pile.itemClassId) return true;
+    }
+    for (const auto& p : pending) {
+      if (!isCurrencyPile(p) && p.itemClassId == pile.itemClassId) return true;
+    }
+  }
+  // Slots the pending piles will take: one per new stack, one per unit otherwise.
+  int64_t used = int64_t(actor.inventory.size());
+  std::set<int64_t> newStacks;
+  for (const auto& p : pending) {
+    if (isCurrencyPile(p) || ammoGrantGoesToAmmoSlot(slotClass, p.itemClassId)) continue;
+    if (!headlessStackableItem(p.itemClassId)) {
+      used += std::max<int64_t>(1, p.count);
+      continue;
+    }
+    bool inBag = std::any_of(actor.inventory.begin(), actor.inventory.end(),
+                             [&](const auto& r) { return r.itemClassId == p.itemClassId; });
+    if (!inBag && newStacks.insert(p.itemClassId).second) ++used;
+  }
+  return used < BackpackUpgrade::sizeFor(actor.storyFlags);
+}
+
+int64_t LootAuthority::tileIndex(double world) {
+  if (!std::isfinite(world)) return 0;
+  return int64_t(std::clamp(world / 16.0, -9e15, 9e15));
+}
+int64_t LootAuthority::chebyshevTiles(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+  return std::max(std::llabs(ax - bx), std::llabs(ay - by));
+}
+
+bool LootAuthority::reservedForAnother(const std::optional<std::string>& reservedFor,
+                                       const std::vector<std::string>& keys) {
+  return reservedFor && !reservedFor->empty() && std::find(keys.begin(), keys.end(), *reservedFor) == keys.end();
+}
+
+bool LootAuthority::reservedForOther(const std::string& actorId, const GroundLootSnapshot& pile) const {
+  auto actor = _ports.actor(actorId);
+  if (!actor) return false;
+  const auto* stored = _ports.store().find(pile.lootKey);
+  const auto& record = stored ? *stored : pile;
+  std::vector<std::string> keys{actor->accountKey};
+  if (reservedForAnother(record.reservedFor, keys)) return true;
+  return LootOwnership::ownedByAnother(keys, record.owners, _ports.lootClock(), record.ownedUntilSimSeconds);
+}
+
+bool LootAuthority::passesFilter(const std::string& actorId, const GroundLootSnapshot& pile,
+                                 const LootFilterConfig& f) const {
+  auto known = _ports.knownRecipes ? _ports.knownRecipes(actorId) : std::set<int64_t>{};
+  return LootFilterRules::passes(pile, f, &known);
+}
+
+bool LootAuthority::autoRead(const std::string& actorId, const GroundLootSnapshot& pile, const LootFilterConfig& f,
+                             std::vector<LootOutcome>& out) const {
+  if (!f.autoReadRecipes || !_ports.learnFromLoot || !_ports.actor(actorId)) return false;
+  if (!_ports.learnFromLoot(actorId, pile.itemClassId, pile.boundPlayerName)) return false;
+  out.push_back(RecipeLearntFromLoot{actorId, pile.itemClassId});
+  out.push_back(removalOf(pile));
+  return true;
+}
+
+LootGrant LootAuthority::grantFor(const std::string& actorId, const GroundLootSnapshot& p) const {
+  LootGrant g;
+  bool currency = isCurrencyPile(p);
+  auto metal = currencyMetalOf(p.itemClassId);
+  g.currencyAmount = p.currencyAmount >= 1 ? p.currencyAmount : (currency ? p.count : 0);
+  if (p.gold >= 1) {
+    g.gold = p.gold;
+  } else if (metal) {
+    g.gold = g.currencyAmount * currencyMetalWorth(*metal);
+  }
+  if (!currency && p.itemClassId >= 1) {
+    if (auto items = _ports.items ? _ports.items(actorId) : std::nullopt)
+      g.itemInstanceId = planLootGrantInstanceId(*items, headlessStackableItem, p.itemClassId, p.itemInstanceId);
+  }
+  if (currency) g.currencyItemClassId = canonicalCurrencyClassId(p.itemClassId);
+  g.actorId = actorId;
+  g.itemClassId = p.itemClassId;
+  g.count = p.count;
+  g.attackElement = p.attackElement;
+  g.enhanceLevel = p.enhanceLevel;
+  g.materialTier = p.materialTier;
+  g.boundPlayerName = p.boundPlayerName;
+  g.craft = p.craft;
+  g.wearRemainingSeconds = p.wearRemainingSeconds;
+  g.appliedShardClassIds = p.appliedShardClassIds;
+  return g;
+}
+
+std::vector<LootOutcome> LootAuthority::applyPickupLoot(const PickupLootIntent& in) const {
+  auto actor = _ports.actor(in.actorId);
+  if (!actor) return {};
+  const auto* pile = resolveGroundLootForPickup({actor->floorId, actor->worldX, actor->worldY}, in.tileX, in.tileY,
+                                                in.lootKey, _ports.store());
+  if (!pile) return {};
+  auto filter = _ports.lootFilterFor(in.actorId);
+  if (!passesFilter(in.actorId, *pile, filter) || reservedForOther(in.actorId, *pile)) return {};
+  std::vector<LootOutcome> out;
+  if (autoRead(in.actorId, *pile, filter, out)) return out;
+  if (!isCurrencyPile(*pile) && !_ports.canAcceptItem(in.actorId, *pile, {})) return {};
+  return {grantFor(in.actorId, *pile), removalOf(*pile)};
+}
+
+std::vector<LootOutcome> LootAuthority::applyPickupNearby(const PickupNearbyLootIntent& in) const {
+  auto actor = _ports.actor(in.actorId);
+  if (!actor) return {};
+  int64_t ax = tileIndex(actor->worldX), ay = tileIndex(actor->worldY);
+  std::vector<const GroundLootSnapshot*> piles;
+  for (const auto* p : _ports.store().onFloor(actor->floorId)) {
+    if (std::llabs(p->tileX - ax) <= 1 && std::llabs(p->tileY - ay) <= 1) piles.push_back(p);
+  }
+  auto originDistance = [](const GroundLootSnapshot* p) {
+    double x = 16.0 * double(p->tileX), y = 16.0 * double(p->tileY);
+    return x * x + y * y;
+  };
+  std::stable_sort(piles.begin(), piles.end(), [&](const auto* a, const auto* b) {
+    bool ca = isCurrencyPile(*a), cb = isCurrencyPile(*b);
+    if (ca != cb) return ca;
+    return originDistance(a) < originDistance(b);
+  });
+  return pickupInOrder(in.actorId, piles);
+}
+
+std::vector<LootOutcome> LootAuthority::applyPullLoot(const PullLootIntent& in) const {
+  auto actor = _ports.actor(in.actorId);
+  if (!actor) return {};
+  int64_t ax = tileIndex(actor->worldX), ay = tileIndex(actor->worldY);
+  std::vector<const GroundLootSnapshot*> piles;
+  std::set<std::string> seen;
+  for (const auto* p : _ports.store().onFloor(actor->floorId)) {
+    if (p->floorId != actor->floorId || !seen.insert(p->lootKey).second) continue;
+    if (chebyshevTiles(p->tileX, p->tileY, ax, ay) <= 1) piles.push_back(p);
+  }
+  std::sort(piles.begin(), piles.end(), [&](const auto* a, const auto* b) {
+    bool ca = isCurrencyPile(*a), cb = isCurrencyPile(*b);
+    if (ca != cb) return ca;
+    auto da = chebyshevTiles(a->tileX, a->tileY, ax, ay), db = chebyshevTiles(b->tileX, b->tileY, ax, ay);
+    if (da != db) return da < db;
+    return a->lootKey < b->lootKey;
+  });
+  return pickupInOrder(in.actorId, piles);
+}
+
+std::vector<LootOutcome> LootAuthority::pickupInOrder(const std::string& actorId,
+                                                      const std::vector<const GroundLootSnapshot*>& piles) const {
+  auto filter = _ports.lootFilterFor(actorId);
+  std::vector<GroundLootSnapshot> pending;
+  std::vector<LootOutcome> out;
+  for (const auto* p : piles) {
+    if (!passesFilter(actorId, *p, filter) || reservedForOther(actorId, *p)) continue;
+    if (autoRead(actorId, *p, filter, out)) continue;
+    if (!isCurrencyPile(*p) && !_ports.canAcceptItem(actorId, *p, pending)) continue;
+    out.push_back(grantFor(actorId, *p));
+    out.push_back(removalOf(*p));
+    pending.push_back(*p);
+  }
+  return out;
+}
+
+bool LootAuthority::mayTake(const std::string& actorId, const GroundLootSnapshot& pile) const {
+  return passesFilter(actorId, pile, _ports.lootFilterFor(actorId)) && !reservedForOther(actorId, pile) &&
+         (isCurrencyPile(pile) || _ports.canAcceptItem(actorId, pile, {}));
+}
+
+std::pair<std::vector<LootOutcome>, std::vector<GroundLootSnapshot>> LootAuthority::grantPersonalLoot(
+    const std::string& actorId, const std::vector<GroundLootSnapshot>& piles) const {
+  std::vector<LootOutcome> events;
+  std::vector<GroundLootSnapshot> granted, left;
+  for (const auto& p : piles) {
+    if (!isCurrencyPile(p) && !_ports.canAcceptItem(actorId, p, granted)) {
+      left.push_back(p);
+      continue;
+    }
+    events.push_back(grantFor(actorId, p));
+    granted.push_back(p);
+  }
+  return {std::move(events), std::move(left)};
+}
+
+}  // namespace vorthune::items

@@ -1,0 +1,105 @@
+#pragma once
+// Taking ground loot: single pickup, pickup of the piles around the actor,
+// pull, and personal grants straight into the bag. The authority never
+// changes the world: it answers with grant and removal records that the world
+// step applies (each intent's before the next, so one pile cannot be granted
+// twice). Refusals are silent.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "sim/intent_items.h"
+#include "sim/items/bag_rules.h"
+#include "sim/items/ground_loot.h"
+
+namespace vorthune::items {
+
+struct LootGrant {
+  std::string actorId;
+  int64_t itemClassId = 0;
+  int64_t count = 1;
+  int64_t gold = 0;
+  std::optional<int64_t> currencyItemClassId;
+  int64_t currencyAmount = 0;
+  std::optional<std::string> attackElement;
+  int64_t enhanceLevel = 0;
+  int64_t materialTier = 0;
+  std::optional<std::string> itemInstanceId;
+  std::optional<std::string> boundPlayerName;
+  std::optional<CraftedItemData> craft;
+  std::optional<int64_t> wearRemainingSeconds;
+  std::vector<int64_t> appliedShardClassIds;
+  bool operator==(const LootGrant&) const = default;
+};
+struct LootRemoval {
+  std::string lootKey;
+  int64_t floorId = 0, tileX = 0, tileY = 0;
+  bool operator==(const LootRemoval&) const = default;
+};
+// The forge learnt the recipe of a pile; its own events go at this place.
+struct RecipeLearntFromLoot {
+  std::string actorId;
+  int64_t itemClassId = 0;
+  bool operator==(const RecipeLearntFromLoot&) const = default;
+};
+using LootOutcome = std::variant<LootGrant, LootRemoval, RecipeLearntFromLoot>;
+
+struct LootActorView {
+  int64_t floorId = 0;
+  double worldX = 0, worldY = 0;
+  std::string accountKey;
+};
+
+// What the loot rules ask of the world.
+struct LootAuthorityPorts {
+  std::function<std::optional<LootActorView>(const std::string& actorId)> actor;
+  std::function<const GroundLootStore&()> store;
+  std::function<LootFilterConfig(const std::string& actorId)> lootFilterFor;
+  std::function<std::set<int64_t>(const std::string& actorId)> knownRecipes;
+  std::function<bool(const std::string& actorId, const GroundLootSnapshot& pile,
+                     const std::vector<GroundLootSnapshot>& pending)>
+      canAcceptItem;
+  // Bag and equipment of a present actor, for planning instance ids.
+  std::function<std::optional<ItemActorRef>(const std::string& actorId)> items;
+  // True when the forge learnt the pile's recipe now (new and not bound to another).
+  std::function<bool(const std::string& actorId, int64_t classId, const std::optional<std::string>& boundName)>
+      learnFromLoot;
+  std::function<double()> lootClock;
+};
+
+// The world's room test for one pile, pending piles counted.
+bool canAcceptLootPile(ItemActorRef actor, const GroundLootSnapshot& pile,
+                       const std::vector<GroundLootSnapshot>& pending);
+
+class LootAuthority {
+ public:
+  explicit LootAuthority(LootAuthorityPorts ports) : _ports(std::move(ports)) {}
+
+  std::vector<LootOutcome> applyPickupLoot(const PickupLootIntent& intent) const;
+  std::vector<LootOutcome> applyPickupNearby(const PickupNearbyLootIntent& intent) const;
+  std::vector<LootOutcome> applyPullLoot(const PullLootIntent& intent) const;
+  std::pair<std::vector<LootOutcome>, std::vector<GroundLootSnapshot>> grantPersonalLoot(
+      const std::string& actorId, const std::vector<GroundLootSnapshot>& piles) const;
+  bool mayTake(const std::string& actorId, const GroundLootSnapshot& pile) const;
+  bool reservedForOther(const std::string& actorId, const GroundLootSnapshot& pile) const;
+  static bool reservedForAnother(const std::optional<std::string>& reservedFor, const std::vector<std::string>& keys);
+  static int64_t tileIndex(double world);
+  static int64_t chebyshevTiles(int64_t ax, int64_t ay, int64_t bx, int64_t by);
+
+  LootGrant grantFor(const std::string& actorId, const GroundLootSnapshot& pile) const;
+
+ private:
+  bool passesFilter(const std::string& actorId, const GroundLootSnapshot& pile, const LootFilterConfig& f) const;
+  bool autoRead(const std::string& actorId, const GroundLootSnapshot& pile, const LootFilterConfig& f,
+                std::vector<LootOutcome>& out) const;
+  std::vector<LootOutcome> pickupInOrder(const std::string& actorId,
+                                         const std::vector<const GroundLootSnapshot*>& piles) const;
+  LootAuthorityPorts _ports;
+};
+
+}  // namespace vorthune::items

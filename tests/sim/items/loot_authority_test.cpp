@@ -1,0 +1,217 @@
+#include "sim/items/loot_authority.h"
+
+#include <gtest/gtest.h>
+
+#include "item_catalogue_fixture.h"
+
+namespace vorthune::items {
+namespace {
+
+class LootAuthorityTest : public test::ItemCatalogueTest {
+ protected:
+  std::string name = "Ann";
+  std::optional<std::string> account = std::string(" acct-1 ");
+  Bag bag;
+  EquipmentMap equipment;
+  StoryFlags flags;
+  GroundLootStore store;
+  LootFilterConfig filter;
+  std::set<int64_t> known;
+  std::set<int64_t> learnable;
+  double now = 0;
+  LootActorView view{1, 10 * 16 + 8, 10 * 16 + 8, "acct-1"};
+
+  LootAuthority authority() {
+    LootAuthorityPorts p;
+    p.actor = [this](const std::string& id) -> std::optional<LootActorView> {
+      if (id == "a") return view;
+      return std::nullopt;
+    };
+    p.store = [this]() -> const GroundLootStore& { return store; };
+    p.lootFilterFor = [this](const std::string&) { return filter; };
+    p.knownRecipes = [this](const std::string&) { return known; };
+    p.items = [this](const std::string& id) -> std::optional<ItemActorRef> {
+      if (id != "a") return std::nullopt;
+      return ItemActorRef{name, account, bag, equipment, flags};
+    };
+    p.canAcceptItem = [this](const std::string& id, const GroundLootSnapshot& pile,
+                             const std::vector<GroundLootSnapshot>& pending) {
+      if (id != "a") return false;
+      return canAcceptLootPile({name, account, bag, equipment, flags}, pile, pending);
+    };
+    p.learnFromLoot = [this](const std::string&, int64_t classId, const std::optional<std::string>&) {
+      return learnable.erase(classId) > 0;
+    };
+    p.lootClock = [this] { return now; };
+    return LootAuthority(std::move(p));
+  }
+  static GroundLootSnapshot make(const std::string& key, int64_t x, int64_t y, int64_t classId, int64_t count = 1) {
+    GroundLootSnapshot p;
+    p.lootKey = key;
+    p.floorId = 1;
+    p.tileX = x;
+    p.tileY = y;
+    p.itemClassId = classId;
+    p.count = count;
+    return p;
+  }
+  void put(const std::string& key, int64_t x, int64_t y, int64_t classId, int64_t count = 1) {
+    store.set(key, make(key, x, y, classId, count));
+  }
+  void fillBag() {
+    while (bag.size() < 25) {
+      HeadlessInventoryEntry e;
+      e.itemClassId = 8700;
+      bag.push_back(e);
+    }
+  }
+  std::vector<std::string> takenKeys(const std::vector<LootOutcome>& out) {
+    std::vector<std::string> keys;
+    for (const auto& o : out) {
+      if (const auto* r = std::get_if<LootRemoval>(&o)) keys.push_back(r->lootKey);
+    }
+    return keys;
+  }
+  PickupLootIntent pickup(std::optional<std::string> key) {
+    PickupLootIntent in;
+    in.actorId = "a";
+    in.tileX = 10;
+    in.tileY = 10;
+    in.lootKey = std::move(key);
+    return in;
+  }
+};
+
+TEST_F(LootAuthorityTest, OwnerWindowAndReservationsHoldForEveryWayOfTaking) {
+  auto owned = make("L1", 10, 10, 8505);
+  owned.owners = {"other"};
+  owned.ownedUntilSimSeconds = 15;
+  store.set("L1", owned);
+  auto la = authority();
+  EXPECT_TRUE(la.applyPickupLoot(pickup("L1")).empty());
+  EXPECT_TRUE(la.applyPickupNearby({.actorId = "a"}).empty());
+  EXPECT_TRUE(la.applyPullLoot({.actorId = "a"}).empty());
+  now = 15;
+  auto out = la.applyPickupLoot(pickup("L1"));
+  ASSERT_EQ(out.size(), 2u);
+  const auto& g = std::get<LootGrant>(out[0]);
+  EXPECT_EQ(g.actorId, "a");
+  EXPECT_TRUE(ItemInstanceIds::isValid(g.itemInstanceId));
+  EXPECT_EQ(std::get<LootRemoval>(out[1]), (LootRemoval{"L1", 1, 10, 10}));
+  // The store is untouched: the world applies the records.
+  EXPECT_TRUE(store.containsKey("L1"));
+
+  auto mine = make("L2", 11, 10, 8505);
+  mine.reservedFor = "acct-1";
+  store.set("L2", mine);
+  auto theirs = make("L3", 9, 10, 8505);
+  theirs.reservedFor = "acct-2";
+  store.set("L3", theirs);
+  EXPECT_FALSE(la.reservedForOther("a", mine));
+  EXPECT_TRUE(la.reservedForOther("a", theirs));
+  EXPECT_FALSE(la.reservedForOther("ghost", theirs));
+  EXPECT_TRUE(la.applyPickupLoot(pickup("L3")).empty());
+}
+
+TEST_F(LootAuthorityTest, FullBagPullTakesCoinsAndMergeablePotionsInPullOrder) {
+  fillBag();
+  HeadlessInventoryEntry potions;
+  potions.itemClassId = 1004;
+  potions.count = 5;
+  bag[3] = potions;
+  put("L9", 11, 10, 8725);
+  put("L10", 9, 9, 1004, 2);
+  put("L2", 10, 11, 2150, 40);
+  put("L5", 12, 10, 2150, 1);  // two tiles away: not pulled
+  auto out = authority().applyPullLoot({.actorId = "a"});
+  EXPECT_EQ(takenKeys(out), (std::vector<std::string>{"L2", "L10"}));
+  const auto& coins = std::get<LootGrant>(out[0]);
+  EXPECT_EQ(coins.gold, 40);
+  EXPECT_EQ(coins.currencyItemClassId, 2151);
+  EXPECT_FALSE(coins.itemInstanceId);
+
+  bag.clear();
+  put("L11", 11, 11, 8700);
+  auto tie = authority().applyPullLoot({.actorId = "a"});
+  // Same distance: L10 sorts before L11 and L9 as text.
+  EXPECT_EQ(takenKeys(tie), (std::vector<std::string>{"L2", "L10", "L11", "L9"}));
+}
+
+TEST_F(LootAuthorityTest, NearbyOrderIsCoinsThenDistanceFromTheMapOrigin) {
+  put("L1", 11, 11, 8700);
+  put("L2", 9, 11, 8725);
+  put("L3", 11, 9, 2152, 2);
+  put("L4", 9, 9, 8505);
+  auto out = authority().applyPickupNearby({.actorId = "a"});
+  EXPECT_EQ(takenKeys(out), (std::vector<std::string>{"L3", "L4", "L2", "L1"}));
+  EXPECT_EQ(std::get<LootGrant>(out[0]).gold, 200);
+  EXPECT_TRUE(authority().applyPickupNearby({.actorId = "ghost"}).empty());
+}
+
+TEST_F(LootAuthorityTest, FilterAndRecipesApplyToManualPickup) {
+  put("L1", 10, 10, 1004);
+  filter.pickConsumables = false;
+  EXPECT_TRUE(authority().applyPickupLoot(pickup("L1")).empty());
+  filter.pickConsumables = true;
+
+  put("L2", 10, 10, 1005);
+  filter.autoReadRecipes = true;
+  learnable = {1005};
+  auto out = authority().applyPickupLoot(pickup("L2"));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(std::get<RecipeLearntFromLoot>(out[0]).itemClassId, 1005);
+  EXPECT_EQ(std::get<LootRemoval>(out[1]).lootKey, "L2");
+  // Known now: picked up as an item, unless known recipes are skipped.
+  auto again = authority().applyPickupLoot(pickup("L2"));
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<LootGrant>(again[0]));
+  known = {1005};
+  filter.skipKnownRecipes = true;
+  EXPECT_TRUE(authority().applyPickupLoot(pickup("L2")).empty());
+}
+
+TEST_F(LootAuthorityTest, PickupNeedsRoomAndReach) {
+  fillBag();
+  put("L1", 10, 10, 8725);
+  EXPECT_TRUE(authority().applyPickupLoot(pickup("L1")).empty());
+  bag.pop_back();
+  EXPECT_EQ(authority().applyPickupLoot(pickup("L1")).size(), 2u);
+  view.worldX = 10 * 16 + 40.1;
+  view.worldY = 10 * 16;
+  EXPECT_TRUE(authority().applyPickupLoot(pickup("L1")).empty());
+  EXPECT_TRUE(authority().applyPickupLoot(pickup(std::nullopt)).empty());
+}
+
+TEST_F(LootAuthorityTest, PersonalLootFillsTheFreeSlotsAndLeavesTheRest) {
+  fillBag();
+  bag.pop_back();
+  GroundLootSnapshot coin;
+  coin.itemClassId = 2153;
+  coin.count = 3;
+  GroundLootSnapshot item;
+  item.itemClassId = 8725;
+  auto [events, left] = authority().grantPersonalLoot("a", {coin, item, item, item});
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(left.size(), 2u);
+  const auto& g = std::get<LootGrant>(events[0]);
+  EXPECT_EQ(g.currencyAmount, 3);
+  EXPECT_EQ(g.gold, 300);
+  EXPECT_EQ(g.currencyItemClassId, 2155);
+  EXPECT_TRUE(authority().mayTake("a", item));  // nothing was applied: the slot is still free
+  fillBag();
+  EXPECT_TRUE(authority().mayTake("a", coin));
+  EXPECT_FALSE(authority().mayTake("a", item));
+}
+
+TEST(LootGeometry, TilesAndDistances) {
+  EXPECT_EQ(LootAuthority::tileIndex(31.9), 1);
+  EXPECT_EQ(LootAuthority::tileIndex(-17), -1);
+  EXPECT_EQ(LootAuthority::tileIndex(std::nan("")), 0);
+  EXPECT_EQ(LootAuthority::chebyshevTiles(0, 0, 3, -5), 5);
+  EXPECT_TRUE(LootAuthority::reservedForAnother(std::string("x"), {"y"}));
+  EXPECT_FALSE(LootAuthority::reservedForAnother(std::string(""), {"y"}));
+  EXPECT_FALSE(LootAuthority::reservedForAnother(std::nullopt, {}));
+}
+
+}  // namespace
+}  // namespace vorthune::items
