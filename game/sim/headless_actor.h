@@ -151,6 +151,7 @@ class HeadlessActor {
   std::optional<std::string> hunterClassId;
   std::optional<std::string> hunterRankId;
   double deathRevivalRemaining = 0;
+  InsertionOrderedMap<int64_t, double> spellCooldowns;  // spell id -> seconds left
 
   // Channels stopped by stuns.
   std::optional<std::string> lifeDrainTargetActorId;

@@ -214,14 +214,17 @@ int64_t HeadlessDungeonState::playerCountOn(const HeadlessInstanceShard& shard) 
 
 SimEventPtr HeadlessDungeonState::recountFocusedCapacity() {
   HeadlessInstanceShard* s = focusShard();
-  if (!s) return nullptr;
-  const int64_t count = playerCountOn(*s);
-  if (count == s->shard.state.playersInside) return nullptr;
-  s->shard.state.playersInside = count;
+  return s ? refreshInstanceCapacity(*s) : nullptr;
+}
+
+SimEventPtr HeadlessDungeonState::refreshInstanceCapacity(HeadlessInstanceShard& s) {
+  const int64_t count = playerCountOn(s);
+  if (count == s.shard.state.playersInside) return nullptr;
+  s.shard.state.playersInside = count;
   InstanceCapacityChangedEvent e;
-  e.classId = s->state().classId;
+  e.classId = s.state().classId;
   e.playersInside = count;
-  e.maxCapacity = s->state().maxCapacity;
+  e.maxCapacity = s.state().maxCapacity;
   if (const double* cd = completionCooldowns.find(e.classId)) e.cooldownRemainingSeconds = *cd;
   return makeEvent(std::move(e));
 }

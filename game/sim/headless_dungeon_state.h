@@ -22,6 +22,8 @@
 #include "sim/intent_movement.h"
 #include "sim/loot_filter_config.h"
 #include "sim/map_signs.h"
+#include "sim/respawn_destinations.h"
+#include "sim/travel_authority.h"
 #include "sim/world_outcomes.h"
 #include "sim/travel_actor.h"
 #include "sim/walk_speed.h"
@@ -66,6 +68,8 @@ struct HeadlessInstanceShard {
   InstanceMiniShard shard;
   std::map<int64_t, std::vector<HeadlessStairLink>> stairsByFloor;
   std::optional<HeadlessStairLink> pendingExitLink;
+  // The travel rules' view of the generated floors; set once they exist.
+  std::optional<TravelGeneratedInstance> generated;
   bool entered = false;
 
   const std::string& id() const { return shard.instanceId; }
@@ -213,6 +217,18 @@ class HeadlessDungeonState {
   // Reads a sign the actor walked up to, once per approach.
   WorldOutcomes signOutcomesAfterPlayerStep(const std::string& actorId, int64_t floorId, int64_t x, int64_t y);
   InsertionOrderedMap<int64_t, std::vector<MapSign>> signsByFloor;
+
+  // --- Travel between floors ----------------------------------------------
+  SimEvents applyTravel(const TravelIntent& intent);
+  std::optional<int64_t> requiredLevelForInstancePortalTravel(const HeadlessActor& actor, const TravelIntent& intent);
+  bool isCompletedInstanceExit(const HeadlessActor& actor, const TravelResolution& resolution);
+  std::vector<std::string> instanceCompletionActorIds(const HeadlessInstanceShard& shard) const;
+  RespawnDestination homeOf(const HeadlessActor& actor) const { return RespawnDestinationAuthority::home(actor.storyFlags); }
+  // Recounts one shard's players; the capacity event when the count changed.
+  SimEventPtr refreshInstanceCapacity(HeadlessInstanceShard& shard);
+  // The spell rules' all-spell cooldown on a walked stair (none: raise the
+  // cooldowns the actor already has).
+  std::function<void(HeadlessActor&, double seconds)> applyAllSpellCooldown;
 
   // --- Instance bookkeeping hooks ------------------------------------------
   // Recounts the focused shard's players; the capacity event when it changed.
