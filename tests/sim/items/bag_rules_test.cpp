@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "item_catalogue_fixture.h"
+#include "test_player.h"
 
 namespace vorthune::items {
 namespace {
@@ -18,14 +19,9 @@ HeadlessInventoryEntry row(int64_t classId, int64_t count, std::optional<std::st
   return e;
 }
 
-class BagRulesTest : public test::ItemCatalogueTest {
+class BagRulesTest : public test::ItemCatalogueTest, protected test::TestPlayer {
  protected:
-  std::string name = "Ann";
-  std::optional<std::string> account = std::string("  acct-9 ");
-  Bag bag;
-  EquipmentMap equipment;
-  StoryFlags flags;
-  ItemActorRef actor() { return {name, account, bag, equipment, flags}; }
+  BagRulesTest() { account = "  acct-9 "; }
   StackTest stacks = headlessStackableItem;
 };
 

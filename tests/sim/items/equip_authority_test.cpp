@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "item_catalogue_fixture.h"
+#include "test_player.h"
 
 namespace vorthune::items {
 namespace {
@@ -15,19 +16,9 @@ HeadlessInventoryEntry row(int64_t classId, int64_t count = 1, std::optional<std
   return e;
 }
 
-class EquipTest : public test::ItemCatalogueTest {
+class EquipTest : public test::ItemCatalogueTest, protected test::TestPlayer {
  protected:
-  std::string name = "Ann";
-  std::optional<std::string> account;
-  std::optional<std::string> hunterClass = std::string("swordsman");
-  Bag bag;
-  EquipmentMap equipment;
-  StoryFlags flags;
-  QuickEquipRotation rotation;
-  EquipActorLookup world = [this](const std::string& id) -> std::optional<EquipActorRef> {
-    if (id != "a") return std::nullopt;
-    return EquipActorRef{{name, account, bag, equipment, flags}, hunterClass, rotation};
-  };
+  EquipTest() { hunterClass = "swordsman"; }
 
   EquipItemIntent equip(int64_t index, int64_t slot, std::optional<std::string> id = std::nullopt) {
     EquipItemIntent in;

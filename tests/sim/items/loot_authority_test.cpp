@@ -3,17 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "item_catalogue_fixture.h"
+#include "test_player.h"
 
 namespace vorthune::items {
 namespace {
 
-class LootAuthorityTest : public test::ItemCatalogueTest {
+class LootAuthorityTest : public test::ItemCatalogueTest, protected test::TestPlayer {
  protected:
-  std::string name = "Ann";
-  std::optional<std::string> account = std::string(" acct-1 ");
-  Bag bag;
-  EquipmentMap equipment;
-  StoryFlags flags;
+  LootAuthorityTest() { account = " acct-1 "; }
   GroundLootStore store;
   LootFilterConfig filter;
   std::set<int64_t> known;
@@ -32,12 +29,12 @@ class LootAuthorityTest : public test::ItemCatalogueTest {
     p.knownRecipes = [this](const std::string&) { return known; };
     p.items = [this](const std::string& id) -> std::optional<ItemActorRef> {
       if (id != "a") return std::nullopt;
-      return ItemActorRef{name, account, bag, equipment, flags};
+      return actor();
     };
     p.canAcceptItem = [this](const std::string& id, const GroundLootSnapshot& pile,
                              const std::vector<GroundLootSnapshot>& pending) {
       if (id != "a") return false;
-      return canAcceptLootPile({name, account, bag, equipment, flags}, pile, pending);
+      return canAcceptLootPile(actor(), pile, pending);
     };
     p.learnFromLoot = [this](const std::string&, int64_t classId, const std::optional<std::string>&) {
       return learnable.erase(classId) > 0;
