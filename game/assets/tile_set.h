@@ -1,0 +1,127 @@
+#pragma once
+// The one registry that turns tile ids of maps and item ids of the catalogue
+// into drawable 16 x 16 sprites, and keeps the encoded bytes of those sprites
+// for UI icons. Built once per world load from every source in a fixed order;
+// table sources replace, item-derived sources only fill.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "assets/image_assets.h"
+#include "assets/sprites.h"
+#include "imports/item_import.h"
+#include "platform/engine2d/sprite.h"
+#include "platform/runtime/future.h"
+
+namespace vorthune {
+
+using SpriteMap = std::unordered_map<int64_t, engine::e2d::Sprite>;
+using RawImageMap = std::unordered_map<int64_t, ImageBytes>;
+
+// The process-wide id-to-bytes map the item icons read. It starts as a map of
+// its own; every successful tile-set load makes it that tile set's map.
+RawImageMap& staticSpriteRawImages();
+std::shared_ptr<RawImageMap> staticSpriteRawImagesHandle();
+void resetStaticSpriteRawImages();
+
+// The blob sheet layout: 11 x 5 cells with these eight left out.
+inline const std::set<int64_t>& blobSkipSet() {
+  static const std::set<int64_t> s{10, 21, 44, 45, 46, 47, 53, 54};
+  return s;
+}
+
+struct WorldTileEntry {
+  int64_t id;
+  const char* path;
+};
+
+class TileSet : public std::enable_shared_from_this<TileSet> {
+ public:
+  using AssetLoader = std::function<engine::Future<std::vector<uint8_t>>(const std::string& bundlePath)>;
+  using DebugLog = std::function<void(const std::string&)>;
+
+  // Make through std::make_shared: the load keeps the tile set alive.
+  explicit TileSet(SpriteSheet sheet, AssetLoader loader = {});
+
+  // Over SpriteUtil's dungeon sheet (which must be loaded), fully loaded.
+  static engine::Future<std::shared_ptr<TileSet>> initAsync();
+  engine::Future<void> loadSprites();
+
+  std::optional<engine::e2d::Sprite> spriteForItem(int64_t spriteId) const;
+  std::optional<engine::e2d::Sprite> spriteForHeldItem(int64_t classId) const;
+  // Frame 1..3 from the water frame maps; frame 0 and anything else from the tiles.
+  std::optional<engine::e2d::Sprite> waterSprite(int64_t tileId, int64_t frame) const;
+  // Registers a runtime sprite from encoded bytes; the decoding finishes later.
+  void ensureSpriteFromBytes(int64_t id, const ImageBytes& bytes);
+
+  template <class T>
+  static std::optional<T> preferHeldItemArt(int64_t classId, const std::unordered_map<int64_t, T>& itemMap,
+                                            const std::unordered_map<int64_t, T>& tileMap,
+                                            std::optional<int64_t> spriteId);
+
+  static const std::vector<WorldTileEntry>& worldTiles();
+  static bool isWorldTileId(int64_t id);
+
+  // ---- registration primitives (also used by the fixed tile sources)
+  engine::Future<void> registerImageAsset(int64_t id, std::string path);
+  engine::Future<void> registerSheet(std::string path, int64_t baseId, int64_t columns, int64_t rows,
+                                     const std::set<int64_t>* skip = nullptr, int64_t sourceRowOffset = 0,
+                                     SpriteMap* target = nullptr);
+  engine::Future<void> registerBlobSheet(std::string path, int64_t baseId, SpriteMap* target = nullptr) {
+    return registerSheet(std::move(path), baseId, 11, 5, &blobSkipSet(), 0, target);
+  }
+  engine::Future<void> registerWallStrip(std::string path, int64_t baseId) {
+    return registerSheet(std::move(path), baseId, 13, 1);
+  }
+  engine::Future<void> registerWorldTileFirstFrame(int64_t id, std::string path);
+  void registerBlankWorldTile(int64_t id);
+
+  SpriteSheet spriteSheet;
+  SpriteMap tileSprites;
+  SpriteMap itemSprites;
+  std::vector<SpriteMap> waterFrames;
+  std::shared_ptr<RawImageMap> spriteRawImages = std::make_shared<RawImageMap>();
+  std::unordered_map<int64_t, engine::Future<void>> pendingRuntimeSprites;
+  AssetLoader assetLoader;
+  // Where the diagnostic lines of failed world tiles go (stderr by default).
+  DebugLog debugLog;
+
+ private:
+  engine::Future<void> registerWorldTiles();
+  void registerPotionFlasks();
+  engine::Future<void> registerWeaponSheetItems();
+  engine::Future<void> registerArmorSheetItems();
+  engine::Future<void> registerItemAsset(const ItemData& item);
+  engine::Future<void> registerItemOverrides();
+  void registerTilesetOnlyIcons();
+  void rawBytesFromTileSprite(int64_t id);
+  void log(const std::string& line) const;
+};
+
+template <class T>
+std::optional<T> TileSet::preferHeldItemArt(int64_t classId, const std::unordered_map<int64_t, T>& itemMap,
+                                            const std::unordered_map<int64_t, T>& tileMap,
+                                            std::optional<int64_t> spriteId) {
+  int64_t key = spriteId.value_or(classId);
+  if (auto it = itemMap.find(key); it != itemMap.end()) return it->second;
+  if (auto it = tileMap.find(key); it != tileMap.end()) return it->second;
+  if (key != classId) {
+    if (auto it = itemMap.find(classId); it != itemMap.end()) return it->second;
+    if (auto it = tileMap.find(classId); it != tileMap.end()) return it->second;
+  }
+  return std::nullopt;
+}
+
+// The dungeon sheet as one decoded image for UI previews, loaded once.
+class TilesetPreviewSheet {
+ public:
+  static engine::Future<engine::gfx::Image> load();
+  static void reset();
+};
+
+}  // namespace vorthune

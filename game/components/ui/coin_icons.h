@@ -1,0 +1,56 @@
+#pragma once
+// Coin pictures of the panels: the gold amount label with its coin, the gold
+// coin icon and the animated Vyre coin.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/image.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/element.h"
+#include "platform/ui/text.h"
+
+namespace vorthune {
+
+class GoldCoinIcon : public engine::ui::StatelessView {
+ public:
+  static constexpr int64_t kIconClassId = 2151;
+  explicit GoldCoinIcon(double s) : size(s) {}
+  double size;
+  engine::ui::V build(engine::ui::BuildContext&) const override;
+};
+
+class GoldAmountLabel : public engine::ui::StatelessView {
+ public:
+  GoldAmountLabel(std::string t, engine::ui::TextStyle s, double icon)
+      : text(std::move(t)), style(std::move(s)), iconSize(icon) {}
+  std::string text;  // already formatted
+  engine::ui::TextStyle style;
+  double iconSize;
+  engine::ui::V build(engine::ui::BuildContext&) const override;
+};
+
+class VyreCoinAnimation : public engine::ui::StatefulView {
+ public:
+  VyreCoinAnimation(double s, bool a) : size(s), animate(a) {}
+  double size;
+  bool animate;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+class VyreCoinAnimationState : public engine::ui::ViewState<VyreCoinAnimation> {
+ public:
+  void initState() override;
+  void didUpdateView(const VyreCoinAnimation& old) override;
+  void dispose() override;
+  engine::ui::V build(engine::ui::BuildContext&) override;
+  // The frame on show; -1 while there are no frames.
+  int frameIndex() const;
+  bool isAnimating() const { return _controller && _controller->isAnimating(); }
+
+ private:
+  std::shared_ptr<const std::vector<engine::gfx::Image>> _frames;
+  std::unique_ptr<engine::ui::AnimationController> _controller;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,356 @@
+#include "components/ui/item_icons.h"
+
+#include <cmath>
+#include <unordered_map>
+
+#include "assets/coin_animations.h"
+#include "assets/sprites.h"
+#include "assets/tile_set.h"
+#include "components/ui/item_icon_services.h"
+#include "imports/item_import.h"
+#include "platform/gfx/codec.h"
+#include "platform/ui/layout.h"
+
+namespace vorthune {
+
+using engine::Future;
+using engine::gfx::Image;
+using engine::ui::V;
+namespace ui = engine::ui;
+
+namespace {
+std::unordered_map<int64_t, ImageBytes>& bundleBytesCache() {
+  static std::unordered_map<int64_t, ImageBytes> m;
+  return m;
+}
+void remember(int64_t classId, const ImageBytes& b) {
+  if (b) bundleBytesCache()[classId] = b;
+}
+
+struct DecodedIcon {
+  ImageBytes bytes;  // held so the identity cannot be reused
+  Image image;
+};
+std::unordered_map<const void*, DecodedIcon>& decoded() {
+  static std::unordered_map<const void*, DecodedIcon> m;
+  return m;
+}
+constexpr size_t kDecodedSweepAt = 4096;
+
+V plainImage(const Image& img) {
+  auto v = ui::make<ui::ImageView>(img);
+  v->fit = ui::BoxFit::contain;
+  v->quality = engine::gfx::FilterQuality::none;
+  return v;
+}
+V plainIcon(const ImageBytes& bytes, const std::optional<std::string>& assetPath) {
+  if (hasBytes(bytes)) {
+    Image img = IconImages::decode(bytes);
+    return img ? plainImage(img) : ui::emptyBox();
+  }
+  if (assetPath) {
+    Image img = IconImages::fromBundlePath(*assetPath);
+    return img ? plainImage(img) : ui::emptyBox();
+  }
+  return ui::emptyBox();
+}
+}  // namespace
+
+// ---------------------------------------------------------------- decoded icons
+
+Image IconImages::decode(const ImageBytes& bytes) {
+  if (!hasBytes(bytes)) return Image();
+  auto& m = decoded();
+  if (auto it = m.find(bytes.get()); it != m.end()) return it->second.image;
+  if (m.size() >= kDecodedSweepAt) {
+    // Drop pictures of buffers nobody else holds any more.
+    for (auto it = m.begin(); it != m.end();) it = it->second.bytes.use_count() == 1 ? m.erase(it) : std::next(it);
+  }
+  Image img;
+  try {
+    img = engine::gfx::decodeImage(*bytes);
+  } catch (const engine::gfx::ImageDecodeError&) {
+  }
+  m.emplace(bytes.get(), DecodedIcon{bytes, img});
+  return img;
+}
+
+Image IconImages::fromBundlePath(const std::string& bundlePath) {
+  std::string prefix = std::string(ImageAssets::kRoot) + "/";
+  std::string key = bundlePath.rfind(prefix, 0) == 0 ? bundlePath.substr(prefix.size()) : bundlePath;
+  try {
+    return ImageAssets::loadImage(key);
+  } catch (...) {
+    return Image();
+  }
+}
+
+size_t IconImages::size() { return decoded().size(); }
+void IconImages::clear() { decoded().clear(); }
+
+// ---------------------------------------------------------------- bytes
+
+ImageBytes ItemSprites::bytesFor(int64_t classId) {
+  if (auto coin = CurrencyAnimations::iconBytesForClassId(classId); hasBytes(coin)) return coin;
+  const ItemData* d = ItemImport::byId(classId);
+  int64_t candidates[3];
+  int n = 0;
+  if (!d || d->spriteId == classId) {
+    candidates[n++] = classId;
+    if (d) {
+      candidates[n++] = d->spriteId;
+      candidates[n++] = d->id;
+    }
+  } else {
+    candidates[n++] = d->spriteId;
+    candidates[n++] = classId;
+    candidates[n++] = d->id;
+  }
+  const auto& raw = staticSpriteRawImages();
+  for (int i = 0; i < n; ++i) {
+    auto it = raw.find(candidates[i]);
+    if (it != raw.end() && hasBytes(it->second)) return it->second;
+  }
+  return nullptr;
+}
+
+Future<ImageBytes> ItemSprites::loadBytesAsync(int64_t classId) {
+  int64_t tier = GearTiers::forgedTier(classId);
+  // Copy what is read so a catalogue reload while waiting cannot pull it away.
+  std::optional<ItemData> item;
+  if (const ItemData* d = ItemImport::byId(classId)) item = *d;
+  if (item && tier > 0 && item->usesWeaponSheet()) {
+    co_await WeaponSheetSprites::initAsync();
+    auto b = WeaponSheetSprites::tileBytesSync(*item->resolvedWeaponSheetCol(), tier, *item->resolvedWeaponSheetRow());
+    if (b) {
+      remember(classId, b);
+      co_return b;
+    }
+  }
+  if (auto b = bytesFor(classId)) co_return b;
+  if (auto it = bundleBytesCache().find(classId); it != bundleBytesCache().end()) co_return it->second;
+  if (!item) co_return nullptr;
+  if (GoldPile::isCurrencyClassId(classId)) {
+    if (auto b = CurrencyAnimations::iconBytesForClassId(classId)) co_return b;
+  }
+  if (item->usesWeaponSheet()) {
+    co_await WeaponSheetSprites::initAsync();
+    auto b = WeaponSheetSprites::tileBytesSync(*item->resolvedWeaponSheetCol(), 0, *item->resolvedWeaponSheetRow());
+    remember(classId, b);
+    co_return b;
+  }
+  if (item->armorSpriteAt(0)) {
+    co_await ArmorSheetSprites::initAsync();
+    auto b = ArmorSheetSprites::itemTileBytes(*item, tier);
+    remember(classId, b);
+    co_return b;
+  }
+  if (item->spriteAsset && !item->spriteAsset->empty()) {
+    ImageBytes b;
+    try {
+      b = makeImageBytes(co_await ImageAssets::assets().loadBytes(ImageAssets::bundle(*item->spriteAsset)));
+    } catch (...) {
+      b = nullptr;
+    }
+    remember(classId, b);
+    co_return b;
+  }
+  co_return nullptr;
+}
+
+Future<std::optional<Image>> ItemSprites::loadImageAsync(int64_t classId) {
+  ImageBytes b = co_await loadBytesAsync(classId);
+  if (!hasBytes(b)) co_return std::nullopt;
+  Image img = co_await engine::gfx::decodeImageAsync(*b);
+  co_return img;
+}
+
+ImageBytes ItemSprites::sheetBytesFor(int64_t classId, int64_t materialTier) {
+  const ItemData* d = ItemImport::byId(classId);
+  if (!d) return nullptr;
+  if (d->armorSpriteAt(0)) return ArmorSheetSprites::itemTileBytes(*d, materialTier);
+  if (d->usesWeaponSheet())
+    return WeaponSheetSprites::tileBytesSync(*d->resolvedWeaponSheetCol(), weapon_upgrade::clampTier(materialTier),
+                                             *d->resolvedWeaponSheetRow());
+  return nullptr;
+}
+
+ImageBytes ItemSprites::catalogBytesFor(int64_t classId) {
+  const ItemData* d = ItemImport::byId(classId);
+  if (d && (d->usesWeaponSheet() || d->armorSpriteAt(0)))
+    if (auto b = sheetBytesFor(classId, 0)) return b;
+  return bytesFor(classId);
+}
+
+std::optional<std::string> ItemSprites::assetPathFor(int64_t classId) {
+  const ItemData* d = ItemImport::byId(classId);
+  if (!d || !d->spriteAsset || d->spriteAsset->empty()) return std::nullopt;
+  return ImageAssets::bundle(*d->spriteAsset);
+}
+
+bool ItemSprites::isUniqueClassId(int64_t classId) {
+  const ItemData* d = ItemImport::byId(classId);
+  return d && d->unique;
+}
+
+size_t ItemSprites::bundleCacheSize() { return bundleBytesCache().size(); }
+void ItemSprites::resetCache() { bundleBytesCache().clear(); }
+
+// ---------------------------------------------------------------- the icon
+
+namespace {
+class FunctionFillPainter : public ui::CustomPainter {
+ public:
+  explicit FunctionFillPainter(std::function<void(engine::gfx::Canvas&, ui::Size)> f) : _f(std::move(f)) {}
+  void paint(engine::gfx::Canvas& c, ui::Size s) override { _f(c, s); }
+  bool shouldRepaint(const ui::CustomPainter&) const override { return false; }
+
+ private:
+  std::function<void(engine::gfx::Canvas&, ui::Size)> _f;
+};
+
+class RenderFillPaint : public ui::RenderBox {
+ public:
+  std::shared_ptr<ui::CustomPainter> painter;
+  void paint(ui::PaintContext& ctx, ui::Offset at) override {
+    if (!painter) return;
+    ctx.canvas.save();
+    ctx.canvas.translate(at.x, at.y);
+    painter->paint(ctx.canvas, size());
+    ctx.canvas.restore();
+  }
+
+ protected:
+  ui::Size performLayout(const ui::Constraints& c) override { return c.biggest(); }
+};
+}  // namespace
+
+std::unique_ptr<ui::RenderBox> FillPaint::createRenderBox() const { return std::make_unique<RenderFillPaint>(); }
+void FillPaint::updateRenderBox(ui::RenderBox& b) const { static_cast<RenderFillPaint&>(b).painter = painter; }
+
+V ItemSprites::icon(int64_t classId, const ItemIconOptions& o) {
+  ImageBytes p;
+  if (o.materialTier) p = sheetBytesFor(classId, *o.materialTier);
+  if (!p) p = hasBytes(o.bytes) ? o.bytes : bytesFor(classId);
+  std::optional<std::string> q;
+  if (!p) q = assetPathFor(classId);
+
+  V base;
+  if (WeaponUpgradeGlow::showsGlow(o.enhanceLevel)) {
+    base = ui::make<PulsingWeaponEnhanceIcon>(o.animateGlow, o.enhanceLevel, p, q);
+  } else {
+    base = plainIcon(p, q);
+  }
+  if (o.unique.value_or(isUniqueClassId(classId))) base = ui::make<UniqueItemHalo>(std::move(base));
+  if (o.elementGlow) {
+    DamageElement element = *o.elementGlow;
+    auto glow = ui::make<FillPaint>(std::make_shared<FunctionFillPainter>([element](engine::gfx::Canvas& c, ui::Size s) {
+      WandInfusion::paintGlow(c, engine::gfx::Rect::fromLTWH(0, 0, s.width, s.height), element);
+    }));
+    ui::StackOptions so;
+    so.alignment = ui::Alignment::center();
+    so.fit = ui::StackFit::expand;
+    base = ui::stack({glow, std::move(base)}, so);
+  }
+  return base;
+}
+
+// ---------------------------------------------------------------- halo
+
+void UniqueItemHalo::paintHalo(engine::gfx::Canvas& canvas, ui::Size size) {
+  double r = 0.6 * std::min(size.width, size.height);
+  if (!(r > 0)) return;
+  engine::gfx::Color c(0xFFD8405A);
+  engine::gfx::Paint p;
+  p.shader = engine::gfx::Shader::radialGradient(ui::centerOf(size), r,
+                                                 {c.withOpacity(0.38), c.withOpacity(0.14), c.withOpacity(0.0)},
+                                                 {0.0, 0.55, 1.0});
+  canvas.drawRect(engine::gfx::Rect::fromLTWH(0, 0, size.width, size.height), p);
+}
+
+V UniqueItemHalo::build(ui::BuildContext&) const {
+  static const auto painter = std::make_shared<FunctionFillPainter>(&UniqueItemHalo::paintHalo);
+  return ui::make<ui::CustomPaint>(painter, ui::Size{}, child);
+}
+
+// ---------------------------------------------------------------- animation slots
+
+EnhanceGlowAnimations& EnhanceGlowAnimations::instance() {
+  static EnhanceGlowAnimations a;
+  return a;
+}
+bool EnhanceGlowAnimations::tryAcquire() {
+  if (_active >= maxActive) return false;
+  ++_active;
+  return true;
+}
+void EnhanceGlowAnimations::release() {
+  if (_active > 0) --_active;
+}
+
+// ---------------------------------------------------------------- pulsing icon
+
+std::unique_ptr<ui::ViewStateBase> PulsingWeaponEnhanceIcon::createState() const {
+  return std::make_unique<PulsingWeaponEnhanceIconState>();
+}
+
+void PulsingWeaponEnhanceIconState::initState() {
+  _controller = std::make_unique<ui::AnimationController>(WeaponUpgradeGlow::iconPulseDuration());
+  if (view().animateGlow && EnhanceGlowAnimations::instance().tryAcquire()) {
+    _animating = true;
+    _controller->repeat();
+  }
+  loadPicture();
+}
+
+void PulsingWeaponEnhanceIconState::loadPicture() {
+  const auto& v = view();
+  Image next;
+  if (hasBytes(v.bytes)) {
+    next = IconImages::decode(v.bytes);
+  } else if (v.assetPath) {
+    next = IconImages::fromBundlePath(*v.assetPath);
+  }
+  // Decoding is synchronous, so the build that follows shows the result; a
+  // picture that cannot be read leaves the previous one.
+  if (next) _image = next;
+}
+
+void PulsingWeaponEnhanceIconState::didUpdateView(const PulsingWeaponEnhanceIcon& old) {
+  if (old.bytes != view().bytes || old.assetPath != view().assetPath) loadPicture();
+}
+
+void PulsingWeaponEnhanceIconState::dispose() {
+  if (_animating) EnhanceGlowAnimations::instance().release();
+  _animating = false;
+  if (_controller) _controller->dispose();
+}
+
+EnhanceCacheKey PulsingWeaponEnhanceIconState::cacheKey() const {
+  const auto& v = view();
+  if (v.assetPath) return EnhanceCacheKey::path(*v.assetPath);
+  if (v.bytes) return EnhanceCacheKey::bytes(v.bytes);
+  return EnhanceCacheKey::image(_image);
+}
+
+int PulsingWeaponEnhanceIconState::currentStep() const {
+  if (_animating) return int(std::floor(_controller->value() * EnhanceIconFrames::kSteps)) % EnhanceIconFrames::kSteps;
+  return EnhanceIconFrames::restingStep(cacheKey());
+}
+
+V PulsingWeaponEnhanceIconState::build(ui::BuildContext&) {
+  const auto& v = view();
+  if (!_image) return plainIcon(v.bytes, v.assetPath);
+  EnhanceCacheKey key = cacheKey();
+  auto painter = std::make_shared<WeaponEnhanceIconPainter>(_image, key, v.enhanceLevel,
+                                                            EnhanceIconFrames::restingStep(key));
+  if (_animating) {
+    auto* c = _controller.get();
+    painter->stepSource = [c] {
+      return int(std::floor(c->value() * EnhanceIconFrames::kSteps)) % EnhanceIconFrames::kSteps;
+    };
+  }
+  return ui::make<FillPaint>(std::move(painter));
+}
+
+}  // namespace vorthune
