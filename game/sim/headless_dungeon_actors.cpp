@@ -127,10 +127,8 @@ SimEvents HeadlessDungeonState::relocateActor(HeadlessActor& actorRef, int64_t f
   travel.toY = tileY;
   out.push_back(makeEvent(std::move(travel)));
   if (SimEventPtr capacity = recountFocusedCapacity()) out.push_back(std::move(capacity));
-  if (closeEmptyInstances) {
-    SimEvents closed = closeEmptyInstances(*this);
-    out.insert(out.end(), closed.begin(), closed.end());
-  }
+  SimEvents closed = closeIfInstanceEmpty();
+  out.insert(out.end(), closed.begin(), closed.end());
   SimEvents interest = interestSnapshotsFor(actorId);
   out.insert(out.end(), interest.begin(), interest.end());
   if (signEventsAfterStep) {

@@ -230,11 +230,27 @@ class HeadlessDungeonState {
   // cooldowns the actor already has).
   std::function<void(HeadlessActor&, double seconds)> applyAllSpellCooldown;
 
+  // --- Instance closing, cooldowns and timers ------------------------------
+  SimEvents closeIfInstanceEmpty();
+  // Only someone inside, the opener or an admin may close an instance.
+  SimEvents applyCloseInstance(const std::string& actorId, const std::optional<std::string>& instanceId);
+  SimEvents closeShard(const std::string& shardId);
+  void evictInstanceFloorRuntime(const std::vector<int64_t>& floorIds);
+  SimEvents tickInstanceLifecycle(double seconds);
+  SimEvents tickDungeonTimers(double seconds);
+  double completionCooldownRemaining(const std::string& classId) const;
+  bool isCompletionCooldownActive(const std::string& classId) const { return completionCooldownRemaining(classId) > 0; }
+  SimEvents syncDungeonTimerVisibility();
+  std::optional<double> dungeonTimerRemainingForActor(const std::string& actorId);
+  // Where the activity rules send the players of a closing instance.
+  const StoryNpcDirectory* storyNpcs = nullptr;
+  // The ground-loot rules move the loot of closing floors to the city.
+  std::function<SimEvents(HeadlessDungeonState&, const RespawnDestination& to, const std::vector<int64_t>& floorIds)>
+      relocateInstanceLoot;
+
   // --- Instance bookkeeping hooks ------------------------------------------
   // Recounts the focused shard's players; the capacity event when it changed.
   SimEventPtr recountFocusedCapacity();
-  // Closes shards with nobody inside; the instance rules own the closing.
-  std::function<SimEvents(HeadlessDungeonState&)> closeEmptyInstances;
   // Sign events of arriving on a tile (the sign rules own them).
   std::function<SimEvents(HeadlessDungeonState&, const HeadlessActor&)> signEventsAfterStep;
 

@@ -203,7 +203,7 @@ SimEvents HeadlessDungeonState::applyTravel(const TravelIntent& intent) {
     out.push_back(makeEvent(std::move(done)));
   }
   append(out, capacity);
-  if (closeEmptyInstances) append(out, closeEmptyInstances(*this));
+  append(out, closeIfInstanceEmpty());
   append(out, interestSnapshotsFor(actorId));
   if (signEventsAfterStep) {
     if (const HeadlessActor* moved = actors.find(actorId)) append(out, signEventsAfterStep(*this, *moved));

@@ -330,18 +330,6 @@ TEST(ShardsTest, RelocationReportsTravelCapacityAndClosing) {
   HeadlessDungeonState w;
   w.activateShard(shard("crypt", 1, {-1000}));
   w.addActor(at("p", -1000, 1, 1));
-  std::vector<std::string> closed;
-  w.closeEmptyInstances = [&](HeadlessDungeonState& world) {
-    SimEvents out;
-    for (const auto& id : world.instanceShards.keys()) {
-      if (world.playerCountOn(*world.instanceShards.find(id)) == 0) {
-        closed.push_back(id);
-        InstanceClosedEvent e;
-        out.push_back(makeEvent(e));
-      }
-    }
-    return out;
-  };
   w.actorState("p")->stepContactRemaining = 0.3;
   auto events = w.relocateActorTo("p", kFloor, 9, 8);
   ASSERT_EQ(events.size(), 3u);
@@ -350,8 +338,10 @@ TEST(ShardsTest, RelocationReportsTravelCapacityAndClosing) {
   EXPECT_EQ(travel->toX, 9);
   EXPECT_EQ(travel->floorId, kFloor);
   EXPECT_EQ(eventAs<InstanceCapacityChangedEvent>(events[1])->playersInside, 0);
-  EXPECT_TRUE(eventAs<InstanceClosedEvent>(events[2]));
-  EXPECT_EQ(closed, (std::vector<std::string>{"inst_crypt_1"}));
+  auto closed = eventAs<InstanceClosedEvent>(events[2]);
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->instanceId, "inst_crypt_1");
+  EXPECT_TRUE(w.instanceShards.empty());
   EXPECT_EQ(w.occupancy.occupantAt(kFloor, 9, 8), "p");
   EXPECT_EQ(w.actorState("p")->stepContactRemaining, 0);
   EXPECT_TRUE(w.relocateActorTo("nobody", kFloor, 1, 1).empty());
