@@ -13,10 +13,7 @@ bool isUniqueClass(int64_t classId) {
   const auto* e = ItemBalanceData::entryFor(classId);
   return e && e->unique;
 }
-int64_t saturatingAdd(int64_t a, int64_t b) {
-  if (b > 0 && a > std::numeric_limits<int64_t>::max() - b) return std::numeric_limits<int64_t>::max();
-  return a + b;
-}
+int64_t saturatingAdd(int64_t a, int64_t b) { return addCounts(a, b); }
 std::string validOrNew(const std::optional<std::string>& preferred) {
   return ItemInstanceIds::isValid(preferred) ? *preferred : ItemInstanceIds::generate();
 }
@@ -40,6 +37,12 @@ void bindTo(HeadlessInventoryEntry& row, const ItemActorRef& actor) {
 constexpr int64_t kMaxUnitRows = 10000;
 bool inRange(const Bag& bag, int64_t index) { return index >= 0 && index < int64_t(bag.size()); }
 }  // namespace
+
+int64_t addCounts(int64_t a, int64_t b) {
+  if (b > 0 && a > std::numeric_limits<int64_t>::max() - b) return std::numeric_limits<int64_t>::max();
+  if (b < 0 && a < std::numeric_limits<int64_t>::min() - b) return std::numeric_limits<int64_t>::min();
+  return a + b;
+}
 
 bool headlessStackableItem(int64_t classId) {
   const auto* e = ItemBalanceData::entryFor(classId);

@@ -29,6 +29,9 @@ struct ItemActorRef {
 
 inline constexpr int64_t kAmmoSlot = 6;
 
+// Stack counts never wrap, whatever a stored row holds.
+int64_t addCounts(int64_t a, int64_t b);
+
 using StackTest = std::function<bool(int64_t classId)>;
 bool headlessStackableItem(int64_t classId);
 

@@ -14,7 +14,7 @@ bool placeInBag(Bag& bag, int64_t bagSize, const HeadlessInventoryEntry& row) {
   if (headlessStackableItem(row.itemClassId)) {
     for (auto& r : bag) {
       if (r.itemClassId == row.itemClassId) {
-        r.count += row.count;
+        r.count = addCounts(r.count, row.count);
         return true;
       }
     }

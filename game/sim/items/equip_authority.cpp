@@ -159,7 +159,7 @@ std::vector<EquipmentChangedEvent> EquipAuthority::applyEquipItem(const EquipIte
   if (slot == kAmmoSlot && *kind == ItemKind::ammo) {
     auto it = a.equipment.find(kAmmoSlot);
     if (it != a.equipment.end() && it->second.itemClassId == row.itemClassId) {
-      it->second.count += row.count;
+      it->second.count = addCounts(it->second.count, row.count);
       bag.erase(bag.begin() + std::ptrdiff_t(index));
       return changed(in.actorId, a);
     }
@@ -190,7 +190,7 @@ std::vector<EquipmentChangedEvent> EquipAuthority::applyUnequipItem(const Unequi
   if (headlessStackableItem(row.itemClassId)) {
     for (auto& b : a.inventory) {
       if (b.itemClassId == row.itemClassId) {
-        b.count += row.count;
+        b.count = addCounts(b.count, row.count);
         a.equipment.erase(it);
         return changed(in.actorId, a);
       }
