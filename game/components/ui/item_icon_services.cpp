@@ -31,15 +31,24 @@ Color WandInfusion::colorOf(DamageElement e) {
   return Color(colours[i < 7 ? i : 0]);
 }
 
-void WandInfusion::paintGlow(Canvas& canvas, const Rect& rect, DamageElement element) {
-  double radius = 0.46 * std::min(rect.width(), rect.height());
-  if (!(radius > 0)) return;
-  Color c = colorOf(element);
+Paint WandInfusion::glowPaint(const Rect& rect, DamageElement element) {
   Paint p;
+  double radius = 0.46 * std::min(rect.width(), rect.height());
+  if (!(radius > 0)) return p;
+  Color c = colorOf(element);
   p.shader = engine::gfx::Shader::radialGradient(rect.center(), radius,
                                                  {c.withOpacity(0.65), c.withOpacity(0.28), c.withOpacity(0)},
                                                  {0.0, 0.5, 1.0});
-  canvas.drawCircle(rect.center(), radius, p);
+  return p;
+}
+
+void WandInfusion::drawGlow(Canvas& canvas, const Rect& rect, const Paint& paint) {
+  double radius = 0.46 * std::min(rect.width(), rect.height());
+  if (radius > 0 && paint.shader) canvas.drawCircle(rect.center(), radius, paint);
+}
+
+void WandInfusion::paintGlow(Canvas& canvas, const Rect& rect, DamageElement element) {
+  drawGlow(canvas, rect, glowPaint(rect, element));
 }
 
 Color WeaponUpgradeGlow::tintFor(int64_t level) {

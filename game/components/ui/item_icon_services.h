@@ -29,6 +29,9 @@ struct WandInfusion {
   static engine::gfx::Color colorOf(DamageElement e);
   // A soft disc of the element's colour centred in the rectangle.
   static void paintGlow(engine::gfx::Canvas& canvas, const engine::gfx::Rect& rect, DamageElement element);
+  // The same in two steps, so a painter can keep the paint for its size.
+  static engine::gfx::Paint glowPaint(const engine::gfx::Rect& rect, DamageElement element);
+  static void drawGlow(engine::gfx::Canvas& canvas, const engine::gfx::Rect& rect, const engine::gfx::Paint& paint);
 };
 
 struct WeaponUpgradeGlow {

@@ -199,14 +199,32 @@ void ItemSprites::resetCache() { bundleBytesCache().clear(); }
 // ---------------------------------------------------------------- the icon
 
 namespace {
-class FunctionFillPainter : public ui::CustomPainter {
+// Paints a gradient fill whose paint is made once per box size, so that a
+// screen of icons repaints without making shaders every frame.
+class CachedFillPainter : public ui::CustomPainter {
  public:
-  explicit FunctionFillPainter(std::function<void(engine::gfx::Canvas&, ui::Size)> f) : _f(std::move(f)) {}
-  void paint(engine::gfx::Canvas& c, ui::Size s) override { _f(c, s); }
+  using Make = void (*)(engine::gfx::Paint&, ui::Size, int64_t arg);
+  using Draw = void (*)(engine::gfx::Canvas&, const engine::gfx::Paint&, ui::Size);
+  CachedFillPainter(Make make, Draw draw, int64_t arg) : _make(make), _draw(draw), _arg(arg) {}
+  void paint(engine::gfx::Canvas& c, ui::Size s) override {
+    if (!(s.width > 0 && s.height > 0)) return;
+    if (!_made || s != _size) {
+      _paint = engine::gfx::Paint();
+      _make(_paint, s, _arg);
+      _size = s;
+      _made = true;
+    }
+    _draw(c, _paint, s);
+  }
   bool shouldRepaint(const ui::CustomPainter&) const override { return false; }
 
  private:
-  std::function<void(engine::gfx::Canvas&, ui::Size)> _f;
+  Make _make;
+  Draw _draw;
+  int64_t _arg;
+  engine::gfx::Paint _paint;
+  ui::Size _size;
+  bool _made = false;
 };
 
 class RenderFillPaint : public ui::RenderBox {
@@ -243,10 +261,15 @@ V ItemSprites::icon(int64_t classId, const ItemIconOptions& o) {
   }
   if (o.unique.value_or(isUniqueClassId(classId))) base = ui::make<UniqueItemHalo>(std::move(base));
   if (o.elementGlow) {
-    DamageElement element = *o.elementGlow;
-    auto glow = ui::make<FillPaint>(std::make_shared<FunctionFillPainter>([element](engine::gfx::Canvas& c, ui::Size s) {
-      WandInfusion::paintGlow(c, engine::gfx::Rect::fromLTWH(0, 0, s.width, s.height), element);
-    }));
+    auto element = int64_t(*o.elementGlow);
+    auto glow = ui::make<FillPaint>(std::make_shared<CachedFillPainter>(
+        [](engine::gfx::Paint& p, ui::Size s, int64_t e) {
+          p = WandInfusion::glowPaint(engine::gfx::Rect::fromLTWH(0, 0, s.width, s.height), DamageElement(e));
+        },
+        [](engine::gfx::Canvas& c, const engine::gfx::Paint& p, ui::Size s) {
+          WandInfusion::drawGlow(c, engine::gfx::Rect::fromLTWH(0, 0, s.width, s.height), p);
+        },
+        element));
     ui::StackOptions so;
     so.alignment = ui::Alignment::center();
     so.fit = ui::StackFit::expand;
@@ -257,20 +280,30 @@ V ItemSprites::icon(int64_t classId, const ItemIconOptions& o) {
 
 // ---------------------------------------------------------------- halo
 
-void UniqueItemHalo::paintHalo(engine::gfx::Canvas& canvas, ui::Size size) {
-  double r = 0.6 * std::min(size.width, size.height);
-  if (!(r > 0)) return;
+engine::gfx::Paint UniqueItemHalo::haloPaint(ui::Size size) {
   engine::gfx::Color c(0xFFD8405A);
   engine::gfx::Paint p;
-  p.shader = engine::gfx::Shader::radialGradient(ui::centerOf(size), r,
-                                                 {c.withOpacity(0.38), c.withOpacity(0.14), c.withOpacity(0.0)},
-                                                 {0.0, 0.55, 1.0});
-  canvas.drawRect(engine::gfx::Rect::fromLTWH(0, 0, size.width, size.height), p);
+  double r = 0.6 * std::min(size.width, size.height);
+  if (r > 0)
+    p.shader = engine::gfx::Shader::radialGradient(ui::centerOf(size), r,
+                                                   {c.withOpacity(0.38), c.withOpacity(0.14), c.withOpacity(0.0)},
+                                                   {0.0, 0.55, 1.0});
+  return p;
+}
+
+void UniqueItemHalo::paintHalo(engine::gfx::Canvas& canvas, ui::Size size) {
+  if (!(size.width > 0 && size.height > 0)) return;
+  canvas.drawRect(engine::gfx::Rect::fromLTWH(0, 0, size.width, size.height), haloPaint(size));
 }
 
 V UniqueItemHalo::build(ui::BuildContext&) const {
-  static const auto painter = std::make_shared<FunctionFillPainter>(&UniqueItemHalo::paintHalo);
-  return ui::make<ui::CustomPaint>(painter, ui::Size{}, child);
+  auto painter = std::make_shared<CachedFillPainter>(
+      [](engine::gfx::Paint& p, ui::Size s, int64_t) { p = haloPaint(s); },
+      [](engine::gfx::Canvas& c, const engine::gfx::Paint& p, ui::Size s) {
+        c.drawRect(engine::gfx::Rect::fromLTWH(0, 0, s.width, s.height), p);
+      },
+      0);
+  return ui::make<ui::CustomPaint>(std::move(painter), ui::Size{}, child);
 }
 
 // ---------------------------------------------------------------- animation slots

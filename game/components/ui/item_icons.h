@@ -69,6 +69,7 @@ class UniqueItemHalo : public engine::ui::StatelessView {
   engine::ui::V child;
   engine::ui::V build(engine::ui::BuildContext&) const override;
   static void paintHalo(engine::gfx::Canvas& canvas, engine::ui::Size size);
+  static engine::gfx::Paint haloPaint(engine::ui::Size size);
 };
 
 // How many icon glows animate at once: at most four.
