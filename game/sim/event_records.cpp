@@ -43,6 +43,13 @@ CharacterPieceAppearance CharacterPieceAppearance::fromJson(const boost::json::o
   return a;
 }
 
+boost::json::value CharacterPieceAppearance::toWire() const { return toJson(); }
+
+std::optional<CharacterPieceAppearance> CharacterPieceAppearance::fromWire(const boost::json::value* v) {
+  if (!v || !v->is_object()) return std::nullopt;
+  return fromJson(v->get_object());
+}
+
 int64_t CharacterPieceAppearance::resolveStyle(const boost::json::value* v) { return codec::readLookStyle(v); }
 
 }  // namespace vorthune

@@ -28,6 +28,9 @@ struct CharacterPieceAppearance {
   static CharacterPieceAppearance fromJson(const boost::json::object& o);
   // A whole number 0..15, else 0.
   static int64_t resolveStyle(const boost::json::value* v);
+  // The event codec's view: a map is a look, anything else none.
+  boost::json::value toWire() const;
+  static std::optional<CharacterPieceAppearance> fromWire(const boost::json::value* v);
 };
 
 // Who owns a monster and whom one talks to through it.

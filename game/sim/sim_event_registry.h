@@ -19,5 +19,12 @@ const EventCodec* codecFor(std::string_view wireType);
 
 std::span<const EventCodec> presenceEventCodecs();
 std::span<const EventCodec> instanceEventCodecs();
+std::span<const EventCodec> combatEventCodecs();
+std::span<const EventCodec> itemEventCodecs();
+std::span<const EventCodec> economyEventCodecs();
+std::span<const EventCodec> buildEventCodecs();
+std::span<const EventCodec> questEventCodecs();
+std::span<const EventCodec> socialEventCodecs();
+std::span<const EventCodec> worldEventCodecs();
 
 }  // namespace vorthune::event_wire

@@ -41,6 +41,11 @@ SimEventAudience simEventAudience(SimEventKind kind) {
   return i < kAudiences.size() ? kAudiences[i] : SimEventAudience::all;
 }
 
+SimEventAudience simEventAudience(const SimEvent& event) {
+  if (const auto* chat = eventAs<ChatEvent>(event); chat && chat->channel == "whisper") return SimEventAudience::origin;
+  return simEventAudience(event.kind());
+}
+
 namespace event_wire {
 namespace {
 
@@ -49,7 +54,9 @@ struct Registry {
   std::unordered_map<std::string_view, const EventCodec*> byType;
 
   Registry() {
-    for (auto family : {presenceEventCodecs(), instanceEventCodecs()}) {
+    for (auto family : {presenceEventCodecs(), instanceEventCodecs(), combatEventCodecs(), itemEventCodecs(),
+                        economyEventCodecs(), buildEventCodecs(), questEventCodecs(), socialEventCodecs(),
+                        worldEventCodecs()}) {
       for (const EventCodec& c : family) {
         auto& slot = byKind[static_cast<size_t>(c.kind)];
         if (slot) throw std::logic_error("event kind registered twice: " + std::string(simEventWireType(c.kind)));

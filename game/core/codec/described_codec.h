@@ -12,6 +12,8 @@
 //   enums (described)              written by name; read as an optional string, unknown = default
 //   vectors, maps, sets            written whole; read strictly (see readField)
 //   described records              nested objects (optional: lenient, vector: non-objects skipped)
+//   self-coded records (SelfCoded) their own toWire/fromWire; lists skip non-objects
+//   WireTime                       time text; read by the time rule (non-text or unparsable = unset)
 #include <array>
 #include <boost/describe.hpp>
 #include <boost/json.hpp>
@@ -27,6 +29,7 @@
 
 #include "core/codec/wire_error.h"
 #include "core/codec/wire_text.h"
+#include "core/codec/wire_time.h"
 #include "core/codec/wire_values.h"
 
 namespace vorthune::codec {
@@ -62,6 +65,15 @@ enum class Read : uint8_t {
   lenientEnum,  // an enumeration by name; unknown names and other kinds keep the default
   textList,     // a list (strict) whose non-empty text items are kept, others skipped
   skip,         // read by the record's own hook
+  intList,          // a list (strict); items that are numbers, truncated; others skipped
+  lenientIntList,   // as intList, but a non-list gives the empty list
+  positiveIntList,  // as intList, keeping only items whose truncation is > 0
+  textListAny,      // a list (strict); every item, a non-text one as its JSON text
+  anyTextList,      // a list (strict); every text item, the empty text included
+  listOrEmpty,      // a list read by its type's rules, but a non-list gives the empty list
+  nonEmptyText,     // optional text: a non-empty text, anything else unset; never fails
+  lenientMap,       // a map whose entries of the wrong kind are skipped; a non-map is empty
+  timeUntrimmed,    // the time rule without trimming: surrounding blanks give unset
 };
 
 struct FieldRule {
@@ -96,6 +108,14 @@ struct WireHooks {
 
 inline constexpr size_t kBoundedListMax = 13;
 
+// A record with its own wire form: `toWire()` gives its JSON value and
+// `fromWire(v)` the record a present value stands for, or none.
+template <class T>
+concept SelfCoded = requires(const T& t, const value* v) {
+  { t.toWire() } -> std::convertible_to<value>;
+  { T::fromWire(v) } -> std::same_as<std::optional<T>>;
+};
+
 namespace detail {
 
 template <class T>
@@ -117,6 +137,15 @@ struct IsSet<std::set<T>> : std::true_type {};
 
 template <class T>
 inline constexpr bool kIsRecord = boost::describe::has_describe_members<T>::value;
+template <class T>
+inline constexpr bool kIsOptionalRecord = false;
+template <class T>
+  requires boost::describe::has_describe_members<T>::value
+inline constexpr bool kIsOptionalRecord<std::optional<T>> = true;
+template <class T>
+inline constexpr bool kIsOptionalSelfCoded = false;
+template <SelfCoded T>
+inline constexpr bool kIsOptionalSelfCoded<std::optional<T>> = true;
 
 template <class T>
 using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
@@ -174,9 +203,56 @@ void writeRecord(const T& v, object& o);
 
 // ---- reading ---------------------------------------------------------------
 
+// A map from an object: integer keys must parse (others are skipped), a
+// non-object is the empty map. Values of the wrong kind throw, or with
+// `Lenient` are skipped; record values that are not objects are skipped.
+template <bool Lenient, class F>
+void readMap(const value* v, F& out, std::string_view key, int32_t cap) {
+  using K = typename F::key_type;
+  using V = typename F::mapped_type;
+  out.clear();
+  if (!v || !v->is_object()) return;
+  for (const auto& kv : v->get_object()) {
+    if (cap > 0 && out.size() >= size_t(cap)) break;
+    K k{};
+    if constexpr (std::is_same_v<K, int64_t>) {
+      auto parsed = parseIntKey(kv.key());
+      if (!parsed) continue;
+      k = *parsed;
+    } else {
+      k = std::string(kv.key());
+    }
+    const value& e = kv.value();
+    if constexpr (std::is_same_v<V, int64_t> || std::is_same_v<V, double>) {
+      if (Lenient && !e.is_number()) continue;
+      if constexpr (std::is_same_v<V, int64_t>) out[k] = readInt(&e, 0, key);
+      else out[k] = readReal(&e, 0, key);
+    } else if constexpr (SelfCoded<V>) {
+      if (!e.is_object()) continue;
+      if (auto rec = V::fromWire(&e)) out[k] = std::move(*rec);
+    } else {
+      static_assert(std::is_same_v<V, std::string>);
+      if (!e.is_string()) continue;
+      out[k] = std::string(e.get_string());
+    }
+  }
+}
+
 template <class F>
 void readStrict(const value* v, F& out, std::string_view key, int32_t cap) {
-  if constexpr (std::is_same_v<F, int64_t>) {
+  if constexpr (SelfCoded<F>) {
+    out = absent(v) ? F{} : F::fromWire(v).value_or(F{});
+  } else if constexpr (kIsOptionalSelfCoded<F>) {
+    if (absent(v)) out.reset();
+    else out = F::value_type::fromWire(v);
+  } else if constexpr (std::is_same_v<F, std::optional<bool>>) {
+    if (absent(v)) out.reset();
+    else if (!v->is_bool()) throw WireError(key, "a boolean");
+    else out = v->get_bool();
+  } else if constexpr (std::is_same_v<F, std::optional<WireTime>>) {
+    if (v && v->is_string()) out = readWireTime(v->get_string());
+    else out.reset();
+  } else if constexpr (std::is_same_v<F, int64_t>) {
     out = readInt(v, out, key);
   } else if constexpr (std::is_same_v<F, double>) {
     out = readReal(v, out, key);
@@ -197,7 +273,7 @@ void readStrict(const value* v, F& out, std::string_view key, int32_t cap) {
     if (auto name = readOptionalString(v, key)) {
       if (auto e = enumFromName<F>(*name)) out = *e;
     }
-  } else if constexpr (IsOptional<F>::value && kIsRecord<typename F::value_type>) {
+  } else if constexpr (kIsOptionalRecord<F>) {
     // A nested record that is optional: an object gives it, anything else none.
     if (v && v->is_object()) {
       typename F::value_type rec{};
@@ -210,7 +286,7 @@ void readStrict(const value* v, F& out, std::string_view key, int32_t cap) {
     using Item = typename F::value_type;
     out.clear();
     if (absent(v)) return;
-    if constexpr (kIsRecord<Item>) {
+    if constexpr (kIsRecord<Item> || SelfCoded<Item>) {
       if (!v->is_array()) throw WireError(key, "a list");
     } else if constexpr (std::is_same_v<Item, std::optional<int64_t>>) {
       if (!v->is_array()) return;  // the hotbar reads a non-list as empty
@@ -219,7 +295,10 @@ void readStrict(const value* v, F& out, std::string_view key, int32_t cap) {
     }
     for (const value& e : v->get_array()) {
       if (cap > 0 && out.size() >= size_t(cap)) break;
-      if constexpr (kIsRecord<Item>) {
+      if constexpr (SelfCoded<Item>) {
+        if (!e.is_object()) continue;
+        if (auto rec = Item::fromWire(&e)) out.push_back(std::move(*rec));
+      } else if constexpr (kIsRecord<Item>) {
         if (!e.is_object()) continue;
         Item rec{};
         readRecord(e.get_object(), rec);
@@ -235,28 +314,7 @@ void readStrict(const value* v, F& out, std::string_view key, int32_t cap) {
       }
     }
   } else if constexpr (IsMap<F>::value) {
-    using K = typename F::key_type;
-    using V = typename F::mapped_type;
-    out.clear();
-    if (!v || !v->is_object()) return;
-    for (const auto& kv : v->get_object()) {
-      if (cap > 0 && out.size() >= size_t(cap)) break;
-      K k{};
-      if constexpr (std::is_same_v<K, int64_t>) {
-        auto parsed = parseIntKey(kv.key());
-        if (!parsed) continue;
-        k = *parsed;
-      } else {
-        k = std::string(kv.key());
-      }
-      if constexpr (std::is_same_v<V, int64_t>) {
-        out[k] = readInt(&kv.value(), 0, key);
-      } else {
-        static_assert(std::is_same_v<V, std::string>);
-        if (!kv.value().is_string()) continue;
-        out[k] = std::string(kv.value().get_string());
-      }
-    }
+    readMap<false>(v, out, key, cap);
   } else if constexpr (IsSet<F>::value) {
     out.clear();
     if (absent(v)) return;
@@ -288,6 +346,55 @@ void readField(const object& o, const value* v, F& out, std::string_view key) {
     for (const value& e : v->get_array()) {
       if (e.is_string() && !e.get_string().empty()) out.emplace_back(e.get_string());
     }
+  } else if constexpr (R.read == Read::intList || R.read == Read::lenientIntList ||
+                       R.read == Read::positiveIntList) {
+    static_assert(std::is_same_v<F, std::vector<int64_t>>);
+    out.clear();
+    if (absent(v)) return;
+    if (!v->is_array()) {
+      if constexpr (R.read == Read::lenientIntList) return;
+      else throw WireError(key, "a list");
+    }
+    const size_t cap = R.bound > 0 ? size_t(R.bound) : SIZE_MAX;
+    for (const value& e : v->get_array()) {
+      if (out.size() >= cap) break;
+      if (!e.is_number()) continue;
+      const int64_t n = readIntOr(&e, 0);
+      if (R.read != Read::positiveIntList || n > 0) out.push_back(n);
+    }
+  } else if constexpr (R.read == Read::textListAny || R.read == Read::anyTextList) {
+    static_assert(std::is_same_v<F, std::vector<std::string>>);
+    out.clear();
+    if (absent(v)) return;
+    if (!v->is_array()) throw WireError(key, "a list");
+    const size_t cap = R.bound > 0 ? size_t(R.bound) : SIZE_MAX;
+    for (const value& e : v->get_array()) {
+      if (out.size() >= cap) break;
+      if (e.is_string()) out.emplace_back(e.get_string());
+      else if constexpr (R.read == Read::textListAny) out.push_back(boost::json::serialize(e));
+    }
+  } else if constexpr (R.read == Read::listOrEmpty) {
+    static_assert(IsVector<F>::value);
+    if (v && !v->is_array()) {
+      out.clear();
+      return;
+    }
+    if constexpr (std::is_same_v<F, std::vector<std::string>>) {
+      readField<FieldSpec{R.write, Read::textList, R.bound, R.itemDefault, false}>(o, v, out, key);
+    } else {
+      readStrict(v, out, key, R.bound);
+    }
+  } else if constexpr (R.read == Read::nonEmptyText) {
+    static_assert(std::is_same_v<F, std::optional<std::string>>);
+    if (v && v->is_string() && !v->get_string().empty()) out = std::string(v->get_string());
+    else out.reset();
+  } else if constexpr (R.read == Read::lenientMap) {
+    static_assert(IsMap<F>::value);
+    readMap<true>(v, out, key, R.bound);
+  } else if constexpr (R.read == Read::timeUntrimmed) {
+    static_assert(std::is_same_v<F, std::optional<WireTime>>);
+    if (v && v->is_string()) out = readWireTime(v->get_string(), false);
+    else out.reset();
   } else if constexpr (R.read == Read::byType) {
     readStrict(v, out, key, R.bound);
   } else if constexpr (R.read == Read::trueFlag) {
@@ -356,7 +463,11 @@ void readRecord(const object& o, T& out) {
 
 template <class F>
 value toValue(const F& v) {
-  if constexpr (std::is_same_v<F, int64_t> || std::is_same_v<F, bool>) {
+  if constexpr (SelfCoded<F>) {
+    return v.toWire();
+  } else if constexpr (std::is_same_v<F, WireTime>) {
+    return value(formatWireTime(v));
+  } else if constexpr (std::is_same_v<F, int64_t> || std::is_same_v<F, bool>) {
     return value(v);
   } else if constexpr (std::is_same_v<F, double>) {
     return isWritableReal(v) ? value(v) : value(nullptr);

@@ -6,13 +6,10 @@
 #include <cmath>
 #include <set>
 
-#include "sim/events.h"
-#include "sim/sim_event_wire.h"
+#include "event_table.h"
+#include "sim/experience_triple.h"
 
 namespace vorthune::test {
-namespace {
-
-namespace bj = boost::json;
 
 bool eventEquals(const SimEvent& a, const SimEvent& b) {
   if (a.kind() != b.kind()) return false;
@@ -26,133 +23,29 @@ bool eventEquals(const SimEvent& a, const SimEvent& b) {
   return false;
 }
 
-struct EventRow {
-  std::string type;
-  std::string golden;
-  SimEventPtr value;
-  std::string defaults;
-  std::vector<std::string> lenient;
-  SimEventAudience audience;
-};
-void PrintTo(const EventRow& row, std::ostream* os) { *os << row.type; }
+namespace {
 
-std::vector<EventRow> eventRows() {
-  CharacterPieceAppearance look;
-  look.bodyId = "girl";
-  look.faceId = "elf";
-  look.hairId = "long";
-  look.hairColor = 0xFF0000;
-  look.hairStyle = 3;
-  using A = SimEventAudience;
-  return {
-      {"heartbeat_ack", R"({"type":"heartbeat_ack","actorId":"A"})", makeEvent(HeartbeatAckEvent{.actorId = "A"}),
-       R"({"type":"heartbeat_ack","actorId":""})", {}, A::origin},
-      {"actor_joined",
-       R"({"type":"actor_joined","actorId":"A","name":"Ann","floorId":101,"toX":5,"toY":6,"appearance":{"bodyId":"girl","faceId":"elf","hairId":"long","colorFormat":"rgb24","hairColor":16711680,"hairStyle":3}})",
-       makeEvent(ActorJoinedEvent{.actorId = "A", .name = "Ann", .floorId = 101, .toX = 5, .toY = 6,
-                                  .appearance = look}),
-       R"({"type":"actor_joined","actorId":"","name":"Adventurer","floorId":100,"toX":0,"toY":0,"appearance":null})",
-       {"appearance"}, A::all},
-      {"actor_left", R"({"type":"actor_left","actorId":"A"})", makeEvent(ActorLeftEvent{.actorId = "A"}),
-       R"({"type":"actor_left","actorId":""})", {}, A::all},
-      {"move_started",
-       R"({"type":"move_started","actorId":"A","floorId":101,"fromX":3,"fromY":4,"toX":4,"toY":4,"dirX":1,"dirY":0,"speed":3.5})",
-       makeEvent(MoveStartedEvent{.actorId = "A", .floorId = 101, .fromX = 3, .fromY = 4, .toX = 4, .toY = 4,
-                                  .dirX = 1, .dirY = 0, .speed = 3.5}),
-       R"({"type":"move_started","actorId":"","floorId":0,"fromX":0,"fromY":0,"toX":0,"toY":0,"dirX":0,"dirY":0,"speed":0})",
-       {}, A::others},
-      {"move_rejected",
-       R"({"type":"move_rejected","actorId":"A","floorId":101,"tileX":3,"tileY":4,"reason":"blocked","moveSeq":17})",
-       makeEvent(MoveRejectedEvent{.actorId = "A", .floorId = 101, .tileX = 3, .tileY = 4, .reason = "blocked",
-                                   .moveSeq = 17}),
-       R"({"type":"move_rejected","actorId":"","floorId":0,"tileX":0,"tileY":0,"reason":"rejected","moveSeq":0})", {},
-       A::origin},
-      {"actor_pulled",
-       R"({"type":"actor_pulled","actorId":"A","floorId":101,"fromX":3,"fromY":4,"toX":1,"toY":4,"dirX":-1,"dirY":0,"speed":8.0})",
-       makeEvent(ActorPulledEvent{.actorId = "A", .floorId = 101, .fromX = 3, .fromY = 4, .toX = 1, .toY = 4,
-                                  .dirX = -1, .dirY = 0, .speed = 8}),
-       R"({"type":"actor_pulled","actorId":"","floorId":0,"fromX":0,"fromY":0,"toX":0,"toY":0,"dirX":0,"dirY":0,"speed":0})",
-       {}, A::all},
-      {"actor_pass_through", R"({"type":"actor_pass_through","actorId":"A","passThrough":true})",
-       makeEvent(ActorPassThroughEvent{.actorId = "A", .passThrough = true}),
-       R"({"type":"actor_pass_through","actorId":"","passThrough":false})", {"passThrough"}, A::all},
-      {"travel",
-       R"({"type":"travel","actorId":"A","floorId":102,"toX":7,"toY":8,"spellCooldownSeconds":1.5,"hp":90,"maxHp":120})",
-       makeEvent(TravelEvent{.actorId = "A", .floorId = 102, .toX = 7, .toY = 8, .spellCooldownSeconds = 1.5,
-                             .hp = 90, .maxHp = 120}),
-       R"({"type":"travel","actorId":"","floorId":0,"toX":0,"toY":0,"spellCooldownSeconds":0,"hp":null,"maxHp":null})",
-       {}, A::all},
-      {"door_toggled", R"({"type":"door_toggled","floorId":101,"tileX":3,"tileY":4,"gid":5123})",
-       makeEvent(DoorToggledEvent{.floorId = 101, .tileX = 3, .tileY = 4, .gid = 5123}),
-       R"({"type":"door_toggled","floorId":0,"tileX":0,"tileY":0,"gid":0})", {}, A::all},
-      {"entity_snapshot",
-       R"({"type":"entity_snapshot","entityId":55,"floorId":101,"worldX":64.5,"worldY":80.0,"hp":30,"maxHp":40,"alive":false,"spriteId":300,"name":"Rat","fromX":48.0,"fromY":80.0,"dirX":1,"dirY":0,"speed":2.5,"moving":true,"forceLongSlide":true,"motionSequence":9,"simulationTick":1200,"ownerActorId":"A","summonId":"sum-1","talkNpcId":"npc-2"})",
-       makeEvent(EntitySnapshotEvent{.entityId = 55, .floorId = 101, .worldX = 64.5, .worldY = 80, .hp = 30,
-                                     .maxHp = 40, .alive = false, .spriteId = 300, .name = "Rat", .fromX = 48,
-                                     .fromY = 80, .dirX = 1, .dirY = 0, .speed = 2.5, .moving = true,
-                                     .forceLongSlide = true, .motionSequence = 9, .simulationTick = 1200,
-                                     .disposition = {.ownerActorId = "A", .summonId = "sum-1",
-                                                     .talkNpcId = "npc-2"}}),
-       R"({"type":"entity_snapshot","entityId":0,"floorId":0,"worldX":0,"worldY":0,"hp":0,"maxHp":1,"alive":true,"spriteId":280,"name":"Monster","fromX":null,"fromY":null,"dirX":0,"dirY":0,"speed":0,"moving":false,"forceLongSlide":false,"motionSequence":0,"simulationTick":0,"ownerActorId":null,"summonId":null,"talkNpcId":null})",
-       {"alive", "moving", "forceLongSlide"}, A::all},
-      {"entity_despawned", R"({"type":"entity_despawned","entityId":55})",
-       makeEvent(EntityDespawnedEvent{.entityId = 55}), R"({"type":"entity_despawned","entityId":0})", {}, A::all},
-      {"day_night_clock", R"({"type":"day_night_clock","originMs":1767225600000})",
-       makeEvent(DayNightClockEvent{.originMs = 1767225600000}), R"({"type":"day_night_clock","originMs":0})", {},
-       A::all},
-      {"land_weather", R"({"type":"land_weather","landId":"isle","raining":true})",
-       makeEvent(LandWeatherEvent{.landId = "isle", .raining = true}),
-       R"({"type":"land_weather","landId":"","raining":false})", {"raining"}, A::all},
-      {"world_drain_notice", R"({"type":"world_drain_notice","remainingSeconds":300})",
-       makeEvent(WorldDrainNoticeEvent{.remainingSeconds = 300}),
-       R"({"type":"world_drain_notice","remainingSeconds":0})", {}, A::all},
-      {"admin_command_applied",
-       R"({"type":"admin_command_applied","actorId":"A","command":"/time","message":"clock moved"})",
-       makeEvent(AdminCommandAppliedEvent{.actorId = "A", .command = "/time", .message = "clock moved"}),
-       R"({"type":"admin_command_applied","actorId":"","command":"","message":""})", {}, A::origin},
-      {"pvp_enabled_ack", R"({"type":"pvp_enabled_ack","actorId":"A","pvpEnabled":false})",
-       makeEvent(PvpEnabledAckEvent{.actorId = "A", .pvpEnabled = false}),
-       R"({"type":"pvp_enabled_ack","actorId":"","pvpEnabled":true})", {"pvpEnabled"}, A::actor},
-      {"captured_summon_updated", R"({"type":"captured_summon_updated","actorId":"A","creatureId":12})",
-       makeEvent(CapturedSummonUpdatedEvent{.actorId = "A", .creatureId = 12}),
-       R"({"type":"captured_summon_updated","actorId":"","creatureId":null})", {}, A::all},
+namespace bj = boost::json;
 
-      {"instance_opened",
-       R"({"type":"instance_opened","classId":"crypt","seed":77,"cityFloorId":101,"cityX":20,"cityY":21,"levelCount":2,"playersInside":1,"maxCapacity":4,"instanceId":"inst_crypt_77","floorIds":[-1000,-1001],"actorId":"A","goldSpent":250})",
-       makeEvent(InstanceOpenedEvent{.instanceId = "inst_crypt_77", .floorIds = {-1000, -1001}, .classId = "crypt",
-                                     .seed = 77, .cityFloorId = 101, .cityX = 20, .cityY = 21, .levelCount = 2,
-                                     .actorId = "A", .goldSpent = 250, .playersInside = 1, .maxCapacity = 4}),
-       R"({"type":"instance_opened","classId":"","seed":0,"cityFloorId":100,"cityX":12,"cityY":14,"levelCount":3,"playersInside":0,"maxCapacity":5,"instanceId":"","floorIds":[],"actorId":null,"goldSpent":0})",
-       {}, A::all},
-      {"instance_closed", R"({"type":"instance_closed","instanceId":"inst_crypt_77","floorIds":[-1000,-1001]})",
-       makeEvent(InstanceClosedEvent{.instanceId = "inst_crypt_77", .floorIds = {-1000, -1001}}),
-       R"({"type":"instance_closed","instanceId":"","floorIds":[]})", {}, A::all},
-      {"instance_capacity_changed",
-       R"({"type":"instance_capacity_changed","classId":"crypt","playersInside":3,"maxCapacity":5,"cooldownRemainingSeconds":90.5})",
-       makeEvent(InstanceCapacityChangedEvent{.classId = "crypt", .playersInside = 3, .maxCapacity = 5,
-                                              .cooldownRemainingSeconds = 90.5}),
-       R"({"type":"instance_capacity_changed","classId":"","playersInside":0,"maxCapacity":5,"cooldownRemainingSeconds":0})",
-       {}, A::all},
-      {"instance_completed", R"({"type":"instance_completed","classId":"crypt","actorIds":["A","B"]})",
-       makeEvent(InstanceCompletedEvent{.classId = "crypt", .actorIds = {"A", "B"}}),
-       R"({"type":"instance_completed","classId":"","actorIds":[]})", {}, A::all},
-      {"instance_boss_killed", R"({"type":"instance_boss_killed","creatureId":404})",
-       makeEvent(InstanceBossKilledEvent{.creatureId = 404}), R"({"type":"instance_boss_killed","creatureId":null})",
-       {}, A::all},
-      {"dungeon_timer", R"({"type":"dungeon_timer","actorId":"A","remainingSeconds":120.5})",
-       makeEvent(DungeonTimerEvent{.actorId = "A", .remainingSeconds = 120.5}),
-       R"({"type":"dungeon_timer","actorId":"","remainingSeconds":0})", {}, A::actor},
-  };
-}
-
-bj::object parseObject(const std::string& s) { return bj::parse(s).as_object(); }
 std::vector<std::string> keysOf(const bj::object& o) {
   std::vector<std::string> k;
   for (const auto& kv : o) k.emplace_back(kv.key());
   return k;
 }
 
-class EventTable : public ::testing::TestWithParam<EventRow> {};
+// The rows pin the three experience scales as equal; the triple's own rules
+// are tested with distinct scales.
+class EventTable : public ::testing::TestWithParam<EventRow> {
+ protected:
+  void SetUp() override {
+    auto same = +[](int64_t x) { return x; };
+    _previous = installExperienceScales({same, same, same, same, same, same});
+  }
+  void TearDown() override { installExperienceScales(_previous); }
+
+ private:
+  ExperienceScales _previous{};
+};
 
 TEST_P(EventTable, RoundTripsDefaultsAndMistypes) {
   const EventRow& row = GetParam();
@@ -167,9 +60,14 @@ TEST_P(EventTable, RoundTripsDefaultsAndMistypes) {
   EXPECT_EQ(simEventAudience(read->kind()), row.audience);
 
   SimEventPtr bare = simEventFromJson(parseObject(R"({"type":")" + row.type + R"("})"));
-  SimEventPtr spelled = simEventFromJson(parseObject(row.defaults));
-  ASSERT_TRUE(bare && spelled);
-  EXPECT_TRUE(eventEquals(*bare, *spelled)) << bj::serialize(simEventToJson(*bare));
+  if (row.defaults.empty()) {
+    EXPECT_EQ(bare, nullptr);  // the event refuses an object without its record
+  } else {
+    SimEventPtr spelled = simEventFromJson(parseObject(row.defaults));
+    ASSERT_TRUE(bare && spelled);
+    EXPECT_TRUE(eventEquals(*bare, *spelled)) << bj::serialize(simEventToJson(*bare));
+    EXPECT_EQ(parseObject(row.defaults).size(), golden.size()) << "the defaults spell out every key";
+  }
 
   const std::vector<bj::value> others = {bj::value("text"), bj::value(true), bj::value(7), bj::value(bj::array{1}),
                                          bj::value(bj::object{{"k", 1}})};
@@ -186,7 +84,7 @@ TEST_P(EventTable, RoundTripsDefaultsAndMistypes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WireTypes, EventTable, ::testing::ValuesIn(eventRows()),
+INSTANTIATE_TEST_SUITE_P(WireTypes, EventTable, ::testing::ValuesIn(allEventRows()),
                          [](const auto& info) { return info.param.type; });
 
 TEST(PresenceEventRules, SnapshotStartFallsBackAndOwnerNeedsItsSummon) {
@@ -251,14 +149,24 @@ TEST(InstanceEventRules, EmptyIdsAndListsAreLeftOutAndListsReadByTheirRules) {
 
 TEST(EventRegistry, EveryKindHasItsWireTypeBothWays) {
   std::set<std::string> names;
-  for (const auto& row : eventRows()) {
+  for (const auto& row : allEventRows()) {
     names.insert(row.type);
-    SimEventPtr e = simEventFromJson(parseObject(R"({"type":")" + row.type + R"("})"));
+    SimEventPtr e = simEventFromJson(parseObject(row.golden));
     ASSERT_TRUE(e) << row.type;
     EXPECT_EQ(e->type(), row.type);
+    const bj::object written = simEventToJson(*row.value);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.begin()->key(), "type");
+    EXPECT_EQ(written.begin()->value(), bj::value(row.type));
   }
-  EXPECT_EQ(names.size(), kSimEventKindCount);
+  EXPECT_EQ(names.size(), 152u);
+  EXPECT_EQ(kSimEventKindCount, 152u);
   EXPECT_EQ(simEventFromJson(parseObject(R"({"type":"Actor_Left"})")), nullptr);
+  // Every kind has a row.
+  for (size_t i = 0; i < kSimEventKindCount; ++i) {
+    const auto kind = static_cast<SimEventKind>(i);
+    EXPECT_TRUE(names.count(std::string(simEventWireType(kind)))) << simEventWireType(kind);
+  }
 }
 
 TEST(EventBatches, SkipWhatIsNoEventAndKeepTheRest) {

@@ -1,0 +1,159 @@
+#pragma once
+// Records that events carry for neighbouring rule sets: item rows and
+// equipment, purchase lines, result codes, crafted-item data and the records
+// kept whole for their owners (outfit progress, account stash, marketplace).
+#include <boost/json/fwd.hpp>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/world_outcomes.h"  // HiddenPocketPhase
+
+namespace vorthune {
+
+// A JSON object held whole for the rule set that owns its form. Immutable and
+// cheap to copy; equality compares the objects.
+class OpaqueJsonObject {
+ public:
+  OpaqueJsonObject();
+  explicit OpaqueJsonObject(boost::json::object o);
+  const boost::json::object& object() const { return *_o; }
+  bool empty() const;
+  bool operator==(const OpaqueJsonObject& other) const;
+
+ private:
+  std::shared_ptr<const boost::json::object> _o;
+};
+
+// The extras of a forged item. Only a map whose "name" is a non-empty text is
+// crafted-item data; its other keys ("passives", "look", "roll", "skin",
+// "ringAttr") belong to the item rules and travel unchanged.
+struct CraftedItemWire {
+  std::string name;
+  OpaqueJsonObject object;  // the other keys, as received
+  bool operator==(const CraftedItemWire&) const = default;
+
+  static CraftedItemWire named(std::string name);
+  boost::json::value toWire() const;
+  // Never fails: anything it does not accept is none.
+  static std::optional<CraftedItemWire> fromWire(const boost::json::value* v);
+};
+
+// One item stack in a bag or an equipment slot, as events carry it.
+struct InventoryEntrySnapshot {
+  std::optional<std::string> itemInstanceId;
+  int64_t itemClassId = 0;
+  int64_t count = 1;
+  int64_t enhanceLevel = 0;
+  int64_t materialTier = 0;
+  std::optional<double> wearRemainingSeconds;
+  std::optional<std::string> attackElement;
+  std::vector<int64_t> appliedShardClassIds;
+  std::optional<std::string> boundPlayerName;
+  std::optional<CraftedItemWire> craft;
+  bool operator==(const InventoryEntrySnapshot&) const = default;
+
+  // The wire row ("boundPlayerName" only when not empty).
+  boost::json::value toWire() const;
+  // A row from a map; a present value of the wrong kind throws codec::WireError.
+  static std::optional<InventoryEntrySnapshot> fromWire(const boost::json::value* v);
+};
+
+// Equipment slot number (0 necklace .. 11 wings) to the stack worn there.
+using EquipmentSnapshots = std::map<int64_t, InventoryEntrySnapshot>;
+
+// The character-sheet form of a bag entry, as "stash_updated" carries it: the
+// binding travels as "boundAccountId" and the instance id only when valid.
+struct SheetInventoryRow {
+  InventoryEntrySnapshot entry;
+  bool operator==(const SheetInventoryRow&) const = default;
+
+  boost::json::value toWire() const;
+  // None for a row that stands for no bag entry (a coin row, a count below 1).
+  static std::optional<SheetInventoryRow> fromWire(const boost::json::value* v);
+  static bool isValidInstanceId(const std::optional<std::string>& id);
+};
+
+// One line of items bought or granted.
+struct ShopPurchaseLine {
+  int64_t itemClassId = 0;
+  int64_t count = 1;
+  std::optional<std::string> attackElement;
+  std::optional<std::string> itemInstanceId;
+  bool operator==(const ShopPurchaseLine&) const = default;
+
+  boost::json::value toWire() const;
+  static std::optional<ShopPurchaseLine> fromWire(const boost::json::value* v);
+};
+
+enum class TradeResultCode : uint8_t {
+  ok, notAvailable, invalidRequest, unknownTarget, cannotTradeSelf, targetUnavailable, tooFar, wrongFloor,
+  actorDead, notInTrade, noPendingRequest, duplicateItem, foreignItem, equippedItem, stashItem, invalidQuantity,
+  insufficientGold, goldOverflow, inventoryFull, staleRevision, notReady, notConfirmed, mergeFailed,
+  partnerDisconnected,
+};
+enum class StashResultCode : uint8_t {
+  ok, notNearStash, noStashTile, wrongFloor, invalidTab, invalidSlot, invalidInventoryIndex, inventoryFull,
+  stashFull, emptySource, invalidItem, mergeFailed, insufficientGold, maxTabsReached,
+};
+enum class PlayerInspectResult : uint8_t {
+  ok, unknownTarget, cannotInspectSelf, wrongFloor, notInProtectionZone, targetNotInProtectionZone, viewerInCombat,
+  targetInCombat, viewerMoving, targetMoving,
+};
+
+// A player's outfit achievement progress ("sex", "stats", "earned"), kept whole
+// for the outfit rules; anything but a map is the empty progress.
+struct OutfitProgress {
+  OpaqueJsonObject object;
+  bool operator==(const OutfitProgress&) const = default;
+  boost::json::value toWire() const;
+  static std::optional<OutfitProgress> fromWire(const boost::json::value* v);
+};
+
+// An account stash ("version", "gold", "vyreCoins", "tabs"), kept whole for the
+// stash rules. The default value is the empty stash: version 1, no gold or
+// coins, one empty 10 by 10 tab with id 0.
+struct AccountStashSnapshot {
+  OpaqueJsonObject object;
+  AccountStashSnapshot();
+  bool operator==(const AccountStashSnapshot&) const = default;
+  boost::json::value toWire() const;
+  // A map is the stash; anything else gives none (the reader then takes the empty stash).
+  static std::optional<AccountStashSnapshot> fromWire(const boost::json::value* v);
+};
+AccountStashSnapshot emptyAccountStash();
+
+// Marketplace records, kept whole for the marketplace rules. Records naming
+// their owner's account never carry "ownerAccountId" to clients.
+struct MarketplaceCatalogSummary {
+  OpaqueJsonObject object;
+  bool operator==(const MarketplaceCatalogSummary&) const = default;
+  boost::json::value toWire() const;
+  static std::optional<MarketplaceCatalogSummary> fromWire(const boost::json::value* v);
+};
+struct MarketplaceOffer {
+  OpaqueJsonObject object;
+  bool operator==(const MarketplaceOffer&) const = default;
+  boost::json::value toWire() const;          // the full form without "ownerAccountId"
+  boost::json::object toCatalogJson() const;  // the public view: no owner, no escrow
+  static std::optional<MarketplaceOffer> fromWire(const boost::json::value* v);
+};
+struct MarketplaceInboxEntry {
+  OpaqueJsonObject object;
+  bool operator==(const MarketplaceInboxEntry&) const = default;
+  boost::json::value toWire() const;  // without "ownerAccountId"
+  static std::optional<MarketplaceInboxEntry> fromWire(const boost::json::value* v);
+};
+
+// Coin item classes: 2148..2151 gold, 2152..2155 platinum (100 gold each),
+// 2156..2159 crystal (10000 gold each); the last id of each is canonical.
+enum class CurrencyMetal : uint8_t { gold, platinum, crystal };
+std::optional<CurrencyMetal> coinMetalOf(int64_t itemClassId);
+bool isCoinItemClass(int64_t itemClassId);
+int64_t coinUnitGold(CurrencyMetal metal);
+int64_t canonicalCurrencyClassId(int64_t itemClassId);
+
+}  // namespace vorthune
