@@ -230,6 +230,25 @@ class HeadlessDungeonState {
   // cooldowns the actor already has).
   std::function<void(HeadlessActor&, double seconds)> applyAllSpellCooldown;
 
+  // --- Instance opening and generated floors ------------------------------
+  SimEvents applyOpenInstance(const OpenInstanceIntent& intent);
+  struct Activation {
+    int64_t cityFloorId = 0, cityX = 0, cityY = 0;
+    std::string classId;
+    int64_t levelCount = 1;
+    int64_t seed = 0;
+    bool bossKilled = false;
+    std::optional<std::string> openedByActorId;
+    int64_t playersInside = 0;
+    std::optional<double> timeoutRemainingSeconds;
+  };
+  // Throws InstanceArgumentError for an unknown class; the generator's
+  // errors reach the caller too.
+  HeadlessInstanceShard& activateGeneratedInstance(const Activation& activation);
+  void revealPendingInstanceExit(HeadlessInstanceShard& shard);
+  // Rebuilds a saved instance without events; throws like activation.
+  void restoreInstanceMetadata(const Activation& activation);
+
   // --- Instance closing, cooldowns and timers ------------------------------
   SimEvents closeIfInstanceEmpty();
   // Only someone inside, the opener or an admin may close an instance.

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "imports/dungeon_class_import.h"
+#include "sim/event_instance.h"
+#include "sim/event_presence.h"
+#include "sim/headless_dungeon_state.h"
+
+using namespace vorthune;
+
+namespace {
+
+constexpr int64_t kCity = 100;
+
+DungeonClassDef classFrom(const char* json) { return DungeonClassDef::fromJson(boost::json::parse(json).as_object()); }
+
+class InstanceOpenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = DungeonClasses::all();
+    DungeonClasses::bind({
+        classFrom(R"({"id":"crypt","name":"C","maxCapacity":4,"levels":[{"name":"C1","creatureIds":[1,2]}]})"),
+        classFrom(R"({"id":"boss","name":"B","bossCreatureId":77,"completionCooldownSeconds":60,
+                      "levels":[{"name":"B1","creatureIds":[1]}]})"),
+        classFrom(R"({"id":"sea","tileTheme":"north_sea","levels":[{"creatureIds":[1]}]})"),
+        classFrom(R"({"id":"hard","minimumLevel":30,"levels":[{"creatureIds":[1]}]})"),
+    });
+  }
+  void TearDown() override { DungeonClasses::bind(saved_); }
+
+  HeadlessActor& add(HeadlessDungeonState& w, const std::string& id, int64_t gold) {
+    HeadlessActorOptions o;
+    o.gold = gold;
+    w.addActor(HeadlessActor(id, kCity, 12 * 16, 14 * 16, o));
+    return *w.actorState(id);
+  }
+  static OpenInstanceIntent intent(const std::string& actor, const std::string& classId, int64_t seed,
+                                   int64_t levels = 3) {
+    OpenInstanceIntent i;
+    i.actorId = actor;
+    i.classId = classId;
+    i.seed = seed;
+    i.cityFloorId = 555;  // a client's claim: ignored for a present opener
+    i.cityX = 99;
+    i.cityY = 97;
+    i.levelCount = levels;
+    i.goldCost = 0;
+    return i;
+  }
+
+  std::vector<DungeonClassDef> saved_;
+};
+
+TEST_F(InstanceOpenTest, OpenChargesThePortalAtTheOpenersTileAndJoinIsFree) {
+  HeadlessDungeonState w;
+  add(w, "p", 800);
+  auto events = w.applyOpenInstance(intent("p", "crypt", 7));
+  ASSERT_EQ(events.size(), 2u);
+  auto opened = eventAs<InstanceOpenedEvent>(events[0]);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->instanceId, "inst_crypt_7");
+  EXPECT_EQ(opened->floorIds, (std::vector<int64_t>{-1000, -1001, -1002}));
+  EXPECT_EQ(opened->cityFloorId, kCity);
+  EXPECT_EQ(opened->cityX, 12);
+  EXPECT_EQ(opened->goldSpent, 500);
+  EXPECT_EQ(opened->actorId, "p");
+  EXPECT_EQ(opened->maxCapacity, 4);
+  EXPECT_TRUE(eventAs<InstanceCapacityChangedEvent>(events[1]));
+  EXPECT_EQ(w.actorState("p")->gold, 300);
+  EXPECT_EQ(w.focusedShardId, "inst_crypt_7");
+  for (int64_t f : opened->floorIds) EXPECT_NE(w.floorObstacles(f), nullptr);
+
+  // The portal travel now leads in.
+  TravelIntent in;
+  in.actorId = "p";
+  in.floorId = -1000;
+  auto travel = w.applyTravel(in);
+  ASSERT_FALSE(travel.empty());
+  EXPECT_EQ(eventAs<TravelEvent>(travel[0])->floorId, -1000);
+
+  add(w, "q", 800);
+  events = w.applyOpenInstance(intent("q", "crypt", 7));
+  opened = eventAs<InstanceOpenedEvent>(events.at(0));
+  EXPECT_EQ(opened->goldSpent, 0);
+  EXPECT_FALSE(opened->actorId);
+  EXPECT_EQ(w.actorState("q")->gold, 800);
+  EXPECT_EQ(w.instanceShards.size(), 1u);
+
+  // A second instance beside it takes the next block.
+  events = w.applyOpenInstance(intent("q", "crypt", 8, 2));
+  EXPECT_EQ(eventAs<InstanceOpenedEvent>(events.at(0))->floorIds, (std::vector<int64_t>{-1016, -1017}));
+}
+
+TEST_F(InstanceOpenTest, SilentAndReasonedRefusals) {
+  HeadlessDungeonState w;
+  add(w, "poor", 499);
+  EXPECT_TRUE(w.applyOpenInstance(intent("poor", "crypt", 1)).empty());
+  EXPECT_EQ(w.actorState("poor")->gold, 499);
+  EXPECT_TRUE(w.instanceShards.empty());
+  EXPECT_TRUE(w.applyOpenInstance(intent("nobody", "crypt", 1)).empty());
+  add(w, "rich", 5000);
+  EXPECT_TRUE(w.applyOpenInstance(intent("rich", "missing", 1)).empty());
+
+  auto events = w.applyOpenInstance(intent("rich", "hard", 1));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(eventAs<MoveRejectedEvent>(events[0])->reason, "level_required:30");
+
+  w.completionCooldowns.set("boss", 30);
+  events = w.applyOpenInstance(intent("rich", "boss", 1));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(eventAs<MoveRejectedEvent>(events[0])->reason, "instance_cooldown");
+  EXPECT_EQ(w.actorState("rich")->gold, 5000);
+}
+
+TEST_F(InstanceOpenTest, ExitLinksAndStairKinds) {
+  HeadlessDungeonState w;
+  add(w, "p", 5000);
+  w.applyOpenInstance(intent("p", "boss", 3, 2));
+  HeadlessInstanceShard& boss = *w.shardById("inst_boss_3");
+  ASSERT_TRUE(boss.pendingExitLink);
+  const int64_t deepest = boss.shard.floorIds.back();
+  for (const auto& l : w.stairsOnFloor(deepest)) EXPECT_NE(l.toFloor, kCity);
+  w.revealPendingInstanceExit(boss);
+  EXPECT_FALSE(boss.pendingExitLink);
+  const auto links = w.stairsOnFloor(deepest);
+  ASSERT_FALSE(links.empty());
+  EXPECT_EQ(links.back().toFloor, kCity);
+  EXPECT_EQ(links.back().kind, "teleport");
+  EXPECT_EQ(w.stairsOnFloor(boss.shard.floorIds.front()).at(0).kind, "stair");
+
+  w.applyOpenInstance(intent("p", "sea", 3, 2));
+  const HeadlessInstanceShard& sea = *w.shardById("inst_sea_3");
+  EXPECT_FALSE(sea.pendingExitLink);  // no boss: the exit stands from the start
+  EXPECT_EQ(w.stairsOnFloor(sea.shard.floorIds.front()).at(0).kind, "teleport");
+  EXPECT_EQ(w.stairsOnFloor(sea.shard.floorIds.back()).back().toFloor, kCity);
+}
+
+TEST_F(InstanceOpenTest, OpenersUnenteredInstanceIsDroppedSilently) {
+  HeadlessDungeonState w;
+  add(w, "p", 5000);
+  w.applyOpenInstance(intent("p", "crypt", 1, 2));
+  auto events = w.applyOpenInstance(intent("p", "crypt", 2, 2));
+  for (const auto& e : events) EXPECT_FALSE(eventAs<InstanceClosedEvent>(e));
+  EXPECT_EQ(w.instanceShards.keys(), (std::vector<std::string>{"inst_crypt_2"}));
+  EXPECT_EQ(w.shardById("inst_crypt_2")->shard.floorIds.front(), -1000);
+}
+
+TEST_F(InstanceOpenTest, SameSeedSameFloorsAndRestore) {
+  HeadlessDungeonState a, b;
+  HeadlessDungeonState::Activation act;
+  act.cityFloorId = kCity;
+  act.classId = "crypt";
+  act.levelCount = 3;
+  act.seed = 42;
+  a.activateGeneratedInstance(act);
+  act.bossKilled = true;
+  act.playersInside = 99;
+  act.timeoutRemainingSeconds = 1e9;
+  b.restoreInstanceMetadata(act);
+  const HeadlessInstanceShard& sa = *a.shardById("inst_crypt_42");
+  const HeadlessInstanceShard& sb = *b.shardById("inst_crypt_42");
+  EXPECT_EQ(sa.generated->entranceStart, sb.generated->entranceStart);
+  for (int64_t f : sa.shard.floorIds) {
+    const ObstacleLayer* la = a.floorObstacles(f);
+    const ObstacleLayer* lb = b.floorObstacles(f);
+    ASSERT_TRUE(la && lb);
+    for (int64_t y = 0; y < 20; ++y)
+      for (int64_t x = 0; x < 20; ++x) EXPECT_EQ(la->isWalkable(x, y), lb->isWalkable(x, y));
+  }
+  EXPECT_EQ(sb.state().playersInside, 4);
+  EXPECT_TRUE(sb.state().bossKilled);
+  EXPECT_EQ(sb.state().remainingSeconds, static_cast<double>(sb.state().timeLimitSeconds));  // clamped to the limit
+  EXPECT_FALSE(sb.shard.openedByActorId);
+
+  act.classId = "missing";
+  EXPECT_THROW(b.restoreInstanceMetadata(act), InstanceArgumentError);
+}
+
+}  // namespace
