@@ -49,6 +49,22 @@ const DungeonClassDef& knownClass(const std::string& classId) {
   return *def;
 }
 
+InstanceOpenedEvent openedEvent(const HeadlessInstanceShard& shard) {
+  const HeadlessInstanceState& st = shard.state();
+  InstanceOpenedEvent opened;
+  opened.instanceId = st.instanceId;
+  opened.floorIds = shard.shard.floorIds;
+  opened.classId = st.classId;
+  opened.seed = st.seed;
+  opened.cityFloorId = st.cityFloorId;
+  opened.cityX = st.cityX;
+  opened.cityY = st.cityY;
+  opened.levelCount = st.levelCount;
+  opened.playersInside = st.playersInside;
+  opened.maxCapacity = st.maxCapacity;
+  return opened;
+}
+
 }  // namespace
 
 void HeadlessDungeonState::revealPendingInstanceExit(HeadlessInstanceShard& shard) {
@@ -173,19 +189,7 @@ SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& inte
 
   if (HeadlessInstanceShard* join = instanceShards.find(InstanceMiniShard::idFor(intent.classId, intent.seed))) {
     focusedShardId = join->id();
-    const HeadlessInstanceState& st = join->state();
-    InstanceOpenedEvent opened;
-    opened.instanceId = st.instanceId;
-    opened.floorIds = join->shard.floorIds;
-    opened.classId = st.classId;
-    opened.seed = st.seed;
-    opened.cityFloorId = st.cityFloorId;
-    opened.cityX = st.cityX;
-    opened.cityY = st.cityY;
-    opened.levelCount = st.levelCount;
-    opened.playersInside = st.playersInside;
-    opened.maxCapacity = st.maxCapacity;
-    SimEvents out{makeEvent(std::move(opened))};
+    SimEvents out{makeEvent(openedEvent(*join))};
     if (SimEventPtr e = refreshInstanceCapacity(*join)) out.push_back(std::move(e));
     return out;
   }
@@ -224,19 +228,10 @@ SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& inte
   if (cost > 0) a->gold -= cost;
 
   const HeadlessInstanceState& st = shard->state();
-  InstanceOpenedEvent opened;
-  opened.instanceId = st.instanceId;
-  opened.floorIds = shard->shard.floorIds;
-  opened.classId = st.classId;
-  opened.seed = st.seed;
-  opened.cityFloorId = st.cityFloorId;
-  opened.cityX = st.cityX;
-  opened.cityY = st.cityY;
-  opened.levelCount = st.levelCount;
+  InstanceOpenedEvent opened = openedEvent(*shard);
   if (cost > 0) opened.actorId = intent.actorId;
   opened.goldSpent = cost;
   opened.playersInside = 0;
-  opened.maxCapacity = st.maxCapacity;
   SimEvents out{makeEvent(std::move(opened))};
   shard->shard.state.playersInside = playerCountOn(*shard);
   InstanceCapacityChangedEvent capacity;
