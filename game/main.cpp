@@ -1,39 +1,84 @@
 // The game library's entry point: the engine loads this library and calls
 // `vorthune_game_entry`, which runs the game's `main`.
-#include <cstdint>
-#include <cstring>
+#include <exception>
+#include <iostream>
 #include <memory>
+#include <vector>
 
+#include "assets/bundle_asset_source.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/my_app.h"
+#include "components/ui/shell_services.h"
+#include "imports/catalog_bootstrap.h"
+#include "l10n/game_locale.h"
 #include "platform/embed/app_root.h"
+#include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/future.h"
+#include "platform/ui/ui_root.h"
 
 namespace vorthune {
 namespace {
 
-// Until the application root exists, the game shows its dark surface colour.
-class DarkRoot final : public engine::AppRoot {
- public:
-  void paint(engine::PixelTarget& t) override {
-    const uint32_t colour = 0xFF1F1814;
-    for (int y = 0; y < t.height; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(t.data + size_t(y) * size_t(t.stride));
-      for (int x = 0; x < t.width; ++x) row[x] = colour;
-    }
-  }
-  bool wantsFrames() const override { return false; }
-};
+enum class Orientation { portraitUp, landscapeLeft, portraitDown, landscapeRight };
+
+// The desktop window has no orientation to allow.
+engine::Future<void> setPreferredOrientations(const std::vector<Orientation>&) {
+  return engine::Future<void>::value();
+}
+
+// System bars exist only on phones; the desktop does nothing with these.
+void applySystemBars(std::function<bool()> /*hideStatusBar*/, std::function<bool()> /*hideNavigationBar*/,
+                     engine::Future<void> /*settingsReady*/) {}
+
+std::shared_ptr<engine::ui::UiRoot>& uiRoot() {
+  static std::shared_ptr<engine::ui::UiRoot> root;
+  return root;
+}
 
 }  // namespace
 
 engine::Future<void> main() {
-  engine::runApp(std::make_shared<DarkRoot>());
-  co_return;
+  // 1. The UI binding: the root that the engine view draws.
+  uiRoot() = std::make_shared<engine::ui::UiRoot>();
+  // 2.
+  static const std::vector<Orientation> all{Orientation::portraitUp, Orientation::landscapeLeft,
+                                            Orientation::portraitDown, Orientation::landscapeRight};
+  auto orientations = setPreferredOrientations(all);
+  co_await orientations;
+  // 3. Creating the store starts reading the stored settings.
+  auto& settings = gameUiSettings();
+  applySystemBars([&settings] { return settings.hideStatusBar; }, [&settings] { return settings.hideNavigationBar; },
+                  settings.settingsReady());
+  // 4. Every text from here on is in the chosen language.
+  auto locale = GameLocale::instance().boot();
+  co_await locale;
+  // 5. Started, not awaited: the screens that need the catalogues wait for this same load.
+  if (!CatalogAssets::installed())
+    CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+  CatalogBootstrap::ensureLoaded().then([] {});
+  // 6.
+  GameMusic::boot();
+  // 7.
+  bindInGameAccountWalletToAuth(accountSession());
+  // 8. Touching it creates it and starts reading its host.
+  simSession();
+  // 10.
+  uiRoot()->setView(engine::ui::make<MyApp>());
+  engine::runApp(uiRoot());
 }
 
 }  // namespace vorthune
 
 extern "C" __attribute__((visibility("default"))) void vorthune_game_entry() {
-  // The future outlives this call; failures are reported by main itself.
+  // The future outlives this call; failures are reported here.
   static engine::Future<void> running;
   running = vorthune::main();
+  running.onComplete([] {
+    if (!running.hasError()) return;
+    try {
+      std::rethrow_exception(running.exception());
+    } catch (const std::exception& e) {
+      std::cerr << "Start-up failed: " << e.what() << "\n";
+    }
+  });
 }

@@ -1,0 +1,45 @@
+#include "components/ui/my_app_theme.h"
+
+namespace vorthune {
+
+const std::vector<std::string>& MyAppTheme::fontFamilies() {
+  static const std::vector<std::string> f{"Ancient",      "NotoSans",      "NotoSansJP",      "NotoSansKR",
+                                          "NotoSansSC",   "NotoSansThai",  "NotoSansDevanagari", "Roboto",
+                                          "Helvetica Neue", "Arial",       "sans-serif"};
+  return f;
+}
+
+engine::ui::ThemeData MyAppTheme::data() {
+  engine::ui::ThemeData t;
+  t.primary = 0xFFD4A84B;
+  t.onPrimary = 0xFF16110E;
+  t.secondary = 0xFF9A7A3A;
+  t.onSecondary = 0xFFEDE3D0;
+  t.error = 0xFFC45C5C;
+  t.surface = 0xFF1F1814;
+  t.onSurface = 0xFFEDE3D0;
+  t.text.fontFamilies = fontFamilies();
+  t.text.color = engine::gfx::Color(0xFFEDE3D0);
+  t.text.fontSize = 14;
+  t.buttonRadius = 12;
+  t.buttonMinHeight = 52;
+  return t;
+}
+
+engine::ui::TextStyle MyAppTheme::largeLabel() {
+  engine::ui::TextStyle s;
+  s.color = engine::gfx::Color(0xFFC4B49A);
+  s.fontFamilies = fontFamilies();
+  s.fontSize = 22;
+  return s;
+}
+
+engine::ui::TextStyle MyAppTheme::raisedButtonText() {
+  engine::ui::TextStyle s;
+  s.color = engine::gfx::Color::white();
+  s.fontFamilies = fontFamilies();
+  s.fontSize = 22;
+  return s;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,147 @@
+#include "components/ui/shell_services.h"
+
+#include <chrono>
+
+#include "l10n/l10n.h"
+#include "platform/store/preferences.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/text.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+engine::Future<void> LocalAccountSession::logout(bool /*leaveGame*/) {
+  auto r = ready();
+  co_await r;
+  bool was = signedIn();
+  token.reset();
+  accountId.reset();
+  userName.reset();
+  if (was) signInChanges().notifyListeners();
+}
+
+engine::Future<int64_t> LocalAccountSession::deleteAccount(std::string /*password*/) {
+  auto r = ready();
+  co_await r;
+  if (!signedIn()) throw AccountError("Account login required.");
+  // No account service is reachable from this build.
+  throw AccountError("Could not delete the account.");
+}
+
+namespace {
+std::shared_ptr<AccountSession>& accountSlot() {
+  static std::shared_ptr<AccountSession> s;
+  return s;
+}
+std::shared_ptr<SimSession>& simSlot() {
+  static std::shared_ptr<SimSession> s;
+  return s;
+}
+}  // namespace
+
+std::shared_ptr<AccountSession> accountSession() {
+  if (!accountSlot()) accountSlot() = std::make_shared<LocalAccountSession>();
+  return accountSlot();
+}
+void setAccountSession(std::shared_ptr<AccountSession> session) { accountSlot() = std::move(session); }
+
+std::optional<std::string>& serverPlaySession() {
+  static std::optional<std::string> id;
+  return id;
+}
+
+SimSession& simSession() {
+  if (!simSlot()) {
+    simSlot() = std::make_shared<SimSession>();
+    std::weak_ptr<SimSession> weak = simSlot();
+    // Creating the session starts reading its host; the page does not wait.
+    engine::Preferences::getInstance().then([weak](engine::Preferences* p) {
+      if (auto s = weak.lock(); s && p) s->host = p->getString(kSimHostPreference).value_or(s->host);
+    });
+  }
+  return *simSlot();
+}
+void setSimSession(std::shared_ptr<SimSession> session) { simSlot() = std::move(session); }
+
+void GameBannerState::show(const std::string& message, engine::Duration duration) {
+  _message = message;
+  _duration = duration;
+  uint64_t generation = ++_generation;
+  _timer.cancel();
+  // An older banner's timer never clears a newer banner.
+  _timer = engine::Executor::current().addTimer(duration, [this, generation] {
+    if (generation != _generation) return;
+    _message.reset();
+    _changes.notifyListeners();
+  });
+  _changes.notifyListeners();
+}
+
+GameBannerState& gameBannerState() {
+  static GameBannerState s;
+  return s;
+}
+
+GamePorts& gamePorts() {
+  static GamePorts p;
+  return p;
+}
+
+V placeholderPage(std::string title, std::string key) {
+  return builder([title, key](BuildContext& c) -> V {
+    auto& theme = ThemeData::of(c);
+    TextStyle heading;
+    heading.fontSize = 28;
+    heading.color = theme.primary;
+    TextStyle note;
+    note.fontSize = 16;
+    note.color = theme.onSurface;
+    return keyed(key, coloredBox(theme.surface, center(maxWidth(560, column({
+                                              text(L10n::render(title), heading),
+                                              sizedBox(NAN, 12),
+                                              text(L10n::render("This screen is not ready yet."), note),
+                                              sizedBox(NAN, 24),
+                                              outlinedButton(L10n::render("Back"), [&c] { popRoute(c); }),
+                                          }, FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
+                                                         MainAxisSize::min, 0})))));
+  });
+}
+
+WorldEntryPages& worldEntryPages() {
+  static WorldEntryPages p = [] {
+    WorldEntryPages w;
+    w.characterSelectSolo = [] { return placeholderPage("Solo & Co-op play", "character-select-placeholder"); };
+    w.clusterSelection = [] { return placeholderPage("Multiplayer", "cluster-selection-placeholder"); };
+    w.multiplayerAuth = [](std::shared_ptr<AccountSession>, bool) {
+      return placeholderPage("Sign In", "multiplayer-auth-placeholder");
+    };
+    return w;
+  }();
+  return p;
+}
+
+std::function<engine::Future<void>()>& GameMusic::bootHook() {
+  static std::function<engine::Future<void>()> hook;
+  return hook;
+}
+std::function<void(const engine::PointerEvent&)>& GameMusic::pointerHook() {
+  static std::function<void(const engine::PointerEvent&)> hook;
+  return hook;
+}
+engine::Future<void> GameMusic::boot() {
+  static std::optional<engine::Future<void>> once;
+  if (!once) once = bootHook() ? bootHook()() : engine::Future<void>::value();
+  return *once;
+}
+void GameMusic::onPointerDown(const engine::PointerEvent& e) {
+  if (pointerHook()) pointerHook()(e);
+}
+
+RouteObserver& sfxRouteObserver() {
+  static RouteObserver observer;
+  return observer;
+}
+
+}  // namespace vorthune

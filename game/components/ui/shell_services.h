@@ -1,0 +1,154 @@
+#pragma once
+// What the app shell reaches in other parts of the game: the account session,
+// the simulation session, the running world (its local character, banner and
+// leave scope), the world entry pages, the automation dialogs and the music.
+// Each is a small port with a safe default until its subsystem fills it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/embed/app_root.h"
+#include "platform/runtime/future.h"
+#include "platform/ui/element.h"
+#include "platform/ui/navigator.h"
+#include "utils/change_notifier.h"
+
+namespace vorthune {
+
+// ---------------------------------------------------------------- account session
+
+// Thrown by the account session; the message is shown as is.
+struct AccountError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class AccountSession {
+ public:
+  virtual ~AccountSession() = default;
+  // Completes once the stored login has been restored or found absent.
+  virtual engine::Future<void> ready() = 0;
+  // Signs out; with `leaveGame` the account-bound client state is cleared too.
+  virtual engine::Future<void> logout(bool leaveGame = true) = 0;
+  // The scheduled deletion time (UTC, milliseconds since the epoch).
+  virtual engine::Future<int64_t> deleteAccount(std::string password) = 0;
+
+  std::optional<std::string> token, accountId, userName;
+  bool signedIn() const { return token.has_value() && accountId.has_value(); }
+  // Notifies on every change of the sign-in state.
+  ChangeNotifier& signInChanges() { return _signInChanges; }
+
+ private:
+  ChangeNotifier _signInChanges;
+};
+
+// The session until the account service client exists: nothing stored, so
+// it is ready at once and signed out.
+class LocalAccountSession : public AccountSession {
+ public:
+  engine::Future<void> ready() override { return engine::Future<void>::value(); }
+  engine::Future<void> logout(bool leaveGame = true) override;
+  engine::Future<int64_t> deleteAccount(std::string password) override;
+};
+
+// The process-wide session, created on first use.
+std::shared_ptr<AccountSession> accountSession();
+void setAccountSession(std::shared_ptr<AccountSession> session);
+
+// The id of the server character being played; set means "online".
+std::optional<std::string>& serverPlaySession();
+inline bool playingOnline() { return serverPlaySession().has_value(); }
+
+// ---------------------------------------------------------------- simulation session
+
+class SimSession {
+ public:
+  virtual ~SimSession() = default;
+  // None when the world accepted (or did not answer in time), else its refusal.
+  virtual engine::Future<std::optional<std::string>> requestLogout() {
+    return engine::Future<std::optional<std::string>>::value(std::nullopt);
+  }
+  // The host preference read at creation.
+  std::string host = "127.0.0.1";
+};
+inline constexpr const char* kSimHostPreference = "net_sim_host_v1";
+SimSession& simSession();
+void setSimSession(std::shared_ptr<SimSession> session);
+
+// ---------------------------------------------------------------- the running world
+
+// The local character's log-out block, as the combat rules keep it.
+struct CharacterLogoutState {
+  bool blockedByMonsterThreat = false;
+  bool monsterTargetingNow = false;
+  double blockSecondsLeft = 0;
+  double fightStatusRemainingSeconds = 0;
+};
+
+// The centre banner of the game screen (also a system chat line).
+class GameBannerState {
+ public:
+  static constexpr engine::Duration kDefaultDuration = engine::milliseconds(3000);
+  void show(const std::string& message, engine::Duration duration = kDefaultDuration);
+  const std::optional<std::string>& message() const { return _message; }
+  engine::Duration lastDuration() const { return _duration; }
+  ChangeNotifier& changes() { return _changes; }
+
+ private:
+  std::optional<std::string> _message;
+  engine::Duration _duration{0};
+  uint64_t _generation = 0;
+  engine::Timer _timer;
+  ChangeNotifier _changes;
+};
+GameBannerState& gameBannerState();
+
+struct GamePorts {
+  // The local character's log-out block; none before a world exists.
+  std::function<std::optional<CharacterLogoutState>()> localCharacter = [] { return std::nullopt; };
+  // The running world's wallet refresh, when a world with a simulation
+  // bridge runs; throwing counts as none.
+  std::function<std::function<engine::Future<void>()>()> walletRefresher = [] { return nullptr; };
+  // The game screen's leave sequence (save, disconnect, leave the screen).
+  std::function<engine::Future<void>(engine::ui::BuildContext&)> leaveGame;
+  // The player's PvP switch, announced as the in-game screen does.
+  std::function<void(bool)> playerSetPvpEnabled;
+  // Dialogs of the automation settings and the touch layout editor.
+  std::function<engine::Future<void>(engine::ui::BuildContext&)> openLootFilterDialog;
+  std::function<engine::Future<void>(engine::ui::BuildContext&)> openAutoHuntSettingsDialog;
+  std::function<void()> startHudLayoutEditing;
+  // Hands the character to the world's bot; none on success, else why not.
+  std::function<engine::Future<std::optional<std::string>>()> handOverToWorld;
+};
+GamePorts& gamePorts();
+
+// ---------------------------------------------------------------- world entry pages
+
+struct WorldEntryPages {
+  // The character selection for play on this device.
+  std::function<engine::ui::V()> characterSelectSolo;
+  std::function<engine::ui::V()> clusterSelection;
+  // The sign-in page; with `popOnSuccess` a successful sign-in closes its
+  // route with true, else it replaces itself with the cluster selection.
+  std::function<engine::ui::V(std::shared_ptr<AccountSession>, bool popOnSuccess)> multiplayerAuth;
+};
+WorldEntryPages& worldEntryPages();
+
+// A plain page standing in for a screen that is not there yet.
+engine::ui::V placeholderPage(std::string title, std::string key);
+
+// ---------------------------------------------------------------- music
+
+struct GameMusic {
+  // Runs once; the audio engine installs its boot here.
+  static std::function<engine::Future<void>()>& bootHook();
+  static std::function<void(const engine::PointerEvent&)>& pointerHook();
+  static engine::Future<void> boot();
+  static void onPointerDown(const engine::PointerEvent& e);
+};
+
+// The page observer of the audio subsystem.
+engine::ui::RouteObserver& sfxRouteObserver();
+
+}  // namespace vorthune

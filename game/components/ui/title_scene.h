@@ -1,0 +1,90 @@
+#pragma once
+// The painted landscape behind the welcome page: sky, drifting clouds, the
+// ridge, a breathing dragon with a glowing eye and smoke, shimmering cinders,
+// rising sparks and three flickering torches, drawn in a 1280 x 720 design
+// space scaled to cover the element.
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+#include "platform/runtime/future.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/notifier.h"
+#include "platform/ui/painting.h"
+
+namespace vorthune {
+
+using engine::ui::Rect;
+using engine::ui::Size;
+
+struct TitleSceneGeometry {
+  static constexpr double kWidth = 1280, kHeight = 720;
+  static constexpr double kFocusCenterX = 864, kFocusCenterY = 398;
+  // The rectangle covered by the scaled design space; empty for an empty size.
+  static Rect artRectFor(Size size);
+  // The cover alignment (each -1..1) that lands a cover-fitted image there.
+  static engine::ui::Alignment coverAlignmentFor(Size size);
+};
+
+struct TitleSceneMotion {
+  static double cloudShift(double t);
+  // Breathing scale (x, y) of the dragon.
+  static engine::ui::Offset dragonScale(double t);
+  static double vyreShimmer(int index, double t);
+};
+
+struct TitleTorch {
+  engine::ui::Offset position;
+  double height;
+  double width;
+  double phase;
+};
+const std::array<TitleTorch, 3>& titleTorches();
+
+struct TitleSceneAssets {
+  engine::gfx::Image sky, clouds, ridge, dragon, cinders;
+  static constexpr const char* kSky = "ui/title_sky.webp";
+  static constexpr const char* kClouds = "ui/title_clouds.webp";
+  static constexpr const char* kRidge = "ui/title_ridge.webp";
+  static constexpr const char* kDragon = "ui/title_dragon.webp";
+  static constexpr const char* kCinders = "ui/title_vyres.png";
+  // Loads the five layers once per run; a failed load is retried by the next call.
+  static engine::Future<std::shared_ptr<const TitleSceneAssets>> load();
+  static void resetForTests();
+};
+
+// The time (seconds) the scene shows. The ticker calls `tick` with the time
+// since it started; ticks closer than 33,333 us to the last accepted one are
+// dropped, so the scene advances about 30 times a second at most.
+class TitleSceneClock {
+ public:
+  static constexpr engine::Duration kMinTickGap{33333};
+  void start();
+  // Whether the tick moved the time.
+  bool tick(engine::Duration elapsed);
+  double time() const { return _time; }
+  void setTime(double t) { _time = t; }
+
+ private:
+  double _base = 0;
+  double _time = 0;
+  engine::Duration _lastTick{0};
+};
+
+class TitleScenePainter : public engine::ui::CustomPainter {
+ public:
+  TitleScenePainter(std::shared_ptr<const TitleSceneAssets> assets, const engine::ui::ValueNotifier<double>* time)
+      : _assets(std::move(assets)), _time(time) {}
+  void paint(engine::gfx::Canvas& canvas, Size size) override;
+  bool shouldRepaint(const engine::ui::CustomPainter& old) const override;
+  // Paints the scene at time t.
+  static void paintAt(engine::gfx::Canvas& canvas, Size size, const TitleSceneAssets& assets, double t);
+
+ private:
+  std::shared_ptr<const TitleSceneAssets> _assets;
+  const engine::ui::ValueNotifier<double>* _time;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,219 @@
+#include "components/ui/welcome_background.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "components/ui/game_ui_text.h"
+#include "components/ui/my_app_theme.h"
+#include "l10n/l10n.h"
+#include "platform/gfx/codec.h"
+#include "platform/runtime/asset_bundle.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/scheduler.h"
+#include "platform/ui/text.h"
+#include "platform/ui/ui_root.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+using engine::gfx::TextShadow;
+
+int WelcomeScreenBackground::stillDecodeWidth(double logicalWidth, double devicePixelRatio) {
+  double w = std::round(logicalWidth * devicePixelRatio);
+  if (!(w >= 1)) return 1;  // NaN and tiny sizes
+  return int(std::min(w, double(kMaxStillWidth)));
+}
+
+namespace {
+
+class WelcomeScreenBackgroundState : public ViewState<WelcomeScreenBackground> {
+ public:
+  void initState() override {
+    auto mounted = mountedFlag();
+    auto f = TitleSceneAssets::load();
+    f.onComplete([this, f, mounted] {
+      if (!*mounted) return;
+      if (f.hasError()) {
+        try {
+          std::rethrow_exception(f.exception());
+        } catch (const std::exception& e) {
+          std::cerr << "Title scene layers failed to load: " << e.what() << "\n";
+        } catch (...) {
+          std::cerr << "Title scene layers failed to load: unknown error\n";
+        }
+        return;
+      }
+      setState([&] { _assets = f.get(); });
+    });
+  }
+
+  void dispose() override {
+    if (_ticker) _ticker->stop();
+    _ticker.reset();
+    _time.dispose();
+  }
+
+  V build(BuildContext&) override {
+    return layoutBuilder([this](BuildContext& ctx, const Constraints& cons) -> V {
+      Size size{std::isfinite(cons.maxWidth) ? cons.maxWidth : cons.minWidth,
+                std::isfinite(cons.maxHeight) ? cons.maxHeight : cons.minHeight};
+      syncTicker(ctx);
+      if (_assets) {
+        return make<CustomPaint>(std::make_shared<TitleScenePainter>(_assets, &_time), size);
+      }
+      prepareStill(ScreenMetrics::of(ctx).devicePixelRatio, size.width);
+      if (_still) {
+        auto img = make<ImageView>(_still);
+        img->width = size.width;
+        img->height = size.height;
+        img->fit = BoxFit::cover;
+        img->alignment = WelcomeScreenBackground::alignmentForSize(size);
+        img->quality = engine::gfx::FilterQuality::low;
+        return img;
+      }
+      return sizedBox(size.width, size.height, coloredBox(0xFF0A0806));
+    });
+  }
+
+ private:
+  // Decodes the still image for a new width ahead of the frame that needs it;
+  // the old one stays up until then.
+  void prepareStill(double dpr, double width) {
+    int w = WelcomeScreenBackground::stillDecodeWidth(width, dpr);
+    if (w == _decodeWidth) return;
+    _decodeWidth = w;
+    auto mounted = mountedFlag();
+    auto load = [](int width) -> engine::Future<engine::gfx::Image> {
+      const std::string path = WelcomeScreenBackground::assetPath;
+      auto read = engine::AssetBundle::root().loadBytes(path);
+      auto bytes = co_await read;
+      auto decode = engine::gfx::decodeImageAsync(std::move(bytes), width);
+      co_return co_await decode;
+    };
+    auto f = load(w);
+    f.onComplete([this, f, w, mounted] {
+      if (!*mounted || w != _decodeWidth || f.hasError()) return;
+      setState([&] { _still = f.get(); });
+    });
+  }
+
+  void syncTicker(BuildContext& c) {
+    auto* root = c.rootOrNull();
+    bool reduced = root && root->scheduler().reducedMotion;
+    bool run = _assets && !reduced;
+    if (run && !(_ticker && _ticker->isActive())) {
+      if (!_ticker) {
+        _ticker = std::make_unique<Ticker>([this](engine::Duration e) {
+          if (_clock.tick(e)) _time.setValue(_clock.time());
+        });
+      }
+      _clock.start();
+      _ticker->start();
+    } else if (!run && _ticker && _ticker->isActive()) {
+      _ticker->stop();
+    }
+    if (!_listening) {
+      _listening = true;
+      _time.addListener([this] {
+        if (auto* r = context().rootOrNull()) r->requestFrame();
+      });
+    }
+  }
+
+  std::shared_ptr<const TitleSceneAssets> _assets;
+  engine::gfx::Image _still;
+  int _decodeWidth = 0;
+  std::unique_ptr<Ticker> _ticker;
+  TitleSceneClock _clock;
+  ValueNotifier<double> _time{0.0};
+  bool _listening = false;
+};
+
+// ---------------------------------------------------------------- title
+
+class VorthuneTitleState : public ViewState<VorthuneTitle> {
+ public:
+  void initState() override {
+    _glow = std::make_unique<AnimationController>(engine::milliseconds(3200));
+    _glow->addListener([this] { setState(); });
+    _glow->repeat(true);
+  }
+  void dispose() override {
+    if (_glow) _glow->dispose();
+    _glow.reset();
+  }
+
+  V build(BuildContext&) override {
+    double g = _glow ? curves::easeInOut(_glow->value()) : 0;
+    double fs = view().fontSize;
+    std::string word = L10n::render("VORTHUNE");
+    TextStyle base;
+    base.fontFamilies = MyAppTheme::fontFamilies();
+    base.fontSize = fs;
+    base.fontWeight = 700;
+    base.letterSpacing = scriptSafeLetterSpacing(view().letterSpacing, word);
+    base.height = 0.92;
+    auto copy = [&](TextStyle over, Offset shift = {}) -> V {
+      TextOptions o;
+      o.style = base.merge(over);
+      o.align = TextAlign::center;
+      o.softWrap = false;
+      o.maxLines = 1;
+      o.overflow = TextOverflow::visible;
+      V t = text(word, o);
+      return shift.x == 0 && shift.y == 0 ? t : translate(shift, t);
+    };
+    double cc = 0.35 + 0.35 * g, d = 10 + 14 * g;
+    TextStyle glow;
+    glow.color = Color::transparent();
+    glow.shadows = std::vector<TextShadow>{
+        {Color(0xFFFF5C28).withOpacity(cc), {}, d},
+        {Color(0xFFFF8F3A).withOpacity(0.85 * cc), {}, 1.2 * d},
+        {Color(0xFFD4A84B).withOpacity(0.4 * cc), {}, 1.45 * d},
+        {Color(0xFF6A5838).withOpacity(0.18 + 0.08 * g), {}, 1.75 * d},
+    };
+    TextStyle drop;
+    drop.color = Color(0xFF120E0B);
+    TextStyle baseFill;
+    baseFill.color = Color(0xFF9E4A1E);
+    baseFill.shadows = std::vector<TextShadow>{{Color(0xCC000000), {0, 3}, 0}};
+    TextStyle face;
+    face.color = Color(0xFFFFB04A);
+    face.shadows = std::vector<TextShadow>{{Color(0xFFFF5C28).withOpacity(0.35), {}, 4},
+                                           {Color(0xFFFFD080).withOpacity(0.45), {}, 1}};
+    TextStyle high;
+    high.color = Color(0xFFFFE0B8).withOpacity(0.42);
+    high.fontWeight = 600;
+    V stacked = stack({copy(glow), copy(drop, {0.032 * fs, 0.048 * fs}), copy(baseFill), copy(face),
+                       copy(high, {-0.012 * fs, -0.018 * fs})},
+                      StackOptions{Alignment::center(), StackFit::loose});
+    return fittedBox(stacked, BoxFit::scaleDown);
+  }
+
+ private:
+  std::unique_ptr<AnimationController> _glow;
+};
+
+}  // namespace
+
+std::unique_ptr<ViewStateBase> WelcomeScreenBackground::createState() const {
+  return std::make_unique<WelcomeScreenBackgroundState>();
+}
+std::unique_ptr<ViewStateBase> VorthuneTitle::createState() const { return std::make_unique<VorthuneTitleState>(); }
+
+V VorthuneTitleTagline::build(BuildContext&) const {
+  std::string line = L10n::render("EXPLORE   CRAFT   SOLVE MYSTERIES");
+  TextOptions o;
+  o.style.fontFamilies = MyAppTheme::fontFamilies();
+  o.style.fontSize = 13;
+  o.style.fontWeight = 400;
+  o.style.letterSpacing = scriptSafeLetterSpacing(3.2, line);
+  o.style.color = Color(0xFFE8A060).withOpacity(0.95);
+  o.style.shadows = std::vector<TextShadow>{{Color(0xFFFF6B35).withOpacity(0.32), {}, 12}};
+  o.align = TextAlign::center;
+  return text(line, o);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,63 @@
+#pragma once
+// Where an update comes from: the game's web page on the desktop; the same
+// entry point also knows the Play Store and App Store paths of the other
+// platforms. Every outcome is a status; nothing here shows a message.
+#include <boost/json/fwd.hpp>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/future.h"
+#include "web_update/http_client.h"
+#include "web_update/web_address.h"
+
+namespace vorthune {
+
+enum class StoreUpdatePlatform { android, ios, web, other };
+enum class StoreUpdateStatus { handedToPlay, openedListing, declined, listingUnavailable, couldNotOpen, reloading };
+enum class PlayImmediateOutcome { started, denied, unavailable };
+
+struct StoreIdentity {
+  static std::string applicationId();
+  static const WebAddress& webGame();
+  static const WebAddress& playStoreMarket();
+  static const WebAddress& playStoreListing();
+  static WebAddress iosLookup(std::optional<std::string> country);
+  static std::string appStoreHost();
+  static std::string lookupHost();
+};
+
+// Opens an address with the platform URL launcher; any error gives false.
+struct UrlLauncherStoreListing {
+  static engine::Future<bool> open(const WebAddress& address);
+};
+
+// What the store paths reach outside themselves; tests replace them.
+struct StoreUpdateServices {
+  std::function<engine::Future<bool>(const WebAddress&)> openListing = UrlLauncherStoreListing::open;
+  // The Play in-app update; never reached on the desktop.
+  std::function<engine::Future<PlayImmediateOutcome>()> playImmediateUpdate;
+  std::function<void()> reloadPage = [] {};
+  std::function<std::string()> localeCountry;
+  std::shared_ptr<HttpClient> client;
+};
+StoreUpdateServices& storeUpdateServices();
+
+struct PlayCoreImmediateUpdate {
+  // No in-app update service exists on this platform.
+  static engine::Future<PlayImmediateOutcome> start();
+};
+
+engine::Future<StoreUpdateStatus> requestClientUpdate(StoreUpdatePlatform platform);
+
+// Lower-cased two letters a..z, else none.
+std::optional<std::string> appStoreCountry(std::string_view code);
+// Withdrawn country codes replaced by their successors (ZR -> CD ...).
+std::string canonicalCountry(std::string_view code);
+std::optional<WebAddress> appleStoreListingFromLookup(const boost::json::value& json);
+engine::Future<std::optional<WebAddress>> lookupAppleStoreListing(std::optional<std::string> countryCode = {},
+                                                                  std::shared_ptr<HttpClient> client = nullptr);
+
+}  // namespace vorthune

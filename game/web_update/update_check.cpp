@@ -1,0 +1,185 @@
+#include "web_update/update_check.h"
+
+#include <boost/json.hpp>
+#include <chrono>
+#include <iostream>
+#include <limits>
+
+#include "platform/runtime/asset_bundle.h"
+#include "utils/app_version.h"
+
+namespace vorthune {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  const char* ws = " \t\r\n\f\v";
+  size_t b = s.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+struct OriginSettings {
+  std::string defaultCluster = "https://vorthune.com";
+  std::string production = "https://vorthune.com";
+  std::optional<WebAddress> selected;
+};
+OriginSettings& origins() {
+  static OriginSettings s;
+  return s;
+}
+
+std::function<int64_t()>& clockSlot() {
+  static std::function<int64_t()> clock;
+  return clock;
+}
+
+}  // namespace
+
+std::optional<int64_t> parseIntText(std::string_view text) {
+  text = trim(text);
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return std::nullopt;
+  // Accumulate as a negative number so that the smallest value fits too.
+  int64_t value = 0;
+  const int64_t lowest = std::numeric_limits<int64_t>::min();
+  for (char c : text) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return std::nullopt;
+    if (value < (lowest + d) / base) return std::nullopt;
+    value = value * base - d;
+  }
+  if (negative) return value;
+  if (value == lowest) return std::nullopt;
+  return -value;
+}
+
+engine::Future<std::string> loadBuildVersion() {
+  const std::string key = kBuildManifestAsset;
+  auto read = engine::AssetBundle::root().loadString(key);
+  std::string manifest = co_await read;
+  std::string version = buildManifestVersion(manifest);
+  co_return version.empty() ? std::string("Unknown") : version;
+}
+
+int64_t buildNumberOf(std::string_view version) {
+  size_t plus = version.rfind('+');
+  if (plus == std::string_view::npos) return 0;
+  return parseIntText(version.substr(plus + 1)).value_or(0);
+}
+
+engine::Future<int64_t> runningClientBuild() {
+  try {
+    auto load = loadBuildVersion();
+    std::string version = co_await load;
+    co_return buildNumberOf(version);
+  } catch (...) {
+    co_return 0;
+  }
+}
+
+std::optional<int64_t> deployedBuildNumber(const boost::json::value& json) {
+  const auto* o = json.if_object();
+  if (!o) return std::nullopt;
+  const auto* v = o->if_contains("build_number");
+  if (!v) return std::nullopt;
+  std::optional<int64_t> n;
+  if (v->is_int64()) n = v->as_int64();
+  else if (v->is_uint64()) n = std::numeric_limits<int64_t>::max();  // beyond any build; clamped
+  else if (v->is_string()) n = parseIntText(std::string_view(v->as_string()));
+  if (n && *n > 0) return n;
+  return std::nullopt;
+}
+
+std::string WebOrigins::defaultClusterOriginSetting() { return origins().defaultCluster; }
+void WebOrigins::setDefaultClusterOriginSetting(std::string origin) { origins().defaultCluster = std::move(origin); }
+std::string WebOrigins::productionOriginSetting() { return origins().production; }
+void WebOrigins::setProductionOriginSetting(std::string origin) { origins().production = std::move(origin); }
+std::optional<WebAddress> WebOrigins::selectedClusterOrigin() { return origins().selected; }
+void WebOrigins::setSelectedClusterOrigin(std::optional<WebAddress> origin) { origins().selected = std::move(origin); }
+
+std::optional<WebAddress> parsePublicGameOrigin(std::string_view text) { return WebAddress::origin(trim(text)); }
+
+std::optional<WebAddress> defaultClusterPublicOrigin() {
+  return parsePublicGameOrigin(WebOrigins::defaultClusterOriginSetting());
+}
+
+WebAddress productionGameOrigin() {
+  if (auto o = parsePublicGameOrigin(WebOrigins::productionOriginSetting()); o && o->scheme == "https") return *o;
+  return *WebAddress::origin("https://vorthune.com");
+}
+
+std::optional<WebAddress> configuredPublicGameOrigin() {
+  if (auto s = WebOrigins::selectedClusterOrigin()) return s;
+  return defaultClusterPublicOrigin();
+}
+
+WebAddress releaseManifestAddress(const WebAddress& origin, int64_t nowMs) {
+  return origin.withPath("/version.json").withQuery({{"t", std::to_string(nowMs)}});
+}
+
+int64_t webUpdateNowMs() {
+  if (clockSlot()) return clockSlot()();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+void setWebUpdateClock(std::function<int64_t()> clock) { clockSlot() = std::move(clock); }
+
+engine::Future<std::optional<int64_t>> fetchDeployedBuildFromOrigin(std::shared_ptr<HttpClient> client,
+                                                                    std::optional<WebAddress> origin) {
+  bool own = false;
+  if (!client) client = zoneHttpClient();
+  if (!client) {
+    client = createHttpClient();
+    own = true;
+  }
+  WebAddress base = origin ? *origin : productionGameOrigin();
+  std::optional<int64_t> result;
+  try {
+    const HttpHeaders headers{{"Cache-Control", "no-cache"}};
+    const WebAddress address = releaseManifestAddress(base, webUpdateNowMs());
+    auto request = client->get(address, headers, kManifestTimeout);
+    HttpResponse r = co_await request;
+    if (r.status == 200) {
+      boost::system::error_code ec;
+      boost::json::value json = boost::json::parse(r.body, ec);
+      if (!ec) result = deployedBuildNumber(json);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "Update check: " << e.what() << "\n";
+  } catch (...) {
+  }
+  if (own) client->close();
+  co_return result;
+}
+
+engine::Future<std::optional<int64_t>> fetchLatestReleasedBuild() {
+  auto origin = defaultClusterPublicOrigin();
+  return fetchDeployedBuildFromOrigin(nullptr, origin ? *origin : productionGameOrigin());
+}
+
+engine::Future<UpdateCheckResult> checkForClientUpdate(
+    std::function<engine::Future<std::optional<int64_t>>()> fetchLatest,
+    std::function<engine::Future<int64_t>()> runningBuild) {
+  auto runningFuture = runningBuild();
+  int64_t running = co_await runningFuture;
+  if (running <= 0) co_return UpdateCheckResult{UpdateCheckStatus::checksDisabled, std::nullopt};
+  auto latestFuture = fetchLatest();
+  std::optional<int64_t> latest = co_await latestFuture;
+  if (!latest) co_return UpdateCheckResult{UpdateCheckStatus::checkFailed, std::nullopt};
+  if (running >= *latest) co_return UpdateCheckResult{UpdateCheckStatus::upToDate, std::nullopt};
+  co_return UpdateCheckResult{UpdateCheckStatus::updateAvailable, latest};
+}
+
+}  // namespace vorthune

@@ -1,0 +1,78 @@
+#pragma once
+// A headless host for the shell's pages: the theme and a navigator around a
+// page, a fake account session, and a recorded URL launcher.
+#include <boost/json.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/my_app_theme.h"
+#include "components/ui/shell_services.h"
+#include "platform/embed/method_channel.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/theme.h"
+#include "web_update/external_url.h"
+
+namespace shelltest {
+
+class FakeAccountSession : public vorthune::AccountSession {
+ public:
+  engine::Completer<void> readyGate;
+  bool readyAtOnce = true;
+  int logouts = 0;
+  std::vector<std::string> deletions;
+  int64_t scheduledAt = 0;
+  bool deletionFails = false;
+  engine::Future<void> ready() override {
+    return readyAtOnce ? engine::Future<void>::value() : readyGate.future();
+  }
+  engine::Future<void> logout(bool) override {
+    ++logouts;
+    token.reset();
+    accountId.reset();
+    signInChanges().notifyListeners();
+    return engine::Future<void>::value();
+  }
+  engine::Future<int64_t> deleteAccount(std::string password) override {
+    deletions.push_back(password);
+    if (deletionFails) return engine::Future<int64_t>::error(std::make_exception_ptr(vorthune::AccountError("no")));
+    return engine::Future<int64_t>::value(scheduledAt);
+  }
+  void signIn(std::string name) {
+    token = "tok";
+    accountId = "acc-1";
+    userName = std::move(name);
+  }
+};
+
+// Answers the URL launcher channel and records what it was asked to open.
+struct RecordingLauncher {
+  std::vector<std::string> urls;
+  bool opens = true;
+  RecordingLauncher() {
+    engine::MethodChannel(vorthune::kUrlLauncherChannelName)
+        .setMethodCallHandler([this](const std::string&, const boost::json::value& args) -> boost::json::value {
+          urls.emplace_back(args.as_object().at("url").as_string());
+          return opens;
+        });
+  }
+  ~RecordingLauncher() { engine::resetMethodChannels(); }
+};
+
+// The page inside the app's theme and a navigator, as the root shows it.
+inline engine::ui::V hostPage(std::function<engine::ui::V()> page) {
+  return engine::ui::theme(vorthune::MyAppTheme::data(),
+                           engine::ui::make<engine::ui::Navigator>([page](engine::ui::BuildContext&) { return page(); }));
+}
+
+// A settings store over an empty in-memory preferences file.
+struct FreshSettings {
+  std::string folder;
+  std::unique_ptr<engine::Preferences> prefs;
+  FreshSettings();
+  ~FreshSettings();
+};
+
+}  // namespace shelltest
