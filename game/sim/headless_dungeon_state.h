@@ -230,6 +230,14 @@ class HeadlessDungeonState {
   // cooldowns the actor already has).
   std::function<void(HeadlessActor&, double seconds)> applyAllSpellCooldown;
 
+  // --- Warps -------------------------------------------------------------
+  // A living actor warps to its land's respawn point (the dead respawn
+  // through the revival rules instead: no events here).
+  SimEvents applyTeleportToRespawn(const TeleportToRespawnIntent& intent);
+  SimEvents warpActorHome(HeadlessActor& actor);
+  void setActorAtRespawnDestination(HeadlessActor& actor, const RespawnDestination& to);
+  const Land* landForFloor(int64_t floorId);
+
   // --- Instance opening and generated floors ------------------------------
   SimEvents applyOpenInstance(const OpenInstanceIntent& intent);
   struct Activation {

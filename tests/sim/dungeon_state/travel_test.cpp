@@ -4,6 +4,7 @@
 #include "sim/event_instance.h"
 #include "sim/event_presence.h"
 #include "sim/headless_dungeon_state.h"
+#include "sim/lands.h"
 #include "sim/tile_collision.h"
 
 using namespace vorthune;
@@ -199,6 +200,59 @@ TEST(TravelTest, ExitWithoutBossKillGrantsNothing) {
   ASSERT_FALSE(events.empty());
   EXPECT_TRUE(eventAs<TravelEvent>(events[0]));
   for (const auto& e : events) EXPECT_FALSE(eventAs<InstanceCompletedEvent>(e));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WarpTest, TeleportToRespawnGoesHomeOrToTheMainlandHarbour) {
+  HeadlessDungeonState w;
+  const RespawnDestination home = RespawnDestinationAuthority::home(StoryFlags{});
+  w.addActor(HeadlessActor("p", home.floorId, 0, 0));
+  TeleportToRespawnIntent t;
+  t.actorId = "p";
+  auto events = w.applyTeleportToRespawn(t);
+  auto travel = eventAs<TravelEvent>(events.at(0));
+  ASSERT_TRUE(travel);
+  EXPECT_EQ(travel->floorId, home.floorId);
+  EXPECT_EQ(travel->toX, home.x);
+  EXPECT_FALSE(travel->hp);
+  EXPECT_EQ(w.occupancy.occupantAt(home.floorId, home.x, home.y), "p");
+
+  // From another land with the default home: the mainland harbour.
+  const Land* other = Lands::byIndex(1);
+  ASSERT_NE(other, nullptr);
+  w.relocateActorTo("p", Lands::floorIdFor(*other), 3, 3);
+  travel = eventAs<TravelEvent>(w.applyTeleportToRespawn(t).at(0));
+  EXPECT_EQ(travel->floorId, 100);
+  EXPECT_EQ(travel->toX, 60);
+  EXPECT_EQ(travel->toY, 112);
+
+  w.actorState("p")->hp = 0;
+  EXPECT_TRUE(w.applyTeleportToRespawn(t).empty());
+  t.actorId = "nobody";
+  EXPECT_TRUE(w.applyTeleportToRespawn(t).empty());
+}
+
+TEST(WarpTest, WarpHomeOutOfTheLastInstanceClosesIt) {
+  HeadlessDungeonState w;
+  HeadlessInstanceShard s;
+  s.shard.instanceId = "inst_crypt_1";
+  s.shard.floorIds = {-1000};
+  s.shard.state.classId = "crypt";
+  w.activateShard(s);
+  w.addActor(HeadlessActor("p", -1000, 16, 16));
+  w.actorState("p")->hp = 40;
+  auto events = w.warpActorHome(*w.actorState("p"));
+  auto travel = eventAs<TravelEvent>(events.at(0));
+  ASSERT_TRUE(travel);
+  EXPECT_EQ(travel->hp, 40);
+  EXPECT_EQ(travel->maxHp, 100);
+  bool closed = false;
+  for (const auto& e : events) closed = closed || eventAs<InstanceClosedEvent>(e) != nullptr;
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(w.instanceShards.empty());
 }
 
 }  // namespace
