@@ -79,10 +79,10 @@ void clouds(cairo_t* c) {
   for (int band = 0; band < 3; ++band) {
     double y0 = 90 + band * 80;
     for (int i = 0; i < 26; ++i) {
-      double x = rnd() * 1280, w = 60 + rnd() * 160, h = 8 + rnd() * 14;
-      for (double dx : {-1280.0, 0.0, 1280.0}) {  // tiles seamlessly across the wrap
+      double x = rnd() * 1280, w = 60 + rnd() * 160, h = 8 + rnd() * 14, y = y0 + rnd() * 40;
+      for (double dx : {-1280.0, 0.0, 1280.0}) {  // the same cloud on both sides of the wrap
         cairo_save(c);
-        cairo_translate(c, x + dx, y0 + rnd() * 40);
+        cairo_translate(c, x + dx, y);
         cairo_scale(c, w, h);
         cairo_arc(c, 0, 0, 1, 0, 2 * M_PI);
         cairo_restore(c);
