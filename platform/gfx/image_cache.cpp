@@ -3,13 +3,23 @@
 
 #include "platform/gfx/codec.h"
 
+#include <memory>
+
 namespace engine::gfx {
 
 ImageCache::ImageCache(AssetBundle& bundle, std::string prefix) : _bundle(bundle), _prefix(std::move(prefix)) {}
 
 ImageCache& ImageCache::instance() {
-  static ImageCache cache(AssetBundle::root());
-  return cache;
+  // Follows the process-wide bundle: when a test points it elsewhere, the old
+  // cache (and its reference to the old bundle) goes.
+  static std::unique_ptr<ImageCache> cache;
+  static uint64_t boundTo = 0;
+  AssetBundle& root = AssetBundle::root();
+  if (!cache || boundTo != AssetBundle::rootGeneration()) {
+    cache = std::make_unique<ImageCache>(root);
+    boundTo = AssetBundle::rootGeneration();
+  }
+  return *cache;
 }
 
 Image ImageCache::loadSync(const std::string& key) {

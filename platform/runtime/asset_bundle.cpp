@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 std::unique_ptr<AssetBundle> gRoot;
+uint64_t gRootGeneration = 1;
 
 fs::path executableFolder() {
   std::error_code ec;
@@ -32,7 +33,12 @@ AssetBundle& AssetBundle::root() {
   return *gRoot;
 }
 
-void AssetBundle::setRoot(fs::path root) { gRoot = std::make_unique<AssetBundle>(std::move(root)); }
+void AssetBundle::setRoot(fs::path root) {
+  gRoot = std::make_unique<AssetBundle>(std::move(root));
+  ++gRootGeneration;
+}
+
+uint64_t AssetBundle::rootGeneration() { return gRootGeneration; }
 
 fs::path AssetBundle::resolve(const std::string& key) const {
   fs::path rel(key);

@@ -27,6 +27,8 @@ class AssetBundle {
   static AssetBundle& root();
   // Tests point the process-wide bundle at a fixture folder.
   static void setRoot(std::filesystem::path root);
+  // Changes whenever the process-wide bundle is replaced.
+  static uint64_t rootGeneration();
 
   const std::filesystem::path& folder() const { return _root; }
 

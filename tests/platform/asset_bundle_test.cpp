@@ -42,3 +42,15 @@ TEST_F(AssetBundleTest, MissingAndEscapingKeysAreAssetNotFound) {
     EXPECT_FALSE(bundle.exists(key));
   }
 }
+
+#include "platform/gfx/image_cache.h"
+
+// The shared image cache must never keep a bundle that was replaced.
+TEST_F(AssetBundleTest, SharedImageCacheFollowsTheReplacedBundle) {
+  engine::AssetBundle::setRoot(root);
+  auto* first = &engine::gfx::ImageCache::instance();
+  EXPECT_EQ(&engine::gfx::ImageCache::instance(), first);
+  engine::AssetBundle::setRoot(root);
+  auto& second = engine::gfx::ImageCache::instance();
+  EXPECT_THROW(second.loadSync("missing.png"), engine::AssetNotFound);  // reads the live bundle, no dangling use
+}
