@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "assets/bundle_asset_source.h"
+#include "assets/game_fonts.h"
+#include "components/ui/language_button.h"
+#include "components/ui/language_picker.h"
+#include "components/ui/settings_sheet.h"
+#include "components/ui/welcome_page.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/my_app.h"
 #include "components/ui/shell_services.h"
@@ -15,6 +20,7 @@
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/future.h"
 #include "platform/ui/ui_root.h"
+#include "utils/app_visibility.h"
 
 namespace vorthune {
 namespace {
@@ -30,16 +36,22 @@ engine::Future<void> setPreferredOrientations(const std::vector<Orientation>&) {
 void applySystemBars(std::function<bool()> /*hideStatusBar*/, std::function<bool()> /*hideNavigationBar*/,
                      engine::Future<void> /*settingsReady*/) {}
 
+// Never destroyed: at exit the tree would unsubscribe from process-wide
+// notifiers (the locale, the settings) that may already be gone.
 std::shared_ptr<engine::ui::UiRoot>& uiRoot() {
-  static std::shared_ptr<engine::ui::UiRoot> root;
-  return root;
+  static auto* root = new std::shared_ptr<engine::ui::UiRoot>();
+  return *root;
 }
 
 }  // namespace
 
 engine::Future<void> main() {
   // 1. The UI binding: the root that the engine view draws.
-  uiRoot() = std::make_shared<engine::ui::UiRoot>();
+  // The root reports the view's focus as the app's lifecycle.
+  uiRoot() = std::make_shared<LifecycleUiRoot>();
+  GameFonts::registerBaseFamilies();
+  WelcomePage::languageButton() = [] { return engine::ui::make<LanguageButton>(); };
+  SettingsSheetContent::languagePicker() = [] { return engine::ui::make<LanguagePicker>(); };
   // 2.
   static const std::vector<Orientation> all{Orientation::portraitUp, Orientation::landscapeLeft,
                                             Orientation::portraitDown, Orientation::landscapeRight};
@@ -62,6 +74,8 @@ engine::Future<void> main() {
   bindInGameAccountWalletToAuth(accountSession());
   // 8. Touching it creates it and starts reading its host.
   simSession();
+  // 9.
+  appVisibility().attach();
   // 10.
   uiRoot()->setView(engine::ui::make<MyApp>());
   engine::runApp(uiRoot());

@@ -18,7 +18,12 @@
 
 namespace {
 
-std::shared_ptr<engine::AppRoot> gRoot;
+// Never destroyed at exit: the game's tree may reach objects of
+// the game library that static destruction has already taken down.
+std::shared_ptr<engine::AppRoot>& rootSlot() {
+  static auto* slot = new std::shared_ptr<engine::AppRoot>();
+  return *slot;
+}
 std::vector<std::string> gArguments;
 EngineView* gActiveView = nullptr;
 
@@ -164,10 +169,10 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
   auto* self = ENGINE_VIEW(widget);
   engine::Duration ts(gdk_frame_clock_get_frame_time(fc));
   double dt = self->clock->beginFrame(ts);
-  if (gRoot) gRoot->frame(dt, ts);
+  if (rootSlot()) rootSlot()->frame(dt, ts);
   engine::Executor::current().drainMicrotasks();
   // A still root is painted only when something asked for a frame.
-  if (!gRoot || gRoot->wantsFrames() || engine::Executor::current().hasPostFrameCallbacks()) {
+  if (!rootSlot() || rootSlot()->wantsFrames() || engine::Executor::current().hasPostFrameCallbacks()) {
     gtk_widget_queue_draw(widget);
   }
   return G_SOURCE_CONTINUE;
@@ -183,13 +188,13 @@ gboolean onDraw(GtkWidget* widget, cairo_t* cr) {
       cairo_image_surface_get_height(self->surface) != h) {
     if (self->surface) cairo_surface_destroy(self->surface);
     self->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (gRoot) gRoot->resize(w / scale, h / scale, scale);
+    if (rootSlot()) rootSlot()->resize(w / scale, h / scale, scale);
   }
   cairo_surface_flush(self->surface);
   engine::PixelTarget target{cairo_image_surface_get_data(self->surface), w, h,
                              cairo_image_surface_get_stride(self->surface), double(scale)};
-  if (gRoot) {
-    gRoot->paint(target);
+  if (rootSlot()) {
+    rootSlot()->paint(target);
   } else {
     std::memset(target.data, 0, size_t(target.stride) * size_t(h));
   }
@@ -215,7 +220,7 @@ int buttonsOf(guint state) {
 int buttonBit(guint button) { return button == 1 ? 1 : button == 3 ? 2 : button == 2 ? 4 : 0; }
 
 void dispatchPointer(const engine::PointerEvent& e) {
-  if (gRoot) gRoot->pointer(e);
+  if (rootSlot()) rootSlot()->pointer(e);
   engine::Executor::current().drainMicrotasks();
 }
 
@@ -298,7 +303,7 @@ gboolean onKey(GtkWidget* widget, GdkEventKey* ev) {
   e.alt = ev->state & GDK_MOD1_MASK;
   e.meta = ev->state & (GDK_META_MASK | GDK_SUPER_MASK);
   e.timestamp = engine::Duration(int64_t(ev->time) * 1000);
-  bool used = gRoot && gRoot->key(e);
+  bool used = rootSlot() && rootSlot()->key(e);
   // Text input goes through the input method so that dead keys and compose work.
   if (!used && self->im && gtk_im_context_filter_keypress(self->im, ev)) used = true;
   engine::Executor::current().drainMicrotasks();
@@ -306,7 +311,7 @@ gboolean onKey(GtkWidget* widget, GdkEventKey* ev) {
 }
 
 void onCommit(GtkIMContext*, const gchar* str, gpointer) {
-  if (gRoot) gRoot->text(str);
+  if (rootSlot()) rootSlot()->text(str);
   engine::Executor::current().drainMicrotasks();
 }
 
@@ -315,7 +320,7 @@ gboolean onFocus(GtkWidget* widget, GdkEventFocus* ev) {
   if (self->im) {
     if (ev->in) gtk_im_context_focus_in(self->im); else gtk_im_context_focus_out(self->im);
   }
-  if (gRoot) gRoot->focusChanged(ev->in);
+  if (rootSlot()) rootSlot()->focusChanged(ev->in);
   return FALSE;
 }
 
@@ -345,7 +350,7 @@ static void engine_view_dispose(GObject* object) {
   }
   if (gActiveView == self) {
     gActiveView = nullptr;
-    gRoot.reset();  // the game's tree goes with its view
+    rootSlot().reset();  // the game's tree goes with its view
   }
   g_clear_object(&self->project);
   g_clear_object(&self->im);
@@ -414,16 +419,16 @@ EnginePluginRegistry* engine_view_get_plugin_registry(EngineView* self) { return
 namespace engine {
 
 void runApp(std::shared_ptr<AppRoot> root) {
-  gRoot = std::move(root);
-  if (gActiveView && gRoot) {
+  rootSlot() = std::move(root);
+  if (gActiveView && rootSlot()) {
     auto* w = GTK_WIDGET(gActiveView);
     int scale = gtk_widget_get_scale_factor(w);
-    gRoot->resize(gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w), scale);
+    rootSlot()->resize(gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w), scale);
     gtk_widget_queue_draw(w);
   }
 }
 
-std::shared_ptr<AppRoot> currentAppRoot() { return gRoot; }
+std::shared_ptr<AppRoot> currentAppRoot() { return rootSlot(); }
 
 void scheduleFrame() {
   if (gActiveView) gtk_widget_queue_draw(GTK_WIDGET(gActiveView));
