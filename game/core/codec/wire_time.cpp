@@ -1,5 +1,7 @@
 #include "core/codec/wire_time.h"
 
+#include "core/civil_date.h"
+
 #include <cstdio>
 
 #include "core/codec/wire_text.h"
@@ -11,26 +13,8 @@ constexpr int64_t kMicrosPerDay = 86400LL * 1000000;
 constexpr int64_t kMinMicros = -62167219200LL * 1000000;               // 0000-01-01T00:00:00Z
 constexpr int64_t kMaxMicros = 253402300799LL * 1000000 + 999999;      // 9999-12-31T23:59:59.999999Z
 
-int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = yoe + era * 400 + (m <= 2);
-}
+using civil::civilFromDays;
+using civil::daysFromCivil;
 
 bool leap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
