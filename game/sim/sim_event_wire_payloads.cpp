@@ -1,6 +1,8 @@
 // Wire form of the records that several events share.
 #include <boost/json/serialize.hpp>
 
+#include <cmath>
+
 #include "core/json.h"
 #include "sim/sim_event_payloads.h"
 #include "sim/sim_event_wire.h"
@@ -42,8 +44,25 @@ boost::json::object without(const boost::json::object& o, std::initializer_list<
 }  // namespace
 
 OpaqueJsonObject::OpaqueJsonObject() : _o(emptyObject()) {}
-OpaqueJsonObject::OpaqueJsonObject(boost::json::object o)
-    : _o(o.empty() ? emptyObject() : std::make_shared<const boost::json::object>(std::move(o))) {}
+namespace {
+// A kept object is written back as received, so an out-of-range number read as
+// infinity must not survive: JSON has no way to write it.
+void scrubNonFinite(boost::json::value& v) {
+  if (v.is_double() && !std::isfinite(v.get_double())) {
+    v = 0.0;
+  } else if (v.is_object()) {
+    for (auto& e : v.get_object()) scrubNonFinite(e.value());
+  } else if (v.is_array()) {
+    for (auto& e : v.get_array()) scrubNonFinite(e);
+  }
+}
+}  // namespace
+
+OpaqueJsonObject::OpaqueJsonObject(boost::json::object o) : _o(emptyObject()) {
+  if (o.empty()) return;
+  for (auto& e : o) scrubNonFinite(e.value());
+  _o = std::make_shared<const boost::json::object>(std::move(o));
+}
 bool OpaqueJsonObject::empty() const { return _o->empty(); }
 bool OpaqueJsonObject::operator==(const OpaqueJsonObject& other) const {
   return _o == other._o || *_o == *other._o;
