@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/animation.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/text.h"
@@ -138,7 +139,8 @@ void NavigatorState::dispose() {
   }
 }
 
-V NavigatorState::build(BuildContext&) {
+V NavigatorState::build(BuildContext& c) {
+  const bool ticking = TickerMode::of(c);
   std::vector<std::shared_ptr<OverlayEntry>> all;
   for (auto& r : _routes) all.insert(all.end(), r->_entries.begin(), r->_entries.end());
   all.insert(all.end(), _entries.begin(), _entries.end());
@@ -149,7 +151,9 @@ V NavigatorState::build(BuildContext&) {
   kids.reserve(all.size());
   for (size_t i = 0; i < all.size(); ++i) {
     // The same shape whether shown or not, so hidden pages keep their state.
-    kids.push_back(keyed("\x02overlay-" + std::to_string(all[i]->_id), offstage(i < firstShown, make<EntryView>(all[i]))));
+    // Hidden pages keep still: their tickers are muted.
+    kids.push_back(keyed("\x02overlay-" + std::to_string(all[i]->_id),
+                         tickerMode(ticking && i >= firstShown, offstage(i < firstShown, make<EntryView>(all[i])))));
   }
   return stack(std::move(kids), {.fit = StackFit::expand});
 }
