@@ -42,7 +42,9 @@ int spawnWithPipe(const char* const argv[], int writeFd, int& readFdOut) {
 
 void DisplayEnvironment::SetUp() {
   if (!std::getenv("DISPLAY") || std::getenv("VORTHUNE_OWN_DISPLAY")) {
-    const char* xargv[] = {"Xvfb", "-displayfd", "9", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", nullptr};
+    // -noreset: without it the server resets when its last client leaves and
+    // refuses connections meanwhile.
+    const char* xargv[] = {"Xvfb", "-displayfd", "9", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset", nullptr};
     int fd = -1;
     _xvfbPid = spawnWithPipe(xargv, 9, fd);
     std::string display = fd >= 0 ? readLine(fd) : "";
