@@ -34,6 +34,9 @@ endfunction()
 # compile). TESTS adds GoogleTest and GoogleMock.
 function(vorthune_pch target)
   cmake_parse_arguments(P "TESTS;JSON" "" "" ${ARGN})
+  if(VORTHUNE_FUZZ)
+    return()  # the short clang fuzz build gains little from them
+  endif()
   set(headers <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory>
               <optional> <set> <stdexcept> <string> <string_view> <unordered_map>
               <utility> <vector>)
