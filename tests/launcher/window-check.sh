@@ -11,9 +11,9 @@ shot="$2"
 png="$3"
 helper="$(dirname "$shot")/x11_window"
 # Generous: a sanitized build on a loaded two-core machine needs a while to
-# load the game library and its bundle before the first frame (this and the
-# 20 s exit wait stay inside the test's own time limit).
-start_deadline=${VORTHUNE_WINDOW_DEADLINE:-80}
+# load the game library and its bundle before the first frame (this, the
+# server start and the 20 s exit wait stay inside the test's time limit).
+start_deadline=${VORTHUNE_WINDOW_DEADLINE:-150}
 mkdir -p "$(dirname "$png")"
 
 "$prog" &
