@@ -323,6 +323,12 @@ gboolean onKey(GtkWidget* widget, GdkEventKey* ev) {
   e.meta = ev->state & (GDK_META_MASK | GDK_SUPER_MASK);
   e.timestamp = engine::Duration(int64_t(ev->time) * 1000);
   bool used = rootSlot() && rootSlot()->key(e);
+  // Ctrl+Q quits as the window's close button does.
+  if (!used && down && e.control && (ev->keyval == GDK_KEY_q || ev->keyval == GDK_KEY_Q)) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (GTK_IS_WINDOW(top)) gtk_window_close(GTK_WINDOW(top));
+    return TRUE;
+  }
   // Text input goes through the input method so that dead keys and compose work.
   if (!used && self->im && gtk_im_context_filter_keypress(self->im, ev)) used = true;
   engine::Executor::current().drainMicrotasks();

@@ -229,6 +229,8 @@ bool UiRoot::pointer(const PointerEvent& e) {
   Offset pos{e.x, e.y};
   switch (e.phase) {
     case PointerPhase::Down: {
+      // The pointer is in use: focus rings hide until the keyboard moves the focus.
+      _focus.setHighlight(false);
       // Pointer events see the layout the user sees.
       buildDirty();
       layout();
