@@ -95,7 +95,42 @@ Pixmap paintTitleRidge() {
   Mask crag = polygonMask(pic.w, pic.h, {{760, 560}, {820, 230}, {900, 205}, {1000, 215}, {1060, 300}, {1120, 560}});
   fillBevel(p, crag, ramp::ash, 1);
   for (int y = 230; y < 560; y += 9) p.hline(800, 1080, y, ramp::night[1]);
-  fillBevel(p, polygonMask(pic.w, pic.h, {{700, 560}, {730, 330}, {820, 320}, {850, 560}}), ramp::night, 1);
+  // The ruined tower left of the crag: coursed stone, a broken crown of
+  // merlons, lit windows, and a door where the lowest torch burns (design
+  // (773, 487), layer y 327).
+  {
+    const int left = 712, right = 806, top = 300, foot = 560;
+    Mask tower = rectMask(pic.w, pic.h, left, top, right - left, foot - top);
+    // Broken top: merlons of uneven height, one side fallen away.
+    for (int k = 0; k < 6; ++k) {
+      const int mx = left + k * 16, mh = (k * 7) % 5 * 4 + 8;
+      if (k == 4) continue;
+      tower.unite(rectMask(pic.w, pic.h, mx, top - mh, 10, mh));
+    }
+    tower.subtract(polygonMask(pic.w, pic.h, {{right - 30, top - 20}, {right + 2, top - 20}, {right + 2, top + 46}}));
+    fillBevel(p, tower, ramp::stone, 0);
+    for (int y = top; y < foot; ++y)
+      for (int x = left; x < right; ++x) {
+        if (!tower.at(x, y)) continue;
+        const int course = (y - top) / 8;
+        const bool joint = (y - top) % 8 == 7 || (x - left + (course % 2) * 7) % 14 == 13;
+        if (joint) p.put(x, y, ramp::stone[0]);
+      }
+    // Windows with warm light, and the door under the torch.
+    for (auto [wx, wy] : {std::pair{736, 340}, {770, 388}, {738, 420}}) {
+      p.rect(wx, wy, 8, 14, kOutline);
+      p.rect(wx + 1, wy + 3, 6, 10, ramp::ember[1]);
+      p.rect(wx + 2, wy + 5, 4, 6, ramp::ember[2]);
+    }
+    p.rect(764, 343, 19, 27, kOutline);  // the niche the torch lights
+    p.rect(766, 346, 15, 24, ramp::wood[0]);
+    // Rubble at its foot.
+    for (int k = 0; k < 9; ++k) fillBevel(p, rectMask(pic.w, pic.h, 700 + k * 13, 548 - (k % 3) * 3, 9, 6), ramp::stone, 1);
+  }
+  // The ledge on the crag where the two upper torches stand (design y 356 and
+  // 353): a low parapet joining their posts.
+  fillBevel(p, rectMask(pic.w, pic.h, 846, 206, 42, 8), ramp::stone, 1);
+  for (int x = 848; x < 886; x += 6) p.vline(x, 207, 212, ramp::stone[0]);
   // Torch posts under the three flames (design points minus the layer's y 160).
   for (auto [tx, ty] : {std::pair{773, 327}, {858, 196}, {876, 193}}) {
     fillBevel(p, rectMask(pic.w, pic.h, tx - 1, ty, 3, 14), ramp::wood, 1);
@@ -108,10 +143,12 @@ Pixmap paintTitleRidge() {
 Pixmap paintTitleDragon() {
   const auto& pic = fixed::kTitleDragon;  // at design (872, 268); eye at (882, 292)
   Pixmap p(pic.w, pic.h);
-  const Ramp& r = ramp::night;
+  // Warm reds against the cold grey crag and the violet sky, so the
+  // breathing shape reads at a glance.
+  const Ramp& r = ramp::rust;
   Mask wing = polygonMask(pic.w, pic.h, {{40, 60}, {70, 4}, {84, 20}, {100, 10}, {104, 40}, {116, 36}, {96, 70}});
-  fillBevel(p, wing, ramp::arcane, 0 + 1);
-  for (int k = 0; k < 3; ++k) p.line(46 + 6 * k, 58, 72 + 14 * k, 10 + 8 * k, ramp::arcane[0]);
+  fillBevel(p, wing, ramp::ember, 0 + 1);
+  for (int k = 0; k < 3; ++k) p.line(46 + 6 * k, 58, 72 + 14 * k, 10 + 8 * k, ramp::rust[0]);
   Mask torso = ellipseMask(pic.w, pic.h, 62, 80, 40, 20);
   torso.unite(strokeMask(pic.w, pic.h, {{30, 78}, {18, 40}, {12, 26}}, 12));
   Mask head = ellipseMask(pic.w, pic.h, 12, 24, 11, 8);
@@ -121,6 +158,13 @@ Pixmap paintTitleDragon() {
   torso.unite(tail);
   fillRound(p, torso, r, 50, 70, 44);
   fillRound(p, head, r, 10, 20, 12);
+  // A pale belly and a row of spines along the neck and back.
+  for (int x = 34; x < 92; ++x) p.put(x, 92 + (x % 3 == 0), ramp::sand[2]);
+  for (int k = 0; k < 6; ++k) {
+    const int x = 40 + k * 9, y = 60 + static_cast<int>(std::abs(k - 2.5) * 1.5);
+    p.put(x, y - 1, ramp::gold[3]);
+    p.put(x, y - 2, ramp::gold[2]);
+  }
   for (int k = 0; k < 4; ++k) fillBevel(p, rectMask(pic.w, pic.h, 30 + 16 * k, 96, 6, 10), r, 1);
   p.rect(9, 23, 3, 2, ramp::ember[3]);  // the eye the glow sits on
   outline(p);

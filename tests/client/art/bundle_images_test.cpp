@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -446,4 +447,54 @@ TEST(BundleImages, EveryPictureTheCataloguesNameIsDrawnAtItsFrameSize) {
     EXPECT_TRUE(p.error.empty()) << line << " " << p.error;
   }
   EXPECT_GT(listed, 0);
+}
+
+TEST(BundleImages, InteriorAutotileCellsTileWithoutASeam) {
+  // A field of one terrain repeats the interior cell (offset 12). Tiled, no
+  // edge of it may stand out: each edge row and column is about as bright as
+  // the cell's middle, and the step across a seam is no bigger than the steps
+  // inside the cell. A bevelled slab (lit top-left, dark bottom-right) fails both.
+  auto lum = [](const Pic& p, int x, int y) {
+    const uint32_t c = p.at(16 + x, 16 + y);
+    return 0.299 * ((c >> 16) & 255) + 0.587 * ((c >> 8) & 255) + 0.114 * (c & 255);
+  };
+  std::vector<std::string> sheets;
+  for (auto part : {TileSetSources::biomeSteps(), TileSetSources::editorAutotileSteps(), TileSetSources::outdoorSteps()})
+    for (const auto& s : part)
+      if (s.kind == TileSourceStep::Kind::blob) sheets.push_back(s.path);
+  for (int f = 1; f <= 3; ++f) sheets.push_back(TileSetSources::waterFramePath(f));
+  EXPECT_GT(sheets.size(), 50u);
+  int checked = 0;
+  for (const auto& path : sheets) {
+    SCOPED_TRACE(path);
+    const Pic& p = load(path);
+    ASSERT_TRUE(p.error.empty()) << p.error;
+    ASSERT_EQ(p.w, 176);
+    double middle = 0;
+    for (int y = 4; y < 12; ++y)
+      for (int x = 4; x < 12; ++x) middle += lum(p, x, y) / 64;
+    const struct {
+      const char* name;
+      int x0, y0, dx, dy;
+    } edges[] = {{"top row", 0, 0, 1, 0}, {"bottom row", 0, 15, 1, 0}, {"left column", 0, 0, 0, 1}, {"right column", 15, 0, 0, 1}};
+    for (const auto& e : edges) {
+      double sum = 0;
+      for (int i = 0; i < 16; ++i) sum += lum(p, e.x0 + e.dx * i, e.y0 + e.dy * i) / 16;
+      EXPECT_NEAR(sum, middle, 18) << e.name;
+    }
+    // Steps between neighbouring columns (and rows): inside the cell, and across the seam.
+    double inCols = 0, inRows = 0, seamCols = 0, seamRows = 0;
+    for (int a = 0; a < 16; ++a) {
+      for (int b = 0; b < 15; ++b) {
+        inCols += std::abs(lum(p, b, a) - lum(p, b + 1, a)) / (16 * 15);
+        inRows += std::abs(lum(p, a, b) - lum(p, a, b + 1)) / (16 * 15);
+      }
+      seamCols += std::abs(lum(p, 15, a) - lum(p, 0, a)) / 16;
+      seamRows += std::abs(lum(p, a, 15) - lum(p, a, 0)) / 16;
+    }
+    EXPECT_LE(seamCols, 2 * inCols + 6) << "the seam between two cells side by side";
+    EXPECT_LE(seamRows, 2 * inRows + 6) << "the seam between two cells one above the other";
+    ++checked;
+  }
+  EXPECT_EQ(checked, static_cast<int>(sheets.size()));
 }
