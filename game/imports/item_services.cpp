@@ -216,11 +216,6 @@ double percentForItem(int64_t enhance, int64_t group, ItemKind kind, bool unique
 void install(Rule r) { rule() = std::move(r); }
 }  // namespace necklace_regen
 
-int64_t rolledStat(int64_t stat, const CraftedItemData* crafted) {
-  if (!crafted || crafted->statPercent == 100 || stat < 1) return stat;
-  return std::max<int64_t>(1, catalog::roundHalfAway(double(stat) * double(crafted->statPercent) / 100.0));
-}
-
 std::vector<int64_t> itemIdsInGroup(const std::vector<std::pair<int64_t, int64_t>>& idGroups, int64_t group) {
   std::vector<int64_t> out;
   if (group < 1) return out;

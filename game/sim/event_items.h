@@ -27,7 +27,7 @@ struct LootGrantedEvent : SimEventOf<SimEventKind::lootGranted> {
   int64_t materialTier = 0;
   std::optional<std::string> itemInstanceId;
   std::optional<std::string> boundPlayerName;
-  std::optional<CraftedItemWire> craft;
+  std::optional<items::CraftedItemData> craft;
   VORTHUNE_EVENT_EQ(LootGrantedEvent);
 
   // Gold of at least 1, a canonical coin id, or a coin item class.
@@ -63,7 +63,7 @@ struct GroundLootSpawnedEvent : SimEventOf<SimEventKind::groundLootSpawned> {
   std::optional<double> wearRemainingSeconds;
   std::vector<int64_t> appliedShardClassIds;
   std::optional<std::string> reservedFor;
-  std::optional<CraftedItemWire> craft;
+  std::optional<items::CraftedItemData> craft;
   std::vector<std::string> owners;
   VORTHUNE_EVENT_EQ(GroundLootSpawnedEvent);
 };

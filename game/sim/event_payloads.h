@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/game_ids.h"
+#include "sim/inventory_entry.h"
 #include "sim/world_outcomes.h"  // HiddenPocketPhase
 
 namespace vorthune {
@@ -27,43 +29,6 @@ class OpaqueJsonObject {
  private:
   std::shared_ptr<const boost::json::object> _o;
 };
-
-// The extras of a forged item. Only a map whose "name" is a non-empty text is
-// crafted-item data; its other keys ("passives", "look", "roll", "skin",
-// "ringAttr") belong to the item rules and travel unchanged.
-struct CraftedItemWire {
-  std::string name;
-  OpaqueJsonObject object;  // the other keys, as received
-  bool operator==(const CraftedItemWire&) const = default;
-
-  static CraftedItemWire named(std::string name);
-  boost::json::value toWire() const;
-  // Never fails: anything it does not accept is none.
-  static std::optional<CraftedItemWire> fromWire(const boost::json::value* v);
-};
-
-// One item stack in a bag or an equipment slot, as events carry it.
-struct InventoryEntrySnapshot {
-  std::optional<std::string> itemInstanceId;
-  int64_t itemClassId = 0;
-  int64_t count = 1;
-  int64_t enhanceLevel = 0;
-  int64_t materialTier = 0;
-  std::optional<double> wearRemainingSeconds;
-  std::optional<std::string> attackElement;
-  std::vector<int64_t> appliedShardClassIds;
-  std::optional<std::string> boundPlayerName;
-  std::optional<CraftedItemWire> craft;
-  bool operator==(const InventoryEntrySnapshot&) const = default;
-
-  // The wire row ("boundPlayerName" only when not empty).
-  boost::json::value toWire() const;
-  // A row from a map; a present value of the wrong kind throws codec::WireError.
-  static std::optional<InventoryEntrySnapshot> fromWire(const boost::json::value* v);
-};
-
-// Equipment slot number (0 necklace .. 11 wings) to the stack worn there.
-using EquipmentSnapshots = std::map<int64_t, InventoryEntrySnapshot>;
 
 // The character-sheet form of a bag entry, as "stash_updated" carries it: the
 // binding travels as "boundAccountId" and the instance id only when valid.
@@ -147,13 +112,5 @@ struct MarketplaceInboxEntry {
   boost::json::value toWire() const;  // without "ownerAccountId"
   static std::optional<MarketplaceInboxEntry> fromWire(const boost::json::value* v);
 };
-
-// Coin item classes: 2148..2151 gold, 2152..2155 platinum (100 gold each),
-// 2156..2159 crystal (10000 gold each); the last id of each is canonical.
-enum class CurrencyMetal : uint8_t { gold, platinum, crystal };
-std::optional<CurrencyMetal> coinMetalOf(int64_t itemClassId);
-bool isCoinItemClass(int64_t itemClassId);
-int64_t coinUnitGold(CurrencyMetal metal);
-int64_t canonicalCurrencyClassId(int64_t itemClassId);
 
 }  // namespace vorthune

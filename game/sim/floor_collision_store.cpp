@@ -53,7 +53,7 @@ void FloorCollisionStore::registerFloor(int64_t floorId, const CachedFloorMap& m
   auto addCell = [floorId](std::unordered_map<int64_t, CellSet>& m) {
     return [&m, floorId](int64_t x, int64_t y, int64_t) { m[floorId].add(cellKey(x, y)); };
   };
-  auto isDoor = [](int64_t g) { return WorldTiles::isDoorGid(g); };
+  auto isDoor = [](int64_t g) { return isDoorGid(g); };
   auto isStash = [](int64_t g) { return g == WorldTiles::kStash; };
   auto isNonPvp = [](int64_t g) { return g == WorldTiles::kNonPvp; };
   auto isStair = [](int64_t g) { return isStairItemGid(g); };
@@ -88,9 +88,9 @@ void FloorCollisionStore::applyDoorGid(int64_t floorId, int64_t x, int64_t y, in
   if (doors == _doors.end()) return;
   const std::string key = cellKey(x, y);
   int64_t* recorded = doors->second.find(key);
-  if (!recorded || !WorldTiles::isDoorGid(*recorded) || !WorldTiles::isDoorGid(gid)) return;
+  if (!recorded || !isDoorGid(*recorded) || !isDoorGid(gid)) return;
   *recorded = gid;
-  if (ObstacleLayer* layer = _layers.find(floorId)) layer->setWalkable(x, y, WorldTiles::isOpenDoorGid(gid));
+  if (ObstacleLayer* layer = _layers.find(floorId)) layer->setWalkable(x, y, isOpenDoorGid(gid));
   _revisions[floorId] += 1;
 }
 

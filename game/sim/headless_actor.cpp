@@ -53,7 +53,7 @@ std::string HeadlessInventoryEntry::newInstanceId(Rng& rng) {
   return out;
 }
 
-HeadlessInventoryEntry HeadlessInventoryEntry::instantiate(int64_t itemClassId, const Options& options, Rng& rng) {
+HeadlessInventoryEntry HeadlessInventoryEntry::instantiate(int64_t itemClassId, const Init& options, Rng& rng) {
   HeadlessInventoryEntry e;
   e.itemClassId = itemClassId;
   e.count = options.count;
@@ -62,6 +62,7 @@ HeadlessInventoryEntry HeadlessInventoryEntry::instantiate(int64_t itemClassId, 
   e.wearRemainingSeconds = options.wearRemainingSeconds;
   e.attackElement = options.attackElement;
   e.boundPlayerName = options.boundPlayerName;
+  e.craft = options.craft;
   e.itemInstanceId = options.itemInstanceId ? *options.itemInstanceId : newInstanceId(rng);
   return e;
 }

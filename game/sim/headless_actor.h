@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "sim/inventory_entry.h"
 #include "sim/loot_filter_config.h"
 #include "sim/story_flags.h"
 #include "sim/tile_geometry.h"
@@ -15,36 +16,6 @@
 namespace vorthune {
 
 class Rng;
-
-// One item instance: a bag stack, an equipped item or a stash slot.
-struct HeadlessInventoryEntry {
-  std::optional<std::string> itemInstanceId;
-  int64_t itemClassId = 0;
-  int64_t count = 1;
-  int64_t enhanceLevel = 0;
-  int64_t materialTier = 0;
-  std::optional<double> wearRemainingSeconds;
-  std::optional<std::string> attackElement;
-  std::vector<int64_t> appliedShardClassIds;
-  std::optional<std::string> boundPlayerName;
-
-  friend bool operator==(const HeadlessInventoryEntry&, const HeadlessInventoryEntry&) = default;
-
-  struct Options {
-    std::optional<std::string> attackElement;
-    std::optional<std::string> boundPlayerName;
-    int64_t count = 1;
-    int64_t enhanceLevel = 0;
-    std::optional<std::string> itemInstanceId;
-    int64_t materialTier = 0;
-    std::optional<double> wearRemainingSeconds;
-  };
-  // Item rules (element resolution) belong to the item layer; a missing
-  // instance id is minted from `rng`.
-  static HeadlessInventoryEntry instantiate(int64_t itemClassId, const Options& options, Rng& rng);
-  // "itm_" followed by 32 lower-case hex digits.
-  static std::string newInstanceId(Rng& rng);
-};
 
 // What the progression and unique-item rules tell the timers of one actor.
 struct CrowdControlModifiers {
@@ -145,7 +116,7 @@ class HeadlessActor {
   int64_t armor = 0;
   int64_t elementalResistanceArmor = 0;
   std::vector<HeadlessInventoryEntry> inventory;
-  InsertionOrderedMap<int64_t, HeadlessInventoryEntry> equipment;
+  EquipmentMap equipment;
   int64_t mana = 50;
   int64_t maxMana = 50;
   std::optional<std::string> hunterClassId;

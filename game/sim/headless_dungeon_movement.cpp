@@ -17,14 +17,8 @@ class CollisionDoorMap final : public DoorAuthorityMap {
   int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const override { return _store.doorGidAt(floorId, x, y); }
   std::optional<int64_t> toggleDoor(int64_t floorId, int64_t x, int64_t y) override {
     const int64_t gid = _store.doorGidAt(floorId, x, y);
-    int64_t next = 0;
-    switch (gid) {
-      case 6101: next = 6102; break;
-      case 6102: next = 6101; break;
-      case 6112: next = 6113; break;
-      case 6113: next = 6112; break;
-      default: return std::nullopt;
-    }
+    if (!isDoorGid(gid)) return std::nullopt;
+    const int64_t next = toggledDoorGid(gid);
     _store.applyDoorGid(floorId, x, y, next);
     return next;
   }
@@ -144,7 +138,7 @@ std::optional<std::string> HeadlessDungeonState::doorPassRejection(const Headles
     return LevelGateRules::passageRejection(
         level, [&a](const std::string& flag) { return a.storyFlags.isTrue(flag); }, requiredLevel, requiredFlag);
   }
-  if (requiredLevel && *requiredLevel > level && DoorGids::isDoor(_collision->doorGidAt(floorId, x, y))) {
+  if (requiredLevel && *requiredLevel > level && isDoorGid(_collision->doorGidAt(floorId, x, y))) {
     return LevelGateRules::rejectionReason(*requiredLevel);
   }
   return std::nullopt;

@@ -9,7 +9,7 @@
 #include "sim/sim_event_wire_detail.h"
 
 namespace vorthune {
-BOOST_DESCRIBE_STRUCT(InventoryEntrySnapshot, (),
+BOOST_DESCRIBE_STRUCT(HeadlessInventoryEntry, (),
                       (itemInstanceId, itemClassId, count, enhanceLevel, materialTier, wearRemainingSeconds,
                        attackElement, appliedShardClassIds, boundPlayerName, craft))
 BOOST_DESCRIBE_STRUCT(ShopPurchaseLine, (), (itemClassId, count, attackElement, itemInstanceId))
@@ -19,7 +19,7 @@ namespace vorthune::codec {
 using namespace vorthune::event_wire;
 
 template <>
-inline constexpr auto kWireRules<InventoryEntrySnapshot> = std::array{
+inline constexpr auto kWireRules<HeadlessInventoryEntry> = std::array{
     FieldRule{.member = "appliedShardClassIds", .write = Write::nonEmpty, .read = Read::lenientIntList,
               .bound = kShortListMax},
     FieldRule{.member = "boundPlayerName", .write = Write::nonEmpty},
@@ -68,36 +68,16 @@ bool OpaqueJsonObject::operator==(const OpaqueJsonObject& other) const {
   return _o == other._o || *_o == *other._o;
 }
 
-// ---- crafted-item data ------------------------------------------------------
-
-CraftedItemWire CraftedItemWire::named(std::string name) { return CraftedItemWire{std::move(name), {}}; }
-
-boost::json::value CraftedItemWire::toWire() const {
-  boost::json::object o;
-  o.reserve(object.object().size() + 1);
-  o["name"] = name;
-  for (const auto& kv : object.object()) o[kv.key()] = kv.value();
-  return o;
-}
-
-std::optional<CraftedItemWire> CraftedItemWire::fromWire(const boost::json::value* v) {
-  const boost::json::object* o = objectOf(v);
-  if (!o) return std::nullopt;
-  const boost::json::value* name = o->if_contains("name");
-  if (!name || !name->is_string() || name->get_string().empty()) return std::nullopt;
-  return CraftedItemWire{std::string(name->get_string()), OpaqueJsonObject(without(*o, {"name"}))};
-}
-
 // ---- item rows ----------------------------------------------------------------
 
-boost::json::value InventoryEntrySnapshot::toWire() const {
+boost::json::value HeadlessInventoryEntry::toWire() const {
   boost::json::object o;
   o.reserve(10);
   codec::writeDescribed(*this, o);
   return o;
 }
 
-std::optional<InventoryEntrySnapshot> InventoryEntrySnapshot::fromWire(const boost::json::value* v) {
+std::optional<HeadlessInventoryEntry> HeadlessInventoryEntry::fromWire(const boost::json::value* v) {
   const boost::json::object* o = objectOf(v);
   if (!o) return std::nullopt;
   InventoryEntrySnapshot row;
@@ -237,27 +217,6 @@ std::optional<MarketplaceInboxEntry> MarketplaceInboxEntry::fromWire(const boost
 }
 
 // ---- coins, codes and lenient numbers -----------------------------------------
-
-std::optional<CurrencyMetal> coinMetalOf(int64_t id) {
-  if (id >= 2148 && id <= 2151) return CurrencyMetal::gold;
-  if (id >= 2152 && id <= 2155) return CurrencyMetal::platinum;
-  if (id >= 2156 && id <= 2159) return CurrencyMetal::crystal;
-  return std::nullopt;
-}
-bool isCoinItemClass(int64_t id) { return coinMetalOf(id).has_value(); }
-int64_t coinUnitGold(CurrencyMetal metal) {
-  switch (metal) {
-    case CurrencyMetal::gold: return 1;
-    case CurrencyMetal::platinum: return 100;
-    case CurrencyMetal::crystal: return 10000;
-  }
-  return 1;
-}
-int64_t canonicalCurrencyClassId(int64_t id) {
-  auto metal = coinMetalOf(id);
-  if (!metal) return id;
-  return *metal == CurrencyMetal::gold ? 2151 : *metal == CurrencyMetal::platinum ? 2155 : 2159;
-}
 
 std::string_view tradeResultCodeName(TradeResultCode c) { return codec::detail::enumName(c); }
 TradeResultCode tradeResultCodeFromJson(std::optional<std::string_view> code) {

@@ -21,10 +21,6 @@ struct GearTiers {
   static void install(Rule r);
 };
 
-struct GoldPile {
-  static constexpr bool isCurrencyClassId(int64_t classId) { return classId >= 2148 && classId <= 2159; }
-};
-
 struct WandInfusion {
   static engine::gfx::Color colorOf(DamageElement e);
   // A soft disc of the element's colour centred in the rectangle.

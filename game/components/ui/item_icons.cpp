@@ -7,6 +7,7 @@
 #include "assets/sprites.h"
 #include "assets/tile_set.h"
 #include "components/ui/item_icon_services.h"
+#include "core/game_ids.h"
 #include "imports/item_import.h"
 #include "platform/gfx/codec.h"
 #include "platform/ui/layout.h"
@@ -130,7 +131,7 @@ Future<ImageBytes> ItemSprites::loadBytesAsync(int64_t classId) {
   if (auto b = bytesFor(classId)) co_return b;
   if (auto it = bundleBytesCache().find(classId); it != bundleBytesCache().end()) co_return it->second;
   if (!item) co_return nullptr;
-  if (GoldPile::isCurrencyClassId(classId)) {
+  if (isCoinItemClass(classId)) {
     if (auto b = CurrencyAnimations::iconBytesForClassId(classId)) co_return b;
   }
   if (item->usesWeaponSheet()) {

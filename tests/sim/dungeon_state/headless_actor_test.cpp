@@ -186,7 +186,7 @@ TEST(HeadlessActorTest, DeadActorRefusesCrowdControl) {
 
 TEST(HeadlessInventoryEntryTest, InstantiateMintsIdsAndCopiesAreIndependent) {
   Rng rng(7);
-  HeadlessInventoryEntry::Options o;
+  HeadlessInventoryEntry::Init o;
   o.count = 3;
   auto a = HeadlessInventoryEntry::instantiate(2001, o, rng);
   auto b = HeadlessInventoryEntry::instantiate(2001, o, rng);
