@@ -87,7 +87,7 @@ std::vector<LevelGate> readLevelGates(const bj::object& floor) {
 TeleportStone TeleportStone::fromJson(const bj::object& o, int64_t floorId) {
   TeleportStone s;
   s.id = catalog::requiredText(o, "id");
-  std::string name = catalog::trim(catalog::text(o, "name", ""));
+  std::string name = std::string(codec::trimWhiteSpace(catalog::text(o, "name", "")));
   s.name = name.empty() ? "Warp Stone" : name;
   s.goldPrice = std::clamp<int64_t>(catalog::numberInt(o, "goldPrice", 0), 0, 999999);
   auto x = catalog::numberInt(o, "x");

@@ -163,13 +163,13 @@ int64_t clampTier(int64_t t) { return std::clamp<int64_t>(t, 0, 7); }
 int64_t clampEnhance(int64_t level) { return std::clamp<int64_t>(level, 0, 20); }
 
 std::string displayName(std::string_view name, int64_t enhanceLevel) {
-  std::string out = catalog::trim(name);
+  std::string out = std::string(codec::trimWhiteSpace(name));
   if (enhanceLevel > 0) out += " +" + std::to_string(enhanceLevel);
   return out;
 }
 
 std::string stripMaterialPrefix(std::string_view name) {
-  std::string t = catalog::trim(name);
+  std::string t = std::string(codec::trimWhiteSpace(name));
   if (t.rfind("Ironwood", 0) == 0) return t;
   static constexpr std::string_view prefixes[] = {
       "Light Emerald ", "Royal Steel ", "Enchanted ", "Legendary ", "Wooden ", "Emerald ", "Copper ", "Steel ",

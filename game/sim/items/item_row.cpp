@@ -177,16 +177,6 @@ int64_t bumpSheetRevision(object& sheet) {
   return next;
 }
 
-std::string_view itemCategoryName(ItemCategory c) {
-  static constexpr std::string_view names[] = {"all", "weapons", "armor", "consumables", "materials"};
-  return names[size_t(c)];
-}
-ItemCategory itemCategoryFromName(std::string_view name) {
-  for (int i = 0; i < 5; ++i) {
-    if (itemCategoryName(ItemCategory(i)) == name) return ItemCategory(i);
-  }
-  return ItemCategory::all;
-}
 ItemCategory itemCategoryForKind(std::optional<ItemKind> kind, bool recipeOrChart) {
   if (kind == ItemKind::weapon || kind == ItemKind::ammo) return ItemCategory::weapons;
   if (kind == ItemKind::armor || kind == ItemKind::helmet || kind == ItemKind::trousers || kind == ItemKind::boots ||

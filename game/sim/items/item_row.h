@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "imports/item_services.h"
+#include "sim/intent_records.h"
 #include "sim/inventory_entry.h"
 
 namespace vorthune::items {
@@ -53,9 +54,7 @@ std::optional<std::string> bindingOf(const HeadlessInventoryEntry& e);
 int64_t sheetRevisionFrom(const boost::json::object& sheet);
 int64_t bumpSheetRevision(boost::json::object& sheet);
 
-enum class ItemCategory { all, weapons, armor, consumables, materials };
-std::string_view itemCategoryName(ItemCategory c);
-ItemCategory itemCategoryFromName(std::string_view name);
+// The category names travel with the stash intents (sim/intent_records.h).
 ItemCategory itemCategoryForKind(std::optional<ItemKind> kind, bool recipeOrChart);
 ItemCategory itemCategoryForClass(int64_t classId);
 
