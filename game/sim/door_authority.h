@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/game_ids.h"
-#include "sim/event.h"
-#include "sim/events.h"
-#include "sim/intent_movement.h"
+#include "sim/protocol/event.h"
+#include "sim/protocol/events.h"
+#include "sim/protocol/intent_movement.h"
 #include "sim/obstacle_layer.h"
 #include "sim/tile_geometry.h"
 #include "sim/travel_actor.h"

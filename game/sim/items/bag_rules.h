@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/ordered_map.h"
-#include "sim/event_payloads.h"  // ShopPurchaseLine
+#include "sim/protocol/event_payloads.h"  // ShopPurchaseLine
 #include "sim/items/item_row.h"
-#include "sim/story_flags.h"
+#include "sim/protocol/story_flags.h"
 
 namespace vorthune::items {
 

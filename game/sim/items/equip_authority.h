@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/event_items.h"
-#include "sim/intent_items.h"
+#include "sim/protocol/event_items.h"
+#include "sim/protocol/intent_items.h"
 #include "sim/items/bag_rules.h"
 
 namespace vorthune::items {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "imports/item_services.h"
-#include "sim/intent_records.h"
-#include "sim/inventory_entry.h"
+#include "sim/protocol/intent_records.h"
+#include "sim/protocol/inventory_entry.h"
 
 namespace vorthune::items {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/rng.h"
-#include "sim/headless_actor.h"
+#include "sim/world/headless_actor.h"
 
 using namespace vorthune;
 

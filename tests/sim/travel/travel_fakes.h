@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "sim/door_authority.h"
-#include "sim/events.h"
+#include "sim/protocol/events.h"
 #include "sim/obstacle_layer.h"
-#include "sim/world_outcomes.h"
+#include "sim/protocol/world_outcomes.h"
 
 namespace vorthune::test {
 
