@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/json.h"
+#include "imports/item_services.h"
 
 namespace vorthune {
 namespace {

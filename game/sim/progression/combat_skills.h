@@ -8,9 +8,11 @@
 #include <optional>
 #include <string_view>
 
-#include "imports/item_services.h"
-
 namespace vorthune {
+
+// Defined with the catalogue's item services (imports/item_services.h).
+enum class DamageElement;
+enum class WeaponFamily;
 
 enum class CombatSkill : uint8_t {
   bareHanded, physicalDefense, dagger, sword, axe, club, staff, distance, blood, fire, ice, lightning, earth, death,

@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "imports/item_services.h"
 #include "sim/progression/combat_skills.h"
 
 namespace vorthune {
