@@ -43,6 +43,23 @@ TEST(SkillLoadout, SumsNodesAndAddsOneSkillTreeAbility) {
   EXPECT_TRUE(SkillTrees::loadout("iceMage", SkillPointMap{{"hoarfrost_1", 1}})->abilities().empty());
 }
 
+TEST(SkillLoadout, TwoNodesOfOneStatMakeOneAbility) {
+  auto node = [](const char* id) {
+    SkillNode n;
+    n.id = id;
+    n.maxPoints = 1;
+    n.perPoint = {{S::maxHpPercent, 2}};
+    return n;
+  };
+  const SkillTree tree({}, "testClass", {node("a"), node("b")}, "Test");
+  const auto l = SkillTrees::build(tree, SkillPointMap{{"a", 1}, {"b", 1}});
+  EXPECT_DOUBLE_EQ(l->value(S::maxHpPercent), 4);
+  ASSERT_EQ(l->abilities().size(), 1u);
+  EXPECT_DOUBLE_EQ(l->abilities()[0]->maxHpPercent, 4);
+  // Past its limit a node counts its limit.
+  EXPECT_DOUBLE_EQ(SkillTrees::build(tree, SkillPointMap{{"a", 7}})->value(S::maxHpPercent), 2);
+}
+
 TEST(SkillLoadout, EmptyMapsAndClasslessCharactersShareTheEmptyLoadout) {
   const auto& empty = SkillLoadout::empty();
   EXPECT_EQ(SkillTrees::loadout("iceMage", SkillPointMap{}), empty);
