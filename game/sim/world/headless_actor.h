@@ -3,11 +3,14 @@
 // place, vitals, bag and equipment, flags, and the crowd-control and status
 // timers with their own small rules.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "sim/progression/combat_skills.h"
+#include "sim/progression/skill_point_map.h"
 #include "sim/protocol/inventory_entry.h"
 #include "sim/protocol/loot_filter_config.h"
 #include "sim/protocol/story_flags.h"
@@ -16,6 +19,7 @@
 namespace vorthune {
 
 class Rng;
+class SkillLoadout;
 
 // What the progression and unique-item rules tell the timers of one actor.
 struct CrowdControlModifiers {
@@ -81,7 +85,7 @@ struct HeadlessActorOptions {
   std::string name = "Adventurer";
   bool pvpEnabled = false;
   StoryFlags storyFlags;
-  const LevelCurve* levelCurve = nullptr;  // none: everyone counts as level 1
+  const LevelCurve* levelCurve = nullptr;  // none: the character progression's curve
 };
 
 class HeadlessActor {
@@ -121,6 +125,11 @@ class HeadlessActor {
   int64_t maxMana = 50;
   std::optional<std::string> hunterClassId;
   std::optional<std::string> hunterRankId;
+  // The build, saved with the character sheet.
+  int64_t rebirths = 0;
+  ElementProgression combatSkills;
+  SkillPointMap skillPoints;  // changed in place by the skill tree rules
+  std::optional<std::string> skillResetApplied;
   double deathRevivalRemaining = 0;
   InsertionOrderedMap<int64_t, double> spellCooldowns;  // spell id -> seconds left
 
@@ -161,6 +170,8 @@ class HeadlessActor {
   StoryFlags storyFlags;
 
   // Derived values.
+  // What the class's tree and the point map add up to (cached on the map).
+  std::shared_ptr<const SkillLoadout> skills() const;
   int64_t tileX() const { return tileOfPixel(worldX); }
   int64_t tileY() const { return tileOfPixel(worldY); }
   bool alive() const { return hp > 0; }

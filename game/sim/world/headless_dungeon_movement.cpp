@@ -5,6 +5,7 @@
 #include "sim/protocol/event_presence.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/movement_authority.h"
+#include "sim/progression/character_progress.h"
 
 namespace vorthune {
 
@@ -69,7 +70,7 @@ TravelActor HeadlessDungeonState::travelView(const HeadlessActor& a) {
 }
 
 int64_t HeadlessDungeonState::levelOf(const HeadlessActor& a) const {
-  const int64_t level = _levelCurve ? _levelCurve->levelFor(a.experience) : 1;
+  const int64_t level = (_levelCurve ? *_levelCurve : characterLevelCurve()).levelFor(a.experience);
   return level < 1 ? 1 : level;
 }
 
