@@ -18,7 +18,6 @@
 #include "assets/tile_animation.h"
 #include "assets/tile_set.h"
 #include "assets/tile_set_sources.h"
-#include "imports/dungeon_floors.h"
 
 using namespace vorthune;
 
@@ -85,8 +84,7 @@ std::string registryText() {
     return out + "\n";
   };
   std::ostringstream doc;
-  doc << "{\"tileSize\":16,\"animatedWater\":[5800,5854],\"stairDownId\":" << DungeonFloors::stairDownId()
-      << ",\"stairUpId\":" << DungeonFloors::stairUpId() << ",\n\"sources\":[" << join(lines)
+  doc << "{\"tileSize\":16,\n\"sources\":[" << join(lines)
       << "],\n\"animations\":[" << join(animations) << "]}\n";
   return doc.str();
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <boost/json.hpp>
@@ -51,6 +52,20 @@ std::string readText(const fs::path& p) {
   s << in.rdbuf();
   return s.str();
 }
+
+// The editor's programs, found on PATH when the test runs (tools/install-deps
+// installs them); empty when missing.
+std::string program(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const fs::path p = fs::path(dir.empty() ? "." : dir) / name;
+    if (::access(p.c_str(), X_OK) == 0) return p.string();
+  }
+  return {};
+}
+const std::string kRasterizer = program("tmxrasterizer"), kEditor = program("tiled");
+constexpr const char* kInstall = "the tile-map editor is not installed: run tools/install-deps";
 
 // Starts a program without a shell; -1 when it could not start.
 pid_t start(const std::vector<std::string>& argv) {
@@ -135,6 +150,12 @@ Mean cellMean(const Rgb& p, int cx, int cy) {
   return m;
 }
 
+bool differs(const Mean& a, const Mean& b) {
+  for (int c = 0; c < 3; ++c)
+    if (std::abs(a[c] - b[c]) > kTolerance) return true;
+  return false;
+}
+
 std::string show(const Mean& m) {
   std::ostringstream o;
   o.precision(0);
@@ -189,9 +210,7 @@ Mismatches compare(const Rgb& editor, const Rgb& game, const LayerMatrix& layer,
   auto check = [&](int x, int y) {
     const int64_t gid = layer.at(x, y);
     const Mean e = cellMean(editor, x, y), g = cellMean(game, x, y);
-    double worst = 0;
-    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(e[c] - g[c]));
-    if (worst <= kTolerance) return;
+    if (!differs(e, g)) return;
     Mismatch& m = wrong[gid];
     if (m.count++ == 0) m = {1, x, y, e, g};
   };
@@ -210,13 +229,13 @@ std::string describe(const char* map, std::string_view layer, int64_t gid, const
 }
 
 TEST_F(EditorMaps, TheEditorShowsEveryCellAsTheGameDoes) {
-  ASSERT_TRUE(fs::exists(VORTHUNE_TMXRASTERIZER)) << "the tile-map editor is not installed: run tools/install-deps";
+  ASSERT_FALSE(kRasterizer.empty()) << kInstall;
   auto mapPath = [](const char* name) { return kMaps / (std::string(name) + ".json"); };
   auto picture = [&](const char* name, const std::string& layer) {
     return out / (std::string(name) + (layer.empty() ? "" : "." + layer) + ".bmp");
   };
   auto render = [&](const char* name, const std::string& layer = {}) {
-    std::vector<std::string> argv{VORTHUNE_TMXRASTERIZER};
+    std::vector<std::string> argv{kRasterizer};
     if (!layer.empty()) argv.insert(argv.end(), {"--show-layer", layer});
     argv.insert(argv.end(), {mapPath(name).string(), picture(name, layer).string()});
     return argv;
@@ -258,10 +277,7 @@ TEST_F(EditorMaps, TheEditorShowsEveryCellAsTheGameDoes) {
     for (int y = 0; y < f.map->height(); ++y) {
       for (int x = 0; x < f.map->width(); ++x) {
         if (items && drawnByItemObject("items", items->cell(x, y))) continue;
-        const Mean e = cellMean(editor, x, y), g = cellMean(f.game, x, y);
-        double worst = 0;
-        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(e[c] - g[c]));
-        if (worst > kTolerance) differ.emplace_back(x, y);
+        if (differs(cellMean(editor, x, y), cellMean(f.game, x, y))) differ.emplace_back(x, y);
       }
     }
     if (differ.empty()) continue;
@@ -284,10 +300,10 @@ TEST_F(EditorMaps, TheEditorShowsEveryCellAsTheGameDoes) {
 }
 
 TEST_F(EditorMaps, SavingInTheEditorKeepsEveryGid) {
-  ASSERT_TRUE(fs::exists(VORTHUNE_TILED)) << "the tile-map editor is not installed: run tools/install-deps";
+  ASSERT_FALSE(kEditor.empty()) << kInstall;
   std::vector<std::vector<std::string>> saves;
   for (const char* name : kMapNames)
-    saves.push_back({VORTHUNE_TILED, "--export-map", "json", (kMaps / (std::string(name) + ".json")).string(),
+    saves.push_back({kEditor, "--export-map", "json", (kMaps / (std::string(name) + ".json")).string(),
                      (out / (std::string(name) + ".json")).string()});
   const auto codes = runAll(saves);
   for (size_t i = 0; i < codes.size(); ++i) ASSERT_EQ(codes[i], 0) << "the editor could not save " << kMapNames[i];
