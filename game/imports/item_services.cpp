@@ -129,23 +129,65 @@ std::optional<WeaponSheetClass> WeaponSheetCatalog::classify(int64_t col, int64_
 }
 
 namespace hunter_class {
-std::optional<HunterClass> fromId(std::string_view id) {
-  static constexpr std::array<std::string_view, 13> names = {
-      "none", "fireMage", "iceMage", "deathMage", "natureMage", "energyMage", "archer",
-      "brawler", "stalker", "swordsman", "axeman", "necromancer", "vampire"};
-  // Canonical form: case, "-", "_" and blanks ignored.
-  auto canon = [](std::string_view s) {
-    std::string k;
-    for (char c : s) {
-      if (c == '-' || c == '_' || c == ' ') continue;
-      k += char(std::tolower(static_cast<unsigned char>(c)));
+namespace {
+constexpr std::array<std::string_view, 13> kIds = {
+    "none", "fireMage", "iceMage", "deathMage", "natureMage", "energyMage", "archer",
+    "brawler", "stalker", "swordsman", "axeman", "necromancer", "vampire"};
+
+std::optional<std::string_view> legacyAlias(std::string_view id) {
+  static const std::pair<std::string_view, std::string_view> kDirect[] = {
+      {"greatswordsman", "swordsman"}, {"berserker", "axeman"}, {"tank", "brawler"},
+      {"mauler", "brawler"},           {"staffFighter", "brawler"}, {"wandDuelist", "iceMage"}};
+  for (const auto& [from, to] : kDirect) {
+    if (id == from) return to;
+  }
+  // E + "MaulerWarrior" / "StaffFighterWarrior" / "WandDuelistWarrior" -> the mage of E.
+  static const std::pair<std::string_view, std::string_view> kMages[] = {
+      {"fire", "fireMage"}, {"ice", "iceMage"}, {"death", "deathMage"}, {"nature", "natureMage"},
+      {"energy", "energyMage"}};
+  for (const auto& [element, mage] : kMages) {
+    if (!id.starts_with(element)) continue;
+    const std::string_view rest = id.substr(element.size());
+    if (rest == "MaulerWarrior" || rest == "StaffFighterWarrior" || rest == "WandDuelistWarrior") return mage;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> prefixedWarrior(std::string_view id) {
+  static const std::pair<std::string_view, std::string_view> kWarriors[] = {
+      {"BrawlerWarrior", "brawler"}, {"StalkerWarrior", "stalker"},       {"SwordsmanWarrior", "swordsman"},
+      {"GreatswordsmanWarrior", "swordsman"}, {"AxemanWarrior", "axeman"}, {"BerserkerWarrior", "axeman"},
+      {"Archer", "archer"}};
+  for (std::string_view prefix : {"fire", "ice", "death", "nature", "energy"}) {
+    if (!id.starts_with(prefix)) continue;
+    const std::string_view rest = id.substr(prefix.size());
+    for (const auto& [suffix, cls] : kWarriors) {
+      if (rest == suffix) return cls;
     }
-    return k;
-  };
-  std::string k = canon(id);
-  if (k.empty()) return std::nullopt;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (canon(names[i]) == k) return HunterClass(i);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+std::string_view id(HunterClass c) { return kIds[static_cast<size_t>(c)]; }
+
+std::string canonicalId(std::string_view id) {
+  if (auto alias = legacyAlias(id)) return std::string(*alias);
+  if (auto warrior = prefixedWarrior(id)) return std::string(*warrior);
+  return std::string(id);
+}
+
+std::optional<std::string> canonicalIdOrNull(std::optional<std::string_view> id) {
+  if (!id) return std::nullopt;
+  return canonicalId(*id);
+}
+
+std::optional<HunterClass> fromId(std::optional<std::string_view> id) {
+  if (!id || id->empty()) return std::nullopt;
+  const std::string canonical = canonicalId(*id);
+  for (size_t i = 0; i < kIds.size(); ++i) {
+    if (kIds[i] == canonical) return HunterClass(i);
   }
   return std::nullopt;
 }
@@ -163,13 +205,13 @@ int64_t clampTier(int64_t t) { return std::clamp<int64_t>(t, 0, 7); }
 int64_t clampEnhance(int64_t level) { return std::clamp<int64_t>(level, 0, 20); }
 
 std::string displayName(std::string_view name, int64_t enhanceLevel) {
-  std::string out = catalog::trim(name);
+  std::string out = std::string(codec::trimWhiteSpace(name));
   if (enhanceLevel > 0) out += " +" + std::to_string(enhanceLevel);
   return out;
 }
 
 std::string stripMaterialPrefix(std::string_view name) {
-  std::string t = catalog::trim(name);
+  std::string t = std::string(codec::trimWhiteSpace(name));
   if (t.rfind("Ironwood", 0) == 0) return t;
   static constexpr std::string_view prefixes[] = {
       "Light Emerald ", "Royal Steel ", "Enchanted ", "Legendary ", "Wooden ", "Emerald ", "Copper ", "Steel ",
@@ -215,11 +257,6 @@ double percentForItem(int64_t enhance, int64_t group, ItemKind kind, bool unique
 }
 void install(Rule r) { rule() = std::move(r); }
 }  // namespace necklace_regen
-
-int64_t rolledStat(int64_t stat, const CraftedItemData* crafted) {
-  if (!crafted || crafted->statPercent == 100 || stat < 1) return stat;
-  return std::max<int64_t>(1, catalog::roundHalfAway(double(stat) * double(crafted->statPercent) / 100.0));
-}
 
 std::vector<int64_t> itemIdsInGroup(const std::vector<std::pair<int64_t, int64_t>>& idGroups, int64_t group) {
   std::vector<int64_t> out;

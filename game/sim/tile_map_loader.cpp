@@ -3,11 +3,11 @@
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
-#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "core/json.h"
 #include "dungeon/tile_ids.h"
 #include "sim/tile_geometry.h"
 
@@ -30,25 +30,11 @@ int64_t requireInt(const boost::json::object& o, std::string_view key) {
 }
 
 // A cell number truncates toward zero; far-out values clamp instead of
-// overflowing the conversion.
+// overflowing the conversion. The parser reads a zero with a huge exponent
+// (0e400) as NaN: its value is 0.
 int64_t cellGid(const boost::json::value& v) {
-  switch (v.kind()) {
-    case boost::json::kind::int64:
-      return v.get_int64();
-    case boost::json::kind::uint64: {
-      uint64_t u = v.get_uint64();
-      return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                           : static_cast<int64_t>(u);
-    }
-    case boost::json::kind::double_: {
-      double d = std::trunc(v.get_double());
-      if (d >= 9.2e18) return std::numeric_limits<int64_t>::max();
-      if (d <= -9.2e18) return std::numeric_limits<int64_t>::min();
-      return static_cast<int64_t>(d);
-    }
-    default:
-      typeError("layer data holds a value that is not a number");
-  }
+  if (!v.is_number()) typeError("layer data holds a value that is not a number");
+  return json::asInt(&v).value_or(0);
 }
 
 }  // namespace
@@ -192,7 +178,7 @@ void normalizeDoorLayers(LayerMap& layers) {
   const int64_t rows = obstacles->height(), cols = obstacles->width();
 
   auto clearDoor = [](LayerMatrix* m, int64_t x, int64_t y) {
-    if (m && WorldTiles::isDoorGid(m->at(x, y))) m->set(x, y, 0);
+    if (m && isDoorGid(m->at(x, y))) m->set(x, y, 0);
   };
   for (int64_t y = 0; y < rows; ++y) {
     for (int64_t x = 0; x < cols; ++x) {
@@ -200,16 +186,16 @@ void normalizeDoorLayers(LayerMap& layers) {
       const int64_t i = items ? items->at(x, y) : 0;
       const int64_t v = overlay ? overlay->at(x, y) : 0;
       auto any = [&](int64_t a, int64_t b) { return o == a || o == b || i == a || i == b || v == a || v == b; };
-      const bool secondPair = any(WorldTiles::kDoor2Closed, WorldTiles::kDoor2Open);
-      if (any(WorldTiles::kDoorClosed, WorldTiles::kDoor2Closed)) {
-        obstacles->cell(x, y) = secondPair ? WorldTiles::kDoor2Closed : WorldTiles::kDoorClosed;
+      const bool secondPair = any(door_ids::kClosed2, door_ids::kOpen2);
+      if (any(door_ids::kClosed, door_ids::kClosed2)) {
+        obstacles->cell(x, y) = secondPair ? door_ids::kClosed2 : door_ids::kClosed;
         clearDoor(items, x, y);
         clearDoor(overlay, x, y);
-      } else if (any(WorldTiles::kDoorOpen, WorldTiles::kDoor2Open)) {
+      } else if (any(door_ids::kOpen, door_ids::kOpen2)) {
         if (!overlay) {
           overlay = &layers.insert_or_assign(std::string(layer_names::overlay), LayerMatrix(cols, rows)).first->second;
         }
-        overlay->set(x, y, secondPair ? WorldTiles::kDoor2Open : WorldTiles::kDoorOpen);
+        overlay->set(x, y, secondPair ? door_ids::kOpen2 : door_ids::kOpen);
         clearDoor(items, x, y);
         if (o != -1 && o != -2) obstacles->cell(x, y) = 0;
       }
