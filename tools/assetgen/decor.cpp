@@ -485,9 +485,14 @@ Pixmap paintTile(std::string_view path) {
   const std::string words = lowerText(path);
   const Ramp& r = rampForWords(stem, rampForWords(words, ramp::stone));
   if (stem.find("non_pvp") != std::string::npos) {
-    Pixmap p = paintGroundFill(path, ramp::sand);
-    for (int i = 0; i < 16; ++i) p.put(i, 0, ramp::gold.lit()), p.put(0, i, ramp::gold.lit()),
-                                    p.put(i, 15, ramp::gold.base()), p.put(15, i, ramp::gold.base());
+    // Safe ground is laid in fields: sandstone paving whose joints run inside
+    // the cell, with a small gold inlay in the middle of each stone, so the
+    // field reads as a plaza and shows no grid of cells.
+    Pixmap p = paintGroundFill("world/non_pvp_plaza.png", ramp::sand);
+    for (auto [x, y] : {std::pair{3, 3}, {11, 11}, {7, 11}, {15, 3}}) {
+      p.put(x, y, ramp::gold.lit());
+      p.put((x + 1) % 16, y, ramp::gold.base());
+    }
     return p;
   }
   if (stem.find("vine_wand") != std::string::npos) return paintItemIcon("weapons/icons/vine_wand.png");

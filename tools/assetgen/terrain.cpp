@@ -158,11 +158,19 @@ Pixmap paintGroundFill(std::string_view path, const Ramp& r, int phase) {
     }
   } else if (hasWord(stem, {"grass", "turf", "moss", "heather", "tundra", "fairy", "field", "leaf", "litter",
                             "forest", "jungle", "oasis", "petals", "leaves"})) {
-    dither(p, rng, r.base(), r.dark(), 0.16);
-    for (int i = 0; i < 14; ++i) {
+    // Irregular shade: soft clumps of the dark step and single blades, placed
+    // by chance rather than by an ordered pattern, so a field of the cell shows
+    // no diagonal streaks or rows that repeat every 16 px.
+    for (int k = 0; k < 5; ++k) {
+      const int cx = static_cast<int>(rng.nextInt(16)), cy = static_cast<int>(rng.nextInt(16));
+      const int n = 3 + static_cast<int>(rng.nextInt(4));
+      for (int i = 0; i < n; ++i)
+        p.put((cx + static_cast<int>(rng.nextInt(3))) % 16, (cy + static_cast<int>(rng.nextInt(2))) % 16, r.dark());
+    }
+    for (int i = 0; i < 9; ++i) {
       int x = static_cast<int>(rng.nextInt(16)), y = static_cast<int>(rng.nextInt(16));
       p.put(x, y, r.lit());
-      p.put(x, (y + 15) % 16, r.high());
+      if (rng.nextInt(3) == 0) p.put(x, (y + 15) % 16, r.high());
     }
     if (hasWord(stem, {"heather", "petals", "fairy"}))
       speckle(p, rng, 5, ramp::arcane.lit(), 0);
