@@ -89,7 +89,9 @@ void stones(Pixmap& p, const Ramp& r, Rng& rng, int bw, int bh) {
       // Shifted so that the mortar runs inside the cell, not along its edges.
       const int sy = (y + bh / 2 - 1) % 16, sx = (x + bw / 2 - 1) % 16;
       const int row = sy / bh;
-      const int off = (row % 2) * (bw / 2);
+      // Odd rows shift by a little less than half a stone, so that neither
+      // row's joint lands on the cell's left or right edge.
+      const int off = (row % 2) * (bw / 2 - 1);
       const int lx = (sx + off) % bw, ly = sy % bh;
       Argb c = r.base();
       if (lx == bw - 1 || ly == bh - 1) c = r.dark();

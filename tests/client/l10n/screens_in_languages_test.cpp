@@ -77,7 +77,7 @@ TEST(ScreensInLanguages, ThaiLanguageMenuShowsTheChosenRowInsideTheWindow) {
   EXPECT_TRUE(p.t.exists(find::text(L10n::render("Solo & Co-op play"))));
   EXPECT_NE(L10n::render("Solo & Co-op play"), "Solo & Co-op play");
   p.t.tap(find::byKey("language-button"));
-  p.t.pumpAndSettle();
+  p.t.pumpFor(engine::milliseconds(600));  // the scene behind never settles
   ASSERT_TRUE(p.t.exists(find::byKey("language-menu")));
   auto menu = p.t.rectOf(find::byKey("language-menu"));
   auto row = p.t.rectOf(find::byKey("language-choice-th"));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "components/ui/title_scene.h"
 #include "components/ui/welcome_background.h"
 #include "components/ui/welcome_page.h"
 #include "platform/ui/layout.h"
@@ -113,4 +114,39 @@ TEST(WelcomeFrames, APageAboveTheWelcomePageLeavesTheScreenIdle) {
   before = h.t.framesPainted();
   h.t.pumpFor(engine::milliseconds(500));
   EXPECT_GT(h.t.framesPainted(), before + 5);
+}
+
+TEST(WelcomeFrames, TheSceneReadsBesideTheButtonsAtOtherWindowSizes) {
+  // At a wider or taller window the art scales around its focus while the
+  // column of buttons keeps its size: the crag's braziers and the dragon then
+  // stand clear of the buttons, burning in the picture.
+  for (engine::ui::Size size : {engine::ui::Size{1920, 1080}, engine::ui::Size{1000, 1000}}) {
+    SCOPED_TRACE(std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)));
+    shelltest::FreshSettings settings;
+    auto session = std::make_shared<shelltest::FakeAccountSession>();
+    setAccountSession(session);
+    Tester t(size);
+    t.mount(shelltest::hostPage([] {
+      return engine::ui::make<WelcomePage>(launchExternalUrl,
+                                           [] { return engine::Future<std::string>::value("1.8.18+156"); });
+    }));
+    t.pumpFor(engine::milliseconds(1500));
+    auto img = t.renderImage();
+    img.writePng((shotDir() / ("welcome_page_" + std::to_string(int(size.width)) + "x" +
+                               std::to_string(int(size.height)) + ".png")).string());
+    auto art = TitleSceneGeometry::artRectFor(size);
+    const double s = art.width() / TitleSceneGeometry::kWidth;
+    auto solo = t.rectOf(find::byKey("welcome-solo-button"));
+    // The eye of the dragon glows warm through the veil, outside the buttons.
+    const double ex = art.left + 882 * s, ey = art.top + 292 * s;
+    EXPECT_FALSE(ex >= solo.left && ex <= solo.right && ey >= solo.top && ey <= solo.bottom);
+    int warm = 0;
+    for (const TitleTorch& torch : titleTorches()) {
+      const int x = int(art.left + torch.position.x * s), y = int(art.top + (torch.position.y - 4) * s);
+      auto px = img.pixel(x, y);
+      warm += px.red() > px.blue() + 40;
+    }
+    EXPECT_GE(warm, 2);
+    setAccountSession(nullptr);
+  }
 }
