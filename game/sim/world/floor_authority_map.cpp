@@ -86,24 +86,14 @@ FloorAuthorityMap::Floor* FloorAuthorityMap::floor(int64_t floorId) {
 
 void FloorAuthorityMap::registerFloor(int64_t floorId, const CachedFloorMap& map,
                                       const std::vector<LevelGate>& levelGates, const TileCollision* table) {
-  if (!map.layer(layer_names::obstacles))
-    throw std::invalid_argument("Map for floor " + std::to_string(floorId) + " has no obstacles layer");
-  // The shared map stays untouched: normalise a copy of its layers.
-  LayerMap layers = map.layers();
-  normalizeDoorLayers(layers);
-  const LayerMatrix* ground = findLayer(layers, layer_names::ground);
-  const LayerMatrix* items = findLayer(layers, layer_names::items);
-  const LayerMatrix* obstacles = findLayer(layers, layer_names::obstacles);
-  const LayerMatrix* overlay = findLayer(layers, layer_names::overlay);
-  const LayerMatrix* water = findLayer(layers, layer_names::water);
-  std::shared_ptr<const TileCollision> shared;
-  if (!table) {
-    shared = TileCollision::instance();
-    table = shared.get();
-  }
+  PreparedFloorLayers prepared = PreparedFloorLayers::from(floorId, map, table);
+  const LayerMatrix* ground = prepared.layer(layer_names::ground);
+  const LayerMatrix* items = prepared.layer(layer_names::items);
+  const LayerMatrix* obstacles = prepared.layer(layer_names::obstacles);
+  const LayerMatrix* overlay = prepared.layer(layer_names::overlay);
 
   auto f = std::make_unique<Floor>();
-  f->obstacles = ObstacleLayer(table->applyOverridesToObstacleMatrix(ground, items, *obstacles, overlay, water));
+  f->obstacles = ObstacleLayer(std::move(prepared.obstacleMatrix));
   f->width = f->obstacles.width();
   f->height = f->obstacles.height();
   f->cells.resize(static_cast<size_t>(f->width * f->height));
