@@ -13,13 +13,6 @@
 
 namespace vorthune {
 
-struct FloorTile {
-  int64_t floorId = 0;
-  int64_t x = 0;
-  int64_t y = 0;
-  friend bool operator==(const FloorTile&, const FloorTile&) = default;
-};
-
 // The occupant id of a monster.
 std::string monsterOccupantId(int64_t entityId);
 
@@ -33,6 +26,8 @@ struct MonsterPlacement {
 class FloorOccupancyGrid {
  public:
   std::optional<std::string> occupantAt(int64_t floorId, int64_t x, int64_t y) const;
+  // The same without a copy, for the hot walk tests (null: no solid occupant).
+  const std::string* solidOccupantAt(int64_t floorId, int64_t x, int64_t y) const { return claimAt(floorId, x, y); }
   std::optional<FloorTile> locationOf(const std::string& id) const;
   bool isPassThrough(const std::string& id) const { return _passLocations.count(id) != 0; }
   bool hasPassThroughAt(int64_t floorId, int64_t x, int64_t y,

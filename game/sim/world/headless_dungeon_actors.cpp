@@ -107,8 +107,9 @@ SimEvents HeadlessDungeonState::relocateActor(HeadlessActor& actorRef, int64_t f
                                               const Arrival& arrival) {
   // The arrival callback may change the actor map: keep the id, not the reference.
   const std::string actorId = actorRef.id;
-  SimEvents out;
-  if (arrival) {
+  // Leaving a live arena match settles it before anything else.
+  SimEvents out = neighbours().settleArenaIfEscaping(*this, actorId, floorId, tileX, tileY, "warp");
+  if (arrival && actors.contains(actorId)) {
     SimEvents b = arrival();
     out.insert(out.end(), b.begin(), b.end());
   }

@@ -11,15 +11,24 @@
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "core/rng.h"
 #include "imports/dungeon_floors.h"
 #include "sim/protocol/event.h"
 #include "sim/door_authority.h"
 #include "sim/protocol/event_records.h"
+#include "sim/items/ground_loot.h"
+#include "sim/world/floor_authority_map.h"
 #include "sim/world/floor_collision_store.h"
+#include "sim/world/headless_game_data.h"
+#include "sim/world/world_neighbours.h"
+#include "sim/friend_teleport.h"
+#include "sim/teleport_stone_authority.h"
+#include "sim/world_rates.h"
 #include "sim/world/floor_occupancy_grid.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/instance_mini_shard.h"
 #include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_social.h"
 #include "sim/protocol/loot_filter_config.h"
 #include "sim/map_signs.h"
 #include "sim/respawn_destinations.h"
@@ -87,7 +96,12 @@ class HeadlessDungeonState {
   static constexpr const char* kVirtualPlayerPrefix = "vp-";
 
   struct Options {
-    std::shared_ptr<FloorCollisionStore> collision;  // none: a new store
+    // None: a new store of this world's own. A world given the shared store
+    // (HeadlessGameData) without a map uses the shared map with it.
+    std::shared_ptr<FloorCollisionStore> collision;
+    // None: the companion map of `collision`. A map without a linked store
+    // is linked to `collision`, unless it is the shared one.
+    std::shared_ptr<FloorAuthorityMap> authority;
     std::optional<std::vector<HeadlessFloorEntry>> staticFloorRegistry;
     // Tells story dungeons apart for city-pad reach (none: no story dungeons).
     const StoryDungeonCatalog* storyCatalog = nullptr;
@@ -95,6 +109,14 @@ class HeadlessDungeonState {
     // (none: base speed only).
     const LevelCurve* levelCurve = nullptr;
     const WalkSpeedCatalog* walkSpeedCatalog = nullptr;
+    // Seeds for the two random sources; none (production): drawn from the
+    // process's OS-seeded generator.
+    std::optional<uint64_t> randomSeed;
+    std::optional<uint64_t> combatRandomSeed;
+    // The rule families built elsewhere (none: their neutral answers).
+    WorldNeighbours* neighbours = nullptr;
+    // UTC milliseconds of the friend teleport requests (none: the system clock).
+    FriendTeleportRequests::Clock utcClock;
   };
 
   HeadlessDungeonState() : HeadlessDungeonState(Options{}) {}
@@ -103,6 +125,13 @@ class HeadlessDungeonState {
   // --- World model ---------------------------------------------------------
   FloorCollisionStore& collision() { return *_collision; }
   const FloorCollisionStore& collision() const { return *_collision; }
+  FloorAuthorityMap& authority() { return *_authority; }
+  const FloorAuthorityMap& authority() const { return *_authority; }
+  const WorldRates& worldRates() const { return _worldRates; }
+  // Stores and returns the sanitised copy: the model never holds raw rates.
+  const WorldRates& setWorldRates(const WorldRates& rates);
+  // The experience bonus combined with the world's experience rate.
+  int64_t experienceBonusPercent() const { return WorldRateRules::combinedPercent(xpBonusPercent, _worldRates.xpRate()); }
   const InsertionOrderedMap<int64_t, HeadlessFloorEntry>* staticFloorsById() const {
     return _staticFloorsById ? &*_staticFloorsById : nullptr;
   }
@@ -132,7 +161,14 @@ class HeadlessDungeonState {
   std::vector<int64_t> seeThroughLowerFloorIdsFor(int64_t floorId) const;
   // Registers a floor map once (later calls for a known floor do nothing).
   // False when the map cannot be registered (it has no obstacles layer).
-  bool ensureFloorMap(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {});
+  bool ensureFloorMap(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {},
+                      const TileCollision* table = nullptr);
+  bool authorityHasFloor(int64_t floorId) const { return _authority->hasFloor(floorId); }
+  // One door delta per registered floor of the scope, in its order (unknown
+  // floors left out). Each JSON map is built once per floor revision and
+  // shared, so an idle floor costs a lookup per snapshot.
+  std::vector<std::shared_ptr<const boost::json::object>> floorDynamicsWireFor(
+      const std::vector<int64_t>& floorIds) const;
   bool isStaticWalkable(int64_t floorId, int64_t x, int64_t y) const;
 
   // Activates a shard under its id; a shard with the same id is replaced and
@@ -190,7 +226,7 @@ class HeadlessDungeonState {
   bool canWalkTile(int64_t floorId, int64_t x, int64_t y) const { return canWalkTile(floorId, x, y, WalkExceptions{}); }
   bool canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs = true) const;
   bool inBoundsTile(int64_t floorId, int64_t x, int64_t y) const;
-  const ObstacleLayer* floorObstacles(int64_t floorId) const { return _collision->obstacleLayer(floorId); }
+  const ObstacleLayer* floorObstacles(int64_t floorId) const { return _authority->obstacleLayerFor(floorId); }
   bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const;
   bool stairEntersNonPvp(int64_t floorId, int64_t x, int64_t y) const;
   bool canEnterTileWithFightStatus(const HeadlessActor& actor, int64_t fromFloor, int64_t fromX, int64_t fromY,
@@ -201,23 +237,26 @@ class HeadlessDungeonState {
   double stepSpeedOf(const HeadlessActor& actor) const;
   // The travel and door rules' view of an actor.
   static TravelActor travelView(const HeadlessActor& actor);
-  // Door cells of the floors, as the door rules change them.
-  DoorAuthorityMap& doorMap();
-  // Tile key "floor:x:y" of the per-tile overlays.
-  static std::string tileKey(int64_t floorId, int64_t x, int64_t y);
-  InsertionOrderedMap<std::string, double> walkBlockOverlays;
+  // Key of the per-tile overlays; its text is "floor:x:y".
+  static FloorTile tileKey(int64_t floorId, int64_t x, int64_t y) { return {floorId, x, y}; }
+  static std::string tileKeyText(int64_t floorId, int64_t x, int64_t y) { return FloorTile{floorId, x, y}.text(); }
+  template <class V>
+  using TileMap = InsertionOrderedMap<FloorTile, V, FloorTileHash>;
+  TileMap<double> walkBlockOverlays;
 
   // --- Doors and signs ----------------------------------------------------
   SimEvents applyToggleDoor(const ToggleDoorIntent& intent);
   bool isDoorTileOccupied(int64_t floorId, int64_t x, int64_t y) const;
   bool isDoorHeldByPlayer(int64_t floorId, int64_t x, int64_t y, const std::string& exceptActorId) const;
-  int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const { return _collision->doorGidAt(floorId, x, y); }
-  bool isStairTile(int64_t floorId, int64_t x, int64_t y) const { return _collision->isStairTile(floorId, x, y); }
+  int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const { return _authority->doorGidAt(floorId, x, y); }
+  std::vector<FloorDoorState> doorsOnFloor(int64_t floorId) const { return _authority->doorsOnFloor(floorId); }
+  bool isStairTile(int64_t floorId, int64_t x, int64_t y) const { return _authority->isStairTile(floorId, x, y); }
+  int64_t stashGidAt(int64_t floorId, int64_t x, int64_t y) const { return _authority->stashGidAt(floorId, x, y); }
   void setSigns(int64_t floorId, std::vector<MapSign> signs) { signsByFloor.set(floorId, std::move(signs)); }
   std::optional<SignReadNotice> applyReadSign(const ReadSignIntent& intent) const;
   // Reads a sign the actor walked up to, once per approach.
   WorldOutcomes signOutcomesAfterPlayerStep(const std::string& actorId, int64_t floorId, int64_t x, int64_t y);
-  InsertionOrderedMap<int64_t, std::vector<MapSign>> signsByFloor;
+  PerFloor<MapSign> signsByFloor;
 
   // --- Travel between floors ----------------------------------------------
   SimEvents applyTravel(const TravelIntent& intent);
@@ -276,6 +315,97 @@ class HeadlessDungeonState {
   std::function<SimEvents(HeadlessDungeonState&, const RespawnDestination& to, const std::vector<int64_t>& floorIds)>
       relocateInstanceLoot;
 
+  // --- Engagement ----------------------------------------------------------
+  // Combat status, targeting, or a living monster of its floor targeting it.
+  bool actorEngagedWithMonsters(const HeadlessActor& actor) const;
+  // Fight status, engagement, or a monster shot in flight at it.
+  bool actorInCombat(const HeadlessActor& actor) const;
+  // The monster rules' side of engagement (none: no monster targets anyone).
+  std::function<bool(const HeadlessDungeonState&, const std::string& actorId)> monsterTargetsActor;
+  std::function<bool(const HeadlessDungeonState&, const std::string& actorId)> monsterShotInFlightAt;
+  std::function<void(HeadlessDungeonState&, const std::string& actorId)> clearPendingMonsterRangedImpactsFor;
+  WorldNeighbours& neighbours() const { return *_neighbours; }
+  // The monster and ground-loot rules' own removal and placement (none: a
+  // plain erase, a plain store stamped with the loot clock).
+  std::function<void(HeadlessDungeonState&, int64_t entityId)> unregisterMonsterHook;
+  std::function<void(HeadlessDungeonState&, items::GroundLootSnapshot pile)> placeLootHook;
+
+  // --- Respawn, warps and player teleports ---------------------------------
+  SimEvents applyRespawn(const RespawnIntent& intent);
+  SimEvents applyTeleportToPartyMember(const TeleportToPartyMemberIntent& intent);
+  SimEvents applyTeleportToFriend(const TeleportToFriendIntent& intent);
+  SimEvents applyRespondFriendTeleport(const RespondFriendTeleportIntent& intent);
+  SimEvents applySailShip(const SailShipIntent& intent);
+  bool actorMayVisitGuildIsle(const HeadlessActor& actor) const { return actor.admin; }
+  struct FriendTeleportPlan {
+    std::optional<std::string> targetActorId;
+    std::string friendName;
+    std::optional<TeleportStoneLanding> landing;
+    std::optional<std::string> reason;
+  };
+  FriendTeleportPlan planFriendTeleport(const HeadlessActor& actor, const std::string& friendId,
+                                        const std::string& friendName);
+  FriendTeleportPlan planTeleportToPlayer(const HeadlessActor& actor, const HeadlessActor& target,
+                                          const std::string& name);
+  SimEvents teleportNextTo(HeadlessActor& actor, const FriendTeleportPlan& plan);
+  // Ports the host installs: party members (the actor included) and a
+  // friend's presence on the server.
+  std::function<std::vector<std::string>(const std::string& actorId)> partyMembersOf;
+  std::function<FriendPresence(const std::string& actorId, const std::string& friendId)> friendPresenceFor;
+  FriendTeleportRequests friendTeleportRequests;
+
+  // --- Teleport stones, hunter identity, flags and admin -------------------
+  SimEventPtr teleportStoneStateEvent(const std::string& actorId) const;
+  static std::vector<std::string> sortedDiscoveredStoneIds(const HeadlessActor& actor);
+  SimEvents applyRequestTeleportStoneState(const RequestTeleportStoneStateIntent& intent);
+  SimEvents applyActivateTeleportStone(const ActivateTeleportStoneIntent& intent);
+  SimEvents applyWarpTeleportStone(const WarpTeleportStoneIntent& intent);
+  SimEvents maybeUnlockHunterIdentity(const std::string& actorId);
+  SimEvents syncHunterIdentity(const std::string& actorId);
+  SimEvents syncPassageFlags(const std::string& actorId);
+  bool storyFlag(const std::string& actorId, const std::string& flag) const;
+  void setStoryFlag(const std::string& actorId, const std::string& flag, StoryFlagValue value);
+  const QuestProgressEntry* questProgress(const std::string& actorId, const std::string& questId) const;
+  void setQuestProgress(const std::string& actorId, const std::string& questId, QuestProgressEntry entry);
+  void clearQuestProgress(const std::string& actorId, const std::string& questId);
+  int64_t level(const std::string& actorId) const;
+  int64_t rebirths(const std::string& actorId) const;
+  std::optional<ElementProgression> progression(const std::string& actorId) const;
+  bool setActorHp(const std::string& actorId, int64_t hp);
+  bool autoAcceptsPartyInvites(const std::string& actorId) const;
+  // Earth shards and unique items combined; never below -100.
+  double totalHealingReceivedPercentForActor(const HeadlessActor& actor) const;
+  InsertionOrderedSet<std::string> autoAcceptPartyInviteIds;
+  // Admin operations: the admin command rules check the caller's right first.
+  std::pair<SimEvents, int64_t> adminSetLevel(const std::string& actorId, int64_t level);
+  std::pair<SimEvents, int64_t> adminGrantLevels(const std::string& actorId, int64_t levels);
+  void adminSetInvisible(const std::string& actorId, bool invisible);
+  SimEvents adminTeleportActor(const std::string& actorId, int64_t floorId, int64_t x, int64_t y);
+
+  // --- Instance entry and login placement ---------------------------------
+  struct SummonsResult {
+    std::optional<std::string> reason;  // none: carried in
+    SimEvents events;
+  };
+  SummonsResult teleportIntoActivityInstance(const std::string& actorId, const std::string& hostActorId,
+                                             const std::string& instanceId);
+  std::optional<std::string> instanceEntryClassAt(int64_t floorId, int64_t x, int64_t y);
+  std::optional<int64_t> lockedTeleportLevelAt(const HeadlessActor& actor, int64_t floorId, int64_t x, int64_t y);
+  void applyLoginSpawnIfInstanceGone(const std::string& actorId);
+  bool stepOffLockedTeleport(HeadlessActor& actor);
+  std::vector<int64_t> rosterForFloor(int64_t floorId) const;
+
+  // --- Offer altars and hidden pockets ---------------------------------------
+  SimEvents applyOfferAltair(const OfferAltairIntent& intent);
+  const items::OfferAltair* offerAltairAt(int64_t floorId, int64_t x, int64_t y) const;
+  const items::SummonAltair* summonAltairAt(int64_t floorId, int64_t x, int64_t y) const;
+  bool offerDestinationOpen(const HeadlessActor& actor, int64_t floorId);
+  const HiddenPocket* hiddenPocketAt(int64_t floorId, int64_t x, int64_t y) const;
+  const HiddenPocket* hiddenPocketById(int64_t floorId, const std::string& pocketId) const;
+  SimEvents tickHiddenPockets(double stepSeconds);
+  // The rules' notices as the events that carry them.
+  static SimEvents toEvents(WorldOutcomes outcomes);
+
   // --- Instance bookkeeping hooks ------------------------------------------
   // Recounts the focused shard's players; the capacity event when it changed.
   SimEventPtr recountFocusedCapacity();
@@ -303,6 +433,19 @@ class HeadlessDungeonState {
   int64_t xpBonusPercent = 0;
   int64_t dropBonusPercent = 0;
   bool liveMonstersRegistered = false;
+  // Loot rolls, boss loot, monster heal and ranged intervals, arena, event.
+  Rng random;
+  // The default combat source: NPC and monster ticks, gambles, death drops.
+  Rng combatRandom;
+  items::GroundLootStore groundLoot;
+
+  // Per-floor tables: this world's own copies of the shared ones.
+  PerFloor<MapSpawnNode> spawnNodesByFloor;
+  PerFloor<items::OfferAltair> offerAltairsByFloor;
+  PerFloor<items::SummonAltair> summonAltairsByFloor;
+  PerFloor<HiddenPocket> hiddenPocketsByFloor;
+  InsertionOrderedMap<std::string, HiddenPocketVisit> hiddenPocketVisits;
+  double hiddenPocketTickAccumulator = 0;
 
   SimEvents pendingDoorEvents;
   SimEvents pendingDeathEvents;
@@ -325,9 +468,13 @@ class HeadlessDungeonState {
   std::optional<SimEvents> rejectMoveStep(HeadlessActor& actor, SimEvents& side, int64_t fromX, int64_t fromY,
                                          int64_t toX, int64_t toY);
   SimEventPtr moveRejected(const HeadlessActor& actor, std::string reason) const;
+  SimEvents noteGateWalked(HeadlessActor& actor, int64_t x, int64_t y);
+  static constexpr double kPaceEpsilon = 1e-6;
 
   std::shared_ptr<FloorCollisionStore> _collision;
-  std::shared_ptr<DoorAuthorityMap> _doorMap;
+  std::shared_ptr<FloorAuthorityMap> _authority;
+  WorldNeighbours* _neighbours = nullptr;
+  WorldRates _worldRates;
   const LevelCurve* _levelCurve = nullptr;
   const WalkSpeedCatalog* _walkSpeedCatalog = nullptr;
   std::optional<InsertionOrderedMap<int64_t, HeadlessFloorEntry>> _staticFloorsById;
