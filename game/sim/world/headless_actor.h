@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "imports/monster_services.h"
+#include "sim/combat/combat_timers.h"
 #include "sim/progression/combat_skills.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/inventory_entry.h"
@@ -53,27 +55,6 @@ struct StunProtectionReport {
   double remainingSeconds = 0;
   friend bool operator==(const StunProtectionReport&, const StunProtectionReport&) = default;
 };
-
-// The pure timer rules shared by the actor and its world.
-namespace combat_timers {
-inline constexpr double kFightStatusMax = 900;
-inline constexpr double kFightStatusAttack = 120;
-inline constexpr double kCombatStatusMax = 10;
-inline constexpr double kStunProtectionMax = 30;
-
-double tickFightStatus(double remaining, double dt);
-double tickCombatStatus(double remaining, double dt);
-double tickStunProtection(double remaining, double dt);
-double armStunProtection(double stunSeconds, double bonusSeconds = 0);
-struct CombatStatusStep {
-  bool changed = false;
-  bool monstersTargeting = false;
-  double remainingSeconds = 0;
-};
-CombatStatusStep stepCombatStatus(bool alive, bool wasTargeting, bool targetedNow, double dt, double remaining);
-// Unique crowd-control cut: percent capped at 75.
-double reduceCrowdControlSeconds(double seconds, double percent);
-}  // namespace combat_timers
 
 struct HeadlessActorOptions {
   std::optional<std::string> accountId;
@@ -168,6 +149,37 @@ class HeadlessActor {
   bool pvpEnabled = false;
   LootFilterConfig lootFilter;
   StoryFlags storyFlags;
+
+  // Vitals and upkeep the hit, heal and tick rules keep.
+  CreatureResistanceSheet resistances;
+  bool magicShieldActive = false;
+  double passiveDamageToManaPercent = 0;
+  bool stoneSkinActive = false;
+  bool perseveranceActive = false;
+  bool denyDeathActive = false;
+  double denyDeathGraceRemaining = 0;
+  double denyDeathManaBill = 0;
+  double perseveranceManaBill = 0;
+  double perseveranceTickAccumulator = 0;
+  double hpRegenAccumulator = 0;
+  double manaRegenAccumulator = 0;
+  double hpRegenFraction = 0;
+  double manaRegenFraction = 0;
+  double ringHpRegenFraction = 0;
+  double ringManaRegenFraction = 0;
+  double breathOfForestRemaining = 0;
+  std::optional<std::string> breathOfForestCasterId;
+  double breathOfForestTickAccumulator = 0;
+  bool breathOfForestWard = false;
+  std::optional<int64_t> hasteSpellId;
+  int64_t hasteManaCost = 0;
+  double hasteManaDrainPercent = 0;
+  double hasteManaBill = 0;
+  int64_t overhealShield = 0;
+  double overhealShieldRemaining = 0;
+  double spawnProtectionSeconds = 0;
+  // Passive key -> when it is ready again (milliseconds since the epoch).
+  InsertionOrderedMap<std::string, int64_t> passiveCooldownReadyAt;
 
   // Derived values.
   // What the class's tree and the point map add up to (cached on the map).

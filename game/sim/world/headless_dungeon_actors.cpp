@@ -171,7 +171,7 @@ SimEventPtr HeadlessDungeonState::entitySnapshotEvent(const HeadlessMonsterSnaps
   e.worldY = m.worldY;
   e.hp = m.hp;
   e.maxHp = m.maxHp;
-  e.alive = m.alive();
+  e.alive = m.alive;
   e.spriteId = m.spriteId;
   e.name = m.name;
   e.motionSequence = m.motionSequence;
@@ -192,7 +192,7 @@ SimEvents HeadlessDungeonState::interestSnapshotsFor(const std::string& actorId)
   for (int64_t f : neighboringFloorIdsFor(a->floorId)) visible.push_back(f);
   SimEvents out;
   for (const auto& [id, m] : monsters) {
-    if (!m.alive()) continue;
+    if (!m.alive) continue;
     if (m.floorId != a->floorId && std::find(visible.begin(), visible.end(), m.floorId) == visible.end()) continue;
     const double dx = m.worldX - a->worldX;
     const double dy = m.worldY - a->worldY;

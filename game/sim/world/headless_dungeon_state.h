@@ -19,6 +19,13 @@
 #include "sim/world/floor_occupancy_grid.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/instance_mini_shard.h"
+#include "sim/world/headless_rule_ports.h"
+#include "sim/world/monster_table.h"
+#include "sim/monsters/monster_world_records.h"
+#include "sim/protocol/intent_combat.h"
+#include "sim/combat/actor_hit_apply.h"
+#include "sim/progression/combat_sheet.h"
+#include "sim/progression/combat_skills.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/loot_filter_config.h"
 #include "sim/map_signs.h"
@@ -29,26 +36,6 @@
 #include "sim/walk_speed.h"
 
 namespace vorthune {
-
-// What the world model keeps of a monster for placement and interest; the
-// monster rules own the rest of the record.
-struct HeadlessMonsterSnapshot {
-  int64_t entityId = 0;
-  int64_t floorId = 0;
-  double worldX = 0;
-  double worldY = 0;
-  int64_t hp = 1;
-  int64_t maxHp = 1;
-  int64_t spriteId = 280;
-  std::string name = "Monster";
-  int64_t motionSequence = 0;
-  double stepRemaining = 0;
-  std::optional<double> stepFromX;
-  std::optional<double> stepFromY;
-  double stepSpeed = 0;
-  MonsterDisposition disposition;
-  bool alive() const { return hp > 0; }
-};
 
 // Read-only copy of an actor handed out through the ports.
 struct ActorSnapshot {
@@ -284,7 +271,7 @@ class HeadlessDungeonState {
 
   // --- Fields --------------------------------------------------------------
   InsertionOrderedMap<std::string, HeadlessActor> actors;
-  InsertionOrderedMap<int64_t, HeadlessMonsterSnapshot> monsters;
+  MonsterTable monsters;
   InsertionOrderedSet<std::string> virtualPlayerIds;
   InsertionOrderedMap<std::string, std::string> virtualPlayerOpponents;
   InsertionOrderedMap<std::string, std::string> virtualPlayerOwners;
@@ -313,7 +300,178 @@ class HeadlessDungeonState {
   SimEvents pendingUniqueProcEvents;
   SimEvents pendingOverhealShieldEvents;
 
+
+  // --- Hits on players and monsters ----------------------------------------
+  struct HitOptions {
+    bool nonLethal = false;
+    bool sharedFateRedirect = true;
+    std::optional<std::string> sourceActorId;
+    int64_t sourceEntityId = 0;
+  };
+  // None for an unknown victim, no damage, or damage the defender reduced
+  // to nothing; the unchanged result when the hit is ignored or absorbed.
+  std::optional<ActorHitApply> applyActorHit(const std::string& actorId, int64_t damage, const HitOptions& options);
+  std::optional<ActorHitApply> applyActorHit(const std::string& actorId, int64_t damage) {
+    return applyActorHit(actorId, damage, HitOptions{});
+  }
+  const HeadlessActor* sharedFateGuardianFor(const std::string& actorId) const;
+  int64_t applyMonsterDamage(int64_t entityId, int64_t damage, bool sharedFate = true);
+  int64_t applyCreditedMonsterDamage(int64_t entityId, int64_t damage, const std::string& attackerActorId);
+  void recordMonsterHit(int64_t entityId, const std::string& attackerActorId, int64_t damage);
+  MonsterHitCredit::DamageByActor takeMonsterHitDamage(int64_t entityId) {
+    return monsterHitCredit.takeDamageByActor(entityId);
+  }
+  // Neither a bot nor the same player: a pair the open-world rules judge.
+  bool isOpenWorldPlayerPair(const std::string& a, const std::string& b) const;
+  // Damage monsters took in the current combat tick.
+  int64_t damagedThisTick = 0;
+  // Unique rebirth cooldowns by account key (world seconds when ready).
+  InsertionOrderedMap<std::string, double> rebirthReadyAt;
+  // The spawn rules queue a node's respawn when its monster dies.
+  std::function<void(HeadlessDungeonState&, const HeadlessMonsterSnapshot&)> onSpawnNodeMonsterDied;
+
+  // --- Healing, shields, crowd control and grants ---------------------------
+  struct HealOptions {
+    double overhealShieldSeconds = 10.0;
+    bool overhealToShield = false;
+    std::optional<std::string> sourceActorId;
+  };
+  int64_t healActor(const std::string& actorId, int64_t amount, const HealOptions& options);
+  int64_t healActor(const std::string& actorId, int64_t amount) { return healActor(actorId, amount, HealOptions{}); }
+  int64_t grantOverhealShield(const std::string& actorId, int64_t amount, double durationSeconds = 10.0);
+  int64_t scaleActorHealingReceivedBonuses(const HeadlessActor& actor, int64_t amount) const;
+  int64_t scaleActorHealingReceived(const HeadlessActor& actor, int64_t amount) const;
+  int64_t healMonster(int64_t entityId, int64_t amount);
+  bool applyIncomingStunToActor(const std::string& actorId, double seconds, bool confusion = false, bool pvp = false);
+  double applyIncomingFreezeToActor(const std::string& actorId, double seconds);
+  void stopConsumeSoul(const std::string& actorId);
+  void notePassiveCooldown(HeadlessActor& actor, const std::string& passiveKey, bool persistsAcrossLogout,
+                           double seconds);
+  SimEvents grantExperience(const std::string& actorId, int64_t baseExperience, int64_t amount);
+  void grantCombatSkillXp(const std::string& actorId, CombatSkill skill);
+  static CombatSkill combatSkillForHit(std::string_view elementName, std::string_view attackKind,
+                                       std::string_view weaponFamilyName);
+  int64_t expMultiplier(const std::string& actorId) const;
+  // World rates as the rate rules combine them (percent above the base).
+  int64_t experienceRatePercent = 0;
+  int64_t proficiencyRatePercent = 0;
+  double regenRate = 1.0;
+  int64_t worldXpRate = 1;
+  // Wall-clock milliseconds for cooldowns that outlive a logout (none: the system clock).
+  std::function<int64_t()> nowEpochMs;
+
+  CombatSheetSnapshot combatSheet(const std::string& actorId) const;
+  void setCombatSheet(const std::string& actorId, CombatSheetSnapshot sheet) {
+    combatSheets.set(actorId, std::move(sheet));
+  }
+  CombatSheetSnapshot defaultCombatSheet(const std::string& actorId) const;
+  // In-process tests and the headless harness only: a connection's sheet is
+  // rebuilt from server state, never taken from the client.
+  void applyTestCombatSheet(const CombatSheetIntent& intent);
+  void queueUniqueProcEvents(const SimEvents& events) {
+    pendingUniqueProcEvents.insert(pendingUniqueProcEvents.end(), events.begin(), events.end());
+  }
+
+  // --- Per-tick effects -----------------------------------------------------
+  SimEvents tickSpellBuffs(double dt);
+  SimEvents tickDeathRevival(double dt);
+  SimEvents tickCombatStatus(double dt);
+
+  // --- Monsters -------------------------------------------------------------
+  struct MonsterSpawn {
+    MonsterAiType ai = MonsterAiType::melee;
+    int64_t armor = 0;
+    int64_t attackRangeTiles = 1;
+    int64_t damage = 0;
+    int64_t experienceReward = 0;
+    double speed = 0;
+    int64_t floorId = 0;
+    std::vector<MonsterHealingSpell> healingSpells;
+    int64_t hp = 1;
+    std::optional<int64_t> kiteDistanceTiles;
+    std::string name;
+    std::vector<MonsterRangedAttack> rangedAttacks;
+    CreatureResistanceSheet resistances;
+    int64_t spriteId = 0;
+    std::optional<double> targetSwitchIntervalSeconds;
+    int64_t tileX = 0, tileY = 0;
+    MonsterDisposition disposition;
+    std::optional<int64_t> entityId;
+    std::optional<double> homeWorldX, homeWorldY;
+    std::optional<int64_t> maxHp;
+    double noTargetSeconds = 0, roamIdleSeconds = 0, targetSwitchRemainingSeconds = 0;
+    std::optional<std::string> spawnNodeKey;
+    std::optional<std::vector<int64_t>> specialSpellIds;
+  };
+  // Throws std::logic_error "Monster entity id <id> is already registered".
+  int64_t spawnMonster(const MonsterSpawn& spawn);
+  void unregisterMonster(int64_t entityId);
+  HeadlessMonsterSnapshot* monster(int64_t entityId) { return monsters.find(entityId); }
+  const HeadlessMonsterSnapshot* monster(int64_t entityId) const { return monsters.find(entityId); }
+  std::vector<const HeadlessMonsterSnapshot*> monstersOnFloor(int64_t floorId) const {
+    return monsters.onFloor(floorId);
+  }
+  void setMonsterTarget(int64_t entityId, std::optional<std::string> actorId) {
+    monsters.setTarget(entityId, std::move(actorId));
+  }
+  void reconcileMonsterOccupancy(int64_t entityId);
+  void clearMonsterOccupancy(int64_t entityId);
+  bool trySyncMonsterOccupancy(int64_t entityId);
+  struct LiveMonsterTile {
+    int64_t entityId = 0, floorId = 0, tileX = 0, tileY = 0;
+  };
+  void syncLiveMonsterOccupants(const std::vector<LiveMonsterTile>& live);
+  bool tryMoveMonsterToTile(int64_t entityId, int64_t tileX, int64_t tileY);
+  bool canMonsterWalkTile(int64_t floorId, int64_t x, int64_t y, std::optional<int64_t> exceptMonsterId,
+                          bool crossesWards = false) const;
+  bool canMonsterCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool crossesWards = false) const;
+  bool canMonsterPathTile(int64_t floorId, int64_t x, int64_t y, int64_t goalX, int64_t goalY,
+                          bool crossesWards = false) const;
+  SimEvents pushMonstersOffDoorTile(int64_t floorId, int64_t doorX, int64_t doorY, int64_t refX, int64_t refY);
+  SimEvents tickDeadMonsterCleanup(double dt);
+  std::vector<PendingMonsterRangedImpact> drainReadyMonsterRangedImpacts(double dt);
+  void clearPendingMonsterRangedImpactsFor(const std::string& actorId);
+  bool monsterTargetsActor(const std::string& actorId) const;
+  bool actorEngagedWithMonsters(const HeadlessActor& actor) const;
+  bool actorInCombat(const HeadlessActor& actor) const;
+  MonsterHealRuntime& runtimeFor(const HeadlessMonsterSnapshot& monster);
+  // Ward rings monsters may not enter (none: no wards).
+  std::function<bool(int64_t floorId, int64_t x, int64_t y)> wardBlocksMonster;
+  // Pocket experience bonus percent at a tile (none: no pockets).
+  std::function<int64_t(int64_t floorId, int64_t x, int64_t y)> hiddenPocketXpBonusAt;
+  // Sanctuary ground of the activity rules (none: no sanctuaries there).
+  std::function<bool(int64_t floorId, int64_t x, int64_t y, bool doorTile)> isSanctuaryTile;
+
+  HeadlessRulePorts rules;
+  MonsterHitCredit monsterHitCredit;
+  InsertionOrderedMap<std::string, CombatSheetSnapshot> combatSheets;
+  std::vector<PendingMonsterRangedImpact> pendingMonsterRangedImpacts;
+  InsertionOrderedMap<int64_t, double> monsterDeathSeenAt;
+  double deadMonsterSweepAccumulator = 0;
+  InsertionOrderedMap<int64_t, MonsterHealRuntime> monsterHealRuntimes;
+  // Owner actor id -> the entity id of its summon.
+  InsertionOrderedMap<std::string, int64_t> summons;
+  // Tells monster heal seeds apart; the world's unseeded source draws it.
+  std::function<double()> unitRandom;
  private:
+  bool inSanctuary(int64_t floorId, int64_t x, int64_t y) const;
+  int64_t redirectToSharedFateGuardian(HeadlessActor& actor, int64_t damage, int64_t sourceEntityId);
+  int64_t shareDamageWithGuardian(const std::string& guardianId, int64_t damage, int64_t sourceEntityId);
+  const HeadlessActor* sharedFateGuardianForSummon(const HeadlessMonsterSnapshot& monster) const;
+  void setOverhealShield(HeadlessActor& actor, int64_t amount, bool force = false);
+  SimEvents closeDoorsOnPlayerDeath(const HeadlessActor& actor);
+  bool tryUniqueRebirth(HeadlessActor& actor);
+  double passiveDamageToManaPercent(const HeadlessActor& actor) const;
+  SimEvents tickActorRegen(HeadlessActor& actor, double dt);
+  SimEvents tickDenyDeathMana(HeadlessActor& actor, double dt);
+  void tickOverhealShield(HeadlessActor& actor, double dt);
+  void tickEot(HeadlessActor& actor, double dt);
+  SimEvents tickPerseverance(HeadlessActor& actor, double dt);
+  void tickBreathOfForest(HeadlessActor& actor, double dt);
+  void tickRingRegen(HeadlessActor& actor, double dt, double rate);
+  std::vector<int64_t> _targeterScratch;
+  static void resetActorRegen(HeadlessActor& actor);
+
   static SimEvents take(SimEvents& list) {
     SimEvents out;
     out.swap(list);
