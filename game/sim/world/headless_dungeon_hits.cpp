@@ -263,7 +263,7 @@ int64_t HeadlessDungeonState::applyMonsterDamage(int64_t entityId, int64_t d, bo
     m->hp = 0;
     m->alive = false;
     clearMonsterOccupancy(entityId);
-    if (m->spawnNodeKey && onSpawnNodeMonsterDied) onSpawnNodeMonsterDied(*this, *m);
+    if (m->spawnNodeKey) queueSpawnNodeRespawn(*m);
   }
   return hpBefore - m->hp;
 }

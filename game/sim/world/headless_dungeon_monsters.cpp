@@ -76,6 +76,8 @@ void HeadlessDungeonState::unregisterMonster(int64_t entityId) {
     }
   }
   monsterDeathSeenAt.erase(entityId);
+  instanceBossEntityIds.remove(entityId);
+  deathLootDropped.remove(entityId);
 }
 
 void HeadlessDungeonState::reconcileMonsterOccupancy(int64_t entityId) {

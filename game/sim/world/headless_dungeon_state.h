@@ -7,11 +7,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "core/rng.h"
+#include "imports/creature_balance.h"
 #include "imports/dungeon_floors.h"
+#include "dungeon/dungeon_generator.h"
 #include "sim/protocol/event.h"
 #include "sim/door_authority.h"
 #include "sim/protocol/event_records.h"
@@ -22,6 +26,11 @@
 #include "sim/world/headless_rule_ports.h"
 #include "sim/world/monster_table.h"
 #include "sim/monsters/monster_world_records.h"
+#include "sim/monsters/spawn_nodes.h"
+#include "sim/monsters/saved_monster.h"
+#include "sim/items/ground_loot.h"
+#include "sim/items/loot_rolls.h"
+#include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/combat/actor_hit_apply.h"
 #include "sim/progression/combat_sheet.h"
@@ -327,8 +336,6 @@ class HeadlessDungeonState {
   int64_t damagedThisTick = 0;
   // Unique rebirth cooldowns by account key (world seconds when ready).
   InsertionOrderedMap<std::string, double> rebirthReadyAt;
-  // The spawn rules queue a node's respawn when its monster dies.
-  std::function<void(HeadlessDungeonState&, const HeadlessMonsterSnapshot&)> onSpawnNodeMonsterDied;
 
   // --- Healing, shields, crowd control and grants ---------------------------
   struct HealOptions {
@@ -442,6 +449,115 @@ class HeadlessDungeonState {
   // Sanctuary ground of the activity rules (none: no sanctuaries there).
   std::function<bool(int64_t floorId, int64_t x, int64_t y, bool doorTile)> isSanctuaryTile;
 
+
+  // --- Spawn nodes ----------------------------------------------------------
+  struct PendingSpawnNodeRespawn {
+    std::string nodeKey;
+    int64_t floorId = 0;
+    int64_t nodeIndex = 0;
+    double remainingSeconds = 0;
+  };
+  // Replaces a floor's nodes; the next spawn-node tick populates it afresh.
+  void setSpawnNodes(int64_t floorId, std::vector<MapSpawnNode> nodes);
+  SimEvents tickSpawnNodes(double dt);
+  bool spawnNodeHasLiveMonster(const std::string& key) const { return monsters.liveWithNodeKey(key); }
+  bool hasPendingSpawnNodeRespawn(const std::string& key) const;
+  const MapSpawnNode* spawnNodeForKey(const std::string& key) const;
+  void queueSpawnNodeRespawn(const HeadlessMonsterSnapshot& monster);
+  // Generated floors are planned once, when their instance opens.
+  struct PlannedInstanceFloor {
+    int64_t floorId = 0;
+    const GeneratedFloorData* data = nullptr;
+    std::vector<int64_t> creatureIds;
+    int64_t monstersPerZone = 0;
+  };
+  SimEvents spawnInstanceMonsters(const HeadlessInstanceShard& shard, const std::vector<PlannedInstanceFloor>& floors,
+                                  int64_t seed);
+  // Throws std::logic_error "Planned spawn sprite <id> not allowed on floor <floor>".
+  SimEventPtr spawnPlannedMonster(int64_t floorId, const PlannedMonster& plan);
+
+  InsertionOrderedMap<int64_t, std::vector<MapSpawnNode>> spawnNodesByFloor;
+  InsertionOrderedSet<int64_t> bootstrappedSpawnFloors;
+  std::vector<PendingSpawnNodeRespawn> pendingSpawnNodeRespawns;
+  InsertionOrderedMap<std::string, int64_t> spawnNodeOccupants;
+  double outOfSeasonSweepAccumulator = 0;
+  InsertionOrderedSet<int64_t> instanceBossEntityIds;
+
+  // --- Monster world capture and restore -------------------------------------
+  SavedMonsterWorld captureMonsterWorld(int64_t nowEpochMs) const;
+  // Adds the saved world once; a second call changes nothing (a WARN).
+  void restoreMonsterWorld(const SavedMonsterWorld& world, std::optional<int64_t> nowEpochMs = std::nullopt);
+  void registerLiveMonsters(const std::vector<LiveMonsterSeed>& seeds);
+  bool monsterWorldRestored = false;
+
+  // --- Ground loot ----------------------------------------------------------
+  // True when the pile merged into a coin pile already on its tile.
+  bool placeLoot(items::GroundLootSnapshot pile);
+  TileXY lootTile(int64_t floorId, int64_t tileX, int64_t tileY) const;
+  bool tileFreeForLoot(int64_t floorId, int64_t tileX, int64_t tileY) const;
+  std::vector<std::string> lootOwnersFor(const InsertionOrderedMap<std::string, int64_t>& damageByActor,
+                                         const std::string& killerId) const;
+  SimEvents tickGroundLootExpiry(double dt);
+  SimEvents applyDropItem(const DropItemIntent& intent);
+  SimEvents applyDropEquippedItem(const DropEquippedItemIntent& intent);
+  SimEvents spawnGroundLootFromStack(int64_t floorId, int64_t tileX, int64_t tileY, const HeadlessInventoryEntry& entry);
+  struct CurrencyPileOptions {
+    std::vector<std::string> owners;
+    std::optional<double> ownedUntilSimSeconds;
+    bool playerDropped = false;
+  };
+  SimEvents spawnGroundCurrencyPile(const items::CurrencyDrop& drop, int64_t floorId, int64_t tileX, int64_t tileY,
+                                    const CurrencyPileOptions& options);
+  std::vector<items::GroundLootSnapshot> nearbyLoot(const std::string& actorId) const;
+  const items::GroundLootSnapshot* lootAt(int64_t floorId, int64_t tileX, int64_t tileY) const;
+  const items::GroundLootSnapshot* lootByKey(const std::string& key) const { return groundLoot.find(key); }
+  std::vector<const items::GroundLootSnapshot*> lootOnFloor(int64_t floorId) const { return groundLoot.onFloor(floorId); }
+  LootFilterConfig lootFilterFor(const std::string& actorId) const;
+  std::string nextLootKey();
+
+  items::GroundLootStore groundLoot;
+  double lootSweepAccumulator = 0;
+  InsertionOrderedSet<std::string> playerDroppedLootKeys;
+  InsertionOrderedMap<std::string, double> lootOwnershipEnds;
+  int64_t nextLootNumber = 1;
+
+  // --- Monster death loot ---------------------------------------------------
+  SimEvents applyMonsterDeathLoot(const EntityKilledEvent& kill,
+                                  const InsertionOrderedMap<std::string, int64_t>& damageByActor,
+                                  const std::set<std::string>& creditedActorIds);
+  struct MonsterDrops {
+    std::vector<items::CurrencyDrop> coins;
+    std::vector<items::LootDrop> items;
+  };
+  MonsterDrops rollMonsterDrops(const HeadlessMonsterSnapshot& monster, const CreatureBalanceEntry* entry,
+                                const HeadlessActor* killer);
+  int64_t dropRatePercent() const;
+  int64_t dropRateMultiplierFor(const HeadlessActor* actor) const;
+  items::GroundLootSnapshot itemDropSnapshot(const items::LootDrop& drop, int64_t floorId, const std::string& key,
+                                             int64_t tileX, int64_t tileY, const std::vector<std::string>& owners = {},
+                                             std::optional<double> ownedUntilSimSeconds = std::nullopt) const;
+  items::GroundLootSnapshot reservedSnapshot(const std::string& accountKey, int64_t floorId, int64_t classId,
+                                             const std::string& key, int64_t tileX, int64_t tileY) const;
+  SimEvents spawnReservedLoot(const std::string& accountKey, int64_t floorId, int64_t classId, int64_t tileX,
+                              int64_t tileY);
+  SimEventPtr revealExitIfBossKilled(int64_t creatureId, int64_t floorId);
+  std::string nextBossChestKey();
+  // Boss chests (none: nothing is a boss): the chest's events replace the ground loot.
+  std::function<std::optional<SimEvents>(HeadlessDungeonState&, const HeadlessMonsterSnapshot&,
+                                         const InsertionOrderedMap<std::string, int64_t>&)>
+      onBossKilled;
+  // Forge recipe drops of a kill (none: no recipes).
+  std::function<std::vector<int64_t>(HeadlessDungeonState&, const HeadlessActor&, const CreatureBalanceEntry*,
+                                     int64_t floorId)>
+      rollForgeRecipeDrops;
+  // Minions a monster's spell summoned drop nothing (none: no minions).
+  std::function<bool(int64_t entityId)> isSpellMinion;
+  InsertionOrderedSet<int64_t> deathLootDropped;
+  int64_t nextBossChestNumber = 1;
+  int64_t worldDropMultiplier = 1;
+  double worldDropRate = 1.0;
+  // The world's source of loot, boss loot and monster interval draws.
+  Rng random{Rng::unseeded().nextU64()};
   HeadlessRulePorts rules;
   MonsterHitCredit monsterHitCredit;
   InsertionOrderedMap<std::string, CombatSheetSnapshot> combatSheets;
@@ -470,6 +586,20 @@ class HeadlessDungeonState {
   void tickBreathOfForest(HeadlessActor& actor, double dt);
   void tickRingRegen(HeadlessActor& actor, double dt, double rate);
   std::vector<int64_t> _targeterScratch;
+  // The floors the last activation generated, until the opening plans them.
+  std::vector<GeneratedFloorData> _lastGeneratedFloors;
+  std::vector<int64_t> _lastMonstersPerZone;
+  SimEvents bootstrapFloorSpawnNodes(int64_t floorId);
+  SimEventPtr trySpawnSpawnNode(int64_t floorId, int64_t index, const MapSpawnNode& node);
+  SimEvents despawnOutOfSeasonSpawnNodes(double dt);
+  bool spriteFitsFloor(int64_t floorId, int64_t spriteId) const;
+  void trackLootOwnership(const items::GroundLootSnapshot& pile);
+  SimEvents putOnGroundAtActor(const HeadlessActor& actor, const HeadlessInventoryEntry& entry, int64_t count);
+  std::optional<size_t> dropStackIndex(const HeadlessActor& actor, const DropItemIntent& intent) const;
+  const HeadlessMonsterSnapshot* findRestoredMatch(const LiveMonsterSeed& seed, const std::set<int64_t>& claimed,
+                                                   const std::set<int64_t>& seedIds) const;
+  void replaceRestoredMonster(const HeadlessMonsterSnapshot& restored, const LiveMonsterSeed& seed,
+                              const CreatureBalanceEntry* row);
   static void resetActorRegen(HeadlessActor& actor);
 
   static SimEvents take(SimEvents& list) {

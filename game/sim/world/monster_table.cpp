@@ -24,6 +24,18 @@ void MonsterTable::clear() {
   _indexed.clear();
   _byFloor.clear();
   _byTarget.clear();
+  _byNodeKey.clear();
+}
+
+bool MonsterTable::liveWithNodeKey(const std::string& key) const {
+  auto it = _byNodeKey.find(key);
+  if (it == _byNodeKey.end()) return false;
+  bool found = false;
+  it->second.forEach([&](int64_t id) {
+    const HeadlessMonsterSnapshot* m = _records.find(id);
+    if (m && m->alive && m->spawnNodeKey == key) found = true;
+  });
+  return found;
 }
 
 void MonsterTable::setTarget(int64_t id, std::optional<std::string> actorId) {
@@ -43,7 +55,10 @@ void MonsterTable::moveToFloor(int64_t id, int64_t floorId) {
 void MonsterTable::reindex(int64_t id) {
   const HeadlessMonsterSnapshot* m = _records.find(id);
   auto it = _indexed.find(id);
-  if (m && it != _indexed.end() && it->second.floorId == m->floorId && it->second.target == m->targetActorId) return;
+  if (m && it != _indexed.end() && it->second.floorId == m->floorId && it->second.target == m->targetActorId &&
+      it->second.nodeKey == m->spawnNodeKey) {
+    return;
+  }
   unindex(id);
   if (m) index(id, *m);
 }
@@ -55,7 +70,8 @@ std::vector<const HeadlessMonsterSnapshot*> MonsterTable::onFloor(int64_t floorI
 }
 
 void MonsterTable::index(int64_t id, const HeadlessMonsterSnapshot& m) {
-  _indexed[id] = Indexed{m.floorId, m.targetActorId};
+  _indexed[id] = Indexed{m.floorId, m.targetActorId, m.spawnNodeKey};
+  if (m.spawnNodeKey) _byNodeKey[*m.spawnNodeKey].add(id);
   _byFloor[m.floorId].add(id);
   if (m.targetActorId && !m.targetActorId->empty()) _byTarget[*m.targetActorId].add(id);
 }
@@ -73,6 +89,13 @@ void MonsterTable::unindex(int64_t id) {
     if (t != _byTarget.end()) {
       t->second.remove(id);
       if (t->second.empty()) _byTarget.erase(t);
+    }
+  }
+  if (it->second.nodeKey) {
+    auto k = _byNodeKey.find(*it->second.nodeKey);
+    if (k != _byNodeKey.end()) {
+      k->second.remove(id);
+      if (k->second.empty()) _byNodeKey.erase(k);
     }
   }
   _indexed.erase(it);

@@ -4,7 +4,8 @@
 // monsters of each floor and the monsters that target each player.
 //
 // Records are changed in place through find(); a change of floor or target
-// goes through moveToFloor() / setTarget() (or reindex()) so the indexes
+// (or spawn node key) goes through moveToFloor() / setTarget() (or
+// reindex()) so the indexes
 // follow. Queries check each indexed record again, so a stale index entry
 // never answers for a monster that moved on.
 #include <cstdint>
@@ -51,6 +52,25 @@ class MonsterTable {
     });
   }
   std::vector<const HeadlessMonsterSnapshot*> onFloor(int64_t floorId) const;
+  // Every monster on a floor, dead or alive.
+  template <class F>
+  void forEachOnFloorAll(int64_t floorId, F&& f) const {
+    auto it = _byFloor.find(floorId);
+    if (it == _byFloor.end()) return;
+    it->second.forEach([&](int64_t id) {
+      const HeadlessMonsterSnapshot* m = _records.find(id);
+      if (m && m->floorId == floorId) f(*m);
+    });
+  }
+  template <class F>
+  void forEachWithNodeKey(const std::string& key, F&& f) const {
+    auto it = _byNodeKey.find(key);
+    if (it == _byNodeKey.end()) return;
+    it->second.forEach([&](int64_t id) {
+      const HeadlessMonsterSnapshot* m = _records.find(id);
+      if (m && m->spawnNodeKey == key) f(*m);
+    });
+  }
   // Monsters whose target is this player (alive or not), in table order.
   template <class F>
   void forEachTargeting(const std::string& actorId, F&& f) const {
@@ -62,6 +82,8 @@ class MonsterTable {
     });
   }
   bool anyTargeting(const std::string& actorId) const { return _byTarget.count(actorId) != 0; }
+  // A living monster that carries a spawn node's key.
+  bool liveWithNodeKey(const std::string& key) const;
 
   Map::iterator begin() { return _records.begin(); }
   Map::iterator end() { return _records.end(); }
@@ -72,6 +94,7 @@ class MonsterTable {
   struct Indexed {
     int64_t floorId = 0;
     std::optional<std::string> target;
+    std::optional<std::string> nodeKey;
   };
   void unindex(int64_t id);
   void index(int64_t id, const HeadlessMonsterSnapshot& m);
@@ -80,6 +103,7 @@ class MonsterTable {
   std::unordered_map<int64_t, Indexed> _indexed;
   std::unordered_map<int64_t, InsertionOrderedSet<int64_t>> _byFloor;
   std::unordered_map<std::string, InsertionOrderedSet<int64_t>> _byTarget;
+  std::unordered_map<std::string, InsertionOrderedSet<int64_t>> _byNodeKey;
 };
 
 }  // namespace vorthune
