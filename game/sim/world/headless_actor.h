@@ -180,6 +180,9 @@ class HeadlessActor {
   double spawnProtectionSeconds = 0;
   // Passive key -> when it is ready again (milliseconds since the epoch).
   InsertionOrderedMap<std::string, int64_t> passiveCooldownReadyAt;
+  // The bag could not be read from the character sheet: saving must keep
+  // the stored rows instead of writing this (possibly empty) bag.
+  bool inventorySheetUnreadable = false;
 
   // Derived values.
   // What the class's tree and the point map add up to (cached on the map).

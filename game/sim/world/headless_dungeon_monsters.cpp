@@ -118,11 +118,6 @@ bool HeadlessDungeonState::tryMoveMonsterToTile(int64_t entityId, int64_t tileX,
   return false;
 }
 
-bool HeadlessDungeonState::inSanctuary(int64_t floorId, int64_t x, int64_t y) const {
-  if (!isSanctuaryTile) return false;
-  return isSanctuaryTile(floorId, x, y, isDoorGid(doorGidAt(floorId, x, y)));
-}
-
 bool HeadlessDungeonState::canMonsterCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool crossesWards) const {
   if (isDoorGid(doorGidAt(floorId, x, y))) return false;
   if (inSanctuary(floorId, x, y)) return false;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <boost/json/object.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -446,8 +447,8 @@ class HeadlessDungeonState {
   std::function<bool(int64_t floorId, int64_t x, int64_t y)> wardBlocksMonster;
   // Pocket experience bonus percent at a tile (none: no pockets).
   std::function<int64_t(int64_t floorId, int64_t x, int64_t y)> hiddenPocketXpBonusAt;
-  // Sanctuary ground of the activity rules (none: no sanctuaries there).
-  std::function<bool(int64_t floorId, int64_t x, int64_t y, bool doorTile)> isSanctuaryTile;
+  // Quest masters' sanctuaries of the activity rules (none: none).
+  std::function<bool(int64_t floorId, int64_t x, int64_t y)> questMasterSanctuary;
 
 
   // --- Spawn nodes ----------------------------------------------------------
@@ -558,6 +559,44 @@ class HeadlessDungeonState {
   double worldDropRate = 1.0;
   // The world's source of loot, boss loot and monster interval draws.
   Rng random{Rng::unseeded().nextU64()};
+
+  // --- Bag capacity, grants and the sheet form -----------------------------
+  bool canAcceptItem(const std::string& actorId, const items::GroundLootSnapshot& pile,
+                     const std::vector<items::GroundLootSnapshot>& pending = {}) const;
+  static bool isStackableItem(int64_t classId);
+  bool canFitRewardQuantities(const std::string& actorId, const InsertionOrderedMap<int64_t, int64_t>& reward) const;
+  bool canFitRewardItem(const std::string& actorId, int64_t classId) const;
+  bool canFitCart(const std::string& actorId, const InsertionOrderedMap<int64_t, int64_t>& cart,
+                  const std::string& vendorId) const;
+  // The count granted (0 when nothing was: unknown actor, bad input, potion cap).
+  int64_t grantItemToActor(const std::string& actorId, int64_t classId, int64_t count);
+  int64_t gold(const std::string& actorId) const;
+  int64_t vyreCoins(const std::string& actorId) const;
+  static void replaceActorInventory(HeadlessActor& actor, const std::vector<HeadlessInventoryEntry>& bag);
+  static boost::json::object snapshotActorInventoryPayload(const HeadlessActor& actor);
+  // False (and the bag kept, marked unreadable) when the sheet's rows fail to read.
+  static bool readActorInventoryFromSheet(HeadlessActor& actor, const boost::json::object& sheet);
+  // The shop rules' offers (none: no vendor offers anything).
+  std::function<bool(const std::string& vendorId, int64_t classId)> vendorOffers;
+
+  // --- Targeting and hostility ---------------------------------------------
+  bool isActorProtected(const HeadlessActor* actor) const;
+  bool actorCanInitiateHostileAction(const std::string& actorId) const;
+  bool actorVsActorHostileAllowed(const std::string& attackerId, bool attackerPvpEnabled, const std::string& victimId,
+                                  bool ignorePeacefulProtection = false) const;
+  bool actorVsOwnedSummonAllowed(const std::string& attackerId, const std::optional<std::string>& ownerId) const;
+  bool hostileMonsterTargetAllowed(const std::string& actorId, const HeadlessMonsterSnapshot* monster) const;
+  bool monsterVsActorHostileAllowed(const HeadlessActor& actor) const;
+  void rememberActorTarget(const std::string& actorId, const std::string& targetActorId);
+  void rememberMonsterTarget(const std::string& actorId, int64_t entityId);
+  void setSelectedMonsterTarget(const std::string& actorId, std::optional<int64_t> entityId,
+                                const std::optional<std::string>& targetActorId);
+  void tickTargets(double dt);
+  std::optional<std::string> currentActorTarget(const std::string& actorId);
+  std::optional<int64_t> currentMonsterTarget(const std::string& actorId);
+  // Bot and reputation answers (none: nobody sleeps, nobody is peaceful).
+  std::function<bool(const std::string& actorId)> isAsleepInAutoHunt;
+  std::function<bool(const std::string& actorId)> protectsFromOpenWorldPvp;
   HeadlessRulePorts rules;
   MonsterHitCredit monsterHitCredit;
   InsertionOrderedMap<std::string, CombatSheetSnapshot> combatSheets;
@@ -594,6 +633,9 @@ class HeadlessDungeonState {
   SimEvents despawnOutOfSeasonSpawnNodes(double dt);
   bool spriteFitsFloor(int64_t floorId, int64_t spriteId) const;
   void trackLootOwnership(const items::GroundLootSnapshot& pile);
+  bool potionGrantFits(const HeadlessActor& actor, const items::GroundLootSnapshot& pile,
+                       const std::vector<items::GroundLootSnapshot>& pending) const;
+  int64_t slotsUsed(const HeadlessActor& actor, const std::vector<items::GroundLootSnapshot>& pending) const;
   SimEvents putOnGroundAtActor(const HeadlessActor& actor, const HeadlessInventoryEntry& entry, int64_t count);
   std::optional<size_t> dropStackIndex(const HeadlessActor& actor, const DropItemIntent& intent) const;
   const HeadlessMonsterSnapshot* findRestoredMatch(const LiveMonsterSeed& seed, const std::set<int64_t>& claimed,
