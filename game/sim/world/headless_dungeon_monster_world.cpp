@@ -22,26 +22,6 @@ int64_t wallClockMs() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-void fillFromBalance(HeadlessDungeonState::MonsterSpawn& s, const CreatureBalanceEntry* row) {
-  if (!row) {
-    s.damage = 10;
-    s.speed = 40;
-    s.name = "Monster";
-    return;
-  }
-  s.ai = row->ai;
-  s.armor = row->armor;
-  s.attackRangeTiles = row->attackRangeTiles;
-  s.damage = row->damage;
-  s.speed = row->speed;
-  s.healingSpells = row->healingSpells;
-  s.kiteDistanceTiles = row->kiteDistanceTiles;
-  s.name = row->displayName;
-  s.rangedAttacks = row->rangedAttacks;
-  s.resistances = row->resistances;
-  s.targetSwitchIntervalSeconds = row->targetSwitchIntervalSeconds;
-}
-
 void mergeTimers(HeadlessMonsterSnapshot& m, const LiveMonsterSeed& seed) {
   m.stunRemainingSeconds = std::max(m.stunRemainingSeconds, seed.stunSeconds);
   m.freezeRemainingSeconds = std::max(m.freezeRemainingSeconds, seed.freezeSeconds);
@@ -110,9 +90,7 @@ void HeadlessDungeonState::restoreMonsterWorld(const SavedMonsterWorld& world, s
     if (saved.maxHp < 1) continue;  // never written by a capture
     const CreatureBalanceEntry* row = CreatureBalanceData::entryFor(saved.spriteId);
     if (!row && !catalogueEmpty) continue;
-    MonsterSpawn s;
-    fillFromBalance(s, row);
-    s.experienceReward = CreatureBalanceData::experienceFor(saved.spriteId);
+    MonsterSpawn s = spawnFromBalance(row, saved.spriteId);
     s.hp = std::clamp<int64_t>(saved.hp, 1, saved.maxHp);
     s.maxHp = saved.maxHp;
     s.spriteId = saved.spriteId;
@@ -182,9 +160,7 @@ void HeadlessDungeonState::replaceRestoredMonster(const HeadlessMonsterSnapshot&
                                                   const CreatureBalanceEntry* row) {
   const HeadlessMonsterSnapshot restored = restoredRef;  // unregistering frees the record
   unregisterMonster(restored.entityId);
-  MonsterSpawn s;
-  fillFromBalance(s, row);
-  s.experienceReward = CreatureBalanceData::experienceFor(seed.spriteId);
+  MonsterSpawn s = spawnFromBalance(row, seed.spriteId);
   s.hp = restored.hp;
   s.maxHp = row ? row->hp : restored.maxHp;
   s.floorId = seed.floorId;
@@ -275,9 +251,7 @@ void HeadlessDungeonState::registerLiveMonsters(const std::vector<LiveMonsterSee
       replaceRestoredMonster(*match, seed, row);
       continue;
     }
-    MonsterSpawn s;
-    fillFromBalance(s, row);
-    s.experienceReward = CreatureBalanceData::experienceFor(seed.spriteId);
+    MonsterSpawn s = spawnFromBalance(row, seed.spriteId);
     s.hp = seed.alive ? row->hp : 0;
     s.maxHp = row->hp;
     s.spriteId = seed.spriteId;

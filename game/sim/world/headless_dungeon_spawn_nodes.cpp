@@ -16,8 +16,11 @@ constexpr double kOutOfSeasonRetrySeconds = 60;
 constexpr double kBlockedRetrySeconds = 1;
 constexpr double kOutOfSeasonSweepSeconds = 60;
 
-HeadlessDungeonState::MonsterSpawn spawnFromRow(const CreatureBalanceEntry* row, int64_t creatureId) {
-  HeadlessDungeonState::MonsterSpawn s;
+}  // namespace
+
+HeadlessDungeonState::MonsterSpawn HeadlessDungeonState::spawnFromBalance(const CreatureBalanceEntry* row,
+                                                                         int64_t creatureId) {
+  MonsterSpawn s;
   s.spriteId = creatureId;
   s.experienceReward = CreatureBalanceData::experienceFor(creatureId);
   if (!row) {
@@ -41,7 +44,6 @@ HeadlessDungeonState::MonsterSpawn spawnFromRow(const CreatureBalanceEntry* row,
   s.targetSwitchIntervalSeconds = row->targetSwitchIntervalSeconds;
   return s;
 }
-}  // namespace
 
 void HeadlessDungeonState::setSpawnNodes(int64_t floorId, std::vector<MapSpawnNode> nodes) {
   spawnNodesByFloor.set(floorId, std::move(nodes));
@@ -78,12 +80,19 @@ SimEventPtr HeadlessDungeonState::trySpawnSpawnNode(int64_t floorId, int64_t ind
   if (!row) return nullptr;
   std::string key = spawn_node_rules::spawnNodeKey(floorId, index);
   if (spawnNodeHasLiveMonster(key) || !canWalkTile(floorId, node.x, node.y)) return nullptr;
-  MonsterSpawn s = spawnFromRow(row, node.creatureId);
+  MonsterSpawn s = spawnFromBalance(row, node.creatureId);
   s.floorId = floorId;
   s.tileX = node.x;
   s.tileY = node.y;
   s.spawnNodeKey = key;
-  const int64_t id = spawnMonster(s);
+  int64_t id = 0;
+  try {
+    id = spawnMonster(s);
+  } catch (const std::logic_error& e) {
+    // An id some other rule registered: this node waits for its retry.
+    WorldSimLog::warn(std::string("spawn node ") + key + " skipped: " + e.what());
+    return nullptr;
+  }
   spawnNodeOccupants.set(key, id);
   return entitySnapshotEvent(*monsters.find(id));
 }
@@ -175,7 +184,7 @@ SimEventPtr HeadlessDungeonState::spawnPlannedMonster(int64_t floorId, const Pla
     throw std::logic_error("Planned spawn sprite " + std::to_string(plan.creatureId) + " not allowed on floor " +
                            std::to_string(floorId));
   }
-  MonsterSpawn s = spawnFromRow(CreatureBalanceData::entryFor(plan.creatureId), plan.creatureId);
+  MonsterSpawn s = spawnFromBalance(CreatureBalanceData::entryFor(plan.creatureId), plan.creatureId);
   s.floorId = floorId;
   s.tileX = plan.tileX;
   s.tileY = plan.tileY;
@@ -222,7 +231,7 @@ SimEvents HeadlessDungeonState::spawnInstanceMonsters(const HeadlessInstanceShar
     const TileXY landing = stairAdjacentLanding(free, deepest.data->stairDownX, deepest.data->stairDownY);
     try {
       SimEventPtr e = spawnPlannedMonster(floorId, {*boss, landing.x, landing.y});
-      if (const auto* snap = eventAs<EntitySnapshotEvent>(e)) instanceBossEntityIds.add(snap->entityId);
+      if (auto snap = eventAs<EntitySnapshotEvent>(e)) instanceBossEntityIds.add(snap->entityId);
       out.push_back(std::move(e));
     } catch (const std::logic_error& e) {
       WorldSimLog::warn(std::string("Skipped the instance boss: ") + e.what());

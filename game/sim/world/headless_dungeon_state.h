@@ -411,6 +411,8 @@ class HeadlessDungeonState {
     std::optional<std::string> spawnNodeKey;
     std::optional<std::vector<int64_t>> specialSpellIds;
   };
+  // The spawn of a creature from its catalogue row (defaults without one).
+  static MonsterSpawn spawnFromBalance(const CreatureBalanceEntry* row, int64_t creatureId);
   // Throws std::logic_error "Monster entity id <id> is already registered".
   int64_t spawnMonster(const MonsterSpawn& spawn);
   void unregisterMonster(int64_t entityId);

@@ -16,11 +16,12 @@ HeadlessActor& add(HeadlessDungeonState& w, const std::string& id, int64_t tx = 
   return *w.actorState(id);
 }
 
+// Copies, so the list may be a temporary.
 template <class E>
-std::vector<const E*> eventsOf(const SimEvents& events) {
-  std::vector<const E*> out;
+std::vector<E> eventsOf(const SimEvents& events) {
+  std::vector<E> out;
   for (const auto& e : events)
-    if (auto* x = eventAs<E>(e)) out.push_back(x);
+    if (auto* x = eventAs<E>(*e)) out.push_back(*x);
   return out;
 }
 
@@ -62,7 +63,7 @@ TEST(ActorHitTest, ManaShieldOverhealAndNonLethal) {
   w.applyActorHit("v", 15);
   auto shields = eventsOf<ActorShieldEvent>(w.takePendingOverhealShieldEvents());
   ASSERT_EQ(shields.size(), 1u);
-  EXPECT_EQ(shields[0]->shield, 5);
+  EXPECT_EQ(shields[0].shield, 5);
 }
 
 TEST(ActorHitTest, RefusedAndIgnoredHits) {
@@ -122,7 +123,7 @@ TEST(ActorHitTest, SharedFateGuardianWithinThreeTiles) {
   struct Case {
     int64_t guardianTx;
     bool chosen;
-  } cases[] = {{6, false}, {5, true}, {2, true}};  // the victim stands on tile 2
+  } cases[] = {{6, false}, {5, true}, {3, true}};  // the victim stands on tile 2
   for (const Case& c : cases) {
     HeadlessDungeonState w;
     add(w, "v", 2, 2);
@@ -168,8 +169,8 @@ TEST(ActorHitTest, DeathQueuesMarkerBeforeConsequencesAndPlayerHitsArmStatus) {
   w.applyActorHit("v", 30, o);
   auto status = eventsOf<CombatStatusEvent>(w.takePendingCombatStatusEvents());
   ASSERT_EQ(status.size(), 1u);
-  EXPECT_EQ(status[0]->remainingSeconds, 10);
-  EXPECT_FALSE(status[0]->monstersTargeting);
+  EXPECT_EQ(status[0].remainingSeconds, 10);
+  EXPECT_FALSE(status[0].monstersTargeting);
 
   auto r = w.applyActorHit("v", 500, o);
   EXPECT_EQ(r->hp, 0);
@@ -188,18 +189,17 @@ TEST(ActorHitTest, DeathQueuesMarkerBeforeConsequencesAndPlayerHitsArmStatus) {
 
 TEST(MonsterDamageTest, DealsRemainingHpOnceAndCredits) {
   HeadlessDungeonState w;
+  w.setSpawnNodes(kFloor, {MapSpawnNode{0, 0, 5, 80, std::nullopt}});
   HeadlessDungeonState::MonsterSpawn s;
   s.hp = 30;
   s.floorId = kFloor;
-  s.spawnNodeKey = "node";
+  s.spawnNodeKey = "100:0";
   const int64_t id = w.spawnMonster(s);
-  int respawns = 0;
-  w.onSpawnNodeMonsterDied = [&](HeadlessDungeonState&, const HeadlessMonsterSnapshot&) { ++respawns; };
   EXPECT_EQ(w.applyCreditedMonsterDamage(id, 20, "a"), 20);
   // Two killing hits in one step: the second deals nothing.
   EXPECT_EQ(w.applyCreditedMonsterDamage(id, 50, "b"), 10);
   EXPECT_EQ(w.applyCreditedMonsterDamage(id, 50, "a"), 0);
-  EXPECT_EQ(respawns, 1);
+  EXPECT_EQ(w.pendingSpawnNodeRespawns.size(), 1u);  // one respawn queued
   EXPECT_FALSE(w.monster(id)->alive);
   auto credit = w.takeMonsterHitDamage(id);
   EXPECT_EQ(credit.keys(), (std::vector<std::string>{"a", "b"}));
@@ -234,9 +234,9 @@ TEST(HealAndGrantTest, HealsShieldsAndExperience) {
   a.experience = CharacterProgress::maxExperience();
   auto grants = eventsOf<ExperienceGrantedEvent>(w.grantExperience("p", 7, 100));
   ASSERT_EQ(grants.size(), 1u);
-  EXPECT_EQ(grants[0]->gainedExperience, 0);
+  EXPECT_EQ(grants[0].gainedExperience, 0);
   a.experience = 0;
-  EXPECT_EQ(eventsOf<ExperienceGrantedEvent>(w.grantExperience("p", 7, 100))[0]->gainedExperience, 100);
+  EXPECT_EQ(eventsOf<ExperienceGrantedEvent>(w.grantExperience("p", 7, 100))[0].gainedExperience, 100);
   EXPECT_TRUE(w.grantExperience("p", 7, 0).empty());
   EXPECT_TRUE(w.grantExperience("nobody", 7, 5).empty());
 }

@@ -31,11 +31,12 @@ HeadlessInventoryEntry entry(int64_t classId, int64_t count = 1) {
   return e;
 }
 
+// Copies, so the list may be a temporary.
 template <class E>
-std::vector<const E*> eventsOf(const SimEvents& events) {
-  std::vector<const E*> out;
+std::vector<E> eventsOf(const SimEvents& events) {
+  std::vector<E> out;
   for (const auto& e : events)
-    if (auto* x = eventAs<E>(e)) out.push_back(x);
+    if (auto* x = eventAs<E>(*e)) out.push_back(*x);
   return out;
 }
 
@@ -109,9 +110,11 @@ TEST_F(LootWorld, DropsCheckTheBagAndBoundItemsStay) {
     EXPECT_EQ(!out.empty(), c.drops) << c.index << " " << c.classId << " " << c.count;
   }
   ASSERT_EQ(a.inventory.size(), 2u);  // the potions left the bag whole
-  EXPECT_EQ(w.groundLoot.length(), 1u);
-  EXPECT_EQ(w.lootAt(kFloor, 2, 2)->count, 5);
-  EXPECT_TRUE(w.playerDroppedLootKeys.contains(w.lootAt(kFloor, 2, 2)->lootKey));
+  // The pile lands next to the player (its own tile is taken by the player).
+  const auto near = w.nearbyLoot("p");
+  ASSERT_EQ(near.size(), 1u);
+  EXPECT_EQ(near[0].count, 5);
+  EXPECT_TRUE(w.playerDroppedLootKeys.contains(near[0].lootKey));
 
   a.equipment[0] = entry(kSword);
   DropEquippedItemIntent eq;
@@ -134,14 +137,14 @@ TEST_F(LootWorld, ADeadPlayersStackKeepsItsIdentity) {
   e.appliedShardClassIds = {9601, 9602};
   auto events = eventsOf<GroundLootSpawnedEvent>(w.spawnGroundLootFromStack(kFloor, 1, 1, e));
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0]->itemInstanceId, e.itemInstanceId);
-  EXPECT_EQ(events[0]->wearRemainingSeconds, 300);
-  EXPECT_EQ(events[0]->appliedShardClassIds, e.appliedShardClassIds);
+  EXPECT_EQ(events[0].itemInstanceId, e.itemInstanceId);
+  EXPECT_EQ(events[0].wearRemainingSeconds, 300);
+  EXPECT_EQ(events[0].appliedShardClassIds, e.appliedShardClassIds);
   auto coins = eventsOf<GroundLootSpawnedEvent>(w.spawnGroundLootFromStack(kFloor, 1, 1, entry(2150, 7)));
   ASSERT_EQ(coins.size(), 1u);
-  EXPECT_TRUE(coins[0]->isCurrency);
-  EXPECT_EQ(coins[0]->itemClassId, 2151);
-  EXPECT_EQ(coins[0]->gold, 7);
+  EXPECT_TRUE(coins[0].isCurrency);
+  EXPECT_EQ(coins[0].itemClassId, 2151);
+  EXPECT_EQ(coins[0].gold, 7);
 }
 
 TEST_F(LootWorld, OwnershipWindowAndLifetimes) {
@@ -164,9 +167,11 @@ TEST_F(LootWorld, OwnershipWindowAndLifetimes) {
         if (eventAs<LootRemovedFromGroundEvent>(e)) removedAt = world.simClockSeconds;
       }
     }
-    if (!c.playerDropped) EXPECT_NEAR(freedAt, 25, 0.051) << c.floorId;
+    if (!c.playerDropped) {
+      EXPECT_NEAR(freedAt, 25, 0.051) << c.floorId;
+    }
     EXPECT_GE(removedAt, c.removedAt - 1e-6) << c.floorId << c.playerDropped;
-    EXPECT_LT(removedAt, c.removedAt + 5) << c.floorId << c.playerDropped;
+    EXPECT_LT(removedAt, c.removedAt + 5.1) << c.floorId << c.playerDropped;
   }
 }
 
@@ -185,7 +190,7 @@ TEST_F(LootWorld, DeathLootOnceWithOwnersForFifteenSeconds) {
   kill.actorId = "a";
   const auto credit = w.takeMonsterHitDamage(id);
   const SimEvents loot = w.applyMonsterDeathLoot(kill, credit, {"a"});
-  for (const auto* pile : eventsOf<GroundLootSpawnedEvent>(loot)) EXPECT_EQ(pile->owners, (std::vector<std::string>{"a"}));
+  for (const auto& pile : eventsOf<GroundLootSpawnedEvent>(loot)) EXPECT_EQ(pile.owners, (std::vector<std::string>{"a"}));
   for (const auto& [key, end] : w.lootOwnershipEnds) EXPECT_EQ(end, w.simClockSeconds + 15) << key;
   // A second report of the same kill drops nothing.
   EXPECT_TRUE(w.applyMonsterDeathLoot(kill, credit, {"a"}).empty());

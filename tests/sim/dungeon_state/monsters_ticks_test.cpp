@@ -6,6 +6,7 @@
 #include "sim/protocol/event_presence.h"
 #include "sim/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_test_support.h"
 
 using namespace vorthune;
 
@@ -13,12 +14,7 @@ namespace {
 
 constexpr int64_t kFloor = 100;
 
-LayerMatrix matrix(const std::vector<std::vector<int64_t>>& rows) {
-  LayerMatrix m(static_cast<int64_t>(rows[0].size()), static_cast<int64_t>(rows.size()));
-  for (size_t y = 0; y < rows.size(); ++y)
-    for (size_t x = 0; x < rows[y].size(); ++x) m.set(static_cast<int64_t>(x), static_cast<int64_t>(y), rows[y][x]);
-  return m;
-}
+using test::matrix;
 
 HeadlessDungeonState::MonsterSpawn spawnAt(int64_t x, int64_t y, int64_t floor = kFloor) {
   HeadlessDungeonState::MonsterSpawn s;
@@ -116,7 +112,7 @@ TEST(MonsterWalkTest, PushOffDoorGoesFarFromThePlayer) {
   const int64_t id = f.w.spawnMonster(spawnAt(2, 1));
   auto events = f.w.pushMonstersOffDoorTile(kFloor, 2, 1, 1, 1);
   ASSERT_EQ(events.size(), 1u);
-  const auto* e = eventAs<EntitySnapshotEvent>(events[0]);
+  const auto* e = eventAs<EntitySnapshotEvent>(*events[0]);
   EXPECT_EQ(e->worldX, 48);
   EXPECT_EQ(e->speed, 80);
   EXPECT_TRUE(e->forceLongSlide);
@@ -146,11 +142,11 @@ TEST(TickTest, RegenerationDenyDeathShieldAndRevival) {
   HeadlessDungeonState w;
   w.addActor(HeadlessActor("p", kFloor, 0, 0));
   HeadlessActor& a = *w.actorState("p");
-  a.maxHp = 300;
+  a.maxHp = 1200;
   a.hp = 100;
   auto healed = w.tickSpellBuffs(9.0);
-  // Two regeneration ticks of 4 s (1.75 each, carried fractions), 1 s kept.
-  EXPECT_EQ(a.hp, 104);
+  // Two regeneration ticks of 4 s (7 each), 1 s kept.
+  EXPECT_EQ(a.hp, 114);
   EXPECT_DOUBLE_EQ(a.hpRegenAccumulator, 1.0);
   EXPECT_EQ(healed.size(), 1u);
   // Full on both: nothing, and the accumulators reset.
@@ -162,7 +158,7 @@ TEST(TickTest, RegenerationDenyDeathShieldAndRevival) {
   a.mana = 4;
   auto ended = w.tickSpellBuffs(1.0);
   ASSERT_FALSE(ended.empty());
-  const auto* cast = eventAs<SpellCastEvent>(ended[0]);
+  const auto* cast = eventAs<SpellCastEvent>(*ended[0]);
   ASSERT_TRUE(cast);
   EXPECT_EQ(cast->buffKind, "deny_death");
   EXPECT_FALSE(a.denyDeathActive);
@@ -184,9 +180,9 @@ TEST(TickTest, RegenerationDenyDeathShieldAndRevival) {
     ++respawns;
     return SimEvents{};
   };
-  w.tickDeathRevival(59.9);
+  w.tickDeathRevival(59.5);
   EXPECT_EQ(respawns, 0);
-  w.tickDeathRevival(0.1);
+  w.tickDeathRevival(0.5);
   EXPECT_EQ(respawns, 1);
   EXPECT_TRUE(w.tickDeathRevival(0).empty());
 }

@@ -35,7 +35,9 @@ TEST(SpawnNodeParseTest, CooldownsAndThinning) {
   for (const Case& c : cases) {
     auto parsed = nodes((std::string(R"([{"x":1,"y":2,"creatureId":5,"cooldownSeconds":)") + c.cooldown + "}]").c_str());
     ASSERT_EQ(parsed.size(), c.expected ? 1u : 0u) << c.cooldown;
-    if (c.expected) EXPECT_EQ(parsed[0].cooldownSeconds, *c.expected) << c.cooldown;
+    if (c.expected) {
+      EXPECT_EQ(parsed[0].cooldownSeconds, *c.expected) << c.cooldown;
+    }
   }
   EXPECT_EQ(nodes(R"([{"x":1,"y":2,"creatureId":5}])")[0].cooldownSeconds, 80);
   // Four plain nodes keep the first and the third; 241 s is never thinned;
@@ -117,8 +119,8 @@ TEST(SpawnPlanTest, SameSeedSamePlanAndTheStartAreaStaysEmpty) {
   floor.startX = 10;
   floor.startY = 10;
   RngDungeonRandom a(42), b(42);
-  const auto planA = planFloor({5}, floor, 300, {}, a);
-  EXPECT_EQ(planA, planFloor({5}, floor, 300, {}, b));
+  const auto planA = planFloor({5}, floor, 1000, {}, a);
+  EXPECT_EQ(planA, planFloor({5}, floor, 1000, {}, b));
   EXPECT_EQ(planA.size(), 400u - 81u);
   for (const PlannedMonster& m : planA) EXPECT_FALSE(std::abs(m.tileX - 10) <= 4 && std::abs(m.tileY - 10) <= 4);
   RngDungeonRandom c(42);
@@ -157,7 +159,9 @@ TEST_F(CreatureCatalogue, CaptureRoundsAndRestorePlacesOnce) {
       EXPECT_EQ(mon.tileY(), 2);
     }
     ASSERT_EQ(fresh.pendingSpawnNodeRespawns.size(), c.remaining ? 1u : 0u);
-    if (c.remaining) EXPECT_DOUBLE_EQ(fresh.pendingSpawnNodeRespawns[0].remainingSeconds, *c.remaining);
+    if (c.remaining) {
+      EXPECT_DOUBLE_EQ(fresh.pendingSpawnNodeRespawns[0].remainingSeconds, *c.remaining);
+    }
     // A second restore adds nothing.
     fresh.restoreMonsterWorld(saved, 1'000'000 + c.loadedAfterMs);
     EXPECT_EQ(fresh.monsters.size(), 1u);
