@@ -16,6 +16,9 @@ std::atomic<int64_t> gAllocations{0};
 }  // namespace
 
 // Counts heap allocations so the steady-state benchmark can report them.
+// The replaced pair allocates with malloc and frees with free; inlining
+// makes GCC see std::free on the result of "new", which is the intent here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
