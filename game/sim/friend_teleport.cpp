@@ -16,10 +16,7 @@ std::string trimmedLower(const std::string& s) {
   return out;
 }
 
-int64_t utcNowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+int64_t utcNowMs() { return FriendTeleportRequests::systemUtcMs(); }
 
 }  // namespace
 
@@ -45,6 +42,11 @@ FriendPresence FriendTeleport::presenceByName(const std::string& actorId, const 
     if (id != actorId && trimmedLower(name) == wanted) return {FriendPresence::Status::online, id};
   }
   return {FriendPresence::Status::offline, std::nullopt};
+}
+
+int64_t FriendTeleportRequests::systemUtcMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 FriendTeleportRequests::FriendTeleportRequests(Clock clock) : _clock(clock ? std::move(clock) : Clock(utcNowMs)) {}

@@ -50,6 +50,8 @@ struct FriendTeleport {
 class FriendTeleportRequests {
  public:
   using Clock = std::function<int64_t()>;
+  // The system's UTC clock in milliseconds (the default clock).
+  static int64_t systemUtcMs();
   struct Request {
     std::string requesterActorId;
     std::string targetActorId;

@@ -238,6 +238,13 @@ bool FloorAuthorityMap::isStairTile(int64_t floorId, int64_t x, int64_t y) const
   return c && c->isStair;
 }
 
+bool FloorAuthorityMap::isStaticStepTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const {
+  const Floor* f = floor(floorId);
+  if (!f) return true;
+  if (!f->obstacles.isWalkable(x, y)) return false;
+  return allowStairs || !f->contains(x, y) || !f->cell(x, y).isStair;
+}
+
 bool FloorAuthorityMap::isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const {
   const Floor* f = floor(floorId);
   const Cell* c = f ? f->cellIfAny(x, y) : nullptr;

@@ -68,6 +68,9 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
   int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const override;
   int64_t stashGidAt(int64_t floorId, int64_t x, int64_t y) const;
   bool isStairTile(int64_t floorId, int64_t x, int64_t y) const;
+  // The static part of every walk test in one floor lookup: walkable in the
+  // obstacle layer (or no layer at all), and no stair unless stairs are allowed.
+  bool isStaticStepTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const;
   bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const;
   int64_t offerAltairGidAt(int64_t floorId, int64_t x, int64_t y) const;
   int64_t summonAltairGidAt(int64_t floorId, int64_t x, int64_t y) const;

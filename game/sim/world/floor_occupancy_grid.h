@@ -63,7 +63,25 @@ class FloorOccupancyGrid {
   bool removeMark(const std::string& id);
   const std::string* claimAt(int64_t floorId, int64_t x, int64_t y) const;
 
-  std::unordered_map<int64_t, std::unordered_map<TileKey, std::string, TileKeyHash>> _claims;
+  using FloorClaims = std::unordered_map<TileKey, std::string, TileKeyHash>;
+  const FloorClaims* claimsOn(int64_t floorId) const;
+  void eraseClaimsFloor(std::unordered_map<int64_t, FloorClaims>::iterator it);
+
+  std::unordered_map<int64_t, FloorClaims> _claims;
+  // Walk tests of one step mostly ask about one floor: its claims, kept
+  // until that floor's entry is erased (nodes never move on a rehash).
+  // A copied or moved grid starts without it.
+  struct LastFloor {
+    int64_t floorId = 0;
+    const FloorClaims* claims = nullptr;
+    LastFloor() = default;
+    LastFloor(const LastFloor&) {}
+    LastFloor& operator=(const LastFloor&) {
+      claims = nullptr;
+      return *this;
+    }
+  };
+  mutable LastFloor _last;
   std::unordered_map<std::string, FloorTile> _locations;
   std::unordered_set<std::string> _monsters;
   std::unordered_set<std::string> _npcs;

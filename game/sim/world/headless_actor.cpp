@@ -8,39 +8,6 @@
 
 namespace vorthune {
 
-namespace combat_timers {
-
-namespace {
-double countDown(double remaining, double dt, double bound) {
-  if (!(remaining > 0)) return 0;
-  const double step = dt > 0 ? dt : 0;
-  return std::clamp(remaining - step, 0.0, bound);
-}
-}  // namespace
-
-double tickFightStatus(double remaining, double dt) { return countDown(remaining, dt, kFightStatusMax); }
-double tickCombatStatus(double remaining, double dt) { return countDown(remaining, dt, kCombatStatusMax); }
-double tickStunProtection(double remaining, double dt) { return countDown(remaining, dt, kStunProtectionMax); }
-
-double armStunProtection(double stunSeconds, double bonusSeconds) {
-  return std::clamp(std::max(stunSeconds, 0.0) + 4 + std::max(bonusSeconds, 0.0), 0.0, kStunProtectionMax);
-}
-
-CombatStatusStep stepCombatStatus(bool alive, bool wasTargeting, bool targetedNow, double dt, double remaining) {
-  if (!alive) return {remaining > 0 || wasTargeting, false, 0.0};
-  if (targetedNow) return {!wasTargeting || remaining < kCombatStatusMax, true, kCombatStatusMax};
-  if (!(remaining > 0) && !wasTargeting) return {false, false, 0.0};
-  const double next = tickCombatStatus(remaining, dt);
-  return {wasTargeting || !(next > 0), false, next};
-}
-
-double reduceCrowdControlSeconds(double seconds, double percent) {
-  if (!(seconds > 0) || !(percent > 0)) return seconds;
-  return seconds * (100 - std::clamp(percent, 0.0, 75.0)) / 100;
-}
-
-}  // namespace combat_timers
-
 HeadlessActor::HeadlessActor(std::string actorId, int64_t floor, double x, double y, HeadlessActorOptions options)
     : id(std::move(actorId)),
       name(std::move(options.name)),

@@ -13,6 +13,8 @@
 #include "core/codec/wire_time.h"
 #include "core/ordered_map.h"
 #include "sim/items/equip_authority.h"
+#include "imports/monster_services.h"
+#include "sim/combat/combat_timers.h"
 #include "sim/progression/combat_skills.h"
 #include "sim/progression/level_curve.h"
 #include "sim/progression/skill_point_map.h"
@@ -55,27 +57,6 @@ struct StunProtectionReport {
   double remainingSeconds = 0;
   friend bool operator==(const StunProtectionReport&, const StunProtectionReport&) = default;
 };
-
-// The pure timer rules shared by the actor and its world.
-namespace combat_timers {
-inline constexpr double kFightStatusMax = 900;
-inline constexpr double kFightStatusAttack = 120;
-inline constexpr double kCombatStatusMax = 10;
-inline constexpr double kStunProtectionMax = 30;
-
-double tickFightStatus(double remaining, double dt);
-double tickCombatStatus(double remaining, double dt);
-double tickStunProtection(double remaining, double dt);
-double armStunProtection(double stunSeconds, double bonusSeconds = 0);
-struct CombatStatusStep {
-  bool changed = false;
-  bool monstersTargeting = false;
-  double remainingSeconds = 0;
-};
-CombatStatusStep stepCombatStatus(bool alive, bool wasTargeting, bool targetedNow, double dt, double remaining);
-// Unique crowd-control cut: percent capped at 75.
-double reduceCrowdControlSeconds(double seconds, double percent);
-}  // namespace combat_timers
 
 // A quest log entry, stored and handed back unchanged (the quest rules own it).
 using QuestProgressEntry = OpaqueJsonObject;
@@ -193,6 +174,9 @@ class HeadlessActor {
   LootFilterConfig lootFilter;
   StoryFlags storyFlags;
 
+  // Resistances the combat sheet writes; the hit rules read them.
+  CreatureResistanceSheet resistances;
+
   // Reputation, arena and activity stamps (UTC: they outlive a logout).
   std::optional<UtcTime> arenaLastMatchAt;
   InsertionOrderedMap<std::string, UtcTime> activityStartedAtByGiver;
@@ -297,6 +281,10 @@ class HeadlessActor {
   InsertionOrderedMap<std::string, double> npcAccessRemaining;
   std::string lastNpcRequestId;
   double lastNpcInteractAt = 0;
+
+  // The bag could not be read from the character sheet: saving must keep
+  // the stored rows instead of writing this (possibly empty) bag.
+  bool inventorySheetUnreadable = false;
 
   // Derived values.
   // What the class's tree and the point map add up to (cached on the map).

@@ -31,18 +31,6 @@ items::EquipActorRef equipView(HeadlessActor& a) {
 
 }  // namespace
 
-// --- Engagement -----------------------------------------------------------
-
-bool HeadlessDungeonState::actorEngagedWithMonsters(const HeadlessActor& a) const {
-  if (a.combatStatusRemaining > 0 || a.monstersTargeting) return true;
-  return monsterTargetsActor && monsterTargetsActor(*this, a.id);
-}
-
-bool HeadlessDungeonState::actorInCombat(const HeadlessActor& a) const {
-  if (a.fightStatusRemaining > 0 || actorEngagedWithMonsters(a)) return true;
-  return monsterShotInFlightAt && monsterShotInFlightAt(*this, a.id);
-}
-
 // --- Teleport stones --------------------------------------------------------
 
 std::vector<std::string> HeadlessDungeonState::sortedDiscoveredStoneIds(const HeadlessActor& a) {

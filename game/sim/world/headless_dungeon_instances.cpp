@@ -33,8 +33,7 @@ void HeadlessDungeonState::evictInstanceFloorRuntime(const std::vector<int64_t>&
   for (int64_t id : monsters.keys()) {
     const HeadlessMonsterSnapshot* m = monsters.find(id);
     if (std::find(floorIds.begin(), floorIds.end(), m->floorId) == floorIds.end()) continue;
-    occupancy.release(monsterOccupantId(id));
-    monsters.erase(id);
+    unregisterMonster(id);
   }
   for (int64_t floor : floorIds) {
     occupancy.clearFloor(floor);

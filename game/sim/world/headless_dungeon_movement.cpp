@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "sim/combat/segment_walk.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/waygate_authority.h"
@@ -68,10 +69,9 @@ bool HeadlessDungeonState::inBoundsTile(int64_t floorId, int64_t x, int64_t y) c
 }
 
 bool HeadlessDungeonState::canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const {
-  if (!allowStairs && _authority->isStairTile(floorId, x, y)) return false;
-  if (!walkBlockOverlays.empty() && walkBlockOverlays.contains(FloorTile{floorId, x, y})) return false;
-  const ObstacleLayer* layer = floorObstacles(floorId);
-  return !layer || layer->isWalkable(x, y);
+  // The array reads first: a wall never pays for the overlay lookup.
+  if (!_authority->isStaticStepTile(floorId, x, y, allowStairs)) return false;
+  return walkBlockOverlays.empty() || !walkBlockOverlays.contains(FloorTile{floorId, x, y});
 }
 
 namespace {
@@ -97,6 +97,26 @@ bool HeadlessDungeonState::canWalkTile(int64_t floorId, int64_t x, int64_t y, co
     return false;
   }
   return except.actorId || !occupancy.hasPassThroughAt(floorId, x, y);
+}
+
+bool HeadlessDungeonState::blocksProjectileTile(int64_t floorId, int64_t x, int64_t y) const {
+  if (magicWallAt(floorId, x, y)) return true;
+  const ObstacleLayer* layer = floorObstacles(floorId);
+  return layer && layer->blocksProjectile(x, y);
+}
+
+bool HeadlessDungeonState::lineCrossesFootGap(int64_t floorId, int64_t fromX, int64_t fromY, int64_t toX,
+                                              int64_t toY) const {
+  bool gap = false;
+  forEachSegmentTile(fromX, fromY, toX, toY, [&](TileXY t) {
+    if (t.x == toX && t.y == toY) return true;
+    if (isDoorGid(doorGidAt(floorId, t.x, t.y))) return true;
+    if (canMonsterPathTile(floorId, t.x, t.y, toX, toY)) return true;
+    if (blocksProjectileTile(floorId, t.x, t.y)) return true;
+    gap = true;
+    return false;
+  });
+  return gap;
 }
 
 bool HeadlessDungeonState::isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const {

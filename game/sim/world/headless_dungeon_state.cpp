@@ -20,6 +20,7 @@ HeadlessDungeonState::HeadlessDungeonState(Options options)
       random(options.randomSeed ? *options.randomSeed : Rng::unseeded().nextU64()),
       combatRandom(options.combatRandomSeed ? *options.combatRandomSeed : Rng::unseeded().nextU64()),
       _collision(options.collision ? std::move(options.collision) : std::make_shared<FloorCollisionStore>()),
+      _utcClock(options.utcClock),
       _levelCurve(options.levelCurve),
       _walkSpeedCatalog(options.walkSpeedCatalog),
       _story(options.storyCatalog) {
@@ -45,6 +46,14 @@ HeadlessDungeonState::HeadlessDungeonState(Options options)
   copyTables(offerAltairsByFloor, shared.offerAltairsByFloor);
   copyTables(summonAltairsByFloor, shared.summonAltairsByFloor);
   copyTables(hiddenPocketsByFloor, shared.hiddenPocketsByFloor);
+}
+
+int64_t HeadlessDungeonState::utcNowMs() const {
+  return _utcClock ? _utcClock() : FriendTeleportRequests::systemUtcMs();
+}
+
+double HeadlessDungeonState::regenRate() const {
+  return game_difficulty::regenMultiplier(_worldRates.difficulty()) * _worldRates.regenRate();
 }
 
 const WorldRates& HeadlessDungeonState::setWorldRates(const WorldRates& rates) {

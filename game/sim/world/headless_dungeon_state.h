@@ -7,12 +7,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <boost/json/object.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/ordered_map.h"
 #include "core/rng.h"
+#include "imports/creature_balance.h"
 #include "imports/dungeon_floors.h"
+#include "dungeon/dungeon_generator.h"
 #include "sim/protocol/event.h"
 #include "sim/door_authority.h"
 #include "sim/protocol/event_records.h"
@@ -27,6 +31,17 @@
 #include "sim/world/floor_occupancy_grid.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/instance_mini_shard.h"
+#include "sim/world/headless_rule_ports.h"
+#include "sim/world/monster_table.h"
+#include "sim/monsters/monster_world_records.h"
+#include "sim/monsters/spawn_nodes.h"
+#include "sim/monsters/saved_monster.h"
+#include "sim/items/loot_rolls.h"
+#include "sim/protocol/intent_items.h"
+#include "sim/protocol/intent_combat.h"
+#include "sim/combat/actor_hit_apply.h"
+#include "sim/progression/combat_sheet.h"
+#include "sim/progression/combat_skills.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_social.h"
 #include "sim/protocol/loot_filter_config.h"
@@ -38,26 +53,6 @@
 #include "sim/walk_speed.h"
 
 namespace vorthune {
-
-// What the world model keeps of a monster for placement and interest; the
-// monster rules own the rest of the record.
-struct HeadlessMonsterSnapshot {
-  int64_t entityId = 0;
-  int64_t floorId = 0;
-  double worldX = 0;
-  double worldY = 0;
-  int64_t hp = 1;
-  int64_t maxHp = 1;
-  int64_t spriteId = 280;
-  std::string name = "Monster";
-  int64_t motionSequence = 0;
-  double stepRemaining = 0;
-  std::optional<double> stepFromX;
-  std::optional<double> stepFromY;
-  double stepSpeed = 0;
-  MonsterDisposition disposition;
-  bool alive() const { return hp > 0; }
-};
 
 // Read-only copy of an actor handed out through the ports.
 struct ActorSnapshot {
@@ -115,7 +110,8 @@ class HeadlessDungeonState {
     std::optional<uint64_t> combatRandomSeed;
     // The rule families built elsewhere (none: their neutral answers).
     WorldNeighbours* neighbours = nullptr;
-    // UTC milliseconds of the friend teleport requests (none: the system clock).
+    // UTC milliseconds for friend teleport requests and the cooldowns that
+    // outlive a logout (none: the system clock).
     FriendTeleportRequests::Clock utcClock;
   };
 
@@ -243,6 +239,16 @@ class HeadlessDungeonState {
   template <class V>
   using TileMap = InsertionOrderedMap<FloorTile, V, FloorTileHash>;
   TileMap<double> walkBlockOverlays;
+  TileMap<double> magicWallOverlays;
+  bool magicWallAt(int64_t floorId, int64_t x, int64_t y) const {
+    return !magicWallOverlays.empty() && magicWallOverlays.contains(FloorTile{floorId, x, y});
+  }
+  // A magic wall, else the floor's obstacle layer (a floor without one blocks nothing).
+  bool blocksProjectileTile(int64_t floorId, int64_t x, int64_t y) const;
+  // A tile between the two (the destination left out, doors passed over)
+  // that monster feet cannot take towards the destination but shots cross:
+  // water and pits between a monster and its target.
+  bool lineCrossesFootGap(int64_t floorId, int64_t fromX, int64_t fromY, int64_t toX, int64_t toY) const;
 
   // --- Doors and signs ----------------------------------------------------
   SimEvents applyToggleDoor(const ToggleDoorIntent& intent);
@@ -315,20 +321,8 @@ class HeadlessDungeonState {
   std::function<SimEvents(HeadlessDungeonState&, const RespawnDestination& to, const std::vector<int64_t>& floorIds)>
       relocateInstanceLoot;
 
-  // --- Engagement ----------------------------------------------------------
-  // Combat status, targeting, or a living monster of its floor targeting it.
-  bool actorEngagedWithMonsters(const HeadlessActor& actor) const;
-  // Fight status, engagement, or a monster shot in flight at it.
-  bool actorInCombat(const HeadlessActor& actor) const;
-  // The monster rules' side of engagement (none: no monster targets anyone).
-  std::function<bool(const HeadlessDungeonState&, const std::string& actorId)> monsterTargetsActor;
-  std::function<bool(const HeadlessDungeonState&, const std::string& actorId)> monsterShotInFlightAt;
-  std::function<void(HeadlessDungeonState&, const std::string& actorId)> clearPendingMonsterRangedImpactsFor;
+  // --- Neighbouring rule families -------------------------------------------
   WorldNeighbours& neighbours() const { return *_neighbours; }
-  // The monster and ground-loot rules' own removal and placement (none: a
-  // plain erase, a plain store stamped with the loot clock).
-  std::function<void(HeadlessDungeonState&, int64_t entityId)> unregisterMonsterHook;
-  std::function<void(HeadlessDungeonState&, items::GroundLootSnapshot pile)> placeLootHook;
 
   // --- Respawn, warps and player teleports ---------------------------------
   SimEvents applyRespawn(const RespawnIntent& intent);
@@ -353,6 +347,8 @@ class HeadlessDungeonState {
   std::function<std::vector<std::string>(const std::string& actorId)> partyMembersOf;
   std::function<FriendPresence(const std::string& actorId, const std::string& friendId)> friendPresenceFor;
   FriendTeleportRequests friendTeleportRequests;
+  // The world's UTC clock in milliseconds (the `utcClock` option, else the system's).
+  int64_t utcNowMs() const;
 
   // --- Teleport stones, hunter identity, flags and admin -------------------
   SimEventPtr teleportStoneStateEvent(const std::string& actorId) const;
@@ -414,7 +410,7 @@ class HeadlessDungeonState {
 
   // --- Fields --------------------------------------------------------------
   InsertionOrderedMap<std::string, HeadlessActor> actors;
-  InsertionOrderedMap<int64_t, HeadlessMonsterSnapshot> monsters;
+  MonsterTable monsters;
   InsertionOrderedSet<std::string> virtualPlayerIds;
   InsertionOrderedMap<std::string, std::string> virtualPlayerOpponents;
   InsertionOrderedMap<std::string, std::string> virtualPlayerOwners;
@@ -456,7 +452,343 @@ class HeadlessDungeonState {
   SimEvents pendingUniqueProcEvents;
   SimEvents pendingOverhealShieldEvents;
 
+
+  // --- Hits on players and monsters ----------------------------------------
+  struct HitOptions {
+    bool nonLethal = false;
+    bool sharedFateRedirect = true;
+    std::optional<std::string> sourceActorId;
+    int64_t sourceEntityId = 0;
+  };
+  // None for an unknown victim, no damage, or damage the defender reduced
+  // to nothing; the unchanged result when the hit is ignored or absorbed.
+  std::optional<ActorHitApply> applyActorHit(const std::string& actorId, int64_t damage, const HitOptions& options);
+  std::optional<ActorHitApply> applyActorHit(const std::string& actorId, int64_t damage) {
+    return applyActorHit(actorId, damage, HitOptions{});
+  }
+  const HeadlessActor* sharedFateGuardianFor(const std::string& actorId) const;
+  int64_t applyMonsterDamage(int64_t entityId, int64_t damage, bool sharedFate = true);
+  int64_t applyCreditedMonsterDamage(int64_t entityId, int64_t damage, const std::string& attackerActorId);
+  void recordMonsterHit(int64_t entityId, const std::string& attackerActorId, int64_t damage);
+  MonsterHitCredit::DamageByActor takeMonsterHitDamage(int64_t entityId) {
+    return monsterHitCredit.takeDamageByActor(entityId);
+  }
+  // Neither a bot nor the same player: a pair the open-world rules judge.
+  bool isOpenWorldPlayerPair(const std::string& a, const std::string& b) const;
+  // Damage monsters took in the current combat tick.
+  int64_t damagedThisTick = 0;
+  // Unique rebirth cooldowns by account key (world seconds when ready).
+  InsertionOrderedMap<std::string, double> rebirthReadyAt;
+
+  // --- Healing, shields, crowd control and grants ---------------------------
+  struct HealOptions {
+    double overhealShieldSeconds = 10.0;
+    bool overhealToShield = false;
+    std::optional<std::string> sourceActorId;
+  };
+  int64_t healActor(const std::string& actorId, int64_t amount, const HealOptions& options);
+  int64_t healActor(const std::string& actorId, int64_t amount) { return healActor(actorId, amount, HealOptions{}); }
+  int64_t grantOverhealShield(const std::string& actorId, int64_t amount, double durationSeconds = 10.0);
+  int64_t scaleActorHealingReceivedBonuses(const HeadlessActor& actor, int64_t amount) const;
+  int64_t scaleActorHealingReceived(const HeadlessActor& actor, int64_t amount) const;
+  int64_t healMonster(int64_t entityId, int64_t amount);
+  bool applyIncomingStunToActor(const std::string& actorId, double seconds, bool confusion = false, bool pvp = false);
+  double applyIncomingFreezeToActor(const std::string& actorId, double seconds);
+  void stopConsumeSoul(const std::string& actorId);
+  void notePassiveCooldown(HeadlessActor& actor, const std::string& passiveKey, bool persistsAcrossLogout,
+                           double seconds);
+  SimEvents grantExperience(const std::string& actorId, int64_t baseExperience, int64_t amount);
+  void grantCombatSkillXp(const std::string& actorId, CombatSkill skill);
+  static CombatSkill combatSkillForHit(std::string_view elementName, std::string_view attackKind,
+                                       std::string_view weaponFamilyName);
+  int64_t expMultiplier(const std::string& actorId) const;
+  // World rates as the rate rules combine them (percent above the base).
+  int64_t experienceRatePercent() const { return experienceBonusPercent(); }
+  int64_t proficiencyRatePercent() const {
+    return WorldRateRules::combinedPercent(xpBonusPercent, _worldRates.proficiencyRate());
+  }
+  // The difficulty's regeneration multiplier times the world's rate.
+  double regenRate() const;
+
+  CombatSheetSnapshot combatSheet(const std::string& actorId) const;
+  void setCombatSheet(const std::string& actorId, CombatSheetSnapshot sheet) {
+    combatSheets.set(actorId, std::move(sheet));
+  }
+  CombatSheetSnapshot defaultCombatSheet(const std::string& actorId) const;
+  // In-process tests and the headless harness only: a connection's sheet is
+  // rebuilt from server state, never taken from the client.
+  void applyTestCombatSheet(const CombatSheetIntent& intent);
+  void queueUniqueProcEvents(const SimEvents& events) {
+    pendingUniqueProcEvents.insert(pendingUniqueProcEvents.end(), events.begin(), events.end());
+  }
+
+  // --- Per-tick effects -----------------------------------------------------
+  SimEvents tickSpellBuffs(double dt);
+  SimEvents tickDeathRevival(double dt);
+  SimEvents tickCombatStatus(double dt);
+
+  // --- Monsters -------------------------------------------------------------
+  struct MonsterSpawn {
+    MonsterAiType ai = MonsterAiType::melee;
+    int64_t armor = 0;
+    int64_t attackRangeTiles = 1;
+    int64_t damage = 0;
+    int64_t experienceReward = 0;
+    double speed = 0;
+    int64_t floorId = 0;
+    std::vector<MonsterHealingSpell> healingSpells;
+    int64_t hp = 1;
+    std::optional<int64_t> kiteDistanceTiles;
+    std::string name;
+    std::vector<MonsterRangedAttack> rangedAttacks;
+    CreatureResistanceSheet resistances;
+    int64_t spriteId = 0;
+    std::optional<double> targetSwitchIntervalSeconds;
+    int64_t tileX = 0, tileY = 0;
+    MonsterDisposition disposition;
+    std::optional<int64_t> entityId;
+    std::optional<double> homeWorldX, homeWorldY;
+    std::optional<int64_t> maxHp;
+    double noTargetSeconds = 0, roamIdleSeconds = 0, targetSwitchRemainingSeconds = 0;
+    std::optional<std::string> spawnNodeKey;
+    std::optional<std::vector<int64_t>> specialSpellIds;
+  };
+  // The spawn of a creature from its catalogue row (defaults without one).
+  static MonsterSpawn spawnFromBalance(const CreatureBalanceEntry* row, int64_t creatureId);
+  // Throws std::logic_error "Monster entity id <id> is already registered".
+  int64_t spawnMonster(const MonsterSpawn& spawn);
+  void unregisterMonster(int64_t entityId);
+  HeadlessMonsterSnapshot* monster(int64_t entityId) { return monsters.find(entityId); }
+  const HeadlessMonsterSnapshot* monster(int64_t entityId) const { return monsters.find(entityId); }
+  std::vector<const HeadlessMonsterSnapshot*> monstersOnFloor(int64_t floorId) const {
+    return monsters.onFloor(floorId);
+  }
+  void setMonsterTarget(int64_t entityId, std::optional<std::string> actorId) {
+    monsters.setTarget(entityId, std::move(actorId));
+  }
+  void reconcileMonsterOccupancy(int64_t entityId);
+  void clearMonsterOccupancy(int64_t entityId);
+  bool trySyncMonsterOccupancy(int64_t entityId);
+  struct LiveMonsterTile {
+    int64_t entityId = 0, floorId = 0, tileX = 0, tileY = 0;
+  };
+  void syncLiveMonsterOccupants(const std::vector<LiveMonsterTile>& live);
+  bool tryMoveMonsterToTile(int64_t entityId, int64_t tileX, int64_t tileY);
+  bool canMonsterWalkTile(int64_t floorId, int64_t x, int64_t y, std::optional<int64_t> exceptMonsterId,
+                          bool crossesWards = false) const;
+  bool canMonsterCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool crossesWards = false) const;
+  bool canMonsterPathTile(int64_t floorId, int64_t x, int64_t y, int64_t goalX, int64_t goalY,
+                          bool crossesWards = false) const;
+  SimEvents pushMonstersOffDoorTile(int64_t floorId, int64_t doorX, int64_t doorY, int64_t refX, int64_t refY);
+  SimEvents tickDeadMonsterCleanup(double dt);
+  std::vector<PendingMonsterRangedImpact> drainReadyMonsterRangedImpacts(double dt);
+  void clearPendingMonsterRangedImpactsFor(const std::string& actorId);
+  bool monsterTargetsActor(const std::string& actorId) const;
+  bool actorEngagedWithMonsters(const HeadlessActor& actor) const;
+  bool actorInCombat(const HeadlessActor& actor) const;
+  MonsterHealRuntime& runtimeFor(const HeadlessMonsterSnapshot& monster);
+  // Ward rings monsters may not enter (none: no wards).
+  std::function<bool(int64_t floorId, int64_t x, int64_t y)> wardBlocksMonster;
+  // Quest masters' sanctuaries of the activity rules (none: none).
+  std::function<bool(int64_t floorId, int64_t x, int64_t y)> questMasterSanctuary;
+
+
+  // --- Spawn nodes ----------------------------------------------------------
+  struct PendingSpawnNodeRespawn {
+    std::string nodeKey;
+    int64_t floorId = 0;
+    int64_t nodeIndex = 0;
+    double remainingSeconds = 0;
+  };
+  // Replaces a floor's nodes; the next spawn-node tick populates it afresh.
+  void setSpawnNodes(int64_t floorId, std::vector<MapSpawnNode> nodes);
+  SimEvents tickSpawnNodes(double dt);
+  bool spawnNodeHasLiveMonster(const std::string& key) const { return monsters.liveWithNodeKey(key); }
+  bool hasPendingSpawnNodeRespawn(const std::string& key) const;
+  // Quest-master hints: a living monster of the creature on the floor, else
+  // the seconds until the soonest pending respawn of its nodes there (none
+  // when no node of it waits).
+  struct SpawnStatus {
+    bool alive = false;
+    std::optional<double> secondsUntilRespawn;
+    friend bool operator==(const SpawnStatus&, const SpawnStatus&) = default;
+  };
+  SpawnStatus spawnStatusOf(int64_t floorId, int64_t creatureId) const;
+  const MapSpawnNode* spawnNodeForKey(const std::string& key) const;
+  void queueSpawnNodeRespawn(const HeadlessMonsterSnapshot& monster);
+  // Generated floors are planned once, when their instance opens.
+  struct PlannedInstanceFloor {
+    int64_t floorId = 0;
+    const GeneratedFloorData* data = nullptr;
+    std::vector<int64_t> creatureIds;
+    int64_t monstersPerZone = 0;
+  };
+  SimEvents spawnInstanceMonsters(const HeadlessInstanceShard& shard, const std::vector<PlannedInstanceFloor>& floors,
+                                  int64_t seed);
+  // Throws std::logic_error "Planned spawn sprite <id> not allowed on floor <floor>".
+  SimEventPtr spawnPlannedMonster(int64_t floorId, const PlannedMonster& plan);
+
+  InsertionOrderedSet<int64_t> bootstrappedSpawnFloors;
+  std::vector<PendingSpawnNodeRespawn> pendingSpawnNodeRespawns;
+  InsertionOrderedMap<std::string, int64_t> spawnNodeOccupants;
+  double outOfSeasonSweepAccumulator = 0;
+  InsertionOrderedSet<int64_t> instanceBossEntityIds;
+
+  // --- Monster world capture and restore -------------------------------------
+  SavedMonsterWorld captureMonsterWorld(int64_t nowEpochMs) const;
+  // Adds the saved world once; a second call changes nothing (a WARN).
+  void restoreMonsterWorld(const SavedMonsterWorld& world, std::optional<int64_t> nowEpochMs = std::nullopt);
+  void registerLiveMonsters(const std::vector<LiveMonsterSeed>& seeds);
+  bool monsterWorldRestored = false;
+
+  // --- Ground loot ----------------------------------------------------------
+  // True when the pile merged into a coin pile already on its tile.
+  bool placeLoot(items::GroundLootSnapshot pile);
+  TileXY lootTile(int64_t floorId, int64_t tileX, int64_t tileY) const;
+  bool tileFreeForLoot(int64_t floorId, int64_t tileX, int64_t tileY) const;
+  std::vector<std::string> lootOwnersFor(const InsertionOrderedMap<std::string, int64_t>& damageByActor,
+                                         const std::string& killerId) const;
+  SimEvents tickGroundLootExpiry(double dt);
+  SimEvents applyDropItem(const DropItemIntent& intent);
+  SimEvents applyDropEquippedItem(const DropEquippedItemIntent& intent);
+  SimEvents spawnGroundLootFromStack(int64_t floorId, int64_t tileX, int64_t tileY, const HeadlessInventoryEntry& entry);
+  struct CurrencyPileOptions {
+    std::vector<std::string> owners;
+    std::optional<double> ownedUntilSimSeconds;
+    bool playerDropped = false;
+  };
+  SimEvents spawnGroundCurrencyPile(const items::CurrencyDrop& drop, int64_t floorId, int64_t tileX, int64_t tileY,
+                                    const CurrencyPileOptions& options);
+  std::vector<items::GroundLootSnapshot> nearbyLoot(const std::string& actorId) const;
+  const items::GroundLootSnapshot* lootAt(int64_t floorId, int64_t tileX, int64_t tileY) const;
+  const items::GroundLootSnapshot* lootByKey(const std::string& key) const { return groundLoot.find(key); }
+  std::vector<const items::GroundLootSnapshot*> lootOnFloor(int64_t floorId) const { return groundLoot.onFloor(floorId); }
+  LootFilterConfig lootFilterFor(const std::string& actorId) const;
+  std::string nextLootKey();
+
+  double lootSweepAccumulator = 0;
+  InsertionOrderedSet<std::string> playerDroppedLootKeys;
+  InsertionOrderedMap<std::string, double> lootOwnershipEnds;
+  int64_t nextLootNumber = 1;
+
+  // --- Monster death loot ---------------------------------------------------
+  SimEvents applyMonsterDeathLoot(const EntityKilledEvent& kill,
+                                  const InsertionOrderedMap<std::string, int64_t>& damageByActor,
+                                  const std::set<std::string>& creditedActorIds);
+  struct MonsterDrops {
+    std::vector<items::CurrencyDrop> coins;
+    std::vector<items::LootDrop> items;
+  };
+  MonsterDrops rollMonsterDrops(const HeadlessMonsterSnapshot& monster, const CreatureBalanceEntry* entry,
+                                const HeadlessActor* killer);
+  int64_t dropRatePercent() const;
+  int64_t dropRateMultiplierFor(const HeadlessActor* actor) const;
+  items::GroundLootSnapshot itemDropSnapshot(const items::LootDrop& drop, int64_t floorId, const std::string& key,
+                                             int64_t tileX, int64_t tileY, const std::vector<std::string>& owners = {},
+                                             std::optional<double> ownedUntilSimSeconds = std::nullopt) const;
+  items::GroundLootSnapshot reservedSnapshot(const std::string& accountKey, int64_t floorId, int64_t classId,
+                                             const std::string& key, int64_t tileX, int64_t tileY) const;
+  SimEvents spawnReservedLoot(const std::string& accountKey, int64_t floorId, int64_t classId, int64_t tileX,
+                              int64_t tileY);
+  SimEventPtr revealExitIfBossKilled(int64_t creatureId, int64_t floorId);
+  std::string nextBossChestKey();
+  // Boss chests (none: nothing is a boss): the chest's events replace the ground loot.
+  std::function<std::optional<SimEvents>(HeadlessDungeonState&, const HeadlessMonsterSnapshot&,
+                                         const InsertionOrderedMap<std::string, int64_t>&)>
+      onBossKilled;
+  // Forge recipe drops of a kill (none: no recipes).
+  std::function<std::vector<int64_t>(HeadlessDungeonState&, const HeadlessActor&, const CreatureBalanceEntry*,
+                                     int64_t floorId)>
+      rollForgeRecipeDrops;
+  // Minions a monster's spell summoned drop nothing (none: no minions).
+  std::function<bool(int64_t entityId)> isSpellMinion;
+  InsertionOrderedSet<int64_t> deathLootDropped;
+  int64_t nextBossChestNumber = 1;
+
+  // --- Bag capacity, grants and the sheet form -----------------------------
+  bool canAcceptItem(const std::string& actorId, const items::GroundLootSnapshot& pile,
+                     const std::vector<items::GroundLootSnapshot>& pending = {}) const;
+  static bool isStackableItem(int64_t classId);
+  bool canFitRewardQuantities(const std::string& actorId, const InsertionOrderedMap<int64_t, int64_t>& reward) const;
+  bool canFitRewardItem(const std::string& actorId, int64_t classId) const;
+  bool canFitCart(const std::string& actorId, const InsertionOrderedMap<int64_t, int64_t>& cart,
+                  const std::string& vendorId) const;
+  // The count granted (0 when nothing was: unknown actor, bad input, potion cap).
+  int64_t grantItemToActor(const std::string& actorId, int64_t classId, int64_t count);
+  int64_t gold(const std::string& actorId) const;
+  int64_t vyreCoins(const std::string& actorId) const;
+  static void replaceActorInventory(HeadlessActor& actor, const std::vector<HeadlessInventoryEntry>& bag);
+  static boost::json::object snapshotActorInventoryPayload(const HeadlessActor& actor);
+  // False (and the bag kept, marked unreadable) when the sheet's rows fail to read.
+  static bool readActorInventoryFromSheet(HeadlessActor& actor, const boost::json::object& sheet);
+  // The shop rules' offers (none: no vendor offers anything).
+  std::function<bool(const std::string& vendorId, int64_t classId)> vendorOffers;
+
+  // --- Targeting and hostility ---------------------------------------------
+  bool isActorProtected(const HeadlessActor* actor) const;
+  bool actorCanInitiateHostileAction(const std::string& actorId) const;
+  bool actorVsActorHostileAllowed(const std::string& attackerId, bool attackerPvpEnabled, const std::string& victimId,
+                                  bool ignorePeacefulProtection = false) const;
+  bool actorVsOwnedSummonAllowed(const std::string& attackerId, const std::optional<std::string>& ownerId) const;
+  bool hostileMonsterTargetAllowed(const std::string& actorId, const HeadlessMonsterSnapshot* monster) const;
+  bool monsterVsActorHostileAllowed(const HeadlessActor& actor) const;
+  void rememberActorTarget(const std::string& actorId, const std::string& targetActorId);
+  void rememberMonsterTarget(const std::string& actorId, int64_t entityId);
+  void setSelectedMonsterTarget(const std::string& actorId, std::optional<int64_t> entityId,
+                                const std::optional<std::string>& targetActorId);
+  void tickTargets(double dt);
+  std::optional<std::string> currentActorTarget(const std::string& actorId);
+  std::optional<int64_t> currentMonsterTarget(const std::string& actorId);
+  // Bot and reputation answers (none: nobody sleeps, nobody is peaceful).
+  std::function<bool(const std::string& actorId)> isAsleepInAutoHunt;
+  std::function<bool(const std::string& actorId)> protectsFromOpenWorldPvp;
+  HeadlessRulePorts rules;
+  MonsterHitCredit monsterHitCredit;
+  InsertionOrderedMap<std::string, CombatSheetSnapshot> combatSheets;
+  std::vector<PendingMonsterRangedImpact> pendingMonsterRangedImpacts;
+  InsertionOrderedMap<int64_t, double> monsterDeathSeenAt;
+  double deadMonsterSweepAccumulator = 0;
+  InsertionOrderedMap<int64_t, MonsterHealRuntime> monsterHealRuntimes;
+  // Owner actor id -> the entity id of its summon.
+  InsertionOrderedMap<std::string, int64_t> summons;
+  // Tells monster heal seeds apart; the world's unseeded source draws it.
+  std::function<double()> unitRandom;
  private:
+  bool inSanctuary(int64_t floorId, int64_t x, int64_t y) const;
+  int64_t redirectToSharedFateGuardian(HeadlessActor& actor, int64_t damage, int64_t sourceEntityId);
+  int64_t shareDamageWithGuardian(const std::string& guardianId, int64_t damage, int64_t sourceEntityId);
+  const HeadlessActor* sharedFateGuardianForSummon(const HeadlessMonsterSnapshot& monster) const;
+  void setOverhealShield(HeadlessActor& actor, int64_t amount, bool force = false);
+  SimEvents closeDoorsOnPlayerDeath(const HeadlessActor& actor);
+  bool tryUniqueRebirth(HeadlessActor& actor);
+  double passiveDamageToManaPercent(const HeadlessActor& actor) const;
+  SimEvents tickActorRegen(HeadlessActor& actor, double dt);
+  SimEvents tickDenyDeathMana(HeadlessActor& actor, double dt);
+  void tickOverhealShield(HeadlessActor& actor, double dt);
+  void tickEot(HeadlessActor& actor, double dt);
+  SimEvents tickPerseverance(HeadlessActor& actor, double dt);
+  void tickBreathOfForest(HeadlessActor& actor, double dt);
+  void tickRingRegen(HeadlessActor& actor, double dt, double rate);
+  std::vector<int64_t> _targeterScratch;
+  // The floors the last activation generated, until the opening plans them.
+  std::vector<GeneratedFloorData> _lastGeneratedFloors;
+  std::vector<int64_t> _lastMonstersPerZone;
+  SimEvents bootstrapFloorSpawnNodes(int64_t floorId);
+  SimEventPtr trySpawnSpawnNode(int64_t floorId, int64_t index, const MapSpawnNode& node);
+  SimEvents despawnOutOfSeasonSpawnNodes(double dt);
+  bool spriteFitsFloor(int64_t floorId, int64_t spriteId) const;
+  void trackLootOwnership(const items::GroundLootSnapshot& pile);
+  bool potionGrantFits(const HeadlessActor& actor, const items::GroundLootSnapshot& pile,
+                       const std::vector<items::GroundLootSnapshot>& pending) const;
+  int64_t slotsUsed(const HeadlessActor& actor, const std::vector<items::GroundLootSnapshot>& pending) const;
+  SimEvents putOnGroundAtActor(const HeadlessActor& actor, const HeadlessInventoryEntry& entry, int64_t count);
+  std::optional<size_t> dropStackIndex(const HeadlessActor& actor, const DropItemIntent& intent) const;
+  const HeadlessMonsterSnapshot* findRestoredMatch(const LiveMonsterSeed& seed, const std::set<int64_t>& claimed,
+                                                   const std::set<int64_t>& seedIds) const;
+  void replaceRestoredMonster(const HeadlessMonsterSnapshot& restored, const LiveMonsterSeed& seed,
+                              const CreatureBalanceEntry* row);
+  static void resetActorRegen(HeadlessActor& actor);
+
   static SimEvents take(SimEvents& list) {
     SimEvents out;
     out.swap(list);
@@ -474,6 +806,7 @@ class HeadlessDungeonState {
   std::shared_ptr<FloorCollisionStore> _collision;
   std::shared_ptr<FloorAuthorityMap> _authority;
   WorldNeighbours* _neighbours = nullptr;
+  FriendTeleportRequests::Clock _utcClock;
   WorldRates _worldRates;
   const LevelCurve* _levelCurve = nullptr;
   const WalkSpeedCatalog* _walkSpeedCatalog = nullptr;

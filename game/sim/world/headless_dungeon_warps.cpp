@@ -72,7 +72,7 @@ SimEvents HeadlessDungeonState::applyRespawn(const RespawnIntent& intent) {
   if (!arena.empty()) return arena;  // the arena revives and places its players itself
   a = actors.find(id);
   if (!a) return {};
-  if (clearPendingMonsterRangedImpactsFor) clearPendingMonsterRangedImpactsFor(*this, id);
+  clearPendingMonsterRangedImpactsFor(id);
   neighbours().clearActorCorpseStatus(*this, id);
   a = actors.find(id);
   if (!a) return {};
@@ -104,7 +104,7 @@ static SimEvents warpTo(HeadlessDungeonState& w, HeadlessActor& a, const Respawn
   SimEvents out = w.neighbours().settleArenaIfEscaping(w, id, to.floorId, to.x, to.y, "warp");
   HeadlessActor* actor = w.actors.find(id);
   if (!actor) return out;
-  if (withVitals && w.clearPendingMonsterRangedImpactsFor) w.clearPendingMonsterRangedImpactsFor(w, id);
+  if (withVitals) w.clearPendingMonsterRangedImpactsFor(id);
   w.setActorAtRespawnDestination(*actor, to);
   TravelEvent travel;
   travel.actorId = id;

@@ -6,6 +6,7 @@
 #include "core/world_sim_log.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/equip_authority.h"
+#include "sim/items/ground_loot_snapshot.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/events.h"
 #include "sim/waygate_authority.h"
@@ -81,32 +82,6 @@ bool bagWithinCap(const std::vector<InventoryEntrySnapshot>& rows, const std::st
   return false;
 }
 
-// The pile a spawned event describes (no placement time or ownership end).
-items::GroundLootSnapshot pileOf(const GroundLootSpawnedEvent& e) {
-  items::GroundLootSnapshot p;
-  p.lootKey = e.lootKey;
-  p.floorId = e.floorId;
-  p.tileX = e.tileX;
-  p.tileY = e.tileY;
-  p.itemClassId = e.itemClassId;
-  p.gold = e.gold;
-  p.currencyAmount = e.currencyAmount;
-  p.count = e.count;
-  p.isCurrency = e.isCurrency;
-  p.attackElement = e.attackElement;
-  p.enhanceLevel = e.enhanceLevel;
-  p.materialTier = e.materialTier;
-  p.boundPlayerName = e.boundPlayerName;
-  p.reservedFor = e.reservedFor;
-  p.craft = e.craft;
-  p.itemInstanceId = e.itemInstanceId;
-  if (e.wearRemainingSeconds && std::isfinite(*e.wearRemainingSeconds)) {
-    p.wearRemainingSeconds = static_cast<int64_t>(std::clamp(*e.wearRemainingSeconds, -9e18, 9e18));
-  }
-  p.appliedShardClassIds = e.appliedShardClassIds;
-  p.owners = e.owners;
-  return p;
-}
 
 }  // namespace
 
@@ -347,11 +322,7 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
     }
     case SimEventKind::entityDespawned: {
       const auto& e = static_cast<const EntityDespawnedEvent&>(event);
-      if (w.unregisterMonsterHook) {
-        w.unregisterMonsterHook(w, e.entityId);
-      } else if (w.monsters.erase(e.entityId)) {
-        w.occupancy.release(monsterOccupantId(e.entityId));
-      }
+      w.unregisterMonster(e.entityId);
       return;
     }
     case SimEventKind::itemEnhanced: {
@@ -461,19 +432,13 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
     }
     case SimEventKind::groundLootSpawned: {
       const auto& e = static_cast<const GroundLootSpawnedEvent&>(event);
-      items::GroundLootSnapshot pile = pileOf(e);
       if (const items::GroundLootSnapshot* held = w.groundLoot.find(e.lootKey)) {
-        pile.placedAtSimSeconds = held->placedAtSimSeconds;
-        pile.ownedUntilSimSeconds = held->ownedUntilSimSeconds;
-        w.groundLoot.set(e.lootKey, std::move(pile));
+        w.groundLoot.set(e.lootKey,
+                         items::fromSpawnedEvent(e, held->ownedUntilSimSeconds, held->placedAtSimSeconds));
         return;
       }
-      if (w.placeLootHook) {
-        w.placeLootHook(w, std::move(pile));  // the ground-loot rules stamp it and merge coins
-      } else {
-        pile.placedAtSimSeconds = w.simClockSeconds;
-        w.groundLoot.set(e.lootKey, std::move(pile));
-      }
+      items::GroundLootSnapshot pile = items::fromSpawnedEvent(e, std::nullopt, std::nullopt);
+      w.placeLoot(std::move(pile));  // stamped with the loot clock; coins merge
       return;
     }
     case SimEventKind::debugProgressionApplied: {

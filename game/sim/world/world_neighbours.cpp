@@ -11,6 +11,16 @@ namespace vorthune {
 
 int64_t WorldNeighbours::levelCapFor(int64_t) const { return CharacterProgress::kMaxLevel; }
 
+int64_t WorldNeighbours::addExperienceUnderLevelCap(int64_t experience, int64_t amount, int64_t rebirths) const {
+  if (amount <= 0) return experience;
+  const int64_t cap = std::clamp<int64_t>(levelCapFor(rebirths), 1, CharacterProgress::kMaxLevel);
+  const int64_t limit = cap >= CharacterProgress::kMaxLevel ? CharacterProgress::maxExperience()
+                                                            : CharacterProgress::experienceForLevel(cap);
+  // Saturating: a hostile amount cannot overflow the sum.
+  const int64_t sum = experience > INT64_MAX - amount ? INT64_MAX : experience + amount;
+  return CharacterProgress::clampExperience(std::max(experience, std::min(sum, limit)));
+}
+
 void WorldNeighbours::refillVitalsToClassCap(HeadlessActor& a) const {
   const int64_t level = CharacterProgress::levelFromExperience(a.experience);
   a.maxHp = CharacterProgress::maxHitPointsFor(level, a.hunterClassId, a.skillPoints);

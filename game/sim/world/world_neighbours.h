@@ -57,6 +57,9 @@ class WorldNeighbours {
   virtual double uniqueHealingReceivedPercent(const HeadlessActor&) const { return 0; }
   // The highest level reachable with that many rebirths.
   virtual int64_t levelCapFor(int64_t rebirths) const;
+  // Experience plus a positive amount, held at the start of the rebirth
+  // count's level cap (never below the current total), then clamped.
+  int64_t addExperienceUnderLevelCap(int64_t experience, int64_t amount, int64_t rebirths) const;
   // Hit points and mana to the class caps of the actor's level.
   virtual void refillVitalsToClassCap(HeadlessActor& actor) const;
   // The timed states a dead actor leaves behind (effects over time, marks).

@@ -197,4 +197,42 @@ TEST_F(MovesTest, StunnedOrFrozenPlayersDoNotWalk) {
   EXPECT_EQ(world.actor("p").tileX(), 6);
 }
 
+// Obstacle -1 is a marker: feet cannot take it, shots cross it (a pit).
+TEST(FootGapTest, OnlyTilesShotsCrossButFeetCannotCount) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<TileXY, int64_t>> cells;
+    TileXY from, to;
+    bool gap;
+  } cases[] = {
+      {"open ground", {}, {1, 1}, {6, 1}, false},
+      {"a pit between", {{{3, 1}, -1}}, {1, 1}, {6, 1}, true},
+      {"a wall between", {{{3, 1}, 1}}, {1, 1}, {6, 1}, false},
+      {"a pit under the target", {{{6, 1}, -1}}, {1, 1}, {6, 1}, false},
+      {"a pit on the diagonal", {{{3, 3}, -1}}, {1, 1}, {5, 5}, true},
+      {"a pit beside a corner", {{{2, 1}, -1}}, {1, 1}, {3, 3}, true},
+      {"the same tile", {{{1, 1}, -1}}, {1, 1}, {1, 1}, false},
+      {"an open door between", {{{3, 1}, 6102}}, {1, 1}, {6, 1}, false},
+  };
+  for (const Case& c : cases) {
+    WorldFixture world;
+    LayerMatrix ground(10, 10), obstacles(10, 10);
+    for (int64_t y = 0; y < 10; ++y)
+      for (int64_t x = 0; x < 10; ++x) ground.set(x, y, 1);
+    for (const auto& [tile, value] : c.cells) obstacles.set(tile.x, tile.y, value);
+    world.w->ensureFloorMap(kCity, CachedFloorMap(10, 10, {{"ground", ground}, {"obstacles", obstacles}}), {},
+                            &noTileOverrides());
+    EXPECT_EQ(world.w->lineCrossesFootGap(kCity, c.from.x, c.from.y, c.to.x, c.to.y), c.gap) << c.what;
+  }
+  // A magic wall stops shots, so the tile it stands on is no gap either.
+  WorldFixture world;
+  LayerMatrix ground(10, 10), obstacles(10, 10);
+  for (int64_t x = 0; x < 10; ++x) ground.set(x, 1, 1);
+  obstacles.set(3, 1, -1);
+  world.w->ensureFloorMap(kCity, CachedFloorMap(10, 10, {{"ground", ground}, {"obstacles", obstacles}}), {},
+                          &noTileOverrides());
+  world.w->magicWallOverlays.set(FloorTile{kCity, 3, 1}, 5);
+  EXPECT_FALSE(world.w->lineCrossesFootGap(kCity, 1, 1, 6, 1));
+}
+
 }  // namespace

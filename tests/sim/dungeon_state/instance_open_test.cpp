@@ -56,7 +56,13 @@ TEST_F(InstanceOpenTest, OpenChargesThePortalAtTheOpenersTileAndJoinIsFree) {
   HeadlessDungeonState w;
   add(w, "p", 800);
   auto events = w.applyOpenInstance(intent("p", "crypt", 7));
-  ASSERT_EQ(events.size(), 2u);
+  // The opening, its capacity, then one snapshot per planned monster.
+  ASSERT_GE(events.size(), 2u);
+  for (size_t k = 2; k < events.size(); ++k) {
+    auto monster = eventAs<EntitySnapshotEvent>(events[k]);
+    ASSERT_TRUE(monster);
+    EXPECT_TRUE(w.monster(monster->entityId));
+  }
   auto opened = eventAs<InstanceOpenedEvent>(events[0]);
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->instanceId, "inst_crypt_7");

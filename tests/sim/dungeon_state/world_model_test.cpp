@@ -189,6 +189,7 @@ TEST(ActorsOnFloorsTest, InterestSnapshotsByDistanceAndVisibleFloors) {
     m.floorId = floor;
     m.worldX = static_cast<double>(tx * 16);
     m.hp = hp;
+    m.alive = hp > 0;
     w.monsters.set(id, m);
   };
   monster(1, kFloor, 47);
