@@ -40,10 +40,17 @@ std::vector<E> eventsOf(const SimEvents& events) {
   return out;
 }
 
+// A world of its own stores: its floors never reach the shared ones.
+HeadlessDungeonState::Options ownStores() {
+  HeadlessDungeonState::Options o;
+  o.collision = std::make_shared<FloorCollisionStore>();
+  return o;
+}
+
 class LootWorld : public items::test::ItemCatalogueTest {
  protected:
   TileCollision table;
-  HeadlessDungeonState w;
+  HeadlessDungeonState w{ownStores()};
   HeadlessActor& add(const std::string& id, int64_t tx = 2, int64_t ty = 2) {
     HeadlessActorOptions o;
     o.name = id;
@@ -54,7 +61,7 @@ class LootWorld : public items::test::ItemCatalogueTest {
   void wallIn() {
     LayerMap layers{{"ground", matrix(11, 11, 1)}, {"obstacles", matrix(11, 11, 1)}, {"items", matrix(11, 11, 0)}};
     layers["obstacles"].set(5, 5, 0);
-    w.collision().registerFloor(kFloor, CachedFloorMap(11, 11, layers), {}, &table);
+    w.ensureFloorMap(kFloor, CachedFloorMap(11, 11, layers), {}, &table);
   }
 };
 

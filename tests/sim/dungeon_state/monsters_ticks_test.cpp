@@ -90,9 +90,16 @@ TEST(MonsterRecordsTest, PocketBonusAndFloorAndTargetIndexes) {
   EXPECT_FALSE(w.monsterTargetsActor("p"));
 }
 
+// A world of its own stores: the floor never reaches the shared ones.
+HeadlessDungeonState::Options ownStores() {
+  HeadlessDungeonState::Options o;
+  o.collision = std::make_shared<FloorCollisionStore>();
+  return o;
+}
+
 struct DoorFloor {
   TileCollision table;
-  HeadlessDungeonState w;
+  HeadlessDungeonState w{ownStores()};
   // 5 x 3, an open door at (2, 1) between walls at (2, 0) and (2, 2).
   DoorFloor() {
     LayerMap layers{
@@ -100,7 +107,7 @@ struct DoorFloor {
         {"obstacles", matrix({{0, 0, 1, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 1, 0, 0}})},
         {"items", matrix({{0, 0, 0, 0, 0}, {0, 0, 6102, 0, 0}, {0, 0, 0, 0, 0}})},
     };
-    w.collision().registerFloor(kFloor, CachedFloorMap(5, 3, layers), {}, &table);
+    w.ensureFloorMap(kFloor, CachedFloorMap(5, 3, layers), {}, &table);
   }
 };
 
