@@ -104,7 +104,7 @@ void FloorAuthorityMap::registerFloor(int64_t floorId, const CachedFloorMap& map
 
   // Ingest walks each layer row by row; a later layer overrides an earlier
   // one on the same tile, and tiles outside the grid are left alone.
-  auto ingest = [&f](const LayerMatrix* layer, auto&& apply) {
+  auto ingest = [](const LayerMatrix* layer, auto&& apply) {
     if (!layer) return;
     for (int64_t y = 0; y < layer->height(); ++y)
       for (int64_t x = 0; x < layer->width(); ++x) apply(x, y, layer->cell(x, y));
