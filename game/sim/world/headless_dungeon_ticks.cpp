@@ -374,8 +374,9 @@ SimEvents HeadlessDungeonState::tickCombatStatus(double dt) {
     // Monsters that target the player on its floor, then shots in flight at it.
     _targeterScratch.clear();
     if (monsters.anyTargeting(id)) {
+      const int64_t floorId = a.floorId;  // clang 14 cannot capture a structured binding
       monsters.forEachTargeting(id, [&](const HeadlessMonsterSnapshot& m) {
-        if (m.alive && m.hp > 0 && m.floorId == a.floorId) _targeterScratch.push_back(m.entityId);
+        if (m.alive && m.hp > 0 && m.floorId == floorId) _targeterScratch.push_back(m.entityId);
       });
     }
     for (const PendingMonsterRangedImpact& shot : pendingMonsterRangedImpacts) {
