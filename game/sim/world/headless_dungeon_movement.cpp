@@ -71,7 +71,7 @@ bool HeadlessDungeonState::inBoundsTile(int64_t floorId, int64_t x, int64_t y) c
 bool HeadlessDungeonState::canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const {
   // The array reads first: a wall never pays for the overlay lookup.
   if (!_authority->isStaticStepTile(floorId, x, y, allowStairs)) return false;
-  return walkBlockOverlays.empty() || !walkBlockOverlays.contains(FloorTile{floorId, x, y});
+  return !walkBlockOverlays.contains(FloorTile{floorId, x, y});
 }
 
 namespace {

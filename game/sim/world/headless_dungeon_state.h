@@ -31,6 +31,7 @@
 #include "sim/world/floor_occupancy_grid.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/instance_mini_shard.h"
+#include "sim/world/tile_overlay_map.h"
 #include "sim/world/headless_rule_ports.h"
 #include "sim/world/monster_table.h"
 #include "sim/monsters/monster_world_records.h"
@@ -236,12 +237,11 @@ class HeadlessDungeonState {
   // Key of the per-tile overlays; its text is "floor:x:y".
   static FloorTile tileKey(int64_t floorId, int64_t x, int64_t y) { return {floorId, x, y}; }
   static std::string tileKeyText(int64_t floorId, int64_t x, int64_t y) { return FloorTile{floorId, x, y}.text(); }
-  template <class V>
-  using TileMap = InsertionOrderedMap<FloorTile, V, FloorTileHash>;
-  TileMap<double> walkBlockOverlays;
-  TileMap<double> magicWallOverlays;
+  // Tile key -> seconds left.
+  TileOverlayMap<double> walkBlockOverlays;
+  TileOverlayMap<double> magicWallOverlays;
   bool magicWallAt(int64_t floorId, int64_t x, int64_t y) const {
-    return !magicWallOverlays.empty() && magicWallOverlays.contains(FloorTile{floorId, x, y});
+    return magicWallOverlays.contains(FloorTile{floorId, x, y});
   }
   // A magic wall, else the floor's obstacle layer (a floor without one blocks nothing).
   bool blocksProjectileTile(int64_t floorId, int64_t x, int64_t y) const;
