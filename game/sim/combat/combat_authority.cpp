@@ -202,8 +202,9 @@ double CombatAuthority::_meleeSwingIntervalSeconds(const HeadlessActor& a, const
   return combat_math::meleeSwingIntervalSeconds(b);
 }
 
-double CombatAuthority::_passiveNegateChance(const HeadlessActor& a) {
-  return std::clamp(a.skills()->passiveNegateDamageChancePercent(), 0.0, 100.0);
+double CombatAuthority::_passiveNegateChance(const HeadlessActor& a, const CombatUniqueRules* u) {
+  const double extra = u ? hookOr(u->negateChancePercent, a) : 0;
+  return std::clamp(a.skills()->passiveNegateDamageChancePercent() + extra, 0.0, 100.0);
 }
 
 int64_t CombatAuthority::_followUpOutgoing(int64_t d, std::optional<int64_t> spellId) {
@@ -779,7 +780,7 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
     return makeEvent(std::move(e));
   };
   if (target) {
-    const double negate = _passiveNegateChance(*target);
+    const double negate = _passiveNegateChance(*target, uniques);
     if (negate > 0 && rng.nextDouble() * 100 < negate) {
       SimEvents out = paidOnly();
       out.push_back(damagedEvent(std::nullopt, 0));

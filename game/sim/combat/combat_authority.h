@@ -72,7 +72,7 @@ struct CombatAuthority {
                                                                   CombatAuthorityPortsBase& ports);
   static int64_t _followUpOutgoing(int64_t d, std::optional<int64_t> spellId);
   static double _meleeSwingIntervalSeconds(const HeadlessActor& actor, const CombatUniqueRules* uniques = nullptr);
-  static double _passiveNegateChance(const HeadlessActor& actor);
+  static double _passiveNegateChance(const HeadlessActor& actor, const CombatUniqueRules* uniques = nullptr);
 
   // Ammunition and wand mana.
   static bool _rangedAttackRequiresAmmo(std::string_view kind, const AttackFlags& f, const HeadlessDungeonState* w);

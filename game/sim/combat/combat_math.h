@@ -109,6 +109,9 @@ int64_t scaledMaxVital(int64_t amount, double percent);
 // Rolls: 40 % to 160 % of the damage for weapons, half of that for melee,
 // wand and bow shots, and d / 3 plus up to twice d for everything else.
 int64_t rollWeaponDamage(int64_t d, Rng& rng);
+// The same at a given draw r in [0, 1) (the client labels ranges with it).
+int64_t rollWeaponDamageAt(int64_t d, double r);
+int64_t rollMeleeDamageAt(int64_t d, double r);
 int64_t rollMeleeDamage(int64_t d, Rng& rng);
 int64_t rollDamage(int64_t d, Rng& rng);
 int64_t rollAttackKindDamage(int64_t d, std::string_view attackKind, Rng& rng);

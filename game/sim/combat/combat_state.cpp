@@ -11,9 +11,9 @@ constexpr double kVoidMarkIdleSeconds = 6;
 template <class Key>
 void tickMarks(InsertionOrderedMap<Key, CombatWorldState::MarksByAttacker>& byTarget, double dt) {
   std::vector<Key> emptyTargets;
-  for (auto& [target, byAttacker] : byTarget) {
+  for (auto [target, byAttacker] : byTarget) {
     std::vector<std::string> stale;
-    for (auto& [attacker, state] : byAttacker) {
+    for (auto [attacker, state] : byAttacker) {
       state.idleSeconds += dt;
       if (state.idleSeconds >= kVoidMarkIdleSeconds) stale.push_back(attacker);
     }

@@ -49,7 +49,9 @@ struct CombatUniqueRules {
   Percent echoChancePercent;
   Percent echoDamagePercent;
   Percent killHealPercent;
+  Percent summonKillHealPercent;       // the owner's heal when his summon kills
   Percent thornsPercent;
+  Percent negateChancePercent;         // added to the tree's chance to negate a hit
   Percent lifeStealPercent;
   Percent manaLeechPercent;
   // The life and mana a hit may restore under the steal caps (none: all).
