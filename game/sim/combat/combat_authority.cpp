@@ -659,9 +659,11 @@ SimEvents PvpCombatAuthority::applyAttack(bool pvpEnabled, const AttackActorInte
   if (!a || !t || a->hp.value_or(0) <= 0 || t->hp.value_or(0) <= 0) return {};
   const AttackActorIntent intent = CombatIntentAuthority::resolveAttackActor(in, world);
   if (!attackReachAllowed(*a, intent, *t, ports)) return {};
-  // The switch of a record that carries none counts as off.
+  // The attacker's own record decides; an attacker without one has no
+  // switch, and a missing switch counts as off.
   if (world) {
-    if (const HeadlessActor* rec = world->actorState(intent.actorId)) pvpEnabled = rec->pvpEnabled;
+    const HeadlessActor* rec = world->actorState(intent.actorId);
+    pvpEnabled = rec && rec->pvpEnabled;
   }
   const CombatUniqueRules* uniques = uniquesOf(ports.combatState());
   if (pvpAllowed(intent.actorId, pvpEnabled, intent.targetActorId, world, uniques)) {

@@ -38,6 +38,10 @@ struct UniqueProcTarget {
   int64_t tileX = 0;
   int64_t tileY = 0;
   std::string key() const { return monsterEntityId ? "m:" + std::to_string(*monsterEntityId) : "a:" + *actorId; }
+  // The same target as another (what `key` tells apart, without building it).
+  bool sameAs(const UniqueProcTarget& o) const {
+    return monsterEntityId ? monsterEntityId == o.monsterEntityId : !o.monsterEntityId && actorId == o.actorId;
+  }
   static UniqueProcTarget monster(const HeadlessMonsterSnapshot& m);
   static UniqueProcTarget actor(const HeadlessActor& a);
 };

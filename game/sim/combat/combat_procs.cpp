@@ -148,6 +148,7 @@ std::vector<UniqueProcTarget> CombatAuthority::_procCandidates(HeadlessDungeonSt
                                                                CombatAuthorityPortsBase& ports,
                                                                const HeadlessActor& attacker, int64_t floorId) {
   std::vector<UniqueProcTarget> out;
+  out.reserve(64);
   ports.forEachMonsterOnFloor(floorId, [&](HeadlessMonsterSnapshot& m) {
     if (m.alive && m.hp > 0 && !m.isOwnedSummon()) out.push_back(UniqueProcTarget::monster(m));
   });
@@ -164,8 +165,7 @@ std::vector<UniqueProcTarget> CombatAuthority::_chainFrom(const std::vector<Uniq
                                                           const UniqueProcTarget& start, const LineTest& lineClear) {
   std::vector<UniqueProcTarget> chain;
   std::vector<bool> visited(candidates.size(), false);
-  const std::string startKey = start.key();
-  for (size_t i = 0; i < candidates.size(); ++i) visited[i] = candidates[i].key() == startKey;
+  for (size_t i = 0; i < candidates.size(); ++i) visited[i] = candidates[i].sameAs(start);
   int64_t hx = start.tileX, hy = start.tileY;
   // A monster beats a player at equal distance; then the lower id.
   auto better = [](const UniqueProcTarget& a, int64_t da, const UniqueProcTarget& b, int64_t db) {
@@ -255,9 +255,8 @@ SimEvents CombatAuthority::_applyUniqueSecondaryProcs(int64_t pen, std::string_v
   }
   if (cleaveActive) {
     std::vector<UniqueProcTarget> around;
-    const std::string primaryKey = primary.key();
     for (const UniqueProcTarget& c : pool()) {
-      if (c.key() != primaryKey && cheb(c, attacker.tileX(), attacker.tileY()) <= 1) around.push_back(c);
+      if (!c.sameAs(primary) && cheb(c, attacker.tileX(), attacker.tileY()) <= 1) around.push_back(c);
     }
     take(hitTargets(scaleToPercent(outgoing, cleavePercent), pen, attacker, element, ports, around, world));
   }

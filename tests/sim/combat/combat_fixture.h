@@ -9,6 +9,7 @@
 #include "core/rng.h"
 #include "imports/item_balance.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/combat_math.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_items.h"
