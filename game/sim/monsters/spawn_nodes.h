@@ -12,21 +12,10 @@
 #include <vector>
 
 #include "dungeon/dungeon_random.h"
+#include "sim/map_spawn_nodes.h"
 #include "sim/tile_geometry.h"
 
 namespace vorthune {
-
-struct MapSpawnNode {
-  int64_t x = 0;
-  int64_t y = 0;
-  int64_t creatureId = 0;
-  int64_t cooldownSeconds = 80;
-  std::optional<std::string> event;
-  bool operator==(const MapSpawnNode&) const = default;
-};
-
-// The "spawns" of a zones document; malformed entries are skipped.
-std::vector<MapSpawnNode> parseMapSpawnNodes(const boost::json::value& zonesDocument);
 
 enum class FloorPopulation { full, topUp, sealed };
 std::string floorPopulationText(FloorPopulation p);

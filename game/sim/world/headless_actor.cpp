@@ -2,39 +2,11 @@
 
 #include <algorithm>
 
-#include "core/rng.h"
+#include "sim/items/equip_authority.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
 
 namespace vorthune {
-
-std::string HeadlessInventoryEntry::newInstanceId(Rng& rng) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "itm_";
-  out.reserve(36);
-  for (int half = 0; half < 2; ++half) {
-    uint64_t bits = rng.nextU64();
-    for (int i = 0; i < 16; ++i) {
-      out.push_back(kHex[bits & 0xF]);
-      bits >>= 4;
-    }
-  }
-  return out;
-}
-
-HeadlessInventoryEntry HeadlessInventoryEntry::instantiate(int64_t itemClassId, const Init& options, Rng& rng) {
-  HeadlessInventoryEntry e;
-  e.itemClassId = itemClassId;
-  e.count = options.count;
-  e.enhanceLevel = options.enhanceLevel;
-  e.materialTier = options.materialTier;
-  e.wearRemainingSeconds = options.wearRemainingSeconds;
-  e.attackElement = options.attackElement;
-  e.boundPlayerName = options.boundPlayerName;
-  e.craft = options.craft;
-  e.itemInstanceId = options.itemInstanceId ? *options.itemInstanceId : newInstanceId(rng);
-  return e;
-}
 
 HeadlessActor::HeadlessActor(std::string actorId, int64_t floor, double x, double y, HeadlessActorOptions options)
     : id(std::move(actorId)),
@@ -48,7 +20,22 @@ HeadlessActor::HeadlessActor(std::string actorId, int64_t floor, double x, doubl
       hunterClassId(std::move(options.hunterClassId)),
       hunterRankId(std::move(options.hunterRankId)),
       pvpEnabled(options.pvpEnabled),
-      storyFlags(std::move(options.storyFlags)) {
+      storyFlags(std::move(options.storyFlags)),
+      arenaLastMatchAt(options.arenaLastMatchAt),
+      activityStartedAtByGiver(std::move(options.activityStartedAtByGiver)),
+      lastPlayerAttackAt(options.lastPlayerAttackAt),
+      lastPlayerKillAt(options.lastPlayerKillAt),
+      passiveCooldownReadyAt(std::move(options.passiveCooldownReadyAt)),
+      pvpWeeklyKills(std::move(options.pvpWeeklyKills)),
+      capturedSummonCreatureId(options.capturedSummonCreatureId),
+      appearance(options.appearance ? std::move(*options.appearance) : CharacterPieceAppearance{}),
+      outfitProgress(options.outfitProgress ? std::move(*options.outfitProgress) : OutfitProgress{}),
+      forgeCodex(options.forgeCodex ? std::move(*options.forgeCodex) : std::set<int64_t>{}),
+      forgeSkins(options.forgeSkins ? std::move(*options.forgeSkins) : std::set<int64_t>{}),
+      hotbarItemIds(items::HotbarAuthority::defaultSlots()),
+      questLog(std::move(options.questLog)),
+      zezavuTaskStartTimes(std::move(options.zezavuTaskStartTimes)) {
+  if (options.combatSkills) combatSkills = std::move(*options.combatSkills);
   discoveredTeleportStoneIds.add(kStartStoneId);
   for (const auto& stone : options.discoveredTeleportStoneIds) discoveredTeleportStoneIds.add(stone);
   const LevelCurve& curve = options.levelCurve ? *options.levelCurve : characterLevelCurve();

@@ -18,8 +18,7 @@ constexpr int64_t kRingSlots[] = {4, 5};
 }  // namespace
 
 int64_t HeadlessDungeonState::dropRatePercent() const {
-  const double r = std::isfinite(worldDropRate) ? std::clamp(worldDropRate, 0.1, 10.0) : 1.0;
-  return roundHalfAway(double(dropBonusPercent + 100) * r - 100);
+  return WorldRateRules::combinedPercent(dropBonusPercent, _worldRates.dropRate());
 }
 
 int64_t HeadlessDungeonState::dropRateMultiplierFor(const HeadlessActor* a) const {
@@ -33,7 +32,7 @@ int64_t HeadlessDungeonState::dropRateMultiplierFor(const HeadlessActor* a) cons
       }
     }
   }
-  return worldDropMultiplier * ring;
+  return _worldRates.drop() * ring;
 }
 
 HeadlessDungeonState::MonsterDrops HeadlessDungeonState::rollMonsterDrops(const HeadlessMonsterSnapshot& m,

@@ -3,7 +3,6 @@
 // monsters, keep the overheal shield, stun and freeze players, start unique
 // passive cooldowns, grant experience and keep each player's combat sheet.
 #include <algorithm>
-#include <chrono>
 #include <limits>
 
 #include "core/numbers.h"
@@ -16,16 +15,6 @@
 namespace vorthune {
 
 namespace {
-int64_t systemEpochMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-// A rate percent applied to an amount: unchanged below 1 or at 0 %.
-int64_t applyRatePercent(int64_t a, int64_t p) {
-  if (a < 1 || p == 0) return a;
-  return std::max<int64_t>(roundHalfAway(double(a) * double(std::clamp<int64_t>(p, -99, 10000) + 100) / 100), 1);
-}
 }  // namespace
 
 int64_t HeadlessDungeonState::healActor(const std::string& actorId, int64_t amount, const HealOptions& o) {
@@ -71,6 +60,8 @@ void HeadlessDungeonState::setOverhealShield(HeadlessActor& a, int64_t amount, b
 }
 
 int64_t HeadlessDungeonState::scaleActorHealingReceivedBonuses(const HeadlessActor& a, int64_t amount) const {
+  const double earth = neighbours().earthShardHealingReceivedPercent(a);
+  if (earth > 0) amount = roundHalfAway(double(amount) * (earth / 100 + 1));
   return scaleActorHealingReceived(a, amount);
 }
 
@@ -127,9 +118,9 @@ void HeadlessDungeonState::notePassiveCooldown(HeadlessActor& a, const std::stri
   e.remainingSeconds = seconds;
   e.totalSeconds = seconds;
   if (persists) {
-    const int64_t readyAt = (nowEpochMs ? nowEpochMs() : systemEpochMs()) + roundHalfAway(1000 * seconds);
+    const UtcTime readyAt = codec::WireTime::fromEpochMs(utcNowMs() + roundHalfAway(1000 * seconds));
     a.passiveCooldownReadyAt.set(key, readyAt);
-    e.readyAt = codec::WireTime::fromEpochMs(readyAt);
+    e.readyAt = readyAt;
   }
   pendingUniqueProcEvents.push_back(makeEvent(std::move(e)));
 }
@@ -138,31 +129,22 @@ SimEvents HeadlessDungeonState::grantExperience(const std::string& actorId, int6
   HeadlessActor* a = actors.find(actorId);
   if (amount <= 0 || !a) return {};
   const int64_t before = a->experience;
-  int64_t next = 0;
-  if (rules.addExperience) {
-    next = rules.addExperience(before, amount, a->rebirths);
-  } else {
-    const int64_t sum = before > std::numeric_limits<int64_t>::max() - amount ? std::numeric_limits<int64_t>::max()
-                                                                              : before + amount;
-    next = std::max(before, CharacterProgress::clampExperience(sum));
-  }
+  const int64_t next = neighbours().addExperienceUnderLevelCap(before, amount, a->rebirths);
   a->experience = next;
   ExperienceGrantedEvent e;
   e.actorId = actorId;
   e.baseExperience = baseExperience;
   e.gainedExperience = next - before;
   SimEvents out{makeEvent(std::move(e))};
-  if (rules.afterExperienceGranted) {
-    SimEvents more = rules.afterExperienceGranted(*this, actorId);
-    out.insert(out.end(), more.begin(), more.end());
-  }
+  SimEvents more = maybeUnlockHunterIdentity(actorId);
+  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   return out;
 }
 
 int64_t HeadlessDungeonState::expMultiplier(const std::string& actorId) const {
   const HeadlessActor* a = actors.find(actorId);
   if (!a) return 1;
-  return worldXpRate * std::max<int64_t>(a->expMultiplier, 1);
+  return _worldRates.xp() * std::max<int64_t>(a->expMultiplier, 1);
 }
 
 void HeadlessDungeonState::grantCombatSkillXp(const std::string& actorId, CombatSkill skill) {
@@ -171,7 +153,7 @@ void HeadlessDungeonState::grantCombatSkillXp(const std::string& actorId, Combat
   const HunterClass cls = hunter_class::fromId(a->hunterClassId).value_or(HunterClass::none);
   const int64_t xp = hunter_class::boostedCombatXp(250, cls, skill);
   if (xp <= 0) return;
-  a->combatSkills.addXp(skill, applyRatePercent(xp * expMultiplier(actorId), proficiencyRatePercent));
+  a->combatSkills.addXp(skill, WorldRateRules::applyPercent(xp * expMultiplier(actorId), proficiencyRatePercent()));
 }
 
 CombatSkill HeadlessDungeonState::combatSkillForHit(std::string_view elementName, std::string_view attackKind,

@@ -2,7 +2,6 @@
 // restore into a fresh one, and the registration of the client's live
 // monsters, which take over the restored monsters that stand for them.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -16,11 +15,6 @@ namespace vorthune {
 
 namespace {
 constexpr int64_t kEventFloorId = 104;
-
-int64_t wallClockMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 void mergeTimers(HeadlessMonsterSnapshot& m, const LiveMonsterSeed& seed) {
   m.stunRemainingSeconds = std::max(m.stunRemainingSeconds, seed.stunSeconds);
@@ -74,7 +68,7 @@ void HeadlessDungeonState::restoreMonsterWorld(const SavedMonsterWorld& world, s
     return;
   }
   monsterWorldRestored = true;
-  const int64_t now = nowEpochMs ? *nowEpochMs : (this->nowEpochMs ? this->nowEpochMs() : wallClockMs());
+  const int64_t now = nowEpochMs ? *nowEpochMs : utcNowMs();
   for (int64_t floorId : world.floorsCaptured) {
     if (floorId < -999) bootstrappedSpawnFloors.add(floorId);
   }

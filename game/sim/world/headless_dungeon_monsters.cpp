@@ -21,9 +21,8 @@ int64_t sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 int64_t HeadlessDungeonState::spawnMonster(const MonsterSpawn& s) {
   const int64_t maxHp = s.maxHp.value_or(s.hp);
   int64_t experience = s.experienceReward;
-  if (hiddenPocketXpBonusAt) {
-    const int64_t bonus = hiddenPocketXpBonusAt(s.floorId, s.tileX, s.tileY);
-    if (bonus > 0) experience = experience * (100 + bonus) / 100;
+  if (const HiddenPocket* pocket = hiddenPocketAt(s.floorId, s.tileX, s.tileY); pocket && pocket->xpBonusPct > 0) {
+    experience = experience * (100 + pocket->xpBonusPct) / 100;
   }
   const int64_t id = s.entityId ? *s.entityId : nextEntityId++;
   if (monsters.contains(id)) {
@@ -69,12 +68,14 @@ void HeadlessDungeonState::unregisterMonster(int64_t entityId) {
   clearMonsterOccupancy(entityId);
   monsters.erase(entityId);
   monsterHealRuntimes.erase(entityId);
-  for (const auto& [owner, summonId] : summons) {
+  std::optional<std::string> owner;
+  for (const auto& [ownerId, summonId] : summons) {
     if (summonId == entityId) {
-      summons.erase(owner);
+      owner = ownerId;  // a copy: erasing must not read the key it frees
       break;
     }
   }
+  if (owner) summons.erase(*owner);
   monsterDeathSeenAt.erase(entityId);
   instanceBossEntityIds.remove(entityId);
   deathLootDropped.remove(entityId);

@@ -70,6 +70,7 @@ InstanceOpenedEvent openedEvent(const HeadlessInstanceShard& shard) {
 void HeadlessDungeonState::revealPendingInstanceExit(HeadlessInstanceShard& shard) {
   if (!shard.pendingExitLink || shard.shard.floorIds.empty()) return;
   shard.stairsByFloor[shard.shard.floorIds.back()].push_back(*shard.pendingExitLink);
+  _authority->markStair(shard.shard.floorIds.back(), shard.pendingExitLink->x, shard.pendingExitLink->y);
   shard.pendingExitLink.reset();
 }
 
@@ -116,7 +117,9 @@ HeadlessInstanceShard& HeadlessDungeonState::activateGeneratedInstance(const Act
   shard.shard.floorIds = floorIds;
   for (int64_t i = 0; i < count; ++i) {
     const GeneratedFloorData& f = floors[static_cast<size_t>(i)];
-    _collision->registerFloor(floorIds[static_cast<size_t>(i)], CachedFloorMap(f.width, f.height, f.layers()));
+    const CachedFloorMap map(f.width, f.height, f.layers());
+    _collision->registerFloor(floorIds[static_cast<size_t>(i)], map);
+    _authority->registerFloor(floorIds[static_cast<size_t>(i)], map);
     shard.shard.creatureIdsByFloor[floorIds[static_cast<size_t>(i)]] =
         DungeonClassDepth::levelForDepth(def, i).creatureIds;
   }
@@ -144,6 +147,10 @@ HeadlessInstanceShard& HeadlessDungeonState::activateGeneratedInstance(const Act
         links.push_back(exit);
       }
     }
+  }
+  // Stair tiles are not walked over by monsters and placements.
+  for (const auto& [floorId, links] : shard.stairsByFloor) {
+    for (const HeadlessStairLink& link : links) _authority->markStair(floorId, link.x, link.y);
   }
   TravelGeneratedInstance generated;
   generated.floorIds = floorIds;

@@ -56,6 +56,23 @@ bool HeadlessDungeonState::hasPendingSpawnNodeRespawn(const std::string& key) co
   return false;
 }
 
+HeadlessDungeonState::SpawnStatus HeadlessDungeonState::spawnStatusOf(int64_t floorId, int64_t creatureId) const {
+  bool alive = false;
+  monsters.forEachOnFloor(floorId, [&](const HeadlessMonsterSnapshot& m) { alive = alive || m.spriteId == creatureId; });
+  if (alive) return {true, std::nullopt};
+  const std::vector<MapSpawnNode>* nodes = spawnNodesByFloor.find(floorId);
+  SpawnStatus status;
+  if (!nodes) return status;
+  for (const PendingSpawnNodeRespawn& p : pendingSpawnNodeRespawns) {
+    if (p.floorId != floorId || p.nodeIndex < 0 || p.nodeIndex >= static_cast<int64_t>(nodes->size())) continue;
+    if ((*nodes)[static_cast<size_t>(p.nodeIndex)].creatureId != creatureId) continue;
+    if (!status.secondsUntilRespawn || p.remainingSeconds < *status.secondsUntilRespawn) {
+      status.secondsUntilRespawn = p.remainingSeconds;
+    }
+  }
+  return status;
+}
+
 const MapSpawnNode* HeadlessDungeonState::spawnNodeForKey(const std::string& key) const {
   const auto parsed = spawn_node_rules::parseSpawnNodeKey(key);
   if (!parsed) return nullptr;

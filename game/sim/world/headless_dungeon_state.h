@@ -20,7 +20,14 @@
 #include "sim/protocol/event.h"
 #include "sim/door_authority.h"
 #include "sim/protocol/event_records.h"
+#include "sim/items/ground_loot.h"
+#include "sim/world/floor_authority_map.h"
 #include "sim/world/floor_collision_store.h"
+#include "sim/world/headless_game_data.h"
+#include "sim/world/world_neighbours.h"
+#include "sim/friend_teleport.h"
+#include "sim/teleport_stone_authority.h"
+#include "sim/world_rates.h"
 #include "sim/world/floor_occupancy_grid.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/instance_mini_shard.h"
@@ -29,7 +36,6 @@
 #include "sim/monsters/monster_world_records.h"
 #include "sim/monsters/spawn_nodes.h"
 #include "sim/monsters/saved_monster.h"
-#include "sim/items/ground_loot.h"
 #include "sim/items/loot_rolls.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_combat.h"
@@ -37,6 +43,7 @@
 #include "sim/progression/combat_sheet.h"
 #include "sim/progression/combat_skills.h"
 #include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_social.h"
 #include "sim/protocol/loot_filter_config.h"
 #include "sim/map_signs.h"
 #include "sim/respawn_destinations.h"
@@ -84,7 +91,12 @@ class HeadlessDungeonState {
   static constexpr const char* kVirtualPlayerPrefix = "vp-";
 
   struct Options {
-    std::shared_ptr<FloorCollisionStore> collision;  // none: a new store
+    // None: a new store of this world's own. A world given the shared store
+    // (HeadlessGameData) without a map uses the shared map with it.
+    std::shared_ptr<FloorCollisionStore> collision;
+    // None: the companion map of `collision`. A map without a linked store
+    // is linked to `collision`, unless it is the shared one.
+    std::shared_ptr<FloorAuthorityMap> authority;
     std::optional<std::vector<HeadlessFloorEntry>> staticFloorRegistry;
     // Tells story dungeons apart for city-pad reach (none: no story dungeons).
     const StoryDungeonCatalog* storyCatalog = nullptr;
@@ -92,6 +104,15 @@ class HeadlessDungeonState {
     // (none: base speed only).
     const LevelCurve* levelCurve = nullptr;
     const WalkSpeedCatalog* walkSpeedCatalog = nullptr;
+    // Seeds for the two random sources; none (production): drawn from the
+    // process's OS-seeded generator.
+    std::optional<uint64_t> randomSeed;
+    std::optional<uint64_t> combatRandomSeed;
+    // The rule families built elsewhere (none: their neutral answers).
+    WorldNeighbours* neighbours = nullptr;
+    // UTC milliseconds for friend teleport requests and the cooldowns that
+    // outlive a logout (none: the system clock).
+    FriendTeleportRequests::Clock utcClock;
   };
 
   HeadlessDungeonState() : HeadlessDungeonState(Options{}) {}
@@ -100,6 +121,13 @@ class HeadlessDungeonState {
   // --- World model ---------------------------------------------------------
   FloorCollisionStore& collision() { return *_collision; }
   const FloorCollisionStore& collision() const { return *_collision; }
+  FloorAuthorityMap& authority() { return *_authority; }
+  const FloorAuthorityMap& authority() const { return *_authority; }
+  const WorldRates& worldRates() const { return _worldRates; }
+  // Stores and returns the sanitised copy: the model never holds raw rates.
+  const WorldRates& setWorldRates(const WorldRates& rates);
+  // The experience bonus combined with the world's experience rate.
+  int64_t experienceBonusPercent() const { return WorldRateRules::combinedPercent(xpBonusPercent, _worldRates.xpRate()); }
   const InsertionOrderedMap<int64_t, HeadlessFloorEntry>* staticFloorsById() const {
     return _staticFloorsById ? &*_staticFloorsById : nullptr;
   }
@@ -129,7 +157,14 @@ class HeadlessDungeonState {
   std::vector<int64_t> seeThroughLowerFloorIdsFor(int64_t floorId) const;
   // Registers a floor map once (later calls for a known floor do nothing).
   // False when the map cannot be registered (it has no obstacles layer).
-  bool ensureFloorMap(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {});
+  bool ensureFloorMap(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {},
+                      const TileCollision* table = nullptr);
+  bool authorityHasFloor(int64_t floorId) const { return _authority->hasFloor(floorId); }
+  // One door delta per registered floor of the scope, in its order (unknown
+  // floors left out). Each JSON map is built once per floor revision and
+  // shared, so an idle floor costs a lookup per snapshot.
+  std::vector<std::shared_ptr<const boost::json::object>> floorDynamicsWireFor(
+      const std::vector<int64_t>& floorIds) const;
   bool isStaticWalkable(int64_t floorId, int64_t x, int64_t y) const;
 
   // Activates a shard under its id; a shard with the same id is replaced and
@@ -187,7 +222,7 @@ class HeadlessDungeonState {
   bool canWalkTile(int64_t floorId, int64_t x, int64_t y) const { return canWalkTile(floorId, x, y, WalkExceptions{}); }
   bool canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs = true) const;
   bool inBoundsTile(int64_t floorId, int64_t x, int64_t y) const;
-  const ObstacleLayer* floorObstacles(int64_t floorId) const { return _collision->obstacleLayer(floorId); }
+  const ObstacleLayer* floorObstacles(int64_t floorId) const { return _authority->obstacleLayerFor(floorId); }
   bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const;
   bool stairEntersNonPvp(int64_t floorId, int64_t x, int64_t y) const;
   bool canEnterTileWithFightStatus(const HeadlessActor& actor, int64_t fromFloor, int64_t fromX, int64_t fromY,
@@ -198,23 +233,36 @@ class HeadlessDungeonState {
   double stepSpeedOf(const HeadlessActor& actor) const;
   // The travel and door rules' view of an actor.
   static TravelActor travelView(const HeadlessActor& actor);
-  // Door cells of the floors, as the door rules change them.
-  DoorAuthorityMap& doorMap();
-  // Tile key "floor:x:y" of the per-tile overlays.
-  static std::string tileKey(int64_t floorId, int64_t x, int64_t y);
-  InsertionOrderedMap<std::string, double> walkBlockOverlays;
+  // Key of the per-tile overlays; its text is "floor:x:y".
+  static FloorTile tileKey(int64_t floorId, int64_t x, int64_t y) { return {floorId, x, y}; }
+  static std::string tileKeyText(int64_t floorId, int64_t x, int64_t y) { return FloorTile{floorId, x, y}.text(); }
+  template <class V>
+  using TileMap = InsertionOrderedMap<FloorTile, V, FloorTileHash>;
+  TileMap<double> walkBlockOverlays;
+  TileMap<double> magicWallOverlays;
+  bool magicWallAt(int64_t floorId, int64_t x, int64_t y) const {
+    return !magicWallOverlays.empty() && magicWallOverlays.contains(FloorTile{floorId, x, y});
+  }
+  // A magic wall, else the floor's obstacle layer (a floor without one blocks nothing).
+  bool blocksProjectileTile(int64_t floorId, int64_t x, int64_t y) const;
+  // A tile between the two (the destination left out, doors passed over)
+  // that monster feet cannot take towards the destination but shots cross:
+  // water and pits between a monster and its target.
+  bool lineCrossesFootGap(int64_t floorId, int64_t fromX, int64_t fromY, int64_t toX, int64_t toY) const;
 
   // --- Doors and signs ----------------------------------------------------
   SimEvents applyToggleDoor(const ToggleDoorIntent& intent);
   bool isDoorTileOccupied(int64_t floorId, int64_t x, int64_t y) const;
   bool isDoorHeldByPlayer(int64_t floorId, int64_t x, int64_t y, const std::string& exceptActorId) const;
-  int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const { return _collision->doorGidAt(floorId, x, y); }
-  bool isStairTile(int64_t floorId, int64_t x, int64_t y) const { return _collision->isStairTile(floorId, x, y); }
+  int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const { return _authority->doorGidAt(floorId, x, y); }
+  std::vector<FloorDoorState> doorsOnFloor(int64_t floorId) const { return _authority->doorsOnFloor(floorId); }
+  bool isStairTile(int64_t floorId, int64_t x, int64_t y) const { return _authority->isStairTile(floorId, x, y); }
+  int64_t stashGidAt(int64_t floorId, int64_t x, int64_t y) const { return _authority->stashGidAt(floorId, x, y); }
   void setSigns(int64_t floorId, std::vector<MapSign> signs) { signsByFloor.set(floorId, std::move(signs)); }
   std::optional<SignReadNotice> applyReadSign(const ReadSignIntent& intent) const;
   // Reads a sign the actor walked up to, once per approach.
   WorldOutcomes signOutcomesAfterPlayerStep(const std::string& actorId, int64_t floorId, int64_t x, int64_t y);
-  InsertionOrderedMap<int64_t, std::vector<MapSign>> signsByFloor;
+  PerFloor<MapSign> signsByFloor;
 
   // --- Travel between floors ----------------------------------------------
   SimEvents applyTravel(const TravelIntent& intent);
@@ -273,6 +321,87 @@ class HeadlessDungeonState {
   std::function<SimEvents(HeadlessDungeonState&, const RespawnDestination& to, const std::vector<int64_t>& floorIds)>
       relocateInstanceLoot;
 
+  // --- Neighbouring rule families -------------------------------------------
+  WorldNeighbours& neighbours() const { return *_neighbours; }
+
+  // --- Respawn, warps and player teleports ---------------------------------
+  SimEvents applyRespawn(const RespawnIntent& intent);
+  SimEvents applyTeleportToPartyMember(const TeleportToPartyMemberIntent& intent);
+  SimEvents applyTeleportToFriend(const TeleportToFriendIntent& intent);
+  SimEvents applyRespondFriendTeleport(const RespondFriendTeleportIntent& intent);
+  SimEvents applySailShip(const SailShipIntent& intent);
+  bool actorMayVisitGuildIsle(const HeadlessActor& actor) const { return actor.admin; }
+  struct FriendTeleportPlan {
+    std::optional<std::string> targetActorId;
+    std::string friendName;
+    std::optional<TeleportStoneLanding> landing;
+    std::optional<std::string> reason;
+  };
+  FriendTeleportPlan planFriendTeleport(const HeadlessActor& actor, const std::string& friendId,
+                                        const std::string& friendName);
+  FriendTeleportPlan planTeleportToPlayer(const HeadlessActor& actor, const HeadlessActor& target,
+                                          const std::string& name);
+  SimEvents teleportNextTo(HeadlessActor& actor, const FriendTeleportPlan& plan);
+  // Ports the host installs: party members (the actor included) and a
+  // friend's presence on the server.
+  std::function<std::vector<std::string>(const std::string& actorId)> partyMembersOf;
+  std::function<FriendPresence(const std::string& actorId, const std::string& friendId)> friendPresenceFor;
+  FriendTeleportRequests friendTeleportRequests;
+  // The world's UTC clock in milliseconds (the `utcClock` option, else the system's).
+  int64_t utcNowMs() const;
+
+  // --- Teleport stones, hunter identity, flags and admin -------------------
+  SimEventPtr teleportStoneStateEvent(const std::string& actorId) const;
+  static std::vector<std::string> sortedDiscoveredStoneIds(const HeadlessActor& actor);
+  SimEvents applyRequestTeleportStoneState(const RequestTeleportStoneStateIntent& intent);
+  SimEvents applyActivateTeleportStone(const ActivateTeleportStoneIntent& intent);
+  SimEvents applyWarpTeleportStone(const WarpTeleportStoneIntent& intent);
+  SimEvents maybeUnlockHunterIdentity(const std::string& actorId);
+  SimEvents syncHunterIdentity(const std::string& actorId);
+  SimEvents syncPassageFlags(const std::string& actorId);
+  bool storyFlag(const std::string& actorId, const std::string& flag) const;
+  void setStoryFlag(const std::string& actorId, const std::string& flag, StoryFlagValue value);
+  const QuestProgressEntry* questProgress(const std::string& actorId, const std::string& questId) const;
+  void setQuestProgress(const std::string& actorId, const std::string& questId, QuestProgressEntry entry);
+  void clearQuestProgress(const std::string& actorId, const std::string& questId);
+  int64_t level(const std::string& actorId) const;
+  int64_t rebirths(const std::string& actorId) const;
+  std::optional<ElementProgression> progression(const std::string& actorId) const;
+  bool setActorHp(const std::string& actorId, int64_t hp);
+  bool autoAcceptsPartyInvites(const std::string& actorId) const;
+  // Earth shards and unique items combined; never below -100.
+  double totalHealingReceivedPercentForActor(const HeadlessActor& actor) const;
+  InsertionOrderedSet<std::string> autoAcceptPartyInviteIds;
+  // Admin operations: the admin command rules check the caller's right first.
+  std::pair<SimEvents, int64_t> adminSetLevel(const std::string& actorId, int64_t level);
+  std::pair<SimEvents, int64_t> adminGrantLevels(const std::string& actorId, int64_t levels);
+  void adminSetInvisible(const std::string& actorId, bool invisible);
+  SimEvents adminTeleportActor(const std::string& actorId, int64_t floorId, int64_t x, int64_t y);
+
+  // --- Instance entry and login placement ---------------------------------
+  struct SummonsResult {
+    std::optional<std::string> reason;  // none: carried in
+    SimEvents events;
+  };
+  SummonsResult teleportIntoActivityInstance(const std::string& actorId, const std::string& hostActorId,
+                                             const std::string& instanceId);
+  std::optional<std::string> instanceEntryClassAt(int64_t floorId, int64_t x, int64_t y);
+  std::optional<int64_t> lockedTeleportLevelAt(const HeadlessActor& actor, int64_t floorId, int64_t x, int64_t y);
+  void applyLoginSpawnIfInstanceGone(const std::string& actorId);
+  bool stepOffLockedTeleport(HeadlessActor& actor);
+  std::vector<int64_t> rosterForFloor(int64_t floorId) const;
+
+  // --- Offer altars and hidden pockets ---------------------------------------
+  SimEvents applyOfferAltair(const OfferAltairIntent& intent);
+  const items::OfferAltair* offerAltairAt(int64_t floorId, int64_t x, int64_t y) const;
+  const items::SummonAltair* summonAltairAt(int64_t floorId, int64_t x, int64_t y) const;
+  bool offerDestinationOpen(const HeadlessActor& actor, int64_t floorId);
+  const HiddenPocket* hiddenPocketAt(int64_t floorId, int64_t x, int64_t y) const;
+  const HiddenPocket* hiddenPocketById(int64_t floorId, const std::string& pocketId) const;
+  SimEvents tickHiddenPockets(double stepSeconds);
+  // The rules' notices as the events that carry them.
+  static SimEvents toEvents(WorldOutcomes outcomes);
+
   // --- Instance bookkeeping hooks ------------------------------------------
   // Recounts the focused shard's players; the capacity event when it changed.
   SimEventPtr recountFocusedCapacity();
@@ -300,6 +429,19 @@ class HeadlessDungeonState {
   int64_t xpBonusPercent = 0;
   int64_t dropBonusPercent = 0;
   bool liveMonstersRegistered = false;
+  // Loot rolls, boss loot, monster heal and ranged intervals, arena, event.
+  Rng random;
+  // The default combat source: NPC and monster ticks, gambles, death drops.
+  Rng combatRandom;
+  items::GroundLootStore groundLoot;
+
+  // Per-floor tables: this world's own copies of the shared ones.
+  PerFloor<MapSpawnNode> spawnNodesByFloor;
+  PerFloor<items::OfferAltair> offerAltairsByFloor;
+  PerFloor<items::SummonAltair> summonAltairsByFloor;
+  PerFloor<HiddenPocket> hiddenPocketsByFloor;
+  InsertionOrderedMap<std::string, HiddenPocketVisit> hiddenPocketVisits;
+  double hiddenPocketTickAccumulator = 0;
 
   SimEvents pendingDoorEvents;
   SimEvents pendingDeathEvents;
@@ -361,12 +503,12 @@ class HeadlessDungeonState {
                                        std::string_view weaponFamilyName);
   int64_t expMultiplier(const std::string& actorId) const;
   // World rates as the rate rules combine them (percent above the base).
-  int64_t experienceRatePercent = 0;
-  int64_t proficiencyRatePercent = 0;
-  double regenRate = 1.0;
-  int64_t worldXpRate = 1;
-  // Wall-clock milliseconds for cooldowns that outlive a logout (none: the system clock).
-  std::function<int64_t()> nowEpochMs;
+  int64_t experienceRatePercent() const { return experienceBonusPercent(); }
+  int64_t proficiencyRatePercent() const {
+    return WorldRateRules::combinedPercent(xpBonusPercent, _worldRates.proficiencyRate());
+  }
+  // The difficulty's regeneration multiplier times the world's rate.
+  double regenRate() const;
 
   CombatSheetSnapshot combatSheet(const std::string& actorId) const;
   void setCombatSheet(const std::string& actorId, CombatSheetSnapshot sheet) {
@@ -447,8 +589,6 @@ class HeadlessDungeonState {
   MonsterHealRuntime& runtimeFor(const HeadlessMonsterSnapshot& monster);
   // Ward rings monsters may not enter (none: no wards).
   std::function<bool(int64_t floorId, int64_t x, int64_t y)> wardBlocksMonster;
-  // Pocket experience bonus percent at a tile (none: no pockets).
-  std::function<int64_t(int64_t floorId, int64_t x, int64_t y)> hiddenPocketXpBonusAt;
   // Quest masters' sanctuaries of the activity rules (none: none).
   std::function<bool(int64_t floorId, int64_t x, int64_t y)> questMasterSanctuary;
 
@@ -465,6 +605,15 @@ class HeadlessDungeonState {
   SimEvents tickSpawnNodes(double dt);
   bool spawnNodeHasLiveMonster(const std::string& key) const { return monsters.liveWithNodeKey(key); }
   bool hasPendingSpawnNodeRespawn(const std::string& key) const;
+  // Quest-master hints: a living monster of the creature on the floor, else
+  // the seconds until the soonest pending respawn of its nodes there (none
+  // when no node of it waits).
+  struct SpawnStatus {
+    bool alive = false;
+    std::optional<double> secondsUntilRespawn;
+    friend bool operator==(const SpawnStatus&, const SpawnStatus&) = default;
+  };
+  SpawnStatus spawnStatusOf(int64_t floorId, int64_t creatureId) const;
   const MapSpawnNode* spawnNodeForKey(const std::string& key) const;
   void queueSpawnNodeRespawn(const HeadlessMonsterSnapshot& monster);
   // Generated floors are planned once, when their instance opens.
@@ -479,7 +628,6 @@ class HeadlessDungeonState {
   // Throws std::logic_error "Planned spawn sprite <id> not allowed on floor <floor>".
   SimEventPtr spawnPlannedMonster(int64_t floorId, const PlannedMonster& plan);
 
-  InsertionOrderedMap<int64_t, std::vector<MapSpawnNode>> spawnNodesByFloor;
   InsertionOrderedSet<int64_t> bootstrappedSpawnFloors;
   std::vector<PendingSpawnNodeRespawn> pendingSpawnNodeRespawns;
   InsertionOrderedMap<std::string, int64_t> spawnNodeOccupants;
@@ -518,7 +666,6 @@ class HeadlessDungeonState {
   LootFilterConfig lootFilterFor(const std::string& actorId) const;
   std::string nextLootKey();
 
-  items::GroundLootStore groundLoot;
   double lootSweepAccumulator = 0;
   InsertionOrderedSet<std::string> playerDroppedLootKeys;
   InsertionOrderedMap<std::string, double> lootOwnershipEnds;
@@ -557,10 +704,6 @@ class HeadlessDungeonState {
   std::function<bool(int64_t entityId)> isSpellMinion;
   InsertionOrderedSet<int64_t> deathLootDropped;
   int64_t nextBossChestNumber = 1;
-  int64_t worldDropMultiplier = 1;
-  double worldDropRate = 1.0;
-  // The world's source of loot, boss loot and monster interval draws.
-  Rng random{Rng::unseeded().nextU64()};
 
   // --- Bag capacity, grants and the sheet form -----------------------------
   bool canAcceptItem(const std::string& actorId, const items::GroundLootSnapshot& pile,
@@ -657,9 +800,14 @@ class HeadlessDungeonState {
   std::optional<SimEvents> rejectMoveStep(HeadlessActor& actor, SimEvents& side, int64_t fromX, int64_t fromY,
                                          int64_t toX, int64_t toY);
   SimEventPtr moveRejected(const HeadlessActor& actor, std::string reason) const;
+  SimEvents noteGateWalked(HeadlessActor& actor, int64_t x, int64_t y);
+  static constexpr double kPaceEpsilon = 1e-6;
 
   std::shared_ptr<FloorCollisionStore> _collision;
-  std::shared_ptr<DoorAuthorityMap> _doorMap;
+  std::shared_ptr<FloorAuthorityMap> _authority;
+  WorldNeighbours* _neighbours = nullptr;
+  FriendTeleportRequests::Clock _utcClock;
+  WorldRates _worldRates;
   const LevelCurve* _levelCurve = nullptr;
   const WalkSpeedCatalog* _walkSpeedCatalog = nullptr;
   std::optional<InsertionOrderedMap<int64_t, HeadlessFloorEntry>> _staticFloorsById;

@@ -98,7 +98,8 @@ SimEvents HeadlessDungeonState::tickActorRegen(HeadlessActor& a, double dt) {
     resetActorRegen(a);
     return {};
   }
-  const double rateUsed = regenRate >= 0 ? regenRate : 0;
+  const double rate = regenRate();
+  const double rateUsed = rate >= 0 ? rate : 0;
   const int64_t hpBefore = a.hp, manaBefore = a.mana;
   const auto skills = a.skills();
   if (a.hp < a.maxHp) {
@@ -148,7 +149,7 @@ SimEvents HeadlessDungeonState::tickActorRegen(HeadlessActor& a, double dt) {
     a.manaRegenAccumulator = 0.0;
     a.manaRegenFraction = 0.0;
   }
-  tickRingRegen(a, dt, regenRate);
+  tickRingRegen(a, dt, rate);
   if (a.hp == hpBefore && a.mana == manaBefore) return {};
   ActorHealedEvent e;
   e.actorId = a.id;
@@ -360,7 +361,9 @@ SimEvents HeadlessDungeonState::tickDeathRevival(double dt) {
   }
   SimEvents out;
   for (const std::string& id : due) {
-    if (rules.respawn) append(out, rules.respawn(*this, id));
+    RespawnIntent respawn;
+    respawn.actorId = id;
+    append(out, applyRespawn(respawn));
   }
   return out;
 }

@@ -47,17 +47,6 @@ struct HeadlessRulePorts {
   std::function<Events(HeadlessDungeonState&, HeadlessActor& source, bool died, const std::string& victimId)>
       notePlayerStrike;
 
-  // The experience a total may reach under the rebirth count's level cap
-  // (none: the level table's maximum).
-  std::function<int64_t(int64_t experience, int64_t amount, int64_t rebirths)> addExperience;
-  // After experience was granted (the hunter identity at level 3).
-  std::function<Events(HeadlessDungeonState&, const std::string& actorId)> afterExperienceGranted;
-
-  // The respawn of a dead player whose revival window ran out.
-  std::function<Events(HeadlessDungeonState&, const std::string& actorId)> respawn;
-
-  // The party rules' members of an actor's party, in their order.
-  std::function<std::vector<std::string>(const std::string& actorId)> partyMembersOf;
 };
 
 }  // namespace vorthune

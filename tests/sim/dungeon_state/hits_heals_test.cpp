@@ -128,7 +128,7 @@ TEST(ActorHitTest, SharedFateGuardianWithinThreeTiles) {
     HeadlessDungeonState w;
     add(w, "v", 2, 2);
     add(w, "g", c.guardianTx, 2);
-    w.rules.partyMembersOf = [](const std::string&) { return std::vector<std::string>{"v", "g"}; };
+    w.partyMembersOf = [](const std::string&) { return std::vector<std::string>{"v", "g"}; };
     w.rules.sharedFateRedirectPercent = [](const HeadlessActor& a) { return a.id == "g" ? 40.0 : 0.0; };
     const HeadlessActor* g = w.sharedFateGuardianFor("v");
     EXPECT_EQ(g != nullptr, c.chosen) << c.guardianTx;
@@ -142,7 +142,7 @@ TEST(ActorHitTest, SharedFateGuardianWithinThreeTiles) {
   HeadlessDungeonState w;
   add(w, "v");
   add(w, "g", 3, 2);
-  w.rules.partyMembersOf = [](const std::string&) { return std::vector<std::string>{"g"}; };
+  w.partyMembersOf = [](const std::string&) { return std::vector<std::string>{"g"}; };
   w.rules.sharedFateRedirectPercent = [](const HeadlessActor&) { return 100.0; };
   EXPECT_EQ(w.applyActorHit("v", 10)->hpDamage, 10);
 }

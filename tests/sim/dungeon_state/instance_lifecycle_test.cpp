@@ -65,7 +65,6 @@ TEST_F(InstanceLifecycleTest, EmptyEnteredInstanceClosesAndMovesTheDeadOut) {
   w.monsters.set(1000, HeadlessMonsterSnapshot{1000, -1001});
   w.walkBlockOverlays.set(HeadlessDungeonState::tileKey(-1001, 2, 2), 3);
   w.walkBlockOverlays.set(HeadlessDungeonState::tileKey(-10011, 2, 2), 3);
-  w.walkBlockOverlays.set("x:1:1", 3);
 
   auto events = w.closeIfInstanceEmpty();
   auto travels = all<TravelEvent>(events);
@@ -80,7 +79,7 @@ TEST_F(InstanceLifecycleTest, EmptyEnteredInstanceClosesAndMovesTheDeadOut) {
   EXPECT_TRUE(all<InstanceCapacityChangedEvent>(events).empty());  // boss alive: no cooldown
   EXPECT_TRUE(w.instanceShards.empty());
   EXPECT_TRUE(w.monsters.empty());
-  EXPECT_EQ(w.walkBlockOverlays.keys(), (std::vector<std::string>{"-10011:2:2", "x:1:1"}));
+  EXPECT_EQ(w.walkBlockOverlays.keys(), (std::vector<FloorTile>{{-10011, 2, 2}}));
   EXPECT_EQ(w.completionCooldownRemaining("crypt"), 0);
 }
 

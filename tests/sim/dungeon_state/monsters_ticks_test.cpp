@@ -50,7 +50,15 @@ TEST(MonsterRecordsTest, EntityIdsAndDuplicates) {
 
 TEST(MonsterRecordsTest, PocketBonusAndFloorAndTargetIndexes) {
   HeadlessDungeonState w;
-  w.hiddenPocketXpBonusAt = [](int64_t, int64_t x, int64_t) { return x == 5 ? int64_t(50) : int64_t(0); };
+  HiddenPocket pocket;
+  pocket.id = "grove";
+  pocket.floorId = kFloor;
+  pocket.rectX = 5;
+  pocket.rectY = 0;
+  pocket.rectW = 1;
+  pocket.rectH = 4;
+  pocket.xpBonusPct = 50;
+  w.hiddenPocketsByFloor.set(kFloor, {pocket});
   EXPECT_EQ(w.monster(w.spawnMonster(spawnAt(5, 1)))->experienceReward, 10);
   EXPECT_EQ(w.monster(w.spawnMonster(spawnAt(6, 1)))->experienceReward, 7);
   const int64_t other = w.spawnMonster(spawnAt(1, 1, 200));
@@ -175,15 +183,11 @@ TEST(TickTest, RegenerationDenyDeathShieldAndRevival) {
 
   a.hp = 0;
   a.deathRevivalRemaining = 60;
-  int respawns = 0;
-  w.rules.respawn = [&](HeadlessDungeonState&, const std::string&) {
-    ++respawns;
-    return SimEvents{};
-  };
-  w.tickDeathRevival(59.5);
-  EXPECT_EQ(respawns, 0);
-  w.tickDeathRevival(0.5);
-  EXPECT_EQ(respawns, 1);
+  // The window running out respawns the player as its own respawn would.
+  EXPECT_TRUE(w.tickDeathRevival(59.5).empty());
+  EXPECT_EQ(a.hp, 0);
+  EXPECT_FALSE(w.tickDeathRevival(0.5).empty());
+  EXPECT_GT(w.actorState("p")->hp, 0);
   EXPECT_TRUE(w.tickDeathRevival(0).empty());
 }
 

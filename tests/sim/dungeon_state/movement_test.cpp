@@ -42,7 +42,7 @@ struct World {
                           {0, 0, 0, 0, 0, 0, 0},
                           {0, 0, 0, 0, 0, 0, 0}})},
     };
-    w.collision().registerFloor(kFloor, CachedFloorMap(7, 5, layers), gates, &table);
+    EXPECT_TRUE(w.ensureFloorMap(kFloor, CachedFloorMap(7, 5, layers), gates, &table));
   }
   HeadlessActor& add(const std::string& id, int64_t x, int64_t y) {
     w.addActor(HeadlessActor(id, kFloor, static_cast<double>(x * 16), static_cast<double>(y * 16)));
@@ -57,6 +57,7 @@ struct World {
     i.fromY = fromY;
     i.dirX = dx;
     i.dirY = dy;
+    w.worldSeconds += 1.0;  // each move of a test is its own paced step
     return w.applyMoveStart(i);
   }
 };
@@ -191,7 +192,7 @@ TEST(MoveStartTest, LevelGatesRefuseWithFlagOrLevel) {
   EXPECT_EQ(rejection(world.move("p", 3, 2, 1, 0)), "<accepted>");
   // A level-only gate holds a door, and only a door.
   EXPECT_EQ(rejection(world.move("p", 4, 2, 1, 0)), "level_required:20");
-  EXPECT_EQ(world.w.collision().doorGidAt(kFloor, 5, 2), 6101);  // not opened
+  EXPECT_EQ(world.w.doorGidAt(kFloor, 5, 2), 6101);  // not opened
   World plain({LevelGate{2, 3, 20, std::nullopt}});
   plain.add("p", 2, 2);
   EXPECT_EQ(rejection(plain.move("p", 2, 2, 0, 1)), "<accepted>");
@@ -206,7 +207,7 @@ TEST(MoveStartTest, DoorsOpenOnApproachAndCloseBehind) {
   auto opened = eventAs<DoorToggledEvent>(events[1]);
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->gid, 6102);
-  EXPECT_EQ(world.w.collision().doorGidAt(kFloor, 5, 2), 6102);
+  EXPECT_EQ(world.w.doorGidAt(kFloor, 5, 2), 6102);
 
   events = world.move("p", 5, 2, 1, 0);
   ASSERT_GE(events.size(), 2u);
@@ -292,7 +293,7 @@ TEST(DoorToggleTest, TheTogglerInTheDoorwayHoldsItOpen) {
   // On the door tile itself: no event, the door stays open and walkable.
   standOn(5, 2);
   EXPECT_TRUE(world.w.applyToggleDoor(t).empty());
-  EXPECT_EQ(world.w.collision().doorGidAt(kFloor, 5, 2), 6102);
+  EXPECT_EQ(world.w.doorGidAt(kFloor, 5, 2), 6102);
   EXPECT_TRUE(world.w.canWalkTile(kFloor, 5, 2, HeadlessDungeonState::WalkExceptions{.actorId = "p"}));
   // Back on either approach tile the same player closes it.
   for (int64_t x : {4, 6}) {

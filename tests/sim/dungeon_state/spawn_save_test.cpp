@@ -95,6 +95,34 @@ TEST_F(CreatureCatalogue, NodesSpawnRespawnAndNeverTickGeneratedFloors) {
   EXPECT_TRUE(w.pendingSpawnNodeRespawns.empty());
 }
 
+TEST_F(CreatureCatalogue, SpawnStatusNamesTheLivingOrTheSoonestRespawn) {
+  HeadlessDungeonState w;
+  w.setSpawnNodes(kFloor, nodes(R"([{"x":1,"y":1,"creatureId":5,"fullPack":true},
+                                    {"x":3,"y":1,"creatureId":5,"fullPack":true},
+                                    {"x":5,"y":1,"creatureId":6,"fullPack":true}])"));
+  using Status = HeadlessDungeonState::SpawnStatus;
+  EXPECT_EQ(w.spawnStatusOf(kFloor, 5), (Status{false, std::nullopt}));
+  // Two nodes of the rat wait: the sooner one is reported; the other
+  // creature's node, another floor's and an index past the list are not.
+  w.pendingSpawnNodeRespawns.push_back({"103:0", kFloor, 0, 30});
+  w.pendingSpawnNodeRespawns.push_back({"103:1", kFloor, 1, 12});
+  w.pendingSpawnNodeRespawns.push_back({"103:2", kFloor, 2, 4});
+  w.pendingSpawnNodeRespawns.push_back({"104:0", 104, 0, 2});
+  w.pendingSpawnNodeRespawns.push_back({"103:9", kFloor, 9, 1});
+  EXPECT_EQ(w.spawnStatusOf(kFloor, 5), (Status{false, 12.0}));
+  EXPECT_EQ(w.spawnStatusOf(kFloor, 7), (Status{false, std::nullopt}));
+  EXPECT_EQ(w.spawnStatusOf(104, 5), (Status{false, std::nullopt}));  // no nodes there
+  // A living rat on the floor wins; a dead one does not count.
+  auto spawn = HeadlessDungeonState::spawnFromBalance(CreatureBalanceData::entryFor(5), 5);
+  spawn.floorId = kFloor;
+  spawn.tileX = 7;
+  spawn.tileY = 7;
+  const int64_t rat = w.spawnMonster(spawn);
+  EXPECT_EQ(w.spawnStatusOf(kFloor, 5), (Status{true, std::nullopt}));
+  w.applyMonsterDamage(rat, 1000);
+  EXPECT_EQ(w.spawnStatusOf(kFloor, 5), (Status{false, 12.0}));
+}
+
 TEST_F(CreatureCatalogue, OutOfSeasonNodesWaitAndSweep) {
   HeadlessDungeonState w;
   bool season = true;

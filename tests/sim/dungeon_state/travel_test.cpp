@@ -47,8 +47,7 @@ struct TravelWorld {
       for (int64_t x = 0; x < 8; ++x) ground.set(x, y, 1);
     ground.set(3, 3, 6110);
     ground.set(0, 0, 6110);
-    w->collision().registerFloor(kCellar, CachedFloorMap(8, 8, {{"ground", ground}, {"obstacles", obstacles}}), {},
-                                 &table);
+    w->ensureFloorMap(kCellar, CachedFloorMap(8, 8, {{"ground", ground}, {"obstacles", obstacles}}), {}, &table);
   }
   HeadlessActor& add(const std::string& id, int64_t floor, int64_t x, int64_t y) {
     w->addActor(HeadlessActor(id, floor, static_cast<double>(x * 16), static_cast<double>(y * 16)));
@@ -229,8 +228,10 @@ TEST(WarpTest, TeleportToRespawnGoesHomeOrToTheMainlandHarbour) {
   EXPECT_EQ(travel->toX, 60);
   EXPECT_EQ(travel->toY, 112);
 
+  // The dead are respawned, as by a respawn intent.
   w.actorState("p")->hp = 0;
-  EXPECT_TRUE(w.applyTeleportToRespawn(t).empty());
+  ASSERT_FALSE(w.applyTeleportToRespawn(t).empty());
+  EXPECT_GT(w.actorState("p")->hp, 0);
   t.actorId = "nobody";
   EXPECT_TRUE(w.applyTeleportToRespawn(t).empty());
 }

@@ -33,7 +33,7 @@ void buildCorridor(HeadlessDungeonState& w, const TileCollision& table) {
       {"obstacles", matrix({{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}})},
       {"items", matrix({{0, 0, 0, 0, 0, 0}, {0, 0, 0, door_ids::kClosed, 0, 0}, {0, 0, 0, 0, 0, 0}})},
   };
-  w.collision().registerFloor(kFloor, CachedFloorMap(6, 3, layers), {LevelGate{3, 1, 20, std::nullopt}}, &table);
+  ASSERT_TRUE(w.ensureFloorMap(kFloor, CachedFloorMap(6, 3, layers), {LevelGate{3, 1, 20, std::nullopt}}, &table));
   w.addActor(HeadlessActor("p", kFloor, 2 * 16, 1 * 16));
 }
 
@@ -59,6 +59,7 @@ TEST(TwoWorldsTest, EachWorldUsesItsOwnPortsAndKeepsItsOwnState) {
   buildCorridor(solo, table);
   buildCorridor(host, table);
   ASSERT_NE(&solo.collision(), &host.collision());
+  ASSERT_NE(&solo.authority(), &host.authority());
 
   // The same actor id, levelled by each world's own curve.
   EXPECT_EQ(solo.levelOf(*solo.actorState("p")), 1);
@@ -73,7 +74,9 @@ TEST(TwoWorldsTest, EachWorldUsesItsOwnPortsAndKeepsItsOwnState) {
   SimEvents opened = stepEast(host);
   ASSERT_GE(opened.size(), 2u);
   EXPECT_TRUE(eventAs<MoveStartedEvent>(opened[0]));
-  EXPECT_EQ(host.collision().doorGidAt(kFloor, 3, 1), door_ids::kOpen);
+  EXPECT_EQ(host.doorGidAt(kFloor, 3, 1), door_ids::kOpen);
+  EXPECT_EQ(host.collision().doorGidAt(kFloor, 3, 1), door_ids::kOpen);  // the linked store follows
+  EXPECT_EQ(solo.doorGidAt(kFloor, 3, 1), door_ids::kClosed);
   EXPECT_EQ(solo.collision().doorGidAt(kFloor, 3, 1), door_ids::kClosed);
   EXPECT_TRUE(solo.takePendingDoorEvents().empty());
 
