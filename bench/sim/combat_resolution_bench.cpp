@@ -32,7 +32,7 @@ struct Arena {
   HeadlessWorldCombatPorts ports{w};
   Arena() {
     LayerMap layers{{"ground", filled(64, 64, 1)}, {"obstacles", filled(64, 64, 0)}};
-    w.collision().registerFloor(kFloor, CachedFloorMap(64, 64, layers), {}, &table);
+    w.ensureFloorMap(kFloor, CachedFloorMap(64, 64, layers), {}, &table);
   }
   HeadlessActor& player(const std::string& id, int64_t x, int64_t y) {
     w.addActor(HeadlessActor(id, kFloor, double(x * 16), double(y * 16)));

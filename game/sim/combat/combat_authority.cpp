@@ -127,16 +127,17 @@ struct ChainResult {
 };
 
 ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackFlags& f,
-                          std::optional<int64_t> spellId, const HeadlessActor* attacker,
+                          std::optional<int64_t> spellId, HeadlessActor* attacker,
                           const std::optional<ActorSnapshot>& view, const CombatSheetSnapshot& sheet,
                           const CombatUniqueRules* uniques, bool basicHit, int64_t targetHp, int64_t targetMaxHp,
-                          Rng& rng) {
+                          Rng& rng, SimEvents& stealthEvents) {
   ChainResult r;
   int64_t d = outgoing;
   if (kind != "spell" && kind != "rune") d = combat_math::rollAttackKindDamage(d, kind, rng);
   if (f.followUp) d = CombatAuthority::_followUpOutgoing(d, spellId);
   d = combat_math::scaleOutgoingByAreaFactor(std::max<int64_t>(d, 1), f.areaDamageScale);
   if (d < 1) return r;
+  d = CombatAuthority::_applyShadowStepOutgoing(d, attacker, stealthEvents);
   // Axe rage grows with the attacker's missing hit points.
   if (attacker && d > 0) {
     const double p = attacker->skills()->axeRageBonusPercent(attacker->hp, attacker->maxHp);
@@ -158,6 +159,43 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
   r.ok = true;
   return r;
 }
+
+// The one status a damage event reports: the spell's crowd control first,
+// then the ammunition's freeze, slow or burn.
+struct HitStatus {
+  std::optional<std::string> kind;
+  double seconds = 0;
+  double slowSeconds = 0;
+  double slowFactor = 0;
+};
+
+HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<double> ccSeconds,
+                     const AmmoOnHitResult& ammo) {
+  HitStatus s;
+  if (cc && ccSeconds && *ccSeconds > 0) {
+    s.kind = cc->kind;
+    s.seconds = *ccSeconds;
+    if (cc->kind == "slow") {
+      s.slowSeconds = *ccSeconds;
+      s.slowFactor = cc->slowFactor;
+    }
+    return s;
+  }
+  if (ammo.freezeSeconds > 0) {
+    s.kind = "freeze";
+    s.seconds = ammo.freezeSeconds;
+  } else if (ammo.slowSeconds > 0) {
+    s.kind = "slow";
+    s.seconds = s.slowSeconds = ammo.slowSeconds;
+    s.slowFactor = ammo.slowFactor;
+  } else if (ammo.burnSeconds > 0) {
+    s.kind = "burning";
+    s.seconds = ammo.burnSeconds;
+  }
+  return s;
+}
+
+bool isStunLike(std::string_view kind) { return kind == "stun" || kind == "confusion"; }
 
 }  // namespace
 
@@ -559,8 +597,9 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
                                            attacker ? attacker->hunterClassId : std::nullopt, rng, world);
   if (outgoing < 1) return {};
   const HeadlessMonsterSnapshot before = *live;
+  SimEvents stealth;
   const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, uniques,
-                                          basicHit, before.hp, before.maxHp, rng);
+                                          basicHit, before.hp, before.maxHp, rng, stealth);
   if (!chain.ok) return {};
   const int64_t d = chain.d;
   const bool frozen = ports.isMonsterFrozen(intent.entityId);
@@ -581,7 +620,6 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   swing.commit(kind);
   const std::vector<AmmoOnHitEffect> effects = _ammoOnHitEffects(attackerId, kind, f, world);
   SimEventPtr ammoEvent = _consumeRangedAmmo(attackerId, kind, f, world);
-  (void)effects;  // the on-hit effects of arrows are applied by the ammunition rules
   if (frozen) {
     ports.clearMonsterFreeze(intent.entityId);
     const bool iceSpell = f.fromPaidSpell && element == DamageElement::ice;
@@ -597,24 +635,60 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   ports.grantCombatSkillXp(attackerId, HeadlessDungeonState::combatSkillForHit(
                                            intent.element, kind, intent.weaponFamily.value_or("")));
 
-  SimEvents out;
+  // Crowd control of a paid spell, on the living monster.
+  std::optional<SpellCrowdControl> cc;
+  if (!f.echo && !f.splash) cc = _rolledCrowdControlForSpell(intent.spellId, rng);
+  std::optional<double> ccSeconds;
+  if (cc) ccSeconds = cc->seconds;
+  if (cc && f.fromPaidSpell && world) {
+    HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
+    const bool living = m && m->alive && m->hp > 0;
+    if (cc->kind == "freeze") {
+      ports.applyMonsterFreeze(intent.entityId, cc->seconds);
+    } else if (isStunLike(cc->kind)) {
+      ccSeconds = living ? m->applyIncomingStun(cc->seconds, cc->kind == "confusion") : 0.0;
+    } else if (cc->kind == "slow" && living) {
+      m->applySlow(cc->seconds, cc->slowFactor);
+    } else if (cc->kind == "burning" && living) {
+      const int64_t ticks = std::max<int64_t>(cc->tickMaxTicks, 1);
+      startBurningMonster(*m, std::max<int64_t>(1, roundHalfAway(double(p) * cc->dotDamageFraction)), attackerId,
+                          ticks, cc->seconds, cc->tickIntervalSeconds > 0 ? cc->tickIntervalSeconds : 1.0);
+    }
+  } else if (cc && isStunLike(cc->kind)) {
+    const double cut = cc->seconds * (100 - std::clamp(before.resistances.stunReductionPercent, 0.0, 100.0)) / 100;
+    ccSeconds = cut;
+  }
+  AmmoOnHitResult ammo;
+  if (world && attacker) {
+    ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, before.floorId, ports,
+                           UniqueProcTarget::monster(before), r, d, rng, world);
+  }
+  const HitStatus status = statusFrom(cc, ccSeconds, ammo);
+
+  SimEvents out = std::move(stealth);
   appendIf(out, wandEvent);
   appendIf(out, ammoEvent);
   EntityDamagedEvent dmg;
   dmg.entityId = intent.entityId;
   dmg.damageDealt = q;
   dmg.element = intent.element;
+  dmg.statusKind = status.kind;
+  dmg.statusSeconds = status.seconds;
+  dmg.slowSeconds = status.slowSeconds;
+  dmg.slowFactor = status.slowFactor;
   dmg.spellId = intent.spellId;
   dmg.sourceActorId = attackerId;
   dmg.shotKind = basicShotKind(kind, f.followUp || f.echo || f.splash || f.fromPaidSpell || f.fromPaidRune);
   out.push_back(makeEvent(std::move(dmg)));
-  const HeadlessMonsterSnapshot shown = killed ? _deadMonsterSnapshot(after ? *after : before) : *after;
+  const HeadlessMonsterSnapshot* now = ports.monster(intent.entityId);
+  const HeadlessMonsterSnapshot shown = killed ? _deadMonsterSnapshot(now ? *now : before) : *now;
   out.push_back(snapshotEvent(shown));
   if (world) append(out, applyOnHitResourceRestore(attackerId, r, world, uniques));
   if (killed) {
     out.push_back(killedEvent(before, attackerId));
     if (basicHit) append(out, _uniqueKillHeal(world, *attacker, uniques));
   }
+  append(out, std::move(ammo.events));
   if (basicHit) {
     append(out, _applyUniqueSecondaryProcs(chain.penetration, kind, *attacker, element, before.floorId, ports,
                                            UniqueProcTarget::monster(before), r, d, world));
@@ -627,6 +701,13 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
     echo.rng = &rng;
     echo.areaDamageScale = f.areaDamageScale * hookOr(uniques->echoDamagePercent, *attacker) / 100;
     append(out, applyAttackEntity(intent, ports, world, echo));
+  }
+  if (consumeDoubleHitFollowUp(attacker, kind, f.followUp, f.fromPaidSpell)) {
+    out.push_back(_doubleHitCastEvent(*attacker));
+    AttackFlags second = f;
+    second.followUp = true;
+    second.rng = &rng;
+    append(out, applyAttackEntity(intent, ports, world, second));
   }
   return out;
 }
@@ -733,14 +814,18 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   const DamageElement element = damage_element::fromName(intent.element);
   CombatRng rngHolder(f.rng, world);
   Rng& rng = rngHolder.get();
+  // Against players the crowd control is rolled before any damage roll.
+  std::optional<SpellCrowdControl> cc;
+  if (!f.echo && !f.splash) cc = _rolledCrowdControlForSpell(intent.spellId, rng);
   const int64_t outgoing = computeOutgoing(kind, element, *sheet, intent.spellId,
                                            attacker ? attacker->hunterClassId : std::nullopt, rng, world);
   if (outgoing < 1) return {};
   const bool basicHit = basic && world && attacker;
   const int64_t targetHp = target ? target->hp : targetView->hp.value_or(0);
   const int64_t targetMaxHp = target ? target->maxHp : targetView->maxHp.value_or(1);
+  SimEvents stealth;
   const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, uniques,
-                                          basicHit, targetHp, targetMaxHp, rng);
+                                          basicHit, targetHp, targetMaxHp, rng, stealth);
   if (!chain.ok) return {};
   const int64_t d = chain.d;
   auto mitigate = [&](int64_t amount, DamageElement e, int64_t pen) {
@@ -756,6 +841,7 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   SimEventPtr wandEvent = _consumeWandMana(attackerId, kind, f, world);
   if (_wandAttackRequiresMana(kind, f, world) && !wandEvent) return {};
   // Arrows are paid before the victim may negate the hit.
+  const std::vector<AmmoOnHitEffect> effects = _ammoOnHitEffects(attackerId, kind, f, world);
   SimEventPtr ammoEvent = _consumeRangedAmmo(attackerId, kind, f, world);
   auto paidOnly = [&]() {
     SimEvents e;
@@ -779,13 +865,13 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
       e.denyDeathProc = hit->denyDeathProc;
     }
     e.spellId = intent.spellId;
-    return makeEvent(std::move(e));
+    return e;
   };
   if (target) {
     const double negate = _passiveNegateChance(*target, uniques);
     if (negate > 0 && rng.nextDouble() * 100 < negate) {
       SimEvents out = paidOnly();
-      out.push_back(damagedEvent(std::nullopt, 0));
+      out.push_back(makeEvent(damagedEvent(std::nullopt, 0)));
       swing.commit(kind);
       append(out, _pvpFightStatusEvents(attackerId, world, targetId));
       return out;
@@ -820,8 +906,42 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
     }
   }
 
-  SimEvents out = paidOnly();
-  out.push_back(damagedEvent(apply, total));
+  // Crowd control of a paid spell on the player, then the arrows' effects.
+  std::optional<double> ccSeconds;
+  if (cc) ccSeconds = cc->seconds;
+  if (cc && f.fromPaidSpell && world && target) {
+    if (cc->kind == "freeze") {
+      ccSeconds = world->applyIncomingFreezeToActor(targetId, cc->seconds);
+    } else if (isStunLike(cc->kind)) {
+      ccSeconds = world->applyIncomingStunToActor(targetId, cc->seconds, cc->kind == "confusion", true)
+                      ? target->stunnedSeconds
+                      : 0.0;
+    } else if (cc->kind == "slow") {
+      target->applySlow(cc->seconds, cc->slowFactor);
+    } else if (cc->kind == "burning" && target->hp > 0) {
+      startBurningActor(*target, std::max<int64_t>(1, roundHalfAway(double(dealt) * cc->dotDamageFraction)),
+                        attackerId, std::max<int64_t>(cc->tickMaxTicks, 1), cc->seconds,
+                        cc->tickIntervalSeconds > 0 ? cc->tickIntervalSeconds : 1.0);
+    }
+  } else if (cc && (isStunLike(cc->kind) || cc->kind == "freeze")) {
+    ccSeconds = 0.0;  // not applied: nothing to report
+  }
+  AmmoOnHitResult ammo;
+  if (world && attacker && target) {
+    ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, view->floorId, ports,
+                           UniqueProcTarget::actor(*target), total, d, rng, world);
+  }
+  const HitStatus status = statusFrom(cc, ccSeconds, ammo);
+
+  SimEvents out = std::move(stealth);
+  if (target) append(out, breakStealth(*target));
+  append(out, paidOnly());
+  ActorDamagedEvent hitEvent = damagedEvent(apply, total);
+  hitEvent.statusKind = status.kind;
+  hitEvent.statusSeconds = status.seconds;
+  hitEvent.slowSeconds = status.slowSeconds;
+  hitEvent.slowFactor = status.slowFactor;
+  out.push_back(makeEvent(std::move(hitEvent)));
   if (world && total >= 1) append(out, applyOnHitResourceRestore(attackerId, total, world, uniques));
   if (world && thornsBase > 0 && target) {
     append(out, ThornsReflect::fromActorVictim(thornsBase, *target, *world, ports, attackerId));
@@ -842,6 +962,14 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
     echo.rng = &rng;
     echo.areaDamageScale = f.areaDamageScale * hookOr(uniques->echoDamagePercent, *attacker) / 100;
     append(out, applyAttackActor(intent, ports, world, echo));
+  }
+  if (dealt >= 1 && consumeDoubleHitFollowUp(attacker, kind, f.followUp, f.fromPaidSpell)) {
+    out.push_back(_doubleHitCastEvent(*attacker));
+    AttackFlags second = f;
+    second.followUp = true;
+    second.rng = &rng;
+    second.areaDamageScale = 1.0;
+    append(out, applyAttackActor(intent, ports, world, second));
   }
   append(out, _pvpFightStatusEvents(attackerId, world, targetId));
   return out;

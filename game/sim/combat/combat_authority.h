@@ -46,6 +46,26 @@ struct UniqueProcTarget {
   static UniqueProcTarget actor(const HeadlessActor& a);
 };
 
+// What one hit's ammunition effects did; the hit reports its status from it.
+struct AmmoOnHitResult {
+  SimEvents events;
+  double slowSeconds = 0;
+  double slowFactor = 0;
+  double burnSeconds = 0;
+  double freezeSeconds = 0;
+};
+
+// A spell's rolled crowd control.
+struct SpellCrowdControl {
+  std::string kind;
+  double seconds = 0;
+  double slowFactor = 0;
+  double chancePercent = 100;
+  double tickIntervalSeconds = 0;
+  int64_t tickMaxTicks = 0;
+  double dotDamageFraction = 0;
+};
+
 struct CombatAuthority {
   static SimEvents applyAttackEntity(const AttackEntityIntent& intent, CombatAuthorityPortsBase& ports,
                                      HeadlessDungeonState* world, const AttackFlags& flags = {});
@@ -92,6 +112,33 @@ struct CombatAuthority {
                                       HeadlessDungeonState* world);
   static SimEventPtr _resourceEvent(const HeadlessActor& actor);
 
+  static AmmoOnHitResult _applyAmmoOnHit(int64_t armorPenetration, HeadlessActor& attacker,
+                                         const std::vector<AmmoOnHitEffect>& effects, DamageElement element,
+                                         int64_t floorId, CombatAuthorityPortsBase& ports,
+                                         const UniqueProcTarget& target, int64_t dealt, int64_t outgoing, Rng& rng,
+                                         HeadlessDungeonState* world);
+  static void startBurningMonster(HeadlessMonsterSnapshot& m, int64_t perTick, const std::string& sourceActorId,
+                                  int64_t ticks, double seconds, double interval);
+  static void startBurningActor(HeadlessActor& a, int64_t perTick, const std::string& sourceActorId, int64_t ticks,
+                                double seconds, double interval);
+
+  // The spell's crowd control, drawn against its chance (none: nothing).
+  static std::optional<SpellCrowdControl> _rolledCrowdControlForSpell(std::optional<int64_t> spellId, Rng& rng);
+
+  // Stealth: the stalk (unless kept) and a night dash end; a night dash
+  // opens the shadow-step window of a living actor.
+  static SimEvents breakStealth(HeadlessActor& actor, bool keepStalk = false);
+  static SimEvents breakAttackerStealth(HeadlessActor& actor) { return breakStealth(actor, false); }
+  static int64_t _applyShadowStepOutgoing(int64_t d, HeadlessActor* actor, SimEvents& events);
+
+  // The double-hit stance: pays its mana on every melee swing and grants
+  // a follow-up on the proc and within its short grace window.
+  static bool consumeDoubleHitFollowUp(HeadlessActor* actor, std::string_view kind, bool followUp, bool fromPaidSpell);
+  static int64_t doubleHitAttackManaCost(const HeadlessActor& actor);
+  static void tickDoubleHitProcGrace(HeadlessActor& actor, double dt);
+  static void clearDoubleHitProcGrace(HeadlessActor& actor);
+  static SimEventPtr _doubleHitCastEvent(const HeadlessActor& actor);
+
   // Life steal and mana leech from damage dealt.
   static SimEvents applyOnHitResourceRestore(const std::string& actorId, int64_t dealt, HeadlessDungeonState* world,
                                              const CombatUniqueRules* uniques);
@@ -107,6 +154,11 @@ struct CombatAuthority {
   static std::vector<UniqueProcTarget> _chainFrom(const std::vector<UniqueProcTarget>& candidates, int64_t count,
                                                   int64_t maxHop, const UniqueProcTarget& start,
                                                   const LineTest& lineClear = {});
+  static std::pair<int64_t, SimEvents> _hitProcTargets(int64_t damage, int64_t armorPenetration,
+                                                       const HeadlessActor& attacker, DamageElement element,
+                                                       CombatAuthorityPortsBase& ports,
+                                                       const std::vector<UniqueProcTarget>& targets,
+                                                       HeadlessDungeonState* world);
   static SimEvents _applyUniqueSecondaryProcs(int64_t armorPenetration, std::string_view kind,
                                               const HeadlessActor& attacker, DamageElement element, int64_t floorId,
                                               CombatAuthorityPortsBase& ports, const UniqueProcTarget& primary,
@@ -126,6 +178,14 @@ struct PvpCombatAuthority {
                          HeadlessDungeonState* world, const CombatUniqueRules* uniques);
   static bool attackReachAllowed(const ActorSnapshot& attacker, const AttackActorIntent& intent,
                                  const ActorSnapshot& target, CombatAuthorityPortsBase& ports);
+};
+
+// The catalogue's on-hit effects of ammunition and their tooltip lines.
+struct AmmoOnHit {
+  static std::vector<AmmoOnHitEffect> effectsFor(int64_t itemClassId);
+  static std::vector<std::string> linesFor(int64_t itemClassId);
+  static std::string line(const AmmoOnHitEffect& effect);
+  static std::string _num(double x);
 };
 
 // Thorns: the share of a hit a player reflects to the attacker. Never kills

@@ -134,11 +134,20 @@ ProcHits hitTargets(int64_t damage, int64_t pen, const HeadlessActor& attacker, 
 
 }  // namespace
 
+std::pair<int64_t, SimEvents> CombatAuthority::_hitProcTargets(int64_t damage, int64_t pen,
+                                                               const HeadlessActor& attacker, DamageElement element,
+                                                               CombatAuthorityPortsBase& ports,
+                                                               const std::vector<UniqueProcTarget>& targets,
+                                                               HeadlessDungeonState* world) {
+  ProcHits h = hitTargets(damage, pen, attacker, element, ports, targets, world);
+  return {h.dealt, std::move(h.events)};
+}
+
 bool CombatAuthority::_actorProcEligible(HeadlessDungeonState& w, const HeadlessActor& attacker,
                                          const HeadlessActor& c) {
   if (c.id == attacker.id || c.hp < 1 || !c.ready || c.floorId != attacker.floorId) return false;
-  if (w.rules.partyMembersOf) {
-    const auto party = w.rules.partyMembersOf(attacker.id);
+  if (w.partyMembersOf) {
+    const auto party = w.partyMembersOf(attacker.id);
     if (std::find(party.begin(), party.end(), c.id) != party.end()) return false;
   }
   return w.actorVsActorHostileAllowed(attacker.id, attacker.pvpEnabled, c.id);

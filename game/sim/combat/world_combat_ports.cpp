@@ -44,36 +44,26 @@ bool HeadlessWorldCombatPorts::setActorHp(const std::string& actorId, int64_t hp
   return true;
 }
 
-bool HeadlessWorldCombatPorts::magicWallAt(int64_t floorId, int64_t x, int64_t y) {
-  return magicWall && magicWall(floorId, x, y);
-}
-
-bool HeadlessWorldCombatPorts::blocksProjectileTile(int64_t floorId, int64_t x, int64_t y) {
-  if (magicWallAt(floorId, x, y)) return true;
-  const ObstacleLayer* layer = _w.floorObstacles(floorId);
-  return layer && layer->blocksProjectile(x, y);
-}
-
 bool HeadlessWorldCombatPorts::projectileLineClear(int64_t floorId, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   if (x0 == x1 && y0 == y1) return true;
-  const ObstacleLayer* layer = _w.floorObstacles(floorId);
-  if (!layer && !magicWall) return true;
-  if (!magicWall) {
-    // The common case: one array read a tile.
+  if (_w.magicWallOverlays.empty()) {
+    // The common case: one array read a tile, no wall lookups.
+    const ObstacleLayer* layer = _w.floorObstacles(floorId);
+    if (!layer) return true;
     return projectile_los::segmentClear([layer](int64_t x, int64_t y) { return layer->blocksProjectile(x, y); },
                                         x0, y0, x1, y1);
   }
   return projectile_los::segmentClear(
-      [this, floorId](int64_t x, int64_t y) { return blocksProjectileTile(floorId, x, y); }, x0, y0, x1, y1);
+      [this, floorId](int64_t x, int64_t y) { return _w.blocksProjectileTile(floorId, x, y); }, x0, y0, x1, y1);
 }
 
 std::pair<int64_t, int64_t> HeadlessWorldCombatPorts::projectileImpactTile(int64_t floorId, int64_t x0, int64_t y0,
                                                                            int64_t x1, int64_t y1) {
   const auto t = projectile_los::resolveProjectileImpactTile(
-      [this, floorId](int64_t x, int64_t y) { return blocksProjectileTile(floorId, x, y); }, x0, y0, x1, y1);
+      [this, floorId](int64_t x, int64_t y) { return _w.blocksProjectileTile(floorId, x, y); }, x0, y0, x1, y1);
   return {t.x, t.y};
 }
 
-Rng& worldCombatRandom(HeadlessDungeonState& world) { return world.random; }
+Rng& worldCombatRandom(HeadlessDungeonState& world) { return world.combatRandom; }
 
 }  // namespace vorthune

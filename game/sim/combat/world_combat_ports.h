@@ -37,16 +37,10 @@ class HeadlessWorldCombatPorts final : public CombatAuthorityPortsBase {
     return _w.defaultCombatSheet(actorId);
   }
 
-  // A magic wall blocks; otherwise the floor's obstacle layer decides (a
-  // floor without one blocks nothing).
-  bool blocksProjectileTile(int64_t floorId, int64_t x, int64_t y);
-  bool magicWallAt(int64_t floorId, int64_t x, int64_t y) override;
+  bool magicWallAt(int64_t floorId, int64_t x, int64_t y) override { return _w.magicWallAt(floorId, x, y); }
   bool projectileLineClear(int64_t floorId, int64_t x0, int64_t y0, int64_t x1, int64_t y1) override;
   std::pair<int64_t, int64_t> projectileImpactTile(int64_t floorId, int64_t x0, int64_t y0, int64_t x1,
                                                    int64_t y1) override;
-  // Magic walls of the spell rules (none: no walls).
-  std::function<bool(int64_t floorId, int64_t x, int64_t y)> magicWall;
-
   CombatWorldState combat;
 
  private:

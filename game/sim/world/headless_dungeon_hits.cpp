@@ -178,7 +178,7 @@ SimEvents HeadlessDungeonState::closeDoorsOnPlayerDeath(const HeadlessActor& a) 
   };
   MonsterPusher pusher(*this);
   const TravelActor view = travelView(a);
-  return DoorAuthority::applyAutoCloseOnPlayerDeath(&view, doorMap(), a.floorId, heldByOther, pusher, a.tileX(),
+  return DoorAuthority::applyAutoCloseOnPlayerDeath(&view, *_authority, a.floorId, heldByOther, pusher, a.tileX(),
                                                     a.tileY());
 }
 

@@ -79,7 +79,7 @@ TEST_F(AmmoProcsTest, PartyProtectedAndOwnSummonAreNeverCandidates) {
   player("friend", 2, 1);
   player("safe", 3, 1).spawnProtectionSeconds = 5;
   player("foe", 4, 1);
-  w.rules.partyMembersOf = [](const std::string&) { return std::vector<std::string>{"a", "friend"}; };
+  w.partyMembersOf = [](const std::string&) { return std::vector<std::string>{"a", "friend"}; };
   HeadlessDungeonState::MonsterSpawn s;
   s.floorId = kFloor;
   s.tileX = 5;

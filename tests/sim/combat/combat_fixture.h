@@ -43,7 +43,7 @@ class CombatWorld : public ::testing::Test {
     obstacles.set(4, 1, 1);
     items.set(23, 5, 2004);
     LayerMap layers{{"ground", ground}, {"obstacles", obstacles}, {"items", items}};
-    w.collision().registerFloor(kFloor, CachedFloorMap(24, 6, layers), {}, &table);
+    w.ensureFloorMap(kFloor, CachedFloorMap(24, 6, layers), {}, &table);
     auto& rows = ItemBalanceData::byId();
     auto add = [&](int64_t id, ItemKind kind, auto&& edit) {
       ItemBalanceEntry e;

@@ -1,6 +1,7 @@
 #include "combat_fixture.h"
 
 #include "sim/combat/death_consequences.h"
+#include "sim/combat/death_marker.h"
 #include "sim/combat/entity_combat_authority.h"
 #include "sim/combat/healing_authority.h"
 #include "sim/items/ground_loot.h"
@@ -139,6 +140,30 @@ TEST_F(SummonFightTest, MeleeReachAndKillCredit) {
   EXPECT_EQ(wolf.attackCooldown, 3);
   // Two hostile monsters never fight each other.
   EXPECT_TRUE(EntityCombatAuthority::applyMeleeAttack("", ports, rng, *w.monster(far), *w.monster(far), &w).empty());
+}
+
+}  // namespace
+
+namespace {
+
+using DeathMarkerTest = vorthune::combat_test::CombatWorld;
+
+TEST_F(DeathMarkerTest, ALethalHitLeavesAMarkerUntilItExpires) {
+  installDeathRules(w);
+  HeadlessActor& v = player("v", 3, 2);
+  v.rebirths = 1;
+  v.gold = 100;
+  ASSERT_TRUE(w.applyActorHit("v", 1000));
+  const SimEvents events = w.takePendingDeathEvents();
+  auto marker = first<DeathMarkerEvent>(events);
+  ASSERT_TRUE(marker);
+  ASSERT_TRUE(v.deathMarker);
+  EXPECT_EQ(v.deathMarker->tileX, 3);
+  EXPECT_EQ(v.gold, 90);
+  const int64_t expires = v.deathMarker->expiresAtEpochMs;
+  EXPECT_EQ(DeathMarkerAuthority::loginEvents(v, expires - 1).size(), 1u);
+  EXPECT_TRUE(DeathMarkerAuthority::loginEvents(v, expires).empty());  // expiry equal to now: gone
+  EXPECT_FALSE(v.deathMarker);
 }
 
 }  // namespace
