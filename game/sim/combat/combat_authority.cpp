@@ -1,6 +1,7 @@
 // Player attacks on monsters and players: validation, the attacker's damage
 // chain, the defender's mitigation, consequences and the events, in the
 // order the clients replay them.
+#include "sim/combat/combat_helpers.h"
 #include "sim/combat/combat_authority.h"
 
 #include <algorithm>
@@ -23,6 +24,10 @@
 
 namespace vorthune {
 
+using combat_detail::append;
+using combat_detail::hookOr;
+using combat_detail::scaleToPercent;
+
 namespace {
 
 constexpr int64_t kAmmoSlot = 6;
@@ -30,38 +35,15 @@ constexpr int64_t kAmmoSlot = 6;
 constexpr double kSwingToleranceSeconds = 0.05;
 constexpr double kPaidSpellFloor = 20;
 
-void append(SimEvents& out, SimEvents more) {
-  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
 void appendIf(SimEvents& out, SimEventPtr e) {
   if (e) out.push_back(std::move(e));
 }
 
-double hookOr(const CombatUniqueRules::Percent& f, const HeadlessActor& a, double fallback = 0) {
-  if (!f) return fallback;
-  const double v = f(a);
-  return std::isnan(v) ? fallback : v;
-}
 
 const CombatUniqueRules* uniquesOf(CombatWorldState* s) { return s ? &s->uniques : nullptr; }
 
 bool isBasic(std::string_view kind, const AttackFlags& f) {
   return !f.fromPaidSpell && !f.fromPaidRune && kind != "spell" && kind != "rune";
-}
-
-SimEventPtr snapshotEvent(const HeadlessMonsterSnapshot& m) {
-  EntitySnapshotEvent e;
-  e.entityId = m.entityId;
-  e.floorId = m.floorId;
-  e.worldX = m.worldX;
-  e.worldY = m.worldY;
-  e.hp = m.hp;
-  e.maxHp = m.maxHp;
-  e.alive = m.alive;
-  e.spriteId = m.spriteId;
-  e.name = m.name;
-  e.disposition = m.disposition;
-  return makeEvent(std::move(e));
 }
 
 SimEventPtr killedEvent(const HeadlessMonsterSnapshot& before, const std::string& actorId) {
@@ -526,6 +508,21 @@ bool CombatAuthority::_rollEcho(const HeadlessActor* attacker, const AttackFlags
   return rng.nextDouble() * 100 < c;
 }
 
+SimEventPtr CombatAuthority::_hitSnapshotEvent(const HeadlessMonsterSnapshot& m) {
+  EntitySnapshotEvent e;
+  e.entityId = m.entityId;
+  e.floorId = m.floorId;
+  e.worldX = m.worldX;
+  e.worldY = m.worldY;
+  e.hp = m.hp;
+  e.maxHp = m.maxHp;
+  e.alive = m.alive;
+  e.spriteId = m.spriteId;
+  e.name = m.name;
+  e.disposition = m.disposition;
+  return makeEvent(std::move(e));
+}
+
 HeadlessMonsterSnapshot CombatAuthority::_deadMonsterSnapshot(const HeadlessMonsterSnapshot& m) {
   HeadlessMonsterSnapshot d = m;
   d.hp = 0;
@@ -682,7 +679,7 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   out.push_back(makeEvent(std::move(dmg)));
   const HeadlessMonsterSnapshot* now = ports.monster(intent.entityId);
   const HeadlessMonsterSnapshot shown = killed ? _deadMonsterSnapshot(now ? *now : before) : *now;
-  out.push_back(snapshotEvent(shown));
+  out.push_back(_hitSnapshotEvent(shown));
   if (world) append(out, applyOnHitResourceRestore(attackerId, r, world, uniques));
   if (killed) {
     out.push_back(killedEvent(before, attackerId));
@@ -803,9 +800,10 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   }
   if (_rangedAttackRequiresAmmo(kind, f, world) && !_hasRangedAmmo(world, attackerId)) return {};
   if (_wandAttackRequiresMana(kind, f, world) && !_hasWandMana(world, attackerId)) return {};
-  if (world && uniques && uniques->protectsFromOpenWorldPvp && uniques->protectsFromOpenWorldPvp(*world, targetId)) {
-    return uniques->creditOpenWorldAttackAttempt ? uniques->creditOpenWorldAttackAttempt(*world, attackerId, targetId)
-                                                 : SimEvents{};
+  if (world && world->protectsFromOpenWorldPvp && world->protectsFromOpenWorldPvp(targetId)) {
+    return uniques && uniques->creditOpenWorldAttackAttempt
+               ? uniques->creditOpenWorldAttackAttempt(*world, attackerId, targetId)
+               : SimEvents{};
   }
   if (world) world->rememberActorTarget(attackerId, targetId);
   const auto sheet = _combatSheetForAttack(attackerId, world, ports);

@@ -164,6 +164,8 @@ struct CombatAuthority {
                                               CombatAuthorityPortsBase& ports, const UniqueProcTarget& primary,
                                               int64_t dealt, int64_t outgoing, HeadlessDungeonState* world);
   static HeadlessMonsterSnapshot _deadMonsterSnapshot(const HeadlessMonsterSnapshot& monster);
+  // A monster's state after a hit: no motion, as the hit events carry it.
+  static SimEventPtr _hitSnapshotEvent(const HeadlessMonsterSnapshot& monster);
   static SimEvents _uniqueKillHeal(HeadlessDungeonState* world, const HeadlessActor& attacker,
                                    const CombatUniqueRules* uniques);
   static bool _rollEcho(const HeadlessActor* attacker, const AttackFlags& f, Rng& rng,

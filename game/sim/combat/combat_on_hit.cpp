@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sim/combat/combat_helpers.h"
 #include "core/numbers.h"
 #include "core/rng.h"
 #include "imports/item_balance.h"
@@ -14,14 +15,15 @@
 
 namespace vorthune {
 
+using combat_detail::append;
+using combat_detail::hookOr;
+using combat_detail::scaleToPercent;
+
 namespace {
 
 constexpr int64_t kStalkSpell = 9033, kNightDashSpell = 9032, kDoubleHitSpell = 9054;
 constexpr double kShadowStepSeconds = 3;
 
-void append(SimEvents& out, SimEvents more) {
-  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
 
 void startCooldown(HeadlessActor& a, int64_t spellId) {
   const SpellBalanceEntry* e = SpellBalanceData::entryFor(spellId);
@@ -43,10 +45,6 @@ SimEventPtr stealthEnded(const HeadlessActor& a, int64_t spellId, const char* bu
   return makeEvent(std::move(e));
 }
 
-int64_t scaleToPercent(int64_t amount, double percent) {
-  if (amount < 1 || !(percent > 0)) return 0;
-  return std::max<int64_t>(1, roundHalfAway(double(amount) * percent / 100));
-}
 
 }  // namespace
 

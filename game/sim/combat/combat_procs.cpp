@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sim/combat/combat_helpers.h"
 #include "core/numbers.h"
 #include "sim/combat/actor_incoming_mitigation.h"
 #include "sim/combat/combat_authority.h"
@@ -16,41 +17,17 @@
 
 namespace vorthune {
 
+using combat_detail::append;
+using combat_detail::hookOr;
+using combat_detail::scaleToPercent;
+
 namespace {
 
-void append(SimEvents& out, SimEvents more) {
-  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
 
-double hookOr(const CombatUniqueRules::Percent& f, const HeadlessActor& a) {
-  if (!f) return 0;
-  const double v = f(a);
-  return std::isnan(v) ? 0 : v;
-}
 
-// amount x percent / 100, nearest, at least 1; 0 for nothing to scale.
-int64_t scaleToPercent(int64_t amount, double percent) {
-  if (amount < 1 || !(percent > 0)) return 0;
-  return std::max<int64_t>(1, roundHalfAway(double(amount) * percent / 100));
-}
 
 int64_t cheb(const UniqueProcTarget& a, int64_t x, int64_t y) {
   return std::max(std::llabs(a.tileX - x), std::llabs(a.tileY - y));
-}
-
-SimEventPtr snapshotOf(const HeadlessMonsterSnapshot& m) {
-  EntitySnapshotEvent e;
-  e.entityId = m.entityId;
-  e.floorId = m.floorId;
-  e.worldX = m.worldX;
-  e.worldY = m.worldY;
-  e.hp = m.hp;
-  e.maxHp = m.maxHp;
-  e.alive = m.alive;
-  e.spriteId = m.spriteId;
-  e.name = m.name;
-  e.disposition = m.disposition;
-  return makeEvent(std::move(e));
 }
 
 struct ProcHits {
@@ -77,7 +54,7 @@ ProcHits hitMonster(const std::string& attackerId, int64_t damage, int64_t pen, 
   d.damageDealt = dealt;
   d.element = std::string(damage_element::name(element));
   r.events.push_back(makeEvent(std::move(d)));
-  r.events.push_back(snapshotOf(killed ? CombatAuthority::_deadMonsterSnapshot(after ? *after : before) : *after));
+  r.events.push_back(CombatAuthority::_hitSnapshotEvent(killed ? CombatAuthority::_deadMonsterSnapshot(after ? *after : before) : *after));
   if (killed) {
     EntityKilledEvent k;
     k.entityId = entityId;
@@ -342,7 +319,7 @@ SimEvents ThornsReflect::fromActorVictim(int64_t damage, const HeadlessActor& vi
     out.push_back(makeEvent(std::move(d)));
     HeadlessMonsterSnapshot shown = m ? *m : copy;
     shown.disposition = {};
-    out.push_back(snapshotOf(shown));
+    out.push_back(CombatAuthority::_hitSnapshotEvent(shown));
     if (!m || !m->alive) {
       EntityKilledEvent k;
       k.entityId = attackerEntityId;

@@ -57,9 +57,8 @@ struct CombatUniqueRules {
   // The life and mana a hit may restore under the steal caps (none: all).
   std::function<int64_t(const HeadlessActor&, int64_t)> capLifeGain;
   std::function<int64_t(const HeadlessActor&, int64_t)> allowMana;
-  // Reputation: a peaceful victim protected in the open world; the attempt
-  // an attacker makes on one (none: nobody is protected, nothing noted).
-  std::function<bool(const HeadlessDungeonState&, const std::string& victimId)> protectsFromOpenWorldPvp;
+  // Reputation: the attempt an attacker makes on a peaceful player the
+  // world's reputation answer protects (none: nothing noted).
   std::function<std::vector<SimEventPtr>(HeadlessDungeonState&, const std::string& attackerId,
                                          const std::string& victimId)>
       creditOpenWorldAttackAttempt;

@@ -1,3 +1,4 @@
+#include "sim/combat/combat_helpers.h"
 #include "sim/combat/death_consequences.h"
 
 #include <algorithm>
@@ -14,6 +15,10 @@
 #include "sim/protocol/event_combat.h"
 
 namespace vorthune {
+
+using combat_detail::append;
+using combat_detail::hookOr;
+using combat_detail::scaleToPercent;
 
 namespace {
 
@@ -50,9 +55,6 @@ items::ItemActorRef itemsOf(HeadlessActor& a) {
   return items::ItemActorRef{a.name, a.accountId, a.inventory, a.equipment, a.storyFlags};
 }
 
-void append(SimEvents& out, SimEvents more) {
-  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
 
 }  // namespace
 

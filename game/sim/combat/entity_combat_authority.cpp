@@ -1,3 +1,4 @@
+#include "sim/combat/combat_helpers.h"
 #include "sim/combat/entity_combat_authority.h"
 
 #include <algorithm>
@@ -15,6 +16,10 @@
 #include "sim/tile_geometry.h"
 
 namespace vorthune {
+
+using combat_detail::append;
+using combat_detail::hookOr;
+using combat_detail::scaleToPercent;
 
 namespace {
 
@@ -35,24 +40,6 @@ int64_t mitigated(int64_t raw, DamageElement e, const HeadlessMonsterSnapshot& d
                                           {d.armor, 0, 0, d.resistances.physicalDefensePercent});
 }
 
-SimEventPtr snapshotOf(const HeadlessMonsterSnapshot& m) {
-  EntitySnapshotEvent e;
-  e.entityId = m.entityId;
-  e.floorId = m.floorId;
-  e.worldX = m.worldX;
-  e.worldY = m.worldY;
-  e.hp = m.hp;
-  e.maxHp = m.maxHp;
-  e.alive = m.alive;
-  e.spriteId = m.spriteId;
-  e.name = m.name;
-  e.disposition = m.disposition;
-  return makeEvent(std::move(e));
-}
-
-void append(SimEvents& out, SimEvents more) {
-  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
 
 SimEvents finishAttack(const std::string& credited, std::string_view elementName, CombatAuthorityPortsBase& ports,
                        const HeadlessMonsterSnapshot& attacker, const HeadlessMonsterSnapshot& defenderBefore,
@@ -90,8 +77,8 @@ SimEvents finishAttack(const std::string& credited, std::string_view elementName
   d.damageDealt = dealt;
   d.element = std::string(elementName);
   out.push_back(makeEvent(std::move(d)));
-  out.push_back(snapshotOf(defender));
-  out.push_back(snapshotOf(attacker));
+  out.push_back(CombatAuthority::_hitSnapshotEvent(defender));
+  out.push_back(CombatAuthority::_hitSnapshotEvent(attacker));
   if (killed) {
     EntityKilledEvent k;
     k.entityId = defender.entityId;

@@ -123,3 +123,68 @@ TEST_F(AmmoProcsTest, AnEchoNeverEchoes) {
 }
 
 }  // namespace
+
+namespace {
+
+using OnHitTest = vorthune::combat_test::CombatWorld;
+
+TEST_F(OnHitTest, ArrowEffectsNameTheHitsStatus) {
+  ItemBalanceEntry arrows;
+  arrows.id = kKeepsake + 1;
+  arrows.kind = ItemKind::ammo;
+  arrows.onHit = {AmmoOnHitEffect{AmmoOnHitKind::slow, 30, 2}, AmmoOnHitEffect{AmmoOnHitKind::freeze, 0, 1, 1, 1, 0}};
+  ItemBalanceData::byId().set(arrows.id, arrows);
+  HeadlessActor& a = player("a", 1, 3);
+  equip(a, 1, kBow);
+  equip(a, 6, arrows.id, 3);
+  const int64_t m = monster(6, 3);
+  auto hit = first<EntityDamagedEvent>(hitMonster("a", m, "ranged"));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->statusKind, "slow");
+  EXPECT_DOUBLE_EQ(hit->slowFactor, 0.7);
+  EXPECT_DOUBLE_EQ(w.monster(m)->slowRemainingSeconds, 2);
+  EXPECT_EQ(w.monster(m)->freezeRemainingSeconds, 0);  // a 0 % chance never lands
+  EXPECT_EQ(AmmoOnHit::linesFor(arrows.id),
+            (std::vector<std::string>{"Slow: the target moves 30% slower for 2 seconds",
+                                      "Freeze: 0% chance to freeze the target for 1 second"}));
+  ItemBalanceData::byId().erase(arrows.id);
+}
+
+TEST_F(OnHitTest, AttacksBreakStealthAndOpenTheShadowStep) {
+  HeadlessActor& a = player("a", 1, 3);
+  a.nightDashRemaining = 4;
+  a.stalk = true;
+  const int64_t m = monster(2, 3);
+  const SimEvents events = hitMonster("a", m);
+  const auto casts = all<SpellCastEvent>(events);
+  ASSERT_EQ(casts.size(), 2u);
+  EXPECT_EQ(casts[0]->buffKind, "stalk");
+  EXPECT_EQ(casts[1]->buffKind, "night_dash");
+  EXPECT_TRUE(eventAs<SpellCastEvent>(events[0]));  // stealth events lead
+  EXPECT_FALSE(a.stalk);
+  EXPECT_EQ(a.shadowStepRemaining, 3);
+  EXPECT_TRUE(CombatAuthority::breakStealth(a).empty());
+}
+
+TEST_F(OnHitTest, DoubleHitGraceWindow) {
+  HeadlessActor& a = player("a", 1, 3);
+  a.doubleHitActive = true;
+  a.mana = a.maxMana = 100;
+  EXPECT_TRUE(CombatAuthority::consumeDoubleHitFollowUp(&a, "melee", false, false));
+  a.spellCooldowns.set(9054, 5);
+  CombatAuthority::tickDoubleHitProcGrace(a, 0.1);
+  EXPECT_FALSE(CombatAuthority::consumeDoubleHitFollowUp(&a, "melee", false, false));
+  EXPECT_EQ(a.mana, 84);  // both swings paid
+  CombatAuthority::tickDoubleHitProcGrace(a, 0.12);
+  EXPECT_TRUE(CombatAuthority::consumeDoubleHitFollowUp(&a, "melee", false, false));
+  EXPECT_FALSE(CombatAuthority::consumeDoubleHitFollowUp(&a, "ranged", false, false));
+  EXPECT_FALSE(CombatAuthority::consumeDoubleHitFollowUp(&a, "melee", true, false));
+  // A melee hit in the stance lands twice: the follow-up swing follows its cast event.
+  a.spellCooldowns.set(9054, 0);
+  const int64_t m = monster(2, 3);
+  const SimEvents events = hitMonster("a", m);
+  EXPECT_EQ(all<EntityDamagedEvent>(events).size(), 2u);
+  EXPECT_EQ(first<SpellCastEvent>(events)->buffKind, "double_hit");
+}
+
+}  // namespace

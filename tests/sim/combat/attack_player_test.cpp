@@ -42,9 +42,7 @@ TEST_F(AttackPlayerTest, ArenaTeamsAndPeacefulTargets) {
   EXPECT_EQ(b.hp, 100);
   ports.combat.uniques.pvpPairAllowed = nullptr;
   // A peaceful open-world target is never hit: the attempt is noted.
-  ports.combat.uniques.protectsFromOpenWorldPvp = [](const HeadlessDungeonState&, const std::string& v) {
-    return v == "b";
-  };
+  w.protectsFromOpenWorldPvp = [](const std::string& v) { return v == "b"; };
   int attempts = 0;
   ports.combat.uniques.creditOpenWorldAttackAttempt = [&](HeadlessDungeonState&, const std::string&,
                                                           const std::string&) {
@@ -53,6 +51,9 @@ TEST_F(AttackPlayerTest, ArenaTeamsAndPeacefulTargets) {
   };
   EXPECT_TRUE(PvpCombatAuthority::applyAttack(true, i, ports, &w).empty());
   EXPECT_EQ(attempts, 1);
+  nextSwing();
+  EXPECT_TRUE(hitPlayer("a", "b").empty());  // the spell rules' direct path notes it too
+  EXPECT_EQ(attempts, 2);
   EXPECT_EQ(b.hp, 100);
 }
 
