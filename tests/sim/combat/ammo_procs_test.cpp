@@ -8,30 +8,31 @@ namespace {
 using AmmoProcsTest = CombatWorld;
 
 TEST_F(AmmoProcsTest, TheLastArrowAndWandMana) {
-  HeadlessActor& a = player("a", 1, 3);
-  equip(a, 1, kBow);
-  equip(a, 6, kArrow, 1);
+  player("a", 1, 3);
+  auto a = [this] { return &actor("a"); };
+  equip(*a(), 1, kBow);
+  equip(*a(), 6, kArrow, 1);
   const int64_t m = monster(6, 3);
   const SimEvents shot = hitMonster("a", m, "ranged");
   auto changed = first<EquipmentChangedEvent>(shot);
   ASSERT_TRUE(changed);
   EXPECT_FALSE(changed->equipment.contains(6));
-  EXPECT_FALSE(a.equipment.contains(6));
+  EXPECT_FALSE(a()->equipment.contains(6));
   EXPECT_EQ(first<EntityDamagedEvent>(shot)->shotKind, "ranged");
   nextSwing();
   EXPECT_TRUE(hitMonster("a", m, "ranged").empty());
 
-  a.equipment.clear();
-  equip(a, 1, kWand);
-  a.mana = 39;
-  a.maxMana = 100;
+  a()->equipment.clear();
+  equip(*a(), 1, kWand);
+  a()->mana = 39;
+  a()->maxMana = 100;
   nextSwing();
   EXPECT_TRUE(hitMonster("a", m, "wand").empty());
-  EXPECT_EQ(a.mana, 39);
-  a.mana = 40;
+  EXPECT_EQ(a()->mana, 39);
+  a()->mana = 40;
   const SimEvents wand = hitMonster("a", m, "wand");
   ASSERT_FALSE(wand.empty());
-  EXPECT_EQ(a.mana, 0);
+  EXPECT_EQ(a()->mana, 0);
   EXPECT_EQ(first<ActorHealedEvent>(wand)->mana, 0);
 }
 
@@ -75,7 +76,8 @@ TEST_F(AmmoProcsTest, ChainsPreferMonstersThenLowerIdsAndNeverRevisit) {
 }
 
 TEST_F(AmmoProcsTest, PartyProtectedAndOwnSummonAreNeverCandidates) {
-  HeadlessActor& a = player("a", 1, 1);
+  player("a", 1, 1);
+  auto a = [this] { return &actor("a"); };
   player("friend", 2, 1);
   player("safe", 3, 1).spawnProtectionSeconds = 5;
   player("foe", 4, 1);
@@ -88,7 +90,7 @@ TEST_F(AmmoProcsTest, PartyProtectedAndOwnSummonAreNeverCandidates) {
   w.spawnMonster(s);
   const int64_t wild = monster(6, 1);
   std::vector<std::string> keys;
-  for (const auto& c : CombatAuthority::_procCandidates(&w, ports, a, kFloor)) keys.push_back(c.key());
+  for (const auto& c : CombatAuthority::_procCandidates(&w, ports, *a(), kFloor)) keys.push_back(c.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"m:" + std::to_string(wild), "a:foe"}));
 }
 
@@ -134,9 +136,10 @@ TEST_F(OnHitTest, ArrowEffectsNameTheHitsStatus) {
   arrows.kind = ItemKind::ammo;
   arrows.onHit = {AmmoOnHitEffect{AmmoOnHitKind::slow, 30, 2}, AmmoOnHitEffect{AmmoOnHitKind::freeze, 0, 1, 1, 1, 0}};
   ItemBalanceData::byId().set(arrows.id, arrows);
-  HeadlessActor& a = player("a", 1, 3);
-  equip(a, 1, kBow);
-  equip(a, 6, arrows.id, 3);
+  player("a", 1, 3);
+  auto a = [this] { return &actor("a"); };
+  equip(*a(), 1, kBow);
+  equip(*a(), 6, arrows.id, 3);
   const int64_t m = monster(6, 3);
   auto hit = first<EntityDamagedEvent>(hitMonster("a", m, "ranged"));
   ASSERT_TRUE(hit);
@@ -151,9 +154,10 @@ TEST_F(OnHitTest, ArrowEffectsNameTheHitsStatus) {
 }
 
 TEST_F(OnHitTest, AttacksBreakStealthAndOpenTheShadowStep) {
-  HeadlessActor& a = player("a", 1, 3);
-  a.nightDashRemaining = 4;
-  a.stalk = true;
+  player("a", 1, 3);
+  auto a = [this] { return &actor("a"); };
+  a()->nightDashRemaining = 4;
+  a()->stalk = true;
   const int64_t m = monster(2, 3);
   const SimEvents events = hitMonster("a", m);
   const auto casts = all<SpellCastEvent>(events);
@@ -161,26 +165,27 @@ TEST_F(OnHitTest, AttacksBreakStealthAndOpenTheShadowStep) {
   EXPECT_EQ(casts[0]->buffKind, "stalk");
   EXPECT_EQ(casts[1]->buffKind, "night_dash");
   EXPECT_TRUE(eventAs<SpellCastEvent>(events[0]));  // stealth events lead
-  EXPECT_FALSE(a.stalk);
-  EXPECT_EQ(a.shadowStepRemaining, 3);
-  EXPECT_TRUE(CombatAuthority::breakStealth(a).empty());
+  EXPECT_FALSE(a()->stalk);
+  EXPECT_EQ(a()->shadowStepRemaining, 3);
+  EXPECT_TRUE(CombatAuthority::breakStealth(*a()).empty());
 }
 
 TEST_F(OnHitTest, DoubleHitGraceWindow) {
-  HeadlessActor& a = player("a", 1, 3);
-  a.doubleHitActive = true;
-  a.mana = a.maxMana = 100;
-  EXPECT_TRUE(CombatAuthority::consumeDoubleHitFollowUp(&a, "melee", false, false));
-  a.spellCooldowns.set(9054, 5);
-  CombatAuthority::tickDoubleHitProcGrace(a, 0.1);
-  EXPECT_FALSE(CombatAuthority::consumeDoubleHitFollowUp(&a, "melee", false, false));
-  EXPECT_EQ(a.mana, 84);  // both swings paid
-  CombatAuthority::tickDoubleHitProcGrace(a, 0.12);
-  EXPECT_TRUE(CombatAuthority::consumeDoubleHitFollowUp(&a, "melee", false, false));
-  EXPECT_FALSE(CombatAuthority::consumeDoubleHitFollowUp(&a, "ranged", false, false));
-  EXPECT_FALSE(CombatAuthority::consumeDoubleHitFollowUp(&a, "melee", true, false));
+  player("a", 1, 3);
+  auto a = [this] { return &actor("a"); };
+  a()->doubleHitActive = true;
+  a()->mana = a()->maxMana = 100;
+  EXPECT_TRUE(CombatAuthority::consumeDoubleHitFollowUp(a(), "melee", false, false));
+  a()->spellCooldowns.set(9054, 5);
+  CombatAuthority::tickDoubleHitProcGrace(*a(), 0.1);
+  EXPECT_FALSE(CombatAuthority::consumeDoubleHitFollowUp(a(), "melee", false, false));
+  EXPECT_EQ(a()->mana, 84);  // both swings paid
+  CombatAuthority::tickDoubleHitProcGrace(*a(), 0.12);
+  EXPECT_TRUE(CombatAuthority::consumeDoubleHitFollowUp(a(), "melee", false, false));
+  EXPECT_FALSE(CombatAuthority::consumeDoubleHitFollowUp(a(), "ranged", false, false));
+  EXPECT_FALSE(CombatAuthority::consumeDoubleHitFollowUp(a(), "melee", true, false));
   // A melee hit in the stance lands twice: the follow-up swing follows its cast event.
-  a.spellCooldowns.set(9054, 0);
+  a()->spellCooldowns.set(9054, 0);
   const int64_t m = monster(2, 3);
   const SimEvents events = hitMonster("a", m);
   EXPECT_EQ(all<EntityDamagedEvent>(events).size(), 2u);

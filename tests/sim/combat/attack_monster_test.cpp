@@ -21,7 +21,8 @@ TEST_F(AttackMonsterTest, ClientSpellsAndInternalKindsAreRefused) {
 }
 
 TEST_F(AttackMonsterTest, ReachAndLineOfSight) {
-  HeadlessActor& a = player("a", 1, 3);
+  player("a", 1, 3);
+  auto a = [this] { return &actor("a"); };
   struct Case {
     int64_t ax, ay, mx, my;
     int64_t weaponSlot;  // 0: bare hands
@@ -37,12 +38,12 @@ TEST_F(AttackMonsterTest, ReachAndLineOfSight) {
       {3, 1, 9, 1, 3, "ranged", false},  // through the wall
   };
   for (const Case& c : cases) {
-    a.worldX = double(c.ax * 16);
-    a.worldY = double(c.ay * 16);
-    a.equipment.clear();
+    a()->worldX = double(c.ax * 16);
+    a()->worldY = double(c.ay * 16);
+    a()->equipment.clear();
     if (c.weaponSlot) {
-      equip(a, c.weaponSlot, kBow);
-      equip(a, 6, kArrow, 10);
+      equip(*a(), c.weaponSlot, kBow);
+      equip(*a(), 6, kArrow, 10);
     }
     const int64_t m = monster(c.mx, c.my);
     nextSwing();
@@ -51,7 +52,7 @@ TEST_F(AttackMonsterTest, ReachAndLineOfSight) {
   }
   // Another floor is never in reach, whatever the kind.
   const int64_t m = monster(2, 3);
-  a.floorId = 101;
+  a()->floorId = 101;
   nextSwing();
   EXPECT_TRUE(hitMonster("a", m, "ranged").empty());
 }
@@ -82,8 +83,9 @@ TEST_F(AttackMonsterTest, PaidSpellFloorAndFrostShatter) {
 }
 
 TEST_F(AttackMonsterTest, AKillReportsDamageDeadSnapshotRestoreThenKill) {
-  HeadlessActor& a = player("a", 1, 3);
-  a.hp = 50;
+  player("a", 1, 3);
+  auto a = [this] { return &actor("a"); };
+  a()->hp = 50;
   ports.combat.uniques.lifeStealPercent = [](const HeadlessActor&) { return 50.0; };
   const int64_t m = monster(2, 3, 1);
   const SimEvents events = hitMonster("a", m);
@@ -102,30 +104,33 @@ TEST_F(AttackMonsterTest, AKillReportsDamageDeadSnapshotRestoreThenKill) {
 }
 
 TEST_F(AttackMonsterTest, OneBasicSwingPerIntervalAndNoneWhileStunnedOrFrozen) {
-  HeadlessActor& a = player("a", 1, 3);
+  player("a", 1, 3);
+  auto a = [this] { return &actor("a"); };
   const int64_t m = monster(2, 3);
   EXPECT_FALSE(hitMonster("a", m).empty());
   EXPECT_TRUE(hitMonster("a", m).empty());  // a flood of intents deals nothing more
   w.worldSeconds += 2.96;                   // one step early still counts
   EXPECT_FALSE(hitMonster("a", m).empty());
-  // The two halves of one dual swing count once.
+  // The two halves of one dual swing count once (bare hands only swing whole).
+  equip(*a(), 1, kSword);
   nextSwing();
   EXPECT_FALSE(hitMonster("a", m, "melee_left").empty());
   EXPECT_FALSE(hitMonster("a", m, "melee_right").empty());
   EXPECT_TRUE(hitMonster("a", m, "melee_right").empty());
   nextSwing();
-  a.stunnedSeconds = 1;
+  a()->stunnedSeconds = 1;
   EXPECT_TRUE(hitMonster("a", m).empty());
-  a.stunnedSeconds = 0;
-  a.freezeRemaining = 1;
+  a()->stunnedSeconds = 0;
+  a()->freezeRemaining = 1;
   EXPECT_TRUE(hitMonster("a", m).empty());
-  a.freezeRemaining = 0;
+  a()->freezeRemaining = 0;
   EXPECT_FALSE(hitMonster("a", m).empty());
 }
 
 TEST_F(AttackMonsterTest, SummonsOfPlayersWhoMayNotBeHarmedAreSpared) {
   player("a", 1, 3);
-  HeadlessActor& owner = player("o", 1, 4);
+  player("o", 1, 4);
+  auto owner = [this] { return &actor("o"); };
   HeadlessDungeonState::MonsterSpawn s;
   s.floorId = kFloor;
   s.tileX = 2;
@@ -133,10 +138,10 @@ TEST_F(AttackMonsterTest, SummonsOfPlayersWhoMayNotBeHarmedAreSpared) {
   s.hp = 100;
   s.disposition = {std::string("o"), std::string("wolf"), std::nullopt};
   const int64_t summon = w.spawnMonster(s);
-  owner.spawnProtectionSeconds = 5;
+  owner()->spawnProtectionSeconds = 5;
   EXPECT_TRUE(hitMonster("a", summon).empty());
   EXPECT_TRUE(hitMonster("o", summon).empty());  // one's own summon
-  owner.spawnProtectionSeconds = 0;
+  owner()->spawnProtectionSeconds = 0;
   EXPECT_FALSE(hitMonster("a", summon).empty());
 }
 

@@ -84,6 +84,8 @@ class CombatWorld : public ::testing::Test {
     for (int64_t id = kSword; id <= kKeepsake; ++id) ItemBalanceData::byId().erase(id);
   }
 
+  // Adding an actor may move the others: look them up again afterwards.
+  HeadlessActor& actor(const std::string& id) { return *w.actorState(id); }
   HeadlessActor& player(const std::string& id, int64_t x, int64_t y) {
     w.addActor(HeadlessActor(id, kFloor, double(x * 16), double(y * 16)));
     HeadlessActor& a = *w.actorState(id);

@@ -42,8 +42,9 @@ TEST_F(CombatIntentTest, TheWeaponDecidesKindAndElement) {
   };
   for (const Case& c : cases) {
     w.removeActor("a");
-    HeadlessActor& a = player("a", 1, 1);
-    for (auto [slot, cls] : c.slots) equip(a, slot, cls);
+    player("a", 1, 1);
+    auto a = [this] { return &actor("a"); };
+    for (auto [slot, cls] : c.slots) equip(*a(), slot, cls);
     AttackEntityIntent i;
     i.actorId = "a";
     i.attackKind = c.requested;

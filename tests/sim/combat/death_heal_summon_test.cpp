@@ -28,89 +28,95 @@ TEST(DeathNumbersTest, ExperiencePurseAndKillerShare) {
 }
 
 TEST_F(DeathTest, NeverRebornLosesNothing) {
-  HeadlessActor& v = player("v", 2, 2);
-  v.experience = 1000;
-  v.gold = 500;
-  v.inventory.push_back(HeadlessInventoryEntry{.itemClassId = kSword});
-  EXPECT_TRUE(D::applyNormalPlayerDeath(w, v, std::nullopt).empty());
-  EXPECT_EQ(v.gold, 500);
-  EXPECT_EQ(v.inventory.size(), 1u);
+  player("v", 2, 2);
+  auto v = [this] { return &actor("v"); };
+  v()->experience = 1000;
+  v()->gold = 500;
+  v()->inventory.push_back(HeadlessInventoryEntry{.itemClassId = kSword});
+  EXPECT_TRUE(D::applyNormalPlayerDeath(w, *v(), std::nullopt).empty());
+  EXPECT_EQ(v()->gold, 500);
+  EXPECT_EQ(v()->inventory.size(), 1u);
 }
 
 TEST_F(DeathTest, ARebornPlayerPaysExperienceGoldAndBag) {
-  HeadlessActor& v = player("v", 2, 2);
-  HeadlessActor& k = player("k", 3, 2);
-  v.rebirths = 1;
-  v.experience = 1000;
-  v.gold = 15;
-  v.inventory.push_back(HeadlessInventoryEntry{.itemClassId = kSword});
-  v.inventory.push_back(HeadlessInventoryEntry{.itemClassId = kKeepsake});
-  const int64_t killerBefore = k.experience;
-  const SimEvents events = D::applyNormalPlayerDeath(w, v, std::string("k"));
+  player("v", 2, 2);
+  auto v = [this] { return &actor("v"); };
+  player("k", 3, 2);
+  auto k = [this] { return &actor("k"); };
+  v()->rebirths = 1;
+  v()->experience = 1000;
+  v()->gold = 15;
+  v()->inventory.push_back(HeadlessInventoryEntry{.itemClassId = kSword});
+  v()->inventory.push_back(HeadlessInventoryEntry{.itemClassId = kKeepsake});
+  const int64_t killerBefore = k()->experience;
+  const SimEvents events = D::applyNormalPlayerDeath(w, *v(), std::string("k"));
   auto lost = first<ExperienceLostEvent>(events);
   ASSERT_TRUE(lost);
   EXPECT_EQ(lost->xpLost, 40);
-  EXPECT_EQ(v.experience, 960);
-  EXPECT_GT(k.experience, killerBefore);
+  EXPECT_EQ(v()->experience, 960);
+  EXPECT_GT(k()->experience, killerBefore);
   auto gold = first<GoldDroppedOnDeathEvent>(events);
   ASSERT_TRUE(gold);
   EXPECT_EQ(gold->goldDropped, 1);
-  EXPECT_EQ(v.gold, 14);
-  ASSERT_EQ(v.inventory.size(), 1u);
-  EXPECT_EQ(v.inventory[0].itemClassId, kKeepsake);
+  EXPECT_EQ(v()->gold, 14);
+  ASSERT_EQ(v()->inventory.size(), 1u);
+  EXPECT_EQ(v()->inventory[0].itemClassId, kKeepsake);
   EXPECT_TRUE(first<EquipmentChangedEvent>(events));
   EXPECT_EQ(w.lootOnFloor(kFloor).size(), 2u);  // the sword and the coin
 }
 
 TEST_F(DeathTest, ANecklaceKeepsTheBagAgainstMonstersOnly) {
-  HeadlessActor& v = player("v", 2, 2);
+  player("v", 2, 2);
+  auto v = [this] { return &actor("v"); };
   player("k", 3, 2);
-  v.rebirths = 1;
-  v.inventory.push_back(HeadlessInventoryEntry{.itemClassId = kSword});
-  equip(v, 0, kNecklace);
-  D::applyNormalPlayerDeath(w, v, std::nullopt);
-  EXPECT_EQ(v.inventory.size(), 1u);
-  EXPECT_FALSE(v.equipment.contains(0));  // spent
-  equip(v, 0, kNecklace);
-  D::applyNormalPlayerDeath(w, v, std::string("k"));
-  EXPECT_TRUE(v.inventory.empty());
+  v()->rebirths = 1;
+  v()->inventory.push_back(HeadlessInventoryEntry{.itemClassId = kSword});
+  equip(*v(), 0, kNecklace);
+  D::applyNormalPlayerDeath(w, *v(), std::nullopt);
+  EXPECT_EQ(v()->inventory.size(), 1u);
+  EXPECT_FALSE(v()->equipment.contains(0));  // spent
+  equip(*v(), 0, kNecklace);
+  D::applyNormalPlayerDeath(w, *v(), std::string("k"));
+  EXPECT_TRUE(v()->inventory.empty());
 }
 
 TEST_F(DeathTest, ATwoHandedWeaponIsOneCandidate) {
-  HeadlessActor& v = player("v", 2, 2);
-  equip(v, 1, kAxe2h);
-  v.equipment[3] = v.equipment[1];
-  equip(v, 2, kSword);  // any weapon, armour piece, helmet, trousers or boots counts
-  const auto candidates = D::eligibleHostileDrops(v);
+  player("v", 2, 2);
+  auto v = [this] { return &actor("v"); };
+  equip(*v(), 1, kAxe2h);
+  v()->equipment[3] = v()->equipment[1];
+  equip(*v(), 2, kSword);  // any weapon, armour piece, helmet, trousers or boots counts
+  const auto candidates = D::eligibleHostileDrops(*v());
   ASSERT_EQ(candidates.size(), 2u);
   EXPECT_EQ(candidates[0].first, 1);
-  D::_unequipDropped(v, 1, candidates[0].second);
-  EXPECT_FALSE(v.equipment.contains(1));
-  EXPECT_FALSE(v.equipment.contains(3));
+  D::_unequipDropped(*v(), 1, candidates[0].second);
+  EXPECT_FALSE(v()->equipment.contains(1));
+  EXPECT_FALSE(v()->equipment.contains(3));
 }
 
 using HealingTest = CombatWorld;
 
 TEST_F(HealingTest, AFullPlayerKeepsThePotion) {
-  HeadlessActor& a = player("a", 2, 2);
-  a.inventory.push_back(HeadlessInventoryEntry{.itemClassId = kPotion, .count = 2});
+  player("a", 2, 2);
+  auto a = [this] { return &actor("a"); };
+  a()->inventory.push_back(HeadlessInventoryEntry{.itemClassId = kPotion, .count = 2});
   Rng rng(1);
   UseHealingItemIntent i;
   i.actorId = "a";
   i.itemClassId = kPotion;
   EXPECT_TRUE(HealingAuthority::applyUseHealingItem(i, w, rng).empty());
-  EXPECT_EQ(a.inventory[0].count, 2);
-  a.hp = 30;
+  EXPECT_EQ(a()->inventory[0].count, 2);
+  a()->hp = 30;
   const SimEvents events = HealingAuthority::applyUseHealingItem(i, w, rng);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(a.hp, 80);
-  EXPECT_EQ(a.inventory[0].count, 1);
+  EXPECT_EQ(a()->hp, 80);
+  EXPECT_EQ(a()->inventory[0].count, 1);
   EXPECT_EQ(first<ActorHealedEvent>(events)->itemClassId, kPotion);
   // A sword is no healing item; a dead player drinks nothing.
   i.itemClassId = kSword;
   EXPECT_TRUE(HealingAuthority::applyUseHealingItem(i, w, rng).empty());
   i.itemClassId = kPotion;
-  a.hp = 0;
+  a()->hp = 0;
   EXPECT_TRUE(HealingAuthority::applyUseHealingItem(i, w, rng).empty());
   EXPECT_EQ(HealingAuthority::_roll(rng, 50, 40, 40), 50);
 }
@@ -150,20 +156,21 @@ using DeathMarkerTest = vorthune::combat_test::CombatWorld;
 
 TEST_F(DeathMarkerTest, ALethalHitLeavesAMarkerUntilItExpires) {
   installDeathRules(w);
-  HeadlessActor& v = player("v", 3, 2);
-  v.rebirths = 1;
-  v.gold = 100;
+  player("v", 3, 2);
+  auto v = [this] { return &actor("v"); };
+  v()->rebirths = 1;
+  v()->gold = 100;
   ASSERT_TRUE(w.applyActorHit("v", 1000));
   const SimEvents events = w.takePendingDeathEvents();
   auto marker = first<DeathMarkerEvent>(events);
   ASSERT_TRUE(marker);
-  ASSERT_TRUE(v.deathMarker);
-  EXPECT_EQ(v.deathMarker->tileX, 3);
-  EXPECT_EQ(v.gold, 90);
-  const int64_t expires = v.deathMarker->expiresAtEpochMs;
-  EXPECT_EQ(DeathMarkerAuthority::loginEvents(v, expires - 1).size(), 1u);
-  EXPECT_TRUE(DeathMarkerAuthority::loginEvents(v, expires).empty());  // expiry equal to now: gone
-  EXPECT_FALSE(v.deathMarker);
+  ASSERT_TRUE(v()->deathMarker);
+  EXPECT_EQ(v()->deathMarker->tileX, 3);
+  EXPECT_EQ(v()->gold, 90);
+  const int64_t expires = v()->deathMarker->expiresAtEpochMs;
+  EXPECT_EQ(DeathMarkerAuthority::loginEvents(*v(), expires - 1).size(), 1u);
+  EXPECT_TRUE(DeathMarkerAuthority::loginEvents(*v(), expires).empty());  // expiry equal to now: gone
+  EXPECT_FALSE(v()->deathMarker);
 }
 
 }  // namespace
