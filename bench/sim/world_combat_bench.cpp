@@ -106,3 +106,6 @@ void BM_MonsterTargetsActor(benchmark::State& state) {
 BENCHMARK(BM_MonsterTargetsActor);
 
 }  // namespace
+
+// The combat resolution benchmarks of this binary read the same counter.
+int64_t benchHeapAllocations() { return gAllocations.load(std::memory_order_relaxed); }

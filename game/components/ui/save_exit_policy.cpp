@@ -5,7 +5,7 @@
 namespace vorthune {
 
 std::string logoutRejectedMessage(bool monsterTargetingNow, double blockSecondsLeft) {
-  return combat_timers::logoutRejectedMessage(monsterTargetingNow, blockSecondsLeft);
+  return CombatStatusAuthority::logoutRejectedMessage(monsterTargetingNow, blockSecondsLeft);
 }
 
 std::optional<std::string> settingsExitBlockedMessage(bool blockedByMonsterThreat, bool monsterTargetingNow,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vorthune::combat_timers {
+namespace vorthune {
 
 namespace {
 double countDown(double remaining, double dt, double bound) {
@@ -13,48 +13,53 @@ double countDown(double remaining, double dt, double bound) {
 }
 }  // namespace
 
-double tickFightStatus(double remaining, double dt) { return countDown(remaining, dt, kFightStatusMax); }
-double tickCombatStatus(double remaining, double dt) { return countDown(remaining, dt, kCombatStatusMax); }
-double tickStunProtection(double remaining, double dt) { return countDown(remaining, dt, kStunProtectionMax); }
+double FightStatusAuthority::tickRemaining(double remaining, double dt) { return countDown(remaining, dt, kMaxSeconds); }
+double CombatStatusAuthority::tickRemaining(double remaining, double dt) {
+  return countDown(remaining, dt, kMaxSeconds);
+}
+double StunProtectionAuthority::tickRemaining(double remaining, double dt) {
+  return countDown(remaining, dt, kMaxSeconds);
+}
 
 double tickDeathRevivalRemaining(double r, double dt) {
   if (!(r > 0)) return 0;
-  if (!(dt > 0)) return std::clamp(r, 0.0, kDeathRevivalMax);
-  return dt >= r ? 0.0 : std::clamp(r - dt, 0.0, kDeathRevivalMax);
+  if (!(dt > 0)) return std::clamp(r, 0.0, kDeathRevivalMaxSeconds);
+  return dt >= r ? 0.0 : std::clamp(r - dt, 0.0, kDeathRevivalMaxSeconds);
 }
 
-double armStunProtection(double stunSeconds, double bonusSeconds) {
-  return std::clamp(std::max(stunSeconds, 0.0) + 4 + std::max(bonusSeconds, 0.0), 0.0, kStunProtectionMax);
+double StunProtectionAuthority::armRemaining(double stunSeconds, double bonusSeconds) {
+  return std::clamp(std::max(stunSeconds, 0.0) + 4 + std::max(bonusSeconds, 0.0), 0.0, kMaxSeconds);
 }
 
-CombatStatusStep stepCombatStatus(bool alive, bool wasTargeting, bool targetedNow, double dt, double remaining) {
+CombatStatusAuthority::Step CombatStatusAuthority::step(bool alive, bool wasTargeting, bool targetedNow, double dt,
+                                                        double remaining) {
   if (!alive) return {remaining > 0 || wasTargeting, false, 0.0};
-  if (targetedNow) return {!wasTargeting || remaining < kCombatStatusMax, true, kCombatStatusMax};
+  if (targetedNow) return {!wasTargeting || remaining < kMaxSeconds, true, kMaxSeconds};
   if (!(remaining > 0) && !wasTargeting) return {false, false, 0.0};
-  const double next = tickCombatStatus(remaining, dt);
+  const double next = tickRemaining(remaining, dt);
   return {wasTargeting || !(next > 0), false, next};
 }
 
-double reduceCrowdControlSeconds(double seconds, double percent) {
+double StunResistance::reduceCrowdControlSeconds(double seconds, double percent) {
   if (!(seconds > 0) || !(percent > 0)) return seconds;
   return seconds * (100 - std::clamp(percent, 0.0, 75.0)) / 100;
 }
 
-double combinedStunResistancePercent(double s, double u) {
+double StunResistance::combinedPercent(double s, double u) {
   return 100 - (100 - std::clamp(s, 0.0, 100.0)) * (100 - std::clamp(u, 0.0, 75.0)) / 100;
 }
 
-double reduceStunSeconds(double seconds, double skillPercent, double uniquePercent) {
+double StunResistance::reduceSeconds(double seconds, double skillPercent, double uniquePercent) {
   if (!(seconds > 0)) return 0;
   if (skillPercent > 0) seconds *= 1 - std::clamp(skillPercent, 0.0, 100.0) / 100;
   return reduceCrowdControlSeconds(seconds, uniquePercent);
 }
 
-double combatStatusProgress(double r) { return r > 0 ? std::clamp(r / kCombatStatusMax, 0.0, 1.0) : 0; }
+double CombatStatusAuthority::cooldownProgress(double r) { return r > 0 ? std::clamp(r / kMaxSeconds, 0.0, 1.0) : 0; }
 
-double fightStatusProgress(double r) {
+double FightStatusAuthority::cooldownProgress(double r) {
   if (!(r > 0)) return 0;
-  const double scale = r > kFightStatusAttack ? kFightStatusMax : kFightStatusAttack;
+  const double scale = r > kAttackSeconds ? kMaxSeconds : kAttackSeconds;
   return std::clamp(r / scale, 0.0, 1.0);
 }
 
@@ -63,7 +68,7 @@ constexpr std::string_view kTargetedText = "Cannot log out while a monster is ta
 constexpr std::string_view kWaitPrefix = "Cannot log out yet.";
 }  // namespace
 
-std::string logoutRejectedMessage(bool monstersTargeting, double remainingSeconds) {
+std::string CombatStatusAuthority::logoutRejectedMessage(bool monstersTargeting, double remainingSeconds) {
   if (monstersTargeting) return std::string(kTargetedText);
   // NaN reads as no time left; a huge value stays a (huge) whole number.
   const double up = remainingSeconds > 0 ? std::ceil(std::fmin(remainingSeconds, 1e12)) : 0;
@@ -71,17 +76,17 @@ std::string logoutRejectedMessage(bool monstersTargeting, double remainingSecond
   return "Cannot log out yet. Wait a moment after monsters stop targeting you.";
 }
 
-bool isLogoutRejectedMessage(std::string_view message) {
+bool CombatStatusAuthority::isLogoutRejectedMessage(std::string_view message) {
   return message == kTargetedText || message.starts_with(kWaitPrefix);
 }
 
-bool fightStatusRefreshFor(const std::string& localActorId, const std::optional<std::string>& sourceActorId,
+bool FightStatusAuthority::shouldRefreshFor(const std::string& localActorId, const std::optional<std::string>& sourceActorId,
                            int64_t sourceEntityId, const std::string& victimId) {
   return sourceEntityId == 0 && sourceActorId && !sourceActorId->empty() && *sourceActorId != victimId &&
          *sourceActorId == localActorId;
 }
 
-bool stairEntersNonPvpZone(const NonPvpTileTest& isNonPvpTile, bool opensInstance, std::optional<int64_t> altX,
+bool FightStatusAuthority::stairEntersNonPvpZone(const NonPvpTileTest& isNonPvpTile, bool opensInstance, std::optional<int64_t> altX,
                            std::optional<int64_t> altY, int64_t floorId, int64_t x, int64_t y) {
   if (opensInstance) return false;
   if (isNonPvpTile(floorId, x, y)) return true;
@@ -89,4 +94,4 @@ bool stairEntersNonPvpZone(const NonPvpTileTest& isNonPvpTile, bool opensInstanc
   return isNonPvpTile(floorId, *altX, *altY);
 }
 
-}  // namespace vorthune::combat_timers
+}  // namespace vorthune

@@ -8,46 +8,55 @@
 #include <string>
 #include <string_view>
 
-namespace vorthune::combat_timers {
+namespace vorthune {
 
-inline constexpr double kFightStatusMax = 900;
-inline constexpr double kFightStatusAttack = 120;
-inline constexpr double kCombatStatusMax = 10;
-inline constexpr double kStunProtectionMax = 30;
-inline constexpr double kDeathRevivalMax = 60;
+struct FightStatusAuthority {
+  static constexpr double kMaxSeconds = 900;     // armed by a kill
+  static constexpr double kAttackSeconds = 120;  // armed by an attack
 
-double tickFightStatus(double remaining, double dt);
-double tickCombatStatus(double remaining, double dt);
-double tickStunProtection(double remaining, double dt);
-double tickDeathRevivalRemaining(double remaining, double dt);
-double armStunProtection(double stunSeconds, double bonusSeconds = 0);
-
-struct CombatStatusStep {
-  bool changed = false;
-  bool monstersTargeting = false;
-  double remainingSeconds = 0;
+  static double tickRemaining(double remaining, double dt);
+  static double cooldownProgress(double remaining);
+  // The local player struck another player (not a monster's hit).
+  static bool shouldRefreshFor(const std::string& localActorId, const std::optional<std::string>& sourceActorId,
+                               int64_t sourceEntityId, const std::string& victimId);
+  using NonPvpTileTest = std::function<bool(int64_t floorId, int64_t x, int64_t y)>;
+  static bool stairEntersNonPvpZone(const NonPvpTileTest& isNonPvpTile, bool opensInstance,
+                                    std::optional<int64_t> altX, std::optional<int64_t> altY, int64_t floorId,
+                                    int64_t x, int64_t y);
 };
-CombatStatusStep stepCombatStatus(bool alive, bool wasTargeting, bool targetedNow, double dt, double remaining);
 
-// Unique crowd-control cut: percent capped at 75.
-double reduceCrowdControlSeconds(double seconds, double percent);
-// Skill and unique stun reductions stack multiplicatively (unique part capped at 75).
-double combinedStunResistancePercent(double skillPercent, double uniquePercent);
-// The skill cut first, then the unique one.
-double reduceStunSeconds(double seconds, double skillPercent, double uniquePercent);
+struct CombatStatusAuthority {
+  static constexpr double kMaxSeconds = 10;
 
-double combatStatusProgress(double remaining);
-double fightStatusProgress(double remaining);
+  struct Step {
+    bool changed = false;
+    bool monstersTargeting = false;
+    double remainingSeconds = 0;
+  };
+  static Step step(bool alive, bool wasTargeting, bool targetedNow, double dt, double remaining);
+  static double tickRemaining(double remaining, double dt);
+  static double cooldownProgress(double remaining);
+  static std::string logoutRejectedMessage(bool monstersTargeting, double remainingSeconds);
+  static bool isLogoutRejectedMessage(std::string_view message);
+};
 
-std::string logoutRejectedMessage(bool monstersTargeting, double remainingSeconds);
-bool isLogoutRejectedMessage(std::string_view message);
+struct StunProtectionAuthority {
+  static constexpr double kMaxSeconds = 30;
+  // The stun itself plus 4 s and the bonus, at most 30 s.
+  static double armRemaining(double stunSeconds, double bonusSeconds = 0);
+  static double tickRemaining(double remaining, double dt);
+};
 
-// The local player struck another player (not a monster's hit).
-bool fightStatusRefreshFor(const std::string& localActorId, const std::optional<std::string>& sourceActorId,
-                           int64_t sourceEntityId, const std::string& victimId);
+struct StunResistance {
+  // Skill and unique reductions stack multiplicatively, the unique part capped at 75.
+  static double combinedPercent(double skillPercent, double uniquePercent);
+  // The skill cut first, then the unique one.
+  static double reduceSeconds(double seconds, double skillPercent, double uniquePercent);
+  // The unique crowd-control cut alone: percent capped at 75.
+  static double reduceCrowdControlSeconds(double seconds, double uniquePercent);
+};
 
-using NonPvpTileTest = std::function<bool(int64_t floorId, int64_t x, int64_t y)>;
-bool stairEntersNonPvpZone(const NonPvpTileTest& isNonPvpTile, bool opensInstance, std::optional<int64_t> altX,
-                           std::optional<int64_t> altY, int64_t floorId, int64_t x, int64_t y);
+inline constexpr double kDeathRevivalMaxSeconds = 60;
+double tickDeathRevivalRemaining(double remaining, double dt);
 
-}  // namespace vorthune::combat_timers
+}  // namespace vorthune

@@ -58,7 +58,7 @@ int64_t HeadlessActor::inventorySize() const {
 }
 
 FightStatusReport HeadlessActor::armFightStatus(bool lethal) {
-  const double armed = lethal ? combat_timers::kFightStatusMax : combat_timers::kFightStatusAttack;
+  const double armed = lethal ? FightStatusAuthority::kMaxSeconds : FightStatusAuthority::kAttackSeconds;
   fightStatusRemaining = std::max(fightStatusRemaining, armed);
   return {id, fightStatusRemaining};
 }
@@ -70,7 +70,7 @@ FightStatusReport HeadlessActor::clearFightStatus() {
 
 std::optional<FightStatusReport> HeadlessActor::tickFightStatus(double stepSeconds) {
   if (!(fightStatusRemaining > 0)) return std::nullopt;
-  fightStatusRemaining = combat_timers::tickFightStatus(fightStatusRemaining, stepSeconds);
+  fightStatusRemaining = FightStatusAuthority::tickRemaining(fightStatusRemaining, stepSeconds);
   if (fightStatusRemaining > 0) return std::nullopt;
   return FightStatusReport{id, 0};
 }
@@ -78,7 +78,7 @@ std::optional<FightStatusReport> HeadlessActor::tickFightStatus(double stepSecon
 std::optional<CombatStatusReport> HeadlessActor::applyCombatStatusStep(bool targetedNow,
                                                                        const std::vector<int64_t>& targeterIds,
                                                                        double stepSeconds) {
-  const auto step = combat_timers::stepCombatStatus(alive(), monstersTargeting, targetedNow, stepSeconds,
+  const auto step = CombatStatusAuthority::step(alive(), monstersTargeting, targetedNow, stepSeconds,
                                                     combatStatusRemaining);
   monstersTargeting = step.monstersTargeting;
   combatStatusRemaining = step.remainingSeconds;
@@ -89,7 +89,7 @@ std::optional<CombatStatusReport> HeadlessActor::applyCombatStatusStep(bool targ
 
 double HeadlessActor::applySnare(double seconds, const CrowdControlModifiers& mods) {
   if (!alive() || !(seconds > 0)) return 0;
-  const double cut = combat_timers::reduceCrowdControlSeconds(seconds, mods.crowdControlReductionPercent);
+  const double cut = StunResistance::reduceCrowdControlSeconds(seconds, mods.crowdControlReductionPercent);
   if (!(cut > 0)) return 0;
   snareRemaining = std::max(snareRemaining, cut);
   return snareRemaining;
@@ -97,7 +97,7 @@ double HeadlessActor::applySnare(double seconds, const CrowdControlModifiers& mo
 
 void HeadlessActor::applySlow(double seconds, double factor, const CrowdControlModifiers& mods) {
   if (!alive() || !(seconds > 0)) return;
-  const double cut = combat_timers::reduceCrowdControlSeconds(seconds, mods.crowdControlReductionPercent);
+  const double cut = StunResistance::reduceCrowdControlSeconds(seconds, mods.crowdControlReductionPercent);
   slowRemaining = std::max(slowRemaining, cut);
   // A NaN factor is no slow at all rather than a poisoned speed.
   const double f = factor == factor ? std::clamp(factor, 0.0, 1.0) : 1.0;
@@ -109,7 +109,7 @@ bool HeadlessActor::applyShardIceSlow(double factor, const CrowdControlModifiers
   const double f = factor == factor ? std::clamp(factor, 0.0, 1.0) : 1.0;
   if (iceShardSlowRemaining > 0 && f > iceShardSlowFactor) return false;
   iceShardSlowFactor = f;
-  iceShardSlowRemaining = combat_timers::reduceCrowdControlSeconds(2.0, mods.crowdControlReductionPercent);
+  iceShardSlowRemaining = StunResistance::reduceCrowdControlSeconds(2.0, mods.crowdControlReductionPercent);
   return true;
 }
 
@@ -118,10 +118,10 @@ bool HeadlessActor::applyIncomingStun(bool pvp, double seconds, const CrowdContr
   if (pvp && stunProtectionRemaining > 0) return false;
   double cut = seconds;
   if (mods.skillStunReductionPercent > 0) cut *= 1 - std::clamp(mods.skillStunReductionPercent, 0.0, 100.0) / 100;
-  cut = combat_timers::reduceCrowdControlSeconds(cut, mods.crowdControlReductionPercent);
+  cut = StunResistance::reduceCrowdControlSeconds(cut, mods.crowdControlReductionPercent);
   if (!(cut > 0)) return false;
   stunnedSeconds = std::max(stunnedSeconds, cut);
-  if (pvp) stunProtectionRemaining = combat_timers::armStunProtection(stunnedSeconds, mods.stunProtectionBonusSeconds);
+  if (pvp) stunProtectionRemaining = StunProtectionAuthority::armRemaining(stunnedSeconds, mods.stunProtectionBonusSeconds);
   stopLifeDrain();
   stopConsumeSoul();
   return true;
@@ -129,16 +129,16 @@ bool HeadlessActor::applyIncomingStun(bool pvp, double seconds, const CrowdContr
 
 double HeadlessActor::applyIncomingFreeze(double seconds, const CrowdControlModifiers& mods) {
   if (!alive() || !(seconds > 0) || stunProtectionRemaining > 0) return 0;
-  const double cut = combat_timers::reduceCrowdControlSeconds(seconds, mods.crowdControlReductionPercent);
+  const double cut = StunResistance::reduceCrowdControlSeconds(seconds, mods.crowdControlReductionPercent);
   if (!(cut > 0)) return 0;
   freezeRemaining = cut;
-  stunProtectionRemaining = combat_timers::armStunProtection(cut, mods.stunProtectionBonusSeconds);
+  stunProtectionRemaining = StunProtectionAuthority::armRemaining(cut, mods.stunProtectionBonusSeconds);
   return cut;
 }
 
 std::optional<StunProtectionReport> HeadlessActor::tickStunProtection(double stepSeconds) {
   if (!(stunProtectionRemaining > 0)) return std::nullopt;
-  stunProtectionRemaining = combat_timers::tickStunProtection(stunProtectionRemaining, stepSeconds);
+  stunProtectionRemaining = StunProtectionAuthority::tickRemaining(stunProtectionRemaining, stepSeconds);
   if (stunProtectionRemaining > 0) return std::nullopt;
   return StunProtectionReport{id, 0};
 }

@@ -126,10 +126,10 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
                                actors.contains(*o.sourceActorId);
   if (total > 0 && v.hp > 0 && fromOtherPlayer) {
     v.monstersTargeting = v.monstersTargeting || monsterTargetsActor(v.id);
-    v.combatStatusRemaining = combat_timers::kCombatStatusMax;
+    v.combatStatusRemaining = CombatStatusAuthority::kMaxSeconds;
     CombatStatusEvent e;
     e.actorId = v.id;
-    e.remainingSeconds = combat_timers::kCombatStatusMax;
+    e.remainingSeconds = CombatStatusAuthority::kMaxSeconds;
     e.monstersTargeting = v.monstersTargeting;
     pendingCombatStatusEvents.push_back(makeEvent(std::move(e)));
   }

@@ -356,7 +356,7 @@ SimEvents HeadlessDungeonState::tickDeathRevival(double dt) {
   std::vector<std::string> due;
   for (auto [id, a] : actors) {
     if (a.hp > 0 || !(a.deathRevivalRemaining > 0)) continue;
-    a.deathRevivalRemaining = combat_timers::tickDeathRevivalRemaining(a.deathRevivalRemaining, dt);
+    a.deathRevivalRemaining = tickDeathRevivalRemaining(a.deathRevivalRemaining, dt);
     if (a.deathRevivalRemaining <= 0) due.push_back(id);
   }
   SimEvents out;

@@ -104,30 +104,31 @@ TEST(RegenMathTest, BillsAndFormats) {
 }
 
 TEST(CombatTimersTest, CountdownsAndTexts) {
-  using namespace combat_timers;
+  using CS = CombatStatusAuthority;
+  using FS = FightStatusAuthority;
   EXPECT_EQ(tickDeathRevivalRemaining(60, 61), 0);
   EXPECT_EQ(tickDeathRevivalRemaining(0, 1), 0);
   EXPECT_EQ(tickDeathRevivalRemaining(10, 0.5), 9.5);
-  EXPECT_EQ(combinedStunResistancePercent(50, 50), 75);
-  EXPECT_EQ(combinedStunResistancePercent(0, 90), 75);
-  EXPECT_EQ(reduceStunSeconds(4, 50, 50), 1);
-  EXPECT_EQ(logoutRejectedMessage(false, 0.0), "Cannot log out yet. Wait a moment after monsters stop targeting you.");
-  EXPECT_EQ(logoutRejectedMessage(false, 0.01), "Cannot log out yet. Wait 1s after monsters stop targeting you.");
-  EXPECT_EQ(logoutRejectedMessage(false, 4.2), "Cannot log out yet. Wait 5s after monsters stop targeting you.");
-  EXPECT_TRUE(isLogoutRejectedMessage(logoutRejectedMessage(true, 0)));
-  EXPECT_TRUE(isLogoutRejectedMessage(logoutRejectedMessage(false, 3)));
-  EXPECT_FALSE(isLogoutRejectedMessage("Cannot log out while fight status is active."));
-  EXPECT_EQ(fightStatusProgress(450), 0.5);
-  EXPECT_EQ(fightStatusProgress(60), 0.5);
-  EXPECT_EQ(combatStatusProgress(5), 0.5);
-  EXPECT_TRUE(fightStatusRefreshFor("me", std::string("me"), 0, "you"));
-  EXPECT_FALSE(fightStatusRefreshFor("me", std::string("me"), 1001, "you"));
-  EXPECT_FALSE(fightStatusRefreshFor("me", std::string("me"), 0, "me"));
-  EXPECT_FALSE(fightStatusRefreshFor("me", std::nullopt, 0, "you"));
+  EXPECT_EQ(StunResistance::combinedPercent(50, 50), 75);
+  EXPECT_EQ(StunResistance::combinedPercent(0, 90), 75);
+  EXPECT_EQ(StunResistance::reduceSeconds(4, 50, 50), 1);
+  EXPECT_EQ(CS::logoutRejectedMessage(false, 0.0), "Cannot log out yet. Wait a moment after monsters stop targeting you.");
+  EXPECT_EQ(CS::logoutRejectedMessage(false, 0.01), "Cannot log out yet. Wait 1s after monsters stop targeting you.");
+  EXPECT_EQ(CS::logoutRejectedMessage(false, 4.2), "Cannot log out yet. Wait 5s after monsters stop targeting you.");
+  EXPECT_TRUE(CS::isLogoutRejectedMessage(CS::logoutRejectedMessage(true, 0)));
+  EXPECT_TRUE(CS::isLogoutRejectedMessage(CS::logoutRejectedMessage(false, 3)));
+  EXPECT_FALSE(CS::isLogoutRejectedMessage("Cannot log out while fight status is active."));
+  EXPECT_EQ(FS::cooldownProgress(450), 0.5);
+  EXPECT_EQ(FS::cooldownProgress(60), 0.5);
+  EXPECT_EQ(CS::cooldownProgress(5), 0.5);
+  EXPECT_TRUE(FS::shouldRefreshFor("me", std::string("me"), 0, "you"));
+  EXPECT_FALSE(FS::shouldRefreshFor("me", std::string("me"), 1001, "you"));
+  EXPECT_FALSE(FS::shouldRefreshFor("me", std::string("me"), 0, "me"));
+  EXPECT_FALSE(FS::shouldRefreshFor("me", std::nullopt, 0, "you"));
 }
 
 TEST(CombatTimersTest, CombatStatusStepsReportOnlyChanges) {
-  using combat_timers::stepCombatStatus;
+  const auto stepCombatStatus = &CombatStatusAuthority::step;
   auto s = stepCombatStatus(true, false, true, 0.05, 0);
   EXPECT_TRUE(s.changed);
   s = stepCombatStatus(true, true, true, 0.05, s.remainingSeconds);
@@ -146,10 +147,10 @@ TEST(CombatTimersTest, CombatStatusStepsReportOnlyChanges) {
 
 TEST(CombatTimersTest, StairIntoNonPvpZone) {
   auto nonPvp = [](int64_t, int64_t x, int64_t) { return x == 5; };
-  EXPECT_FALSE(combat_timers::stairEntersNonPvpZone(nonPvp, true, 5, 1, 100, 5, 1));
-  EXPECT_TRUE(combat_timers::stairEntersNonPvpZone(nonPvp, false, std::nullopt, std::nullopt, 100, 5, 1));
-  EXPECT_TRUE(combat_timers::stairEntersNonPvpZone(nonPvp, false, 5, 2, 100, 4, 1));
-  EXPECT_FALSE(combat_timers::stairEntersNonPvpZone(nonPvp, false, 4, 1, 100, 4, 1));
+  EXPECT_FALSE(FightStatusAuthority::stairEntersNonPvpZone(nonPvp, true, 5, 1, 100, 5, 1));
+  EXPECT_TRUE(FightStatusAuthority::stairEntersNonPvpZone(nonPvp, false, std::nullopt, std::nullopt, 100, 5, 1));
+  EXPECT_TRUE(FightStatusAuthority::stairEntersNonPvpZone(nonPvp, false, 5, 2, 100, 4, 1));
+  EXPECT_FALSE(FightStatusAuthority::stairEntersNonPvpZone(nonPvp, false, 4, 1, 100, 4, 1));
 }
 
 }  // namespace

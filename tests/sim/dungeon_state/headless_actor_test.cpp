@@ -91,13 +91,13 @@ TEST(HeadlessActorTest, CombatStatusReportsOnlyChanges) {
 }
 
 TEST(HeadlessActorTest, CombatTimerRules) {
-  EXPECT_EQ(combat_timers::armStunProtection(3), 7);
-  EXPECT_EQ(combat_timers::armStunProtection(30, 5), 30);
-  EXPECT_EQ(combat_timers::armStunProtection(-5), 4);
-  EXPECT_EQ(combat_timers::tickCombatStatus(12, 0.05), 10);
-  EXPECT_EQ(combat_timers::tickCombatStatus(0, 1), 0);
-  EXPECT_EQ(combat_timers::tickStunProtection(5, -1), 5);  // a negative step subtracts nothing
-  EXPECT_EQ(combat_timers::reduceCrowdControlSeconds(4, 90), 1);
+  EXPECT_EQ(StunProtectionAuthority::armRemaining(3), 7);
+  EXPECT_EQ(StunProtectionAuthority::armRemaining(30, 5), 30);
+  EXPECT_EQ(StunProtectionAuthority::armRemaining(-5), 4);
+  EXPECT_EQ(CombatStatusAuthority::tickRemaining(12, 0.05), 10);
+  EXPECT_EQ(CombatStatusAuthority::tickRemaining(0, 1), 0);
+  EXPECT_EQ(StunProtectionAuthority::tickRemaining(5, -1), 5);  // a negative step subtracts nothing
+  EXPECT_EQ(StunResistance::reduceCrowdControlSeconds(4, 90), 1);
 }
 
 TEST(HeadlessActorTest, PvpStunRespectsProtectionMonsterStunDoesNot) {
