@@ -10,8 +10,6 @@ namespace vorthune {
 
 namespace {
 
-void append(SimEvents& out, const SimEvents& more) { out.insert(out.end(), more.begin(), more.end()); }
-
 // "<floor>:<x>:<y>" lies on one of the floors when its first part reads as one of them.
 bool tileKeyIsOnFloors(const std::string& key, const std::vector<int64_t>& floors) {
   const size_t colon = key.find(':');

@@ -80,6 +80,8 @@ enum class ActorOccupancySync { spawn, teleport, respawn, pull, reconcile };
 
 using SimEvents = std::vector<SimEventPtr>;
 
+inline void append(SimEvents& out, const SimEvents& more) { out.insert(out.end(), more.begin(), more.end()); }
+
 class HeadlessDungeonState {
  public:
   static constexpr int64_t kFirstEntityId = 1000;

@@ -5,10 +5,6 @@
 
 namespace vorthune {
 
-namespace {
-void append(SimEvents& out, const SimEvents& more) { out.insert(out.end(), more.begin(), more.end()); }
-}  // namespace
-
 const Land* HeadlessDungeonState::landForFloor(int64_t floorId) {
   if (const Land* land = Lands::landOf(floorId)) return land;
   if (const HeadlessInstanceShard* s = shardForFloor(floorId)) return Lands::landOf(s->state().cityFloorId);
