@@ -11,10 +11,6 @@
 
 namespace vorthune::combat_detail {
 
-inline void append(std::vector<SimEventPtr>& out, std::vector<SimEventPtr> more) {
-  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
-
 // A unique rule's number for an actor; none (or not a number) is 0.
 inline double hookOr(const CombatUniqueRules::Percent& f, const HeadlessActor& a, double fallback = 0) {
   if (!f) return fallback;

@@ -17,7 +17,6 @@
 
 namespace vorthune {
 
-using combat_detail::append;
 using combat_detail::hookOr;
 using combat_detail::scaleToPercent;
 

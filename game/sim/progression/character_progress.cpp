@@ -12,7 +12,7 @@
 namespace vorthune {
 namespace {
 
-constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMostXp = std::numeric_limits<int64_t>::max();
 // Far past any step a sum can reach before it saturates.
 constexpr int64_t kStepIndexMax = 100'000'000;
 
@@ -102,7 +102,7 @@ int64_t CharacterProgress::experienceForLevel(int64_t level) {
   if (level <= 1001) return t[static_cast<size_t>(level)];
   int64_t sum = t[1001];
   for (int64_t n = 1000; n <= level - 2; ++n) {
-    if (__builtin_add_overflow(sum, ProgressCurves::characterStepXp(n), &sum)) return kInt64Max;
+    if (__builtin_add_overflow(sum, ProgressCurves::characterStepXp(n), &sum)) return kMostXp;
   }
   return sum;
 }

@@ -10,10 +10,6 @@ namespace vorthune {
 
 namespace {
 
-void append(SimEvents& out, SimEvents more) {
-  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
-
 // The arena area of floor 103 and the event floor, as the login rule reads them.
 constexpr int64_t kArenaFloor = 103;
 constexpr int64_t kEventFloor = 104;

@@ -81,10 +81,6 @@ namespace vorthune {
 
 namespace {
 
-void append(SimEvents& out, SimEvents more) {
-  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
-
 // The pocket rules' view of this world. Actor views are copies refreshed on
 // every lookup, so a relocation in the middle of a tick is seen at once.
 class PocketWorld final : public HiddenPocketWorld {

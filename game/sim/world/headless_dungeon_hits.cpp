@@ -41,10 +41,6 @@ double portPercent(const HeadlessRulePorts::ActorPercent& f, const HeadlessActor
   return f ? f(a) : fallback;
 }
 
-void append(SimEvents& out, SimEvents more) {
-  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
-
 }  // namespace
 
 double HeadlessDungeonState::passiveDamageToManaPercent(const HeadlessActor& a) const {

@@ -18,10 +18,6 @@ namespace vorthune {
 
 namespace {
 
-void append(SimEvents& out, SimEvents more) {
-  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
-
 bool classUnset(const std::optional<std::string>& id) { return !id || id->empty() || *id == "none"; }
 
 items::EquipActorRef equipView(HeadlessActor& a) {

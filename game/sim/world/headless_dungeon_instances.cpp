@@ -10,8 +10,6 @@ namespace vorthune {
 
 namespace {
 
-void append(SimEvents& out, const SimEvents& more) { out.insert(out.end(), more.begin(), more.end()); }
-
 // Per-tile maps are keyed by floor and tile: a key lies on the floors when
 // its floor is one of them (no text to read back).
 template <class Map>

@@ -14,7 +14,7 @@
 namespace vorthune {
 
 namespace {
-constexpr int64_t kEventFloorId = 104;
+constexpr int64_t kMonsterEventFloorId = 104;
 
 void mergeTimers(HeadlessMonsterSnapshot& m, const LiveMonsterSeed& seed) {
   m.stunRemainingSeconds = std::max(m.stunRemainingSeconds, seed.stunSeconds);
@@ -35,7 +35,7 @@ bool HeadlessDungeonState::spriteFitsFloor(int64_t floorId, int64_t spriteId) co
 SavedMonsterWorld HeadlessDungeonState::captureMonsterWorld(int64_t nowEpochMs) const {
   SavedMonsterWorld w;
   for (const auto& [id, m] : monsters) {
-    if (m.floorId == kEventFloorId || !m.alive || m.hp <= 0 || m.isOwnedSummon()) continue;
+    if (m.floorId == kMonsterEventFloorId || !m.alive || m.hp <= 0 || m.isOwnedSummon()) continue;
     SavedMonsterSnapshot s;
     s.spriteId = m.spriteId;
     s.floorId = m.floorId;
@@ -238,7 +238,7 @@ void HeadlessDungeonState::registerLiveMonsters(const std::vector<LiveMonsterSee
       mergeTimers(*existing, seed);
       continue;
     }
-    if (seed.floorId == kEventFloorId) continue;
+    if (seed.floorId == kMonsterEventFloorId) continue;
     if (const HeadlessMonsterSnapshot* match = findRestoredMatch(seed, claimed, seedIds)) {
       claimed.insert(match->entityId);
       replaced.add(match->entityId);
@@ -270,7 +270,7 @@ void HeadlessDungeonState::registerLiveMonsters(const std::vector<LiveMonsterSee
     }
   }
   for (int64_t floorId : seedFloors) {
-    if (floorId == kEventFloorId) continue;
+    if (floorId == kMonsterEventFloorId) continue;
     std::vector<int64_t> stale;
     monsters.forEachOnFloorAll(floorId, [&](const HeadlessMonsterSnapshot& m) {
       if (!seen.count(m.entityId)) stale.push_back(m.entityId);

@@ -30,7 +30,6 @@ class NoSpeedCatalog final : public WalkSpeedCatalog {
   std::optional<double> spellSpeedBonus(int64_t) const override { return std::nullopt; }
 };
 
-void append(SimEvents& out, const SimEvents& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 }  // namespace
 

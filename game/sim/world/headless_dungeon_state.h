@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <iterator>
 #include <optional>
 #include <boost/json/object.hpp>
 #include <set>
@@ -84,6 +85,7 @@ struct HeadlessInstanceShard {
 enum class ActorOccupancySync { spawn, teleport, respawn, pull, reconcile };
 
 using SimEvents = std::vector<SimEventPtr>;
+
 
 class HeadlessDungeonState {
  public:

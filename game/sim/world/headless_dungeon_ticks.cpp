@@ -27,10 +27,6 @@ constexpr int64_t kUnbilledHasteSpellId = 9010;
 constexpr double kBaseRegenPercentPerTick = 2.333333333333333;
 constexpr int64_t kRingSlots[] = {4, 5};
 
-void append(SimEvents& out, SimEvents more) {
-  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
-
 SimEventPtr buffEnded(const HeadlessActor& a, int64_t spellId, const char* kind, int64_t floorId = 0,
                       double cooldown = 0) {
   SpellCastEvent e;

@@ -7,11 +7,13 @@
 #include "sim/protocol/event_presence.h"
 #include "sim/world/headless_dungeon_state.h"
 
+#include "dungeon_state_support.h"
+
 using namespace vorthune;
 
 namespace {
 
-constexpr int64_t kCity = 100;
+using test::kCity;
 
 DungeonClassDef classFrom(const char* json) { return DungeonClassDef::fromJson(boost::json::parse(json).as_object()); }
 

@@ -7,11 +7,13 @@
 #include "sim/lands.h"
 #include "sim/tile_collision.h"
 
+#include "dungeon_state_support.h"
+
 using namespace vorthune;
 
 namespace {
 
-constexpr int64_t kCity = 100;
+using test::kCity;
 constexpr int64_t kCellar = 101;
 
 HeadlessStairLink link(int64_t x, int64_t y, int64_t toFloor, int64_t toX, int64_t toY, const char* kind = "stair") {
@@ -63,7 +65,7 @@ struct TravelWorld {
   }
 };
 
-std::string rejection(const SimEvents& events) {
+std::string travelRejection(const SimEvents& events) {
   if (events.empty()) return "<none>";
   auto r = eventAs<MoveRejectedEvent>(events[0]);
   return r ? r->reason : "<travelled>";
@@ -120,15 +122,15 @@ TEST(TravelTest, UnresolvedTravelStaysAndLogs) {
 TEST(TravelTest, FightStatusKeepsTravelOffSafeGround) {
   TravelWorld t;
   t.add("p", kCity, 6, 2).armFightStatus();
-  EXPECT_EQ(rejection(t.travel("p", kCellar)), "fight_status");
+  EXPECT_EQ(travelRejection(t.travel("p", kCellar)), "fight_status");
   EXPECT_EQ(t.w->actorState("p")->floorId, kCity);
   t.w->actorState("p")->clearFightStatus();
-  EXPECT_EQ(rejection(t.travel("p", kCellar)), "<travelled>");
+  EXPECT_EQ(travelRejection(t.travel("p", kCellar)), "<travelled>");
 
   // Standing on safe ground with fight status, even a hop is refused.
   TravelWorld u;
   u.add("s", kCellar, 0, 0).armFightStatus();
-  EXPECT_EQ(rejection(u.travel("s", kCellar, 1, 0)), "fight_status");
+  EXPECT_EQ(travelRejection(u.travel("s", kCellar, 1, 0)), "fight_status");
 }
 
 HeadlessInstanceShard crypt(int64_t capacity) {
@@ -154,11 +156,11 @@ TEST(TravelTest, FullInstanceRefusesNewcomersButNotTheOnesInside) {
   t.w->activateShard(crypt(1));
   t.add("inside", -1000, 1, 1);
   t.add("late", kCity, 8, 2);
-  EXPECT_EQ(rejection(t.travel("late", -1000)), "instance_full");
+  EXPECT_EQ(travelRejection(t.travel("late", -1000)), "instance_full");
   EXPECT_EQ(t.w->actorState("late")->floorId, kCity);
 
   auto events = t.travel("inside", -1001);
-  EXPECT_EQ(rejection(events), "<travelled>");
+  EXPECT_EQ(travelRejection(events), "<travelled>");
   // Moving between floors of one instance changes no head count.
   for (const auto& e : events) EXPECT_FALSE(eventAs<InstanceCapacityChangedEvent>(e));
 }

@@ -7,11 +7,13 @@
 #include "sim/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
+#include "dungeon_state_support.h"
+
 using namespace vorthune;
 
 namespace {
 
-constexpr int64_t kFloor = 100;
+using test::kFloor;
 
 struct FixedLevel : LevelCurve {
   explicit FixedLevel(int64_t l) : level(l) {}
@@ -19,19 +21,12 @@ struct FixedLevel : LevelCurve {
   int64_t level;
 };
 
-LayerMatrix matrix(const std::vector<std::vector<int64_t>>& rows) {
-  LayerMatrix m(static_cast<int64_t>(rows[0].size()), static_cast<int64_t>(rows.size()));
-  for (size_t y = 0; y < rows.size(); ++y)
-    for (size_t x = 0; x < rows[y].size(); ++x) m.set(static_cast<int64_t>(x), static_cast<int64_t>(y), rows[y][x]);
-  return m;
-}
-
 // A 6 x 3 corridor with a closed door at (3, 1) that needs level 20.
 void buildCorridor(HeadlessDungeonState& w, const TileCollision& table) {
   LayerMap layers{
-      {"ground", matrix({{1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}})},
-      {"obstacles", matrix({{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}})},
-      {"items", matrix({{0, 0, 0, 0, 0, 0}, {0, 0, 0, door_ids::kClosed, 0, 0}, {0, 0, 0, 0, 0, 0}})},
+      {"ground", test::layerFromRows({{1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}})},
+      {"obstacles", test::layerFromRows({{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}})},
+      {"items", test::layerFromRows({{0, 0, 0, 0, 0, 0}, {0, 0, 0, door_ids::kClosed, 0, 0}, {0, 0, 0, 0, 0, 0}})},
   };
   ASSERT_TRUE(w.ensureFloorMap(kFloor, CachedFloorMap(6, 3, layers), {LevelGate{3, 1, 20, std::nullopt}}, &table));
   w.addActor(HeadlessActor("p", kFloor, 2 * 16, 1 * 16));

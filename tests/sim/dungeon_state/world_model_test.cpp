@@ -6,11 +6,13 @@
 #include "sim/protocol/event_presence.h"
 #include "sim/world/headless_dungeon_state.h"
 
+#include "dungeon_state_support.h"
+
 using namespace vorthune;
 
 namespace {
 
-constexpr int64_t kFloor = 100;
+using test::kFloor;
 
 HeadlessActor at(const std::string& id, int64_t floor, int64_t tx, int64_t ty) {
   return HeadlessActor(id, floor, static_cast<double>(tx * 16), static_cast<double>(ty * 16));
