@@ -29,21 +29,10 @@ void startCooldown(HeadlessActor& a, int64_t spellId) {
   if (e && e->cooldownSeconds > 0) a.spellCooldowns.set(spellId, e->cooldownSeconds);
 }
 
-SimEventPtr stealthEnded(const HeadlessActor& a, int64_t spellId, const char* buffKind) {
-  SpellCastEvent e;
-  e.actorId = a.id;
-  e.spellId = spellId;
-  e.accepted = true;
-  e.mana = a.mana;
-  e.maxMana = a.maxMana;
-  e.hp = a.hp;
-  e.maxHp = a.maxHp;
-  e.floorId = a.floorId;
-  e.buffKind = buffKind;
-  if (const double* cd = a.spellCooldowns.find(spellId)) e.cooldownRemainingSeconds = *cd;
-  return makeEvent(std::move(e));
+SimEventPtr stealthEnded(const HeadlessActor& a, int64_t spellId, const char* kind) {
+  const double* cd = a.spellCooldowns.find(spellId);
+  return HeadlessDungeonState::buffEndedEvent(a, spellId, kind, a.floorId, cd ? *cd : 0);
 }
-
 
 }  // namespace
 

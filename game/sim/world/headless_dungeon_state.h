@@ -210,6 +210,9 @@ class HeadlessDungeonState {
   std::vector<int64_t> deriveFloorInterestScopeFor(const std::string& actorId);
   SimEvents interestSnapshotsFor(const std::string& actorId);
   static SimEventPtr entitySnapshotEvent(const HeadlessMonsterSnapshot& monster);
+  // The cast event that tells a client one of the actor's buffs has ended.
+  static SimEventPtr buffEndedEvent(const HeadlessActor& actor, int64_t spellId, const char* kind,
+                                    int64_t floorId = 0, double cooldownRemaining = 0);
 
   SimEvents tickIdlePassThrough();
 

@@ -27,23 +27,6 @@ constexpr int64_t kUnbilledHasteSpellId = 9010;
 constexpr double kBaseRegenPercentPerTick = 2.333333333333333;
 constexpr int64_t kRingSlots[] = {4, 5};
 
-SimEventPtr buffEnded(const HeadlessActor& a, int64_t spellId, const char* kind, int64_t floorId = 0,
-                      double cooldown = 0) {
-  SpellCastEvent e;
-  e.actorId = a.id;
-  e.spellId = spellId;
-  e.accepted = true;
-  e.mana = a.mana;
-  e.maxMana = a.maxMana;
-  e.hp = a.hp;
-  e.maxHp = a.maxHp;
-  e.floorId = floorId;
-  e.buffKind = kind;
-  e.buffActive = false;
-  e.cooldownRemainingSeconds = cooldown;
-  return makeEvent(std::move(e));
-}
-
 double frequencyMultiplier(double skill, double uniquePercent) {
   const double m = skill > 0 ? skill : 1;
   return uniquePercent > 0 ? m * (uniquePercent / 100 + 1) : m;
@@ -245,7 +228,7 @@ SimEvents HeadlessDungeonState::tickPerseverance(HeadlessActor& a, double dt) {
   a.perseveranceActive = false;
   a.perseveranceManaBill = 0.0;
   a.perseveranceTickAccumulator = 0.0;
-  SimEvents out{buffEnded(a, kPerseveranceSpellId, "perseverance")};
+  SimEvents out{buffEndedEvent(a, kPerseveranceSpellId, "perseverance")};
   return out;
 }
 
@@ -261,7 +244,7 @@ SimEvents HeadlessDungeonState::tickDenyDeathMana(HeadlessActor& a, double dt) {
   }
   a.denyDeathActive = false;
   a.denyDeathManaBill = 0.0;
-  SimEvents out{buffEnded(a, kDenyDeathSpellId, "deny_death")};
+  SimEvents out{buffEndedEvent(a, kDenyDeathSpellId, "deny_death")};
   return out;
 }
 
@@ -280,7 +263,7 @@ void HeadlessDungeonState::tickEot(HeadlessActor& a, double dt) {
   const char* kind = spellId == kHasteSpellId ? "haste" : (spellId == kStrongHasteSpellId ? "strong_haste" : nullptr);
   if (kind) {
     const double* cd = a.spellCooldowns.find(spellId);
-    pendingEotEndEvents.push_back(buffEnded(a, spellId, kind, a.floorId, cd ? *cd : 0));
+    pendingEotEndEvents.push_back(buffEndedEvent(a, spellId, kind, a.floorId, cd ? *cd : 0));
   }
   a.hasteSpellId.reset();
   a.hasteManaCost = 0;
@@ -394,6 +377,23 @@ SimEvents HeadlessDungeonState::tickCombatStatus(double dt) {
     }
   }
   return out;
+}
+
+SimEventPtr HeadlessDungeonState::buffEndedEvent(const HeadlessActor& a, int64_t spellId, const char* kind,
+                                                 int64_t floorId, double cooldown) {
+  SpellCastEvent e;
+  e.actorId = a.id;
+  e.spellId = spellId;
+  e.accepted = true;
+  e.mana = a.mana;
+  e.maxMana = a.maxMana;
+  e.hp = a.hp;
+  e.maxHp = a.maxHp;
+  e.floorId = floorId;
+  e.buffKind = kind;
+  e.buffActive = false;
+  e.cooldownRemainingSeconds = cooldown;
+  return makeEvent(std::move(e));
 }
 
 }  // namespace vorthune
