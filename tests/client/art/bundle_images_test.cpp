@@ -408,9 +408,9 @@ TEST(BundleImages, WingsPetsCrittersAndTitleLayers) {
   // The dragon stands off what is behind it: its body against the sky and
   // ridge at the same points differs clearly in brightness.
   {
-    const Pic& d = load(std::string(fx::kTitleDragon.path));
-    const Pic& sky = load(std::string(fx::kTitleSky.path));
-    const Pic& ridge = load(std::string(fx::kTitleRidge.path));
+    const Pic& d = load(std::string(fixed_art::kTitleDragon.path));
+    const Pic& sky = load(std::string(fixed_art::kTitleSky.path));
+    const Pic& ridge = load(std::string(fixed_art::kTitleRidge.path));
     auto lum = [](uint32_t c) { return 0.299 * ((c >> 16) & 255) + 0.587 * ((c >> 8) & 255) + 0.114 * (c & 255); };
     double body = 0, behind = 0;
     int n = 0;

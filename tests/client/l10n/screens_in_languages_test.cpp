@@ -29,11 +29,11 @@ fs::path shot(const char* name) {
 
 // The welcome page in one language, with the language button in its corner.
 struct PageInLanguage {
+  Tester t;  // first: the store's writes answer on the tester's clock
   shelltest::FreshSettings settings;
   std::shared_ptr<shelltest::FakeAccountSession> session = std::make_shared<shelltest::FakeAccountSession>();
   std::unique_ptr<GameLocale> locale;
   std::function<engine::ui::V()> savedButton = WelcomePage::languageButton();
-  Tester t;
 
   explicit PageInLanguage(const char* code) {
     setAccountSession(session);
@@ -55,6 +55,7 @@ struct PageInLanguage {
     t.pumpFor(engine::milliseconds(600));
   }
   ~PageInLanguage() {
+    t.mount(engine::ui::emptyBox());  // the page lets go of the locale before it goes
     WelcomePage::languageButton() = savedButton;
     setAccountSession(nullptr);
     L10n::install("en", {});

@@ -57,6 +57,7 @@ std::set<std::string> textsTheScreensShow() {
   L10n::install("xx", {{"\x01probe", "-"}});
   L10n::setMissObserver([&](const std::string& t) { seen.insert(t); });
   {
+    Tester t;  // first: the store's writes answer on the tester's clock
     shelltest::FreshSettings settings;
     auto session = std::make_shared<shelltest::FakeAccountSession>();
     setAccountSession(session);
@@ -71,7 +72,6 @@ std::set<std::string> textsTheScreensShow() {
     GameLocale locale(services);
     auto savedButton = WelcomePage::languageButton();
     WelcomePage::languageButton() = [&locale] { return engine::ui::make<LanguageButton>(&locale); };
-    Tester t;
     t.mount(shelltest::hostPage([] {
       return engine::ui::keyed("game-screen", engine::ui::make<WelcomePage>(launchExternalUrl, [] {
         return engine::Future<std::string>::value("1.8.18+156");
@@ -162,6 +162,7 @@ std::set<std::string> textsTheScreensShow() {
     t.pumpFor(engine::milliseconds(100));
     serverPlaySession().reset();
     gameUiSettings().setScheme(ControlScheme::keyboard);
+    t.mount(engine::ui::emptyBox());  // the screens let go of the locale before it goes
     WelcomePage::languageButton() = savedButton;
     setAccountSession(nullptr);
     settingsSheetOpen = false;

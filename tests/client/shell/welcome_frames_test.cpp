@@ -122,10 +122,10 @@ TEST(WelcomeFrames, TheSceneReadsBesideTheButtonsAtOtherWindowSizes) {
   // stand clear of the buttons, burning in the picture.
   for (engine::ui::Size size : {engine::ui::Size{1920, 1080}, engine::ui::Size{1000, 1000}}) {
     SCOPED_TRACE(std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)));
+    Tester t(size);
     shelltest::FreshSettings settings;
     auto session = std::make_shared<shelltest::FakeAccountSession>();
     setAccountSession(session);
-    Tester t(size);
     t.mount(shelltest::hostPage([] {
       return engine::ui::make<WelcomePage>(launchExternalUrl,
                                            [] { return engine::Future<std::string>::value("1.8.18+156"); });
