@@ -3,9 +3,14 @@
 // simulation and on the client. Its expansion order, costs and tie-breaks are
 // fixed so that every side finds the same route for the same inputs.
 //
-// Speed: node records live in a reusable open-addressing table and a binary
-// heap of flat entries; both keep their capacity between searches, so a
-// search allocates nothing once the buffers have grown.
+// Speed: node records sit in a flat window of the floor around the search,
+// found through a generation-stamped cell array (a new search bumps the
+// generation instead of clearing); the open list is a bucket queue by total
+// estimate. Every buffer keeps its capacity between searches, so a search
+// allocates nothing once they have grown. Step costs whose estimate is not
+// consistent (a diagonal cheaper than a straight step, a zero step) fall back
+// to a binary heap with the same order; a window that would grow past its cap
+// falls back to a hash table.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -47,21 +52,28 @@ bool diagonalCornersClear(int64_t x, int64_t y, int64_t dx, int64_t dy,
 
 namespace path_detail {
 
+// The open list orders by (f, h, seq). A node's index is its discovery
+// number (seq), and a tile's entries always differ in g, so (f, h, node)
+// decides every comparison.
+struct Entry {
+  int64_t f, h;
+  uint32_t node;
+};
+
+inline bool before(const Entry& a, const Entry& b) {
+  if (a.f != b.f) return a.f < b.f;
+  if (a.h != b.h) return a.h < b.h;
+  return a.node < b.node;
+}
+
 // Reused between searches on one thread.
 class Scratch {
  public:
   struct Node {
     int64_t x, y;
-    int64_t g, h, seq;
+    int64_t g, h;
     uint32_t parent;  // node index, kNoParent for the start
     bool closed;
-  };
-  // The heap orders by f, h, seq, x, y. seq is unique per tile and a tile's
-  // entries always differ in g (so in f), hence (f, h, seq) already decides
-  // and the tile need not be stored; g is f - h.
-  struct Entry {
-    int64_t f, h, seq;
-    uint32_t node;
   };
   static constexpr uint32_t kNoParent = 0xFFFFFFFFu;
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
@@ -81,33 +93,111 @@ class Scratch {
     bool _owned;
   };
 
-  void begin();
-  // Index of the tile's node, or kEmpty; `slot` receives the probe position
-  // for a following insert.
-  uint32_t find(int64_t x, int64_t y, size_t& slot) const;
-  uint32_t insert(size_t slot, const Node& n);
+  // Starts a search around `start` towards `goal` whose first entry has the
+  // total `f0`. `bucketCosts` says whether the bucket queue may order this
+  // search (see the header comment); `maxStep` is then the dearer step cost.
+  void begin(TileXY start, TileXY goal, bool bucketCosts, int64_t maxStep, int64_t f0);
+
+  // Index of the tile's node, or kEmpty.
+  uint32_t find(int64_t x, int64_t y) const {
+    if (!_hashed) {
+      const uint64_t dx = static_cast<uint64_t>(x - _ox), dy = static_cast<uint64_t>(y - _oy);
+      if (dx >= _w || dy >= _h) return kEmpty;
+      const uint64_t c = _cells[dy * _w + dx];
+      return static_cast<uint32_t>(c >> 32) == _stamp ? static_cast<uint32_t>(c) : kEmpty;
+    }
+    return hashFind(x, y);
+  }
+  // Adds the node of a tile that has none yet.
+  uint32_t insert(const Node& n) {
+    const uint32_t idx = static_cast<uint32_t>(nodes.size());
+    nodes.push_back(n);
+    if (!_hashed) {
+      const uint64_t dx = static_cast<uint64_t>(n.x - _ox), dy = static_cast<uint64_t>(n.y - _oy);
+      if (dx < _w && dy < _h) {
+        _cells[dy * _w + dx] = (static_cast<uint64_t>(_stamp) << 32) | idx;
+        return idx;
+      }
+      growWindow(n.x, n.y);  // re-indexes every node, this one included
+      return idx;
+    }
+    hashInsert(idx);
+    return idx;
+  }
+
+  // ---- the open list ----
+  void push(const Entry& e) {
+    ++_queued;
+    if (!_buckets) {
+      heapPush(e);
+    } else if (e.f == _fcur) {
+      // Same total as the entries being taken: its estimate is smaller than
+      // every one left in the run, so it goes before them.
+      runHeapPush(e);
+    } else {
+      _ring[static_cast<size_t>(e.f) & _ringMask].push_back({e.h, e.node});
+    }
+  }
+  bool empty() const { return _queued == 0; }
+  // The least entry; the list must not be empty.
+  Entry pop() {
+    --_queued;
+    if (!_buckets) return heapPop();
+    if (!_runHeap.empty()) return runHeapPop();
+    if (_run.empty()) advance();
+    const Slot s = _run.back();
+    _run.pop_back();
+    return {_fcur, s.h, s.node};
+  }
 
   std::vector<Node> nodes;
-  std::vector<Entry> heap;
 
  private:
+  struct Slot {
+    int64_t h;
+    uint32_t node;
+  };
+  static bool slotBefore(const Slot& a, const Slot& b) { return a.h != b.h ? a.h < b.h : a.node < b.node; }
+
+  void heapPush(const Entry& e);
+  Entry heapPop();
+  void runHeapPush(const Entry& e);
+  Entry runHeapPop();
+  void advance();
+
+  void growWindow(int64_t x, int64_t y);
+  void reindex();
+  void switchToHash();
+  uint32_t hashFind(int64_t x, int64_t y) const;
+  void hashInsert(uint32_t idx);
   static size_t hash(int64_t x, int64_t y);
-  void grow();
-  std::vector<uint32_t> _slots;  // node index or kEmpty
-  std::vector<uint32_t> _stamps;
+  void bumpStamp();
+
+  // Flat window: cell (x, y) at (y - _oy) * _w + (x - _ox), holding
+  // (stamp << 32) | node; a cell with an older stamp is empty.
+  std::vector<uint64_t> _cells;
+  int64_t _ox = 0, _oy = 0;
+  uint64_t _w = 0, _h = 0;
   uint32_t _stamp = 0;
+  bool _hashed = false;
+  // Hash fallback: node index or kEmpty, stamped like the window.
+  std::vector<uint32_t> _slots;
+  std::vector<uint32_t> _slotStamps;
   size_t _mask = 0;
+
+  // Binary heap (fallback order).
+  std::vector<Entry> _heap;
+  // Bucket queue: a ring of unsorted buckets by f; the bucket being taken is
+  // sorted into _run (least last) and same-f arrivals wait in _runHeap.
+  bool _buckets = false;
+  int64_t _fcur = 0;
+  size_t _ringMask = 0;
+  std::vector<std::vector<Slot>> _ring;
+  std::vector<Slot> _run;
+  std::vector<Slot> _runHeap;
+  size_t _queued = 0;
   bool _busy = false;
 };
-
-inline bool before(const Scratch::Entry& a, const Scratch::Entry& b) {
-  if (a.f != b.f) return a.f < b.f;
-  if (a.h != b.h) return a.h < b.h;
-  return a.seq < b.seq;
-}
-
-void heapPush(std::vector<Scratch::Entry>& heap, const Scratch::Entry& e);
-Scratch::Entry heapPop(std::vector<Scratch::Entry>& heap);
 
 inline int64_t heuristic(int64_t x, int64_t y, TileXY goal, int64_t s, int64_t d) {
   const int64_t ax = x > goal.x ? x - goal.x : goal.x - x;
@@ -123,6 +213,14 @@ PathResult rebuild(const Scratch& scratch, uint32_t goalNode);
 inline bool sane(TileXY t) {
   constexpr int64_t kMax = int64_t{1} << 40;
   return t.x > -kMax && t.x < kMax && t.y > -kMax && t.y < kMax;
+}
+
+// The bucket queue needs a consistent estimate: then no entry is ever pushed
+// below the total being taken, and an entry's total lies at most two steps
+// above it. Octile and Manhattan estimates are consistent for 0 < s <= d.
+inline bool bucketCosts(int64_t s, int64_t d) {
+  constexpr int64_t kMaxStep = 512;  // keeps the ring small
+  return s > 0 && s <= d && d <= kMaxStep;
 }
 
 }  // namespace path_detail
@@ -141,21 +239,18 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
 
   Scratch::Lease lease;
   Scratch& s = lease.get();
-  s.begin();
-  size_t slot = 0;
-  s.find(start.x, start.y, slot);
   const int64_t h0 = heuristic(start.x, start.y, goal, straightCost, diagonalCost);
-  uint32_t startNode = s.insert(slot, {start.x, start.y, 0, h0, 0, Scratch::kNoParent, false});
-  heapPush(s.heap, {h0, h0, 0, startNode});
-  int64_t nextSeq = 1;
+  s.begin(start, goal, bucketCosts(straightCost, diagonalCost), diagonalCost, h0);
+  const uint32_t startNode = s.insert({start.x, start.y, 0, h0, Scratch::kNoParent, false});
+  s.push({h0, h0, startNode});
   int64_t expansions = 0;
 
   static constexpr int kDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
   static constexpr int kDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 
-  while (!s.heap.empty()) {
+  while (!s.empty()) {
     if ((budget && budget->remaining < 1) || expansions >= limits.maxExpansions) return PathResult::aborted();
-    const Scratch::Entry e = heapPop(s.heap);
+    const Entry e = s.pop();
     Scratch::Node& cur = s.nodes[e.node];
     if (cur.closed || cur.g != e.f - e.h) continue;  // stale: the tile was improved later
     if (budget) budget->remaining -= 1;
@@ -168,22 +263,21 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
       if (!inBounds(nx, ny) || !walkable(nx, ny)) continue;
       const bool diagonal = kDx[k] != 0 && kDy[k] != 0;
       if (diagonal && limits.skipCornerCutAt) diagonalCornersClear(cx, cy, kDx[k], kDy[k], limits.skipCornerCutAt);
-      const uint32_t existing = s.find(nx, ny, slot);
+      const uint32_t existing = s.find(nx, ny);
       if (existing != Scratch::kEmpty && s.nodes[existing].closed) continue;
       const int64_t g = cg + (diagonal ? diagonalCost : straightCost);
       if (g >= limits.limit) continue;
       if (existing != Scratch::kEmpty) {
         Scratch::Node& old = s.nodes[existing];
         if (old.g <= g) continue;
-        // Same tile, same seq: the old heap entry turns stale by its g.
+        // Same tile, same seq: the old entry turns stale by its g.
         old.g = g;
         old.parent = curIndex;
-        heapPush(s.heap, {g + old.h, old.h, old.seq, existing});
+        s.push({g + old.h, old.h, existing});
       } else {
         const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
-        const uint32_t idx = s.insert(slot, {nx, ny, g, h, nextSeq, curIndex, false});
-        heapPush(s.heap, {g + h, h, nextSeq, idx});
-        ++nextSeq;
+        const uint32_t idx = s.insert({nx, ny, g, h, curIndex, false});
+        s.push({g + h, h, idx});
       }
     }
     ++expansions;
