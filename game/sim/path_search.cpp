@@ -56,14 +56,16 @@ void Scratch::bumpStamp() {
   }
 }
 
-void Scratch::begin(TileXY start, TileXY goal, bool bucketCosts, int64_t maxStep, int64_t f0) {
+void Scratch::begin(TileXY start, TileXY goal, bool bucketQueue, int64_t maxStep, int64_t f0) {
   nodes.clear();
   _heap.clear();
   _run.clear();
-  _runHeap.clear();
+  _runAt = 0;
+  _stack.clear();
+  _stackMark = 0;
   for (auto& b : _ring) b.clear();
   _queued = 0;
-  _buckets = bucketCosts;
+  _buckets = bucketQueue;
   _fcur = f0;
   if (_buckets) {
     size_t ring = 1;
@@ -112,7 +114,7 @@ void Scratch::reindex() {
   const uint64_t stamp = static_cast<uint64_t>(_stamp) << 32;
   for (uint32_t i = 0; i < nodes.size(); ++i) {
     const uint64_t dx = static_cast<uint64_t>(nodes[i].x - _ox), dy = static_cast<uint64_t>(nodes[i].y - _oy);
-    _cells[dy * _w + dx] = stamp | i;
+    _cells[dy * _w + dx] = stamp | i | (nodes[i].closed ? kClosedBit : 0);
   }
 }
 
@@ -140,6 +142,12 @@ size_t Scratch::hash(int64_t x, int64_t y) {
   k *= 0xBF58476D1CE4E5B9ULL;
   k ^= k >> 32;
   return static_cast<size_t>(k);
+}
+
+uint64_t Scratch::hashedCell(int64_t x, int64_t y) const {
+  const uint32_t n = hashFind(x, y);
+  if (n == kEmpty) return 0;
+  return (static_cast<uint64_t>(_stamp) << 32) | n | (nodes[n].closed ? kClosedBit : 0);
 }
 
 uint32_t Scratch::hashFind(int64_t x, int64_t y) const {
@@ -195,39 +203,6 @@ Entry Scratch::heapPop() {
   return top;
 }
 
-void Scratch::runHeapPush(const Entry& e) {
-  const Slot s{e.h, e.node};
-  size_t i = _runHeap.size();
-  _runHeap.push_back(s);
-  while (i > 0) {
-    const size_t parent = (i - 1) / 2;
-    if (!slotBefore(s, _runHeap[parent])) break;
-    _runHeap[i] = _runHeap[parent];
-    i = parent;
-  }
-  _runHeap[i] = s;
-}
-
-Entry Scratch::runHeapPop() {
-  const Slot top = _runHeap.front();
-  const Slot last = _runHeap.back();
-  _runHeap.pop_back();
-  const size_t n = _runHeap.size();
-  if (n != 0) {
-    size_t i = 0;
-    for (;;) {
-      const size_t left = 2 * i + 1, right = left + 1;
-      if (left >= n) break;
-      const size_t child = (right < n && slotBefore(_runHeap[right], _runHeap[left])) ? right : left;
-      if (!slotBefore(_runHeap[child], last)) break;
-      _runHeap[i] = _runHeap[child];
-      i = child;
-    }
-    _runHeap[i] = last;
-  }
-  return {_fcur, top.h, top.node};
-}
-
 // Moves to the next non-empty bucket; every queued entry lies within one ring
 // above the current total, so the scan ends within the ring.
 void Scratch::advance() {
@@ -235,10 +210,48 @@ void Scratch::advance() {
     std::vector<Slot>& b = _ring[static_cast<size_t>(f) & _ringMask];
     if (b.empty()) continue;
     _fcur = f;
+    _run.clear();
+    _runAt = 0;
     _run.swap(b);
-    std::sort(_run.begin(), _run.end(), [](const Slot& a, const Slot& c) { return slotBefore(c, a); });
+    sortRun();
     return;
   }
+}
+
+// Orders the run by (h, node). A counting pass over h (stable, so equal h
+// keep their push order) leaves only short groups of equal h to order by node;
+// it avoids the comparison sort's mispredicted branches. A run whose h spread
+// dwarfs its length takes the comparison sort.
+void Scratch::sortRun() {
+  const size_t n = _run.size();
+  if (n < 2) return;
+  uint64_t lo = _run[0] >> 32, hi = lo;
+  for (const Slot s : _run) {
+    const uint64_t h = s >> 32;
+    lo = h < lo ? h : lo;
+    hi = h > hi ? h : hi;
+  }
+  const uint64_t span = hi - lo + 1;
+  if (span > 4 * n + 256) {
+    std::sort(_run.begin(), _run.end());
+    return;
+  }
+  _counts.assign(static_cast<size_t>(span) + 1, 0);
+  for (const Slot s : _run) ++_counts[static_cast<size_t>((s >> 32) - lo) + 1];
+  for (size_t i = 1; i <= span; ++i) _counts[i] += _counts[i - 1];
+  _sorted.resize(n);
+  for (const Slot s : _run) _sorted[_counts[static_cast<size_t>((s >> 32) - lo)]++] = s;
+  // Insertion over the whole run only ever moves within a group of equal h.
+  for (size_t i = 1; i < n; ++i) {
+    const Slot v = _sorted[i];
+    size_t j = i;
+    while (j > 0 && v < _sorted[j - 1]) {
+      _sorted[j] = _sorted[j - 1];
+      --j;
+    }
+    _sorted[j] = v;
+  }
+  _run.swap(_sorted);
 }
 
 PathResult rebuild(const Scratch& scratch, uint32_t goalNode) {

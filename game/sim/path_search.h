@@ -13,6 +13,7 @@
 // falls back to a hash table.
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "sim/tile_geometry.h"
@@ -71,7 +72,7 @@ class Scratch {
  public:
   struct Node {
     int64_t x, y;
-    int64_t g, h;
+    int64_t g;
     uint32_t parent;  // node index, kNoParent for the start
     bool closed;
   };
@@ -94,27 +95,39 @@ class Scratch {
   };
 
   // Starts a search around `start` towards `goal` whose first entry has the
-  // total `f0`. `bucketCosts` says whether the bucket queue may order this
-  // search (see the header comment); `maxStep` is then the dearer step cost.
-  void begin(TileXY start, TileXY goal, bool bucketCosts, int64_t maxStep, int64_t f0);
+  // total `f0`. `bucketQueue` says whether the bucket queue may order this
+  // search (see bucketQueueFits); `maxStep` is then the dearer step cost.
+  void begin(TileXY start, TileXY goal, bool bucketQueue, int64_t maxStep, int64_t f0);
 
-  // Index of the tile's node, or kEmpty.
-  uint32_t find(int64_t x, int64_t y) const {
-    if (!_hashed) {
+  // A tile's cell: (stamp << 32) | closed << 31 | node, or 0 (no stamp is 0).
+  [[gnu::always_inline]] uint64_t cell(int64_t x, int64_t y) const {
+    if (!_hashed) [[likely]] {
       const uint64_t dx = static_cast<uint64_t>(x - _ox), dy = static_cast<uint64_t>(y - _oy);
-      if (dx >= _w || dy >= _h) return kEmpty;
-      const uint64_t c = _cells[dy * _w + dx];
-      return static_cast<uint32_t>(c >> 32) == _stamp ? static_cast<uint32_t>(c) : kEmpty;
+      if (dx >= _w || dy >= _h) [[unlikely]] return 0;
+      return _cells[dy * _w + dx];
     }
-    return hashFind(x, y);
+    return hashedCell(x, y);
+  }
+  // The cell of (x, y) when its 3 x 3 block lies inside the window, else
+  // null; neighbours sit at offsets dy * stride() + dx from it.
+  [[gnu::always_inline]] const uint64_t* block(int64_t x, int64_t y) const {
+    if (_hashed) return nullptr;
+    const uint64_t dx = static_cast<uint64_t>(x - 1 - _ox), dy = static_cast<uint64_t>(y - 1 - _oy);
+    if (dx > _w - 3 || dy > _h - 3) return nullptr;  // the window is never narrower than 3
+    return &_cells[(dy + 1) * _w + dx + 1];
+  }
+  int64_t stride() const { return static_cast<int64_t>(_w); }
+  uint32_t stamp() const { return _stamp; }
+  static uint32_t nodeOf(uint64_t cell, uint32_t stamp) {
+    return static_cast<uint32_t>(cell >> 32) == stamp ? static_cast<uint32_t>(cell) & kNodeMask : kEmpty;
   }
   // Adds the node of a tile that has none yet.
-  uint32_t insert(const Node& n) {
+  [[gnu::always_inline]] uint32_t insert(const Node& n) {
     const uint32_t idx = static_cast<uint32_t>(nodes.size());
     nodes.push_back(n);
     if (!_hashed) {
       const uint64_t dx = static_cast<uint64_t>(n.x - _ox), dy = static_cast<uint64_t>(n.y - _oy);
-      if (dx < _w && dy < _h) {
+      if (dx < _w && dy < _h) [[likely]] {
         _cells[dy * _w + dx] = (static_cast<uint64_t>(_stamp) << 32) | idx;
         return idx;
       }
@@ -124,46 +137,64 @@ class Scratch {
     hashInsert(idx);
     return idx;
   }
+  [[gnu::always_inline]] void close(uint32_t idx) {
+    Node& n = nodes[idx];
+    n.closed = true;
+    if (!_hashed) {
+      const uint64_t dx = static_cast<uint64_t>(n.x - _ox), dy = static_cast<uint64_t>(n.y - _oy);
+      _cells[dy * _w + dx] |= kClosedBit;
+    }
+  }
 
   // ---- the open list ----
-  void push(const Entry& e) {
+  [[gnu::always_inline]] void push(const Entry& e) {
     ++_queued;
-    if (!_buckets) {
+    if (!_buckets) [[unlikely]] {
       heapPush(e);
     } else if (e.f == _fcur) {
-      // Same total as the entries being taken: its estimate is smaller than
-      // every one left in the run, so it goes before them.
-      runHeapPush(e);
+      // Same total as the entry being expanded, so a smaller estimate: it goes
+      // before every entry left (see _stack).
+      const Slot v = slotOf(e);
+      size_t i = _stack.size();
+      _stack.push_back(v);
+      for (; i > _stackMark && _stack[i - 1] < v; --i) _stack[i] = _stack[i - 1];
+      _stack[i] = v;
     } else {
-      _ring[static_cast<size_t>(e.f) & _ringMask].push_back({e.h, e.node});
+      _ring[static_cast<size_t>(e.f) & _ringMask].push_back(slotOf(e));
     }
   }
   bool empty() const { return _queued == 0; }
   // The least entry; the list must not be empty.
-  Entry pop() {
+  [[gnu::always_inline]] Entry pop() {
     --_queued;
-    if (!_buckets) return heapPop();
-    if (!_runHeap.empty()) return runHeapPop();
-    if (_run.empty()) advance();
-    const Slot s = _run.back();
-    _run.pop_back();
-    return {_fcur, s.h, s.node};
+    if (!_buckets) [[unlikely]] return heapPop();
+    Slot s;
+    if (!_stack.empty()) {
+      s = _stack.back();
+      _stack.pop_back();
+    } else {
+      if (_runAt == _run.size()) advance();
+      s = _run[_runAt++];
+    }
+    _stackMark = _stack.size();
+    return {_fcur, static_cast<int64_t>(s >> 32), static_cast<uint32_t>(s)};
   }
 
   std::vector<Node> nodes;
 
  private:
-  struct Slot {
-    int64_t h;
-    uint32_t node;
-  };
-  static bool slotBefore(const Slot& a, const Slot& b) { return a.h != b.h ? a.h < b.h : a.node < b.node; }
+  // A bucket entry: (h << 32) | node, so that one compare orders (h, node).
+  using Slot = uint64_t;
+  static Slot slotOf(const Entry& e) { return (static_cast<uint64_t>(e.h) << 32) | e.node; }
+  static constexpr uint64_t kClosedBit = uint64_t{1} << 31;
+  static constexpr uint32_t kNodeMask = 0x7FFFFFFFu;
+
+  uint64_t hashedCell(int64_t x, int64_t y) const;
 
   void heapPush(const Entry& e);
   Entry heapPop();
-  void runHeapPush(const Entry& e);
-  Entry runHeapPop();
   void advance();
+  void sortRun();
 
   void growWindow(int64_t x, int64_t y);
   void reindex();
@@ -188,13 +219,21 @@ class Scratch {
   // Binary heap (fallback order).
   std::vector<Entry> _heap;
   // Bucket queue: a ring of unsorted buckets by f; the bucket being taken is
-  // sorted into _run (least last) and same-f arrivals wait in _runHeap.
+  // sorted into _run (taken from _runAt on). An entry pushed with the total
+  // being taken comes from the entry just popped, the least of all, and has
+  // a smaller estimate: so it precedes everything queued, and those pushes
+  // form a stack, least on top, each expansion's own sorted on arrival
+  // (from _stackMark on).
   bool _buckets = false;
   int64_t _fcur = 0;
   size_t _ringMask = 0;
   std::vector<std::vector<Slot>> _ring;
   std::vector<Slot> _run;
-  std::vector<Slot> _runHeap;
+  size_t _runAt = 0;
+  std::vector<Slot> _sorted;
+  std::vector<uint32_t> _counts;
+  std::vector<Slot> _stack;
+  size_t _stackMark = 0;
   size_t _queued = 0;
   bool _busy = false;
 };
@@ -218,9 +257,18 @@ inline bool sane(TileXY t) {
 // The bucket queue needs a consistent estimate: then no entry is ever pushed
 // below the total being taken, and an entry's total lies at most two steps
 // above it. Octile and Manhattan estimates are consistent for 0 < s <= d.
-inline bool bucketCosts(int64_t s, int64_t d) {
+// Its entries hold h in 32 bits: along any path h grows by at most the path's
+// cost, and no path costs more than the limit or than d per expansion allowed.
+inline bool bucketQueueFits(int64_t s, int64_t d, int64_t h0, int64_t limit, int64_t maxExpansions,
+                            const PathFrameBudget* budget) {
   constexpr int64_t kMaxStep = 512;  // keeps the ring small
-  return s > 0 && s <= d && d <= kMaxStep;
+  if (!(s > 0 && s <= d && d <= kMaxStep)) return false;
+  int64_t steps = maxExpansions;
+  if (budget && budget->remaining < steps) steps = budget->remaining;
+  constexpr int64_t kMaxH = (int64_t{1} << 31) - 1;
+  int64_t gMax = limit;
+  if (steps < kMaxH / d) gMax = gMax < d * (steps + 1) ? gMax : d * (steps + 1);
+  return h0 <= kMaxH && gMax <= kMaxH - h0;
 }
 
 }  // namespace path_detail
@@ -240,10 +288,13 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
   Scratch::Lease lease;
   Scratch& s = lease.get();
   const int64_t h0 = heuristic(start.x, start.y, goal, straightCost, diagonalCost);
-  s.begin(start, goal, bucketCosts(straightCost, diagonalCost), diagonalCost, h0);
-  const uint32_t startNode = s.insert({start.x, start.y, 0, h0, Scratch::kNoParent, false});
+  s.begin(start, goal,
+          bucketQueueFits(straightCost, diagonalCost, h0, limits.limit, limits.maxExpansions, budget), diagonalCost,
+          h0);
+  const uint32_t startNode = s.insert({start.x, start.y, 0, Scratch::kNoParent, false});
   s.push({h0, h0, startNode});
   int64_t expansions = 0;
+  const bool cornerHook = static_cast<bool>(limits.skipCornerCutAt);
 
   static constexpr int kDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
   static constexpr int kDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
@@ -251,32 +302,63 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
   while (!s.empty()) {
     if ((budget && budget->remaining < 1) || expansions >= limits.maxExpansions) return PathResult::aborted();
     const Entry e = s.pop();
-    Scratch::Node& cur = s.nodes[e.node];
+    const Scratch::Node& cur = s.nodes[e.node];
     if (cur.closed || cur.g != e.f - e.h) continue;  // stale: the tile was improved later
     if (budget) budget->remaining -= 1;
     if (cur.x == goal.x && cur.y == goal.y) return rebuild(s, e.node);
-    cur.closed = true;
     const int64_t cx = cur.x, cy = cur.y, cg = cur.g;
     const uint32_t curIndex = e.node;
-    for (int k = 0; k < 8; ++k) {
+    s.close(curIndex);
+    // First the caller's tests for the eight neighbours, in their fixed
+    // order and unrolled, gathered into a mask without branching on their
+    // answers; then the corner hook for the open diagonals; then the open, not
+    // yet closed neighbours in the same order.
+    unsigned open = 0;
+    [&]<int... K>(std::integer_sequence<int, K...>) {
+      ((open |= static_cast<unsigned>(inBounds(cx + kDx[K], cy + kDy[K]) && walkable(cx + kDx[K], cy + kDy[K])) << K),
+       ...);
+    }(std::make_integer_sequence<int, 8>{});
+    if (cornerHook) [[unlikely]] {
+      for (int k : {0, 2, 5, 7})
+        if (open & (1u << k)) diagonalCornersClear(cx, cy, kDx[k], kDy[k], limits.skipCornerCutAt);
+    }
+    uint64_t known[8];  // each neighbour's cell
+    const uint32_t stamp = s.stamp();
+    const uint64_t closedTag = (static_cast<uint64_t>(stamp) << 1) | 1;
+    unsigned closed = 0;
+    if (const uint64_t* centre = s.block(cx, cy)) [[likely]] {
+      const int64_t stride = s.stride();
+      [&]<int... K>(std::integer_sequence<int, K...>) {
+        ((known[K] = centre[kDy[K] * stride + kDx[K]], closed |= static_cast<unsigned>((known[K] >> 31) == closedTag) << K),
+         ...);
+      }(std::make_integer_sequence<int, 8>{});
+    } else {
+      for (int k = 0; k < 8; ++k) {
+        known[k] = s.cell(cx + kDx[k], cy + kDy[k]);
+        closed |= static_cast<unsigned>((known[k] >> 31) == closedTag) << k;
+      }
+    }
+    unsigned candidates = open & ~closed;
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const int k = __builtin_ctz(candidates);
+      const bool diagonal = (0xA5u >> k) & 1u;
       const int64_t nx = cx + kDx[k], ny = cy + kDy[k];
-      if (!inBounds(nx, ny) || !walkable(nx, ny)) continue;
-      const bool diagonal = kDx[k] != 0 && kDy[k] != 0;
-      if (diagonal && limits.skipCornerCutAt) diagonalCornersClear(cx, cy, kDx[k], kDy[k], limits.skipCornerCutAt);
-      const uint32_t existing = s.find(nx, ny);
-      if (existing != Scratch::kEmpty && s.nodes[existing].closed) continue;
       const int64_t g = cg + (diagonal ? diagonalCost : straightCost);
       if (g >= limits.limit) continue;
+      // Still right: this pass closes nothing and gives only this tile a
+      // node (the cells were read under `stamp`, which a growing window moves).
+      const uint32_t existing = Scratch::nodeOf(known[k], stamp);
       if (existing != Scratch::kEmpty) {
         Scratch::Node& old = s.nodes[existing];
         if (old.g <= g) continue;
         // Same tile, same seq: the old entry turns stale by its g.
         old.g = g;
         old.parent = curIndex;
-        s.push({g + old.h, old.h, existing});
+        const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
+        s.push({g + h, h, existing});
       } else {
         const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
-        const uint32_t idx = s.insert({nx, ny, g, h, curIndex, false});
+        const uint32_t idx = s.insert({nx, ny, g, curIndex, false});
         s.push({g + h, h, idx});
       }
     }
