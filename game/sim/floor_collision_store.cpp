@@ -39,11 +39,20 @@ void FloorCollisionStore::registerFloor(int64_t floorId, const CachedFloorMap& m
     shared = TileCollision::instance();
     table = shared.get();
   }
-  _layers.set(floorId, ObstacleLayer(table->applyOverridesToObstacleMatrix(ground, items, *obstacles, overlay, water)));
+  const ObstacleLayer& layer =
+      _layers.set(floorId, ObstacleLayer(table->applyOverridesToObstacleMatrix(ground, items, *obstacles, overlay, water)));
+  _lastWalk = {};
+  FloorWalkCells& walk = _walk[floorId];
+  walk.width = layer.width();
+  walk.height = layer.height();
+  walk.cells.assign(static_cast<size_t>(walk.width * walk.height), 0);
+  for (int64_t y = 0; y < walk.height; ++y)
+    for (int64_t x = 0; x < walk.width; ++x)
+      if (!layer.isWalkable(x, y)) walk.at(x, y) = FloorWalkCells::kBlocked;
   _doors.erase(floorId);
   _stashes.erase(floorId);
   _nonPvp.erase(floorId);
-  _stairs.erase(floorId);
+  forgetStairs(floorId);
   _gates[floorId] = levelGates;
   _revisions[floorId] = 1;
 
@@ -60,7 +69,9 @@ void FloorCollisionStore::registerFloor(int64_t floorId, const CachedFloorMap& m
   for (const LayerMatrix* l : {obstacles, overlay, items}) ingest(l, isDoor, setCell(_doors));
   for (const LayerMatrix* l : {items, overlay}) ingest(l, isStash, setCell(_stashes));
   for (const LayerMatrix* l : {ground, overlay, items}) ingest(l, isNonPvp, addCell(_nonPvp));
-  for (const LayerMatrix* l : {items, overlay}) ingest(l, isStair, addCell(_stairs));
+  for (const LayerMatrix* l : {items, overlay}) ingest(l, isStair, [this, floorId](int64_t x, int64_t y, int64_t) {
+    addStair(floorId, x, y);
+  });
 }
 
 void FloorCollisionStore::registerStaticFloors(const std::vector<StaticFloorEntry>& entries, const MapLoader& mapFor,
@@ -69,16 +80,18 @@ void FloorCollisionStore::registerStaticFloors(const std::vector<StaticFloorEntr
     CachedFloorMapPtr map = mapFor ? mapFor(e.map) : nullptr;
     if (!map) throw std::invalid_argument("No map for floor " + std::to_string(e.id) + ": " + e.map);
     registerFloor(e.id, *map, e.levelGates, table);
-    for (TileXY s : e.stairLinks) _stairs[e.id].add(cellKey(s.x, s.y));
+    for (TileXY s : e.stairLinks) addStair(e.id, s.x, s.y);
   }
 }
 
 void FloorCollisionStore::unregisterFloor(int64_t floorId) {
   _layers.erase(floorId);
+  _walk.erase(floorId);
+  _lastWalk = {};
   _doors.erase(floorId);
   _stashes.erase(floorId);
   _nonPvp.erase(floorId);
-  _stairs.erase(floorId);
+  forgetStairs(floorId);
   _gates.erase(floorId);
   _revisions.erase(floorId);
 }
@@ -90,8 +103,26 @@ void FloorCollisionStore::applyDoorGid(int64_t floorId, int64_t x, int64_t y, in
   int64_t* recorded = doors->second.find(key);
   if (!recorded || !WorldTiles::isDoorGid(*recorded) || !WorldTiles::isDoorGid(gid)) return;
   *recorded = gid;
-  if (ObstacleLayer* layer = _layers.find(floorId)) layer->setWalkable(x, y, WorldTiles::isOpenDoorGid(gid));
+  if (ObstacleLayer* layer = _layers.find(floorId)) {
+    layer->setWalkable(x, y, WorldTiles::isOpenDoorGid(gid));
+    if (auto walk = _walk.find(floorId); walk != _walk.end() && walk->second.inBounds(x, y)) {
+      uint8_t& c = walk->second.at(x, y);
+      c = static_cast<uint8_t>((c & ~FloorWalkCells::kBlocked) | (layer->isWalkable(x, y) ? 0 : FloorWalkCells::kBlocked));
+    }
+  }
   _revisions[floorId] += 1;
+}
+
+void FloorCollisionStore::addStair(int64_t floorId, int64_t x, int64_t y) {
+  _stairs[floorId].add(cellKey(x, y));
+  _stairTiles(floorId, x, y) = 1;
+  if (auto walk = _walk.find(floorId); walk != _walk.end() && walk->second.inBounds(x, y))
+    walk->second.at(x, y) |= FloorWalkCells::kStair;
+}
+
+void FloorCollisionStore::forgetStairs(int64_t floorId) {
+  if (_stairs.erase(floorId) == 0) return;
+  _stairTiles.eraseIf([floorId](const TileKey3& k, char) { return k.floorId == floorId; });
 }
 
 int64_t FloorCollisionStore::floorRevision(int64_t floorId) const {

@@ -91,26 +91,11 @@ double HeadlessDungeonState::stepSpeedOf(const HeadlessActor& a) const {
 }
 
 bool HeadlessDungeonState::inBoundsTile(int64_t floorId, int64_t x, int64_t y) const {
-  const ObstacleLayer* layer = floorObstacles(floorId);
-  return !layer || layer->inBounds(x, y);
+  return walkIndexes(floorId).inBounds(x, y);
 }
 
 bool HeadlessDungeonState::canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const {
-  if (!allowStairs && _collision->isStairTile(floorId, x, y)) return false;
-  if (walkBlockOverlays.contains(tileKey(floorId, x, y))) return false;
-  const ObstacleLayer* layer = floorObstacles(floorId);
-  return !layer || layer->isWalkable(x, y);
-}
-
-bool HeadlessDungeonState::canWalkTile(int64_t floorId, int64_t x, int64_t y, const WalkExceptions& except) const {
-  if (!canCornerCutTile(floorId, x, y, except.allowStairs)) return false;
-  if (auto holder = occupancy.occupantAt(floorId, x, y)) {
-    if (except.actorId && *holder == *except.actorId) return true;
-    if (except.monsterId && *holder == monsterOccupantId(*except.monsterId)) return true;
-    if (except.npcId && *holder == "npc:" + *except.npcId) return true;
-    return false;
-  }
-  return except.actorId || !occupancy.hasPassThroughAt(floorId, x, y);
+  return walkIndexes(floorId).canCornerCut(x, y, allowStairs);
 }
 
 bool HeadlessDungeonState::isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const {

@@ -17,12 +17,14 @@
 #include "sim/event_records.h"
 #include "sim/floor_collision_store.h"
 #include "sim/floor_occupancy_grid.h"
+#include "sim/floor_walk_test.h"
 #include "sim/headless_actor.h"
 #include "sim/instance_mini_shard.h"
 #include "sim/intent_movement.h"
 #include "sim/loot_filter_config.h"
 #include "sim/map_signs.h"
 #include "sim/respawn_destinations.h"
+#include "sim/tile_keyed_map.h"
 #include "sim/travel_authority.h"
 #include "sim/world_outcomes.h"
 #include "sim/travel_actor.h"
@@ -179,13 +181,24 @@ class HeadlessDungeonState {
 
   // --- Movement starts and walkability -------------------------------------
   SimEvents applyMoveStart(const MoveStartIntent& intent);
-  struct WalkExceptions {
-    bool allowStairs = true;
-    std::optional<std::string> actorId;
-    std::optional<int64_t> monsterId;
-    std::optional<std::string> npcId;
-  };
-  bool canWalkTile(int64_t floorId, int64_t x, int64_t y, const WalkExceptions& except) const;
+  using WalkExceptions = vorthune::WalkExceptions;
+  bool canWalkTile(int64_t floorId, int64_t x, int64_t y, const WalkExceptions& except) const {
+    return walkIndexes(floorId).canWalk(x, y, except);
+  }
+  // The floor's walk indexes, for the many tests of one search; valid while
+  // the world model is not changed.
+  FloorWalkIndexes walkIndexes(int64_t floorId) const {
+    return {floorId,
+            _collision.get(),
+            _collision->walkCells(floorId),
+            &walkBlockOverlays.tiles(),
+            walkBlockOverlays.presence(floorId),
+            &occupancy.tiles(),
+            occupancy.presence(floorId)};
+  }
+  FloorWalkTest walkTest(int64_t floorId, WalkExceptions except) const {
+    return FloorWalkTest(walkIndexes(floorId), std::move(except));
+  }
   bool canWalkTile(int64_t floorId, int64_t x, int64_t y) const { return canWalkTile(floorId, x, y, WalkExceptions{}); }
   bool canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs = true) const;
   bool inBoundsTile(int64_t floorId, int64_t x, int64_t y) const;
@@ -204,7 +217,7 @@ class HeadlessDungeonState {
   DoorAuthorityMap& doorMap();
   // Tile key "floor:x:y" of the per-tile overlays.
   static std::string tileKey(int64_t floorId, int64_t x, int64_t y);
-  InsertionOrderedMap<std::string, double> walkBlockOverlays;
+  TileKeyedMap<double> walkBlockOverlays;
 
   // --- Doors and signs ----------------------------------------------------
   SimEvents applyToggleDoor(const ToggleDoorIntent& intent);

@@ -255,10 +255,11 @@ void Scratch::sortRun() {
 }
 
 PathResult rebuild(const Scratch& scratch, uint32_t goalNode) {
-  PathResult r{PathStatus::found, {}};
+  size_t steps = 0;
+  for (uint32_t i = goalNode; scratch.nodes[i].parent != Scratch::kNoParent; i = scratch.nodes[i].parent) ++steps;
+  PathResult r{PathStatus::found, std::vector<TileXY>(steps)};
   for (uint32_t i = goalNode; scratch.nodes[i].parent != Scratch::kNoParent; i = scratch.nodes[i].parent)
-    r.path.push_back({scratch.nodes[i].x, scratch.nodes[i].y});
-  std::reverse(r.path.begin(), r.path.end());
+    r.path[--steps] = {scratch.nodes[i].x, scratch.nodes[i].y};
   return r;
 }
 
