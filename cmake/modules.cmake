@@ -26,4 +26,22 @@ function(vorthune_module name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PRIVATE vorthune_warnings)
+  vorthune_pch(${name})
+endfunction()
+
+# vorthune_pch(<target> [TESTS]): precompiles the standard and Boost.JSON
+# headers that nearly every source of the game parses (about a fifth of the
+# parsing of a simulation source). TESTS adds GoogleTest and GoogleMock.
+function(vorthune_pch target)
+  cmake_parse_arguments(P "TESTS" "" "" ${ARGN})
+  if(VORTHUNE_FUZZ)
+    return()  # the short clang fuzz build gains little from them
+  endif()
+  set(headers <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory>
+              <optional> <set> <stdexcept> <string> <string_view> <unordered_map>
+              <utility> <vector> <boost/json.hpp>)
+  if(P_TESTS)
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()

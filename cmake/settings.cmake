@@ -4,8 +4,13 @@ endif()
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  # Precompiled headers need ccache to ignore their time stamps and defines;
+  # the same source tree in another folder (a worktree) shares the cache.
+  set(ccache_launcher ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${ccache_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ccache_launcher})
 endif()
 
 # Warnings as errors apply to our own targets only (see vorthune_warnings).
@@ -21,12 +26,14 @@ target_compile_options(vorthune_warnings INTERFACE
 if(VORTHUNE_FUZZ)
   # Coverage for every library the fuzzers reach. UBSan stays in the GCC test
   # build: clang 14 cannot emit its checks in some coroutine code.
-  add_compile_options(-fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer -O1 -g)
+  add_compile_options(-fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer -O1 -gline-tables-only)
   add_link_options(-fsanitize=address)
 elseif(VORTHUNE_SANITIZE)
   # -O1 keeps the sanitized simulation tests fast enough for two cores.
+  # -g1 (line tables and function names) is all a sanitizer report needs and
+  # costs a third of the compile time and a quarter of the binary size of -g.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined -O1 -g)
+                      -fno-sanitize-recover=undefined -O1 -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -88,15 +88,22 @@ TileXY DungeonGenerator::_resolveDistinctStairCell(int64_t ax, int64_t ay, const
   if (!up) return c;
   if (c != *up && chebyshev(c, *up) > 1) return c;
   if (auto shifted = _shiftStairAwayFrom(c.x, c.y, up->x, up->y, s)) return *shifted;
-  std::optional<TileXY> found;
+  std::optional<TileXY> found, beside;
   for (int64_t r = 2; r <= s && !found; ++r)
     forEachRingCell(ax, ay, r, [&](int64_t x, int64_t y) {
       const TileXY cand = clampToStairRange(x, y, s);
-      if (cand == *up || chebyshev(cand, *up) <= 1) return false;
+      if (cand == *up) return false;
+      if (chebyshev(cand, *up) <= 1) {
+        if (!beside) beside = cand;
+        return false;
+      }
       found = cand;
       return true;
     });
   if (found) return *found;
+  // A stair range of three cells or less a side lies wholly around the up
+  // stair: a neighbour still keeps the two stairs (and their markers) apart.
+  if (beside) return *beside;
   const TileXY a = _downStairAnchor(up, chambers, chambers.front());
   return clampToStairRange(a.x, a.y, s);
 }
@@ -109,14 +116,16 @@ BoolGrid DungeonGenerator::_stairPadReserved(const std::vector<TileXY>& cells) c
   return reserved;
 }
 
-void DungeonGenerator::_secureStairLanding(const std::optional<TileXY>& cell) {
+void DungeonGenerator::_secureStairLanding(const std::optional<TileXY>& cell, const std::vector<TileXY>& stairs) {
   if (!cell) return;
   for (const TileXY& p : stairPadCells(cell->x, cell->y)) {
     if (!interior(p.x, p.y)) continue;
     _ground.cell(p.x, p.y) = _palette.floorGid;
     _obstacles.cell(p.x, p.y) = 0;
     const int64_t item = _items.cell(p.x, p.y);
-    const bool keepMarker = p == *cell && (isStairUpGid(item) || isStairDownGid(item));
+    // On a small floor another stair may lie on this pad: its marker stays too.
+    const bool onStair = p == *cell || std::find(stairs.begin(), stairs.end(), p) != stairs.end();
+    const bool keepMarker = onStair && (isStairUpGid(item) || isStairDownGid(item));
     if (!keepMarker) _items.cell(p.x, p.y) = 0;
     _overlay.cell(p.x, p.y) = 0;
   }
@@ -313,10 +322,13 @@ GeneratedFloorData DungeonGenerator::generateFloor(int64_t count, int64_t depthI
   if (p.theme && (style == "forest" || up)) _ensureWalkablePath(forestTreeTiles(*p.theme), start, down, true);
 
   // 27-28: landings and reachability.
-  _secureStairLanding(up);
-  _secureStairLanding(down);
-  _secureStairLanding(start);
-  if (style == "rooms" || style == "caverns" || style == "labyrinth") _ensureStairReachability(start, down);
+  _secureStairLanding(up, stairCells);
+  _secureStairLanding(down, stairCells);
+  _secureStairLanding(start, stairCells);
+  // Forest floors too: their winding paths do not always join the clearings,
+  // and without a theme no path repair runs before this one.
+  if (style == "rooms" || style == "caverns" || style == "labyrinth" || style == "forest")
+    _ensureStairReachability(start, down);
   // Blocking decor can still sit on the only route (on a first floor the
   // repair above does not run, and the corridor may cross decorated rooms);
   // clearing it draws nothing, so both sides still agree.

@@ -152,7 +152,7 @@ class DungeonGenerator {
                                    const std::vector<Chamber>& chambers, int64_t s) const;
   static std::optional<TileXY> _shiftStairAwayFrom(int64_t cx, int64_t cy, int64_t ux, int64_t uy, int64_t s);
   BoolGrid _stairPadReserved(const std::vector<TileXY>& cells) const;
-  void _secureStairLanding(const std::optional<TileXY>& cell);
+  void _secureStairLanding(const std::optional<TileXY>& cell, const std::vector<TileXY>& stairs);
   void _paintChamberZone(std::vector<int64_t>& zoneMap, int64_t s, const Chamber& c, int64_t zone) const;
   void _ensureStairReachability(TileXY from, TileXY to);
   void _sealOuterBoundary();

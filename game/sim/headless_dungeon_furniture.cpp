@@ -26,11 +26,13 @@ SimEvents HeadlessDungeonState::applyToggleDoor(const ToggleDoorIntent& intent) 
   }
   std::optional<TravelActor> view;
   if (a) view = travelView(*a);
-  // The toggling actor stands on the door or an approach tile itself: only
-  // the others hold the door open, or a player could never close one.
+  // A toggler on an approach tile does not hold the door itself, or no door
+  // could ever be closed; a toggler standing in the doorway does.
   const std::string selfId = intent.actorId;
   return DoorAuthority::applyToggleDoor(view ? &*view : nullptr, doorMap(), intent,
-                                        [this, &selfId](int64_t floorId, int64_t x, int64_t y) {
+                                        [this, &selfId, &intent](int64_t floorId, int64_t x, int64_t y) {
+                                          if (x == intent.tileX && y == intent.tileY)
+                                            return isDoorTileOccupied(floorId, x, y);
                                           auto holder = occupancy.occupantAt(floorId, x, y);
                                           if (holder && *holder != selfId) return true;
                                           return occupancy.hasPassThroughAt(floorId, x, y, selfId);

@@ -98,7 +98,9 @@ struct MaskFilter {
   bool operator==(const MaskFilter&) const = default;
 };
 
-// Flutter-style conversion used by text shadows ("blur radius" to sigma).
+// A text shadow is given by its blur radius, how far the softening reaches;
+// the Gaussian that spreads about that far has sigma = radius / sqrt(3), and
+// the half pixel keeps a small radius from drawing a hard edge.
 inline double blurRadiusToSigma(double radius) { return radius > 0 ? radius * 0.57735 + 0.5 : 0; }
 
 struct Paint {

@@ -6,7 +6,8 @@ prog="$1"
 "$prog" & b=$!
 n=0
 i=0
-while [ $i -lt 300 ]; do
+# Generous: two sanitized programs starting on a busy two-core machine.
+while [ $i -lt 1200 ]; do
   n=$(xdotool search --onlyvisible --name '^Vorthune$' 2>/dev/null | wc -l)
   [ "$n" -ge 2 ] && break
   sleep 0.1; i=$((i + 1))

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace vorthune_testing {
@@ -41,8 +42,16 @@ int spawnWithPipe(const char* const argv[], int writeFd, int& readFdOut) {
 }  // namespace
 
 void DisplayEnvironment::SetUp() {
+  // Even when the binary runs outside the test environment.
+  std::string dir = (std::filesystem::temp_directory_path() / "vorthune-test-settings-XXXXXX").string();
+  if (mkdtemp(dir.data())) {
+    _settingsDir = dir;
+    setenv("VORTHUNE_CONFIG_DIR", dir.c_str(), 1);
+  }
   if (!std::getenv("DISPLAY") || std::getenv("VORTHUNE_OWN_DISPLAY")) {
-    const char* xargv[] = {"Xvfb", "-displayfd", "9", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", nullptr};
+    // -noreset: without it the server resets when its last client leaves and
+    // refuses connections meanwhile.
+    const char* xargv[] = {"Xvfb", "-displayfd", "9", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset", nullptr};
     int fd = -1;
     _xvfbPid = spawnWithPipe(xargv, 9, fd);
     std::string display = fd >= 0 ? readLine(fd) : "";
@@ -70,6 +79,8 @@ void DisplayEnvironment::TearDown() {
       waitpid(pid, nullptr, 0);
     }
   }
+  std::error_code ec;
+  if (!_settingsDir.empty()) std::filesystem::remove_all(_settingsDir, ec);
 }
 
 }  // namespace vorthune_testing

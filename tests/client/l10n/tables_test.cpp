@@ -1,6 +1,7 @@
 // The shipped translation tables: every one loads, and every translation keeps
 // the placeholders of its key so that filled texts never lose a value.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,12 @@ TEST(TranslationTables, EveryLanguageLoadsWithMatchingPlaceholders) {
   std::filesystem::path root = std::filesystem::path(VORTHUNE_TEST_FIXTURES) / ".." / "..";
   engine::VirtualExecutor ex;
   auto services = GameLocale::defaultServices();
+  // Choosing a language stores it: into a store of this test, never the player's.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("translation-tables-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  engine::Preferences prefs(dir / "preferences.json");
+  services.preferences = [&prefs] { return engine::Future<engine::Preferences*>::value(&prefs); };
   services.loadAsset = [&](const std::string& key) {
     std::ifstream in(root / key);
     if (!in) return engine::Future<std::string>::error(std::make_exception_ptr(engine::AssetNotFound(key)));
@@ -59,5 +66,7 @@ TEST(TranslationTables, EveryLanguageLoadsWithMatchingPlaceholders) {
             "Abmelden noch nicht möglich. Warte 3s, nachdem Monster dich nicht mehr anvisieren.");
   EXPECT_EQ(L10n::render("Device language (Deutsch)"), "Gerätesprache (Deutsch)");
   EXPECT_EQ(L10n::trf("Device language ({name})", {{"name", "English"}}), "Gerätesprache (English)");
+  EXPECT_EQ(prefs.getString(GameLocale::kPreferenceKey), "de");
   L10n::install("en", {});
+  std::filesystem::remove_all(dir);
 }

@@ -18,10 +18,11 @@
 
 namespace vorthune::content_test {
 
-// The repository root, found from this file so the tests read the committed
-// bundle (not a copy that may be stale).
+// The repository root, found from the fixtures folder the build names, so the
+// tests read the committed bundle (not a copy that may be stale). __FILE__ is
+// no anchor: a compiler cache may compile with paths relative to the build.
 inline std::filesystem::path repoRoot() {
-  return std::filesystem::weakly_canonical(std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "..");
+  return std::filesystem::weakly_canonical(std::filesystem::path(VORTHUNE_TEST_FIXTURES) / ".." / "..");
 }
 
 inline std::optional<std::string> readRepoFile(const std::string& rel) {

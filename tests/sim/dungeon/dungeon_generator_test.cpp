@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "dungeon/dungeon_generator.h"
 #include "dungeon/tile_ids.h"
 #include "dungeon_test_support.h"
+#include "sim/floor_collision_store.h"
 #include "sim/stairs.h"
 
 using namespace vorthune;
@@ -47,13 +51,41 @@ uint64_t hashFloor(uint64_t h, const GeneratedFloorData& f) {
   return h;
 }
 
+bool isStairCell(const GeneratedFloorData& f, int64_t x, int64_t y) {
+  return (x == f.startX && y == f.startY) || (x == f.stairDownX && y == f.stairDownY) ||
+         (f.stairUpX && x == *f.stairUpX && y == *f.stairUpY);
+}
+
+// A pad holds no blocker and no item but the markers of the floor's stairs
+// (on a small floor the other stair may lie inside the pad).
 bool padClear(const GeneratedFloorData& f, int64_t cx, int64_t cy) {
   for (const TileXY& p : stairPadCells(cx, cy)) {
     if (f.obstacles.at(p.x, p.y) != 0 || f.overlay.at(p.x, p.y) != 0) return false;
     const int64_t item = f.items.at(p.x, p.y);
-    if (item != 0 && !(p.x == cx && p.y == cy && isStairItemGid(item))) return false;
+    if (item != 0 && !(isStairCell(f, p.x, p.y) && isStairItemGid(item))) return false;
   }
   return true;
+}
+
+// The collision table the game ships: the world's walk rule reads it.
+const TileCollision& shippedCollision() {
+  static const TileCollision table = [] {
+    std::ifstream in(std::string(VORTHUNE_TEST_FIXTURES) + "/../../assets/import/tile_collision.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return TileCollision::fromJson(boost::json::parse(ss.str()));
+  }();
+  return table;
+}
+
+// Whether the down stair is reached from the start by the simulation's own
+// walk rule: the floor baked as the world registers it, four-way steps.
+bool worldReachesDown(const GeneratedFloorData& f) {
+  FloorCollisionStore store;
+  store.registerFloor(1, CachedFloorMap(f.width, f.height, f.layers()), {}, &shippedCollision());
+  const ObstacleLayer& walk = *store.obstacleLayer(1);
+  return walkableReachable(walk.matrix(), f.startX, f.startY, f.stairDownX, f.stairDownY,
+                           [&](int64_t x, int64_t y) { return walk.isWalkable(x, y); });
 }
 
 }  // namespace
@@ -167,6 +199,44 @@ TEST(DungeonGenerator, InvariantSweep) {
           }
         }
       }
+}
+
+// Every style, with and without a theme, over many seeds, sizes (the
+// smallest floors included) and floor counts: the down stair is reachable
+// by the world's walk rule, and every marker a floor should carry is there.
+TEST(DungeonGenerator, EveryFloorHasItsWayDownAndItsMarkers) {
+  const char* styles[] = {"rooms", "caverns", "forest", "labyrinth", "circular", "unknown_style"};
+  std::vector<std::string> themes{"north_sea"};
+  for (const BiomeTileTheme& t : BiomeTiles::themes()) themes.push_back(t.id);
+  const int64_t sizes[] = {19, 20, 21, 22, 24, 30, 40, 48, 56, 64};
+  for (size_t si = 0; si < std::size(styles); ++si)
+    for (size_t zi = 0; zi < std::size(sizes); ++zi)
+      for (uint64_t seed = 1; seed <= 10; ++seed)
+        for (bool themed : {false, true}) {
+          const std::string theme = themed ? themes[(seed * 7 + si * 3 + zi) % themes.size()] : "";
+          DungeonClassDef c = makeClass(styles[si], theme);
+          c.mapSize = sizes[zi];
+          const int64_t count = 1 + static_cast<int64_t>((seed + zi) % 4);
+          const bool markers = !TilePalette::forClass(c).omitStairMarkers;
+          const auto run = buildRun(c, seed * 1000 + zi, count);
+          for (int64_t d = 0; d < count; ++d) {
+            const GeneratedFloorData& f = run[static_cast<size_t>(d)];
+            const std::string where = std::string(styles[si]) + "/" + (themed ? theme : "-") + " size " +
+                                      std::to_string(f.width) + " seed " + std::to_string(seed) + " floor " +
+                                      std::to_string(d) + " of " + std::to_string(count);
+            EXPECT_TRUE(worldReachesDown(f)) << where;
+            if (f.stairUpX) {
+              EXPECT_FALSE(*f.stairUpX == f.stairDownX && *f.stairUpY == f.stairDownY) << where;
+            }
+            if (!markers) continue;
+            EXPECT_EQ(f.items.at(f.stairDownX, f.stairDownY), d < count - 1 ? 2001 : 0) << where;
+            if (d > 0) {
+              EXPECT_EQ(f.items.at(f.startX, f.startY), 2002) << where;
+            }
+            EXPECT_TRUE(padClear(f, f.startX, f.startY)) << where;
+            EXPECT_TRUE(padClear(f, f.stairDownX, f.stairDownY)) << where;
+          }
+        }
 }
 
 TEST(DungeonGenerator, ImpossibleClassesAreErrors) {

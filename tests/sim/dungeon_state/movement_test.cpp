@@ -231,14 +231,20 @@ TEST(MoveStartTest, DoorsOpenOnApproachAndCloseBehind) {
 
 namespace {
 
-TEST(DoorToggleTest, FacingOccupantsAndGatedDoors) {
-  World world;
-  world.add("p", 4, 2);
+// The toggle of the fixture's door at (5, 2).
+ToggleDoorIntent toggleTheDoor(const std::string& actorId) {
   ToggleDoorIntent t;
-  t.actorId = "p";
+  t.actorId = actorId;
   t.floorId = kFloor;
   t.tileX = 5;
   t.tileY = 2;
+  return t;
+}
+
+TEST(DoorToggleTest, FacingOccupantsAndGatedDoors) {
+  World world;
+  world.add("p", 4, 2);
+  ToggleDoorIntent t = toggleTheDoor("p");
   auto events = world.w.applyToggleDoor(t);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(eventAs<DoorToggledEvent>(events[0])->gid, 6102);
@@ -271,6 +277,31 @@ TEST(DoorToggleTest, FacingOccupantsAndGatedDoors) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->reason, "level_required:20");
   EXPECT_EQ(r->tileX, 4);
+}
+
+TEST(DoorToggleTest, TheTogglerInTheDoorwayHoldsItOpen) {
+  World world;
+  world.add("p", 4, 2);
+  ToggleDoorIntent t = toggleTheDoor("p");
+  ASSERT_EQ(world.w.applyToggleDoor(t).size(), 1u);  // opened from the approach tile
+  auto standOn = [&](int64_t x, int64_t y) {
+    world.w.actorState("p")->worldX = static_cast<double>(x * 16);
+    world.w.actorState("p")->worldY = static_cast<double>(y * 16);
+    world.w.syncActorOccupancy("p");
+  };
+  // On the door tile itself: no event, the door stays open and walkable.
+  standOn(5, 2);
+  EXPECT_TRUE(world.w.applyToggleDoor(t).empty());
+  EXPECT_EQ(world.w.collision().doorGidAt(kFloor, 5, 2), 6102);
+  EXPECT_TRUE(world.w.canWalkTile(kFloor, 5, 2, HeadlessDungeonState::WalkExceptions{.actorId = "p"}));
+  // Back on either approach tile the same player closes it.
+  for (int64_t x : {4, 6}) {
+    standOn(x, 2);
+    auto events = world.w.applyToggleDoor(t);
+    ASSERT_EQ(events.size(), 1u) << x;
+    EXPECT_EQ(eventAs<DoorToggledEvent>(events[0])->gid, 6101) << x;
+    ASSERT_EQ(world.w.applyToggleDoor(t).size(), 1u) << x;  // and opens it again
+  }
 }
 
 TEST(SignsTest, TapReadsAdjacentSignWalkingReadsOncePerApproach) {
