@@ -24,10 +24,12 @@ target_compile_options(vorthune_warnings INTERFACE
     -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=format-truncation>)
 
 if(VORTHUNE_FUZZ)
-  # Coverage for every library the fuzzers reach. UBSan stays in the GCC test
-  # build: clang 14 cannot emit its checks in some coroutine code.
-  add_compile_options(-fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer -O1 -gline-tables-only)
-  add_link_options(-fsanitize=address)
+  # Coverage for every library the fuzzers reach, with both sanitizers; any
+  # undefined behaviour stops the run. clang 14 cannot emit the function-type
+  # check in some coroutine code, so that one check is left out.
+  add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize=function
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1 -gline-tables-only)
+  add_link_options(-fsanitize=address,undefined)
 elseif(VORTHUNE_SANITIZE)
   # -O1 keeps the sanitized simulation tests fast enough for two cores.
   # -g1 (line tables and function names) is all a sanitizer report needs and

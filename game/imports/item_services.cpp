@@ -129,23 +129,65 @@ std::optional<WeaponSheetClass> WeaponSheetCatalog::classify(int64_t col, int64_
 }
 
 namespace hunter_class {
-std::optional<HunterClass> fromId(std::string_view id) {
-  static constexpr std::array<std::string_view, 13> names = {
-      "none", "fireMage", "iceMage", "deathMage", "natureMage", "energyMage", "archer",
-      "brawler", "stalker", "swordsman", "axeman", "necromancer", "vampire"};
-  // Canonical form: case, "-", "_" and blanks ignored.
-  auto canon = [](std::string_view s) {
-    std::string k;
-    for (char c : s) {
-      if (c == '-' || c == '_' || c == ' ') continue;
-      k += char(std::tolower(static_cast<unsigned char>(c)));
+namespace {
+constexpr std::array<std::string_view, 13> kIds = {
+    "none", "fireMage", "iceMage", "deathMage", "natureMage", "energyMage", "archer",
+    "brawler", "stalker", "swordsman", "axeman", "necromancer", "vampire"};
+
+std::optional<std::string_view> legacyAlias(std::string_view id) {
+  static const std::pair<std::string_view, std::string_view> kDirect[] = {
+      {"greatswordsman", "swordsman"}, {"berserker", "axeman"}, {"tank", "brawler"},
+      {"mauler", "brawler"},           {"staffFighter", "brawler"}, {"wandDuelist", "iceMage"}};
+  for (const auto& [from, to] : kDirect) {
+    if (id == from) return to;
+  }
+  // E + "MaulerWarrior" / "StaffFighterWarrior" / "WandDuelistWarrior" -> the mage of E.
+  static const std::pair<std::string_view, std::string_view> kMages[] = {
+      {"fire", "fireMage"}, {"ice", "iceMage"}, {"death", "deathMage"}, {"nature", "natureMage"},
+      {"energy", "energyMage"}};
+  for (const auto& [element, mage] : kMages) {
+    if (!id.starts_with(element)) continue;
+    const std::string_view rest = id.substr(element.size());
+    if (rest == "MaulerWarrior" || rest == "StaffFighterWarrior" || rest == "WandDuelistWarrior") return mage;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> prefixedWarrior(std::string_view id) {
+  static const std::pair<std::string_view, std::string_view> kWarriors[] = {
+      {"BrawlerWarrior", "brawler"}, {"StalkerWarrior", "stalker"},       {"SwordsmanWarrior", "swordsman"},
+      {"GreatswordsmanWarrior", "swordsman"}, {"AxemanWarrior", "axeman"}, {"BerserkerWarrior", "axeman"},
+      {"Archer", "archer"}};
+  for (std::string_view prefix : {"fire", "ice", "death", "nature", "energy"}) {
+    if (!id.starts_with(prefix)) continue;
+    const std::string_view rest = id.substr(prefix.size());
+    for (const auto& [suffix, cls] : kWarriors) {
+      if (rest == suffix) return cls;
     }
-    return k;
-  };
-  std::string k = canon(id);
-  if (k.empty()) return std::nullopt;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (canon(names[i]) == k) return HunterClass(i);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+std::string_view id(HunterClass c) { return kIds[static_cast<size_t>(c)]; }
+
+std::string canonicalId(std::string_view id) {
+  if (auto alias = legacyAlias(id)) return std::string(*alias);
+  if (auto warrior = prefixedWarrior(id)) return std::string(*warrior);
+  return std::string(id);
+}
+
+std::optional<std::string> canonicalIdOrNull(std::optional<std::string_view> id) {
+  if (!id) return std::nullopt;
+  return canonicalId(*id);
+}
+
+std::optional<HunterClass> fromId(std::optional<std::string_view> id) {
+  if (!id || id->empty()) return std::nullopt;
+  const std::string canonical = canonicalId(*id);
+  for (size_t i = 0; i < kIds.size(); ++i) {
+    if (kIds[i] == canonical) return HunterClass(i);
   }
   return std::nullopt;
 }

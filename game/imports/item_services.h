@@ -63,9 +63,16 @@ enum class HunterClass {
   none, fireMage, iceMage, deathMage, natureMage, energyMage, archer, brawler,
   stalker, swordsman, axeman, necromancer, vampire
 };
+// Class ids are the value names ("fireMage"); legacy ids are translated first.
+// The class rules themselves are in sim/progression/hunter_class.h.
 namespace hunter_class {
-std::optional<HunterClass> fromId(std::string_view id);
-}
+std::string_view id(HunterClass c);
+// The alias, else the element-prefixed warrior translation, else the id itself.
+std::string canonicalId(std::string_view id);
+std::optional<std::string> canonicalIdOrNull(std::optional<std::string_view> id);
+// The class whose id is the canonical id; none for a missing, empty or unknown id.
+std::optional<HunterClass> fromId(std::optional<std::string_view> id);
+}  // namespace hunter_class
 
 namespace weapon_upgrade {
 int64_t clampTier(int64_t t);

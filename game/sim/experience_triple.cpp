@@ -4,15 +4,15 @@
 #include <optional>
 
 #include "core/json.h"
+#include "sim/progression/character_progress.h"
 
 namespace vorthune {
 namespace {
 
-int64_t same(int64_t x) { return x; }
-int64_t nonNegative(int64_t x) { return x < 0 ? 0 : x; }
-
 ExperienceScales& current() {
-  static ExperienceScales s{&same, &same, &same, &same, &same, &nonNegative};
+  static ExperienceScales s{&CharacterProgress::legacyFromExperience, &CharacterProgress::midFromExperience,
+                            &CharacterProgress::experienceFromMid,    &CharacterProgress::experienceFromLegacy,
+                            &CharacterProgress::legacyFromMid,        &CharacterProgress::clampExperience};
   return s;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // An experience amount travels under three keys, one per experience scale
-// (legacy, middle, current). The scale conversions belong to the progression
-// rules, which install them; until then the scales are taken as equal.
+// (legacy, middle, current). The conversions are the character progression's
+// (sim/progression/character_progress.h); a test may pin others.
 #include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <string_view>
@@ -17,7 +17,7 @@ struct ExperienceScales {
   int64_t (*clampExperience)(int64_t);
 };
 const ExperienceScales& experienceScales();
-// Replaces the conversions (at start-up, or in a test); returns the previous ones.
+// Replaces the conversions (a test pins its own); returns the previous ones.
 ExperienceScales installExperienceScales(const ExperienceScales& scales);
 
 struct ExperienceTripleKeys {

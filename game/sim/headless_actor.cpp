@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/rng.h"
+#include "sim/progression/character_progress.h"
+#include "sim/progression/skill_loadout.h"
 
 namespace vorthune {
 
@@ -81,12 +83,13 @@ HeadlessActor::HeadlessActor(std::string actorId, int64_t floor, double x, doubl
       storyFlags(std::move(options.storyFlags)) {
   discoveredTeleportStoneIds.add(kStartStoneId);
   for (const auto& stone : options.discoveredTeleportStoneIds) discoveredTeleportStoneIds.add(stone);
-  int64_t level = options.levelCurve ? options.levelCurve->levelFor(experience) : 1;
-  if (level < 1) level = 1;
-  // Hostile experience values give huge levels: keep the sum in range.
-  level = std::min<int64_t>(level, 1'000'000);
-  mana = (level - 1) * 10 + 50;
+  const LevelCurve& curve = options.levelCurve ? *options.levelCurve : characterLevelCurve();
+  mana = CharacterProgress::maxManaFor(hunterClassId, curve.levelFor(experience), skillPoints);
   maxMana = mana;
+}
+
+std::shared_ptr<const SkillLoadout> HeadlessActor::skills() const {
+  return SkillTrees::loadout(hunterClassId, skillPoints);
 }
 
 int64_t HeadlessActor::inventorySize() const {

@@ -3,18 +3,22 @@
 // place, vitals, bag and equipment, flags, and the crowd-control and status
 // timers with their own small rules.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ordered_map.h"
 #include "sim/loot_filter_config.h"
+#include "sim/progression/combat_skills.h"
+#include "sim/progression/skill_point_map.h"
 #include "sim/story_flags.h"
 #include "sim/tile_geometry.h"
 
 namespace vorthune {
 
 class Rng;
+class SkillLoadout;
 
 // One item instance: a bag stack, an equipped item or a stash slot.
 struct HeadlessInventoryEntry {
@@ -110,7 +114,7 @@ struct HeadlessActorOptions {
   std::string name = "Adventurer";
   bool pvpEnabled = false;
   StoryFlags storyFlags;
-  const LevelCurve* levelCurve = nullptr;  // none: everyone counts as level 1
+  const LevelCurve* levelCurve = nullptr;  // none: the character progression's curve
 };
 
 class HeadlessActor {
@@ -150,6 +154,11 @@ class HeadlessActor {
   int64_t maxMana = 50;
   std::optional<std::string> hunterClassId;
   std::optional<std::string> hunterRankId;
+  // The build, saved with the character sheet.
+  int64_t rebirths = 0;
+  ElementProgression combatSkills;
+  SkillPointMap skillPoints;  // changed in place by the skill tree rules
+  std::optional<std::string> skillResetApplied;
   double deathRevivalRemaining = 0;
   InsertionOrderedMap<int64_t, double> spellCooldowns;  // spell id -> seconds left
 
@@ -190,6 +199,8 @@ class HeadlessActor {
   StoryFlags storyFlags;
 
   // Derived values.
+  // What the class's tree and the point map add up to (cached on the map).
+  std::shared_ptr<const SkillLoadout> skills() const;
   int64_t tileX() const { return tileOfPixel(worldX); }
   int64_t tileY() const { return tileOfPixel(worldY); }
   bool alive() const { return hp > 0; }

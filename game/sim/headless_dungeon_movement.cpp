@@ -5,6 +5,7 @@
 #include "sim/event_presence.h"
 #include "sim/headless_dungeon_state.h"
 #include "sim/movement_authority.h"
+#include "sim/progression/character_progress.h"
 
 namespace vorthune {
 
@@ -75,7 +76,7 @@ TravelActor HeadlessDungeonState::travelView(const HeadlessActor& a) {
 }
 
 int64_t HeadlessDungeonState::levelOf(const HeadlessActor& a) const {
-  const int64_t level = _levelCurve ? _levelCurve->levelFor(a.experience) : 1;
+  const int64_t level = (_levelCurve ? *_levelCurve : characterLevelCurve()).levelFor(a.experience);
   return level < 1 ? 1 : level;
 }
 

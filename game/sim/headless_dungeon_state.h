@@ -93,7 +93,8 @@ class HeadlessDungeonState {
     std::optional<std::vector<HeadlessFloorEntry>> staticFloorRegistry;
     // Tells story dungeons apart for city-pad reach (none: no story dungeons).
     const StoryDungeonCatalog* storyCatalog = nullptr;
-    // Progression and speed catalogues (none: level 1, base speed only).
+    // Level curve (none: the character progression's) and speed catalogue
+    // (none: base speed only).
     const LevelCurve* levelCurve = nullptr;
     const WalkSpeedCatalog* walkSpeedCatalog = nullptr;
   };

@@ -3,11 +3,11 @@
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
-#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "core/json.h"
 #include "dungeon/tile_ids.h"
 #include "sim/tile_geometry.h"
 
@@ -30,25 +30,11 @@ int64_t requireInt(const boost::json::object& o, std::string_view key) {
 }
 
 // A cell number truncates toward zero; far-out values clamp instead of
-// overflowing the conversion.
+// overflowing the conversion. The parser reads a zero with a huge exponent
+// (0e400) as NaN: its value is 0.
 int64_t cellGid(const boost::json::value& v) {
-  switch (v.kind()) {
-    case boost::json::kind::int64:
-      return v.get_int64();
-    case boost::json::kind::uint64: {
-      uint64_t u = v.get_uint64();
-      return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                           : static_cast<int64_t>(u);
-    }
-    case boost::json::kind::double_: {
-      double d = std::trunc(v.get_double());
-      if (d >= 9.2e18) return std::numeric_limits<int64_t>::max();
-      if (d <= -9.2e18) return std::numeric_limits<int64_t>::min();
-      return static_cast<int64_t>(d);
-    }
-    default:
-      typeError("layer data holds a value that is not a number");
-  }
+  if (!v.is_number()) typeError("layer data holds a value that is not a number");
+  return json::asInt(&v).value_or(0);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ double walkSpeedMultiplierForLevel(int64_t level) {
 
 double naturalWalkSpeedPxPerSec(int64_t level, bool boosted, double flatBonus, double hastePercent, double percent) {
   const double base = clampTo(walkSpeedMultiplierForLevel(level) * 32 + flatBonus, 0, 200);
-  const double speed = base * (1 + percent / 100) * (boosted ? 1.3 : 1.0) * (1 + hastePercent / 100);
+  const double speed = base * ((percent / 100 + 1) * (boosted ? 1.3 : 1.0)) * (hastePercent / 100 + 1);
   return clampTo(speed, 0, 500);
 }
 

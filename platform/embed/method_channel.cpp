@@ -4,13 +4,23 @@
 
 namespace engine {
 namespace {
-std::map<std::string, MethodHandler>& handlers() {
-  static std::map<std::string, MethodHandler> h;
+std::map<std::string, AsyncMethodHandler>& handlers() {
+  static std::map<std::string, AsyncMethodHandler> h;
   return h;
 }
 }  // namespace
 
 void MethodChannel::setMethodCallHandler(MethodHandler handler) const {
+  if (!handler) {
+    handlers().erase(_name);
+    return;
+  }
+  handlers()[_name] = [handler = std::move(handler)](const std::string& method, const boost::json::value& args) {
+    return Future<boost::json::value>::value(handler(method, args));
+  };
+}
+
+void MethodChannel::setAsyncMethodCallHandler(AsyncMethodHandler handler) const {
   if (handler) handlers()[_name] = std::move(handler);
   else handlers().erase(_name);
 }
@@ -24,11 +34,17 @@ Future<boost::json::value> MethodChannel::invokeMethod(const std::string& method
       c.completeError(std::make_exception_ptr(MissingPluginException(name)));
       return;
     }
+    Future<boost::json::value> answer;
     try {
-      c.complete(it->second(method, args));
+      answer = it->second(method, args);
     } catch (...) {
       c.completeError(std::current_exception());
+      return;
     }
+    answer.onComplete([answer, c] {
+      if (answer.hasError()) c.completeError(answer.exception());
+      else c.complete(answer.get());
+    });
   });
   return c.future();
 }

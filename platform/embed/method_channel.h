@@ -23,6 +23,10 @@ struct MissingPluginException : std::runtime_error {
 
 // A method handler answers with a value or throws PlatformException.
 using MethodHandler = std::function<boost::json::value(const std::string& method, const boost::json::value& args)>;
+// A handler whose answer comes later (a call to another process); the future
+// fails with PlatformException.
+using AsyncMethodHandler =
+    std::function<Future<boost::json::value>(const std::string& method, const boost::json::value& args)>;
 
 class MethodChannel {
  public:
@@ -34,6 +38,7 @@ class MethodChannel {
 
   // Native side.
   void setMethodCallHandler(MethodHandler handler) const;
+  void setAsyncMethodCallHandler(AsyncMethodHandler handler) const;
 
  private:
   std::string _name;

@@ -40,7 +40,29 @@ void Executor::post(Task t) {
     std::lock_guard<std::mutex> lock(_postMutex);
     _posted.push_back(std::move(t));
   }
+  _postedOrDone.notify_all();
   wake();
+}
+
+void Executor::beginOutsideWork() { ++_outsideWork; }
+
+void Executor::endOutsideWork() {
+  {
+    std::lock_guard<std::mutex> lock(_postMutex);
+    --_outsideWork;
+  }
+  _postedOrDone.notify_all();
+}
+
+bool Executor::hasPosted() {
+  std::lock_guard<std::mutex> lock(_postMutex);
+  return !_posted.empty();
+}
+
+void Executor::waitForPostOrOutsideWork(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(_postMutex);
+  const int64_t outside = _outsideWork.load();
+  _postedOrDone.wait_for(lock, timeout, [&] { return !_posted.empty() || _outsideWork.load() != outside; });
 }
 
 void Executor::scheduleMicrotask(Task t) {
@@ -217,11 +239,21 @@ VirtualExecutor::~VirtualExecutor() {
   if (Executor::currentOrNull() == this) Executor::setCurrent(_previous);
 }
 
-void VirtualExecutor::runUntilIdle() {
+void VirtualExecutor::runReady() {
   for (;;) {
     size_t n = runPosted();
     n += runDueTimers(_now);
     if (n == 0) break;
+  }
+}
+
+void VirtualExecutor::runUntilIdle() {
+  for (;;) {
+    runReady();
+    // Outside work posts its answer before it ends, so once none is left
+    // every answer is queued and the last runReady ran it.
+    if (outsideWork() == 0 && !hasPosted()) break;
+    waitForPostOrOutsideWork(std::chrono::milliseconds(100));
   }
 }
 

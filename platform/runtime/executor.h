@@ -1,7 +1,9 @@
 #pragma once
 // The one main-loop executor: every task, timer, microtask and frame callback of
 // the game runs on it. Only `post` may be called from another thread.
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -72,9 +74,20 @@ class Executor {
 
   size_t pendingTimerCount() const;
 
+  // Work handed to another thread that posts its answer back here (a settings
+  // write): begin when handing it over, end after posting the answer. Both
+  // thread-safe. A test executor's runUntilIdle waits for such work, so "idle"
+  // means the answer has arrived and run.
+  void beginOutsideWork();
+  void endOutsideWork();
+  int64_t outsideWork() const { return _outsideWork.load(); }
+
  protected:
   // Wake the loop: a task was posted or the earliest timer changed.
   virtual void wake() {}
+  // Waits (real time) until a task is posted or outside work ends.
+  void waitForPostOrOutsideWork(std::chrono::milliseconds timeout);
+  bool hasPosted();
   // Runs posted tasks (each followed by its microtasks). Returns how many ran.
   size_t runPosted();
   // Fires every timer due at `upTo`, in due order, each followed by microtasks.
@@ -92,6 +105,8 @@ class Executor {
   void schedule(Duration due, std::shared_ptr<Timer::State> s);
 
   std::mutex _postMutex;
+  std::condition_variable _postedOrDone;
+  std::atomic<int64_t> _outsideWork{0};
   std::vector<Task> _posted;
   std::deque<Task> _microtasks;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> _timers;
@@ -128,8 +143,11 @@ class VirtualExecutor final : public Executor {
   ~VirtualExecutor() override;
   Duration now() const override { return _now; }
 
-  // Runs posted tasks and microtasks and timers already due, until nothing is left.
+  // Runs posted tasks and microtasks and timers already due, until nothing is
+  // left, waiting (real time) for outside work to post its answers.
   void runUntilIdle();
+  // The same without waiting for outside work: what the thread would run now.
+  void runReady();
   // Moves the clock forward, firing timers at their due times in order.
   void advance(Duration d);
   void advanceMs(int64_t ms) { advance(milliseconds(ms)); }

@@ -56,30 +56,22 @@ void callHook(const std::function<void()>& hook) {
 }
 
 struct WriteFailed : std::runtime_error {
-  explicit WriteFailed(const std::string& key) : std::runtime_error("could not write preference " + key) {}
+  WriteFailed() : std::runtime_error("could not write the settings") {}
 };
 
-// Each write is skipped when the store already holds that value, so a change
-// costs one file write per value that really changed.
-engine::Future<void> writeInt(engine::Preferences& p, const char* key, int64_t v) {
-  if (p.getInt(key) == v) co_return;
-  if (!co_await p.setInt(key, v)) throw WriteFailed(key);
+// Each value is staged only when the store holds something else, so a change
+// stages just what changed; one commit then writes them all at once.
+void stageInt(engine::Preferences& p, const char* key, int64_t v) {
+  if (p.getInt(key) != v) p.stage(key, v);
 }
-engine::Future<void> writeBool(engine::Preferences& p, const char* key, bool v) {
-  if (p.getBool(key) == v) co_return;
-  if (!co_await p.setBool(key, v)) throw WriteFailed(key);
+void stageBool(engine::Preferences& p, const char* key, bool v) {
+  if (p.getBool(key) != v) p.stage(key, v);
 }
-engine::Future<void> writeString(engine::Preferences& p, const char* key, const std::string& v) {
-  if (p.getString(key) == v) co_return;
-  if (!co_await p.setString(key, v)) throw WriteFailed(key);
+void stageString(engine::Preferences& p, const char* key, const std::string& v) {
+  if (p.getString(key) != v) p.stage(key, v);
 }
-engine::Future<void> writeList(engine::Preferences& p, const char* key, const std::vector<std::string>& v) {
-  if (p.getStringList(key) == v) co_return;
-  if (!co_await p.setStringList(key, v)) throw WriteFailed(key);
-}
-engine::Future<void> removeKey(engine::Preferences& p, const char* key) {
-  if (!p.containsKey(key)) co_return;
-  if (!co_await p.remove(key)) throw WriteFailed(key);
+void stageList(engine::Preferences& p, const char* key, std::vector<std::string> v) {
+  if (p.getStringList(key) != v) p.stage(key, std::move(v));
 }
 
 std::unique_ptr<GameUiSettings>& slot() {
@@ -186,23 +178,22 @@ engine::Future<void> GameUiSettings::load() {
     // The sound-effect default was halved once: a stored 44 from before becomes 22.
     std::optional<int64_t> rawSfx = p->getInt(kSfx);
     bool halved = p->getBool(kSfxMarker).value_or(false);
-    try {
-      if (!rawSfx) {
-        sfxVolumePercent = halved ? 22 : 5;
-        co_await writeInt(*p, kSfx, sfxVolumePercent);
-      } else {
-        sfxVolumePercent = std::clamp<int64_t>(*rawSfx, 0, 100);
-      }
-      if (!halved) {
-        if (rawSfx == 44) {
-          sfxVolumePercent = 22;
-          co_await writeInt(*p, kSfx, 22);
-        }
-        co_await writeBool(*p, kSfxMarker, true);
-      }
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "settings: %s\n", e.what());  // migrated in memory; tried again next start
+    if (!rawSfx) {
+      sfxVolumePercent = halved ? 22 : 5;
+      stageInt(*p, kSfx, sfxVolumePercent);
+    } else {
+      sfxVolumePercent = std::clamp<int64_t>(*rawSfx, 0, 100);
     }
+    if (!halved) {
+      if (rawSfx == 44) {
+        sfxVolumePercent = 22;
+        stageInt(*p, kSfx, 22);
+      }
+      stageBool(*p, kSfxMarker, true);
+    }
+    // Written off this thread; a failed write keeps the migration in memory,
+    // goes out with the next change and is tried again at the next start.
+    p->commit();
 
     audioMuted = p->getBool(kMuted).value_or(false);
     lootFilter = LootFilterConfig::sanitize(
@@ -218,44 +209,51 @@ engine::Future<void> GameUiSettings::_persist() {
   ++_persistCount;
   engine::Preferences* p = co_await _prefs();
   if (!p) co_return;
-  co_await writeString(*p, kWalk, mobileWalkControl == MobileWalkControl::joystick ? "joystick" : "arrows");
-  co_await writeInt(*p, kSpacing, mobileHotkeySpacing);
-  co_await writeInt(*p, kHudScale, hudScalePercent);
-  co_await writeString(*p, kHudLayout, hudLayout.toJson());
-  co_await writeInt(*p, kStatusScale, statusScalePercent);
-  co_await writeInt(*p, kMinimap, minimapSizePercent);
-  co_await writeInt(*p, kViewZoom, viewZoomPercent);
-  co_await writeBool(*p, kShowFps, showFps);
-  co_await writeBool(*p, kArrows, offscreenAttackArrows);
-  co_await writeBool(*p, kThreatZoom, threatZoomOut);
-  co_await writeBool(*p, kHideStatus, hideStatusBar);
-  co_await writeBool(*p, kHideNav, hideNavigationBar);
-  co_await writeBool(*p, kTopCollapsed, topBarCollapsed);
-  co_await writeBool(*p, kSidePanes, sidePanes);
-  if (compactTopBar) co_await writeBool(*p, kCompactTop, *compactTopBar);
-  else co_await removeKey(*p, kCompactTop);
-  co_await writeBool(*p, kAllSpells, enableAllSpells);
-  co_await writeBool(*p, kPvp, pvpEnabled);
-  co_await writeBool(*p, kArenaPvp, arenaPvpForced);
-  co_await writeBool(*p, kGlow, showEnhanceGlow);
-  co_await writeBool(*p, kLighting, enhancedLightning);
+  stageAll(*p);
+  // Nothing after the write touches this object: the store of settings may be
+  // gone by the time the disk answers.
+  if (!co_await p->commit()) throw WriteFailed();
+}
+
+void GameUiSettings::stageAll(engine::Preferences& p) const {
+  stageString(p, kWalk, mobileWalkControl == MobileWalkControl::joystick ? "joystick" : "arrows");
+  stageInt(p, kSpacing, mobileHotkeySpacing);
+  stageInt(p, kHudScale, hudScalePercent);
+  stageString(p, kHudLayout, hudLayout.toJson());
+  stageInt(p, kStatusScale, statusScalePercent);
+  stageInt(p, kMinimap, minimapSizePercent);
+  stageInt(p, kViewZoom, viewZoomPercent);
+  stageBool(p, kShowFps, showFps);
+  stageBool(p, kArrows, offscreenAttackArrows);
+  stageBool(p, kThreatZoom, threatZoomOut);
+  stageBool(p, kHideStatus, hideStatusBar);
+  stageBool(p, kHideNav, hideNavigationBar);
+  stageBool(p, kTopCollapsed, topBarCollapsed);
+  stageBool(p, kSidePanes, sidePanes);
+  if (compactTopBar) stageBool(p, kCompactTop, *compactTopBar);
+  else p.stageRemove(kCompactTop);
+  stageBool(p, kAllSpells, enableAllSpells);
+  stageBool(p, kPvp, pvpEnabled);
+  stageBool(p, kArenaPvp, arenaPvpForced);
+  stageBool(p, kGlow, showEnhanceGlow);
+  stageBool(p, kLighting, enhancedLightning);
   for (const auto& info : lightingEffects()) {
-    co_await writeBool(*p, lightingKey(info.effect).c_str(), lightingEffectChoice(info.effect));
+    stageBool(p, lightingKey(info.effect).c_str(), lightingEffectChoice(info.effect));
   }
-  co_await writeInt(*p, kDepth, dungeonDepthLevels);
-  co_await writeBool(*p, kAutoFollow, autoFollowOnAttack);
-  co_await writeInt(*p, kMusic, musicVolumePercent);
-  co_await writeInt(*p, kSfx, sfxVolumePercent);
-  co_await writeBool(*p, kMuted, audioMuted);
-  co_await writeInt(*p, kLootGroup, lootFilter.minGroup);
-  co_await writeInt(*p, kLootTier, lootFilter.minMaterialTier);
-  co_await writeBool(*p, kLootConsumables, lootFilter.pickConsumables);
-  co_await writeBool(*p, kLootGold, lootFilter.pickGold);
-  co_await writeBool(*p, kLootUniques, lootFilter.pickUniques);
-  co_await writeList(*p, kLootElements, std::vector<std::string>(lootFilter.excludedWandElements.begin(),
-                                                                 lootFilter.excludedWandElements.end()));
-  co_await writeBool(*p, kLootRecipes, lootFilter.autoReadRecipes);
-  co_await writeBool(*p, kLootSkipKnown, lootFilter.skipKnownRecipes);
+  stageInt(p, kDepth, dungeonDepthLevels);
+  stageBool(p, kAutoFollow, autoFollowOnAttack);
+  stageInt(p, kMusic, musicVolumePercent);
+  stageInt(p, kSfx, sfxVolumePercent);
+  stageBool(p, kMuted, audioMuted);
+  stageInt(p, kLootGroup, lootFilter.minGroup);
+  stageInt(p, kLootTier, lootFilter.minMaterialTier);
+  stageBool(p, kLootConsumables, lootFilter.pickConsumables);
+  stageBool(p, kLootGold, lootFilter.pickGold);
+  stageBool(p, kLootUniques, lootFilter.pickUniques);
+  stageList(p, kLootElements, std::vector<std::string>(lootFilter.excludedWandElements.begin(),
+                                                       lootFilter.excludedWandElements.end()));
+  stageBool(p, kLootRecipes, lootFilter.autoReadRecipes);
+  stageBool(p, kLootSkipKnown, lootFilter.skipKnownRecipes);
 }
 
 void GameUiSettings::clearWalkInput() { callHook(hooks().clearWalkInput); }

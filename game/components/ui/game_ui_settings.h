@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide store of the player's device-local preferences. Reads every
 // value at creation (clamped, snapped, with the one sound-effect migration),
-// notifies at most once per frame, and writes every value after each change.
+// notifies at most once per frame, and after each change writes what changed
+// in one atomic write, off the UI thread (changes of one task share a write).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -148,6 +149,7 @@ class GameUiSettings {
   double mobileHotkeyArcRadius() const { return double(mobileHotkeySpacing * 20 + 100) * double(hudScalePercent) / 100.0; }
 
   // Writes every setting; the bridge calls it after its plain PvP assignments.
+  // Completes once the write is on disk; fails when it could not be written.
   engine::Future<void> persist() { return _persist(); }
   // How many persists ran (tests and diagnostics).
   int64_t persistCount() const { return _persistCount; }
@@ -155,6 +157,7 @@ class GameUiSettings {
  private:
   engine::Future<void> load();
   engine::Future<void> _persist();
+  void stageAll(engine::Preferences& p) const;
   void changed() {
     _notifier.notify();
     _persist();

@@ -65,26 +65,6 @@ int64_t GearTiers::topProgressionGroupOf(int64_t gearGroup) {
   return progressionGroupsOf(std::clamp<int64_t>(gearGroup, 1, 8)).back();
 }
 
-int64_t ElementProgression::levelOf(const std::string& skill) const {
-  auto it = levels.find(skill);
-  return it == levels.end() ? 0 : std::max<int64_t>(0, it->second);
-}
-std::optional<DamageElement> ElementProgression::highestElement() const {
-  static const std::pair<const char*, DamageElement> order[] = {
-      {"blood", DamageElement::blood}, {"fire", DamageElement::fire},   {"ice", DamageElement::ice},
-      {"lightning", DamageElement::lightning}, {"earth", DamageElement::earth}, {"death", DamageElement::death}};
-  std::optional<DamageElement> best;
-  int64_t bestLevel = 0;
-  for (const auto& [name, el] : order) {
-    int64_t l = levelOf(name);
-    if (l > bestLevel) {
-      bestLevel = l;
-      best = el;
-    }
-  }
-  return best;
-}
-
 namespace item_groups {
 namespace {
 void addOnce(std::vector<int64_t>& list, int64_t v) {
@@ -182,24 +162,14 @@ namespace {
 int64_t categoryProficiency(const std::string& category, const ElementProgression& p) {
   if (category == "wand") {
     int64_t best = 0;
-    for (const char* s : {"blood", "fire", "ice", "lightning", "earth", "death"}) best = std::max(best, 5 * p.levelOf(s));
+    for (CombatSkill s : {CombatSkill::blood, CombatSkill::fire, CombatSkill::ice, CombatSkill::lightning,
+                          CombatSkill::earth, CombatSkill::death})
+      best = std::max(best, 5 * p.levelOf(s));
     return best;
   }
   auto f = weapon_family::fromName(category);
   if (!f) return 0;
-  switch (*f) {
-    case WeaponFamily::bareHanded: return 5 * p.levelOf("bareHanded");
-    case WeaponFamily::dagger: return 5 * p.levelOf("dagger");
-    case WeaponFamily::sword:
-    case WeaponFamily::sword2h: return 5 * p.levelOf("sword");
-    case WeaponFamily::axe:
-    case WeaponFamily::axe2h: return 5 * p.levelOf("axe");
-    case WeaponFamily::club:
-    case WeaponFamily::staff: return 5 * p.levelOf("club");
-    case WeaponFamily::distance: return 5 * p.levelOf("distance");
-    case WeaponFamily::wand: return 0;
-  }
-  return 0;
+  return p.physicalOutgoingRating(*f);
 }
 int64_t boundedInt(const NextInt& nextInt, int64_t bound) {
   if (bound <= 0) return 0;

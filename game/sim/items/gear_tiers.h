@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imports/item_services.h"
+#include "sim/progression/combat_skills.h"
 
 namespace vorthune::items {
 
@@ -28,14 +29,6 @@ struct GearTiers {
   static int64_t mineralUnits(int64_t gearGroup);
   static std::vector<int64_t> progressionGroupsOf(int64_t gearGroup);
   static int64_t topProgressionGroupOf(int64_t gearGroup);
-};
-
-// Levels of the player's combat skills by skill name ("sword", "fire", ...).
-struct ElementProgression {
-  std::map<std::string, int64_t> levels;
-  int64_t levelOf(const std::string& skill) const;
-  // The first of blood, fire, ice, lightning, earth, death with the highest level above 0.
-  std::optional<DamageElement> highestElement() const;
 };
 
 struct SplitPool {

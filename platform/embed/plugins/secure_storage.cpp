@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/embed/engine_embed.h"
 #include "platform/embed/method_channel.h"
@@ -20,60 +22,166 @@ const SecretSchema* schema() {
   return &s;
 }
 
-[[noreturn]] void raise(GError* error) {
-  std::string msg = error ? error->message : "secure storage failed";
-  if (error) g_error_free(error);
-  throw PlatformException("secure_storage_unavailable", msg);
+std::exception_ptr unavailable(const std::string& message) {
+  return std::make_exception_ptr(PlatformException(kSecureStorageUnavailable, message));
 }
+
+// One libsecret call in flight. It settles once: by the answer, or by the time
+// limit, which also cancels the call (a late answer is then dropped).
+template <class T>
+struct PendingCall {
+  Completer<T> done;
+  GCancellable* cancellable = g_cancellable_new();
+  Timer limit;
+  bool settled = false;
+  PendingCall() = default;
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+  ~PendingCall() { g_object_unref(cancellable); }
+};
+
+// `start(cancellable, callback, data)` begins the call; `finish(source, result,
+// error)` reads its answer and is always run, so GLib's resources are freed
+// even when the answer comes too late. For T = void, finish returns a bool.
+template <class T, class Start, class Finish>
+Future<T> secretCall(Duration timeLimit, const char* what, Start start, Finish finish) {
+  auto call = std::make_shared<PendingCall<T>>();
+  struct Context {
+    std::shared_ptr<PendingCall<T>> call;
+    Finish finish;
+  };
+  call->limit = Executor::current().addTimer(timeLimit, [weak = std::weak_ptr<PendingCall<T>>(call), timeLimit, what] {
+    auto c = weak.lock();
+    if (!c || c->settled) return;
+    c->settled = true;
+    g_cancellable_cancel(c->cancellable);
+    c->done.completeError(unavailable(std::string("the keyring did not answer ") + what + " within " +
+                                      std::to_string(timeLimit.count() / 1000) + " ms"));
+  });
+  GAsyncReadyCallback callback = +[](GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Context> ctx(static_cast<Context*>(data));
+    GError* error = nullptr;
+    auto answer = ctx->finish(source, result, &error);
+    PendingCall<T>& c = *ctx->call;
+    if (c.settled) {
+      if (error) g_error_free(error);
+      return;
+    }
+    c.settled = true;
+    c.limit.cancel();
+    if (error) {
+      std::string message = error->message;
+      g_error_free(error);
+      c.done.completeError(unavailable(message));
+      return;
+    }
+    if constexpr (std::is_void_v<T>) {
+      (void)answer;
+      c.done.complete();
+    } else {
+      c.done.complete(std::move(answer));
+    }
+  };
+  start(call->cancellable, callback, new Context{call, std::move(finish)});
+  return call->done.future();
+}
+
+using Retrievable = std::shared_ptr<SecretRetrievable>;
 
 class SecretServiceStorage final : public SecureStorageBackend {
  public:
-  std::optional<std::string> read(const std::string& key) override {
-    GError* error = nullptr;
-    gchar* v = secret_password_lookup_sync(schema(), nullptr, &error, "key", key.c_str(), "app", "vorthune", nullptr);
-    if (error) raise(error);
-    if (!v) return std::nullopt;
-    std::string out(v);
-    secret_password_free(v);
-    return out;
+  explicit SecretServiceStorage(Duration timeLimit) : _limit(timeLimit) {}
+
+  Future<std::optional<std::string>> read(const std::string& key) override {
+    return secretCall<std::optional<std::string>>(
+        _limit, "a read",
+        [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+          secret_password_lookup(schema(), c, cb, d, "key", key.c_str(), "app", "vorthune", nullptr);
+        },
+        [](GObject*, GAsyncResult* r, GError** e) -> std::optional<std::string> {
+          gchar* v = secret_password_lookup_finish(r, e);
+          if (!v) return std::nullopt;
+          std::string out(v);
+          secret_password_free(v);
+          return out;
+        });
   }
-  void write(const std::string& key, const std::string& value) override {
-    GError* error = nullptr;
-    std::string label = "Vorthune " + key;
-    secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr, &error,
-                               "key", key.c_str(), "app", "vorthune", nullptr);
-    if (error) raise(error);
+
+  Future<void> write(const std::string& key, const std::string& value) override {
+    const std::string label = "Vorthune " + key;
+    return secretCall<void>(
+        _limit, "a write",
+        [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+          secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), c, cb, d, "key",
+                                key.c_str(), "app", "vorthune", nullptr);
+        },
+        [](GObject*, GAsyncResult* r, GError** e) { return secret_password_store_finish(r, e) != FALSE; });
   }
-  void remove(const std::string& key) override {
-    GError* error = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &error, "key", key.c_str(), "app", "vorthune", nullptr);
-    if (error) raise(error);
+
+  Future<void> remove(const std::string& key) override {
+    return secretCall<void>(
+        _limit, "a removal",
+        [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+          secret_password_clear(schema(), c, cb, d, "key", key.c_str(), "app", "vorthune", nullptr);
+        },
+        [](GObject*, GAsyncResult* r, GError** e) { return secret_password_clear_finish(r, e) != FALSE; });
   }
-  std::map<std::string, std::string> readAll() override {
-    GError* error = nullptr;
-    GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(attrs, const_cast<char*>("app"), const_cast<char*>("vorthune"));
-    GList* items = secret_password_search_sync(
-        schema(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
-        nullptr, &error, "app", "vorthune", nullptr);
-    g_hash_table_unref(attrs);
-    if (error) raise(error);
+
+  Future<std::map<std::string, std::string>> readAll() override {
+    std::vector<Retrievable> items = co_await secretCall<std::vector<Retrievable>>(
+        _limit, "a search",
+        [](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+          secret_password_search(schema(),
+                                 static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
+                                 c, cb, d, "app", "vorthune", nullptr);
+        },
+        [](GObject*, GAsyncResult* r, GError** e) {
+          std::vector<Retrievable> out;
+          GList* list = secret_password_search_finish(r, e);
+          for (GList* l = list; l; l = l->next) {
+            // The list's references move into the vector.
+            out.emplace_back(static_cast<SecretRetrievable*>(l->data), [](SecretRetrievable* p) { g_object_unref(p); });
+          }
+          g_list_free(list);
+          return out;
+        });
     std::map<std::string, std::string> out;
-    for (GList* l = items; l; l = l->next) {
-      auto* item = static_cast<SecretRetrievable*>(l->data);
-      GHashTable* a = secret_retrievable_get_attributes(item);
-      auto* key = static_cast<const char*>(g_hash_table_lookup(a, "key"));
-      SecretValue* v = secret_retrievable_retrieve_secret_sync(item, nullptr, nullptr);
-      if (key && v) out[key] = secret_value_get_text(v);
-      if (v) secret_value_unref(v);
-      g_hash_table_unref(a);
+    for (const Retrievable& item : items) {
+      std::optional<std::string> key;
+      if (GHashTable* a = secret_retrievable_get_attributes(item.get())) {
+        if (auto* k = static_cast<const char*>(g_hash_table_lookup(a, "key"))) key = k;
+        g_hash_table_unref(a);
+      }
+      if (!key) continue;
+      std::optional<std::string> secret = co_await secretCall<std::optional<std::string>>(
+          _limit, "a secret",
+          [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+            secret_retrievable_retrieve_secret(item.get(), c, cb, d);
+          },
+          [](GObject* source, GAsyncResult* r, GError** e) -> std::optional<std::string> {
+            SecretValue* v = secret_retrievable_retrieve_secret_finish(SECRET_RETRIEVABLE(source), r, e);
+            if (!v) return std::nullopt;
+            std::optional<std::string> text;
+            if (const gchar* t = secret_value_get_text(v)) text = t;
+            secret_value_unref(v);
+            return text;
+          });
+      if (secret) out[*key] = *secret;
     }
-    g_list_free_full(items, g_object_unref);
-    return out;
+    co_return out;
   }
-  void removeAll() override {
-    for (const auto& [k, v] : readAll()) remove(k);
+
+  Future<void> removeAll() override {
+    return secretCall<void>(
+        _limit, "a removal",
+        [](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+          secret_password_clear(schema(), c, cb, d, "app", "vorthune", nullptr);
+        },
+        [](GObject*, GAsyncResult* r, GError** e) { return secret_password_clear_finish(r, e) != FALSE; });
   }
+
+ private:
+  Duration _limit;
 };
 
 std::unique_ptr<SecureStorageBackend>& backendSlot() {
@@ -90,51 +198,83 @@ std::string stringArg(const boost::json::value& args, const char* name) {
 
 }  // namespace
 
-std::optional<std::string> MemorySecureStorage::read(const std::string& key) {
+Future<std::optional<std::string>> MemorySecureStorage::read(const std::string& key) {
   auto it = _values.find(key);
-  if (it == _values.end()) return std::nullopt;
-  return it->second;
+  return Future<std::optional<std::string>>::value(it == _values.end() ? std::nullopt : std::optional(it->second));
 }
+Future<void> MemorySecureStorage::write(const std::string& key, const std::string& value) {
+  _values[key] = value;
+  return Future<void>::value();
+}
+Future<void> MemorySecureStorage::remove(const std::string& key) {
+  _values.erase(key);
+  return Future<void>::value();
+}
+Future<std::map<std::string, std::string>> MemorySecureStorage::readAll() {
+  return Future<std::map<std::string, std::string>>::value(_values);
+}
+Future<void> MemorySecureStorage::removeAll() {
+  _values.clear();
+  return Future<void>::value();
+}
+
+std::unique_ptr<SecureStorageBackend> makeSecretServiceStorage(Duration timeLimit) {
+  return std::make_unique<SecretServiceStorage>(timeLimit);
+}
+
+void disconnectSecretService() { secret_service_disconnect(); }
 
 SecureStorageBackend& secureStorageBackend() {
   auto& b = backendSlot();
   if (!b) {
     const char* env = std::getenv("VORTHUNE_SECURE_STORAGE");
     if (env && std::strcmp(env, "memory") == 0) b = std::make_unique<MemorySecureStorage>();
-    else b = std::make_unique<SecretServiceStorage>();
+    else b = makeSecretServiceStorage();
   }
   return *b;
 }
 
 void setSecureStorageBackend(std::unique_ptr<SecureStorageBackend> backend) { backendSlot() = std::move(backend); }
 
+namespace {
+
+// Arguments are taken by value: the coroutine outlives the caller's frame.
+Future<boost::json::value> handleSecureStorage(std::string method, boost::json::value args) {
+  auto& store = secureStorageBackend();
+  if (method == "read") {
+    auto v = co_await store.read(stringArg(args, "key"));
+    co_return v ? boost::json::value(*v) : boost::json::value(nullptr);
+  }
+  if (method == "write") {
+    co_await store.write(stringArg(args, "key"), stringArg(args, "value"));
+    co_return boost::json::value(nullptr);
+  }
+  if (method == "delete") {
+    co_await store.remove(stringArg(args, "key"));
+    co_return boost::json::value(nullptr);
+  }
+  if (method == "containsKey") {
+    auto v = co_await store.read(stringArg(args, "key"));
+    co_return boost::json::value(v.has_value());
+  }
+  if (method == "readAll") {
+    std::map<std::string, std::string> all = co_await store.readAll();
+    boost::json::object o;
+    for (auto& [k, v] : all) o[k] = v;
+    co_return boost::json::value(std::move(o));
+  }
+  if (method == "deleteAll") {
+    co_await store.removeAll();
+    co_return boost::json::value(nullptr);
+  }
+  throw PlatformException("unimplemented", "secure storage has no method " + method);
+}
+
+}  // namespace
+
 void installSecureStorageChannel() {
-  MethodChannel(kSecureStorageChannel).setMethodCallHandler([](const std::string& method, const boost::json::value& args) -> boost::json::value {
-    auto& store = secureStorageBackend();
-    if (method == "read") {
-      auto v = store.read(stringArg(args, "key"));
-      return v ? boost::json::value(*v) : boost::json::value(nullptr);
-    }
-    if (method == "write") {
-      store.write(stringArg(args, "key"), stringArg(args, "value"));
-      return nullptr;
-    }
-    if (method == "delete") {
-      store.remove(stringArg(args, "key"));
-      return nullptr;
-    }
-    if (method == "containsKey") return store.read(stringArg(args, "key")).has_value();
-    if (method == "readAll") {
-      boost::json::object o;
-      for (auto& [k, v] : store.readAll()) o[k] = v;
-      return o;
-    }
-    if (method == "deleteAll") {
-      store.removeAll();
-      return nullptr;
-    }
-    throw PlatformException("unimplemented", "secure storage has no method " + method);
-  });
+  MethodChannel(kSecureStorageChannel).setAsyncMethodCallHandler(
+      [](const std::string& method, const boost::json::value& args) { return handleSecureStorage(method, args); });
 }
 
 }  // namespace engine

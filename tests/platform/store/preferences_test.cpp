@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <boost/json.hpp>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -67,4 +72,183 @@ TEST_F(PreferencesTest, UnwritableFolderReportsFailure) {
   Preferences p("/proc/vorthune-nowhere/preferences.json");
   EXPECT_FALSE(p.setInt("k_v1", 1).get());
   EXPECT_EQ(p.getInt("k_v1"), 1);  // still set for this run
+}
+
+namespace {
+std::string readText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+TEST_F(PreferencesTest, NumbersThatAreNotFiniteAreDroppedAndOtherKeysKept) {
+  // The parser reads 0e400 as NaN and 1e400 as infinity; a key of another
+  // instance (or another version) holds kinds this store does not read.
+  std::ofstream(dir / "preferences.json")
+      << R"({"zero_v1":0e400,"huge_v1":1e400,"tiny_v1":-1e400,"kept_v1":7,"half_v1":0.5,)"
+      << R"("other_instance_v1":{"list":[1,0e400,"x"],"deep":{"n":1e400,"ok":true}},"null_v1":null})";
+  Preferences p(dir / "preferences.json");
+  EXPECT_FALSE(p.quarantined().has_value());
+  EXPECT_FALSE(p.containsKey("zero_v1"));
+  EXPECT_FALSE(p.containsKey("huge_v1"));
+  EXPECT_FALSE(p.containsKey("tiny_v1"));
+  EXPECT_EQ(p.getInt("kept_v1"), 7);
+  EXPECT_EQ(p.getDouble("half_v1"), 0.5);
+  ASSERT_TRUE(p.setBool("written_v1", true).get());
+
+  const std::string text = readText(dir / "preferences.json");
+  boost::system::error_code ec;
+  boost::json::value doc = boost::json::parse(text, ec);
+  ASSERT_FALSE(ec) << text;
+  EXPECT_EQ(text.find("NaN"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Infinity"), std::string::npos) << text;
+  EXPECT_EQ(doc, boost::json::parse(R"({"kept_v1":7,"half_v1":0.5,"written_v1":true,"null_v1":null,
+      "other_instance_v1":{"list":[1,null,"x"],"deep":{"ok":true}}})"));
+  // The next start reads it without moving anything aside.
+  Preferences again(dir / "preferences.json");
+  EXPECT_FALSE(again.quarantined().has_value());
+  EXPECT_EQ(again.getBool("written_v1"), true);
+}
+
+TEST_F(PreferencesTest, TextThatIsNotUtf8IsRefusedOnSet) {
+  struct Case {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\x89", true},  // été € and a four-byte dragon
+      {"\xFF", false},
+      {"\xC3", false},               // cut short
+      {"\xC0\xAF", false},           // overlong
+      {"\xE0\x80\xAF", false},       // overlong, three bytes
+      {"\xED\xA0\x80", false},       // a UTF-16 surrogate
+      {"\xF4\x90\x80\x80", false},   // past U+10FFFF
+      {"ok\x80", false},             // a stray continuation byte
+  };
+  Preferences p(dir / "preferences.json");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(engine::prefs::isValidUtf8(c.text), c.valid);
+    EXPECT_EQ(p.setString("name_v1", c.text).get(), c.valid);
+    EXPECT_EQ(p.setStringList("names_v1", {"fine", c.text}).get(), c.valid);
+    EXPECT_EQ(p.setBool(c.text + "_v1", true).get(), c.valid);  // keys too
+    if (!c.valid) {
+      EXPECT_NE(p.getString("name_v1"), c.text);
+    }
+  }
+  EXPECT_FALSE(p.stage("k_v1", std::nan("")));
+  EXPECT_FALSE(p.containsKey("k_v1"));
+  // Whatever was accepted reads back.
+  Preferences q(dir / "preferences.json");
+  EXPECT_FALSE(q.quarantined().has_value());
+  EXPECT_EQ(q.getString("name_v1"), p.getString("name_v1"));
+}
+
+TEST_F(PreferencesTest, EveryBrokenFileIsKeptUnderANameOfItsOwn) {
+  const char* broken[] = {"{not json", "[1, 2]", "{\"cut\": "};
+  std::vector<fs::path> aside;
+  testing::internal::CaptureStderr();
+  for (const char* text : broken) {
+    std::ofstream(dir / "preferences.json") << text;
+    Preferences p(dir / "preferences.json");
+    ASSERT_TRUE(p.quarantined().has_value()) << text;
+    aside.push_back(*p.quarantined());
+    EXPECT_FALSE(fs::exists(dir / "preferences.json"));
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(aside, (std::vector<fs::path>{dir / "preferences.json.broken", dir / "preferences.json.broken-2",
+                                          dir / "preferences.json.broken-3"}));
+  for (size_t i = 0; i < aside.size(); ++i) EXPECT_EQ(readText(aside[i]), broken[i]);
+  EXPECT_NE(log.find("moved aside to " + aside[2].string()), std::string::npos) << log;
+}
+
+TEST_F(PreferencesTest, AnUnreadableFileStaysInPlaceAndIsNeverReplaced) {
+  const fs::path file = dir / "preferences.json";
+  const std::string intact = R"({"ui_language_v1":"de","view_zoom_v1":120})";
+  std::ofstream(file) << intact;
+  ::chmod(file.c_str(), 0);
+  // Root reads any file: the check runs as nobody in a child process then.
+  fs::permissions(dir, fs::perms::all);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int code = 0;
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+    FILE* log = std::freopen((dir / "child.log").c_str(), "w", stderr);
+    if (!log) ::_exit(91);
+    {
+      Preferences p(file);
+      if (p.quarantined()) code |= 1;
+      if (!p.loadError() || p.loadError()->find("Permission denied") == std::string::npos) code |= 2;
+      if (p.setBool("hide_status_bar_v1", true).get()) code |= 4;  // would drop the intact keys
+      if (p.getBool("hide_status_bar_v1") != true) code |= 8;      // still set for this run
+    }
+    std::fflush(stderr);
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << readText(dir / "child.log");
+  ::chmod(file.c_str(), 0600);
+  EXPECT_EQ(readText(file), intact);
+  EXPECT_FALSE(fs::exists(dir / "preferences.json.broken"));
+  const std::string log = readText(dir / "child.log");
+  EXPECT_NE(log.find("leaving it in place"), std::string::npos) << log;
+  EXPECT_NE(log.find("cannot read the file"), std::string::npos) << log;
+}
+
+TEST_F(PreferencesTest, ABatchIsWrittenOnceAfterTheTaskOffThisThread) {
+  const fs::path file = dir / "preferences.json";
+  Preferences p(file);
+  ASSERT_TRUE(p.setInt("before_v1", 1).get());
+  const std::string before = readText(file);
+  std::vector<engine::Future<bool>> commits;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(p.stage("k" + std::to_string(i) + "_v1", int64_t(i)));
+    commits.push_back(p.commit());
+  }
+  p.stageRemove("before_v1");
+  commits.push_back(p.commit());
+  // In memory at once; on disk only once the task is over.
+  EXPECT_EQ(p.getInt("k19_v1"), 19);
+  EXPECT_FALSE(p.containsKey("before_v1"));
+  EXPECT_EQ(readText(file), before);
+  for (auto& c : commits) {
+    ex.runUntilIdle();
+    while (!c.isReady()) ex.waitForPosted(std::chrono::milliseconds(2000));
+    EXPECT_TRUE(c.get());
+  }
+  Preferences q(file);
+  EXPECT_EQ(q.getKeys().size(), 20u);
+  EXPECT_EQ(q.getInt("k7_v1"), 7);
+  // Nothing pending: a commit is answered at once.
+  EXPECT_TRUE(p.commit().isReady());
+  for (const auto& e : fs::directory_iterator(dir)) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(PreferencesTest, AFailedWriteStaysPendingAndGoesOutWithTheNextOne) {
+  // A file where the folder should be: nothing can be written below it.
+  const fs::path folder = dir / "config";
+  std::ofstream(folder) << "in the way";
+  Preferences p(folder / "preferences.json");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(p.setInt("a_v1", 1).get());
+  ASSERT_TRUE(p.stage("c_v1", int64_t(3)));
+  auto failed = p.commit();
+  ex.runUntilIdle();
+  while (!failed.isReady()) ex.waitForPosted(std::chrono::milliseconds(2000));
+  EXPECT_FALSE(failed.get());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
+  EXPECT_EQ(p.getInt("a_v1"), 1);  // still set for this run
+  fs::remove(folder);
+  fs::create_directories(folder);
+  ASSERT_TRUE(p.setInt("b_v1", 2).get());
+  Preferences q(folder / "preferences.json");
+  EXPECT_EQ(q.getInt("a_v1"), 1);
+  EXPECT_EQ(q.getInt("b_v1"), 2);
+  EXPECT_EQ(q.getInt("c_v1"), 3);
 }

@@ -35,7 +35,7 @@ class CompletionTest : public test::ItemCatalogueTest, protected test::TestPlaye
     };
     p.progression = [](const std::string&) {
       ElementProgression e;
-      e.levels = {{"axe", 10}};
+      e.setLevel(CombatSkill::axe, 10);
       return e;
     };
     p.grantExperience = [this](const std::string&, int64_t xp) {

@@ -128,7 +128,7 @@ TEST_F(ItemCatalogueTest, PoolSplittingAndExpansion) {
 
 TEST_F(ItemCatalogueTest, WeightedWeaponPicks) {
   ElementProgression prog;
-  prog.levels = {{"sword", 10}, {"axe", 0}};
+  prog.setLevel(CombatSkill::sword, 10);
   int64_t intCalls = 0;
   auto nextInt = [&](int64_t bound) { ++intCalls; return bound - 1; };
   for (double r : {0.0, 0.5, 0.999}) {
@@ -139,7 +139,8 @@ TEST_F(ItemCatalogueTest, WeightedWeaponPicks) {
   auto u = item_groups::pickWeightedWeapon([] { return 0.0; }, nextInt, none, {1003, 8700, 8725});
   EXPECT_EQ(u.itemClassId, 8725);  // uniform over all ids: the last for bound - 1
   ElementProgression mage;
-  mage.levels = {{"ice", 3}, {"fire", 3}};
+  mage.setLevel(CombatSkill::ice, 3);
+  mage.setLevel(CombatSkill::fire, 3);
   auto w = item_groups::pickWeightedWeapon([] { return 0.0; }, nextInt, mage, {1002, 8700});
   EXPECT_EQ(w.itemClassId, 1002);
   EXPECT_EQ(w.attackElement, "fire");

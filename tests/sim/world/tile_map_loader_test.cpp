@@ -43,6 +43,11 @@ TEST(TileMapLoader, TruncatesNumbersAndLaterLayersWin) {
           {"class":"ground","data":[12.7,-3.9,1e300]},{"class":"custom","data":[1,0,0]}]})");
   EXPECT_EQ(rowsOf(*m.layer("ground")), (Rows{{12, -3, INT64_MAX}}));
   ASSERT_NE(m.layer("custom"), nullptr);  // unknown classes are kept under their own name
+
+  // Numbers the parser turns into NaN (0e400) or infinity, and past int64.
+  CachedFloorMap far = parseTiledMapJson(
+      R"({"width":5,"height":1,"layers":[{"class":"items","data":[0e400,1e400,-1e400,18446744073709551615,-0.0]}]})");
+  EXPECT_EQ(rowsOf(*far.layer("items")), (Rows{{0, INT64_MAX, INT64_MIN, INT64_MAX, 0}}));
 }
 
 TEST(TileMapLoader, RefusesMalformedDocuments) {

@@ -1,0 +1,121 @@
+#pragma once
+// A character's level is never stored: it follows from its total experience
+// through a fixed table of thresholds (levels 1 to 1000). Here are the step
+// curves that build the tables of the three experience scales, the level of
+// a total and the total of a level, the conversions between the scales,
+// maximum hit points and mana by level, the natural walk speed, and the rule
+// that reads the three saved experience fields.
+#include <array>
+#include <boost/json/fwd.hpp>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sim/experience_triple.h"
+#include "sim/game_difficulty.h"
+#include "sim/headless_actor.h"
+#include "sim/progression/skill_point_map.h"
+
+namespace vorthune {
+
+struct ProgressCurves {
+  // The experience from level n + 1 to n + 2 on each scale; n below 0 counts as 0.
+  static int64_t baseCharacterStepXp(int64_t n);  // legacy
+  static int64_t lateCharacterStepXp(int64_t n);  // mid
+  static int64_t characterStepXp(int64_t n);      // current
+};
+
+struct CharacterProgress {
+  static constexpr int64_t kMaxLevel = 1000;
+  // The total at which a level begins (current scale); levels past the table
+  // continue the sum (saturating).
+  static int64_t experienceForLevel(int64_t level);
+  static int64_t levelFromExperience(int64_t experience);
+  // The threshold of level 1000: 139,972,282,097.
+  static int64_t maxExperience();
+  static int64_t clampExperience(int64_t experience);
+  // The share of the level done, 0..1.
+  static double levelProgress(int64_t experience, int64_t level);
+
+  // The same level and the same share of it on another scale.
+  static int64_t midFromExperience(int64_t experience);
+  static int64_t legacyFromExperience(int64_t experience);
+  static int64_t experienceFromMid(int64_t mid);
+  static int64_t experienceFromLegacy(int64_t legacy);
+  static int64_t legacyFromMid(int64_t mid);
+
+  static int64_t maxHitPointsFor(int64_t level, std::optional<std::string_view> hunterClassId = std::nullopt,
+                                 const SkillPointMap& skillPoints = {});
+  static int64_t maxManaFor(std::optional<std::string_view> hunterClassId, int64_t level,
+                            const SkillPointMap& skillPoints);
+
+  static double walkSpeedMultiplierForLevel(int64_t level);
+  static double naturalWalkSpeedPxPerSec(int64_t level, bool speedBoost, double flatGearBonus, double hastePercent,
+                                         double movementPercent);
+};
+
+// The character curve as the world model's level port.
+const LevelCurve& characterLevelCurve();
+
+// Every saved or sent experience total is written three times, once per
+// scale; reading picks the authoritative one.
+struct LevelXpSave {
+  using Keys = ExperienceTripleKeys;
+  // legacy, mid and current, in that order.
+  static boost::json::object fields(int64_t experience, const Keys& keys = {});
+  static void write(boost::json::object& save, int64_t experience);
+  static int64_t read(const boost::json::object& save, const Keys& keys = {});
+};
+
+// A listener list for the client-side holders below; no UI layer needed.
+class ProgressListeners {
+ public:
+  using ListenerId = uint64_t;
+  ListenerId addListener(std::function<void()> fn);
+  void removeListener(ListenerId id);
+  bool hasListeners() const { return !_listeners.empty(); }
+
+ protected:
+  void notifyListeners();
+
+ private:
+  std::vector<std::pair<ListenerId, std::function<void()>>> _listeners;
+  ListenerId _next = 0;
+};
+
+// The local player's level and experience for the HUD.
+class PlayerProgress : public ProgressListeners {
+ public:
+  int64_t level() const { return _level; }
+  int64_t experience() const { return _experience; }
+  // Notifies when either changes.
+  void set(int64_t level, int64_t experience);
+  // The same, with the level that the experience gives.
+  void setExperience(int64_t experience) { set(CharacterProgress::levelFromExperience(experience), experience); }
+
+ private:
+  int64_t _level = 1;
+  int64_t _experience = 0;
+};
+// The process-wide instance, created on first use.
+PlayerProgress& playerProgress();
+
+// The loaded world's difficulty and regeneration rate, for item texts.
+class WorldDifficultyDisplay : public ProgressListeners {
+ public:
+  GameDifficulty current() const { return _current; }
+  double regenRate() const { return _regenRate; }
+  double regenMultiplier() const { return game_difficulty::regenMultiplier(_current) * _regenRate; }
+  // From a solo world's stored rates or a session's welcome; notifies on a change.
+  void setWorld(GameDifficulty difficulty, double regenRate);
+  static WorldDifficultyDisplay& instance();
+
+ private:
+  GameDifficulty _current = GameDifficulty::normal;
+  double _regenRate = 1;  // before any world is loaded
+};
+
+}  // namespace vorthune
