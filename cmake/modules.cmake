@@ -45,3 +45,35 @@ function(vorthune_pch target)
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
+
+# vorthune_include_root(<target> BASE <dir> DIRS <folders...>)
+# The target's own sources and everything that links it see exactly these
+# folders (as "<folder>/..."), and no other part of the tree: each library
+# gets a root of links in the build tree, so a file that includes a layer it
+# does not link fails to compile. Folders that do not exist yet are skipped.
+function(vorthune_include_root target)
+  cmake_parse_arguments(R "" "BASE" "DIRS" ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${target})
+  file(MAKE_DIRECTORY ${root})
+  foreach(dir IN LISTS R_DIRS)
+    if(NOT IS_DIRECTORY ${R_BASE}/${dir})
+      continue()
+    endif()
+    get_filename_component(parent ${root}/${dir} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT EXISTS ${root}/${dir})
+      file(CREATE_LINK ${R_BASE}/${dir} ${root}/${dir} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# vorthune_light_codegen(<sources...>): the Boost.Asio and Beast sources spend
+# four fifths of their compile time generating code; they wait on sockets, so
+# the sanitized test build compiles them at -O0, which halves their cost. The
+# shared precompiled header is built at -O1 and cannot serve them.
+function(vorthune_light_codegen)
+  if(VORTHUNE_SANITIZE AND NOT VORTHUNE_FUZZ)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O0 SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "sim/intent_policy.h"
-#include "sim/sim_intent_actor.h"
-#include "sim/sim_intent_wire.h"
+#include "sim/protocol/intent_policy.h"
+#include "sim/protocol/sim_intent_actor.h"
+#include "sim/protocol/sim_intent_wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   boost::system::error_code ec;

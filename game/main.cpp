@@ -21,6 +21,7 @@
 #include "platform/runtime/future.h"
 #include "platform/ui/ui_root.h"
 #include "utils/app_visibility.h"
+#include "core/error_text.h"
 
 namespace vorthune {
 namespace {
@@ -89,10 +90,6 @@ extern "C" __attribute__((visibility("default"))) void vorthune_game_entry() {
   running = vorthune::main();
   running.onComplete([] {
     if (!running.hasError()) return;
-    try {
-      std::rethrow_exception(running.exception());
-    } catch (const std::exception& e) {
-      std::cerr << "Start-up failed: " << e.what() << "\n";
-    }
+    std::cerr << "Start-up failed: " << vorthune::errorText(running.exception()) << "\n";
   });
 }

@@ -9,8 +9,8 @@
 #include <boost/json.hpp>
 #include <vector>
 
-#include "sim/events.h"
-#include "sim/sim_event_wire.h"
+#include "sim/protocol/events.h"
+#include "sim/protocol/sim_event_wire.h"
 
 namespace {
 

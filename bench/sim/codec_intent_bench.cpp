@@ -9,8 +9,8 @@
 #include <boost/json.hpp>
 #include <vector>
 
-#include "sim/intents.h"
-#include "sim/sim_intent_wire.h"
+#include "sim/protocol/intents.h"
+#include "sim/protocol/sim_intent_wire.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/rng.h"
-#include "sim/headless_dungeon_state.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "sim/path_search.h"
 #include "sim/tile_collision.h"
 

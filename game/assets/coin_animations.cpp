@@ -20,13 +20,6 @@ std::string_view currencyMetalName(CurrencyMetal m) {
   return "gold";
 }
 
-std::optional<CurrencyMetal> currencyMetalForClassId(int64_t classId) {
-  if (classId >= 2148 && classId <= 2151) return CurrencyMetal::gold;
-  if (classId >= 2152 && classId <= 2155) return CurrencyMetal::platinum;
-  if (classId >= 2156 && classId <= 2159) return CurrencyMetal::crystal;
-  return std::nullopt;
-}
-
 std::string CurrencyAnimations::stripPath(CurrencyMetal m) {
   return "animations/currency/" + std::string(currencyMetalName(m)) + ".png";
 }
@@ -95,7 +88,7 @@ ImageBytes CurrencyAnimations::iconBytesForMetal(CurrencyMetal m) {
 }
 
 ImageBytes CurrencyAnimations::iconBytesForClassId(int64_t classId) {
-  auto m = currencyMetalForClassId(classId);
+  auto m = coinMetalOf(classId);
   return m ? iconBytesForMetal(*m) : nullptr;
 }
 

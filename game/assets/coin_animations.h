@@ -10,17 +10,14 @@
 #include <vector>
 
 #include "assets/image_assets.h"
+#include "core/game_ids.h"
 #include "assets/tile_animation.h"
 #include "platform/gfx/image.h"
 #include "platform/runtime/future.h"
 
 namespace vorthune {
 
-enum class CurrencyMetal { gold, platinum, crystal };
 std::string_view currencyMetalName(CurrencyMetal m);
-// The metal whose coin a currency item class shows: 2148..2151 gold,
-// 2152..2155 platinum, 2156..2159 crystal.
-std::optional<CurrencyMetal> currencyMetalForClassId(int64_t classId);
 
 class CurrencyAnimations {
  public:

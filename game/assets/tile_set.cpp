@@ -6,6 +6,7 @@
 
 #include "assets/tile_set_sources.h"
 #include "platform/gfx/codec.h"
+#include "core/error_text.h"
 
 namespace vorthune {
 
@@ -19,16 +20,6 @@ namespace {
 std::shared_ptr<RawImageMap>& staticHandle() {
   static std::shared_ptr<RawImageMap> h = std::make_shared<RawImageMap>();
   return h;
-}
-
-std::string describe(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return x.what();
-  } catch (...) {
-    return "unknown error";
-  }
 }
 
 // Item fields the passes read, copied out so a catalogue reload during a
@@ -194,7 +185,7 @@ Future<void> TileSet::registerWorldTiles() {
       failure = std::current_exception();
     }
     if (failure) {
-      log(std::string("World tile ") + e.path + " failed to load: " + describe(failure));
+      log(std::string("World tile ") + e.path + " failed to load: " + errorText(failure));
       registerBlankWorldTile(e.id);
     }
   }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/numbers.h"
+
 namespace vorthune::json {
 
 const value* field(const object& o, std::string_view key) { return o.if_contains(key); }
@@ -17,17 +19,11 @@ const value* field(const value& o, std::string_view key) {
 std::optional<int64_t> asInt(const value* v) {
   if (!v) return std::nullopt;
   if (v->is_int64()) return v->get_int64();
-  if (v->is_uint64()) {
-    uint64_t u = v->get_uint64();
-    return u > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max() : int64_t(u);
-  }
+  if (v->is_uint64()) return clampToInt(v->get_uint64());
   if (v->is_double()) {
     double d = v->get_double();
     if (std::isnan(d)) return std::nullopt;
-    // 2^63 is exactly representable; anything at or beyond it clamps.
-    if (d >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-    if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(std::trunc(d));
+    return truncateToInt(d);
   }
   return std::nullopt;
 }

@@ -12,8 +12,8 @@ namespace vorthune {
 
 namespace {
 
-constexpr int64_t kStairUpMarker = 2002;
-constexpr int64_t kStairDownMarker = 2001;
+constexpr int64_t kStairUpMarker = stair_ids::kUpWest;
+constexpr int64_t kStairDownMarker = stair_ids::kDownWest;
 
 int64_t chebyshev(TileXY a, TileXY b) { return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)); }
 

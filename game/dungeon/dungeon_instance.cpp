@@ -385,7 +385,7 @@ bool DungeonInstanceService::restoreBossStair() {
     }
   }
   reg().patchCachedItemsTile(DungeonInstance::_mapPath(cur->instanceId, cur->levelCount - 1), sealed.x, sealed.y,
-                             isNorthSea(cur->classDef) ? 0 : 2002);
+                             isNorthSea(cur->classDef) ? 0 : stair_ids::kUpWest);
   cur->sealedBossStair.reset();
   return true;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/game_ids.h"
 #include "sim/cached_floor_map.h"
 #include "sim/tile_geometry.h"
 
@@ -63,10 +64,6 @@ struct FactionTiles {
 };
 
 struct WorldTiles {
-  static constexpr int64_t kDoorClosed = 6101;
-  static constexpr int64_t kDoorOpen = 6102;
-  static constexpr int64_t kDoor2Closed = 6112;
-  static constexpr int64_t kDoor2Open = 6113;
   static constexpr int64_t kStash = 6109;
   static constexpr int64_t kNonPvp = 6110;
   static constexpr int64_t kOfferAltar = 6114;
@@ -74,11 +71,6 @@ struct WorldTiles {
   static constexpr int64_t kSummonAltar = 6115;
   static constexpr int64_t kSummonAltarHallowmere = 13062;
 
-  static constexpr bool isDoorGid(int64_t g) {
-    return g == kDoorClosed || g == kDoorOpen || g == kDoor2Closed || g == kDoor2Open;
-  }
-  static constexpr bool isClosedDoorGid(int64_t g) { return g == kDoorClosed || g == kDoor2Closed; }
-  static constexpr bool isOpenDoorGid(int64_t g) { return g == kDoorOpen || g == kDoor2Open; }
   static constexpr bool isLightDecorGid(int64_t g) { return g == 6100 || g == 6103 || g == 6104; }
   static constexpr bool isOfferAltarGid(int64_t g) { return g == kOfferAltar || g == kOfferAltarHallowmere; }
   static constexpr bool isSummonAltarGid(int64_t g) { return g == kSummonAltar || g == kSummonAltarHallowmere; }

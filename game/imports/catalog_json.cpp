@@ -20,13 +20,6 @@ const value* present(const object& o, std::string_view key) {
   return (v && !v->is_null()) ? v : nullptr;
 }
 
-int64_t truncateToInt(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-  if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(std::trunc(d));
-}
-
 bool isNumber(const value& v) { return v.is_int64() || v.is_uint64() || v.is_double(); }
 
 double toReal(const value& v) {
@@ -37,10 +30,7 @@ double toReal(const value& v) {
 
 int64_t toTruncated(const value& v) {
   if (v.is_int64()) return v.get_int64();
-  if (v.is_uint64()) {
-    uint64_t u = v.get_uint64();
-    return u > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max() : int64_t(u);
-  }
+  if (v.is_uint64()) return clampToInt(v.get_uint64());
   return truncateToInt(v.get_double());
 }
 
@@ -119,15 +109,8 @@ bool isTrue(const object& o, std::string_view key) {
   return v && v->is_bool() && v->get_bool();
 }
 
-std::string trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\n' || s[b] == '\r')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\n' || s[e - 1] == '\r')) --e;
-  return std::string(s.substr(b, e - b));
-}
-
 std::optional<int64_t> parseIntText(std::string_view s) {
-  std::string t = trim(s);
+  std::string_view t = codec::trimWhiteSpace(s);
   size_t i = 0;
   bool neg = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
@@ -144,7 +127,7 @@ std::optional<int64_t> parseIntText(std::string_view s) {
 }
 
 std::optional<double> parseRealText(std::string_view s) {
-  std::string t = trim(s);
+  std::string t(codec::trimWhiteSpace(s));
   if (t.empty()) return std::nullopt;
   for (char c : t) {
     // Only plain decimal notation: no hex, no "inf"/"nan" words.

@@ -14,6 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/codec/wire_text.h"
+#include "core/numbers.h"
+
 namespace vorthune {
 
 // A catalogue document that breaks its format; the message names the key.
@@ -30,8 +33,8 @@ using boost::json::value;
 // The value under `key`, or nullptr when absent or null.
 const value* present(const object& o, std::string_view key);
 
-// Truncates toward zero and clamps into int64 (huge and infinite values clamp).
-int64_t truncateToInt(double d);
+using vorthune::roundHalfAway;
+using vorthune::truncateToInt;
 bool isNumber(const value& v);
 double toReal(const value& v);       // v must be a number
 int64_t toTruncated(const value& v); // v must be a number
@@ -63,10 +66,7 @@ bool isTrue(const object& o, std::string_view key);
 std::optional<int64_t> parseIntText(std::string_view s);
 std::optional<double> parseRealText(std::string_view s);
 
-// Rounds half away from zero.
-inline int64_t roundHalfAway(double d) { return truncateToInt(d < 0 ? d - 0.5 : d + 0.5); }
 
-std::string trim(std::string_view s);
 
 // Decodes text; malformed JSON is a CatalogFormatError naming `what`.
 value decode(std::string_view text, std::string_view what);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imports/async.h"
+#include "core/error_text.h"
 
 namespace vorthune {
 
@@ -44,8 +45,5 @@ class CatalogLoadGuard {
   Async<void> _inflight;
   std::string _lastError;
 };
-
-// The message of the exception in flight, for log lines and error texts.
-std::string describeCurrentException();
 
 }  // namespace vorthune

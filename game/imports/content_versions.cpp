@@ -15,14 +15,4 @@ int64_t LoadedContentVersions::read(const boost::json::value& doc) {
   return 0;
 }
 
-std::string describeCurrentException() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 }  // namespace vorthune

@@ -101,7 +101,7 @@ void CreatureBalanceData::loadFromDecoded(const bj::value& doc) {
     const bj::value* idValue = catalog::present(*row, "id");
     if (!idValue) continue;
     int64_t id = *numberInt(*row, "id");
-    std::string name = catalog::trim(catalog::text(*row, "class_name", ""));
+    std::string name = std::string(codec::trimWhiteSpace(catalog::text(*row, "class_name", "")));
     // The player's own sprite rows ("character") may repeat, as on the client.
     if (!name.empty() && name != "character") {
       auto [it, fresh] = idByName.try_emplace(name, id);

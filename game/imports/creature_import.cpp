@@ -111,7 +111,7 @@ CreatureData CreatureImport::recordFromJson(const bj::object& row) {
     for (const auto& r : monster_gear_loot_policy::lootJsonRows(loot->get_array()))
       d.loot.push_back(LootEntry::fromJson(r.get_object()));
   }
-  d.className = catalog::trim(catalog::requiredText(row, "class_name"));
+  d.className = std::string(codec::trimWhiteSpace(catalog::requiredText(row, "class_name")));
   d.isMonster = d.className != "character";
   int64_t hp = catalog::integer(row, "hp", 50);
   int64_t damage = catalog::integer(row, "damage", 10);
@@ -170,7 +170,7 @@ const CreatureData* CreatureImport::byId(int64_t id) {
 }
 
 const CreatureData* CreatureImport::creatureForClassName(std::string_view name) {
-  auto it = _byClassName().find(catalog::trim(name));
+  auto it = _byClassName().find(std::string(codec::trimWhiteSpace(name)));
   return it == _byClassName().end() ? nullptr : byId(it->second);
 }
 

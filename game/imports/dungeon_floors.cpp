@@ -97,8 +97,8 @@ std::vector<DungeonFloor>& DungeonFloors::_floors() {
 void DungeonFloors::reset() {
   _floors().clear();
   _inflight = {};
-  _stairDownId = 2001;
-  _stairUpId = 2002;
+  _stairDownId = stair_ids::kDownWest;
+  _stairUpId = stair_ids::kUpWest;
   _cityFloorId = 100;
   _fixedTiles = {};
 }
@@ -165,11 +165,11 @@ bool DungeonFloors::hasStaticInstanceEntry(std::string_view instance) {
 }
 
 bool DungeonFloors::isFixedMapItem(int64_t gid) {
-  if (gid == _stairDownId || gid == _stairUpId || stairs::isStairItemGid(gid) || gid == 2003) return true;
+  if (gid == _stairDownId || gid == _stairUpId || isStairItemGid(gid) || gid == 2003) return true;
   if (gid == teleportStoneInactiveTopId || gid == teleportStoneInactiveBottomId || gid == teleportStoneActiveTopId ||
       gid == teleportStoneActiveBottomId)
     return true;
-  static constexpr int64_t fixed[] = {3210, 3211, 3212, 3213, 3214, 3215, 3224, 3227, 6101, 6102, 13062, 13063};
+  static constexpr int64_t fixed[] = {3210, 3211, 3212, 3213, 3214, 3215, 3224, 3227, door_ids::kClosed, door_ids::kOpen, 13062, 13063};
   if (std::find(std::begin(fixed), std::end(fixed), gid) != std::end(fixed)) return true;
   if ((gid >= 6105 && gid <= 6109) || (gid >= 6111 && gid <= 6116)) return true;
   if (gid >= 4130 && gid <= 4183) return true;  // walkable decor of the outdoor tile set
@@ -198,8 +198,8 @@ Async<void> DungeonFloors::_load() {
     if (!doc.is_object()) throw CatalogFormatError(std::string(path) + " is not a JSON object");
     const auto& o = doc.get_object();
     LoadedContentVersions::noteMaps(doc);
-    _stairDownId = catalog::integer(o, "stairDownId", 2001);
-    _stairUpId = catalog::integer(o, "stairUpId", 2002);
+    _stairDownId = catalog::integer(o, "stairDownId", stair_ids::kDownWest);
+    _stairUpId = catalog::integer(o, "stairUpId", stair_ids::kUpWest);
     _cityFloorId = catalog::integer(o, "cityFloorId", 100);
     const bj::array* list = listOf(o, "floors");
     std::vector<int64_t> seen;

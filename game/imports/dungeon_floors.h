@@ -82,7 +82,7 @@ class DungeonFloors {
   static std::vector<DungeonFloor>& _floors();
   static DungeonFloor* _city();
   static inline Async<void> _inflight;
-  static inline int64_t _stairDownId = 2001, _stairUpId = 2002, _cityFloorId = 100;
+  static inline int64_t _stairDownId = stair_ids::kDownWest, _stairUpId = stair_ids::kUpWest, _cityFloorId = 100;
   static inline FixedMapItemTiles _fixedTiles;
 };
 

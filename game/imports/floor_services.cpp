@@ -41,26 +41,6 @@ TileRows FloorMapItems::readSubset(std::string_view mapText) {
 }
 
 namespace stairs {
-bool isStairItemGid(int64_t gid) { return gid == 2001 || gid == 2002 || (gid >= 2004 && gid <= 2009); }
-
-std::optional<int64_t> stairGidForDirection(std::string_view direction, std::optional<std::string_view> facing) {
-  // Up and down gids by facing; any other facing name is west (the classic pair).
-  struct F {
-    std::string_view name;
-    int64_t up, down;
-  };
-  static constexpr F facings[] = {{"north", 2004, 2007}, {"east", 2005, 2008}, {"south", 2006, 2009}};
-  F chosen{"west", 2002, 2001};
-  if (facing) {
-    for (const auto& f : facings) {
-      if (f.name == *facing) chosen = f;
-    }
-  }
-  if (direction == "down") return chosen.down;
-  if (direction == "up") return chosen.up;
-  return std::nullopt;
-}
-
 bool hasStairItemAt(std::string_view direction, std::optional<std::string_view> facing, const TileRows* rows,
                     int64_t x, int64_t y) {
   if (!rows || y < 0 || x < 0 || y >= int64_t(rows->size()) || x >= int64_t((*rows)[size_t(y)].size())) return false;
@@ -107,7 +87,7 @@ std::vector<LevelGate> readLevelGates(const bj::object& floor) {
 TeleportStone TeleportStone::fromJson(const bj::object& o, int64_t floorId) {
   TeleportStone s;
   s.id = catalog::requiredText(o, "id");
-  std::string name = catalog::trim(catalog::text(o, "name", ""));
+  std::string name = std::string(codec::trimWhiteSpace(catalog::text(o, "name", "")));
   s.name = name.empty() ? "Warp Stone" : name;
   s.goldPrice = std::clamp<int64_t>(catalog::numberInt(o, "goldPrice", 0), 0, 999999);
   auto x = catalog::numberInt(o, "x");

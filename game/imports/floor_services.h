@@ -34,8 +34,7 @@ class FloorMapItems {
 };
 
 namespace stairs {
-bool isStairItemGid(int64_t gid);  // 2001, 2002, 2004..2009
-std::optional<int64_t> stairGidForDirection(std::string_view direction, std::optional<std::string_view> facing);
+// The stair test of sim/stairs.h on a catalogue's item rows.
 bool hasStairItemAt(std::string_view direction, std::optional<std::string_view> facing, const TileRows* rows,
                     int64_t x, int64_t y);
 }  // namespace stairs

@@ -5,6 +5,7 @@
 #include "imports/catalog_json.h"
 #include "imports/content_versions.h"
 #include "imports/item_balance.h"
+#include "sim/items/crafted_item_data.h"
 
 namespace vorthune {
 
@@ -331,16 +332,16 @@ std::string ItemDisplay::combatStatLabelForId(int64_t id) {
   return d && itemKindIsArmourPiece(d->kind) ? "Armor" : "Atk";
 }
 
-int64_t ItemDisplay::combatStatValueForId(int64_t id, const CraftedItemData* crafted, int64_t enhanceLevel) {
+int64_t ItemDisplay::combatStatValueForId(int64_t id, const items::CraftedItemData* crafted, int64_t enhanceLevel) {
   const ItemData* d = ItemImport::byId(id);
   if (!d) return 0;
   if (itemKindIsArmourPiece(d->kind)) {
-    int64_t base = rolledStat(d->armor, crafted);
+    int64_t base = items::CraftedItemData::rolledStat(d->armor, crafted);
     if (base < 1) return 0;
     return weapon_upgrade::scaledStat(base, enhanceLevel, d->group);
   }
   if (d->kind == ItemKind::weapon) {
-    int64_t base = rolledStat(d->damage, crafted);
+    int64_t base = items::CraftedItemData::rolledStat(d->damage, crafted);
     if (base < 1) return 0;
     if (!d->usesWeaponSheet() && !d->supportsEnhanceOnly()) return base;
     return weapon_upgrade::scaledStat(base, enhanceLevel, d->group);

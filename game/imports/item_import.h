@@ -17,6 +17,10 @@
 
 namespace vorthune {
 
+namespace items {
+struct CraftedItemData;
+}
+
 enum class ArmorSubclass { light, armor, heavy };
 std::string_view armorSubclassName(ArmorSubclass s);
 
@@ -95,14 +99,14 @@ std::vector<std::string> potionRestoreLabels(const ItemData& item);
 struct ItemInstanceView {
   int64_t classId = 0;
   int64_t enhanceLevel = 0;
-  const CraftedItemData* crafted = nullptr;
+  const items::CraftedItemData* crafted = nullptr;
 };
 class ItemDisplay {
  public:
   static std::string nameForId(int64_t id, int64_t enhanceLevel = 0);
   static std::string name(const ItemInstanceView& item);
   static std::string combatStatLabelForId(int64_t id);
-  static int64_t combatStatValueForId(int64_t id, const CraftedItemData* crafted, int64_t enhanceLevel);
+  static int64_t combatStatValueForId(int64_t id, const items::CraftedItemData* crafted, int64_t enhanceLevel);
   static double necklaceRegenPercentForId(int64_t id, int64_t enhanceLevel);
   static std::string materialLabelForId(int64_t id, int64_t tier);
   static bool takesEnhance(const ItemData& item);

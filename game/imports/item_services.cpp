@@ -205,13 +205,13 @@ int64_t clampTier(int64_t t) { return std::clamp<int64_t>(t, 0, 7); }
 int64_t clampEnhance(int64_t level) { return std::clamp<int64_t>(level, 0, 20); }
 
 std::string displayName(std::string_view name, int64_t enhanceLevel) {
-  std::string out = catalog::trim(name);
+  std::string out = std::string(codec::trimWhiteSpace(name));
   if (enhanceLevel > 0) out += " +" + std::to_string(enhanceLevel);
   return out;
 }
 
 std::string stripMaterialPrefix(std::string_view name) {
-  std::string t = catalog::trim(name);
+  std::string t = std::string(codec::trimWhiteSpace(name));
   if (t.rfind("Ironwood", 0) == 0) return t;
   static constexpr std::string_view prefixes[] = {
       "Light Emerald ", "Royal Steel ", "Enchanted ", "Legendary ", "Wooden ", "Emerald ", "Copper ", "Steel ",
@@ -257,11 +257,6 @@ double percentForItem(int64_t enhance, int64_t group, ItemKind kind, bool unique
 }
 void install(Rule r) { rule() = std::move(r); }
 }  // namespace necklace_regen
-
-int64_t rolledStat(int64_t stat, const CraftedItemData* crafted) {
-  if (!crafted || crafted->statPercent == 100 || stat < 1) return stat;
-  return std::max<int64_t>(1, catalog::roundHalfAway(double(stat) * double(crafted->statPercent) / 100.0));
-}
 
 std::vector<int64_t> itemIdsInGroup(const std::vector<std::pair<int64_t, int64_t>>& idGroups, int64_t group) {
   std::vector<int64_t> out;

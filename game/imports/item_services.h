@@ -91,13 +91,6 @@ double percentForItem(int64_t enhance, int64_t group, ItemKind kind, bool unique
 void install(Rule r);
 }  // namespace necklace_regen
 
-// The part of a forged item's extras that names and stats read.
-struct CraftedItemData {
-  std::string name;
-  int64_t statPercent = 100;
-};
-int64_t rolledStat(int64_t stat, const CraftedItemData* crafted);
-
 std::vector<int64_t> itemIdsInGroup(const std::vector<std::pair<int64_t, int64_t>>& idGroups, int64_t group);
 
 enum class AmmoOnHitKind { splash, ricochet, slow, weaken, manaDrain, lifeSteal, burn, freeze };

@@ -7,6 +7,7 @@
 
 #include "assets/game_fonts.h"
 #include "platform/intl/locale.h"
+#include "core/error_text.h"
 
 namespace vorthune {
 namespace {
@@ -14,16 +15,6 @@ namespace {
 std::unique_ptr<GameLocale>& slot() {
   static std::unique_ptr<GameLocale> p;
   return p;
-}
-
-std::string errorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return x.what();
-  } catch (...) {
-    return "unknown error";
-  }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ std::vector<TileXY> openDoorCandidates(const DoorAuthorityMap& map, int64_t floo
   static constexpr TileXY kAround[5] = {{0, 0}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}};
   std::vector<TileXY> out;
   for (TileXY d : kAround)
-    if (DoorGids::isOpen(map.doorGidAt(floorId, x + d.x, y + d.y))) out.push_back({x + d.x, y + d.y});
+    if (isOpenDoorGid(map.doorGidAt(floorId, x + d.x, y + d.y))) out.push_back({x + d.x, y + d.y});
   return out;
 }
 
@@ -91,7 +91,7 @@ bool DoorFacing::holdsOpen(int64_t doorX, int64_t doorY, const IsOccupied& isOcc
 }
 
 DoorKind DoorAuthority::kindOf(const DoorAuthorityMap& map, int64_t floorId, int64_t x, int64_t y) {
-  auto isDoorAt = [&map, floorId](int64_t cx, int64_t cy) { return DoorGids::isDoor(map.doorGidAt(floorId, cx, cy)); };
+  auto isDoorAt = [&map, floorId](int64_t cx, int64_t cy) { return isDoorGid(map.doorGidAt(floorId, cx, cy)); };
   return DoorFacing::kindAt(x, y, isDoorAt, map.obstacleLayer(floorId));
 }
 
@@ -100,11 +100,11 @@ DoorAuthority::Events DoorAuthority::applyToggleDoor(const TravelActor* actor, D
   Events out;
   if (!actor) return out;
   const int64_t gid = map.doorGidAt(intent.floorId, intent.tileX, intent.tileY);
-  if (!DoorGids::isDoor(gid)) return out;
+  if (!isDoorGid(gid)) return out;
   if (actor->floorId != intent.floorId) return out;
   const DoorKind kind = kindOf(map, intent.floorId, intent.tileX, intent.tileY);
   if (!DoorFacing::isFacing(intent.tileX, intent.tileY, kind, actor->tileX(), actor->tileY())) return out;
-  if (DoorGids::isOpen(gid) && DoorFacing::holdsOpen(intent.tileX, intent.tileY, onFloor(isOccupied, intent.floorId), kind))
+  if (isOpenDoorGid(gid) && DoorFacing::holdsOpen(intent.tileX, intent.tileY, onFloor(isOccupied, intent.floorId), kind))
     return out;
   flipInto(out, map, intent.floorId, intent.tileX, intent.tileY);
   return out;
@@ -115,7 +115,7 @@ DoorAuthority::Events DoorAuthority::applyApproachOpenDoor(const TravelActor* ac
                                                            int64_t actorX, int64_t actorY) {
   Events out;
   if (!actor || !actor->alive() || actor->floorId != floorId) return out;
-  if (!DoorGids::isClosed(map.doorGidAt(floorId, doorX, doorY))) return out;
+  if (!isClosedDoorGid(map.doorGidAt(floorId, doorX, doorY))) return out;
   if (!DoorFacing::isFacing(doorX, doorY, kindOf(map, floorId, doorX, doorY), actorX, actorY)) return out;
   flipInto(out, map, floorId, doorX, doorY);
   return out;

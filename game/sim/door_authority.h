@@ -7,9 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "sim/event.h"
-#include "sim/events.h"
-#include "sim/intent_movement.h"
+#include "core/game_ids.h"
+#include "sim/protocol/event.h"
+#include "sim/protocol/events.h"
+#include "sim/protocol/intent_movement.h"
 #include "sim/obstacle_layer.h"
 #include "sim/tile_geometry.h"
 #include "sim/travel_actor.h"
@@ -17,12 +18,6 @@
 namespace vorthune {
 
 enum class DoorKind { front, side };
-
-struct DoorGids {
-  static constexpr bool isDoor(int64_t g) { return g == 6101 || g == 6102 || g == 6112 || g == 6113; }
-  static constexpr bool isOpen(int64_t g) { return g == 6102 || g == 6113; }
-  static constexpr bool isClosed(int64_t g) { return g == 6101 || g == 6112; }
-};
 
 // What the door rules need of the floor authority map.
 class DoorAuthorityMap {

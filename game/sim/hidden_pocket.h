@@ -10,7 +10,7 @@
 
 #include "core/ordered_map.h"
 #include "sim/travel_actor.h"
-#include "sim/world_outcomes.h"
+#include "sim/protocol/world_outcomes.h"
 
 namespace vorthune {
 

@@ -45,7 +45,7 @@ std::string_view SignFacings::name(SignFacing f) {
 }
 
 std::string MapSign::text() const {
-  if (!catalog::trim(message).empty()) return message;
+  if (!codec::trimWhiteSpace(message).empty()) return message;
   if (altarText) return *altarText;
   return {};
 }
@@ -93,7 +93,7 @@ std::optional<SignReadNotice> SignAuthority::readOnTap(const std::string& actorI
                                                        int64_t actorY) {
   for (const auto& s : signs) {
     if (s.x != tappedX || s.y != tappedY) continue;
-    std::string text = catalog::trim(s.text());
+    std::string text = std::string(codec::trimWhiteSpace(s.text()));
     if (text.empty() || !SignFacingRules::isPlayerAdjacent(s.x, s.y, actorX, actorY)) return std::nullopt;
     return noticeFor(actorId, s, std::move(text));
   }
@@ -126,7 +126,7 @@ std::optional<SignReadNotice> SignAuthority::readIfApproaching(const std::string
                                                                const std::vector<MapSign>& signs, int64_t actorX,
                                                                int64_t actorY) {
   for (const auto& s : signs) {
-    std::string text = catalog::trim(s.text());
+    std::string text = std::string(codec::trimWhiteSpace(s.text()));
     if (text.empty() || !SignFacingRules::isPlayerAdjacent(s.x, s.y, actorX, actorY)) continue;
     if (lastKey && *lastKey == signKey(floorId, s.x, s.y)) continue;
     return noticeFor(actorId, s, std::move(text));

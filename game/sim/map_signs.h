@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/world_outcomes.h"
+#include "sim/protocol/world_outcomes.h"
 
 namespace vorthune {
 

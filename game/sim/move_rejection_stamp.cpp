@@ -1,6 +1,6 @@
 #include "sim/move_rejection_stamp.h"
 
-#include "sim/events.h"
+#include "sim/protocol/events.h"
 
 namespace vorthune::move_rejection_filter {
 

@@ -3,8 +3,8 @@
 // it produced, so the client can tell which request a refusal answers.
 #include <vector>
 
-#include "sim/event.h"
-#include "sim/intent_movement.h"
+#include "sim/protocol/event.h"
+#include "sim/protocol/intent_movement.h"
 
 namespace vorthune::move_rejection_filter {
 

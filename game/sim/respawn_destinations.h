@@ -8,7 +8,7 @@
 #include <string>
 
 #include "sim/lands.h"
-#include "sim/story_flags.h"
+#include "sim/protocol/story_flags.h"
 
 namespace vorthune {
 

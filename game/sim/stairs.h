@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/game_ids.h"
 #include "sim/cached_floor_map.h"
 #include "sim/tile_geometry.h"
 
@@ -40,14 +41,13 @@ class StairFacing {
   static StairFacing parse(std::optional<std::string_view> name);
 
  private:
-  static constexpr int64_t kUp[4] = {2004, 2005, 2006, 2002};
-  static constexpr int64_t kDown[4] = {2007, 2008, 2009, 2001};
+  static constexpr int64_t kUp[4] = {stair_ids::kUpNorth, stair_ids::kUpEast, stair_ids::kUpSouth,
+                                     stair_ids::kUpWest};
+  static constexpr int64_t kDown[4] = {stair_ids::kDownNorth, stair_ids::kDownEast, stair_ids::kDownSouth,
+                                       stair_ids::kDownWest};
   Value _v;
 };
 
-constexpr bool isStairUpGid(int64_t g) { return g == 2002 || (g >= 2004 && g <= 2006); }
-constexpr bool isStairDownGid(int64_t g) { return g == 2001 || (g >= 2007 && g <= 2009); }
-constexpr bool isStairItemGid(int64_t g) { return isStairUpGid(g) || isStairDownGid(g); }
 
 // "down" or "up"; none for any other direction.
 std::optional<int64_t> stairGidForDirection(std::string_view direction, std::optional<std::string_view> facingName);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_ids.h"
 #include "dungeon/biome_tiles.h"
 #include "dungeon/tile_ids.h"
 #include "sim/stairs.h"
@@ -17,7 +18,6 @@ namespace vorthune {
 namespace {
 
 // Coin piles lying on the floor never block.
-constexpr bool isCurrencyClassId(int64_t id) { return id >= 2148 && id <= 2159; }
 
 std::optional<int64_t> decimalKey(std::string_view key) {
   std::string_view digits = key;
@@ -118,7 +118,7 @@ bool TileCollision::cellWalkable(int64_t ground, int64_t items, int64_t obstacle
   if ((obstacle != 0 && kindForGid(obstacle) == TileCollisionKind::walk) || isProceduralWalkGid(obstacle)) return true;
   if (obstacle != 0 && gidCollidesByDefault(obstacle)) return false;
   if (ground != 0 && gidCollidesByDefault(ground)) return false;
-  if (items != 0 && !isCurrencyClassId(items) && gidCollidesByDefault(items)) return false;
+  if (items != 0 && !isCoinItemClass(items) && gidCollidesByDefault(items)) return false;
   if (water != 0 && gidCollidesByDefault(water)) return false;
   if (overlay != 0 && kindForGid(overlay) == TileCollisionKind::collide) return false;
   if (obstacle != 0) return false;

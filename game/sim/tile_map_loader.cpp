@@ -178,7 +178,7 @@ void normalizeDoorLayers(LayerMap& layers) {
   const int64_t rows = obstacles->height(), cols = obstacles->width();
 
   auto clearDoor = [](LayerMatrix* m, int64_t x, int64_t y) {
-    if (m && WorldTiles::isDoorGid(m->at(x, y))) m->set(x, y, 0);
+    if (m && isDoorGid(m->at(x, y))) m->set(x, y, 0);
   };
   for (int64_t y = 0; y < rows; ++y) {
     for (int64_t x = 0; x < cols; ++x) {
@@ -186,16 +186,16 @@ void normalizeDoorLayers(LayerMap& layers) {
       const int64_t i = items ? items->at(x, y) : 0;
       const int64_t v = overlay ? overlay->at(x, y) : 0;
       auto any = [&](int64_t a, int64_t b) { return o == a || o == b || i == a || i == b || v == a || v == b; };
-      const bool secondPair = any(WorldTiles::kDoor2Closed, WorldTiles::kDoor2Open);
-      if (any(WorldTiles::kDoorClosed, WorldTiles::kDoor2Closed)) {
-        obstacles->cell(x, y) = secondPair ? WorldTiles::kDoor2Closed : WorldTiles::kDoorClosed;
+      const bool secondPair = any(door_ids::kClosed2, door_ids::kOpen2);
+      if (any(door_ids::kClosed, door_ids::kClosed2)) {
+        obstacles->cell(x, y) = secondPair ? door_ids::kClosed2 : door_ids::kClosed;
         clearDoor(items, x, y);
         clearDoor(overlay, x, y);
-      } else if (any(WorldTiles::kDoorOpen, WorldTiles::kDoor2Open)) {
+      } else if (any(door_ids::kOpen, door_ids::kOpen2)) {
         if (!overlay) {
           overlay = &layers.insert_or_assign(std::string(layer_names::overlay), LayerMatrix(cols, rows)).first->second;
         }
-        overlay->set(x, y, secondPair ? WorldTiles::kDoor2Open : WorldTiles::kDoorOpen);
+        overlay->set(x, y, secondPair ? door_ids::kOpen2 : door_ids::kOpen);
         clearDoor(items, x, y);
         if (o != -1 && o != -2) obstacles->cell(x, y) = 0;
       }

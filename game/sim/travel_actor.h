@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/story_flags.h"
+#include "sim/protocol/story_flags.h"
 #include "sim/tile_geometry.h"
 
 namespace vorthune {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/intent_movement.h"
+#include "sim/protocol/intent_movement.h"
 #include "sim/obstacle_layer.h"
 #include "sim/respawn_destinations.h"
 #include "sim/tile_geometry.h"

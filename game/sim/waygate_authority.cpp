@@ -1,7 +1,7 @@
 #include "sim/waygate_authority.h"
 
 #include "sim/teleport_stone_authority.h"
-#include "sim/utc_timestamp.h"
+#include "sim/protocol/utc_timestamp.h"
 
 namespace vorthune {
 

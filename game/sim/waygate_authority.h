@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/intent_movement.h"
+#include "sim/protocol/intent_movement.h"
 #include "sim/lands.h"
 #include "sim/obstacle_layer.h"
 #include "sim/respawn_destinations.h"
-#include "sim/story_flags.h"
+#include "sim/protocol/story_flags.h"
 #include "sim/travel_actor.h"
-#include "sim/world_outcomes.h"
+#include "sim/protocol/world_outcomes.h"
 
 namespace vorthune {
 

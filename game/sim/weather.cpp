@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "sim/events.h"
+#include "sim/protocol/events.h"
 #include "sim/lands.h"
 
 namespace vorthune {

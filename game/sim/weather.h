@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/rng.h"
-#include "sim/event.h"
+#include "sim/protocol/event.h"
 
 namespace vorthune {
 

@@ -31,7 +31,7 @@ HuntingGround HuntingGround::fromJson(const bj::value& v) {
   g.floor = requiredInt(v, "floor");
   const bj::value* name = json::field(v, "name");
   if (!name || !name->is_string()) throw std::invalid_argument("hunting ground \"name\" must be text");
-  g.name = catalog::trim(name->get_string());
+  g.name = std::string(codec::trimWhiteSpace(name->get_string()));
   g.level = requiredInt(v, "level");
   g.x = requiredInt(v, "x");
   g.y = requiredInt(v, "y");

@@ -7,16 +7,10 @@
 
 #include "platform/runtime/asset_bundle.h"
 #include "utils/app_version.h"
+#include "core/codec/wire_text.h"
 
 namespace vorthune {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  const char* ws = " \t\r\n\f\v";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 struct OriginSettings {
   std::string defaultCluster = "https://vorthune.com";
@@ -36,7 +30,7 @@ std::function<int64_t()>& clockSlot() {
 }  // namespace
 
 std::optional<int64_t> parseIntText(std::string_view text) {
-  text = trim(text);
+  text = codec::trimWhiteSpace(text);
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
     negative = text[0] == '-';
@@ -109,7 +103,7 @@ void WebOrigins::setProductionOriginSetting(std::string origin) { origins().prod
 std::optional<WebAddress> WebOrigins::selectedClusterOrigin() { return origins().selected; }
 void WebOrigins::setSelectedClusterOrigin(std::optional<WebAddress> origin) { origins().selected = std::move(origin); }
 
-std::optional<WebAddress> parsePublicGameOrigin(std::string_view text) { return WebAddress::origin(trim(text)); }
+std::optional<WebAddress> parsePublicGameOrigin(std::string_view text) { return WebAddress::origin(codec::trimWhiteSpace(text)); }
 
 std::optional<WebAddress> defaultClusterPublicOrigin() {
   return parsePublicGameOrigin(WebOrigins::defaultClusterOriginSetting());

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/events.h"
+#include "sim/protocol/events.h"
 
 namespace vorthune {
 

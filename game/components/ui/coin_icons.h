@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_ids.h"
 #include "platform/gfx/image.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/element.h"
@@ -14,7 +15,7 @@ namespace vorthune {
 
 class GoldCoinIcon : public engine::ui::StatelessView {
  public:
-  static constexpr int64_t kIconClassId = 2151;
+  static constexpr int64_t kIconClassId = coin_ids::kGold;
   explicit GoldCoinIcon(double s) : size(s) {}
   double size;
   engine::ui::V build(engine::ui::BuildContext&) const override;

@@ -11,18 +11,12 @@ using engine::gfx::Paint;
 using engine::gfx::Rect;
 
 namespace {
-GearTiers::Rule& tierRule() {
-  static GearTiers::Rule r;
-  return r;
-}
 WeaponUpgradeGlow::Painter& glowPainter() {
   static WeaponUpgradeGlow::Painter p;
   return p;
 }
 }  // namespace
 
-int64_t GearTiers::forgedTier(int64_t classId) { return tierRule() ? tierRule()(classId) : 0; }
-void GearTiers::install(Rule r) { tierRule() = std::move(r); }
 
 Color WandInfusion::colorOf(DamageElement e) {
   static constexpr uint32_t colours[] = {0xFFD32F45, 0xFFFF1744, 0xFFFF6A20, 0xFF7AD8FF,

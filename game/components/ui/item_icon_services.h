@@ -14,17 +14,6 @@
 
 namespace vorthune {
 
-struct GearTiers {
-  using Rule = std::function<int64_t(int64_t classId)>;
-  // The material tier of the class's gear group; 0 for classes without tiers.
-  static int64_t forgedTier(int64_t classId);
-  static void install(Rule r);
-};
-
-struct GoldPile {
-  static constexpr bool isCurrencyClassId(int64_t classId) { return classId >= 2148 && classId <= 2159; }
-};
-
 struct WandInfusion {
   static engine::gfx::Color colorOf(DamageElement e);
   // A soft disc of the element's colour centred in the rectangle.

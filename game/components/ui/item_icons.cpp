@@ -7,6 +7,8 @@
 #include "assets/sprites.h"
 #include "assets/tile_set.h"
 #include "components/ui/item_icon_services.h"
+#include "core/game_ids.h"
+#include "sim/items/gear_tiers.h"
 #include "imports/item_import.h"
 #include "platform/gfx/codec.h"
 #include "platform/ui/layout.h"
@@ -115,7 +117,7 @@ ImageBytes ItemSprites::bytesFor(int64_t classId) {
 }
 
 Future<ImageBytes> ItemSprites::loadBytesAsync(int64_t classId) {
-  int64_t tier = GearTiers::forgedTier(classId);
+  int64_t tier = items::GearTiers::forgedTier(classId);
   // Copy what is read so a catalogue reload while waiting cannot pull it away.
   std::optional<ItemData> item;
   if (const ItemData* d = ItemImport::byId(classId)) item = *d;
@@ -130,7 +132,7 @@ Future<ImageBytes> ItemSprites::loadBytesAsync(int64_t classId) {
   if (auto b = bytesFor(classId)) co_return b;
   if (auto it = bundleBytesCache().find(classId); it != bundleBytesCache().end()) co_return it->second;
   if (!item) co_return nullptr;
-  if (GoldPile::isCurrencyClassId(classId)) {
+  if (isCoinItemClass(classId)) {
     if (auto b = CurrencyAnimations::iconBytesForClassId(classId)) co_return b;
   }
   if (item->usesWeaponSheet()) {

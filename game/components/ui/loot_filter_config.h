@@ -1,3 +1,3 @@
 #pragma once
 // The loot filter is shared with the simulation (auto-hunt intents carry it).
-#include "sim/loot_filter_config.h"
+#include "sim/protocol/loot_filter_config.h"

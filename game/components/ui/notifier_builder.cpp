@@ -26,7 +26,7 @@ class NotifierBuilderState : public engine::ui::ViewState<NotifierBuilder> {
     for (auto& [n, id] : _subs) n->removeListener(id);
     _subs.clear();
   }
-  std::vector<std::pair<ChangeNotifier*, ChangeNotifier::ListenerId>> _subs;
+  std::vector<std::pair<ChangeNotifier*, engine::ui::ListenerId>> _subs;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/ui/scheduler.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_root.h"
+#include "core/error_text.h"
 
 namespace vorthune {
 
@@ -36,13 +37,7 @@ class WelcomeScreenBackgroundState : public ViewState<WelcomeScreenBackground> {
     f.onComplete([this, f, mounted] {
       if (!*mounted) return;
       if (f.hasError()) {
-        try {
-          std::rethrow_exception(f.exception());
-        } catch (const std::exception& e) {
-          std::cerr << "Title scene layers failed to load: " << e.what() << "\n";
-        } catch (...) {
-          std::cerr << "Title scene layers failed to load: unknown error\n";
-        }
+        std::cerr << "Title scene layers failed to load: " << errorText(f.exception()) << "\n";
         return;
       }
       setState([&] { _assets = f.get(); });

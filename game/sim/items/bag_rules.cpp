@@ -19,7 +19,7 @@ std::string validOrNew(const std::optional<std::string>& preferred) {
 }
 std::optional<std::string> elementForNew(int64_t classId, const std::optional<std::string>& passed) {
   if (passed) return passed;
-  return HeadlessInventoryEntry::resolveElement(classId, std::nullopt);
+  return resolveElement(classId, std::nullopt);
 }
 std::optional<std::string> keptBinding(int64_t classId, const std::optional<std::string>& name) {
   if (name && !name->empty() && isBoundClass(classId)) return name;

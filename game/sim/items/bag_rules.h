@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "sim/protocol/event_payloads.h"  // ShopPurchaseLine
 #include "sim/items/item_row.h"
-#include "sim/story_flags.h"
+#include "sim/protocol/story_flags.h"
 
 namespace vorthune::items {
 
@@ -57,13 +58,6 @@ std::string planLootGrantInstanceId(ItemActorRef actor, const StackTest& stacks,
 std::string planBagGrantInstanceId(const Bag& bag, int64_t classId,
                                    const std::optional<std::string>& preferredId = std::nullopt);
 
-struct ShopPurchaseLine {
-  int64_t itemClassId = 0;
-  int64_t count = 1;
-  std::optional<std::string> attackElement;
-  std::optional<std::string> itemInstanceId;
-  bool operator==(const ShopPurchaseLine&) const = default;
-};
 std::vector<ShopPurchaseLine> expandNonStackableGrantLines(const std::vector<ShopPurchaseLine>& lines);
 std::vector<ShopPurchaseLine> assignInstanceIdsToGrantLines(const Bag& bag, const StackTest& stacks,
                                                             const std::vector<ShopPurchaseLine>& lines);

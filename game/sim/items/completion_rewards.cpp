@@ -1,23 +1,17 @@
 #include "sim/items/completion_rewards.h"
 
 #include <algorithm>
-#include <random>
 
+#include "core/rng.h"
 #include "dungeon/dungeon_classes.h"
 #include "imports/item_balance.h"
 
 namespace vorthune::items {
 namespace {
-// Rewards need no seed: each draw takes a fresh generator.
-double freshReal() {
-  std::mt19937_64 g{std::random_device{}()};
-  return std::uniform_real_distribution<double>(0.0, 1.0)(g);
-}
-int64_t freshInt(int64_t bound) {
-  if (bound <= 1) return 0;
-  std::mt19937_64 g{std::random_device{}()};
-  return std::uniform_int_distribution<int64_t>(0, bound - 1)(g);
-}
+// Rewards need no seed: unscripted draws come from the process-wide
+// generator seeded once from the OS.
+double freshReal() { return Rng::unseeded().nextDouble(); }
+int64_t freshInt(int64_t bound) { return bound <= 1 ? 0 : Rng::unseeded().nextInt(bound); }
 int64_t boundedDraw(const std::function<int64_t(int64_t)>& f, int64_t bound) {
   return bound <= 0 ? 0 : std::clamp<int64_t>(f(bound), 0, bound - 1);
 }

@@ -1,5 +1,9 @@
 #include "sim/items/crafted_item_data.h"
 
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -120,6 +124,11 @@ std::optional<CraftedItemData> CraftedItemData::fromJson(const boost::json::valu
   if (auto s = num("skin"); s && *s > 0 && *s <= 4) d.skin = *s;
   d.ringAttr = ringAttributeByKey(o->if_contains("ringAttr"));
   return d;
+}
+
+boost::json::value CraftedItemData::toWire() const { return toJson(); }
+std::optional<CraftedItemData> CraftedItemData::fromWire(const boost::json::value* v) {
+  return v ? fromJson(*v) : std::nullopt;
 }
 
 size_t CraftedItemData::hash() const {

@@ -2,15 +2,14 @@
 // Forge-made extras of an item instance: name, infused passives, look,
 // quality roll, skin level and a ring attribute; plus the synthetic ability
 // ids by which a ring attribute travels in equipped-ability lists.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
-
-#include "imports/item_services.h"
 
 namespace vorthune::items {
 
@@ -33,10 +32,11 @@ struct CraftedItemData {
   CraftedItemData withPassive(int64_t recipeClassId) const;
   boost::json::value toJson() const;
   static std::optional<CraftedItemData> fromJson(const boost::json::value& v);
+  // The same forms for the event codec; an absent value is none.
+  boost::json::value toWire() const;
+  static std::optional<CraftedItemData> fromWire(const boost::json::value* v);
   bool operator==(const CraftedItemData&) const = default;
   size_t hash() const;
-  // What the catalogue's display texts read of it.
-  vorthune::CraftedItemData displayView() const { return {name, statPercent()}; }
 
   static int64_t rolledStat(int64_t base, const CraftedItemData* crafted);
   static double rolledRate(const CraftedItemData* crafted, double rate);

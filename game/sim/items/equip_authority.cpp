@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/game_ids.h"
 #include "core/json.h"
 #include "imports/item_balance.h"
 #include "sim/items/gear_classes.h"
@@ -118,7 +119,7 @@ std::optional<QuickEquipChoice> EquipAuthority::quickEquipChoiceFor(EquipActorRe
 }
 
 EquipmentChangedEvent EquipAuthority::equipmentChangedEvent(const std::string& actorId, ItemActorRef actor) {
-  EquipmentChangedEvent ev{actorId, actor.inventory, actor.equipment};
+  EquipmentChangedEvent ev{.actorId = actorId, .inventory = actor.inventory, .equipment = actor.equipment};
   for (auto& r : ev.inventory) r.boundPlayerName = bindingOf(r);
   for (auto& [slot, r] : ev.equipment) r.boundPlayerName = bindingOf(r);
   return ev;
@@ -266,7 +267,7 @@ constexpr std::array<int64_t, 4> kHiddenSpells = {9019, 9025, 9039, 9041};
 
 std::optional<int64_t> HotbarAuthority::sanitizeId(std::optional<int64_t> id) {
   if (!id || *id <= 0) return std::nullopt;
-  if (*id >= 2148 && *id <= 2159) return std::nullopt;
+  if (isCoinItemClass(*id)) return std::nullopt;
   if (std::find(kHiddenSpells.begin(), kHiddenSpells.end(), *id) != kHiddenSpells.end()) return std::nullopt;
   return id;
 }

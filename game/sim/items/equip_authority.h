@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/intent_items.h"
+#include "sim/protocol/event_items.h"
+#include "sim/protocol/intent_items.h"
 #include "sim/items/bag_rules.h"
 
 namespace vorthune::items {
@@ -36,15 +37,6 @@ class QuickEquipRotation {
   std::map<QuickEquipPair, int64_t> _last;
 };
 
-// The player's whole bag and equipment after a change; rows carry only the
-// bindings the unique-item rules report.
-struct EquipmentChangedEvent {
-  std::string actorId;
-  Bag inventory;
-  EquipmentMap equipment;
-  bool operator==(const EquipmentChangedEvent&) const = default;
-};
-
 struct EquipActorRef {
   ItemActorRef items;
   const std::optional<std::string>& hunterClassId;
@@ -66,6 +58,8 @@ struct EquipAuthority {
                                                                const EquipActorLookup& world);
   static std::vector<EquipmentChangedEvent> applyReorderInventory(const ReorderInventoryIntent& intent,
                                                                   const EquipActorLookup& world);
+  // The player's whole bag and equipment after a change; rows carry only the
+  // bindings the unique-item rules report.
   static EquipmentChangedEvent equipmentChangedEvent(const std::string& actorId, ItemActorRef actor);
   static bool stripIneligibleArmor(EquipActorRef actor);
   static std::optional<QuickEquipChoice> quickEquipChoiceFor(EquipActorRef actor, int64_t classId, ItemKind kind);

@@ -18,7 +18,7 @@ bool has(const std::string& s, std::string_view part) { return s.find(part) != s
 std::optional<WeaponFamily> WeaponFamilies::tryParse(std::optional<std::string_view> word) {
   if (!word || word->empty()) return std::nullopt;
   std::string k;
-  for (char c : lower(catalog::trim(*word))) {
+  for (char c : lower(std::string(codec::trimWhiteSpace(*word)))) {
     if (c != '-' && c != '_') k += c;
   }
   static const std::pair<std::string_view, WeaponFamily> words[] = {

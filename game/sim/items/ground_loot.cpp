@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/game_ids.h"
 #include "imports/item_balance.h"
 #include "sim/items/gear_classes.h"
 #include "sim/items/item_ports.h"
@@ -112,7 +113,7 @@ std::optional<std::pair<int64_t, int64_t>> firstFreeGroundLootTileExpanding(cons
 }
 
 bool isMapFixtureItemGid(int64_t gid, const std::function<bool(int64_t)>& isStairItemGid) {
-  if (gid == 6101 || gid == 6102 || gid == 6109 || gid == 6112 || gid == 6113) return true;
+  if (isDoorGid(gid) || gid == 6109) return true;
   return isStairItemGid && isStairItemGid(gid);
 }
 

@@ -14,7 +14,7 @@
 
 #include "core/ordered_map.h"
 #include "sim/items/crafted_item_data.h"
-#include "sim/loot_filter_config.h"
+#include "sim/protocol/loot_filter_config.h"
 
 namespace vorthune::items {
 

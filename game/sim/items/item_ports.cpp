@@ -24,7 +24,7 @@ bool isBoundClass(int64_t classId) { return isRecipeItem(classId) || isChartItem
 
 std::string accountKey(const std::optional<std::string>& accountId, const std::string& name) {
   if (accountId) {
-    std::string t = catalog::trim(*accountId);
+    std::string t = std::string(codec::trimWhiteSpace(*accountId));
     if (!t.empty()) return t;
   }
   return name;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "core/game_ids.h"
 #include "core/json.h"
 #include "imports/item_balance.h"
 #include "platform/crypto/crypto.h"
@@ -68,7 +69,6 @@ std::optional<int64_t> slotKey(std::string_view k) {
   if (r.ec != std::errc() || r.ptr != k.data() + k.size()) return std::nullopt;
   return n;
 }
-bool isCoinPile(int64_t classId) { return classId >= 2148 && classId <= 2159; }
 
 void writeCore(object& o, const HeadlessInventoryEntry& e) {
   o["itemClassId"] = e.itemClassId;
@@ -110,22 +110,26 @@ HeadlessInventoryEntry sheetRowTail(const object& o, int64_t classId, int64_t co
 }
 }  // namespace
 
+}  // namespace vorthune::items
+
+namespace vorthune {
 HeadlessInventoryEntry HeadlessInventoryEntry::instantiate(int64_t classId, Init init) {
   HeadlessInventoryEntry e;
   e.itemClassId = classId;
-  e.itemInstanceId = init.itemInstanceId ? init.itemInstanceId : ItemInstanceIds::generate();
+  e.itemInstanceId = init.itemInstanceId ? init.itemInstanceId : items::ItemInstanceIds::generate();
   e.count = init.count;
   e.enhanceLevel = init.enhanceLevel;
   e.materialTier = init.materialTier;
   e.boundPlayerName = init.boundPlayerName;
   e.craft = init.craft;
   e.wearRemainingSeconds = init.wearRemainingSeconds;
-  e.attackElement = resolveElement(classId, init.attackElement);
+  e.attackElement = items::resolveElement(classId, init.attackElement);
   return e;
 }
+}  // namespace vorthune
 
-std::optional<std::string> HeadlessInventoryEntry::resolveElement(int64_t classId,
-                                                                  const std::optional<std::string>& specified) {
+namespace vorthune::items {
+std::optional<std::string> resolveElement(int64_t classId, const std::optional<std::string>& specified) {
   if (specified && *specified != "physical") return specified;
   if (const auto* b = ItemBalanceData::entryFor(classId); b && b->attackElement) return b->attackElement;
   if (const auto& roll = ItemPorts::current().rollElement) return roll(classId);
@@ -173,16 +177,6 @@ int64_t bumpSheetRevision(object& sheet) {
   return next;
 }
 
-std::string_view itemCategoryName(ItemCategory c) {
-  static constexpr std::string_view names[] = {"all", "weapons", "armor", "consumables", "materials"};
-  return names[size_t(c)];
-}
-ItemCategory itemCategoryFromName(std::string_view name) {
-  for (int i = 0; i < 5; ++i) {
-    if (itemCategoryName(ItemCategory(i)) == name) return ItemCategory(i);
-  }
-  return ItemCategory::all;
-}
 ItemCategory itemCategoryForKind(std::optional<ItemKind> kind, bool recipeOrChart) {
   if (kind == ItemKind::weapon || kind == ItemKind::ammo) return ItemCategory::weapons;
   if (kind == ItemKind::armor || kind == ItemKind::helmet || kind == ItemKind::trousers || kind == ItemKind::boots ||
@@ -291,7 +285,7 @@ std::vector<HeadlessInventoryEntry> inventoryEntriesFromSheet(const value& list,
       classId = 8505;
       count = saturatingDouble(count);
     }
-    if (classId < 1 || RetiredItems::isRetired(classId) || count < 1 || isCoinPile(classId)) continue;
+    if (classId < 1 || RetiredItems::isRetired(classId) || count < 1 || isCoinItemClass(classId)) continue;
     auto e = sheetRowTail(*o, classId, count);
     if (!e.attackElement && legacyElements && i < legacyElements->size() && (*legacyElements)[i].is_string())
       e.attackElement = std::string((*legacyElements)[i].get_string());

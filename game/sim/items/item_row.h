@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "imports/item_services.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/intent_records.h"
+#include "sim/protocol/inventory_entry.h"
 
 namespace vorthune::items {
 
@@ -24,39 +25,9 @@ struct ItemRowTypeError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct HeadlessInventoryEntry {
-  std::optional<std::string> itemInstanceId;
-  int64_t itemClassId = 0;
-  int64_t count = 1;
-  int64_t enhanceLevel = 0;
-  int64_t materialTier = 0;
-  std::optional<double> wearRemainingSeconds;
-  std::optional<std::string> attackElement;
-  std::vector<int64_t> appliedShardClassIds;
-  std::optional<std::string> boundPlayerName;
-  std::optional<CraftedItemData> craft;
-
-  HeadlessInventoryEntry copy() const { return *this; }
-  bool operator==(const HeadlessInventoryEntry&) const = default;
-
-  struct Init {
-    std::optional<std::string> itemInstanceId;
-    int64_t count = 1;
-    int64_t enhanceLevel = 0;
-    int64_t materialTier = 0;
-    std::optional<std::string> attackElement;
-    std::optional<std::string> boundPlayerName;
-    std::optional<CraftedItemData> craft;
-    std::optional<double> wearRemainingSeconds;
-  };
-  // A fresh row: a missing id is generated, a missing element is the class's own.
-  static HeadlessInventoryEntry instantiate(int64_t classId, Init init);
-  // The element a new row of the class gets: the given one unless "physical",
-  // else the class's own, else a rolled one for classes that roll.
-  static std::optional<std::string> resolveElement(int64_t classId, const std::optional<std::string>& specified);
-};
-
-using EquipmentMap = std::map<int64_t, HeadlessInventoryEntry>;
+// The element a new row of the class gets: the given one unless "physical",
+// else the class's own, else a rolled one for classes that roll.
+std::optional<std::string> resolveElement(int64_t classId, const std::optional<std::string>& specified);
 
 struct ItemInstanceIds {
   static std::string generate();
@@ -83,9 +54,7 @@ std::optional<std::string> bindingOf(const HeadlessInventoryEntry& e);
 int64_t sheetRevisionFrom(const boost::json::object& sheet);
 int64_t bumpSheetRevision(boost::json::object& sheet);
 
-enum class ItemCategory { all, weapons, armor, consumables, materials };
-std::string_view itemCategoryName(ItemCategory c);
-ItemCategory itemCategoryFromName(std::string_view name);
+// The category names travel with the stash intents (sim/intent_records.h).
 ItemCategory itemCategoryForKind(std::optional<ItemKind> kind, bool recipeOrChart);
 ItemCategory itemCategoryForClass(int64_t classId);
 

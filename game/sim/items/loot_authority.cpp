@@ -97,12 +97,12 @@ bool LootAuthority::autoRead(const std::string& actorId, const GroundLootSnapsho
 LootGrant LootAuthority::grantFor(const std::string& actorId, const GroundLootSnapshot& p) const {
   LootGrant g;
   bool currency = isCurrencyPile(p);
-  auto metal = currencyMetalOf(p.itemClassId);
+  auto metal = coinMetalOf(p.itemClassId);
   g.currencyAmount = p.currencyAmount >= 1 ? p.currencyAmount : (currency ? p.count : 0);
   if (p.gold >= 1) {
     g.gold = p.gold;
   } else if (metal) {
-    g.gold = g.currencyAmount * currencyMetalWorth(*metal);
+    g.gold = g.currencyAmount * coinUnitGold(*metal);
   }
   if (!currency && p.itemClassId >= 1) {
     if (auto items = _ports.items ? _ports.items(actorId) : std::nullopt)

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "sim/intent_items.h"
+#include "sim/protocol/intent_items.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/ground_loot.h"
 

@@ -28,21 +28,6 @@ bool rowIsUnique(const LootTableRow& r) {
 }
 }  // namespace
 
-std::optional<CurrencyMetal> currencyMetalOf(int64_t classId) {
-  if (classId >= 2148 && classId <= 2151) return CurrencyMetal::gold;
-  if (classId >= 2152 && classId <= 2155) return CurrencyMetal::platinum;
-  if (classId >= 2156 && classId <= 2159) return CurrencyMetal::crystal;
-  return std::nullopt;
-}
-int64_t currencyMetalWorth(CurrencyMetal m) {
-  switch (m) {
-    case CurrencyMetal::gold: return 1;
-    case CurrencyMetal::platinum: return 100;
-    case CurrencyMetal::crystal: return 10000;
-  }
-  return 1;
-}
-bool isCoinClass(int64_t classId) { return currencyMetalOf(classId).has_value(); }
 
 int64_t sanitizeRateMultiplier(int64_t m) { return m > 0 ? m : 1; }
 
@@ -194,7 +179,7 @@ std::vector<CurrencyDrop> decomposeGoldValue(int64_t value) {
 PartitionedLootDrops partitionCurrencyLootDrops(const std::vector<LootDrop>& drops) {
   PartitionedLootDrops p;
   for (const auto& d : drops) {
-    auto metal = currencyMetalOf(d.itemClassId);
+    auto metal = coinMetalOf(d.itemClassId);
     if (!metal) {
       p.itemDrops.push_back(d);
       continue;
@@ -208,23 +193,12 @@ PartitionedLootDrops partitionCurrencyLootDrops(const std::vector<LootDrop>& dro
   return p;
 }
 
-int64_t canonicalCurrencyClassId(int64_t classId) {
-  auto m = currencyMetalOf(classId);
-  if (!m) return classId;
-  switch (*m) {
-    case CurrencyMetal::gold: return 2151;
-    case CurrencyMetal::platinum: return 2155;
-    case CurrencyMetal::crystal: return 2159;
-  }
-  return classId;
-}
-
-bool groundLootIsCurrency(bool currencyFlag, int64_t classId) { return currencyFlag || isCoinClass(classId); }
+bool groundLootIsCurrency(bool currencyFlag, int64_t classId) { return currencyFlag || isCoinItemClass(classId); }
 
 bool isSameCurrencyMetalLoot(bool currencyA, int64_t classA, bool currencyB, int64_t classB) {
   if (!groundLootIsCurrency(currencyA, classA) || !groundLootIsCurrency(currencyB, classB)) return false;
-  auto a = currencyMetalOf(classA);
-  auto b = currencyMetalOf(classB);
+  auto a = coinMetalOf(classA);
+  auto b = coinMetalOf(classB);
   return a && b && *a == *b;
 }
 
@@ -243,10 +217,10 @@ SweptInventoryRows sweepCurrencyFromInventoryRows(
   auto at = [](const auto& col, size_t i, auto def) { return i < col.size() ? col[i] : def; };
   for (size_t i = 0; i < itemIds.size(); ++i) {
     int64_t id = itemIds[i];
-    if (auto m = currencyMetalOf(id)) {
+    if (auto m = coinMetalOf(id)) {
       int64_t count = at(counts, i, int64_t(1));
       // Saturate: an old save's hostile count must not overflow the balance.
-      long double worth = (long double)count * (long double)currencyMetalWorth(*m);
+      long double worth = (long double)count * (long double)coinUnitGold(*m);
       long double sum = (long double)s.gold + worth;
       s.gold = sum >= 9.2e18L ? std::numeric_limits<int64_t>::max()
                               : (sum <= -9.2e18L ? std::numeric_limits<int64_t>::min() : int64_t(sum));
@@ -267,7 +241,7 @@ SweptInventoryRows sweepCurrencyFromInventoryRows(
 std::vector<std::optional<int64_t>> sweepCurrencyFromHotbar(const std::vector<std::optional<int64_t>>& hotbar) {
   auto out = hotbar;
   for (auto& id : out) {
-    if (id && isCoinClass(*id)) id.reset();
+    if (id && isCoinItemClass(*id)) id.reset();
   }
   return out;
 }

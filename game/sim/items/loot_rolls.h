@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/game_ids.h"
 #include "imports/creature_balance.h"
 
 namespace vorthune::items {
 
-enum class CurrencyMetal { gold, platinum, crystal };
-std::optional<CurrencyMetal> currencyMetalOf(int64_t classId);
-int64_t currencyMetalWorth(CurrencyMetal m);
-bool isCoinClass(int64_t classId);
 
 // A creature's loot table row, as the balance catalogue reads it.
 using LootTableRow = CreatureBalanceLootEntry;
@@ -71,7 +68,6 @@ int64_t monsterGoldStrength(int64_t experience, int64_t maxHp);
 double goldMultiplierForMonsterGroup(std::optional<int64_t> group);
 std::vector<CurrencyDrop> decomposeGoldValue(int64_t value);
 PartitionedLootDrops partitionCurrencyLootDrops(const std::vector<LootDrop>& drops);
-int64_t canonicalCurrencyClassId(int64_t classId);
 bool groundLootIsCurrency(bool currencyFlag, int64_t classId);
 bool isSameCurrencyMetalLoot(bool currencyA, int64_t classA, bool currencyB, int64_t classB);
 bool groundLootHologramStaysAttached(int64_t oldFloor, bool oldCurrency, int64_t oldClass, int64_t oldX, int64_t oldY,

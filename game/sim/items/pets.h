@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/intent_items.h"
+#include "sim/protocol/intent_items.h"
 #include "sim/items/equip_authority.h"
 
 namespace vorthune::items {

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "sim/experience_triple.h"
+#include "sim/protocol/experience_triple.h"
 #include "sim/game_difficulty.h"
-#include "sim/headless_actor.h"
+#include "sim/progression/level_curve.h"
 #include "sim/progression/skill_point_map.h"
 
 namespace vorthune {

@@ -13,6 +13,7 @@
 #include "platform/gfx/codec.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
+#include "sim/items/gear_tiers.h"
 
 using namespace vorthune;
 namespace fx = tileset_fixture;
@@ -122,12 +123,12 @@ TEST_F(ItemIconsTest, AsyncBytesLoadOnceAndAreCached) {
     EXPECT_EQ(mark(f.get()), c.expected);
   }
   EXPECT_EQ(ItemSprites::bundleCacheSize(), 3u);
-  // Forged tiers read the tier's weapon sheet.
-  GearTiers::install([](int64_t id) { return id == 8700 ? 4 : 0; });
-  auto f = ItemSprites::loadBytesAsync(8700);
+  // Forged tiers read the tier's weapon sheet (the item rules give the tier).
+  const int64_t tier = items::GearTiers::forgedTier(8702);
+  ASSERT_GT(tier, 0);
+  auto f = ItemSprites::loadBytesAsync(8702);
   run();
-  GearTiers::install({});
-  EXPECT_EQ(mark(f.get()), fx::mark("weapons/sheets/gold-weapons.png", 0));
+  EXPECT_EQ(mark(f.get()), fx::mark(WeaponSheetSprites::sheetPaths()[size_t(tier)], 2));
   // A missing item image gives none.
   fs::remove(bundle / "assets/images/items/test/blade.png");
   auto missing = ItemSprites::loadBytesAsync(100);

@@ -140,6 +140,7 @@ const char* kItemsJson = R"({"items": [
   {"id": 5, "name": "Bone", "kind": "generic"},
   {"id": 7, "name": "Rag", "kind": "generic", "spriteAsset": "", "spriteId": 9},
   {"id": 8700, "name": "Wooden Sword", "kind": "weapon"},
+  {"id": 8702, "name": "Gilded Sword", "kind": "weapon", "group": 7},
   {"id": 8725, "name": "Wooden Axe", "kind": "weapon", "spriteId": 8799},
   {"id": 1200, "name": "Lantern", "kind": "generic", "spriteId": 1201, "spriteAsset": "items/test/ring.png"},
   {"id": 300, "name": "Ring of Focus", "kind": "ring", "unique": true, "spriteAsset": "items/test/ring.png"},

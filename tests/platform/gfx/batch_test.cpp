@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/gfx/canvas.h"
-#include "tests/platform/gfx/gfx_test_util.h"
+#include "gfx_test_util.h"
 
 namespace gfxtest {
 Image whiteAtlas() {

@@ -8,7 +8,7 @@
 #include "platform/embed/app_root.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/picture.h"
-#include "tests/platform/gfx/gfx_test_util.h"
+#include "gfx_test_util.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/codec.h"
 #include "platform/gfx/image_cache.h"
-#include "tests/platform/gfx/gfx_test_util.h"
+#include "gfx_test_util.h"
 
 namespace {
 

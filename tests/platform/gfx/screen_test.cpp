@@ -6,7 +6,7 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/text.h"
-#include "tests/platform/gfx/gfx_test_util.h"
+#include "gfx_test_util.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "bundle_support.h"
 #include "dungeon/tile_ids.h"
-#include "sim/floor_collision_store.h"
+#include "sim/world/floor_collision_store.h"
 #include "sim/lands.h"
 #include "sim/path_search.h"
 #include "sim/stairs.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/rng.h"
-#include "sim/headless_actor.h"
+#include "sim/world/headless_actor.h"
 
 using namespace vorthune;
 
@@ -186,7 +186,7 @@ TEST(HeadlessActorTest, DeadActorRefusesCrowdControl) {
 
 TEST(HeadlessInventoryEntryTest, InstantiateMintsIdsAndCopiesAreIndependent) {
   Rng rng(7);
-  HeadlessInventoryEntry::Options o;
+  HeadlessInventoryEntry::Init o;
   o.count = 3;
   auto a = HeadlessInventoryEntry::instantiate(2001, o, rng);
   auto b = HeadlessInventoryEntry::instantiate(2001, o, rng);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "imports/dungeon_class_import.h"
-#include "sim/event_instance.h"
-#include "sim/event_presence.h"
-#include "sim/headless_dungeon_state.h"
+#include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_presence.h"
+#include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;
 

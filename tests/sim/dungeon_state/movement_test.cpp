@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "sim/event_presence.h"
-#include "sim/headless_dungeon_state.h"
+#include "sim/protocol/event_presence.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "sim/tile_collision.h"
 
 using namespace vorthune;

@@ -7,7 +7,7 @@ namespace vorthune::test {
 std::vector<EventRow> itemEventRows() {
   using A = SimEventAudience;
   namespace bj = boost::json;
-  const CraftedItemWire star{"Star", OpaqueJsonObject(bj::object{{"look", 4}})};
+  const items::CraftedItemData star{"Star", {}, 4, 0, 0, std::nullopt};
   return {
       {"loot_granted",
        R"({"type":"loot_granted","actorId":"A","itemClassId":301,"count":2,"gold":5,"currencyItemClassId":2155,"currencyAmount":3,"attackElement":"fire","enhanceLevel":2,"materialTier":3,"itemInstanceId":"itm_1","boundPlayerName":"Ann","craft":{"name":"Star","look":4},"wearRemainingSeconds":30.5,"appliedShardClassIds":[7001,7002]})",

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "event_table.h"
-#include "sim/experience_triple.h"
-#include "sim/sim_event_payloads.h"
+#include "sim/protocol/experience_triple.h"
+#include "sim/protocol/sim_event_payloads.h"
 
 namespace vorthune::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/events.h"
-#include "sim/sim_event_wire.h"
+#include "sim/protocol/events.h"
+#include "sim/protocol/sim_event_wire.h"
 
 namespace vorthune::test {
 

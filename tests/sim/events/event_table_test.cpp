@@ -7,7 +7,7 @@
 #include <set>
 
 #include "event_table.h"
-#include "sim/experience_triple.h"
+#include "sim/protocol/experience_triple.h"
 
 namespace vorthune::test {
 

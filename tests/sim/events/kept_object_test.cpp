@@ -2,7 +2,7 @@
 
 #include <boost/json.hpp>
 
-#include "sim/sim_event_wire.h"
+#include "sim/protocol/sim_event_wire.h"
 
 // A number too large for a double reads as infinity; an event that keeps an
 // object as received must still write JSON that parses.

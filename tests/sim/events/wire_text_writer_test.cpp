@@ -11,8 +11,8 @@
 #include "core/codec/json_text.h"
 #include "core/rng.h"
 #include "event_table.h"
-#include "sim/sim_intent_wire.h"
-#include "tests/sim/intents/intent_rows.h"
+#include "sim/protocol/sim_intent_wire.h"
+#include "sim/intents/intent_rows.h"
 
 namespace vorthune::test {
 namespace {

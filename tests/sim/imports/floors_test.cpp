@@ -176,10 +176,10 @@ TEST_F(FloorsFixture, RegistryMigrationPortalsAndFixedItems) {
 }
 
 TEST(StairItems, GidsAndDirections) {
-  EXPECT_EQ(stairs::stairGidForDirection("up", "sideways"), 2002);
-  EXPECT_EQ(stairs::stairGidForDirection("across", "north"), std::nullopt);
-  EXPECT_EQ(stairs::stairGidForDirection("down", "north"), 2007);
-  EXPECT_FALSE(stairs::isStairItemGid(2003));
+  EXPECT_EQ(stairGidForDirection("up", "sideways"), 2002);
+  EXPECT_EQ(stairGidForDirection("across", "north"), std::nullopt);
+  EXPECT_EQ(stairGidForDirection("down", "north"), 2007);
+  EXPECT_FALSE(isStairItemGid(2003));
   TileRows rows{{0, 2005}};
   EXPECT_TRUE(stairs::hasStairItemAt("up", "east", &rows, 1, 0));
   EXPECT_FALSE(stairs::hasStairItemAt("up", "east", &rows, 2, 0));

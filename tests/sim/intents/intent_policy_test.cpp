@@ -4,11 +4,11 @@
 #include <boost/json.hpp>
 
 #include "intent_rows.h"
-#include "sim/intent_actor_id.h"
-#include "sim/intent_policy.h"
-#include "sim/sim_hit_intent.h"
-#include "sim/sim_intent_actor.h"
-#include "sim/sim_intent_wire.h"
+#include "sim/protocol/intent_actor_id.h"
+#include "sim/protocol/intent_policy.h"
+#include "sim/protocol/sim_hit_intent.h"
+#include "sim/protocol/sim_intent_actor.h"
+#include "sim/protocol/sim_intent_wire.h"
 
 namespace vorthune::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "intent_rows.h"
-#include "sim/sim_intent_wire.h"
+#include "sim/protocol/sim_intent_wire.h"
 
 namespace vorthune::test {
 namespace {

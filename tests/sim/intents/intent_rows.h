@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/intents.h"
+#include "sim/protocol/intents.h"
 
 namespace vorthune::test {
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "intent_rows.h"
-#include "sim/sim_intent_wire.h"
+#include "sim/protocol/sim_intent_wire.h"
 
 namespace vorthune::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <boost/json.hpp>
 
-#include "sim/headless_actor.h"
+#include "sim/world/headless_actor.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "imports/dungeon_class_import.h"
-#include "sim/instance_mini_shard.h"
+#include "sim/world/instance_mini_shard.h"
 
 using namespace vorthune;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sim/events.h"
+#include "sim/protocol/events.h"
 #include "sim/move_rejection_stamp.h"
 
 using namespace vorthune;

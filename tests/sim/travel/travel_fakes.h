@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "sim/door_authority.h"
-#include "sim/events.h"
+#include "sim/protocol/events.h"
 #include "sim/obstacle_layer.h"
-#include "sim/world_outcomes.h"
+#include "sim/protocol/world_outcomes.h"
 
 namespace vorthune::test {
 
@@ -28,7 +28,7 @@ struct TextFloor {
         const auto X = static_cast<int64_t>(x), Y = static_cast<int64_t>(y);
         int64_t gid = c == 'D' ? 6101 : c == 'O' ? 6102 : c == 'd' ? 6112 : c == 'o' ? 6113 : 0;
         if (gid) doors[{X, Y}] = gid;
-        m.set(X, Y, c == '#' ? 100 : (DoorGids::isClosed(gid) ? gid : 0));
+        m.set(X, Y, c == '#' ? 100 : (isClosedDoorGid(gid) ? gid : 0));
       }
     layer = ObstacleLayer(std::move(m));
   }
@@ -49,7 +49,7 @@ class FakeDoorMap : public DoorAuthorityMap {
     if (it == _floor.doors.end()) return std::nullopt;
     static const std::map<int64_t, int64_t> flip{{6101, 6102}, {6102, 6101}, {6112, 6113}, {6113, 6112}};
     it->second = flip.at(it->second);
-    _floor.layer.setWalkable(x, y, DoorGids::isOpen(it->second));
+    _floor.layer.setWalkable(x, y, isOpenDoorGid(it->second));
     ++toggles;
     return it->second;
   }

@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "sim/utc_timestamp.h"
+#include "sim/protocol/utc_timestamp.h"
 #include "sim/waygate_authority.h"
 #include "travel_fakes.h"
 

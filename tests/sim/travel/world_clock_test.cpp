@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "sim/day_night_cycle.h"
-#include "sim/events.h"
+#include "sim/protocol/events.h"
 #include "sim/weather.h"
 
 using namespace vorthune;

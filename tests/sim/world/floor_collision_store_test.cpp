@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sim/floor_collision_store.h"
+#include "sim/world/floor_collision_store.h"
 #include "sim/tile_map_loader.h"
 #include "world_test_support.h"
 

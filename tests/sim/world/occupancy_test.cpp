@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sim/floor_occupancy_grid.h"
+#include "sim/world/floor_occupancy_grid.h"
 
 using namespace vorthune;
 

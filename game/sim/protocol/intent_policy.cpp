@@ -1,0 +1,176 @@
+#include "sim/protocol/intent_policy.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+#include "core/codec/wire_text.h"
+
+namespace vorthune {
+namespace {
+
+struct SpellElementRow {
+  std::string_view element;
+  std::array<int64_t, 6> ids;
+};
+
+constexpr std::array<SpellElementRow, 7> kSpellElements = {{
+    {"physical", {9025, 9050, 9068, 0, 0, 0}},
+    {"fire", {9003, 9014, 9030, 9055, 9057, 9069}},
+    {"ice", {9012, 9015, 9020, 9028, 9061, 9063}},
+    {"lightning", {9002, 9008, 9009, 9021, 9029, 9065}},
+    {"earth", {9011, 9013, 9016, 9019, 9022, 9064}},
+    {"blood", {9010, 9017, 9023, 9043, 9044, 9066}},
+    {"death", {9004, 9018, 9024, 9026, 9056, 9067}},
+}};
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+struct RosterClass {
+  std::string_view id;
+  std::string_view displayName;
+};
+constexpr std::array<RosterClass, 12> kRoster = {{
+    {"fireMage", "Fire Mage"},
+    {"iceMage", "Ice Mage"},
+    {"deathMage", "Death Mage"},
+    {"natureMage", "Nature Mage"},
+    {"energyMage", "Energy Mage"},
+    {"swordsman", "Swordsman"},
+    {"axeman", "Axeman"},
+    {"brawler", "Brawler"},
+    {"archer", "Archer"},
+    {"stalker", "Stalker"},
+    {"necromancer", "Necromancer"},
+    {"vampire", "Vampire"},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kAliases = {{
+    {"tank", "brawler"},
+    {"mauler", "brawler"},
+    {"club", "brawler"},
+    {"fire", "fireMage"},
+    {"ice", "iceMage"},
+    {"death", "deathMage"},
+    {"nature", "natureMage"},
+    {"energy", "energyMage"},
+    {"sword", "swordsman"},
+    {"axe", "axeman"},
+    {"bow", "archer"},
+    {"necro", "necromancer"},
+    {"vamp", "vampire"},
+}};
+
+int64_t clampInt(int64_t v, int64_t lo, int64_t hi) { return std::clamp(v, lo, hi); }
+
+}  // namespace
+
+std::string_view SpellAccess::elementForSpellId(int64_t spellId) {
+  for (const auto& row : kSpellElements) {
+    for (int64_t id : row.ids) {
+      if (id != 0 && id == spellId) return row.element;
+    }
+  }
+  return "physical";
+}
+
+bool CombatIntentAuthority::isClientAttackKind(std::string_view kind) {
+  return kind == "melee" || kind == "melee_left" || kind == "melee_right" || kind == "ranged" || kind == "wand";
+}
+
+AttackEntityIntent CombatIntentAuthority::sanitizeClientAttackEntity(const AttackEntityIntent& intent) {
+  AttackEntityIntent out;
+  out.actorId = intent.actorId;
+  out.entityId = intent.entityId;
+  out.attackKind = isClientAttackKind(intent.attackKind) ? intent.attackKind : "melee";
+  out.element = "physical";
+  out.armorPenetration = 0;
+  return out;
+}
+
+AttackActorIntent CombatIntentAuthority::sanitizeClientAttackActor(const AttackActorIntent& intent) {
+  AttackActorIntent out;
+  out.actorId = intent.actorId;
+  out.targetActorId = intent.targetActorId;
+  out.attackKind = isClientAttackKind(intent.attackKind) ? intent.attackKind : "melee";
+  out.element = "physical";
+  out.armorPenetration = 0;
+  return out;
+}
+
+UseRuneIntent CombatIntentAuthority::sanitizeClientUseRune(const UseRuneIntent& intent) {
+  UseRuneIntent out = intent;
+  out.element = "physical";
+  return out;
+}
+
+std::optional<std::string> VirtualPlayerProfile::resolveRosterClass(const std::optional<std::string>& classText) {
+  if (!classText) return std::nullopt;
+  const std::string_view text = codec::trimWhiteSpace(*classText);
+  if (text.empty()) return std::nullopt;
+  const std::string lowered = lower(text);
+  for (const auto& c : kRoster) {
+    if (text == c.id || lowered == lower(c.id)) return std::string(c.id);
+  }
+  std::string key;
+  for (char ch : lowered) {
+    if (!std::isspace(static_cast<unsigned char>(ch)) && ch != '_' && ch != '-') key.push_back(ch);
+  }
+  for (const auto& [alias, id] : kAliases) {
+    if (key == alias) return std::string(id);
+  }
+  for (const auto& c : kRoster) {
+    std::string name;
+    for (char ch : c.displayName) {
+      if (ch != ' ') name.push_back(ch);
+    }
+    if (key == lower(name)) return std::string(c.id);
+  }
+  return std::nullopt;
+}
+
+SpawnVirtualPlayerIntent sanitizeSpawnVirtualPlayerIntent(const SpawnVirtualPlayerIntent& intent,
+                                                          const IntentPolicyContext& context) {
+  SpawnVirtualPlayerIntent out;
+  out.actorId = intent.actorId;
+  out.classId = VirtualPlayerProfile::resolveRosterClass(intent.classId).value_or("");
+  if (intent.level) out.level = clampInt(*intent.level, 1, 10000);
+  if (intent.weaponProficiency) out.weaponProficiency = clampInt(*intent.weaponProficiency, 0, 50000);
+  if (intent.equipmentGroup) out.equipmentGroup = clampInt(*intent.equipmentGroup, 1, 9);
+  if (intent.summonCreatureId && context.creatureExists && context.creatureExists(*intent.summonCreatureId)) {
+    out.summonCreatureId = intent.summonCreatureId;
+  }
+  return out;
+}
+
+SimIntentPtr sanitizeClientCombatIntent(const SimIntentPtr& intent, const IntentPolicyContext& context) {
+  if (!intent) return intent;
+  switch (intent->kind()) {
+    case SimIntentKind::castSpell: {
+      CastSpellIntent out = static_cast<const CastSpellIntent&>(*intent);
+      out.element = std::string(SpellAccess::elementForSpellId(out.spellId));
+      out.armorPenetration = 0;
+      return makeIntent(std::move(out));
+    }
+    case SimIntentKind::useRune:
+      return makeIntent(CombatIntentAuthority::sanitizeClientUseRune(static_cast<const UseRuneIntent&>(*intent)));
+    case SimIntentKind::attackEntity:
+      return makeIntent(
+          CombatIntentAuthority::sanitizeClientAttackEntity(static_cast<const AttackEntityIntent&>(*intent)));
+    case SimIntentKind::attackActor:
+      return makeIntent(
+          CombatIntentAuthority::sanitizeClientAttackActor(static_cast<const AttackActorIntent&>(*intent)));
+    case SimIntentKind::spawnVirtualPlayer:
+      return makeIntent(
+          sanitizeSpawnVirtualPlayerIntent(static_cast<const SpawnVirtualPlayerIntent&>(*intent), context));
+    default:
+      return intent;
+  }
+}
+
+}  // namespace vorthune

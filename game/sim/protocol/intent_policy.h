@@ -1,0 +1,48 @@
+#pragma once
+// The server's clean-up of intents that come from client connections: a
+// client never chooses the damage element, the armour penetration, the spell
+// of a plain attack, the weapon family of its hits, nor unchecked bot stats.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/protocol/intent_combat.h"
+#include "sim/protocol/intent_items.h"
+
+namespace vorthune {
+
+struct SpellAccess {
+  // The damage element of a spell from the fixed spell-element table;
+  // "physical" for an id the table lacks.
+  static std::string_view elementForSpellId(int64_t spellId);
+};
+
+struct CombatIntentAuthority {
+  static AttackEntityIntent sanitizeClientAttackEntity(const AttackEntityIntent& intent);
+  static AttackActorIntent sanitizeClientAttackActor(const AttackActorIntent& intent);
+  static UseRuneIntent sanitizeClientUseRune(const UseRuneIntent& intent);
+  // One of "melee", "melee_left", "melee_right", "ranged", "wand".
+  static bool isClientAttackKind(std::string_view kind);
+};
+
+struct VirtualPlayerProfile {
+  // The roster hunter class a class text names (by class id, alias or display
+  // name), or none.
+  static std::optional<std::string> resolveRosterClass(const std::optional<std::string>& classText);
+};
+
+// What the clean-up asks of the catalogues.
+struct IntentPolicyContext {
+  // Whether the creature balance catalogue has an id; unset: it has none.
+  std::function<bool(int64_t)> creatureExists;
+};
+
+SpawnVirtualPlayerIntent sanitizeSpawnVirtualPlayerIntent(const SpawnVirtualPlayerIntent& intent,
+                                                          const IntentPolicyContext& context = {});
+
+// The intent that a server submits in place of one received from a client.
+SimIntentPtr sanitizeClientCombatIntent(const SimIntentPtr& intent, const IntentPolicyContext& context = {});
+
+}  // namespace vorthune

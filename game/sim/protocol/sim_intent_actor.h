@@ -1,0 +1,20 @@
+#pragma once
+// Copies of an intent that act for another actor.
+#include <memory>
+#include <string_view>
+
+#include "sim/protocol/intent.h"
+
+namespace vorthune {
+
+// An intent equal to `intent` with the acting actor replaced (for a despawn,
+// the requester; its bot stays). The party-member and friend teleports, the
+// friend-teleport answer, the experience grant and the three quest intents
+// come back as the very same value.
+SimIntentPtr simIntentWithActorId(const SimIntentPtr& intent, std::string_view actorId);
+
+// The same for the guild intents, keeping the request id and own fields.
+std::shared_ptr<const GuildIntent> guildIntentWithActorId(const std::shared_ptr<const GuildIntent>& intent,
+                                                          std::string_view actorId);
+
+}  // namespace vorthune

@@ -1,0 +1,106 @@
+#include "sim/protocol/sim_intent_wire.h"
+
+#include <array>
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+#include "core/codec/parsed_text.h"
+#include "sim/protocol/intents.h"
+#include "sim/protocol/sim_intent_registry.h"
+
+namespace vorthune {
+
+// Each class carries the kind of its own line in the intent list.
+#define VORTHUNE_INTENT_CHECK(Class, kind, wire) static_assert(Class::kKind == SimIntentKind::kind);
+VORTHUNE_SIM_INTENTS(VORTHUNE_INTENT_CHECK)
+#undef VORTHUNE_INTENT_CHECK
+static_assert(kSimIntentKindCount == 125);
+
+namespace intent_wire {
+namespace {
+
+struct Registry {
+  std::array<const IntentCodec*, kSimIntentKindCount> byKind{};
+  std::unordered_map<std::string_view, const IntentCodec*> byType;
+
+  Registry() {
+    for (auto family : {movementIntentCodecs(), combatIntentCodecs(), itemIntentCodecs(), shopIntentCodecs(),
+                        tradeIntentCodecs(), questIntentCodecs(), socialIntentCodecs()}) {
+      for (const IntentCodec& c : family) {
+        auto& slot = byKind[static_cast<size_t>(c.kind)];
+        if (slot) throw std::logic_error("intent kind registered twice: " + std::string(simIntentWireType(c.kind)));
+        slot = &c;
+        byType.emplace(simIntentWireType(c.kind), &c);
+      }
+    }
+    for (size_t i = 0; i < byKind.size(); ++i) {
+      if (!byKind[i]) {
+        throw std::logic_error("intent kind without codec: " +
+                               std::string(simIntentWireType(static_cast<SimIntentKind>(i))));
+      }
+    }
+  }
+};
+
+const Registry& registry() {
+  static const Registry r;
+  return r;
+}
+
+}  // namespace
+
+const IntentCodec& codecFor(SimIntentKind kind) { return *registry().byKind[static_cast<size_t>(kind)]; }
+
+const IntentCodec* codecFor(std::string_view wireType) {
+  const auto& m = registry().byType;
+  auto it = m.find(wireType);
+  return it == m.end() ? nullptr : it->second;
+}
+
+}  // namespace intent_wire
+
+boost::json::object simIntentToJson(const SimIntent& intent) {
+  boost::json::object o;
+  o.reserve(8);
+  o["type"] = intent.type();
+  intent_wire::codecFor(intent.kind()).write(intent, o);
+  return o;
+}
+
+SimIntentPtr simIntentFromJson(const boost::json::object& o, std::string_view actorId) {
+  // Our own writers put "type" first.
+  const boost::json::value* type =
+      !o.empty() && o.begin()->key() == "type" ? &o.begin()->value() : o.if_contains("type");
+  if (!type || type->is_null()) return nullptr;
+  if (!type->is_string()) throw codec::WireError("type", "a string");
+  const intent_wire::IntentCodec* c = intent_wire::codecFor(std::string_view(type->get_string()));
+  return c ? c->read(o, actorId) : nullptr;
+}
+
+std::string simIntentToWireText(const SimIntent& intent) {
+  const intent_wire::IntentCodec& c = intent_wire::codecFor(intent.kind());
+  std::string out;
+  codec::JsonText text(out);
+  if (!c.writeText) {
+    text.value(simIntentToJson(intent));
+    return out;
+  }
+  out.reserve(128);
+  text.raw('{');
+  codec::ObjectText members(text);
+  members.key("type").string(intent.type());
+  c.writeText(intent, members);
+  text.raw('}');
+  return out;
+}
+
+SimIntentPtr simIntentFromWireText(std::string_view text, std::string_view actorId) {
+  return codec::withParsedText(text, [&](const boost::json::value& v) -> SimIntentPtr {
+    return v.is_object() ? simIntentFromJson(v.get_object(), actorId) : nullptr;
+  });
+}
+
+}  // namespace vorthune

@@ -1,0 +1,151 @@
+#include "sim/world/floor_collision_store.h"
+
+#include <stdexcept>
+
+#include "dungeon/tile_ids.h"
+#include "sim/tile_map_loader.h"
+
+namespace vorthune {
+namespace {
+
+template <class Pred, class Add>
+void ingest(const LayerMatrix* layer, Pred pred, Add add) {
+  if (!layer) return;
+  for (int64_t y = 0; y < layer->height(); ++y)
+    for (int64_t x = 0; x < layer->width(); ++x)
+      if (int64_t gid = layer->cell(x, y); pred(gid)) add(x, y, gid);
+}
+
+}  // namespace
+
+std::string FloorCollisionStore::cellKey(int64_t x, int64_t y) { return std::to_string(x) + ":" + std::to_string(y); }
+
+void FloorCollisionStore::registerFloor(int64_t floorId, const CachedFloorMap& map,
+                                        const std::vector<LevelGate>& levelGates, const TileCollision* table) {
+  if (!map.layer(layer_names::obstacles))
+    throw std::invalid_argument("Map for floor " + std::to_string(floorId) + " has no obstacles layer");
+  // The shared map stays untouched; a loaded map is already normalised, a
+  // generated one may not be.
+  LayerMap layers = map.layers();
+  normalizeDoorLayers(layers);
+  const LayerMatrix* ground = findLayer(layers, layer_names::ground);
+  const LayerMatrix* items = findLayer(layers, layer_names::items);
+  const LayerMatrix* obstacles = findLayer(layers, layer_names::obstacles);
+  const LayerMatrix* overlay = findLayer(layers, layer_names::overlay);
+  const LayerMatrix* water = findLayer(layers, layer_names::water);
+
+  std::shared_ptr<const TileCollision> shared;
+  if (!table) {
+    shared = TileCollision::instance();
+    table = shared.get();
+  }
+  const ObstacleLayer& layer =
+      _layers.set(floorId, ObstacleLayer(table->applyOverridesToObstacleMatrix(ground, items, *obstacles, overlay, water)));
+  _lastWalk = {};
+  FloorWalkCells& walk = _walk[floorId];
+  walk.width = layer.width();
+  walk.height = layer.height();
+  walk.cells.assign(static_cast<size_t>(walk.width * walk.height), 0);
+  for (int64_t y = 0; y < walk.height; ++y)
+    for (int64_t x = 0; x < walk.width; ++x)
+      if (!layer.isWalkable(x, y)) walk.at(x, y) = FloorWalkCells::kBlocked;
+  _doors.erase(floorId);
+  _stashes.erase(floorId);
+  _nonPvp.erase(floorId);
+  forgetStairs(floorId);
+  _gates[floorId] = levelGates;
+  _revisions[floorId] = 1;
+
+  auto setCell = [floorId](std::unordered_map<int64_t, CellMap>& m) {
+    return [&m, floorId](int64_t x, int64_t y, int64_t gid) { m[floorId].set(cellKey(x, y), gid); };
+  };
+  auto addCell = [floorId](std::unordered_map<int64_t, CellSet>& m) {
+    return [&m, floorId](int64_t x, int64_t y, int64_t) { m[floorId].add(cellKey(x, y)); };
+  };
+  auto isDoor = [](int64_t g) { return isDoorGid(g); };
+  auto isStash = [](int64_t g) { return g == WorldTiles::kStash; };
+  auto isNonPvp = [](int64_t g) { return g == WorldTiles::kNonPvp; };
+  auto isStair = [](int64_t g) { return isStairItemGid(g); };
+  for (const LayerMatrix* l : {obstacles, overlay, items}) ingest(l, isDoor, setCell(_doors));
+  for (const LayerMatrix* l : {items, overlay}) ingest(l, isStash, setCell(_stashes));
+  for (const LayerMatrix* l : {ground, overlay, items}) ingest(l, isNonPvp, addCell(_nonPvp));
+  for (const LayerMatrix* l : {items, overlay}) ingest(l, isStair, [this, floorId](int64_t x, int64_t y, int64_t) {
+    addStair(floorId, x, y);
+  });
+}
+
+void FloorCollisionStore::registerStaticFloors(const std::vector<StaticFloorEntry>& entries, const MapLoader& mapFor,
+                                               const TileCollision* table) {
+  for (const StaticFloorEntry& e : entries) {
+    CachedFloorMapPtr map = mapFor ? mapFor(e.map) : nullptr;
+    if (!map) throw std::invalid_argument("No map for floor " + std::to_string(e.id) + ": " + e.map);
+    registerFloor(e.id, *map, e.levelGates, table);
+    for (TileXY s : e.stairLinks) addStair(e.id, s.x, s.y);
+  }
+}
+
+void FloorCollisionStore::unregisterFloor(int64_t floorId) {
+  _layers.erase(floorId);
+  _walk.erase(floorId);
+  _lastWalk = {};
+  _doors.erase(floorId);
+  _stashes.erase(floorId);
+  _nonPvp.erase(floorId);
+  forgetStairs(floorId);
+  _gates.erase(floorId);
+  _revisions.erase(floorId);
+}
+
+void FloorCollisionStore::applyDoorGid(int64_t floorId, int64_t x, int64_t y, int64_t gid) {
+  auto doors = _doors.find(floorId);
+  if (doors == _doors.end()) return;
+  const std::string key = cellKey(x, y);
+  int64_t* recorded = doors->second.find(key);
+  if (!recorded || !isDoorGid(*recorded) || !isDoorGid(gid)) return;
+  *recorded = gid;
+  if (ObstacleLayer* layer = _layers.find(floorId)) {
+    layer->setWalkable(x, y, isOpenDoorGid(gid));
+    if (auto walk = _walk.find(floorId); walk != _walk.end() && walk->second.inBounds(x, y)) {
+      uint8_t& c = walk->second.at(x, y);
+      c = static_cast<uint8_t>((c & ~FloorWalkCells::kBlocked) | (layer->isWalkable(x, y) ? 0 : FloorWalkCells::kBlocked));
+    }
+  }
+  _revisions[floorId] += 1;
+}
+
+void FloorCollisionStore::addStair(int64_t floorId, int64_t x, int64_t y) {
+  _stairs[floorId].add(cellKey(x, y));
+  _stairTiles(floorId, x, y) = 1;
+  if (auto walk = _walk.find(floorId); walk != _walk.end() && walk->second.inBounds(x, y))
+    walk->second.at(x, y) |= FloorWalkCells::kStair;
+}
+
+void FloorCollisionStore::forgetStairs(int64_t floorId) {
+  if (_stairs.erase(floorId) == 0) return;
+  _stairTiles.eraseIf([floorId](const TileKey3& k, char) { return k.floorId == floorId; });
+}
+
+int64_t FloorCollisionStore::floorRevision(int64_t floorId) const {
+  auto it = _revisions.find(floorId);
+  return it == _revisions.end() ? 0 : it->second;
+}
+
+std::vector<LevelGate> FloorCollisionStore::levelGatesFor(int64_t floorId) const {
+  auto it = _gates.find(floorId);
+  return it == _gates.end() ? std::vector<LevelGate>{} : it->second;
+}
+
+int64_t FloorCollisionStore::gidAt(const std::unordered_map<int64_t, CellMap>& m, int64_t floorId, int64_t x,
+                                   int64_t y) {
+  auto it = m.find(floorId);
+  if (it == m.end()) return 0;
+  const int64_t* gid = it->second.find(cellKey(x, y));
+  return gid ? *gid : 0;
+}
+
+bool FloorCollisionStore::inSet(const std::unordered_map<int64_t, CellSet>& m, int64_t floorId, int64_t x, int64_t y) {
+  auto it = m.find(floorId);
+  return it != m.end() && it->second.contains(cellKey(x, y));
+}
+
+}  // namespace vorthune

@@ -1,0 +1,226 @@
+#include "sim/world/floor_occupancy_grid.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace vorthune {
+
+std::string monsterOccupantId(int64_t entityId) { return "monster:" + std::to_string(entityId); }
+
+std::optional<int64_t> monsterOccupantEntity(std::string_view id) {
+  constexpr std::string_view kPrefix = "monster:";
+  if (id.size() <= kPrefix.size() || id.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  const std::string_view digits = id.substr(kPrefix.size());
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  // Only the text monsterOccupantId writes ("monster:7", never "monster:07").
+  if (monsterOccupantId(n) != id) return std::nullopt;
+  return n;
+}
+
+const std::string* FloorOccupancyGrid::claimAt(int64_t floorId, int64_t x, int64_t y) const {
+  const TileOccupants* t = _tiles.find(floorId, x, y);
+  return t && t->claimed ? &t->claim : nullptr;
+}
+
+TileOccupants& FloorOccupancyGrid::tileAt(int64_t floorId, int64_t x, int64_t y) {
+  if (TileOccupants* t = _tiles.find(floorId, x, y)) return *t;
+  _presence.set(floorId, x, y);
+  return _tiles(floorId, x, y);
+}
+
+void FloorOccupancyGrid::eraseTile(int64_t floorId, int64_t x, int64_t y) {
+  _tiles.erase(floorId, x, y);
+  _presence.clear(floorId, x, y);
+}
+
+void FloorOccupancyGrid::setClaim(int64_t floorId, int64_t x, int64_t y, const std::string& id) {
+  TileOccupants& t = tileAt(floorId, x, y);
+  t.claimed = true;
+  t.claim = id;
+  t.claimMonster = monsterOccupantEntity(id);
+}
+
+void FloorOccupancyGrid::dropClaim(int64_t floorId, int64_t x, int64_t y) {
+  TileOccupants* t = _tiles.find(floorId, x, y);
+  if (!t) return;
+  if (t->marks.empty()) {
+    eraseTile(floorId, x, y);
+    return;
+  }
+  t->claimed = false;
+  t->claim.clear();
+  t->claimMonster.reset();
+}
+
+std::optional<std::string> FloorOccupancyGrid::occupantAt(int64_t floorId, int64_t x, int64_t y) const {
+  const std::string* id = claimAt(floorId, x, y);
+  return id ? std::optional<std::string>(*id) : std::nullopt;
+}
+
+std::optional<FloorTile> FloorOccupancyGrid::locationOf(const std::string& id) const {
+  if (auto it = _locations.find(id); it != _locations.end()) return it->second;
+  if (auto it = _passLocations.find(id); it != _passLocations.end()) return it->second;
+  return std::nullopt;
+}
+
+bool FloorOccupancyGrid::hasPassThroughAt(int64_t floorId, int64_t x, int64_t y,
+                                          const std::optional<std::string>& exceptOccupantId) const {
+  const TileOccupants* t = _tiles.find(floorId, x, y);
+  if (!t || t->marks.empty()) return false;
+  if (!exceptOccupantId) return true;
+  for (const std::string& who : t->marks)
+    if (who != *exceptOccupantId) return true;
+  return false;
+}
+
+void FloorOccupancyGrid::applyKind(const std::string& id, bool monster, bool npc) {
+  if (monster) {
+    _monsters.insert(id);
+    _npcs.erase(id);
+  } else if (npc) {
+    _npcs.insert(id);
+    _monsters.erase(id);
+  } else {
+    _monsters.erase(id);
+    _npcs.erase(id);
+  }
+}
+
+bool FloorOccupancyGrid::removeMark(const std::string& id) {
+  auto loc = _passLocations.find(id);
+  if (loc == _passLocations.end()) return false;
+  const FloorTile t = loc->second;
+  _passLocations.erase(loc);
+  if (TileOccupants* tile = _tiles.find(t.floorId, t.x, t.y)) {
+    std::erase(tile->marks, id);
+    if (tile->marks.empty() && !tile->claimed) eraseTile(t.floorId, t.x, t.y);
+  }
+  return true;
+}
+
+void FloorOccupancyGrid::addMark(int64_t floorId, int64_t x, int64_t y, const std::string& id) {
+  std::vector<std::string>& marks = tileAt(floorId, x, y).marks;
+  if (std::find(marks.begin(), marks.end(), id) == marks.end()) marks.push_back(id);
+  _passLocations[id] = FloorTile{floorId, x, y};
+}
+
+bool FloorOccupancyGrid::release(const std::string& id) {
+  const bool hadMark = removeMark(id);
+  bool hadLocation = false;
+  if (auto loc = _locations.find(id); loc != _locations.end()) {
+    hadLocation = true;
+    const FloorTile t = loc->second;
+    _locations.erase(loc);
+    if (const std::string* holder = claimAt(t.floorId, t.x, t.y); holder && *holder == id) dropClaim(t.floorId, t.x, t.y);
+  }
+  _monsters.erase(id);
+  _npcs.erase(id);
+  return hadLocation || hadMark;
+}
+
+void FloorOccupancyGrid::displacingClaim(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool monster,
+                                         bool npc) {
+  release(id);
+  if (const std::string* holder = claimAt(floorId, x, y); holder && !holder->empty() && *holder != id) {
+    // The displaced occupant holds nothing until its owner claims again.
+    const std::string slot = *holder;
+    if (auto loc = _locations.find(slot); loc != _locations.end() && loc->second == FloorTile{floorId, x, y})
+      _locations.erase(loc);
+    _monsters.erase(slot);
+    _npcs.erase(slot);
+  }
+  setClaim(floorId, x, y, id);
+  _locations[id] = FloorTile{floorId, x, y};
+  applyKind(id, monster, npc);
+}
+
+void FloorOccupancyGrid::claimForSpawn(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool npc) {
+  displacingClaim(floorId, id, x, y, false, npc);
+}
+
+void FloorOccupancyGrid::claimForTeleport(int64_t floorId, const std::string& id, int64_t x, int64_t y) {
+  displacingClaim(floorId, id, x, y, false, false);
+}
+
+void FloorOccupancyGrid::reconcileAuthoritativeOccupancy(int64_t floorId, const std::string& id, int64_t x, int64_t y,
+                                                         bool monster) {
+  displacingClaim(floorId, id, x, y, monster, false);
+}
+
+bool FloorOccupancyGrid::tryMoveOccupant(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool monster,
+                                         bool npc) {
+  if (const std::string* holder = claimAt(floorId, x, y); holder && *holder != id) return false;
+  if ((monster || npc) && hasPassThroughAt(floorId, x, y, id)) return false;
+  if (isPassThrough(id)) {
+    removeMark(id);
+    addMark(floorId, x, y, id);
+    return true;
+  }
+  const FloorTile target{floorId, x, y};
+  auto loc = _locations.find(id);
+  if (loc == _locations.end() || !(loc->second == target)) {
+    release(id);
+    setClaim(floorId, x, y, id);
+    _locations[id] = target;
+  }
+  applyKind(id, monster, npc);
+  return true;
+}
+
+void FloorOccupancyGrid::claimPassThrough(int64_t floorId, const std::string& id, int64_t x, int64_t y) {
+  release(id);
+  addMark(floorId, x, y, id);
+}
+
+bool FloorOccupancyGrid::trySolidify(const std::string& id) {
+  auto mark = _passLocations.find(id);
+  if (mark == _passLocations.end()) return _locations.count(id) != 0;
+  const FloorTile t = mark->second;
+  if (claimAt(t.floorId, t.x, t.y)) return false;
+  if (hasPassThroughAt(t.floorId, t.x, t.y, id)) return false;
+  removeMark(id);
+  setClaim(t.floorId, t.x, t.y, id);
+  _locations[id] = t;
+  return true;
+}
+
+void FloorOccupancyGrid::replaceMonsters(const std::vector<MonsterPlacement>& monsters) {
+  std::unordered_set<std::string> listed;
+  for (const MonsterPlacement& m : monsters) {
+    std::string id = monsterOccupantId(m.entityId);
+    displacingClaim(m.floorId, id, m.x, m.y, true, false);
+    listed.insert(std::move(id));
+  }
+  std::vector<std::string> gone;
+  for (const std::string& id : _monsters)
+    if (!listed.count(id)) gone.push_back(id);
+  for (const std::string& id : gone) release(id);
+}
+
+void FloorOccupancyGrid::clearFloor(int64_t floorId) {
+  std::vector<std::string> onFloor;
+  _tiles.forEach([&](const TileKey3& k, const TileOccupants& t) {
+    if (k.floorId == floorId && t.claimed) onFloor.push_back(t.claim);
+  });
+  for (const auto& [id, t] : _passLocations)
+    if (t.floorId == floorId) onFloor.push_back(id);
+  for (const auto& [id, t] : _locations)
+    if (t.floorId == floorId) onFloor.push_back(id);
+  for (const std::string& id : onFloor) release(id);
+  _tiles.eraseIf([floorId](const TileKey3& k, const TileOccupants&) { return k.floorId == floorId; });
+  _presence.forgetFloor(floorId);
+}
+
+IdlePassThroughChange IdlePassThroughTracker::observe(const std::string& actorId, int64_t floorId, bool isPassThrough,
+                                                      int64_t x, int64_t y, double now) {
+  auto it = _records.find(actorId);
+  if (it == _records.end() || it->second.floorId != floorId || it->second.x != x || it->second.y != y)
+    it = _records.insert_or_assign(actorId, Record{floorId, now, x, y}).first;
+  if (now - it->second.since >= kIdleSeconds)
+    return isPassThrough ? IdlePassThroughChange::none : IdlePassThroughChange::becomePassThrough;
+  return isPassThrough ? IdlePassThroughChange::trySolid : IdlePassThroughChange::none;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,230 @@
+// Instance closing, completion cooldowns and instance timers.
+#include <cmath>
+
+#include "imports/dungeon_class_import.h"
+#include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_presence.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace vorthune {
+
+namespace {
+
+void append(SimEvents& out, const SimEvents& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+// "<floor>:<x>:<y>" lies on one of the floors when its first part reads as one of them.
+bool tileKeyIsOnFloors(const std::string& key, const std::vector<int64_t>& floors) {
+  const size_t colon = key.find(':');
+  if (colon == 0 || colon == std::string::npos) return false;
+  int64_t floor = 0;
+  try {
+    size_t used = 0;
+    floor = std::stoll(key.substr(0, colon), &used);
+    if (used != colon) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return std::find(floors.begin(), floors.end(), floor) != floors.end();
+}
+
+template <class Map>
+void removeKeysOnFloors(Map& map, const std::vector<int64_t>& floors) {
+  for (const std::string& key : map.keys()) {
+    if (tileKeyIsOnFloors(key, floors)) map.erase(key);
+  }
+}
+
+}  // namespace
+
+double HeadlessDungeonState::completionCooldownRemaining(const std::string& classId) const {
+  const double* left = completionCooldowns.find(classId);
+  return left && *left > 0 ? *left : 0;
+}
+
+void HeadlessDungeonState::evictInstanceFloorRuntime(const std::vector<int64_t>& floorIds) {
+  if (floorIds.empty()) return;
+  for (int64_t id : monsters.keys()) {
+    const HeadlessMonsterSnapshot* m = monsters.find(id);
+    if (std::find(floorIds.begin(), floorIds.end(), m->floorId) == floorIds.end()) continue;
+    occupancy.release(monsterOccupantId(id));
+    monsters.erase(id);
+  }
+  for (int64_t floor : floorIds) {
+    occupancy.clearFloor(floor);
+    _collision->unregisterFloor(floor);
+  }
+  removeKeysOnFloors(walkBlockOverlays, floorIds);
+}
+
+SimEvents HeadlessDungeonState::closeShard(const std::string& shardId) {
+  HeadlessInstanceShard* found = instanceShards.find(shardId);
+  if (!found) return {};
+  const HeadlessInstanceShard shard = *found;
+  const std::vector<int64_t>& floors = shard.shard.floorIds;
+  const HeadlessInstanceState& st = shard.state();
+  const DungeonClassDef* def = DungeonClasses::byId(st.classId);
+  const int64_t cooldown = def ? def->completionCooldownSeconds : 0;
+
+  SimEvents out;
+  std::vector<std::string> moved;
+  for (auto [id, a] : actors) {
+    if (!shard.shard.ownsFloor(a.floorId)) continue;
+    const RespawnDestination home = homeOf(a);
+    const RespawnDestination to =
+        storyNpcs ? RespawnDestinationAuthority::instanceReturn(st.classId, home, *storyNpcs) : home;
+    a.floorId = to.floorId;
+    a.worldX = static_cast<double>(pixelOfTile(to.x));
+    a.worldY = static_cast<double>(pixelOfTile(to.y));
+    a.clearStepContact();
+    moved.push_back(id);
+    TravelEvent travel;
+    travel.actorId = id;
+    travel.floorId = to.floorId;
+    travel.toX = to.x;
+    travel.toY = to.y;
+    out.push_back(makeEvent(std::move(travel)));
+  }
+  // Claims after every move: an earlier claim must not be displaced by a body
+  // still lying on the old floor.
+  for (const std::string& id : moved) reconcileActorOccupancy(id, ActorOccupancySync::teleport);
+  if (relocateInstanceLoot) {
+    const RespawnDestination lootTo =
+        storyNpcs ? RespawnDestinationAuthority::instanceLootReturn(st.classId, st.cityFloorId, *storyNpcs)
+                  : RespawnDestination{st.cityFloorId, st.cityX, st.cityY};
+    append(out, relocateInstanceLoot(*this, lootTo, floors));
+  }
+  evictInstanceFloorRuntime(floors);
+  instanceShards.erase(shardId);
+  if (focusedShardId && *focusedShardId == shardId) {
+    focusedShardId.reset();
+    const auto ids = instanceShards.keys();
+    if (!ids.empty()) focusedShardId = ids.back();
+  }
+  if (st.bossKilled && cooldown > 0) {
+    completionCooldowns.set(st.classId, static_cast<double>(cooldown));
+    InstanceCapacityChangedEvent e;
+    e.classId = st.classId;
+    e.playersInside = 0;
+    e.maxCapacity = st.maxCapacity;
+    e.cooldownRemainingSeconds = static_cast<double>(cooldown);
+    out.push_back(makeEvent(std::move(e)));
+  }
+  InstanceClosedEvent closed;
+  closed.instanceId = shardId;
+  closed.floorIds = floors;
+  out.push_back(makeEvent(std::move(closed)));
+  for (const std::string& id : moved) append(out, interestSnapshotsFor(id));
+  return out;
+}
+
+SimEvents HeadlessDungeonState::closeIfInstanceEmpty() {
+  SimEvents out;
+  if (instanceShards.empty()) return out;
+  for (const std::string& id : instanceShards.keys()) {
+    const HeadlessInstanceShard* s = instanceShards.find(id);
+    if (!s) continue;
+    bool living = false;
+    for (const auto& [actorId, a] : actors) {
+      if (a.hp >= 1 && s->shard.ownsFloor(a.floorId)) {
+        living = true;
+        break;
+      }
+    }
+    if (living) continue;
+    // An opened but never entered instance waits for its opener.
+    if (actors.empty() || s->entered) append(out, closeShard(id));
+  }
+  return out;
+}
+
+SimEvents HeadlessDungeonState::applyCloseInstance(const std::string& actorId,
+                                                   const std::optional<std::string>& instanceId) {
+  HeadlessInstanceShard* s = nullptr;
+  if (instanceId) {
+    s = instanceShards.find(*instanceId);
+  } else {
+    s = shardForActor(actorId);
+    if (!s) s = focusShard();
+    if (!s && instanceShards.size() == 1) s = &(*instanceShards.begin()).second;
+  }
+  const HeadlessActor* a = actors.find(actorId);
+  const bool allowed = s && ((a && a->admin) || s->shard.openedByActorId == actorId ||
+                             (a && s->shard.ownsFloor(a->floorId)));
+  if (!allowed) return {makeEvent(InstanceClosedEvent{})};
+  return closeShard(s->id());
+}
+
+SimEvents HeadlessDungeonState::tickInstanceLifecycle(double seconds) {
+  SimEvents out;
+  if (!(seconds > 0) || completionCooldowns.empty()) return out;
+  for (const std::string& classId : completionCooldowns.keys()) {
+    const double left = std::max(0.0, *completionCooldowns.find(classId) - seconds);
+    if (left > 0) {
+      completionCooldowns.set(classId, left);
+      continue;
+    }
+    completionCooldowns.erase(classId);
+    if (const DungeonClassDef* def = DungeonClasses::byId(classId)) {
+      InstanceCapacityChangedEvent e;
+      e.classId = classId;
+      e.playersInside = 0;
+      e.maxCapacity = def->maxCapacity;
+      e.cooldownRemainingSeconds = 0;
+      out.push_back(makeEvent(std::move(e)));
+    }
+  }
+  return out;
+}
+
+SimEvents HeadlessDungeonState::tickDungeonTimers(double seconds) {
+  SimEvents out;
+  if (!(seconds > 0) || instanceShards.empty()) return out;
+  for (const std::string& id : instanceShards.keys()) {
+    HeadlessInstanceShard* s = instanceShards.find(id);
+    if (!s || s->state().timeLimitSeconds == 0) continue;
+    HeadlessInstanceState& st = s->shard.state;
+    if (st.remainingSeconds <= 0) {
+      append(out, closeShard(id));
+      continue;
+    }
+    st.remainingSeconds = std::clamp(st.remainingSeconds - seconds, 0.0, static_cast<double>(st.timeLimitSeconds));
+    if (st.remainingSeconds <= 0) append(out, closeShard(id));
+  }
+  return out;
+}
+
+std::optional<double> HeadlessDungeonState::dungeonTimerRemainingForActor(const std::string& actorId) {
+  const HeadlessActor* a = actors.find(actorId);
+  if (!a) return std::nullopt;
+  const HeadlessInstanceShard* s = shardForFloor(a->floorId);
+  if (!s || s->state().timeLimitSeconds < 1 || !(s->state().remainingSeconds > 0)) return std::nullopt;
+  return s->state().remainingSeconds;
+}
+
+SimEvents HeadlessDungeonState::syncDungeonTimerVisibility() {
+  SimEvents out;
+  auto timerEvent = [&](const std::string& id, double remaining) {
+    DungeonTimerEvent e;
+    e.actorId = id;
+    e.remainingSeconds = remaining;
+    out.push_back(makeEvent(std::move(e)));
+  };
+  for (const auto& [id, a] : actors) {
+    const auto remaining = dungeonTimerRemainingForActor(id);
+    const int64_t visible = remaining ? static_cast<int64_t>(std::ceil(*remaining)) : 0;
+    if (visible < 1) {
+      if (dungeonTimerShown.erase(id)) timerEvent(id, 0);
+      continue;
+    }
+    const int64_t* shown = dungeonTimerShown.find(id);
+    if (shown && *shown == visible) continue;
+    dungeonTimerShown.set(id, visible);
+    timerEvent(id, *remaining);
+  }
+  for (const std::string& id : dungeonTimerShown.keys()) {
+    if (!actors.contains(id)) dungeonTimerShown.erase(id);
+  }
+  return out;
+}
+
+}  // namespace vorthune

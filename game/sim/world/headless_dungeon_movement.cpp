@@ -1,0 +1,236 @@
+// Movement starts and walkability: the answer to a player's step and the tile
+// tests the placement, path and combat rules share.
+#include <cmath>
+
+#include "sim/protocol/event_presence.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/movement_authority.h"
+#include "sim/progression/character_progress.h"
+
+namespace vorthune {
+
+namespace {
+
+// Door cells of the collision store, toggled under its floor revision.
+class CollisionDoorMap final : public DoorAuthorityMap {
+ public:
+  explicit CollisionDoorMap(FloorCollisionStore& store) : _store(store) {}
+  int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const override { return _store.doorGidAt(floorId, x, y); }
+  std::optional<int64_t> toggleDoor(int64_t floorId, int64_t x, int64_t y) override {
+    const int64_t gid = _store.doorGidAt(floorId, x, y);
+    if (!isDoorGid(gid)) return std::nullopt;
+    const int64_t next = toggledDoorGid(gid);
+    _store.applyDoorGid(floorId, x, y, next);
+    return next;
+  }
+  const ObstacleLayer* obstacleLayer(int64_t floorId) const override { return _store.obstacleLayer(floorId); }
+
+ private:
+  FloorCollisionStore& _store;
+};
+
+// The monster rules own the push off a closing door; until they exist no
+// monster stands in the way.
+class NoDoorMonsters final : public DoorWorld {
+ public:
+  std::vector<SimEventPtr> pushMonstersOffDoorTile(int64_t, int64_t, int64_t, int64_t, int64_t) override { return {}; }
+};
+
+class NoSpeedCatalog final : public WalkSpeedCatalog {
+ public:
+  std::optional<ItemSpeedRow> itemRow(int64_t) const override { return std::nullopt; }
+  int64_t forgedTier(int64_t) const override { return 0; }
+  std::optional<double> spellSpeedBonus(int64_t) const override { return std::nullopt; }
+};
+
+void append(SimEvents& out, const SimEvents& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+}  // namespace
+
+std::string HeadlessDungeonState::tileKey(int64_t floorId, int64_t x, int64_t y) {
+  return std::to_string(floorId) + ":" + std::to_string(x) + ":" + std::to_string(y);
+}
+
+DoorAuthorityMap& HeadlessDungeonState::doorMap() {
+  if (!_doorMap) _doorMap = std::make_shared<CollisionDoorMap>(*_collision);
+  return *_doorMap;
+}
+
+TravelActor HeadlessDungeonState::travelView(const HeadlessActor& a) {
+  TravelActor t;
+  t.id = a.id;
+  t.floorId = a.floorId;
+  t.worldX = a.worldX;
+  t.worldY = a.worldY;
+  t.hp = a.hp;
+  t.gold = a.gold;
+  t.experience = a.experience;
+  t.storyFlags = a.storyFlags;
+  return t;
+}
+
+int64_t HeadlessDungeonState::levelOf(const HeadlessActor& a) const {
+  const int64_t level = (_levelCurve ? *_levelCurve : characterLevelCurve()).levelFor(a.experience);
+  return level < 1 ? 1 : level;
+}
+
+double HeadlessDungeonState::stepSpeedOf(const HeadlessActor& a) const {
+  static const NoSpeedCatalog kNoCatalog;
+  WalkSpeedActor w;
+  w.level = levelOf(a);
+  w.slowSeconds = a.slowRemaining;
+  w.slowFactor = a.slowFactor;
+  w.iceShardSlowSeconds = a.iceShardSlowRemaining;
+  w.iceShardSlowFactor = a.iceShardSlowFactor;
+  return WalkSpeedAuthority::stepPxPerSec(w, _walkSpeedCatalog ? *_walkSpeedCatalog : kNoCatalog);
+}
+
+bool HeadlessDungeonState::inBoundsTile(int64_t floorId, int64_t x, int64_t y) const {
+  return walkIndexes(floorId).inBounds(x, y);
+}
+
+bool HeadlessDungeonState::canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const {
+  return walkIndexes(floorId).canCornerCut(x, y, allowStairs);
+}
+
+bool HeadlessDungeonState::isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const {
+  return _collision->isNonPvpTile(floorId, x, y);
+}
+
+bool HeadlessDungeonState::stairEntersNonPvp(int64_t floorId, int64_t x, int64_t y) const {
+  for (const HeadlessStairLink& link : stairsOnFloor(floorId)) {
+    if (link.x != x || link.y != y) continue;
+    if (link.opensInstance) return false;
+    return isNonPvpTile(link.toFloor, link.toX, link.toY);
+  }
+  return false;
+}
+
+bool HeadlessDungeonState::canEnterTileWithFightStatus(const HeadlessActor& a, int64_t fromFloor, int64_t fromX,
+                                                       int64_t fromY, int64_t toFloor, int64_t toX,
+                                                       int64_t toY) const {
+  if (!a.hasFightStatus()) return true;
+  if (isNonPvpTile(fromFloor, fromX, fromY)) return false;
+  return !isNonPvpTile(toFloor, toX, toY) && !stairEntersNonPvp(toFloor, toX, toY);
+}
+
+std::optional<std::string> HeadlessDungeonState::doorPassRejection(const HeadlessActor& a, int64_t floorId, int64_t x,
+                                                                   int64_t y) const {
+  const auto gates = _collision->levelGatesFor(floorId);
+  const auto requiredLevel = LevelGateRules::requiredLevelAt(gates, x, y);
+  const auto requiredFlag = LevelGateRules::requiredFlagAt(gates, x, y);
+  const int64_t level = levelOf(a);
+  if (requiredFlag) {
+    return LevelGateRules::passageRejection(
+        level, [&a](const std::string& flag) { return a.storyFlags.isTrue(flag); }, requiredLevel, requiredFlag);
+  }
+  if (requiredLevel && *requiredLevel > level && isDoorGid(_collision->doorGidAt(floorId, x, y))) {
+    return LevelGateRules::rejectionReason(*requiredLevel);
+  }
+  return std::nullopt;
+}
+
+SimEventPtr HeadlessDungeonState::moveRejected(const HeadlessActor& a, std::string reason) const {
+  MoveRejectedEvent e;
+  e.actorId = a.id;
+  e.floorId = a.floorId;
+  e.tileX = a.tileX();
+  e.tileY = a.tileY();
+  e.reason = std::move(reason);
+  return makeEvent(std::move(e));
+}
+
+std::optional<SimEvents> HeadlessDungeonState::rejectMoveStep(HeadlessActor& a, SimEvents& side, int64_t fromX,
+                                                              int64_t fromY, int64_t toX, int64_t toY) {
+  if (auto refusal = doorPassRejection(a, a.floorId, toX, toY)) return SimEvents{moveRejected(a, *refusal)};
+  const TravelActor view = travelView(a);
+  append(side, DoorAuthority::applyApproachOpenDoor(&view, doorMap(), toX, toY, a.floorId, fromX, fromY));
+  return std::nullopt;
+}
+
+SimEvents HeadlessDungeonState::applyMoveStart(const MoveStartIntent& intent) {
+  HeadlessActor* found = actors.find(intent.actorId);
+  if (!found) return {};
+  HeadlessActor& a = *found;
+  if (!a.alive()) return {moveRejected(a, "dead")};
+  if (a.isSnared()) return {moveRejected(a, "snared")};
+  const int64_t ax = a.tileX(), ay = a.tileY();
+  switch (MovementAuthority::classifyIntentOrigin(a.floorId, ax, ay, intent.fromX, intent.fromY, intent.floorId)) {
+    case MoveStartOriginPolicy::rejectWrongFloor: return {moveRejected(a, "wrong_floor")};
+    case MoveStartOriginPolicy::rejectDesync: return {moveRejected(a, "desync")};
+    case MoveStartOriginPolicy::accept: break;
+  }
+
+  SimEvents side;
+  auto rejectWithSide = [&](std::string reason) {
+    SimEvents out{moveRejected(a, std::move(reason))};
+    append(out, side);
+    return out;
+  };
+  const WalkExceptions exceptSelf{true, a.id, std::nullopt, std::nullopt};
+  auto walkable = [&](int64_t floorId, int64_t x, int64_t y) { return canWalkTile(floorId, x, y, exceptSelf); };
+
+  MoveStartValidation move;
+  if (!MoveStartValidationRules::isUnitDirection(intent.dirX, intent.dirY)) {
+    move = MoveStartValidationRules::validateMoveStart(a.floorId, intent.fromX, intent.fromY, intent.dirX,
+                                                       intent.dirY, walkable);
+    return rejectWithSide(move.ok ? "invalid_direction" : move.reason);
+  }
+  for (const MoveGridStep& step :
+       MoveStepChain::steps(ax, ay, intent.dirX, intent.dirY, intent.fromX, intent.fromY)) {
+    if (auto refused = rejectMoveStep(a, side, step.fromX, step.fromY, step.toX, step.toY)) return *refused;
+    move = MoveStartValidationRules::validateMoveStart(a.floorId, step.fromX, step.fromY, step.toX - step.fromX,
+                                                       step.toY - step.fromY, walkable);
+    if (!move.ok) return rejectWithSide(move.reason);
+    if (a.hasFightStatus() &&
+        (isNonPvpTile(a.floorId, step.fromX, step.fromY) || isNonPvpTile(a.floorId, step.toX, step.toY) ||
+         stairEntersNonPvp(a.floorId, step.toX, step.toY))) {
+      return rejectWithSide("fight_status");
+    }
+  }
+  if (!canEnterTileWithFightStatus(a, a.floorId, ax, ay, a.floorId, move.toX, move.toY)) {
+    return rejectWithSide("fight_status");
+  }
+  if (!a.invisible && !occupancy.tryMoveOccupant(a.floorId, a.id, move.toX, move.toY)) return rejectWithSide("blocked");
+
+  a.worldX = static_cast<double>(pixelOfTile(move.toX));
+  a.worldY = static_cast<double>(pixelOfTile(move.toY));
+  const double g = stepSpeedOf(a);
+  double reported = 0;
+  if (g > 0) {
+    reported = std::clamp(g, 8.0, 500.0);
+    a.stepFromX = static_cast<double>(pixelOfTile(move.fromX));
+    a.stepFromY = static_cast<double>(pixelOfTile(move.fromY));
+    const bool diagonal = intent.dirX != 0 && intent.dirY != 0;
+    a.stepContactRemaining = diagonal ? std::sqrt(2.0) * 16 / (0.75 * g) : 16 / g;
+  } else {
+    a.clearStepContact();
+  }
+
+  MoveStartedEvent started;
+  started.actorId = a.id;
+  started.floorId = a.floorId;
+  started.fromX = move.fromX;
+  started.fromY = move.fromY;
+  started.toX = move.toX;
+  started.toY = move.toY;
+  started.dirX = intent.dirX;
+  started.dirY = intent.dirY;
+  started.speed = reported;
+  SimEvents out{makeEvent(std::move(started))};
+  append(out, side);
+
+  // A door stays open while another living player stands in it.
+  const std::string selfId = a.id;
+  auto heldByOtherPlayer = [this, &selfId](int64_t floorId, int64_t x, int64_t y) {
+    return isDoorHeldByPlayer(floorId, x, y, selfId);
+  };
+  NoDoorMonsters monsters;
+  const TravelActor view = travelView(a);
+  append(out, DoorAuthority::applyAutoCloseOnPlayerStep(&view, doorMap(), a.floorId, move.fromX, move.fromY,
+                                                        heldByOtherPlayer, monsters, move.toX, move.toY));
+  if (signEventsAfterStep) append(out, signEventsAfterStep(*this, a));
+  return out;
+}
+
+}  // namespace vorthune

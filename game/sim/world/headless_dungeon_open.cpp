@@ -1,0 +1,245 @@
+// Instance opening: joins, refusals, the price, and the seeded generation of
+// the floors with their stair graph.
+#include <algorithm>
+
+#include "core/rng.h"
+#include "core/world_sim_log.h"
+#include "dungeon/dungeon_classes.h"
+#include "dungeon/dungeon_depth.h"
+#include "dungeon/dungeon_generator.h"
+#include "dungeon/dungeon_random.h"
+#include "imports/dungeon_class_import.h"
+#include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_presence.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace vorthune {
+
+namespace {
+
+class NoStoryDungeons final : public StoryDungeonCatalog {
+ public:
+  bool isStoryDungeon(std::string_view) const override { return false; }
+  int64_t floorsToBuild(std::string_view, int64_t requested) const override {
+    return std::clamp<int64_t>(requested, 2, 10);
+  }
+};
+
+const StoryDungeonCatalog& storyOr(const StoryDungeonCatalog* story) {
+  static const NoStoryDungeons kNone;
+  return story ? *story : kNone;
+}
+
+HeadlessStairLink stairLink(int64_t x, int64_t y, const char* dir, int64_t toFloor, int64_t toX, int64_t toY,
+                            const std::string& kind) {
+  HeadlessStairLink l;
+  l.x = x;
+  l.y = y;
+  l.dir = dir;
+  l.toFloor = toFloor;
+  l.toX = toX;
+  l.toY = toY;
+  l.kind = kind;
+  return l;
+}
+
+const DungeonClassDef& knownClass(const std::string& classId) {
+  const DungeonClassDef* def = DungeonClasses::byId(classId);
+  if (!def) throw InstanceArgumentError("classId", "Unknown dungeon class: " + classId);
+  return *def;
+}
+
+InstanceOpenedEvent openedEvent(const HeadlessInstanceShard& shard) {
+  const HeadlessInstanceState& st = shard.state();
+  InstanceOpenedEvent opened;
+  opened.instanceId = st.instanceId;
+  opened.floorIds = shard.shard.floorIds;
+  opened.classId = st.classId;
+  opened.seed = st.seed;
+  opened.cityFloorId = st.cityFloorId;
+  opened.cityX = st.cityX;
+  opened.cityY = st.cityY;
+  opened.levelCount = st.levelCount;
+  opened.playersInside = st.playersInside;
+  opened.maxCapacity = st.maxCapacity;
+  return opened;
+}
+
+}  // namespace
+
+void HeadlessDungeonState::revealPendingInstanceExit(HeadlessInstanceShard& shard) {
+  if (!shard.pendingExitLink || shard.shard.floorIds.empty()) return;
+  shard.stairsByFloor[shard.shard.floorIds.back()].push_back(*shard.pendingExitLink);
+  shard.pendingExitLink.reset();
+}
+
+HeadlessInstanceShard& HeadlessDungeonState::activateGeneratedInstance(const Activation& act) {
+  const DungeonClassDef& def = knownClass(act.classId);
+  if (act.openedByActorId) {
+    // The opener's earlier instances that nobody ever entered go silently.
+    for (const std::string& id : instanceShards.keys()) {
+      const HeadlessInstanceShard* s = instanceShards.find(id);
+      if (s->shard.openedByActorId != act.openedByActorId || s->entered) continue;
+      bool living = false;
+      for (const auto& [actorId, a] : actors) living = living || (a.hp >= 1 && s->shard.ownsFloor(a.floorId));
+      if (living) continue;
+      const std::vector<int64_t> floors = s->shard.floorIds;
+      evictInstanceFloorRuntime(floors);
+      instanceShards.erase(id);
+    }
+  }
+  const std::string id = InstanceMiniShard::idFor(act.classId, act.seed);
+  const int64_t count = std::clamp<int64_t>(storyOr(_story).floorsToBuild(act.classId, act.levelCount), 1,
+                                            InstanceMiniShard::kMaxLevels);
+  std::vector<int64_t> floorIds;
+  if (const HeadlessInstanceShard* old = instanceShards.find(id)) {
+    const std::vector<int64_t> oldFloors = old->shard.floorIds;
+    evictInstanceFloorRuntime(oldFloors);
+    instanceShards.erase(id);
+    if (!oldFloors.empty()) {
+      for (int64_t i = 0; i < count; ++i) floorIds.push_back(oldFloors.front() - i);
+    }
+  }
+  if (floorIds.empty()) floorIds = InstanceMiniShard::nextExclusiveFloorIds(count, instanceFloorIds());
+
+  // One generator over one seeded source: the client builds the same floors.
+  RngDungeonRandom random(static_cast<uint64_t>(act.seed));
+  DungeonGenerator generator(random);
+  std::vector<GeneratedFloorData> floors;
+  for (int64_t i = 0; i < count; ++i) {
+    floors.push_back(generator.generateFloor(count, i, def, DungeonClassDepth::levelForDepth(def, i)));
+  }
+  HeadlessInstanceShard shard;
+  shard.shard.instanceId = id;
+  shard.shard.floorIds = floorIds;
+  for (int64_t i = 0; i < count; ++i) {
+    const GeneratedFloorData& f = floors[static_cast<size_t>(i)];
+    _collision->registerFloor(floorIds[static_cast<size_t>(i)], CachedFloorMap(f.width, f.height, f.layers()));
+    shard.shard.creatureIdsByFloor[floorIds[static_cast<size_t>(i)]] =
+        DungeonClassDepth::levelForDepth(def, i).creatureIds;
+  }
+
+  const std::string kind = def.tileTheme && *def.tileTheme == "north_sea" ? "teleport" : "stair";
+  for (int64_t i = 0; i < count; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    const GeneratedFloorData& f = floors[k];
+    std::vector<HeadlessStairLink>& links = shard.stairsByFloor[floorIds[k]];
+    if (i >= 1 && f.stairUpX && f.stairUpY) {
+      const GeneratedFloorData& above = floors[k - 1];
+      links.push_back(stairLink(*f.stairUpX, *f.stairUpY, "up", floorIds[k - 1], above.stairDownX, above.stairDownY,
+                                kind));
+    }
+    if (i < count - 1) {
+      const GeneratedFloorData& below = floors[k + 1];
+      links.push_back(stairLink(f.stairDownX, f.stairDownY, "down", floorIds[k + 1],
+                                below.stairUpX.value_or(below.startX), below.stairUpY.value_or(below.startY), kind));
+    } else {
+      HeadlessStairLink exit =
+          stairLink(f.stairDownX, f.stairDownY, "up", act.cityFloorId, act.cityX, act.cityY, "teleport");
+      if (def.bossCreatureId) {
+        shard.pendingExitLink = exit;
+      } else {
+        links.push_back(exit);
+      }
+    }
+  }
+  TravelGeneratedInstance generated;
+  generated.floorIds = floorIds;
+  generated.entranceStart = {floors.front().startX, floors.front().startY};
+  shard.generated = generated;
+
+  HeadlessInstanceState st;
+  st.instanceId = id;
+  st.classId = act.classId;
+  st.seed = act.seed;
+  st.cityFloorId = act.cityFloorId;
+  st.cityX = act.cityX;
+  st.cityY = act.cityY;
+  st.levelCount = count;
+  st.bossCreatureId = def.bossCreatureId;
+  st.maxCapacity = std::clamp<int64_t>(def.maxCapacity, 1, 999);
+  st.playersInside = act.playersInside;
+  st.bossKilled = act.bossKilled;
+  st.timeLimitSeconds = def.timeoutSeconds;
+  st = HeadlessInstanceState::make(st);
+  st.remainingSeconds = st.timeLimitSeconds == 0
+                            ? 0
+                            : std::clamp(act.timeoutRemainingSeconds.value_or(static_cast<double>(st.timeLimitSeconds)),
+                                         0.0, static_cast<double>(st.timeLimitSeconds));
+  shard.shard.state = st;
+  shard.shard.openedByActorId = act.openedByActorId;
+  HeadlessInstanceShard& stored = activateShard(std::move(shard));
+  focusedShardId = id;
+  if (act.bossKilled) revealPendingInstanceExit(stored);
+  return stored;
+}
+
+void HeadlessDungeonState::restoreInstanceMetadata(const Activation& act) {
+  Activation restored = act;
+  restored.openedByActorId.reset();
+  HeadlessInstanceShard& s = activateGeneratedInstance(restored);
+  s.shard.state.playersInside = std::clamp<int64_t>(act.playersInside, 0, s.state().maxCapacity);
+}
+
+SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& intent) {
+  HeadlessActor* a = actors.find(intent.actorId);
+  const StoryDungeonCatalog& story = storyOr(_story);
+  const int64_t required = InstanceEntranceAuthority::requiredLevelForClass(intent.classId);
+  if (a && levelOf(*a) < required) return {moveRejected(*a, LevelGateRules::rejectionReason(required))};
+
+  if (HeadlessInstanceShard* join = instanceShards.find(InstanceMiniShard::idFor(intent.classId, intent.seed))) {
+    focusedShardId = join->id();
+    SimEvents out{makeEvent(openedEvent(*join))};
+    if (SimEventPtr e = refreshInstanceCapacity(*join)) out.push_back(std::move(e));
+    return out;
+  }
+  if (!InstanceEntranceAuthority::isKnownClass(intent.classId)) return {};
+  if (isCompletionCooldownActive(intent.classId)) {
+    if (!a) return {};
+    return {moveRejected(*a, "instance_cooldown")};
+  }
+  const int64_t cost = InstanceEntranceAuthority::authoritativeGoldCost(intent, story);
+  if (cost > 0 && (!a || a->gold < cost)) return {};
+
+  // The portal is where the opener stands, not where the client says.
+  Activation act;
+  if (a) {
+    const FloorTile portal = InstanceEntranceAuthority::authoritativeCityPortal(a->floorId, a->tileX(), a->tileY());
+    act.cityFloorId = portal.floorId;
+    act.cityX = portal.x;
+    act.cityY = portal.y;
+  } else {
+    act.cityFloorId = intent.cityFloorId;
+    act.cityX = intent.cityX;
+    act.cityY = intent.cityY;
+  }
+  act.classId = intent.classId;
+  act.levelCount = InstanceEntranceAuthority::authoritativeLevelCount(intent, story);
+  act.seed = intent.seed;
+  act.openedByActorId = intent.actorId;
+  HeadlessInstanceShard* shard = nullptr;
+  try {
+    shard = &activateGeneratedInstance(act);
+  } catch (const std::exception& e) {
+    // A class the generator cannot build opens nothing and costs nothing.
+    WorldSimLog::warn("instance open failed class=" + intent.classId + " error=" + e.what());
+    return {};
+  }
+  if (cost > 0) a->gold -= cost;
+
+  const HeadlessInstanceState& st = shard->state();
+  InstanceOpenedEvent opened = openedEvent(*shard);
+  if (cost > 0) opened.actorId = intent.actorId;
+  opened.goldSpent = cost;
+  opened.playersInside = 0;
+  SimEvents out{makeEvent(std::move(opened))};
+  shard->shard.state.playersInside = playerCountOn(*shard);
+  InstanceCapacityChangedEvent capacity;
+  capacity.classId = st.classId;
+  capacity.playersInside = shard->state().playersInside;
+  capacity.maxCapacity = st.maxCapacity;
+  out.push_back(makeEvent(std::move(capacity)));
+  return out;
+}
+
+}  // namespace vorthune

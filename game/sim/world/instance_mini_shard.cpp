@@ -1,0 +1,94 @@
+#include "sim/world/instance_mini_shard.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "imports/dungeon_class_import.h"
+#include "sim/tile_geometry.h"
+
+namespace vorthune {
+
+HeadlessInstanceState HeadlessInstanceState::make(HeadlessInstanceState s) {
+  s.maxCapacity = std::max<int64_t>(s.maxCapacity, 0);
+  s.playersInside = std::clamp<int64_t>(s.playersInside, 0, s.maxCapacity);
+  s.timeLimitSeconds = std::clamp<int64_t>(s.timeLimitSeconds, 0, kMaxTimeLimitSeconds);
+  return s;
+}
+
+std::string InstanceMiniShard::idFor(std::string_view classId, int64_t seed) {
+  return "inst_" + std::string(classId) + "_" + std::to_string(seed);
+}
+
+std::vector<int64_t> InstanceMiniShard::allocateFloorIds(int64_t levelCount, int64_t seq) {
+  if (seq < 0) throw InstanceArgumentError("seq", "must be >= 0");
+  if (levelCount < 1 || levelCount > kMaxLevels) throw InstanceArgumentError("levelCount", "must be 1..16");
+  // Far-off sequence numbers would leave the id range; no world opens that many.
+  constexpr int64_t kMaxSeq = (INT64_MAX - 1000) / 16 - 1;
+  if (seq > kMaxSeq) throw InstanceArgumentError("seq", "must be <= " + std::to_string(kMaxSeq));
+  std::vector<int64_t> ids;
+  ids.reserve(static_cast<size_t>(levelCount));
+  for (int64_t i = 0; i < levelCount; ++i) ids.push_back(-1000 - 16 * seq - i);
+  return ids;
+}
+
+std::vector<int64_t> InstanceMiniShard::nextExclusiveFloorIds(int64_t levelCount,
+                                                             const std::vector<int64_t>& usedFloorIds) {
+  const std::unordered_set<int64_t> used(usedFloorIds.begin(), usedFloorIds.end());
+  // Each used id blocks at most one block, so this ends after used.size() + 1 tries.
+  for (int64_t seq = 0;; ++seq) {
+    auto ids = allocateFloorIds(levelCount, seq);
+    if (std::none_of(ids.begin(), ids.end(), [&](int64_t id) { return used.count(id) != 0; })) return ids;
+  }
+}
+
+bool InstanceMiniShard::ownsFloor(int64_t floorId) const {
+  return std::find(floorIds.begin(), floorIds.end(), floorId) != floorIds.end();
+}
+
+int64_t InstanceEntranceAuthority::requiredLevelForClass(std::string_view classId) {
+  const DungeonClassDef* c = DungeonClasses::byId(classId);
+  return c ? std::clamp<int64_t>(c->minimumLevel, 1, 1000) : 1;
+}
+
+std::optional<int64_t> InstanceEntranceAuthority::lockedEntryLevel(int64_t characterLevel,
+                                                                   std::optional<std::string_view> classId) {
+  if (!classId) return std::nullopt;
+  const int64_t required = requiredLevelForClass(*classId);
+  if (characterLevel < required) return required;
+  return std::nullopt;
+}
+
+bool InstanceEntranceAuthority::isKnownClass(std::string_view classId) { return DungeonClasses::byId(classId) != nullptr; }
+
+int64_t InstanceEntranceAuthority::authoritativeLevelCount(const OpenInstanceIntent& intent,
+                                                           const StoryDungeonCatalog& story) {
+  return std::clamp<int64_t>(story.floorsToBuild(intent.classId, intent.levelCount), 1, InstanceMiniShard::kMaxLevels);
+}
+
+int64_t InstanceEntranceAuthority::authoritativeGoldCost(const OpenInstanceIntent& intent,
+                                                         const StoryDungeonCatalog& story, int64_t portalGoldCost) {
+  if (story.isStoryDungeon(intent.classId)) return 0;
+  return std::max<int64_t>(portalGoldCost, 0);
+}
+
+FloorTile InstanceEntranceAuthority::authoritativeCityPortal(int64_t actorFloorId, int64_t actorTileX,
+                                                             int64_t actorTileY) {
+  return {actorFloorId, actorTileX, actorTileY};
+}
+
+int64_t InstanceEntranceAuthority::cityEntryOriginChebyshev(std::string_view classId, const StoryDungeonCatalog& story) {
+  return story.isStoryDungeon(classId) ? 3 : 0;
+}
+
+bool InstanceEntranceAuthority::actorCanUseStoryTeleport(int64_t actorFloorId, int64_t actorX, int64_t actorY,
+                                                         int64_t originFloorId, int64_t originX, int64_t originY,
+                                                         std::string_view classId, const StoryDungeonCatalog& story) {
+  if (!story.isStoryDungeon(classId) || actorFloorId != originFloorId) return false;
+  return chebyshevDistance(actorX, actorY, originX, originY) <= cityEntryOriginChebyshev(classId, story);
+}
+
+bool InstanceEntranceAuthority::placesCityEntryPortal(std::string_view classId, const StoryDungeonCatalog& story) {
+  return !story.isStoryDungeon(classId);
+}
+
+}  // namespace vorthune

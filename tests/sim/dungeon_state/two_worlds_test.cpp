@@ -1,0 +1,89 @@
+// Two world models in one process, each given its own rule ports (the co-op
+// host beside a solo game, or two tests): nothing one of them does reaches
+// the other.
+#include <gtest/gtest.h>
+
+#include "sim/protocol/event_presence.h"
+#include "sim/tile_collision.h"
+#include "sim/world/headless_dungeon_state.h"
+
+using namespace vorthune;
+
+namespace {
+
+constexpr int64_t kFloor = 100;
+
+struct FixedLevel : LevelCurve {
+  explicit FixedLevel(int64_t l) : level(l) {}
+  int64_t levelFor(int64_t) const override { return level; }
+  int64_t level;
+};
+
+LayerMatrix matrix(const std::vector<std::vector<int64_t>>& rows) {
+  LayerMatrix m(static_cast<int64_t>(rows[0].size()), static_cast<int64_t>(rows.size()));
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < rows[y].size(); ++x) m.set(static_cast<int64_t>(x), static_cast<int64_t>(y), rows[y][x]);
+  return m;
+}
+
+// A 6 x 3 corridor with a closed door at (3, 1) that needs level 20.
+void buildCorridor(HeadlessDungeonState& w, const TileCollision& table) {
+  LayerMap layers{
+      {"ground", matrix({{1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}})},
+      {"obstacles", matrix({{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}})},
+      {"items", matrix({{0, 0, 0, 0, 0, 0}, {0, 0, 0, door_ids::kClosed, 0, 0}, {0, 0, 0, 0, 0, 0}})},
+  };
+  w.collision().registerFloor(kFloor, CachedFloorMap(6, 3, layers), {LevelGate{3, 1, 20, std::nullopt}}, &table);
+  w.addActor(HeadlessActor("p", kFloor, 2 * 16, 1 * 16));
+}
+
+SimEvents stepEast(HeadlessDungeonState& w) {
+  MoveStartIntent i;
+  i.actorId = "p";
+  i.floorId = kFloor;
+  i.fromX = 2;
+  i.fromY = 1;
+  i.dirX = 1;
+  i.dirY = 0;
+  return w.applyMoveStart(i);
+}
+
+TEST(TwoWorldsTest, EachWorldUsesItsOwnPortsAndKeepsItsOwnState) {
+  const TileCollision table;
+  const FixedLevel novice(1), veteran(30);
+  HeadlessDungeonState::Options soloOptions;
+  soloOptions.levelCurve = &novice;
+  HeadlessDungeonState::Options hostOptions;
+  hostOptions.levelCurve = &veteran;
+  HeadlessDungeonState solo(soloOptions), host(hostOptions);
+  buildCorridor(solo, table);
+  buildCorridor(host, table);
+  ASSERT_NE(&solo.collision(), &host.collision());
+
+  // The same actor id, levelled by each world's own curve.
+  EXPECT_EQ(solo.levelOf(*solo.actorState("p")), 1);
+  EXPECT_EQ(host.levelOf(*host.actorState("p")), 30);
+
+  // The gated door opens in the host's world only.
+  SimEvents refused = stepEast(solo);
+  ASSERT_FALSE(refused.empty());
+  auto rejected = eventAs<MoveRejectedEvent>(refused[0]);
+  ASSERT_TRUE(rejected);
+  EXPECT_EQ(rejected->reason, "level_required:20");
+  SimEvents opened = stepEast(host);
+  ASSERT_GE(opened.size(), 2u);
+  EXPECT_TRUE(eventAs<MoveStartedEvent>(opened[0]));
+  EXPECT_EQ(host.collision().doorGidAt(kFloor, 3, 1), door_ids::kOpen);
+  EXPECT_EQ(solo.collision().doorGidAt(kFloor, 3, 1), door_ids::kClosed);
+  EXPECT_TRUE(solo.takePendingDoorEvents().empty());
+
+  // Entity ids and actors are per world.
+  host.reserveEntityIdsThrough(5000);
+  EXPECT_EQ(solo.reserveEntityId(), HeadlessDungeonState::kFirstEntityId);
+  host.addActor(HeadlessActor("q", kFloor, 16, 16));
+  EXPECT_EQ(solo.actorState("q"), nullptr);
+  host.actorState("p")->gold = 500;
+  EXPECT_EQ(solo.actorState("p")->gold, 0);
+}
+
+}  // namespace
