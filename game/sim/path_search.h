@@ -11,8 +11,10 @@
 // consistent (a diagonal cheaper than a straight step, a zero step) fall back
 // to a binary heap with the same order; a window that would grow past its cap
 // falls back to a hash table.
+#include <concepts>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,19 @@ struct PathSearchLimits {
   int64_t maxExpansions = 192;
   // Called for diagonal steps; its answers never change the search.
   std::function<bool(int64_t x, int64_t y)> skipCornerCutAt;
+};
+
+// The order in which a search takes a tile's eight neighbours: row by row,
+// the centre left out. It decides ties, so it never changes.
+inline constexpr int kNeighbourDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+inline constexpr int kNeighbourDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+
+// A walk test that can answer for a tile's eight neighbours at once:
+// bit k of `neighbours(x, y)` is what the test says of neighbour k. The
+// search then asks it once per expansion instead of eight times.
+template <class W>
+concept NeighbourWalkTest = requires(const W& w, int64_t x, int64_t y) {
+  { w.neighbours(x, y) } -> std::convertible_to<unsigned>;
 };
 
 // True for every input; asks the hook about a diagonal step's two ends.
@@ -296,8 +311,8 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
   int64_t expansions = 0;
   const bool cornerHook = static_cast<bool>(limits.skipCornerCutAt);
 
-  static constexpr int kDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
-  static constexpr int kDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+  constexpr const int* kDx = kNeighbourDx;
+  constexpr const int* kDy = kNeighbourDy;
 
   while (!s.empty()) {
     if ((budget && budget->remaining < 1) || expansions >= limits.maxExpansions) return PathResult::aborted();
@@ -314,10 +329,18 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
     // answers; then the corner hook for the open diagonals; then the open, not
     // yet closed neighbours in the same order.
     unsigned open = 0;
-    [&]<int... K>(std::integer_sequence<int, K...>) {
-      ((open |= static_cast<unsigned>(inBounds(cx + kDx[K], cy + kDy[K]) && walkable(cx + kDx[K], cy + kDy[K])) << K),
-       ...);
-    }(std::make_integer_sequence<int, 8>{});
+    if constexpr (NeighbourWalkTest<std::remove_cvref_t<Walkable>>) {
+      [&]<int... K>(std::integer_sequence<int, K...>) {
+        ((open |= static_cast<unsigned>(inBounds(cx + kDx[K], cy + kDy[K])) << K), ...);
+      }(std::make_integer_sequence<int, 8>{});
+      open &= static_cast<unsigned>(walkable.neighbours(cx, cy));
+    } else {
+      [&]<int... K>(std::integer_sequence<int, K...>) {
+        ((open |= static_cast<unsigned>(inBounds(cx + kDx[K], cy + kDy[K]) && walkable(cx + kDx[K], cy + kDy[K]))
+                  << K),
+         ...);
+      }(std::make_integer_sequence<int, 8>{});
+    }
     if (cornerHook) [[unlikely]] {
       for (int k : {0, 2, 5, 7})
         if (open & (1u << k)) diagonalCornersClear(cx, cy, kDx[k], kDy[k], limits.skipCornerCutAt);

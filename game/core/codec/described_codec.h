@@ -230,6 +230,13 @@ void writeRecord(const T& v, object& o);
 
 // ---- reading ---------------------------------------------------------------
 
+// Room for a list read from `items` of which at most `cap` (0: no cap) are
+// kept: one allocation instead of one per doubling.
+template <class F>
+void reserveList(F& out, const boost::json::array& items, size_t cap) {
+  out.reserve(cap > 0 && cap < items.size() ? cap : items.size());
+}
+
 // A map from an object: integer keys must parse (others are skipped), a
 // non-object is the empty map. Values of the wrong kind throw, or with
 // `Lenient` are skipped; record values that are not objects are skipped.
@@ -320,6 +327,7 @@ void readStrict(const value* v, F& out, std::string_view key, int32_t cap) {
     } else {
       if (!v->is_array()) throw WireError(key, "a list");
     }
+    reserveList(out, v->get_array(), cap > 0 ? size_t(cap) : 0);
     for (const value& e : v->get_array()) {
       if (cap > 0 && out.size() >= size_t(cap)) break;
       if constexpr (SelfCoded<Item>) {
@@ -370,6 +378,7 @@ void readField(const object& o, const value* v, F& out, std::string_view key, Ke
     out.clear();
     if (absent(v)) return;
     if (!v->is_array()) throw WireError(key, "a list");
+    reserveList(out, v->get_array(), 0);
     for (const value& e : v->get_array()) {
       if (e.is_string() && !e.get_string().empty()) out.emplace_back(e.get_string());
     }
@@ -383,6 +392,7 @@ void readField(const object& o, const value* v, F& out, std::string_view key, Ke
       else throw WireError(key, "a list");
     }
     const size_t cap = R.bound > 0 ? size_t(R.bound) : SIZE_MAX;
+    reserveList(out, v->get_array(), R.bound > 0 ? cap : 0);
     for (const value& e : v->get_array()) {
       if (out.size() >= cap) break;
       if (!e.is_number()) continue;
@@ -395,6 +405,7 @@ void readField(const object& o, const value* v, F& out, std::string_view key, Ke
     if (absent(v)) return;
     if (!v->is_array()) throw WireError(key, "a list");
     const size_t cap = R.bound > 0 ? size_t(R.bound) : SIZE_MAX;
+    reserveList(out, v->get_array(), R.bound > 0 ? cap : 0);
     for (const value& e : v->get_array()) {
       if (out.size() >= cap) break;
       if (e.is_string()) out.emplace_back(e.get_string());
@@ -439,6 +450,7 @@ void readField(const object& o, const value* v, F& out, std::string_view key, Ke
   } else if constexpr (R.read == Read::boundedList) {
     out.clear();
     if (!v || !v->is_array()) return;
+    reserveList(out, v->get_array(), kBoundedListMax);
     for (const value& e : v->get_array()) {
       if (out.size() >= kBoundedListMax) break;
       if constexpr (std::is_same_v<F, std::vector<int64_t>>) {

@@ -10,9 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "sim/path_search.h"
+#include "sim/tile_table.h"
 #include "sim/world/floor_collision_store.h"
 #include "sim/world/floor_occupancy_grid.h"
-#include "sim/tile_table.h"
 
 namespace vorthune {
 
@@ -55,6 +56,35 @@ struct FloorWalkIndexes {
     return !here || admits(*here, except);
   }
 
+  // canWalk of the eight neighbours of (x, y), bit k for the search's
+  // neighbour k. Inside the floor the 3 x 3 block is read by rows; only the
+  // tiles that may hold an overlay or an occupant ask the tables.
+  unsigned canWalkNeighbours(int64_t x, int64_t y, const WalkExceptions& except) const {
+    if (!cells || x < 1 || y < 1 || x >= cells->width - 1 || y >= cells->height - 1) [[unlikely]] {
+      unsigned open = 0;
+      for (int k = 0; k < 8; ++k) open |= static_cast<unsigned>(canWalk(x + kNeighbourDx[k], y + kNeighbourDy[k], except)) << k;
+      return open;
+    }
+    const uint8_t stop =
+        except.allowStairs ? FloorWalkCells::kBlocked : FloorWalkCells::kBlocked | FloorWalkCells::kStair;
+    unsigned open = blockMask(cells->cells.data() + (y - 1) * cells->width + (x - 1), cells->width,
+                              [stop](uint8_t c) { return (c & stop) == 0; });
+    if (overlaid && open) {
+      for (unsigned maybe = open & presentNeighbours(*overlaid, x, y); maybe; maybe &= maybe - 1) {
+        const int k = __builtin_ctz(maybe);
+        if (blockOverlays->contains(floorId, x + kNeighbourDx[k], y + kNeighbourDy[k])) open &= ~(1u << k);
+      }
+    }
+    if (occupied && open) {
+      for (unsigned maybe = open & presentNeighbours(*occupied, x, y); maybe; maybe &= maybe - 1) {
+        const int k = __builtin_ctz(maybe);
+        const TileOccupants* here = occupants->find(floorId, x + kNeighbourDx[k], y + kNeighbourDy[k]);
+        if (here && !admits(*here, except)) open &= ~(1u << k);
+      }
+    }
+    return open;
+  }
+
   // A held tile admits only the excepted actor, monster ("monster:<id>") or
   // NPC ("npc:<id>"); a tile with only pass-through occupants admits actors.
   static bool admits(const TileOccupants& here, const WalkExceptions& except) {
@@ -69,6 +99,27 @@ struct FloorWalkIndexes {
     }
     return false;
   }
+
+ private:
+  // Bit k: `test` of neighbour k's byte, `centre` pointing at the block's
+  // top-left byte of a grid `stride` bytes wide.
+  template <class Test>
+  [[gnu::always_inline]] static unsigned blockMask(const uint8_t* topLeft, int64_t stride, Test test) {
+    unsigned m = 0;
+    [&]<int... K>(std::integer_sequence<int, K...>) {
+      ((m |= static_cast<unsigned>(test(topLeft[(kNeighbourDy[K] + 1) * stride + kNeighbourDx[K] + 1])) << K), ...);
+    }(std::make_integer_sequence<int, 8>{});
+    return m;
+  }
+  // Bit k: neighbour k may hold an entry.
+  [[gnu::always_inline]] static unsigned presentNeighbours(const TilePresence::Floor& p, int64_t x, int64_t y) {
+    const uint64_t dx = static_cast<uint64_t>(x - 1 - p.ox), dy = static_cast<uint64_t>(y - 1 - p.oy);
+    if (p.w >= 3 && p.h >= 3 && dx <= p.w - 3 && dy <= p.h - 3) [[likely]]
+      return blockMask(p.cells.data() + dy * p.w + dx, static_cast<int64_t>(p.w), [](uint8_t c) { return c != 0; });
+    unsigned m = 0;
+    for (int k = 0; k < 8; ++k) m |= static_cast<unsigned>(p.maybe(x + kNeighbourDx[k], y + kNeighbourDy[k])) << k;
+    return m;
+  }
 };
 
 // The walk test of one walker on one floor; it holds pointers into the world
@@ -79,6 +130,8 @@ class FloorWalkTest {
       : _indexes(indexes), _except(std::move(except)) {}
   bool inBounds(int64_t x, int64_t y) const { return _indexes.inBounds(x, y); }
   [[gnu::always_inline]] bool operator()(int64_t x, int64_t y) const { return _indexes.canWalk(x, y, _except); }
+  // The test of the eight neighbours at once (see NeighbourWalkTest).
+  unsigned neighbours(int64_t x, int64_t y) const { return _indexes.canWalkNeighbours(x, y, _except); }
 
  private:
   FloorWalkIndexes _indexes;

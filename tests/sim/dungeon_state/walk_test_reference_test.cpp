@@ -1,7 +1,8 @@
 // The packed walk test against the rule as it reads with text keys, on a
 // random floor with walls, stairs, overlays, solid and pass-through
 // occupants (monsters, NPCs, players, odd ids), doors toggled and claims
-// moved, for every kind of exception.
+// moved, for every kind of exception; and the test of all eight neighbours
+// of a tile at once against the same rule.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,6 +94,10 @@ TEST(WalkTestReference, PackedIndexesAnswerAsTheTextKeysDo) {
       const FloorWalkTest test = w.walkTest(f, e);
       ASSERT_EQ(test(tx, ty), plainWalk(w, f, tx, ty, e));
       ASSERT_EQ(test.inBounds(tx, ty), !w.floorObstacles(f) || w.floorObstacles(f)->inBounds(tx, ty));
+      unsigned around = 0;  // the eight neighbours as the search takes them
+      for (int k = 0; k < 8; ++k)
+        around |= unsigned(plainWalk(w, f, tx + kNeighbourDx[k], ty + kNeighbourDy[k], e)) << k;
+      ASSERT_EQ(test.neighbours(tx, ty), around) << "round " << round << " around " << tx << "," << ty;
     };
     if (round % 40 == 0) {
       for (int64_t f : {kFloor, kFloor + 1, kFloor + 2})
