@@ -81,7 +81,7 @@ struct Floor {
   // every neighbour (the same test as canWalkTile).
   PathResult search(TileXY a, TileXY z, int64_t monster, PathFrameBudget* budget) const {
     const FloorWalkTest test = w.walkTest(kFloor, {false, {}, monster, {}});
-    return findPathResult(test, [&](int64_t x, int64_t y) { return test.inBounds(x, y); }, 2, 3, budget, a, z);
+    return findPathResult(test, 2, 3, budget, a, z);
   }
   // The same search asking canWalkTile and inBoundsTile call by call.
   PathResult searchByCall(TileXY a, TileXY z, int64_t monster, PathFrameBudget* budget) const {

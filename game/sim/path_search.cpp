@@ -203,6 +203,24 @@ Entry Scratch::heapPop() {
   return top;
 }
 
+namespace {
+
+constexpr size_t kShortRun = 16;
+
+void insertionSort(std::vector<uint64_t>& v) {
+  for (size_t i = 1; i < v.size(); ++i) {
+    const uint64_t x = v[i];
+    size_t j = i;
+    while (j > 0 && x < v[j - 1]) {
+      v[j] = v[j - 1];
+      --j;
+    }
+    v[j] = x;
+  }
+}
+
+}  // namespace
+
 // Moves to the next non-empty bucket; every queued entry lies within one ring
 // above the current total, so the scan ends within the ring.
 void Scratch::advance() {
@@ -225,6 +243,10 @@ void Scratch::advance() {
 void Scratch::sortRun() {
   const size_t n = _run.size();
   if (n < 2) return;
+  if (n <= kShortRun) {  // most runs: a few entries, no counting pass needed
+    insertionSort(_run);
+    return;
+  }
   uint64_t lo = _run[0] >> 32, hi = lo;
   for (const Slot s : _run) {
     const uint64_t h = s >> 32;
@@ -242,15 +264,7 @@ void Scratch::sortRun() {
   _sorted.resize(n);
   for (const Slot s : _run) _sorted[_counts[static_cast<size_t>((s >> 32) - lo)]++] = s;
   // Insertion over the whole run only ever moves within a group of equal h.
-  for (size_t i = 1; i < n; ++i) {
-    const Slot v = _sorted[i];
-    size_t j = i;
-    while (j > 0 && v < _sorted[j - 1]) {
-      _sorted[j] = _sorted[j - 1];
-      --j;
-    }
-    _sorted[j] = v;
-  }
+  insertionSort(_sorted);
   _run.swap(_sorted);
 }
 

@@ -62,6 +62,14 @@ concept NeighbourWalkTest = requires(const W& w, int64_t x, int64_t y) {
   { w.neighbours(x, y) } -> std::convertible_to<unsigned>;
 };
 
+// A neighbour walk test that keeps its own bounds, and whose `neighbours`
+// answers no past them: a search over it alone needs no other bounds test
+// per neighbour (the overload of findPathResult below).
+template <class W>
+concept BoundedWalkTest = NeighbourWalkTest<W> && requires(const W& w, int64_t x, int64_t y) {
+  { w.inBounds(x, y) } -> std::convertible_to<bool>;
+};
+
 // True for every input; asks the hook about a diagonal step's two ends.
 bool diagonalCornersClear(int64_t x, int64_t y, int64_t dx, int64_t dy,
                           const std::function<bool(int64_t, int64_t)>& skipCornerCutAt);
@@ -263,6 +271,17 @@ inline int64_t heuristic(int64_t x, int64_t y, TileXY goal, int64_t s, int64_t d
 
 PathResult rebuild(const Scratch& scratch, uint32_t goalNode);
 
+// The bounds of a BoundedWalkTest, which its neighbour answers already hold.
+template <class W>
+struct OwnBounds {
+  const W* test;
+  bool operator()(int64_t x, int64_t y) const { return test->inBounds(x, y); }
+};
+template <class T>
+inline constexpr bool kOwnBounds = false;
+template <class W>
+inline constexpr bool kOwnBounds<OwnBounds<W>> = true;
+
 // Far-out coordinates are refused so that neighbour arithmetic cannot overflow.
 inline bool sane(TileXY t) {
   constexpr int64_t kMax = int64_t{1} << 40;
@@ -330,9 +349,13 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
     // yet closed neighbours in the same order.
     unsigned open = 0;
     if constexpr (NeighbourWalkTest<std::remove_cvref_t<Walkable>>) {
-      [&]<int... K>(std::integer_sequence<int, K...>) {
-        ((open |= static_cast<unsigned>(inBounds(cx + kDx[K], cy + kDy[K])) << K), ...);
-      }(std::make_integer_sequence<int, 8>{});
+      if constexpr (!kOwnBounds<std::remove_cvref_t<InBounds>>) {
+        [&]<int... K>(std::integer_sequence<int, K...>) {
+          ((open |= static_cast<unsigned>(inBounds(cx + kDx[K], cy + kDy[K])) << K), ...);
+        }(std::make_integer_sequence<int, 8>{});
+      } else {
+        open = 0xFFu;
+      }
       open &= static_cast<unsigned>(walkable.neighbours(cx, cy));
     } else {
       [&]<int... K>(std::integer_sequence<int, K...>) {
@@ -388,6 +411,14 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
     ++expansions;
   }
   return PathResult::unreachable();
+}
+
+// A search over a walk test that keeps its own bounds (a floor's walk test).
+template <BoundedWalkTest W>
+PathResult findPathResult(const W& test, int64_t straightCost, int64_t diagonalCost, PathFrameBudget* budget,
+                          TileXY start, TileXY goal, const PathSearchLimits& limits = {}) {
+  return findPathResult(test, path_detail::OwnBounds<W>{&test}, straightCost, diagonalCost, budget, start, goal,
+                        limits);
 }
 
 }  // namespace vorthune

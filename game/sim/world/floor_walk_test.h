@@ -60,15 +60,12 @@ struct FloorWalkIndexes {
   // neighbour k. Inside the floor the 3 x 3 block is read by rows; only the
   // tiles that may hold an overlay or an occupant ask the tables.
   unsigned canWalkNeighbours(int64_t x, int64_t y, const WalkExceptions& except) const {
-    if (!cells || x < 1 || y < 1 || x >= cells->width - 1 || y >= cells->height - 1) [[unlikely]] {
-      unsigned open = 0;
-      for (int k = 0; k < 8; ++k) open |= static_cast<unsigned>(canWalk(x + kNeighbourDx[k], y + kNeighbourDy[k], except)) << k;
-      return open;
-    }
+    if (!cells || x < 1 || y < 1 || x >= cells->width - 1 || y >= cells->height - 1) [[unlikely]]
+      return canWalkNeighboursOneByOne(x, y, except);
     const uint8_t stop =
         except.allowStairs ? FloorWalkCells::kBlocked : FloorWalkCells::kBlocked | FloorWalkCells::kStair;
-    unsigned open = blockMask(cells->cells.data() + (y - 1) * cells->width + (x - 1), cells->width,
-                              [stop](uint8_t c) { return (c & stop) == 0; });
+    const uint64_t around = neighbourBytes(cells->cells.data() + (y - 1) * cells->width + (x - 1), cells->width);
+    unsigned open = ~nonZeroBytes(around & (stop * kEveryByte)) & 0xFFu;
     if (overlaid && open) {
       for (unsigned maybe = open & presentNeighbours(*overlaid, x, y); maybe; maybe &= maybe - 1) {
         const int k = __builtin_ctz(maybe);
@@ -101,21 +98,35 @@ struct FloorWalkIndexes {
   }
 
  private:
-  // Bit k: `test` of neighbour k's byte, `centre` pointing at the block's
-  // top-left byte of a grid `stride` bytes wide.
-  template <class Test>
-  [[gnu::always_inline]] static unsigned blockMask(const uint8_t* topLeft, int64_t stride, Test test) {
-    unsigned m = 0;
-    [&]<int... K>(std::integer_sequence<int, K...>) {
-      ((m |= static_cast<unsigned>(test(topLeft[(kNeighbourDy[K] + 1) * stride + kNeighbourDx[K] + 1])) << K), ...);
-    }(std::make_integer_sequence<int, 8>{});
-    return m;
+  [[gnu::noinline]] unsigned canWalkNeighboursOneByOne(int64_t x, int64_t y, const WalkExceptions& except) const {
+    unsigned open = 0;
+    for (int k = 0; k < 8; ++k) open |= static_cast<unsigned>(canWalk(x + kNeighbourDx[k], y + kNeighbourDy[k], except)) << k;
+    return open;
+  }
+  static constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+  static_assert(kNeighbourDx[0] == -1 && kNeighbourDx[2] == 1 && kNeighbourDy[2] == -1 && kNeighbourDx[3] == -1 &&
+                    kNeighbourDx[4] == 1 && kNeighbourDy[4] == 0 && kNeighbourDx[5] == -1 && kNeighbourDy[7] == 1,
+                "the packing below follows the search's neighbour order, row by row");
+  // The bytes of the eight neighbours of a 3 x 3 block (`topLeft` its first
+  // byte, rows `stride` bytes apart), byte k for neighbour k. Reads no byte
+  // outside the block.
+  [[gnu::always_inline]] static uint64_t neighbourBytes(const uint8_t* topLeft, int64_t stride) {
+    auto row = [](const uint8_t* p) { return uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16; };
+    const uint8_t* mid = topLeft + stride;
+    return row(topLeft) | uint64_t{mid[0]} << 24 | uint64_t{mid[2]} << 32 | row(mid + stride) << 40;
+  }
+  // Bit k set where byte k is not zero: each byte's top bit says so (no
+  // carry crosses a byte), and one multiply gathers the eight.
+  [[gnu::always_inline]] static unsigned nonZeroBytes(uint64_t b) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t top = (((b & kLow7) + kLow7) | b) >> 7 & kEveryByte;
+    return static_cast<unsigned>((top * 0x0102040810204080ULL) >> 56);
   }
   // Bit k: neighbour k may hold an entry.
   [[gnu::always_inline]] static unsigned presentNeighbours(const TilePresence::Floor& p, int64_t x, int64_t y) {
     const uint64_t dx = static_cast<uint64_t>(x - 1 - p.ox), dy = static_cast<uint64_t>(y - 1 - p.oy);
     if (p.w >= 3 && p.h >= 3 && dx <= p.w - 3 && dy <= p.h - 3) [[likely]]
-      return blockMask(p.cells.data() + dy * p.w + dx, static_cast<int64_t>(p.w), [](uint8_t c) { return c != 0; });
+      return nonZeroBytes(neighbourBytes(p.cells.data() + dy * p.w + dx, static_cast<int64_t>(p.w)));
     unsigned m = 0;
     for (int k = 0; k < 8; ++k) m |= static_cast<unsigned>(p.maybe(x + kNeighbourDx[k], y + kNeighbourDy[k])) << k;
     return m;
@@ -131,7 +142,10 @@ class FloorWalkTest {
   bool inBounds(int64_t x, int64_t y) const { return _indexes.inBounds(x, y); }
   [[gnu::always_inline]] bool operator()(int64_t x, int64_t y) const { return _indexes.canWalk(x, y, _except); }
   // The test of the eight neighbours at once (see NeighbourWalkTest).
-  unsigned neighbours(int64_t x, int64_t y) const { return _indexes.canWalkNeighbours(x, y, _except); }
+  // Past the floor's bounds it answers no (a BoundedWalkTest).
+  unsigned neighbours(int64_t x, int64_t y) const {
+    return _indexes.canWalkNeighbours(x, y, _except);
+  }
 
  private:
   FloorWalkIndexes _indexes;
