@@ -37,7 +37,7 @@ struct Floor {
         else if (rng.nextInt(400) == 0) items.set(x, y, 2001 + int64_t(rng.nextInt(2)));  // a stair
       }
     LayerMap layers{{"ground", ground}, {"obstacles", obstacles}, {"items", items}};
-    w.collision().registerFloor(kFloor, CachedFloorMap(kSide, kSide, layers), {}, &table);
+    w.ensureFloorMap(kFloor, CachedFloorMap(kSide, kSide, layers), {}, &table);
 
     auto freeTile = [&] {
       for (;;) {
@@ -95,7 +95,7 @@ const Floor& floorFixture() {
   return f;
 }
 
-void BM_CanWalkTile(benchmark::State& state) {
+void BM_CanWalkTileMonsterFloor(benchmark::State& state) {
   const Floor& f = floorFixture();
   size_t i = 0;
   int64_t open = 0;
@@ -106,7 +106,7 @@ void BM_CanWalkTile(benchmark::State& state) {
   benchmark::DoNotOptimize(open);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CanWalkTile);
+BENCHMARK(BM_CanWalkTileMonsterFloor);
 
 // The same tiles through the obstacle layer alone: the floor of the cost.
 void BM_ObstacleLayerOnly(benchmark::State& state) {

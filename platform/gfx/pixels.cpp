@@ -100,7 +100,7 @@ uint32_t blendPixel(BlendMode mode, uint32_t src, uint32_t dst) {
   return pack(a, c(out[0]), c(out[1]), c(out[2]));
 }
 
-namespace {
+namespace color_matrix_detail {
 
 // The general colour matrix over straight RGBA, written without branches so
 // that the compiler turns it into SIMD (eight pixels at a time with AVX2): a
@@ -170,7 +170,7 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void colorMatrixRows
   }
 }
 
-}  // namespace
+}  // namespace color_matrix_detail
 
 void applyColorFilter(uint32_t* px, int width, int height, int stride, const ColorFilter& f) {
   if (f.isIdentity()) return;
@@ -215,7 +215,7 @@ void applyColorFilter(uint32_t* px, int width, int height, int stride, const Col
     }
     return;
   }
-  colorMatrixRows(px, width, height, stride, m);
+  color_matrix_detail::colorMatrixRows(px, width, height, stride, m);
 }
 
 namespace {

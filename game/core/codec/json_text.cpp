@@ -7,7 +7,7 @@
 
 namespace vorthune::codec {
 
-namespace {
+namespace json_text_detail {
 
 // The serializer's escape table: 0 copies the byte, 'u' writes \u00xx, any
 // other letter writes a backslash and that letter.
@@ -20,7 +20,7 @@ constexpr char kEscape[256] = {
     0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   '\\', 0,  0,   0,    //
 };
 
-}  // namespace
+}  // namespace json_text_detail
 
 void JsonText::string(std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -28,7 +28,7 @@ void JsonText::string(std::string_view s) {
   size_t run = 0;  // bytes copied as they are, flushed in one append
   for (size_t i = 0; i < s.size(); ++i) {
     const unsigned char ch = static_cast<unsigned char>(s[i]);
-    const char e = kEscape[ch];
+    const char e = json_text_detail::kEscape[ch];
     if (e == 0) continue;
     _out.append(s.data() + run, i - run);
     run = i + 1;
@@ -54,7 +54,7 @@ void JsonText::number(double v) {
   _out.append(buf, boost::json::detail::format_double(buf, v));
 }
 
-namespace {
+namespace json_text_detail {
 
 template <class V>
 void serializeInto(std::string& out, const V& v) {
@@ -64,9 +64,9 @@ void serializeInto(std::string& out, const V& v) {
   while (!sr.done()) out.append(sr.read(buf, sizeof buf));
 }
 
-}  // namespace
+}  // namespace json_text_detail
 
-void JsonText::value(const boost::json::value& v) { serializeInto(_out, v); }
-void JsonText::value(const boost::json::object& o) { serializeInto(_out, o); }
+void JsonText::value(const boost::json::value& v) { json_text_detail::serializeInto(_out, v); }
+void JsonText::value(const boost::json::object& o) { json_text_detail::serializeInto(_out, o); }
 
 }  // namespace vorthune::codec

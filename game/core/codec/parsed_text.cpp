@@ -9,7 +9,7 @@
 
 namespace vorthune::codec {
 
-namespace {
+namespace parsed_text_detail {
 
 // A thread's parser and arena; a parse from inside a parse gets its own.
 struct Arena {
@@ -20,9 +20,10 @@ struct Arena {
   bool busy = false;
 };
 
-}  // namespace
+}  // namespace parsed_text_detail
 
 void parseInArena(std::string_view text, void (*use)(const boost::json::value&, void*), void* context) {
+  using parsed_text_detail::Arena;
   thread_local Arena shared;
   std::unique_ptr<Arena> own;
   Arena* a = &shared;

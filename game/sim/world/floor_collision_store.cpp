@@ -20,39 +20,35 @@ void ingest(const LayerMatrix* layer, Pred pred, Add add) {
 
 std::string FloorCollisionStore::cellKey(int64_t x, int64_t y) { return std::to_string(x) + ":" + std::to_string(y); }
 
-void FloorCollisionStore::registerFloor(int64_t floorId, const CachedFloorMap& map,
-                                        const std::vector<LevelGate>& levelGates, const TileCollision* table) {
+PreparedFloorLayers PreparedFloorLayers::from(int64_t floorId, const CachedFloorMap& map, const TileCollision* table) {
   if (!map.layer(layer_names::obstacles))
     throw std::invalid_argument("Map for floor " + std::to_string(floorId) + " has no obstacles layer");
-  // The shared map stays untouched; a loaded map is already normalised, a
-  // generated one may not be.
-  LayerMap layers = map.layers();
-  normalizeDoorLayers(layers);
-  const LayerMatrix* ground = findLayer(layers, layer_names::ground);
-  const LayerMatrix* items = findLayer(layers, layer_names::items);
-  const LayerMatrix* obstacles = findLayer(layers, layer_names::obstacles);
-  const LayerMatrix* overlay = findLayer(layers, layer_names::overlay);
-  const LayerMatrix* water = findLayer(layers, layer_names::water);
-
+  PreparedFloorLayers p;
+  p.layers = map.layers();  // a loaded map is already normalised, a generated one may not be
+  normalizeDoorLayers(p.layers);
   std::shared_ptr<const TileCollision> shared;
   if (!table) {
     shared = TileCollision::instance();
     table = shared.get();
   }
-  const ObstacleLayer& layer =
-      _layers.set(floorId, ObstacleLayer(table->applyOverridesToObstacleMatrix(ground, items, *obstacles, overlay, water)));
-  _lastWalk = {};
-  FloorWalkCells& walk = _walk[floorId];
-  walk.width = layer.width();
-  walk.height = layer.height();
-  walk.cells.assign(static_cast<size_t>(walk.width * walk.height), 0);
-  for (int64_t y = 0; y < walk.height; ++y)
-    for (int64_t x = 0; x < walk.width; ++x)
-      if (!layer.isWalkable(x, y)) walk.at(x, y) = FloorWalkCells::kBlocked;
+  p.obstacleMatrix = table->applyOverridesToObstacleMatrix(
+      p.layer(layer_names::ground), p.layer(layer_names::items), *p.layer(layer_names::obstacles),
+      p.layer(layer_names::overlay), p.layer(layer_names::water));
+  return p;
+}
+
+void FloorCollisionStore::registerFloor(int64_t floorId, const CachedFloorMap& map,
+                                        const std::vector<LevelGate>& levelGates, const TileCollision* table) {
+  PreparedFloorLayers prepared = PreparedFloorLayers::from(floorId, map, table);
+  const LayerMatrix* ground = prepared.layer(layer_names::ground);
+  const LayerMatrix* items = prepared.layer(layer_names::items);
+  const LayerMatrix* obstacles = prepared.layer(layer_names::obstacles);
+  const LayerMatrix* overlay = prepared.layer(layer_names::overlay);
+  _layers.set(floorId, ObstacleLayer(std::move(prepared.obstacleMatrix)));
   _doors.erase(floorId);
   _stashes.erase(floorId);
   _nonPvp.erase(floorId);
-  forgetStairs(floorId);
+  _stairs.erase(floorId);
   _gates[floorId] = levelGates;
   _revisions[floorId] = 1;
 
@@ -69,9 +65,7 @@ void FloorCollisionStore::registerFloor(int64_t floorId, const CachedFloorMap& m
   for (const LayerMatrix* l : {obstacles, overlay, items}) ingest(l, isDoor, setCell(_doors));
   for (const LayerMatrix* l : {items, overlay}) ingest(l, isStash, setCell(_stashes));
   for (const LayerMatrix* l : {ground, overlay, items}) ingest(l, isNonPvp, addCell(_nonPvp));
-  for (const LayerMatrix* l : {items, overlay}) ingest(l, isStair, [this, floorId](int64_t x, int64_t y, int64_t) {
-    addStair(floorId, x, y);
-  });
+  for (const LayerMatrix* l : {items, overlay}) ingest(l, isStair, addCell(_stairs));
 }
 
 void FloorCollisionStore::registerStaticFloors(const std::vector<StaticFloorEntry>& entries, const MapLoader& mapFor,
@@ -80,18 +74,16 @@ void FloorCollisionStore::registerStaticFloors(const std::vector<StaticFloorEntr
     CachedFloorMapPtr map = mapFor ? mapFor(e.map) : nullptr;
     if (!map) throw std::invalid_argument("No map for floor " + std::to_string(e.id) + ": " + e.map);
     registerFloor(e.id, *map, e.levelGates, table);
-    for (TileXY s : e.stairLinks) addStair(e.id, s.x, s.y);
+    for (TileXY s : e.stairLinks) _stairs[e.id].add(cellKey(s.x, s.y));
   }
 }
 
 void FloorCollisionStore::unregisterFloor(int64_t floorId) {
   _layers.erase(floorId);
-  _walk.erase(floorId);
-  _lastWalk = {};
   _doors.erase(floorId);
   _stashes.erase(floorId);
   _nonPvp.erase(floorId);
-  forgetStairs(floorId);
+  _stairs.erase(floorId);
   _gates.erase(floorId);
   _revisions.erase(floorId);
 }
@@ -103,26 +95,8 @@ void FloorCollisionStore::applyDoorGid(int64_t floorId, int64_t x, int64_t y, in
   int64_t* recorded = doors->second.find(key);
   if (!recorded || !isDoorGid(*recorded) || !isDoorGid(gid)) return;
   *recorded = gid;
-  if (ObstacleLayer* layer = _layers.find(floorId)) {
-    layer->setWalkable(x, y, isOpenDoorGid(gid));
-    if (auto walk = _walk.find(floorId); walk != _walk.end() && walk->second.inBounds(x, y)) {
-      uint8_t& c = walk->second.at(x, y);
-      c = static_cast<uint8_t>((c & ~FloorWalkCells::kBlocked) | (layer->isWalkable(x, y) ? 0 : FloorWalkCells::kBlocked));
-    }
-  }
+  if (ObstacleLayer* layer = _layers.find(floorId)) layer->setWalkable(x, y, isOpenDoorGid(gid));
   _revisions[floorId] += 1;
-}
-
-void FloorCollisionStore::addStair(int64_t floorId, int64_t x, int64_t y) {
-  _stairs[floorId].add(cellKey(x, y));
-  _stairTiles(floorId, x, y) = 1;
-  if (auto walk = _walk.find(floorId); walk != _walk.end() && walk->second.inBounds(x, y))
-    walk->second.at(x, y) |= FloorWalkCells::kStair;
-}
-
-void FloorCollisionStore::forgetStairs(int64_t floorId) {
-  if (_stairs.erase(floorId) == 0) return;
-  _stairTiles.eraseIf([floorId](const TileKey3& k, char) { return k.floorId == floorId; });
 }
 
 int64_t FloorCollisionStore::floorRevision(int64_t floorId) const {

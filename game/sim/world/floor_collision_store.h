@@ -13,7 +13,6 @@
 #include "sim/obstacle_layer.h"
 #include "sim/stairs.h"
 #include "sim/tile_collision.h"
-#include "sim/tile_table.h"
 
 namespace vorthune {
 
@@ -25,17 +24,15 @@ struct StaticFloorEntry {
   std::vector<TileXY> stairLinks;  // tiles of the entry's stair links
 };
 
-// What the walk test reads of one floor: its bounds and one byte per cell.
-struct FloorWalkCells {
-  static constexpr uint8_t kBlocked = 1;  // the obstacle layer does not walk here
-  static constexpr uint8_t kStair = 2;
-  int64_t width = 0;
-  int64_t height = 0;
-  std::vector<uint8_t> cells;
-  bool inBounds(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-  // In bounds only.
-  uint8_t at(int64_t x, int64_t y) const { return cells[static_cast<size_t>(y * width + x)]; }
-  uint8_t& at(int64_t x, int64_t y) { return cells[static_cast<size_t>(y * width + x)]; }
+// A floor map ready for registration: its layers normalised (doors in their
+// canonical layers; the shared map itself is left untouched) and the baked
+// obstacle matrix. Throws std::invalid_argument "Map for floor <id> has no
+// obstacles layer". `table` defaults to the shared tile collision table.
+struct PreparedFloorLayers {
+  LayerMap layers;
+  LayerMatrix obstacleMatrix;
+  const LayerMatrix* layer(std::string_view name) const { return findLayer(layers, name); }
+  static PreparedFloorLayers from(int64_t floorId, const CachedFloorMap& map, const TileCollision* table);
 };
 
 class FloorCollisionStore {
@@ -61,14 +58,6 @@ class FloorCollisionStore {
   std::vector<int64_t> registeredFloorIds() const { return _layers.keys(); }
 
   const ObstacleLayer* obstacleLayer(int64_t floorId) const { return _layers.find(floorId); }
-  // The floor's walk cells (null for a floor without an obstacle layer). The
-  // walk test asks for one floor many times in a row: the last answer is kept.
-  const FloorWalkCells* walkCells(int64_t floorId) const {
-    if (_lastWalk.known && _lastWalk.floorId == floorId) return _lastWalk.cells;
-    auto it = _walk.find(floorId);
-    _lastWalk = {true, floorId, it == _walk.end() ? nullptr : &it->second};
-    return _lastWalk.cells;
-  }
   // Inner maps exist only for floors that have such cells (null otherwise).
   const CellMap* doorsOf(int64_t floorId) const { return find(_doors, floorId); }
   const CellMap* stashesOf(int64_t floorId) const { return find(_stashes, floorId); }
@@ -78,9 +67,7 @@ class FloorCollisionStore {
   int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const { return gidAt(_doors, floorId, x, y); }
   int64_t stashGidAt(int64_t floorId, int64_t x, int64_t y) const { return gidAt(_stashes, floorId, x, y); }
   bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const { return inSet(_nonPvp, floorId, x, y); }
-  bool isStairTile(int64_t floorId, int64_t x, int64_t y) const {
-    return !_stairTiles.empty() && _stairTiles.contains(floorId, x, y);
-  }
+  bool isStairTile(int64_t floorId, int64_t x, int64_t y) const { return inSet(_stairs, floorId, x, y); }
 
  private:
   template <class M>
@@ -90,22 +77,12 @@ class FloorCollisionStore {
   }
   static int64_t gidAt(const std::unordered_map<int64_t, CellMap>& m, int64_t floorId, int64_t x, int64_t y);
   static bool inSet(const std::unordered_map<int64_t, CellSet>& m, int64_t floorId, int64_t x, int64_t y);
-  void addStair(int64_t floorId, int64_t x, int64_t y);
-  void forgetStairs(int64_t floorId);
 
   InsertionOrderedMap<int64_t, ObstacleLayer> _layers;
   std::unordered_map<int64_t, CellMap> _doors;
   std::unordered_map<int64_t, CellMap> _stashes;
   std::unordered_map<int64_t, CellSet> _nonPvp;
   std::unordered_map<int64_t, CellSet> _stairs;
-  TileTable<char> _stairTiles;  // the same stairs, packed for the walk test
-  std::unordered_map<int64_t, FloorWalkCells> _walk;  // elements stay put: the cache may point at one
-  struct LastWalk {
-    bool known = false;
-    int64_t floorId = 0;
-    const FloorWalkCells* cells = nullptr;
-  };
-  mutable LastWalk _lastWalk;
   std::unordered_map<int64_t, std::vector<LevelGate>> _gates;
   std::unordered_map<int64_t, int64_t> _revisions;
 };

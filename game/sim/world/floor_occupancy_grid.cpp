@@ -67,6 +67,7 @@ std::optional<FloorTile> FloorOccupancyGrid::locationOf(const std::string& id) c
 
 bool FloorOccupancyGrid::hasPassThroughAt(int64_t floorId, int64_t x, int64_t y,
                                           const std::optional<std::string>& exceptOccupantId) const {
+  if (_passLocations.empty()) return false;  // the common case: nobody idles pass-through
   const TileOccupants* t = _tiles.find(floorId, x, y);
   if (!t || t->marks.empty()) return false;
   if (!exceptOccupantId) return true;
@@ -89,6 +90,7 @@ void FloorOccupancyGrid::applyKind(const std::string& id, bool monster, bool npc
 }
 
 bool FloorOccupancyGrid::removeMark(const std::string& id) {
+  if (_passLocations.empty()) return false;
   auto loc = _passLocations.find(id);
   if (loc == _passLocations.end()) return false;
   const FloorTile t = loc->second;
@@ -115,8 +117,8 @@ bool FloorOccupancyGrid::release(const std::string& id) {
     _locations.erase(loc);
     if (const std::string* holder = claimAt(t.floorId, t.x, t.y); holder && *holder == id) dropClaim(t.floorId, t.x, t.y);
   }
-  _monsters.erase(id);
-  _npcs.erase(id);
+  if (!_monsters.empty()) _monsters.erase(id);
+  if (!_npcs.empty()) _npcs.erase(id);
   return hadLocation || hadMark;
 }
 
@@ -133,7 +135,12 @@ void FloorOccupancyGrid::displacingClaim(int64_t floorId, const std::string& id,
   }
   setClaim(floorId, x, y, id);
   _locations[id] = FloorTile{floorId, x, y};
-  applyKind(id, monster, npc);
+  // The release above already took the id out of both kind sets.
+  if (monster) {
+    _monsters.insert(id);
+  } else if (npc) {
+    _npcs.insert(id);
+  }
 }
 
 void FloorOccupancyGrid::claimForSpawn(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool npc) {

@@ -15,13 +15,6 @@
 
 namespace vorthune {
 
-struct FloorTile {
-  int64_t floorId = 0;
-  int64_t x = 0;
-  int64_t y = 0;
-  friend bool operator==(const FloorTile&, const FloorTile&) = default;
-};
-
 // The occupant id of a monster.
 std::string monsterOccupantId(int64_t entityId);
 // The entity id a monster occupant id was made from (exactly as
@@ -46,6 +39,8 @@ struct MonsterPlacement {
 class FloorOccupancyGrid {
  public:
   std::optional<std::string> occupantAt(int64_t floorId, int64_t x, int64_t y) const;
+  // The same without a copy, for the hot walk tests (null: no solid occupant).
+  const std::string* solidOccupantAt(int64_t floorId, int64_t x, int64_t y) const { return claimAt(floorId, x, y); }
   // The tile's occupants, or null for a tile nobody stands on.
   const TileOccupants* occupantsAt(int64_t floorId, int64_t x, int64_t y) const { return _tiles.find(floorId, x, y); }
   const TileTable<TileOccupants>& tiles() const { return _tiles; }

@@ -1,10 +1,10 @@
 #pragma once
 // The walk test of the world model (`canWalkTile`) over one floor's
-// indexes: the walk cells of the collision store (obstacles and stairs, one
-// byte per cell), the packed walk-block overlay tiles and the packed
-// occupants. No string is built or copied. `FloorWalkTest` finds a floor's
-// indexes once for the many tests of a path search; the world model's
-// `canWalkTile` runs the same test.
+// indexes: the packed walk cells of the authority map (obstacles and stairs,
+// one byte per cell), the walk-block overlays and the packed occupants. No
+// string is built or copied. `FloorWalkTest` finds a floor's indexes once
+// for the many tests of a path search; the world model's `canWalkTile` runs
+// the same test.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,8 +12,9 @@
 
 #include "sim/path_search.h"
 #include "sim/tile_table.h"
-#include "sim/world/floor_collision_store.h"
+#include "sim/world/floor_authority_map.h"
 #include "sim/world/floor_occupancy_grid.h"
+#include "sim/world/tile_overlay_map.h"
 
 namespace vorthune {
 
@@ -28,10 +29,8 @@ struct WalkExceptions {
 // One floor's indexes, found once.
 struct FloorWalkIndexes {
   int64_t floorId = 0;
-  const FloorCollisionStore* collision = nullptr;
-  const FloorWalkCells* cells = nullptr;  // null: the floor has no obstacle layer
-  const TileTable<char>* blockOverlays = nullptr;
-  const TilePresence::Floor* overlaid = nullptr;  // null: no overlay on this floor
+  const FloorWalkCells* cells = nullptr;  // null: an unknown floor, which blocks nothing
+  const TileOverlayMap<double>* blockOverlays = nullptr;
   const TileTable<TileOccupants>* occupants = nullptr;
   const TilePresence::Floor* occupied = nullptr;  // null: nobody on this floor
 
@@ -43,10 +42,8 @@ struct FloorWalkIndexes {
       if (!cells->inBounds(x, y)) return false;
       const uint8_t stop = allowStairs ? FloorWalkCells::kBlocked : FloorWalkCells::kBlocked | FloorWalkCells::kStair;
       if (cells->at(x, y) & stop) return false;
-    } else if (!allowStairs && collision->isStairTile(floorId, x, y)) {
-      return false;  // a floor without an obstacle layer has no static obstacles
     }
-    return !overlaid || !overlaid->maybe(x, y) || !blockOverlays->contains(floorId, x, y);
+    return !blockOverlays->contains(FloorTile{floorId, x, y});
   }
 
   [[gnu::always_inline]] bool canWalk(int64_t x, int64_t y, const WalkExceptions& except) const {
@@ -66,10 +63,10 @@ struct FloorWalkIndexes {
         except.allowStairs ? FloorWalkCells::kBlocked : FloorWalkCells::kBlocked | FloorWalkCells::kStair;
     const uint64_t around = neighbourBytes(cells->cells.data() + (y - 1) * cells->width + (x - 1), cells->width);
     unsigned open = ~nonZeroBytes(around & (stop * kEveryByte)) & 0xFFu;
-    if (overlaid && open) {
-      for (unsigned maybe = open & presentNeighbours(*overlaid, x, y); maybe; maybe &= maybe - 1) {
+    if (!blockOverlays->empty()) {
+      for (unsigned maybe = open; maybe; maybe &= maybe - 1) {
         const int k = __builtin_ctz(maybe);
-        if (blockOverlays->contains(floorId, x + kNeighbourDx[k], y + kNeighbourDy[k])) open &= ~(1u << k);
+        if (blockOverlays->contains(FloorTile{floorId, x + kNeighbourDx[k], y + kNeighbourDy[k]})) open &= ~(1u << k);
       }
     }
     if (occupied && open) {

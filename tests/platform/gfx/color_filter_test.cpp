@@ -10,7 +10,7 @@
 
 #include "platform/gfx/detail/pixels.h"
 
-namespace {
+namespace color_filter_detail {
 
 using namespace engine::gfx;
 
@@ -36,7 +36,6 @@ int worstChannelGap(uint32_t a, uint32_t b) {
   return worst;
 }
 
-}  // namespace
 
 TEST(ColorMatrixFilter, MatchesTheRuleWithinOneStep) {
   uint32_t seed = 42;
@@ -69,3 +68,5 @@ TEST(ColorMatrixFilter, MatchesTheRuleWithinOneStep) {
     }
   }
 }
+
+}  // namespace color_filter_detail

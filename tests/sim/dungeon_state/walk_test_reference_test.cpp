@@ -1,4 +1,4 @@
-// The packed walk test against the rule as it reads with text keys, on a
+// The packed walk test against the rule read plainly, tile by tile, on a
 // random floor with walls, stairs, overlays, solid and pass-through
 // occupants (monsters, NPCs, players, odd ids), doors toggled and claims
 // moved, for every kind of exception; and the test of all eight neighbours
@@ -14,15 +14,15 @@
 
 using namespace vorthune;
 
-namespace {
+namespace walk_reference_detail {
 
 constexpr int64_t kFloor = -10011;
 constexpr int64_t kSide = 24;
 
-// canWalkTile written with the text keys the world model's maps use.
+// canWalkTile written out from the authority cells, the overlay map and the
+// occupant ids as text.
 bool plainWalk(const HeadlessDungeonState& w, int64_t floorId, int64_t x, int64_t y, const WalkExceptions& e) {
-  const FloorCollisionStore::CellSet* stairs = w.collision().stairsOf(floorId);
-  if (!e.allowStairs && stairs && stairs->contains(FloorCollisionStore::cellKey(x, y))) return false;
+  if (!e.allowStairs && w.isStairTile(floorId, x, y)) return false;
   if (w.walkBlockOverlays.contains(HeadlessDungeonState::tileKey(floorId, x, y))) return false;
   if (const ObstacleLayer* layer = w.floorObstacles(floorId); layer && !layer->isWalkable(x, y)) return false;
   if (auto holder = w.occupancy.occupantAt(floorId, x, y)) {
@@ -34,9 +34,7 @@ bool plainWalk(const HeadlessDungeonState& w, int64_t floorId, int64_t x, int64_
   return e.actorId || !w.occupancy.hasPassThroughAt(floorId, x, y);
 }
 
-}  // namespace
-
-TEST(WalkTestReference, PackedIndexesAnswerAsTheTextKeysDo) {
+TEST(WalkTestReference, PackedIndexesAnswerAsThePlainRuleDoes) {
   Rng rng(8);
   TileCollision table;
   HeadlessDungeonState w;
@@ -50,8 +48,8 @@ TEST(WalkTestReference, PackedIndexesAnswerAsTheTextKeysDo) {
       else if (roll < 23) obstacles.set(x, y, 6101);  // closed doors
     }
   LayerMap layers{{"ground", ground}, {"obstacles", obstacles}, {"items", items}};
-  w.collision().registerFloor(kFloor, CachedFloorMap(kSide, kSide, layers), {}, &table);
-  w.collision().registerFloor(kFloor + 1, CachedFloorMap(kSide, kSide, layers), {}, &table);
+  ASSERT_TRUE(w.ensureFloorMap(kFloor, CachedFloorMap(kSide, kSide, layers), {}, &table));
+  ASSERT_TRUE(w.ensureFloorMap(kFloor + 1, CachedFloorMap(kSide, kSide, layers), {}, &table));
 
   const std::vector<std::string> ids = {"chr-1", "chr-2", "npc:guard", "npc:", "monster:5", "monster:05",
                                         "monster:-3", "monster:x", "", "chr-3"};
@@ -82,7 +80,7 @@ TEST(WalkTestReference, PackedIndexesAnswerAsTheTextKeysDo) {
         if (rng.nextBool()) w.walkBlockOverlays.set(HeadlessDungeonState::tileKey(floorId, x, y), 2.0);
         else w.walkBlockOverlays.erase(HeadlessDungeonState::tileKey(floorId, x, y));
         break;
-      case 6: w.doorMap().toggleDoor(floorId, x, y); break;
+      case 6: w.authority().toggleDoor(floorId, x, y); break;
       default:
         if (round % 97 == 0) w.occupancy.clearFloor(floorId);
     }
@@ -110,3 +108,5 @@ TEST(WalkTestReference, PackedIndexesAnswerAsTheTextKeysDo) {
     check(floorId, x, y, exceptions[rng.nextInt(std::size(exceptions))]);
   }
 }
+
+}  // namespace walk_reference_detail

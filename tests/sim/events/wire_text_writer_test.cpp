@@ -15,7 +15,7 @@
 #include "sim/intents/intent_rows.h"
 
 namespace vorthune::test {
-namespace {
+namespace wire_text_detail {
 
 namespace bj = boost::json;
 
@@ -47,7 +47,6 @@ void roughen(bj::value& v, Rng& rng) {
   }
 }
 
-}  // namespace
 
 TEST(WireTextWriter, StringsAndNumbersAsTheSerializerWritesThem) {
   Rng rng(3);
@@ -132,4 +131,5 @@ TEST(WireTextWriter, EveryIntentAsItsDocument) {
   EXPECT_THROW(simIntentFromWireText("{\"type\":\"move_start\"", "A"), codec::WireError);
 }
 
+}  // namespace wire_text_detail
 }  // namespace vorthune::test

@@ -16,7 +16,7 @@
 
 using namespace vorthune;
 
-namespace {
+namespace path_reference_detail {
 
 struct Limits {
   int64_t limit, maxExpansions;
@@ -108,7 +108,6 @@ void expectSame(const PathResult& got, const PathResult& want, const PathFrameBu
   ASSERT_EQ(b1.remaining, b2.remaining);
 }
 
-}  // namespace
 
 TEST(PathSearchReference, RandomBoundedMapsWithEveryCostKind) {
   Rng rng(99);
@@ -185,3 +184,5 @@ TEST(PathSearchReference, AWindowPastItsCapGivesWayToTheHashTable) {
     }
   }
 }
+
+}  // namespace path_reference_detail

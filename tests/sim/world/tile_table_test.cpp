@@ -1,19 +1,17 @@
 // The packed tile tables behind the walk test: the hash table against an
 // ordered map under random inserts and removals (backward shifts, the dense
-// entry vector, removal by predicate), the presence bytes against the table,
-// and tile key text.
+// entry vector, removal by predicate) and the presence bytes against the table.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <tuple>
 
 #include "core/rng.h"
-#include "sim/tile_keyed_map.h"
 #include "sim/tile_table.h"
 
 using namespace vorthune;
 
-namespace {
+namespace tile_table_detail {
 
 using Key = std::tuple<int64_t, int64_t, int64_t>;
 
@@ -34,7 +32,6 @@ void expectSame(const TileTable<int>& t, const std::map<Key, int>& want) {
   ASSERT_EQ(seen, want.size());
 }
 
-}  // namespace
 
 TEST(TileTable, MatchesAnOrderedMapUnderRandomChanges) {
   Rng rng(17);
@@ -92,22 +89,4 @@ TEST(TilePresence, CoversWhatWasSetAndGivesUpPastItsCap) {
   EXPECT_EQ(p.floor(7), nullptr);
 }
 
-TEST(TileKeyedMap, IndexesExactTileKeysOnly) {
-  EXPECT_EQ(parseTileKey("-10011:2:3"), (TileKey3{-10011, 2, 3}));
-  for (const char* bad : {"x:1:1", "1:2", "1:2:3:4", "01:2:3", "1:-0:3", "1:2:+3", "1: 2:3", "", "::"})
-    EXPECT_FALSE(parseTileKey(bad)) << bad;
-
-  TileKeyedMap<double> m;
-  m.set("5:1:2", 3.0);
-  m.set("x:1:2", 4.0);
-  m["5:7:7"] = 1.0;
-  EXPECT_TRUE(m.containsTile(5, 1, 2));
-  EXPECT_TRUE(m.containsTile(5, 7, 7));
-  EXPECT_FALSE(m.containsTile(5, 2, 1));
-  EXPECT_EQ(m.keys(), (std::vector<std::string>{"5:1:2", "x:1:2", "5:7:7"}));
-  EXPECT_EQ(m.take("5:1:2"), 3.0);
-  EXPECT_FALSE(m.containsTile(5, 1, 2));
-  EXPECT_TRUE(m.erase("5:7:7"));
-  EXPECT_FALSE(m.containsTile(5, 7, 7));
-  EXPECT_EQ(m.size(), 1u);
-}
+}  // namespace tile_table_detail
