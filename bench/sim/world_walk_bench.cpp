@@ -25,6 +25,7 @@ struct Floor {
   std::vector<TileXY> probes;
   std::vector<std::pair<TileXY, TileXY>> routes;
   std::vector<int64_t> routeMonsters;
+  std::vector<FloorTile> overlays;
 
   Floor() {
     Rng rng(11);
@@ -57,7 +58,8 @@ struct Floor {
     }
     for (int i = 0; i < 12; ++i) {
       const TileXY t = freeTile();
-      w.walkBlockOverlays.set(HeadlessDungeonState::tileKey(kFloor, t.x, t.y), 4.0);
+      overlays.push_back(HeadlessDungeonState::tileKey(kFloor, t.x, t.y));
+      w.walkBlockOverlays.set(overlays.back(), 4.0);
     }
     for (int i = 0; i < 4096; ++i) probes.push_back({int64_t(rng.nextInt(kSide + 4)) - 2, int64_t(rng.nextInt(kSide + 4)) - 2});
     while (routes.size() < 64) {
@@ -90,9 +92,19 @@ struct Floor {
   }
 };
 
-const Floor& floorFixture() {
-  static const Floor f;
+Floor& mutableFloorFixture() {
+  static Floor f;
   return f;
+}
+const Floor& floorFixture() { return mutableFloorFixture(); }
+
+// The routes stay the same (they were found with the overlays in place).
+void setOverlays(bool on) {
+  Floor& f = mutableFloorFixture();
+  for (const FloorTile& t : f.overlays) {
+    if (on) f.w.walkBlockOverlays.set(t, 4.0);
+    else f.w.walkBlockOverlays.erase(t);
+  }
 }
 
 void BM_CanWalkTileMonsterFloor(benchmark::State& state) {
@@ -125,6 +137,7 @@ BENCHMARK(BM_ObstacleLayerOnly);
 
 void BM_MonsterPath30Tiles(benchmark::State& state) {
   const Floor& f = floorFixture();
+  setOverlays(state.range(1) != 0);
   size_t i = 0;
   int64_t expansions = 0;
   for (auto _ : state) {
@@ -137,7 +150,14 @@ void BM_MonsterPath30Tiles(benchmark::State& state) {
   }
   state.counters["expansions/search"] =
       benchmark::Counter(static_cast<double>(expansions) / static_cast<double>(state.iterations()));
+  setOverlays(true);
 }
-BENCHMARK(BM_MonsterPath30Tiles)->Arg(0)->Arg(1)->ArgName("walk_test_once")->Unit(benchmark::kMicrosecond);
+// Also without the walk-block overlays, which are rare on a real floor.
+BENCHMARK(BM_MonsterPath30Tiles)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->ArgNames({"walk_test_once", "overlays"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
