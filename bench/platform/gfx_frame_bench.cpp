@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/detail/pixels.h"
 #include "platform/gfx/picture.h"
 
 namespace {
@@ -151,5 +152,79 @@ void BM_MapChunkReplay(benchmark::State& state) {
   state.SetLabel("256 tiles, one chunk");
 }
 BENCHMARK(BM_MapChunkReplay)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A proxy game frame at 1280 x 720: a map of varied 16 px tiles drawn at zoom
+// 3, 200 actors with a name bar and a health bar, a glow and a HUD panel.
+std::vector<uint32_t> proxyFrame() {
+  Image tiles = Image::create(256, 256);
+  {
+    Canvas c(tiles);
+    uint32_t seed = 99;
+    auto rnd = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+    for (int i = 0; i < 256; ++i) {
+      const int base = int(rnd() % 180);
+      for (int p = 0; p < 16; ++p)  // speckled pixel-art tiles
+        c.drawRect(Rect::fromLTWH((i % 16) * 16 + (p % 4) * 4, (i / 16) * 16 + (p / 4) * 4, 4, 4),
+                   Paint::fill(Color::fromARGB(255, base + int(rnd() % 60), 60 + int(rnd() % 120), int(rnd() % 200))));
+    }
+  }
+  Image target = Image::create(1280, 720);
+  Canvas c(target);
+  Paint pixelArt;
+  pixelArt.antiAlias = false;
+  pixelArt.filterQuality = FilterQuality::none;
+  c.save();
+  c.scale(3);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 27; ++x) {
+      const int gid = (x * 7 + y * 13) & 255;
+      c.drawImageRect(tiles, Rect::fromLTWH((gid % 16) * 16, (gid / 16) * 16, 16, 16),
+                      Rect::fromLTWH(x * 16, y * 16, 16, 16), pixelArt);
+    }
+  c.restore();
+  uint32_t seed = 5;
+  auto rnd = [&seed] { seed = seed * 1664525u + 1013904223u; return (seed >> 8) / double(1 << 24); };
+  for (int i = 0; i < 200; ++i) {
+    const double x = 1240 * rnd(), y = 700 * rnd();
+    c.drawImageRect(tiles, Rect::fromLTWH(16 * (i % 16), 16 * (i % 7), 16, 16), Rect::fromLTWH(x, y, 48, 48), pixelArt);
+    c.drawRect(Rect::fromLTWH(x, y - 10, 48, 4), Paint::fill(0xC0101010));
+    c.drawRect(Rect::fromLTWH(x, y - 10, 48 * rnd(), 4), Paint::fill(0xFFD03030));
+  }
+  Paint glow;
+  glow.shader = Shader::radialGradient({640, 360}, 300, {0x60FFD080, 0x00FFD080}, {0, 1});
+  c.drawCircle({640, 360}, 300, glow);
+  c.drawRect(Rect::fromLTWH(0, 620, 1280, 100), Paint::fill(0xB0202830));
+  std::vector<uint32_t> px(1280 * 720);
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) px[size_t(y) * 1280 + x] = target.premultipliedPixel(x, y);
+  return px;
+}
+
+const ColorFilter kGrade =
+    ColorFilter::matrix({1.1f, 0, 0, 0, -8, 0, 1.0f, 0, 0, 0, 0, 0, 0.9f, 0, 6, 0, 0, 0, 1, 0});
+// Cross-channel terms: a dusk grade that desaturates and tints.
+const ColorFilter kDusk = ColorFilter::matrix(
+    {0.6f, 0.3f, 0.1f, 0, 10, 0.2f, 0.6f, 0.1f, 0, 0, 0.2f, 0.2f, 0.8f, 0, 20, 0, 0, 0, 1, 0});
+
+// The colour filter alone on the frame's pixels (the frame is put back
+// outside the timing).
+void BM_ColorFilterProxyFrame(benchmark::State& state) {
+  static const std::vector<uint32_t> frame = proxyFrame();
+  const ColorFilter& f = state.range(0) ? kDusk : kGrade;
+  std::vector<uint32_t> work = frame;
+  for (auto _ : state) {
+    detail::applyColorFilter(work.data(), 1280, 720, 1280, f);
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    work = frame;
+    state.ResumeTiming();
+  }
+  state.SetLabel(state.range(0) ? "dusk matrix (cross terms)" : "grade matrix (per channel)");
+}
+BENCHMARK(BM_ColorFilterProxyFrame)->Arg(0)->Arg(1)->ArgName("cross")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The event codec on a delivery-sized mix (monster snapshots, steps, hits,
-// loot on the ground and in the bag, travel),
-// against Boost.JSON's own parse and serialise of the same batch as the limit.
+// loot on the ground and in the bag, travel), each direction against
+// Boost.JSON alone on the same text: decode against parse-only, encode
+// against serialize-only. The arena parse is the parse the text decoder
+// itself runs, so decode / parse-arena is what the reading adds; the
+// document rows are the path through boost::json::object, kept to compare.
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
+#include <vector>
 
 #include "sim/protocol/events.h"
 #include "sim/protocol/sim_event_wire.h"
@@ -46,42 +50,87 @@ std::vector<SimEventPtr> deliveryMix() {
   return events;
 }
 
-void BM_EncodeDelivery(benchmark::State& state) {
+std::string batchText() {
+  bj::array batch;
+  for (const auto& e : deliveryMix()) batch.push_back(simEventToJson(*e));
+  return bj::serialize(batch);
+}
+
+void setBytes(benchmark::State& state, size_t bytes) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+// ---- decode ----
+
+void BM_EventBatchParseOnly(benchmark::State& state) {
+  const std::string text = batchText();
+  for (auto _ : state) benchmark::DoNotOptimize(bj::parse(text));
+  setBytes(state, text.size());
+}
+
+void BM_EventBatchParseOnlyArena(benchmark::State& state) {
+  const std::string text = batchText();
+  std::vector<unsigned char> buffer(size_t{256} << 10);
+  unsigned char stack[4096];
+  bj::parser p(bj::storage_ptr(), bj::parse_options(), stack);
+  for (auto _ : state) {
+    bj::monotonic_resource arena(buffer.data(), buffer.size());
+    p.reset(&arena);
+    p.write(text);
+    benchmark::DoNotOptimize(p.release());
+  }
+  setBytes(state, text.size());
+}
+
+void BM_EventBatchDecode(benchmark::State& state) {
+  const std::string text = batchText();
+  for (auto _ : state) benchmark::DoNotOptimize(simEventsFromWireText(text));
+  setBytes(state, text.size());
+}
+
+void BM_EventBatchDecodeDocument(benchmark::State& state) {
+  const std::string text = batchText();
+  for (auto _ : state) {
+    const bj::value v = bj::parse(text);
+    benchmark::DoNotOptimize(simEventsFromWire(&v));
+  }
+  setBytes(state, text.size());
+}
+
+// ---- encode ----
+
+void BM_EventBatchSerializeOnly(benchmark::State& state) {
+  const std::string text = batchText();
+  const bj::value v = bj::parse(text);
+  for (auto _ : state) benchmark::DoNotOptimize(bj::serialize(v));
+  setBytes(state, text.size());
+}
+
+void BM_EventBatchEncode(benchmark::State& state) {
   const auto events = deliveryMix();
+  const size_t bytes = simEventsToWireText(events).size();
+  for (auto _ : state) benchmark::DoNotOptimize(simEventsToWireText(events));
+  setBytes(state, bytes);
+}
+
+void BM_EventBatchEncodeDocument(benchmark::State& state) {
+  const auto events = deliveryMix();
+  const size_t bytes = batchText().size();
   for (auto _ : state) {
     bj::array batch;
     batch.reserve(events.size());
     for (const auto& e : events) batch.push_back(simEventToJson(*e));
     benchmark::DoNotOptimize(bj::serialize(batch));
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
+  setBytes(state, bytes);
 }
 
-void BM_DecodeDelivery(benchmark::State& state) {
-  bj::array batch;
-  for (const auto& e : deliveryMix()) batch.push_back(simEventToJson(*e));
-  const std::string text = bj::serialize(batch);
-  for (auto _ : state) {
-    const bj::value v = bj::parse(text);
-    benchmark::DoNotOptimize(simEventsFromWire(&v));
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(batch.size()));
-}
-
-// The limit: Boost.JSON alone on the same document.
-void BM_PlainJsonRoundTrip(benchmark::State& state) {
-  bj::array batch;
-  for (const auto& e : deliveryMix()) batch.push_back(simEventToJson(*e));
-  const std::string text = bj::serialize(batch);
-  for (auto _ : state) {
-    const bj::value v = bj::parse(text);
-    benchmark::DoNotOptimize(bj::serialize(v));
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(batch.size()));
-}
-
-BENCHMARK(BM_EncodeDelivery);
-BENCHMARK(BM_DecodeDelivery);
-BENCHMARK(BM_PlainJsonRoundTrip);
+BENCHMARK(BM_EventBatchParseOnly);
+BENCHMARK(BM_EventBatchParseOnlyArena);
+BENCHMARK(BM_EventBatchDecode);
+BENCHMARK(BM_EventBatchDecodeDocument);
+BENCHMARK(BM_EventBatchSerializeOnly);
+BENCHMARK(BM_EventBatchEncode);
+BENCHMARK(BM_EventBatchEncodeDocument);
 
 }  // namespace

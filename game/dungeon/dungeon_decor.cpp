@@ -1,6 +1,7 @@
 // Tile palettes, floor decoration and the walkable-path repair.
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 #include "dungeon/dungeon_generator.h"
 #include "dungeon/tile_ids.h"
@@ -93,8 +94,26 @@ std::vector<TileXY> walkableTilesFrom(const LayerMatrix& grid, int64_t x, int64_
 }
 
 bool walkableReachable(const LayerMatrix& grid, int64_t ax, int64_t ay, int64_t bx, int64_t by, const CellOpen& open) {
-  const std::vector<TileXY> reached = walkableTilesFrom(grid, ax, ay, open);
-  return std::find(reached.begin(), reached.end(), TileXY{bx, by}) != reached.end();
+  // The flood of walkableTilesFrom, stopped as soon as it reaches the goal.
+  auto isOpen = [&](int64_t cx, int64_t cy) { return open ? open(cx, cy) : grid.cell(cx, cy) == 0; };
+  if (!grid.contains(ax, ay) || !isOpen(ax, ay)) return false;
+  if (ax == bx && ay == by) return true;
+  std::vector<uint8_t> seen(static_cast<size_t>(grid.width() * grid.height()), 0);
+  std::vector<TileXY> queue{{ax, ay}};
+  seen[static_cast<size_t>(ay * grid.width() + ax)] = 1;
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const TileXY c = queue[head];
+    const TileXY around[4] = {{c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 1}, {c.x, c.y + 1}};
+    for (const TileXY& n : around) {
+      if (!grid.contains(n.x, n.y)) continue;
+      uint8_t& mark = seen[static_cast<size_t>(n.y * grid.width() + n.x)];
+      if (mark || !isOpen(n.x, n.y)) continue;
+      if (n.x == bx && n.y == by) return true;
+      mark = 1;
+      queue.push_back(n);
+    }
+  }
+  return false;
 }
 
 void DungeonGenerator::_scatterNorthSeaDecor(const BoolGrid& reserved) {
@@ -208,32 +227,121 @@ bool DungeonGenerator::_generatorCellOpen(int64_t x, int64_t y, bool withItems) 
   return _obstacles.cell(x, y) == 0 && !(withItems && isProceduralBlockingDecorGid(_items.cell(x, y)));
 }
 
+// Repeatedly clears the blocker next to the walkable region of `from` that
+// lies nearest to `to` (Manhattan), until `to` joins the region. Which blocker
+// goes first is decided as if the region were flooded afresh every time, in
+// flood order (left, right, up, down) with the first of equally near ones
+// winning; but the region only ever grows, so it is kept and grown from each
+// opened cell, the blockers around it wait in buckets by distance, and flood
+// order is worked out (by a flood that stops at the first of them) only when
+// two or more are equally near.
 void DungeonGenerator::_ensureWalkablePath(const std::vector<int64_t>& blockers, TileXY from, TileXY to,
                                            bool withItems) {
   const int64_t n = _size;
-  const CellOpen open = [&](int64_t x, int64_t y) { return _generatorCellOpen(x, y, withItems); };
+  const int64_t w = _obstacles.width(), h = _obstacles.height();
+  auto inside = [&](int64_t x, int64_t y) { return _obstacles.contains(x, y); };
+  auto index = [w](int64_t x, int64_t y) { return static_cast<size_t>(y * w + x); };
+  auto open = [&](int64_t x, int64_t y) { return _generatorCellOpen(x, y, withItems); };
   auto isBlocker = [&](int64_t gid) { return contains(blockers, gid); };
-  // One flood fill per pass answers both "reached yet?" and "from where?".
-  for (int64_t pass = 0; pass <= n * n; ++pass) {
-    const std::vector<TileXY> region = walkableTilesFrom(_obstacles, from.x, from.y, open);
-    if (std::find(region.begin(), region.end(), to) != region.end()) return;
-    if (pass == n * n) return;
-    std::optional<TileXY> best;
-    int64_t bestDistance = int64_t{1} << 30;
-    for (const TileXY& c : region) {
+  auto isCandidate = [&](int64_t x, int64_t y) {
+    const int64_t obstacle = _obstacles.cell(x, y);
+    return (withItems && isBlocker(_items.cell(x, y))) || (obstacle != 0 && isBlocker(obstacle));
+  };
+  auto distance = [&](int64_t x, int64_t y) { return std::abs(x - to.x) + std::abs(y - to.y); };
+  if (!inside(from.x, from.y) || !open(from.x, from.y)) return;  // no region: nothing to clear next to
+
+  const size_t cells = static_cast<size_t>(w * h);
+  std::vector<uint8_t> inRegion(cells, 0);
+  std::vector<TileXY> queue{from};
+  // Pass 0 floods until it meets `to`: most floors need no repair at all.
+  inRegion[index(from.x, from.y)] = 1;
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const TileXY c = queue[head];
+    if (c == to) return;
+    const TileXY around[4] = {{c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 1}, {c.x, c.y + 1}};
+    for (const TileXY& nb : around) {
+      if (!inside(nb.x, nb.y)) continue;
+      uint8_t& in = inRegion[index(nb.x, nb.y)];
+      if (in || !open(nb.x, nb.y)) continue;
+      in = 1;
+      queue.push_back(nb);
+    }
+  }
+
+  std::vector<uint8_t> listed(cells, 0);
+  std::vector<std::vector<TileXY>> buckets;  // candidates by distance to `to`
+  auto list = [&](int64_t x, int64_t y) {
+    uint8_t& l = listed[index(x, y)];
+    if (l || !isCandidate(x, y)) return;
+    l = 1;
+    const size_t d = static_cast<size_t>(distance(x, y));
+    if (buckets.size() <= d) buckets.resize(d + 1);
+    buckets[d].push_back({x, y});
+  };
+  auto listAround = [&](const TileXY& c) {
+    const TileXY around[4] = {{c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 1}, {c.x, c.y + 1}};
+    for (const TileXY& nb : around)
+      if (inside(nb.x, nb.y)) list(nb.x, nb.y);
+  };
+  for (const TileXY& c : queue) listAround(c);
+  bool reached = false;
+  // Adds an opened cell and everything open it reaches outside the region.
+  auto grow = [&](TileXY start) {
+    inRegion[index(start.x, start.y)] = 1;
+    queue.assign(1, start);
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const TileXY c = queue[head];
+      if (c == to) reached = true;
+      listAround(c);
       const TileXY around[4] = {{c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 1}, {c.x, c.y + 1}};
       for (const TileXY& nb : around) {
-        if (!_obstacles.contains(nb.x, nb.y)) continue;
-        const int64_t obstacle = _obstacles.cell(nb.x, nb.y);
-        const bool candidate =
-            (withItems && isBlocker(_items.cell(nb.x, nb.y))) || (obstacle != 0 && isBlocker(obstacle));
-        if (!candidate) continue;
-        const int64_t d = std::abs(nb.x - to.x) + std::abs(nb.y - to.y);
-        if (d < bestDistance) {
-          bestDistance = d;
-          best = nb;
-        }
+        if (!inside(nb.x, nb.y)) continue;
+        uint8_t& in = inRegion[index(nb.x, nb.y)];
+        if (in || !open(nb.x, nb.y)) continue;
+        in = 1;
+        queue.push_back(nb);
       }
+    }
+  };
+
+  // The first candidate at distance `d` in flood order.
+  std::vector<uint32_t> seen;
+  uint32_t stamp = 0;
+  auto firstInFloodOrder = [&](int64_t d) -> std::optional<TileXY> {
+    if (seen.empty()) seen.assign(cells, 0);
+    ++stamp;
+    queue.assign(1, from);
+    seen[index(from.x, from.y)] = stamp;
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const TileXY c = queue[head];
+      const TileXY around[4] = {{c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 1}, {c.x, c.y + 1}};
+      for (const TileXY& nb : around) {
+        if (!inside(nb.x, nb.y)) continue;
+        if (distance(nb.x, nb.y) == d && isCandidate(nb.x, nb.y)) return nb;
+      }
+      for (const TileXY& nb : around) {
+        if (!inside(nb.x, nb.y) || seen[index(nb.x, nb.y)] == stamp || !inRegion[index(nb.x, nb.y)]) continue;
+        seen[index(nb.x, nb.y)] = stamp;
+        queue.push_back(nb);
+      }
+    }
+    return std::nullopt;
+  };
+
+  for (int64_t pass = 0; pass <= n * n; ++pass) {
+    if (reached) return;
+    if (pass == n * n) return;
+    std::optional<TileXY> best;
+    for (size_t d = 0; d < buckets.size() && !best; ++d) {
+      std::vector<TileXY>& b = buckets[d];
+      // Drop what is no candidate any more (only cleared cells change).
+      std::erase_if(b, [&](const TileXY& c) {
+        if (isCandidate(c.x, c.y)) return false;
+        listed[index(c.x, c.y)] = 0;
+        return true;
+      });
+      if (b.size() == 1) best = b.front();
+      else if (b.size() > 1) best = firstInFloodOrder(static_cast<int64_t>(d));
     }
     if (!best) return;
     if (withItems && isBlocker(_items.cell(best->x, best->y))) {
@@ -242,6 +350,8 @@ void DungeonGenerator::_ensureWalkablePath(const std::vector<int64_t>& blockers,
       _obstacles.cell(best->x, best->y) = 0;
       _ground.cell(best->x, best->y) = _palette.floorGid;
     }
+    // The cell may have opened: it lies next to the region, so it joins it.
+    if (!inRegion[index(best->x, best->y)] && open(best->x, best->y)) grow(*best);
   }
 }
 

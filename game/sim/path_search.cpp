@@ -24,6 +24,18 @@ bool diagonalCornersClear(int64_t x, int64_t y, int64_t dx, int64_t dy,
 
 namespace path_detail {
 
+namespace {
+
+// Beyond this many cells the window gives way to the hash table (a search
+// that wanders this far is rare and bounded by its own caps).
+constexpr uint64_t kMaxWindowCells = uint64_t{1} << 22;
+// Room around the start and goal that the first window leaves.
+constexpr int64_t kWindowMargin = 24;
+
+bool tooLarge(uint64_t w, uint64_t h) { return w > kMaxWindowCells || h > kMaxWindowCells || w * h > kMaxWindowCells; }
+
+}  // namespace
+
 Scratch::Lease::Lease() {
   thread_local Scratch scratch;
   _owned = scratch._busy;
@@ -36,17 +48,91 @@ Scratch::Lease::~Lease() {
   else _s->_busy = false;
 }
 
-void Scratch::begin() {
-  nodes.clear();
-  heap.clear();
-  if (_slots.empty()) {
-    _slots.assign(1024, kEmpty);
-    _stamps.assign(1024, 0);
-    _mask = 1023;
-  }
+void Scratch::bumpStamp() {
   if (++_stamp == 0) {  // wrapped: forget every old stamp
-    std::fill(_stamps.begin(), _stamps.end(), 0);
+    std::fill(_cells.begin(), _cells.end(), 0);
+    std::fill(_slotStamps.begin(), _slotStamps.end(), 0);
     _stamp = 1;
+  }
+}
+
+void Scratch::begin(TileXY start, TileXY goal, bool bucketQueue, int64_t maxStep, int64_t f0) {
+  nodes.clear();
+  _heap.clear();
+  _run.clear();
+  _runAt = 0;
+  _stack.clear();
+  _stackMark = 0;
+  for (auto& b : _ring) b.clear();
+  _queued = 0;
+  _buckets = bucketQueue;
+  _fcur = f0;
+  if (_buckets) {
+    size_t ring = 1;
+    while (ring < static_cast<size_t>(2 * maxStep + 1)) ring <<= 1;
+    if (_ring.size() < ring) _ring.resize(ring);
+    _ringMask = ring - 1;
+  }
+
+  _hashed = false;
+  _ox = std::min(start.x, goal.x) - kWindowMargin;
+  _oy = std::min(start.y, goal.y) - kWindowMargin;
+  _w = static_cast<uint64_t>(std::max(start.x, goal.x) + kWindowMargin - _ox + 1);
+  _h = static_cast<uint64_t>(std::max(start.y, goal.y) + kWindowMargin - _oy + 1);
+  bumpStamp();
+  if (tooLarge(_w, _h)) {
+    switchToHash();
+    return;
+  }
+  if (_cells.size() < _w * _h) _cells.resize(_w * _h, 0);
+}
+
+void Scratch::growWindow(int64_t x, int64_t y) {
+  int64_t x0 = _ox, y0 = _oy;
+  int64_t x1 = _ox + static_cast<int64_t>(_w), y1 = _oy + static_cast<int64_t>(_h);  // exclusive
+  // At least double the side that must grow, towards the tile.
+  const int64_t w = static_cast<int64_t>(_w), h = static_cast<int64_t>(_h);
+  if (x < x0) x0 = std::min(x, x0 - w);
+  if (x >= x1) x1 = std::max(x + 1, x1 + w);
+  if (y < y0) y0 = std::min(y, y0 - h);
+  if (y >= y1) y1 = std::max(y + 1, y1 + h);
+  const uint64_t nw = static_cast<uint64_t>(x1 - x0), nh = static_cast<uint64_t>(y1 - y0);
+  if (tooLarge(nw, nh)) {
+    switchToHash();
+    return;
+  }
+  _ox = x0;
+  _oy = y0;
+  _w = nw;
+  _h = nh;
+  bumpStamp();
+  if (_cells.size() < _w * _h) _cells.resize(_w * _h, 0);
+  reindex();
+}
+
+void Scratch::reindex() {
+  const uint64_t stamp = static_cast<uint64_t>(_stamp) << 32;
+  for (uint32_t i = 0; i < nodes.size(); ++i) {
+    const uint64_t dx = static_cast<uint64_t>(nodes[i].x - _ox), dy = static_cast<uint64_t>(nodes[i].y - _oy);
+    _cells[dy * _w + dx] = stamp | i | (nodes[i].closed ? kClosedBit : 0);
+  }
+}
+
+void Scratch::switchToHash() {
+  _hashed = true;
+  bumpStamp();
+  size_t size = 1024;
+  while (size < 2 * (nodes.size() + 1)) size <<= 1;
+  if (_slots.size() < size) {
+    _slots.assign(size, kEmpty);
+    _slotStamps.assign(size, 0);
+  }
+  _mask = size - 1;
+  for (uint32_t i = 0; i < nodes.size(); ++i) {
+    size_t k = hash(nodes[i].x, nodes[i].y) & _mask;
+    while (_slotStamps[k] == _stamp) k = (k + 1) & _mask;
+    _slots[k] = i;
+    _slotStamps[k] = _stamp;
   }
 }
 
@@ -58,83 +144,136 @@ size_t Scratch::hash(int64_t x, int64_t y) {
   return static_cast<size_t>(k);
 }
 
-uint32_t Scratch::find(int64_t x, int64_t y, size_t& slot) const {
+uint64_t Scratch::hashedCell(int64_t x, int64_t y) const {
+  const uint32_t n = hashFind(x, y);
+  if (n == kEmpty) return 0;
+  return (static_cast<uint64_t>(_stamp) << 32) | n | (nodes[n].closed ? kClosedBit : 0);
+}
+
+uint32_t Scratch::hashFind(int64_t x, int64_t y) const {
   size_t i = hash(x, y) & _mask;
-  while (_stamps[i] == _stamp) {
+  while (_slotStamps[i] == _stamp) {
     const Node& n = nodes[_slots[i]];
-    if (n.x == x && n.y == y) {
-      slot = i;
-      return _slots[i];
-    }
+    if (n.x == x && n.y == y) return _slots[i];
     i = (i + 1) & _mask;
   }
-  slot = i;
   return kEmpty;
 }
 
-uint32_t Scratch::insert(size_t slot, const Node& n) {
-  if ((nodes.size() + 1) * 2 > _slots.size()) {
-    grow();
-    find(n.x, n.y, slot);
+void Scratch::hashInsert(uint32_t idx) {
+  if (nodes.size() * 2 > _mask + 1) {
+    switchToHash();  // grows the table and re-inserts every node, this one too
+    return;
   }
-  const uint32_t idx = static_cast<uint32_t>(nodes.size());
-  nodes.push_back(n);
-  _slots[slot] = idx;
-  _stamps[slot] = _stamp;
-  return idx;
-}
-
-void Scratch::grow() {
-  const size_t size = _slots.size() * 2;
-  _slots.assign(size, kEmpty);
-  _stamps.assign(size, 0);
-  _mask = size - 1;
-  if (_stamp == 0) _stamp = 1;
-  for (uint32_t idx = 0; idx < nodes.size(); ++idx) {
-    size_t i = hash(nodes[idx].x, nodes[idx].y) & _mask;
-    while (_stamps[i] == _stamp) i = (i + 1) & _mask;
-    _slots[i] = idx;
-    _stamps[i] = _stamp;
-  }
+  size_t i = hash(nodes[idx].x, nodes[idx].y) & _mask;
+  while (_slotStamps[i] == _stamp) i = (i + 1) & _mask;
+  _slots[i] = idx;
+  _slotStamps[i] = _stamp;
 }
 
 // Sifts move a hole instead of swapping entries.
-void heapPush(std::vector<Scratch::Entry>& heap, const Scratch::Entry& e) {
-  size_t i = heap.size();
-  heap.push_back(e);
+void Scratch::heapPush(const Entry& e) {
+  size_t i = _heap.size();
+  _heap.push_back(e);
   while (i > 0) {
     const size_t parent = (i - 1) / 2;
-    if (!before(e, heap[parent])) break;
-    heap[i] = heap[parent];
+    if (!before(e, _heap[parent])) break;
+    _heap[i] = _heap[parent];
     i = parent;
   }
-  heap[i] = e;
+  _heap[i] = e;
 }
 
-Scratch::Entry heapPop(std::vector<Scratch::Entry>& heap) {
-  const Scratch::Entry top = heap.front();
-  const Scratch::Entry last = heap.back();
-  heap.pop_back();
-  const size_t n = heap.size();
+Entry Scratch::heapPop() {
+  const Entry top = _heap.front();
+  const Entry last = _heap.back();
+  _heap.pop_back();
+  const size_t n = _heap.size();
   if (n == 0) return top;
   size_t i = 0;
   for (;;) {
     const size_t left = 2 * i + 1, right = left + 1;
     if (left >= n) break;
-    const size_t child = (right < n && before(heap[right], heap[left])) ? right : left;
-    if (!before(heap[child], last)) break;
-    heap[i] = heap[child];
+    const size_t child = (right < n && before(_heap[right], _heap[left])) ? right : left;
+    if (!before(_heap[child], last)) break;
+    _heap[i] = _heap[child];
     i = child;
   }
-  heap[i] = last;
+  _heap[i] = last;
   return top;
 }
 
+namespace {
+
+constexpr size_t kShortRun = 16;
+
+void insertionSort(std::vector<uint64_t>& v) {
+  for (size_t i = 1; i < v.size(); ++i) {
+    const uint64_t x = v[i];
+    size_t j = i;
+    while (j > 0 && x < v[j - 1]) {
+      v[j] = v[j - 1];
+      --j;
+    }
+    v[j] = x;
+  }
+}
+
+}  // namespace
+
+// Moves to the next non-empty bucket; every queued entry lies within one ring
+// above the current total, so the scan ends within the ring.
+void Scratch::advance() {
+  for (int64_t f = _fcur + 1;; ++f) {
+    std::vector<Slot>& b = _ring[static_cast<size_t>(f) & _ringMask];
+    if (b.empty()) continue;
+    _fcur = f;
+    _run.clear();
+    _runAt = 0;
+    _run.swap(b);
+    sortRun();
+    return;
+  }
+}
+
+// Orders the run by (h, node). A counting pass over h (stable, so equal h
+// keep their push order) leaves only short groups of equal h to order by node;
+// it avoids the comparison sort's mispredicted branches. A run whose h spread
+// dwarfs its length takes the comparison sort.
+void Scratch::sortRun() {
+  const size_t n = _run.size();
+  if (n < 2) return;
+  if (n <= kShortRun) {  // most runs: a few entries, no counting pass needed
+    insertionSort(_run);
+    return;
+  }
+  uint64_t lo = _run[0] >> 32, hi = lo;
+  for (const Slot s : _run) {
+    const uint64_t h = s >> 32;
+    lo = h < lo ? h : lo;
+    hi = h > hi ? h : hi;
+  }
+  const uint64_t span = hi - lo + 1;
+  if (span > 4 * n + 256) {
+    std::sort(_run.begin(), _run.end());
+    return;
+  }
+  _counts.assign(static_cast<size_t>(span) + 1, 0);
+  for (const Slot s : _run) ++_counts[static_cast<size_t>((s >> 32) - lo) + 1];
+  for (size_t i = 1; i <= span; ++i) _counts[i] += _counts[i - 1];
+  _sorted.resize(n);
+  for (const Slot s : _run) _sorted[_counts[static_cast<size_t>((s >> 32) - lo)]++] = s;
+  // Insertion over the whole run only ever moves within a group of equal h.
+  insertionSort(_sorted);
+  _run.swap(_sorted);
+}
+
 PathResult rebuild(const Scratch& scratch, uint32_t goalNode) {
-  PathResult r{PathStatus::found, {}};
+  size_t steps = 0;
+  for (uint32_t i = goalNode; scratch.nodes[i].parent != Scratch::kNoParent; i = scratch.nodes[i].parent) ++steps;
+  PathResult r{PathStatus::found, std::vector<TileXY>(steps)};
   for (uint32_t i = goalNode; scratch.nodes[i].parent != Scratch::kNoParent; i = scratch.nodes[i].parent)
-    r.path.push_back({scratch.nodes[i].x, scratch.nodes[i].y});
-  std::reverse(r.path.begin(), r.path.end());
+    r.path[--steps] = {scratch.nodes[i].x, scratch.nodes[i].y};
   return r;
 }
 

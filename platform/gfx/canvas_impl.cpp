@@ -177,7 +177,7 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
     exact = isInt(dev.left) && isInt(dev.top) && isInt(dev.right) && isInt(dev.bottom);
   }
   if (!exact) s.clipSimple = false;
-  s.clips.push_back({p, s.m, aa});
+  s.clips = std::make_shared<const ClipNode>(ClipNode{{p, s.m, aa}, s.clips});
   if (recording) return;
   cairo_t* c = cr();
   cairo_new_path(c);
@@ -214,8 +214,12 @@ void Canvas::Impl::saveLayer(const std::optional<Rect>& bounds, const Paint& p) 
   l.surface = newSurface(l.rect.width(), l.rect.height());
   cairo_surface_set_device_offset(l.surface, -l.rect.x0, -l.rect.y0);
   l.cr = cairo_create(l.surface);
-  // The clip carries into the layer; the layer's own bounds clip its content.
-  for (const auto& e : ns.clips) {
+  // The clip carries into the layer, oldest first; the layer's own bounds
+  // clip its content.
+  std::vector<const ClipEntry*> chain;
+  for (const ClipNode* n = ns.clips.get(); n; n = n->prev.get()) chain.push_back(&n->entry);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const ClipEntry& e = **it;
     cairo_matrix_t cm{e.m.a, e.m.b, e.m.c, e.m.d, e.m.e, e.m.f};
     cairo_set_matrix(l.cr, &cm);
     appendPath(l.cr, e.path);

@@ -1,6 +1,7 @@
 // Pixel arithmetic and filters that Cairo lacks: every blend mode on
 // premultiplied pixels, colour matrices, Gaussian blur and box downsampling.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/gfx/detail/pixels.h"
@@ -99,6 +100,78 @@ uint32_t blendPixel(BlendMode mode, uint32_t src, uint32_t dst) {
   return pack(a, c(out[0]), c(out[1]), c(out[2]));
 }
 
+namespace color_matrix_detail {
+
+// The general colour matrix over straight RGBA, written without branches so
+// that the compiler turns it into SIMD (eight pixels at a time with AVX2): a
+// real frame has few repeated neighbours, so this pays where tables of
+// products or a last-pixel cache do not. Translucent pixels are
+// unpremultiplied first and premultiplied again after (a transparent
+// premultiplied pixel is black, so its colour needs no special case).
+// Inlined into each clone of colorMatrixRows, so that it is built for each.
+template <bool AlphaKept>
+[[gnu::always_inline]] inline void colorMatrixRow(uint32_t* row, int width, const float* m) {
+  // Rounded and clamped to 0..255, clamped as integers (float min and max
+  // keep NaN rules that stop vectorisation); every value here is finite and
+  // far inside int32.
+  auto channel = [](float v) { return uint32_t(std::min(std::max(int32_t(v + 0.5f), 0), 255)); };
+  for (int x = 0; x < width; ++x) {
+    const uint32_t p = row[x];
+    const int32_t ai = int32_t(p >> 24);
+    const float a = float(ai);
+    const float un = 255.0f / float(ai + (ai == 0));  // written so that no branch comes in
+    // Rounded to whole channel values, as the stored straight colour.
+    const float r = float(channel(float((p >> 16) & 255) * un));
+    const float g = float(channel(float((p >> 8) & 255) * un));
+    const float b = float(channel(float(p & 255) * un));
+    const float outR = m[0] * r + m[1] * g + m[2] * b + m[3] * a + m[4];
+    const float outG = m[5] * r + m[6] * g + m[7] * b + m[8] * a + m[9];
+    const float outB = m[10] * r + m[11] * g + m[12] * b + m[13] * a + m[14];
+    uint32_t na;
+    if constexpr (AlphaKept) na = p >> 24;
+    else na = channel(m[15] * r + m[16] * g + m[17] * b + m[18] * a + m[19]);
+    // Premultiplied by the new alpha (exact for opaque pixels).
+    const float k = float(na) * (1.0f / 255.0f);
+    row[x] = (na << 24) | (channel(float(channel(outR)) * k) << 16) | (channel(float(channel(outG)) * k) << 8) |
+             channel(float(channel(outB)) * k);
+  }
+}
+
+// Opaque pixels under a matrix that keeps alpha: no alpha to undo or redo.
+[[gnu::always_inline]] inline void colorMatrixOpaqueRow(uint32_t* row, int width, const float* m) {
+  auto channel = [](float v) { return uint32_t(std::min(std::max(int32_t(v + 0.5f), 0), 255)); };
+  const float offR = m[3] * 255 + m[4], offG = m[8] * 255 + m[9], offB = m[13] * 255 + m[14];
+  for (int x = 0; x < width; ++x) {
+    const uint32_t p = row[x];
+    const float r = float(int32_t((p >> 16) & 255)), g = float(int32_t((p >> 8) & 255)), b = float(int32_t(p & 255));
+    row[x] = 0xFF000000u | (channel(m[0] * r + m[1] * g + m[2] * b + offR) << 16) |
+             (channel(m[5] * r + m[6] * g + m[7] * b + offG) << 8) | channel(m[10] * r + m[11] * g + m[12] * b + offB);
+  }
+}
+
+[[gnu::always_inline]] inline bool rowOpaque(const uint32_t* row, int width) {
+  uint32_t all = 0xFFFFFFFFu;
+  for (int x = 0; x < width; ++x) all &= row[x];
+  return (all >> 24) == 255;
+}
+
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void colorMatrixRows(uint32_t* px, int width, int height,
+                                                                                int stride,
+                                                                                const std::array<float, 20>& mat) {
+  float m[20];
+  for (int i = 0; i < 20; ++i)
+    m[i] = std::clamp(mat[i], i % 5 == 4 ? -65536.0f : -256.0f, i % 5 == 4 ? 65536.0f : 256.0f);
+  const bool alphaKept = mat[15] == 0 && mat[16] == 0 && mat[17] == 0 && mat[18] == 1 && mat[19] == 0;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = px + size_t(y) * stride;
+    if (!alphaKept) colorMatrixRow<false>(row, width, m);
+    else if (rowOpaque(row, width)) colorMatrixOpaqueRow(row, width, m);  // most rows of a frame
+    else colorMatrixRow<true>(row, width, m);
+  }
+}
+
+}  // namespace color_matrix_detail
+
 void applyColorFilter(uint32_t* px, int width, int height, int stride, const ColorFilter& f) {
   if (f.isIdentity()) return;
   if (f.kind == ColorFilter::Kind::mode) {
@@ -142,55 +215,7 @@ void applyColorFilter(uint32_t* px, int width, int height, int stride, const Col
     }
     return;
   }
-  // The matrix is linear per input channel: tables of m * v in 8.8 fixed
-  // point turn each pixel into sixteen look-ups and adds.
-  static thread_local std::vector<int32_t> tables(4 * 4 * 256);
-  int32_t off[4];
-  for (int i = 0; i < 4; ++i) {
-    for (int c = 0; c < 4; ++c) {
-      int32_t* t = &tables[size_t(i * 4 + c) * 256];
-      const float k = std::clamp(m[i * 5 + c], -256.0f, 256.0f);
-      for (int v = 0; v < 256; ++v) t[v] = int32_t(std::lround(k * v * 256));
-    }
-    off[i] = int32_t(std::lround(std::clamp(m[i * 5 + 4], -65536.0f, 65536.0f) * 256)) + 128;
-  }
-  const int32_t* T = tables.data();
-  const bool alphaKept = m[15] == 0 && m[16] == 0 && m[17] == 0 && m[18] == 1 && m[19] == 0;
-  uint32_t lastIn = 0, lastOut = 0;
-  bool haveLast = false;
-  for (int y = 0; y < height; ++y) {
-    uint32_t* row = px + size_t(y) * stride;
-    for (int x = 0; x < width; ++x) {
-      uint32_t p = row[x];
-      if (haveLast && p == lastIn) {  // flat areas repeat the same pixel
-        row[x] = lastOut;
-        continue;
-      }
-      uint32_t a = chA(p), r = chR(p), g = chG(p), b = chB(p);
-      if (a == 0) {
-        r = g = b = 0;
-      } else if (a != 255) {
-        const uint32_t rec = (255u << 16) / a;
-        r = std::min(255u, (r * rec + 32768) >> 16);
-        g = std::min(255u, (g * rec + 32768) >> 16);
-        b = std::min(255u, (b * rec + 32768) >> 16);
-      }
-      auto out = [&](int i) {
-        const int32_t* t = T + size_t(i) * 4 * 256;
-        int32_t v = (t[r] + t[256 + g] + t[512 + b] + t[768 + a] + off[i]) >> 8;
-        return uint32_t(std::clamp(v, 0, 255));
-      };
-      lastIn = p;
-      if (alphaKept && a == 255) {
-        // Opaque pixels of a colour grade: no alpha to undo or redo.
-        lastOut = row[x] = pack(255, out(0), out(1), out(2));
-      } else {
-        uint32_t na = alphaKept ? a : out(3);
-        lastOut = row[x] = pack(na, mul255(out(0), na), mul255(out(1), na), mul255(out(2), na));
-      }
-      haveLast = true;
-    }
-  }
+  color_matrix_detail::colorMatrixRows(px, width, height, stride, m);
 }
 
 namespace {

@@ -313,6 +313,9 @@ void RenderImage::paint(PaintContext& ctx, Offset at) {
   gfx::Paint p;
   p.color = Color::black().withOpacity(opacity);
   p.filterQuality = quality;
+  // Unsmoothed images are pixel art: hard edges, and the canvas's direct
+  // blit instead of a Cairo pattern draw (icons fill whole screens).
+  p.antiAlias = quality != gfx::FilterQuality::none;
   bool clip = drawn.width > size().width + 0.5 || drawn.height > size().height + 0.5;
   if (clip) {
     ctx.canvas.save();

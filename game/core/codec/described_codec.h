@@ -27,6 +27,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/codec/json_text.h"
 #include "core/codec/wire_error.h"
 #include "core/codec/wire_text.h"
 #include "core/codec/wire_time.h"
@@ -99,9 +100,13 @@ struct FieldSpec {
 template <class T>
 inline constexpr auto kWireRules = std::array<FieldRule, 0>{};
 
-// Extra reading and writing of a record beyond its described members.
+// Extra reading and writing of a record beyond its described members. A
+// specialisation that also offers `afterWriteText(const T&, ObjectText&)`
+// (the same keys and values, written as text) keeps the record on the text
+// encoder's direct path; without it the record is written through a document.
 template <class T>
 struct WireHooks {
+  static constexpr bool kNone = true;
   static void afterRead(const object&, T&) {}
   static void afterWrite(const T&, object&) {}
 };
@@ -196,12 +201,41 @@ std::optional<E> enumFromName(std::string_view name) {
 inline const value* at(const object& o, std::string_view key) { return o.if_contains(key); }
 inline bool absent(const value* v) { return v == nullptr || v->is_null(); }
 
+// Finds keys in an object whose keys mostly come in the order asked (the
+// order the encoders write): one comparison per key then, instead of a scan.
+// The answers are those of `object::if_contains`.
+class KeyCursor {
+ public:
+  explicit KeyCursor(const object& o) : _o(o) {}
+  const value* at(std::string_view key) {
+    const auto* first = _o.begin();
+    if (_next < _o.size() && first[_next].key() == key) return &first[_next++].value();
+    auto it = _o.find(key);
+    if (it == _o.end()) return nullptr;
+    _next = static_cast<size_t>(it - first) + 1;
+    return &it->value();
+  }
+
+ private:
+  const object& _o;
+  size_t _next = 0;
+};
+
 template <class T>
 void readRecord(const object& o, T& out);
+template <class T>
+void readRecord(const object& o, T& out, KeyCursor& keys);
 template <class T>
 void writeRecord(const T& v, object& o);
 
 // ---- reading ---------------------------------------------------------------
+
+// Room for a list read from `items` of which at most `cap` (0: no cap) are
+// kept: one allocation instead of one per doubling.
+template <class F>
+void reserveList(F& out, const boost::json::array& items, size_t cap) {
+  out.reserve(cap > 0 && cap < items.size() ? cap : items.size());
+}
 
 // A map from an object: integer keys must parse (others are skipped), a
 // non-object is the empty map. Values of the wrong kind throw, or with
@@ -293,6 +327,7 @@ void readStrict(const value* v, F& out, std::string_view key, int32_t cap) {
     } else {
       if (!v->is_array()) throw WireError(key, "a list");
     }
+    reserveList(out, v->get_array(), cap > 0 ? size_t(cap) : 0);
     for (const value& e : v->get_array()) {
       if (cap > 0 && out.size() >= size_t(cap)) break;
       if constexpr (SelfCoded<Item>) {
@@ -329,10 +364,10 @@ void readStrict(const value* v, F& out, std::string_view key, int32_t cap) {
 }
 
 template <FieldSpec R, class F>
-void readField(const object& o, const value* v, F& out, std::string_view key) {
+void readField(const object& o, const value* v, F& out, std::string_view key, KeyCursor& keys) {
   if constexpr (R.flat) {
     static_assert(kIsRecord<F>, "only a described record can sit flat in its parent");
-    readRecord(o, out);
+    readRecord(o, out, keys);
   } else if constexpr (R.read == Read::lenientEnum) {
     static_assert(std::is_enum_v<F>);
     if (v && v->is_string()) {
@@ -343,6 +378,7 @@ void readField(const object& o, const value* v, F& out, std::string_view key) {
     out.clear();
     if (absent(v)) return;
     if (!v->is_array()) throw WireError(key, "a list");
+    reserveList(out, v->get_array(), 0);
     for (const value& e : v->get_array()) {
       if (e.is_string() && !e.get_string().empty()) out.emplace_back(e.get_string());
     }
@@ -356,6 +392,7 @@ void readField(const object& o, const value* v, F& out, std::string_view key) {
       else throw WireError(key, "a list");
     }
     const size_t cap = R.bound > 0 ? size_t(R.bound) : SIZE_MAX;
+    reserveList(out, v->get_array(), R.bound > 0 ? cap : 0);
     for (const value& e : v->get_array()) {
       if (out.size() >= cap) break;
       if (!e.is_number()) continue;
@@ -368,6 +405,7 @@ void readField(const object& o, const value* v, F& out, std::string_view key) {
     if (absent(v)) return;
     if (!v->is_array()) throw WireError(key, "a list");
     const size_t cap = R.bound > 0 ? size_t(R.bound) : SIZE_MAX;
+    reserveList(out, v->get_array(), R.bound > 0 ? cap : 0);
     for (const value& e : v->get_array()) {
       if (out.size() >= cap) break;
       if (e.is_string()) out.emplace_back(e.get_string());
@@ -380,7 +418,7 @@ void readField(const object& o, const value* v, F& out, std::string_view key) {
       return;
     }
     if constexpr (std::is_same_v<F, std::vector<std::string>>) {
-      readField<FieldSpec{R.write, Read::textList, R.bound, R.itemDefault, false}>(o, v, out, key);
+      readField<FieldSpec{R.write, Read::textList, R.bound, R.itemDefault, false}>(o, v, out, key, keys);
     } else {
       readStrict(v, out, key, R.bound);
     }
@@ -412,6 +450,7 @@ void readField(const object& o, const value* v, F& out, std::string_view key) {
   } else if constexpr (R.read == Read::boundedList) {
     out.clear();
     if (!v || !v->is_array()) return;
+    reserveList(out, v->get_array(), kBoundedListMax);
     for (const value& e : v->get_array()) {
       if (out.size() >= kBoundedListMax) break;
       if constexpr (std::is_same_v<F, std::vector<int64_t>>) {
@@ -448,15 +487,22 @@ void readField(const object& o, const value* v, F& out, std::string_view key) {
 }
 
 template <class T>
-void readRecord(const object& o, T& out) {
+void readRecord(const object& o, T& out, KeyCursor& keys) {
   static_assert(rulesNameMembers<T>(), "a wire rule names no described member");
   boost::mp11::mp_for_each<Members<T>>([&](auto d) {
     using D = decltype(d);
     constexpr FieldRule r = ruleFor<T>(D::name);
     constexpr std::string_view key = keyOf(r, D::name);
-    readField<FieldSpec{r.write, r.read, r.bound, r.itemDefault, r.flat}>(o, at(o, key), out.*D::pointer, key);
+    const value* v = r.flat ? nullptr : keys.at(key);
+    readField<FieldSpec{r.write, r.read, r.bound, r.itemDefault, r.flat}>(o, v, out.*D::pointer, key, keys);
   });
   WireHooks<T>::afterRead(o, out);
+}
+
+template <class T>
+void readRecord(const object& o, T& out) {
+  KeyCursor keys(o);
+  readRecord(o, out, keys);
 }
 
 // ---- writing ---------------------------------------------------------------
@@ -547,27 +593,172 @@ bool shouldWrite(const F& v) {
   }
 }
 
-template <class T>
-void writeRecord(const T& v, object& o) {
+// The members of `v` its rules write, in member order: put(key, field) for
+// each, flat(record) for a record whose keys sit in this object.
+template <class T, class Flat, class Put>
+void forEachWritten(const T& v, Flat&& flat, Put&& put) {
   static_assert(rulesNameMembers<T>(), "a wire rule names no described member");
   boost::mp11::mp_for_each<Members<T>>([&](auto d) {
     using D = decltype(d);
     constexpr FieldRule r = ruleFor<T>(D::name);
-    constexpr std::string_view key = keyOf(r, D::name);
     const auto& f = v.*D::pointer;
     if constexpr (r.flat) {
-      writeRecord(f, o);
+      flat(f);
     } else {
+      constexpr std::string_view key = keyOf(r, D::name);
       bool write = false;
       if constexpr (r.write == Write::nonDefault) write = !(f == defaultsOf<T>().*D::pointer);
       else write = shouldWrite<r.write>(f);
-      if (write) o[key] = toValue(f);
+      if (write) put(key, f);
     }
   });
+}
+
+template <class T>
+void writeRecord(const T& v, object& o) {
+  forEachWritten(
+      v, [&](const auto& record) { writeRecord(record, o); },
+      [&](std::string_view key, const auto& f) { o[key] = toValue(f); });
   WireHooks<T>::afterWrite(v, o);
 }
 
+// ---- writing text ------------------------------------------------------------
+// The same rules as writeRecord, straight to text. A record takes this path
+// when nothing of it needs a document: no hook without afterWriteText, and no
+// key twice (a document would keep the last value at the first key's place).
+
+template <class T>
+inline constexpr bool kHooksWriteText =
+    requires { requires WireHooks<T>::kNone; } ||
+    requires(const T& v, ObjectText& w) { WireHooks<T>::afterWriteText(v, w); };
+
+template <class T>
+consteval size_t keyCount() {
+  size_t n = 0;
+  boost::mp11::mp_for_each<Members<T>>([&](auto d) {
+    using D = decltype(d);
+    using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
+    if constexpr (ruleFor<T>(D::name).flat) n += keyCount<F>();
+    else ++n;
+  });
+  return n;
+}
+
+template <class T, size_t N>
+consteval void collectKeys(std::array<std::string_view, N>& keys, size_t& n) {
+  boost::mp11::mp_for_each<Members<T>>([&](auto d) {
+    using D = decltype(d);
+    using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
+    constexpr FieldRule r = ruleFor<T>(D::name);
+    if constexpr (r.flat) collectKeys<F>(keys, n);
+    else keys[n++] = keyOf(r, D::name);
+  });
+}
+
+// True when the keys of the records (flat members expanded) and `extra`
+// (the "type" key, or none) are all different.
+template <class... T>
+consteval bool keysUnique(std::string_view extra) {
+  constexpr size_t n = (keyCount<T>() + ... + 0) + 1;
+  std::array<std::string_view, n> keys{};
+  size_t used = 0;
+  (collectKeys<T>(keys, used), ...);
+  keys[used++] = extra;
+  for (size_t i = 0; i < used; ++i)
+    for (size_t j = i + 1; j < used; ++j)
+      if (!keys[i].empty() && keys[i] == keys[j]) return false;
+  return true;
+}
+
+template <class T>
+consteval bool textWritable() {
+  bool ok = kHooksWriteText<T>;
+  boost::mp11::mp_for_each<Members<T>>([&](auto d) {
+    using D = decltype(d);
+    using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
+    if constexpr (ruleFor<T>(D::name).flat) ok = ok && textWritable<F>();
+  });
+  return ok;
+}
+
+template <class T>
+void writeRecordText(const T& v, ObjectText& w);
+
+template <class F>
+void valueText(const F& v, JsonText& t) {
+  if constexpr (SelfCoded<F>) {
+    t.value(v.toWire());
+  } else if constexpr (std::is_same_v<F, WireTime>) {
+    t.string(formatWireTime(v));
+  } else if constexpr (std::is_same_v<F, bool>) {
+    t.boolean(v);
+  } else if constexpr (std::is_same_v<F, int64_t>) {
+    t.number(v);
+  } else if constexpr (std::is_same_v<F, double>) {
+    if (isWritableReal(v)) t.number(v);
+    else t.null();
+  } else if constexpr (std::is_same_v<F, std::string>) {
+    t.string(v);
+  } else if constexpr (std::is_enum_v<F>) {
+    t.string(enumName(v));
+  } else if constexpr (IsOptional<F>::value) {
+    if (v) valueText(*v, t);
+    else t.null();
+  } else if constexpr (IsVector<F>::value || IsSet<F>::value) {
+    t.raw('[');
+    bool first = true;
+    for (const auto& e : v) {
+      if (!first) t.raw(',');
+      first = false;
+      valueText(e, t);
+    }
+    t.raw(']');
+  } else if constexpr (IsMap<F>::value) {
+    t.raw('{');
+    ObjectText m(t);
+    for (const auto& [k, e] : v) {
+      if constexpr (std::is_same_v<typename F::key_type, int64_t>) valueText(e, m.key(std::to_string(k)));
+      else valueText(e, m.key(k));
+    }
+    t.raw('}');
+  } else {
+    static_assert(kIsRecord<F>, "no wire rule for this field type");
+    if constexpr (textWritable<F>() && keysUnique<F>("")) {
+      t.raw('{');
+      ObjectText m(t);
+      writeRecordText(v, m);
+      t.raw('}');
+    } else {
+      object m;
+      writeRecord(v, m);
+      t.value(m);
+    }
+  }
+}
+
+template <class T>
+void writeRecordText(const T& v, ObjectText& w) {
+  forEachWritten(
+      v, [&](const auto& record) { writeRecordText(record, w); },
+      [&](std::string_view key, const auto& f) { valueText(f, w.key(key)); });
+  if constexpr (!requires { requires WireHooks<T>::kNone; }) WireHooks<T>::afterWriteText(v, w);
+}
+
 }  // namespace detail
+
+// True when writeDescribedText writes `T` (with `extra` as a key of the same
+// object) exactly as writeDescribed and the serializer would.
+template <class... T>
+consteval bool writesText(std::string_view extra) {
+  return (detail::textWritable<T>() && ...) && detail::keysUnique<T...>(extra);
+}
+
+// The members writeDescribed writes, as text; only for records where
+// writesText holds.
+template <class T>
+void writeDescribedText(const T& v, ObjectText& w) {
+  detail::writeRecordText(v, w);
+}
 
 // Reads the described members of `out` from `o` (members keep their value
 // for absent keys); throws WireError for a strict field of the wrong kind.

@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/codec/json_text.h"
 #include "sim/protocol/event.h"
 
 namespace vorthune::event_wire {
@@ -12,6 +13,9 @@ struct EventCodec {
   SimEventKind kind;
   SimEventPtr (*read)(const boost::json::object& o);
   void (*write)(const SimEvent& event, boost::json::object& o);
+  // The same keys as text, after "type"; null where the class needs a
+  // document to write (its text is then the document's).
+  void (*writeText)(const SimEvent& event, codec::ObjectText& w);
 };
 
 const EventCodec& codecFor(SimEventKind kind);

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/codec/parsed_text.h"
 #include "core/json.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/sim_event_registry.h"
@@ -99,7 +100,9 @@ boost::json::object simEventToJson(const SimEvent& event) {
 }
 
 SimEventPtr simEventFromJson(const boost::json::object& o) {
-  const boost::json::value* type = o.if_contains("type");
+  // Our own writers put "type" first.
+  const boost::json::value* type =
+      !o.empty() && o.begin()->key() == "type" ? &o.begin()->value() : o.if_contains("type");
   if (!type || type->is_null()) return nullptr;
   if (!type->is_string()) throw codec::WireError("type", "a string");
   const event_wire::EventCodec* c = event_wire::codecFor(std::string_view(type->get_string()));
@@ -121,6 +124,39 @@ std::vector<SimEventPtr> simEventsFromWire(const boost::json::value* batch, cons
     }
   }
   return out;
+}
+
+void appendSimEventWireText(const SimEvent& event, std::string& out) {
+  const event_wire::EventCodec& c = event_wire::codecFor(event.kind());
+  codec::JsonText text(out);
+  if (!c.writeText) {
+    text.value(simEventToJson(event));
+    return;
+  }
+  text.raw('{');
+  codec::ObjectText members(text);
+  members.key("type").string(event.type());
+  c.writeText(event, members);
+  text.raw('}');
+}
+
+std::string simEventsToWireText(const std::vector<SimEventPtr>& events) {
+  std::string out;
+  out.reserve(events.size() * 128 + 2);
+  out.push_back('[');
+  bool first = true;
+  for (const SimEventPtr& e : events) {
+    if (!e) continue;
+    if (!first) out.push_back(',');
+    first = false;
+    appendSimEventWireText(*e, out);
+  }
+  out.push_back(']');
+  return out;
+}
+
+std::vector<SimEventPtr> simEventsFromWireText(std::string_view text, const SimEventReadFailure& onFailure) {
+  return codec::withParsedText(text, [&](const boost::json::value& v) { return simEventsFromWire(&v, onFailure); });
 }
 
 std::vector<int64_t> simIntList(const boost::json::value* v) {

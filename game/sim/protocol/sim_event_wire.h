@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/codec/wire_error.h"
@@ -29,6 +30,17 @@ using SimEventReadFailure = std::function<void(size_t index, const codec::WireEr
 // cost the others.
 std::vector<SimEventPtr> simEventsFromWire(const boost::json::value* batch,
                                            const SimEventReadFailure& onFailure = {});
+
+// The batch as JSON text: the same text as serializing the array of the
+// events' objects, written without building them. Null entries are skipped.
+std::string simEventsToWireText(const std::vector<SimEventPtr>& events);
+// One event's object as text, appended to `out`.
+void appendSimEventWireText(const SimEvent& event, std::string& out);
+
+// The events of a batch's text, read as simEventsFromWire reads the parsed
+// batch; the document lives in a reused arena. Throws codec::WireError for
+// text that is not JSON.
+std::vector<SimEventPtr> simEventsFromWireText(std::string_view text, const SimEventReadFailure& onFailure = {});
 
 // The lenient integer list: a non-list gives the empty list; numbers are
 // truncated, other items skipped.

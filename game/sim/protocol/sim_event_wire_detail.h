@@ -68,9 +68,20 @@ inline constexpr int32_t kPartyMembersMax = 5;
 inline constexpr int32_t kShortListMax = 1000;    // ids, tiles, flags and records sent in one event
 inline constexpr int32_t kMapEntriesMax = 1000;
 
+template <class T>
+void writeEventText(const SimEvent& event, codec::ObjectText& w) {
+  codec::writeDescribedText(static_cast<const T&>(event), w);
+}
+
+template <class T>
+constexpr auto textWriterOf() -> void (*)(const SimEvent&, codec::ObjectText&) {
+  if constexpr (codec::writesText<T>("type")) return &writeEventText<T>;
+  else return nullptr;
+}
+
 template <class... T>
 constexpr std::array<EventCodec, sizeof...(T)> codecsOf() {
-  return {EventCodec{T::kKind, &readEvent<T>, &writeEvent<T>}...};
+  return {EventCodec{T::kKind, &readEvent<T>, &writeEvent<T>, textWriterOf<T>()}...};
 }
 
 }  // namespace vorthune::event_wire

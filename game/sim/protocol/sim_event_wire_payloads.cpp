@@ -61,7 +61,9 @@ void scrubNonFinite(boost::json::value& v) {
 OpaqueJsonObject::OpaqueJsonObject(boost::json::object o) : _o(emptyObject()) {
   if (o.empty()) return;
   for (auto& e : o) scrubNonFinite(e.value());
-  _o = std::make_shared<const boost::json::object>(std::move(o));
+  // Into the default storage: a copy of a parsed object keeps the parse's
+  // storage (an arena that goes when the parse is read), and this one stays.
+  _o = std::make_shared<const boost::json::object>(std::move(o), boost::json::storage_ptr());
 }
 bool OpaqueJsonObject::empty() const { return _o->empty(); }
 bool OpaqueJsonObject::operator==(const OpaqueJsonObject& other) const {

@@ -62,7 +62,8 @@ struct WireHooks<ActorJoinedEvent> {
 template <>
 struct WireHooks<EntitySnapshotEvent> {
   static void afterRead(const object& o, EntitySnapshotEvent& e) {
-    auto at = [&](const char* k) { return o.if_contains(k); };
+    detail::KeyCursor keys(o);
+    auto at = [&](const char* k) { return keys.at(k); };
     e.entityId = readInt(at("entityId"), 0, "entityId");
     e.floorId = readInt(at("floorId"), 0, "floorId");
     e.worldX = readReal(at("worldX"), 0, "worldX");
@@ -87,30 +88,38 @@ struct WireHooks<EntitySnapshotEvent> {
     e.disposition.summonId = readOptionalString(at("summonId"), "summonId");
     e.disposition.talkNpcId = readOptionalString(at("talkNpcId"), "talkNpcId");
   }
-  static void afterWrite(const EntitySnapshotEvent& e, object& o) {
-    auto real = [](double d) { return isWritableReal(d) ? value(d) : value(0.0); };
-    o["entityId"] = e.entityId;
-    o["floorId"] = e.floorId;
-    o["worldX"] = real(e.worldX);
-    o["worldY"] = real(e.worldY);
-    o["hp"] = e.hp;
-    o["maxHp"] = e.maxHp;
-    o["alive"] = e.alive;
-    o["spriteId"] = e.spriteId;
-    o["name"] = e.name;
-    o["fromX"] = real(e.fromX.value_or(e.worldX));
-    o["fromY"] = real(e.fromY.value_or(e.worldY));
-    o["dirX"] = e.dirX;
-    o["dirY"] = e.dirY;
-    o["speed"] = real(e.speed);
-    o["moving"] = e.moving;
-    o["forceLongSlide"] = e.forceLongSlide;
-    o["motionSequence"] = e.motionSequence;
-    o["simulationTick"] = e.simulationTick;
+  // The keys in order, for the document and for the text writer alike.
+  template <class Put>
+  static void emit(const EntitySnapshotEvent& e, Put&& put) {
+    auto real = [](double d) { return isWritableReal(d) ? d : 0.0; };
+    put("entityId", e.entityId);
+    put("floorId", e.floorId);
+    put("worldX", real(e.worldX));
+    put("worldY", real(e.worldY));
+    put("hp", e.hp);
+    put("maxHp", e.maxHp);
+    put("alive", e.alive);
+    put("spriteId", e.spriteId);
+    put("name", e.name);
+    put("fromX", real(e.fromX.value_or(e.worldX)));
+    put("fromY", real(e.fromY.value_or(e.worldY)));
+    put("dirX", e.dirX);
+    put("dirY", e.dirY);
+    put("speed", real(e.speed));
+    put("moving", e.moving);
+    put("forceLongSlide", e.forceLongSlide);
+    put("motionSequence", e.motionSequence);
+    put("simulationTick", e.simulationTick);
     const MonsterDisposition& d = e.disposition;
-    if (d.ownerActorId && d.summonId) o["ownerActorId"] = *d.ownerActorId;
-    if (d.summonId) o["summonId"] = *d.summonId;
-    if (d.talkNpcId) o["talkNpcId"] = *d.talkNpcId;
+    if (d.ownerActorId && d.summonId) put("ownerActorId", *d.ownerActorId);
+    if (d.summonId) put("summonId", *d.summonId);
+    if (d.talkNpcId) put("talkNpcId", *d.talkNpcId);
+  }
+  static void afterWrite(const EntitySnapshotEvent& e, object& o) {
+    emit(e, [&](std::string_view k, const auto& v) { o[k] = v; });
+  }
+  static void afterWriteText(const EntitySnapshotEvent& e, ObjectText& w) {
+    emit(e, [&](std::string_view k, const auto& v) { detail::valueText(v, w.key(k)); });
   }
 };
 }  // namespace vorthune::codec

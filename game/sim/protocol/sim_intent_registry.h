@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/codec/json_text.h"
 #include "sim/protocol/intent.h"
 
 namespace vorthune::intent_wire {
@@ -14,6 +15,9 @@ struct IntentCodec {
   SimIntentPtr (*read)(const boost::json::object& o, std::string_view actorId);
   void (*write)(const SimIntent& intent, boost::json::object& o);
   SimIntentPtr (*withActor)(const SimIntentPtr& intent, std::string_view actorId);
+  // The same keys as text, after "type"; null where the class needs a
+  // document to write.
+  void (*writeText)(const SimIntent& intent, codec::ObjectText& w);
 };
 
 // Entry of a kind; every kind has one.

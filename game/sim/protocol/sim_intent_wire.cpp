@@ -2,10 +2,12 @@
 
 #include <array>
 #include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 
+#include "core/codec/parsed_text.h"
 #include "sim/protocol/intents.h"
 #include "sim/protocol/sim_intent_registry.h"
 
@@ -69,11 +71,36 @@ boost::json::object simIntentToJson(const SimIntent& intent) {
 }
 
 SimIntentPtr simIntentFromJson(const boost::json::object& o, std::string_view actorId) {
-  const boost::json::value* type = o.if_contains("type");
+  // Our own writers put "type" first.
+  const boost::json::value* type =
+      !o.empty() && o.begin()->key() == "type" ? &o.begin()->value() : o.if_contains("type");
   if (!type || type->is_null()) return nullptr;
   if (!type->is_string()) throw codec::WireError("type", "a string");
   const intent_wire::IntentCodec* c = intent_wire::codecFor(std::string_view(type->get_string()));
   return c ? c->read(o, actorId) : nullptr;
+}
+
+std::string simIntentToWireText(const SimIntent& intent) {
+  const intent_wire::IntentCodec& c = intent_wire::codecFor(intent.kind());
+  std::string out;
+  codec::JsonText text(out);
+  if (!c.writeText) {
+    text.value(simIntentToJson(intent));
+    return out;
+  }
+  out.reserve(128);
+  text.raw('{');
+  codec::ObjectText members(text);
+  members.key("type").string(intent.type());
+  c.writeText(intent, members);
+  text.raw('}');
+  return out;
+}
+
+SimIntentPtr simIntentFromWireText(std::string_view text, std::string_view actorId) {
+  return codec::withParsedText(text, [&](const boost::json::value& v) -> SimIntentPtr {
+    return v.is_object() ? simIntentFromJson(v.get_object(), actorId) : nullptr;
+  });
 }
 
 }  // namespace vorthune

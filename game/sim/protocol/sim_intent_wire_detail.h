@@ -69,6 +69,24 @@ void writeIntent(const SimIntent& intent, object& o) {
 }
 
 template <class T>
+void writeIntentText(const SimIntent& intent, codec::ObjectText& w) {
+  const T& v = static_cast<const T&>(intent);
+  if constexpr (!std::is_void_v<BaseOf<T>>) codec::writeDescribedText(static_cast<const BaseOf<T>&>(v), w);
+  codec::writeDescribedText(v, w);
+}
+
+template <class T>
+constexpr auto textWriterOf() -> void (*)(const SimIntent&, codec::ObjectText&) {
+  if constexpr (std::is_void_v<BaseOf<T>>) {
+    if constexpr (codec::writesText<T>("type")) return &writeIntentText<T>;
+    else return nullptr;
+  } else {
+    if constexpr (codec::writesText<BaseOf<T>, T>("type")) return &writeIntentText<T>;
+    else return nullptr;
+  }
+}
+
+template <class T>
 SimIntentPtr withActor(const SimIntentPtr& intent, std::string_view actorId) {
   if constexpr (kKeepsActingActor<T>) {
     return intent;
@@ -81,7 +99,7 @@ SimIntentPtr withActor(const SimIntentPtr& intent, std::string_view actorId) {
 
 template <class... T>
 constexpr std::array<IntentCodec, sizeof...(T)> codecsOf() {
-  return {IntentCodec{T::kKind, &readIntent<T>, &writeIntent<T>, &withActor<T>}...};
+  return {IntentCodec{T::kKind, &readIntent<T>, &writeIntent<T>, &withActor<T>, textWriterOf<T>()}...};
 }
 
 }  // namespace vorthune::intent_wire

@@ -40,6 +40,7 @@ struct FloorAuthorityMap::Floor {
   int64_t width = 0;
   int64_t height = 0;
   std::vector<Cell> cells;  // row-major
+  FloorWalkCells walk;      // obstacles and stairs of `cells`, one byte each
   ObstacleLayer obstacles;
   std::vector<LevelGate> levelGates;
   int64_t revision = 0;
@@ -50,6 +51,19 @@ struct FloorAuthorityMap::Floor {
   std::vector<size_t> doorCells;
   // The wire form of the doors at the current revision (reset by a toggle).
   mutable std::shared_ptr<const boost::json::object> wire;
+
+  // Once the cells are filled in.
+  void packWalkCells() {
+    walk.width = width;
+    walk.height = height;
+    walk.cells.assign(cells.size(), 0);
+    for (int64_t y = 0; y < height; ++y)
+      for (int64_t x = 0; x < width; ++x) packWalkCell(x, y);
+  }
+  void packWalkCell(int64_t x, int64_t y) {
+    walk.at(x, y) = static_cast<uint8_t>((obstacles.isWalkable(x, y) ? 0 : FloorWalkCells::kBlocked) |
+                                         (cell(x, y).isStair ? FloorWalkCells::kStair : 0));
+  }
 
   void indexDoors() {
     doorCells.clear();
@@ -140,6 +154,7 @@ void FloorAuthorityMap::registerFloor(int64_t floorId, const CachedFloorMap& map
     });
 
   f->indexDoors();
+  f->packWalkCells();
   _floors[floorId] = std::move(f);
   forget();
 }
@@ -204,13 +219,16 @@ void FloorAuthorityMap::mirrorCollisionFloor(const FloorCollisionStore& store, i
     f->summonAltairGids = std::move(old->summonAltairGids);
   }
   f->indexDoors();
+  f->packWalkCells();
   _floors[floorId] = std::move(f);
   forget();
 }
 
 void FloorAuthorityMap::markStair(int64_t floorId, int64_t x, int64_t y) {
   Floor* f = floor(floorId);
-  if (f && f->contains(x, y)) f->cell(x, y).isStair = true;
+  if (!f || !f->contains(x, y)) return;
+  f->cell(x, y).isStair = true;
+  f->packWalkCell(x, y);
 }
 
 std::optional<AuthorityFloorCell> FloorAuthorityMap::cellAt(int64_t floorId, int64_t x, int64_t y) const {
@@ -243,6 +261,11 @@ bool FloorAuthorityMap::isStaticStepTile(int64_t floorId, int64_t x, int64_t y, 
   if (!f) return true;
   if (!f->obstacles.isWalkable(x, y)) return false;
   return allowStairs || !f->contains(x, y) || !f->cell(x, y).isStair;
+}
+
+const FloorWalkCells* FloorAuthorityMap::walkCells(int64_t floorId) const {
+  const Floor* f = floor(floorId);
+  return f ? &f->walk : nullptr;
 }
 
 bool FloorAuthorityMap::isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const {
@@ -317,6 +340,7 @@ std::optional<int64_t> FloorAuthorityMap::toggleDoor(int64_t floorId, int64_t x,
   const int64_t next = toggledDoorGid(c.doorGid);
   f->obstacles.setWalkable(x, y, isOpenDoorGid(next));
   c.walkable = f->obstacles.isWalkable(x, y);
+  f->packWalkCell(x, y);
   c.doorGid = static_cast<int16_t>(next);
   f->revision += 1;
   f->wire.reset();

@@ -39,6 +39,20 @@ struct AuthorityFloorCell {
   friend bool operator==(const AuthorityFloorCell&, const AuthorityFloorCell&) = default;
 };
 
+// What the walk test reads of one floor: its bounds and one byte per cell,
+// so that the eight neighbours of a tile come from three short row reads.
+struct FloorWalkCells {
+  static constexpr uint8_t kBlocked = 1;  // the obstacle layer does not walk here
+  static constexpr uint8_t kStair = 2;
+  int64_t width = 0;
+  int64_t height = 0;
+  std::vector<uint8_t> cells;
+  bool inBounds(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  // In bounds only.
+  uint8_t at(int64_t x, int64_t y) const { return cells[static_cast<size_t>(y * width + x)]; }
+  uint8_t& at(int64_t x, int64_t y) { return cells[static_cast<size_t>(y * width + x)]; }
+};
+
 class FloorAuthorityMap final : public DoorAuthorityMap {
  public:
   using MapFor = std::function<CachedFloorMapPtr(const std::string& path)>;
@@ -71,6 +85,8 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
   // The static part of every walk test in one floor lookup: walkable in the
   // obstacle layer (or no layer at all), and no stair unless stairs are allowed.
   bool isStaticStepTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const;
+  // The same facts packed for the walk test (null for a floor not registered).
+  const FloorWalkCells* walkCells(int64_t floorId) const;
   bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const;
   int64_t offerAltairGidAt(int64_t floorId, int64_t x, int64_t y) const;
   int64_t summonAltairGidAt(int64_t floorId, int64_t x, int64_t y) const;

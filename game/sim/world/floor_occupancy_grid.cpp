@@ -1,28 +1,57 @@
 #include "sim/world/floor_occupancy_grid.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace vorthune {
 
 std::string monsterOccupantId(int64_t entityId) { return "monster:" + std::to_string(entityId); }
 
-const FloorOccupancyGrid::FloorClaims* FloorOccupancyGrid::claimsOn(int64_t floorId) const {
-  if (_last.claims && _last.floorId == floorId) return _last.claims;
-  auto f = _claims.find(floorId);
-  if (f == _claims.end()) return nullptr;
-  _last.floorId = floorId;
-  _last.claims = &f->second;
-  return _last.claims;
-}
-
-void FloorOccupancyGrid::eraseClaimsFloor(std::unordered_map<int64_t, FloorClaims>::iterator it) {
-  if (_last.claims == &it->second) _last.claims = nullptr;
-  _claims.erase(it);
+std::optional<int64_t> monsterOccupantEntity(std::string_view id) {
+  constexpr std::string_view kPrefix = "monster:";
+  if (id.size() <= kPrefix.size() || id.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  const std::string_view digits = id.substr(kPrefix.size());
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  // Only the text monsterOccupantId writes ("monster:7", never "monster:07").
+  if (monsterOccupantId(n) != id) return std::nullopt;
+  return n;
 }
 
 const std::string* FloorOccupancyGrid::claimAt(int64_t floorId, int64_t x, int64_t y) const {
-  const FloorClaims* claims = claimsOn(floorId);
-  if (!claims) return nullptr;
-  auto c = claims->find(key(x, y));
-  return c == claims->end() ? nullptr : &c->second;
+  const TileOccupants* t = _tiles.find(floorId, x, y);
+  return t && t->claimed ? &t->claim : nullptr;
+}
+
+TileOccupants& FloorOccupancyGrid::tileAt(int64_t floorId, int64_t x, int64_t y) {
+  if (TileOccupants* t = _tiles.find(floorId, x, y)) return *t;
+  _presence.set(floorId, x, y);
+  return _tiles(floorId, x, y);
+}
+
+void FloorOccupancyGrid::eraseTile(int64_t floorId, int64_t x, int64_t y) {
+  _tiles.erase(floorId, x, y);
+  _presence.clear(floorId, x, y);
+}
+
+void FloorOccupancyGrid::setClaim(int64_t floorId, int64_t x, int64_t y, const std::string& id) {
+  TileOccupants& t = tileAt(floorId, x, y);
+  t.claimed = true;
+  t.claim = id;
+  t.claimMonster = monsterOccupantEntity(id);
+}
+
+void FloorOccupancyGrid::dropClaim(int64_t floorId, int64_t x, int64_t y) {
+  TileOccupants* t = _tiles.find(floorId, x, y);
+  if (!t) return;
+  if (t->marks.empty()) {
+    eraseTile(floorId, x, y);
+    return;
+  }
+  t->claimed = false;
+  t->claim.clear();
+  t->claimMonster.reset();
 }
 
 std::optional<std::string> FloorOccupancyGrid::occupantAt(int64_t floorId, int64_t x, int64_t y) const {
@@ -38,13 +67,11 @@ std::optional<FloorTile> FloorOccupancyGrid::locationOf(const std::string& id) c
 
 bool FloorOccupancyGrid::hasPassThroughAt(int64_t floorId, int64_t x, int64_t y,
                                           const std::optional<std::string>& exceptOccupantId) const {
-  if (_marks.empty()) return false;  // the common case: nobody idles pass-through
-  auto f = _marks.find(floorId);
-  if (f == _marks.end()) return false;
-  auto m = f->second.find(key(x, y));
-  if (m == f->second.end() || m->second.empty()) return false;
+  if (_passLocations.empty()) return false;  // the common case: nobody idles pass-through
+  const TileOccupants* t = _tiles.find(floorId, x, y);
+  if (!t || t->marks.empty()) return false;
   if (!exceptOccupantId) return true;
-  for (const std::string& who : m->second)
+  for (const std::string& who : t->marks)
     if (who != *exceptOccupantId) return true;
   return false;
 }
@@ -68,14 +95,17 @@ bool FloorOccupancyGrid::removeMark(const std::string& id) {
   if (loc == _passLocations.end()) return false;
   const FloorTile t = loc->second;
   _passLocations.erase(loc);
-  if (auto f = _marks.find(t.floorId); f != _marks.end()) {
-    if (auto m = f->second.find(key(t.x, t.y)); m != f->second.end()) {
-      m->second.erase(id);
-      if (m->second.empty()) f->second.erase(m);
-    }
-    if (f->second.empty()) _marks.erase(f);
+  if (TileOccupants* tile = _tiles.find(t.floorId, t.x, t.y)) {
+    std::erase(tile->marks, id);
+    if (tile->marks.empty() && !tile->claimed) eraseTile(t.floorId, t.x, t.y);
   }
   return true;
+}
+
+void FloorOccupancyGrid::addMark(int64_t floorId, int64_t x, int64_t y, const std::string& id) {
+  std::vector<std::string>& marks = tileAt(floorId, x, y).marks;
+  if (std::find(marks.begin(), marks.end(), id) == marks.end()) marks.push_back(id);
+  _passLocations[id] = FloorTile{floorId, x, y};
 }
 
 bool FloorOccupancyGrid::release(const std::string& id) {
@@ -85,10 +115,7 @@ bool FloorOccupancyGrid::release(const std::string& id) {
     hadLocation = true;
     const FloorTile t = loc->second;
     _locations.erase(loc);
-    if (auto f = _claims.find(t.floorId); f != _claims.end()) {
-      if (auto c = f->second.find(key(t.x, t.y)); c != f->second.end() && c->second == id) f->second.erase(c);
-      if (f->second.empty()) eraseClaimsFloor(f);
-    }
+    if (const std::string* holder = claimAt(t.floorId, t.x, t.y); holder && *holder == id) dropClaim(t.floorId, t.x, t.y);
   }
   if (!_monsters.empty()) _monsters.erase(id);
   if (!_npcs.empty()) _npcs.erase(id);
@@ -98,15 +125,15 @@ bool FloorOccupancyGrid::release(const std::string& id) {
 void FloorOccupancyGrid::displacingClaim(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool monster,
                                          bool npc) {
   release(id);
-  std::string& slot = _claims[floorId][key(x, y)];
-  if (!slot.empty() && slot != id) {
+  if (const std::string* holder = claimAt(floorId, x, y); holder && !holder->empty() && *holder != id) {
     // The displaced occupant holds nothing until its owner claims again.
+    const std::string slot = *holder;
     if (auto loc = _locations.find(slot); loc != _locations.end() && loc->second == FloorTile{floorId, x, y})
       _locations.erase(loc);
     _monsters.erase(slot);
     _npcs.erase(slot);
   }
-  slot = id;
+  setClaim(floorId, x, y, id);
   _locations[id] = FloorTile{floorId, x, y};
   // The release above already took the id out of both kind sets.
   if (monster) {
@@ -135,15 +162,14 @@ bool FloorOccupancyGrid::tryMoveOccupant(int64_t floorId, const std::string& id,
   if ((monster || npc) && hasPassThroughAt(floorId, x, y, id)) return false;
   if (isPassThrough(id)) {
     removeMark(id);
-    _marks[floorId][key(x, y)].insert(id);
-    _passLocations[id] = FloorTile{floorId, x, y};
+    addMark(floorId, x, y, id);
     return true;
   }
   const FloorTile target{floorId, x, y};
   auto loc = _locations.find(id);
   if (loc == _locations.end() || !(loc->second == target)) {
     release(id);
-    _claims[floorId][key(x, y)] = id;
+    setClaim(floorId, x, y, id);
     _locations[id] = target;
   }
   applyKind(id, monster, npc);
@@ -152,8 +178,7 @@ bool FloorOccupancyGrid::tryMoveOccupant(int64_t floorId, const std::string& id,
 
 void FloorOccupancyGrid::claimPassThrough(int64_t floorId, const std::string& id, int64_t x, int64_t y) {
   release(id);
-  _marks[floorId][key(x, y)].insert(id);
-  _passLocations[id] = FloorTile{floorId, x, y};
+  addMark(floorId, x, y, id);
 }
 
 bool FloorOccupancyGrid::trySolidify(const std::string& id) {
@@ -163,7 +188,7 @@ bool FloorOccupancyGrid::trySolidify(const std::string& id) {
   if (claimAt(t.floorId, t.x, t.y)) return false;
   if (hasPassThroughAt(t.floorId, t.x, t.y, id)) return false;
   removeMark(id);
-  _claims[t.floorId][key(t.x, t.y)] = id;
+  setClaim(t.floorId, t.x, t.y, id);
   _locations[id] = t;
   return true;
 }
@@ -183,15 +208,16 @@ void FloorOccupancyGrid::replaceMonsters(const std::vector<MonsterPlacement>& mo
 
 void FloorOccupancyGrid::clearFloor(int64_t floorId) {
   std::vector<std::string> onFloor;
-  if (auto f = _claims.find(floorId); f != _claims.end())
-    for (const auto& [tile, id] : f->second) onFloor.push_back(id);
+  _tiles.forEach([&](const TileKey3& k, const TileOccupants& t) {
+    if (k.floorId == floorId && t.claimed) onFloor.push_back(t.claim);
+  });
   for (const auto& [id, t] : _passLocations)
     if (t.floorId == floorId) onFloor.push_back(id);
   for (const auto& [id, t] : _locations)
     if (t.floorId == floorId) onFloor.push_back(id);
   for (const std::string& id : onFloor) release(id);
-  if (auto f = _claims.find(floorId); f != _claims.end()) eraseClaimsFloor(f);
-  _marks.erase(floorId);
+  _tiles.eraseIf([floorId](const TileKey3& k, const TileOccupants&) { return k.floorId == floorId; });
+  _presence.forgetFloor(floorId);
 }
 
 IdlePassThroughChange IdlePassThroughTracker::observe(const std::string& actorId, int64_t floorId, bool isPassThrough,

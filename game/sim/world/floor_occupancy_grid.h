@@ -5,16 +5,29 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "sim/tile_geometry.h"
+#include "sim/tile_table.h"
 
 namespace vorthune {
 
 // The occupant id of a monster.
 std::string monsterOccupantId(int64_t entityId);
+// The entity id a monster occupant id was made from (exactly as
+// monsterOccupantId writes it), or none.
+std::optional<int64_t> monsterOccupantEntity(std::string_view occupantId);
+
+// Who is on one tile: the solid claim and the pass-through marks.
+struct TileOccupants {
+  bool claimed = false;
+  std::string claim;
+  std::optional<int64_t> claimMonster;  // the claim's monster entity id
+  std::vector<std::string> marks;       // pass-through occupants, each once
+};
 
 struct MonsterPlacement {
   int64_t entityId = 0;
@@ -28,6 +41,11 @@ class FloorOccupancyGrid {
   std::optional<std::string> occupantAt(int64_t floorId, int64_t x, int64_t y) const;
   // The same without a copy, for the hot walk tests (null: no solid occupant).
   const std::string* solidOccupantAt(int64_t floorId, int64_t x, int64_t y) const { return claimAt(floorId, x, y); }
+  // The tile's occupants, or null for a tile nobody stands on.
+  const TileOccupants* occupantsAt(int64_t floorId, int64_t x, int64_t y) const { return _tiles.find(floorId, x, y); }
+  const TileTable<TileOccupants>& tiles() const { return _tiles; }
+  // Which tiles of a floor may have occupants (null: none ever had).
+  const TilePresence::Floor* presence(int64_t floorId) const { return _presence.floor(floorId); }
   std::optional<FloorTile> locationOf(const std::string& id) const;
   bool isPassThrough(const std::string& id) const { return _passLocations.count(id) != 0; }
   bool hasPassThroughAt(int64_t floorId, int64_t x, int64_t y,
@@ -48,44 +66,22 @@ class FloorOccupancyGrid {
   void clearFloor(int64_t floorId);
 
  private:
-  struct TileKey {
-    int64_t x, y;
-    friend bool operator==(const TileKey&, const TileKey&) = default;
-  };
-  struct TileKeyHash {
-    size_t operator()(const TileKey& k) const {
-      return std::hash<uint64_t>()(static_cast<uint64_t>(k.x) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(k.y));
-    }
-  };
-  static TileKey key(int64_t x, int64_t y) { return {x, y}; }
   void displacingClaim(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool monster, bool npc);
   void applyKind(const std::string& id, bool monster, bool npc);
   bool removeMark(const std::string& id);
+  void addMark(int64_t floorId, int64_t x, int64_t y, const std::string& id);
   const std::string* claimAt(int64_t floorId, int64_t x, int64_t y) const;
+  void setClaim(int64_t floorId, int64_t x, int64_t y, const std::string& id);
+  void dropClaim(int64_t floorId, int64_t x, int64_t y);
 
-  using FloorClaims = std::unordered_map<TileKey, std::string, TileKeyHash>;
-  const FloorClaims* claimsOn(int64_t floorId) const;
-  void eraseClaimsFloor(std::unordered_map<int64_t, FloorClaims>::iterator it);
+  TileOccupants& tileAt(int64_t floorId, int64_t x, int64_t y);
+  void eraseTile(int64_t floorId, int64_t x, int64_t y);
 
-  std::unordered_map<int64_t, FloorClaims> _claims;
-  // Walk tests of one step mostly ask about one floor: its claims, kept
-  // until that floor's entry is erased (nodes never move on a rehash).
-  // A copied or moved grid starts without it.
-  struct LastFloor {
-    int64_t floorId = 0;
-    const FloorClaims* claims = nullptr;
-    LastFloor() = default;
-    LastFloor(const LastFloor&) {}
-    LastFloor& operator=(const LastFloor&) {
-      claims = nullptr;
-      return *this;
-    }
-  };
-  mutable LastFloor _last;
+  TileTable<TileOccupants> _tiles;
+  TilePresence _presence;  // the tiles of _tiles
   std::unordered_map<std::string, FloorTile> _locations;
   std::unordered_set<std::string> _monsters;
   std::unordered_set<std::string> _npcs;
-  std::unordered_map<int64_t, std::unordered_map<TileKey, std::unordered_set<std::string>, TileKeyHash>> _marks;
   std::unordered_map<std::string, FloorTile> _passLocations;
 };
 

@@ -1,8 +1,6 @@
 // Movement starts and walkability: the answer to a player's step and the tile
 // tests the placement, path and combat rules share.
-#include <charconv>
 #include <cmath>
-#include <string_view>
 
 #include "sim/combat/segment_walk.h"
 #include "sim/protocol/event_presence.h"
@@ -63,39 +61,11 @@ double HeadlessDungeonState::stepSpeedOf(const HeadlessActor& a) const {
 }
 
 bool HeadlessDungeonState::inBoundsTile(int64_t floorId, int64_t x, int64_t y) const {
-  const ObstacleLayer* layer = floorObstacles(floorId);
-  return !layer || layer->inBounds(x, y);
+  return walkIndexes(floorId).inBounds(x, y);
 }
 
 bool HeadlessDungeonState::canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const {
-  // The array reads first: a wall never pays for the overlay lookup.
-  if (!_authority->isStaticStepTile(floorId, x, y, allowStairs)) return false;
-  return !walkBlockOverlays.contains(FloorTile{floorId, x, y});
-}
-
-namespace {
-// Occupant ids are "monster:<id>" and "npc:<id>"; compare in place rather
-// than building the id for every walk test.
-bool isOccupantWithPrefix(const std::string& holder, std::string_view prefix, std::string_view rest) {
-  return holder.size() == prefix.size() + rest.size() && holder.compare(0, prefix.size(), prefix) == 0 &&
-         holder.compare(prefix.size(), rest.size(), rest) == 0;
-}
-bool isMonsterOccupant(const std::string& holder, int64_t entityId) {
-  char digits[24];
-  auto res = std::to_chars(digits, digits + sizeof digits, entityId);
-  return isOccupantWithPrefix(holder, "monster:", std::string_view(digits, static_cast<size_t>(res.ptr - digits)));
-}
-}  // namespace
-
-bool HeadlessDungeonState::canWalkTile(int64_t floorId, int64_t x, int64_t y, const WalkExceptions& except) const {
-  if (!canCornerCutTile(floorId, x, y, except.allowStairs)) return false;
-  if (const std::string* holder = occupancy.solidOccupantAt(floorId, x, y)) {
-    if (except.actorId && *holder == *except.actorId) return true;
-    if (except.monsterId && isMonsterOccupant(*holder, *except.monsterId)) return true;
-    if (except.npcId && isOccupantWithPrefix(*holder, "npc:", *except.npcId)) return true;
-    return false;
-  }
-  return except.actorId || !occupancy.hasPassThroughAt(floorId, x, y);
+  return walkIndexes(floorId).canCornerCut(x, y, allowStairs);
 }
 
 bool HeadlessDungeonState::blocksProjectileTile(int64_t floorId, int64_t x, int64_t y) const {

@@ -30,6 +30,7 @@
 #include "sim/teleport_stone_authority.h"
 #include "sim/world_rates.h"
 #include "sim/world/floor_occupancy_grid.h"
+#include "sim/world/floor_walk_test.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/instance_mini_shard.h"
 #include "sim/world/tile_overlay_map.h"
@@ -218,13 +219,22 @@ class HeadlessDungeonState {
 
   // --- Movement starts and walkability -------------------------------------
   SimEvents applyMoveStart(const MoveStartIntent& intent);
-  struct WalkExceptions {
-    bool allowStairs = true;
-    std::optional<std::string> actorId;
-    std::optional<int64_t> monsterId;
-    std::optional<std::string> npcId;
-  };
-  bool canWalkTile(int64_t floorId, int64_t x, int64_t y, const WalkExceptions& except) const;
+  using WalkExceptions = vorthune::WalkExceptions;
+  bool canWalkTile(int64_t floorId, int64_t x, int64_t y, const WalkExceptions& except) const {
+    return walkIndexes(floorId).canWalk(x, y, except);
+  }
+  // The floor's walk indexes, for the many tests of one search; valid while
+  // the world model is not changed.
+  FloorWalkIndexes walkIndexes(int64_t floorId) const {
+    return {floorId,
+            _authority->walkCells(floorId),
+            &walkBlockOverlays,
+            &occupancy.tiles(),
+            occupancy.presence(floorId)};
+  }
+  FloorWalkTest walkTest(int64_t floorId, WalkExceptions except) const {
+    return FloorWalkTest(walkIndexes(floorId), std::move(except));
+  }
   bool canWalkTile(int64_t floorId, int64_t x, int64_t y) const { return canWalkTile(floorId, x, y, WalkExceptions{}); }
   bool canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs = true) const;
   bool inBoundsTile(int64_t floorId, int64_t x, int64_t y) const;

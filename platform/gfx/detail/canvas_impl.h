@@ -60,9 +60,15 @@ struct Canvas::Impl {
     Matrix m;
     bool aa = true;
   };
+  // The clips in force, newest first; states share their common part, so a
+  // save copies a pointer, not the clip paths.
+  struct ClipNode {
+    ClipEntry entry;
+    std::shared_ptr<const ClipNode> prev;
+  };
   struct State {
     Matrix m;
-    std::vector<ClipEntry> clips;
+    std::shared_ptr<const ClipNode> clips;
     DevRect clip;
     bool clipSimple = true;  // the clip is exactly `clip`
     bool layer = false;

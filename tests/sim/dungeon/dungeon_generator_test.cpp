@@ -257,3 +257,28 @@ TEST(DungeonGenerator, ImpossibleClassesAreErrors) {
   EXPECT_EQ(f.width, 19);
   EXPECT_EQ(f.startX, 9);
 }
+
+// The walkable-path and reachability repairs must leave every floor as it
+// was: 84 x 84 runs of two floors (the second has an up stair, so the tree
+// repair runs) in every style under themes with blocking decor, corals, trees
+// made of walls and ground additions, pinned per theme.
+TEST(DungeonGenerator, RepairsKeepEveryFloorBitForBit) {
+  struct Case {
+    const char* theme;
+    uint64_t hash;
+  };
+  const Case cases[] = {{"cave", 2449591987950503561ULL},      {"whispering_pines", 15970901455606157889ULL},
+                        {"graveyard", 6050399562087323822ULL},  {"north_sea", 18118143579636151320ULL},
+                        {"snow", 18108522913024339208ULL},      {"hadal_trench", 10233134443827280473ULL}};
+  for (const Case& k : cases) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char* style : {"rooms", "caverns", "forest", "labyrinth", "circular"}) {
+      std::string json = R"({"id":"r","name":"Repair","mapSize":84,"levels":[{"name":"One","creatureIds":[1,2,3]}])";
+      json += R"(,"layoutStyle":")" + std::string(style) + R"(","tileTheme":")" + k.theme + "\"}";
+      const DungeonClassDef c = classFrom(json);
+      for (uint64_t seed = 1; seed <= 6; ++seed)
+        for (const auto& f : buildRun(c, seed, 2)) h = hashFloor(h, f);
+    }
+    EXPECT_EQ(h, k.hash) << k.theme << " " << h;
+  }
+}

@@ -1,0 +1,246 @@
+#pragma once
+// A flat hash table keyed by a floor tile (floor id, x, y): no string built,
+// no node allocated. The walk test asks it about every neighbour of every
+// path step, and most tiles hold nothing, so a miss must be cheap: a byte of
+// hash bits per slot, kept at most an eighth full, answers most misses from
+// one byte. Entries sit densely in a vector beside the slots.
+// Iteration order is the table's own: never let it reach an event or a draw.
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace vorthune {
+
+struct TileKey3 {
+  int64_t floorId = 0;
+  int64_t x = 0;
+  int64_t y = 0;
+  friend bool operator==(const TileKey3&, const TileKey3&) = default;
+};
+
+template <class V>
+class TileTable {
+ public:
+  size_t size() const { return _entries.size(); }
+  bool empty() const { return _entries.empty(); }
+
+  const V* find(int64_t floorId, int64_t x, int64_t y) const {
+    if (_entries.empty()) return nullptr;
+    const TileKey3 k{floorId, x, y};
+    const uint64_t h = hash(k);
+    const uint8_t tag = tagOf(h);
+    for (size_t i = static_cast<size_t>(h) & _mask;; i = (i + 1) & _mask) {
+      const uint8_t t = _tags[i];
+      if (t == 0) return nullptr;
+      if (t == tag && _entries[_slots[i]].key == k) return &_entries[_slots[i]].value;
+    }
+  }
+  V* find(int64_t floorId, int64_t x, int64_t y) {
+    return const_cast<V*>(static_cast<const TileTable&>(*this).find(floorId, x, y));
+  }
+  bool contains(int64_t floorId, int64_t x, int64_t y) const { return find(floorId, x, y) != nullptr; }
+
+  // The tile's value, default-made when the tile had none.
+  V& operator()(int64_t floorId, int64_t x, int64_t y) {
+    if (V* v = find(floorId, x, y)) return *v;
+    if ((_entries.size() + 1) * 8 > _tags.size()) grow();
+    const TileKey3 k{floorId, x, y};
+    const uint64_t h = hash(k);
+    size_t i = static_cast<size_t>(h) & _mask;
+    while (_tags[i] != 0) i = (i + 1) & _mask;
+    _tags[i] = tagOf(h);
+    _slots[i] = static_cast<uint32_t>(_entries.size());
+    _entries.push_back({k, V{}});
+    return _entries.back().value;
+  }
+
+  bool erase(int64_t floorId, int64_t x, int64_t y) {
+    const size_t i = slotOf({floorId, x, y});
+    if (i == kNone) return false;
+    eraseSlot(i);
+    return true;
+  }
+
+  // Removes every entry `pred(key, value)` holds for.
+  template <class Pred>
+  void eraseIf(Pred pred) {
+    for (size_t e = 0; e < _entries.size();) {
+      // Removal moves the last entry into `e`: look at `e` again.
+      if (pred(static_cast<const TileKey3&>(_entries[e].key), _entries[e].value)) eraseSlot(slotOf(_entries[e].key));
+      else ++e;
+    }
+  }
+
+  template <class F>
+  void forEach(F f) const {
+    for (const Entry& e : _entries) f(e.key, e.value);
+  }
+
+  void clear() {
+    _tags.clear();
+    _slots.clear();
+    _entries.clear();
+    _mask = 0;
+  }
+
+ private:
+  struct Entry {
+    TileKey3 key;
+    V value;
+  };
+  static constexpr size_t kNone = ~size_t{0};
+
+  static uint64_t hash(const TileKey3& k) {
+    uint64_t h = static_cast<uint64_t>(k.floorId) * 0x9E3779B97F4A7C15ULL;
+    h ^= static_cast<uint64_t>(k.x) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= static_cast<uint64_t>(k.y) * 0x165667B19E3779F9ULL;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 29;
+    return h;
+  }
+  // Seven high hash bits, never 0 (0 marks an empty slot).
+  static uint8_t tagOf(uint64_t h) { return static_cast<uint8_t>((h >> 57) | 0x80); }
+
+  size_t slotOf(const TileKey3& k) const {
+    if (_entries.empty()) return kNone;
+    const uint64_t h = hash(k);
+    const uint8_t tag = tagOf(h);
+    for (size_t i = static_cast<size_t>(h) & _mask;; i = (i + 1) & _mask) {
+      if (_tags[i] == 0) return kNone;
+      if (_tags[i] == tag && _entries[_slots[i]].key == k) return i;
+    }
+  }
+
+  void grow() {
+    const size_t n = _tags.empty() ? 64 : _tags.size() * 2;
+    _tags.assign(n, 0);
+    _slots.assign(n, 0);
+    _mask = n - 1;
+    for (uint32_t e = 0; e < _entries.size(); ++e) {
+      const uint64_t h = hash(_entries[e].key);
+      size_t i = static_cast<size_t>(h) & _mask;
+      while (_tags[i] != 0) i = (i + 1) & _mask;
+      _tags[i] = tagOf(h);
+      _slots[i] = e;
+    }
+  }
+
+  // Linear probing without tombstones: later slots of the run shift back;
+  // the entry vector stays dense by moving its last entry into the gap.
+  void eraseSlot(size_t i) {
+    const uint32_t gone = _slots[i];
+    _tags[i] = 0;
+    for (size_t j = (i + 1) & _mask; _tags[j] != 0; j = (j + 1) & _mask) {
+      const size_t home = static_cast<size_t>(hash(_entries[_slots[j]].key)) & _mask;
+      // Slot j may fill the hole unless its home lies in (i, j].
+      const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+      if (between) continue;
+      _tags[i] = _tags[j];
+      _slots[i] = _slots[j];
+      _tags[j] = 0;
+      i = j;
+    }
+    const uint32_t last = static_cast<uint32_t>(_entries.size() - 1);
+    if (gone != last) {
+      _slots[slotOf(_entries[last].key)] = gone;
+      _entries[gone] = std::move(_entries[last]);
+    }
+    _entries.pop_back();
+  }
+
+  std::vector<uint8_t> _tags;
+  std::vector<uint32_t> _slots;  // entry index of a used slot
+  std::vector<Entry> _entries;
+  size_t _mask = 0;
+};
+
+}  // namespace vorthune
+
+namespace vorthune {
+
+// Which tiles of each floor hold an entry of some tile table, one byte per
+// tile over a box that grows to cover the tiles set: the walk test reads a
+// byte instead of hashing a tile that holds nothing. A floor whose box would
+// pass its cap answers "maybe" everywhere.
+class TilePresence {
+ public:
+  struct Floor {
+    int64_t ox = 0, oy = 0;
+    uint64_t w = 0, h = 0;
+    bool everywhere = false;  // past the cap: ask the table
+    std::vector<uint8_t> cells;
+    // True when the tile may hold an entry.
+    bool maybe(int64_t x, int64_t y) const {
+      const uint64_t dx = static_cast<uint64_t>(x - ox), dy = static_cast<uint64_t>(y - oy);
+      if (dx >= w || dy >= h) return everywhere;  // an "everywhere" floor has no box
+      return cells[dy * w + dx] != 0;
+    }
+  };
+
+  // The floor's presence, or null for a floor where nothing was ever set.
+  const Floor* floor(int64_t floorId) const { return _floors.find(floorId, 0, 0); }
+
+  void set(int64_t floorId, int64_t x, int64_t y) {
+    Floor& f = _floors(floorId, 0, 0);
+    if (f.everywhere) return;
+    uint64_t dx = static_cast<uint64_t>(x - f.ox), dy = static_cast<uint64_t>(y - f.oy);
+    if (dx >= f.w || dy >= f.h) {
+      if (!cover(f, x, y)) return;
+      dx = static_cast<uint64_t>(x - f.ox);
+      dy = static_cast<uint64_t>(y - f.oy);
+    }
+    f.cells[dy * f.w + dx] = 1;
+  }
+  void clear(int64_t floorId, int64_t x, int64_t y) {
+    Floor* f = _floors.find(floorId, 0, 0);
+    if (!f || f->everywhere) return;
+    const uint64_t dx = static_cast<uint64_t>(x - f->ox), dy = static_cast<uint64_t>(y - f->oy);
+    if (dx < f->w && dy < f->h) f->cells[dy * f->w + dx] = 0;
+  }
+  void forgetFloor(int64_t floorId) { _floors.erase(floorId, 0, 0); }
+  void clear() { _floors.clear(); }
+
+ private:
+  static constexpr uint64_t kMaxCells = uint64_t{1} << 22;
+
+  // Grows the box (at least doubling a side that must grow) to hold (x, y);
+  // false when that passes the cap and the floor turned "everywhere".
+  static bool cover(Floor& f, int64_t x, int64_t y) {
+    int64_t x0 = f.ox, y0 = f.oy, x1 = f.ox + static_cast<int64_t>(f.w), y1 = f.oy + static_cast<int64_t>(f.h);
+    if (f.w == 0) {
+      x0 = x - 32;
+      y0 = y - 32;
+      x1 = x + 32;
+      y1 = y + 32;
+    } else {
+      const int64_t w = static_cast<int64_t>(f.w), h = static_cast<int64_t>(f.h);
+      if (x < x0) x0 = std::min(x, x0 - w);
+      if (x >= x1) x1 = std::max(x + 1, x1 + w);
+      if (y < y0) y0 = std::min(y, y0 - h);
+      if (y >= y1) y1 = std::max(y + 1, y1 + h);
+    }
+    const uint64_t nw = static_cast<uint64_t>(x1 - x0), nh = static_cast<uint64_t>(y1 - y0);
+    if (nw > kMaxCells || nh > kMaxCells || nw * nh > kMaxCells) {
+      f.everywhere = true;
+      f.cells.clear();
+      f.w = f.h = 0;
+      return false;
+    }
+    std::vector<uint8_t> cells(nw * nh, 0);
+    for (uint64_t r = 0; r < f.h; ++r)
+      for (uint64_t c = 0; c < f.w; ++c)
+        cells[(r + static_cast<uint64_t>(f.oy - y0)) * nw + c + static_cast<uint64_t>(f.ox - x0)] = f.cells[r * f.w + c];
+    f.cells = std::move(cells);
+    f.ox = x0;
+    f.oy = y0;
+    f.w = nw;
+    f.h = nh;
+    return true;
+  }
+
+  TileTable<Floor> _floors;  // keyed by (floor, 0, 0)
+};
+
+}  // namespace vorthune

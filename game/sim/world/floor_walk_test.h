@@ -1,0 +1,152 @@
+#pragma once
+// The walk test of the world model (`canWalkTile`) over one floor's
+// indexes: the packed walk cells of the authority map (obstacles and stairs,
+// one byte per cell), the walk-block overlays and the packed occupants. No
+// string is built or copied. `FloorWalkTest` finds a floor's indexes once
+// for the many tests of a path search; the world model's `canWalkTile` runs
+// the same test.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/path_search.h"
+#include "sim/tile_table.h"
+#include "sim/world/floor_authority_map.h"
+#include "sim/world/floor_occupancy_grid.h"
+#include "sim/world/tile_overlay_map.h"
+
+namespace vorthune {
+
+// Who the walk test lets through, and whether stairs count as walkable.
+struct WalkExceptions {
+  bool allowStairs = true;
+  std::optional<std::string> actorId;
+  std::optional<int64_t> monsterId;
+  std::optional<std::string> npcId;
+};
+
+// One floor's indexes, found once.
+struct FloorWalkIndexes {
+  int64_t floorId = 0;
+  const FloorWalkCells* cells = nullptr;  // null: an unknown floor, which blocks nothing
+  const TileOverlayMap<double>* blockOverlays = nullptr;
+  const TileTable<TileOccupants>* occupants = nullptr;
+  const TilePresence::Floor* occupied = nullptr;  // null: nobody on this floor
+
+  bool inBounds(int64_t x, int64_t y) const { return !cells || cells->inBounds(x, y); }
+
+  // The static tests and the overlays (the corner-cut test); occupants aside.
+  [[gnu::always_inline]] bool canCornerCut(int64_t x, int64_t y, bool allowStairs) const {
+    if (cells) [[likely]] {
+      if (!cells->inBounds(x, y)) return false;
+      const uint8_t stop = allowStairs ? FloorWalkCells::kBlocked : FloorWalkCells::kBlocked | FloorWalkCells::kStair;
+      if (cells->at(x, y) & stop) return false;
+    }
+    return !blockOverlays->contains(FloorTile{floorId, x, y});
+  }
+
+  [[gnu::always_inline]] bool canWalk(int64_t x, int64_t y, const WalkExceptions& except) const {
+    if (!canCornerCut(x, y, except.allowStairs)) return false;
+    if (!occupied || !occupied->maybe(x, y)) return true;
+    const TileOccupants* here = occupants->find(floorId, x, y);
+    return !here || admits(*here, except);
+  }
+
+  // canWalk of the eight neighbours of (x, y), bit k for the search's
+  // neighbour k. Inside the floor the 3 x 3 block is read by rows; only the
+  // tiles that may hold an overlay or an occupant ask the tables.
+  unsigned canWalkNeighbours(int64_t x, int64_t y, const WalkExceptions& except) const {
+    if (!cells || x < 1 || y < 1 || x >= cells->width - 1 || y >= cells->height - 1) [[unlikely]]
+      return canWalkNeighboursOneByOne(x, y, except);
+    const uint8_t stop =
+        except.allowStairs ? FloorWalkCells::kBlocked : FloorWalkCells::kBlocked | FloorWalkCells::kStair;
+    const uint64_t around = neighbourBytes(cells->cells.data() + (y - 1) * cells->width + (x - 1), cells->width);
+    unsigned open = ~nonZeroBytes(around & (stop * kEveryByte)) & 0xFFu;
+    if (!blockOverlays->empty()) {
+      for (unsigned maybe = open; maybe; maybe &= maybe - 1) {
+        const int k = __builtin_ctz(maybe);
+        if (blockOverlays->contains(FloorTile{floorId, x + kNeighbourDx[k], y + kNeighbourDy[k]})) open &= ~(1u << k);
+      }
+    }
+    if (occupied && open) {
+      for (unsigned maybe = open & presentNeighbours(*occupied, x, y); maybe; maybe &= maybe - 1) {
+        const int k = __builtin_ctz(maybe);
+        const TileOccupants* here = occupants->find(floorId, x + kNeighbourDx[k], y + kNeighbourDy[k]);
+        if (here && !admits(*here, except)) open &= ~(1u << k);
+      }
+    }
+    return open;
+  }
+
+  // A held tile admits only the excepted actor, monster ("monster:<id>") or
+  // NPC ("npc:<id>"); a tile with only pass-through occupants admits actors.
+  static bool admits(const TileOccupants& here, const WalkExceptions& except) {
+    if (!here.claimed) return except.actorId || here.marks.empty();
+    if (except.actorId && here.claim == *except.actorId) return true;
+    if (except.monsterId && here.claimMonster == except.monsterId) return true;
+    if (except.npcId) {
+      constexpr std::string_view kNpc = "npc:";
+      const std::string_view h = here.claim;
+      return h.size() == kNpc.size() + except.npcId->size() && h.substr(0, kNpc.size()) == kNpc &&
+             h.substr(kNpc.size()) == *except.npcId;
+    }
+    return false;
+  }
+
+ private:
+  [[gnu::noinline]] unsigned canWalkNeighboursOneByOne(int64_t x, int64_t y, const WalkExceptions& except) const {
+    unsigned open = 0;
+    for (int k = 0; k < 8; ++k) open |= static_cast<unsigned>(canWalk(x + kNeighbourDx[k], y + kNeighbourDy[k], except)) << k;
+    return open;
+  }
+  static constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+  static_assert(kNeighbourDx[0] == -1 && kNeighbourDx[2] == 1 && kNeighbourDy[2] == -1 && kNeighbourDx[3] == -1 &&
+                    kNeighbourDx[4] == 1 && kNeighbourDy[4] == 0 && kNeighbourDx[5] == -1 && kNeighbourDy[7] == 1,
+                "the packing below follows the search's neighbour order, row by row");
+  // The bytes of the eight neighbours of a 3 x 3 block (`topLeft` its first
+  // byte, rows `stride` bytes apart), byte k for neighbour k. Reads no byte
+  // outside the block.
+  [[gnu::always_inline]] static uint64_t neighbourBytes(const uint8_t* topLeft, int64_t stride) {
+    auto row = [](const uint8_t* p) { return uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16; };
+    const uint8_t* mid = topLeft + stride;
+    return row(topLeft) | uint64_t{mid[0]} << 24 | uint64_t{mid[2]} << 32 | row(mid + stride) << 40;
+  }
+  // Bit k set where byte k is not zero: each byte's top bit says so (no
+  // carry crosses a byte), and one multiply gathers the eight.
+  [[gnu::always_inline]] static unsigned nonZeroBytes(uint64_t b) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t top = (((b & kLow7) + kLow7) | b) >> 7 & kEveryByte;
+    return static_cast<unsigned>((top * 0x0102040810204080ULL) >> 56);
+  }
+  // Bit k: neighbour k may hold an entry.
+  [[gnu::always_inline]] static unsigned presentNeighbours(const TilePresence::Floor& p, int64_t x, int64_t y) {
+    const uint64_t dx = static_cast<uint64_t>(x - 1 - p.ox), dy = static_cast<uint64_t>(y - 1 - p.oy);
+    if (p.w >= 3 && p.h >= 3 && dx <= p.w - 3 && dy <= p.h - 3) [[likely]]
+      return nonZeroBytes(neighbourBytes(p.cells.data() + dy * p.w + dx, static_cast<int64_t>(p.w)));
+    unsigned m = 0;
+    for (int k = 0; k < 8; ++k) m |= static_cast<unsigned>(p.maybe(x + kNeighbourDx[k], y + kNeighbourDy[k])) << k;
+    return m;
+  }
+};
+
+// The walk test of one walker on one floor; it holds pointers into the world
+// model, so it lives only while the model is not changed.
+class FloorWalkTest {
+ public:
+  FloorWalkTest(const FloorWalkIndexes& indexes, WalkExceptions except)
+      : _indexes(indexes), _except(std::move(except)) {}
+  bool inBounds(int64_t x, int64_t y) const { return _indexes.inBounds(x, y); }
+  [[gnu::always_inline]] bool operator()(int64_t x, int64_t y) const { return _indexes.canWalk(x, y, _except); }
+  // The test of the eight neighbours at once (see NeighbourWalkTest).
+  // Past the floor's bounds it answers no (a BoundedWalkTest).
+  unsigned neighbours(int64_t x, int64_t y) const {
+    return _indexes.canWalkNeighbours(x, y, _except);
+  }
+
+ private:
+  FloorWalkIndexes _indexes;
+  WalkExceptions _except;
+};
+
+}  // namespace vorthune

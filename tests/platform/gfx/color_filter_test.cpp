@@ -1,0 +1,72 @@
+// The vectorised colour matrix against the rule worked out in double
+// precision, on random premultiplied pixels (opaque rows, translucent rows,
+// transparent pixels) and random matrices with and without an alpha row.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gfx/detail/pixels.h"
+
+namespace color_filter_detail {
+
+using namespace engine::gfx;
+
+uint32_t channelOf(double v) { return uint32_t(std::clamp(std::floor(v + 0.5), 0.0, 255.0)); }
+
+// Straight colour (rounded), the matrix, then premultiplied by the new alpha.
+uint32_t reference(uint32_t p, const std::array<float, 20>& m) {
+  const double a = p >> 24;
+  auto straight = [&](uint32_t c) { return a > 0 ? double(channelOf(c * 255.0 / a)) : 0.0; };
+  const double v[4] = {straight((p >> 16) & 255), straight((p >> 8) & 255), straight(p & 255), a};
+  uint32_t out[4];
+  for (int i = 0; i < 4; ++i)
+    out[i] = channelOf(m[i * 5] * v[0] + m[i * 5 + 1] * v[1] + m[i * 5 + 2] * v[2] + m[i * 5 + 3] * v[3] + m[i * 5 + 4]);
+  const bool alphaKept = m[15] == 0 && m[16] == 0 && m[17] == 0 && m[18] == 1 && m[19] == 0;
+  const uint32_t na = alphaKept ? p >> 24 : out[3];
+  auto pre = [&](uint32_t c) { return channelOf(c * double(na) / 255.0); };
+  return (na << 24) | (pre(out[0]) << 16) | (pre(out[1]) << 8) | pre(out[2]);
+}
+
+int worstChannelGap(uint32_t a, uint32_t b) {
+  int worst = 0;
+  for (int s = 0; s < 32; s += 8) worst = std::max(worst, std::abs(int((a >> s) & 255) - int((b >> s) & 255)));
+  return worst;
+}
+
+
+TEST(ColorMatrixFilter, MatchesTheRuleWithinOneStep) {
+  uint32_t seed = 42;
+  auto rnd = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+  auto coef = [&](float lo, float hi) { return lo + (hi - lo) * float(rnd() % 10000) / 10000.0f; };
+  for (int round = 0; round < 60; ++round) {
+    std::array<float, 20> m{};
+    for (int i = 0; i < 20; ++i) m[i] = i % 5 == 4 ? coef(-40, 40) : coef(-1.5f, 1.5f);
+    if (round % 2 == 0) {  // alpha kept: the common grade
+      m[15] = m[16] = m[17] = m[19] = 0;
+      m[18] = 1;
+    }
+    // 37 x 6: odd widths leave a tail after the vector lanes; rows 0-2 opaque.
+    const int w = 37, h = 6;
+    std::vector<uint32_t> px(size_t(w * h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t a = y < 3 ? 255 : (x % 5 == 0 ? 0 : rnd() % 256);
+        auto c = [&] { return a ? (rnd() % 256) * a / 255 : 0; };
+        px[size_t(y * w + x)] = (a << 24) | (c() << 16) | (c() << 8) | c();
+      }
+    const std::vector<uint32_t> in = px;
+    engine::gfx::detail::applyColorFilter(px.data(), w, h, w, ColorFilter::matrix(m));
+    for (size_t i = 0; i < px.size(); ++i) {
+      const int gap = worstChannelGap(px[i], reference(in[i], m));
+      // Opaque pixels differ from the rule only where float and double round
+      // a half apart; translucent ones may also round their straight colour.
+      ASSERT_LE(gap, in[i] >> 24 == 255 ? 1 : 2) << "round " << round << " pixel " << i << std::hex << " in " << in[i]
+                                                 << " got " << px[i] << " want " << reference(in[i], m);
+    }
+  }
+}
+
+}  // namespace color_filter_detail
