@@ -36,10 +36,11 @@ Executor* Executor::currentOrNull() { return gCurrent; }
 void Executor::setCurrent(Executor* e) { gCurrent = e; }
 
 void Executor::post(Task t) {
-  {
-    std::lock_guard<std::mutex> lock(_postMutex);
-    _posted.push_back(std::move(t));
-  }
+  // Notify and wake while still holding the lock: once it is released the
+  // loop may run the task and its owner may destroy this executor, so the
+  // posting thread must not touch it afterwards.
+  std::lock_guard<std::mutex> lock(_postMutex);
+  _posted.push_back(std::move(t));
   _postedOrDone.notify_all();
   wake();
 }
@@ -47,10 +48,9 @@ void Executor::post(Task t) {
 void Executor::beginOutsideWork() { ++_outsideWork; }
 
 void Executor::endOutsideWork() {
-  {
-    std::lock_guard<std::mutex> lock(_postMutex);
-    --_outsideWork;
-  }
+  // As in post: the waiter may destroy this executor once the lock is free.
+  std::lock_guard<std::mutex> lock(_postMutex);
+  --_outsideWork;
   _postedOrDone.notify_all();
 }
 
