@@ -2,15 +2,19 @@
 """Builds the hand-made floors (tile maps and zone files) from the layout
 descriptions in tools/mapgen/layouts/.
 
-The output is a pure function of the layout files: the same layouts give the
-same bytes on every machine, so the generated files are committed and
-`--check` proves they are current. Maps hold tile layers only (each with
-"class" and "data") plus the editor's own header fields, so they stay
-editable in the tile-map editor.
+The output is a pure function of the layout files, the cells painted in the
+editor (edits/) and the tile registry: the same inputs give the same bytes on
+every machine, so the generated files are committed and `--check` proves they
+are current. Maps hold tile layers only (each with "class" and "data") plus
+the editor's own header fields and references to the editor's tilesets
+(assets/maps/tilesets/, see editor_tilesets.py), so they open in the tile-map
+editor with their art.
 
 Usage:
-  mapgen.py            write assets/maps/*.json and assets/zones/*.json
-  mapgen.py --check    regenerate in memory and fail when any file differs
+  mapgen.py                 write assets/maps/*.json, the tilesets and assets/zones/*.json
+  mapgen.py --check         regenerate in memory and fail when any file differs
+  mapgen.py --adopt FILE    take the cells of a map saved by the editor into
+                            edits/<name>.json, then regenerate
 """
 
 import argparse
@@ -18,9 +22,15 @@ import json
 import os
 import sys
 
+import editor_tilesets
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 LAYOUTS = os.path.join(HERE, "layouts")
+EDITS = os.path.join("tools", "mapgen", "edits")  # under the root
+REGISTRY = os.path.join(HERE, "tile_registry.json")
+ITEMS = os.path.join("assets", "import", "items.json")
+MAPS = os.path.join("assets", "maps")
 LAYER_ORDER = ["ground", "water", "obstacles", "items", "overlay"]
 
 # Offset into a 47-cell blob sheet by 4-neighbour mask (N=8, E=4, S=2, W=1);
@@ -76,6 +86,30 @@ FENCE_H = 4110
 FENCE_V = 4111
 SIGN_GID = {"south": 6105, "north": 6106, "east": 6108, "west": 6107}
 TORCH = 6100
+DOOR_CLOSED, DOOR_OPEN = 6101, 6102
+
+
+def tile_names():
+    """The editor's tile type of every gid this generator places by name."""
+    names = {}
+    for kind, pieces in DECOR.items():
+        for _, dy, layer, gid in pieces:
+            part = "" if len(pieces) == 1 else (" crown" if dy < 0 else " trunk")
+            names[gid] = kind + part
+    for facing, gid in SIGN_GID.items():
+        names[gid] = "sign " + facing
+    names.update({FENCE_H: "fence horizontal", FENCE_V: "fence vertical", TORCH: "wall torch",
+                  DOOR_CLOSED: "door closed", DOOR_OPEN: "door open", DIRT: "dirt", PLAZA: "sandstone plaza",
+                  NON_PVP: "non-PvP ground", CAVE_FLOOR: "cave floor", CAVE_ACCENT: "cave floor accent",
+                  FULL_GRASS: "grass"})
+    for i, offset in enumerate(WALL_STRIP_NAMES):
+        names[TIMBER_WALL_BASE + i] = "timber wall " + offset
+    return names
+
+
+WALL_STRIP_NAMES = ["horizontal", "vertical", "corner top-left", "corner top-right", "corner bottom-left",
+                    "corner bottom-right", "T open down", "T open up", "T open right", "T open left", "cross",
+                    "pillar"]
 
 
 class Rng:
@@ -306,6 +340,16 @@ class Floor:
                 else:
                     raise LayoutError("unknown terrain %r at (%d, %d)" % (t, x, y))
 
+    # ---- cells painted in the editor --------------------------------------
+
+    def apply_edits(self, edits):
+        """Cells painted in the tile-map editor win over what the layout made."""
+        for layer, cells in sorted(edits.get("layers", {}).items()):
+            if layer not in self.layers:
+                raise LayoutError("%s: edits name an unknown layer %r" % (self.spec["name"], layer))
+            for x, y, gid in cells:
+                self.put(layer, int(x), int(y), int(gid))
+
     # ---- zones and checks -------------------------------------------------
 
     def walkable(self, x, y):
@@ -327,10 +371,11 @@ class Floor:
                 grid[x + y * self.w] = int(z["index"])
         return grid
 
-    def build(self):
+    def build(self, edits=None):
         for o in self.spec.get("ops", []):
             getattr(self, "op_" + o["op"])(o)
         self.autotile()
+        self.apply_edits(edits or {})
         for s in self.spec.get("spawns", []):
             x, y = int(s["x"]), int(s["y"])
             if not self.walkable(x, y):
@@ -346,9 +391,9 @@ class Floor:
 
     # ---- output -----------------------------------------------------------
 
-    def map_text(self):
+    def map_text(self, tilesets="[]"):
         out = ['{"width":%d,"height":%d,"type":"map","orientation":"orthogonal","renderorder":"right-down",'
-               '"tilewidth":16,"tileheight":16,"infinite":false,"tilesets":[],"layers":[' % (self.w, self.h)]
+               '"tilewidth":16,"tileheight":16,"infinite":false,"tilesets":%s,"layers":[' % (self.w, self.h, tilesets)]
         rows = []
         for i, name in enumerate(LAYER_ORDER):
             flat = [v for row in self.layers[name] for v in row]
@@ -382,47 +427,146 @@ class Floor:
         return "{" + ",\n".join(parts) + "}\n"
 
 
-def outputs():
-    files = {}
+def read_json(path, what):
+    with open(path, encoding="utf-8") as f:
+        try:
+            return json.load(f)
+        except ValueError as e:
+            raise LayoutError("%s %s: %s" % (what, path, e))
+
+
+def read_layouts():
+    specs = []
     for entry in sorted(os.listdir(LAYOUTS)):
-        if not entry.endswith(".json"):
-            continue
-        with open(os.path.join(LAYOUTS, entry), encoding="utf-8") as f:
-            try:
-                spec = json.load(f)
-            except ValueError as e:
-                raise LayoutError("%s: %s" % (entry, e))
+        if entry.endswith(".json"):
+            specs.append(read_json(os.path.join(LAYOUTS, entry), "layout"))
+    return specs
+
+
+def read_edits(root, name):
+    path = os.path.join(root, EDITS, name + ".json")
+    return read_json(path, "edits") if os.path.exists(path) else {}
+
+
+def editor_blocks(root, registry):
+    items = {int(i["id"]): str(i.get("name", i["id"])) for i in read_json(os.path.join(root, ITEMS), "items")["items"]}
+    return editor_tilesets.build_blocks(editor_tilesets.load_registry(registry), items, tile_names())
+
+
+def outputs(root, registry):
+    """Every generated file: path relative to the root -> bytes."""
+    files = {}
+    blocks = editor_blocks(root, registry)
+    refs = editor_tilesets.map_references(blocks)
+    tiles_dir = os.path.join(MAPS, editor_tilesets.TILESET_DIR)
+    for b in blocks:
+        files[os.path.join(tiles_dir, editor_tilesets.file_name(b))] = editor_tilesets.tileset_text(b).encode()
+    files[os.path.join(tiles_dir, editor_tilesets.PLACEHOLDER)] = editor_tilesets.placeholder_png()
+    for spec in read_layouts():
         floor = Floor(spec)
-        floor.build()
-        files[os.path.join("assets", "maps", spec["name"] + ".json")] = floor.map_text()
-        files[os.path.join("assets", "zones", spec["name"] + ".json")] = floor.zones_text()
+        floor.build(read_edits(root, spec["name"]))
+        files[os.path.join(MAPS, spec["name"] + ".json")] = floor.map_text(refs).encode()
+        files[os.path.join("assets", "zones", spec["name"] + ".json")] = floor.zones_text().encode()
     return files
+
+
+def adopt(path, root, registry):
+    """Takes the cells of a map saved by the editor into edits/<name>.json:
+    every cell that differs from what the layout alone makes."""
+    saved = read_json(path, "map")
+    name = os.path.splitext(os.path.basename(path))[0]
+    specs = {s["name"]: s for s in read_layouts()}
+    if name not in specs:
+        raise LayoutError("%s: no layout named %r in %s" % (path, name, LAYOUTS))
+    # The editor renumbers tilesets on save; gids only mean the same when
+    # every tileset still starts where ours do.
+    want = [(b.first, editor_tilesets.TILESET_DIR + "/" + editor_tilesets.file_name(b))
+            for b in editor_blocks(root, registry)]
+    have = [(int(t.get("firstgid", 0)), str(t.get("source", "")).replace("\\/", "/"))
+            for t in saved.get("tilesets", [])]
+    if have != want:
+        raise LayoutError("%s: its tilesets are not the generated ones (added, removed or reordered in the "
+                          "editor?); gids would not mean the same" % path)
+    floor = Floor(specs[name])
+    floor.build()
+    if int(saved.get("width", -1)) != floor.w or int(saved.get("height", -1)) != floor.h:
+        raise LayoutError("%s: size %sx%s, the layout makes %dx%d" % (path, saved.get("width"), saved.get("height"),
+                                                                      floor.w, floor.h))
+    layers = {}
+    for layer in saved.get("layers", []):
+        key = layer.get("class") or layer.get("name")
+        if key not in floor.layers:
+            raise LayoutError("%s: layer %r is not one of %s" % (path, key, ", ".join(LAYER_ORDER)))
+        data = layer.get("data")
+        if not isinstance(data, list) or len(data) != floor.w * floor.h:
+            raise LayoutError("%s: layer %r must be stored as a list of %d gids (the editor's CSV layer format)"
+                              % (path, key, floor.w * floor.h))
+        cells = []
+        for k, gid in enumerate(data):
+            if not isinstance(gid, int) or gid < 0 or gid >= 1 << 29:
+                raise LayoutError("%s: layer %r cell %d holds %r; flipped or rotated tiles are not supported"
+                                  % (path, key, k, gid))
+            x, y = k % floor.w, k // floor.w
+            if floor.layers[key][y][x] != gid:
+                cells.append([x, y, gid])
+        if cells:
+            layers[key] = cells
+    os.makedirs(os.path.join(root, EDITS), exist_ok=True)
+    out = os.path.join(root, EDITS, name + ".json")
+    if layers:
+        parts = ['"%s":[%s]' % (k, ",\n".join(json.dumps(c, separators=(",", ":")) for c in layers[k]))
+                 for k in LAYER_ORDER if k in layers]
+        with open(out, "w", encoding="utf-8", newline="") as f:
+            f.write('{"layers":{\n' + ",\n".join(parts) + "\n}}\n")
+    elif os.path.exists(out):
+        os.remove(out)
+    return sum(len(c) for c in layers.values())
+
+
+def stale_tilesets(root, files):
+    """Tileset files on disk that the generator no longer makes."""
+    rel_dir = os.path.join(MAPS, editor_tilesets.TILESET_DIR)
+    folder = os.path.join(root, rel_dir)
+    if not os.path.isdir(folder):
+        return []
+    return sorted(os.path.join(rel_dir, e) for e in os.listdir(folder) if os.path.join(rel_dir, e) not in files)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", action="store_true", help="fail when a committed file is not current")
+    parser.add_argument("--adopt", metavar="FILE", help="take the cells of a map saved by the editor")
     parser.add_argument("--root", default=ROOT, help="repository root to write into or check")
+    parser.add_argument("--registry", default=REGISTRY, help="the tile registry (tile_registry --write)")
     args = parser.parse_args()
     try:
-        files = outputs()
-    except (LayoutError, KeyError, ValueError) as e:
+        if args.adopt:
+            n = adopt(args.adopt, args.root, args.registry)
+            print("mapgen: %d painted cells kept in %s" % (n, os.path.join(EDITS, "")))
+        files = outputs(args.root, args.registry)
+    except (LayoutError, editor_tilesets.RegistryError, KeyError, ValueError, OSError) as e:
         print("mapgen: %s" % e, file=sys.stderr)
         return 2
     stale = []
-    for rel, text in sorted(files.items()):
+    for rel, data in sorted(files.items()):
         path = os.path.join(args.root, rel)
         if args.check:
             try:
-                with open(path, encoding="utf-8", newline="") as f:
-                    if f.read() != text:
+                with open(path, "rb") as f:
+                    if f.read() != data:
                         stale.append(rel)
             except OSError:
                 stale.append(rel)
         else:
             os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8", newline="") as f:
-                f.write(text)
+            with open(path, "wb") as f:
+                f.write(data)
+    extra = stale_tilesets(args.root, files)
+    if args.check:
+        stale += extra
+    else:
+        for rel in extra:
+            os.remove(os.path.join(args.root, rel))
     if stale:
         print("mapgen: out of date (run tools/mapgen/mapgen.py): " + ", ".join(stale), file=sys.stderr)
         return 1

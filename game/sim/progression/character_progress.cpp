@@ -164,6 +164,13 @@ class CharacterLevelCurve final : public LevelCurve {
 };
 }  // namespace
 
+const ExperienceScales& characterExperienceScales() {
+  static const ExperienceScales scales{&CharacterProgress::legacyFromExperience, &CharacterProgress::midFromExperience,
+                                       &CharacterProgress::experienceFromMid,    &CharacterProgress::experienceFromLegacy,
+                                       &CharacterProgress::legacyFromMid,        &CharacterProgress::clampExperience};
+  return scales;
+}
+
 const LevelCurve& characterLevelCurve() {
   static const CharacterLevelCurve curve;
   return curve;

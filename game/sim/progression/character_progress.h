@@ -16,7 +16,7 @@
 
 #include "sim/protocol/experience_triple.h"
 #include "sim/game_difficulty.h"
-#include "sim/world/headless_actor.h"
+#include "sim/progression/level_curve.h"
 #include "sim/progression/skill_point_map.h"
 
 namespace vorthune {

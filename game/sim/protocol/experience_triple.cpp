@@ -4,15 +4,12 @@
 #include <optional>
 
 #include "core/json.h"
-#include "sim/progression/character_progress.h"
 
 namespace vorthune {
 namespace {
 
 ExperienceScales& current() {
-  static ExperienceScales s{&CharacterProgress::legacyFromExperience, &CharacterProgress::midFromExperience,
-                            &CharacterProgress::experienceFromMid,    &CharacterProgress::experienceFromLegacy,
-                            &CharacterProgress::legacyFromMid,        &CharacterProgress::clampExperience};
+  static ExperienceScales s = characterExperienceScales();
   return s;
 }
 

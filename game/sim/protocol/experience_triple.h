@@ -1,7 +1,7 @@
 #pragma once
 // An experience amount travels under three keys, one per experience scale
-// (legacy, middle, current). The conversions are the character progression's
-// (sim/progression/character_progress.h); a test may pin others.
+// (legacy, middle, current). The conversions are the character progression's;
+// a test may pin others.
 #include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <string_view>
@@ -16,6 +16,10 @@ struct ExperienceScales {
   int64_t (*legacyFromMid)(int64_t);
   int64_t (*clampExperience)(int64_t);
 };
+// The character progression's conversions, the default. Declared here and
+// defined beside the level tables (sim/progression/character_progress.cpp),
+// so that the wire vocabulary needs no include of the rules above it.
+const ExperienceScales& characterExperienceScales();
 const ExperienceScales& experienceScales();
 // Replaces the conversions (a test pins its own); returns the previous ones.
 ExperienceScales installExperienceScales(const ExperienceScales& scales);

@@ -10,6 +10,7 @@
 
 #include "core/ordered_map.h"
 #include "sim/progression/combat_skills.h"
+#include "sim/progression/level_curve.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/inventory_entry.h"
 #include "sim/protocol/loot_filter_config.h"
@@ -26,13 +27,6 @@ struct CrowdControlModifiers {
   double crowdControlReductionPercent = 0;   // unique items, capped at 75 when used
   double stunProtectionBonusSeconds = 0;     // unique items
   double skillStunReductionPercent = 0;      // skill tree
-};
-
-// The level curve of the progression rules (narrow port).
-class LevelCurve {
- public:
-  virtual ~LevelCurve() = default;
-  virtual int64_t levelFor(int64_t experience) const = 0;
 };
 
 // Timer reports; the world model turns them into the status events.

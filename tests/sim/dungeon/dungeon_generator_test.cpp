@@ -8,7 +8,7 @@
 #include "dungeon/dungeon_generator.h"
 #include "dungeon/tile_ids.h"
 #include "dungeon_test_support.h"
-#include "sim/floor_collision_store.h"
+#include "sim/world/floor_collision_store.h"
 #include "sim/stairs.h"
 
 using namespace vorthune;
