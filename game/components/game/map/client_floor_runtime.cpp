@@ -37,6 +37,15 @@ void ClientFloorRuntime::buildLayers(MapLayer::ChangeHook handler) {
   }
 }
 
+LayerMap bakedFloorLayers(const CachedFloorMap& map, const TileCollision& table) {
+  LayerMap rows = map.layers();
+  normalizeDoorLayers(rows);
+  if (LayerMatrix* obstacles = findLayer(rows, layer_names::obstacles))
+    table.bakeClientObstacles(findLayer(rows, layer_names::ground), findLayer(rows, layer_names::items), *obstacles,
+                              findLayer(rows, layer_names::overlay), findLayer(rows, layer_names::water));
+  return rows;
+}
+
 void ClientFloorRuntime::materializeFromCached(const CachedFloorMap& map, MapLayer::ChangeHook handler,
                                                std::shared_ptr<const TileSet> tileSet,
                                                std::shared_ptr<const TileCollision> collision) {
@@ -47,12 +56,7 @@ void ClientFloorRuntime::materializeFromCached(const CachedFloorMap& map, MapLay
   _collision = collision ? std::move(collision) : TileCollision::instance();
   if (!_collision) _collision = std::make_shared<const TileCollision>();
   // Our own copy: door writes stay on this floor, the shared map is untouched.
-  _rows = std::make_shared<LayerMap>(map.layers());
-  normalizeDoorLayers(*_rows);
-  if (LayerMatrix* obstacles = findLayer(*_rows, layer_names::obstacles))
-    _collision->bakeClientObstacles(findLayer(*_rows, layer_names::ground), findLayer(*_rows, layer_names::items),
-                                    *obstacles, findLayer(*_rows, layer_names::overlay),
-                                    findLayer(*_rows, layer_names::water));
+  _rows = std::make_shared<LayerMap>(bakedFloorLayers(map, *_collision));
   buildLayers(handler);
   obstacleRowCache.reset();
   if (auto obstacles = obstaclesLayer())

@@ -24,6 +24,10 @@ namespace vorthune {
 
 class TileSet;
 
+// A floor's layers as the client walks them: copied from the shared map,
+// doors normalised, cells that their other layers block baked as markers.
+LayerMap bakedFloorLayers(const CachedFloorMap& map, const TileCollision& table);
+
 // What the pool and the world manager park on a floor that is left.
 class GroundItemHandle {
  public:
