@@ -186,13 +186,7 @@ LowerFloorVisualStyle GameMap::lowerFloorStyleAt(int64_t depth) const {
 
 void GameMap::syncLowerFloorVeils() {
   for (size_t i = 0; i < _lowerCaches.size(); ++i) {
-    const auto style = lowerFloorStyleAt(int64_t(i) + 1);
-    std::optional<engine::gfx::ColorFilter> veil;
-    if (style.veil > 0.001) {
-      const uint32_t a = uint32_t(std::lround(std::clamp(style.veil, 0.0, 1.0) * 255));
-      veil = engine::gfx::ColorFilter::mode(engine::gfx::Color((a << 24) | (style.tint & 0xFFFFFF)),
-                                            engine::gfx::BlendMode::srcATop);
-    }
+    const auto veil = lowerFloorStyleAt(int64_t(i) + 1).veilFilter();
     if (_lowerCaches[i]) _lowerCaches[i]->setColorFilter(veil);
     if (_roofCaches[i]) _roofCaches[i]->setColorFilter(veil);
   }

@@ -2,6 +2,8 @@
 // The tile map of the floor on view: the process-wide cache of parsed maps,
 // the current floor's layers, the floors below that show through its
 // see-through tiles, and each frame's render frame, warm-up and drawing.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,6 +30,14 @@ struct LowerFloorVisualStyle {
   double veil = 0;
   bool operator==(const LowerFloorVisualStyle&) const = default;
   static LowerFloorVisualStyle neutral() { return {}; }
+  // The tint laid over what is drawn (source-atop) at alpha = veil; none for
+  // a veil of 0.001 or less.
+  std::optional<engine::gfx::ColorFilter> veilFilter() const {
+    if (!(veil > 0.001)) return std::nullopt;
+    const uint32_t a = uint32_t(std::lround(std::clamp(veil, 0.0, 1.0) * 255));
+    return engine::gfx::ColorFilter::mode(engine::gfx::Color((a << 24) | (tint & 0xFFFFFF)),
+                                          engine::gfx::BlendMode::srcATop);
+  }
 };
 
 class GameMap : public engine::e2d::Component {

@@ -119,11 +119,9 @@ void MapOverlayLayer::pulseTorchLights() {
     const int64_t key = (t.gid == 6103 || t.gid == 6104) ? 6100 : t.gid;
     TileAnimation* a = WorldTileAnimations::animationFor(key);
     if (!a) continue;  // keeps its last radius
-    const size_t frames = a->frameCount();
-    const double p = frames > 1 ? double(a->current().currentIndex()) / double(frames - 1) : 0.0;
     const double g = _gutter ? _gutter(int64_t(std::round(t.anchor->x() / 16)), int64_t(std::round(t.anchor->y() / 16)))
                              : 1.0;
-    t.light->radius = t.radius * (0.92 + 0.16 * p) * g;
+    t.light->radius = torchRadius(t.radius, size_t(std::max(0, a->current().currentIndex())), a->frameCount(), g);
   }
 }
 

@@ -54,6 +54,11 @@ class MapOverlayLayer : public engine::e2d::Component {
   const std::vector<LavaLight>& lavaLightsInUse() const { return _lavaInUse; }
   size_t lavaPoolSize() const { return _lavaPool.size(); }
   void pulseTorchLights();
+  // The flicker: 0.92 to 1.08 of the base over the torch animation's frames.
+  static double torchRadius(double base, size_t frameIndex, size_t frameCount, double gutter) {
+    const double p = frameCount > 1 ? double(frameIndex) / double(frameCount - 1) : 0.0;
+    return base * (0.92 + 0.16 * p) * gutter;
+  }
   void syncLavaLights(bool force);
 
  private:

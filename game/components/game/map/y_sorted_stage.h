@@ -3,6 +3,7 @@
 // screen to the bottom: the visible rows are walked top to bottom and, in
 // each row, the obstacles behind actors, the overlay tiles behind actors,
 // the reticles and actors of that row, then the obstacles in front.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,6 +75,8 @@ class MapObstaclesLayer : public engine::e2d::Component {
 class YSortedStage : public engine::e2d::Component {
  public:
   static constexpr double kActorMargin = 64;
+  // The row of a remote player's shown position.
+  static int64_t proxyRow(double y) { return int64_t(std::floor(y / 16)); }
 
   YSortedStage(GameMap& map, std::shared_ptr<MapObstaclesLayer> obstacles, MapOverlayLayer* overlay,
                StageActors actors)
