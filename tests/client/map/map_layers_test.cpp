@@ -8,6 +8,7 @@
 #include "components/game/map/lower_floor_ghost_layer.h"
 #include "components/game/map/map_overlay_layer.h"
 #include "components/game/map/static_map_chunk_cache.h"
+#include "components/game/map/water_effects.h"
 #include "components/game/map/y_sorted_stage.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -93,6 +94,19 @@ TEST(ObstacleRowCache, WarmsOnlyItsCountOfRows) {
   obstacles->rows()->cell(4, 0) = 4000;
   cache.invalidateAt(4, 0);
   EXPECT_TRUE(cache.hasStrip(0, 0, true));
+}
+
+TEST(OffMapWater, AnimatedSeaIsVeiledRedSeaIsNot) {
+  auto tiles = tilesOf({{5812, 0x00000000}, {6972, 0x00000000}});
+  for (auto [gid, alpha] : {std::pair<int64_t, int>{5812, 66}, {6972, 0}}) {
+    Image img = Image::create(64, 64);
+    Canvas c(img);
+    c.translate(32, 32);  // world (-32, -32) at the image's corner
+    // A 1 x 1 map with a view two tiles past it on every side.
+    EXPECT_EQ(OffMapWater::render(c, gid, 1, 1, -2, -2, 2, 2, 1, *tiles, 0), 15) << gid;
+    EXPECT_EQ(img.pixel(4, 4).alpha(), alpha) << gid;
+    EXPECT_EQ(img.pixel(40, 40).alpha(), 0) << gid;  // the map's own cell
+  }
 }
 
 // ---- the y-sorted stage ------------------------------------------------------------
