@@ -6,30 +6,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 
 #include "../../tests/client/map/map_render_scene.cpp"
 
-namespace {
-
-std::atomic<int64_t> gAllocations{0};
-
-}  // namespace
-
-void* operator new(size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+// Every allocation of the process so far (allocation_counter.cpp).
+int64_t benchAllocationCount();
 
 namespace {
 
 using engine::gfx::Rect;
+using namespace vorthune;
+namespace fs = std::filesystem;
 constexpr double kZoom = 3;
 const Rect kCityView = Rect::fromLTWH(51 * 16, 84 * 16, 1280 / kZoom, 720 / kZoom);
 
@@ -103,6 +91,7 @@ void runFrames(benchmark::State& state, bool withFloorBelow) {
   for (int i = 0; i < 200; ++i) {
     scene.map.update(dt);
     scene.render(target, kCityView, kZoom);
+    l.ex.runUntilIdle();  // baked depth images land between frames, as in the game
   }
   const int64_t recordedBefore = recordings(scene);
   std::vector<double> ms;
@@ -110,11 +99,11 @@ void runFrames(benchmark::State& state, bool withFloorBelow) {
   int64_t allocations = 0, frames = 0;
   for (auto _ : state) {
     scene.map.update(dt);
-    const int64_t a0 = gAllocations.load(std::memory_order_relaxed);
+    const int64_t a0 = benchAllocationCount();
     const auto t0 = std::chrono::steady_clock::now();
     scene.render(target, kCityView, kZoom);
     const auto t1 = std::chrono::steady_clock::now();
-    allocations += gAllocations.load(std::memory_order_relaxed) - a0;
+    allocations += benchAllocationCount() - a0;
     ++frames;
     if (ms.size() < ms.capacity()) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }

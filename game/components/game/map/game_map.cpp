@@ -386,8 +386,15 @@ void GameMap::renderWobble(Canvas& canvas, const TileBounds& b, double zoom,
   _groundCache->renderVisible(pc, TileBounds{c0, r0, c1, r1}, zoom, nullptr, waterFrame());
   if (!bodies.empty()) WaterReflections::render(pc, bodies, water);
   auto picture = rec.endRecording();
-  engine::gfx::Image image = picture.toImageSync(w, h);
-  WaterWobble::draw(canvas, image, target, 1);
+  // The offscreen image is reused while its size holds.
+  if (!_wobbleImage || _wobbleImage.width() != w || _wobbleImage.height() != h)
+    _wobbleImage = engine::gfx::Image::create(w, h);
+  {
+    Canvas ic(_wobbleImage);
+    ic.drawColor(engine::gfx::Color(0), engine::gfx::BlendMode::src);
+    picture.playback(ic);
+  }
+  WaterWobble::draw(canvas, _wobbleImage, target, 1);
 }
 
 void GameMap::renderMap(Canvas& canvas, const std::optional<Rect>& view, double zoom) {

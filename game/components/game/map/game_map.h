@@ -147,6 +147,7 @@ class GameMap : public engine::e2d::Component {
   std::optional<double> _memoZoom;
   bool _dirty = true;
   double _clock = 0;
+  engine::gfx::Image _wobbleImage;
 
  public:
   // Read by the overlay layer and the y-sorted stage.

@@ -152,8 +152,6 @@ namespace {
 struct WobbleScratch {
   std::vector<float> bands;  // x, y, shift per band
   size_t count = 0;
-  std::vector<Rect> rects;
-  std::vector<engine::gfx::RSTransform> transforms;
 };
 WobbleScratch& wobble() {
   static WobbleScratch s;
@@ -203,17 +201,13 @@ std::optional<Rect> WaterWobble::collect(const TileBounds& b, const LayerMatrix*
 int64_t WaterWobble::draw(Canvas& canvas, const engine::gfx::Image& image, const Rect& r, double scale) {
   WobbleScratch& s = wobble();
   if (!image || s.count == 0) return 0;
-  if (s.rects.size() < s.count) {
-    s.rects.resize(s.count * 2);
-    s.transforms.resize(s.count * 2);
-  }
+  // One nearest blit per band: the image is new every frame, so an atlas
+  // draw would scale and cache every band afresh; a blit copies it directly.
   for (size_t i = 0; i < s.count; ++i) {
     const double bx = s.bands[i * 3], by = s.bands[i * 3 + 1], shift = s.bands[i * 3 + 2];
-    s.rects[i] = Rect::fromLTWH((bx - shift - r.left) * scale, (by - r.top) * scale, 16 * scale, 2 * scale);
-    s.transforms[i] = engine::gfx::RSTransform{1 / scale, 0, bx, by};
+    canvas.drawImageRect(image, Rect::fromLTWH((bx - shift - r.left) * scale, (by - r.top) * scale, 16 * scale, 2 * scale),
+                         Rect::fromLTWH(bx, by, 16, 2), MapTileDraw::mapTilePaint());
   }
-  canvas.drawAtlas(image, std::span(s.transforms.data(), s.count), std::span(s.rects.data(), s.count), {},
-                   engine::gfx::BlendMode::dst, nullptr, MapTileDraw::mapTilePaint());
   return int64_t(s.count);
 }
 
