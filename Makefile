@@ -22,7 +22,7 @@ build/test/build.ninja: | deps
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
-	tools/run-fuzz
+	JOBS=$(JOBS) tools/run-fuzz
 
 build/bench/build.ninja: | deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTHUNE_TESTS=OFF $(CMAKE_FLAGS)
@@ -31,7 +31,7 @@ bench: deps build/bench/build.ninja
 	cmake --build build/bench --target run_benchmarks -j $(JOBS)
 
 fuzz: deps
-	tools/run-fuzz
+	JOBS=$(JOBS) tools/run-fuzz
 
 clean:
 	rm -rf build

@@ -27,6 +27,24 @@ function(vorthune_module name)
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PRIVATE vorthune_warnings)
   vorthune_pch(${name})
+  vorthune_unity(${name})
+endfunction()
+
+# vorthune_unity(<target>): compiles the target's sources in batches of
+# neighbouring files (same folder, in name order). Most of a source's compile
+# time goes into the headers it parses and the inline and template code it
+# emits again and again; a batch does both once. Names at file scope
+# (anonymous namespaces, static functions) share a batch, so keep them
+# distinct within a folder; a source that cannot share one sets
+# SKIP_UNITY_BUILD_INCLUSION.
+function(vorthune_unity target)
+  if(VORTHUNE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${VORTHUNE_UNITY_BATCH})
+    # GCC takes a batched source for a header and warns when a coroutine
+    # frame holds a type from the source's anonymous namespace.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
 
 # vorthune_pch(<target> [TESTS]): precompiles the standard and Boost.JSON

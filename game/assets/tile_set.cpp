@@ -7,6 +7,7 @@
 #include "assets/tile_set_sources.h"
 #include "platform/gfx/codec.h"
 #include "core/error_text.h"
+#include "core/game_ids.h"
 
 namespace vorthune {
 
@@ -49,10 +50,10 @@ const std::vector<WorldTileEntry>& TileSet::worldTiles() {
       {6100, "world/wall_torch.png"},
       {6103, "world/wall_torch_left.png"},
       {6104, "world/wall_torch_right.png"},
-      {6101, "world/doors_closed.png"},
-      {6102, "world/doors_open.png"},
-      {6112, "world/doors_closed.png"},
-      {6113, "world/doors_open.png"},
+      {door_ids::kClosed, "world/doors_closed.png"},
+      {door_ids::kOpen, "world/doors_open.png"},
+      {door_ids::kClosed2, "world/doors_closed.png"},
+      {door_ids::kOpen2, "world/doors_open.png"},
       {6105, "world/wooden_sign_front.png"},
       {6106, "world/wooden_sign_back.png"},
       {6107, "world/wooden_sign_left.png"},

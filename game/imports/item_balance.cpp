@@ -1,10 +1,10 @@
 #include "imports/item_balance.h"
 
+#include "core/json.h"
 #include "imports/catalog_json.h"
 
 namespace vorthune {
 
-namespace json = boost::json;
 using catalog::isTrue;
 using catalog::numberInt;
 using catalog::numberReal;

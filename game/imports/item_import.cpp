@@ -1,5 +1,6 @@
 #include "imports/item_import.h"
 
+#include "core/json.h"
 #include "core/world_sim_log.h"
 #include "imports/asset_source.h"
 #include "imports/catalog_json.h"
@@ -9,7 +10,6 @@
 
 namespace vorthune {
 
-namespace json = boost::json;
 using catalog::lenientInt;
 using catalog::lenientReal;
 

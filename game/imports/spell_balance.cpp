@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/json.h"
 #include "core/world_sim_log.h"
 #include "imports/asset_source.h"
 #include "imports/catalog_json.h"
@@ -11,7 +12,6 @@
 
 namespace vorthune {
 
-namespace json = boost::json;
 using catalog::numberInt;
 using catalog::numberReal;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace vorthune {
 
@@ -13,6 +14,25 @@ struct TileXY {
   int64_t x = 0;
   int64_t y = 0;
   friend bool operator==(const TileXY&, const TileXY&) = default;
+};
+
+// One tile of one floor: the key of per-tile state inside the simulation.
+// Hashing three integers costs no text; the "floor:x:y" form is built only
+// where it leaves the world (`text`).
+struct FloorTile {
+  int64_t floorId = 0;
+  int64_t x = 0;
+  int64_t y = 0;
+  friend bool operator==(const FloorTile&, const FloorTile&) = default;
+  std::string text() const { return std::to_string(floorId) + ":" + std::to_string(x) + ":" + std::to_string(y); }
+};
+struct FloorTileHash {
+  size_t operator()(const FloorTile& t) const {
+    uint64_t h = static_cast<uint64_t>(t.floorId) * 0x9E3779B97F4A7C15ULL;
+    h ^= static_cast<uint64_t>(t.x) + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
+    h ^= static_cast<uint64_t>(t.y) * 0xC2B2AE3D27D4EB4FULL + (h << 6) + (h >> 2);
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
 };
 
 inline constexpr int64_t kTileSize = 16;

@@ -4,7 +4,7 @@
 
 namespace engine::ui {
 namespace {
-FrameScheduler* gCurrent = nullptr;
+FrameScheduler* gCurrentScheduler = nullptr;
 }
 
 Ticker::Ticker(std::function<void(Duration)> onTick) : _onTick(std::move(onTick)) {}
@@ -35,17 +35,17 @@ void Ticker::tick(Duration timestamp) {
   _onTick(timestamp - _start);
 }
 
-FrameScheduler::FrameScheduler() : _previous(gCurrent) { gCurrent = this; }
+FrameScheduler::FrameScheduler() : _previous(gCurrentScheduler) { gCurrentScheduler = this; }
 
 FrameScheduler::~FrameScheduler() {
   for (auto* t : _tickers) {
     t->_active = false;
     t->_scheduler = nullptr;
   }
-  if (gCurrent == this) gCurrent = _previous;
+  if (gCurrentScheduler == this) gCurrentScheduler = _previous;
 }
 
-FrameScheduler* FrameScheduler::current() { return gCurrent; }
+FrameScheduler* FrameScheduler::current() { return gCurrentScheduler; }
 
 void FrameScheduler::add(Ticker* t) {
   _tickers.push_back(t);

@@ -5,7 +5,7 @@
 namespace engine::ui {
 namespace {
 
-UiRoot* gCurrent = nullptr;
+UiRoot* gCurrentRoot = nullptr;
 
 // The box at the top: its child fills the view.
 class RenderRootBox : public RenderBox {
@@ -33,18 +33,18 @@ ScreenMetrics ScreenMetrics::of(BuildContext& c) {
   return m;
 }
 
-UiRoot::UiRoot() : _previous(gCurrent) {
-  gCurrent = this;
+UiRoot::UiRoot() : _previous(gCurrentRoot) {
+  gCurrentRoot = this;
   _scheduler.onFrameRequested = [] { engine::scheduleFrame(); };
 }
 
 UiRoot::~UiRoot() {
   if (_rootElement) _rootElement->unmount();
   _rootElement.reset();
-  if (gCurrent == this) gCurrent = _previous;
+  if (gCurrentRoot == this) gCurrentRoot = _previous;
 }
 
-UiRoot* UiRoot::current() { return gCurrent; }
+UiRoot* UiRoot::current() { return gCurrentRoot; }
 
 bool isTextInputFocused() {
   auto* r = UiRoot::current();

@@ -5,7 +5,7 @@
 namespace vorthune {
 
 namespace {
-constexpr int kTile = 16;
+constexpr int kTilePixels = 16;
 
 void drawLayer(engine::gfx::Canvas& canvas, const TileSet& tiles, const LayerMatrix& layer,
                const engine::gfx::Paint& paint) {
@@ -15,7 +15,7 @@ void drawLayer(engine::gfx::Canvas& canvas, const TileSet& tiles, const LayerMat
       if (gid <= 0) continue;
       auto it = tiles.tileSprites.find(gid);
       if (it == tiles.tileSprites.end()) continue;
-      it->second.render(canvas, {double(x * kTile), double(y * kTile)}, engine::e2d::Vector2{kTile, kTile}, &paint);
+      it->second.render(canvas, {double(x * kTilePixels), double(y * kTilePixels)}, engine::e2d::Vector2{kTilePixels, kTilePixels}, &paint);
     }
   }
 }
@@ -23,8 +23,8 @@ void drawLayer(engine::gfx::Canvas& canvas, const TileSet& tiles, const LayerMat
 
 engine::gfx::Image renderFloorLayers(const TileSet& tiles, const CachedFloorMap& floor,
                                      const std::vector<std::string_view>& layers) {
-  auto image = engine::gfx::Image::create(static_cast<int>(floor.width() * kTile),
-                                          static_cast<int>(floor.height() * kTile));
+  auto image = engine::gfx::Image::create(static_cast<int>(floor.width() * kTilePixels),
+                                          static_cast<int>(floor.height() * kTilePixels));
   engine::gfx::Canvas canvas(image);  // draws straight into the image
   const auto paint = engine::e2d::pixelArtPaint();
   for (auto name : layers)

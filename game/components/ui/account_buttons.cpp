@@ -1,4 +1,5 @@
 #include "components/ui/account_buttons.h"
+#include "components/ui/game_ui_theme.h"
 
 #include "audio/game_sfx.h"
 #include "l10n/l10n.h"
@@ -12,7 +13,6 @@ using namespace engine::ui;
 
 namespace {
 
-constexpr uint32_t kGold = 0xFFD4A84B;
 
 V accountButton(const std::string& key, const std::string& icon, const std::string& label, bool busy,
                 std::function<void()> onPressed) {
@@ -21,7 +21,7 @@ V accountButton(const std::string& key, const std::string& icon, const std::stri
   o.icon = icon;
   o.iconSize = 18;
   o.label = L10n::render(label);
-  o.color = Color(kGold);
+  o.color = Color(kAccentGold);
   o.busy = busy;
   o.onPressed = busy ? nullptr : GameSfx::withClick(std::move(onPressed));
   o.minHeight = 44;

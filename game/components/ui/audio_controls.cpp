@@ -1,4 +1,5 @@
 #include "components/ui/audio_controls.h"
+#include "components/ui/game_ui_theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,6 @@ namespace vorthune {
 using namespace engine::ui;
 
 namespace {
-constexpr uint32_t kGold = 0xFFD4A84B;
 constexpr uint32_t kDimBrown = 0xFF3A2E24;
 constexpr uint32_t kFrameBorder = 0xFF5A4630;
 }  // namespace
@@ -47,7 +47,7 @@ V StepDots::build(BuildContext&) const {
         if (i > 0) dots.push_back(sizedBox(self.gap * s, NAN));
         BoxDecoration d;
         d.circle = true;
-        d.color = Color(i <= self.current ? kGold : kDimBrown);
+        d.color = Color(i <= self.current ? kAccentGold : kDimBrown);
         dots.push_back(sizedBox(self.dotSize * s, self.dotSize * s, decoratedBox(d)));
       }
       return keyed("step-dots-row",
@@ -58,7 +58,7 @@ V StepDots::build(BuildContext&) const {
     track.color = Color(kDimBrown);
     track.borderRadius = h / 2;
     BoxDecoration fill;
-    fill.color = Color(kGold);
+    fill.color = Color(kAccentGold);
     fill.borderRadius = h / 2;
     double width = std::isfinite(available) ? available : 0;
     return keyed("step-dots-bar",
@@ -97,7 +97,7 @@ V AudioVolumeControl::build(BuildContext& c) const {
     ContainerOptions frame;
     frame.padding = EdgeInsets::symmetric(10, 4);
     frame.decoration = BoxDecoration{Color(0x33000000), {}, BorderSide{Color(kFrameBorder), 1}, 10};
-    return container(frame, row({icon(speakerIcon(v), 22, Color(kGold)), sizedBox(8, NAN),
+    return container(frame, row({icon(speakerIcon(v), 22, Color(kAccentGold)), sizedBox(8, NAN),
                                  expanded(keyed(self.elementKey, slider(double(v), o))),
                                  sizedBox(44, NAN, text(std::to_string(v) + "%", to))}));
   });
@@ -123,7 +123,7 @@ V SoundMuteButton::build(BuildContext&) const {
     o.kind = ButtonKind::icon;
     o.icon = m ? "volume-off" : "volume-up";
     o.iconSize = 22;
-    o.color = Color(kGold);
+    o.color = Color(kAccentGold);
     o.semanticLabel = L10n::render(m ? "Sound off" : "Sound on");
     o.tooltip = L10n::render(m ? "Unmute sound" : "Mute sound");
     o.onPressed = GameSfx::withClick([] { gameUiSettings().toggleAudioMuted(); });

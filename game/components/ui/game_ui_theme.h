@@ -5,6 +5,9 @@
 
 namespace vorthune {
 
+// The game's gold accent, as 0xAARRGGBB.
+inline constexpr uint32_t kAccentGold = 0xFFD4A84B;
+
 struct GameUiTheme {
   // Replaces the typographic symbols the game font cannot draw (× · — – … → ← ★ •).
   static std::string sanitizeDisplayText(std::string_view text);

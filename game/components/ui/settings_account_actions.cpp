@@ -22,8 +22,6 @@ namespace {
 constexpr engine::Duration kRefusalBanner = engine::milliseconds(5000);
 constexpr engine::Duration kDeletionBanner = engine::milliseconds(8000);
 
-void diag(const std::string& line) { std::cerr << "[VYRE-DIAG] " << line << "\n"; }
-const char* boolText(bool b) { return b ? "true" : "false"; }
 
 class AccountActionsState : public ViewState<SettingsAccountActions> {
  public:
@@ -118,7 +116,7 @@ engine::Future<void> closeAndLeave(BuildContext* game, std::shared_ptr<const boo
                                    std::shared_ptr<const bool> sheetMounted, bool logLeave) {
   if (!*sheetMounted) co_return;
   popRoute(*sheet);
-  if (logLeave) diag(std::string("Logout after pop gameCtxMounted=") + boolText(*gameMounted));
+  if (logLeave) settingsDiag(std::string("Logout after pop gameCtxMounted=") + settingsBoolText(*gameMounted));
   if (*gameMounted && gamePorts().leaveGame) {
     auto leaving = gamePorts().leaveGame(*game);
     co_await leaving;
@@ -132,7 +130,7 @@ engine::Future<void> settingsLogoutFlow(BuildContext& gameContext, BuildContext&
   auto sheetMounted = sheetContext.mountedFlag();
   BuildContext* game = &gameContext;
   BuildContext* sheet = &sheetContext;
-  diag("Logout tapped");
+  settingsDiag("Logout tapped");
   bool online = playingOnline();
   std::optional<std::string> refusal;
   if (online) {
@@ -144,8 +142,8 @@ engine::Future<void> settingsLogoutFlow(BuildContext& gameContext, BuildContext&
       refusal.reset();  // no character yet, or the rule failed: no refusal
     }
   }
-  diag("Logout blocked=" + refusal.value_or("null") + " sheetMounted=" + boolText(*sheetMounted) +
-       " gameCtxMounted=" + boolText(*gameMounted));
+  settingsDiag("Logout blocked=" + refusal.value_or("null") + " sheetMounted=" + settingsBoolText(*sheetMounted) +
+       " gameCtxMounted=" + settingsBoolText(*gameMounted));
   if (online && !refusal) {
     auto answer = simSession().requestLogout();
     refusal = co_await answer;
@@ -161,8 +159,8 @@ engine::Future<void> settingsLogoutFlow(BuildContext& gameContext, BuildContext&
 engine::Future<void> settingsExitWithoutLogout(BuildContext& gameContext, BuildContext& sheetContext) {
   auto gameMounted = gameContext.mountedFlag();
   auto sheetMounted = sheetContext.mountedFlag();
-  diag(std::string("Exit w/o logout tapped sheetMounted=") + boolText(*sheetMounted) +
-       " gameCtxMounted=" + boolText(*gameMounted));
+  settingsDiag(std::string("Exit w/o logout tapped sheetMounted=") + settingsBoolText(*sheetMounted) +
+       " gameCtxMounted=" + settingsBoolText(*gameMounted));
   auto leaving = closeAndLeave(&gameContext, gameMounted, &sheetContext, sheetMounted, false);
   co_await leaving;
 }

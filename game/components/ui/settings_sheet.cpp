@@ -1,4 +1,5 @@
 #include "components/ui/settings_sheet.h"
+#include "components/ui/game_ui_theme.h"
 
 #include <cxxabi.h>
 
@@ -30,7 +31,6 @@ bool settingsSheetOpen = false;
 
 namespace {
 
-constexpr uint32_t kGold = 0xFFD4A84B;
 constexpr uint32_t kNearBlack = 0xFF16110E;
 constexpr uint32_t kDarkBrown = 0xFF3A2E24;
 constexpr uint32_t kLight = 0xFFEDE3D0;
@@ -47,8 +47,6 @@ std::string typeName(const Element& e) {
   return out;
 }
 
-void diag(const std::string& line) { std::cerr << "[VYRE-DIAG] " << line << "\n"; }
-const char* boolText(bool b) { return b ? "true" : "false"; }
 
 V heading(BuildContext& c, const std::string& title) {
   TextStyle s;
@@ -71,7 +69,7 @@ V stepButton(const std::string& key, const std::string& iconName, const std::str
   ButtonOptions o;
   o.kind = ButtonKind::icon;
   o.icon = iconName;
-  o.color = Color(kGold);
+  o.color = Color(kAccentGold);
   o.tooltip = L10n::render(tip);
   o.semanticLabel = L10n::render(tip);
   o.onPressed = enabled ? GameSfx::withClick(std::move(action)) : nullptr;
@@ -88,7 +86,7 @@ V segmented(const std::vector<std::tuple<std::string, std::string, std::string>>
     o.kind = ButtonKind::filled;
     o.label = L10n::render(label);
     o.icon = iconName;
-    o.color = Color(on ? kGold : kDarkBrown);
+    o.color = Color(on ? kAccentGold : kDarkBrown);
     o.foreground = Color(on ? kNearBlack : kLight);
     o.minHeight = 40;
     o.expand = true;
@@ -151,7 +149,7 @@ V linkRow(BuildContext& c, const std::string& key, const std::string& title, con
           std::function<void()> action) {
   V body = row({expanded(column({uiText(title, bodyTextStyle(c)), caption(c, subtitle)},
                                 FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min, 2})),
-                icon("chevron-right", 22, Color(kGold))});
+                icon("chevron-right", 22, Color(kAccentGold))});
   V r = onTap(padding(EdgeInsets::symmetric(0, 8), body), GameSfx::withClick(std::move(action)));
   return key.empty() ? r : keyed(key, r);
 }
@@ -162,7 +160,7 @@ V actionButton(const std::string& key, const std::string& iconName, const std::s
   o.kind = ButtonKind::outlined;
   o.icon = iconName;
   o.label = L10n::render(label);
-  o.color = Color(warning ? kWarning : kGold);
+  o.color = Color(warning ? kWarning : kAccentGold);
   o.minHeight = 44;
   o.expand = true;
   o.onPressed = GameSfx::withClick(std::move(action));
@@ -321,7 +319,7 @@ std::function<V()>& SettingsSheetContent::languagePicker() {
 }
 
 engine::Future<void> openSettingsSheet(BuildContext& gameContext) {
-  diag("openSettingsSheet ctx=" + typeName(gameContext) + " alreadyOpen=" + boolText(settingsSheetOpen));
+  settingsDiag("openSettingsSheet ctx=" + typeName(gameContext) + " alreadyOpen=" + settingsBoolText(settingsSheetOpen));
   if (settingsSheetOpen) co_return;
   settingsSheetOpen = true;
   BuildContext* game = &gameContext;
@@ -337,5 +335,8 @@ engine::Future<void> openSettingsSheet(BuildContext& gameContext) {
   }
   settingsSheetOpen = false;
 }
+
+void settingsDiag(const std::string& line) { std::cerr << "[VYRE-DIAG] " << line << "\n"; }
+const char* settingsBoolText(bool b) { return b ? "true" : "false"; }
 
 }  // namespace vorthune

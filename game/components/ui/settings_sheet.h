@@ -10,6 +10,10 @@
 
 namespace vorthune {
 
+// One diagnostic line on standard error, for following the account flows.
+void settingsDiag(const std::string& line);
+const char* settingsBoolText(bool b);
+
 // True while the sheet is shown; the game screen's Escape key reads it.
 extern bool settingsSheetOpen;
 

@@ -28,6 +28,17 @@ struct OfferAltair {
   bool operator==(const OfferAltair&) const = default;
 };
 
+// A summon altar of a map document: one to three items called in for a
+// creature (the summoning rules read the rest).
+struct SummonAltair {
+  int64_t x = 0, y = 0;
+  std::vector<int64_t> itemIds;
+  int64_t creatureId = 0;
+  std::optional<std::string> summonPlace;
+  bool announceToLand = false;
+  bool operator==(const SummonAltair&) const = default;
+};
+
 enum class OfferAltairCode {
   ok, wrongActor, dead, notAltarTile, notAdjacent, inCombat, wrongItem, missingKey, badIndex, noAltar,
   destinationClosed, pocketFull, destinationBlocked

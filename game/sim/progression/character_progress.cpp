@@ -12,7 +12,7 @@
 namespace vorthune {
 namespace {
 
-constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMostXp = std::numeric_limits<int64_t>::max();
 // Far past any step a sum can reach before it saturates.
 constexpr int64_t kStepIndexMax = 100'000'000;
 
@@ -102,7 +102,7 @@ int64_t CharacterProgress::experienceForLevel(int64_t level) {
   if (level <= 1001) return t[static_cast<size_t>(level)];
   int64_t sum = t[1001];
   for (int64_t n = 1000; n <= level - 2; ++n) {
-    if (__builtin_add_overflow(sum, ProgressCurves::characterStepXp(n), &sum)) return kInt64Max;
+    if (__builtin_add_overflow(sum, ProgressCurves::characterStepXp(n), &sum)) return kMostXp;
   }
   return sum;
 }
@@ -186,49 +186,6 @@ void LevelXpSave::write(boost::json::object& save, int64_t experience) { writeEx
 
 int64_t LevelXpSave::read(const boost::json::object& save, const Keys& keys) {
   return readExperienceTriple(save, keys);
-}
-
-ProgressListeners::ListenerId ProgressListeners::addListener(std::function<void()> fn) {
-  _listeners.emplace_back(++_next, std::move(fn));
-  return _next;
-}
-
-void ProgressListeners::removeListener(ListenerId id) {
-  std::erase_if(_listeners, [id](const auto& l) { return l.first == id; });
-}
-
-void ProgressListeners::notifyListeners() {
-  // A listener may add or remove listeners while this runs.
-  const auto snapshot = _listeners;
-  for (const auto& [id, fn] : snapshot) {
-    const bool stillThere =
-        std::any_of(_listeners.begin(), _listeners.end(), [id = id](const auto& l) { return l.first == id; });
-    if (stillThere) fn();
-  }
-}
-
-void PlayerProgress::set(int64_t level, int64_t experience) {
-  if (level == _level && experience == _experience) return;
-  _level = level;
-  _experience = experience;
-  notifyListeners();
-}
-
-PlayerProgress& playerProgress() {
-  static PlayerProgress p;
-  return p;
-}
-
-void WorldDifficultyDisplay::setWorld(GameDifficulty difficulty, double regenRate) {
-  if (difficulty == _current && regenRate == _regenRate) return;
-  _current = difficulty;
-  _regenRate = regenRate;
-  notifyListeners();
-}
-
-WorldDifficultyDisplay& WorldDifficultyDisplay::instance() {
-  static WorldDifficultyDisplay d;
-  return d;
 }
 
 }  // namespace vorthune

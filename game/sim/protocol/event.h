@@ -2,7 +2,9 @@
 // The event family: each outcome and state change of the simulation. Events
 // are small immutable values shared as std::shared_ptr<const T>.
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <vector>
 #include <string_view>
 
 #include "sim/protocol/event_kinds.h"
@@ -45,6 +47,11 @@ class SimEvent {
 };
 
 using SimEventPtr = std::shared_ptr<const SimEvent>;
+
+// Moves a batch of events onto the end of another.
+inline void append(std::vector<SimEventPtr>& out, std::vector<SimEventPtr> more) {
+  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
 
 // Field-wise equality of a concrete event.
 #define VORTHUNE_EVENT_EQ(T) bool operator==(const T&) const = default

@@ -4,7 +4,7 @@
 
 namespace vorthune {
 namespace {
-constexpr std::array<std::string_view, kSimIntentKindCount> kWireTypes = {
+constexpr std::array<std::string_view, kSimIntentKindCount> kIntentWireTypes = {
 #define VORTHUNE_INTENT_WIRE(Class, kind, wire) wire,
     VORTHUNE_SIM_INTENTS(VORTHUNE_INTENT_WIRE)
 #undef VORTHUNE_INTENT_WIRE
@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, kSimIntentKindCount> kWireTypes = {
 
 std::string_view simIntentWireType(SimIntentKind kind) {
   const auto i = static_cast<size_t>(kind);
-  return i < kWireTypes.size() ? kWireTypes[i] : std::string_view();
+  return i < kIntentWireTypes.size() ? kIntentWireTypes[i] : std::string_view();
 }
 
 }  // namespace vorthune

@@ -19,12 +19,30 @@ struct SpellAccess {
   static std::string_view elementForSpellId(int64_t spellId);
 };
 
+class HeadlessDungeonState;
+
 struct CombatIntentAuthority {
   static AttackEntityIntent sanitizeClientAttackEntity(const AttackEntityIntent& intent);
   static AttackActorIntent sanitizeClientAttackActor(const AttackActorIntent& intent);
   static UseRuneIntent sanitizeClientUseRune(const UseRuneIntent& intent);
   // One of "melee", "melee_left", "melee_right", "ranged", "wand".
   static bool isClientAttackKind(std::string_view kind);
+
+  // The simulation's side (sim/combat/combat_intent_authority.cpp): kind,
+  // element and weapon family follow the attacker's equipment; a spell id
+  // and the internal kinds pass only when the simulation itself is trusted.
+  static AttackEntityIntent resolveAttackEntity(const AttackEntityIntent& intent, bool trustInternalKinds,
+                                                const HeadlessDungeonState* world);
+  static AttackActorIntent resolveAttackActor(const AttackActorIntent& intent, const HeadlessDungeonState* world,
+                                              bool trustInternalKinds = false);
+  static std::string authoritativeAttackKind(const std::string& actorId, const std::string& requestedKind,
+                                             const HeadlessDungeonState* world, bool trustInternalKinds = false);
+  static std::string authoritativeWeaponElement(const std::string& actorId, const std::string& attackKind,
+                                                const std::string& requestedElement, bool trustInternalKinds,
+                                                const HeadlessDungeonState* world);
+  static std::string authoritativeSpellElement(std::optional<int64_t> spellId);
+  static std::optional<std::string> authoritativeWeaponFamily(const std::string& actorId,
+                                                              const HeadlessDungeonState* world);
 };
 
 struct VirtualPlayerProfile {

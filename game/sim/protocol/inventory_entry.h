@@ -13,8 +13,6 @@
 
 namespace vorthune {
 
-class Rng;
-
 struct HeadlessInventoryEntry {
   std::optional<std::string> itemInstanceId;
   int64_t itemClassId = 0;
@@ -40,14 +38,10 @@ struct HeadlessInventoryEntry {
     std::optional<items::CraftedItemData> craft;
     std::optional<double> wearRemainingSeconds;
   };
-  // The world model's fresh row: the fields as given, a missing instance id
-  // minted from `rng`.
-  static HeadlessInventoryEntry instantiate(int64_t itemClassId, const Init& init, Rng& rng);
-  // The item rules' fresh row (sim/items/item_row.cpp): a missing id is a
-  // secure random one, a missing element is the class's own.
+  // A fresh row: the fields as given, a missing instance id from the secure
+  // source (never a seeded generator: ids must not be guessable or repeat
+  // across worlds), a missing element the class's own (sim/items/item_row.cpp).
   static HeadlessInventoryEntry instantiate(int64_t itemClassId, Init init);
-  // "itm_" followed by 32 lower-case hex digits.
-  static std::string newInstanceId(Rng& rng);
 
   // The event row ("boundPlayerName" only when not empty); the reader takes a
   // map and throws codec::WireError on a present value of the wrong kind.

@@ -19,7 +19,7 @@ VORTHUNE_SIM_EVENTS(VORTHUNE_EVENT_CHECK)
 #undef VORTHUNE_EVENT_CHECK
 
 namespace {
-constexpr std::array<std::string_view, kSimEventKindCount> kWireTypes = {
+constexpr std::array<std::string_view, kSimEventKindCount> kEventWireTypes = {
 #define VORTHUNE_EVENT_WIRE(Class, kind, wire, audience) wire,
     VORTHUNE_SIM_EVENTS(VORTHUNE_EVENT_WIRE)
 #undef VORTHUNE_EVENT_WIRE
@@ -33,7 +33,7 @@ constexpr std::array<SimEventAudience, kSimEventKindCount> kAudiences = {
 
 std::string_view simEventWireType(SimEventKind kind) {
   const auto i = static_cast<size_t>(kind);
-  return i < kWireTypes.size() ? kWireTypes[i] : std::string_view();
+  return i < kEventWireTypes.size() ? kEventWireTypes[i] : std::string_view();
 }
 
 SimEventAudience simEventAudience(SimEventKind kind) {

@@ -20,26 +20,31 @@ void ingest(const LayerMatrix* layer, Pred pred, Add add) {
 
 std::string FloorCollisionStore::cellKey(int64_t x, int64_t y) { return std::to_string(x) + ":" + std::to_string(y); }
 
-void FloorCollisionStore::registerFloor(int64_t floorId, const CachedFloorMap& map,
-                                        const std::vector<LevelGate>& levelGates, const TileCollision* table) {
+PreparedFloorLayers PreparedFloorLayers::from(int64_t floorId, const CachedFloorMap& map, const TileCollision* table) {
   if (!map.layer(layer_names::obstacles))
     throw std::invalid_argument("Map for floor " + std::to_string(floorId) + " has no obstacles layer");
-  // The shared map stays untouched; a loaded map is already normalised, a
-  // generated one may not be.
-  LayerMap layers = map.layers();
-  normalizeDoorLayers(layers);
-  const LayerMatrix* ground = findLayer(layers, layer_names::ground);
-  const LayerMatrix* items = findLayer(layers, layer_names::items);
-  const LayerMatrix* obstacles = findLayer(layers, layer_names::obstacles);
-  const LayerMatrix* overlay = findLayer(layers, layer_names::overlay);
-  const LayerMatrix* water = findLayer(layers, layer_names::water);
-
+  PreparedFloorLayers p;
+  p.layers = map.layers();  // a loaded map is already normalised, a generated one may not be
+  normalizeDoorLayers(p.layers);
   std::shared_ptr<const TileCollision> shared;
   if (!table) {
     shared = TileCollision::instance();
     table = shared.get();
   }
-  _layers.set(floorId, ObstacleLayer(table->applyOverridesToObstacleMatrix(ground, items, *obstacles, overlay, water)));
+  p.obstacleMatrix = table->applyOverridesToObstacleMatrix(
+      p.layer(layer_names::ground), p.layer(layer_names::items), *p.layer(layer_names::obstacles),
+      p.layer(layer_names::overlay), p.layer(layer_names::water));
+  return p;
+}
+
+void FloorCollisionStore::registerFloor(int64_t floorId, const CachedFloorMap& map,
+                                        const std::vector<LevelGate>& levelGates, const TileCollision* table) {
+  PreparedFloorLayers prepared = PreparedFloorLayers::from(floorId, map, table);
+  const LayerMatrix* ground = prepared.layer(layer_names::ground);
+  const LayerMatrix* items = prepared.layer(layer_names::items);
+  const LayerMatrix* obstacles = prepared.layer(layer_names::obstacles);
+  const LayerMatrix* overlay = prepared.layer(layer_names::overlay);
+  _layers.set(floorId, ObstacleLayer(std::move(prepared.obstacleMatrix)));
   _doors.erase(floorId);
   _stashes.erase(floorId);
   _nonPvp.erase(floorId);

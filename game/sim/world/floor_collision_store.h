@@ -24,6 +24,17 @@ struct StaticFloorEntry {
   std::vector<TileXY> stairLinks;  // tiles of the entry's stair links
 };
 
+// A floor map ready for registration: its layers normalised (doors in their
+// canonical layers; the shared map itself is left untouched) and the baked
+// obstacle matrix. Throws std::invalid_argument "Map for floor <id> has no
+// obstacles layer". `table` defaults to the shared tile collision table.
+struct PreparedFloorLayers {
+  LayerMap layers;
+  LayerMatrix obstacleMatrix;
+  const LayerMatrix* layer(std::string_view name) const { return findLayer(layers, name); }
+  static PreparedFloorLayers from(int64_t floorId, const CachedFloorMap& map, const TileCollision* table);
+};
+
 class FloorCollisionStore {
  public:
   using CellMap = InsertionOrderedMap<std::string, int64_t>;

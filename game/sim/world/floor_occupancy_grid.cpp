@@ -4,11 +4,25 @@ namespace vorthune {
 
 std::string monsterOccupantId(int64_t entityId) { return "monster:" + std::to_string(entityId); }
 
-const std::string* FloorOccupancyGrid::claimAt(int64_t floorId, int64_t x, int64_t y) const {
+const FloorOccupancyGrid::FloorClaims* FloorOccupancyGrid::claimsOn(int64_t floorId) const {
+  if (_last.claims && _last.floorId == floorId) return _last.claims;
   auto f = _claims.find(floorId);
   if (f == _claims.end()) return nullptr;
-  auto c = f->second.find(key(x, y));
-  return c == f->second.end() ? nullptr : &c->second;
+  _last.floorId = floorId;
+  _last.claims = &f->second;
+  return _last.claims;
+}
+
+void FloorOccupancyGrid::eraseClaimsFloor(std::unordered_map<int64_t, FloorClaims>::iterator it) {
+  if (_last.claims == &it->second) _last.claims = nullptr;
+  _claims.erase(it);
+}
+
+const std::string* FloorOccupancyGrid::claimAt(int64_t floorId, int64_t x, int64_t y) const {
+  const FloorClaims* claims = claimsOn(floorId);
+  if (!claims) return nullptr;
+  auto c = claims->find(key(x, y));
+  return c == claims->end() ? nullptr : &c->second;
 }
 
 std::optional<std::string> FloorOccupancyGrid::occupantAt(int64_t floorId, int64_t x, int64_t y) const {
@@ -24,6 +38,7 @@ std::optional<FloorTile> FloorOccupancyGrid::locationOf(const std::string& id) c
 
 bool FloorOccupancyGrid::hasPassThroughAt(int64_t floorId, int64_t x, int64_t y,
                                           const std::optional<std::string>& exceptOccupantId) const {
+  if (_marks.empty()) return false;  // the common case: nobody idles pass-through
   auto f = _marks.find(floorId);
   if (f == _marks.end()) return false;
   auto m = f->second.find(key(x, y));
@@ -48,6 +63,7 @@ void FloorOccupancyGrid::applyKind(const std::string& id, bool monster, bool npc
 }
 
 bool FloorOccupancyGrid::removeMark(const std::string& id) {
+  if (_passLocations.empty()) return false;
   auto loc = _passLocations.find(id);
   if (loc == _passLocations.end()) return false;
   const FloorTile t = loc->second;
@@ -71,11 +87,11 @@ bool FloorOccupancyGrid::release(const std::string& id) {
     _locations.erase(loc);
     if (auto f = _claims.find(t.floorId); f != _claims.end()) {
       if (auto c = f->second.find(key(t.x, t.y)); c != f->second.end() && c->second == id) f->second.erase(c);
-      if (f->second.empty()) _claims.erase(f);
+      if (f->second.empty()) eraseClaimsFloor(f);
     }
   }
-  _monsters.erase(id);
-  _npcs.erase(id);
+  if (!_monsters.empty()) _monsters.erase(id);
+  if (!_npcs.empty()) _npcs.erase(id);
   return hadLocation || hadMark;
 }
 
@@ -92,7 +108,12 @@ void FloorOccupancyGrid::displacingClaim(int64_t floorId, const std::string& id,
   }
   slot = id;
   _locations[id] = FloorTile{floorId, x, y};
-  applyKind(id, monster, npc);
+  // The release above already took the id out of both kind sets.
+  if (monster) {
+    _monsters.insert(id);
+  } else if (npc) {
+    _npcs.insert(id);
+  }
 }
 
 void FloorOccupancyGrid::claimForSpawn(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool npc) {
@@ -169,7 +190,7 @@ void FloorOccupancyGrid::clearFloor(int64_t floorId) {
   for (const auto& [id, t] : _locations)
     if (t.floorId == floorId) onFloor.push_back(id);
   for (const std::string& id : onFloor) release(id);
-  _claims.erase(floorId);
+  if (auto f = _claims.find(floorId); f != _claims.end()) eraseClaimsFloor(f);
   _marks.erase(floorId);
 }
 

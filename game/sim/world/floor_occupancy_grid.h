@@ -13,13 +13,6 @@
 
 namespace vorthune {
 
-struct FloorTile {
-  int64_t floorId = 0;
-  int64_t x = 0;
-  int64_t y = 0;
-  friend bool operator==(const FloorTile&, const FloorTile&) = default;
-};
-
 // The occupant id of a monster.
 std::string monsterOccupantId(int64_t entityId);
 
@@ -33,6 +26,8 @@ struct MonsterPlacement {
 class FloorOccupancyGrid {
  public:
   std::optional<std::string> occupantAt(int64_t floorId, int64_t x, int64_t y) const;
+  // The same without a copy, for the hot walk tests (null: no solid occupant).
+  const std::string* solidOccupantAt(int64_t floorId, int64_t x, int64_t y) const { return claimAt(floorId, x, y); }
   std::optional<FloorTile> locationOf(const std::string& id) const;
   bool isPassThrough(const std::string& id) const { return _passLocations.count(id) != 0; }
   bool hasPassThroughAt(int64_t floorId, int64_t x, int64_t y,
@@ -68,7 +63,25 @@ class FloorOccupancyGrid {
   bool removeMark(const std::string& id);
   const std::string* claimAt(int64_t floorId, int64_t x, int64_t y) const;
 
-  std::unordered_map<int64_t, std::unordered_map<TileKey, std::string, TileKeyHash>> _claims;
+  using FloorClaims = std::unordered_map<TileKey, std::string, TileKeyHash>;
+  const FloorClaims* claimsOn(int64_t floorId) const;
+  void eraseClaimsFloor(std::unordered_map<int64_t, FloorClaims>::iterator it);
+
+  std::unordered_map<int64_t, FloorClaims> _claims;
+  // Walk tests of one step mostly ask about one floor: its claims, kept
+  // until that floor's entry is erased (nodes never move on a rehash).
+  // A copied or moved grid starts without it.
+  struct LastFloor {
+    int64_t floorId = 0;
+    const FloorClaims* claims = nullptr;
+    LastFloor() = default;
+    LastFloor(const LastFloor&) {}
+    LastFloor& operator=(const LastFloor&) {
+      claims = nullptr;
+      return *this;
+    }
+  };
+  mutable LastFloor _last;
   std::unordered_map<std::string, FloorTile> _locations;
   std::unordered_set<std::string> _monsters;
   std::unordered_set<std::string> _npcs;

@@ -2,72 +2,11 @@
 
 #include <algorithm>
 
-#include "core/rng.h"
+#include "sim/items/equip_authority.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
 
 namespace vorthune {
-
-namespace combat_timers {
-
-namespace {
-double countDown(double remaining, double dt, double bound) {
-  if (!(remaining > 0)) return 0;
-  const double step = dt > 0 ? dt : 0;
-  return std::clamp(remaining - step, 0.0, bound);
-}
-}  // namespace
-
-double tickFightStatus(double remaining, double dt) { return countDown(remaining, dt, kFightStatusMax); }
-double tickCombatStatus(double remaining, double dt) { return countDown(remaining, dt, kCombatStatusMax); }
-double tickStunProtection(double remaining, double dt) { return countDown(remaining, dt, kStunProtectionMax); }
-
-double armStunProtection(double stunSeconds, double bonusSeconds) {
-  return std::clamp(std::max(stunSeconds, 0.0) + 4 + std::max(bonusSeconds, 0.0), 0.0, kStunProtectionMax);
-}
-
-CombatStatusStep stepCombatStatus(bool alive, bool wasTargeting, bool targetedNow, double dt, double remaining) {
-  if (!alive) return {remaining > 0 || wasTargeting, false, 0.0};
-  if (targetedNow) return {!wasTargeting || remaining < kCombatStatusMax, true, kCombatStatusMax};
-  if (!(remaining > 0) && !wasTargeting) return {false, false, 0.0};
-  const double next = tickCombatStatus(remaining, dt);
-  return {wasTargeting || !(next > 0), false, next};
-}
-
-double reduceCrowdControlSeconds(double seconds, double percent) {
-  if (!(seconds > 0) || !(percent > 0)) return seconds;
-  return seconds * (100 - std::clamp(percent, 0.0, 75.0)) / 100;
-}
-
-}  // namespace combat_timers
-
-std::string HeadlessInventoryEntry::newInstanceId(Rng& rng) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "itm_";
-  out.reserve(36);
-  for (int half = 0; half < 2; ++half) {
-    uint64_t bits = rng.nextU64();
-    for (int i = 0; i < 16; ++i) {
-      out.push_back(kHex[bits & 0xF]);
-      bits >>= 4;
-    }
-  }
-  return out;
-}
-
-HeadlessInventoryEntry HeadlessInventoryEntry::instantiate(int64_t itemClassId, const Init& options, Rng& rng) {
-  HeadlessInventoryEntry e;
-  e.itemClassId = itemClassId;
-  e.count = options.count;
-  e.enhanceLevel = options.enhanceLevel;
-  e.materialTier = options.materialTier;
-  e.wearRemainingSeconds = options.wearRemainingSeconds;
-  e.attackElement = options.attackElement;
-  e.boundPlayerName = options.boundPlayerName;
-  e.craft = options.craft;
-  e.itemInstanceId = options.itemInstanceId ? *options.itemInstanceId : newInstanceId(rng);
-  return e;
-}
 
 HeadlessActor::HeadlessActor(std::string actorId, int64_t floor, double x, double y, HeadlessActorOptions options)
     : id(std::move(actorId)),
@@ -81,7 +20,22 @@ HeadlessActor::HeadlessActor(std::string actorId, int64_t floor, double x, doubl
       hunterClassId(std::move(options.hunterClassId)),
       hunterRankId(std::move(options.hunterRankId)),
       pvpEnabled(options.pvpEnabled),
-      storyFlags(std::move(options.storyFlags)) {
+      storyFlags(std::move(options.storyFlags)),
+      arenaLastMatchAt(options.arenaLastMatchAt),
+      activityStartedAtByGiver(std::move(options.activityStartedAtByGiver)),
+      lastPlayerAttackAt(options.lastPlayerAttackAt),
+      lastPlayerKillAt(options.lastPlayerKillAt),
+      passiveCooldownReadyAt(std::move(options.passiveCooldownReadyAt)),
+      pvpWeeklyKills(std::move(options.pvpWeeklyKills)),
+      capturedSummonCreatureId(options.capturedSummonCreatureId),
+      appearance(options.appearance ? std::move(*options.appearance) : CharacterPieceAppearance{}),
+      outfitProgress(options.outfitProgress ? std::move(*options.outfitProgress) : OutfitProgress{}),
+      forgeCodex(options.forgeCodex ? std::move(*options.forgeCodex) : std::set<int64_t>{}),
+      forgeSkins(options.forgeSkins ? std::move(*options.forgeSkins) : std::set<int64_t>{}),
+      hotbarItemIds(items::HotbarAuthority::defaultSlots()),
+      questLog(std::move(options.questLog)),
+      zezavuTaskStartTimes(std::move(options.zezavuTaskStartTimes)) {
+  if (options.combatSkills) combatSkills = std::move(*options.combatSkills);
   discoveredTeleportStoneIds.add(kStartStoneId);
   for (const auto& stone : options.discoveredTeleportStoneIds) discoveredTeleportStoneIds.add(stone);
   const LevelCurve& curve = options.levelCurve ? *options.levelCurve : characterLevelCurve();
@@ -104,7 +58,7 @@ int64_t HeadlessActor::inventorySize() const {
 }
 
 FightStatusReport HeadlessActor::armFightStatus(bool lethal) {
-  const double armed = lethal ? combat_timers::kFightStatusMax : combat_timers::kFightStatusAttack;
+  const double armed = lethal ? FightStatusAuthority::kMaxSeconds : FightStatusAuthority::kAttackSeconds;
   fightStatusRemaining = std::max(fightStatusRemaining, armed);
   return {id, fightStatusRemaining};
 }
@@ -116,7 +70,7 @@ FightStatusReport HeadlessActor::clearFightStatus() {
 
 std::optional<FightStatusReport> HeadlessActor::tickFightStatus(double stepSeconds) {
   if (!(fightStatusRemaining > 0)) return std::nullopt;
-  fightStatusRemaining = combat_timers::tickFightStatus(fightStatusRemaining, stepSeconds);
+  fightStatusRemaining = FightStatusAuthority::tickRemaining(fightStatusRemaining, stepSeconds);
   if (fightStatusRemaining > 0) return std::nullopt;
   return FightStatusReport{id, 0};
 }
@@ -124,7 +78,7 @@ std::optional<FightStatusReport> HeadlessActor::tickFightStatus(double stepSecon
 std::optional<CombatStatusReport> HeadlessActor::applyCombatStatusStep(bool targetedNow,
                                                                        const std::vector<int64_t>& targeterIds,
                                                                        double stepSeconds) {
-  const auto step = combat_timers::stepCombatStatus(alive(), monstersTargeting, targetedNow, stepSeconds,
+  const auto step = CombatStatusAuthority::step(alive(), monstersTargeting, targetedNow, stepSeconds,
                                                     combatStatusRemaining);
   monstersTargeting = step.monstersTargeting;
   combatStatusRemaining = step.remainingSeconds;
@@ -135,7 +89,7 @@ std::optional<CombatStatusReport> HeadlessActor::applyCombatStatusStep(bool targ
 
 double HeadlessActor::applySnare(double seconds, const CrowdControlModifiers& mods) {
   if (!alive() || !(seconds > 0)) return 0;
-  const double cut = combat_timers::reduceCrowdControlSeconds(seconds, mods.crowdControlReductionPercent);
+  const double cut = StunResistance::reduceCrowdControlSeconds(seconds, mods.crowdControlReductionPercent);
   if (!(cut > 0)) return 0;
   snareRemaining = std::max(snareRemaining, cut);
   return snareRemaining;
@@ -143,7 +97,7 @@ double HeadlessActor::applySnare(double seconds, const CrowdControlModifiers& mo
 
 void HeadlessActor::applySlow(double seconds, double factor, const CrowdControlModifiers& mods) {
   if (!alive() || !(seconds > 0)) return;
-  const double cut = combat_timers::reduceCrowdControlSeconds(seconds, mods.crowdControlReductionPercent);
+  const double cut = StunResistance::reduceCrowdControlSeconds(seconds, mods.crowdControlReductionPercent);
   slowRemaining = std::max(slowRemaining, cut);
   // A NaN factor is no slow at all rather than a poisoned speed.
   const double f = factor == factor ? std::clamp(factor, 0.0, 1.0) : 1.0;
@@ -155,7 +109,7 @@ bool HeadlessActor::applyShardIceSlow(double factor, const CrowdControlModifiers
   const double f = factor == factor ? std::clamp(factor, 0.0, 1.0) : 1.0;
   if (iceShardSlowRemaining > 0 && f > iceShardSlowFactor) return false;
   iceShardSlowFactor = f;
-  iceShardSlowRemaining = combat_timers::reduceCrowdControlSeconds(2.0, mods.crowdControlReductionPercent);
+  iceShardSlowRemaining = StunResistance::reduceCrowdControlSeconds(2.0, mods.crowdControlReductionPercent);
   return true;
 }
 
@@ -164,10 +118,10 @@ bool HeadlessActor::applyIncomingStun(bool pvp, double seconds, const CrowdContr
   if (pvp && stunProtectionRemaining > 0) return false;
   double cut = seconds;
   if (mods.skillStunReductionPercent > 0) cut *= 1 - std::clamp(mods.skillStunReductionPercent, 0.0, 100.0) / 100;
-  cut = combat_timers::reduceCrowdControlSeconds(cut, mods.crowdControlReductionPercent);
+  cut = StunResistance::reduceCrowdControlSeconds(cut, mods.crowdControlReductionPercent);
   if (!(cut > 0)) return false;
   stunnedSeconds = std::max(stunnedSeconds, cut);
-  if (pvp) stunProtectionRemaining = combat_timers::armStunProtection(stunnedSeconds, mods.stunProtectionBonusSeconds);
+  if (pvp) stunProtectionRemaining = StunProtectionAuthority::armRemaining(stunnedSeconds, mods.stunProtectionBonusSeconds);
   stopLifeDrain();
   stopConsumeSoul();
   return true;
@@ -175,16 +129,16 @@ bool HeadlessActor::applyIncomingStun(bool pvp, double seconds, const CrowdContr
 
 double HeadlessActor::applyIncomingFreeze(double seconds, const CrowdControlModifiers& mods) {
   if (!alive() || !(seconds > 0) || stunProtectionRemaining > 0) return 0;
-  const double cut = combat_timers::reduceCrowdControlSeconds(seconds, mods.crowdControlReductionPercent);
+  const double cut = StunResistance::reduceCrowdControlSeconds(seconds, mods.crowdControlReductionPercent);
   if (!(cut > 0)) return 0;
   freezeRemaining = cut;
-  stunProtectionRemaining = combat_timers::armStunProtection(cut, mods.stunProtectionBonusSeconds);
+  stunProtectionRemaining = StunProtectionAuthority::armRemaining(cut, mods.stunProtectionBonusSeconds);
   return cut;
 }
 
 std::optional<StunProtectionReport> HeadlessActor::tickStunProtection(double stepSeconds) {
   if (!(stunProtectionRemaining > 0)) return std::nullopt;
-  stunProtectionRemaining = combat_timers::tickStunProtection(stunProtectionRemaining, stepSeconds);
+  stunProtectionRemaining = StunProtectionAuthority::tickRemaining(stunProtectionRemaining, stepSeconds);
   if (stunProtectionRemaining > 0) return std::nullopt;
   return StunProtectionReport{id, 0};
 }

@@ -3,15 +3,25 @@
 // place, vitals, bag and equipment, flags, and the crowd-control and status
 // timers with their own small rules.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/codec/wire_time.h"
 #include "core/ordered_map.h"
+#include "sim/items/equip_authority.h"
+#include "imports/monster_services.h"
+#include "sim/combat/combat_timers.h"
 #include "sim/progression/combat_skills.h"
 #include "sim/progression/level_curve.h"
 #include "sim/progression/skill_point_map.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_payloads.h"
+#include "sim/protocol/event_quest.h"
+#include "sim/protocol/event_records.h"
 #include "sim/protocol/inventory_entry.h"
 #include "sim/protocol/loot_filter_config.h"
 #include "sim/protocol/story_flags.h"
@@ -48,36 +58,33 @@ struct StunProtectionReport {
   friend bool operator==(const StunProtectionReport&, const StunProtectionReport&) = default;
 };
 
-// The pure timer rules shared by the actor and its world.
-namespace combat_timers {
-inline constexpr double kFightStatusMax = 900;
-inline constexpr double kFightStatusAttack = 120;
-inline constexpr double kCombatStatusMax = 10;
-inline constexpr double kStunProtectionMax = 30;
-
-double tickFightStatus(double remaining, double dt);
-double tickCombatStatus(double remaining, double dt);
-double tickStunProtection(double remaining, double dt);
-double armStunProtection(double stunSeconds, double bonusSeconds = 0);
-struct CombatStatusStep {
-  bool changed = false;
-  bool monstersTargeting = false;
-  double remainingSeconds = 0;
-};
-CombatStatusStep stepCombatStatus(bool alive, bool wasTargeting, bool targetedNow, double dt, double remaining);
-// Unique crowd-control cut: percent capped at 75.
-double reduceCrowdControlSeconds(double seconds, double percent);
-}  // namespace combat_timers
+// A quest log entry, stored and handed back unchanged (the quest rules own it).
+using QuestProgressEntry = OpaqueJsonObject;
+using UtcTime = codec::WireTime;
 
 struct HeadlessActorOptions {
   std::optional<std::string> accountId;
+  InsertionOrderedMap<std::string, UtcTime> activityStartedAtByGiver;
+  std::optional<CharacterPieceAppearance> appearance;
+  std::optional<UtcTime> arenaLastMatchAt;
+  std::optional<int64_t> capturedSummonCreatureId;
+  std::optional<ElementProgression> combatSkills;
   std::vector<std::string> discoveredTeleportStoneIds;
   int64_t experience = 0;
+  std::optional<std::set<int64_t>> forgeCodex;
+  std::optional<std::set<int64_t>> forgeSkins;
   int64_t gold = 0;
   std::optional<std::string> hunterClassId;
   std::optional<std::string> hunterRankId;
+  std::optional<UtcTime> lastPlayerAttackAt;
+  std::optional<UtcTime> lastPlayerKillAt;
+  std::vector<UtcTime> zezavuTaskStartTimes;
   std::string name = "Adventurer";
+  std::optional<OutfitProgress> outfitProgress;
+  InsertionOrderedMap<std::string, UtcTime> passiveCooldownReadyAt;
   bool pvpEnabled = false;
+  PvpWeeklyKills pvpWeeklyKills;
+  InsertionOrderedMap<std::string, QuestProgressEntry> questLog;
   StoryFlags storyFlags;
   const LevelCurve* levelCurve = nullptr;  // none: the character progression's curve
 };
@@ -151,6 +158,10 @@ class HeadlessActor {
   double stepContactRemaining = 0;
   std::optional<double> stepFromX;
   std::optional<double> stepFromY;
+  // The pace of accepted steps on the world clock: when the steps accepted so
+  // far end, and how long the last one lasts (a client may run one step ahead).
+  double stepPaceUntilSeconds = 0;
+  double lastStepSeconds = 0;
 
   std::optional<int64_t> targetEntityId;
   std::optional<std::string> targetActorId;
@@ -162,6 +173,118 @@ class HeadlessActor {
   bool pvpEnabled = false;
   LootFilterConfig lootFilter;
   StoryFlags storyFlags;
+
+  // Resistances the combat sheet writes; the hit rules read them.
+  CreatureResistanceSheet resistances;
+
+  // Reputation, arena and activity stamps (UTC: they outlive a logout).
+  std::optional<UtcTime> arenaLastMatchAt;
+  InsertionOrderedMap<std::string, UtcTime> activityStartedAtByGiver;
+  std::optional<UtcTime> lastPlayerAttackAt;
+  std::optional<UtcTime> lastPlayerKillAt;
+  InsertionOrderedMap<std::string, UtcTime> passiveCooldownReadyAt;
+  PvpWeeklyKills pvpWeeklyKills;
+  std::optional<DeathMarker> deathMarker;
+  items::QuickEquipRotation quickEquipRotation;  // which hand or ring slot the next quick equip uses
+
+  // Spells: toggles, shared cooldown and windows.
+  bool magicShieldActive = false;
+  double passiveDamageToManaPercent = 0;
+  double offensiveCooldownRemaining = 0;
+  std::optional<int64_t> offensiveCooldownSpellId;
+  double nightDashRemaining = 0;
+  double spawnProtectionSeconds = 0;
+  bool stalk = false;
+  double stalkFocusBonus = 0;
+  double stalkFocusLinger = 0;
+  std::optional<int64_t> stalkMarkEntityId;
+  std::optional<std::string> stalkMarkActorId;
+  double shadowStepRemaining = 0;
+  bool perseveranceActive = false;
+  bool doubleHitActive = false;
+  double doubleHitGraceRemaining = 0;
+  double doubleHitGraceLockRemaining = 0;
+  bool stoneSkinActive = false;
+  bool extractionActive = false;
+  bool denyDeathActive = false;
+  double denyDeathGraceRemaining = 0;
+  bool challengeActive = false;
+  double bloodAuraRemaining = 0;
+  double bloodAuraTickAccumulator = 0;
+  std::optional<int64_t> capturedSummonCreatureId;
+
+  // Upkeep: seconds gathered toward the next mana charge of each toggle.
+  double denyDeathManaBill = 0;
+  double perseveranceManaBill = 0;
+  double perseveranceTickAccumulator = 0;
+  std::optional<int64_t> hasteSpellId;  // 9005 haste, 9006 strong haste
+  int64_t hasteManaCost = 0;
+  double hasteManaDrainPercent = 0;
+  double hasteManaBill = 0;
+
+  // Regeneration: seconds toward the next tick and carried fractions.
+  double hpRegenAccumulator = 0;
+  double manaRegenAccumulator = 0;
+  double hpRegenFraction = 0;
+  double manaRegenFraction = 0;
+  double ringHpRegenFraction = 0;
+  double ringManaRegenFraction = 0;
+
+  // Breath of the forest on the actor.
+  double breathOfForestRemaining = 0;
+  std::optional<std::string> breathOfForestCasterId;
+  double breathOfForestTickAccumulator = 0;
+  bool breathOfForestWard = false;
+
+  // Effects over time on the actor.
+  double bleedRemaining = 0;
+  double bleedTickAccumulator = 0;
+  int64_t bleedTicksDone = 0;
+  int64_t bleedDamagePool = 0;
+  std::optional<std::string> bleedSourceActorId;
+  double burnRemaining = 0;
+  double burnTickAccumulator = 0;
+  int64_t burnTicksDone = 0;
+  double burnTickInterval = 1.0;
+  int64_t burnTickLimit = 0;
+  int64_t burnDamagePerTick = 0;
+  std::optional<std::string> burnSourceActorId;
+
+  double pvpSwingCooldownSeconds = 0;
+  int64_t overhealShield = 0;
+  double overhealShieldRemaining = 0;
+
+  // Look, outfits and forge.
+  CharacterPieceAppearance appearance;
+  OutfitProgress outfitProgress;
+  std::set<int64_t> forgeCodex;
+  std::set<int64_t> forgeSkins;
+
+  // Steal caps and skill-tree trackers.
+  double lifeStolenInWindow = 0;
+  double manaStolenInWindow = 0;
+  std::optional<std::string> missileStreakTargetKey;
+  int64_t missileStreak = 0;
+  bool barkSkinArmed = false;
+  double barkSkinSeconds = 0;
+  double groveSpeedBonus = 0;
+  double groveSpeedRemaining = 0;
+
+  // Hotbar: ten nullable item ids and the two potion bindings.
+  std::vector<std::optional<int64_t>> hotbarItemIds;
+  std::optional<int64_t> hotbarHealthPotionItemId;
+  std::optional<int64_t> hotbarManaPotionItemId;
+
+  // Quests and NPCs.
+  InsertionOrderedMap<std::string, QuestProgressEntry> questLog;
+  std::vector<UtcTime> zezavuTaskStartTimes;
+  InsertionOrderedMap<std::string, double> npcAccessRemaining;
+  std::string lastNpcRequestId;
+  double lastNpcInteractAt = 0;
+
+  // The bag could not be read from the character sheet: saving must keep
+  // the stored rows instead of writing this (possibly empty) bag.
+  bool inventorySheetUnreadable = false;
 
   // Derived values.
   // What the class's tree and the point map add up to (cached on the map).

@@ -54,9 +54,12 @@ void HeadlessDungeonState::upsertActorPose(const std::string& actorId, int64_t f
 }
 
 void HeadlessDungeonState::reconcileActorOccupancy(const std::string& actorId, ActorOccupancySync mode) {
-  occupancy.release(actorId);
   const HeadlessActor* a = actors.find(actorId);
-  if (!a || !a->alive() || a->invisible) return;
+  // Every claim below releases the actor's old tile first.
+  if (!a || !a->alive() || a->invisible) {
+    occupancy.release(actorId);
+    return;
+  }
   markShardEnteredFor(*a);
   const int64_t x = a->tileX(), y = a->tileY();
   if (a->passThrough) {
@@ -107,8 +110,9 @@ SimEvents HeadlessDungeonState::relocateActor(HeadlessActor& actorRef, int64_t f
                                               const Arrival& arrival) {
   // The arrival callback may change the actor map: keep the id, not the reference.
   const std::string actorId = actorRef.id;
-  SimEvents out;
-  if (arrival) {
+  // Leaving a live arena match settles it before anything else.
+  SimEvents out = neighbours().settleArenaIfEscaping(*this, actorId, floorId, tileX, tileY, "warp");
+  if (arrival && actors.contains(actorId)) {
     SimEvents b = arrival();
     out.insert(out.end(), b.begin(), b.end());
   }
@@ -171,7 +175,7 @@ SimEventPtr HeadlessDungeonState::entitySnapshotEvent(const HeadlessMonsterSnaps
   e.worldY = m.worldY;
   e.hp = m.hp;
   e.maxHp = m.maxHp;
-  e.alive = m.alive();
+  e.alive = m.alive;
   e.spriteId = m.spriteId;
   e.name = m.name;
   e.motionSequence = m.motionSequence;
@@ -192,7 +196,7 @@ SimEvents HeadlessDungeonState::interestSnapshotsFor(const std::string& actorId)
   for (int64_t f : neighboringFloorIdsFor(a->floorId)) visible.push_back(f);
   SimEvents out;
   for (const auto& [id, m] : monsters) {
-    if (!m.alive()) continue;
+    if (!m.alive) continue;
     if (m.floorId != a->floorId && std::find(visible.begin(), visible.end(), m.floorId) == visible.end()) continue;
     const double dx = m.worldX - a->worldX;
     const double dy = m.worldY - a->worldY;

@@ -1,5 +1,14 @@
-// Doors toggled by players and signs read by tapping or walking up to them.
+// Doors toggled by players, signs read by tapping or walking up to them,
+// offerings at altars and the timed visits of hidden pockets.
+#include <cmath>
+#include <deque>
+#include <unordered_map>
+
+#include "dungeon/tile_ids.h"
+#include "sim/items/equip_authority.h"
+#include "sim/protocol/event_items.h"
 #include "sim/protocol/event_presence.h"
+#include "sim/protocol/event_world.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -29,7 +38,7 @@ SimEvents HeadlessDungeonState::applyToggleDoor(const ToggleDoorIntent& intent) 
   // A toggler on an approach tile does not hold the door itself, or no door
   // could ever be closed; a toggler standing in the doorway does.
   const std::string selfId = intent.actorId;
-  return DoorAuthority::applyToggleDoor(view ? &*view : nullptr, doorMap(), intent,
+  return DoorAuthority::applyToggleDoor(view ? &*view : nullptr, *_authority, intent,
                                         [this, &selfId, &intent](int64_t floorId, int64_t x, int64_t y) {
                                           if (x == intent.tileX && y == intent.tileY)
                                             return isDoorTileOccupied(floorId, x, y);
@@ -62,6 +71,177 @@ WorldOutcomes HeadlessDungeonState::signOutcomesAfterPlayerStep(const std::strin
     lastSignByActor.erase(actorId);
   }
   return out;
+}
+
+}  // namespace vorthune
+
+// --- Offer altars and hidden pockets ----------------------------------------
+
+namespace vorthune {
+
+namespace {
+
+// The pocket rules' view of this world. Actor views are copies refreshed on
+// every lookup, so a relocation in the middle of a tick is seen at once.
+class PocketWorld final : public HiddenPocketWorld {
+ public:
+  explicit PocketWorld(HeadlessDungeonState& w) : _w(w) {}
+  InsertionOrderedMap<std::string, HiddenPocketVisit>& visits() override { return _w.hiddenPocketVisits; }
+  double now() const override { return _w.worldSeconds; }
+  const TravelActor* actor(const std::string& actorId) const override {
+    const HeadlessActor* a = _w.actors.find(actorId);
+    if (!a) return nullptr;
+    TravelActor& view = _views[actorId];
+    view = viewOf(*a);
+    return &view;
+  }
+  std::vector<const TravelActor*> actors() const override {
+    _all.clear();
+    for (const auto& [id, a] : _w.actors) _all.push_back(viewOf(a));
+    std::vector<const TravelActor*> out;
+    out.reserve(_all.size());
+    for (const TravelActor& t : _all) out.push_back(&t);
+    return out;
+  }
+  const HiddenPocket* pocketById(int64_t floorId, const std::string& pocketId) const override {
+    return _w.hiddenPocketById(floorId, pocketId);
+  }
+  const HiddenPocket* pocketAt(int64_t floorId, int64_t x, int64_t y) const override {
+    return _w.hiddenPocketAt(floorId, x, y);
+  }
+  std::vector<SimEventPtr> relocateActorTo(const std::string& actorId, int64_t floorId, int64_t x,
+                                           int64_t y) override {
+    return _w.relocateActorTo(actorId, floorId, x, y);
+  }
+
+ private:
+  TravelActor viewOf(const HeadlessActor& a) const {
+    TravelActor t = HeadlessDungeonState::travelView(a);
+    t.bot = _w.virtualPlayerIds.contains(a.id);
+    return t;
+  }
+  HeadlessDungeonState& _w;
+  mutable std::unordered_map<std::string, TravelActor> _views;
+  mutable std::deque<TravelActor> _all;
+};
+
+SimEventPtr offerResult(const std::string& actorId, bool success, std::optional<std::string> reason, int64_t floorId,
+                        int64_t x, int64_t y) {
+  OfferAltairResultEvent e;
+  e.actorId = actorId;
+  e.success = success;
+  e.reason = std::move(reason);
+  e.floorId = floorId;
+  e.toX = x;
+  e.toY = y;
+  return makeEvent(std::move(e));
+}
+
+}  // namespace
+
+const items::OfferAltair* HeadlessDungeonState::offerAltairAt(int64_t floorId, int64_t x, int64_t y) const {
+  const auto* list = offerAltairsByFloor.find(floorId);
+  if (!list) return nullptr;
+  for (const items::OfferAltair& a : *list)
+    if (a.x == x && a.y == y) return &a;
+  return nullptr;
+}
+
+const items::SummonAltair* HeadlessDungeonState::summonAltairAt(int64_t floorId, int64_t x, int64_t y) const {
+  const auto* list = summonAltairsByFloor.find(floorId);
+  if (!list) return nullptr;
+  for (const items::SummonAltair& a : *list)
+    if (a.x == x && a.y == y) return &a;
+  return nullptr;
+}
+
+const HiddenPocket* HeadlessDungeonState::hiddenPocketAt(int64_t floorId, int64_t x, int64_t y) const {
+  const auto* list = hiddenPocketsByFloor.find(floorId);
+  if (!list) return nullptr;
+  for (const HiddenPocket& p : *list)
+    if (p.floorId == floorId && p.contains(x, y)) return &p;
+  return nullptr;
+}
+
+const HiddenPocket* HeadlessDungeonState::hiddenPocketById(int64_t floorId, const std::string& pocketId) const {
+  const auto* list = hiddenPocketsByFloor.find(floorId);
+  if (!list) return nullptr;
+  for (const HiddenPocket& p : *list)
+    if (p.id == pocketId) return &p;
+  return nullptr;
+}
+
+bool HeadlessDungeonState::offerDestinationOpen(const HeadlessActor& a, int64_t floorId) {
+  if (a.floorId == floorId) return true;
+  HeadlessInstanceShard* shard = shardForFloor(floorId);
+  if (!shard || shard->shard.ownsFloor(a.floorId)) return true;
+  return playerCountOn(*shard) < shard->state().maxCapacity;
+}
+
+SimEvents HeadlessDungeonState::applyOfferAltair(const OfferAltairIntent& intent) {
+  HeadlessActor* a = actors.find(intent.actorId);
+  if (!a) return {};
+  const items::OfferAltair* altar = offerAltairAt(a->floorId, intent.tileX, intent.tileY);
+  const HiddenPocket* pocket = altar && altar->pocketId ? hiddenPocketById(altar->toFloor, *altar->pocketId) : nullptr;
+  PocketWorld pockets(*this);
+
+  items::OfferAltarInput in;
+  in.hp = a->hp;
+  in.actorId = a->id;
+  in.actorTileX = a->tileX();
+  in.actorTileY = a->tileY();
+  in.inCombat = a->hasFightStatus();
+  in.intentActorId = intent.actorId;
+  in.bag = &a->inventory;
+  in.inventoryIndices = intent.inventoryIndices;  // checked against the server's bag by the rules
+  in.isAltarTile = WorldTiles::isOfferAltarGid(_authority->offerAltairGidAt(a->floorId, intent.tileX, intent.tileY));
+  WalkExceptions except;
+  except.actorId = a->id;
+  const bool walkable = altar && _authority->hasFloor(altar->toFloor) &&
+                        canWalkTile(altar->toFloor, altar->toX, altar->toY, except);
+  const bool open = altar && !(altar->pocketId && !pocket) && offerDestinationOpen(*a, altar->toFloor);
+  const bool room = !pocket || HiddenPocketAuthority::hasRoomFor(pockets, *pocket, a->id);
+  items::OfferAltairDecision decision = items::OfferAltairAuthority::evaluate(in, altar, open, walkable, room);
+  if (decision.code != items::OfferAltairCode::ok) {
+    return {offerResult(a->id, false, std::string(items::offerAltairCodeName(decision.code)), 0, 0, 0)};
+  }
+
+  const std::string id = a->id;
+  a->inventory = std::move(decision.bag);
+  a->floorId = decision.floorId;
+  a->worldX = static_cast<double>(pixelOfTile(decision.toX));
+  a->worldY = static_cast<double>(pixelOfTile(decision.toY));
+  a->clearStepContact();
+  reconcileActorOccupancy(id, ActorOccupancySync::teleport);
+
+  SimEvents out;
+  out.push_back(makeEvent(items::EquipAuthority::equipmentChangedEvent(
+      id, items::ItemActorRef{a->name, a->accountId, a->inventory, a->equipment, a->storyFlags})));
+  TravelEvent travel;
+  travel.actorId = id;
+  travel.floorId = decision.floorId;
+  travel.toX = decision.toX;
+  travel.toY = decision.toY;
+  out.push_back(makeEvent(std::move(travel)));
+  out.push_back(offerResult(id, true, std::nullopt, decision.floorId, decision.toX, decision.toY));
+  if (pocket) append(out, toEvents(HiddenPocketAuthority::startVisit(pockets, id, *pocket)));
+  append(out, interestSnapshotsFor(id));
+  if (signEventsAfterStep) {
+    if (const HeadlessActor* moved = actors.find(id)) append(out, signEventsAfterStep(*this, *moved));
+  }
+  return out;
+}
+
+SimEvents HeadlessDungeonState::tickHiddenPockets(double stepSeconds) {
+  bool anyPocket = false;
+  for (const auto& [floorId, list] : hiddenPocketsByFloor) anyPocket = anyPocket || !list.empty();
+  if (!anyPocket) return {};
+  if (std::isfinite(stepSeconds) && stepSeconds > 0) hiddenPocketTickAccumulator += stepSeconds;
+  const bool sweep = hiddenPocketTickAccumulator >= 1.0;
+  if (sweep) hiddenPocketTickAccumulator = 0;
+  if (!sweep && hiddenPocketVisits.empty()) return {};
+  PocketWorld pockets(*this);
+  return toEvents(HiddenPocketAuthority::tick(pockets, sweep));
 }
 
 }  // namespace vorthune

@@ -10,27 +10,12 @@ namespace vorthune {
 
 namespace {
 
-void append(SimEvents& out, const SimEvents& more) { out.insert(out.end(), more.begin(), more.end()); }
-
-// "<floor>:<x>:<y>" lies on one of the floors when its first part reads as one of them.
-bool tileKeyIsOnFloors(const std::string& key, const std::vector<int64_t>& floors) {
-  const size_t colon = key.find(':');
-  if (colon == 0 || colon == std::string::npos) return false;
-  int64_t floor = 0;
-  try {
-    size_t used = 0;
-    floor = std::stoll(key.substr(0, colon), &used);
-    if (used != colon) return false;
-  } catch (const std::exception&) {
-    return false;
-  }
-  return std::find(floors.begin(), floors.end(), floor) != floors.end();
-}
-
+// Per-tile maps are keyed by floor and tile: a key lies on the floors when
+// its floor is one of them (no text to read back).
 template <class Map>
 void removeKeysOnFloors(Map& map, const std::vector<int64_t>& floors) {
-  for (const std::string& key : map.keys()) {
-    if (tileKeyIsOnFloors(key, floors)) map.erase(key);
+  for (const FloorTile& key : map.keys()) {
+    if (std::find(floors.begin(), floors.end(), key.floorId) != floors.end()) map.erase(key);
   }
 }
 
@@ -46,11 +31,11 @@ void HeadlessDungeonState::evictInstanceFloorRuntime(const std::vector<int64_t>&
   for (int64_t id : monsters.keys()) {
     const HeadlessMonsterSnapshot* m = monsters.find(id);
     if (std::find(floorIds.begin(), floorIds.end(), m->floorId) == floorIds.end()) continue;
-    occupancy.release(monsterOccupantId(id));
-    monsters.erase(id);
+    unregisterMonster(id);
   }
   for (int64_t floor : floorIds) {
     occupancy.clearFloor(floor);
+    _authority->unregisterFloor(floor);
     _collision->unregisterFloor(floor);
   }
   removeKeysOnFloors(walkBlockOverlays, floorIds);

@@ -1,8 +1,13 @@
 // Movement starts and walkability: the answer to a player's step and the tile
 // tests the placement, path and combat rules share.
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
+#include "sim/combat/segment_walk.h"
 #include "sim/protocol/event_presence.h"
+#include "sim/protocol/event_quest.h"
+#include "sim/waygate_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/movement_authority.h"
 #include "sim/progression/character_progress.h"
@@ -10,24 +15,6 @@
 namespace vorthune {
 
 namespace {
-
-// Door cells of the collision store, toggled under its floor revision.
-class CollisionDoorMap final : public DoorAuthorityMap {
- public:
-  explicit CollisionDoorMap(FloorCollisionStore& store) : _store(store) {}
-  int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const override { return _store.doorGidAt(floorId, x, y); }
-  std::optional<int64_t> toggleDoor(int64_t floorId, int64_t x, int64_t y) override {
-    const int64_t gid = _store.doorGidAt(floorId, x, y);
-    if (!isDoorGid(gid)) return std::nullopt;
-    const int64_t next = toggledDoorGid(gid);
-    _store.applyDoorGid(floorId, x, y, next);
-    return next;
-  }
-  const ObstacleLayer* obstacleLayer(int64_t floorId) const override { return _store.obstacleLayer(floorId); }
-
- private:
-  FloorCollisionStore& _store;
-};
 
 // The monster rules own the push off a closing door; until they exist no
 // monster stands in the way.
@@ -43,18 +30,8 @@ class NoSpeedCatalog final : public WalkSpeedCatalog {
   std::optional<double> spellSpeedBonus(int64_t) const override { return std::nullopt; }
 };
 
-void append(SimEvents& out, const SimEvents& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 }  // namespace
-
-std::string HeadlessDungeonState::tileKey(int64_t floorId, int64_t x, int64_t y) {
-  return std::to_string(floorId) + ":" + std::to_string(x) + ":" + std::to_string(y);
-}
-
-DoorAuthorityMap& HeadlessDungeonState::doorMap() {
-  if (!_doorMap) _doorMap = std::make_shared<CollisionDoorMap>(*_collision);
-  return *_doorMap;
-}
 
 TravelActor HeadlessDungeonState::travelView(const HeadlessActor& a) {
   TravelActor t;
@@ -91,25 +68,58 @@ bool HeadlessDungeonState::inBoundsTile(int64_t floorId, int64_t x, int64_t y) c
 }
 
 bool HeadlessDungeonState::canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const {
-  if (!allowStairs && _collision->isStairTile(floorId, x, y)) return false;
-  if (walkBlockOverlays.contains(tileKey(floorId, x, y))) return false;
-  const ObstacleLayer* layer = floorObstacles(floorId);
-  return !layer || layer->isWalkable(x, y);
+  // The array reads first: a wall never pays for the overlay lookup.
+  if (!_authority->isStaticStepTile(floorId, x, y, allowStairs)) return false;
+  return !walkBlockOverlays.contains(FloorTile{floorId, x, y});
 }
+
+namespace {
+// Occupant ids are "monster:<id>" and "npc:<id>"; compare in place rather
+// than building the id for every walk test.
+bool isOccupantWithPrefix(const std::string& holder, std::string_view prefix, std::string_view rest) {
+  return holder.size() == prefix.size() + rest.size() && holder.compare(0, prefix.size(), prefix) == 0 &&
+         holder.compare(prefix.size(), rest.size(), rest) == 0;
+}
+bool isMonsterOccupant(const std::string& holder, int64_t entityId) {
+  char digits[24];
+  auto res = std::to_chars(digits, digits + sizeof digits, entityId);
+  return isOccupantWithPrefix(holder, "monster:", std::string_view(digits, static_cast<size_t>(res.ptr - digits)));
+}
+}  // namespace
 
 bool HeadlessDungeonState::canWalkTile(int64_t floorId, int64_t x, int64_t y, const WalkExceptions& except) const {
   if (!canCornerCutTile(floorId, x, y, except.allowStairs)) return false;
-  if (auto holder = occupancy.occupantAt(floorId, x, y)) {
+  if (const std::string* holder = occupancy.solidOccupantAt(floorId, x, y)) {
     if (except.actorId && *holder == *except.actorId) return true;
-    if (except.monsterId && *holder == monsterOccupantId(*except.monsterId)) return true;
-    if (except.npcId && *holder == "npc:" + *except.npcId) return true;
+    if (except.monsterId && isMonsterOccupant(*holder, *except.monsterId)) return true;
+    if (except.npcId && isOccupantWithPrefix(*holder, "npc:", *except.npcId)) return true;
     return false;
   }
   return except.actorId || !occupancy.hasPassThroughAt(floorId, x, y);
 }
 
+bool HeadlessDungeonState::blocksProjectileTile(int64_t floorId, int64_t x, int64_t y) const {
+  if (magicWallAt(floorId, x, y)) return true;
+  const ObstacleLayer* layer = floorObstacles(floorId);
+  return layer && layer->blocksProjectile(x, y);
+}
+
+bool HeadlessDungeonState::lineCrossesFootGap(int64_t floorId, int64_t fromX, int64_t fromY, int64_t toX,
+                                              int64_t toY) const {
+  bool gap = false;
+  forEachSegmentTile(fromX, fromY, toX, toY, [&](TileXY t) {
+    if (t.x == toX && t.y == toY) return true;
+    if (isDoorGid(doorGidAt(floorId, t.x, t.y))) return true;
+    if (canMonsterPathTile(floorId, t.x, t.y, toX, toY)) return true;
+    if (blocksProjectileTile(floorId, t.x, t.y)) return true;
+    gap = true;
+    return false;
+  });
+  return gap;
+}
+
 bool HeadlessDungeonState::isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const {
-  return _collision->isNonPvpTile(floorId, x, y);
+  return _authority->isNonPvpTile(floorId, x, y);
 }
 
 bool HeadlessDungeonState::stairEntersNonPvp(int64_t floorId, int64_t x, int64_t y) const {
@@ -131,15 +141,14 @@ bool HeadlessDungeonState::canEnterTileWithFightStatus(const HeadlessActor& a, i
 
 std::optional<std::string> HeadlessDungeonState::doorPassRejection(const HeadlessActor& a, int64_t floorId, int64_t x,
                                                                    int64_t y) const {
-  const auto gates = _collision->levelGatesFor(floorId);
-  const auto requiredLevel = LevelGateRules::requiredLevelAt(gates, x, y);
-  const auto requiredFlag = LevelGateRules::requiredFlagAt(gates, x, y);
+  const auto requiredLevel = _authority->requiredLevelAt(floorId, x, y);
+  const auto requiredFlag = _authority->requiredFlagAt(floorId, x, y);
   const int64_t level = levelOf(a);
   if (requiredFlag) {
     return LevelGateRules::passageRejection(
         level, [&a](const std::string& flag) { return a.storyFlags.isTrue(flag); }, requiredLevel, requiredFlag);
   }
-  if (requiredLevel && *requiredLevel > level && isDoorGid(_collision->doorGidAt(floorId, x, y))) {
+  if (requiredLevel && *requiredLevel > level && isDoorGid(_authority->doorGidAt(floorId, x, y))) {
     return LevelGateRules::rejectionReason(*requiredLevel);
   }
   return std::nullopt;
@@ -157,10 +166,30 @@ SimEventPtr HeadlessDungeonState::moveRejected(const HeadlessActor& a, std::stri
 
 std::optional<SimEvents> HeadlessDungeonState::rejectMoveStep(HeadlessActor& a, SimEvents& side, int64_t fromX,
                                                               int64_t fromY, int64_t toX, int64_t toY) {
+  if (neighbours().arenaBlocksMoveDestination(*this, a.id, a.floorId, toX, toY)) {
+    return SimEvents{moveRejected(a, "arena_locked")};
+  }
   if (auto refusal = doorPassRejection(a, a.floorId, toX, toY)) return SimEvents{moveRejected(a, *refusal)};
+  if (auto locked = lockedTeleportLevelAt(a, a.floorId, toX, toY)) {
+    return SimEvents{moveRejected(a, LevelGateRules::rejectionReason(*locked))};
+  }
   const TravelActor view = travelView(a);
-  append(side, DoorAuthority::applyApproachOpenDoor(&view, doorMap(), toX, toY, a.floorId, fromX, fromY));
+  append(side, DoorAuthority::applyApproachOpenDoor(&view, *_authority, toX, toY, a.floorId, fromX, fromY));
+  append(side, noteGateWalked(a, toX, toY));
   return std::nullopt;
+}
+
+SimEvents HeadlessDungeonState::noteGateWalked(HeadlessActor& a, int64_t x, int64_t y) {
+  const auto level = _authority->requiredLevelAt(a.floorId, x, y);
+  const QuestMasterTable* masters = neighbours().questMasters();
+  if (!level || !masters || !WalkedGates::tracked(a.floorId, *level, *masters)) return {};
+  const std::string flag = WalkedGates::flag(a.floorId, *level);
+  if (a.storyFlags.isTrue(flag)) return {};
+  a.storyFlags.setTrue(flag);
+  StoryFlagsEvent e;
+  e.actorId = a.id;
+  e.flags = {flag};
+  return {makeEvent(std::move(e))};
 }
 
 SimEvents HeadlessDungeonState::applyMoveStart(const MoveStartIntent& intent) {
@@ -169,11 +198,19 @@ SimEvents HeadlessDungeonState::applyMoveStart(const MoveStartIntent& intent) {
   HeadlessActor& a = *found;
   if (!a.alive()) return {moveRejected(a, "dead")};
   if (a.isSnared()) return {moveRejected(a, "snared")};
+  // A stunned or frozen player cannot walk, whatever its client shows.
+  if (a.stunnedSeconds > 0) return {moveRejected(a, "stunned")};
+  if (a.freezeRemaining > 0) return {moveRejected(a, "frozen")};
   const int64_t ax = a.tileX(), ay = a.tileY();
   switch (MovementAuthority::classifyIntentOrigin(a.floorId, ax, ay, intent.fromX, intent.fromY, intent.floorId)) {
     case MoveStartOriginPolicy::rejectWrongFloor: return {moveRejected(a, "wrong_floor")};
     case MoveStartOriginPolicy::rejectDesync: return {moveRejected(a, "desync")};
     case MoveStartOriginPolicy::accept: break;
+  }
+  // The client sets its own pace; the world clock holds it to the step
+  // times, allowing one step ahead for latency.
+  if (a.stepPaceUntilSeconds - worldSeconds > a.lastStepSeconds + kPaceEpsilon) {
+    return {moveRejected(a, "too_fast")};
   }
 
   SimEvents side;
@@ -221,6 +258,8 @@ SimEvents HeadlessDungeonState::applyMoveStart(const MoveStartIntent& intent) {
   } else {
     a.clearStepContact();
   }
+  a.lastStepSeconds = a.stepContactRemaining;
+  a.stepPaceUntilSeconds = std::max(a.stepPaceUntilSeconds, worldSeconds) + a.lastStepSeconds;
 
   MoveStartedEvent started;
   started.actorId = a.id;
@@ -242,7 +281,7 @@ SimEvents HeadlessDungeonState::applyMoveStart(const MoveStartIntent& intent) {
   };
   NoDoorMonsters monsters;
   const TravelActor view = travelView(a);
-  append(out, DoorAuthority::applyAutoCloseOnPlayerStep(&view, doorMap(), a.floorId, move.fromX, move.fromY,
+  append(out, DoorAuthority::applyAutoCloseOnPlayerStep(&view, *_authority, a.floorId, move.fromX, move.fromY,
                                                         heldByOtherPlayer, monsters, move.toX, move.toY));
   if (signEventsAfterStep) append(out, signEventsAfterStep(*this, a));
   return out;

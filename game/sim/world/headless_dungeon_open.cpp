@@ -70,6 +70,7 @@ InstanceOpenedEvent openedEvent(const HeadlessInstanceShard& shard) {
 void HeadlessDungeonState::revealPendingInstanceExit(HeadlessInstanceShard& shard) {
   if (!shard.pendingExitLink || shard.shard.floorIds.empty()) return;
   shard.stairsByFloor[shard.shard.floorIds.back()].push_back(*shard.pendingExitLink);
+  _authority->markStair(shard.shard.floorIds.back(), shard.pendingExitLink->x, shard.pendingExitLink->y);
   shard.pendingExitLink.reset();
 }
 
@@ -109,12 +110,16 @@ HeadlessInstanceShard& HeadlessDungeonState::activateGeneratedInstance(const Act
   for (int64_t i = 0; i < count; ++i) {
     floors.push_back(generator.generateFloor(count, i, def, DungeonClassDepth::levelForDepth(def, i)));
   }
+  _lastMonstersPerZone.clear();
+  for (int64_t i = 0; i < count; ++i) _lastMonstersPerZone.push_back(DungeonClassDepth::monstersPerZoneAtDepth(def, i, count));
   HeadlessInstanceShard shard;
   shard.shard.instanceId = id;
   shard.shard.floorIds = floorIds;
   for (int64_t i = 0; i < count; ++i) {
     const GeneratedFloorData& f = floors[static_cast<size_t>(i)];
-    _collision->registerFloor(floorIds[static_cast<size_t>(i)], CachedFloorMap(f.width, f.height, f.layers()));
+    const CachedFloorMap map(f.width, f.height, f.layers());
+    _collision->registerFloor(floorIds[static_cast<size_t>(i)], map);
+    _authority->registerFloor(floorIds[static_cast<size_t>(i)], map);
     shard.shard.creatureIdsByFloor[floorIds[static_cast<size_t>(i)]] =
         DungeonClassDepth::levelForDepth(def, i).creatureIds;
   }
@@ -143,6 +148,10 @@ HeadlessInstanceShard& HeadlessDungeonState::activateGeneratedInstance(const Act
       }
     }
   }
+  // Stair tiles are not walked over by monsters and placements.
+  for (const auto& [floorId, links] : shard.stairsByFloor) {
+    for (const HeadlessStairLink& link : links) _authority->markStair(floorId, link.x, link.y);
+  }
   TravelGeneratedInstance generated;
   generated.floorIds = floorIds;
   generated.entranceStart = {floors.front().startX, floors.front().startY};
@@ -168,6 +177,7 @@ HeadlessInstanceShard& HeadlessDungeonState::activateGeneratedInstance(const Act
                                          0.0, static_cast<double>(st.timeLimitSeconds));
   shard.shard.state = st;
   shard.shard.openedByActorId = act.openedByActorId;
+  _lastGeneratedFloors = std::move(floors);
   HeadlessInstanceShard& stored = activateShard(std::move(shard));
   focusedShardId = id;
   if (act.bossKilled) revealPendingInstanceExit(stored);
@@ -239,6 +249,19 @@ SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& inte
   capacity.playersInside = shard->state().playersInside;
   capacity.maxCapacity = st.maxCapacity;
   out.push_back(makeEvent(std::move(capacity)));
+  // The new floors get their monsters once, in one pass.
+  std::vector<PlannedInstanceFloor> plan;
+  for (size_t i = 0; i < _lastGeneratedFloors.size() && i < shard->shard.floorIds.size(); ++i) {
+    const int64_t floorId = shard->shard.floorIds[i];
+    auto roster = shard->shard.creatureIdsByFloor.find(floorId);
+    plan.push_back({floorId, &_lastGeneratedFloors[i],
+                    roster == shard->shard.creatureIdsByFloor.end() ? std::vector<int64_t>{} : roster->second,
+                    _lastMonstersPerZone.size() > i ? _lastMonstersPerZone[i] : 0});
+  }
+  SimEvents monsters = spawnInstanceMonsters(*shard, plan, act.seed);
+  out.insert(out.end(), monsters.begin(), monsters.end());
+  _lastGeneratedFloors.clear();
+  _lastMonstersPerZone.clear();
   return out;
 }
 

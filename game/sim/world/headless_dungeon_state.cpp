@@ -16,15 +16,49 @@ bool containsValue(const std::vector<T>& v, const T& x) {
 }  // namespace
 
 HeadlessDungeonState::HeadlessDungeonState(Options options)
-    : _collision(options.collision ? std::move(options.collision) : std::make_shared<FloorCollisionStore>()),
+    : friendTeleportRequests(options.utcClock),
+      random(options.randomSeed ? *options.randomSeed : Rng::unseeded().nextU64()),
+      combatRandom(options.combatRandomSeed ? *options.combatRandomSeed : Rng::unseeded().nextU64()),
+      _collision(options.collision ? std::move(options.collision) : std::make_shared<FloorCollisionStore>()),
+      _utcClock(options.utcClock),
       _levelCurve(options.levelCurve),
       _walkSpeedCatalog(options.walkSpeedCatalog),
       _story(options.storyCatalog) {
+  _neighbours = options.neighbours ? options.neighbours : &WorldNeighbours::neutral();
+  HeadlessGameData& shared = HeadlessGameData::shared();
+  if (options.authority) {
+    _authority = std::move(options.authority);
+    if (_authority != shared.authority && !_authority->collisionStore()) _authority->bindCollisionStore(_collision);
+  } else {
+    _authority = HeadlessGameData::companionAuthorityMap(_collision);
+  }
   if (options.staticFloorRegistry) {
     _staticFloorsById.emplace();
     // A later entry with the same id replaces the earlier one.
     for (auto& entry : *options.staticFloorRegistry) _staticFloorsById->set(entry.id, std::move(entry));
   }
+  // Own lists per floor: removing a sign here never touches another world.
+  auto copyTables = [](auto& into, const auto& from) {
+    for (const auto& [floorId, list] : from) into.set(floorId, list);
+  };
+  copyTables(spawnNodesByFloor, shared.spawnNodesByFloor);
+  copyTables(signsByFloor, shared.signsByFloor);
+  copyTables(offerAltairsByFloor, shared.offerAltairsByFloor);
+  copyTables(summonAltairsByFloor, shared.summonAltairsByFloor);
+  copyTables(hiddenPocketsByFloor, shared.hiddenPocketsByFloor);
+}
+
+int64_t HeadlessDungeonState::utcNowMs() const {
+  return _utcClock ? _utcClock() : FriendTeleportRequests::systemUtcMs();
+}
+
+double HeadlessDungeonState::regenRate() const {
+  return game_difficulty::regenMultiplier(_worldRates.difficulty()) * _worldRates.regenRate();
+}
+
+const WorldRates& HeadlessDungeonState::setWorldRates(const WorldRates& rates) {
+  _worldRates = rates.sanitizedCopy();
+  return _worldRates;
 }
 
 std::optional<ActorSnapshot> HeadlessDungeonState::actor(const std::string& actorId) const {
@@ -93,10 +127,12 @@ std::vector<int64_t> HeadlessDungeonState::seeThroughLowerFloorIdsFor(int64_t fl
 }
 
 bool HeadlessDungeonState::ensureFloorMap(int64_t floorId, const CachedFloorMap& map,
-                                          const std::vector<LevelGate>& levelGates) {
-  if (_collision->obstacleLayer(floorId)) return true;
+                                          const std::vector<LevelGate>& levelGates, const TileCollision* table) {
+  if (_authority->hasFloor(floorId)) return true;
   try {
-    _collision->registerFloor(floorId, map, levelGates);
+    // The store first: a linked map forwards its door toggles there.
+    _collision->registerFloor(floorId, map, levelGates, table);
+    _authority->registerFloor(floorId, map, levelGates, table);
   } catch (const std::invalid_argument&) {
     // A map without obstacles cannot be walked; the caller refuses the floor.
     return false;
@@ -104,8 +140,18 @@ bool HeadlessDungeonState::ensureFloorMap(int64_t floorId, const CachedFloorMap&
   return true;
 }
 
+std::vector<std::shared_ptr<const boost::json::object>> HeadlessDungeonState::floorDynamicsWireFor(
+    const std::vector<int64_t>& floorIds) const {
+  std::vector<std::shared_ptr<const boost::json::object>> out;
+  out.reserve(floorIds.size());
+  for (int64_t id : floorIds) {
+    if (auto wire = _authority->dynamicWire(id)) out.push_back(std::move(wire));
+  }
+  return out;
+}
+
 bool HeadlessDungeonState::isStaticWalkable(int64_t floorId, int64_t x, int64_t y) const {
-  const ObstacleLayer* layer = _collision->obstacleLayer(floorId);
+  const ObstacleLayer* layer = _authority->obstacleLayerFor(floorId);
   if (!layer) return true;
   return layer->isWalkable(x, y);
 }

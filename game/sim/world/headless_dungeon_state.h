@@ -6,20 +6,46 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <iterator>
 #include <optional>
+#include <boost/json/object.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "core/rng.h"
+#include "imports/creature_balance.h"
 #include "imports/dungeon_floors.h"
+#include "dungeon/dungeon_generator.h"
 #include "sim/protocol/event.h"
 #include "sim/door_authority.h"
 #include "sim/protocol/event_records.h"
+#include "sim/items/ground_loot.h"
+#include "sim/world/floor_authority_map.h"
 #include "sim/world/floor_collision_store.h"
+#include "sim/world/headless_game_data.h"
+#include "sim/world/world_neighbours.h"
+#include "sim/friend_teleport.h"
+#include "sim/teleport_stone_authority.h"
+#include "sim/world_rates.h"
 #include "sim/world/floor_occupancy_grid.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/instance_mini_shard.h"
+#include "sim/world/tile_overlay_map.h"
+#include "sim/world/headless_rule_ports.h"
+#include "sim/world/monster_table.h"
+#include "sim/monsters/monster_world_records.h"
+#include "sim/monsters/spawn_nodes.h"
+#include "sim/monsters/saved_monster.h"
+#include "sim/items/loot_rolls.h"
+#include "sim/protocol/intent_items.h"
+#include "sim/protocol/intent_combat.h"
+#include "sim/combat/actor_hit_apply.h"
+#include "sim/progression/combat_sheet.h"
+#include "sim/progression/combat_skills.h"
 #include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_social.h"
 #include "sim/protocol/loot_filter_config.h"
 #include "sim/map_signs.h"
 #include "sim/respawn_destinations.h"
@@ -29,26 +55,6 @@
 #include "sim/walk_speed.h"
 
 namespace vorthune {
-
-// What the world model keeps of a monster for placement and interest; the
-// monster rules own the rest of the record.
-struct HeadlessMonsterSnapshot {
-  int64_t entityId = 0;
-  int64_t floorId = 0;
-  double worldX = 0;
-  double worldY = 0;
-  int64_t hp = 1;
-  int64_t maxHp = 1;
-  int64_t spriteId = 280;
-  std::string name = "Monster";
-  int64_t motionSequence = 0;
-  double stepRemaining = 0;
-  std::optional<double> stepFromX;
-  std::optional<double> stepFromY;
-  double stepSpeed = 0;
-  MonsterDisposition disposition;
-  bool alive() const { return hp > 0; }
-};
 
 // Read-only copy of an actor handed out through the ports.
 struct ActorSnapshot {
@@ -80,6 +86,7 @@ enum class ActorOccupancySync { spawn, teleport, respawn, pull, reconcile };
 
 using SimEvents = std::vector<SimEventPtr>;
 
+
 class HeadlessDungeonState {
  public:
   static constexpr int64_t kFirstEntityId = 1000;
@@ -87,7 +94,12 @@ class HeadlessDungeonState {
   static constexpr const char* kVirtualPlayerPrefix = "vp-";
 
   struct Options {
-    std::shared_ptr<FloorCollisionStore> collision;  // none: a new store
+    // None: a new store of this world's own. A world given the shared store
+    // (HeadlessGameData) without a map uses the shared map with it.
+    std::shared_ptr<FloorCollisionStore> collision;
+    // None: the companion map of `collision`. A map without a linked store
+    // is linked to `collision`, unless it is the shared one.
+    std::shared_ptr<FloorAuthorityMap> authority;
     std::optional<std::vector<HeadlessFloorEntry>> staticFloorRegistry;
     // Tells story dungeons apart for city-pad reach (none: no story dungeons).
     const StoryDungeonCatalog* storyCatalog = nullptr;
@@ -95,6 +107,15 @@ class HeadlessDungeonState {
     // (none: base speed only).
     const LevelCurve* levelCurve = nullptr;
     const WalkSpeedCatalog* walkSpeedCatalog = nullptr;
+    // Seeds for the two random sources; none (production): drawn from the
+    // process's OS-seeded generator.
+    std::optional<uint64_t> randomSeed;
+    std::optional<uint64_t> combatRandomSeed;
+    // The rule families built elsewhere (none: their neutral answers).
+    WorldNeighbours* neighbours = nullptr;
+    // UTC milliseconds for friend teleport requests and the cooldowns that
+    // outlive a logout (none: the system clock).
+    FriendTeleportRequests::Clock utcClock;
   };
 
   HeadlessDungeonState() : HeadlessDungeonState(Options{}) {}
@@ -103,6 +124,13 @@ class HeadlessDungeonState {
   // --- World model ---------------------------------------------------------
   FloorCollisionStore& collision() { return *_collision; }
   const FloorCollisionStore& collision() const { return *_collision; }
+  FloorAuthorityMap& authority() { return *_authority; }
+  const FloorAuthorityMap& authority() const { return *_authority; }
+  const WorldRates& worldRates() const { return _worldRates; }
+  // Stores and returns the sanitised copy: the model never holds raw rates.
+  const WorldRates& setWorldRates(const WorldRates& rates);
+  // The experience bonus combined with the world's experience rate.
+  int64_t experienceBonusPercent() const { return WorldRateRules::combinedPercent(xpBonusPercent, _worldRates.xpRate()); }
   const InsertionOrderedMap<int64_t, HeadlessFloorEntry>* staticFloorsById() const {
     return _staticFloorsById ? &*_staticFloorsById : nullptr;
   }
@@ -132,7 +160,14 @@ class HeadlessDungeonState {
   std::vector<int64_t> seeThroughLowerFloorIdsFor(int64_t floorId) const;
   // Registers a floor map once (later calls for a known floor do nothing).
   // False when the map cannot be registered (it has no obstacles layer).
-  bool ensureFloorMap(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {});
+  bool ensureFloorMap(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {},
+                      const TileCollision* table = nullptr);
+  bool authorityHasFloor(int64_t floorId) const { return _authority->hasFloor(floorId); }
+  // One door delta per registered floor of the scope, in its order (unknown
+  // floors left out). Each JSON map is built once per floor revision and
+  // shared, so an idle floor costs a lookup per snapshot.
+  std::vector<std::shared_ptr<const boost::json::object>> floorDynamicsWireFor(
+      const std::vector<int64_t>& floorIds) const;
   bool isStaticWalkable(int64_t floorId, int64_t x, int64_t y) const;
 
   // Activates a shard under its id; a shard with the same id is replaced and
@@ -175,6 +210,9 @@ class HeadlessDungeonState {
   std::vector<int64_t> deriveFloorInterestScopeFor(const std::string& actorId);
   SimEvents interestSnapshotsFor(const std::string& actorId);
   static SimEventPtr entitySnapshotEvent(const HeadlessMonsterSnapshot& monster);
+  // The cast event that tells a client one of the actor's buffs has ended.
+  static SimEventPtr buffEndedEvent(const HeadlessActor& actor, int64_t spellId, const char* kind,
+                                    int64_t floorId = 0, double cooldownRemaining = 0);
 
   SimEvents tickIdlePassThrough();
 
@@ -190,7 +228,7 @@ class HeadlessDungeonState {
   bool canWalkTile(int64_t floorId, int64_t x, int64_t y) const { return canWalkTile(floorId, x, y, WalkExceptions{}); }
   bool canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs = true) const;
   bool inBoundsTile(int64_t floorId, int64_t x, int64_t y) const;
-  const ObstacleLayer* floorObstacles(int64_t floorId) const { return _collision->obstacleLayer(floorId); }
+  const ObstacleLayer* floorObstacles(int64_t floorId) const { return _authority->obstacleLayerFor(floorId); }
   bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const;
   bool stairEntersNonPvp(int64_t floorId, int64_t x, int64_t y) const;
   bool canEnterTileWithFightStatus(const HeadlessActor& actor, int64_t fromFloor, int64_t fromX, int64_t fromY,
@@ -201,23 +239,35 @@ class HeadlessDungeonState {
   double stepSpeedOf(const HeadlessActor& actor) const;
   // The travel and door rules' view of an actor.
   static TravelActor travelView(const HeadlessActor& actor);
-  // Door cells of the floors, as the door rules change them.
-  DoorAuthorityMap& doorMap();
-  // Tile key "floor:x:y" of the per-tile overlays.
-  static std::string tileKey(int64_t floorId, int64_t x, int64_t y);
-  InsertionOrderedMap<std::string, double> walkBlockOverlays;
+  // Key of the per-tile overlays; its text is "floor:x:y".
+  static FloorTile tileKey(int64_t floorId, int64_t x, int64_t y) { return {floorId, x, y}; }
+  static std::string tileKeyText(int64_t floorId, int64_t x, int64_t y) { return FloorTile{floorId, x, y}.text(); }
+  // Tile key -> seconds left.
+  TileOverlayMap<double> walkBlockOverlays;
+  TileOverlayMap<double> magicWallOverlays;
+  bool magicWallAt(int64_t floorId, int64_t x, int64_t y) const {
+    return magicWallOverlays.contains(FloorTile{floorId, x, y});
+  }
+  // A magic wall, else the floor's obstacle layer (a floor without one blocks nothing).
+  bool blocksProjectileTile(int64_t floorId, int64_t x, int64_t y) const;
+  // A tile between the two (the destination left out, doors passed over)
+  // that monster feet cannot take towards the destination but shots cross:
+  // water and pits between a monster and its target.
+  bool lineCrossesFootGap(int64_t floorId, int64_t fromX, int64_t fromY, int64_t toX, int64_t toY) const;
 
   // --- Doors and signs ----------------------------------------------------
   SimEvents applyToggleDoor(const ToggleDoorIntent& intent);
   bool isDoorTileOccupied(int64_t floorId, int64_t x, int64_t y) const;
   bool isDoorHeldByPlayer(int64_t floorId, int64_t x, int64_t y, const std::string& exceptActorId) const;
-  int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const { return _collision->doorGidAt(floorId, x, y); }
-  bool isStairTile(int64_t floorId, int64_t x, int64_t y) const { return _collision->isStairTile(floorId, x, y); }
+  int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const { return _authority->doorGidAt(floorId, x, y); }
+  std::vector<FloorDoorState> doorsOnFloor(int64_t floorId) const { return _authority->doorsOnFloor(floorId); }
+  bool isStairTile(int64_t floorId, int64_t x, int64_t y) const { return _authority->isStairTile(floorId, x, y); }
+  int64_t stashGidAt(int64_t floorId, int64_t x, int64_t y) const { return _authority->stashGidAt(floorId, x, y); }
   void setSigns(int64_t floorId, std::vector<MapSign> signs) { signsByFloor.set(floorId, std::move(signs)); }
   std::optional<SignReadNotice> applyReadSign(const ReadSignIntent& intent) const;
   // Reads a sign the actor walked up to, once per approach.
   WorldOutcomes signOutcomesAfterPlayerStep(const std::string& actorId, int64_t floorId, int64_t x, int64_t y);
-  InsertionOrderedMap<int64_t, std::vector<MapSign>> signsByFloor;
+  PerFloor<MapSign> signsByFloor;
 
   // --- Travel between floors ----------------------------------------------
   SimEvents applyTravel(const TravelIntent& intent);
@@ -276,6 +326,87 @@ class HeadlessDungeonState {
   std::function<SimEvents(HeadlessDungeonState&, const RespawnDestination& to, const std::vector<int64_t>& floorIds)>
       relocateInstanceLoot;
 
+  // --- Neighbouring rule families -------------------------------------------
+  WorldNeighbours& neighbours() const { return *_neighbours; }
+
+  // --- Respawn, warps and player teleports ---------------------------------
+  SimEvents applyRespawn(const RespawnIntent& intent);
+  SimEvents applyTeleportToPartyMember(const TeleportToPartyMemberIntent& intent);
+  SimEvents applyTeleportToFriend(const TeleportToFriendIntent& intent);
+  SimEvents applyRespondFriendTeleport(const RespondFriendTeleportIntent& intent);
+  SimEvents applySailShip(const SailShipIntent& intent);
+  bool actorMayVisitGuildIsle(const HeadlessActor& actor) const { return actor.admin; }
+  struct FriendTeleportPlan {
+    std::optional<std::string> targetActorId;
+    std::string friendName;
+    std::optional<TeleportStoneLanding> landing;
+    std::optional<std::string> reason;
+  };
+  FriendTeleportPlan planFriendTeleport(const HeadlessActor& actor, const std::string& friendId,
+                                        const std::string& friendName);
+  FriendTeleportPlan planTeleportToPlayer(const HeadlessActor& actor, const HeadlessActor& target,
+                                          const std::string& name);
+  SimEvents teleportNextTo(HeadlessActor& actor, const FriendTeleportPlan& plan);
+  // Ports the host installs: party members (the actor included) and a
+  // friend's presence on the server.
+  std::function<std::vector<std::string>(const std::string& actorId)> partyMembersOf;
+  std::function<FriendPresence(const std::string& actorId, const std::string& friendId)> friendPresenceFor;
+  FriendTeleportRequests friendTeleportRequests;
+  // The world's UTC clock in milliseconds (the `utcClock` option, else the system's).
+  int64_t utcNowMs() const;
+
+  // --- Teleport stones, hunter identity, flags and admin -------------------
+  SimEventPtr teleportStoneStateEvent(const std::string& actorId) const;
+  static std::vector<std::string> sortedDiscoveredStoneIds(const HeadlessActor& actor);
+  SimEvents applyRequestTeleportStoneState(const RequestTeleportStoneStateIntent& intent);
+  SimEvents applyActivateTeleportStone(const ActivateTeleportStoneIntent& intent);
+  SimEvents applyWarpTeleportStone(const WarpTeleportStoneIntent& intent);
+  SimEvents maybeUnlockHunterIdentity(const std::string& actorId);
+  SimEvents syncHunterIdentity(const std::string& actorId);
+  SimEvents syncPassageFlags(const std::string& actorId);
+  bool storyFlag(const std::string& actorId, const std::string& flag) const;
+  void setStoryFlag(const std::string& actorId, const std::string& flag, StoryFlagValue value);
+  const QuestProgressEntry* questProgress(const std::string& actorId, const std::string& questId) const;
+  void setQuestProgress(const std::string& actorId, const std::string& questId, QuestProgressEntry entry);
+  void clearQuestProgress(const std::string& actorId, const std::string& questId);
+  int64_t level(const std::string& actorId) const;
+  int64_t rebirths(const std::string& actorId) const;
+  std::optional<ElementProgression> progression(const std::string& actorId) const;
+  bool setActorHp(const std::string& actorId, int64_t hp);
+  bool autoAcceptsPartyInvites(const std::string& actorId) const;
+  // Earth shards and unique items combined; never below -100.
+  double totalHealingReceivedPercentForActor(const HeadlessActor& actor) const;
+  InsertionOrderedSet<std::string> autoAcceptPartyInviteIds;
+  // Admin operations: the admin command rules check the caller's right first.
+  std::pair<SimEvents, int64_t> adminSetLevel(const std::string& actorId, int64_t level);
+  std::pair<SimEvents, int64_t> adminGrantLevels(const std::string& actorId, int64_t levels);
+  void adminSetInvisible(const std::string& actorId, bool invisible);
+  SimEvents adminTeleportActor(const std::string& actorId, int64_t floorId, int64_t x, int64_t y);
+
+  // --- Instance entry and login placement ---------------------------------
+  struct SummonsResult {
+    std::optional<std::string> reason;  // none: carried in
+    SimEvents events;
+  };
+  SummonsResult teleportIntoActivityInstance(const std::string& actorId, const std::string& hostActorId,
+                                             const std::string& instanceId);
+  std::optional<std::string> instanceEntryClassAt(int64_t floorId, int64_t x, int64_t y);
+  std::optional<int64_t> lockedTeleportLevelAt(const HeadlessActor& actor, int64_t floorId, int64_t x, int64_t y);
+  void applyLoginSpawnIfInstanceGone(const std::string& actorId);
+  bool stepOffLockedTeleport(HeadlessActor& actor);
+  std::vector<int64_t> rosterForFloor(int64_t floorId) const;
+
+  // --- Offer altars and hidden pockets ---------------------------------------
+  SimEvents applyOfferAltair(const OfferAltairIntent& intent);
+  const items::OfferAltair* offerAltairAt(int64_t floorId, int64_t x, int64_t y) const;
+  const items::SummonAltair* summonAltairAt(int64_t floorId, int64_t x, int64_t y) const;
+  bool offerDestinationOpen(const HeadlessActor& actor, int64_t floorId);
+  const HiddenPocket* hiddenPocketAt(int64_t floorId, int64_t x, int64_t y) const;
+  const HiddenPocket* hiddenPocketById(int64_t floorId, const std::string& pocketId) const;
+  SimEvents tickHiddenPockets(double stepSeconds);
+  // The rules' notices as the events that carry them.
+  static SimEvents toEvents(WorldOutcomes outcomes);
+
   // --- Instance bookkeeping hooks ------------------------------------------
   // Recounts the focused shard's players; the capacity event when it changed.
   SimEventPtr recountFocusedCapacity();
@@ -284,7 +415,7 @@ class HeadlessDungeonState {
 
   // --- Fields --------------------------------------------------------------
   InsertionOrderedMap<std::string, HeadlessActor> actors;
-  InsertionOrderedMap<int64_t, HeadlessMonsterSnapshot> monsters;
+  MonsterTable monsters;
   InsertionOrderedSet<std::string> virtualPlayerIds;
   InsertionOrderedMap<std::string, std::string> virtualPlayerOpponents;
   InsertionOrderedMap<std::string, std::string> virtualPlayerOwners;
@@ -303,6 +434,19 @@ class HeadlessDungeonState {
   int64_t xpBonusPercent = 0;
   int64_t dropBonusPercent = 0;
   bool liveMonstersRegistered = false;
+  // Loot rolls, boss loot, monster heal and ranged intervals, arena, event.
+  Rng random;
+  // The default combat source: NPC and monster ticks, gambles, death drops.
+  Rng combatRandom;
+  items::GroundLootStore groundLoot;
+
+  // Per-floor tables: this world's own copies of the shared ones.
+  PerFloor<MapSpawnNode> spawnNodesByFloor;
+  PerFloor<items::OfferAltair> offerAltairsByFloor;
+  PerFloor<items::SummonAltair> summonAltairsByFloor;
+  PerFloor<HiddenPocket> hiddenPocketsByFloor;
+  InsertionOrderedMap<std::string, HiddenPocketVisit> hiddenPocketVisits;
+  double hiddenPocketTickAccumulator = 0;
 
   SimEvents pendingDoorEvents;
   SimEvents pendingDeathEvents;
@@ -313,7 +457,343 @@ class HeadlessDungeonState {
   SimEvents pendingUniqueProcEvents;
   SimEvents pendingOverhealShieldEvents;
 
+
+  // --- Hits on players and monsters ----------------------------------------
+  struct HitOptions {
+    bool nonLethal = false;
+    bool sharedFateRedirect = true;
+    std::optional<std::string> sourceActorId;
+    int64_t sourceEntityId = 0;
+  };
+  // None for an unknown victim, no damage, or damage the defender reduced
+  // to nothing; the unchanged result when the hit is ignored or absorbed.
+  std::optional<ActorHitApply> applyActorHit(const std::string& actorId, int64_t damage, const HitOptions& options);
+  std::optional<ActorHitApply> applyActorHit(const std::string& actorId, int64_t damage) {
+    return applyActorHit(actorId, damage, HitOptions{});
+  }
+  const HeadlessActor* sharedFateGuardianFor(const std::string& actorId) const;
+  int64_t applyMonsterDamage(int64_t entityId, int64_t damage, bool sharedFate = true);
+  int64_t applyCreditedMonsterDamage(int64_t entityId, int64_t damage, const std::string& attackerActorId);
+  void recordMonsterHit(int64_t entityId, const std::string& attackerActorId, int64_t damage);
+  MonsterHitCredit::DamageByActor takeMonsterHitDamage(int64_t entityId) {
+    return monsterHitCredit.takeDamageByActor(entityId);
+  }
+  // Neither a bot nor the same player: a pair the open-world rules judge.
+  bool isOpenWorldPlayerPair(const std::string& a, const std::string& b) const;
+  // Damage monsters took in the current combat tick.
+  int64_t damagedThisTick = 0;
+  // Unique rebirth cooldowns by account key (world seconds when ready).
+  InsertionOrderedMap<std::string, double> rebirthReadyAt;
+
+  // --- Healing, shields, crowd control and grants ---------------------------
+  struct HealOptions {
+    double overhealShieldSeconds = 10.0;
+    bool overhealToShield = false;
+    std::optional<std::string> sourceActorId;
+  };
+  int64_t healActor(const std::string& actorId, int64_t amount, const HealOptions& options);
+  int64_t healActor(const std::string& actorId, int64_t amount) { return healActor(actorId, amount, HealOptions{}); }
+  int64_t grantOverhealShield(const std::string& actorId, int64_t amount, double durationSeconds = 10.0);
+  int64_t scaleActorHealingReceivedBonuses(const HeadlessActor& actor, int64_t amount) const;
+  int64_t scaleActorHealingReceived(const HeadlessActor& actor, int64_t amount) const;
+  int64_t healMonster(int64_t entityId, int64_t amount);
+  bool applyIncomingStunToActor(const std::string& actorId, double seconds, bool confusion = false, bool pvp = false);
+  double applyIncomingFreezeToActor(const std::string& actorId, double seconds);
+  void stopConsumeSoul(const std::string& actorId);
+  void notePassiveCooldown(HeadlessActor& actor, const std::string& passiveKey, bool persistsAcrossLogout,
+                           double seconds);
+  SimEvents grantExperience(const std::string& actorId, int64_t baseExperience, int64_t amount);
+  void grantCombatSkillXp(const std::string& actorId, CombatSkill skill);
+  static CombatSkill combatSkillForHit(std::string_view elementName, std::string_view attackKind,
+                                       std::string_view weaponFamilyName);
+  int64_t expMultiplier(const std::string& actorId) const;
+  // World rates as the rate rules combine them (percent above the base).
+  int64_t experienceRatePercent() const { return experienceBonusPercent(); }
+  int64_t proficiencyRatePercent() const {
+    return WorldRateRules::combinedPercent(xpBonusPercent, _worldRates.proficiencyRate());
+  }
+  // The difficulty's regeneration multiplier times the world's rate.
+  double regenRate() const;
+
+  CombatSheetSnapshot combatSheet(const std::string& actorId) const;
+  void setCombatSheet(const std::string& actorId, CombatSheetSnapshot sheet) {
+    combatSheets.set(actorId, std::move(sheet));
+  }
+  CombatSheetSnapshot defaultCombatSheet(const std::string& actorId) const;
+  // In-process tests and the headless harness only: a connection's sheet is
+  // rebuilt from server state, never taken from the client.
+  void applyTestCombatSheet(const CombatSheetIntent& intent);
+  void queueUniqueProcEvents(const SimEvents& events) {
+    pendingUniqueProcEvents.insert(pendingUniqueProcEvents.end(), events.begin(), events.end());
+  }
+
+  // --- Per-tick effects -----------------------------------------------------
+  SimEvents tickSpellBuffs(double dt);
+  SimEvents tickDeathRevival(double dt);
+  SimEvents tickCombatStatus(double dt);
+
+  // --- Monsters -------------------------------------------------------------
+  struct MonsterSpawn {
+    MonsterAiType ai = MonsterAiType::melee;
+    int64_t armor = 0;
+    int64_t attackRangeTiles = 1;
+    int64_t damage = 0;
+    int64_t experienceReward = 0;
+    double speed = 0;
+    int64_t floorId = 0;
+    std::vector<MonsterHealingSpell> healingSpells;
+    int64_t hp = 1;
+    std::optional<int64_t> kiteDistanceTiles;
+    std::string name;
+    std::vector<MonsterRangedAttack> rangedAttacks;
+    CreatureResistanceSheet resistances;
+    int64_t spriteId = 0;
+    std::optional<double> targetSwitchIntervalSeconds;
+    int64_t tileX = 0, tileY = 0;
+    MonsterDisposition disposition;
+    std::optional<int64_t> entityId;
+    std::optional<double> homeWorldX, homeWorldY;
+    std::optional<int64_t> maxHp;
+    double noTargetSeconds = 0, roamIdleSeconds = 0, targetSwitchRemainingSeconds = 0;
+    std::optional<std::string> spawnNodeKey;
+    std::optional<std::vector<int64_t>> specialSpellIds;
+  };
+  // The spawn of a creature from its catalogue row (defaults without one).
+  static MonsterSpawn spawnFromBalance(const CreatureBalanceEntry* row, int64_t creatureId);
+  // Throws std::logic_error "Monster entity id <id> is already registered".
+  int64_t spawnMonster(const MonsterSpawn& spawn);
+  void unregisterMonster(int64_t entityId);
+  HeadlessMonsterSnapshot* monster(int64_t entityId) { return monsters.find(entityId); }
+  const HeadlessMonsterSnapshot* monster(int64_t entityId) const { return monsters.find(entityId); }
+  std::vector<const HeadlessMonsterSnapshot*> monstersOnFloor(int64_t floorId) const {
+    return monsters.onFloor(floorId);
+  }
+  void setMonsterTarget(int64_t entityId, std::optional<std::string> actorId) {
+    monsters.setTarget(entityId, std::move(actorId));
+  }
+  void reconcileMonsterOccupancy(int64_t entityId);
+  void clearMonsterOccupancy(int64_t entityId);
+  bool trySyncMonsterOccupancy(int64_t entityId);
+  struct LiveMonsterTile {
+    int64_t entityId = 0, floorId = 0, tileX = 0, tileY = 0;
+  };
+  void syncLiveMonsterOccupants(const std::vector<LiveMonsterTile>& live);
+  bool tryMoveMonsterToTile(int64_t entityId, int64_t tileX, int64_t tileY);
+  bool canMonsterWalkTile(int64_t floorId, int64_t x, int64_t y, std::optional<int64_t> exceptMonsterId,
+                          bool crossesWards = false) const;
+  bool canMonsterCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool crossesWards = false) const;
+  bool canMonsterPathTile(int64_t floorId, int64_t x, int64_t y, int64_t goalX, int64_t goalY,
+                          bool crossesWards = false) const;
+  SimEvents pushMonstersOffDoorTile(int64_t floorId, int64_t doorX, int64_t doorY, int64_t refX, int64_t refY);
+  SimEvents tickDeadMonsterCleanup(double dt);
+  std::vector<PendingMonsterRangedImpact> drainReadyMonsterRangedImpacts(double dt);
+  void clearPendingMonsterRangedImpactsFor(const std::string& actorId);
+  bool monsterTargetsActor(const std::string& actorId) const;
+  bool actorEngagedWithMonsters(const HeadlessActor& actor) const;
+  bool actorInCombat(const HeadlessActor& actor) const;
+  MonsterHealRuntime& runtimeFor(const HeadlessMonsterSnapshot& monster);
+  // Ward rings monsters may not enter (none: no wards).
+  std::function<bool(int64_t floorId, int64_t x, int64_t y)> wardBlocksMonster;
+  // Quest masters' sanctuaries of the activity rules (none: none).
+  std::function<bool(int64_t floorId, int64_t x, int64_t y)> questMasterSanctuary;
+
+
+  // --- Spawn nodes ----------------------------------------------------------
+  struct PendingSpawnNodeRespawn {
+    std::string nodeKey;
+    int64_t floorId = 0;
+    int64_t nodeIndex = 0;
+    double remainingSeconds = 0;
+  };
+  // Replaces a floor's nodes; the next spawn-node tick populates it afresh.
+  void setSpawnNodes(int64_t floorId, std::vector<MapSpawnNode> nodes);
+  SimEvents tickSpawnNodes(double dt);
+  bool spawnNodeHasLiveMonster(const std::string& key) const { return monsters.liveWithNodeKey(key); }
+  bool hasPendingSpawnNodeRespawn(const std::string& key) const;
+  // Quest-master hints: a living monster of the creature on the floor, else
+  // the seconds until the soonest pending respawn of its nodes there (none
+  // when no node of it waits).
+  struct SpawnStatus {
+    bool alive = false;
+    std::optional<double> secondsUntilRespawn;
+    friend bool operator==(const SpawnStatus&, const SpawnStatus&) = default;
+  };
+  SpawnStatus spawnStatusOf(int64_t floorId, int64_t creatureId) const;
+  const MapSpawnNode* spawnNodeForKey(const std::string& key) const;
+  void queueSpawnNodeRespawn(const HeadlessMonsterSnapshot& monster);
+  // Generated floors are planned once, when their instance opens.
+  struct PlannedInstanceFloor {
+    int64_t floorId = 0;
+    const GeneratedFloorData* data = nullptr;
+    std::vector<int64_t> creatureIds;
+    int64_t monstersPerZone = 0;
+  };
+  SimEvents spawnInstanceMonsters(const HeadlessInstanceShard& shard, const std::vector<PlannedInstanceFloor>& floors,
+                                  int64_t seed);
+  // Throws std::logic_error "Planned spawn sprite <id> not allowed on floor <floor>".
+  SimEventPtr spawnPlannedMonster(int64_t floorId, const PlannedMonster& plan);
+
+  InsertionOrderedSet<int64_t> bootstrappedSpawnFloors;
+  std::vector<PendingSpawnNodeRespawn> pendingSpawnNodeRespawns;
+  InsertionOrderedMap<std::string, int64_t> spawnNodeOccupants;
+  double outOfSeasonSweepAccumulator = 0;
+  InsertionOrderedSet<int64_t> instanceBossEntityIds;
+
+  // --- Monster world capture and restore -------------------------------------
+  SavedMonsterWorld captureMonsterWorld(int64_t nowEpochMs) const;
+  // Adds the saved world once; a second call changes nothing (a WARN).
+  void restoreMonsterWorld(const SavedMonsterWorld& world, std::optional<int64_t> nowEpochMs = std::nullopt);
+  void registerLiveMonsters(const std::vector<LiveMonsterSeed>& seeds);
+  bool monsterWorldRestored = false;
+
+  // --- Ground loot ----------------------------------------------------------
+  // True when the pile merged into a coin pile already on its tile.
+  bool placeLoot(items::GroundLootSnapshot pile);
+  TileXY lootTile(int64_t floorId, int64_t tileX, int64_t tileY) const;
+  bool tileFreeForLoot(int64_t floorId, int64_t tileX, int64_t tileY) const;
+  std::vector<std::string> lootOwnersFor(const InsertionOrderedMap<std::string, int64_t>& damageByActor,
+                                         const std::string& killerId) const;
+  SimEvents tickGroundLootExpiry(double dt);
+  SimEvents applyDropItem(const DropItemIntent& intent);
+  SimEvents applyDropEquippedItem(const DropEquippedItemIntent& intent);
+  SimEvents spawnGroundLootFromStack(int64_t floorId, int64_t tileX, int64_t tileY, const HeadlessInventoryEntry& entry);
+  struct CurrencyPileOptions {
+    std::vector<std::string> owners;
+    std::optional<double> ownedUntilSimSeconds;
+    bool playerDropped = false;
+  };
+  SimEvents spawnGroundCurrencyPile(const items::CurrencyDrop& drop, int64_t floorId, int64_t tileX, int64_t tileY,
+                                    const CurrencyPileOptions& options);
+  std::vector<items::GroundLootSnapshot> nearbyLoot(const std::string& actorId) const;
+  const items::GroundLootSnapshot* lootAt(int64_t floorId, int64_t tileX, int64_t tileY) const;
+  const items::GroundLootSnapshot* lootByKey(const std::string& key) const { return groundLoot.find(key); }
+  std::vector<const items::GroundLootSnapshot*> lootOnFloor(int64_t floorId) const { return groundLoot.onFloor(floorId); }
+  LootFilterConfig lootFilterFor(const std::string& actorId) const;
+  std::string nextLootKey();
+
+  double lootSweepAccumulator = 0;
+  InsertionOrderedSet<std::string> playerDroppedLootKeys;
+  InsertionOrderedMap<std::string, double> lootOwnershipEnds;
+  int64_t nextLootNumber = 1;
+
+  // --- Monster death loot ---------------------------------------------------
+  SimEvents applyMonsterDeathLoot(const EntityKilledEvent& kill,
+                                  const InsertionOrderedMap<std::string, int64_t>& damageByActor,
+                                  const std::set<std::string>& creditedActorIds);
+  struct MonsterDrops {
+    std::vector<items::CurrencyDrop> coins;
+    std::vector<items::LootDrop> items;
+  };
+  MonsterDrops rollMonsterDrops(const HeadlessMonsterSnapshot& monster, const CreatureBalanceEntry* entry,
+                                const HeadlessActor* killer);
+  int64_t dropRatePercent() const;
+  int64_t dropRateMultiplierFor(const HeadlessActor* actor) const;
+  items::GroundLootSnapshot itemDropSnapshot(const items::LootDrop& drop, int64_t floorId, const std::string& key,
+                                             int64_t tileX, int64_t tileY, const std::vector<std::string>& owners = {},
+                                             std::optional<double> ownedUntilSimSeconds = std::nullopt) const;
+  items::GroundLootSnapshot reservedSnapshot(const std::string& accountKey, int64_t floorId, int64_t classId,
+                                             const std::string& key, int64_t tileX, int64_t tileY) const;
+  SimEvents spawnReservedLoot(const std::string& accountKey, int64_t floorId, int64_t classId, int64_t tileX,
+                              int64_t tileY);
+  SimEventPtr revealExitIfBossKilled(int64_t creatureId, int64_t floorId);
+  std::string nextBossChestKey();
+  // Boss chests (none: nothing is a boss): the chest's events replace the ground loot.
+  std::function<std::optional<SimEvents>(HeadlessDungeonState&, const HeadlessMonsterSnapshot&,
+                                         const InsertionOrderedMap<std::string, int64_t>&)>
+      onBossKilled;
+  // Forge recipe drops of a kill (none: no recipes).
+  std::function<std::vector<int64_t>(HeadlessDungeonState&, const HeadlessActor&, const CreatureBalanceEntry*,
+                                     int64_t floorId)>
+      rollForgeRecipeDrops;
+  // Minions a monster's spell summoned drop nothing (none: no minions).
+  std::function<bool(int64_t entityId)> isSpellMinion;
+  InsertionOrderedSet<int64_t> deathLootDropped;
+  int64_t nextBossChestNumber = 1;
+
+  // --- Bag capacity, grants and the sheet form -----------------------------
+  bool canAcceptItem(const std::string& actorId, const items::GroundLootSnapshot& pile,
+                     const std::vector<items::GroundLootSnapshot>& pending = {}) const;
+  static bool isStackableItem(int64_t classId);
+  bool canFitRewardQuantities(const std::string& actorId, const InsertionOrderedMap<int64_t, int64_t>& reward) const;
+  bool canFitRewardItem(const std::string& actorId, int64_t classId) const;
+  bool canFitCart(const std::string& actorId, const InsertionOrderedMap<int64_t, int64_t>& cart,
+                  const std::string& vendorId) const;
+  // The count granted (0 when nothing was: unknown actor, bad input, potion cap).
+  int64_t grantItemToActor(const std::string& actorId, int64_t classId, int64_t count);
+  int64_t gold(const std::string& actorId) const;
+  int64_t vyreCoins(const std::string& actorId) const;
+  static void replaceActorInventory(HeadlessActor& actor, const std::vector<HeadlessInventoryEntry>& bag);
+  static boost::json::object snapshotActorInventoryPayload(const HeadlessActor& actor);
+  // False (and the bag kept, marked unreadable) when the sheet's rows fail to read.
+  static bool readActorInventoryFromSheet(HeadlessActor& actor, const boost::json::object& sheet);
+  // The shop rules' offers (none: no vendor offers anything).
+  std::function<bool(const std::string& vendorId, int64_t classId)> vendorOffers;
+
+  // --- Targeting and hostility ---------------------------------------------
+  bool isActorProtected(const HeadlessActor* actor) const;
+  bool actorCanInitiateHostileAction(const std::string& actorId) const;
+  bool actorVsActorHostileAllowed(const std::string& attackerId, bool attackerPvpEnabled, const std::string& victimId,
+                                  bool ignorePeacefulProtection = false) const;
+  bool actorVsOwnedSummonAllowed(const std::string& attackerId, const std::optional<std::string>& ownerId) const;
+  bool hostileMonsterTargetAllowed(const std::string& actorId, const HeadlessMonsterSnapshot* monster) const;
+  bool monsterVsActorHostileAllowed(const HeadlessActor& actor) const;
+  void rememberActorTarget(const std::string& actorId, const std::string& targetActorId);
+  void rememberMonsterTarget(const std::string& actorId, int64_t entityId);
+  void setSelectedMonsterTarget(const std::string& actorId, std::optional<int64_t> entityId,
+                                const std::optional<std::string>& targetActorId);
+  void tickTargets(double dt);
+  std::optional<std::string> currentActorTarget(const std::string& actorId);
+  std::optional<int64_t> currentMonsterTarget(const std::string& actorId);
+  // Bot and reputation answers (none: nobody sleeps, nobody is peaceful).
+  std::function<bool(const std::string& actorId)> isAsleepInAutoHunt;
+  std::function<bool(const std::string& actorId)> protectsFromOpenWorldPvp;
+  HeadlessRulePorts rules;
+  MonsterHitCredit monsterHitCredit;
+  InsertionOrderedMap<std::string, CombatSheetSnapshot> combatSheets;
+  std::vector<PendingMonsterRangedImpact> pendingMonsterRangedImpacts;
+  InsertionOrderedMap<int64_t, double> monsterDeathSeenAt;
+  double deadMonsterSweepAccumulator = 0;
+  InsertionOrderedMap<int64_t, MonsterHealRuntime> monsterHealRuntimes;
+  // Owner actor id -> the entity id of its summon.
+  InsertionOrderedMap<std::string, int64_t> summons;
+  // Tells monster heal seeds apart; the world's unseeded source draws it.
+  std::function<double()> unitRandom;
  private:
+  bool inSanctuary(int64_t floorId, int64_t x, int64_t y) const;
+  int64_t redirectToSharedFateGuardian(HeadlessActor& actor, int64_t damage, int64_t sourceEntityId);
+  int64_t shareDamageWithGuardian(const std::string& guardianId, int64_t damage, int64_t sourceEntityId);
+  const HeadlessActor* sharedFateGuardianForSummon(const HeadlessMonsterSnapshot& monster) const;
+  void setOverhealShield(HeadlessActor& actor, int64_t amount, bool force = false);
+  SimEvents closeDoorsOnPlayerDeath(const HeadlessActor& actor);
+  bool tryUniqueRebirth(HeadlessActor& actor);
+  double passiveDamageToManaPercent(const HeadlessActor& actor) const;
+  SimEvents tickActorRegen(HeadlessActor& actor, double dt);
+  SimEvents tickDenyDeathMana(HeadlessActor& actor, double dt);
+  void tickOverhealShield(HeadlessActor& actor, double dt);
+  void tickEot(HeadlessActor& actor, double dt);
+  SimEvents tickPerseverance(HeadlessActor& actor, double dt);
+  void tickBreathOfForest(HeadlessActor& actor, double dt);
+  void tickRingRegen(HeadlessActor& actor, double dt, double rate);
+  std::vector<int64_t> _targeterScratch;
+  // The floors the last activation generated, until the opening plans them.
+  std::vector<GeneratedFloorData> _lastGeneratedFloors;
+  std::vector<int64_t> _lastMonstersPerZone;
+  SimEvents bootstrapFloorSpawnNodes(int64_t floorId);
+  SimEventPtr trySpawnSpawnNode(int64_t floorId, int64_t index, const MapSpawnNode& node);
+  SimEvents despawnOutOfSeasonSpawnNodes(double dt);
+  bool spriteFitsFloor(int64_t floorId, int64_t spriteId) const;
+  void trackLootOwnership(const items::GroundLootSnapshot& pile);
+  bool potionGrantFits(const HeadlessActor& actor, const items::GroundLootSnapshot& pile,
+                       const std::vector<items::GroundLootSnapshot>& pending) const;
+  int64_t slotsUsed(const HeadlessActor& actor, const std::vector<items::GroundLootSnapshot>& pending) const;
+  SimEvents putOnGroundAtActor(const HeadlessActor& actor, const HeadlessInventoryEntry& entry, int64_t count);
+  std::optional<size_t> dropStackIndex(const HeadlessActor& actor, const DropItemIntent& intent) const;
+  const HeadlessMonsterSnapshot* findRestoredMatch(const LiveMonsterSeed& seed, const std::set<int64_t>& claimed,
+                                                   const std::set<int64_t>& seedIds) const;
+  void replaceRestoredMonster(const HeadlessMonsterSnapshot& restored, const LiveMonsterSeed& seed,
+                              const CreatureBalanceEntry* row);
+  static void resetActorRegen(HeadlessActor& actor);
+
   static SimEvents take(SimEvents& list) {
     SimEvents out;
     out.swap(list);
@@ -325,9 +805,14 @@ class HeadlessDungeonState {
   std::optional<SimEvents> rejectMoveStep(HeadlessActor& actor, SimEvents& side, int64_t fromX, int64_t fromY,
                                          int64_t toX, int64_t toY);
   SimEventPtr moveRejected(const HeadlessActor& actor, std::string reason) const;
+  SimEvents noteGateWalked(HeadlessActor& actor, int64_t x, int64_t y);
+  static constexpr double kPaceEpsilon = 1e-6;
 
   std::shared_ptr<FloorCollisionStore> _collision;
-  std::shared_ptr<DoorAuthorityMap> _doorMap;
+  std::shared_ptr<FloorAuthorityMap> _authority;
+  WorldNeighbours* _neighbours = nullptr;
+  FriendTeleportRequests::Clock _utcClock;
+  WorldRates _worldRates;
   const LevelCurve* _levelCurve = nullptr;
   const WalkSpeedCatalog* _walkSpeedCatalog = nullptr;
   std::optional<InsertionOrderedMap<int64_t, HeadlessFloorEntry>> _staticFloorsById;

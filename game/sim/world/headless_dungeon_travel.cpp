@@ -89,7 +89,6 @@ std::string place(int64_t floor, int64_t x, int64_t y) {
   return std::to_string(floor) + ":" + std::to_string(x) + "," + std::to_string(y);
 }
 
-void append(SimEvents& out, const SimEvents& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 }  // namespace
 

@@ -30,7 +30,7 @@
 #include "sim/items/pets.h"
 
 namespace fs = std::filesystem;
-namespace fx = assetgen::fixed;
+namespace fixed_art = assetgen::fixed;
 using namespace vorthune;
 
 namespace {
@@ -125,7 +125,7 @@ std::vector<boost::json::object> catalogueRows(const std::string& file, const ch
 
 TEST(BundleImages, TileSetSourcesHaveTheirGeometry) {
   // Dungeon sheet: whole 16-px cells covering the player strips and the potion cells.
-  const Pic& sheet = load(std::string(fx::kDungeonSheet));
+  const Pic& sheet = load(std::string(fixed_art::kDungeonSheet));
   ASSERT_TRUE(sheet.error.empty()) << sheet.error;
   EXPECT_EQ(sheet.w % 16, 0);
   EXPECT_EQ(sheet.h % 16, 0);
@@ -134,7 +134,7 @@ TEST(BundleImages, TileSetSourcesHaveTheirGeometry) {
   EXPECT_GE(sheet.h / 16, 23);
   // Stair ids start at 2001: the sheet's ids must stay below them.
   EXPECT_LT(cols * (sheet.h / 16), 2001);
-  for (const auto& c : fx::kPotionCells) EXPECT_TRUE(sheet.cellHasInk(c.col * 16, c.row * 16, 16, 16)) << c.id;
+  for (const auto& c : fixed_art::kPotionCells) EXPECT_TRUE(sheet.cellHasInk(c.col * 16, c.row * 16, 16, 16)) << c.id;
   for (int64_t id : {DungeonTiles::kDefaultFloor, DungeonTiles::kDefaultAccentFloor, DungeonTiles::kDefaultWall}) {
     const int64_t i = id - 1;
     const int col = static_cast<int>(i % cols), row = static_cast<int>(i / cols);
@@ -165,7 +165,7 @@ TEST(BundleImages, TileSetSourcesHaveTheirGeometry) {
     }
   }
   // The generator's own copy of the outdoor table agrees with the client's.
-  for (const auto& row : fx::kOutdoorSources) {
+  for (const auto& row : fixed_art::kOutdoorSources) {
     bool found = false;
     for (const auto& step : steps) found = found || (step.path == row.path && step.id == row.id);
     EXPECT_TRUE(found) << row.path;
@@ -184,17 +184,17 @@ TEST(BundleImages, GeneratorTablesMatchTheClientTables) {
   // The generator draws from its own copies; they must name what the client loads.
   std::vector<std::pair<int64_t, std::string>> world, copy;
   for (const auto& w : TileSet::worldTiles()) world.emplace_back(w.id, w.path);
-  for (const auto& w : fx::kWorldTiles) copy.emplace_back(w.id, std::string(w.path));
+  for (const auto& w : fixed_art::kWorldTiles) copy.emplace_back(w.id, std::string(w.path));
   EXPECT_EQ(copy, world);
-  for (int tier = 0; tier < 8; ++tier) EXPECT_EQ(fx::kWeaponSheets[tier], WeaponSheetSprites::sheetForTier(tier));
-  EXPECT_EQ(fx::kCurrencyStrips[0].path, CurrencyAnimations::stripPath(CurrencyMetal::gold));
-  EXPECT_EQ(fx::kCurrencyStrips[1].path, CurrencyAnimations::stripPath(CurrencyMetal::platinum));
-  EXPECT_EQ(fx::kCurrencyStrips[2].path, CurrencyAnimations::stripPath(CurrencyMetal::crystal));
-  EXPECT_EQ(fx::kCurrencyStrips[3].path, std::string(CurrencyAnimations::kVyreCoinPath));
+  for (int tier = 0; tier < 8; ++tier) EXPECT_EQ(fixed_art::kWeaponSheets[tier], WeaponSheetSprites::sheetForTier(tier));
+  EXPECT_EQ(fixed_art::kCurrencyStrips[0].path, CurrencyAnimations::stripPath(CurrencyMetal::gold));
+  EXPECT_EQ(fixed_art::kCurrencyStrips[1].path, CurrencyAnimations::stripPath(CurrencyMetal::platinum));
+  EXPECT_EQ(fixed_art::kCurrencyStrips[2].path, CurrencyAnimations::stripPath(CurrencyMetal::crystal));
+  EXPECT_EQ(fixed_art::kCurrencyStrips[3].path, std::string(CurrencyAnimations::kVyreCoinPath));
   const auto anims = WorldTileAnimations::table();
   ASSERT_GE(anims.size(), 3u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(fx::kTorchStrips[i], anims[static_cast<size_t>(i)].path);
-  EXPECT_EQ(fx::kDungeonSheet, std::string(SpriteUtil::kDungeonSheet));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(fixed_art::kTorchStrips[i], anims[static_cast<size_t>(i)].path);
+  EXPECT_EQ(fixed_art::kDungeonSheet, std::string(SpriteUtil::kDungeonSheet));
 }
 
 TEST(BundleImages, AutotilePiecesFollowTheNeighbourLayout) {
@@ -238,7 +238,7 @@ TEST(BundleImages, WeaponSheetsAtlasesAndCoinsCoverEveryCell) {
   ASSERT_EQ(atlasPaths.size(), 4u);
   for (const auto& path : atlasPaths) {
     int rows = 0;
-    for (const auto& a : fx::kAtlases)
+    for (const auto& a : fixed_art::kAtlases)
       if (a.path == path) rows = a.rows;
     ASSERT_GT(rows, 0) << path;
     expectImage(path, exact(480, rows * 16));
@@ -262,15 +262,15 @@ TEST(BundleImages, WeaponSheetsAtlasesAndCoinsCoverEveryCell) {
   for (auto m : {CurrencyMetal::gold, CurrencyMetal::platinum, CurrencyMetal::crystal})
     expectImage(CurrencyAnimations::stripPath(m), frames(16, 16, 1));
   expectImage(CurrencyAnimations::kVyreCoinPath, exact(64, 16));
-  for (auto p : fx::kSpellIcons) expectImage(std::string(p), kTile);
-  for (auto p : fx::kWeaponIcons) expectImage(std::string(p), kTile);
-  for (const auto& s : fx::kSpellStrips) expectImage(std::string(s.path), exact(s.frameW * s.frames, s.frameH));
+  for (auto p : fixed_art::kSpellIcons) expectImage(std::string(p), kTile);
+  for (auto p : fixed_art::kWeaponIcons) expectImage(std::string(p), kTile);
+  for (const auto& s : fixed_art::kSpellStrips) expectImage(std::string(s.path), exact(s.frameW * s.frames, s.frameH));
 }
 
 TEST(BundleImages, CharacterSheetsAndTheirExactRegionMasks) {
   const std::set<uint32_t> keys = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
   auto checkMask = [&](const std::string& sheetPath) {
-    const std::string maskPath = fx::regionsPathFor(sheetPath);
+    const std::string maskPath = fixed_art::regionsPathFor(sheetPath);
     SCOPED_TRACE(maskPath);
     const Pic& s = load(sheetPath);
     const Pic& m = load(maskPath);
@@ -291,27 +291,27 @@ TEST(BundleImages, CharacterSheetsAndTheirExactRegionMasks) {
     for (uint32_t k : {0xFF00FF00u, 0xFFFFFF00u, 0xFFFF00FFu, 0xFF00FFFFu}) EXPECT_TRUE(seen.count(k)) << std::hex << k;
   };
   int ragdollSheets = 0;
-  for (const auto& o : fx::kOutfits) {
-    const std::string path = fx::outfitPath(o.sheet);
+  for (const auto& o : fixed_art::kOutfits) {
+    const std::string path = fixed_art::outfitPath(o.sheet);
     expectImage(path, frames(16, 32, 1, 32));
     if (o.colorizable) checkMask(path);
   }
   for (std::string_view doll : {"ragdoll", "ragdoll_female"})
-    for (int h = 0; h < fx::kRagdollHairStyles; ++h)
-      for (int f = 0; f < fx::kRagdollFaceStyles; ++f) {
-        const std::string path = fx::ragdollStylePath(doll, h, f);
+    for (int h = 0; h < fixed_art::kRagdollHairStyles; ++h)
+      for (int f = 0; f < fixed_art::kRagdollFaceStyles; ++f) {
+        const std::string path = fixed_art::ragdollStylePath(doll, h, f);
         expectImage(path, frames(16, 32, 1, 32));
         checkMask(path);
         ++ragdollSheets;
       }
   EXPECT_EQ(ragdollSheets, 60);
   // Styles differ: the hair and face variants are not one sheet repeated.
-  EXPECT_NE(load(fx::ragdollStylePath("ragdoll", 0, 0)).rgba, load(fx::ragdollStylePath("ragdoll", 2, 0)).rgba);
-  EXPECT_NE(load(fx::ragdollStylePath("ragdoll", 0, 0)).rgba, load(fx::ragdollStylePath("ragdoll", 0, 1)).rgba);
-  for (auto id : fx::kCustomizablePieces) {
+  EXPECT_NE(load(fixed_art::ragdollStylePath("ragdoll", 0, 0)).rgba, load(fixed_art::ragdollStylePath("ragdoll", 2, 0)).rgba);
+  EXPECT_NE(load(fixed_art::ragdollStylePath("ragdoll", 0, 0)).rgba, load(fixed_art::ragdollStylePath("ragdoll", 0, 1)).rgba);
+  for (auto id : fixed_art::kCustomizablePieces) {
     int count = -1;
-    for (auto kind : fx::kPieceKinds) {
-      const std::string path = fx::piecePath(id, kind);
+    for (auto kind : fixed_art::kPieceKinds) {
+      const std::string path = fixed_art::piecePath(id, kind);
       const Pic& p = load(path);
       ASSERT_TRUE(p.error.empty()) << path << " " << p.error;
       EXPECT_EQ(p.h, 32) << path;
@@ -324,9 +324,9 @@ TEST(BundleImages, CharacterSheetsAndTheirExactRegionMasks) {
 }
 
 TEST(BundleImages, ArmourAndChestLayerTablesNameSheetsOfTheBodySize) {
-  const Pic& body = load(fx::ragdollStylePath("ragdoll", 0, 0));
+  const Pic& body = load(fixed_art::ragdollStylePath("ragdoll", 0, 0));
   ASSERT_TRUE(body.error.empty());
-  auto items = boost::json::parse(readText(kImages / fx::kArmorLayerTable)).as_object();
+  auto items = boost::json::parse(readText(kImages / fixed_art::kArmorLayerTable)).as_object();
   EXPECT_EQ(items.at("frameWidth").to_number<int>(), 16);
   EXPECT_TRUE(items.at("frameHeight").is_number());
   int layers = 0;
@@ -338,17 +338,17 @@ TEST(BundleImages, ArmourAndChestLayerTablesNameSheetsOfTheBodySize) {
       const auto& files = piece.at("layers").as_array();
       EXPECT_EQ(files.size(), 8u);
       for (const auto& f : files) {
-        expectImage(std::string(fx::kArmorLayerDir) + std::string(f.as_string()), exact(body.w, body.h));
+        expectImage(std::string(fixed_art::kArmorLayerDir) + std::string(f.as_string()), exact(body.w, body.h));
         ++layers;
       }
     }
   EXPECT_EQ(layers, 96);
 
-  auto chest = boost::json::parse(readText(kImages / fx::kChestLayerTable)).as_object();
+  auto chest = boost::json::parse(readText(kImages / fixed_art::kChestLayerTable)).as_object();
   const auto& anchors = chest.at("anchors").as_object();
   for (std::string_view t : {"jerkin", "cuirass", "plate"}) {
     const auto& entry = chest.at("templates").as_object().at(t).as_object();
-    const std::string sheet = std::string(fx::kChestLayerDir) + std::string(entry.at("sheet").as_string());
+    const std::string sheet = std::string(fixed_art::kChestLayerDir) + std::string(entry.at("sheet").as_string());
     const Pic& p = load(sheet);
     ASSERT_TRUE(p.error.empty()) << sheet;
     // A template is drawn in its palette's tier-0 colours, so the swap reaches every pixel of its ramp.
@@ -367,8 +367,8 @@ TEST(BundleImages, ArmourAndChestLayerTablesNameSheetsOfTheBodySize) {
     // Only outfits of the template's size wear it.
     for (const auto& a : anchors) {
       std::string outfit;
-      for (const auto& o : fx::kOutfits)
-        if (o.id == a.key()) outfit = fx::outfitPath(o.sheet);
+      for (const auto& o : fixed_art::kOutfits)
+        if (o.id == a.key()) outfit = fixed_art::outfitPath(o.sheet);
       ASSERT_FALSE(outfit.empty()) << a.key();
       const Pic& o = load(outfit);
       EXPECT_EQ(o.w, p.w) << outfit;
@@ -378,34 +378,34 @@ TEST(BundleImages, ArmourAndChestLayerTablesNameSheetsOfTheBodySize) {
 }
 
 TEST(BundleImages, WingsPetsCrittersAndTitleLayers) {
-  for (auto w : fx::kWings) expectImage(std::string(w), exact(fx::kWingFrameW * fx::kWingFrames, fx::kWingFrameH));
+  for (auto w : fixed_art::kWings) expectImage(std::string(w), exact(fixed_art::kWingFrameW * fixed_art::kWingFrames, fixed_art::kWingFrameH));
   ASSERT_EQ(items::PetCatalog::all().size(), 13u);
   for (const auto& p : items::PetCatalog::all())
     expectImage(p.spriteAsset, frames(static_cast<int>(p.frameWidth), static_cast<int>(p.frameHeight), 1));
-  for (const auto& c : fx::kCritters) expectImage(std::string(c.path), exact(c.frameW * c.frames, c.frameH * c.rows));
+  for (const auto& c : fixed_art::kCritters) expectImage(std::string(c.path), exact(c.frameW * c.frames, c.frameH * c.rows));
   // Title layers in the 1280x720 design space: the sky and the still picture
   // cover it, the clouds wrap at 1280 over their 336-unit band, the ridge
   // reaches the bottom from y 160, the dragon fills its 118x106 area.
-  auto size = [](const fx::Picture& t) {
+  auto size = [](const fixed_art::Picture& t) {
     const Pic& p = load(std::string(t.path));
     EXPECT_TRUE(p.error.empty()) << t.path << " " << p.error;
     return std::pair{p.w, p.h};
   };
-  EXPECT_EQ(size(fx::kTitleSky), (std::pair{1280, 720}));
-  EXPECT_EQ(size(fx::kTitleStill).first * 720, size(fx::kTitleStill).second * 1280);
-  EXPECT_EQ(size(fx::kTitleClouds).first, 1280);
-  EXPECT_GE(size(fx::kTitleClouds).second, 336);
-  EXPECT_EQ(size(fx::kTitleRidge).first, 1280);
-  EXPECT_GE(size(fx::kTitleRidge).second, 560);
-  EXPECT_EQ(size(fx::kTitleDragon), (std::pair{118, 106}));
+  EXPECT_EQ(size(fixed_art::kTitleSky), (std::pair{1280, 720}));
+  EXPECT_EQ(size(fixed_art::kTitleStill).first * 720, size(fixed_art::kTitleStill).second * 1280);
+  EXPECT_EQ(size(fixed_art::kTitleClouds).first, 1280);
+  EXPECT_GE(size(fixed_art::kTitleClouds).second, 336);
+  EXPECT_EQ(size(fixed_art::kTitleRidge).first, 1280);
+  EXPECT_GE(size(fixed_art::kTitleRidge).second, 560);
+  EXPECT_EQ(size(fixed_art::kTitleDragon), (std::pair{118, 106}));
   // The sky and the still landscape cover the whole design space.
-  for (const auto* t : {&fx::kTitleSky, &fx::kTitleStill}) {
+  for (const auto* t : {&fixed_art::kTitleSky, &fixed_art::kTitleStill}) {
     const Pic& p = load(std::string(t->path));
     for (int y = 0; y < p.h; y += 37)
       for (int x = 0; x < p.w; x += 41) ASSERT_EQ(p.alpha(x, y), 255) << t->path;
   }
   // The cinder picture holds three separate masks, one per colour channel.
-  const Pic& c = load(std::string(fx::kTitleCinders.path));
+  const Pic& c = load(std::string(fixed_art::kTitleCinders.path));
   int red = 0, green = 0, blue = 0, same = 0;
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x) {

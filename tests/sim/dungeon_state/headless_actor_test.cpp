@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/rng.h"
+#include "sim/items/item_row.h"
 #include "sim/world/headless_actor.h"
 
 using namespace vorthune;
@@ -90,13 +91,13 @@ TEST(HeadlessActorTest, CombatStatusReportsOnlyChanges) {
 }
 
 TEST(HeadlessActorTest, CombatTimerRules) {
-  EXPECT_EQ(combat_timers::armStunProtection(3), 7);
-  EXPECT_EQ(combat_timers::armStunProtection(30, 5), 30);
-  EXPECT_EQ(combat_timers::armStunProtection(-5), 4);
-  EXPECT_EQ(combat_timers::tickCombatStatus(12, 0.05), 10);
-  EXPECT_EQ(combat_timers::tickCombatStatus(0, 1), 0);
-  EXPECT_EQ(combat_timers::tickStunProtection(5, -1), 5);  // a negative step subtracts nothing
-  EXPECT_EQ(combat_timers::reduceCrowdControlSeconds(4, 90), 1);
+  EXPECT_EQ(StunProtectionAuthority::armRemaining(3), 7);
+  EXPECT_EQ(StunProtectionAuthority::armRemaining(30, 5), 30);
+  EXPECT_EQ(StunProtectionAuthority::armRemaining(-5), 4);
+  EXPECT_EQ(CombatStatusAuthority::tickRemaining(12, 0.05), 10);
+  EXPECT_EQ(CombatStatusAuthority::tickRemaining(0, 1), 0);
+  EXPECT_EQ(StunProtectionAuthority::tickRemaining(5, -1), 5);  // a negative step subtracts nothing
+  EXPECT_EQ(StunResistance::reduceCrowdControlSeconds(4, 90), 1);
 }
 
 TEST(HeadlessActorTest, PvpStunRespectsProtectionMonsterStunDoesNot) {
@@ -184,20 +185,21 @@ TEST(HeadlessActorTest, DeadActorRefusesCrowdControl) {
   EXPECT_EQ(b.stunProtectionRemaining, 3);
 }
 
-TEST(HeadlessInventoryEntryTest, InstantiateMintsIdsAndCopiesAreIndependent) {
-  Rng rng(7);
+TEST(HeadlessInventoryEntryTest, InstantiateMintsSecureIdsAndCopiesAreIndependent) {
+  // Reseeding the shared generator must not repeat ids: they come from the
+  // secure source, not from any seeded one.
+  Rng::unseeded().reseed(7);
   HeadlessInventoryEntry::Init o;
   o.count = 3;
-  auto a = HeadlessInventoryEntry::instantiate(2001, o, rng);
-  auto b = HeadlessInventoryEntry::instantiate(2001, o, rng);
+  auto a = HeadlessInventoryEntry::instantiate(2001, o);
+  Rng::unseeded().reseed(7);
+  auto b = HeadlessInventoryEntry::instantiate(2001, o);
   ASSERT_TRUE(a.itemInstanceId);
-  EXPECT_EQ(a.itemInstanceId->size(), 36u);
-  EXPECT_EQ(a.itemInstanceId->rfind("itm_", 0), 0u);
-  EXPECT_EQ(a.itemInstanceId->find_first_not_of("0123456789abcdef", 4), std::string::npos);
+  EXPECT_TRUE(items::ItemInstanceIds::isValid(a.itemInstanceId));
   EXPECT_NE(a.itemInstanceId, b.itemInstanceId);
   EXPECT_EQ(a.count, 3);
   o.itemInstanceId = "itm_kept";
-  EXPECT_EQ(HeadlessInventoryEntry::instantiate(1, o, rng).itemInstanceId, "itm_kept");
+  EXPECT_EQ(HeadlessInventoryEntry::instantiate(1, o).itemInstanceId, "itm_kept");
 
   HeadlessInventoryEntry copy = a;
   copy.appliedShardClassIds.push_back(9);

@@ -5,11 +5,13 @@
 #include "sim/protocol/event_presence.h"
 #include "sim/world/headless_dungeon_state.h"
 
+#include "dungeon_state_support.h"
+
 using namespace vorthune;
 
 namespace {
 
-constexpr int64_t kCity = 100;
+using test::kCity;
 
 class InstanceLifecycleTest : public ::testing::Test {
  protected:
@@ -65,7 +67,6 @@ TEST_F(InstanceLifecycleTest, EmptyEnteredInstanceClosesAndMovesTheDeadOut) {
   w.monsters.set(1000, HeadlessMonsterSnapshot{1000, -1001});
   w.walkBlockOverlays.set(HeadlessDungeonState::tileKey(-1001, 2, 2), 3);
   w.walkBlockOverlays.set(HeadlessDungeonState::tileKey(-10011, 2, 2), 3);
-  w.walkBlockOverlays.set("x:1:1", 3);
 
   auto events = w.closeIfInstanceEmpty();
   auto travels = all<TravelEvent>(events);
@@ -80,7 +81,7 @@ TEST_F(InstanceLifecycleTest, EmptyEnteredInstanceClosesAndMovesTheDeadOut) {
   EXPECT_TRUE(all<InstanceCapacityChangedEvent>(events).empty());  // boss alive: no cooldown
   EXPECT_TRUE(w.instanceShards.empty());
   EXPECT_TRUE(w.monsters.empty());
-  EXPECT_EQ(w.walkBlockOverlays.keys(), (std::vector<std::string>{"-10011:2:2", "x:1:1"}));
+  EXPECT_EQ(w.walkBlockOverlays.keys(), (std::vector<FloorTile>{{-10011, 2, 2}}));
   EXPECT_EQ(w.completionCooldownRemaining("crypt"), 0);
 }
 

@@ -7,11 +7,13 @@
 #include "sim/protocol/event_presence.h"
 #include "sim/world/headless_dungeon_state.h"
 
+#include "dungeon_state_support.h"
+
 using namespace vorthune;
 
 namespace {
 
-constexpr int64_t kCity = 100;
+using test::kCity;
 
 DungeonClassDef classFrom(const char* json) { return DungeonClassDef::fromJson(boost::json::parse(json).as_object()); }
 
@@ -56,7 +58,13 @@ TEST_F(InstanceOpenTest, OpenChargesThePortalAtTheOpenersTileAndJoinIsFree) {
   HeadlessDungeonState w;
   add(w, "p", 800);
   auto events = w.applyOpenInstance(intent("p", "crypt", 7));
-  ASSERT_EQ(events.size(), 2u);
+  // The opening, its capacity, then one snapshot per planned monster.
+  ASSERT_GE(events.size(), 2u);
+  for (size_t k = 2; k < events.size(); ++k) {
+    auto monster = eventAs<EntitySnapshotEvent>(events[k]);
+    ASSERT_TRUE(monster);
+    EXPECT_TRUE(w.monster(monster->entityId));
+  }
   auto opened = eventAs<InstanceOpenedEvent>(events[0]);
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->instanceId, "inst_crypt_7");

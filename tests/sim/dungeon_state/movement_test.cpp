@@ -6,18 +6,13 @@
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/tile_collision.h"
 
+#include "dungeon_state_support.h"
+
 using namespace vorthune;
 
 namespace {
 
-constexpr int64_t kFloor = 100;
-
-LayerMatrix matrix(const std::vector<std::vector<int64_t>>& rows) {
-  LayerMatrix m(static_cast<int64_t>(rows[0].size()), static_cast<int64_t>(rows.size()));
-  for (size_t y = 0; y < rows.size(); ++y)
-    for (size_t x = 0; x < rows[y].size(); ++x) m.set(static_cast<int64_t>(x), static_cast<int64_t>(y), rows[y][x]);
-  return m;
-}
+using test::kFloor;
 
 // 7 x 5. Row 0 and row 4 are walls (1 in obstacles), one more at (2, 1); a closed door at (5, 2)
 // between walls at (5, 1) and (5, 3); non-PvP ground (6110) on column 0.
@@ -26,23 +21,23 @@ struct World {
   HeadlessDungeonState w;
   explicit World(std::vector<LevelGate> gates = {}) {
     LayerMap layers{
-        {"ground", matrix({{1, 1, 1, 1, 1, 1, 1},
+        {"ground", test::layerFromRows({{1, 1, 1, 1, 1, 1, 1},
                            {6110, 1, 1, 1, 1, 1, 1},
                            {6110, 1, 1, 1, 1, 1, 1},
                            {6110, 1, 1, 1, 1, 1, 1},
                            {1, 1, 1, 1, 1, 1, 1}})},
-        {"obstacles", matrix({{1, 1, 1, 1, 1, 1, 1},
+        {"obstacles", test::layerFromRows({{1, 1, 1, 1, 1, 1, 1},
                               {0, 0, 1, 0, 0, 1, 0},
                               {0, 0, 0, 0, 0, 0, 0},
                               {0, 0, 0, 0, 0, 1, 0},
                               {1, 1, 1, 1, 1, 1, 1}})},
-        {"items", matrix({{0, 0, 0, 0, 0, 0, 0},
+        {"items", test::layerFromRows({{0, 0, 0, 0, 0, 0, 0},
                           {0, 0, 0, 0, 0, 0, 0},
                           {0, 0, 0, 0, 0, 6101, 0},
                           {0, 0, 0, 0, 0, 0, 0},
                           {0, 0, 0, 0, 0, 0, 0}})},
     };
-    w.collision().registerFloor(kFloor, CachedFloorMap(7, 5, layers), gates, &table);
+    EXPECT_TRUE(w.ensureFloorMap(kFloor, CachedFloorMap(7, 5, layers), gates, &table));
   }
   HeadlessActor& add(const std::string& id, int64_t x, int64_t y) {
     w.addActor(HeadlessActor(id, kFloor, static_cast<double>(x * 16), static_cast<double>(y * 16)));
@@ -57,11 +52,12 @@ struct World {
     i.fromY = fromY;
     i.dirX = dx;
     i.dirY = dy;
+    w.worldSeconds += 1.0;  // each move of a test is its own paced step
     return w.applyMoveStart(i);
   }
 };
 
-std::string rejection(const SimEvents& events) {
+std::string moveRejection(const SimEvents& events) {
   if (events.empty()) return "<none>";
   auto r = eventAs<MoveRejectedEvent>(events[0]);
   return r ? r->reason : "<accepted>";
@@ -141,7 +137,7 @@ TEST(MoveStartTest, OccupantsBlockButPassThroughAndInvisibleRules) {
   World world;
   world.add("p", 2, 2);
   world.add("q", 3, 2);
-  EXPECT_EQ(rejection(world.move("p", 2, 2, 1, 0)), "blocked");
+  EXPECT_EQ(moveRejection(world.move("p", 2, 2, 1, 0)), "blocked");
 
   // A pass-through actor's tile is shared by a stepping player.
   world.w.actorState("q")->passThrough = true;
@@ -150,7 +146,7 @@ TEST(MoveStartTest, OccupantsBlockButPassThroughAndInvisibleRules) {
   HeadlessDungeonState::WalkExceptions self;
   self.actorId = "q";
   EXPECT_TRUE(world.w.canWalkTile(kFloor, 3, 2, self));
-  EXPECT_EQ(rejection(world.move("p", 2, 2, 1, 0)), "<accepted>");
+  EXPECT_EQ(moveRejection(world.move("p", 2, 2, 1, 0)), "<accepted>");
   EXPECT_EQ(world.w.occupancy.occupantAt(kFloor, 3, 2), "p");
   EXPECT_TRUE(world.w.occupancy.isPassThrough("q"));
 
@@ -159,7 +155,7 @@ TEST(MoveStartTest, OccupantsBlockButPassThroughAndInvisibleRules) {
   HeadlessActor& ghost = other.add("g", 2, 2);
   ghost.invisible = true;
   other.w.syncActorOccupancy("g");
-  EXPECT_EQ(rejection(other.move("g", 2, 2, 1, 0)), "<accepted>");
+  EXPECT_EQ(moveRejection(other.move("g", 2, 2, 1, 0)), "<accepted>");
   EXPECT_FALSE(other.w.occupancy.locationOf("g"));
 }
 
@@ -168,15 +164,15 @@ TEST(MoveStartTest, FightStatusKeepsPlayersOutOfSafeGround) {
   HeadlessActor& safe = world.add("safe", 0, 2);
   safe.armFightStatus();
   for (auto [dx, dy] : std::vector<std::pair<int, int>>{{1, 0}, {0, 1}, {0, -1}, {1, 1}}) {
-    EXPECT_EQ(rejection(world.move("safe", 0, 2, dx, dy)), "fight_status");
+    EXPECT_EQ(moveRejection(world.move("safe", 0, 2, dx, dy)), "fight_status");
   }
   HeadlessActor& out = world.add("out", 1, 1);
   out.armFightStatus();
-  EXPECT_EQ(rejection(world.move("out", 1, 1, -1, 0)), "fight_status");
-  EXPECT_EQ(rejection(world.move("out", 1, 1, 0, 1)), "<accepted>");
+  EXPECT_EQ(moveRejection(world.move("out", 1, 1, -1, 0)), "fight_status");
+  EXPECT_EQ(moveRejection(world.move("out", 1, 1, 0, 1)), "<accepted>");
   world.w.actorState("out")->clearFightStatus();
   HeadlessActor& calm = world.add("calm", 1, 3);
-  EXPECT_EQ(rejection(world.move("calm", 1, 3, -1, 0)), "<accepted>");
+  EXPECT_EQ(moveRejection(world.move("calm", 1, 3, -1, 0)), "<accepted>");
   (void)calm;
 }
 
@@ -184,17 +180,17 @@ TEST(MoveStartTest, LevelGatesRefuseWithFlagOrLevel) {
   World world({LevelGate{3, 2, 0, std::string("bridge.fixed")}, LevelGate{5, 2, 20, std::nullopt},
                LevelGate{3, 3, 20, std::string("deep")}, LevelGate{2, 3, 20, std::nullopt}});
   world.add("p", 2, 2);
-  EXPECT_EQ(rejection(world.move("p", 2, 2, 1, 0)), "passage_sealed:bridge.fixed");
-  EXPECT_EQ(rejection(world.move("p", 2, 2, 1, 1)), "level_required:20");  // the level before the flag
+  EXPECT_EQ(moveRejection(world.move("p", 2, 2, 1, 0)), "passage_sealed:bridge.fixed");
+  EXPECT_EQ(moveRejection(world.move("p", 2, 2, 1, 1)), "level_required:20");  // the level before the flag
   world.w.actorState("p")->storyFlags.setTrue("bridge.fixed");
-  EXPECT_EQ(rejection(world.move("p", 2, 2, 1, 0)), "<accepted>");
-  EXPECT_EQ(rejection(world.move("p", 3, 2, 1, 0)), "<accepted>");
+  EXPECT_EQ(moveRejection(world.move("p", 2, 2, 1, 0)), "<accepted>");
+  EXPECT_EQ(moveRejection(world.move("p", 3, 2, 1, 0)), "<accepted>");
   // A level-only gate holds a door, and only a door.
-  EXPECT_EQ(rejection(world.move("p", 4, 2, 1, 0)), "level_required:20");
-  EXPECT_EQ(world.w.collision().doorGidAt(kFloor, 5, 2), 6101);  // not opened
+  EXPECT_EQ(moveRejection(world.move("p", 4, 2, 1, 0)), "level_required:20");
+  EXPECT_EQ(world.w.doorGidAt(kFloor, 5, 2), 6101);  // not opened
   World plain({LevelGate{2, 3, 20, std::nullopt}});
   plain.add("p", 2, 2);
-  EXPECT_EQ(rejection(plain.move("p", 2, 2, 0, 1)), "<accepted>");
+  EXPECT_EQ(moveRejection(plain.move("p", 2, 2, 0, 1)), "<accepted>");
 }
 
 TEST(MoveStartTest, DoorsOpenOnApproachAndCloseBehind) {
@@ -206,7 +202,7 @@ TEST(MoveStartTest, DoorsOpenOnApproachAndCloseBehind) {
   auto opened = eventAs<DoorToggledEvent>(events[1]);
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->gid, 6102);
-  EXPECT_EQ(world.w.collision().doorGidAt(kFloor, 5, 2), 6102);
+  EXPECT_EQ(world.w.doorGidAt(kFloor, 5, 2), 6102);
 
   events = world.move("p", 5, 2, 1, 0);
   ASSERT_GE(events.size(), 2u);
@@ -292,7 +288,7 @@ TEST(DoorToggleTest, TheTogglerInTheDoorwayHoldsItOpen) {
   // On the door tile itself: no event, the door stays open and walkable.
   standOn(5, 2);
   EXPECT_TRUE(world.w.applyToggleDoor(t).empty());
-  EXPECT_EQ(world.w.collision().doorGidAt(kFloor, 5, 2), 6102);
+  EXPECT_EQ(world.w.doorGidAt(kFloor, 5, 2), 6102);
   EXPECT_TRUE(world.w.canWalkTile(kFloor, 5, 2, HeadlessDungeonState::WalkExceptions{.actorId = "p"}));
   // Back on either approach tile the same player closes it.
   for (int64_t x : {4, 6}) {

@@ -7,11 +7,13 @@
 #include "sim/lands.h"
 #include "sim/tile_collision.h"
 
+#include "dungeon_state_support.h"
+
 using namespace vorthune;
 
 namespace {
 
-constexpr int64_t kCity = 100;
+using test::kCity;
 constexpr int64_t kCellar = 101;
 
 HeadlessStairLink link(int64_t x, int64_t y, int64_t toFloor, int64_t toX, int64_t toY, const char* kind = "stair") {
@@ -47,8 +49,7 @@ struct TravelWorld {
       for (int64_t x = 0; x < 8; ++x) ground.set(x, y, 1);
     ground.set(3, 3, 6110);
     ground.set(0, 0, 6110);
-    w->collision().registerFloor(kCellar, CachedFloorMap(8, 8, {{"ground", ground}, {"obstacles", obstacles}}), {},
-                                 &table);
+    w->ensureFloorMap(kCellar, CachedFloorMap(8, 8, {{"ground", ground}, {"obstacles", obstacles}}), {}, &table);
   }
   HeadlessActor& add(const std::string& id, int64_t floor, int64_t x, int64_t y) {
     w->addActor(HeadlessActor(id, floor, static_cast<double>(x * 16), static_cast<double>(y * 16)));
@@ -64,7 +65,7 @@ struct TravelWorld {
   }
 };
 
-std::string rejection(const SimEvents& events) {
+std::string travelRejection(const SimEvents& events) {
   if (events.empty()) return "<none>";
   auto r = eventAs<MoveRejectedEvent>(events[0]);
   return r ? r->reason : "<travelled>";
@@ -121,15 +122,15 @@ TEST(TravelTest, UnresolvedTravelStaysAndLogs) {
 TEST(TravelTest, FightStatusKeepsTravelOffSafeGround) {
   TravelWorld t;
   t.add("p", kCity, 6, 2).armFightStatus();
-  EXPECT_EQ(rejection(t.travel("p", kCellar)), "fight_status");
+  EXPECT_EQ(travelRejection(t.travel("p", kCellar)), "fight_status");
   EXPECT_EQ(t.w->actorState("p")->floorId, kCity);
   t.w->actorState("p")->clearFightStatus();
-  EXPECT_EQ(rejection(t.travel("p", kCellar)), "<travelled>");
+  EXPECT_EQ(travelRejection(t.travel("p", kCellar)), "<travelled>");
 
   // Standing on safe ground with fight status, even a hop is refused.
   TravelWorld u;
   u.add("s", kCellar, 0, 0).armFightStatus();
-  EXPECT_EQ(rejection(u.travel("s", kCellar, 1, 0)), "fight_status");
+  EXPECT_EQ(travelRejection(u.travel("s", kCellar, 1, 0)), "fight_status");
 }
 
 HeadlessInstanceShard crypt(int64_t capacity) {
@@ -155,11 +156,11 @@ TEST(TravelTest, FullInstanceRefusesNewcomersButNotTheOnesInside) {
   t.w->activateShard(crypt(1));
   t.add("inside", -1000, 1, 1);
   t.add("late", kCity, 8, 2);
-  EXPECT_EQ(rejection(t.travel("late", -1000)), "instance_full");
+  EXPECT_EQ(travelRejection(t.travel("late", -1000)), "instance_full");
   EXPECT_EQ(t.w->actorState("late")->floorId, kCity);
 
   auto events = t.travel("inside", -1001);
-  EXPECT_EQ(rejection(events), "<travelled>");
+  EXPECT_EQ(travelRejection(events), "<travelled>");
   // Moving between floors of one instance changes no head count.
   for (const auto& e : events) EXPECT_FALSE(eventAs<InstanceCapacityChangedEvent>(e));
 }
@@ -229,8 +230,10 @@ TEST(WarpTest, TeleportToRespawnGoesHomeOrToTheMainlandHarbour) {
   EXPECT_EQ(travel->toX, 60);
   EXPECT_EQ(travel->toY, 112);
 
+  // The dead are respawned, as by a respawn intent.
   w.actorState("p")->hp = 0;
-  EXPECT_TRUE(w.applyTeleportToRespawn(t).empty());
+  ASSERT_FALSE(w.applyTeleportToRespawn(t).empty());
+  EXPECT_GT(w.actorState("p")->hp, 0);
   t.actorId = "nobody";
   EXPECT_TRUE(w.applyTeleportToRespawn(t).empty());
 }

@@ -7,11 +7,13 @@
 #include "sim/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
+#include "dungeon_state_support.h"
+
 using namespace vorthune;
 
 namespace {
 
-constexpr int64_t kFloor = 100;
+using test::kFloor;
 
 struct FixedLevel : LevelCurve {
   explicit FixedLevel(int64_t l) : level(l) {}
@@ -19,21 +21,14 @@ struct FixedLevel : LevelCurve {
   int64_t level;
 };
 
-LayerMatrix matrix(const std::vector<std::vector<int64_t>>& rows) {
-  LayerMatrix m(static_cast<int64_t>(rows[0].size()), static_cast<int64_t>(rows.size()));
-  for (size_t y = 0; y < rows.size(); ++y)
-    for (size_t x = 0; x < rows[y].size(); ++x) m.set(static_cast<int64_t>(x), static_cast<int64_t>(y), rows[y][x]);
-  return m;
-}
-
 // A 6 x 3 corridor with a closed door at (3, 1) that needs level 20.
 void buildCorridor(HeadlessDungeonState& w, const TileCollision& table) {
   LayerMap layers{
-      {"ground", matrix({{1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}})},
-      {"obstacles", matrix({{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}})},
-      {"items", matrix({{0, 0, 0, 0, 0, 0}, {0, 0, 0, door_ids::kClosed, 0, 0}, {0, 0, 0, 0, 0, 0}})},
+      {"ground", test::layerFromRows({{1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}})},
+      {"obstacles", test::layerFromRows({{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}})},
+      {"items", test::layerFromRows({{0, 0, 0, 0, 0, 0}, {0, 0, 0, door_ids::kClosed, 0, 0}, {0, 0, 0, 0, 0, 0}})},
   };
-  w.collision().registerFloor(kFloor, CachedFloorMap(6, 3, layers), {LevelGate{3, 1, 20, std::nullopt}}, &table);
+  ASSERT_TRUE(w.ensureFloorMap(kFloor, CachedFloorMap(6, 3, layers), {LevelGate{3, 1, 20, std::nullopt}}, &table));
   w.addActor(HeadlessActor("p", kFloor, 2 * 16, 1 * 16));
 }
 
@@ -59,6 +54,7 @@ TEST(TwoWorldsTest, EachWorldUsesItsOwnPortsAndKeepsItsOwnState) {
   buildCorridor(solo, table);
   buildCorridor(host, table);
   ASSERT_NE(&solo.collision(), &host.collision());
+  ASSERT_NE(&solo.authority(), &host.authority());
 
   // The same actor id, levelled by each world's own curve.
   EXPECT_EQ(solo.levelOf(*solo.actorState("p")), 1);
@@ -73,7 +69,9 @@ TEST(TwoWorldsTest, EachWorldUsesItsOwnPortsAndKeepsItsOwnState) {
   SimEvents opened = stepEast(host);
   ASSERT_GE(opened.size(), 2u);
   EXPECT_TRUE(eventAs<MoveStartedEvent>(opened[0]));
-  EXPECT_EQ(host.collision().doorGidAt(kFloor, 3, 1), door_ids::kOpen);
+  EXPECT_EQ(host.doorGidAt(kFloor, 3, 1), door_ids::kOpen);
+  EXPECT_EQ(host.collision().doorGidAt(kFloor, 3, 1), door_ids::kOpen);  // the linked store follows
+  EXPECT_EQ(solo.doorGidAt(kFloor, 3, 1), door_ids::kClosed);
   EXPECT_EQ(solo.collision().doorGidAt(kFloor, 3, 1), door_ids::kClosed);
   EXPECT_TRUE(solo.takePendingDoorEvents().empty());
 

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/world/headless_dungeon_state.h"
+
+#include "dungeon_state_support.h"
 
 using namespace vorthune;
 
 namespace {
 
-constexpr int64_t kFloor = 100;
+using test::kFloor;
 
 HeadlessActor at(const std::string& id, int64_t floor, int64_t tx, int64_t ty) {
   return HeadlessActor(id, floor, static_cast<double>(tx * 16), static_cast<double>(ty * 16));
@@ -187,6 +191,7 @@ TEST(ActorsOnFloorsTest, InterestSnapshotsByDistanceAndVisibleFloors) {
     m.floorId = floor;
     m.worldX = static_cast<double>(tx * 16);
     m.hp = hp;
+    m.alive = hp > 0;
     w.monsters.set(id, m);
   };
   monster(1, kFloor, 47);
@@ -356,15 +361,91 @@ TEST(FloorsTest, EnsureFloorMapRegistersOnceAndRefusesMapsWithoutObstacles) {
   CachedFloorMap map(3, 3, layers);
   EXPECT_TRUE(w.isStaticWalkable(kFloor, 1, 1));  // unknown floor
   EXPECT_TRUE(w.ensureFloorMap(kFloor, map));
-  const int64_t revision = w.collision().floorRevision(kFloor);
+  const int64_t revision = w.authority().floorRevision(kFloor);
+  EXPECT_TRUE(w.authorityHasFloor(kFloor));
   EXPECT_TRUE(w.ensureFloorMap(kFloor, map));
-  EXPECT_EQ(w.collision().floorRevision(kFloor), revision);
+  EXPECT_EQ(w.authority().floorRevision(kFloor), revision);
   // A known floor answers from its layer; outside the layer nothing walks.
-  const ObstacleLayer* layer = w.collision().obstacleLayer(kFloor);
+  const ObstacleLayer* layer = w.floorObstacles(kFloor);
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(w.isStaticWalkable(kFloor, 1, 1), layer->isWalkable(1, 1));
   EXPECT_FALSE(w.isStaticWalkable(kFloor, 9, 9));
   EXPECT_FALSE(w.ensureFloorMap(7, CachedFloorMap(3, 3, {})));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorldModelFieldsTest, RatesAreStoredSanitisedAndCombineWithTheBonus) {
+  HeadlessDungeonState w;
+  EXPECT_EQ(w.worldRates(), WorldRates());
+  const WorldRates& stored = w.setWorldRates(WorldRates::fromJson(boost::json::parse(R"({"xp": 40, "xpRate": 1.5})")));
+  EXPECT_EQ(stored.xp(), 10);
+  EXPECT_EQ(w.worldRates().xpRate(), 1.5);
+  w.xpBonusPercent = 30;
+  EXPECT_EQ(w.experienceBonusPercent(), 95);  // (30 + 100) x 1.5 - 100
+}
+
+TEST(WorldModelFieldsTest, PerFloorTablesAreCopiesOfTheSharedOnes) {
+  HeadlessGameData& shared = HeadlessGameData::shared();
+  shared.signsByFloor.set(900, {MapSign{1, 1, "hello"}});
+  shared.hiddenPocketsByFloor.set(900, {HiddenPocket{"p", "Pocket", 900}});
+  HeadlessDungeonState a, b;
+  shared.signsByFloor.erase(900);
+  shared.hiddenPocketsByFloor.erase(900);
+  ASSERT_NE(a.signsByFloor.find(900), nullptr);
+  a.signsByFloor.find(900)->clear();
+  EXPECT_EQ(b.signsByFloor.find(900)->size(), 1u);
+  EXPECT_EQ(b.hiddenPocketsByFloor.find(900)->front().id, "p");
+  EXPECT_TRUE(a.groundLoot.keys().empty());
+}
+
+TEST(WorldModelFieldsTest, RandomSourcesAreOwnAndInjectable) {
+  HeadlessDungeonState::Options o;
+  o.randomSeed = 11;
+  o.combatRandomSeed = 11;
+  HeadlessDungeonState a(o), b(o);
+  EXPECT_EQ(a.random.nextU64(), b.random.nextU64());
+  EXPECT_EQ(a.combatRandom.nextU64(), b.combatRandom.nextU64());
+  HeadlessDungeonState c, d;  // production: drawn apart
+  EXPECT_NE(c.random.nextU64(), d.random.nextU64());
+}
+
+TEST(WorldModelFieldsTest, AWorldOnTheSharedStoreUsesTheSharedMap) {
+  HeadlessDungeonState::Options o;
+  o.collision = HeadlessGameData::shared().collision;
+  HeadlessDungeonState w(o);
+  EXPECT_EQ(&w.authority(), HeadlessGameData::shared().authority.get());
+  EXPECT_EQ(w.authority().collisionStore(), nullptr);  // the shared pair stays unlinked
+
+  // A store with floors gets a companion map that already knows them.
+  auto store = std::make_shared<FloorCollisionStore>();
+  LayerMap layers;
+  layers.emplace("obstacles", LayerMatrix(2, 2));
+  store->registerFloor(31, CachedFloorMap(2, 2, layers));
+  HeadlessDungeonState::Options own;
+  own.collision = store;
+  HeadlessDungeonState v(own);
+  EXPECT_TRUE(v.authorityHasFloor(31));
+  EXPECT_EQ(v.authority().collisionStore(), store.get());
+}
+
+TEST(WorldModelFieldsTest, FloorDynamicsListRegisteredFloorsInScopeOrder) {
+  HeadlessDungeonState w;
+  LayerMap layers;
+  LayerMatrix obstacles(3, 1);
+  obstacles.set(1, 0, 6101);
+  layers.emplace("obstacles", obstacles);
+  ASSERT_TRUE(w.ensureFloorMap(5, CachedFloorMap(3, 1, layers)));
+  ASSERT_TRUE(w.ensureFloorMap(6, CachedFloorMap(3, 1, layers)));
+  EXPECT_TRUE(w.floorDynamicsWireFor({}).empty());
+  EXPECT_TRUE(w.floorDynamicsWireFor({77}).empty());
+  auto list = w.floorDynamicsWireFor({6, 77, 5});
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]->at("floorId").as_int64(), 6);
+  EXPECT_EQ(list[1]->at("revision").as_int64(), 1);  // a fresh floor projects revision 1
+  EXPECT_EQ(list[1]->at("doors").as_array().size(), 1u);
 }
 
 }  // namespace

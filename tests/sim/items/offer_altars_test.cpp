@@ -9,7 +9,7 @@ namespace {
 
 boost::json::object doc(std::string_view s) { return json::parse(s)->as_object(); }
 
-HeadlessInventoryEntry row(int64_t classId, int64_t count) {
+HeadlessInventoryEntry altarRow(int64_t classId, int64_t count) {
   HeadlessInventoryEntry e;
   e.itemClassId = classId;
   e.count = count;
@@ -44,7 +44,7 @@ TEST(OfferAltars, ParsingSkipsBrokenEntries) {
 
 class OfferTest : public ::testing::Test {
  protected:
-  Bag bag = {row(4, 1), row(3, 1), row(7, 2), row(9, 0), row(8, 1)};
+  Bag bag = {altarRow(4, 1), altarRow(3, 1), altarRow(7, 2), altarRow(9, 0), altarRow(8, 1)};
   OfferAltarInput input(std::vector<int64_t> indices) {
     OfferAltarInput in;
     in.hp = 10;

@@ -10,7 +10,7 @@
 namespace vorthune::items {
 namespace {
 
-HeadlessInventoryEntry row(int64_t classId, int64_t count = 1) {
+HeadlessInventoryEntry petRow(int64_t classId, int64_t count = 1) {
   HeadlessInventoryEntry e;
   e.itemClassId = classId;
   e.count = count;
@@ -31,9 +31,9 @@ class PetFeedTest : public ::testing::Test, protected test::TestPlayer {
 };
 
 TEST_F(PetFeedTest, FeedingAddsFourHoursUpToEight) {
-  equipment[7] = row(11461);
+  equipment[7] = petRow(11461);
   equipment[7].wearRemainingSeconds = 10000;
-  bag = {row(11465, 2)};
+  bag = {petRow(11465, 2)};
   ASSERT_EQ(PetFeedAuthority::feed(feed(0, std::nullopt, 7), world).size(), 1u);
   EXPECT_EQ(equipment[7].wearRemainingSeconds, 24400.0);
   EXPECT_EQ(bag[0].count, 1);
@@ -42,7 +42,7 @@ TEST_F(PetFeedTest, FeedingAddsFourHoursUpToEight) {
   EXPECT_TRUE(bag.empty());
 
   // A pet in the bag, fed from a later row.
-  bag = {row(11462), row(11466)};
+  bag = {petRow(11462), petRow(11466)};
   bag[0].wearRemainingSeconds = 20000;
   ASSERT_EQ(PetFeedAuthority::feed(feed(1, 0, std::nullopt), world).size(), 1u);
   EXPECT_EQ(bag.size(), 1u);
@@ -50,8 +50,8 @@ TEST_F(PetFeedTest, FeedingAddsFourHoursUpToEight) {
 }
 
 TEST_F(PetFeedTest, RefusalsChangeNothing) {
-  equipment[7] = row(11461);  // no fed time: counts as full
-  bag = {row(11465, 1), row(11466, 1), row(11465, 0)};
+  equipment[7] = petRow(11461);  // no fed time: counts as full
+  bag = {petRow(11465, 1), petRow(11466, 1), petRow(11465, 0)};
   EXPECT_TRUE(PetFeedAuthority::feed(feed(0, std::nullopt, 7), world).empty());
   equipment[7].wearRemainingSeconds = 100;
   EXPECT_TRUE(PetFeedAuthority::feed(feed(1, std::nullopt, 7), world).empty());  // the owl's food
@@ -79,7 +79,7 @@ TEST(PetCatalog, BonusesAndFedTime) {
   EXPECT_EQ(PetCatalog::fedSeconds(99999.0), 28800);
   EXPECT_DOUBLE_EQ(PetCatalog::fedFraction(14400.0), 0.5);
   EquipmentMap eq;
-  eq[7] = row(11476);
+  eq[7] = petRow(11476);
   eq[7].wearRemainingSeconds = 0;
   EXPECT_EQ(PetCatalog::bonusForActor(eq, PetStat::damage), 0);
   eq[7].wearRemainingSeconds = 1;

@@ -150,28 +150,8 @@ TEST(CharacterProgress, ActorsTakeTheirLevelFromTheRealCurve) {
   EXPECT_EQ(actor.skills(), SkillLoadout::empty());
 }
 
-TEST(ClientHolders, NotifyOnChangeOnly) {
-  PlayerProgress p;
-  int calls = 0;
-  const auto id = p.addListener([&] { ++calls; });
-  p.setExperience(12);
-  EXPECT_EQ(p.level(), 3);
-  p.setExperience(12);
-  EXPECT_EQ(calls, 1);
-  p.removeListener(id);
-  p.set(4, 54);
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(playerProgress().level(), 1);
-
-  WorldDifficultyDisplay d;
-  EXPECT_EQ(d.current(), GameDifficulty::normal);
-  EXPECT_DOUBLE_EQ(d.regenMultiplier(), 1);
-  int changes = 0;
-  d.addListener([&] { ++changes; });
-  d.setWorld(game_difficulty::fromId("hard"), 2);
-  d.setWorld(GameDifficulty::hard, 2);
-  EXPECT_EQ(changes, 1);
-  EXPECT_DOUBLE_EQ(d.regenMultiplier(), 0.5);
+TEST(GameDifficultyIds, ReadExactIdsOnly) {
+  EXPECT_EQ(game_difficulty::fromId("hard"), GameDifficulty::hard);
   EXPECT_EQ(game_difficulty::fromId("Hard"), GameDifficulty::normal);
   EXPECT_EQ(game_difficulty::fromId(std::nullopt), GameDifficulty::normal);
   EXPECT_EQ(game_difficulty::text(GameDifficulty::easy), "GameDifficulty.easy");

@@ -7,10 +7,10 @@
 namespace vorthune {
 namespace {
 
-using S = SkillStat;
+using Stat = SkillStat;
 
 // A loadout with one value set, for the getters.
-SkillLoadout with(S stat, double v) {
+SkillLoadout with(Stat stat, double v) {
   std::array<double, kSkillStatCount> values{};
   values[static_cast<size_t>(stat)] = v;
   return SkillLoadout(values, {});
@@ -21,10 +21,10 @@ TEST(SkillLoadout, SumsNodesAndAddsOneSkillTreeAbility) {
   const SkillPointMap points{{"toughness", 2}, {"warded", 1}, {"arcane_wellspring", 3}, {"unknown", 4},
                              {"clarity", 0}};
   const auto l = SkillTrees::loadout("iceMage", points);
-  EXPECT_DOUBLE_EQ(l->value(S::maxHpPercent), 4);
-  EXPECT_DOUBLE_EQ(l->value(S::elementalResistancePercent), 2);
-  EXPECT_DOUBLE_EQ(l->value(S::regenManaPercentPerTick), 4);
-  EXPECT_DOUBLE_EQ(l->value(S::maxManaPercent), 0);
+  EXPECT_DOUBLE_EQ(l->value(Stat::maxHpPercent), 4);
+  EXPECT_DOUBLE_EQ(l->value(Stat::elementalResistancePercent), 2);
+  EXPECT_DOUBLE_EQ(l->value(Stat::regenManaPercentPerTick), 4);
+  EXPECT_DOUBLE_EQ(l->value(Stat::maxManaPercent), 0);
   ASSERT_EQ(l->abilities().size(), 1u);
   const UniqueWeaponAbility& tree = *l->abilities().front();
   EXPECT_EQ(tree.summary, "Skill tree");
@@ -48,16 +48,16 @@ TEST(SkillLoadout, TwoNodesOfOneStatMakeOneAbility) {
     SkillNode n;
     n.id = id;
     n.maxPoints = 1;
-    n.perPoint = {{S::maxHpPercent, 2}};
+    n.perPoint = {{Stat::maxHpPercent, 2}};
     return n;
   };
   const SkillTree tree({}, "testClass", {node("a"), node("b")}, "Test");
   const auto l = SkillTrees::build(tree, SkillPointMap{{"a", 1}, {"b", 1}});
-  EXPECT_DOUBLE_EQ(l->value(S::maxHpPercent), 4);
+  EXPECT_DOUBLE_EQ(l->value(Stat::maxHpPercent), 4);
   ASSERT_EQ(l->abilities().size(), 1u);
   EXPECT_DOUBLE_EQ(l->abilities()[0]->maxHpPercent, 4);
   // Past its limit a node counts its limit.
-  EXPECT_DOUBLE_EQ(SkillTrees::build(tree, SkillPointMap{{"a", 7}})->value(S::maxHpPercent), 2);
+  EXPECT_DOUBLE_EQ(SkillTrees::build(tree, SkillPointMap{{"a", 7}})->value(Stat::maxHpPercent), 2);
 }
 
 TEST(SkillLoadout, EmptyMapsAndClasslessCharactersShareTheEmptyLoadout) {
@@ -77,10 +77,10 @@ TEST(SkillLoadout, CachedOnTheMapUntilItChanges) {
   points.set("toughness", 2);
   const auto second = SkillTrees::loadout("fireMage", points);
   EXPECT_NE(second, first);
-  EXPECT_DOUBLE_EQ(second->value(S::maxHpPercent), 4);
+  EXPECT_DOUBLE_EQ(second->value(Stat::maxHpPercent), 4);
   EXPECT_EQ(SkillTrees::loadout("fireMage", points), second);
   // Another class, the same map: a loadout of that class's tree.
-  EXPECT_DOUBLE_EQ(SkillTrees::loadout("archer", points)->value(S::maxHpPercent), 4);
+  EXPECT_DOUBLE_EQ(SkillTrees::loadout("archer", points)->value(Stat::maxHpPercent), 4);
   EXPECT_DOUBLE_EQ(SkillTrees::loadout("vampire", SkillPointMap{{"iron_hide", 3}})->flatMaxHp(), 0);
   // Removing the point and putting it back is a change, even if the contents
   // end as they were: never a stale answer.
@@ -90,24 +90,24 @@ TEST(SkillLoadout, CachedOnTheMapUntilItChanges) {
   // A copy answers for its own contents.
   SkillPointMap copy = points;
   copy.add("toughness", 1);
-  EXPECT_DOUBLE_EQ(SkillTrees::loadout("fireMage", copy)->value(S::maxHpPercent), 6);
-  EXPECT_DOUBLE_EQ(SkillTrees::loadout("fireMage", points)->value(S::maxHpPercent), 4);
+  EXPECT_DOUBLE_EQ(SkillTrees::loadout("fireMage", copy)->value(Stat::maxHpPercent), 6);
+  EXPECT_DOUBLE_EQ(SkillTrees::loadout("fireMage", points)->value(Stat::maxHpPercent), 4);
 }
 
 TEST(SkillLoadout, Getters) {
-  EXPECT_EQ(with(S::maxHp, 20.5).flatMaxHp(), 21);
-  EXPECT_EQ(with(S::maxHp, 20.4).flatMaxHp(), 20);
-  EXPECT_EQ(with(S::maxHp, -20.5).flatMaxHp(), -21);
-  EXPECT_DOUBLE_EQ(with(S::regenHpPercentPerTick, 120).passiveRegenHpPercentPerTick(), 100);
-  EXPECT_DOUBLE_EQ(with(S::manaRegenFrequencyPercent, 50).passiveManaRegenFrequencyMultiplier(), 1.5);
-  EXPECT_DOUBLE_EQ(with(S::valorMaxPercent, 40).valorDamageReductionPercentPerMissingHpPercent(), 0.4);
-  EXPECT_TRUE(with(S::iceShield, 1).iceShield());
-  EXPECT_FALSE(with(S::iceShield, 0.99).iceShield());
-  EXPECT_TRUE(with(S::groundSlamPull, 1).groundSlamPulls());
-  EXPECT_EQ(with(S::bonusHpPerLevel, 0.5).passiveBonusHpForLevel(0), 1);  // level 0 counts as 1
-  EXPECT_EQ(with(S::bonusHpPerLevel, 1).passiveBonusHpForLevel(20000), 9999);
+  EXPECT_EQ(with(Stat::maxHp, 20.5).flatMaxHp(), 21);
+  EXPECT_EQ(with(Stat::maxHp, 20.4).flatMaxHp(), 20);
+  EXPECT_EQ(with(Stat::maxHp, -20.5).flatMaxHp(), -21);
+  EXPECT_DOUBLE_EQ(with(Stat::regenHpPercentPerTick, 120).passiveRegenHpPercentPerTick(), 100);
+  EXPECT_DOUBLE_EQ(with(Stat::manaRegenFrequencyPercent, 50).passiveManaRegenFrequencyMultiplier(), 1.5);
+  EXPECT_DOUBLE_EQ(with(Stat::valorMaxPercent, 40).valorDamageReductionPercentPerMissingHpPercent(), 0.4);
+  EXPECT_TRUE(with(Stat::iceShield, 1).iceShield());
+  EXPECT_FALSE(with(Stat::iceShield, 0.99).iceShield());
+  EXPECT_TRUE(with(Stat::groundSlamPull, 1).groundSlamPulls());
+  EXPECT_EQ(with(Stat::bonusHpPerLevel, 0.5).passiveBonusHpForLevel(0), 1);  // level 0 counts as 1
+  EXPECT_EQ(with(Stat::bonusHpPerLevel, 1).passiveBonusHpForLevel(20000), 9999);
 
-  const SkillLoadout distance = with(S::distanceDamageReductionMaxPercent, 25);
+  const SkillLoadout distance = with(Stat::distanceDamageReductionMaxPercent, 25);
   EXPECT_DOUBLE_EQ(distance.passiveDistanceDamageNegationPercent(0.9), 0);
   EXPECT_DOUBLE_EQ(distance.passiveDistanceDamageNegationPercent(2.5), 20);
   EXPECT_DOUBLE_EQ(distance.passiveDistanceDamageNegationPercent(7), 25);
@@ -115,15 +115,15 @@ TEST(SkillLoadout, Getters) {
   EXPECT_DOUBLE_EQ(SkillLoadout().passiveDistanceDamageNegationPercent(7), 0);
 
   // The missing-HP curves: life steal is full only at 0 HP, rage and valor at 1 %.
-  const SkillLoadout leech = with(S::missingHpLifeStealMaxPercent, 10);
+  const SkillLoadout leech = with(Stat::missingHpLifeStealMaxPercent, 10);
   EXPECT_DOUBLE_EQ(leech.missingHpLifeStealBonusPercent(50, 100), 5);
   EXPECT_DOUBLE_EQ(leech.missingHpLifeStealBonusPercent(100, 100), 0);
-  const SkillLoadout rage = with(S::rageMaxPercent, 82);
+  const SkillLoadout rage = with(Stat::rageMaxPercent, 82);
   EXPECT_DOUBLE_EQ(rage.axeRageBonusPercent(1, 100), 82);
   EXPECT_DOUBLE_EQ(rage.axeRageBonusPercent(50, 100), 82 * (0.5 / 0.99));
   EXPECT_DOUBLE_EQ(rage.axeRageBonusPercent(10, 0), 0);
   EXPECT_DOUBLE_EQ(SkillLoadout().axeRageBonusPercent(1, 100), 0);
-  EXPECT_DOUBLE_EQ(with(S::valorMaxPercent, 40).valorDamageReductionPercent(0, 100), 40);
+  EXPECT_DOUBLE_EQ(with(Stat::valorMaxPercent, 40).valorDamageReductionPercent(0, 100), 40);
 }
 
 TEST(SkillLoadout, ClassDefenceFromTheLoadout) {

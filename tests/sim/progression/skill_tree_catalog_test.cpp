@@ -8,7 +8,7 @@
 namespace vorthune {
 namespace {
 
-using S = SkillStat;
+using Stat = SkillStat;
 
 const SkillTree& tree(const char* classId) {
   const SkillTree* t = SkillTrees::forClassId(classId);
@@ -129,10 +129,10 @@ TEST(SkillTreeCatalog, WarriorsOpenWithSlamOrLeap) {
   const double brawler[] = {8.5, 8.5, 16.5, 16.5}, others[] = {25, 25, 50, 50};
   const char* quakes[] = {"quake_1", "quake_2", "quake_3", "quake_4"};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_DOUBLE_EQ(node("brawler", quakes[i]).valueAt(S::groundSlamDamagePercent, 1), brawler[i]);
-    EXPECT_DOUBLE_EQ(node("axeman", quakes[i]).valueAt(S::groundSlamDamagePercent, 1), others[i]);
+    EXPECT_DOUBLE_EQ(node("brawler", quakes[i]).valueAt(Stat::groundSlamDamagePercent, 1), brawler[i]);
+    EXPECT_DOUBLE_EQ(node("axeman", quakes[i]).valueAt(Stat::groundSlamDamagePercent, 1), others[i]);
   }
-  EXPECT_DOUBLE_EQ(node("brawler", "tremor_1").valueAt(S::groundSlamSlowPercent, 1), 10);
+  EXPECT_DOUBLE_EQ(node("brawler", "tremor_1").valueAt(Stat::groundSlamSlowPercent, 1), 10);
 }
 
 TEST(SkillTreeCatalog, ShapeTreesAndRoots) {
@@ -160,7 +160,7 @@ TEST(SkillTreeCatalog, ShapeTreesAndRoots) {
   const SkillNode& recovery = node("fireMage", "endless_recovery");
   EXPECT_EQ(recovery.maxPoints, SkillTreeCatalog::kRegenRootMaxPoints);
   EXPECT_DOUBLE_EQ(recovery.perPoint.front().second * 334, 100.2);  // before the cap
-  EXPECT_DOUBLE_EQ(recovery.valueAt(S::regenHpPercentPerTick, 334), 100);
+  EXPECT_DOUBLE_EQ(recovery.valueAt(Stat::regenHpPercentPerTick, 334), 100);
   EXPECT_EQ(recovery.colorRgb, 0xD9534F);
   EXPECT_EQ(recovery.hangsFrom, std::vector<std::string>{"arcane_wellspring"});
   EXPECT_FALSE(node("fireMage", "endless_fury").maxPoints);
@@ -169,15 +169,15 @@ TEST(SkillTreeCatalog, ShapeTreesAndRoots) {
 
 TEST(SkillTreeCatalog, NodeContent) {
   const SkillNode& wellspring = node("iceMage", "arcane_wellspring");
-  EXPECT_DOUBLE_EQ(wellspring.valueAt(S::regenManaPercentPerTick, 1), 1);
-  EXPECT_DOUBLE_EQ(wellspring.valueAt(S::regenManaPercentPerTick, 2), 2);
-  EXPECT_DOUBLE_EQ(wellspring.valueAt(S::regenManaPercentPerTick, 3), 4);
+  EXPECT_DOUBLE_EQ(wellspring.valueAt(Stat::regenManaPercentPerTick, 1), 1);
+  EXPECT_DOUBLE_EQ(wellspring.valueAt(Stat::regenManaPercentPerTick, 2), 2);
+  EXPECT_DOUBLE_EQ(wellspring.valueAt(Stat::regenManaPercentPerTick, 3), 4);
   EXPECT_EQ(wellspring.maxPoints, 3);
-  EXPECT_DOUBLE_EQ(node("iceMage", "frost_mastery").valueAt(S::spellDamagePercent, 10), 20);
+  EXPECT_DOUBLE_EQ(node("iceMage", "frost_mastery").valueAt(Stat::spellDamagePercent, 10), 20);
   EXPECT_EQ(node("iceMage", "frost_mastery").title, "Cryomancy");
-  EXPECT_DOUBLE_EQ(node("iceMage", "avalanche").valueAt(S::frostAreaDamagePercent, 5), 200);
-  EXPECT_DOUBLE_EQ(node("natureMage", "bramble_fury").valueAt(S::forceOfNatureDamagePercent, 2), 20);
-  EXPECT_DOUBLE_EQ(node("vampire", "night_blood").valueAt(S::regenManaPercentPerTick, 1), 0.5);
+  EXPECT_DOUBLE_EQ(node("iceMage", "avalanche").valueAt(Stat::frostAreaDamagePercent, 5), 200);
+  EXPECT_DOUBLE_EQ(node("natureMage", "bramble_fury").valueAt(Stat::forceOfNatureDamagePercent, 2), 20);
+  EXPECT_DOUBLE_EQ(node("vampire", "night_blood").valueAt(Stat::regenManaPercentPerTick, 1), 0.5);
   EXPECT_EQ(node("natureMage", "deep_roots_5").kind, SkillNodeKind::notable);
   EXPECT_EQ(node("natureMage", "deep_roots_4").title, "Deep Roots IV");
   EXPECT_EQ(node("archer", "pinning_shot_2").title, "Frostbite III");

@@ -6,10 +6,10 @@
 namespace vorthune {
 namespace {
 
-using S = SkillStat;
+using Stat = SkillStat;
 
-SkillNode nodeWith(std::optional<int64_t> maxPoints, std::vector<std::pair<S, double>> perPoint,
-                   std::vector<std::pair<S, std::vector<double>>> perRank = {}) {
+SkillNode nodeWith(std::optional<int64_t> maxPoints, std::vector<std::pair<Stat, double>> perPoint,
+                   std::vector<std::pair<Stat, std::vector<double>>> perRank = {}) {
   SkillNode n;
   n.id = "n";
   n.maxPoints = maxPoints;
@@ -19,18 +19,18 @@ SkillNode nodeWith(std::optional<int64_t> maxPoints, std::vector<std::pair<S, do
 }
 
 TEST(SkillNode, ValueGrowsWithPointsUnderItsLimits) {
-  const SkillNode ranks = nodeWith(5, {}, {{S::lifeStealPercent, {0.5, 1.0, 2.0}}});
-  const SkillNode both = nodeWith(std::nullopt, {{S::lifeStealPercent, 1}}, {{S::lifeStealPercent, {10, 20}}});
-  SkillNode capped = nodeWith(334, {{S::regenHpPercentPerTick, 0.3}});
+  const SkillNode ranks = nodeWith(5, {}, {{Stat::lifeStealPercent, {0.5, 1.0, 2.0}}});
+  const SkillNode both = nodeWith(std::nullopt, {{Stat::lifeStealPercent, 1}}, {{Stat::lifeStealPercent, {10, 20}}});
+  SkillNode capped = nodeWith(334, {{Stat::regenHpPercentPerTick, 0.3}});
   capped.maxValue = 100;
   struct Case {
     const char* what;
     const SkillNode& node;
-    S stat;
+    Stat stat;
     int64_t points;
     double want;
   };
-  const S ls = S::lifeStealPercent, regen = S::regenHpPercentPerTick;
+  const Stat ls = Stat::lifeStealPercent, regen = Stat::regenHpPercentPerTick;
   const Case cases[] = {
       {"no points", ranks, ls, 0, 0},
       {"negative points", ranks, ls, -3, 0},
@@ -43,10 +43,10 @@ TEST(SkillNode, ValueGrowsWithPointsUnderItsLimits) {
       {"beyond the limit", capped, regen, 400, 100},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.node.valueAt(c.stat, c.points), c.want) << c.what;
-  EXPECT_DOUBLE_EQ(ranks.valueAt(S::maxHp, 3), 0);  // a stat the node does not touch
+  EXPECT_DOUBLE_EQ(ranks.valueAt(Stat::maxHp, 3), 0);  // a stat the node does not touch
   EXPECT_TRUE(capped.even());
   EXPECT_FALSE(ranks.even());
-  EXPECT_EQ(both.stats(), std::vector<S>{S::lifeStealPercent});
+  EXPECT_EQ(both.stats(), std::vector<Stat>{Stat::lifeStealPercent});
 }
 
 TEST(SkillTree, ChosenExclusiveBranchSkipsEmptyAndUnknownEntries) {
@@ -84,33 +84,33 @@ TEST(SkillStatTexts, NumbersWordsAndTurnedValues) {
   EXPECT_EQ(SkillStatText::number(-6), "-6");
   EXPECT_EQ(SkillStatText::number(-0.001), "0");
 
-  EXPECT_EQ(skill_stat::describe(S::groundSlamRadiusTiles, 1), "Ground Slam reaches 1 square further");
+  EXPECT_EQ(skill_stat::describe(Stat::groundSlamRadiusTiles, 1), "Ground Slam reaches 1 square further");
   for (double v : {2.0, 0.0, 0.5}) {
-    EXPECT_EQ(skill_stat::describe(S::groundSlamRadiusTiles, v),
+    EXPECT_EQ(skill_stat::describe(Stat::groundSlamRadiusTiles, v),
               "Ground Slam reaches " + SkillStatText::number(v) + " squares further");
   }
-  EXPECT_EQ(skill_stat::describe(S::leapCooldownSeconds, 1), "Leap is ready 1 second sooner");
-  EXPECT_EQ(skill_stat::describe(S::iceMissileRicochetTargets, 2), "Heavy Ice Missile ricochets to 2 more enemies");
-  EXPECT_EQ(skill_stat::describe(S::bowSplitTargets, 1), "Bow attacks hop to 1 more enemy near the target");
-  EXPECT_EQ(skill_stat::describe(S::shadowStepPercent, 50),
+  EXPECT_EQ(skill_stat::describe(Stat::leapCooldownSeconds, 1), "Leap is ready 1 second sooner");
+  EXPECT_EQ(skill_stat::describe(Stat::iceMissileRicochetTargets, 2), "Heavy Ice Missile ricochets to 2 more enemies");
+  EXPECT_EQ(skill_stat::describe(Stat::bowSplitTargets, 1), "Bow attacks hop to 1 more enemy near the target");
+  EXPECT_EQ(skill_stat::describe(Stat::shadowStepPercent, 50),
             "Night Dash's shadow step multiplies damage by 2.5 instead of 2");
-  EXPECT_EQ(skill_stat::describe(S::doubleHitPercent, 25), "Double Hit's second hit deals 75% instead of 50%");
-  EXPECT_EQ(skill_stat::describe(S::damageReductionPercent, 6), "-6% damage received");
-  EXPECT_EQ(skill_stat::describe(S::iceShield, 1),
+  EXPECT_EQ(skill_stat::describe(Stat::doubleHitPercent, 25), "Double Hit's second hit deals 75% instead of 50%");
+  EXPECT_EQ(skill_stat::describe(Stat::damageReductionPercent, 6), "-6% damage received");
+  EXPECT_EQ(skill_stat::describe(Stat::iceShield, 1),
             "Magic Shield becomes Ice Shield: +20% physical resistance while it is up");
-  EXPECT_EQ(skill_stat::describe(S::summonGuardPercent, 10),
+  EXPECT_EQ(skill_stat::describe(Stat::summonGuardPercent, 10),
             "10% of the damage you take is dealt to your summon instead");
-  EXPECT_EQ(skill_stat::name(S::summonGuardPercent), "summonGuardPercent");
-  EXPECT_EQ(skill_stat::index(S::summonGuardPercent), 147);
-  EXPECT_EQ(skill_stat::fromName("maxHp"), S::maxHp);
+  EXPECT_EQ(skill_stat::name(Stat::summonGuardPercent), "summonGuardPercent");
+  EXPECT_EQ(skill_stat::index(Stat::summonGuardPercent), 147);
+  EXPECT_EQ(skill_stat::fromName("maxHp"), Stat::maxHp);
 
   int unlocks = 0;
-  for (int i = 0; i < kSkillStatCount; ++i) unlocks += skill_stat::unlocksSpell(static_cast<S>(i)) ? 1 : 0;
+  for (int i = 0; i < kSkillStatCount; ++i) unlocks += skill_stat::unlocksSpell(static_cast<Stat>(i)) ? 1 : 0;
   EXPECT_EQ(unlocks, 8);
 }
 
 TEST(SkillStatTexts, NodeLinesAreItsStatsThenItsAbility) {
-  SkillNode n = nodeWith(5, {{S::maxHp, 20}, {S::thornsPercent, 3}});
+  SkillNode n = nodeWith(5, {{Stat::maxHp, 20}, {Stat::thornsPercent, 3}});
   n.ability = std::make_shared<const UniqueWeaponAbility>(
       UniqueWeaponAbility{.cleaveDamagePercent = 60, .lines = {"Cleave: one", "Cleave: two"}});
   EXPECT_EQ(n.effectLines(), (std::vector<std::string>{"+20 max HP", "Reflects 3% of damage taken back at the attacker",

@@ -1,0 +1,22 @@
+#pragma once
+// The result of one hit applied to a player: the victim's vitals after it,
+// what hit points and mana paid, and whether deny death or a rebirth saved
+// the victim. Callers build the damage event from it.
+#include <cstdint>
+
+namespace vorthune {
+
+struct ActorHitApply {
+  int64_t hp = 0;
+  int64_t maxHp = 0;
+  int64_t mana = 0;
+  int64_t maxMana = 0;
+  int64_t hpDamage = 0;
+  int64_t manaPaid = 0;
+  int64_t damageDealt = 0;  // manaPaid + hpDamage + what the overheal shield took
+  bool magicShieldActive = false;
+  bool denyDeathProc = false;
+  bool operator==(const ActorHitApply&) const = default;
+};
+
+}  // namespace vorthune

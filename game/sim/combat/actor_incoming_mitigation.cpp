@@ -1,0 +1,45 @@
+#include "sim/combat/actor_incoming_mitigation.h"
+
+#include <algorithm>
+
+#include "core/numbers.h"
+#include "sim/combat/combat_math.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/world/headless_actor.h"
+
+namespace vorthune {
+
+namespace {
+double sheetPercent(const CreatureResistanceSheet& r, DamageElement e) {
+  switch (e) {
+    case DamageElement::physical: return r.physicalDefensePercent;
+    case DamageElement::blood: return r.bloodResistancePercent;
+    case DamageElement::fire: return r.fireResistancePercent;
+    case DamageElement::ice: return r.iceResistancePercent;
+    case DamageElement::lightning: return r.lightningResistancePercent;
+    case DamageElement::earth: return r.earthResistancePercent;
+    case DamageElement::death: return r.deathResistancePercent;
+  }
+  return 0;
+}
+}  // namespace
+
+int64_t mitigateIncomingOnHeadlessActor(int64_t damage, DamageElement element, const HeadlessActor& a, double ax,
+                                        double ay, int64_t armorPenetration, const DamageReceivedScale& received) {
+  if (damage < 1) return 0;
+  const int64_t distance = combat_math::chebTiles(ax, ay, a.worldX, a.worldY);
+  const auto defence = hunter_class::incomingDefense(a.hp, a.hunterClassId, a.maxHp, a.skillPoints,
+                                                     double(distance), a.physicalResistancePercent);
+  int64_t d = combat_math::applyIncomingDamage(
+      damage, element, [&a](DamageElement e) { return sheetPercent(a.resistances, e); },
+      {a.armor, armorPenetration, a.elementalResistanceArmor, defence.physicalDefensePercent});
+  d = combat_math::applyDefenderDamageReduction(
+      d, {defence.classDamageReductionPercent, false, defence.distanceNegationPercent});
+  if (d > 0 && (received.uniquePercent != 0 || received.wingReductionPercent != 0)) {
+    d = std::max<int64_t>(1, roundHalfAway(double(d) * (1 + received.uniquePercent / 100) *
+                                           (1 - std::clamp(received.wingReductionPercent, 0.0, 90.0) / 100)));
+  }
+  return d;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,975 @@
+// Player attacks on monsters and players: validation, the attacker's damage
+// chain, the defender's mitigation, consequences and the events, in the
+// order the clients replay them.
+#include "sim/combat/combat_helpers.h"
+#include "sim/combat/combat_authority.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/numbers.h"
+#include "core/rng.h"
+#include "imports/item_balance.h"
+#include "imports/spell_balance.h"
+#include "sim/combat/actor_incoming_mitigation.h"
+#include "sim/combat/combat_math.h"
+#include "sim/combat/world_combat_ports.h"
+#include "sim/items/equip_authority.h"
+#include "sim/progression/character_progress.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_presence.h"
+#include "sim/protocol/intent_policy.h"
+#include "sim/tile_geometry.h"
+
+namespace vorthune {
+
+using combat_detail::hookOr;
+using combat_detail::scaleToPercent;
+
+namespace {
+
+constexpr int64_t kAmmoSlot = 6;
+// A basic swing may land one world step early: intents ride on step edges.
+constexpr double kSwingToleranceSeconds = 0.05;
+constexpr double kPaidSpellFloor = 20;
+
+void appendIf(SimEvents& out, SimEventPtr e) {
+  if (e) out.push_back(std::move(e));
+}
+
+
+const CombatUniqueRules* uniquesOf(CombatWorldState* s) { return s ? &s->uniques : nullptr; }
+
+bool isBasic(std::string_view kind, const AttackFlags& f) {
+  return !f.fromPaidSpell && !f.fromPaidRune && kind != "spell" && kind != "rune";
+}
+
+SimEventPtr killedEvent(const HeadlessMonsterSnapshot& before, const std::string& actorId) {
+  EntityKilledEvent k;
+  k.entityId = before.entityId;
+  k.actorId = actorId;
+  k.baseExperience = before.experienceReward;
+  k.spriteId = before.spriteId;
+  return makeEvent(std::move(k));
+}
+
+bool killedNow(const HeadlessMonsterSnapshot* m) { return !m || !m->alive || m->hp < 1; }
+
+// The per-actor clock of basic attacks: one swing per interval, the two
+// halves of a dual swing counting once. Checked before the hit, committed
+// once the hit landed.
+struct SwingGate {
+  SwingClock* clock = nullptr;
+  double now = 0;
+  bool secondHalf = false;
+
+  static SwingGate open(CombatWorldState* state, const HeadlessDungeonState* world, const HeadlessActor* a,
+                        std::string_view kind, bool& allowed) {
+    allowed = true;
+    SwingGate g;
+    if (!state || !world || !a) return g;
+    SwingClock* c = state->swings.find(a->id);
+    const double now = world->worldSeconds;
+    const double interval = CombatAuthority::_meleeSwingIntervalSeconds(*a, &state->uniques);
+    if (c) {
+      const double since = now - c->startedAt;
+      if (kind == "melee_right" && c->halfOpen && since < interval) {
+        g.secondHalf = true;
+      } else if (since < interval - kSwingToleranceSeconds) {
+        allowed = false;
+        return g;
+      }
+    }
+    if (!c) {
+      state->swings.set(a->id, SwingClock{});
+      c = state->swings.find(a->id);
+    }
+    g.clock = c;
+    g.now = now;
+    return g;
+  }
+  void commit(std::string_view kind) {
+    if (!clock) return;
+    if (secondHalf) {
+      clock->halfOpen = false;
+      return;
+    }
+    clock->startedAt = now;
+    clock->halfOpen = kind == "melee_left";
+  }
+};
+
+// The attacker chain of scalings between the roll and the defender.
+struct ChainResult {
+  int64_t d = 0;
+  int64_t penetration = 0;
+  bool ok = false;
+};
+
+ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackFlags& f,
+                          std::optional<int64_t> spellId, HeadlessActor* attacker,
+                          const std::optional<ActorSnapshot>& view, const CombatSheetSnapshot& sheet,
+                          const CombatUniqueRules* uniques, bool basicHit, int64_t targetHp, int64_t targetMaxHp,
+                          Rng& rng, SimEvents& stealthEvents) {
+  ChainResult r;
+  int64_t d = outgoing;
+  if (kind != "spell" && kind != "rune") d = combat_math::rollAttackKindDamage(d, kind, rng);
+  if (f.followUp) d = CombatAuthority::_followUpOutgoing(d, spellId);
+  d = combat_math::scaleOutgoingByAreaFactor(std::max<int64_t>(d, 1), f.areaDamageScale);
+  if (d < 1) return r;
+  d = CombatAuthority::_applyShadowStepOutgoing(d, attacker, stealthEvents);
+  // Axe rage grows with the attacker's missing hit points.
+  if (attacker && d > 0) {
+    const double p = attacker->skills()->axeRageBonusPercent(attacker->hp, attacker->maxHp);
+    if (p > 0) d = combat_math::scaledMaxVital(d, p);
+  } else if (!attacker && view) {
+    (void)view;  // no record: no tree, so no rage
+  }
+  if (attacker && uniques) {
+    const double p = hookOr(uniques->damageDealtPercent, *attacker);
+    if (p != 0 && d > 0) d = std::max<int64_t>(1, roundHalfAway(double(d) * (1 + p / 100)));
+    // Execute: basic hits on a target below 30 % of its hit points.
+    const double ex = hookOr(uniques->executeDamagePercent, *attacker);
+    if (basicHit && ex > 0 && targetMaxHp > 0 && double(targetHp) < 0.3 * double(targetMaxHp)) {
+      d = combat_math::scaledMaxVital(d, ex);
+    }
+  }
+  r.d = d;
+  r.penetration = std::clamp<int64_t>(sheet.armorPenetration, 0, 100);
+  r.ok = true;
+  return r;
+}
+
+// The one status a damage event reports: the spell's crowd control first,
+// then the ammunition's freeze, slow or burn.
+struct HitStatus {
+  std::optional<std::string> kind;
+  double seconds = 0;
+  double slowSeconds = 0;
+  double slowFactor = 0;
+};
+
+HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<double> ccSeconds,
+                     const AmmoOnHitResult& ammo) {
+  HitStatus s;
+  if (cc && ccSeconds && *ccSeconds > 0) {
+    s.kind = cc->kind;
+    s.seconds = *ccSeconds;
+    if (cc->kind == "slow") {
+      s.slowSeconds = *ccSeconds;
+      s.slowFactor = cc->slowFactor;
+    }
+    return s;
+  }
+  if (ammo.freezeSeconds > 0) {
+    s.kind = "freeze";
+    s.seconds = ammo.freezeSeconds;
+  } else if (ammo.slowSeconds > 0) {
+    s.kind = "slow";
+    s.seconds = s.slowSeconds = ammo.slowSeconds;
+    s.slowFactor = ammo.slowFactor;
+  } else if (ammo.burnSeconds > 0) {
+    s.kind = "burning";
+    s.seconds = ammo.burnSeconds;
+  }
+  return s;
+}
+
+bool isStunLike(std::string_view kind) { return kind == "stun" || kind == "confusion"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Small shared rules
+
+CombatRng::CombatRng(Rng* override, HeadlessDungeonState* world) {
+  if (override) {
+    _rng = override;
+  } else if (world) {
+    _rng = &worldCombatRandom(*world);
+  } else {
+    _own.emplace(Rng::unseeded().nextU64());
+    _rng = &*_own;
+  }
+}
+
+UniqueProcTarget UniqueProcTarget::monster(const HeadlessMonsterSnapshot& m) {
+  return {m.entityId, std::nullopt, tileOfPixel(m.worldX), tileOfPixel(m.worldY)};
+}
+UniqueProcTarget UniqueProcTarget::actor(const HeadlessActor& a) {
+  return {std::nullopt, a.id, a.tileX(), a.tileY()};
+}
+
+int64_t CombatAuthority::chebDistanceTiles(double x1, double x2, double y1, double y2) {
+  return combat_math::chebTiles(x1, y1, x2, y2);
+}
+
+int64_t CombatAuthority::weaponReachTiles(std::string_view kind) { return combat_math::isMeleeKind(kind) ? 1 : 10; }
+int64_t CombatAuthority::attackReachTiles(std::string_view kind) { return combat_math::isMeleeKind(kind) ? 3 : 10; }
+
+std::optional<std::string> CombatAuthority::basicShotKind(std::string_view kind, bool notBasic) {
+  if (!notBasic && (kind == "wand" || kind == "ranged")) return std::string(kind);
+  return std::nullopt;
+}
+
+double CombatAuthority::_meleeSwingIntervalSeconds(const HeadlessActor& a, const CombatUniqueRules* uniques) {
+  const auto loadout = a.skills();
+  const double unique = uniques ? hookOr(uniques->attackSpeedPercent, a) : 0;
+  const double rage = std::min(loadout->axeRageBonusPercent(a.hp, a.maxHp) + unique, 300.0);
+  const double b = std::min(loadout->passiveAttackSpeedBonusPercent() + rage, 600.0);
+  return combat_math::meleeSwingIntervalSeconds(b);
+}
+
+double CombatAuthority::_passiveNegateChance(const HeadlessActor& a, const CombatUniqueRules* u) {
+  const double extra = u ? hookOr(u->negateChancePercent, a) : 0;
+  return std::clamp(a.skills()->passiveNegateDamageChancePercent() + extra, 0.0, 100.0);
+}
+
+int64_t CombatAuthority::_followUpOutgoing(int64_t d, std::optional<int64_t> spellId) {
+  if (spellId == 9030) return d < 1 ? 0 : std::clamp<int64_t>(roundHalfAway(double(d) / 2), 1, d);
+  if (spellId == 9003) return d < 1 ? 0 : std::clamp<int64_t>(roundHalfAway(double(d) / 6), 1, d);
+  // A weapon follow-up takes the double-hit factor (0.5 without tree bonus).
+  return roundHalfAway(0.5 * double(d));
+}
+
+std::optional<CombatSheetSnapshot> CombatAuthority::_combatSheetForAttack(const std::string& actorId,
+                                                                          HeadlessDungeonState* world,
+                                                                          CombatAuthorityPortsBase& ports) {
+  std::optional<CombatSheetSnapshot> sheet;
+  if (world) sheet = world->combatSheet(actorId);
+  if (!sheet) sheet = ports.combatSheet(actorId);
+  if (!sheet) return std::nullopt;
+  if (sheet->totalDamage > 0) return sheet;
+  if (world) return world->defaultCombatSheet(actorId);
+  return ports.defaultCombatSheet(actorId);
+}
+
+// ---------------------------------------------------------------------------
+// Outgoing damage
+
+int64_t CombatAuthority::_weaponSpellBaseDamage(const CombatSheetSnapshot& sheet, int64_t spellId,
+                                                double defaultMultiplier) {
+  const auto power = SpellBalanceData::resolvedPowerFor(spellId);
+  const double m = power && power->has(SpellPowerProfile::weaponDamageMultiplier)
+                       ? *(*power)[SpellPowerProfile::weaponDamageMultiplier]
+                       : defaultMultiplier;
+  return combat_math::spellDamageFor(sheet.equippedWeaponDamage.value_or(sheet.totalDamage), sheet.level, m);
+}
+
+int64_t CombatAuthority::_ordinarySpellDamage(Rng& rng, const CombatSheetSnapshot& sheet, int64_t spellId) {
+  const int64_t weapon = sheet.equippedWeaponDamage.value_or(sheet.totalDamage);
+  const double global = SpellBalanceData::global().ordinaryWeaponDamageMultiplier;
+  double minM = global, maxM = global;
+  std::optional<double> flatMin, flatMax;
+  if (const auto power = SpellBalanceData::resolvedPowerFor(spellId)) {
+    const double m = power->has(SpellPowerProfile::weaponDamageMultiplier)
+                         ? *(*power)[SpellPowerProfile::weaponDamageMultiplier]
+                         : global;
+    minM = (*power)[SpellPowerProfile::damageMultiplierMin].value_or(m);
+    maxM = (*power)[SpellPowerProfile::damageMultiplierMax].value_or(m);
+    flatMin = (*power)[SpellPowerProfile::flatDamageMin];
+    flatMax = (*power)[SpellPowerProfile::flatDamageMax];
+  }
+  int64_t lo = 0, hi = 0;
+  if (flatMin && flatMax) {
+    lo = truncateToInt(*flatMin);
+    hi = truncateToInt(*flatMax);
+  } else {
+    lo = std::clamp<int64_t>(combat_math::spellDamageFor(weapon, sheet.level, minM), 0, 99999);
+    hi = std::clamp<int64_t>(combat_math::spellDamageFor(weapon, sheet.level, maxM), 0, 99999);
+  }
+  if (spellId == 9069) {
+    lo *= 2;
+    hi *= 2;
+  }
+  int64_t d = lo >= hi ? lo : lo + rng.nextInt(hi - lo + 1);
+  if (spellId == 9060) d = combat_math::scaleConsumeSoulTickDamage(d);
+  return d;
+}
+
+int64_t CombatAuthority::_computeOutgoingRaw(std::string_view kind, DamageElement element, std::string_view classId,
+                                             Rng& rng, const CombatSheetSnapshot& sheet,
+                                             std::optional<int64_t> spellId) {
+  const int64_t weapon = sheet.equippedWeaponDamage.value_or(sheet.totalDamage);
+  const auto power = spellId ? SpellBalanceData::resolvedPowerFor(*spellId) : std::nullopt;
+  auto powerOr = [&](SpellPowerProfile::Field f, double fallback) {
+    return power && power->has(f) ? *(*power)[f] : fallback;
+  };
+  const bool spell = kind == "spell";
+  int64_t base = spell ? sheet.totalDamage
+                       : combat_math::autoAttackOutgoingTotalFromSheet(weapon, sheet.level, sheet.equippedDamageBonus);
+  if (!spell || !spellId) {
+    if (kind == "melee_left") base = (base + 1) / 2;
+    else if (kind == "melee_right") base = base / 2;
+    else if (kind == "ranged") base += combat_math::scaledBowRangedExtraLevelDamage(sheet.level, classId);
+  } else if (*spellId == 9048 || *spellId == 9072) {
+    base = _weaponSpellBaseDamage(sheet, 9048, 1.105);
+  } else if (*spellId == 9049) {
+    base = _weaponSpellBaseDamage(sheet, 9049, 0.425);
+  } else if (*spellId == 9058) {
+    base = _weaponSpellBaseDamage(sheet, 9058, 1.105);
+  } else {
+    base = _ordinarySpellDamage(rng, sheet, *spellId);
+  }
+  if (kind == "melee") base = combat_math::scaleMeleeWeaponFormula(base, sheet.level, classId);
+  if (base < 1) return 0;
+  if (spellId == 9025 || spellId == 9049 || spellId == 9050) element = DamageElement::physical;
+  const double deathMultiplier =
+      spell && element == DamageElement::death ? powerOr(SpellPowerProfile::deathProficiencyMultiplier, 1) : 1;
+  const double perPoint = spellId == 9048 || spellId == 9058 || spellId == 9072
+                              ? combat_math::iceArrowProficiencyPercentPerPoint(sheet.level)
+                              : 2.5;
+  const double physicalPoints = double(combat_math::scalePhysicalProficiencyRating(
+      sheet.physicalDamageRating, spellId ? powerOr(SpellPowerProfile::physicalProficiencyMultiplier, 1) : 1));
+  return combat_math::applyOutgoingDamage(
+      base, element,
+      [&](DamageElement e) {
+        const double p = double(sheet.proficiencyFor(e));
+        return e == DamageElement::death ? double(roundHalfAway(p * deathMultiplier)) : p;
+      },
+      physicalPoints, {perPoint, double(sheet.rankDamageBoostPercent)});
+}
+
+int64_t CombatAuthority::computeOutgoing(std::string_view kindIn, DamageElement element,
+                                         const CombatSheetSnapshot& sheet, std::optional<int64_t> spellIdIn,
+                                         const std::optional<std::string>& classIdOverride, Rng& rng,
+                                         const HeadlessDungeonState* world) {
+  const bool rune = kindIn == "rune";
+  std::string_view kind = rune ? "spell" : kindIn;
+  std::optional<int64_t> spellId = spellIdIn;
+  if (rune) {
+    switch (element) {
+      case DamageElement::fire: spellId = 9014; break;
+      case DamageElement::ice: spellId = 9015; break;
+      case DamageElement::earth: spellId = 9016; break;
+      case DamageElement::blood: spellId = 9017; break;
+      case DamageElement::death: spellId = 9018; break;
+      case DamageElement::physical: spellId = 9019; break;
+      default: spellId = 9002; break;
+    }
+  }
+  std::string classId;
+  if (classIdOverride) {
+    classId = *classIdOverride;
+  } else if (world) {
+    if (const HeadlessActor* a = world->actorState(sheet.actorId); a && a->hunterClassId) classId = *a->hunterClassId;
+  }
+  int64_t d = _computeOutgoingRaw(kind, element, classId, rng, sheet, spellId);
+  if (kindIn.starts_with("melee")) d = combat_math::scaleVampireMeleeDamage(d, classId);
+  if (rune) return combat_math::scaleSpellDamage(combat_math::scaleMissileRuneDamage(d));
+  if (kindIn == "spell") return combat_math::scaleSpellDamage(d);
+  return d;
+}
+
+// ---------------------------------------------------------------------------
+// Ammunition and wand mana
+
+bool CombatAuthority::_rangedAttackRequiresAmmo(std::string_view kind, const AttackFlags& f,
+                                                const HeadlessDungeonState* w) {
+  return w && kind == "ranged" && !f.fromPaidSpell && !f.fromPaidRune && !f.followUp;
+}
+
+bool CombatAuthority::_hasRangedAmmo(const HeadlessDungeonState* w, const std::string& id) {
+  const HeadlessActor* a = w ? w->actorState(id) : nullptr;
+  if (!a) return false;
+  auto it = a->equipment.find(kAmmoSlot);
+  return it != a->equipment.end() && it->second.count >= 1;
+}
+
+std::vector<AmmoOnHitEffect> CombatAuthority::_ammoOnHitEffects(const std::string& id, std::string_view kind,
+                                                                const AttackFlags& f, const HeadlessDungeonState* w) {
+  if (!_rangedAttackRequiresAmmo(kind, f, w)) return {};
+  const HeadlessActor* a = w->actorState(id);
+  if (!a) return {};
+  auto it = a->equipment.find(kAmmoSlot);
+  if (it == a->equipment.end() || it->second.count <= 0) return {};
+  const ItemBalanceEntry* row = ItemBalanceData::entryFor(it->second.itemClassId);
+  return row && row->kind == ItemKind::ammo ? row->onHit : std::vector<AmmoOnHitEffect>{};
+}
+
+SimEventPtr CombatAuthority::_consumeRangedAmmo(const std::string& id, std::string_view kind, const AttackFlags& f,
+                                                HeadlessDungeonState* w) {
+  if (!_rangedAttackRequiresAmmo(kind, f, w)) return nullptr;
+  HeadlessActor* a = w->actorState(id);
+  if (!a) return nullptr;
+  auto it = a->equipment.find(kAmmoSlot);
+  if (it == a->equipment.end() || it->second.count <= 0) return nullptr;
+  if (it->second.count == 1) a->equipment.erase(it);
+  else it->second.count -= 1;
+  return makeEvent(items::EquipAuthority::equipmentChangedEvent(
+      a->id, items::ItemActorRef{a->name, a->accountId, a->inventory, a->equipment, a->storyFlags}));
+}
+
+bool CombatAuthority::_wandAttackRequiresMana(std::string_view kind, const AttackFlags& f,
+                                              const HeadlessDungeonState* w) {
+  return w && kind == "wand" && !f.fromPaidSpell && !f.fromPaidRune && !f.followUp;
+}
+
+std::optional<int64_t> CombatAuthority::_equippedWandManaPerShot(const HeadlessDungeonState* w,
+                                                                 const std::string& id) {
+  const HeadlessActor* a = w ? w->actorState(id) : nullptr;
+  if (!a) return std::nullopt;
+  for (int64_t slot : {int64_t(1), int64_t(3)}) {
+    auto it = a->equipment.find(slot);
+    if (it == a->equipment.end()) continue;
+    const ItemBalanceEntry* row = ItemBalanceData::entryFor(it->second.itemClassId);
+    if (row && row->kind == ItemKind::weapon && row->weaponFamily == "wand" && row->manaPerShot > 0) {
+      return row->manaPerShot;
+    }
+  }
+  return std::nullopt;
+}
+
+bool CombatAuthority::_hasWandMana(const HeadlessDungeonState* w, const std::string& id) {
+  const auto cost = _equippedWandManaPerShot(w, id);
+  const HeadlessActor* a = w ? w->actorState(id) : nullptr;
+  return cost && a && a->mana >= *cost;
+}
+
+SimEventPtr CombatAuthority::_resourceEvent(const HeadlessActor& a) {
+  ActorHealedEvent e;
+  e.actorId = a.id;
+  e.hp = a.hp;
+  e.maxHp = a.maxHp;
+  e.mana = a.mana;
+  e.maxMana = a.maxMana;
+  e.sourceActorId = a.id;
+  return makeEvent(std::move(e));
+}
+
+SimEventPtr CombatAuthority::_consumeWandMana(const std::string& id, std::string_view kind, const AttackFlags& f,
+                                              HeadlessDungeonState* w) {
+  if (!_wandAttackRequiresMana(kind, f, w)) return nullptr;
+  const auto cost = _equippedWandManaPerShot(w, id);
+  HeadlessActor* a = w->actorState(id);
+  if (!cost || !a || a->mana < *cost) return nullptr;
+  a->mana -= *cost;
+  return _resourceEvent(*a);
+}
+
+// ---------------------------------------------------------------------------
+// Restore, fight status, kill heal, echo
+
+SimEvents CombatAuthority::applyOnHitResourceRestore(const std::string& actorId, int64_t dealt,
+                                                     HeadlessDungeonState* w, const CombatUniqueRules* u) {
+  if (dealt <= 0 || !w) return {};
+  HeadlessActor* a = w->actorState(actorId);
+  if (!a) return {};
+  const auto loadout = a->skills();
+  const double uniqueLeech = u ? hookOr(u->manaLeechPercent, *a) : 0;
+  const double uniqueSteal = u ? hookOr(u->lifeStealPercent, *a) : 0;
+  const double leech = std::min(
+      loadout->passiveManaDrainFromDamageDealtPercent() + uniqueLeech * loadout->passiveManaLeechBonusMultiplier(),
+      50.0);
+  const double steal = std::min(loadout->passiveLifeStealFromDamageDealtPercent() + uniqueSteal, 50.0);
+  int64_t manaGain = combat_math::restoreFromDamageDealtPercent(dealt, leech);
+  int64_t lifeGain = a->hp > 0 ? combat_math::restoreFromDamageDealtPercent(dealt, steal) : 0;
+  const int64_t hpBefore = a->hp, manaBefore = a->mana;
+  manaGain = w->scaleActorHealingReceivedBonuses(*a, manaGain);
+  if (u && u->allowMana) manaGain = u->allowMana(*a, manaGain);
+  if (manaGain > 0) a->mana = std::clamp<int64_t>(a->mana + manaGain, 0, a->maxMana);
+  if (u && u->capLifeGain) lifeGain = u->capLifeGain(*a, lifeGain);
+  if (lifeGain > 0) w->healActor(a->id, lifeGain);
+  if (a->hp == hpBefore && a->mana == manaBefore) return {};
+  return {_resourceEvent(*a)};
+}
+
+SimEvents CombatAuthority::_pvpFightStatusEvents(const std::string& attackerId, HeadlessDungeonState* w,
+                                                 const std::string& targetId) {
+  if (!w || attackerId == targetId || !w->isOpenWorldPlayerPair(attackerId, targetId)) return {};
+  HeadlessActor* a = w->actorState(attackerId);
+  if (!a || !a->pvpEnabled) return {};
+  const FightStatusReport r = a->armFightStatus();
+  FightStatusEvent e;
+  e.actorId = r.actorId;
+  e.remainingSeconds = r.remainingSeconds;
+  return {makeEvent(std::move(e))};
+}
+
+SimEvents CombatAuthority::_uniqueKillHeal(HeadlessDungeonState* w, const HeadlessActor& attacker,
+                                           const CombatUniqueRules* u) {
+  if (!w || !u) return {};
+  const double k = hookOr(u->killHealPercent, attacker);
+  if (!(k > 0) || attacker.hp <= 0) return {};
+  const int64_t before = attacker.hp;
+  w->healActor(attacker.id, std::max<int64_t>(1, roundHalfAway(double(attacker.maxHp) * k / 100)));
+  const HeadlessActor* a = w->actorState(attacker.id);
+  if (!a || a->hp == before) return {};
+  return {_resourceEvent(*a)};
+}
+
+bool CombatAuthority::_rollEcho(const HeadlessActor* attacker, const AttackFlags& f, Rng& rng,
+                                const CombatUniqueRules* u) {
+  if (!attacker || !f.fromPaidSpell || f.echo || f.followUp || !u) return false;
+  const double c = hookOr(u->echoChancePercent, *attacker);
+  if (!(c > 0)) return false;
+  return rng.nextDouble() * 100 < c;
+}
+
+SimEventPtr CombatAuthority::_hitSnapshotEvent(const HeadlessMonsterSnapshot& m) {
+  EntitySnapshotEvent e;
+  e.entityId = m.entityId;
+  e.floorId = m.floorId;
+  e.worldX = m.worldX;
+  e.worldY = m.worldY;
+  e.hp = m.hp;
+  e.maxHp = m.maxHp;
+  e.alive = m.alive;
+  e.spriteId = m.spriteId;
+  e.name = m.name;
+  e.disposition = m.disposition;
+  return makeEvent(std::move(e));
+}
+
+HeadlessMonsterSnapshot CombatAuthority::_deadMonsterSnapshot(const HeadlessMonsterSnapshot& m) {
+  HeadlessMonsterSnapshot d = m;
+  d.hp = 0;
+  d.alive = false;
+  return d;
+}
+
+// ---------------------------------------------------------------------------
+// Attacks on monsters
+
+bool CombatAuthority::attackEntityReachAllowed(const ActorSnapshot& a, const AttackEntityIntent& intent,
+                                               const HeadlessMonsterSnapshot& m, CombatAuthorityPortsBase& ports,
+                                               HeadlessDungeonState* world) {
+  if (a.floorId != m.floorId) return false;
+  const int64_t dist = chebDistanceTiles(a.worldX, m.worldX, a.worldY, m.worldY);
+  if (dist > attackReachTiles(intent.attackKind)) return false;
+  if (!world) return true;
+  // Melee beyond an adjacent tile needs the same clear line a shot does.
+  if (combat_math::isMeleeKind(intent.attackKind) && dist <= 1) return true;
+  return ports.projectileLineClear(a.floorId, tileOfPixel(a.worldX), tileOfPixel(a.worldY), tileOfPixel(m.worldX),
+                                   tileOfPixel(m.worldY));
+}
+
+SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, CombatAuthorityPortsBase& ports,
+                                             HeadlessDungeonState* worldIn, const AttackFlags& f) {
+  const bool trusted = f.fromPaidSpell || f.fromPaidRune;
+  if (!trusted && (in.spellId || in.attackKind == "spell" || in.attackKind == "rune")) return {};
+  HeadlessDungeonState* world = worldIn ? worldIn : ports.worldState();
+  CombatWorldState* state = ports.combatState();
+  const CombatUniqueRules* uniques = uniquesOf(state);
+  const AttackEntityIntent intent = CombatIntentAuthority::resolveAttackEntity(in, trusted, world);
+  const std::string& attackerId = intent.actorId;
+  const std::string_view kind = intent.attackKind;
+  if (world && !world->actorCanInitiateHostileAction(attackerId)) return {};
+  const std::optional<ActorSnapshot> view = ports.actor(attackerId);
+  HeadlessMonsterSnapshot* live = ports.monster(intent.entityId);
+  if (!live || !live->alive) return {};
+  if (live->isOwnedSummon()) {
+    if (!world || !world->actorVsOwnedSummonAllowed(attackerId, live->disposition.ownerActorId)) return {};
+  }
+  if (!f.fromPaidSpell) {
+    if (!view || (view->hp && *view->hp < 1) || !attackEntityReachAllowed(*view, intent, *live, ports, world)) {
+      return {};
+    }
+  } else if (view && view->hp && *view->hp < 1) {
+    return {};
+  }
+  HeadlessActor* attacker = world ? world->actorState(attackerId) : nullptr;
+  const bool basic = isBasic(kind, f);
+  const bool basicHit = basic && world && attacker;
+  // Basic swings: not while stunned or frozen, and one per swing interval.
+  SwingGate swing;
+  if (basic && !f.followUp && attacker) {
+    if (attacker->stunnedSeconds > 0 || attacker->freezeRemaining > 0) return {};
+    bool allowed = true;
+    swing = SwingGate::open(state, world, attacker, kind, allowed);
+    if (!allowed) return {};
+  }
+  if (_rangedAttackRequiresAmmo(kind, f, world) && !_hasRangedAmmo(world, attackerId)) return {};
+  if (_wandAttackRequiresMana(kind, f, world) && !_hasWandMana(world, attackerId)) return {};
+  if (world) world->rememberMonsterTarget(attackerId, intent.entityId);
+  const auto sheet = _combatSheetForAttack(attackerId, world, ports);
+  if (!sheet) return {};
+
+  const DamageElement element = damage_element::fromName(intent.element);
+  CombatRng rngHolder(f.rng, world);
+  Rng& rng = rngHolder.get();
+  const int64_t outgoing = computeOutgoing(kind, element, *sheet, intent.spellId,
+                                           attacker ? attacker->hunterClassId : std::nullopt, rng, world);
+  if (outgoing < 1) return {};
+  const HeadlessMonsterSnapshot before = *live;
+  SimEvents stealth;
+  const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, uniques,
+                                          basicHit, before.hp, before.maxHp, rng, stealth);
+  if (!chain.ok) return {};
+  const int64_t d = chain.d;
+  const bool frozen = ports.isMonsterFrozen(intent.entityId);
+  auto percentFor = [&before](DamageElement e) { return before.percentFor(e); };
+  int64_t p = combat_math::applyIncomingDamage(
+      d, element, percentFor,
+      {before.armor, chain.penetration, 0, before.resistances.physicalDefensePercent});
+  p = std::max<int64_t>(p, 1);
+  if (f.fromPaidSpell && !f.followUp && !f.echo && !f.splash) p = std::max<int64_t>(p, kPaidSpellFloor);
+
+  SimEventPtr wandEvent = _consumeWandMana(attackerId, kind, f, world);
+  if (_wandAttackRequiresMana(kind, f, world) && !wandEvent) return {};
+  int64_t q = ports.applyMonsterDamage(intent.entityId, p);
+  if (q < 1) {
+    // Wand mana already spent stays spent.
+    return {};
+  }
+  swing.commit(kind);
+  const std::vector<AmmoOnHitEffect> effects = _ammoOnHitEffects(attackerId, kind, f, world);
+  SimEventPtr ammoEvent = _consumeRangedAmmo(attackerId, kind, f, world);
+  if (frozen) {
+    ports.clearMonsterFreeze(intent.entityId);
+    const bool iceSpell = f.fromPaidSpell && element == DamageElement::ice;
+    int64_t s = state && state->frostShatterDamage ? state->frostShatterDamage(q, iceSpell, before.maxHp) : 0;
+    s = combat_math::applyIncomingDamage(s, DamageElement::ice, percentFor);
+    if (s > 0) q += ports.applyMonsterDamage(intent.entityId, s);
+  }
+  const int64_t r = std::max<int64_t>(q, 1);
+  const HeadlessMonsterSnapshot* after = ports.monster(intent.entityId);
+  const bool killed = killedNow(after);
+
+  ports.recordMonsterHit(intent.entityId, attackerId, r);
+  ports.grantCombatSkillXp(attackerId, HeadlessDungeonState::combatSkillForHit(
+                                           intent.element, kind, intent.weaponFamily.value_or("")));
+
+  // Crowd control of a paid spell, on the living monster.
+  std::optional<SpellCrowdControl> cc;
+  if (!f.echo && !f.splash) cc = _rolledCrowdControlForSpell(intent.spellId, rng);
+  std::optional<double> ccSeconds;
+  if (cc) ccSeconds = cc->seconds;
+  if (cc && f.fromPaidSpell && world) {
+    HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
+    const bool living = m && m->alive && m->hp > 0;
+    if (cc->kind == "freeze") {
+      ports.applyMonsterFreeze(intent.entityId, cc->seconds);
+    } else if (isStunLike(cc->kind)) {
+      ccSeconds = living ? m->applyIncomingStun(cc->seconds, cc->kind == "confusion") : 0.0;
+    } else if (cc->kind == "slow" && living) {
+      m->applySlow(cc->seconds, cc->slowFactor);
+    } else if (cc->kind == "burning" && living) {
+      const int64_t ticks = std::max<int64_t>(cc->tickMaxTicks, 1);
+      startBurningMonster(*m, std::max<int64_t>(1, roundHalfAway(double(p) * cc->dotDamageFraction)), attackerId,
+                          ticks, cc->seconds, cc->tickIntervalSeconds > 0 ? cc->tickIntervalSeconds : 1.0);
+    }
+  } else if (cc && isStunLike(cc->kind)) {
+    const double cut = cc->seconds * (100 - std::clamp(before.resistances.stunReductionPercent, 0.0, 100.0)) / 100;
+    ccSeconds = cut;
+  }
+  AmmoOnHitResult ammo;
+  if (world && attacker) {
+    ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, before.floorId, ports,
+                           UniqueProcTarget::monster(before), r, d, rng, world);
+  }
+  const HitStatus status = statusFrom(cc, ccSeconds, ammo);
+
+  SimEvents out = std::move(stealth);
+  appendIf(out, wandEvent);
+  appendIf(out, ammoEvent);
+  EntityDamagedEvent dmg;
+  dmg.entityId = intent.entityId;
+  dmg.damageDealt = q;
+  dmg.element = intent.element;
+  dmg.statusKind = status.kind;
+  dmg.statusSeconds = status.seconds;
+  dmg.slowSeconds = status.slowSeconds;
+  dmg.slowFactor = status.slowFactor;
+  dmg.spellId = intent.spellId;
+  dmg.sourceActorId = attackerId;
+  dmg.shotKind = basicShotKind(kind, f.followUp || f.echo || f.splash || f.fromPaidSpell || f.fromPaidRune);
+  out.push_back(makeEvent(std::move(dmg)));
+  const HeadlessMonsterSnapshot* now = ports.monster(intent.entityId);
+  const HeadlessMonsterSnapshot shown = killed ? _deadMonsterSnapshot(now ? *now : before) : *now;
+  out.push_back(_hitSnapshotEvent(shown));
+  if (world) append(out, applyOnHitResourceRestore(attackerId, r, world, uniques));
+  if (killed) {
+    out.push_back(killedEvent(before, attackerId));
+    if (basicHit) append(out, _uniqueKillHeal(world, *attacker, uniques));
+  }
+  append(out, std::move(ammo.events));
+  if (basicHit) {
+    append(out, _applyUniqueSecondaryProcs(chain.penetration, kind, *attacker, element, before.floorId, ports,
+                                           UniqueProcTarget::monster(before), r, d, world));
+  }
+  // Echo of a paid spell hit that did not kill.
+  if (!f.fromPaidRune && !killed && _rollEcho(attacker, f, rng, uniques)) {
+    AttackFlags echo = f;
+    echo.fromPaidSpell = true;
+    echo.echo = true;
+    echo.rng = &rng;
+    echo.areaDamageScale = f.areaDamageScale * hookOr(uniques->echoDamagePercent, *attacker) / 100;
+    append(out, applyAttackEntity(intent, ports, world, echo));
+  }
+  if (consumeDoubleHitFollowUp(attacker, kind, f.followUp, f.fromPaidSpell)) {
+    out.push_back(_doubleHitCastEvent(*attacker));
+    AttackFlags second = f;
+    second.followUp = true;
+    second.rng = &rng;
+    append(out, applyAttackEntity(intent, ports, world, second));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Attacks on players
+
+bool PvpCombatAuthority::attackReachAllowed(const ActorSnapshot& a, const AttackActorIntent& intent,
+                                            const ActorSnapshot& t, CombatAuthorityPortsBase& ports) {
+  if (a.floorId != t.floorId) return false;
+  const int64_t dist = CombatAuthority::chebDistanceTiles(a.worldX, t.worldX, a.worldY, t.worldY);
+  if (dist > CombatAuthority::attackReachTiles(intent.attackKind)) return false;
+  if (combat_math::isMeleeKind(intent.attackKind) && dist <= 1) return true;
+  return ports.projectileLineClear(a.floorId, tileOfPixel(a.worldX), tileOfPixel(a.worldY), tileOfPixel(t.worldX),
+                                   tileOfPixel(t.worldY));
+}
+
+bool PvpCombatAuthority::pvpAllowed(const std::string& attackerId, bool pvpEnabled, const std::string& targetId,
+                                    HeadlessDungeonState* w, const CombatUniqueRules* u) {
+  if (!w) return false;
+  if (u && u->pvpPairAllowed && !u->pvpPairAllowed(*w, attackerId, targetId)) return false;
+  return w->actorVsActorHostileAllowed(attackerId, pvpEnabled, targetId);
+}
+
+SimEvents PvpCombatAuthority::applyAttack(bool pvpEnabled, const AttackActorIntent& in,
+                                          CombatAuthorityPortsBase& ports, HeadlessDungeonState* worldIn) {
+  HeadlessDungeonState* world = worldIn ? worldIn : ports.worldState();
+  const auto a = ports.actor(in.actorId);
+  const auto t = ports.actor(in.targetActorId);
+  if (!a || !t || a->hp.value_or(0) <= 0 || t->hp.value_or(0) <= 0) return {};
+  const AttackActorIntent intent = CombatIntentAuthority::resolveAttackActor(in, world);
+  if (!attackReachAllowed(*a, intent, *t, ports)) return {};
+  // The attacker's own record decides; an attacker without one has no
+  // switch, and a missing switch counts as off.
+  if (world) {
+    const HeadlessActor* rec = world->actorState(intent.actorId);
+    pvpEnabled = rec && rec->pvpEnabled;
+  }
+  const CombatUniqueRules* uniques = uniquesOf(ports.combatState());
+  if (pvpAllowed(intent.actorId, pvpEnabled, intent.targetActorId, world, uniques)) {
+    return CombatAuthority::applyAttackActor(intent, ports, world);
+  }
+  if (world && world->actorVsActorHostileAllowed(intent.actorId, pvpEnabled, intent.targetActorId, true) &&
+      uniques && uniques->creditOpenWorldAttackAttempt) {
+    return uniques->creditOpenWorldAttackAttempt(*world, intent.actorId, intent.targetActorId);
+  }
+  return {};
+}
+
+SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatAuthorityPortsBase& ports,
+                                            HeadlessDungeonState* worldIn, const AttackFlags& f) {
+  const bool trusted = f.fromPaidSpell || f.fromPaidRune;
+  if (!trusted && (in.spellId || in.attackKind == "spell" || in.attackKind == "rune")) return {};
+  if (in.actorId == in.targetActorId) return {};
+  HeadlessDungeonState* world = worldIn ? worldIn : ports.worldState();
+  CombatWorldState* state = ports.combatState();
+  const CombatUniqueRules* uniques = uniquesOf(state);
+  const AttackActorIntent intent = CombatIntentAuthority::resolveAttackActor(in, world, trusted);
+  const std::string& attackerId = intent.actorId;
+  const std::string& targetId = intent.targetActorId;
+  const std::string_view kind = intent.attackKind;
+  if (world && (!world->actorCanInitiateHostileAction(attackerId) || !world->actorCanInitiateHostileAction(targetId))) {
+    return {};
+  }
+  const auto view = ports.actor(attackerId);
+  const auto targetView = ports.actor(targetId);
+  if (!view || !targetView || view->floorId != targetView->floorId) return {};
+  HeadlessActor* attacker = world ? world->actorState(attackerId) : nullptr;
+  HeadlessActor* target = world ? world->actorState(targetId) : nullptr;
+  if (world) {
+    // A missing switch counts as off.
+    const bool pvp = attacker && attacker->pvpEnabled;
+    if (!world->actorVsActorHostileAllowed(attackerId, pvp, targetId, true)) return {};
+  }
+  const bool basic = isBasic(kind, f);
+  SwingGate swing;
+  if (attacker) {
+    if (attacker->stunnedSeconds > 0 || (basic && !f.followUp && attacker->freezeRemaining > 0)) return {};
+    if (basic && !f.followUp) {
+      bool allowed = true;
+      swing = SwingGate::open(state, world, attacker, kind, allowed);
+      if (!allowed) return {};
+    }
+  }
+  if (view->hp.value_or(0) <= 0 || targetView->hp.value_or(0) <= 0) return {};
+  const int64_t dist = chebDistanceTiles(view->worldX, targetView->worldX, view->worldY, targetView->worldY);
+  if (!f.ignoreRange && dist > attackReachTiles(kind)) return {};
+  const bool needsLine = kind == "ranged" || kind == "wand" || (combat_math::isMeleeKind(kind) && dist > 1);
+  if (world && needsLine &&
+      !ports.projectileLineClear(view->floorId, tileOfPixel(view->worldX), tileOfPixel(view->worldY),
+                                 tileOfPixel(targetView->worldX), tileOfPixel(targetView->worldY))) {
+    return {};
+  }
+  if (_rangedAttackRequiresAmmo(kind, f, world) && !_hasRangedAmmo(world, attackerId)) return {};
+  if (_wandAttackRequiresMana(kind, f, world) && !_hasWandMana(world, attackerId)) return {};
+  if (world && world->protectsFromOpenWorldPvp && world->protectsFromOpenWorldPvp(targetId)) {
+    return uniques && uniques->creditOpenWorldAttackAttempt
+               ? uniques->creditOpenWorldAttackAttempt(*world, attackerId, targetId)
+               : SimEvents{};
+  }
+  if (world) world->rememberActorTarget(attackerId, targetId);
+  const auto sheet = _combatSheetForAttack(attackerId, world, ports);
+  if (!sheet) return {};
+
+  const DamageElement element = damage_element::fromName(intent.element);
+  CombatRng rngHolder(f.rng, world);
+  Rng& rng = rngHolder.get();
+  // Against players the crowd control is rolled before any damage roll.
+  std::optional<SpellCrowdControl> cc;
+  if (!f.echo && !f.splash) cc = _rolledCrowdControlForSpell(intent.spellId, rng);
+  const int64_t outgoing = computeOutgoing(kind, element, *sheet, intent.spellId,
+                                           attacker ? attacker->hunterClassId : std::nullopt, rng, world);
+  if (outgoing < 1) return {};
+  const bool basicHit = basic && world && attacker;
+  const int64_t targetHp = target ? target->hp : targetView->hp.value_or(0);
+  const int64_t targetMaxHp = target ? target->maxHp : targetView->maxHp.value_or(1);
+  SimEvents stealth;
+  const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, uniques,
+                                          basicHit, targetHp, targetMaxHp, rng, stealth);
+  if (!chain.ok) return {};
+  const int64_t d = chain.d;
+  auto mitigate = [&](int64_t amount, DamageElement e, int64_t pen) {
+    if (target) {
+      return mitigateIncomingOnHeadlessActor(amount, e, *target, view->worldX, view->worldY, pen);
+    }
+    return combat_math::applyIncomingDamage(amount, e, [](DamageElement) { return 0.0; },
+                                            {targetView->armor, pen, 0, targetView->physicalResistancePercent});
+  };
+  const int64_t level = attacker ? CharacterProgress::levelFromExperience(attacker->experience) : 1;
+  int64_t x = combat_math::applyPvpDamageReduction(mitigate(d, element, chain.penetration), level);
+
+  SimEventPtr wandEvent = _consumeWandMana(attackerId, kind, f, world);
+  if (_wandAttackRequiresMana(kind, f, world) && !wandEvent) return {};
+  // Arrows are paid before the victim may negate the hit.
+  const std::vector<AmmoOnHitEffect> effects = _ammoOnHitEffects(attackerId, kind, f, world);
+  SimEventPtr ammoEvent = _consumeRangedAmmo(attackerId, kind, f, world);
+  auto paidOnly = [&]() {
+    SimEvents e;
+    appendIf(e, wandEvent);
+    appendIf(e, ammoEvent);
+    return e;
+  };
+  auto damagedEvent = [&](const std::optional<ActorHitApply>& hit, int64_t dealt) {
+    ActorDamagedEvent e;
+    e.actorId = targetId;
+    e.damageDealt = dealt;
+    e.hp = hit ? hit->hp : targetView->hp.value_or(0);
+    e.maxHp = hit ? hit->maxHp : targetView->maxHp.value_or(1);
+    e.sourceActorId = attackerId;
+    e.element = intent.element;
+    if (hit) {
+      e.mana = hit->mana;
+      e.maxMana = hit->maxMana;
+      e.manaPaid = hit->manaPaid;
+      e.magicShieldActive = hit->magicShieldActive;
+      e.denyDeathProc = hit->denyDeathProc;
+    }
+    e.spellId = intent.spellId;
+    return e;
+  };
+  if (target) {
+    const double negate = _passiveNegateChance(*target, uniques);
+    if (negate > 0 && rng.nextDouble() * 100 < negate) {
+      SimEvents out = paidOnly();
+      out.push_back(makeEvent(damagedEvent(std::nullopt, 0)));
+      swing.commit(kind);
+      append(out, _pvpFightStatusEvents(attackerId, world, targetId));
+      return out;
+    }
+  }
+  x = std::max<int64_t>(x, 1);
+  const bool frozen = target && target->freezeRemaining > 0;
+  std::optional<ActorHitApply> apply = ports.applyActorHit(targetId, x, {false, true, attackerId, 0});
+  if (!apply) return paidOnly();
+  swing.commit(kind);
+  int64_t dealt = apply->damageDealt;
+  int64_t thornsBase = apply->hpDamage;
+  if (dealt >= 1) {
+    ports.grantCombatSkillXp(attackerId, HeadlessDungeonState::combatSkillForHit(
+                                             intent.element, kind, intent.weaponFamily.value_or("")));
+  }
+  int64_t total = dealt;
+  if (frozen && world) {
+    target->freezeRemaining = 0;
+    const bool iceSpell = f.fromPaidSpell && element == DamageElement::ice;
+    int64_t s = state && state->frostShatterDamage
+                    ? state->frostShatterDamage(dealt, iceSpell, targetView->maxHp.value_or(100))
+                    : 0;
+    s = mitigate(s, DamageElement::ice, 0);
+    if (s >= 1) {
+      if (auto shatter = ports.applyActorHit(targetId, combat_math::applyPvpDamageReduction(s, level),
+                                             {false, true, attackerId, 0})) {
+        apply = shatter;
+        total += shatter->damageDealt;
+        thornsBase += shatter->hpDamage;
+      }
+    }
+  }
+
+  // Crowd control of a paid spell on the player, then the arrows' effects.
+  std::optional<double> ccSeconds;
+  if (cc) ccSeconds = cc->seconds;
+  if (cc && f.fromPaidSpell && world && target) {
+    if (cc->kind == "freeze") {
+      ccSeconds = world->applyIncomingFreezeToActor(targetId, cc->seconds);
+    } else if (isStunLike(cc->kind)) {
+      ccSeconds = world->applyIncomingStunToActor(targetId, cc->seconds, cc->kind == "confusion", true)
+                      ? target->stunnedSeconds
+                      : 0.0;
+    } else if (cc->kind == "slow") {
+      target->applySlow(cc->seconds, cc->slowFactor);
+    } else if (cc->kind == "burning" && target->hp > 0) {
+      startBurningActor(*target, std::max<int64_t>(1, roundHalfAway(double(dealt) * cc->dotDamageFraction)),
+                        attackerId, std::max<int64_t>(cc->tickMaxTicks, 1), cc->seconds,
+                        cc->tickIntervalSeconds > 0 ? cc->tickIntervalSeconds : 1.0);
+    }
+  } else if (cc && (isStunLike(cc->kind) || cc->kind == "freeze")) {
+    ccSeconds = 0.0;  // not applied: nothing to report
+  }
+  AmmoOnHitResult ammo;
+  if (world && attacker && target) {
+    ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, view->floorId, ports,
+                           UniqueProcTarget::actor(*target), total, d, rng, world);
+  }
+  const HitStatus status = statusFrom(cc, ccSeconds, ammo);
+
+  SimEvents out = std::move(stealth);
+  if (target) append(out, breakStealth(*target));
+  append(out, paidOnly());
+  ActorDamagedEvent hitEvent = damagedEvent(apply, total);
+  hitEvent.statusKind = status.kind;
+  hitEvent.statusSeconds = status.seconds;
+  hitEvent.slowSeconds = status.slowSeconds;
+  hitEvent.slowFactor = status.slowFactor;
+  out.push_back(makeEvent(std::move(hitEvent)));
+  if (world && total >= 1) append(out, applyOnHitResourceRestore(attackerId, total, world, uniques));
+  if (world && thornsBase > 0 && target) {
+    append(out, ThornsReflect::fromActorVictim(thornsBase, *target, *world, ports, attackerId));
+  }
+  if (basicHit && total >= 1) {
+    append(out, _applyUniqueSecondaryProcs(chain.penetration, kind, *attacker, element, view->floorId, ports,
+                                           target ? UniqueProcTarget::actor(*target)
+                                                  : UniqueProcTarget{std::nullopt, targetId,
+                                                                     tileOfPixel(targetView->worldX),
+                                                                     tileOfPixel(targetView->worldY)},
+                                           total, d, world));
+    if (target && target->hp < 1) append(out, _uniqueKillHeal(world, *attacker, uniques));
+  }
+  if (!f.fromPaidRune && target && target->hp > 0 && _rollEcho(attacker, f, rng, uniques)) {
+    AttackFlags echo = f;
+    echo.fromPaidSpell = true;
+    echo.echo = true;
+    echo.rng = &rng;
+    echo.areaDamageScale = f.areaDamageScale * hookOr(uniques->echoDamagePercent, *attacker) / 100;
+    append(out, applyAttackActor(intent, ports, world, echo));
+  }
+  if (dealt >= 1 && consumeDoubleHitFollowUp(attacker, kind, f.followUp, f.fromPaidSpell)) {
+    out.push_back(_doubleHitCastEvent(*attacker));
+    AttackFlags second = f;
+    second.followUp = true;
+    second.rng = &rng;
+    second.areaDamageScale = 1.0;
+    append(out, applyAttackActor(intent, ports, world, second));
+  }
+  append(out, _pvpFightStatusEvents(attackerId, world, targetId));
+  return out;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,79 @@
+#pragma once
+// The combat rules' window on the world: every combat rule set reaches
+// actors, monsters, tiles and hits only through these ports. The world model
+// answers them (world_combat_ports.h); tests may supply a ports-only fake.
+// The base holds the freeze bookkeeping, the damaged-this-tick set and the
+// projectile defaults of a ports object without a world behind it.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "sim/combat/actor_hit_apply.h"
+#include "sim/monsters/headless_monster.h"
+#include "sim/progression/combat_sheet.h"
+#include "sim/progression/combat_skills.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace vorthune {
+
+class Rng;
+struct CombatWorldState;
+
+struct ActorHitOptions {
+  bool nonLethal = false;
+  bool sharedFateRedirect = true;
+  std::optional<std::string> sourceActorId;
+  int64_t sourceEntityId = 0;
+};
+
+class CombatAuthorityPortsBase {
+ public:
+  virtual ~CombatAuthorityPortsBase() = default;
+
+  // The world model behind the ports (none for a ports-only object).
+  virtual HeadlessDungeonState* worldState() { return nullptr; }
+  // The combat bookkeeping of that world (none: no procs, no swing clock).
+  virtual CombatWorldState* combatState() { return nullptr; }
+
+  virtual std::optional<ActorSnapshot> actor(const std::string& actorId) = 0;
+  using ActorVisit = std::function<void(const ActorSnapshot&)>;
+  virtual void forEachActorOnFloor(int64_t floorId, const ActorVisit& visit) = 0;
+  // The live record: changes made to it stay.
+  virtual HeadlessMonsterSnapshot* monster(int64_t entityId) = 0;
+  using MonsterVisit = std::function<void(HeadlessMonsterSnapshot&)>;
+  // Every living monster of the floor, in registration order.
+  virtual void forEachMonsterOnFloor(int64_t floorId, const MonsterVisit& visit) = 0;
+  virtual bool canWalkTile(int64_t floorId, int64_t x, int64_t y) = 0;
+
+  virtual std::optional<ActorHitApply> applyActorHit(const std::string& actorId, int64_t damage,
+                                                     const ActorHitOptions& options) = 0;
+  // The hp actually removed (0 for a missing, dead or immune monster).
+  virtual int64_t applyMonsterDamage(int64_t entityId, int64_t damage, bool sharedFate = true) = 0;
+  virtual void recordMonsterHit(int64_t entityId, const std::string& actorId, int64_t damage) = 0;
+  virtual void grantCombatSkillXp(const std::string& actorId, CombatSkill skill) = 0;
+  virtual bool setActorHp(const std::string& actorId, int64_t hp) = 0;
+  virtual std::optional<CombatSheetSnapshot> combatSheet(const std::string& actorId) = 0;
+  virtual std::optional<CombatSheetSnapshot> defaultCombatSheet(const std::string& actorId) = 0;
+
+  // Freeze: set (replacing any remaining freeze), clear, test.
+  void applyMonsterFreeze(int64_t entityId, double seconds);
+  void clearMonsterFreeze(int64_t entityId);
+  bool isMonsterFrozen(int64_t entityId);
+
+  void beginCombatTick() { monstersDamagedThisTick.clear(); }
+  void recordMonsterDamagedThisTick(int64_t entityId, int64_t damage) {
+    if (damage > 0) monstersDamagedThisTick.insert(entityId);
+  }
+  std::set<int64_t> monstersDamagedThisTick;
+
+  // Without a world: no magic walls, every line clear, the target tile.
+  virtual bool magicWallAt(int64_t floorId, int64_t x, int64_t y);
+  virtual bool projectileLineClear(int64_t floorId, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+  virtual std::pair<int64_t, int64_t> projectileImpactTile(int64_t floorId, int64_t x0, int64_t y0, int64_t x1,
+                                                           int64_t y1);
+};
+
+}  // namespace vorthune

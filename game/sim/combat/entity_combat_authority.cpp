@@ -1,0 +1,151 @@
+#include "sim/combat/combat_helpers.h"
+#include "sim/combat/entity_combat_authority.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/numbers.h"
+#include "core/rng.h"
+#include "imports/spell_balance.h"
+#include "sim/combat/combat_authority.h"
+#include "sim/combat/combat_math.h"
+#include "sim/combat/combat_state.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_presence.h"
+#include "sim/protocol/intent_policy.h"
+#include "sim/tile_geometry.h"
+
+namespace vorthune {
+
+using combat_detail::hookOr;
+using combat_detail::scaleToPercent;
+
+namespace {
+
+constexpr int64_t kArrowRangeTiles = 7;
+constexpr double kMeleeCooldownSeconds = 3;
+
+// Alive, same floor, and exactly one side a player's summon.
+bool mayFight(const HeadlessMonsterSnapshot& a, const HeadlessMonsterSnapshot& d) {
+  return a.alive && d.alive && a.floorId == d.floorId && a.isOwnedSummon() != d.isOwnedSummon();
+}
+
+int64_t tileDistance(const HeadlessMonsterSnapshot& a, const HeadlessMonsterSnapshot& d) {
+  return combat_math::chebTiles(a.worldX, a.worldY, d.worldX, d.worldY);
+}
+
+int64_t mitigated(int64_t raw, DamageElement e, const HeadlessMonsterSnapshot& d) {
+  return combat_math::applyIncomingDamage(raw, e, [&d](DamageElement x) { return d.percentFor(x); },
+                                          {d.armor, 0, 0, d.resistances.physicalDefensePercent});
+}
+
+
+SimEvents finishAttack(const std::string& credited, std::string_view elementName, CombatAuthorityPortsBase& ports,
+                       const HeadlessMonsterSnapshot& attacker, const HeadlessMonsterSnapshot& defenderBefore,
+                       int64_t dealt, HeadlessDungeonState* world, const MonsterRangedAttack* ranged) {
+  ports.recordMonsterHit(defenderBefore.entityId, credited, dealt);
+  const HeadlessMonsterSnapshot* now = ports.monster(defenderBefore.entityId);
+  const HeadlessMonsterSnapshot& defender = now ? *now : defenderBefore;
+  const bool killed = !defender.alive || defender.hp <= 0;
+  const bool summonStrikes = attacker.isOwnedSummon() && !credited.empty();
+  CombatWorldState* state = ports.combatState();
+  SimEvents out;
+  if (summonStrikes) {
+    append(out, CombatAuthority::applyOnHitResourceRestore(credited, dealt, world, state ? &state->uniques : nullptr));
+  }
+  if (ranged) {
+    MonsterRangedCastEvent c;
+    c.entityId = attacker.entityId;
+    c.spellId = ranged->spellId;
+    c.targetEntityId = defender.entityId;
+    c.floorId = attacker.floorId;
+    c.fromWorldX = attacker.worldX + 8;
+    c.fromWorldY = attacker.worldY + 8;
+    c.toWorldX = defender.worldX + 8;
+    c.toWorldY = defender.worldY + 8;
+    c.isArrow = ranged->kind == MonsterRangedKind::arrow;
+    if (!c.isArrow) {
+      if (const SpellBalanceEntry* e = SpellBalanceData::entryFor(ranged->spellId)) {
+        c.radiusWorld = double(e->areaRadius) * 16;
+      }
+    }
+    out.push_back(makeEvent(std::move(c)));
+  }
+  EntityDamagedEvent d;
+  d.entityId = defender.entityId;
+  d.damageDealt = dealt;
+  d.element = std::string(elementName);
+  out.push_back(makeEvent(std::move(d)));
+  out.push_back(CombatAuthority::_hitSnapshotEvent(defender));
+  out.push_back(CombatAuthority::_hitSnapshotEvent(attacker));
+  if (killed) {
+    EntityKilledEvent k;
+    k.entityId = defender.entityId;
+    k.actorId = credited;
+    k.baseExperience = defenderBefore.experienceReward;
+    k.spriteId = defenderBefore.spriteId;
+    out.push_back(makeEvent(std::move(k)));
+    if (summonStrikes) append(out, EntityCombatAuthority::packLeaderKillHeal(world, credited, ports));
+  }
+  return out;
+}
+
+}  // namespace
+
+SimEvents EntityCombatAuthority::applyMeleeAttack(const std::string& credited, CombatAuthorityPortsBase& ports,
+                                                  Rng& rng, HeadlessMonsterSnapshot& attacker,
+                                                  HeadlessMonsterSnapshot& defender, HeadlessDungeonState* world) {
+  if (!mayFight(attacker, defender) || tileDistance(attacker, defender) > 1) return {};
+  const int64_t raw = std::clamp<int64_t>(combat_math::rollMeleeDamage(attacker.damage, rng), 1, 999999);
+  const HeadlessMonsterSnapshot before = defender;
+  const int64_t dealt = ports.applyMonsterDamage(defender.entityId, std::max<int64_t>(mitigated(raw, DamageElement::physical, defender), 1));
+  if (dealt == 0) return {};
+  attacker.attackCooldown = kMeleeCooldownSeconds;
+  return finishAttack(credited, "physical", ports, attacker, before, dealt, world, nullptr);
+}
+
+SimEvents EntityCombatAuthority::applyRangedAttack(const MonsterRangedAttack& attack, const std::string& credited,
+                                                   CombatAuthorityPortsBase& ports, Rng& rng,
+                                                   HeadlessMonsterSnapshot& attacker, HeadlessMonsterSnapshot& defender,
+                                                   HeadlessDungeonState* world) {
+  if (!mayFight(attacker, defender)) return {};
+  const bool arrow = attack.kind == MonsterRangedKind::arrow;
+  const SpellBalanceEntry* entry = arrow ? nullptr : SpellBalanceData::entryFor(attack.spellId);
+  const int64_t range = arrow || !entry ? kArrowRangeTiles : entry->range;
+  if (tileDistance(attacker, defender) > range) return {};
+  const int64_t ax = tileOfPixel(attacker.worldX), ay = tileOfPixel(attacker.worldY);
+  const int64_t dx = tileOfPixel(defender.worldX), dy = tileOfPixel(defender.worldY);
+  // The hostile spell line: no magic wall at either end, and a clear line.
+  if (ports.magicWallAt(attacker.floorId, ax, ay) || ports.magicWallAt(attacker.floorId, dx, dy) ||
+      !ports.projectileLineClear(attacker.floorId, ax, ay, dx, dy)) {
+    return {};
+  }
+  const DamageElement element =
+      arrow ? DamageElement::physical : damage_element::fromName(SpellAccess::elementForSpellId(attack.spellId));
+  int64_t base = attacker.damage;
+  if (attack.damageMin != 1 || attack.damageMax != 99999) {
+    base = attack.damageMin + rng.nextInt(std::max<int64_t>(attack.damageMax - attack.damageMin + 1, 1));
+  }
+  const int64_t scaled = std::max<int64_t>(1, roundHalfAway(double(base) * attack.damageMultiplier));
+  const HeadlessMonsterSnapshot before = defender;
+  const int64_t dealt = ports.applyMonsterDamage(defender.entityId, std::max<int64_t>(mitigated(scaled, element, defender), 1));
+  if (dealt == 0) return {};
+  attacker.rangedCooldown = attack.intervalMin;
+  return finishAttack(credited, damage_element::name(element), ports, attacker, before, dealt, world, &attack);
+}
+
+SimEvents EntityCombatAuthority::packLeaderKillHeal(HeadlessDungeonState* world, const std::string& ownerId,
+                                                    CombatAuthorityPortsBase& ports) {
+  const CombatWorldState* state = ports.combatState();
+  if (!world || !state || !state->uniques.summonKillHealPercent) return {};
+  const HeadlessActor* owner = world->actorState(ownerId);
+  if (!owner || owner->hp <= 0) return {};
+  const double p = state->uniques.summonKillHealPercent(*owner);
+  if (!(p > 0)) return {};
+  const int64_t before = owner->hp;
+  world->healActor(ownerId, std::max<int64_t>(1, roundHalfAway(double(owner->maxHp) * p / 100)));
+  if (owner->hp == before) return {};
+  return {CombatAuthority::_resourceEvent(*owner)};
+}
+
+}  // namespace vorthune

@@ -1,0 +1,25 @@
+#pragma once
+// Fights between two monster records: a player's summon and a hostile
+// monster. The monster tick decides when; these rules resolve one swing or
+// shot and credit it to the summon's owner.
+#include <string>
+
+#include "sim/combat/combat_ports.h"
+#include "sim/monsters/headless_monster.h"
+
+namespace vorthune {
+
+class Rng;
+
+struct EntityCombatAuthority {
+  static SimEvents applyMeleeAttack(const std::string& creditedActorId, CombatAuthorityPortsBase& ports, Rng& rng,
+                                    HeadlessMonsterSnapshot& attacker, HeadlessMonsterSnapshot& defender,
+                                    HeadlessDungeonState* world);
+  static SimEvents applyRangedAttack(const MonsterRangedAttack& attack, const std::string& creditedActorId,
+                                     CombatAuthorityPortsBase& ports, Rng& rng, HeadlessMonsterSnapshot& attacker,
+                                     HeadlessMonsterSnapshot& defender, HeadlessDungeonState* world);
+  static SimEvents packLeaderKillHeal(HeadlessDungeonState* world, const std::string& ownerId,
+                                      CombatAuthorityPortsBase& ports);
+};
+
+}  // namespace vorthune

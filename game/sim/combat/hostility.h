@@ -1,0 +1,37 @@
+#pragma once
+// Who may harm whom: protected ground, sanctuaries, spawn protection and
+// the hostility between players; and the client's tap-to-select rule.
+// Pure decisions; the world model feeds them its facts.
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace vorthune::hostility {
+
+// Spawn protection, or a non-PvP tile that is not a stair tile.
+bool isProtected(bool onNonPvpTile, bool onStairTile, double spawnProtectionSeconds);
+
+using SanctuaryTest = std::function<bool(int64_t floorId, int64_t x, int64_t y)>;
+// The quest masters' sanctuaries come from the activity rules (none: none).
+bool isSanctuaryTile(int64_t floorId, int64_t x, int64_t y, bool onDoorTile,
+                     const SanctuaryTest& questMasterSanctuary = {});
+
+struct PlayerPair {
+  bool attackerProtected = false;
+  bool victimProtected = false;
+  bool victimAsleepInAutoHunt = false;
+  bool sameActor = false;
+  bool victimPeacefullyProtected = false;
+  bool attackerPvpEnabled = false;
+};
+// Only the attacker's PvP switch counts; a sleeping hunter is fair game.
+bool actorVsActorHostileAllowed(const PlayerPair& pair, bool ignorePeacefulProtection = false);
+
+// Tapping the selected creature again clears the selection.
+template <class T>
+std::optional<T> targetAfterTap(const std::optional<T>& current, const T& tapped) {
+  if (current && *current == tapped) return std::nullopt;
+  return tapped;
+}
+
+}  // namespace vorthune::hostility

@@ -1,0 +1,140 @@
+#pragma once
+// The grid geometry of everything that flies or is aimed: the walk of a
+// straight segment across tiles with its corner rule, the clear-line test,
+// the tile where a blocked projectile comes down, projectile stepping, flight
+// times and cone sectors. Pure and shared with the client; the walk is lazy
+// and allocates nothing, so the clear tests cost one blocking lookup a tile.
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vorthune::projectile_los {
+
+struct TileXY {
+  int64_t x = 0;
+  int64_t y = 0;
+  friend bool operator==(const TileXY&, const TileXY&) = default;
+};
+
+// One tile entered by a segment; the sides are set together, only on a
+// diagonal step through a tile corner (sideA beside it in x, sideB in y).
+struct SegmentStep {
+  std::optional<TileXY> sideA;
+  std::optional<TileXY> sideB;
+  int64_t x = 0;
+  int64_t y = 0;
+  friend bool operator==(const SegmentStep&, const SegmentStep&) = default;
+};
+
+// Walks from the centre of the start tile to the centre of the target tile,
+// the start excluded and the target last. `visit` returns false to stop.
+template <class Visit>
+void walkSegment(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Visit&& visit) {
+  if (x0 == x1 && y0 == y1) return;
+  const double dx = double(x1 - x0), dy = double(y1 - y0);
+  const double ax = std::fabs(dx), ay = std::fabs(dy);
+  if (ax < 1e-12 && ay < 1e-12) return;
+  const int64_t stepX = dx >= 0 ? 1 : -1, stepY = dy >= 0 ? 1 : -1;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double tDeltaX = ax >= 1e-12 ? 1 / ax : inf, tDeltaY = ay >= 1e-12 ? 1 / ay : inf;
+  double tMaxX = ax >= 1e-12 ? 0.5 / ax : inf, tMaxY = ay >= 1e-12 ? 0.5 / ay : inf;
+  int64_t x = x0, y = y0;
+  while (x != x1 || y != y1) {
+    SegmentStep s;
+    if (tMaxX < tMaxY - 1e-9) {
+      x += stepX;
+      tMaxX += tDeltaX;
+    } else if (tMaxY < tMaxX - 1e-9) {
+      y += stepY;
+      tMaxY += tDeltaY;
+    } else {
+      s.sideA = TileXY{x + stepX, y};
+      s.sideB = TileXY{x, y + stepY};
+      x += stepX;
+      tMaxX += tDeltaX;
+      y += stepY;
+      tMaxY += tDeltaY;
+    }
+    s.x = x;
+    s.y = y;
+    if (!visit(s)) return;
+    // Past the target on either axis means the walk missed it (never with
+    // exact arithmetic); stop rather than run on.
+    if ((x - x1) * stepX > 0 || (y - y1) * stepY > 0) return;
+  }
+}
+
+std::vector<SegmentStep> segmentSteps(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+std::vector<TileXY> segmentTiles(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+
+// A diagonal squeeze between two blocking tiles stops at sideA; one side
+// alone does not. The entered tile is tested only when asked.
+template <class Blocks>
+std::optional<TileXY> stepBlocker(const SegmentStep& s, Blocks&& blocks, bool testEntered) {
+  if (s.sideA && s.sideB && blocks(s.sideA->x, s.sideA->y) && blocks(s.sideB->x, s.sideB->y)) return s.sideA;
+  if (testEntered && blocks(s.x, s.y)) return TileXY{s.x, s.y};
+  return std::nullopt;
+}
+
+// The first blocking tile; the start is never tested and the target only
+// by the corner rule.
+template <class Blocks>
+std::optional<TileXY> firstSegmentBlocker(Blocks&& blocks, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  std::optional<TileXY> hit;
+  walkSegment(x0, y0, x1, y1, [&](const SegmentStep& s) {
+    hit = stepBlocker(s, blocks, !(s.x == x1 && s.y == y1));
+    return !hit;
+  });
+  return hit;
+}
+
+template <class Blocks>
+bool segmentClear(Blocks&& blocks, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  if (x0 == x1 && y0 == y1) return true;
+  return !firstSegmentBlocker(blocks, x0, y0, x1, y1);
+}
+
+// Where a projectile aimed at the target comes down: the last tile entered
+// before a blocker (the start when the first step is blocked), else the target.
+template <class Blocks>
+TileXY resolveProjectileImpactTile(Blocks&& blocks, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  if (x0 == x1 && y0 == y1) return {x1, y1};
+  std::optional<TileXY> last;
+  std::optional<TileXY> result;
+  walkSegment(x0, y0, x1, y1, [&](const SegmentStep& s) {
+    if (stepBlocker(s, blocks, true)) {
+      result = last ? *last : TileXY{x0, y0};
+      return false;
+    }
+    if (s.x == x1 && s.y == y1) {
+      result = TileXY{x1, y1};
+      return false;
+    }
+    last = TileXY{s.x, s.y};
+    return true;
+  });
+  return result ? *result : TileXY{x1, y1};
+}
+
+using ObstacleGrid = std::vector<std::vector<int64_t>>;
+// Blocks unless 0, -1, -2 or -3; outside the grid blocks.
+bool cellBlocks(const ObstacleGrid& grid, int64_t x, int64_t y);
+bool lineClear(const ObstacleGrid& grid, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+
+using BlockTest = std::function<bool(int64_t x, int64_t y)>;
+std::optional<double> wallHitDistanceWorld(const BlockTest& blocks, double fromX, double fromY, double toX, double toY);
+std::optional<std::pair<double, double>> stepTowardClear(const BlockTest& blocks, double targetX, double targetY,
+                                                         double x, double y, double maxStep);
+double projectileFlightSeconds(double fromX, double fromY, double toX, double toY, double startOffset, double speed);
+double arrowFlightSeconds(double fromX, double fromY, double toX, double toY);
+
+inline constexpr double kConeHalfAngleRadians = 0.96;
+bool isInConeSector(double dirX, double dirY, int64_t ox, int64_t oy, int64_t range, int64_t tx, int64_t ty);
+bool worldAabbOverlapsConeSector(double dirX, double dirY, int64_t ox, int64_t oy, int64_t range, double minX,
+                                 double minY, double maxX, double maxY);
+
+}  // namespace vorthune::projectile_los

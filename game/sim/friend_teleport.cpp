@@ -1,0 +1,74 @@
+#include "sim/friend_teleport.h"
+
+#include <chrono>
+
+namespace vorthune {
+
+namespace {
+
+std::string trimmedLower(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\n' || s[a] == '\r')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\n' || s[b - 1] == '\r')) --b;
+  std::string out = s.substr(a, b - a);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+int64_t utcNowMs() { return FriendTeleportRequests::systemUtcMs(); }
+
+}  // namespace
+
+std::optional<std::string> FriendTeleport::rejectionFor(const FriendTeleportContext& c) {
+  if (!c.actorAlive) return "unavailable";
+  if (c.actorFightStatus) return "fight_status";
+  if (c.actorEngaged) return "in_combat";
+  if (!c.targetAlive) return "friend_dead";
+  if (c.targetFightStatus) return "friend_in_pvp";
+  if (c.targetEngaged) return "friend_in_combat";
+  if (c.targetInArena) return "friend_in_arena";
+  if (c.targetOnEventFloor) return "friend_in_event";
+  if (c.targetInInstance || c.targetInHiddenPocket) return "friend_in_instance";
+  if (c.actorLandId != c.targetLandId) return "other_land";
+  return std::nullopt;
+}
+
+FriendPresence FriendTeleport::presenceByName(const std::string& actorId, const std::string& friendName,
+                                              const std::vector<std::pair<std::string, std::string>>& actorNames) {
+  const std::string wanted = trimmedLower(friendName);
+  if (wanted.empty()) return {FriendPresence::Status::offline, std::nullopt};
+  for (const auto& [id, name] : actorNames) {
+    if (id != actorId && trimmedLower(name) == wanted) return {FriendPresence::Status::online, id};
+  }
+  return {FriendPresence::Status::offline, std::nullopt};
+}
+
+int64_t FriendTeleportRequests::systemUtcMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+FriendTeleportRequests::FriendTeleportRequests(Clock clock) : _clock(clock ? std::move(clock) : Clock(utcNowMs)) {}
+
+void FriendTeleportRequests::open(const std::string& targetActorId, const std::string& friendId,
+                                  const std::string& requesterActorId) {
+  const int64_t now = _clock();
+  for (const std::string& key : _requests.keys()) {
+    if (expired(*_requests.find(key), now)) _requests.erase(key);
+  }
+  _requests.erase(requesterActorId);  // a newer request goes last
+  _requests.set(requesterActorId, Request{requesterActorId, targetActorId, friendId, now});
+}
+
+FriendTeleportRequests::Taken FriendTeleportRequests::take(const std::string& responderId,
+                                                            const std::string& requesterId) {
+  const Request* r = _requests.find(requesterId);
+  if (!r || r->targetActorId != responderId) return {std::nullopt, "no_request"};
+  Request request = *r;
+  _requests.erase(requesterId);
+  if (expired(request, _clock())) return {std::nullopt, "request_expired"};
+  return {std::move(request), ""};
+}
+
+}  // namespace vorthune

@@ -1,0 +1,53 @@
+#include "sim/items/boss_loot_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorthune::items {
+
+int64_t BossLootRules::thresholdFor(int64_t maxHp) {
+  return std::max<int64_t>(1, int64_t(std::ceil(double(maxHp) * 3 / 100)));
+}
+
+std::set<std::string> BossLootRules::eligibleActors(int64_t maxHp,
+                                                    const InsertionOrderedMap<std::string, BossContribution>& c,
+                                                    const OnBossFloor& onBossFloor, const PartyOf& partyOf,
+                                                    const std::optional<std::string>& summonerId, double now) {
+  std::set<std::string> out;
+  const int64_t threshold = thresholdFor(maxHp);
+  for (const auto& [id, mine] : c) {
+    if (mine.amount < 1) continue;
+    std::vector<std::string> group{id};
+    if (partyOf) {
+      for (const std::string& m : partyOf(id))
+        if (std::find(group.begin(), group.end(), m) == group.end()) group.push_back(m);
+    }
+    int64_t sum = 0;
+    for (const std::string& m : group)
+      if (const BossContribution* x = c.find(m)) sum += x->amount;
+    if (sum < threshold) continue;
+    if (mine.died || ((onBossFloor && onBossFloor(id)) && now - mine.lastAtWorldSeconds <= kRecentContributionSeconds)) {
+      out.insert(id);
+    }
+  }
+  if (summonerId && !summonerId->empty()) out.insert(*summonerId);
+  return out;
+}
+
+std::optional<LootDrop> BossLootRules::summonerTrophy(const std::vector<LootTableRow>& rows) {
+  for (const LootTableRow& r : rows) {
+    if (r.itemId >= 1 && r.chance >= 1.0) return LootDrop{r.itemId, r.minCount, 0};
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> BossLootRules::summonerTokenItemId(const std::vector<int64_t>& offering) {
+  if (offering.size() > 3) return offering.back();
+  return std::nullopt;
+}
+
+std::string BossLootRules::summonLine(const std::string& name, const std::string& place) {
+  return name + " stirs " + place;
+}
+
+}  // namespace vorthune::items

@@ -1,0 +1,46 @@
+#include "sim/monsters/headless_monster.h"
+
+#include <algorithm>
+
+#include "sim/combat/combat_math.h"
+#include "sim/tile_geometry.h"
+
+namespace vorthune {
+
+int64_t HeadlessMonsterSnapshot::tileX() const { return tileOfPixel(worldX); }
+int64_t HeadlessMonsterSnapshot::tileY() const { return tileOfPixel(worldY); }
+
+double HeadlessMonsterSnapshot::percentFor(DamageElement e) const {
+  const CreatureResistanceSheet& r = resistances;
+  switch (e) {
+    case DamageElement::physical: return r.physicalDefensePercent;
+    case DamageElement::blood: return r.bloodResistancePercent;
+    case DamageElement::fire: return r.fireResistancePercent;
+    case DamageElement::ice: return r.iceResistancePercent;
+    case DamageElement::lightning: return r.lightningResistancePercent;
+    case DamageElement::earth: return r.earthResistancePercent;
+    case DamageElement::death: return r.deathResistancePercent;
+  }
+  return 0;
+}
+
+int64_t HeadlessMonsterSnapshot::weakenedDamage(int64_t damage) const {
+  return combat_math::weakenedDamage(damage, weakenRemaining, weakenPercent);
+}
+
+double HeadlessMonsterSnapshot::applyIncomingStun(double seconds, bool confusion) {
+  const double cut = seconds * (100 - std::clamp(resistances.stunReductionPercent, 0.0, 100.0)) / 100;
+  if (!(cut > 0)) return 0;
+  stunRemainingSeconds = std::max(stunRemainingSeconds, cut);
+  confusionLocked = confusion;
+  clearChaseStepQueue();
+  return stunRemainingSeconds;
+}
+
+void HeadlessMonsterSnapshot::applySlow(double seconds, double factor) {
+  if (!alive || !(seconds > 0)) return;
+  slowRemainingSeconds = std::max(slowRemainingSeconds, seconds);
+  slowFactor = std::min(slowFactor, std::clamp(factor, 0.0, 1.0));
+}
+
+}  // namespace vorthune

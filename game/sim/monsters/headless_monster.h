@@ -1,0 +1,110 @@
+#pragma once
+// The simulation's record of one monster: identity, place and vitals, the
+// creature's fighting values, its AI timers and targets, effects over time
+// and crowd control. The world model keeps one per monster; the monster
+// rules, the hit rules and the save rules read and write it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imports/monster_services.h"
+#include "sim/protocol/event_records.h"  // MonsterDisposition
+
+namespace vorthune {
+
+struct HeadlessMonsterSnapshot {
+  int64_t entityId = 0;
+  int64_t floorId = 0;
+  double worldX = 0;
+  double worldY = 0;
+  int64_t hp = 1;
+  int64_t maxHp = 1;
+  bool alive = true;
+  int64_t spriteId = 280;  // the creature id
+  std::string name = "Monster";
+  int64_t experienceReward = 0;
+  int64_t damage = 0;
+  double speed = 0;
+  MonsterAiType ai = MonsterAiType::melee;
+  int64_t attackRangeTiles = 1;
+  std::optional<int64_t> kiteDistanceTiles;
+  std::optional<double> targetSwitchIntervalSeconds;
+  double targetSwitchRemainingSeconds = 0;
+  std::vector<MonsterRangedAttack> rangedAttacks;
+  std::vector<MonsterHealingSpell> healingSpells;
+  std::vector<int64_t> specialSpellIds;
+  int64_t armor = 0;
+  CreatureResistanceSheet resistances;
+  MonsterDisposition disposition;
+  std::optional<std::string> spawnNodeKey;
+  double spawnWorldX = 0;
+  double spawnWorldY = 0;
+
+  // AI timers and targets.
+  double noTargetSeconds = 0;
+  double roamIdleSeconds = 0;
+  // Change through the world model (it indexes monsters by target).
+  std::optional<std::string> targetActorId;
+  std::optional<int64_t> targetEntityId;
+  double stepCooldown = 0;
+  std::optional<double> stepFromWorldX;
+  std::optional<double> stepFromWorldY;
+  double chaseReplanCooldown = 0;
+  double attackCooldown = 0;
+  double rangedCooldown = 0;
+  int64_t stuckMoveFails = 0;
+  std::optional<std::string> lastDroppedTargetId;
+  std::vector<std::pair<int64_t, int64_t>> chaseStepQueue;
+
+  // Motion as entity snapshots carry it.
+  int64_t motionSequence = 0;
+  double stepRemaining = 0;
+  std::optional<double> stepFromX;
+  std::optional<double> stepFromY;
+  double stepSpeed = 0;
+
+  // Effects over time.
+  double bleedingRemainingSeconds = 0;
+  double bleedingTickAccum = 0;
+  int64_t bleedingTicksDelivered = 0;
+  int64_t bleedingRemainingDamage = 0;
+  std::optional<std::string> bleedingSourceActorId;
+  double burningRemainingSeconds = 0;
+  double burningTickAccum = 0;
+  int64_t burningTicksDelivered = 0;
+  double burningTickIntervalSeconds = 1;
+  int64_t burningTickCount = 0;
+  int64_t burningDamagePerTick = 0;
+  std::optional<std::string> burningSourceActorId;
+
+  // Crowd control and protection.
+  double freezeRemainingSeconds = 0;
+  double slowRemainingSeconds = 0;
+  double slowFactor = 1;
+  double shardIceSlowSeconds = 0;
+  double shardIceSlowFactor = 1;
+  double stunRemainingSeconds = 0;
+  bool confusionLocked = false;
+  double snareRemainingSeconds = 0;
+  double invulnerableSeconds = 0;
+  double weakenRemaining = 0;
+  double weakenPercent = 0;
+
+  int64_t rangedAttackIndex = 0;
+  double healCooldown = 0;
+  int64_t healSpellIndex = 0;
+
+  bool isOwnedSummon() const { return disposition.ownerActorId && disposition.summonId; }
+  bool isTalkNpc() const { return disposition.talkNpcId.has_value(); }
+  int64_t tileX() const;
+  int64_t tileY() const;
+  double percentFor(DamageElement element) const;
+  // Outgoing damage after this monster's weakening.
+  int64_t weakenedDamage(int64_t damage) const;
+  double applyIncomingStun(double seconds, bool confusion = false);
+  void applySlow(double seconds, double factor);
+  void clearChaseStepQueue() { chaseStepQueue.clear(); }
+};
+
+}  // namespace vorthune

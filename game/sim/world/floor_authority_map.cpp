@@ -1,0 +1,327 @@
+#include "sim/world/floor_authority_map.h"
+
+#include <boost/json/object.hpp>
+#include <charconv>
+#include <stdexcept>
+
+#include "core/game_ids.h"
+#include "dungeon/tile_ids.h"
+#include "imports/dungeon_floors.h"
+#include "sim/tile_map_loader.h"
+#include "sim/world/floor_collision_store.h"
+
+namespace vorthune {
+
+namespace {
+
+// Tiles of one floor packed into one integer (both halves are grid
+// coordinates, which fit 32 bits).
+uint64_t packTile(int64_t x, int64_t y) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+}
+bool fits32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// "12:7" of the collision store's cell maps, or none.
+std::optional<std::pair<int64_t, int64_t>> parseCellKey(const std::string& key) {
+  const size_t colon = key.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  int64_t x = 0, y = 0;
+  const char* begin = key.data();
+  const char* end = begin + key.size();
+  auto rx = std::from_chars(begin, begin + colon, x);
+  auto ry = std::from_chars(begin + colon + 1, end, y);
+  if (rx.ec != std::errc() || rx.ptr != begin + colon || ry.ec != std::errc() || ry.ptr != end) return std::nullopt;
+  return std::make_pair(x, y);
+}
+
+}  // namespace
+
+struct FloorAuthorityMap::Floor {
+  int64_t width = 0;
+  int64_t height = 0;
+  std::vector<Cell> cells;  // row-major
+  ObstacleLayer obstacles;
+  std::vector<LevelGate> levelGates;
+  int64_t revision = 0;
+  std::unordered_map<uint64_t, int64_t> offerAltairGids;
+  std::unordered_map<uint64_t, int64_t> summonAltairGids;
+  // Cells holding a door, row-major: doors never move, only their gid
+  // changes, so the door list never scans the grid.
+  std::vector<size_t> doorCells;
+  // The wire form of the doors at the current revision (reset by a toggle).
+  mutable std::shared_ptr<const boost::json::object> wire;
+
+  void indexDoors() {
+    doorCells.clear();
+    for (size_t i = 0; i < cells.size(); ++i)
+      if (isDoorGid(cells[i].doorGid)) doorCells.push_back(i);
+  }
+
+  bool contains(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  Cell& cell(int64_t x, int64_t y) { return cells[static_cast<size_t>(y * width + x)]; }
+  const Cell& cell(int64_t x, int64_t y) const { return cells[static_cast<size_t>(y * width + x)]; }
+  const Cell* cellIfAny(int64_t x, int64_t y) const { return contains(x, y) ? &cell(x, y) : nullptr; }
+  static int64_t gidIn(const std::unordered_map<uint64_t, int64_t>& m, int64_t x, int64_t y) {
+    if (!fits32(x) || !fits32(y)) return 0;
+    auto it = m.find(packTile(x, y));
+    return it == m.end() ? 0 : it->second;
+  }
+};
+
+FloorAuthorityMap::FloorAuthorityMap() = default;
+FloorAuthorityMap::~FloorAuthorityMap() = default;
+
+const FloorAuthorityMap::Floor* FloorAuthorityMap::floor(int64_t floorId) const {
+  if (floorId == _lastId) return _last;
+  auto it = _floors.find(floorId);
+  if (it == _floors.end()) return nullptr;
+  _lastId = floorId;
+  _last = it->second.get();
+  return _last;
+}
+
+FloorAuthorityMap::Floor* FloorAuthorityMap::floor(int64_t floorId) {
+  return const_cast<Floor*>(static_cast<const FloorAuthorityMap*>(this)->floor(floorId));
+}
+
+void FloorAuthorityMap::registerFloor(int64_t floorId, const CachedFloorMap& map,
+                                      const std::vector<LevelGate>& levelGates, const TileCollision* table) {
+  PreparedFloorLayers prepared = PreparedFloorLayers::from(floorId, map, table);
+  const LayerMatrix* ground = prepared.layer(layer_names::ground);
+  const LayerMatrix* items = prepared.layer(layer_names::items);
+  const LayerMatrix* obstacles = prepared.layer(layer_names::obstacles);
+  const LayerMatrix* overlay = prepared.layer(layer_names::overlay);
+
+  auto f = std::make_unique<Floor>();
+  f->obstacles = ObstacleLayer(std::move(prepared.obstacleMatrix));
+  f->width = f->obstacles.width();
+  f->height = f->obstacles.height();
+  f->cells.resize(static_cast<size_t>(f->width * f->height));
+  for (int64_t y = 0; y < f->height; ++y)
+    for (int64_t x = 0; x < f->width; ++x) f->cell(x, y).walkable = f->obstacles.valueAt(x, y) == 0;
+  f->levelGates = levelGates;
+  f->revision = 1;
+
+  // Ingest walks each layer row by row; a later layer overrides an earlier
+  // one on the same tile, and tiles outside the grid are left alone.
+  auto ingest = [](const LayerMatrix* layer, auto&& apply) {
+    if (!layer) return;
+    for (int64_t y = 0; y < layer->height(); ++y)
+      for (int64_t x = 0; x < layer->width(); ++x) apply(x, y, layer->cell(x, y));
+  };
+  auto onCell = [&f](auto&& set) {
+    return [&f, set](int64_t x, int64_t y, int64_t gid) {
+      if (f->contains(x, y)) set(f->cell(x, y), gid);
+    };
+  };
+  for (const LayerMatrix* l : {obstacles, overlay, items})
+    ingest(l, onCell([](Cell& c, int64_t g) {
+             if (isDoorGid(g)) c.doorGid = static_cast<int16_t>(g);
+           }));
+  for (const LayerMatrix* l : {items, overlay})
+    ingest(l, onCell([](Cell& c, int64_t g) {
+             if (g == WorldTiles::kStash) c.stashGid = static_cast<int16_t>(g);
+           }));
+  for (const LayerMatrix* l : {ground, overlay, items})
+    ingest(l, onCell([](Cell& c, int64_t g) {
+             if (g == WorldTiles::kNonPvp) c.nonPvp = true;
+           }));
+  for (const LayerMatrix* l : {items, overlay})
+    ingest(l, onCell([](Cell& c, int64_t g) {
+             if (isStairItemGid(g)) c.isStair = true;
+           }));
+  for (const LayerMatrix* l : {items, overlay})
+    ingest(l, [&f](int64_t x, int64_t y, int64_t g) {
+      if (WorldTiles::isOfferAltarGid(g)) f->offerAltairGids[packTile(x, y)] = g;
+    });
+  for (const LayerMatrix* l : {items, overlay})
+    ingest(l, [&f](int64_t x, int64_t y, int64_t g) {
+      if (WorldTiles::isSummonAltarGid(g)) f->summonAltairGids[packTile(x, y)] = g;
+    });
+
+  f->indexDoors();
+  _floors[floorId] = std::move(f);
+  forget();
+}
+
+void FloorAuthorityMap::registerStaticFloors(const std::vector<HeadlessFloorEntry>& entries, const MapFor& mapFor,
+                                             const TileCollision* table) {
+  for (const HeadlessFloorEntry& entry : entries) {
+    CachedFloorMapPtr map = mapFor ? mapFor(entry.map) : nullptr;
+    if (!map) throw std::invalid_argument("No map for floor " + std::to_string(entry.id) + ": " + entry.map);
+    registerFloor(entry.id, *map, entry.levelGates, table);
+    for (const HeadlessStairLink& link : entry.stairs) markStair(entry.id, link.x, link.y);
+  }
+}
+
+void FloorAuthorityMap::unregisterFloor(int64_t floorId) {
+  _floors.erase(floorId);
+  forget();
+}
+
+void FloorAuthorityMap::mirrorAllFrom(const FloorCollisionStore& store) {
+  for (int64_t id : store.registeredFloorIds()) mirrorCollisionFloor(store, id);
+}
+
+void FloorAuthorityMap::mirrorCollisionFloor(const FloorCollisionStore& store, int64_t floorId) {
+  const ObstacleLayer* layer = store.obstacleLayer(floorId);
+  if (!layer) {
+    unregisterFloor(floorId);
+    return;
+  }
+  auto f = std::make_unique<Floor>();
+  f->obstacles = *layer;
+  f->width = layer->width();
+  f->height = layer->height();
+  f->cells.resize(static_cast<size_t>(f->width * f->height));
+  for (int64_t y = 0; y < f->height; ++y)
+    for (int64_t x = 0; x < f->width; ++x) f->cell(x, y).walkable = layer->isWalkable(x, y);
+  // The store keys its cells by "x:y"; read each stored cell once instead of
+  // building a key per tile.
+  auto eachCell = [&f](const auto* cells, auto&& set) {
+    if (!cells) return;
+    for (const auto& entry : *cells) {
+      auto xy = parseCellKey(entry.first);
+      if (xy && f->contains(xy->first, xy->second)) set(f->cell(xy->first, xy->second), entry.second);
+    }
+  };
+  eachCell(store.doorsOf(floorId), [](Cell& c, int64_t gid) { c.doorGid = static_cast<int16_t>(gid); });
+  eachCell(store.stashesOf(floorId), [](Cell& c, int64_t gid) { c.stashGid = static_cast<int16_t>(gid); });
+  auto eachKey = [&f](const FloorCollisionStore::CellSet* keys, auto&& set) {
+    if (!keys) return;
+    keys->forEach([&f, &set](const std::string& key) {
+      auto xy = parseCellKey(key);
+      if (xy && f->contains(xy->first, xy->second)) set(f->cell(xy->first, xy->second));
+    });
+  };
+  eachKey(store.stairsOf(floorId), [](Cell& c) { c.isStair = true; });
+  eachKey(store.nonPvpOf(floorId), [](Cell& c) { c.nonPvp = true; });
+  f->levelGates = store.levelGatesFor(floorId);
+  f->revision = store.floorRevision(floorId);
+  // The altar tables are not part of the store: keep what the map had.
+  if (Floor* old = floor(floorId)) {
+    f->offerAltairGids = std::move(old->offerAltairGids);
+    f->summonAltairGids = std::move(old->summonAltairGids);
+  }
+  f->indexDoors();
+  _floors[floorId] = std::move(f);
+  forget();
+}
+
+void FloorAuthorityMap::markStair(int64_t floorId, int64_t x, int64_t y) {
+  Floor* f = floor(floorId);
+  if (f && f->contains(x, y)) f->cell(x, y).isStair = true;
+}
+
+std::optional<AuthorityFloorCell> FloorAuthorityMap::cellAt(int64_t floorId, int64_t x, int64_t y) const {
+  const Floor* f = floor(floorId);
+  const Cell* c = f ? f->cellIfAny(x, y) : nullptr;
+  if (!c) return std::nullopt;
+  return AuthorityFloorCell{floorId, c->walkable, c->doorGid, c->stashGid, c->isStair, c->nonPvp};
+}
+
+int64_t FloorAuthorityMap::doorGidAt(int64_t floorId, int64_t x, int64_t y) const {
+  const Floor* f = floor(floorId);
+  const Cell* c = f ? f->cellIfAny(x, y) : nullptr;
+  return c ? c->doorGid : 0;
+}
+
+int64_t FloorAuthorityMap::stashGidAt(int64_t floorId, int64_t x, int64_t y) const {
+  const Floor* f = floor(floorId);
+  const Cell* c = f ? f->cellIfAny(x, y) : nullptr;
+  return c ? c->stashGid : 0;
+}
+
+bool FloorAuthorityMap::isStairTile(int64_t floorId, int64_t x, int64_t y) const {
+  const Floor* f = floor(floorId);
+  const Cell* c = f ? f->cellIfAny(x, y) : nullptr;
+  return c && c->isStair;
+}
+
+bool FloorAuthorityMap::isStaticStepTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const {
+  const Floor* f = floor(floorId);
+  if (!f) return true;
+  if (!f->obstacles.isWalkable(x, y)) return false;
+  return allowStairs || !f->contains(x, y) || !f->cell(x, y).isStair;
+}
+
+bool FloorAuthorityMap::isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const {
+  const Floor* f = floor(floorId);
+  const Cell* c = f ? f->cellIfAny(x, y) : nullptr;
+  return c && c->nonPvp;
+}
+
+int64_t FloorAuthorityMap::offerAltairGidAt(int64_t floorId, int64_t x, int64_t y) const {
+  const Floor* f = floor(floorId);
+  return f ? Floor::gidIn(f->offerAltairGids, x, y) : 0;
+}
+
+int64_t FloorAuthorityMap::summonAltairGidAt(int64_t floorId, int64_t x, int64_t y) const {
+  const Floor* f = floor(floorId);
+  return f ? Floor::gidIn(f->summonAltairGids, x, y) : 0;
+}
+
+const std::vector<LevelGate>* FloorAuthorityMap::levelGatesOf(int64_t floorId) const {
+  const Floor* f = floor(floorId);
+  return f ? &f->levelGates : nullptr;
+}
+
+std::optional<int64_t> FloorAuthorityMap::requiredLevelAt(int64_t floorId, int64_t x, int64_t y) const {
+  const std::vector<LevelGate>* gates = levelGatesOf(floorId);
+  return gates ? LevelGateRules::requiredLevelAt(*gates, x, y) : std::nullopt;
+}
+
+std::optional<std::string> FloorAuthorityMap::requiredFlagAt(int64_t floorId, int64_t x, int64_t y) const {
+  const std::vector<LevelGate>* gates = levelGatesOf(floorId);
+  return gates ? LevelGateRules::requiredFlagAt(*gates, x, y) : std::nullopt;
+}
+
+const ObstacleLayer* FloorAuthorityMap::obstacleLayerFor(int64_t floorId) const {
+  const Floor* f = floor(floorId);
+  return f ? &f->obstacles : nullptr;
+}
+
+int64_t FloorAuthorityMap::floorRevision(int64_t floorId) const {
+  const Floor* f = floor(floorId);
+  return f ? f->revision : 0;
+}
+
+std::vector<FloorDoorState> FloorAuthorityMap::doorsOnFloor(int64_t floorId) const {
+  std::vector<FloorDoorState> out;
+  const Floor* f = floor(floorId);
+  if (!f) return out;
+  out.reserve(f->doorCells.size());
+  for (size_t i : f->doorCells) {
+    const int64_t index = static_cast<int64_t>(i);
+    out.push_back({index % f->width, index / f->width, f->cells[i].doorGid});
+  }
+  return out;
+}
+
+std::shared_ptr<const boost::json::object> FloorAuthorityMap::dynamicWire(int64_t floorId) const {
+  const Floor* f = floor(floorId);
+  if (!f) return nullptr;
+  if (!f->wire) f->wire = std::make_shared<const boost::json::object>(dynamicProjection(floorId).toJson());
+  return f->wire;
+}
+
+FloorDynamicDelta FloorAuthorityMap::dynamicProjection(int64_t floorId) const {
+  return FloorDynamicDelta{floorId, floorRevision(floorId), doorsOnFloor(floorId)};
+}
+
+std::optional<int64_t> FloorAuthorityMap::toggleDoor(int64_t floorId, int64_t x, int64_t y) {
+  Floor* f = floor(floorId);
+  if (!f || !f->contains(x, y)) return std::nullopt;
+  Cell& c = f->cell(x, y);
+  if (!isDoorGid(c.doorGid)) return std::nullopt;
+  const int64_t next = toggledDoorGid(c.doorGid);
+  f->obstacles.setWalkable(x, y, isOpenDoorGid(next));
+  c.walkable = f->obstacles.isWalkable(x, y);
+  c.doorGid = static_cast<int16_t>(next);
+  f->revision += 1;
+  f->wire.reset();
+  if (_collisionStore) _collisionStore->applyDoorGid(floorId, x, y, next);
+  return next;
+}
+
+}  // namespace vorthune

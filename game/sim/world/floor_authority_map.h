@@ -1,0 +1,114 @@
+#pragma once
+// The authority cells of every floor a world model knows: walkability as the
+// grid was built, doors, stashes, stairs, non-PvP ground, the floor's own
+// obstacle copy, level gates, altar gids and a revision that grows with every
+// door toggle. Walk tests, door rules, altars and the floor dynamics sent to
+// clients all ask it by floor and tile.
+//
+// Inside, a floor is one flat cell array and altar gids are keyed by packed
+// integers: the walk test of every placement and path query builds no text.
+#include <boost/json/fwd.hpp>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sim/cached_floor_map.h"
+#include "sim/door_authority.h"
+#include "sim/floor_dynamic_delta.h"
+#include "sim/obstacle_layer.h"
+#include "sim/stairs.h"
+#include "sim/tile_collision.h"
+
+namespace vorthune {
+
+class FloorCollisionStore;
+struct HeadlessFloorEntry;
+
+// One tile's authority facts, as a value (the map stores them compactly).
+struct AuthorityFloorCell {
+  int64_t floorId = 0;
+  bool walkable = false;
+  int64_t doorGid = 0;   // 6101, 6102 or 0
+  int64_t stashGid = 0;  // 6109 or 0
+  bool isStair = false;
+  bool nonPvp = false;
+  friend bool operator==(const AuthorityFloorCell&, const AuthorityFloorCell&) = default;
+};
+
+class FloorAuthorityMap final : public DoorAuthorityMap {
+ public:
+  using MapFor = std::function<CachedFloorMapPtr(const std::string& path)>;
+
+  FloorAuthorityMap();
+  ~FloorAuthorityMap() override;
+  FloorAuthorityMap(const FloorAuthorityMap&) = delete;
+  FloorAuthorityMap& operator=(const FloorAuthorityMap&) = delete;
+
+  // The linked store receives every door toggle made through this map.
+  void bindCollisionStore(std::shared_ptr<FloorCollisionStore> store) { _collisionStore = std::move(store); }
+  FloorCollisionStore* collisionStore() const { return _collisionStore.get(); }
+
+  // Throws std::invalid_argument "Map for floor <id> has no obstacles layer"
+  // and then changes nothing. `table` defaults to the shared tile collision table.
+  void registerFloor(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {},
+                     const TileCollision* table = nullptr);
+  void registerStaticFloors(const std::vector<HeadlessFloorEntry>& entries, const MapFor& mapFor,
+                            const TileCollision* table = nullptr);
+  void unregisterFloor(int64_t floorId);
+  bool hasFloor(int64_t floorId) const { return floor(floorId) != nullptr; }
+  void mirrorAllFrom(const FloorCollisionStore& store);
+  void mirrorCollisionFloor(const FloorCollisionStore& store, int64_t floorId);
+  void markStair(int64_t floorId, int64_t x, int64_t y);
+
+  std::optional<AuthorityFloorCell> cellAt(int64_t floorId, int64_t x, int64_t y) const;
+  int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const override;
+  int64_t stashGidAt(int64_t floorId, int64_t x, int64_t y) const;
+  bool isStairTile(int64_t floorId, int64_t x, int64_t y) const;
+  // The static part of every walk test in one floor lookup: walkable in the
+  // obstacle layer (or no layer at all), and no stair unless stairs are allowed.
+  bool isStaticStepTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const;
+  bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const;
+  int64_t offerAltairGidAt(int64_t floorId, int64_t x, int64_t y) const;
+  int64_t summonAltairGidAt(int64_t floorId, int64_t x, int64_t y) const;
+  std::optional<int64_t> requiredLevelAt(int64_t floorId, int64_t x, int64_t y) const;
+  std::optional<std::string> requiredFlagAt(int64_t floorId, int64_t x, int64_t y) const;
+  const std::vector<LevelGate>* levelGatesOf(int64_t floorId) const;
+  const ObstacleLayer* obstacleLayerFor(int64_t floorId) const;
+  int64_t floorRevision(int64_t floorId) const;
+  // Every door of the floor, open or closed, in row-major order.
+  std::vector<FloorDoorState> doorsOnFloor(int64_t floorId) const;
+  FloorDynamicDelta dynamicProjection(int64_t floorId) const;
+  // The projection's JSON, built once per revision and shared (null for a
+  // floor that is not registered).
+  std::shared_ptr<const boost::json::object> dynamicWire(int64_t floorId) const;
+  // The new gid, or none when there is no door there (nothing changes then).
+  std::optional<int64_t> toggleDoor(int64_t floorId, int64_t x, int64_t y) override;
+  const ObstacleLayer* obstacleLayer(int64_t floorId) const override { return obstacleLayerFor(floorId); }
+
+ private:
+  struct Cell {
+    int16_t doorGid = 0;   // door gids fit: 6101, 6102
+    int16_t stashGid = 0;  // 6109
+    bool walkable = false;
+    bool isStair = false;
+    bool nonPvp = false;
+  };
+  struct Floor;
+
+  const Floor* floor(int64_t floorId) const;
+  Floor* floor(int64_t floorId);
+  void forget() const { _lastId = kNoFloor; _last = nullptr; }
+  static constexpr int64_t kNoFloor = INT64_MIN;
+
+  std::unordered_map<int64_t, std::unique_ptr<Floor>> _floors;
+  std::shared_ptr<FloorCollisionStore> _collisionStore;
+  // Most walk tests of one step ask about the same floor.
+  mutable int64_t _lastId = kNoFloor;
+  mutable Floor* _last = nullptr;
+};
+
+}  // namespace vorthune

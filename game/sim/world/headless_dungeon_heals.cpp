@@ -1,0 +1,205 @@
+// Healing, shields, crowd control and grants of the world model: the few
+// operations through which combat, spell and item rules heal players and
+// monsters, keep the overheal shield, stun and freeze players, start unique
+// passive cooldowns, grant experience and keep each player's combat sheet.
+#include <algorithm>
+#include <limits>
+
+#include "core/numbers.h"
+#include "sim/combat/heal_math.h"
+#include "sim/progression/character_progress.h"
+#include "sim/progression/hunter_class.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace vorthune {
+
+namespace {
+}  // namespace
+
+int64_t HeadlessDungeonState::healActor(const std::string& actorId, int64_t amount, const HealOptions& o) {
+  HeadlessActor* a = actors.find(actorId);
+  if (!a) return 0;
+  if (amount < 1 || a->hp < 1) return a->hp;
+  const int64_t hpBefore = a->hp;
+  const int64_t shieldBefore = a->overhealShield;
+  (void)shieldBefore;  // read by the boss-chest support note once those rules exist
+  const int64_t healed = scaleActorHealingReceivedBonuses(
+      *a, heal_math::scaleIncomingHealForClassIds(amount, a->hp, a->hunterClassId, a->maxHp, a->skillPoints));
+  const int64_t sum = hpBefore + healed;
+  a->hp = std::clamp<int64_t>(sum, 0, std::max<int64_t>(a->maxHp, 0));
+  if (o.overhealToShield) {
+    const int64_t overflow = healed >= 1 && sum - a->maxHp >= 1 ? sum - a->maxHp : 0;
+    grantOverhealShield(actorId, overflow, o.overhealShieldSeconds);
+  }
+  return a->hp;
+}
+
+int64_t HeadlessDungeonState::grantOverhealShield(const std::string& actorId, int64_t amount, double durationSeconds) {
+  HeadlessActor* a = actors.find(actorId);
+  if (!a) return 0;
+  if (amount < 1 || a->hp < 1) return a->overhealShield;
+  a->overhealShieldRemaining = durationSeconds;
+  setOverhealShield(*a, heal_math::grantedOverhealShield(amount, a->overhealShield, a->maxHp), true);
+  return a->overhealShield;
+}
+
+void HeadlessDungeonState::setOverhealShield(HeadlessActor& a, int64_t amount, bool force) {
+  if (amount < 1) {
+    a.overhealShieldRemaining = 0.0;
+    amount = 0;
+  }
+  if (!force && amount == a.overhealShield) return;
+  a.overhealShield = amount;
+  ActorShieldEvent e;
+  e.actorId = a.id;
+  e.shield = amount;
+  e.maxHp = a.maxHp;
+  e.remainingSeconds = a.overhealShieldRemaining;
+  pendingOverhealShieldEvents.push_back(makeEvent(std::move(e)));
+}
+
+int64_t HeadlessDungeonState::scaleActorHealingReceivedBonuses(const HeadlessActor& a, int64_t amount) const {
+  const double earth = neighbours().earthShardHealingReceivedPercent(a);
+  if (earth > 0) amount = roundHalfAway(double(amount) * (earth / 100 + 1));
+  return scaleActorHealingReceived(a, amount);
+}
+
+int64_t HeadlessDungeonState::scaleActorHealingReceived(const HeadlessActor& a, int64_t amount) const {
+  return rules.scaleHealingReceived ? rules.scaleHealingReceived(a, amount) : amount;
+}
+
+int64_t HeadlessDungeonState::healMonster(int64_t entityId, int64_t amount) {
+  HeadlessMonsterSnapshot* m = monsters.find(entityId);
+  if (!m) return 0;
+  if (!m->alive || amount < 1) return m->hp;
+  m->hp = std::clamp<int64_t>(m->hp + amount, 0, std::max<int64_t>(m->maxHp, 0));
+  return m->hp;
+}
+
+bool HeadlessDungeonState::applyIncomingStunToActor(const std::string& actorId, double seconds, bool, bool pvp) {
+  HeadlessActor* a = actors.find(actorId);
+  if (!a) return false;
+  CrowdControlModifiers mods;
+  mods.skillStunReductionPercent = a->skills()->passiveStunDurationReductionPercent();
+  const bool landed = a->applyIncomingStun(pvp, seconds, mods);
+  if (landed && pvp) {
+    StunProtectionEvent e;
+    e.actorId = a->id;
+    e.remainingSeconds = a->stunProtectionRemaining;
+    pendingStunProtectionEvents.push_back(makeEvent(std::move(e)));
+  }
+  return landed;
+}
+
+double HeadlessDungeonState::applyIncomingFreezeToActor(const std::string& actorId, double seconds) {
+  HeadlessActor* a = actors.find(actorId);
+  if (!a) return 0.0;
+  const double frozen = a->applyIncomingFreeze(seconds);
+  if (frozen > 0) {
+    StunProtectionEvent e;
+    e.actorId = a->id;
+    e.remainingSeconds = a->stunProtectionRemaining;
+    pendingStunProtectionEvents.push_back(makeEvent(std::move(e)));
+  }
+  return frozen;
+}
+
+void HeadlessDungeonState::stopConsumeSoul(const std::string& actorId) {
+  if (HeadlessActor* a = actors.find(actorId)) a->stopConsumeSoul();
+}
+
+void HeadlessDungeonState::notePassiveCooldown(HeadlessActor& a, const std::string& key, bool persists,
+                                               double seconds) {
+  if (!(seconds > 0)) return;
+  UniquePassiveCooldownEvent e;
+  e.actorId = a.id;
+  e.passive = key;
+  e.remainingSeconds = seconds;
+  e.totalSeconds = seconds;
+  if (persists) {
+    const UtcTime readyAt = codec::WireTime::fromEpochMs(utcNowMs() + roundHalfAway(1000 * seconds));
+    a.passiveCooldownReadyAt.set(key, readyAt);
+    e.readyAt = readyAt;
+  }
+  pendingUniqueProcEvents.push_back(makeEvent(std::move(e)));
+}
+
+SimEvents HeadlessDungeonState::grantExperience(const std::string& actorId, int64_t baseExperience, int64_t amount) {
+  HeadlessActor* a = actors.find(actorId);
+  if (amount <= 0 || !a) return {};
+  const int64_t before = a->experience;
+  const int64_t next = neighbours().addExperienceUnderLevelCap(before, amount, a->rebirths);
+  a->experience = next;
+  ExperienceGrantedEvent e;
+  e.actorId = actorId;
+  e.baseExperience = baseExperience;
+  e.gainedExperience = next - before;
+  SimEvents out{makeEvent(std::move(e))};
+  SimEvents more = maybeUnlockHunterIdentity(actorId);
+  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  return out;
+}
+
+int64_t HeadlessDungeonState::expMultiplier(const std::string& actorId) const {
+  const HeadlessActor* a = actors.find(actorId);
+  if (!a) return 1;
+  return _worldRates.xp() * std::max<int64_t>(a->expMultiplier, 1);
+}
+
+void HeadlessDungeonState::grantCombatSkillXp(const std::string& actorId, CombatSkill skill) {
+  HeadlessActor* a = actors.find(actorId);
+  if (!a) return;
+  const HunterClass cls = hunter_class::fromId(a->hunterClassId).value_or(HunterClass::none);
+  const int64_t xp = hunter_class::boostedCombatXp(250, cls, skill);
+  if (xp <= 0) return;
+  a->combatSkills.addXp(skill, WorldRateRules::applyPercent(xp * expMultiplier(actorId), proficiencyRatePercent()));
+}
+
+CombatSkill HeadlessDungeonState::combatSkillForHit(std::string_view elementName, std::string_view attackKind,
+                                                    std::string_view weaponFamilyName) {
+  const DamageElement element = damage_element::fromName(elementName);
+  if (element != DamageElement::physical) return combat_skill::forAttack(element, WeaponFamily::bareHanded);
+  if (attackKind == "ranged" || attackKind == "bow" || weaponFamilyName == "distance") return CombatSkill::distance;
+  const WeaponFamily family = weapon_family::fromName(weaponFamilyName).value_or(WeaponFamily::bareHanded);
+  return combat_skill::forWeaponFamily(family);
+}
+
+CombatSheetSnapshot HeadlessDungeonState::combatSheet(const std::string& actorId) const {
+  if (const CombatSheetSnapshot* s = combatSheets.find(actorId)) return *s;
+  return defaultCombatSheet(actorId);
+}
+
+CombatSheetSnapshot HeadlessDungeonState::defaultCombatSheet(const std::string& actorId) const {
+  CombatSheetSnapshot s;
+  s.actorId = actorId;
+  const HeadlessActor* a = actors.find(actorId);
+  s.level = a ? CharacterProgress::levelFromExperience(a->experience) : 1;
+  s.totalDamage = s.level + 5;
+  s.expMultiplier = 1;
+  return s;
+}
+
+void HeadlessDungeonState::applyTestCombatSheet(const CombatSheetIntent& intent) {
+  CombatSheetSnapshot s;
+  s.actorId = intent.actorId;
+  s.level = intent.level;
+  s.totalDamage = intent.totalDamage;
+  s.physicalDamageRating = intent.physicalDamageRating;
+  s.rankDamageBoostPercent = intent.rankDamageBoostPercent;
+  s.elementProficiency = intent.elementProficiency;
+  s.armorPenetration = intent.armorPenetration;
+  s.regenHpPercentPerTick = intent.regenHpPercentPerTick;
+  s.regenManaPercentPerTick = intent.regenManaPercentPerTick;
+  s.regenHpPerTick = intent.regenHpPerTick;
+  s.regenManaPerTick = intent.regenManaPerTick;
+  s.expMultiplier = 1;
+  setCombatSheet(intent.actorId, std::move(s));
+  if (HeadlessActor* a = actors.find(intent.actorId)) {
+    a->armor = intent.armor;
+    a->physicalResistancePercent = intent.physicalResistancePercent;
+    a->pvpEnabled = intent.pvpEnabled;
+  }
+}
+
+}  // namespace vorthune

@@ -1,0 +1,277 @@
+// Hits on players and monsters: the one path every point of damage to a
+// player takes (weakening, defender reduction, immunity, blocks, shared
+// fate, wards, the mana split, the overheal shield, deny death, rebirth and
+// death), the damage to monsters and the hit credit of who dealt it.
+#include <algorithm>
+#include <limits>
+
+#include "core/numbers.h"
+#include "sim/combat/combat_math.h"
+#include "sim/combat/heal_math.h"
+#include "sim/door_authority.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace vorthune {
+
+namespace {
+
+constexpr double kSharedFateReachTiles = 4;
+constexpr double kDenyDeathGraceSeconds = 2.0;
+constexpr double kDeathRevivalSeconds = 60.0;
+
+// The door rules push monsters off a closing door through the world model.
+class MonsterPusher final : public DoorWorld {
+ public:
+  explicit MonsterPusher(HeadlessDungeonState& w) : _w(w) {}
+  std::vector<SimEventPtr> pushMonstersOffDoorTile(int64_t floorId, int64_t doorX, int64_t doorY, int64_t refX,
+                                                   int64_t refY) override {
+    return _w.pushMonstersOffDoorTile(floorId, doorX, doorY, refX, refY);
+  }
+
+ private:
+  HeadlessDungeonState& _w;
+};
+
+ActorHitApply unchanged(const HeadlessActor& a) {
+  return ActorHitApply{a.hp, a.maxHp, a.mana, a.maxMana, 0, 0, 0, a.magicShieldActive, false};
+}
+
+double portPercent(const HeadlessRulePorts::ActorPercent& f, const HeadlessActor& a, double fallback = 0) {
+  return f ? f(a) : fallback;
+}
+
+}  // namespace
+
+double HeadlessDungeonState::passiveDamageToManaPercent(const HeadlessActor& a) const {
+  return a.skills()->passiveDamageToManaPercent() + portPercent(rules.damageToManaBonusPercent, a);
+}
+
+bool HeadlessDungeonState::tryUniqueRebirth(HeadlessActor& a) {
+  const double cd = portPercent(rules.rebirthCooldownSeconds, a);
+  if (!(cd > 0)) return false;
+  const std::string key = a.accountId && !a.accountId->empty() ? *a.accountId : a.name;
+  if (const double* readyAt = rebirthReadyAt.find(key); readyAt && *readyAt > worldSeconds) return false;
+  rebirthReadyAt.set(key, worldSeconds + cd);
+  notePassiveCooldown(a, "rebirth", true, cd);
+  a.denyDeathGraceRemaining = std::max(a.denyDeathGraceRemaining, portPercent(rules.rebirthImmunitySeconds, a));
+  return true;
+}
+
+std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::string& actorId, int64_t damage,
+                                                                 const HitOptions& o) {
+  if (damage <= 0) return std::nullopt;
+  HeadlessActor* victim = actors.find(actorId);
+  if (!victim) return std::nullopt;
+  HeadlessActor& v = *victim;
+
+  // The attacker's weakening.
+  if (o.sourceEntityId != 0) {
+    if (const HeadlessMonsterSnapshot* m = monsters.find(o.sourceEntityId)) damage = m->weakenedDamage(damage);
+  } else if (o.sourceActorId) {
+    if (const HeadlessActor* s = actors.find(*o.sourceActorId)) {
+      damage = combat_math::weakenedDamage(damage, s->weakenRemaining, s->weakenPercent);
+    }
+  }
+  if (!v.ready) return unchanged(v);
+  damage = combat_math::applyDefenderDamageReduction(damage, {.stoneSkinActive = v.stoneSkinActive});
+  if (damage < 1) return std::nullopt;
+  if (v.denyDeathGraceRemaining > 0) return unchanged(v);
+  if (rules.blocksHit && rules.blocksHit(v)) return unchanged(v);
+  if (o.sharedFateRedirect) damage = redirectToSharedFateGuardian(v, damage, o.sourceEntityId);
+  if (rules.absorbWithWard) damage = rules.absorbWithWard(v, damage);
+  if (damage <= 0) return unchanged(v);
+
+  // Mana pays its share first (all of it under the magic shield).
+  const int64_t percent = combat_math::incomingDamageManaSplitPercent(v.magicShieldActive, passiveDamageToManaPercent(v));
+  const combat_math::ManaSplit split = combat_math::splitIncomingDamageToMana(damage, v.mana, double(percent));
+  v.mana = split.manaLeft;
+  int64_t hpPart = split.hpDamage;
+  if (v.magicShieldActive && v.mana < 1) v.magicShieldActive = false;
+
+  int64_t absorbed = 0;
+  if (v.overhealShield >= 1 && hpPart >= 1) {
+    absorbed = std::min(v.overhealShield, hpPart);
+    hpPart -= absorbed;
+    setOverhealShield(v, v.overhealShield - absorbed);
+  } else {
+    hpPart = std::max<int64_t>(hpPart, 0);
+  }
+
+  const int64_t hpBefore = v.hp;
+  if (o.nonLethal) hpPart = std::min(hpPart, std::max<int64_t>(hpBefore - 1, 0));
+  const heal_math::DenyDeathAbsorb deny = heal_math::absorbDenyDeathHit(v.denyDeathActive, hpBefore, hpPart);
+  if (deny.deathDenied) {
+    v.denyDeathActive = false;
+    v.denyDeathGraceRemaining = kDenyDeathGraceSeconds;
+  }
+  v.hp = deny.hpAfter;
+  int64_t hpDamage = deny.damageTaken;
+  bool reborn = false;
+  if (hpBefore > 0 && v.hp <= 0 && tryUniqueRebirth(v)) {
+    const int64_t heal = std::max<int64_t>(roundHalfAway(double(v.maxHp) * portPercent(rules.rebirthHealPercent, v) / 100), 1);
+    v.hp = std::clamp<int64_t>(heal, 1, std::max<int64_t>(v.maxHp, 1));
+    hpDamage = std::max<int64_t>(hpBefore - v.hp, 0);
+    reborn = true;
+  }
+  const bool died = hpBefore > 0 && v.hp <= 0;
+  const int64_t total = split.manaPaid + hpDamage + absorbed;
+
+  // A player's hit puts the victim in combat status.
+  const bool fromOtherPlayer = o.sourceActorId && !o.sourceActorId->empty() && *o.sourceActorId != v.id &&
+                               actors.contains(*o.sourceActorId);
+  if (total > 0 && v.hp > 0 && fromOtherPlayer) {
+    v.monstersTargeting = v.monstersTargeting || monsterTargetsActor(v.id);
+    v.combatStatusRemaining = CombatStatusAuthority::kMaxSeconds;
+    CombatStatusEvent e;
+    e.actorId = v.id;
+    e.remainingSeconds = CombatStatusAuthority::kMaxSeconds;
+    e.monstersTargeting = v.monstersTargeting;
+    pendingCombatStatusEvents.push_back(makeEvent(std::move(e)));
+  }
+
+  if (o.sourceActorId && !o.sourceActorId->empty() && (total > 0 || died)) {
+    if (HeadlessActor* source = actors.find(*o.sourceActorId)) {
+      if (rules.notePlayerStrike) append(pendingDeathEvents, rules.notePlayerStrike(*this, *source, died, v.id));
+      if (died && source->pvpEnabled && isOpenWorldPlayerPair(source->id, v.id)) {
+        const FightStatusReport r = source->armFightStatus(true);
+        FightStatusEvent e;
+        e.actorId = r.actorId;
+        e.remainingSeconds = r.remainingSeconds;
+        pendingDeathEvents.push_back(makeEvent(std::move(e)));
+      }
+    }
+  }
+
+  if (died) {
+    v.hp = 0;
+    setOverhealShield(v, 0);
+    v.deathRevivalRemaining = kDeathRevivalSeconds;
+    v.breathOfForestRemaining = 0.0;
+    v.breathOfForestTickAccumulator = 0.0;
+    v.breathOfForestCasterId.reset();
+    reconcileActorOccupancy(v.id, ActorOccupancySync::reconcile);
+    append(pendingDoorEvents, closeDoorsOnPlayerDeath(v));
+    // The marker is written before the consequences read the death.
+    if (rules.recordDeathMarker) append(pendingDeathEvents, rules.recordDeathMarker(*this, v));
+    if (rules.applyNormalPlayerDeath) append(pendingDeathEvents, rules.applyNormalPlayerDeath(*this, v, o.sourceActorId));
+    if (rules.applyLethalHitActivities) append(pendingDeathEvents, rules.applyLethalHitActivities(*this, v));
+  }
+  return ActorHitApply{v.hp, v.maxHp, v.mana, v.maxMana, hpDamage, split.manaPaid, total, v.magicShieldActive,
+                       deny.deathDenied || reborn};
+}
+
+bool HeadlessDungeonState::isOpenWorldPlayerPair(const std::string& a, const std::string& b) const {
+  if (a.empty() || b.empty() || a == b) return false;
+  if (!actors.contains(a) || !actors.contains(b)) return false;
+  return !virtualPlayerIds.contains(a) && !virtualPlayerIds.contains(b);
+}
+
+SimEvents HeadlessDungeonState::closeDoorsOnPlayerDeath(const HeadlessActor& a) {
+  const std::string selfId = a.id;
+  auto heldByOther = [this, &selfId](int64_t floorId, int64_t x, int64_t y) {
+    return isDoorHeldByPlayer(floorId, x, y, selfId);
+  };
+  MonsterPusher pusher(*this);
+  const TravelActor view = travelView(a);
+  return DoorAuthority::applyAutoCloseOnPlayerDeath(&view, *_authority, a.floorId, heldByOther, pusher, a.tileX(),
+                                                    a.tileY());
+}
+
+const HeadlessActor* HeadlessDungeonState::sharedFateGuardianFor(const std::string& actorId) const {
+  const HeadlessActor* a = actors.find(actorId);
+  if (!a || !partyMembersOf) return nullptr;
+  const HeadlessActor* best = nullptr;
+  int64_t bestDistance = std::numeric_limits<int64_t>::max();
+  for (const std::string& memberId : partyMembersOf(actorId)) {
+    if (memberId == actorId) continue;
+    const HeadlessActor* m = actors.find(memberId);
+    if (!m || m->hp <= 0 || !m->ready || m->floorId != a->floorId) continue;
+    if (!(portPercent(rules.sharedFateRedirectPercent, *m) > 0)) continue;
+    const int64_t d = combat_math::chebTiles(m->worldX, m->worldY, a->worldX, a->worldY);
+    if (d >= kSharedFateReachTiles) continue;
+    if (!best || d < bestDistance || (d == bestDistance && m->id < best->id)) {
+      best = m;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+int64_t HeadlessDungeonState::shareDamageWithGuardian(const std::string& guardianId, int64_t d,
+                                                      int64_t sourceEntityId) {
+  const HeadlessActor* g = actors.find(guardianId);
+  if (!g) return 0;
+  const int64_t redirected = roundHalfAway(double(d) * portPercent(rules.sharedFateRedirectPercent, *g) / 100);
+  if (redirected < 1 || redirected >= d) return 0;
+  const int64_t taken = roundHalfAway(double(redirected) * portPercent(rules.sharedFateTakenPercent, *g, 50) / 100);
+  HitOptions hit;
+  hit.sourceEntityId = sourceEntityId;
+  hit.sharedFateRedirect = false;
+  if (auto r = applyActorHit(guardianId, std::max<int64_t>(taken, 1), hit); r && r->damageDealt > 0) {
+    ActorDamagedEvent e;
+    e.actorId = guardianId;
+    e.damageDealt = r->damageDealt;
+    e.hp = r->hp;
+    e.maxHp = r->maxHp;
+    e.mana = r->mana;
+    e.maxMana = r->maxMana;
+    e.manaPaid = r->manaPaid;
+    e.magicShieldActive = r->magicShieldActive;
+    e.denyDeathProc = r->denyDeathProc;
+    pendingUniqueProcEvents.push_back(makeEvent(std::move(e)));
+  }
+  // The victim is spared the whole redirected amount.
+  return redirected;
+}
+
+int64_t HeadlessDungeonState::redirectToSharedFateGuardian(HeadlessActor& a, int64_t d, int64_t sourceEntityId) {
+  const HeadlessActor* g = sharedFateGuardianFor(a.id);
+  if (!g) return d;
+  const std::string guardianId = g->id;
+  return d - shareDamageWithGuardian(guardianId, d, sourceEntityId);
+}
+
+const HeadlessActor* HeadlessDungeonState::sharedFateGuardianForSummon(const HeadlessMonsterSnapshot& m) const {
+  if (!m.isOwnedSummon()) return nullptr;
+  const HeadlessActor* owner = actors.find(*m.disposition.ownerActorId);
+  if (!owner || owner->hp <= 0 || !owner->ready || owner->floorId != m.floorId) return nullptr;
+  if (!(portPercent(rules.sharedFateRedirectPercent, *owner) > 0)) return nullptr;
+  if (combat_math::chebTiles(owner->worldX, owner->worldY, m.worldX, m.worldY) >= kSharedFateReachTiles) return nullptr;
+  return owner;
+}
+
+int64_t HeadlessDungeonState::applyMonsterDamage(int64_t entityId, int64_t d, bool sharedFate) {
+  HeadlessMonsterSnapshot* m = monsters.find(entityId);
+  if (!m || !m->alive || m->invulnerableSeconds > 0) return 0;
+  if (sharedFate && d > 1) {
+    if (const HeadlessActor* g = sharedFateGuardianForSummon(*m)) {
+      const std::string guardianId = g->id;
+      d -= shareDamageWithGuardian(guardianId, d, 0);
+      m = monsters.find(entityId);  // the guardian's hit may have changed the world
+      if (!m || !m->alive) return 0;
+    }
+  }
+  const int64_t hpBefore = m->hp;
+  m->hp = std::clamp<int64_t>(hpBefore - d, 0, std::max<int64_t>(m->maxHp, 0));
+  damagedThisTick += hpBefore - m->hp;
+  if (m->hp < 1) {
+    m->hp = 0;
+    m->alive = false;
+    clearMonsterOccupancy(entityId);
+    if (m->spawnNodeKey) queueSpawnNodeRespawn(*m);
+  }
+  return hpBefore - m->hp;
+}
+
+int64_t HeadlessDungeonState::applyCreditedMonsterDamage(int64_t entityId, int64_t d, const std::string& attacker) {
+  const int64_t dealt = applyMonsterDamage(entityId, d);
+  if (dealt > 0) recordMonsterHit(entityId, attacker, dealt);
+  return dealt;
+}
+
+void HeadlessDungeonState::recordMonsterHit(int64_t entityId, const std::string& attacker, int64_t damage) {
+  monsterHitCredit.record(entityId, attacker, damage);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,399 @@
+// Per-step effects on players: status timers, regeneration (base, skill and
+// ring), toggled-spell upkeep, the overheal shield's decay, breath of the
+// forest, the revival window of the dead and the combat status that tells a
+// player whether monsters are after it.
+#include <algorithm>
+#include <cmath>
+
+#include "core/numbers.h"
+#include "imports/item_balance.h"
+#include "imports/spell_balance.h"
+#include "sim/combat/heal_math.h"
+#include "sim/combat/regen_math.h"
+#include "sim/progression/character_progress.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace vorthune {
+
+namespace {
+
+constexpr int64_t kDenyDeathSpellId = 9038;
+constexpr int64_t kPerseveranceSpellId = 9040;
+constexpr int64_t kBreathOfForestSpellId = 9035;
+constexpr int64_t kHasteSpellId = 9005;
+constexpr int64_t kStrongHasteSpellId = 9006;
+constexpr int64_t kUnbilledHasteSpellId = 9010;
+constexpr double kBaseRegenPercentPerTick = 2.333333333333333;
+constexpr int64_t kRingSlots[] = {4, 5};
+
+double frequencyMultiplier(double skill, double uniquePercent) {
+  const double m = skill > 0 ? skill : 1;
+  return uniquePercent > 0 ? m * (uniquePercent / 100 + 1) : m;
+}
+
+struct RingRegen {
+  double hpPerTick = 0, hpPercent = 0, manaPerTick = 0, manaPercent = 0;
+};
+
+}  // namespace
+
+void HeadlessDungeonState::resetActorRegen(HeadlessActor& a) {
+  a.ringHpRegenFraction = a.ringManaRegenFraction = 0.0;
+  a.hpRegenAccumulator = a.manaRegenAccumulator = 0.0;
+  a.hpRegenFraction = a.manaRegenFraction = 0.0;
+}
+
+SimEvents HeadlessDungeonState::tickSpellBuffs(double dt) {
+  SimEvents out;
+  for (auto [id, a] : actors) {
+    if (a.spawnProtectionSeconds > 0) a.spawnProtectionSeconds = std::max(a.spawnProtectionSeconds - dt, 0.0);
+    tickBreathOfForest(a, dt);
+    tickEot(a, dt);
+    if (a.denyDeathGraceRemaining > 0) a.denyDeathGraceRemaining = std::max(a.denyDeathGraceRemaining - dt, 0.0);
+    tickOverhealShield(a, dt);
+    if (auto r = a.tickStunProtection(dt)) {
+      StunProtectionEvent e;
+      e.actorId = r->actorId;
+      e.remainingSeconds = r->remainingSeconds;
+      out.push_back(makeEvent(std::move(e)));
+    }
+    if (auto r = a.tickFightStatus(dt)) {
+      FightStatusEvent e;
+      e.actorId = r->actorId;
+      e.remainingSeconds = r->remainingSeconds;
+      out.push_back(makeEvent(std::move(e)));
+    }
+    append(out, tickDenyDeathMana(a, dt));
+    append(out, tickPerseverance(a, dt));
+    append(out, tickActorRegen(a, dt));
+  }
+  return out;
+}
+
+SimEvents HeadlessDungeonState::tickActorRegen(HeadlessActor& a, double dt) {
+  if (a.hp <= 0) return {};
+  if (a.hp >= a.maxHp && a.mana >= a.maxMana) {
+    resetActorRegen(a);
+    return {};
+  }
+  const double rate = regenRate();
+  const double rateUsed = rate >= 0 ? rate : 0;
+  const int64_t hpBefore = a.hp, manaBefore = a.mana;
+  const auto skills = a.skills();
+  if (a.hp < a.maxHp) {
+    const double u = rules.hpRegenSpeedPercent ? rules.hpRegenSpeedPercent(a) : 0;
+    const double interval = regen_math::kRegenTickSeconds / frequencyMultiplier(skills->passiveHpRegenFrequencyMultiplier(), u);
+    a.hpRegenAccumulator += dt;
+    while (a.hpRegenAccumulator >= interval) {
+      a.hpRegenAccumulator -= interval;
+      const double base =
+          a.maxHp > 0 ? double(a.maxHp) * (skills->passiveRegenHpPercentPerTick() + kBaseRegenPercentPerTick) / 100 : 0;
+      const double value = base * 0.25 * rateUsed + a.hpRegenFraction;
+      const int64_t gain = std::max<int64_t>(truncateToInt(std::floor(value + 0.5)), 0);
+      a.hpRegenFraction = value - double(gain);
+      healActor(a.id, gain);
+      if (a.hp >= a.maxHp && a.mana >= a.maxMana) {
+        resetActorRegen(a);
+        break;
+      }
+    }
+  } else {
+    a.hpRegenAccumulator = 0.0;
+    a.hpRegenFraction = 0.0;
+  }
+  if (a.mana < a.maxMana) {
+    const double u = rules.manaRegenSpeedPercent ? rules.manaRegenSpeedPercent(a) : 0;
+    const double interval =
+        regen_math::kRegenTickSeconds / frequencyMultiplier(skills->passiveManaRegenFrequencyMultiplier(), u);
+    a.manaRegenAccumulator += dt;
+    while (a.manaRegenAccumulator >= interval) {
+      a.manaRegenAccumulator -= interval;
+      const double base = a.maxMana > 0
+                              ? double(a.maxMana) * (skills->passiveRegenManaPercentPerTick() + kBaseRegenPercentPerTick) / 100
+                              : 0;
+      double value = base * 0.25 * rateUsed;
+      const double h = skills->healingEffectivenessPercent();
+      if (value > 0 && h > 0) value *= h / 100 + 1;
+      value += a.manaRegenFraction;
+      const int64_t gain = std::max<int64_t>(truncateToInt(std::floor(value + 0.5)), 0);
+      a.manaRegenFraction = value - double(gain);
+      a.mana = std::clamp<int64_t>(a.mana + gain, 0, std::max<int64_t>(a.maxMana, 0));
+      if (a.hp >= a.maxHp && a.mana >= a.maxMana) {
+        resetActorRegen(a);
+        break;
+      }
+    }
+  } else {
+    a.manaRegenAccumulator = 0.0;
+    a.manaRegenFraction = 0.0;
+  }
+  tickRingRegen(a, dt, rate);
+  if (a.hp == hpBefore && a.mana == manaBefore) return {};
+  ActorHealedEvent e;
+  e.actorId = a.id;
+  e.hp = a.hp;
+  e.maxHp = a.maxHp;
+  e.mana = a.mana;
+  e.maxMana = a.maxMana;
+  SimEvents out;
+  out.push_back(makeEvent(std::move(e)));
+  return out;
+}
+
+void HeadlessDungeonState::tickRingRegen(HeadlessActor& a, double dt, double rate) {
+  if (a.hp <= 0) return;
+  RingRegen r;
+  if (a.equipment.empty()) {
+    if (const CombatSheetSnapshot* s = combatSheets.find(a.id)) {
+      r = {double(s->regenHpPerTick), s->regenHpPercentPerTick, double(s->regenManaPerTick), s->regenManaPercentPerTick};
+    }
+  } else {
+    for (int64_t slot : kRingSlots) {
+      auto found = a.equipment.find(slot);
+      if (found == a.equipment.end()) continue;
+      const HeadlessInventoryEntry* ring = &found->second;
+      const ItemBalanceEntry* row = ItemBalanceData::entryFor(ring->itemClassId);
+      if (!row) continue;
+      double hpPercent = row->regenHpPercentPerTick, manaPercent = row->regenManaPercentPerTick;
+      double hpPerTick = double(row->regenHpPerTick), manaPerTick = double(row->regenManaPerTick);
+      if (ring->craft) {
+        const double s = double(ring->craft->statPercent());
+        if (s != 100) {
+          hpPercent *= s / 100;
+          manaPercent *= s / 100;
+          if (hpPerTick > 0) hpPerTick = double(std::max<int64_t>(roundHalfAway(hpPerTick * s / 100), 1));
+          if (manaPerTick > 0) manaPerTick = double(std::max<int64_t>(roundHalfAway(manaPerTick * s / 100), 1));
+        }
+      }
+      r.hpPercent += hpPercent;
+      r.manaPercent += manaPercent;
+      r.hpPerTick += hpPerTick;
+      r.manaPerTick += manaPerTick;
+    }
+  }
+  if (a.hp < a.maxHp && (r.hpPercent > 0 || r.hpPerTick > 0)) {
+    const double perSecond = regen_math::ringRegenGainPerSecondExact(a.maxHp, r.hpPerTick, rate, r.hpPercent);
+    const double gain = perSecond > 0 && dt > 0 ? perSecond * dt : 0;
+    const double value = a.ringHpRegenFraction + gain;
+    const double whole = std::floor(value);
+    a.ringHpRegenFraction = value - whole;
+    if (whole > 0) healActor(a.id, truncateToInt(whole));
+  } else {
+    a.ringHpRegenFraction = 0.0;
+  }
+  if (a.mana < a.maxMana && (r.manaPercent > 0 || r.manaPerTick > 0)) {
+    double perSecond = regen_math::ringRegenGainPerSecondExact(a.maxMana, r.manaPerTick, rate, r.manaPercent);
+    const double h = a.skills()->healingEffectivenessPercent();
+    if (perSecond > 0 && h > 0) perSecond *= h / 100 + 1;
+    const double gain = perSecond > 0 && dt > 0 ? perSecond * dt : 0;
+    const double value = a.ringManaRegenFraction + gain;
+    const double whole = std::floor(value);
+    a.ringManaRegenFraction = value - whole;
+    if (whole >= 1) a.mana = std::clamp<int64_t>(a.mana + truncateToInt(whole), 0, std::max<int64_t>(a.maxMana, 0));
+  } else {
+    a.ringManaRegenFraction = 0.0;
+  }
+}
+
+SimEvents HeadlessDungeonState::tickPerseverance(HeadlessActor& a, double dt) {
+  if (!a.perseveranceActive) return {};
+  if (a.hp > 0) {
+    const auto bill = regen_math::billPeriodicMana(2, a.mana, a.perseveranceManaBill, dt, 2.0);
+    if (!bill.ranOut) {
+      a.perseveranceManaBill = bill.leftoverSeconds;
+      if (bill.manaSpent > 0) a.mana = bill.mana;
+      a.perseveranceTickAccumulator += dt;
+      SimEvents out;
+      while (a.perseveranceTickAccumulator >= 4.0) {
+        a.perseveranceTickAccumulator -= 4.0;
+        if (a.hp < a.maxHp) {
+          int64_t heal = regen_math::regenGainFromMaxPercent(a.maxHp);
+          const double p = a.skills()->perseverancePowerPercent();
+          if (p > 0) heal = roundHalfAway(double(heal) * (p / 100 + 1));
+          healActor(a.id, heal);
+        }
+        ActorHealedEvent e;
+        e.actorId = a.id;
+        e.hp = a.hp;
+        e.maxHp = a.maxHp;
+        e.mana = a.mana;
+        e.maxMana = a.maxMana;
+        e.spellId = kPerseveranceSpellId;
+        out.push_back(makeEvent(std::move(e)));
+      }
+      return out;
+    }
+  }
+  a.perseveranceActive = false;
+  a.perseveranceManaBill = 0.0;
+  a.perseveranceTickAccumulator = 0.0;
+  SimEvents out{buffEndedEvent(a, kPerseveranceSpellId, "perseverance")};
+  return out;
+}
+
+SimEvents HeadlessDungeonState::tickDenyDeathMana(HeadlessActor& a, double dt) {
+  if (!a.denyDeathActive) return {};
+  const SpellBalanceEntry* entry = SpellBalanceData::entryFor(kDenyDeathSpellId);
+  const int64_t cost = entry ? entry->manaPerSecond : 5;
+  const auto bill = regen_math::billPeriodicMana(cost, a.mana, a.denyDeathManaBill, dt, 1.0);
+  if (!bill.ranOut) {
+    a.denyDeathManaBill = bill.leftoverSeconds;
+    if (bill.manaSpent > 0) a.mana = bill.mana;
+    return {};
+  }
+  a.denyDeathActive = false;
+  a.denyDeathManaBill = 0.0;
+  SimEvents out{buffEndedEvent(a, kDenyDeathSpellId, "deny_death")};
+  return out;
+}
+
+void HeadlessDungeonState::tickEot(HeadlessActor& a, double dt) {
+  if (!a.hasteSpellId) return;
+  if (a.hasteManaCost < 1 && !(a.hasteManaDrainPercent > 0)) return;
+  if (*a.hasteSpellId == kUnbilledHasteSpellId) return;
+  const int64_t cost = regen_math::manaDrainFromMaxPercent(a.maxMana, a.hasteManaDrainPercent) + a.hasteManaCost;
+  const auto bill = regen_math::billPeriodicMana(cost, a.mana, a.hasteManaBill, dt, 2.0);
+  if (!bill.ranOut) {
+    a.hasteManaBill = bill.leftoverSeconds;
+    if (bill.manaSpent > 0) a.mana = bill.mana;
+    return;
+  }
+  const int64_t spellId = *a.hasteSpellId;
+  const char* kind = spellId == kHasteSpellId ? "haste" : (spellId == kStrongHasteSpellId ? "strong_haste" : nullptr);
+  if (kind) {
+    const double* cd = a.spellCooldowns.find(spellId);
+    pendingEotEndEvents.push_back(buffEndedEvent(a, spellId, kind, a.floorId, cd ? *cd : 0));
+  }
+  a.hasteSpellId.reset();
+  a.hasteManaCost = 0;
+  a.hasteManaDrainPercent = 0.0;
+  a.hasteManaBill = 0.0;
+}
+
+void HeadlessDungeonState::tickOverhealShield(HeadlessActor& a, double dt) {
+  if (a.overhealShield <= 0) return;
+  a.overhealShieldRemaining -= dt;
+  if (a.hp > 0 && a.overhealShieldRemaining > 0) {
+    const int64_t cap = std::max<int64_t>(a.maxHp, 0);
+    if (a.overhealShield > cap) setOverhealShield(a, cap);
+  } else {
+    setOverhealShield(a, 0);
+  }
+}
+
+void HeadlessDungeonState::tickBreathOfForest(HeadlessActor& a, double dt) {
+  if (!(a.breathOfForestRemaining > 0)) {
+    a.breathOfForestTickAccumulator = 0.0;
+    return;
+  }
+  if (a.hp <= 0) {
+    a.breathOfForestRemaining = 0.0;
+    a.breathOfForestTickAccumulator = 0.0;
+    a.breathOfForestCasterId.reset();
+    return;
+  }
+  a.breathOfForestTickAccumulator += dt;
+  const SpellBalanceEntry* entry = SpellBalanceData::entryFor(kBreathOfForestSpellId);
+  const double interval = entry ? entry->tickIntervalSeconds : 1.0;
+  if (!(interval > 0)) return;
+  while (a.breathOfForestTickAccumulator >= interval && a.breathOfForestRemaining > 0) {
+    a.breathOfForestTickAccumulator -= interval;
+    a.breathOfForestRemaining -= interval;
+    const HeadlessActor* caster = a.breathOfForestCasterId ? actors.find(*a.breathOfForestCasterId) : nullptr;
+    const int64_t level = CharacterProgress::levelFromExperience(caster ? caster->experience : a.experience);
+    double earth = 0;
+    if (a.breathOfForestCasterId) {
+      const CombatSheetSnapshot sheet = combatSheet(*a.breathOfForestCasterId);
+      earth = double(sheet.proficiencyFor(DamageElement::earth));
+    }
+    int64_t base = SpellBalanceData::global().healBase, perLevel = SpellBalanceData::global().healPerLevel;
+    if (entry && !entry->power.isEmpty()) {
+      base = truncateToInt(entry->power[SpellPowerProfile::healBase].value_or(double(base)));
+      perLevel = truncateToInt(entry->power[SpellPowerProfile::healPerLevel].value_or(double(perLevel)));
+    }
+    int64_t heal = heal_math::earthScaledHealAmount(base + level * perLevel, earth);
+    if (heal < 1) continue;
+    if (caster) {
+      const double h = caster->skills()->healingEffectivenessPercent();
+      if (h > 0) heal = roundHalfAway(double(heal) * (h / 100 + 1));
+    }
+    heal = scaleActorHealingReceived(a, heal);
+    const int64_t hpBefore = a.hp;
+    a.hp = std::clamp<int64_t>(hpBefore + heal, 0, std::max<int64_t>(a.maxHp, 0));
+    const int64_t overflow = heal >= 1 && hpBefore + heal - a.maxHp >= 1 ? hpBefore + heal - a.maxHp : 0;
+    if (caster && caster->skills()->overhealShield()) grantOverhealShield(a.id, overflow, 5.0);
+  }
+  if (!(a.breathOfForestRemaining > 0)) {
+    a.breathOfForestRemaining = 0.0;
+    a.breathOfForestWard = false;
+  }
+}
+
+SimEvents HeadlessDungeonState::tickDeathRevival(double dt) {
+  if (!(dt > 0)) return {};
+  std::vector<std::string> due;
+  for (auto [id, a] : actors) {
+    if (a.hp > 0 || !(a.deathRevivalRemaining > 0)) continue;
+    a.deathRevivalRemaining = tickDeathRevivalRemaining(a.deathRevivalRemaining, dt);
+    if (a.deathRevivalRemaining <= 0) due.push_back(id);
+  }
+  SimEvents out;
+  for (const std::string& id : due) {
+    RespawnIntent respawn;
+    respawn.actorId = id;
+    append(out, applyRespawn(respawn));
+  }
+  return out;
+}
+
+SimEvents HeadlessDungeonState::tickCombatStatus(double dt) {
+  SimEvents out;
+  for (auto [id, a] : actors) {
+    // Monsters that target the player on its floor, then shots in flight at it.
+    _targeterScratch.clear();
+    if (monsters.anyTargeting(id)) {
+      const int64_t floorId = a.floorId;  // clang 14 cannot capture a structured binding
+      monsters.forEachTargeting(id, [&](const HeadlessMonsterSnapshot& m) {
+        if (m.alive && m.hp > 0 && m.floorId == floorId) _targeterScratch.push_back(m.entityId);
+      });
+    }
+    for (const PendingMonsterRangedImpact& shot : pendingMonsterRangedImpacts) {
+      if (shot.targetActorId.empty() || shot.targetActorId != id) continue;
+      const HeadlessMonsterSnapshot* m = monsters.find(shot.entityId);
+      if (!m || !m->alive || m->hp <= 0 || m->floorId != a.floorId) continue;
+      if (std::find(_targeterScratch.begin(), _targeterScratch.end(), m->entityId) == _targeterScratch.end()) {
+        _targeterScratch.push_back(m->entityId);
+      }
+    }
+    const bool targeted = !_targeterScratch.empty();
+    if (auto r = a.applyCombatStatusStep(targeted, _targeterScratch, dt)) {
+      CombatStatusEvent e;
+      e.actorId = r->actorId;
+      e.remainingSeconds = r->remainingSeconds;
+      e.monstersTargeting = r->monstersTargeting;
+      e.targeterEntityIds = r->targeterEntityIds;
+      out.push_back(makeEvent(std::move(e)));
+    }
+  }
+  return out;
+}
+
+SimEventPtr HeadlessDungeonState::buffEndedEvent(const HeadlessActor& a, int64_t spellId, const char* kind,
+                                                 int64_t floorId, double cooldown) {
+  SpellCastEvent e;
+  e.actorId = a.id;
+  e.spellId = spellId;
+  e.accepted = true;
+  e.mana = a.mana;
+  e.maxMana = a.maxMana;
+  e.hp = a.hp;
+  e.maxHp = a.maxHp;
+  e.floorId = floorId;
+  e.buffKind = kind;
+  e.buffActive = false;
+  e.cooldownRemainingSeconds = cooldown;
+  return makeEvent(std::move(e));
+}
+
+}  // namespace vorthune

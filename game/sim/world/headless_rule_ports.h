@@ -1,0 +1,52 @@
+#pragma once
+// What the hit, heal and tick rules of the world model ask of rule sets that
+// are not built into it: unique-item passives, forge rites, death
+// consequences, activities and the level cap. Every hook is optional; an
+// empty one answers neutrally (no bonus, no block, no events), so a world
+// model runs without them and tests install only what they look at.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/protocol/event.h"
+
+namespace vorthune {
+
+class HeadlessActor;
+class HeadlessDungeonState;
+
+struct HeadlessRulePorts {
+  using Events = std::vector<SimEventPtr>;
+  using ActorPercent = std::function<double(const HeadlessActor&)>;
+
+  // Unique-item passives.
+  ActorPercent sharedFateRedirectPercent;   // none: 0
+  ActorPercent sharedFateTakenPercent;      // none: 50
+  ActorPercent damageToManaBonusPercent;    // none: 0
+  ActorPercent rebirthCooldownSeconds;      // none: 0 (no rebirth)
+  ActorPercent rebirthHealPercent;          // none: 0
+  ActorPercent rebirthImmunitySeconds;      // none: 0
+  ActorPercent hpRegenSpeedPercent;         // none: 0
+  ActorPercent manaRegenSpeedPercent;       // none: 0
+  // Healing received after the unique and rite cuts (none: unchanged).
+  std::function<int64_t(const HeadlessActor&, int64_t)> scaleHealingReceived;
+
+  // Forge rites: a block of the whole hit, and ward absorption.
+  std::function<bool(HeadlessActor&)> blocksHit;
+  std::function<int64_t(HeadlessActor&, int64_t)> absorbWithWard;
+
+  // A player's death: the marker first, then the consequences, then the
+  // activity rules (arena, event runs).
+  std::function<Events(HeadlessDungeonState&, HeadlessActor&)> recordDeathMarker;
+  std::function<Events(HeadlessDungeonState&, HeadlessActor&, const std::optional<std::string>& killerId)>
+      applyNormalPlayerDeath;
+  std::function<Events(HeadlessDungeonState&, HeadlessActor&)> applyLethalHitActivities;
+  // A player's hit on another player (reputation, outfit, soulbind).
+  std::function<Events(HeadlessDungeonState&, HeadlessActor& source, bool died, const std::string& victimId)>
+      notePlayerStrike;
+
+};
+
+}  // namespace vorthune

@@ -1,0 +1,109 @@
+#pragma once
+// The world model's monsters by entity id, in insertion order, with the two
+// indexes that keep per-step questions off a scan of every monster: the
+// monsters of each floor and the monsters that target each player.
+//
+// Records are changed in place through find(); a change of floor or target
+// (or spawn node key) goes through moveToFloor() / setTarget() (or
+// reindex()) so the indexes
+// follow. Queries check each indexed record again, so a stale index entry
+// never answers for a monster that moved on.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "sim/monsters/headless_monster.h"
+
+namespace vorthune {
+
+class MonsterTable {
+ public:
+  using Map = InsertionOrderedMap<int64_t, HeadlessMonsterSnapshot>;
+
+  size_t size() const { return _records.size(); }
+  bool empty() const { return _records.empty(); }
+  bool contains(int64_t id) const { return _records.contains(id); }
+  HeadlessMonsterSnapshot* find(int64_t id) { return _records.find(id); }
+  const HeadlessMonsterSnapshot* find(int64_t id) const { return _records.find(id); }
+  std::vector<int64_t> keys() const { return _records.keys(); }
+
+  // Inserts or replaces the record (a replaced record keeps its place).
+  HeadlessMonsterSnapshot& set(int64_t id, HeadlessMonsterSnapshot record);
+  bool erase(int64_t id);
+  std::optional<HeadlessMonsterSnapshot> take(int64_t id);
+  void clear();
+
+  void setTarget(int64_t id, std::optional<std::string> actorId);
+  void moveToFloor(int64_t id, int64_t floorId);
+  // After a record's floor or target was written directly.
+  void reindex(int64_t id);
+
+  // Living monsters on a floor, in table order.
+  template <class F>
+  void forEachOnFloor(int64_t floorId, F&& f) const {
+    auto it = _byFloor.find(floorId);
+    if (it == _byFloor.end()) return;
+    it->second.forEach([&](int64_t id) {
+      const HeadlessMonsterSnapshot* m = _records.find(id);
+      if (m && m->floorId == floorId && m->alive) f(*m);
+    });
+  }
+  std::vector<const HeadlessMonsterSnapshot*> onFloor(int64_t floorId) const;
+  // Every monster on a floor, dead or alive.
+  template <class F>
+  void forEachOnFloorAll(int64_t floorId, F&& f) const {
+    auto it = _byFloor.find(floorId);
+    if (it == _byFloor.end()) return;
+    it->second.forEach([&](int64_t id) {
+      const HeadlessMonsterSnapshot* m = _records.find(id);
+      if (m && m->floorId == floorId) f(*m);
+    });
+  }
+  template <class F>
+  void forEachWithNodeKey(const std::string& key, F&& f) const {
+    auto it = _byNodeKey.find(key);
+    if (it == _byNodeKey.end()) return;
+    it->second.forEach([&](int64_t id) {
+      const HeadlessMonsterSnapshot* m = _records.find(id);
+      if (m && m->spawnNodeKey == key) f(*m);
+    });
+  }
+  // Monsters whose target is this player (alive or not), in table order.
+  template <class F>
+  void forEachTargeting(const std::string& actorId, F&& f) const {
+    auto it = _byTarget.find(actorId);
+    if (it == _byTarget.end()) return;
+    it->second.forEach([&](int64_t id) {
+      const HeadlessMonsterSnapshot* m = _records.find(id);
+      if (m && m->targetActorId && *m->targetActorId == actorId) f(*m);
+    });
+  }
+  bool anyTargeting(const std::string& actorId) const { return _byTarget.count(actorId) != 0; }
+  // A living monster that carries a spawn node's key.
+  bool liveWithNodeKey(const std::string& key) const;
+
+  Map::iterator begin() { return _records.begin(); }
+  Map::iterator end() { return _records.end(); }
+  Map::const_iterator begin() const { return _records.begin(); }
+  Map::const_iterator end() const { return _records.end(); }
+
+ private:
+  struct Indexed {
+    int64_t floorId = 0;
+    std::optional<std::string> target;
+    std::optional<std::string> nodeKey;
+  };
+  void unindex(int64_t id);
+  void index(int64_t id, const HeadlessMonsterSnapshot& m);
+
+  Map _records;
+  std::unordered_map<int64_t, Indexed> _indexed;
+  std::unordered_map<int64_t, InsertionOrderedSet<int64_t>> _byFloor;
+  std::unordered_map<std::string, InsertionOrderedSet<int64_t>> _byTarget;
+  std::unordered_map<std::string, InsertionOrderedSet<int64_t>> _byNodeKey;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,74 @@
+#include "sim/world/world_neighbours.h"
+
+#include <algorithm>
+#include <boost/json.hpp>
+
+#include "sim/progression/character_progress.h"
+#include "sim/protocol/event_payloads.h"
+#include "sim/world/headless_actor.h"
+
+namespace vorthune {
+
+int64_t WorldNeighbours::levelCapFor(int64_t) const { return CharacterProgress::kMaxLevel; }
+
+int64_t WorldNeighbours::addExperienceUnderLevelCap(int64_t experience, int64_t amount, int64_t rebirths) const {
+  if (amount <= 0) return experience;
+  const int64_t cap = std::clamp<int64_t>(levelCapFor(rebirths), 1, CharacterProgress::kMaxLevel);
+  const int64_t limit = cap >= CharacterProgress::kMaxLevel ? CharacterProgress::maxExperience()
+                                                            : CharacterProgress::experienceForLevel(cap);
+  // Saturating: a hostile amount cannot overflow the sum.
+  const int64_t sum = experience > INT64_MAX - amount ? INT64_MAX : experience + amount;
+  return CharacterProgress::clampExperience(std::max(experience, std::min(sum, limit)));
+}
+
+void WorldNeighbours::refillVitalsToClassCap(HeadlessActor& a) const {
+  const int64_t level = CharacterProgress::levelFromExperience(a.experience);
+  a.maxHp = CharacterProgress::maxHitPointsFor(level, a.hunterClassId, a.skillPoints);
+  a.maxMana = CharacterProgress::maxManaFor(a.hunterClassId, level, a.skillPoints);
+  a.hp = a.maxHp;
+  a.mana = a.maxMana;
+}
+
+void WorldNeighbours::mergeOutfitProgress(OutfitProgress& target, const OutfitProgress& source) const {
+  namespace bj = boost::json;
+  bj::object merged = target.object.object();
+  const bj::object& from = source.object.object();
+  const bj::value* sex = merged.if_contains("sex");
+  if ((!sex || sex->is_null()) && from.contains("sex")) merged["sex"] = from.at("sex");
+  if (const bj::value* stats = from.if_contains("stats"); stats && stats->is_object()) {
+    bj::value& into = merged["stats"];
+    if (!into.is_object()) into = bj::object();
+    for (const auto& kv : stats->as_object()) {
+      if (!kv.value().is_number()) continue;
+      bj::value* held = into.as_object().if_contains(kv.key());
+      if (!held || !held->is_number() || held->to_number<double>() < kv.value().to_number<double>()) {
+        into.as_object()[kv.key()] = kv.value();
+      }
+    }
+  }
+  if (const bj::value* earned = from.if_contains("earned"); earned && earned->is_array()) {
+    bj::value& into = merged["earned"];
+    if (!into.is_array()) into = bj::array();
+    for (const bj::value& id : earned->as_array()) {
+      bool present = false;
+      for (const bj::value& have : into.as_array()) present = present || have == id;
+      if (!present) into.as_array().push_back(id);
+    }
+  }
+  target.object = OpaqueJsonObject(std::move(merged));
+}
+
+std::vector<codec::WireTime> WorldNeighbours::recordTaskStart(const std::vector<codec::WireTime>& starts,
+                                                              codec::WireTime start) const {
+  std::vector<codec::WireTime> out = starts;
+  if (std::find(out.begin(), out.end(), start) == out.end()) out.push_back(start);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+WorldNeighbours& WorldNeighbours::neutral() {
+  static WorldNeighbours none;
+  return none;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "imports/dungeon_class_import.h"
+#include "sim/progression/character_progress.h"
+#include "sim/protocol/events.h"
+#include "sim/dungeon_state/world_fixture.h"
+
+using namespace vorthune;
+using namespace vorthune::test;
+
+namespace {
+
+constexpr int64_t kCity = 100;
+constexpr int64_t kCrypt = -1000;
+constexpr int64_t kOther = -1016;
+
+struct ArenaFor : WorldNeighbours {
+  std::string fighter;
+  bool hasActiveArenaMatch(const HeadlessDungeonState&, const std::string& id) const override { return id == fighter; }
+};
+
+HeadlessInstanceShard shardOf(const std::string& id, const std::string& classId, int64_t floor, int64_t capacity) {
+  HeadlessInstanceShard s;
+  s.shard.instanceId = id;
+  s.shard.floorIds = {floor};
+  s.shard.state.instanceId = id;
+  s.shard.state.classId = classId;
+  s.shard.state.maxCapacity = capacity;
+  s.shard.state.cityFloorId = kCity;
+  TravelGeneratedInstance g;
+  g.floorIds = {floor};
+  g.entranceStart = {2, 3};
+  s.generated = g;
+  return s;
+}
+
+class EntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = DungeonClasses::all();
+    DungeonClasses::bind({DungeonClassDef::fromJson(
+        boost::json::parse(R"({"id":"deep","minimumLevel":20,"levels":[{"creatureIds":[1]}]})").as_object())});
+  }
+  void TearDown() override { DungeonClasses::bind(saved_); }
+  std::vector<DungeonClassDef> saved_;
+};
+
+TEST_F(EntryTest, SummonsRefusalsInTheirOrder) {
+  ArenaFor arena;
+  HeadlessDungeonState::Options o;
+  o.neighbours = &arena;
+  WorldFixture world(o);
+  world.floor(kCity);
+  world.floor(kCrypt);
+  world.floor(kOther);
+  world.w->activateShard(shardOf("inst_crypt_1", "crypt", kCrypt, 1));
+  world.w->activateShard(shardOf("inst_deep_1", "deep", kOther, 5));
+  world.add("inside", kCrypt, 4, 4);  // fills the crypt
+  world.add("elsewhere", kOther, 4, 4);
+  world.add("fighter", kCity, 5, 5);
+  world.add("novice", kCity, 6, 6);
+  world.add("busy", kCity, 7, 7).fightStatusRemaining = 3;
+  world.add("ready", kCity, 8, 8);
+  arena.fighter = "fighter";
+
+  struct Case {
+    std::string actor, instance;
+    std::optional<std::string> reason;
+  };
+  const Case cases[] = {
+      {"ready", "inst_none", "activity_closed"},
+      {"ghost", "inst_crypt_1", "unavailable"},
+      {"inside", "inst_crypt_1", "already_inside"},  // even though the crypt is full
+      {"elsewhere", "inst_deep_1", "already_inside"},
+      {"elsewhere", "inst_crypt_1", "busy"},
+      {"fighter", "inst_deep_1", "busy"},           // busy comes before the level check
+      {"novice", "inst_deep_1", "level_required"},
+      {"busy", "inst_crypt_1", "in_combat"},
+      {"ready", "inst_crypt_1", "instance_full"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(world.w->teleportIntoActivityInstance(c.actor, "host", c.instance).reason, c.reason)
+        << c.actor << " -> " << c.instance;
+  }
+  world.actor("novice").experience = CharacterProgress::experienceForLevel(20);
+  const auto joined = world.w->teleportIntoActivityInstance("novice", "host", "inst_deep_1");
+  EXPECT_EQ(joined.reason, std::nullopt);
+  EXPECT_EQ(typesOf(joined.events)[0], "activity_summon_accepted");
+  EXPECT_TRUE(first<TravelEvent>(joined.events));
+  EXPECT_EQ(world.actor("novice").floorId, kOther);
+  EXPECT_EQ(world.actor("novice").tileY(), 3);
+  EXPECT_TRUE(world.w->shardById("inst_deep_1")->entered);
+}
+
+TEST_F(EntryTest, LockedEntryTilesRefuseStepsAndPushLoginsOff) {
+  HeadlessFloorEntry city;
+  city.id = kCity;
+  HeadlessStairLink portal;
+  portal.x = 5;
+  portal.y = 5;
+  portal.toFloor = kCrypt;
+  portal.opensInstance = "deep";
+  city.stairs = {portal};
+  HeadlessDungeonState::Options o;
+  o.staticFloorRegistry = std::vector<HeadlessFloorEntry>{city};
+  WorldFixture world(o);
+  world.floor(kCity);
+  EXPECT_EQ(world.w->instanceEntryClassAt(kCity, 5, 5), "deep");
+
+  HeadlessActor& p = world.add("p", kCity, 5, 4);
+  MoveStartIntent step;
+  step.actorId = "p";
+  step.floorId = kCity;
+  step.fromX = 5;
+  step.fromY = 4;
+  step.dirY = 1;
+  auto refused = first<MoveRejectedEvent>(world.w->applyMoveStart(step));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->reason, "level_required:20");
+  EXPECT_EQ(refused->tileY, 4);
+
+  // Logging in on the locked tile moves the player to the first free tile, (0, +1) first.
+  p.worldY = 5 * 16;
+  world.w->applyLoginSpawnIfInstanceGone("p");
+  EXPECT_EQ(std::make_pair(world.actor("p").tileX(), world.actor("p").tileY()),
+            std::make_pair(int64_t{5}, int64_t{6}));
+  EXPECT_EQ(world.w->occupancy.occupantAt(kCity, 5, 6), "p");
+}
+
+TEST_F(EntryTest, LoginOnAClosedInstanceGoesHome) {
+  WorldFixture world;
+  world.floor(kCity);
+  world.floor(101, 120);
+  world.floor(kCrypt);
+  world.add("gone", -1032, 3, 3);
+  world.w->activateShard(shardOf("inst_crypt_1", "crypt", kCrypt, 4));
+  world.add("open", kCrypt, 3, 3);
+  world.add("event", 104, 3, 3);
+  world.w->applyLoginSpawnIfInstanceGone("gone");
+  world.w->applyLoginSpawnIfInstanceGone("open");
+  world.w->applyLoginSpawnIfInstanceGone("event");
+  const RespawnDestination home = RespawnDestinationAuthority::home(StoryFlags{});
+  EXPECT_EQ(world.actor("gone").floorId, home.floorId);
+  EXPECT_EQ(world.actor("gone").tileX(), home.x);
+  EXPECT_EQ(world.actor("event").floorId, home.floorId);
+  EXPECT_EQ(world.actor("open").floorId, kCrypt);
+  EXPECT_EQ(world.actor("open").tileX(), 3);
+}
+
+struct MovesTest : ::testing::Test {
+  MovesTest() {
+    world.floor(kCity);
+    world.add("p", kCity, 5, 5);
+  }
+  SimEvents step(int64_t fromX, int64_t dirX = 1) {
+    MoveStartIntent i;
+    i.actorId = "p";
+    i.floorId = kCity;
+    i.fromX = fromX;
+    i.fromY = 5;
+    i.dirX = dirX;
+    return world.w->applyMoveStart(i);
+  }
+  std::string outcome(const SimEvents& events) {
+    if (events.empty()) return "none";
+    if (auto r = eventAs<MoveRejectedEvent>(events[0])) return r->reason;
+    return std::string(events[0]->type());
+  }
+  WorldFixture world;
+};
+
+TEST_F(MovesTest, TheWorldClockHoldsTheClientToItsPace) {
+  EXPECT_EQ(outcome(step(5)), "move_started");
+  const double d = world.actor("p").lastStepSeconds;
+  ASSERT_GT(d, 0);
+  EXPECT_EQ(outcome(step(6)), "move_started");  // one step ahead is latency
+  EXPECT_EQ(outcome(step(7)), "too_fast");       // two is a speed hack
+  EXPECT_EQ(world.actor("p").tileX(), 7);
+  world.w->worldSeconds += d;
+  EXPECT_EQ(outcome(step(7)), "move_started");
+  world.w->worldSeconds += 10 * d;  // a pause banks nothing: still one step ahead at most
+  EXPECT_EQ(outcome(step(8)), "move_started");
+  EXPECT_EQ(outcome(step(9)), "move_started");
+  EXPECT_EQ(outcome(step(10)), "too_fast");
+}
+
+TEST_F(MovesTest, StunnedOrFrozenPlayersDoNotWalk) {
+  world.actor("p").stunnedSeconds = 1;
+  EXPECT_EQ(outcome(step(5)), "stunned");
+  world.actor("p").stunnedSeconds = 0;
+  world.actor("p").freezeRemaining = 0.5;
+  EXPECT_EQ(outcome(step(5)), "frozen");
+  world.actor("p").freezeRemaining = 0;
+  EXPECT_EQ(outcome(step(5)), "move_started");
+  EXPECT_EQ(world.actor("p").tileX(), 6);
+}
+
+// Obstacle -1 is a marker: feet cannot take it, shots cross it (a pit).
+TEST(FootGapTest, OnlyTilesShotsCrossButFeetCannotCount) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<TileXY, int64_t>> cells;
+    TileXY from, to;
+    bool gap;
+  } cases[] = {
+      {"open ground", {}, {1, 1}, {6, 1}, false},
+      {"a pit between", {{{3, 1}, -1}}, {1, 1}, {6, 1}, true},
+      {"a wall between", {{{3, 1}, 1}}, {1, 1}, {6, 1}, false},
+      {"a pit under the target", {{{6, 1}, -1}}, {1, 1}, {6, 1}, false},
+      {"a pit on the diagonal", {{{3, 3}, -1}}, {1, 1}, {5, 5}, true},
+      {"a pit beside a corner", {{{2, 1}, -1}}, {1, 1}, {3, 3}, true},
+      {"the same tile", {{{1, 1}, -1}}, {1, 1}, {1, 1}, false},
+      {"an open door between", {{{3, 1}, 6102}}, {1, 1}, {6, 1}, false},
+  };
+  for (const Case& c : cases) {
+    WorldFixture world;
+    LayerMatrix ground(10, 10), obstacles(10, 10);
+    for (int64_t y = 0; y < 10; ++y)
+      for (int64_t x = 0; x < 10; ++x) ground.set(x, y, 1);
+    for (const auto& [tile, value] : c.cells) obstacles.set(tile.x, tile.y, value);
+    world.w->ensureFloorMap(kCity, CachedFloorMap(10, 10, {{"ground", ground}, {"obstacles", obstacles}}), {},
+                            &noTileOverrides());
+    EXPECT_EQ(world.w->lineCrossesFootGap(kCity, c.from.x, c.from.y, c.to.x, c.to.y), c.gap) << c.what;
+  }
+  // A magic wall stops shots, so the tile it stands on is no gap either.
+  WorldFixture world;
+  LayerMatrix ground(10, 10), obstacles(10, 10);
+  for (int64_t x = 0; x < 10; ++x) ground.set(x, 1, 1);
+  obstacles.set(3, 1, -1);
+  world.w->ensureFloorMap(kCity, CachedFloorMap(10, 10, {{"ground", ground}, {"obstacles", obstacles}}), {},
+                          &noTileOverrides());
+  world.w->magicWallOverlays.set(FloorTile{kCity, 3, 1}, 5);
+  EXPECT_FALSE(world.w->lineCrossesFootGap(kCity, 1, 1, 6, 1));
+}
+
+}  // namespace

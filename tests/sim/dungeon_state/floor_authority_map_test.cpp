@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "core/codec/wire_error.h"
+#include "imports/dungeon_floors.h"
+#include "sim/floor_dynamic_delta.h"
+#include "sim/world/floor_authority_map.h"
+#include "sim/world/floor_collision_store.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_test_support.h"
+
+using namespace vorthune;
+using vorthune::test::matrix;
+
+namespace {
+
+constexpr int64_t kFloor = 7;
+
+// 5 x 3: a closed door at (1, 1), an open door left in "items" at (3, 1),
+// markers -1 at (0, 0) and -2 at (4, 0), a stash, non-PvP ground, a stair and
+// both altar kinds.
+CachedFloorMap sampleMap() {
+  LayerMap layers{
+      {"ground", matrix({{1, 1, 1, 1, 1}, {6110, 1, 1, 1, 1}, {1, 6109, 1, 1, 1}})},
+      {"obstacles", matrix({{-1, 1, 1, 1, -2}, {0, 6101, 0, 0, 0}, {0, 0, 0, 0, 0}})},
+      {"items", matrix({{0, 0, 0, 0, 0}, {0, 0, 6109, 6102, 6110}, {6114, 13062, 0, 0, 0}})},
+  };
+  return CachedFloorMap(5, 3, std::move(layers));
+}
+
+const TileCollision kNoOverrides;
+
+TEST(FloorAuthorityMapTest, RegistrationReadsEveryLayerAsTheRulesSay) {
+  FloorAuthorityMap map;
+  map.registerFloor(kFloor, sampleMap(), {LevelGate{2, 2, 9, std::string("gate.flag")}}, &kNoOverrides);
+  ASSERT_TRUE(map.hasFloor(kFloor));
+  EXPECT_EQ(map.floorRevision(kFloor), 1);
+  EXPECT_EQ(map.doorGidAt(kFloor, 1, 1), 6101);
+  EXPECT_EQ(map.doorGidAt(kFloor, 3, 1), 6102);  // the door in "items" moved to "overlay" first
+  EXPECT_TRUE(map.cellAt(kFloor, 3, 1)->walkable);
+  EXPECT_FALSE(map.cellAt(kFloor, 1, 1)->walkable);
+  EXPECT_EQ(map.stashGidAt(kFloor, 2, 1), 6109);
+  EXPECT_EQ(map.stashGidAt(kFloor, 1, 2), 0);  // a stash in "ground" is not one
+  EXPECT_TRUE(map.isNonPvpTile(kFloor, 0, 1));
+  EXPECT_TRUE(map.isNonPvpTile(kFloor, 4, 1));  // non-PvP in "items" counts
+  EXPECT_EQ(map.offerAltairGidAt(kFloor, 0, 2), 6114);
+  EXPECT_EQ(map.summonAltairGidAt(kFloor, 1, 2), 13062);
+  EXPECT_EQ(map.offerAltairGidAt(kFloor, 1, 2), 0);
+  EXPECT_EQ(map.requiredLevelAt(kFloor, 2, 2), 9);
+  EXPECT_EQ(map.requiredFlagAt(kFloor, 2, 2), "gate.flag");
+  EXPECT_EQ(map.requiredLevelAt(kFloor, 1, 2), std::nullopt);
+  EXPECT_EQ(map.doorsOnFloor(kFloor), (std::vector<FloorDoorState>{{1, 1, 6101}, {3, 1, 6102}}));
+  map.markStair(kFloor, 4, 2);
+  EXPECT_TRUE(map.isStairTile(kFloor, 4, 2));
+  map.markStair(kFloor, 40, 2);  // outside: nothing
+  EXPECT_FALSE(map.isStairTile(kFloor, 40, 2));
+}
+
+TEST(FloorAuthorityMapTest, UnknownFloorsAndTilesAnswerEmpty) {
+  FloorAuthorityMap map;
+  map.registerFloor(kFloor, sampleMap(), {}, &kNoOverrides);
+  struct Probe {
+    int64_t floor, x, y;
+  };
+  for (Probe p : {Probe{99, 1, 1}, Probe{kFloor, -1, 0}, Probe{kFloor, 5, 0}, Probe{kFloor, 0, 3},
+                  Probe{kFloor, INT64_MIN, INT64_MAX}}) {
+    SCOPED_TRACE(std::to_string(p.floor) + ":" + std::to_string(p.x) + ":" + std::to_string(p.y));
+    EXPECT_EQ(map.cellAt(p.floor, p.x, p.y), std::nullopt);
+    EXPECT_EQ(map.doorGidAt(p.floor, p.x, p.y), 0);
+    EXPECT_EQ(map.stashGidAt(p.floor, p.x, p.y), 0);
+    EXPECT_EQ(map.offerAltairGidAt(p.floor, p.x, p.y), 0);
+    EXPECT_FALSE(map.isStairTile(p.floor, p.x, p.y));
+    EXPECT_FALSE(map.isNonPvpTile(p.floor, p.x, p.y));
+    EXPECT_EQ(map.toggleDoor(p.floor, p.x, p.y), std::nullopt);
+  }
+  EXPECT_EQ(map.floorRevision(99), 0);
+  EXPECT_TRUE(map.doorsOnFloor(99).empty());
+  EXPECT_EQ(map.obstacleLayerFor(99), nullptr);
+  EXPECT_EQ(map.dynamicWire(99), nullptr);
+}
+
+TEST(FloorAuthorityMapTest, TogglesFlipWalkabilityUnderARevisionAndReachTheLinkedStore) {
+  auto store = std::make_shared<FloorCollisionStore>();
+  store->registerFloor(kFloor, sampleMap(), {}, &kNoOverrides);
+  FloorAuthorityMap map;
+  map.bindCollisionStore(store);
+  map.registerFloor(kFloor, sampleMap(), {}, &kNoOverrides);
+
+  EXPECT_EQ(map.toggleDoor(kFloor, 1, 1), 6102);
+  EXPECT_EQ(map.floorRevision(kFloor), 2);
+  EXPECT_TRUE(map.cellAt(kFloor, 1, 1)->walkable);
+  EXPECT_TRUE(map.obstacleLayerFor(kFloor)->isWalkable(1, 1));
+  EXPECT_EQ(store->doorGidAt(kFloor, 1, 1), 6102);
+  EXPECT_TRUE(store->obstacleLayer(kFloor)->isWalkable(1, 1));
+  EXPECT_EQ(store->floorRevision(kFloor), 2);
+
+  EXPECT_EQ(map.toggleDoor(kFloor, 1, 1), 6101);
+  EXPECT_FALSE(map.cellAt(kFloor, 1, 1)->walkable);
+  EXPECT_EQ(store->doorGidAt(kFloor, 1, 1), 6101);
+  EXPECT_EQ(map.floorRevision(kFloor), 3);
+
+  // No door: nothing changes, on either side.
+  EXPECT_EQ(map.toggleDoor(kFloor, 2, 2), std::nullopt);
+  EXPECT_EQ(map.floorRevision(kFloor), 3);
+  EXPECT_EQ(store->floorRevision(kFloor), 3);
+}
+
+TEST(FloorAuthorityMapTest, DoorsOnMarkersKeepTheMarkers) {
+  LayerMap layers{{"obstacles", matrix({{-1, -2, 0}})}, {"items", matrix({{6101, 6102, 0}})}};
+  FloorAuthorityMap map;
+  map.registerFloor(kFloor, CachedFloorMap(3, 1, layers), {}, &kNoOverrides);
+  // A closed door replaces the obstacle cell; the open door keeps its marker.
+  EXPECT_EQ(map.doorGidAt(kFloor, 1, 0), 6102);
+  EXPECT_EQ(map.obstacleLayerFor(kFloor)->valueAt(1, 0), -2);
+  EXPECT_EQ(map.toggleDoor(kFloor, 1, 0), 6101);
+  EXPECT_EQ(map.obstacleLayerFor(kFloor)->valueAt(1, 0), -2);
+  EXPECT_FALSE(map.cellAt(kFloor, 1, 0)->walkable);
+}
+
+TEST(FloorAuthorityMapTest, MapWithoutObstaclesFailsAndChangesNothing) {
+  FloorAuthorityMap map;
+  map.registerFloor(kFloor, sampleMap(), {}, &kNoOverrides);
+  try {
+    map.registerFloor(kFloor, CachedFloorMap(2, 2, {{"ground", matrix({{0, 0}, {0, 0}})}}), {}, &kNoOverrides);
+    FAIL() << "expected an argument error";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "Map for floor 7 has no obstacles layer");
+  }
+  EXPECT_EQ(map.doorGidAt(kFloor, 1, 1), 6101);
+}
+
+TEST(FloorAuthorityMapTest, ReRegistrationClearsAltarsAndMirroringFollowsTheStore) {
+  FloorAuthorityMap map;
+  map.registerFloor(kFloor, sampleMap(), {}, &kNoOverrides);
+  map.toggleDoor(kFloor, 1, 1);
+  map.registerFloor(kFloor, CachedFloorMap(2, 1, {{"obstacles", matrix({{0, 0}})}}), {}, &kNoOverrides);
+  EXPECT_EQ(map.offerAltairGidAt(kFloor, 0, 2), 0);
+  EXPECT_EQ(map.floorRevision(kFloor), 1);
+  EXPECT_TRUE(map.doorsOnFloor(kFloor).empty());
+
+  FloorCollisionStore store;
+  store.registerFloor(3, sampleMap(), {LevelGate{1, 1, 4, std::nullopt}}, &kNoOverrides);
+  store.registerStaticFloors({StaticFloorEntry{5, "m", {}, {TileXY{2, 2}}}},
+                             [](const std::string&) { return std::make_shared<CachedFloorMap>(sampleMap()); },
+                             &kNoOverrides);
+  store.applyDoorGid(3, 1, 1, 6102);
+  map.mirrorAllFrom(store);
+  EXPECT_EQ(map.doorGidAt(3, 1, 1), 6102);
+  EXPECT_TRUE(map.cellAt(3, 1, 1)->walkable);
+  EXPECT_EQ(map.floorRevision(3), 2);
+  EXPECT_EQ(map.stashGidAt(3, 2, 1), 6109);
+  EXPECT_TRUE(map.isNonPvpTile(3, 0, 1));
+  EXPECT_EQ(map.requiredLevelAt(3, 1, 1), 4);
+  EXPECT_TRUE(map.isStairTile(5, 2, 2));
+  EXPECT_EQ(map.doorsOnFloor(3).size(), 2u);
+
+  store.unregisterFloor(3);
+  map.mirrorCollisionFloor(store, 3);  // gone from the store: gone here
+  EXPECT_FALSE(map.hasFloor(3));
+}
+
+TEST(FloorAuthorityMapTest, StaticFloorsMarkTheirStairLinks) {
+  HeadlessFloorEntry entry;
+  entry.id = 12;
+  entry.map = "maps/twelve.json";
+  HeadlessStairLink link;
+  link.x = 4;
+  link.y = 0;
+  entry.stairs.push_back(link);
+  FloorAuthorityMap map;
+  std::vector<std::string> asked;
+  map.registerStaticFloors({entry},
+                           [&asked](const std::string& path) {
+                             asked.push_back(path);
+                             return std::make_shared<CachedFloorMap>(sampleMap());
+                           },
+                           &kNoOverrides);
+  EXPECT_EQ(asked, (std::vector<std::string>{"maps/twelve.json"}));
+  EXPECT_TRUE(map.isStairTile(12, 4, 0));
+  EXPECT_THROW(map.registerStaticFloors({entry}, [](const std::string&) { return nullptr; }), std::invalid_argument);
+}
+
+TEST(FloorAuthorityMapTest, WireFormIsCachedPerRevision) {
+  FloorAuthorityMap map;
+  map.registerFloor(kFloor, sampleMap(), {}, &kNoOverrides);
+  auto first = map.dynamicWire(kFloor);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(boost::json::serialize(*first),
+            R"({"floorId":7,"revision":1,"doors":[{"x":1,"y":1,"gid":6101},{"x":3,"y":1,"gid":6102}]})");
+  EXPECT_EQ(map.dynamicWire(kFloor), first);  // unchanged revision: the same object
+  map.toggleDoor(kFloor, 1, 1);
+  auto second = map.dynamicWire(kFloor);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->at("revision").as_int64(), 2);
+  EXPECT_EQ(first->at("revision").as_int64(), 1);  // handed-out copies stay as they were
+}
+
+}  // namespace

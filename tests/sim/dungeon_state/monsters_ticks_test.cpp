@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_presence.h"
+#include "sim/tile_collision.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_test_support.h"
+
+using namespace vorthune;
+
+namespace {
+
+constexpr int64_t kFloor = 100;
+
+using test::matrix;
+
+HeadlessDungeonState::MonsterSpawn spawnAt(int64_t x, int64_t y, int64_t floor = kFloor) {
+  HeadlessDungeonState::MonsterSpawn s;
+  s.floorId = floor;
+  s.tileX = x;
+  s.tileY = y;
+  s.hp = 20;
+  s.experienceReward = 7;
+  return s;
+}
+
+TEST(MonsterRecordsTest, EntityIdsAndDuplicates) {
+  HeadlessDungeonState w;
+  EXPECT_EQ(w.spawnMonster(spawnAt(1, 1)), 1000);
+  EXPECT_EQ(w.spawnMonster(spawnAt(2, 1)), 1001);
+  auto given = spawnAt(3, 1);
+  given.entityId = 5000;
+  EXPECT_EQ(w.spawnMonster(given), 5000);
+  EXPECT_EQ(w.spawnMonster(spawnAt(4, 1)), 5001);
+  try {
+    w.spawnMonster(given);
+    FAIL() << "a duplicate id was accepted";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "Monster entity id 5000 is already registered");
+  }
+  EXPECT_EQ(w.monsters.size(), 4u);
+  EXPECT_EQ(w.monster(1000)->worldX, 16);
+  EXPECT_EQ(*w.occupancy.occupantAt(kFloor, 3, 1), "monster:5000");
+  w.unregisterMonster(5000);
+  EXPECT_FALSE(w.occupancy.occupantAt(kFloor, 3, 1));
+  w.unregisterMonster(5000);  // unknown ids are harmless
+}
+
+TEST(MonsterRecordsTest, PocketBonusAndFloorAndTargetIndexes) {
+  HeadlessDungeonState w;
+  HiddenPocket pocket;
+  pocket.id = "grove";
+  pocket.floorId = kFloor;
+  pocket.rectX = 5;
+  pocket.rectY = 0;
+  pocket.rectW = 1;
+  pocket.rectH = 4;
+  pocket.xpBonusPct = 50;
+  w.hiddenPocketsByFloor.set(kFloor, {pocket});
+  EXPECT_EQ(w.monster(w.spawnMonster(spawnAt(5, 1)))->experienceReward, 10);
+  EXPECT_EQ(w.monster(w.spawnMonster(spawnAt(6, 1)))->experienceReward, 7);
+  const int64_t other = w.spawnMonster(spawnAt(1, 1, 200));
+  EXPECT_EQ(w.monstersOnFloor(kFloor).size(), 2u);
+  EXPECT_EQ(w.monstersOnFloor(200).size(), 1u);
+  w.monsters.moveToFloor(other, kFloor);
+  EXPECT_EQ(w.monstersOnFloor(kFloor).size(), 3u);
+  EXPECT_TRUE(w.monstersOnFloor(200).empty());
+
+  w.addActor(HeadlessActor("p", kFloor, 32, 32));
+  EXPECT_FALSE(w.monsterTargetsActor("p"));
+  w.setMonsterTarget(1000, std::string("p"));
+  EXPECT_TRUE(w.monsterTargetsActor("p"));
+  w.monster(1000)->alive = false;
+  EXPECT_FALSE(w.monsterTargetsActor("p"));
+  w.monster(1000)->alive = true;
+  w.actorState("p")->hp = 0;
+  EXPECT_FALSE(w.monsterTargetsActor("p"));  // the dead are not targeted
+  w.actorState("p")->hp = 100;
+  w.setMonsterTarget(1000, std::nullopt);
+  EXPECT_FALSE(w.monsterTargetsActor("p"));
+  // A shot in flight counts until it lands.
+  w.pendingMonsterRangedImpacts.push_back({1001, "p", 0.05});
+  EXPECT_TRUE(w.monsterTargetsActor("p"));
+  auto status = w.tickCombatStatus(0.05);
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(eventAs<CombatStatusEvent>(status[0])->targeterEntityIds, (std::vector<int64_t>{1001}));
+  EXPECT_EQ(w.drainReadyMonsterRangedImpacts(0.05).size(), 1u);
+  EXPECT_FALSE(w.monsterTargetsActor("p"));
+}
+
+// A world of its own stores: the floor never reaches the shared ones.
+HeadlessDungeonState::Options ownStores() {
+  HeadlessDungeonState::Options o;
+  o.collision = std::make_shared<FloorCollisionStore>();
+  return o;
+}
+
+struct DoorFloor {
+  TileCollision table;
+  HeadlessDungeonState w{ownStores()};
+  // 5 x 3, an open door at (2, 1) between walls at (2, 0) and (2, 2).
+  DoorFloor() {
+    LayerMap layers{
+        {"ground", matrix({{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}})},
+        {"obstacles", matrix({{0, 0, 1, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 1, 0, 0}})},
+        {"items", matrix({{0, 0, 0, 0, 0}, {0, 0, 6102, 0, 0}, {0, 0, 0, 0, 0}})},
+    };
+    w.ensureFloorMap(kFloor, CachedFloorMap(5, 3, layers), {}, &table);
+  }
+};
+
+TEST(MonsterWalkTest, OpenDoorIsNoWalkTileButAPathGoal) {
+  DoorFloor f;
+  EXPECT_FALSE(f.w.canMonsterWalkTile(kFloor, 2, 1, std::nullopt));
+  EXPECT_FALSE(f.w.canMonsterPathTile(kFloor, 2, 1, 4, 1));
+  EXPECT_TRUE(f.w.canMonsterPathTile(kFloor, 2, 1, 2, 1));
+  EXPECT_TRUE(f.w.canMonsterWalkTile(kFloor, 1, 1, std::nullopt));
+  f.w.wardBlocksMonster = [](int64_t, int64_t x, int64_t) { return x == 1; };
+  EXPECT_FALSE(f.w.canMonsterWalkTile(kFloor, 1, 1, std::nullopt));
+  EXPECT_TRUE(f.w.canMonsterWalkTile(kFloor, 1, 1, std::nullopt, true));  // an owned summon crosses wards
+}
+
+TEST(MonsterWalkTest, PushOffDoorGoesFarFromThePlayer) {
+  DoorFloor f;
+  const int64_t id = f.w.spawnMonster(spawnAt(2, 1));
+  auto events = f.w.pushMonstersOffDoorTile(kFloor, 2, 1, 1, 1);
+  ASSERT_EQ(events.size(), 1u);
+  const auto* e = eventAs<EntitySnapshotEvent>(*events[0]);
+  EXPECT_EQ(e->worldX, 48);
+  EXPECT_EQ(e->speed, 80);
+  EXPECT_TRUE(e->forceLongSlide);
+  EXPECT_EQ(f.w.monster(id)->tileX(), 3);
+  EXPECT_TRUE(f.w.tryMoveMonsterToTile(id, 4, 1));
+  const int64_t blocker = f.w.spawnMonster(spawnAt(0, 1));
+  EXPECT_FALSE(f.w.tryMoveMonsterToTile(id, 0, 1));
+  EXPECT_EQ(f.w.monster(id)->tileX(), 4);  // rolled back
+  (void)blocker;
+}
+
+TEST(MonsterRecordsTest, CorpseGoesAtFirstSweepSixtySecondsAfterItsStamp) {
+  HeadlessDungeonState w;
+  const int64_t id = w.spawnMonster(spawnAt(1, 1));
+  w.applyMonsterDamage(id, 99);
+  double despawnedAt = -1;
+  for (int step = 0; step < 2 * 90 && despawnedAt < 0; ++step) {
+    w.simClockSeconds += 0.5;
+    if (!w.tickDeadMonsterCleanup(0.5).empty()) despawnedAt = w.simClockSeconds;
+  }
+  // Stamped at the first sweep (10 s), removed at the first sweep 60 s later.
+  EXPECT_EQ(despawnedAt, 70);
+  EXPECT_FALSE(w.monsters.contains(id));
+}
+
+TEST(TickTest, RegenerationDenyDeathShieldAndRevival) {
+  HeadlessDungeonState w;
+  w.addActor(HeadlessActor("p", kFloor, 0, 0));
+  HeadlessActor& a = *w.actorState("p");
+  a.maxHp = 1200;
+  a.hp = 100;
+  auto healed = w.tickSpellBuffs(9.0);
+  // Two regeneration ticks of 4 s (7 each), 1 s kept.
+  EXPECT_EQ(a.hp, 114);
+  EXPECT_DOUBLE_EQ(a.hpRegenAccumulator, 1.0);
+  EXPECT_EQ(healed.size(), 1u);
+  // Full on both: nothing, and the accumulators reset.
+  a.hp = a.maxHp;
+  EXPECT_TRUE(w.tickSpellBuffs(1).empty());
+  EXPECT_EQ(a.hpRegenAccumulator, 0);
+
+  a.denyDeathActive = true;
+  a.mana = 4;
+  auto ended = w.tickSpellBuffs(1.0);
+  ASSERT_FALSE(ended.empty());
+  const auto* cast = eventAs<SpellCastEvent>(*ended[0]);
+  ASSERT_TRUE(cast);
+  EXPECT_EQ(cast->buffKind, "deny_death");
+  EXPECT_FALSE(a.denyDeathActive);
+  EXPECT_EQ(cast->mana, 4);
+
+  a.overhealShield = 150;
+  a.overhealShieldRemaining = 5;
+  a.maxHp = 120;
+  a.hp = 120;
+  w.tickSpellBuffs(0.05);
+  EXPECT_EQ(a.overhealShield, 120);
+  w.tickSpellBuffs(5);
+  EXPECT_EQ(a.overhealShield, 0);
+
+  a.hp = 0;
+  a.deathRevivalRemaining = 60;
+  // The window running out respawns the player as its own respawn would.
+  EXPECT_TRUE(w.tickDeathRevival(59.5).empty());
+  EXPECT_EQ(a.hp, 0);
+  EXPECT_FALSE(w.tickDeathRevival(0.5).empty());
+  EXPECT_GT(w.actorState("p")->hp, 0);
+  EXPECT_TRUE(w.tickDeathRevival(0).empty());
+}
+
+TEST(TickTest, HasteUpkeepEndsOnlyNamedBuffsLoudly) {
+  HeadlessDungeonState w;
+  w.addActor(HeadlessActor("p", kFloor, 0, 0));
+  HeadlessActor& a = *w.actorState("p");
+  for (int64_t spell : {int64_t(9005), int64_t(9007)}) {
+    a.hasteSpellId = spell;
+    a.hasteManaCost = 100;
+    a.mana = 10;
+    w.tickSpellBuffs(2.0);
+    EXPECT_FALSE(a.hasteSpellId);
+    EXPECT_EQ(w.takePendingEotEndEvents().size(), spell == 9005 ? 1u : 0u) << spell;
+  }
+}
+
+}  // namespace
