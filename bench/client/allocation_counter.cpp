@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
+namespace allocation_counter_detail {
 std::atomic<int64_t> gAllocations{0};
-}  // namespace
+}  // namespace allocation_counter_detail
 
-int64_t benchAllocationCount() { return gAllocations.load(std::memory_order_relaxed); }
+int64_t benchAllocationCount() { return allocation_counter_detail::gAllocations.load(std::memory_order_relaxed); }
 
 void* operator new(size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  allocation_counter_detail::gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }

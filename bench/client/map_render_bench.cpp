@@ -13,7 +13,7 @@
 // Every allocation of the process so far (allocation_counter.cpp).
 int64_t benchAllocationCount();
 
-namespace {
+namespace map_render_bench_detail {
 
 using engine::gfx::Rect;
 using namespace vorthune;
@@ -121,7 +121,7 @@ void runFrames(benchmark::State& state, bool withFloorBelow) {
 void BM_MapRender(benchmark::State& state) { runFrames(state, false); }
 void BM_MapRenderFloorBelow(benchmark::State& state) { runFrames(state, true); }
 
-}  // namespace
-
 BENCHMARK(BM_MapRender)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MapRenderFloorBelow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace map_render_bench_detail

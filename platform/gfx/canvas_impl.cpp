@@ -164,9 +164,10 @@ void Canvas::Impl::appendPath(cairo_t* c, const Path& p) {
   }
 }
 
+namespace canvas_region_detail {
 // Rewrites overlapping rectangles as disjoint horizontal bands with merged
 // runs, so that per-rectangle pixel work never touches a pixel twice.
-static void disjointRects(std::vector<DevRect>& rs) {
+void disjointRects(std::vector<DevRect>& rs) {
   if (rs.size() < 2) return;
   std::vector<int> ys;
   ys.reserve(rs.size() * 2);
@@ -201,6 +202,7 @@ static void disjointRects(std::vector<DevRect>& rs) {
   }
   rs = std::move(out);
 }
+}  // namespace canvas_region_detail
 
 bool Canvas::Impl::deviceRectsOf(const Path& p, const Matrix& m, bool aa, std::vector<DevRect>& out) {
   out.clear();
@@ -281,7 +283,7 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
         if (region->size() > kMaxRegionRects) { fits = false; break; }
       }
       if (fits) {
-        disjointRects(*region);
+        canvas_region_detail::disjointRects(*region);
         DevRect box{0, 0, 0, 0};
         for (const DevRect& r : *region)
           box = box.empty() ? r : DevRect{std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1),

@@ -10,7 +10,7 @@
 
 using namespace vorthune;
 
-namespace {
+namespace game_map_test_detail {
 
 LayerRows rows(int64_t w, int64_t h, int64_t fill = 0) {
   auto m = std::make_shared<LayerMatrix>(w, h);
@@ -247,4 +247,4 @@ TEST(FloorRuntimePool, EvictsLeastRecentlyTouchedDownToFour) {
   EXPECT_TRUE(pool.keysToEvict({}).empty());
 }
 
-}  // namespace
+}  // namespace game_map_test_detail

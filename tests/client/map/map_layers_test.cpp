@@ -20,7 +20,7 @@ using engine::gfx::Color;
 using engine::gfx::Image;
 using engine::gfx::Rect;
 
-namespace {
+namespace map_layers_test_detail {
 
 LayerRows rows(int64_t w, int64_t h, int64_t fill = 0) {
   auto m = std::make_shared<LayerMatrix>(w, h);
@@ -361,4 +361,4 @@ TEST(LowerFloorGhostLayer, GhostsOnlyThroughHolesUnderTheVeil) {
   EXPECT_EQ(img.pixel(8, 8).alpha(), 0);
 }
 
-}  // namespace
+}  // namespace map_layers_test_detail

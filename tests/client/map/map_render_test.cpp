@@ -18,7 +18,7 @@ using engine::gfx::Image;
 using engine::gfx::Rect;
 namespace fs = std::filesystem;
 
-namespace {
+namespace map_render_test_detail {
 
 constexpr double kZoom = 3;
 // A stretch of the city with water, a shore, obstacles and overlay.
@@ -27,6 +27,10 @@ const Rect kCityView = Rect::fromLTWH(51 * 16, 84 * 16, 1280 / kZoom, 720 / kZoo
 class MapRender : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Made here, not at static initialisation: a VirtualExecutor becomes the
+    // current executor, and one made before main would stay current for
+    // every other test in the binary and swallow their posted work.
+    ex = std::make_unique<engine::VirtualExecutor>();
     root = map_scene::bundleRoot();
     if (!root) return;
     savedCollision = TileCollision::instance();
@@ -35,8 +39,7 @@ class MapRender : public ::testing::Test {
   static void TearDownTestSuite() {
     TileCollision::install(savedCollision);
     tiles.reset();
-    delete ex;
-    ex = nullptr;
+    ex.reset();
   }
   void SetUp() override {
     if (!tiles) GTEST_SKIP() << "the build's bundle has no art";
@@ -46,7 +49,7 @@ class MapRender : public ::testing::Test {
   }
   void write(const Image& img, const std::string& name) { ASSERT_TRUE(img.writePng((out / name).string())); }
 
-  static inline engine::VirtualExecutor* ex = new engine::VirtualExecutor();
+  static inline std::unique_ptr<engine::VirtualExecutor> ex;
   static inline std::optional<fs::path> root;
   static inline std::shared_ptr<TileSet> tiles;
   static inline std::shared_ptr<const TileCollision> savedCollision;
@@ -169,4 +172,4 @@ TEST_F(MapRender, MinimapsOfTheCatalogueFloors) {
   }
 }
 
-}  // namespace
+}  // namespace map_render_test_detail

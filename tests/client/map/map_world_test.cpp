@@ -13,7 +13,7 @@
 using namespace vorthune;
 using engine::e2d::Vector2;
 
-namespace {
+namespace map_world_test_detail {
 
 struct FloorFixture {
   explicit FloorFixture(int64_t w = 10, int64_t h = 10, std::function<void(LayerMap&)> edit = {}) {
@@ -243,4 +243,4 @@ TEST(Minimap, RegistrationsNotifyForTheStoredSnapshotOnly) {
   cache.reset();
 }
 
-}  // namespace
+}  // namespace map_world_test_detail

@@ -7,7 +7,7 @@
 
 using namespace engine::gfx;
 
-namespace {
+namespace region_clip_test_detail {
 
 Image drawUnder(bool) {
   Image target = Image::create(64, 48);
@@ -55,4 +55,4 @@ TEST(RegionClip, NearestBlitCoversTheClipExactly) {
   EXPECT_EQ(differ, 0);
 }
 
-}  // namespace
+}  // namespace region_clip_test_detail

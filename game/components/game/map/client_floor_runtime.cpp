@@ -11,19 +11,21 @@
 
 namespace vorthune {
 
-namespace {
+namespace client_floor_runtime_detail {
 LayerRows aliasRows(const std::shared_ptr<LayerMap>& all, std::string_view name) {
   LayerMatrix* m = findLayer(*all, name);
   return m ? LayerRows(all, m) : nullptr;
 }
-}  // namespace
+}  // namespace client_floor_runtime_detail
 
 // ---- runtime ---------------------------------------------------------------
 
 void ClientFloorRuntime::buildLayers(MapLayer::ChangeHook handler) {
   layers.clear();
-  auto ground = aliasRows(_rows, layer_names::ground), items = aliasRows(_rows, layer_names::items),
-       overlay = aliasRows(_rows, layer_names::overlay), water = aliasRows(_rows, layer_names::water);
+  auto ground = client_floor_runtime_detail::aliasRows(_rows, layer_names::ground),
+       items = client_floor_runtime_detail::aliasRows(_rows, layer_names::items),
+       overlay = client_floor_runtime_detail::aliasRows(_rows, layer_names::overlay),
+       water = client_floor_runtime_detail::aliasRows(_rows, layer_names::water);
   for (auto& [name, m] : *_rows) {
     auto rows = LayerRows(_rows, &m);
     if (name == layer_names::obstacles) {
@@ -64,14 +66,16 @@ void ClientFloorRuntime::materializeFromCached(const CachedFloorMap& map, MapLay
   if (baseChunkCache) baseChunkCache->dispose();
   if (overlayChunkCache) overlayChunkCache->dispose();
   chunkZoom.reset();
-  baseChunkCache = std::make_shared<StaticMapChunkCache>(_tileSet, aliasRows(_rows, layer_names::ground),
-                                                         aliasRows(_rows, layer_names::water), width, height);
+  baseChunkCache = std::make_shared<StaticMapChunkCache>(
+      _tileSet, client_floor_runtime_detail::aliasRows(_rows, layer_names::ground),
+      client_floor_runtime_detail::aliasRows(_rows, layer_names::water), width, height);
   auto table = _collision;
   StaticMapChunkCache::Filter keepStatic = [table](int64_t gid) {
     return !WorldTiles::isOverlayDecor(gid) && !isDoorGid(gid) && !WorldYSort::overlayDrawsBehindActors(gid, *table);
   };
   overlayChunkCache = std::make_shared<StaticMapChunkCache>(
-      _tileSet, nullptr, nullptr, width, height, std::vector<LayerRows>{aliasRows(_rows, layer_names::overlay)},
+      _tileSet, nullptr, nullptr, width, height,
+      std::vector<LayerRows>{client_floor_runtime_detail::aliasRows(_rows, layer_names::overlay)},
       std::vector<StaticMapChunkCache::Filter>{keepStatic});
   materialized = true;
 }
@@ -117,10 +121,13 @@ FloorDynamicApplyDecision ClientFloorRuntime::applyDynamicDelta(const FloorDynam
   if (!hadOverlay && findLayer(*_rows, layer_names::overlay)) {
     // The overlay rows were created: let the layers see them.
     auto keepHook = obstaclesLayer();
-    layers[std::string(layer_names::overlay)] = std::make_shared<MapLayer>(aliasRows(_rows, layer_names::overlay));
+    layers[std::string(layer_names::overlay)] =
+        std::make_shared<MapLayer>(client_floor_runtime_detail::aliasRows(_rows, layer_names::overlay));
     if (keepHook)
-      keepHook->setSiblings(aliasRows(_rows, layer_names::ground), aliasRows(_rows, layer_names::items),
-                            aliasRows(_rows, layer_names::overlay), aliasRows(_rows, layer_names::water));
+      keepHook->setSiblings(client_floor_runtime_detail::aliasRows(_rows, layer_names::ground),
+                            client_floor_runtime_detail::aliasRows(_rows, layer_names::items),
+                            client_floor_runtime_detail::aliasRows(_rows, layer_names::overlay),
+                            client_floor_runtime_detail::aliasRows(_rows, layer_names::water));
   }
   if (obstacles && handler) {
     for (int64_t y = 0; y < obstacles->height(); ++y)

@@ -18,7 +18,7 @@
 #include "core/ordered_map.h"
 #include "imports/dungeon_floors.h"
 #include "platform/runtime/future.h"
-#include "sim/floor_dynamics.h"
+#include "sim/floor_dynamic_delta.h"
 
 namespace vorthune {
 
@@ -117,7 +117,7 @@ class FloorRuntimePool {
 
   FloorRuntimeHost _host;
   std::vector<std::pair<FloorRuntimeKey, RuntimePtr>> _runtimes;  // insertion order
-  std::unordered_map<FloorRuntimeKey, engine::Future<RuntimePtr>, FloorRuntimeKeyHash> _pending;
+  std::unordered_map<FloorRuntimeKey, engine::Future<RuntimePtr>> _pending;
   std::vector<FloorRuntimeKey> _touch;
   RuntimePtr _active;
 };

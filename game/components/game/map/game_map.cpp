@@ -336,14 +336,8 @@ void GameMap::invalidateSeeThroughClipCache() {
 void GameMap::update(double dt) { _clock = std::fmod(_clock + dt, 3600.0); }
 
 void GameMap::render(Canvas& canvas) {
-  std::optional<Rect> view;
-  double zoom = 1;
-  if (cameraView)
-    if (auto v = cameraView()) {
-      view = v->first;
-      zoom = v->second;
-    }
-  renderMap(canvas, view, zoom);
+  const MapViewAndZoom c = readMapCamera(cameraView);
+  renderMap(canvas, c.view, c.zoom);
 }
 
 void GameMap::onRemove() {

@@ -111,7 +111,7 @@ class GameMap : public engine::e2d::Component {
   std::function<bool(int64_t x, int64_t y)> hasItemObjectAt;
   std::function<std::vector<const ReflectableBody*>()> reflectedBodies;
   // The camera's visible world rectangle and zoom; none outside a game.
-  std::function<std::optional<std::pair<engine::gfx::Rect, double>>()> cameraView;
+  MapCameraView cameraView;
   // The heat-haze filter for (strength, scale, time); none without a shader.
   std::function<std::shared_ptr<const engine::gfx::ImageFilter>(double, double, double)> heatHazeFilter;
   double surfaceDaylight = 0;

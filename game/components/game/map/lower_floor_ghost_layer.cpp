@@ -88,11 +88,11 @@ const LowerFloorGhostLayer::Candidates& LowerFloorGhostLayer::candidatesFor(cons
   return _candidates;
 }
 
-namespace {
+namespace ghost_layer_detail {
 bool boxOverlapsMask(const Rect& box, const TileMask& mask) {
   return LowerFloors::seeThroughTilesOverlapRect(mask, box.bottom, box.left, box.right, box.top);
 }
-}  // namespace
+}  // namespace ghost_layer_detail
 
 int64_t LowerFloorGhostLayer::paintGhosts(Canvas& canvas, int64_t depth, bool inside, const std::optional<Rect>& view) {
   const auto viewFloor = _src.viewFloorId ? _src.viewFloorId() : std::nullopt;
@@ -128,7 +128,7 @@ int64_t LowerFloorGhostLayer::paintGhosts(Canvas& canvas, int64_t depth, bool in
       for (const auto& w : it->second) {
         auto a = w.lock();
         if (!a || a->shownOnViewedFloor() || a->ghostFloorId() != floorId) continue;
-        if (!boxOverlapsMask(a->ghostBox(), mask)) continue;
+        if (!ghost_layer_detail::boxOverlapsMask(a->ghostBox(), mask)) continue;
         open();
         a->renderGhost(canvas);
         ++drawn;
@@ -137,7 +137,7 @@ int64_t LowerFloorGhostLayer::paintGhosts(Canvas& canvas, int64_t depth, bool in
       for (const auto& w : it->second) {
         auto a = w.lock();
         if (!a || !a->hasPose() || a->ghostFloorId() != floorId) continue;
-        if (!boxOverlapsMask(a->ghostBox(), mask)) continue;
+        if (!ghost_layer_detail::boxOverlapsMask(a->ghostBox(), mask)) continue;
         open();
         a->renderGhost(canvas);
         ++drawn;
@@ -145,7 +145,7 @@ int64_t LowerFloorGhostLayer::paintGhosts(Canvas& canvas, int64_t depth, bool in
     if (auto h = _hosts.find(floorId); h != _hosts.end())
       for (const auto& child : h->second->children()) {
         const auto* p = child->asPositioned();
-        if (!p || !boxOverlapsMask(p->toRect(), mask)) continue;
+        if (!p || !ghost_layer_detail::boxOverlapsMask(p->toRect(), mask)) continue;
         open();
         child->renderTree(canvas);
         ++drawn;
@@ -153,7 +153,7 @@ int64_t LowerFloorGhostLayer::paintGhosts(Canvas& canvas, int64_t depth, bool in
     if (auto it = cands.fields.find(floorId); it != cands.fields.end())
       for (const auto& w : it->second) {
         auto a = w.lock();
-        if (!a || !boxOverlapsMask(a->ghostBox(), mask)) continue;
+        if (!a || !ghost_layer_detail::boxOverlapsMask(a->ghostBox(), mask)) continue;
         open();
         a->renderGhost(canvas);
         ++drawn;

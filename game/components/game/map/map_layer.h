@@ -20,6 +20,19 @@ namespace vorthune {
 
 using LayerRows = std::shared_ptr<LayerMatrix>;
 
+// The camera's world rectangle and zoom, asked each frame; none draws the
+// whole map at zoom 1.
+using MapCameraView = std::function<std::optional<std::pair<engine::gfx::Rect, double>>()>;
+struct MapViewAndZoom {
+  std::optional<engine::gfx::Rect> view;
+  double zoom = 1;
+};
+inline MapViewAndZoom readMapCamera(const MapCameraView& camera) {
+  if (camera)
+    if (auto v = camera()) return {v->first, v->second};
+  return {};
+}
+
 class MapLayer {
  public:
   using ChangeHook = std::function<void(int64_t x, int64_t y, int64_t oldGid, int64_t newGid)>;

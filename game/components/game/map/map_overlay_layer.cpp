@@ -17,7 +17,7 @@ using engine::e2d::Vector2;
 using engine::gfx::Canvas;
 using engine::gfx::Rect;
 
-namespace {
+namespace map_overlay_detail {
 
 std::shared_ptr<const TileCollision> table() {
   auto t = TileCollision::instance();
@@ -27,7 +27,7 @@ std::shared_ptr<const TileCollision> table() {
   }
   return t;
 }
-}  // namespace
+}  // namespace map_overlay_detail
 
 std::optional<std::pair<Rect, double>> MapOverlayLayer::view() const {
   return cameraView ? cameraView() : std::nullopt;
@@ -50,7 +50,7 @@ void MapOverlayLayer::renderOverlay(Canvas& canvas, const std::optional<Rect>& v
   const TileBounds b = _map.visibleTileBounds(v);
   StaticMapChunkCache* cache = _map.overlayChunkCache();
   if (cache) cache->renderVisible(canvas, b, zoom);
-  const auto t = table();
+  const auto t = map_overlay_detail::table();
   const int64_t y1 = std::min(b.maxY, overlay->height()), x1 = std::min(b.maxX, overlay->width());
   for (int64_t y = std::max<int64_t>(0, b.minY); y < y1; ++y)
     for (int64_t x = std::max<int64_t>(0, b.minX); x < x1; ++x) {
@@ -66,7 +66,7 @@ void MapOverlayLayer::renderOverlay(Canvas& canvas, const std::optional<Rect>& v
 void MapOverlayLayer::renderBehindActorsRow(Canvas& canvas, int64_t minX, int64_t maxX, int64_t row, double zoom) {
   const LayerMatrix* overlay = _map.rowsOf("overlay");
   if (!overlay || row < 0 || row >= overlay->height() || !_map.tileSet()) return;
-  const auto t = table();
+  const auto t = map_overlay_detail::table();
   const int64_t x1 = std::min(maxX, overlay->width());
   for (int64_t x = std::max<int64_t>(0, minX); x < x1; ++x) {
     const int64_t gid = overlay->cell(x, row);

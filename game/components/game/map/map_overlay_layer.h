@@ -30,7 +30,7 @@ class MapOverlayLayer : public engine::e2d::Component {
   void setSfx(LightSources* sfx) { _sfx = sfx; }
   void setLightGutter(std::function<double(int64_t x, int64_t y)> g) { _gutter = std::move(g); }
   // The camera's visible world rectangle and zoom; none outside a game.
-  std::function<std::optional<std::pair<engine::gfx::Rect, double>>()> cameraView;
+  MapCameraView cameraView;
 
   void rebuildLights();
   void renderOverlay(engine::gfx::Canvas& canvas, const std::optional<engine::gfx::Rect>& view, double zoom);

@@ -13,19 +13,19 @@ using engine::gfx::Canvas;
 using engine::gfx::Color;
 using engine::gfx::Image;
 
-namespace {
+namespace map_tile_painter_detail {
 std::unordered_set<int64_t>& loggedGids() {
   static std::unordered_set<int64_t> s;
   return s;
 }
-}  // namespace
+}  // namespace map_tile_painter_detail
 
 std::function<void(const std::string&)>& MapTilePainter::logSink() {
   static std::function<void(const std::string&)> sink = [](const std::string& line) { std::cerr << line << "\n"; };
   return sink;
 }
 
-void MapTilePainter::resetLoggedGids() { loggedGids().clear(); }
+void MapTilePainter::resetLoggedGids() { map_tile_painter_detail::loggedGids().clear(); }
 
 std::optional<Sprite> MapTilePainter::spriteFor(const TileSet& tiles, int64_t gid, int64_t waterFrame) {
   if (waterFrame != 0) return tiles.waterSprite(gid, waterFrame);
@@ -108,7 +108,7 @@ bool MapTilePainter::draw(Canvas& canvas, const TileSet& tiles, int64_t gid, int
   if (gid <= 0) return false;
   auto sprite = spriteFor(tiles, gid, waterFrame);
   if (!sprite) {
-    if (loggedGids().insert(gid).second && logSink())
+    if (map_tile_painter_detail::loggedGids().insert(gid).second && logSink())
       logSink()("Map tile " + std::to_string(gid) + " has no sprite; drawing a placeholder");
     sprite = placeholder();
   }

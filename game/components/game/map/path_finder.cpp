@@ -111,14 +111,14 @@ void FloorNav::reset() {
 
 size_t FloorNav::size() { return _pathfinders().size(); }
 
-namespace {
+namespace path_finder_detail {
 const DungeonFloor* floorById(int64_t id) {
   for (const auto& f : DungeonFloors::floors())
     if (f.id == id) return &f;
   return nullptr;
 }
 
-}  // namespace
+}  // namespace path_finder_detail
 
 Future<void> FloorNav::ensureLoaded(int64_t floorId, ClientFloorRuntime* runtime) {
   if (runtime && runtime->materialized)
@@ -128,7 +128,7 @@ Future<void> FloorNav::ensureLoaded(int64_t floorId, ClientFloorRuntime* runtime
       _keyOf()[floorId] = runtime->key;
       co_return;
     }
-  const DungeonFloor* floor = floorById(floorId);
+  const DungeonFloor* floor = path_finder_detail::floorById(floorId);
   if (!floor) co_return;
   const FloorRuntimeKey key{floor->id, floor->map};
   if (_pathfinders().count(key)) co_return;

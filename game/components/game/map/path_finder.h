@@ -12,7 +12,7 @@
 #include "components/game/map/grid_position.h"
 #include "components/game/map/map_layer.h"
 #include "platform/runtime/future.h"
-#include "sim/floor_dynamics.h"
+#include "sim/floor_dynamic_delta.h"
 #include "sim/path_search.h"
 
 namespace vorthune {
@@ -78,8 +78,8 @@ class FloorNav {
   static size_t size();
 
  private:
-  using Map = std::unordered_map<FloorRuntimeKey, std::shared_ptr<PathFinder>, FloorRuntimeKeyHash>;
-  using Layers = std::unordered_map<FloorRuntimeKey, std::shared_ptr<MapLayer>, FloorRuntimeKeyHash>;
+  using Map = std::unordered_map<FloorRuntimeKey, std::shared_ptr<PathFinder>>;
+  using Layers = std::unordered_map<FloorRuntimeKey, std::shared_ptr<MapLayer>>;
   static Map& _pathfinders();
   static Layers& _obstacles();
   static std::unordered_map<int64_t, FloorRuntimeKey>& _keyOf();

@@ -148,7 +148,7 @@ int64_t WaterReflections::render(Canvas& canvas, const std::vector<const Reflect
 
 // ---- wobble ----------------------------------------------------------------
 
-namespace {
+namespace water_effects_detail {
 struct WobbleScratch {
   std::vector<float> bands;  // x, y, shift per band
   size_t count = 0;
@@ -157,7 +157,7 @@ WobbleScratch& wobble() {
   static WobbleScratch s;
   return s;
 }
-}  // namespace
+}  // namespace water_effects_detail
 
 int64_t WaterWobble::shiftAt(int64_t x, int64_t y, int64_t band, double t) {
   const double s1 = std::sin(0.7 * double(x) + 0.31 * t), s2 = std::sin(0.9 * double(y) - 0.23 * t);
@@ -168,10 +168,10 @@ int64_t WaterWobble::shiftAt(int64_t x, int64_t y, int64_t band, double t) {
   return 0;
 }
 
-size_t WaterWobble::bandCount() { return wobble().count; }
+size_t WaterWobble::bandCount() { return water_effects_detail::wobble().count; }
 
 std::optional<Rect> WaterWobble::collect(const TileBounds& b, const LayerMatrix* water, double t) {
-  WobbleScratch& s = wobble();
+  water_effects_detail::WobbleScratch& s = water_effects_detail::wobble();
   s.count = 0;
   if (!water) return std::nullopt;
   double l = 1e300, tp = 1e300, r = -1e300, bt = -1e300;
@@ -199,7 +199,7 @@ std::optional<Rect> WaterWobble::collect(const TileBounds& b, const LayerMatrix*
 }
 
 int64_t WaterWobble::draw(Canvas& canvas, const engine::gfx::Image& image, const Rect& r, double scale) {
-  WobbleScratch& s = wobble();
+  water_effects_detail::WobbleScratch& s = water_effects_detail::wobble();
   if (!image || s.count == 0) return 0;
   // One nearest blit per band: the image is new every frame, so an atlas
   // draw would scale and cache every band afresh; a blit copies it directly.

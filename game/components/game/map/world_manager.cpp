@@ -16,7 +16,7 @@ namespace vorthune {
 using engine::Future;
 using engine::e2d::Vector2;
 
-namespace {
+namespace world_manager_detail {
 constexpr int64_t kChestClass = 854;
 constexpr int64_t kTestAxe = 1;  // the test weapon every map chest holds
 
@@ -25,7 +25,7 @@ GridPosition tileOfPixel(Vector2 p) { return GridPosition::fromAbs(p.x, p.y); }
 int64_t read(const std::shared_ptr<MapLayer>& l, int64_t x, int64_t y) {
   return l && l->inBounds(x, y) ? l->valueAt(x, y) : 0;
 }
-}  // namespace
+}  // namespace world_manager_detail
 
 // ---- ground loot layer ----------------------------------------------------------
 
@@ -52,32 +52,37 @@ std::shared_ptr<MapLayer> WorldManager::getOverlayMapLayer() const {
 }
 
 int64_t WorldManager::doorGidAt(int64_t x, int64_t y) const {
-  for (int64_t g : {read(getObstaclesLayer(), x, y), read(getOverlayMapLayer(), x, y), read(getItemsMapLayer(), x, y)})
+  for (int64_t g :
+       {world_manager_detail::read(getObstaclesLayer(), x, y), world_manager_detail::read(getOverlayMapLayer(), x, y),
+        world_manager_detail::read(getItemsMapLayer(), x, y)})
     if (isDoorGid(g)) return g;
   return 0;
 }
 
 int64_t WorldManager::stashGidAt(int64_t x, int64_t y) const {
-  if (read(getItemsMapLayer(), x, y) == WorldTiles::kStash || read(getOverlayMapLayer(), x, y) == WorldTiles::kStash)
+  if (world_manager_detail::read(getItemsMapLayer(), x, y) == WorldTiles::kStash ||
+      world_manager_detail::read(getOverlayMapLayer(), x, y) == WorldTiles::kStash)
     return WorldTiles::kStash;
   return 0;
 }
 
 int64_t WorldManager::summonAltairGidAt(int64_t x, int64_t y) const {
-  for (int64_t g : {read(getItemsMapLayer(), x, y), read(getOverlayMapLayer(), x, y)})
+  for (int64_t g :
+       {world_manager_detail::read(getItemsMapLayer(), x, y), world_manager_detail::read(getOverlayMapLayer(), x, y)})
     if (WorldTiles::isSummonAltarGid(g)) return g;
   return 0;
 }
 
 int64_t WorldManager::offerAltairGidAt(int64_t x, int64_t y) const {
-  for (int64_t g : {read(getItemsMapLayer(), x, y), read(getOverlayMapLayer(), x, y)})
+  for (int64_t g :
+       {world_manager_detail::read(getItemsMapLayer(), x, y), world_manager_detail::read(getOverlayMapLayer(), x, y)})
     if (WorldTiles::isOfferAltarGid(g)) return g;
   return 0;
 }
 
 bool WorldManager::isNonPvpTile(int64_t x, int64_t y) const {
   for (std::string_view n : {layer_names::ground, layer_names::overlay, layer_names::items})
-    if (read(_map.getMapLayer(n), x, y) == WorldTiles::kNonPvp) return true;
+    if (world_manager_detail::read(_map.getMapLayer(n), x, y) == WorldTiles::kNonPvp) return true;
   return false;
 }
 
@@ -110,7 +115,7 @@ WorldManager::ItemPtr WorldManager::getItem(GridPosition tile) const {
 }
 
 void WorldManager::onTap(Vector2 p) {
-  if (auto item = getItem(tileOfPixel(p)); item && item->onTapped) item->onTapped();
+  if (auto item = getItem(world_manager_detail::tileOfPixel(p)); item && item->onTapped) item->onTapped();
 }
 
 void WorldManager::detach(ClientItem& item) {
@@ -122,7 +127,7 @@ void WorldManager::detach(ClientItem& item) {
 void WorldManager::clearItemGid(const ClientItem& item) {
   // The map clears the gid only where the layer still holds this item's class.
   auto items = getItemsMapLayer();
-  const GridPosition t = tileOfPixel(item.position);
+  const GridPosition t = world_manager_detail::tileOfPixel(item.position);
   if (items->inBounds(t.x(), t.y()) && items->valueAt(t.x(), t.y()) == item.classId) items->rows()->cell(t.x(), t.y()) = 0;
 }
 
@@ -139,7 +144,7 @@ void WorldManager::show(const ItemPtr& item, GridPosition tile) {
 }
 
 void WorldManager::putItemOnGround(const ItemPtr& item, Vector2 position) {
-  const GridPosition tile = tileOfPixel(position);
+  const GridPosition tile = world_manager_detail::tileOfPixel(position);
   if (auto it = groundItems.find(tile); it != groundItems.end() && it->second != item) {
     ItemPtr old = it->second;
     groundItems.erase(it);
@@ -166,14 +171,14 @@ void WorldManager::putItemOnGround(const ItemPtr& item, Vector2 position) {
 bool WorldManager::putItemNearby(const ItemPtr& item, Vector2 position) {
   static constexpr int kOffsets[13][2] = {{0, 0},  {1, 0},  {-1, 0}, {0, 1},  {0, -1}, {1, 1},  {1, -1},
                                           {-1, 1}, {-1, -1}, {2, 0}, {-2, 0}, {0, 2},  {0, -2}};
-  const GridPosition base = tileOfPixel(position);
+  const GridPosition base = world_manager_detail::tileOfPixel(position);
   auto obstacles = getObstaclesLayer();
   auto overlay = getOverlayMapLayer();
   for (const auto& o : kOffsets) {
     const int64_t x = base.x() + o[0], y = base.y() + o[1];
     if (!obstacles->inBounds(x, y) || !obstacles->isWalkable(x, y)) continue;
     if (hasItemObjectAt(x, y)) continue;
-    if ((isStairTile && isStairTile(x, y)) || isStairItemGid(read(overlay, x, y))) continue;
+    if ((isStairTile && isStairTile(x, y)) || isStairItemGid(world_manager_detail::read(overlay, x, y))) continue;
     putItemOnGround(item, {double(x) * 16, double(y) * 16});
     return true;
   }
@@ -181,7 +186,7 @@ bool WorldManager::putItemNearby(const ItemPtr& item, Vector2 position) {
 }
 
 void WorldManager::putNetworkItemOnGround(const std::string& lootId, const ItemPtr& item, Vector2 position) {
-  const GridPosition tile = tileOfPixel(position);
+  const GridPosition tile = world_manager_detail::tileOfPixel(position);
   lootIndex.put(lootId, tile.x(), tile.y(), item);
   item->onGround = true;
   item->position = position;
@@ -198,7 +203,7 @@ bool WorldManager::removeNetworkItemFromGround(const std::string& lootId) {
   auto removed = lootIndex.remove(lootId);
   if (!removed) return false;
   ItemPtr item = *removed;
-  const GridPosition tile = tileOfPixel(item->position);
+  const GridPosition tile = world_manager_detail::tileOfPixel(item->position);
   if (auto it = groundItems.find(tile); it != groundItems.end() && it->second == item) {
     groundItems.erase(it);
     auto rest = lootIndex.at(tile.x(), tile.y());
@@ -217,7 +222,7 @@ void WorldManager::detachAll(bool clearGids) {
   for (auto& i : lootIndex.values())
     if (seen.insert(i.get()).second) all.push_back(i);
   for (auto& i : all) {
-    const bool objectOfTile = getItem(tileOfPixel(i->position)) == i;
+    const bool objectOfTile = getItem(world_manager_detail::tileOfPixel(i->position)) == i;
     if (clearGids && objectOfTile) clearItemGid(*i);
     detach(*i);
   }
@@ -270,12 +275,12 @@ void WorldManager::reloadItemsFromMap() {
       }
       // A chest is an obstacle tile that answers taps as an item.
       obstacles->writeAt(x, y, gid);
-      auto chest = std::make_shared<ClientItem>(kChestClass, true);
+      auto chest = std::make_shared<ClientItem>(world_manager_detail::kChestClass, true);
       chest->position = pos;
       chest->onGround = true;
-      chest->inventory.push_back(kTestAxe);
+      chest->inventory.push_back(world_manager_detail::kTestAxe);
       if (_map.tileSet()) {
-        auto it = _map.tileSet()->spriteRawImages->find(kChestClass);
+        auto it = _map.tileSet()->spriteRawImages->find(world_manager_detail::kChestClass);
         if (it != _map.tileSet()->spriteRawImages->end()) chest->spriteBytes = it->second;
       }
       groundItems[GridPosition::fromXY(x, y)] = chest;

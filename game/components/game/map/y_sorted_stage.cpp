@@ -14,9 +14,6 @@ namespace vorthune {
 using engine::gfx::Canvas;
 using engine::gfx::Rect;
 
-namespace {
-}  // namespace
-
 TileBounds MapObstaclesLayer::rowBounds(const std::optional<Rect>& view) const {
   // Same margin and clamping as the map's own tile bounds.
   return _map.visibleTileBounds(view);
@@ -106,14 +103,8 @@ void YSortedStage::renderStage(Canvas& canvas, const std::optional<Rect>& view, 
 }
 
 void YSortedStage::renderTree(Canvas& canvas) {
-  std::optional<Rect> view;
-  double zoom = 1;
-  if (cameraView)
-    if (auto v = cameraView()) {
-      view = v->first;
-      zoom = v->second;
-    }
-  renderStage(canvas, view, zoom);
+  const MapViewAndZoom c = readMapCamera(cameraView);
+  renderStage(canvas, c.view, c.zoom);
 }
 
 }  // namespace vorthune

@@ -83,7 +83,7 @@ class YSortedStage : public engine::e2d::Component {
       : Component(0), _map(map), _obstacles(std::move(obstacles)), _overlay(overlay), _actors(std::move(actors)) {}
 
   // The camera's visible world rectangle and zoom; none outside a game.
-  std::function<std::optional<std::pair<engine::gfx::Rect, double>>()> cameraView;
+  MapCameraView cameraView;
 
   void renderTree(engine::gfx::Canvas& canvas) override;
   void renderStage(engine::gfx::Canvas& canvas, const std::optional<engine::gfx::Rect>& view, double zoom);
