@@ -86,10 +86,10 @@ FloorDynamicApplyDecision decideDynamicApply(int64_t current, int64_t incoming, 
   return FloorDynamicApplyDecision::applied;
 }
 
-void applyDoorGidToLayers(LayerMap& layers, int64_t gid, int64_t x, int64_t y) {
-  if (!isDoorGid(gid)) return;
+bool applyDoorGidToLayers(LayerMap& layers, int64_t gid, int64_t x, int64_t y) {
+  if (!isDoorGid(gid)) return false;
   LayerMatrix* obstacles = findLayer(layers, layer_names::obstacles);
-  if (!obstacles || !obstacles->contains(x, y)) return;
+  if (!obstacles || !obstacles->contains(x, y)) return false;
   auto clearDoor = [x, y](LayerMatrix* layer) {
     if (layer && layer->contains(x, y) && isDoorGid(layer->cell(x, y))) layer->cell(x, y) = 0;
   };
@@ -97,7 +97,7 @@ void applyDoorGidToLayers(LayerMap& layers, int64_t gid, int64_t x, int64_t y) {
     obstacles->cell(x, y) = gid;
     clearDoor(findLayer(layers, layer_names::items));
     clearDoor(findLayer(layers, layer_names::overlay));
-    return;
+    return true;
   }
   LayerMatrix* overlay = findLayer(layers, layer_names::overlay);
   if (!overlay) {
@@ -108,6 +108,7 @@ void applyDoorGidToLayers(LayerMap& layers, int64_t gid, int64_t x, int64_t y) {
   clearDoor(findLayer(layers, layer_names::items));
   int64_t& cell = obstacles->cell(x, y);
   if (cell != -1 && cell != -2) cell = 0;
+  return true;
 }
 
 std::optional<std::string> FloorRuntimeKey::proceduralInstanceId() const {

@@ -48,8 +48,10 @@ FloorDynamicApplyDecision decideDynamicApply(int64_t currentRevision, int64_t in
                                              bool snapshotOnShownFloor, bool deltaForShownFloor);
 
 // Writes one door into a floor's tile layers (closed in "obstacles", open in
-// "overlay", created when missing); other gids and tiles outside do nothing.
-void applyDoorGidToLayers(LayerMap& layers, int64_t gid, int64_t x, int64_t y);
+// "overlay", created when missing). False, and nothing written, for a gid that
+// is not a door gid or a cell outside "obstacles": door states can come from a
+// peer, and the caller logs what it skipped.
+bool applyDoorGidToLayers(LayerMap& layers, int64_t gid, int64_t x, int64_t y);
 
 struct FloorRuntimeKey {
   int64_t floorId = 0;

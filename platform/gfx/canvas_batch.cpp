@@ -202,7 +202,7 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
 bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rect& dst, const Paint& p) {
   const Matrix& m = st().m;
   if (p.filterQuality != FilterQuality::none || p.antiAlias || p.blendMode != BlendMode::srcOver || p.colorFilter ||
-      p.imageFilter || p.maskFilter || !st().clipSimple || !m.isScaleTranslate())
+      p.imageFilter || p.maskFilter || !(st().clipSimple || st().region) || !m.isScaleTranslate())
     return false;
   const int iw = img.width(), ih = img.height();
   const int ix0 = int(std::floor(src.left + 1e-9)), iy0 = int(std::floor(src.top + 1e-9));
@@ -225,15 +225,24 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
   cols.resize(size_t(area.width()));
   for (int x = area.x0; x < area.x1; ++x)  // sampling stays inside the source rect
     cols[size_t(x - area.x0)] = std::clamp(int(std::floor(src.left + (x + 0.5 - d.left) * kx)), ix0, ix1 - 1);
-  withPixels(area, [&](const PixelView& v, const DevRect& r) {
+  // One pointer of captures keeps the callable in std::function's own
+  // storage: a tile blit allocates nothing.
+  struct Ctx {
+    const uint32_t* sp;
+    int ss, iy0, iy1, ax0;
+    double srcTop, dTop, ky;
+    uint32_t alpha;
+    const int* cols;
+  } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data()};
+  withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) {
     for (int y = r.y0; y < r.y1; ++y) {
-      int sy = std::clamp(int(std::floor(src.top + (y + 0.5 - d.top) * ky)), iy0, iy1 - 1);
-      const uint32_t* srow = sp + size_t(sy) * ss;
+      int sy = std::clamp(int(std::floor(c->srcTop + (y + 0.5 - c->dTop) * c->ky)), c->iy0, c->iy1 - 1);
+      const uint32_t* srow = c->sp + size_t(sy) * c->ss;
       uint32_t* drow = v.row(y, r.x0);
-      const int* c = &cols[size_t(r.x0 - area.x0)];
+      const int* col = c->cols + (r.x0 - c->ax0);
       for (int x = 0; x < r.width(); ++x) {
-        uint32_t px = srow[c[x]];
-        if (alpha != 256) px = scaleFast(px, alpha);
+        uint32_t px = srow[col[x]];
+        if (c->alpha != 256) px = scaleFast(px, c->alpha);
         uint32_t a = px >> 24;
         if (a == 255) drow[x] = px;
         else if (a) drow[x] = srcOverPixel(px, drow[x]);  // rounds as Cairo does

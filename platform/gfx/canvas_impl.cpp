@@ -164,8 +164,94 @@ void Canvas::Impl::appendPath(cairo_t* c, const Path& p) {
   }
 }
 
+namespace canvas_region_detail {
+// Rewrites overlapping rectangles as disjoint horizontal bands with merged
+// runs, so that per-rectangle pixel work never touches a pixel twice.
+void disjointRects(std::vector<DevRect>& rs) {
+  if (rs.size() < 2) return;
+  std::vector<int> ys;
+  ys.reserve(rs.size() * 2);
+  for (const DevRect& r : rs) { ys.push_back(r.y0); ys.push_back(r.y1); }
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  std::vector<DevRect> out;
+  std::vector<std::pair<int, int>> runs;
+  std::vector<DevRect> prevBand;
+  for (size_t k = 0; k + 1 < ys.size(); ++k) {
+    const int y0 = ys[k], y1 = ys[k + 1];
+    runs.clear();
+    for (const DevRect& r : rs)
+      if (r.y0 <= y0 && r.y1 >= y1) runs.push_back({r.x0, r.x1});
+    std::sort(runs.begin(), runs.end());
+    std::vector<DevRect> band;
+    for (const auto& [x0, x1] : runs) {
+      if (!band.empty() && x0 <= band.back().x1) band.back().x1 = std::max(band.back().x1, x1);
+      else band.push_back({x0, y0, x1, y1});
+    }
+    // A band with the same runs as the one above extends it downward.
+    bool same = prevBand.size() == band.size();
+    for (size_t i = 0; same && i < band.size(); ++i)
+      same = band[i].x0 == prevBand[i].x0 && band[i].x1 == prevBand[i].x1 && prevBand[i].y1 == y0;
+    if (same && !band.empty()) {
+      for (size_t i = 0; i < band.size(); ++i) out[out.size() - band.size() + i].y1 = y1;
+      for (auto& r : prevBand) r.y1 = y1;
+      continue;
+    }
+    for (const DevRect& r : band) out.push_back(r);
+    prevBand = std::move(band);
+  }
+  rs = std::move(out);
+}
+}  // namespace canvas_region_detail
+
+bool Canvas::Impl::deviceRectsOf(const Path& p, const Matrix& m, bool aa, std::vector<DevRect>& out) {
+  out.clear();
+  if (p.fillType != PathFillType::nonZero || !m.isScaleTranslate()) return false;
+  const auto& verbs = p.verbs();
+  const auto& pts = p.points();
+  if (verbs.empty()) return false;
+  // Non-AA coverage takes the pixels whose centres lie inside, as the
+  // rasteriser samples them; AA coverage is exact only on whole pixels.
+  auto snap = [&](double v, bool& ok) {
+    if (!std::isfinite(v)) { ok = false; return 0; }
+    double r = std::round(v);
+    if (aa) {
+      if (std::abs(v - r) > 1e-6) ok = false;
+      return int(std::clamp(r, -1e8, 1e8));
+    }
+    return int(std::clamp(std::ceil(v - 0.5), -1e8, 1e8));
+  };
+  size_t vi = 0, pi = 0;
+  while (vi < verbs.size()) {
+    // moveTo, three or four lineTo, close: one axis-aligned rectangle.
+    if (verbs[vi] != Path::Verb::move) return false;
+    size_t start = pi;
+    ++vi; ++pi;
+    int lines = 0;
+    while (vi < verbs.size() && verbs[vi] == Path::Verb::line) { ++vi; ++pi; ++lines; }
+    if (vi >= verbs.size() || verbs[vi] != Path::Verb::close) return false;
+    ++vi;
+    if (lines != 3 && lines != 4) return false;
+    Offset a = pts[start], b = pts[start + 1], c = pts[start + 2], d = pts[start + 3];
+    if (lines == 4 && !(pts[start + 4] == a)) return false;
+    bool axis = (a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x) ||
+                (a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y);
+    if (!axis) return false;
+    Rect r = m.mapRect(Rect{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)});
+    bool ok = true;
+    DevRect dr{snap(r.left, ok), snap(r.top, ok), snap(r.right, ok), snap(r.bottom, ok)};
+    if (!ok) return false;
+    if (!dr.empty()) out.push_back(dr);
+  }
+  return true;
+}
+
 void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
   State& s = st();
+  const bool wasSimple = s.clipSimple;
+  const DevRect oldClip = s.clip;
+  std::shared_ptr<const std::vector<DevRect>> oldRegion = std::move(s.region);
+  s.region = nullptr;
   Rect dev = s.m.mapRect(p.getBounds());
   if (!finite(dev)) dev = {};  // a broken clip shows nothing
   if (p.fillType == PathFillType::evenOdd && fromRect) dev = Rect::largest();  // a difference clip
@@ -176,7 +262,37 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
     auto isInt = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
     exact = isInt(dev.left) && isInt(dev.top) && isInt(dev.right) && isInt(dev.bottom);
   }
-  if (!exact) s.clipSimple = false;
+  if (!exact) {
+    s.clipSimple = false;
+    // A union of snapped rectangles keeps an exact description of its own.
+    static thread_local std::vector<DevRect> rects;
+    if ((wasSimple || oldRegion) && deviceRectsOf(p, s.m, aa, rects)) {
+      auto region = std::make_shared<std::vector<DevRect>>();
+      constexpr size_t kMaxRegionRects = 4096;
+      bool fits = true;
+      for (const DevRect& r : rects) {
+        if (wasSimple) {
+          DevRect q = r.intersect(oldClip);
+          if (!q.empty()) region->push_back(q);
+        } else {
+          for (const DevRect& o : *oldRegion) {
+            DevRect q = r.intersect(o);
+            if (!q.empty()) region->push_back(q);
+          }
+        }
+        if (region->size() > kMaxRegionRects) { fits = false; break; }
+      }
+      if (fits) {
+        canvas_region_detail::disjointRects(*region);
+        DevRect box{0, 0, 0, 0};
+        for (const DevRect& r : *region)
+          box = box.empty() ? r : DevRect{std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1),
+                                          std::max(box.y1, r.y1)};
+        s.clip = s.clip.intersect(box);
+        s.region = std::move(region);
+      }
+    }
+  }
   s.clips = std::make_shared<const ClipNode>(ClipNode{{p, s.m, aa}, s.clips});
   if (recording) return;
   cairo_t* c = cr();
@@ -464,6 +580,17 @@ void Canvas::Impl::withPixels(const DevRect& area, const std::function<void(cons
     PixelView v{pixelsOf(l.surface), strideWordsOf(l.surface), l.rect.x0, l.rect.y0};
     fn(v, r);
     cairo_surface_mark_dirty_rectangle(l.surface, r.x0 - l.rect.x0, r.y0 - l.rect.y0, r.width(), r.height());
+    return;
+  }
+  if (st().region) {
+    // The rectangles are disjoint (made so when the clip was set).
+    PixelView v{pixelsOf(l.surface), strideWordsOf(l.surface), l.rect.x0, l.rect.y0};
+    for (const DevRect& rr : *st().region) {
+      DevRect q = rr.intersect(r);
+      if (q.empty()) continue;
+      fn(v, q);
+      cairo_surface_mark_dirty_rectangle(l.surface, q.x0 - l.rect.x0, q.y0 - l.rect.y0, q.width(), q.height());
+    }
     return;
   }
   // A shaped clip: work on a copy, then let Cairo write it back through the clip.

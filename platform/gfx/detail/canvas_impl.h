@@ -71,6 +71,10 @@ struct Canvas::Impl {
     std::shared_ptr<const ClipNode> clips;
     DevRect clip;
     bool clipSimple = true;  // the clip is exactly `clip`
+    // When set (and not clipSimple), the clip is exactly the union of these
+    // disjoint-or-overlapping device rectangles, each inside `clip`: clips
+    // made of pixel-snapped rectangles keep the direct pixel paths.
+    std::shared_ptr<const std::vector<DevRect>> region;
     bool layer = false;
   };
 
@@ -96,6 +100,10 @@ struct Canvas::Impl {
   // Transforms and clips (both modes track them).
   void concat(const Matrix& m);
   void clip(const Path& p, bool aa, bool fromRect);
+  // The device rectangles of a path made only of axis-aligned rectangles,
+  // when its pixel coverage is exactly theirs (no anti-aliasing or whole
+  // pixels); false for any other path.
+  static bool deviceRectsOf(const Path& p, const Matrix& m, bool aa, std::vector<DevRect>& out);
   void save();
   void saveLayer(const std::optional<Rect>& bounds, const Paint& p);
   void restore();

@@ -60,23 +60,24 @@ TEST(FloorDynamicsTest, WireReadingSkipsIncompleteEntriesAndRefusesWrongKinds) {
 
 TEST(FloorDynamicsTest, DoorGidsLandInTheirCanonicalLayer) {
   LayerMap layers{{"obstacles", matrix({{0, -1, 0}})}, {"items", matrix({{6101, 6102, 0}})}};
-  applyDoorGidToLayers(layers, 6101, 0, 0);
+  EXPECT_TRUE(applyDoorGidToLayers(layers, 6101, 0, 0));
   EXPECT_EQ(layers.count("overlay"), 0u);  // a closed door never creates the overlay
   EXPECT_EQ(rowsOf(layers["obstacles"]), (test::Rows{{6101, -1, 0}}));
   EXPECT_EQ(rowsOf(layers["items"]), (test::Rows{{0, 6102, 0}}));
-  applyDoorGidToLayers(layers, 6102, 1, 0);
+  EXPECT_TRUE(applyDoorGidToLayers(layers, 6102, 1, 0));
   EXPECT_EQ(rowsOf(layers["overlay"]), (test::Rows{{0, 6102, 0}}));
   EXPECT_EQ(rowsOf(layers["obstacles"]), (test::Rows{{6101, -1, 0}}));  // the marker stays
   EXPECT_EQ(rowsOf(layers["items"]), (test::Rows{{0, 0, 0}}));
   applyDoorGidToLayers(layers, 6102, 0, 0);
   EXPECT_EQ(rowsOf(layers["obstacles"]), (test::Rows{{0, -1, 0}}));
   const LayerMap before = layers;
-  applyDoorGidToLayers(layers, 77, 2, 0);
-  applyDoorGidToLayers(layers, 6101, 3, 0);
-  applyDoorGidToLayers(layers, 6101, -1, 0);
+  // Refused door states say so, for the caller's log.
+  EXPECT_FALSE(applyDoorGidToLayers(layers, 77, 2, 0));
+  EXPECT_FALSE(applyDoorGidToLayers(layers, 6101, 3, 0));
+  EXPECT_FALSE(applyDoorGidToLayers(layers, 6101, -1, 0));
   EXPECT_EQ(layers, before);
   LayerMap none;
-  applyDoorGidToLayers(none, 6102, 0, 0);
+  EXPECT_FALSE(applyDoorGidToLayers(none, 6102, 0, 0));
   EXPECT_TRUE(none.empty());
 }
 

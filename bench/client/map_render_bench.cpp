@@ -1,0 +1,127 @@
+// One frame of the client map at 1280 x 720 and zoom 3: the city (floor 100)
+// with animated water, shimmer, the reflections of 20 bodies, obstacle
+// strips, the overlay and item tiles; then the same with a floor below
+// showing through 30 holes. Reports the p95 frame time, and what a steady
+// frame records and allocates (both should be nothing per tile).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "../../tests/client/map/map_render_scene.cpp"
+
+// Every allocation of the process so far (allocation_counter.cpp).
+int64_t benchAllocationCount();
+
+namespace map_render_bench_detail {
+
+using engine::gfx::Rect;
+using namespace vorthune;
+namespace fs = std::filesystem;
+constexpr double kZoom = 3;
+const Rect kCityView = Rect::fromLTWH(51 * 16, 84 * 16, 1280 / kZoom, 720 / kZoom);
+
+struct Loaded {
+  engine::VirtualExecutor ex;
+  std::optional<fs::path> root = map_scene::bundleRoot();
+  std::shared_ptr<TileSet> tiles;
+  Loaded() {
+    if (root) tiles = map_scene::loadBundle(ex, *root);
+  }
+};
+
+Loaded& loaded() {
+  static Loaded* l = new Loaded();
+  return *l;
+}
+
+int64_t recordings(map_scene::Scene& s) {
+  int64_t n = 0;
+  if (auto* r = s.runtime.baseChunkCache.get()) n += r->recordings();
+  if (auto* r = s.runtime.overlayChunkCache.get()) n += r->recordings();
+  if (auto* r = s.runtime.obstacleRowCache.get()) n += r->recordings();
+  for (size_t i = 0; i < s.map.lowerFloorMaps().size(); ++i) {
+    if (auto* c = s.map.lowerFloorCache(i)) n += c->recordings();
+    if (auto* c = s.map.roofCache(i)) n += c->recordings();
+  }
+  return n;
+}
+
+void runFrames(benchmark::State& state, bool withFloorBelow) {
+  Loaded& l = loaded();
+  if (!l.tiles) {
+    state.SkipWithError("the build's bundle has no art");
+    return;
+  }
+  auto city = map_scene::loadMap(*l.root, "assets/maps/city_square.json");
+  const TileBounds view{51, 84, 51 + 27, 84 + 15};
+  // Item tiles in view: stairs and stashes are drawn by the map itself.
+  auto floor = map_scene::edited(*city, [&](LayerMap& layers) {
+    LayerMatrix* items = findLayer(layers, layer_names::items);
+    for (int64_t i = 0; i < 6; ++i) items->cell(view.minX + 8 + i * 2, view.minY + 3 + i) = i % 2 ? 6109 : 2001;
+    if (!withFloorBelow) return;
+    // 30 holes: one tile each, spread over the grass of the view.
+    int64_t made = 0;
+    LayerMatrix* ground = findLayer(layers, layer_names::ground);
+    LayerMatrix* water = findLayer(layers, layer_names::water);
+    LayerMatrix* obstacles = findLayer(layers, layer_names::obstacles);
+    for (int64_t y = view.minY + 1; y < view.maxY - 1 && made < 30; y += 2)
+      for (int64_t x = view.minX + 10; x < view.maxX - 1 && made < 30; x += 3) {
+        if (water->cell(x, y) || obstacles->cell(x, y)) continue;
+        ground->cell(x, y) = 0;
+        ++made;
+      }
+  });
+  map_scene::Scene scene(l.tiles, *floor, 100);
+  scene.placeActors(20, scene.map.visibleTileBounds(kCityView));
+  scene.map.surfaceDaylight = 1;
+  if (withFloorBelow) {
+    scene.map.lowerFloorStyle = [](int64_t, int64_t depth) {
+      return LowerFloorVisualStyle{0xFF000000, std::clamp(0.11 * double(depth), 0.0, 0.9)};
+    };
+    scene.setLowerFloors({map_scene::loadMap(*l.root, "assets/maps/cellar.json")}, {-1});
+  }
+  LightSources sfx;
+  scene.overlay->setSfx(&sfx);
+  scene.overlay->cameraView = [] { return std::optional<std::pair<Rect, double>>({kCityView, kZoom}); };
+  scene.overlay->rebuildLights();
+  engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
+  const double dt = 1.0 / 60;
+  // Warm up: every water frame and every picture recorded once.
+  for (int i = 0; i < 200; ++i) {
+    scene.map.update(dt);
+    scene.render(target, kCityView, kZoom);
+    l.ex.runUntilIdle();  // baked depth images land between frames, as in the game
+  }
+  const int64_t recordedBefore = recordings(scene);
+  std::vector<double> ms;
+  ms.reserve(4096);
+  int64_t allocations = 0, frames = 0;
+  for (auto _ : state) {
+    scene.map.update(dt);
+    const int64_t a0 = benchAllocationCount();
+    const auto t0 = std::chrono::steady_clock::now();
+    scene.render(target, kCityView, kZoom);
+    const auto t1 = std::chrono::steady_clock::now();
+    allocations += benchAllocationCount() - a0;
+    ++frames;
+    if (ms.size() < ms.capacity()) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+  }
+  state.counters["recordings_per_frame"] = double(recordings(scene) - recordedBefore) / double(std::max<int64_t>(1, frames));
+  state.counters["allocs_per_frame"] = double(allocations) / double(std::max<int64_t>(1, frames));
+  if (withFloorBelow && scene.map.currentFrame())
+    state.counters["holes"] = double(scene.map.currentFrame()->holesAt(1).size());
+}
+
+void BM_MapRender(benchmark::State& state) { runFrames(state, false); }
+void BM_MapRenderFloorBelow(benchmark::State& state) { runFrames(state, true); }
+
+BENCHMARK(BM_MapRender)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MapRenderFloorBelow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace map_render_bench_detail

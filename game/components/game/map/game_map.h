@@ -1,0 +1,158 @@
+#pragma once
+// The tile map of the floor on view: the process-wide cache of parsed maps,
+// the current floor's layers, the floors below that show through its
+// see-through tiles, and each frame's render frame, warm-up and drawing.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/map_layer.h"
+#include "components/game/map/static_map_chunk_cache.h"
+#include "components/game/map/water_effects.h"
+#include "platform/engine2d/component.h"
+#include "platform/runtime/future.h"
+
+namespace vorthune {
+
+class TileSet;
+
+// How a floor below is shown: a tint laid over it with a veil strength.
+struct LowerFloorVisualStyle {
+  uint32_t tint = 0xFF000000;
+  double veil = 0;
+  bool operator==(const LowerFloorVisualStyle&) const = default;
+  static LowerFloorVisualStyle neutral() { return {}; }
+  // The tint laid over what is drawn (source-atop) at alpha = veil; none for
+  // a veil of 0.001 or less.
+  std::optional<engine::gfx::ColorFilter> veilFilter() const {
+    if (!(veil > 0.001)) return std::nullopt;
+    const uint32_t a = uint32_t(std::lround(std::clamp(veil, 0.0, 1.0) * 255));
+    return engine::gfx::ColorFilter::mode(engine::gfx::Color((a << 24) | (tint & 0xFFFFFF)),
+                                          engine::gfx::BlendMode::srcATop);
+  }
+};
+
+class GameMap : public engine::e2d::Component {
+ public:
+  static constexpr int kWarmCount = 6;
+  static constexpr int kArrivalWarmCount = 48;
+
+  // ---- the process-wide cache
+  static std::unordered_map<std::string, CachedFloorMapPtr>& assetCache();
+  static engine::Future<CachedFloorMapPtr> loadCacheEntry(const std::string& path);
+  static engine::Future<void> preloadAssets(std::vector<std::string> paths);
+  static void patchCachedItemsTile(const std::string& path, int64_t x, int64_t y, int64_t gid);
+  static bool cachedMapTileIsNonPvp(const std::string& path, int64_t x, int64_t y);
+  // Where map text comes from and how it is parsed (the worker by default);
+  // tests count parses through them.
+  static std::function<engine::Future<std::string>(const std::string& path)>& assetReader();
+  static std::function<engine::Future<CachedFloorMapPtr>(std::string text)>& mapParser();
+  static bool isProceduralKey(const std::string& path) { return path.rfind("proc://", 0) == 0; }
+
+  explicit GameMap(std::shared_ptr<const TileSet> tileSet);
+  ~GameMap() override;
+
+  void bindRuntime(ClientFloorRuntime& runtime);
+  std::shared_ptr<MapLayer> getMapLayer(std::string_view name) const;
+  const LayerMatrix* rowsOf(std::string_view name) const;
+  int64_t width() const { return _width; }
+  int64_t height() const { return _height; }
+  const std::shared_ptr<const TileSet>& tileSet() const { return _tileSet; }
+  ClientFloorRuntime* runtime() const { return _runtime; }
+  std::optional<int64_t> seaGid() const { return _seaGid; }
+
+  // The floors below, nearest first (set the maps first, then the ids).
+  void setLowerFloorIds(std::vector<int64_t> ids);
+  void setLowerFloorMaps(std::vector<CachedFloorMapPtr> maps);
+  const std::vector<int64_t>& lowerFloorIds() const { return _lowerFloorIds; }
+  const std::vector<CachedFloorMapPtr>& lowerFloorMaps() const { return _lowerFloorMaps; }
+  StaticMapChunkCache* lowerFloorCache(size_t index) const;
+  StaticMapChunkCache* roofCache(size_t index) const;
+
+  TileBounds visibleTileBounds(const std::optional<engine::gfx::Rect>& view) const;
+  std::shared_ptr<const MapRenderFrame> prepareRenderFrame(const std::optional<engine::gfx::Rect>& view, double zoom);
+  void prepareForRender(const std::optional<engine::gfx::Rect>& view, double zoom);
+  int64_t prewarmAroundTile(int64_t x, int64_t y, double zoom);
+  int64_t warmCaches(int64_t count, const std::optional<engine::gfx::Rect>& view, double zoom);
+  const std::shared_ptr<const MapRenderFrame>& currentFrame() const { return _frame; }
+
+  bool revealsLowerFloorIndexAt(int64_t x, int64_t y, int64_t depth) const;
+  LowerFloorVisualStyle lowerFloorStyleAt(int64_t depth) const;
+  void invalidateSeeThroughClipCache();
+  MapLayer::ChangeHook obstacleTileChangedHandler();
+  int64_t stackRevision() const { return _revision; }
+  bool warmDirty() const { return _dirty; }
+  std::optional<double> chunkZoom() const { return _chunkZoom; }
+  void syncChunkZoom(double zoom);
+  int64_t waterFrame() const { return int64_t(std::floor(_clock / 0.6)) & 3; }
+  double clock() const { return _clock; }
+  void setClock(double t) { _clock = t; }
+
+  // Draws the map layers this component owns: floors below, sea, ground and
+  // water with their effects, live item tiles. `view` in world pixels.
+  void renderMap(engine::gfx::Canvas& canvas, const std::optional<engine::gfx::Rect>& view, double zoom);
+
+  void update(double dt) override;
+  void render(engine::gfx::Canvas& canvas) override;
+  void onRemove() override;
+
+  // ---- hooks and inputs set by the world
+  std::function<LowerFloorVisualStyle(int64_t floorId, int64_t depth)> lowerFloorStyle;
+  std::function<void(engine::gfx::Canvas&, int64_t depth, const std::optional<engine::gfx::Rect>& view, bool inside)>
+      paintLowerFloorGhosts;
+  std::function<bool(int64_t x, int64_t y)> hasItemObjectAt;
+  std::function<std::vector<const ReflectableBody*>()> reflectedBodies;
+  // The camera's visible world rectangle and zoom; none outside a game.
+  MapCameraView cameraView;
+  // The heat-haze filter for (strength, scale, time); none without a shader.
+  std::function<std::shared_ptr<const engine::gfx::ImageFilter>(double, double, double)> heatHazeFilter;
+  double surfaceDaylight = 0;
+  double heatHazeStrength = 0;
+  bool waterEffects = false;
+  double devicePixelRatio = 1;
+
+ private:
+  void syncLowerFloorVeils();
+  void disposeLowerCaches();
+  void clearLowerCaches();
+  void buildMasks(MapRenderFrame& frame) const;
+  int64_t compositeReach(int64_t x, int64_t y) const;
+  void renderWobble(engine::gfx::Canvas& canvas, const TileBounds& b, double zoom,
+                    const std::vector<const ReflectableBody*>& bodies);
+  void renderItemTiles(engine::gfx::Canvas& canvas, const TileBounds& b, double zoom);
+
+  std::shared_ptr<const TileSet> _tileSet;
+  std::map<std::string, std::shared_ptr<MapLayer>, std::less<>> _worldMap;
+  int64_t _width = 0, _height = 0;
+  ClientFloorRuntime* _runtime = nullptr;
+  std::shared_ptr<StaticMapChunkCache> _groundCache, _overlayCache;
+  std::shared_ptr<StaticObstacleRowCache> _rowCache;
+  std::optional<int64_t> _seaGid;
+  std::optional<double> _chunkZoom;
+  std::vector<int64_t> _lowerFloorIds;
+  std::vector<CachedFloorMapPtr> _lowerFloorMaps;
+  std::vector<std::shared_ptr<StaticMapChunkCache>> _lowerCaches, _roofCaches;
+  int64_t _revision = 0;
+  std::shared_ptr<const MapRenderFrame> _frame;
+  std::optional<int64_t> _memoRevision;
+  std::optional<TileBounds> _memoBounds;
+  std::optional<double> _memoZoom;
+  bool _dirty = true;
+  double _clock = 0;
+  engine::gfx::Image _wobbleImage;
+
+ public:
+  // Read by the overlay layer and the y-sorted stage.
+  StaticMapChunkCache* overlayChunkCache() const { return _overlayCache.get(); }
+  StaticObstacleRowCache* obstacleRowCache() const { return _rowCache.get(); }
+};
+
+}  // namespace vorthune

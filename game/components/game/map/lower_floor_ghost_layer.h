@@ -1,0 +1,110 @@
+#pragma once
+// What lives on the floors below, shown through the see-through tiles of the
+// floor on view: monsters, remote players, ground fields and effects, and the
+// lights that shine up through the holes, cut to the revealed tiles and
+// tinted like the lower floor's terrain.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "components/game/map/game_map.h"
+#include "components/game/map/map_layer.h"
+#include "components/game/sfx/light_effect.h"
+#include "platform/engine2d/component.h"
+#include "platform/gfx/paint.h"
+
+namespace vorthune {
+
+LowerFloorVisualStyle lowerFloorVisualStyleFor(int64_t depth, bool lowerIsNegativeFloor, bool lowerIsUnderwater,
+                                               bool currentIsPlain);
+engine::gfx::Paint lowerFloorVisualPaint(const LowerFloorVisualStyle& style);
+double lowerFloorLightScale(const LowerFloorVisualStyle& style);
+
+// True while ghosts are painted: actors that draw only on the viewed floor
+// draw anyway.
+struct LowerFloorGhostRender {
+  static bool active();
+  static void run(const std::function<void()>& fn);
+
+ private:
+  static bool& flag();
+};
+
+// What the layer needs of a monster, a monster proxy, a remote player or a
+// ground field (the creature classes answer it once they land).
+class GhostActor {
+ public:
+  virtual ~GhostActor() = default;
+  // A monster's effect floor, a proxy's floor; none when it has none.
+  virtual std::optional<int64_t> ghostFloorId() const = 0;
+  // A net monster proxy shown on the viewed floor is never a ghost.
+  virtual bool shownOnViewedFloor() const { return false; }
+  virtual bool hasPose() const { return true; }
+  // Box in world pixels (a vine trap: its square of half side (size + 0.5) x 16).
+  virtual engine::gfx::Rect ghostBox() const = 0;
+  virtual void renderGhost(engine::gfx::Canvas& canvas) = 0;
+};
+
+struct GhostSources {
+  std::function<std::optional<int64_t>()> viewFloorId;
+  std::function<std::optional<std::vector<int64_t>>()> lowerGhostFloorIds;
+  // Monsters and monster proxies near the rectangle, in index order.
+  std::function<void(const std::optional<engine::gfx::Rect>&, std::vector<std::shared_ptr<GhostActor>>&)> creatures;
+  std::function<void(std::vector<std::shared_ptr<GhostActor>>&)> players;
+  std::function<void(std::vector<std::shared_ptr<GhostActor>>&)> fields;
+  // Scorching earth and vine traps stay when ghost effects are cleared.
+  std::function<bool(const engine::e2d::Component&)> isPersistentGroundField;
+  std::function<double()> zoom;
+};
+
+class LowerFloorGhostLayer : public engine::e2d::Component {
+ public:
+  LowerFloorGhostLayer(GameMap& map, GhostSources sources) : Component(-5), _map(map), _src(std::move(sources)) {}
+
+  void renderTree(engine::gfx::Canvas&) override {}  // draws only when asked
+  // Returns the number of things drawn.
+  int64_t paintGhosts(engine::gfx::Canvas& canvas, int64_t depth, bool insideLowerFloorVisualPass,
+                      const std::optional<engine::gfx::Rect>& view);
+  int64_t paintHolePiercingLights(engine::gfx::Canvas& canvas, const engine::gfx::Rect& rect);
+  void syncLowerLights();
+  void addFloorFx(int64_t floorId, const engine::e2d::Component::Ptr& component);
+  std::vector<engine::e2d::Component::Ptr> fxChildren() const;
+  void clearGhostFx();
+  void onRemove() override { _lights.clear(); }
+
+  struct LowerFloorLight {
+    std::shared_ptr<LightEffect> light;
+    int64_t depth, tileX, tileY;
+  };
+  const std::vector<LowerFloorLight>& lights() const { return _lights; }
+
+ private:
+  class FloorFxHost : public engine::e2d::Component {
+   public:
+    explicit FloorFxHost(int64_t floorId) : floorId(floorId) {}
+    int64_t floorId;
+  };
+  struct Candidates {
+    std::map<int64_t, std::vector<std::weak_ptr<GhostActor>>> creatures, players, fields;
+  };
+  const Candidates& candidatesFor(const MapRenderFrame& frame, const std::vector<int64_t>& list,
+                                  const std::optional<engine::gfx::Rect>& view);
+  std::shared_ptr<FloorFxHost> hostFor(int64_t floorId);
+  static engine::gfx::Rect frameBounds(const MapRenderFrame& frame);
+
+  GameMap& _map;
+  GhostSources _src;
+  std::map<int64_t, std::shared_ptr<FloorFxHost>> _hosts;
+  std::vector<LowerFloorLight> _lights;
+  // The candidate cache, replaced as a whole.
+  std::optional<int64_t> _cacheRevision;
+  TileBounds _cacheBounds, _cacheKey;
+  std::vector<int64_t> _cacheList;
+  Candidates _candidates;
+  std::vector<std::shared_ptr<GhostActor>> _scratch;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,206 @@
+#include "components/game/map/path_finder.h"
+
+#include <cmath>
+
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/world_manager.h"
+#include "imports/dungeon_floors.h"
+#include "platform/runtime/executor.h"
+
+namespace vorthune {
+
+using engine::Future;
+
+PathFindResult PathFinder::findPathResult(int64_t sx, int64_t sy, int64_t gx, int64_t gy, const AvoidTest& avoid,
+                                          int64_t cardinalCost, int64_t diagonalCost, const Options& o) const {
+  PathFindResult out;
+  if (!_layer) return out;
+  const MapLayer& layer = *_layer;
+  auto walk = [&](int64_t x, int64_t y) {
+    if (avoid && avoid(x, y)) return false;
+    if (x == gx && y == gy)
+      return layer.inBounds(x, y) && ((o.opensDoors && layer.isClosedDoorAt(x, y)) || layer.isWalkable(x, y));
+    return layer.isWalkable(x, y);
+  };
+  auto inBounds = [&](int64_t x, int64_t y) { return layer.inBounds(x, y); };
+  PathSearchLimits limits;
+  limits.limit = o.pathLimit;
+  limits.maxExpansions = o.maxExpansions;
+  // Asked for diagonal steps only; the search never lets it change a route.
+  limits.skipCornerCutAt = [&layer](int64_t x, int64_t y) { return layer.isOpenDoorAt(x, y); };
+  PathResult r = vorthune::findPathResult(walk, inBounds, cardinalCost, diagonalCost, o.frameBudget, {sx, sy},
+                                          {gx, gy}, limits);
+  out.status = r.status;
+  out.path.reserve(r.path.size());
+  for (const TileXY& t : r.path) out.path.push_back(GridPosition::fromXY(t.x, t.y));
+  return out;
+}
+
+std::vector<GridPosition> PathFinder::findPath(int64_t sx, int64_t sy, int64_t gx, int64_t gy, const AvoidTest& avoid,
+                                               int64_t cardinalCost, int64_t diagonalCost, int64_t maxExpansions,
+                                               bool opensDoors, int64_t pathLimit) const {
+  Options o;
+  o.maxExpansions = maxExpansions;
+  o.opensDoors = opensDoors;
+  o.pathLimit = pathLimit;
+  return findPathResult(sx, sy, gx, gy, avoid, cardinalCost, diagonalCost, o).path;
+}
+
+bool PathFinder::canMoveTo(int64_t x, int64_t y, const AvoidTest& avoid, bool opensDoors) const {
+  if (!_layer) return false;
+  if (!(_layer->isWalkable(x, y) || (opensDoors && _layer->isClosedDoorAt(x, y)))) return false;
+  return !(avoid && avoid(x, y));
+}
+
+bool PathFinder::canStep(int64_t fx, int64_t fy, int64_t tx, int64_t ty, const AvoidTest& avoid,
+                         bool opensDoors) const {
+  if (!_layer || !_layer->inBounds(tx, ty)) return false;
+  if (!_layer->isWalkable(tx, ty)) {
+    const int64_t dx = tx - fx, dy = ty - fy;
+    const bool orthogonalOne = (std::abs(dx) == 1 && dy == 0) || (dx == 0 && std::abs(dy) == 1);
+    // A door opens only to a straight step into it.
+    if (!(_layer->isClosedDoorAt(tx, ty) && opensDoors && orthogonalOne)) return false;
+  }
+  return !(avoid && avoid(tx, ty));
+}
+
+std::optional<GridPosition> PathFinder::moveNearby(int64_t mx, int64_t my, int64_t tx, int64_t ty,
+                                                   const AvoidTest& avoid, int64_t radius) const {
+  if (!_layer) return std::nullopt;
+  for (int64_t r = 1; r <= radius; ++r) {
+    std::optional<GridPosition> best;
+    double bestDist = 0;
+    for (int64_t dx = -r; dx <= r; ++dx)
+      for (int64_t dy = -r; dy <= r; ++dy) {
+        if (std::abs(dx) != r && std::abs(dy) != r) continue;
+        const int64_t x = tx + dx, y = ty + dy;
+        if (!_layer->isWalkable(x, y) || (avoid && avoid(x, y))) continue;
+        const double d = std::hypot(double(x - mx), double(y - my));
+        if (!best || d < bestDist) {
+          best = GridPosition::fromXY(x, y);
+          bestDist = d;
+        }
+      }
+    if (best) return best;
+  }
+  return std::nullopt;
+}
+
+// ---- floor navigation --------------------------------------------------------
+
+FloorNav::Map& FloorNav::_pathfinders() {
+  static Map m;
+  return m;
+}
+FloorNav::Layers& FloorNav::_obstacles() {
+  static Layers m;
+  return m;
+}
+// The key a floor id was last stored under (keys of one floor differ only by map path).
+std::unordered_map<int64_t, FloorRuntimeKey>& FloorNav::_keyOf() {
+  static std::unordered_map<int64_t, FloorRuntimeKey> m;
+  return m;
+}
+
+void FloorNav::reset() {
+  _pathfinders().clear();
+  _obstacles().clear();
+  _keyOf().clear();
+}
+
+size_t FloorNav::size() { return _pathfinders().size(); }
+
+namespace path_finder_detail {
+const DungeonFloor* floorById(int64_t id) {
+  for (const auto& f : DungeonFloors::floors())
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+}  // namespace path_finder_detail
+
+Future<void> FloorNav::ensureLoaded(int64_t floorId, ClientFloorRuntime* runtime) {
+  if (runtime && runtime->materialized)
+    if (auto live = runtime->obstaclesLayer()) {
+      _obstacles()[runtime->key] = live;
+      if (!_pathfinders().count(runtime->key)) _pathfinders()[runtime->key] = std::make_shared<PathFinder>(live);
+      _keyOf()[floorId] = runtime->key;
+      co_return;
+    }
+  const DungeonFloor* floor = path_finder_detail::floorById(floorId);
+  if (!floor) co_return;
+  const FloorRuntimeKey key{floor->id, floor->map};
+  if (_pathfinders().count(key)) co_return;
+  CachedFloorMapPtr map = co_await GameMap::loadCacheEntry(key.mapPath);
+  if (!map->layer(layer_names::obstacles)) co_return;
+  auto table = TileCollision::instance();
+  if (!table) table = std::make_shared<const TileCollision>();
+  // A baked copy: the shared map is never written.
+  auto rows = std::make_shared<LayerMap>(bakedFloorLayers(*map, *table));
+  LayerRows obstacles(rows, findLayer(*rows, layer_names::obstacles));
+  auto layer = std::make_shared<MapLayer>(obstacles, table);
+  _obstacles()[key] = layer;
+  _pathfinders()[key] = std::make_shared<PathFinder>(layer);
+  _keyOf()[key.floorId] = key;
+}
+
+void FloorNav::bindFromRuntime(const ClientFloorRuntime& runtime) {
+  auto live = runtime.obstaclesLayer();
+  if (!live) return;
+  _obstacles()[runtime.key] = live;
+  _pathfinders()[runtime.key] = std::make_shared<PathFinder>(live);
+  _keyOf()[runtime.key.floorId] = runtime.key;
+}
+
+Future<void> FloorNav::preloadAll() {
+  for (const DungeonFloor& f : DungeonFloors::floors()) {
+    co_await ensureLoaded(f.id);
+    // Let frames through between floors.
+    if (auto* ex = engine::Executor::currentOrNull()) {
+      engine::Completer<void> next;
+      ex->post([next] { next.complete(); });
+      co_await next.future();
+    }
+  }
+}
+
+std::shared_ptr<PathFinder> FloorNav::pathfinder(int64_t floorId) {
+  auto k = _keyOf().find(floorId);
+  if (k == _keyOf().end()) return nullptr;
+  auto it = _pathfinders().find(k->second);
+  return it == _pathfinders().end() ? nullptr : it->second;
+}
+
+std::shared_ptr<MapLayer> FloorNav::obstacles(int64_t floorId) {
+  auto k = _keyOf().find(floorId);
+  if (k == _keyOf().end()) return nullptr;
+  auto it = _obstacles().find(k->second);
+  return it == _obstacles().end() ? nullptr : it->second;
+}
+
+void FloorNav::bind(NavigationBinding& creatures, WorldManager& world, int64_t floorId) {
+  creatures.pathFinder = pathfinder(floorId);
+  creatures.floorId = floorId;
+  world.obstaclesOverride = obstacles(floorId);
+}
+
+void FloorNav::unbind(NavigationBinding& creatures, WorldManager& world) {
+  creatures.pathFinder.reset();
+  creatures.floorId.reset();
+  world.obstaclesOverride.reset();
+}
+
+void FloorNav::evict(int64_t floorId, std::optional<std::string> mapPath) {
+  auto drop = [&](auto& m) {
+    for (auto it = m.begin(); it != m.end();)
+      if (it->first.floorId == floorId && (!mapPath || it->first.mapPath == *mapPath)) it = m.erase(it);
+      else ++it;
+  };
+  drop(_pathfinders());
+  drop(_obstacles());
+  if (auto k = _keyOf().find(floorId); k != _keyOf().end() && (!mapPath || k->second.mapPath == *mapPath))
+    _keyOf().erase(k);
+}
+
+}  // namespace vorthune

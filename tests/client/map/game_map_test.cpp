@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include "assets/tile_set.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/grid_position.h"
+#include "components/game/map/map_layer.h"
+#include "components/game/map/water_effects.h"
+#include "platform/runtime/executor.h"
+
+using namespace vorthune;
+
+namespace game_map_test_detail {
+
+LayerRows rows(int64_t w, int64_t h, int64_t fill = 0) {
+  auto m = std::make_shared<LayerMatrix>(w, h);
+  for (auto& c : m->cells()) c = fill;
+  return m;
+}
+
+TEST(GridPosition, ConvertsTruncatingAndHashesByValue) {
+  EXPECT_EQ(GridPosition::fromAbs(-0.5, -16), GridPosition::fromXY(0, -1));
+  EXPECT_EQ(GridPosition::fromAbs(31.9, 16.0), GridPosition::fromXY(1, 1));
+  EXPECT_EQ(GridPosition::fromXY(3, 4).hashCode(), GridPosition::fromXY(3, 4).hashCode());
+  EXPECT_EQ(GridPosition::fromXY(5, 2) - GridPosition::fromXY(7, 2), GridPosition::fromXY(-2, 0));
+  EXPECT_EQ(GridPosition::fromXY(-1, 0).ax(), -16);
+  EXPECT_EQ(GridPosition::fromXY(12, 7).toString(), "GridPosition(12, 7)");
+}
+
+TEST(MapLayer, MarkersWalkRaysAndHooks) {
+  auto r = rows(6, 1);
+  r->cell(0, 0) = -1;
+  r->cell(1, 0) = -3;
+  r->cell(2, 0) = -4;
+  r->cell(3, 0) = -5;
+  r->cell(4, 0) = -2;
+  MapLayer layer(r, std::make_shared<const TileCollision>());
+  EXPECT_TRUE(layer.isWalkable(0, 0));
+  EXPECT_FALSE(layer.isWalkable(1, 0));
+  EXPECT_FALSE(layer.blocksProjectileRay(0, 0));
+  EXPECT_FALSE(layer.blocksProjectileRay(1, 0));
+  EXPECT_FALSE(layer.blocksProjectileRay(4, 0));
+  EXPECT_TRUE(layer.blocksProjectileRay(2, 0));
+  EXPECT_TRUE(layer.blocksProjectileRay(3, 0));
+  EXPECT_TRUE(layer.blocksProjectileRay(-1, 0));
+  int calls = 0;
+  int64_t seenOld = -9, seenNew = -9;
+  layer.setChangeHook([&](int64_t, int64_t, int64_t o, int64_t n) { ++calls; seenOld = o; seenNew = n; });
+  layer.writeAt(5, 0, 0);
+  EXPECT_EQ(calls, 0);
+  layer.writeAt(5, 0, 6101);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seenOld, 0);
+  EXPECT_EQ(seenNew, 6101);
+  MapLayer empty;
+  EXPECT_FALSE(empty.isWalkable(0, 0));
+  EXPECT_TRUE(empty.blocksProjectileRay(0, 0));
+}
+
+TEST(MapTileDraw, DestinationBleedAndZoomSameness) {
+  auto r = MapTileDraw::mapTileDest(2, 3, 1);
+  EXPECT_NEAR(r.left, 31.49, 1e-9);
+  EXPECT_NEAR(r.top, 47.49, 1e-9);
+  EXPECT_NEAR(r.width(), 17.02, 1e-9);
+  for (double z : {0.0, -2.0}) EXPECT_NEAR(MapTileDraw::mapTileDest(0, 0, z).left, -51, 1e-9);
+  EXPECT_TRUE(MapTileDraw::sameMapChunkZoom(2.0, 2.0004));
+  EXPECT_FALSE(MapTileDraw::sameMapChunkZoom(2.0, 2.0006));
+  EXPECT_FALSE(MapTileDraw::sameMapChunkZoom(std::nullopt, 2.0));
+}
+
+class MapCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameMap::assetCache().clear();
+    savedReader = GameMap::assetReader();
+    savedParser = GameMap::mapParser();
+    GameMap::assetReader() = [](const std::string&) { return engine::Future<std::string>::value(std::string("{}")); };
+    GameMap::mapParser() = [this](std::string) {
+      ++parses;
+      LayerMap l;
+      l.emplace("ground", LayerMatrix(4, 4));
+      return engine::Future<CachedFloorMapPtr>::value(std::make_shared<const CachedFloorMap>(4, 4, std::move(l)));
+    };
+  }
+  void TearDown() override {
+    GameMap::assetReader() = savedReader;
+    GameMap::mapParser() = savedParser;
+    GameMap::assetCache().clear();
+  }
+  engine::VirtualExecutor ex;
+  int parses = 0;
+  std::function<engine::Future<std::string>(const std::string&)> savedReader;
+  std::function<engine::Future<CachedFloorMapPtr>(std::string)> savedParser;
+};
+
+TEST_F(MapCacheTest, ProceduralKeysNeedRegistrationAndLoadsParseOnce) {
+  auto f = GameMap::loadCacheEntry("proc://x");
+  ex.runUntilIdle();
+  ASSERT_TRUE(f.hasError());
+  try {
+    f.get();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Procedural map missing from cache: proc://x");
+  }
+  EXPECT_EQ(GameMap::assetCache().count("proc://x"), 0u);
+  auto a = GameMap::loadCacheEntry("maps/a.json");
+  ex.runUntilIdle();
+  auto b = GameMap::loadCacheEntry("maps/a.json");
+  ex.runUntilIdle();
+  ASSERT_TRUE(a.isReady() && b.isReady());
+  EXPECT_EQ(parses, 1);
+  EXPECT_EQ(a.get(), b.get());
+}
+
+TEST_F(MapCacheTest, FailedParseStoresNothing) {
+  GameMap::mapParser() = [](std::string) {
+    return engine::Future<CachedFloorMapPtr>::error(std::make_exception_ptr(TileMapError("bad")));
+  };
+  auto f = GameMap::loadCacheEntry("maps/bad.json");
+  ex.runUntilIdle();
+  EXPECT_TRUE(f.hasError());
+  EXPECT_TRUE(GameMap::assetCache().empty());
+}
+
+std::shared_ptr<TileSet> emptyTiles() { return std::make_shared<TileSet>(SpriteSheet{}); }
+
+CachedFloorMap squareMap(int64_t n) {
+  LayerMap l;
+  l.emplace("ground", LayerMatrix(n, n));
+  l.emplace("obstacles", LayerMatrix(n, n));
+  for (auto& c : l["ground"].cells()) c = 3900;
+  return CachedFloorMap(n, n, std::move(l));
+}
+
+TEST(GameMapFrame, TileBoundsAndZoomClearsPictures) {
+  engine::VirtualExecutor ex;
+  GameMap map(emptyTiles());
+  ClientFloorRuntime rt({100, "city"});
+  rt.materializeFromCached(squareMap(100), nullptr, map.tileSet(), std::make_shared<const TileCollision>());
+  map.bindRuntime(rt);
+  auto b = map.visibleTileBounds(engine::gfx::Rect::fromLTRB(0, 0, 320, 240));
+  EXPECT_EQ(b, (TileBounds{0, 0, 21, 16}));
+  EXPECT_GT(map.warmCaches(6, engine::gfx::Rect::fromLTRB(0, 0, 320, 240), 2.0), 0);
+  const size_t pictures = rt.baseChunkCache->framePictureCount();
+  EXPECT_GT(pictures, 0u);
+  map.syncChunkZoom(2.0004);
+  EXPECT_EQ(rt.baseChunkCache->framePictureCount(), pictures);
+  map.syncChunkZoom(2.0006);
+  EXPECT_EQ(rt.baseChunkCache->framePictureCount(), 0u);
+  EXPECT_EQ(map.warmCaches(0, engine::gfx::Rect::fromLTRB(0, 0, 320, 240), 2.0), 0);
+}
+
+TEST(GameMapFrame, SolidObstacleRevealsNothingAndDepthTwoNeedsDepthOne) {
+  engine::VirtualExecutor ex;
+  GameMap map(emptyTiles());
+  LayerMap l;
+  l.emplace("ground", LayerMatrix(3, 1));
+  l.emplace("obstacles", LayerMatrix(3, 1));
+  l["obstacles"].cell(0, 0) = 999;  // solid
+  l["obstacles"].cell(1, 0) = 2;    // see-through over no ground
+  l["obstacles"].cell(2, 0) = 2;
+  ClientFloorRuntime rt({1, "a"});
+  rt.materializeFromCached(CachedFloorMap(3, 1, l), nullptr, map.tileSet(), std::make_shared<const TileCollision>());
+  map.bindRuntime(rt);
+  LayerMap below1;
+  below1.emplace("ground", LayerMatrix(3, 1));
+  below1["ground"].cell(1, 0) = 3900;  // floor 1 is solid ground at column 1, open at column 2
+  LayerMap below2;
+  below2.emplace("ground", LayerMatrix(3, 1));
+  map.setLowerFloorMaps({std::make_shared<const CachedFloorMap>(3, 1, below1),
+                         std::make_shared<const CachedFloorMap>(3, 1, below2)});
+  map.setLowerFloorIds({2, 3});
+  EXPECT_FALSE(map.revealsLowerFloorIndexAt(0, 0, 1));
+  EXPECT_TRUE(map.revealsLowerFloorIndexAt(1, 0, 1));
+  EXPECT_FALSE(map.revealsLowerFloorIndexAt(1, 0, 2));
+  EXPECT_TRUE(map.revealsLowerFloorIndexAt(2, 0, 2));
+  auto frame = map.prepareRenderFrame(std::nullopt, 1);
+  EXPECT_EQ(frame->holesAt(1).size(), 2u);
+  EXPECT_EQ(frame->holesAt(2).size(), 1u);
+}
+
+TEST(WaterEffects, SeaGidShimmerAndReflections) {
+  // 40 x 30: 136 border cells, half 5813 and half 5801; the tie goes to 5801.
+  LayerMatrix w(40, 30);
+  int n = 0;
+  auto put = [&](int64_t x, int64_t y) { w.cell(x, y) = (n++ % 2) ? 5813 : 5801; };
+  for (int64_t x = 0; x < 40; ++x) { put(x, 0); put(x, 29); }
+  for (int64_t y = 1; y < 29; ++y) { put(0, y); put(39, y); }
+  EXPECT_EQ(OffMapWater::seaGid(&w, 40, 30), 5812);
+  LayerMatrix red(3, 3);
+  for (auto& c : red.cells()) c = 6961;
+  EXPECT_EQ(OffMapWater::seaGid(&red, 3, 3), 6972);
+  EXPECT_EQ(OffMapWater::seaGid(nullptr, 3, 3), std::nullopt);
+  for (double t : {0.0, 1.3, 77.7}) {
+    EXPECT_EQ(WaterShimmer::glintsFor(5812, 4, 9, t), WaterShimmer::glintsFor(5812, 4, 9, t));
+    EXPECT_TRUE(WaterShimmer::sparklesFor(6972, 4, 9, 1, t).empty());
+    EXPECT_TRUE(WaterShimmer::sparklesFor(13197, 4, 9, 1, t).empty());
+    EXPECT_TRUE(WaterShimmer::sparklesFor(5812, 4, 9, 0.02, t).empty());
+  }
+  for (int64_t b = 0; b < 8; ++b) EXPECT_EQ(WaterWobble::shiftAt(0, 0, b, 0), 0);
+  struct Body : ReflectableBody {
+    engine::gfx::Offset bodyPosition() const override { return {0, 0}; }
+    engine::gfx::Size bodySize() const override { return {16, 16}; }
+    double bodyWidth() const override { return 16; }
+    double bodyHeight() const override { return 16; }
+    void renderBody(engine::gfx::Canvas&) const override {}
+  } body;
+  LayerMatrix land(8, 8);
+  engine::gfx::Path clip;
+  engine::gfx::Rect r;
+  EXPECT_FALSE(WaterReflections::waterCellsFor(body, land, clip, r));
+  land.cell(0, 1) = 5812;
+  EXPECT_TRUE(WaterReflections::waterCellsFor(body, land, clip, r));
+}
+
+TEST(FloorRuntime, DeltaDecisionsByRevision) {
+  ClientFloorRuntime rt({5, "m"});
+  rt.materializeFromCached(squareMap(4), nullptr, nullptr, std::make_shared<const TileCollision>());
+  FloorDynamicDelta d{5, 2, {{1, 1, 6101}}};
+  EXPECT_EQ(rt.applyDynamicDelta(d, false, nullptr, true), FloorDynamicApplyDecision::needsRecovery);
+  EXPECT_EQ(rt.revision, 0);
+  d.revision = 1;
+  int changes = 0;
+  EXPECT_EQ(rt.applyDynamicDelta(d, false, [&](int64_t, int64_t, int64_t o, int64_t n) {
+    ++changes;
+    EXPECT_EQ(o, 0);
+    EXPECT_EQ(n, 6101);
+  }, true), FloorDynamicApplyDecision::applied);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(rt.applyDynamicDelta(d, false, nullptr, true), FloorDynamicApplyDecision::duplicate);
+  EXPECT_EQ(rt.applyDynamicDelta({5, 2, {}}, true, nullptr, false), FloorDynamicApplyDecision::wrongRuntime);
+  // Peer input: a cell outside the floor and a non-door gid are skipped.
+  EXPECT_EQ(rt.applyDynamicDelta({5, 2, {{99, 99, 6101}, {0, 0, 42}}}, false, nullptr, true),
+            FloorDynamicApplyDecision::applied);
+  EXPECT_EQ(rt.obstaclesLayer()->valueAt(0, 0), 0);
+}
+
+TEST(FloorRuntimePool, EvictsLeastRecentlyTouchedDownToFour) {
+  FloorRuntimePool pool(FloorRuntimeHost{});
+  for (int64_t id = 1; id <= 6; ++id) pool.adopt(std::make_shared<ClientFloorRuntime>(FloorRuntimeKey{id, "m"}));
+  auto chosen = pool.keysToEvict({{1, "m"}, {6, "m"}});
+  ASSERT_EQ(chosen.size(), 2u);
+  EXPECT_EQ(chosen[0].floorId, 2);
+  EXPECT_EQ(chosen[1].floorId, 3);
+  pool.evictExcept({{1, "m"}, {6, "m"}});
+  EXPECT_EQ(pool.size(), 4u);
+  EXPECT_TRUE(pool.keysToEvict({}).empty());
+}
+
+}  // namespace game_map_test_detail
