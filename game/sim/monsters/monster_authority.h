@@ -33,6 +33,10 @@ struct MonsterAuthority {
                         const std::vector<int64_t>* healMonsterIds, PathFrameBudget& budget, double dt,
                         MonsterSpellSeam& spells = MonsterSpellSeam::neutral());
 
+  // A monster's share of the budget: 0 when nothing is left; everything
+  // left (at most 96) for the last monster; else an even split of 8 to 96.
+  static int64_t pathShare(int64_t remaining, int64_t monstersLeft);
+
   // Creature 1213 steps on floors nobody stands on, with a 16-tile leash.
   static bool ticksWhenFloorUnobserved(const HeadlessMonsterSnapshot& monster);
   static int64_t roamMaxDistanceTilesFor(const HeadlessMonsterSnapshot& monster);

@@ -68,6 +68,9 @@ void HeadlessDungeonState::unregisterMonster(int64_t entityId) {
   clearMonsterOccupancy(entityId);
   monsters.erase(entityId);
   monsterHealRuntimes.erase(entityId);
+  monsterSpecialSpellRuntimes.erase(entityId);
+  monsterSpellSummons.forgetMinion(entityId);
+  monsterHitCredit.forget(entityId);
   std::optional<std::string> owner;
   for (const auto& [ownerId, summonId] : summons) {
     if (summonId == entityId) {
