@@ -16,8 +16,8 @@ constexpr int64_t kFleeDiscoverCap = 48;
 
 TileXY add(TileXY a, TileXY d) { return {a.x + d.x, a.y + d.y}; }
 
-std::optional<TileXY> fleeFromDeltas(const TileXY* table, int n, TileTest walkable, TileXY m, TileXY h,
-                                     const TileTest* shot, bool increaseOnly, bool requireShotLos) {
+std::optional<TileXY> fleeFromDeltas(const TileXY* table, int n, TileQuery walkable, TileXY m, TileXY h,
+                                     const TileQuery* shot, bool increaseOnly, bool requireShotLos) {
   const int64_t e = cheb(m, h);
   int64_t best = increaseOnly ? e : -1;
   std::optional<TileXY> pick;
@@ -35,13 +35,13 @@ std::optional<TileXY> fleeFromDeltas(const TileXY* table, int n, TileTest walkab
   return pick;
 }
 
-std::optional<TileXY> greedyFlee(TileTest walkable, TileXY m, TileXY h, const TileTest* shot, bool increaseOnly,
+std::optional<TileXY> greedyFlee(TileQuery walkable, TileXY m, TileXY h, const TileQuery* shot, bool increaseOnly,
                                  bool requireShotLos) {
   if (auto s = fleeFromDeltas(kOrthogonal, 4, walkable, m, h, shot, increaseOnly, requireShotLos)) return s;
   return fleeFromDeltas(kDiagonal, 4, walkable, m, h, shot, increaseOnly, requireShotLos);
 }
 
-std::optional<TileXY> fleeSearch(TileTest walkable, TileXY m, TileXY h, const TileTest* shot, bool requireShotLos,
+std::optional<TileXY> fleeSearch(TileQuery walkable, TileXY m, TileXY h, const TileQuery* shot, bool requireShotLos,
                                  PathFrameBudget* budget) {
   struct Found {
     TileXY tile;
@@ -99,7 +99,7 @@ bool inMeleeReach(double x1, double x2, double y1, double y2) {
   return std::max(std::fabs(x1 - x2), std::fabs(y1 - y2)) / 16 <= 1;
 }
 
-std::optional<TileXY> pickDirectChaseStep(TileTest walkable, TileXY m, TileXY t) {
+std::optional<TileXY> pickDirectChaseStep(TileQuery walkable, TileXY m, TileXY t) {
   if (inGridMelee(m, t)) return std::nullopt;
   int64_t bestC = cheb(m, t), bestM = manhattan(m, t);
   std::optional<TileXY> pick;
@@ -116,7 +116,7 @@ std::optional<TileXY> pickDirectChaseStep(TileTest walkable, TileXY m, TileXY t)
   return pick;
 }
 
-std::optional<TileXY> pickChaseStep(TileTest walkable, TileXY m, TileXY t) {
+std::optional<TileXY> pickChaseStep(TileQuery walkable, TileXY m, TileXY t) {
   if (m == t) return std::nullopt;
   const int64_t c = manhattan(m, t), d = cheb(m, t);
   const int64_t ax = std::llabs(t.x - m.x), ay = std::llabs(t.y - m.y);
@@ -153,7 +153,7 @@ std::optional<TileXY> pickChaseStep(TileTest walkable, TileXY m, TileXY t) {
   return pick;
 }
 
-std::optional<TileXY> pickMeleeSlotStep(TileTest walkable, int64_t maxExpansions, TileXY m, PathFrameBudget* budget,
+std::optional<TileXY> pickMeleeSlotStep(TileQuery walkable, int64_t maxExpansions, TileXY m, PathFrameBudget* budget,
                                         TileXY t) {
   if (inGridMelee(m, t)) return std::nullopt;
   TileXY slots[8];
@@ -194,13 +194,13 @@ std::optional<TileXY> pickMeleeSlotStep(TileTest walkable, int64_t maxExpansions
 }
 
 namespace monster_ai_detail {
-std::optional<TileXY> greedyThenSlot(TileTest walkable, int64_t cap, TileXY m, PathFrameBudget* budget, TileXY t) {
+std::optional<TileXY> greedyThenSlot(TileQuery walkable, int64_t cap, TileXY m, PathFrameBudget* budget, TileXY t) {
   if (auto s = pickChaseStep(walkable, m, t)) return s;
   return pickMeleeSlotStep(walkable, cap, m, budget, t);
 }
 }  // namespace monster_ai_detail
 
-std::optional<TileXY> resolveChaseStep(TileTest walkable, int64_t cap, TileXY m, PathFrameBudget* budget,
+std::optional<TileXY> resolveChaseStep(TileQuery walkable, int64_t cap, TileXY m, PathFrameBudget* budget,
                                        const PathResult& plan, TileXY t) {
   if (inGridMelee(m, t)) return std::nullopt;
   if (plan.status == PathStatus::found || plan.status == PathStatus::aborted) {
@@ -222,7 +222,7 @@ std::optional<TileXY> resolveChaseStep(TileTest walkable, int64_t cap, TileXY m,
   return std::nullopt;
 }
 
-ChaseStepPrefix buildChaseStepPrefix(TileTest walkable, bool lineClear, TileXY m, const PathResult& plan, TileXY t,
+ChaseStepPrefix buildChaseStepPrefix(TileQuery walkable, bool lineClear, TileXY m, const PathResult& plan, TileXY t,
                                      int64_t cap, PathFrameBudget* budget) {
   ChaseStepPrefix out;
   if (inGridMelee(m, t)) return out;
@@ -252,7 +252,7 @@ ChaseStepPrefix buildChaseStepPrefix(TileTest walkable, bool lineClear, TileXY m
   return out;
 }
 
-std::optional<TileXY> pickFleeStep(TileTest walkable, TileXY m, TileXY h, const TileTest* shot,
+std::optional<TileXY> pickFleeStep(TileQuery walkable, TileXY m, TileXY h, const TileQuery* shot,
                                    PathFrameBudget* budget) {
   if (cheb(m, h) == 0) return std::nullopt;
   if (shot) {
@@ -285,7 +285,7 @@ MonsterMoveIntent intent(int64_t range, int64_t dist, std::optional<int64_t> kit
   return dist <= range ? MonsterMoveIntent::hold : MonsterMoveIntent::chase;
 }
 
-std::optional<TileXY> pickRoamStep(TileTest walkable, TileXY home, int64_t maxRoam, TileXY m, Rng& rng) {
+std::optional<TileXY> pickRoamStep(TileQuery walkable, TileXY home, int64_t maxRoam, TileXY m, Rng& rng) {
   TileXY c[4];
   int n = 0;
   for (const TileXY& d : kOrthogonal) {

@@ -19,10 +19,10 @@ class Rng;
 
 // A non-owning view of a tile predicate: no allocation per call. It points at
 // the callable, so pass a named lambda or a temporary in the call itself.
-class TileTest {
+class TileQuery {
  public:
-  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TileTest>>>
-  TileTest(F&& f)  // NOLINT: implicit by design
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TileQuery>>>
+  TileQuery(F&& f)  // NOLINT: implicit by design
       : _obj(const_cast<void*>(static_cast<const void*>(&f))),
         _call([](void* o, int64_t x, int64_t y) { return (*static_cast<std::remove_reference_t<F>*>(o))(x, y); }) {}
   bool operator()(int64_t x, int64_t y) const { return _call(_obj, x, y); }
@@ -50,14 +50,14 @@ inline bool inGridMelee(TileXY a, TileXY b) { return cheb(a, b) < 2; }
 // Chebyshev distance of two world positions at most one tile (NaN: false).
 bool inMeleeReach(double x1, double x2, double y1, double y2);
 
-std::optional<TileXY> pickDirectChaseStep(TileTest walkable, TileXY m, TileXY t);
-std::optional<TileXY> pickChaseStep(TileTest walkable, TileXY m, TileXY t);
-std::optional<TileXY> pickMeleeSlotStep(TileTest walkable, int64_t maxExpansions, TileXY m, PathFrameBudget* budget,
+std::optional<TileXY> pickDirectChaseStep(TileQuery walkable, TileXY m, TileXY t);
+std::optional<TileXY> pickChaseStep(TileQuery walkable, TileXY m, TileXY t);
+std::optional<TileXY> pickMeleeSlotStep(TileQuery walkable, int64_t maxExpansions, TileXY m, PathFrameBudget* budget,
                                         TileXY t);
 
 // `fallback` plans the full search (called only when the local rules give nothing).
 template <class Fallback>
-PathResult planChasePath(TileTest walkable, bool lineClear, TileXY m, Fallback&& fallback, TileXY t,
+PathResult planChasePath(TileQuery walkable, bool lineClear, TileXY m, Fallback&& fallback, TileXY t,
                          int64_t maxExpansions = 96, PathFrameBudget* budget = nullptr) {
   if (lineClear) {
     std::optional<TileXY> step = pickDirectChaseStep(walkable, m, t);
@@ -73,19 +73,19 @@ PathResult planChasePath(TileTest walkable, bool lineClear, TileXY m, Fallback&&
   return fallback();
 }
 
-std::optional<TileXY> resolveChaseStep(TileTest walkable, int64_t maxExpansions, TileXY m, PathFrameBudget* budget,
+std::optional<TileXY> resolveChaseStep(TileQuery walkable, int64_t maxExpansions, TileXY m, PathFrameBudget* budget,
                                        const PathResult& plan, TileXY t);
-ChaseStepPrefix buildChaseStepPrefix(TileTest walkable, bool lineClear, TileXY m, const PathResult& plan, TileXY t,
+ChaseStepPrefix buildChaseStepPrefix(TileQuery walkable, bool lineClear, TileXY m, const PathResult& plan, TileXY t,
                                      int64_t maxExpansions = 96, PathFrameBudget* budget = nullptr);
 
 // `hasShotLos`: none when the mover need not keep a shot.
-std::optional<TileXY> pickFleeStep(TileTest walkable, TileXY m, TileXY h, const TileTest* hasShotLos = nullptr,
+std::optional<TileXY> pickFleeStep(TileQuery walkable, TileXY m, TileXY h, const TileQuery* hasShotLos = nullptr,
                                    PathFrameBudget* budget = nullptr);
 
 MonsterMoveIntent intent(int64_t attackRangeTiles, int64_t distance, std::optional<int64_t> kiteDistance,
                          bool lineClear);
 int64_t kiteDistanceTiles(int64_t attackRangeTiles, std::optional<int64_t> kiteDistance);
-std::optional<TileXY> pickRoamStep(TileTest walkable, TileXY home, int64_t maxRoamDistance, TileXY m, Rng& rng);
+std::optional<TileXY> pickRoamStep(TileQuery walkable, TileXY home, int64_t maxRoamDistance, TileXY m, Rng& rng);
 
 }  // namespace monster_ai
 }  // namespace vorthune

@@ -133,7 +133,7 @@ void fightMonsterTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share, b
         const bool wards = m.isOwnedSummon();
         auto walk = [&](int64_t x, int64_t y) { return s.canMonsterWalkTile(floorId, x, y, selfId, wards); };
         auto shotFn = [&](int64_t x, int64_t y) { return projectileLineClear(s, floorId, {x, y}, tt); };
-        const TileTest shot(shotFn);
+        const TileQuery shot(shotFn);
         if (std::optional<TileXY> to = monster_ai::pickFleeStep(walk, mt, tt, &shot, &c.budget)) {
           const double ox = m.worldX, oy = m.worldY;
           if (s.tryMoveMonsterToTile(m.entityId, to->x, to->y)) {

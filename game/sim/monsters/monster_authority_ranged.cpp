@@ -227,7 +227,7 @@ RangedMove tickRangedMovement(Context& c, HeadlessMonsterSnapshot& m, HeadlessAc
     const bool wards = m.isOwnedSummon();
     auto walk = [&](int64_t x, int64_t y) { return s.canMonsterWalkTile(floorId, x, y, selfId, wards); };
     auto shotFn = [&](int64_t x, int64_t y) { return projectileLineClear(s, floorId, {x, y}, at); };
-    const TileTest shot(shotFn);
+    const TileQuery shot(shotFn);
     std::optional<TileXY> to = monster_ai::pickFleeStep(walk, mt, at, &shot, &c.budget);
     if (to && s.tryMoveMonsterToTile(m.entityId, to->x, to->y)) {
       setStepCooldownAfterMove(m, mt, *to, m.effectiveSpeed());

@@ -15,7 +15,7 @@
 namespace vorthune {
 
 namespace special_spell_detail {
-constexpr double kMissileSpeed = 280, kBallSpeed = 260, kMuzzle = 8;
+constexpr double kSpecialMissileSpeed = 280, kSpecialBallSpeed = 260, kSpecialMuzzle = 8;
 
 int64_t chebTiles(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
   return std::max(std::llabs(ax - bx), std::llabs(ay - by));
@@ -345,7 +345,7 @@ SimEvents MonsterSpecialSpellAuthority::cast(HeadlessDungeonState& s, CombatAuth
   p.toTileX = tx;
   p.toTileY = ty;
   p.spell = &spell;
-  p.secondsLeft = projectile_los::projectileFlightSeconds(fx, fy, toX, toY, kMuzzle, ball ? kBallSpeed : kMissileSpeed);
+  p.secondsLeft = projectile_los::projectileFlightSeconds(fx, fy, toX, toY, kSpecialMuzzle, ball ? kSpecialBallSpeed : kSpecialMissileSpeed);
   s.pendingMonsterSpecialImpacts.push_back(p);
   MonsterRangedCastEvent e;
   e.entityId = monsterId;

@@ -100,7 +100,7 @@ TEST(MonsterAiTest, FleeSteps) {
   EXPECT_FALSE(pickFleeStep(open, {5, 5}, {5, 5}));
   // Keeping the shot: only tiles in the same row see the threat.
   auto rowOnly = [](int64_t, int64_t y) { return y == 5; };
-  const TileTest shot(rowOnly);
+  const TileQuery shot(rowOnly);
   const std::optional<TileXY> keep = pickFleeStep(open, {5, 5}, {3, 5}, &shot, nullptr);
   ASSERT_TRUE(keep);
   EXPECT_EQ(*keep, (TileXY{6, 5}));

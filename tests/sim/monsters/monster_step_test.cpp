@@ -77,11 +77,13 @@ TEST_F(MonsterStepTest, ADroppedActorIsPassedOverWhileAnotherIsInRange) {
   EXPECT_EQ(m(id).targetActorId, "B");
   EXPECT_FALSE(m(id).lastDroppedTargetId);
 
-  w.removeActor("B");
-  w.setMonsterTarget(id, std::nullopt);
-  m(id).lastDroppedTargetId = "A";
+  reset();
+  openFloor(20, 10);
+  const int64_t again = monster(5, 5);
+  player("A", 8, 5);
+  m(again).lastDroppedTargetId = "A";
   step();
-  EXPECT_EQ(m(id).targetActorId, "A") << "alone in range, A is taken again";
+  EXPECT_EQ(m(again).targetActorId, "A") << "alone in range, A is taken again";
 }
 
 TEST_F(MonsterStepTest, AChaseSwitchesToACloserOwnedSummon) {
@@ -208,29 +210,45 @@ TEST_F(MonsterStepTest, AHitThatDealsNothingStillStartsTheCooldown) {
 }
 
 TEST_F(MonsterStepTest, TwoFailedChasesDropTheActorButBlocksDoNot) {
-  // p sits in a closed pocket; q in a pocket whose doorway another monster holds.
+  // p sits in a closed pocket: the chase finds no way.
   floor({
-      "....................",
-      "......###....###....",
-      "......#.#....#.#....",
-      "......###.....#.....",
-      "....................",
+      "..........",
+      "......###.",
+      "......#.#.",
+      "......###.",
+      "..........",
   });
   player("p", 7, 2);
-  player("q", 14, 2);
   const int64_t stuck = monster(2, 2);
-  const int64_t crowded = monster(14, 4);
-  monster(14, 3);  // the doorway
-  for (int64_t id : {stuck, crowded}) w.setMonsterTarget(id, id == stuck ? "p" : "q");
+  w.setMonsterTarget(stuck, "p");
   for (int i = 0; i < 2; ++i) {
     Direct d;
     Context c = context(d);
     monster_step::applyCurrentTargetCombat(c, stuck, 96, false);
+    EXPECT_EQ(m(stuck).targetActorId.has_value(), i == 0);
+  }
+  EXPECT_EQ(m(stuck).lastDroppedTargetId, "p");
+
+  // q's pocket has a doorway another monster holds: blocked, not stuck.
+  reset();
+  floor({
+      "..........",
+      "...###....",
+      "...#.#....",
+      "...#.#....",
+      "..........",
+      "..........",
+  });
+  player("q", 4, 2);
+  monster(4, 3);  // the doorway
+  const int64_t crowded = monster(4, 4);
+  w.setMonsterTarget(crowded, "q");
+  for (int i = 0; i < 3; ++i) {
+    Direct d;
+    Context c = context(d);
     monster_step::applyCurrentTargetCombat(c, crowded, 96, false);
   }
-  EXPECT_FALSE(m(stuck).targetActorId);
-  EXPECT_EQ(m(stuck).lastDroppedTargetId, "p");
-  EXPECT_EQ(m(crowded).targetActorId, "q") << "blocked only by a monster";
+  EXPECT_EQ(m(crowded).targetActorId, "q");
   EXPECT_EQ(m(crowded).stuckMoveFails, 0);
 }
 
