@@ -57,6 +57,9 @@ struct HeadlessMonsterSnapshot {
   std::optional<std::string> lastDroppedTargetId;
   std::vector<std::pair<int64_t, int64_t>> chaseStepQueue;
   std::optional<int64_t> chaseGoalTileX, chaseGoalTileY;
+  // The running re-plan pause followed a step that others or the budget
+  // refused: waiting it out is no failed chase either.
+  bool chasePauseExcused = false;
 
   // Motion as entity snapshots carry it.
   int64_t motionSequence = 0;

@@ -54,7 +54,10 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
     }
   }
   if (!step) {
-    if (m.chaseReplanCooldown > 0) return out;
+    if (m.chaseReplanCooldown > 0) {
+      out.blocked = m.chasePauseExcused;
+      return out;
+    }
     const bool line = projectileLineClear(s, floorId, mt, goal);
     auto fallback = [&] { return chasePathTo(s, floorId, mt, goal, wards, share, c.budget); };
     const PathResult plan = monster_ai::planChasePath(stepTest, line, mt, fallback, goal, share, &c.budget);
@@ -67,6 +70,7 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
           monster_ai::resolveChaseStep(staticTest, share, mt, &c.budget, plan, goal)) {
         out.blocked = true;
       }
+      m.chasePauseExcused = out.blocked || out.budgetAborted;
       return out;
     }
     step = prefix.steps[0];
@@ -84,6 +88,7 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
   }
   m.clearChaseStepQueue();
   m.chaseReplanCooldown = kRepathPauseSeconds;
+  m.chasePauseExcused = true;
   out.blocked = true;
   return out;
 }

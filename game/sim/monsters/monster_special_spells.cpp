@@ -368,12 +368,13 @@ SimEvents resolvePendingImpacts(HeadlessDungeonState& s, CombatAuthorityPortsBas
   if (s.pendingMonsterSpecialImpacts.empty()) return out;
   std::vector<PendingMonsterSpecialImpact> due;
   auto keep = s.pendingMonsterSpecialImpacts.begin();
-  for (PendingMonsterSpecialImpact& p : s.pendingMonsterSpecialImpacts) {
-    p.secondsLeft -= dt;
-    if (p.secondsLeft <= 0) {
-      due.push_back(std::move(p));
+  for (auto it = s.pendingMonsterSpecialImpacts.begin(); it != s.pendingMonsterSpecialImpacts.end(); ++it) {
+    it->secondsLeft -= dt;
+    if (it->secondsLeft <= 0) {
+      due.push_back(std::move(*it));
     } else {
-      *keep++ = std::move(p);
+      if (keep != it) *keep = std::move(*it);  // never onto itself
+      ++keep;
     }
   }
   s.pendingMonsterSpecialImpacts.erase(keep, s.pendingMonsterSpecialImpacts.end());

@@ -54,11 +54,12 @@ TEST(MonsterAiTest, AdjacentMoverGetsNoChaseStep) {
 }
 
 TEST(MonsterAiTest, UnreachablePlanAcceptsOnlyDiagonalsFarAway) {
-  // Target straight to the right, 5 tiles: the greedy step is straight.
+  // Five tiles away a straight greedy step is refused, a diagonal one taken.
   Grid open;
+  Grid blocked{{{1, 0}}};
   EXPECT_FALSE(resolveChaseStep(open, 96, {0, 0}, nullptr, unreachablePlan(), {5, 0}));
-  EXPECT_TRUE(resolveChaseStep(open, 96, {0, 0}, nullptr, unreachablePlan(), {5, 5}));
-  EXPECT_TRUE(resolveChaseStep(open, 96, {0, 0}, nullptr, unreachablePlan(), {2, 0}));
+  EXPECT_EQ(resolveChaseStep(blocked, 96, {0, 0}, nullptr, unreachablePlan(), {5, 2}), (TileXY{1, 1}));
+  EXPECT_TRUE(resolveChaseStep(open, 96, {0, 0}, nullptr, unreachablePlan(), {2, 0})) << "two tiles: either";
 }
 
 TEST(MonsterAiTest, StepPrefixStopsBeforeTheTargetWithoutALine) {

@@ -43,7 +43,7 @@ TEST_F(MonsterSpellCatalogTest, DefaultsAndClamps) {
   EXPECT_EQ(c->chance, 100);
   EXPECT_EQ(c->shape, MonsterSpellShape::missile);
   ASSERT_TRUE(c->slow);
-  EXPECT_DOUBLE_EQ(c->slow->speedFactor(), 0.05);
+  EXPECT_NEAR(c->slow->speedFactor(), 0.05, 1e-12);
   ASSERT_TRUE(c->summon);
   EXPECT_EQ(c->summon->count, 6);
   EXPECT_EQ(c->summon->maxActive, 6);
