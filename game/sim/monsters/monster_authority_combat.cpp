@@ -10,6 +10,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/combat/entity_combat_authority.h"
 #include "sim/monsters/monster_authority_detail.h"
+#include "sim/monsters/monster_hit_event.h"
 
 namespace vorthune::monster_step {
 
@@ -52,19 +53,8 @@ bool meleeAttack(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a) {
     SimEvents stealth = CombatAuthority::breakStealth(*victim);
     c.events.insert(c.events.end(), stealth.begin(), stealth.end());
   }
-  ActorDamagedEvent e;
-  e.actorId = actorId;
-  e.damageDealt = hit->damageDealt;
-  e.hp = hit->hp;
-  e.maxHp = hit->maxHp;
-  e.mana = hit->mana;
-  e.maxMana = hit->maxMana;
-  e.sourceEntityId = m.entityId;
+  ActorDamagedEvent e = monsterHitEvent(actorId, *hit, m.entityId, "physical");
   e.sourceActorId = owner;
-  e.element = "physical";
-  e.manaPaid = hit->manaPaid;
-  e.magicShieldActive = hit->magicShieldActive;
-  e.denyDeathProc = hit->denyDeathProc;
   c.events.push_back(makeEvent(std::move(e)));
   if (victim) {
     SimEvents thorns = ThornsReflect::fromActorVictim(hit->hpDamage, *victim, s, c.ports, owner, m.entityId);

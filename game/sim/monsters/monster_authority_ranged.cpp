@@ -11,6 +11,7 @@
 #include "sim/combat/entity_combat_authority.h"
 #include "sim/combat/projectile_los.h"
 #include "sim/monsters/monster_authority_detail.h"
+#include "sim/monsters/monster_hit_event.h"
 #include "sim/monsters/monster_special_spells.h"
 
 namespace vorthune::monster_step {
@@ -283,19 +284,10 @@ SimEvents resolvePendingRangedImpacts(HeadlessDungeonState& s, CombatAuthorityPo
       burned = std::min(std::max<int64_t>(0, damage / 2), std::max<int64_t>(0, a->mana));
       a->mana -= burned;
     }
-    ActorDamagedEvent e;
-    e.actorId = actorId;
-    e.damageDealt = hit->damageDealt;
-    e.hp = hit->hp;
-    e.maxHp = hit->maxHp;
+    ActorDamagedEvent e = monsterHitEvent(actorId, *hit, shot.entityId, shot.element);
     e.mana = hit->mana - burned;
-    e.maxMana = hit->maxMana;
     e.manaPaid = hit->manaPaid + burned;
-    e.magicShieldActive = hit->magicShieldActive;
-    e.denyDeathProc = hit->denyDeathProc;
-    e.sourceEntityId = shot.entityId;
     e.sourceActorId = owner;
-    e.element = shot.element;
     e.spellId = shot.spellId;
     out.push_back(makeEvent(std::move(e)));
     if (a) {

@@ -9,6 +9,7 @@
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/combat_ports.h"
 #include "sim/combat/projectile_los.h"
+#include "sim/monsters/monster_hit_event.h"
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -63,18 +64,8 @@ SimEvents applyImpactDamage(HeadlessDungeonState& s, CombatAuthorityPortsBase& p
     SimEvents stealth = CombatAuthority::breakStealth(*a);
     out.insert(out.end(), stealth.begin(), stealth.end());
   }
-  ActorDamagedEvent e;
-  e.actorId = actorId;
-  e.damageDealt = hit->damageDealt;
-  e.hp = hit->hp;
-  e.maxHp = hit->maxHp;
-  e.mana = hit->mana;
-  e.maxMana = hit->maxMana;
-  e.manaPaid = hit->manaPaid;
-  e.magicShieldActive = hit->magicShieldActive;
-  e.denyDeathProc = hit->denyDeathProc;
-  e.sourceEntityId = caster.entityId;
-  e.element = std::string(damage_element::name(spell.element));
+  ActorDamagedEvent e =
+      monsterHitEvent(actorId, *hit, caster.entityId, std::string(damage_element::name(spell.element)));
   if (spell.visualSpellId >= 1) e.spellId = spell.visualSpellId;
   out.push_back(makeEvent(std::move(e)));
   if (a) {
@@ -100,18 +91,7 @@ std::optional<SimEventPtr> deliverDotTick(HeadlessDungeonState& s, HeadlessActor
   const std::string actorId = a.id;
   const std::optional<ActorHitApply> hit = s.applyActorHit(actorId, damage, options);
   if (!hit) return std::nullopt;
-  ActorDamagedEvent e;
-  e.actorId = actorId;
-  e.damageDealt = hit->damageDealt;
-  e.hp = hit->hp;
-  e.maxHp = hit->maxHp;
-  e.mana = hit->mana;
-  e.maxMana = hit->maxMana;
-  e.manaPaid = hit->manaPaid;
-  e.magicShieldActive = hit->magicShieldActive;
-  e.denyDeathProc = hit->denyDeathProc;
-  e.sourceEntityId = dot.monsterId;
-  e.element = std::string(damage_element::name(dot.element));
+  ActorDamagedEvent e = monsterHitEvent(actorId, *hit, dot.monsterId, std::string(damage_element::name(dot.element)));
   e.statusKind = "damage_over_time";
   e.statusSeconds = dot.remainingSeconds();
   return makeEvent(std::move(e));
