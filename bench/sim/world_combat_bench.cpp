@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "alloc_counter.h"
+
 #include "sim/world/headless_dungeon_state.h"
 
 namespace {
@@ -26,6 +28,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+int64_t benchAllocationCount() { return gAllocations.load(std::memory_order_relaxed); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "imports/catalog_json.h"
+#include "core/rng.h"
 #include "imports/spell_balance.h"
 
 namespace vorthune {
@@ -145,9 +146,146 @@ CreatureResistanceSheet CreatureResistanceSheet::fromJson(const bj::object& row)
   return r;
 }
 
-InsertionOrderedMap<int64_t, MonsterSpellDef>& MonsterSpellCatalog::_spells() {
-  static InsertionOrderedMap<int64_t, MonsterSpellDef> m;
+const char* monsterSpellShapeName(MonsterSpellShape shape) {
+  switch (shape) {
+    case MonsterSpellShape::missile: return "missile";
+    case MonsterSpellShape::ball: return "ball";
+    case MonsterSpellShape::instant: return "instant";
+  }
+  return "missile";
+}
+
+MonsterSpellShape monsterSpellShapeFromName(std::optional<std::string_view> name) {
+  if (name && *name == "ball") return MonsterSpellShape::ball;
+  if (name && *name == "instant") return MonsterSpellShape::instant;
+  return MonsterSpellShape::missile;
+}
+
+double MonsterSpellSlow::speedFactor() const { return 1 - std::clamp(percent, 0.0, 95.0) / 100; }
+
+int64_t rollMonsterSpellRange(int64_t a, int64_t b, Rng& rng) {
+  const int64_t lo = std::max<int64_t>(0, std::min(a, b)), hi = std::max<int64_t>(0, std::max(a, b));
+  if (lo < hi) return lo + rng.nextInt(hi - lo + 1);
+  return lo;
+}
+
+bool MonsterSpellDefinition::rollChance(Rng& rng) const {
+  if (chance >= 100) return true;
+  if (chance <= 0) return false;
+  return rng.nextDouble() * 100 < chance;
+}
+
+double MonsterSpellDefinition::rollCooldownSeconds(Rng& rng) const {
+  if (cooldownMax > cooldownMin) return cooldownMin + rng.nextDouble() * (cooldownMax - cooldownMin);
+  return cooldownMin;
+}
+
+namespace monster_spell_detail {
+const bj::object* subRecord(const bj::object& o, std::string_view key) {
+  const bj::value* v = catalog::present(o, key);
+  return v && v->is_object() ? &v->get_object() : nullptr;
+}
+}  // namespace monster_spell_detail
+
+std::optional<MonsterSpellDefinition> MonsterSpellDefinition::fromJson(const bj::value& v) {
+  using monster_spell_detail::subRecord;
+  if (!v.is_object()) return std::nullopt;
+  const bj::object& o = v.get_object();
+  MonsterSpellDefinition d;
+  d.id = catalog::numberInt(o, "id", 0);
+  if (d.id < 1) return std::nullopt;
+  d.name = catalog::text(o, "name", "");
+  d.shape = monsterSpellShapeFromName(catalog::text(o, "shape"));
+  d.visualSpellId = std::max<int64_t>(0, catalog::numberInt(o, "visual_spell_id", 0));
+  d.element = damage_element::fromName(catalog::text(o, "element"));
+  d.cooldownMin = std::max(0.0, catalog::numberReal(o, "cooldown_min", 8));
+  d.cooldownMax = std::max(d.cooldownMin, catalog::numberReal(o, "cooldown_max", 12));
+  d.initialDelay = std::max(0.0, catalog::numberReal(o, "initial_delay", 1.5));
+  d.range = std::max<int64_t>(1, catalog::numberInt(o, "range", 5));
+  d.areaRadius = std::max<int64_t>(0, catalog::numberInt(o, "area_radius", 0));
+  d.chance = std::clamp(catalog::numberReal(o, "chance", 100), 0.0, 100.0);
+  d.hpThreshold = std::clamp(catalog::numberReal(o, "hp_threshold", 1), 0.0, 1.0);
+  d.impactDamageMin = std::max<int64_t>(0, catalog::numberInt(o, "impact_damage_min", 0));
+  d.impactDamageMax = std::max(d.impactDamageMin, catalog::numberInt(o, "impact_damage_max", d.impactDamageMin));
+  if (const bj::object* s = subRecord(o, "dot")) {
+    MonsterSpellDot dot;
+    dot.tickInterval = catalog::numberReal(*s, "tick_interval", 1);
+    dot.duration = catalog::numberReal(*s, "duration", 5);
+    dot.damageMin = std::max<int64_t>(0, catalog::numberInt(*s, "damage_min", 1));
+    dot.damageMax = std::max(dot.damageMin, catalog::numberInt(*s, "damage_max", dot.damageMin));
+    if (dot.tickInterval > 0 && dot.duration > 0) d.dot = dot;
+  }
+  if (const bj::object* s = subRecord(o, "slow")) {
+    MonsterSpellSlow slow;
+    slow.duration = catalog::numberReal(*s, "duration", 3);
+    slow.percent = std::clamp(catalog::numberReal(*s, "percent", 40), 0.0, 95.0);
+    if (slow.duration > 0 && slow.percent > 0) d.slow = slow;
+  }
+  auto crowdControl = [&](std::string_view key) -> std::optional<MonsterSpellCrowdControl> {
+    const bj::object* s = subRecord(o, key);
+    if (!s) return std::nullopt;
+    MonsterSpellCrowdControl c{catalog::numberReal(*s, "duration", 1)};
+    if (!(c.duration > 0)) return std::nullopt;
+    return c;
+  };
+  d.stun = crowdControl("stun");
+  d.snare = crowdControl("snare");
+  if (const bj::object* s = subRecord(o, "summon")) {
+    MonsterSpellSummon summon;
+    summon.creatureId = catalog::numberInt(*s, "creature_id", 0);
+    summon.count = std::clamp<int64_t>(catalog::numberInt(*s, "count", 1), 1, 6);
+    summon.maxActive = std::max<int64_t>(1, catalog::numberInt(*s, "max_active", std::max<int64_t>(summon.count, 2)));
+    summon.experience = std::max<int64_t>(0, catalog::numberInt(*s, "experience", 0));
+    if (summon.creatureId >= 1) d.summon = summon;
+  }
+  return d;
+}
+
+bj::object MonsterSpellDefinition::toJson() const {
+  bj::object o;
+  o["id"] = id;
+  if (!name.empty()) o["name"] = name;
+  o["shape"] = monsterSpellShapeName(shape);
+  if (visualSpellId > 0) o["visual_spell_id"] = visualSpellId;
+  o["element"] = std::string(damage_element::name(element));
+  o["cooldown_min"] = cooldownMin;
+  o["cooldown_max"] = cooldownMax;
+  if (initialDelay != 1.5) o["initial_delay"] = initialDelay;
+  o["range"] = range;
+  if (shape == MonsterSpellShape::ball) o["area_radius"] = areaRadius;
+  if (chance != 100) o["chance"] = chance;
+  if (hpThreshold != 1) o["hp_threshold"] = hpThreshold;
+  if (impactDamageMax > 0) {
+    o["impact_damage_min"] = impactDamageMin;
+    o["impact_damage_max"] = impactDamageMax;
+  }
+  if (dot) {
+    o["dot"] = bj::object{{"tick_interval", dot->tickInterval}, {"duration", dot->duration},
+                          {"damage_min", dot->damageMin}, {"damage_max", dot->damageMax}};
+  }
+  if (slow) o["slow"] = bj::object{{"duration", slow->duration}, {"percent", slow->percent}};
+  if (stun) o["stun"] = bj::object{{"duration", stun->duration}};
+  if (snare) o["snare"] = bj::object{{"duration", snare->duration}};
+  if (summon) {
+    bj::object s{{"creature_id", summon->creatureId}, {"count", summon->count}, {"max_active", summon->maxActive}};
+    if (summon->experience > 0) s["experience"] = summon->experience;
+    o["summon"] = std::move(s);
+  }
+  return o;
+}
+
+InsertionOrderedMap<int64_t, MonsterSpellDefinition>& MonsterSpellCatalog::_spells() {
+  static InsertionOrderedMap<int64_t, MonsterSpellDefinition> m;
   return m;
+}
+
+std::vector<const MonsterSpellDefinition*> MonsterSpellCatalog::resolve(const std::vector<int64_t>& ids) {
+  std::vector<const MonsterSpellDefinition*> out;
+  out.reserve(ids.size());
+  for (int64_t id : ids) {
+    if (const MonsterSpellDefinition* d = byId(id)) out.push_back(d);
+  }
+  return out;
 }
 
 std::vector<int64_t> MonsterSpellCatalog::idsFromCreatureJson(const bj::object& row) {
@@ -163,43 +301,18 @@ std::vector<int64_t> MonsterSpellCatalog::idsFromCreatureJson(const bj::object& 
 }
 
 void MonsterSpellCatalog::loadFromJsonString(std::string_view text) {
-  _spells().clear();
   bj::value doc = catalog::decode(text, "monster spell catalogue");
-  const auto* list = json::getArray(doc, "monster_spells");
-  if (!list) return;
-  InsertionOrderedMap<int64_t, MonsterSpellDef> kept;
-  for (const auto& e : *list) {
-    if (!e.is_object()) continue;
-    MonsterSpellDef d;
-    d.id = json::getInt(e, "id", 0);
-    if (d.id <= 0) continue;
-    d.cooldownMin = std::max(0.0, json::getDouble(e, "cooldown_min", 8));
-    d.cooldownMax = std::max(d.cooldownMin, json::getDouble(e, "cooldown_max", 12));
-    d.impactDamageMin = std::max<int64_t>(0, json::getInt(e, "impact_damage_min", 0));
-    d.impactDamageMax = std::max(d.impactDamageMin, json::getInt(e, "impact_damage_max", d.impactDamageMin));
-    d.name = json::getString(e, "name");
-    d.shape = json::getString(e, "shape");
-    d.visualSpellId = std::max<int64_t>(0, json::getInt(e, "visual_spell_id", 0));
-    std::string element = json::getString(e, "element");
-    d.element = damage_element::fromName(std::string_view(element));
-    d.initialDelay = std::max(0.0, json::getDouble(e, "initial_delay", 1.5));
-    d.range = std::max<int64_t>(1, json::getInt(e, "range", 5));
-    d.areaRadius = std::max<int64_t>(0, json::getInt(e, "area_radius", 0));
-    d.chance = std::clamp(json::getDouble(e, "chance", 100), 0.0, 100.0);
-    d.hpThreshold = std::clamp(json::getDouble(e, "hp_threshold", 1), 0.0, 1.0);
-    auto effect = [&](std::string_view k) -> std::optional<bj::object> {
-      if (const auto* o = json::getObject(e, k)) return *o;
-      return std::nullopt;
-    };
-    d.dot = effect("dot");
-    d.slow = effect("slow");
-    d.stun = effect("stun");
-    d.snare = effect("snare");
-    d.summon = effect("summon");
-    bool targetEffect = d.impactDamageMax > 0 || d.dot || d.slow || d.stun || d.snare;
-    if (!targetEffect && !d.summon) continue;
-    if (kept.contains(d.id)) throw CatalogFormatError("Duplicate monster spell id " + std::to_string(d.id));
-    kept.set(d.id, std::move(d));
+  if (!doc.is_object()) return;
+  _spells().clear();
+  const bj::value* list = catalog::present(doc.get_object(), "monster_spells");
+  if (!list || !list->is_array()) return;
+  InsertionOrderedMap<int64_t, MonsterSpellDefinition> kept;
+  for (const auto& e : list->get_array()) {
+    std::optional<MonsterSpellDefinition> d = MonsterSpellDefinition::fromJson(e);
+    if (!d || (!d->hasTargetEffect() && !d->summon)) continue;
+    if (kept.contains(d->id)) throw CatalogFormatError("Duplicate monster spell id " + std::to_string(d->id));
+    const int64_t id = d->id;
+    kept.set(id, std::move(*d));
   }
   _spells() = std::move(kept);
 }

@@ -59,33 +59,76 @@ struct CreatureResistanceSheet {
   static CreatureResistanceSheet fromJson(const boost::json::object& row);
 };
 
-struct MonsterSpellDef {
+enum class MonsterSpellShape { missile, ball, instant };
+const char* monsterSpellShapeName(MonsterSpellShape shape);
+MonsterSpellShape monsterSpellShapeFromName(std::optional<std::string_view> name);
+
+// The random source of every monster spell roll (the world's combat source).
+class Rng;
+
+struct MonsterSpellDot {
+  double tickInterval = 1, duration = 5;
+  int64_t damageMin = 1, damageMax = 1;
+};
+struct MonsterSpellSlow {
+  double duration = 3, percent = 40;
+  double speedFactor() const;
+};
+struct MonsterSpellCrowdControl {
+  double duration = 1;
+};
+struct MonsterSpellSummon {
+  int64_t creatureId = 0;
+  int64_t count = 1;
+  int64_t maxActive = 2;
+  int64_t experience = 0;
+};
+
+// Low and high raised to 0; one draw only when they differ.
+int64_t rollMonsterSpellRange(int64_t a, int64_t b, Rng& rng);
+
+struct MonsterSpellDefinition {
   int64_t id = 0;
-  double cooldownMin = 8, cooldownMax = 12;
-  int64_t impactDamageMin = 0, impactDamageMax = 0;
   std::string name;
-  std::string shape;
+  MonsterSpellShape shape = MonsterSpellShape::missile;
   int64_t visualSpellId = 0;
   DamageElement element = DamageElement::physical;
+  double cooldownMin = 8, cooldownMax = 12;
   double initialDelay = 1.5;
   int64_t range = 5;
   int64_t areaRadius = 0;
   double chance = 100;
   double hpThreshold = 1;
-  std::optional<boost::json::object> dot, slow, stun, snare, summon;
+  int64_t impactDamageMin = 0, impactDamageMax = 0;
+  std::optional<MonsterSpellDot> dot;
+  std::optional<MonsterSpellSlow> slow;
+  std::optional<MonsterSpellCrowdControl> stun, snare;
+  std::optional<MonsterSpellSummon> summon;
+
+  bool hasTargetEffect() const { return impactDamageMax >= 1 || dot || slow || stun || snare; }
+  bool hasProjectile() const { return hasTargetEffect() && shape != MonsterSpellShape::instant; }
+  int64_t rollImpactDamage(Rng& rng) const { return rollMonsterSpellRange(impactDamageMin, impactDamageMax, rng); }
+  bool rollChance(Rng& rng) const;
+  double rollCooldownSeconds(Rng& rng) const;
+  // None for a value that is not an object or an id below 1; a mistyped
+  // value throws CatalogFormatError.
+  static std::optional<MonsterSpellDefinition> fromJson(const boost::json::value& v);
+  boost::json::object toJson() const;
 };
 
 class MonsterSpellCatalog {
  public:
   // Empties the catalogue, then fills it; throws "Duplicate monster spell id <id>".
   static void loadFromJsonString(std::string_view text);
-  static const MonsterSpellDef* byId(int64_t id) { return _spells().find(id); }
+  static const MonsterSpellDefinition* byId(int64_t id) { return _spells().find(id); }
   static size_t size() { return _spells().size(); }
   static void clear() { _spells().clear(); }
   static std::vector<int64_t> idsFromCreatureJson(const boost::json::object& row);
+  // The definitions held for the ids, in id order (unknown ids skipped).
+  static std::vector<const MonsterSpellDefinition*> resolve(const std::vector<int64_t>& ids);
 
  private:
-  static InsertionOrderedMap<int64_t, MonsterSpellDef>& _spells();
+  static InsertionOrderedMap<int64_t, MonsterSpellDefinition>& _spells();
 };
 
 namespace monster_gear_loot_policy {

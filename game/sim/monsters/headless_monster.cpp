@@ -43,4 +43,18 @@ void HeadlessMonsterSnapshot::applySlow(double seconds, double factor) {
   slowFactor = std::min(slowFactor, std::clamp(factor, 0.0, 1.0));
 }
 
+MonsterDisposition HeadlessMonsterSnapshot::currentDisposition() const {
+  if (!(talkRemainingSeconds > 0)) return disposition;
+  MonsterDisposition d = disposition;
+  d.talkNpcId = talkNpcId;
+  return d;
+}
+
+double HeadlessMonsterSnapshot::effectiveSpeed() const {
+  double s = speed;
+  if (slowRemainingSeconds > 0) s *= slowFactor;
+  if (shardIceSlowSeconds > 0) s *= shardIceSlowFactor;
+  return s;
+}
+
 }  // namespace vorthune

@@ -56,6 +56,10 @@ struct HeadlessMonsterSnapshot {
   int64_t stuckMoveFails = 0;
   std::optional<std::string> lastDroppedTargetId;
   std::vector<std::pair<int64_t, int64_t>> chaseStepQueue;
+  std::optional<int64_t> chaseGoalTileX, chaseGoalTileY;
+  // The running re-plan pause followed a step that others or the budget
+  // refused: waiting it out is no failed chase either.
+  bool chasePauseExcused = false;
 
   // Motion as entity snapshots carry it.
   int64_t motionSequence = 0;
@@ -90,6 +94,14 @@ struct HeadlessMonsterSnapshot {
   double invulnerableSeconds = 0;
   double weakenRemaining = 0;
   double weakenPercent = 0;
+  // Thorns hold a monster in place while the root runs.
+  int64_t thornsStackCount = 0;
+  double rootRemainingSeconds = 0;
+  // A truce: calm while the talk runs; falling below the mark breaks it.
+  double talkRemainingSeconds = 0;
+  int64_t truceHpMark = 0;
+  double truceCooldownSeconds = 0;
+  std::optional<std::string> talkNpcId;
 
   int64_t rangedAttackIndex = 0;
   double healCooldown = 0;
@@ -104,7 +116,16 @@ struct HeadlessMonsterSnapshot {
   int64_t weakenedDamage(int64_t damage) const;
   double applyIncomingStun(double seconds, bool confusion = false);
   void applySlow(double seconds, double factor);
-  void clearChaseStepQueue() { chaseStepQueue.clear(); }
+  void clearChaseStepQueue() {
+    chaseStepQueue.clear();
+    chaseGoalTileX.reset();
+    chaseGoalTileY.reset();
+  }
+  // Whom the monster belongs to; while a truce runs it names the truce NPC.
+  MonsterDisposition currentDisposition() const;
+  const std::optional<std::string>& ownerActorId() const { return disposition.ownerActorId; }
+  // Speed after slows and the ice-shard slow.
+  double effectiveSpeed() const;
 };
 
 }  // namespace vorthune

@@ -68,6 +68,9 @@ void HeadlessDungeonState::unregisterMonster(int64_t entityId) {
   clearMonsterOccupancy(entityId);
   monsters.erase(entityId);
   monsterHealRuntimes.erase(entityId);
+  monsterSpecialSpellRuntimes.erase(entityId);
+  monsterSpellSummons.forgetMinion(entityId);
+  monsterHitCredit.forget(entityId);
   std::optional<std::string> owner;
   for (const auto& [ownerId, summonId] : summons) {
     if (summonId == entityId) {
@@ -243,13 +246,16 @@ SimEvents HeadlessDungeonState::tickDeadMonsterCleanup(double dt) {
 std::vector<PendingMonsterRangedImpact> HeadlessDungeonState::drainReadyMonsterRangedImpacts(double dt) {
   std::vector<PendingMonsterRangedImpact> ready;
   if (pendingMonsterRangedImpacts.empty()) return ready;
+  // Kept shots slide down in place; moving a shot onto itself would empty
+  // its target id.
   auto keep = pendingMonsterRangedImpacts.begin();
-  for (auto& shot : pendingMonsterRangedImpacts) {
-    shot.secondsToImpact -= dt;
-    if (shot.secondsToImpact > 0) {
-      *keep++ = std::move(shot);
+  for (auto it = pendingMonsterRangedImpacts.begin(); it != pendingMonsterRangedImpacts.end(); ++it) {
+    it->secondsToImpact -= dt;
+    if (it->secondsToImpact > 0) {
+      if (keep != it) *keep = std::move(*it);
+      ++keep;
     } else {
-      ready.push_back(std::move(shot));
+      ready.push_back(std::move(*it));
     }
   }
   pendingMonsterRangedImpacts.erase(keep, pendingMonsterRangedImpacts.end());

@@ -1,4 +1,5 @@
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/monsters/ward_glyphs.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -46,6 +47,8 @@ HeadlessDungeonState::HeadlessDungeonState(Options options)
   copyTables(offerAltairsByFloor, shared.offerAltairsByFloor);
   copyTables(summonAltairsByFloor, shared.summonAltairsByFloor);
   copyTables(hiddenPocketsByFloor, shared.hiddenPocketsByFloor);
+  // The ward rings hold in every world.
+  wardBlocksMonster = [](int64_t floorId, int64_t x, int64_t y) { return WardGlyphs::blocksMonster(floorId, x, y); };
 }
 
 int64_t HeadlessDungeonState::utcNowMs() const {

@@ -764,6 +764,12 @@ class HeadlessDungeonState {
   InsertionOrderedMap<int64_t, double> monsterDeathSeenAt;
   double deadMonsterSweepAccumulator = 0;
   InsertionOrderedMap<int64_t, MonsterHealRuntime> monsterHealRuntimes;
+  // Monster special spells: per-monster cooldowns, spells in flight, who
+  // summoned which minions, and damage over time on players.
+  InsertionOrderedMap<int64_t, MonsterSpecialSpellRuntime> monsterSpecialSpellRuntimes;
+  std::vector<PendingMonsterSpecialImpact> pendingMonsterSpecialImpacts;
+  MonsterSpellSummonRegistry monsterSpellSummons;
+  MonsterDotBook monsterDots;
   // Owner actor id -> the entity id of its summon.
   InsertionOrderedMap<std::string, int64_t> summons;
   // Tells monster heal seeds apart; the world's unseeded source draws it.

@@ -12,6 +12,7 @@
 #include "sim/imports/catalog_reset.h"
 #include "core/world_sim_log.h"
 #include "imports/catalog_bootstrap.h"
+#include "imports/monster_services.h"
 #include "imports/content_versions.h"
 #include "imports/creature_balance.h"
 #include "imports/creature_import.h"
@@ -120,7 +121,8 @@ TEST_F(ShippedCatalogues, BootstrapAndWorldCataloguesLoadWithEveryFlagSet) {
                         "assets/import/npc_placements.json", "assets/import/hunting_grounds.json"})
     EXPECT_NO_THROW(readJson(p)) << p;
   EXPECT_FALSE(GearSpriteTable::fromJsonString(*readRepoFile("assets/import/gear_sprites.json")).empty());
-  EXPECT_EQ(json::getArray(readJson("assets/import/monster_spells.json"), "monster_spells")->size(), 2u);
+  EXPECT_EQ(json::getArray(readJson("assets/import/monster_spells.json"), "monster_spells")->size(), 6u);
+  EXPECT_EQ(MonsterSpellCatalog::size(), 6u) << "every shipped monster spell loads";
   EXPECT_FALSE(TileCollision::fromJson(readJson("assets/import/tile_collision.json")).toJson().at("gids").as_object().empty());
 }
 

@@ -241,7 +241,7 @@ TEST_F(CreaturesFixture, MonsterSpells) {
   auto a = load(R"({"creatures":[]})", R"({"monster_spells":[
     {"id":1,"impact_damage_min":0},
     {"id":2,"impact_damage_min":5,"cooldown_min":-1,"cooldown_max":-5,"range":0,"chance":300,"element":"fire"},
-    {"id":3,"summon":{"creature":1}},
+    {"id":3,"summon":{"creature_id":1}},
     {"id":0,"impact_damage_min":5}]})");
   EXPECT_EQ(failureOf(a), "");
   EXPECT_FALSE(MonsterSpellCatalog::byId(1)) << "no damage and no effect";

@@ -1,0 +1,486 @@
+// The monster step: its order, who takes part, the per-monster path share,
+// the timers and target selection.
+#include "sim/monsters/monster_authority.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/rng.h"
+#include "imports/creature_balance.h"
+#include "sim/combat/projectile_los.h"
+#include "sim/monsters/monster_authority_detail.h"
+#include "sim/monsters/monster_special_spells.h"
+
+namespace vorthune {
+
+using namespace monster_step;
+
+int64_t MonsterAuthority::pathShare(int64_t r, int64_t left) {
+  if (r < 1) return 0;
+  if (left <= 1) return std::min(r, kMaxShare);
+  return std::clamp(r / left, kMinShare, kMaxShare);
+}
+
+bool MonsterAuthority::ticksWhenFloorUnobserved(const HeadlessMonsterSnapshot& m) {
+  return m.spriteId == kUnobservedCreature;
+}
+
+int64_t MonsterAuthority::roamMaxDistanceTilesFor(const HeadlessMonsterSnapshot& m) {
+  if (ticksWhenFloorUnobserved(m)) return 16;
+  const CreatureBalanceEntry* row = CreatureBalanceData::entryFor(m.spriteId);
+  return row && row->roamRadius ? *row->roamRadius : 1;
+}
+
+bool MonsterAuthority::hiddenFromMonsters(const HeadlessActor& a, int64_t distance) {
+  return a.invisible || a.nightDashRemaining > 0 || (a.stalk && distance >= 2);
+}
+
+namespace monster_step {
+
+SimEventPtr snapshotFor(const HeadlessMonsterSnapshot& m, int64_t tick, double speed, int64_t faceX, int64_t faceY,
+                        std::optional<double> fromX, std::optional<double> fromY, bool moving) {
+  EntitySnapshotEvent e;
+  e.entityId = m.entityId;
+  e.floorId = m.floorId;
+  e.worldX = m.worldX;
+  e.worldY = m.worldY;
+  e.hp = m.hp;
+  e.maxHp = m.maxHp;
+  e.alive = m.alive;
+  e.spriteId = m.spriteId;
+  e.name = m.name;
+  e.fromX = fromX;
+  e.fromY = fromY;
+  if (moving && fromX && fromY) {
+    e.dirX = signOf(m.worldX > *fromX ? 1 : (m.worldX < *fromX ? -1 : 0));
+    e.dirY = signOf(m.worldY > *fromY ? 1 : (m.worldY < *fromY ? -1 : 0));
+  } else {
+    e.dirX = faceX;
+    e.dirY = faceY;
+  }
+  e.speed = moving ? speed : 0;
+  e.moving = moving;
+  e.motionSequence = m.motionSequence;
+  e.simulationTick = tick;
+  e.disposition = m.currentDisposition();
+  return makeEvent(std::move(e));
+}
+
+void setTargetActor(Context& c, HeadlessMonsterSnapshot& m, std::optional<std::string> actorId) {
+  if (m.targetActorId == actorId) return;
+  // Through the table, which indexes monsters by the player they target.
+  c.state.monsters.setTarget(m.entityId, std::move(actorId));
+}
+
+bool projectileLineClear(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b) {
+  return projectile_los::segmentClear([&](int64_t x, int64_t y) { return s.blocksProjectileTile(floorId, x, y); },
+                                      a.x, a.y, b.x, b.y);
+}
+
+bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b) {
+  return projectileLineClear(s, floorId, a, b) && !s.lineCrossesFootGap(floorId, a.x, a.y, b.x, b.y);
+}
+
+bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
+  const int64_t d = monster_ai::cheb(tileOf(m), tileOf(a));
+  if (MonsterAuthority::hiddenFromMonsters(a, d)) return false;
+  if (m.ai != MonsterAiType::melee) return d <= m.attackRangeTiles;
+  return monster_ai::inMeleeReach(m.worldX, a.worldX, m.worldY, a.worldY);
+}
+
+bool canStrikeActorNow(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
+  if (!canAttackNow(m, a)) return false;
+  if (m.ai == MonsterAiType::melee) return true;
+  return projectileLineClear(s, m.floorId, tileOf(m), tileOf(a));
+}
+
+bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share) {
+  const TileXY mt = tileOf(m), at = tileOf(a);
+  if (canStrikeActorNow(c.state, m, a) || monster_ai::cheb(mt, at) <= 1 || openChaseLine(c.state, m.floorId, mt, at))
+    return true;
+  if (c.budget.remaining < 1 || share < 1) return false;
+  return chasePathTo(c.state, m.floorId, mt, at, m.isOwnedSummon(), share, c.budget).status == PathStatus::found;
+}
+
+}  // namespace monster_step
+
+namespace monster_target_detail {
+
+bool actorEligible(const HeadlessDungeonState& s, const HeadlessActor& a, TileXY mt, int64_t radius) {
+  if (a.hp <= 0 || s.isActorProtected(&a)) return false;
+  const int64_t d = monster_ai::cheb(mt, tileOf(a));
+  return d <= radius && !MonsterAuthority::hiddenFromMonsters(a, d);
+}
+
+// Candidates within the acquisition radius, in actor-table order.
+void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m) {
+  c.candidates.clear();
+  const FloorIndex* f = c.floor(m.floorId);
+  if (!f) return;
+  const TileXY mt = tileOf(m);
+  for (HeadlessActor* a : f->actors) {
+    if (actorEligible(c.state, *a, mt, kAcquireRadius)) c.candidates.push_back({monster_ai::cheb(mt, tileOf(*a)), a});
+  }
+}
+
+HeadlessActor* pickRandomReachableActor(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
+  gatherCandidates(c, m);
+  auto& v = c.candidates;
+  for (size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[size_t(c.rng.nextInt(int64_t(i)))]);
+  for (auto& [d, a] : v) {
+    if (actorReachable(c, m, *a, share)) return a;
+  }
+  return nullptr;
+}
+
+void forceActorTarget(Context& c, HeadlessMonsterSnapshot& m, const std::string& id) {
+  m.targetEntityId.reset();
+  if (m.targetActorId != id) {
+    setTargetActor(c, m, id);
+    m.clearChaseStepQueue();
+  }
+}
+
+// Nearest owned summon within 12 tiles on the floor, first in roster order.
+HeadlessMonsterSnapshot* preferredSummonTarget(Context& c, const HeadlessMonsterSnapshot& m) {
+  const FloorIndex* f = c.floor(m.floorId);
+  if (!f) return nullptr;
+  HeadlessMonsterSnapshot* best = nullptr;
+  int64_t bestD = 0;
+  const TileXY mt = tileOf(m);
+  for (int64_t id : f->summons) {
+    if (id == m.entityId) continue;
+    HeadlessMonsterSnapshot* s = c.state.monsters.find(id);
+    if (!s || !s->alive || s->floorId != m.floorId) continue;
+    const int64_t d = monster_ai::cheb(mt, tileOf(*s));
+    if (d > kSummonPreferRadius) continue;
+    if (!best || d < bestD) {
+      best = s;
+      bestD = d;
+    }
+  }
+  return best;
+}
+
+struct Probe {
+  bool acquirable = false;
+  bool unreachable = false;
+};
+
+Probe entityAcquireProbe(Context& c, HeadlessMonsterSnapshot& m, const HeadlessMonsterSnapshot& t, int64_t share) {
+  const TileXY mt = tileOf(m), tt = tileOf(t);
+  const bool adjacent = monster_ai::cheb(mt, tt) < 2;
+  const bool line = projectileLineClear(c.state, m.floorId, mt, tt);
+  PathStatus status = PathStatus::aborted;
+  if (!adjacent && !line && c.budget.remaining > 0) {
+    status = chasePathTo(c.state, m.floorId, mt, tt, m.isOwnedSummon(), share, c.budget).status;
+  }
+  Probe p;
+  p.unreachable = status == PathStatus::unreachable && !adjacent && !line;
+  p.acquirable = adjacent || (status != PathStatus::unreachable && (line || status == PathStatus::found));
+  return p;
+}
+
+bool retainsActorThreat(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share) {
+  const TileXY mt = tileOf(m), at = tileOf(a);
+  if (monster_ai::cheb(mt, at) <= 1 || canStrikeActorNow(c.state, m, a) || openChaseLine(c.state, m.floorId, mt, at))
+    return true;
+  const PathStatus s = chasePathTo(c.state, m.floorId, mt, at, m.isOwnedSummon(), share, c.budget).status;
+  if (s == PathStatus::found) return true;
+  return !(s == PathStatus::unreachable || c.state.lineCrossesFootGap(m.floorId, mt.x, mt.y, at.x, at.y));
+}
+
+void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
+  const TileXY mt = tileOf(m);
+  // 1. A taunt forces its taunter.
+  if (std::optional<std::string> taunter = c.seam.forcedTarget(c.state, m)) {
+    forceActorTarget(c, m, *taunter);
+    return;
+  }
+  // 2. Random switching.
+  if (m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0 && !(m.targetSwitchRemainingSeconds > 0)) {
+    m.targetSwitchRemainingSeconds = *m.targetSwitchIntervalSeconds;
+    if (HeadlessActor* a = pickRandomReachableActor(c, m, share)) {
+      forceActorTarget(c, m, a->id);
+      return;
+    }
+  }
+  // 3. An owned summon nearby comes first unless the actor target is closer.
+  if (HeadlessMonsterSnapshot* summon = preferredSummonTarget(c, m)) {
+    const int64_t summonId = summon->entityId;
+    const int64_t summonD = monster_ai::cheb(mt, tileOf(*summon));
+    const Probe p = entityAcquireProbe(c, m, *summon, share);
+    if (p.acquirable) {
+      const HeadlessActor* current = m.targetActorId ? c.state.actors.find(*m.targetActorId) : nullptr;
+      const bool actorCloser = current && monster_ai::cheb(mt, tileOf(*current)) < summonD;
+      if (!m.targetActorId || !actorCloser) {
+        setTargetActor(c, m, std::nullopt);
+        m.targetEntityId = summonId;
+        return;
+      }
+    } else if (p.unreachable && m.targetEntityId == summonId) {
+      m.targetEntityId.reset();
+    }
+  }
+  // 4. Keeping a monster target.
+  if (m.targetEntityId) {
+    const HeadlessMonsterSnapshot* t = c.state.monsters.find(*m.targetEntityId);
+    if (t && t->alive && t->floorId == m.floorId && monster_ai::cheb(mt, tileOf(*t)) <= kKeepRadius) {
+      const TileXY tt = tileOf(*t);
+      if (monster_ai::cheb(mt, tt) < 2 || projectileLineClear(c.state, m.floorId, mt, tt) ||
+          chasePathTo(c.state, m.floorId, mt, tt, m.isOwnedSummon(), share, c.budget).status !=
+              PathStatus::unreachable)
+        return;
+    }
+    m.targetEntityId.reset();
+  }
+  const FloorIndex* f = c.floor(m.floorId);
+  // 5. An adjacent actor, first in actor order.
+  if (f) {
+    for (HeadlessActor* a : f->actors) {
+      if (!actorEligible(c.state, *a, mt, 1)) continue;
+      const bool switching = m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0;
+      if (!switching || !m.targetActorId) {
+        if (m.targetActorId != a->id) setTargetActor(c, m, a->id);
+        return;
+      }
+      break;
+    }
+  }
+  // 6. Keeping an actor target.
+  if (m.targetActorId) {
+    const HeadlessActor* a = c.state.actors.find(*m.targetActorId);
+    bool keep = a && a->floorId == m.floorId && a->hp > 0 && !c.state.isActorProtected(a);
+    if (keep) {
+      const int64_t d = monster_ai::cheb(mt, tileOf(*a));
+      keep = d <= kKeepRadius && !MonsterAuthority::hiddenFromMonsters(*a, d) && retainsActorThreat(c, m, *a, share);
+    }
+    if (!keep) {
+      setTargetActor(c, m, std::nullopt);
+      m.clearChaseStepQueue();
+    }
+    return;
+  }
+  // 7. Acquisition: the nearest, adjacent first, else the first reachable.
+  std::optional<std::string> dropped = std::move(m.lastDroppedTargetId);
+  m.lastDroppedTargetId.reset();
+  gatherCandidates(c, m);
+  auto& v = c.candidates;
+  if (v.empty()) return;
+  if (dropped && v.size() > 1) {
+    std::erase_if(v, [&](const std::pair<int64_t, HeadlessActor*>& e) { return e.second->id == *dropped; });
+  }
+  std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  HeadlessActor* taken = nullptr;
+  for (auto& [d, a] : v) {
+    if (d <= 1) {
+      taken = a;
+      break;
+    }
+  }
+  if (!taken) {
+    for (auto& [d, a] : v) {
+      if (actorReachable(c, m, *a, share)) {
+        taken = a;
+        break;
+      }
+    }
+  }
+  if (taken) setTargetActor(c, m, taken->id);
+}
+
+void tickMonsterStepCooldown(HeadlessMonsterSnapshot& m, double dt) {
+  m.chaseReplanCooldown = std::max(0.0, m.chaseReplanCooldown - dt);
+  if (m.stepCooldown > 0) {
+    m.stepCooldown -= dt;
+    if (m.stepCooldown <= 1e-9) m.stepCooldown = 0;
+    if (m.stepCooldown == 0) {
+      m.stepFromWorldX.reset();
+      m.stepFromWorldY.reset();
+    }
+  }
+}
+
+void tickActorStepCooldowns(HeadlessDungeonState& s, double dt) {
+  for (auto [id, a] : s.actors) {
+    if (a.stepContactRemaining > 0) {
+      a.stepContactRemaining = std::max(0.0, a.stepContactRemaining - dt);
+      if (a.stepContactRemaining == 0) {
+        a.stepFromX.reset();
+        a.stepFromY.reset();
+      }
+    }
+  }
+}
+
+struct StepScratch {
+  std::unordered_map<int64_t, FloorIndex> floors;
+  std::vector<int64_t> stepList;
+  std::vector<int64_t> watched;
+  std::vector<std::pair<int64_t, HeadlessActor*>> candidates;
+};
+
+// Reused from step to step: a step allocates only while the world grows.
+StepScratch& scratch() {
+  static thread_local StepScratch s;
+  return s;
+}
+
+void stepWildMonster(Context& c, int64_t id, int64_t share) {
+  HeadlessMonsterSnapshot* m = c.state.monsters.find(id);
+  if (!m) return;
+  const double dt = c.dt;
+  // The truce rules answer neutrally here: no creature talks.
+  const bool talking = false;
+  if (talking != (m->talkRemainingSeconds > 0)) {
+    c.events.push_back(snapshotFor(*m, c.state.worldTick, m->effectiveSpeed()));
+  }
+  m->attackCooldown = std::max(0.0, m->attackCooldown - dt);
+  m->rangedCooldown = std::max(0.0, m->rangedCooldown - dt);
+  tickMonsterStepCooldown(*m, dt);
+  if (talking || m->stunRemainingSeconds > 0 || m->freezeRemainingSeconds > 0) return;
+  m->roamIdleSeconds = std::max(0.0, m->roamIdleSeconds - dt);
+  if (m->targetSwitchIntervalSeconds && *m->targetSwitchIntervalSeconds > 0) {
+    m->targetSwitchRemainingSeconds -= dt;
+    if (m->targetSwitchRemainingSeconds <= 1e-9) m->targetSwitchRemainingSeconds = 0;
+  }
+  const bool rooted = m->rootRemainingSeconds > 0 || c.seam.onWildGrowth(c.state, m->floorId, m->tileX(), m->tileY());
+  if (m->ai == MonsterAiType::idle) return;
+  updateTarget(c, *m, share);
+  if (!m->targetActorId && !m->targetEntityId) {
+    m->noTargetSeconds += dt;
+  } else {
+    m->noTargetSeconds = 0;
+  }
+  const TileXY mt = tileOf(*m);
+  const TileXY home{tileOfPixel(m->spawnWorldX), tileOfPixel(m->spawnWorldY)};
+  if (m->noTargetSeconds >= kWalkHomeAfterSeconds &&
+      monster_ai::cheb(mt, home) > MonsterAuthority::roamMaxDistanceTilesFor(*m)) {
+    if (rooted || m->stepCooldown > 0) return;
+    const double fromX = m->worldX, fromY = m->worldY;
+    const StepOutcome o = tryStepToward(c, *m, home, share);
+    if (o.moved) {
+      setStepCooldownAfterMove(*m, mt, tileOf(*m), m->effectiveSpeed());
+      c.events.push_back(snapshotFor(*m, c.state.worldTick, m->effectiveSpeed(), 0, 0, fromX, fromY, true));
+    }
+    return;
+  }
+  if (m->targetEntityId) {
+    applyCurrentTargetCombat(c, id, share, rooted);
+    return;
+  }
+  if (!m->targetActorId) {
+    if (rooted || m->stepCooldown > 0 || m->roamIdleSeconds > 0) return;
+    const double fromX = m->worldX, fromY = m->worldY;
+    if (std::optional<TileXY> to = tryRoamStep(c, *m)) {
+      setStepCooldownAfterMove(*m, mt, *to, m->effectiveSpeed());
+      m->roamIdleSeconds = m->stepCooldown + kRoamPauseSeconds;
+      c.events.push_back(snapshotFor(*m, c.state.worldTick, m->effectiveSpeed(), 0, 0, fromX, fromY, true));
+    } else {
+      m->roamIdleSeconds = kRoamPauseSeconds;
+    }
+    return;
+  }
+  applyCurrentTargetCombat(c, id, share, rooted);
+}
+
+void stepOwnedSummon(Context& c, int64_t id, int64_t share) {
+  HeadlessMonsterSnapshot* m = c.state.monsters.find(id);
+  if (!m) return;
+  const std::string owner = *m->disposition.ownerActorId;
+  if (!c.state.actors.contains(owner)) {
+    if (const int64_t* summonId = c.state.summons.find(owner)) {
+      const int64_t gone = *summonId;
+      c.state.unregisterMonster(gone);
+      EntityDespawnedEvent e;
+      e.entityId = gone;
+      c.events.push_back(makeEvent(std::move(e)));
+    }
+    return;
+  }
+  MonsterSpellSeam::SummonLifecycle life = c.seam.tickSummonLifecycle(c.state, *m, c.dt);
+  c.events.insert(c.events.end(), life.events.begin(), life.events.end());
+  m = c.state.monsters.find(id);
+  if (life.handled || !m || m->stunRemainingSeconds > 0 || m->freezeRemainingSeconds > 0) return;
+  const bool rooted = m->rootRemainingSeconds > 0 || c.seam.onWildGrowth(c.state, m->floorId, m->tileX(), m->tileY());
+  if (life.followOwner) {
+    SimEvents follow = c.seam.followOwner(c.state, *m, c.budget, share);
+    c.events.insert(c.events.end(), follow.begin(), follow.end());
+    return;
+  }
+  applyCurrentTargetCombat(c, id, share, rooted);
+}
+
+}  // namespace monster_target_detail
+
+SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports,
+                                 const std::vector<int64_t>* healMonsterIds, PathFrameBudget& budget, double dt,
+                                 MonsterSpellSeam& spells) {
+  using namespace monster_target_detail;
+  SimEvents events;
+  StepScratch& sc = scratch();
+  for (auto& [floorId, f] : sc.floors) {
+    f.actors.clear();
+    f.roster.clear();
+    f.summons.clear();
+  }
+  sc.stepList.clear();
+  sc.watched.clear();
+
+  // 1. Watched floors, with their actors in table order.
+  for (auto [id, a] : state.actors) sc.floors[a.floorId].actors.push_back(&a);
+  for (auto& [floorId, f] : sc.floors) {
+    if (!f.actors.empty()) sc.watched.push_back(floorId);
+  }
+  std::sort(sc.watched.begin(), sc.watched.end());
+
+  Context c{state, ports, spells, budget, events, state.combatRandom, dt, sc.floors, sc.candidates};
+
+  // 2, 3. Actor step timers and taunts.
+  tickActorStepCooldowns(state, dt);
+  spells.tickTaunts(state, dt);
+
+  // 4. Rosters and the step list.
+  for (auto [id, m] : state.monsters) {
+    if (!m.alive) continue;
+    if (m.targetActorId) {
+      const HeadlessActor* a = state.actors.find(*m.targetActorId);
+      if (!a || a->hp < 1 || a->floorId != m.floorId) {
+        state.monsters.setTarget(id, std::nullopt);
+        m.clearChaseStepQueue();
+      }
+    }
+    const bool watchedFloor = c.watched(m.floorId);
+    const bool owned = m.isOwnedSummon();
+    if (watchedFloor || owned) {
+      FloorIndex& f = sc.floors[m.floorId];
+      f.roster.push_back(id);
+      if (owned) f.summons.push_back(id);
+    }
+    if (owned || watchedFloor || ticksWhenFloorUnobserved(m)) sc.stepList.push_back(id);
+  }
+
+  // 5. Each monster with its share of what the budget has left.
+  const size_t n = sc.stepList.size();
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t share = pathShare(budget.remaining, int64_t(n - i));
+    const int64_t id = sc.stepList[i];
+    const HeadlessMonsterSnapshot* m = state.monsters.find(id);
+    if (!m || !m->alive) continue;
+    if (m->isOwnedSummon()) {
+      stepOwnedSummon(c, id, share);
+    } else {
+      stepWildMonster(c, id, share);
+    }
+  }
+
+  // 6 to 8. Heals, shots landing, special spells.
+  runHealPass(c, healMonsterIds);
+  SimEvents landed = resolvePendingRangedImpacts(state, ports, spells, dt);
+  events.insert(events.end(), landed.begin(), landed.end());
+  SimEvents special = MonsterSpecialSpellAuthority::tick(state, ports, spells, sc.watched, state.combatRandom, dt);
+  events.insert(events.end(), special.begin(), special.end());
+  return events;
+}
+
+}  // namespace vorthune

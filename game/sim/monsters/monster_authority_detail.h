@@ -1,0 +1,125 @@
+#pragma once
+// The monster step's shared pieces: the step context with its per-floor
+// indexes (reused buffers), and the helpers of the movement, combat, ranged
+// and heal passes. Internal to the monster rules.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sim/combat/combat_ports.h"
+#include "sim/monsters/monster_ai.h"
+#include "sim/monsters/monster_authority.h"
+#include "sim/monsters/monster_spell_seam.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace vorthune {
+
+class Rng;
+
+namespace monster_step {
+
+constexpr int64_t kUnobservedCreature = 1213;
+constexpr int64_t kMaxShare = 96;
+constexpr int64_t kMinShare = 8;
+constexpr int64_t kAcquireRadius = 12;
+constexpr int64_t kSummonPreferRadius = 12;
+constexpr int64_t kKeepRadius = 28;
+constexpr double kWalkHomeAfterSeconds = 30;
+constexpr double kRoamPauseSeconds = 3;
+constexpr double kRepathPauseSeconds = 0.5;
+constexpr double kMeleeCooldownSeconds = 3;
+
+// Plans cut short by the budget on this thread (read by the benchmarks).
+inline thread_local int64_t abortedPlanCount = 0;
+
+struct StepOutcome {
+  bool budgetAborted = false;
+  bool moved = false;
+  bool blocked = false;
+};
+
+// Built once per step: who stands on which floor, in table order.
+struct FloorIndex {
+  std::vector<HeadlessActor*> actors;  // actor-table order
+  std::vector<int64_t> roster;          // live monsters, monster-table order
+  std::vector<int64_t> summons;         // the owned summons of the roster
+};
+
+struct Context {
+  HeadlessDungeonState& state;
+  CombatAuthorityPortsBase& ports;
+  MonsterSpellSeam& seam;
+  PathFrameBudget& budget;
+  SimEvents& events;
+  Rng& rng;
+  double dt;
+  std::unordered_map<int64_t, FloorIndex>& floors;
+  // Reused by target selection (never kept across monsters).
+  std::vector<std::pair<int64_t, HeadlessActor*>>& candidates;
+  const FloorIndex* floor(int64_t floorId) const {
+    auto it = floors.find(floorId);
+    return it == floors.end() ? nullptr : &it->second;
+  }
+  bool watched(int64_t floorId) const {
+    const FloorIndex* f = floor(floorId);
+    return f && !f->actors.empty();
+  }
+};
+
+inline TileXY tileOf(const HeadlessMonsterSnapshot& m) { return {m.tileX(), m.tileY()}; }
+inline TileXY tileOf(const HeadlessActor& a) { return {a.tileX(), a.tileY()}; }
+inline int64_t signOf(int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+SimEventPtr snapshotFor(const HeadlessMonsterSnapshot& m, int64_t tick, double speed, int64_t faceX = 0,
+                        int64_t faceY = 0, std::optional<double> fromX = std::nullopt,
+                        std::optional<double> fromY = std::nullopt, bool moving = false);
+void setTargetActor(Context& c, HeadlessMonsterSnapshot& m, std::optional<std::string> actorId);
+
+bool projectileLineClear(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b);
+bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b);
+bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
+bool canStrikeActorNow(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
+bool inMeleeContactReach(const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
+bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share);
+
+// Movement.
+PathResult chasePathTo(const HeadlessDungeonState& s, int64_t floorId, TileXY from, TileXY to, bool crossesWards,
+                       int64_t share, PathFrameBudget& budget);
+StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, int64_t share);
+std::optional<TileXY> tryRoamStep(Context& c, HeadlessMonsterSnapshot& m);
+void setStepCooldownAfterMove(HeadlessMonsterSnapshot& m, TileXY from, TileXY to, double speed);
+void syncChaseQueueTarget(HeadlessMonsterSnapshot& m, TileXY goal);
+
+// Combat.
+void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool rooted);
+bool tryOffensiveAttacks(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a);
+bool meleeAttack(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a);
+// Gives the actor up after two failed chase steps; remembered at acquisition.
+void dropStuckActor(Context& c, HeadlessMonsterSnapshot& m, const std::string& actorId);
+
+// Ranged.
+int64_t rangedAttackRangeTiles(const MonsterRangedAttack& attack);
+int64_t coneRangeTiles(const MonsterRangedAttack& attack);
+const char* elementForMonsterSpell(int64_t spellId);
+int64_t monsterRangedDamage(const HeadlessMonsterSnapshot& m, const MonsterRangedAttack& attack, Rng& rng);
+double rollRangedInterval(const MonsterRangedAttack& attack, HeadlessDungeonState& s);
+bool tryRangedAttack(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a);
+bool tryEntityRangedAttacks(Context& c, HeadlessMonsterSnapshot& m, HeadlessMonsterSnapshot& target);
+struct RangedMove {
+  bool attacked = false;
+  bool moved = false;
+  double fromX = 0, fromY = 0;
+};
+RangedMove tickRangedMovement(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a, int64_t distance,
+                              bool rooted, int64_t share);
+SimEvents resolvePendingRangedImpacts(HeadlessDungeonState& s, CombatAuthorityPortsBase& ports,
+                                      MonsterSpellSeam& seam, double dt);
+
+// Healing.
+int64_t monsterHealAmountForSpell(int64_t spellId, double multiplier);
+void runHealPass(Context& c, const std::vector<int64_t>* healMonsterIds);
+
+}  // namespace monster_step
+}  // namespace vorthune

@@ -1,0 +1,116 @@
+// Monster movement: one tile toward a goal through a short queue of planned
+// steps, roaming around home, and the step timing.
+#include <algorithm>
+#include <cmath>
+
+#include "sim/monsters/monster_authority_detail.h"
+
+namespace vorthune::monster_step {
+
+void syncChaseQueueTarget(HeadlessMonsterSnapshot& m, TileXY goal) {
+  if (m.chaseGoalTileX == goal.x && m.chaseGoalTileY == goal.y) return;
+  m.chaseStepQueue.clear();
+  m.chaseReplanCooldown = 0;
+  m.chaseGoalTileX = goal.x;
+  m.chaseGoalTileY = goal.y;
+}
+
+PathResult chasePathTo(const HeadlessDungeonState& s, int64_t floorId, TileXY from, TileXY to, bool crossesWards,
+                       int64_t share, PathFrameBudget& budget) {
+  if (budget.remaining < 1 || share < 1) {
+    ++abortedPlanCount;
+    return PathResult::aborted();
+  }
+  auto walk = [&](int64_t x, int64_t y) { return s.canMonsterPathTile(floorId, x, y, to.x, to.y, crossesWards); };
+  auto inBounds = [&](int64_t x, int64_t y) { return s.inBoundsTile(floorId, x, y); };
+  PathSearchLimits limits;
+  limits.maxExpansions = std::min(share, kMaxShare);
+  PathResult r = findPathResult(walk, inBounds, 2, 3, &budget, from, to, limits);
+  if (r.status == PathStatus::aborted) ++abortedPlanCount;
+  return r;
+}
+
+StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, int64_t share) {
+  syncChaseQueueTarget(m, goal);
+  StepOutcome out;
+  if (m.stepCooldown > 0) return out;
+  HeadlessDungeonState& s = c.state;
+  const int64_t floorId = m.floorId, selfId = m.entityId;
+  const bool wards = m.isOwnedSummon();
+  const TileXY mt = tileOf(m);
+  auto stepTest = [&](int64_t x, int64_t y) { return s.canMonsterWalkTile(floorId, x, y, selfId, wards); };
+  auto staticTest = [&](int64_t x, int64_t y) { return s.canMonsterCornerCutTile(floorId, x, y, wards); };
+
+  std::optional<TileXY> step;
+  bool aborted = false;
+  if (!m.chaseStepQueue.empty()) {
+    const auto [qx, qy] = m.chaseStepQueue.front();
+    m.chaseStepQueue.erase(m.chaseStepQueue.begin());
+    const TileXY q{qx, qy};
+    if (monster_ai::cheb(q, mt) == 1 && stepTest(q.x, q.y)) {
+      step = q;
+    } else {
+      m.clearChaseStepQueue();
+    }
+  }
+  if (!step) {
+    if (m.chaseReplanCooldown > 0) {
+      out.blocked = m.chasePauseExcused;
+      return out;
+    }
+    const bool line = projectileLineClear(s, floorId, mt, goal);
+    auto fallback = [&] { return chasePathTo(s, floorId, mt, goal, wards, share, c.budget); };
+    const PathResult plan = monster_ai::planChasePath(stepTest, line, mt, fallback, goal, share, &c.budget);
+    const ChaseStepPrefix prefix = monster_ai::buildChaseStepPrefix(stepTest, line, mt, plan, goal, share, &c.budget);
+    aborted = plan.status == PathStatus::aborted;
+    if (prefix.empty()) {
+      out.budgetAborted = aborted;
+      m.chaseReplanCooldown = kRepathPauseSeconds;
+      if ((plan.status == PathStatus::found || aborted) &&
+          monster_ai::resolveChaseStep(staticTest, share, mt, &c.budget, plan, goal)) {
+        out.blocked = true;
+      }
+      m.chasePauseExcused = out.blocked || out.budgetAborted;
+      return out;
+    }
+    step = prefix.steps[0];
+    m.chaseStepQueue.clear();
+    for (int i = 1; i < prefix.count; ++i) m.chaseStepQueue.emplace_back(prefix.steps[i].x, prefix.steps[i].y);
+    m.chaseGoalTileX = goal.x;
+    m.chaseGoalTileY = goal.y;
+  }
+  const int64_t id = m.entityId;
+  if (stepTest(step->x, step->y) && s.tryMoveMonsterToTile(id, step->x, step->y)) {
+    m.chaseReplanCooldown = 0;
+    out.moved = true;
+    out.budgetAborted = aborted;
+    return out;
+  }
+  m.clearChaseStepQueue();
+  m.chaseReplanCooldown = kRepathPauseSeconds;
+  m.chasePauseExcused = true;
+  out.blocked = true;
+  return out;
+}
+
+std::optional<TileXY> tryRoamStep(Context& c, HeadlessMonsterSnapshot& m) {
+  HeadlessDungeonState& s = c.state;
+  const int64_t floorId = m.floorId, selfId = m.entityId;
+  const bool wards = m.isOwnedSummon();
+  auto stepTest = [&](int64_t x, int64_t y) { return s.canMonsterWalkTile(floorId, x, y, selfId, wards); };
+  const TileXY home{tileOfPixel(m.spawnWorldX), tileOfPixel(m.spawnWorldY)};
+  std::optional<TileXY> to =
+      monster_ai::pickRoamStep(stepTest, home, MonsterAuthority::roamMaxDistanceTilesFor(m), tileOf(m), c.rng);
+  if (!to || !s.tryMoveMonsterToTile(m.entityId, to->x, to->y)) return std::nullopt;
+  return to;
+}
+
+void setStepCooldownAfterMove(HeadlessMonsterSnapshot& m, TileXY from, TileXY to, double speed) {
+  m.motionSequence += 1;
+  m.stepFromWorldX = double(from.x * kTileSize);
+  m.stepFromWorldY = double(from.y * kTileSize);
+  if (!(speed > 0)) speed = 1;
+  m.stepCooldown = (from.x == to.x || from.y == to.y) ? 16 / speed : std::sqrt(2.0) * 16 / (speed * 0.75);
+}
+
+}  // namespace vorthune::monster_step

@@ -1,0 +1,274 @@
+// The monster step on a small floor: who steps, path shares, targeting,
+// movement timing, roaming, kiting and melee.
+#include "monster_fixture.h"
+
+#include <cmath>
+
+namespace vorthune::monster_test {
+namespace {
+
+using monster_step::Context;
+
+TEST(MonsterStepShareTest, SharesSplitWhatTheBudgetHasLeft) {
+  EXPECT_EQ(MonsterAuthority::pathShare(20, 3), 8) << "20 / 3 raised to 8";
+  EXPECT_EQ(MonsterAuthority::pathShare(20, 2), 10);
+  EXPECT_EQ(MonsterAuthority::pathShare(20, 1), 20);
+  EXPECT_EQ(MonsterAuthority::pathShare(1000, 2), 96);
+  EXPECT_EQ(MonsterAuthority::pathShare(0, 3), 0);
+}
+
+class MonsterStepTest : public MonsterWorld {};
+
+TEST_F(MonsterStepTest, EmptyBudgetAbortsEverySearch) {
+  openFloor(20, 10);
+  PathFrameBudget none(0);
+  EXPECT_EQ(monster_step::chasePathTo(w, kFloor, {1, 1}, {9, 9}, false, 8, none).status, PathStatus::aborted);
+  PathFrameBudget some(50);
+  EXPECT_EQ(monster_step::chasePathTo(w, kFloor, {1, 1}, {9, 9}, false, 0, some).status, PathStatus::aborted)
+      << "no share, no search";
+  EXPECT_EQ(some.remaining, 50);
+}
+
+TEST_F(MonsterStepTest, WithoutActorsOnlyTheUnobservedCreatureSteps) {
+  openFloor(20, 10);
+  const int64_t wild = monster(5, 5);
+  const int64_t keeper = monster(12, 5);
+  m(keeper).spriteId = 1213;
+  steps(40, 0.5);
+  EXPECT_EQ(m(wild).motionSequence, 0);
+  EXPECT_GT(m(keeper).motionSequence, 0);
+}
+
+TEST_F(MonsterStepTest, StalkersAreSeenOnlyNextToTheMonster) {
+  struct Case {
+    int64_t distance;
+    bool alreadyTargeted;
+    bool targeted;
+  };
+  for (const Case& c : {Case{2, false, false}, Case{1, false, true}, Case{2, true, false}, Case{1, true, true}}) {
+    SCOPED_TRACE(c.distance * 10 + c.alreadyTargeted);
+    reset();
+    openFloor(20, 10);
+    const int64_t id = monster(5, 5);
+    player("p", 5 + c.distance, 5).stalk = true;
+    if (c.alreadyTargeted) w.setMonsterTarget(id, "p");
+    step();
+    EXPECT_EQ(m(id).targetActorId.has_value(), c.targeted);
+  }
+}
+
+TEST_F(MonsterStepTest, AcquisitionTakesTheFirstAdjacentInActorOrder) {
+  openFloor(20, 10);
+  const int64_t id = monster(5, 5);
+  player("far", 8, 5);
+  player("b", 6, 5);
+  player("c", 4, 5);
+  step();
+  EXPECT_EQ(m(id).targetActorId, "b");
+}
+
+TEST_F(MonsterStepTest, ADroppedActorIsPassedOverWhileAnotherIsInRange) {
+  openFloor(20, 10);
+  const int64_t id = monster(5, 5);
+  player("A", 8, 5);
+  player("B", 9, 5);
+  m(id).lastDroppedTargetId = "A";
+  step();
+  EXPECT_EQ(m(id).targetActorId, "B");
+  EXPECT_FALSE(m(id).lastDroppedTargetId);
+
+  reset();
+  openFloor(20, 10);
+  const int64_t again = monster(5, 5);
+  player("A", 8, 5);
+  m(again).lastDroppedTargetId = "A";
+  step();
+  EXPECT_EQ(m(again).targetActorId, "A") << "alone in range, A is taken again";
+}
+
+TEST_F(MonsterStepTest, AChaseSwitchesToACloserOwnedSummon) {
+  struct Case {
+    int64_t actorDistance;
+    bool switches;
+  };
+  for (const Case& c : {Case{5, true}, Case{2, false}}) {
+    SCOPED_TRACE(c.actorDistance);
+    reset();
+    openFloor(30, 10);
+    const int64_t id = monster(10, 5);
+    player("p", 10 + c.actorDistance, 5);
+    HeadlessDungeonState::MonsterSpawn s;
+    s.floorId = kFloor;
+    s.tileX = 7;
+    s.tileY = 5;
+    s.hp = 50;
+    s.disposition.ownerActorId = "p";
+    s.disposition.summonId = "wolf";
+    const int64_t summon = w.spawnMonster(s);
+    w.summons.set("p", summon);
+    w.setMonsterTarget(id, "p");
+    step();
+    EXPECT_EQ(m(id).targetEntityId == summon, c.switches);
+    EXPECT_EQ(m(id).targetActorId.has_value(), !c.switches);
+  }
+}
+
+TEST_F(MonsterStepTest, StepTimingFollowsTheEffectiveSpeed) {
+  HeadlessMonsterSnapshot s;
+  struct Case {
+    double speed;
+    TileXY to;
+    double seconds;
+  };
+  for (const Case& c : {Case{32, {1, 0}, 0.5}, Case{32, {1, 1}, std::sqrt(2.0) * 16 / 24}, Case{0, {0, 1}, 16}}) {
+    monster_step::setStepCooldownAfterMove(s, {0, 0}, c.to, c.speed);
+    EXPECT_NEAR(s.stepCooldown, c.seconds, 1e-9);
+  }
+  EXPECT_EQ(s.motionSequence, 3);
+  EXPECT_EQ(s.stepFromWorldX, 0.0);
+  s.speed = 32;
+  s.slowRemainingSeconds = 1;
+  s.slowFactor = 0;
+  monster_step::setStepCooldownAfterMove(s, {0, 0}, {1, 0}, s.effectiveSpeed());
+  EXPECT_DOUBLE_EQ(s.stepCooldown, 16) << "a slow to factor 0 steps at speed 1";
+}
+
+TEST_F(MonsterStepTest, RoamingStaysInTheSquareAroundHome) {
+  openFloor(40, 12);
+  player("far", 38, 10);  // watches the floor from beyond the acquisition radius
+  const int64_t id = monster(5, 5);
+  int64_t moves = 0;
+  for (int i = 0; i < 200; ++i) {
+    budget.remaining = PathFrameBudget::kSimStep;
+    step(0.5);
+    EXPECT_LE(std::abs(m(id).tileX() - 5), 1);
+    EXPECT_LE(std::abs(m(id).tileY() - 5), 1);
+    moves = m(id).motionSequence;
+  }
+  EXPECT_GT(moves, 5);
+  EXPECT_FALSE(m(id).targetActorId);
+}
+
+TEST_F(MonsterStepTest, KitingKeepsTheKiteDistance) {
+  struct Case {
+    int64_t distance;
+    int64_t dx;  // sign of the monster's move along x
+  };
+  for (const Case& c : {Case{3, -1}, Case{4, 0}, Case{5, 1}}) {
+    SCOPED_TRACE(c.distance);
+    reset();
+    openFloor(30, 10);
+    const int64_t id = monster(10, 5, MonsterAiType::ranged);
+    m(id).kiteDistanceTiles = 4;
+    player("p", 10 + c.distance, 5);
+    w.setMonsterTarget(id, "p");
+    step();
+    EXPECT_EQ(monster_step::signOf(m(id).tileX() - 10), c.dx);
+  }
+}
+
+TEST_F(MonsterStepTest, MeleeReachCountsFromTheTileAnActorLeaves) {
+  struct Case {
+    bool stepping;
+    bool strikes;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.stepping);
+    reset();
+    openFloor(20, 10);
+    const int64_t id = monster(5, 5);
+    HeadlessActor& a = player("p", 7, 5);
+    if (c.stepping) {
+      a.stepFromX = 6 * 16.0;
+      a.stepFromY = 5 * 16.0;
+      a.stepContactRemaining = 0.4;
+    }
+    w.setMonsterTarget(id, "p");
+    const SimEvents ev = step();
+    EXPECT_EQ(all<ActorDamagedEvent>(ev).size(), c.strikes ? 1u : 0u);
+    EXPECT_EQ(m(id).attackCooldown, c.strikes ? 3.0 : 0.0);
+  }
+}
+
+TEST_F(MonsterStepTest, AHitThatDealsNothingStillStartsTheCooldown) {
+  openFloor(20, 10);
+  const int64_t id = monster(5, 5);
+  player("p", 6, 5).ready = false;  // the world ignores hits on it
+  w.setMonsterTarget(id, "p");
+  const SimEvents ev = step();
+  const auto hits = all<ActorDamagedEvent>(ev);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0]->damageDealt, 0);
+  EXPECT_EQ(hits[0]->element, "physical");
+  EXPECT_EQ(m(id).attackCooldown, 3.0);
+  const auto snaps = all<EntitySnapshotEvent>(ev);
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_EQ(snaps[0]->dirX, 1) << "faces the actor it struck";
+  EXPECT_FALSE(snaps[0]->moving);
+  // In contact with the cooldown running: no strike, no move, no event.
+  EXPECT_TRUE(step().empty());
+}
+
+TEST_F(MonsterStepTest, TwoFailedChasesDropTheActorButBlocksDoNot) {
+  // p sits in a closed pocket: the chase finds no way.
+  floor({
+      "..........",
+      "......###.",
+      "......#.#.",
+      "......###.",
+      "..........",
+  });
+  player("p", 7, 2);
+  const int64_t stuck = monster(2, 2);
+  w.setMonsterTarget(stuck, "p");
+  for (int i = 0; i < 2; ++i) {
+    Direct d;
+    Context c = context(d);
+    monster_step::applyCurrentTargetCombat(c, stuck, 96, false);
+    EXPECT_EQ(m(stuck).targetActorId.has_value(), i == 0);
+  }
+  EXPECT_EQ(m(stuck).lastDroppedTargetId, "p");
+
+  // q's pocket has a doorway another monster holds: blocked, not stuck.
+  reset();
+  floor({
+      "..........",
+      "...###....",
+      "...#.#....",
+      "...#.#....",
+      "..........",
+      "..........",
+  });
+  player("q", 4, 2);
+  monster(4, 3);  // the doorway
+  const int64_t crowded = monster(4, 4);
+  w.setMonsterTarget(crowded, "q");
+  for (int i = 0; i < 3; ++i) {
+    Direct d;
+    Context c = context(d);
+    monster_step::applyCurrentTargetCombat(c, crowded, 96, false);
+  }
+  EXPECT_EQ(m(crowded).targetActorId, "q");
+  EXPECT_EQ(m(crowded).stuckMoveFails, 0);
+}
+
+TEST_F(MonsterStepTest, AnActorSteppingUpToTheMonsterIsNotDropped) {
+  openFloor(20, 10);
+  const int64_t id = monster(5, 5);
+  HeadlessActor& a = player("p", 6, 5);
+  // Mid-step toward the monster: out of reach from the tile it leaves.
+  a.stepFromX = 8 * 16.0;
+  a.stepFromY = 5 * 16.0;
+  a.stepContactRemaining = 5;
+  w.setMonsterTarget(id, "p");
+  for (int i = 0; i < 3; ++i) {
+    Direct d;
+    Context c = context(d);
+    monster_step::applyCurrentTargetCombat(c, id, 96, false);
+  }
+  EXPECT_EQ(m(id).targetActorId, "p");
+  EXPECT_EQ(m(id).stuckMoveFails, 0);
+}
+
+}  // namespace
+}  // namespace vorthune::monster_test
