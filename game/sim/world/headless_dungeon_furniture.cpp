@@ -126,6 +126,22 @@ class PocketWorld final : public HiddenPocketWorld {
   mutable std::deque<TravelActor> _all;
 };
 
+// What the altar item checks read of the actor; the indices are the
+// client's and are checked against the server's bag by the rules.
+items::OfferAltarInput altarOfferInput(const HeadlessActor& a, const std::string& intentActorId,
+                                       const std::vector<int64_t>& indices) {
+  items::OfferAltarInput in;
+  in.hp = a.hp;
+  in.actorId = a.id;
+  in.actorTileX = a.tileX();
+  in.actorTileY = a.tileY();
+  in.inCombat = a.hasFightStatus();
+  in.intentActorId = intentActorId;
+  in.bag = &a.inventory;
+  in.inventoryIndices = indices;
+  return in;
+}
+
 SimEventPtr offerResult(const std::string& actorId, bool success, std::optional<std::string> reason, int64_t floorId,
                         int64_t x, int64_t y) {
   OfferAltairResultEvent e;
@@ -186,15 +202,7 @@ SimEvents HeadlessDungeonState::applyOfferAltair(const OfferAltairIntent& intent
   const HiddenPocket* pocket = altar && altar->pocketId ? hiddenPocketById(altar->toFloor, *altar->pocketId) : nullptr;
   PocketWorld pockets(*this);
 
-  items::OfferAltarInput in;
-  in.hp = a->hp;
-  in.actorId = a->id;
-  in.actorTileX = a->tileX();
-  in.actorTileY = a->tileY();
-  in.inCombat = a->hasFightStatus();
-  in.intentActorId = intent.actorId;
-  in.bag = &a->inventory;
-  in.inventoryIndices = intent.inventoryIndices;  // checked against the server's bag by the rules
+  items::OfferAltarInput in = altarOfferInput(*a, intent.actorId, intent.inventoryIndices);
   in.isAltarTile = WorldTiles::isOfferAltarGid(_authority->offerAltairGidAt(a->floorId, intent.tileX, intent.tileY));
   WalkExceptions except;
   except.actorId = a->id;
@@ -252,15 +260,7 @@ SimEvents HeadlessDungeonState::applySummonAltair(const SummonAltairIntent& inte
   const auto spawnAt = items::SummonAltairAuthority::spawnTile(
       [this, floorId](int64_t x, int64_t y) { return canWalkTile(floorId, x, y); }, altar.x, altar.y);
 
-  items::OfferAltarInput in;
-  in.hp = a->hp;
-  in.actorId = a->id;
-  in.actorTileX = a->tileX();
-  in.actorTileY = a->tileY();
-  in.inCombat = a->hasFightStatus();
-  in.intentActorId = intent.actorId;
-  in.bag = &a->inventory;
-  in.inventoryIndices = intent.inventoryIndices;  // checked against the server's bag by the rules
+  items::OfferAltarInput in = altarOfferInput(*a, intent.actorId, intent.inventoryIndices);
   in.isAltarTile = WorldTiles::isSummonAltarGid(_authority->summonAltairGidAt(floorId, intent.tileX, intent.tileY));
   items::OfferAltairDecision decision =
       items::OfferAltairAuthority::consumeConfiguredItem(in, altar.x, altar.y, altar.itemIds);
