@@ -12,7 +12,7 @@
 using namespace vorthune;
 using namespace vorthune::test;
 
-namespace {
+namespace boss_chests_test_detail {
 
 constexpr int64_t kFloor = 7;
 constexpr int64_t kOtherFloor = 8;
@@ -342,4 +342,4 @@ TEST_F(ChestOpenTest, PlayersAreToldAgainWhenTheyComeBackToTheFloor) {
   EXPECT_EQ(first<BossChestEvent>(out)->secondsRemaining, 116);
 }
 
-}  // namespace
+}  // namespace boss_chests_test_detail

@@ -11,7 +11,7 @@
 using namespace vorthune;
 using namespace vorthune::test;
 
-namespace {
+namespace summon_altar_world_test_detail {
 
 constexpr int64_t kCreature = 950;
 constexpr int64_t kBone = 3101;
@@ -139,4 +139,4 @@ TEST_F(SummonAltarTest, NoAltarOrNoAltarTileOnTheMap) {
   EXPECT_EQ(refusal(world.w->applySummonAltair(i)), "notAltarTile");
 }
 
-}  // namespace
+}  // namespace summon_altar_world_test_detail

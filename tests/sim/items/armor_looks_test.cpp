@@ -8,7 +8,7 @@
 #include "sim/items/gear_classes.h"
 
 namespace vorthune::items {
-namespace {
+namespace armor_looks_test_detail {
 
 class ArmorLooks : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ class ArmorLooks : public ::testing::Test {
     e.group = group;
     e.armorSheetRow = row;
     e.armorSheetCol = col;
-    if (sub) e.armorSubclass = sub;
+    e.armorSubclass = std::string(sub);  // "" is an empty weight class text
     ItemBalanceData::byId().set(id, e);
   }
   static HeadlessInventoryEntry worn(int64_t classId, int64_t tier, int64_t enhance = 0) {
@@ -146,5 +146,5 @@ TEST(ArmorSubclassRules, AClassIdMayWearItsWeightClasses) {
   EXPECT_TRUE(ArmorSubclassRules::canWear(std::nullopt, ArmorSubclass::light));
 }
 
-}  // namespace
+}  // namespace armor_looks_test_detail
 }  // namespace vorthune::items

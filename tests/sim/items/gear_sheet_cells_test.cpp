@@ -8,7 +8,7 @@
 #include "imports/gear_sheet_cells.h"
 
 namespace vorthune {
-namespace {
+namespace gear_sheet_cells_test_detail {
 
 namespace gsc = gear_sheet_cells;
 using K = GearSpriteKey;
@@ -181,5 +181,5 @@ TEST(GearSheetCells, VariantCacheRebuildsOnlyWhenTheCatalogueSizeChanges) {
   EXPECT_EQ(builds, 2);
 }
 
-}  // namespace
+}  // namespace gear_sheet_cells_test_detail
 }  // namespace vorthune

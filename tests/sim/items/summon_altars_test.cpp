@@ -10,7 +10,7 @@
 #include "sim/map_signs.h"
 
 namespace vorthune::items {
-namespace {
+namespace summon_altars_test_detail {
 
 boost::json::object summonDoc(std::string_view s) { return boost::json::parse(s).as_object(); }
 
@@ -121,5 +121,5 @@ TEST_F(AltarSigns, ABlankSignShowsTheRecipeOfTheAltarItNames) {
   EXPECT_EQ(altarSignTextAt(boost::json::value(3), 1, 1), std::nullopt);
 }
 
-}  // namespace
+}  // namespace summon_altars_test_detail
 }  // namespace vorthune::items
