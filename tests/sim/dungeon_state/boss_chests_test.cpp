@@ -25,13 +25,13 @@ struct BossChestTest : ::testing::Test {
   BossChestTest() {
     CreatureBalanceData::byId().clear();
     ItemBalanceData::byId().clear();
-    CreatureBalanceEntry boss;
-    boss.id = kBoss;
-    boss.hp = 1000;
-    boss.displayName = "Dread Warden";
-    boss.role = CreatureProgressionRole::boss;
-    boss.loot.push_back(items::LootTableRow{kTrophy, 0, 0, 1.0, 1, 1});
-    CreatureBalanceData::byId().set(kBoss, boss);
+    CreatureBalanceEntry row;
+    row.id = kBoss;
+    row.hp = 1000;
+    row.displayName = "Dread Warden";
+    row.role = CreatureProgressionRole::boss;
+    row.loot.push_back(items::LootTableRow{kTrophy, 0, 0, 1.0, 1, 1});
+    CreatureBalanceData::byId().set(kBoss, row);
     CreatureBalanceEntry minion;
     minion.id = kMinion;
     minion.hp = 50;
