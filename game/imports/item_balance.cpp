@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "imports/catalog_json.h"
+#include "imports/gear_sheet_cells.h"
 
 namespace vorthune {
 
@@ -137,5 +138,32 @@ std::vector<int64_t> ItemBalanceData::idsInGroup(int64_t group) {
   for (const auto& [id, e] : byId()) pairs.emplace_back(id, e.group);
   return itemIdsInGroup(pairs, group);
 }
+
+}  // namespace vorthune
+
+namespace vorthune {
+
+namespace item_balance_detail {
+GearVariantCache& gearVariants() {
+  static GearVariantCache c;
+  return c;
+}
+}  // namespace item_balance_detail
+
+int64_t ItemBalanceData::gearVariantIndex(int64_t id) {
+  const auto& table = byId();
+  return item_balance_detail::gearVariants().variantOf(id, table.size(), [&table] {
+    std::vector<GearVariantInput> list;
+    list.reserve(table.size());
+    for (const auto& [classId, e] : table) {
+      std::optional<ArmorSubclass> sub;
+      if (e.armorSubclass) sub = armorSubclassFromName(*e.armorSubclass);
+      list.push_back(GearVariantInput{e.group, classId, e.kind, sub, e.unique, e.unused});
+    }
+    return gear_sheet_cells::variantIndices(list);
+  });
+}
+
+void ItemBalanceData::dropGearVariants() { item_balance_detail::gearVariants().drop(); }
 
 }  // namespace vorthune

@@ -64,6 +64,10 @@ class ItemBalanceData {
   static std::optional<ItemKind> kindFor(int64_t id);
   static bool twoHanded(int64_t id);
   static std::vector<int64_t> idsInGroup(int64_t group);
+  // The class's place among the armour entries sharing its gear sprite key
+  // (0 when none); renumbered when the table changes size.
+  static int64_t gearVariantIndex(int64_t id);
+  static void dropGearVariants();
 };
 
 }  // namespace vorthune

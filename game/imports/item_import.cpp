@@ -33,18 +33,11 @@ bool strictBool(const json::object& o, std::string_view key, bool def = false) {
   return catalog::boolean(o, key).value_or(def);
 }
 
-std::map<int64_t, int64_t>& gearVariants() {
-  static std::map<int64_t, int64_t> m;
-  return m;
+GearVariantCache& gearVariants() {
+  static GearVariantCache c;
+  return c;
 }
-int64_t& gearVariantsSize() {
-  static int64_t n = -1;
-  return n;
-}
-void dropGearVariants() {
-  gearVariants().clear();
-  gearVariantsSize() = -1;
-}
+void dropGearVariants() { gearVariants().drop(); }
 
 }  // namespace
 
@@ -54,6 +47,12 @@ std::string_view armorSubclassName(ArmorSubclass s) {
     case ArmorSubclass::armor: return "armor";
     default: return "heavy";
   }
+}
+
+std::optional<ArmorSubclass> armorSubclassFromName(std::string_view s) {
+  for (ArmorSubclass c : {ArmorSubclass::light, ArmorSubclass::armor, ArmorSubclass::heavy})
+    if (armorSubclassName(c) == s) return c;
+  return std::nullopt;
 }
 
 ItemData ItemData::fromJson(const json::object& row) {
@@ -103,9 +102,7 @@ ItemData ItemData::fromJson(const json::object& row) {
   d.armorSheetRow = lenientOptionalInt(row, "armorSheetRow");
   d.armorSheetCol = lenientOptionalInt(row, "armorSheetCol");
   if (auto sub = catalog::text(row, "armorSubclass")) {
-    if (*sub == "light") d.armorSubclass = ArmorSubclass::light;
-    if (*sub == "armor") d.armorSubclass = ArmorSubclass::armor;
-    if (*sub == "heavy") d.armorSubclass = ArmorSubclass::heavy;
+    d.armorSubclass = armorSubclassFromName(*sub);
   }
   d.requiredLevel = lenientInt(row, "requiredLevel", 0);
   d.unique = catalog::isTrue(row, "unique");
@@ -151,9 +148,7 @@ bool ItemData::supportsEnhanceOnly() const {
 }
 
 std::optional<GearSprite> ItemData::armorSpriteAt(int64_t tier) const {
-  std::optional<std::string> sub;
-  if (armorSubclass) sub = std::string(armorSubclassName(*armorSubclass));
-  return gear_sheet_cells::spriteFor(armorSheetCol, group, kind, tier, armorSheetRow, sub, unused,
+  return gear_sheet_cells::spriteFor(armorSheetCol, group, kind, tier, armorSheetRow, armorSubclass, unused,
                                      ItemImport::gearVariantIndex(id));
 }
 
@@ -183,6 +178,7 @@ void ItemImport::reset() {
   _guard().reset();
   _items().clear();
   ItemBalanceData::byId().clear();
+  ItemBalanceData::dropGearVariants();
   dropGearVariants();
   GearSpriteTable::current() = GearSpriteTable{};
   ForgeSkinOrder::current() = ForgeSkinOrder{};
@@ -196,19 +192,14 @@ std::vector<int64_t> ItemImport::idsInGroup(int64_t group) {
 }
 
 int64_t ItemImport::gearVariantIndex(int64_t id) {
-  if (gearVariantsSize() != int64_t(_items().size()) || gearVariantsSize() < 0) {
+  return gearVariants().variantOf(id, _items().size(), [] {
     std::vector<GearVariantInput> list;
     list.reserve(_items().size());
     for (const auto& [itemId, d] : _items()) {
-      std::optional<std::string> sub;
-      if (d.armorSubclass) sub = std::string(armorSubclassName(*d.armorSubclass));
-      list.push_back(GearVariantInput{d.group, itemId, d.kind, sub, d.unique, d.unused});
+      list.push_back(GearVariantInput{d.group, itemId, d.kind, d.armorSubclass, d.unique, d.unused});
     }
-    gearVariants() = gear_sheet_cells::variantIndices(list);
-    gearVariantsSize() = int64_t(_items().size());
-  }
-  auto it = gearVariants().find(id);
-  return it == gearVariants().end() ? 0 : it->second;
+    return gear_sheet_cells::variantIndices(list);
+  });
 }
 
 void ItemImport::ingestJsonString(std::string_view text, bool armor) {

@@ -13,6 +13,7 @@
 #include "core/ordered_map.h"
 #include "imports/async.h"
 #include "imports/catalog_loader.h"
+#include "imports/gear_sheet_cells.h"
 #include "imports/item_services.h"
 
 namespace vorthune {
@@ -20,9 +21,6 @@ namespace vorthune {
 namespace items {
 struct CraftedItemData;
 }
-
-enum class ArmorSubclass { light, armor, heavy };
-std::string_view armorSubclassName(ArmorSubclass s);
 
 struct ItemData {
   int64_t id = 0;

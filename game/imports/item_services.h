@@ -27,6 +27,12 @@ std::string itemKindText(ItemKind k);  // "ItemKind.<name>"
 bool itemKindSupportsGroup(ItemKind k);
 bool itemKindIsArmourPiece(ItemKind k);  // armor, helmet, trousers, boots
 
+// Armour weight classes, as the catalogue's "armorSubclass" names them.
+enum class ArmorSubclass { light, armor, heavy };
+std::string_view armorSubclassName(ArmorSubclass s);
+// "light", "armor", "heavy" exactly; any other word is no weight class.
+std::optional<ArmorSubclass> armorSubclassFromName(std::string_view s);
+
 enum class DamageElement { physical, blood, fire, ice, lightning, earth, death };
 namespace damage_element {
 DamageElement fromName(std::optional<std::string_view> name);
@@ -106,41 +112,6 @@ struct AmmoOnHitEffect {
 };
 
 std::string potionRestoreLabel(int64_t amount, int64_t percentOfMax, std::string_view word);
-
-// Cells assigned to (kind, subclass, group) in "assets/import/gear_sprites.json".
-struct GearCell {
-  int64_t row = 0, col = 0;
-  bool operator==(const GearCell&) const = default;
-};
-class GearSpriteTable {
- public:
-  static GearSpriteTable fromJsonString(std::string_view text);  // throws on malformed JSON
-  const std::vector<GearCell>* cellsFor(std::string_view kindKey, std::string_view subclass, int64_t group) const;
-  bool empty() const { return _cells.empty(); }
-  static GearSpriteTable& current();
-
- private:
-  std::map<std::tuple<std::string, std::string, int64_t>, std::vector<GearCell>> _cells;
-};
-
-struct GearSprite {
-  std::string atlas;
-  GearCell cell;
-};
-struct GearVariantInput {
-  int64_t group, id;
-  ItemKind kind;
-  std::optional<std::string> subclass;
-  bool unique, unused;
-};
-namespace gear_sheet_cells {
-std::vector<std::string> allSheetPaths();
-std::optional<std::string> atlasFor(ItemKind kind);
-std::map<int64_t, int64_t> variantIndices(const std::vector<GearVariantInput>& items);
-std::optional<GearSprite> spriteFor(std::optional<int64_t> armorSheetCol, int64_t group, ItemKind kind, int64_t tier,
-                                    std::optional<int64_t> armorSheetRow, const std::optional<std::string>& subclass,
-                                    bool unused, int64_t variantIndex);
-}  // namespace gear_sheet_cells
 
 class ForgeSkinOrder {
  public:

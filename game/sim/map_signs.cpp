@@ -1,5 +1,7 @@
 #include "sim/map_signs.h"
 
+#include "sim/items/offer_altars.h"
+
 #include <boost/json/value.hpp>
 #include <charconv>
 
@@ -69,8 +71,10 @@ std::vector<MapSign> parseMapSigns(const bj::value& zone, const AltarSignLookup&
     s.facing = *facing;
     if (auto lore = json::asString(json::field(e, "lore")); lore && !lore->empty()) s.lore = *lore;
     if (const bj::array* altar = json::getArray(e, "altar");
-        altar && altar->size() == 2 && (*altar)[0].is_number() && (*altar)[1].is_number() && altarAt)
-      s.altarText = altarAt(zone, json::asInt(&(*altar)[0]).value_or(0), json::asInt(&(*altar)[1]).value_or(0));
+        altar && altar->size() == 2 && (*altar)[0].is_number() && (*altar)[1].is_number()) {
+      const int64_t ax = json::asInt(&(*altar)[0]).value_or(0), ay = json::asInt(&(*altar)[1]).value_or(0);
+      s.altarText = altarAt ? altarAt(zone, ax, ay) : items::altarSignTextAt(zone, ax, ay);
+    }
     out.push_back(std::move(s));
   }
   return out;

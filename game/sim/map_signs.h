@@ -37,6 +37,7 @@ struct MapSign {
 // first, then summoning altar), or none.
 using AltarSignLookup = std::function<std::optional<std::string>(const boost::json::value& zone, int64_t x, int64_t y)>;
 
+// Without a lookup, the altar recipes of the zone document itself.
 std::vector<MapSign> parseMapSigns(const boost::json::value& zoneDocument, const AltarSignLookup& altarAt = {});
 
 struct SignFacingRules {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vorthune::items {
 
@@ -16,7 +17,7 @@ std::set<std::string> BossLootRules::eligibleActors(int64_t maxHp,
   std::set<std::string> out;
   const int64_t threshold = thresholdFor(maxHp);
   for (const auto& [id, mine] : c) {
-    if (mine.amount < 1) continue;
+    if (mine.damage < 1) continue;
     std::vector<std::string> group{id};
     if (partyOf) {
       for (const std::string& m : partyOf(id))
@@ -24,14 +25,53 @@ std::set<std::string> BossLootRules::eligibleActors(int64_t maxHp,
     }
     int64_t sum = 0;
     for (const std::string& m : group)
-      if (const BossContribution* x = c.find(m)) sum += x->amount;
+      if (const BossContribution* x = c.find(m)) sum += x->damage;
     if (sum < threshold) continue;
-    if (mine.died || ((onBossFloor && onBossFloor(id)) && now - mine.lastAtWorldSeconds <= kRecentContributionSeconds)) {
+    if (mine.died || ((onBossFloor && onBossFloor(id)) && now - mine.lastContributionAt <= kRecentContributionSeconds)) {
       out.insert(id);
     }
   }
   if (summonerId && !summonerId->empty()) out.insert(*summonerId);
   return out;
+}
+
+void BossContributionLedger::record(int64_t boss, const std::string& actorId, int64_t amount, double now) {
+  if (boss <= 0 || actorId.empty() || amount <= 0) return;
+  BossFightRecord* fight = _byBoss.find(boss);
+  if (!fight) fight = &_byBoss.set(boss, {});
+  BossContribution& mine = (*fight)[actorId];
+  // Saturating: a long fight cannot overflow the sum.
+  mine.damage = mine.damage > INT64_MAX - amount ? INT64_MAX : mine.damage + amount;
+  mine.lastContributionAt = now;
+}
+
+void BossContributionLedger::noteActorDeath(const std::string& actorId) {
+  for (auto [boss, fight] : _byBoss) {
+    if (BossContribution* mine = fight.find(actorId)) mine->died = true;
+  }
+}
+
+BossFightRecord BossContributionLedger::take(int64_t boss) {
+  std::optional<BossFightRecord> taken = _byBoss.take(boss);
+  return taken ? std::move(*taken) : BossFightRecord{};
+}
+
+std::vector<int64_t> BossContributionLedger::bossEntityIds() const {
+  std::vector<int64_t> out;
+  out.reserve(_byBoss.size());
+  for (const auto& [boss, fight] : _byBoss) out.push_back(boss);
+  return out;
+}
+
+bool BossLootChest::isEmpty() const {
+  for (const auto& [actorId, share] : contents)
+    if (!share.empty()) return false;
+  return true;
+}
+
+int64_t BossLootChest::itemCountFor(const std::string& actorId) const {
+  const auto* share = contents.find(actorId);
+  return share ? int64_t(share->size()) : 0;
 }
 
 std::optional<LootDrop> BossLootRules::summonerTrophy(const std::vector<LootTableRow>& rows) {

@@ -88,12 +88,13 @@ ArmorSubclass ArmorEligibility::preferredSubclass(std::optional<HunterClass> hc)
   return ArmorSubclass::light;
 }
 
+bool ArmorSubclassRules::canWear(std::optional<std::string_view> hunterClassId, ArmorSubclass subclass) {
+  return ArmorEligibility::hunterClassCanWear(hunter_class::fromId(hunterClassId), subclass);
+}
+
 std::optional<ArmorSubclass> ArmorEligibility::subclassFromText(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
-  if (*text == "light") return ArmorSubclass::light;
-  if (*text == "armor") return ArmorSubclass::armor;
-  if (*text == "heavy") return ArmorSubclass::heavy;
-  return std::nullopt;
+  return armorSubclassFromName(*text);
 }
 
 bool GearSlots::acceptsKind(int64_t slot, ItemKind kind) {

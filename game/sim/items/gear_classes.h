@@ -27,6 +27,11 @@ struct ArmorEligibility {
   static std::optional<ArmorSubclass> subclassFromText(std::optional<std::string_view> text);
 };
 
+// The client's form: a character's class id (legacy ids translated) may wear the weight class.
+struct ArmorSubclassRules {
+  static bool canWear(std::optional<std::string_view> hunterClassId, ArmorSubclass subclass);
+};
+
 // Equipment slot indices as stored in the character sheet.
 enum class EquipSlot : int64_t {
   necklace = 0, leftHand, armor, rightHand, leftRing, rightRing, ammo, pet, helmet, trousers, boots, wings

@@ -94,6 +94,25 @@ bool LootAuthority::autoRead(const std::string& actorId, const GroundLootSnapsho
   return true;
 }
 
+LootGrantedEvent lootGrantedEvent(const LootGrant& g) {
+  LootGrantedEvent e;
+  e.actorId = g.actorId;
+  e.itemClassId = g.itemClassId;
+  e.count = g.count;
+  e.gold = g.gold;
+  if (g.wearRemainingSeconds) e.wearRemainingSeconds = double(*g.wearRemainingSeconds);
+  e.appliedShardClassIds = g.appliedShardClassIds;
+  e.currencyItemClassId = g.currencyItemClassId;
+  e.currencyAmount = g.currencyAmount;
+  e.attackElement = g.attackElement;
+  e.enhanceLevel = g.enhanceLevel;
+  e.materialTier = g.materialTier;
+  e.itemInstanceId = g.itemInstanceId;
+  e.boundPlayerName = g.boundPlayerName;
+  e.craft = g.craft;
+  return e;
+}
+
 LootGrant LootAuthority::grantFor(const std::string& actorId, const GroundLootSnapshot& p) const {
   LootGrant g;
   bool currency = isCurrencyPile(p);

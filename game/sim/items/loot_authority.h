@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/ground_loot.h"
@@ -48,6 +49,9 @@ struct RecipeLearntFromLoot {
   bool operator==(const RecipeLearntFromLoot&) const = default;
 };
 using LootOutcome = std::variant<LootGrant, LootRemoval, RecipeLearntFromLoot>;
+
+// The event that carries a grant to the world step and the client.
+LootGrantedEvent lootGrantedEvent(const LootGrant& grant);
 
 struct LootActorView {
   int64_t floorId = 0;

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "core/json.h"
+#include "imports/creature_balance.h"
+#include "imports/item_balance.h"
 
 namespace vorthune::items {
 namespace {
@@ -66,6 +68,99 @@ std::vector<OfferAltair> parseOfferAltairs(const boost::json::object& doc) {
     out.push_back(std::move(a));
   }
   return out;
+}
+
+std::vector<SummonAltair> parseSummonAltairs(const boost::json::object& doc) {
+  std::vector<SummonAltair> out;
+  const auto* list = doc.if_contains("summonAltairs");
+  if (!list || list->is_null()) return out;
+  if (!list->is_array()) throw OfferAltarParseError("\"summonAltairs\" is not a list");
+  for (const auto& el : list->get_array()) {
+    const auto* o = el.if_object();
+    if (!o) continue;
+    auto x = placeKey(*o, "x"), y = placeKey(*o, "y"), creature = placeKey(*o, "creatureId");
+    std::optional<std::string> place;
+    if (const auto* p = o->if_contains("summonPlace"); p && !p->is_null()) {
+      if (!p->is_string()) throw OfferAltarParseError("summon altar \"summonPlace\" is not a text");
+      place = std::string(p->get_string());
+    }
+    std::vector<int64_t> items;
+    if (const auto* l = o->if_contains("itemIds"); l && l->is_array()) {
+      items = numbersOf(l->get_array(), false);
+    } else if (const auto* one = o->if_contains("itemId"); one && one->is_number()) {
+      items.push_back(json::asInt(one).value_or(0));
+    }
+    const bool valid = !items.empty() && items.size() <= 3 &&
+                       std::all_of(items.begin(), items.end(), [](int64_t i) { return i >= 1; });
+    if (!x || !y || !creature || !valid || *creature < 1) continue;
+    const auto* land = o->if_contains("announceToLand");
+    const bool announce = land && land->is_bool() && land->get_bool();
+    out.push_back(SummonAltair{*x, *y, std::move(items), *creature, std::move(place), announce});
+  }
+  return out;
+}
+
+std::optional<std::pair<int64_t, int64_t>> SummonAltairAuthority::spawnTile(const MayStep& mayStep, int64_t x,
+                                                                          int64_t y) {
+  static constexpr int64_t kAround[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+  if (!mayStep) return std::nullopt;
+  for (const auto& d : kAround) {
+    if (mayStep(x + d[0], y + d[1])) return std::make_pair(x + d[0], y + d[1]);
+  }
+  return std::nullopt;
+}
+
+std::string SummonAltairAuthority::placeOf(const SummonAltair& altar, const std::optional<std::string>& landLabel) {
+  if (altar.summonPlace) return *altar.summonPlace;
+  return "in " + landLabel.value_or("the deep");
+}
+
+std::string AltarSignRecipe::itemName(int64_t classId) {
+  if (const ItemBalanceEntry* e = ItemBalanceData::entryFor(classId)) return e->name;
+  return "item " + std::to_string(classId);
+}
+
+std::string AltarSignRecipe::text() const {
+  std::vector<std::string> lines;
+  if (!itemIds.empty()) {
+    const CreatureBalanceEntry* creature = creatureId ? CreatureBalanceData::entryFor(*creatureId) : nullptr;
+    lines.push_back(creature ? "Offer all of these to summon " + creature->displayName + ":"
+                             : std::string("Offer all of these at the altar:"));
+    for (int64_t id : itemIds) lines.push_back(itemName(id));
+  }
+  if (!keyItemIds.empty()) {
+    if (!lines.empty()) lines.emplace_back();
+    lines.emplace_back("Carry these (they are not used up):");
+    for (int64_t id : keyItemIds) lines.push_back(itemName(id));
+  }
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += "\n";
+    out += lines[i];
+  }
+  return out;
+}
+
+std::optional<AltarSignRecipe> altarSignRecipeAt(const boost::json::value& document, int64_t x, int64_t y) {
+  const auto* doc = document.if_object();
+  if (!doc) return std::nullopt;
+  try {
+    for (const OfferAltair& a : parseOfferAltairs(*doc))
+      if (a.x == x && a.y == y) return AltarSignRecipe::offer(a);
+  } catch (const OfferAltarParseError&) {
+    // A broken offer list hides no summon altar behind it.
+  }
+  try {
+    for (const SummonAltair& a : parseSummonAltairs(*doc))
+      if (a.x == x && a.y == y) return AltarSignRecipe::summon(a);
+  } catch (const OfferAltarParseError&) {
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> altarSignTextAt(const boost::json::value& document, int64_t x, int64_t y) {
+  if (auto recipe = altarSignRecipeAt(document, x, y)) return recipe->text();
+  return std::nullopt;
 }
 
 OfferAltairDecision OfferAltairAuthority::consumeConfiguredItem(const OfferAltarInput& in, int64_t altarX,

@@ -3,11 +3,13 @@
 // drops for one account; and the instance exit a boss kill reveals.
 #include <cmath>
 
+#include "core/game_ids.h"
 #include "core/numbers.h"
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
 #include "sim/items/ground_loot_snapshot.h"
 #include "sim/items/item_ports.h"
+#include "sim/world/boss_chest_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -80,6 +82,22 @@ items::GroundLootSnapshot HeadlessDungeonState::itemDropSnapshot(const items::Lo
   return p;
 }
 
+items::GroundLootSnapshot HeadlessDungeonState::currencyDropSnapshot(const items::CurrencyDrop& drop, int64_t floorId,
+                                                                     const std::string& key, int64_t x,
+                                                                     int64_t y) const {
+  items::GroundLootSnapshot p;
+  p.lootKey = key;
+  p.floorId = floorId;
+  p.tileX = x;
+  p.tileY = y;
+  p.itemClassId = canonicalCoinClassId(drop.metal);
+  p.gold = drop.count * coinUnitGold(drop.metal);
+  p.currencyAmount = drop.count;
+  p.count = 1;
+  p.isCurrency = true;
+  return p;
+}
+
 items::GroundLootSnapshot HeadlessDungeonState::reservedSnapshot(const std::string& accountKey, int64_t floorId,
                                                                  int64_t classId, const std::string& key, int64_t x,
                                                                  int64_t y) const {
@@ -116,6 +134,35 @@ SimEventPtr HeadlessDungeonState::revealExitIfBossKilled(int64_t creatureId, int
 
 std::string HeadlessDungeonState::nextBossChestKey() { return "C" + std::to_string(nextBossChestNumber++); }
 
+std::vector<items::GroundLootSnapshot> HeadlessDungeonState::rollBossLootFor(const HeadlessActor& actor,
+                                                                             const HeadlessMonsterSnapshot& m,
+                                                                             SimEvents& events,
+                                                                             const items::BossSummonRecord* summon,
+                                                                             int64_t x, int64_t y) {
+  (void)events;  // forge skin unlocks of a boss kill, once those rules exist
+  const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(m.spriteId);
+  const MonsterDrops drops = rollMonsterDrops(m, entry, &actor);
+  std::vector<items::GroundLootSnapshot> share;
+  for (const items::CurrencyDrop& c : drops.coins) {
+    if (c.count > 0) share.push_back(currencyDropSnapshot(c, m.floorId, "", x, y));
+  }
+  for (const items::LootDrop& d : drops.items) share.push_back(itemDropSnapshot(d, m.floorId, "", x, y));
+  const std::string account = items::accountKey(actor.accountId, actor.name);
+  if (rollForgeRecipeDrops && !virtualPlayerIds.contains(actor.id)) {
+    for (int64_t recipe : rollForgeRecipeDrops(*this, actor, entry, m.floorId))
+      share.push_back(reservedSnapshot(account, m.floorId, recipe, "", x, y));
+  }
+  if (summon && summon->summonerActorId == actor.id) {
+    if (entry) {
+      if (auto trophy = items::BossLootRules::summonerTrophy(entry->loot))
+        share.push_back(itemDropSnapshot(*trophy, m.floorId, "", x, y));
+    }
+    if (auto token = items::BossLootRules::summonerTokenItemId(summon->itemIds))
+      share.push_back(itemDropSnapshot(items::LootDrop{*token, 1, 0}, m.floorId, "", x, y));
+  }
+  return share;
+}
+
 SimEvents HeadlessDungeonState::applyMonsterDeathLoot(const EntityKilledEvent& kill,
                                                       const InsertionOrderedMap<std::string, int64_t>& damageByActor,
                                                       const std::set<std::string>& creditedActorIds) {
@@ -126,8 +173,10 @@ SimEvents HeadlessDungeonState::applyMonsterDeathLoot(const EntityKilledEvent& k
   if (!deathLootDropped.add(kill.entityId)) return {};
   const HeadlessMonsterSnapshot m = *found;
   const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(m.spriteId);
-  if (onBossKilled) {
-    if (auto chest = onBossKilled(*this, m, damageByActor)) return *chest;
+  if (auto chest = BossChestAuthority::onBossKilled(*this, m)) {
+    // The chest replaces the ground loot; an instance boss still opens the way out.
+    if (SimEventPtr boss = revealExitIfBossKilled(m.spriteId, m.floorId)) chest->push_back(std::move(boss));
+    return *chest;
   }
   const HeadlessActor* killer = kill.actorId.empty() ? nullptr : actors.find(kill.actorId);
   const MonsterDrops drops = rollMonsterDrops(m, entry, killer);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "dungeon/tile_ids.h"
+#include "sim/lands.h"
 #include "sim/items/equip_authority.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_presence.h"
@@ -125,6 +126,22 @@ class PocketWorld final : public HiddenPocketWorld {
   mutable std::deque<TravelActor> _all;
 };
 
+// What the altar item checks read of the actor; the indices are the
+// client's and are checked against the server's bag by the rules.
+items::OfferAltarInput altarOfferInput(const HeadlessActor& a, const std::string& intentActorId,
+                                       const std::vector<int64_t>& indices) {
+  items::OfferAltarInput in;
+  in.hp = a.hp;
+  in.actorId = a.id;
+  in.actorTileX = a.tileX();
+  in.actorTileY = a.tileY();
+  in.inCombat = a.hasFightStatus();
+  in.intentActorId = intentActorId;
+  in.bag = &a.inventory;
+  in.inventoryIndices = indices;
+  return in;
+}
+
 SimEventPtr offerResult(const std::string& actorId, bool success, std::optional<std::string> reason, int64_t floorId,
                         int64_t x, int64_t y) {
   OfferAltairResultEvent e;
@@ -185,15 +202,7 @@ SimEvents HeadlessDungeonState::applyOfferAltair(const OfferAltairIntent& intent
   const HiddenPocket* pocket = altar && altar->pocketId ? hiddenPocketById(altar->toFloor, *altar->pocketId) : nullptr;
   PocketWorld pockets(*this);
 
-  items::OfferAltarInput in;
-  in.hp = a->hp;
-  in.actorId = a->id;
-  in.actorTileX = a->tileX();
-  in.actorTileY = a->tileY();
-  in.inCombat = a->hasFightStatus();
-  in.intentActorId = intent.actorId;
-  in.bag = &a->inventory;
-  in.inventoryIndices = intent.inventoryIndices;  // checked against the server's bag by the rules
+  items::OfferAltarInput in = altarOfferInput(*a, intent.actorId, intent.inventoryIndices);
   in.isAltarTile = WorldTiles::isOfferAltarGid(_authority->offerAltairGidAt(a->floorId, intent.tileX, intent.tileY));
   WalkExceptions except;
   except.actorId = a->id;
@@ -229,6 +238,72 @@ SimEvents HeadlessDungeonState::applyOfferAltair(const OfferAltairIntent& intent
   if (signEventsAfterStep) {
     if (const HeadlessActor* moved = actors.find(id)) append(out, signEventsAfterStep(*this, *moved));
   }
+  return out;
+}
+
+SimEvents HeadlessDungeonState::applySummonAltair(const SummonAltairIntent& intent) {
+  HeadlessActor* a = actors.find(intent.actorId);
+  if (!a) return {};
+  const items::SummonAltair* found = summonAltairAt(a->floorId, intent.tileX, intent.tileY);
+  if (!found) return {};
+  const items::SummonAltair altar = *found;  // a copy: spawning may grow the floor tables
+  auto refuse = [&intent](std::string reason) {
+    SummonAltairResultEvent e;
+    e.actorId = intent.actorId;
+    e.success = false;
+    e.reason = std::move(reason);
+    return SimEvents{makeEvent(std::move(e))};
+  };
+  const CreatureBalanceEntry* creature = CreatureBalanceData::entryFor(altar.creatureId);
+  if (!creature) return refuse("invalidCreature");
+  const int64_t floorId = a->floorId;
+  const auto spawnAt = items::SummonAltairAuthority::spawnTile(
+      [this, floorId](int64_t x, int64_t y) { return canWalkTile(floorId, x, y); }, altar.x, altar.y);
+
+  items::OfferAltarInput in = altarOfferInput(*a, intent.actorId, intent.inventoryIndices);
+  in.isAltarTile = WorldTiles::isSummonAltarGid(_authority->summonAltairGidAt(floorId, intent.tileX, intent.tileY));
+  items::OfferAltairDecision decision =
+      items::OfferAltairAuthority::consumeConfiguredItem(in, altar.x, altar.y, altar.itemIds);
+  if (decision.code != items::OfferAltairCode::ok)
+    return refuse(std::string(items::offerAltairCodeName(decision.code)));
+  if (!spawnAt) return refuse("spawnBlocked");  // the offered items stay in the bag
+
+  const std::string id = a->id;
+  a->inventory = std::move(decision.bag);
+  MonsterSpawn spawn = spawnFromBalance(creature, altar.creatureId);
+  spawn.floorId = floorId;
+  spawn.tileX = spawnAt->first;
+  spawn.tileY = spawnAt->second;
+  const int64_t entityId = spawnMonster(spawn);
+  bossSummonRecords.set(entityId, items::BossSummonRecord{intent.actorId, altar.itemIds});
+
+  SimEvents out;
+  if (!intent.isPrivate) {
+    BossSummonedEvent e;
+    e.creatureId = altar.creatureId;
+    e.floorId = floorId;
+    e.text = items::BossLootRules::summonLine(creature->displayName,
+                                              items::SummonAltairAuthority::placeOf(altar, Lands::labelFor(floorId)));
+    out.push_back(makeEvent(std::move(e)));
+    const Land* land = altar.announceToLand ? Lands::landOf(floorId) : nullptr;
+    for (const auto& [actorId, other] : actors) {
+      if (!land || Lands::landOf(other.floorId) != land) continue;
+      LandSummonNoticeEvent n;
+      n.actorId = actorId;
+      n.creatureId = altar.creatureId;
+      n.text = items::SummonAltairAuthority::landNoticeText(creature->displayName);
+      out.push_back(makeEvent(std::move(n)));
+    }
+  }
+  out.push_back(makeEvent(items::EquipAuthority::equipmentChangedEvent(
+      id, items::ItemActorRef{a->name, a->accountId, a->inventory, a->equipment, a->storyFlags})));
+  if (const HeadlessMonsterSnapshot* m = monsters.find(entityId)) out.push_back(entitySnapshotEvent(*m));
+  SummonAltairResultEvent done;
+  done.actorId = id;
+  done.success = true;
+  done.entityId = entityId;
+  done.creatureId = altar.creatureId;
+  out.push_back(makeEvent(std::move(done)));
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "sim/progression/character_progress.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/world/boss_chest_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -23,7 +24,6 @@ int64_t HeadlessDungeonState::healActor(const std::string& actorId, int64_t amou
   if (amount < 1 || a->hp < 1) return a->hp;
   const int64_t hpBefore = a->hp;
   const int64_t shieldBefore = a->overhealShield;
-  (void)shieldBefore;  // read by the boss-chest support note once those rules exist
   const int64_t healed = scaleActorHealingReceivedBonuses(
       *a, heal_math::scaleIncomingHealForClassIds(amount, a->hp, a->hunterClassId, a->maxHp, a->skillPoints));
   const int64_t sum = hpBefore + healed;
@@ -31,6 +31,10 @@ int64_t HeadlessDungeonState::healActor(const std::string& actorId, int64_t amou
   if (o.overhealToShield) {
     const int64_t overflow = healed >= 1 && sum - a->maxHp >= 1 ? sum - a->maxHp : 0;
     grantOverhealShield(actorId, overflow, o.overhealShieldSeconds);
+  }
+  if (o.sourceActorId && !o.sourceActorId->empty()) {
+    const int64_t gained = std::max<int64_t>(a->hp - hpBefore + a->overhealShield - shieldBefore, 0);
+    BossChestAuthority::noteSupport(*this, gained, *o.sourceActorId, actorId);
   }
   return a->hp;
 }

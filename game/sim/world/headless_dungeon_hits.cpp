@@ -10,6 +10,7 @@
 #include "sim/combat/heal_math.h"
 #include "sim/door_authority.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/world/boss_chest_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -145,6 +146,7 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
 
   if (died) {
     v.hp = 0;
+    bossContributions.noteActorDeath(v.id);
     setOverhealShield(v, 0);
     v.deathRevivalRemaining = kDeathRevivalSeconds;
     v.breathOfForestRemaining = 0.0;
@@ -272,6 +274,7 @@ int64_t HeadlessDungeonState::applyCreditedMonsterDamage(int64_t entityId, int64
 
 void HeadlessDungeonState::recordMonsterHit(int64_t entityId, const std::string& attacker, int64_t damage) {
   monsterHitCredit.record(entityId, attacker, damage);
+  BossChestAuthority::noteMonsterDamage(*this, entityId, attacker, damage);
 }
 
 }  // namespace vorthune

@@ -54,6 +54,28 @@ items::ItemActorRef itemsOf(HeadlessActor& a) {
 }
 }  // namespace
 
+items::LootAuthorityPorts HeadlessDungeonState::lootAuthorityPorts() {
+  items::LootAuthorityPorts p;
+  p.actor = [this](const std::string& id) -> std::optional<items::LootActorView> {
+    const HeadlessActor* a = actors.find(id);
+    if (!a) return std::nullopt;
+    return items::LootActorView{a->floorId, a->worldX, a->worldY, ownerKeyOf(*a)};
+  };
+  p.store = [this]() -> const items::GroundLootStore& { return groundLoot; };
+  p.lootFilterFor = [this](const std::string& id) { return lootFilterFor(id); };
+  p.canAcceptItem = [this](const std::string& id, const items::GroundLootSnapshot& pile,
+                           const std::vector<items::GroundLootSnapshot>& pending) {
+    return canAcceptItem(id, pile, pending);
+  };
+  p.items = [this](const std::string& id) -> std::optional<items::ItemActorRef> {
+    HeadlessActor* a = actors.find(id);
+    if (!a) return std::nullopt;
+    return itemsOf(*a);
+  };
+  p.lootClock = [this] { return simClockSeconds; };
+  return p;
+}
+
 std::string HeadlessDungeonState::nextLootKey() { return "L" + std::to_string(nextLootNumber++); }
 
 void HeadlessDungeonState::trackLootOwnership(const items::GroundLootSnapshot& p) {
@@ -254,16 +276,7 @@ SimEvents HeadlessDungeonState::spawnGroundCurrencyPile(const items::CurrencyDro
                                                         int64_t y, const CurrencyPileOptions& o) {
   if (drop.count <= 0) return {};
   const TileXY tile = lootTile(floorId, x, y);
-  items::GroundLootSnapshot pile;
-  pile.lootKey = nextLootKey();
-  pile.floorId = floorId;
-  pile.tileX = tile.x;
-  pile.tileY = tile.y;
-  pile.itemClassId = canonicalCoinClassId(drop.metal);
-  pile.gold = drop.count * coinUnitGold(drop.metal);
-  pile.currencyAmount = drop.count;
-  pile.count = 1;
-  pile.isCurrency = true;
+  items::GroundLootSnapshot pile = currencyDropSnapshot(drop, floorId, nextLootKey(), tile.x, tile.y);
   pile.owners = o.owners;
   pile.ownedUntilSimSeconds = o.ownedUntilSimSeconds;
   const std::string key = pile.lootKey;

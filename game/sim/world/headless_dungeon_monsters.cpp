@@ -82,6 +82,8 @@ void HeadlessDungeonState::unregisterMonster(int64_t entityId) {
   monsterDeathSeenAt.erase(entityId);
   instanceBossEntityIds.remove(entityId);
   deathLootDropped.remove(entityId);
+  bossContributions.clear(entityId);
+  bossSummonRecords.erase(entityId);
 }
 
 void HeadlessDungeonState::reconcileMonsterOccupancy(int64_t entityId) {

@@ -39,7 +39,10 @@
 #include "sim/monsters/monster_world_records.h"
 #include "sim/monsters/spawn_nodes.h"
 #include "sim/monsters/saved_monster.h"
+#include "sim/items/boss_loot_rules.h"
+#include "sim/items/loot_authority.h"
 #include "sim/items/loot_rolls.h"
+#include "sim/items/offer_altars.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/combat/actor_hit_apply.h"
@@ -408,6 +411,11 @@ class HeadlessDungeonState {
 
   // --- Offer altars and hidden pockets ---------------------------------------
   SimEvents applyOfferAltair(const OfferAltairIntent& intent);
+  // A boss called at a summon altar next to the actor with its items.
+  SimEvents applySummonAltair(const SummonAltairIntent& intent);
+  SimEvents applyOpenBossChest(const OpenBossChestIntent& intent, const items::LootAuthority& loot);
+  // The loot rules' view of this world (bags, ground loot, filters, clock).
+  items::LootAuthorityPorts lootAuthorityPorts();
   const items::OfferAltair* offerAltairAt(int64_t floorId, int64_t x, int64_t y) const;
   const items::SummonAltair* summonAltairAt(int64_t floorId, int64_t x, int64_t y) const;
   bool offerDestinationOpen(const HeadlessActor& actor, int64_t floorId);
@@ -701,22 +709,34 @@ class HeadlessDungeonState {
   items::GroundLootSnapshot itemDropSnapshot(const items::LootDrop& drop, int64_t floorId, const std::string& key,
                                              int64_t tileX, int64_t tileY, const std::vector<std::string>& owners = {},
                                              std::optional<double> ownedUntilSimSeconds = std::nullopt) const;
+  items::GroundLootSnapshot currencyDropSnapshot(const items::CurrencyDrop& drop, int64_t floorId,
+                                                 const std::string& key, int64_t tileX, int64_t tileY) const;
   items::GroundLootSnapshot reservedSnapshot(const std::string& accountKey, int64_t floorId, int64_t classId,
                                              const std::string& key, int64_t tileX, int64_t tileY) const;
   SimEvents spawnReservedLoot(const std::string& accountKey, int64_t floorId, int64_t classId, int64_t tileX,
                               int64_t tileY);
   SimEventPtr revealExitIfBossKilled(int64_t creatureId, int64_t floorId);
   std::string nextBossChestKey();
-  // Boss chests (none: nothing is a boss): the chest's events replace the ground loot.
-  std::function<std::optional<SimEvents>(HeadlessDungeonState&, const HeadlessMonsterSnapshot&,
-                                         const InsertionOrderedMap<std::string, int64_t>&)>
-      onBossKilled;
+  // One player's share of a boss chest: the kill's drops rolled for it, its
+  // reserved recipe drops and, for the summoner, the trophy and the token;
+  // piles on the boss's floor at the chest tile, without loot keys.
+  std::vector<items::GroundLootSnapshot> rollBossLootFor(const HeadlessActor& actor,
+                                                         const HeadlessMonsterSnapshot& boss, SimEvents& events,
+                                                         const items::BossSummonRecord* summon, int64_t tileX,
+                                                         int64_t tileY);
+  // Boss fights, chests and summons (the boss chest rules keep them).
+  items::BossContributionLedger bossContributions;
+  InsertionOrderedMap<std::string, items::BossLootChest> bossChests;
+  InsertionOrderedMap<int64_t, items::BossSummonRecord> bossSummonRecords;
   // Forge recipe drops of a kill (none: no recipes).
   std::function<std::vector<int64_t>(HeadlessDungeonState&, const HeadlessActor&, const CreatureBalanceEntry*,
                                      int64_t floorId)>
       rollForgeRecipeDrops;
   // Minions a monster's spell summoned drop nothing (none: no minions).
   std::function<bool(int64_t entityId)> isSpellMinion;
+  // The monster whose spell summoned a minion (none: no minions); hits on
+  // the minion count toward that monster's boss fight.
+  std::function<std::optional<int64_t>(int64_t entityId)> spellMinionSummonerOf;
   InsertionOrderedSet<int64_t> deathLootDropped;
   int64_t nextBossChestNumber = 1;
 

@@ -12,6 +12,7 @@
 #include "sim/combat/regen_math.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/world/boss_chest_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -322,7 +323,13 @@ void HeadlessDungeonState::tickBreathOfForest(HeadlessActor& a, double dt) {
     const int64_t hpBefore = a.hp;
     a.hp = std::clamp<int64_t>(hpBefore + heal, 0, std::max<int64_t>(a.maxHp, 0));
     const int64_t overflow = heal >= 1 && hpBefore + heal - a.maxHp >= 1 ? hpBefore + heal - a.maxHp : 0;
+    const int64_t shieldBefore = a.overhealShield;
     if (caster && caster->skills()->overhealShield()) grantOverhealShield(a.id, overflow, 5.0);
+    if (a.breathOfForestCasterId) {
+      const std::string casterId = *a.breathOfForestCasterId;
+      BossChestAuthority::noteSupport(*this, std::max<int64_t>(a.hp - hpBefore + a.overhealShield - shieldBefore, 0),
+                                      casterId, a.id);
+    }
   }
   if (!(a.breathOfForestRemaining > 0)) {
     a.breathOfForestRemaining = 0.0;

@@ -93,7 +93,9 @@ TEST_F(ItemIconsTest, SheetAndCatalogueBytes) {
   run();
   EXPECT_EQ(mark(ItemSprites::sheetBytesFor(8700, 3)), fx::mark("weapons/sheets/steel-weapons.png", 0));
   EXPECT_EQ(mark(ItemSprites::sheetBytesFor(8700, 40)), fx::mark("weapons/sheets/emerald-weapons.png", 0));
-  EXPECT_EQ(mark(ItemSprites::sheetBytesFor(400, 5)), fx::mark("atlases/breastplates.png", 10));
+  // Row 1 of tier 0's band; tier 5 moves it to row 24, beyond the fixture's 8-row atlas.
+  EXPECT_EQ(mark(ItemSprites::sheetBytesFor(400, 0)), fx::mark("atlases/breastplates.png", 10));
+  EXPECT_FALSE(ItemSprites::sheetBytesFor(400, 5));
   EXPECT_EQ(mark(ItemSprites::catalogBytesFor(8700)), fx::mark("weapons/sheets/wood-weapons.png", 0));
   EXPECT_FALSE(ItemSprites::sheetBytesFor(100, 0));
   EXPECT_EQ(ItemSprites::assetPathFor(100), "assets/images/items/test/blade.png");

@@ -106,7 +106,9 @@ TEST_F(SheetTest, ArmourAtlasesFailSilentlyUntilNoneIsLeft) {
   EXPECT_FALSE(ArmorSheetSprites::spriteBytesSync({8, 0, "atlases/breastplates.png"}));
   const ItemData* plate = ItemImport::byId(400);
   ASSERT_TRUE(plate);
-  EXPECT_TRUE(ArmorSheetSprites::itemTileBytes(*plate, 3));
+  // Tier 0's band holds the fixture's small atlas; higher tiers lie below it.
+  EXPECT_TRUE(ArmorSheetSprites::itemTileBytes(*plate, 0));
+  EXPECT_FALSE(ArmorSheetSprites::itemTileBytes(*plate, 3));
   EXPECT_FALSE(ArmorSheetSprites::itemTileBytes(*ItemImport::byId(100)));
 
   ArmorSheetSprites::reset();

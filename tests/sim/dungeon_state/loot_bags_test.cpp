@@ -13,7 +13,7 @@ using namespace vorthune;
 
 namespace {
 
-constexpr int64_t kFloor = 100;
+constexpr int64_t kBagFloor = 100;
 constexpr int64_t kSword = 8700, kPotion = 1004, kArrow = 1030, kRecipe = 1005;
 namespace bj = boost::json;
 
@@ -54,14 +54,14 @@ class LootWorld : public items::test::ItemCatalogueTest {
   HeadlessActor& add(const std::string& id, int64_t tx = 2, int64_t ty = 2) {
     HeadlessActorOptions o;
     o.name = id;
-    w.addActor(HeadlessActor(id, kFloor, double(tx * 16), double(ty * 16), o));
+    w.addActor(HeadlessActor(id, kBagFloor, double(tx * 16), double(ty * 16), o));
     return *w.actorState(id);
   }
   // A floor of walls with one open tile at (5, 5).
   void wallIn() {
     LayerMap layers{{"ground", matrix(11, 11, 1)}, {"obstacles", matrix(11, 11, 1)}, {"items", matrix(11, 11, 0)}};
     layers["obstacles"].set(5, 5, 0);
-    w.ensureFloorMap(kFloor, CachedFloorMap(11, 11, layers), {}, &table);
+    w.ensureFloorMap(kBagFloor, CachedFloorMap(11, 11, layers), {}, &table);
   }
 };
 
@@ -69,20 +69,20 @@ TEST_F(LootWorld, WalledInKillPilesEverythingOnItsTileAndCoinsMergeSilently) {
   wallIn();
   items::GroundLootSnapshot sword;
   sword.lootKey = w.nextLootKey();
-  sword.floorId = kFloor;
+  sword.floorId = kBagFloor;
   sword.tileX = 5;
   sword.tileY = 5;
   sword.itemClassId = kSword;
   EXPECT_FALSE(w.placeLoot(sword));
   // Every tile to radius 8 is wall or loot now: piles land on the kill tile.
-  EXPECT_EQ(w.lootTile(kFloor, 5, 5), (TileXY{5, 5}));
-  auto first = w.spawnGroundCurrencyPile({CurrencyMetal::gold, 10}, kFloor, 5, 5, {});
+  EXPECT_EQ(w.lootTile(kBagFloor, 5, 5), (TileXY{5, 5}));
+  auto first = w.spawnGroundCurrencyPile({CurrencyMetal::gold, 10}, kBagFloor, 5, 5, {});
   EXPECT_EQ(first.size(), 1u);
-  EXPECT_TRUE(w.spawnGroundCurrencyPile({CurrencyMetal::gold, 5}, kFloor, 5, 5, {}).empty());
-  EXPECT_EQ(w.spawnGroundCurrencyPile({CurrencyMetal::platinum, 1}, kFloor, 5, 5, {}).size(), 1u);
+  EXPECT_TRUE(w.spawnGroundCurrencyPile({CurrencyMetal::gold, 5}, kBagFloor, 5, 5, {}).empty());
+  EXPECT_EQ(w.spawnGroundCurrencyPile({CurrencyMetal::platinum, 1}, kBagFloor, 5, 5, {}).size(), 1u);
   // Owned and free never merge.
-  EXPECT_EQ(w.spawnGroundCurrencyPile({CurrencyMetal::gold, 1}, kFloor, 5, 5, {{"a"}, 30.0, false}).size(), 1u);
-  const auto piles = w.groundLoot.at(kFloor, 5, 5);
+  EXPECT_EQ(w.spawnGroundCurrencyPile({CurrencyMetal::gold, 1}, kBagFloor, 5, 5, {{"a"}, 30.0, false}).size(), 1u);
+  const auto piles = w.groundLoot.at(kBagFloor, 5, 5);
   ASSERT_EQ(piles.size(), 4u);
   EXPECT_EQ(piles[1]->gold, 15);
   EXPECT_EQ(piles[1]->currencyAmount, 15);
@@ -142,12 +142,12 @@ TEST_F(LootWorld, ADeadPlayersStackKeepsItsIdentity) {
   e.itemInstanceId = "itm_0123456789abcdef0123456789abcdef";
   e.wearRemainingSeconds = 300;
   e.appliedShardClassIds = {9601, 9602};
-  auto events = eventsOf<GroundLootSpawnedEvent>(w.spawnGroundLootFromStack(kFloor, 1, 1, e));
+  auto events = eventsOf<GroundLootSpawnedEvent>(w.spawnGroundLootFromStack(kBagFloor, 1, 1, e));
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].itemInstanceId, e.itemInstanceId);
   EXPECT_EQ(events[0].wearRemainingSeconds, 300);
   EXPECT_EQ(events[0].appliedShardClassIds, e.appliedShardClassIds);
-  auto coins = eventsOf<GroundLootSpawnedEvent>(w.spawnGroundLootFromStack(kFloor, 1, 1, entry(2150, 7)));
+  auto coins = eventsOf<GroundLootSpawnedEvent>(w.spawnGroundLootFromStack(kBagFloor, 1, 1, entry(2150, 7)));
   ASSERT_EQ(coins.size(), 1u);
   EXPECT_TRUE(coins[0].isCurrency);
   EXPECT_EQ(coins[0].itemClassId, 2151);
@@ -159,7 +159,7 @@ TEST_F(LootWorld, OwnershipWindowAndLifetimes) {
     int64_t floorId;
     bool playerDropped;
     double removedAt;
-  } cases[] = {{kFloor, false, 70}, {kFloor, true, 190}, {104, true, 130}, {104, false, 70}};
+  } cases[] = {{kBagFloor, false, 70}, {kBagFloor, true, 190}, {104, true, 130}, {104, false, 70}};
   for (const Case& c : cases) {
     HeadlessDungeonState world;
     for (int step = 0; step < 200; ++step) world.tickGroundLootExpiry(0.05);  // sim second 10
@@ -185,7 +185,7 @@ TEST_F(LootWorld, OwnershipWindowAndLifetimes) {
 TEST_F(LootWorld, DeathLootOnceWithOwnersForFifteenSeconds) {
   add("a");
   HeadlessDungeonState::MonsterSpawn s;
-  s.floorId = kFloor;
+  s.floorId = kBagFloor;
   s.spriteId = 77;
   s.hp = 500;
   s.tileX = 4;
