@@ -34,6 +34,7 @@
 #include "sim/world/instance_mini_shard.h"
 #include "sim/world/tile_overlay_map.h"
 #include "sim/world/headless_rule_ports.h"
+#include "sim/spells/spell_world_state.h"
 #include "sim/world/monster_table.h"
 #include "sim/monsters/monster_world_records.h"
 #include "sim/monsters/spawn_nodes.h"
@@ -245,6 +246,11 @@ class HeadlessDungeonState {
   // Tile key -> seconds left.
   TileOverlayMap<double> walkBlockOverlays;
   TileOverlayMap<double> magicWallOverlays;
+  // Blocks the tile for walking and projectiles (a longer block stays).
+  void applyMagicWallOverlay(int64_t x, int64_t y, int64_t floorId, double seconds);
+  // Counts the walls and walk blocks down; the world step runs it after the
+  // pending spell impacts.
+  void tickSpellOverlays(double dt);
   bool magicWallAt(int64_t floorId, int64_t x, int64_t y) const {
     return magicWallOverlays.contains(FloorTile{floorId, x, y});
   }
@@ -756,6 +762,8 @@ class HeadlessDungeonState {
   InsertionOrderedMap<int64_t, MonsterHealRuntime> monsterHealRuntimes;
   // Owner actor id -> the entity id of its summon.
   InsertionOrderedMap<std::string, int64_t> summons;
+  // Pending spell impacts, taunts, traps and zones (sim/spells/).
+  SpellWorldState spells;
   // Tells monster heal seeds apart; the world's unseeded source draws it.
   std::function<double()> unitRandom;
  private:
