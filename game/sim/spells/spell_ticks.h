@@ -3,6 +3,7 @@
 // impacts, later (inside the buff tick) the cooldowns and the effects over
 // time on every actor and monster.
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,9 +33,29 @@ struct SpellImpactTick {
 };
 
 struct DotAuthority {
-  // Bleeding and burning on players and monsters, channels, auras, zones
-  // and traps, in that order.
+  // Crowd-control timers, bleeding and burning on every actor, then on every
+  // monster, then the final traps.
   static SimEvents tickAll(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, double dt);
+
+  // Bleeds stack their damage and restart their time and tick count.
+  static void startBleedingActor(HeadlessDungeonState& state, const std::string& actorId, int64_t hitDamage,
+                                 const std::string& sourceActorId, double seconds);
+  static void startBleedingMonster(HeadlessDungeonState& state, int64_t entityId, int64_t hitDamage,
+                                   const std::string& sourceActorId, double seconds);
+  // Half the hit, rounded, at least 1; 0 for a hit below 1.
+  static int64_t spellBleedTotalForHit(int64_t hitDamage);
+
+  // A player source's tick on a player: the PvP cut at the source's level.
+  static int64_t _pvpDamageForActorSource(int64_t amount, const std::optional<std::string>& sourceId,
+                                          const std::string& victimId, const HeadlessDungeonState& state);
+  // A departed source hurts no player; its ticks still count.
+  static bool _hostileActorTickAllowed(const HeadlessDungeonState& state, const std::string& sourceId,
+                                       const std::string& victimId);
+  static double _tickIntervalSeconds(int64_t spellId);
+  // Damage, snapshot, and the kill when the monster died.
+  static void monsterTickReport(SimEvents& out, const HeadlessMonsterSnapshot& monster, int64_t dealt,
+                                const char* element, const char* status, double statusSeconds,
+                                std::optional<int64_t> spellId, const std::optional<std::string>& source);
 };
 
 }  // namespace vorthune

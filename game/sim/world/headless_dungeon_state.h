@@ -88,6 +88,8 @@ enum class ActorOccupancySync { spawn, teleport, respawn, pull, reconcile };
 using SimEvents = std::vector<SimEventPtr>;
 
 
+class CombatAuthorityPortsBase;
+
 class HeadlessDungeonState {
  public:
   static constexpr int64_t kFirstEntityId = 1000;
@@ -283,9 +285,6 @@ class HeadlessDungeonState {
   RespawnDestination homeOf(const HeadlessActor& actor) const { return RespawnDestinationAuthority::home(actor.storyFlags); }
   // Recounts one shard's players; the capacity event when the count changed.
   SimEventPtr refreshInstanceCapacity(HeadlessInstanceShard& shard);
-  // The spell rules' all-spell cooldown on a walked stair (none: raise the
-  // cooldowns the actor already has).
-  std::function<void(HeadlessActor&, double seconds)> applyAllSpellCooldown;
 
   // --- Warps -------------------------------------------------------------
   // A living actor warps to its land's respawn point (the dead respawn
@@ -534,7 +533,10 @@ class HeadlessDungeonState {
   }
 
   // --- Per-tick effects -----------------------------------------------------
-  SimEvents tickSpellBuffs(double dt);
+  // Counts spell cooldowns and the offensive lockout down, runs the toggled
+  // effects' upkeep and, given the combat ports, ends with the spell rules'
+  // effects over time (DotAuthority::tickAll).
+  SimEvents tickSpellBuffs(double dt, CombatAuthorityPortsBase* ports = nullptr);
   SimEvents tickDeathRevival(double dt);
   SimEvents tickCombatStatus(double dt);
 

@@ -12,6 +12,8 @@
 #include "sim/combat/regen_math.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/spell_ticks.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -44,9 +46,14 @@ void HeadlessDungeonState::resetActorRegen(HeadlessActor& a) {
   a.hpRegenFraction = a.manaRegenFraction = 0.0;
 }
 
-SimEvents HeadlessDungeonState::tickSpellBuffs(double dt) {
+SimEvents HeadlessDungeonState::tickSpellBuffs(double dt, CombatAuthorityPortsBase* ports) {
   SimEvents out;
   for (auto [id, a] : actors) {
+    if (a.offensiveCooldownRemaining > 0) {
+      a.offensiveCooldownRemaining = std::clamp(a.offensiveCooldownRemaining - dt, 0.0, 9999.0);
+      if (!(a.offensiveCooldownRemaining > 0)) a.offensiveCooldownSpellId.reset();
+    }
+    SpellCastGate::tickSpellCooldowns(a, dt);
     if (a.spawnProtectionSeconds > 0) a.spawnProtectionSeconds = std::max(a.spawnProtectionSeconds - dt, 0.0);
     tickBreathOfForest(a, dt);
     tickEot(a, dt);
@@ -68,6 +75,7 @@ SimEvents HeadlessDungeonState::tickSpellBuffs(double dt) {
     append(out, tickPerseverance(a, dt));
     append(out, tickActorRegen(a, dt));
   }
+  if (ports) append(out, DotAuthority::tickAll(*this, *ports, dt));
   return out;
 }
 
