@@ -98,12 +98,14 @@ TEST_F(SpellHits, AnInfernoDetonatesEachVictimOnce) {
   for (const auto& h : hits) ++perVictim[h->entityId];
   EXPECT_EQ(perVictim[a], 3);
   EXPECT_EQ(perVictim[b], 3);
-  // Every victim takes two more scorch hits, a second apart.
+  // Every victim takes its three scorch ticks, a second apart.
   ASSERT_EQ(w.spells.impacts.pending.size(), 2u);
-  EXPECT_EQ(w.spells.impacts.pending[0].repeatsLeft, 1);
-  int scorches = 0;
-  for (int t = 0; t < 60; ++t) scorches += int(all<EntityDamagedEvent>(step()).size());
-  EXPECT_EQ(scorches, 4);
+  EXPECT_EQ(w.spells.impacts.pending[0].repeatsLeft, 2);
+  std::vector<int> scorchTicks;
+  for (int t = 1; t <= 80; ++t) {
+    if (!all<EntityDamagedEvent>(step()).empty()) scorchTicks.push_back(t);
+  }
+  EXPECT_EQ(scorchTicks, (std::vector<int>{20, 40, 60}));
 }
 
 TEST_F(SpellHits, AChainStrikesHopByHopWithoutRevisits) {
