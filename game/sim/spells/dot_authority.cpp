@@ -235,16 +235,12 @@ void DotAuthority::monsterTickReport(SimEvents& out, const HeadlessMonsterSnapsh
   d.statusSeconds = status ? dot_detail::clampTimer(statusSeconds) : 0.0;
   d.spellId = spellId;
   out.push_back(makeEvent(std::move(d)));
-  EntitySnapshotEvent s;
-  s.entityId = m.entityId;
-  s.floorId = m.floorId;
-  s.worldX = m.worldX;
-  s.worldY = m.worldY;
-  s.hp = m.hp;
-  s.maxHp = m.maxHp;
-  s.alive = m.alive;
-  s.spriteId = m.spriteId;
-  s.name = m.name;
+  EntitySnapshotEvent s = *eventAs<EntitySnapshotEvent>(HeadlessDungeonState::entitySnapshotEvent(m));
+  s.fromX = s.fromY = std::nullopt;
+  s.speed = 0;
+  s.moving = false;
+  s.motionSequence = 0;
+  s.disposition = {};
   out.push_back(makeEvent(std::move(s)));
   if (!m.alive) {
     EntityKilledEvent k;

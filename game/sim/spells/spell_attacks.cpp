@@ -32,36 +32,38 @@ const SkillLoadout* loadoutOf(CombatAuthorityPortsBase& ports, const std::string
   return holder.get();
 }
 
-SimEvents hitEntity(const CastSpellIntent& intent, CombatAuthorityPortsBase& ports, int64_t entityId, bool followUp,
-                    double areaScale) {
-  AttackEntityIntent i;
-  i.actorId = intent.actorId;
-  i.entityId = entityId;
+// One paid spell hit of the cast's spell and element on a monster or a player.
+template <class Intent>
+Intent spellHit(const CastSpellIntent& cast) {
+  Intent i;
+  i.actorId = cast.actorId;
   i.attackKind = "spell";
-  i.spellId = intent.spellId;
-  i.element = SpellAuthority::authoritativeElement(intent);
-  i.armorPenetration = intent.armorPenetration;
+  i.spellId = cast.spellId;
+  i.element = SpellAuthority::authoritativeElement(cast);
+  i.armorPenetration = cast.armorPenetration;
+  return i;
+}
+
+::vorthune::AttackFlags paidFlags(bool followUp, double areaScale) {
   ::vorthune::AttackFlags f;
   f.fromPaidSpell = true;
   f.followUp = followUp;
   f.areaDamageScale = areaScale;
-  return CombatAuthority::applyAttackEntity(i, ports, ports.worldState(), f);
+  return f;
+}
+
+SimEvents hitEntity(const CastSpellIntent& intent, CombatAuthorityPortsBase& ports, int64_t entityId, bool followUp,
+                    double areaScale) {
+  AttackEntityIntent i = spellHit<AttackEntityIntent>(intent);
+  i.entityId = entityId;
+  return CombatAuthority::applyAttackEntity(i, ports, ports.worldState(), paidFlags(followUp, areaScale));
 }
 
 SimEvents hitActor(const CastSpellIntent& intent, CombatAuthorityPortsBase& ports, const std::string& actorId,
                    bool followUp, double areaScale) {
-  AttackActorIntent i;
-  i.actorId = intent.actorId;
+  AttackActorIntent i = spellHit<AttackActorIntent>(intent);
   i.targetActorId = actorId;
-  i.attackKind = "spell";
-  i.spellId = intent.spellId;
-  i.element = SpellAuthority::authoritativeElement(intent);
-  i.armorPenetration = intent.armorPenetration;
-  ::vorthune::AttackFlags f;
-  f.fromPaidSpell = true;
-  f.followUp = followUp;
-  f.areaDamageScale = areaScale;
-  return CombatAuthority::applyAttackActor(i, ports, ports.worldState(), f);
+  return CombatAuthority::applyAttackActor(i, ports, ports.worldState(), paidFlags(followUp, areaScale));
 }
 
 bool isWideArea(int64_t s) {

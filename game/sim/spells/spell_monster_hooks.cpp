@@ -41,26 +41,18 @@ SimEventPtr despawned(int64_t entityId) {
   return makeEvent(std::move(e));
 }
 
+// The summon's state, with its owner and summon id, at rest or stepping.
 SimEventPtr snapshot(const HeadlessMonsterSnapshot& m, std::optional<double> fromX = std::nullopt,
                      std::optional<double> fromY = std::nullopt, bool moving = false, int64_t dirX = 0,
                      int64_t dirY = 0) {
-  EntitySnapshotEvent e;
-  e.entityId = m.entityId;
-  e.floorId = m.floorId;
-  e.worldX = m.worldX;
-  e.worldY = m.worldY;
-  e.hp = m.hp;
-  e.maxHp = m.maxHp;
-  e.alive = m.alive;
-  e.spriteId = m.spriteId;
-  e.name = m.name;
+  EntitySnapshotEvent e = *eventAs<EntitySnapshotEvent>(HeadlessDungeonState::entitySnapshotEvent(m));
   e.fromX = fromX;
   e.fromY = fromY;
   e.dirX = dirX;
   e.dirY = dirY;
   e.speed = moving ? m.speed : 0;
   e.moving = moving;
-  e.disposition = m.disposition;
+  e.motionSequence = 0;
   return makeEvent(std::move(e));
 }
 
