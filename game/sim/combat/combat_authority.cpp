@@ -13,6 +13,7 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/actor_incoming_mitigation.h"
 #include "sim/combat/combat_math.h"
+#include "sim/spells/final_trap.h"
 #include "sim/spells/spell_tuning.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/items/equip_authority.h"
@@ -634,6 +635,9 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   ports.recordMonsterHit(intent.entityId, attackerId, r);
   ports.grantCombatSkillXp(attackerId, HeadlessDungeonState::combatSkillForHit(
                                            intent.element, kind, intent.weaponFamily.value_or("")));
+  // The attacker's final trap charges on this victim.
+  SimEventPtr trapStatus = FinalTrapAuthority::registerHit(world, kind, attackerId, f.fromPaidSpell, intent.spellId,
+                                                           "monster:" + std::to_string(intent.entityId));
 
   // Crowd control of a paid spell, on the living monster.
   std::optional<SpellCrowdControl> cc;
@@ -683,6 +687,7 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   const HeadlessMonsterSnapshot* now = ports.monster(intent.entityId);
   const HeadlessMonsterSnapshot shown = killed ? _deadMonsterSnapshot(now ? *now : before) : *now;
   out.push_back(_hitSnapshotEvent(shown));
+  appendIf(out, trapStatus);
   if (world) append(out, applyOnHitResourceRestore(attackerId, r, world, uniques));
   if (killed) {
     out.push_back(killedEvent(before, attackerId));

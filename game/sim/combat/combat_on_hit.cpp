@@ -13,6 +13,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/spell_placed_effects.h"
 
 namespace vorthune {
 
@@ -201,10 +202,8 @@ std::optional<SpellCrowdControl> CombatAuthority::_rolledCrowdControlForSpell(st
 SimEvents CombatAuthority::breakStealth(HeadlessActor& a, bool keepStalk) {
   SimEvents out;
   if (a.stalk && !keepStalk) {
-    a.stalk = false;
-    a.stalkFocusBonus = 0;
-    a.stalkMarkEntityId.reset();
-    a.stalkMarkActorId.reset();
+    // The focus lingers four seconds for a living stalker.
+    spell_placed::endStalkFocus(a, a.hp < 1);
     SpellCastGate::startCooldowns(a, kStalkSpell);
     out.push_back(stealthEnded(a, kStalkSpell, "stalk"));
   }

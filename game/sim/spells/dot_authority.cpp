@@ -10,6 +10,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/progression/character_progress.h"
 #include "sim/spells/final_trap.h"
+#include "sim/spells/scorching_earth.h"
 #include "sim/spells/spell_ticks.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -320,6 +321,8 @@ SimEvents DotAuthority::tickAll(HeadlessDungeonState& state, CombatAuthorityPort
     if (m.bleedingRemainingSeconds > 0) t.bleedingOf(m, dt);
     if (m.burningRemainingSeconds > 0) t.burningOf(m, dt);
   }
+  SimEvents zones = ScorchingEarth::tickZones(state, ports, dt);
+  out.insert(out.end(), zones.begin(), zones.end());
   SimEvents traps = FinalTrapAuthority::tick(state, ports, dt);
   out.insert(out.end(), traps.begin(), traps.end());
   return out;

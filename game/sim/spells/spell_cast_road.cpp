@@ -401,7 +401,7 @@ SimEvents SpellAuthority::applyCastSpell(const CastSpellIntent& intent, CombatAu
                      &spell_road_detail::Road::targetRange, &spell_road_detail::Road::areaRange}) {
     if (auto r = (road.*check)()) return *r;
   }
-  if (auto r = spell_placed::preValidateConjure(intent, *caster)) return *road.refuse(*r);
+  if (auto r = spell_placed::preValidateConjure(intent, *caster, state)) return *road.refuse(*r);
   std::optional<Tile> landing;
   if (intent.spellId == kLeap) {
     if (auto target = spell_placed::leapTargetTile(intent, ports)) {

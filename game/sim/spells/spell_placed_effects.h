@@ -24,9 +24,12 @@ SimEvents knockback(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
 // Enemy Pull's challenge when the caster's tree has it; none otherwise.
 SimEventPtr challengeWithPull(HeadlessActor& caster, HeadlessDungeonState& state);
 
-// Stalk.
+// Stalk: focus builds while the stalker keeps exactly three tiles from its
+// mark, up to +300 %, and lingers four seconds after the stalk ends.
 void beginStalkFocus(HeadlessActor& caster);
 void endStalkFocus(HeadlessActor& caster, bool died);
+double accumulateStalkFocusBonus(bool onRing, double bonus, double gain);
+void tickStalkFocus(HeadlessActor& stalker, const HeadlessDungeonState& state, double dt);
 
 // Placed effects.
 SimEvents smokeBomb(const CastSpellIntent& intent, CombatAuthorityPortsBase& ports, HeadlessActor& caster);
@@ -36,7 +39,8 @@ void layGroundField(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
 void raiseMagicWall(const CastSpellIntent& intent, CombatAuthorityPortsBase& ports, HeadlessActor& caster);
 
 // Conjured ammunition and runes: a reason code when the bag has no room.
-std::optional<std::string> preValidateConjure(const CastSpellIntent& intent, const HeadlessActor& caster);
+std::optional<std::string> preValidateConjure(const CastSpellIntent& intent, const HeadlessActor& caster,
+                                              const HeadlessDungeonState& state);
 SimEvents conjureAmmo(const CastSpellIntent& intent, HeadlessActor& caster, HeadlessDungeonState& state);
 
 }  // namespace vorthune::spell_placed

@@ -72,18 +72,25 @@ struct FinalTrapState {
   }
 };
 
-// A burning-ground zone of one owner.
-struct SpellGroundZone {
-  int64_t spellId = 0;
+// A burning-ground zone of one owner: a square of tiles that hurts the
+// owner's enemies at a fixed interval for a fixed number of ticks.
+struct ScorchingEarthZone {
   int64_t floorId = 0;
-  int64_t tileX = 0;
-  int64_t tileY = 0;
+  int64_t centerTileX = 0;
+  int64_t centerTileY = 0;
   int64_t radiusTiles = 0;
   double remainingSeconds = 0;
   double tickAccum = 0;
+  int64_t ticksDelivered = 0;
+  // Ticks that hurt each target ("actor:<id>", "monster:<id>"); scorching
+  // earth stuns on a target's fifth.
+  InsertionOrderedMap<std::string, int64_t> hitCounts;
   int64_t damagePerTick = 0;
-  // Hits each target took from this zone (scorching earth stuns every fifth).
-  InsertionOrderedMap<std::string, int64_t> hitsByTarget;
+  std::string ownerActorId;
+  int64_t spellId = 0;
+  std::string element = "physical";
+  int64_t manaRestorePercent = 0;
+  bool manaDrain = false;
 };
 
 struct SpellWorldState {
@@ -93,7 +100,7 @@ struct SpellWorldState {
   // Owner actor id -> its trap.
   InsertionOrderedMap<std::string, FinalTrapState> finalTraps;
   // Owner actor id -> its zone.
-  InsertionOrderedMap<std::string, SpellGroundZone> groundZones;
+  InsertionOrderedMap<std::string, ScorchingEarthZone> groundZones;
   SpellUniqueRules uniques;
   // The strongest pack-leader unique passive of a summoner (none: 0).
   std::function<double(const HeadlessActor&)> summonPowerPercent;

@@ -13,6 +13,7 @@
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/spell_placed_effects.h"
 #include "sim/spells/spell_ticks.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -54,6 +55,7 @@ SimEvents HeadlessDungeonState::tickSpellBuffs(double dt, CombatAuthorityPortsBa
       if (!(a.offensiveCooldownRemaining > 0)) a.offensiveCooldownSpellId.reset();
     }
     SpellCastGate::tickSpellCooldowns(a, dt);
+    spell_placed::tickStalkFocus(a, *this, dt);
     if (a.spawnProtectionSeconds > 0) a.spawnProtectionSeconds = std::max(a.spawnProtectionSeconds - dt, 0.0);
     tickBreathOfForest(a, dt);
     tickEot(a, dt);

@@ -4,6 +4,7 @@
 
 #include "core/spell_ids.h"
 #include "sim/progression/character_progress.h"
+#include "sim/spells/scorching_earth.h"
 #include "spell_fixture.h"
 
 namespace vorthune::spell_test {
@@ -86,6 +87,42 @@ TEST_F(DotTick, PlayerBurnsTakeThePvpCutAndStopWithTheirSource) {
   w.removeActor("src");
   for (int i = 0; i < 60; ++i) EXPECT_TRUE(all<ActorDamagedEvent>(DotAuthority::tickAll(w, ports, 0.05)).empty());
   EXPECT_EQ(actor("victim").burnRemaining, 0) << "the ticks still count down";
+}
+
+TEST_F(DotTick, ZonesTickTheirNumbersAndSpareADepartedOwnersVictims) {
+  EXPECT_EQ(ScorchingEarth::damagePerTickForSpell(9055, 20), 45);
+  EXPECT_EQ(ScorchingEarth::damagePerTickForSpell(9056, 20), 10);
+  EXPECT_EQ(ScorchingEarth::damagePerTickForSpell(9061, 20), 41);
+  EXPECT_EQ(ScorchingEarth::damagePerTickForSpell(9011, 20), 20);
+  EXPECT_EQ(ScorchingEarth::manaDrainRestoreForTick(100, 500), 20);
+  EXPECT_EQ(ScorchingEarth::manaDrainRestoreForTick(100, 10), 1);
+  HeadlessActor& owner = player("owner", 2, 2);
+  owner.pvpEnabled = true;
+  HeadlessActor& victim = player("victim", 6, 3);
+  victim.hp = victim.maxHp = 10000;
+  const int64_t m = monster(6, 2, 10000);
+  ScorchingEarth::applyZone(w, 6, 2, 30, "fire", kFloor, 10, false, 0, 1, "owner", 9055);
+  std::vector<int64_t> monsterTicks;
+  int playerTicks = 0;
+  for (int i = 0; i < 110; ++i) {
+    const SimEvents out = DotAuthority::tickAll(w, ports, 0.05);
+    for (const auto& e : all<EntityDamagedEvent>(out)) monsterTicks.push_back(e->damageDealt);
+    playerTicks += int(all<ActorDamagedEvent>(out).size());
+  }
+  EXPECT_EQ(monsterTicks.size(), 5u) << "one a second";
+  EXPECT_GT(playerTicks, 0);
+  EXPECT_GT(w.monster(m)->stunRemainingSeconds, 0) << "the fifth tick stuns";
+  // The owner leaves: the zone still burns monsters but no player.
+  ScorchingEarth::applyZone(w, 6, 2, 30, "fire", kFloor, 10, false, 0, 1, "owner", 9055);
+  w.removeActor("owner");
+  int monsterAfter = 0, playerAfter = 0;
+  for (int i = 0; i < 60; ++i) {
+    const SimEvents out = DotAuthority::tickAll(w, ports, 0.05);
+    monsterAfter += int(all<EntityDamagedEvent>(out).size());
+    playerAfter += int(all<ActorDamagedEvent>(out).size());
+  }
+  EXPECT_GT(monsterAfter, 0);
+  EXPECT_EQ(playerAfter, 0);
 }
 
 TEST_F(DotTick, CrowdControlTimersRunDown) {

@@ -3,6 +3,7 @@
 
 #include "core/spell_ids.h"
 #include "imports/creature_balance.h"
+#include "sim/items/bag_rules.h"
 #include "sim/spells/final_trap.h"
 #include "sim/spells/monster_spell_hooks.h"
 #include "sim/spells/spell_tuning.h"
@@ -120,6 +121,151 @@ TEST_F(SpellEffects, ASummonNineTilesAwayStaysAtTenItJoinsItsOwner) {
   EXPECT_EQ(revoked.size(), 1u);
   EXPECT_EQ(w.monster(id), nullptr);
   EXPECT_EQ(w.summons.find("owner"), nullptr);
+}
+
+TEST_F(SpellEffects, ConjuredArrowsWithoutRoomAreRefusedBeforePayment) {
+  ItemBalanceEntry arrows;
+  arrows.id = 436;
+  arrows.kind = ItemKind::ammo;
+  ItemBalanceData::byId().set(436, arrows);
+  struct Forget {
+    ~Forget() { ItemBalanceData::byId().erase(436); }
+  } forget;
+  HeadlessActor& a = caster("archer", "archer");
+  equip(a, items::kAmmoSlot, kArrow, 5);  // other arrows: the conjured ones go to the bag
+  for (int64_t i = 0; i < a.inventorySize(); ++i) {
+    HeadlessInventoryEntry e;
+    e.itemClassId = kSword;
+    e.itemInstanceId = "itm_s" + std::to_string(i);
+    a.inventory.push_back(e);
+  }
+  EXPECT_EQ(reasonOf(apply(cast("archer", kConjureArrows))), "bag_full");
+  EXPECT_EQ(actor("archer").mana, 500);
+  actor("archer").inventory.pop_back();
+  const SimEvents out = apply(cast("archer", kConjureArrows));
+  ASSERT_EQ(reasonOf(out), "");
+  auto grant = first<LootGrantedEvent>(out);
+  ASSERT_TRUE(grant);
+  EXPECT_EQ(grant->itemClassId, 436);
+  EXPECT_EQ(grant->count, 30);
+  EXPECT_EQ(actor("archer").mana, 480);
+}
+
+TEST_F(SpellEffects, StalkFocusBuildsOnlyAtExactlyThreeTiles) {
+  struct Case {
+    int64_t markX, markY;
+    bool builds;
+  };
+  const Case cases[] = {{5, 2, true}, {5, 4, true}, {4, 2, false}, {6, 2, false}};
+  for (const Case& c : cases) {
+    HeadlessActor& s = caster("s", "stalker");
+    s.stalk = true;
+    s.stalkFocusBonus = 0;
+    const int64_t m = monster(c.markX, c.markY);
+    s.stalkMarkEntityId = m;
+    s.stalkMarkActorId.reset();
+    w.tickSpellBuffs(1.0);
+    EXPECT_EQ(actor("s").stalkFocusBonus > 0, c.builds) << c.markX << "," << c.markY;
+    w.removeActor("s");
+    w.unregisterMonster(m);
+  }
+  HeadlessActor& s = caster("s", "stalker");
+  s.stalk = true;
+  s.stalkMarkEntityId = monster(5, 2);
+  for (int i = 0; i < 3; ++i) w.tickSpellBuffs(1.0);
+  EXPECT_NEAR(actor("s").stalkFocusBonus, 1.8, 1e-9);
+  // Ending it alive keeps the bonus four seconds.
+  CombatAuthority::breakStealth(actor("s"));
+  EXPECT_NEAR(actor("s").stalkFocusBonus, 1.8, 1e-9);
+  EXPECT_DOUBLE_EQ(actor("s").stalkFocusLinger, 4.0);
+  w.tickSpellBuffs(3.9);
+  EXPECT_GT(actor("s").stalkFocusBonus, 0);
+  w.tickSpellBuffs(0.2);
+  EXPECT_EQ(actor("s").stalkFocusBonus, 0);
+}
+
+TEST_F(SpellEffects, ALeapLandsBesideItsTargetAndStrikesAfterTheArc) {
+  HeadlessActor& a = caster("w", "swordsman");
+  a.skillPoints.set("leap", 1);
+  const int64_t target = monster(7, 2, 100000);
+  CastSpellIntent i = cast("w", kLeap);
+  i.entityId = target;
+  const SimEvents out = apply(i);
+  ASSERT_EQ(reasonOf(out), "");
+  auto travel = first<TravelEvent>(out);
+  ASSERT_TRUE(travel);
+  EXPECT_EQ(travel->toX, 6) << "the neighbour nearest the caster";
+  EXPECT_EQ(actor("w").tileX(), 6);
+  int strikes = 0;
+  for (int t = 0; t < 12; ++t) strikes += int(all<EntityDamagedEvent>(step()).size());
+  EXPECT_EQ(strikes, 1);
+  // A target that dies before the strike takes nothing.
+  actor("w").spellCooldowns.clear();
+  actor("w").offensiveCooldownRemaining = 0;
+  ASSERT_EQ(reasonOf(apply(i)), "");
+  w.monster(target)->alive = false;
+  for (int t = 0; t < 12; ++t) EXPECT_TRUE(all<EntityDamagedEvent>(step()).empty());
+}
+
+TEST_F(SpellEffects, ALeapWithoutAFreeTileByItsTargetIsRefused) {
+  HeadlessActor& a = caster("w", "swordsman");
+  a.skillPoints.set("leap", 1);
+  const int64_t target = monster(8, 3, 100000);
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (dx != 0 || dy != 0) monster(8 + dx, 3 + dy, 100000);
+    }
+  }
+  CastSpellIntent i = cast("w", kLeap);
+  i.entityId = target;
+  EXPECT_EQ(reasonOf(apply(i)), "no_landing");
+  EXPECT_TRUE(actor("w").spellCooldowns.empty());
+}
+
+TEST_F(SpellEffects, APullLandsTargetsOnDistinctTilesNearestFirst) {
+  HeadlessActor& a = caster("w", "swordsman", 10, 3);
+  a.skillPoints.set("enemy_pull", 1);
+  const int64_t far = monster(14, 3), near = monster(13, 3);
+  const int64_t adjacent = monster(9, 3);
+  const SimEvents out = apply(cast("w", kEnemyPull));
+  ASSERT_EQ(reasonOf(out), "");
+  const auto moved = all<EntitySnapshotEvent>(out);
+  ASSERT_EQ(moved.size(), 2u) << "the adjacent monster stays";
+  EXPECT_EQ(moved[0]->entityId, near);
+  EXPECT_EQ(w.monster(near)->tileX(), 11);
+  EXPECT_EQ(w.monster(near)->tileY(), 3);
+  EXPECT_EQ(w.monster(far)->tileX(), 11);
+  EXPECT_EQ(w.monster(far)->tileY(), 2) << "the straight landing is taken: the next one by offset order";
+  EXPECT_EQ(w.monster(adjacent)->tileX(), 9);
+  EXPECT_TRUE(moved[0]->forceLongSlide);
+}
+
+TEST_F(SpellEffects, APushMovesTheFarthestFirstIntoTheTileItLeft) {
+  caster("a", "archer", 10, 3);
+  const int64_t near = monster(11, 3), far = monster(12, 3);
+  const SimEvents out = apply(cast("a", kEnemyPush));
+  ASSERT_EQ(reasonOf(out), "");
+  const auto moved = all<EntitySnapshotEvent>(out);
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(moved[0]->entityId, far);
+  EXPECT_EQ(w.monster(far)->tileX(), 15);
+  EXPECT_EQ(w.monster(near)->tileX(), 14);
+}
+
+TEST_F(SpellEffects, AKnockbackLeavesAnotherPlayersSummonItMayNotHarm) {
+  caster("a", "archer", 10, 3);
+  actor("a").pvpEnabled = false;
+  player("owner", 20, 3);
+  HeadlessDungeonState::MonsterSpawn s;
+  s.floorId = kFloor;
+  s.tileX = 12;
+  s.tileY = 3;
+  s.disposition.ownerActorId = "owner";
+  s.disposition.summonId = "goblin_fighter";
+  const int64_t summon = w.spawnMonster(s);
+  const SimEvents out = apply(cast("a", kEnemyPush));
+  EXPECT_TRUE(all<EntitySnapshotEvent>(out).empty());
+  EXPECT_EQ(w.monster(summon)->tileX(), 12);
 }
 
 TEST(SpellTuning, SpellAndClassMultipliers) {

@@ -33,8 +33,11 @@ inline constexpr const char* kCatalogue = R"({"spells": [
   {"id": 9035, "manaCost": 10, "range": 5, "buffDurationSeconds": 10},
   {"id": 9037, "manaCost": 10, "range": 5},
   {"id": 9040, "manaCost": 0, "cooldownSeconds": 1},
+  {"id": 9049, "range": 6, "cooldownSeconds": 1},
   {"id": 9050, "areaRadius": 1, "cooldownSeconds": 1, "power": {"flatDamageMin": 10, "flatDamageMax": 10}},
+  {"id": 9051, "areaRadius": 5},
   {"id": 9052, "manaCost": 5, "areaRadius": 3},
+  {"id": 9053, "manaCost": 20},
   {"id": 9062, "range": 7, "buffDurationSeconds": 15},
   {"id": 9072, "areaRadius": 1, "buffDurationSeconds": 30}
 ]})";
