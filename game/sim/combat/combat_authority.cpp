@@ -13,6 +13,8 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/actor_incoming_mitigation.h"
 #include "sim/combat/combat_math.h"
+#include "sim/spells/final_trap.h"
+#include "sim/spells/spell_tuning.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/items/equip_authority.h"
 #include "sim/progression/character_progress.h"
@@ -358,7 +360,10 @@ int64_t CombatAuthority::computeOutgoing(std::string_view kindIn, DamageElement 
   int64_t d = _computeOutgoingRaw(kind, element, classId, rng, sheet, spellId);
   if (kindIn.starts_with("melee")) d = combat_math::scaleVampireMeleeDamage(d, classId);
   if (rune) return combat_math::scaleSpellDamage(combat_math::scaleMissileRuneDamage(d));
-  if (kindIn == "spell") return combat_math::scaleSpellDamage(d);
+  if (kindIn == "spell") {
+    return combat_math::scaleSpellDamage(
+        SpellDamageTuning::apply(d, spellId, classId.empty() ? std::nullopt : std::optional<std::string_view>(classId)));
+  }
   return d;
 }
 
@@ -619,7 +624,7 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   if (frozen) {
     ports.clearMonsterFreeze(intent.entityId);
     const bool iceSpell = f.fromPaidSpell && element == DamageElement::ice;
-    int64_t s = state && state->frostShatterDamage ? state->frostShatterDamage(q, iceSpell, before.maxHp) : 0;
+    int64_t s = frost_math::frostShatterDamage(q, iceSpell, before.maxHp);
     s = combat_math::applyIncomingDamage(s, DamageElement::ice, percentFor);
     if (s > 0) q += ports.applyMonsterDamage(intent.entityId, s);
   }
@@ -630,6 +635,9 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   ports.recordMonsterHit(intent.entityId, attackerId, r);
   ports.grantCombatSkillXp(attackerId, HeadlessDungeonState::combatSkillForHit(
                                            intent.element, kind, intent.weaponFamily.value_or("")));
+  // The attacker's final trap charges on this victim.
+  SimEventPtr trapStatus = FinalTrapAuthority::registerHit(world, kind, attackerId, f.fromPaidSpell, intent.spellId,
+                                                           "monster:" + std::to_string(intent.entityId));
 
   // Crowd control of a paid spell, on the living monster.
   std::optional<SpellCrowdControl> cc;
@@ -679,6 +687,7 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   const HeadlessMonsterSnapshot* now = ports.monster(intent.entityId);
   const HeadlessMonsterSnapshot shown = killed ? _deadMonsterSnapshot(now ? *now : before) : *now;
   out.push_back(_hitSnapshotEvent(shown));
+  appendIf(out, trapStatus);
   if (world) append(out, applyOnHitResourceRestore(attackerId, r, world, uniques));
   if (killed) {
     out.push_back(killedEvent(before, attackerId));
@@ -889,9 +898,7 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   if (frozen && world) {
     target->freezeRemaining = 0;
     const bool iceSpell = f.fromPaidSpell && element == DamageElement::ice;
-    int64_t s = state && state->frostShatterDamage
-                    ? state->frostShatterDamage(dealt, iceSpell, targetView->maxHp.value_or(100))
-                    : 0;
+    int64_t s = frost_math::frostShatterDamage(dealt, iceSpell, targetView->maxHp.value_or(100));
     s = mitigate(s, DamageElement::ice, 0);
     if (s >= 1) {
       if (auto shatter = ports.applyActorHit(targetId, combat_math::applyPvpDamageReduction(s, level),

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "imports/item_balance.h"
+#include "sim/spells/spell_access.h"
 #include "sim/protocol/intent_policy.h"
 #include "sim/world/headless_dungeon_state.h"
 

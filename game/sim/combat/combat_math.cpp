@@ -194,6 +194,21 @@ int64_t scaleOutgoingByAreaFactor(int64_t d, double f) {
   return std::max<int64_t>(1, roundHalfAway(double(d) * f));
 }
 
+double areaSpellTargetDamageScale(bool targeted, double radiusTiles, bool primary, double distanceTiles,
+                                  double falloffEdge, double secondaryScale) {
+  double scale = radiusTiles < 1 ? 1.0 : 1 - std::clamp(distanceTiles / radiusTiles, 0.0, 1.0) * falloffEdge;
+  if (targeted && !primary) scale *= secondaryScale;
+  return std::clamp(scale, 0.05, 1.0);
+}
+
+double authoritativeGroundSlamCooldownSeconds(std::optional<std::string_view> classId, double balanceSeconds,
+                                              double multiplier, double tankFloorSeconds) {
+  if (classId && hunter_class::canonicalId(*classId) == "brawler") {
+    return std::max(balanceSeconds, tankFloorSeconds) * multiplier;
+  }
+  return balanceSeconds * multiplier;
+}
+
 int64_t restoreFromDamageDealtPercent(int64_t d, double percent) {
   return percent > 0 && d > 0 ? roundHalfAway(double(d) * percent / 100) : 0;
 }

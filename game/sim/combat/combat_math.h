@@ -5,6 +5,7 @@
 // heals share with earth damage. Pure functions, shared with the client.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "imports/item_services.h"  // DamageElement
@@ -102,6 +103,13 @@ int64_t scaleConsumeSoulTickDamage(int64_t d);
 int64_t applyVampireBloodDamage(int64_t damage, double bloodPoints, double physicalRating, double bloodMultiplier,
                                 double physicalMultiplier);
 int64_t scaleOutgoingByAreaFactor(int64_t d, double f);
+// An area spell's share for one victim: the falloff from the centre, the
+// secondary share when the spell named a primary, clamped to 0.05..1.
+double areaSpellTargetDamageScale(bool targeted, double radiusTiles, bool primary, double distanceTiles,
+                                  double falloffEdge, double secondaryScale);
+// A brawler's Ground Slam keeps the tank floor before the multiplier.
+double authoritativeGroundSlamCooldownSeconds(std::optional<std::string_view> classId, double balanceSeconds,
+                                              double multiplier, double tankFloorSeconds);
 int64_t restoreFromDamageDealtPercent(int64_t d, double percent);
 // amount x (1 + percent / 100), nearest, for a positive amount and percent.
 int64_t scaledMaxVital(int64_t amount, double percent);

@@ -12,6 +12,8 @@
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/combat_math.h"
 #include "sim/protocol/event_combat.h"
+#include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/spell_placed_effects.h"
 
 namespace vorthune {
 
@@ -23,11 +25,6 @@ namespace {
 constexpr int64_t kStalkSpell = 9033, kNightDashSpell = 9032, kDoubleHitSpell = 9054;
 constexpr double kShadowStepSeconds = 3;
 
-
-void startCooldown(HeadlessActor& a, int64_t spellId) {
-  const SpellBalanceEntry* e = SpellBalanceData::entryFor(spellId);
-  if (e && e->cooldownSeconds > 0) a.spellCooldowns.set(spellId, e->cooldownSeconds);
-}
 
 SimEventPtr stealthEnded(const HeadlessActor& a, int64_t spellId, const char* kind) {
   const double* cd = a.spellCooldowns.find(spellId);
@@ -205,17 +202,15 @@ std::optional<SpellCrowdControl> CombatAuthority::_rolledCrowdControlForSpell(st
 SimEvents CombatAuthority::breakStealth(HeadlessActor& a, bool keepStalk) {
   SimEvents out;
   if (a.stalk && !keepStalk) {
-    a.stalk = false;
-    a.stalkFocusBonus = 0;
-    a.stalkMarkEntityId.reset();
-    a.stalkMarkActorId.reset();
-    startCooldown(a, kStalkSpell);
+    // The focus lingers four seconds for a living stalker.
+    spell_placed::endStalkFocus(a, a.hp < 1);
+    SpellCastGate::startCooldowns(a, kStalkSpell);
     out.push_back(stealthEnded(a, kStalkSpell, "stalk"));
   }
   if (a.nightDashRemaining > 0) {
     a.nightDashRemaining = 0;
     if (a.hp > 0) a.shadowStepRemaining = kShadowStepSeconds;
-    startCooldown(a, kNightDashSpell);
+    SpellCastGate::startCooldowns(a, kNightDashSpell);
     out.push_back(stealthEnded(a, kNightDashSpell, "night_dash"));
   }
   return out;
@@ -244,8 +239,7 @@ bool CombatAuthority::consumeDoubleHitFollowUp(HeadlessActor* a, std::string_vie
   a->mana = std::clamp<int64_t>(a->mana - cost, 0, a->maxMana);
   const double* cd = a->spellCooldowns.find(kDoubleHitSpell);
   if (!cd || !(*cd > 0)) {
-    const SpellBalanceEntry* e = SpellBalanceData::entryFor(kDoubleHitSpell);
-    a->spellCooldowns.set(kDoubleHitSpell, e ? e->cooldownSeconds : 0.0);
+    SpellCastGate::startCooldowns(*a, kDoubleHitSpell);
     a->doubleHitGraceRemaining = 0.25;
     a->doubleHitGraceLockRemaining = 0.2;
     return true;

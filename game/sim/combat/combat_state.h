@@ -74,8 +74,6 @@ struct CombatWorldState {
   InsertionOrderedMap<std::string, int64_t> everyNth;
   InsertionOrderedMap<std::string, SwingClock> swings;
   CombatUniqueRules uniques;
-  // The spell rules' frost shatter of a frozen target (none: no shatter).
-  std::function<int64_t(int64_t damage, bool iceSpell, int64_t maxHp)> frostShatterDamage;
 
   // Counts one hit; true when the n-th fires (the counter restarts).
   bool registerEveryNth(const std::string& actorId, const std::string& stack, int64_t n);

@@ -9,6 +9,7 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/combat_math.h"
+#include "sim/spells/spell_access.h"
 #include "sim/combat/combat_state.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"

@@ -6,24 +6,10 @@
 #include <utility>
 
 #include "core/codec/wire_text.h"
+#include "core/spell_ids.h"
 
 namespace vorthune {
 namespace {
-
-struct SpellElementRow {
-  std::string_view element;
-  std::array<int64_t, 6> ids;
-};
-
-constexpr std::array<SpellElementRow, 7> kSpellElements = {{
-    {"physical", {9025, 9050, 9068, 0, 0, 0}},
-    {"fire", {9003, 9014, 9030, 9055, 9057, 9069}},
-    {"ice", {9012, 9015, 9020, 9028, 9061, 9063}},
-    {"lightning", {9002, 9008, 9009, 9021, 9029, 9065}},
-    {"earth", {9011, 9013, 9016, 9019, 9022, 9064}},
-    {"blood", {9010, 9017, 9023, 9043, 9044, 9066}},
-    {"death", {9004, 9018, 9024, 9026, 9056, 9067}},
-}};
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -69,15 +55,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kAliases
 int64_t clampInt(int64_t v, int64_t lo, int64_t hi) { return std::clamp(v, lo, hi); }
 
 }  // namespace
-
-std::string_view SpellAccess::elementForSpellId(int64_t spellId) {
-  for (const auto& row : kSpellElements) {
-    for (int64_t id : row.ids) {
-      if (id != 0 && id == spellId) return row.element;
-    }
-  }
-  return "physical";
-}
 
 bool CombatIntentAuthority::isClientAttackKind(std::string_view kind) {
   return kind == "melee" || kind == "melee_left" || kind == "melee_right" || kind == "ranged" || kind == "wand";
@@ -153,7 +130,7 @@ SimIntentPtr sanitizeClientCombatIntent(const SimIntentPtr& intent, const Intent
   switch (intent->kind()) {
     case SimIntentKind::castSpell: {
       CastSpellIntent out = static_cast<const CastSpellIntent&>(*intent);
-      out.element = std::string(SpellAccess::elementForSpellId(out.spellId));
+      out.element = std::string(spell_ids::elementOf(out.spellId).value_or("physical"));
       out.armorPenetration = 0;
       return makeIntent(std::move(out));
     }

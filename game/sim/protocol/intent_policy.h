@@ -13,12 +13,6 @@
 
 namespace vorthune {
 
-struct SpellAccess {
-  // The damage element of a spell from the fixed spell-element table;
-  // "physical" for an id the table lacks.
-  static std::string_view elementForSpellId(int64_t spellId);
-};
-
 class HeadlessDungeonState;
 
 struct CombatIntentAuthority {

@@ -170,6 +170,8 @@ class HeadlessActor {
   double combatStatusRemaining = 0;
   bool monstersTargeting = false;
   bool ready = true;
+  // Set by the server while the client's connection is lost.
+  bool connectionLost = false;
   bool pvpEnabled = false;
   LootFilterConfig lootFilter;
   StoryFlags storyFlags;

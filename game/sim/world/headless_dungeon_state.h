@@ -35,6 +35,7 @@
 #include "sim/world/instance_mini_shard.h"
 #include "sim/world/tile_overlay_map.h"
 #include "sim/world/headless_rule_ports.h"
+#include "sim/spells/spell_world_state.h"
 #include "sim/world/monster_table.h"
 #include "sim/monsters/monster_world_records.h"
 #include "sim/monsters/spawn_nodes.h"
@@ -90,6 +91,8 @@ enum class ActorOccupancySync { spawn, teleport, respawn, pull, reconcile };
 
 using SimEvents = std::vector<SimEventPtr>;
 
+
+class CombatAuthorityPortsBase;
 
 class HeadlessDungeonState {
  public:
@@ -258,6 +261,11 @@ class HeadlessDungeonState {
   // Tile key -> seconds left.
   TileOverlayMap<double> walkBlockOverlays;
   TileOverlayMap<double> magicWallOverlays;
+  // Blocks the tile for walking and projectiles (a longer block stays).
+  void applyMagicWallOverlay(int64_t x, int64_t y, int64_t floorId, double seconds);
+  // Counts the walls and walk blocks down; the world step runs it after the
+  // pending spell impacts.
+  void tickSpellOverlays(double dt);
   bool magicWallAt(int64_t floorId, int64_t x, int64_t y) const {
     return magicWallOverlays.contains(FloorTile{floorId, x, y});
   }
@@ -290,9 +298,6 @@ class HeadlessDungeonState {
   RespawnDestination homeOf(const HeadlessActor& actor) const { return RespawnDestinationAuthority::home(actor.storyFlags); }
   // Recounts one shard's players; the capacity event when the count changed.
   SimEventPtr refreshInstanceCapacity(HeadlessInstanceShard& shard);
-  // The spell rules' all-spell cooldown on a walked stair (none: raise the
-  // cooldowns the actor already has).
-  std::function<void(HeadlessActor&, double seconds)> applyAllSpellCooldown;
 
   // --- Warps -------------------------------------------------------------
   // A living actor warps to its land's respawn point (the dead respawn
@@ -546,7 +551,10 @@ class HeadlessDungeonState {
   }
 
   // --- Per-tick effects -----------------------------------------------------
-  SimEvents tickSpellBuffs(double dt);
+  // Counts spell cooldowns and the offensive lockout down, runs the toggled
+  // effects' upkeep and, given the combat ports, ends with the spell rules'
+  // effects over time (DotAuthority::tickAll).
+  SimEvents tickSpellBuffs(double dt, CombatAuthorityPortsBase* ports = nullptr);
   SimEvents tickDeathRevival(double dt);
   SimEvents tickCombatStatus(double dt);
 
@@ -792,6 +800,8 @@ class HeadlessDungeonState {
   MonsterDotBook monsterDots;
   // Owner actor id -> the entity id of its summon.
   InsertionOrderedMap<std::string, int64_t> summons;
+  // Pending spell impacts, taunts, traps and zones (sim/spells/).
+  SpellWorldState spells;
   // Tells monster heal seeds apart; the world's unseeded source draws it.
   std::function<double()> unitRandom;
  private:

@@ -13,6 +13,9 @@
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/world/boss_chest_authority.h"
+#include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/spell_placed_effects.h"
+#include "sim/spells/spell_ticks.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -45,9 +48,15 @@ void HeadlessDungeonState::resetActorRegen(HeadlessActor& a) {
   a.hpRegenFraction = a.manaRegenFraction = 0.0;
 }
 
-SimEvents HeadlessDungeonState::tickSpellBuffs(double dt) {
+SimEvents HeadlessDungeonState::tickSpellBuffs(double dt, CombatAuthorityPortsBase* ports) {
   SimEvents out;
   for (auto [id, a] : actors) {
+    if (a.offensiveCooldownRemaining > 0) {
+      a.offensiveCooldownRemaining = std::clamp(a.offensiveCooldownRemaining - dt, 0.0, 9999.0);
+      if (!(a.offensiveCooldownRemaining > 0)) a.offensiveCooldownSpellId.reset();
+    }
+    SpellCastGate::tickSpellCooldowns(a, dt);
+    spell_placed::tickStalkFocus(a, *this, dt);
     if (a.spawnProtectionSeconds > 0) a.spawnProtectionSeconds = std::max(a.spawnProtectionSeconds - dt, 0.0);
     tickBreathOfForest(a, dt);
     tickEot(a, dt);
@@ -69,6 +78,7 @@ SimEvents HeadlessDungeonState::tickSpellBuffs(double dt) {
     append(out, tickPerseverance(a, dt));
     append(out, tickActorRegen(a, dt));
   }
+  if (ports) append(out, DotAuthority::tickAll(*this, *ports, dt));
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include "core/world_sim_log.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_presence.h"
+#include "sim/spells/spell_cast_gate.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -169,11 +170,7 @@ SimEvents HeadlessDungeonState::applyTravel(const TravelIntent& intent) {
   double cooldown = 0;
   if (r.stairCooldown) {
     cooldown = 1.0;
-    if (applyAllSpellCooldown) {
-      applyAllSpellCooldown(a, 1.0);
-    } else {
-      for (auto [spell, left] : a.spellCooldowns) left = std::max(left, 1.0);
-    }
+    SpellCastGate::applyAllSpellCooldown(a, 1.0);
   }
   a.clearStepContact();
   const std::string actorId = a.id;

@@ -9,6 +9,7 @@
 #include "sim/items/ground_loot_snapshot.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/events.h"
+#include "sim/spells/spell_cast_gate.h"
 #include "sim/waygate_authority.h"
 
 namespace vorthune {
@@ -191,11 +192,7 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
       HeadlessActor* a = actorOf(e.actorId);
       if (!a) return;
       if (e.spellCooldownSeconds > 0) {
-        if (w.applyAllSpellCooldown) {
-          w.applyAllSpellCooldown(*a, e.spellCooldownSeconds);
-        } else {
-          for (auto [spellId, left] : a->spellCooldowns) left = std::max(left, e.spellCooldownSeconds);
-        }
+        SpellCastGate::applyAllSpellCooldown(*a, e.spellCooldownSeconds);
       }
       move(*a, e.floorId, e.toX, e.toY);
       return;

@@ -69,8 +69,8 @@ TEST_F(AttackMonsterTest, PaidSpellFloorAndFrostShatter) {
   echo.echo = true;
   EXPECT_EQ(first<EntityDamagedEvent>(hitMonster("a", armoured, "spell", echo, 9099))->damageDealt, 1);
 
-  // A frozen monster loses the freeze and takes the shatter in the same hit.
-  ports.combat.frostShatterDamage = [](int64_t, bool, int64_t) { return int64_t(7); };
+  // A frozen monster loses the freeze and takes the shatter (90 at 1000 hp)
+  // in the same hit.
   const int64_t frozen = monster(1, 4);
   ports.applyMonsterFreeze(frozen, 5);
   nextSwing();
@@ -78,7 +78,7 @@ TEST_F(AttackMonsterTest, PaidSpellFloorAndFrostShatter) {
   auto hit = first<EntityDamagedEvent>(events);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->damageDealt, 1000 - w.monster(frozen)->hp);
-  EXPECT_GT(hit->damageDealt, 7);
+  EXPECT_GT(hit->damageDealt, 90);
   EXPECT_FALSE(ports.isMonsterFrozen(frozen));
 }
 

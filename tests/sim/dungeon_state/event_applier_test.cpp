@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "imports/spell_balance.h"
+
 #include "imports/item_balance.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/events.h"
@@ -120,6 +122,11 @@ TEST_F(ApplierTest, FlagsMovesAndStatusFollowTheirEvents) {
   EXPECT_FALSE(p().storyFlags.isTrue("a"));  // cleared, still present
   EXPECT_TRUE(p().storyFlags.isTrue("b"));
 
+  // A travel's cooldown raises the catalogue's spells.
+  SpellBalanceData::loadFromJsonString(R"({"spells": [{"id": 9001}, {"id": 9002}]})");
+  struct Reset {
+    ~Reset() { SpellBalanceData::reset(); }
+  } reset;
   p().spellCooldowns.set(9001, 0.2);
   p().spellCooldowns.set(9002, 3.0);
   TravelEvent travel;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "imports/spell_balance.h"
+
 #include "core/world_sim_log.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_presence.h"
@@ -72,6 +74,11 @@ std::string travelRejection(const SimEvents& events) {
 }
 
 TEST(TravelTest, StairWalkCoolsSpellsTeleportDoesNot) {
+  // The stair cooldown raises the catalogue's spells.
+  SpellBalanceData::loadFromJsonString(R"({"spells": [{"id": 9001}, {"id": 9002}]})");
+  struct Reset {
+    ~Reset() { SpellBalanceData::reset(); }
+  } reset;
   TravelWorld t;
   HeadlessActor& a = t.add("p", kCity, 2, 2);
   a.spellCooldowns.set(9001, 0.2);

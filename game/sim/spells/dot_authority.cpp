@@ -1,0 +1,331 @@
+// The periodic effects tick: crowd-control timers, bleeding and burning on
+// players and monsters, then the final traps. Ticks are counted with
+// accumulators that keep the remainder, so one long step can hold several.
+#include <algorithm>
+#include <cmath>
+
+#include "core/spell_ids.h"
+#include "imports/spell_balance.h"
+#include "sim/combat/combat_authority.h"
+#include "sim/combat/combat_math.h"
+#include "sim/progression/character_progress.h"
+#include "sim/spells/final_trap.h"
+#include "sim/spells/scorching_earth.h"
+#include "sim/spells/spell_ticks.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace vorthune {
+
+namespace dot_detail {
+
+constexpr double kBleedTickSeconds = 2.0;
+constexpr int64_t kBleedTicks = 5;
+constexpr int64_t kBurnSpellId = 9014;
+
+double clampTimer(double v) { return std::clamp(v, 0.0, 9999.0); }
+
+void countDown(double& timer, double dt) {
+  if (timer > 0) timer = clampTimer(timer - dt);
+}
+void countDownSlow(double& timer, double& factor, double dt) {
+  if (!(timer > 0)) return;
+  timer = clampTimer(timer - dt);
+  if (timer == 0) factor = 1.0;
+}
+void countDownWeaken(double& timer, double& percent, double dt) {
+  if (!(timer > 0)) return;
+  timer -= dt;
+  if (timer <= 0) timer = percent = 0;
+}
+
+void clearBleeding(HeadlessActor& a) {
+  a.bleedRemaining = a.bleedTickAccumulator = 0;
+  a.bleedTicksDone = a.bleedDamagePool = 0;
+  a.bleedSourceActorId.reset();
+}
+void clearBurning(HeadlessActor& a) {
+  a.burnRemaining = a.burnTickAccumulator = 0;
+  a.burnTicksDone = a.burnTickLimit = a.burnDamagePerTick = 0;
+  a.burnTickInterval = 1.0;
+  a.burnSourceActorId.reset();
+}
+void clearBleeding(HeadlessMonsterSnapshot& m) {
+  m.bleedingRemainingSeconds = m.bleedingTickAccum = 0;
+  m.bleedingTicksDelivered = m.bleedingRemainingDamage = 0;
+  m.bleedingSourceActorId.reset();
+}
+void clearBurning(HeadlessMonsterSnapshot& m) {
+  m.burningRemainingSeconds = m.burningTickAccum = 0;
+  m.burningTicksDelivered = m.burningTickCount = m.burningDamagePerTick = 0;
+  m.burningTickIntervalSeconds = 1.0;
+  m.burningSourceActorId.reset();
+}
+
+// ceil(owed / ticks left); the owed damage shrinks by it.
+int64_t nextBleedTick(int64_t& owed, int64_t& delivered) {
+  int64_t d = 0;
+  if (owed > 0) d = (owed + (kBleedTicks - delivered) - 1) / (kBleedTicks - delivered);
+  owed = std::max<int64_t>(0, owed - d);
+  delivered += 1;
+  return d;
+}
+
+struct Ticker {
+  HeadlessDungeonState& state;
+  CombatAuthorityPortsBase& ports;
+  SimEvents& out;
+
+  const CombatUniqueRules* uniques() { return ports.combatState() ? &ports.combatState()->uniques : nullptr; }
+
+  void restore(const std::optional<std::string>& source, int64_t dealt) {
+    SimEvents r = CombatAuthority::applyOnHitResourceRestore(source.value_or(""), dealt, &state, uniques());
+    out.insert(out.end(), r.begin(), r.end());
+  }
+
+  // Applies a tick to a player; false when nothing was dealt.
+  bool hitActor(HeadlessActor& a, int64_t amount, const std::optional<std::string>& source, const char* element,
+                const char* status, double statusSeconds, std::optional<int64_t> spellId) {
+    if (!DotAuthority::_hostileActorTickAllowed(state, source.value_or(""), a.id)) return false;
+    ActorHitOptions o;
+    o.sourceActorId = source;
+    const auto hit = ports.applyActorHit(a.id, DotAuthority::_pvpDamageForActorSource(amount, source, a.id, state), o);
+    if (!hit) return false;
+    restore(source, hit->damageDealt);
+    ActorDamagedEvent e;
+    e.actorId = a.id;
+    e.damageDealt = hit->damageDealt;
+    e.hp = hit->hp;
+    e.maxHp = hit->maxHp;
+    e.mana = hit->mana;
+    e.maxMana = hit->maxMana;
+    e.sourceActorId = source;
+    e.element = element;
+    e.manaPaid = hit->manaPaid;
+    e.magicShieldActive = hit->magicShieldActive;
+    e.statusKind = status;
+    e.statusSeconds = clampTimer(statusSeconds);
+    e.spellId = spellId;
+    out.push_back(makeEvent(std::move(e)));
+    return true;
+  }
+
+  // Applies a tick to a monster and reports it; true when it died.
+  bool hitMonster(HeadlessMonsterSnapshot& m, int64_t amount, const std::optional<std::string>& source,
+                  const char* element, const char* status, double statusSeconds, std::optional<int64_t> spellId,
+                  bool& dealtAny) {
+    const int64_t entityId = m.entityId;
+    const int64_t dealt = ports.applyMonsterDamage(entityId, amount);
+    dealtAny = dealt >= 1;
+    if (dealt > 0) ports.recordMonsterHit(entityId, source.value_or(""), dealt);
+    if (dealt < 1) return false;
+    restore(source, dealt);
+    DotAuthority::monsterTickReport(out, m, dealt, element, status, statusSeconds, spellId, source);
+    return !m.alive;
+  }
+
+  void bleedingOf(HeadlessActor& a, double dt) {
+    if (!(a.bleedRemaining > 0)) return;
+    if (a.hp <= 0) return clearBleeding(a);
+    a.bleedRemaining -= dt;
+    a.bleedTickAccumulator += dt;
+    while (a.bleedTickAccumulator >= kBleedTickSeconds) {
+      if (a.bleedTicksDone >= kBleedTicks || a.hp < 1) break;
+      a.bleedTickAccumulator -= kBleedTickSeconds;
+      const int64_t d = nextBleedTick(a.bleedDamagePool, a.bleedTicksDone);
+      const int64_t amount = std::min(a.hp, d);
+      if (amount < 1) continue;
+      if (!hitActor(a, amount, a.bleedSourceActorId, "blood", "bleeding", a.bleedRemaining, std::nullopt)) continue;
+      if (a.hp < 1) return clearBleeding(a);
+    }
+    if (!(a.bleedRemaining > 0) || a.bleedTicksDone >= kBleedTicks) clearBleeding(a);
+  }
+
+  void burningOf(HeadlessActor& a, double dt) {
+    if (!(a.burnRemaining > 0)) return;
+    if (a.hp <= 0) return clearBurning(a);
+    a.burnRemaining -= dt;
+    a.burnTickAccumulator += dt;
+    const double interval = a.burnTickInterval;
+    while (interval > 0 && a.burnTickAccumulator >= interval) {
+      if (a.burnTicksDone >= a.burnTickLimit || a.hp < 1) break;
+      a.burnTickAccumulator -= interval;
+      a.burnTicksDone += 1;
+      if (a.burnDamagePerTick < 1) continue;
+      if (!hitActor(a, a.burnDamagePerTick, a.burnSourceActorId, "fire", "burning", a.burnRemaining, kBurnSpellId)) {
+        continue;
+      }
+      if (a.hp < 1) return clearBurning(a);
+    }
+    if (!(a.burnRemaining > 0) || a.burnTicksDone >= a.burnTickLimit) clearBurning(a);
+  }
+
+  void bleedingOf(HeadlessMonsterSnapshot& m, double dt) {
+    if (!(m.bleedingRemainingSeconds > 0)) return;
+    if (!m.alive || m.hp <= 0) return clearBleeding(m);
+    m.bleedingRemainingSeconds -= dt;
+    m.bleedingTickAccum += dt;
+    while (m.bleedingTickAccum >= kBleedTickSeconds) {
+      if (m.bleedingTicksDelivered >= kBleedTicks || !m.alive || m.hp < 1) break;
+      m.bleedingTickAccum -= kBleedTickSeconds;
+      const int64_t d = nextBleedTick(m.bleedingRemainingDamage, m.bleedingTicksDelivered);
+      const int64_t amount = std::min(m.hp, d);
+      if (amount < 1) continue;
+      bool dealt = false;
+      const std::optional<std::string> source = m.bleedingSourceActorId;
+      if (hitMonster(m, amount, source, "blood", "bleeding", m.bleedingRemainingSeconds, std::nullopt, dealt)) {
+        return clearBleeding(m);
+      }
+    }
+    if (!(m.bleedingRemainingSeconds > 0) || m.bleedingTicksDelivered >= kBleedTicks) clearBleeding(m);
+  }
+
+  void burningOf(HeadlessMonsterSnapshot& m, double dt) {
+    if (!(m.burningRemainingSeconds > 0)) return;
+    if (!m.alive || m.hp <= 0) return clearBurning(m);
+    m.burningRemainingSeconds -= dt;
+    m.burningTickAccum += dt;
+    const double interval = m.burningTickIntervalSeconds;
+    while (interval > 0 && m.burningTickAccum >= interval) {
+      if (m.burningTicksDelivered >= m.burningTickCount || !m.alive || m.hp < 1) break;
+      m.burningTickAccum -= interval;
+      m.burningTicksDelivered += 1;
+      if (m.burningDamagePerTick < 1) continue;
+      bool dealt = false;
+      const std::optional<std::string> source = m.burningSourceActorId;
+      if (hitMonster(m, m.burningDamagePerTick, source, "fire", "burning", m.burningRemainingSeconds, kBurnSpellId,
+                     dealt)) {
+        return clearBurning(m);
+      }
+    }
+    if (!(m.burningRemainingSeconds > 0) || m.burningTicksDelivered >= m.burningTickCount) clearBurning(m);
+  }
+
+  void actorTimers(HeadlessActor& a, double dt) {
+    countDownSlow(a.slowRemaining, a.slowFactor, dt);
+    countDownWeaken(a.weakenRemaining, a.weakenPercent, dt);
+    a.snareRemaining = std::max(0.0, a.snareRemaining - dt);
+    a.monsterStunImmunityRemaining = std::max(0.0, a.monsterStunImmunityRemaining - dt);
+    countDownSlow(a.iceShardSlowRemaining, a.iceShardSlowFactor, dt);
+    countDown(a.freezeRemaining, dt);
+    countDown(a.stunnedSeconds, dt);
+  }
+
+  void monsterTimers(HeadlessMonsterSnapshot& m, double dt) {
+    countDown(m.snareRemainingSeconds, dt);
+    countDownSlow(m.slowRemainingSeconds, m.slowFactor, dt);
+    countDownWeaken(m.weakenRemaining, m.weakenPercent, dt);
+    countDownSlow(m.shardIceSlowSeconds, m.shardIceSlowFactor, dt);
+    countDown(m.freezeRemainingSeconds, dt);
+    if (m.stunRemainingSeconds > 0) {
+      m.stunRemainingSeconds = clampTimer(m.stunRemainingSeconds - dt);
+      if (m.stunRemainingSeconds == 0) m.confusionLocked = false;
+    }
+  }
+};
+
+}  // namespace dot_detail
+
+void DotAuthority::monsterTickReport(SimEvents& out, const HeadlessMonsterSnapshot& m, int64_t dealt,
+                                     const char* element, const char* status, double statusSeconds,
+                                     std::optional<int64_t> spellId, const std::optional<std::string>& source) {
+  EntityDamagedEvent d;
+  d.entityId = m.entityId;
+  d.damageDealt = dealt;
+  d.element = element;
+  if (status) d.statusKind = status;
+  d.statusSeconds = status ? dot_detail::clampTimer(statusSeconds) : 0.0;
+  d.spellId = spellId;
+  out.push_back(makeEvent(std::move(d)));
+  EntitySnapshotEvent s = *eventAs<EntitySnapshotEvent>(HeadlessDungeonState::entitySnapshotEvent(m));
+  s.fromX = s.fromY = std::nullopt;
+  s.speed = 0;
+  s.moving = false;
+  s.motionSequence = 0;
+  s.disposition = {};
+  out.push_back(makeEvent(std::move(s)));
+  if (!m.alive) {
+    EntityKilledEvent k;
+    k.entityId = m.entityId;
+    k.actorId = source.value_or("");
+    k.baseExperience = m.experienceReward;
+    k.spriteId = m.spriteId;
+    out.push_back(makeEvent(std::move(k)));
+  }
+}
+
+int64_t DotAuthority::_pvpDamageForActorSource(int64_t amount, const std::optional<std::string>& sourceId,
+                                               const std::string& victimId, const HeadlessDungeonState& state) {
+  if (!sourceId || *sourceId == victimId) return amount;
+  const HeadlessActor* source = state.actorState(*sourceId);
+  if (!source) return amount;
+  return combat_math::applyPvpDamageReduction(amount, CharacterProgress::levelFromExperience(source->experience));
+}
+
+bool DotAuthority::_hostileActorTickAllowed(const HeadlessDungeonState& state, const std::string& sourceId,
+                                            const std::string& victimId) {
+  if (sourceId.empty()) return state.actorState(victimId) && state.actorCanInitiateHostileAction(victimId);
+  const HeadlessActor* source = state.actorState(sourceId);
+  if (!source || !state.actorState(victimId)) return false;
+  return state.actorVsActorHostileAllowed(sourceId, source->pvpEnabled, victimId);
+}
+
+double DotAuthority::_tickIntervalSeconds(int64_t spellId) {
+  const SpellBalanceEntry* e = SpellBalanceData::entryFor(spellId);
+  return e && e->tickIntervalSeconds > 0 ? e->tickIntervalSeconds : 1.0;
+}
+
+void DotAuthority::startBleedingActor(HeadlessDungeonState& state, const std::string& actorId, int64_t hitDamage,
+                                      const std::string& sourceActorId, double seconds) {
+  HeadlessActor* a = state.actorState(actorId);
+  if (!a || a->hp <= 0) return;
+  const int64_t total = spellBleedTotalForHit(hitDamage);
+  if (total <= 0) return;
+  a->bleedDamagePool += total;
+  a->bleedRemaining = seconds;
+  a->bleedTicksDone = 0;
+  a->bleedSourceActorId = sourceActorId;
+}
+
+void DotAuthority::startBleedingMonster(HeadlessDungeonState& state, int64_t entityId, int64_t hitDamage,
+                                        const std::string& sourceActorId, double seconds) {
+  HeadlessMonsterSnapshot* m = state.monster(entityId);
+  if (!m || !m->alive) return;
+  const int64_t total = spellBleedTotalForHit(hitDamage);
+  if (total <= 0) return;
+  m->bleedingRemainingDamage += total;
+  m->bleedingRemainingSeconds = seconds;
+  m->bleedingTicksDelivered = 0;
+  m->bleedingSourceActorId = sourceActorId;
+}
+
+int64_t DotAuthority::spellBleedTotalForHit(int64_t hitDamage) {
+  if (hitDamage < 1) return 0;
+  return std::max<int64_t>(1, int64_t(std::llround(double(hitDamage) / 2)));
+}
+
+SimEvents DotAuthority::tickAll(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, double dt) {
+  SimEvents out;
+  dot_detail::Ticker t{state, ports, out};
+  std::vector<std::string> actorIds;
+  actorIds.reserve(state.actors.size());
+  for (const auto& [id, a] : state.actors) actorIds.push_back(id);
+  for (const std::string& id : actorIds) {
+    HeadlessActor* a = state.actorState(id);
+    if (!a) continue;
+    t.actorTimers(*a, dt);
+    t.bleedingOf(*a, dt);
+    if ((a = state.actorState(id))) t.burningOf(*a, dt);
+  }
+  for (auto [entityId, m] : state.monsters) {
+    t.monsterTimers(m, dt);
+    if (m.bleedingRemainingSeconds > 0) t.bleedingOf(m, dt);
+    if (m.burningRemainingSeconds > 0) t.burningOf(m, dt);
+  }
+  SimEvents zones = ScorchingEarth::tickZones(state, ports, dt);
+  out.insert(out.end(), zones.begin(), zones.end());
+  SimEvents traps = FinalTrapAuthority::tick(state, ports, dt);
+  out.insert(out.end(), traps.begin(), traps.end());
+  return out;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,29 @@
+#pragma once
+// What a caster's skill tree changes about single spells: which spells need
+// their tree node, cooldown cuts, durations, radii and damage bonuses. Pure
+// reads of the loadout.
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace vorthune {
+
+class SkillLoadout;
+
+struct SkillSpellMods {
+  static bool spellLearned(int64_t spellId, const SkillLoadout& loadout);
+  // The tree's cut of x: a percent for Friend Healing, seconds for the spells
+  // that have one; never below the smaller of 1 s and x.
+  static double cooldownSeconds(int64_t spellId, const SkillLoadout& loadout, double seconds);
+  static double nightDashSeconds(const SkillLoadout& loadout, double baseSeconds);
+  // Base plus the tree's area bonus for the spell (none: the base).
+  static int64_t areaRadiusTiles(int64_t spellId, int64_t baseRadius, const SkillLoadout* loadout);
+  static double areaSecondaryDamagePercent(int64_t spellId, const SkillLoadout* loadout);
+  static int64_t chainBonusJumps(int64_t spellId, const SkillLoadout* loadout);
+  static double damagePercent(int64_t spellId, const SkillLoadout& loadout);
+  static double stalkFocusGainPerSecond(const SkillLoadout& loadout);
+  static int64_t finalTrapRadiusTiles(const SkillLoadout& loadout, int64_t base);
+  static double magicWallSeconds(const SkillLoadout& loadout, double baseSeconds);
+};
+
+}  // namespace vorthune

@@ -1,0 +1,29 @@
+#pragma once
+// What a spell cast costs in mana: the catalogue cost, grown with the level
+// for spells with a per-level cost, then raised by the surcharges of the
+// unique, crafted and rite abilities that make spells stronger or faster.
+// Pure; the client prices its casts with the same functions.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/progression/unique_weapon_ability.h"
+
+namespace vorthune {
+
+struct SpellPowerMana {
+  using Abilities = std::vector<AbilityRef>;
+  static int64_t castBaseForLevel(int64_t spellId, int64_t fallbackCost, int64_t level);
+  static double surchargePercent(int64_t spellId, const Abilities& abilities);
+  static int64_t scale(int64_t spellId, int64_t cost, const Abilities& abilities);
+  // The client's form: the ids of its equipped abilities (skill-tree ids,
+  // -700000 and below, never add a surcharge).
+  static int64_t castCostForItemClassIds(int64_t spellId, int64_t fallbackCost, int64_t level,
+                                         const std::vector<int64_t>& itemClassIds,
+                                         const std::function<Abilities(const std::vector<int64_t>&)>& abilitiesFor);
+  // "+20% mana cost of all spells", one line per label.
+  static std::vector<std::string> surchargeLines(const UniqueWeaponAbility& ability);
+};
+
+}  // namespace vorthune

@@ -1,0 +1,61 @@
+#pragma once
+// The spell rules' timed work in one world step: first the pending spell
+// impacts, later (inside the buff tick) the cooldowns and the effects over
+// time on every actor and monster.
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sim/combat/combat_ports.h"
+
+namespace vorthune {
+
+class HeadlessDungeonState;
+
+// A rule that failed while resolving one actor's deferred work.
+struct PlayerSimulationFault : std::runtime_error {
+  PlayerSimulationFault(std::string actorId, std::string operation, const std::string& error)
+      : std::runtime_error(error), actorId(std::move(actorId)), operation(std::move(operation)) {}
+  std::string actorId;
+  std::string operation;  // "deferred_spell:<spell id>"
+};
+
+struct SpellImpactTick {
+  using Present = std::function<bool(const std::string& actorId)>;
+  // Resolves every impact of the state's queue that falls due in this step.
+  // A failing impact is dropped and reported in `faults` for it alone; the
+  // others of the step still resolve. `present` defaults to "the actor is
+  // in the state".
+  static SimEvents tick(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, double dt,
+                        std::vector<PlayerSimulationFault>* faults = nullptr, const Present& present = {});
+};
+
+struct DotAuthority {
+  // Crowd-control timers, bleeding and burning on every actor, then on every
+  // monster, then the final traps.
+  static SimEvents tickAll(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, double dt);
+
+  // Bleeds stack their damage and restart their time and tick count.
+  static void startBleedingActor(HeadlessDungeonState& state, const std::string& actorId, int64_t hitDamage,
+                                 const std::string& sourceActorId, double seconds);
+  static void startBleedingMonster(HeadlessDungeonState& state, int64_t entityId, int64_t hitDamage,
+                                   const std::string& sourceActorId, double seconds);
+  // Half the hit, rounded, at least 1; 0 for a hit below 1.
+  static int64_t spellBleedTotalForHit(int64_t hitDamage);
+
+  // A player source's tick on a player: the PvP cut at the source's level.
+  static int64_t _pvpDamageForActorSource(int64_t amount, const std::optional<std::string>& sourceId,
+                                          const std::string& victimId, const HeadlessDungeonState& state);
+  // A departed source hurts no player; its ticks still count.
+  static bool _hostileActorTickAllowed(const HeadlessDungeonState& state, const std::string& sourceId,
+                                       const std::string& victimId);
+  static double _tickIntervalSeconds(int64_t spellId);
+  // Damage, snapshot, and the kill when the monster died.
+  static void monsterTickReport(SimEvents& out, const HeadlessMonsterSnapshot& monster, int64_t dealt,
+                                const char* element, const char* status, double statusSeconds,
+                                std::optional<int64_t> spellId, const std::optional<std::string>& source);
+};
+
+}  // namespace vorthune

@@ -1,0 +1,33 @@
+// The spell overlays of the world model: magic walls that block walking and
+// projectiles for a few seconds, counted down once per step.
+#include "sim/world/headless_dungeon_state.h"
+
+namespace vorthune {
+
+void HeadlessDungeonState::applyMagicWallOverlay(int64_t x, int64_t y, int64_t floorId, double seconds) {
+  if (!(seconds > 0)) return;
+  const FloorTile t{floorId, x, y};
+  const double* wall = magicWallOverlays.find(t);
+  magicWallOverlays.set(t, std::max(seconds, wall ? *wall : 0.0));
+  const double* block = walkBlockOverlays.find(t);
+  walkBlockOverlays.set(t, std::max(seconds, block ? *block : 0.0));
+}
+
+namespace world_spell_overlay_detail {
+void countDown(TileOverlayMap<double>& overlays, double dt) {
+  if (overlays.empty()) return;
+  std::vector<FloorTile> done;
+  for (auto [tile, left] : overlays) {
+    left -= dt;
+    if (!(left > 0)) done.push_back(tile);
+  }
+  for (const FloorTile& t : done) overlays.erase(t);
+}
+}  // namespace world_spell_overlay_detail
+
+void HeadlessDungeonState::tickSpellOverlays(double dt) {
+  world_spell_overlay_detail::countDown(magicWallOverlays, dt);
+  world_spell_overlay_detail::countDown(walkBlockOverlays, dt);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,169 @@
+// The cast road: switch-offs, the road's checks in their order, payment,
+// the heals, the mended range tests and the refusal event's fields.
+#include <gtest/gtest.h>
+
+#include "core/spell_ids.h"
+#include "sim/progression/character_progress.h"
+#include "spell_fixture.h"
+
+namespace vorthune::spell_test {
+namespace {
+
+using namespace spell_ids;
+
+class CastRoad : public SpellWorld {};
+
+TEST_F(CastRoad, AnUnknownCasterIsDeadWithNeutralVitals) {
+  const SimEvents out = apply(cast("ghost", kLightHealing));
+  ASSERT_EQ(out.size(), 1u);
+  auto e = first<SpellCastEvent>(out);
+  EXPECT_FALSE(e->accepted);
+  EXPECT_EQ(e->reason, "dead");
+  EXPECT_EQ(e->hp, 0);
+  EXPECT_EQ(e->maxHp, 1);
+  EXPECT_EQ(e->mana, 0);
+  EXPECT_EQ(e->floorId, 0);
+}
+
+TEST_F(CastRoad, ASecondCastSwitchesAToggleOffForFree) {
+  HeadlessActor& a = caster("mage", "iceMage");
+  a.experience = CharacterProgress::experienceForLevel(5);
+  a.magicShieldActive = true;
+  const SimEvents out = apply(cast("mage", kMagicShield));
+  ASSERT_EQ(out.size(), 1u);
+  auto e = first<SpellCastEvent>(out);
+  EXPECT_TRUE(e->accepted);
+  EXPECT_EQ(e->buffKind, "magic_shield");
+  EXPECT_FALSE(e->buffActive);
+  EXPECT_EQ(actor("mage").mana, 500);
+  EXPECT_EQ(actor("mage").spellCooldowns.find(kMagicShield), nullptr);
+  EXPECT_FALSE(actor("mage").magicShieldActive);
+  // Casting it on again pays and starts the cooldown.
+  const SimEvents on = apply(cast("mage", kMagicShield));
+  EXPECT_TRUE(first<SpellCastEvent>(on)->buffActive);
+  EXPECT_EQ(actor("mage").mana, 470);
+  EXPECT_DOUBLE_EQ(*actor("mage").spellCooldowns.find(kMagicShield), 5.0);
+}
+
+TEST_F(CastRoad, SwitchingStalkOffStartsItsCooldown) {
+  HeadlessActor& a = caster("s", "stalker");
+  a.stalk = true;
+  const SimEvents out = apply(cast("s", kStalk));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_FALSE(actor("s").stalk);
+  EXPECT_DOUBLE_EQ(*actor("s").spellCooldowns.find(kStalk), 3.0);
+}
+
+TEST_F(CastRoad, RefusalsOfTheRoadKeepManaAndCooldowns) {
+  caster("nature", "natureMage");
+  actor("nature").skillPoints.set("revive", 1);
+  actor("nature").skillPoints.set("breath_of_the_forest", 1);
+  caster("archer", "archer", 23, 2);  // on the non-PvP column
+  caster("vamp", "vampire");
+  caster("ice", "iceMage");
+  HeadlessActor& far = player("far", 20, 2);
+  far.hp = 40;
+  const int64_t near = monster(4, 2), distant = monster(12, 2);
+  struct Case {
+    const char* name;
+    CastSpellIntent intent;
+    const char* reason;
+  };
+  auto with = [&](const char* who, int64_t spell, std::optional<int64_t> entity, std::optional<std::string> target) {
+    CastSpellIntent i = cast(who, spell);
+    i.entityId = entity;
+    i.targetActorId = target;
+    return i;
+  };
+  const Case cases[] = {
+      {"revive of the living comes before range", with("nature", kRevive, {}, "far"), "alive"},
+      {"enemy push in a safe zone, even without a target", with("archer", kEnemyPush, {}, {}), "safe_zone"},
+      {"friend healing out of range", with("nature", kFriendHealing, {}, "far"), "range"},
+      {"breath of the forest out of range", with("nature", kBreathOfForest, {}, "far"), "range"},
+      {"life drain beyond its range", with("vamp", kLifeDrain, distant, {}), "range"},
+      {"an area spell aimed at a distant monster", with("ice", kHailstorm, distant, {}), "range"},
+  };
+  for (const Case& c : cases) {
+    const int64_t manaBefore = actor(c.intent.actorId).mana;
+    const SimEvents out = apply(c.intent);
+    EXPECT_EQ(out.size(), 1u) << c.name;
+    EXPECT_EQ(reasonOf(out), c.reason) << c.name;
+    EXPECT_EQ(actor(c.intent.actorId).mana, manaBefore) << c.name;
+    EXPECT_TRUE(actor(c.intent.actorId).spellCooldowns.empty()) << c.name;
+  }
+  // A refusal after the target step still remembers the named monster.
+  apply(with("vamp", kLifeDrain, distant, {}));
+  EXPECT_EQ(actor("vamp").targetEntityId, distant);
+  EXPECT_EQ(reasonOf(apply(with("ice", kHailstorm, near, {}))), "");
+}
+
+TEST_F(CastRoad, AnAreaSpellAtAMonsterOnAnotherFloorIsOutOfRange) {
+  caster("ice", "iceMage");
+  HeadlessDungeonState::MonsterSpawn s;
+  s.floorId = kFloor + 1;
+  s.tileX = 3;
+  s.tileY = 2;
+  s.hp = 100;
+  const int64_t elsewhere = w.spawnMonster(s);
+  CastSpellIntent i = cast("ice", kHailstorm);
+  i.entityId = elsewhere;
+  EXPECT_EQ(reasonOf(apply(i)), "range");
+  EXPECT_EQ(actor("ice").mana, 500);
+}
+
+TEST_F(CastRoad, FriendHealingWithoutATargetHealsTheCaster) {
+  HeadlessActor& a = caster("nature", "natureMage");
+  a.hp = 10;
+  const SimEvents out = apply(cast("nature", kFriendHealing));
+  ASSERT_EQ(reasonOf(out), "");
+  auto healed = first<ActorHealedEvent>(out);
+  ASSERT_TRUE(healed);
+  EXPECT_EQ(healed->actorId, "nature");
+  // Light Healing's numbers (20 + 1 per level) times the multiplier 3.
+  EXPECT_EQ(actor("nature").hp, 10 + 63);
+  EXPECT_EQ(healed->hp, 73);
+  EXPECT_TRUE(healed->clearCrowdControl);
+}
+
+TEST_F(CastRoad, ReviveRefillsManaAndCancelsTheRespawn) {
+  caster("nature", "natureMage");
+  actor("nature").skillPoints.set("revive", 1);
+  HeadlessActor& dead = player("dead", 4, 2);
+  dead.hp = 0;
+  dead.mana = 0;
+  dead.deathRevivalRemaining = 12;
+  dead.stunnedSeconds = 2;
+  CastSpellIntent i = cast("nature", kRevive);
+  i.targetActorId = "dead";
+  const SimEvents out = apply(i);
+  ASSERT_EQ(reasonOf(out), "");
+  auto revived = first<ActorRevivedEvent>(out);
+  ASSERT_TRUE(revived);
+  const HeadlessActor& d = actor("dead");
+  EXPECT_EQ(d.hp, d.maxHp);
+  EXPECT_EQ(d.mana, d.maxMana);
+  EXPECT_GT(d.mana, 0);
+  EXPECT_EQ(d.deathRevivalRemaining, 0);
+  EXPECT_EQ(d.stunnedSeconds, 0);
+  EXPECT_EQ(revived->tileX, 4);
+  EXPECT_EQ(revived->mana, d.maxMana);
+}
+
+TEST_F(CastRoad, TheAcceptedEventShowsTheStateAfterPayment) {
+  caster("ice", "iceMage");
+  const int64_t m = monster(4, 2);
+  CastSpellIntent i = cast("ice", kHailstorm);
+  i.entityId = m;
+  const SimEvents out = apply(i);
+  auto e = first<SpellCastEvent>(out);
+  ASSERT_TRUE(e && e->accepted);
+  EXPECT_EQ(e->mana, 500);  // the catalogue row costs nothing
+  EXPECT_DOUBLE_EQ(e->cooldownRemainingSeconds, 2.0);
+  EXPECT_DOUBLE_EQ(e->offensiveGroupCooldownRemainingSeconds, 2.0);
+  EXPECT_EQ(e->toTileX, 4);
+  EXPECT_EQ(e->toTileY, 2);
+  EXPECT_FALSE(all<EntityDamagedEvent>(out).empty());
+}
+
+}  // namespace
+}  // namespace vorthune::spell_test
