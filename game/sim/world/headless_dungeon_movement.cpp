@@ -62,6 +62,37 @@ double HeadlessDungeonState::stepSpeedOf(const HeadlessActor& a) const {
   return WalkSpeedAuthority::stepPxPerSec(w, _walkSpeedCatalog ? *_walkSpeedCatalog : kNoCatalog);
 }
 
+double HeadlessDungeonState::naturalWalkSpeedOf(const HeadlessActor& a) const {
+  static const NoSpeedCatalog kNoCatalog;
+  WalkSpeedActor w;
+  w.level = levelOf(a);
+  for (const auto& [slot, entry] : a.equipment) {
+    if (slot >= 0 && slot < static_cast<int64_t>(w.equipment.size())) {
+      w.equipment[static_cast<size_t>(slot)] = EquippedItem{entry.itemClassId, entry.enhanceLevel};
+    }
+  }
+  w.nightDashSeconds = a.nightDashRemaining;
+  w.activeHasteSpellId = a.hasteSpellId;
+  w.groveSpeedSeconds = a.groveSpeedRemaining;
+  w.groveBonusPercent = a.groveSpeedBonus;
+  return WalkSpeedAuthority::naturalPxPerSec(w, _walkSpeedCatalog ? *_walkSpeedCatalog : kNoCatalog);
+}
+
+void HeadlessDungeonState::tickSpellOverlays(double dt) {
+  if (!(dt > 0)) return;
+  auto countDown = [dt](TileOverlayMap<double>& overlays) {
+    if (overlays.empty()) return;
+    std::vector<FloorTile> spent;
+    for (auto& [tile, seconds] : overlays) {
+      seconds -= dt;
+      if (seconds <= 0) spent.push_back(tile);
+    }
+    for (const auto& tile : spent) overlays.erase(tile);
+  };
+  countDown(walkBlockOverlays);
+  countDown(magicWallOverlays);
+}
+
 bool HeadlessDungeonState::inBoundsTile(int64_t floorId, int64_t x, int64_t y) const {
   const ObstacleLayer* layer = floorObstacles(floorId);
   return !layer || layer->inBounds(x, y);
