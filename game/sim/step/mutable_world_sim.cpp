@@ -683,7 +683,7 @@ void MutableWorldSim::publishWalkSpeeds() {
     if (!_world.actorState(id)) _leftScratch.push_back(id);
   }
   for (const auto& id : _leftScratch) _publishedWalkSpeeds.erase(id);
-  for (auto& [id, actor] : _world.actors) {
+  for (auto&& [id, actor] : _world.actors) {
     const double natural = _world.naturalWalkSpeedOf(actor);
     const double* published = _publishedWalkSpeeds.find(id);
     if (!published) {

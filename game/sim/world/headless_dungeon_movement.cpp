@@ -83,7 +83,7 @@ void HeadlessDungeonState::tickSpellOverlays(double dt) {
   auto countDown = [dt](TileOverlayMap<double>& overlays) {
     if (overlays.empty()) return;
     std::vector<FloorTile> spent;
-    for (auto& [tile, seconds] : overlays) {
+    for (auto [tile, seconds] : overlays) {
       seconds -= dt;
       if (seconds <= 0) spent.push_back(tile);
     }

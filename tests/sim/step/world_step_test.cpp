@@ -10,9 +10,10 @@
 #include "sim/step/mutable_world_sim.h"
 
 using namespace vorthune;
-using namespace vorthune::combat_test;
 
 namespace world_step_test {
+
+using namespace vorthune::combat_test;
 
 TEST(FixedStepAccumulatorTest, TurnsIntervalsIntoWholeSteps) {
   FixedStepAccumulator a;
