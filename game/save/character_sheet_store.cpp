@@ -42,7 +42,7 @@ void MemoryCharacterSheetStore::saveNow(const std::string& accountId, const std:
   auto owner = _owners.find(characterId);
   if (owner != _owners.end() && owner->second != accountId) throw SheetStoreException::foreignSheet();
   auto it = _sheets.find(characterId);
-  const int64_t current = it == _sheets.end() ? 0 : sheetRevisionFrom(it->second);
+  const int64_t current = it == _sheets.end() ? 0 : items::sheetRevisionFrom(it->second);
   if (expectedRevision != current) throw SheetStoreException::revisionConflict();
   _sheets[characterId] = sheet;
   _owners[characterId] = accountId;

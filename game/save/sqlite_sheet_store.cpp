@@ -54,11 +54,13 @@ SqliteSheetFile::SqliteSheetFile(const std::string& path) {
   try {
     // Read-only checks first: a file that is no database or is damaged is
     // refused before the journal mode or the schema touch it.
-    Statement check(_db, "PRAGMA integrity_check");
-    const int rc = sqlite3_step(check.get());
-    if (rc != SQLITE_ROW || columnText(check.get(), 0) != "ok") {
-      throw SheetStoreException("sheet store " + path + " failed its integrity check", 500);
-    }
+    {
+      Statement check(_db, "PRAGMA integrity_check");
+      const int rc = sqlite3_step(check.get());
+      if (rc != SQLITE_ROW || columnText(check.get(), 0) != "ok") {
+        throw SheetStoreException("sheet store " + path + " failed its integrity check", 500);
+      }
+    }  // the check's read ends here, before the journal mode changes
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     exec(
@@ -101,7 +103,7 @@ std::optional<boost::json::object> SqliteSheetFile::load(const std::string& acco
 void SqliteSheetFile::save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
                            const boost::json::object& sheet) {
   const std::string text = boost::json::serialize(sheet);
-  const int64_t revision = sheetRevisionFrom(sheet);
+  const int64_t revision = items::sheetRevisionFrom(sheet);
   exec("BEGIN IMMEDIATE");
   try {
     int64_t current = 0;

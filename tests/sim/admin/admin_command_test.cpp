@@ -26,6 +26,16 @@ class AdminCommandTest : public CombatWorld {
     a.admin = true;
     HeadlessActor& b = player("pat", 8, 3);
     b.name = "Pat Two";
+    for (int64_t coin : {2150, 2155, 2159}) {
+      ItemBalanceEntry e;
+      e.id = coin;
+      e.kind = ItemKind::generic;
+      ItemBalanceData::byId().set(coin, e);
+    }
+  }
+  void TearDown() override {
+    for (int64_t coin : {2150, 2155, 2159}) ItemBalanceData::byId().erase(coin);
+    CombatWorld::TearDown();
   }
   std::optional<SimEvents> run(const std::string& text, const std::string& actorId = "boss") {
     ChatIntent chat;
@@ -39,8 +49,10 @@ class AdminCommandTest : public CombatWorld {
     auto events = run(text, actorId);
     if (!events) return "<chat>";
     if (events->empty()) return "<nothing>";
-    if (auto r = eventAs<ChatRejectedEvent>(events->back())) return "reject:" + r->reason;
-    if (auto a = eventAs<AdminCommandAppliedEvent>(events->back())) return a->message;
+    for (const auto& e : *events) {
+      if (auto r = eventAs<ChatRejectedEvent>(e)) return "reject:" + r->reason;
+      if (auto a = eventAs<AdminCommandAppliedEvent>(e)) return a->message;
+    }
     return "<events>";
   }
 };
@@ -161,8 +173,8 @@ TEST_F(AdminCommandTest, InvisibilityAndWhere) {
   answer("/invisible");
   answer("/invisible");  // a bare toggle twice returns to the start
   EXPECT_FALSE(admin().invisible);
-  EXPECT_EQ(answer("/where"), "You are at 5, 3 on floor 100.");
-  EXPECT_EQ(answer("/where pat two"), "Pat Two is at 8, 3 on floor 100.");
+  EXPECT_EQ(answer("/where"), "You are at 5, 3 on floor 100 (Vyre Watch 0).");
+  EXPECT_EQ(answer("/where pat two"), "Pat Two is at 8, 3 on floor 100 (Vyre Watch 0).");
 }
 
 TEST_F(AdminCommandTest, Teleports) {
@@ -179,7 +191,7 @@ TEST_F(AdminCommandTest, Teleports) {
   actor("pat").hp = 100;
   EXPECT_EQ(answer("/tpto boss"), "reject:admin_tpto_usage");
   EXPECT_EQ(answer("/tpto"), "reject:admin_tpto_usage");
-  EXPECT_EQ(answer("/tpto Pat Two"), "Teleported next to Pat Two (12, 1 on floor 100).");
+  EXPECT_EQ(answer("/tpto Pat Two"), "Teleported next to Pat Two (12, 1 on floor 100 (Vyre Watch 0)).");
   EXPECT_EQ(answer("/tpto Pat Two Boss").rfind("Teleported Pat Two next to Boss (", 0), 0u);
 }
 

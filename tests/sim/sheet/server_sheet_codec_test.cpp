@@ -99,7 +99,7 @@ TEST(ServerSheetCodecTest, SaveAndLoadKeepWhatTheSheetHolds) {
   a.passiveCooldownReadyAt.set("p1", codec::WireTime{1700000000000000});
   a.hp = 3;  // hit points are not stored
   const json::object sheet = ServerSheetCodec::sheetFromActor(a);
-  EXPECT_EQ(json::serialize(sheet.at("discoveredTeleportStoneIds")), R"(["stone_a","stone_b"])");
+  EXPECT_EQ(json::serialize(sheet.at("discoveredTeleportStoneIds")), R"(["stone_101_101_107","stone_a","stone_b"])");
   HeadlessActor b = ServerSheetCodec::actorFromSheet("chr-1", "B", sheet);
   EXPECT_EQ(b.gold, 1234);
   EXPECT_EQ(b.experience, a.experience);
