@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/crypto/crypto.h"
+#include "sim/admin/admin_command_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
@@ -14,26 +15,6 @@
 namespace vorthune {
 
 namespace admin_vyre_detail {
-
-bool isSpaceChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::vector<std::string> splitWords(std::string_view text) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && isSpaceChar(text[i])) ++i;
-    const size_t start = i;
-    while (i < text.size() && !isSpaceChar(text[i])) ++i;
-    if (i > start) out.emplace_back(text.substr(start, i - start));
-  }
-  return out;
-}
-
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && isSpaceChar(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpaceChar(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
 
 SimEvents refusal(const std::string& actorId, std::string reason) {
   ChatRejectedEvent e;
@@ -54,20 +35,12 @@ size_t AdminVyreGrant::codePoints(std::string_view text) {
   return n;
 }
 
-bool AdminVyreGrant::isCommand(std::string_view text) {
-  auto all = splitWords(text);
-  if (all.empty()) return false;
-  std::string first = all[0];
-  for (char& c : first) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return first == "/grantvyre";
-}
+bool AdminVyreGrant::isCommand(std::string_view text) { return AdminCommandAuthority::commandName(text) == "/grantvyre"; }
 
 std::optional<AdminVyreGrant::Command> AdminVyreGrant::parse(std::string_view text) {
   if (!isCommand(text)) return std::nullopt;
-  auto all = splitWords(text);
-  if (all.size() < 3) return std::nullopt;
+  auto all = AdminCommandAuthority::arguments(text);
+  if (all.size() < 2) return std::nullopt;
   const std::string& amountText = all.back();
   if (amountText.empty() || amountText.size() > 9) return std::nullopt;
   int64_t amount = 0;
@@ -77,12 +50,14 @@ std::optional<AdminVyreGrant::Command> AdminVyreGrant::parse(std::string_view te
   }
   if (amount < 1 || amount > kMaxAmount) return std::nullopt;
   std::string name;
-  for (size_t i = 1; i + 1 < all.size(); ++i) {
+  for (size_t i = 0; i + 1 < all.size(); ++i) {
     if (!name.empty()) name += ' ';
     name += all[i];
   }
   if (name.size() >= 2 && ((name.front() == '"' && name.back() == '"') || (name.front() == '\'' && name.back() == '\''))) {
-    name = trimmed(std::string_view(name).substr(1, name.size() - 2));
+    name = name.substr(1, name.size() - 2);
+    const size_t b = name.find_first_not_of(" \t\r\n\f\v");
+    name = b == std::string::npos ? std::string() : name.substr(b, name.find_last_not_of(" \t\r\n\f\v") - b + 1);
   }
   if (name.empty() || codePoints(name) > kMaxNameCodePoints) return std::nullopt;
   return Command{amount, name};
