@@ -158,20 +158,39 @@ std::string L10nTemplate::fill(std::string_view text, const L10nValues& values) 
 
 bool L10nTemplate::hasPlaceholders(std::string_view text) { return !placeholdersOf(text).empty(); }
 
+namespace {
+std::function<void(const std::string&)>& missObserver() {
+  static std::function<void(const std::string&)> f;
+  return f;
+}
+// Values captured by a template are rendered too; only the outer text counts.
+int gRenderDepth = 0;
+}  // namespace
+
+void L10n::setMissObserver(std::function<void(const std::string&)> observer) { missObserver() = std::move(observer); }
+
 std::string L10n::render(std::string_view text) {
   State& s = state();
   if (s.table.empty() || text.empty()) return std::string(text);
   std::string key(text);
   if (const std::string* exact = s.table.find(key)) return *exact;
-  if (auto it = s.renderCache.find(key); it != s.renderCache.end()) return it->second;
-  std::string result = renderLines(text);
-  if (s.renderCache.size() >= kRenderCacheLimit) s.renderCache.clear();
-  s.renderCache.emplace(std::move(key), result);
+  std::string result;
+  if (auto it = s.renderCache.find(key); it != s.renderCache.end()) {
+    result = it->second;
+  } else {
+    ++gRenderDepth;
+    result = renderLines(text);
+    --gRenderDepth;
+    if (s.renderCache.size() >= kRenderCacheLimit) s.renderCache.clear();
+    s.renderCache.emplace(key, result);
+  }
+  if (gRenderDepth == 0 && result == key && missObserver()) missObserver()(key);
   return result;
 }
 
 std::string L10n::tr(std::string_view text) {
   if (const std::string* exact = state().table.find(std::string(text))) return *exact;
+  if (!state().table.empty() && !text.empty() && missObserver()) missObserver()(std::string(text));
   return std::string(text);
 }
 

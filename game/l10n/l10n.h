@@ -5,6 +5,7 @@
 // the table keys that hold {placeholders}.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,6 +71,9 @@ class L10n {
 
   // For tests and diagnostics.
   static size_t renderCacheSize();
+  // Hears every text that was asked for in a language other than English and
+  // came back untranslated (no entry, no template).
+  static void setMissObserver(std::function<void(const std::string&)> observer);
   static size_t templateCount();
 };
 

@@ -17,6 +17,14 @@ struct PixelTarget {
   int height = 0;
   int stride = 0;
   double devicePixelRatio = 1.0;
+  // The buffer still holds the previous frame, so only what changed needs
+  // painting; false makes the root paint all of it.
+  bool preserved = false;
+};
+
+// An area of the view in logical pixels.
+struct DamageRect {
+  double left = 0, top = 0, right = 0, bottom = 0;
 };
 
 enum class PointerPhase { Down, Move, Up, Cancel, Hover, Scroll };
@@ -48,6 +56,13 @@ class AppRoot {
   // dt in seconds since the previous frame.
   virtual void frame(double /*dt*/, Duration /*timestamp*/) {}
   virtual void paint(PixelTarget& target) = 0;
+  // What the next paint changes: false when nothing; `full` for the whole
+  // view, else the areas in `rects`.
+  virtual bool pendingDamage(bool& full, std::vector<DamageRect>& rects) {
+    full = true;
+    rects.clear();
+    return true;
+  }
   // Return true when the event was used.
   virtual bool pointer(const PointerEvent&) { return false; }
   virtual bool key(const KeyEvent&) { return false; }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,9 +172,25 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
   double dt = self->clock->beginFrame(ts);
   if (rootSlot()) rootSlot()->frame(dt, ts);
   engine::Executor::current().drainMicrotasks();
-  // A still root is painted only when something asked for a frame.
-  if (!rootSlot() || rootSlot()->wantsFrames() || engine::Executor::current().hasPostFrameCallbacks()) {
+  // Only what changed is drawn; a still root draws nothing at all.
+  bool full = true;
+  std::vector<engine::DamageRect> rects;
+  bool damaged = !rootSlot() || rootSlot()->pendingDamage(full, rects);
+  if (damaged && full) {
     gtk_widget_queue_draw(widget);
+  } else if (damaged) {
+    for (const auto& r : rects) {
+      int x = int(std::floor(r.left)), y = int(std::floor(r.top));
+      gtk_widget_queue_draw_area(widget, x, y, int(std::ceil(r.right)) - x, int(std::ceil(r.bottom)) - y);
+    }
+  } else {
+    // No draw follows, so the frame's post-frame work runs now.
+    engine::Executor::current().runPostFrameCallbacks(self->clock->lastTimestamp());
+  }
+  // Nothing more to do: the frame clock stops until something asks again.
+  if (!damaged && rootSlot() && !rootSlot()->wantsFrames() && !engine::Executor::current().hasPostFrameCallbacks()) {
+    self->tick_id = 0;
+    return G_SOURCE_REMOVE;
   }
   return G_SOURCE_CONTINUE;
 }
@@ -184,15 +201,17 @@ gboolean onDraw(GtkWidget* widget, cairo_t* cr) {
   int w = gtk_widget_get_allocated_width(widget) * scale;
   int h = gtk_widget_get_allocated_height(widget) * scale;
   if (w <= 0 || h <= 0) return TRUE;
+  bool preserved = true;
   if (!self->surface || cairo_image_surface_get_width(self->surface) != w ||
       cairo_image_surface_get_height(self->surface) != h) {
     if (self->surface) cairo_surface_destroy(self->surface);
     self->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (rootSlot()) rootSlot()->resize(w / scale, h / scale, scale);
+    preserved = false;
   }
   cairo_surface_flush(self->surface);
   engine::PixelTarget target{cairo_image_surface_get_data(self->surface), w, h,
-                             cairo_image_surface_get_stride(self->surface), double(scale)};
+                             cairo_image_surface_get_stride(self->surface), double(scale), preserved};
   if (rootSlot()) {
     rootSlot()->paint(target);
   } else {
@@ -304,6 +323,12 @@ gboolean onKey(GtkWidget* widget, GdkEventKey* ev) {
   e.meta = ev->state & (GDK_META_MASK | GDK_SUPER_MASK);
   e.timestamp = engine::Duration(int64_t(ev->time) * 1000);
   bool used = rootSlot() && rootSlot()->key(e);
+  // Ctrl+Q quits as the window's close button does.
+  if (!used && down && e.control && (ev->keyval == GDK_KEY_q || ev->keyval == GDK_KEY_Q)) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (GTK_IS_WINDOW(top)) gtk_window_close(GTK_WINDOW(top));
+    return TRUE;
+  }
   // Text input goes through the input method so that dead keys and compose work.
   if (!used && self->im && gtk_im_context_filter_keypress(self->im, ev)) used = true;
   engine::Executor::current().drainMicrotasks();
@@ -425,13 +450,16 @@ void runApp(std::shared_ptr<AppRoot> root) {
     int scale = gtk_widget_get_scale_factor(w);
     rootSlot()->resize(gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w), scale);
     gtk_widget_queue_draw(w);
+    scheduleFrame();
   }
 }
 
 std::shared_ptr<AppRoot> currentAppRoot() { return rootSlot(); }
 
 void scheduleFrame() {
-  if (gActiveView) gtk_widget_queue_draw(GTK_WIDGET(gActiveView));
+  // The next tick decides what to draw.
+  if (gActiveView && !gActiveView->tick_id)
+    gActiveView->tick_id = gtk_widget_add_tick_callback(GTK_WIDGET(gActiveView), onTick, nullptr, nullptr);
 }
 
 const std::vector<std::string>& entrypointArguments() { return gArguments; }

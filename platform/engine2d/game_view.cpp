@@ -52,7 +52,10 @@ void GameViewElement::dispose() {
 void GameViewElement::tick(double dt) {
   if (!_game || !_game->isAttached()) return;
   _game->tick(dt);
-  // The world moves every frame, so the game always wants the next one.
+  // The world moves every frame: its box is drawn again and the game always
+  // wants the next frame.
+  if (mounted())
+    if (auto* box = context().renderBox()) box->markNeedsPaint();
   if (auto* s = ui::FrameScheduler::current()) s->requestFrame();
 }
 

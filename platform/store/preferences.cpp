@@ -248,6 +248,7 @@ struct Preferences::WriteQueue : std::enable_shared_from_this<WriteQueue> {
   std::vector<Waiter> waiters;
   bool busy = false;    // a batch is being written
   bool queued = false;  // a hand-off to the writer is on its way
+  Executor* queuedOn = nullptr;  // the loop that will make that hand-off
 
   // Writes everything pending as one batch, after any batch already running;
   // answers the commits that were waiting for it. Any thread.
@@ -255,6 +256,7 @@ struct Preferences::WriteQueue : std::enable_shared_from_this<WriteQueue> {
     std::unique_lock<std::mutex> lock(m);
     cv.wait(lock, [this] { return !busy; });
     queued = false;
+    queuedOn = nullptr;
     if (pending.empty() && waiters.empty()) return true;
     prefs::Changes batch = std::move(pending);
     pending = {};
@@ -393,8 +395,11 @@ Future<bool> Preferences::commit() {
   Executor& home = Executor::current();
   home.beginOutsideWork();
   _io->waiters.push_back({&home, done});
-  if (!_io->queued) {
+  // A hand-off left on another loop may never be made (that loop is not
+  // running): this loop then makes its own, and the later one writes nothing.
+  if (!_io->queued || _io->queuedOn != &home) {
     _io->queued = true;
+    _io->queuedOn = &home;
     // After the current task: every change it makes joins this write.
     home.post([q = _io] { writer().enqueue(q); });
   }

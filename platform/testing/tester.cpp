@@ -58,16 +58,16 @@ void Tester::frame() {
   double dt = _lastFrame.count() < 0 ? 0 : double((t - _lastFrame).count()) / 1e6;
   _lastFrame = t;
   _root->frame(dt, t);
-  // Every frame is painted, as in the window.
+  // As in the window: the frame image keeps its pixels and only what
+  // changed is painted again.
   ui::Size s = _root->viewSize();
-  if (!_frameImage || _frameImage.width() != int(s.width) || _frameImage.height() != int(s.height))
-    _frameImage = gfx::Image::create(std::max(1, int(s.width)), std::max(1, int(s.height)));
+  bool fresh = !_frameImage || _frameImage.width() != int(s.width) || _frameImage.height() != int(s.height);
+  if (fresh) _frameImage = gfx::Image::create(std::max(1, int(s.width)), std::max(1, int(s.height)));
   {
     gfx::Canvas canvas(_frameImage);
-    canvas.drawColor(gfx::Color::black(), gfx::BlendMode::src);
-    ui::PaintContext ctx{canvas};
-    if (auto* r = _root->renderRoot()) r->paint(ctx, {0, 0});
+    _lastFramePainted = _root->paintFrame(canvas, !fresh);
   }
+  if (_lastFramePainted) ++_framesPainted;
   _executor.runPostFrameCallbacks(t);
   _executor.runUntilIdle();
 }

@@ -122,6 +122,11 @@ class Tester {
   gfx::Image renderImage();
   // Writes it as a PNG; false when the file cannot be written.
   bool screenshot(const std::string& path);
+  // The image the frames painted into, changed areas only (as the window sees it).
+  const gfx::Image& frameImage() const { return _frameImage; }
+  // Whether the last frame painted anything, and how many frames did.
+  bool lastFramePainted() const { return _lastFramePainted; }
+  int framesPainted() const { return _framesPainted; }
 
  private:
   void frame();
@@ -129,6 +134,8 @@ class Tester {
   std::shared_ptr<ui::UiRoot> _root;
   Duration _lastFrame{-1};
   gfx::Image _frameImage;
+  bool _lastFramePainted = false;
+  int _framesPainted = 0;
 };
 
 }  // namespace engine::testing

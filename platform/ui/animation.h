@@ -41,6 +41,8 @@ class AnimationController : public ChangeNotifier {
   void setValue(double v);
   AnimationStatus status() const { return _status; }
   bool isAnimating() const { return _ticker.isActive(); }
+  // See Ticker::setMuted.
+  void setMuted(bool muted) { _ticker.setMuted(muted); }
   bool isCompleted() const { return _status == AnimationStatus::completed; }
   bool isDismissed() const { return _status == AnimationStatus::dismissed; }
   // The value through a curve.
@@ -80,6 +82,22 @@ class AnimationController : public ChangeNotifier {
   std::vector<StatusListener> _statusListeners;
   ListenerId _nextStatus = 1;
 };
+
+// Whether the tickers below may run: a hidden page's animations stand
+// still. Elements with tickers read it in their build.
+class TickerMode : public InheritedView {
+ public:
+  TickerMode(bool e, V c) : enabled(e) { child = std::move(c); }
+  bool enabled;
+  bool updateShouldNotify(const InheritedView& old) const override {
+    return static_cast<const TickerMode&>(old).enabled != enabled;
+  }
+  static bool of(BuildContext& c) {
+    auto* m = c.dependOnInherited<TickerMode>();
+    return !m || m->enabled;
+  }
+};
+inline V tickerMode(bool enabled, V child) { return make<TickerMode>(enabled, std::move(child)); }
 
 template <class T>
 struct Tween {

@@ -2,6 +2,7 @@
 // Focus and keys. A key event goes first to the global keyboard handlers (in
 // the order they were added; one that returns true consumes it), then to the
 // primary focus and each of its ancestors.
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -31,6 +32,8 @@ class FocusNode : public ChangeNotifier {
 
   std::function<KeyEventResult(FocusNode&, const KeyEvent&)> onKeyEvent;
   bool canRequestFocus = true;
+  // Tab passes over it (a game view that takes the keys while pointed at).
+  bool skipTraversal = false;
   std::string debugLabel;
 
   // Before the node is in the tree the request waits until it is.
@@ -69,8 +72,25 @@ class FocusManager {
   int addGlobalHandler(std::function<bool(const KeyEvent&)> handler);
   void removeGlobalHandler(int id);
 
-  // Routes a key; true when something used it.
+  // Routes a key; true when something used it. A key nothing used goes to
+  // the traversal (Tab and Shift+Tab), then to the fallback handlers.
   bool dispatchKey(const KeyEvent& e);
+
+  // Moves the focus to the next (or the previous) control in reading order
+  // among those a pointer could reach now: a control under a modal barrier
+  // or on a hidden page is passed over. Wraps around; false when there is none.
+  bool moveFocus(bool forward);
+  // The controls Tab reaches now, in reading order.
+  std::vector<FocusNode*> traversalOrder() const;
+  // Handlers for keys nothing else used (Escape closes the top route); the
+  // last added is asked first.
+  int addFallbackHandler(std::function<bool(const KeyEvent&)> handler);
+  void removeFallbackHandler(int id);
+  // Focus rings show after the keyboard moved the focus, until a pointer press.
+  bool highlight() const { return _highlight; }
+  // Whether the node is in this manager's tree now.
+  bool isAttached(const FocusNode* n) const { return std::find(_nodes.begin(), _nodes.end(), n) != _nodes.end(); }
+  void setHighlight(bool on);
   // Hands committed text to the focused text input, if any.
   bool dispatchText(const std::string& utf8);
   TextInputClient* textInputClient() const;
@@ -95,8 +115,11 @@ class FocusManager {
     std::function<bool(const KeyEvent&)> fn;
   };
   std::vector<Handler> _handlers;
+  std::vector<Handler> _fallbacks;
   int _nextId = 1;
   std::set<uint32_t> _held;
+  std::vector<FocusNode*> _nodes;  // attached nodes, in attach order
+  bool _highlight = false;
 };
 
 // Puts a focus node in the tree (its own when none is given).

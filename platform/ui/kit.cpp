@@ -1,4 +1,5 @@
 #include "platform/ui/kit.h"
+#include "platform/ui/ui_root.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,12 +47,34 @@ class LoopPaintState : public ViewState<LoopPaint> {
 };
 std::unique_ptr<ViewStateBase> LoopPaint::createState() const { return std::make_unique<LoopPaintState>(); }
 
-class ButtonState : public ViewState<Button> {
+// A control's state with its own focus node; a change of focus rebuilds it
+// (the ring shows or goes).
+template <class T>
+class FocusableState : public ViewState<T> {
  public:
+  explicit FocusableState(const char* label) : _focus(label) {}
+  void initState() override {
+    _focusSub = Subscription(&_focus, [this] {
+      if (this->mounted()) this->setState();
+    });
+  }
+  void dispose() override { _focusSub.cancel(); }
+
+ protected:
+  FocusNode _focus;
+  Subscription _focusSub;
+};
+
+class ButtonState : public FocusableState<Button> {
+ public:
+  ButtonState() : FocusableState("button") {}
+
   V build(BuildContext& c) override {
     const auto& o = view().options;
     const auto& th = ThemeData::of(c);
     bool enabled = view().enabled();
+    _focus.canRequestFocus = enabled;
+    if (!enabled && _focus.hasPrimaryFocus()) _focus.unfocus();
     Color accent = o.color.value_or(th.primary);
     Color fg = o.kind == ButtonKind::filled ? o.foreground.value_or(th.onPrimary) : accent;
     if (!enabled) fg = fg.withOpacity(0.5);
@@ -66,6 +89,12 @@ class ButtonState : public ViewState<Button> {
         break;
       case ButtonKind::text: break;
       case ButtonKind::icon: d.color = Color(0x59000000); break;
+    }
+    // Hover lightens (a tint of the accent on the light-less kinds), a press darkens.
+    if (_hovered && enabled && !_pressed) {
+      if (o.kind == ButtonKind::filled) d.color = Color::lerp(*d.color, Color(0xFFFFFFFF), 0.14);
+      else d.color = Color::lerp(d.color.value_or(Color::transparent()), accent, 0.16).withOpacity(
+                         std::max(d.color.value_or(Color::transparent()).opacity(), 0.22));
     }
     if (_pressed && enabled) d.color = Color::lerp(d.color.value_or(Color::transparent()), Color(0xFF000000), 0.2);
 
@@ -89,6 +118,8 @@ class ButtonState : public ViewState<Button> {
     inner->heightFactor = 1;
     V body = constrainedBox(Constraints{o.kind == ButtonKind::icon ? minH : 0, kInfinity, minH, kInfinity},
                             decoratedBox(d, padding(pad, inner)));
+    bool ring = enabled && _focus.hasPrimaryFocus() && c.rootOrNull() && c.root().focus().highlight();
+    body = focusRing(body, ring, d.borderRadius, th.onSurface);
     if (o.expand) body = sizedBox(kInfinity, NAN, body);
     GestureCallbacks cb;
     if (enabled) {
@@ -101,17 +132,80 @@ class ButtonState : public ViewState<Button> {
       };
     }
     V v = gestureDetector(body, cb, HitBehavior::opaque);
+    MouseCallbacks hover;
+    hover.onEnter = [this](Offset) {
+      if (!_hovered) setState([this] { _hovered = true; });
+    };
+    hover.onExit = [this](Offset) {
+      if (_hovered) setState([this] { _hovered = false; });
+    };
+    v = mouseRegion(v, hover);
+    auto focus = make<Focus>(v, &_focus);
+    auto press = enabled ? o.onPressed : nullptr;
+    focus->onKeyEvent = [press](FocusNode&, const KeyEvent& e) {
+      if (!press || !isActivationKey(e)) return KeyEventResult::ignored;
+      press();
+      return KeyEventResult::handled;
+    };
+    v = focus;
     if (!o.tooltip.empty()) v = tooltip(o.tooltip, v);
-    return v;
+    // Hover, press and focus redraw the button alone.
+    return repaintBoundary(v, 6);
   }
 
  private:
   bool _pressed = false;
+  bool _hovered = false;
+};
+
+class TapTargetState : public FocusableState<TapTarget> {
+ public:
+  TapTargetState() : FocusableState("tap-target") {}
+  V build(BuildContext& c) override {
+    const auto& th = ThemeData::of(c);
+    auto tap = view().onTap;
+    _focus.canRequestFocus = bool(tap);
+    bool ring = tap && _focus.hasPrimaryFocus() && c.rootOrNull() && c.root().focus().highlight();
+    V body = focusRing(view().child, ring, view().radius, th.onSurface);
+    if (tap) body = onTap(body, tap);
+    auto focus = make<Focus>(body, &_focus);
+    focus->autofocus = view().autofocus && bool(tap);
+    auto key = view().onKey;
+    focus->onKeyEvent = [tap, key](FocusNode&, const KeyEvent& e) {
+      if (key) {
+        KeyEventResult r = key(e);
+        if (r != KeyEventResult::ignored) return r;
+      }
+      if (!tap || !isActivationKey(e)) return KeyEventResult::ignored;
+      tap();
+      return KeyEventResult::handled;
+    };
+    return repaintBoundary(focus, 6);
+  }
 };
 
 }  // namespace
 
 std::unique_ptr<ViewStateBase> Button::createState() const { return std::make_unique<ButtonState>(); }
+std::unique_ptr<ViewStateBase> TapTarget::createState() const { return std::make_unique<TapTargetState>(); }
+
+bool isActivationKey(const KeyEvent& e) {
+  if (e.phase != KeyPhase::Down) return false;
+  LogicalKey k = LogicalKey::of(e.keyval);
+  return k == keys::enter || k == keys::numpadEnter || k == keys::space;
+}
+
+V focusRing(V child, bool visible, double radius, Color color) {
+  auto painter = std::make_shared<FunctionPainter>([visible, radius, color](gfx::Canvas& canvas, Size s) {
+    if (!visible) return;
+    gfx::Rect r = gfx::Rect::fromLTWH(-3, -3, s.width + 6, s.height + 6);
+    canvas.drawRRect(gfx::RRect::fromRectXY(r, radius + 3, radius + 3), gfx::Paint::stroke(color, 2));
+  });
+  painter->overflow = 5;
+  auto v = make<CustomPaint>(nullptr, Size{}, std::move(child));
+  v->foregroundPainter = painter;
+  return v;
+}
 
 V button(ButtonOptions o) { return make<Button>(std::move(o)); }
 

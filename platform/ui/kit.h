@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/editable_text.h"
+#include "platform/ui/focus.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/theme.h"
 
@@ -44,6 +45,30 @@ class Button : public StatefulView {
 };
 
 V button(ButtonOptions o);
+
+// A ring drawn just outside the child, the sign of keyboard focus.
+V focusRing(V child, bool visible, double radius, Color color);
+
+// Any element as a control the keyboard reaches: it takes the focus with Tab,
+// shows the ring, and Enter or Space press it like a tap. Taps go to onTap.
+class TapTarget : public StatefulView {
+ public:
+  TapTarget(V c, std::function<void()> f) : child(std::move(c)), onTap(std::move(f)) {}
+  V child;
+  std::function<void()> onTap;  // null: not a control
+  double radius = 6;
+  bool autofocus = false;
+  // Keys the target handles before Enter and Space (arrows in a menu).
+  std::function<KeyEventResult(const KeyEvent&)> onKey;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+inline V tapTarget(V child, std::function<void()> onTap, double radius = 6) {
+  auto t = make<TapTarget>(std::move(child), std::move(onTap));
+  t->radius = radius;
+  return t;
+}
+// Whether a key event presses a focused control.
+bool isActivationKey(const KeyEvent& e);
 V filledButton(std::string label, std::function<void()> onPressed, ButtonOptions o = {});
 V outlinedButton(std::string label, std::function<void()> onPressed, ButtonOptions o = {});
 V textButton(std::string label, std::function<void()> onPressed, ButtonOptions o = {});

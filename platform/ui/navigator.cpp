@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ui/animation.h"
 #include "platform/ui/gestures.h"
+#include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/ui_root.h"
@@ -123,10 +126,25 @@ void NavigatorState::initState() {
   home->_entries = home->createEntries();
   for (auto& e : home->_entries) e->_host = this, e->_id = _nextId++;
   _routes.push_back(home);
+  if (auto* root = context().rootOrNull()) {
+    _focusManager = &root->focus();
+    _escapeHandler = _focusManager->addFallbackHandler([this](const KeyEvent& e) { return onEscape(e); });
+  }
+}
+
+bool NavigatorState::onEscape(const KeyEvent& e) {
+  if (e.phase != KeyPhase::Down || LogicalKey::of(e.keyval) != keys::escape || !canPop()) return false;
+  // A dialog that a tap outside does not close stays for Escape too.
+  if (auto* modal = dynamic_cast<ModalRoute*>(_routes.back().get()); modal && !modal->options.barrierDismissible)
+    return true;
+  maybePop();
+  return true;
 }
 
 void NavigatorState::dispose() {
   _snackTimer.cancel();
+  if (_focusManager && _escapeHandler) _focusManager->removeFallbackHandler(_escapeHandler);
+  _escapeHandler = 0;
   auto routes = std::move(_routes);
   _routes.clear();
   for (auto& e : _entries) e->_host = nullptr;
@@ -138,7 +156,8 @@ void NavigatorState::dispose() {
   }
 }
 
-V NavigatorState::build(BuildContext&) {
+V NavigatorState::build(BuildContext& c) {
+  const bool ticking = TickerMode::of(c);
   std::vector<std::shared_ptr<OverlayEntry>> all;
   for (auto& r : _routes) all.insert(all.end(), r->_entries.begin(), r->_entries.end());
   all.insert(all.end(), _entries.begin(), _entries.end());
@@ -149,7 +168,9 @@ V NavigatorState::build(BuildContext&) {
   kids.reserve(all.size());
   for (size_t i = 0; i < all.size(); ++i) {
     // The same shape whether shown or not, so hidden pages keep their state.
-    kids.push_back(keyed("\x02overlay-" + std::to_string(all[i]->_id), offstage(i < firstShown, make<EntryView>(all[i]))));
+    // Hidden pages keep still: their tickers are muted.
+    kids.push_back(keyed("\x02overlay-" + std::to_string(all[i]->_id),
+                         tickerMode(ticking && i >= firstShown, offstage(i < firstShown, make<EntryView>(all[i])))));
   }
   return stack(std::move(kids), {.fit = StackFit::expand});
 }
@@ -159,7 +180,17 @@ Future<std::any> NavigatorState::push(std::shared_ptr<Route> route) {
   route->_navigator = this;
   route->_entries = route->createEntries();
   for (auto& e : route->_entries) e->_host = this, e->_id = _nextId++;
+  // The control below loses the focus (Enter must not press it through the
+  // new route) and gets it back when the route closes.
+  if (_focusManager) {
+    route->_focusBelow = _focusManager->primaryFocus();
+    if (route->_focusBelow) route->_focusBelow->unfocus();
+  }
   _routes.push_back(route);
+  // Tooltips and the like go: they belonged to what is now below.
+  for (auto& e : _entries)
+    if (e->transient) e->_host = nullptr;
+  _entries.erase(std::remove_if(_entries.begin(), _entries.end(), [](auto& e) { return e->transient; }), _entries.end());
   setState();
   for (auto* o : view().observers) o->didPush(*route, previous);
   return route->popped();
@@ -172,6 +203,8 @@ void NavigatorState::finish(const std::shared_ptr<Route>& r, std::any result) {
   for (auto& e : r->_entries) e->_host = nullptr;
   r->_navigator = nullptr;
   setState();
+  if (_focusManager && r->_focusBelow && _focusManager->isAttached(r->_focusBelow)) r->_focusBelow->requestFocus();
+  r->_focusBelow = nullptr;
   Route* previous = _routes.empty() ? nullptr : _routes.back().get();
   for (auto* o : view().observers) o->didPop(*r, previous);
   if (!r->_completer.isCompleted()) r->_completer.complete(std::move(result));
@@ -267,17 +300,70 @@ bool showSnackBar(BuildContext& c, const std::string& message, Duration d) {
 
 // ---------------------------------------------------------------- menus
 
+Rect placeMenu(Size screen, Rect anchor, double width, int rows, double rowHeight) {
+  const double m = kPopupMargin;
+  const double below = screen.height - m - anchor.bottom, above = anchor.top - m;
+  const double full = rowHeight * std::max(rows, 1);
+  const bool down = full <= below || below >= above;
+  const double room = std::max(rowHeight, down ? below : above);
+  // Whole rows only: a cut row reads as the end of the list.
+  const double height = std::min(full, std::max(1.0, std::floor(room / rowHeight)) * rowHeight);
+  double top = down ? anchor.bottom : anchor.top - height;
+  top = std::clamp(top, std::min(m, screen.height - height), std::max(m, screen.height - m - height));
+  const double left = std::clamp(anchor.left, std::min(m, screen.width - width), std::max(m, screen.width - m - width));
+  return Rect::fromLTWH(left, top, width, height);
+}
+
+V menuRow(V content, std::function<void()> onPick, bool selected) {
+  auto t = make<TapTarget>(std::move(content), std::move(onPick));
+  t->radius = 0;
+  t->autofocus = selected;
+  t->onKey = [](const KeyEvent& e) {
+    if (e.phase == KeyPhase::Up) return KeyEventResult::ignored;
+    LogicalKey k = LogicalKey::of(e.keyval);
+    if (k != keys::arrowDown && k != keys::arrowUp) return KeyEventResult::ignored;
+    if (auto* root = UiRoot::current()) root->focus().moveFocus(k == keys::arrowDown);
+    return KeyEventResult::handled;
+  };
+  return t;
+}
+
+V menuPanel(BuildContext& c, std::vector<V> rows, Rect place, double rowHeight, int selected,
+            ScrollController* controller, const std::string& key) {
+  const auto& th = ThemeData::of(c);
+  const double full = rowHeight * double(rows.size());
+  V list = column(std::move(rows), {.size = MainAxisSize::min});
+  if (full > place.height() + 0.5 && controller) {
+    if (!controller->hasExtents() && selected >= 0) {
+      // The chosen row starts in view, in the middle where it can be.
+      double want = (selected + 0.5) * rowHeight - place.height() / 2;
+      controller->jumpTo(std::clamp(want, 0.0, full - place.height()));
+    }
+    auto bar = make<Scrollbar>(controller, scrollView(list, controller));
+    bar->thickness = 6;
+    list = bar;
+  }
+  BoxDecoration frame;
+  frame.color = th.surface;
+  frame.borderRadius = 6;
+  frame.border = {Color(0xFF5A4630), 1};
+  frame.shadows = {BoxShadow{Color(0x80000000), {0, 4}, 12, 0}};
+  return stack({positioned({.left = place.left, .top = place.top, .width = place.width(), .height = place.height()},
+                           keyed(key, decoratedBox(frame, clipRRect(6, list))))});
+}
+
 Future<std::optional<std::string>> showMenu(BuildContext& c, Rect anchor, std::vector<MenuItem> items,
                                             std::optional<std::string> selected, double width) {
   Size screen = ScreenMetrics::of(c).size;
-  double height = std::min(kMenuRowHeight * double(items.size()), std::max(kMenuRowHeight, screen.height - 16));
-  double top = anchor.bottom + height <= screen.height ? anchor.bottom : std::max(0.0, anchor.top - height);
-  double left = std::clamp(anchor.left, 0.0, std::max(0.0, screen.width - width));
-  auto builder = [items, selected, width, height, left, top](BuildContext& ctx) -> V {
+  Rect place = placeMenu(screen, anchor, width, int(items.size()));
+  auto scroll = std::make_shared<ScrollController>();
+  auto builder = [items, selected, width, place, scroll](BuildContext& ctx) -> V {
     const auto& th = ThemeData::of(ctx);
     std::vector<V> rows;
+    int chosen = -1;
     for (const auto& it : items) {
       bool on = selected && *selected == it.value;
+      if (on) chosen = int(rows.size());
       BoxDecoration d;
       d.color = on ? th.primary.withOpacity(0.25) : th.surface;
       TextOptions o;
@@ -286,28 +372,25 @@ Future<std::optional<std::string>> showMenu(BuildContext& c, Rect anchor, std::v
       o.overflow = TextOverflow::ellipsis;
       V row = sizedBox(width, kMenuRowHeight,
                        decoratedBox(d, padding(EdgeInsets::symmetric(16, 0), align(Alignment::centerLeft(), text(it.label, o)))));
+      std::function<void()> pick;
       if (it.enabled) {
         std::string value = it.value;
         auto* nav = Navigator::maybeOf(ctx);
-        row = onTap(row, [nav, value] {
+        pick = [nav, value] {
           if (nav) nav->pop(std::optional<std::string>(value));
-        });
+        };
       }
+      row = menuRow(row, pick, on);
       rows.push_back(it.key.empty() ? row : keyed(it.key, row));
     }
-    BoxDecoration frame;
-    frame.color = th.surface;
-    frame.borderRadius = 6;
-    frame.shadows = {BoxShadow{Color(0x80000000), {0, 4}, 12, 0}};
-    return stack({positioned({.left = left, .top = top, .width = width, .height = height},
-                             decoratedBox(frame, clipRRect(6, column(rows, {.size = MainAxisSize::min}))))});
+    return menuPanel(ctx, std::move(rows), place, kMenuRowHeight, chosen, scroll.get(), "menu");
   };
   ModalOptions o;
   o.barrierColor = Color::transparent();
   o.barrierKey = "menu-barrier";
   return Navigator::of(c)
       .push(std::make_shared<ModalRoute>(builder, o, ModalRoute::Placement::none))
-      .then([](const std::any& a) -> std::optional<std::string> {
+      .then([scroll](const std::any& a) -> std::optional<std::string> {
         if (auto v = resultAs<std::optional<std::string>>(a)) return *v;
         return std::nullopt;
       });
@@ -344,6 +427,31 @@ V DropdownButton::build(BuildContext& c) const {
 // ---------------------------------------------------------------- tooltip
 
 namespace {
+
+class RenderAnchoredPopup : public RenderBox {
+ public:
+  Rect anchor;
+  double gap = 4, margin = 8;
+  bool centred = true;
+  bool hitTest(HitTestResult&, Offset) override { return false; }
+
+ protected:
+  Size performLayout(const Constraints& c) override {
+    Size screen = c.biggest();
+    auto* ch = child();
+    if (!ch) return screen;
+    double room = std::max(0.0, screen.width - 2 * margin);
+    Size s = ch->layout(Constraints{0, room, 0, std::max(0.0, screen.height - 2 * margin)});
+    double x = centred ? (anchor.left + anchor.right) / 2 - s.width / 2 : anchor.left;
+    x = std::clamp(x, margin, std::max(margin, screen.width - margin - s.width));
+    double y = anchor.bottom + gap;
+    if (y + s.height > screen.height - margin && anchor.top - gap - s.height >= margin) y = anchor.top - gap - s.height;
+    y = std::clamp(y, margin, std::max(margin, screen.height - margin - s.height));
+    ch->offset = {x, y};
+    return screen;
+  }
+};
+
 class TooltipState : public ViewState<Tooltip> {
  public:
   void dispose() override { hide(); }
@@ -351,18 +459,31 @@ class TooltipState : public ViewState<Tooltip> {
     MouseCallbacks m;
     m.onEnter = [this](Offset) {
       _timer.cancel();
+      if (_pressed) return;
       _timer = Executor::current().addTimer(kTooltipHoverDelay, [this] { show(); });
     };
-    m.onExit = [this](Offset) { hide(); };
-    return mouseRegion(view().child, m);
+    m.onExit = [this](Offset) {
+      _pressed = false;
+      hide();
+    };
+    // A press hides it until the pointer leaves: what it opens must not be covered.
+    PointerCallbacks p;
+    p.onDown = [this](const PointerEvent&, Offset) {
+      _pressed = true;
+      hide();
+    };
+    return mouseRegion(make<PointerListener>(view().child, p, HitBehavior::deferToChild), m);
   }
 
  private:
   void show() {
-    if (!mounted() || _entry) return;
+    if (!mounted() || (_entry && _entry->mounted())) return;
     auto* nav = Navigator::maybeOf(context());
-    if (!nav) return;
+    RenderBox* box = context().renderBox();
+    if (!nav || !box || !context().rootOrNull()) return;
     Rect r = context().globalRect();
+    // Only over a control that can be reached (not under a dialog or menu).
+    if (!context().root().hitTest(r.center()).contains(box)) return;
     std::string msg = view().message;
     _entry = std::make_shared<OverlayEntry>([r, msg](BuildContext&) {
       BoxDecoration d;
@@ -371,9 +492,9 @@ class TooltipState : public ViewState<Tooltip> {
       TextOptions o;
       o.style.fontSize = 13;
       o.style.color = Color::white();
-      return stack({positioned({.left = r.left, .top = r.bottom + 4},
-                               ignorePointer(decoratedBox(d, padding(EdgeInsets::symmetric(8, 4), text(msg, o)))))});
+      return keyed("tooltip", make<AnchoredPopup>(r, decoratedBox(d, padding(EdgeInsets::symmetric(8, 4), text(msg, o)))));
     });
+    _entry->transient = true;
     nav->insert(_entry);
   }
   void hide() {
@@ -383,8 +504,18 @@ class TooltipState : public ViewState<Tooltip> {
   }
   Timer _timer;
   std::shared_ptr<OverlayEntry> _entry;
+  bool _pressed = false;
 };
 }  // namespace
+
+std::unique_ptr<RenderBox> AnchoredPopup::createRenderBox() const { return std::make_unique<RenderAnchoredPopup>(); }
+void AnchoredPopup::updateRenderBox(RenderBox& b) const {
+  auto& r = static_cast<RenderAnchoredPopup&>(b);
+  r.anchor = anchor;
+  r.gap = gap;
+  r.margin = margin;
+  r.centred = centred;
+}
 
 std::unique_ptr<ViewStateBase> Tooltip::createState() const { return std::make_unique<TooltipState>(); }
 

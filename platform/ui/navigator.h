@@ -13,11 +13,13 @@
 
 #include "platform/runtime/future.h"
 #include "platform/ui/element.h"
+#include "platform/ui/focus.h"
 #include "platform/ui/painting.h"
 
 namespace engine::ui {
 
 class NavigatorState;
+class ScrollController;
 
 class OverlayEntry : public ChangeNotifier {
  public:
@@ -25,6 +27,8 @@ class OverlayEntry : public ChangeNotifier {
       : builder(std::move(b)), opaque(opaque) {}
   std::function<V(BuildContext&)> builder;
   bool opaque;
+  // Taken away when a route is pushed (a tooltip must not stand over a menu).
+  bool transient = false;
   void remove();
   void markNeedsBuild() { notifyListeners(); }
   bool mounted() const { return _host != nullptr; }
@@ -57,6 +61,8 @@ class Route {
   Completer<std::any> _completer;
   std::vector<std::shared_ptr<OverlayEntry>> _entries;
   NavigatorState* _navigator = nullptr;
+  // The control that had the focus below this route; it gets it back.
+  FocusNode* _focusBelow = nullptr;
 };
 
 // A full-screen page; pages below it are offstage.
@@ -134,7 +140,11 @@ class NavigatorState : public ViewState<Navigator> {
 
  private:
   void finish(const std::shared_ptr<Route>& r, std::any result);
+  // Escape closes the top route.
+  bool onEscape(const KeyEvent& e);
   std::vector<std::shared_ptr<Route>> _routes;
+  int _escapeHandler = 0;
+  FocusManager* _focusManager = nullptr;
   std::vector<std::shared_ptr<OverlayEntry>> _entries;  // route entries and free ones, bottom first
   uint64_t _nextId = 1;
   std::shared_ptr<OverlayEntry> _snack;
@@ -173,6 +183,20 @@ struct MenuItem {
   bool enabled = true;
 };
 inline constexpr double kMenuRowHeight = 48;
+// Keeps menus and popups this far from the window's edges.
+inline constexpr double kPopupMargin = 8;
+// Where a menu of `rows` rows of `rowHeight` stands: below the anchor, or
+// above it when there is more room there, inside the margin, and a whole
+// number of rows high.
+Rect placeMenu(Size screen, Rect anchor, double width, int rows, double rowHeight = kMenuRowHeight);
+// One row of a menu: a control the keyboard reaches (the arrow keys move
+// between rows, Enter picks); the selected row takes the focus.
+V menuRow(V content, std::function<void()> onPick, bool selected);
+// The rows in the menu's frame at `place`. When they do not all fit they
+// scroll, with a scrollbar showing that they do, and the row `selected`
+// starts in view. `controller` lives as long as the menu.
+V menuPanel(BuildContext& c, std::vector<V> rows, Rect place, double rowHeight, int selected,
+            ScrollController* controller, const std::string& key);
 // A menu below (or above, when there is no room) `anchor`, in screen
 // coordinates; the preselected entry is highlighted. Completes with the
 // chosen value, or empty when dismissed.
@@ -188,6 +212,22 @@ class DropdownButton : public StatelessView {
   std::string value;
   std::function<void(const std::string&)> onChanged;
   V build(BuildContext& c) const override;
+};
+
+// ---------------------------------------------------------------- anchored popups
+
+// Places its child next to `anchor` (screen coordinates) and inside the
+// screen: below it, or above when there is no room, and never closer than
+// `margin` to an edge. It fills the screen and is never hit.
+class AnchoredPopup : public SingleChildBoxView {
+ public:
+  AnchoredPopup(Rect a, V c) : anchor(a) { child = std::move(c); }
+  Rect anchor;
+  double gap = 4;
+  double margin = 8;
+  bool centred = true;  // centred on the anchor, else from its left edge
+  std::unique_ptr<RenderBox> createRenderBox() const override;
+  void updateRenderBox(RenderBox& b) const override;
 };
 
 // ---------------------------------------------------------------- tooltip

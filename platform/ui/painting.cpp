@@ -149,10 +149,81 @@ void RenderFittedBox::paint(PaintContext& ctx, Offset at) {
   if (!ch) return;
   ctx.canvas.save();
   ctx.canvas.translate(at.x, at.y);
-  ctx.canvas.clipRect(gfx::Rect::fromLTWH(0, 0, size().width, size().height));
+  // Only a child that does not fit is cut; one that fits keeps what it paints
+  // beyond its edges (a glow, a shadow).
+  Rect placed = _transform.mapRect(Rect::fromLTWH(0, 0, ch->size().width, ch->size().height));
+  const double slack = 0.5;
+  if (placed.left < -slack || placed.top < -slack || placed.right > size().width + slack ||
+      placed.bottom > size().height + slack)
+    ctx.canvas.clipRect(gfx::Rect::fromLTWH(0, 0, size().width, size().height));
   ctx.canvas.transform(_transform);
   ch->paint(ctx, {0, 0});
   ctx.canvas.restore();
+}
+
+// ---------------------------------------------------------------- repaint boundary
+
+void RenderRepaintBoundary::paint(PaintContext& ctx, Offset origin) {
+  gfx::Canvas& canvas = ctx.canvas;
+  const Matrix m = canvas.getTransform() * Matrix::translation(origin.x, origin.y);
+  const double w = size().width, h = size().height;
+  auto direct = [&] {
+    paintChildren(ctx, origin);
+    clearRasterDirty();
+  };
+  if (!raster || canvas.isRecording() || !m.isScaleTranslate() || !(w > 0) || !(h > 0)) return direct();
+  // The raster covers whole device pixels; the box's own origin sits at a
+  // fraction inside it, so a move by whole pixels keeps it usable.
+  const double x0 = m.e - overflow * m.a, y0 = m.f - overflow * m.d;
+  const double x1 = m.e + (w + overflow) * m.a, y1 = m.f + (h + overflow) * m.d;
+  const double ix = std::floor(x0), iy = std::floor(y0);
+  const double iw = std::ceil(x1) - ix, ih = std::ceil(y1) - iy;
+  if (!(iw >= 1 && ih >= 1) || iw > 8192 || ih > 8192) return direct();
+  const double fx = m.e - ix, fy = m.f - iy;
+  const int rw = std::max(1, int(std::ceil(iw * resolution))), rh = std::max(1, int(std::ceil(ih * resolution)));
+  auto fits = [&](const Raster& r) {
+    auto same = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+    return r.image && r.w == rw && r.h == rh && same(r.sx, m.a) && same(r.sy, m.d) && same(r.fx, fx) && same(r.fy, fy);
+  };
+  // The raster to show: the current one while nothing below changed, else
+  // one kept for the same key, else a new painting of the subtree.
+  int found = -1;
+  if (!rasterDirty() && !_rasters.empty() && fits(_rasters.back()) && _rasters.back().key == cacheKey) {
+    found = int(_rasters.size()) - 1;
+  } else if (!cacheKey.empty()) {
+    for (size_t i = 0; i < _rasters.size(); ++i)
+      if (_rasters[i].key == cacheKey && fits(_rasters[i])) found = int(i);
+  }
+  if (found < 0) {
+    Raster r{cacheKey, gfx::Image::create(rw, rh), m.a, m.d, fx, fy, rw, rh};
+    {
+      gfx::Canvas rc(r.image);
+      rc.setTransform(Matrix{m.a * resolution, 0, 0, m.d * resolution, fx * resolution, fy * resolution});
+      PaintContext inner{rc};
+      paintChildren(inner, {0, 0});
+    }
+    ++_rasterPaints;
+    if (cacheKey.empty()) _rasters.clear();
+    _rasters.push_back(std::move(r));
+    while (int(_rasters.size()) > keep) _rasters.erase(_rasters.begin());
+  } else if (found != int(_rasters.size()) - 1) {
+    Raster r = std::move(_rasters[size_t(found)]);
+    _rasters.erase(_rasters.begin() + found);
+    _rasters.push_back(std::move(r));
+  }
+  clearRasterDirty();
+  canvas.save();
+  gfx::Paint p;
+  if (resolution < 1) {
+    canvas.setTransform(Matrix{1 / resolution, 0, 0, 1 / resolution, ix, iy});
+    p.filterQuality = gfx::FilterQuality::low;
+    canvas.drawImage(_rasters.back().image, {0, 0}, p);
+  } else {
+    canvas.setTransform(Matrix::identity());
+    p.filterQuality = gfx::FilterQuality::none;
+    canvas.drawImage(_rasters.back().image, {ix, iy}, p);
+  }
+  canvas.restore();
 }
 
 // ---------------------------------------------------------------- custom paint
@@ -163,6 +234,28 @@ Size RenderCustomPaint::performLayout(const Constraints& c) {
     return ch->layout(c);
   }
   return c.constrain(preferredSize);
+}
+
+void RenderCustomPaint::setPainters(std::shared_ptr<CustomPainter> p, std::shared_ptr<CustomPainter> fg) {
+  Listenable* was = painter ? painter->repaint : nullptr;
+  Listenable* wasFg = foregroundPainter ? foregroundPainter->repaint : nullptr;
+  painter = std::move(p);
+  foregroundPainter = std::move(fg);
+  Listenable* now = painter ? painter->repaint : nullptr;
+  Listenable* nowFg = foregroundPainter ? foregroundPainter->repaint : nullptr;
+  if (now != was || !_repaint.source()) _repaint = Subscription(now, [this] { markNeedsPaint(); });
+  if (nowFg != wasFg || !_foregroundRepaint.source())
+    _foregroundRepaint = Subscription(nowFg, [this] { markNeedsPaint(); });
+}
+
+void RenderCustomPaint::collectDamage(std::vector<Rect>& out) const {
+  if (painter) painter->damage(size(), out);
+  if (foregroundPainter) foregroundPainter->damage(size(), out);
+  if (!painter && !foregroundPainter) RenderBox::collectDamage(out);
+}
+
+double RenderCustomPaint::paintOverflow() const {
+  return std::max(painter ? painter->overflow : 0.0, foregroundPainter ? foregroundPainter->overflow : 0.0);
 }
 
 void RenderCustomPaint::paint(PaintContext& ctx, Offset at) {

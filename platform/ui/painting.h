@@ -10,6 +10,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/color.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/notifier.h"
 #include "platform/ui/render_box.h"
 
 namespace engine::ui {
@@ -182,6 +183,16 @@ class CustomPainter {
   virtual void paint(gfx::Canvas& canvas, Size size) = 0;
   // Whether a new painter draws differently from the old one.
   virtual bool shouldRepaint(const CustomPainter& /*old*/) const { return true; }
+  // When set, the box paints again each time it notifies, without a rebuild.
+  // It must outlive the boxes that use the painter.
+  Listenable* repaint = nullptr;
+  // The areas (in the box's coordinates) that the next paint changes; the
+  // whole box grown by `overflow` by default.
+  virtual void damage(Size size, std::vector<Rect>& out) const {
+    out.push_back(Rect{-overflow, -overflow, size.width + overflow, size.height + overflow});
+  }
+  // How far the painter draws outside the box.
+  double overflow = 0;
 };
 
 // A painter from a function.
@@ -200,11 +211,18 @@ class RenderCustomPaint : public RenderBox {
  public:
   std::shared_ptr<CustomPainter> painter, foregroundPainter;
   Size preferredSize;
+  // Sets both painters and follows their repaint notifiers.
+  void setPainters(std::shared_ptr<CustomPainter> p, std::shared_ptr<CustomPainter> fg);
   void paint(PaintContext& ctx, Offset origin) override;
   bool hitTestSelf(Offset) override { return painter != nullptr; }
+  void collectDamage(std::vector<Rect>& out) const override;
+  double paintOverflow() const override;
 
  protected:
   Size performLayout(const Constraints& c) override;
+
+ private:
+  Subscription _repaint, _foregroundRepaint;
 };
 
 class CustomPaint : public SingleChildBoxView {
@@ -217,14 +235,82 @@ class CustomPaint : public SingleChildBoxView {
   std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderCustomPaint>(); }
   void updateRenderBox(RenderBox& b) const override {
     auto& r = static_cast<RenderCustomPaint&>(b);
-    r.painter = painter;
-    r.foregroundPainter = foregroundPainter;
+    r.setPainters(painter, foregroundPainter);
     r.preferredSize = size;
   }
 };
 inline V customPaint(std::function<void(gfx::Canvas&, Size)> paint, Size size = {}, V child = nullptr) {
   return make<CustomPaint>(std::make_shared<FunctionPainter>(std::move(paint)), size, std::move(child));
 }
+
+// ---------------------------------------------------------------- repaint boundary
+
+// Keeps what changes below it to itself (see RenderBox::isRepaintBoundary).
+// With `raster`, it also keeps its subtree's pixels, `overflow` beyond its
+// edges, and draws them again unchanged until something below it changes;
+// what the subtree paints further out is cut.
+class RenderRepaintBoundary : public RenderBox {
+ public:
+  bool raster = false;
+  double overflow = 0;
+  // With a key, rasters are kept by key (up to `keep` of them): the subtree
+  // promises the same pixels for the same key, so a key seen before is drawn
+  // without painting the subtree (a pulse through a few levels).
+  std::string cacheKey;
+  int keep = 1;
+  // Pixels per device pixel of the raster (below 1 for content that is
+  // blurred anyway).
+  double resolution = 1;
+  bool isRepaintBoundary() const override { return true; }
+  bool cachesRaster() const override { return raster; }
+  double paintOverflow() const override { return overflow; }
+  void paint(PaintContext& ctx, Offset origin) override;
+  // How many times the subtree was painted into a raster (for tests).
+  int rasterPaints() const { return _rasterPaints; }
+
+ private:
+  struct Raster {
+    std::string key;
+    gfx::Image image;
+    double sx = 0, sy = 0, fx = 0, fy = 0;
+    int w = 0, h = 0;
+  };
+  std::vector<Raster> _rasters;  // most recently used last
+  int _rasterPaints = 0;
+};
+
+struct RasterOptions {
+  double overflow = 0;
+  std::string cacheKey;
+  int keep = 1;
+  double resolution = 1;
+};
+
+class RepaintBoundary : public SingleChildBoxView {
+ public:
+  RepaintBoundary(V c, bool r, RasterOptions o) : raster(r), options(std::move(o)) { child = std::move(c); }
+  bool raster;
+  RasterOptions options;
+  std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderRepaintBoundary>(); }
+  void updateRenderBox(RenderBox& b) const override {
+    auto& r = static_cast<RenderRepaintBoundary&>(b);
+    if (r.raster != raster || r.overflow != options.overflow || r.resolution != options.resolution) r.markRasterDirty();
+    r.raster = raster;
+    r.overflow = options.overflow;
+    r.cacheKey = options.cacheKey;
+    r.keep = std::max(1, options.keep);
+    r.resolution = options.resolution > 0 ? std::min(options.resolution, 1.0) : 1;
+  }
+};
+inline V repaintBoundary(V child, double overflow = 0) {
+  return make<RepaintBoundary>(std::move(child), false, RasterOptions{overflow});
+}
+// A boundary that keeps its pixels: for content that changes seldom and costs
+// much to paint (blurred shadows), so that changes around it stay cheap.
+inline V rasterBoundary(V child, double overflow = 0) {
+  return make<RepaintBoundary>(std::move(child), true, RasterOptions{overflow});
+}
+inline V rasterBoundary(V child, RasterOptions o) { return make<RepaintBoundary>(std::move(child), true, std::move(o)); }
 
 // ---------------------------------------------------------------- image
 

@@ -38,6 +38,8 @@ Size RenderBox::layout(const Constraints& c) {
   _constraints = c;
   _size = c.constrain(performLayout(c));
   _needsLayout = false;
+  _laidOut = true;
+  if (cachesRaster()) _rasterDirty = true;
   return _size;
 }
 
@@ -49,21 +51,64 @@ Size RenderBox::performLayout(const Constraints& c) {
   return c.smallest();
 }
 
+namespace {
+
+UiRoot* rootOfBox(const RenderBox* b) {
+  Element* e = b->element();
+  return e ? e->rootOrNull() : nullptr;
+}
+
+// Marks every raster that holds `from`'s pixels; returns the outermost one.
+RenderBox* invalidateRasters(RenderBox* from) {
+  RenderBox* outer = nullptr;
+  for (RenderBox* b = from; b; b = b->parent())
+    if (b->cachesRaster()) {
+      b->markRasterDirty();
+      outer = b;
+    }
+  return outer;
+}
+
+}  // namespace
+
 void RenderBox::markNeedsLayout() {
-  // Every ancestor is marked: a parent that skipped a child (offstage, lazy)
-  // must still hear of it.
+  // Every ancestor up to the nearest repaint boundary is marked: a parent that
+  // skipped a child (offstage, lazy) must still hear of it. A boundary that
+  // was laid out before takes the request; the root lays it out again alone.
   RenderBox* top = this;
   for (RenderBox* b = this; b; b = b->_parent) {
     b->_needsLayout = true;
     top = b;
+    if (b->_parent && b->_laidOut && b->isRepaintBoundary()) {
+      if (UiRoot* r = rootOfBox(b)) {
+        RenderBox* raster = invalidateRasters(b);
+        r->scheduleBoundaryLayout(b);
+        r->addPaintDamage(raster ? raster : b);
+        return;
+      }
+      break;
+    }
   }
-  if (top->_element && top->_element->rootOrNull()) top->_element->root().requestFrame();
+  for (RenderBox* b = top->_parent; b; b = b->_parent) {
+    b->_needsLayout = true;
+    top = b;
+  }
+  if (UiRoot* r = rootOfBox(top)) {
+    r->damageAll();
+    r->requestFrame();
+  }
 }
 
 void RenderBox::markNeedsPaint() {
-  const RenderBox* top = this;
-  while (top->_parent) top = top->_parent;
-  if (top->_element && top->_element->rootOrNull()) top->_element->root().requestFrame();
+  UiRoot* r = rootOfBox(this);
+  if (!r) return;
+  RenderBox* raster = invalidateRasters(this);
+  r->addPaintDamage(raster ? raster : this);
+}
+
+void RenderBox::collectDamage(std::vector<Rect>& out) const {
+  double o = paintOverflow();
+  out.push_back(Rect{-o, -o, _size.width + o, _size.height + o});
 }
 
 void RenderBox::paint(PaintContext& ctx, Offset origin) { paintChildren(ctx, origin); }

@@ -79,10 +79,31 @@ class RenderBox {
   // Where the parent placed this box, in the parent's coordinates.
   Offset offset;
 
-  // ---- paint: a full repaint every frame; asking only wakes the frame.
+  // ---- paint. The screen keeps its pixels between frames and redraws only
+  // the areas that changed: a box whose look changes without a new layout
+  // asks for paint, and its area (or the areas `collectDamage` names) is
+  // painted again in the next frame.
   virtual void paint(PaintContext& ctx, Offset origin);
   void paintChildren(PaintContext& ctx, Offset origin);
   void markNeedsPaint();
+  // The areas, in this box's coordinates, that a paint request changes:
+  // by default the box grown by its paint overflow.
+  virtual void collectDamage(std::vector<Rect>& out) const;
+  // How far the box may paint outside itself (shadows, glows, focus rings).
+  virtual double paintOverflow() const { return 0; }
+
+  // A repaint boundary keeps what changes below it to itself: a layout
+  // request from below stops here (the box is laid out again with the
+  // constraints it had; only a change of its size goes further up), and the
+  // screen redraws the boundary's area alone.
+  virtual bool isRepaintBoundary() const { return false; }
+  // A boundary that keeps a raster of its subtree takes the paint requests
+  // below it: it paints its subtree again, and its whole area is redrawn.
+  virtual bool cachesRaster() const { return false; }
+  // The boundary's subtree changed since its raster was made.
+  bool rasterDirty() const { return _rasterDirty; }
+  void markRasterDirty() { _rasterDirty = true; }
+  void clearRasterDirty() { _rasterDirty = false; }
 
   // ---- hit testing, in the box's own coordinates
   virtual bool hitTest(HitTestResult& result, Offset local);
@@ -121,6 +142,8 @@ class RenderBox {
   Constraints _constraints{-1, -1, -1, -1};
   Size _size;
   bool _needsLayout = true;
+  bool _laidOut = false;
+  bool _rasterDirty = true;
 };
 
 // A view that makes a render box and has zero, one or many child views.

@@ -27,6 +27,12 @@ void Ticker::stop() {
   _scheduler = nullptr;
 }
 
+void Ticker::setMuted(bool muted) {
+  if (_muted == muted) return;
+  _muted = muted;
+  if (!muted && _active && _scheduler) _scheduler->requestFrame();
+}
+
 void Ticker::tick(Duration timestamp) {
   if (!_started) {
     _started = true;
@@ -59,9 +65,15 @@ void FrameScheduler::tickTickers(Duration timestamp) {
   auto copy = _tickers;
   for (auto* t : copy) {
     // A tick may stop or destroy other tickers.
-    if (std::find(_tickers.begin(), _tickers.end(), t) != _tickers.end()) t->tick(timestamp);
+    if (std::find(_tickers.begin(), _tickers.end(), t) != _tickers.end() && !t->_muted) t->tick(timestamp);
   }
-  if (!_tickers.empty()) requestFrame();
+  if (hasActiveTickers()) requestFrame();
+}
+
+bool FrameScheduler::hasActiveTickers() const {
+  for (auto* t : _tickers)
+    if (!t->_muted) return true;
+  return false;
 }
 
 int FrameScheduler::addFrameCallback(std::function<void(double)> cb) {

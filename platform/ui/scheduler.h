@@ -20,6 +20,10 @@ class Ticker {
   void start();
   void stop();
   bool isActive() const { return _active; }
+  // A muted ticker stays started but does not tick nor ask for frames (its
+  // page is hidden); its elapsed time goes on.
+  void setMuted(bool muted);
+  bool isMuted() const { return _muted; }
 
  private:
   friend class FrameScheduler;
@@ -27,6 +31,7 @@ class Ticker {
   std::function<void(Duration)> _onTick;
   FrameScheduler* _scheduler = nullptr;
   bool _active = false;
+  bool _muted = false;
   bool _started = false;
   Duration _start{0};
 };
@@ -41,7 +46,7 @@ class FrameScheduler {
   static FrameScheduler* current();
 
   void tickTickers(Duration timestamp);
-  bool hasActiveTickers() const { return !_tickers.empty(); }
+  bool hasActiveTickers() const;
 
   // Called every frame with dt in seconds, after the tickers.
   int addFrameCallback(std::function<void(double dt)> cb);

@@ -62,8 +62,8 @@ Size RenderViewport::performLayout(const Constraints& c) {
   Size mine = c.biggest();
   if (!ch) return c.smallest();
   Size s = ch->layout(v ? Constraints{c.minWidth, c.maxWidth, 0, kInfinity} : Constraints{0, kInfinity, c.minHeight, c.maxHeight});
-  if (!std::isfinite(mine.width)) mine.width = s.width;
-  if (!std::isfinite(mine.height)) mine.height = s.height;
+  if (!std::isfinite(mine.width) || (shrinkWrap && !v)) mine.width = s.width;
+  if (!std::isfinite(mine.height) || (shrinkWrap && v)) mine.height = s.height;
   mine = c.constrain(mine);
   ch->offset = {};
   if (controller) {
@@ -94,6 +94,24 @@ bool RenderViewport::hitTest(HitTestResult& r, Offset local) {
   return RenderBox::hitTest(r, local);
 }
 
+void RenderViewport::reveal(const Rect& r) {
+  if (!controller) return;
+  bool v = axis == Axis::vertical;
+  double lo = v ? r.top : r.left, hi = v ? r.bottom : r.right, extent = v ? size().height : size().width;
+  double o = controller->offset();
+  if (lo < 0) controller->jumpTo(o + lo);
+  else if (hi > extent) controller->jumpTo(o + std::min(hi - extent, lo));
+}
+
+void RenderViewport::ensureVisible(RenderBox& box) {
+  for (RenderBox* b = box.parent(); b; b = b->parent()) {
+    auto* vp = dynamic_cast<RenderViewport*>(b);
+    if (!vp) continue;
+    Matrix toVp = inverse(vp->transformToRoot()) * box.transformToRoot();
+    vp->reveal(toVp.mapRect(Rect::fromLTWH(0, 0, box.size().width, box.size().height)));
+  }
+}
+
 bool RenderViewport::handleScroll(const PointerEvent& e, Offset) {
   if (!controller || controller->maxExtent() <= 0) return false;
   double d = axis == Axis::vertical ? (e.scrollDy != 0 ? e.scrollDy : e.scrollDx) : (e.scrollDx != 0 ? e.scrollDx : e.scrollDy);
@@ -105,14 +123,21 @@ namespace {
 
 class ViewportView : public SingleChildBoxView {
  public:
-  ViewportView(V c, Axis a, ScrollController* ctl) : axis(a), controller(ctl) { child = std::move(c); }
+  ViewportView(V c, Axis a, ScrollController* ctl, bool shrink) : axis(a), controller(ctl), shrinkWrap(shrink) {
+    child = std::move(c);
+  }
   Axis axis;
   ScrollController* controller;
+  bool shrinkWrap;
   std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderViewport>(); }
   void updateRenderBox(RenderBox& b) const override {
     auto& r = static_cast<RenderViewport&>(b);
     r.axis = axis;
     r.controller = controller;
+    if (r.shrinkWrap != shrinkWrap) {
+      r.shrinkWrap = shrinkWrap;
+      r.markNeedsLayout();
+    }
     r.listenTo(controller);
   }
 };
@@ -132,7 +157,7 @@ class ScrollViewState : public ViewState<ScrollView> {
     auto* c = view().controller ? view().controller : &_own;
     const auto& o = view().options;
     V content = o.padding.horizontal() > 0 || o.padding.vertical() > 0 ? padding(o.padding, view().child) : view().child;
-    return draggable(make<ViewportView>(content, o.axis, c), o.axis, c);
+    return draggable(make<ViewportView>(content, o.axis, c, o.shrinkWrap), o.axis, c);
   }
 
  private:
@@ -163,7 +188,7 @@ class LazyListState : public ViewState<LazyList> {
         rows.push_back(keyed("\x02row-" + std::to_string(i),
                              positioned({.left = 0, .top = i * extent, .right = 0, .height = extent}, item)));
       }
-      return make<ViewportView>(sizedBox(NAN, n * extent, stack(rows)), Axis::vertical, c);
+      return make<ViewportView>(sizedBox(NAN, n * extent, stack(rows)), Axis::vertical, c, false);
     });
     return draggable(body, Axis::vertical, c);
   }

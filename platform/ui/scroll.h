@@ -36,11 +36,18 @@ class RenderViewport : public RenderBox {
  public:
   Axis axis = Axis::vertical;
   ScrollController* controller = nullptr;
+  // Along the axis it is as long as its content, up to the room it has.
+  bool shrinkWrap = false;
   void paint(PaintContext& ctx, Offset origin) override;
   Matrix childTransform(const RenderBox& child) const override;
   bool hitTest(HitTestResult& r, Offset local) override;
   bool handleScroll(const PointerEvent& e, Offset local) override;
   void listenTo(ScrollController* c);
+  // Scrolls as little as needed to show a rectangle given in this box's
+  // coordinates (as the content is placed now).
+  void reveal(const Rect& local);
+  // Scrolls every viewport around `box` so that the box is in view.
+  static void ensureVisible(RenderBox& box);
 
  protected:
   Size performLayout(const Constraints& c) override;
@@ -52,6 +59,9 @@ class RenderViewport : public RenderBox {
 struct ScrollOptions {
   Axis axis = Axis::vertical;
   EdgeInsets padding;
+  // As long as the content, up to the room given (a dialog's body), instead
+  // of taking all the room.
+  bool shrinkWrap = false;
 };
 
 // A scroll view over one child; it keeps its own controller when none is given.

@@ -67,6 +67,7 @@ void UiRoot::mountRoot() {
   } else {
     _rootElement->update(root);
   }
+  damageAll();
   requestFrame();
 }
 
@@ -75,6 +76,7 @@ void UiRoot::resize(int width, int height, double devicePixelRatio) {
   if (s == _size && devicePixelRatio == _dpr) return;
   _size = s;
   _dpr = devicePixelRatio > 0 ? devicePixelRatio : 1;
+  damageAll();
   if (_rootElement) mountRoot();
 }
 
@@ -110,9 +112,92 @@ void UiRoot::buildDirty() {
 }
 
 void UiRoot::layout() {
-  if (auto* r = renderRoot()) {
-    if (r->needsLayout() || r->constraints() != Constraints::tight(_size)) r->layout(Constraints::tight(_size));
+  auto* r = renderRoot();
+  if (!r) {
+    _boundaryLayouts.clear();
+    return;
   }
+  // A boundary whose size changed asks its parent, which may reach the root:
+  // a few rounds settle it.
+  for (int round = 0; round < 16; ++round) {
+    if (r->needsLayout() || r->constraints() != Constraints::tight(_size)) {
+      r->layout(Constraints::tight(_size));
+      _fullDamage = true;
+    }
+    if (_boundaryLayouts.empty()) break;
+    auto pending = std::move(_boundaryLayouts);
+    _boundaryLayouts.clear();
+    auto depth = [](const RenderBox* b) {
+      int d = 0;
+      for (; b; b = b->parent()) ++d;
+      return d;
+    };
+    std::vector<std::pair<int, RenderBox*>> order;
+    for (auto& ref : pending)
+      if (!ref.life.expired() && ref.box->needsLayout()) order.emplace_back(depth(ref.box), ref.box);
+    std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [d, b] : order) {
+      // An outer boundary laid out earlier in this round may have done it.
+      if (!b->needsLayout()) continue;
+      Size before = b->size();
+      b->layout(b->constraints());
+      if (b->size() != before && b->parent()) b->parent()->markNeedsLayout();
+    }
+  }
+}
+
+void UiRoot::damageAll() {
+  _fullDamage = true;
+  _paintDamage.clear();
+  requestFrame();
+}
+
+void UiRoot::addPaintDamage(RenderBox* box) {
+  if (!box) return;
+  if (!_fullDamage) {
+    bool known = false;
+    for (auto& ref : _paintDamage) known = known || ref.box == box;
+    if (!known) _paintDamage.push_back({box, box->liveness()});
+  }
+  requestFrame();
+}
+
+void UiRoot::scheduleBoundaryLayout(RenderBox* boundary) {
+  _boundaryLayouts.push_back({boundary, boundary->liveness()});
+  requestFrame();
+}
+
+UiRoot::Damage UiRoot::pendingDamage() {
+  Damage d;
+  d.full = _fullDamage;
+  if (d.full) return d;
+  Rect view{0, 0, _size.width, _size.height};
+  std::vector<Rect> local;
+  for (auto& ref : _paintDamage) {
+    if (ref.life.expired()) continue;
+    // A box that left the tree, or one below a hidden page, shows nothing.
+    const RenderBox* top = ref.box;
+    while (top->parent()) top = top->parent();
+    if (top != renderRoot()) continue;
+    local.clear();
+    ref.box->collectDamage(local);
+    Matrix m = ref.box->transformToRoot();
+    for (const Rect& lr : local) {
+      Rect g = m.mapRect(lr).intersect(view);
+      if (g.width() > 0 && g.height() > 0) d.rects.push_back(g);
+    }
+  }
+  return d;
+}
+
+bool UiRoot::pendingDamage(bool& full, std::vector<DamageRect>& rects) {
+  buildDirty();
+  layout();
+  Damage d = pendingDamage();
+  full = d.full;
+  rects.clear();
+  for (const Rect& r : d.rects) rects.push_back({r.left, r.top, r.right, r.bottom});
+  return !d.empty();
 }
 
 void UiRoot::frame(double dt, Duration timestamp) {
@@ -144,6 +229,8 @@ bool UiRoot::pointer(const PointerEvent& e) {
   Offset pos{e.x, e.y};
   switch (e.phase) {
     case PointerPhase::Down: {
+      // The pointer is in use: focus rings hide until the keyboard moves the focus.
+      _focus.setHighlight(false);
       // Pointer events see the layout the user sees.
       buildDirty();
       layout();

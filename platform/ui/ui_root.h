@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+namespace engine::gfx {
+class Canvas;
+}
+
 #include "platform/embed/app_root.h"
 #include "platform/ui/element.h"
 #include "platform/ui/focus.h"
@@ -48,6 +52,7 @@ class UiRoot : public AppRoot {
   void resize(int width, int height, double devicePixelRatio) override;
   void frame(double dt, Duration timestamp) override;
   void paint(PixelTarget& target) override;
+  bool pendingDamage(bool& full, std::vector<DamageRect>& rects) override;
   bool pointer(const PointerEvent& e) override;
   bool key(const KeyEvent& e) override;
   void text(const std::string& utf8) override;
@@ -56,7 +61,25 @@ class UiRoot : public AppRoot {
 
   // ---- pipeline steps (frame runs them all)
   void buildDirty();
+  // Lays out the root when it asked for it, then every repaint boundary
+  // that asked on its own.
   void layout();
+  // Paints what changed since the last paint into a canvas whose target
+  // still shows that paint (`preserved`), else everything. False when there
+  // was nothing to paint.
+  bool paintFrame(gfx::Canvas& canvas, bool preserved);
+
+  // ---- what the next paint redraws
+  struct Damage {
+    bool full = false;
+    std::vector<Rect> rects;  // logical pixels
+    bool empty() const { return !full && rects.empty(); }
+  };
+  Damage pendingDamage();
+  void damageAll();
+  // The box's damage areas (RenderBox::collectDamage) are redrawn.
+  void addPaintDamage(RenderBox* box);
+  void scheduleBoundaryLayout(RenderBox* boundary);
   bool hasDirtyElements() const { return !_dirty.empty(); }
 
   HitTestResult hitTest(Offset global) const;
@@ -82,6 +105,13 @@ class UiRoot : public AppRoot {
   FrameScheduler _scheduler;
   MouseTracker _mouse;
   std::map<int, HitTestResult> _pointerPaths;
+  struct BoxRef {
+    RenderBox* box;
+    std::weak_ptr<const int> life;
+  };
+  std::vector<BoxRef> _paintDamage;
+  std::vector<BoxRef> _boundaryLayouts;
+  bool _fullDamage = true;
   Offset _lastHover{-1, -1};
   UiRoot* _previous = nullptr;
   void mountRoot();

@@ -2,13 +2,15 @@
 # Starts the real program on the current display and checks its window: the
 # title and size, a first painted frame that shows the welcome page, and a
 # clean exit (status 0) once the window is asked to close the way a window
-# manager asks (WM_DELETE_WINDOW).
-# Arguments: the program, the screenshot tool, the PNG to write. The window
-# helper (tools/x11_window) is built beside the screenshot tool.
+# manager asks (WM_DELETE_WINDOW), or, with the fourth argument "ctrl-q",
+# once the player presses Ctrl+Q in it.
+# Arguments: the program, the screenshot tool, the PNG to write, how to close.
+# The window helper (tools/x11_window) is built beside the screenshot tool.
 set -u
 prog="$1"
 shot="$2"
 png="$3"
+how="${4:-close}"
 helper="$(dirname "$shot")/x11_window"
 # Generous: a sanitized build on a loaded two-core machine needs a while to
 # load the game library and its bundle before the first frame (this, the
@@ -56,11 +58,17 @@ fi
 "$shot" "$png" && echo "screenshot: $png"
 
 kill -0 $pid 2>/dev/null || fail "program ended on its own"
-"$helper" close "$wid" || fail "could not ask the window to close"
+if [ "$how" = "ctrl-q" ]; then
+  # Keys go to the window that has the input focus.
+  xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid" || fail "could not focus the window"
+  xdotool key --clearmodifiers ctrl+q || fail "could not press Ctrl+Q"
+else
+  "$helper" close "$wid" || fail "could not ask the window to close"
+fi
 i=0
 while kill -0 $pid 2>/dev/null && [ $i -lt 200 ]; do sleep 0.1; i=$((i + 1)); done
-kill -0 $pid 2>/dev/null && fail "program did not exit within 20s of being asked to close"
+kill -0 $pid 2>/dev/null && fail "program did not exit within 20s of being asked to close ($how)"
 wait $pid
 rc=$?
-[ $rc -eq 0 ] || { echo "program exited with status $rc after its window closed" >&2; exit 1; }
-echo "window ok: $geom, first frame within ${painted_at}s ($painted), exit status 0"
+[ $rc -eq 0 ] || { echo "program exited with status $rc after its window closed ($how)" >&2; exit 1; }
+echo "window ok: $geom, first frame within ${painted_at}s ($painted), closed by $how, exit status 0"

@@ -44,7 +44,8 @@ const Ramp& hueFor(Body b, std::string_view name, int64_t id) {
     case Body::undead: return ramp::bone;
     case Body::ghost: return id % 2 ? ramp::frost : ramp::jade;
     case Body::slime: return id % 3 == 0 ? ramp::leaf : id % 3 == 1 ? ramp::sea : ramp::arcane;
-    case Body::rodent:
+    case Body::spider: return ramp::ash;
+    case Body::rodent: return name.find("king") != std::string_view::npos ? ramp::stone : id % 2 ? ramp::stone : ramp::dirt;
     case Body::canine: return id % 2 ? ramp::stone : ramp::dirt;
     case Body::golem: return name.find("pumpkin") != std::string_view::npos ? ramp::ember : ramp::stone;
     default: return *kAny[static_cast<size_t>(id < 0 ? -id : id) % 7];
@@ -52,7 +53,7 @@ const Ramp& hueFor(Body b, std::string_view name, int64_t id) {
 }
 
 // One frame in a w x h box; `f` of `frames` drives the legs or wings.
-void body(Pixmap& c, Body b, const Ramp& r, int f, int frames) {
+void body(Pixmap& c, Body b, const Ramp& r, int f, int frames, std::string_view name = {}) {
   const int w = c.width(), h = c.height();
   const double W = w, H = h;
   const double ph = 2 * M_PI * f / std::max(1, frames);
@@ -62,16 +63,36 @@ void body(Pixmap& c, Body b, const Ramp& r, int f, int frames) {
   auto eye = [&](double x, double y, Argb col) { c.put(static_cast<int>(x), static_cast<int>(y), col); };
   switch (b) {
     case Body::rodent: {
-      Mask torso = ellipseMask(w, h, X(0.45), Y(0.68), X(0.32), Y(0.2));
-      Mask head = ellipseMask(w, h, X(0.76), Y(0.62), X(0.16), Y(0.14));
-      fillMask(c, strokeMask(w, h, {{X(0.14), Y(0.72)}, {X(0.02), Y(0.55 + 0.05 * s)}}, 1), ramp::flesh.base());
+      // Side view: a long curled tail, a round back, a pointed snout with a
+      // pink nose, round ears and little feet, so it reads as a rat at 16 px.
+      const bool king = name.find("king") != std::string_view::npos;
+      fillMask(c, strokeMask(w, h, {{X(0.2), Y(0.74)}, {X(0.06), Y(0.7)}, {X(0.04), Y(0.5 + 0.05 * s)}, {X(0.12), Y(0.4)}},
+                             std::max(1.0, X(0.05))), ramp::flesh.base());
       for (int k = 0; k < 2; ++k)
-        c.rect(static_cast<int>(X(0.3 + 0.3 * k) + s * (k ? 1 : -1)), static_cast<int>(Y(0.84)), 2, 2, r.dark());
-      fillRound(c, torso, r, X(0.45), Y(0.64), X(0.32));
-      fillRound(c, head, r, X(0.76), Y(0.6), X(0.16));
-      c.put(static_cast<int>(X(0.72)), static_cast<int>(Y(0.47)), ramp::flesh.lit());
-      eye(X(0.82), Y(0.58), kOutline);
-      c.put(static_cast<int>(X(0.93)), static_cast<int>(Y(0.64)), ramp::rose.lit());
+        c.rect(static_cast<int>(X(0.3 + 0.3 * k) + s * (k ? 1 : -1)), static_cast<int>(Y(0.84)), std::max(2, static_cast<int>(X(0.1))),
+               std::max(2, static_cast<int>(Y(0.08))), ramp::flesh.dark());
+      Mask torso = ellipseMask(w, h, X(0.45), Y(0.68), X(0.3), Y(0.19));
+      Mask head = ellipseMask(w, h, X(0.72), Y(0.6), X(0.14), Y(0.13));
+      head.unite(polygonMask(w, h, {{X(0.78), Y(0.52)}, {X(0.98), Y(0.66)}, {X(0.78), Y(0.72)}}));
+      fillRound(c, torso, r, X(0.42), Y(0.6), X(0.3));
+      fillRound(c, head, r, X(0.72), Y(0.55), X(0.16));
+      // Fur ridge along the back.
+      for (double k = 0.25; k < 0.62; k += 0.09) c.put(static_cast<int>(X(k)), static_cast<int>(Y(0.52)), r.high());
+      Mask ear = ellipseMask(w, h, X(0.66), Y(0.46), std::max(1.5, X(0.07)), std::max(1.5, Y(0.07)));
+      fillRound(c, ear, r, X(0.66), Y(0.44), X(0.07));
+      c.put(static_cast<int>(X(0.66)), static_cast<int>(Y(0.47)), ramp::flesh.lit());
+      eye(X(0.78), Y(0.57), kOutline);
+      if (w >= 24) eye(X(0.78) + 1, Y(0.57), kOutline), eye(X(0.78), Y(0.57) - 1, ramp::ember.high());
+      c.put(static_cast<int>(X(0.97)), static_cast<int>(Y(0.65)), ramp::rose.lit());
+      if (king) {
+        // A gold crown with three points and a red stone.
+        const double cx = X(0.7), base = Y(0.47), cw = std::max(3.0, X(0.2)), chh = std::max(3.0, Y(0.16));
+        Mask crown = polygonMask(w, h, {{cx - cw / 2, base}, {cx - cw / 2, base - chh}, {cx - cw / 4, base - chh * 0.5},
+                                        {cx, base - chh * 1.1}, {cx + cw / 4, base - chh * 0.5}, {cx + cw / 2, base - chh},
+                                        {cx + cw / 2, base}});
+        fillBevel(c, crown, ramp::gold, 2);
+        c.put(static_cast<int>(cx), static_cast<int>(base - chh * 0.35), ramp::ember.base());
+      }
       break;
     }
     case Body::bat: {
@@ -100,17 +121,28 @@ void body(Pixmap& c, Body b, const Ramp& r, int f, int frames) {
       break;
     }
     case Body::spider: {
+      // From above: eight jointed legs spread wide, a small head and a big
+      // abdomen with a pale mark, red eyes. Dark body, lit knees, so it reads
+      // as a spider on a dark floor.
       for (int k = 0; k < 4; ++k) {
         const double kick = (k % 2 ? s : -s) * 1.2;
+        const double ky = 0.44 + 0.08 * k;
         for (int side = -1; side <= 1; side += 2) {
-          Points leg = {{X(0.5), Y(0.62)}, {X(0.5 + side * (0.22 + 0.05 * k)), Y(0.42 + 0.08 * k)}, {X(0.5 + side * (0.36 + 0.03 * k)) + kick, Y(0.78 + 0.04 * k)}};
+          const double kneeX = X(0.5 + side * (0.26 + 0.03 * k)), kneeY = Y(ky - 0.12 + 0.04 * k);
+          Points leg = {{X(0.5), Y(0.56)}, {kneeX, kneeY}, {X(0.5 + side * (0.46 - 0.02 * k)) + kick, Y(ky + 0.2 + 0.06 * k)}};
           fillMask(c, strokeMask(w, h, leg, 1), r.dark());
+          c.put(static_cast<int>(kneeX), static_cast<int>(kneeY), r.lit());
         }
       }
-      fillRound(c, ellipseMask(w, h, X(0.5), Y(0.68), X(0.22), Y(0.18)), r, X(0.5), Y(0.64), X(0.22));
-      fillRound(c, ellipseMask(w, h, X(0.5), Y(0.46), X(0.14), Y(0.12)), r, X(0.5), Y(0.44), X(0.14));
-      eye(X(0.45), Y(0.44), ramp::rose.lit());
-      eye(X(0.55), Y(0.44), ramp::rose.lit());
+      fillRound(c, ellipseMask(w, h, X(0.5), Y(0.7), X(0.2), Y(0.17)), r, X(0.5), Y(0.66), X(0.2));
+      fillRound(c, ellipseMask(w, h, X(0.5), Y(0.47), X(0.12), Y(0.1)), r, X(0.5), Y(0.45), X(0.12));
+      // The mark on the abdomen.
+      c.put(static_cast<int>(X(0.5)), static_cast<int>(Y(0.66)), ramp::bone.lit());
+      c.put(static_cast<int>(X(0.5)), static_cast<int>(Y(0.72)), ramp::bone.lit());
+      c.put(static_cast<int>(X(0.5)) - 1, static_cast<int>(Y(0.69)), ramp::bone.base());
+      c.put(static_cast<int>(X(0.5)) + 1, static_cast<int>(Y(0.69)), ramp::bone.base());
+      eye(X(0.45), Y(0.44), ramp::ember.high());
+      eye(X(0.55), Y(0.44), ramp::ember.high());
       break;
     }
     case Body::canine: {
@@ -229,7 +261,7 @@ Pixmap paintCreatureStrip(std::string_view className, int64_t id, int fw, int fh
   const Ramp& r = hueFor(b, name, id);
   for (int f = 0; f < frames; ++f) {
     Pixmap c(fw, fh);
-    body(c, b, r, f, frames);
+    body(c, b, r, f, frames, name);
     outline(c);
     Pixmap framed(fw, fh);
     if (b != Body::bat && b != Body::ghost && b != Body::bird && b != Body::dragon)

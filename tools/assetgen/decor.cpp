@@ -282,26 +282,42 @@ void altar(Box& b, const Ramp& r, const Ramp& glow) {
 }
 
 void stairs(Box& b, const Ramp& r, bool down, std::string_view facing) {
-  b.p.rect(0, 0, b.w, b.h, r.dark());
-  for (int k = 0; k < 4; ++k) {
-    const int y = k * b.h / 4;
-    const int step = down ? 3 - k : k;
-    const Ramp& s = r;
-    b.p.rect(1, y, b.w - 2, b.h / 4 - 1, s[step]);
-    b.p.hline(1, b.w - 2, y, s[std::min(3, step + 1)]);
+  // A flight of steps between two side walls, drawn running north and then
+  // turned to face its way. Going down the treads narrow and darken into a
+  // black opening; going up they brighten towards a lit landing.
+  const int n = std::min(b.w, b.h);
+  Pixmap local(n, n);
+  const int steps = 5, rise = std::max(2, (n - 2) / steps);
+  local.rect(0, 0, n, n, kOutline);
+  for (int k = 0; k < steps; ++k) {
+    // k = 0 is the far end (north).
+    const int y = 1 + k * rise;
+    const int inset = down ? 2 + (steps - 1 - k) / 2 : 2;
+    const int tone = down ? 1 + k * 3 / steps : 3 - k * 3 / steps;  // ramp step of the tread
+    const Argb tread = r[tone], nose = r[std::min(3, tone + 1)], riser = r[std::max(0, tone - 1)];
+    local.rect(inset, y, n - 2 * inset, rise, tread);
+    local.hline(inset, n - 1 - inset, y, nose);                    // the lit nose of the step
+    local.hline(inset, n - 1 - inset, y + rise - 1, down ? riser : kOutline);  // the riser's shadow
   }
-  b.p.rect(0, 0, 1, b.h, kOutline);
-  b.p.rect(b.w - 1, 0, 1, b.h, kOutline);
-  // A small arrow shows the way.
-  int ax = b.w / 2, ay = b.h / 2;
-  int dx = 0, dy = down ? 1 : -1;
-  if (facing == "east") dx = 1, dy = 0;
-  if (facing == "west") dx = -1, dy = 0;
-  if (facing == "south") dy = 1;
-  if (facing == "north") dy = -1;
-  for (int i = -2; i <= 2; ++i) b.p.put(ax + dx * i, ay + dy * i, ramp::gold.high());
-  b.p.put(ax + dx * 2 - dy, ay + dy * 2 - dx, ramp::gold.high());
-  b.p.put(ax + dx * 2 + dy, ay + dy * 2 + dx, ramp::gold.high());
+  if (down) local.rect(4, 1, n - 8, 2, kBlack);  // the way down
+  else local.rect(2, 1, n - 4, 2, r.high());     // the landing above
+  // Side walls.
+  for (int y = 0; y < n; ++y) {
+    local.put(1, y, r.dark());
+    local.put(n - 2, y, r.dark());
+    local.put(0, y, kOutline);
+    local.put(n - 1, y, kOutline);
+  }
+  // Turn: the local far end (top) points the way the flight leads.
+  const bool flip = facing == "south";
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      int lx = x, ly = y;
+      if (facing == "east") lx = y, ly = n - 1 - x;
+      else if (facing == "west") lx = n - 1 - y, ly = x;
+      else if (flip) ly = n - 1 - y;
+      b.p.put(x, y, local.get(lx, ly));
+    }
 }
 
 void door(Box& b, const Ramp& r, bool open) {
@@ -326,6 +342,9 @@ void chest(Box& b, const Ramp& r) {
   lid.subtract(rectMask(b.w, b.h, 0, static_cast<int>(b.Y(0.42)), b.w, b.h));
   fillBevel(b.p, lid, r, 2);
   b.p.hline(static_cast<int>(b.X(0.12)), static_cast<int>(b.X(0.87)), static_cast<int>(b.Y(0.45)), ramp::gold.base());
+  // Iron bands over lid and body.
+  for (double f : {0.25, 0.75})
+    b.p.vline(static_cast<int>(b.X(f)), static_cast<int>(b.Y(0.27)), static_cast<int>(b.Y(0.86)), ramp::steel.base());
   b.p.rect(static_cast<int>(b.X(0.45)), static_cast<int>(b.Y(0.45)), 2, 3, ramp::gold.high());
 }
 
@@ -466,9 +485,14 @@ Pixmap paintTile(std::string_view path) {
   const std::string words = lowerText(path);
   const Ramp& r = rampForWords(stem, rampForWords(words, ramp::stone));
   if (stem.find("non_pvp") != std::string::npos) {
-    Pixmap p = paintGroundFill(path, ramp::sand);
-    for (int i = 0; i < 16; ++i) p.put(i, 0, ramp::gold.lit()), p.put(0, i, ramp::gold.lit()),
-                                    p.put(i, 15, ramp::gold.base()), p.put(15, i, ramp::gold.base());
+    // Safe ground is laid in fields: sandstone paving whose joints run inside
+    // the cell, with a small gold inlay in the middle of each stone, so the
+    // field reads as a plaza and shows no grid of cells.
+    Pixmap p = paintGroundFill("world/non_pvp_plaza.png", ramp::sand);
+    for (auto [x, y] : {std::pair{3, 3}, {11, 11}, {7, 11}, {15, 3}}) {
+      p.put(x, y, ramp::gold.lit());
+      p.put((x + 1) % 16, y, ramp::gold.base());
+    }
     return p;
   }
   if (stem.find("vine_wand") != std::string::npos) return paintItemIcon("weapons/icons/vine_wand.png");
@@ -492,14 +516,26 @@ Pixmap paintAnimatedStrip(std::string_view path, int frames) {
   for (int f = 0; f < frames; ++f) {
     Pixmap cell;
     if (stem.find("wall_torch") != std::string::npos) {
+      // An iron bracket on the wall holding a wooden torch whose head burns
+      // with a wide flame in a warm halo: a torch, not a candle.
       cell = Pixmap(16, 16);
       Rng rng(seedFor(path, 500 + static_cast<uint64_t>(f)));
       Box b{cell, 16, 16, rng, f};
-      const double x = stem.find("left") != std::string::npos ? 4 : stem.find("right") != std::string::npos ? 12 : 8;
-      Mask holder = rectMask(16, 16, static_cast<int>(x) - 1, 8, 3, 6);
-      fillBevel(cell, holder, ramp::stone, 1);
-      flame(b, x, 8, 3);
+      const int lean = stem.find("left") != std::string::npos ? 1 : stem.find("right") != std::string::npos ? -1 : 0;
+      const double x = lean > 0 ? 5 : lean < 0 ? 11 : 8;
+      Mask plate = rectMask(16, 16, static_cast<int>(x) - 2 - lean * 3, 11, 4, 3);
+      fillBevel(cell, plate, ramp::steel, 0);
+      Mask handle = strokeMask(16, 16, {{x - lean * 2.5, 14}, {x, 7}}, 2);
+      fillBevel(cell, handle, ramp::wood, 1);
+      Mask head = rectMask(16, 16, static_cast<int>(x) - 1, 6, 3, 2);
+      fillMask(cell, head, ramp::wood.dark());
+      flame(b, x + 0.5, 7, 4.2);
       outline(cell);
+      // The halo goes on last, on clear pixels only, so no outline rings it.
+      const Mask halo = ellipseMask(16, 16, x, 5, 5.5 + (f % 2) * 0.5, 5);
+      for (int y = 0; y < 16; ++y)
+        for (int hx = 0; hx < 16; ++hx)
+          if (halo.at(hx, y) && !cell.opaque(hx, y)) cell.put(hx, y, withAlpha(ramp::ember.lit(), 0x38));
     } else if (hasWord(stem, {"fountain"})) {
       cell = paintDecor(path, 16, 16, 0);
       for (int i = 0; i < 4; ++i) cell.put(6 + i, 4 + (i + f) % 3, ramp::frost.high());

@@ -1,4 +1,5 @@
 // Ground fills, blob autotile sheets and wall pieces.
+#include <algorithm>
 #include <cmath>
 
 #include "painters.h"
@@ -50,7 +51,7 @@ bool looksLikeGround(std::string_view stem) {
                         "cracks", "scorch", "wax", "parchment", "reed_mat", "beach", "sea_grass", "frost",
                         "roof", "bog", "pool", "patch", "kerb", "lilies", "fairy_ring", "lightning_scorch", "basalt",
                         "ossuary", "hieroglyph", "slab"}) &&
-         !hasWord(stem, {"wall", "brazier", "lamp", "lantern", "altar", "pillar", "statue", "tree", "pine",
+         !hasWord(stem, {"wall", "brazier", "lamp", "lantern", "altar", "pillar", "statue", "tree", "pine", "stash", "chest",
                          "boulder", "crystal_", "urn", "barrel", "sign", "table", "banner", "totem"});
 }
 
@@ -69,7 +70,8 @@ void boards(Pixmap& p, const Ramp& r, Rng& rng, bool vertical) {
   const int n = 16;
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      const int a = vertical ? x : y, b = vertical ? y : x;
+      // Shifted so that no joint falls on the cell's edge: fields of boards tile without a seam.
+      const int a = ((vertical ? x : y) + 2) % n, b = vertical ? y : x;
       const int row = a / 4;
       const int joint = (row * 7 + 3) % 16;
       Argb c = r.base();
@@ -84,9 +86,13 @@ void boards(Pixmap& p, const Ramp& r, Rng& rng, bool vertical) {
 void stones(Pixmap& p, const Ramp& r, Rng& rng, int bw, int bh) {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) {
-      const int row = y / bh;
-      const int off = (row % 2) * (bw / 2);
-      const int lx = (x + off) % bw, ly = y % bh;
+      // Shifted so that the mortar runs inside the cell, not along its edges.
+      const int sy = (y + bh / 2 - 1) % 16, sx = (x + bw / 2 - 1) % 16;
+      const int row = sy / bh;
+      // Odd rows shift by a little less than half a stone, so that neither
+      // row's joint lands on the cell's left or right edge.
+      const int off = (row % 2) * (bw / 2 - 1);
+      const int lx = (sx + off) % bw, ly = sy % bh;
       Argb c = r.base();
       if (lx == bw - 1 || ly == bh - 1) c = r.dark();
       else if (lx == 0 || ly == 0) c = r.lit();
@@ -129,10 +135,22 @@ Pixmap paintGroundFill(std::string_view path, const Ramp& r, int phase) {
     }
     dither(p, rng, cloth.base(), cloth.dark(), 0.06);
   } else if (hasWord(stem, {"water", "sea", "bog", "pool", "lake"}) && !hasWord(stem, {"sea_grass"})) {
-    dither(p, rng, r.base(), r.dark(), 0.18);
-    for (int k = 0; k < 3; ++k) {
-      int y = (k * 5 + 2 + phase) % 16, x = (k * 6 + phase * 2) % 16;
-      for (int i = 0; i < 4; ++i) p.put((x + i) % 16, y, i == 0 || i == 3 ? r.lit() : r.high());
+    // Open water: a calm body with soft troughs and short curved crests, all
+    // wrapping at 16 px, so a field of it shows waves and never blocks.
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const double a = 2 * M_PI * (x + 2 * y + 2 * phase) / 16.0, b = 2 * M_PI * (2 * x - y) / 16.0;
+        const double t = 0.6 * std::sin(a) + 0.4 * std::sin(b + 1.0);
+        p.put(x, y, t < -0.62 ? r.dark() : r.base());
+      }
+    static constexpr int kCrests[3][2] = {{1, 2}, {9, 7}, {4, 12}};
+    for (const auto& k : kCrests) {
+      const int x0 = (k[0] + phase * 2) % 16, y0 = k[1];
+      constexpr int len = 6;
+      for (int i = 0; i < len; ++i) {
+        const bool end = i == 0 || i == len - 1;
+        p.put((x0 + i) % 16, (y0 + (end ? 1 : 0)) % 16, end ? r.lit() : i == 2 || i == 3 ? r.high() : r.lit());
+      }
     }
   } else if (hasWord(stem, {"lava"})) {
     dither(p, rng, r.base(), r.dark(), 0.3);
@@ -142,11 +160,19 @@ Pixmap paintGroundFill(std::string_view path, const Ramp& r, int phase) {
     }
   } else if (hasWord(stem, {"grass", "turf", "moss", "heather", "tundra", "fairy", "field", "leaf", "litter",
                             "forest", "jungle", "oasis", "petals", "leaves"})) {
-    dither(p, rng, r.base(), r.dark(), 0.16);
-    for (int i = 0; i < 14; ++i) {
+    // Irregular shade: soft clumps of the dark step and single blades, placed
+    // by chance rather than by an ordered pattern, so a field of the cell shows
+    // no diagonal streaks or rows that repeat every 16 px.
+    for (int k = 0; k < 5; ++k) {
+      const int cx = static_cast<int>(rng.nextInt(16)), cy = static_cast<int>(rng.nextInt(16));
+      const int n = 3 + static_cast<int>(rng.nextInt(4));
+      for (int i = 0; i < n; ++i)
+        p.put((cx + static_cast<int>(rng.nextInt(3))) % 16, (cy + static_cast<int>(rng.nextInt(2))) % 16, r.dark());
+    }
+    for (int i = 0; i < 9; ++i) {
       int x = static_cast<int>(rng.nextInt(16)), y = static_cast<int>(rng.nextInt(16));
       p.put(x, y, r.lit());
-      p.put(x, (y + 15) % 16, r.high());
+      if (rng.nextInt(3) == 0) p.put(x, (y + 15) % 16, r.high());
     }
     if (hasWord(stem, {"heather", "petals", "fairy"}))
       speckle(p, rng, 5, ramp::arcane.lit(), 0);
@@ -249,6 +275,18 @@ Mask blobShape(const BlobCell& cell, Rng& rng) {
   return m;
 }
 
+// Whether a pixel belongs to the terrain, looking past the cell's edge: the
+// terrain goes on across an edge whose neighbour it connects to, so no rim is
+// drawn there and the cells tile without a seam.
+bool shapeAt(const Mask& shape, const BlobCell& cell, int x, int y) {
+  if (x >= 0 && y >= 0 && x < 16 && y < 16) return shape.at(x, y);
+  const bool n = cell.mask & 8, e = cell.mask & 4, s = cell.mask & 2, w = cell.mask & 1;
+  const bool out = (y < 0 && !n) || (y > 15 && !s) || (x < 0 && !w) || (x > 15 && !e);
+  if (out) return false;
+  // Past the edge the neighbour continues the nearest row or column of this cell.
+  return shape.at(std::clamp(x, 0, 15), std::clamp(y, 0, 15));
+}
+
 // The ground a terrain transition fades into.
 const Ramp& underRamp(std::string_view stem, const Ramp& top) {
   if (hasWord(stem, {"grass", "fairy", "oasis", "moss", "heather", "pumpkin", "field"})) return ramp::dirt;
@@ -259,28 +297,43 @@ const Ramp& underRamp(std::string_view stem, const Ramp& top) {
   return ramp::dirt;
 }
 
-void paintWallCell(Pixmap& cell, const Mask& shape, const Ramp& r, Rng& rng) {
+void paintWallCell(Pixmap& cell, const Mask& shape, const BlobCell& bc, const Ramp& r, Rng& rng) {
   // Top face everywhere, front face where the rock drops away to the south.
+  // The top of the rock is the dark end of its ramp and the face the darkest,
+  // so that walls stand darker than the floor around them.
+  auto on = [&](int x, int y) { return shapeAt(shape, bc, x, y); };
   Mask face(16, 16), top(16, 16);
   for (int x = 0; x < 16; ++x)
     for (int y = 0; y < 16; ++y) {
       if (!shape.at(x, y)) continue;
       int below = 0;
-      while (below < 6 && shape.at(x, y + below + 1)) ++below;
-      const bool openBelow = y + below + 1 < 16 && !shape.at(x, y + below + 1);
+      while (below < 6 && on(x, y + below + 1)) ++below;
+      const bool openBelow = !on(x, y + below + 1);
       if (openBelow && below < 5) face.set(x, y);
       else top.set(x, y);
     }
-  fillBevel(cell, top, r, 2);
+  const Argb topBase = r.dark(), topGrain = kOutline, rim = r.base();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      if (!top.at(x, y)) continue;
+      // A lit rim only where the rock ends inside the cell, never on an edge it
+      // shares with the next wall cell.
+      const bool edge = !on(x - 1, y) || !on(x, y - 1) || !on(x + 1, y);
+      Argb c = edge ? rim : topBase;
+      // Rock grain that wraps at 16 px.
+      if (!edge && ((x * 5 + y * 3) % 11 == 0 || (x * 3 + y * 7) % 13 == 0)) c = topGrain;
+      cell.put(x, y, c);
+    }
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) {
       if (!face.at(x, y)) continue;
-      Argb c = (y + (x / 4)) % 3 == 0 ? r.dark() : r.base();
-      if (!face.at(x - 1, y)) c = r.lit();
-      if (!face.at(x, y + 1) || !face.at(x + 1, y)) c = r.dark();
+      // Courses of stone on the front face, in the dark steps.
+      Argb c = (y + (x / 4)) % 3 == 0 ? kOutline : r.dark();
+      if (top.at(x, y - 1)) c = r.base();  // the lip where the top turns down
+      if (!on(x, y + 1)) c = kOutline;
       cell.put(x, y, c);
     }
-  dither(cell, rng, r.lit(), r.base(), 0.12);
+  dither(cell, rng, topBase, topGrain, 0.08);
 }
 
 }  // namespace
@@ -301,7 +354,7 @@ Pixmap paintBlobSheet(std::string_view path, BlobStyle style, int phase) {
     const Mask shape = blobShape(bc, rng);
     Pixmap cell(16, 16);
     if (style == BlobStyle::wall) {
-      paintWallCell(cell, shape, r, rng);
+      paintWallCell(cell, shape, bc, r, rng);
       outline(cell);
       // The outline must not eat into the cell edges the wall continues across.
     } else {
@@ -309,8 +362,8 @@ Pixmap paintBlobSheet(std::string_view path, BlobStyle style, int phase) {
         for (int x = 0; x < 16; ++x) {
           if (shape.at(x, y)) {
             Argb c = fill.get(x, y);
-            const bool edgeOut = !shape.at(x - 1, y) || !shape.at(x, y - 1);
-            const bool edgeIn = !shape.at(x + 1, y) || !shape.at(x, y + 1);
+            const bool edgeOut = !shapeAt(shape, bc, x - 1, y) || !shapeAt(shape, bc, x, y - 1);
+            const bool edgeIn = !shapeAt(shape, bc, x + 1, y) || !shapeAt(shape, bc, x, y + 1);
             if (edgeIn) c = r.dark();
             else if (edgeOut) c = r.lit();
             cell.put(x, y, c);
@@ -318,7 +371,8 @@ Pixmap paintBlobSheet(std::string_view path, BlobStyle style, int phase) {
             cell.put(x, y, base.get(x, y));
           } else {
             // Water: clear outside, a foam line on the bank.
-            const bool bank = shape.at(x - 1, y) || shape.at(x + 1, y) || shape.at(x, y - 1) || shape.at(x, y + 1);
+            const bool bank = shapeAt(shape, bc, x - 1, y) || shapeAt(shape, bc, x + 1, y) ||
+                              shapeAt(shape, bc, x, y - 1) || shapeAt(shape, bc, x, y + 1);
             if (bank) cell.put(x, y, (x + y + phase) % 3 ? ramp::frost.high() : ramp::frost.lit());
           }
         }

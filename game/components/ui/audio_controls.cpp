@@ -1,5 +1,6 @@
 #include "components/ui/audio_controls.h"
 #include "components/ui/game_ui_theme.h"
+#include "components/ui/my_app_theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,11 +128,7 @@ V SoundMuteButton::build(BuildContext&) const {
     o.semanticLabel = L10n::render(m ? "Sound off" : "Sound on");
     o.tooltip = L10n::render(m ? "Unmute sound" : "Mute sound");
     o.onPressed = GameSfx::withClick([] { gameUiSettings().toggleAudioMuted(); });
-    BoxDecoration d;
-    d.color = Color(0xB3140F0C);
-    d.circle = true;
-    d.border = BorderSide{Color(0xFF6A5838), 1};
-    return keyed("sound-mute-button", decoratedBox(d, button(o)));
+    return keyed("sound-mute-button", MyAppTheme::cornerIconButton(o));
   });
 }
 

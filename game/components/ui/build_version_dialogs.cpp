@@ -1,4 +1,5 @@
 #include "components/ui/build_version_dialogs.h"
+#include "components/ui/my_app_theme.h"
 
 #include "audio/game_sfx.h"
 #include "components/ui/shell_dialog.h"
@@ -293,8 +294,18 @@ V CheckForUpdatesButton::build(BuildContext& c) const {
   auto request = requestUpdate;
   BuildContext* ctx = &c;
   return keyed("welcome-check-updates-button",
-               textButton(L10n::render("Check for updates"),
-                          GameSfx::withClick([ctx, check, request] { showUpdateCheckDialog(*ctx, check, request); })));
+               textButton(L10n::render("Check for updates"), GameSfx::withClick([ctx, check, request] {
+                            // From the build-version dialog the check takes its place, so that
+                            // closing the result closes both.
+                            auto* nav = Navigator::maybeOf(*ctx);
+                            if (nav && nav->canPop() && dynamic_cast<ModalRoute*>(nav->routes().back().get())) {
+                              nav->pushReplacement(std::make_shared<ModalRoute>(
+                                  [check, request](BuildContext&) -> V { return make<UpdateCheckDialog>(check, request); },
+                                  ModalOptions{}, ModalRoute::Placement::center));
+                            } else {
+                              showUpdateCheckDialog(*ctx, check, request);
+                            }
+                          })));
 }
 
 V BuildVersionButton::build(BuildContext& c) const {
@@ -310,11 +321,7 @@ V BuildVersionButton::build(BuildContext& c) const {
   auto check = this->check;
   auto request = requestUpdate;
   o.onPressed = GameSfx::withClick([ctx, loader, check, request] { showBuildVersionDialog(*ctx, loader, check, request); });
-  BoxDecoration d;
-  d.color = Color(0xB3140F0C);
-  d.circle = true;
-  d.border = BorderSide{Color(0xFF6A5838), 1};
-  return keyed("welcome-build-version-button", decoratedBox(d, button(o)));
+  return keyed("welcome-build-version-button", MyAppTheme::cornerIconButton(o));
 }
 
 }  // namespace vorthune

@@ -67,7 +67,7 @@ V VyreCoinAnimationState::build(ui::BuildContext&) {
   double s = view().size;
   if (!_frames || !_controller) return ui::sizedBox(s, s);
   auto frames = _frames;
-  return ui::customPaint(
+  auto painter = std::make_shared<ui::FunctionPainter>(
       [this, frames](engine::gfx::Canvas& c, ui::Size size) {
         int i = frameIndex();
         if (i < 0) return;
@@ -76,8 +76,10 @@ V VyreCoinAnimationState::build(ui::BuildContext&) {
         p.filterQuality = engine::gfx::FilterQuality::none;
         c.drawImageRect(img, engine::gfx::Rect::fromLTWH(0, 0, img.width(), img.height()),
                         engine::gfx::Rect::fromLTWH(0, 0, size.width, size.height), p);
-      },
-      ui::Size{s, s});
+      });
+  // The strip advances without a rebuild.
+  painter->repaint = _controller.get();
+  return ui::make<ui::CustomPaint>(painter, ui::Size{s, s});
 }
 
 }  // namespace vorthune

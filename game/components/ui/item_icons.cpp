@@ -232,6 +232,12 @@ class CachedFillPainter : public ui::CustomPainter {
 class RenderFillPaint : public ui::RenderBox {
  public:
   std::shared_ptr<ui::CustomPainter> painter;
+  void setPainter(std::shared_ptr<ui::CustomPainter> p) {
+    ui::Listenable* was = painter ? painter->repaint : nullptr;
+    painter = std::move(p);
+    ui::Listenable* now = painter ? painter->repaint : nullptr;
+    if (now != was) _repaint = ui::Subscription(now, [this] { markNeedsPaint(); });
+  }
   void paint(ui::PaintContext& ctx, ui::Offset at) override {
     if (!painter) return;
     ctx.canvas.save();
@@ -242,11 +248,14 @@ class RenderFillPaint : public ui::RenderBox {
 
  protected:
   ui::Size performLayout(const ui::Constraints& c) override { return c.biggest(); }
+
+ private:
+  ui::Subscription _repaint;
 };
 }  // namespace
 
 std::unique_ptr<ui::RenderBox> FillPaint::createRenderBox() const { return std::make_unique<RenderFillPaint>(); }
-void FillPaint::updateRenderBox(ui::RenderBox& b) const { static_cast<RenderFillPaint&>(b).painter = painter; }
+void FillPaint::updateRenderBox(ui::RenderBox& b) const { static_cast<RenderFillPaint&>(b).setPainter(painter); }
 
 V ItemSprites::icon(int64_t classId, const ItemIconOptions& o) {
   ImageBytes p;
@@ -384,6 +393,7 @@ V PulsingWeaponEnhanceIconState::build(ui::BuildContext&) {
     painter->stepSource = [c] {
       return int(std::floor(c->value() * EnhanceIconFrames::kSteps)) % EnhanceIconFrames::kSteps;
     };
+    painter->repaint = c;
   }
   return ui::make<FillPaint>(std::move(painter));
 }

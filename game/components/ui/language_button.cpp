@@ -1,6 +1,7 @@
 #include "components/ui/language_button.h"
 
 #include "components/ui/language_picker.h"
+#include "components/ui/my_app_theme.h"
 #include "l10n/l10n_scope.h"
 #include "platform/ui/kit.h"
 
@@ -21,7 +22,12 @@ ui::V LanguageButton::build(ui::BuildContext&) const {
       if (!*alive) return;
       openLanguageMenu(*self, self->globalRect(), 280, *loc);
     };
-    return ui::keyed("language-button", ui::iconButton("language", press, o));
+    o.icon = "language";
+    o.iconSize = 22;
+    o.color = ui::Color(0xFFD4A84B);
+    o.onPressed = press;
+    // The same ring as the sound and help buttons beside and below it.
+    return ui::keyed("language-button", MyAppTheme::cornerIconButton(o));
   });
 }
 

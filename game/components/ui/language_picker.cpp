@@ -61,15 +61,20 @@ engine::Future<std::optional<std::string>> showLanguageMenu(ui::BuildContext& c,
                                                             GameLocale& locale) {
   const ui::Size screen = ui::ScreenMetrics::of(c).size;
   GameLocale* loc = &locale;
-  auto builder = [loc, anchor, width, screen](ui::BuildContext&) -> ui::V {
-    return ui::listenableBuilder(loc, [loc, anchor, width, screen](ui::BuildContext& inner) -> ui::V {
+  const ui::Rect place = ui::placeMenu(screen, anchor, width, int(languageChoices(locale).size()), kLanguageMenuRowHeight);
+  // Outlives the menu's builds; the chosen row is scrolled into view once.
+  auto scroll = std::make_shared<ui::ScrollController>();
+  auto builder = [loc, width, place, scroll](ui::BuildContext&) -> ui::V {
+    return ui::listenableBuilder(loc, [loc, width, place, scroll](ui::BuildContext& inner) -> ui::V {
       const auto& th = ui::ThemeData::of(inner);
       std::vector<LanguageChoice> choices = languageChoices(*loc);
       const std::string selected = currentLanguageChoice(*loc);
       auto* nav = ui::Navigator::maybeOf(inner);
       std::vector<ui::V> rows;
+      int chosen = -1;
       for (const auto& choice : choices) {
         const bool on = choice.value == selected;
+        if (on) chosen = int(rows.size());
         ui::BoxDecoration d;
         d.color = on ? th.primary.withOpacity(0.25) : th.surface;
         ui::V mark = on ? ui::icon("check", 18, th.primary) : ui::sizedBox(18, 18);
@@ -81,24 +86,12 @@ engine::Future<std::optional<std::string>> showLanguageMenu(ui::BuildContext& c,
                                                      mark},
                                                     {.gap = 8}))));
         std::string value = choice.value;
-        row = ui::onTap(row, [nav, value] {
+        row = ui::menuRow(row, [nav, value] {
           if (nav) nav->pop(std::optional<std::string>(value));
-        });
+        }, on);
         rows.push_back(ui::keyed(choice.key, row));
       }
-      const double full = kLanguageMenuRowHeight * double(rows.size());
-      const double height = std::min(full, std::max(kLanguageMenuRowHeight, screen.height - 16));
-      double top = anchor.bottom + height <= screen.height ? anchor.bottom : anchor.top - height;
-      top = std::clamp(top, 0.0, std::max(0.0, screen.height - height));
-      const double left = std::clamp(anchor.left, 0.0, std::max(0.0, screen.width - width));
-      ui::BoxDecoration frame;
-      frame.color = th.surface;
-      frame.borderRadius = 6;
-      frame.shadows = {ui::BoxShadow{ui::Color(0x80000000), {0, 4}, 12, 0}};
-      ui::V list = ui::column(rows, {.size = ui::MainAxisSize::min});
-      if (full > height) list = ui::scrollView(list);
-      return ui::stack({ui::positioned({.left = left, .top = top, .width = width, .height = height},
-                                       ui::keyed("language-menu", ui::decoratedBox(frame, ui::clipRRect(6, list))))});
+      return ui::menuPanel(inner, std::move(rows), place, kLanguageMenuRowHeight, chosen, scroll.get(), "language-menu");
     });
   };
   ui::ModalOptions o;
@@ -106,7 +99,7 @@ engine::Future<std::optional<std::string>> showLanguageMenu(ui::BuildContext& c,
   o.barrierKey = "language-menu-barrier";
   return ui::Navigator::of(c)
       .push(std::make_shared<ui::ModalRoute>(builder, o, ui::ModalRoute::Placement::none))
-      .then([](const std::any& a) -> std::optional<std::string> {
+      .then([scroll](const std::any& a) -> std::optional<std::string> {
         if (auto v = ui::resultAs<std::optional<std::string>>(a)) return *v;
         return std::nullopt;
       });

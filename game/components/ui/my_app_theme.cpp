@@ -42,4 +42,13 @@ engine::ui::TextStyle MyAppTheme::raisedButtonText() {
   return s;
 }
 
+engine::ui::V MyAppTheme::cornerIconButton(engine::ui::ButtonOptions o) {
+  o.kind = engine::ui::ButtonKind::icon;
+  engine::ui::BoxDecoration d;
+  d.color = engine::ui::Color(0xB3140F0C);
+  d.circle = true;
+  d.border = engine::ui::BorderSide{engine::ui::Color(0xFF6A5838), 1};
+  return engine::ui::decoratedBox(d, engine::ui::button(std::move(o)));
+}
+
 }  // namespace vorthune

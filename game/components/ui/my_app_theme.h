@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/kit.h"
 #include "platform/ui/theme.h"
 
 namespace vorthune {
@@ -14,6 +15,9 @@ struct MyAppTheme {
   static engine::ui::TextStyle largeLabel();
   static engine::ui::TextStyle raisedButtonText();
   static constexpr int kThemeChangeMs = 200;
+  // The round icon button of the welcome page's corners: the icon on a dark,
+  // slightly transparent disc with a thin brown ring.
+  static engine::ui::V cornerIconButton(engine::ui::ButtonOptions o);
 };
 
 }  // namespace vorthune

@@ -57,6 +57,13 @@ V heading(BuildContext& c, const std::string& title) {
 }
 V caption(BuildContext& c, const std::string& t) { return uiText(t, mutedTextStyle(c)); }
 
+// A language's own name is never translated.
+V nativeNameCaption(BuildContext& c, const std::string& name) {
+  TextOptions o;
+  o.style = mutedTextStyle(c);
+  return text(name, o);
+}
+
 V framed(V child) {
   ContainerOptions o;
   o.padding = EdgeInsets::symmetric(8, 4);
@@ -187,7 +194,7 @@ V SettingsSheetContent::build(BuildContext& c) const {
   std::vector<V> rows;
   rows.push_back(heading(c, "Language"));
   rows.push_back(languagePicker() ? languagePicker()()
-                                  : caption(c, std::string(GameLocale::instance().language().nativeName)));
+                                  : nativeNameCaption(c, std::string(GameLocale::instance().language().nativeName)));
   rows.push_back(heading(c, "Controls"));
   rows.push_back(segmented({{"keyboard", "Keyboard", "keyboard"}, {"mobile", "Mobile", "touch"}},
                            mobile ? "mobile" : "keyboard", [](std::string v) {

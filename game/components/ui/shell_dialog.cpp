@@ -38,7 +38,8 @@ V dialogFrame(BuildContext& c, DialogFrame f) {
   std::vector<V> body{uiText(f.title, title), sizedBox(NAN, 14),
                       flexible(scrollView(column(std::move(f.content),
                                                  FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start,
-                                                             MainAxisSize::min, 8})))};
+                                                             MainAxisSize::min, 8}),
+                                 nullptr, ScrollOptions{.shrinkWrap = true}))};
   if (!f.actions.empty()) {
     body.push_back(sizedBox(NAN, 18));
     body.push_back(wrap(std::move(f.actions), WrapOptions{8, 8, WrapAlignment::end, WrapAlignment::start}));

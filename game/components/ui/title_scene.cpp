@@ -110,6 +110,28 @@ engine::Future<std::shared_ptr<const TitleSceneAssets>> TitleSceneAssets::load()
 
 void TitleSceneAssets::resetForTests() { keptLoad().reset(); }
 
+const std::array<engine::gfx::Image, 3>& TitleSceneAssets::cinderGlows() const {
+  if (!cinders || _cinderSource == cinders.uniqueId()) return _cinderGlows;
+  _cinderSource = cinders.uniqueId();
+  for (int i = 0; i < 3; ++i) {
+    std::array<float, 20> m{};
+    m[4] = 255;
+    m[9] = 160;
+    m[14] = 60;
+    m[15 + i] = 1;  // alpha from this cinder's channel
+    auto img = engine::gfx::Image::create(cinders.width(), cinders.height());
+    {
+      Canvas c(img);
+      Paint p;
+      p.blendMode = BlendMode::src;
+      p.colorFilter = engine::gfx::ColorFilter::matrix(m);
+      c.drawImage(cinders, {0, 0}, p);
+    }
+    _cinderGlows[size_t(i)] = img;
+  }
+  return _cinderGlows;
+}
+
 // ---------------------------------------------------------------- clock
 
 void TitleSceneClock::start() {
@@ -133,7 +155,39 @@ bool TitleScenePainter::shouldRepaint(const engine::ui::CustomPainter& old) cons
 
 void TitleScenePainter::paint(Canvas& canvas, Size size) {
   if (!_assets) return;
-  paintAt(canvas, size, *_assets, _time ? _time->value() : 0.0);
+  paintAt(canvas, size, *_assets, _time ? _time->value() : 0.0, _frame.get());
+}
+
+std::vector<Rect> TitleScenePainter::movingAreas(const TitleSceneAssets& a) {
+  std::vector<Rect> out;
+  // The dragon breathing about its foot, its eye and the smoke puffs.
+  out.push_back({864, 262, 996, 380});
+  out.push_back({910, 418, 914.0 + a.cinders.width(), 422.0 + a.cinders.height()});
+  // Sparks: x 930 + 190 e plus the sway, y from 690 up by at most 259.
+  out.push_back({916, 426, 1132, 696});
+  for (const TitleTorch& torch : titleTorches()) {
+    double s = torch.height * 1.16 + 1;
+    double r = std::max(1.7 * s, torch.width) + 2;
+    out.push_back({torch.position.x - r, torch.position.y - 2.2 * s - 2, torch.position.x + r,
+                   torch.position.y + 1.3 * s + 2});
+  }
+  return out;
+}
+
+void TitleScenePainter::damage(Size size, std::vector<Rect>& out) const {
+  Rect art = TitleSceneGeometry::artRectFor(size);
+  if (!_assets || art.width() <= 0 || !_frame || !_frame->painted) {
+    out.push_back(Rect::fromLTWH(0, 0, size.width, size.height));
+    return;
+  }
+  double s = art.width() / TitleSceneGeometry::kWidth;
+  auto toElement = [&](const Rect& r) {
+    return Rect{art.left + r.left * s, art.top + r.top * s, art.left + r.right * s, art.top + r.bottom * s};
+  };
+  for (const Rect& r : movingAreas(*_assets)) out.push_back(toElement(r));
+  double t = _time ? _time->value() : 0.0;
+  if (int64_t(std::floor(TitleSceneMotion::cloudShift(t) * _frame->deviceScale)) != _frame->cloudPixel)
+    out.push_back(toElement(kCloudBand));
 }
 
 namespace {
@@ -168,18 +222,17 @@ void paintDragon(Canvas& canvas, const TitleSceneAssets& a, double t, const Pain
 }
 
 void paintVyres(Canvas& canvas, const TitleSceneAssets& a, double t) {
+  // Each mask drawn with the shimmer as its opacity: the same as a colour
+  // matrix taking the alpha from the mask's channel times the shimmer.
+  const auto& glows = a.cinderGlows();
   for (int i = 0; i < 3; ++i) {
-    float shimmer = float(TitleSceneMotion::vyreShimmer(i, t));
-    std::array<float, 20> m{};
-    m[4] = 255;
-    m[9] = 160;
-    m[14] = 60;
-    m[15 + i] = shimmer;  // alpha from the mask channel of this cinder
+    double shimmer = TitleSceneMotion::vyreShimmer(i, t);
+    if (shimmer <= 0) continue;
     Paint p;
     p.blendMode = BlendMode::plus;
     p.filterQuality = FilterQuality::low;
-    p.colorFilter = engine::gfx::ColorFilter::matrix(m);
-    canvas.drawImage(a.cinders, {912, 420}, p);
+    p.color = Color::fromRGBO(255, 255, 255, shimmer);
+    canvas.drawImage(glows[size_t(i)], {912, 420}, p);
   }
 }
 
@@ -229,7 +282,8 @@ void paintTorches(Canvas& canvas, double t) {
 
 }  // namespace
 
-void TitleScenePainter::paintAt(Canvas& canvas, Size size, const TitleSceneAssets& a, double t) {
+void TitleScenePainter::paintAt(Canvas& canvas, Size size, const TitleSceneAssets& a, double t,
+                                TitleSceneFrame* frame) {
   Rect art = TitleSceneGeometry::artRectFor(size);
   if (art.width() <= 0 || art.height() <= 0) return;
   canvas.save();
@@ -242,7 +296,13 @@ void TitleScenePainter::paintAt(Canvas& canvas, Size size, const TitleSceneAsset
   layer.filterQuality = FilterQuality::low;
   canvas.drawImage(a.sky, {0, 0}, layer);
 
+  // The band drifts by whole device pixels, so it changes a few times a
+  // second rather than every frame.
+  double device = std::abs(canvas.getTransform().a);
   double shift = TitleSceneMotion::cloudShift(t);
+  int64_t cloudPixel = device > 0 ? int64_t(std::floor(shift * device)) : 0;
+  if (device > 0) shift = double(cloudPixel) / device;
+  if (frame) *frame = TitleSceneFrame{device, cloudPixel, true};
   canvas.save();
   canvas.clipRect(Rect::fromLTWH(0, 0, 1280, 336));
   canvas.drawImage(a.clouds, {-shift, 0}, layer);

@@ -53,6 +53,13 @@ struct TitleSceneAssets {
   // Loads the five layers once per run; a failed load is retried by the next call.
   static engine::Future<std::shared_ptr<const TitleSceneAssets>> load();
   static void resetForTests();
+  // The three cinder masks, each already in the cinders' colour with its
+  // channel as alpha, made once from `cinders`.
+  const std::array<engine::gfx::Image, 3>& cinderGlows() const;
+
+ private:
+  mutable std::array<engine::gfx::Image, 3> _cinderGlows;
+  mutable uint64_t _cinderSource = 0;
 };
 
 // The time (seconds) the scene shows. The ticker calls `tick` with the time
@@ -73,18 +80,37 @@ class TitleSceneClock {
   engine::Duration _lastTick{0};
 };
 
+// What the scene last painted, shared by the painters one background makes,
+// so that a frame redraws only the parts that move.
+struct TitleSceneFrame {
+  double deviceScale = 0;  // device pixels per design unit
+  int64_t cloudPixel = 0;  // the clouds' shift in whole device pixels
+  bool painted = false;
+};
+
 class TitleScenePainter : public engine::ui::CustomPainter {
  public:
-  TitleScenePainter(std::shared_ptr<const TitleSceneAssets> assets, const engine::ui::ValueNotifier<double>* time)
-      : _assets(std::move(assets)), _time(time) {}
+  TitleScenePainter(std::shared_ptr<const TitleSceneAssets> assets, engine::ui::ValueNotifier<double>* time,
+                    std::shared_ptr<TitleSceneFrame> frame = nullptr)
+      : _assets(std::move(assets)), _time(time), _frame(std::move(frame)) {
+    repaint = time;
+  }
   void paint(engine::gfx::Canvas& canvas, Size size) override;
   bool shouldRepaint(const engine::ui::CustomPainter& old) const override;
-  // Paints the scene at time t.
-  static void paintAt(engine::gfx::Canvas& canvas, Size size, const TitleSceneAssets& assets, double t);
+  // The moving parts (dragon, cinders, sparks, torches) and, when they moved
+  // by a pixel, the clouds.
+  void damage(Size size, std::vector<Rect>& out) const override;
+  // Paints the scene at time t. The clouds stand at whole device pixels.
+  static void paintAt(engine::gfx::Canvas& canvas, Size size, const TitleSceneAssets& assets, double t,
+                      TitleSceneFrame* frame = nullptr);
+  // The parts that move from frame to frame, in design units.
+  static std::vector<Rect> movingAreas(const TitleSceneAssets& assets);
+  static constexpr Rect kCloudBand{0, 0, 1280, 336};
 
  private:
   std::shared_ptr<const TitleSceneAssets> _assets;
-  const engine::ui::ValueNotifier<double>* _time;
+  engine::ui::ValueNotifier<double>* _time;
+  std::shared_ptr<TitleSceneFrame> _frame;
 };
 
 }  // namespace vorthune

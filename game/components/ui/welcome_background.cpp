@@ -50,13 +50,16 @@ class WelcomeScreenBackgroundState : public ViewState<WelcomeScreenBackground> {
     _time.dispose();
   }
 
-  V build(BuildContext&) override {
+  V build(BuildContext& c) override {
+    // Read here, not in the layout callback: a hidden page is not laid out.
+    _tickerEnabled = TickerMode::of(c);
+    if (_ticker) _ticker->setMuted(!_tickerEnabled);
     return layoutBuilder([this](BuildContext& ctx, const Constraints& cons) -> V {
       Size size{std::isfinite(cons.maxWidth) ? cons.maxWidth : cons.minWidth,
                 std::isfinite(cons.maxHeight) ? cons.maxHeight : cons.minHeight};
       syncTicker(ctx);
       if (_assets) {
-        return make<CustomPaint>(std::make_shared<TitleScenePainter>(_assets, &_time), size);
+        return make<CustomPaint>(std::make_shared<TitleScenePainter>(_assets, &_time, _frame), size);
       }
       prepareStill(ScreenMetrics::of(ctx).devicePixelRatio, size.width);
       if (_still) {
@@ -103,17 +106,13 @@ class WelcomeScreenBackgroundState : public ViewState<WelcomeScreenBackground> {
         _ticker = std::make_unique<Ticker>([this](engine::Duration e) {
           if (_clock.tick(e)) _time.setValue(_clock.time());
         });
+        // Under another page the scene stands still and costs nothing.
+        _ticker->setMuted(!_tickerEnabled);
       }
       _clock.start();
       _ticker->start();
     } else if (!run && _ticker && _ticker->isActive()) {
       _ticker->stop();
-    }
-    if (!_listening) {
-      _listening = true;
-      _time.addListener([this] {
-        if (auto* r = context().rootOrNull()) r->requestFrame();
-      });
     }
   }
 
@@ -122,17 +121,29 @@ class WelcomeScreenBackgroundState : public ViewState<WelcomeScreenBackground> {
   int _decodeWidth = 0;
   std::unique_ptr<Ticker> _ticker;
   TitleSceneClock _clock;
+  // The painter repaints from it, without a rebuild.
   ValueNotifier<double> _time{0.0};
-  bool _listening = false;
+  std::shared_ptr<TitleSceneFrame> _frame = std::make_shared<TitleSceneFrame>();
+  bool _tickerEnabled = true;
 };
 
 // ---------------------------------------------------------------- title
 
 class VorthuneTitleState : public ViewState<VorthuneTitle> {
  public:
+  // The glow is drawn at this many levels between dim and bright: each
+  // level is painted once while it shows, and the word-mark itself is kept
+  // as pixels, so a pulse costs a few small redraws a second.
+  static constexpr int kGlowLevels = 20;
+  // The widest glow shadow reaches three sigmas of its blur beyond the letters.
+  static constexpr double kGlowReach = 3 * (0.57735 * 1.75 * 24 + 0.5) + 2;
+
   void initState() override {
     _glow = std::make_unique<AnimationController>(engine::milliseconds(3200));
-    _glow->addListener([this] { setState(); });
+    _glow->addListener([this] {
+      int level = int(std::lround(curves::easeInOut(_glow->value()) * kGlowLevels));
+      if (level != _level) setState([&] { _level = level; });
+    });
     _glow->repeat(true);
   }
   void dispose() override {
@@ -140,8 +151,9 @@ class VorthuneTitleState : public ViewState<VorthuneTitle> {
     _glow.reset();
   }
 
-  V build(BuildContext&) override {
-    double g = _glow ? curves::easeInOut(_glow->value()) : 0;
+  V build(BuildContext& c) override {
+    if (_glow) _glow->setMuted(!TickerMode::of(c));
+    double g = double(_level) / kGlowLevels;
     double fs = view().fontSize;
     std::string word = L10n::render("VORTHUNE");
     TextStyle base;
@@ -169,26 +181,46 @@ class VorthuneTitleState : public ViewState<VorthuneTitle> {
         {Color(0xFFD4A84B).withOpacity(0.4 * cc), {}, 1.45 * d},
         {Color(0xFF6A5838).withOpacity(0.18 + 0.08 * g), {}, 1.75 * d},
     };
-    TextStyle drop;
-    drop.color = Color(0xFF120E0B);
-    TextStyle baseFill;
-    baseFill.color = Color(0xFF9E4A1E);
-    baseFill.shadows = std::vector<TextShadow>{{Color(0xCC000000), {0, 3}, 0}};
-    TextStyle face;
-    face.color = Color(0xFFFFB04A);
-    face.shadows = std::vector<TextShadow>{{Color(0xFFFF5C28).withOpacity(0.35), {}, 4},
-                                           {Color(0xFFFFD080).withOpacity(0.45), {}, 1}};
-    TextStyle high;
-    high.color = Color(0xFFFFE0B8).withOpacity(0.42);
-    high.fontWeight = 600;
-    V stacked = stack({copy(glow), copy(drop, {0.032 * fs, 0.048 * fs}), copy(baseFill), copy(face),
-                       copy(high, {-0.012 * fs, -0.018 * fs})},
-                      StackOptions{Alignment::center(), StackFit::loose});
-    return fittedBox(stacked, BoxFit::scaleDown);
+    // The four still copies change only with the word and the sizes.
+    std::string still = word + "|" + std::to_string(fs) + "|" + std::to_string(view().letterSpacing);
+    if (still != _stillKey || !_still) {
+      _stillKey = still;
+      TextStyle drop;
+      drop.color = Color(0xFF120E0B);
+      TextStyle baseFill;
+      baseFill.color = Color(0xFF9E4A1E);
+      baseFill.shadows = std::vector<TextShadow>{{Color(0xCC000000), {0, 3}, 0}};
+      TextStyle face;
+      face.color = Color(0xFFFFB04A);
+      face.shadows = std::vector<TextShadow>{{Color(0xFFFF5C28).withOpacity(0.35), {}, 4},
+                                             {Color(0xFFFFD080).withOpacity(0.45), {}, 1}};
+      TextStyle high;
+      high.color = Color(0xFFFFE0B8).withOpacity(0.42);
+      high.fontWeight = 600;
+      _still = rasterBoundary(stack({copy(drop, {0.032 * fs, 0.048 * fs}), copy(baseFill), copy(face),
+                                     copy(high, {-0.012 * fs, -0.018 * fs})},
+                                    StackOptions{Alignment::center(), StackFit::loose}),
+                              0.06 * fs + 8);
+    }
+    // Each level's glow is kept once painted (at half resolution: it is all
+    // blur), so after the first pulse no glow is blurred again.
+    RasterOptions glowRaster;
+    glowRaster.overflow = kGlowReach;
+    glowRaster.cacheKey = still + "|" + std::to_string(_level);
+    glowRaster.keep = kGlowLevels + 1;
+    glowRaster.resolution = 0.5;
+    V stacked = stack({rasterBoundary(copy(glow), glowRaster), _still}, StackOptions{Alignment::center(), StackFit::loose});
+    // Only the glow changes from frame to frame, inside this boundary.
+    return repaintBoundary(fittedBox(stacked, BoxFit::scaleDown), kGlowReach);
   }
+
+  int glowLevel() const { return _level; }
 
  private:
   std::unique_ptr<AnimationController> _glow;
+  int _level = 0;
+  std::string _stillKey;
+  V _still;
 };
 
 }  // namespace
@@ -208,7 +240,9 @@ V VorthuneTitleTagline::build(BuildContext&) const {
   o.style.color = Color(0xFFE8A060).withOpacity(0.95);
   o.style.shadows = std::vector<TextShadow>{{Color(0xFFFF6B35).withOpacity(0.32), {}, 12}};
   o.align = TextAlign::center;
-  return text(line, o);
+  // Kept as pixels: its blurred shadow is not drawn again while the glow
+  // above it pulses.
+  return rasterBoundary(text(line, o), 3 * (0.57735 * 12 + 0.5) + 2);
 }
 
 }  // namespace vorthune

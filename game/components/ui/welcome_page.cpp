@@ -112,7 +112,7 @@ V WelcomePage::build(BuildContext& c) const {
   topRight.push_back(make<SoundMuteButton>());
 
   return keyed("welcome-page",
-               stack({positionedFill(make<WelcomeScreenBackground>()), positionedFill(decoratedBox(veil)), centre,
+               stack({positionedFill(make<WelcomeScreenBackground>()), positionedFill(rasterBoundary(decoratedBox(veil))), centre,
                       positioned(PositionedSpec{kCornerMargin + insets.left, NAN, NAN, kCornerMargin + insets.bottom, NAN, NAN},
                                  make<DiscordCommunityButton>(launchExternalUrl)),
                       positioned(PositionedSpec{NAN, NAN, kCornerMargin + insets.right, kCornerMargin + insets.bottom, NAN, NAN},

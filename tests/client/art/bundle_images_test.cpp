@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -404,6 +405,26 @@ TEST(BundleImages, WingsPetsCrittersAndTitleLayers) {
     for (int y = 0; y < p.h; y += 37)
       for (int x = 0; x < p.w; x += 41) ASSERT_EQ(p.alpha(x, y), 255) << t->path;
   }
+  // The dragon stands off what is behind it: its body against the sky and
+  // ridge at the same points differs clearly in brightness.
+  {
+    const Pic& d = load(std::string(fixed_art::kTitleDragon.path));
+    const Pic& sky = load(std::string(fixed_art::kTitleSky.path));
+    const Pic& ridge = load(std::string(fixed_art::kTitleRidge.path));
+    auto lum = [](uint32_t c) { return 0.299 * ((c >> 16) & 255) + 0.587 * ((c >> 8) & 255) + 0.114 * (c & 255); };
+    double body = 0, behind = 0;
+    int n = 0;
+    for (int y = 0; y < d.h; ++y)
+      for (int x = 0; x < d.w; ++x) {
+        if (d.alpha(x, y) != 255) continue;
+        const int sx = 872 + x, sy = 268 + y;
+        body += lum(d.at(x, y));
+        behind += ridge.alpha(sx, sy - 160) == 255 ? lum(ridge.at(sx, sy - 160)) : lum(sky.at(sx, sy));
+        ++n;
+      }
+    ASSERT_GT(n, 1000);
+    EXPECT_GT(std::abs(body - behind) / n, 40) << "the dragon melts into the scene behind it";
+  }
   // The cinder picture holds three separate masks, one per colour channel.
   const Pic& c = load(std::string(fixed_art::kTitleCinders.path));
   int red = 0, green = 0, blue = 0, same = 0;
@@ -446,4 +467,66 @@ TEST(BundleImages, EveryPictureTheCataloguesNameIsDrawnAtItsFrameSize) {
     EXPECT_TRUE(p.error.empty()) << line << " " << p.error;
   }
   EXPECT_GT(listed, 0);
+}
+
+TEST(BundleImages, InteriorAutotileCellsTileWithoutASeam) {
+  // A field of one terrain repeats one cell: the interior cell (offset 12) of
+  // an autotile sheet, or a ground image the maps lay edge to edge (the fills,
+  // the plaza, the non-PvP ground). Tiled, no edge of it may stand out: each
+  // edge row and column is about as bright as the cell's middle, and the step
+  // across a seam is no bigger than the steps inside the cell. A bevelled slab
+  // (lit top-left, dark bottom-right) or a bordered square fails both.
+  struct Field {
+    std::string path;
+    int x0, y0;  // the repeated cell's corner in the picture
+  };
+  std::vector<Field> fields;
+  for (auto part : {TileSetSources::biomeSteps(), TileSetSources::editorAutotileSteps(), TileSetSources::outdoorSteps()})
+    for (const auto& s : part) {
+      if (s.kind == TileSourceStep::Kind::blob) fields.push_back({s.path, 16, 16});
+      const bool fill = s.path.find("Fill.png") != std::string::npos || s.path.find("Plaza.png") != std::string::npos ||
+                        s.path.find("DirtTile.png") != std::string::npos;
+      if (s.kind == TileSourceStep::Kind::image && fill) fields.push_back({s.path, 0, 0});
+    }
+  for (int f = 1; f <= 3; ++f) fields.push_back({TileSetSources::waterFramePath(f), 16, 16});
+  fields.push_back({"world/non_pvp_ground.png", 0, 0});
+  EXPECT_GT(fields.size(), 60u);
+  int checked = 0;
+  for (const auto& field : fields) {
+    SCOPED_TRACE(field.path);
+    const Pic& p = load(field.path);
+    ASSERT_TRUE(p.error.empty()) << p.error;
+    ASSERT_GE(p.w, field.x0 + 16);
+    ASSERT_GE(p.h, field.y0 + 16);
+    auto lum = [&](int x, int y) {
+      const uint32_t c = p.at(field.x0 + x, field.y0 + y);
+      return 0.299 * ((c >> 16) & 255) + 0.587 * ((c >> 8) & 255) + 0.114 * (c & 255);
+    };
+    double middle = 0;
+    for (int y = 4; y < 12; ++y)
+      for (int x = 4; x < 12; ++x) middle += lum(x, y) / 64;
+    const struct {
+      const char* name;
+      int x0, y0, dx, dy;
+    } edges[] = {{"top row", 0, 0, 1, 0}, {"bottom row", 0, 15, 1, 0}, {"left column", 0, 0, 0, 1}, {"right column", 15, 0, 0, 1}};
+    for (const auto& e : edges) {
+      double sum = 0;
+      for (int i = 0; i < 16; ++i) sum += lum(e.x0 + e.dx * i, e.y0 + e.dy * i) / 16;
+      EXPECT_NEAR(sum, middle, 18) << e.name;
+    }
+    // Steps between neighbouring columns (and rows): inside the cell, and across the seam.
+    double inCols = 0, inRows = 0, seamCols = 0, seamRows = 0;
+    for (int a = 0; a < 16; ++a) {
+      for (int b = 0; b < 15; ++b) {
+        inCols += std::abs(lum(b, a) - lum(b + 1, a)) / (16 * 15);
+        inRows += std::abs(lum(a, b) - lum(a, b + 1)) / (16 * 15);
+      }
+      seamCols += std::abs(lum(15, a) - lum(0, a)) / 16;
+      seamRows += std::abs(lum(a, 15) - lum(a, 0)) / 16;
+    }
+    EXPECT_LE(seamCols, 2 * inCols + 6) << "the seam between two cells side by side";
+    EXPECT_LE(seamRows, 2 * inRows + 6) << "the seam between two cells one above the other";
+    ++checked;
+  }
+  EXPECT_EQ(checked, static_cast<int>(fields.size()));
 }

@@ -24,6 +24,9 @@ class SettingsTest : public ::testing::Test {
     GameUiSettings::hooks() = {};
   }
   void TearDown() override {
+    // Writes still on their way are answered here: a test executor dropped
+    // with their answers queued would leave the writing coroutines suspended.
+    ex.runUntilIdle();
     GameUiSettings::hooks() = {};
     fs::remove_all(dir);
   }

@@ -67,7 +67,8 @@ inline engine::ui::V hostPage(std::function<engine::ui::V()> page) {
                            engine::ui::make<engine::ui::Navigator>([page](engine::ui::BuildContext&) { return page(); }));
 }
 
-// A settings store over an empty in-memory preferences file.
+// A settings store over an empty preferences file in a temporary folder,
+// created while a Tester (or another test executor) is current.
 struct FreshSettings {
   std::string folder;
   std::unique_ptr<engine::Preferences> prefs;

@@ -213,3 +213,66 @@ TEST(ExitPolicy, RefusalTexts) {
   for (const auto& c : cases)
     EXPECT_EQ(settingsExitBlockedMessage(c.blocked, c.targeting, c.block, c.fight), c.want) << c.block << " " << c.fight;
 }
+
+namespace {
+// The key of the control that holds the keyboard focus (nearest keyed element around it).
+std::string focusedKey(Tester& t) {
+  auto* n = t.root().focus().primaryFocus();
+  if (!n) return "";
+  for (engine::ui::Element* e = n->context(); e; e = e->parent())
+    if (e->view().key.isSet() && !e->view().key.isGlobal()) return e->view().key.value();
+  return "?";
+}
+}  // namespace
+
+TEST(WelcomePage, TabReachesEveryControlInReadingOrderEnterOpensAndEscapeComesBack) {
+  WelcomeHost h;
+  std::vector<std::string> want;
+  if (h.t.exists(find::byKey("language-button"))) want.push_back("language-button");
+  for (const char* k : {"sound-mute-button", "welcome-solo-button", "welcome-multiplayer-button",
+                        "welcome-discord-button", "welcome-build-version-button"})
+    want.push_back(k);
+  std::vector<std::string> seen;
+  for (size_t i = 0; i < want.size(); ++i) {
+    h.t.pressKey(engine::ui::keys::tab.keyval);
+    h.t.pump();
+    seen.push_back(focusedKey(h.t));
+  }
+  EXPECT_EQ(seen, want);
+  // Back to the solo button, and Enter opens its page.
+  while (focusedKey(h.t) != "welcome-solo-button") h.t.pressKey(engine::ui::keys::tab.keyval);
+  h.t.pump();
+  EXPECT_TRUE(h.t.pressKey(engine::ui::keys::enter.keyval));
+  h.t.pump();
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::byKey("character-select-placeholder")));
+  EXPECT_TRUE(h.t.pressKey(engine::ui::keys::escape.keyval));
+  h.t.pumpFor(engine::milliseconds(600));
+  EXPECT_FALSE(h.t.exists(find::byKey("character-select-placeholder")));
+  EXPECT_TRUE(h.t.exists(find::byKey("welcome-solo-button")));
+  // The focus is back where it was.
+  EXPECT_EQ(focusedKey(h.t), "welcome-solo-button");
+}
+
+TEST(WelcomePage, TheVersionDialogIsAsTallAsItsTextAndClosingTheCheckClosesBoth) {
+  WelcomeHost h;
+  // A check that answers at once and sends nothing.
+  auto check = [] { return engine::Future<UpdateCheckResult>::value({UpdateCheckStatus::checksDisabled, {}}); };
+  showBuildVersionDialog(h.t.find(find::byKey("welcome-page")),
+                         [] { return engine::Future<std::string>::value("1.8.18+156"); }, check);
+  h.t.pump();
+  h.t.pump();
+  ASSERT_TRUE(h.t.exists(find::byKey("welcome-build-version-text")));
+  // A dialog of a few lines, not the window's height.
+  EXPECT_GT(h.t.rectOf(find::byKey("welcome-build-version-text")).top, 200);
+  EXPECT_LT(h.t.rectOf(find::byKey("welcome-check-updates-button")).bottom, 520);
+  h.t.tap(find::byKey("welcome-check-updates-button"));
+  h.t.pump();
+  h.t.pump();
+  EXPECT_FALSE(h.t.exists(find::byKey("welcome-build-version-text")));
+  EXPECT_TRUE(h.t.exists(find::byKey("welcome-check-updates-status")));
+  h.t.pressKey(engine::ui::keys::escape.keyval);
+  h.t.pumpFor(engine::milliseconds(600));
+  EXPECT_FALSE(h.t.exists(find::byKey("welcome-check-updates-status")));
+  EXPECT_FALSE(h.t.exists(find::byKey("welcome-build-version-text")));
+}

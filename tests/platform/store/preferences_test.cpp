@@ -252,3 +252,30 @@ TEST_F(PreferencesTest, AFailedWriteStaysPendingAndGoesOutWithTheNextOne) {
   EXPECT_EQ(q.getInt("b_v1"), 2);
   EXPECT_EQ(q.getInt("c_v1"), 3);
 }
+
+TEST_F(PreferencesTest, AWriteIsMadeWhenAnEarlierHandOffWaitsOnALoopThatDoesNotRun) {
+  const fs::path file = dir / "preferences.json";
+  Preferences p(file);
+  // A second loop is current for one commit, then never runs again: its
+  // hand-off to the writer stays queued on it.
+  engine::VirtualExecutor stalled;
+  ASSERT_TRUE(p.stage("early_v1", int64_t(1)));
+  auto early = p.commit();
+  engine::Executor::setCurrent(&ex);
+  ASSERT_TRUE(p.stage("late_v1", int64_t(2)));
+  auto late = p.commit();
+  for (int i = 0; i < 100 && !late.isReady(); ++i) {
+    ex.runReady();
+    ex.waitForPosted(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(late.isReady());
+  EXPECT_TRUE(late.get());
+  // Both changes went out together; the stalled loop holds only its answer.
+  Preferences q(file);
+  EXPECT_EQ(q.getInt("early_v1"), 1);
+  EXPECT_EQ(q.getInt("late_v1"), 2);
+  EXPECT_FALSE(early.isReady());
+  stalled.runUntilIdle();
+  EXPECT_TRUE(early.isReady() && early.get());
+  engine::Executor::setCurrent(&ex);
+}

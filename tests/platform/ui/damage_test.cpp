@@ -1,0 +1,160 @@
+// The screen keeps its pixels and redraws what changed: repaint boundaries
+// keep layout and damage to themselves, raster boundaries keep their pixels,
+// painters with a repaint notifier redraw without a rebuild, and a hidden
+// page's tickers stand still.
+#include <gtest/gtest.h>
+
+#include "platform/testing/tester.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/text.h"
+
+using namespace engine::ui;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+
+namespace {
+
+int differingPixels(const engine::gfx::Image& a, const engine::gfx::Image& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y);
+  return n;
+}
+
+// Runs a controller forever while its page is shown.
+class Spinning : public StatefulView {
+ public:
+  explicit Spinning(AnimationController** out) : out(out) {}
+  AnimationController** out;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+class SpinningState : public ViewState<Spinning> {
+ public:
+  void initState() override {
+    _c = std::make_unique<AnimationController>(engine::milliseconds(1000));
+    *view().out = _c.get();
+    _c->repeat();
+  }
+  void dispose() override { _c->dispose(); }
+  V build(BuildContext& c) override {
+    _c->setMuted(!TickerMode::of(c));
+    return sizedBox(10, 10);
+  }
+
+ private:
+  std::unique_ptr<AnimationController> _c;
+};
+std::unique_ptr<ViewStateBase> Spinning::createState() const { return std::make_unique<SpinningState>(); }
+
+// What the next paint redraws, after the builds and layouts it waits for.
+UiRoot::Damage damageNow(Tester& t) {
+  t.root().buildDirty();
+  t.root().layout();
+  return t.root().pendingDamage();
+}
+
+V colourCell(const std::string& key, Color c, double w, double h) { return keyed(key, sizedBox(w, h, coloredBox(c))); }
+
+}  // namespace
+
+TEST(Damage, AChangeInsideABoundaryRedrawsOnlyItsArea) {
+  ValueNotifier<int> counter{0};
+  ValueNotifier<double> width{40};
+  Tester t({400, 300});
+  t.mount(column({colourCell("static", Color(0xFF336699), 400, 100),
+                  repaintBoundary(valueListenableBuilder<int>(&counter, [](BuildContext&, const int& n) {
+                    return colourCell("changing", n % 2 ? Color(0xFFAA2200) : Color(0xFF22AA00), 120, 60);
+                  })),
+                  valueListenableBuilder<double>(&width, [](BuildContext&, const double& w) {
+                    return row({colourCell("growing", Color(0xFFEEEE00), w, 30), colourCell("beside", Color(0xFF00EEEE), 30, 30)});
+                  })},
+                 {.cross = CrossAxisAlignment::start}));
+  t.pump();
+  // Nothing changes: nothing is painted.
+  int painted = t.framesPainted();
+  t.pumpFor(engine::milliseconds(200));
+  EXPECT_EQ(t.framesPainted(), painted);
+
+  counter.setValue(1);
+  auto damage = damageNow(t);
+  EXPECT_FALSE(damage.full);
+  ASSERT_FALSE(damage.rects.empty());
+  Rect cell = t.rectOf(find::byKey("changing"));
+  for (const Rect& r : damage.rects) {
+    EXPECT_GE(r.left, cell.left - 1);
+    EXPECT_LE(r.bottom, cell.bottom + 1);
+  }
+  t.pump();
+  EXPECT_EQ(t.frameImage().pixel(10, 110).red(), 0xAA);
+  EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+
+  // A change of size outside any boundary lays out and redraws the whole view.
+  width.setValue(80);
+  EXPECT_TRUE(damageNow(t).full);
+  t.pump();
+  EXPECT_EQ(t.rectOf(find::byKey("beside")).left, 80);
+  EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+}
+
+TEST(Damage, ARasterBoundaryKeepsItsPixelsWhileItsNeighbourRepaints) {
+  ValueNotifier<int> tick{0};
+  ValueNotifier<int> label{0};
+  int expensivePaints = 0;
+  auto counting = std::make_shared<FunctionPainter>([&](engine::gfx::Canvas& c, Size s) {
+    ++expensivePaints;
+    c.drawRect(Rect::fromLTWH(0, 0, s.width, s.height), engine::gfx::Paint::fill(Color(0xFF884400)));
+  });
+  auto moving = std::make_shared<FunctionPainter>([&](engine::gfx::Canvas& c, Size) {
+    c.drawRect(Rect::fromLTWH(tick.value() * 10.0, 0, 10, 10), engine::gfx::Paint::fill(Color(0xFFFFFFFF)));
+  });
+  moving->repaint = &tick;
+  Tester t({300, 200});
+  t.mount(column({make<CustomPaint>(moving, Size{300, 20}),
+                  rasterBoundary(valueListenableBuilder<int>(&label, [counting](BuildContext&, const int& n) {
+                    return column({make<CustomPaint>(counting, Size{100, 40}), text("label " + std::to_string(n))});
+                  }), 4)},
+                 {.cross = CrossAxisAlignment::start}));
+  t.pump();
+  int once = expensivePaints;
+  ASSERT_GE(once, 1);
+  for (int i = 1; i <= 5; ++i) {
+    tick.setValue(i);
+    auto damage = damageNow(t);
+    EXPECT_FALSE(damage.full);
+    t.pump();
+  }
+  // The moving painter drew again each time without a rebuild; the raster did not.
+  EXPECT_EQ(t.frameImage().pixel(55, 5).red(), 0xFF);
+  EXPECT_EQ(expensivePaints, once);
+  EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+  expensivePaints = once;
+  // A change inside the raster paints it again.
+  label.setValue(1);
+  t.pump();
+  EXPECT_GT(expensivePaints, once);
+  EXPECT_TRUE(t.exists(find::text("label 1")));
+}
+
+TEST(Damage, AHiddenPageStopsItsTickersAndTheScreenIdles) {
+  AnimationController* below = nullptr;
+  Tester t({300, 200});
+  t.mount(make<Navigator>([&below](BuildContext&) { return make<Spinning>(&below); }));
+  t.pumpFor(engine::milliseconds(100));
+  ASSERT_NE(below, nullptr);
+  EXPECT_TRUE(t.root().wantsFrames());
+  pushPage(t.find(find::byType<Spinning>()), [](BuildContext&) { return coloredBox(Color(0xFF202020)); });
+  t.pumpFor(engine::milliseconds(100));
+  double stopped = below->value();
+  int painted = t.framesPainted();
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_EQ(below->value(), stopped);
+  EXPECT_EQ(t.framesPainted(), painted);
+  EXPECT_FALSE(t.root().wantsFrames());
+  Navigator::of(t.find(find::byType<Spinning>())).pop();
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_NE(below->value(), stopped);
+}
