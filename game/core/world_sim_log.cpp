@@ -44,8 +44,53 @@ void emit(WorldSimLog::Level level, std::string_view message, std::string_view e
   if (sink()) {
     sink()(line);
   } else {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    WorldSimLog::writeToStderr(line);
   }
+}
+
+struct StderrQueue {
+  std::vector<std::string> lines;
+  bool flushing = false;
+  WorldSimLog::ErrorStream stream;
+};
+StderrQueue& stderrQueue() {
+  static StderrQueue q;
+  return q;
+}
+
+WorldSimLog::ErrorStream processStderr() {
+  WorldSimLog::ErrorStream s;
+  s.write = [](const std::string& line) {
+    return std::fwrite(line.data(), 1, line.size(), stderr) == line.size() && std::fputc('\n', stderr) != EOF;
+  };
+  s.flush = [](std::function<void()> done) {
+    std::fflush(stderr);  // blocking: it is complete on return
+    done();
+    return true;
+  };
+  return s;
+}
+
+void drainStderr() {
+  StderrQueue& q = stderrQueue();
+  if (q.lines.empty()) return;
+  if (!q.stream.write) q.stream = processStderr();
+  std::vector<std::string> taken;
+  taken.swap(q.lines);
+  for (const auto& line : taken) {
+    if (!q.stream.write(line)) return;  // the taken lines are lost
+  }
+  q.flushing = true;
+  bool started = false;
+  try {
+    started = q.stream.flush([] {
+      stderrQueue().flushing = false;
+      drainStderr();
+    });
+  } catch (...) {
+    started = false;
+  }
+  if (!started) q.flushing = false;
 }
 
 }  // namespace
@@ -76,5 +121,60 @@ WorldSimLog::Sink WorldSimLog::setSink(Sink s) {
 }
 
 void WorldSimLog::setClock(std::function<std::string()> c) { clock() = std::move(c); }
+
+void WorldSimLog::writeToStderr(const std::string& line) {
+  StderrQueue& q = stderrQueue();
+  q.lines.push_back(line);
+  if (!q.flushing) drainStderr();
+}
+
+void WorldSimLog::setErrorStream(ErrorStream stream) {
+  StderrQueue& q = stderrQueue();
+  q.stream = std::move(stream);
+  q.flushing = false;
+}
+
+size_t WorldSimLog::queuedStderrLines() { return stderrQueue().lines.size(); }
+
+ThrottledConsoleSink::ThrottledConsoleSink(Console console, int64_t maxLines, int64_t windowMs, Clock clock)
+    : _console(std::move(console)), _maxLines(maxLines < 1 ? 1 : maxLines), _windowMs(windowMs < 1 ? 1 : windowMs),
+      _clock(std::move(clock)) {
+  if (!_clock) {
+    _clock = [] {
+      return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count());
+    };
+  }
+}
+
+void ThrottledConsoleSink::operator()(const std::string& line) {
+  if (!_console) return;
+  const int64_t now = _clock();
+  if (_windowStart < 0 || now - _windowStart >= _windowMs) {
+    _windowStart = now;
+    _inWindow = 0;
+    if (_dropped > 0) {
+      const int64_t dropped = _dropped;
+      _dropped = 0;
+      ++_inWindow;
+      _console("[world-sim] " + std::to_string(dropped) + " log lines dropped");
+    }
+  }
+  if (_inWindow >= _maxLines) {
+    ++_dropped;
+    return;
+  }
+  ++_inWindow;
+  _console(line);
+}
+
+PlayerSimulationFault::PlayerSimulationFault(std::string actorId, std::string operation, std::string error,
+                                             std::string stackTrace)
+    : std::runtime_error("PlayerSimulationFault(actorId=" + actorId + ", operation=" + operation + "): " + error),
+      _actorId(std::move(actorId)),
+      _operation(std::move(operation)),
+      _error(std::move(error)),
+      _stackTrace(std::move(stackTrace)) {}
 
 }  // namespace vorthune

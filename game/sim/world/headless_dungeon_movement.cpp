@@ -60,6 +60,22 @@ double HeadlessDungeonState::stepSpeedOf(const HeadlessActor& a) const {
   return WalkSpeedAuthority::stepPxPerSec(w, _walkSpeedCatalog ? *_walkSpeedCatalog : kNoCatalog);
 }
 
+double HeadlessDungeonState::naturalWalkSpeedOf(const HeadlessActor& a) const {
+  static const NoSpeedCatalog kNoCatalog;
+  WalkSpeedActor w;
+  w.level = levelOf(a);
+  for (const auto& [slot, entry] : a.equipment) {
+    if (slot >= 0 && slot < static_cast<int64_t>(w.equipment.size())) {
+      w.equipment[static_cast<size_t>(slot)] = EquippedItem{entry.itemClassId, entry.enhanceLevel};
+    }
+  }
+  w.nightDashSeconds = a.nightDashRemaining;
+  w.activeHasteSpellId = a.hasteSpellId;
+  w.groveSpeedSeconds = a.groveSpeedRemaining;
+  w.groveBonusPercent = a.groveSpeedBonus;
+  return WalkSpeedAuthority::naturalPxPerSec(w, _walkSpeedCatalog ? *_walkSpeedCatalog : kNoCatalog);
+}
+
 bool HeadlessDungeonState::inBoundsTile(int64_t floorId, int64_t x, int64_t y) const {
   return walkIndexes(floorId).inBounds(x, y);
 }

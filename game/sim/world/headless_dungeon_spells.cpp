@@ -17,7 +17,7 @@ namespace world_spell_overlay_detail {
 void countDown(TileOverlayMap<double>& overlays, double dt) {
   if (overlays.empty()) return;
   std::vector<FloorTile> done;
-  for (auto [tile, left] : overlays) {
+  for (auto [tile, left] : overlays) {  // a pair of references into the map
     left -= dt;
     if (!(left > 0)) done.push_back(tile);
   }

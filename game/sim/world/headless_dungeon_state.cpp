@@ -26,6 +26,7 @@ HeadlessDungeonState::HeadlessDungeonState(Options options)
       _walkSpeedCatalog(options.walkSpeedCatalog),
       _story(options.storyCatalog) {
   _neighbours = options.neighbours ? options.neighbours : &WorldNeighbours::neutral();
+  if (options.randomSeed) weather = WeatherState(*options.randomSeed ^ 0x5745415448455221ULL);
   HeadlessGameData& shared = HeadlessGameData::shared();
   if (options.authority) {
     _authority = std::move(options.authority);

@@ -58,6 +58,7 @@
 #include "sim/protocol/world_outcomes.h"
 #include "sim/travel_actor.h"
 #include "sim/walk_speed.h"
+#include "sim/weather.h"
 
 namespace vorthune {
 
@@ -253,6 +254,9 @@ class HeadlessDungeonState {
   std::optional<std::string> doorPassRejection(const HeadlessActor& actor, int64_t floorId, int64_t x, int64_t y) const;
   int64_t levelOf(const HeadlessActor& actor) const;
   double stepSpeedOf(const HeadlessActor& actor) const;
+  // The walk speed without slows (level, gear, haste, dashes): what clients
+  // are told in the combat state.
+  double naturalWalkSpeedOf(const HeadlessActor& actor) const;
   // The travel and door rules' view of an actor.
   static TravelActor travelView(const HeadlessActor& actor);
   // Key of the per-tile overlays; its text is "floor:x:y".
@@ -461,6 +465,8 @@ class HeadlessDungeonState {
   Rng random;
   // The default combat source: NPC and monster ticks, gambles, death drops.
   Rng combatRandom;
+  // Rain per land (seeded from the world's seed when one is given).
+  WeatherState weather;
   items::GroundLootStore groundLoot;
 
   // Per-floor tables: this world's own copies of the shared ones.

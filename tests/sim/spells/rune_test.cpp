@@ -87,7 +87,11 @@ TEST_F(Runes, AMagicWallRuneNeedsRangeAndAFreeTile) {
   }
   EXPECT_EQ(actor("r").inventory[0].count, 1);
   EXPECT_DOUBLE_EQ(*w.magicWallOverlays.find(FloorTile{kFloor, 9, 2}), 15.0);
-  w.tickSpellOverlays(15.0);
+  // Counted down step by step: the wall stands until its last second is spent.
+  for (int step = 0; step < 14; ++step) w.tickSpellOverlays(1.0);
+  EXPECT_TRUE(w.magicWallAt(kFloor, 9, 2));
+  EXPECT_NEAR(*w.magicWallOverlays.find(FloorTile{kFloor, 9, 2}), 1.0, 1e-9);
+  w.tickSpellOverlays(1.0);
   EXPECT_FALSE(w.magicWallAt(kFloor, 9, 2));
 }
 

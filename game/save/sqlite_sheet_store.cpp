@@ -1,0 +1,221 @@
+#include "save/sqlite_sheet_store.h"
+
+#include <sqlite3.h>
+
+#include <boost/json.hpp>
+
+#include "sim/items/item_row.h"
+
+namespace vorthune {
+
+namespace sqlite_sheet_detail {
+
+// A prepared statement that finalises itself.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) {
+      throw SheetStoreException(std::string("sheet save failed: ") + sqlite3_errmsg(db), 500);
+    }
+  }
+  ~Statement() { sqlite3_finalize(_s); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() const { return _s; }
+  void bind(int index, const std::string& text) {
+    sqlite3_bind_text(_s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void bind(int index, int64_t value) { sqlite3_bind_int64(_s, index, value); }
+
+ private:
+  sqlite3_stmt* _s = nullptr;
+};
+
+std::string columnText(sqlite3_stmt* s, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+  return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, column))) : std::string();
+}
+
+}  // namespace sqlite_sheet_detail
+
+using namespace sqlite_sheet_detail;
+
+SqliteSheetFile::SqliteSheetFile(const std::string& path) {
+  // No CREATE for an existing file is not needed: a missing file is new and
+  // empty, an existing one is checked before anything is written to it.
+  if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string why = _db ? sqlite3_errmsg(_db) : "out of memory";
+    sqlite3_close(_db);
+    _db = nullptr;
+    throw SheetStoreException("sheet store cannot open " + path + ": " + why, 500);
+  }
+  sqlite3_busy_timeout(_db, 5000);
+  try {
+    // Read-only checks first: a file that is no database or is damaged is
+    // refused before the journal mode or the schema touch it.
+    {
+      Statement check(_db, "PRAGMA integrity_check");
+      const int rc = sqlite3_step(check.get());
+      if (rc != SQLITE_ROW || columnText(check.get(), 0) != "ok") {
+        throw SheetStoreException("sheet store " + path + " failed its integrity check", 500);
+      }
+    }  // the check's read ends here, before the journal mode changes
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec(
+        "CREATE TABLE IF NOT EXISTS character_sheets ("
+        " character_id TEXT PRIMARY KEY,"
+        " owner_account_id TEXT NOT NULL,"
+        " revision INTEGER NOT NULL,"
+        " sheet TEXT NOT NULL)");
+  } catch (const SheetStoreException& e) {
+    sqlite3_close(_db);
+    _db = nullptr;
+    throw SheetStoreException(e.message().find(path) == std::string::npos ? e.message() + " (" + path + ")"
+                                                                         : e.message(),
+                              500);
+  }
+}
+
+SqliteSheetFile::~SqliteSheetFile() { sqlite3_close(_db); }
+
+void SqliteSheetFile::exec(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string why = error ? error : sqlite3_errmsg(_db);
+    sqlite3_free(error);
+    throw SheetStoreException("sheet save failed: " + why, 500);
+  }
+}
+
+std::optional<boost::json::object> SqliteSheetFile::load(const std::string& accountId, const std::string& characterId) {
+  Statement s(_db, "SELECT owner_account_id, sheet FROM character_sheets WHERE character_id = ?1");
+  s.bind(1, characterId);
+  if (sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
+  if (columnText(s.get(), 0) != accountId) return std::nullopt;
+  boost::system::error_code ec;
+  boost::json::value v = boost::json::parse(columnText(s.get(), 1), ec);
+  if (ec || !v.is_object()) throw SheetStoreException("stored sheet of " + characterId + " is unreadable", 500);
+  return std::move(v.as_object());
+}
+
+void SqliteSheetFile::save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
+                           const boost::json::object& sheet) {
+  const std::string text = boost::json::serialize(sheet);
+  const int64_t revision = items::sheetRevisionFrom(sheet);
+  exec("BEGIN IMMEDIATE");
+  try {
+    int64_t current = 0;
+    {
+      Statement read(_db, "SELECT owner_account_id, revision FROM character_sheets WHERE character_id = ?1");
+      read.bind(1, characterId);
+      if (sqlite3_step(read.get()) == SQLITE_ROW) {
+        if (columnText(read.get(), 0) != accountId) throw SheetStoreException::foreignSheet();
+        current = sqlite3_column_int64(read.get(), 1);
+      }
+    }
+    if (current != expectedRevision) throw SheetStoreException::revisionConflict();
+    Statement write(_db,
+                    "INSERT INTO character_sheets (character_id, owner_account_id, revision, sheet)"
+                    " VALUES (?1, ?2, ?3, ?4) ON CONFLICT(character_id) DO UPDATE SET"
+                    " owner_account_id = excluded.owner_account_id, revision = excluded.revision,"
+                    " sheet = excluded.sheet");
+    write.bind(1, characterId);
+    write.bind(2, accountId);
+    write.bind(3, revision);
+    write.bind(4, text);
+    if (sqlite3_step(write.get()) != SQLITE_DONE) {
+      throw SheetStoreException(std::string("sheet save failed: ") + sqlite3_errmsg(_db), 500);
+    }
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+SqliteCharacterSheetStore::SqliteCharacterSheetStore(const std::string& path)
+    : _file(std::make_unique<SqliteSheetFile>(path)), _thread([this] { loop(); }) {}
+
+SqliteCharacterSheetStore::~SqliteCharacterSheetStore() {
+  {
+    std::lock_guard<std::mutex> lock(_m);
+    _stop = true;
+  }
+  _cv.notify_all();
+  _thread.join();
+}
+
+void SqliteCharacterSheetStore::enqueue(std::function<void()> job) {
+  {
+    std::lock_guard<std::mutex> lock(_m);
+    _jobs.push_back(std::move(job));
+  }
+  _cv.notify_one();
+}
+
+void SqliteCharacterSheetStore::loop() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock<std::mutex> lock(_m);
+      _cv.wait(lock, [this] { return _stop || !_jobs.empty(); });
+      if (_jobs.empty()) return;  // stopping, every queued job done
+      job = std::move(_jobs.front());
+      _jobs.pop_front();
+    }
+    job();
+  }
+}
+
+engine::Future<std::optional<CharacterSheetStore::Sheet>> SqliteCharacterSheetStore::loadAsService(
+    const std::string& accountId, const std::string& characterId) {
+  engine::Completer<std::optional<Sheet>> done;
+  engine::Executor* home = &engine::Executor::current();
+  home->beginOutsideWork();
+  enqueue([this, done, home, accountId, characterId] {
+    std::optional<Sheet> sheet;
+    std::exception_ptr error;
+    try {
+      sheet = _file->load(accountId, characterId);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    home->post([done, sheet = std::move(sheet), error]() mutable {
+      if (error) {
+        done.completeError(error);
+      } else {
+        done.complete(std::move(sheet));
+      }
+    });
+    home->endOutsideWork();
+  });
+  return done.future();
+}
+
+engine::Future<void> SqliteCharacterSheetStore::save(const std::string& accountId, const std::string& characterId,
+                                                     int64_t expectedRevision, const Sheet& sheet) {
+  engine::Completer<void> done;
+  engine::Executor* home = &engine::Executor::current();
+  home->beginOutsideWork();
+  enqueue([this, done, home, accountId, characterId, expectedRevision, sheet] {
+    std::exception_ptr error;
+    try {
+      _file->save(accountId, characterId, expectedRevision, sheet);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    home->post([done, error] {
+      if (error) {
+        done.completeError(error);
+      } else {
+        done.complete();
+      }
+    });
+    home->endOutsideWork();
+  });
+  return done.future();
+}
+
+}  // namespace vorthune

@@ -1,0 +1,66 @@
+#pragma once
+// Character sheets in one SQLite file, so a host crash loses nothing that was
+// saved: WAL journal, synchronous FULL, one transaction per save (read the
+// revision, compare, write the sheet's JSON and its owner, commit). A crash
+// mid-save leaves the last committed revision whole.
+//
+// `SqliteSheetFile` is the synchronous file; `SqliteCharacterSheetStore` runs
+// it on a thread of its own behind the asynchronous store interface, so no
+// world tick waits on the disk.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "save/character_sheet_store.h"
+
+struct sqlite3;
+
+namespace vorthune {
+
+class SqliteSheetFile {
+ public:
+  // Opens or creates the file. A file that cannot be opened or fails its
+  // integrity check is a SheetStoreException (500) and is left untouched.
+  explicit SqliteSheetFile(const std::string& path);
+  ~SqliteSheetFile();
+  SqliteSheetFile(const SqliteSheetFile&) = delete;
+  SqliteSheetFile& operator=(const SqliteSheetFile&) = delete;
+
+  std::optional<boost::json::object> load(const std::string& accountId, const std::string& characterId);
+  // 409 on a revision conflict, 403 over another account's sheet, 500 when
+  // the disk refused (the transaction is rolled back).
+  void save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
+            const boost::json::object& sheet);
+
+ private:
+  void exec(const char* sql);
+  sqlite3* _db = nullptr;
+};
+
+class SqliteCharacterSheetStore : public CharacterSheetStore {
+ public:
+  // Opens the file at once (the caller learns of a bad file here).
+  explicit SqliteCharacterSheetStore(const std::string& path);
+  ~SqliteCharacterSheetStore() override;
+
+  engine::Future<std::optional<Sheet>> loadAsService(const std::string& accountId,
+                                                     const std::string& characterId) override;
+  engine::Future<void> save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
+                            const Sheet& sheet) override;
+
+ private:
+  void enqueue(std::function<void()> job);
+  void loop();
+  std::unique_ptr<SqliteSheetFile> _file;
+  std::mutex _m;
+  std::condition_variable _cv;
+  std::deque<std::function<void()>> _jobs;
+  bool _stop = false;
+  std::thread _thread;
+};
+
+}  // namespace vorthune

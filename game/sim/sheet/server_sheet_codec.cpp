@@ -1,0 +1,409 @@
+#include "sim/sheet/server_sheet_codec.h"
+
+#include <algorithm>
+#include <boost/json.hpp>
+#include <cmath>
+
+#include "core/game_ids.h"
+#include "core/numbers.h"
+#include "sim/items/equip_authority.h"
+#include "sim/items/inventory_sync.h"
+#include "sim/items/retired_items.h"
+#include "sim/progression/character_progress.h"
+#include "sim/progression/skill_tree_rules.h"
+#include "sim/world/headless_actor.h"
+
+namespace vorthune {
+
+namespace sheet_codec_detail {
+
+
+const boost::json::value* present(const boost::json::object& sheet, const char* key) {
+  const boost::json::value* v = sheet.if_contains(key);
+  return v && !v->is_null() ? v : nullptr;
+}
+
+// A number key: absent or null gives none, another type is a type error.
+// Doubles are clamped before conversion (a sheet may hold 1e300 or NaN).
+std::optional<int64_t> number(const boost::json::object& sheet, const char* key) {
+  const boost::json::value* v = present(sheet, key);
+  if (!v) return std::nullopt;
+  if (v->is_int64()) return v->as_int64();
+  if (v->is_uint64()) return clampToInt(v->as_uint64());
+  if (v->is_double()) return truncateToInt(v->as_double());
+  throw SheetTypeError(std::string("sheet key \"") + key + "\" is not a number");
+}
+
+std::optional<std::string> text(const boost::json::object& sheet, const char* key) {
+  const boost::json::value* v = present(sheet, key);
+  if (!v) return std::nullopt;
+  if (!v->is_string()) throw SheetTypeError(std::string("sheet key \"") + key + "\" is not a text");
+  return std::string(v->as_string());
+}
+
+const boost::json::array* array(const boost::json::object& sheet, const char* key) {
+  const boost::json::value* v = present(sheet, key);
+  if (!v) return nullptr;
+  if (!v->is_array()) throw SheetTypeError(std::string("sheet key \"") + key + "\" is not an array");
+  return &v->as_array();
+}
+
+const boost::json::object* objectOrNone(const boost::json::object& sheet, const char* key) {
+  const boost::json::value* v = sheet.if_contains(key);
+  return v && v->is_object() ? &v->as_object() : nullptr;
+}
+
+std::optional<codec::WireTime> timeOf(const boost::json::object& sheet, const char* key) {
+  const boost::json::value* v = sheet.if_contains(key);
+  if (!v || !v->is_string()) return std::nullopt;
+  return codec::readWireTime(std::string_view(v->as_string()), true);
+}
+
+int64_t tileOf(double world) { return truncateToInt(world / 16.0); }
+
+boost::json::value flagToJson(const StoryFlagValue& v) {
+  return std::visit([](const auto& x) -> boost::json::value { return boost::json::value(x); }, v);
+}
+
+std::optional<StoryFlagValue> flagFromJson(const boost::json::value& v) {
+  if (v.is_bool()) return StoryFlagValue(v.as_bool());
+  if (v.is_int64()) return StoryFlagValue(v.as_int64());
+  if (v.is_uint64()) return StoryFlagValue(clampToInt(v.as_uint64()));
+  if (v.is_double()) return StoryFlagValue(v.as_double());
+  if (v.is_string()) return StoryFlagValue(std::string(v.as_string()));
+  return std::nullopt;
+}
+
+boost::json::array idsToJson(const std::set<int64_t>& ids) {
+  boost::json::array out;
+  for (int64_t id : ids) out.emplace_back(id);
+  return out;
+}
+
+std::set<int64_t> positiveIds(const boost::json::array* list, bool dropRetired) {
+  std::set<int64_t> out;
+  if (!list) return out;
+  for (const auto& v : *list) {
+    int64_t id = 0;
+    if (v.is_int64()) {
+      id = v.as_int64();
+    } else if (v.is_double()) {
+      id = truncateToInt(v.as_double());
+    } else {
+      continue;
+    }
+    if (id > 0 && !(dropRetired && items::RetiredItems::isRetired(id))) out.insert(id);
+  }
+  return out;
+}
+
+boost::json::object timesToJson(const InsertionOrderedMap<std::string, codec::WireTime>& times) {
+  boost::json::object out;
+  for (const auto& [key, at] : times) out[key] = codec::formatWireTime(at);
+  return out;
+}
+
+int64_t coinValue(int64_t classId) {
+  if (classId >= 2148 && classId <= 2151) return 1;
+  if (classId >= 2152 && classId <= 2155) return 100;
+  if (classId >= 2156 && classId <= 2159) return 10000;
+  return 0;
+}
+
+// count x value without wrapping: a sheet may hold any count.
+int64_t addCoins(int64_t gold, int64_t classId, int64_t count) {
+  const int64_t value = coinValue(classId);
+  if (value == 0 || count <= 0) return gold;
+  const int64_t cap = std::numeric_limits<int64_t>::max();
+  const int64_t worth = count > cap / value ? cap : count * value;
+  return gold > cap - worth ? cap : gold + worth;
+}
+
+int64_t rowNumber(const boost::json::object& row, const char* key, int64_t fallback) {
+  const boost::json::value* v = row.if_contains(key);
+  if (!v) return fallback;
+  if (v->is_int64()) return v->as_int64();
+  if (v->is_uint64()) return clampToInt(v->as_uint64());
+  if (v->is_double()) return truncateToInt(v->as_double());
+  return fallback;
+}
+
+}  // namespace sheet_codec_detail
+
+using namespace sheet_codec_detail;
+
+boost::json::object ServerSheetCodec::leaderboardStatsFor(const HeadlessActor& a) {
+  boost::json::object out;
+  out["v"] = 1;
+  out["level"] = CharacterProgress::levelFromExperience(a.experience);
+  out["experience"] = a.experience < 0 ? 0 : a.experience;
+  out["classId"] = a.hunterClassId ? boost::json::value(*a.hunterClassId) : boost::json::value(nullptr);
+  boost::json::object proficiency;
+  static constexpr std::pair<const char*, CombatSkill> kSkills[] = {
+      {"sword", CombatSkill::sword},     {"axe", CombatSkill::axe},         {"club", CombatSkill::club},
+      {"dagger", CombatSkill::dagger},   {"distance", CombatSkill::distance}, {"bareHanded", CombatSkill::bareHanded},
+      {"fire", CombatSkill::fire},       {"ice", CombatSkill::ice},         {"lightning", CombatSkill::lightning},
+      {"earth", CombatSkill::earth},     {"death", CombatSkill::death},     {"blood", CombatSkill::blood}};
+  for (const auto& [name, skill] : kSkills) proficiency[name] = 5 * a.combatSkills.levelOf(skill);
+  out["proficiency"] = std::move(proficiency);
+  out["pvpWeek"] = a.pvpWeeklyKills.week ? boost::json::value(*a.pvpWeeklyKills.week) : boost::json::value(nullptr);
+  out["pvpKills"] = a.pvpWeeklyKills.kills;
+  return out;
+}
+
+boost::json::object ServerSheetCodec::sheetFromActor(const HeadlessActor& a) {
+  boost::json::object s;
+  s["gold"] = a.gold;
+  for (auto&& [key, value] : LevelXpSave::fields(a.experience)) s[key] = value;
+  s["expMultiplier"] = a.expMultiplier;
+  s["floorId"] = a.floorId;
+  s["gridX"] = tileOf(a.worldX);
+  s["gridY"] = tileOf(a.worldY);
+  s["mana"] = a.mana;
+  if (a.hunterClassId) s["hunterClassId"] = *a.hunterClassId;
+  if (a.hunterRankId) s["hunterRankId"] = *a.hunterRankId;
+  if (a.capturedSummonCreatureId) s["capturedSummonCreatureId"] = *a.capturedSummonCreatureId;
+  s["combatSkills"] = a.combatSkills.toJson();
+  boost::json::object flags;
+  for (const auto& key : a.storyFlags.keys()) flags[key] = flagToJson(*a.storyFlags.find(key));
+  s["storyFlags"] = std::move(flags);
+  boost::json::object quests;
+  for (const auto& [id, entry] : a.questLog) quests[id] = entry.object();
+  s["questLog"] = std::move(quests);
+  s["inventory"] = items::inventoryToSheet(a.inventory);
+  s["inventorySize"] = a.inventorySize();
+  const items::LegacyBagFields bag = items::inventoryLegacyFields(a.inventory);
+  s["inventoryItemIds"] = bag.itemIds;
+  s["inventoryCounts"] = bag.counts;
+  s["inventoryEnhanceLevels"] = bag.enhanceLevels;
+  s["inventoryMaterialTiers"] = bag.materialTiers;
+  s["inventoryAttackElements"] = bag.attackElements;
+  s["inventoryAppliedShardClassIds"] = bag.appliedShardClassIds;
+  boost::json::object payload = items::snapshotInventoryPayload(a.inventory, a.equipment);
+  s["equipment"] = payload["equipment"];
+  const items::LegacyEquipmentFields eq = items::equipmentLegacyFields(a.equipment);
+  s["equipmentItemIds"] = eq.itemIds;
+  s["equipmentCounts"] = eq.counts;
+  s["equipmentEnhanceLevels"] = eq.enhanceLevels;
+  s["equipmentMaterialTiers"] = eq.materialTiers;
+  s["equipmentAttackElements"] = eq.attackElements;
+  if (!eq.appliedShardClassIds.empty()) s["equipmentAppliedShardClassIds"] = eq.appliedShardClassIds;
+  boost::json::array hotbar;
+  for (const auto& slot : a.hotbarItemIds) hotbar.push_back(slot ? boost::json::value(*slot) : boost::json::value(nullptr));
+  s["hotbarItemIds"] = std::move(hotbar);
+  if (a.hotbarHealthPotionItemId) s["hotbarHealthPotionItemId"] = *a.hotbarHealthPotionItemId;
+  if (a.hotbarManaPotionItemId) s["hotbarManaPotionItemId"] = *a.hotbarManaPotionItemId;
+  s["appearance"] = a.appearance.toJson();
+  s["outfits"] = a.outfitProgress.toWire();
+  if (!a.forgeCodex.empty()) s["forgeCodex"] = idsToJson(a.forgeCodex);
+  if (!a.forgeSkins.empty()) s["forgeSkins"] = idsToJson(a.forgeSkins);
+  const SkillPointMap points = SkillTreeRules::encode(a.skillPoints);
+  if (!points.empty()) {
+    boost::json::object p;
+    for (const auto& [id, n] : points) p[id] = n;
+    s["skillPoints"] = std::move(p);
+  }
+  if (a.rebirths > 0) s["rebirths"] = a.rebirths;
+  if (a.skillResetApplied) s["skillResetApplied"] = *a.skillResetApplied;
+  boost::json::array stones;
+  for (const auto& id : [&] {
+         auto ids = a.discoveredTeleportStoneIds.values();
+         std::sort(ids.begin(), ids.end());
+         return ids;
+       }()) {
+    stones.emplace_back(id);
+  }
+  s["discoveredTeleportStoneIds"] = std::move(stones);
+  if (a.arenaLastMatchAt) s["arenaLastMatchAt"] = codec::formatWireTime(*a.arenaLastMatchAt);
+  if (a.deathMarker) s["deathMarker"] = a.deathMarker->toWire();
+  if (!a.activityStartedAtByGiver.empty()) s["activityStartedAtByGiver"] = timesToJson(a.activityStartedAtByGiver);
+  if (!a.zezavuTaskStartTimes.empty()) {
+    boost::json::array starts;
+    for (const auto& t : a.zezavuTaskStartTimes) starts.emplace_back(codec::formatWireTime(t));
+    s["zezavuTaskStartTimes"] = std::move(starts);
+  }
+  if (a.lastPlayerAttackAt) s["lastPlayerAttackAt"] = codec::formatWireTime(*a.lastPlayerAttackAt);
+  if (a.lastPlayerKillAt) s["lastPlayerKillAt"] = codec::formatWireTime(*a.lastPlayerKillAt);
+  if (!a.passiveCooldownReadyAt.empty()) s["passiveCooldownReadyAt"] = PassiveCooldownSave::encode(a.passiveCooldownReadyAt);
+  if (!a.pvpWeeklyKills.empty()) s["pvpWeeklyKills"] = a.pvpWeeklyKills.toWire();
+  s["leaderboard"] = leaderboardStatsFor(a);
+  return s;
+}
+
+HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const std::string& givenName,
+                                              const boost::json::object& sheet, const std::optional<std::string>& accountId) {
+  // Position: tiles of 16 world units.
+  const int64_t floorId = number(sheet, "floorId").value_or(kDefaultFloorId);
+  const int64_t tileX = std::clamp<int64_t>(number(sheet, "gridX").value_or(kDefaultTileX), -1000000, 1000000);
+  const int64_t tileY = std::clamp<int64_t>(number(sheet, "gridY").value_or(kDefaultTileY), -1000000, 1000000);
+
+  HeadlessActorOptions o;
+  std::string name(givenName);
+  {
+    auto b = name.find_first_not_of(" \t\r\n\f\v");
+    auto e = name.find_last_not_of(" \t\r\n\f\v");
+    name = b == std::string::npos ? std::string() : name.substr(b, e - b + 1);
+  }
+  o.name = name.empty() ? "Adventurer" : name;
+  o.accountId = accountId;
+  if (!o.accountId) {
+    const boost::json::value* v = sheet.if_contains("accountId");
+    if (v && v->is_string()) o.accountId = std::string(v->as_string());
+  }
+  if (const boost::json::object* look = objectOrNone(sheet, "appearance")) o.appearance = CharacterPieceAppearance::fromJson(*look);
+  o.gold = std::max<int64_t>(0, number(sheet, "gold").value_or(0));
+  o.experience = CharacterProgress::clampExperience(LevelXpSave::read(sheet));
+  if (auto cls = sheet.if_contains("hunterClassId"); cls && cls->is_string()) {
+    o.hunterClassId = std::string(cls->as_string());
+  }
+  o.hunterRankId = text(sheet, "hunterRankId");
+  o.capturedSummonCreatureId = number(sheet, "capturedSummonCreatureId");
+  if (const boost::json::object* skills = objectOrNone(sheet, "combatSkills")) {
+    o.combatSkills = ElementProgression::fromJson(skills);
+  }
+  if (const boost::json::object* flags = objectOrNone(sheet, "storyFlags")) {
+    for (const auto& [key, value] : *flags) {
+      if (auto f = flagFromJson(value)) o.storyFlags.set(std::string(key), *f);
+    }
+  }
+  if (const boost::json::object* quests = objectOrNone(sheet, "questLog")) {
+    for (const auto& [id, entry] : *quests) {
+      if (entry.is_object()) o.questLog.set(std::string(id), QuestProgressEntry(entry.as_object()));
+    }
+  }
+  if (const boost::json::array* stones = array(sheet, "discoveredTeleportStoneIds")) {
+    for (const auto& v : *stones) {
+      o.discoveredTeleportStoneIds.push_back(v.is_string() ? std::string(v.as_string()) : boost::json::serialize(v));
+    }
+  }
+  o.arenaLastMatchAt = timeOf(sheet, "arenaLastMatchAt");
+  o.lastPlayerAttackAt = timeOf(sheet, "lastPlayerAttackAt");
+  o.lastPlayerKillAt = timeOf(sheet, "lastPlayerKillAt");
+  if (const boost::json::object* givers = objectOrNone(sheet, "activityStartedAtByGiver")) {
+    for (const auto& [giver, at] : *givers) {
+      if (!at.is_string()) continue;
+      if (auto t = codec::readWireTime(std::string_view(at.as_string()), true)) {
+        o.activityStartedAtByGiver.set(std::string(giver), *t);
+      }
+    }
+  }
+  if (const boost::json::value* starts = sheet.if_contains("zezavuTaskStartTimes"); starts && starts->is_array()) {
+    for (const auto& v : starts->as_array()) {
+      if (!v.is_string()) continue;
+      if (auto t = codec::readWireTime(std::string_view(v.as_string()), true)) o.zezavuTaskStartTimes.push_back(*t);
+    }
+  }
+  o.passiveCooldownReadyAt = PassiveCooldownSave::decode(sheet.if_contains("passiveCooldownReadyAt"));
+  if (const boost::json::value* kills = sheet.if_contains("pvpWeeklyKills")) {
+    o.pvpWeeklyKills = PvpWeeklyKills::fromWire(kills).value_or(PvpWeeklyKills{});
+  }
+  o.outfitProgress = OutfitProgress::fromWire(sheet.if_contains("outfits"));
+  o.forgeCodex = positiveIds(array(sheet, "forgeCodex"), true);
+  o.forgeSkins = positiveIds(array(sheet, "forgeSkins"), false);
+
+  HeadlessActor a(actorId, floorId, double(tileX * 16), double(tileY * 16), std::move(o));
+
+  // A skill reset requested by administration wins over the stored points.
+  a.skillResetApplied = text(sheet, "skillResetApplied");
+  const boost::json::value* request = sheet.if_contains("skillResetRequest");
+  std::optional<std::string> pending;
+  if (request && request->is_string() && !request->as_string().empty() &&
+      (!a.skillResetApplied || *a.skillResetApplied != std::string_view(request->as_string()))) {
+    pending = std::string(request->as_string());
+  }
+  if (pending) a.skillResetApplied = pending;
+  const int64_t rebirths = number(sheet, "rebirths").value_or(0);
+  a.rebirths = rebirths >= 1 ? std::min<int64_t>(rebirths, 1000) : 0;
+  const int64_t level = CharacterProgress::levelFromExperience(a.experience);
+  if (!pending) {
+    const boost::json::value* points = sheet.if_contains("skillPoints");
+    a.skillPoints = SkillTreeRules::sanitize(a.hunterClassId, level, points, a.rebirths);
+  }
+  try {
+    a.deathMarker = DeathMarker::fromWire(sheet.if_contains("deathMarker"));
+  } catch (const std::exception&) {
+    a.deathMarker.reset();  // a broken marker is no marker
+  }
+
+  // Coins in the bag are gold.
+  int64_t gold = a.gold;
+  const boost::json::value* rows = sheet.if_contains("inventory");
+  boost::json::array legacy;
+  const boost::json::array* list = nullptr;
+  if (rows) {
+    list = rows->is_array() ? &rows->as_array() : nullptr;
+  } else {
+    legacy = items::legacyInventoryRows(sheet);
+    list = &legacy;
+  }
+  if (list) {
+    for (const auto& row : *list) {
+      if (!row.is_object()) continue;
+      gold = addCoins(gold, rowNumber(row.as_object(), "itemClassId", 0), rowNumber(row.as_object(), "count", 1));
+    }
+  }
+  a.gold = gold;
+  a.inventory = items::inventoryFromSheet(sheet);
+  a.equipment = items::equipmentFromSheet(sheet);
+
+  if (const boost::json::value* hotbar = sheet.if_contains("hotbarItemIds"); hotbar && hotbar->is_array()) {
+    a.hotbarItemIds = items::HotbarAuthority::sanitize(hotbar);
+  } else {
+    a.hotbarItemIds = items::HotbarAuthority::defaultSlots();
+  }
+  a.hotbarHealthPotionItemId = items::HotbarAuthority::sanitizeHealthPotionBind(number(sheet, "hotbarHealthPotionItemId"));
+  a.hotbarManaPotionItemId = items::HotbarAuthority::sanitizeManaPotionBind(number(sheet, "hotbarManaPotionItemId"));
+
+  // Vitals are derived, never stored: full hit points, mana clamped.
+  a.maxHp = CharacterProgress::maxHitPointsFor(level, a.hunterClassId, a.skillPoints);
+  a.hp = a.maxHp;
+  a.maxMana = CharacterProgress::maxManaFor(a.hunterClassId, level, a.skillPoints);
+  const auto mana = number(sheet, "mana");
+  a.mana = mana ? std::clamp<int64_t>(*mana, 0, a.maxMana) : std::min<int64_t>(a.maxMana, 50 + 10 * (level - 1));
+  // The admin right comes from the account's role when the actor joins.
+  a.admin = false;
+  return a;
+}
+
+void ServerSheetCodec::mergeActorIntoSheet(boost::json::object& stored, const HeadlessActor& actor) {
+  boost::json::object fresh = sheetFromActor(actor);
+  for (auto&& [key, value] : fresh) stored[key] = value;
+  auto dropWhenAbsent = [&](const char* key) {
+    if (!fresh.contains(key)) stored.erase(key);
+  };
+  for (const char* key : {"hotbarHealthPotionItemId", "hotbarManaPotionItemId", "arenaLastMatchAt", "deathMarker",
+                          "lastPlayerAttackAt", "lastPlayerKillAt", "activityStartedAtByGiver",
+                          "zezavuTaskStartTimes", "passiveCooldownReadyAt", "skillPoints", "pvpWeeklyKills"}) {
+    dropWhenAbsent(key);
+  }
+  stored.erase("activityLastStartedAt");
+}
+
+void ServerSheetCodec::normalizeSheet(boost::json::object& sheet) {
+  sheet.erase("maxMana");
+  sheet.erase("maxHitPoints");
+  if (const boost::json::object* skills = objectOrNone(sheet, "combatSkills")) {
+    sheet["combatSkills"] = ElementProgression::fromJson(skills).toJson();
+  }
+}
+
+boost::json::object PassiveCooldownSave::encode(const ReadyTimes& times) { return timesToJson(times); }
+
+PassiveCooldownSave::ReadyTimes PassiveCooldownSave::decode(const boost::json::value* value) {
+  ReadyTimes out;
+  if (!value || !value->is_object()) return out;
+  for (const auto& [key, at] : value->as_object()) {
+    if (!at.is_string()) continue;
+    if (auto t = codec::readWireTime(std::string_view(at.as_string()), true)) out.set(std::string(key), *t);
+  }
+  return out;
+}
+
+void PassiveCooldownSave::mergeLater(ReadyTimes& target, const ReadyTimes& source) {
+  for (const auto& [key, at] : source) {
+    const codec::WireTime* mine = target.find(key);
+    if (!mine || *mine < at) target.set(key, at);
+  }
+}
+
+}  // namespace vorthune

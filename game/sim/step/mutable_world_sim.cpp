@@ -1,0 +1,734 @@
+#include "sim/step/mutable_world_sim.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "sim/admin/admin_command_authority.h"
+#include "sim/combat/combat_authority.h"
+#include "sim/combat/combat_ports.h"
+#include "sim/combat/healing_authority.h"
+#include "sim/items/equip_authority.h"
+#include "sim/move_rejection_stamp.h"
+#include "sim/path_search.h"
+#include "sim/weather.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace vorthune {
+
+namespace world_step_detail {
+
+// The neutral families, shared by every step that was given none.
+StepSpellRules gNeutralSpells;
+StepMonsterRules gNeutralMonsters;
+StepBuildRules gNeutralBuild;
+StepItemRules gNeutralItems;
+StepForgeRules gNeutralForge;
+StepShopRules gNeutralShop;
+StepQuestRules gNeutralQuests;
+StepSocialRules gNeutralSocial;
+StepBotRules gNeutralBots;
+
+WorldStepFamilies withNeutrals(WorldStepFamilies f) {
+  if (!f.spells) f.spells = &gNeutralSpells;
+  if (!f.monsters) f.monsters = &gNeutralMonsters;
+  if (!f.build) f.build = &gNeutralBuild;
+  if (!f.items) f.items = &gNeutralItems;
+  if (!f.forge) f.forge = &gNeutralForge;
+  if (!f.shop) f.shop = &gNeutralShop;
+  if (!f.quests) f.quests = &gNeutralQuests;
+  if (!f.social) f.social = &gNeutralSocial;
+  if (!f.bots) f.bots = &gNeutralBots;
+  return f;
+}
+
+// The acting actor of the intents whose start ends a consume-soul channel.
+const std::string* channelBreakingActor(const SimIntent& intent) {
+  switch (intent.kind()) {
+    case SimIntentKind::useRune: return &static_cast<const UseRuneIntent&>(intent).actorId;
+    case SimIntentKind::useHealingItem: return &static_cast<const UseHealingItemIntent&>(intent).actorId;
+    case SimIntentKind::castSpell: {
+      const auto& cast = static_cast<const CastSpellIntent&>(intent);
+      return cast.spellId == MutableWorldSim::kConsumeSoulSpellId ? nullptr : &cast.actorId;
+    }
+    case SimIntentKind::moveStart: return &static_cast<const MoveStartIntent&>(intent).actorId;
+    case SimIntentKind::travel: return &static_cast<const TravelIntent&>(intent).actorId;
+    case SimIntentKind::attackEntity: return &static_cast<const AttackEntityIntent&>(intent).actorId;
+    case SimIntentKind::attackActor: return &static_cast<const AttackActorIntent&>(intent).actorId;
+    default: return nullptr;
+  }
+}
+
+template <class E>
+SimEvents toEventList(std::vector<E> typed) {
+  SimEvents out;
+  out.reserve(typed.size());
+  for (auto& e : typed) out.push_back(makeEvent(std::move(e)));
+  return out;
+}
+
+// The actor of an intent that rebuilds the combat state after forging.
+const std::string& forgeIntentActor(const SimIntent& intent) {
+  static const std::string kNone;
+  switch (intent.kind()) {
+    case SimIntentKind::applyShard: return static_cast<const ApplyShardIntent&>(intent).actorId;
+    case SimIntentKind::temper: return static_cast<const TemperIntent&>(intent).actorId;
+    case SimIntentKind::temperUp: return static_cast<const TemperUpIntent&>(intent).actorId;
+    case SimIntentKind::riteUnbind: return static_cast<const RiteUnbindIntent&>(intent).actorId;
+    case SimIntentKind::forgeInfuse: return static_cast<const ForgeInfuseIntent&>(intent).actorId;
+    case SimIntentKind::enhanceItem: return static_cast<const EnhanceItemIntent&>(intent).actorId;
+    case SimIntentKind::salvageItem: return static_cast<const SalvageItemIntent&>(intent).actorId;
+    default: return kNone;
+  }
+}
+
+std::optional<items::EquipActorRef> equipRef(HeadlessDungeonState& world, const std::string& actorId) {
+  HeadlessActor* a = world.actorState(actorId);
+  if (!a) return std::nullopt;
+  return items::EquipActorRef{items::ItemActorRef{a->name, a->accountId, a->inventory, a->equipment, a->storyFlags},
+                              a->hunterClassId, a->quickEquipRotation};
+}
+
+}  // namespace world_step_detail
+
+using namespace world_step_detail;
+
+std::map<std::string, int64_t> StepBuildRules::splitKillExperience(
+    int64_t baseExperience, const std::vector<std::pair<std::string, int64_t>>& damage, const std::string& killerId) {
+  std::map<std::string, int64_t> shares;
+  if (baseExperience <= 0) return shares;
+  int64_t total = 0;
+  for (const auto& [id, dealt] : damage) {
+    if (!id.empty() && dealt > 0) total += dealt;
+  }
+  if (total <= 0) {
+    if (!killerId.empty()) shares[killerId] = baseExperience;
+    return shares;
+  }
+  // Largest remainders: the shares always add up to the base.
+  struct Part {
+    std::string id;
+    int64_t whole;
+    int64_t remainder;
+  };
+  std::vector<Part> parts;
+  int64_t given = 0;
+  for (const auto& [id, dealt] : damage) {
+    if (id.empty() || dealt <= 0) continue;
+    const __int128 scaled = static_cast<__int128>(baseExperience) * dealt;
+    const auto whole = static_cast<int64_t>(scaled / total);
+    parts.push_back({id, whole, static_cast<int64_t>(scaled % total)});
+    given += whole;
+  }
+  std::stable_sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.remainder > b.remainder; });
+  for (auto& p : parts) {
+    if (given >= baseExperience) break;
+    ++p.whole;
+    ++given;
+  }
+  for (const auto& p : parts) shares[p.id] += p.whole;
+  return shares;
+}
+
+SimEvents StepBuildRules::applyGrantExperience(const GrantExperienceIntent& intent, HeadlessDungeonState& world) {
+  if (intent.baseExperience <= 0 || !world.actorState(intent.actorId)) return {};
+  ExperienceGrantedEvent e;
+  e.actorId = intent.actorId;
+  e.baseExperience = intent.baseExperience;
+  e.gainedExperience = WorldRateRules::applyPercent(intent.baseExperience, world.experienceRatePercent());
+  return {makeEvent(std::move(e))};
+}
+
+MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world, CombatAuthorityPortsBase& combat,
+                                 WorldStepFamilies families)
+    : _world(world), _combat(combat), _families(withNeutrals(families)) {
+  StepSocialRules* social = _families.social;
+  _world.partyMembersOf = [social](const std::string& actorId) { return social->partyMemberIds(actorId); };
+}
+
+std::optional<double> MutableWorldSim::publishedWalkSpeed(const std::string& actorId) const {
+  const double* v = _publishedWalkSpeeds.find(actorId);
+  return v ? std::optional<double>(*v) : std::nullopt;
+}
+
+void MutableWorldSim::queue(SimEvents events) {
+  if (_pending.empty()) {
+    _pending = std::move(events);
+    return;
+  }
+  _pending.insert(_pending.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+}
+
+void MutableWorldSim::queueOne(SimEventPtr event) {
+  if (event) _pending.push_back(std::move(event));
+}
+
+void MutableWorldSim::queueWithKills(SimEvents events) {
+  if (events.empty()) return;
+  // The kills are read after the list is queued, in its order; processing a
+  // kill may queue more, so keep the killed events apart from the queue.
+  std::vector<std::shared_ptr<const EntityKilledEvent>> kills;
+  for (const auto& e : events) {
+    if (auto k = eventAs<EntityKilledEvent>(e)) kills.push_back(std::move(k));
+  }
+  queue(std::move(events));
+  for (const auto& k : kills) processKill(*k);
+}
+
+void MutableWorldSim::processKill(const EntityKilledEvent& kill) {
+  const HeadlessMonsterSnapshot* monster = _world.monster(kill.entityId);
+  if (monster && monster->isOwnedSummon()) {
+    // A player's summon: its damage record is dropped and nobody is credited.
+    (void)_world.takeMonsterHitDamage(kill.entityId);
+    return;
+  }
+  const auto damage = _world.takeMonsterHitDamage(kill.entityId);
+  std::vector<std::pair<std::string, int64_t>> dealt;
+  dealt.reserve(damage.size());
+  for (const auto& [id, amount] : damage) dealt.emplace_back(id, amount);
+
+  auto shares = _families.build->splitKillExperience(kill.baseExperience, dealt, kill.actorId);
+  shares = _families.social->applyExperienceShares(_world, std::move(shares), kill.actorId);
+  // std::map: ascending actor id order, so grants never depend on hit order.
+  for (const auto& [actorId, share] : shares) {
+    GrantExperienceIntent grant;
+    grant.actorId = actorId;
+    grant.baseExperience = share;
+    applyGrantedExperience(_families.build->applyGrantExperience(grant, _world));
+  }
+
+  std::vector<std::string> credited;
+  for (const auto& [id, amount] : dealt) {
+    if (!id.empty()) credited.push_back(id);
+  }
+  if (!kill.actorId.empty() && std::find(credited.begin(), credited.end(), kill.actorId) == credited.end()) {
+    credited.push_back(kill.actorId);
+  }
+  const std::set<std::string> creditedSet(credited.begin(), credited.end());
+  queue(_world.applyMonsterDeathLoot(kill, damage, creditedSet));
+  for (const auto& actorId : credited) {
+    std::optional<std::string> pocket;
+    if (const HiddenPocketVisit* visit = _world.hiddenPocketVisits.find(actorId)) pocket = visit->pocketId;
+    queue(_families.quests->noteKill(_world, actorId, kill.spriteId, pocket));
+    _families.build->noteMonsterKill(_world, actorId, kill.spriteId);
+  }
+}
+
+void MutableWorldSim::applyGrantedExperience(const SimEvents& economyEvents) {
+  for (const auto& e : economyEvents) {
+    auto granted = eventAs<ExperienceGrantedEvent>(e);
+    if (!granted) continue;
+    SimEvents applied = _world.grantExperience(granted->actorId, granted->baseExperience, granted->gainedExperience);
+    if (applied.empty()) {
+      queueOne(e);
+    } else {
+      queue(std::move(applied));
+    }
+  }
+}
+
+int64_t MutableWorldSim::grantExperienceFor(const std::string& actorId, int64_t baseExperience) {
+  GrantExperienceIntent grant;
+  grant.actorId = actorId;
+  grant.baseExperience = baseExperience;
+  SimEvents economy = _families.build->applyGrantExperience(grant, _world);
+  int64_t gained = 0;
+  for (const auto& e : economy) {
+    if (auto g = eventAs<ExperienceGrantedEvent>(e)) gained += g->gainedExperience;
+  }
+  applyGrantedExperience(economy);
+  return gained;
+}
+
+void MutableWorldSim::rebuildCombatState(const std::string& actorId) {
+  HeadlessActor* actor = _world.actorState(actorId);
+  if (!actor) return;
+  WorldNeighbours& build = _world.neighbours();
+  build.rebuildCombatSheet(_world, *actor);
+  SimEventPtr event = build.combatStateEventFor(*actor);
+  auto state = eventAs<CombatStateEvent>(event);
+  if (!state) {
+    // Until the sheet rules exist, clients still learn the walk speed.
+    CombatStateEvent fallback;
+    fallback.actorId = actorId;
+    fallback.level = _world.levelOf(*actor);
+    fallback.mana = actor->mana;
+    fallback.maxMana = actor->maxMana;
+    fallback.walkSpeedPxPerSec = _world.naturalWalkSpeedOf(*actor);
+    fallback.pvpEnabled = actor->pvpEnabled;
+    state = std::make_shared<const CombatStateEvent>(std::move(fallback));
+  }
+  _publishedWalkSpeeds.set(actorId, state->walkSpeedPxPerSec);
+  queueOne(std::move(state));
+}
+
+void MutableWorldSim::queueCraftsNoted(const SimEvents& events) {
+  for (const auto& e : events) {
+    auto craft = eventAs<ForgeCraftResultEvent>(e);
+    if (craft && craft->success && craft->action == "craft") {
+      queue(_families.quests->noteCraft(_world, craft->actorId, craft->recipeItemId));
+    }
+  }
+}
+
+void MutableWorldSim::submitIntent(const SimIntentPtr& intent) {
+  if (intent) submitIntent(*intent);
+}
+
+void MutableWorldSim::submitIntent(const SimIntent& intent) {
+  if (const std::string* actorId = channelBreakingActor(intent)) _world.stopConsumeSoul(*actorId);
+  dispatch(intent);
+}
+
+void MutableWorldSim::dispatch(const SimIntent& intent) {
+#define AS(T) static_cast<const T&>(intent)
+  HeadlessDungeonState& w = _world;
+  switch (intent.kind()) {
+    // --- Quests, story, NPCs, arena, Zorer Iziru; waygates and residences
+    // are answered by the NPC rules that hold them.
+    case SimIntentKind::nightReignStatus:
+    case SimIntentKind::nightReignEnlist:
+    case SimIntentKind::nightReignCancel:
+    case SimIntentKind::startArenaMatch:
+    case SimIntentKind::dollTutorialDone:
+    case SimIntentKind::readChart:
+    case SimIntentKind::questMasterUtility:
+    case SimIntentKind::storyChoice:
+    case SimIntentKind::interactNpc:
+    case SimIntentKind::acceptQuest:
+    case SimIntentKind::turnInQuest:
+    case SimIntentKind::cancelQuest:
+    case SimIntentKind::waygateTravel:
+    case SimIntentKind::chooseStartingResidence:
+      queue(_families.quests->apply(intent, w));
+      return;
+    case SimIntentKind::buyNightReign: {
+      const auto& buy = AS(BuyNightReignIntent);
+      ShopPurchaseRejectedEvent e;
+      e.actorId = buy.actorId;
+      e.reason = "night_reign_unavailable";
+      e.requestId = buy.requestId;
+      queueOne(makeEvent(std::move(e)));
+      return;
+    }
+    // --- Parties, summons, inspection
+    case SimIntentKind::requestPartyState:
+    case SimIntentKind::inviteParty:
+    case SimIntentKind::acceptPartyInvite:
+    case SimIntentKind::declinePartyInvite:
+    case SimIntentKind::kickPartyMember:
+    case SimIntentKind::leaveParty:
+    case SimIntentKind::respondActivitySummon:
+    case SimIntentKind::inspectPlayer:
+      queue(_families.social->apply(intent, w));
+      return;
+    case SimIntentKind::chat: {
+      const auto& chat = AS(ChatIntent);
+      if (auto admin = AdminCommandAuthority::tryApply(chat, w, _families.quests)) {
+        queue(std::move(*admin));
+      } else {
+        queue(_families.social->chat(chat, w));
+      }
+      return;
+    }
+    // --- Travel, doors, signs, instances
+    case SimIntentKind::requestTeleportStoneState: queue(w.applyRequestTeleportStoneState(AS(RequestTeleportStoneStateIntent))); return;
+    case SimIntentKind::activateTeleportStone: queue(w.applyActivateTeleportStone(AS(ActivateTeleportStoneIntent))); return;
+    case SimIntentKind::warpTeleportStone: queue(w.applyWarpTeleportStone(AS(WarpTeleportStoneIntent))); return;
+    case SimIntentKind::teleportToPartyMember: queue(w.applyTeleportToPartyMember(AS(TeleportToPartyMemberIntent))); return;
+    case SimIntentKind::teleportToFriend: queue(w.applyTeleportToFriend(AS(TeleportToFriendIntent))); return;
+    case SimIntentKind::respondFriendTeleport: queue(w.applyRespondFriendTeleport(AS(RespondFriendTeleportIntent))); return;
+    case SimIntentKind::sailShip: queue(w.applySailShip(AS(SailShipIntent))); return;
+    case SimIntentKind::readSign: {
+      if (auto notice = w.applyReadSign(AS(ReadSignIntent))) {
+        WorldOutcomes outcomes;
+        outcomes.emplace_back(std::move(*notice));
+        queue(HeadlessDungeonState::toEvents(std::move(outcomes)));
+      }
+      return;
+    }
+    case SimIntentKind::toggleDoor: queue(w.applyToggleDoor(AS(ToggleDoorIntent))); return;
+    case SimIntentKind::moveStart: {
+      const auto& move = AS(MoveStartIntent);
+      queue(move_rejection_filter::stampMoveRejections(w.applyMoveStart(move), move));
+      return;
+    }
+    case SimIntentKind::travel: {
+      SimEvents events = w.applyTravel(AS(TravelIntent));
+      std::vector<std::shared_ptr<const InstanceCompletedEvent>> completed;
+      for (const auto& e : events) {
+        if (auto c = eventAs<InstanceCompletedEvent>(e)) completed.push_back(std::move(c));
+      }
+      queue(std::move(events));
+      for (const auto& c : completed) {
+        queue(_families.items->grantCompletionRewards(
+            *c, w, [this](const std::string& actorId, int64_t base) { return grantExperienceFor(actorId, base); }));
+      }
+      return;
+    }
+    case SimIntentKind::teleportToRespawn: queue(w.applyTeleportToRespawn(AS(TeleportToRespawnIntent))); return;
+    case SimIntentKind::respawn: queue(w.applyRespawn(AS(RespawnIntent))); return;
+    case SimIntentKind::openInstance: {
+      const auto& open = AS(OpenInstanceIntent);
+      SimEvents opened = w.applyOpenInstance(open);
+      SimEvents offers = _families.social->offerAfterOpen(open, opened, w);
+      queue(std::move(opened));
+      queue(std::move(offers));
+      return;
+    }
+    case SimIntentKind::closeInstance: {
+      const auto& close = AS(CloseInstanceIntent);
+      queue(w.applyCloseInstance(close.actorId, close.instanceId));
+      return;
+    }
+    case SimIntentKind::summonAltair:
+    case SimIntentKind::offerAltair:
+      queue(intent.kind() == SimIntentKind::summonAltair ? _families.items->apply(intent, w)
+                                                         : w.applyOfferAltair(AS(OfferAltairIntent)));
+      return;
+    // --- Build: skill tree, rebirths, looks
+    case SimIntentKind::useUnlearningTome:
+    case SimIntentKind::resetSkillTree:
+    case SimIntentKind::allocateSkillPoint:
+    case SimIntentKind::reincarnate:
+    case SimIntentKind::setAppearance:
+      queue(_families.build->apply(intent, w));
+      return;
+    // --- Shops and the marketplace
+    case SimIntentKind::sellInventorySlot:
+    case SimIntentKind::shopBuyCart:
+    case SimIntentKind::browseMarketplace:
+    case SimIntentKind::createMarketplaceSellOffer:
+    case SimIntentKind::createMarketplaceBuyOffer:
+    case SimIntentKind::fillMarketplaceOffer:
+    case SimIntentKind::cancelMarketplaceOffer:
+    case SimIntentKind::collectMarketplaceInbox:
+      queue(_families.shop->apply(intent, w));
+      return;
+    // --- Equipment and the bag
+    case SimIntentKind::moveEquipment:
+    case SimIntentKind::unequipItem:
+    case SimIntentKind::equipItem: {
+      const std::string* actorId = nullptr;
+      items::EquipActorLookup lookup = [&w](const std::string& id) { return equipRef(w, id); };
+      std::vector<EquipmentChangedEvent> changed;
+      if (intent.kind() == SimIntentKind::moveEquipment) {
+        actorId = &AS(MoveEquipmentIntent).actorId;
+        changed = items::EquipAuthority::applyMoveEquipment(AS(MoveEquipmentIntent), lookup);
+      } else if (intent.kind() == SimIntentKind::unequipItem) {
+        actorId = &AS(UnequipItemIntent).actorId;
+        changed = items::EquipAuthority::applyUnequipItem(AS(UnequipItemIntent), lookup);
+      } else {
+        actorId = &AS(EquipItemIntent).actorId;
+        changed = items::EquipAuthority::applyEquipItem(AS(EquipItemIntent), lookup);
+      }
+      queue(toEventList(std::move(changed)));
+      rebuildCombatState(*actorId);
+      return;
+    }
+    case SimIntentKind::reorderInventory: {
+      items::EquipActorLookup lookup = [&w](const std::string& id) { return equipRef(w, id); };
+      queue(toEventList(items::EquipAuthority::applyReorderInventory(AS(ReorderInventoryIntent), lookup)));
+      return;
+    }
+    case SimIntentKind::feedPet:
+      queue(_families.items->apply(intent, w));
+      rebuildCombatState(AS(FeedPetIntent).actorId);
+      return;
+    // --- Forging
+    case SimIntentKind::applyShard:
+    case SimIntentKind::temper:
+    case SimIntentKind::temperUp:
+    case SimIntentKind::riteUnbind:
+    case SimIntentKind::forgeInfuse:
+    case SimIntentKind::enhanceItem:
+    case SimIntentKind::salvageItem: {
+      queue(_families.forge->apply(intent, w));
+      rebuildCombatState(forgeIntentActor(intent));
+      return;
+    }
+    case SimIntentKind::forgeCraft: {
+      SimEvents events = _families.forge->apply(intent, w);
+      SimEvents copy = events;
+      queue(std::move(events));
+      queueCraftsNoted(copy);
+      return;
+    }
+    case SimIntentKind::forgeLearnRecipe:
+    case SimIntentKind::holyForgeLifeRings:
+      queue(_families.forge->apply(intent, w));
+      return;
+    case SimIntentKind::holyForgeCook: {
+      SimEvents events = _families.forge->apply(intent, w);
+      SimEvents copy = events;
+      queue(std::move(events));
+      queueCraftsNoted(copy);
+      rebuildCombatState(AS(HolyForgeCookIntent).actorId);
+      return;
+    }
+    case SimIntentKind::highForgeCombine:
+      rebuildCombatState(AS(HighForgeCombineIntent).actorId);
+      return;
+    // --- Drops
+    case SimIntentKind::dropEquippedItem: {
+      SimEvents events = w.applyDropEquippedItem(AS(DropEquippedItemIntent));
+      _families.bots->notePlayerDrops(events);
+      queue(std::move(events));
+      rebuildCombatState(AS(DropEquippedItemIntent).actorId);
+      return;
+    }
+    case SimIntentKind::dropItem: {
+      SimEvents events = w.applyDropItem(AS(DropItemIntent));
+      _families.bots->notePlayerDrops(events);
+      queue(std::move(events));
+      return;
+    }
+    // --- Combat and spells
+    case SimIntentKind::useRune: queue(_families.spells->useRune(AS(UseRuneIntent), w, _combat)); return;
+    case SimIntentKind::useHealingItem:
+      queue(HealingAuthority::applyUseHealingItem(AS(UseHealingItemIntent), w, w.combatRandom));
+      return;
+    case SimIntentKind::castSpell: {
+      const auto& cast = AS(CastSpellIntent);
+      queueWithKills(_families.spells->castSpell(cast, _combat, w.actorState(cast.actorId), w));
+      return;
+    }
+    case SimIntentKind::attackEntity:
+      queueWithKills(CombatAuthority::applyAttackEntity(AS(AttackEntityIntent), _combat, &w));
+      return;
+    case SimIntentKind::attackActor:
+      queue(CombatAuthority::applyAttackActor(AS(AttackActorIntent), _combat, &w));
+      return;
+    case SimIntentKind::pullLoot:
+    case SimIntentKind::pickupNearbyLoot:
+    case SimIntentKind::pickupLoot:
+      queue(_families.items->apply(intent, w));
+      return;
+    case SimIntentKind::setCombatTarget: {
+      const auto& t = AS(SetCombatTargetIntent);
+      w.setSelectedMonsterTarget(t.actorId, t.entityId, t.targetActorId);
+      return;
+    }
+    // --- Settings
+    case SimIntentKind::setHotbar: applySettingsHotbar(AS(SetHotbarIntent)); return;
+    case SimIntentKind::setLootFilter: applySettingsLootFilter(AS(SetLootFilterIntent)); return;
+    case SimIntentKind::setPvpEnabled: applySettingsPvp(AS(SetPvpEnabledIntent)); return;
+    // --- Bots and offline hunting
+    case SimIntentKind::setAutoAcceptPartyInvites:
+    case SimIntentKind::startOfflineAutoHunt:
+    case SimIntentKind::spawnVirtualPlayer:
+    case SimIntentKind::despawnVirtualPlayer:
+      queue(_families.bots->apply(intent, w));
+      return;
+    // --- Presence and combat state
+    case SimIntentKind::heartbeat: {
+      HeartbeatAckEvent ack;
+      ack.actorId = AS(HeartbeatIntent).actorId;
+      queueOne(makeEvent(std::move(ack)));
+      return;
+    }
+    case SimIntentKind::requestCombatState: applyRequestCombatState(AS(RequestCombatStateIntent)); return;
+    case SimIntentKind::syncCombatSheet: applyCombatSheet(AS(CombatSheetIntent)); return;
+    // --- Guilds live on remote world servers only.
+    case SimIntentKind::foundGuild:
+    case SimIntentKind::requestGuildState:
+    case SimIntentKind::requestGuildList:
+    case SimIntentKind::requestGuildRoster:
+    case SimIntentKind::requestGuildIsle:
+    case SimIntentKind::bidGuildIsle:
+    case SimIntentKind::setGuildTag:
+    case SimIntentKind::setGuildRole:
+    case SimIntentKind::inviteGuild:
+    case SimIntentKind::respondGuildInvite:
+    case SimIntentKind::kickGuildMember:
+    case SimIntentKind::leaveGuild:
+    case SimIntentKind::transferGuildLeader:
+    case SimIntentKind::disbandGuild:
+    case SimIntentKind::buyGuildSlot: {
+      GuildRejectedEvent e;
+      e.actorId = static_cast<const GuildIntent&>(intent).actorId;
+      e.reason = "online_only";
+      queueOne(makeEvent(std::move(e)));
+      return;
+    }
+    // Trades and the stash are answered before the step (shard coordinators,
+    // the bridge); experience is granted inside the step only.
+    default:
+      return;
+  }
+#undef AS
+}
+
+void MutableWorldSim::applySettingsHotbar(const SetHotbarIntent& intent) {
+  HeadlessActor* actor = _world.actorState(intent.actorId);
+  if (!actor) return;
+  actor->hotbarItemIds = items::HotbarAuthority::sanitize(intent.slots);
+  if (intent.includesPotionBinds) {
+    actor->hotbarHealthPotionItemId = items::HotbarAuthority::sanitizeHealthPotionBind(intent.healthPotionItemId);
+    actor->hotbarManaPotionItemId = items::HotbarAuthority::sanitizeManaPotionBind(intent.manaPotionItemId);
+  }
+  HotbarUpdatedEvent e;
+  e.actorId = intent.actorId;
+  e.slots = actor->hotbarItemIds;
+  e.healthPotionItemId = actor->hotbarHealthPotionItemId;
+  e.manaPotionItemId = actor->hotbarManaPotionItemId;
+  queueOne(makeEvent(std::move(e)));
+}
+
+void MutableWorldSim::applySettingsLootFilter(const SetLootFilterIntent& intent) {
+  LootFilterConfig filter = intent.filter.sanitized();
+  if (HeadlessActor* actor = _world.actorState(intent.actorId)) {
+    actor->lootFilter = std::move(filter);
+  } else {
+    _world.parkedLootFilters.set(intent.actorId, std::move(filter));
+  }
+}
+
+void MutableWorldSim::applySettingsPvp(const SetPvpEnabledIntent& intent) {
+  HeadlessActor* actor = _world.actorState(intent.actorId);
+  if (!actor) return;
+  actor->pvpEnabled = intent.pvpEnabled || _families.quests->arenaHolds(_world, intent.actorId);
+  PvpEnabledAckEvent e;
+  e.actorId = intent.actorId;
+  e.pvpEnabled = actor->pvpEnabled;
+  queueOne(makeEvent(std::move(e)));
+}
+
+void MutableWorldSim::applyRequestCombatState(const RequestCombatStateIntent& intent) {
+  HeadlessActor* actor = _world.actorState(intent.actorId);
+  if (!actor) return;
+  WorldNeighbours& build = _world.neighbours();
+  build.rebuildCombatSheet(_world, *actor);
+  queue(_families.build->skillTreeSyncEvent(_world, *actor));
+  queueOne(build.combatStateEventFor(*actor));
+  if (_world.levelOf(*actor) > 2) queue(_world.syncHunterIdentity(intent.actorId));
+  queue(_world.syncPassageFlags(intent.actorId));
+  queue(_families.quests->syncStart(_world, intent.actorId));
+}
+
+void MutableWorldSim::applyCombatSheet(const CombatSheetIntent& intent) {
+  HeadlessActor* actor = _world.actorState(intent.actorId);
+  if (!actor) return;
+  _world.neighbours().rebuildCombatSheet(_world, *actor);
+  if (_world.levelOf(*actor) >= 3) queue(_world.maybeUnlockHunterIdentity(intent.actorId));
+}
+
+void MutableWorldSim::gatherWatchedMonsters() {
+  _watched.clear();
+  _watchedFloors.clear();
+  for (const auto& [id, actor] : _world.actors) {
+    if (std::find(_watchedFloors.begin(), _watchedFloors.end(), actor.floorId) == _watchedFloors.end()) {
+      _watchedFloors.push_back(actor.floorId);
+    }
+  }
+  // Entity ids are unique per floor (a monster stands on one floor), so
+  // every id is taken once without a set.
+  for (int64_t floorId : _watchedFloors) {
+    _combat.forEachMonsterOnFloor(floorId,
+                                  [this](HeadlessMonsterSnapshot& m) { _watched.push_back(m.entityId); });
+  }
+}
+
+void MutableWorldSim::_tick(double dt) {
+  HeadlessDungeonState& w = _world;
+  w.worldTick += 1;
+  _combat.beginCombatTick();
+  queueWithKills(_families.spells->tickGroundSlamImpacts(dt, _combat, w));
+  w.tickSpellOverlays(dt);
+  queue(w.tickDeathRevival(dt));
+  queueWithKills(w.tickSpellBuffs(dt));
+
+  const bool anyActor = !w.actors.empty();
+  if (anyActor) gatherWatchedMonsters();
+
+  PathFrameBudget budget(kPathBudgetPerStep);
+  for (const auto& bot : _families.bots->decideVirtualPlayers(w, budget)) submitIntent(bot);
+  for (const auto& hunter : _families.bots->decideAutoHunters(w, budget)) submitIntent(hunter);
+  queueWithKills(_families.bots->tickAutoHuntSleep(w));
+  queueWithKills(_families.monsters->tick(w, _combat, anyActor ? &_watched : nullptr, budget, dt));
+  queueWithKills(w.tickCombatStatus(dt));
+  w.worldSeconds += dt;
+  queueWithKills(_families.quests->tickNpcs(w));
+  w.tickTargets(dt);
+  // Spawn nodes respawn only while no client world registered its monsters.
+  if (!w.liveMonstersRegistered) queue(w.tickSpawnNodes(dt));
+  queue(w.tickGroundLootExpiry(dt));
+  queue(w.tickDeadMonsterCleanup(dt));
+  queue(w.tickIdlePassThrough());
+
+  SimEvents bats = _families.bots->tickBatPets(w, dt);
+  std::vector<std::string> rebuild;
+  for (const auto& e : bats) {
+    if (auto eq = eventAs<EquipmentChangedEvent>(e)) rebuild.push_back(eq->actorId);
+  }
+  queue(std::move(bats));
+  for (const auto& id : rebuild) rebuildCombatState(id);
+
+  SimEvents forged = _families.forge->tickForgings(w, dt);
+  SimEvents forgedCopy = forged;
+  queue(std::move(forged));
+  queueCraftsNoted(forgedCopy);
+  queue(_families.items->tickBossChests(w));
+  queue(w.tickInstanceLifecycle(dt));
+  queue(w.tickDungeonTimers(dt));
+  queue(w.tickHiddenPockets(dt));
+  if (_families.quests->anyArenaMatchRunning(w)) queue(_families.quests->tickArenaMatches(w, dt));
+  queueWithKills(_families.quests->tickNightReign(w, dt));
+  queue(WeatherAuthority::tick(w.weather, dt));
+}
+
+void MutableWorldSim::publishWalkSpeeds() {
+  _leftScratch.clear();
+  for (const auto& [id, speed] : _publishedWalkSpeeds) {
+    if (!_world.actorState(id)) _leftScratch.push_back(id);
+  }
+  for (const auto& id : _leftScratch) _publishedWalkSpeeds.erase(id);
+  for (auto&& [id, actor] : _world.actors) {
+    const double natural = _world.naturalWalkSpeedOf(actor);
+    const double* published = _publishedWalkSpeeds.find(id);
+    if (!published) {
+      _publishedWalkSpeeds.set(id, natural);
+    } else if (std::abs(*published - natural) > kWalkSpeedEpsilon) {
+      rebuildCombatState(id);
+    }
+  }
+}
+
+SimEvents MutableWorldSim::_takeEvents() {
+  HeadlessDungeonState& w = _world;
+  queue(w.takePendingDoorEvents());
+  queue(w.takePendingDespawnEvents());
+  queue(w.takePendingDeathEvents());
+  queue(w.takePendingCombatStatusEvents());
+  queue(w.takePendingOverhealShieldEvents());
+  queue(w.takePendingStunProtectionEvents());
+  queue(w.takePendingEotEndEvents());
+  queue(w.takePendingUniqueProcEvents());
+  queue(w.closeIfInstanceEmpty());
+  queue(w.syncDungeonTimerVisibility());
+  _families.build->observeEvents(w, _pending);
+  queue(_families.quests->observeEvents(w, _pending));
+  queue(_families.build->takeEarnedOutfits(w));
+  publishWalkSpeeds();
+
+  if (_pending.empty()) return {};
+  SimEvents out;
+  out.swap(_pending);
+  for (auto& e : out) {
+    auto travel = eventAs<TravelEvent>(e);
+    if (!travel || travel->hp) continue;
+    const HeadlessActor* actor = w.actorState(travel->actorId);
+    if (!actor) continue;
+    TravelEvent withVitals = *travel;
+    withVitals.hp = actor->hp;
+    withVitals.maxHp = actor->maxHp;
+    e = makeEvent(std::move(withVitals));
+  }
+  return out;
+}
+
+SimEvents MutableWorldSim::detachActorFromParty(const std::string& actorId) {
+  return _families.social->detachActor(actorId, _world);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/json.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/runtime/executor.h"
+#include "save/character_sheet_store.h"
+#include "save/sqlite_sheet_store.h"
+
+using namespace vorthune;
+
+namespace sheet_store_test {
+
+namespace fs = std::filesystem;
+
+boost::json::object sheetAt(int64_t revision, int64_t gold = 0) {
+  boost::json::object s;
+  s["sheetRevision"] = revision;
+  s["gold"] = gold;
+  return s;
+}
+
+fs::path tempDir() {
+  char pattern[] = "/tmp/vorthune-sheets-XXXXXX";
+  return fs::path(mkdtemp(pattern));
+}
+
+template <class T>
+T await(engine::VirtualExecutor& ex, engine::Future<T> f) {
+  ex.runUntilIdle();
+  return f.get();
+}
+
+int statusOf(engine::VirtualExecutor& ex, engine::Future<void> f) {
+  ex.runUntilIdle();
+  try {
+    f.get();
+    return 200;
+  } catch (const SheetStoreException& e) {
+    return e.statusCode();
+  }
+}
+
+// One contract over every store.
+class SheetStoreContract : public ::testing::TestWithParam<std::string> {
+ protected:
+  engine::VirtualExecutor ex;
+  fs::path dir;
+  std::unique_ptr<CharacterSheetStore> store;
+  void SetUp() override {
+    if (GetParam() == "memory") {
+      store = std::make_unique<MemoryCharacterSheetStore>();
+    } else {
+      dir = tempDir();
+      store = std::make_unique<SqliteCharacterSheetStore>((dir / "sheets.db").string());
+    }
+  }
+  void TearDown() override {
+    store.reset();
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+};
+
+TEST_P(SheetStoreContract, CompareAndSetOnTheRevision) {
+  EXPECT_EQ(statusOf(ex, store->save("acc-1", "c1", 0, sheetAt(1))), 200);
+  auto second = store->save("acc-1", "c1", 0, sheetAt(1));
+  ex.runUntilIdle();
+  try {
+    second.get();
+    FAIL() << "second save with revision 0 was taken";
+  } catch (const SheetStoreException& e) {
+    EXPECT_EQ(e.statusCode(), 409);
+    EXPECT_EQ(e.message(), "sheet revision conflict");
+    EXPECT_FALSE(isSheetPersistenceFailure(std::make_exception_ptr(e)));
+  }
+  EXPECT_EQ(statusOf(ex, store->save("acc-1", "c1", 1, sheetAt(2, 50))), 200);
+  auto loaded = await(ex, store->loadAsService("acc-1", "c1"));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->at("sheetRevision").as_int64(), 2);
+  EXPECT_EQ(loaded->at("gold").as_int64(), 50);
+  EXPECT_FALSE(await(ex, store->loadAsService("acc-1", "nobody")));
+}
+
+TEST_P(SheetStoreContract, ASheetBelongsToItsFirstSaver) {
+  EXPECT_EQ(statusOf(ex, store->save("acc-1", "c1", 0, sheetAt(1))), 200);
+  EXPECT_FALSE(await(ex, store->loadAsService("acc-2", "c1")));
+  EXPECT_FALSE(await(ex, store->load("acc-2", "c1", "token")));
+  EXPECT_EQ(statusOf(ex, store->save("acc-2", "c1", 1, sheetAt(2))), 403);
+  auto mine = await(ex, store->loadAsService("acc-1", "c1"));
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(mine->at("sheetRevision").as_int64(), 1);  // the foreign save changed nothing
+}
+
+TEST_P(SheetStoreContract, ALoadedSheetIsACopy) {
+  EXPECT_EQ(statusOf(ex, store->save("acc-1", "c1", 0, sheetAt(1, 7))), 200);
+  auto loaded = await(ex, store->loadAsService("acc-1", "c1"));
+  ASSERT_TRUE(loaded);
+  (*loaded)["gold"] = 999999;
+  (*loaded)["nested"] = boost::json::object{{"x", 1}};
+  auto again = await(ex, store->loadAsService("acc-1", "c1"));
+  EXPECT_EQ(again->at("gold").as_int64(), 7);
+  EXPECT_FALSE(again->contains("nested"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SheetStoreContract, ::testing::Values("memory", "sqlite"));
+
+TEST(CoopSheetStoreTest, EachSaveReportsOneDeepCopy) {
+  engine::VirtualExecutor ex;
+  std::vector<std::pair<std::string, boost::json::object>> reported;
+  CoopCharacterSheetStore store([&](const std::string& id, const boost::json::object& s) { reported.emplace_back(id, s); });
+  store.seed("acc-1", "c1", sheetAt(3));
+  EXPECT_TRUE(reported.empty());
+  EXPECT_EQ(statusOf(ex, store.save("acc-1", "c1", 3, sheetAt(4))), 200);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].second.at("sheetRevision").as_int64(), 4);
+  EXPECT_EQ(statusOf(ex, store.save("acc-1", "c1", 3, sheetAt(4))), 409);
+  EXPECT_EQ(reported.size(), 1u);
+}
+
+TEST(SqliteSheetStoreTest, ABadFileIsRefusedAndLeftAlone) {
+  const fs::path dir = tempDir();
+  const fs::path file = dir / "broken.db";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "this is not a database, and it must stay exactly like this";
+  }
+  const auto before = fs::file_size(file);
+  try {
+    SqliteSheetFile opened(file.string());
+    FAIL() << "a broken file opened";
+  } catch (const SheetStoreException& e) {
+    EXPECT_EQ(e.statusCode(), 500);
+    EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos);
+  }
+  EXPECT_EQ(fs::file_size(file), before);
+  EXPECT_FALSE(fs::exists(dir / "broken.db-wal"));
+  EXPECT_THROW(SqliteSheetFile((dir / "missing" / "x.db").string()), SheetStoreException);
+  fs::remove_all(dir);
+}
+
+TEST(SqliteSheetStoreTest, AKilledWriterLeavesEveryCharacterWhole) {
+  const fs::path dir = tempDir();
+  const std::string path = (dir / "sheets.db").string();
+  { SqliteSheetFile create(path); }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Save in a loop until killed: four characters, a fat sheet each time.
+    SqliteSheetFile file(path);
+    std::string filler(20000, 'x');
+    for (int64_t revision = 0;; ++revision) {
+      for (int c = 0; c < 4; ++c) {
+        boost::json::object s = sheetAt(revision + 1, revision);
+        s["filler"] = filler;
+        file.save("acc", "c" + std::to_string(c), revision, s);
+      }
+    }
+  }
+  usleep(300000);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  SqliteSheetFile file(path);
+  int64_t lowest = -1;
+  for (int c = 0; c < 4; ++c) {
+    auto sheet = file.load("acc", "c" + std::to_string(c));
+    if (!sheet) continue;  // killed before its first save
+    const int64_t revision = sheet->at("sheetRevision").as_int64();
+    EXPECT_EQ(sheet->at("gold").as_int64(), revision - 1);  // the sheet matches its revision
+    EXPECT_EQ(sheet->at("filler").as_string().size(), 20000u);
+    // The next save over the committed revision is taken: nothing half-done.
+    boost::json::object next = sheetAt(revision + 1, revision);
+    EXPECT_NO_THROW(file.save("acc", "c" + std::to_string(c), revision, next));
+    lowest = lowest < 0 ? revision : std::min(lowest, revision);
+  }
+  EXPECT_GE(lowest, 1);
+  fs::remove_all(dir);
+}
+
+}  // namespace sheet_store_test
