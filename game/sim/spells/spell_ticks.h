@@ -8,19 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/world_sim_log.h"  // PlayerSimulationFault
 #include "sim/combat/combat_ports.h"
 
 namespace vorthune {
 
 class HeadlessDungeonState;
-
-// A rule that failed while resolving one actor's deferred work.
-struct PlayerSimulationFault : std::runtime_error {
-  PlayerSimulationFault(std::string actorId, std::string operation, const std::string& error)
-      : std::runtime_error(error), actorId(std::move(actorId)), operation(std::move(operation)) {}
-  std::string actorId;
-  std::string operation;  // "deferred_spell:<spell id>"
-};
 
 struct SpellImpactTick {
   using Present = std::function<bool(const std::string& actorId)>;
