@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ec) std::abort();
     vorthune::ServerSheetCodec::actorFromSheet("chr-1", "Guest", written);
   } catch (const vorthune::SheetTypeError&) {
-  } catch (const vorthune::ItemRowTypeError&) {
+  } catch (const vorthune::items::ItemRowTypeError&) {
     // item row readers refuse mistyped rows the same way
   }
   return 0;

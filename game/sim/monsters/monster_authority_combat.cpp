@@ -165,7 +165,6 @@ void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool
   HeadlessMonsterSnapshot& m = *mp;
   bool attacked = false, moved = false;
   double fromX = 0, fromY = 0;
-  std::optional<TileXY> faceTarget;
   if (m.targetEntityId) {
     fightMonsterTarget(c, m, share, rooted, attacked, moved, fromX, fromY);
   } else if (m.targetActorId) {
