@@ -636,7 +636,7 @@ void MutableWorldSim::_tick(double dt) {
   queueWithKills(_families.spells->tickGroundSlamImpacts(dt, _combat, w));
   w.tickSpellOverlays(dt);
   queue(w.tickDeathRevival(dt));
-  queueWithKills(w.tickSpellBuffs(dt));
+  queueWithKills(w.tickSpellBuffs(dt, &_combat));  // with ports, effects over time hurt
 
   const bool anyActor = !w.actors.empty();
   if (anyActor) gatherWatchedMonsters();

@@ -1,0 +1,59 @@
+#pragma once
+// The rule families built so far, joined to the world step: spell casts,
+// runes and queued impacts from the spell rules, and the monster step with
+// the spell rules' taunts and owned summons. Families not listed here keep
+// their neutral answers until their rules exist.
+#include "sim/monsters/monster_spell_seam.h"
+#include "sim/step/world_step_families.h"
+
+namespace vorthune {
+
+class StepSpellRulesFromSpells final : public StepSpellRules {
+ public:
+  SimEvents castSpell(const CastSpellIntent& intent, CombatAuthorityPortsBase& ports, HeadlessActor* actor,
+                      HeadlessDungeonState& state) override;
+  SimEvents useRune(const UseRuneIntent& intent, HeadlessDungeonState& state,
+                    CombatAuthorityPortsBase& ports) override;
+  // Every spell impact that falls due this step; a failing impact is dropped
+  // on its own and the rest of the step resolves.
+  SimEvents tickGroundSlamImpacts(double dt, CombatAuthorityPortsBase& ports, HeadlessDungeonState& state) override;
+};
+
+// What the monster step asks of the spell rules.
+class MonsterSpellSeamFromSpells final : public MonsterSpellSeam {
+ public:
+  void tickTaunts(HeadlessDungeonState& state, double dt) override;
+  std::optional<std::string> forcedTarget(const HeadlessDungeonState& state,
+                                          const HeadlessMonsterSnapshot& monster) const override;
+  SummonLifecycle tickSummonLifecycle(HeadlessDungeonState& state, HeadlessMonsterSnapshot& summon,
+                                      double dt) override;
+  SimEvents followOwner(HeadlessDungeonState& state, HeadlessMonsterSnapshot& summon, PathFrameBudget& budget,
+                        int64_t share) override;
+};
+
+class StepMonsterRulesFromMonsters final : public StepMonsterRules {
+ public:
+  SimEvents tick(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, const std::vector<int64_t>* watched,
+                 PathFrameBudget& budget, double dt) override;
+
+ private:
+  MonsterSpellSeamFromSpells _spells;
+};
+
+// The families of a world that plays by every rule built so far; the object
+// outlives the steps built from `families()`.
+class BuiltWorldStepRules {
+ public:
+  WorldStepFamilies families() {
+    WorldStepFamilies f;
+    f.spells = &_spells;
+    f.monsters = &_monsters;
+    return f;
+  }
+
+ private:
+  StepSpellRulesFromSpells _spells;
+  StepMonsterRulesFromMonsters _monsters;
+};
+
+}  // namespace vorthune

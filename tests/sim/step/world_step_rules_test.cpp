@@ -1,0 +1,56 @@
+// The world step with the rule families built so far: monsters fight and
+// casts reach the spell rules, where a step with neutral families does
+// neither.
+#include <gtest/gtest.h>
+
+#include "../monsters/monster_fixture.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/step/mutable_world_sim.h"
+#include "sim/step/world_step_rules.h"
+
+namespace vorthune::world_step_rules_test {
+
+using namespace vorthune::monster_test;
+
+class WorldStepRulesTest : public MonsterWorld {
+ protected:
+  // Steps a player standing next to a melee monster for a second of world time.
+  SimEvents fightFor(WorldStepFamilies families) {
+    openFloor(8, 5);
+    player("p", 2, 2);
+    monster(3, 2);
+    MutableWorldSim sim(w, ports, families);
+    SimEvents out;
+    for (int i = 0; i < 20; ++i) {
+      sim._tick(0.05);
+      SimEvents e = sim._takeEvents();
+      out.insert(out.end(), e.begin(), e.end());
+    }
+    return out;
+  }
+};
+
+TEST_F(WorldStepRulesTest, MonstersStrikeOnlyWithTheMonsterRules) {
+  EXPECT_TRUE(all<ActorDamagedEvent>(fightFor({})).empty()) << "neutral families leave monsters idle";
+  reset();
+  BuiltWorldStepRules rules;
+  const SimEvents events = fightFor(rules.families());
+  ASSERT_FALSE(all<ActorDamagedEvent>(events).empty());
+  EXPECT_EQ(all<ActorDamagedEvent>(events).front()->actorId, "p");
+  EXPECT_LT(actor("p").hp, actor("p").maxHp);
+}
+
+TEST_F(WorldStepRulesTest, CastsAreAnsweredByTheSpellRules) {
+  openFloor(8, 5);
+  player("p", 2, 2);
+  BuiltWorldStepRules rules;
+  MutableWorldSim sim(w, ports, rules.families());
+  // A spell the caster does not know is refused with an answer, not ignored.
+  sim.submitIntent(makeIntent(CastSpellIntent{.actorId = "p", .spellId = 987654}));
+  const auto casts = all<SpellCastEvent>(sim._takeEvents());
+  ASSERT_EQ(casts.size(), 1u);
+  EXPECT_FALSE(casts.front()->accepted);
+  EXPECT_FALSE(casts.front()->reason.empty());
+}
+
+}  // namespace vorthune::world_step_rules_test
