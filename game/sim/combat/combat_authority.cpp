@@ -514,15 +514,7 @@ bool CombatAuthority::_rollEcho(const HeadlessActor* attacker, const AttackFlags
 
 SimEventPtr CombatAuthority::_hitSnapshotEvent(const HeadlessMonsterSnapshot& m) {
   EntitySnapshotEvent e;
-  e.entityId = m.entityId;
-  e.floorId = m.floorId;
-  e.worldX = m.worldX;
-  e.worldY = m.worldY;
-  e.hp = m.hp;
-  e.maxHp = m.maxHp;
-  e.alive = m.alive;
-  e.spriteId = m.spriteId;
-  e.name = m.name;
+  fillMonsterSnapshotBase(e, m);
   e.disposition = m.disposition;
   return makeEvent(std::move(e));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/combat/combat_math.h"
+#include "sim/protocol/event_presence.h"
 #include "sim/tile_geometry.h"
 
 namespace vorthune {
@@ -55,6 +56,18 @@ double HeadlessMonsterSnapshot::effectiveSpeed() const {
   if (slowRemainingSeconds > 0) s *= slowFactor;
   if (shardIceSlowSeconds > 0) s *= shardIceSlowFactor;
   return s;
+}
+
+void fillMonsterSnapshotBase(EntitySnapshotEvent& e, const HeadlessMonsterSnapshot& m) {
+  e.entityId = m.entityId;
+  e.floorId = m.floorId;
+  e.worldX = m.worldX;
+  e.worldY = m.worldY;
+  e.hp = m.hp;
+  e.maxHp = m.maxHp;
+  e.alive = m.alive;
+  e.spriteId = m.spriteId;
+  e.name = m.name;
 }
 
 }  // namespace vorthune

@@ -128,4 +128,9 @@ struct HeadlessMonsterSnapshot {
   double effectiveSpeed() const;
 };
 
+struct EntitySnapshotEvent;
+// The fields every snapshot of a monster carries (id, floor, position,
+// vitals, sprite, name); callers add what their moment knows.
+void fillMonsterSnapshotBase(EntitySnapshotEvent& e, const HeadlessMonsterSnapshot& m);
+
 }  // namespace vorthune

@@ -40,15 +40,7 @@ namespace monster_step {
 SimEventPtr snapshotFor(const HeadlessMonsterSnapshot& m, int64_t tick, double speed, int64_t faceX, int64_t faceY,
                         std::optional<double> fromX, std::optional<double> fromY, bool moving) {
   EntitySnapshotEvent e;
-  e.entityId = m.entityId;
-  e.floorId = m.floorId;
-  e.worldX = m.worldX;
-  e.worldY = m.worldY;
-  e.hp = m.hp;
-  e.maxHp = m.maxHp;
-  e.alive = m.alive;
-  e.spriteId = m.spriteId;
-  e.name = m.name;
+  fillMonsterSnapshotBase(e, m);
   e.fromX = fromX;
   e.fromY = fromY;
   if (moving && fromX && fromY) {

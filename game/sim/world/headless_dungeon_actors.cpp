@@ -169,15 +169,7 @@ std::vector<int64_t> HeadlessDungeonState::deriveFloorInterestScopeFor(const std
 
 SimEventPtr HeadlessDungeonState::entitySnapshotEvent(const HeadlessMonsterSnapshot& m) {
   EntitySnapshotEvent e;
-  e.entityId = m.entityId;
-  e.floorId = m.floorId;
-  e.worldX = m.worldX;
-  e.worldY = m.worldY;
-  e.hp = m.hp;
-  e.maxHp = m.maxHp;
-  e.alive = m.alive;
-  e.spriteId = m.spriteId;
-  e.name = m.name;
+  fillMonsterSnapshotBase(e, m);
   e.motionSequence = m.motionSequence;
   e.moving = m.stepRemaining > 0 && m.stepFromX && m.stepFromY;
   if (e.moving) {
