@@ -32,7 +32,7 @@ int64_t MonsterAuthority::roamMaxDistanceTilesFor(const HeadlessMonsterSnapshot&
 }
 
 bool MonsterAuthority::hiddenFromMonsters(const HeadlessActor& a, int64_t distance) {
-  return a.invisible || a.nightDashRemaining > 0 || (a.stalk && distance >= 2);
+  return a.connectionLost || a.invisible || a.nightDashRemaining > 0 || (a.stalk && distance >= 2);
 }
 
 namespace monster_step {
@@ -322,9 +322,9 @@ void stepWildMonster(Context& c, int64_t id, int64_t share) {
   HeadlessMonsterSnapshot* m = c.state.monsters.find(id);
   if (!m) return;
   const double dt = c.dt;
-  // The truce rules answer neutrally here: no creature talks.
-  const bool talking = false;
-  if (talking != (m->talkRemainingSeconds > 0)) {
+  const bool wasTalking = m->talkRemainingSeconds > 0;
+  const bool talking = c.seam.tickTruce(c.state, *m, c.events, dt);
+  if (talking != wasTalking) {
     c.events.push_back(snapshotFor(*m, c.state.worldTick, m->effectiveSpeed()));
   }
   m->attackCooldown = std::max(0.0, m->attackCooldown - dt);
