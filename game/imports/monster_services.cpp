@@ -34,7 +34,8 @@ std::optional<MonsterRangedAttack> MonsterRangedAttack::fromJson(const bj::value
   MonsterRangedAttack a;
   std::string kind = json::getString(v, "kind");
   a.kind = kind == "arrow" ? MonsterRangedKind::arrow : kind == "cone" ? MonsterRangedKind::cone : MonsterRangedKind::spell;
-  a.spellId = json::getInt(v, "spell_id", 0);
+  // An arrow has no spell, whatever its row says.
+  a.spellId = a.kind == MonsterRangedKind::arrow ? 0 : json::getInt(v, "spell_id", 0);
   if (a.kind != MonsterRangedKind::arrow && a.spellId <= 0) return std::nullopt;
   a.intervalMin = json::getDouble(v, "interval_min", 3);
   a.intervalMax = std::max(a.intervalMin, json::getDouble(v, "interval_max", 6));

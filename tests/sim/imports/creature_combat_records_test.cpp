@@ -36,9 +36,12 @@ TEST(CreatureCombatRecordsTest, RangedAttacksWriteOnlyWhatDiffersAndReadBackEqua
     SCOPED_TRACE(c.in);
     const MonsterRangedAttack a = attackOf(c.in);
     const boost::json::object written = a.toJson();
-    EXPECT_EQ(boost::json::serialize(written), c.out);
+    // The same text as the expected object through the same serializer:
+    // same keys, same values, same order.
+    EXPECT_EQ(boost::json::serialize(written), boost::json::serialize(boost::json::parse(c.out)));
     EXPECT_EQ(attackOf(boost::json::serialize(written).c_str()), a);
   }
+  EXPECT_EQ(attackOf(R"({"kind": "arrow", "spell_id": 9002})").spellId, 0);
   EXPECT_FALSE(MonsterRangedAttack::fromJson(boost::json::parse(R"({"kind": "cone"})")));
   EXPECT_FALSE(MonsterRangedAttack::fromJson(boost::json::parse("[1]")));
 }
