@@ -78,9 +78,15 @@ TEST_F(WorldStepRulesTest, MonsterDamageOverTimeTicksThroughTheStep) {
       out.insert(out.end(), e.begin(), e.end());
     }
     size_t ticks = 0;
-    for (const auto& d : all<ActorDamagedEvent>(out)) ticks += d->statusKind == "damage_over_time";
+    int64_t dealt = 0;
+    for (const auto& d : all<ActorDamagedEvent>(out)) {
+      if (d->statusKind != "damage_over_time") continue;
+      ++ticks;
+      dealt += d->damageDealt;
+    }
     EXPECT_EQ(ticks, built ? 5u : 0u);
-    EXPECT_EQ(actor("p").hp, built ? 1000 - 15 : 1000);
+    EXPECT_EQ(dealt, built ? 15 : 0);  // regeneration heals some of it back meanwhile
+    EXPECT_EQ(actor("p").hp < 1000, built);
     EXPECT_EQ(w.monsterDots.empty(), built) << "a finished effect is dropped";
   }
 }
