@@ -68,8 +68,10 @@ struct FloorIndex {
   }
   bool actorProtected(const HeadlessDungeonState& s, size_t i) const {
     const HeadlessActor& a = *actors[i];
-    const ActorProtectionMark& p = protection[i];
-    if (p.floorId == a.floorId && p.x == a.tileX() && p.y == a.tileY()) return p.isProtected;
+    if (i < protection.size()) {
+      const ActorProtectionMark& p = protection[i];
+      if (p.floorId == a.floorId && p.x == a.tileX() && p.y == a.tileY()) return p.isProtected;
+    }
     return s.isActorProtected(&a);
   }
   // The same for an actor found by id (asked live when not on this floor).

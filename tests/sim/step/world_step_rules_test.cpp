@@ -60,15 +60,7 @@ TEST_F(WorldStepRulesTest, MonsterDamageOverTimeTicksThroughTheStep) {
     SCOPED_TRACE(built ? "monster rules" : "neutral families");
     reset();
     openFloor(8, 5);
-    player("p", 2, 2).hp = 1000;
-    actor("p").maxHp = 1000;
-    MonsterDotState dot;
-    dot.monsterId = 1;
-    dot.spellId = 7;
-    dot.damageMin = dot.damageMax = 3;
-    dot.tickInterval = 1;
-    dot.totalTicks = MonsterDotState::ticksFor(5, 1);
-    w.monsterDots.apply("p", dot);
+    playerUnderDot("p", 2, 2);
     BuiltWorldStepRules rules;
     MutableWorldSim sim(w, ports, built ? rules.families() : WorldStepFamilies{});
     SimEvents out;
