@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "imports/catalog_json.h"
+#include "imports/item_balance.h"
 #include "core/rng.h"
 #include "imports/spell_balance.h"
 
@@ -28,14 +29,13 @@ int64_t scaleExp(int64_t v) {
 }
 }  // namespace monster_scaling
 
-namespace {
-
-std::optional<MonsterRangedAttack> rangedFrom(const bj::value& v) {
+std::optional<MonsterRangedAttack> MonsterRangedAttack::fromJson(const bj::value& v) {
   if (!v.is_object()) return std::nullopt;
   MonsterRangedAttack a;
   std::string kind = json::getString(v, "kind");
   a.kind = kind == "arrow" ? MonsterRangedKind::arrow : kind == "cone" ? MonsterRangedKind::cone : MonsterRangedKind::spell;
-  a.spellId = json::getInt(v, "spell_id", 0);
+  // An arrow has no spell, whatever its row says.
+  a.spellId = a.kind == MonsterRangedKind::arrow ? 0 : json::getInt(v, "spell_id", 0);
   if (a.kind != MonsterRangedKind::arrow && a.spellId <= 0) return std::nullopt;
   a.intervalMin = json::getDouble(v, "interval_min", 3);
   a.intervalMax = std::max(a.intervalMin, json::getDouble(v, "interval_max", 6));
@@ -45,18 +45,41 @@ std::optional<MonsterRangedAttack> rangedFrom(const bj::value& v) {
   return a;
 }
 
-}  // namespace
+bj::object MonsterRangedAttack::toJson() const {
+  bj::object o;
+  if (kind == MonsterRangedKind::arrow) {
+    o["kind"] = "arrow";
+  } else {
+    if (kind == MonsterRangedKind::cone) o["kind"] = "cone";
+    o["spell_id"] = spellId;
+  }
+  if (damageMultiplier != 1) o["damage_multiplier"] = damageMultiplier;
+  if (damageMin != 1) o["damage_min"] = damageMin;
+  if (damageMax != 99999) o["damage_max"] = damageMax;
+  if (intervalMin != 3) o["interval_min"] = intervalMin;
+  if (intervalMax != 6) o["interval_max"] = intervalMax;
+  return o;
+}
+
+MonsterRangedAttack MonsterRangedAttack::empowered(double bonusPercent) const {
+  if (!(bonusPercent > 0) || hasPlaceholderRange()) return *this;
+  MonsterRangedAttack r = *this;
+  const double f = 1 + bonusPercent / 100;
+  r.damageMin = catalog::roundHalfAway(double(damageMin) * f);
+  r.damageMax = catalog::roundHalfAway(double(damageMax) * f);
+  return r;
+}
 
 std::vector<MonsterRangedAttack> MonsterRangedAttack::listFromCreatureJson(const bj::object& row) {
   std::vector<MonsterRangedAttack> out;
   if (const auto* list = row.if_contains("ranged_attacks"); list && list->is_array()) {
     for (const auto& e : list->get_array()) {
-      if (auto a = rangedFrom(e)) out.push_back(*a);
+      if (auto a = fromJson(e)) out.push_back(*a);
     }
   }
   if (out.empty()) {
     if (const auto* one = row.if_contains("ranged_attack")) {
-      if (auto a = rangedFrom(*one)) out.push_back(*a);
+      if (auto a = fromJson(*one)) out.push_back(*a);
     }
   }
   return out;
@@ -102,7 +125,8 @@ int64_t attackRangeTilesForAi(MonsterAiType ai, const std::vector<MonsterRangedA
   if (ai != MonsterAiType::ranged) return 1;
   int64_t range = 7;
   for (const auto& a : attacks) {
-    if (a.kind != MonsterRangedKind::spell) continue;
+    // A cone reaches as far as its spell, like a spell attack.
+    if (a.kind == MonsterRangedKind::arrow) continue;
     const auto* e = SpellBalanceData::entryFor(a.spellId);
     range = std::max(range, e ? e->range : int64_t(7));
   }
@@ -143,6 +167,30 @@ CreatureResistanceSheet CreatureResistanceSheet::fromJson(const bj::object& row)
   r.earthResistancePercent = catalog::numberReal(row, "earthResistancePercent", 0);
   r.deathResistancePercent = catalog::numberReal(row, "deathResistancePercent", 0);
   r.stunReductionPercent = catalog::numberReal(row, "stunReductionPercent", 0);
+  return r;
+}
+
+double CreatureResistanceSheet::percentFor(DamageElement e) const {
+  switch (e) {
+    case DamageElement::physical: return physicalDefensePercent;
+    case DamageElement::blood: return bloodResistancePercent;
+    case DamageElement::fire: return fireResistancePercent;
+    case DamageElement::ice: return iceResistancePercent;
+    case DamageElement::lightning: return lightningResistancePercent;
+    case DamageElement::earth: return earthResistancePercent;
+    case DamageElement::death: return deathResistancePercent;
+  }
+  return 0;
+}
+
+CreatureResistanceSheet CreatureResistanceSheet::raisedBy(double amount) const {
+  if (!(amount > 0)) return *this;
+  CreatureResistanceSheet r = *this;
+  for (double* p : {&r.physicalDefensePercent, &r.bloodResistancePercent, &r.fireResistancePercent,
+                    &r.iceResistancePercent, &r.lightningResistancePercent, &r.earthResistancePercent,
+                    &r.deathResistancePercent}) {
+    if (*p < 75) *p = std::min(75.0, *p + amount);
+  }
   return r;
 }
 
@@ -336,6 +384,20 @@ bj::array lootJsonRows(const bj::array& loot) {
     out.push_back(e);
   }
   return out;
+}
+
+bool isForgeOnlyItem(int64_t itemClassId) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(itemClassId);
+  if (!e) return false;
+  switch (e->kind) {
+    case ItemKind::weapon: case ItemKind::armor: case ItemKind::helmet: case ItemKind::trousers:
+    case ItemKind::boots: case ItemKind::wings:
+      return true;
+    case ItemKind::ring: case ItemKind::necklace:
+      return e->unique || e->group >= 1;
+    default:
+      return false;
+  }
 }
 }  // namespace monster_gear_loot_policy
 

@@ -31,7 +31,17 @@ struct MonsterRangedAttack {
   double intervalMin = 3, intervalMax = 6;
   double damageMultiplier = 1;
   int64_t damageMin = 1, damageMax = 99999;
+  // 1..99999: no range of its own, the monster's damage times the multiplier.
+  bool hasPlaceholderRange() const { return damageMin == 1 && damageMax == 99999; }
+  // None for a value that is not an object, or a non-arrow without spell id.
+  static std::optional<MonsterRangedAttack> fromJson(const boost::json::value& v);
   static std::vector<MonsterRangedAttack> listFromCreatureJson(const boost::json::object& row);
+  // Only what differs from the defaults; reading it back gives this record.
+  boost::json::object toJson() const;
+  // Own damage bounds raised by a summon's bonus percent (rounded half away
+  // from zero); a placeholder range follows the monster's scaled damage.
+  MonsterRangedAttack empowered(double bonusPercent) const;
+  bool operator==(const MonsterRangedAttack&) const = default;
 };
 
 struct MonsterHealingSpell {
@@ -57,6 +67,11 @@ struct CreatureResistanceSheet {
          deathResistancePercent = 0, stunReductionPercent = 0;
   // Numbers only; another kind is a CatalogFormatError.
   static CreatureResistanceSheet fromJson(const boost::json::object& row);
+  double percentFor(DamageElement element) const;
+  // Each element percent below 75 raised by the amount, at most to 75; the
+  // stun reduction is left as it is.
+  CreatureResistanceSheet raisedBy(double amount) const;
+  bool operator==(const CreatureResistanceSheet&) const = default;
 };
 
 enum class MonsterSpellShape { missile, ball, instant };
@@ -134,7 +149,10 @@ class MonsterSpellCatalog {
 namespace monster_gear_loot_policy {
 // Every element must be an object (else CatalogFormatError).
 boost::json::array lootJsonRows(const boost::json::array& loot);
-}
+// Gear only the forge makes: weapons, armour pieces and wings, and rings or
+// necklaces that are unique or grouped. An unknown item is not.
+bool isForgeOnlyItem(int64_t itemClassId);
+}  // namespace monster_gear_loot_policy
 
 // Forge material drops of a creature's band; the forge rules install the rewrite.
 namespace forge_material_drops {

@@ -101,7 +101,12 @@ std::optional<std::string> Lands::labelFor(int64_t floorId) {
   return l ? std::optional<std::string>(labelForOffset(*l->land, l->offset)) : std::nullopt;
 }
 
-int64_t GauntletIsle::floorId() { return Lands::floorIdFor(*Lands::byId("gauntlet_isle")); }
+// The lands are a constant table: their floors are found once. The
+// sanctuary tests ask on every walk and protection test.
+int64_t GauntletIsle::floorId() {
+  static const int64_t id = Lands::floorIdFor(*Lands::byId("gauntlet_isle"));
+  return id;
+}
 
 bool GauntletIsle::isSanctuary(int64_t floorId, int64_t x, int64_t y) {
   if (floorId != GauntletIsle::floorId()) return false;
@@ -112,7 +117,10 @@ bool GauntletIsle::isSanctuary(int64_t floorId, int64_t x, int64_t y) {
   return anyHolds(kSafe, x, y);
 }
 
-int64_t HauntedArena::floorId() { return Lands::floorIdFor(*Lands::byId("haunted_arena")); }
+int64_t HauntedArena::floorId() {
+  static const int64_t id = Lands::floorIdFor(*Lands::byId("haunted_arena"));
+  return id;
+}
 
 bool HauntedArena::isSanctuary(int64_t floorId, int64_t x, int64_t y) {
   if (floorId != HauntedArena::floorId()) return false;

@@ -6,6 +6,7 @@
 
 #include "imports/catalog_json.h"
 #include "imports/item_balance.h"
+#include "imports/monster_services.h"
 #include "sim/items/gear_tiers.h"
 
 namespace vorthune::items {
@@ -95,26 +96,16 @@ std::vector<LootDrop> rollUniversalJewelDrops(const UnitDraw& unit, int64_t bonu
   return out;
 }
 
-bool isForgeOnlyGear(int64_t classId) {
-  const auto* e = ItemBalanceData::entryFor(classId);
-  if (!e) return false;
-  switch (e->kind) {
-    case ItemKind::weapon: case ItemKind::armor: case ItemKind::helmet: case ItemKind::trousers:
-    case ItemKind::boots: case ItemKind::wings:
-      return true;
-    case ItemKind::ring: case ItemKind::necklace:
-      return e->unique || e->group >= 1;
-    default:
-      return false;
-  }
+std::vector<LootDrop> withoutForgeOnlyGear(std::vector<LootDrop> drops) {
+  std::erase_if(drops, [](const LootDrop& d) { return monster_gear_loot_policy::isForgeOnlyItem(d.itemClassId); });
+  return drops;
 }
 
 std::vector<LootDrop> rollMonsterItemDrops(const std::vector<LootTableRow>& rows, const UnitDraw& unit,
                                            int64_t rateMultiplier, const GroupLookup& groups,
                                            std::optional<int64_t> creatureGroup, const IndexDraw& index,
                                            int64_t dropRateBonusPercent) {
-  auto drops = rollLootDrops(rows, unit, dropRateBonusPercent, rateMultiplier, groups, index);
-  std::erase_if(drops, [](const LootDrop& d) { return isForgeOnlyGear(d.itemClassId); });
+  auto drops = withoutForgeOnlyGear(rollLootDrops(rows, unit, dropRateBonusPercent, rateMultiplier, groups, index));
   auto gems = rollUniversalJewelDrops(unit, dropRateBonusPercent, rateMultiplier, creatureGroup);
   drops.insert(drops.end(), gems.begin(), gems.end());
   return drops;

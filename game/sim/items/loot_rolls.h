@@ -54,8 +54,8 @@ int64_t rollDropCopies(const UnitDraw& unit, double chance);
 double overflowDropChance(int64_t rateMultiplier, int64_t bonusPercent, double baseChance);
 std::vector<LootDrop> rollUniversalJewelDrops(const UnitDraw& unit, int64_t bonusPercent, int64_t rateMultiplier,
                                               std::optional<int64_t> creatureGroup);
-// Forge-only gear never drops from creatures.
-bool isForgeOnlyGear(int64_t classId);
+// Forge-only gear never drops from creatures: the drops kept, in order.
+std::vector<LootDrop> withoutForgeOnlyGear(std::vector<LootDrop> drops);
 std::vector<LootDrop> rollMonsterItemDrops(const std::vector<LootTableRow>& rows, const UnitDraw& unit,
                                            int64_t rateMultiplier, const GroupLookup& groups,
                                            std::optional<int64_t> creatureGroup, const IndexDraw& index,

@@ -11,19 +11,7 @@ namespace vorthune {
 int64_t HeadlessMonsterSnapshot::tileX() const { return tileOfPixel(worldX); }
 int64_t HeadlessMonsterSnapshot::tileY() const { return tileOfPixel(worldY); }
 
-double HeadlessMonsterSnapshot::percentFor(DamageElement e) const {
-  const CreatureResistanceSheet& r = resistances;
-  switch (e) {
-    case DamageElement::physical: return r.physicalDefensePercent;
-    case DamageElement::blood: return r.bloodResistancePercent;
-    case DamageElement::fire: return r.fireResistancePercent;
-    case DamageElement::ice: return r.iceResistancePercent;
-    case DamageElement::lightning: return r.lightningResistancePercent;
-    case DamageElement::earth: return r.earthResistancePercent;
-    case DamageElement::death: return r.deathResistancePercent;
-  }
-  return 0;
-}
+double HeadlessMonsterSnapshot::percentFor(DamageElement e) const { return resistances.percentFor(e); }
 
 int64_t HeadlessMonsterSnapshot::weakenedDamage(int64_t damage) const {
   return combat_math::weakenedDamage(damage, weakenRemaining, weakenPercent);
@@ -42,6 +30,15 @@ void HeadlessMonsterSnapshot::applySlow(double seconds, double factor) {
   if (!alive || !(seconds > 0)) return;
   slowRemainingSeconds = std::max(slowRemainingSeconds, seconds);
   slowFactor = std::min(slowFactor, std::clamp(factor, 0.0, 1.0));
+}
+
+bool HeadlessMonsterSnapshot::applyShardIceSlow(double factor) {
+  if (!alive) return false;
+  const double f = factor == factor ? std::clamp(factor, 0.0, 1.0) : 1.0;
+  if (shardIceSlowSeconds > 0 && shardIceSlowFactor < f) return false;
+  shardIceSlowFactor = f;
+  shardIceSlowSeconds = 2;
+  return true;
 }
 
 MonsterDisposition HeadlessMonsterSnapshot::currentDisposition() const {

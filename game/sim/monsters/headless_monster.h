@@ -116,6 +116,9 @@ struct HeadlessMonsterSnapshot {
   int64_t weakenedDamage(int64_t damage) const;
   double applyIncomingStun(double seconds, bool confusion = false);
   void applySlow(double seconds, double factor);
+  // The slow of an ice shard's proc: 2 s at the factor (0..1); a weaker one
+  // (larger factor) is refused while one runs, an equal one refreshes it.
+  bool applyShardIceSlow(double factor);
   void clearChaseStepQueue() {
     chaseStepQueue.clear();
     chaseGoalTileX.reset();

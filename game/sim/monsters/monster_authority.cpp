@@ -32,7 +32,7 @@ int64_t MonsterAuthority::roamMaxDistanceTilesFor(const HeadlessMonsterSnapshot&
 }
 
 bool MonsterAuthority::hiddenFromMonsters(const HeadlessActor& a, int64_t distance) {
-  return a.invisible || a.nightDashRemaining > 0 || (a.stalk && distance >= 2);
+  return a.connectionLost || a.invisible || a.nightDashRemaining > 0 || (a.stalk && distance >= 2);
 }
 
 namespace monster_step {
@@ -98,10 +98,13 @@ bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor&
 
 namespace monster_target_detail {
 
-bool actorEligible(const HeadlessDungeonState& s, const HeadlessActor& a, TileXY mt, int64_t radius) {
-  if (a.hp <= 0 || s.isActorProtected(&a)) return false;
+// Actor i of the floor index: alive, not protected, within the radius and
+// not hidden. The distance and hiding come first: they are the cheap tests.
+bool actorEligible(const HeadlessDungeonState& s, const FloorIndex& f, size_t i, TileXY mt, int64_t radius) {
+  const HeadlessActor& a = *f.actors[i];
+  if (a.hp <= 0) return false;
   const int64_t d = monster_ai::cheb(mt, tileOf(a));
-  return d <= radius && !MonsterAuthority::hiddenFromMonsters(a, d);
+  return d <= radius && !MonsterAuthority::hiddenFromMonsters(a, d) && !f.actorProtected(s, i);
 }
 
 // Candidates within the acquisition radius, in actor-table order.
@@ -110,8 +113,9 @@ void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m) {
   const FloorIndex* f = c.floor(m.floorId);
   if (!f) return;
   const TileXY mt = tileOf(m);
-  for (HeadlessActor* a : f->actors) {
-    if (actorEligible(c.state, *a, mt, kAcquireRadius)) c.candidates.push_back({monster_ai::cheb(mt, tileOf(*a)), a});
+  for (size_t i = 0; i < f->actors.size(); ++i) {
+    HeadlessActor* a = f->actors[i];
+    if (actorEligible(c.state, *f, i, mt, kAcquireRadius)) c.candidates.push_back({monster_ai::cheb(mt, tileOf(*a)), a});
   }
 }
 
@@ -229,8 +233,9 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
   const FloorIndex* f = c.floor(m.floorId);
   // 5. An adjacent actor, first in actor order.
   if (f) {
-    for (HeadlessActor* a : f->actors) {
-      if (!actorEligible(c.state, *a, mt, 1)) continue;
+    for (size_t i = 0; i < f->actors.size(); ++i) {
+      HeadlessActor* a = f->actors[i];
+      if (!actorEligible(c.state, *f, i, mt, 1)) continue;
       const bool switching = m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0;
       if (!switching || !m.targetActorId) {
         if (m.targetActorId != a->id) setTargetActor(c, m, a->id);
@@ -242,7 +247,8 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
   // 6. Keeping an actor target.
   if (m.targetActorId) {
     const HeadlessActor* a = c.state.actors.find(*m.targetActorId);
-    bool keep = a && a->floorId == m.floorId && a->hp > 0 && !c.state.isActorProtected(a);
+    bool keep = a && a->floorId == m.floorId && a->hp > 0 &&
+                !(f ? f->actorProtected(c.state, a) : c.state.isActorProtected(a));
     if (keep) {
       const int64_t d = monster_ai::cheb(mt, tileOf(*a));
       keep = d <= kKeepRadius && !MonsterAuthority::hiddenFromMonsters(*a, d) && retainsActorThreat(c, m, *a, share);
@@ -322,9 +328,9 @@ void stepWildMonster(Context& c, int64_t id, int64_t share) {
   HeadlessMonsterSnapshot* m = c.state.monsters.find(id);
   if (!m) return;
   const double dt = c.dt;
-  // The truce rules answer neutrally here: no creature talks.
-  const bool talking = false;
-  if (talking != (m->talkRemainingSeconds > 0)) {
+  const bool wasTalking = m->talkRemainingSeconds > 0;
+  const bool talking = c.seam.tickTruce(c.state, *m, c.events, dt);
+  if (talking != wasTalking) {
     c.events.push_back(snapshotFor(*m, c.state.worldTick, m->effectiveSpeed()));
   }
   m->attackCooldown = std::max(0.0, m->attackCooldown - dt);
@@ -411,16 +417,16 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   using namespace monster_target_detail;
   SimEvents events;
   StepScratch& sc = scratch();
-  for (auto& [floorId, f] : sc.floors) {
-    f.actors.clear();
-    f.roster.clear();
-    f.summons.clear();
-  }
+  for (auto& [floorId, f] : sc.floors) f.clear();
   sc.stepList.clear();
   sc.watched.clear();
 
   // 1. Watched floors, with their actors in table order.
-  for (auto [id, a] : state.actors) sc.floors[a.floorId].actors.push_back(&a);
+  for (auto [id, a] : state.actors) {
+    FloorIndex& f = sc.floors[a.floorId];
+    f.actors.push_back(&a);
+    f.protection.push_back({a.floorId, a.tileX(), a.tileY(), state.isActorProtected(&a)});
+  }
   for (auto& [floorId, f] : sc.floors) {
     if (!f.actors.empty()) sc.watched.push_back(floorId);
   }

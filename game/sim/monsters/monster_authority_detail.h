@@ -40,11 +40,46 @@ struct StepOutcome {
   bool blocked = false;
 };
 
+// Whether an actor was protected (spawn protection, non-PvP or sanctuary
+// ground) where it stood when the step began; asked again only if it moved.
+struct ActorProtectionMark {
+  int64_t floorId = 0, x = 0, y = 0;
+  bool isProtected = false;
+};
+
 // Built once per step: who stands on which floor, in table order.
 struct FloorIndex {
-  std::vector<HeadlessActor*> actors;  // actor-table order
-  std::vector<int64_t> roster;          // live monsters, monster-table order
-  std::vector<int64_t> summons;         // the owned summons of the roster
+  std::vector<HeadlessActor*> actors;           // actor-table order
+  std::vector<ActorProtectionMark> protection;  // one per actor, same order
+  std::vector<int64_t> roster;                  // live monsters, monster-table order
+  std::vector<int64_t> summons;                 // the owned summons of the roster
+  // The roster's wounded monsters, gathered by the first friend heal of the
+  // heal pass; heals only raise hit points, so it can only over-include.
+  std::vector<int64_t> wounded;
+  bool woundedGathered = false;
+
+  void clear() {
+    actors.clear();
+    protection.clear();
+    roster.clear();
+    summons.clear();
+    wounded.clear();
+    woundedGathered = false;
+  }
+  bool actorProtected(const HeadlessDungeonState& s, size_t i) const {
+    const HeadlessActor& a = *actors[i];
+    if (i < protection.size()) {
+      const ActorProtectionMark& p = protection[i];
+      if (p.floorId == a.floorId && p.x == a.tileX() && p.y == a.tileY()) return p.isProtected;
+    }
+    return s.isActorProtected(&a);
+  }
+  // The same for an actor found by id (asked live when not on this floor).
+  bool actorProtected(const HeadlessDungeonState& s, const HeadlessActor* a) const {
+    for (size_t i = 0; i < actors.size(); ++i)
+      if (actors[i] == a) return actorProtected(s, i);
+    return s.isActorProtected(a);
+  }
 };
 
 struct Context {
@@ -58,7 +93,7 @@ struct Context {
   std::unordered_map<int64_t, FloorIndex>& floors;
   // Reused by target selection (never kept across monsters).
   std::vector<std::pair<int64_t, HeadlessActor*>>& candidates;
-  const FloorIndex* floor(int64_t floorId) const {
+  FloorIndex* floor(int64_t floorId) const {
     auto it = floors.find(floorId);
     return it == floors.end() ? nullptr : &it->second;
   }

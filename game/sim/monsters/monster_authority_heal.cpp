@@ -47,10 +47,18 @@ std::optional<int64_t> resolveHealTarget(Context& c, const HeadlessMonsterSnapsh
     }
   };
   // Candidates share the healer's floor, so its roster (the live monsters of
-  // the floor in table order) is asked instead of the whole list.
-  if (const FloorIndex* f = c.floor(healer.floorId)) {
-    for (int64_t id : f->roster) consider(id);
+  // the floor in table order) is asked instead of the whole list, and only
+  // its wounded, gathered once per step for every healer of the floor.
+  FloorIndex* f = c.floor(healer.floorId);
+  if (!f) return best;
+  if (!f->woundedGathered) {
+    f->woundedGathered = true;
+    for (int64_t id : f->roster) {
+      const HeadlessMonsterSnapshot* t = c.state.monsters.find(id);
+      if (t && t->alive && t->hp > 0 && t->hp < t->maxHp) f->wounded.push_back(id);
+    }
   }
+  for (int64_t id : f->wounded) consider(id);
   return best;
 }
 

@@ -9,6 +9,7 @@
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/combat_ports.h"
 #include "sim/combat/projectile_los.h"
+#include "sim/monsters/monster_authority.h"
 #include "sim/monsters/monster_hit_event.h"
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -20,10 +21,6 @@ constexpr double kSpecialMissileSpeed = 280, kSpecialBallSpeed = 260, kSpecialMu
 
 int64_t chebTiles(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
   return std::max(std::llabs(ax - bx), std::llabs(ay - by));
-}
-
-bool hiddenFromMonsters(const HeadlessActor& a, int64_t d) {
-  return a.invisible || a.nightDashRemaining > 0 || (a.stalk && d >= 2);
 }
 
 SimEventPtr statusEvent(const HeadlessActor& a, const HeadlessMonsterSnapshot& caster,
@@ -146,7 +143,7 @@ bool MonsterSpecialSpellAuthority::canCast(HeadlessDungeonState& s, MonsterSpell
   }
   const int64_t d = chebTiles(m.tileX(), m.tileY(), target.tileX(), target.tileY());
   if (d > spell.range) return false;
-  if (hiddenFromMonsters(target, d)) return false;
+  if (MonsterAuthority::hiddenFromMonsters(target, d)) return false;
   if (spell.hasTargetEffect()) {
     return seam.hostileSpellLineClear(s, m.floorId, m.tileX(), m.tileY(), target.tileX(), target.tileY());
   }

@@ -1,10 +1,10 @@
 #pragma once
-// What the monster step asks of the player spell rules: challenge taunts,
-// the owned-summon lifecycle, wild growth and the hostile line of effect.
-// Every answer has a neutral default (no taunts, summons left to the monster
-// step, no wild growth, the plain projectile line with magic walls), so the
-// monster rules run before the spell rules are wired; those rules override
-// the calls they serve.
+// What the monster step asks of its neighbours: of the player spell rules
+// challenge taunts, the owned-summon lifecycle, wild growth and the hostile
+// line of effect; of the story rules the truce. Every answer has a neutral
+// default (no taunts, summons left to the monster step, no wild growth, the
+// plain projectile line with magic walls, no truce), so the monster rules run
+// before those rules are wired; they override the calls they serve.
 #include <cstdint>
 #include <string>
 #include <optional>
@@ -54,6 +54,14 @@ class MonsterSpellSeam {
   // No magic wall on either end tile and a clear projectile line.
   virtual bool hostileSpellLineClear(const HeadlessDungeonState&, int64_t floorId, int64_t fromX, int64_t fromY,
                                      int64_t toX, int64_t toY) const;
+
+  // The truce of a wild monster, once per step before it acts: counts the
+  // truce timers, may start or break a truce (appending its events) and
+  // answers whether the monster is calmed this step. Neutral: no truce.
+  virtual bool tickTruce(HeadlessDungeonState&, HeadlessMonsterSnapshot& /*monster*/, SimEvents& /*events*/,
+                         double /*dt*/) {
+    return false;
+  }
 
   // The answers of a world without the spell rules.
   static MonsterSpellSeam& neutral();

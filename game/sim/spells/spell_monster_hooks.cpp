@@ -77,13 +77,6 @@ bool lineClear(const HeadlessDungeonState& state, int64_t floorId, int64_t x0, i
       [&](int64_t x, int64_t y) { return state.blocksProjectileTile(floorId, x, y); }, x0, y0, x1, y1);
 }
 
-MonsterRangedAttack empowered(MonsterRangedAttack r, double percent) {
-  if (percent <= 0 || (r.damageMin == 1 && r.damageMax == 99999)) return r;
-  r.damageMin = roundHalfAway(double(r.damageMin) * (1 + percent / 100));
-  r.damageMax = roundHalfAway(double(r.damageMax) * (1 + percent / 100));
-  return r;
-}
-
 bool tauntValid(HeadlessDungeonState& state, const ChallengeTauntState& t, int64_t floorId) {
   const HeadlessActor* a = state.actorState(t.taunterActorId);
   return a && a->hp > 0 && !a->connectionLost && a->floorId == floorId && !state.isActorProtected(a);
@@ -187,7 +180,7 @@ SimEvents SummonAuthority::castCapturedSummon(HeadlessActor& caster, HeadlessDun
   spawn.maxHp = spawn.hp;
   spawn.damage = combat_math::scaledMaxVital(spawn.damage, p);
   if (p > 0) {
-    for (MonsterRangedAttack& r : spawn.rangedAttacks) r = summon_detail::empowered(r, p);
+    for (MonsterRangedAttack& r : spawn.rangedAttacks) r = r.empowered(p);
   }
   spawn.disposition.ownerActorId = caster.id;
   spawn.disposition.summonId = SummonDefinitions::summonIdFor(creatureId);

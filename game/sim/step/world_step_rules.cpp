@@ -1,6 +1,7 @@
 #include "sim/step/world_step_rules.h"
 
 #include "sim/monsters/monster_authority.h"
+#include "sim/monsters/monster_special_spells.h"
 #include "sim/spells/monster_spell_hooks.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_ticks.h"
@@ -51,6 +52,10 @@ SimEvents MonsterSpellSeamFromSpells::followOwner(HeadlessDungeonState& state, H
 SimEvents StepMonsterRulesFromMonsters::tick(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports,
                                              const std::vector<int64_t>* watched, PathFrameBudget& budget, double dt) {
   return MonsterAuthority::tick(state, ports, watched, budget, dt, _spells);
+}
+
+SimEvents StepMonsterRulesFromMonsters::tickDots(HeadlessDungeonState& state, double dt) {
+  return MonsterSpecialSpellAuthority::tickDots(state, dt);
 }
 
 }  // namespace vorthune

@@ -1,7 +1,8 @@
 #pragma once
 // The walk test of the world model (`canWalkTile`) over one floor's
 // indexes: the packed walk cells of the authority map (obstacles and stairs,
-// one byte per cell), the walk-block overlays and the packed occupants. No
+// one byte per cell), the walk-block overlays and the packed occupants, each
+// behind a byte-per-tile presence grid of the floor. No
 // string is built or copied. `FloorWalkTest` finds a floor's indexes once
 // for the many tests of a path search; the world model's `canWalkTile` runs
 // the same test.
@@ -33,6 +34,7 @@ struct FloorWalkIndexes {
   const TileOverlayMap<double>* blockOverlays = nullptr;
   const TileTable<TileOccupants>* occupants = nullptr;
   const TilePresence::Floor* occupied = nullptr;  // null: nobody on this floor
+  const TilePresence::Floor* blocked = nullptr;   // the overlays' tiles; null: none on this floor
 
   bool inBounds(int64_t x, int64_t y) const { return !cells || cells->inBounds(x, y); }
 
@@ -43,7 +45,7 @@ struct FloorWalkIndexes {
       const uint8_t stop = allowStairs ? FloorWalkCells::kBlocked : FloorWalkCells::kBlocked | FloorWalkCells::kStair;
       if (cells->at(x, y) & stop) return false;
     }
-    return !blockOverlays->contains(FloorTile{floorId, x, y});
+    return !blocked || !blockOverlays->containsOn(blocked, FloorTile{floorId, x, y});
   }
 
   [[gnu::always_inline]] bool canWalk(int64_t x, int64_t y, const WalkExceptions& except) const {
@@ -63,10 +65,11 @@ struct FloorWalkIndexes {
         except.allowStairs ? FloorWalkCells::kBlocked : FloorWalkCells::kBlocked | FloorWalkCells::kStair;
     const uint64_t around = neighbourBytes(cells->cells.data() + (y - 1) * cells->width + (x - 1), cells->width);
     unsigned open = ~nonZeroBytes(around & (stop * kEveryByte)) & 0xFFu;
-    if (!blockOverlays->empty()) {
-      for (unsigned maybe = open; maybe; maybe &= maybe - 1) {
+    if (blocked && open) {
+      for (unsigned maybe = open & presentNeighbours(*blocked, x, y); maybe; maybe &= maybe - 1) {
         const int k = __builtin_ctz(maybe);
-        if (blockOverlays->contains(FloorTile{floorId, x + kNeighbourDx[k], y + kNeighbourDy[k]})) open &= ~(1u << k);
+        if (blockOverlays->containsOn(blocked, FloorTile{floorId, x + kNeighbourDx[k], y + kNeighbourDy[k]}))
+          open &= ~(1u << k);
       }
     }
     if (occupied && open) {

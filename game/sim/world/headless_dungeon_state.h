@@ -237,7 +237,8 @@ class HeadlessDungeonState {
             _authority->walkCells(floorId),
             &walkBlockOverlays,
             &occupancy.tiles(),
-            occupancy.presence(floorId)};
+            occupancy.presence(floorId),
+            walkBlockOverlays.presence(floorId)};
   }
   FloorWalkTest walkTest(int64_t floorId, WalkExceptions except) const {
     return FloorWalkTest(walkIndexes(floorId), std::move(except));

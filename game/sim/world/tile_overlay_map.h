@@ -1,14 +1,14 @@
 #pragma once
 // A per-tile overlay map (walk blocks, magic walls) that answers "nothing
-// here" without a hash lookup for almost every tile: a small counting filter
-// over the tiles it holds sits in front of the insertion-ordered map. The walk
-// test asks it for every tile a path or placement looks at.
-#include <array>
+// here" without a hash lookup: a presence grid per floor (one byte per tile,
+// TilePresence) sits in front of the insertion-ordered map. The walk test
+// finds a floor's grid once and reads it for every tile a path looks at.
 #include <cstdint>
 #include <vector>
 
 #include "core/ordered_map.h"
 #include "sim/tile_geometry.h"
+#include "sim/tile_table.h"
 
 namespace vorthune {
 
@@ -19,11 +19,22 @@ class TileOverlayMap {
  public:
   bool empty() const { return _map.empty(); }
   size_t size() const { return _map.size(); }
-  bool contains(const FloorTile& t) const { return !_map.empty() && _counts[slot(t)] != 0 && _map.contains(t); }
+  bool contains(const FloorTile& t) const {
+    if (_map.empty()) return false;
+    return containsOn(_presence.floor(t.floorId), t);
+  }
+  // With the floor's grid found once (`presence(t.floorId)`).
+  bool containsOn(const TilePresence::Floor* floor, const FloorTile& t) const {
+    if (!floor || !floor->maybe(t.x, t.y)) return false;
+    // A set byte is the tile itself, except on a floor past the grid's cap.
+    return !floor->everywhere || _map.contains(t);
+  }
+  // The tiles of one floor that hold an entry (null: none ever did).
+  const TilePresence::Floor* presence(int64_t floorId) const { return _map.empty() ? nullptr : _presence.floor(floorId); }
   V* find(const FloorTile& t) { return contains(t) ? _map.find(t) : nullptr; }
   const V* find(const FloorTile& t) const { return contains(t) ? _map.find(t) : nullptr; }
   V& set(const FloorTile& t, V v) {
-    if (!_map.contains(t)) ++_counts[slot(t)];
+    _presence.set(t.floorId, t.x, t.y);
     return _map.set(t, std::move(v));
   }
   V& operator[](const FloorTile& t) {
@@ -32,31 +43,24 @@ class TileOverlayMap {
   }
   bool erase(const FloorTile& t) {
     if (!_map.erase(t)) return false;
-    --_counts[slot(t)];
+    _presence.clear(t.floorId, t.x, t.y);
     return true;
   }
   void clear() {
     _map.clear();
-    _counts.fill(0);
+    _presence.clear();
   }
   std::vector<FloorTile> keys() const { return _map.keys(); }
 
-  // Values may change in place; keys never do, so the filter stays right.
+  // Values may change in place; keys never do, so the grid stays right.
   auto begin() { return _map.begin(); }
   auto end() { return _map.end(); }
   auto begin() const { return _map.begin(); }
   auto end() const { return _map.end(); }
 
  private:
-  static constexpr size_t kSlots = 4096;
-  static size_t slot(const FloorTile& t) {
-    const uint64_t h = static_cast<uint64_t>(t.x) * 0x9E3779B97F4A7C15ULL ^
-                       static_cast<uint64_t>(t.y) * 0xC2B2AE3D27D4EB4FULL ^
-                       static_cast<uint64_t>(t.floorId) * 0x165667B19E3779F9ULL;
-    return static_cast<size_t>(h >> 52);  // the top 12 bits mix every input bit
-  }
   Map _map;
-  std::array<uint32_t, kSlots> _counts{};
+  TilePresence _presence;
 };
 
 }  // namespace vorthune

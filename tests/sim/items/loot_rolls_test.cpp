@@ -4,7 +4,9 @@
 
 #include <deque>
 
+#include "imports/monster_services.h"
 #include "item_catalogue_fixture.h"
+#include <boost/json/parse.hpp>
 
 namespace vorthune::items {
 namespace {
@@ -100,6 +102,29 @@ TEST_F(LootRollTest, MonsterDropsRemoveForgeGearAfterTheDrawsAndAddGems) {
   // Group factors: 0.008 x 1.25 at group 5, so 0.0099 passes and 0.0101 does not.
   Script g{{0.0099, 0.0101}, {}, {}};
   EXPECT_EQ(rollUniversalJewelDrops(g.unit(), 0, 1, 5), (std::vector<LootDrop>{{8504, 1, 0}}));
+}
+
+// Which gear only the forge makes: rings and necklaces only when unique or
+// grouped; the filter keeps the other drops in their order.
+TEST_F(LootRollTest, ForgeOnlyGearIsFilteredFromRolledDrops) {
+  ItemBalanceData::ingestDecoded(boost::json::parse(R"({"items": [
+    {"id": 7101, "name": "Plain Ring", "kind": "ring"},
+    {"id": 7102, "name": "Star Necklace", "kind": "necklace", "unique": true},
+    {"id": 7103, "name": "Feather Wings", "kind": "wings"},
+    {"id": 7104, "name": "Bone Amulet", "kind": "necklace"},
+    {"id": 7105, "name": "Iron Trousers", "kind": "trousers"}
+  ]})"));
+  struct Case {
+    int64_t id;
+    bool forgeOnly;
+  };
+  for (const Case c : {Case{7101, false}, Case{7102, true}, Case{7103, true}, Case{7104, false}, Case{7105, true},
+                       Case{1007, true}, Case{1006, true}, Case{1004, false}, Case{1030, false}, Case{1044, false},
+                       Case{1020, true}, Case{999999, false}}) {
+    EXPECT_EQ(monster_gear_loot_policy::isForgeOnlyItem(c.id), c.forgeOnly) << c.id;
+  }
+  EXPECT_EQ(withoutForgeOnlyGear({{7104, 2, 0}, {7102, 1, 0}, {1004, 3, 0}, {7101, 1, 0}, {7103, 1, 0}}),
+            (std::vector<LootDrop>{{7104, 2, 0}, {1004, 3, 0}, {7101, 1, 0}}));
 }
 
 TEST_F(LootRollTest, GoldPiles) {

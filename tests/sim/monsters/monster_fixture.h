@@ -78,6 +78,23 @@ class MonsterWorld : public ::testing::Test {
   }
   HeadlessMonsterSnapshot& m(int64_t id) { return *w.monster(id); }
   SimEvents step(double dt = 0.05) { return MonsterAuthority::tick(w, ports, nullptr, budget, dt); }
+  // A player with 1,000 hit points under a monster's DoT of 3 a second for
+  // 5 s (spell 7 of monster 1).
+  HeadlessActor& playerUnderDot(const std::string& id, int64_t x, int64_t y) {
+    HeadlessActor& a = player(id, x, y);
+    a.maxHp = a.hp = 1000;
+    w.monsterDots.apply(id, fiveSecondDot());
+    return a;
+  }
+  static MonsterDotState fiveSecondDot() {
+    MonsterDotState dot;
+    dot.monsterId = 1;
+    dot.spellId = 7;
+    dot.damageMin = dot.damageMax = 3;
+    dot.tickInterval = 1;
+    dot.totalTicks = MonsterDotState::ticksFor(5, 1);
+    return dot;
+  }
   SimEvents steps(int n, double dt = 0.05) {
     SimEvents all;
     for (int i = 0; i < n; ++i) {
@@ -94,7 +111,10 @@ class MonsterWorld : public ::testing::Test {
     std::vector<std::pair<int64_t, HeadlessActor*>> candidates;
   };
   monster_step::Context context(Direct& d, double dt = 0.05) {
-    for (auto [id, a] : w.actors) d.floors[a.floorId].actors.push_back(&a);
+    for (auto [id, a] : w.actors) {
+      d.floors[a.floorId].actors.push_back(&a);
+      d.floors[a.floorId].protection.push_back({a.floorId, a.tileX(), a.tileY(), w.isActorProtected(&a)});
+    }
     for (auto [id, mm] : w.monsters)
       if (mm.alive) d.floors[mm.floorId].roster.push_back(id);
     return monster_step::Context{w, ports, MonsterSpellSeam::neutral(), budget, d.events, w.combatRandom,

@@ -128,15 +128,8 @@ TEST_F(MonsterSpellWorldTest, AMissileFliesAndHitsItsTarget) {
 
 TEST_F(MonsterSpellWorldTest, DamageOverTimeTicksStacksAndRefreshes) {
   openFloor(20, 10);
-  player("p", 5, 5).hp = 1000;
-  actor("p").maxHp = 1000;
-  MonsterDotState dot;
-  dot.monsterId = 1;
-  dot.spellId = 7;
-  dot.damageMin = dot.damageMax = 3;
-  dot.tickInterval = 1;
-  dot.totalTicks = MonsterDotState::ticksFor(5, 1);
-  w.monsterDots.apply("p", dot);
+  playerUnderDot("p", 5, 5);
+  MonsterDotState dot = fiveSecondDot();
   SimEvents ev;
   for (int i = 0; i < 200; ++i) {
     SimEvents e = MonsterSpecialSpellAuthority::tickDots(w, 0.05);

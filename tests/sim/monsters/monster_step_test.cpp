@@ -57,6 +57,33 @@ TEST_F(MonsterStepTest, StalkersAreSeenOnlyNextToTheMonster) {
   }
 }
 
+// Whatever hides an actor hides it from an adjacent monster too, and drops
+// a target that was already held.
+TEST_F(MonsterStepTest, HiddenActorsAreNeitherAcquiredNorKept) {
+  struct Case {
+    const char* name;
+    void (*hide)(HeadlessActor&);
+  };
+  const Case cases[] = {
+      {"connection lost", [](HeadlessActor& a) { a.connectionLost = true; }},
+      {"invisible", [](HeadlessActor& a) { a.invisible = true; }},
+      {"night dash", [](HeadlessActor& a) { a.nightDashRemaining = 2; }},
+  };
+  for (const Case& c : cases) {
+    for (bool alreadyTargeted : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (alreadyTargeted ? " held" : " new"));
+      reset();
+      openFloor(20, 10);
+      const int64_t id = monster(5, 5);
+      c.hide(player("p", 6, 5));
+      if (alreadyTargeted) w.setMonsterTarget(id, "p");
+      const SimEvents out = step();
+      EXPECT_FALSE(m(id).targetActorId.has_value());
+      EXPECT_TRUE(all<ActorDamagedEvent>(out).empty());
+    }
+  }
+}
+
 TEST_F(MonsterStepTest, AcquisitionTakesTheFirstAdjacentInActorOrder) {
   openFloor(20, 10);
   const int64_t id = monster(5, 5);
@@ -131,6 +158,96 @@ TEST_F(MonsterStepTest, StepTimingFollowsTheEffectiveSpeed) {
   s.slowFactor = 0;
   monster_step::setStepCooldownAfterMove(s, {0, 0}, {1, 0}, s.effectiveSpeed());
   EXPECT_DOUBLE_EQ(s.stepCooldown, 16) << "a slow to factor 0 steps at speed 1";
+}
+
+// A truce that the story rules hold for a few steps: the monster keeps
+// still and strikes nobody while it talks, its cooldowns still run, and a
+// snapshot tells clients each change of disposition.
+struct ScriptedTruce : MonsterSpellSeam {
+  int steps = 0;
+  bool tickTruce(HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, SimEvents&, double dt) override {
+    if (m.spriteId != 1271) return false;
+    ++steps;
+    if (steps == 2) {
+      m.talkRemainingSeconds = 0.175;
+      m.talkNpcId = "thornqueen_sylvara";
+      s.monsters.setTarget(m.entityId, std::nullopt);
+      m.targetEntityId.reset();
+      m.clearChaseStepQueue();
+    } else if (m.talkRemainingSeconds > 0) {
+      m.talkRemainingSeconds = std::max(0.0, m.talkRemainingSeconds - dt);
+    }
+    return m.talkRemainingSeconds > 0;
+  }
+};
+
+TEST_F(MonsterStepTest, ATalkingMonsterKeepsStillAndAnnouncesTheTruce) {
+  openFloor(20, 10);
+  player("p", 6, 5);
+  const int64_t queen = monster(5, 5);
+  const int64_t other = monster(12, 5);
+  m(queen).spriteId = 1271;
+  m(queen).attackCooldown = 0.5;
+  ScriptedTruce truce;
+  auto tickWith = [&] { return MonsterAuthority::tick(w, ports, nullptr, budget, 0.05, truce); };
+  auto snapshotsOf = [](const SimEvents& ev, int64_t id) {
+    std::vector<std::shared_ptr<const EntitySnapshotEvent>> out;
+    for (const auto& e : all<EntitySnapshotEvent>(ev))
+      if (e->entityId == id && !e->moving) out.push_back(e);
+    return out;
+  };
+  tickWith();  // not talking yet
+  const double cooldown = m(queen).attackCooldown;
+
+  const SimEvents start = tickWith();
+  const auto started = snapshotsOf(start, queen);
+  ASSERT_EQ(started.size(), 1u) << "the truce starts";
+  EXPECT_EQ(started[0]->disposition.talkNpcId, "thornqueen_sylvara");
+  EXPECT_DOUBLE_EQ(m(queen).attackCooldown, cooldown - 0.05);
+  EXPECT_FALSE(m(queen).targetActorId) << "the truce cleared its target";
+
+  SimEvents during;
+  for (int i = 0; i < 3; ++i) {
+    SimEvents e = tickWith();
+    during.insert(during.end(), e.begin(), e.end());
+  }
+  EXPECT_TRUE(snapshotsOf(during, queen).empty()) << "no change, no snapshot";
+  EXPECT_TRUE(all<ActorDamagedEvent>(during).empty());
+  EXPECT_EQ(m(queen).tileX(), 5);
+  EXPECT_NEAR(m(queen).attackCooldown, cooldown - 0.2, 1e-9) << "cooldowns run during the talk";
+
+  const SimEvents end = tickWith();
+  const auto ended = snapshotsOf(end, queen);
+  ASSERT_EQ(ended.size(), 1u) << "the truce is over";
+  EXPECT_FALSE(ended[0]->disposition.talkNpcId);
+  EXPECT_TRUE(snapshotsOf(end, other).empty()) << "the truce rules answer only for their creature";
+}
+
+TEST_F(MonsterStepTest, IceShardSlowsKeepTheStrongerAndSlowTheSteps) {
+  HeadlessMonsterSnapshot s;
+  s.speed = 40;
+  struct Case {
+    double running, incoming;
+    bool applied;
+    double factor;
+  };
+  for (const Case& c : {Case{0.4, 0.7, false, 0.4}, Case{0.7, 0.4, true, 0.4}, Case{0.5, 0.5, true, 0.5},
+                        Case{0.5, -3, true, 0}}) {
+    SCOPED_TRACE(c.incoming);
+    s.shardIceSlowSeconds = 0.5;
+    s.shardIceSlowFactor = c.running;
+    EXPECT_EQ(s.applyShardIceSlow(c.incoming), c.applied);
+    EXPECT_DOUBLE_EQ(s.shardIceSlowFactor, c.factor);
+    EXPECT_DOUBLE_EQ(s.shardIceSlowSeconds, c.applied ? 2 : 0.5);
+  }
+  s.shardIceSlowSeconds = 0;
+  EXPECT_TRUE(s.applyShardIceSlow(0.7)) << "once run out, a weaker slow applies";
+  s.slowRemainingSeconds = 1;
+  s.slowFactor = 0.5;
+  EXPECT_DOUBLE_EQ(s.effectiveSpeed(), 40 * 0.5 * 0.7) << "both slows multiply";
+  s.alive = false;
+  EXPECT_FALSE(s.applyShardIceSlow(0.1));
+  EXPECT_DOUBLE_EQ(s.shardIceSlowFactor, 0.7);
 }
 
 TEST_F(MonsterStepTest, RoamingStaysInTheSquareAroundHome) {

@@ -53,4 +53,34 @@ TEST_F(WorldStepRulesTest, CastsAreAnsweredByTheSpellRules) {
   EXPECT_FALSE(casts.front()->reason.empty());
 }
 
+// A monster's damage over time on a player runs down through the world
+// step itself, tick by tick, and only with the monster rules in the step.
+TEST_F(WorldStepRulesTest, MonsterDamageOverTimeTicksThroughTheStep) {
+  for (bool built : {false, true}) {
+    SCOPED_TRACE(built ? "monster rules" : "neutral families");
+    reset();
+    openFloor(8, 5);
+    playerUnderDot("p", 2, 2);
+    BuiltWorldStepRules rules;
+    MutableWorldSim sim(w, ports, built ? rules.families() : WorldStepFamilies{});
+    SimEvents out;
+    for (int i = 0; i < 140; ++i) {  // 7 s of world time
+      sim._tick(0.05);
+      SimEvents e = sim._takeEvents();
+      out.insert(out.end(), e.begin(), e.end());
+    }
+    size_t ticks = 0;
+    int64_t dealt = 0;
+    for (const auto& d : all<ActorDamagedEvent>(out)) {
+      if (d->statusKind != "damage_over_time") continue;
+      ++ticks;
+      dealt += d->damageDealt;
+    }
+    EXPECT_EQ(ticks, built ? 5u : 0u);
+    EXPECT_EQ(dealt, built ? 15 : 0);  // regeneration heals some of it back meanwhile
+    EXPECT_EQ(actor("p").hp < 1000, built);
+    EXPECT_EQ(w.monsterDots.empty(), built) << "a finished effect is dropped";
+  }
+}
+
 }  // namespace vorthune::world_step_rules_test

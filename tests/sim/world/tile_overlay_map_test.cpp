@@ -40,3 +40,35 @@ TEST(TileOverlayMapTest, SharedFilterSlotsNeverHideOrInventTiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tiles too far apart for one floor's grid: the floor answers "maybe"
+// everywhere and the map decides; the walk test sees the same answers.
+TEST(TileOverlayMapTest, FloorsPastTheGridCapStillAnswerExactly) {
+  TileOverlayMap<double> m;
+  EXPECT_EQ(m.presence(5), nullptr);
+  m.set({5, 0, 0}, 1);
+  m.set({5, 40'000'000, 3}, 2);
+  m.set({6, 1, 1}, 3);
+  const TilePresence::Floor* far = m.presence(5);
+  ASSERT_NE(far, nullptr);
+  EXPECT_TRUE(far->everywhere);
+  for (const auto& [t, want] : std::vector<std::pair<FloorTile, bool>>{{{5, 0, 0}, true},
+                                                                      {{5, 40'000'000, 3}, true},
+                                                                      {{5, 1, 0}, false},
+                                                                      {{5, -7, 9}, false},
+                                                                      {{6, 1, 1}, true},
+                                                                      {{6, 1, 2}, false},
+                                                                      {{7, 1, 1}, false}}) {
+    EXPECT_EQ(m.contains(t), want) << t.text();
+    EXPECT_EQ(m.containsOn(m.presence(t.floorId), t), want) << t.text();
+  }
+  EXPECT_TRUE(m.erase({6, 1, 1}));
+  EXPECT_FALSE(m.contains({6, 1, 1}));
+  EXPECT_NE(m.presence(6), nullptr) << "a floor keeps its grid, all clear";
+  m.clear();
+  EXPECT_EQ(m.presence(5), nullptr);
+}
+
+}  // namespace
