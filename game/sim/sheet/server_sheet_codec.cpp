@@ -6,10 +6,15 @@
 
 #include "core/game_ids.h"
 #include "core/numbers.h"
+#include "imports/item_services.h"
+#include "sim/items/crystal_sockets.h"
 #include "sim/items/equip_authority.h"
+#include "sim/items/gear_classes.h"
 #include "sim/items/inventory_sync.h"
 #include "sim/items/retired_items.h"
+#include "sim/items/wand_infusion.h"
 #include "sim/progression/character_progress.h"
+#include "sim/protocol/character_look_names.h"
 #include "sim/progression/skill_tree_rules.h"
 #include "sim/world/headless_actor.h"
 
@@ -250,11 +255,15 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
     const boost::json::value* v = sheet.if_contains("accountId");
     if (v && v->is_string()) o.accountId = std::string(v->as_string());
   }
-  if (const boost::json::object* look = objectOrNone(sheet, "appearance")) o.appearance = CharacterPieceAppearance::fromJson(*look);
+  if (const boost::json::object* look = objectOrNone(sheet, "appearance")) {
+    o.appearance = CharacterPieceAppearance::fromJson(*look);
+  } else {
+    o.appearance = appearanceForCharacterName(o.name);
+  }
   o.gold = std::max<int64_t>(0, number(sheet, "gold").value_or(0));
   o.experience = CharacterProgress::clampExperience(LevelXpSave::read(sheet));
   if (auto cls = sheet.if_contains("hunterClassId"); cls && cls->is_string()) {
-    o.hunterClassId = std::string(cls->as_string());
+    o.hunterClassId = hunter_class::canonicalId(std::string_view(cls->as_string()));  // legacy ids too
   }
   o.hunterRankId = text(sheet, "hunterRankId");
   o.capturedSummonCreatureId = number(sheet, "capturedSummonCreatureId");
@@ -345,6 +354,8 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   a.gold = gold;
   a.inventory = items::inventoryFromSheet(sheet);
   a.equipment = items::equipmentFromSheet(sheet);
+  // Never read from the sheet: the rings decide.
+  a.expMultiplier = items::GearSlots::ringExpMultiplierFor(a.equipment);
 
   if (const boost::json::value* hotbar = sheet.if_contains("hotbarItemIds"); hotbar && hotbar->is_array()) {
     a.hotbarItemIds = items::HotbarAuthority::sanitize(hotbar);
@@ -385,6 +396,37 @@ void ServerSheetCodec::normalizeSheet(boost::json::object& sheet) {
   if (const boost::json::object* skills = objectOrNone(sheet, "combatSkills")) {
     sheet["combatSkills"] = ElementProgression::fromJson(skills).toJson();
   }
+}
+
+void ServerSheetCodec::writeMigrated(boost::json::object& sheet, const HeadlessActor& actor) {
+  for (auto&& [key, value] : sheetFromActor(actor)) sheet[key] = value;
+  normalizeSheet(sheet);
+}
+
+bool ServerSheetCodec::migrateCrystalSlots(boost::json::object& sheet, const std::string& actorId,
+                                           const std::string& name,
+                                           const std::function<bool(const HeadlessInventoryEntry&)>* stash) {
+  HeadlessActor a = actorFromSheet(actorId, name, sheet);
+  const items::ItemActorRef ref{a.name, a.accountId, a.inventory, a.equipment, a.storyFlags};
+  if (!items::CrystalSlotMigration::migrateActor(ref, stash)) return false;
+  writeMigrated(sheet, a);
+  return true;
+}
+
+bool ServerSheetCodec::migrateMissingWandInfusions(boost::json::object& sheet, const std::string& actorId,
+                                                   const std::string& name) {
+  HeadlessActor a = actorFromSheet(actorId, name, sheet);
+  bool changed = false;
+  auto infuse = [&changed](HeadlessInventoryEntry& e) {
+    if (e.attackElement || !items::SimWandInfusion::rollsOnCreate(e.itemClassId)) return;
+    e.attackElement = items::SimWandInfusion::resolveElement(e.itemClassId);
+    changed = changed || e.attackElement.has_value();
+  };
+  for (HeadlessInventoryEntry& e : a.inventory) infuse(e);
+  for (auto& [slot, e] : a.equipment) infuse(e);
+  if (!changed) return false;
+  writeMigrated(sheet, a);
+  return true;
 }
 
 boost::json::object PassiveCooldownSave::encode(const ReadyTimes& times) { return timesToJson(times); }

@@ -2,7 +2,13 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+#include <functional>
+
+#include "../items/item_catalogue_fixture.h"
+#include "imports/item_balance.h"
 #include "sim/items/item_row.h"
+#include "sim/items/wand_infusion.h"
 #include "sim/progression/character_progress.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
@@ -141,6 +147,94 @@ TEST(PassiveCooldownSaveTest, DecodeSkipsJunkAndMergeKeepsTheLater) {
   EXPECT_EQ(mine.find("q")->epochMicros, 3000);
   const json::value back = PassiveCooldownSave::encode(mine);
   EXPECT_EQ(PassiveCooldownSave::decode(&back).size(), 2u);
+}
+
+// Sheets over a small catalogue: rings that raise experience, a wand that
+// rolls its element and a sword with one crystal socket.
+class SheetCatalogueTest : public items::test::ItemCatalogueTest {
+ protected:
+  void SetUp() override {
+    ItemCatalogueTest::SetUp();
+    ItemBalanceData::byId().find(kRollingWand)->manaPerShot = 4;
+    ItemBalanceData::byId().find(kGoldRing)->expMultiplier = 3;
+    ItemBalanceData::byId().find(kCopperRing)->expMultiplier = 2;
+  }
+  static constexpr int64_t kRollingWand = 1002, kFireWand = 1008, kGoldRing = 1006, kCopperRing = 1007;
+  static constexpr int64_t kSword = 8700;
+};
+
+TEST_F(SheetCatalogueTest, LookClassRingsAndBackpackAreDerivedOnLoad) {
+  // No stored look: the reserved name has its own, any other name the default.
+  EXPECT_EQ(ServerSheetCodec::actorFromSheet("chr-1", " ZIVUZ38 ", json::object{}).appearance.bodyId,
+            "necromancer_epic");
+  EXPECT_EQ(ServerSheetCodec::actorFromSheet("chr-1", "zivuz", json::object{}).appearance, CharacterPieceAppearance{});
+  EXPECT_EQ(ServerSheetCodec::actorFromSheet("chr-1", "zivuz38", parse(R"({"appearance": {"bodyId": "rogue"}})"))
+                .appearance.bodyId,
+            "rogue")
+      << "a stored look wins";
+
+  const json::object sheet = parse(R"({"hunterClassId": "berserker", "expMultiplier": 50,
+      "storyFlags": {"backpack.slots.35": true, "backpack.slots.45": true, "backpack.slots.65": true},
+      "equipment": {"4": {"itemClassId": 1007, "itemInstanceId": "a"},
+                    "5": {"itemClassId": 1006, "itemInstanceId": "b"}}})");
+  HeadlessActor a = ServerSheetCodec::actorFromSheet("chr-1", "A", sheet);
+  EXPECT_EQ(a.hunterClassId, "axeman") << "legacy class ids load as their class";
+  EXPECT_EQ(a.expMultiplier, 3) << "the best ring, never the stored number";
+  EXPECT_EQ(a.inventorySize(), 45) << "backpacks count up to the first one missing";
+  const json::object saved = ServerSheetCodec::sheetFromActor(a);
+  EXPECT_EQ(saved.at("inventorySize").as_int64(), 45);
+  EXPECT_EQ(saved.at("expMultiplier").as_int64(), 3);
+  EXPECT_EQ(ServerSheetCodec::sheetFromActor(HeadlessActor("chr-2", 101, 0, 0)).at("inventorySize").as_int64(), 25);
+  EXPECT_EQ(ServerSheetCodec::actorFromSheet("chr-1", "A", json::object{}).expMultiplier, 1);
+}
+
+TEST_F(SheetCatalogueTest, WandsSavedWithoutTheirElementGetOneOnce) {
+  json::object sheet = parse(R"({"accountId": "acc-1", "sheetRevision": 4, "inventory": [
+      {"itemClassId": 1002, "itemInstanceId": "w1"},
+      {"itemClassId": 1008, "itemInstanceId": "w2"},
+      {"itemClassId": 8700, "itemInstanceId": "s1"}],
+      "equipment": {"3": {"itemClassId": 1002, "itemInstanceId": "w3"}}, "maxHitPoints": 99999})");
+  ASSERT_FALSE(ServerSheetCodec::actorFromSheet("chr-1", "A", sheet).inventory.at(0).attackElement)
+      << "reading a row never rolls";
+  ASSERT_TRUE(ServerSheetCodec::migrateMissingWandInfusions(sheet, "chr-1", "A"));
+  HeadlessActor after = ServerSheetCodec::actorFromSheet("chr-1", "A", sheet);
+  ASSERT_TRUE(after.inventory.at(0).attackElement);
+  const auto& elements = items::SimWandInfusion::kElements;
+  EXPECT_NE(std::find(elements.begin(), elements.end(), *after.inventory.at(0).attackElement), elements.end());
+  ASSERT_TRUE(after.equipment.at(3).attackElement);
+  EXPECT_FALSE(after.inventory.at(2).attackElement) << "a sword is no wand";
+  EXPECT_EQ(after.inventory.at(0).itemInstanceId, "w1");
+  EXPECT_EQ(sheet.at("accountId").as_string(), "acc-1");
+  EXPECT_EQ(sheet.at("sheetRevision").as_int64(), 4);
+  EXPECT_FALSE(sheet.contains("maxHitPoints")) << "a migrated sheet is normalised";
+
+  const std::string element = *after.inventory.at(0).attackElement;
+  EXPECT_FALSE(ServerSheetCodec::migrateMissingWandInfusions(sheet, "chr-1", "A")) << "nothing left to infuse";
+  EXPECT_EQ(*ServerSheetCodec::actorFromSheet("chr-1", "A", sheet).inventory.at(0).attackElement, element);
+}
+
+TEST_F(SheetCatalogueTest, CrystalsBeyondTheSocketsMoveOutAndAnUntouchedSheetStaysAsItWas) {
+  json::object sheet = parse(R"({"equipment": {"1": {"itemClassId": 8700, "itemInstanceId": "s1",
+      "appliedShardClassIds": [9600, 9603]}}})");
+  std::vector<HeadlessInventoryEntry> stash;
+  const std::function<bool(const HeadlessInventoryEntry&)> room = [&](const HeadlessInventoryEntry& r) {
+    stash.push_back(r);
+    return true;
+  };
+  ASSERT_TRUE(ServerSheetCodec::migrateCrystalSlots(sheet, "chr-1", "A", &room));
+  HeadlessActor a = ServerSheetCodec::actorFromSheet("chr-1", "A", sheet);
+  EXPECT_EQ(a.equipment.at(1).appliedShardClassIds, std::vector<int64_t>{9600});
+  ASSERT_EQ(a.inventory.size(), 1u);
+  EXPECT_EQ(a.inventory[0].itemClassId, 9603) << "the bag had room, so the crystal is back in it";
+  EXPECT_TRUE(stash.empty());
+
+  const json::object settled = sheet;
+  EXPECT_FALSE(ServerSheetCodec::migrateCrystalSlots(sheet, "chr-1", "A", &room));
+  EXPECT_EQ(sheet, settled);
+
+  json::object bad = parse(R"({"gold": "lots"})");
+  EXPECT_THROW(ServerSheetCodec::migrateCrystalSlots(bad, "chr-1", "A", nullptr), SheetTypeError);
+  EXPECT_THROW(ServerSheetCodec::migrateMissingWandInfusions(bad, "chr-1", "A"), SheetTypeError);
 }
 
 }  // namespace sheet_codec_test
