@@ -268,7 +268,8 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   o.hunterRankId = text(sheet, "hunterRankId");
   o.capturedSummonCreatureId = number(sheet, "capturedSummonCreatureId");
   if (const boost::json::object* skills = objectOrNone(sheet, "combatSkills")) {
-    o.combatSkills = ElementProgression::fromJson(skills);
+    const boost::json::object migrated = migrateLegacyCombatSkills(*skills);
+    o.combatSkills = ElementProgression::fromJson(&migrated);
   }
   if (const boost::json::object* flags = objectOrNone(sheet, "storyFlags")) {
     for (const auto& [key, value] : *flags) {
@@ -394,8 +395,38 @@ void ServerSheetCodec::normalizeSheet(boost::json::object& sheet) {
   sheet.erase("maxMana");
   sheet.erase("maxHitPoints");
   if (const boost::json::object* skills = objectOrNone(sheet, "combatSkills")) {
-    sheet["combatSkills"] = ElementProgression::fromJson(skills).toJson();
+    const boost::json::object migrated = migrateLegacyCombatSkills(*skills);
+    sheet["combatSkills"] = ElementProgression::fromJson(&migrated).toJson();
   }
+}
+
+boost::json::object ServerSheetCodec::migrateLegacyCombatSkills(const boost::json::object& skills) {
+  static constexpr std::string_view kKeys[] = {"bareHanded", "physicalDefense", "dagger", "sword", "axe",
+                                               "club",       "staff",           "distance", "blood", "fire",
+                                               "ice",        "lightning",       "earth",    "death", "sword2h",
+                                               "axe2h"};
+  boost::json::object out;
+  for (const auto& [stored, value] : skills) {
+    std::string_view key = stored;
+    if (key == "physicalDamage") key = "bareHanded";
+    if (key == "energy") key = "lightning";
+    if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) continue;
+    if (value.is_object()) {
+      out[key] = value;
+      continue;
+    }
+    if (!value.is_number()) continue;  // dropped entries leave an earlier one of the key alone
+    int64_t points = value.is_int64()    ? value.as_int64()
+                     : value.is_uint64() ? clampToInt(value.as_uint64())
+                                         : truncateToInt(value.as_double());
+    points = std::clamp<int64_t>(points, 0, int64_t(1) << 30);
+    const int64_t total = ElementProgression::totalXpForLevel(points / 5);
+    if (total < 1) continue;
+    boost::json::object xp;
+    xp["xp"] = total;
+    out[key] = std::move(xp);
+  }
+  return out;
 }
 
 void ServerSheetCodec::writeMigrated(boost::json::object& sheet, const HeadlessActor& actor) {

@@ -39,6 +39,10 @@ struct ServerSheetCodec {
   static void mergeActorIntoSheet(boost::json::object& stored, const HeadlessActor& actor);
   // Removes derived keys and puts combat skills in canonical form.
   static void normalizeSheet(boost::json::object& sheet);
+  // Old combat skill maps: renamed keys ("physicalDamage", "energy") take
+  // their present names, unknown keys go, and a plain number (skill points,
+  // five to a level) becomes {"xp": n} of its whole levels. The input stays.
+  static boost::json::object migrateLegacyCombatSkills(const boost::json::object& skills);
   static boost::json::object leaderboardStatsFor(const HeadlessActor& actor);
 
   // Sockets and crystals beyond an item's socket count move to the bag, else
