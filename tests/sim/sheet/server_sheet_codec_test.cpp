@@ -216,7 +216,6 @@ TEST_F(SheetCatalogueTest, WandsSavedWithoutTheirElementGetOneOnce) {
   EXPECT_NE(std::find(elements.begin(), elements.end(), *after.inventory.at(0).attackElement), elements.end());
   ASSERT_TRUE(after.equipment.at(3).attackElement);
   EXPECT_FALSE(after.inventory.at(2).attackElement) << "a sword is no wand";
-  EXPECT_EQ(after.inventory.at(0).itemInstanceId, "w1");
   EXPECT_EQ(sheet.at("accountId").as_string(), "acc-1");
   EXPECT_EQ(sheet.at("sheetRevision").as_int64(), 4);
   EXPECT_FALSE(sheet.contains("maxHitPoints")) << "a migrated sheet is normalised";

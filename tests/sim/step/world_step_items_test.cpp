@@ -54,7 +54,8 @@ struct HarnessStepTest : ::testing::Test {
     c.tileY = 10;
     c.expiresAtSeconds = expiresAt;
     c.contents.set(owner, std::move(share));
-    world.w->bossChests.set(c.key, std::move(c));
+    const std::string key = c.key;  // set() takes the chest by value: keep the key apart
+    world.w->bossChests.set(key, std::move(c));
   }
   SimEvents ticks(HeadlessWorldSimHarness& h, int n) {
     SimEvents all;
@@ -73,7 +74,7 @@ TEST_F(HarnessStepTest, APickedUpPileIsInTheBagAndOffTheGroundAndCannotBeTakenTw
   world.add("a", kFloor, 5, 5);
   items::GroundLootSnapshot p = pile(kBlade, 5, 5);
   p.lootKey = world.w->nextLootKey();
-  ASSERT_TRUE(world.w->placeLoot(p));
+  EXPECT_FALSE(world.w->placeLoot(p)) << "a new pile, not merged";
   HeadlessWorldSimHarness harness(*world.w, rules.families());
 
   PickupLootIntent pick;
@@ -93,7 +94,7 @@ TEST_F(HarnessStepTest, NeutralItemRulesLeaveThePileWhereItLies) {
   world.add("a", kFloor, 5, 5);
   items::GroundLootSnapshot p = pile(kBlade, 5, 5);
   p.lootKey = world.w->nextLootKey();
-  ASSERT_TRUE(world.w->placeLoot(p));
+  EXPECT_FALSE(world.w->placeLoot(p)) << "a new pile, not merged";
   HeadlessWorldSimHarness harness(*world.w);
   PickupLootIntent pick;
   pick.actorId = "a";
@@ -112,6 +113,8 @@ TEST_F(HarnessStepTest, ABossChestOpensThroughTheStepAndTwoOpensNeverGrantTwice)
   open.chestKey = "C3";
 
   const SimEvents out = harness.submit(makeIntent(open));
+  ASSERT_TRUE(first<BossChestOpenedEvent>(out));
+  EXPECT_EQ(first<BossChestOpenedEvent>(out)->reason, "");
   EXPECT_EQ(typesOf(out), (std::vector<std::string>{"loot_granted", "loot_granted", "boss_chest_opened",
                                                     "boss_chest_removed"}));
   EXPECT_EQ(held("owner", kBlade), 1);
@@ -148,6 +151,7 @@ TEST_F(HarnessStepTest, TheStepWarnsOnceThenHandsTheShareToItsOwnerAtExpiry) {
 
 TEST_F(HarnessStepTest, MonsterBlowsComeOutOfTheTickAndTheStateMatchesThem) {
   world.add("p", kFloor, 6, 6);
+  world.w->syncActorOccupancy("p");
   HeadlessDungeonState::MonsterSpawn s;
   s.floorId = kFloor;
   s.tileX = 7;
