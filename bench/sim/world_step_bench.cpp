@@ -1,9 +1,9 @@
 // One world step of a busy world: 2,000 monsters on 20 floors of 160 x 160,
 // 64 players on 16 of them. Per tick every player sends one intent (moves,
 // attacks, casts and heartbeats in turn), each drained at once, then the
-// step itself and its drain. Budget: 2.5 ms mean per tick on one core once
-// the monster and spell rules are wired; p99 and heap allocations per tick
-// are reported beside the mean.
+// step itself and its drain, with every rule family built so far (monsters
+// fight, spells and items answer). Budget: 2.5 ms mean per tick on one core;
+// p99 and heap allocations per tick are reported beside the mean.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "sim/combat/world_combat_ports.h"
 #include "sim/step/mutable_world_sim.h"
+#include "sim/step/world_step_rules.h"
 #include "sim/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -34,7 +35,8 @@ struct BusyStepWorld {
   TileCollision table;
   HeadlessDungeonState w{HeadlessDungeonState::Options{.randomSeed = 7, .combatRandomSeed = 11}};
   HeadlessWorldCombatPorts ports{w};
-  MutableWorldSim step{w, ports};
+  BuiltWorldStepRules rules;
+  MutableWorldSim step{w, ports, rules.families()};
   std::vector<SimIntentPtr> intents[4];
   int64_t tick = 0;
 

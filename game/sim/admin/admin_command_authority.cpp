@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/game_ids.h"
+#include "sim/items/wand_infusion.h"
 #include "imports/creature_balance.h"
 #include "imports/floor_services.h"
 #include "imports/item_balance.h"
@@ -580,8 +581,7 @@ constexpr const char* kCommandNames[] = {
 using namespace admin_command_detail;
 
 bool AdminCommandRules::rollsElementOnCreate(int64_t classId) const {
-  const ItemBalanceEntry* entry = ItemBalanceData::entryFor(classId);
-  return entry && entry->weaponFamily == "wand" && (!entry->attackElement || entry->attackElement->empty());
+  return items::SimWandInfusion::rollsOnCreate(classId);
 }
 
 std::optional<std::string> AdminCommandRules::resolveElement(int64_t classId,
@@ -804,6 +804,83 @@ std::vector<std::pair<std::string, std::vector<int64_t>>> AdminCommandAuthority:
 }
 
 std::string AdminCommandAuthority::forgeKitUsage() { return "Usage: /forgekit <TIER 1-8>, or one of gems, runes, shards"; }
+
+std::optional<std::string> chatRejectionLine(std::string_view reason) {
+  static const std::pair<std::string_view, std::string_view> kLines[] = {
+      {"unknown_player", "Player not found."},
+      {"not_in_guild", "You are not in a guild."},
+      {"too_long", "Message too long (max 255 characters)."},
+      {"virtual_player_no_spawner", "Could not spawn the bot \u2014 no local player in the sim."},
+      {"virtual_player_unknown_class", "Unknown bot class."},
+      {"virtual_player_summon_required",
+       "Usage: /spawn necromancer <level> <proficiency> <gearGroup> <summon>  e.g. /spawn necro 70 100 4 goblin"},
+      {"virtual_player_too_many", "You already have the maximum number of bots spawned."},
+      {"virtual_player_no_tile", "Could not spawn the bot \u2014 no walkable tile nearby."},
+      {"arena_clear_need_master", "Stand near the Arena Master to reset the arena cooldown."},
+      {"admin_no_actor", "Your character is not in this world, so the command did not run."},
+      {"admin_only", "That command requires an admin account."},
+      {"admin_command_unavailable", "That command is not available in this world."},
+      {"admin_item_unknown_name", "No item has that name."},
+      {"admin_item_not_wand", "Only elemental wands take an element."},
+      {"admin_rites_usage", "Usage: /rites"},
+      {"admin_skins_usage", "Usage: /skins"},
+      {"admin_nightreign_usage", "Usage: /nightreign [seconds], at least 35"},
+      {"admin_time_usage", "Usage: /time [night | day | HOUR], hour 0 to 23.99"},
+      {"admin_rain_usage", "Usage: /rain [start | stop] [vyre | hallowmere | all]"},
+      {"admin_grantvyre_usage", "Usage: /grantvyre <NICKNAME> <AMOUNT>, amount 1 to 100000"},
+      {"admin_grantvyre_unknown_player", "No character has that name."},
+      {"admin_grantvyre_unavailable", "Granting Vyre Coins needs a signed-in account. Sign in and try again."},
+      {"admin_grantvyre_failed",
+       "The Vyre Coin grant did not go through. Check the player's ledger before trying again."},
+      {"admin_rain_land",
+       "Rain only falls in Vyre Watch and Hallowmere. Name one: /rain start vyre or /rain start hallowmere."},
+      {"admin_item_unknown", "Unknown item ID."},
+      {"admin_item_no_room", "No room in your inventory for that item."},
+      {"admin_monster_usage", "Usage: /monster <ID>"},
+      {"admin_monster_unknown", "Unknown monster ID."},
+      {"admin_monster_no_tile", "No free tile next to you to spawn that monster."},
+      {"admin_unlockwarps_usage", "Usage: /unlockwarps"},
+      {"admin_questline_usage", "Usage: /questline <LINE> <STEP>"},
+      {"admin_questline_unknown", "Unknown quest line. Use mainland, kemet, niflheim, vyre or heartborn."},
+      {"admin_questline_step", "That quest line has no such step."},
+      {"admin_questadvance_usage", "Usage: /questadvance [PLAYER] <LINE>"},
+      {"admin_questadvance_finished", "That character has finished this quest line."},
+      {"admin_questcomplete_usage", "Usage: /questcomplete [PLAYER] <QUEST_ID>"},
+      {"admin_questcomplete_unknown", "No quest has that id."},
+      {"admin_questcomplete_done", "That character has already completed this quest."},
+      {"admin_tp_usage", "Usage: /tp <X> <Y> <Z>"},
+      {"admin_tpplayer_usage", "Usage: /tpplayer <NAME> <X> <Y> <Z>"},
+      {"admin_tp_unknown_floor", "No floor exists with that Z (floor id)."},
+      {"admin_tp_blocked", "That tile is blocked or out of bounds."},
+      {"admin_tp_dead", "Cannot teleport a dead character."},
+      {"admin_tpto_usage", "Usage: /tpto <TARGET> or /tpto <PLAYER> <TARGET>"},
+      {"admin_tpto_no_tile", "No free tile next to that character."},
+      {"admin_invisible_usage", "Usage: /invisible [on | off]"},
+      {"admin_levelup_usage", "Usage: /levelup <LEVELS> or /levelup <PLAYER> <LEVELS>"},
+      {"admin_levelup_max", "That character is already at the highest level."},
+      {"admin_setlevel_usage", "Usage: /setlevel <LEVEL>, from 1 to the level cap"},
+      {"admin_setrebirths_usage",
+       "Usage: /setrebirths <COUNT> (0 to 1000, 31 = 3 Grand Rebirths + 1) or /setrebirths <GRAND> <REBIRTHS> "
+       "(rebirths 0 to 9)"},
+      {"admin_resetskills_nothing", "That character has no skill points to refund."},
+      {"admin_claimisle_usage", "Usage: /claimisle [TAG]"},
+      {"admin_claimisle_no_guild", "No guild has that tag. Join a guild or name a tag: /claimisle TAG"},
+      {"admin_claimisle_unavailable", "Crown Isle can only be claimed on an online world."},
+  };
+  if (reason == "empty") return std::nullopt;
+  if (reason == "admin_item_usage") {
+    std::string line = "Usage: /item <ID or 'NAME'> [AMOUNT] [ELEMENT], amount 1 to 10000, element one of ";
+    for (size_t i = 0; i < items::SimWandInfusion::kElements.size(); ++i) {
+      if (i) line += ", ";
+      line += items::SimWandInfusion::kElements[i];
+    }
+    return line;
+  }
+  if (reason == "admin_forgekit_usage") return AdminCommandAuthority::forgeKitUsage();
+  for (const auto& [code, line] : kLines)
+    if (code == reason) return std::string(line);
+  return std::string("Chat was not delivered.");
+}
 
 const std::vector<std::string>& AdminCommandAuthority::commandListLines() {
   static const std::vector<std::string> kLines = {

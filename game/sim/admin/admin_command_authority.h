@@ -90,4 +90,10 @@ struct AdminCommandAuthority {
   static const std::vector<std::string>& commandListLines();
 };
 
+// The English system line a client shows for a refused chat line or chat
+// command, by reason code (chat, bot, arena and admin refusals); "empty"
+// shows nothing, an unknown code "Chat was not delivered.". Shown lines are
+// translated like every system line.
+std::optional<std::string> chatRejectionLine(std::string_view reason);
+
 }  // namespace vorthune

@@ -1,5 +1,7 @@
 #include "sim/items/gear_classes.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <string>
 
@@ -126,6 +128,21 @@ std::optional<int64_t> TwoHandedWeapons::passiveSlotsFor(int64_t classId) {
   return 3 * multiplierFor(classId);
 }
 int64_t TwoHandedWeapons::materialMultiplierFor(int64_t classId) { return multiplierFor(classId); }
+
+int64_t GearSlots::ringExpMultiplierFor(const EquipmentMap& equipment) {
+  int64_t best = 1;
+  for (int64_t slot : kRingSlots) {
+    auto it = equipment.find(slot);
+    if (it == equipment.end()) continue;
+    if (const ItemBalanceEntry* row = ItemBalanceData::entryFor(it->second.itemClassId))
+      best = std::max(best, row->expMultiplier);
+  }
+  return best;
+}
+
+ForgeCost TwoHandedWeapons::forgeCost(const ForgeCost& cost, int64_t classId) {
+  return cost.withMaterialsTimes(materialMultiplierFor(classId));
+}
 
 namespace {
 constexpr int64_t kSheetFirst = 8700, kSheetLast = 9179, kSheetCols = 24;

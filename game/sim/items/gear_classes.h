@@ -9,6 +9,8 @@
 #include "imports/item_balance.h"
 #include "imports/item_import.h"
 #include "imports/item_services.h"
+#include "sim/protocol/inventory_entry.h"
+#include "sim/forge/forge_cost.h"
 
 namespace vorthune::items {
 
@@ -39,7 +41,10 @@ enum class EquipSlot : int64_t {
 inline constexpr int64_t kEquipSlotCount = 12;
 
 struct GearSlots {
+  static constexpr int64_t kRingSlots[] = {int64_t(EquipSlot::leftRing), int64_t(EquipSlot::rightRing)};
   static bool acceptsKind(int64_t slot, ItemKind kind);
+  // The largest experience multiplier of the two rings, 1 without rings.
+  static int64_t ringExpMultiplierFor(const EquipmentMap& equipment);
 };
 
 struct TwoHandedWeapons {
@@ -47,6 +52,8 @@ struct TwoHandedWeapons {
   static int64_t multiplierFor(int64_t classId);
   static std::optional<int64_t> passiveSlotsFor(int64_t classId);
   static int64_t materialMultiplierFor(int64_t classId);
+  // A two-handed weapon takes twice the materials; gold and Soul Shards stay.
+  static ForgeCost forgeCost(const ForgeCost& cost, int64_t classId);
 };
 
 struct ItemBalanceDerivation {

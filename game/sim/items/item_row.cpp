@@ -10,6 +10,8 @@
 #include "sim/items/gear_tiers.h"
 #include "sim/items/item_ports.h"
 #include "sim/items/retired_items.h"
+#include "sim/items/wand_infusion.h"
+#include "core/rng.h"
 
 namespace vorthune::items {
 namespace {
@@ -130,9 +132,29 @@ HeadlessInventoryEntry HeadlessInventoryEntry::instantiate(int64_t classId, Init
 
 namespace vorthune::items {
 std::optional<std::string> resolveElement(int64_t classId, const std::optional<std::string>& specified) {
+  if (const auto& roll = ItemPorts::current().rollElement) {
+    if (specified && *specified != "physical") return specified;
+    if (const auto* b = ItemBalanceData::entryFor(classId); b && b->attackElement) return b->attackElement;
+    return roll(classId);
+  }
+  return SimWandInfusion::resolveElement(classId, specified);
+}
+
+bool SimWandInfusion::rollsOnCreate(int64_t classId) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(classId);
+  return e && e->weaponFamily == "wand" && e->manaPerShot > 0 && (!e->attackElement || e->attackElement->empty());
+}
+
+std::string SimWandInfusion::rollElement(Rng& random) {
+  return std::string(kElements[size_t(random.nextInt(int64_t(kElements.size())))]);
+}
+
+std::optional<std::string> SimWandInfusion::resolveElement(int64_t classId, const std::optional<std::string>& specified,
+                                                           Rng* random) {
   if (specified && *specified != "physical") return specified;
-  if (const auto* b = ItemBalanceData::entryFor(classId); b && b->attackElement) return b->attackElement;
-  if (const auto& roll = ItemPorts::current().rollElement) return roll(classId);
+  if (const auto* b = ItemBalanceData::entryFor(classId); b && b->attackElement && !b->attackElement->empty())
+    return b->attackElement;
+  if (rollsOnCreate(classId)) return rollElement(random ? *random : Rng::unseeded());
   return std::nullopt;
 }
 

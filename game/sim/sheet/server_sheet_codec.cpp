@@ -6,10 +6,15 @@
 
 #include "core/game_ids.h"
 #include "core/numbers.h"
+#include "imports/item_services.h"
+#include "sim/items/crystal_sockets.h"
 #include "sim/items/equip_authority.h"
+#include "sim/items/gear_classes.h"
 #include "sim/items/inventory_sync.h"
 #include "sim/items/retired_items.h"
+#include "sim/items/wand_infusion.h"
 #include "sim/progression/character_progress.h"
+#include "sim/protocol/character_look_names.h"
 #include "sim/progression/skill_tree_rules.h"
 #include "sim/world/headless_actor.h"
 
@@ -250,16 +255,21 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
     const boost::json::value* v = sheet.if_contains("accountId");
     if (v && v->is_string()) o.accountId = std::string(v->as_string());
   }
-  if (const boost::json::object* look = objectOrNone(sheet, "appearance")) o.appearance = CharacterPieceAppearance::fromJson(*look);
+  if (const boost::json::object* look = objectOrNone(sheet, "appearance")) {
+    o.appearance = CharacterPieceAppearance::fromJson(*look);
+  } else {
+    o.appearance = appearanceForCharacterName(o.name);
+  }
   o.gold = std::max<int64_t>(0, number(sheet, "gold").value_or(0));
   o.experience = CharacterProgress::clampExperience(LevelXpSave::read(sheet));
   if (auto cls = sheet.if_contains("hunterClassId"); cls && cls->is_string()) {
-    o.hunterClassId = std::string(cls->as_string());
+    o.hunterClassId = hunter_class::canonicalId(std::string_view(cls->as_string()));  // legacy ids too
   }
   o.hunterRankId = text(sheet, "hunterRankId");
   o.capturedSummonCreatureId = number(sheet, "capturedSummonCreatureId");
   if (const boost::json::object* skills = objectOrNone(sheet, "combatSkills")) {
-    o.combatSkills = ElementProgression::fromJson(skills);
+    const boost::json::object migrated = migrateLegacyCombatSkills(*skills);
+    o.combatSkills = ElementProgression::fromJson(&migrated);
   }
   if (const boost::json::object* flags = objectOrNone(sheet, "storyFlags")) {
     for (const auto& [key, value] : *flags) {
@@ -345,6 +355,8 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   a.gold = gold;
   a.inventory = items::inventoryFromSheet(sheet);
   a.equipment = items::equipmentFromSheet(sheet);
+  // Never read from the sheet: the rings decide.
+  a.expMultiplier = items::GearSlots::ringExpMultiplierFor(a.equipment);
 
   if (const boost::json::value* hotbar = sheet.if_contains("hotbarItemIds"); hotbar && hotbar->is_array()) {
     a.hotbarItemIds = items::HotbarAuthority::sanitize(hotbar);
@@ -383,8 +395,69 @@ void ServerSheetCodec::normalizeSheet(boost::json::object& sheet) {
   sheet.erase("maxMana");
   sheet.erase("maxHitPoints");
   if (const boost::json::object* skills = objectOrNone(sheet, "combatSkills")) {
-    sheet["combatSkills"] = ElementProgression::fromJson(skills).toJson();
+    const boost::json::object migrated = migrateLegacyCombatSkills(*skills);
+    sheet["combatSkills"] = ElementProgression::fromJson(&migrated).toJson();
   }
+}
+
+boost::json::object ServerSheetCodec::migrateLegacyCombatSkills(const boost::json::object& skills) {
+  static constexpr std::string_view kKeys[] = {"bareHanded", "physicalDefense", "dagger", "sword", "axe",
+                                               "club",       "staff",           "distance", "blood", "fire",
+                                               "ice",        "lightning",       "earth",    "death", "sword2h",
+                                               "axe2h"};
+  boost::json::object out;
+  for (const auto& [stored, value] : skills) {
+    std::string_view key = stored;
+    if (key == "physicalDamage") key = "bareHanded";
+    if (key == "energy") key = "lightning";
+    if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) continue;
+    if (value.is_object()) {
+      out[key] = value;
+      continue;
+    }
+    if (!value.is_number()) continue;  // dropped entries leave an earlier one of the key alone
+    int64_t points = value.is_int64()    ? value.as_int64()
+                     : value.is_uint64() ? clampToInt(value.as_uint64())
+                                         : truncateToInt(value.as_double());
+    points = std::clamp<int64_t>(points, 0, int64_t(1) << 30);
+    const int64_t total = ElementProgression::totalXpForLevel(points / 5);
+    if (total < 1) continue;
+    boost::json::object xp;
+    xp["xp"] = total;
+    out[key] = std::move(xp);
+  }
+  return out;
+}
+
+void ServerSheetCodec::writeMigrated(boost::json::object& sheet, const HeadlessActor& actor) {
+  for (auto&& [key, value] : sheetFromActor(actor)) sheet[key] = value;
+  normalizeSheet(sheet);
+}
+
+bool ServerSheetCodec::migrateCrystalSlots(boost::json::object& sheet, const std::string& actorId,
+                                           const std::string& name,
+                                           const std::function<bool(const HeadlessInventoryEntry&)>* stash) {
+  HeadlessActor a = actorFromSheet(actorId, name, sheet);
+  const items::ItemActorRef ref{a.name, a.accountId, a.inventory, a.equipment, a.storyFlags};
+  if (!items::CrystalSlotMigration::migrateActor(ref, stash)) return false;
+  writeMigrated(sheet, a);
+  return true;
+}
+
+bool ServerSheetCodec::migrateMissingWandInfusions(boost::json::object& sheet, const std::string& actorId,
+                                                   const std::string& name) {
+  HeadlessActor a = actorFromSheet(actorId, name, sheet);
+  bool changed = false;
+  auto infuse = [&changed](HeadlessInventoryEntry& e) {
+    if (e.attackElement || !items::SimWandInfusion::rollsOnCreate(e.itemClassId)) return;
+    e.attackElement = items::SimWandInfusion::resolveElement(e.itemClassId);
+    changed = changed || e.attackElement.has_value();
+  };
+  for (HeadlessInventoryEntry& e : a.inventory) infuse(e);
+  for (auto& [slot, e] : a.equipment) infuse(e);
+  if (!changed) return false;
+  writeMigrated(sheet, a);
+  return true;
 }
 
 boost::json::object PassiveCooldownSave::encode(const ReadyTimes& times) { return timesToJson(times); }

@@ -5,6 +5,7 @@
 // derived values ("maxHitPoints", "maxMana") are never trusted, and the
 // admin right is never read from a sheet.
 #include <boost/json/object.hpp>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 namespace vorthune {
 
 class HeadlessActor;
+struct HeadlessInventoryEntry;
 
 // A key read as a number, text or array held another JSON type.
 struct SheetTypeError : std::invalid_argument {
@@ -37,7 +39,24 @@ struct ServerSheetCodec {
   static void mergeActorIntoSheet(boost::json::object& stored, const HeadlessActor& actor);
   // Removes derived keys and puts combat skills in canonical form.
   static void normalizeSheet(boost::json::object& sheet);
+  // Old combat skill maps: renamed keys ("physicalDamage", "energy") take
+  // their present names, unknown keys go, and a plain number (skill points,
+  // five to a level) becomes {"xp": n} of its whole levels. The input stays.
+  static boost::json::object migrateLegacyCombatSkills(const boost::json::object& skills);
   static boost::json::object leaderboardStatsFor(const HeadlessActor& actor);
+
+  // Sockets and crystals beyond an item's socket count move to the bag, else
+  // to the account stash through `stash` (a copy the caller owns and stores
+  // when the answer is true). False, and the sheet untouched, when nothing
+  // moved; a mistyped sheet throws SheetTypeError like `actorFromSheet`.
+  static bool migrateCrystalSlots(boost::json::object& sheet, const std::string& actorId, const std::string& name,
+                                  const std::function<bool(const HeadlessInventoryEntry&)>* stash);
+  // Wands that roll their element but were saved without one get it now.
+  static bool migrateMissingWandInfusions(boost::json::object& sheet, const std::string& actorId,
+                                          const std::string& name);
+
+ private:
+  static void writeMigrated(boost::json::object& sheet, const HeadlessActor& actor);
 };
 
 // Passive id -> the time the passive is ready again.

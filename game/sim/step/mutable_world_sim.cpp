@@ -13,6 +13,7 @@
 #include "sim/path_search.h"
 #include "sim/weather.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_item_refs.h"
 
 namespace vorthune {
 
@@ -80,13 +81,6 @@ const std::string& forgeIntentActor(const SimIntent& intent) {
     case SimIntentKind::salvageItem: return static_cast<const SalvageItemIntent&>(intent).actorId;
     default: return kNone;
   }
-}
-
-std::optional<items::EquipActorRef> equipRef(HeadlessDungeonState& world, const std::string& actorId) {
-  HeadlessActor* a = world.actorState(actorId);
-  if (!a) return std::nullopt;
-  return items::EquipActorRef{items::ItemActorRef{a->name, a->accountId, a->inventory, a->equipment, a->storyFlags},
-                              a->hunterClassId, a->quickEquipRotation};
 }
 
 }  // namespace world_step_detail
@@ -410,7 +404,7 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
     case SimIntentKind::unequipItem:
     case SimIntentKind::equipItem: {
       const std::string* actorId = nullptr;
-      items::EquipActorLookup lookup = [&w](const std::string& id) { return equipRef(w, id); };
+      items::EquipActorLookup lookup = equipLookupOf(w);
       std::vector<EquipmentChangedEvent> changed;
       if (intent.kind() == SimIntentKind::moveEquipment) {
         actorId = &AS(MoveEquipmentIntent).actorId;
@@ -427,7 +421,7 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
       return;
     }
     case SimIntentKind::reorderInventory: {
-      items::EquipActorLookup lookup = [&w](const std::string& id) { return equipRef(w, id); };
+      items::EquipActorLookup lookup = equipLookupOf(w);
       queue(toEventList(items::EquipAuthority::applyReorderInventory(AS(ReorderInventoryIntent), lookup)));
       return;
     }
@@ -502,6 +496,7 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
     case SimIntentKind::pullLoot:
     case SimIntentKind::pickupNearbyLoot:
     case SimIntentKind::pickupLoot:
+    case SimIntentKind::openBossChest:
       queue(_families.items->apply(intent, w));
       return;
     case SimIntentKind::setCombatTarget: {

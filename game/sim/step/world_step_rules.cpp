@@ -1,11 +1,15 @@
 #include "sim/step/world_step_rules.h"
 
+#include "sim/items/loot_authority.h"
+#include "sim/items/pets.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/monster_special_spells.h"
 #include "sim/spells/monster_spell_hooks.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_ticks.h"
+#include "sim/world/boss_chest_authority.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_item_refs.h"
 
 namespace vorthune {
 
@@ -56,6 +60,64 @@ SimEvents StepMonsterRulesFromMonsters::tick(HeadlessDungeonState& state, Combat
 
 SimEvents StepMonsterRulesFromMonsters::tickDots(HeadlessDungeonState& state, double dt) {
   return MonsterSpecialSpellAuthority::tickDots(state, dt);
+}
+
+namespace step_items_detail {
+
+SimEvents lootEvents(std::vector<items::LootOutcome> outcomes) {
+  SimEvents out;
+  out.reserve(outcomes.size());
+  for (items::LootOutcome& o : outcomes) {
+    if (const auto* grant = std::get_if<items::LootGrant>(&o)) {
+      out.push_back(makeEvent(items::lootGrantedEvent(*grant)));
+    } else if (const auto* gone = std::get_if<items::LootRemoval>(&o)) {
+      LootRemovedFromGroundEvent e;
+      e.lootKey = gone->lootKey;
+      e.floorId = gone->floorId;
+      e.tileX = gone->tileX;
+      e.tileY = gone->tileY;
+      out.push_back(makeEvent(std::move(e)));
+    }
+    // A recipe learnt from a pile is the forge's to announce; the world's
+    // loot ports learn none until the forge rules join the step.
+  }
+  return out;
+}
+
+}  // namespace step_items_detail
+
+SimEvents StepItemRulesFromItems::apply(const SimIntent& intent, HeadlessDungeonState& state) {
+  using step_items_detail::lootEvents;
+  switch (intent.kind()) {
+    case SimIntentKind::pickupLoot:
+      return lootEvents(items::LootAuthority(state.lootAuthorityPorts())
+                            .applyPickupLoot(static_cast<const PickupLootIntent&>(intent)));
+    case SimIntentKind::pickupNearbyLoot:
+      return lootEvents(items::LootAuthority(state.lootAuthorityPorts())
+                            .applyPickupNearby(static_cast<const PickupNearbyLootIntent&>(intent)));
+    case SimIntentKind::pullLoot:
+      return lootEvents(
+          items::LootAuthority(state.lootAuthorityPorts()).applyPullLoot(static_cast<const PullLootIntent&>(intent)));
+    case SimIntentKind::openBossChest: {
+      const items::LootAuthority loot(state.lootAuthorityPorts());
+      return BossChestAuthority::applyOpen(static_cast<const OpenBossChestIntent&>(intent), state, loot);
+    }
+    case SimIntentKind::summonAltair: return state.applySummonAltair(static_cast<const SummonAltairIntent&>(intent));
+    case SimIntentKind::feedPet: {
+      const items::EquipActorLookup lookup = equipLookupOf(state);
+      SimEvents out;
+      for (EquipmentChangedEvent& e : items::PetFeedAuthority::feed(static_cast<const FeedPetIntent&>(intent), lookup))
+        out.push_back(makeEvent(std::move(e)));
+      return out;
+    }
+    default: return {};
+  }
+}
+
+SimEvents StepItemRulesFromItems::tickBossChests(HeadlessDungeonState& state) {
+  if (state.bossChests.empty()) return {};  // most steps: no ports built
+  const items::LootAuthority loot(state.lootAuthorityPorts());
+  return BossChestAuthority::tick(state, loot);
 }
 
 }  // namespace vorthune

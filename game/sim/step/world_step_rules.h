@@ -1,8 +1,9 @@
 #pragma once
 // The rule families built so far, joined to the world step: spell casts,
-// runes and queued impacts from the spell rules, and the monster step with
-// the spell rules' taunts and owned summons. Families not listed here keep
-// their neutral answers until their rules exist.
+// runes and queued impacts from the spell rules, the monster step with the
+// spell rules' taunts and owned summons, and the item rules (ground loot,
+// boss chests, summon altars, pets). Families not listed here keep their
+// neutral answers until their rules exist.
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/step/world_step_families.h"
 
@@ -41,6 +42,15 @@ class StepMonsterRulesFromMonsters final : public StepMonsterRules {
   MonsterSpellSeamFromSpells _spells;
 };
 
+// Ground loot pickup, boss chests, summon altars and pet feeding. The loot
+// rules are built over the world handed to each call (their ports only hold
+// the world's address), so one family serves any number of worlds.
+class StepItemRulesFromItems final : public StepItemRules {
+ public:
+  SimEvents apply(const SimIntent& intent, HeadlessDungeonState& state) override;
+  SimEvents tickBossChests(HeadlessDungeonState& state) override;
+};
+
 // The families of a world that plays by every rule built so far; the object
 // outlives the steps built from `families()`.
 class BuiltWorldStepRules {
@@ -49,12 +59,14 @@ class BuiltWorldStepRules {
     WorldStepFamilies f;
     f.spells = &_spells;
     f.monsters = &_monsters;
+    f.items = &_items;
     return f;
   }
 
  private:
   StepSpellRulesFromSpells _spells;
   StepMonsterRulesFromMonsters _monsters;
+  StepItemRulesFromItems _items;
 };
 
 }  // namespace vorthune

@@ -73,6 +73,23 @@ int64_t grantShare(const items::LootAuthority& loot, const std::string& actorId,
   return taken;
 }
 
+// The monster whose spell summoned the minion: the installed hook, else the
+// world's own summon registry (walked only for a known minion).
+std::optional<int64_t> spellSummonerOf(HeadlessDungeonState& w, int64_t minion) {
+  if (w.spellMinionSummonerOf) return w.spellMinionSummonerOf(minion);
+  if (!w.monsterSpellSummons.isMinion(minion)) return std::nullopt;
+  std::optional<int64_t> found;
+  for (int64_t summoner : w.monsterSpellSummons.summonerIds()) {
+    // Every minion counts as living here, so the walk forgets none.
+    w.monsterSpellSummons.activeCount(summoner, [&](int64_t id) {
+      if (id == minion) found = summoner;
+      return true;
+    });
+    if (found) break;
+  }
+  return found;
+}
+
 }  // namespace boss_chest_detail
 
 bool BossChestAuthority::inContributionRange(const HeadlessDungeonState& w, const std::string& actorId,
@@ -87,9 +104,7 @@ void BossChestAuthority::noteMonsterDamage(HeadlessDungeonState& w, int64_t enti
                                            int64_t amount) {
   if (amount <= 0 || actorId.empty()) return;
   // A boss's spell-summoned minion is fought on the boss's behalf.
-  if (w.spellMinionSummonerOf) {
-    if (auto summoner = w.spellMinionSummonerOf(entityId)) entityId = *summoner;
-  }
+  if (auto summoner = boss_chest_detail::spellSummonerOf(w, entityId)) entityId = *summoner;
   const HeadlessMonsterSnapshot* m = w.monsters.find(entityId);
   if (!m || !isBoss(w, *m) || !inContributionRange(w, actorId, *m)) return;
   w.bossContributions.record(entityId, actorId, amount, w.worldSeconds);

@@ -1,5 +1,7 @@
 #include "sim/world/headless_actor.h"
 
+#include "sim/items/bag_rules.h"
+
 #include <algorithm>
 
 #include "sim/items/equip_authority.h"
@@ -48,13 +50,7 @@ std::shared_ptr<const SkillLoadout> HeadlessActor::skills() const {
 }
 
 int64_t HeadlessActor::inventorySize() const {
-  static constexpr int64_t kTiers[] = {35, 45, 55, 65, 75, 85, 95, 105};
-  int64_t size = kBaseInventorySize;
-  for (int64_t tier : kTiers) {
-    if (!storyFlags.isTrue("backpack.slots." + std::to_string(tier))) break;
-    size = tier;
-  }
-  return size;
+  return items::BackpackUpgrade::upgradedSize(storyFlags).value_or(kBaseInventorySize);
 }
 
 FightStatusReport HeadlessActor::armFightStatus(bool lethal) {

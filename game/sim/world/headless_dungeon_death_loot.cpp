@@ -7,6 +7,7 @@
 #include "core/numbers.h"
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
+#include "sim/items/gear_classes.h"
 #include "sim/items/ground_loot_snapshot.h"
 #include "sim/items/item_ports.h"
 #include "sim/world/boss_chest_authority.h"
@@ -16,7 +17,6 @@ namespace vorthune {
 
 namespace {
 constexpr double kKillOwnershipSeconds = 15;
-constexpr int64_t kRingSlots[] = {4, 5};
 }  // namespace
 
 int64_t HeadlessDungeonState::dropRatePercent() const {
@@ -24,16 +24,7 @@ int64_t HeadlessDungeonState::dropRatePercent() const {
 }
 
 int64_t HeadlessDungeonState::dropRateMultiplierFor(const HeadlessActor* a) const {
-  int64_t ring = 1;
-  if (a) {
-    for (int64_t slot : kRingSlots) {
-      auto it = a->equipment.find(slot);
-      if (it == a->equipment.end()) continue;
-      if (const ItemBalanceEntry* row = ItemBalanceData::entryFor(it->second.itemClassId)) {
-        ring = std::max(ring, row->expMultiplier);
-      }
-    }
-  }
+  const int64_t ring = a ? items::GearSlots::ringExpMultiplierFor(a->equipment) : 1;
   return _worldRates.drop() * ring;
 }
 

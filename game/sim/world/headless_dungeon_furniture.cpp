@@ -10,6 +10,7 @@
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_world.h"
+#include "sim/world/floor_altar_tables.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -170,6 +171,19 @@ const items::SummonAltair* HeadlessDungeonState::summonAltairAt(int64_t floorId,
   for (const items::SummonAltair& a : *list)
     if (a.x == x && a.y == y) return &a;
   return nullptr;
+}
+
+void loadFloorAltars(HeadlessDungeonState& world, int64_t floorId, const boost::json::object& mapDocument) {
+  std::vector<items::OfferAltair> offer;
+  std::vector<items::SummonAltair> summon;
+  try {
+    offer = items::parseOfferAltairs(mapDocument);
+    summon = items::parseSummonAltairs(mapDocument);
+  } catch (const items::OfferAltarParseError& e) {
+    throw items::OfferAltarParseError("floor " + std::to_string(floorId) + ": " + e.what());
+  }
+  world.offerAltairsByFloor.set(floorId, std::move(offer));
+  world.summonAltairsByFloor.set(floorId, std::move(summon));
 }
 
 const HiddenPocket* HeadlessDungeonState::hiddenPocketAt(int64_t floorId, int64_t x, int64_t y) const {

@@ -307,4 +307,20 @@ TEST_F(AdminCommandTest, TheWorldStepOffersChatToTheAdminRulesFirst) {
   EXPECT_EQ(all<ChatRejectedEvent>(events)[0]->reason, "admin_only");
 }
 
+TEST(ChatRejectionLineTest, EveryRefusalTheCommandsGiveHasItsLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"admin_command_unavailable", "That command is not available in this world."},
+      {"admin_only", "That command requires an admin account."},
+      {"admin_item_no_room", "No room in your inventory for that item."},
+      {"admin_forgekit_usage", "Usage: /forgekit <TIER 1-8>, or one of gems, runes, shards"},
+      {"admin_item_usage",
+       "Usage: /item <ID or 'NAME'> [AMOUNT] [ELEMENT], amount 1 to 10000, element one of blood, fire, ice, "
+       "lightning, earth, death"},
+      {"admin_claimisle_unavailable", "Crown Isle can only be claimed on an online world."},
+      {"no_such_code", "Chat was not delivered."},
+  };
+  for (const auto& [code, line] : cases) EXPECT_EQ(chatRejectionLine(code), std::string(line)) << code;
+  EXPECT_FALSE(chatRejectionLine("empty"));
+}
+
 }  // namespace admin_command_test

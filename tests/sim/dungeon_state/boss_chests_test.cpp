@@ -147,9 +147,7 @@ TEST_F(BossChestTest, OnlyCreditedActsWithinTenTilesAreRecorded) {
 
   // A minion of the boss's spell is fought on the boss's behalf.
   const int64_t minion = spawn(kMinion, 21, 21);
-  world.w->spellMinionSummonerOf = [this, minion](int64_t id) -> std::optional<int64_t> {
-    return id == minion ? std::optional<int64_t>(boss) : std::nullopt;
-  };
+  world.w->monsterSpellSummons.add(boss, minion);
   hit("tank", 7, minion);
   EXPECT_EQ(fight()->find("tank")->damage, 7);
   EXPECT_EQ(world.w->bossContributions.recordOf(minion), nullptr);

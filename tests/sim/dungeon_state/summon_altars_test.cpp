@@ -2,11 +2,14 @@
 // taken, the monster and its summon record, and who is told.
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
+
 #include "dungeon/tile_ids.h"
 #include "imports/creature_balance.h"
 #include "sim/lands.h"
 #include "sim/protocol/events.h"
 #include "sim/dungeon_state/world_fixture.h"
+#include "sim/world/floor_altar_tables.h"
 
 using namespace vorthune;
 using namespace vorthune::test;
@@ -137,6 +140,28 @@ TEST_F(SummonAltarTest, NoAltarOrNoAltarTileOnTheMap) {
   i.actorId = "p";
   i.inventoryIndices = {0};
   EXPECT_EQ(refusal(world.w->applySummonAltair(i)), "notAltarTile");
+}
+
+TEST_F(SummonAltarTest, AFloorsAltarsComeFromItsMapDocumentAndABrokenOneChangesNothing) {
+  world.w->summonAltairsByFloor.erase(land);
+  const boost::json::object doc = boost::json::parse(R"({
+    "summonAltairs": [{"x": 5, "y": 5, "itemIds": [3101, 3102], "creatureId": 950}],
+    "offerAltairs": [{"x": 9, "y": 9, "itemId": 3101, "toFloor": 101, "toX": 1, "toY": 1}]})").as_object();
+  loadFloorAltars(*world.w, land, doc);
+  ASSERT_TRUE(world.w->summonAltairAt(land, 5, 5));
+  EXPECT_EQ(world.w->summonAltairAt(land, 5, 5)->itemIds, (std::vector<int64_t>{kBone, kEmber}));
+  ASSERT_TRUE(world.w->offerAltairAt(land, 9, 9));
+  EXPECT_TRUE(first<SummonAltairResultEvent>(summon({0, 1}))->success);
+
+  const boost::json::object broken = boost::json::parse(R"({"summonAltairs": {"x": 1}})").as_object();
+  try {
+    loadFloorAltars(*world.w, land, broken);
+    ADD_FAILURE() << "a summon list that is no list fails the floor";
+  } catch (const items::OfferAltarParseError& e) {
+    EXPECT_NE(std::string(e.what()).find("floor " + std::to_string(land)), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(world.w->summonAltairAt(land, 5, 5)) << "the floor keeps the altars it had";
+  EXPECT_TRUE(world.w->offerAltairAt(land, 9, 9));
 }
 
 }  // namespace summon_altar_world_test_detail

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "item_catalogue_fixture.h"
 #include "sim/items/gear_classes.h"
 #include "sim/items/gear_tiers.h"
@@ -69,6 +71,28 @@ TEST_F(ItemCatalogueTest, WeaponSheetDerivationAndHands) {
   EXPECT_FALSE(TwoHandedWeapons::passiveSlotsFor(1006));
   EXPECT_EQ(TwoHandedWeapons::materialMultiplierFor(1003), 2);
   EXPECT_EQ(TwoHandedWeapons::multiplierFor(999999), 1);
+
+  // Two hands double the materials only; order and the rest stay.
+  ForgeCost cost;
+  cost.gold = 500;
+  cost.soulShards = 3;
+  cost.materials.set(10024, 4);
+  cost.materials.set(10003, 1);
+  const ForgeCost twice = TwoHandedWeapons::forgeCost(cost, 1011);
+  EXPECT_EQ(twice.gold, 500);
+  EXPECT_EQ(twice.soulShards, 3);
+  EXPECT_EQ(twice.materials.keys(), (std::vector<int64_t>{10024, 10003}));
+  EXPECT_EQ(*twice.materials.find(10024), 8);
+  EXPECT_EQ(*twice.materials.find(10003), 2);
+  EXPECT_EQ(TwoHandedWeapons::forgeCost(cost, 8700), cost);
+  EXPECT_EQ(cost.items().keys(), (std::vector<int64_t>{10024, 10003, ForgeCost::kSoulShardItemId}));
+  const ForgeCost three = cost.times(3);
+  EXPECT_EQ(three.gold, 1500);
+  EXPECT_EQ(three.soulShards, 9);
+  EXPECT_EQ(*three.materials.find(10003), 3);
+  ForgeCost huge;
+  huge.gold = int64_t(1) << 62;
+  EXPECT_EQ(huge.times(4).gold, std::numeric_limits<int64_t>::max()) << "saturates, never wraps";
 }
 
 TEST_F(ItemCatalogueTest, GearGroupsAndTiers) {
