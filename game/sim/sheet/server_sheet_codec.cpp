@@ -7,6 +7,7 @@
 #include "core/game_ids.h"
 #include "core/numbers.h"
 #include "sim/items/equip_authority.h"
+#include "sim/build/unique_item_rules.h"
 #include "sim/items/inventory_sync.h"
 #include "sim/items/retired_items.h"
 #include "sim/progression/character_progress.h"
@@ -345,6 +346,9 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   a.gold = gold;
   a.inventory = items::inventoryFromSheet(sheet);
   a.equipment = items::equipmentFromSheet(sheet);
+  // Bindings written under the plain name before the name key was prefixed.
+  for (auto& row : a.inventory) UniqueItemRules::migrateNameBinding(row, a);
+  for (auto& [slot, row] : a.equipment) UniqueItemRules::migrateNameBinding(row, a);
 
   if (const boost::json::value* hotbar = sheet.if_contains("hotbarItemIds"); hotbar && hotbar->is_array()) {
     a.hotbarItemIds = items::HotbarAuthority::sanitize(hotbar);

@@ -3,6 +3,7 @@
 // runes and queued impacts from the spell rules, and the monster step with
 // the spell rules' taunts and owned summons. Families not listed here keep
 // their neutral answers until their rules exist.
+#include "sim/build/build_step_rules.h"
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/step/world_step_families.h"
 
@@ -48,12 +49,23 @@ class BuiltWorldStepRules {
     WorldStepFamilies f;
     f.spells = &_spells;
     f.monsters = &_monsters;
+    addBuildFamilies(f);
     return f;
   }
+  // Hand to the world model, so its sheets, level caps and vitals follow the build.
+  WorldNeighbours& worldNeighbours() { return _buildNeighbours; }
 
  private:
   StepSpellRulesFromSpells _spells;
   StepMonsterRulesFromMonsters _monsters;
+  // The character build: skill tree, rebirth, kill experience, enhancement.
+  void addBuildFamilies(WorldStepFamilies& f) {
+    f.build = &_build;
+    f.forge = &_forge;
+  }
+  StepBuildRulesFromBuild _build;
+  StepForgeRulesFromBuild _forge;
+  BuildWorldNeighbours _buildNeighbours;
 };
 
 }  // namespace vorthune
