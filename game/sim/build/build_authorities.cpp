@@ -6,6 +6,7 @@
 #include "sim/build/combat_sheet_authority.h"
 #include "sim/build/gear_defense.h"
 #include "sim/build/unique_item_rules.h"
+#include "sim/build/worn_gear.h"
 #include "sim/items/equip_authority.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_tree_rules.h"
@@ -18,11 +19,7 @@ namespace vorthune {
 
 namespace {
 
-int64_t levelOf(const HeadlessActor& a) {
-  return std::max<int64_t>(1, CharacterProgress::levelFromExperience(a.experience));
-}
-
-SimEventPtr treeEvent(const HeadlessActor& a, std::string notice = {}, std::string learned = {}, bool reset = false,
+SimEventPtr buildTreeEvent(const HeadlessActor& a, std::string notice = {}, std::string learned = {}, bool reset = false,
                       std::optional<int64_t> goldAfter = std::nullopt) {
   SkillTreeEvent e;
   e.actorId = a.id;
@@ -35,15 +32,15 @@ SimEventPtr treeEvent(const HeadlessActor& a, std::string notice = {}, std::stri
   return makeEvent(std::move(e));
 }
 
-SimEventPtr combatState(const HeadlessActor& a, const HeadlessDungeonState& world) {
+SimEventPtr buildCombatState(const HeadlessActor& a, const HeadlessDungeonState& world) {
   return makeEvent(CombatSheetAuthority::combatStateEventFor(a, &world));
 }
 
-void append(SimEvents& out, SimEvents more) {
+void appendBuildEvents(SimEvents& out, SimEvents more) {
   out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
-bool inArena(const HeadlessDungeonState& world, const HeadlessActor& a) {
+bool buildInArena(const HeadlessDungeonState& world, const HeadlessActor& a) {
   return world.neighbours().hasActiveArenaMatch(world, a.id);
 }
 
@@ -67,16 +64,16 @@ std::string BuildQuestPort::rejectMessage(const std::string& code, const std::st
 // --- Skill points ------------------------------------------------------------------
 
 SimEventPtr SkillTreeAuthority::refused(const HeadlessActor& a, const std::string& message) {
-  return treeEvent(a, message);
+  return buildTreeEvent(a, message);
 }
 
-SimEventPtr SkillTreeAuthority::syncEvent(const HeadlessActor& a) { return treeEvent(a); }
+SimEventPtr SkillTreeAuthority::syncEvent(const HeadlessActor& a) { return buildTreeEvent(a); }
 
 SimEvents SkillTreeAuthority::allocate(const AllocateSkillPointIntent& intent, HeadlessDungeonState& world) {
   HeadlessActor* a = world.actorState(intent.actorId);
   if (!a) return {};
   if (intent.path) return allocatePath(intent, *a, world);
-  const int64_t level = levelOf(*a);
+  const int64_t level = worn_gear::levelOf(*a);
   if (auto block = SkillTreeRules::blockFor(a->hunterClassId, level, intent.nodeId, a->skillPoints, a->rebirths)) {
     return {refused(*a, std::string(skill_block::message(*block)))};
   }
@@ -87,12 +84,12 @@ SimEvents SkillTreeAuthority::allocate(const AllocateSkillPointIntent& intent, H
   CombatSheetAuthority::applyToActor(*a, world);
   WorldSimLog::info("skill point actor=" + a->id + " node=" + intent.nodeId +
                     " points=" + std::to_string(a->skillPoints.get(intent.nodeId)));
-  return {treeEvent(*a, {}, intent.nodeId), combatState(*a, world)};
+  return {buildTreeEvent(*a, {}, intent.nodeId), buildCombatState(*a, world)};
 }
 
 SimEvents SkillTreeAuthority::allocatePath(const AllocateSkillPointIntent& intent, HeadlessActor& a,
                                            HeadlessDungeonState& world) {
-  const SkillPathPlan plan = SkillTreeRules::planPath(a.hunterClassId, levelOf(a), intent.nodeId, a.skillPoints,
+  const SkillPathPlan plan = SkillTreeRules::planPath(a.hunterClassId, worn_gear::levelOf(a), intent.nodeId, a.skillPoints,
                                                       a.rebirths, intent.count);
   if (plan.reason) return {refused(a, *plan.reason)};
   std::string route;
@@ -104,7 +101,7 @@ SimEvents SkillTreeAuthority::allocatePath(const AllocateSkillPointIntent& inten
   CombatSheetAuthority::applyToActor(a, world);
   WorldSimLog::info("skill path actor=" + a.id + " node=" + intent.nodeId + " route=" + route +
                     " points=" + std::to_string(plan.points));
-  return {treeEvent(a, {}, intent.nodeId), combatState(a, world)};
+  return {buildTreeEvent(a, {}, intent.nodeId), buildCombatState(a, world)};
 }
 
 std::optional<std::string> SkillTreeAuthority::resetRefusal(const HeadlessDungeonState& world,
@@ -144,7 +141,7 @@ int64_t SkillTreeAuthority::tomeRow(const HeadlessActor& a) {
 
 std::optional<std::string> SkillTreeAuthority::tomeRefusal(const HeadlessDungeonState& world,
                                                            const HeadlessActor& a) {
-  if (a.hp <= 0 || inArena(world, a)) return std::string("You cannot read the tome right now.");
+  if (a.hp <= 0 || buildInArena(world, a)) return std::string("You cannot read the tome right now.");
   if (tomeRow(a) < 0) return std::string("You have no Tome of Unlearning.");
   if (SkillTreeRules::spentPoints(a.skillPoints) <= 0) return std::string("You have no skill points spent.");
   return std::nullopt;
@@ -192,9 +189,9 @@ SimEvents SkillTreeAuthority::refundAll(HeadlessActor& a, HeadlessDungeonState& 
   SimEvents stance;
   if (a.perseveranceActive) stance = SpellAuthority::setPerseverance(a, true);
   CombatSheetAuthority::applyToActor(a, world);
-  SimEvents out{treeEvent(a, {}, {}, true, goldAfter)};
-  append(out, std::move(stance));
-  out.push_back(combatState(a, world));
+  SimEvents out{buildTreeEvent(a, {}, {}, true, goldAfter)};
+  appendBuildEvents(out, std::move(stance));
+  out.push_back(buildCombatState(a, world));
   return out;
 }
 
@@ -202,9 +199,9 @@ SimEvents SkillTreeAuthority::refundAll(HeadlessActor& a, HeadlessDungeonState& 
 
 std::optional<ReincarnationBlock> ReincarnationAuthority::blockFor(const HeadlessDungeonState& world,
                                                                    const HeadlessActor& a) {
-  if (levelOf(a) < LevelCapRules::capFor(a.rebirths)) return ReincarnationBlock::belowCap;
+  if (worn_gear::levelOf(a) < LevelCapRules::capFor(a.rebirths)) return ReincarnationBlock::belowCap;
   if (a.hp < 1) return ReincarnationBlock::dead;
-  if (inArena(world, a)) return ReincarnationBlock::busy;
+  if (buildInArena(world, a)) return ReincarnationBlock::busy;
   return std::nullopt;
 }
 
@@ -238,9 +235,9 @@ SimEvents ReincarnationAuthority::reincarnate(const ReincarnateIntent& intent, H
   lost.experienceAfter = 0;
   lost.xpLost = xpBefore;
   out.push_back(makeEvent(std::move(lost)));
-  out.push_back(treeEvent(*a));
-  append(out, std::move(stance));
-  append(out, std::move(moved));
+  out.push_back(buildTreeEvent(*a));
+  appendBuildEvents(out, std::move(stance));
+  appendBuildEvents(out, std::move(moved));
   ReincarnationEvent reborn;
   reborn.actorId = id;
   reborn.rebirths = a->rebirths;
@@ -252,7 +249,7 @@ SimEvents ReincarnationAuthority::reincarnate(const ReincarnateIntent& intent, H
   reborn.fromTileY = fromY;
   reborn.name = a->name;
   out.push_back(makeEvent(std::move(reborn)));
-  out.push_back(combatState(*a, world));
+  out.push_back(buildCombatState(*a, world));
   return out;
 }
 

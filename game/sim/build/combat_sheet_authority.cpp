@@ -13,6 +13,7 @@
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/build/unique_item_rules.h"
+#include "sim/build/worn_gear.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -20,64 +21,48 @@ namespace vorthune {
 
 namespace {
 
-constexpr int64_t kMainHand = 1;
-constexpr int64_t kSecondHand = 3;
-constexpr int64_t kAmmo = 6;
+constexpr int64_t kSheetMainHand = 1;
+constexpr int64_t kSheetSecondHand = 3;
+constexpr int64_t kSheetAmmo = 6;
 
-const HeadlessInventoryEntry* slotEntry(const HeadlessActor& a, int64_t slot) {
-  auto it = a.equipment.find(slot);
-  return it == a.equipment.end() ? nullptr : &it->second;
-}
+using worn_gear::inSlot;
+using worn_gear::rowOf;
+using worn_gear::weaponIn;
 
-const ItemBalanceEntry* rowOf(const HeadlessInventoryEntry* e) {
-  return e ? ItemBalanceData::entryFor(e->itemClassId) : nullptr;
-}
-
-// The entry of a hand slot when it holds a weapon.
-const HeadlessInventoryEntry* weaponIn(const HeadlessActor& a, int64_t slot) {
-  const HeadlessInventoryEntry* e = slotEntry(a, slot);
-  const ItemBalanceEntry* row = rowOf(e);
-  return row && row->kind == ItemKind::weapon ? e : nullptr;
-}
-
-bool usesAmmo(const HeadlessInventoryEntry* e) {
+bool sheetUsesAmmo(const HeadlessInventoryEntry* e) {
   const ItemBalanceEntry* row = rowOf(e);
   return row && (row->usesAmmo || row->weaponFamily == "distance");
 }
 
-bool isWand(const HeadlessInventoryEntry* e) {
+bool sheetIsWand(const HeadlessInventoryEntry* e) {
   const ItemBalanceEntry* row = rowOf(e);
   return row && (row->manaPerShot >= 1 || row->weaponFamily == "wand");
 }
 
-int64_t plainWeaponDamage(const HeadlessInventoryEntry* e) {
-  if (!e || usesAmmo(e) || isWand(e)) return 0;
+int64_t sheetPlainWeaponDamage(const HeadlessInventoryEntry* e) {
+  if (!e || sheetUsesAmmo(e) || sheetIsWand(e)) return 0;
   return CombatSheetAuthority::effectiveDamage(*e);
 }
 
-int64_t ammoDamage(const HeadlessActor& a) {
-  const HeadlessInventoryEntry* ammo = slotEntry(a, kAmmo);
+int64_t sheetAmmoDamage(const HeadlessActor& a) {
+  const HeadlessInventoryEntry* ammo = inSlot(a, kSheetAmmo);
   return ammo ? CombatSheetAuthority::effectiveDamage(*ammo) : 0;
 }
 
-int64_t levelOfActor(const HeadlessActor& a) {
-  return std::max<int64_t>(1, CharacterProgress::levelFromExperience(a.experience));
-}
+int64_t sheetCraftRoll(const HeadlessInventoryEntry& e) { return e.craft ? e.craft->statPercent() : 100; }
 
-int64_t craftRoll(const HeadlessInventoryEntry& e) { return e.craft ? e.craft->statPercent() : 100; }
-
-struct RingRegen {
+struct SheetRingRegen {
   double hpPercent = 0, manaPercent = 0;
   int64_t hp = 0, mana = 0;
 };
 
-RingRegen ringRegenOf(const HeadlessActor& a) {
-  RingRegen r;
+SheetRingRegen sheetRingRegenOf(const HeadlessActor& a) {
+  SheetRingRegen r;
   for (int64_t slot : {int64_t(4), int64_t(5)}) {
-    const HeadlessInventoryEntry* e = slotEntry(a, slot);
+    const HeadlessInventoryEntry* e = inSlot(a, slot);
     const ItemBalanceEntry* row = rowOf(e);
     if (!row) continue;
-    const int64_t roll = craftRoll(*e);
+    const int64_t roll = sheetCraftRoll(*e);
     const double f = roll == 100 ? 1.0 : double(roll) / 100;
     r.hpPercent += row->regenHpPercentPerTick * f;
     r.manaPercent += row->regenManaPercentPerTick * f;
@@ -91,7 +76,7 @@ RingRegen ringRegenOf(const HeadlessActor& a) {
   return r;
 }
 
-double forgeElementalPercent(const HeadlessActor& a) {
+double sheetForgeElementalPercent(const HeadlessActor& a) {
   const WornAbilities worn = UniqueItemRules::worn(a);
   double v = worn.inForce(PassiveFamily::elementalResistance);
   const auto& colossus = BuildForgePort::current().colossusPercent;
@@ -99,7 +84,7 @@ double forgeElementalPercent(const HeadlessActor& a) {
   return v;
 }
 
-double clampResistance(double v) { return std::isnan(v) ? 0 : std::clamp(v, 0.0, 75.0); }
+double sheetClampResistance(double v) { return std::isnan(v) ? 0 : std::clamp(v, 0.0, 75.0); }
 
 }  // namespace
 
@@ -125,29 +110,29 @@ int64_t CombatSheetAuthority::damageBonus(const HeadlessActor& a) {
 
 int64_t CombatSheetAuthority::totalDamage(const HeadlessActor& a, int64_t level) {
   const int64_t levelPart = CombatSheetSnapshot::bareHandedDamage(level);
-  const HeadlessInventoryEntry* main = weaponIn(a, kMainHand);
-  const HeadlessInventoryEntry* second = weaponIn(a, kSecondHand);
+  const HeadlessInventoryEntry* main = weaponIn(a, kSheetMainHand);
+  const HeadlessInventoryEntry* second = weaponIn(a, kSheetSecondHand);
   const HeadlessInventoryEntry* primary = main ? main : second;
   const int64_t bonus = damageBonus(a);
-  if (primary && usesAmmo(primary)) return ammoDamage(a) + effectiveDamage(*primary) + bonus + levelPart;
-  if (primary && isWand(primary)) return bonus + effectiveDamage(*primary);
-  const int64_t m = plainWeaponDamage(main);
-  const int64_t s = plainWeaponDamage(second);
+  if (primary && sheetUsesAmmo(primary)) return sheetAmmoDamage(a) + effectiveDamage(*primary) + bonus + levelPart;
+  if (primary && sheetIsWand(primary)) return bonus + effectiveDamage(*primary);
+  const int64_t m = sheetPlainWeaponDamage(main);
+  const int64_t s = sheetPlainWeaponDamage(second);
   if (m > 0 || s > 0) return m + s + bonus + levelPart;
   return levelPart + bonus;
 }
 
 int64_t CombatSheetAuthority::equippedWeaponDamage(const HeadlessActor& a) {
-  const HeadlessInventoryEntry* main = weaponIn(a, kMainHand);
-  const HeadlessInventoryEntry* second = weaponIn(a, kSecondHand);
+  const HeadlessInventoryEntry* main = weaponIn(a, kSheetMainHand);
+  const HeadlessInventoryEntry* second = weaponIn(a, kSheetSecondHand);
   const HeadlessInventoryEntry* primary = main ? main : second;
-  if (primary && usesAmmo(primary)) return ammoDamage(a) + effectiveDamage(*primary);
-  if (primary && isWand(primary)) return effectiveDamage(*primary);
-  return plainWeaponDamage(main) + plainWeaponDamage(second);
+  if (primary && sheetUsesAmmo(primary)) return sheetAmmoDamage(a) + effectiveDamage(*primary);
+  if (primary && sheetIsWand(primary)) return effectiveDamage(*primary);
+  return sheetPlainWeaponDamage(main) + sheetPlainWeaponDamage(second);
 }
 
 WeaponFamily CombatSheetAuthority::weaponFamily(const HeadlessActor& a) {
-  for (int64_t slot : {kMainHand, kSecondHand}) {
+  for (int64_t slot : {kSheetMainHand, kSheetSecondHand}) {
     const ItemBalanceEntry* row = rowOf(weaponIn(a, slot));
     if (!row) continue;
     if (auto f = items::WeaponFamilies::tryParse(row->weaponFamily)) return *f;
@@ -156,7 +141,7 @@ WeaponFamily CombatSheetAuthority::weaponFamily(const HeadlessActor& a) {
 }
 
 int64_t CombatSheetAuthority::armorPenetration(const HeadlessActor& a) {
-  for (int64_t slot : {kMainHand, kSecondHand}) {
+  for (int64_t slot : {kSheetMainHand, kSheetSecondHand}) {
     const ItemBalanceEntry* row = rowOf(weaponIn(a, slot));
     if (row && row->armorPenetration > 0) return row->armorPenetration;
   }
@@ -166,7 +151,7 @@ int64_t CombatSheetAuthority::armorPenetration(const HeadlessActor& a) {
 int64_t CombatSheetAuthority::ringExpMultiplierFor(const HeadlessActor& a) {
   int64_t best = 1;
   for (int64_t slot : {int64_t(4), int64_t(5)}) {
-    if (const ItemBalanceEntry* row = rowOf(slotEntry(a, slot))) best = std::max(best, row->expMultiplier);
+    if (const ItemBalanceEntry* row = rowOf(inSlot(a, slot))) best = std::max(best, row->expMultiplier);
   }
   return best;
 }
@@ -178,13 +163,13 @@ double CombatSheetAuthority::proficiencyProgress(int64_t level, int64_t xpIntoLe
 }
 
 double CombatSheetAuthority::physicalDefensePercent(const HeadlessActor& a) {
-  return clampResistance(a.combatSkills.physicalResistancePercent());
+  return sheetClampResistance(a.combatSkills.physicalResistancePercent());
 }
 
 double CombatSheetAuthority::ringElementResistanceBonus(const HeadlessActor& a) {
   double sum = 0;
   for (int64_t slot : {int64_t(4), int64_t(5), int64_t(0)}) {
-    const HeadlessInventoryEntry* e = slotEntry(a, slot);
+    const HeadlessInventoryEntry* e = inSlot(a, slot);
     const ItemBalanceEntry* row = rowOf(e);
     if (row && !e->craft) sum += row->elementResistancePercent;
   }
@@ -195,10 +180,10 @@ CreatureResistanceSheet CombatSheetAuthority::incomingResistances(const Headless
   CreatureResistanceSheet r;
   r.physicalDefensePercent = physicalDefensePercent(a);
   const double ring = ringElementResistanceBonus(a);
-  const double forge = forgeElementalPercent(a);
+  const double forge = sheetForgeElementalPercent(a);
   const ArmorShardResistanceBonuses shards = ShardEffects::resistanceBonusesForActor(a);
   auto element = [&](CombatSkill s) {
-    return clampResistance(a.combatSkills.elementalResistancePercent(s) + ring + forge + shards.forSkill(s));
+    return sheetClampResistance(a.combatSkills.elementalResistancePercent(s) + ring + forge + shards.forSkill(s));
   };
   r.bloodResistancePercent = element(CombatSkill::blood);
   r.fireResistancePercent = element(CombatSkill::fire);
@@ -213,7 +198,7 @@ CreatureResistanceSheet CombatSheetAuthority::incomingResistances(const Headless
 CombatSheetSnapshot CombatSheetAuthority::rebuild(const HeadlessActor& a, const HeadlessDungeonState* world) {
   CombatSheetSnapshot s;
   s.actorId = a.id;
-  s.level = levelOfActor(a);
+  s.level = worn_gear::levelOf(a);
   const ElementProgression& skills = a.combatSkills;
   const WeaponFamily family = weaponFamily(a);
   for (int i = 0; i < kCombatSkillCount; ++i) {
@@ -236,7 +221,7 @@ CombatSheetSnapshot CombatSheetAuthority::rebuild(const HeadlessActor& a, const 
   s.expMultiplier = ringExpMultiplierFor(a);
   s.walkSpeedPxPerSec = world ? world->naturalWalkSpeedOf(a)
                               : CharacterProgress::naturalWalkSpeedPxPerSec(s.level, false, 0, 0, 0);
-  const RingRegen regen = ringRegenOf(a);
+  const SheetRingRegen regen = sheetRingRegenOf(a);
   s.regenHpPercentPerTick = regen.hpPercent;
   s.regenManaPercentPerTick = regen.manaPercent;
   s.regenHpPerTick = regen.hp;

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "imports/monster_services.h"
 #include "sim/progression/combat_sheet.h"
+#include "sim/protocol/inventory_entry.h"
 
 namespace vorthune {
 

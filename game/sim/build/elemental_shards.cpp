@@ -6,22 +6,23 @@
 #include "core/rng.h"
 #include "imports/item_balance.h"
 #include "sim/build/unique_item_rules.h"
+#include "sim/build/worn_gear.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 
 namespace {
 
-constexpr DamageElement kShardElements[] = {DamageElement::blood,     DamageElement::fire,  DamageElement::ice,
+constexpr DamageElement kShardElementOrder[] = {DamageElement::blood,     DamageElement::fire,  DamageElement::ice,
                                             DamageElement::lightning, DamageElement::earth, DamageElement::death};
 
 // The larger of two, NaN when either is.
-double largerOf(double a, double b) {
+double shardLargerOf(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::nan("");
   return std::max(a, b);
 }
 
-WeaponShardBonuses rowFor(DamageElement element, int64_t tier) {
+WeaponShardBonuses shardRowFor(DamageElement element, int64_t tier) {
   const size_t t = static_cast<size_t>(std::clamp<int64_t>(tier, 0, 2));
   WeaponShardBonuses b;
   switch (element) {
@@ -39,17 +40,12 @@ WeaponShardBonuses rowFor(DamageElement element, int64_t tier) {
   return b;
 }
 
-bool isWeaponEntry(const HeadlessInventoryEntry* e) {
+bool shardIsWeaponEntry(const HeadlessInventoryEntry* e) {
   return e && ItemBalanceData::kindFor(e->itemClassId) == ItemKind::weapon;
 }
 
-const HeadlessInventoryEntry* slotEntry(const HeadlessActor& a, int64_t slot) {
-  auto it = a.equipment.find(slot);
-  return it == a.equipment.end() ? nullptr : &it->second;
-}
-
 // A chance roll: one draw, success when r x 100 is below the chance.
-bool rollChance(Rng& random, double chance) { return random.nextDouble() * 100 < chance || std::isnan(chance); }
+bool shardRollChance(Rng& random, double chance) { return random.nextDouble() * 100 < chance || std::isnan(chance); }
 
 // A monster keeps the stronger of a running and a new shard slow.
 bool applyMonsterShardSlow(HeadlessMonsterSnapshot& m, double factor) {
@@ -69,8 +65,8 @@ WeaponShardBonuses WeaponShardBonuses::operator+(const WeaponShardBonuses& o) co
   r.healingReceivedPercent = healingReceivedPercent + o.healingReceivedPercent;
   r.damagePercent = damagePercent + o.damagePercent;
   r.stunChancePercent = stunChancePercent + o.stunChancePercent;
-  r.slowChancePercent = largerOf(slowChancePercent, o.slowChancePercent);
-  r.slowPercent = largerOf(slowPercent, o.slowPercent);
+  r.slowChancePercent = shardLargerOf(slowChancePercent, o.slowChancePercent);
+  r.slowPercent = shardLargerOf(slowPercent, o.slowPercent);
   return r;
 }
 
@@ -94,7 +90,7 @@ double ArmorShardResistanceBonuses::forSkill(CombatSkill skill) const {
 
 std::optional<DamageElement> ElementalShardCatalog::elementForRegularId(int64_t id) {
   if (!isSalvageableShardId(id)) return std::nullopt;
-  return kShardElements[(id - kFirstRegularId) / 3];
+  return kShardElementOrder[(id - kFirstRegularId) / 3];
 }
 
 int64_t ElementalShardCatalog::tierIndexForRegularId(int64_t id) {
@@ -104,7 +100,7 @@ int64_t ElementalShardCatalog::tierIndexForRegularId(int64_t id) {
 std::optional<int64_t> ElementalShardCatalog::regularIdFor(DamageElement element, int64_t tier) {
   if (tier < 0 || tier > 2) return std::nullopt;
   for (int64_t p = 0; p < 6; ++p) {
-    if (kShardElements[p] == element) return kFirstRegularId + 3 * p + tier;
+    if (kShardElementOrder[p] == element) return kFirstRegularId + 3 * p + tier;
   }
   return std::nullopt;
 }
@@ -186,14 +182,14 @@ WeaponShardBonuses ShardEffects::bonusesForEntry(const HeadlessInventoryEntry* e
   if (!entry) return sum;
   for (int64_t id : entry->appliedShardClassIds) {
     if (auto element = ElementalShardCatalog::elementForRegularId(id)) {
-      sum = sum + rowFor(*element, ElementalShardCatalog::tierIndexForRegularId(id));
+      sum = sum + shardRowFor(*element, ElementalShardCatalog::tierIndexForRegularId(id));
     }
   }
   return sum;
 }
 
 WeaponShardBonuses ShardEffects::allWeaponShardBonuses(const HeadlessActor& a) {
-  return bonusesForEntry(slotEntry(a, 1)) + bonusesForEntry(slotEntry(a, 3));
+  return bonusesForEntry(worn_gear::inSlot(a, 1)) + bonusesForEntry(worn_gear::inSlot(a, 3));
 }
 
 double ShardEffects::earthHealingReceivedPercent(const HeadlessActor& a) {
@@ -201,8 +197,8 @@ double ShardEffects::earthHealingReceivedPercent(const HeadlessActor& a) {
 }
 
 std::optional<int64_t> ShardEffects::weaponSlotForAttackKind(const HeadlessActor& a, std::string_view kind) {
-  const bool main = isWeaponEntry(slotEntry(a, 1));
-  const bool second = isWeaponEntry(slotEntry(a, 3));
+  const bool main = shardIsWeaponEntry(worn_gear::inSlot(a, 1));
+  const bool second = shardIsWeaponEntry(worn_gear::inSlot(a, 3));
   if (kind == "melee_left") return main ? std::optional<int64_t>(1) : std::nullopt;
   if (kind == "melee_right") return second ? std::optional<int64_t>(3) : std::nullopt;
   if (kind == "melee" || kind == "ranged" || kind == "wand") {
@@ -214,7 +210,7 @@ std::optional<int64_t> ShardEffects::weaponSlotForAttackKind(const HeadlessActor
 
 WeaponShardBonuses ShardEffects::weaponBonusesForActor(const HeadlessActor& a, std::string_view kind) {
   const auto slot = weaponSlotForAttackKind(a, kind);
-  return slot ? bonusesForEntry(slotEntry(a, *slot)) : WeaponShardBonuses{};
+  return slot ? bonusesForEntry(worn_gear::inSlot(a, *slot)) : WeaponShardBonuses{};
 }
 
 int64_t ShardEffects::scaleOutgoingForFireShards(const WeaponShardBonuses& b, int64_t damage) {
@@ -278,7 +274,7 @@ ShardAutoAttackProcResult ShardCombatProcs::tryApplyOnAutoAttack(std::string_vie
   if (!victimEntityId) {
     HeadlessActor* victim = victimActorId ? state.actorState(*victimActorId) : nullptr;
     if (!victim || victim->hp < 1) return {};
-    if (stunChance && rollChance(random, b.stunChancePercent)) {
+    if (stunChance && shardRollChance(random, b.stunChancePercent)) {
       stunned = state.applyIncomingStunToActor(victim->id, 2, false, true);
       if (stunned) stunSeconds = 2;
     }
@@ -290,7 +286,7 @@ ShardAutoAttackProcResult ShardCombatProcs::tryApplyOnAutoAttack(std::string_vie
   } else {
     HeadlessMonsterSnapshot* m = state.monster(*victimEntityId);
     if (!m || !m->alive) return {};
-    if (stunChance && rollChance(random, b.stunChancePercent)) {
+    if (stunChance && shardRollChance(random, b.stunChancePercent)) {
       const double remaining = m->applyIncomingStun(2);
       stunned = remaining > 0;
       stunSeconds = remaining;

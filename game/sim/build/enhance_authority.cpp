@@ -15,12 +15,12 @@ namespace vorthune {
 
 namespace {
 
-items::ItemActorRef itemRef(HeadlessActor& a) {
+items::ItemActorRef enhanceItemRef(HeadlessActor& a) {
   return items::ItemActorRef{a.name, a.accountId, a.inventory, a.equipment, a.storyFlags};
 }
 
-SimEvents unchanged(HeadlessActor& a) {
-  return {makeEvent(items::EquipAuthority::equipmentChangedEvent(a.id, itemRef(a)))};
+SimEvents enhanceUnchanged(HeadlessActor& a) {
+  return {makeEvent(items::EquipAuthority::equipmentChangedEvent(a.id, enhanceItemRef(a)))};
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ SimEvents EnhanceAuthority::applyEnhanceItem(const EnhanceItemIntent& intent, He
   if (!a) return {};
   const int64_t gemIndex = items::InventoryRowLookup::resolve(a->inventory, intent.gemInventoryIndex,
                                                               intent.gemItemInstanceId);
-  if (gemIndex < 0) return unchanged(*a);
+  if (gemIndex < 0) return enhanceUnchanged(*a);
 
   HeadlessInventoryEntry* target = nullptr;
   int64_t targetBagIndex = -1;
@@ -77,34 +77,34 @@ SimEvents EnhanceAuthority::applyEnhanceItem(const EnhanceItemIntent& intent, He
     }
   }
   // The gem is one row, the target another: a stack cannot enhance itself.
-  if (!target || targetBagIndex == gemIndex) return unchanged(*a);
+  if (!target || targetBagIndex == gemIndex) return enhanceUnchanged(*a);
   HeadlessInventoryEntry& gem = a->inventory[static_cast<size_t>(gemIndex)];
   // The client names the gem kind; the row must be that consumable, and the
   // actor's own.
   if (gem.count < 1 || gemKindOfClass(gem.itemClassId) != intent.gemKind ||
       !UniqueItemRules::actorOwnsBinding(*a, gem)) {
-    return unchanged(*a);
+    return enhanceUnchanged(*a);
   }
-  if (!UniqueItemRules::actorOwnsBinding(*a, *target)) return unchanged(*a);
-  if (!acceptsEnhancement(target->itemClassId)) return unchanged(*a);
+  if (!UniqueItemRules::actorOwnsBinding(*a, *target)) return enhanceUnchanged(*a);
+  if (!acceptsEnhancement(target->itemClassId)) return enhanceUnchanged(*a);
   const ItemKind kind = ItemBalanceData::kindFor(target->itemClassId).value_or(ItemKind::generic);
 
   const int64_t before = weapon_upgrade::clampEnhance(target->enhanceLevel);
   weapon_upgrade::EnhanceRoll roll;
   if (intent.gemKind == "soul") {
-    if (!weapon_upgrade::canApplyBlessedGem(before)) return unchanged(*a);
-    if (kind == ItemKind::weapon && !weaponAcceptsEnhancement(target->itemClassId)) return unchanged(*a);
+    if (!weapon_upgrade::canApplyBlessedGem(before)) return enhanceUnchanged(*a);
+    if (kind == ItemKind::weapon && !weaponAcceptsEnhancement(target->itemClassId)) return enhanceUnchanged(*a);
     roll = weapon_upgrade::rollBlessedGem(before, draw);
   } else if (intent.gemKind == "blessed") {
-    if (!weapon_upgrade::canApplySoulGem(before)) return unchanged(*a);
-    if (kind == ItemKind::weapon && !weaponAcceptsEnhancement(target->itemClassId)) return unchanged(*a);
+    if (!weapon_upgrade::canApplySoulGem(before)) return enhanceUnchanged(*a);
+    if (kind == ItemKind::weapon && !weaponAcceptsEnhancement(target->itemClassId)) return enhanceUnchanged(*a);
     roll = weapon_upgrade::rollJewelOfBless(before, draw);
   } else if (intent.gemKind == "god") {
     const auto& supports = BuildForgePort::current().highForgeSupports;
-    if (before > 19 || !supports || !supports(*target)) return unchanged(*a);
+    if (before > 19 || !supports || !supports(*target)) return enhanceUnchanged(*a);
     roll = {weapon_upgrade::clampEnhance(before + 1), true};
   } else {
-    return unchanged(*a);
+    return enhanceUnchanged(*a);
   }
 
   target->enhanceLevel = roll.level;
@@ -125,7 +125,7 @@ SimEvents EnhanceAuthority::applyEnhanceItem(const EnhanceItemIntent& intent, He
     e.gemConsumed = true;
   }
   SimEvents out{makeEvent(std::move(e))};
-  out.push_back(makeEvent(items::EquipAuthority::equipmentChangedEvent(a->id, itemRef(*a))));
+  out.push_back(makeEvent(items::EquipAuthority::equipmentChangedEvent(a->id, enhanceItemRef(*a))));
   return out;
 }
 

@@ -9,43 +9,40 @@
 #include "sim/items/gear_classes.h"
 #include "sim/progression/character_progress.h"
 #include "sim/build/unique_item_rules.h"
+#include "sim/build/worn_gear.h"
 #include "sim/world/headless_actor.h"
 
 namespace vorthune {
 
 namespace {
 
-std::optional<ArmorSubclass> weightClassOf(const ItemBalanceEntry& row) {
+std::optional<ArmorSubclass> gearWeightClassOf(const ItemBalanceEntry& row) {
   if (!itemKindIsArmourPiece(row.kind)) return std::nullopt;
   return items::ArmorEligibility::subclassFromText(row.armorSubclass);
 }
 
-bool mayWear(const HeadlessActor& a, ArmorSubclass s) {
+bool gearMayWear(const HeadlessActor& a, ArmorSubclass s) {
   return items::ArmorEligibility::hunterClassCanWear(hunter_class::fromId(a.hunterClassId), s);
 }
 
-int64_t rolledArmor(const HeadlessInventoryEntry& e, const ItemBalanceEntry& row) {
+int64_t gearRolledArmor(const HeadlessInventoryEntry& e, const ItemBalanceEntry& row) {
   return items::CraftedItemData::rolledStat(row.armor, e.craft ? &*e.craft : nullptr);
 }
 
 template <class Fn>
-void forEachWorn(const HeadlessActor& a, Fn&& fn) {
+void gearForEachWorn(const HeadlessActor& a, Fn&& fn) {
   for (const auto& [slot, entry] : a.equipment) {
     if (const ItemBalanceEntry* row = ItemBalanceData::entryFor(entry.itemClassId)) fn(slot, entry, *row);
   }
 }
 
-int64_t weightClassArmor(const HeadlessActor& a, ArmorSubclass wanted) {
-  if (!mayWear(a, wanted)) return 0;
+int64_t gearWeightClassArmor(const HeadlessActor& a, ArmorSubclass wanted) {
+  if (!gearMayWear(a, wanted)) return 0;
   int64_t sum = 0;
-  forEachWorn(a, [&](int64_t, const HeadlessInventoryEntry& e, const ItemBalanceEntry& row) {
-    if (weightClassOf(row) == wanted) sum += EquippedDefense::scaledArmor(e, row);
+  gearForEachWorn(a, [&](int64_t, const HeadlessInventoryEntry& e, const ItemBalanceEntry& row) {
+    if (gearWeightClassOf(row) == wanted) sum += EquippedDefense::scaledArmor(e, row);
   });
   return sum;
-}
-
-int64_t levelOfActor(const HeadlessActor& a) {
-  return std::max<int64_t>(1, CharacterProgress::levelFromExperience(a.experience));
 }
 
 }  // namespace
@@ -53,25 +50,25 @@ int64_t levelOfActor(const HeadlessActor& a) {
 // --- Armour ---------------------------------------------------------------------
 
 int64_t EquippedDefense::scaledArmor(const HeadlessInventoryEntry& entry, const ItemBalanceEntry& row) {
-  const int64_t rolled = rolledArmor(entry, row);
+  const int64_t rolled = gearRolledArmor(entry, row);
   return itemKindIsArmourPiece(row.kind) ? weapon_upgrade::scaledStat(rolled, entry.enhanceLevel, row.group) : rolled;
 }
 
 int64_t EquippedDefense::physicalArmor(const HeadlessActor& actor) {
   int64_t sum = 0;
-  forEachWorn(actor, [&](int64_t, const HeadlessInventoryEntry& e, const ItemBalanceEntry& row) {
-    if (itemKindIsArmourPiece(row.kind) && weightClassOf(row) == ArmorSubclass::light) return;
+  gearForEachWorn(actor, [&](int64_t, const HeadlessInventoryEntry& e, const ItemBalanceEntry& row) {
+    if (itemKindIsArmourPiece(row.kind) && gearWeightClassOf(row) == ArmorSubclass::light) return;
     sum += scaledArmor(e, row);
   });
   return sum;
 }
 
 int64_t EquippedDefense::lightArmorValue(const HeadlessActor& actor) {
-  return weightClassArmor(actor, ArmorSubclass::light);
+  return gearWeightClassArmor(actor, ArmorSubclass::light);
 }
 
 int64_t EquippedDefense::mediumArmorValue(const HeadlessActor& actor) {
-  return weightClassArmor(actor, ArmorSubclass::armor);
+  return gearWeightClassArmor(actor, ArmorSubclass::armor);
 }
 
 bool EquippedDefense::isUniqueGear(bool uniqueFlag, const items::CraftedItemData* craft) {
@@ -90,18 +87,18 @@ std::pair<int64_t, int64_t> EquippedDefense::vitalBonusFor(int64_t value, ItemKi
 
 int64_t EquippedDefense::maxHpBonusFromGear(const HeadlessActor& actor) {
   int64_t sum = 0;
-  forEachWorn(actor, [&](int64_t, const HeadlessInventoryEntry& e, const ItemBalanceEntry& row) {
+  gearForEachWorn(actor, [&](int64_t, const HeadlessInventoryEntry& e, const ItemBalanceEntry& row) {
     const bool unique = isUniqueGear(row.unique, e.craft ? &*e.craft : nullptr);
-    sum += vitalBonusFor(scaledArmor(e, row), row.kind, weightClassOf(row), unique).first;
+    sum += vitalBonusFor(scaledArmor(e, row), row.kind, gearWeightClassOf(row), unique).first;
   });
   return sum;
 }
 
 int64_t EquippedDefense::maxManaBonusFromGear(const HeadlessActor& actor) {
   int64_t sum = 0;
-  forEachWorn(actor, [&](int64_t, const HeadlessInventoryEntry& e, const ItemBalanceEntry& row) {
-    const auto weight = weightClassOf(row);
-    if (!weight || !mayWear(actor, *weight)) return;
+  gearForEachWorn(actor, [&](int64_t, const HeadlessInventoryEntry& e, const ItemBalanceEntry& row) {
+    const auto weight = gearWeightClassOf(row);
+    if (!weight || !gearMayWear(actor, *weight)) return;
     const bool unique = isUniqueGear(row.unique, e.craft ? &*e.craft : nullptr);
     sum += vitalBonusFor(scaledArmor(e, row), row.kind, weight, unique).second;
   });
@@ -116,12 +113,12 @@ int64_t GearVitals::scaledMaxVital(int64_t value, double percent) {
 }
 
 int64_t GearVitals::hpCap(const HeadlessActor& a) {
-  const int64_t base = CharacterProgress::maxHitPointsFor(levelOfActor(a), a.hunterClassId, a.skillPoints);
+  const int64_t base = CharacterProgress::maxHitPointsFor(worn_gear::levelOf(a), a.hunterClassId, a.skillPoints);
   return scaledMaxVital(base + EquippedDefense::maxHpBonusFromGear(a), UniqueItemRules::maxHpPercentForActor(a));
 }
 
 int64_t GearVitals::manaCap(const HeadlessActor& a) {
-  const int64_t base = CharacterProgress::maxManaFor(a.hunterClassId, levelOfActor(a), a.skillPoints);
+  const int64_t base = CharacterProgress::maxManaFor(a.hunterClassId, worn_gear::levelOf(a), a.skillPoints);
   return scaledMaxVital(base + EquippedDefense::maxManaBonusFromGear(a), UniqueItemRules::maxManaPercentForActor(a));
 }
 

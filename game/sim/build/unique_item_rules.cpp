@@ -16,29 +16,29 @@ namespace vorthune {
 
 namespace {
 
-using F = PassiveFamily;
+using UF = PassiveFamily;
 
 constexpr int64_t kUniqueWeaponSlots[] = {1, 3};
 constexpr int64_t kUniqueAccessorySlots[] = {4, 5, 0};
 constexpr int64_t kUniqueArmorSlots[] = {2, 8, 9, 10};
 
-WingBonuses wingsOf(const HeadlessActor& a) {
+WingBonuses uniqueWingsOf(const HeadlessActor& a) {
   const auto& f = BuildForgePort::current().wingBonuses;
   return f ? f(a) : WingBonuses{};
 }
 
-double petOf(const HeadlessActor& a, items::PetStat stat) { return items::PetCatalog::bonusForActor(a.equipment, stat); }
+double uniquePetOf(const HeadlessActor& a, items::PetStat stat) { return items::PetCatalog::bonusForActor(a.equipment, stat); }
 
-double petOfIds(const std::vector<int64_t>& ids, items::PetStat stat) {
+double uniquePetOfIds(const std::vector<int64_t>& ids, items::PetStat stat) {
   return items::PetCatalog::bonusForItemClassIds(ids, stat);
 }
 
-double inForceOfIds(const std::vector<int64_t>& ids, F family) {
+double uniqueInForceOfIds(const std::vector<int64_t>& ids, UF family) {
   return PassiveFamilies::inForce(UniqueItemRules::abilitiesForItemClassIds(ids), family);
 }
 
 // The ring attribute's ability record, built once per attribute and percent.
-AbilityRef ringRecord(const items::RingAbility* ring) {
+AbilityRef uniqueRingRecord(const items::RingAbility* ring) {
   if (!ring) return nullptr;
   static std::map<const items::RingAbility*, AbilityRef> cache;
   auto it = cache.find(ring);
@@ -54,7 +54,7 @@ AbilityRef ringRecord(const items::RingAbility* ring) {
   return ref;
 }
 
-void appendEntry(std::vector<AbilityRef>& out, const HeadlessInventoryEntry& e, AbilityRef (*table)(int64_t)) {
+void uniqueAppendEntry(std::vector<AbilityRef>& out, const HeadlessInventoryEntry& e, AbilityRef (*table)(int64_t)) {
   if (e.craft) {
     for (auto& a : UniqueItemRules::craftedAbilities(*e.craft, e.itemClassId, e.enhanceLevel)) out.push_back(a);
   } else if (table) {
@@ -62,7 +62,7 @@ void appendEntry(std::vector<AbilityRef>& out, const HeadlessInventoryEntry& e, 
   }
 }
 
-int64_t roundedAtLeastOne(double v) {
+int64_t uniqueRoundedAtLeastOne(double v) {
   const double r = std::round(v);
   return r < 1 ? 1 : static_cast<int64_t>(std::min(r, 9.0e18));
 }
@@ -103,7 +103,7 @@ AbilityRef UniqueItemRules::abilityFor(int64_t classId) {
 }
 
 AbilityRef UniqueItemRules::ringAttributeAbility(int64_t abilityId) {
-  return ringRecord(items::CraftedRingAttributes::lookup(abilityId));
+  return uniqueRingRecord(items::CraftedRingAttributes::lookup(abilityId));
 }
 
 std::vector<AbilityRef> UniqueItemRules::craftedAbilities(const items::CraftedItemData& craft, int64_t itemClassId,
@@ -115,7 +115,7 @@ std::vector<AbilityRef> UniqueItemRules::craftedAbilities(const items::CraftedIt
       if (AbilityRef a = rite(id)) out.push_back(std::move(a));
     }
   }
-  if (AbilityRef ring = ringRecord(items::CraftedRingAttributes::abilityOf(&craft, enhanceLevel, itemClassId))) {
+  if (AbilityRef ring = uniqueRingRecord(items::CraftedRingAttributes::abilityOf(&craft, enhanceLevel, itemClassId))) {
     out.push_back(std::move(ring));
   }
   return out;
@@ -128,11 +128,11 @@ std::vector<AbilityRef> UniqueItemRules::equippedAbilities(const HeadlessActor& 
     if (loadout) out = loadout->abilities();
   }
   for (int64_t slot : kUniqueWeaponSlots) {
-    if (auto it = actor.equipment.find(slot); it != actor.equipment.end()) appendEntry(out, it->second, &weaponAbilityFor);
+    if (auto it = actor.equipment.find(slot); it != actor.equipment.end()) uniqueAppendEntry(out, it->second, &weaponAbilityFor);
   }
   for (int64_t slot : kUniqueAccessorySlots) {
     if (auto it = actor.equipment.find(slot); it != actor.equipment.end()) {
-      appendEntry(out, it->second, &accessoryAbilityFor);
+      uniqueAppendEntry(out, it->second, &accessoryAbilityFor);
     }
   }
   // Armour brings only the rites forged into it.
@@ -168,68 +168,68 @@ std::vector<int64_t> UniqueItemRules::abilityClassIdsFor(int64_t classId, const 
 // --- Per-actor queries ---------------------------------------------------------
 
 double UniqueItemRules::attackSpeedPercentForActor(const HeadlessActor& a) {
-  return worn(a).inForce(F::attackSpeed) + petOf(a, items::PetStat::attackSpeed) + wingsOf(a).attackSpeedPercent;
+  return worn(a).inForce(UF::attackSpeed) + uniquePetOf(a, items::PetStat::attackSpeed) + uniqueWingsOf(a).attackSpeedPercent;
 }
 double UniqueItemRules::maxHpPercentForActor(const HeadlessActor& a) {
-  return worn(a).inForce(F::maxHp) + petOf(a, items::PetStat::maxHp) + wingsOf(a).maxHpPercent;
+  return worn(a).inForce(UF::maxHp) + uniquePetOf(a, items::PetStat::maxHp) + uniqueWingsOf(a).maxHpPercent;
 }
 double UniqueItemRules::maxManaPercentForActor(const HeadlessActor& a) {
-  return worn(a).inForce(F::maxMana) + petOf(a, items::PetStat::maxMana) + wingsOf(a).maxManaPercent;
+  return worn(a).inForce(UF::maxMana) + uniquePetOf(a, items::PetStat::maxMana) + uniqueWingsOf(a).maxManaPercent;
 }
 double UniqueItemRules::damageDealtPercentForActor(const HeadlessActor& a) {
-  return worn(a).inForce(F::damageDealt) + petOf(a, items::PetStat::damage) + wingsOf(a).damageDealtPercent;
+  return worn(a).inForce(UF::damageDealt) + uniquePetOf(a, items::PetStat::damage) + uniqueWingsOf(a).damageDealtPercent;
 }
 double UniqueItemRules::movementSpeedPercentForActor(const HeadlessActor& a) {
-  return worn(a).inForce(F::movementSpeed) + wingsOf(a).movementSpeedPercent;
+  return worn(a).inForce(UF::movementSpeed) + uniqueWingsOf(a).movementSpeedPercent;
 }
 double UniqueItemRules::cooldownReductionPercentForActor(const HeadlessActor& a) {
-  return std::clamp(worn(a).inForce(F::cooldownReduction) + wingsOf(a).cooldownReductionPercent, 0.0, 50.0);
+  return std::clamp(worn(a).inForce(UF::cooldownReduction) + uniqueWingsOf(a).cooldownReductionPercent, 0.0, 50.0);
 }
 double UniqueItemRules::hpRegenSpeedPercentForActor(const HeadlessActor& a) {
-  return worn(a).inForce(F::hpRegenSpeed) + petOf(a, items::PetStat::hpRegen);
+  return worn(a).inForce(UF::hpRegenSpeed) + uniquePetOf(a, items::PetStat::hpRegen);
 }
 double UniqueItemRules::manaRegenSpeedPercentForActor(const HeadlessActor& a) {
-  return worn(a).inForce(F::manaRegenSpeed) + petOf(a, items::PetStat::manaRegen);
+  return worn(a).inForce(UF::manaRegenSpeed) + uniquePetOf(a, items::PetStat::manaRegen);
 }
 double UniqueItemRules::healingReceivedPercentForActor(const HeadlessActor& a) {
-  return worn(a).inForce(F::healingReceived);
+  return worn(a).inForce(UF::healingReceived);
 }
 double UniqueItemRules::signedHealingReceivedPercentForActor(const HeadlessActor& a, double reduction) {
   return healingReceivedPercentForActor(a) - std::clamp(reduction, 0.0, 100.0);
 }
-double UniqueItemRules::healingDonePercentForActor(const HeadlessActor& a) { return worn(a).inForce(F::healingDone); }
+double UniqueItemRules::healingDonePercentForActor(const HeadlessActor& a) { return worn(a).inForce(UF::healingDone); }
 double UniqueItemRules::crowdControlReductionPercentForActor(const HeadlessActor& a) {
-  return std::clamp(worn(a).inForce(F::crowdControlReduction), 0.0, 75.0);
+  return std::clamp(worn(a).inForce(UF::crowdControlReduction), 0.0, 75.0);
 }
 double UniqueItemRules::damageReceivedPercentForActor(const HeadlessActor& a) {
-  return -worn(a).inForce(F::damageReduction);
+  return -worn(a).inForce(UF::damageReduction);
 }
 double UniqueItemRules::cleaveDamagePercentForActor(const HeadlessActor& a) {
-  return hasMeleeWeaponEquipped(a) ? worn(a).strongest(F::cleave) : 0;
+  return hasMeleeWeaponEquipped(a) ? worn(a).strongest(UF::cleave) : 0;
 }
 double UniqueItemRules::elementalResistancePercentForActor(const HeadlessActor& a) {
-  return worn(a).inForce(F::elementalResistance);
+  return worn(a).inForce(UF::elementalResistance);
 }
 int64_t UniqueItemRules::voidMarkMarksForActor(const HeadlessActor& a) {
-  const auto* s = worn(a).strongestAbility(F::voidMark);
+  const auto* s = worn(a).strongestAbility(UF::voidMark);
   return s && s->voidMarkMarks >= 1 ? s->voidMarkMarks : 5;
 }
 double UniqueItemRules::lastStandHpFractionForActor(const HeadlessActor& a) {
-  const auto* s = worn(a).strongestAbility(F::lastStand);
+  const auto* s = worn(a).strongestAbility(UF::lastStand);
   return s && s->lastStandHpPercent > 0 ? s->lastStandHpPercent / 100 : 0.3;
 }
 double UniqueItemRules::lastStandCooldownSecondsForActor(const HeadlessActor& a) {
-  const auto* s = worn(a).strongestAbility(F::lastStand);
+  const auto* s = worn(a).strongestAbility(UF::lastStand);
   return s && s->lastStandCooldownSeconds > 0 ? s->lastStandCooldownSeconds : 60;
 }
 double UniqueItemRules::staticRechargeSecondsForActor(const HeadlessActor& a) {
-  const auto* s = worn(a).strongestAbility(F::staticCharge);
+  const auto* s = worn(a).strongestAbility(UF::staticCharge);
   return s && s->staticRechargeSeconds > 0 ? s->staticRechargeSeconds : 5;
 }
 
 std::optional<RegenCut> UniqueItemRules::regenCutForActor(const HeadlessActor& a) {
   const WornAbilities w = worn(a);
-  const double p = w.inForce(F::regenCut);
+  const double p = w.inForce(UF::regenCut);
   if (!(p > 0)) return std::nullopt;
   double s = 0;
   for (const auto* ab : w.list()) {
@@ -243,21 +243,21 @@ bool UniqueItemRules::hasSoulbind(const HeadlessActor& a) { return worn(a).any(&
 
 HitUniqueValues UniqueItemRules::hitValuesForActor(const HeadlessActor& a) {
   const WornAbilities w = worn(a);
-  const WingBonuses wings = wingsOf(a);
+  const WingBonuses wings = uniqueWingsOf(a);
   HitUniqueValues v;
-  v.attackSpeedPercent = w.inForce(F::attackSpeed) + petOf(a, items::PetStat::attackSpeed) + wings.attackSpeedPercent;
-  v.damageDealtPercent = w.inForce(F::damageDealt) + petOf(a, items::PetStat::damage) + wings.damageDealtPercent;
-  v.damageReceivedPercent = -w.inForce(F::damageReduction);
-  v.lifeStealPercent = w.inForce(F::lifeSteal);
-  v.manaDrainPercent = w.inForce(F::manaDrain);
-  v.thornsPercent = w.inForce(F::thorns);
-  v.bleedPercent = w.inForce(F::bleed);
-  v.spellDamagePercent = w.inForce(F::spellDamage);
-  v.cleavePercent = hasMeleeWeaponEquipped(a) ? w.strongest(F::cleave) : 0;
-  v.executePercent = w.strongest(F::execute);
-  v.killHealPercent = w.strongest(F::killHeal);
-  v.crowdControlReductionPercent = std::clamp(w.inForce(F::crowdControlReduction), 0.0, 75.0);
-  if (const auto* s = w.strongestAbility(F::staticCharge)) {
+  v.attackSpeedPercent = w.inForce(UF::attackSpeed) + uniquePetOf(a, items::PetStat::attackSpeed) + wings.attackSpeedPercent;
+  v.damageDealtPercent = w.inForce(UF::damageDealt) + uniquePetOf(a, items::PetStat::damage) + wings.damageDealtPercent;
+  v.damageReceivedPercent = -w.inForce(UF::damageReduction);
+  v.lifeStealPercent = w.inForce(UF::lifeSteal);
+  v.manaDrainPercent = w.inForce(UF::manaDrain);
+  v.thornsPercent = w.inForce(UF::thorns);
+  v.bleedPercent = w.inForce(UF::bleed);
+  v.spellDamagePercent = w.inForce(UF::spellDamage);
+  v.cleavePercent = hasMeleeWeaponEquipped(a) ? w.strongest(UF::cleave) : 0;
+  v.executePercent = w.strongest(UF::execute);
+  v.killHealPercent = w.strongest(UF::killHeal);
+  v.crowdControlReductionPercent = std::clamp(w.inForce(UF::crowdControlReduction), 0.0, 75.0);
+  if (const auto* s = w.strongestAbility(UF::staticCharge)) {
     v.staticChainTargets = s->staticChainTargets;
     v.staticDamagePercent = s->staticDamagePercent;
     if (s->staticRechargeSeconds > 0) v.staticRechargeSeconds = s->staticRechargeSeconds;
@@ -270,19 +270,19 @@ HitUniqueValues UniqueItemRules::hitValuesForActor(const HeadlessActor& a) {
 // --- Per item-class-id queries ---------------------------------------------------
 
 double UniqueItemRules::attackSpeedPercentForItemClassIds(const std::vector<int64_t>& ids) {
-  return inForceOfIds(ids, F::attackSpeed) + petOfIds(ids, items::PetStat::attackSpeed);
+  return uniqueInForceOfIds(ids, UF::attackSpeed) + uniquePetOfIds(ids, items::PetStat::attackSpeed);
 }
 double UniqueItemRules::maxHpPercentForItemClassIds(const std::vector<int64_t>& ids) {
-  return inForceOfIds(ids, F::maxHp) + petOfIds(ids, items::PetStat::maxHp);
+  return uniqueInForceOfIds(ids, UF::maxHp) + uniquePetOfIds(ids, items::PetStat::maxHp);
 }
 double UniqueItemRules::maxManaPercentForItemClassIds(const std::vector<int64_t>& ids) {
-  return inForceOfIds(ids, F::maxMana) + petOfIds(ids, items::PetStat::maxMana);
+  return uniqueInForceOfIds(ids, UF::maxMana) + uniquePetOfIds(ids, items::PetStat::maxMana);
 }
 double UniqueItemRules::cooldownReductionPercentForItemClassIds(const std::vector<int64_t>& ids) {
-  return std::clamp(inForceOfIds(ids, F::cooldownReduction), 0.0, 50.0);
+  return std::clamp(uniqueInForceOfIds(ids, UF::cooldownReduction), 0.0, 50.0);
 }
 double UniqueItemRules::damageReceivedPercentForItemClassIds(const std::vector<int64_t>& ids) {
-  return -inForceOfIds(ids, F::damageReduction);
+  return -uniqueInForceOfIds(ids, UF::damageReduction);
 }
 
 // --- Scaling ----------------------------------------------------------------------
@@ -290,24 +290,24 @@ double UniqueItemRules::damageReceivedPercentForItemClassIds(const std::vector<i
 int64_t UniqueItemRules::scaleDamageDealt(int64_t amount, double d, double w) {
   if (amount <= 0) return amount;
   if (d == 0 && w == 0) return amount;
-  return roundedAtLeastOne(double(amount) * (1 + d / 100) * (1 + w / 100));
+  return uniqueRoundedAtLeastOne(double(amount) * (1 + d / 100) * (1 + w / 100));
 }
 
 int64_t UniqueItemRules::scaleDamageReceived(int64_t amount, double r, double absorb) {
   if (amount <= 0) return amount;
   if (r == 0 && absorb == 0) return amount;
   const double a = std::isnan(absorb) ? 0 : std::clamp(absorb, 0.0, 90.0);
-  return roundedAtLeastOne(double(amount) * (1 + r / 100) * (1 - a / 100));
+  return uniqueRoundedAtLeastOne(double(amount) * (1 + r / 100) * (1 - a / 100));
 }
 
 int64_t UniqueItemRules::scaleDamageDealtForActor(int64_t amount, const HeadlessActor& a) {
   if (amount <= 0) return amount;
-  return scaleDamageDealt(amount, damageDealtPercentForActor(a), wingsOf(a).damageIncreasePercent);
+  return scaleDamageDealt(amount, damageDealtPercentForActor(a), uniqueWingsOf(a).damageIncreasePercent);
 }
 
 int64_t UniqueItemRules::scaleDamageReceivedForActor(int64_t amount, const HeadlessActor& a) {
   if (amount <= 0) return amount;
-  return scaleDamageReceived(amount, damageReceivedPercentForActor(a), wingsOf(a).damageAbsorbPercent);
+  return scaleDamageReceived(amount, damageReceivedPercentForActor(a), uniqueWingsOf(a).damageAbsorbPercent);
 }
 
 int64_t UniqueItemRules::scaleByHealingReceivedPercent(int64_t amount, double percent) {
@@ -365,7 +365,7 @@ bool UniqueItemRules::hasMeleeWeaponEquipped(const HeadlessActor& a) {
 
 std::optional<std::string> UniqueItemRules::cleaveInactiveNotice(
     const std::vector<const UniqueWeaponAbility*>& abilities, const std::vector<int64_t>& equippedClassIds) {
-  if (!(PassiveFamilies::strongest(abilities, F::cleave) > 0)) return std::nullopt;
+  if (!(PassiveFamilies::strongest(abilities, UF::cleave) > 0)) return std::nullopt;
   for (int64_t id : equippedClassIds) {
     if (isMeleeWeaponClass(id)) return std::nullopt;
   }

@@ -3,14 +3,14 @@
 #include "sim/build/elemental_shards.h"
 #include "sim/build/gear_defense.h"
 #include "sim/protocol/event_combat.h"
-#include "tests/sim/build/build_fixture.h"
+#include "sim/build/build_fixture.h"
 
 namespace vorthune::build_test {
 namespace {
 
-using SheetTest = BuildTest;
+using BuildSheetTest = BuildTest;
 
-TEST_F(SheetTest, TotalDamageByHandsLevelAndWeapons) {
+TEST_F(BuildSheetTest, TotalDamageByHandsLevelAndWeapons) {
   struct Case {
     const char* name;
     int64_t level;
@@ -34,7 +34,7 @@ TEST_F(SheetTest, TotalDamageByHandsLevelAndWeapons) {
   }
 }
 
-TEST_F(SheetTest, SheetDamageScalesOnlyForSheetWeaponsAndRingsSetMultiplier) {
+TEST_F(BuildSheetTest, SheetDamageScalesOnlyForSheetWeaponsAndRingsSetMultiplier) {
   HeadlessActor& a = player("p", 5);
   a.equipment[1] = item(105, 1, 5);  // sheet weapon: scaled
   a.equipment[4] = item(300);
@@ -46,7 +46,7 @@ TEST_F(SheetTest, SheetDamageScalesOnlyForSheetWeaponsAndRingsSetMultiplier) {
   EXPECT_EQ(CombatSheetAuthority::ringExpMultiplierFor(player("q")), 1);
 }
 
-TEST_F(SheetTest, DefaultSheetGivesTheBareHandedDamageOfTheLevel) {
+TEST_F(BuildSheetTest, DefaultSheetGivesTheBareHandedDamageOfTheLevel) {
   player("p", 1);
   player("q", 37);
   EXPECT_EQ(world.combatSheet("p").totalDamage, 5);
@@ -54,7 +54,7 @@ TEST_F(SheetTest, DefaultSheetGivesTheBareHandedDamageOfTheLevel) {
   EXPECT_EQ(CombatSheetSnapshot::defaultFor("x", 0).totalDamage, 5);
 }
 
-TEST_F(SheetTest, IncomingResistancesNeverPassSeventyFive) {
+TEST_F(BuildSheetTest, IncomingResistancesNeverPassSeventyFive) {
   HeadlessActor& a = player();
   a.hunterClassId = "swordsman";
   HeadlessInventoryEntry mail = item(200);
@@ -69,7 +69,7 @@ TEST_F(SheetTest, IncomingResistancesNeverPassSeventyFive) {
   EXPECT_LE(a.resistances.physicalDefensePercent, 75);
 }
 
-TEST_F(SheetTest, ArmourTheClassMayNotWearIsStrippedBeforeItCounts) {
+TEST_F(BuildSheetTest, ArmourTheClassMayNotWearIsStrippedBeforeItCounts) {
   HeadlessActor& a = player();
   a.hunterClassId = "fireMage";
   a.equipment[2] = item(203);  // unique medium armour: 4 HP, armour 7
@@ -83,7 +83,7 @@ TEST_F(SheetTest, ArmourTheClassMayNotWearIsStrippedBeforeItCounts) {
   EXPECT_EQ(world.combatSheet("p").totalDamage, 5);
 }
 
-TEST_F(SheetTest, CombatStateEventCarriesTheRebuiltNumbers) {
+TEST_F(BuildSheetTest, CombatStateEventCarriesTheRebuiltNumbers) {
   HeadlessActor& a = player("p", 20);
   a.equipment[1] = item(100);
   a.hunterClassId = "swordsman";
@@ -136,7 +136,7 @@ TEST(GearRulesTest, NecklaceAndSpeed) {
   EXPECT_EQ(GearSpeed::label(12.5), "12.5");
 }
 
-TEST_F(SheetTest, MageInMediumArmourCountsItPhysicallyOnly) {
+TEST_F(BuildSheetTest, MageInMediumArmourCountsItPhysicallyOnly) {
   HeadlessActor& a = player();
   a.hunterClassId = "fireMage";
   a.equipment[2] = item(203);
@@ -166,7 +166,7 @@ TEST(ShardRulesTest, CatalogueAndSockets) {
   EXPECT_EQ(C::applyGoldCostForRegularShard(403, 5), 0);
 }
 
-TEST_F(SheetTest, WeaponShardsBySlotAndIceSlowTakesTheLarger) {
+TEST_F(BuildSheetTest, WeaponShardsBySlotAndIceSlowTakesTheLarger) {
   HeadlessActor& a = player();
   HeadlessInventoryEntry main = item(100), second = item(101);
   main.appliedShardClassIds = {9607, 9605, 9605};  // ice 1, fire 2 twice
@@ -181,7 +181,7 @@ TEST_F(SheetTest, WeaponShardsBySlotAndIceSlowTakesTheLarger) {
   EXPECT_EQ(ShardEffects::weaponBonusesForActor(a, "spell"), WeaponShardBonuses{});
 }
 
-TEST_F(SheetTest, StunAndCertainSlowDrawOneNumber) {
+TEST_F(BuildSheetTest, StunAndCertainSlowDrawOneNumber) {
   HeadlessActor& attacker = player("a");
   HeadlessInventoryEntry w = item(100);
   w.appliedShardClassIds = {9611, 9608};  // lightning 2 (20 %), ice 2 (chance 100)

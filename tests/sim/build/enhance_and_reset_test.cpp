@@ -4,7 +4,7 @@
 #include "sim/items/item_ports.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_items.h"
-#include "tests/sim/build/build_fixture.h"
+#include "sim/build/build_fixture.h"
 
 namespace vorthune::build_test {
 namespace {

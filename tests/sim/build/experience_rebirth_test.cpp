@@ -5,7 +5,7 @@
 #include "sim/progression/experience_rules.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_combat.h"
-#include "tests/sim/build/build_fixture.h"
+#include "sim/build/build_fixture.h"
 
 namespace vorthune::build_test {
 namespace {
