@@ -78,11 +78,12 @@ class BuildTest : public ::testing::Test {
   HeadlessDungeonState world;
 };
 
+// Shared, so the events outlive a temporary list.
 template <class E>
-std::vector<const E*> eventsOf(const SimEvents& events) {
-  std::vector<const E*> out;
+std::vector<std::shared_ptr<const E>> eventsOf(const SimEvents& events) {
+  std::vector<std::shared_ptr<const E>> out;
   for (const auto& e : events) {
-    if (auto p = eventAs<E>(e)) out.push_back(p.get());
+    if (auto p = eventAs<E>(e)) out.push_back(std::move(p));
   }
   return out;
 }

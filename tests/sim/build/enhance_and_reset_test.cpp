@@ -133,7 +133,7 @@ class ResetTest : public BuildTest {
     BuildQuestPort::current().respecRejection = [](const HeadlessDungeonState&, const HeadlessActor&,
                                                    const std::string&) { return std::optional<std::string>(); };
   }
-  const SkillTreeEvent* treeOf(const SimEvents& events) {
+  std::shared_ptr<const SkillTreeEvent> treeOf(const SimEvents& events) {
     const auto t = eventsOf<SkillTreeEvent>(events);
     return t.empty() ? nullptr : t.front();
   }
@@ -145,7 +145,7 @@ TEST_F(ResetTest, TrainerResetCostsTenThousandAPoint) {
   a.skillPoints.set("b", 5);
   a.gold = 130'000;
   const SimEvents out = SkillTreeAuthority::reset(ResetSkillTreeIntent{.actorId = "p", .npcId = "trainer"}, world);
-  const SkillTreeEvent* t = treeOf(out);
+  const auto t = treeOf(out);
   ASSERT_TRUE(t);
   EXPECT_TRUE(t->reset);
   EXPECT_EQ(t->goldAfter, 10'000);
