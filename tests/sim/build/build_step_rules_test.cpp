@@ -1,6 +1,9 @@
 // The build as the world step and the world model reach it.
 #include "sim/build/build_rule_hooks.h"
 #include "sim/build/build_step_rules.h"
+#include "sim/combat/world_combat_ports.h"
+#include "sim/step/mutable_world_sim.h"
+#include "sim/step/world_step_rules.h"
 #include "sim/combat/combat_state.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_combat.h"
@@ -37,6 +40,17 @@ TEST_F(BuildStepTest, IntentsReachTheirAuthorities) {
   ASSERT_EQ(eventsOf<ItemEnhancedEvent>(out).size(), 1u);
   EXPECT_TRUE(eventsOf<ItemEnhancedEvent>(out)[0]->gemConsumed);
   EXPECT_TRUE(a.inventory.empty());
+}
+
+TEST_F(BuildStepTest, TheWorldStepHandsBuildIntentsToTheBuild) {
+  player("p", 299);
+  HeadlessWorldCombatPorts ports(world);
+  BuiltWorldStepRules rules;
+  MutableWorldSim sim(world, ports, rules.families());
+  sim.submitIntent(makeIntent(ReincarnateIntent{.actorId = "p"}));
+  const auto tree = eventsOf<SkillTreeEvent>(sim._takeEvents());
+  ASSERT_EQ(tree.size(), 1u);
+  EXPECT_EQ(tree[0]->notice, "Reach level 300 to be reborn.");
 }
 
 TEST_F(BuildStepTest, KillSharesAndGrants) {
