@@ -37,6 +37,8 @@ struct ItemBalanceEntry {
   bool unique = false;
   int64_t maxDeathLevelsLost = 0;
   bool keepsBagOnMonsterDeath = false;
+  // The enhancement consumables: a plain enhance scroll, a blessed gem, a god jewel.
+  bool enhancesWeapon = false, blessedEnhance = false, godEnhance = false;
   bool unused = false;
   bool isLook = false;
   std::optional<int64_t> forgeGroup;

@@ -236,10 +236,44 @@ int64_t scaledStat(int64_t stat, int64_t enhanceLevel, int64_t smallestStep) {
   return std::clamp<int64_t>(catalog::roundHalfAway(s), 0, 9999);
 }
 
+bool canApplySoulGem(int64_t level) { return clampEnhance(level) < 6; }
+bool canApplyBlessedGem(int64_t level) { return clampEnhance(level) < 9; }
+double blessedGemChance(int64_t level) { return clampEnhance(level) < 6 ? 0.7 : 0.65; }
+
+EnhanceRoll rollJewelOfBless(int64_t level, const DoubleDraw& draw) {
+  const int64_t b = clampEnhance(level);
+  if (b < 6 && draw() < 0.75) return {clampEnhance(b + 1), true};
+  return {b, false};
+}
+
+EnhanceRoll rollBlessedGem(int64_t level, const DoubleDraw& draw) {
+  const int64_t b = clampEnhance(level);
+  if (b >= 9) return {b, false};
+  if (draw() < blessedGemChance(b)) return {clampEnhance(b + 1), true};
+  return {clampEnhance(b - 1), false};
+}
+
+std::string blessFailureBanner(std::string_view name) { return std::string(name) + " bless failed \u2014 level kept"; }
+
+std::string blessedFailureBanner(std::string_view name, int64_t before, int64_t after) {
+  if (before == after) return std::string(name) + " blessing failed";
+  return std::string(name) + " blessing failed \u2014 now +" + std::to_string(after);
+}
+
+std::string_view materialLabel(int64_t tier) {
+  static constexpr std::string_view kNames[] = {"Wooden", "Rust", "Copper", "Steel",
+                                                "Gold", "Royal Steel", "Light Emerald", "Emerald"};
+  return kNames[clampTier(tier)];
+}
+std::string_view armorMaterialLabel(int64_t tier) {
+  static constexpr std::string_view kNames[] = {"Leather", "Iron", "Brass", "Copper",
+                                                "Gold", "Royal Steel", "Mythril", "Adamantine"};
+  return kNames[clampTier(tier)];
+}
 std::string materialLabelFor(std::optional<ItemKind> kind, int64_t tier) {
   bool armour = kind && itemKindIsArmourPiece(*kind);
   if (labels()) return labels()(armour, clampTier(tier));
-  return "Tier " + std::to_string(clampTier(tier));
+  return std::string(armour ? armorMaterialLabel(tier) : materialLabel(tier));
 }
 void installMaterialLabels(MaterialLabels f) { labels() = std::move(f); }
 }  // namespace weapon_upgrade
@@ -251,9 +285,17 @@ Rule& rule() {
   return r;
 }
 }  // namespace
+double percentFor(int64_t enhance, int64_t group) {
+  const double g = double(std::clamp<int64_t>(group, 2, 11));
+  const double e = (g - 2) / 9;
+  const double t = double(weapon_upgrade::clampEnhance(enhance)) / 20;
+  const double low = 1 + 7 * e;
+  const double high = 6 + 12 * e;
+  return std::round((low + (high - low) * t + high * t * t) * 100) / 100;
+}
 double percentForItem(int64_t enhance, int64_t group, ItemKind kind, bool unique) {
   if (kind != ItemKind::necklace || !unique) return 0;
-  return rule() ? rule()(enhance, group, kind, unique) : 0;
+  return rule() ? rule()(enhance, group, kind, unique) : percentFor(enhance, group);
 }
 void install(Rule r) { rule() = std::move(r); }
 }  // namespace necklace_regen

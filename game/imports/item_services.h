@@ -86,13 +86,33 @@ int64_t clampEnhance(int64_t level);
 std::string displayName(std::string_view name, int64_t enhanceLevel);
 std::string stripMaterialPrefix(std::string_view name);
 int64_t scaledStat(int64_t stat, int64_t enhanceLevel, int64_t smallestStep);
+// Enhancement consumables: the enhance scroll ("blessed" on the wire) works
+// below +6 and keeps the level on failure; the blessed gem ("soul") below +9
+// and costs a level on failure. `draw` gives one number in [0, 1).
+using DoubleDraw = std::function<double()>;
+bool canApplySoulGem(int64_t level);
+bool canApplyBlessedGem(int64_t level);
+double blessedGemChance(int64_t level);
+struct EnhanceRoll {
+  int64_t level = 0;
+  bool success = false;
+  friend bool operator==(const EnhanceRoll&, const EnhanceRoll&) = default;
+};
+EnhanceRoll rollJewelOfBless(int64_t level, const DoubleDraw& draw);
+EnhanceRoll rollBlessedGem(int64_t level, const DoubleDraw& draw);
+std::string blessFailureBanner(std::string_view name);
+std::string blessedFailureBanner(std::string_view name, int64_t levelBefore, int64_t levelAfter);
 using MaterialLabels = std::function<std::string(bool armour, int64_t tier)>;
+std::string_view materialLabel(int64_t tier);       // weapons, by tier
+std::string_view armorMaterialLabel(int64_t tier);  // armour pieces, by tier
 std::string materialLabelFor(std::optional<ItemKind> kind, int64_t tier);
 void installMaterialLabels(MaterialLabels f);
 }  // namespace weapon_upgrade
 
 namespace necklace_regen {
 using Rule = std::function<double(int64_t enhance, int64_t group, ItemKind kind, bool unique)>;
+// The regeneration percent of a regeneration necklace of that group and level.
+double percentFor(int64_t enhance, int64_t group);
 double percentForItem(int64_t enhance, int64_t group, ItemKind kind, bool unique);
 void install(Rule r);
 }  // namespace necklace_regen

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "imports/item_services.h"  // DamageElement
 
@@ -28,6 +29,20 @@ struct CombatSheetSnapshot {
   double regenManaPercentPerTick = 0;
   int64_t regenHpPerTick = 0;
   int64_t regenManaPerTick = 0;
+
+  // The sheet of an actor no rebuild has reached yet: the bare-handed damage
+  // of its level, everything else neutral. The world model and the client
+  // bridge both answer with it.
+  static CombatSheetSnapshot defaultFor(std::string actorId, int64_t level) {
+    CombatSheetSnapshot s;
+    s.actorId = std::move(actorId);
+    s.level = level;
+    s.totalDamage = bareHandedDamage(level);
+    s.expMultiplier = 1;
+    return s;
+  }
+  // The level share of melee damage: max(level, 1) div 5 + 5.
+  static int64_t bareHandedDamage(int64_t level) { return (level < 1 ? 1 : level) / 5 + 5; }
 
   // Physical reads the damage rating, the rest their entry (0 when missing).
   int64_t proficiencyFor(DamageElement element) const {

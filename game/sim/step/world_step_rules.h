@@ -4,6 +4,7 @@
 // spell rules' taunts and owned summons, and the item rules (ground loot,
 // boss chests, summon altars, pets). Families not listed here keep their
 // neutral answers until their rules exist.
+#include "sim/build/build_step_rules.h"
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/step/world_step_families.h"
 
@@ -60,13 +61,24 @@ class BuiltWorldStepRules {
     f.spells = &_spells;
     f.monsters = &_monsters;
     f.items = &_items;
+    addBuildFamilies(f);
     return f;
   }
+  // Hand to the world model, so its sheets, level caps and vitals follow the build.
+  WorldNeighbours& worldNeighbours() { return _buildNeighbours; }
 
  private:
   StepSpellRulesFromSpells _spells;
   StepMonsterRulesFromMonsters _monsters;
   StepItemRulesFromItems _items;
+  // The character build: skill tree, rebirth, kill experience, enhancement.
+  void addBuildFamilies(WorldStepFamilies& f) {
+    f.build = &_build;
+    f.forge = &_forge;
+  }
+  StepBuildRulesFromBuild _build;
+  StepForgeRulesFromBuild _forge;
+  BuildWorldNeighbours _buildNeighbours;
 };
 
 }  // namespace vorthune

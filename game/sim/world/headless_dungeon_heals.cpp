@@ -175,13 +175,8 @@ CombatSheetSnapshot HeadlessDungeonState::combatSheet(const std::string& actorId
 }
 
 CombatSheetSnapshot HeadlessDungeonState::defaultCombatSheet(const std::string& actorId) const {
-  CombatSheetSnapshot s;
-  s.actorId = actorId;
   const HeadlessActor* a = actors.find(actorId);
-  s.level = a ? CharacterProgress::levelFromExperience(a->experience) : 1;
-  s.totalDamage = s.level + 5;
-  s.expMultiplier = 1;
-  return s;
+  return CombatSheetSnapshot::defaultFor(actorId, a ? CharacterProgress::levelFromExperience(a->experience) : 1);
 }
 
 void HeadlessDungeonState::applyTestCombatSheet(const CombatSheetIntent& intent) {

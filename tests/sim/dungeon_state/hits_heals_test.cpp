@@ -266,7 +266,8 @@ TEST(HealAndGrantTest, StunsFreezesAndSkills) {
 TEST(CombatSheetTest, DefaultSheetAndTestHarnessSheet) {
   HeadlessDungeonState w;
   add(w, "p");
-  EXPECT_EQ(w.combatSheet("p").totalDamage, 6);
+  // Bare hands at level 1: 1 div 5 + 5, as a rebuilt sheet would give.
+  EXPECT_EQ(w.combatSheet("p").totalDamage, 5);
   EXPECT_EQ(w.combatSheet("nobody").level, 1);
   CombatSheetIntent i;
   i.actorId = "p";

@@ -1,0 +1,73 @@
+#pragma once
+// The player requests that change a build on the world model: learning
+// skill points, trainer and tome resets, the administrator's reset, rebirth
+// and the administrator's rebirth setter. Refusals are `SkillTreeEvent`s whose
+// notice is the sentence the player sees, with the unchanged state.
+#include <boost/json/fwd.hpp>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/progression/experience_rules.h"
+#include "sim/protocol/event.h"
+#include "sim/protocol/intents.h"
+
+namespace vorthune {
+
+class HeadlessActor;
+class HeadlessDungeonState;
+struct SkillTreeEvent;
+using SimEvents = std::vector<SimEventPtr>;
+
+// What the build asks of the quest rules: whether the quest master behind an
+// NPC lets the actor reset its skills. Answers none (allowed) or a code:
+// "unknown_quest_master", "not_offered", "not_at_quest_master",
+// "rank_required". Empty: no quest master is known, so every NPC answers
+// "unknown_quest_master".
+struct BuildQuestPort {
+  std::function<std::optional<std::string>(const HeadlessDungeonState&, const HeadlessActor&,
+                                           const std::string& npcId)>
+      respecRejection;
+  static BuildQuestPort& current();
+  // The sentence of a quest-master refusal code.
+  static std::string rejectMessage(const std::string& code, const std::string& name = "");
+};
+
+struct SkillTreeAuthority {
+  static constexpr int64_t kTomeOfUnlearningId = 11460;
+
+  static SimEvents allocate(const AllocateSkillPointIntent& intent, HeadlessDungeonState& world);
+  static SimEvents reset(const ResetSkillTreeIntent& intent, HeadlessDungeonState& world);
+  static std::optional<std::string> resetRefusal(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                                 const std::string& npcId);
+  static SimEvents useTome(const UseUnlearningTomeIntent& intent, HeadlessDungeonState& world);
+  static std::optional<std::string> tomeRefusal(const HeadlessDungeonState& world, const HeadlessActor& actor);
+  static SimEvents adminReset(HeadlessActor& actor, HeadlessDungeonState& world, const std::string& requestId);
+  static std::optional<std::string> pendingAdminReset(const boost::json::object& sheet,
+                                                      const std::optional<std::string>& applied);
+  static SimEventPtr syncEvent(const HeadlessActor& actor);
+  // Every spent point back; `goldAfter` travels with a paid reset.
+  static SimEvents refundAll(HeadlessActor& actor, HeadlessDungeonState& world,
+                             std::optional<int64_t> goldAfter = std::nullopt);
+  static SimEventPtr refused(const HeadlessActor& actor, const std::string& message);
+  static int64_t tomeRow(const HeadlessActor& actor);
+
+ private:
+  static SimEvents allocatePath(const AllocateSkillPointIntent& intent, HeadlessActor& actor,
+                                HeadlessDungeonState& world);
+};
+
+struct ReincarnationAuthority {
+  static std::optional<ReincarnationBlock> blockFor(const HeadlessDungeonState& world, const HeadlessActor& actor);
+  static SimEvents reincarnate(const ReincarnateIntent& intent, HeadlessDungeonState& world);
+  static SimEvents adminSetRebirths(HeadlessDungeonState& world, HeadlessActor& actor,
+                                    const boost::json::value* requested);
+};
+
+// The economy as the world step holds it: the world's multipliers and rates
+// as ports.
+EconomyAuthority economyFor(const HeadlessDungeonState& world);
+
+}  // namespace vorthune

@@ -1,0 +1,159 @@
+#include "sim/build/build_step_rules.h"
+
+#include "sim/build/build_authorities.h"
+#include "sim/build/build_rule_hooks.h"
+#include "sim/build/combat_sheet_authority.h"
+#include "sim/build/elemental_shards.h"
+#include "sim/build/enhance_authority.h"
+#include "sim/build/gear_defense.h"
+#include "sim/build/unique_item_rules.h"
+#include "sim/progression/experience_rules.h"
+#include "sim/progression/hunter_class.h"
+#include "sim/combat/combat_state.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_rule_ports.h"
+
+namespace vorthune {
+
+SimEvents StepBuildRulesFromBuild::apply(const SimIntent& intent, HeadlessDungeonState& world) {
+  switch (intent.kind()) {
+    case SimIntentKind::allocateSkillPoint:
+      return SkillTreeAuthority::allocate(static_cast<const AllocateSkillPointIntent&>(intent), world);
+    case SimIntentKind::resetSkillTree:
+      return SkillTreeAuthority::reset(static_cast<const ResetSkillTreeIntent&>(intent), world);
+    case SimIntentKind::useUnlearningTome:
+      return SkillTreeAuthority::useTome(static_cast<const UseUnlearningTomeIntent&>(intent), world);
+    case SimIntentKind::reincarnate:
+      return ReincarnationAuthority::reincarnate(static_cast<const ReincarnateIntent&>(intent), world);
+    default: return {};
+  }
+}
+
+std::map<std::string, int64_t> StepBuildRulesFromBuild::splitKillExperience(
+    int64_t baseExperience, const std::vector<std::pair<std::string, int64_t>>& damage, const std::string& killerId) {
+  return EconomyAuthority::splitKillExperience(baseExperience, damage, killerId);
+}
+
+SimEvents StepBuildRulesFromBuild::applyGrantExperience(const GrantExperienceIntent& intent,
+                                                        HeadlessDungeonState& world) {
+  if (!world.actorState(intent.actorId)) return {};
+  const auto gained = economyFor(world).grantedExperience(intent.actorId, intent.baseExperience);
+  if (!gained) return {};
+  ExperienceGrantedEvent e;
+  e.actorId = intent.actorId;
+  e.baseExperience = intent.baseExperience;
+  e.gainedExperience = *gained;
+  return {makeEvent(std::move(e))};
+}
+
+SimEvents StepBuildRulesFromBuild::skillTreeSyncEvent(HeadlessDungeonState&, const HeadlessActor& actor) {
+  return {SkillTreeAuthority::syncEvent(actor)};
+}
+
+SimEvents StepForgeRulesFromBuild::apply(const SimIntent& intent, HeadlessDungeonState& world) {
+  if (intent.kind() != SimIntentKind::enhanceItem) return {};
+  return EnhanceAuthority::applyEnhanceItem(static_cast<const EnhanceItemIntent&>(intent), world, world.random);
+}
+
+void BuildWorldNeighbours::rebuildCombatSheet(HeadlessDungeonState& world, HeadlessActor& actor) {
+  _world = &world;
+  CombatSheetAuthority::applyToActor(actor, world);
+}
+
+SimEventPtr BuildWorldNeighbours::combatStateEventFor(const HeadlessActor& actor) const {
+  return makeEvent(CombatSheetAuthority::combatStateEventFor(actor, _world));
+}
+
+double BuildWorldNeighbours::earthShardHealingReceivedPercent(const HeadlessActor& actor) const {
+  return ShardEffects::earthHealingReceivedPercent(actor);
+}
+
+double BuildWorldNeighbours::uniqueHealingReceivedPercent(const HeadlessActor& actor) const {
+  return UniqueItemRules::healingReceivedPercentForActor(actor);
+}
+
+int64_t BuildWorldNeighbours::levelCapFor(int64_t rebirths) const { return LevelCapRules::capFor(rebirths); }
+
+void BuildWorldNeighbours::refillVitalsToClassCap(HeadlessActor& actor) const {
+  GearVitals::refillActorVitalsToClassCap(actor);
+}
+
+// --- Unique-item hooks -------------------------------------------------------
+
+void BuildRuleHooks::install(HeadlessRulePorts& r) {
+  using U = UniqueItemRules;
+  r.sharedFateRedirectPercent = [](const HeadlessActor& a) {
+    const auto* s = U::worn(a).strongestAbility(PassiveFamily::sharedFate);
+    return s ? s->sharedFateRedirectPercent : 0.0;
+  };
+  r.sharedFateTakenPercent = [](const HeadlessActor& a) {
+    const auto* s = U::worn(a).strongestAbility(PassiveFamily::sharedFate);
+    return s && s->sharedFateTakenPercent > 0 ? s->sharedFateTakenPercent : 50.0;
+  };
+  r.damageToManaBonusPercent = [](const HeadlessActor& a) {
+    const WornAbilities w = U::worn(a);
+    const bool necro = a.hunterClassId && hunter_class::fromId(a.hunterClassId) == HunterClass::necromancer;
+    return (necro ? w.strongest(PassiveFamily::leechSigilShield) : 0.0) + w.strongest(PassiveFamily::manaGuard);
+  };
+  r.rebirthCooldownSeconds = [](const HeadlessActor& a) {
+    const auto* s = U::worn(a).strongestAbility(PassiveFamily::rebirth);
+    return s ? s->rebirthCooldownSeconds : 0.0;
+  };
+  r.rebirthHealPercent = [](const HeadlessActor& a) {
+    const auto* s = U::worn(a).strongestAbility(PassiveFamily::rebirth);
+    return s ? s->rebirthHealPercent : 0.0;
+  };
+  r.rebirthImmunitySeconds = [](const HeadlessActor& a) {
+    const auto* s = U::worn(a).strongestAbility(PassiveFamily::rebirth);
+    return s && s->rebirthImmunitySeconds > 0 ? s->rebirthImmunitySeconds : 2.0;
+  };
+  r.hpRegenSpeedPercent = [](const HeadlessActor& a) { return U::hpRegenSpeedPercentForActor(a); };
+  r.manaRegenSpeedPercent = [](const HeadlessActor& a) { return U::manaRegenSpeedPercentForActor(a); };
+  r.scaleHealingReceived = [](const HeadlessActor& a, int64_t amount) {
+    return U::scaleHealingReceivedForActor(amount, a, 0);
+  };
+}
+
+void BuildRuleHooks::install(CombatUniqueRules& u) {
+  using U = UniqueItemRules;
+  u.attackSpeedPercent = [](const HeadlessActor& a) { return U::attackSpeedPercentForActor(a); };
+  u.damageDealtPercent = [](const HeadlessActor& a) { return U::damageDealtPercentForActor(a); };
+  u.executeDamagePercent = [](const HeadlessActor& a) { return U::worn(a).strongest(PassiveFamily::execute); };
+  u.voidMarkDetonationPercent = [](const HeadlessActor& a) {
+    const auto* s = U::worn(a).strongestAbility(PassiveFamily::voidMark);
+    return s ? s->voidMarkDetonationPercent : 0.0;
+  };
+  u.voidMarkMarks = [](const HeadlessActor& a) { return double(U::voidMarkMarksForActor(a)); };
+  u.cleaveDamagePercent = [](const HeadlessActor& a) { return U::cleaveDamagePercentForActor(a); };
+  u.wandChainTargets = [](const HeadlessActor& a) {
+    const auto* s = U::worn(a).strongestAbility(PassiveFamily::overcharge);
+    return s ? double(s->wandChainTargets) : 0.0;
+  };
+  u.ricochet = [](const HeadlessActor& a) -> std::optional<std::pair<double, int64_t>> {
+    const auto* s = U::worn(a).strongestAbility(PassiveFamily::ricochet);
+    if (!s) return std::nullopt;
+    return std::make_pair(s->ricochetDamagePercent, s->ricochetTargets);
+  };
+  u.echoChancePercent = [](const HeadlessActor& a) {
+    const auto* s = U::worn(a).strongestAbility(PassiveFamily::echo);
+    return s ? s->echoChancePercent : 0.0;
+  };
+  u.echoDamagePercent = [](const HeadlessActor& a) {
+    const auto* s = U::worn(a).strongestAbility(PassiveFamily::echo);
+    return s ? s->echoDamagePercent : 0.0;
+  };
+  u.killHealPercent = [](const HeadlessActor& a) { return U::worn(a).strongest(PassiveFamily::killHeal); };
+  u.summonKillHealPercent = [](const HeadlessActor& a) {
+    return U::worn(a).strongest(PassiveFamily::summonKillHeal);
+  };
+  u.thornsPercent = [](const HeadlessActor& a) { return U::worn(a).inForce(PassiveFamily::thorns); };
+  u.lifeStealPercent = [](const HeadlessActor& a) {
+    return U::worn(a).inForce(PassiveFamily::lifeSteal) + ShardEffects::allWeaponShardBonuses(a).lifeStealPercent;
+  };
+  u.manaLeechPercent = [](const HeadlessActor& a) {
+    return U::worn(a).inForce(PassiveFamily::manaDrain) + ShardEffects::allWeaponShardBonuses(a).manaLeechPercent;
+  };
+}
+
+}  // namespace vorthune

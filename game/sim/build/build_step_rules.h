@@ -1,0 +1,42 @@
+#pragma once
+// The character build as the world step and the world model call it: skill
+// tree and rebirth intents, enhancement, kill experience, and the sheet,
+// level cap and vitals answers of the world model.
+#include "sim/step/world_step_families.h"
+#include "sim/world/world_neighbours.h"
+
+namespace vorthune {
+
+class StepBuildRulesFromBuild final : public StepBuildRules {
+ public:
+  SimEvents apply(const SimIntent& intent, HeadlessDungeonState& world) override;
+  std::map<std::string, int64_t> splitKillExperience(int64_t baseExperience,
+                                                     const std::vector<std::pair<std::string, int64_t>>& damage,
+                                                     const std::string& killerId) override;
+  SimEvents applyGrantExperience(const GrantExperienceIntent& intent, HeadlessDungeonState& world) override;
+  SimEvents skillTreeSyncEvent(HeadlessDungeonState& world, const HeadlessActor& actor) override;
+};
+
+// Enhancement is the one forge request the build answers; the world step
+// rebuilds the sheet after it.
+class StepForgeRulesFromBuild final : public StepForgeRules {
+ public:
+  SimEvents apply(const SimIntent& intent, HeadlessDungeonState& world) override;
+};
+
+// The world model's build questions. Hand it to the world at construction.
+class BuildWorldNeighbours : public WorldNeighbours {
+ public:
+  void rebuildCombatSheet(HeadlessDungeonState& world, HeadlessActor& actor) override;
+  SimEventPtr combatStateEventFor(const HeadlessActor& actor) const override;
+  double earthShardHealingReceivedPercent(const HeadlessActor& actor) const override;
+  double uniqueHealingReceivedPercent(const HeadlessActor& actor) const override;
+  int64_t levelCapFor(int64_t rebirths) const override;
+  void refillVitalsToClassCap(HeadlessActor& actor) const override;
+
+ private:
+  // The world of the last rebuild: the combat state reads its walk speed.
+  const HeadlessDungeonState* _world = nullptr;
+};
+
+}  // namespace vorthune

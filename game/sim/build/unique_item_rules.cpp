@@ -1,0 +1,423 @@
+#include "sim/build/unique_item_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "imports/item_balance.h"
+#include "sim/items/gear_tiers.h"
+#include "sim/items/item_ports.h"
+#include "sim/items/pets.h"
+#include "sim/progression/hunter_class.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/world/headless_actor.h"
+
+namespace vorthune {
+
+namespace {
+
+using UF = PassiveFamily;
+
+constexpr int64_t kUniqueWeaponSlots[] = {1, 3};
+constexpr int64_t kUniqueAccessorySlots[] = {4, 5, 0};
+constexpr int64_t kUniqueArmorSlots[] = {2, 8, 9, 10};
+
+WingBonuses uniqueWingsOf(const HeadlessActor& a) {
+  const auto& f = BuildForgePort::current().wingBonuses;
+  return f ? f(a) : WingBonuses{};
+}
+
+double uniquePetOf(const HeadlessActor& a, items::PetStat stat) { return items::PetCatalog::bonusForActor(a.equipment, stat); }
+
+double uniquePetOfIds(const std::vector<int64_t>& ids, items::PetStat stat) {
+  return items::PetCatalog::bonusForItemClassIds(ids, stat);
+}
+
+double uniqueInForceOfIds(const std::vector<int64_t>& ids, UF family) {
+  return PassiveFamilies::inForce(UniqueItemRules::abilitiesForItemClassIds(ids), family);
+}
+
+// The ring attribute's ability record, built once per attribute and percent.
+AbilityRef uniqueRingRecord(const items::RingAbility* ring) {
+  if (!ring) return nullptr;
+  static std::map<const items::RingAbility*, AbilityRef> cache;
+  auto it = cache.find(ring);
+  if (it != cache.end()) return it->second;
+  UniqueWeaponAbility u;
+  u.attackSpeedPercent = ring->attackSpeedPercent;
+  u.cooldownReductionPercent = ring->cooldownReductionPercent;
+  u.healingReceivedPercent = ring->healingReceivedPercent;
+  u.lines = ring->lines;
+  u.summary = ring->text;
+  AbilityRef ref = std::make_shared<const UniqueWeaponAbility>(std::move(u));
+  cache.emplace(ring, ref);
+  return ref;
+}
+
+void uniqueAppendEntry(std::vector<AbilityRef>& out, const HeadlessInventoryEntry& e, AbilityRef (*table)(int64_t)) {
+  if (e.craft) {
+    for (auto& a : UniqueItemRules::craftedAbilities(*e.craft, e.itemClassId, e.enhanceLevel)) out.push_back(a);
+  } else if (table) {
+    if (AbilityRef a = table(e.itemClassId)) out.push_back(std::move(a));
+  }
+}
+
+int64_t uniqueRoundedAtLeastOne(double v) {
+  const double r = std::round(v);
+  return r < 1 ? 1 : static_cast<int64_t>(std::min(r, 9.0e18));
+}
+
+}  // namespace
+
+BuildForgePort& BuildForgePort::current() {
+  static BuildForgePort port;
+  return port;
+}
+
+WornAbilities::WornAbilities(std::vector<AbilityRef> abilities) : _owned(std::move(abilities)) {
+  _list.reserve(_owned.size());
+  for (const auto& a : _owned) {
+    if (a) _list.push_back(a.get());
+  }
+}
+
+bool WornAbilities::any(bool UniqueWeaponAbility::*flag) const {
+  return std::any_of(_list.begin(), _list.end(), [&](const UniqueWeaponAbility* a) { return a->*flag; });
+}
+
+// --- Sources -----------------------------------------------------------------
+
+AbilityRef UniqueItemRules::weaponAbilityFor(int64_t classId) {
+  const auto& f = BuildForgePort::current().weaponAbility;
+  return f ? f(classId) : nullptr;
+}
+
+AbilityRef UniqueItemRules::accessoryAbilityFor(int64_t classId) {
+  const auto& f = BuildForgePort::current().accessoryAbility;
+  return f ? f(classId) : nullptr;
+}
+
+AbilityRef UniqueItemRules::abilityFor(int64_t classId) {
+  if (AbilityRef a = weaponAbilityFor(classId)) return a;
+  return accessoryAbilityFor(classId);
+}
+
+AbilityRef UniqueItemRules::ringAttributeAbility(int64_t abilityId) {
+  return uniqueRingRecord(items::CraftedRingAttributes::lookup(abilityId));
+}
+
+std::vector<AbilityRef> UniqueItemRules::craftedAbilities(const items::CraftedItemData& craft, int64_t itemClassId,
+                                                          int64_t enhanceLevel) {
+  std::vector<AbilityRef> out;
+  const auto& rite = BuildForgePort::current().passiveAbility;
+  if (rite) {
+    for (int64_t id : craft.passives) {
+      if (AbilityRef a = rite(id)) out.push_back(std::move(a));
+    }
+  }
+  if (AbilityRef ring = uniqueRingRecord(items::CraftedRingAttributes::abilityOf(&craft, enhanceLevel, itemClassId))) {
+    out.push_back(std::move(ring));
+  }
+  return out;
+}
+
+std::vector<AbilityRef> UniqueItemRules::equippedAbilities(const HeadlessActor& actor, bool includeSkills) {
+  std::vector<AbilityRef> out;
+  if (includeSkills) {
+    const auto loadout = actor.skills();
+    if (loadout) out = loadout->abilities();
+  }
+  for (int64_t slot : kUniqueWeaponSlots) {
+    if (auto it = actor.equipment.find(slot); it != actor.equipment.end()) uniqueAppendEntry(out, it->second, &weaponAbilityFor);
+  }
+  for (int64_t slot : kUniqueAccessorySlots) {
+    if (auto it = actor.equipment.find(slot); it != actor.equipment.end()) {
+      uniqueAppendEntry(out, it->second, &accessoryAbilityFor);
+    }
+  }
+  // Armour brings only the rites forged into it.
+  for (int64_t slot : kUniqueArmorSlots) {
+    if (auto it = actor.equipment.find(slot); it != actor.equipment.end() && it->second.craft) {
+      for (auto& a : craftedAbilities(*it->second.craft)) out.push_back(std::move(a));
+    }
+  }
+  return out;
+}
+
+std::vector<AbilityRef> UniqueItemRules::abilitiesForItemClassIds(const std::vector<int64_t>& ids) {
+  std::vector<AbilityRef> out;
+  const auto& rite = BuildForgePort::current().passiveAbility;
+  for (int64_t id : ids) {
+    AbilityRef a = SkillAbilityIds::lookup(id);
+    if (!a) a = ringAttributeAbility(id);
+    if (!a) a = abilityFor(id);
+    if (!a && rite) a = rite(id);
+    if (a) out.push_back(std::move(a));
+  }
+  return out;
+}
+
+std::vector<int64_t> UniqueItemRules::abilityClassIdsFor(int64_t classId, const items::CraftedItemData* craft,
+                                                         int64_t enhanceLevel) {
+  if (!craft) return {classId};
+  std::vector<int64_t> out = craft->passives;
+  if (auto ring = items::CraftedRingAttributes::abilityIdOf(craft, enhanceLevel, classId)) out.push_back(*ring);
+  return out;
+}
+
+// --- Per-actor queries ---------------------------------------------------------
+
+double UniqueItemRules::attackSpeedPercentForActor(const HeadlessActor& a) {
+  return worn(a).inForce(UF::attackSpeed) + uniquePetOf(a, items::PetStat::attackSpeed) + uniqueWingsOf(a).attackSpeedPercent;
+}
+double UniqueItemRules::maxHpPercentForActor(const HeadlessActor& a) {
+  return worn(a).inForce(UF::maxHp) + uniquePetOf(a, items::PetStat::maxHp) + uniqueWingsOf(a).maxHpPercent;
+}
+double UniqueItemRules::maxManaPercentForActor(const HeadlessActor& a) {
+  return worn(a).inForce(UF::maxMana) + uniquePetOf(a, items::PetStat::maxMana) + uniqueWingsOf(a).maxManaPercent;
+}
+double UniqueItemRules::damageDealtPercentForActor(const HeadlessActor& a) {
+  return worn(a).inForce(UF::damageDealt) + uniquePetOf(a, items::PetStat::damage) + uniqueWingsOf(a).damageDealtPercent;
+}
+double UniqueItemRules::movementSpeedPercentForActor(const HeadlessActor& a) {
+  return worn(a).inForce(UF::movementSpeed) + uniqueWingsOf(a).movementSpeedPercent;
+}
+double UniqueItemRules::cooldownReductionPercentForActor(const HeadlessActor& a) {
+  return std::clamp(worn(a).inForce(UF::cooldownReduction) + uniqueWingsOf(a).cooldownReductionPercent, 0.0, 50.0);
+}
+double UniqueItemRules::hpRegenSpeedPercentForActor(const HeadlessActor& a) {
+  return worn(a).inForce(UF::hpRegenSpeed) + uniquePetOf(a, items::PetStat::hpRegen);
+}
+double UniqueItemRules::manaRegenSpeedPercentForActor(const HeadlessActor& a) {
+  return worn(a).inForce(UF::manaRegenSpeed) + uniquePetOf(a, items::PetStat::manaRegen);
+}
+double UniqueItemRules::healingReceivedPercentForActor(const HeadlessActor& a) {
+  return worn(a).inForce(UF::healingReceived);
+}
+double UniqueItemRules::signedHealingReceivedPercentForActor(const HeadlessActor& a, double reduction) {
+  return healingReceivedPercentForActor(a) - std::clamp(reduction, 0.0, 100.0);
+}
+double UniqueItemRules::healingDonePercentForActor(const HeadlessActor& a) { return worn(a).inForce(UF::healingDone); }
+double UniqueItemRules::crowdControlReductionPercentForActor(const HeadlessActor& a) {
+  return std::clamp(worn(a).inForce(UF::crowdControlReduction), 0.0, 75.0);
+}
+double UniqueItemRules::damageReceivedPercentForActor(const HeadlessActor& a) {
+  return -worn(a).inForce(UF::damageReduction);
+}
+double UniqueItemRules::cleaveDamagePercentForActor(const HeadlessActor& a) {
+  return hasMeleeWeaponEquipped(a) ? worn(a).strongest(UF::cleave) : 0;
+}
+double UniqueItemRules::elementalResistancePercentForActor(const HeadlessActor& a) {
+  return worn(a).inForce(UF::elementalResistance);
+}
+int64_t UniqueItemRules::voidMarkMarksForActor(const HeadlessActor& a) {
+  const auto* s = worn(a).strongestAbility(UF::voidMark);
+  return s && s->voidMarkMarks >= 1 ? s->voidMarkMarks : 5;
+}
+double UniqueItemRules::lastStandHpFractionForActor(const HeadlessActor& a) {
+  const auto* s = worn(a).strongestAbility(UF::lastStand);
+  return s && s->lastStandHpPercent > 0 ? s->lastStandHpPercent / 100 : 0.3;
+}
+double UniqueItemRules::lastStandCooldownSecondsForActor(const HeadlessActor& a) {
+  const auto* s = worn(a).strongestAbility(UF::lastStand);
+  return s && s->lastStandCooldownSeconds > 0 ? s->lastStandCooldownSeconds : 60;
+}
+double UniqueItemRules::staticRechargeSecondsForActor(const HeadlessActor& a) {
+  const auto* s = worn(a).strongestAbility(UF::staticCharge);
+  return s && s->staticRechargeSeconds > 0 ? s->staticRechargeSeconds : 5;
+}
+
+std::optional<RegenCut> UniqueItemRules::regenCutForActor(const HeadlessActor& a) {
+  const WornAbilities w = worn(a);
+  const double p = w.inForce(UF::regenCut);
+  if (!(p > 0)) return std::nullopt;
+  double s = 0;
+  for (const auto* ab : w.list()) {
+    if (ab->regenCutPercent > 0) s = std::max(s, ab->regenCutSeconds);
+  }
+  if (!(s > 0)) return std::nullopt;
+  return RegenCut{p, s};
+}
+
+bool UniqueItemRules::hasSoulbind(const HeadlessActor& a) { return worn(a).any(&UniqueWeaponAbility::soulbind); }
+
+HitUniqueValues UniqueItemRules::hitValuesForActor(const HeadlessActor& a) {
+  const WornAbilities w = worn(a);
+  const WingBonuses wings = uniqueWingsOf(a);
+  HitUniqueValues v;
+  v.attackSpeedPercent = w.inForce(UF::attackSpeed) + uniquePetOf(a, items::PetStat::attackSpeed) + wings.attackSpeedPercent;
+  v.damageDealtPercent = w.inForce(UF::damageDealt) + uniquePetOf(a, items::PetStat::damage) + wings.damageDealtPercent;
+  v.damageReceivedPercent = -w.inForce(UF::damageReduction);
+  v.lifeStealPercent = w.inForce(UF::lifeSteal);
+  v.manaDrainPercent = w.inForce(UF::manaDrain);
+  v.thornsPercent = w.inForce(UF::thorns);
+  v.bleedPercent = w.inForce(UF::bleed);
+  v.spellDamagePercent = w.inForce(UF::spellDamage);
+  v.cleavePercent = hasMeleeWeaponEquipped(a) ? w.strongest(UF::cleave) : 0;
+  v.executePercent = w.strongest(UF::execute);
+  v.killHealPercent = w.strongest(UF::killHeal);
+  v.crowdControlReductionPercent = std::clamp(w.inForce(UF::crowdControlReduction), 0.0, 75.0);
+  if (const auto* s = w.strongestAbility(UF::staticCharge)) {
+    v.staticChainTargets = s->staticChainTargets;
+    v.staticDamagePercent = s->staticDamagePercent;
+    if (s->staticRechargeSeconds > 0) v.staticRechargeSeconds = s->staticRechargeSeconds;
+  }
+  v.wingDamageIncreasePercent = wings.damageIncreasePercent;
+  v.wingDamageAbsorbPercent = wings.damageAbsorbPercent;
+  return v;
+}
+
+// --- Per item-class-id queries ---------------------------------------------------
+
+double UniqueItemRules::attackSpeedPercentForItemClassIds(const std::vector<int64_t>& ids) {
+  return uniqueInForceOfIds(ids, UF::attackSpeed) + uniquePetOfIds(ids, items::PetStat::attackSpeed);
+}
+double UniqueItemRules::maxHpPercentForItemClassIds(const std::vector<int64_t>& ids) {
+  return uniqueInForceOfIds(ids, UF::maxHp) + uniquePetOfIds(ids, items::PetStat::maxHp);
+}
+double UniqueItemRules::maxManaPercentForItemClassIds(const std::vector<int64_t>& ids) {
+  return uniqueInForceOfIds(ids, UF::maxMana) + uniquePetOfIds(ids, items::PetStat::maxMana);
+}
+double UniqueItemRules::cooldownReductionPercentForItemClassIds(const std::vector<int64_t>& ids) {
+  return std::clamp(uniqueInForceOfIds(ids, UF::cooldownReduction), 0.0, 50.0);
+}
+double UniqueItemRules::damageReceivedPercentForItemClassIds(const std::vector<int64_t>& ids) {
+  return -uniqueInForceOfIds(ids, UF::damageReduction);
+}
+
+// --- Scaling ----------------------------------------------------------------------
+
+int64_t UniqueItemRules::scaleDamageDealt(int64_t amount, double d, double w) {
+  if (amount <= 0) return amount;
+  if (d == 0 && w == 0) return amount;
+  return uniqueRoundedAtLeastOne(double(amount) * (1 + d / 100) * (1 + w / 100));
+}
+
+int64_t UniqueItemRules::scaleDamageReceived(int64_t amount, double r, double absorb) {
+  if (amount <= 0) return amount;
+  if (r == 0 && absorb == 0) return amount;
+  const double a = std::isnan(absorb) ? 0 : std::clamp(absorb, 0.0, 90.0);
+  return uniqueRoundedAtLeastOne(double(amount) * (1 + r / 100) * (1 - a / 100));
+}
+
+int64_t UniqueItemRules::scaleDamageDealtForActor(int64_t amount, const HeadlessActor& a) {
+  if (amount <= 0) return amount;
+  return scaleDamageDealt(amount, damageDealtPercentForActor(a), uniqueWingsOf(a).damageIncreasePercent);
+}
+
+int64_t UniqueItemRules::scaleDamageReceivedForActor(int64_t amount, const HeadlessActor& a) {
+  if (amount <= 0) return amount;
+  return scaleDamageReceived(amount, damageReceivedPercentForActor(a), uniqueWingsOf(a).damageAbsorbPercent);
+}
+
+int64_t UniqueItemRules::scaleByHealingReceivedPercent(int64_t amount, double percent) {
+  if (amount < 1 || percent == 0 || std::isnan(percent)) return amount;
+  const double r = std::round(double(amount) * (1 + percent / 100));
+  return r < 0 ? 0 : static_cast<int64_t>(std::min(r, 9.0e18));
+}
+
+int64_t UniqueItemRules::scaleHealingReceivedForActor(int64_t amount, const HeadlessActor& a, double reduction) {
+  return scaleByHealingReceivedPercent(amount, signedHealingReceivedPercentForActor(a, reduction));
+}
+
+int64_t UniqueItemRules::scaleHealingDoneForActor(int64_t amount, const HeadlessActor* a) {
+  if (!a || amount <= 0) return amount;
+  const double p = healingDonePercentForActor(*a);
+  if (!(p > 0)) return amount;
+  return static_cast<int64_t>(std::min(std::round(double(amount) * (1 + p / 100)), 9.0e18));
+}
+
+double UniqueItemRules::reduceCrowdControlSeconds(double seconds, double percent) {
+  if (!(seconds > 0) || !(percent > 0)) return seconds;
+  return seconds * (100 - std::clamp(percent, 0.0, 75.0)) / 100;
+}
+
+// --- Class tests ------------------------------------------------------------------
+
+bool UniqueItemRules::isUniqueClass(int64_t classId) {
+  const auto* row = ItemBalanceData::entryFor(classId);
+  return row && row->unique;
+}
+
+bool UniqueItemRules::isUniqueItem(int64_t classId, const items::CraftedItemData* craft) {
+  return craft ? craft->isUnique() : isUniqueClass(classId);
+}
+
+bool UniqueItemRules::isUniqueArmorClass(int64_t classId) {
+  const auto* row = ItemBalanceData::entryFor(classId);
+  return row && row->unique && itemKindIsArmourPiece(row->kind);
+}
+
+bool UniqueItemRules::isMeleeWeaponClass(int64_t classId) {
+  const auto* row = ItemBalanceData::entryFor(classId);
+  if (!row || row->kind != ItemKind::weapon || row->usesAmmo || row->manaPerShot > 0) return false;
+  return row->weaponFamily != "distance" && row->weaponFamily != "wand";
+}
+
+bool UniqueItemRules::hasMeleeWeaponEquipped(const HeadlessActor& a) {
+  for (int64_t slot : kUniqueWeaponSlots) {
+    if (auto it = a.equipment.find(slot); it != a.equipment.end() && isMeleeWeaponClass(it->second.itemClassId)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string> UniqueItemRules::cleaveInactiveNotice(
+    const std::vector<const UniqueWeaponAbility*>& abilities, const std::vector<int64_t>& equippedClassIds) {
+  if (!(PassiveFamilies::strongest(abilities, UF::cleave) > 0)) return std::nullopt;
+  for (int64_t id : equippedClassIds) {
+    if (isMeleeWeaponClass(id)) return std::nullopt;
+  }
+  return std::string("Cleave is inactive: equip a melee weapon");
+}
+
+// --- Account binding ----------------------------------------------------------------
+
+std::string UniqueItemRules::accountKey(const HeadlessActor& a) { return items::accountKey(a.accountId, a.name); }
+
+bool UniqueItemRules::isForgeRecipeClass(int64_t classId) { return items::isRecipeItem(classId); }
+
+bool UniqueItemRules::isBoundClass(int64_t classId) { return items::isBoundClass(classId); }
+
+std::optional<std::string> UniqueItemRules::bindingFromAuthoritativeSource(const std::optional<std::string>& key,
+                                                                          int64_t classId) {
+  if (!key || key->empty() || !isBoundClass(classId)) return std::nullopt;
+  return key;
+}
+
+std::optional<std::string> UniqueItemRules::bindingOf(const HeadlessInventoryEntry& e) {
+  return bindingFromAuthoritativeSource(e.boundPlayerName, e.itemClassId);
+}
+
+void UniqueItemRules::normalizeEntry(HeadlessInventoryEntry& e) {
+  e.materialTier = items::GearTiers::forgedTier(e.itemClassId);
+}
+
+void UniqueItemRules::ensureBinding(HeadlessInventoryEntry& e, const HeadlessActor& a) {
+  normalizeEntry(e);
+  if (isBoundClass(e.itemClassId)) {
+    if (!e.boundPlayerName || e.boundPlayerName->empty()) e.boundPlayerName = accountKey(a);
+  } else {
+    e.boundPlayerName.reset();
+  }
+}
+
+bool UniqueItemRules::actorOwnsBinding(const HeadlessActor& a, const HeadlessInventoryEntry& e) {
+  if (!isBoundClass(e.itemClassId) || !e.boundPlayerName || e.boundPlayerName->empty()) return true;
+  return *e.boundPlayerName == accountKey(a);
+}
+
+bool UniqueItemRules::migrateNameBinding(HeadlessInventoryEntry& e, const HeadlessActor& a) {
+  const std::string key = accountKey(a);
+  if (key.rfind(kNameKeyPrefix, 0) != 0) return false;  // a real account: nothing to migrate
+  if (!e.boundPlayerName || *e.boundPlayerName != a.name) return false;
+  e.boundPlayerName = key;
+  return true;
+}
+
+bool UniqueItemRules::canListOnMarketplace(const HeadlessInventoryEntry& e) {
+  return !isBoundClass(e.itemClassId) && !e.craft;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,105 @@
+// The build as the world step and the world model reach it.
+#include "sim/build/build_rule_hooks.h"
+#include "sim/build/build_step_rules.h"
+#include "sim/combat/world_combat_ports.h"
+#include "sim/step/mutable_world_sim.h"
+#include "sim/step/world_step_rules.h"
+#include "sim/combat/combat_state.h"
+#include "sim/protocol/event_build.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_items.h"
+#include "sim/world/headless_rule_ports.h"
+#include "sim/build/build_fixture.h"
+
+namespace vorthune::build_test {
+namespace {
+
+using BuildStepTest = BuildTest;
+
+TEST_F(BuildStepTest, IntentsReachTheirAuthorities) {
+  StepBuildRulesFromBuild build;
+  HeadlessActor& a = player("p", 299);
+  const SimEvents refused = build.apply(ReincarnateIntent{.actorId = "p"}, world);
+  ASSERT_EQ(eventsOf<SkillTreeEvent>(refused).size(), 1u);
+  EXPECT_EQ(eventsOf<SkillTreeEvent>(refused)[0]->notice, "Reach level 300 to be reborn.");
+  a.gold = 50;
+  EXPECT_EQ(eventsOf<SkillTreeEvent>(build.apply(ResetSkillTreeIntent{.actorId = "p"}, world))[0]->notice,
+            "Nothing happens.");
+  EXPECT_TRUE(build.apply(SetAppearanceIntent{}, world).empty());
+  EXPECT_EQ(eventsOf<SkillTreeEvent>(build.skillTreeSyncEvent(world, a)).size(), 1u);
+
+  StepForgeRulesFromBuild forge;
+  a.inventory = {item(400)};
+  a.equipment[2] = item(200);
+  EnhanceItemIntent enhance;
+  enhance.actorId = "p";
+  enhance.gemInventoryIndex = 0;
+  enhance.targetSlotIndex = 2;
+  enhance.gemKind = "blessed";
+  const SimEvents out = forge.apply(enhance, world);
+  ASSERT_EQ(eventsOf<ItemEnhancedEvent>(out).size(), 1u);
+  EXPECT_TRUE(eventsOf<ItemEnhancedEvent>(out)[0]->gemConsumed);
+  EXPECT_TRUE(a.inventory.empty());
+}
+
+TEST_F(BuildStepTest, TheWorldStepHandsBuildIntentsToTheBuild) {
+  player("p", 299);
+  HeadlessWorldCombatPorts ports(world);
+  BuiltWorldStepRules rules;
+  MutableWorldSim sim(world, ports, rules.families());
+  sim.submitIntent(makeIntent(ReincarnateIntent{.actorId = "p"}));
+  const auto tree = eventsOf<SkillTreeEvent>(sim._takeEvents());
+  ASSERT_EQ(tree.size(), 1u);
+  EXPECT_EQ(tree[0]->notice, "Reach level 300 to be reborn.");
+}
+
+TEST_F(BuildStepTest, KillSharesAndGrants) {
+  StepBuildRulesFromBuild build;
+  EXPECT_EQ(build.splitKillExperience(100, {{"a", 5}, {"b", 5}, {"c", 5}}, "c"),
+            (std::map<std::string, int64_t>{{"a", 33}, {"b", 33}, {"c", 34}}));
+  HeadlessActor& a = player();
+  a.rebirths = 25;
+  const auto granted = eventsOf<ExperienceGrantedEvent>(build.applyGrantExperience(
+      GrantExperienceIntent{.actorId = "p", .baseExperience = 10}, world));
+  ASSERT_EQ(granted.size(), 1u);
+  EXPECT_EQ(granted[0]->gainedExperience, 8);  // two grand rebirths: 81 %
+  EXPECT_TRUE(build.applyGrantExperience(GrantExperienceIntent{.actorId = "gone", .baseExperience = 10}, world)
+                  .empty());
+}
+
+TEST_F(BuildStepTest, WorldNeighboursFollowTheBuild) {
+  BuildWorldNeighbours n;
+  EXPECT_EQ(n.levelCapFor(10), 350);
+  HeadlessActor& a = player("p", 20);
+  a.equipment[1] = item(100);
+  n.rebuildCombatSheet(world, a);
+  EXPECT_EQ(world.combatSheet("p").totalDamage, 49);
+  auto state = eventAs<CombatStateEvent>(n.combatStateEventFor(a));
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->totalDamage, 49);
+  a.hp = 1;
+  n.refillVitalsToClassCap(a);
+  EXPECT_EQ(a.hp, a.maxHp);
+}
+
+TEST_F(BuildStepTest, HooksAnswerFromTheWornAbilities) {
+  auto swift = std::make_shared<const UniqueWeaponAbility>(
+      UniqueWeaponAbility{.attackSpeedPercent = 30, .lifeStealPercent = 4, .rebirthCooldownSeconds = 90});
+  BuildForgePort::current().weaponAbility = [swift](int64_t id) { return id == 100 ? swift : nullptr; };
+  HeadlessActor& a = player();
+  HeadlessInventoryEntry sword = item(100);
+  sword.appliedShardClassIds = {9600};  // blood tier 0: 1 % life steal
+  a.equipment[1] = sword;
+  CombatUniqueRules combat;
+  BuildRuleHooks::install(combat);
+  EXPECT_DOUBLE_EQ(combat.attackSpeedPercent(a), 30);
+  EXPECT_DOUBLE_EQ(combat.lifeStealPercent(a), 5);
+  HeadlessRulePorts rules;
+  BuildRuleHooks::install(rules);
+  EXPECT_DOUBLE_EQ(rules.rebirthCooldownSeconds(a), 90);
+  EXPECT_DOUBLE_EQ(rules.rebirthImmunitySeconds(a), 2);
+  EXPECT_DOUBLE_EQ(rules.sharedFateTakenPercent(a), 50);
+}
+
+}  // namespace
+}  // namespace vorthune::build_test
