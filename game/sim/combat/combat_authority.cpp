@@ -112,8 +112,10 @@ struct ChainResult {
 ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackFlags& f,
                           std::optional<int64_t> spellId, HeadlessActor* attacker,
                           const std::optional<ActorSnapshot>& view, const CombatSheetSnapshot& sheet,
-                          const CombatUniqueRules* uniques, bool basicHit, int64_t targetHp, int64_t targetMaxHp,
-                          Rng& rng, SimEvents& stealthEvents) {
+                          CombatWorldState* state, bool basicHit, bool paidSpellHit,
+                          const UniqueProcTarget& procTarget, int64_t targetHp, int64_t targetMaxHp, Rng& rng,
+                          SimEvents& stealthEvents) {
+  const CombatUniqueRules* uniques = state ? &state->uniques : nullptr;
   ChainResult r;
   int64_t d = outgoing;
   if (kind != "spell" && kind != "rune") d = combat_math::rollAttackKindDamage(d, kind, rng);
@@ -131,11 +133,11 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
   if (attacker && uniques) {
     const double p = hookOr(uniques->damageDealtPercent, *attacker);
     if (p != 0 && d > 0) d = std::max<int64_t>(1, roundHalfAway(double(d) * (1 + p / 100)));
-    // Execute: basic hits on a target below 30 % of its hit points.
-    const double ex = hookOr(uniques->executeDamagePercent, *attacker);
-    if (basicHit && ex > 0 && targetMaxHp > 0 && double(targetHp) < 0.3 * double(targetMaxHp)) {
-      d = combat_math::scaledMaxVital(d, ex);
-    }
+  }
+  if (attacker && paidSpellHit) {
+    d = CombatAuthority::_applyUniqueSpellHitBonuses(*attacker, d, procTarget, targetHp, targetMaxHp, state);
+  } else if (attacker && basicHit) {
+    d = CombatAuthority::_applyUniqueBasicHitBonuses(kind, *attacker, d, procTarget, targetHp, targetMaxHp, state);
   }
   r.d = d;
   r.penetration = std::clamp<int64_t>(sheet.armorPenetration, 0, 100);
@@ -152,8 +154,15 @@ struct HitStatus {
   double slowFactor = 0;
 };
 
+// What the unique rules did to the primary target, for the status report.
+struct UniqueHitStatus {
+  bool momentumSlow = false;
+  bool kindleBurn = false;
+  std::pair<std::optional<std::string>, double> control;
+};
+
 HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<double> ccSeconds,
-                     const AmmoOnHitResult& ammo) {
+                     const UniqueHitStatus& unique, const AmmoOnHitResult& ammo) {
   HitStatus s;
   if (cc && ccSeconds && *ccSeconds > 0) {
     s.kind = cc->kind;
@@ -164,6 +173,9 @@ HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<d
     }
     return s;
   }
+  if (unique.momentumSlow) return {"slow", 2, 2, 0.5};
+  if (unique.kindleBurn) return {"burning", 4, 0, 0};
+  if (unique.control.first) return {unique.control.first, unique.control.second, 0, 0};
   if (ammo.freezeSeconds > 0) {
     s.kind = "freeze";
     s.seconds = ammo.freezeSeconds;
@@ -590,9 +602,11 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
                                            attacker ? attacker->hunterClassId : std::nullopt, rng, world);
   if (outgoing < 1) return {};
   const HeadlessMonsterSnapshot before = *live;
+  const UniqueProcTarget procTarget = UniqueProcTarget::monster(before);
+  const bool paidSpellHit = f.fromPaidSpell && world && attacker;
   SimEvents stealth;
-  const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, uniques,
-                                          basicHit, before.hp, before.maxHp, rng, stealth);
+  const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, state, basicHit,
+                                          paidSpellHit, procTarget, before.hp, before.maxHp, rng, stealth);
   if (!chain.ok) return {};
   const int64_t d = chain.d;
   const bool frozen = ports.isMonsterFrozen(intent.entityId);
@@ -654,14 +668,32 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
     const double cut = cc->seconds * (100 - std::clamp(before.resistances.stunReductionPercent, 0.0, 100.0)) / 100;
     ccSeconds = cut;
   }
+  // Unique effects of the hit: momentum, kindle, frostbite and shockwave.
+  UniqueHitStatus unique;
+  SimEventPtr momentumEvent;
+  if (basicHit || paidSpellHit) {
+    auto [capped, event] = _registerUniqueMomentumHit(*attacker, paidSpellHit, procTarget, state);
+    momentumEvent = std::move(event);
+    HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
+    if (capped && m && m->alive && m->hp > 0) {
+      m->applySlow(2, 0.5);
+      unique.momentumSlow = true;
+    }
+  }
+  if (basicHit) {
+    unique.kindleBurn = _applyUniqueAccessoryOnBasicHit(kind, *attacker, r, procTarget, ports, world);
+    if (!killed) unique.control = _applyUniqueControlOnBasicHit(kind, *attacker, before.floorId, ports, procTarget, world);
+  }
+  if (paidSpellHit) _rememberDeadeyeSpellTarget(*attacker, procTarget, state);
   AmmoOnHitResult ammo;
   if (world && attacker) {
-    ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, before.floorId, ports,
-                           UniqueProcTarget::monster(before), r, d, rng, world);
+    ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, before.floorId, ports, procTarget, r, d,
+                           rng, world);
   }
-  const HitStatus status = statusFrom(cc, ccSeconds, ammo);
+  const HitStatus status = statusFrom(cc, ccSeconds, unique, ammo);
 
   SimEvents out = std::move(stealth);
+  appendIf(out, momentumEvent);
   appendIf(out, wandEvent);
   appendIf(out, ammoEvent);
   EntityDamagedEvent dmg;
@@ -688,7 +720,19 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   append(out, std::move(ammo.events));
   if (basicHit) {
     append(out, _applyUniqueSecondaryProcs(chain.penetration, kind, *attacker, element, before.floorId, ports,
-                                           UniqueProcTarget::monster(before), r, d, world));
+                                           procTarget, r, d, world));
+    if (!f.followUp && combat_math::isDistanceAttack(kind)) {
+      append(out, _applySkillBowSplit(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
+                                      world));
+    }
+  }
+  if (paidSpellHit && !f.fromPaidRune && !f.echo) {
+    append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
+                                        world));
+    if (!f.followUp) {
+      append(out, _applySkillRicochet(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
+                                      intent.spellId, world));
+    }
   }
   // Echo of a paid spell hit that did not kill.
   if (!f.fromPaidRune && !killed && _rollEcho(attacker, f, rng, uniques)) {
@@ -821,9 +865,13 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   const bool basicHit = basic && world && attacker;
   const int64_t targetHp = target ? target->hp : targetView->hp.value_or(0);
   const int64_t targetMaxHp = target ? target->maxHp : targetView->maxHp.value_or(1);
+  const UniqueProcTarget procTarget =
+      target ? UniqueProcTarget::actor(*target)
+             : UniqueProcTarget{std::nullopt, targetId, tileOfPixel(targetView->worldX), tileOfPixel(targetView->worldY)};
+  const bool paidSpellHit = f.fromPaidSpell && world && attacker && target;
   SimEvents stealth;
-  const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, uniques,
-                                          basicHit, targetHp, targetMaxHp, rng, stealth);
+  const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, state, basicHit,
+                                          paidSpellHit, procTarget, targetHp, targetMaxHp, rng, stealth);
   if (!chain.ok) return {};
   const int64_t d = chain.d;
   auto mitigate = [&](int64_t amount, DamageElement e, int64_t pen) {
@@ -922,15 +970,33 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   } else if (cc && (isStunLike(cc->kind) || cc->kind == "freeze")) {
     ccSeconds = 0.0;  // not applied: nothing to report
   }
+  UniqueHitStatus unique;
+  SimEventPtr momentumEvent;
+  if ((basicHit || paidSpellHit) && total >= 1) {
+    auto [capped, event] = _registerUniqueMomentumHit(*attacker, paidSpellHit, procTarget, state);
+    momentumEvent = std::move(event);
+    if (capped && target && target->hp > 0) {
+      target->applySlow(2, 0.5);
+      unique.momentumSlow = true;
+    }
+  }
+  if (basicHit && total >= 1) {
+    unique.kindleBurn = _applyUniqueAccessoryOnBasicHit(kind, *attacker, total, procTarget, ports, world);
+    if (target && target->hp > 0) {
+      unique.control = _applyUniqueControlOnBasicHit(kind, *attacker, view->floorId, ports, procTarget, world);
+    }
+  }
+  if (paidSpellHit && total >= 1) _rememberDeadeyeSpellTarget(*attacker, procTarget, state);
   AmmoOnHitResult ammo;
   if (world && attacker && target) {
-    ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, view->floorId, ports,
-                           UniqueProcTarget::actor(*target), total, d, rng, world);
+    ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, view->floorId, ports, procTarget, total, d,
+                           rng, world);
   }
-  const HitStatus status = statusFrom(cc, ccSeconds, ammo);
+  const HitStatus status = statusFrom(cc, ccSeconds, unique, ammo);
 
   SimEvents out = std::move(stealth);
   if (target) append(out, breakStealth(*target));
+  appendIf(out, momentumEvent);
   append(out, paidOnly());
   ActorDamagedEvent hitEvent = damagedEvent(apply, total);
   hitEvent.statusKind = status.kind;
@@ -944,12 +1010,20 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   }
   if (basicHit && total >= 1) {
     append(out, _applyUniqueSecondaryProcs(chain.penetration, kind, *attacker, element, view->floorId, ports,
-                                           target ? UniqueProcTarget::actor(*target)
-                                                  : UniqueProcTarget{std::nullopt, targetId,
-                                                                     tileOfPixel(targetView->worldX),
-                                                                     tileOfPixel(targetView->worldY)},
-                                           total, d, world));
+                                           procTarget, total, d, world));
+    if (!f.followUp && combat_math::isDistanceAttack(kind)) {
+      append(out, _applySkillBowSplit(chain.penetration, *attacker, element, view->floorId, ports, procTarget, d,
+                                      world));
+    }
     if (target && target->hp < 1) append(out, _uniqueKillHeal(world, *attacker, uniques));
+  }
+  if (paidSpellHit && total >= 1 && !f.fromPaidRune && !f.echo) {
+    append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, view->floorId, ports, procTarget, d,
+                                        world));
+    if (!f.followUp) {
+      append(out, _applySkillRicochet(chain.penetration, *attacker, element, view->floorId, ports, procTarget, d,
+                                      intent.spellId, world));
+    }
   }
   if (!f.fromPaidRune && target && target->hp > 0 && _rollEcho(attacker, f, rng, uniques)) {
     AttackFlags echo = f;
