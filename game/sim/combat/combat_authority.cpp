@@ -634,7 +634,20 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
     s = combat_math::applyIncomingDamage(s, DamageElement::ice, percentFor);
     if (s > 0) q += ports.applyMonsterDamage(intent.entityId, s);
   }
-  const int64_t r = std::max<int64_t>(q, 1);
+  // Ground slam: the uniques add a share of the hit in their own element.
+  int64_t slamBonus = 0;
+  DamageElement slamElement = DamageElement::physical;
+  if (intent.spellId == 9050 && attacker && uniques) {
+    slamElement = damage_element::fromName(uniques->groundSlamBonusElement ? uniques->groundSlamBonusElement(*attacker)
+                                                                           : std::string());
+    int64_t b = roundHalfAway(double(q) * hookOr(uniques->groundSlamBonusDamagePercent, *attacker) / 100);
+    const HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
+    if (b >= 1 && m && m->alive) {
+      b = combat_math::applyIncomingDamage(b, slamElement, percentFor);
+      if (b >= 1) slamBonus = ports.applyMonsterDamage(intent.entityId, b);
+    }
+  }
+  const int64_t r = std::max<int64_t>(q + slamBonus, 1);
   const HeadlessMonsterSnapshot* after = ports.monster(intent.entityId);
   const bool killed = killedNow(after);
 
@@ -708,6 +721,14 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   dmg.sourceActorId = attackerId;
   dmg.shotKind = basicShotKind(kind, f.followUp || f.echo || f.splash || f.fromPaidSpell || f.fromPaidRune);
   out.push_back(makeEvent(std::move(dmg)));
+  if (slamBonus > 0) {
+    EntityDamagedEvent bonus;
+    bonus.entityId = intent.entityId;
+    bonus.damageDealt = slamBonus;
+    bonus.element = std::string(damage_element::name(slamElement));
+    bonus.spellId = intent.spellId;
+    out.push_back(makeEvent(std::move(bonus)));
+  }
   const HeadlessMonsterSnapshot* now = ports.monster(intent.entityId);
   const HeadlessMonsterSnapshot shown = killed ? _deadMonsterSnapshot(now ? *now : before) : *now;
   out.push_back(_hitSnapshotEvent(shown));
@@ -949,6 +970,21 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
       }
     }
   }
+  // Ground slam: the uniques add a share of the hit in their own element.
+  std::optional<ActorHitApply> slamHit;
+  DamageElement slamElement = DamageElement::physical;
+  if (intent.spellId == 9050 && f.fromPaidSpell && attacker && target && target->hp > 0 && uniques) {
+    slamElement = damage_element::fromName(uniques->groundSlamBonusElement ? uniques->groundSlamBonusElement(*attacker)
+                                                                           : std::string());
+    int64_t b = roundHalfAway(double(total) * hookOr(uniques->groundSlamBonusDamagePercent, *attacker) / 100);
+    if (b >= 1) b = mitigate(b, slamElement, 0);
+    if (b >= 1) {
+      slamHit = ports.applyActorHit(targetId, combat_math::applyPvpDamageReduction(b, level),
+                                    {false, true, attackerId, 0});
+      if (slamHit) thornsBase += slamHit->hpDamage;
+    }
+  }
+  const int64_t landed = total + (slamHit ? slamHit->damageDealt : 0);
 
   // Crowd control of a paid spell on the player, then the arrows' effects.
   std::optional<double> ccSeconds;
@@ -1004,20 +1040,25 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   hitEvent.slowSeconds = status.slowSeconds;
   hitEvent.slowFactor = status.slowFactor;
   out.push_back(makeEvent(std::move(hitEvent)));
-  if (world && total >= 1) append(out, applyOnHitResourceRestore(attackerId, total, world, uniques));
+  if (slamHit) {
+    ActorDamagedEvent bonus = damagedEvent(slamHit, slamHit->damageDealt);
+    bonus.element = std::string(damage_element::name(slamElement));
+    out.push_back(makeEvent(std::move(bonus)));
+  }
+  if (world && landed >= 1) append(out, applyOnHitResourceRestore(attackerId, landed, world, uniques));
   if (world && thornsBase > 0 && target) {
     append(out, ThornsReflect::fromActorVictim(thornsBase, *target, *world, ports, attackerId));
   }
-  if (basicHit && total >= 1) {
+  if (basicHit && landed >= 1) {
     append(out, _applyUniqueSecondaryProcs(chain.penetration, kind, *attacker, element, view->floorId, ports,
-                                           procTarget, total, d, world));
+                                           procTarget, landed, d, world));
     if (!f.followUp && combat_math::isDistanceAttack(kind)) {
       append(out, _applySkillBowSplit(chain.penetration, *attacker, element, view->floorId, ports, procTarget, d,
                                       world));
     }
     if (target && target->hp < 1) append(out, _uniqueKillHeal(world, *attacker, uniques));
   }
-  if (paidSpellHit && total >= 1 && !f.fromPaidRune && !f.echo) {
+  if (paidSpellHit && landed >= 1 && !f.fromPaidRune && !f.echo) {
     append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, view->floorId, ports, procTarget, d,
                                         world));
     if (!f.followUp) {

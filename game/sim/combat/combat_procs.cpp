@@ -387,7 +387,9 @@ SimEvents CombatAuthority::_applySkillBowSplit(int64_t pen, const HeadlessActor&
 
 bool CombatAuthority::_countProcHit(HeadlessDungeonState* world, CombatWorldState* state,
                                     const HeadlessActor& attacker, std::string_view stack, int64_t n) {
-  if (!state) return false;
+  // Without the ability and without a counter left to drop: nothing to do
+  // (and no key to build on every plain hit).
+  if (!state || (n <= 0 && state->everyNth.empty())) return false;
   const bool fires = state->registerEveryNth(attacker.id, std::string(stack), n);
   if (n > 0) {
     const int64_t* count = state->everyNth.find(attacker.id + "|" + std::string(stack));

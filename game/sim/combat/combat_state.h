@@ -86,6 +86,9 @@ struct CombatUniqueRules {
   Percent staticChainTargets;
   Percent staticDamagePercent;
   Percent staticRechargeSeconds;  // none or not above 0: 5
+  // Ground slam: a bonus share of its hit in the uniques' element.
+  Percent groundSlamBonusDamagePercent;
+  std::function<std::string(const HeadlessActor&)> groundSlamBonusElement;
   Percent echoChancePercent;
   Percent echoDamagePercent;
   Percent killHealPercent;

@@ -87,6 +87,7 @@ std::pair<bool, SimEventPtr> CombatAuthority::_registerUniqueMomentumHit(const H
   const double perStack = hookOr(state->uniques.momentumDamagePercentPerStack, a);
   if (!(perStack > 0)) {
     // The ability is gone: report the lost stacks once.
+    if (state->momentum.empty()) return {false, nullptr};
     const UniqueMomentumState* m = state->momentum.find(a.id);
     const bool held = m && m->stacks > 0;
     state->momentum.erase(a.id);
