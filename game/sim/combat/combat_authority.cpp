@@ -112,8 +112,10 @@ struct ChainResult {
 ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackFlags& f,
                           std::optional<int64_t> spellId, HeadlessActor* attacker,
                           const std::optional<ActorSnapshot>& view, const CombatSheetSnapshot& sheet,
-                          const CombatUniqueRules* uniques, bool basicHit, int64_t targetHp, int64_t targetMaxHp,
-                          Rng& rng, SimEvents& stealthEvents) {
+                          CombatWorldState* state, bool basicHit, bool paidSpellHit,
+                          const UniqueProcTarget& procTarget, int64_t targetHp, int64_t targetMaxHp, Rng& rng,
+                          SimEvents& stealthEvents) {
+  const CombatUniqueRules* uniques = state ? &state->uniques : nullptr;
   ChainResult r;
   int64_t d = outgoing;
   if (kind != "spell" && kind != "rune") d = combat_math::rollAttackKindDamage(d, kind, rng);
@@ -131,11 +133,11 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
   if (attacker && uniques) {
     const double p = hookOr(uniques->damageDealtPercent, *attacker);
     if (p != 0 && d > 0) d = std::max<int64_t>(1, roundHalfAway(double(d) * (1 + p / 100)));
-    // Execute: basic hits on a target below 30 % of its hit points.
-    const double ex = hookOr(uniques->executeDamagePercent, *attacker);
-    if (basicHit && ex > 0 && targetMaxHp > 0 && double(targetHp) < 0.3 * double(targetMaxHp)) {
-      d = combat_math::scaledMaxVital(d, ex);
-    }
+  }
+  if (attacker && paidSpellHit) {
+    d = CombatAuthority::_applyUniqueSpellHitBonuses(*attacker, d, procTarget, targetHp, targetMaxHp, state);
+  } else if (attacker && basicHit) {
+    d = CombatAuthority::_applyUniqueBasicHitBonuses(kind, *attacker, d, procTarget, targetHp, targetMaxHp, state);
   }
   r.d = d;
   r.penetration = std::clamp<int64_t>(sheet.armorPenetration, 0, 100);
@@ -152,8 +154,15 @@ struct HitStatus {
   double slowFactor = 0;
 };
 
+// What the unique rules did to the primary target, for the status report.
+struct UniqueHitStatus {
+  bool momentumSlow = false;
+  bool kindleBurn = false;
+  std::pair<std::optional<std::string>, double> control;
+};
+
 HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<double> ccSeconds,
-                     const AmmoOnHitResult& ammo) {
+                     const UniqueHitStatus& unique, const AmmoOnHitResult& ammo) {
   HitStatus s;
   if (cc && ccSeconds && *ccSeconds > 0) {
     s.kind = cc->kind;
@@ -164,6 +173,9 @@ HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<d
     }
     return s;
   }
+  if (unique.momentumSlow) return {"slow", 2, 2, 0.5};
+  if (unique.kindleBurn) return {"burning", 4, 0, 0};
+  if (unique.control.first) return {unique.control.first, unique.control.second, 0, 0};
   if (ammo.freezeSeconds > 0) {
     s.kind = "freeze";
     s.seconds = ammo.freezeSeconds;
@@ -590,9 +602,11 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
                                            attacker ? attacker->hunterClassId : std::nullopt, rng, world);
   if (outgoing < 1) return {};
   const HeadlessMonsterSnapshot before = *live;
+  const UniqueProcTarget procTarget = UniqueProcTarget::monster(before);
+  const bool paidSpellHit = f.fromPaidSpell && world && attacker;
   SimEvents stealth;
-  const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, uniques,
-                                          basicHit, before.hp, before.maxHp, rng, stealth);
+  const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, state, basicHit,
+                                          paidSpellHit, procTarget, before.hp, before.maxHp, rng, stealth);
   if (!chain.ok) return {};
   const int64_t d = chain.d;
   const bool frozen = ports.isMonsterFrozen(intent.entityId);
@@ -620,7 +634,20 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
     s = combat_math::applyIncomingDamage(s, DamageElement::ice, percentFor);
     if (s > 0) q += ports.applyMonsterDamage(intent.entityId, s);
   }
-  const int64_t r = std::max<int64_t>(q, 1);
+  // Ground slam: the uniques add a share of the hit in their own element.
+  int64_t slamBonus = 0;
+  DamageElement slamElement = DamageElement::physical;
+  if (intent.spellId == 9050 && attacker && uniques) {
+    slamElement = damage_element::fromName(uniques->groundSlamBonusElement ? uniques->groundSlamBonusElement(*attacker)
+                                                                           : std::string());
+    int64_t b = roundHalfAway(double(q) * hookOr(uniques->groundSlamBonusDamagePercent, *attacker) / 100);
+    const HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
+    if (b >= 1 && m && m->alive) {
+      b = combat_math::applyIncomingDamage(b, slamElement, percentFor);
+      if (b >= 1) slamBonus = ports.applyMonsterDamage(intent.entityId, b);
+    }
+  }
+  const int64_t r = std::max<int64_t>(q + slamBonus, 1);
   const HeadlessMonsterSnapshot* after = ports.monster(intent.entityId);
   const bool killed = killedNow(after);
 
@@ -654,14 +681,32 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
     const double cut = cc->seconds * (100 - std::clamp(before.resistances.stunReductionPercent, 0.0, 100.0)) / 100;
     ccSeconds = cut;
   }
+  // Unique effects of the hit: momentum, kindle, frostbite and shockwave.
+  UniqueHitStatus unique;
+  SimEventPtr momentumEvent;
+  if (basicHit || paidSpellHit) {
+    auto [capped, event] = _registerUniqueMomentumHit(*attacker, paidSpellHit, procTarget, state);
+    momentumEvent = std::move(event);
+    HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
+    if (capped && m && m->alive && m->hp > 0) {
+      m->applySlow(2, 0.5);
+      unique.momentumSlow = true;
+    }
+  }
+  if (basicHit) {
+    unique.kindleBurn = _applyUniqueAccessoryOnBasicHit(kind, *attacker, r, procTarget, ports, world);
+    if (!killed) unique.control = _applyUniqueControlOnBasicHit(kind, *attacker, before.floorId, ports, procTarget, world);
+  }
+  if (paidSpellHit) _rememberDeadeyeSpellTarget(*attacker, procTarget, state);
   AmmoOnHitResult ammo;
   if (world && attacker) {
-    ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, before.floorId, ports,
-                           UniqueProcTarget::monster(before), r, d, rng, world);
+    ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, before.floorId, ports, procTarget, r, d,
+                           rng, world);
   }
-  const HitStatus status = statusFrom(cc, ccSeconds, ammo);
+  const HitStatus status = statusFrom(cc, ccSeconds, unique, ammo);
 
   SimEvents out = std::move(stealth);
+  appendIf(out, momentumEvent);
   appendIf(out, wandEvent);
   appendIf(out, ammoEvent);
   EntityDamagedEvent dmg;
@@ -676,6 +721,14 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   dmg.sourceActorId = attackerId;
   dmg.shotKind = basicShotKind(kind, f.followUp || f.echo || f.splash || f.fromPaidSpell || f.fromPaidRune);
   out.push_back(makeEvent(std::move(dmg)));
+  if (slamBonus > 0) {
+    EntityDamagedEvent bonus;
+    bonus.entityId = intent.entityId;
+    bonus.damageDealt = slamBonus;
+    bonus.element = std::string(damage_element::name(slamElement));
+    bonus.spellId = intent.spellId;
+    out.push_back(makeEvent(std::move(bonus)));
+  }
   const HeadlessMonsterSnapshot* now = ports.monster(intent.entityId);
   const HeadlessMonsterSnapshot shown = killed ? _deadMonsterSnapshot(now ? *now : before) : *now;
   out.push_back(_hitSnapshotEvent(shown));
@@ -688,7 +741,19 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   append(out, std::move(ammo.events));
   if (basicHit) {
     append(out, _applyUniqueSecondaryProcs(chain.penetration, kind, *attacker, element, before.floorId, ports,
-                                           UniqueProcTarget::monster(before), r, d, world));
+                                           procTarget, r, d, world));
+    if (!f.followUp && combat_math::isDistanceAttack(kind)) {
+      append(out, _applySkillBowSplit(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
+                                      world));
+    }
+  }
+  if (paidSpellHit && !f.fromPaidRune && !f.echo) {
+    append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
+                                        world));
+    if (!f.followUp) {
+      append(out, _applySkillRicochet(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
+                                      intent.spellId, world));
+    }
   }
   // Echo of a paid spell hit that did not kill.
   if (!f.fromPaidRune && !killed && _rollEcho(attacker, f, rng, uniques)) {
@@ -821,9 +886,13 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   const bool basicHit = basic && world && attacker;
   const int64_t targetHp = target ? target->hp : targetView->hp.value_or(0);
   const int64_t targetMaxHp = target ? target->maxHp : targetView->maxHp.value_or(1);
+  const UniqueProcTarget procTarget =
+      target ? UniqueProcTarget::actor(*target)
+             : UniqueProcTarget{std::nullopt, targetId, tileOfPixel(targetView->worldX), tileOfPixel(targetView->worldY)};
+  const bool paidSpellHit = f.fromPaidSpell && world && attacker && target;
   SimEvents stealth;
-  const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, uniques,
-                                          basicHit, targetHp, targetMaxHp, rng, stealth);
+  const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, state, basicHit,
+                                          paidSpellHit, procTarget, targetHp, targetMaxHp, rng, stealth);
   if (!chain.ok) return {};
   const int64_t d = chain.d;
   auto mitigate = [&](int64_t amount, DamageElement e, int64_t pen) {
@@ -901,6 +970,21 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
       }
     }
   }
+  // Ground slam: the uniques add a share of the hit in their own element.
+  std::optional<ActorHitApply> slamHit;
+  DamageElement slamElement = DamageElement::physical;
+  if (intent.spellId == 9050 && f.fromPaidSpell && attacker && target && target->hp > 0 && uniques) {
+    slamElement = damage_element::fromName(uniques->groundSlamBonusElement ? uniques->groundSlamBonusElement(*attacker)
+                                                                           : std::string());
+    int64_t b = roundHalfAway(double(total) * hookOr(uniques->groundSlamBonusDamagePercent, *attacker) / 100);
+    if (b >= 1) b = mitigate(b, slamElement, 0);
+    if (b >= 1) {
+      slamHit = ports.applyActorHit(targetId, combat_math::applyPvpDamageReduction(b, level),
+                                    {false, true, attackerId, 0});
+      if (slamHit) thornsBase += slamHit->hpDamage;
+    }
+  }
+  const int64_t landed = total + (slamHit ? slamHit->damageDealt : 0);
 
   // Crowd control of a paid spell on the player, then the arrows' effects.
   std::optional<double> ccSeconds;
@@ -922,15 +1006,33 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   } else if (cc && (isStunLike(cc->kind) || cc->kind == "freeze")) {
     ccSeconds = 0.0;  // not applied: nothing to report
   }
+  UniqueHitStatus unique;
+  SimEventPtr momentumEvent;
+  if ((basicHit || paidSpellHit) && total >= 1) {
+    auto [capped, event] = _registerUniqueMomentumHit(*attacker, paidSpellHit, procTarget, state);
+    momentumEvent = std::move(event);
+    if (capped && target && target->hp > 0) {
+      target->applySlow(2, 0.5);
+      unique.momentumSlow = true;
+    }
+  }
+  if (basicHit && total >= 1) {
+    unique.kindleBurn = _applyUniqueAccessoryOnBasicHit(kind, *attacker, total, procTarget, ports, world);
+    if (target && target->hp > 0) {
+      unique.control = _applyUniqueControlOnBasicHit(kind, *attacker, view->floorId, ports, procTarget, world);
+    }
+  }
+  if (paidSpellHit && total >= 1) _rememberDeadeyeSpellTarget(*attacker, procTarget, state);
   AmmoOnHitResult ammo;
   if (world && attacker && target) {
-    ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, view->floorId, ports,
-                           UniqueProcTarget::actor(*target), total, d, rng, world);
+    ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, view->floorId, ports, procTarget, total, d,
+                           rng, world);
   }
-  const HitStatus status = statusFrom(cc, ccSeconds, ammo);
+  const HitStatus status = statusFrom(cc, ccSeconds, unique, ammo);
 
   SimEvents out = std::move(stealth);
   if (target) append(out, breakStealth(*target));
+  appendIf(out, momentumEvent);
   append(out, paidOnly());
   ActorDamagedEvent hitEvent = damagedEvent(apply, total);
   hitEvent.statusKind = status.kind;
@@ -938,18 +1040,31 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   hitEvent.slowSeconds = status.slowSeconds;
   hitEvent.slowFactor = status.slowFactor;
   out.push_back(makeEvent(std::move(hitEvent)));
-  if (world && total >= 1) append(out, applyOnHitResourceRestore(attackerId, total, world, uniques));
+  if (slamHit) {
+    ActorDamagedEvent bonus = damagedEvent(slamHit, slamHit->damageDealt);
+    bonus.element = std::string(damage_element::name(slamElement));
+    out.push_back(makeEvent(std::move(bonus)));
+  }
+  if (world && landed >= 1) append(out, applyOnHitResourceRestore(attackerId, landed, world, uniques));
   if (world && thornsBase > 0 && target) {
     append(out, ThornsReflect::fromActorVictim(thornsBase, *target, *world, ports, attackerId));
   }
-  if (basicHit && total >= 1) {
+  if (basicHit && landed >= 1) {
     append(out, _applyUniqueSecondaryProcs(chain.penetration, kind, *attacker, element, view->floorId, ports,
-                                           target ? UniqueProcTarget::actor(*target)
-                                                  : UniqueProcTarget{std::nullopt, targetId,
-                                                                     tileOfPixel(targetView->worldX),
-                                                                     tileOfPixel(targetView->worldY)},
-                                           total, d, world));
+                                           procTarget, landed, d, world));
+    if (!f.followUp && combat_math::isDistanceAttack(kind)) {
+      append(out, _applySkillBowSplit(chain.penetration, *attacker, element, view->floorId, ports, procTarget, d,
+                                      world));
+    }
     if (target && target->hp < 1) append(out, _uniqueKillHeal(world, *attacker, uniques));
+  }
+  if (paidSpellHit && landed >= 1 && !f.fromPaidRune && !f.echo) {
+    append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, view->floorId, ports, procTarget, d,
+                                        world));
+    if (!f.followUp) {
+      append(out, _applySkillRicochet(chain.penetration, *attacker, element, view->floorId, ports, procTarget, d,
+                                      intent.spellId, world));
+    }
   }
   if (!f.fromPaidRune && target && target->hp > 0 && _rollEcho(attacker, f, rng, uniques)) {
     AttackFlags echo = f;

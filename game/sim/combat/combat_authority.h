@@ -4,10 +4,12 @@
 // defender's mitigation and the hit's consequences to the events that tell
 // the clients. Refusals are silent: an empty list and an unchanged world,
 // except for a cost already paid (target memory, wand mana, ammunition).
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "imports/item_services.h"
@@ -38,12 +40,38 @@ struct UniqueProcTarget {
   int64_t tileX = 0;
   int64_t tileY = 0;
   std::string key() const { return monsterEntityId ? "m:" + std::to_string(*monsterEntityId) : "a:" + *actorId; }
+  // The momentum key: the bare entity id of a monster, the key of a player.
+  std::string momentumKey() const { return monsterEntityId ? std::to_string(*monsterEntityId) : key(); }
   // The same target as another (what `key` tells apart, without building it).
   bool sameAs(const UniqueProcTarget& o) const {
     return monsterEntityId ? monsterEntityId == o.monsterEntityId : !o.monsterEntityId && actorId == o.actorId;
   }
   static UniqueProcTarget monster(const HeadlessMonsterSnapshot& m);
   static UniqueProcTarget actor(const HeadlessActor& a);
+};
+
+// The proc candidates of one hit, built on first need from the floor index,
+// limited to the area the hit's procs can reach (each proc names its reach
+// before the first read).
+class UniqueProcPool {
+ public:
+  UniqueProcPool(HeadlessDungeonState* world, CombatAuthorityPortsBase& ports, const HeadlessActor& attacker,
+                 int64_t floorId)
+      : _world(world), _ports(ports), _attacker(attacker), _floorId(floorId) {}
+  void reach(const ProcTileBox& box) { _box = _box.joined(box); }
+  // A chain of `count` hops of at most `hop` tiles stays within count x hop.
+  void reachChain(int64_t x, int64_t y, int64_t count, int64_t hop) {
+    reach(ProcTileBox::around(x, y, std::min<int64_t>(std::max<int64_t>(count, 0), 1 << 20) * hop));
+  }
+  const std::vector<UniqueProcTarget>& get();
+
+ private:
+  HeadlessDungeonState* _world;
+  CombatAuthorityPortsBase& _ports;
+  const HeadlessActor& _attacker;
+  int64_t _floorId;
+  ProcTileBox _box;
+  std::optional<std::vector<UniqueProcTarget>> _list;
 };
 
 // What one hit's ammunition effects did; the hit reports its status from it.
@@ -148,6 +176,12 @@ struct CombatAuthority {
   // Secondary hits of unique items.
   static std::vector<UniqueProcTarget> _procCandidates(HeadlessDungeonState* world, CombatAuthorityPortsBase& ports,
                                                        const HeadlessActor& attacker, int64_t floorId);
+  // The candidates whose tile lies in the box: every proc of one hit reaches
+  // only a bounded area, so the list never holds the whole floor.
+  static std::vector<UniqueProcTarget> _procCandidatesIn(HeadlessDungeonState* world,
+                                                         CombatAuthorityPortsBase& ports,
+                                                         const HeadlessActor& attacker, int64_t floorId,
+                                                         const ProcTileBox& box);
   static bool _actorProcEligible(HeadlessDungeonState& world, const HeadlessActor& attacker,
                                  const HeadlessActor& candidate);
   using LineTest = std::function<bool(int64_t hopX, int64_t hopY, const UniqueProcTarget& candidate)>;
@@ -163,6 +197,60 @@ struct CombatAuthority {
                                               const HeadlessActor& attacker, DamageElement element, int64_t floorId,
                                               CombatAuthorityPortsBase& ports, const UniqueProcTarget& primary,
                                               int64_t dealt, int64_t outgoing, HeadlessDungeonState* world);
+  // Hit bonuses of unique items before mitigation, by the hit's kind.
+  static int64_t _applyUniqueSpellHitBonuses(const HeadlessActor& attacker, int64_t d, const UniqueProcTarget& target,
+                                             int64_t targetHp, int64_t targetMaxHp, CombatWorldState* state);
+  static int64_t _applyUniqueBasicHitBonuses(std::string_view kind, const HeadlessActor& attacker, int64_t d,
+                                             const UniqueProcTarget& target, int64_t targetHp, int64_t targetMaxHp,
+                                             CombatWorldState* state);
+  static int64_t _applyMomentumBonus(const HeadlessActor& attacker, int64_t d, const UniqueProcTarget& target,
+                                     CombatWorldState* state);
+  static int64_t _applyDeadeyeBonus(const HeadlessActor& attacker, int64_t d, const UniqueProcTarget& target,
+                                    int64_t targetHp, int64_t targetMaxHp, CombatWorldState* state);
+  // (reached the stack cap, the momentum report or none).
+  static std::pair<bool, SimEventPtr> _registerUniqueMomentumHit(const HeadlessActor& attacker, bool spellHit,
+                                                                const UniqueProcTarget& target,
+                                                                CombatWorldState* state);
+  static SimEventPtr momentumStatusEventFor(const std::string& actorId, const UniqueMomentumState* momentum,
+                                            double percentPerStack);
+  static void _rememberDeadeyeSpellTarget(const HeadlessActor& attacker, const UniqueProcTarget& target,
+                                          CombatWorldState* state);
+  // Deadeye memory and kindle on a basic hit; true when a kindle burn started.
+  static bool _applyUniqueAccessoryOnBasicHit(std::string_view kind, const HeadlessActor& attacker, int64_t dealt,
+                                              const UniqueProcTarget& target, CombatAuthorityPortsBase& ports,
+                                              HeadlessDungeonState* world);
+  // Frostbite and shockwave: the status the primary target reports.
+  static std::pair<std::optional<std::string>, double> _applyUniqueControlOnBasicHit(
+      std::string_view kind, const HeadlessActor& attacker, int64_t floorId, CombatAuthorityPortsBase& ports,
+      const UniqueProcTarget& target, HeadlessDungeonState* world);
+  // Chains after a paid spell hit and after a basic distance hit.
+  static SimEvents _applyUniqueStaticChain(int64_t armorPenetration, const HeadlessActor& attacker,
+                                           DamageElement element, int64_t floorId, CombatAuthorityPortsBase& ports,
+                                           const UniqueProcTarget& primary, int64_t outgoing,
+                                           HeadlessDungeonState* world);
+  static SimEvents _applySkillRicochet(int64_t armorPenetration, const HeadlessActor& attacker, DamageElement element,
+                                       int64_t floorId, CombatAuthorityPortsBase& ports,
+                                       const UniqueProcTarget& primary, int64_t outgoing,
+                                       std::optional<int64_t> spellId, HeadlessDungeonState* world,
+                                       std::optional<int64_t> countOverride = std::nullopt,
+                                       std::optional<double> percentOverride = std::nullopt);
+  static SimEvents _applySkillBowSplit(int64_t armorPenetration, const HeadlessActor& attacker, DamageElement element,
+                                       int64_t floorId, CombatAuthorityPortsBase& ports,
+                                       const UniqueProcTarget& primary, int64_t outgoing,
+                                       HeadlessDungeonState* world);
+  // The tree's ricochet of a spell: percent and targets (1, or the ice
+  // missile's count).
+  static double skillRicochetPercent(std::optional<int64_t> spellId, const HeadlessActor& attacker);
+  static int64_t skillRicochetTargets(std::optional<int64_t> spellId, const HeadlessActor& attacker);
+  // The tree's bow split: (damage percent, extra arrows), arrows 0 unless
+  // both are positive.
+  static std::pair<double, int64_t> skillBowSplit(const HeadlessActor& attacker);
+
+  // Counts a basic hit towards an every-Nth proc and reports the counter.
+  static bool _countProcHit(HeadlessDungeonState* world, CombatWorldState* state, const HeadlessActor& attacker,
+                            std::string_view stack, int64_t n);
+  static void notifyRiteStacks(HeadlessDungeonState* world, CombatWorldState* state, const HeadlessActor& attacker,
+                               std::string_view stack, int64_t stacks, int64_t maxStacks, double remainingSeconds);
   static HeadlessMonsterSnapshot _deadMonsterSnapshot(const HeadlessMonsterSnapshot& monster);
   // A monster's state after a hit: no motion, as the hit events carry it.
   static SimEventPtr _hitSnapshotEvent(const HeadlessMonsterSnapshot& monster);

@@ -73,11 +73,11 @@ AmmoOnHitResult CombatAuthority::_applyAmmoOnHit(int64_t pen, HeadlessActor& att
   HeadlessMonsterSnapshot* monster = target.monsterEntityId ? ports.monster(*target.monsterEntityId) : nullptr;
   HeadlessActor* player = target.actorId ? world->actorState(*target.actorId) : nullptr;
   auto alive = [&] { return (monster && monster->alive && monster->hp > 0) || (player && player->hp > 0); };
-  std::optional<std::vector<UniqueProcTarget>> candidates;
-  auto pool = [&]() -> const std::vector<UniqueProcTarget>& {
-    if (!candidates) candidates = _procCandidates(world, ports, attacker, floorId);
-    return *candidates;
-  };
+  UniqueProcPool pool(world, ports, attacker, floorId);
+  for (const AmmoOnHitEffect& e : effects) {
+    if (e.kind == AmmoOnHitKind::splash) pool.reach(ProcTileBox::around(target.tileX, target.tileY, e.radiusTiles));
+    if (e.kind == AmmoOnHitKind::ricochet) pool.reachChain(target.tileX, target.tileY, e.targets, 4);
+  }
   int64_t manaGain = 0, lifeGain = 0;
   int64_t spillDealt = 0;
   for (const AmmoOnHitEffect& e : effects) {
@@ -87,14 +87,14 @@ AmmoOnHitResult CombatAuthority::_applyAmmoOnHit(int64_t pen, HeadlessActor& att
       case AmmoOnHitKind::ricochet: {
         std::vector<UniqueProcTarget> hit;
         if (e.kind == AmmoOnHitKind::splash) {
-          for (const UniqueProcTarget& c : pool()) {
+          for (const UniqueProcTarget& c : pool.get()) {
             if (!c.sameAs(target) &&
                 std::max(std::llabs(c.tileX - target.tileX), std::llabs(c.tileY - target.tileY)) <= e.radiusTiles) {
               hit.push_back(c);
             }
           }
         } else {
-          hit = _chainFrom(pool(), e.targets, 4, target);
+          hit = _chainFrom(pool.get(), e.targets, 4, target);
         }
         auto [sum, events] =
             _hitProcTargets(scaleToPercent(outgoing, e.percent), pen, attacker, element, ports, hit, world);

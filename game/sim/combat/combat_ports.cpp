@@ -1,6 +1,31 @@
 #include "sim/combat/combat_ports.h"
 
+#include <algorithm>
+
+#include <limits>
+
+#include "sim/tile_geometry.h"
+
 namespace vorthune {
+
+ProcTileBox ProcTileBox::everything() {
+  constexpr int64_t lo = std::numeric_limits<int64_t>::min(), hi = std::numeric_limits<int64_t>::max();
+  return {lo, lo, hi, hi};
+}
+
+ProcTileBox ProcTileBox::joined(const ProcTileBox& o) const {
+  if (empty()) return o;
+  if (o.empty()) return *this;
+  return {std::min(minX, o.minX), std::min(minY, o.minY), std::max(maxX, o.maxX), std::max(maxY, o.maxY)};
+}
+
+void CombatAuthorityPortsBase::forEachMonsterOnFloorIn(int64_t floorId, const ProcTileBox& box,
+                                                      const MonsterVisit& visit) {
+  if (box.empty()) return;
+  forEachMonsterOnFloor(floorId, [&](HeadlessMonsterSnapshot& m) {
+    if (box.contains(tileOfPixel(m.worldX), tileOfPixel(m.worldY))) visit(m);
+  });
+}
 
 void CombatAuthorityPortsBase::applyMonsterFreeze(int64_t entityId, double seconds) {
   if (HeadlessMonsterSnapshot* m = monster(entityId)) m->freezeRemainingSeconds = seconds;

@@ -4,6 +4,7 @@
 // answers them (world_combat_ports.h); tests may supply a ports-only fake.
 // The base holds the freeze bookkeeping, the damaged-this-tick set and the
 // projectile defaults of a ports object without a world behind it.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +22,20 @@ namespace vorthune {
 
 class Rng;
 struct CombatWorldState;
+
+// A rectangle of tiles, both corners included.
+struct ProcTileBox {
+  int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
+  static ProcTileBox around(int64_t x, int64_t y, int64_t radius) {
+    const int64_t r = std::clamp<int64_t>(radius, 0, int64_t(1) << 30);
+    return {x - r, y - r, x + r, y + r};
+  }
+  static ProcTileBox everything();
+  bool empty() const { return maxX < minX || maxY < minY; }
+  bool contains(int64_t x, int64_t y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
+  // The smallest box holding both.
+  ProcTileBox joined(const ProcTileBox& o) const;
+};
 
 struct ActorHitOptions {
   bool nonLethal = false;
@@ -46,6 +61,10 @@ class CombatAuthorityPortsBase {
   using MonsterVisit = std::function<void(HeadlessMonsterSnapshot&)>;
   // Every living monster of the floor, in registration order.
   virtual void forEachMonsterOnFloor(int64_t floorId, const MonsterVisit& visit) = 0;
+  // The same, limited to the monsters whose tile lies in the box (what the
+  // secondary hits of one attack can reach). The world answers from its
+  // floor index without visiting the rest.
+  virtual void forEachMonsterOnFloorIn(int64_t floorId, const ProcTileBox& box, const MonsterVisit& visit);
   virtual bool canWalkTile(int64_t floorId, int64_t x, int64_t y) = 0;
 
   virtual std::optional<ActorHitApply> applyActorHit(const std::string& actorId, int64_t damage,

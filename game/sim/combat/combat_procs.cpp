@@ -12,6 +12,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_stat.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
 
@@ -119,28 +120,46 @@ std::pair<int64_t, SimEvents> CombatAuthority::_hitProcTargets(int64_t damage, i
   return {h.dealt, std::move(h.events)};
 }
 
+namespace {
+
+// Eligibility with the attacker's party already asked (none: no party lookup).
+bool procEligibleGiven(HeadlessDungeonState& w, const HeadlessActor& attacker, const HeadlessActor& c,
+                       const std::vector<std::string>* party) {
+  if (c.id == attacker.id || c.hp < 1 || !c.ready || c.floorId != attacker.floorId) return false;
+  if (party && std::find(party->begin(), party->end(), c.id) != party->end()) return false;
+  return w.actorVsActorHostileAllowed(attacker.id, attacker.pvpEnabled, c.id);
+}
+
+}  // namespace
+
 bool CombatAuthority::_actorProcEligible(HeadlessDungeonState& w, const HeadlessActor& attacker,
                                          const HeadlessActor& c) {
-  if (c.id == attacker.id || c.hp < 1 || !c.ready || c.floorId != attacker.floorId) return false;
-  if (w.partyMembersOf) {
-    const auto party = w.partyMembersOf(attacker.id);
-    if (std::find(party.begin(), party.end(), c.id) != party.end()) return false;
-  }
-  return w.actorVsActorHostileAllowed(attacker.id, attacker.pvpEnabled, c.id);
+  std::optional<std::vector<std::string>> party;
+  if (w.partyMembersOf) party = w.partyMembersOf(attacker.id);
+  return procEligibleGiven(w, attacker, c, party ? &*party : nullptr);
 }
 
 std::vector<UniqueProcTarget> CombatAuthority::_procCandidates(HeadlessDungeonState* world,
                                                                CombatAuthorityPortsBase& ports,
                                                                const HeadlessActor& attacker, int64_t floorId) {
+  return _procCandidatesIn(world, ports, attacker, floorId, ProcTileBox::everything());
+}
+
+std::vector<UniqueProcTarget> CombatAuthority::_procCandidatesIn(HeadlessDungeonState* world,
+                                                                 CombatAuthorityPortsBase& ports,
+                                                                 const HeadlessActor& attacker, int64_t floorId,
+                                                                 const ProcTileBox& box) {
   std::vector<UniqueProcTarget> out;
-  out.reserve(64);
-  ports.forEachMonsterOnFloor(floorId, [&](HeadlessMonsterSnapshot& m) {
+  ports.forEachMonsterOnFloorIn(floorId, box, [&](HeadlessMonsterSnapshot& m) {
     if (m.alive && m.hp > 0 && !m.isOwnedSummon()) out.push_back(UniqueProcTarget::monster(m));
   });
-  if (world) {
-    for (const auto& [id, a] : world->actors) {
-      if (a.floorId == floorId && _actorProcEligible(*world, attacker, a)) out.push_back(UniqueProcTarget::actor(a));
-    }
+  if (!world) return out;
+  // The party is asked once per list, and only when a player stands in reach.
+  std::optional<std::vector<std::string>> party;
+  for (const auto& [id, a] : world->actors) {
+    if (a.floorId != floorId || !box.contains(a.tileX(), a.tileY()) || a.id == attacker.id) continue;
+    if (world->partyMembersOf && !party) party = world->partyMembersOf(attacker.id);
+    if (procEligibleGiven(*world, attacker, a, party ? &*party : nullptr)) out.push_back(UniqueProcTarget::actor(a));
   }
   return out;
 }
@@ -181,6 +200,11 @@ std::vector<UniqueProcTarget> CombatAuthority::_chainFrom(const std::vector<Uniq
   return chain;
 }
 
+const std::vector<UniqueProcTarget>& UniqueProcPool::get() {
+  if (!_list) _list = CombatAuthority::_procCandidatesIn(_world, _ports, _attacker, _floorId, _box);
+  return *_list;
+}
+
 SimEvents CombatAuthority::_applyUniqueSecondaryProcs(int64_t pen, std::string_view kind,
                                                       const HeadlessActor& attacker, DamageElement element,
                                                       int64_t floorId, CombatAuthorityPortsBase& ports,
@@ -193,18 +217,23 @@ SimEvents CombatAuthority::_applyUniqueSecondaryProcs(int64_t pen, std::string_v
   const double cleavePercent = hookOr(u.cleaveDamagePercent, attacker);
   const int64_t wandChain = int64_t(hookOr(u.wandChainTargets, attacker));
   const auto ricochet = u.ricochet ? u.ricochet(attacker) : std::nullopt;
+  const auto thunderclap = u.thunderclap ? u.thunderclap(attacker) : std::nullopt;
   const bool voidActive = voidPercent > 0 && dealt > 0;
   const bool cleaveActive = cleavePercent > 0 && kind.starts_with("melee");
   const bool chainActive = wandChain > 0 && kind == "wand";
   const bool ricochetActive = ricochet && combat_math::isDistanceAttack(kind);
+  // The every-Nth counter advances on every basic hit, whatever else fires.
+  const bool thunderclapFires =
+      thunderclap && _countProcHit(world, state, attacker, "thunderclap", thunderclap->everyHits);
   // Nothing to spill: no candidate list, no allocation.
-  if (!voidActive && !cleaveActive && !chainActive && !ricochetActive) return {};
+  if (!voidActive && !cleaveActive && !chainActive && !ricochetActive && !thunderclapFires) return {};
 
-  std::optional<std::vector<UniqueProcTarget>> candidates;
-  auto pool = [&]() -> const std::vector<UniqueProcTarget>& {
-    if (!candidates) candidates = _procCandidates(world, ports, attacker, floorId);
-    return *candidates;
-  };
+  UniqueProcPool pool(world, ports, attacker, floorId);
+  if (voidActive) pool.reach(ProcTileBox::around(primary.tileX, primary.tileY, 2));
+  if (cleaveActive) pool.reach(ProcTileBox::around(attacker.tileX(), attacker.tileY(), 1));
+  if (chainActive) pool.reachChain(primary.tileX, primary.tileY, wandChain, 3);
+  if (ricochetActive) pool.reachChain(primary.tileX, primary.tileY, ricochet->second, 4);
+  if (thunderclapFires) pool.reachChain(primary.tileX, primary.tileY, thunderclap->targets, 3);
   SimEvents out;
   int64_t procDamage = 0;
   auto take = [&](ProcHits h) {
@@ -225,14 +254,18 @@ SimEvents CombatAuthority::_applyUniqueSecondaryProcs(int64_t pen, std::string_v
     }
     if (!marks->find(attacker.id)) marks->set(attacker.id, {});
     const std::optional<int64_t> burst = marks->find(attacker.id)->addMark(dealt, marksNeeded);
+    const int64_t stacks = burst ? 0 : marks->find(attacker.id)->marks;
     if (burst) {
       marks->erase(attacker.id);
       if (marks->empty()) {
         if (primary.monsterEntityId) state->monsterVoidMarks.erase(*primary.monsterEntityId);
         else state->actorVoidMarks.erase(*primary.actorId);
       }
+    }
+    notifyRiteStacks(world, state, attacker, "voidMark", stacks, marksNeeded, 6.0);
+    if (burst) {
       std::vector<UniqueProcTarget> near;
-      for (const UniqueProcTarget& c : pool()) {
+      for (const UniqueProcTarget& c : pool.get()) {
         if (cheb(c, primary.tileX, primary.tileY) <= 2) near.push_back(c);
       }
       take(hitTargets(scaleToPercent(*burst, voidPercent), pen, attacker, DamageElement::death, ports, near, world));
@@ -240,20 +273,137 @@ SimEvents CombatAuthority::_applyUniqueSecondaryProcs(int64_t pen, std::string_v
   }
   if (cleaveActive) {
     std::vector<UniqueProcTarget> around;
-    for (const UniqueProcTarget& c : pool()) {
+    for (const UniqueProcTarget& c : pool.get()) {
       if (!c.sameAs(primary) && cheb(c, attacker.tileX(), attacker.tileY()) <= 1) around.push_back(c);
     }
     take(hitTargets(scaleToPercent(outgoing, cleavePercent), pen, attacker, element, ports, around, world));
   }
   if (chainActive) {
-    take(hitTargets(outgoing, pen, attacker, element, ports, _chainFrom(pool(), wandChain, 3, primary), world));
+    take(hitTargets(outgoing, pen, attacker, element, ports, _chainFrom(pool.get(), wandChain, 3, primary), world));
   }
   if (ricochetActive) {
     take(hitTargets(scaleToPercent(outgoing, ricochet->first), pen, attacker, element, ports,
-                    _chainFrom(pool(), ricochet->second, 4, primary), world));
+                    _chainFrom(pool.get(), ricochet->second, 4, primary), world));
+  }
+  if (thunderclapFires) {
+    // The primary target first, when it still stands, then the chain.
+    std::vector<UniqueProcTarget> struck;
+    for (const UniqueProcTarget& c : pool.get()) {
+      if (c.sameAs(primary)) struck.push_back(c);
+    }
+    for (UniqueProcTarget& c : _chainFrom(pool.get(), thunderclap->targets, 3, primary)) struck.push_back(std::move(c));
+    take(hitTargets(scaleToPercent(outgoing, thunderclap->percent), pen, attacker, DamageElement::lightning, ports,
+                    struck, world));
   }
   if (procDamage > 0) append(out, applyOnHitResourceRestore(attacker.id, procDamage, world, &u));
   return out;
+}
+
+// ---------------------------------------------------------------------------
+// Chains of paid spells and split arrows
+
+double CombatAuthority::skillRicochetPercent(std::optional<int64_t> spellId, const HeadlessActor& a) {
+  if (!spellId) return 0;
+  const auto tree = a.skills();
+  switch (*spellId) {
+    case 9015: return tree->iceMissileRicochetPercent();
+    case 9002:
+    case 9014:
+    case 9016:
+    case 9017:
+    case 9018: return tree->heavyMissileRicochetPercent();
+    case 9004: return tree->suddenDeathRicochetPercent();
+    case 9046: return tree->shurikenRicochetPercent();
+    default: return 0;
+  }
+}
+
+int64_t CombatAuthority::skillRicochetTargets(std::optional<int64_t> spellId, const HeadlessActor& a) {
+  return spellId == 9015 ? a.skills()->iceMissileRicochetTargets() : 1;
+}
+
+std::pair<double, int64_t> CombatAuthority::skillBowSplit(const HeadlessActor& a) {
+  const auto tree = a.skills();
+  const double percent = tree->value(SkillStat::bowSplitPercent);
+  const int64_t arrows = roundHalfAway(tree->value(SkillStat::bowSplitTargets));
+  if (!(percent > 0) || arrows <= 0) return {percent, 0};
+  return {percent, arrows};
+}
+
+SimEvents CombatAuthority::_applyUniqueStaticChain(int64_t pen, const HeadlessActor& attacker, DamageElement element,
+                                                   int64_t floorId, CombatAuthorityPortsBase& ports,
+                                                   const UniqueProcTarget& primary, int64_t outgoing,
+                                                   HeadlessDungeonState* world) {
+  CombatWorldState* state = ports.combatState();
+  if (!state) return {};
+  const CombatUniqueRules& u = state->uniques;
+  const int64_t n = int64_t(hookOr(u.staticChainTargets, attacker));
+  if (n <= 0) return {};
+  double recharge = hookOr(u.staticRechargeSeconds, attacker);
+  if (!(recharge > 0)) recharge = 5;
+  if (!state->consumeStaticCharge(attacker.id, recharge)) return {};
+  if (world && u.notePassiveCooldown) u.notePassiveCooldown(*world, attacker, "staticCharge", recharge);
+  UniqueProcPool pool(world, ports, attacker, floorId);
+  pool.reachChain(primary.tileX, primary.tileY, n, 3);
+  ProcHits h = hitTargets(scaleToPercent(outgoing, hookOr(u.staticDamagePercent, attacker)), pen, attacker, element,
+                          ports, _chainFrom(pool.get(), n, 3, primary), world);
+  if (h.dealt > 0) append(h.events, applyOnHitResourceRestore(attacker.id, h.dealt, world, &u));
+  return std::move(h.events);
+}
+
+SimEvents CombatAuthority::_applySkillRicochet(int64_t pen, const HeadlessActor& attacker, DamageElement element,
+                                               int64_t floorId, CombatAuthorityPortsBase& ports,
+                                               const UniqueProcTarget& primary, int64_t outgoing,
+                                               std::optional<int64_t> spellId, HeadlessDungeonState* world,
+                                               std::optional<int64_t> countOverride,
+                                               std::optional<double> percentOverride) {
+  const double percent = percentOverride ? *percentOverride : skillRicochetPercent(spellId, attacker);
+  if (!(percent > 0)) return {};
+  const int64_t count = countOverride ? *countOverride : skillRicochetTargets(spellId, attacker);
+  if (count <= 0) return {};
+  UniqueProcPool pool(world, ports, attacker, floorId);
+  pool.reachChain(primary.tileX, primary.tileY, count, 4);
+  // The hostile spell line: no magic wall at either end, then a clear line.
+  const LineTest line = [&](int64_t hx, int64_t hy, const UniqueProcTarget& c) {
+    return !ports.magicWallAt(floorId, hx, hy) && !ports.magicWallAt(floorId, c.tileX, c.tileY) &&
+           ports.projectileLineClear(floorId, hx, hy, c.tileX, c.tileY);
+  };
+  ProcHits h = hitTargets(scaleToPercent(outgoing, percent), pen, attacker, element, ports,
+                          _chainFrom(pool.get(), count, 4, primary, line), world);
+  const CombatWorldState* state = ports.combatState();
+  if (h.dealt > 0) append(h.events, applyOnHitResourceRestore(attacker.id, h.dealt, world, state ? &state->uniques : nullptr));
+  return std::move(h.events);
+}
+
+SimEvents CombatAuthority::_applySkillBowSplit(int64_t pen, const HeadlessActor& attacker, DamageElement element,
+                                               int64_t floorId, CombatAuthorityPortsBase& ports,
+                                               const UniqueProcTarget& primary, int64_t outgoing,
+                                               HeadlessDungeonState* world) {
+  const auto [percent, arrows] = skillBowSplit(attacker);
+  if (arrows <= 0) return {};
+  return _applySkillRicochet(pen, attacker, element, floorId, ports, primary, outgoing, std::nullopt, world, arrows,
+                             percent);
+}
+
+bool CombatAuthority::_countProcHit(HeadlessDungeonState* world, CombatWorldState* state,
+                                    const HeadlessActor& attacker, std::string_view stack, int64_t n) {
+  // Without the ability and without a counter left to drop: nothing to do
+  // (and no key to build on every plain hit).
+  if (!state || (n <= 0 && state->everyNth.empty())) return false;
+  const bool fires = state->registerEveryNth(attacker.id, std::string(stack), n);
+  if (n > 0) {
+    const int64_t* count = state->everyNth.find(attacker.id + "|" + std::string(stack));
+    notifyRiteStacks(world, state, attacker, stack, count ? *count : 0, n, 10.0);
+  }
+  return fires;
+}
+
+void CombatAuthority::notifyRiteStacks(HeadlessDungeonState* world, CombatWorldState* state,
+                                       const HeadlessActor& attacker, std::string_view stack, int64_t stacks,
+                                       int64_t maxStacks, double remainingSeconds) {
+  if (world && state && state->uniques.notifyRiteStacks) {
+    state->uniques.notifyRiteStacks(*world, attacker.id, stack, stacks, maxStacks, remainingSeconds);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "sim/protocol/event_combat.h"
+#include "sim/world/headless_dungeon_state.h"
+
 namespace vorthune {
 
 namespace {
@@ -45,6 +48,73 @@ bool CombatWorldState::registerEveryNth(const std::string& actorId, const std::s
   const bool fires = count >= n;
   everyNth.set(key, fires ? 0 : count);
   return fires;
+}
+
+int64_t UniqueMomentumState::registerHit(const std::string& key) {
+  if (targetKey != key) {
+    targetKey = key;
+    stacks = 0;
+  }
+  if (stacks < kMaxStacks) ++stacks;
+  secondsSinceHit = 0;
+  return stacks;
+}
+
+std::optional<int64_t> UniqueMomentumState::registerSpellHit(const std::string& key) {
+  if (targetKey && *targetKey != key) return std::nullopt;
+  return registerHit(key);
+}
+
+bool UniqueMomentumState::tick(double dt) {
+  secondsSinceHit += dt;
+  if (secondsSinceHit < kResetSeconds) return false;
+  targetKey.reset();
+  stacks = 0;
+  return true;
+}
+
+bool CombatWorldState::consumeStaticCharge(const std::string& actorId, double rechargeSeconds) {
+  const double* left = staticRecharge.find(actorId);
+  if (left && *left > 0) return false;
+  staticRecharge.set(actorId, rechargeSeconds);
+  return true;
+}
+
+bool CombatWorldState::isNewDeadeyeTarget(const std::string& actorId, const std::string& key) const {
+  const std::string* remembered = deadeyeTargets.find(actorId);
+  return !remembered || *remembered != key;
+}
+
+std::vector<SimEventPtr> CombatWorldState::tick(double dt, const HeadlessDungeonState& world) {
+  std::vector<SimEventPtr> out;
+  if (!(dt > 0)) return out;
+  tickVoidMarks(dt);
+  std::vector<std::string> gone;
+  for (auto [id, m] : momentum) {
+    if (!world.actorState(id)) {
+      gone.push_back(id);
+      continue;
+    }
+    const bool held = m.stacks > 0;
+    if (m.tick(dt) && held) {
+      MomentumStatusEvent e;
+      e.actorId = id;
+      out.push_back(makeEvent(std::move(e)));
+    }
+  }
+  for (const auto& id : gone) momentum.erase(id);
+  gone.clear();
+  for (auto [id, left] : staticRecharge) {
+    left = std::max(left - dt, 0.0);
+    if (!world.actorState(id)) gone.push_back(id);
+  }
+  for (const auto& id : gone) staticRecharge.erase(id);
+  gone.clear();
+  for (auto [id, key] : deadeyeTargets) {
+    if (!world.actorState(id)) gone.push_back(id);
+  }
+  for (const auto& id : gone) deadeyeTargets.erase(id);
+  return out;
 }
 
 void CombatWorldState::tickVoidMarks(double dt) {

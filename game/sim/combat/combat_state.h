@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,22 @@ struct SwingClock {
   bool halfOpen = false;
 };
 
+// Consecutive hits of one actor on one target (at most 10), reset after
+// 3 seconds without a counted hit.
+struct UniqueMomentumState {
+  static constexpr int64_t kMaxStacks = 10;
+  static constexpr double kResetSeconds = 3;
+  std::optional<std::string> targetKey;
+  int64_t stacks = 0;
+  double secondsSinceHit = 0;
+  int64_t registerHit(const std::string& key);
+  // A spell hit on another target neither builds nor breaks momentum.
+  std::optional<int64_t> registerSpellHit(const std::string& key);
+  int64_t stacksFor(const std::string& key) const { return targetKey == key ? stacks : 0; }
+  // True when the stacks were reset.
+  bool tick(double dt);
+};
+
 // Unique item, pet, wing and rite numbers per actor (none: 0).
 struct CombatUniqueRules {
   using Percent = std::function<double(const HeadlessActor&)>;
@@ -46,6 +63,32 @@ struct CombatUniqueRules {
   Percent cleaveDamagePercent;
   Percent wandChainTargets;
   std::function<std::optional<std::pair<double, int64_t>>(const HeadlessActor&)> ricochet;  // percent, targets
+  // Thunderclap: every n-th basic hit strikes the target and a chain.
+  struct Thunderclap {
+    double percent = 0;
+    int64_t everyHits = 0;
+    int64_t targets = 0;
+  };
+  std::function<std::optional<Thunderclap>(const HeadlessActor&)> thunderclap;
+  // Every n-th basic hit: freeze (frostbite) or stun (shockwave) seconds.
+  struct EveryNthControl {
+    int64_t everyHits = 0;
+    double seconds = 0;
+  };
+  std::function<std::optional<EveryNthControl>(const HeadlessActor&)> frostbite;
+  std::function<std::optional<EveryNthControl>(const HeadlessActor&)> shockwave;
+  Percent kindleEveryHits;
+  Percent kindleBurnPercent;
+  Percent momentumDamagePercentPerStack;
+  Percent deadeyeDamagePercent;
+  Percent wandShotDamagePercent;
+  // Static charge: paid spell hits chain while the charge is ready.
+  Percent staticChainTargets;
+  Percent staticDamagePercent;
+  Percent staticRechargeSeconds;  // none or not above 0: 5
+  // Ground slam: a bonus share of its hit in the uniques' element.
+  Percent groundSlamBonusDamagePercent;
+  std::function<std::string(const HeadlessActor&)> groundSlamBonusElement;
   Percent echoChancePercent;
   Percent echoDamagePercent;
   Percent killHealPercent;
@@ -62,6 +105,14 @@ struct CombatUniqueRules {
   std::function<std::vector<SimEventPtr>(HeadlessDungeonState&, const std::string& attackerId,
                                          const std::string& victimId)>
       creditOpenWorldAttackAttempt;
+  // The rite stack counters an attacker sees (void marks, every-Nth procs,
+  // kindle): stacks, max stacks, seconds the display lasts.
+  std::function<void(HeadlessDungeonState&, const std::string& actorId, std::string_view stack, int64_t stacks,
+                     int64_t maxStacks, double remainingSeconds)>
+      notifyRiteStacks;
+  // A passive's recharge shown to the attacker (family, seconds).
+  std::function<void(HeadlessDungeonState&, const HeadlessActor&, std::string_view family, double seconds)>
+      notePassiveCooldown;
   // Arena teams: may these two fight (none: nobody is in an arena).
   std::function<bool(const HeadlessDungeonState&, const std::string&, const std::string&)> pvpPairAllowed;
 };
@@ -73,12 +124,23 @@ struct CombatWorldState {
   // "actor id|stack" -> hits counted towards the next every-Nth proc.
   InsertionOrderedMap<std::string, int64_t> everyNth;
   InsertionOrderedMap<std::string, SwingClock> swings;
+  InsertionOrderedMap<std::string, UniqueMomentumState> momentum;
+  // Seconds until an actor's static charge is ready again.
+  InsertionOrderedMap<std::string, double> staticRecharge;
+  // The target key an actor's deadeye remembers.
+  InsertionOrderedMap<std::string, std::string> deadeyeTargets;
   CombatUniqueRules uniques;
 
   // Counts one hit; true when the n-th fires (the counter restarts).
   bool registerEveryNth(const std::string& actorId, const std::string& stack, int64_t n);
   // Drops the marks of a target after `idle` seconds without a hit.
   void tickVoidMarks(double dt);
+  // True when the charge was ready (it is then spent for `recharge` seconds).
+  bool consumeStaticCharge(const std::string& actorId, double rechargeSeconds);
+  bool isNewDeadeyeTarget(const std::string& actorId, const std::string& key) const;
+  // The world step's tick: void marks, momentum (a reset of held stacks is
+  // reported), recharges, and the state of actors no longer in the world.
+  std::vector<SimEventPtr> tick(double dt, const HeadlessDungeonState& world);
 };
 
 }  // namespace vorthune

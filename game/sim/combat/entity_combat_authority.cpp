@@ -41,16 +41,33 @@ int64_t mitigated(int64_t raw, DamageElement e, const HeadlessMonsterSnapshot& d
 }
 
 
+// The defender as the hit's events show it. Taken before the hit (no copy of
+// the whole record), so that a defender the world removed meanwhile is still
+// reported as it was; refreshed from the record after the hit otherwise.
+struct DefenderReport {
+  EntitySnapshotEvent shown;
+  int64_t experienceReward = 0;
+  explicit DefenderReport(const HeadlessMonsterSnapshot& d) : experienceReward(d.experienceReward) {
+    fillMonsterSnapshotBase(shown, d);
+    shown.disposition = d.disposition;
+  }
+};
+
 SimEvents finishAttack(const std::string& credited, std::string_view elementName, CombatAuthorityPortsBase& ports,
-                       const HeadlessMonsterSnapshot& attacker, const HeadlessMonsterSnapshot& defenderBefore,
-                       int64_t dealt, HeadlessDungeonState* world, const MonsterRangedAttack* ranged) {
-  ports.recordMonsterHit(defenderBefore.entityId, credited, dealt);
-  const HeadlessMonsterSnapshot* now = ports.monster(defenderBefore.entityId);
-  const HeadlessMonsterSnapshot& defender = now ? *now : defenderBefore;
-  const bool killed = !defender.alive || defender.hp <= 0;
+                       const HeadlessMonsterSnapshot& attacker, DefenderReport report, int64_t dealt,
+                       HeadlessDungeonState* world, const MonsterRangedAttack* ranged) {
+  EntitySnapshotEvent& shown = report.shown;
+  const int64_t defenderId = shown.entityId;
+  ports.recordMonsterHit(defenderId, credited, dealt);
+  if (const HeadlessMonsterSnapshot* now = ports.monster(defenderId)) {
+    fillMonsterSnapshotBase(shown, *now);
+    shown.disposition = now->disposition;
+  }
+  const bool killed = !shown.alive || shown.hp <= 0;
   const bool summonStrikes = attacker.isOwnedSummon() && !credited.empty();
   CombatWorldState* state = ports.combatState();
   SimEvents out;
+  out.reserve(killed ? 6 : 4);
   if (summonStrikes) {
     append(out, CombatAuthority::applyOnHitResourceRestore(credited, dealt, world, state ? &state->uniques : nullptr));
   }
@@ -58,12 +75,12 @@ SimEvents finishAttack(const std::string& credited, std::string_view elementName
     MonsterRangedCastEvent c;
     c.entityId = attacker.entityId;
     c.spellId = ranged->spellId;
-    c.targetEntityId = defender.entityId;
+    c.targetEntityId = defenderId;
     c.floorId = attacker.floorId;
     c.fromWorldX = attacker.worldX + 8;
     c.fromWorldY = attacker.worldY + 8;
-    c.toWorldX = defender.worldX + 8;
-    c.toWorldY = defender.worldY + 8;
+    c.toWorldX = shown.worldX + 8;
+    c.toWorldY = shown.worldY + 8;
     c.isArrow = ranged->kind == MonsterRangedKind::arrow;
     if (!c.isArrow) {
       if (const SpellBalanceEntry* e = SpellBalanceData::entryFor(ranged->spellId)) {
@@ -73,19 +90,22 @@ SimEvents finishAttack(const std::string& credited, std::string_view elementName
     out.push_back(makeEvent(std::move(c)));
   }
   EntityDamagedEvent d;
-  d.entityId = defender.entityId;
+  d.entityId = defenderId;
   d.damageDealt = dealt;
   d.element = std::string(elementName);
   out.push_back(makeEvent(std::move(d)));
-  out.push_back(CombatAuthority::_hitSnapshotEvent(defender));
-  out.push_back(CombatAuthority::_hitSnapshotEvent(attacker));
+  std::optional<EntityKilledEvent> k;
   if (killed) {
-    EntityKilledEvent k;
-    k.entityId = defender.entityId;
-    k.actorId = credited;
-    k.baseExperience = defenderBefore.experienceReward;
-    k.spriteId = defenderBefore.spriteId;
-    out.push_back(makeEvent(std::move(k)));
+    k.emplace();
+    k->entityId = defenderId;
+    k->actorId = credited;
+    k->baseExperience = report.experienceReward;
+    k->spriteId = shown.spriteId;
+  }
+  out.push_back(makeEvent(std::move(shown)));
+  out.push_back(CombatAuthority::_hitSnapshotEvent(attacker));
+  if (k) {
+    out.push_back(makeEvent(std::move(*k)));
     if (summonStrikes) append(out, EntityCombatAuthority::packLeaderKillHeal(world, credited, ports));
   }
   return out;
@@ -98,11 +118,11 @@ SimEvents EntityCombatAuthority::applyMeleeAttack(const std::string& credited, C
                                                   HeadlessMonsterSnapshot& defender, HeadlessDungeonState* world) {
   if (!mayFight(attacker, defender) || tileDistance(attacker, defender) > 1) return {};
   const int64_t raw = std::clamp<int64_t>(combat_math::rollMeleeDamage(attacker.damage, rng), 1, 999999);
-  const HeadlessMonsterSnapshot before = defender;
+  DefenderReport report(defender);
   const int64_t dealt = ports.applyMonsterDamage(defender.entityId, std::max<int64_t>(mitigated(raw, DamageElement::physical, defender), 1));
   if (dealt == 0) return {};
   attacker.attackCooldown = kMeleeCooldownSeconds;
-  return finishAttack(credited, "physical", ports, attacker, before, dealt, world, nullptr);
+  return finishAttack(credited, "physical", ports, attacker, std::move(report), dealt, world, nullptr);
 }
 
 SimEvents EntityCombatAuthority::applyRangedAttack(const MonsterRangedAttack& attack, const std::string& credited,
@@ -128,11 +148,12 @@ SimEvents EntityCombatAuthority::applyRangedAttack(const MonsterRangedAttack& at
     base = attack.damageMin + rng.nextInt(std::max<int64_t>(attack.damageMax - attack.damageMin + 1, 1));
   }
   const int64_t scaled = std::max<int64_t>(1, roundHalfAway(double(base) * attack.damageMultiplier));
-  const HeadlessMonsterSnapshot before = defender;
+  DefenderReport report(defender);
   const int64_t dealt = ports.applyMonsterDamage(defender.entityId, std::max<int64_t>(mitigated(scaled, element, defender), 1));
   if (dealt == 0) return {};
   attacker.rangedCooldown = attack.intervalMin;
-  return finishAttack(credited, damage_element::name(element), ports, attacker, before, dealt, world, &attack);
+  return finishAttack(credited, damage_element::name(element), ports, attacker, std::move(report), dealt, world,
+                      &attack);
 }
 
 SimEvents EntityCombatAuthority::packLeaderKillHeal(HeadlessDungeonState* world, const std::string& ownerId,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/combat/projectile_los.h"
+#include "sim/tile_geometry.h"
 
 namespace vorthune {
 
@@ -19,6 +20,18 @@ void HeadlessWorldCombatPorts::forEachMonsterOnFloor(int64_t floorId, const Mons
     // The table hands out its own records; the ports' contract is the live one.
     if (HeadlessMonsterSnapshot* live = _w.monster(m.entityId)) visit(*live);
   });
+}
+
+void HeadlessWorldCombatPorts::forEachMonsterOnFloorIn(int64_t floorId, const ProcTileBox& box,
+                                                       const MonsterVisit& visit) {
+  if (box.empty()) return;
+  // One array walk over the floor; a visit must not add or remove monsters.
+  const std::vector<HeadlessMonsterSnapshot*>& records = _w.monsters.floorRecords(floorId);
+  for (size_t i = 0; i < records.size(); ++i) {
+    HeadlessMonsterSnapshot& m = *records[i];
+    if (m.floorId != floorId || !m.alive || !box.contains(tileOfPixel(m.worldX), tileOfPixel(m.worldY))) continue;
+    visit(m);
+  }
 }
 
 std::optional<ActorHitApply> HeadlessWorldCombatPorts::applyActorHit(const std::string& actorId, int64_t damage,

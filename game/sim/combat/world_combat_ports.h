@@ -19,6 +19,7 @@ class HeadlessWorldCombatPorts final : public CombatAuthorityPortsBase {
   void forEachActorOnFloor(int64_t floorId, const ActorVisit& visit) override;
   HeadlessMonsterSnapshot* monster(int64_t entityId) override { return _w.monster(entityId); }
   void forEachMonsterOnFloor(int64_t floorId, const MonsterVisit& visit) override;
+  void forEachMonsterOnFloorIn(int64_t floorId, const ProcTileBox& box, const MonsterVisit& visit) override;
   bool canWalkTile(int64_t floorId, int64_t x, int64_t y) override { return _w.canWalkTile(floorId, x, y); }
   std::optional<ActorHitApply> applyActorHit(const std::string& actorId, int64_t damage,
                                              const ActorHitOptions& options) override;

@@ -1,5 +1,7 @@
 #include "sim/step/mutable_world_sim.h"
 
+#include "sim/combat/combat_state.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -643,6 +645,8 @@ void MutableWorldSim::_tick(double dt) {
   queueWithKills(_families.bots->tickAutoHuntSleep(w));
   queueWithKills(_families.monsters->tick(w, _combat, anyActor ? &_watched : nullptr, budget, dt));
   queueWithKills(w.tickCombatStatus(dt));
+  // Void marks, momentum and recharges of the attack rules.
+  if (CombatWorldState* combat = _combat.combatState()) queue(combat->tick(dt, w));
   w.worldSeconds += dt;
   queueWithKills(_families.quests->tickNpcs(w));
   w.tickTargets(dt);

@@ -3,6 +3,7 @@
 namespace vorthune {
 
 HeadlessMonsterSnapshot& MonsterTable::set(int64_t id, HeadlessMonsterSnapshot record) {
+  ++_layout;
   unindex(id);
   HeadlessMonsterSnapshot& stored = _records.set(id, std::move(record));
   index(id, stored);
@@ -10,16 +11,20 @@ HeadlessMonsterSnapshot& MonsterTable::set(int64_t id, HeadlessMonsterSnapshot r
 }
 
 bool MonsterTable::erase(int64_t id) {
+  ++_layout;
   unindex(id);
   return _records.erase(id);
 }
 
 std::optional<HeadlessMonsterSnapshot> MonsterTable::take(int64_t id) {
+  ++_layout;
   unindex(id);
   return _records.take(id);
 }
 
 void MonsterTable::clear() {
+  ++_layout;
+  _floorRecords.floors.clear();
   _records.clear();
   _indexed.clear();
   _byFloor.clear();
@@ -59,6 +64,7 @@ void MonsterTable::reindex(int64_t id) {
       it->second.nodeKey == m->spawnNodeKey) {
     return;
   }
+  if (!m || it == _indexed.end() || it->second.floorId != m->floorId) ++_layout;
   unindex(id);
   if (m) index(id, *m);
 }
@@ -67,6 +73,20 @@ std::vector<const HeadlessMonsterSnapshot*> MonsterTable::onFloor(int64_t floorI
   std::vector<const HeadlessMonsterSnapshot*> out;
   forEachOnFloor(floorId, [&](const HeadlessMonsterSnapshot& m) { out.push_back(&m); });
   return out;
+}
+
+const std::vector<HeadlessMonsterSnapshot*>& MonsterTable::floorRecords(int64_t floorId) {
+  FloorRecords& f = _floorRecords.floors[floorId];
+  if (f.layout == _layout) return f.records;
+  f.layout = _layout;
+  f.records.clear();
+  auto it = _byFloor.find(floorId);
+  if (it != _byFloor.end()) {
+    it->second.forEach([&](int64_t id) {
+      if (HeadlessMonsterSnapshot* m = _records.find(id)) f.records.push_back(m);
+    });
+  }
+  return f.records;
 }
 
 void MonsterTable::index(int64_t id, const HeadlessMonsterSnapshot& m) {

@@ -52,6 +52,12 @@ class MonsterTable {
     });
   }
   std::vector<const HeadlessMonsterSnapshot*> onFloor(int64_t floorId) const;
+  // The records of a floor, dead or alive, in table order, as pointers that
+  // stay valid until the table's next insert, erase or change of floor (a
+  // record whose floor was written directly keeps its old place, as in
+  // forEachOnFloor; callers check floorId). Rebuilt only after such a
+  // change, so the hot per-hit scans walk an array instead of hashing ids.
+  const std::vector<HeadlessMonsterSnapshot*>& floorRecords(int64_t floorId);
   // Every monster on a floor, dead or alive.
   template <class F>
   void forEachOnFloorAll(int64_t floorId, F&& f) const {
@@ -99,7 +105,31 @@ class MonsterTable {
   void unindex(int64_t id);
   void index(int64_t id, const HeadlessMonsterSnapshot& m);
 
+  struct FloorRecords {
+    uint64_t layout = ~uint64_t(0);
+    std::vector<HeadlessMonsterSnapshot*> records;
+  };
+  // A copied or moved table starts with no cached pointers: they would
+  // point into the records of the table they came from.
+  struct FloorRecordCache {
+    std::unordered_map<int64_t, FloorRecords> floors;
+    FloorRecordCache() = default;
+    FloorRecordCache(const FloorRecordCache&) {}
+    FloorRecordCache(FloorRecordCache&&) noexcept {}
+    FloorRecordCache& operator=(const FloorRecordCache&) {
+      floors.clear();
+      return *this;
+    }
+    FloorRecordCache& operator=(FloorRecordCache&&) noexcept {
+      floors.clear();
+      return *this;
+    }
+  };
+
   Map _records;
+  // Bumped whenever record addresses or floor memberships may change.
+  uint64_t _layout = 0;
+  FloorRecordCache _floorRecords;
   std::unordered_map<int64_t, Indexed> _indexed;
   std::unordered_map<int64_t, InsertionOrderedSet<int64_t>> _byFloor;
   std::unordered_map<std::string, InsertionOrderedSet<int64_t>> _byTarget;

@@ -1,0 +1,287 @@
+#include "combat_fixture.h"
+
+#include "core/numbers.h"
+#include "sim/combat/combat_state.h"
+
+using namespace vorthune;
+using namespace vorthune::combat_test;
+
+namespace {
+
+using UniqueHitProcsTest = CombatWorld;
+
+template <class T>
+std::function<std::optional<T>(const HeadlessActor&)> procAlways(T value) {
+  return [value](const HeadlessActor&) { return std::optional<T>(value); };
+}
+CombatUniqueRules::Percent procPercent(double p) {
+  return [p](const HeadlessActor&) { return p; };
+}
+
+TEST(UniqueMomentumStateTest, StacksFollowOneTargetAndReset) {
+  UniqueMomentumState m;
+  EXPECT_EQ(m.registerHit("7"), 1);
+  EXPECT_EQ(m.registerHit("7"), 2);
+  // A spell on another target neither builds nor breaks momentum.
+  EXPECT_FALSE(m.registerSpellHit("8"));
+  EXPECT_EQ(m.stacksFor("7"), 2);
+  EXPECT_EQ(m.stacksFor("8"), 0);
+  // A basic hit on another target starts over.
+  EXPECT_EQ(m.registerHit("8"), 1);
+  for (int i = 0; i < 20; ++i) m.registerHit("8");
+  EXPECT_EQ(m.stacks, 10);
+  EXPECT_FALSE(m.tick(2.9));
+  EXPECT_TRUE(m.tick(0.1));
+  EXPECT_EQ(m.stacks, 0);
+  EXPECT_EQ(m.registerSpellHit("9"), 1);  // no target held: a spell starts one
+}
+
+TEST_F(UniqueHitProcsTest, MomentumReportsCapsSlowsAndEndsOnceWhenUnequipped) {
+  player("a", 1, 3);
+  double perStack = 5;
+  ports.combat.uniques.momentumDamagePercentPerStack = [&perStack](const HeadlessActor&) { return perStack; };
+  const int64_t m = monster(2, 3, 100000);
+  std::shared_ptr<const MomentumStatusEvent> last;
+  for (int hit = 1; hit <= 11; ++hit) {
+    nextSwing();
+    const SimEvents events = hitMonster("a", m);
+    last = first<MomentumStatusEvent>(events);
+    ASSERT_TRUE(last) << hit;
+    EXPECT_EQ(last->stacks, std::min(hit, 10));
+    const auto damaged = first<EntityDamagedEvent>(events);
+    if (hit >= 10) {
+      EXPECT_EQ(damaged->statusKind, "slow") << hit;
+      EXPECT_DOUBLE_EQ(damaged->slowFactor, 0.5);
+    } else {
+      EXPECT_FALSE(damaged->statusKind) << hit;
+    }
+  }
+  EXPECT_DOUBLE_EQ(last->damagePercent, 50);
+  EXPECT_DOUBLE_EQ(w.monster(m)->slowFactor, 0.5);
+  perStack = 0;
+  nextSwing();
+  const auto gone = first<MomentumStatusEvent>(hitMonster("a", m));
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->stacks, 0);
+  nextSwing();
+  EXPECT_FALSE(first<MomentumStatusEvent>(hitMonster("a", m)));
+}
+
+TEST_F(UniqueHitProcsTest, MomentumStacksRaiseTheNextHit) {
+  player("a", 1, 3);
+  ports.combat.uniques.momentumDamagePercentPerStack = procPercent(100);
+  const int64_t m = monster(2, 3, 100000);
+  auto dealt = [&] {
+    Rng rng(3);
+    AttackFlags f;
+    f.rng = &rng;
+    nextSwing();
+    return first<EntityDamagedEvent>(hitMonster("a", m, "melee", f))->damageDealt;
+  };
+  const int64_t fresh = dealt();  // 0 stacks
+  const int64_t oneStack = dealt();
+  EXPECT_EQ(oneStack, 2 * fresh);
+}
+
+TEST_F(UniqueHitProcsTest, DeadeyeFavoursHealthyOrNewTargets) {
+  player("a", 1, 3);
+  equip(actor("a"), 1, kBow);
+  equip(actor("a"), 6, kArrow, 100);
+  ports.combat.uniques.deadeyeDamagePercent = procPercent(100);
+  struct Case {
+    const char* name;
+    int64_t hp;
+    std::vector<bool> bonus;  // per consecutive hit on one target
+  };
+  for (const Case& c : {Case{"healthy", 950, {true, true, true}}, Case{"wounded", 500, {true, false, false}}}) {
+    const int64_t m = monster(6, 3, 1000);
+    for (size_t hit = 0; hit < c.bonus.size(); ++hit) {
+      w.monster(m)->hp = c.hp;
+      const UniqueProcTarget t = UniqueProcTarget::monster(*w.monster(m));
+      const int64_t withBonus = CombatAuthority::_applyDeadeyeBonus(actor("a"), 100, t, c.hp, 1000, &ports.combat);
+      EXPECT_EQ(withBonus, c.bonus[hit] ? 200 : 100) << c.name << " hit " << hit;
+      nextSwing();
+      ASSERT_FALSE(hitMonster("a", m, "ranged").empty()) << c.name;
+    }
+    w.unregisterMonster(m);
+  }
+}
+
+TEST_F(UniqueHitProcsTest, KindleBurnsOnTheNthHitFromItsDamage) {
+  player("a", 1, 3);
+  ports.combat.uniques.kindleEveryHits = procPercent(4);
+  ports.combat.uniques.kindleBurnPercent = procPercent(400);  // a weak hit still burns
+  std::vector<int64_t> reported;
+  ports.combat.uniques.notifyRiteStacks = [&](HeadlessDungeonState&, const std::string&, std::string_view stack,
+                                              int64_t stacks, int64_t maxStacks, double) {
+    EXPECT_EQ(stack, "kindle");
+    EXPECT_EQ(maxStacks, 4);
+    reported.push_back(stacks);
+  };
+  const int64_t m = monster(2, 3, 100000);
+  for (int hit = 1; hit <= 3; ++hit) {
+    nextSwing();
+    EXPECT_FALSE(first<EntityDamagedEvent>(hitMonster("a", m))->statusKind);
+  }
+  EXPECT_EQ(w.monster(m)->burningTickCount, 0);
+  nextSwing();
+  const auto fourth = first<EntityDamagedEvent>(hitMonster("a", m));
+  EXPECT_EQ(fourth->statusKind, "burning");
+  EXPECT_DOUBLE_EQ(fourth->statusSeconds, 4);
+  const HeadlessMonsterSnapshot& burning = *w.monster(m);
+  EXPECT_EQ(burning.burningTickCount, 4);
+  EXPECT_EQ(burning.burningDamagePerTick,
+            std::max<int64_t>(1, roundHalfAway(double(roundHalfAway(double(fourth->damageDealt) * 4.0)) / 4)));
+  EXPECT_EQ(reported, (std::vector<int64_t>{1, 2, 3, 0}));
+}
+
+TEST_F(UniqueHitProcsTest, FrostbiteFreezesEveryNthHit) {
+  player("a", 1, 3);
+  ports.combat.uniques.frostbite = procAlways(CombatUniqueRules::EveryNthControl{2, 1.5});
+  const int64_t m = monster(2, 3, 100000);
+  nextSwing();
+  EXPECT_FALSE(first<EntityDamagedEvent>(hitMonster("a", m))->statusKind);
+  nextSwing();
+  const auto second = first<EntityDamagedEvent>(hitMonster("a", m));
+  EXPECT_EQ(second->statusKind, "freeze");
+  EXPECT_DOUBLE_EQ(second->statusSeconds, 1.5);
+  EXPECT_DOUBLE_EQ(w.monster(m)->freezeRemainingSeconds, 1.5);
+}
+
+TEST_F(UniqueHitProcsTest, ShockwaveStunsAroundTheAttackerAndThePrimaryTarget) {
+  player("a", 5, 3);
+  ports.combat.uniques.shockwave = procAlways(CombatUniqueRules::EveryNthControl{1, 2});
+  const int64_t target = monster(7, 3, 100000);  // two tiles away: a reach hit
+  const int64_t besideAttacker = monster(4, 4, 100000);
+  const int64_t besideTarget = monster(8, 3, 100000);
+  const auto hit = first<EntityDamagedEvent>(hitMonster("a", target));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->statusKind, "stun");
+  EXPECT_DOUBLE_EQ(w.monster(target)->stunRemainingSeconds, 2);
+  EXPECT_DOUBLE_EQ(w.monster(besideAttacker)->stunRemainingSeconds, 2);
+  EXPECT_DOUBLE_EQ(w.monster(besideTarget)->stunRemainingSeconds, 0);
+  // Not on distance attacks.
+  equip(actor("a"), 1, kBow);
+  equip(actor("a"), 6, kArrow, 5);
+  w.monster(besideAttacker)->stunRemainingSeconds = 0;
+  nextSwing();
+  ASSERT_FALSE(hitMonster("a", target, "ranged").empty());
+  EXPECT_DOUBLE_EQ(w.monster(besideAttacker)->stunRemainingSeconds, 0);
+}
+
+TEST_F(UniqueHitProcsTest, ThunderclapStrikesTheTargetAndAChainOnTheNthHit) {
+  player("a", 1, 3);
+  ports.combat.uniques.thunderclap = procAlways(CombatUniqueRules::Thunderclap{50, 4, 3});
+  const int64_t target = monster(2, 3, 100000);
+  const int64_t hop1 = monster(5, 3);   // 3 from the target
+  const int64_t hop2 = monster(8, 3);   // 3 from the first link
+  const int64_t far = monster(12, 3);   // 4 from the second link
+  auto lightning = [](const SimEvents& events) {
+    std::vector<int64_t> ids;
+    for (const auto& d : all<EntityDamagedEvent>(events))
+      if (d->element == "lightning") ids.push_back(d->entityId);
+    return ids;
+  };
+  for (int hit = 1; hit <= 3; ++hit) {
+    nextSwing();
+    EXPECT_TRUE(lightning(hitMonster("a", target)).empty());
+  }
+  nextSwing();
+  EXPECT_EQ(lightning(hitMonster("a", target)), (std::vector<int64_t>{target, hop1, hop2}));
+  EXPECT_EQ(w.monster(far)->hp, 1000);
+}
+
+TEST_F(UniqueHitProcsTest, StaticChainWaitsForItsRecharge) {
+  player("a", 1, 3);
+  ports.combat.uniques.staticChainTargets = procPercent(2);
+  ports.combat.uniques.staticDamagePercent = procPercent(50);
+  ports.combat.uniques.staticRechargeSeconds = procPercent(0);  // none: 5 s
+  std::vector<double> cooldowns;
+  ports.combat.uniques.notePassiveCooldown = [&](HeadlessDungeonState&, const HeadlessActor&, std::string_view family,
+                                                 double s) {
+    EXPECT_EQ(family, "staticCharge");
+    cooldowns.push_back(s);
+  };
+  const int64_t target = monster(2, 3, 100000);
+  const int64_t next = monster(4, 3);
+  AttackFlags paid;
+  paid.fromPaidSpell = true;
+  auto spell = [&] { return all<EntityDamagedEvent>(hitMonster("a", target, "spell", paid, 9099)).size(); };
+  EXPECT_EQ(spell(), 2u);
+  EXPECT_LT(w.monster(next)->hp, 1000);
+  EXPECT_EQ(spell(), 1u);
+  ports.combat.tick(4.9, w);
+  EXPECT_EQ(spell(), 1u);
+  ports.combat.tick(0.1, w);
+  EXPECT_EQ(spell(), 2u);
+  EXPECT_EQ(cooldowns, (std::vector<double>{5, 5}));
+}
+
+TEST_F(UniqueHitProcsTest, GroundSlamAddsItsBonusInTheUniquesElement) {
+  player("a", 1, 3);
+  player("v", 2, 2).hp = 100000;
+  actor("v").maxHp = 100000;
+  ports.combat.uniques.groundSlamBonusDamagePercent = procPercent(50);
+  ports.combat.uniques.groundSlamBonusElement = [](const HeadlessActor&) { return std::string("fire"); };
+  const int64_t m = monster(2, 3, 100000);
+  AttackFlags paid;
+  paid.fromPaidSpell = true;
+  const auto onMonster = all<EntityDamagedEvent>(hitMonster("a", m, "spell", paid, 9050));
+  ASSERT_EQ(onMonster.size(), 2u);
+  EXPECT_EQ(onMonster[1]->element, "fire");
+  EXPECT_EQ(onMonster[1]->damageDealt, roundHalfAway(double(onMonster[0]->damageDealt) * 0.5));
+  EXPECT_EQ(w.monster(m)->hp, 100000 - onMonster[0]->damageDealt - onMonster[1]->damageDealt);
+  const auto onPlayer = all<ActorDamagedEvent>(hitPlayer("a", "v", "spell", paid, 9050));
+  ASSERT_GE(onPlayer.size(), 2u);
+  EXPECT_EQ(onPlayer[1]->element, "fire");
+  // Any other spell: no bonus.
+  EXPECT_EQ(all<EntityDamagedEvent>(hitMonster("a", m, "spell", paid, 9099)).size(), 1u);
+}
+
+TEST_F(UniqueHitProcsTest, SkillRicochetNeedsAClearSpellLine) {
+  player("a", 1, 3);
+  // The fixture's wall stands at (4, 1).
+  const int64_t start = monster(3, 1);
+  const int64_t behindWall = monster(5, 1);
+  const int64_t open = monster(3, 3);
+  const UniqueProcTarget primary = UniqueProcTarget::monster(*w.monster(start));
+  const SimEvents events = CombatAuthority::_applySkillRicochet(0, actor("a"), DamageElement::ice, kFloor, ports,
+                                                                primary, 100, std::nullopt, &w, 1, 50.0);
+  std::vector<int64_t> hit;
+  for (const auto& d : all<EntityDamagedEvent>(events)) hit.push_back(d->entityId);
+  EXPECT_EQ(hit, (std::vector<int64_t>{open}));
+  EXPECT_EQ(w.monster(behindWall)->hp, 1000);
+  // No tree: no ricochet of a spell and no bow split.
+  EXPECT_DOUBLE_EQ(CombatAuthority::skillRicochetPercent(9015, actor("a")), 0);
+  EXPECT_EQ(CombatAuthority::skillBowSplit(actor("a")).second, 0);
+}
+
+TEST_F(UniqueHitProcsTest, CandidatesInABoxMatchTheFloorAfterSpawnsMovesAndRemovals) {
+  player("a", 1, 1);
+  std::vector<int64_t> ids;
+  for (int64_t x = 2; x < 20; x += 2) ids.push_back(monster(x, 2));
+  auto keysIn = [&](const ProcTileBox& box) {
+    std::vector<std::string> keys;
+    for (const auto& c : CombatAuthority::_procCandidatesIn(&w, ports, actor("a"), kFloor, box)) keys.push_back(c.key());
+    return keys;
+  };
+  auto expected = [&](const ProcTileBox& box) {
+    std::vector<std::string> keys;
+    for (const auto& c : CombatAuthority::_procCandidates(&w, ports, actor("a"), kFloor))
+      if (box.contains(c.tileX, c.tileY)) keys.push_back(c.key());
+    return keys;
+  };
+  const ProcTileBox box = ProcTileBox::around(6, 2, 2);
+  EXPECT_EQ(keysIn(box).size(), 3u);
+  // Changes of the table between hits: the index follows each one.
+  w.unregisterMonster(ids[2]);                 // (6, 2) leaves
+  w.monster(ids[3])->worldX = 5 * 16;          // (8, 2) walks to (5, 2)
+  w.monsters.moveToFloor(ids[1], kFloor + 1);  // (4, 2) changes floor
+  const int64_t fresh = monster(7, 3);
+  EXPECT_EQ(keysIn(box), expected(box));
+  EXPECT_EQ(keysIn(box), (std::vector<std::string>{"m:" + std::to_string(ids[3]), "m:" + std::to_string(fresh)}));
+  w.monster(fresh)->alive = false;
+  EXPECT_EQ(keysIn(box), (std::vector<std::string>{"m:" + std::to_string(ids[3])}));
+}
+
+}  // namespace
