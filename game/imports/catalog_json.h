@@ -7,7 +7,7 @@
 //  - "lenient": a number, truncated, or a text that parses ("3" -> 3); anything
 //    else gives the default (client item definitions only).
 // Absent and null keys take their defaults everywhere.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>

@@ -1,5 +1,6 @@
 #include "imports/creature_balance.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 #include <map>
 

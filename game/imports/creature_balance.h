@@ -2,7 +2,7 @@
 // The simulation's creature table from "assets/import/creatures.json": raw
 // numbers (only speed takes the group factor), loot rows after the drop
 // rewrites, AI and spell specs, by creature id.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "imports/creature_import.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 #include <cmath>
 

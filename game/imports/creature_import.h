@@ -3,7 +3,7 @@
 // sprite layout and animation, loot and the presented numbers (monsters that
 // are not idle are scaled up). Images come through `CreatureImageLoader`, so
 // the catalogue loads headless; without a loader creatures have no animation.
-#include <boost/json/object.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -5,7 +5,7 @@
 // must be JSON integers, the simulation's may be any number (truncated). Both
 // keep a stair that is not a teleport only when its stair item is drawn in
 // the floor map's items layer, so the two sides see the same stairs.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "imports/item_balance.h"
 
+#include <boost/json/value.hpp>
+
 #include "core/json.h"
 #include "imports/catalog_json.h"
 #include "imports/gear_sheet_cells.h"

@@ -3,7 +3,7 @@
 // one entry per item class id. This is the one reader of an item row; the
 // client's item definition (imports/item_import.h) is a view over the entry.
 // Every number the balance table keeps must be a JSON number.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #include "imports/item_import.h"
 
+#include <boost/json/value.hpp>
+
 #include "core/json.h"
 #include "core/world_sim_log.h"
 #include "imports/asset_source.h"

@@ -3,7 +3,7 @@
 // "armor_items.json", "item_looks.json"). Each row is read once, by the item
 // reader of imports/item_balance.h under its client rule, into the item
 // balance table; the client keeps a view of each row.
-#include <boost/json/object.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <map>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "imports/shop_import.h"
 
+#include <boost/json/value.hpp>
 #include <cmath>
 
 #include "core/json.h"

@@ -3,7 +3,7 @@
 // offers (sell groups expanded over the item balance table) and the prices it
 // pays, read by one reader into the simulation's shop balance and the
 // client's vendor list.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 // guests bring their own): numbers are clamped before they are converted,
 // derived values ("maxHitPoints", "maxMana") are never trusted, and the
 // admin right is never read from a sheet.
-#include <boost/json/object.hpp>
+#include <boost/json/fwd.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
