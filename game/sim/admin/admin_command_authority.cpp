@@ -427,15 +427,10 @@ SimEvents commandList(Context& c, HeadlessActor& admin) {
 
 // --- Item grants --------------------------------------------------------------------
 
-constexpr int64_t kCoinWorth[3] = {1, 100, 10000};
+// Gold one coin of the class is worth (called for coin classes only).
+int64_t coinWorth(int64_t classId) { return coinUnitGold(coinMetalOf(classId).value_or(CurrencyMetal::crystal)); }
 
-int64_t coinWorth(int64_t classId) {
-  if (classId >= 2148 && classId <= 2151) return kCoinWorth[0];
-  if (classId >= 2152 && classId <= 2155) return kCoinWorth[1];
-  return kCoinWorth[2];
-}
-
-bool isCoin(int64_t classId) { return classId >= 2148 && classId <= 2159; }
+bool isCoin(int64_t classId) { return isCoinItemClass(classId); }
 
 // The grant events of `amount` units, or none when the bag cannot take them
 // all. `planned` collects the piles of a multi-grant (the forge kit).
@@ -518,7 +513,7 @@ SimEvents forgeKit(Context& c, HeadlessActor& admin) {
     }
   }
   if (!group) return reject(admin.id, "admin_forgekit_usage");
-  SimEvents out = *planItemGrant(c.world, admin, c.rules, 2151, 10000000, std::nullopt, nullptr);
+  SimEvents out = *planItemGrant(c.world, admin, c.rules, coin_ids::kGold, 10000000, std::nullopt, nullptr);
   std::vector<items::GroundLootSnapshot> planned;
   std::vector<std::string> noRoom;
   int64_t granted = 0;
