@@ -33,7 +33,7 @@ struct ItemRef {
 std::vector<ItemRef> catalogueRefs(bool armour) {
   std::vector<ItemRef> out;
   for (const auto& [id, d] : ItemImport::importedItems()) {
-    ItemRef r{d.id, d.spriteId, d.resolvedWeaponSheetCol(), d.resolvedWeaponSheetRow(), std::nullopt};
+    ItemRef r{d.row.id, d.spriteId, d.resolvedWeaponSheetCol(), d.resolvedWeaponSheetRow(), std::nullopt};
     if (armour) r.armour = d.armorSpriteAt(0);
     out.push_back(std::move(r));
   }
@@ -231,9 +231,9 @@ Future<void> TileSet::registerArmorSheetItems() {
 
 Future<void> TileSet::registerItemAsset(const ItemData& item) {
   ImageBytes bytes;
-  Image img = ImageAssets::loadImage(*item.spriteAsset, &bytes);
+  Image img = ImageAssets::loadImage(*item.row.spriteAsset, &bytes);
   Sprite s(img);
-  for (int64_t key : {item.spriteId, item.id}) {
+  for (int64_t key : {item.spriteId, item.row.id}) {
     itemSprites[key] = s;
     (*spriteRawImages)[key] = bytes;
     staticSpriteRawImages()[key] = bytes;
@@ -245,8 +245,8 @@ Future<void> TileSet::registerItemAsset(const ItemData& item) {
 Future<void> TileSet::registerItemOverrides() {
   std::vector<Future<void>> all;
   for (const auto& [id, d] : ItemImport::importedItems()) {
-    if (!d.spriteAsset || d.spriteAsset->empty() || d.kind == ItemKind::gold) continue;
-    if (isWorldTileId(d.id) || (d.id >= 288 && d.id <= 291)) continue;
+    if (!d.row.spriteAsset || d.row.spriteAsset->empty() || d.row.kind == ItemKind::gold) continue;
+    if (isWorldTileId(d.row.id) || (d.row.id >= 288 && d.row.id <= 291)) continue;
     all.push_back(registerItemAsset(d));
   }
   return engine::waitAll(std::move(all));
@@ -256,8 +256,8 @@ void TileSet::registerTilesetOnlyIcons() {
   std::vector<int64_t> ids;
   std::unordered_set<int64_t> seen;
   for (const auto& [id, d] : ItemImport::importedItems()) {
-    if (d.spriteAsset && !d.spriteAsset->empty()) continue;
-    for (int64_t k : {d.spriteId, d.id})
+    if (d.row.spriteAsset && !d.row.spriteAsset->empty()) continue;
+    for (int64_t k : {d.spriteId, d.row.id})
       if (seen.insert(k).second) ids.push_back(k);
   }
   for (int64_t id : ids) rawBytesFromTileSprite(id);

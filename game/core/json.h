@@ -3,7 +3,7 @@
 // catalogues, maps). A field of the wrong kind counts as absent; numbers are
 // clamped before conversion, so a huge, fractional or non-finite number never
 // overflows a conversion.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

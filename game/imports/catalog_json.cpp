@@ -63,6 +63,18 @@ int64_t requiredInteger(const object& o, std::string_view key) {
   return *v;
 }
 
+std::optional<int64_t> wholeNumber(const object& o, std::string_view key, IntRule rule) {
+  return rule == IntRule::integer ? integer(o, key) : numberInt(o, key);
+}
+int64_t wholeNumber(const object& o, std::string_view key, IntRule rule, int64_t def) {
+  return wholeNumber(o, key, rule).value_or(def);
+}
+int64_t requiredWholeNumber(const object& o, std::string_view key, IntRule rule) {
+  auto v = wholeNumber(o, key, rule);
+  if (!v) throw CatalogFormatError("\"" + std::string(key) + "\" is required");
+  return *v;
+}
+
 int64_t lenientInt(const object& o, std::string_view key, int64_t def) {
   const value* v = present(o, key);
   if (!v) return def;

@@ -7,7 +7,7 @@
 //  - "lenient": a number, truncated, or a text that parses ("3" -> 3); anything
 //    else gives the default (client item definitions only).
 // Absent and null keys take their defaults everywhere.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -48,6 +48,16 @@ double numberReal(const object& o, std::string_view key, double def);
 std::optional<int64_t> integer(const object& o, std::string_view key);
 int64_t integer(const object& o, std::string_view key, int64_t def);
 int64_t requiredInteger(const object& o, std::string_view key);
+// Which side reads a catalogue row: each catalogue has one row reader, and
+// the side picks its rules. The simulation's tables check only the keys
+// they keep; the client catalogues add their own checks on top (required
+// names, strict flags, JSON integers where a catalogue asks for them).
+enum class RowReader { simulation, client };
+// The two whole-number rules of the strict readers.
+enum class IntRule { number, integer };
+std::optional<int64_t> wholeNumber(const object& o, std::string_view key, IntRule rule);
+int64_t wholeNumber(const object& o, std::string_view key, IntRule rule, int64_t def);
+int64_t requiredWholeNumber(const object& o, std::string_view key, IntRule rule);
 // Rule "lenient".
 int64_t lenientInt(const object& o, std::string_view key, int64_t def);
 // A number or a text that parses as a real; null the default; anything else fails.

@@ -1,5 +1,7 @@
 #include "imports/content_versions.h"
 
+#include <boost/json/value.hpp>
+
 #include "imports/catalog_json.h"
 #include "imports/catalog_loader.h"
 

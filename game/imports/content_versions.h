@@ -2,7 +2,7 @@
 // Content versions of the loaded catalogues, from each document's
 // "configVersion"; a world compares them with its own (the world step owns the
 // comparison, this only records them).
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 
 namespace vorthune {

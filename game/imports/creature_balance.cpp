@@ -1,5 +1,6 @@
 #include "imports/creature_balance.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 #include <map>
 
@@ -12,16 +13,22 @@ namespace bj = boost::json;
 using catalog::numberInt;
 using catalog::numberReal;
 
-CreatureBalanceLootEntry CreatureBalanceLootEntry::fromJson(const bj::object& row) {
+CreatureBalanceLootEntry CreatureBalanceLootEntry::fromJson(const bj::object& row, catalog::RowReader side) {
+  const bool client = side == catalog::RowReader::client;
+  const auto counts = client ? catalog::IntRule::integer : catalog::IntRule::number;
   CreatureBalanceLootEntry e;
-  e.minCount = numberInt(row, "minCount", 1);
-  e.maxCount = std::max(e.minCount, numberInt(row, "maxCount", e.minCount));
+  e.minCount = catalog::wholeNumber(row, "minCount", counts, 1);
+  e.maxCount = std::max(e.minCount, catalog::wholeNumber(row, "maxCount", counts, e.minCount));
   e.uniqueGroup = numberInt(row, "uniqueGroup", 0);
   int64_t group = numberInt(row, "itemGroup", 0);
-  int64_t itemId = numberInt(row, "itemId", 0);
-  e.itemId = (e.uniqueGroup <= 0 && group <= 0) ? itemId : 0;
+  // The simulation checks "itemId" on every row; the client only where it counts.
+  const bool byId = e.uniqueGroup <= 0 && group <= 0;
+  int64_t itemId = (byId || !client) ? numberInt(row, "itemId", 0) : 0;
+  e.itemId = byId ? itemId : 0;
   e.itemGroup = e.uniqueGroup < 1 ? group : 0;
-  e.chance = numberReal(row, "chance", 0);
+  auto chance = numberReal(row, "chance");
+  if (!chance && client) throw CatalogFormatError("a loot row has no \"chance\"");
+  e.chance = chance.value_or(0);
   return e;
 }
 

@@ -2,24 +2,29 @@
 // The simulation's creature table from "assets/import/creatures.json": raw
 // numbers (only speed takes the group factor), loot rows after the drop
 // rewrites, AI and spell specs, by creature id.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "imports/catalog_json.h"
 #include "imports/monster_services.h"
 
 namespace vorthune {
 
 enum class CreatureProgressionRole { normal, boss };
 
+// One loot row of a creature, for both catalogues. The client's reader asks
+// for JSON integers in "minCount" and "maxCount" and requires "chance"; the
+// simulation's takes any number there and lets "chance" default to 0.
 struct CreatureBalanceLootEntry {
   int64_t itemId = 0, itemGroup = 0, uniqueGroup = 0;
   double chance = 0;
   int64_t minCount = 1, maxCount = 1;
-  static CreatureBalanceLootEntry fromJson(const boost::json::object& row);
+  static CreatureBalanceLootEntry fromJson(const boost::json::object& row,
+                                           catalog::RowReader side = catalog::RowReader::simulation);
 };
 
 struct CreatureBalanceEntry {

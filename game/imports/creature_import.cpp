@@ -1,5 +1,6 @@
 #include "imports/creature_import.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 #include <cmath>
 
@@ -35,20 +36,6 @@ AnimationMetadata AnimationMetadata::fromJson(const bj::object& o) {
 
 int64_t AnimationMetadata::extraRowsAbove() const {
   return std::clamp<int64_t>(catalog::roundHalfAway(height / 16.0) - 1, 0, 8);
-}
-
-LootEntry LootEntry::fromJson(const bj::object& row) {
-  LootEntry e;
-  e.minCount = catalog::integer(row, "minCount", 1);
-  e.maxCount = std::max(e.minCount, catalog::integer(row, "maxCount", e.minCount));
-  e.uniqueGroup = numberInt(row, "uniqueGroup", 0);
-  int64_t group = numberInt(row, "itemGroup", 0);
-  e.itemId = (e.uniqueGroup <= 0 && group <= 0) ? numberInt(row, "itemId", 0) : 0;
-  e.itemGroup = e.uniqueGroup < 1 ? group : 0;
-  auto chance = numberReal(row, "chance");
-  if (!chance) throw CatalogFormatError("a loot row has no \"chance\"");
-  e.chance = *chance;
-  return e;
 }
 
 std::string CreatureData::name() const {
@@ -109,7 +96,7 @@ CreatureData CreatureImport::recordFromJson(const bj::object& row) {
   if (const auto* loot = row.if_contains("loot"); loot && loot->is_array()) {
     d.hasLoot = true;
     for (const auto& r : monster_gear_loot_policy::lootJsonRows(loot->get_array()))
-      d.loot.push_back(LootEntry::fromJson(r.get_object()));
+      d.loot.push_back(CreatureBalanceLootEntry::fromJson(r.get_object(), catalog::RowReader::client));
   }
   d.className = std::string(codec::trimWhiteSpace(catalog::requiredText(row, "class_name")));
   d.isMonster = d.className != "character";
@@ -174,9 +161,9 @@ const CreatureData* CreatureImport::creatureForClassName(std::string_view name) 
   return it == _byClassName().end() ? nullptr : byId(it->second);
 }
 
-std::vector<LootEntry> CreatureImport::lootFor(int64_t id) {
+std::vector<CreatureBalanceLootEntry> CreatureImport::lootFor(int64_t id) {
   const auto* c = byId(id);
-  return c ? c->loot : std::vector<LootEntry>{};
+  return c ? c->loot : std::vector<CreatureBalanceLootEntry>{};
 }
 
 Async<void> CreatureImport::load() {

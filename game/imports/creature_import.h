@@ -3,7 +3,7 @@
 // sprite layout and animation, loot and the presented numbers (monsters that
 // are not idle are scaled up). Images come through `CreatureImageLoader`, so
 // the catalogue loads headless; without a loader creatures have no animation.
-#include <boost/json/object.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +14,7 @@
 
 #include "imports/async.h"
 #include "imports/catalog_loader.h"
+#include "imports/creature_balance.h"
 #include "imports/monster_services.h"
 
 namespace vorthune {
@@ -31,13 +32,6 @@ struct AnimationMetadata {
   static AnimationMetadata fromJson(const boost::json::object& o);
   int64_t extraRowsAbove() const;
   bool anchorBottomRight() const { return footAnchor == "bottom_right"; }
-};
-
-struct LootEntry {
-  int64_t itemId = 0, itemGroup = 0, uniqueGroup = 0;
-  double chance = 0;
-  int64_t minCount = 1, maxCount = 1;
-  static LootEntry fromJson(const boost::json::object& row);
 };
 
 // A loaded sprite animation; the client's engine type derives from it.
@@ -67,7 +61,7 @@ struct CreatureData {
   std::optional<std::string> displayName;
   std::optional<AnimationMetadata> animationMetadata;
   CreatureAnimationPtr animation;
-  std::vector<LootEntry> loot;
+  std::vector<CreatureBalanceLootEntry> loot;
   bool hasLoot = false;
   int64_t hp = 50, damage = 10, armor = 0;
   double speed = 40;
@@ -93,7 +87,7 @@ class CreatureImport {
   static bool isLoaded() { return _guard().loaded(); }
   static const CreatureData* byId(int64_t id);
   static const CreatureData* creatureForClassName(std::string_view name);
-  static std::vector<LootEntry> lootFor(int64_t id);
+  static std::vector<CreatureBalanceLootEntry> lootFor(int64_t id);
   static const std::map<int64_t, CreatureData>& creatures() { return _creatures(); }
   static void setImageLoader(std::shared_ptr<CreatureImageLoader> loader);
   static CreatureImageLoader* imageLoader();

@@ -1,5 +1,6 @@
 #include "imports/dungeon_class_import.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 
 #include "core/world_sim_log.h"

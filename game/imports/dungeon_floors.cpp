@@ -1,5 +1,6 @@
 #include "imports/dungeon_floors.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 
 #include "core/world_sim_log.h"
@@ -26,9 +27,8 @@ const bj::object& objectAt(const bj::value& v, const char* what) {
   return v.get_object();
 }
 
-template <class Stair>
-std::vector<Stair> keepDrawnStairs(std::vector<Stair> stairs, const TileRows& items) {
-  std::erase_if(stairs, [&](const Stair& s) {
+std::vector<DungeonStair> keepDrawnStairs(std::vector<DungeonStair> stairs, const TileRows& items) {
+  std::erase_if(stairs, [&](const DungeonStair& s) {
     if (s.isTeleport()) return false;
     std::optional<std::string_view> facing;
     if (s.facing) facing = *s.facing;
@@ -48,44 +48,58 @@ const DungeonStair* DungeonFloor::stairAt(int64_t x, int64_t y) const {
   return nullptr;
 }
 
-DungeonFloor DungeonFloor::fromJson(const bj::object& o) {
-  using catalog::requiredInteger;
+DungeonStair DungeonStair::fromJson(const bj::object& o, catalog::RowReader side) {
+  const auto rule = side == catalog::RowReader::client ? catalog::IntRule::integer : catalog::IntRule::number;
+  auto need = [&](std::string_view k) { return catalog::requiredWholeNumber(o, k, rule); };
+  DungeonStair s;
+  s.x = need("x");
+  s.y = need("y");
+  s.dir = catalog::requiredText(o, "dir");
+  s.toFloor = need("toFloor");
+  s.toX = need("toX");
+  s.toY = need("toY");
+  s.kind = catalog::text(o, "kind", "stair");
+  s.opensInstance = catalog::text(o, "opensInstance");
+  s.facing = catalog::text(o, "facing");
+  s.toHome = catalog::isTrue(o, "toHome");
+  return s;
+}
+
+DungeonFloor DungeonFloor::fromJson(const bj::object& o, catalog::RowReader side) {
+  const bool client = side == catalog::RowReader::client;
+  const auto rule = client ? catalog::IntRule::integer : catalog::IntRule::number;
   DungeonFloor f;
-  f.id = requiredInteger(o, "id");
-  f.name = catalog::text(o, "name", "Floor");
+  f.id = catalog::requiredWholeNumber(o, "id", rule);
   f.map = catalog::requiredText(o, "map");
-  f.zones = catalog::requiredText(o, "zones");
-  if (const auto* list = listOf(o, "creatures")) {
-    for (const auto& c : *list) {
-      if (!c.is_int64() && !c.is_uint64()) throw CatalogFormatError("\"creatures\" must hold integers");
-      f.creatures.push_back(catalog::toTruncated(c));
+  if (client) {
+    f.name = catalog::text(o, "name", "Floor");
+    f.zones = catalog::requiredText(o, "zones");
+    if (const auto* list = listOf(o, "creatures")) {
+      for (const auto& c : *list) {
+        if (!c.is_int64() && !c.is_uint64()) throw CatalogFormatError("\"creatures\" must hold integers");
+        f.creatures.push_back(catalog::toTruncated(c));
+      }
     }
+    f.underwaterLighting = catalog::boolean(o, "underwaterLighting").value_or(false);
+  } else {
+    f.zones = catalog::text(o, "zones", "");
+    if (const auto* v = catalog::present(o, "name"); v && v->is_string()) f.name = std::string(v->get_string());
+    if (const auto* v = catalog::present(o, "creatures"); v && v->is_array()) {
+      for (const auto& c : v->get_array())
+        if (c.is_int64() || c.is_uint64()) f.creatures.push_back(catalog::toTruncated(c));
+    }
+    f.underwaterLighting = catalog::isTrue(o, "underwaterLighting");
   }
   if (const auto* list = listOf(o, "stairs")) {
-    for (const auto& sv : *list) {
-      const auto& so = objectAt(sv, "a stair");
-      DungeonStair s;
-      s.x = requiredInteger(so, "x");
-      s.y = requiredInteger(so, "y");
-      s.dir = catalog::requiredText(so, "dir");
-      s.toFloor = requiredInteger(so, "toFloor");
-      s.toX = requiredInteger(so, "toX");
-      s.toY = requiredInteger(so, "toY");
-      s.kind = catalog::text(so, "kind", "stair");
-      s.opensInstance = catalog::text(so, "opensInstance");
-      s.facing = catalog::text(so, "facing");
-      s.toHome = catalog::isTrue(so, "toHome");
-      f.stairs.push_back(std::move(s));
-    }
+    for (const auto& sv : *list) f.stairs.push_back(DungeonStair::fromJson(objectAt(sv, "a stair"), side));
   }
   if (const auto* start = catalog::present(o, "start")) {
     const auto& st = objectAt(*start, "\"start\"");
-    f.startX = catalog::integer(st, "x", 10);
-    f.startY = catalog::integer(st, "y", 10);
+    f.startX = catalog::wholeNumber(st, "x", rule, 10);
+    f.startY = catalog::wholeNumber(st, "y", rule, 10);
   }
   f.levelGates = readLevelGates(o);
   f.teleportStones = readTeleportStones(o, f.id);
-  f.underwaterLighting = catalog::boolean(o, "underwaterLighting").value_or(false);
   return f;
 }
 
@@ -246,52 +260,11 @@ Async<void> DungeonFloors::_load() {
 
 // ---- simulation registry
 
-HeadlessStairLink HeadlessStairLink::fromJson(const bj::object& o) {
-  auto need = [&](std::string_view k) {
-    auto v = catalog::numberInt(o, k);
-    if (!v) throw CatalogFormatError("\"" + std::string(k) + "\" is required");
-    return *v;
-  };
-  HeadlessStairLink s;
-  s.x = need("x");
-  s.y = need("y");
-  s.dir = catalog::requiredText(o, "dir");
-  s.toFloor = need("toFloor");
-  s.toX = need("toX");
-  s.toY = need("toY");
-  s.kind = catalog::text(o, "kind", "stair");
-  s.opensInstance = catalog::text(o, "opensInstance");
-  s.facing = catalog::text(o, "facing");
-  s.toHome = catalog::isTrue(o, "toHome");
-  return s;
-}
-
-const HeadlessStairLink* HeadlessFloorEntry::stairAt(int64_t x, int64_t y) const {
-  for (const auto& s : stairs) {
-    if (s.x == x && s.y == y) return &s;
-  }
-  return nullptr;
-}
-
 HeadlessFloorEntry DungeonFloorsBalance::_floorFromJson(const bj::object& o, const FloorMapLoader& maps) {
-  HeadlessFloorEntry e;
-  e.map = catalog::requiredText(o, "map");
-  TileRows items = maps(e.map);
-  auto id = catalog::numberInt(o, "id");
-  if (!id) throw CatalogFormatError("\"id\" is required");
-  e.id = *id;
-  if (const auto* list = listOf(o, "stairs")) {
-    for (const auto& sv : *list) e.stairs.push_back(HeadlessStairLink::fromJson(objectAt(sv, "a stair")));
-  }
+  // The map is read first: a floor whose map cannot be read fails on that.
+  TileRows items = maps(catalog::requiredText(o, "map"));
+  HeadlessFloorEntry e = DungeonFloor::fromJson(o, catalog::RowReader::simulation);
   e.stairs = keepDrawnStairs(std::move(e.stairs), items);
-  e.zones = catalog::text(o, "zones", "");
-  if (const auto* start = catalog::present(o, "start")) {
-    const auto& st = objectAt(*start, "\"start\"");
-    e.startX = catalog::numberInt(st, "x", 10);
-    e.startY = catalog::numberInt(st, "y", 10);
-  }
-  e.levelGates = readLevelGates(o);
-  (void)readTeleportStones(o, e.id);  // checked; the stone catalogue keeps them
   return e;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // Floor registries read from "assets/import/dungeon_floors.json": the client's
-// `DungeonFloors` (integers must be JSON integers) and the simulation's
-// `HeadlessFloorRegistry` (any number, truncated). Both keep a stair that is
-// not a teleport only when its stair item is drawn in the floor map's items
-// layer, so the two sides see the same stairs.
-#include <boost/json/value.hpp>
+// `DungeonFloors` and the simulation's `HeadlessFloorRegistry`. Both hold the
+// one floor row, `DungeonFloor`, from its one reader: the client's integers
+// must be JSON integers, the simulation's may be any number (truncated). Both
+// keep a stair that is not a teleport only when its stair item is drawn in
+// the floor map's items layer, so the two sides see the same stairs.
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "imports/async.h"
+#include "imports/catalog_json.h"
 #include "imports/floor_services.h"
 
 namespace vorthune {
@@ -26,6 +28,7 @@ struct DungeonStair {
   std::optional<std::string> facing;
   bool toHome = false;
   bool isTeleport() const { return kind == "teleport"; }
+  static DungeonStair fromJson(const boost::json::object& o, catalog::RowReader side);
 };
 
 struct DungeonFloor {
@@ -41,7 +44,10 @@ struct DungeonFloor {
   bool underwaterLighting = false;
 
   const DungeonStair* stairAt(int64_t x, int64_t y) const;
-  static DungeonFloor fromJson(const boost::json::object& o);
+  // The client's reader requires "zones" and checks the presentation keys
+  // ("name", "creatures", "underwaterLighting"); the simulation reads those
+  // only where they are well typed.
+  static DungeonFloor fromJson(const boost::json::object& o, catalog::RowReader side = catalog::RowReader::client);
 };
 
 // Tile ids that other tile sets own; the world rules install them.
@@ -86,27 +92,9 @@ class DungeonFloors {
   static inline FixedMapItemTiles _fixedTiles;
 };
 
-struct HeadlessStairLink {
-  int64_t x = 0, y = 0;
-  std::string dir;
-  int64_t toFloor = 0, toX = 0, toY = 0;
-  std::string kind = "stair";
-  std::optional<std::string> opensInstance;
-  std::optional<std::string> facing;
-  bool toHome = false;
-  bool isTeleport() const { return kind == "teleport"; }
-  static HeadlessStairLink fromJson(const boost::json::object& o);
-};
-
-struct HeadlessFloorEntry {
-  int64_t id = 0;
-  std::string map;
-  std::string zones;
-  int64_t startX = 10, startY = 10;
-  std::vector<HeadlessStairLink> stairs;
-  std::vector<LevelGate> levelGates;
-  const HeadlessStairLink* stairAt(int64_t x, int64_t y) const;
-};
+// The simulation's names for the same rows.
+using HeadlessStairLink = DungeonStair;
+using HeadlessFloorEntry = DungeonFloor;
 
 // Gives a floor map's items layer for a map path; throws when it cannot.
 using FloorMapLoader = std::function<TileRows(const std::string& mapPath)>;

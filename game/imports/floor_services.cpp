@@ -1,5 +1,6 @@
 #include "imports/floor_services.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 
 #include "imports/catalog_json.h"

@@ -2,7 +2,7 @@
 // The least of the world rules that the floor registries read: the items layer
 // of a tile map, stair item gids, level gates and teleport stones. The world subsystem owns the full forms; each piece here can
 // be swapped for its real one through the hooks.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <functional>
 #include <map>

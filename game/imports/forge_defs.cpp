@@ -1,5 +1,6 @@
 #include "imports/forge_defs.h"
 
+#include <boost/json/value.hpp>
 #include <set>
 
 #include "imports/catalog_json.h"

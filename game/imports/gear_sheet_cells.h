@@ -5,7 +5,7 @@
 // the same offset in every band. A piece takes a design listed for its item
 // group in "assets/import/gear_sprites.json" (its own variant among them), or
 // else the fixed cell of its catalogue row.
-#include <boost/json/object.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <map>
 #include <optional>

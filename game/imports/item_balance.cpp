@@ -1,5 +1,7 @@
 #include "imports/item_balance.h"
 
+#include <boost/json/value.hpp>
+
 #include "core/json.h"
 #include "imports/catalog_json.h"
 #include "imports/gear_sheet_cells.h"
@@ -20,11 +22,14 @@ ItemBalanceEntry ItemBalanceEntry::first(int64_t id, ItemKind kind, int64_t grou
   return e;
 }
 
-ItemBalanceEntry ItemBalanceEntry::fromJson(const json::object& row, bool lookDocument) {
+ItemBalanceEntry ItemBalanceEntry::fromJson(const json::object& row, bool lookDocument, catalog::RowReader rule) {
+  const bool client = rule == catalog::RowReader::client;
+  // The table counts only the JSON value true; the client also refuses a flag of another kind.
+  auto flag = [&](std::string_view key) { return client ? catalog::boolean(row, key).value_or(false) : isTrue(row, key); };
   ItemBalanceEntry e;
-  e.id = *numberInt(row, "id");
+  e.id = numberInt(row, "id", 0);
   e.kind = itemKindFromString(catalog::text(row, "kind", "generic"));
-  e.name = catalog::text(row, "name", "");
+  e.name = client ? catalog::requiredText(row, "name") : catalog::text(row, "name", "");
   e.healHp = numberInt(row, "healHp", 0);
   e.healMana = numberInt(row, "healMana", 0);
   e.healHpMin = numberInt(row, "healHpMin");
@@ -53,12 +58,18 @@ ItemBalanceEntry ItemBalanceEntry::fromJson(const json::object& row, bool lookDo
   e.weaponSheetCol = numberInt(row, "weaponSheetCol");
   e.armorSheetRow = numberInt(row, "armorSheetRow");
   e.armorSheetCol = numberInt(row, "armorSheetCol");
-  e.twoHanded = isTrue(row, "twoHanded");
-  e.usesAmmo = isTrue(row, "usesAmmo");
+  e.twoHanded = flag("twoHanded");
+  if (const auto* v = catalog::present(row, "twoHanded")) e.twoHandedGiven = v->is_bool();
+  e.usesAmmo = flag("usesAmmo");
   e.weaponFamily = catalog::text(row, "weaponFamily");
   e.manaPerShot = numberInt(row, "manaPerShot", 0);
   e.attackElement = catalog::text(row, "attackElement");
-  if (itemKindIsArmourPiece(e.kind)) e.armorSubclass = catalog::text(row, "armorSubclass");
+  // The table keeps a weight class for armour pieces only; the client checks the key on every row.
+  if (itemKindIsArmourPiece(e.kind)) {
+    e.armorSubclass = catalog::text(row, "armorSubclass");
+  } else if (client) {
+    (void)catalog::text(row, "armorSubclass");
+  }
   e.unique = isTrue(row, "unique");
   e.maxDeathLevelsLost = numberInt(row, "maxDeathLevelsLost", 0);
   e.keepsBagOnMonsterDeath = isTrue(row, "keepsBagOnMonsterDeath");
@@ -71,7 +82,7 @@ ItemBalanceEntry ItemBalanceEntry::fromJson(const json::object& row, bool lookDo
   e.salvageGold = numberInt(row, "salvageGold", 0);
   e.stackSize = numberInt(row, "stackSize", 1);
   e.keepOnDeath = isTrue(row, "keepOnDeath");
-  (void)numberInt(row, "requiredLevel");  // checked, kept by the client definition only
+  e.requiredLevel = numberInt(row, "requiredLevel", 0);
   if (const auto* v = row.if_contains("forgeRecipe")) e.forgeRecipe = ForgeRecipeDef::fromJson(*v);
   if (const auto* v = row.if_contains("forgeMaterial")) e.forgeMaterial = ForgeMaterialDef::fromJson(*v);
   if (const auto* v = row.if_contains("sigilRecipe")) e.sigilRecipe = SigilRecipeDef::fromJson(*v);
@@ -82,6 +93,23 @@ ItemBalanceEntry ItemBalanceEntry::fromJson(const json::object& row, bool lookDo
       if (auto fx = AmmoOnHitEffect::fromJson(h)) e.onHit.push_back(*fx);
     }
   }
+  // Keys only the client presents. "range" is lenient under both rules.
+  e.range = catalog::lenientInt(row, "range", 1);
+  e.opensAtBoss = flag("opensAtBoss");
+  e.revealsHunterRank = flag("revealsHunterRank");
+  e.enhancesWeapon = flag("enhancesWeapon");
+  e.blessedEnhance = flag("blessedEnhance");
+  e.godEnhance = flag("godEnhance");
+  if (client) {
+    e.opensInstance = catalog::text(row, "opensInstance");
+    // Hold keys belong to the hold table; a malformed one still fails the row.
+    (void)catalog::lenientInt(row, row.contains("heldX") ? "heldX" : "heldGripX", 0);
+    (void)catalog::lenientInt(row, row.contains("heldY") ? "heldY" : "heldGripY", 0);
+    (void)catalog::lenientReal(row, "heldRotation", 0);
+    (void)catalog::boolean(row, "heldMirrorVertical");
+  } else if (const auto* v = catalog::present(row, "opensInstance"); v && v->is_string()) {
+    e.opensInstance = std::string(v->get_string());
+  }
   return e;
 }
 
@@ -90,24 +118,27 @@ InsertionOrderedMap<int64_t, ItemBalanceEntry>& ItemBalanceData::byId() {
   return m;
 }
 
-void ItemBalanceData::ingestDecoded(const json::value& doc) {
-  const json::array* rows = nullptr;
-  bool look = false;
-  if (const auto* o = doc.if_object()) {
-    look = o->contains("looks");
-    // Rows under "data" are read too: the client catalogue reads them, and
-    // leaving their placeholders in force would give the simulation 0 damage
-    // and 0 armour for items the client shows with real numbers.
-    for (std::string_view key : {"items", "looks", "data"}) {
-      if (const auto* v = o->if_contains(key)) {
-        if (!v->is_array()) throw CatalogFormatError("\"" + std::string(key) + "\" must be a list");
-        rows = &v->get_array();
-        break;
-      }
+const json::array* ItemBalanceData::rowsOf(const json::value& doc, bool& look) {
+  look = false;
+  if (const auto* a = doc.if_array()) return a;
+  const auto* o = doc.if_object();
+  if (!o) return nullptr;
+  look = o->contains("looks");
+  // Rows under "data" are read too: the client catalogue reads them, and
+  // leaving their placeholders in force would give the simulation 0 damage
+  // and 0 armour for items the client shows with real numbers.
+  for (std::string_view key : {"items", "looks", "data"}) {
+    if (const auto* v = o->if_contains(key)) {
+      if (!v->is_array()) throw CatalogFormatError("\"" + std::string(key) + "\" must be a list");
+      return &v->get_array();
     }
-  } else if (const auto* a = doc.if_array()) {
-    rows = a;
   }
+  return nullptr;
+}
+
+void ItemBalanceData::ingestDecoded(const json::value& doc) {
+  bool look = false;
+  const json::array* rows = rowsOf(doc, look);
   if (!rows) return;
   size_t index = 0;
   for (const auto& row : *rows) {

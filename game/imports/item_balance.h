@@ -1,14 +1,16 @@
 #pragma once
-// The authoritative item balance table the simulation reads: one entry per
-// item class id, from the same documents as the client item catalogue. Unlike
-// the client definitions, every number here must be a JSON number.
-#include <boost/json/value.hpp>
+// The item row and the authoritative item balance table the simulation reads:
+// one entry per item class id. This is the one reader of an item row; the
+// client's item definition (imports/item_import.h) is a view over the entry.
+// Every number the balance table keeps must be a JSON number.
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "imports/catalog_json.h"
 #include "imports/forge_defs.h"
 #include "imports/item_services.h"
 
@@ -51,10 +53,23 @@ struct ItemBalanceEntry {
   std::optional<int64_t> spriteId;
   std::optional<std::string> spriteAsset;
   std::vector<AmmoOnHitEffect> onHit;
+  // "twoHanded" was written as a JSON bool (the client's sheet default applies otherwise).
+  bool twoHandedGiven = false;
+  // Keys only the client presents.
+  int64_t range = 1;
+  int64_t requiredLevel = 0;
+  std::optional<std::string> opensInstance;
+  bool opensAtBoss = false, revealsHunterRank = false, enhancesWeapon = false, blessedEnhance = false,
+       godEnhance = false;
 
   // The placeholder stored while the client definition is read.
   static ItemBalanceEntry first(int64_t id, ItemKind kind, int64_t group, int64_t healHp, int64_t healMana);
-  static ItemBalanceEntry fromJson(const boost::json::object& row, bool lookDocument);
+  // A mistyped key throws CatalogFormatError naming it. The client reader
+  // adds its checks: "name" is required, flags must be JSON bools, and the
+  // hold keys must be lenient numbers (numeric text counts). Numbers the
+  // table keeps are JSON numbers for both.
+  static ItemBalanceEntry fromJson(const boost::json::object& row, bool lookDocument,
+                                   catalog::RowReader rule = catalog::RowReader::simulation);
 };
 
 class ItemBalanceData {
@@ -62,6 +77,10 @@ class ItemBalanceData {
   static InsertionOrderedMap<int64_t, ItemBalanceEntry>& byId();
   // Reads the rows of an item document; a mistyped key throws CatalogFormatError.
   static void ingestDecoded(const boost::json::value& doc);
+  // The row list of an item document: the first of "items", "looks" and
+  // "data" of an object (each must be a list), or a bare list; nullptr when
+  // it has none. `look` tells whether it is a look document.
+  static const boost::json::array* rowsOf(const boost::json::value& doc, bool& look);
   static const ItemBalanceEntry* entryFor(int64_t id) { return byId().find(id); }
   static std::optional<ItemKind> kindFor(int64_t id);
   static bool twoHanded(int64_t id);

@@ -1,8 +1,9 @@
 #pragma once
 // The client's item class definitions ("assets/import/items.json",
-// "armor_items.json", "item_looks.json"), read leniently: integer fields also
-// take numeric text. Every row also feeds the item balance table.
-#include <boost/json/object.hpp>
+// "armor_items.json", "item_looks.json"). Each row is read once, by the item
+// reader of imports/item_balance.h under its client rule, into the item
+// balance table; the client keeps a view of each row.
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "imports/async.h"
 #include "imports/catalog_loader.h"
 #include "imports/gear_sheet_cells.h"
+#include "imports/item_balance.h"
 #include "imports/item_services.h"
 
 namespace vorthune {
@@ -22,38 +24,22 @@ namespace items {
 struct CraftedItemData;
 }
 
+// The client's item class definition: the catalogue row as the one item
+// reader gives it (`row`), with the values the client derives from it where
+// its reading differs from the balance table's: the sprite id defaults to the
+// class id, ids 8700..9179 sit on the weapon sheet, the sheet cell gives the
+// two-handed flag and family, and element and weight class are resolved.
 struct ItemData {
-  int64_t id = 0;
-  std::string name;
-  ItemKind kind = ItemKind::generic;
+  ItemBalanceEntry row;
   int64_t spriteId = 0;
-  std::optional<std::string> spriteAsset;
-  int64_t damage = 0, armor = 0, speedBonus = 0, damageBonus = 0, elementResistancePercent = 0;
-  int64_t healHp = 0, healMana = 0, healHpPercentOfMax = 0, healManaPercentOfMax = 0;
-  int64_t expMultiplier = 1;
-  double regenHpPercentPerTick = 0, regenManaPercentPerTick = 0;
-  int64_t regenHpPerTick = 0, regenManaPerTick = 0, wearDurationSeconds = 0;
-  int64_t range = 1;
-  int64_t armorPenetration = 0;
   bool twoHanded = false;
-  bool usesAmmo = false;
-  int64_t stackSize = 1;
-  std::optional<std::string> opensInstance;
-  bool opensAtBoss = false, revealsHunterRank = false, enhancesWeapon = false, blessedEnhance = false,
-       godEnhance = false;
   std::optional<WeaponFamily> weaponFamily;
-  int64_t group = 0;
   std::optional<DamageElement> attackElement;
-  int64_t manaPerShot = 0;
-  std::optional<int64_t> weaponSheetRow, weaponSheetCol;
-  std::optional<int64_t> armorSheetRow, armorSheetCol;
   std::optional<ArmorSubclass> armorSubclass;
-  int64_t requiredLevel = 0;
-  bool unique = false;
-  int64_t maxDeathLevelsLost = 0;
-  bool unused = false;
 
-  // Lenient numbers; a mistyped text, bool or real field throws CatalogFormatError.
+  // Derives the client's values from a row read by the client rule.
+  static ItemData of(ItemBalanceEntry row);
+  // One row read by the client rule; a mistyped key throws CatalogFormatError.
   static ItemData fromJson(const boost::json::object& row);
 
   std::optional<int64_t> resolvedWeaponSheetRow() const;

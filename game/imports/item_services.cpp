@@ -1,5 +1,6 @@
 #include "imports/item_services.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 #include <array>
 #include <cctype>

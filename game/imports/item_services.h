@@ -4,7 +4,7 @@
 // not ours (the weapon sheet regions, material names, necklace regeneration,
 // computed gear cells), a hook holds it: the owning subsystem installs the
 // real rule, and until then a plain default answers.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <functional>
 #include <map>

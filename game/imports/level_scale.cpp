@@ -1,5 +1,6 @@
 #include "imports/level_scale.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 #include <cmath>
 #include <map>

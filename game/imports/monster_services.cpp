@@ -1,5 +1,6 @@
 #include "imports/monster_services.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 #include <cmath>
 #include <set>

@@ -3,7 +3,7 @@
 // scaling, the AI kind, ranged and heal spell specs, special spell ids,
 // resistances, the gear loot policy and the monster spell catalogue. The loot
 // rewrites owned by the forge and pet rules are hooks with neutral defaults.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "imports/quest_import.h"
 
+#include <boost/json/value.hpp>
+
 #include "core/world_sim_log.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/catalog_json.h"

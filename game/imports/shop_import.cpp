@@ -1,5 +1,6 @@
 #include "imports/shop_import.h"
 
+#include <boost/json/value.hpp>
 #include <cmath>
 
 #include "core/json.h"
@@ -66,28 +67,73 @@ std::optional<ShopCurrency> currencyFrom(const bj::value* v) {
 }
 }  // namespace
 
+std::optional<ShopVendorDef> ShopVendorDef::fromJson(const std::string& id, const bj::value& vendor,
+                                                    catalog::RowReader side) {
+  const bool client = side == catalog::RowReader::client;
+  if (!vendor.is_object()) {
+    if (client) throw CatalogFormatError("vendor \"" + id + "\" is not an object");
+    return std::nullopt;
+  }
+  const auto& vo = vendor.get_object();
+  ShopVendorDef def;
+  std::vector<ShopOffer> listed;
+  const auto* offers = catalog::present(vo, "offers");
+  if (offers && !offers->is_array()) {
+    if (client) throw CatalogFormatError("\"offers\" must be a list");
+    offers = nullptr;
+  }
+  if (offers) {
+    for (const auto& o : offers->get_array()) {
+      if (!o.is_object()) {
+        if (client) throw CatalogFormatError("an offer is not an object");
+        continue;
+      }
+      const auto& oo = o.get_object();
+      // The client's numbers must be numbers; the simulation reads what it can.
+      auto itemId = client ? catalog::numberInt(oo, "itemId") : json::asInt(json::field(oo, "itemId"));
+      if (!itemId) {
+        if (client) throw CatalogFormatError("an offer has no \"itemId\"");
+        continue;
+      }
+      int64_t price = client ? catalog::numberInt(oo, "price", 0) : json::asInt(json::field(oo, "price")).value_or(0);
+      int64_t count = client ? catalog::numberInt(oo, "count", 1) : json::asInt(json::field(oo, "count")).value_or(1);
+      ShopOffer offer{*itemId, price, count, currencyFrom(oo.if_contains("currency")).value_or(defaultCurrencyFor(id)),
+                      ShopBalanceData::parseLands(oo.if_contains("lands"))};
+      def.offersByItem.set(offer.itemId, offer);
+      listed.push_back(std::move(offer));
+    }
+  }
+  auto sellGroups = ShopBalanceData::parseGroupPriceRules(vo.if_contains("sellGroups"));
+  def.usesSellGroups = !sellGroups.empty();
+  def.buyGroups = ShopBalanceData::parseGroupPriceRules(vo.if_contains("buyGroups"));
+  if (client) {
+    def.title = catalog::text(vo, "title", id);
+    (void)catalog::text(vo, "subtitle");
+  } else if (const auto* t = catalog::present(vo, "title"); t && t->is_string()) {
+    def.title = std::string(t->get_string());
+  } else {
+    def.title = id;
+  }
+  def.categories = catalog::isTrue(vo, "categories");
+  // Listed offers stay as they are and in order; added items follow.
+  size_t before = def.offersByItem.size();
+  ShopBalanceData::mergeSellGroupOffers(def.offersByItem, sellGroups);
+  def.offers = std::move(listed);
+  size_t i = 0;
+  for (const auto& [itemId, offer] : def.offersByItem) {
+    if (i++ >= before) def.offers.push_back(offer);
+  }
+  return def;
+}
+
 void ShopBalanceData::loadFromDecoded(const bj::value& doc) {
   _vendors().clear();
   const auto* vendors = json::getObject(doc, "vendors");
   if (!vendors) return;
   for (const auto& entry : *vendors) {
-    if (!entry.value().is_object()) continue;
     std::string id(entry.key());
-    ShopBalanceVendor v;
-    if (const auto* offers = json::getArray(entry.value(), "offers")) {
-      for (const auto& o : *offers) {
-        if (!o.is_object()) continue;
-        auto itemId = json::asInt(json::field(o, "itemId"));
-        if (!itemId) continue;
-        ShopOffer offer{*itemId, json::getInt(o, "price", 0), json::getInt(o, "count", 1),
-                        currencyFrom(json::field(o, "currency")).value_or(defaultCurrencyFor(id)),
-                        parseLands(json::field(o, "lands"))};
-        v.offersByItem.set(*itemId, std::move(offer));
-      }
-    }
-    mergeSellGroupOffers(v.offersByItem, parseGroupPriceRules(json::field(entry.value(), "sellGroups")));
-    v.buyGroups = parseGroupPriceRules(json::field(entry.value(), "buyGroups"));
-    _vendors().set(id, std::move(v));
+    if (auto v = ShopVendorDef::fromJson(id, entry.value(), catalog::RowReader::simulation))
+      _vendors().set(id, std::move(*v));
   }
 }
 
@@ -127,38 +173,9 @@ void ShopImport::loadFromJsonString(std::string_view text) {
   for (const auto& entry : vendors->get_object()) {
     std::string id(entry.key());
     if (!entry.value().is_object()) throw CatalogFormatError("vendor \"" + id + "\" is not an object");
-    const auto& vo = entry.value().get_object();
     try {
-      InsertionOrderedMap<int64_t, ShopOffer> index;
-      std::vector<ShopOffer> listed;
-      if (const auto* offers = catalog::present(vo, "offers")) {
-        if (!offers->is_array()) throw CatalogFormatError("\"offers\" must be a list");
-        for (const auto& o : offers->get_array()) {
-          if (!o.is_object()) throw CatalogFormatError("an offer is not an object");
-          const auto& oo = o.get_object();
-          auto itemId = catalog::numberInt(oo, "itemId");
-          if (!itemId) throw CatalogFormatError("an offer has no \"itemId\"");
-          ShopOffer offer{*itemId, catalog::numberInt(oo, "price", 0), catalog::numberInt(oo, "count", 1),
-                          currencyFrom(oo.if_contains("currency")).value_or(defaultCurrencyFor(id)),
-                          ShopBalanceData::parseLands(oo.if_contains("lands"))};
-          index.set(offer.itemId, offer);
-          listed.push_back(std::move(offer));
-        }
-      }
-      auto sellGroups = ShopBalanceData::parseGroupPriceRules(vo.if_contains("sellGroups"));
-      if (!sellGroups.empty()) _usesSellGroups = true;
-      ShopVendorDef def;
-      def.title = catalog::text(vo, "title", id);
-      (void)catalog::text(vo, "subtitle");
-      def.categories = catalog::isTrue(vo, "categories");
-      // Listed offers stay as they are and in order; added items follow.
-      size_t before = index.size();
-      ShopBalanceData::mergeSellGroupOffers(index, sellGroups);
-      def.offers = std::move(listed);
-      size_t i = 0;
-      for (const auto& [itemId, offer] : index) {
-        if (i++ >= before) def.offers.push_back(offer);
-      }
+      ShopVendorDef def = *ShopVendorDef::fromJson(id, entry.value(), catalog::RowReader::client);
+      if (def.usesSellGroups) _usesSellGroups = true;
       _vendors().set(id, std::move(def));
     } catch (const CatalogFormatError& e) {
       throw CatalogFormatError("vendor \"" + id + "\": " + e.what());

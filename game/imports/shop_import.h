@@ -1,8 +1,9 @@
 #pragma once
-// NPC vendors ("assets/import/shops.json"): the client's vendor offers with
-// their sell groups expanded over the item balance table, and the simulation's
-// shop balance from the same document.
-#include <boost/json/value.hpp>
+// NPC vendors ("assets/import/shops.json"): one vendor record with its
+// offers (sell groups expanded over the item balance table) and the prices it
+// pays, read by one reader into the simulation's shop balance and the
+// client's vendor list.
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/ordered_map.h"
 #include "imports/async.h"
+#include "imports/catalog_json.h"
 #include "imports/catalog_loader.h"
 
 namespace vorthune {
@@ -26,23 +28,31 @@ struct ShopOffer {
   std::optional<std::vector<std::string>> lands;  // none: every land
 };
 
-struct ShopVendorDef {
-  std::string title;
-  bool categories = false;
-  std::vector<ShopOffer> offers;
-};
-
 struct ShopGroupPriceRule {
   int64_t itemGroup = 0;
   int64_t price = 0;
 };
 
-// The simulation's view of the vendors: offers by vendor and item, and the
-// prices vendors pay per item group.
-struct ShopBalanceVendor {
+// One vendor of the document. `offers` lists the written offers in order,
+// then the items its sell groups add; `offersByItem` holds the same offers by
+// item (a later offer of an item replaces the earlier one); `buyGroups` are
+// the prices the vendor pays per item group.
+struct ShopVendorDef {
+  std::string title;
+  bool categories = false;
+  std::vector<ShopOffer> offers;
   InsertionOrderedMap<int64_t, ShopOffer> offersByItem;
   std::vector<ShopGroupPriceRule> buyGroups;
+  bool usesSellGroups = false;
+
+  // The simulation skips what it cannot read (nullopt for a vendor that is
+  // not an object); the client refuses it with a CatalogFormatError.
+  static std::optional<ShopVendorDef> fromJson(const std::string& id, const boost::json::value& vendor,
+                                               catalog::RowReader side);
 };
+// The simulation's name for the same record.
+using ShopBalanceVendor = ShopVendorDef;
+
 class ShopBalanceData {
  public:
   static void loadFromDecoded(const boost::json::value& doc);

@@ -1,5 +1,6 @@
 #include "imports/spell_balance.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 #include <cmath>
 #include <map>

@@ -3,8 +3,7 @@
 // spell id and the global spell rules, with the older document layout rewritten
 // into the current one at load.
 #include <array>
-#include <boost/json/object.hpp>
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -2,15 +2,14 @@
 
 #include <chrono>
 
+#include "core/codec/wire_text.h"
+
 namespace vorthune {
 
 namespace {
 
 std::string trimmedLower(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\n' || s[a] == '\r')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\n' || s[b - 1] == '\r')) --b;
-  std::string out = s.substr(a, b - a);
+  std::string out(codec::trimWhiteSpace(s));
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;

@@ -1,7 +1,7 @@
 #pragma once
 // Per-gid walk/collide overrides and draw orders, the default collision rule,
 // and the two bakes of a floor's layers into an obstacle matrix.
-#include <boost/json/object.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>

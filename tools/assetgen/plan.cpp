@@ -288,7 +288,7 @@ Plan buildPlan(const std::string& importDir, const std::function<bool(const std:
   for (const char* file : {"items.json", "armor_items.json"})
     for (const auto& row : catalogueRows(importDir + "/" + file, {"items", "looks", "data"})) {
       ItemData item = ItemData::fromJson(row);
-      if (item.spriteAsset && !item.spriteAsset->empty()) addByPath(plan, *item.spriteAsset);
+      if (item.row.spriteAsset && !item.row.spriteAsset->empty()) addByPath(plan, *item.row.spriteAsset);
     }
   for (const auto& row : catalogueRows(importDir + "/creatures.json", {"creatures"})) {
     CreatureData c = CreatureImport::recordFromJson(row);

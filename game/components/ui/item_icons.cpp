@@ -101,12 +101,12 @@ ImageBytes ItemSprites::bytesFor(int64_t classId) {
     candidates[n++] = classId;
     if (d) {
       candidates[n++] = d->spriteId;
-      candidates[n++] = d->id;
+      candidates[n++] = d->row.id;
     }
   } else {
     candidates[n++] = d->spriteId;
     candidates[n++] = classId;
-    candidates[n++] = d->id;
+    candidates[n++] = d->row.id;
   }
   const auto& raw = staticSpriteRawImages();
   for (int i = 0; i < n; ++i) {
@@ -147,10 +147,10 @@ Future<ImageBytes> ItemSprites::loadBytesAsync(int64_t classId) {
     remember(classId, b);
     co_return b;
   }
-  if (item->spriteAsset && !item->spriteAsset->empty()) {
+  if (item->row.spriteAsset && !item->row.spriteAsset->empty()) {
     ImageBytes b;
     try {
-      b = makeImageBytes(co_await ImageAssets::assets().loadBytes(ImageAssets::bundle(*item->spriteAsset)));
+      b = makeImageBytes(co_await ImageAssets::assets().loadBytes(ImageAssets::bundle(*item->row.spriteAsset)));
     } catch (...) {
       b = nullptr;
     }
@@ -186,13 +186,13 @@ ImageBytes ItemSprites::catalogBytesFor(int64_t classId) {
 
 std::optional<std::string> ItemSprites::assetPathFor(int64_t classId) {
   const ItemData* d = ItemImport::byId(classId);
-  if (!d || !d->spriteAsset || d->spriteAsset->empty()) return std::nullopt;
-  return ImageAssets::bundle(*d->spriteAsset);
+  if (!d || !d->row.spriteAsset || d->row.spriteAsset->empty()) return std::nullopt;
+  return ImageAssets::bundle(*d->row.spriteAsset);
 }
 
 bool ItemSprites::isUniqueClassId(int64_t classId) {
   const ItemData* d = ItemImport::byId(classId);
-  return d && d->unique;
+  return d && d->row.unique;
 }
 
 size_t ItemSprites::bundleCacheSize() { return bundleBytesCache().size(); }

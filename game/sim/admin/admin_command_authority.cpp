@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/codec/wire_text.h"
 #include "core/game_ids.h"
 #include "sim/items/wand_infusion.h"
 #include "imports/creature_balance.h"
@@ -30,11 +31,8 @@ namespace admin_command_detail {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
+// Commands are trimmed of white space as every other text of the game is.
+using codec::trimWhiteSpace;
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -430,15 +428,10 @@ SimEvents commandList(Context& c, HeadlessActor& admin) {
 
 // --- Item grants --------------------------------------------------------------------
 
-constexpr int64_t kCoinWorth[3] = {1, 100, 10000};
+// Gold one coin of the class is worth (called for coin classes only).
+int64_t coinWorth(int64_t classId) { return coinUnitGold(coinMetalOf(classId).value_or(CurrencyMetal::crystal)); }
 
-int64_t coinWorth(int64_t classId) {
-  if (classId >= 2148 && classId <= 2151) return kCoinWorth[0];
-  if (classId >= 2152 && classId <= 2155) return kCoinWorth[1];
-  return kCoinWorth[2];
-}
-
-bool isCoin(int64_t classId) { return classId >= 2148 && classId <= 2159; }
+bool isCoin(int64_t classId) { return isCoinItemClass(classId); }
 
 // The grant events of `amount` units, or none when the bag cannot take them
 // all. `planned` collects the piles of a multi-grant (the forge kit).
@@ -521,7 +514,7 @@ SimEvents forgeKit(Context& c, HeadlessActor& admin) {
     }
   }
   if (!group) return reject(admin.id, "admin_forgekit_usage");
-  SimEvents out = *planItemGrant(c.world, admin, c.rules, 2151, 10000000, std::nullopt, nullptr);
+  SimEvents out = *planItemGrant(c.world, admin, c.rules, coin_ids::kGold, 10000000, std::nullopt, nullptr);
   std::vector<items::GroundLootSnapshot> planned;
   std::vector<std::string> noRoom;
   int64_t granted = 0;
@@ -603,20 +596,20 @@ AdminCommandRules& AdminCommandRules::neutral() {
 }
 
 std::string AdminCommandAuthority::commandName(std::string_view text) {
-  std::string_view t = trim(text);
+  std::string_view t = trimWhiteSpace(text);
   size_t cut = 0;
   while (cut < t.size() && !isSpace(t[cut])) ++cut;
   return lower(t.substr(0, cut));
 }
 
 std::vector<std::string> AdminCommandAuthority::arguments(std::string_view text) {
-  auto all = words(trim(text));
+  auto all = words(trimWhiteSpace(text));
   if (!all.empty()) all.erase(all.begin());
   return all;
 }
 
 std::optional<int64_t> AdminCommandAuthority::idArgument(std::string_view text) {
-  auto all = words(trim(text));
+  auto all = words(trimWhiteSpace(text));
   if (all.size() != 2) return std::nullopt;
   auto id = parseInt(all[1]);
   if (!id || *id <= 0) return std::nullopt;
@@ -648,7 +641,7 @@ std::string AdminCommandAuthority::normalizeQuotes(std::string_view text) {
 }
 
 bool AdminCommandAuthority::isAdminCommand(std::string_view text) {
-  const std::string whole = lower(trim(text));
+  const std::string whole = lower(trimWhiteSpace(text));
   if (whole == "/arenaclear" || whole == "/activityclear") return true;
   const std::string name = commandName(text);
   return std::find_if(std::begin(kCommandNames), std::end(kCommandNames),
@@ -712,18 +705,18 @@ std::optional<std::vector<std::string>> AdminCommandAuthority::parseRainLands(st
 }
 
 std::optional<AdminCommandAuthority::ItemRequest> AdminCommandAuthority::parseItemRequest(std::string_view text) {
-  const std::string normalized = normalizeQuotes(trim(text));
+  const std::string normalized = normalizeQuotes(trimWhiteSpace(text));
   std::string_view t = normalized;
   size_t space = 0;
   while (space < t.size() && !isSpace(t[space])) ++space;
   if (space >= t.size()) return std::nullopt;
-  std::string_view rest = trim(t.substr(space + 1));
+  std::string_view rest = trimWhiteSpace(t.substr(space + 1));
   ItemRequest request;
   if (!rest.empty() && (rest.front() == '\'' || rest.front() == '"')) {
     const char quote = rest.front();
     const size_t close = rest.rfind(quote);
     if (close == 0) return std::nullopt;
-    std::string_view name = trim(rest.substr(1, close - 1));
+    std::string_view name = trimWhiteSpace(rest.substr(1, close - 1));
     if (name.empty()) return std::nullopt;
     std::string_view after = rest.substr(close + 1);
     if (!after.empty() && !isSpace(after.front())) return std::nullopt;
@@ -760,7 +753,7 @@ std::optional<AdminCommandAuthority::ItemRequest> AdminCommandAuthority::parseIt
 }
 
 std::vector<int64_t> AdminCommandAuthority::itemIdsNamed(std::string_view name) {
-  const std::string wanted = lower(trim(normalizeQuotes(name)));
+  const std::string wanted = lower(trimWhiteSpace(normalizeQuotes(name)));
   std::vector<int64_t> used, unused;
   if (wanted.empty()) return used;
   for (const auto& [id, entry] : ItemBalanceData::byId()) {
@@ -918,7 +911,7 @@ const std::vector<std::string>& AdminCommandAuthority::commandListLines() {
 std::optional<SimEvents> AdminCommandAuthority::tryApply(const ChatIntent& intent, HeadlessDungeonState& world,
                                                          StepQuestRules* /*quests*/, AdminCommandRules* rules) {
   AdminCommandRules& r = rules ? *rules : AdminCommandRules::neutral();
-  const std::string whole = lower(trim(intent.text));
+  const std::string whole = lower(trimWhiteSpace(intent.text));
   if (whole == "/arenaclear" || whole == "/activityclear") {
     HeadlessActor* actor = world.actorState(intent.actorId);
     if (!actor) return SimEvents{};

@@ -1,5 +1,6 @@
 #include "sim/items/equip_authority.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 #include <array>
 

@@ -1,5 +1,6 @@
 #include "sim/items/gear_tiers.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 #include <array>
 #include <cmath>

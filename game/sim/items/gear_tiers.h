@@ -1,7 +1,7 @@
 #pragma once
 // The power ladder: item groups to gear groups and material tiers, forge
 // minerals per tier, and reward pools built from ids and groups.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <functional>
 #include <map>

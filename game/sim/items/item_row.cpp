@@ -1,5 +1,6 @@
 #include "sim/items/item_row.h"
 
+#include <boost/json/value.hpp>
 #include <charconv>
 #include <limits>
 

@@ -3,8 +3,7 @@
 // wire form (events), the sheet form (character sheet, stash) and the escrow
 // form (marketplace). Instance ids, the per-pass id allocator, the sheet
 // revision and the item filter category live here too.
-#include <boost/json/object.hpp>
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <map>
 #include <optional>

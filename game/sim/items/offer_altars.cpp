@@ -1,5 +1,6 @@
 #include "sim/items/offer_altars.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 #include <array>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // Offer altars: map tiles at which a player next to the altar hands over a
 // fixed set of items, shows key items it keeps, and is carried to a fixed
 // destination. The rules work on copies and return the bag after the offering.
-#include <boost/json/object.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "sim/items/retired_items.h"
 
+#include <boost/json/value.hpp>
 #include <array>
 #include <utility>
 

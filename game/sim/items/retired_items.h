@@ -1,6 +1,6 @@
 #pragma once
 // Item classes that no longer exist as items; loaders drop them.
-#include <boost/json/value.hpp>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <vector>
 

@@ -1,6 +1,8 @@
 // Wire form of the combat hit, healing and cast events and of the combat
 // status, death and progression events.
 #include "core/json.h"
+
+#include <boost/json/value.hpp>
 #include "sim/protocol/experience_triple.h"
 #include "sim/protocol/sim_event_wire_detail.h"
 

@@ -1,6 +1,8 @@
 // Wire form of the shop, trade, stash, marketplace and wallet events.
 #include "sim/protocol/sim_event_wire_detail.h"
 
+#include <boost/json/value.hpp>
+
 namespace vorthune {
 BOOST_DESCRIBE_STRUCT(TradeOfferLine, (), (itemInstanceId, quantity, itemClassId, artClassId, materialTier))
 

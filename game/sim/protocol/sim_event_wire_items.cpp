@@ -1,5 +1,6 @@
 // Wire form of the loot, ground loot, inventory and equipment events and of
 // the forge and item-change events.
+#include <boost/json/value.hpp>
 #include <limits>
 
 #include "sim/protocol/sim_event_wire_detail.h"

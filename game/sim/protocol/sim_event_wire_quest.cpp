@@ -2,6 +2,8 @@
 // Iziru, arena and activity events.
 #include "sim/protocol/sim_event_wire_detail.h"
 
+#include <boost/json/value.hpp>
+
 namespace vorthune {
 BOOST_DESCRIBE_STRUCT(QuestAcceptedEvent, (), (actorId, questId, taskStartedAt))
 BOOST_DESCRIBE_STRUCT(QuestProgressEvent, (), (actorId, questId, kills, count))

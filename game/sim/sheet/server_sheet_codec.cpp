@@ -109,11 +109,10 @@ boost::json::object timesToJson(const InsertionOrderedMap<std::string, codec::Wi
   return out;
 }
 
+// Gold one coin of the class is worth; 0 for any other class.
 int64_t coinValue(int64_t classId) {
-  if (classId >= 2148 && classId <= 2151) return 1;
-  if (classId >= 2152 && classId <= 2155) return 100;
-  if (classId >= 2156 && classId <= 2159) return 10000;
-  return 0;
+  auto metal = coinMetalOf(classId);
+  return metal ? coinUnitGold(*metal) : 0;
 }
 
 // count x value without wrapping: a sheet may hold any count.

@@ -26,7 +26,8 @@
 namespace vorthune {
 
 class FloorCollisionStore;
-struct HeadlessFloorEntry;
+struct DungeonFloor;
+using HeadlessFloorEntry = DungeonFloor;
 
 // One tile's authority facts, as a value (the map stores them compactly).
 struct AuthorityFloorCell {

@@ -2,6 +2,8 @@
 // other piles of the same pickup), whether a reward or a shop cart fits,
 // the plain grant of one item class, the purse, and the bag's sheet form.
 #include "core/game_ids.h"
+
+#include <boost/json/value.hpp>
 #include "core/world_sim_log.h"
 #include "imports/item_balance.h"
 #include "sim/items/bag_rules.h"

@@ -1,6 +1,7 @@
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/monsters/ward_glyphs.h"
 
+#include <boost/json/value.hpp>
 #include <algorithm>
 #include <stdexcept>
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <iterator>
 #include <optional>
-#include <boost/json/object.hpp>
+#include <boost/json/fwd.hpp>
 #include <set>
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 // Moves without walking: respawn at home, warps back to the land's respawn
 // point, teleports next to a party member or a consenting friend, voyages.
+#include "core/codec/wire_text.h"
 #include "core/world_sim_log.h"
 #include "sim/lands.h"
 #include "sim/protocol/event_combat.h"
@@ -13,12 +14,7 @@ namespace vorthune {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\n' || s[a] == '\r')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\n' || s[b - 1] == '\r')) --b;
-  return s.substr(a, b - a);
-}
+std::string trimmed(const std::string& s) { return std::string(codec::trimWhiteSpace(s)); }
 
 std::string landIdOf(const Land* land) { return land ? std::string(land->id) : "mainland"; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/game_ids.h"
 #include "core/world_sim_log.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/equip_authority.h"
@@ -18,10 +19,8 @@ namespace {
 
 // Coin classes and what one coin is worth in gold.
 int64_t coinWorth(int64_t classId) {
-  if (classId >= 2148 && classId <= 2151) return 1;
-  if (classId >= 2152 && classId <= 2155) return 100;
-  if (classId >= 2156 && classId <= 2159) return 10000;
-  return 0;
+  auto metal = coinMetalOf(classId);
+  return metal ? coinUnitGold(*metal) : 0;
 }
 
 // Purse arithmetic never wraps, whatever an event carries.

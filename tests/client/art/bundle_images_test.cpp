@@ -256,7 +256,7 @@ TEST(BundleImages, WeaponSheetsAtlasesAndCoinsCoverEveryCell) {
       if (!cell) continue;
       const Pic& p = load(cell->atlas);
       ASSERT_TRUE(p.error.empty()) << cell->atlas;
-      EXPECT_TRUE(p.cellHasInk(static_cast<int>(cell->cell.col) * 16, static_cast<int>(cell->cell.row) * 16, 16, 16)) << item.id;
+      EXPECT_TRUE(p.cellHasInk(static_cast<int>(cell->cell.col) * 16, static_cast<int>(cell->cell.row) * 16, 16, 16)) << item.row.id;
     }
   }
 
@@ -452,9 +452,9 @@ TEST(BundleImages, EveryPictureTheCataloguesNameIsDrawnAtItsFrameSize) {
   for (const char* file : {"items.json", "armor_items.json"})
     for (const auto& row : catalogueRows(file, "items")) {
       ItemData item = ItemData::fromJson(row);
-      if (item.spriteAsset && !item.spriteAsset->empty()) {
-        const Pic& p = load(*item.spriteAsset);
-        EXPECT_TRUE(p.error.empty()) << *item.spriteAsset << " " << p.error;
+      if (item.row.spriteAsset && !item.row.spriteAsset->empty()) {
+        const Pic& p = load(*item.row.spriteAsset);
+        EXPECT_TRUE(p.error.empty()) << *item.row.spriteAsset << " " << p.error;
       }
     }
   // And everything the maps and catalogues name, as their owners list it.

@@ -141,14 +141,14 @@ TEST_F(ShippedCatalogues, FixedRuleItemsExistWithTheirKinds) {
   for (const auto& w : wants) {
     const auto* item = ItemImport::byId(w.id);
     ASSERT_NE(item, nullptr) << w.id;
-    EXPECT_EQ(item->kind, w.kind) << w.id;
+    EXPECT_EQ(item->row.kind, w.kind) << w.id;
     EXPECT_EQ(ItemBalanceData::kindFor(w.id), w.kind) << w.id;
   }
   // 2147 and 2160 are not coins; nothing may claim them as currency.
   for (int64_t id : {2147, 2160}) EXPECT_EQ(ItemImport::byId(id), nullptr) << id;
   // Starting weapons are sheet weapons (bow aside) and the bow shoots the arrows.
   for (int64_t id : {8712, 8715, 8727, 8776, 8940, 8943, 9123}) EXPECT_TRUE(ItemImport::byId(id)->usesWeaponSheet());
-  EXPECT_TRUE(ItemImport::byId(435)->usesAmmo);
+  EXPECT_TRUE(ItemImport::byId(435)->row.usesAmmo);
   EXPECT_GE(ItemImport::importedItems().size(), 80u);
 }
 
@@ -158,8 +158,8 @@ TEST_F(ShippedCatalogues, ItemRowsKeepTheirIdsOutOfTheTileSpace) {
   // a coin, or carry its own picture.
   for (const auto& [id, item] : ItemImport::importedItems()) {
     bool flask = id >= 288 && id <= 291;
-    bool ownArt = item.spriteAsset && !item.spriteAsset->empty();
-    bool drawnElsewhere = item.usesWeaponSheet() || item.usesArmorSheet() || item.kind == ItemKind::gold;
+    bool ownArt = item.row.spriteAsset && !item.row.spriteAsset->empty();
+    bool drawnElsewhere = item.usesWeaponSheet() || item.usesArmorSheet() || item.row.kind == ItemKind::gold;
     EXPECT_TRUE(flask || ownArt || drawnElsewhere) << item.toString();
     if (!flask && !ownArt) {
       EXPECT_FALSE(tileSourceFor(id).has_value()) << item.toString() << " hides behind a tile";
@@ -168,7 +168,7 @@ TEST_F(ShippedCatalogues, ItemRowsKeepTheirIdsOutOfTheTileSpace) {
   // Every armour piece finds its cell through the gear sprite table at every tier.
   int armour = 0;
   for (const auto& [id, item] : ItemImport::importedItems()) {
-    if (!itemKindIsArmourPiece(item.kind)) continue;
+    if (!itemKindIsArmourPiece(item.row.kind)) continue;
     ++armour;
     for (int64_t tier : {0, 3, 7}) EXPECT_TRUE(item.armorSpriteAt(tier).has_value()) << item.toString() << " " << tier;
   }
@@ -370,7 +370,7 @@ TEST_F(ShippedCatalogues, ItemsLayersHoldOnlyFixedMapItemsAndPickups) {
         bool pickup = !DungeonFloors::isFixedMapItem(g) && itemExists(g);
         EXPECT_TRUE(DungeonFloors::isFixedMapItem(g) || pickup) << floor.map << " items gid " << g;
         if (pickup) {
-          auto kind = ItemImport::byId(g)->kind;
+          auto kind = ItemImport::byId(g)->row.kind;
           EXPECT_TRUE(kind == ItemKind::healing || kind == ItemKind::gold) << "unintended pickup " << g;
         }
       }
@@ -381,7 +381,7 @@ TEST_F(ShippedCatalogues, ItemsLayersHoldOnlyFixedMapItemsAndPickups) {
 TEST_F(ShippedCatalogues, ImageManifestListsExactlyThePicturesTheContentNames) {
   std::set<std::string> named;
   for (const auto& [id, item] : ItemImport::importedItems())
-    if (item.spriteAsset && !item.spriteAsset->empty()) named.insert(*item.spriteAsset);
+    if (item.row.spriteAsset && !item.row.spriteAsset->empty()) named.insert(*item.row.spriteAsset);
   for (const auto& p : gear_sheet_cells::allSheetPaths()) named.insert(p);
   for (const auto& [id, c] : CreatureImport::creatures()) {
     if (!c.animationMetadata) continue;

@@ -72,7 +72,7 @@ TEST(CatalogNumbers, ThreeRulesKeepThreeAndThreePointZeroAndTextApart) {
 TEST_F(ItemsFixture, TextRangeReadsButTextDamageFailsTheLoad) {
   files(R"({"items":[{"id":1,"name":"Spear","kind":"weapon","range":"3","damage":3.9}]})");
   ASSERT_TRUE(load());
-  EXPECT_EQ(ItemImport::byId(1)->range, 3);
+  EXPECT_EQ(ItemImport::byId(1)->row.range, 3);
   EXPECT_EQ(ItemBalanceData::entryFor(1)->damage, 3);
 
   ItemImport::reset();
@@ -84,6 +84,41 @@ TEST_F(ItemsFixture, TextRangeReadsButTextDamageFailsTheLoad) {
   ItemImport::reset();
   files(R"({"items":[{"id":"7","name":"Spear"}]})");
   EXPECT_FALSE(load()) << "a text id is lenient for the client but not for the balance table";
+}
+
+// One reader, two rules: the client rule refuses what the balance table
+// reads as a default, and both read the client's lenient keys alike.
+TEST(ItemRowRules, ClientRuleAddsItsChecksToTheBalanceReading) {
+  struct Case {
+    const char* row;
+    bool clientFails;
+  };
+  const Case cases[] = {
+      {R"({"id":1})", true},                                        // no name
+      {R"({"id":1,"name":"a","usesAmmo":"yes"})", true},            // flag of the wrong kind
+      {R"({"id":1,"name":"a","opensAtBoss":1})", true},
+      {R"({"id":1,"name":"a","heldRotation":[1]})", true},          // hold key of the wrong kind
+      {R"({"id":1,"name":"a","kind":"ring","armorSubclass":2})", true},
+      {R"({"id":1,"name":"a","range":"3","requiredLevel":4.5})", false},
+  };
+  for (const auto& c : cases) {
+    auto row = boost::json::parse(c.row).as_object();
+    ItemBalanceEntry e;
+    EXPECT_NO_THROW(e = ItemBalanceEntry::fromJson(row, false)) << c.row;
+    EXPECT_FALSE(e.usesAmmo) << c.row;
+    if (c.clientFails) {
+      EXPECT_THROW(ItemBalanceEntry::fromJson(row, false, catalog::RowReader::client), CatalogFormatError) << c.row;
+    } else {
+      auto client = ItemBalanceEntry::fromJson(row, false, catalog::RowReader::client);
+      EXPECT_EQ(client.range, 3);
+      EXPECT_EQ(client.requiredLevel, 4);
+      EXPECT_EQ(e.range, 3);
+    }
+  }
+  // A text number is refused by both rules where the balance table keeps the key.
+  auto text = boost::json::parse(R"({"id":1,"name":"a","armor":"2"})").as_object();
+  EXPECT_THROW(ItemBalanceEntry::fromJson(text, false), CatalogFormatError);
+  EXPECT_THROW(ItemBalanceEntry::fromJson(text, false, catalog::RowReader::client), CatalogFormatError);
 }
 
 TEST_F(ItemsFixture, BadDocumentsFailWithoutCrashingAndRetryFromScratch) {
@@ -129,6 +164,7 @@ TEST_F(ItemsFixture, WeaponSheetCellsFamiliesGroupsAndElements) {
     {"id":9180,"name":"Odd Club","kind":"weapon"},
     {"id":8700,"name":"Stick","kind":"weapon","weaponSheetCol":5},
     {"id":8748,"name":"Royal Steel Greatsword","kind":"weapon"},
+    {"id":8749,"name":"Short Greatsword","kind":"weapon","twoHanded":false},
     {"id":50,"name":"Heavy Battle Axe","kind":"weapon"},
     {"id":51,"name":"Cap","kind":"helmet","group":7},
     {"id":52,"name":"Potion","kind":"healing","group":7,"healHp":30,"healHpPercentOfMax":5,"healMana":10},
@@ -152,15 +188,19 @@ TEST_F(ItemsFixture, WeaponSheetCellsFamiliesGroupsAndElements) {
   EXPECT_TRUE(big->twoHanded);
   EXPECT_EQ(big->weaponFamily, WeaponFamily::sword2h);
   EXPECT_FALSE(ItemBalanceData::twoHanded(8748));
+  // An explicit false wins over the sheet cell.
+  EXPECT_FALSE(ItemImport::byId(8749)->twoHanded);
+  // The client view and the balance table hold the same row.
+  EXPECT_EQ(ItemImport::byId(8748)->row.name, ItemBalanceData::entryFor(8748)->name);
 
   EXPECT_EQ(ItemImport::byId(50)->weaponFamily, WeaponFamily::axe2h);
-  EXPECT_EQ(ItemImport::byId(51)->group, 7);
-  EXPECT_EQ(ItemImport::byId(52)->group, 0);
+  EXPECT_EQ(ItemImport::byId(51)->row.group, 7);
+  EXPECT_EQ(ItemImport::byId(52)->row.group, 0);
   EXPECT_EQ(ItemBalanceData::entryFor(53)->group, 4);
   EXPECT_EQ(ItemBalanceData::entryFor(54)->group, 0);
   EXPECT_EQ(ItemImport::byId(53)->attackElement, std::nullopt);
   EXPECT_EQ(ItemImport::byId(54)->attackElement, DamageElement::fire);
-  EXPECT_EQ(ItemImport::byId(55)->kind, ItemKind::generic);
+  EXPECT_EQ(ItemImport::byId(55)->row.kind, ItemKind::generic);
   EXPECT_EQ(ItemBalanceData::kindFor(55), ItemKind::generic);
   EXPECT_EQ(ItemBalanceData::kindFor(999), std::nullopt);
   EXPECT_EQ(ItemImport::gearVariantIndex(52), 0);
@@ -188,7 +228,7 @@ TEST_F(ItemsFixture, LooksAreUnusedAndDataRowsGetTheirRealBalance) {
         R"([{"id":6,"name":"Plate","kind":"armor","armor":9,"armorSubclass":"heavy","group":2}])",
         R"({"looks":[{"id":7,"name":"Look","kind":"armor"}]})");
   ASSERT_TRUE(load());
-  EXPECT_TRUE(ItemImport::byId(7)->unused);
+  EXPECT_TRUE(ItemImport::byId(7)->row.unused);
   EXPECT_TRUE(ItemBalanceData::entryFor(7)->unused);
   EXPECT_TRUE(ItemBalanceData::entryFor(7)->isLook);
   // Rows under "data" and bare lists are the same items to the simulation.

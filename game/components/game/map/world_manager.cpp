@@ -268,7 +268,7 @@ void WorldManager::reloadItemsFromMap() {
       const ItemData* data = ItemImport::byId(gid);
       if (!data) continue;  // not in the catalogue
       const Vector2 pos{double(x) * 16, double(y) * 16};
-      if (data->kind != ItemKind::chest) {
+      if (data->row.kind != ItemKind::chest) {
         if (!itemFactory) continue;
         if (ItemPtr item = itemFactory(gid, pos)) putItemOnGround(item, pos);
         continue;
