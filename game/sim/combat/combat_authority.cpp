@@ -938,6 +938,11 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   hitEvent.slowSeconds = status.slowSeconds;
   hitEvent.slowFactor = status.slowFactor;
   out.push_back(makeEvent(std::move(hitEvent)));
+  if (total >= 1) {
+    // The attacker's final trap charges on this victim too.
+    appendIf(out, FinalTrapAuthority::registerHit(world, kind, attackerId, f.fromPaidSpell, intent.spellId,
+                                                  "actor:" + targetId));
+  }
   if (world && total >= 1) append(out, applyOnHitResourceRestore(attackerId, total, world, uniques));
   if (world && thornsBase > 0 && target) {
     append(out, ThornsReflect::fromActorVictim(thornsBase, *target, *world, ports, attackerId));

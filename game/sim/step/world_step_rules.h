@@ -1,7 +1,9 @@
 #pragma once
 // The rule families built so far, joined to the world step: spell casts,
 // runes and queued impacts from the spell rules, and the monster step with
-// the spell rules' taunts and owned summons. Families not listed here keep
+// the spell rules' taunts, owned summons and thicket roots. The effects over
+// time (channels, auras, thorns, zones, traps) tick inside the world model's
+// buff tick. Families not listed here keep
 // their neutral answers until their rules exist.
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/step/world_step_families.h"
@@ -29,6 +31,7 @@ class MonsterSpellSeamFromSpells final : public MonsterSpellSeam {
                                       double dt) override;
   SimEvents followOwner(HeadlessDungeonState& state, HeadlessMonsterSnapshot& summon, PathFrameBudget& budget,
                         int64_t share) override;
+  bool onWildGrowth(const HeadlessDungeonState& state, int64_t floorId, int64_t x, int64_t y) const override;
 };
 
 class StepMonsterRulesFromMonsters final : public StepMonsterRules {
