@@ -407,13 +407,13 @@ TEST_F(Thorns, TheStackingSlowGrowsToASnareAndResetsOffTheThorns) {
 }
 
 TEST_F(Thorns, TheOwnerGainsGroveSpeedAndAnEnemyPlayerIsHurt) {
-  HeadlessActor& d = caster("druid", "natureMage", 10, 2);
-  d.skillPoints.set("grove_stride_1", 1);
-  ASSERT_GT(d.skills()->forceOfNatureMoveSpeedPercent(), 0);
+  caster("druid", "natureMage", 10, 2).skillPoints.set("grove_stride_1", 1);
+  const double percent = actor("druid").skills()->forceOfNatureMoveSpeedPercent();
+  ASSERT_GT(percent, 0);
   player("foe", 11, 2);
   lay("druid", 10, 2);
   const SimEvents out = run(1.0);
-  EXPECT_DOUBLE_EQ(actor("druid").groveSpeedBonus, d.skills()->forceOfNatureMoveSpeedPercent());
+  EXPECT_DOUBLE_EQ(actor("druid").groveSpeedBonus, percent);
   EXPECT_GT(actor("druid").groveSpeedRemaining, 0);
   const auto hurt = all<ActorDamagedEvent>(out);
   ASSERT_EQ(hurt.size(), 1u);
@@ -461,6 +461,7 @@ TEST_F(OverTime, EnemyPullChallengesOnlyWithItsNodeAndReportsAfterThePull) {
   actor("tank").spellCooldowns.clear();
   actor("tank").offensiveCooldownRemaining = 0;
   w.monster(m)->worldX = 14 * 16;
+  w.monster(m)->stunRemainingSeconds = 0;  // the first pull's crowd control
   out = apply(cast("tank", kEnemyPull));
   ASSERT_EQ(reasonOf(out), "");
   ASSERT_FALSE(out.empty());
@@ -474,11 +475,11 @@ TEST_F(OverTime, EnemyPullChallengesOnlyWithItsNodeAndReportsAfterThePull) {
 }
 
 TEST_F(OverTime, ARangedHitOnAPlayerChargesTheTrapAMeleeHitDoesNot) {
-  HeadlessActor& h = caster("hunter", "archer", 2, 2);
-  equip(h, 0, kBow);
-  equip(h, items::kAmmoSlot, kArrow, 50);
+  caster("hunter", "archer", 2, 2);
+  equip(actor("hunter"), 1, kBow);
+  equip(actor("hunter"), items::kAmmoSlot, kArrow, 50);
   caster("knight", "swordsman", 10, 2);
-  equip(actor("knight"), 0, kSword);
+  equip(actor("knight"), 1, kSword);
   FinalTrapAuthority::place(w, actor("hunter"), cast("hunter", kFinalTrap));
   player("victim", 5, 2).hp = 100000;
   actor("victim").maxHp = 100000;
