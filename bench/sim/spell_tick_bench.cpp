@@ -1,13 +1,15 @@
 // The spell rules' per-step and per-cast paths. A world step runs every
 // 0.05 s on one core: the effects over time of 64 players and 2,000
-// monsters (300 of them bleeding or burning) with 10 final traps stay within
-// 0.4 ms; an Inferno among 100 monsters within 2 ms; one area spell over
-// 200 entities within 50 us.
+// monsters (300 of them bleeding or burning) with 20 burning ground zones,
+// 10 final traps, 10 blood auras and 50 thorns tiles stay within 0.4 ms; an
+// Inferno among 100 monsters within 2 ms; one area spell over 200 entities
+// within 50 us.
 #include <benchmark/benchmark.h>
 
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/world_combat_ports.h"
+#include "sim/spells/scorching_earth.h"
 #include "sim/spells/final_trap.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_ticks.h"
@@ -22,6 +24,7 @@ constexpr const char* kSpells = R"({"spells": [
   {"id": 9030, "areaRadius": 3, "range": 12, "buffDurationSeconds": 1, "tickMaxTicks": 3,
    "power": {"flatDamageMin": 50, "flatDamageMax": 50}},
   {"id": 9003, "areaRadius": 2, "range": 12, "power": {"flatDamageMin": 50, "flatDamageMax": 50}},
+  {"id": 9055, "tickIntervalSeconds": 1, "tickMaxTicks": 1000000000},
   {"id": 9072, "areaRadius": 1, "buffDurationSeconds": 100000}]})";
 
 struct SpellWorld {
@@ -57,6 +60,19 @@ void BM_DotTickAll(benchmark::State& state) {
     cast.spellId = 9072;
     FinalTrapAuthority::place(s.w, owner, cast);
   }
+  // Zones and auras stand among the monsters (8 floors of 250 x 8 tiles).
+  for (int k = 0; k < 20; ++k) {
+    ScorchingEarth::applyZone(s.w, (k * 37) % 250, 4, 10, "fire", 100 + k % 8, 1e9, false, 0, 5,
+                              "p" + std::to_string(10 + k), 9055);
+  }
+  for (int k = 0; k < 10; ++k) {
+    HeadlessActor& a = *s.w.actorState("p" + std::to_string(30 + k));
+    a.floorId = 100 + k % 8;
+    a.worldX = double(16 * (k * 23 % 250));
+    a.worldY = double(16 * 3);
+    a.bloodAuraRemaining = 1e9;
+  }
+  for (int x = 0; x < 50; ++x) s.w.spells.thorns.set(FloorTile{100, x * 4, 2}, ThornsOverlayTile{1e9, 5, "p0"});
   auto arm = [&] {
     for (size_t k = 0; k < dotted.size(); ++k) {
       HeadlessMonsterSnapshot& m = *s.w.monster(dotted[k]);

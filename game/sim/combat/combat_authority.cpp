@@ -1045,6 +1045,11 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
     bonus.element = std::string(damage_element::name(slamElement));
     out.push_back(makeEvent(std::move(bonus)));
   }
+  if (landed >= 1) {
+    // The attacker's final trap charges on this victim too.
+    appendIf(out, FinalTrapAuthority::registerHit(world, kind, attackerId, f.fromPaidSpell, intent.spellId,
+                                                  "actor:" + targetId));
+  }
   if (world && landed >= 1) append(out, applyOnHitResourceRestore(attackerId, landed, world, uniques));
   if (world && thornsBase > 0 && target) {
     append(out, ThornsReflect::fromActorVictim(thornsBase, *target, *world, ports, attackerId));

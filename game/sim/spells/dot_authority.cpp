@@ -1,5 +1,5 @@
 // The periodic effects tick: crowd-control timers, bleeding and burning on
-// players and monsters, then the final traps. Ticks are counted with
+// players and monsters, the proc states, then the final traps. Ticks are counted with
 // accumulators that keep the remainder, so one long step can hold several.
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,8 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/combat_state.h"
+#include "sim/monsters/monster_special_spells.h"
 #include "sim/progression/character_progress.h"
 #include "sim/spells/final_trap.h"
 #include "sim/spells/scorching_earth.h"
@@ -91,21 +93,7 @@ struct Ticker {
     const auto hit = ports.applyActorHit(a.id, DotAuthority::_pvpDamageForActorSource(amount, source, a.id, state), o);
     if (!hit) return false;
     restore(source, hit->damageDealt);
-    ActorDamagedEvent e;
-    e.actorId = a.id;
-    e.damageDealt = hit->damageDealt;
-    e.hp = hit->hp;
-    e.maxHp = hit->maxHp;
-    e.mana = hit->mana;
-    e.maxMana = hit->maxMana;
-    e.sourceActorId = source;
-    e.element = element;
-    e.manaPaid = hit->manaPaid;
-    e.magicShieldActive = hit->magicShieldActive;
-    e.statusKind = status;
-    e.statusSeconds = clampTimer(statusSeconds);
-    e.spellId = spellId;
-    out.push_back(makeEvent(std::move(e)));
+    out.push_back(DotAuthority::actorTickEvent(a.id, *hit, source, element, status, statusSeconds, spellId));
     return true;
   }
 
@@ -225,6 +213,26 @@ struct Ticker {
 
 }  // namespace dot_detail
 
+SimEventPtr DotAuthority::actorTickEvent(const std::string& victimId, const ActorHitApply& hit,
+                                         const std::optional<std::string>& source, const char* element,
+                                         const char* status, double statusSeconds, std::optional<int64_t> spellId) {
+  ActorDamagedEvent e;
+  e.actorId = victimId;
+  e.damageDealt = hit.damageDealt;
+  e.hp = hit.hp;
+  e.maxHp = hit.maxHp;
+  e.mana = hit.mana;
+  e.maxMana = hit.maxMana;
+  e.sourceActorId = source;
+  e.element = element;
+  e.manaPaid = hit.manaPaid;
+  e.magicShieldActive = hit.magicShieldActive;
+  if (status) e.statusKind = status;
+  e.statusSeconds = status ? dot_detail::clampTimer(statusSeconds) : 0.0;
+  e.spellId = spellId;
+  return makeEvent(std::move(e));
+}
+
 void DotAuthority::monsterTickReport(SimEvents& out, const HeadlessMonsterSnapshot& m, int64_t dealt,
                                      const char* element, const char* status, double statusSeconds,
                                      std::optional<int64_t> spellId, const std::optional<std::string>& source) {
@@ -309,23 +317,92 @@ SimEvents DotAuthority::tickAll(HeadlessDungeonState& state, CombatAuthorityPort
   std::vector<std::string> actorIds;
   actorIds.reserve(state.actors.size());
   for (const auto& [id, a] : state.actors) actorIds.push_back(id);
+  auto append = [&out](SimEvents more) { out.insert(out.end(), more.begin(), more.end()); };
   for (const std::string& id : actorIds) {
     HeadlessActor* a = state.actorState(id);
     if (!a) continue;
     t.actorTimers(*a, dt);
     t.bleedingOf(*a, dt);
     if ((a = state.actorState(id))) t.burningOf(*a, dt);
+    if ((a = state.actorState(id))) append(_tickBloodAura(state, ports, *a, dt));
+    if ((a = state.actorState(id))) append(_tickLifeDrain(state, ports, *a, dt));
+    if ((a = state.actorState(id))) append(_tickConsumeSoul(state, ports, *a, dt));
   }
   for (auto [entityId, m] : state.monsters) {
     t.monsterTimers(m, dt);
     if (m.bleedingRemainingSeconds > 0) t.bleedingOf(m, dt);
     if (m.burningRemainingSeconds > 0) t.burningOf(m, dt);
   }
-  SimEvents zones = ScorchingEarth::tickZones(state, ports, dt);
-  out.insert(out.end(), zones.begin(), zones.end());
-  SimEvents traps = FinalTrapAuthority::tick(state, ports, dt);
-  out.insert(out.end(), traps.begin(), traps.end());
+  append(MonsterSpecialSpellAuthority::tickDots(state, dt));
+  append(_tickUniqueWeaponProcs(state, ports, dt));
+  append(_tickThornsOverlays(state, ports, dt));
+  append(ScorchingEarth::tickZones(state, ports, dt));
+  append(FinalTrapAuthority::tick(state, ports, dt));
   return out;
+}
+
+SimEvents DotAuthority::_tickUniqueWeaponProcs(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports,
+                                               double dt) {
+  // Void marks of a target that died or left go with it; the rest age and
+  // expire after six idle seconds.
+  if (CombatWorldState* combat = ports.combatState()) {
+    std::vector<int64_t> goneMonsters;
+    for (const auto& [entityId, marks] : combat->monsterVoidMarks) {
+      const HeadlessMonsterSnapshot* m = state.monster(entityId);
+      if (!m || !m->alive) goneMonsters.push_back(entityId);
+    }
+    for (int64_t id : goneMonsters) combat->monsterVoidMarks.erase(id);
+    std::vector<std::string> goneActors;
+    for (const auto& [actorId, marks] : combat->actorVoidMarks) {
+      const HeadlessActor* a = state.actorState(actorId);
+      if (!a || a->hp < 1) goneActors.push_back(actorId);
+    }
+    for (const std::string& id : goneActors) combat->actorVoidMarks.erase(id);
+    combat->tickVoidMarks(dt);
+  }
+  // The steal allowance refills at 5 % of the maximum a second.
+  for (auto [id, a] : state.actors) {
+    a.lifeStolenInWindow = std::max(0.0, a.lifeStolenInWindow - double(a.maxHp) * 5 / 100 * dt);
+    a.manaStolenInWindow = std::max(0.0, a.manaStolenInWindow - double(a.maxMana) * 5 / 100 * dt);
+  }
+  return {};
+}
+
+void DotAuthority::clearActorCorpseStatus(HeadlessActor& a, HeadlessDungeonState& state) {
+  a.freezeRemaining = 0;
+  a.snareRemaining = 0;
+  a.monsterStunImmunityRemaining = 0;
+  state.monsterDots.forgetActor(a.id);
+  dot_detail::clearBleeding(a);
+  dot_detail::clearBurning(a);
+  a.breathOfForestRemaining = 0;
+  a.breathOfForestCasterId.reset();
+  a.breathOfForestTickAccumulator = 0;
+  a.hasteSpellId.reset();
+  a.hasteManaCost = 0;
+  a.hasteManaDrainPercent = 0;
+  a.hasteManaBill = 0;
+  a.stopLifeDrain();
+  a.bloodAuraRemaining = a.bloodAuraTickAccumulator = 0;
+  a.denyDeathActive = false;
+  a.denyDeathGraceRemaining = 0;
+  a.denyDeathManaBill = 0;
+  a.stalk = false;
+  a.stalkFocusBonus = 0;
+  a.stalkFocusLinger = 0;
+  a.stalkMarkEntityId.reset();
+  a.stalkMarkActorId.reset();
+  a.nightDashRemaining = 0;
+  a.shadowStepRemaining = 0;
+  a.perseveranceActive = false;
+  a.doubleHitActive = false;
+  a.doubleHitGraceRemaining = 0;
+  a.doubleHitGraceLockRemaining = 0;
+  a.perseveranceManaBill = 0;
+  a.perseveranceTickAccumulator = 0;
+  a.stoneSkinActive = false;
+  a.extractionActive = false;
+  a.challengeActive = false;
 }
 
 }  // namespace vorthune

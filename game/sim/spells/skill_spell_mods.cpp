@@ -106,4 +106,19 @@ double SkillSpellMods::magicWallSeconds(const SkillLoadout& l, double base) {
   return base + l.value(SkillStat::magicWallSeconds);
 }
 
+double SkillSpellMods::consumeSoulTickSeconds(const SkillLoadout& l, double base) {
+  const double p = l.value(SkillStat::consumeSoulSpeedPercent);
+  return p > 0 ? base / (1 + p / 100) : base;
+}
+
+std::optional<std::pair<double, double>> SkillSpellMods::forceOfNatureSlow(const SkillLoadout& l) {
+  const double p = l.forceOfNatureSlowPercent();
+  if (!(p > 0)) return std::nullopt;
+  return std::make_pair(1 - std::clamp(p, 0.0, 95.0) / 100, 2.0);
+}
+
+double SkillSpellMods::forceOfNatureStackFactor(int64_t stacks) {
+  return std::clamp(1 - double(stacks) * 20 / 100, 0.0, 1.0);
+}
+
 }  // namespace vorthune

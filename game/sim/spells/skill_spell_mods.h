@@ -24,6 +24,13 @@ struct SkillSpellMods {
   static double stalkFocusGainPerSecond(const SkillLoadout& loadout);
   static int64_t finalTrapRadiusTiles(const SkillLoadout& loadout, int64_t base);
   static double magicWallSeconds(const SkillLoadout& loadout, double baseSeconds);
+  // The soul consume interval shortened by the tree's speed percent.
+  static double consumeSoulTickSeconds(const SkillLoadout& loadout, double baseSeconds);
+  // Force of Nature: a 2 s slow at 1 - clamp(tree percent, 0, 95) / 100,
+  // none without the tree's percent.
+  static std::optional<std::pair<double, double>> forceOfNatureSlow(const SkillLoadout& loadout);
+  // 1 - 0.2 x stacks, clamped to 0..1.
+  static double forceOfNatureStackFactor(int64_t stacks);
 };
 
 }  // namespace vorthune

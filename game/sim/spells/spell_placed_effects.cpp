@@ -9,6 +9,7 @@
 #include "sim/combat/combat_authority.h"
 #include "sim/items/bag_rules.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/spells/monster_spell_hooks.h"
 #include "sim/spells/scorching_earth.h"
 #include "sim/spells/skill_spell_mods.h"
 #include "sim/spells/spell_tuning.h"
@@ -175,7 +176,33 @@ SimEvents leapStrike(const CastSpellIntent& intent, CombatAuthorityPortsBase& po
   return out;
 }
 
-SimEventPtr challengeWithPull(HeadlessActor&, HeadlessDungeonState&) { return nullptr; }
+SimEventPtr challengeWithPull(HeadlessActor& caster, HeadlessDungeonState& state) {
+  const auto loadout = caster.skills();
+  if (!loadout->enemyPullChallenges()) return nullptr;
+  const SpellBalanceEntry* challenge = SpellBalanceData::entryFor(spell_ids::kChallenge);
+  const SpellBalanceEntry* pull = SpellBalanceData::entryFor(spell_ids::kEnemyPull);
+  const double seconds = challenge ? challenge->buffDurationSeconds : 5.0;
+  const int64_t radius = SkillSpellMods::areaRadiusTiles(spell_ids::kEnemyPull, pull ? pull->areaRadius : 4,
+                                                         loadout.get());
+  ChallengeTaunt::apply(state, caster, radius, seconds);
+  caster.challengeActive = true;
+  SpellCastEvent e;
+  e.actorId = caster.id;
+  e.spellId = spell_ids::kChallenge;
+  e.accepted = true;
+  e.reason = "";
+  e.mana = caster.mana;
+  e.maxMana = caster.maxMana;
+  e.hp = caster.hp;
+  e.maxHp = caster.maxHp;
+  e.floorId = caster.floorId;
+  e.buffKind = "challenge";
+  e.buffSeconds = seconds;
+  e.buffActive = true;
+  e.cooldownRemainingSeconds = 0;
+  e.offensiveGroupCooldownRemainingSeconds = 0;
+  return makeEvent(std::move(e));
+}
 void beginStalkFocus(HeadlessActor& caster) {
   caster.stalk = true;
   caster.stalkFocusLinger = 0;
@@ -261,8 +288,20 @@ SimEvents smokeBomb(const CastSpellIntent&, CombatAuthorityPortsBase& ports, Hea
   }
   return out;
 }
-void raiseThicket(const CastSpellIntent&, CombatAuthorityPortsBase&, HeadlessActor&) {}
-void layThorns(const CastSpellIntent&, CombatAuthorityPortsBase&, HeadlessActor&) {}
+void raiseThicket(const CastSpellIntent& intent, CombatAuthorityPortsBase& ports, HeadlessActor& caster) {
+  HeadlessDungeonState* w = ports.worldState();
+  if (!w || !intent.centerTileX || !intent.centerTileY) return;
+  const SpellBalanceEntry* e = SpellBalanceData::entryFor(spell_ids::kWildGrowth);
+  const int64_t radius = std::clamp<int64_t>(e ? e->areaRadius : 1, 1, 12);
+  const double seconds = e ? e->buffDurationSeconds : 15.0;
+  if (!(seconds > 0)) return;
+  const int64_t cx = *intent.centerTileX, cy = *intent.centerTileY;
+  for (int64_t y = cy - radius; y <= cy + radius; ++y) {
+    for (int64_t x = cx - radius; x <= cx + radius; ++x) {
+      if (w->isStaticWalkable(caster.floorId, x, y)) w->applyWildGrowthOverlay(x, y, caster.floorId, seconds);
+    }
+  }
+}
 void layGroundField(const CastSpellIntent& intent, CombatAuthorityPortsBase& ports, HeadlessActor& caster) {
   HeadlessDungeonState* w = ports.worldState();
   if (!w) return;

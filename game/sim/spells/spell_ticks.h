@@ -13,6 +13,7 @@
 
 namespace vorthune {
 
+class HeadlessActor;
 class HeadlessDungeonState;
 
 struct SpellImpactTick {
@@ -26,9 +27,34 @@ struct SpellImpactTick {
 };
 
 struct DotAuthority {
-  // Crowd-control timers, bleeding and burning on every actor, then on every
-  // monster, then the final traps.
+  // Crowd-control timers, bleeding, burning, the blood aura and the channels
+  // of every actor; the timers, bleeding and burning of every monster; the
+  // monster spells' effects on players; the unique proc states; the thorns,
+  // then the burning ground zones; last the final traps.
   static SimEvents tickAll(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, double dt);
+
+  // Channels: Life Drain and Consume Soul, one step of the caster's channel.
+  static SimEvents _tickLifeDrain(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, HeadlessActor& caster,
+                                  double dt);
+  static SimEvents _tickConsumeSoul(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports,
+                                    HeadlessActor& caster, double dt);
+  static double _channelMaxSeconds();
+  // Same floor and a clear hostile line from the caster's tile.
+  static bool _casterLineClear(CombatAuthorityPortsBase& ports, const HeadlessActor& caster, int64_t floorId,
+                               double worldX, double worldY);
+  // Blood Aura: pulses on the enemies around the caster, a quarter back as hp.
+  static SimEvents _tickBloodAura(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, HeadlessActor& caster,
+                                  double dt);
+  // Ages the unique weapon, accessory and rite proc states; drops what has
+  // expired or whose owner is gone. Only momentum resets report.
+  static SimEvents _tickUniqueWeaponProcs(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, double dt);
+  // Force of Nature's thorns: at most one pulse a step over every thorns tile.
+  static SimEvents _tickThornsOverlays(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, double dt);
+
+  // The timed states a dead player leaves behind, cleared before it respawns.
+  // Stun, slows, weaken, the soul consume channel, the magic shield and the
+  // stun protection stay.
+  static void clearActorCorpseStatus(HeadlessActor& actor, HeadlessDungeonState& state);
 
   // Bleeds stack their damage and restart their time and tick count.
   static void startBleedingActor(HeadlessDungeonState& state, const std::string& actorId, int64_t hitDamage,
@@ -45,6 +71,10 @@ struct DotAuthority {
   static bool _hostileActorTickAllowed(const HeadlessDungeonState& state, const std::string& sourceId,
                                        const std::string& victimId);
   static double _tickIntervalSeconds(int64_t spellId);
+  // The damage event of one tick on a player, filled from the hit.
+  static SimEventPtr actorTickEvent(const std::string& victimId, const ActorHitApply& hit,
+                                    const std::optional<std::string>& source, const char* element, const char* status,
+                                    double statusSeconds, std::optional<int64_t> spellId);
   // Damage, snapshot, and the kill when the monster died.
   static void monsterTickReport(SimEvents& out, const HeadlessMonsterSnapshot& monster, int64_t dealt,
                                 const char* element, const char* status, double statusSeconds,

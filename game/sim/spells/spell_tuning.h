@@ -33,6 +33,15 @@ double reducedStunDuration(double seconds, double reductionPercent);
 struct BloodAura {
   // A quarter of the damage, rounded, at least 1; 0 below 1.
   static int64_t healForDamage(int64_t damage);
+  // The aura's spell damage for the weapon and level, before proficiency.
+  static int64_t baseAmount(int64_t level, int64_t weaponDamage);
+};
+
+struct LifeDrainMath {
+  // The spell damage for weapon and level (clamped 1..99999), raised as
+  // outgoing blood damage by the rounded blood points.
+  static int64_t hpPerTick(double bloodPoints, int64_t level, int64_t weapon, double bloodMultiplier,
+                           double weaponMultiplier);
 };
 
 }  // namespace vorthune

@@ -12,6 +12,7 @@
 #include "core/ordered_map.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/spells/spell_cast_gate.h"
+#include "sim/world/tile_overlay_map.h"
 
 namespace vorthune {
 
@@ -93,6 +94,13 @@ struct ScorchingEarthZone {
   bool manaDrain = false;
 };
 
+// One tile of Force of Nature's thorns.
+struct ThornsOverlayTile {
+  double remainingSeconds = 0;
+  int64_t damage = 0;
+  std::string ownerActorId;
+};
+
 struct SpellWorldState {
   GroundSlamAuthority impacts;
   // Monster entity id -> its taunt.
@@ -101,6 +109,9 @@ struct SpellWorldState {
   InsertionOrderedMap<std::string, FinalTrapState> finalTraps;
   // Owner actor id -> its zone.
   InsertionOrderedMap<std::string, ScorchingEarthZone> groundZones;
+  // Thorns by tile; every tile pulses on one shared timer.
+  TileOverlayMap<ThornsOverlayTile> thorns;
+  double thornsTickTimer = 0;
   SpellUniqueRules uniques;
   // The strongest pack-leader unique passive of a summoner (none: 0).
   std::function<double(const HeadlessActor&)> summonPowerPercent;

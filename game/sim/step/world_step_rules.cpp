@@ -53,6 +53,11 @@ SimEvents MonsterSpellSeamFromSpells::followOwner(HeadlessDungeonState& state, H
   return SummonAuthority::followOwner(state, summon, &budget, share);
 }
 
+bool MonsterSpellSeamFromSpells::onWildGrowth(const HeadlessDungeonState& state, int64_t floorId, int64_t x,
+                                              int64_t y) const {
+  return state.monsterRootedAt(floorId, x, y);
+}
+
 SimEvents StepMonsterRulesFromMonsters::tick(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports,
                                              const std::vector<int64_t>* watched, PathFrameBudget& budget, double dt) {
   return MonsterAuthority::tick(state, ports, watched, budget, dt, _spells);

@@ -1,9 +1,11 @@
 #pragma once
 // The rule families built so far, joined to the world step: spell casts,
 // runes and queued impacts from the spell rules, the monster step with the
-// spell rules' taunts and owned summons, and the item rules (ground loot,
-// boss chests, summon altars, pets). Families not listed here keep their
-// neutral answers until their rules exist.
+// spell rules' taunts, owned summons and thicket roots, and the item rules
+// (ground loot, boss chests, summon altars, pets). The effects over time
+// (channels, auras, thorns, zones, traps) tick inside the world model's buff
+// tick. Families not listed here keep their neutral answers until their
+// rules exist.
 #include "sim/build/build_step_rules.h"
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/step/world_step_families.h"
@@ -31,6 +33,7 @@ class MonsterSpellSeamFromSpells final : public MonsterSpellSeam {
                                       double dt) override;
   SimEvents followOwner(HeadlessDungeonState& state, HeadlessMonsterSnapshot& summon, PathFrameBudget& budget,
                         int64_t share) override;
+  bool onWildGrowth(const HeadlessDungeonState& state, int64_t floorId, int64_t x, int64_t y) const override;
 };
 
 class StepMonsterRulesFromMonsters final : public StepMonsterRules {

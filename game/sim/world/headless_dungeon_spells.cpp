@@ -1,5 +1,6 @@
 // The spell overlays of the world model: magic walls that block walking and
-// projectiles for a few seconds, counted down once per step.
+// projectiles, and thickets that block walking and root monsters, for a few
+// seconds, counted down once per step.
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -11,6 +12,15 @@ void HeadlessDungeonState::applyMagicWallOverlay(int64_t x, int64_t y, int64_t f
   magicWallOverlays.set(t, std::max(seconds, wall ? *wall : 0.0));
   const double* block = walkBlockOverlays.find(t);
   walkBlockOverlays.set(t, std::max(seconds, block ? *block : 0.0));
+}
+
+void HeadlessDungeonState::applyWildGrowthOverlay(int64_t x, int64_t y, int64_t floorId, double seconds) {
+  if (!(seconds > 0)) return;
+  const FloorTile t{floorId, x, y};
+  const double* block = walkBlockOverlays.find(t);
+  walkBlockOverlays.set(t, std::max(seconds, block ? *block : 0.0));
+  const double* root = monsterRootOverlays.find(t);
+  monsterRootOverlays.set(t, std::max(seconds, root ? *root : 0.0));
 }
 
 namespace world_spell_overlay_detail {
@@ -28,6 +38,7 @@ void countDown(TileOverlayMap<double>& overlays, double dt) {
 void HeadlessDungeonState::tickSpellOverlays(double dt) {
   world_spell_overlay_detail::countDown(magicWallOverlays, dt);
   world_spell_overlay_detail::countDown(walkBlockOverlays, dt);
+  world_spell_overlay_detail::countDown(monsterRootOverlays, dt);
 }
 
 }  // namespace vorthune

@@ -62,6 +62,10 @@ SimEvents HeadlessDungeonState::tickSpellBuffs(double dt, CombatAuthorityPortsBa
     tickEot(a, dt);
     if (a.denyDeathGraceRemaining > 0) a.denyDeathGraceRemaining = std::max(a.denyDeathGraceRemaining - dt, 0.0);
     tickOverhealShield(a, dt);
+    if (a.groveSpeedRemaining > 0) {
+      a.groveSpeedRemaining = std::max(a.groveSpeedRemaining - dt, 0.0);
+      if (!(a.groveSpeedRemaining > 0)) a.groveSpeedBonus = 0;
+    }
     if (auto r = a.tickStunProtection(dt)) {
       StunProtectionEvent e;
       e.actorId = r->actorId;

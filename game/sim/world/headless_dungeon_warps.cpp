@@ -8,6 +8,7 @@
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/event_world.h"
 #include "sim/ship_travel.h"
+#include "sim/spells/spell_ticks.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -65,6 +66,7 @@ SimEvents HeadlessDungeonState::applyRespawn(const RespawnIntent& intent) {
   a = actors.find(id);
   if (!a) return {};
   clearPendingMonsterRangedImpactsFor(id);
+  DotAuthority::clearActorCorpseStatus(*a, *this);
   neighbours().clearActorCorpseStatus(*this, id);
   a = actors.find(id);
   if (!a) return {};
