@@ -73,9 +73,6 @@ ItemBalanceEntry ItemBalanceEntry::fromJson(const json::object& row, bool lookDo
   e.unique = isTrue(row, "unique");
   e.maxDeathLevelsLost = numberInt(row, "maxDeathLevelsLost", 0);
   e.keepsBagOnMonsterDeath = isTrue(row, "keepsBagOnMonsterDeath");
-  e.enhancesWeapon = isTrue(row, "enhancesWeapon");
-  e.blessedEnhance = isTrue(row, "blessedEnhance");
-  e.godEnhance = isTrue(row, "godEnhance");
   e.unused = lookDocument || isTrue(row, "unused");
   e.isLook = lookDocument;
   e.forgeGroup = numberInt(row, "forgeGroup");

@@ -39,8 +39,6 @@ struct ItemBalanceEntry {
   bool unique = false;
   int64_t maxDeathLevelsLost = 0;
   bool keepsBagOnMonsterDeath = false;
-  // The enhancement consumables: a plain enhance scroll, a blessed gem, a god jewel.
-  bool enhancesWeapon = false, blessedEnhance = false, godEnhance = false;
   bool unused = false;
   bool isLook = false;
   std::optional<int64_t> forgeGroup;
@@ -59,8 +57,9 @@ struct ItemBalanceEntry {
   int64_t range = 1;
   int64_t requiredLevel = 0;
   std::optional<std::string> opensInstance;
-  bool opensAtBoss = false, revealsHunterRank = false, enhancesWeapon = false, blessedEnhance = false,
-       godEnhance = false;
+  bool opensAtBoss = false, revealsHunterRank = false;
+  // The enhancement consumables: a plain enhance scroll, a blessed gem, a god jewel.
+  bool enhancesWeapon = false, blessedEnhance = false, godEnhance = false;
 
   // The placeholder stored while the client definition is read.
   static ItemBalanceEntry first(int64_t id, ItemKind kind, int64_t group, int64_t healHp, int64_t healMana);
