@@ -303,6 +303,11 @@ struct BridgeRig {
     p.nowMicros = [this] { return nowMicros; };
     bridge = std::make_unique<GameWorldSimBridge>(p, 7);
   }
+  ~BridgeRig() {
+    bridge.reset();
+    CreatureBalanceData::byId().erase(1);
+    CreatureBalanceData::byId().erase(9);
+  }
   GameWorldSimBridge& b() { return *bridge; }
 };
 

@@ -119,13 +119,13 @@ TEST(BridgeSubmit, MoveIntentComesBackAsItsEventsInTheSameCall) {
 TEST(BridgeSubmit, OpeningTheSoloStashAnswersItWithoutWritingTheSave) {
   SoloRig r;
   r.b().tick(0.05);
-  r.b().submitAndApply(makeIntent(OpenStashIntent("local", 200, 5, 5)));
+  r.b().submitAndApply(makeIntent(OpenStashIntent{{"local", 200, 5, 5}}));
   ASSERT_EQ(r.hud.stashUpdates.size(), 1u);
   EXPECT_EQ(r.save.writes, 0);
   EXPECT_TRUE(r.b().soloStashSnapshot().has_value());
   r.session.isConnectedFlag = true;  // on a world server the solo stash is not touched
   r.session.id = "srv-1";
-  r.b().submitAndApply(makeIntent(OpenStashIntent("srv-1", 200, 5, 5)));
+  r.b().submitAndApply(makeIntent(OpenStashIntent{{"srv-1", 200, 5, 5}}));
   EXPECT_EQ(r.hud.stashUpdates.size(), 1u);
 }
 

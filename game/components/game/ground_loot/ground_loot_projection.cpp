@@ -128,7 +128,7 @@ void GroundLootProjection::updateEntryFromSpawn(Entry& entry, const GroundLootSp
   } else {
     pile->amount = pileAmount(e);
   }
-  if (groundLootHologramStaysAttached(entry.floorId, pile != nullptr, item.classId, entry.tileX, entry.tileY,
+  if (items::groundLootHologramStaysAttached(entry.floorId, pile != nullptr, item.classId, entry.tileX, entry.tileY,
                                       e.floorId, spawnIsCurrency(e), e.itemClassId, e.tileX, e.tileY))
     return;
   const std::string key = entry.lootKey;
