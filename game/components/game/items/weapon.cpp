@@ -60,31 +60,13 @@ bool Weapon::canShareHandsWith(const Weapon& other) const {
 
 void Weapon::applyWandPresentation() {
   // The light itself is registered by the world manager while on the ground.
-  wandGlow = (!attackElement || manaPerShot < 1) ? 0x3C141496u : WandInfusion::glowColor(*attackElement, 0.5);
+  wandGlow = (!attackElement || manaPerShot < 1) ? 0x3C141496u : WandInfusion::colorOf(*attackElement).withOpacity(0.5).value;
 }
 
 std::string Weapon::toString() const {
   return "Weapon. ClassID: " + std::to_string(classId) + ", tier:" + std::to_string(materialTier) + " +" +
          std::to_string(enhanceLevel) + ", Damage: " + std::to_string(effectiveDamage()) +
          ", Range: " + std::to_string(range) + ", Armor penetration: " + std::to_string(effectiveArmorPenetration());
-}
-
-uint32_t WandInfusion::baseColor(DamageElement e) {
-  switch (e) {
-    case DamageElement::physical: return 0xFFD32F45;
-    case DamageElement::blood: return 0xFFFF1744;
-    case DamageElement::fire: return 0xFFFF6A20;
-    case DamageElement::ice: return 0xFF7AD8FF;
-    case DamageElement::lightning: return 0xFFFFE066;
-    case DamageElement::earth: return 0xFFA8D060;
-    case DamageElement::death: return 0xFFB0006A;
-  }
-  return 0xFFD32F45;
-}
-
-uint32_t WandInfusion::glowColor(DamageElement e, double alpha) {
-  const auto a = static_cast<uint32_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255.0));
-  return (baseColor(e) & 0x00FFFFFFu) | (a << 24);
 }
 
 const std::array<StartingWeapon, 12>& StartingWeapon::all() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "components/game/items/item.h"
+#include "components/ui/item_icon_services.h"
 #include "imports/item_import.h"
 
 namespace vorthune {
@@ -50,13 +51,6 @@ class Weapon : public Item {
   int64_t manaPerShot;
   // The base colour of the weapon's light (ARGB); drawn by the light layer.
   uint32_t wandGlow = 0;
-};
-
-// The glow of an infused wand, by element (ARGB).
-struct WandInfusion {
-  static uint32_t baseColor(DamageElement e);
-  // The base colour with its opacity replaced by `alpha` (0..1).
-  static uint32_t glowColor(DamageElement e, double alpha);
 };
 
 struct StartingWeapon {
