@@ -15,6 +15,10 @@ class FixedStepAccumulator {
   // step is due; at most one step per call (call again with 0 for more).
   bool consume(double dt);
   double accumulated() const { return _accumulated; }
+  // Drops carried time beyond `maxSeconds` (a finite positive bound).
+  void capAccumulated(double maxSeconds) {
+    if (maxSeconds > 0 && _accumulated > maxSeconds) _accumulated = maxSeconds;
+  }
   double step() const { return _step; }
 
  private:

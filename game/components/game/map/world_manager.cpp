@@ -27,19 +27,6 @@ int64_t read(const std::shared_ptr<MapLayer>& l, int64_t x, int64_t y) {
 }
 }  // namespace world_manager_detail
 
-// ---- ground loot layer ----------------------------------------------------------
-
-void GroundLootLayer::attach(const std::shared_ptr<ClientItem>& item, GridPosition tile) {
-  _tiles[item.get()] = {item, tile};
-}
-
-bool GroundLootLayer::detach(const ClientItem& item) { return _tiles.erase(&item) != 0; }
-
-std::optional<GridPosition> GroundLootLayer::tileOf(const ClientItem& item) const {
-  auto it = _tiles.find(&item);
-  return it == _tiles.end() ? std::nullopt : std::optional<GridPosition>(it->second.second);
-}
-
 // ---- layers and tile questions ------------------------------------------------------
 
 std::shared_ptr<MapLayer> WorldManager::getObstaclesLayer() const {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "components/game/ground_loot/ground_loot_layer.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/grid_position.h"
 #include "components/game/map/map_layer.h"
@@ -40,19 +41,11 @@ class ClientItem : public GroundItemHandle {
   bool usesWeaponSheet = false;
   std::vector<int64_t> inventory;  // a chest's contents by class id
   std::function<void()> onTapped;
-};
 
-// Items drawn on the ground, filed by tile (the ground loot layer of the
-// bridge takes this place once it lands).
-class GroundLootLayer : public engine::e2d::Component {
- public:
-  void attach(const std::shared_ptr<ClientItem>& item, GridPosition tile);
-  bool detach(const ClientItem& item);
-  size_t attachedCount() const { return _tiles.size(); }
-  std::optional<GridPosition> tileOf(const ClientItem& item) const;
-
- private:
-  std::unordered_map<const ClientItem*, std::pair<std::shared_ptr<ClientItem>, GridPosition>> _tiles;
+  // Drawn by the ground loot layer from the origin of its tile; the client
+  // items of the bridge draw themselves, a bare map item draws nothing here.
+  virtual void render(engine::gfx::Canvas&) {}
+  virtual void advanceGroundAnimation(double /*dt*/) {}
 };
 
 // Replicated values by loot id and by tile; a tile keeps the order its ids

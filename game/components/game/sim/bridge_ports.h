@@ -1,0 +1,192 @@
+#pragma once
+// What the simulation bridge needs of the client objects that other client
+// subsystems own: the local character, the creature manager and its
+// monsters, the shown map, the world session, the account, the save and the
+// HUD. Each is a narrow interface; the owning subsystem implements it (the
+// test host uses recording fakes), and main.cpp or the world wires it.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "components/game/items/client_bag.h"
+#include "core/game_ids.h"
+#include "sim/monsters/monster_world_records.h"
+#include "sim/progression/skill_point_map.h"
+#include "sim/protocol/event.h"
+#include "sim/protocol/event_payloads.h"
+#include "sim/protocol/story_flags.h"
+
+namespace vorthune {
+
+class MapLayer;
+
+// A creature that damage can stun, freeze, slow, snare or bleed.
+class CrowdControlTarget {
+ public:
+  virtual ~CrowdControlTarget() = default;
+  virtual bool dying() const = 0;
+  virtual double remainingStunSeconds() const = 0;
+  virtual void applyFreeze(double seconds) = 0;
+  virtual void applyStun(double seconds) = 0;
+  virtual void applyResolvedStun(double seconds, bool confusion) = 0;
+  virtual void applyConfusionStun(double seconds) = 0;
+  virtual void applySlow(double seconds, double factor) = 0;
+  virtual void applySnare(double seconds) = 0;
+  virtual void applyBleeding(double seconds) = 0;
+  virtual void clearCrowdControl() {}
+};
+
+// The local player's character.
+class BridgeCharacter : public CrowdControlTarget {
+ public:
+  virtual double worldX() const = 0;  // pixels
+  virtual double worldY() const = 0;
+  virtual bool dead() const = 0;
+  virtual int64_t hitPoints() const = 0;
+  virtual void setHitPoints(int64_t hp) = 0;
+  virtual int64_t maxHitPoints() const = 0;
+  virtual void setMaxHitPoints(int64_t hp) = 0;
+  virtual int64_t mana() const = 0;
+  virtual void setMana(int64_t mana) = 0;
+  virtual int64_t maxMana() const = 0;
+  virtual void setMaxMana(int64_t mana) = 0;
+  virtual int64_t gold() const = 0;
+  virtual void setGold(int64_t gold) = 0;
+  virtual int64_t vyreCoins() const = 0;
+  virtual void setVyreCoins(int64_t coins) = 0;
+  virtual int64_t experience() const = 0;
+  virtual int64_t rebirths() const = 0;
+  virtual std::string displayName() const = 0;
+  virtual bool magicShieldActive() const = 0;
+  virtual void clearMagicShield() = 0;
+  virtual bool pvpEnabled() const { return false; }
+  virtual std::optional<std::string> hunterClassId() const { return std::nullopt; }
+  virtual const SkillPointMap& skillPoints() const = 0;
+  virtual const StoryFlags& storyFlags() const = 0;
+  virtual Inventory& inventory() = 0;
+  virtual Equipment& equipment() = 0;
+
+  virtual void beginDeath() = 0;
+  virtual void reviveFromAuthority(int64_t hp, int64_t mana, int64_t maxHp, int64_t maxMana, int64_t tileX,
+                                   int64_t tileY) = 0;
+  // Drops a repeat, snaps to the tile, clears queued steps.
+  virtual void applyAuthorityMoveRejected(int64_t floorId, int64_t moveSeq, const std::string& reason, int64_t tileX,
+                                          int64_t tileY) = 0;
+  virtual void raiseStunProtection(double seconds) = 0;
+  virtual void applyFightStatus(double seconds) = 0;
+  virtual void pickupCurrency(int64_t amount, CurrencyMetal metal) = 0;
+  virtual void showJewelPickup(int64_t count, int64_t itemClassId) = 0;
+  virtual void applyExperience(int64_t experienceTotal) = 0;
+  virtual void onEquipmentChange() = 0;
+  virtual void showDamage(int64_t amount, const std::string& element, bool paidFromMana) = 0;
+};
+
+// One client monster with a net entity id.
+class BridgeMonster : public CrowdControlTarget {
+ public:
+  virtual int64_t entityId() const = 0;
+  virtual bool dead() const = 0;
+  virtual int64_t hitPoints() const = 0;
+  virtual int64_t maxHitPoints() const = 0;
+  virtual void setVitals(int64_t hp, int64_t maxHp) = 0;
+  virtual int64_t floorId() const = 0;  // the floor its effects belong to
+  virtual double worldX() const = 0;
+  virtual double worldY() const = 0;
+  virtual int64_t tileX() const = 0;
+  virtual int64_t tileY() const = 0;
+  virtual std::optional<std::pair<int64_t, int64_t>> reservedTile() const { return std::nullopt; }
+  virtual int64_t spriteId() const = 0;
+  virtual std::optional<std::string> spawnNodeKey() const = 0;
+  virtual std::optional<MonsterDisposition> disposition() const { return std::nullopt; }
+  virtual bool frozen() const = 0;
+  virtual void beginDeath() = 0;
+  virtual void finishDeath() = 0;
+  virtual void presentDamage(int64_t amount, const std::string& element, bool crit) = 0;
+  virtual void presentHeal(int64_t amount) = 0;
+  virtual void endFreezeWithShatter() = 0;
+  virtual void moveTo(int64_t floorId, double worldX, double worldY, bool stepped) = 0;
+};
+
+// The creature manager: the client's creatures of the loaded world.
+class BridgeCreatures {
+ public:
+  virtual ~BridgeCreatures() = default;
+  // By net entity id; the manager keeps an index (a fight touches dozens of
+  // monsters per step, a scan of every creature per event would not do).
+  virtual BridgeMonster* findMonster(int64_t entityId) = 0;
+  // Every monster with a net entity id, in the manager's order, dead ones too.
+  virtual void forEachMonster(const std::function<void(BridgeMonster&)>& visit) = 0;
+  virtual void removeMonster(int64_t entityId) = 0;
+  // Spawns a monster that a snapshot shows on the current floor (solo play).
+  virtual void spawnMonsterFromSnapshot(const SimEvent& entitySnapshot) = 0;
+  virtual void reconcileAuthoritativeDynamicTiles(int64_t floorId, const std::set<std::pair<int64_t, int64_t>>& tiles) = 0;
+  virtual bool floorChangeInFlight() const { return false; }
+  virtual int64_t highestNetIdInUse() const { return 0; }
+  virtual void setNetIdSource(std::function<int64_t()>) {}
+  // Within one tile of the character on both axes.
+  virtual bool characterNextTo(double worldX, double worldY) const = 0;
+};
+
+// The shown map's layers (any may be absent).
+class BridgeShownMap {
+ public:
+  virtual ~BridgeShownMap() = default;
+  virtual std::shared_ptr<MapLayer> itemsLayer() const = 0;
+  virtual std::shared_ptr<MapLayer> overlayLayer() const = 0;
+  virtual std::shared_ptr<MapLayer> obstaclesLayer() const = 0;
+  virtual int64_t stashGidAt(int64_t, int64_t) const { return 0; }
+};
+
+// The world session and the net session's authority answer.
+class BridgeSession {
+ public:
+  virtual ~BridgeSession() = default;
+  virtual bool isSimAuthority() const = 0;
+  virtual bool isConnected() const = 0;
+  virtual std::optional<std::string> actorId() const = 0;
+};
+
+// The signed-in account, its Vyre coin wallet and its admin role.
+class BridgeAccount {
+ public:
+  virtual ~BridgeAccount() = default;
+  virtual std::optional<std::string> accountId() const { return std::nullopt; }
+  virtual bool isAdmin() const { return false; }
+  virtual bool signedIn() const { return false; }
+  // Loads the wallet; `done` gets the coins, or none and an error code.
+  virtual void loadWallet(std::function<void(std::optional<int64_t> coins, std::string errorCode)> done) {
+    done(std::nullopt, "account_required");
+  }
+};
+
+// The current save's world record: the solo stash.
+class BridgeSave {
+ public:
+  virtual ~BridgeSave() = default;
+  virtual std::optional<AccountStashSnapshot> savedSoloStash() const = 0;
+  virtual void persistSoloStash(const AccountStashSnapshot& stash) = 0;
+};
+
+// The HUD and the panels' state objects.
+class BridgeHud {
+ public:
+  virtual ~BridgeHud() = default;
+  // A banner also adds the same text as a system chat line.
+  virtual void banner(const std::string& text, double seconds) = 0;
+  virtual void chat(const std::string& text) = 0;
+  virtual void notifyUI() {}
+  virtual void notifyVitals() {}
+  virtual void notifyStatus() {}
+  virtual void playSounds(const std::vector<SimEventPtr>&) {}
+  virtual void stashUpdated(const SimEvent&) {}
+  virtual void stashError(const std::string&) {}
+  virtual void shopPurchaseResult(const SimEvent&) {}
+};
+
+}  // namespace vorthune

@@ -1,0 +1,420 @@
+#include "components/game/sim/game_world_sim_bridge.h"
+
+#include <boost/json/object.hpp>
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/items/weapon.h"
+#include "components/game/map/map_layer.h"
+#include "sim/protocol/events.h"
+#include "sim/protocol/intents.h"
+
+namespace vorthune {
+
+namespace {
+
+constexpr double kBridgeTile = 16;
+constexpr const char* kBridgeLocal = "local";
+
+int64_t bridgeTileOf(double world) { return static_cast<int64_t>(std::trunc(world / kBridgeTile)); }
+
+bool bridgeIsStashIntent(SimIntentKind k) {
+  switch (k) {
+    case SimIntentKind::openStash:
+    case SimIntentKind::stashDeposit:
+    case SimIntentKind::stashWithdraw:
+    case SimIntentKind::stashDepositAll:
+    case SimIntentKind::stashWithdrawAll:
+    case SimIntentKind::stashMove:
+    case SimIntentKind::stashExpand:
+    case SimIntentKind::stashGoldDeposit:
+    case SimIntentKind::stashGoldWithdraw:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The authority's form of one client item.
+HeadlessInventoryEntry bridgeEntryFromItem(const Item& item) {
+  HeadlessInventoryEntry e;
+  e.itemInstanceId = item.instanceId;
+  e.itemClassId = item.classId;
+  e.count = item.count();
+  e.enhanceLevel = item.enhanceLevel;
+  e.materialTier = item.materialTier;
+  e.wearRemainingSeconds = item.wearRemainingSeconds;
+  if (const auto* w = dynamic_cast<const Weapon*>(&item); w && w->attackElement)
+    e.attackElement = std::string(damage_element::name(*w->attackElement));
+  e.appliedShardClassIds = item.appliedShardClassIds;
+  e.craft = item.craft();
+  return e;
+}
+
+void bridgeBackfillInstanceId(Item& item) {
+  if (item.instanceId && !item.instanceId->empty()) return;
+  item.instanceId = HeadlessInventoryEntry::instantiate(item.classId, {}).itemInstanceId;
+}
+
+}  // namespace
+
+SoloStashRules::Candidate SoloStashRules::apply(const SimIntent& intent, const std::vector<HeadlessInventoryEntry>& bag,
+                                                const AccountStashSnapshot& stash, int64_t /*bagSize*/, int64_t gold) {
+  Candidate c;
+  c.bag = bag;
+  c.stash = stash;
+  c.gold = gold;
+  c.code = intent.kind() == SimIntentKind::openStash ? StashResultCode::ok : StashResultCode::invalidItem;
+  return c;
+}
+
+GameWorldSimBridge::GameWorldSimBridge(Ports ports, uint64_t seed) : _ports(std::move(ports)), _world(*this, seed) {
+  if (_ports.ground) {
+    _groundLoot = std::make_unique<GroundLootProjection>(
+        [this] {
+          std::vector<std::string> ids;
+          if (_ports.account)
+            if (auto a = _ports.account->accountId(); a && !a->empty()) ids.push_back(*a);
+          if (_ports.character) ids.push_back(_ports.character->displayName());
+          return ids;
+        },
+        [this] { return currentFloorId(); }, *_ports.ground);
+  }
+}
+
+GameWorldSimBridge::~GameWorldSimBridge() { *_alive = false; }
+
+bool GameWorldSimBridge::authority() const { return _ports.session && _ports.session->isSimAuthority(); }
+bool GameWorldSimBridge::connected() const { return _ports.session && _ports.session->isConnected(); }
+
+std::string GameWorldSimBridge::actorIdForLocal() const {
+  if (connected())
+    if (auto id = _ports.session->actorId(); id && !id->empty()) return *id;
+  return kBridgeLocal;
+}
+
+bool GameWorldSimBridge::isOwnActor(const std::string& actorId) const {
+  if (actorId == actorIdForLocal()) return true;
+  if (actorId == kBridgeLocal) return authority();
+  return false;
+}
+
+std::vector<std::string> GameWorldSimBridge::localActorIdsForDynamicCollision() const {
+  std::vector<std::string> ids{kBridgeLocal};
+  auto add = [&](const std::string& id) {
+    if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  };
+  add(actorIdForLocal());
+  if (_ports.session)
+    if (auto id = _ports.session->actorId()) add(*id);
+  return ids;
+}
+
+// ---- the frame ------------------------------------------------------------------------
+
+void GameWorldSimBridge::tick(double dt) {
+  if (!authority()) return;
+  if (std::isfinite(dt) && dt > 0) _walletRefreshSeconds += dt;
+  if (!(_walletRefreshSeconds < kWalletRefreshSeconds)) refreshAccountVyreWallet();
+  FixedStepAccumulator& acc = _world.accumulator();
+  const bool due = acc.consume(dt);
+  acc.capAccumulated(kMaxCarriedSeconds);
+  if (!due) return;
+  syncLocalActorFromCharacter();
+  applyEvents(_world.step());
+  const bool dropped = _collisionIndex.retainLiveMonsters([this](int64_t id) { return _world.monsterAlive(id); });
+  if (dropped) syncDynamicCollisionToPresentation();
+}
+
+// ---- submissions ----------------------------------------------------------------------
+
+void GameWorldSimBridge::submitAndApply(const SimIntentPtr& intent) {
+  if (!intent) return;
+  syncLocalActorFromCharacter();
+  if (!connected() && bridgeIsStashIntent(intent->kind())) {
+    submitSoloStash(*intent);
+    return;
+  }
+  std::vector<SimEventPtr> events = _world.submit(intent);
+  applyHeadlessEconomyEvents(events);
+  applyEvents(events);
+}
+
+void GameWorldSimBridge::applyHeadlessEconomyEvents(const std::vector<SimEventPtr>& events) {
+  for (const auto& e : events) {
+    if (!e) continue;
+    switch (e->kind()) {
+      case SimEventKind::marketplaceSnapshot:
+      case SimEventKind::shopSell:
+      case SimEventKind::shopPurchase:
+        _world.applyToWorld(*e);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+AccountStashSnapshot GameWorldSimBridge::soloStash() {
+  if (!_soloStashSnapshot) {
+    std::optional<AccountStashSnapshot> saved = _ports.save ? _ports.save->savedSoloStash() : std::nullopt;
+    _soloStashSnapshot = saved ? *saved : emptyAccountStash();
+  }
+  return *_soloStashSnapshot;
+}
+
+void GameWorldSimBridge::submitSoloStash(const SimIntent& intent) {
+  std::optional<LocalActorReadback> actor = _world.localActor();
+  if (!actor) return;
+  const AccountStashSnapshot current = soloStash();
+  SoloStashRules& rules = _ports.stashRules ? *_ports.stashRules : _neutralStash;
+  const int64_t bagSize = _ports.character ? _ports.character->inventory().capacity : 25;
+  SoloStashRules::Candidate c = rules.apply(intent, actor->bag, current, bagSize, actor->gold);
+  SimEventPtr event;
+  if (c.code == StashResultCode::ok) {
+    boost::json::object stash = c.stash.object.object();
+    const boost::json::value* oldVersion = current.object.object().if_contains("version");
+    if (c.version) stash["version"] = *c.version;
+    else if (oldVersion) stash["version"] = *oldVersion;
+    AccountStashSnapshot next;
+    next.object = OpaqueJsonObject(std::move(stash));
+    _soloStashSnapshot = next;
+    _world.replaceLocalBag(c.bag);
+    if (c.gold) _world.setLocalGold(*c.gold);
+    // Opening only reads the stash: the save is written by real changes.
+    if (intent.kind() != SimIntentKind::openStash && _ports.save) _ports.save->persistSoloStash(next);
+    StashUpdatedEvent u;
+    u.actorId = kBridgeLocal;
+    u.code = StashResultCode::ok;
+    u.stash = next;
+    for (const auto& entry : c.bag) u.inventory.push_back(SheetInventoryRow{entry});
+    u.gold = c.gold ? *c.gold : actor->gold;
+    event = makeEvent(std::move(u));
+  } else {
+    StashErrorEvent err;
+    err.actorId = kBridgeLocal;
+    err.code = c.code;
+    event = makeEvent(std::move(err));
+  }
+  applyEvents({event});
+}
+
+void GameWorldSimBridge::applyHostLootGrant(const boost::json::object& grant) {
+  std::optional<LootGrantedEvent> e;
+  try {
+    e = LootGrantedEvent::tryFromHostGrant(actorIdForLocal(), grant);
+  } catch (const std::exception&) {
+    return;  // a malformed grant message is dropped
+  }
+  if (e) applyEvents({makeEvent(std::move(*e))});
+}
+
+// ---- the local actor and monster sync ---------------------------------------------------
+
+void GameWorldSimBridge::syncLocalActorFromCharacter() {
+  // Only the authority writes the character into its world.
+  if (!authority() || !_ports.character) return;
+  BridgeCharacter& c = *_ports.character;
+  const bool floorChange = _ports.creatures && _ports.creatures->floorChangeInFlight();
+  if (!floorChange) _world.upsertLocalPose(currentFloorId(), c.worldX(), c.worldY());
+  syncLiveMonstersToSim();
+  if (!_world.hasLocalActor()) return;
+  LocalActorValues v;
+  v.gold = c.gold();
+  v.vyreCoins = c.vyreCoins();
+  v.admin = _ports.account && _ports.account->isAdmin();
+  v.experience = c.experience();
+  v.rebirths = c.rebirths();
+  v.hp = c.dead() ? 0 : c.hitPoints();
+  v.maxHp = c.maxHitPoints();
+  v.mana = c.mana();
+  v.maxMana = c.maxMana();
+  v.magicShieldActive = c.magicShieldActive();
+  v.pvpEnabled = c.pvpEnabled();
+  v.hunterClassId = c.hunterClassId();
+  v.skillPoints = c.skillPoints();
+  v.storyFlags = c.storyFlags();
+  Inventory& bag = c.inventory();
+  Equipment& gear = c.equipment();
+  for (auto& i : bag.items)
+    if (i) bridgeBackfillInstanceId(*i);
+  for (auto& i : gear.slots)
+    if (i) bridgeBackfillInstanceId(*i);
+  v.bag.reserve(bag.items.size() + _refusedGrants.size());
+  for (const auto& i : bag.items)
+    if (i) v.bag.push_back(bridgeEntryFromItem(*i));
+  // A grant the client bag refused stays in the world's bag: the world holds
+  // it until the bag takes it in, so it is never lost.
+  std::erase_if(_refusedGrants, [&](const HeadlessInventoryEntry& g) {
+    return std::any_of(v.bag.begin(), v.bag.end(),
+                       [&](const HeadlessInventoryEntry& b) { return b.itemInstanceId == g.itemInstanceId; });
+  });
+  for (const auto& g : _refusedGrants) v.bag.push_back(g);
+  for (int64_t slot = 0; slot < Equipment::kSlotCount; ++slot)
+    if (ItemPtr i = gear.at(slot)) v.equipment[slot] = bridgeEntryFromItem(*i);
+  _world.writeLocalActor(v);
+}
+
+void GameWorldSimBridge::syncLiveMonstersToSim() {
+  if (!_ports.creatures) return;
+  _registrationScratch.clear();
+  _ports.creatures->forEachMonster([&](BridgeMonster& m) {
+    _registrationScratch[m.entityId()] = {m.floorId(), m.spawnNodeKey(), m.spriteId()};
+  });
+  if (_monstersRegistered && _liveMonsterTracker.matches(_registrationScratch)) return;
+  std::vector<LiveMonsterSeed> seeds;
+  seeds.reserve(_registrationScratch.size());
+  _ports.creatures->forEachMonster([&](BridgeMonster& m) {
+    LiveMonsterSeed s;
+    s.entityId = m.entityId();
+    s.floorId = m.floorId();
+    s.worldX = m.worldX();
+    s.worldY = m.worldY();
+    s.alive = !m.dead() && m.hitPoints() >= 1;
+    s.spriteId = m.spriteId();
+    s.spawnNodeKey = m.spawnNodeKey();
+    s.disposition = m.disposition();
+    s.stunSeconds = m.remainingStunSeconds();
+    s.freezeSeconds = (m.frozen() && s.stunSeconds > 0) ? s.stunSeconds : 0;
+    seeds.push_back(std::move(s));
+  });
+  _world.registerLiveMonsters(seeds);
+  _liveMonsterTracker.remember(_registrationScratch);
+  _monstersRegistered = true;
+  ++_monsterRegistrations;
+}
+
+void GameWorldSimBridge::restoreMonsterWorldForgetRegistrations() {
+  _liveMonsterTracker.clear();
+  _monstersRegistered = false;
+}
+
+void GameWorldSimBridge::projectLocalVitals() {
+  std::optional<LocalActorReadback> a = _world.localActor();
+  if (!a || !_ports.character) return;
+  BridgeCharacter& c = *_ports.character;
+  c.setMana(a->mana);
+  c.setHitPoints(std::clamp<int64_t>(a->hp, 0, std::max<int64_t>(0, c.maxHitPoints())));
+  if (!a->magicShieldActive) c.clearMagicShield();
+}
+
+void GameWorldSimBridge::shareEntityIdAllocator() {
+  if (!_ports.creatures) return;
+  _world.reserveEntityIdsThrough(_ports.creatures->highestNetIdInUse());
+  _ports.creatures->setNetIdSource([this] { return _world.reserveEntityId(); });
+}
+
+// ---- what the world step asks of the client ----------------------------------------------
+
+double GameWorldSimBridge::characterX() const { return _ports.character ? _ports.character->worldX() : 0; }
+double GameWorldSimBridge::characterY() const { return _ports.character ? _ports.character->worldY() : 0; }
+bool GameWorldSimBridge::characterDead() const { return !_ports.character || _ports.character->dead(); }
+int64_t GameWorldSimBridge::characterHp() const { return _ports.character ? _ports.character->hitPoints() : 0; }
+int64_t GameWorldSimBridge::characterMaxHp() const { return _ports.character ? _ports.character->maxHitPoints() : 1; }
+void GameWorldSimBridge::setCharacterHp(int64_t hp) {
+  if (_ports.character) _ports.character->setHitPoints(hp);
+}
+
+bool GameWorldSimBridge::canWalkShownTile(int64_t x, int64_t y, const std::string& exceptActorId) const {
+  std::shared_ptr<MapLayer> obstacles = _ports.shownMap ? _ports.shownMap->obstaclesLayer() : nullptr;
+  if (!obstacles || !obstacles->inBounds(x, y) || !obstacles->tryValueAt(x, y) || !obstacles->isWalkable(x, y))
+    return false;
+  if (_ports.character && !_ports.character->dead() && exceptActorId != kBridgeLocal &&
+      bridgeTileOf(_ports.character->worldX()) == x && bridgeTileOf(_ports.character->worldY()) == y)
+    return false;
+  bool occupied = false;
+  if (_ports.creatures) {
+    const int64_t floor = currentFloorId();
+    _ports.creatures->forEachMonster([&](BridgeMonster& m) {
+      if (!occupied && !m.dead() && m.floorId() == floor && m.tileX() == x && m.tileY() == y) occupied = true;
+    });
+  }
+  return !occupied;
+}
+
+// ---- occupancy -------------------------------------------------------------------------
+
+void GameWorldSimBridge::syncDynamicCollisionToPresentation() {
+  if (!_ports.creatures) return;
+  const int64_t floor = currentFloorId();
+  std::optional<int64_t> lx, ly;
+  if (auto a = _world.localActor(); a && a->floorId == floor && actorIdForLocal() == kBridgeLocal) {
+    lx = bridgeTileOf(a->worldX);
+    ly = bridgeTileOf(a->worldY);
+  }
+  _ports.creatures->reconcileAuthoritativeDynamicTiles(
+      floor, _collisionIndex.occupiedTilesOnFloor(floor, localActorIdsForDynamicCollision(), lx, ly));
+}
+
+void GameWorldSimBridge::clearAllActorOccupancy() {
+  _collisionIndex.clearActors();
+  syncDynamicCollisionToPresentation();
+}
+
+void GameWorldSimBridge::reconcileMmoActorLifecycleOccupancy(const std::vector<SimEventPtr>& events) {
+  const std::vector<std::string> own = localActorIdsForDynamicCollision();
+  for (const auto& e : events) {
+    if (!e) continue;
+    if (const auto* d = eventAs<ActorDamagedEvent>(*e)) {
+      if (d->hp <= 0) _collisionIndex.removeActor(d->actorId);
+    } else if (const auto* r = eventAs<ActorRevivedEvent>(*e)) {
+      if (!r->actorId.empty() && std::find(own.begin(), own.end(), r->actorId) == own.end())
+        _collisionIndex.reconcileActor(r->actorId, r->floorId, r->tileX, r->tileY);
+    }
+  }
+  syncDynamicCollisionToPresentation();
+}
+
+void GameWorldSimBridge::refreshAuthoritativeInterestBaselines() {
+  if (!authority()) return;
+  applyEvents(_world.interestSnapshotsForLocal());
+  syncDynamicCollisionToPresentation();
+}
+
+// ---- the account's coins -----------------------------------------------------------------
+
+void GameWorldSimBridge::refreshAccountVyreWallet() {
+  if (!authority()) return;
+  if (_walletRefreshing) {
+    _walletRefreshQueued = true;
+    return;
+  }
+  _walletRefreshSeconds = 0;
+  if (!_ports.account || !_ports.account->signedIn()) {
+    applyAccountVyreWallet(0);
+    return;
+  }
+  _walletRefreshing = true;
+  std::weak_ptr<bool> alive = _alive;
+  _ports.account->loadWallet([this, alive](std::optional<int64_t> coins, std::string code) {
+    if (auto a = alive.lock(); !a || !*a) return;
+    if (coins) {
+      if (authority()) applyAccountVyreWallet(*coins);
+    } else if (code == "account_required" && authority()) {
+      applyAccountVyreWallet(0);
+      banner("Signed out of your account: it was signed in on another device or the session expired.");
+    }
+    _walletRefreshing = false;
+    if (_walletRefreshQueued) {
+      _walletRefreshQueued = false;
+      refreshAccountVyreWallet();
+    }
+  });
+}
+
+void GameWorldSimBridge::applyAccountVyreWallet(int64_t coins) {
+  if (!_ports.character) return;
+  const bool changed = _ports.character->vyreCoins() != coins;
+  _ports.character->setVyreCoins(coins);
+  _world.setLocalVyreCoins(coins);
+  if (changed) notifyUI();
+}
+
+void GameWorldSimBridge::banner(const std::string& text, double seconds) {
+  if (_ports.hud) _ports.hud->banner(text, seconds);
+}
+void GameWorldSimBridge::notifyUI() {
+  if (_ports.hud) _ports.hud->notifyUI();
+}
+
+}  // namespace vorthune

@@ -1,0 +1,188 @@
+#pragma once
+// The host of the authoritative world inside the program. In solo play it
+// owns the world step (through SoloWorldHost), advances it from the frame
+// loop at most one fixed step per frame, takes every intent of the local
+// player and applies every event, of any origin, to the client world through
+// one dispatch (`applyEvents`). While another program is the authority the
+// bridge stays idle apart from its occupancy picture and that dispatch.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/client_dynamic_collision_index.h"
+#include "components/game/creatures/actor_damaged_apply.h"
+#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/sim/bridge_ports.h"
+#include "core/ordered_map.h"
+#include "sim/monsters/monster_world_records.h"
+#include "sim/step/solo_world_host.h"
+
+namespace vorthune {
+
+struct ActorDamagedEvent;
+struct EntityDamagedEvent;
+struct ActorHealedEvent;
+struct ActorRevivedEvent;
+struct EntitySnapshotEvent;
+struct MoveRejectedEvent;
+struct DoorToggledEvent;
+struct LootGrantedEvent;
+struct ShopPurchaseEvent;
+struct EquipmentChangedEvent;
+struct StashUpdatedEvent;
+struct MonsterHealedEvent;
+struct StashIntent;
+
+// The solo stash's rules: the outcome of one stash intent on the bag and the
+// stash (the account stash rules plug in here once they exist).
+class SoloStashRules {
+ public:
+  struct Candidate {
+    StashResultCode code = StashResultCode::invalidItem;
+    std::vector<HeadlessInventoryEntry> bag;
+    AccountStashSnapshot stash;
+    std::optional<int64_t> version;
+    std::optional<int64_t> gold;
+  };
+  virtual ~SoloStashRules() = default;
+  // Neutral rules: opening answers the stash as it is; any other operation
+  // is refused as not possible yet, so nothing changes.
+  virtual Candidate apply(const SimIntent& intent, const std::vector<HeadlessInventoryEntry>& bag,
+                          const AccountStashSnapshot& stash, int64_t bagSize, int64_t gold);
+};
+
+class GameWorldSimBridge : public SoloClientView {
+ public:
+  struct Ports {
+    BridgeCharacter* character = nullptr;
+    BridgeCreatures* creatures = nullptr;
+    BridgeShownMap* shownMap = nullptr;
+    BridgeSession* session = nullptr;
+    BridgeAccount* account = nullptr;
+    BridgeSave* save = nullptr;
+    BridgeHud* hud = nullptr;
+    GroundItemsPort* ground = nullptr;
+    SoloStashRules* stashRules = nullptr;  // none: the neutral rules
+    std::function<int64_t()> currentFloorId;
+    std::function<void(int64_t floorId, int64_t x, int64_t y)> changeFloor;
+    // Monotonic microseconds (the dead-rejection window).
+    std::function<int64_t()> nowMicros;
+  };
+  static constexpr double kWalletRefreshSeconds = 60;
+  // Frames never carry more than this much unstepped time: after a stall the
+  // world catches up at one step per frame for at most a quarter second,
+  // instead of replaying a long backlog faster than real time later.
+  static constexpr double kMaxCarriedSeconds = 0.25;
+
+  GameWorldSimBridge(Ports ports, uint64_t seed = 1);
+  ~GameWorldSimBridge() override;
+
+  // --- frame and intents
+  void tick(double dt);
+  void submitAndApply(const SimIntentPtr& intent);
+  void applyEvents(const std::vector<SimEventPtr>& events);
+
+  // --- identity
+  std::string actorIdForLocal() const;
+  bool isOwnActor(const std::string& actorId) const;
+  bool isLocalActor(const std::string& actorId) const { return actorId == "local" || actorId == actorIdForLocal(); }
+  std::vector<std::string> localActorIdsForDynamicCollision() const;
+
+  // --- world loading
+  void restoreMonsterWorldForgetRegistrations();
+  void shareEntityIdAllocator();
+  void applyLiveDoorsToCurrentMap(std::optional<int64_t> floorId = std::nullopt);
+  void applyHostLootGrant(const boost::json::object& grant);
+
+  // --- occupancy
+  void syncDynamicCollisionToPresentation();
+  void clearAllActorOccupancy();
+  void removeActorOccupancy(const std::string& actorId) { _collisionIndex.removeActor(actorId); }
+  void reconcileMmoActorLifecycleOccupancy(const std::vector<SimEventPtr>& events);
+  void refreshAuthoritativeInterestBaselines();
+
+  // --- wallet
+  void refreshAccountVyreWallet();
+  void applyAccountVyreWallet(int64_t coins);
+
+  // --- synchronisation (also run by every submission and every local hit)
+  void syncLocalActorFromCharacter();
+
+  // SoloClientView: what the world step asks of the client.
+  int64_t currentFloorId() const override { return _ports.currentFloorId ? _ports.currentFloorId() : 0; }
+  double characterX() const override;
+  double characterY() const override;
+  bool characterDead() const override;
+  int64_t characterHp() const override;
+  int64_t characterMaxHp() const override;
+  void setCharacterHp(int64_t hp) override;
+  bool canWalkShownTile(int64_t tileX, int64_t tileY, const std::string& exceptActorId) const override;
+  void syncLocalActor() override { syncLocalActorFromCharacter(); }
+  void projectLocalVitals() override;
+
+
+  SoloWorldHost& world() { return _world; }
+  ClientDynamicCollisionIndex& collisionIndex() { return _collisionIndex; }
+  GroundLootProjection& groundLootProjection() { return *_groundLoot; }
+  const InsertionOrderedMap<std::string, int64_t>& doorOverlays() const { return _doorOverlays; }
+  double walletRefreshSeconds() const { return _walletRefreshSeconds; }
+  bool walletRefreshing() const { return _walletRefreshing; }
+  const std::optional<AccountStashSnapshot>& soloStashSnapshot() const { return _soloStashSnapshot; }
+  int64_t monsterRegistrations() const { return _monsterRegistrations; }
+  static std::string doorOverlayKey(int64_t floorId, int64_t x, int64_t y);
+  static std::optional<std::array<int64_t, 3>> parseDoorOverlayKey(const std::string& key);
+
+ private:
+  bool authority() const;
+  bool connected() const;
+  void syncLiveMonstersToSim();
+  void applyHeadlessEconomyEvents(const std::vector<SimEventPtr>& events);
+  void submitSoloStash(const SimIntent& intent);
+  AccountStashSnapshot soloStash();
+  void dispatch(const SimEvent& e);
+  void claimActor(const std::string& actorId, int64_t floorId, int64_t x, int64_t y);
+  void applyActorDamaged(const ActorDamagedEvent& e);
+  void applyEntityDamaged(const EntityDamagedEvent& e);
+  void applyLocalActorHealed(const ActorHealedEvent& e);
+  void applyMonsterHealed(const MonsterHealedEvent& e);
+  void applyActorRevived(const ActorRevivedEvent& e);
+  void applyEntitySnapshot(const EntitySnapshotEvent& e);
+  void applyLethalMonsterDeath(BridgeMonster& monster);
+  void applyLocalMoveRejected(const MoveRejectedEvent& e);
+  void applyDoorToggled(const DoorToggledEvent& e);
+  void writeDoorGidToMap(int64_t x, int64_t y, int64_t gid);
+  void applyLootGranted(const LootGrantedEvent& e);
+  void applyShopPurchase(const ShopPurchaseEvent& e);
+  void applyEquipmentChanged(const EquipmentChangedEvent& e);
+  void applyAuthoritativeInventory(const std::vector<HeadlessInventoryEntry>& snapshots);
+  void applyBagInventory(const std::vector<HeadlessInventoryEntry>& snapshots);
+  ItemPtr resolveItemFromSnapshot(const HeadlessInventoryEntry& s, std::vector<ItemPtr>& pool);
+  std::vector<ItemPtr> collectLocalItemReusePool();
+  void banner(const std::string& text, double seconds = 3);
+  void notifyUI();
+
+  Ports _ports;
+  SoloStashRules _neutralStash;
+  DeadRejectGuard _deadRejectGuard;
+  ClientDynamicCollisionIndex _collisionIndex;
+  SoloWorldHost _world;
+  std::unique_ptr<GroundLootProjection> _groundLoot;
+  InsertionOrderedMap<std::string, int64_t> _doorOverlays;
+  LiveMonsterRegistrationTracker _liveMonsterTracker;
+  bool _monstersRegistered = false;
+  int64_t _monsterRegistrations = 0;
+  std::optional<AccountStashSnapshot> _soloStashSnapshot;
+  double _walletRefreshSeconds = 0;
+  bool _walletRefreshing = false;
+  bool _walletRefreshQueued = false;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  std::vector<HeadlessInventoryEntry> _refusedGrants;
+  // Reused by every sync so a steady world allocates nothing for it.
+  LiveMonsterRegistrationTracker::Map _registrationScratch;
+};
+
+}  // namespace vorthune

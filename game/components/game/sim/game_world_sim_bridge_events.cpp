@@ -1,0 +1,617 @@
+// The one door through which simulation events reach the client world, and
+// its handlers.
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+#include "components/game/creatures/actor_damaged_crowd_control.h"
+#include "components/game/items/gold_pile.h"
+#include "components/game/items/item_factory.h"
+#include "components/game/items/weapon.h"
+#include "components/game/map/map_layer.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "sim/actor_healed_apply.h"
+#include "sim/items/bag_rules.h"
+#include "sim/protocol/events.h"
+
+namespace vorthune {
+
+namespace {
+
+constexpr double kEventsTile = 16;
+constexpr int64_t kClosedDoorA = 6101, kClosedDoorB = 6112, kOpenDoorA = 6102, kOpenDoorB = 6113;
+
+bool eventsIsDoorGid(int64_t g) { return g == kClosedDoorA || g == kClosedDoorB || g == kOpenDoorA || g == kOpenDoorB; }
+bool eventsIsOpenDoor(int64_t g) { return g == kOpenDoorA || g == kOpenDoorB; }
+bool eventsIsClosedDoor(int64_t g) { return g == kClosedDoorA || g == kClosedDoorB; }
+int64_t eventsTileOf(double world) { return static_cast<int64_t>(std::trunc(world / kEventsTile)); }
+
+std::string drainNoticeText(int64_t remainingSeconds) {
+  switch (remainingSeconds) {
+    case 300: return "This world is closing in 5 minutes. You will be moved to another world.";
+    case 60: return "This world is closing in 1 minute.";
+    case 30: return "This world is closing in 30 seconds.";
+    default: return "This world is closing.";
+  }
+}
+
+std::optional<DamageElement> eventsElementNamed(const std::optional<std::string>& name) {
+  if (!name) return std::nullopt;
+  return damage_element::fromName(*name);
+}
+
+// The lenient integer parse of a door key part.
+std::optional<int64_t> eventsParseInt(const std::string& s) {
+  if (s.empty() || s.size() > 19) return std::nullopt;
+  size_t i = s[0] == '-' ? 1 : 0;
+  if (i == s.size()) return std::nullopt;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    v = v * 10 + (s[i] - '0');
+  }
+  return s[0] == '-' ? -v : v;
+}
+
+}  // namespace
+
+std::string GameWorldSimBridge::doorOverlayKey(int64_t floorId, int64_t x, int64_t y) {
+  return std::to_string(floorId) + "/" + std::to_string(x) + "/" + std::to_string(y);
+}
+
+std::optional<std::array<int64_t, 3>> GameWorldSimBridge::parseDoorOverlayKey(const std::string& key) {
+  std::array<int64_t, 3> out{};
+  size_t start = 0;
+  for (int part = 0; part < 3; ++part) {
+    const size_t slash = key.find('/', start);
+    if ((part < 2) != (slash != std::string::npos)) return std::nullopt;
+    auto v = eventsParseInt(key.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (!v) return std::nullopt;
+    out[static_cast<size_t>(part)] = *v;
+    start = slash + 1;
+  }
+  return out;
+}
+
+// ---- the dispatch ----------------------------------------------------------------------
+
+void GameWorldSimBridge::applyEvents(const std::vector<SimEventPtr>& events) {
+  if (events.empty()) return;
+  const bool offline = !connected();
+  if (offline && _ports.hud) _ports.hud->playSounds(events);
+  // The world model mirrors the ground loot the client shows.
+  _world.applyGroundLootEvents(events);
+  for (const auto& e : entityDamageBeforeEntityKilled(events))
+    if (e) dispatch(*e);
+  syncDynamicCollisionToPresentation();
+}
+
+void GameWorldSimBridge::claimActor(const std::string& actorId, int64_t floorId, int64_t x, int64_t y) {
+  if (actorId.empty()) return;
+  const auto own = localActorIdsForDynamicCollision();
+  if (std::find(own.begin(), own.end(), actorId) != own.end()) return;
+  _collisionIndex.reconcileActor(actorId, floorId, x, y);
+}
+
+void GameWorldSimBridge::dispatch(const SimEvent& ev) {
+  const bool offline = !connected();
+  BridgeCharacter* c = _ports.character;
+  switch (ev.kind()) {
+    case WorldDrainNoticeEvent::kKind:
+      banner(drainNoticeText(static_cast<const WorldDrainNoticeEvent&>(ev).remainingSeconds), 8);
+      return;
+    case VyreCoinsGrantedEvent::kKind: {
+      const auto& e = static_cast<const VyreCoinsGrantedEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return;
+      c->setVyreCoins(e.vyreCoinsAfter);
+      _world.setLocalVyreCoins(e.vyreCoinsAfter);
+      if (_ports.hud) _ports.hud->chat("You received " + std::to_string(e.amount) + " Vyre Coins.");
+      return;
+    }
+    case AdminCommandAppliedEvent::kKind: {
+      const auto& e = static_cast<const AdminCommandAppliedEvent&>(ev);
+      if (isLocalActor(e.actorId) && _ports.hud) _ports.hud->chat(e.message);
+      return;
+    }
+    case ActorPassThroughEvent::kKind: {
+      const auto& e = static_cast<const ActorPassThroughEvent&>(ev);
+      const auto own = localActorIdsForDynamicCollision();
+      if (e.actorId.empty() || std::find(own.begin(), own.end(), e.actorId) != own.end()) return;
+      _collisionIndex.setActorPassThrough(e.actorId, e.passThrough);
+      syncDynamicCollisionToPresentation();
+      return;
+    }
+    case ActorLeftEvent::kKind:
+      _collisionIndex.removeActor(static_cast<const ActorLeftEvent&>(ev).actorId);
+      return;
+    case ActorJoinedEvent::kKind: {
+      const auto& e = static_cast<const ActorJoinedEvent&>(ev);
+      claimActor(e.actorId, e.floorId, e.toX, e.toY);
+      if (e.name.rfind("[Bot]", 0) == 0 && _ports.hud) _ports.hud->chat("Spawned " + e.name);
+      return;
+    }
+    case MoveStartedEvent::kKind: {
+      const auto& e = static_cast<const MoveStartedEvent&>(ev);
+      claimActor(e.actorId, e.floorId, e.toX, e.toY);
+      return;
+    }
+    case ActorPulledEvent::kKind: {
+      const auto& e = static_cast<const ActorPulledEvent&>(ev);
+      claimActor(e.actorId, e.floorId, e.toX, e.toY);
+      return;
+    }
+    case TravelEvent::kKind: {
+      const auto& e = static_cast<const TravelEvent&>(ev);
+      claimActor(e.actorId, e.floorId, e.toX, e.toY);
+      return;
+    }
+    case MoveRejectedEvent::kKind:
+      applyLocalMoveRejected(static_cast<const MoveRejectedEvent&>(ev));
+      return;
+    case DoorToggledEvent::kKind:
+      applyDoorToggled(static_cast<const DoorToggledEvent&>(ev));
+      return;
+    case EntitySnapshotEvent::kKind:
+      if (offline) applyEntitySnapshot(static_cast<const EntitySnapshotEvent&>(ev));
+      return;
+    case NpcSnapshotEvent::kKind: {
+      const auto& e = static_cast<const NpcSnapshotEvent&>(ev);
+      _collisionIndex.reconcileNpc(e.floorId, e.npcId, e.tileX, e.tileY);
+      return;
+    }
+    case EntityDespawnedEvent::kKind: {
+      const int64_t id = static_cast<const EntityDespawnedEvent&>(ev).entityId;
+      _collisionIndex.reconcileMonster(false, id, 0, 0, 0);
+      if (_ports.creatures && _ports.creatures->findMonster(id)) _ports.creatures->removeMonster(id);
+      return;
+    }
+    case EntityKilledEvent::kKind: {
+      const int64_t id = static_cast<const EntityKilledEvent&>(ev).entityId;
+      _collisionIndex.reconcileMonster(false, id, 0, 0, 0);
+      if (BridgeMonster* m = _ports.creatures ? _ports.creatures->findMonster(id) : nullptr)
+        applyLethalMonsterDeath(*m);
+      return;
+    }
+    case ActorDamagedEvent::kKind: {
+      const auto& e = static_cast<const ActorDamagedEvent&>(ev);
+      // A dead actor blocks nothing, the local player included.
+      if (e.hp < 1) _collisionIndex.removeActor(e.actorId);
+      if (offline) applyActorDamaged(e);
+      return;
+    }
+    case EntityDamagedEvent::kKind:
+      if (offline) applyEntityDamaged(static_cast<const EntityDamagedEvent&>(ev));
+      return;
+    case ActorHealedEvent::kKind:
+      if (offline) applyLocalActorHealed(static_cast<const ActorHealedEvent&>(ev));
+      return;
+    case MonsterHealedEvent::kKind:
+      applyMonsterHealed(static_cast<const MonsterHealedEvent&>(ev));
+      return;
+    case ActorRevivedEvent::kKind: {
+      const auto& e = static_cast<const ActorRevivedEvent&>(ev);
+      claimActor(e.actorId, e.floorId, e.tileX, e.tileY);
+      if (offline) applyActorRevived(e);
+      return;
+    }
+    case LootGrantedEvent::kKind:
+      applyLootGranted(static_cast<const LootGrantedEvent&>(ev));
+      return;
+    case ShopPurchaseEvent::kKind: {
+      const auto& e = static_cast<const ShopPurchaseEvent&>(ev);
+      applyShopPurchase(e);
+      if (isLocalActor(e.actorId) && _ports.hud) _ports.hud->shopPurchaseResult(e);
+      return;
+    }
+    case ShopSellEvent::kKind: {
+      const auto& e = static_cast<const ShopSellEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return;
+      c->setGold(c->gold() + e.goldGained);
+      notifyUI();
+      return;
+    }
+    case EquipmentChangedEvent::kKind: {
+      const auto& e = static_cast<const EquipmentChangedEvent&>(ev);
+      if (isLocalActor(e.actorId)) applyEquipmentChanged(e);
+      return;
+    }
+    case StashUpdatedEvent::kKind: {
+      const auto& e = static_cast<const StashUpdatedEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return;
+      if (_ports.hud) _ports.hud->stashUpdated(e);
+      if (e.gold && c) c->setGold(*e.gold);
+      std::vector<HeadlessInventoryEntry> rows;
+      rows.reserve(e.inventory.size());
+      for (const auto& r : e.inventory) rows.push_back(r.entry);
+      applyBagInventory(rows);
+      return;
+    }
+    case StashErrorEvent::kKind: {
+      const auto& e = static_cast<const StashErrorEvent&>(ev);
+      if (isLocalActor(e.actorId) && _ports.hud)
+        _ports.hud->stashError(e.message.value_or("code " + std::to_string(static_cast<int>(e.code))));
+      return;
+    }
+    case GroundLootSpawnedEvent::kKind:
+      if (_groundLoot) _groundLoot->applySpawn(static_cast<const GroundLootSpawnedEvent&>(ev));
+      return;
+    case GroundLootRelocatedEvent::kKind:
+      if (_groundLoot) _groundLoot->applyRelocated(static_cast<const GroundLootRelocatedEvent&>(ev));
+      return;
+    case LootRemovedFromGroundEvent::kKind:
+      if (_groundLoot) _groundLoot->applyRemoved(static_cast<const LootRemovedFromGroundEvent&>(ev));
+      return;
+    case GoldDroppedOnDeathEvent::kKind: {
+      const auto& e = static_cast<const GoldDroppedOnDeathEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return;
+      c->setGold(e.goldAfter);
+      notifyUI();
+      return;
+    }
+    case ExperienceGrantedEvent::kKind: {
+      const auto& e = static_cast<const ExperienceGrantedEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return;
+      int64_t total = 0;
+      if (__builtin_add_overflow(c->experience(), std::max<int64_t>(0, e.gainedExperience), &total))
+        total = INT64_MAX;
+      c->applyExperience(total);
+      notifyUI();
+      return;
+    }
+    case BackpackUpgradedEvent::kKind: {
+      const auto& e = static_cast<const BackpackUpgradedEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return;
+      c->setGold(e.goldAfter);
+      c->inventory().capacity = e.inventorySize;
+      notifyUI();
+      return;
+    }
+    default:
+      return;  // a class without a row: the client shows nothing of it
+  }
+}
+
+// ---- combat ----------------------------------------------------------------------------
+
+void GameWorldSimBridge::applyActorDamaged(const ActorDamagedEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (!c || !isLocalActor(e.actorId)) return;  // remote players: their replication presents them
+  if (shouldApplyStunProtectionFromActorDamage(e, actorIdForLocal()))
+    c->raiseStunProtection(std::min(30.0, std::max(0.0, e.statusSeconds) + 4.0));
+  if (c->dying()) return;
+  c->setHitPoints(std::clamp<int64_t>(e.hp, 0, std::max<int64_t>(0, c->maxHitPoints())));
+  if (e.mana) c->setMana(std::clamp<int64_t>(*e.mana, 0, std::max<int64_t>(0, c->maxMana())));
+  if (e.magicShieldActive && !*e.magicShieldActive) c->clearMagicShield();
+  if (e.damageDealt > 0) c->showDamage(e.damageDealt, e.element, e.manaPaid >= 1);
+  if (e.hp < 1 || c->hitPoints() < 1) c->beginDeath();
+  applyCrowdControlFromActorDamagedEvent(*c, e);
+  if (_ports.hud) {
+    _ports.hud->notifyVitals();
+    _ports.hud->notifyStatus();
+  }
+}
+
+void GameWorldSimBridge::applyEntityDamaged(const EntityDamagedEvent& e) {
+  BridgeMonster* m = _ports.creatures ? _ports.creatures->findMonster(e.entityId) : nullptr;
+  if (!m || m->dead()) return;
+  if (m->floorId() == currentFloorId()) {
+    if (e.damageDealt > 0 && m->frozen() && m->remainingStunSeconds() > 0) m->endFreezeWithShatter();
+    m->presentDamage(e.damageDealt, e.element, e.crit);
+  }
+  applyCrowdControlFromEntityDamagedEvent(*m, e);
+}
+
+void GameWorldSimBridge::applyLocalActorHealed(const ActorHealedEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (!c || !isLocalActor(e.actorId)) return;
+  const HealedVitals v =
+      resolveActorHealedVitals(c->mana(), c->maxHitPoints(), c->maxMana(), e.hp, e.mana, e.maxHp, e.maxMana);
+  c->setMaxHitPoints(v.maxHp);
+  c->setHitPoints(v.hp);
+  c->setMaxMana(v.maxMana);
+  c->setMana(v.mana);
+  if (e.clearCrowdControl) c->clearCrowdControl();
+  if (e.itemClassId && *e.itemClassId > 0) {
+    std::vector<std::pair<int64_t, int64_t>> stacks;
+    for (const auto& i : c->inventory().items) stacks.emplace_back(i->count(), i->classId);
+    const int64_t index = indexOfInventoryStackToConsume(stacks, *e.itemClassId);
+    if (index >= 0) c->inventory().consumeStackAt(static_cast<size_t>(index));
+    potionCooldown().start();
+    notifyUI();
+    return;
+  }
+  if (_ports.hud) {
+    _ports.hud->notifyVitals();
+    _ports.hud->notifyStatus();
+  }
+}
+
+void GameWorldSimBridge::applyMonsterHealed(const MonsterHealedEvent& e) {
+  BridgeMonster* m = _ports.creatures ? _ports.creatures->findMonster(e.entityId) : nullptr;
+  if (!m || m->dying() || m->dead()) return;
+  if (e.hp <= 0) {
+    m->beginDeath();
+    return;
+  }
+  const int64_t maxHp = std::max<int64_t>(1, e.maxHp);
+  const int64_t hp = std::clamp<int64_t>(e.hp, 0, maxHp);
+  const int64_t amount = std::max<int64_t>(0, hp - m->hitPoints());
+  m->setVitals(hp, maxHp);
+  if (m->floorId() == currentFloorId()) m->presentHeal(amount);
+}
+
+void GameWorldSimBridge::applyActorRevived(const ActorRevivedEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (!c || !isLocalActor(e.actorId)) return;
+  _deadRejectGuard.reset();
+  if (c->dying()) {
+    c->reviveFromAuthority(e.hp, e.mana, e.maxHp, e.maxMana, e.tileX, e.tileY);
+    return;
+  }
+  // A living character's maxima only grow.
+  if (e.maxHp > c->maxHitPoints()) c->setMaxHitPoints(e.maxHp);
+  c->setHitPoints(std::clamp<int64_t>(e.hp, 0, c->maxHitPoints()));
+  if (e.maxMana > 0) c->setMaxMana(e.maxMana);
+  c->setMana(std::clamp<int64_t>(e.mana, 0, std::max<int64_t>(0, c->maxMana())));
+  notifyUI();
+}
+
+void GameWorldSimBridge::applyLethalMonsterDeath(BridgeMonster& m) {
+  if (m.dead()) return;
+  if (m.dying()) m.finishDeath();
+  else m.beginDeath();
+}
+
+void GameWorldSimBridge::applyEntitySnapshot(const EntitySnapshotEvent& e) {
+  _collisionIndex.reconcileMonster(e.alive && e.hp > 0, e.entityId, e.floorId, eventsTileOf(e.worldX),
+                                   eventsTileOf(e.worldY));
+  if (!_ports.creatures) return;
+  BridgeMonster* m = _ports.creatures->findMonster(e.entityId);
+  if (!m) {
+    if (!connected() && e.alive && e.hp >= 1 && e.floorId == currentFloorId())
+      _ports.creatures->spawnMonsterFromSnapshot(e);
+    return;
+  }
+  if (m->spriteId() != e.spriteId) return;  // another monster under a reused id
+  if (m->dead()) return;
+  if (!m->dying() && (!e.alive || e.hp < 1)) {
+    applyLethalMonsterDeath(*m);
+    return;
+  }
+  if (m->dying()) {
+    m->finishDeath();
+    return;
+  }
+  const int64_t maxHp = std::max<int64_t>(1, e.maxHp);
+  m->setVitals(std::clamp<int64_t>(e.hp, 0, maxHp), maxHp);
+  const bool stepped = e.fromX && e.fromY && e.moving && m->floorId() == e.floorId;
+  if (m->floorId() != e.floorId || m->worldX() != e.worldX || m->worldY() != e.worldY)
+    m->moveTo(e.floorId, e.worldX, e.worldY, stepped);
+}
+
+// ---- movement ----------------------------------------------------------------------------
+
+void GameWorldSimBridge::applyLocalMoveRejected(const MoveRejectedEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  // Only the local player's own rejections touch the character: a bot's
+  // refused step on the same floor must never snap the player.
+  if (!c || !isLocalActor(e.actorId)) return;
+  const std::string& r = e.reason;
+  static const std::string kLevel = "level_required:";
+  if (r.rfind(kLevel, 0) == 0) {
+    if (auto n = eventsParseInt(r.substr(kLevel.size()))) banner("Level " + std::to_string(*n) + " required");
+  } else if (r == "fight_status") {
+    banner("Cannot change zones while fight status is active.");
+  } else if (r == "activity_item_required") {
+    banner("You need the required item to start this activity.");
+  }
+  const int64_t now = _ports.nowMicros ? _ports.nowMicros() : 0;
+  if (_deadRejectGuard.note(c->hitPoints(), c->dying(), now, r)) {
+    c->setHitPoints(0);
+    c->beginDeath();
+    return;
+  }
+  if (shouldApplyLocalMoveRejected(c->hitPoints(), e.floorId, c->dying(), currentFloorId(), r))
+    c->applyAuthorityMoveRejected(e.floorId, e.moveSeq, r, e.tileX, e.tileY);
+}
+
+// ---- doors -------------------------------------------------------------------------------
+
+void GameWorldSimBridge::applyDoorToggled(const DoorToggledEvent& e) {
+  _doorOverlays.set(doorOverlayKey(e.floorId, e.tileX, e.tileY), e.gid);
+  if (e.floorId == currentFloorId()) writeDoorGidToMap(e.tileX, e.tileY, e.gid);
+}
+
+void GameWorldSimBridge::writeDoorGidToMap(int64_t x, int64_t y, int64_t gid) {
+  if (!_ports.shownMap) return;
+  std::shared_ptr<MapLayer> obstacles = _ports.shownMap->obstaclesLayer();
+  if (!obstacles || !obstacles->inBounds(x, y)) return;
+  const int64_t old = obstacles->tryValueAt(x, y).value_or(0);
+  std::shared_ptr<MapLayer> items = _ports.shownMap->itemsLayer();
+  std::shared_ptr<MapLayer> overlay = _ports.shownMap->overlayLayer();
+  for (const auto& layer : {items, overlay})
+    if (layer && layer->inBounds(x, y) && eventsIsDoorGid(layer->tryValueAt(x, y).value_or(0))) layer->writeAt(x, y, 0);
+  if (eventsIsOpenDoor(gid)) {
+    if (overlay && overlay->inBounds(x, y)) overlay->writeAt(x, y, gid);
+    // Walkable markers (-1, -2) stay: they belong to the map, not the door.
+    if (old != -1 && old != -2) obstacles->writeAt(x, y, 0);
+  } else if (eventsIsClosedDoor(gid)) {
+    // Never over a wall or a fixed marker (-1, -2, -5).
+    if (old == 0 || eventsIsDoorGid(old) || old == -3 || old == -4) obstacles->writeAt(x, y, gid);
+  }
+}
+
+void GameWorldSimBridge::applyLiveDoorsToCurrentMap(std::optional<int64_t> floorId) {
+  const int64_t floor = floorId.value_or(currentFloorId());
+  for (auto it = _doorOverlays.begin(); it != _doorOverlays.end(); ++it) {
+    auto parsed = parseDoorOverlayKey(it.key());
+    if (parsed && (*parsed)[0] == floor) writeDoorGidToMap((*parsed)[1], (*parsed)[2], it.value());
+  }
+  for (const auto& d : _world.doorsOnFloor(floor))
+    if (!_doorOverlays.contains(doorOverlayKey(floor, d[1], d[2]))) writeDoorGidToMap(d[1], d[2], d[0]);
+}
+
+// ---- items -------------------------------------------------------------------------------
+
+std::vector<ItemPtr> GameWorldSimBridge::collectLocalItemReusePool() {
+  std::vector<ItemPtr> pool;
+  if (!_ports.character) return pool;
+  for (const auto& i : _ports.character->inventory().items)
+    if (i) pool.push_back(i);
+  for (const auto& i : _ports.character->equipment().slots)
+    if (i) pool.push_back(i);
+  return pool;
+}
+
+ItemPtr GameWorldSimBridge::resolveItemFromSnapshot(const HeadlessInventoryEntry& s, std::vector<ItemPtr>& pool) {
+  auto reuse = [&](std::vector<ItemPtr>::iterator it) {
+    ItemPtr item = *it;
+    pool.erase(it);
+    applyItemFieldsFromAuthoritySnapshot(*item, s.count, s.enhanceLevel, s.itemInstanceId, s.materialTier,
+                                         s.wearRemainingSeconds, s.appliedShardClassIds, s.craft);
+    return item;
+  };
+  std::string id = s.itemInstanceId.value_or("");
+  id.erase(0, id.find_first_not_of(" \t\n\r"));
+  id.erase(id.find_last_not_of(" \t\n\r") + 1);
+  if (!id.empty()) {
+    auto it = std::find_if(pool.begin(), pool.end(), [&](const ItemPtr& i) { return i->instanceId == id; });
+    if (it != pool.end() && (*it)->classId == s.itemClassId) return reuse(it);
+  } else {
+    auto it = std::find_if(pool.begin(), pool.end(), [&](const ItemPtr& i) {
+      return !i->instanceId && i->classId == s.itemClassId && i->enhanceLevel == s.enhanceLevel &&
+             i->materialTier == s.materialTier && i->appliedShardClassIds == s.appliedShardClassIds;
+    });
+    if (it != pool.end()) return reuse(it);
+  }
+  ItemFactory::Options o;
+  o.count = s.count;
+  o.enhanceLevel = s.enhanceLevel;
+  o.attackElement = eventsElementNamed(s.attackElement);
+  o.appliedShardClassIds = s.appliedShardClassIds;
+  ItemPtr item = ItemFactory::create(s.itemClassId, false, o);
+  applyItemFieldsFromAuthoritySnapshot(*item, s.count, s.enhanceLevel, s.itemInstanceId, s.materialTier,
+                                       s.wearRemainingSeconds, s.appliedShardClassIds, s.craft);
+  return item;
+}
+
+void GameWorldSimBridge::applyEquipmentChanged(const EquipmentChangedEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (!c) return;
+  std::vector<ItemPtr> pool = collectLocalItemReusePool();
+  Inventory& bag = c->inventory();
+  bag.items.clear();
+  for (const auto& s : e.inventory)
+    if (ItemPtr item = resolveItemFromSnapshot(s, pool)) bag.addItem(item);
+  std::map<int64_t, ItemPtr> bySlot;
+  for (const auto& [slot, s] : e.equipment)
+    if (ItemPtr item = resolveItemFromSnapshot(s, pool)) bySlot[slot] = item;
+  c->equipment().replaceAllFromAuthority(bySlot);
+  c->onEquipmentChange();
+  notifyUI();
+}
+
+void GameWorldSimBridge::applyAuthoritativeInventory(const std::vector<HeadlessInventoryEntry>& snapshots) {
+  BridgeCharacter* c = _ports.character;
+  if (!c) return;
+  std::vector<ItemPtr> pool = collectLocalItemReusePool();
+  c->inventory().items.clear();
+  for (const auto& s : snapshots)
+    if (ItemPtr item = resolveItemFromSnapshot(s, pool)) c->inventory().addItem(item);
+  c->onEquipmentChange();
+}
+
+void GameWorldSimBridge::applyBagInventory(const std::vector<HeadlessInventoryEntry>& snapshots) {
+  BridgeCharacter* c = _ports.character;
+  if (!c) return;
+  std::vector<ItemPtr> pool = c->inventory().items;
+  c->inventory().items.clear();
+  for (const auto& s : snapshots)
+    if (ItemPtr item = resolveItemFromSnapshot(s, pool)) c->inventory().addItem(item);
+  notifyUI();
+}
+
+void GameWorldSimBridge::applyLootGranted(const LootGrantedEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (!c || !isLocalActor(e.actorId)) return;
+  // The world model takes the grant first: what the client bag refuses is
+  // still held by the world, never lost.
+  if (authority() && !connected()) _world.applyToWorld(e);
+  if (e.isCurrency()) {
+    const int64_t coin = e.currencyItemClassId.value_or(e.itemClassId);
+    if (e.currencyAmount >= 1) c->pickupCurrency(e.currencyAmount, GoldPile::metalForClassId(coin));
+    else if (e.gold >= 1) c->pickupCurrency(e.gold, CurrencyMetal::gold);
+    notifyUI();
+    return;
+  }
+  if (e.itemClassId <= 0) return;
+  ItemFactory::Options o;
+  o.count = e.count;
+  o.enhanceLevel = e.enhanceLevel;
+  o.materialTier = e.materialTier;
+  o.attackElement = eventsElementNamed(e.attackElement);
+  ItemPtr item = ItemFactory::create(e.itemClassId, false, o);
+  std::optional<std::string> instanceId = e.itemInstanceId;
+  if (!instanceId || instanceId->empty())
+    instanceId = HeadlessInventoryEntry::instantiate(e.itemClassId, {}).itemInstanceId;
+  applyItemFieldsFromAuthoritySnapshot(*item, e.count, e.enhanceLevel, instanceId, e.materialTier,
+                                       e.wearRemainingSeconds, e.appliedShardClassIds, e.craft);
+  item->setCraft(e.craft);
+  Equipment& gear = c->equipment();
+  const ItemPtr ammoSlot = gear.at(Equipment::kAmmoSlot);
+  if (dynamic_cast<Ammunition*>(item.get()) &&
+      items::ammoGrantGoesToAmmoSlot(ammoSlot ? std::optional<int64_t>(ammoSlot->classId) : std::nullopt,
+                                     e.itemClassId)) {
+    gear.addItem(Equipment::kAmmoSlot, item);
+  } else if (!c->inventory().addItem(item) && authority() && !connected()) {
+    HeadlessInventoryEntry kept = HeadlessInventoryEntry::instantiate(
+        e.itemClassId, {.itemInstanceId = instanceId, .count = e.count, .enhanceLevel = e.enhanceLevel,
+                        .materialTier = e.materialTier, .attackElement = e.attackElement,
+                        .boundPlayerName = e.boundPlayerName, .craft = e.craft,
+                        .wearRemainingSeconds = e.wearRemainingSeconds});
+    kept.appliedShardClassIds = e.appliedShardClassIds;
+    _refusedGrants.push_back(std::move(kept));
+  }
+  c->showJewelPickup(e.count, e.itemClassId);
+  notifyUI();
+}
+
+void GameWorldSimBridge::applyShopPurchase(const ShopPurchaseEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (!c || !isLocalActor(e.actorId)) return;
+  if (e.inventory) {
+    applyAuthoritativeInventory(*e.inventory);
+    if (e.goldAfter) c->setGold(*e.goldAfter);
+    if (e.currencyId == "vyreCoins" && e.currencyAfter) c->setVyreCoins(*e.currencyAfter);
+    notifyUI();
+    return;
+  }
+  if (c->gold() < e.goldSpent) return;
+  // All or nothing: every line must find room before any is added, or the
+  // next sync would hand out the earlier lines for free.
+  std::vector<ItemPtr> bought;
+  for (const auto& line : e.items) {
+    ItemFactory::Options o;
+    o.count = line.count;
+    if (line.attackElement) o.attackElement = damage_element::fromName(*line.attackElement);
+    bought.push_back(ItemFactory::create(line.itemClassId, false, o));
+  }
+  Inventory& bag = c->inventory();
+  int64_t freeSlots = bag.capacity - static_cast<int64_t>(bag.items.size());
+  std::vector<const Item*> appended;
+  for (const auto& item : bought) {
+    if (bag.canMerge(*item)) continue;
+    const bool mergesIntoBought = item->stacks() && std::any_of(appended.begin(), appended.end(), [&](const Item* a) {
+                                    return typeid(*a) == typeid(*item) && a->classId == item->classId;
+                                  });
+    if (mergesIntoBought) continue;
+    if (--freeSlots < 0) return;
+    appended.push_back(item.get());
+  }
+  for (const auto& item : bought) bag.addItem(item);
+  c->setGold(c->gold() - e.goldSpent);
+  if (e.currencyId == "vyreCoins") c->setVyreCoins(c->vyreCoins() - e.currencySpent);
+  notifyUI();
+}
+
+}  // namespace vorthune

@@ -1,0 +1,44 @@
+#include "sim/client_runtime.h"
+
+#include "sim/protocol/intents.h"
+
+namespace vorthune {
+
+void ClientRuntime::submitIntent(const SimIntentPtr& intent) const {
+  if (!intent || !canSubmitIntent()) return;
+  if (runsAuthority()) {
+    if (_submitLocal) _submitLocal(intent);
+  } else if (_submitRemote) {
+    _submitRemote(intent);
+  }
+}
+
+void RemoteIntentTransport::submit(const SimIntentPtr& intent) const {
+  if (!intent || !_send) return;
+  switch (intent->kind()) {
+    case SimIntentKind::heartbeat:
+    case SimIntentKind::grantExperience:
+    case SimIntentKind::syncCombatSheet:
+      return;
+    case SimIntentKind::pickupNearbyLoot: {
+      if (!_nearbyTiles) break;
+      const auto& nearby = static_cast<const PickupNearbyLootIntent&>(*intent);
+      _nearbyTiles().forEach([&](const Tile& t) {
+        _send(makeIntent(PickupLootIntent{.actorId = nearby.actorId, .tileX = t.first, .tileY = t.second}));
+      });
+      return;
+    }
+    default:
+      break;
+  }
+  _send(intent);
+}
+
+RemoteIntentTransport::TileSet nearbyLootTilesAround(int64_t x, int64_t y) {
+  RemoteIntentTransport::TileSet out;
+  for (int64_t dx = -1; dx <= 1; ++dx)
+    for (int64_t dy = -1; dy <= 1; ++dy) out.add({x + dx, y + dy});
+  return out;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,252 @@
+#include "sim/step/solo_world_host.h"
+
+#include <algorithm>
+
+#include "sim/combat/world_combat_ports.h"
+#include "sim/step/mutable_world_sim.h"
+#include "sim/step/world_step_rules.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_event_applier.h"
+
+namespace vorthune {
+
+namespace {
+bool isLocalId(const std::string& id) { return id == SoloWorldHost::kLocalActorId; }
+}  // namespace
+
+// The world model's answers, except where solo play must ask the live
+// client: the local player's pose and vitals, and the shown map's tiles.
+class SoloWorldHost::Ports final : public CombatAuthorityPortsBase {
+ public:
+  Ports(HeadlessDungeonState& w, SoloClientView& client) : _w(w), _world(w), _client(client) {}
+
+  HeadlessDungeonState* worldState() override { return &_w; }
+  CombatWorldState* combatState() override { return _world.combatState(); }
+
+  std::optional<ActorSnapshot> actor(const std::string& actorId) override {
+    if (!isLocalId(actorId)) return _world.actor(actorId);
+    const HeadlessActor* a = _w.actorState(kLocalActorId);
+    ActorSnapshot s;
+    s.actorId = actorId;
+    s.floorId = _client.currentFloorId();
+    s.worldX = _client.characterX();
+    s.worldY = _client.characterY();
+    s.hp = a ? a->hp : (_client.characterDead() ? 0 : _client.characterHp());
+    s.maxHp = a ? a->maxHp : _client.characterMaxHp();
+    s.physicalResistancePercent = a ? a->physicalResistancePercent : 0;
+    s.armor = a ? a->armor : 0;
+    return s;
+  }
+  void forEachActorOnFloor(int64_t floorId, const ActorVisit& visit) override {
+    _world.forEachActorOnFloor(floorId, [&](const ActorSnapshot& s) {
+      if (!isLocalId(s.actorId)) return visit(s);
+      if (auto local = actor(s.actorId); local && local->floorId == floorId) visit(*local);
+    });
+  }
+  HeadlessMonsterSnapshot* monster(int64_t entityId) override { return _world.monster(entityId); }
+  void forEachMonsterOnFloor(int64_t floorId, const MonsterVisit& visit) override {
+    _world.forEachMonsterOnFloor(floorId, visit);
+  }
+  bool canWalkTile(int64_t floorId, int64_t x, int64_t y) override {
+    return floorId == _client.currentFloorId() && _client.canWalkShownTile(x, y, "");
+  }
+  std::optional<ActorHitApply> applyActorHit(const std::string& actorId, int64_t damage,
+                                             const ActorHitOptions& options) override {
+    if (!isLocalId(actorId)) return _world.applyActorHit(actorId, damage, options);
+    if (damage <= 0) return std::nullopt;
+    // The hit lands on the character's current vitals and shows on it at once.
+    _client.syncLocalActor();
+    auto result = _world.applyActorHit(actorId, damage, options);
+    if (result) _client.projectLocalVitals();
+    return result;
+  }
+  int64_t applyMonsterDamage(int64_t entityId, int64_t damage, bool sharedFate) override {
+    const int64_t dealt = _world.applyMonsterDamage(entityId, damage, sharedFate);
+    recordMonsterDamagedThisTick(entityId, dealt);
+    return dealt;
+  }
+  void recordMonsterHit(int64_t entityId, const std::string& actorId, int64_t damage) override {
+    _world.recordMonsterHit(entityId, actorId, damage);
+  }
+  void grantCombatSkillXp(const std::string& actorId, CombatSkill skill) override {
+    _world.grantCombatSkillXp(actorId, skill);
+  }
+  bool setActorHp(const std::string& actorId, int64_t hp) override {
+    if (!isLocalId(actorId)) return false;
+    _client.setCharacterHp(std::clamp<int64_t>(hp, 0, _client.characterMaxHp()));
+    return true;
+  }
+  std::optional<CombatSheetSnapshot> combatSheet(const std::string& actorId) override {
+    return _world.combatSheet(actorId);
+  }
+  std::optional<CombatSheetSnapshot> defaultCombatSheet(const std::string& actorId) override {
+    return _world.defaultCombatSheet(actorId);
+  }
+  bool magicWallAt(int64_t floorId, int64_t x, int64_t y) override { return _world.magicWallAt(floorId, x, y); }
+  bool projectileLineClear(int64_t floorId, int64_t x0, int64_t y0, int64_t x1, int64_t y1) override {
+    return _world.projectileLineClear(floorId, x0, y0, x1, y1);
+  }
+  std::pair<int64_t, int64_t> projectileImpactTile(int64_t floorId, int64_t x0, int64_t y0, int64_t x1,
+                                                   int64_t y1) override {
+    return _world.projectileImpactTile(floorId, x0, y0, x1, y1);
+  }
+
+ private:
+  HeadlessDungeonState& _w;
+  HeadlessWorldCombatPorts _world;
+  SoloClientView& _client;
+};
+
+struct SoloWorldHost::Rules {
+  BuiltWorldStepRules built;
+  explicit Rules(HeadlessDungeonState& w) : applier(w) {}
+  HeadlessEventApplier applier;
+};
+
+SoloWorldHost::SoloWorldHost(SoloClientView& client, uint64_t seed)
+    : _client(client),
+      _state(std::make_unique<HeadlessDungeonState>(
+          HeadlessDungeonState::Options{.randomSeed = seed, .combatRandomSeed = seed + 1})),
+      _ports(std::make_unique<Ports>(*_state, client)),
+      _rules(std::make_unique<Rules>(*_state)),
+      _sim(std::make_unique<MutableWorldSim>(*_state, *_ports, _rules->built.families())) {}
+
+SoloWorldHost::~SoloWorldHost() = default;
+
+SimEvents SoloWorldHost::step() {
+  ++_stepsRun;
+  _sim->_tick(_accumulator.step());
+  return _sim->_takeEvents();
+}
+
+SimEvents SoloWorldHost::submit(const SimIntentPtr& intent) {
+  if (intent) _sim->submitIntent(intent);
+  return _sim->_takeEvents();
+}
+
+void SoloWorldHost::submitQueued(const SimIntentPtr& intent) {
+  if (intent) _sim->submitIntent(intent);
+}
+
+void SoloWorldHost::applyGroundLootEvents(const SimEvents& events) {
+  for (const auto& e : events) {
+    if (!e) continue;
+    switch (e->kind()) {
+      case SimEventKind::groundLootSpawned:
+      case SimEventKind::groundLootRelocated:
+      case SimEventKind::lootRemoved:
+        _rules->applier.apply(*e);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SoloWorldHost::applyToWorld(const SimEvent& event) { _rules->applier.apply(event); }
+
+void SoloWorldHost::ensureFloorMap(int64_t floorId, const CachedFloorMap& map,
+                                   const std::vector<LevelGate>& levelGates, const TileCollision* table) {
+  _state->ensureFloorMap(floorId, map, levelGates, table);
+}
+
+void SoloWorldHost::restoreMonsterWorld(const SavedMonsterWorld& world) { _state->restoreMonsterWorld(world); }
+
+bool SoloWorldHost::hasLocalActor() const { return _state->actorState(kLocalActorId) != nullptr; }
+
+void SoloWorldHost::upsertLocalPose(int64_t floorId, double worldX, double worldY) {
+  _state->upsertActorPose(kLocalActorId, floorId, worldX, worldY);
+}
+
+bool SoloWorldHost::writeLocalActor(const LocalActorValues& v) {
+  HeadlessActor* a = _state->actorState(kLocalActorId);
+  if (!a) return false;
+  a->gold = v.gold;
+  a->vyreCoins = v.vyreCoins;
+  a->admin = v.admin;
+  a->experience = v.experience;
+  a->rebirths = v.rebirths;
+  a->storyFlags = v.storyFlags;
+  a->hunterClassId = v.hunterClassId;
+  // Replaced only on a real change: rules that hold the map see it stay put.
+  bool sameSkills = a->skillPoints.size() == v.skillPoints.size();
+  if (sameSkills)
+    for (const auto& [id, n] : v.skillPoints)
+      if (!a->skillPoints.contains(id) || a->skillPoints.get(id) != n) {
+        sameSkills = false;
+        break;
+      }
+  if (!sameSkills) a->skillPoints = v.skillPoints;
+  a->mana = v.mana;
+  a->maxMana = v.maxMana;
+  a->hp = v.hp;
+  a->maxHp = std::max<int64_t>(1, v.maxHp);
+  a->pvpEnabled = v.pvpEnabled;
+  a->magicShieldActive = v.magicShieldActive;
+  a->inventory = v.bag;
+  a->equipment = v.equipment;
+  return true;
+}
+
+std::optional<LocalActorReadback> SoloWorldHost::localActor() const {
+  const HeadlessActor* a = _state->actorState(kLocalActorId);
+  if (!a) return std::nullopt;
+  LocalActorReadback r;
+  r.floorId = a->floorId;
+  r.worldX = a->worldX;
+  r.worldY = a->worldY;
+  r.hp = a->hp;
+  r.maxHp = a->maxHp;
+  r.mana = a->mana;
+  r.maxMana = a->maxMana;
+  r.gold = a->gold;
+  r.vyreCoins = a->vyreCoins;
+  r.magicShieldActive = a->magicShieldActive;
+  r.bag = a->inventory;
+  r.skillPoints = &a->skillPoints;
+  return r;
+}
+
+void SoloWorldHost::setLocalVyreCoins(int64_t coins) {
+  if (HeadlessActor* a = _state->actorState(kLocalActorId)) a->vyreCoins = coins;
+}
+void SoloWorldHost::setLocalGold(int64_t gold) {
+  if (HeadlessActor* a = _state->actorState(kLocalActorId)) a->gold = gold;
+}
+void SoloWorldHost::replaceLocalBag(std::vector<HeadlessInventoryEntry> bag) {
+  if (HeadlessActor* a = _state->actorState(kLocalActorId)) a->inventory = std::move(bag);
+}
+
+void SoloWorldHost::registerLiveMonsters(const std::vector<LiveMonsterSeed>& seeds) {
+  _state->registerLiveMonsters(seeds);
+}
+
+void SoloWorldHost::syncLiveMonsterOccupants(const std::vector<std::array<int64_t, 4>>& tiles) {
+  std::vector<HeadlessDungeonState::LiveMonsterTile> live;
+  live.reserve(tiles.size());
+  for (const auto& t : tiles) live.push_back({t[0], t[1], t[2], t[3]});
+  _state->syncLiveMonsterOccupants(live);
+}
+
+bool SoloWorldHost::monsterAlive(int64_t entityId) const {
+  const HeadlessMonsterSnapshot* m = _state->monster(entityId);
+  return m && m->alive;
+}
+
+size_t SoloWorldHost::monsterCount() const { return _state->monsters.size(); }
+
+void SoloWorldHost::reserveEntityIdsThrough(int64_t entityId) { _state->reserveEntityIdsThrough(entityId); }
+int64_t SoloWorldHost::reserveEntityId() { return _state->reserveEntityId(); }
+
+std::vector<std::array<int64_t, 3>> SoloWorldHost::doorsOnFloor(int64_t floorId) const {
+  std::vector<std::array<int64_t, 3>> out;
+  for (const auto& d : _state->doorsOnFloor(floorId)) out.push_back({d.gid, d.x, d.y});
+  return out;
+}
+
+SimEvents SoloWorldHost::interestSnapshotsForLocal() {
+  if (!hasLocalActor()) return {};
+  return _state->interestSnapshotsFor(kLocalActorId);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,155 @@
+#pragma once
+// The authoritative world that solo play runs inside the program: the world
+// model, its world step with every rule family built so far, the event
+// applier and the fixed-step accumulator. The client's bridge reaches the
+// world model only through this host, so the client layer never includes the
+// world model's headers and the same host can later sit behind a co-op link.
+//
+// The host knows nothing of the client: what the world step must ask about
+// the live client objects (the local character's pose and vitals, the shown
+// map's walkability) comes through `SoloClientView`.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "sim/monsters/monster_world_records.h"
+#include "sim/progression/skill_point_map.h"
+#include "sim/protocol/event.h"
+#include "sim/protocol/intent.h"
+#include "sim/protocol/inventory_entry.h"
+#include "sim/protocol/story_flags.h"
+#include "sim/step/fixed_step_accumulator.h"
+
+namespace vorthune {
+
+class HeadlessDungeonState;
+class MutableWorldSim;
+class CachedFloorMap;
+struct LevelGate;
+class TileCollision;
+struct SavedMonsterWorld;
+using SimEvents = std::vector<SimEventPtr>;
+
+// What the world step asks of the client in solo play.
+class SoloClientView {
+ public:
+  virtual ~SoloClientView() = default;
+  virtual int64_t currentFloorId() const = 0;
+  // The local character's position in world pixels and vitals.
+  virtual double characterX() const = 0;
+  virtual double characterY() const = 0;
+  virtual bool characterDead() const = 0;
+  virtual int64_t characterHp() const = 0;
+  virtual int64_t characterMaxHp() const = 0;
+  virtual void setCharacterHp(int64_t hp) = 0;
+  // The shown map's obstacle layer says the tile is walkable and nothing
+  // the client shows (the living character, a living monster) stands there.
+  virtual bool canWalkShownTile(int64_t tileX, int64_t tileY, const std::string& exceptActorId) const = 0;
+  // Copy the character into the world's "local" actor; project the actor's
+  // vitals back after a hit.
+  virtual void syncLocalActor() = 0;
+  virtual void projectLocalVitals() = 0;
+};
+
+// The values the client copies into the local actor before every step.
+struct LocalActorValues {
+  int64_t gold = 0;
+  int64_t vyreCoins = 0;
+  bool admin = false;
+  int64_t experience = 0;
+  int64_t rebirths = 0;
+  int64_t hp = 0;  // 0 while the character is dead
+  int64_t maxHp = 1;
+  int64_t mana = 0;
+  int64_t maxMana = 0;
+  bool magicShieldActive = false;
+  bool pvpEnabled = false;
+  std::optional<std::string> hunterClassId;
+  SkillPointMap skillPoints;
+  StoryFlags storyFlags;
+  std::vector<HeadlessInventoryEntry> bag;
+  EquipmentMap equipment;
+};
+
+// The local actor's values the client reads back.
+struct LocalActorReadback {
+  int64_t floorId = 0;
+  double worldX = 0, worldY = 0;
+  int64_t hp = 0, maxHp = 1, mana = 0, maxMana = 0;
+  int64_t gold = 0, vyreCoins = 0;
+  bool magicShieldActive = false;
+  std::vector<HeadlessInventoryEntry> bag;
+  const SkillPointMap* skillPoints = nullptr;  // the actor's own map object
+};
+
+class SoloWorldHost {
+ public:
+  static constexpr const char* kLocalActorId = "local";
+
+  explicit SoloWorldHost(SoloClientView& client, uint64_t seed = 1);
+  ~SoloWorldHost();
+  SoloWorldHost(const SoloWorldHost&) = delete;
+  SoloWorldHost& operator=(const SoloWorldHost&) = delete;
+
+  // --- the fixed step
+  FixedStepAccumulator& accumulator() { return _accumulator; }
+  // One world step of the accumulator's length; its events, drained.
+  SimEvents step();
+  // One intent; its events, drained.
+  SimEvents submit(const SimIntentPtr& intent);
+  // An intent whose events wait for the next step's drain.
+  void submitQueued(const SimIntentPtr& intent);
+
+  // --- the world model
+  // Ground-loot events only: the client bridge mirrors what it shows.
+  void applyGroundLootEvents(const SimEvents& events);
+  // One event alone, applied to the world model (loot grants, economy).
+  void applyToWorld(const SimEvent& event);
+  void ensureFloorMap(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {},
+                      const TileCollision* table = nullptr);
+  void restoreMonsterWorld(const SavedMonsterWorld& world);
+
+  bool hasLocalActor() const;
+  // Creates or moves the local actor (kept still during a floor change).
+  void upsertLocalPose(int64_t floorId, double worldX, double worldY);
+  // Writes the values; the skill points only when they differ, so an equal
+  // map keeps the actor's own object. False without a local actor.
+  bool writeLocalActor(const LocalActorValues& values);
+  std::optional<LocalActorReadback> localActor() const;
+  void setLocalVyreCoins(int64_t coins);
+  void setLocalGold(int64_t gold);
+  void replaceLocalBag(std::vector<HeadlessInventoryEntry> bag);
+
+  // --- monsters the client spawned
+  void registerLiveMonsters(const std::vector<LiveMonsterSeed>& seeds);
+  void syncLiveMonsterOccupants(const std::vector<std::array<int64_t, 4>>& entityFloorTiles);
+  bool monsterAlive(int64_t entityId) const;
+  size_t monsterCount() const;
+  // Entity ids above the client's own ones, so both never collide.
+  void reserveEntityIdsThrough(int64_t entityId);
+  int64_t reserveEntityId();
+
+  // Doors the world model knows on a floor: (gid, x, y).
+  std::vector<std::array<int64_t, 3>> doorsOnFloor(int64_t floorId) const;
+  SimEvents interestSnapshotsForLocal();
+
+  HeadlessDungeonState& state() { return *_state; }
+  int64_t stepsRun() const { return _stepsRun; }
+
+ private:
+  class Ports;
+  SoloClientView& _client;
+  std::unique_ptr<HeadlessDungeonState> _state;
+  std::unique_ptr<Ports> _ports;
+  struct Rules;
+  std::unique_ptr<Rules> _rules;
+  std::unique_ptr<MutableWorldSim> _sim;
+  FixedStepAccumulator _accumulator;
+  int64_t _stepsRun = 0;
+};
+
+}  // namespace vorthune

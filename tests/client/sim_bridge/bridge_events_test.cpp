@@ -1,0 +1,187 @@
+// The one door for events: order, rows and the combat and movement handlers.
+#include <gtest/gtest.h>
+
+#include "sim/protocol/events.h"
+#include "client/sim_bridge/bridge_fakes.h"
+
+namespace vorthune::bridge_test {
+namespace {
+
+template <class T>
+SimEventPtr ev(T value) {
+  return makeEvent(std::move(value));
+}
+
+TEST(BridgeDispatch, AnEmptyListDoesNothingAtAll) {
+  BridgeRig r;
+  r.b().applyEvents({});
+  EXPECT_TRUE(r.hud.sounds.empty());
+  EXPECT_EQ(r.creatures.reconciles, 0);
+  r.b().applyEvents({ev(DayNightClockEvent{})});
+  EXPECT_EQ(r.hud.sounds.size(), 1u);
+  EXPECT_EQ(r.creatures.reconciles, 1) << "a list ends with the collision push";
+}
+
+TEST(BridgeDispatch, MonsterDamageIsShownBeforeItsKill) {
+  BridgeRig r;
+  r.creatures.add(7, 200, 16, 16);
+  r.creatures.add(8, 200, 32, 16);
+  r.b().applyEvents({ev(EntityKilledEvent{.entityId = 7}), ev(EntityDamagedEvent{.entityId = 7, .damageDealt = 3}),
+                     ev(EntityDamagedEvent{.entityId = 8, .damageDealt = 2})});
+  EXPECT_EQ(r.creatures.journal, (std::vector<std::string>{"damage 7", "damage 8", "kill 7"}));
+}
+
+TEST(BridgeDispatch, DrainNoticesByRemainingSeconds) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {300, "This world is closing in 5 minutes. You will be moved to another world."},
+      {60, "This world is closing in 1 minute."},
+      {30, "This world is closing in 30 seconds."},
+      {299, "This world is closing."},
+  };
+  for (const auto& [seconds, text] : cases) {
+    BridgeRig r;
+    r.b().applyEvents({ev(WorldDrainNoticeEvent{.remainingSeconds = seconds})});
+    ASSERT_EQ(r.hud.banners.size(), 1u);
+    EXPECT_EQ(r.hud.banners[0], text);
+  }
+}
+
+TEST(BridgeCombat, CrowdControlOfAHitOnThePlayer) {
+  struct Case {
+    const char* kind;
+    double statusSeconds, slowSeconds, slowFactor;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"stun", 0.05, 2, 0.5, {"slow 2 0.5"}},
+      {"stun", 1, 2, 0.5, {"stun 1", "slow 2 0.5"}},
+      {"stun", 45, 0, 0, {"stun 30"}},
+      {"slow", 2, 0, 0, {"slow 2 0.85"}},
+      {"shard_ice_slow", 3, 0, 0.4, {"slow 3 0.4"}},
+  };
+  for (const auto& c : cases) {
+    BridgeRig r;
+    ActorDamagedEvent e;
+    e.actorId = "local";
+    e.hp = 90;
+    e.maxHp = 100;
+    e.statusKind = c.kind;
+    e.statusSeconds = c.statusSeconds;
+    e.slowSeconds = c.slowSeconds;
+    e.slowFactor = c.slowFactor;
+    r.b().applyEvents({ev(e)});
+    EXPECT_EQ(r.character.cc, c.expected) << c.kind << " " << c.statusSeconds;
+    EXPECT_EQ(r.character.hp, 90);
+  }
+}
+
+TEST(BridgeCombat, MonsterHitAppliesOnlySlowsFreezesAndStuns) {
+  for (const char* kind : {"confusion", "snare", "bleeding"}) {
+    BridgeRig r;
+    FakeMonster& m = r.creatures.add(7, 200, 16, 16);
+    r.b().applyEvents({ev(EntityDamagedEvent{
+        .entityId = 7, .damageDealt = 1, .statusKind = kind, .statusSeconds = 2, .slowSeconds = 2, .slowFactor = 0.5})});
+    EXPECT_TRUE(m.cc.empty()) << kind;
+  }
+}
+
+TEST(BridgeCombat, AHealNeverLowersTheMaximumsAndKeepsManaItDoesNotCarry) {
+  BridgeRig r;
+  r.character.hp = 10;
+  r.character.mp = 7;
+  r.b().applyEvents({ev(ActorHealedEvent{.actorId = "local", .hp = 60, .maxHp = 80})});
+  EXPECT_EQ(r.character.maxHp, 100);
+  EXPECT_EQ(r.character.hp, 60);
+  EXPECT_EQ(r.character.mp, 7);
+  EXPECT_EQ(r.character.maxMp, 50);
+}
+
+TEST(BridgeCombat, LocalPlayerDeathOnTheLastHitAndItsClaimGoes) {
+  BridgeRig r;
+  r.b().collisionIndex().reconcileActor("local", 200, 3, 3);
+  r.b().applyEvents({ev(ActorDamagedEvent{.actorId = "local", .damageDealt = 100, .hp = 0, .maxHp = 100})});
+  EXPECT_EQ(r.character.deaths, 1);
+  EXPECT_EQ(r.character.hp, 0);
+  EXPECT_EQ(r.b().collisionIndex().claimOf("actor:local"), nullptr);
+}
+
+// ---- rejected moves ------------------------------------------------------------------
+
+TEST(BridgeMoves, ThreeDeadRejectionsWithinTheWindowKillTheCharacter) {
+  BridgeRig r;
+  auto reject = [&](int64_t atMicros, const std::string& actor = "local") {
+    r.nowMicros = atMicros;
+    r.b().applyEvents({ev(MoveRejectedEvent{.actorId = actor, .floorId = 200, .tileX = 2, .tileY = 2, .reason = "dead"})});
+  };
+  reject(0);
+  reject(1'000'000);
+  EXPECT_EQ(r.character.deaths, 0);
+  reject(2'000'000);
+  EXPECT_EQ(r.character.deaths, 1);
+  EXPECT_EQ(r.character.hp, 0);
+  EXPECT_TRUE(r.character.snaps.empty()) << "a dead rejection of a living player never snaps it";
+}
+
+TEST(BridgeMoves, AFourSecondGapRestartsTheCount) {
+  BridgeRig r;
+  for (int64_t t : {0LL, 1'000'000LL, 5'000'000LL, 6'000'000LL}) {
+    r.nowMicros = t;
+    r.b().applyEvents({ev(MoveRejectedEvent{.actorId = "local", .floorId = 200, .reason = "dead"})});
+  }
+  EXPECT_EQ(r.character.deaths, 0);
+  r.nowMicros = 7'000'000;
+  r.b().applyEvents({ev(MoveRejectedEvent{.actorId = "local", .floorId = 200, .reason = "dead"})});
+  EXPECT_EQ(r.character.deaths, 1);
+}
+
+TEST(BridgeMoves, OnlyTheLocalPlayersOwnRejectionsMoveIt) {
+  BridgeRig r;
+  const MoveRejectedEvent cases[] = {
+      {.actorId = "vp-3", .floorId = 200, .tileX = 4, .tileY = 4, .reason = "occupied"},
+      {.actorId = "local", .floorId = 200, .tileX = 4, .tileY = 4, .reason = "step_cooldown"},
+      {.actorId = "local", .floorId = 201, .tileX = 4, .tileY = 4, .reason = "occupied"},
+  };
+  for (const auto& c : cases) r.b().applyEvents({ev(c)});
+  EXPECT_TRUE(r.character.snaps.empty());
+  r.b().applyEvents({ev(MoveRejectedEvent{.actorId = "local", .floorId = 200, .tileX = 4, .tileY = 5,
+                                          .reason = "level_required:25"})});
+  EXPECT_EQ(r.character.snaps, (std::vector<std::string>{"200:4,5 level_required:25"}));
+  EXPECT_EQ(r.hud.banners, (std::vector<std::string>{"Level 25 required"}));
+}
+
+// ---- doors ---------------------------------------------------------------------------
+
+TEST(BridgeDoors, OpeningKeepsWalkableMarkersAndClosingRespectsFixedCells) {
+  struct Case {
+    int64_t oldObstacle, gid, expectedObstacle, expectedOverlay;
+  };
+  const Case cases[] = {
+      {-1, 6102, -1, 6102}, {-2, 6113, -2, 6113}, {-3, 6102, 0, 6102}, {6101, 6102, 0, 6102},
+      {-5, 6101, -5, 0},    {77, 6101, 77, 0},    {-3, 6101, 6101, 0}, {-4, 6112, 6112, 0},
+      {0, 6101, 6101, 0},
+  };
+  for (const auto& c : cases) {
+    BridgeRig r;
+    r.map.obstacles->writeAt(3, 3, c.oldObstacle);
+    r.map.items->writeAt(3, 3, 6101);
+    r.b().applyEvents({ev(DoorToggledEvent{.floorId = 200, .tileX = 3, .tileY = 3, .gid = c.gid})});
+    EXPECT_EQ(r.map.obstacles->tryValueAt(3, 3), c.expectedObstacle) << c.oldObstacle << " " << c.gid;
+    EXPECT_EQ(r.map.overlay->tryValueAt(3, 3), c.expectedOverlay) << c.oldObstacle << " " << c.gid;
+    EXPECT_EQ(r.map.items->tryValueAt(3, 3), 0) << "a door gid leaves the items layer";
+  }
+}
+
+TEST(BridgeDoors, AnotherFloorsDoorIsOnlyRecordedUntilThatFloorShows) {
+  BridgeRig r;
+  r.b().applyEvents({ev(DoorToggledEvent{.floorId = 7, .tileX = 2, .tileY = 2, .gid = 6102})});
+  EXPECT_EQ(r.map.overlay->tryValueAt(2, 2), 0);
+  r.floor = 7;
+  r.b().applyLiveDoorsToCurrentMap();
+  EXPECT_EQ(r.map.overlay->tryValueAt(2, 2), 6102);
+  EXPECT_EQ(GameWorldSimBridge::parseDoorOverlayKey("-1001/4/9"), (std::array<int64_t, 3>{-1001, 4, 9}));
+  for (const char* bad : {"1/2", "1/2/3/4", "a/2/3", "", "1//3"})
+    EXPECT_FALSE(GameWorldSimBridge::parseDoorOverlayKey(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace vorthune::bridge_test

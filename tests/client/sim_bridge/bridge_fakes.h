@@ -1,0 +1,314 @@
+#pragma once
+// Recording fakes of the client objects the simulation bridge talks to.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/map/map_layer.h"
+#include "components/game/sim/bridge_ports.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "imports/creature_balance.h"
+
+namespace vorthune::bridge_test {
+
+// Every crowd-control call as text, e.g. "slow 2 0.5".
+struct CrowdControlLog : CrowdControlTarget {
+  std::vector<std::string> cc;
+  bool isDying = false;
+  double stun = 0;
+  bool dying() const override { return isDying; }
+  double remainingStunSeconds() const override { return stun; }
+  static std::string num(double v) {
+    std::string s = std::to_string(v);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  }
+  void applyFreeze(double s) override { cc.push_back("freeze " + num(s)); }
+  void applyStun(double s) override { cc.push_back("stun " + num(s)); }
+  void applyResolvedStun(double s, bool confusion) override {
+    cc.push_back(std::string(confusion ? "confusion " : "stun ") + num(s));
+  }
+  void applyConfusionStun(double s) override { cc.push_back("confusion " + num(s)); }
+  void applySlow(double s, double f) override { cc.push_back("slow " + num(s) + " " + num(f)); }
+  void applySnare(double s) override { cc.push_back("snare " + num(s)); }
+  void applyBleeding(double s) override { cc.push_back("bleeding " + num(s)); }
+};
+
+struct FakeCharacter : BridgeCharacter, CrowdControlLog {
+  using CrowdControlLog::cc;
+  double x = 160, y = 160;
+  bool isDead = false;
+  int64_t hp = 100, maxHp = 100, mp = 50, maxMp = 50, goldCount = 0, coins = 0, exp = 0;
+  bool shield = false;
+  SkillPointMap skills;
+  StoryFlags flags;
+  Inventory bag{4};
+  Equipment gear;
+  int deaths = 0;
+  std::vector<std::string> snaps;
+  double stunProtection = 0;
+  std::vector<std::pair<int64_t, int64_t>> jewelPickups;
+
+  bool dying() const override { return CrowdControlLog::dying(); }
+  double remainingStunSeconds() const override { return stun; }
+  void applyFreeze(double s) override { CrowdControlLog::applyFreeze(s); }
+  void applyStun(double s) override { CrowdControlLog::applyStun(s); }
+  void applyResolvedStun(double s, bool c) override { CrowdControlLog::applyResolvedStun(s, c); }
+  void applyConfusionStun(double s) override { CrowdControlLog::applyConfusionStun(s); }
+  void applySlow(double s, double f) override { CrowdControlLog::applySlow(s, f); }
+  void applySnare(double s) override { CrowdControlLog::applySnare(s); }
+  void applyBleeding(double s) override { CrowdControlLog::applyBleeding(s); }
+
+  double worldX() const override { return x; }
+  double worldY() const override { return y; }
+  bool dead() const override { return isDead; }
+  int64_t hitPoints() const override { return hp; }
+  void setHitPoints(int64_t v) override { hp = v; }
+  int64_t maxHitPoints() const override { return maxHp; }
+  void setMaxHitPoints(int64_t v) override { maxHp = v; }
+  int64_t mana() const override { return mp; }
+  void setMana(int64_t v) override { mp = v; }
+  int64_t maxMana() const override { return maxMp; }
+  void setMaxMana(int64_t v) override { maxMp = v; }
+  int64_t gold() const override { return goldCount; }
+  void setGold(int64_t v) override { goldCount = v; }
+  int64_t vyreCoins() const override { return coins; }
+  void setVyreCoins(int64_t v) override { coins = v; }
+  int64_t experience() const override { return exp; }
+  int64_t rebirths() const override { return 0; }
+  std::string displayName() const override { return "Hero"; }
+  bool magicShieldActive() const override { return shield; }
+  void clearMagicShield() override { shield = false; }
+  const SkillPointMap& skillPoints() const override { return skills; }
+  const StoryFlags& storyFlags() const override { return flags; }
+  Inventory& inventory() override { return bag; }
+  Equipment& equipment() override { return gear; }
+  void beginDeath() override {
+    ++deaths;
+    isDying = true;
+  }
+  void reviveFromAuthority(int64_t h, int64_t, int64_t mh, int64_t, int64_t, int64_t) override {
+    hp = h;
+    maxHp = mh;
+    isDying = false;
+  }
+  void applyAuthorityMoveRejected(int64_t floor, int64_t, const std::string& reason, int64_t tx, int64_t ty) override {
+    snaps.push_back(std::to_string(floor) + ":" + std::to_string(tx) + "," + std::to_string(ty) + " " + reason);
+  }
+  void raiseStunProtection(double s) override { stunProtection = std::max(stunProtection, s); }
+  void applyFightStatus(double) override {}
+  void pickupCurrency(int64_t amount, CurrencyMetal metal) override { goldCount += amount * coinUnitGold(metal); }
+  void showJewelPickup(int64_t count, int64_t classId) override { jewelPickups.emplace_back(count, classId); }
+  void applyExperience(int64_t total) override { exp = total; }
+  void onEquipmentChange() override {}
+  void showDamage(int64_t, const std::string&, bool) override {}
+};
+
+struct FakeMonster : BridgeMonster, CrowdControlLog {
+  using CrowdControlLog::cc;
+  int64_t id = 0, floor = 0, sprite = 1, hp = 10, maxHp = 10;
+  double x = 0, y = 0;
+  bool isDead = false, isFrozen = false;
+  std::optional<std::string> spawnKey;
+  std::vector<std::string>* journal = nullptr;  // shared order of presentations
+
+  bool dying() const override { return CrowdControlLog::dying(); }
+  double remainingStunSeconds() const override { return stun; }
+  void applyFreeze(double s) override { CrowdControlLog::applyFreeze(s); }
+  void applyStun(double s) override { CrowdControlLog::applyStun(s); }
+  void applyResolvedStun(double s, bool c) override { CrowdControlLog::applyResolvedStun(s, c); }
+  void applyConfusionStun(double s) override { CrowdControlLog::applyConfusionStun(s); }
+  void applySlow(double s, double f) override { CrowdControlLog::applySlow(s, f); }
+  void applySnare(double s) override { CrowdControlLog::applySnare(s); }
+  void applyBleeding(double s) override { CrowdControlLog::applyBleeding(s); }
+
+  int64_t entityId() const override { return id; }
+  bool dead() const override { return isDead; }
+  int64_t hitPoints() const override { return hp; }
+  int64_t maxHitPoints() const override { return maxHp; }
+  void setVitals(int64_t h, int64_t m) override {
+    hp = h;
+    maxHp = m;
+  }
+  int64_t floorId() const override { return floor; }
+  double worldX() const override { return x; }
+  double worldY() const override { return y; }
+  int64_t tileX() const override { return static_cast<int64_t>(x / 16); }
+  int64_t tileY() const override { return static_cast<int64_t>(y / 16); }
+  int64_t spriteId() const override { return sprite; }
+  std::optional<std::string> spawnNodeKey() const override { return spawnKey; }
+  bool frozen() const override { return isFrozen; }
+  void beginDeath() override {
+    isDying = true;
+    if (journal) journal->push_back("kill " + std::to_string(id));
+  }
+  void finishDeath() override { isDead = true; }
+  void presentDamage(int64_t, const std::string&, bool) override {
+    if (journal) journal->push_back("damage " + std::to_string(id));
+  }
+  void presentHeal(int64_t) override {}
+  void endFreezeWithShatter() override { isFrozen = false; }
+  void moveTo(int64_t f, double nx, double ny, bool) override {
+    floor = f;
+    x = nx;
+    y = ny;
+  }
+};
+
+struct FakeCreatures : BridgeCreatures {
+  std::vector<std::shared_ptr<FakeMonster>> monsters;
+  std::unordered_map<int64_t, FakeMonster*> byId;
+  int reconciles = 0;
+  std::set<std::pair<int64_t, int64_t>> lastTiles;
+  std::vector<std::string> journal;
+
+  FakeMonster& add(int64_t id, int64_t floor, double x, double y) {
+    auto m = std::make_shared<FakeMonster>();
+    m->id = id;
+    m->floor = floor;
+    m->x = x;
+    m->y = y;
+    m->journal = &journal;
+    monsters.push_back(m);
+    byId[id] = m.get();
+    return *m;
+  }
+  BridgeMonster* findMonster(int64_t id) override {
+    auto it = byId.find(id);
+    return it == byId.end() ? nullptr : it->second;
+  }
+  void forEachMonster(const std::function<void(BridgeMonster&)>& visit) override {
+    for (auto& m : monsters) visit(*m);
+  }
+  void removeMonster(int64_t id) override {
+    byId.erase(id);
+    std::erase_if(monsters, [&](const auto& m) { return m->id == id; });
+  }
+  void spawnMonsterFromSnapshot(const SimEvent&) override {}
+  void reconcileAuthoritativeDynamicTiles(int64_t, const std::set<std::pair<int64_t, int64_t>>& tiles) override {
+    ++reconciles;
+    lastTiles = tiles;
+  }
+  bool characterNextTo(double, double) const override { return false; }
+};
+
+struct FakeShownMap : BridgeShownMap {
+  std::shared_ptr<MapLayer> items, overlay, obstacles;
+  explicit FakeShownMap(int64_t w = 20, int64_t h = 20) {
+    auto make = [&] { return std::make_shared<MapLayer>(std::make_shared<LayerMatrix>(w, h)); };
+    items = make();
+    overlay = make();
+    obstacles = make();
+  }
+  std::shared_ptr<MapLayer> itemsLayer() const override { return items; }
+  std::shared_ptr<MapLayer> overlayLayer() const override { return overlay; }
+  std::shared_ptr<MapLayer> obstaclesLayer() const override { return obstacles; }
+};
+
+struct FakeSession : BridgeSession {
+  bool authority = true, isConnectedFlag = false;
+  std::optional<std::string> id;
+  bool isSimAuthority() const override { return authority; }
+  bool isConnected() const override { return isConnectedFlag; }
+  std::optional<std::string> actorId() const override { return id; }
+};
+
+struct FakeAccount : BridgeAccount {
+  bool signedInFlag = false;
+  int loads = 0;
+  std::vector<std::function<void(std::optional<int64_t>, std::string)>> pending;
+  bool signedIn() const override { return signedInFlag; }
+  void loadWallet(std::function<void(std::optional<int64_t>, std::string)> done) override {
+    ++loads;
+    pending.push_back(std::move(done));
+  }
+};
+
+struct FakeSave : BridgeSave {
+  int writes = 0;
+  std::optional<AccountStashSnapshot> saved;
+  std::optional<AccountStashSnapshot> savedSoloStash() const override { return saved; }
+  void persistSoloStash(const AccountStashSnapshot& s) override {
+    ++writes;
+    saved = s;
+  }
+};
+
+struct FakeHud : BridgeHud {
+  std::vector<std::string> banners, chats;
+  std::vector<std::vector<SimEventPtr>> sounds;
+  std::vector<SimEventKind> stashUpdates;
+  void banner(const std::string& text, double) override {
+    banners.push_back(text);
+    chats.push_back(text);
+  }
+  void chat(const std::string& text) override { chats.push_back(text); }
+  void playSounds(const std::vector<SimEventPtr>& events) override { sounds.push_back(events); }
+  void stashUpdated(const SimEvent& e) override { stashUpdates.push_back(e.kind()); }
+};
+
+struct FakeGround : GroundItemsPort {
+  std::map<std::string, ItemPtr> onGround;
+  void putNetworkItemOnGround(const std::string& key, const ItemPtr& item, engine::e2d::Vector2) override {
+    onGround[key] = item;
+  }
+  bool removeNetworkItemFromGround(const std::string& key) override {
+    auto it = onGround.find(key);
+    if (it == onGround.end()) return false;
+    it->second->onGround = false;
+    onGround.erase(it);
+    return true;
+  }
+  ItemPtr itemAt(int64_t, int64_t) const override { return nullptr; }
+  void forEachShownItem(const std::function<void(const ItemPtr&)>&) const override {}
+};
+
+// A bridge over the fakes; floor 200 is shown, the clock is set by hand.
+struct BridgeRig {
+  FakeCharacter character;
+  FakeCreatures creatures;
+  FakeShownMap map;
+  FakeSession session;
+  FakeAccount account;
+  FakeSave save;
+  FakeHud hud;
+  FakeGround ground;
+  int64_t floor = 200;
+  int64_t nowMicros = 0;
+  std::unique_ptr<GameWorldSimBridge> bridge;
+
+  BridgeRig() {
+    // Creature 1: the monster every fake is unless a test says otherwise.
+    CreatureBalanceEntry row;
+    row.id = 1;
+    row.hp = 50;
+    CreatureBalanceData::byId().set(1, row);
+    row.id = 9;
+    CreatureBalanceData::byId().set(9, row);
+    GameWorldSimBridge::Ports p;
+    p.character = &character;
+    p.creatures = &creatures;
+    p.shownMap = &map;
+    p.session = &session;
+    p.account = &account;
+    p.save = &save;
+    p.hud = &hud;
+    p.ground = &ground;
+    p.currentFloorId = [this] { return floor; };
+    p.nowMicros = [this] { return nowMicros; };
+    bridge = std::make_unique<GameWorldSimBridge>(p, 7);
+  }
+  ~BridgeRig() {
+    bridge.reset();
+    CreatureBalanceData::byId().erase(1);
+    CreatureBalanceData::byId().erase(9);
+  }
+  GameWorldSimBridge& b() { return *bridge; }
+};
+
+}  // namespace vorthune::bridge_test

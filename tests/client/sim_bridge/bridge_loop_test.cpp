@@ -1,0 +1,212 @@
+// Solo play: the fixed step from the frame loop, submissions and the sync.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "sim/cached_floor_map.h"
+#include "sim/protocol/events.h"
+#include "sim/protocol/intents.h"
+#include "sim/tile_collision.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "client/sim_bridge/bridge_fakes.h"
+
+namespace vorthune::bridge_test {
+namespace {
+
+LayerMatrix loopFilled(int64_t side, int64_t value) {
+  LayerMatrix m(side, side);
+  for (int64_t y = 0; y < side; ++y)
+    for (int64_t x = 0; x < side; ++x) m.set(x, y, value);
+  return m;
+}
+
+struct SoloRig : BridgeRig {
+  TileCollision table;
+  SoloRig() {
+    LayerMap layers{{"ground", loopFilled(20, 1)}, {"obstacles", loopFilled(20, 0)}};
+    b().world().ensureFloorMap(floor, CachedFloorMap(20, 20, layers), {}, &table);
+  }
+  double carried() { return b().world().accumulator().accumulated(); }
+};
+
+TEST(BridgeTick, SixtyHertzForTenSecondsRunsExactlyTwoHundredStepsNeverTwoInAFrame) {
+  SoloRig r;
+  int64_t before = r.b().world().stepsRun();
+  for (int frame = 0; frame < 600; ++frame) {
+    r.b().tick(1.0 / 60.0);
+    const int64_t now = r.b().world().stepsRun();
+    ASSERT_LE(now - before, 1) << "frame " << frame;
+    before = now;
+  }
+  EXPECT_EQ(r.b().world().stepsRun(), 200);
+}
+
+TEST(BridgeTick, LongFrameRunsOneStepAndCarriesTheRest) {
+  SoloRig r;
+  r.b().tick(0.12);
+  EXPECT_EQ(r.b().world().stepsRun(), 1);
+  EXPECT_NEAR(r.carried(), 0.07, 1e-9);
+  r.b().tick(0.01);
+  EXPECT_EQ(r.b().world().stepsRun(), 2);
+  EXPECT_NEAR(r.carried(), 0.03, 1e-9);
+}
+
+TEST(BridgeTick, ZeroNegativeAndNonFiniteFramesAddNothing) {
+  SoloRig r;
+  for (double dt : {0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+    r.b().tick(dt);
+    EXPECT_EQ(r.b().world().stepsRun(), 0) << dt;
+    EXPECT_EQ(r.carried(), 0) << dt;
+  }
+  EXPECT_EQ(r.b().walletRefreshSeconds(), 0);
+}
+
+TEST(BridgeTick, CarriedTimeIsCappedSoAStallIsNotReplayedFasterLater) {
+  SoloRig r;
+  for (int i = 0; i < 10; ++i) r.b().tick(0.25);  // frames slower than the step
+  EXPECT_EQ(r.b().world().stepsRun(), 10);
+  EXPECT_LE(r.carried(), GameWorldSimBridge::kMaxCarriedSeconds + 1e-12);
+}
+
+TEST(BridgeTick, WithoutTheAuthorityNothingRunsNotEvenTheWalletTimer) {
+  SoloRig r;
+  r.session.authority = false;
+  r.account.signedInFlag = true;
+  for (int i = 0; i < 400; ++i) r.b().tick(0.25);
+  EXPECT_EQ(r.b().world().stepsRun(), 0);
+  EXPECT_EQ(r.b().walletRefreshSeconds(), 0);
+  EXPECT_EQ(r.account.loads, 0);
+  EXPECT_FALSE(r.b().world().hasLocalActor()) << "the character is written only by the authority";
+}
+
+TEST(BridgeWallet, SignedOutZeroesAtOnceAndLoadsAreNeverStacked) {
+  SoloRig r;
+  r.character.coins = 9;
+  r.b().refreshAccountVyreWallet();
+  EXPECT_EQ(r.character.coins, 0);
+  EXPECT_EQ(r.account.loads, 0);
+  r.account.signedInFlag = true;
+  r.b().refreshAccountVyreWallet();
+  r.b().refreshAccountVyreWallet();
+  r.b().refreshAccountVyreWallet();
+  ASSERT_EQ(r.account.loads, 1);
+  r.account.pending[0](42, "");
+  EXPECT_EQ(r.character.coins, 42);
+  EXPECT_EQ(r.account.loads, 2) << "three asks during one load cause exactly one more";
+  r.account.pending[1](std::nullopt, "account_required");
+  EXPECT_EQ(r.character.coins, 0);
+  ASSERT_FALSE(r.hud.banners.empty());
+  EXPECT_EQ(r.hud.banners.back(),
+            "Signed out of your account: it was signed in on another device or the session expired.");
+}
+
+TEST(BridgeSubmit, MoveIntentComesBackAsItsEventsInTheSameCall) {
+  SoloRig r;
+  r.character.x = 5 * 16;
+  r.character.y = 5 * 16;
+  r.b().tick(0.05);  // the first step creates the local actor
+  r.hud.sounds.clear();
+  r.b().submitAndApply(makeIntent(MoveStartIntent{
+      .actorId = "local", .floorId = 200, .fromX = 5, .fromY = 5, .dirX = 1, .dirY = 0, .speed = 0, .moveSeq = 1}));
+  ASSERT_EQ(r.hud.sounds.size(), 1u) << "one event list, applied at once";
+  bool moved = false;
+  for (const auto& e : r.hud.sounds[0])
+    if (auto m = eventAs<MoveStartedEvent>(e)) moved = m->actorId == "local" && m->toX == 6;
+  EXPECT_TRUE(moved);
+}
+
+TEST(BridgeSubmit, OpeningTheSoloStashAnswersItWithoutWritingTheSave) {
+  SoloRig r;
+  r.b().tick(0.05);
+  r.b().submitAndApply(makeIntent(OpenStashIntent{{"local", 200, 5, 5}}));
+  ASSERT_EQ(r.hud.stashUpdates.size(), 1u);
+  EXPECT_EQ(r.save.writes, 0);
+  EXPECT_TRUE(r.b().soloStashSnapshot().has_value());
+  r.session.isConnectedFlag = true;  // on a world server the solo stash is not touched
+  r.session.id = "srv-1";
+  r.b().submitAndApply(makeIntent(OpenStashIntent{{"srv-1", 200, 5, 5}}));
+  EXPECT_EQ(r.hud.stashUpdates.size(), 1u);
+}
+
+// ---- the local actor and monster sync -------------------------------------------------
+
+TEST(BridgeSync, DeadCharacterIsWrittenWithZeroHitPointsAndEqualSkillsKeepTheirMap) {
+  SoloRig r;
+  r.character.skills.set("fire_1", 2);
+  r.b().syncLocalActorFromCharacter();
+  const HeadlessActor* a = r.b().world().state().actorState("local");
+  ASSERT_TRUE(a);
+  const uint64_t revision = a->skillPoints.revision();
+  r.character.isDead = true;
+  r.character.hp = 40;
+  r.b().syncLocalActorFromCharacter();
+  EXPECT_EQ(a->hp, 0);
+  EXPECT_EQ(a->skillPoints.revision(), revision) << "an equal map is not replaced";
+  r.character.skills.set("fire_1", 3);
+  r.b().syncLocalActorFromCharacter();
+  EXPECT_NE(a->skillPoints.revision(), revision);
+  EXPECT_EQ(a->skillPoints.get("fire_1"), 3);
+}
+
+TEST(BridgeSync, MonstersRegisterAgainOnlyWhenTheirIdentityChangesAndAfterARestore) {
+  SoloRig r;
+  FakeMonster& m = r.creatures.add(7, 200, 64, 64);
+  r.creatures.add(8, 200, 96, 64);
+  r.b().syncLocalActorFromCharacter();
+  EXPECT_EQ(r.b().monsterRegistrations(), 1);
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    bool registers;
+  };
+  const Change changes[] = {
+      {"position", [&] { m.x += 16; }, false},
+      {"hit points", [&] { m.hp = 3; }, false},
+      {"death", [&] { m.isDead = true; }, false},
+      {"floor", [&] { m.floor = 201; }, true},
+      {"spawn key", [&] { m.spawnKey = "node-a"; }, true},
+      {"creature id", [&] { m.sprite = 9; }, true},
+      {"set", [&] { r.creatures.add(9, 200, 128, 64); }, true},
+      {"restore", [&] { r.b().restoreMonsterWorldForgetRegistrations(); }, true},
+  };
+  for (const auto& c : changes) {
+    const int64_t before = r.b().monsterRegistrations();
+    c.apply();
+    r.b().syncLocalActorFromCharacter();
+    EXPECT_EQ(r.b().monsterRegistrations() - before, c.registers ? 1 : 0) << c.what;
+  }
+}
+
+TEST(BridgeSync, FreezeSeedsStunAndFreezeAPlainStunOnlyStun) {
+  SoloRig r;
+  FakeMonster& frozen = r.creatures.add(7, 200, 64, 64);
+  frozen.stun = 2;
+  frozen.isFrozen = true;
+  FakeMonster& stunned = r.creatures.add(8, 200, 96, 64);
+  stunned.stun = 2;
+  r.b().syncLocalActorFromCharacter();
+  const auto* f = r.b().world().state().monster(7);
+  const auto* s = r.b().world().state().monster(8);
+  ASSERT_TRUE(f && s);
+  EXPECT_DOUBLE_EQ(f->stunRemainingSeconds, 2);
+  EXPECT_DOUBLE_EQ(f->freezeRemainingSeconds, 2);
+  EXPECT_DOUBLE_EQ(s->stunRemainingSeconds, 2);
+  EXPECT_DOUBLE_EQ(s->freezeRemainingSeconds, 0);
+}
+
+TEST(BridgeSync, TheLivingCharacterBlocksItsTileForEveryoneButLocal) {
+  SoloRig r;
+  r.character.x = 3 * 16;
+  r.character.y = 4 * 16;
+  EXPECT_FALSE(r.b().canWalkShownTile(3, 4, ""));
+  EXPECT_FALSE(r.b().canWalkShownTile(3, 4, "vp-1"));
+  EXPECT_TRUE(r.b().canWalkShownTile(3, 4, "local"));
+  r.character.isDead = true;
+  EXPECT_TRUE(r.b().canWalkShownTile(3, 4, ""));
+  r.creatures.add(5, 200, 6 * 16, 6 * 16);
+  EXPECT_FALSE(r.b().canWalkShownTile(6, 6, "local")) << "a living monster blocks its tile";
+}
+
+}  // namespace
+}  // namespace vorthune::bridge_test

@@ -1,0 +1,74 @@
+// The one door for intents: gate, authority and the remote transport.
+#include <gtest/gtest.h>
+
+#include "sim/client_runtime.h"
+#include "sim/protocol/intents.h"
+
+namespace vorthune {
+namespace {
+
+struct RuntimeCalls {
+  bool gate = true, authority = true;
+  int gateAsked = 0, authorityAsked = 0;
+  std::vector<SimIntentPtr> local, remote;
+  ClientRuntime runtime{[this] { return ++authorityAsked, authority; },
+                        [this](const SimIntentPtr& i) { local.push_back(i); },
+                        [this](const SimIntentPtr& i) { remote.push_back(i); }, nullptr,
+                        [this] { return ++gateAsked, gate; }};
+};
+
+TEST(ClientRuntime, GateShutDropsEveryIntentOnBothPaths) {
+  for (bool authority : {true, false}) {
+    RuntimeCalls c;
+    c.gate = false;
+    c.authority = authority;
+    c.runtime.submitIntent(makeIntent(HeartbeatIntent{.actorId = "local"}));
+    EXPECT_TRUE(c.local.empty());
+    EXPECT_TRUE(c.remote.empty());
+    EXPECT_EQ(c.authorityAsked, 0) << "the gate is asked first";
+  }
+}
+
+TEST(ClientRuntime, RoutesByAuthorityAskedAtEverySubmission) {
+  RuntimeCalls c;
+  c.runtime.submitIntent(makeIntent(HeartbeatIntent{.actorId = "local"}));
+  c.authority = false;
+  c.runtime.submitIntent(makeIntent(HeartbeatIntent{.actorId = "local"}));
+  EXPECT_EQ(c.local.size(), 1u) << "a heartbeat runs locally in solo play";
+  EXPECT_EQ(c.remote.size(), 1u);
+  EXPECT_FALSE(c.runtime.runsAuthority());
+  c.authority = true;
+  EXPECT_TRUE(c.runtime.runsAuthority()) << "nothing is cached";
+}
+
+TEST(RemoteIntentTransport, NearbyPickupBecomesNineInOrderAndThreeKindsStayHome) {
+  std::vector<SimIntentPtr> sent;
+  RemoteIntentTransport transport([&](const SimIntentPtr& i) { sent.push_back(i); },
+                                  [] { return nearbyLootTilesAround(10, 20); });
+  transport.submit(makeIntent(HeartbeatIntent{.actorId = "a"}));
+  transport.submit(makeIntent(GrantExperienceIntent{}));
+  transport.submit(makeIntent(CombatSheetIntent{}));
+  EXPECT_TRUE(sent.empty());
+  transport.submit(makeIntent(PickupNearbyLootIntent{.actorId = "p1"}));
+  ASSERT_EQ(sent.size(), 9u);
+  const std::pair<int64_t, int64_t> expected[] = {{9, 19},  {9, 20},  {9, 21},  {10, 19}, {10, 20},
+                                                  {10, 21}, {11, 19}, {11, 20}, {11, 21}};
+  for (size_t i = 0; i < 9; ++i) {
+    auto p = intentAs<PickupLootIntent>(sent[i]);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->actorId, "p1");
+    EXPECT_EQ(std::make_pair(p->tileX, p->tileY), expected[i]);
+  }
+}
+
+TEST(RemoteIntentTransport, WithoutTileSourceTheNearbyPickupGoesUnchanged) {
+  std::vector<SimIntentPtr> sent;
+  RemoteIntentTransport transport([&](const SimIntentPtr& i) { sent.push_back(i); });
+  auto nearby = makeIntent(PickupNearbyLootIntent{.actorId = "p1"});
+  transport.submit(nearby);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], nearby);
+}
+
+}  // namespace
+}  // namespace vorthune
