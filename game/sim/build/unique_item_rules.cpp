@@ -408,14 +408,6 @@ bool UniqueItemRules::actorOwnsBinding(const HeadlessActor& a, const HeadlessInv
   return *e.boundPlayerName == accountKey(a);
 }
 
-bool UniqueItemRules::migrateNameBinding(HeadlessInventoryEntry& e, const HeadlessActor& a) {
-  const std::string key = accountKey(a);
-  if (key.rfind(kNameKeyPrefix, 0) != 0) return false;  // a real account: nothing to migrate
-  if (!e.boundPlayerName || *e.boundPlayerName != a.name) return false;
-  e.boundPlayerName = key;
-  return true;
-}
-
 bool UniqueItemRules::canListOnMarketplace(const HeadlessInventoryEntry& e) {
   return !isBoundClass(e.itemClassId) && !e.craft;
 }

@@ -168,10 +168,8 @@ struct UniqueItemRules {
                                                          const std::vector<int64_t>& equippedClassIds);
 
   // --- Account binding ---------------------------------------------------------
-  // The trimmed account id; without one, the name behind a prefix no account
-  // id carries, so a character name can never pose as another account.
+  // The trimmed account id; without one, the name.
   static std::string accountKey(const HeadlessActor& a);
-  static constexpr const char* kNameKeyPrefix = items::kNameAccountKeyPrefix;
   static bool isForgeRecipeClass(int64_t classId);
   static bool isBoundClass(int64_t classId);
   static bool isBoundEntry(const HeadlessInventoryEntry& e) { return isBoundClass(e.itemClassId); }
@@ -181,9 +179,6 @@ struct UniqueItemRules {
   static void normalizeEntry(HeadlessInventoryEntry& e);
   static void ensureBinding(HeadlessInventoryEntry& e, const HeadlessActor& a);
   static bool actorOwnsBinding(const HeadlessActor& a, const HeadlessInventoryEntry& e);
-  // A stored binding under the plain name of this actor is its own: rewrite it
-  // to the prefixed key (bindings written before the prefix existed).
-  static bool migrateNameBinding(HeadlessInventoryEntry& e, const HeadlessActor& a);
   static bool canDrop(const HeadlessInventoryEntry& e) { return !isBoundEntry(e); }
   static bool canListOnMarketplace(const HeadlessInventoryEntry& e);
 };

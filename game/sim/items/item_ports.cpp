@@ -27,9 +27,7 @@ std::string accountKey(const std::optional<std::string>& accountId, const std::s
     std::string t = std::string(codec::trimWhiteSpace(*accountId));
     if (!t.empty()) return t;
   }
-  // Prefixed, so no character name can equal an account id and own the
-  // items bound to that account.
-  return kNameAccountKeyPrefix + name;
+  return name;
 }
 
 }  // namespace vorthune::items

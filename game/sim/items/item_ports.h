@@ -22,9 +22,7 @@ bool isRecipeItem(int64_t classId);
 bool isChartItem(int64_t classId);
 // Recipe and chart items bind to an account.
 bool isBoundClass(int64_t classId);
-// Key compared by ownership and binding: the trimmed account id, else the
-// name behind a prefix no account id carries.
-inline constexpr const char* kNameAccountKeyPrefix = "name:";
+// Key compared by ownership and binding: the trimmed account id, else the name.
 std::string accountKey(const std::optional<std::string>& accountId, const std::string& name);
 
 }  // namespace vorthune::items

@@ -10,7 +10,6 @@
 #include "sim/items/crystal_sockets.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/gear_classes.h"
-#include "sim/build/unique_item_rules.h"
 #include "sim/items/inventory_sync.h"
 #include "sim/items/retired_items.h"
 #include "sim/items/wand_infusion.h"
@@ -357,9 +356,6 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   a.equipment = items::equipmentFromSheet(sheet);
   // Never read from the sheet: the rings decide.
   a.expMultiplier = items::GearSlots::ringExpMultiplierFor(a.equipment);
-  // Bindings written under the plain name before the name key was prefixed.
-  for (auto& row : a.inventory) UniqueItemRules::migrateNameBinding(row, a);
-  for (auto& [slot, row] : a.equipment) UniqueItemRules::migrateNameBinding(row, a);
 
   if (const boost::json::value* hotbar = sheet.if_contains("hotbarItemIds"); hotbar && hotbar->is_array()) {
     a.hotbarItemIds = items::HotbarAuthority::sanitize(hotbar);

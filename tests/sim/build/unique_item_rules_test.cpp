@@ -112,25 +112,6 @@ TEST_F(UniqueRulesTest, AccountKeyAndBindings) {
   EXPECT_FALSE(UniqueItemRules::canListOnMarketplace(recipe));
 }
 
-TEST_F(UniqueRulesTest, ANameCannotPoseAsAnAccountAndOldNameBindingsMigrate) {
-  // A character named like another player's account id does not own that
-  // account's bound items.
-  HeadlessActor& impostor = player("i");
-  impostor.name = "acct-1";
-  HeadlessInventoryEntry bound = item(404);
-  bound.boundPlayerName = "acct-1";
-  EXPECT_FALSE(UniqueItemRules::actorOwnsBinding(impostor, bound));
-  EXPECT_FALSE(UniqueItemRules::migrateNameBinding(bound, player("real")));
-
-  // A binding saved under an unbound character's plain name becomes its key.
-  HeadlessActor& local = player("l");
-  local.name = "Bea";
-  HeadlessInventoryEntry old = item(404);
-  old.boundPlayerName = "Bea";
-  EXPECT_TRUE(UniqueItemRules::migrateNameBinding(old, local));
-  EXPECT_TRUE(UniqueItemRules::actorOwnsBinding(local, old));
-}
-
 TEST_F(UniqueRulesTest, MeleeWeaponClassTest) {
   EXPECT_TRUE(UniqueItemRules::isMeleeWeaponClass(100));
   EXPECT_FALSE(UniqueItemRules::isMeleeWeaponClass(102));  // wand
