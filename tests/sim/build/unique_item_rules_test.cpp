@@ -84,7 +84,7 @@ TEST(UniqueScalingTest, ScalingRules) {
 TEST_F(UniqueRulesTest, AccountKeyAndBindings) {
   HeadlessActor& a = player();
   a.accountId = "   ";
-  EXPECT_EQ(UniqueItemRules::accountKey(a), std::string(UniqueItemRules::kNameKeyPrefix) + "Ann");
+  EXPECT_EQ(UniqueItemRules::accountKey(a), "Ann");
   a.accountId = "  acct-1 ";
   EXPECT_EQ(UniqueItemRules::accountKey(a), "acct-1");
 
