@@ -104,8 +104,7 @@ struct SoloWorldHost::Rules {
 };
 
 SoloWorldHost::SoloWorldHost(SoloClientView& client, uint64_t seed)
-    : _client(client),
-      _state(std::make_unique<HeadlessDungeonState>(
+    : _state(std::make_unique<HeadlessDungeonState>(
           HeadlessDungeonState::Options{.randomSeed = seed, .combatRandomSeed = seed + 1})),
       _ports(std::make_unique<Ports>(*_state, client)),
       _rules(std::make_unique<Rules>(*_state)),

@@ -142,7 +142,6 @@ class SoloWorldHost {
 
  private:
   class Ports;
-  SoloClientView& _client;
   std::unique_ptr<HeadlessDungeonState> _state;
   std::unique_ptr<Ports> _ports;
   struct Rules;
