@@ -235,12 +235,41 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
     const int* cols;
   } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data()};
   withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) {
+    const int n = r.width();
+    const int* col = c->cols + (r.x0 - c->ax0);
+    // Rows of one source row repeat when scaling up. A source row that is
+    // opaque over the columns taken replaces what is below it: it is sampled
+    // once and copied to the rows after; a clear one leaves them as they are.
+    enum class Kind { mixed, opaque, clear };
+    int lastSy = -1;
+    Kind kind = Kind::mixed;
+    const uint32_t* copyFrom = nullptr;
     for (int y = r.y0; y < r.y1; ++y) {
       int sy = std::clamp(int(std::floor(c->srcTop + (y + 0.5 - c->dTop) * c->ky)), c->iy0, c->iy1 - 1);
       const uint32_t* srow = c->sp + size_t(sy) * c->ss;
       uint32_t* drow = v.row(y, r.x0);
-      const int* col = c->cols + (r.x0 - c->ax0);
-      for (int x = 0; x < r.width(); ++x) {
+      if (sy != lastSy) {
+        lastSy = sy;
+        copyFrom = nullptr;
+        uint32_t all = 0xFFFFFFFFu, any = 0;
+        for (int sx = col[0]; sx <= col[n - 1]; ++sx) {
+          all &= srow[sx];
+          any |= srow[sx];
+        }
+        // A paint alpha below one makes nothing opaque (and keeps clear clear).
+        kind = (any >> 24) == 0 ? Kind::clear : ((all >> 24) == 255 && c->alpha == 256) ? Kind::opaque : Kind::mixed;
+      }
+      if (kind == Kind::clear) continue;
+      if (kind == Kind::opaque) {
+        if (copyFrom) {
+          std::memcpy(drow, copyFrom, size_t(n) * 4);
+        } else {
+          for (int x = 0; x < n; ++x) drow[x] = srow[col[x]];
+          copyFrom = drow;
+        }
+        continue;
+      }
+      for (int x = 0; x < n; ++x) {
         uint32_t px = srow[col[x]];
         if (c->alpha != 256) px = scaleFast(px, c->alpha);
         uint32_t a = px >> 24;
@@ -248,6 +277,28 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
         else if (a) drow[x] = srcOverPixel(px, drow[x]);  // rounds as Cairo does
       }
     }
+  });
+  return true;
+}
+
+bool Canvas::Impl::fillOpaqueRect(const Rect& rect, const Paint& p) {
+  const Matrix& m = st().m;
+  if (p.style != PaintingStyle::fill || p.color.alpha() != 255 || p.blendMode != BlendMode::srcOver || p.shader ||
+      p.colorFilter || p.imageFilter || p.maskFilter || !(st().clipSimple || st().region) || !m.isScaleTranslate())
+    return false;
+  const Rect d = m.mapRect(rect);
+  if (!std::isfinite(d.left + d.top + d.right + d.bottom)) return false;
+  // Edges on whole pixels cover them fully, smoothed or not.
+  auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+  if (!(whole(d.left) && whole(d.top) && whole(d.right) && whole(d.bottom))) return false;
+  if (layers.back().skip || st().clip.empty()) return true;
+  auto edge = [](double v) { return int(std::clamp(std::round(v), -1e8, 1e8)); };
+  DevRect area{edge(d.left), edge(d.top), edge(d.right), edge(d.bottom)};
+  area = area.intersect(st().clip).intersect(top().rect);
+  if (area.empty()) return true;
+  const uint32_t px = p.color.value;  // opaque: premultiplied as it is
+  withPixels(area, [px](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y) std::fill_n(v.row(y, r.x0), r.width(), px);
   });
   return true;
 }

@@ -374,19 +374,16 @@ void GameMap::renderWobble(Canvas& canvas, const TileBounds& b, double zoom,
   const Rect target = Rect::fromLTRB(double(c0) * 16, double(r0) * 16, double(c1) * 16, double(r1) * 16);
   const int w = int(std::ceil(target.width())), h = int(std::ceil(target.height()));
   if (w < 1 || h < 1 || w > 8192 || h > 8192) return;
-  engine::gfx::PictureRecorder rec;
-  Canvas& pc = rec.beginRecording();
-  pc.translate(-target.left, -target.top);
-  _groundCache->renderVisible(pc, TileBounds{c0, r0, c1, r1}, zoom, nullptr, waterFrame());
-  if (!bodies.empty()) WaterReflections::render(pc, bodies, water);
-  auto picture = rec.endRecording();
-  // The offscreen image is reused while its size holds.
+  // The offscreen image is reused while its size holds; the chunks and
+  // reflections are drawn straight into it (a recording would copy every op).
   if (!_wobbleImage || _wobbleImage.width() != w || _wobbleImage.height() != h)
     _wobbleImage = engine::gfx::Image::create(w, h);
   {
     Canvas ic(_wobbleImage);
     ic.drawColor(engine::gfx::Color(0), engine::gfx::BlendMode::src);
-    picture.playback(ic);
+    ic.translate(-target.left, -target.top);
+    _groundCache->renderVisible(ic, TileBounds{c0, r0, c1, r1}, zoom, nullptr, waterFrame());
+    if (!bodies.empty()) WaterReflections::render(ic, bodies, water);
   }
   WaterWobble::draw(canvas, _wobbleImage, target, 1);
 }
