@@ -515,11 +515,13 @@ TEST(CanvasFill, OpaqueWholePixelRectMatchesTheGeneralPath) {
     Rect r;
     bool aa;
     bool regionClip;
+    bool mirrored = false;  // as a reflection draws its body
   };
   const Case cases[] = {
       {Rect::fromLTWH(3, -8, 10, 24), true, false},   {Rect::fromLTWH(5, -6, 6, 6), false, false},
       {Rect::fromLTWH(-4, 2, 30, 9), true, true},     {Rect::fromLTWH(12, 12, -5, -7), true, false},
       {Rect::fromLTWH(1.5, 2, 7, 3), true, false},    {Rect::fromLTWH(2, 2, 0, 9), true, false},
+      {Rect::fromLTWH(3, -8, 10, 24), true, true, true},
   };
   for (const Case& c : cases) {
     auto draw = [&](bool shapedClip) {
@@ -537,6 +539,10 @@ TEST(CanvasFill, OpaqueWholePixelRectMatchesTheGeneralPath) {
         clip.addRect(Rect::fromLTRB(-2, -3, 5, 4));
         clip.addRect(Rect::fromLTRB(1, 4, 14, 16));
         cv.clipPath(clip, false);
+      }
+      if (c.mirrored) {
+        cv.translate(0, 10);
+        cv.scale(1, -1);
       }
       Paint p = Paint::fill(Color(0xFFE04040));
       p.antiAlias = c.aa;

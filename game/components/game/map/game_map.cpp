@@ -9,6 +9,7 @@
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/worker.h"
 #include "sim/lower_floors.h"
+#include "sim/tile_collision.h"
 #include "sim/tile_map_loader.h"
 
 namespace vorthune {
@@ -221,7 +222,12 @@ int64_t GameMap::compositeReach(int64_t x, int64_t y) const {
       o = lo ? lo->at(x, y) : 0;
     }
     const bool groundOpen = g < 1 || LowerFloors::isBridgeGround(g);
-    const bool obstacleOpen = (i == 0 && o < 0) || (o >= 1 && LowerFloors::isSeeThroughObstacle(o));
+    // A marker of the map opens this floor; the one the client bake lays on
+    // a cell its ground makes unwalkable (water, for one) does not: the cell
+    // has ground, and seeing through it would draw the floor below and its
+    // lights under every such cell.
+    const bool marker = o < 0 && o != obstacle_value::kRuleBlocked;
+    const bool obstacleOpen = (i == 0 && marker) || (o >= 1 && LowerFloors::isSeeThroughObstacle(o));
     if (!groundOpen && !obstacleOpen) break;
     ++i;
   }
