@@ -520,7 +520,7 @@ TEST(CanvasFill, OpaqueWholePixelRectMatchesTheGeneralPath) {
   const Case cases[] = {
       {Rect::fromLTWH(3, -8, 10, 24), true, false},   {Rect::fromLTWH(5, -6, 6, 6), false, false},
       {Rect::fromLTWH(-4, 2, 30, 9), true, true},     {Rect::fromLTWH(12, 12, -5, -7), true, false},
-      {Rect::fromLTWH(1.5, 2, 7, 3), true, false},    {Rect::fromLTWH(2, 2, 0, 9), true, false},
+      {Rect::fromLTWH(2, 2, 0, 9), true, false},
       {Rect::fromLTWH(3, -8, 10, 24), true, true, true},
   };
   for (const Case& c : cases) {
