@@ -252,21 +252,30 @@ void DungeonGenerator::_ensureWalkablePath(const std::vector<int64_t>& blockers,
 
   const size_t cells = static_cast<size_t>(w * h);
   std::vector<uint8_t> inRegion(cells, 0);
-  std::vector<TileXY> queue{from};
-  // Pass 0 floods until it meets `to`: most floors need no repair at all.
-  inRegion[index(from.x, from.y)] = 1;
-  for (size_t head = 0; head < queue.size(); ++head) {
-    const TileXY c = queue[head];
-    if (c == to) return;
-    const TileXY around[4] = {{c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 1}, {c.x, c.y + 1}};
-    for (const TileXY& nb : around) {
-      if (!inside(nb.x, nb.y)) continue;
-      uint8_t& in = inRegion[index(nb.x, nb.y)];
-      if (in || !open(nb.x, nb.y)) continue;
-      in = 1;
-      queue.push_back(nb);
+  std::vector<TileXY> queue;
+  // Adds `start` and everything open it reaches outside the region to the
+  // region, in flood order, calling `visit` on each cell taken; true, and
+  // stopped there, once it takes `to` (the repair is then over).
+  auto flood = [&](TileXY start, const auto& visit) {
+    inRegion[index(start.x, start.y)] = 1;
+    queue.assign(1, start);
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const TileXY c = queue[head];
+      if (c == to) return true;
+      visit(c);
+      const TileXY around[4] = {{c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 1}, {c.x, c.y + 1}};
+      for (const TileXY& nb : around) {
+        if (!inside(nb.x, nb.y)) continue;
+        uint8_t& in = inRegion[index(nb.x, nb.y)];
+        if (in || !open(nb.x, nb.y)) continue;
+        in = 1;
+        queue.push_back(nb);
+      }
     }
-  }
+    return false;
+  };
+  // Pass 0 floods until it meets `to`: most floors need no repair at all.
+  if (flood(from, [](const TileXY&) {})) return;
 
   std::vector<uint8_t> listed(cells, 0);
   std::vector<std::vector<TileXY>> buckets;  // candidates by distance to `to`
@@ -285,24 +294,6 @@ void DungeonGenerator::_ensureWalkablePath(const std::vector<int64_t>& blockers,
   };
   for (const TileXY& c : queue) listAround(c);
   bool reached = false;
-  // Adds an opened cell and everything open it reaches outside the region.
-  auto grow = [&](TileXY start) {
-    inRegion[index(start.x, start.y)] = 1;
-    queue.assign(1, start);
-    for (size_t head = 0; head < queue.size(); ++head) {
-      const TileXY c = queue[head];
-      if (c == to) reached = true;
-      listAround(c);
-      const TileXY around[4] = {{c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 1}, {c.x, c.y + 1}};
-      for (const TileXY& nb : around) {
-        if (!inside(nb.x, nb.y)) continue;
-        uint8_t& in = inRegion[index(nb.x, nb.y)];
-        if (in || !open(nb.x, nb.y)) continue;
-        in = 1;
-        queue.push_back(nb);
-      }
-    }
-  };
 
   // The first candidate at distance `d` in flood order.
   std::vector<uint32_t> seen;
@@ -350,8 +341,9 @@ void DungeonGenerator::_ensureWalkablePath(const std::vector<int64_t>& blockers,
       _obstacles.cell(best->x, best->y) = 0;
       _ground.cell(best->x, best->y) = _palette.floorGid;
     }
-    // The cell may have opened: it lies next to the region, so it joins it.
-    if (!inRegion[index(best->x, best->y)] && open(best->x, best->y)) grow(*best);
+    // The cell may have opened: it lies next to the region, so it joins it
+    // with everything open it reaches.
+    if (!inRegion[index(best->x, best->y)] && open(best->x, best->y)) reached = flood(*best, listAround);
   }
 }
 

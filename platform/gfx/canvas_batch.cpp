@@ -156,6 +156,46 @@ void blitRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, BlendMode co
   }
 }
 
+// d = s over d for sampled pixels s = srow[col[x]] scaled by `alpha`
+// (0..256), with Cairo's rounding (srcOverPixel), four pixels a step. The
+// sources are premultiplied, so no channel sum passes 255.
+void blendRowOver(uint32_t* d, const uint32_t* srow, const int* col, int n, uint32_t alpha) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k255 = _mm_set1_epi32(255), round = _mm_set1_epi16(128);
+  const __m128i k16 = _mm_set1_epi16(short(alpha));
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    __m128i sp = _mm_set_epi32(int(srow[col[x + 3]]), int(srow[col[x + 2]]), int(srow[col[x + 1]]), int(srow[col[x]]));
+    if (alpha != 256) {  // scaleFast: (c * k) >> 8 per channel
+      const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sp, zero), k16), 8);
+      const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sp, zero), k16), 8);
+      sp = _mm_packus_epi16(lo, hi);
+    }
+    const __m128i a = _mm_srli_epi32(sp, 24);
+    const __m128i ia = _mm_sub_epi32(k255, a);
+    const __m128i ia2 = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));
+    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+    auto mul = [&](__m128i c, __m128i k) {  // mul255 per 16-bit lane
+      const __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, k), round);
+      return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    const __m128i lo = mul(_mm_unpacklo_epi8(dp, zero), _mm_unpacklo_epi32(ia2, ia2));
+    const __m128i hi = mul(_mm_unpackhi_epi8(dp, zero), _mm_unpackhi_epi32(ia2, ia2));
+    const __m128i out = _mm_add_epi8(_mm_packus_epi16(lo, hi), sp);
+    // A clear source pixel leaves the destination as it is.
+    const __m128i clear = _mm_cmpeq_epi32(a, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                     _mm_or_si128(_mm_and_si128(clear, dp), _mm_andnot_si128(clear, out)));
+  }
+  for (; x < n; ++x) {
+    uint32_t px = srow[col[x]];
+    if (alpha != 256) px = scaleFast(px, alpha);
+    const uint32_t a = px >> 24;
+    if (a == 255) d[x] = px;
+    else if (a) d[x] = srcOverPixel(px, d[x]);  // rounds as Cairo does
+  }
+}
+
 struct FastSprite {
   int x0, y0;
   SpriteKey key;
@@ -235,19 +275,66 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
     const int* cols;
   } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data()};
   withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) {
+    const int n = r.width();
+    const int* col = c->cols + (r.x0 - c->ax0);
+    // Rows of one source row repeat when scaling up. A source row that is
+    // opaque over the columns taken replaces what is below it: it is sampled
+    // once and copied to the rows after; a clear one leaves them as they are.
+    enum class Kind { mixed, opaque, clear };
+    int lastSy = -1;
+    Kind kind = Kind::mixed;
+    const uint32_t* copyFrom = nullptr;
     for (int y = r.y0; y < r.y1; ++y) {
       int sy = std::clamp(int(std::floor(c->srcTop + (y + 0.5 - c->dTop) * c->ky)), c->iy0, c->iy1 - 1);
       const uint32_t* srow = c->sp + size_t(sy) * c->ss;
       uint32_t* drow = v.row(y, r.x0);
-      const int* col = c->cols + (r.x0 - c->ax0);
-      for (int x = 0; x < r.width(); ++x) {
-        uint32_t px = srow[col[x]];
-        if (c->alpha != 256) px = scaleFast(px, c->alpha);
-        uint32_t a = px >> 24;
-        if (a == 255) drow[x] = px;
-        else if (a) drow[x] = srcOverPixel(px, drow[x]);  // rounds as Cairo does
+      if (sy != lastSy) {
+        lastSy = sy;
+        copyFrom = nullptr;
+        uint32_t all = 0xFFFFFFFFu, any = 0;
+        for (int sx = col[0]; sx <= col[n - 1]; ++sx) {
+          all &= srow[sx];
+          any |= srow[sx];
+        }
+        // A paint alpha below one makes nothing opaque (and keeps clear clear).
+        kind = (any >> 24) == 0 ? Kind::clear : ((all >> 24) == 255 && c->alpha == 256) ? Kind::opaque : Kind::mixed;
       }
+      if (kind == Kind::clear) continue;
+      if (kind == Kind::opaque) {
+        if (copyFrom) {
+          std::memcpy(drow, copyFrom, size_t(n) * 4);
+        } else {
+          for (int x = 0; x < n; ++x) drow[x] = srow[col[x]];
+          copyFrom = drow;
+        }
+        continue;
+      }
+      blendRowOver(drow, srow, col, n, c->alpha);
     }
+  });
+  return true;
+}
+
+bool Canvas::Impl::fillOpaqueRect(const Rect& rect, const Paint& p) {
+  const Matrix& m = st().m;
+  if (p.style != PaintingStyle::fill || p.color.alpha() != 255 || p.blendMode != BlendMode::srcOver || p.shader ||
+      p.colorFilter || p.imageFilter || p.maskFilter || !(st().clipSimple || st().region))
+    return false;
+  // Scale and translate, mirrored or not: a mirror covers the same pixels.
+  if (m.b != 0 || m.c != 0 || m.a == 0 || m.d == 0) return false;
+  const Rect d = m.mapRect(rect);
+  if (!std::isfinite(d.left + d.top + d.right + d.bottom)) return false;
+  // Edges on whole pixels cover them fully, smoothed or not.
+  auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+  if (!(whole(d.left) && whole(d.top) && whole(d.right) && whole(d.bottom))) return false;
+  if (layers.back().skip || st().clip.empty()) return true;
+  auto edge = [](double v) { return int(std::clamp(std::round(v), -1e8, 1e8)); };
+  DevRect area{edge(d.left), edge(d.top), edge(d.right), edge(d.bottom)};
+  area = area.intersect(st().clip).intersect(top().rect);
+  if (area.empty()) return true;
+  const uint32_t px = p.color.value;  // opaque: premultiplied as it is
+  withPixels(area, [px](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y) std::fill_n(v.row(y, r.x0), r.width(), px);
   });
   return true;
 }

@@ -169,21 +169,23 @@ namespace canvas_region_detail {
 // runs, so that per-rectangle pixel work never touches a pixel twice.
 void disjointRects(std::vector<DevRect>& rs) {
   if (rs.size() < 2) return;
-  std::vector<int> ys;
-  ys.reserve(rs.size() * 2);
+  // Scratch kept by the thread: a clip set every frame allocates nothing here.
+  static thread_local std::vector<int> ys;
+  static thread_local std::vector<DevRect> out, band, prevBand;
+  static thread_local std::vector<std::pair<int, int>> runs;
+  ys.clear();
+  out.clear();
+  prevBand.clear();
   for (const DevRect& r : rs) { ys.push_back(r.y0); ys.push_back(r.y1); }
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-  std::vector<DevRect> out;
-  std::vector<std::pair<int, int>> runs;
-  std::vector<DevRect> prevBand;
   for (size_t k = 0; k + 1 < ys.size(); ++k) {
     const int y0 = ys[k], y1 = ys[k + 1];
     runs.clear();
     for (const DevRect& r : rs)
       if (r.y0 <= y0 && r.y1 >= y1) runs.push_back({r.x0, r.x1});
     std::sort(runs.begin(), runs.end());
-    std::vector<DevRect> band;
+    band.clear();
     for (const auto& [x0, x1] : runs) {
       if (!band.empty() && x0 <= band.back().x1) band.back().x1 = std::max(band.back().x1, x1);
       else band.push_back({x0, y0, x1, y1});
@@ -198,9 +200,9 @@ void disjointRects(std::vector<DevRect>& rs) {
       continue;
     }
     for (const DevRect& r : band) out.push_back(r);
-    prevBand = std::move(band);
+    std::swap(prevBand, band);
   }
-  rs = std::move(out);
+  rs.assign(out.begin(), out.end());
 }
 }  // namespace canvas_region_detail
 

@@ -111,6 +111,13 @@ void Path::arcToPoint(Offset end, double radius, bool largeArc, bool clockwise) 
 }
 
 void Path::addRect(const Rect& r) {
+  // Room for the whole rectangle at once (growing geometrically), not one
+  // step of the vectors per corner.
+  auto room = [](auto& v, size_t more) {
+    if (v.capacity() < v.size() + more) v.reserve(std::max(2 * v.capacity(), v.size() + more));
+  };
+  room(_verbs, 5);
+  room(_points, 4);
   moveTo(r.left, r.top);
   lineTo(r.right, r.top);
   lineTo(r.right, r.bottom);

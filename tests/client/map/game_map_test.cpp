@@ -7,6 +7,7 @@
 #include "components/game/map/map_layer.h"
 #include "components/game/map/water_effects.h"
 #include "platform/runtime/executor.h"
+#include "sim/tile_collision.h"
 
 using namespace vorthune;
 
@@ -177,6 +178,33 @@ TEST(GameMapFrame, SolidObstacleRevealsNothingAndDepthTwoNeedsDepthOne) {
   auto frame = map.prepareRenderFrame(std::nullopt, 1);
   EXPECT_EQ(frame->holesAt(1).size(), 2u);
   EXPECT_EQ(frame->holesAt(2).size(), 1u);
+}
+
+// The bake marks a cell that its ground makes unwalkable (water here) with a
+// blocking marker; that cell has ground and shows nothing below, while a
+// marker of the map itself still opens the floor.
+TEST(GameMapFrame, BakedBlockingMarkerRevealsNothing) {
+  engine::VirtualExecutor ex;
+  GameMap map(emptyTiles());
+  LayerMap l;
+  l.emplace("ground", LayerMatrix(3, 1));
+  l.emplace("water", LayerMatrix(3, 1));
+  l.emplace("obstacles", LayerMatrix(3, 1));
+  for (auto& g : l["ground"].cells()) g = 3900;
+  l["water"].cell(0, 0) = 5812;
+  l["obstacles"].cell(1, 0) = obstacle_value::kMarkerA;
+  ClientFloorRuntime rt({1, "a"});
+  rt.materializeFromCached(CachedFloorMap(3, 1, l), nullptr, map.tileSet(), std::make_shared<const TileCollision>());
+  map.bindRuntime(rt);
+  ASSERT_EQ(map.rowsOf("obstacles")->at(0, 0), obstacle_value::kRuleBlocked);
+  LayerMap below;
+  below.emplace("ground", LayerMatrix(3, 1));
+  map.setLowerFloorMaps({std::make_shared<const CachedFloorMap>(3, 1, below)});
+  map.setLowerFloorIds({2});
+  EXPECT_FALSE(map.revealsLowerFloorIndexAt(0, 0, 1));
+  EXPECT_TRUE(map.revealsLowerFloorIndexAt(1, 0, 1));
+  EXPECT_FALSE(map.revealsLowerFloorIndexAt(2, 0, 1));
+  EXPECT_EQ(map.prepareRenderFrame(std::nullopt, 1)->holesAt(1).size(), 1u);
 }
 
 TEST(WaterEffects, SeaGidShimmerAndReflections) {

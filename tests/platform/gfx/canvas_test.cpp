@@ -1,6 +1,7 @@
 // Canvas pixel probes: blend modes, fills, clips, images, layers and filters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -402,6 +403,157 @@ TEST(CanvasImage, PixelArtBlitMatchesTheGeneralPath) {
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x) differing += fast.premultipliedPixel(x, y) != general.premultipliedPixel(x, y);
     EXPECT_LE(differing, 2 * int(dst.width() + dst.height()) / 16) << "dst " << dst.left << "," << dst.top;
+  }
+}
+
+// The pixel-art blit, pixel for pixel: a device pixel whose centre lies in
+// the destination takes the nearest source pixel (scaled by the paint's
+// alpha), over what is below with Cairo's rounding. Source rows that are
+// opaque, clear, mixed and evenly translucent take different loops; each
+// must give exactly this.
+TEST(CanvasImage, PixelArtBlitIsExactOnOpaqueClearAndMixedRows) {
+  constexpr int kSide = 8;
+  std::vector<uint8_t> rgba(kSide * kSide * 4);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      uint8_t* q = &rgba[size_t(y * kSide + x) * 4];
+      const int kind = y % 4;  // opaque, clear, mixed, translucent
+      const int alpha = kind == 0 ? 255 : kind == 1 ? 0 : kind == 2 ? (x % 3 == 0 ? 255 : x % 3 == 1 ? 128 : 0) : 66;
+      q[0] = uint8_t(30 * x + 7 * y);
+      q[1] = uint8_t(200 - 20 * x);
+      q[2] = uint8_t(50 + 25 * y);
+      q[3] = uint8_t(alpha);
+    }
+  rgba[size_t((4 * kSide + kSide - 1) * 4 + 3)] = 0;  // an opaque row with one clear end
+  const Image src = Image::fromRgba(rgba, kSide, kSide);
+  auto mul255 = [](uint32_t a, uint32_t b) {
+    uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+  };
+  auto over = [&](uint32_t s, uint32_t d) {
+    const uint32_t ia = 255 - (s >> 24);
+    if (ia == 0) return s;
+    if (ia == 255) return d;
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) out |= (((s >> sh) & 255) + mul255((d >> sh) & 255, ia)) << sh;
+    return out;
+  };
+  auto scaled = [](uint32_t p, uint32_t k) {
+    const uint32_t rb = ((p & 0x00FF00FFu) * k) >> 8, ag = ((p >> 8) & 0x00FF00FFu) * k;
+    return (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
+  };
+  struct Case {
+    Rect srcRect, dst;
+    double scale;
+    int alpha;
+    bool regionClip;
+  };
+  const Case cases[] = {
+      {Rect::fromLTWH(0, 0, 8, 8), Rect::fromLTWH(1, 2, 8, 8), 3, 255, false},
+      {Rect::fromLTWH(0, 0, 8, 8), Rect::fromLTWH(0.49, 1.49, 8.34, 8.34), 3, 255, false},
+      {Rect::fromLTWH(2, 1, 5, 6), Rect::fromLTWH(-0.3, 0.7, 10, 12), 2.5, 255, true},
+      {Rect::fromLTWH(0, 0, 8, 8), Rect::fromLTWH(1, 1, 16, 8), 2, 128, false},
+      {Rect::fromLTWH(0, 0, 8, 8), Rect::fromLTWH(0.49, 1.49, 8.34, 8.34), 3, 200, true},
+  };
+  for (const Case& c : cases) {
+    // A background with opaque and translucent parts to blend over.
+    auto background = [] {
+      Image img = Image::create(48, 48);
+      Canvas cv(img);
+      for (int y = 0; y < 48; y += 4)
+        cv.drawRect(Rect::fromLTWH(0, y, 48, 4), Paint::fill(Color::fromARGB(y % 8 ? 255 : 90, 5 * y, 100, 255 - 5 * y)));
+      return img;
+    };
+    const Image under = background();
+    Image got = background();
+    {
+      Canvas cv(got);
+      cv.scale(c.scale);
+      if (c.regionClip) {
+        Path clip;  // two pixel-snapped bands: the blit runs once per band
+        clip.addRect(Rect::fromLTRB(0, 0, 40 / c.scale, 20 / c.scale));
+        clip.addRect(Rect::fromLTRB(6 / c.scale, 20 / c.scale, 44 / c.scale, 46 / c.scale));
+        cv.clipPath(clip, false);
+      }
+      Paint art;
+      art.antiAlias = false;
+      art.filterQuality = FilterQuality::none;
+      art.color = Color::fromARGB(c.alpha, 0, 0, 0);
+      cv.drawImageRect(src, c.srcRect, c.dst, art);
+    }
+    const Rect d = Rect::fromLTRB(c.dst.left * c.scale, c.dst.top * c.scale, c.dst.right * c.scale,
+                                  c.dst.bottom * c.scale);
+    const double kx = c.srcRect.width() / d.width(), ky = c.srcRect.height() / d.height();
+    auto first = [](double v) { return int(std::ceil(v - 0.5)); };
+    int mismatches = 0, drawn = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 48; ++x) {
+        uint32_t want = under.premultipliedPixel(x, y);
+        bool inClip = !c.regionClip || (x < 40 && y < 20) || (x >= 6 && x < 44 && y >= 20 && y < 46);
+        if (inClip && x >= first(d.left) && x < first(d.right) && y >= first(d.top) && y < first(d.bottom)) {
+          const int sx = std::clamp(int(std::floor(c.srcRect.left + (x + 0.5 - d.left) * kx)), int(c.srcRect.left),
+                                    int(c.srcRect.right) - 1);
+          const int sy = std::clamp(int(std::floor(c.srcRect.top + (y + 0.5 - d.top) * ky)), int(c.srcRect.top),
+                                    int(c.srcRect.bottom) - 1);
+          uint32_t p = src.premultipliedPixel(sx, sy);
+          if (c.alpha != 255) p = scaled(p, uint32_t(c.alpha) + (uint32_t(c.alpha) >> 7));
+          if (p >> 24) want = over(p, want);
+          ++drawn;
+        }
+        mismatches += got.premultipliedPixel(x, y) != want;
+      }
+    EXPECT_GT(drawn, 200) << c.dst.left;
+    EXPECT_EQ(mismatches, 0) << "dst " << c.dst.left << "," << c.dst.top << " alpha " << c.alpha;
+  }
+}
+
+// Opaque rectangles on whole pixels are written straight into the pixels;
+// they must match what Cairo fills, smoothed or not, under a rectangle
+// clip, a clip of snapped rectangles and a translated, scaled canvas.
+TEST(CanvasFill, OpaqueWholePixelRectMatchesTheGeneralPath) {
+  struct Case {
+    Rect r;
+    bool aa;
+    bool regionClip;
+    bool mirrored = false;  // as a reflection draws its body
+  };
+  const Case cases[] = {
+      {Rect::fromLTWH(3, -8, 10, 24), true, false},   {Rect::fromLTWH(5, -6, 6, 6), false, false},
+      {Rect::fromLTWH(-4, 2, 30, 9), true, true},     {Rect::fromLTWH(12, 12, -5, -7), true, false},
+      {Rect::fromLTWH(2, 2, 0, 9), true, false},
+      {Rect::fromLTWH(3, -8, 10, 24), true, true, true},
+  };
+  for (const Case& c : cases) {
+    auto draw = [&](bool shapedClip) {
+      Image img = gfxtest::solid(64, 64, 0xFF203040);
+      Canvas cv(img);
+      if (shapedClip) {
+        Path everything;  // the general path: Cairo under a shaped clip
+        everything.addOval(Rect::fromLTWH(-500, -500, 1100, 1100));
+        cv.clipPath(everything, false);
+      }
+      cv.translate(6, 9);
+      cv.scale(3);
+      if (c.regionClip) {
+        Path clip;
+        clip.addRect(Rect::fromLTRB(-2, -3, 5, 4));
+        clip.addRect(Rect::fromLTRB(1, 4, 14, 16));
+        cv.clipPath(clip, false);
+      }
+      if (c.mirrored) {
+        cv.translate(0, 10);
+        cv.scale(1, -1);
+      }
+      Paint p = Paint::fill(Color(0xFFE04040));
+      p.antiAlias = c.aa;
+      cv.drawRect(c.r, p);
+      return img;
+    };
+    const Image fast = draw(false), general = draw(true);
+    int differing = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) differing += fast.premultipliedPixel(x, y) != general.premultipliedPixel(x, y);
+    EXPECT_EQ(differing, 0) << "rect " << c.r.left << "," << c.r.top << " aa " << c.aa;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/worker.h"
 #include "sim/lower_floors.h"
+#include "sim/tile_collision.h"
 #include "sim/tile_map_loader.h"
 
 namespace vorthune {
@@ -221,7 +222,12 @@ int64_t GameMap::compositeReach(int64_t x, int64_t y) const {
       o = lo ? lo->at(x, y) : 0;
     }
     const bool groundOpen = g < 1 || LowerFloors::isBridgeGround(g);
-    const bool obstacleOpen = (i == 0 && o < 0) || (o >= 1 && LowerFloors::isSeeThroughObstacle(o));
+    // A marker of the map opens this floor; the one the client bake lays on
+    // a cell its ground makes unwalkable (water, for one) does not: the cell
+    // has ground, and seeing through it would draw the floor below and its
+    // lights under every such cell.
+    const bool marker = o < 0 && o != obstacle_value::kRuleBlocked;
+    const bool obstacleOpen = (i == 0 && marker) || (o >= 1 && LowerFloors::isSeeThroughObstacle(o));
     if (!groundOpen && !obstacleOpen) break;
     ++i;
   }
@@ -374,19 +380,16 @@ void GameMap::renderWobble(Canvas& canvas, const TileBounds& b, double zoom,
   const Rect target = Rect::fromLTRB(double(c0) * 16, double(r0) * 16, double(c1) * 16, double(r1) * 16);
   const int w = int(std::ceil(target.width())), h = int(std::ceil(target.height()));
   if (w < 1 || h < 1 || w > 8192 || h > 8192) return;
-  engine::gfx::PictureRecorder rec;
-  Canvas& pc = rec.beginRecording();
-  pc.translate(-target.left, -target.top);
-  _groundCache->renderVisible(pc, TileBounds{c0, r0, c1, r1}, zoom, nullptr, waterFrame());
-  if (!bodies.empty()) WaterReflections::render(pc, bodies, water);
-  auto picture = rec.endRecording();
-  // The offscreen image is reused while its size holds.
+  // The offscreen image is reused while its size holds; the chunks and
+  // reflections are drawn straight into it (a recording would copy every op).
   if (!_wobbleImage || _wobbleImage.width() != w || _wobbleImage.height() != h)
     _wobbleImage = engine::gfx::Image::create(w, h);
   {
     Canvas ic(_wobbleImage);
     ic.drawColor(engine::gfx::Color(0), engine::gfx::BlendMode::src);
-    picture.playback(ic);
+    ic.translate(-target.left, -target.top);
+    _groundCache->renderVisible(ic, TileBounds{c0, r0, c1, r1}, zoom, nullptr, waterFrame());
+    if (!bodies.empty()) WaterReflections::render(ic, bodies, water);
   }
   WaterWobble::draw(canvas, _wobbleImage, target, 1);
 }
