@@ -49,9 +49,9 @@ ItemPtr ItemFactory::create(int64_t classId, bool onTheGround, const Options& o)
   const ItemData* def = ItemImport::byId(classId);
   const int64_t tier = items::GearTiers::forgedTier(classId);
   const int64_t enhance = weapon_upgrade::clampEnhance(o.enhanceLevel);
-  const std::string name = def ? def->name : "Item " + std::to_string(classId);
-  const int64_t stack = def ? def->stackSize : 1;
-  const ItemKind kind = def ? def->kind : ItemKind::generic;
+  const std::string name = def ? def->row.name : "Item " + std::to_string(classId);
+  const int64_t stack = def ? def->row.stackSize : 1;
+  const ItemKind kind = def ? def->row.kind : ItemKind::generic;
   if (kind == ItemKind::chest) return std::make_shared<Chest>(o.position, ItemSprites::bytesFor(Chest::kClassId));
   if (kind == ItemKind::gold)
     return createCurrencyPile(o.count.value_or(1), GoldPile::metalForClassId(classId), o.position, classId,
@@ -61,40 +61,40 @@ ItemPtr ItemFactory::create(int64_t classId, bool onTheGround, const Options& o)
   switch (kind) {
     case ItemKind::weapon: {
       Weapon::Options w;
-      w.armorPenetration = def->armorPenetration;
+      w.armorPenetration = def->row.armorPenetration;
       w.attackElement = (o.attackElement && *o.attackElement != DamageElement::physical) ? o.attackElement
                                                                                          : def->attackElement;
       w.enhanceLevel = enhance;
-      w.manaPerShot = def->manaPerShot;
-      w.range = def->range;
+      w.manaPerShot = def->row.manaPerShot;
+      w.range = def->row.range;
       w.twoHanded = def->twoHanded;
-      w.usesAmmo = def->usesAmmo;
-      item = std::make_shared<Weapon>(classId, def->damage, onTheGround, o.position, bytes, w);
+      w.usesAmmo = def->row.usesAmmo;
+      item = std::make_shared<Weapon>(classId, def->row.damage, onTheGround, o.position, bytes, w);
       break;
     }
     case ItemKind::ammo:
-      item = std::make_shared<Ammunition>(classId, o.count.value_or(stack), def->damage, onTheGround, o.position,
+      item = std::make_shared<Ammunition>(classId, o.count.value_or(stack), def->row.damage, onTheGround, o.position,
                                           bytes);
       break;
     case ItemKind::healing:
-      item = std::make_shared<HealingItem>(classId, o.count.value_or(1), def->healHp, def->healMana, name,
+      item = std::make_shared<HealingItem>(classId, o.count.value_or(1), def->row.healHp, def->row.healMana, name,
                                            onTheGround, o.position, bytes);
       break;
     case ItemKind::scroll: {
       const int64_t n = o.count.value_or(stack);
       if (classId == SoulShard::kClassId)
         item = std::make_shared<SoulShard>(name, o.count.value_or(1), onTheGround, o.position, bytes);
-      else if (def->godEnhance)
+      else if (def->row.godEnhance)
         item = std::make_shared<JewelOfGod>(name, n, classId, onTheGround, o.position, bytes);
-      else if (def->blessedEnhance)
+      else if (def->row.blessedEnhance)
         item = std::make_shared<BlessedGem>(name, n, classId, onTheGround, o.position, bytes);
-      else if (def->enhancesWeapon)
+      else if (def->row.enhancesWeapon)
         item = std::make_shared<WeaponEnhanceScroll>(name, n, classId, onTheGround, o.position, bytes);
-      else if (def->revealsHunterRank)
+      else if (def->row.revealsHunterRank)
         item = std::make_shared<RankRevealScroll>(name, n, classId, onTheGround, o.position, bytes);
       else
-        item = std::make_shared<DungeonScroll>(classId, n, def->opensInstance.value_or("cave_depths"),
-                                               def->opensAtBoss, name, onTheGround, o.position, bytes);
+        item = std::make_shared<DungeonScroll>(classId, n, def->row.opensInstance.value_or("cave_depths"),
+                                               def->row.opensAtBoss, name, onTheGround, o.position, bytes);
       break;
     }
     case ItemKind::rune:

@@ -32,20 +32,20 @@ bool Weapon::supportsEnhanceOnly() const {
 
 int64_t Weapon::effectiveDamage() const {
   const ItemData* d = def();
-  const int64_t base = d ? d->damage : damage;
+  const int64_t base = d ? d->row.damage : damage;
   const int64_t rolled = items::CraftedItemData::rolledStat(base, craft() ? &*craft() : nullptr);
   if (!supportsEnhance()) return rolled;
-  return weapon_upgrade::scaledStat(rolled, enhanceLevel, d ? d->group : 0);
+  return weapon_upgrade::scaledStat(rolled, enhanceLevel, d ? d->row.group : 0);
 }
 
 int64_t Weapon::effectiveArmorPenetration() const {
   const ItemData* d = def();
-  return d ? d->armorPenetration : armorPenetration;
+  return d ? d->row.armorPenetration : armorPenetration;
 }
 
 int64_t Weapon::effectiveManaPerShot() const {
   const ItemData* d = def();
-  return d ? d->manaPerShot : manaPerShot;
+  return d ? d->row.manaPerShot : manaPerShot;
 }
 
 bool Weapon::canEnhance() const { return supportsEnhance() && weapon_upgrade::clampEnhance(enhanceLevel) < 6; }
