@@ -634,7 +634,6 @@ void MutableWorldSim::_tick(double dt) {
   w.tickSpellOverlays(dt);
   queue(w.tickDeathRevival(dt));
   queueWithKills(w.tickSpellBuffs(dt, &_combat));  // with ports, effects over time hurt
-  queueWithKills(_families.monsters->tickDots(w, dt));
 
   const bool anyActor = !w.actors.empty();
   if (anyActor) gatherWatchedMonsters();

@@ -52,9 +52,6 @@ class StepMonsterRules {
                          PathFrameBudget&, double /*dt*/) {
     return {};
   }
-  // Monsters' damage over time on players, after the effect tick and
-  // before the monster step.
-  virtual SimEvents tickDots(HeadlessDungeonState&, double /*dt*/) { return {}; }
 };
 
 // Character build and economy: sheets, skill tree, rebirths, looks, outfits

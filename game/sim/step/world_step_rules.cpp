@@ -3,7 +3,6 @@
 #include "sim/items/loot_authority.h"
 #include "sim/items/pets.h"
 #include "sim/monsters/monster_authority.h"
-#include "sim/monsters/monster_special_spells.h"
 #include "sim/spells/monster_spell_hooks.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_ticks.h"
@@ -61,10 +60,6 @@ bool MonsterSpellSeamFromSpells::onWildGrowth(const HeadlessDungeonState& state,
 SimEvents StepMonsterRulesFromMonsters::tick(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports,
                                              const std::vector<int64_t>* watched, PathFrameBudget& budget, double dt) {
   return MonsterAuthority::tick(state, ports, watched, budget, dt, _spells);
-}
-
-SimEvents StepMonsterRulesFromMonsters::tickDots(HeadlessDungeonState& state, double dt) {
-  return MonsterSpecialSpellAuthority::tickDots(state, dt);
 }
 
 namespace step_items_detail {

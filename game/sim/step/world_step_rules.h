@@ -40,7 +40,6 @@ class StepMonsterRulesFromMonsters final : public StepMonsterRules {
  public:
   SimEvents tick(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, const std::vector<int64_t>* watched,
                  PathFrameBudget& budget, double dt) override;
-  SimEvents tickDots(HeadlessDungeonState& state, double dt) override;
 
  private:
   MonsterSpellSeamFromSpells _spells;

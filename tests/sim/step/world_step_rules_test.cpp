@@ -54,7 +54,8 @@ TEST_F(WorldStepRulesTest, CastsAreAnsweredByTheSpellRules) {
 }
 
 // A monster's damage over time on a player runs down through the world
-// step itself, tick by tick, and only with the monster rules in the step.
+// step's effect tick once per step: one tick a second, whatever families the
+// step carries.
 TEST_F(WorldStepRulesTest, MonsterDamageOverTimeTicksThroughTheStep) {
   for (bool built : {false, true}) {
     SCOPED_TRACE(built ? "monster rules" : "neutral families");
@@ -64,10 +65,12 @@ TEST_F(WorldStepRulesTest, MonsterDamageOverTimeTicksThroughTheStep) {
     BuiltWorldStepRules rules;
     MutableWorldSim sim(w, ports, built ? rules.families() : WorldStepFamilies{});
     SimEvents out;
+    size_t ticksAfterTwoAndAHalf = 0;
     for (int i = 0; i < 140; ++i) {  // 7 s of world time
       sim._tick(0.05);
       SimEvents e = sim._takeEvents();
       out.insert(out.end(), e.begin(), e.end());
+      if (i == 49) ticksAfterTwoAndAHalf = all<ActorDamagedEvent>(out).size();
     }
     size_t ticks = 0;
     int64_t dealt = 0;
@@ -76,10 +79,11 @@ TEST_F(WorldStepRulesTest, MonsterDamageOverTimeTicksThroughTheStep) {
       ++ticks;
       dealt += d->damageDealt;
     }
-    EXPECT_EQ(ticks, built ? 5u : 0u);
-    EXPECT_EQ(dealt, built ? 15 : 0);  // regeneration heals some of it back meanwhile
-    EXPECT_EQ(actor("p").hp < 1000, built);
-    EXPECT_EQ(w.monsterDots.empty(), built) << "a finished effect is dropped";
+    EXPECT_EQ(ticksAfterTwoAndAHalf, 2u) << "an effect ticked twice per step runs at double speed";
+    EXPECT_EQ(ticks, 5u);
+    EXPECT_EQ(dealt, 15);  // regeneration heals some of it back meanwhile
+    EXPECT_LT(actor("p").hp, 1000);
+    EXPECT_TRUE(w.monsterDots.empty()) << "a finished effect is dropped";
   }
 }
 
