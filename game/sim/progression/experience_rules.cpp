@@ -133,7 +133,9 @@ EconomyAuthority::Shares EconomyAuthority::splitKillExperience(int64_t total, co
     int64_t remainder = 0;
   };
   std::vector<Kept> kept;
-  for (const auto& [id, d] : damage) {
+  for (const auto& credit : damage) {
+    const std::string& id = credit.first;  // named, not bound: lambdas below capture it
+    const int64_t d = credit.second;
     if (id.empty() || d <= 0) continue;
     // The credit may name one actor twice; its damage adds up.
     auto it = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.id == id; });
