@@ -47,15 +47,6 @@ bool shardIsWeaponEntry(const HeadlessInventoryEntry* e) {
 // A chance roll: one draw, success when r x 100 is below the chance.
 bool shardRollChance(Rng& random, double chance) { return random.nextDouble() * 100 < chance || std::isnan(chance); }
 
-// A monster keeps the stronger of a running and a new shard slow.
-bool applyMonsterShardSlow(HeadlessMonsterSnapshot& m, double factor) {
-  const double f = std::clamp(factor, 0.0, 1.0);
-  if (m.shardIceSlowSeconds > 0 && f > m.shardIceSlowFactor) return false;
-  m.shardIceSlowFactor = f;
-  m.shardIceSlowSeconds = 2;
-  return true;
-}
-
 }  // namespace
 
 WeaponShardBonuses WeaponShardBonuses::operator+(const WeaponShardBonuses& o) const {
@@ -291,7 +282,7 @@ ShardAutoAttackProcResult ShardCombatProcs::tryApplyOnAutoAttack(std::string_vie
       stunned = remaining > 0;
       stunSeconds = remaining;
     }
-    if (slowRoll()) slowed = applyMonsterShardSlow(*m, factor);
+    if (slowRoll()) slowed = m->applyShardIceSlow(factor);  // the stronger slow wins
   }
   if (!stunned && !slowed) return {};
   ShardAutoAttackProcResult r;
