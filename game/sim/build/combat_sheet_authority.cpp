@@ -149,11 +149,7 @@ int64_t CombatSheetAuthority::armorPenetration(const HeadlessActor& a) {
 }
 
 int64_t CombatSheetAuthority::ringExpMultiplierFor(const HeadlessActor& a) {
-  int64_t best = 1;
-  for (int64_t slot : {int64_t(4), int64_t(5)}) {
-    if (const ItemBalanceEntry* row = rowOf(inSlot(a, slot))) best = std::max(best, row->expMultiplier);
-  }
-  return best;
+  return items::GearSlots::ringExpMultiplierFor(a.equipment);
 }
 
 double CombatSheetAuthority::proficiencyProgress(int64_t level, int64_t xpIntoLevel) {

@@ -91,7 +91,6 @@ std::optional<TileXY> fleeSearch(TileQuery walkable, TileXY m, TileXY h, const T
 
 using namespace monster_ai_detail;
 
-int64_t cheb(TileXY a, TileXY b) { return std::max(std::llabs(a.x - b.x), std::llabs(a.y - b.y)); }
 int64_t manhattan(TileXY a, TileXY b) { return std::llabs(a.x - b.x) + std::llabs(a.y - b.y); }
 
 bool inMeleeReach(double x1, double x2, double y1, double y2) {

@@ -44,7 +44,7 @@ struct ChaseStepPrefix {
 
 namespace monster_ai {
 
-int64_t cheb(TileXY a, TileXY b);
+inline int64_t cheb(TileXY a, TileXY b) { return chebyshevDistance(a, b); }
 int64_t manhattan(TileXY a, TileXY b);
 inline bool inGridMelee(TileXY a, TileXY b) { return cheb(a, b) < 2; }
 // Chebyshev distance of two world positions at most one tile (NaN: false).

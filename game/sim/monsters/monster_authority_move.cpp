@@ -109,8 +109,7 @@ void setStepCooldownAfterMove(HeadlessMonsterSnapshot& m, TileXY from, TileXY to
   m.motionSequence += 1;
   m.stepFromWorldX = double(from.x * kTileSize);
   m.stepFromWorldY = double(from.y * kTileSize);
-  if (!(speed > 0)) speed = 1;
-  m.stepCooldown = (from.x == to.x || from.y == to.y) ? 16 / speed : std::sqrt(2.0) * 16 / (speed * 0.75);
+  m.stepCooldown = gridStepSeconds(speed, to.x - from.x, to.y - from.y);
 }
 
 }  // namespace vorthune::monster_step

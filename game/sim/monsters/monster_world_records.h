@@ -64,6 +64,10 @@ class MonsterSpellSummonRegistry {
   void add(int64_t summonerId, int64_t minionId);
   void forgetMinion(int64_t minionId);
   bool isMinion(int64_t entityId) const { return _summonerByMinion.contains(entityId); }
+  std::optional<int64_t> summonerOf(int64_t minion) const {
+    const int64_t* s = _summonerByMinion.find(minion);
+    return s ? std::optional<int64_t>(*s) : std::nullopt;
+  }
   bool empty() const { return _summonerByMinion.empty(); }
   // Forgets the minions the test finds not living; the number left.
   template <class Living>

@@ -244,12 +244,8 @@ void DotAuthority::monsterTickReport(SimEvents& out, const HeadlessMonsterSnapsh
   d.statusSeconds = status ? dot_detail::clampTimer(statusSeconds) : 0.0;
   d.spellId = spellId;
   out.push_back(makeEvent(std::move(d)));
-  EntitySnapshotEvent s = *eventAs<EntitySnapshotEvent>(HeadlessDungeonState::entitySnapshotEvent(m));
-  s.fromX = s.fromY = std::nullopt;
-  s.speed = 0;
-  s.moving = false;
-  s.motionSequence = 0;
-  s.disposition = {};
+  EntitySnapshotEvent s;
+  fillMonsterSnapshotBase(s, m);  // a tick report carries no motion
   out.push_back(makeEvent(std::move(s)));
   if (!m.alive) {
     EntityKilledEvent k;

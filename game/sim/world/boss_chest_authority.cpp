@@ -74,20 +74,10 @@ int64_t grantShare(const items::LootAuthority& loot, const std::string& actorId,
 }
 
 // The monster whose spell summoned the minion: the installed hook, else the
-// world's own summon registry (walked only for a known minion).
+// world's own summon registry.
 std::optional<int64_t> spellSummonerOf(HeadlessDungeonState& w, int64_t minion) {
   if (w.spellMinionSummonerOf) return w.spellMinionSummonerOf(minion);
-  if (!w.monsterSpellSummons.isMinion(minion)) return std::nullopt;
-  std::optional<int64_t> found;
-  for (int64_t summoner : w.monsterSpellSummons.summonerIds()) {
-    // Every minion counts as living here, so the walk forgets none.
-    w.monsterSpellSummons.activeCount(summoner, [&](int64_t id) {
-      if (id == minion) found = summoner;
-      return true;
-    });
-    if (found) break;
-  }
-  return found;
+  return w.monsterSpellSummons.summonerOf(minion);
 }
 
 }  // namespace boss_chest_detail

@@ -19,7 +19,6 @@ class GoldPile : public Item {
 
   // Gold outside the coin ranges.
   static CurrencyMetal metalForClassId(int64_t classId) { return coinMetalOf(classId).value_or(CurrencyMetal::gold); }
-  static bool isCurrencyClassId(int64_t classId) { return coinMetalOf(classId).has_value(); }
   int64_t goldValue() const { return amount * coinUnitGold(metal); }
 
   void render(engine::gfx::Canvas& canvas) override;

@@ -4,6 +4,8 @@
 #include "components/game/items/weapon.h"
 #include "components/ui/item_icons.h"
 #include "imports/item_import.h"
+#include "core/game_ids.h"
+#include "sim/build/elemental_shards.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/gear_tiers.h"
 
@@ -21,8 +23,6 @@ SpriteBytes itemFactorySprite(int64_t classId, int64_t tier) {
   return std::make_shared<const std::vector<uint8_t>>();
 }
 
-constexpr bool itemFactoryIsCrystalShard(int64_t classId) { return classId >= 9600 && classId <= 9617; }
-
 }  // namespace
 
 std::shared_ptr<GoldPile> ItemFactory::createCurrencyPile(int64_t amount, CurrencyMetal metal,
@@ -32,16 +32,15 @@ std::shared_ptr<GoldPile> ItemFactory::createCurrencyPile(int64_t amount, Curren
   const CurrencyMetal pileMetal = GoldPile::metalForClassId(id);
   ImageBytes icon = CurrencyAnimations::iconBytesForMetal(pileMetal);
   if (!icon) icon = std::make_shared<const std::vector<uint8_t>>();
-  std::shared_ptr<TileAnimation> animation =
-      CurrencyAnimations::isLoaded() ? CurrencyAnimations::cloneFor(pileMetal) : nullptr;
-  auto pile = std::make_shared<GoldPile>(amount, std::move(animation), id, pileMetal, onTheGround, position, icon);
+  // ensureAnimation clones the metal's animation, or waits for its load.
+  auto pile = std::make_shared<GoldPile>(amount, nullptr, id, pileMetal, onTheGround, position, icon);
   pile->ensureAnimation();
   return pile;
 }
 
 ItemPtr ItemFactory::create(int64_t classId, bool onTheGround, const Options& o) {
   // Coins before anything else: their entry may name any kind.
-  if (GoldPile::isCurrencyClassId(classId)) {
+  if (isCoinItemClass(classId)) {
     const CurrencyMetal metal = GoldPile::metalForClassId(classId);
     return createCurrencyPile(o.count.value_or(1), metal, o.position, canonicalCurrencyClassId(classId),
                               onTheGround);
@@ -103,7 +102,7 @@ ItemPtr ItemFactory::create(int64_t classId, bool onTheGround, const Options& o)
                                              onTheGround, o.position, bytes);
       break;
     default:
-      if (itemFactoryIsCrystalShard(classId))
+      if (ElementalShardCatalog::isSalvageableShardId(classId))
         item = std::make_shared<ElementalCrystalShard>(name, o.count.value_or(std::max<int64_t>(1, stack)), classId,
                                                        onTheGround, o.position, bytes);
       else if (items::headlessStackableItem(classId))

@@ -111,15 +111,6 @@ void FloorNav::reset() {
 
 size_t FloorNav::size() { return _pathfinders().size(); }
 
-namespace path_finder_detail {
-const DungeonFloor* floorById(int64_t id) {
-  for (const auto& f : DungeonFloors::floors())
-    if (f.id == id) return &f;
-  return nullptr;
-}
-
-}  // namespace path_finder_detail
-
 Future<void> FloorNav::ensureLoaded(int64_t floorId, ClientFloorRuntime* runtime) {
   if (runtime && runtime->materialized)
     if (auto live = runtime->obstaclesLayer()) {
@@ -128,7 +119,7 @@ Future<void> FloorNav::ensureLoaded(int64_t floorId, ClientFloorRuntime* runtime
       _keyOf()[floorId] = runtime->key;
       co_return;
     }
-  const DungeonFloor* floor = path_finder_detail::floorById(floorId);
+  const DungeonFloor* floor = DungeonFloors::byId(floorId);
   if (!floor) co_return;
   const FloorRuntimeKey key{floor->id, floor->map};
   if (_pathfinders().count(key)) co_return;

@@ -13,10 +13,7 @@ namespace vorthune {
 
 namespace {
 
-constexpr double kBridgeTile = 16;
 constexpr const char* kBridgeLocal = "local";
-
-int64_t bridgeTileOf(double world) { return static_cast<int64_t>(std::trunc(world / kBridgeTile)); }
 
 bool bridgeIsStashIntent(SimIntentKind k) {
   switch (k) {
@@ -108,6 +105,13 @@ std::vector<std::string> GameWorldSimBridge::localActorIdsForDynamicCollision() 
   if (_ports.session)
     if (auto id = _ports.session->actorId()) add(*id);
   return ids;
+}
+
+bool GameWorldSimBridge::isOwnCollisionActor(const std::string& actorId) const {
+  if (actorId == kBridgeLocal || actorId == actorIdForLocal()) return true;
+  if (!_ports.session) return false;
+  const auto id = _ports.session->actorId();
+  return id && *id == actorId;
 }
 
 // ---- the frame ------------------------------------------------------------------------
@@ -320,7 +324,7 @@ bool GameWorldSimBridge::canWalkShownTile(int64_t x, int64_t y, const std::strin
   if (!obstacles || !obstacles->inBounds(x, y) || !obstacles->tryValueAt(x, y) || !obstacles->isWalkable(x, y))
     return false;
   if (_ports.character && !_ports.character->dead() && exceptActorId != kBridgeLocal &&
-      bridgeTileOf(_ports.character->worldX()) == x && bridgeTileOf(_ports.character->worldY()) == y)
+      tileOfWorld(_ports.character->worldX()) == x && tileOfWorld(_ports.character->worldY()) == y)
     return false;
   bool occupied = false;
   if (_ports.creatures) {
@@ -339,8 +343,8 @@ void GameWorldSimBridge::syncDynamicCollisionToPresentation() {
   const int64_t floor = currentFloorId();
   std::optional<int64_t> lx, ly;
   if (auto a = _world.localActor(); a && a->floorId == floor && actorIdForLocal() == kBridgeLocal) {
-    lx = bridgeTileOf(a->worldX);
-    ly = bridgeTileOf(a->worldY);
+    lx = tileOfWorld(a->worldX);
+    ly = tileOfWorld(a->worldY);
   }
   _ports.creatures->reconcileAuthoritativeDynamicTiles(
       floor, _collisionIndex.occupiedTilesOnFloor(floor, localActorIdsForDynamicCollision(), lx, ly));

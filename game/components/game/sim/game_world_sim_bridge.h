@@ -6,6 +6,7 @@
 // one dispatch (`applyEvents`). While another program is the authority the
 // bridge stays idle apart from its occupancy picture and that dispatch.
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,6 +92,10 @@ class GameWorldSimBridge : public SoloClientView {
   bool isOwnActor(const std::string& actorId) const;
   bool isLocalActor(const std::string& actorId) const { return actorId == "local" || actorId == actorIdForLocal(); }
   std::vector<std::string> localActorIdsForDynamicCollision() const;
+  // One of localActorIdsForDynamicCollision(), without building the list.
+  bool isOwnCollisionActor(const std::string& actorId) const;
+  // The tile under a world coordinate (16 pixel tiles).
+  static int64_t tileOfWorld(double world) { return static_cast<int64_t>(std::trunc(world / 16)); }
 
   // --- world loading
   void restoreMonsterWorldForgetRegistrations();

@@ -10,6 +10,7 @@
 #include "components/game/items/weapon.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "core/game_ids.h"
 #include "sim/actor_healed_apply.h"
 #include "sim/items/bag_rules.h"
 #include "sim/protocol/events.h"
@@ -17,14 +18,6 @@
 namespace vorthune {
 
 namespace {
-
-constexpr double kEventsTile = 16;
-constexpr int64_t kClosedDoorA = 6101, kClosedDoorB = 6112, kOpenDoorA = 6102, kOpenDoorB = 6113;
-
-bool eventsIsDoorGid(int64_t g) { return g == kClosedDoorA || g == kClosedDoorB || g == kOpenDoorA || g == kOpenDoorB; }
-bool eventsIsOpenDoor(int64_t g) { return g == kOpenDoorA || g == kOpenDoorB; }
-bool eventsIsClosedDoor(int64_t g) { return g == kClosedDoorA || g == kClosedDoorB; }
-int64_t eventsTileOf(double world) { return static_cast<int64_t>(std::trunc(world / kEventsTile)); }
 
 std::string drainNoticeText(int64_t remainingSeconds) {
   switch (remainingSeconds) {
@@ -87,9 +80,7 @@ void GameWorldSimBridge::applyEvents(const std::vector<SimEventPtr>& events) {
 }
 
 void GameWorldSimBridge::claimActor(const std::string& actorId, int64_t floorId, int64_t x, int64_t y) {
-  if (actorId.empty()) return;
-  const auto own = localActorIdsForDynamicCollision();
-  if (std::find(own.begin(), own.end(), actorId) != own.end()) return;
+  if (actorId.empty() || isOwnCollisionActor(actorId)) return;
   _collisionIndex.reconcileActor(actorId, floorId, x, y);
 }
 
@@ -115,10 +106,8 @@ void GameWorldSimBridge::dispatch(const SimEvent& ev) {
     }
     case ActorPassThroughEvent::kKind: {
       const auto& e = static_cast<const ActorPassThroughEvent&>(ev);
-      const auto own = localActorIdsForDynamicCollision();
-      if (e.actorId.empty() || std::find(own.begin(), own.end(), e.actorId) != own.end()) return;
-      _collisionIndex.setActorPassThrough(e.actorId, e.passThrough);
-      syncDynamicCollisionToPresentation();
+      if (e.actorId.empty() || isOwnCollisionActor(e.actorId)) return;
+      _collisionIndex.setActorPassThrough(e.actorId, e.passThrough);  // applyEvents syncs after the batch
       return;
     }
     case ActorLeftEvent::kKind:
@@ -363,8 +352,8 @@ void GameWorldSimBridge::applyLethalMonsterDeath(BridgeMonster& m) {
 }
 
 void GameWorldSimBridge::applyEntitySnapshot(const EntitySnapshotEvent& e) {
-  _collisionIndex.reconcileMonster(e.alive && e.hp > 0, e.entityId, e.floorId, eventsTileOf(e.worldX),
-                                   eventsTileOf(e.worldY));
+  _collisionIndex.reconcileMonster(e.alive && e.hp > 0, e.entityId, e.floorId, tileOfWorld(e.worldX),
+                                   tileOfWorld(e.worldY));
   if (!_ports.creatures) return;
   BridgeMonster* m = _ports.creatures->findMonster(e.entityId);
   if (!m) {
@@ -430,14 +419,14 @@ void GameWorldSimBridge::writeDoorGidToMap(int64_t x, int64_t y, int64_t gid) {
   std::shared_ptr<MapLayer> items = _ports.shownMap->itemsLayer();
   std::shared_ptr<MapLayer> overlay = _ports.shownMap->overlayLayer();
   for (const auto& layer : {items, overlay})
-    if (layer && layer->inBounds(x, y) && eventsIsDoorGid(layer->tryValueAt(x, y).value_or(0))) layer->writeAt(x, y, 0);
-  if (eventsIsOpenDoor(gid)) {
+    if (layer && layer->inBounds(x, y) && isDoorGid(layer->tryValueAt(x, y).value_or(0))) layer->writeAt(x, y, 0);
+  if (isOpenDoorGid(gid)) {
     if (overlay && overlay->inBounds(x, y)) overlay->writeAt(x, y, gid);
     // Walkable markers (-1, -2) stay: they belong to the map, not the door.
     if (old != -1 && old != -2) obstacles->writeAt(x, y, 0);
-  } else if (eventsIsClosedDoor(gid)) {
+  } else if (isClosedDoorGid(gid)) {
     // Never over a wall or a fixed marker (-1, -2, -5).
-    if (old == 0 || eventsIsDoorGid(old) || old == -3 || old == -4) obstacles->writeAt(x, y, gid);
+    if (old == 0 || isDoorGid(old) || old == -3 || old == -4) obstacles->writeAt(x, y, gid);
   }
 }
 
