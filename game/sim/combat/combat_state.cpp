@@ -88,7 +88,7 @@ bool CombatWorldState::isNewDeadeyeTarget(const std::string& actorId, const std:
 std::vector<SimEventPtr> CombatWorldState::tick(double dt, const HeadlessDungeonState& world) {
   std::vector<SimEventPtr> out;
   if (!(dt > 0)) return out;
-  tickVoidMarks(dt);
+  // Void marks age in the effect tick, beside the clean-up of their targets.
   std::vector<std::string> gone;
   for (auto [id, m] : momentum) {
     if (!world.actorState(id)) {
