@@ -910,8 +910,11 @@ const std::vector<std::string>& AdminCommandAuthority::commandListLines() {
 
 std::optional<SimEvents> AdminCommandAuthority::tryApply(const ChatIntent& intent, HeadlessDungeonState& world,
                                                          StepQuestRules* /*quests*/, AdminCommandRules* rules) {
+  // Most chat is no command: answer it before copying the text.
+  const std::string_view trimmed = trimWhiteSpace(intent.text);
+  if (trimmed.empty() || trimmed.front() != '/') return std::nullopt;
   AdminCommandRules& r = rules ? *rules : AdminCommandRules::neutral();
-  const std::string whole = lower(trimWhiteSpace(intent.text));
+  const std::string whole = lower(trimmed);
   if (whole == "/arenaclear" || whole == "/activityclear") {
     HeadlessActor* actor = world.actorState(intent.actorId);
     if (!actor) return SimEvents{};

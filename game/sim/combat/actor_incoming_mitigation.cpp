@@ -9,21 +9,6 @@
 
 namespace vorthune {
 
-namespace {
-double sheetPercent(const CreatureResistanceSheet& r, DamageElement e) {
-  switch (e) {
-    case DamageElement::physical: return r.physicalDefensePercent;
-    case DamageElement::blood: return r.bloodResistancePercent;
-    case DamageElement::fire: return r.fireResistancePercent;
-    case DamageElement::ice: return r.iceResistancePercent;
-    case DamageElement::lightning: return r.lightningResistancePercent;
-    case DamageElement::earth: return r.earthResistancePercent;
-    case DamageElement::death: return r.deathResistancePercent;
-  }
-  return 0;
-}
-}  // namespace
-
 int64_t mitigateIncomingOnHeadlessActor(int64_t damage, DamageElement element, const HeadlessActor& a, double ax,
                                         double ay, int64_t armorPenetration, const DamageReceivedScale& received) {
   if (damage < 1) return 0;
@@ -31,7 +16,7 @@ int64_t mitigateIncomingOnHeadlessActor(int64_t damage, DamageElement element, c
   const auto defence = hunter_class::incomingDefense(a.hp, a.hunterClassId, a.maxHp, a.skillPoints,
                                                      double(distance), a.physicalResistancePercent);
   int64_t d = combat_math::applyIncomingDamage(
-      damage, element, [&a](DamageElement e) { return sheetPercent(a.resistances, e); },
+      damage, element, [&a](DamageElement e) { return a.resistances.percentFor(e); },
       {a.armor, armorPenetration, a.elementalResistanceArmor, defence.physicalDefensePercent});
   d = combat_math::applyDefenderDamageReduction(
       d, {defence.classDamageReductionPercent, false, defence.distanceNegationPercent});
