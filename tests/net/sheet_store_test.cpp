@@ -149,10 +149,15 @@ TEST(SqliteSheetStoreTest, AKilledWriterLeavesEveryCharacterWhole) {
   const fs::path dir = tempDir();
   const std::string path = (dir / "sheets.db").string();
   { SqliteSheetFile create(path); }
+  // The writer says when its first round is committed; a fixed sleep let a
+  // busy machine kill it before it had saved anything at all.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // Save in a loop until killed: four characters, a fat sheet each time.
+    close(ready[0]);
     SqliteSheetFile file(path);
     std::string filler(20000, 'x');
     for (int64_t revision = 0;; ++revision) {
@@ -161,10 +166,20 @@ TEST(SqliteSheetStoreTest, AKilledWriterLeavesEveryCharacterWhole) {
         s["filler"] = filler;
         file.save("acc", "c" + std::to_string(c), revision, s);
       }
+      if (revision == 1) {
+        const char byte = 1;
+        (void)!write(ready[1], &byte, 1);
+        close(ready[1]);
+      }
     }
   }
-  usleep(300000);
+  close(ready[1]);
+  char byte = 0;
+  const ssize_t got = read(ready[0], &byte, 1);
+  close(ready[0]);
+  usleep(100000);  // let it get well into the next round's writes
   kill(child, SIGKILL);
+  ASSERT_EQ(got, 1) << "the writer died before its first saves";
   int status = 0;
   waitpid(child, &status, 0);
   SqliteSheetFile file(path);
