@@ -1,0 +1,43 @@
+#include "components/game/world/my_world.h"
+
+#include <cmath>
+
+#include "platform/engine2d/hitbox.h"
+
+namespace vorthune {
+
+MyWorld::MyWorld(MyWorldServices& services, FloorTravelWorld& travelWorld, int64_t floorId)
+    : _services(services), _travel(travelWorld, floorId) {}
+
+void MyWorld::update(double dt) {
+  // A non-number frame would stop the autosave for good.
+  if (!std::isfinite(dt) || dt < 0) dt = 0;
+  if (hasCollisionDetection()) collisionDetection().run();
+  if (camera) {
+    _services.followCharacter(*camera);
+    _services.prepareMap(camera->visibleWorldRect(), camera->zoom());
+  }
+  if (!_travel.floorChangeInFlight()) _services.updateSpawner(dt);
+  _services.updateParkedMonsters();
+  _services.refreshCooldownEntryVisuals(dt);
+  _services.tickOffViewFloors(dt);
+  int64_t floor = _travel.floorId();
+  if (_services.isRegisteredFloor(floor)) _services.syncNight(floor);
+  _services.pushDaylight();
+  _services.updateStorm(dt);
+  _autosaveElapsed += dt;
+  if (_autosaveElapsed >= kAutosavePeriod) {
+    _autosaveElapsed = 0;  // the excess is dropped
+    _services.persistSave();
+  }
+  if (_services.isSimAuthority()) _services.tickBridge(dt);
+}
+
+void MyWorld::onTapDown(engine::e2d::TapDownEvent& event) {
+  Vector2 at = event.localPosition;
+  if (_services.tapChatBubble(at)) return;
+  if (_services.remotePlayerAt(at)) return;
+  _services.characterTap(at);
+}
+
+}  // namespace vorthune

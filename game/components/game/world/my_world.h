@@ -1,0 +1,68 @@
+#pragma once
+// The world component of the game object: the owner of the floor on view.
+// Its own per-frame work runs before its children update (collisions,
+// camera follow, map preparation, spawner, off-view floors, night, storm,
+// the autosave and, on the simulation authority, the in-process simulation
+// step). Floor travel goes through its FloorTravel. The managers it drives
+// are reached through MyWorldServices, which the composition root fills.
+#include <cstdint>
+#include <memory>
+
+#include "components/game/world/floor_travel.h"
+#include "components/game/world/game_camera.h"
+#include "platform/engine2d/camera.h"
+#include "platform/engine2d/events.h"
+
+namespace vorthune {
+
+// What the world's frame and taps drive. Defaults do nothing, so a host
+// fills in only what exists.
+class MyWorldServices {
+ public:
+  virtual ~MyWorldServices() = default;
+  virtual void followCharacter(GameCamera& /*camera*/) {}
+  virtual void prepareMap(const Rect& /*visibleWorld*/, double /*zoom*/) {}
+  virtual void updateSpawner(double /*dt*/) {}
+  virtual void updateParkedMonsters() {}
+  virtual void refreshCooldownEntryVisuals(double /*dt*/) {}
+  virtual void tickOffViewFloors(double /*dt*/) {}
+  virtual bool isRegisteredFloor(int64_t floorId) const { return DungeonFloors::isRegisteredFloor(floorId); }
+  virtual void syncNight(int64_t /*floorId*/) {}
+  virtual void pushDaylight() {}
+  virtual void updateStorm(double /*dt*/) {}
+  // Queued after earlier saves; failures are the save session's.
+  virtual void persistSave() {}
+  // No simulation session connected or connecting, and no server play.
+  virtual bool isSimAuthority() const = 0;
+  virtual void tickBridge(double /*dt*/) {}
+  // Tap routing, in world coordinates: a chat bubble first, then a remote
+  // player (which handles its own tap), then the character.
+  virtual bool tapChatBubble(Vector2 /*world*/) { return false; }
+  virtual bool remotePlayerAt(Vector2 /*world*/) { return false; }
+  virtual void characterTap(Vector2 /*world*/) {}
+};
+
+class MyWorld : public engine::e2d::World, public engine::e2d::TapCallbacks {
+ public:
+  static constexpr double kAutosavePeriod = 20;
+
+  MyWorld(MyWorldServices& services, FloorTravelWorld& travelWorld, int64_t floorId);
+
+  // Given by the game object at its construction.
+  GameCamera* camera = nullptr;
+
+  void update(double dt) override;
+  void onTapDown(engine::e2d::TapDownEvent& event) override;
+
+  FloorTravel& travel() { return _travel; }
+  int64_t floorId() const { return _travel.floorId(); }
+  bool floorChangeInFlight() const { return _travel.floorChangeInFlight(); }
+  double autosaveElapsed() const { return _autosaveElapsed; }
+
+ private:
+  MyWorldServices& _services;
+  FloorTravel _travel;
+  double _autosaveElapsed = 0;
+};
+
+}  // namespace vorthune
