@@ -1,0 +1,115 @@
+#include "components/game/world/pvp_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+#include <string>
+
+using namespace vorthune;
+
+namespace {
+
+struct PvpFakeCreature : PvpSubject {
+  bool remote = false;
+  std::string peer;
+  PvpFakeCreature(bool r, std::string p) : remote(r), peer(std::move(p)) {}
+  bool isRemotePlayerProxy() const override { return remote; }
+  std::string_view remotePeerId() const override { return peer; }
+};
+
+struct PvpFakeCharacter : PvpCharacter {
+  const PvpSubject* target = nullptr;
+  int released = 0;
+  int drainsStopped = 0;
+  bool throwOnRelease = false;
+  void releasePlayerEngagement() override {
+    ++released;
+    if (throwOnRelease) throw std::runtime_error("engagement gone");
+  }
+  const PvpSubject* currentTarget() const override { return target; }
+  void stopLifeDrain() override { ++drainsStopped; }
+};
+
+}  // namespace
+
+TEST(PvpPolicy, RemotePlayersFollowTheSwitchAndAsleepBotsStayFair) {
+  bool pvp = false;
+  std::set<std::string, std::less<>> asleep{"bot-1"};
+  auto binding = PvpPolicy::bind({
+      .enabled = [&] { return pvp; },
+      .peerAsleep = [&](std::string_view id) { return asleep.count(id) > 0; },
+  });
+  PvpFakeCreature awakePlayer{true, "peer-9"};
+  PvpFakeCreature asleepBot{true, "bot-1"};
+  PvpFakeCreature monster{false, ""};
+  PvpFakeCreature summonNamedLikeABot{false, "bot-1"};  // not a proxy: never a bot
+
+  struct Case {
+    const PvpSubject* who;
+    bool off;
+    bool on;
+    bool bot;
+  };
+  const Case cases[] = {
+      {&awakePlayer, false, true, false},
+      {&asleepBot, true, true, true},
+      {&monster, true, true, false},
+      {&summonNamedLikeABot, true, true, false},
+      {nullptr, true, true, false},  // an object that is no creature
+  };
+  for (const Case& c : cases) {
+    pvp = false;
+    EXPECT_EQ(PvpPolicy::canHarm(c.who), c.off);
+    EXPECT_EQ(PvpPolicy::canTarget(c.who), c.off);
+    EXPECT_EQ(PvpPolicy::isAsleepBot(c.who), c.bot);
+    pvp = true;
+    EXPECT_EQ(PvpPolicy::canHarm(c.who), c.on);
+    EXPECT_EQ(PvpPolicy::canTarget(c.who), c.on);
+  }
+  // The bot wakes: it is an ordinary player again.
+  pvp = false;
+  asleep.clear();
+  EXPECT_FALSE(PvpPolicy::canHarm(asleepBot));
+}
+
+TEST(PvpPolicy, OnDisabledLetsGoOfPlayerFightsOnly) {
+  PvpFakeCharacter hero;
+  int refreshed = 0;
+  PvpFakeCharacter* held = nullptr;
+  auto binding = PvpPolicy::bind({
+      .enabled = [] { return false; },
+      .character = [&] { return held; },
+      .refreshEquipmentPanels = [&] { ++refreshed; },
+  });
+  // Before the world exists: nothing happens and nothing is raised.
+  PvpPolicy::onDisabled();
+  EXPECT_EQ(refreshed, 0);
+
+  held = &hero;
+  PvpFakeCreature player{true, "peer-2"};
+  PvpFakeCreature monster{false, ""};
+  hero.target = &monster;
+  PvpPolicy::onDisabled();
+  EXPECT_EQ(hero.released, 1);
+  EXPECT_EQ(hero.drainsStopped, 0);
+  EXPECT_EQ(refreshed, 1);
+
+  hero.target = &player;
+  hero.throwOnRelease = true;  // a failing step does not stop the others
+  EXPECT_NO_THROW(PvpPolicy::onDisabled());
+  EXPECT_EQ(hero.drainsStopped, 1);
+  EXPECT_EQ(refreshed, 2);
+}
+
+TEST(PvpPolicy, BindingsNestAndUndoInOrder) {
+  auto outer = PvpPolicy::bind({.enabled = [] { return true; }});
+  EXPECT_TRUE(PvpPolicy::enabled());
+  {
+    auto inner = PvpPolicy::bind({.enabled = [] { return false; }});
+    EXPECT_FALSE(PvpPolicy::enabled());
+    auto moved = std::move(inner);
+    EXPECT_FALSE(PvpPolicy::enabled());
+  }
+  EXPECT_TRUE(PvpPolicy::enabled());
+}
