@@ -5,6 +5,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/nameplate_badges.h"
+#include "components/game/creatures/npc_presentation_proxy.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/canvas.h"
 #include "sim/combat/combat_math.h"
@@ -394,11 +395,14 @@ void Creature::renderCreatureName(Canvas& canvas) {
 void Creature::onTapDown() {
   if (!manager) return;
   if (auto npc = talkNpcId()) {
-    if (manager->talkToNpcVoice) manager->talkToNpcVoice(*this, *npc);
+    if (manager->talkToNpcVoice)
+      manager->talkToNpcVoice(*this, *npc);
+    else
+      vorthune::talkToNpcVoice(*this, *npc, NpcTalkWalker{});
     return;
   }
   if (isUntargetable()) return;
-  if (manager->pvpCanTarget && !manager->pvpCanTarget(*this)) return;
+  if (!manager->pvpAllowsTarget(*this)) return;
   manager->setCharactersTarget(*this);
 }
 

@@ -15,6 +15,7 @@
 #include "components/game/creatures/movable.h"
 #include "components/game/map/water_effects.h"
 #include "components/game/map/y_sorted_stage.h"
+#include "components/game/world/pvp_policy.h"
 #include "imports/item_services.h"
 
 namespace vorthune {
@@ -48,7 +49,7 @@ inline engine::gfx::Color combatHpHudColor(int64_t hp, int64_t maxHp) {
   return interpolateHpColor(combatHpHudRatio(hp, maxHp));
 }
 
-class Creature : public Movable, public ReflectableBody, public StageActor {
+class Creature : public Movable, public ReflectableBody, public StageActor, public PvpSubject {
  public:
   struct Options {
     int64_t armor = 0;
@@ -132,6 +133,8 @@ class Creature : public Movable, public ReflectableBody, public StageActor {
   virtual std::string nameplateText() const;
   // The actor id of a remote player's combat proxy; none for others.
   virtual std::optional<std::string> remoteActorId() const { return std::nullopt; }
+  // ---- PvpSubject
+  bool isRemotePlayerProxy() const override { return kind() == CreatureKind::remotePlayerSim; }
   // The simulation floor of proxies and monsters; none for others.
   virtual std::optional<int64_t> simulationFloorId() const { return std::nullopt; }
   virtual void onTapDown();

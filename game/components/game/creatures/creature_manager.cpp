@@ -288,7 +288,7 @@ void CreatureManager::submit(std::shared_ptr<const SimIntent> intent, const Crea
 
 void CreatureManager::setCharactersTarget(Creature& target) {
   if (!_character || &target == _character || target.isUntargetable() || isLocalOwnedSummon(target)) return;
-  if (pvpCanTarget && !pvpCanTarget(target)) return;
+  if (!pvpAllowsTarget(target)) return;
   Creature* current = _character->target();
   const auto next = hostility::targetAfterTap<Creature*>(current ? std::optional<Creature*>(current) : std::nullopt,
                                                           &target);

@@ -181,9 +181,11 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures {
   std::function<bool()> isSimAuthority;
   std::function<std::optional<std::string>()> sessionActorId;
   std::function<void(Monster&)> monsterDeathHook;
-  // The PvP policy's answers (everything allowed until it is wired).
+  // The PvP policy's answers; unset asks the shared policy.
   std::function<bool(const Creature&)> pvpCanTarget;
   std::function<bool(const Creature&)> pvpCanHarm;
+  bool pvpAllowsTarget(const Creature& c) const { return pvpCanTarget ? pvpCanTarget(c) : PvpPolicy::canTarget(c); }
+  bool pvpAllowsHarm(const Creature& c) const { return pvpCanHarm ? pvpCanHarm(c) : PvpPolicy::canHarm(c); }
   // Whether the application runs in the background (effects are dropped then).
   std::function<bool()> appHidden;
   // The remote player's own damage rules (its proxy applies them).
@@ -191,8 +193,6 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures {
       relayPveToRemotePlayer;
   // Tapping a creature that talks for an NPC.
   std::function<void(Creature&, const std::string& npcId)> talkToNpcVoice;
-  // The character's world manager's intent door (falls back to the character's).
-  std::function<void(std::shared_ptr<const SimIntent>)> intentSubmitterOverride;
   // A monster for a snapshot of the viewed floor (the bridge's solo play).
   std::function<CreaturePtr(const SimEvent&)> monsterFromSnapshot;
 

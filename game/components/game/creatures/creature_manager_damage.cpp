@@ -48,7 +48,7 @@ void CreatureManager::dealDamage(Creature& target, int64_t amount, Creature* att
     return;
   }
   const bool targetRemote = target.kind() == CreatureKind::remotePlayerSim;
-  if (targetRemote && attacker && attacker->isPlayer() && pvpCanHarm && !pvpCanHarm(target)) return;
+  if (targetRemote && attacker && attacker->isPlayer() && !pvpAllowsHarm(target)) return;
   if (o.breaksStalk && amount > 0 && byCharacter && &target != attacker && _characterCombat) {
     _characterCombat->breakStalkOnAttack();
     _characterCombat->breakNightDashOnAttack();

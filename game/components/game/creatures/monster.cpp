@@ -118,6 +118,7 @@ std::shared_ptr<Monster> Monster::fromData(const CreatureData& d, CreatureManage
   s.rangedAttacks = d.rangedAttacks;
   s.physicalDefensePercent = d.resistances.physicalDefensePercent;
   auto m = std::make_shared<Monster>(s, manager, d.id, worldManager, tileX, tileY);
+  m->creatureData = &d;
   m->applyResistanceSheet(d.resistances);
   return m;
 }
@@ -135,6 +136,8 @@ void Monster::applyResistanceSheet(const CreatureResistanceSheet& sheet) {
 
 std::shared_ptr<Monster> Monster::newInstance(engine::e2d::Vector2 p) const {
   auto m = std::make_shared<Monster>(stats, manager, creatureId, worldManager, int64_t(p.x / 16), int64_t(p.y / 16));
+  m->creatureData = creatureData;
+  m->sprite = sprite;
   m->physicalDefensePercent = physicalDefensePercent;
   for (DamageElement e : kDamageElements) m->setResistancePercent(e, resistancePercentFor(e));
   m->stunReductionPercent = stunReductionPercent;
