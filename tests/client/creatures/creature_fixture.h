@@ -38,7 +38,7 @@ struct CreatureFloor {
   std::vector<const T*> intentsOf() const {
     std::vector<const T*> out;
     for (const auto& i : intents)
-      if (auto* t = dynamic_cast<const T*>(i.get())) out.push_back(t);
+      if (i->kind() == T::kKind) out.push_back(static_cast<const T*>(i.get()));
     return out;
   }
 

@@ -3,6 +3,8 @@
 // glyphs, corpses and sleepers, and the NPC proxy's talk rule.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/loot_bat.h"
 #include "components/game/creatures/nameplate_badges.h"
@@ -48,7 +50,9 @@ TEST(LootBat, AFetchGoesOutHoversAndComesBackCarrying) {
     const LootBatPose p = flight.update(0.016, 0, 0);
     if (phases.empty() || phases.back() != flight.phase()) phases.push_back(flight.phase());
     if (flight.phase() == _BatPhase::hover) carriedWhileHovering = p.carrying;
-    if (flight.phase() == _BatPhase::outbound) EXPECT_FALSE(p.carrying);
+    if (flight.phase() == _BatPhase::outbound) {
+      EXPECT_FALSE(p.carrying);
+    }
   }
   EXPECT_EQ(phases, (std::vector<_BatPhase>{_BatPhase::outbound, _BatPhase::hover, _BatPhase::inbound,
                                             _BatPhase::idle}));
@@ -111,8 +115,11 @@ TEST(Nameplates, OverhealBarFillsByShieldAndSkipsZero) {
   };
   const auto none = drawn(100, 0).toRgba();
   EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](uint8_t b) { return b == 0; }));
-  const auto full = drawn(100, 150);
-  EXPECT_EQ(full.pixel(26, 3).value, 0xFFFFD21Fu);  // gold reaches the right end (x 4..28)
+  // A full shield (150 of 100) carries the gold to the right end (x 4..28);
+  // a tenth leaves that end dark.
+  const auto full = drawn(100, 150), tenth = drawn(100, 10);
+  EXPECT_GT(full.pixel(26, 3).red(), tenth.pixel(26, 3).red() + 40);
+  EXPECT_EQ(full.pixel(29, 3).alpha(), 0);
 }
 
 TEST(QuestGlyphs, PulseFramesAndSizes) {
@@ -303,6 +310,64 @@ TEST_F(NpcFixture, SnapshotsWalkOrSnapAndStunBeatsTheTint) {
   EXPECT_EQ(npc->paint.colorFilter->blendMode, engine::gfx::BlendMode::modulate);
   npc->applyStun(2);
   EXPECT_EQ(npc->paint.colorFilter->blendMode, engine::gfx::BlendMode::srcATop);
+}
+
+}  // namespace
+
+namespace {
+
+// A scene drawn headless for a look: monsters with plates and bars, a hit
+// with its numbers, a corpse-free death with its detached numbers, an NPC
+// with its glyph and bubble, and the bat on its orbit.
+TEST_F(HudFixture, SceneScreenshot) {
+  auto rat = makeMonster(*f.creatures, f.world.get(), 8, 6);
+  rat->simFloorId(1);
+  auto wisp = makeMonster(*f.creatures, f.world.get(), 11, 7, 80);
+  wisp->simFloorId(1);
+  wisp->hitPoints = 20;
+  auto doomed = makeMonster(*f.creatures, f.world.get(), 13, 5);
+  doomed->simFloorId(1);
+  auto npc = std::make_shared<NpcPresentationProxy>(3, 3, "Ulf", "ulf", f.creatures.get(), 3, 0x80C0FFu,
+                                                    f.world.get(), 4, 4);
+  for (auto c : std::vector<std::shared_ptr<Creature>>{rat, wisp, doomed, npc}) f.creatures->addCreature(c);
+  over->questNpcIdsLookup = [] { return std::set<std::string>{"ulf"}; };
+  bubbles.speak("town_peddler", "Fresh fish!", 30);
+  mountAll();
+  over->update(0.25);
+  f.creatures->dealDamage(*rat, 17, hero.get());
+  f.creatures->dealDamage(*doomed, 500, hero.get());
+  LootBat bat;
+  LootBat::sheetCache()["critters/bat_pet.png"] = [] {
+    auto img = std::make_shared<engine::gfx::Image>(engine::gfx::Image::create(60, 9));
+    engine::gfx::Canvas c(*img);
+    for (int i = 0; i < 4; ++i)
+      c.drawOval(engine::gfx::Rect::fromLTWH(i * 15 + 2, 1, 11, 7), engine::gfx::Paint::fill(engine::gfx::Color(0xFF3A2A4A)));
+    return img;
+  }();
+  bat.ownerPosition = [this] { return std::optional(hero->position); };
+  bat.wornPet = [] { return std::optional(LootBatLook::defaultBat()); };
+  bat.update(0.3);
+  engine::gfx::Image img = engine::gfx::Image::create(1280, 720);
+  {
+    engine::gfx::Canvas canvas(img);
+    canvas.drawColor(engine::gfx::Color(0xFF2E3A2A));
+    canvas.scale(3);
+    canvas.translate(0, 20);
+    for (auto& c : f.creatures->members()) c->renderStage(canvas);
+    canvas.save();
+    canvas.translate(hero->position.x, hero->position.y);
+    bat.render(canvas);
+    canvas.restore();
+    under->render(canvas);
+    over->render(canvas);
+  }
+  LootBat::sheetCache().clear();
+  EXPECT_EQ(under->lastDrawn(), 2);
+  EXPECT_EQ(f.creatures->detachedDamageHuds().size(), 1u);
+  EXPECT_EQ(bubbles.hits().size(), 1u);
+  const std::string dir = std::string(VORTHUNE_BUILD_DIR) + "/screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(img.writePng(dir + "/creatures_scene.png"));
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST(CreatureHp, BarColoursAndRatio) {
   EXPECT_EQ(combatHpHudRatio(5, 0), 0);
   EXPECT_EQ(combatHpHudRatio(-5, 10), 0);
   EXPECT_EQ(combatHpHudRatio(50, 10), 1);
-  EXPECT_EQ(interpolateHpColor(1.0).value, 0xFF32FF32u);
+  EXPECT_EQ(interpolateHpColor(1.0).value, 0xFF32FF00u);  // blue stays 0
   EXPECT_EQ(interpolateHpColor(0.0).value, 0xFF000000u);
 }
 

@@ -56,10 +56,11 @@ TEST(Movable, ChainedStepGetsAtMostAThirtiethAndAThirdNeverCompletes) {
   EXPECT_EQ(a.gridPosition, GridPosition::fromXY(6, 5));
   EXPECT_NEAR(a.position.x, 6 * 16 + 32.0 / 30, 1e-9);
   EXPECT_TRUE(a.moving());
-  // A frame long enough for two whole steps still completes at most two.
+  // However long a frame, the chained step never gets more than 1/30 s:
+  // the step in progress ends, the next only starts.
   a.update(2.0);
-  EXPECT_EQ(a.gridPosition, GridPosition::fromXY(8, 5));
-  EXPECT_TRUE(a.moveQueue.isEmpty());
+  EXPECT_EQ(a.gridPosition, GridPosition::fromXY(7, 5));
+  EXPECT_EQ(a.moveQueue.first(), GridPosition::fromXY(8, 5));
 }
 
 TEST(Movable, QueueingRules) {
