@@ -149,8 +149,10 @@ TEST_F(SpawnFixture, ADeadNodeMonsterComesBackAfterItsCooldownAsAFreshBody) {
   spawner->loadZones("n");
   spawner->spawnFromNodes(1);
   ASSERT_EQ(monstersOnFloor(), 1);
-  auto first = std::static_pointer_cast<Monster>(f.creatures->members()[0]);
-  first->beginDeath(nullptr);
+  // Only the manager holds the dying monster: its death must not free it
+  // while the death still runs.
+  Monster* first = static_cast<Monster*>(f.creatures->members()[0].get());
+  first->bridge().beginDeath();
   EXPECT_EQ(monstersOnFloor(), 0);
   EXPECT_EQ(spawner->pendingNodeCooldowns(nowMs).size(), 1u);
   viewed = 2;  // away: the timer keeps counting
@@ -160,7 +162,8 @@ TEST_F(SpawnFixture, ADeadNodeMonsterComesBackAfterItsCooldownAsAFreshBody) {
   spawner->update(0.016);
   ASSERT_EQ(monstersOnFloor(), 1);
   auto back = std::static_pointer_cast<Monster>(f.creatures->members()[0]);
-  EXPECT_NE(back.get(), first.get());
+  EXPECT_FALSE(back->dead());  // a fresh body, not the dead one
+  EXPECT_EQ(back->hitPoints, back->maxHitPoints);
   EXPECT_EQ(back->spawnNodeKey, "1:0");
   EXPECT_EQ(back->gridPosition, GridPosition::fromXY(3, 3));
 }

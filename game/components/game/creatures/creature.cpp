@@ -197,6 +197,8 @@ void Creature::presentIceShatterOnDamageHit() {
 // ---- each frame -------------------------------------------------------------------------
 
 void Creature::update(double dt) {
+  // A death inside this update may drop the manager's last reference.
+  const auto keep = weak_from_this().lock();
   tickStatusEffects(dt);
   Movable::update(dt);
   if (!_dead && !(_stunSeconds > 0)) callTargetLoop(dt);
@@ -310,6 +312,9 @@ void Creature::clearCombatAffinities() {
 
 void Creature::beginDeath(Creature* /*killer*/) {
   if (_dead) return;
+  // Finishing the death removes the creature from the manager, which may
+  // hold its last reference; keep it alive until this call returns.
+  const auto keep = weak_from_this().lock();
   _dead = true;
   hitPoints = 0;
   setTarget(nullptr);

@@ -163,6 +163,7 @@ void Monster::render(engine::gfx::Canvas& canvas) {
 
 void Monster::beginDeath(Creature* killer) {
   if (_dead) return;
+  const auto keep = weak_from_this().lock();  // the removal may drop the last owner
   spawnKillBurst(_simFloorId);
   // The hook runs after the death, also when a death listener throws.
   struct AuthorityHook {
