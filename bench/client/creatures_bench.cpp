@@ -1,0 +1,147 @@
+// The client's actors per frame: the creature manager's update of a few
+// hundred monsters on motion samples, the spatial index query of a view,
+// and a whole frame of actors with their plates, bars and numbers.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "assets/tile_set.h"
+#include "components/game/creatures/creature_hud.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/creatures/npc_presentation_proxy.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/sfx/light_effect.h"
+#include "platform/engine2d/game.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+#include "platform/runtime/executor.h"
+
+int64_t benchAllocationCount();
+
+namespace {
+
+using namespace vorthune;
+
+struct ActorsScene {
+  explicit ActorsScene(int64_t monsters, int64_t npcs = 0, int64_t tinted = 0) {
+    LayerMap l;
+    for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(200, 200));
+    map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
+    runtime.materializeFromCached(CachedFloorMap(200, 200, l), nullptr, map->tileSet(),
+                                  std::make_shared<const TileCollision>());
+    map->bindRuntime(runtime);
+    world = std::make_unique<WorldManager>(*map, &sfx);
+    world->intentSubmitter = [](std::shared_ptr<const SimIntent>) {};
+    creatures = std::make_shared<CreatureManager>();
+    creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+    creatures->isSimAuthority = [] { return true; };
+    for (int64_t i = 0; i < monsters; ++i) {
+      Monster::Stats s;
+      s.displayName = i % 2 ? "Cave Rat" : "Bog Wisp";
+      s.maxHitPoints = 80;
+      auto m = std::make_shared<Monster>(s, creatures.get(), 7, world.get(), 2 + (i * 7) % 26, 2 + (i * 3) % 15);
+      m->simFloorId(1);
+      m->hitPoints = 20 + i % 60;
+      if (i < tinted) m->applyStun(1e6);
+      creatures->addCreature(m);
+      all.push_back(m);
+    }
+    for (int64_t i = 0; i < npcs; ++i) {
+      auto n = std::make_shared<NpcPresentationProxy>(1, 1, "Ulf", "ulf", creatures.get(), 3, 0x80C0FFu, world.get(),
+                                                      3 + i, 1);
+      creatures->addCreature(n);
+    }
+    game->world().add(creatures);
+    game->attach({1280, 720});
+    for (int i = 0; i < 3; ++i) {
+      ex.runUntilIdle();
+      game->tick(0.016);
+    }
+  }
+  ~ActorsScene() { game->detach(); }
+  // One step of every monster along x and back.
+  void feedSamples(int64_t seq) {
+    for (auto& m : all) {
+      AuthoritativeMotionSample s;
+      s.sequence = seq;
+      s.fromX = m->position.x;
+      s.fromY = m->position.y;
+      s.toX = m->position.x + (seq % 2 ? 16 : -16);
+      s.toY = m->position.y;
+      s.speed = 40;
+      m->applyAuthoritativeMotionSample(s);
+    }
+  }
+  engine::VirtualExecutor ex;
+  ClientFloorRuntime runtime{{1, "m"}};
+  LightSources sfx;
+  std::unique_ptr<GameMap> map;
+  std::unique_ptr<WorldManager> world;
+  std::shared_ptr<CreatureManager> creatures;
+  std::shared_ptr<engine::e2d::Game> game = std::make_shared<engine::e2d::Game>();
+  std::vector<std::shared_ptr<Monster>> all;
+};
+
+void BM_CreatureManagerUpdate(benchmark::State& state) {
+  ActorsScene scene(state.range(0));
+  int64_t seq = 1, frames = 0;
+  const int64_t before = benchAllocationCount();
+  for (auto _ : state) {
+    if (frames % 24 == 0) {
+      state.PauseTiming();
+      scene.feedSamples(seq++);
+      state.ResumeTiming();
+    }
+    for (auto& m : scene.all) m->update(1.0 / 60);
+    scene.creatures->update(1.0 / 60);
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = double(benchAllocationCount() - before) / double(frames);
+}
+BENCHMARK(BM_CreatureManagerUpdate)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+void BM_ActorSpatialIndexQuery(benchmark::State& state) {
+  ActorsScene scene(state.range(0));
+  std::vector<Creature*> out;
+  const auto view = engine::gfx::Rect::fromLTWH(64, 32, 427, 240);
+  for (auto _ : state) {
+    scene.creatures->spatialIndex().queryInto(view, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["found"] = double(out.size());
+}
+BENCHMARK(BM_ActorSpatialIndexQuery)->Arg(300)->Arg(3000);
+
+void BM_ActorsAndHud(benchmark::State& state) {
+  ActorsScene scene(185, 5, 10);
+  MonsterHudUnderlay under(*scene.creatures);
+  SpeechBubbles bubbles;
+  CreatureHudOverlay over(*scene.creatures, &bubbles);
+  const auto view = engine::gfx::Rect::fromLTWH(0, 0, 1280.0 / 3, 720.0 / 3);
+  under.viewRect = [view] { return std::optional(view); };
+  over.viewRect = under.viewRect;
+  for (int64_t i = 0; i < 30; ++i) scene.all[size_t(i)]->damageNumbers.emplace_back(10 + i, 0);
+  for (int64_t i = 0; i < 5; ++i) bubbles.speak("local", "Fresh fish, fresh bread!", 1e9);
+  engine::gfx::Image frame = engine::gfx::Image::create(1280, 720);
+  int64_t frames = 0, seq = 1;
+  const int64_t before = benchAllocationCount();
+  for (auto _ : state) {
+    if (frames % 24 == 0) scene.feedSamples(seq++);
+    for (auto& m : scene.all) m->update(1.0 / 60);
+    over.update(1.0 / 60);
+    engine::gfx::Canvas canvas(frame);
+    canvas.scale(3);
+    for (auto& c : scene.creatures->members()) c->renderStage(canvas);
+    under.render(canvas);
+    over.render(canvas);
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = double(benchAllocationCount() - before) / double(frames);
+}
+BENCHMARK(BM_ActorsAndHud)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "components/game/creatures/combat_hud_name_label.h"
+
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/text.h"
+
+namespace vorthune {
+
+using engine::gfx::TextLayout;
+using engine::gfx::TextStyle;
+
+CombatHudNameLabel::CombatHudNameLabel() = default;
+CombatHudNameLabel::~CombatHudNameLabel() = default;
+CombatHudNameLabel::CombatHudNameLabel(CombatHudNameLabel&&) noexcept = default;
+CombatHudNameLabel& CombatHudNameLabel::operator=(CombatHudNameLabel&&) noexcept = default;
+
+bool CombatHudNameLabel::layout(const std::string& text, engine::gfx::Color color) {
+  if (_fill && text == _text && color == _color) return false;
+  _text = text;
+  _color = color;
+  TextStyle style;
+  style.fontFamilies = {"Ancient", "DejaVu Sans"};
+  style.fontSize = 4.2;
+  style.fontWeight = 500;
+  style.letterSpacing = 0.25;
+  style.height = 1.0;
+  style.color = color;
+  TextStyle outline = style;
+  outline.foreground = engine::gfx::Paint::stroke(engine::gfx::Color::black(), 1.1);
+  _fill = std::make_unique<TextLayout>(text, style);
+  _fill->layout();
+  _outline = std::make_unique<TextLayout>(text, outline);
+  _outline->layout();
+  _width = _fill->width();
+  _height = _fill->height();
+  ++_layouts;
+  return true;
+}
+
+void CombatHudNameLabel::paint(engine::gfx::Canvas& canvas, engine::gfx::Offset offset) const {
+  if (!_fill) return;
+  canvas.drawText(*_outline, offset);
+  canvas.drawText(*_fill, offset);
+}
+
+}  // namespace vorthune

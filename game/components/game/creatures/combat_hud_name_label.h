@@ -1,0 +1,39 @@
+#pragma once
+// The small outlined label of a name plate, laid out again only when its
+// text or colour change.
+#include <memory>
+#include <string>
+
+#include "platform/gfx/color.h"
+#include "platform/gfx/geometry.h"
+
+namespace engine::gfx {
+class Canvas;
+class TextLayout;
+}  // namespace engine::gfx
+
+namespace vorthune {
+
+class CombatHudNameLabel {
+ public:
+  CombatHudNameLabel();
+  ~CombatHudNameLabel();
+  CombatHudNameLabel(CombatHudNameLabel&&) noexcept;
+  CombatHudNameLabel& operator=(CombatHudNameLabel&&) noexcept;
+
+  // True when it had to lay the text out again.
+  bool layout(const std::string& text, engine::gfx::Color color);
+  double width() const { return _width; }
+  double height() const { return _height; }
+  void paint(engine::gfx::Canvas& canvas, engine::gfx::Offset offset) const;
+  int64_t layoutCount() const { return _layouts; }
+
+ private:
+  std::string _text;
+  engine::gfx::Color _color;
+  std::unique_ptr<engine::gfx::TextLayout> _fill, _outline;
+  double _width = 0, _height = 0;
+  int64_t _layouts = 0;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,51 @@
+#pragma once
+// The effects a creature leaves on the map: blood stains, kill bursts, ice
+// shatters, heal sparkles, status marks and bleeding auras. Plain shapes in
+// their colours with a lifetime; each knows the floor it belongs to and
+// whether it is a ground mark that the stage draws among the actors.
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "platform/engine2d/position_component.h"
+#include "platform/gfx/color.h"
+
+namespace vorthune {
+
+class Creature;
+
+// Any effect the creature manager places on a floor.
+class FxComponent : public engine::e2d::PositionComponent {
+ public:
+  using PositionComponent::PositionComponent;
+  // The floor the manager filed it under (none: untagged).
+  std::optional<int64_t> fxFloor;
+  // Ground fields that carry their own floor and follow it across floor changes.
+  virtual bool isPersistentGroundField() const { return false; }
+  virtual std::optional<int64_t> ownFloorId() const { return std::nullopt; }
+  // Marks on the ground that the stage draws among the creatures.
+  virtual bool isGroundMark() const { return false; }
+  virtual bool isTransientLight() const { return false; }
+};
+
+enum class CreatureFxKind { bloodStain, killBurst, iceShatter, heal, statusMark, bleedingAura };
+
+class CreatureFx : public FxComponent {
+ public:
+  CreatureFx(CreatureFxKind kind, engine::gfx::Rect area, double lifetime, engine::gfx::Color color);
+  CreatureFxKind kind() const { return _kind; }
+  bool isGroundMark() const override { return _kind == CreatureFxKind::bloodStain; }
+  void update(double dt) override;
+  void render(engine::gfx::Canvas& canvas) override;
+  double age() const { return _age; }
+  // While it answers true the effect stays (status marks and auras).
+  std::function<bool()> alive;
+
+ private:
+  CreatureFxKind _kind;
+  double _lifetime;
+  engine::gfx::Color _color;
+  double _age = 0;
+};
+
+}  // namespace vorthune

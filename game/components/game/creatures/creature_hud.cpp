@@ -1,0 +1,242 @@
+#include "components/game/creatures/creature_hud.h"
+
+#include <algorithm>
+
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/creatures/npc_presentation_proxy.h"
+#include "components/game/creatures/quest_head_marker.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/text.h"
+
+namespace vorthune {
+
+using engine::e2d::Vector2;
+using engine::gfx::Canvas;
+using engine::gfx::Color;
+using engine::gfx::Paint;
+using engine::gfx::Rect;
+
+// ---- speech bubbles ---------------------------------------------------------------------
+
+SpeechBubbles::SpeechBubbles() = default;
+SpeechBubbles::~SpeechBubbles() = default;
+
+void SpeechBubbles::speak(const std::string& key, const std::string& text, double seconds) {
+  for (auto& [k, b] : _bubbles)
+    if (k == key) {
+      b = {text, now + seconds};
+      return;
+    }
+  _bubbles.push_back({key, {text, now + seconds}});
+}
+
+const SpeechBubbles::Bubble* SpeechBubbles::aliveBubble(const std::string& key) const {
+  for (const auto& [k, b] : _bubbles)
+    if (k == key) return now < b.endTime ? &b : nullptr;
+  return nullptr;
+}
+
+Rect SpeechBubbles::layoutBubble(const Bubble& b, const engine::gfx::TextLayout*& text) {
+  engine::gfx::TextLayout* found = nullptr;
+  for (auto& [t, l] : _layouts)
+    if (t == b.text) found = l.get();
+  if (!found) {
+    engine::gfx::TextStyle style;
+    style.fontSize = 4.5;
+    style.color = Color(0xFF2A1E14);
+    engine::gfx::ParagraphStyle para;
+    para.maxLines = 3;
+    para.ellipsis = "…";
+    auto layout = std::make_unique<engine::gfx::TextLayout>(b.text, style, para);
+    layout->layout(64);
+    found = layout.get();
+    _layouts.emplace_back(b.text, std::move(layout));
+    if (_layouts.size() > 64) _layouts.erase(_layouts.begin());
+  }
+  text = found;
+  const double w = std::min(64.0, found->longestLine()) + 4, h = found->height() + 3;
+  return Rect::fromLTWH(8 - w / 2, -8.8 - h, w, h);
+}
+
+void SpeechBubbles::registerBubbleHit(const std::string& key, Vector2 origin, const Rect& layout) {
+  _hits.push_back({key, layout.shift({origin.x, origin.y})});
+}
+
+const SpeechBubbles::Hit* SpeechBubbles::hitAt(Vector2 world) const {
+  for (auto it = _hits.rbegin(); it != _hits.rend(); ++it)
+    if (it->worldRect.contains({world.x, world.y})) return &*it;
+  return nullptr;
+}
+
+// ---- shared -----------------------------------------------------------------------------
+
+std::optional<Rect> hudPaddedView(const HudViewRect& view) {
+  if (!view) return std::nullopt;
+  auto r = view();
+  if (!r) return std::nullopt;
+  return Rect::fromLTRB(r->left - 64, r->top - 64, r->right + 64, r->bottom + 64);
+}
+
+namespace {
+bool hudBoxOverlaps(const Creature& c, const std::optional<Rect>& padded) {
+  if (!padded) return true;
+  return c.position.x + c.size.x > padded->left && c.position.x < padded->right && c.position.y + c.size.y > padded->top &&
+         c.position.y < padded->bottom;
+}
+
+void hudCandidates(const CreatureManager& m, const std::optional<Rect>& padded, std::vector<Creature*>& out) {
+  out.clear();
+  if (padded) {
+    m.spatialIndex().queryInto(*padded, out);
+    return;
+  }
+  for (const auto& c : m.members()) out.push_back(c.get());
+}
+
+bool shownOnViewedFloor(const CreatureManager& m, const Creature& c) {
+  const auto viewed = m.viewedFloor();
+  if (!viewed) return true;
+  const auto f = c.simulationFloorId();
+  return !f || *f == *viewed;
+}
+}  // namespace
+
+// ---- underlay ---------------------------------------------------------------------------
+
+void MonsterHudUnderlay::render(Canvas& canvas) {
+  _drawn = 0;
+  const auto padded = hudPaddedView(viewRect);
+  hudCandidates(_creatures, padded, _scratch);
+  const auto viewed = _creatures.viewedFloor();
+  for (Creature* c : _scratch) {
+    if (!c->isMounted() || c->dead()) continue;
+    const CreatureKind k = c->kind();
+    if (k != CreatureKind::monster && k != CreatureKind::netMonsterProxy) continue;
+    if (!shownOnViewedFloor(_creatures, *c)) continue;
+    if (k == CreatureKind::monster && viewed && c->fxFloorId() != viewed) continue;
+    if (!hudBoxOverlaps(*c, padded)) continue;
+    canvas.save();
+    canvas.translate(c->position.x, c->position.y);
+    c->renderCreatureName(canvas);
+    c->renderHealthBar(canvas);
+    canvas.restore();
+    ++_drawn;
+  }
+}
+
+// ---- overlay ----------------------------------------------------------------------------
+
+void CreatureHudOverlay::update(double dt) {
+  _clock += dt;
+  _countdown -= dt;
+  if (_countdown > 0) return;
+  _countdown = 0.5;
+  ++_refreshes;
+  try {
+    _questNpcIds = questNpcIdsLookup && _creatures.character() ? questNpcIdsLookup() : std::set<std::string>{};
+    _forgePending = forgeQuestPendingLookup && _creatures.character() && forgeQuestPendingLookup();
+  } catch (const std::exception&) {
+    _questNpcIds.clear();
+    _forgePending = false;
+  }
+}
+
+const std::set<std::string>& CreatureHudOverlay::forgeNpcIds() const {
+  static std::set<std::string> ids;
+  static bool built = false;
+  if (!built && forgeNpcIdsLookup) {
+    ids = forgeNpcIdsLookup();
+    built = true;
+  }
+  return ids;
+}
+
+bool CreatureHudOverlay::_shouldDrawCreature(const Creature& c) const {
+  if (!c.isMounted() || c.dead() || c.kind() == CreatureKind::remotePlayerSim) return false;
+  if (&c == _creatures.character() && _creatures.characterCombat() && _creatures.characterCombat()->inNightDash())
+    return false;
+  return true;
+}
+
+bool CreatureHudOverlay::_shouldDrawDamage(const Creature& c) const {
+  if (!c.isMounted() || c.damageNumbers.empty()) return false;
+  switch (c.kind()) {
+    case CreatureKind::remotePlayerSim: return true;
+    case CreatureKind::netMonsterProxy: return shownOnViewedFloor(_creatures, c);
+    case CreatureKind::monster: {
+      const auto viewed = _creatures.viewedFloor();
+      return !viewed || c.fxFloorId() == viewed;
+    }
+    default: return true;
+  }
+}
+
+void CreatureHudOverlay::_renderQuestGlyph(Canvas& canvas, const std::string& npcId) const {
+  if (_questNpcIds.count(npcId))
+    QuestHeadMarker::paint(canvas, QuestHeadGlyph::offer, _clock);
+  else if (_forgePending && forgeNpcIds().count(npcId))
+    QuestHeadMarker::paint(canvas, QuestHeadGlyph::forge, _clock);
+}
+
+void CreatureHudOverlay::_renderHolyForgeGlyph(Canvas& canvas, const std::optional<Rect>& padded) const {
+  if (!_forgePending || _creatures.viewedFloor() != cityFloorId) return;
+  if (padded && !padded->contains({kForgeX, kForgeY})) return;
+  QuestHeadMarker::paintAt(canvas, QuestHeadGlyph::forge, _clock, kForgeY, kForgeX);
+}
+
+void CreatureHudOverlay::_renderSpeechBubble(Canvas& canvas, const std::string& key,
+                                             const SpeechBubbles::Bubble* bubble, Vector2 origin) {
+  if (!bubble || !_bubbles) return;
+  const engine::gfx::TextLayout* text = nullptr;
+  const Rect r = _bubbles->layoutBubble(*bubble, text);
+  if (!text) return;
+  _bubbles->registerBubbleHit(key, origin, r);
+  static const Paint fill = Paint::fill(Color(0xF0EDE3D0));
+  static const Paint stroke = Paint::stroke(Color(0xFF6B5340), 0.6);
+  const auto rr = engine::gfx::RRect::fromRectXY(r, 2, 2);
+  canvas.drawRRect(rr, fill);
+  canvas.drawRRect(rr, stroke);
+  canvas.drawText(*text, {r.left + 2, r.top + 1.5});
+}
+
+void CreatureHudOverlay::render(Canvas& canvas) {
+  if (_bubbles) _bubbles->beginBubbleHitFrame();
+  const auto padded = hudPaddedView(viewRect);
+  hudCandidates(_creatures, padded, _scratch);
+  for (Creature* c : _scratch) {
+    const CreatureKind k = c->kind();
+    if (k == CreatureKind::monster || k == CreatureKind::netMonsterProxy) continue;
+    if (!_shouldDrawCreature(*c) || !hudBoxOverlaps(*c, padded)) continue;
+    canvas.save();
+    canvas.translate(c->position.x, c->position.y);
+    std::optional<std::string> key;
+    if (k == CreatureKind::npcProxy) {
+      if (auto b = NpcBubbleKeys::forNpc(static_cast<const NpcPresentationProxy&>(*c).npcId)) key = std::string(*b);
+    } else if (c == _creatures.character()) {
+      key = "local";
+    }
+    c->renderCreatureName(canvas);
+    c->renderHealthBar(canvas);
+    if (k == CreatureKind::npcProxy) _renderQuestGlyph(canvas, static_cast<const NpcPresentationProxy&>(*c).npcId);
+    if (key && _bubbles) _renderSpeechBubble(canvas, *key, _bubbles->aliveBubble(*key), c->position);
+    canvas.restore();
+  }
+  _renderHolyForgeGlyph(canvas, padded);
+  for (const auto& c : _creatures.members()) {
+    if (!_shouldDrawDamage(*c) || !hudBoxOverlaps(*c, padded)) continue;
+    const double lift = Movable::damageHudLiftFor(c->visualWidth(), c->visualHeight());
+    canvas.save();
+    canvas.translate(c->position.x, c->position.y - lift);
+    renderDamageAnimations(canvas, c->damageNumbers);
+    canvas.restore();
+  }
+  for (const auto& hud : _creatures.detachedDamageHuds()) {
+    canvas.save();
+    canvas.translate(hud.origin.x, hud.origin.y - hud.lift);
+    renderDamageAnimations(canvas, hud.numbers);
+    canvas.restore();
+  }
+}
+
+}  // namespace vorthune

@@ -1,0 +1,360 @@
+#include "components/game/creatures/creature_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "components/game/creatures/monster.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/sfx/light_effect.h"
+#include "core/game_ids.h"
+#include "imports/dungeon_floors.h"
+#include "sim/combat/hostility.h"
+#include "sim/protocol/intent_combat.h"
+#include "sim/stairs.h"
+
+namespace vorthune {
+
+using engine::e2d::Vector2;
+using engine::gfx::Rect;
+
+CreatureManager::CreatureManager(std::shared_ptr<PathFinder> pathFinder, LightSources* sfx)
+    : _pathFinder(std::move(pathFinder)),
+      _sfx(sfx),
+      _index([](Creature* const& c) { return c->position; }, [](Creature* const& c) { return c->size; }) {}
+
+CreatureManager::~CreatureManager() {
+  for (auto& c : _members) c->spatialHook = nullptr;
+}
+
+// ---- registry ---------------------------------------------------------------------------
+
+void CreatureManager::addCreature(const CreaturePtr& creature) {
+  if (!creature) return;
+  Creature* c = creature.get();
+  add(creature);
+  if (!_memberIndex.count(c)) {
+    _memberIndex[c] = _members.size();
+    _members.push_back(creature);
+    _index.add(c);
+  }
+  c->manager = this;
+  c->spatialHook = [this, c]() { _index.update(c); };
+  const CreatureKind k = c->kind();
+  if (isSimAuthority && isSimAuthority() && k != CreatureKind::remotePlayerSim && k != CreatureKind::netMonsterProxy &&
+      k != CreatureKind::character && !c->netEntityId)
+    c->netEntityId = allocNetId();
+  if (k == CreatureKind::monster && c->netEntityId) _monsterByEntity[*c->netEntityId] = static_cast<Monster*>(c);
+}
+
+void CreatureManager::unindexEntity(Creature& c) {
+  if (!c.netEntityId) return;
+  auto it = _monsterByEntity.find(*c.netEntityId);
+  if (it != _monsterByEntity.end() && it->second == static_cast<void*>(&c)) _monsterByEntity.erase(it);
+}
+
+void CreatureManager::removeCreature(Creature& creature) {
+  const bool member = contains(creature);
+  if (!member && !creature.parent()) return;
+  // Keep the creature alive until the end: the set may hold its last owner.
+  std::shared_ptr<engine::e2d::Component> keep = creature.shared_from_this();
+  if (_character && _character->target() == &creature) {
+    _character->setTarget(nullptr);
+    if (_characterCombat) _characterCombat->notifyEquipmentUI();
+  }
+  if (_characterCombat && _characterCombat->isLifeDrainTarget(creature)) _characterCombat->stopLifeDrain();
+  if (member && creature.kind() != CreatureKind::netMonsterProxy) creature.clearMovementState();
+  if (member) {
+    const size_t i = _memberIndex[&creature];
+    _memberIndex.erase(&creature);
+    if (i + 1 != _members.size()) {
+      _members[i] = std::move(_members.back());
+      _memberIndex[_members[i].get()] = i;
+    }
+    _members.pop_back();
+    _index.remove(&creature);
+    unindexEntity(creature);
+    creature.spatialHook = nullptr;
+  }
+  if (creature.parent()) creature.removeFromParent();
+}
+
+void CreatureManager::detachVisual(Creature& proxy) {
+  if (proxy.kind() != CreatureKind::npcProxy) return;
+  proxy.clearMovementState();
+  if (proxy.parent()) proxy.removeFromParent();
+}
+
+void CreatureManager::clearMonstersKeepCharacter() {
+  std::vector<Creature*> doomed;
+  for (auto& c : _members)
+    if (c->kind() == CreatureKind::monster || c->kind() == CreatureKind::netMonsterProxy) doomed.push_back(c.get());
+  for (Creature* c : doomed) removeCreature(*c);
+  std::vector<std::shared_ptr<engine::e2d::Component>> effects;
+  for (const auto& child : children())
+    if (!dynamic_cast<Creature*>(child.get()) && !dynamic_cast<GroundLootLayer*>(child.get())) effects.push_back(child);
+  for (auto& e : effects) remove(e);
+}
+
+void CreatureManager::setCharacter(Creature* character, CharacterCombat* combat) {
+  if (_character) throw std::logic_error("CreatureManager: the character is set already");
+  _character = character;
+  _characterCombat = combat;
+}
+
+// ---- net ids ----------------------------------------------------------------------------
+
+int64_t CreatureManager::allocNetId() {
+  if (_sharedAllocator) return _sharedAllocator();
+  return _netIdCounter++;
+}
+
+int64_t CreatureManager::highestNetIdInUse() const {
+  int64_t highest = _netIdCounter - 1;
+  for (const auto& c : _members)
+    if (c->netEntityId) highest = std::max(highest, *c->netEntityId);
+  return highest;
+}
+
+// ---- queries ----------------------------------------------------------------------------
+
+void CreatureManager::getCreaturesNear(Vector2 p, int64_t distanceTiles, std::vector<Creature*>& out,
+                                       const Creature* except) const {
+  out.clear();
+  const double reach = double(distanceTiles) * 16;
+  const Rect square = Rect::fromLTRB(p.x - reach, p.y - reach, p.x + reach, p.y + reach);
+  _index.query(square, [&](Creature* const& c) {
+    if (c != except && c->position.distanceTo(p) <= reach) out.push_back(c);
+    return true;
+  });
+  std::stable_sort(out.begin(), out.end(), [&](Creature* a, Creature* b) {
+    return a->position.distanceTo(p) < b->position.distanceTo(p);
+  });
+}
+
+std::vector<Creature*> CreatureManager::getCreaturesNear(Vector2 p, int64_t distanceTiles,
+                                                         const Creature* except) const {
+  std::vector<Creature*> out;
+  getCreaturesNear(p, distanceTiles, out, except);
+  return out;
+}
+
+bool CreatureManager::characterNextTo(double x, double y) const {
+  if (!_character) return false;
+  return std::abs(_character->position.x - x) / 16 <= 1 && std::abs(_character->position.y - y) / 16 <= 1;
+}
+
+bool CreatureManager::isStairTile(int64_t col, int64_t row) const {
+  if (auto v = viewedFloor())
+    if (const DungeonFloor* f = DungeonFloors::byId(*v); f && f->stairAt(col, row)) return true;
+  auto pf = planner();
+  if (!pf || !pf->layer()) return false;
+  const MapLayer& layer = *pf->layer();
+  if (!layer.inBounds(col, row)) return false;
+  return isStairItemGid(layer.valueAt(col, row));
+}
+
+// ---- floors -----------------------------------------------------------------------------
+
+bool CreatureManager::shouldPresentFxOnFloor(int64_t floor) const {
+  const auto v = viewedFloor();
+  if (!v || *v == floor) return true;
+  const auto g = ghostFloors();
+  return std::find(g.begin(), g.end(), floor) != g.end();
+}
+
+bool CreatureManager::_isGhostPresentationFloor(int64_t floor) const {
+  const auto v = viewedFloor();
+  if (!v || *v == floor) return false;
+  const auto g = ghostFloors();
+  return std::find(g.begin(), g.end(), floor) != g.end();
+}
+
+bool CreatureManager::shouldPresentGhostTransientFxAt(int64_t floor, double x, double y) const {
+  const auto v = viewedFloor();
+  if (!v || *v == floor) return true;
+  const auto g = ghostFloors();
+  if (std::find(g.begin(), g.end(), floor) == g.end()) return false;
+  if (!ghostAreaTest) return false;
+  return ghostAreaTest(floor, x, y).value_or(false);
+}
+
+bool CreatureManager::shouldPresentGhostDeathWave(std::optional<int64_t> floor) const {
+  const auto v = viewedFloor();
+  if (!v || !floor) return true;
+  return *v == *floor;
+}
+
+bool CreatureManager::_mayApplyViewedMapOccupancy(const Creature& c) const {
+  const auto planning = planningFloor();
+  const auto own = c.fxFloorId();
+  return !(planning && own && *planning != *own);
+}
+
+// ---- walks ------------------------------------------------------------------------------
+
+namespace {
+PathFinder::AvoidTest creatureAvoidUnion(std::vector<PathFinder::AvoidTest> parts) {
+  std::erase_if(parts, [](const PathFinder::AvoidTest& t) { return !t; });
+  return [parts = std::move(parts)](int64_t x, int64_t y) {
+    for (const auto& t : parts)
+      if (t(x, y)) return true;
+    return false;
+  };
+}
+}  // namespace
+
+bool CreatureManager::tryMoveToAdjacentTile(GridPosition target, Creature& character,
+                                            const PathFinder::AvoidTest& avoid) {
+  const GridPosition origin = character.pathOrigin();
+  if (std::abs(target.x() - origin.x()) > 1 || std::abs(target.y() - origin.y()) > 1) return false;
+  if (target == origin) {
+    if (character.moving() && character.moveQueue.isNotEmpty()) character.setPath({});
+    return true;
+  }
+  auto pf = planner();
+  const bool doors = _characterCombat && _characterCombat->opensDoors();
+  if (pf && pf->canStep(origin.x(), origin.y(), target.x(), target.y(), avoid, doors)) return character.setPath({target});
+  return false;
+}
+
+bool CreatureManager::findPathAndMoveTo(GridPosition target, Creature& character, const PathFinder::AvoidTest& avoid,
+                                        int64_t diagonalCost, std::optional<int64_t> maxExpansions,
+                                        std::optional<int64_t> pathLimit) {
+  const PathFinder::AvoidTest test = creatureAvoidUnion(
+      {[this, target](int64_t x, int64_t y) { return !(x == target.x() && y == target.y()) && isStairTile(x, y); },
+       avoid, [this](int64_t x, int64_t y) { return _isDynamicallyOccupied(x, y); },
+       _characterCombat ? _characterCombat->pathAvoidExtra() : nullptr});
+  const GridPosition origin = character.pathOrigin();
+  const bool diagonalNeighbour = std::abs(target.x() - origin.x()) == 1 && std::abs(target.y() - origin.y()) == 1;
+  if (!(diagonalNeighbour && diagonalCost > 1) && tryMoveToAdjacentTile(target, character, test)) return true;
+  if (target == origin) {
+    if (character.moving() && character.moveQueue.isNotEmpty()) character.setPath({});
+    return true;
+  }
+  auto pf = planner();
+  if (!pf) return false;
+  const bool doors = _characterCombat && _characterCombat->opensDoors();
+  if (!pf->canMoveTo(target.x(), target.y(), test, doors)) return false;
+  const auto path = pf->findPath(origin.x(), origin.y(), target.x(), target.y(), test, 1, diagonalCost,
+                                 maxExpansions.value_or(192), doors, pathLimit.value_or(120));
+  return character.setPath(path);
+}
+
+bool CreatureManager::findPathAndMoveNearby(GridPosition target, Creature& character, const PathFinder::AvoidTest& avoid,
+                                            int64_t cardinalCost, int64_t diagonalCost, int64_t nearbyRadius) {
+  const PathFinder::AvoidTest test =
+      creatureAvoidUnion({[this](int64_t x, int64_t y) { return isStairTile(x, y); }, avoid,
+                          [this](int64_t x, int64_t y) { return _isDynamicallyOccupied(x, y); },
+                          _characterCombat ? _characterCombat->pathAvoidExtra() : nullptr});
+  auto pf = planner();
+  if (!pf) return false;
+  const GridPosition origin = character.pathOrigin();
+  const auto near = pf->moveNearby(origin.x(), origin.y(), target.x(), target.y(), test, nearbyRadius);
+  if (!near) return false;
+  return character.setPath(pf->findPath(origin.x(), origin.y(), near->x(), near->y(), test, cardinalCost, diagonalCost));
+}
+
+bool CreatureManager::_isDynamicallyOccupied(int64_t col, int64_t row) const {
+  if (planningFloor() != _dynamicFloor) return false;
+  return _dynamicTiles.count({col, row}) != 0;
+}
+
+void CreatureManager::reconcileAuthoritativeDynamicTiles(int64_t floorId,
+                                                         const std::set<std::pair<int64_t, int64_t>>& tiles) {
+  _dynamicFloor = floorId;
+  _dynamicTiles = tiles;
+}
+
+// ---- targeting --------------------------------------------------------------------------
+
+bool CreatureManager::isLocalOwnedSummon(const Creature& c) const {
+  std::optional<std::string> owner;
+  if (c.kind() == CreatureKind::monster) {
+    const auto& d = static_cast<const Monster&>(c).stats.disposition;
+    if (d.ownerActorId && d.summonId) owner = d.ownerActorId;
+  }
+  if (!owner) return false;
+  return *owner == localActorId();
+}
+
+bool CreatureManager::hasSubmitter(const Creature& via) const {
+  return via.worldManager && static_cast<bool>(via.worldManager->intentSubmitter);
+}
+
+void CreatureManager::submit(std::shared_ptr<const SimIntent> intent, const Creature& via) const {
+  if (hasSubmitter(via)) via.worldManager->intentSubmitter(std::move(intent));
+}
+
+void CreatureManager::setCharactersTarget(Creature& target) {
+  if (!_character || &target == _character || target.isUntargetable() || isLocalOwnedSummon(target)) return;
+  if (!pvpAllowsTarget(target)) return;
+  Creature* current = _character->target();
+  const auto next = hostility::targetAfterTap<Creature*>(current ? std::optional<Creature*>(current) : std::nullopt,
+                                                          &target);
+  if (!next) {
+    _character->setTarget(nullptr);
+    submitCombatTarget(nullptr);
+  } else {
+    _character->setTarget(*next);
+    if (_characterCombat) _characterCombat->playTargetSound();
+    submitCombatTarget(*next);
+    const bool released = _characterCombat && _characterCombat->tryLaunchOnTarget(**next);
+    const CreatureKind k = (*next)->kind();
+    if (!released && _characterCombat && _characterCombat->spellArmed() &&
+        (k == CreatureKind::monster || k == CreatureKind::netMonsterProxy))
+      _characterCombat->clearLaunchMode();
+  }
+  if (_characterCombat) _characterCombat->notifyEquipmentUI();
+}
+
+void CreatureManager::submitCombatTarget(Creature* target) {
+  if (!_character || !hasSubmitter(*_character)) return;
+  auto intent = std::make_shared<SetCombatTargetIntent>();
+  intent->actorId = "local";
+  if (target) {
+    const CreatureKind k = target->kind();
+    if (k == CreatureKind::monster || k == CreatureKind::netMonsterProxy) intent->entityId = target->netEntityId;
+    if (k == CreatureKind::remotePlayerSim) intent->targetActorId = target->remoteActorId();
+  }
+  submit(intent, *_character);
+}
+
+// ---- BridgeCreatures --------------------------------------------------------------------
+
+BridgeMonster* CreatureManager::findMonster(int64_t entityId) {
+  auto it = _monsterByEntity.find(entityId);
+  if (it != _monsterByEntity.end() && it->second->netEntityId == entityId) return &it->second->bridge();
+  // An id given after the monster joined: find it once and index it.
+  for (auto& c : _members)
+    if (c->kind() == CreatureKind::monster && c->netEntityId == entityId) {
+      auto* m = static_cast<Monster*>(c.get());
+      _monsterByEntity[entityId] = m;
+      return &m->bridge();
+    }
+  return nullptr;
+}
+
+void CreatureManager::forEachMonster(const std::function<void(BridgeMonster&)>& visit) {
+  std::vector<Monster*> monsters;
+  for (auto& c : _members)
+    if (c->kind() == CreatureKind::monster && c->netEntityId) monsters.push_back(static_cast<Monster*>(c.get()));
+  for (Monster* m : monsters) visit(m->bridge());
+}
+
+void CreatureManager::removeMonster(int64_t entityId) {
+  auto it = _monsterByEntity.find(entityId);
+  if (it != _monsterByEntity.end()) removeCreature(*it->second);
+}
+
+void CreatureManager::spawnMonsterFromSnapshot(const SimEvent& entitySnapshot) {
+  if (!monsterFromSnapshot) return;
+  if (auto c = monsterFromSnapshot(entitySnapshot)) addCreature(c);
+}
+
+void CreatureManager::update(double dt) {
+  for (auto& hud : _detachedHuds) hud.tick(dt);
+  std::erase_if(_detachedHuds, [](const DetachedDamageHud& h) { return h.done(); });
+}
+
+}  // namespace vorthune

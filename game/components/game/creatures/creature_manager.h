@@ -1,0 +1,230 @@
+#pragma once
+// The client world's registry of actors: it hands out net entity ids on the
+// simulation authority, answers which creatures are near a point through its
+// spatial index, knows which floor the player looks at, turns taps into the
+// character's target, routes hits (as intents to the simulation, or applied
+// on the spot) and places effects and floating numbers per floor.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "components/game/creatures/actor_spatial_index.h"
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/creature_effects.h"
+#include "components/game/creatures/floating_damage.h"
+#include "components/game/map/path_finder.h"
+#include "components/game/sim/bridge_ports.h"
+#include "platform/engine2d/component.h"
+
+namespace vorthune {
+
+class Monster;
+class LightSources;
+
+// What the creature manager needs of the local player character beyond a
+// creature: its gear-derived attack, its stalk and channel states, its
+// ground. The player character implements it.
+class CharacterCombat {
+ public:
+  virtual ~CharacterCombat() = default;
+  virtual bool isOnNonPvpGround() const { return false; }
+  virtual bool isChannellingConsumeSoul() const { return false; }
+  virtual void stopConsumeSoul() {}
+  virtual void stopLifeDrain() {}
+  virtual bool isLifeDrainTarget(const Creature&) const { return false; }
+  virtual void breakStalkOnAttack() {}
+  virtual void breakNightDashOnAttack() {}
+  virtual bool inNightDash() const { return false; }
+  // The primary weapon: none, a wand (an element and a mana cost per shot),
+  // one that uses ammunition, or another.
+  enum class PrimaryWeapon { none, wand, ammo, other };
+  virtual PrimaryWeapon primaryWeapon() const { return PrimaryWeapon::none; }
+  virtual std::optional<std::string> heldWeaponFamily() const { return std::nullopt; }
+  virtual int64_t scaleOutgoingDamage(int64_t amount) const { return amount; }
+  virtual void onDealtDamage(int64_t /*dealt*/, DamageElement) {}
+  virtual void notifyEquipmentUI() {}
+  virtual void playTargetSound() {}
+  // A spell waiting for a target; true when one was released on it.
+  virtual bool tryLaunchOnTarget(Creature&) { return false; }
+  virtual bool spellArmed() const { return false; }
+  virtual void clearLaunchMode() {}
+  virtual bool opensDoors() const { return false; }
+  virtual PathFinder::AvoidTest pathAvoidExtra() const { return nullptr; }
+};
+
+struct DealDamageOptions {
+  int64_t armorPenetration = 0;
+  std::optional<std::string> attackKind;
+  bool breaksStalk = true;
+  DamageElement element = DamageElement::physical;
+  bool preScaled = false;
+  double slowFactor = 0.85;
+  std::optional<int64_t> spellId;
+  std::optional<std::string> statusKind;
+  double statusSeconds = 0;
+  std::optional<std::string> weaponHand;
+};
+
+enum class FloorFxHome { viewed, ghost, hidden };
+
+class CreatureManager : public engine::e2d::Component, public BridgeCreatures {
+ public:
+  using CreaturePtr = std::shared_ptr<Creature>;
+
+  CreatureManager(std::shared_ptr<PathFinder> pathFinder = nullptr, LightSources* sfx = nullptr);
+  ~CreatureManager() override;
+
+  // ---- registry
+  void addCreature(const CreaturePtr& creature);
+  void removeCreature(Creature& creature);
+  void detachVisual(Creature& proxy);
+  void clearMonstersKeepCharacter();
+  // Once only: a second call throws.
+  void setCharacter(Creature* character, CharacterCombat* combat);
+  Creature* character() const { return _character; }
+  CharacterCombat* characterCombat() const { return _characterCombat; }
+  bool contains(const Creature& c) const { return _memberIndex.count(&c) != 0; }
+  const std::vector<CreaturePtr>& members() const { return _members; }
+  const ActorSpatialIndex<Creature*>& spatialIndex() const { return _index; }
+
+  // ---- net entity ids
+  int64_t allocNetId();
+  int64_t highestNetIdInUse() const override;
+  void setNetIdSource(std::function<int64_t()> allocator) override { _sharedAllocator = std::move(allocator); }
+
+  // ---- queries
+  // Nearest first; `out` is cleared and refilled (kept for its capacity).
+  void getCreaturesNear(engine::e2d::Vector2 p, int64_t distanceTiles, std::vector<Creature*>& out,
+                        const Creature* except = nullptr) const;
+  std::vector<Creature*> getCreaturesNear(engine::e2d::Vector2 p, int64_t distanceTiles,
+                                          const Creature* except = nullptr) const;
+  std::vector<Creature*> getCreaturesInDistance(const Creature& character, int64_t distanceTiles) const {
+    return getCreaturesNear(character.position, distanceTiles, &character);
+  }
+  bool characterNextTo(double x, double y) const override;
+  bool isStairTile(int64_t col, int64_t row) const;
+
+  // ---- floors
+  std::optional<int64_t> viewedFloor() const { return viewFloorId ? viewFloorId() : std::nullopt; }
+  std::vector<int64_t> ghostFloors() const {
+    return lowerGhostFloorIds ? lowerGhostFloorIds() : std::vector<int64_t>{};
+  }
+  bool shouldPresentFxOnFloor(int64_t floor) const;
+  bool _isGhostPresentationFloor(int64_t floor) const;
+  bool shouldPresentGhostTransientFxAt(int64_t floor, double x, double y) const;
+  bool shouldPresentGhostDeathWave(std::optional<int64_t> floor) const;
+  bool _mayApplyViewedMapOccupancy(const Creature& c) const;
+  bool floorChangeInFlight() const override { return floorChangeInFlightHook && floorChangeInFlightHook(); }
+
+  // ---- the character's walks
+  bool findPathAndMoveTo(GridPosition target, Creature& character, const PathFinder::AvoidTest& avoid = nullptr,
+                         int64_t diagonalCost = 1, std::optional<int64_t> maxExpansions = std::nullopt,
+                         std::optional<int64_t> pathLimit = std::nullopt);
+  bool findPathAndMoveNearby(GridPosition target, Creature& character, const PathFinder::AvoidTest& avoid = nullptr,
+                             int64_t cardinalCost = 1, int64_t diagonalCost = 1, int64_t nearbyRadius = 1);
+  bool tryMoveToAdjacentTile(GridPosition target, Creature& character, const PathFinder::AvoidTest& avoid);
+  bool _isDynamicallyOccupied(int64_t col, int64_t row) const;
+  void reconcileAuthoritativeDynamicTiles(int64_t floorId, const std::set<std::pair<int64_t, int64_t>>& tiles) override;
+  NavigationBinding navigation;
+
+  // ---- targeting
+  void setCharactersTarget(Creature& target);
+  void submitCombatTarget(Creature* target);
+  bool isLocalOwnedSummon(const Creature& c) const;
+  std::string localActorId() const { return sessionActorId ? sessionActorId().value_or("local") : "local"; }
+
+  // ---- damage routing
+  void dealDamage(Creature& target, int64_t amount, Creature* attacker, const DealDamageOptions& options = {});
+  bool hitBlockedBySafeZone(const Creature* attacker, const Creature& target) const;
+  void _applySlowFromHit(Creature& target, const std::optional<std::string>& statusKind, double slowFactor,
+                         double statusSeconds);
+  // The attack kind a hit carries to the simulation.
+  std::string attackKindFor(const Creature* attacker, const DealDamageOptions& options) const;
+
+  // ---- effects per floor
+  void addFx(const std::shared_ptr<FxComponent>& fx, std::optional<int64_t> floorId = std::nullopt);
+  void runFxOnFloor(int64_t floorId, const std::function<void()>& action);
+  std::optional<int64_t> currentFxFloor() const { return _currentFxFloor; }
+  void dropFxOffViewedFloor();
+  void rehomePersistentGroundFx();
+
+  // ---- floating damage
+  void presentEntityDamageOnMonster(bool crit, int64_t amount, const std::string& element, int64_t entityId,
+                                    Creature* monster, std::optional<engine::e2d::Vector2> fallbackOrigin = std::nullopt);
+  void presentDetachedDamage(int64_t amount, bool crit, DamageElement element, engine::e2d::Vector2 origin,
+                             int64_t stackIndex);
+  void presentMonsterHeal(int64_t amount, Creature& creature);
+  void detachFloatingDamage(Creature& creature);
+  std::optional<engine::e2d::Vector2> lastMonsterHudOrigin(int64_t entityId) const;
+  const std::vector<DetachedDamageHud>& detachedDamageHuds() const { return _detachedHuds; }
+
+  void update(double dt) override;
+
+  // ---- BridgeCreatures
+  BridgeMonster* findMonster(int64_t entityId) override;
+  void forEachMonster(const std::function<void(BridgeMonster&)>& visit) override;
+  void removeMonster(int64_t entityId) override;
+  void spawnMonsterFromSnapshot(const SimEvent& entitySnapshot) override;
+
+  // ---- hooks (set by the world; each may be empty)
+  std::function<std::optional<int64_t>()> viewFloorId;
+  std::function<std::vector<int64_t>()> lowerGhostFloorIds;
+  std::function<bool()> floorChangeInFlightHook;
+  std::function<std::vector<int64_t>()> activeFloorIds;
+  std::function<std::optional<bool>(int64_t floorId, double x, double y)> ghostAreaTest;
+  std::function<bool()> isSimAuthority;
+  std::function<std::optional<std::string>()> sessionActorId;
+  std::function<void(Monster&)> monsterDeathHook;
+  // The PvP policy's answers; unset asks the shared policy.
+  std::function<bool(const Creature&)> pvpCanTarget;
+  std::function<bool(const Creature&)> pvpCanHarm;
+  bool pvpAllowsTarget(const Creature& c) const { return pvpCanTarget ? pvpCanTarget(c) : PvpPolicy::canTarget(c); }
+  bool pvpAllowsHarm(const Creature& c) const { return pvpCanHarm ? pvpCanHarm(c) : PvpPolicy::canHarm(c); }
+  // Whether the application runs in the background (effects are dropped then).
+  std::function<bool()> appHidden;
+  // The remote player's own damage rules (its proxy applies them).
+  std::function<int64_t(Creature& remote, int64_t amount, Creature* attacker, int64_t pen, DamageElement)>
+      relayPveToRemotePlayer;
+  // Tapping a creature that talks for an NPC.
+  std::function<void(Creature&, const std::string& npcId)> talkToNpcVoice;
+  // A monster for a snapshot of the viewed floor (the bridge's solo play).
+  std::function<CreaturePtr(const SimEvent&)> monsterFromSnapshot;
+
+  // effect targets
+  engine::e2d::Component* combatFxLayer = nullptr;
+  engine::e2d::Component* ghostLayer = nullptr;
+  std::function<void(int64_t floorId, const std::shared_ptr<FxComponent>&)> ghostFxSink;
+  std::function<std::vector<std::shared_ptr<FxComponent>>()> ghostFxProvider;
+
+ private:
+  void submit(std::shared_ptr<const SimIntent> intent, const Creature& via) const;
+  bool hasSubmitter(const Creature& via) const;
+  std::shared_ptr<PathFinder> planner() const { return navigation.pathFinder ? navigation.pathFinder : _pathFinder; }
+  std::optional<int64_t> planningFloor() const { return navigation.floorId ? navigation.floorId : viewedFloor(); }
+  void unindexEntity(Creature& c);
+
+  std::shared_ptr<PathFinder> _pathFinder;
+  LightSources* _sfx;
+  Creature* _character = nullptr;
+  CharacterCombat* _characterCombat = nullptr;
+  std::vector<CreaturePtr> _members;
+  std::unordered_map<const Creature*, size_t> _memberIndex;
+  std::unordered_map<int64_t, Monster*> _monsterByEntity;
+  ActorSpatialIndex<Creature*> _index;
+  int64_t _netIdCounter = 1;
+  std::function<int64_t()> _sharedAllocator;
+  std::optional<int64_t> _dynamicFloor;
+  std::set<std::pair<int64_t, int64_t>> _dynamicTiles;
+  std::optional<int64_t> _currentFxFloor;
+  std::vector<DetachedDamageHud> _detachedHuds;
+  std::unordered_map<int64_t, engine::e2d::Vector2> _lastHudOrigins;
+  mutable std::vector<Creature*> _nearScratch;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,83 @@
+#pragma once
+// The small pet that circles its owner and flies out to a loot tile when the
+// simulation reports that it fetched loot there. Pure presentation.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/engine2d/component.h"
+#include "platform/gfx/image.h"
+
+namespace vorthune {
+
+class Rng;
+class Creature;
+
+enum class _BatPhase { idle, outbound, hover, inbound };
+
+struct LootBatPose {
+  double x = 0, y = 0;  // the ground point under the bat, world pixels
+  double lift = 24;
+  bool carrying = false;
+};
+
+class LootBatFlight {
+ public:
+  explicit LootBatFlight(Rng* random = nullptr);
+  LootBatPose update(double dt, double ax, double ay);
+  void fetch(double x, double y);
+  void reset();
+  _BatPhase phase() const { return _phase; }
+  const std::optional<LootBatPose>& lastPose() const { return _last; }
+  double clock() const { return _clock; }
+
+ private:
+  LootBatPose _advance(const LootBatPose& idle);
+  double _clock = 0;
+  _BatPhase _phase = _BatPhase::idle;
+  double _phaseTime = 0;
+  std::optional<LootBatPose> _last;
+  double _startX = 0, _startY = 0, _startLift = 24;
+  double _targetX = 0, _targetY = 0;
+};
+
+// What the bat draws of a worn pet.
+struct LootBatLook {
+  std::string sheetPath;
+  int64_t frameWidth = 15, frameHeight = 9;
+  bool mirrors = false;
+  static LootBatLook defaultBat() { return {"critters/bat_pet.png", 15, 9, false}; }
+};
+
+class LootBat : public engine::e2d::Component {
+ public:
+  LootBat();
+  // The owner's position (top-left, world pixels); none without a positioned owner.
+  std::function<std::optional<engine::e2d::Vector2>()> ownerPosition;
+  // The worn pet's look; none when the owner wears no pet.
+  std::function<std::optional<LootBatLook>()> wornPet;
+  // Whether the owner's body is shown (a hidden or remote-proxy owner draws no bat).
+  std::function<bool()> ownerShowsBody;
+
+  // Process-wide sheets by path; a sheet missing here draws nothing.
+  static std::map<std::string, std::shared_ptr<const engine::gfx::Image>>& sheetCache();
+
+  void fetch(int64_t col, int64_t row) { _flight.fetch(double(col) * 16 + 8, double(row) * 16 + 12); }
+  void update(double dt) override;
+  void render(engine::gfx::Canvas& canvas) override;
+
+  const LootBatFlight& flight() const { return _flight; }
+  bool facingLeft() const { return _facingLeft; }
+  double animationClock() const { return _animClock; }
+
+ private:
+  LootBatFlight _flight;
+  double _animClock = 0;
+  bool _facingLeft = false;
+  std::optional<double> _prevX;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,180 @@
+#include "components/game/creatures/monster.h"
+
+#include <cmath>
+
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/map/world_manager.h"
+#include "imports/creature_import.h"
+
+namespace vorthune {
+
+namespace {
+
+// The bridge's view of one monster.
+class MonsterBridgeView final : public BridgeMonster {
+ public:
+  explicit MonsterBridgeView(Monster& m) : _m(m) {}
+  bool dying() const override { return _m.dead(); }
+  double remainingStunSeconds() const override { return _m.stunSeconds(); }
+  void applyFreeze(double s) override { _m.applyFreeze(s); }
+  void applyStun(double s) override { _m.applyStun(s); }
+  void applyResolvedStun(double s, bool confusion) override { _m.applyResolvedStun(s, confusion); }
+  void applyConfusionStun(double s) override { _m.applyConfusionStun(s); }
+  void applySlow(double s, double factor) override { _m.applySlow(s, factor); }
+  void applySnare(double s) override { _m.applySnare(s); }
+  void applyBleeding(double s) override { _m.applyBleeding(&_m, s); }
+  void clearCrowdControl() override { _m.clearCrowdControl(); }
+
+  int64_t entityId() const override { return _m.netEntityId.value_or(0); }
+  bool dead() const override { return _m.dead(); }
+  int64_t hitPoints() const override { return _m.hitPoints; }
+  int64_t maxHitPoints() const override { return _m.maxHitPoints; }
+  void setVitals(int64_t hp, int64_t maxHp) override {
+    _m.maxHitPoints = maxHp;
+    _m.hitPoints = hp;
+  }
+  int64_t floorId() const override { return _m.simFloor(); }
+  double worldX() const override { return _m.position.x; }
+  double worldY() const override { return _m.position.y; }
+  int64_t tileX() const override { return _m.gridPosition.x(); }
+  int64_t tileY() const override { return _m.gridPosition.y(); }
+  std::optional<std::pair<int64_t, int64_t>> reservedTile() const override {
+    if (auto r = _m.reservedDestination()) return std::pair{r->x(), r->y()};
+    return std::nullopt;
+  }
+  int64_t spriteId() const override { return _m.creatureId; }
+  std::optional<std::string> spawnNodeKey() const override { return _m.spawnNodeKey; }
+  std::optional<MonsterDisposition> disposition() const override { return _m.stats.disposition; }
+  bool frozen() const override { return _m.isFrozen(); }
+  void beginDeath() override { _m.beginDeath(_m.manager ? _m.manager->character() : nullptr); }
+  void finishDeath() override { _m.finishDeath(); }
+  void presentDamage(int64_t amount, const std::string& element, bool crit) override {
+    if (_m.manager) _m.manager->presentEntityDamageOnMonster(crit, amount, element, entityId(), &_m);
+  }
+  void presentHeal(int64_t amount) override {
+    if (_m.manager) _m.manager->presentMonsterHeal(amount, _m);
+  }
+  void endFreezeWithShatter() override { _m.presentIceShatterOnDamageHit(); }
+  void moveTo(int64_t floorId, double x, double y, bool stepped) override {
+    _m.simFloorId(floorId);
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (stepped) {
+      AuthoritativeMotionSample s;
+      s.floorId = floorId;
+      s.fromX = _m.position.x;
+      s.fromY = _m.position.y;
+      s.toX = x;
+      s.toY = y;
+      s.speed = _m.walkSpeed;
+      _m.applyAuthoritativeMotionSample(s);
+    } else {
+      _m.clearMovementState();
+      _m.setGridPositionAndWorldPosition(GridPosition::fromAbs(x, y), {x, y});
+    }
+  }
+
+ private:
+  Monster& _m;
+};
+
+Creature::Options monsterCreatureOptions(const Monster::Stats& s) {
+  Creature::Options o;
+  o.armor = s.armor;
+  o.baseDamage = s.baseDamage;
+  o.moveQueueMaxLen = 30;
+  o.physicalDefensePercent = s.physicalDefensePercent;
+  return o;
+}
+
+}  // namespace
+
+Monster::Monster(const Stats& s, CreatureManager* manager, int64_t creatureId, WorldManager* worldManager,
+                 int64_t tileX, int64_t tileY)
+    : Creature(s.displayName, s.maxHitPoints, manager, creatureId, worldManager, s.walkSpeed, tileX, tileY,
+               monsterCreatureOptions(s)),
+      stats(s),
+      _bridge(std::make_unique<MonsterBridgeView>(*this)) {
+  attackRange = s.attackRange;
+}
+
+Monster::~Monster() = default;
+
+bool& Monster::lowerFloorGhostRender() {
+  static bool flag = false;
+  return flag;
+}
+
+std::shared_ptr<Monster> Monster::fromData(const CreatureData& d, CreatureManager* manager, WorldManager* worldManager,
+                                           int64_t tileX, int64_t tileY) {
+  Stats s;
+  s.aiType = d.aiType;
+  s.armor = d.armor;
+  s.attackRange = d.attackRangeTiles;
+  s.baseDamage = d.damage;
+  s.displayName = d.name();
+  s.walkSpeed = d.speed;
+  s.kiteDistance = d.kiteDistanceTiles;
+  s.maxHitPoints = d.hp;
+  s.rangedAttacks = d.rangedAttacks;
+  s.physicalDefensePercent = d.resistances.physicalDefensePercent;
+  auto m = std::make_shared<Monster>(s, manager, d.id, worldManager, tileX, tileY);
+  m->creatureData = &d;
+  m->applyResistanceSheet(d.resistances);
+  return m;
+}
+
+void Monster::applyResistanceSheet(const CreatureResistanceSheet& sheet) {
+  physicalDefensePercent = sheet.physicalDefensePercent;
+  setResistancePercent(DamageElement::blood, sheet.bloodResistancePercent);
+  setResistancePercent(DamageElement::fire, sheet.fireResistancePercent);
+  setResistancePercent(DamageElement::ice, sheet.iceResistancePercent);
+  setResistancePercent(DamageElement::lightning, sheet.lightningResistancePercent);
+  setResistancePercent(DamageElement::earth, sheet.earthResistancePercent);
+  setResistancePercent(DamageElement::death, sheet.deathResistancePercent);
+  stunReductionPercent = sheet.stunReductionPercent;
+}
+
+std::shared_ptr<Monster> Monster::newInstance(engine::e2d::Vector2 p) const {
+  auto m = std::make_shared<Monster>(stats, manager, creatureId, worldManager, int64_t(p.x / 16), int64_t(p.y / 16));
+  m->creatureData = creatureData;
+  m->sprite = sprite;
+  m->physicalDefensePercent = physicalDefensePercent;
+  for (DamageElement e : kDamageElements) m->setResistancePercent(e, resistancePercentFor(e));
+  m->stunReductionPercent = stunReductionPercent;
+  return m;
+}
+
+bool Monster::followsAuthoritativeMotion() const {
+  return worldManager && static_cast<bool>(worldManager->intentSubmitter);
+}
+
+engine::Future<void> Monster::onLoad() {
+  // Monsters take no part in the engine's collision detection.
+  return Creature::onLoad();
+}
+
+void Monster::render(engine::gfx::Canvas& canvas) {
+  if (manager) {
+    const auto viewed = manager->viewedFloor();
+    if (viewed && *viewed != _simFloorId && !lowerFloorGhostRender()) return;
+  }
+  Creature::render(canvas);
+}
+
+void Monster::beginDeath(Creature* killer) {
+  if (_dead) return;
+  const auto keep = weak_from_this().lock();  // the removal may drop the last owner
+  spawnKillBurst(_simFloorId);
+  // The hook runs after the death, also when a death listener throws.
+  struct AuthorityHook {
+    Monster& self;
+    ~AuthorityHook() {
+      if (self.manager && self.manager->isSimAuthority && self.manager->isSimAuthority() &&
+          self.manager->monsterDeathHook)
+        self.manager->monsterDeathHook(self);
+    }
+  } hook{*this};
+  Creature::beginDeath(killer);
+}
+
+}  // namespace vorthune

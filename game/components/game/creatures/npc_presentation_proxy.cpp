@@ -1,0 +1,141 @@
+#include "components/game/creatures/npc_presentation_proxy.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/world/function_queue.h"
+#include "sim/protocol/event_quest.h"
+#include "sim/protocol/intent_quest.h"
+
+namespace vorthune {
+
+std::optional<std::string_view> NpcBubbleKeys::forNpc(std::string_view id) {
+  if (id == "ulf") return "town_peddler";
+  if (id == "zezavu") return "zezavu";
+  if (id == "salvage_goblin") return "salvage_machine";
+  if (id == "arena_master") return "arena_master";
+  for (std::string_view own : {"sennefer", "hallvard", "salvage_goblin_waset", "salvage_goblin_kaldvik", "hob_tallow",
+                               "salvage_goblin_hallowmere"})
+    if (id == own) return own;
+  return std::nullopt;
+}
+
+std::string npc_interact::requestIdFor(const std::string& npcId, int64_t nowMs) {
+  return npcId + "-" + std::to_string(nowMs);
+}
+
+namespace {
+int64_t npcNowMs(const NpcTalkWalker& w) {
+  if (w.nowMs) return w.nowMs();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void npcSendInteract(const Creature& via, const std::string& npcId, const NpcTalkWalker& w) {
+  if (!via.worldManager || !via.worldManager->intentSubmitter) return;
+  auto intent = std::make_shared<InteractNpcIntent>();
+  intent->actorId = "local";
+  intent->npcId = npcId;
+  intent->requestId = npc_interact::requestIdFor(npcId, npcNowMs(w));
+  via.worldManager->intentSubmitter(intent);
+}
+
+// Walk, wait until the character stands, then talk if in range.
+void npcWalkThenTalk(Creature& speaker, Creature& character, GridPosition tile, const std::string& npcId,
+                     const NpcTalkWalker& w, bool fromProxyTile) {
+  if (!w.actionQueue) return;
+  FunctionQueue& q = *w.actionQueue;
+  q.clear();
+  std::weak_ptr<engine::e2d::Component> speakerRef = speaker.weak_from_this();
+  std::weak_ptr<engine::e2d::Component> characterRef = character.weak_from_this();
+  q.enqueue([w, tile]() {
+    if (w.clickMoveTo) w.clickMoveTo(tile);
+  });
+  q.enqueue([characterRef]() -> engine::Future<void> {
+    auto c = std::static_pointer_cast<Creature>(characterRef.lock());
+    if (!c) return engine::Future<void>::value();
+    return c->waitForCharacterToStopMoving();
+  });
+  q.enqueue([speakerRef, characterRef, npcId, w, fromProxyTile]() {
+    auto s = std::static_pointer_cast<Creature>(speakerRef.lock());
+    auto c = std::static_pointer_cast<Creature>(characterRef.lock());
+    if (!s || !c) return;
+    (void)fromProxyTile;
+    if (npc_interact::npcWithinTalkRange(s->gridPosition, c->gridPosition)) npcSendInteract(*s, npcId, w);
+  });
+  q.execute();
+}
+}  // namespace
+
+NpcPresentationProxy::NpcPresentationProxy(int64_t approachX, int64_t approachY, std::string displayName,
+                                           std::string npcId, CreatureManager* manager, int64_t spriteId,
+                                           std::optional<uint32_t> tint, WorldManager* worldManager, int64_t spawnX,
+                                           int64_t spawnY)
+    : Creature(std::move(displayName), 9999, manager, spriteId, worldManager, 16, spawnX, spawnY, Creature::Options{}),
+      npcId(std::move(npcId)),
+      approachX(approachX),
+      approachY(approachY),
+      tint(tint) {
+  refreshStunTint();
+}
+
+void NpcPresentationProxy::applySnapshot(const NpcSnapshotEvent& e) {
+  if (e.moving && e.fromTileX && e.fromTileY && e.speed > 0 && std::isfinite(e.speed)) {
+    walkSpeed = e.speed;
+    AuthoritativeMotionSample s;
+    s.sequence = e.motionSequence;
+    s.tick = double(e.simulationTick);
+    s.floorId = e.floorId;
+    s.fromX = double(*e.fromTileX) * 16;
+    s.fromY = double(*e.fromTileY) * 16;
+    s.toX = double(e.tileX) * 16;
+    s.toY = double(e.tileY) * 16;
+    s.speed = e.speed;
+    applyAuthoritativeMotionSample(s);
+    return;
+  }
+  cancelMovement();
+  const GridPosition tile = GridPosition::fromXY(e.tileX, e.tileY);
+  setGridPositionAndWorldPosition(tile, tile.absPos());
+}
+
+void NpcPresentationProxy::interactOrWalk() {
+  Creature* character = manager ? manager->character() : nullptr;
+  if (!character) return;
+  if (playerWithinTalkRange(*character)) {
+    submitInteractIntent();
+    return;
+  }
+  npcWalkThenTalk(*this, *character, GridPosition::fromXY(approachX, approachY), npcId, walker, true);
+}
+
+void NpcPresentationProxy::submitInteractIntent() { npcSendInteract(*this, npcId, walker); }
+
+void NpcPresentationProxy::refreshStunTint() {
+  Creature::refreshStunTint();
+  if (tint && !paint.colorFilter) {
+    const uint32_t t = *tint;
+    paint.colorFilter = engine::gfx::ColorFilter::mode(
+        engine::gfx::Color::fromARGB(255, int((t >> 16) & 0xFF), int((t >> 8) & 0xFF), int(t & 0xFF)),
+        engine::gfx::BlendMode::modulate);
+  }
+}
+
+void talkToNpcVoice(Creature& creature, const std::string& npcId, const NpcTalkWalker& walker) {
+  CreatureManager* m = creature.manager;
+  Creature* character = m ? m->character() : nullptr;
+  if (!character) return;
+  if (character->target() == &creature) {
+    character->setTarget(nullptr);
+    m->submitCombatTarget(nullptr);
+  }
+  if (npc_interact::npcWithinTalkRange(creature.gridPosition, character->gridPosition)) {
+    npcSendInteract(creature, npcId, walker);
+    return;
+  }
+  npcWalkThenTalk(creature, *character, creature.gridPosition, npcId, walker, false);
+}
+
+}  // namespace vorthune

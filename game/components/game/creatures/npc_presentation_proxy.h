@@ -1,0 +1,69 @@
+#pragma once
+// How a simulation NPC stands in the client world: a creature-like actor
+// that follows the NPC's snapshots and turns a tap into a talk request
+// (walking within talk range first when needed).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "components/game/creatures/creature.h"
+
+namespace vorthune {
+
+class FunctionQueue;
+struct NpcSnapshotEvent;
+
+struct NpcBubbleKeys {
+  static std::optional<std::string_view> forNpc(std::string_view npcId);
+};
+
+namespace npc_interact {
+// At most 3 tiles on each axis.
+inline bool npcWithinTalkRange(GridPosition npc, GridPosition character) {
+  const int64_t dx = npc.x() - character.x(), dy = npc.y() - character.y();
+  return std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) < 4;
+}
+// The NPC id, "-" and the time in milliseconds since the epoch.
+std::string requestIdFor(const std::string& npcId, int64_t nowMs);
+}  // namespace npc_interact
+
+// What walking within range needs of the character (the player character
+// answers it).
+struct NpcTalkWalker {
+  FunctionQueue* actionQueue = nullptr;
+  // Walks toward the tile; true when a walk started or it already stands there.
+  std::function<bool(GridPosition tile)> clickMoveTo;
+  std::function<int64_t()> nowMs;
+};
+
+class NpcPresentationProxy : public Creature {
+ public:
+  NpcPresentationProxy(int64_t approachX, int64_t approachY, std::string displayName, std::string npcId,
+                       CreatureManager* manager, int64_t spriteId, std::optional<uint32_t> tint,
+                       WorldManager* worldManager, int64_t spawnX, int64_t spawnY);
+
+  CreatureKind kind() const override { return CreatureKind::npcProxy; }
+  // A snapshot with a non-finite speed or an unknown NPC is the caller's to drop.
+  void applySnapshot(const NpcSnapshotEvent& e);
+  void onTapDown() override { interactOrWalk(); }
+  void interactOrWalk();
+  void submitInteractIntent();
+  bool playerWithinTalkRange(const Creature& character) const {
+    return npc_interact::npcWithinTalkRange(gridPosition, character.gridPosition);
+  }
+  void refreshStunTint() override;
+
+  std::string npcId;
+  int64_t approachX, approachY;
+  std::optional<uint32_t> tint;
+  NpcTalkWalker walker;
+};
+
+// A creature that speaks for an NPC: drop it as a target, then talk now or
+// walk within range first.
+void talkToNpcVoice(Creature& creature, const std::string& npcId, const NpcTalkWalker& walker);
+
+}  // namespace vorthune

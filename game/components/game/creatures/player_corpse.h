@@ -1,0 +1,50 @@
+#pragma once
+// Dead players lie as a corpse sprite beneath the living until revived (the
+// arena hides them instead), and remote players whose character plays on
+// without them show three rising "Z" letters by their name.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/engine2d/component.h"
+#include "platform/gfx/geometry.h"
+#include "platform/gfx/image.h"
+
+namespace engine::gfx {
+class Canvas;
+}
+
+namespace vorthune {
+
+inline constexpr int64_t kArenaFloorId = 103;
+
+struct PlayerCorpse {
+  static constexpr const char* kAsset = "world/player_corpse.png";
+  // The shared sprite once loaded (none before or after a failed load).
+  static std::shared_ptr<const engine::gfx::Image>& sprite();
+  static void renderOn(engine::gfx::Canvas& canvas, engine::gfx::Size size);
+  static bool shouldParentOnCorpseUnderlay(int64_t floorId, int64_t hp, bool inActiveMatch = false);
+};
+
+// Dead remote players hang here, beneath the living actors.
+class PlayerCorpseLayer : public engine::e2d::Component {
+ public:
+  PlayerCorpseLayer() : Component(-5) {}
+};
+
+struct RemoteSleepers {
+  static std::set<std::string>& ids();
+  static bool isAsleep(const std::string& actorId) { return ids().count(actorId) != 0; }
+  // An empty id is ignored.
+  static void setAsleep(const std::string& actorId, bool asleep);
+};
+
+struct SleepyZzzPainter {
+  // The three letters' opacities at a phase of the 1.8 s cycle.
+  static double letterOpacity(double phase, int64_t i);
+  static void paint(engine::gfx::Canvas& canvas, engine::gfx::Offset origin, double labelHeight, double phase);
+  static void paint(engine::gfx::Canvas& canvas, engine::gfx::Offset origin, double labelHeight);
+};
+
+}  // namespace vorthune

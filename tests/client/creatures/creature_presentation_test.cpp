@@ -1,0 +1,373 @@
+// What floats over actors and the small presentations around them: the
+// loot bat, HUD plates and numbers, badges and reputation texts, quest
+// glyphs, corpses and sleepers, and the NPC proxy's talk rule.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "components/game/creatures/creature_hud.h"
+#include "components/game/creatures/loot_bat.h"
+#include "components/game/creatures/nameplate_badges.h"
+#include "components/game/creatures/npc_presentation_proxy.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/quest_head_marker.h"
+#include "components/game/world/function_queue.h"
+#include "core/rng.h"
+#include "creature_fixture.h"
+#include "platform/engine2d/game.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+#include "sim/protocol/event_quest.h"
+#include "sim/protocol/intent_quest.h"
+
+using namespace vorthune;
+using namespace vorthune::creature_test;
+
+namespace {
+
+TEST(LootBat, AFetchTooFarSnapsBackToTheOrbit) {
+  Rng r(1);
+  LootBatFlight flight(&r);
+  flight.update(0.016, 0, 0);
+  flight.fetch(200, 0);
+  bool snapped = false;
+  for (int i = 0; i < 40 && !snapped; ++i) {
+    const LootBatPose p = flight.update(0.016, 0, 0);
+    EXPECT_LE(std::abs(p.x), 128.0);
+    snapped = flight.phase() == _BatPhase::idle;
+  }
+  EXPECT_TRUE(snapped);
+}
+
+TEST(LootBat, AFetchGoesOutHoversAndComesBackCarrying) {
+  Rng r(2);
+  LootBatFlight flight(&r);
+  flight.update(0.016, 0, 0);
+  flight.fetch(40, 20);
+  std::vector<_BatPhase> phases;
+  bool carriedWhileHovering = false;
+  for (int i = 0; i < 70; ++i) {
+    const LootBatPose p = flight.update(0.016, 0, 0);
+    if (phases.empty() || phases.back() != flight.phase()) phases.push_back(flight.phase());
+    if (flight.phase() == _BatPhase::hover) carriedWhileHovering = p.carrying;
+    if (flight.phase() == _BatPhase::outbound) {
+      EXPECT_FALSE(p.carrying);
+    }
+  }
+  EXPECT_EQ(phases, (std::vector<_BatPhase>{_BatPhase::outbound, _BatPhase::hover, _BatPhase::inbound,
+                                            _BatPhase::idle}));
+  EXPECT_TRUE(carriedWhileHovering);
+}
+
+TEST(LootBat, AHiddenOwnerOrNoPetDrawsNothing) {
+  LootBat bat;
+  LootBat::sheetCache()["critters/bat_pet.png"] =
+      std::make_shared<engine::gfx::Image>(engine::gfx::Image::create(60, 9));
+  bool shows = true;
+  std::optional<LootBatLook> pet = LootBatLook::defaultBat();
+  bat.ownerPosition = [] { return engine::e2d::Vector2(0, 0); };
+  bat.wornPet = [&] { return pet; };
+  bat.ownerShowsBody = [&] { return shows; };
+  bat.update(0.016);
+  engine::gfx::Image img = engine::gfx::Image::create(64, 64);
+  {
+    engine::gfx::Canvas c(img);
+    c.translate(32, 40);
+    bat.render(c);
+  }
+  const auto drawn = img.toRgba();
+  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](uint8_t b) { return b != 0; }));  // its shadow at least
+  shows = false;
+  engine::gfx::Image hidden = engine::gfx::Image::create(64, 64);
+  {
+    engine::gfx::Canvas c(hidden);
+    c.translate(32, 40);
+    bat.render(c);
+  }
+  const auto none = hidden.toRgba();
+  EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](uint8_t b) { return b == 0; }));
+  pet.reset();
+  bat.update(0.016);
+  EXPECT_FALSE(bat.flight().lastPose());
+  LootBat::sheetCache().clear();
+}
+
+TEST(Nameplates, FormatRemainingAndReputationTexts) {
+  struct Case {
+    double seconds;
+    const char* text;
+  } cases[] = {{0, ""},        {0.4, "1s"},       {59, "59s"},         {60, "1m"},
+               {90, "1m"},     {7620, "2h 7m"},   {86400, "1d"},       {90000, "1d 1h"},
+               {278400, "3d 5h"}, {7200, "2h"}};
+  for (const auto& c : cases) EXPECT_EQ(ReputationNameplate::formatRemaining(c.seconds), c.text) << c.seconds;
+  EXPECT_EQ(ReputationNameplate::untilHigherRankText(0, PlayerReputation::hostile), "Until Neutral");
+  EXPECT_EQ(ReputationNameplate::untilHigherRankText(90, PlayerReputation::neutral), "1m until Peaceful");
+  EXPECT_EQ(ReputationNameplate::untilHigherRankText(90, PlayerReputation::peaceful), "Highest standing");
+}
+
+TEST(Nameplates, OverhealBarFillsByShieldAndSkipsZero) {
+  auto drawn = [](int64_t maxHp, int64_t shield) {
+    engine::gfx::Image img = engine::gfx::Image::create(32, 16);
+    engine::gfx::Canvas c(img);
+    c.translate(0, 8);
+    OverheadOverhealShieldBar::paint(c, maxHp, shield, 4, 24);
+    return img;
+  };
+  const auto none = drawn(100, 0).toRgba();
+  EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](uint8_t b) { return b == 0; }));
+  // A full shield (150 of 100) carries the gold to the right end (x 4..28);
+  // a tenth leaves that end dark.
+  const auto full = drawn(100, 150), tenth = drawn(100, 10);
+  EXPECT_GT(full.pixel(26, 3).red(), tenth.pixel(26, 3).red() + 40);
+  EXPECT_EQ(full.pixel(29, 3).alpha(), 0);
+}
+
+TEST(QuestGlyphs, PulseFramesAndSizes) {
+  EXPECT_EQ(QuestHeadMarker::pulseStep(3, 0), 1);
+  EXPECT_EQ(QuestHeadMarker::pulseStep(3, 0.25), 2);
+  EXPECT_EQ(QuestHeadMarker::pulseStep(3, 0.75), 0);
+  const auto& offer = QuestHeadMarker::sprite(QuestHeadGlyph::offer);
+  const auto& forge = QuestHeadMarker::sprite(QuestHeadGlyph::forge);
+  EXPECT_EQ(offer.width(), 4);
+  EXPECT_EQ(offer.height(), 9);
+  EXPECT_EQ(forge.width(), 8);
+  EXPECT_EQ(forge.height(), 11);
+}
+
+TEST(Corpses, ArenaFloorLeavesNoCorpseAndSleepersAreASet) {
+  EXPECT_FALSE(PlayerCorpse::shouldParentOnCorpseUnderlay(103, 0));
+  EXPECT_FALSE(PlayerCorpse::shouldParentOnCorpseUnderlay(5, 0, true));
+  EXPECT_TRUE(PlayerCorpse::shouldParentOnCorpseUnderlay(5, 0));
+  EXPECT_FALSE(PlayerCorpse::shouldParentOnCorpseUnderlay(5, 1));
+  RemoteSleepers::setAsleep("p1", true);
+  RemoteSleepers::setAsleep("p1", true);
+  RemoteSleepers::setAsleep("", true);
+  EXPECT_EQ(RemoteSleepers::ids().size(), 1u);
+  RemoteSleepers::setAsleep("p1", false);
+  EXPECT_FALSE(RemoteSleepers::isAsleep("p1"));
+  EXPECT_DOUBLE_EQ(SleepyZzzPainter::letterOpacity(0, 0), 1.0);
+  EXPECT_NEAR(SleepyZzzPainter::letterOpacity(0, 1), 0.5125, 1e-9);
+  EXPECT_NEAR(SleepyZzzPainter::letterOpacity(0, 2), 0.5125, 1e-9);
+}
+
+struct HudFixture : ::testing::Test {
+  CreatureFloor f{40, 40};
+  std::shared_ptr<TestCharacter> hero;
+  std::optional<int64_t> viewed = 1;
+  SpeechBubbles bubbles;
+  std::unique_ptr<MonsterHudUnderlay> under;
+  std::unique_ptr<CreatureHudOverlay> over;
+  void SetUp() override {
+    hero = std::make_shared<TestCharacter>(f.creatures.get(), f.world.get(), 5, 5);
+    f.creatures->setCharacter(hero.get(), hero.get());
+    f.creatures->viewFloorId = [this] { return viewed; };
+    f.creatures->addCreature(hero);
+    under = std::make_unique<MonsterHudUnderlay>(*f.creatures);
+    over = std::make_unique<CreatureHudOverlay>(*f.creatures, &bubbles);
+  }
+  std::shared_ptr<engine::e2d::Game> game = std::make_shared<engine::e2d::Game>();
+  void mountAll() {
+    if (!f.creatures->parent()) game->world().add(f.creatures);
+    if (!game->isAttached()) game->attach({1280, 720});
+    for (int i = 0; i < 3; ++i) {
+      f.ex.runUntilIdle();
+      game->tick(0.016);
+    }
+  }
+  void TearDown() override { game->detach(); }
+  engine::gfx::Image draw(engine::e2d::Component& c) {
+    engine::gfx::Image img = engine::gfx::Image::create(640, 640);
+    engine::gfx::Canvas canvas(img);
+    c.render(canvas);
+    return img;
+  }
+};
+
+TEST_F(HudFixture, MonsterPlatesOnlyOnTheirFloor) {
+  auto here = makeMonster(*f.creatures, f.world.get(), 10, 10);
+  here->simFloorId(1);
+  auto there = makeMonster(*f.creatures, f.world.get(), 20, 20);
+  there->simFloorId(2);
+  f.creatures->addCreature(here);
+  f.creatures->addCreature(there);
+  // Not mounted in a game: nothing draws.
+  draw(*under);
+  EXPECT_EQ(under->lastDrawn(), 0);
+  mountAll();
+  draw(*under);
+  EXPECT_EQ(under->lastDrawn(), 1);  // the monster of floor 2 gets no plate
+  viewed.reset();
+  draw(*under);
+  EXPECT_EQ(under->lastDrawn(), 2);
+  // A view far away leaves both out (the index is asked, not every actor).
+  under->viewRect = [] { return engine::gfx::Rect::fromLTWH(5000, 5000, 100, 100); };
+  draw(*under);
+  EXPECT_EQ(under->lastDrawn(), 0);
+}
+
+TEST_F(HudFixture, TheOverlayRefreshesQuestsTwiceASecond) {
+  int64_t asked = 0;
+  over->questNpcIdsLookup = [&] {
+    ++asked;
+    return std::set<std::string>{"ulf"};
+  };
+  over->update(0.016);
+  EXPECT_EQ(asked, 1);
+  for (int i = 0; i < 20; ++i) over->update(0.016);
+  EXPECT_EQ(asked, 1);
+  over->update(0.2);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(over->questNpcIds().count("ulf"), 1u);
+}
+
+TEST_F(HudFixture, NightDashHidesThePlateButNotTheNumbers) {
+  hero->nightDash = true;
+  EXPECT_FALSE(over->_shouldDrawCreature(*hero));
+  hero->damageNumbers.emplace_back(5, 0);
+  EXPECT_FALSE(over->_shouldDrawDamage(*hero));  // not mounted yet
+  mountAll();
+  EXPECT_TRUE(over->_shouldDrawDamage(*hero));
+  EXPECT_FALSE(over->_shouldDrawCreature(*hero));
+}
+
+TEST_F(HudFixture, ExpiredBubblesAreNeitherDrawnNorTappable) {
+  bubbles.speak("local", "Hello", 2);
+  ASSERT_NE(bubbles.aliveBubble("local"), nullptr);
+  engine::gfx::Image img = engine::gfx::Image::create(64, 64);
+  engine::gfx::Canvas canvas(img);
+  over->_renderSpeechBubble(canvas, "local", bubbles.aliveBubble("local"), {0, 0});
+  EXPECT_EQ(bubbles.hits().size(), 1u);
+  bubbles.now = 2.5;
+  bubbles.beginBubbleHitFrame();
+  EXPECT_EQ(bubbles.aliveBubble("local"), nullptr);
+  over->_renderSpeechBubble(canvas, "local", bubbles.aliveBubble("local"), {0, 0});
+  EXPECT_TRUE(bubbles.hits().empty());
+}
+
+TEST(NpcProxy, BubbleKeysAndRequestIds) {
+  EXPECT_EQ(NpcBubbleKeys::forNpc("ulf"), "town_peddler");
+  EXPECT_EQ(NpcBubbleKeys::forNpc("hob_tallow"), "hob_tallow");
+  EXPECT_FALSE(NpcBubbleKeys::forNpc("stranger"));
+  EXPECT_EQ(npc_interact::requestIdFor("ulf", 1700), "ulf-1700");
+}
+
+struct NpcFixture : ::testing::Test {
+  CreatureFloor f{30, 30};
+  std::shared_ptr<TestCharacter> hero;
+  std::shared_ptr<NpcPresentationProxy> npc;
+  FunctionQueue queue;
+  std::vector<GridPosition> walks;
+  void SetUp() override {
+    f.recordIntents();
+    hero = std::make_shared<TestCharacter>(f.creatures.get(), f.world.get(), 10, 10);
+    f.creatures->setCharacter(hero.get(), hero.get());
+    f.creatures->addCreature(hero);
+    npc = std::make_shared<NpcPresentationProxy>(12, 12, "Ulf", "ulf", f.creatures.get(), 3, 0x80FF80u,
+                                                 f.world.get(), 13, 13);
+    npc->walker.actionQueue = &queue;
+    npc->walker.clickMoveTo = [this](GridPosition t) {
+      walks.push_back(t);
+      return true;
+    };
+    npc->walker.nowMs = [] { return int64_t(42); };
+    f.creatures->addCreature(npc);
+  }
+};
+
+TEST_F(NpcFixture, ThreeTilesDiagonalTalksAtOnceFourWalksFirst) {
+  npc->onTapDown();  // (13,13) from (10,10): 3 tiles diagonal
+  auto sent = f.intentsOf<InteractNpcIntent>();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]->requestId, "ulf-42");
+  EXPECT_TRUE(walks.empty());
+  hero->gridPosition = GridPosition::fromXY(9, 13);  // 4 tiles on x
+  npc->onTapDown();
+  ASSERT_EQ(walks.size(), 1u);
+  EXPECT_EQ(walks[0], GridPosition::fromXY(12, 12));
+  f.ex.runReady();
+  // Still 4 tiles away once the (recorded) walk ended: nothing is sent.
+  EXPECT_EQ(f.intentsOf<InteractNpcIntent>().size(), 1u);
+}
+
+TEST_F(NpcFixture, SnapshotsWalkOrSnapAndStunBeatsTheTint) {
+  NpcSnapshotEvent e;
+  e.tileX = 14;
+  e.tileY = 13;
+  e.moving = true;
+  e.speed = 0;  // no speed: snap
+  e.fromTileX = 13;
+  e.fromTileY = 13;
+  npc->applySnapshot(e);
+  EXPECT_EQ(npc->gridPosition, GridPosition::fromXY(14, 13));
+  EXPECT_FALSE(npc->hasMotionBuffer());
+  e.tileX = 15;
+  e.fromTileX = 14;
+  e.speed = 32;
+  e.motionSequence = 1;
+  npc->applySnapshot(e);
+  EXPECT_TRUE(npc->hasMotionBuffer());
+  ASSERT_TRUE(npc->paint.colorFilter);
+  EXPECT_EQ(npc->paint.colorFilter->blendMode, engine::gfx::BlendMode::modulate);
+  npc->applyStun(2);
+  EXPECT_EQ(npc->paint.colorFilter->blendMode, engine::gfx::BlendMode::srcATop);
+}
+
+}  // namespace
+
+namespace {
+
+// A scene drawn headless for a look: monsters with plates and bars, a hit
+// with its numbers, a corpse-free death with its detached numbers, an NPC
+// with its glyph and bubble, and the bat on its orbit.
+TEST_F(HudFixture, SceneScreenshot) {
+  auto rat = makeMonster(*f.creatures, f.world.get(), 8, 6);
+  rat->simFloorId(1);
+  auto wisp = makeMonster(*f.creatures, f.world.get(), 11, 7, 80);
+  wisp->simFloorId(1);
+  wisp->hitPoints = 20;
+  auto doomed = makeMonster(*f.creatures, f.world.get(), 13, 5);
+  doomed->simFloorId(1);
+  auto npc = std::make_shared<NpcPresentationProxy>(3, 3, "Ulf", "ulf", f.creatures.get(), 3, 0x80C0FFu,
+                                                    f.world.get(), 4, 4);
+  for (auto c : std::vector<std::shared_ptr<Creature>>{rat, wisp, doomed, npc}) f.creatures->addCreature(c);
+  over->questNpcIdsLookup = [] { return std::set<std::string>{"ulf"}; };
+  bubbles.speak("town_peddler", "Fresh fish!", 30);
+  mountAll();
+  over->update(0.25);
+  f.creatures->dealDamage(*rat, 17, hero.get());
+  f.creatures->dealDamage(*doomed, 500, hero.get());
+  LootBat bat;
+  LootBat::sheetCache()["critters/bat_pet.png"] = [] {
+    auto img = std::make_shared<engine::gfx::Image>(engine::gfx::Image::create(60, 9));
+    engine::gfx::Canvas c(*img);
+    for (int i = 0; i < 4; ++i)
+      c.drawOval(engine::gfx::Rect::fromLTWH(i * 15 + 2, 1, 11, 7), engine::gfx::Paint::fill(engine::gfx::Color(0xFF3A2A4A)));
+    return img;
+  }();
+  bat.ownerPosition = [this] { return std::optional(hero->position); };
+  bat.wornPet = [] { return std::optional(LootBatLook::defaultBat()); };
+  bat.update(0.3);
+  engine::gfx::Image img = engine::gfx::Image::create(1280, 720);
+  {
+    engine::gfx::Canvas canvas(img);
+    canvas.drawColor(engine::gfx::Color(0xFF2E3A2A));
+    canvas.scale(3);
+    canvas.translate(0, 20);
+    for (auto& c : f.creatures->members()) c->renderStage(canvas);
+    canvas.save();
+    canvas.translate(hero->position.x, hero->position.y);
+    bat.render(canvas);
+    canvas.restore();
+    under->render(canvas);
+    over->render(canvas);
+  }
+  LootBat::sheetCache().clear();
+  EXPECT_EQ(under->lastDrawn(), 2);
+  EXPECT_EQ(f.creatures->detachedDamageHuds().size(), 1u);
+  EXPECT_EQ(bubbles.hits().size(), 1u);
+  const std::string dir = std::string(VORTHUNE_BUILD_DIR) + "/screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(img.writePng(dir + "/creatures_scene.png"));
+}
+
+}  // namespace
