@@ -241,26 +241,9 @@ engine::Future<std::optional<CharacterSheetStore::Sheet>> SqliteCharacterSheetSt
 
 engine::Future<void> SqliteCharacterSheetStore::save(const std::string& accountId, const std::string& characterId,
                                                      int64_t expectedRevision, const Sheet& sheet) {
-  engine::Completer<void> done;
-  engine::Executor* home = &engine::Executor::current();
-  home->beginOutsideWork();
-  enqueue([this, done, home, accountId, characterId, expectedRevision, sheet] {
-    std::exception_ptr error;
-    try {
-      _file->save(accountId, characterId, expectedRevision, sheet);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    home->post([done, error] {
-      if (error) {
-        done.completeError(error);
-      } else {
-        done.complete();
-      }
-    });
-    home->endOutsideWork();
+  return runOnFile([accountId, characterId, expectedRevision, sheet](SqliteSheetFile& file) {
+    file.save(accountId, characterId, expectedRevision, sheet);
   });
-  return done.future();
 }
 
 engine::Future<void> SqliteCharacterSheetStore::runOnFile(std::function<void(SqliteSheetFile&)> work) {

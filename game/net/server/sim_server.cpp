@@ -135,7 +135,12 @@ SimServer::SimServer(AccountAuth& auth, std::shared_ptr<SimShard> shard) : _auth
 
 SimServer::~SimServer() {
   *_alive = false;
-  for (auto& link : _links) link->onClose = nullptr;
+  // A link that outlives its server is closed: nothing reaches a dead world.
+  for (auto& link : _links) {
+    link->onClose = nullptr;
+    link->connection = nullptr;
+    link->closed = true;
+  }
 }
 
 std::shared_ptr<SimShard> SimServer::shard() const {

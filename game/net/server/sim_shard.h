@@ -199,6 +199,8 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
                                                       const std::string& reason);
 
   // leaving and checkpoints
+  // Ends the transport and removes the client without a checkpoint.
+  engine::Future<void> closeAndUnregister(SimConnectionPtr conn, const char* closePhase, const char* unregisterPhase);
   engine::Future<CheckpointOutcome> unregisterNow(SimConnectionPtr conn, bool checkpoint);
   void respawnDeadActorIfNeeded(const std::string& actorId);
   bool hasLiveOwner(const std::string& actorId, const SimClientConnection* except = nullptr) const;

@@ -560,7 +560,7 @@ void SimShard::handlePose(const SimConnectionPtr& conn, const bj::object& messag
   pose["hp"] = actor->hp;
   pose["maxHp"] = actor->maxHp;
   pose["level"] = _world->level(conn->actorId);
-  pose.erase("appearance");
+  pose["appearance"] = actor->appearance.toJson();
   pose.erase("spriteId");
   pose.erase("admin");
   pose.erase("invisible");

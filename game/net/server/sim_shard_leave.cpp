@@ -135,7 +135,8 @@ engine::Future<CheckpointOutcome> SimShard::unregisterNow(SimConnectionPtr conn,
   co_return outcome;
 }
 
-engine::Future<void> SimShard::disconnectForShardRestart(SimConnectionPtr conn) {
+engine::Future<void> SimShard::closeAndUnregister(SimConnectionPtr conn, const char* closePhase,
+                                                  const char* unregisterPhase) {
   auto self = shared_from_this();
   if (isRegistered(conn)) {
     conn->open = false;
@@ -144,14 +145,18 @@ engine::Future<void> SimShard::disconnectForShardRestart(SimConnectionPtr conn) 
     try {
       if (conn->close) conn->close();
     } catch (const std::exception& e) {
-      logCleanupFailure(*conn, "restart transport close", e.what());
+      logCleanupFailure(*conn, closePhase, e.what());
     }
   }
   try {
     (void)co_await unregisterClient(conn->clientId, false);
   } catch (const std::exception& e) {
-    logCleanupFailure(*conn, "restart unregister", e.what());
+    logCleanupFailure(*conn, unregisterPhase, e.what());
   }
+}
+
+engine::Future<void> SimShard::disconnectForShardRestart(SimConnectionPtr conn) {
+  return closeAndUnregister(std::move(conn), "restart transport close", "restart unregister");
 }
 
 void SimShard::handleTransportClosed(const SimConnectionPtr& conn) {

@@ -300,19 +300,7 @@ engine::Future<void> SimShard::handlePlayerFault(SimConnectionPtr conn, std::str
                      error, trace);
   if (!isRegistered(conn)) co_return;
   safeSend(conn, bj::object{{"t", "sim_error"}, {"message", "server error; your session was logged out"}, {"fatal", true}});
-  conn->open = false;
-  conn->ready = false;
-  conn->attached = false;
-  try {
-    if (conn->close) conn->close();
-  } catch (const std::exception& e) {
-    logCleanupFailure(*conn, "fault transport close", e.what());
-  }
-  try {
-    (void)co_await unregisterClient(conn->clientId, false);
-  } catch (const std::exception& e) {
-    logCleanupFailure(*conn, "fault unregister", e.what());
-  }
+  co_await closeAndUnregister(conn, "fault transport close", "fault unregister");
 }
 
 void SimShard::handleAdminVyreGrant(const SimConnectionPtr& conn, const SimIntentPtr& intent) {

@@ -159,6 +159,12 @@ TEST_F(ShardSessionTest, IntentsRunForTheConnectionsOwnActor) {
   EXPECT_EQ(a.inbox->errors(),
             (std::vector<std::string>{"intent not allowed", "intent not allowed", "missing intent", "unknown intent"}));
   EXPECT_EQ(actor("a")->experience, 0);
+  // A move claiming a far-away origin does not carry the actor there.
+  const double ax = actor("a")->worldX;
+  a.send(intent({{"type", "move_start"}, {"floorId", 101}, {"fromX", 180}, {"fromY", 180}, {"dirX", 1}, {"dirY", 0}}));
+  tick(5);
+  EXPECT_LT(actor("a")->worldX, ax + 16 * 5);
+  EXPECT_LT(actor("a")->worldY, 16 * 120);
 }
 
 TEST_F(ShardSessionTest, BeforeReadyOnlyAHeartbeatIsAnswered) {
@@ -511,3 +517,99 @@ TEST_F(ShardHandoffTest, AFailedShardIsReplacedAndItsPlayersMoveOver) {
 }
 
 }  // namespace shard_handoff_test
+
+namespace shard_lifecycle_test {
+
+using namespace shard_fixture;
+
+using ShardLifecycleTest = ShardFixture;
+
+TEST_F(ShardLifecycleTest, ATokenThatStopsValidatingEndsTheSession) {
+  SimShardConfig c = config();
+  c.validateSessions = true;
+  shard = SimShard::create(c);
+  server = std::make_unique<SimServer>(auth, shard);
+  Client a = join("a");
+  auto heartbeat = [&] { a.send(intent({{"type", "heartbeat"}})); };
+  // Checked once a minute; valid for seven days.
+  for (int i = 0; i < 3; ++i) {
+    nowMs += 59000;
+    heartbeat();
+    tick();
+  }
+  EXPECT_FALSE(a.link.isClosed());
+  nowMs += 604800LL * 1000;
+  heartbeat();
+  tick();
+  EXPECT_TRUE(a.inbox->fatal("signed in on another device or session expired"));
+  EXPECT_TRUE(a.link.isClosed());
+  EXPECT_FALSE(actor("a"));
+  EXPECT_EQ(sheets.loadAsService("acc-a", "a").get()->at("sheetRevision").as_int64(), 2);  // checkpointed on the way out
+}
+
+TEST_F(ShardLifecycleTest, IdlePlayersAreWarnedThenKicked) {
+  Client a = join("a");
+  auto stayAlive = [&](int64_t ms) {
+    for (int64_t t = 0; t < ms; t += 20000) {
+      nowMs += 20000;
+      a.send(intent({{"type", "heartbeat"}}));
+      tick();
+    }
+  };
+  stayAlive(840000);
+  EXPECT_EQ(a.inbox->errors(),
+            std::vector<std::string>{"You will be kicked for inactivity in 1 minute unless you move."});
+  stayAlive(40000);
+  EXPECT_EQ(a.inbox->errors().size(), 1u);  // warned once
+  actor("a")->fightStatusRemaining = 30;
+  stayAlive(40000);
+  EXPECT_FALSE(a.link.isClosed());  // not while fighting
+  actor("a")->fightStatusRemaining = 0;
+  tick();
+  EXPECT_TRUE(a.inbox->fatal("kicked after 15 minutes without moving"));
+  EXPECT_FALSE(actor("a"));
+}
+
+TEST_F(ShardLifecycleTest, AClosedTransportLingersUntilTheSilentExpiry) {
+  Client a = join("a");
+  Client b = join("b");
+  a.link.close();
+  ex.runUntilIdle();
+  ASSERT_TRUE(actor("a"));
+  for (int i = 0; i < 120; ++i) {  // 6 s: lost, not yet expired
+    b.send(intent({{"type", "heartbeat"}}));
+    tick();
+  }
+  EXPECT_TRUE(actor("a")->connectionLost);
+  EXPECT_FALSE(actor("b")->connectionLost);
+  for (int i = 0; i < 500; ++i) {
+    b.send(intent({{"type", "heartbeat"}}));
+    tick();
+  }
+  EXPECT_FALSE(actor("a"));
+  EXPECT_TRUE(actor("b"));
+  // A client that never said hello goes at once.
+  Client c = open("c");
+  c.link.close();
+  ex.runUntilIdle();
+  EXPECT_EQ(shard->connectedPlayerCount(), 1);
+}
+
+TEST_F(ShardLifecycleTest, ReadyAnnouncesThePlayerToTheOthers) {
+  Client a = join("a");
+  Client b = join("b", /*ready=*/false);
+  a.inbox->clear();
+  b.send(bj::object{{"t", "sim_ready"}});
+  ex.runUntilIdle();
+  ASSERT_EQ(a.inbox->eventTypes(), std::vector<std::string>{"actor_joined"});
+  const auto joined = a.inbox->ofType("sim_events")[0].at("events").as_array()[0].as_object();
+  EXPECT_EQ(joined.at("actorId").as_string(), "chr-b");
+  EXPECT_EQ(joined.at("toX").as_int64(), 101);
+  EXPECT_EQ(joined.at("toY").as_int64(), 107);
+  const auto snap = b.inbox->ofType("sim_snapshot").back();
+  EXPECT_EQ(snap.at("snapshotReason").as_string(), "ready");
+  ASSERT_EQ(snap.at("players").as_array().size(), 1u);
+  EXPECT_EQ(snap.at("players").as_array()[0].as_object().at("actorId").as_string(), "chr-a");
+}
+
+}  // namespace shard_lifecycle_test
