@@ -613,3 +613,63 @@ TEST_F(ShardLifecycleTest, ReadyAnnouncesThePlayerToTheOthers) {
 }
 
 }  // namespace shard_lifecycle_test
+
+namespace shard_admin_test {
+
+using namespace shard_fixture;
+
+using ShardAdminTest = ShardFixture;
+
+TEST_F(ShardAdminTest, AVyreGrantGoesToTheAccountServiceOnlyForAnAdmin) {
+  int calls = 0;
+  SimShardConfig c = config();
+  c.vyreGrant = [&](const AdminVyreGrant::Request& request, AdminVyreGrant::Done done) {
+    ++calls;
+    AdminVyreGrantReceipt r;
+    r.targetAccountId = "acc-b";
+    r.characterName = "Hero";
+    r.amount = request.amount;
+    r.vyreCoins = 500 + request.amount;
+    done(r, nullptr);
+  };
+  shard = SimShard::create(c);
+  server = std::make_unique<SimServer>(auth, shard);
+  Client a = join("a");
+  Client b = join("b");
+  a.inbox->clear();
+  const bj::object grant = intent({{"type", "chat"}, {"text", "/grantvyre Hero 25"}});
+  a.send(grant);
+  ex.runUntilIdle();
+  EXPECT_EQ(calls, 0);  // no admin right: refused before any call
+  ASSERT_EQ(a.inbox->eventTypes(), std::vector<std::string>{"chat_rejected"});
+  EXPECT_EQ(a.inbox->ofType("sim_events")[0].at("events").as_array()[0].as_object().at("reason").as_string(),
+            "admin_only");
+  // Whoever places the actor sets the right; a sheet never can.
+  actor("a")->admin = true;
+  a.inbox->clear();
+  a.send(grant);
+  ex.runUntilIdle();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(actor("b")->vyreCoins, 525);
+  EXPECT_FALSE(a.inbox->eventTypes().empty());
+}
+
+TEST_F(ShardAdminTest, InvisibilityIsAnnouncedToTheOthersOnly) {
+  Client admin = join("adm");
+  Client other = join("o");
+  actor("adm")->admin = true;
+  admin.inbox->clear();
+  other.inbox->clear();
+  admin.send(intent({{"type", "chat"}, {"text", "/invisible"}}));
+  ex.runUntilIdle();
+  ASSERT_TRUE(actor("adm")->invisible);
+  EXPECT_EQ(other.inbox->eventTypes(), std::vector<std::string>{"actor_left"});
+  for (const auto& t : admin.inbox->eventTypes()) EXPECT_NE(t, "actor_left");
+  other.inbox->clear();
+  admin.send(intent({{"type", "chat"}, {"text", "/invisible off"}}));
+  ex.runUntilIdle();
+  EXPECT_FALSE(actor("adm")->invisible);
+  EXPECT_EQ(other.inbox->eventTypes(), std::vector<std::string>{"actor_joined"});
+}
+
+}  // namespace shard_admin_test
