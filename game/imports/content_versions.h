@@ -1,11 +1,32 @@
 #pragma once
-// Content versions of the loaded catalogues, from each document's
-// "configVersion"; a world compares them with its own (the world step owns the
-// comparison, this only records them).
+// Protocol and content versions. A world admits clients by their protocol
+// version and tells them the "configVersion" of each catalogue it loaded.
 #include <boost/json/fwd.hpp>
 #include <cstdint>
+#include <optional>
 
 namespace vorthune {
+
+// The simulation protocol version: this side speaks 1 and accepts 1 and up.
+struct ClientSimVersion {
+  static constexpr int64_t kCurrent = 1;
+  static constexpr int64_t kMinimum = 1;
+  // A finite, whole, non-negative number; nothing for anything else (a
+  // text, 1.5, -1, null, absent).
+  static std::optional<int64_t> tryParse(const boost::json::value* value);
+  static bool requiresStoreUpdate(const boost::json::value* value) {
+    auto v = tryParse(value);
+    return !v || *v < kMinimum;
+  }
+};
+
+struct ContentVersionSet {
+  int64_t spells = 0, items = 0, monsters = 0, maps = 0;
+  bool operator==(const ContentVersionSet&) const = default;
+  boost::json::object toJson() const;
+  // A non-object gives all four 0; each key through ClientSimVersion::tryParse.
+  static ContentVersionSet fromJson(const boost::json::value& value);
+};
 
 class LoadedContentVersions {
  public:
@@ -21,8 +42,11 @@ class LoadedContentVersions {
   static int64_t spells() { return _spells; }
   static int64_t maps() { return _maps; }
   static void reset() { _items = _armorItems = _monsters = _spells = _maps = 0; }
+  // Items report the larger of the item and armour catalogues.
+  static ContentVersionSet snapshot();
 
-  // A number (truncated) or integer text; 0 when absent or not a version.
+  // "configVersion" read as a protocol version is (3.0 is 3; the text "3",
+  // 3.5 and -3 are 0); 0 when absent or not an object.
   static int64_t read(const boost::json::value& doc);
 
  private:

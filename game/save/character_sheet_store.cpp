@@ -4,6 +4,7 @@
 #include <boost/system/system_error.hpp>
 #include <system_error>
 
+#include "save/sqlite_sheet_store.h"
 #include "sim/items/item_row.h"
 
 namespace vorthune {
@@ -12,8 +13,9 @@ bool isSheetPersistenceFailure(std::exception_ptr error) {
   if (!error) return false;
   try {
     std::rethrow_exception(error);
-  } catch (const SheetStoreException&) {
-    return false;
+  } catch (const SheetStoreException& e) {
+    // 500 is the disk or the service failing, not a refusal.
+    return e.statusCode() >= 500;
   } catch (const boost::system::system_error&) {
     return true;  // sockets and the HTTP client
   } catch (const std::system_error&) {
@@ -63,9 +65,28 @@ engine::Future<void> MemoryCharacterSheetStore::save(const std::string& accountI
   return engine::Future<void>::value();
 }
 
+CoopCharacterSheetStore::CoopCharacterSheetStore(SavedCallback onSaved) : _onSaved(std::move(onSaved)) {}
+
+CoopCharacterSheetStore::CoopCharacterSheetStore(const std::string& sqlitePath, SavedCallback onSaved)
+    : _onSaved(std::move(onSaved)), _file(std::make_unique<SqliteCharacterSheetStore>(sqlitePath)) {
+  for (auto& row : _file->loadAllNow()) {
+    _sheets[row.characterId] = std::move(row.sheet);
+    _owners[row.characterId] = row.accountId;
+  }
+}
+
+CoopCharacterSheetStore::~CoopCharacterSheetStore() = default;
+
 void CoopCharacterSheetStore::seed(const std::string& accountId, const std::string& characterId, const Sheet& sheet) {
   _sheets[characterId] = sheet;
   _owners[characterId] = accountId;
+  if (_file) _lastWrite = _file->put(accountId, characterId, sheet);
+}
+
+std::optional<CharacterSheetStore::Sheet> CoopCharacterSheetStore::stored(const std::string& characterId) const {
+  auto it = _sheets.find(characterId);
+  if (it == _sheets.end()) return std::nullopt;
+  return it->second;
 }
 
 void CoopCharacterSheetStore::notifySaved(const std::string& characterId) {
@@ -75,15 +96,69 @@ void CoopCharacterSheetStore::notifySaved(const std::string& characterId) {
   _onSaved(characterId, boost::json::parse(boost::json::serialize(it->second)).as_object());
 }
 
+void CoopCharacterSheetStore::checkWrite(const Write& w) const {
+  auto owner = _owners.find(w.characterId);
+  if (owner != _owners.end() && owner->second != w.accountId) throw SheetStoreException::foreignSheet();
+  auto it = _sheets.find(w.characterId);
+  const int64_t current = it == _sheets.end() ? 0 : items::sheetRevisionFrom(it->second);
+  if (w.expectedRevision != current) throw SheetStoreException::revisionConflict();
+}
+
 engine::Future<void> CoopCharacterSheetStore::save(const std::string& accountId, const std::string& characterId,
                                                    int64_t expectedRevision, const Sheet& sheet) {
+  if (!_file) {
+    try {
+      saveNow(accountId, characterId, expectedRevision, sheet);
+    } catch (...) {
+      return engine::Future<void>::error(std::current_exception());
+    }
+    notifySaved(characterId);
+    return engine::Future<void>::value();
+  }
   try {
-    saveNow(accountId, characterId, expectedRevision, sheet);
+    checkWrite({accountId, characterId, expectedRevision, sheet});
   } catch (...) {
     return engine::Future<void>::error(std::current_exception());
   }
-  notifySaved(characterId);
-  return engine::Future<void>::value();
+  auto written = _file->save(accountId, characterId, expectedRevision, sheet);
+  _lastWrite = written;
+  return written.then([this, accountId, characterId, sheet] {
+    _sheets[characterId] = sheet;
+    _owners[characterId] = accountId;
+    notifySaved(characterId);
+  });
+}
+
+engine::Future<void> CoopCharacterSheetStore::saveBoth(Write first, Write second) {
+  try {
+    checkWrite(first);
+    checkWrite(second);
+  } catch (...) {
+    return engine::Future<void>::error(std::current_exception());
+  }
+  auto commit = [this, first, second] {
+    for (const Write* w : {&first, &second}) {
+      _sheets[w->characterId] = w->sheet;
+      _owners[w->characterId] = w->accountId;
+    }
+    notifySaved(first.characterId);
+    notifySaved(second.characterId);
+  };
+  if (!_file) {
+    commit();
+    return engine::Future<void>::value();
+  }
+  auto written = _file->saveAll({{first.accountId, first.characterId, first.expectedRevision, first.sheet},
+                                 {second.accountId, second.characterId, second.expectedRevision, second.sheet}});
+  _lastWrite = written;
+  return written.then(commit);
+}
+
+engine::Future<void> CoopCharacterSheetStore::flushed() {
+  if (!_file || !_lastWrite.valid()) return engine::Future<void>::value();
+  engine::Completer<void> done;
+  _lastWrite.onComplete([done] { done.complete(); });
+  return done.future();
 }
 
 }  // namespace vorthune

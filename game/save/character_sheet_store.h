@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -74,21 +75,42 @@ class MemoryCharacterSheetStore : public CharacterSheetStore {
   std::map<std::string, std::string> _owners;
 };
 
+class SqliteCharacterSheetStore;
+
 // The co-op host's store: every save is reported to the hosting session.
+// Given a file, the sheets live there too (one SQLite file per co-op world):
+// the stored ones are read at construction, and a save counts only once the
+// file has it, so a host that dies keeps every sheet it reported saved.
 class CoopCharacterSheetStore : public MemoryCharacterSheetStore {
  public:
   using SavedCallback = std::function<void(const std::string& characterId, const Sheet& sheet)>;
-  explicit CoopCharacterSheetStore(SavedCallback onSaved = nullptr) : _onSaved(std::move(onSaved)) {}
+  explicit CoopCharacterSheetStore(SavedCallback onSaved = nullptr);
+  // Throws SheetStoreException (500) for a file that cannot be opened or read.
+  CoopCharacterSheetStore(const std::string& sqlitePath, SavedCallback onSaved);
+  ~CoopCharacterSheetStore() override;
 
   // Stores a sheet and its owner unconditionally (registration).
   void seed(const std::string& accountId, const std::string& characterId, const Sheet& sheet);
+  std::optional<Sheet> stored(const std::string& characterId) const;
   // Hands a deep copy of the stored sheet to the callback.
   void notifySaved(const std::string& characterId);
   engine::Future<void> save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
                             const Sheet& sheet) override;
+  // Two sheets compare-and-set in one commit (a trade): both or neither.
+  struct Write {
+    std::string accountId, characterId;
+    int64_t expectedRevision = 0;
+    Sheet sheet;
+  };
+  engine::Future<void> saveBoth(Write first, Write second);
+  // Resolves once every write handed to the file has landed.
+  engine::Future<void> flushed();
 
  private:
+  void checkWrite(const Write& w) const;
   SavedCallback _onSaved;
+  std::unique_ptr<SqliteCharacterSheetStore> _file;
+  engine::Future<void> _lastWrite;
 };
 
 }  // namespace vorthune

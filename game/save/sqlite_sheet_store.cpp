@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <boost/json.hpp>
+#include <future>
 
 #include "sim/items/item_row.h"
 
@@ -100,22 +101,53 @@ std::optional<boost::json::object> SqliteSheetFile::load(const std::string& acco
   return std::move(v.as_object());
 }
 
+void SqliteSheetFile::writeRow(const Write& w) {
+  const std::string text = boost::json::serialize(w.sheet);
+  const int64_t revision = items::sheetRevisionFrom(w.sheet);
+  int64_t current = 0;
+  {
+    Statement read(_db, "SELECT owner_account_id, revision FROM character_sheets WHERE character_id = ?1");
+    read.bind(1, w.characterId);
+    if (sqlite3_step(read.get()) == SQLITE_ROW) {
+      if (columnText(read.get(), 0) != w.accountId) throw SheetStoreException::foreignSheet();
+      current = sqlite3_column_int64(read.get(), 1);
+    }
+  }
+  if (current != w.expectedRevision) throw SheetStoreException::revisionConflict();
+  Statement write(_db,
+                  "INSERT INTO character_sheets (character_id, owner_account_id, revision, sheet)"
+                  " VALUES (?1, ?2, ?3, ?4) ON CONFLICT(character_id) DO UPDATE SET"
+                  " owner_account_id = excluded.owner_account_id, revision = excluded.revision,"
+                  " sheet = excluded.sheet");
+  write.bind(1, w.characterId);
+  write.bind(2, w.accountId);
+  write.bind(3, revision);
+  write.bind(4, text);
+  if (sqlite3_step(write.get()) != SQLITE_DONE) {
+    throw SheetStoreException(std::string("sheet save failed: ") + sqlite3_errmsg(_db), 500);
+  }
+}
+
 void SqliteSheetFile::save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
                            const boost::json::object& sheet) {
-  const std::string text = boost::json::serialize(sheet);
-  const int64_t revision = items::sheetRevisionFrom(sheet);
+  saveAll({Write{accountId, characterId, expectedRevision, sheet}});
+}
+
+void SqliteSheetFile::saveAll(const std::vector<Write>& writes) {
   exec("BEGIN IMMEDIATE");
   try {
-    int64_t current = 0;
-    {
-      Statement read(_db, "SELECT owner_account_id, revision FROM character_sheets WHERE character_id = ?1");
-      read.bind(1, characterId);
-      if (sqlite3_step(read.get()) == SQLITE_ROW) {
-        if (columnText(read.get(), 0) != accountId) throw SheetStoreException::foreignSheet();
-        current = sqlite3_column_int64(read.get(), 1);
-      }
-    }
-    if (current != expectedRevision) throw SheetStoreException::revisionConflict();
+    for (const auto& w : writes) writeRow(w);
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void SqliteSheetFile::put(const std::string& accountId, const std::string& characterId,
+                          const boost::json::object& sheet) {
+  exec("BEGIN IMMEDIATE");
+  try {
     Statement write(_db,
                     "INSERT INTO character_sheets (character_id, owner_account_id, revision, sheet)"
                     " VALUES (?1, ?2, ?3, ?4) ON CONFLICT(character_id) DO UPDATE SET"
@@ -123,8 +155,8 @@ void SqliteSheetFile::save(const std::string& accountId, const std::string& char
                     " sheet = excluded.sheet");
     write.bind(1, characterId);
     write.bind(2, accountId);
-    write.bind(3, revision);
-    write.bind(4, text);
+    write.bind(3, items::sheetRevisionFrom(sheet));
+    write.bind(4, boost::json::serialize(sheet));
     if (sqlite3_step(write.get()) != SQLITE_DONE) {
       throw SheetStoreException(std::string("sheet save failed: ") + sqlite3_errmsg(_db), 500);
     }
@@ -133,6 +165,19 @@ void SqliteSheetFile::save(const std::string& accountId, const std::string& char
     sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+}
+
+std::vector<SqliteSheetFile::Stored> SqliteSheetFile::loadAll() {
+  std::vector<Stored> out;
+  Statement s(_db, "SELECT character_id, owner_account_id, sheet FROM character_sheets ORDER BY character_id");
+  while (sqlite3_step(s.get()) == SQLITE_ROW) {
+    const std::string characterId = columnText(s.get(), 0);
+    boost::system::error_code ec;
+    boost::json::value v = boost::json::parse(columnText(s.get(), 2), ec);
+    if (ec || !v.is_object()) throw SheetStoreException("stored sheet of " + characterId + " is unreadable", 500);
+    out.push_back({columnText(s.get(), 1), characterId, std::move(v.as_object())});
+  }
+  return out;
 }
 
 SqliteCharacterSheetStore::SqliteCharacterSheetStore(const std::string& path)
@@ -196,13 +241,19 @@ engine::Future<std::optional<CharacterSheetStore::Sheet>> SqliteCharacterSheetSt
 
 engine::Future<void> SqliteCharacterSheetStore::save(const std::string& accountId, const std::string& characterId,
                                                      int64_t expectedRevision, const Sheet& sheet) {
+  return runOnFile([accountId, characterId, expectedRevision, sheet](SqliteSheetFile& file) {
+    file.save(accountId, characterId, expectedRevision, sheet);
+  });
+}
+
+engine::Future<void> SqliteCharacterSheetStore::runOnFile(std::function<void(SqliteSheetFile&)> work) {
   engine::Completer<void> done;
   engine::Executor* home = &engine::Executor::current();
   home->beginOutsideWork();
-  enqueue([this, done, home, accountId, characterId, expectedRevision, sheet] {
+  enqueue([this, done, home, work = std::move(work)] {
     std::exception_ptr error;
     try {
-      _file->save(accountId, characterId, expectedRevision, sheet);
+      work(*_file);
     } catch (...) {
       error = std::current_exception();
     }
@@ -216,6 +267,28 @@ engine::Future<void> SqliteCharacterSheetStore::save(const std::string& accountI
     home->endOutsideWork();
   });
   return done.future();
+}
+
+engine::Future<void> SqliteCharacterSheetStore::saveAll(std::vector<SqliteSheetFile::Write> writes) {
+  return runOnFile([writes = std::move(writes)](SqliteSheetFile& file) { file.saveAll(writes); });
+}
+
+engine::Future<void> SqliteCharacterSheetStore::put(const std::string& accountId, const std::string& characterId,
+                                                    const Sheet& sheet) {
+  return runOnFile([accountId, characterId, sheet](SqliteSheetFile& file) { file.put(accountId, characterId, sheet); });
+}
+
+std::vector<SqliteSheetFile::Stored> SqliteCharacterSheetStore::loadAllNow() {
+  std::promise<std::vector<SqliteSheetFile::Stored>> result;
+  auto answer = result.get_future();
+  enqueue([this, &result] {
+    try {
+      result.set_value(_file->loadAll());
+    } catch (...) {
+      result.set_exception(std::current_exception());
+    }
+  });
+  return answer.get();
 }
 
 }  // namespace vorthune

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "save/character_sheet_store.h"
 
@@ -35,8 +36,24 @@ class SqliteSheetFile {
   // the disk refused (the transaction is rolled back).
   void save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
             const boost::json::object& sheet);
+  struct Write {
+    std::string accountId, characterId;
+    int64_t expectedRevision = 0;
+    boost::json::object sheet;
+  };
+  // Several compare-and-set writes in one transaction: all or none.
+  void saveAll(const std::vector<Write>& writes);
+  // Stores a sheet and its owner whatever was there (registration).
+  void put(const std::string& accountId, const std::string& characterId, const boost::json::object& sheet);
+  struct Stored {
+    std::string accountId, characterId;
+    boost::json::object sheet;
+  };
+  // Every stored sheet; an unreadable one is a SheetStoreException (500).
+  std::vector<Stored> loadAll();
 
  private:
+  void writeRow(const Write& write);
   void exec(const char* sql);
   sqlite3* _db = nullptr;
 };
@@ -51,8 +68,13 @@ class SqliteCharacterSheetStore : public CharacterSheetStore {
                                                      const std::string& characterId) override;
   engine::Future<void> save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
                             const Sheet& sheet) override;
+  engine::Future<void> saveAll(std::vector<SqliteSheetFile::Write> writes);
+  engine::Future<void> put(const std::string& accountId, const std::string& characterId, const Sheet& sheet);
+  // Waits (on the calling thread) for every stored sheet: for start-up only.
+  std::vector<SqliteSheetFile::Stored> loadAllNow();
 
  private:
+  engine::Future<void> runOnFile(std::function<void(SqliteSheetFile&)> work);
   void enqueue(std::function<void()> job);
   void loop();
   std::unique_ptr<SqliteSheetFile> _file;

@@ -1,0 +1,124 @@
+// A shard serving 64 ready connections over a busy world (2,000 monsters on
+// 20 floors of 160 x 160, the players on 16 of them): per tick every player
+// sends one intent (moves and heartbeats in turn) through the shard's
+// intent handling, then the shard's tick runs the world step and delivers
+// its events to every receiver by floor interest. Budget: 3 ms mean per tick.
+// The second benchmark is the tick-200 checkpoint of 64 sheets of about
+// 20 KB each, on the main thread (memory store). Budget: 5 ms.
+#include <benchmark/benchmark.h>
+
+#include <boost/json.hpp>
+
+#include "net/server/sim_shard.h"
+#include "platform/runtime/executor.h"
+#include "sim/tile_collision.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace {
+
+using namespace vorthune;
+namespace bj = boost::json;
+
+constexpr int64_t kFloors = 20, kSide = 160, kMonsters = 2000, kPlayers = 64, kPlayerFloors = 16;
+
+LayerMatrix benchFilled(int64_t value) {
+  LayerMatrix m(kSide, kSide);
+  for (int64_t y = 0; y < kSide; ++y)
+    for (int64_t x = 0; x < kSide; ++x) m.set(x, y, value);
+  return m;
+}
+
+struct BusyShard {
+  engine::VirtualExecutor ex;
+  int64_t nowMs = 1'800'000'000'000;
+  AccountAuth auth{"bench-secret", [this] { return nowMs / 1000; }};
+  MemoryCharacterSheetStore sheets;
+  NullCharacterLeaseStore leases{[this] { return nowMs; }};
+  UnavailableShardServices services;
+  TileCollision table;
+  std::shared_ptr<SimShard> shard;
+  std::vector<SimConnectionPtr> conns;
+  std::vector<bj::object> intents[2];
+  int64_t bytesOut = 0;
+  int64_t tick = 0;
+
+  explicit BusyShard(size_t sheetPadding) {
+    SimShardConfig c;
+    c.auth = &auth;
+    c.leases = &leases;
+    c.capacity = kPlayers;
+    c.shardId = "bench";
+    c.sheets = &sheets;
+    c.services = &services;
+    c.now = [this] { return nowMs; };
+    c.dungeonFactory = [this](WorldNeighbours* neighbours) {
+      auto w = std::make_unique<HeadlessDungeonState>(
+          HeadlessDungeonState::Options{.randomSeed = 7, .combatRandomSeed = 11, .neighbours = neighbours});
+      LayerMap layers{{"ground", benchFilled(1)}, {"obstacles", benchFilled(0)}};
+      for (int64_t f = 0; f < kFloors; ++f) w->ensureFloorMap(200 + f, CachedFloorMap(kSide, kSide, layers), {}, &table);
+      for (int64_t i = 0; i < kMonsters; ++i) {
+        HeadlessDungeonState::MonsterSpawn s;
+        s.floorId = 200 + i % kFloors;
+        s.tileX = 10 + (i * 7) % 140;
+        s.tileY = 10 + (i * 13) % 140;
+        s.hp = 1000000;
+        s.experienceReward = 10;
+        w->spawnMonster(s);
+      }
+      return w;
+    };
+    shard = SimShard::create(std::move(c));
+    const std::string padding(sheetPadding, 'x');
+    for (int64_t p = 0; p < kPlayers; ++p) {
+      const std::string id = "p" + std::to_string(p);
+      const int64_t floor = 200 + p % kPlayerFloors;
+      bj::object sheet{{"sheetRevision", 1}, {"floorId", floor}, {"gridX", 20 + p}, {"gridY", 20 + p % 7}};
+      if (!padding.empty()) sheet["notes"] = padding;
+      (void)sheets.save("acc-" + id, id, 0, sheet);
+      bj::object hello{{"t", "sim_hello"},
+                       {"clientSimVersion", 1},
+                       {"token", auth.issueToken("acc-" + id, "s-" + id)},
+                       {"characterId", id}};
+      auto f = shard->connectAuthenticated(hello, [] {}, [this](const std::string& text) { bytesOut += text.size(); });
+      ex.runUntilIdle();
+      auto conn = f.get();
+      shard->handleHello(conn, hello);
+      shard->handleReady(conn);
+      conns.push_back(conn);
+      intents[0].push_back(bj::object{{"t", "sim_intent"},
+                                      {"intent", bj::object{{"type", "move_start"}, {"floorId", floor},
+                                                            {"fromX", 20 + p}, {"fromY", 20 + p % 7},
+                                                            {"dirX", 1}, {"dirY", 0}}}});
+      intents[1].push_back(bj::object{{"t", "sim_intent"}, {"intent", bj::object{{"type", "heartbeat"}}}});
+    }
+    ex.runUntilIdle();
+    for (int i = 0; i < 40; ++i) runTick();
+  }
+
+  void runTick() {
+    nowMs += 50;
+    const auto& batch = intents[tick % 2];
+    for (size_t i = 0; i < conns.size(); ++i) shard->handleIntent(conns[i], batch[i]);
+    shard->tickStep(0.05);
+    ex.runUntilIdle();
+    ++tick;
+  }
+};
+
+void BM_ShardTickWithDelivery(benchmark::State& state) {
+  BusyShard busy(0);
+  for (auto _ : state) busy.runTick();
+  state.counters["bytesOutPerTick"] = benchmark::Counter(double(busy.bytesOut) / double(busy.tick));
+}
+BENCHMARK(BM_ShardTickWithDelivery)->Unit(benchmark::kMillisecond);
+
+void BM_ShardCheckpoint64Sheets(benchmark::State& state) {
+  BusyShard busy(20 * 1024);
+  for (auto _ : state) {
+    for (const auto& conn : busy.conns) (void)busy.shard->checkpoint(conn);
+    busy.ex.runUntilIdle();
+  }
+}
+BENCHMARK(BM_ShardCheckpoint64Sheets)->Unit(benchmark::kMillisecond);
+
+}  // namespace

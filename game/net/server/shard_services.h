@@ -1,0 +1,62 @@
+#pragma once
+// What a shard asks of the account-level services around its world: the
+// economy coordinators (stash, personal shop, gamble, Zorer Iziru purchases,
+// marketplace, trade) and the social store. Each serialises its own work
+// per actor and answers with the events to deliver. Until those services
+// exist, `UnavailableShardServices` answers every request with nothing, so
+// the world runs and no request reaches a half-built store.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/future.h"
+#include "sim/protocol/event.h"
+#include "sim/protocol/intent.h"
+
+namespace vorthune {
+
+using SimEvents = std::vector<SimEventPtr>;
+
+struct ShardCaller {
+  std::string accountId, actorId, characterId, sessionToken;
+};
+
+class ShardAccountServices {
+ public:
+  virtual ~ShardAccountServices() = default;
+  // The account's Vyre coin balance (the stash snapshot's).
+  virtual engine::Future<int64_t> loadVyreCoins(const std::string& accountId) = 0;
+  virtual engine::Future<SimEvents> stash(const ShardCaller& caller, const SimIntentPtr& intent) = 0;
+  virtual engine::Future<SimEvents> personalShop(const ShardCaller& caller, const SimIntentPtr& intent) = 0;
+  virtual bool gambleHandles(const SimIntent& intent) const = 0;
+  virtual engine::Future<SimEvents> gamble(const ShardCaller& caller, const SimIntentPtr& intent) = 0;
+  virtual engine::Future<SimEvents> nightReignPurchase(const ShardCaller& caller, const SimIntentPtr& intent) = 0;
+  // `checkpoint` saves the caller's sheet first; false when that failed.
+  virtual engine::Future<SimEvents> marketplace(const ShardCaller& caller, const SimIntentPtr& intent,
+                                                std::function<engine::Future<bool>()> checkpoint) = 0;
+  virtual engine::Future<SimEvents> trade(const ShardCaller& caller, const SimIntentPtr& intent) = 0;
+  // A trade of an actor that left ends; its events.
+  virtual SimEvents cancelTradesOf(const std::string& actorId) = 0;
+};
+
+class UnavailableShardServices final : public ShardAccountServices {
+ public:
+  engine::Future<int64_t> loadVyreCoins(const std::string&) override { return engine::Future<int64_t>::value(0); }
+  engine::Future<SimEvents> stash(const ShardCaller&, const SimIntentPtr&) override { return none(); }
+  engine::Future<SimEvents> personalShop(const ShardCaller&, const SimIntentPtr&) override { return none(); }
+  bool gambleHandles(const SimIntent&) const override { return false; }
+  engine::Future<SimEvents> gamble(const ShardCaller&, const SimIntentPtr&) override { return none(); }
+  engine::Future<SimEvents> nightReignPurchase(const ShardCaller&, const SimIntentPtr&) override { return none(); }
+  engine::Future<SimEvents> marketplace(const ShardCaller&, const SimIntentPtr&,
+                                        std::function<engine::Future<bool>()>) override {
+    return none();
+  }
+  engine::Future<SimEvents> trade(const ShardCaller&, const SimIntentPtr&) override { return none(); }
+  SimEvents cancelTradesOf(const std::string&) override { return {}; }
+
+ private:
+  static engine::Future<SimEvents> none() { return engine::Future<SimEvents>::value(SimEvents{}); }
+};
+
+}  // namespace vorthune

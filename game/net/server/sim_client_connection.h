@@ -1,0 +1,61 @@
+#pragma once
+// The server's state of one connected client. A connection is live while it
+// is open and not replaced; nothing is sent to it once it is detached.
+#include <boost/json/object.hpp>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "core/ordered_map.h"
+#include "sim/server/character_lease_store.h"
+#include "sim/server/sim_traffic_policy.h"
+
+namespace vorthune {
+
+// One outgoing message: its JSON text (one message, no line break).
+using SimSend = std::function<void(const std::string& text)>;
+
+struct SimClientConnection {
+  int64_t clientId = 0;
+  std::string actorId, name, shardId, characterId, accountId, token;
+  std::optional<std::string> sid;
+  std::optional<CharacterLease> lease;
+  SimSend send;
+  std::function<void()> close;
+
+  bool welcomed = false;
+  bool ready = true;
+  bool open = true;
+  bool attached = true;
+  bool replaced = false;
+  int64_t lastAckedTick = 0;
+  // Times are the shard clock's milliseconds.
+  int64_t lastActivityAt = 0, lastSessionCheckAt = 0, connectedAt = 0, lastMoveAt = 0;
+  std::optional<std::string> clientPlatform;
+  bool idleWarningSent = false;
+  bool logoutOnPageClose = false;
+  bool huntingOffline = false;
+  std::set<std::string> friendAccountIds;
+  std::optional<std::string> lastRelayedPose;
+  std::optional<int64_t> lastPoseRelayAt;
+  std::optional<int64_t> lastCombatStateServedAt;
+  bool combatStatePending = false;
+  std::map<std::string, int64_t> lastSnapshotServedAt;
+  InsertionOrderedMap<std::string, boost::json::object> pendingSnapshotRequests;
+  std::optional<int64_t> lastInterestFloorId;
+  std::optional<int64_t> rebaselineFloorId;
+  double rebaselineX = 0, rebaselineY = 0;
+  SimTrafficMeter traffic;
+  // Spell effect relays in the current second (at most 20 go out).
+  int64_t effectWindowStart = 0, effectsInWindow = 0;
+
+  bool live() const { return open && !replaced; }
+};
+
+using SimConnectionPtr = std::shared_ptr<SimClientConnection>;
+
+}  // namespace vorthune

@@ -1,0 +1,372 @@
+#include "net/server/sim_server.h"
+
+#include <boost/json.hpp>
+
+#include "core/world_sim_log.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace vorthune {
+
+namespace bj = boost::json;
+
+namespace sim_server_detail {
+
+void sendErrorFrame(const SimSend& send, const std::string& message) {
+  if (!send) return;
+  try {
+    send(bj::serialize(bj::object{{"t", "sim_error"}, {"message", message}}));
+  } catch (...) {
+  }
+}
+
+std::string typeText(const bj::object& message) {
+  const auto* t = message.if_contains("t");
+  if (!t) return "null";
+  if (t->is_string()) return std::string(t->get_string());
+  return bj::serialize(*t);
+}
+
+}  // namespace sim_server_detail
+
+using namespace sim_server_detail;
+
+// --- the registry --------------------------------------------------------------
+
+struct SimShardRegistry::Stores {
+  MemoryCharacterSheetStore sheets;
+  NullCharacterLeaseStore leases;
+  UnavailableShardServices services;
+  std::shared_ptr<ShardAllowlist> allowlist = std::make_shared<ShardAllowlist>();
+};
+
+SimShardRegistry::SimShardRegistry(AccountAuth& auth) : _auth(auth), _stores(std::make_unique<Stores>()) {}
+SimShardRegistry::~SimShardRegistry() = default;
+
+void SimShardRegistry::registerShard(std::shared_ptr<SimShard> shard) {
+  for (auto& [id, s] : _shards) {
+    if (id == shard->shardId()) {
+      s = std::move(shard);
+      return;
+    }
+  }
+  _shards.emplace_back(shard->shardId(), std::move(shard));
+}
+
+std::shared_ptr<SimShard> SimShardRegistry::shardFor(const std::string& shardId) {
+  if (!_stores->allowlist->allows(shardId)) throw std::logic_error("shard not allowed: " + shardId);
+  for (auto& [id, s] : _shards) {
+    if (id == shardId) return s;
+  }
+  SimShardConfig c;
+  c.auth = &_auth;
+  c.connectionForAccount = [this](const std::string& accountId) {
+    return connectionForAccount ? connectionForAccount(accountId) : nullptr;
+  };
+  c.leases = &_stores->leases;
+  c.capacity = 4;
+  c.shardId = shardId;
+  c.sheets = &_stores->sheets;
+  c.services = &_stores->services;
+  c.allowlist = _stores->allowlist;
+  auto shard = SimShard::create(std::move(c));
+  _shards.emplace_back(shardId, shard);
+  return shard;
+}
+
+std::shared_ptr<SimShard> SimShardRegistry::replaceShard(const std::shared_ptr<SimShard>& failed) {
+  for (auto& [id, s] : _shards) {
+    if (id != failed->shardId()) continue;
+    if (s != failed) return s;
+    s = failed->restarted();
+    return s;
+  }
+  auto fresh = failed->restarted();
+  _shards.emplace_back(failed->shardId(), fresh);
+  return fresh;
+}
+
+std::vector<std::shared_ptr<SimShard>> SimShardRegistry::allShards() const {
+  std::vector<std::shared_ptr<SimShard>> out;
+  for (const auto& [id, s] : _shards) out.push_back(s);
+  return out;
+}
+
+// --- links -------------------------------------------------------------------
+
+void SimServer::LinkClient::closeSync() {
+  if (closed) return;
+  closed = true;
+  if (onClose) onClose();
+}
+
+void SimServer::Link::receive(const bj::object& message, size_t bytes) {
+  if (_client->closed) return;
+  _server->dispatch(*_client, message, bytes);
+}
+
+void SimServer::Link::receiveText(std::string_view text) {
+  if (_client->closed) return;
+  if (text.size() > kMaxMessageBytes) {
+    WorldSimLog::warn("oversize message dropped linkId=" + std::to_string(_client->id) +
+                      " bytes=" + std::to_string(text.size()));
+    return;
+  }
+  bj::error_code ec;
+  bj::value v = bj::parse(text, ec);
+  if (ec || !v.is_object()) {
+    WorldSimLog::warn("malformed message dropped linkId=" + std::to_string(_client->id));
+    return;
+  }
+  receive(v.as_object(), text.size());
+}
+
+void SimServer::Link::close() { _client->closeSync(); }
+
+// --- the server --------------------------------------------------------------
+
+SimServer::SimServer(AccountAuth& auth, std::shared_ptr<SimShard> shard) : _auth(auth), _registry(auth) {
+  _registry.connectionForAccount = [this](const std::string& accountId) { return connectionForAccount(accountId); };
+  if (shard) {
+    _defaultShardId = shard->shardId();
+    _shard = shard;
+    _registry.registerShard(shard);
+  }
+}
+
+SimServer::~SimServer() {
+  *_alive = false;
+  // A link that outlives its server is closed: nothing reaches a dead world.
+  for (auto& link : _links) {
+    link->onClose = nullptr;
+    link->connection = nullptr;
+    link->closed = true;
+  }
+}
+
+std::shared_ptr<SimShard> SimServer::shard() const {
+  if (_shard) return _shard;
+  return const_cast<SimShardRegistry&>(_registry).shardFor("coop");
+}
+
+SimServer::Link SimServer::connectLink(std::function<void()> onClosed, SimSend send) {
+  auto client = std::make_shared<LinkClient>();
+  client->id = _nextLinkId++;
+  client->send = std::move(send);
+  std::weak_ptr<LinkClient> weak = client;
+  std::weak_ptr<bool> alive = _alive;
+  client->onClose = [this, weak, alive, onClosed = std::move(onClosed)] {
+    if (auto a = alive.lock(); a && *a) {
+      if (auto c = weak.lock()) removeLinkClient(c);
+    }
+    if (onClosed) onClosed();
+  };
+  _links.push_back(client);
+  return Link(this, client);
+}
+
+void SimServer::removeLinkClient(const std::shared_ptr<LinkClient>& client) {
+  if (client->connection) {
+    auto conn = std::exchange(client->connection, nullptr);
+    if (auto shard = _registry.shardFor(conn->shardId)) shard->handleTransportClosed(conn);
+  }
+  std::erase(_links, client);
+}
+
+std::shared_ptr<SimShard> SimServer::shardForClient(const LinkClient& client) {
+  if (client.connection) return _registry.shardFor(client.connection->shardId);
+  return _shard ? _shard : _registry.shardFor("world-1");
+}
+
+void SimServer::dispatch(LinkClient& client, const bj::object& message, size_t bytes) {
+  try {
+    dispatchMessage(client, message, bytes);
+  } catch (const std::exception& e) {
+    if (!client.connection) {
+      WorldSimLog::error("message dispatch failed without connection", e.what());
+      return;
+    }
+    try {
+      const auto* t = message.if_contains("t");
+      const std::string op = t && t->is_string() ? std::string(t->get_string()) : "message";
+      (void)shardForClient(client)->handlePlayerFaultFor(client.connection, e.what(), op);
+    } catch (const std::exception& again) {
+      WorldSimLog::error("message fault cleanup failed clientId=" + std::to_string(client.connection->clientId),
+                         again.what());
+    }
+  }
+}
+
+void SimServer::dispatchMessage(LinkClient& client, const bj::object& message, size_t bytes) {
+  const auto* tv = message.if_contains("t");
+  if (tv && !tv->is_string()) throw std::invalid_argument("message type is not text");
+  const std::string t = tv ? std::string(tv->get_string()) : std::string();
+  SimConnectionPtr conn = client.connection;
+  if (conn) conn->traffic.noteInbound(t.empty() ? "null" : t.substr(0, 32), int64_t(bytes));
+  if (t == "sim_hello") {
+    if (!conn) {
+      auto self = std::find_if(_links.begin(), _links.end(), [&](const auto& l) { return l.get() == &client; });
+      if (self != _links.end()) (void)connectHello(*self, message);
+      return;
+    }
+    shardForClient(client)->handleHello(conn, message);
+    return;
+  }
+  const bool knownAfterHello = t == "sim_ready" || t == "sim_ack" || t == "sim_pose" || t == "sim_spell_fx" ||
+                               t == "sim_refresh" || t == "sim_floor_interest" || t == "sim_checkpoint" ||
+                               t == "sim_logout";
+  if (t == "sim_intent" || t == "sim_social_request") {
+    if (!conn) {
+      sendErrorFrame(client.send, "send sim_hello first");
+      return;
+    }
+    auto shard = shardForClient(client);
+    if (t == "sim_intent") {
+      shard->handleIntent(conn, message);
+    } else {
+      (void)shard->handleSocialRequest(conn, message);
+    }
+    return;
+  }
+  if (knownAfterHello) {
+    if (!conn) return;
+    auto shard = shardForClient(client);
+    if (t == "sim_ready") shard->handleReady(conn);
+    else if (t == "sim_ack") shard->handleAck(conn, message);
+    else if (t == "sim_pose") {
+      if (bytes <= SimShard::kMaxPoseBytes) shard->handlePose(conn, message);
+    } else if (t == "sim_spell_fx") {
+      if (bytes <= SimShard::kMaxEffectBytes) shard->handleSpellFx(conn, message);
+    } else if (t == "sim_refresh" || t == "sim_floor_interest") shard->handleSnapshotRequest(conn, message);
+    else if (t == "sim_checkpoint") (void)shard->handleCheckpoint(conn);
+    else if (t == "sim_logout") {
+      const auto* page = message.if_contains("pageClosing");
+      (void)shard->handleLogout(conn, page && page->is_bool() && page->get_bool());
+    }
+    return;
+  }
+  sendErrorFrame(client.send, "unknown message: " + (tv ? t : std::string("null")));
+}
+
+engine::Future<void> SimServer::connectHello(std::shared_ptr<LinkClient> client, bj::object hello) {
+  std::weak_ptr<bool> alive = _alive;
+  SimConnectionPtr conn;
+  std::shared_ptr<SimShard> shard;
+  std::string error;
+  try {
+    hello["shardId"] = "coop";  // every link joins the co-op shard
+    shard = _shard && _shard->shardId() == "coop" ? _shard : _registry.shardFor("coop");
+    std::weak_ptr<LinkClient> weak = client;
+    auto reject = [weak] {
+      if (auto c = weak.lock()) {
+        c->connection = nullptr;
+        c->closeSync();
+      }
+    };
+    SimSend send = [weak](const std::string& text) {
+      if (auto c = weak.lock(); c && !c->closed && c->send) c->send(text);
+    };
+    conn = co_await shard->connectAuthenticated(hello, reject, send);
+    if (auto a = alive.lock(); !a || !*a) co_return;
+    if (!conn) co_return;
+    client->connection = conn;
+    if (client->closed) {
+      client->connection = nullptr;
+      (void)shard->unregisterClient(conn->clientId);
+      co_return;
+    }
+    shard->handleHello(conn, hello);
+    co_return;
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  WorldSimLog::error("hello failed", error);
+  sendErrorFrame(client->send, "hello failed");
+  if (conn && shard) {
+    if (client->closed) {
+      (void)shard->unregisterClient(conn->clientId);
+    } else {
+      (void)shard->handlePlayerFaultFor(conn, error, "hello");
+    }
+  }
+}
+
+SimConnectionPtr SimServer::connectionForAccount(const std::string& accountId) const {
+  for (const auto& shard : _registry.allShards()) {
+    for (const auto& conn : shard->connections()) {
+      if (conn->accountId == accountId && conn->live()) return conn;
+    }
+  }
+  return nullptr;
+}
+
+void SimServer::tickActiveShards(double dt) {
+  std::vector<std::shared_ptr<SimShard>> active;
+  if (_shard) {
+    if (!_failed.count(_shard->shardId())) active.push_back(_shard);
+  } else {
+    for (const auto& s : _registry.allShards()) {
+      if (!_failed.count(s->shardId())) active.push_back(s);
+    }
+  }
+  for (const auto& shard : active) {
+    if (_failed.count(shard->shardId())) continue;
+    try {
+      shard->tickStep(dt);
+    } catch (const std::exception& e) {
+      recoverFailedShard(shard, e.what());
+    }
+  }
+}
+
+void SimServer::recoverFailedShard(const std::shared_ptr<SimShard>& shard, const std::string& error) {
+  if (!_failed.insert(shard->shardId()).second) return;
+  WorldSimLog::error("quarantining failed shard shardId=" + shard->shardId() + " tick=" + std::to_string(shard->tick()) +
+                         " players=" + std::to_string(shard->connectedPlayerCount()),
+                     error);
+  try {
+    auto replacement = _registry.replaceShard(shard);
+    if (shard == _shard) _shard = replacement;
+    _failed.erase(shard->shardId());
+    (void)disconnectFailedShardClients(shard);
+  } catch (const std::exception& e) {
+    WorldSimLog::fatal("shard replacement failed shardId=" + shard->shardId(), e.what());
+  }
+}
+
+engine::Future<void> SimServer::disconnectFailedShardClients(std::shared_ptr<SimShard> old) {
+  auto conns = old->connections();
+  WorldSimLog::warn("disconnecting " + std::to_string(conns.size()) + " clients after shard restart shardId=" +
+                    old->shardId());
+  for (const auto& conn : conns) co_await old->disconnectForShardRestart(conn);
+}
+
+engine::Future<void> SimServer::stop() { return stopNow(); }
+
+engine::Future<void> SimServer::stopNow() {
+  int64_t saved = 0, failed = 0;
+  auto count = [&](CheckpointOutcome o) {
+    if (o == CheckpointOutcome::success) ++saved;
+    if (o == CheckpointOutcome::persistenceFailed) ++failed;
+  };
+  for (auto client : std::vector<std::shared_ptr<LinkClient>>(_links)) {
+    if (!client->connection) continue;
+    auto conn = client->connection;
+    auto shard = _registry.shardFor(conn->shardId);
+    count(co_await shard->unregisterClient(conn->clientId, true));
+  }
+  std::vector<std::shared_ptr<SimShard>> active;
+  if (_shard) active.push_back(_shard);
+  else active = _registry.allShards();
+  for (const auto& shard : active) {
+    for (const auto& conn : shard->connections()) count(co_await shard->unregisterClient(conn->clientId, true));
+  }
+  if (saved > 0 || failed > 0) {
+    WorldSimLog::info("shutdown character sheets saved=" + std::to_string(saved) + " failed=" + std::to_string(failed));
+  }
+  for (auto client : std::vector<std::shared_ptr<LinkClient>>(_links)) {
+    client->connection = nullptr;
+    client->closeSync();
+  }
+}
+
+}  // namespace vorthune

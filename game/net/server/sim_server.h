@@ -1,0 +1,108 @@
+#pragma once
+// The front door of a simulation world: one shard (and the registry that
+// finds shards by id), the connected clients, the dispatch of every incoming
+// message by its "t", the step of the active shards with quarantine and
+// restart of a shard whose step throws, and a stop that saves every
+// connected character. Clients come through in-process links: no socket is
+// opened here. A link hands messages in as decoded objects (or as text,
+// which is size-checked and parsed here) and takes replies as text.
+#include <boost/json/object.hpp>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "net/server/sim_shard.h"
+
+namespace vorthune {
+
+class SimServer;
+
+// Shards by id: registered ones, a new one on first use of an allowed id,
+// and the restart of one that failed.
+class SimShardRegistry {
+ public:
+  explicit SimShardRegistry(AccountAuth& auth);
+  ~SimShardRegistry();
+  void registerShard(std::shared_ptr<SimShard> shard);
+  // Throws std::logic_error "shard not allowed: <id>" for a refused id.
+  std::shared_ptr<SimShard> shardFor(const std::string& shardId);
+  std::shared_ptr<SimShard> replaceShard(const std::shared_ptr<SimShard>& failed);
+  std::vector<std::shared_ptr<SimShard>> allShards() const;
+  std::function<SimConnectionPtr(const std::string&)> connectionForAccount;
+
+ private:
+  struct Stores;
+  AccountAuth& _auth;
+  std::unique_ptr<Stores> _stores;
+  std::vector<std::pair<std::string, std::shared_ptr<SimShard>>> _shards;
+};
+
+class SimServer {
+ public:
+  static constexpr size_t kMaxMessageBytes = 64 * 1024;
+
+  struct LinkClient {
+    int64_t id = 0;
+    SimConnectionPtr connection;
+    bool closed = false;
+    SimSend send;
+    std::function<void()> onClose;
+    void closeSync();
+  };
+
+  class Link {
+   public:
+    Link(SimServer* server, std::shared_ptr<LinkClient> client) : _server(server), _client(std::move(client)) {}
+    void receive(const boost::json::object& message, size_t bytes = 0);
+    // Text from outside: more than 64 KiB, or text that is not one JSON
+    // object, is dropped and logged; nothing else happens.
+    void receiveText(std::string_view text);
+    void close();
+    bool isClosed() const { return _client->closed; }
+    const std::shared_ptr<LinkClient>& client() const { return _client; }
+
+   private:
+    SimServer* _server;
+    std::shared_ptr<LinkClient> _client;
+  };
+
+  SimServer(AccountAuth& auth, std::shared_ptr<SimShard> shard);
+  ~SimServer();
+  SimServer(const SimServer&) = delete;
+  SimServer& operator=(const SimServer&) = delete;
+
+  Link connectLink(std::function<void()> onClosed, SimSend send);
+  void tickActiveShards(double dt);
+  SimConnectionPtr connectionForAccount(const std::string& accountId) const;
+  engine::Future<void> stop();
+
+  std::shared_ptr<SimShard> shard() const;
+  SimShardRegistry& registry() { return _registry; }
+  bool isFailed(const std::string& shardId) const { return _failed.count(shardId) != 0; }
+  size_t linkCount() const { return _links.size(); }
+
+ private:
+  void dispatch(LinkClient& client, const boost::json::object& message, size_t bytes);
+  void dispatchMessage(LinkClient& client, const boost::json::object& message, size_t bytes);
+  std::shared_ptr<SimShard> shardForClient(const LinkClient& client);
+  engine::Future<void> connectHello(std::shared_ptr<LinkClient> client, boost::json::object hello);
+  void removeLinkClient(const std::shared_ptr<LinkClient>& client);
+  void recoverFailedShard(const std::shared_ptr<SimShard>& shard, const std::string& error);
+  engine::Future<void> disconnectFailedShardClients(std::shared_ptr<SimShard> old);
+  engine::Future<void> stopNow();
+
+  AccountAuth& _auth;
+  SimShardRegistry _registry;
+  std::string _defaultShardId = "world-1";
+  std::shared_ptr<SimShard> _shard;
+  std::set<std::string> _failed;
+  std::vector<std::shared_ptr<LinkClient>> _links;
+  int64_t _nextLinkId = 1;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace vorthune

@@ -1,0 +1,233 @@
+#pragma once
+// One running world of a server: the world model with its world step, the
+// account services around it and the clients connected to it. A client gets
+// in through `connectAuthenticated` (version, token, queue, lease, sheet) and
+// `handleHello` (welcome, snapshot, catch-up); every frame it sends after
+// that comes through the handlers below; it leaves through
+// `unregisterClient`, which checkpoints its sheet, releases its lease and
+// removes its actor. Everything runs on the one thread; the asynchronous
+// steps interleave only where they wait.
+#include <boost/json/object.hpp>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "net/server/shard_services.h"
+#include "net/server/sim_client_connection.h"
+#include "platform/runtime/future.h"
+#include "save/character_sheet_store.h"
+#include "sim/admin/admin_vyre_grant.h"
+#include "sim/server/account_auth.h"
+#include "sim/server/login_queue.h"
+#include "sim/server/replication_delta.h"
+#include "sim/world_rates.h"
+
+namespace vorthune {
+
+class HeadlessDungeonState;
+class HeadlessWorldSimHarness;
+class WorldNeighbours;
+class BuiltWorldStepRules;
+
+class SimShard;
+
+enum class CheckpointOutcome { success, skipped, persistenceFailed, casConflict };
+
+struct SimShardConfig {
+  AccountAuth* auth = nullptr;
+  std::function<SimConnectionPtr(const std::string& accountId)> connectionForAccount;
+  CharacterLeaseStore* leases = nullptr;
+  int64_t capacity = 70;  // below 1: 70
+  bool validateSessions = false;  // revalidate tokens over `auth` every minute
+  std::string shardId = "world-1";
+  CharacterSheetStore* sheets = nullptr;
+  ShardAccountServices* services = nullptr;
+  WorldRates worldRates;
+  bool crystalReturnsToStash = true;
+  // Builds the world over the shard's rule families (none: an empty world).
+  std::function<std::unique_ptr<HeadlessDungeonState>(WorldNeighbours* neighbours)> dungeonFactory;
+  std::shared_ptr<LoginQueue> loginQueue;
+  std::shared_ptr<ShardAllowlist> allowlist;
+  std::function<int64_t()> now;  // milliseconds; none: UTC wall clock
+  // The account service call behind "/grantvyre" (none: unavailable).
+  AdminVyreGrant::GrantOperation vyreGrant;
+  // Runs inside every tick just before the world step: a diagnostic seam,
+  // and what tests use to make a step fail as a broken rule would.
+  std::function<void(SimShard&)> beforeWorldStep;
+  // Whether the world holds an offline auto-hunt session for an actor.
+  std::function<bool(const std::string& actorId)> autoHuntSessionFor;
+};
+
+class SimShard : public std::enable_shared_from_this<SimShard> {
+ public:
+  using Reject = std::function<void()>;
+  static constexpr int64_t kLeaseTtlMs = 90000;
+  static constexpr int64_t kCheckpointEveryTicks = 200;
+  static constexpr int64_t kIdleWarningMs = 840000, kIdleKickMs = 900000;
+  static constexpr int64_t kLostAfterMs = 5000, kExpireAfterMs = 30000, kSessionCheckMs = 60000;
+  static constexpr size_t kRecentEventsCapacity = 512;
+  static constexpr size_t kMaxPoseBytes = 4096, kMaxEffectBytes = 4096;
+  static constexpr int64_t kMaxEffectsPerSecond = 20;
+  static constexpr size_t kMaxPendingSnapshotKinds = 8;
+
+  static std::shared_ptr<SimShard> create(SimShardConfig config);
+  ~SimShard();
+  SimShard(const SimShard&) = delete;
+  SimShard& operator=(const SimShard&) = delete;
+
+  // A fresh shard over the same stores and queue: a new epoch, a new world,
+  // no connections, tick 0; crystals return to the stash again.
+  std::shared_ptr<SimShard> restarted() const;
+
+  // --- joining
+  engine::Future<SimConnectionPtr> connectAuthenticated(boost::json::object hello, Reject reject, SimSend send);
+  bool handleHello(const SimConnectionPtr& conn, const boost::json::object& hello);
+
+  // --- frames of a joined client
+  void handleIntent(const SimConnectionPtr& conn, const boost::json::object& message);
+  void handleReady(const SimConnectionPtr& conn);
+  void handleAck(const SimConnectionPtr& conn, const boost::json::object& message);
+  void handlePose(const SimConnectionPtr& conn, const boost::json::object& message);
+  void handleSpellFx(const SimConnectionPtr& conn, const boost::json::object& message);
+  void handleSnapshotRequest(const SimConnectionPtr& conn, const boost::json::object& message);
+  engine::Future<void> handleCheckpoint(SimConnectionPtr conn);
+  engine::Future<void> handleLogout(SimConnectionPtr conn, bool pageClosing);
+  engine::Future<void> handleSocialRequest(SimConnectionPtr conn, boost::json::object message);
+  // A fault while serving this connection: logged, the client told, the
+  // session ended without a checkpoint.
+  engine::Future<void> handlePlayerFaultFor(const SimConnectionPtr& conn, std::string error, std::string operation) {
+    return handlePlayerFault(conn, std::move(error), std::move(operation), "");
+  }
+  void handleTransportClosed(const SimConnectionPtr& conn);
+
+  // --- leaving
+  engine::Future<CheckpointOutcome> unregisterClient(int64_t clientId, bool checkpoint = true);
+  engine::Future<void> disconnectForShardRestart(SimConnectionPtr conn);
+
+  // --- the step
+  void tickStep(double dt);
+
+  // --- inspection
+  const std::string& shardId() const { return _config.shardId; }
+  const std::string& simEpoch() const { return _simEpoch; }
+  int64_t tick() const { return _tick; }
+  int64_t connectedPlayerCount() const;
+  std::vector<SimConnectionPtr> connections() const;
+  SimConnectionPtr connectionFor(int64_t clientId) const;
+  HeadlessDungeonState& world() { return *_world; }
+  HeadlessWorldSimHarness& harness() { return *_harness; }
+  const SimShardConfig& config() const { return _config; }
+  ReplicationBatchLog& replicationLogFor(const std::string& actorId) { return _logs[actorId]; }
+  size_t recentEventCount() const { return _recent.size(); }
+  int64_t nowMs() const;
+  engine::Future<CheckpointOutcome> checkpoint(const SimConnectionPtr& conn) { return _checkpoint(conn); }
+  engine::Future<void> waitForPendingCheckpoint(const std::string& characterId);
+
+  // --- delivery (the admin and social rules use these too)
+  void deliverEvents(const SimEvents& events, std::optional<int64_t> skipClientId = std::nullopt);
+  void deliverToClient(int64_t clientId, const SimEvents& events);
+  void deliverToActor(const std::string& actorId, const SimEvents& events);
+  void deliverIntentEvents(const SimEvents& events, int64_t originClientId);
+  void deliverActorTargetedEvents(const SimEvents& events, const std::string& exceptActorId);
+  void sendSnapshotTo(const SimConnectionPtr& conn, const std::string& reason,
+                      const std::optional<std::vector<int64_t>>& scope = std::nullopt, bool replayExhausted = false);
+  boost::json::object snapshotPayload(const std::string& actorId, const std::string& reason,
+                                      const std::optional<std::vector<int64_t>>& scope, bool replayExhausted);
+
+ private:
+  explicit SimShard(SimShardConfig config);
+  bool isRegistered(const SimConnectionPtr& conn) const;
+  void safeSend(const SimConnectionPtr& conn, const std::string& text);
+  void safeSend(const SimConnectionPtr& conn, const boost::json::object& message);
+  void sendError(const SimConnectionPtr& conn, const std::string& message, bool fatal = false);
+  static void sendErrorTo(const SimSend& send, boost::json::object frame);
+  void appendRecent(const SimEvents& events, std::optional<std::string> actorId);
+  void sendBatch(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count);
+
+  // joining
+  bool canResumeClient(const SimConnectionPtr& existing) const;
+  bool hasCapacity(const SimConnectionPtr& existing) const;
+  std::optional<boost::json::object> loginQueueReply(const std::string& accountId, const SimConnectionPtr& existing);
+  SimConnectionPtr registerClient(const std::string& accountId, const std::string& characterId, int64_t vyreCoins,
+                                  const std::string& name, Reject reject, SimSend send,
+                                  const std::optional<std::string>& sid, const boost::json::object& sheet,
+                                  const std::string& token);
+  SimConnectionPtr resumeClient(const SimConnectionPtr& old, const std::string& accountId,
+                                const std::string& characterId, const std::string& name, Reject reject, SimSend send,
+                                const std::optional<std::string>& sid, const std::string& token);
+  void renewLeaseFor(const SimConnectionPtr& conn);
+  void releaseLease(const std::string& characterId, const std::optional<CharacterLease>& lease, const char* what);
+  engine::Future<void> waitForCharacterCleanup(const std::string& characterId);
+  void sendCatchupBySeq(const SimConnectionPtr& conn, int64_t seq);
+  void sendCatchupByTick(const SimConnectionPtr& conn, int64_t tick);
+
+  // intents
+  void handleIntentGuarded(const SimConnectionPtr& conn, const boost::json::object& message);
+  void routeToWorldStep(const SimConnectionPtr& conn, const SimIntentPtr& intent);
+  void runPlayerOperation(const SimConnectionPtr& conn, engine::Future<SimEvents> operation, bool trade,
+                          std::string operationName);
+  engine::Future<void> awaitPlayerOperation(SimConnectionPtr conn, engine::Future<SimEvents> operation, bool trade,
+                                            std::string operationName);
+  engine::Future<void> handlePlayerFault(SimConnectionPtr conn, std::string error, std::string operation,
+                                         std::string trace);
+  void handleAdminVyreGrant(const SimConnectionPtr& conn, const SimIntentPtr& intent);
+  void broadcastAdminVisibility(const std::string& actorId, int64_t originClientId);
+  bool huntingOffline(const SimClientConnection& conn) const;
+
+  // tick sweeps
+  void expireSilentClients();
+  void markLostConnections();
+  void startSessionRevalidation();
+  void serveCoalescedCombatStateRequests();
+  void serveCoalescedSnapshotRequests();
+  void rebaselineMovedClients();
+  void reportHeavyClientTraffic();
+  void endFinishedOfflineHunts();
+  void kickIdleClients();
+  void endConnection(const SimConnectionPtr& conn, const std::string& message, const char* phase);
+  void answerSnapshotRequest(const SimConnectionPtr& conn, const boost::json::object& message);
+  void handleFloorInterest(const SimConnectionPtr& conn, const boost::json::object& message);
+  std::optional<std::vector<int64_t>> refreshScopeFor(const SimConnectionPtr& conn,
+                                                      const std::optional<std::vector<int64_t>>& scope,
+                                                      const std::string& reason);
+
+  // leaving and checkpoints
+  // Ends the transport and removes the client without a checkpoint.
+  engine::Future<void> closeAndUnregister(SimConnectionPtr conn, const char* closePhase, const char* unregisterPhase);
+  engine::Future<CheckpointOutcome> unregisterNow(SimConnectionPtr conn, bool checkpoint);
+  void respawnDeadActorIfNeeded(const std::string& actorId);
+  bool hasLiveOwner(const std::string& actorId, const SimClientConnection* except = nullptr) const;
+  engine::Future<CheckpointOutcome> _checkpoint(SimConnectionPtr conn);
+  engine::Future<CheckpointOutcome> checkpointAfter(engine::Future<CheckpointOutcome> previous, SimConnectionPtr conn);
+  engine::Future<CheckpointOutcome> checkpointNow(SimConnectionPtr conn);
+  SimConnectionPtr liveCheckpointConn(const std::string& characterId, const SimConnectionPtr& fallback) const;
+  void logCleanupFailure(const SimClientConnection& conn, const char* phase, const std::string& error);
+
+  SimShardConfig _config;
+  std::string _simEpoch;
+  std::unique_ptr<BuiltWorldStepRules> _rules;  // before the world, which points into it
+  std::unique_ptr<HeadlessDungeonState> _world;
+  std::unique_ptr<HeadlessWorldSimHarness> _harness;
+  int64_t _nextClientId = 1;
+  int64_t _tick = 0;
+  InsertionOrderedMap<int64_t, SimConnectionPtr> _connections;
+  struct RecentEntry {
+    int64_t tick = 0;
+    SimEvents events;
+    std::optional<std::string> actorId;
+  };
+  std::deque<RecentEntry> _recent;
+  std::map<std::string, ReplicationBatchLog> _logs;
+  std::map<std::string, engine::Future<void>> _cleanups;
+  std::map<std::string, engine::Future<CheckpointOutcome>> _pendingCheckpoints;
+  bool _revalidating = false;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,79 @@
+#pragma once
+// Numbered event batches. The server keeps, per actor, the newest 512
+// batches it sent (sequences 1, 2, 3, ... without holes, whatever connection
+// of the actor they went to), so a reconnecting client is replayed what it
+// missed, or told to take a fresh snapshot when the log no longer reaches
+// back. Each record keeps its events as the JSON text that was sent.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/protocol/event.h"
+
+namespace vorthune {
+
+// One event encoded once for every receiver of a delivery: its JSON text,
+// its "type" and the actor it names ("actorId"), the admin filter's inputs.
+struct EncodedSimEvent {
+  SimEventPtr event;
+  std::string text;
+  std::string actorId;     // empty when the wire object has no "actorId" text
+  std::string subjectId;   // the actor an actor-addressed event goes to
+  static EncodedSimEvent of(const SimEventPtr& event);
+};
+using EncodedEvents = std::vector<const EncodedSimEvent*>;
+
+// The events' texts joined by commas: the body of a JSON array.
+std::string joinEventTexts(const EncodedEvents& events);
+
+struct ReplicationBatchRecord {
+  int64_t toBatchSeq = 0;
+  std::shared_ptr<const std::string> eventsBody;  // event texts joined by commas
+  size_t eventCount = 0;
+};
+
+class ReplicationBatchLog {
+ public:
+  static constexpr size_t kCapacity = 512;
+  // The new sequence; an empty batch appends nothing.
+  int64_t append(std::shared_ptr<const std::string> eventsBody, size_t eventCount);
+  std::vector<const ReplicationBatchRecord*> recordsAfter(int64_t seq) const;
+  std::optional<int64_t> oldestSeq() const;
+  bool replayExhausted(int64_t seq) const;
+  void reset();
+  int64_t baselineSeq() const { return _baselineSeq; }
+  size_t size() const { return _records.size(); }
+
+ private:
+  std::deque<ReplicationBatchRecord> _records;
+  int64_t _baselineSeq = 0;
+};
+
+// 8 lower-case hex digits from the secure random source: new per shard.
+std::string newSimEpoch();
+
+// The client's side of the numbering.
+enum class ReplicationBatchDecision { apply, duplicate, stale, gap, legacy };
+
+class ReplicationBatchConsumer {
+ public:
+  ReplicationBatchDecision decide(std::optional<int64_t> seq);
+  void absorbBaseline(int64_t seq);
+  void markApplied(int64_t seq) {
+    if (seq > _baselineSeq) _baselineSeq = seq;
+  }
+  void reset() {
+    _baselineSeq = 0;
+    _started = false;
+  }
+  int64_t baselineSeq() const { return _baselineSeq; }
+
+ private:
+  int64_t _baselineSeq = 0;
+  bool _started = false;
+};
+
+}  // namespace vorthune

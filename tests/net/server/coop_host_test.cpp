@@ -1,0 +1,263 @@
+// The co-op host: a world for four inside the program, its ticker, guest
+// registration and links, stop, and a host that dies and resumes from the
+// sheets it checkpointed.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/world_sim_log.h"
+#include "net/server/coop_world_host.h"
+#include "net/server/shard_fixture.h"
+
+namespace coop_host_test {
+
+namespace bj = boost::json;
+namespace fs = std::filesystem;
+using namespace vorthune;
+using shard_fixture::Inbox;
+
+std::string openMapText(int side) {
+  bj::array ground, obstacles;
+  for (int i = 0; i < side * side; ++i) {
+    ground.emplace_back(1);
+    obstacles.emplace_back(0);
+  }
+  return bj::serialize(bj::object{{"width", side},
+                                  {"height", side},
+                                  {"layers", bj::array{bj::object{{"class", "ground"}, {"data", ground}},
+                                                       bj::object{{"class", "obstacles"}, {"data", obstacles}}}}});
+}
+
+CoopWorldContent smallWorld() {
+  const std::string registry = R"({"floors":[{"id":101,"map":"maps/town.json","zones":"maps/town_zones.json"}]})";
+  return CoopWorldContent::fromFiles(
+      registry, {{"maps/town.json", openMapText(160)},
+                 {"maps/town_zones.json", R"({"spawns":[],"signs":[],"offerAltairs":[],"summonAltairs":[]})"}});
+}
+
+bj::object guestSheet() {
+  return bj::object{{"floorId", 101}, {"gridX", 101}, {"gridY", 107}, {"gold", 5}};
+}
+
+fs::path tempDir() {
+  char pattern[] = "/tmp/vorthune-coop-XXXXXX";
+  return fs::path(mkdtemp(pattern));
+}
+
+struct Player {
+  std::shared_ptr<CoopClientLink> link;
+  std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
+  bool closed = false;
+};
+
+class CoopHostTest : public ::testing::Test {
+ protected:
+  engine::VirtualExecutor ex;
+  std::vector<std::pair<std::string, bj::object>> saved;
+  std::unique_ptr<CoopWorldHost> host;
+  // Players outlive the host's stop in TearDown: it still writes to them.
+  std::vector<std::unique_ptr<Player>> players;
+
+  void makeHost(const std::string& sheetFile = {}) {
+    host = std::make_unique<CoopWorldHost>(
+        smallWorld(), [this](const std::string& id, const bj::object& s) { saved.emplace_back(id, s); },
+        WorldRates::defaults(), CoopWorldHost::Options{.sheetFile = sheetFile});
+    host->start();
+  }
+  void SetUp() override { makeHost(); }
+  void TearDown() override {
+    if (host && host->running()) {
+      auto f = host->stop();
+      ex.runUntilIdle();
+    }
+  }
+
+  Player* join(const std::string& owner, const std::string& characterId, bool resume = false) {
+    auto reg = host->registerCharacter(characterId, "Name " + characterId, owner, guestSheet(), resume);
+    players.push_back(std::make_unique<Player>());
+    Player* p = players.back().get();
+    Player* raw = p;
+    p->link = host->connect([raw] { raw->closed = true; }, owner, Inbox::senderTo(p->inbox));
+    p->link->receive(bj::object{{"t", "sim_hello"},
+                                {"clientSimVersion", 1},
+                                {"name", "x"},
+                                {"shardId", "world-9"},
+                                {"token", reg.token},
+                                {"characterId", characterId},
+                                {"clientPlatform", "linux"}});
+    ex.runUntilIdle();
+    p->link->receive(bj::object{{"t", "sim_ready"}});
+    ex.runUntilIdle();
+    return p;
+  }
+};
+
+TEST(CoopTickerTest, StepsFollowTheWallClockAndDropALongStall) {
+  CoopTicker t;
+  int steps = 0;
+  auto step = [&] { ++steps; };
+  EXPECT_EQ(t.fire(0, step), 0);
+  EXPECT_EQ(t.fire(50'000, step), 1);
+  EXPECT_EQ(t.fire(170'000, step), 2);  // 120 ms: two steps, 0.02 s kept
+  EXPECT_NEAR(t.carried(), 0.02, 1e-9);
+  EXPECT_EQ(t.fire(2'170'000, step), 10);  // 2 s: ten steps, the rest dropped
+  EXPECT_LT(t.carried(), 0.05);
+  EXPECT_NEAR(t.carried(), 0.02, 1e-9);
+  EXPECT_EQ(t.fire(2'230'000, step), 1);  // what was kept counts towards the next step
+  EXPECT_EQ(steps, 14);
+}
+
+TEST_F(CoopHostTest, RegistrationChecksInOrder) {
+  const struct {
+    const char* what;
+    std::string id, name, owner;
+    bj::object sheet;
+    const char* error;
+  } cases[] = {
+      {"a blank in the id", "a b", "Ann", "g1", guestSheet(), "Invalid character id"},
+      {"a 65-character id", std::string(65, 'a'), "Ann", "g1", guestSheet(), "Invalid character id"},
+      {"a 33-character name", "ann", std::string(33, 'n'), "g1", guestSheet(), "Invalid character name"},
+      {"a blank name", "ann", "   ", "g1", guestSheet(), "Invalid character name"},
+      {"a 600,000-character sheet", "ann", "Ann", "g1", bj::object{{"pad", std::string(600000, 'x')}},
+       "Character sheet is too large"},
+      {"a sheet the codec cannot read", "ann", "Ann", "g1", bj::object{{"gold", "lots"}}, "Invalid character sheet"},
+  };
+  for (const auto& k : cases) {
+    try {
+      host->registerCharacter(k.id, k.name, k.owner, k.sheet);
+      ADD_FAILURE() << k.what << " was registered";
+    } catch (const CoopRegistrationException& e) {
+      EXPECT_STREQ(e.what(), k.error) << k.what;
+    }
+  }
+  host->registerCharacter("ann", "Ann", "g1", guestSheet());
+  EXPECT_NO_THROW(host->registerCharacter("ann", "Ann", "g1", guestSheet()));
+  EXPECT_THROW(host->registerCharacter("bob", "Bob", "g1", guestSheet()), CoopRegistrationException);
+  try {
+    host->registerCharacter("ann", "Ann", "g2", guestSheet());
+    ADD_FAILURE();
+  } catch (const CoopRegistrationException& e) {
+    EXPECT_STREQ(e.what(), "That character is already in this world");
+  }
+  EXPECT_EQ(host->characterFor("g1"), "ann");
+  EXPECT_EQ(host->ownerOf("ann"), "g1");
+  EXPECT_THROW(host->connect(nullptr, "nobody", nullptr), std::logic_error);
+}
+
+TEST_F(CoopHostTest, ReRegisteringReplacesTheSheetUnlessResuming) {
+  host->registerCharacter("ann", "Ann", "g1", guestSheet());
+  auto stored = host->accounts().sheets().stored("ann");
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(stored->contains("sheetRevision"));
+  bj::object richer = guestSheet();
+  richer["gold"] = 77;
+  host->registerCharacter("ann", "Ann", "g1", richer);
+  EXPECT_EQ(host->accounts().sheets().stored("ann")->at("gold").as_int64(), 77);
+  EXPECT_EQ(host->accounts().sheets().stored("ann")->at("sheetRevision").as_int64(), 1);
+  richer["gold"] = 1;
+  host->registerCharacter("ann", "Ann", "g1", richer, /*resume=*/true);
+  EXPECT_EQ(host->accounts().sheets().stored("ann")->at("gold").as_int64(), 77);
+}
+
+TEST_F(CoopHostTest, FourPlayersJoinAndAFifthWaits) {
+  join("local", "hostchar");
+  for (const char* g : {"g1", "g2", "g3"}) join(g, std::string("c") + g);
+  for (const auto& p : players) {
+    EXPECT_EQ(p->inbox->ofType("sim_welcome").size(), 1u);
+    EXPECT_EQ(p->inbox->ofType("sim_welcome")[0].at("shardId").as_string(), "coop");
+    EXPECT_TRUE(p->inbox->errors().empty());
+  }
+  EXPECT_EQ(host->server().shard()->connectedPlayerCount(), 4);
+  // Each sees the others join.
+  int joined = 0;
+  for (const auto& t : players[0]->inbox->eventTypes()) joined += t == "actor_joined";
+  EXPECT_EQ(joined, 3);
+  auto fifth = join("g4", "cg4");
+  ASSERT_EQ(fifth->inbox->ofType("sim_error").size(), 1u);
+  EXPECT_EQ(fifth->inbox->ofType("sim_error")[0].at("code").as_string(), "login_queued");
+  EXPECT_EQ(fifth->inbox->ofType("sim_error")[0].at("queuePosition").as_int64(), 1);
+  // The ticker steps the world on its own.
+  const int64_t tick = host->server().shard()->tick();
+  ex.advanceMs(500);
+  EXPECT_EQ(host->server().shard()->tick(), tick + 10);
+}
+
+TEST_F(CoopHostTest, AGuestMayOnlyPlayItsRegisteredCharacter) {
+  auto reg = host->registerCharacter("ann", "Ann", "g1", guestSheet());
+  host->registerCharacter("bob", "Bob", "g2", guestSheet());
+  players.push_back(std::make_unique<Player>());
+  Player& p = *players.back();
+  p.link = host->connect([&] { p.closed = true; }, "g1", Inbox::senderTo(p.inbox));
+  // 70 KiB: dropped before anything reads it.
+  std::vector<std::string> lines;
+  auto previous = WorldSimLog::setSink([&](const std::string& line) { lines.push_back(line); });
+  p.link->receiveText(std::string(70 * 1024, ' '));
+  WorldSimLog::setSink(previous);
+  ex.runUntilIdle();
+  EXPECT_TRUE(p.inbox->messages.empty());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("oversize guest message dropped"), std::string::npos);
+  EXPECT_FALSE(p.link->isClosed());
+  // A hello for bob on ann's link.
+  p.link->receiveText(bj::serialize(bj::object{{"t", "sim_hello"}, {"clientSimVersion", 1}, {"token", reg.token},
+                                               {"characterId", "bob"}}));
+  ex.runUntilIdle();
+  EXPECT_TRUE(p.inbox->fatal("character not registered for this connection"));
+  EXPECT_TRUE(p.link->isClosed());
+  EXPECT_TRUE(p.closed);
+  EXPECT_EQ(host->server().shard()->connectedPlayerCount(), 0);
+}
+
+TEST_F(CoopHostTest, StopSavesEverySheetAndTellsTheGuests) {
+  join("local", "hostchar");
+  auto b = join("g1", "guest");
+  host->server().shard()->world().actorState("chr-guest")->gold = 321;
+  saved.clear();
+  auto stopped = host->stop();
+  ex.runUntilIdle();
+  EXPECT_FALSE(stopped.hasError());
+  EXPECT_FALSE(host->running());
+  std::set<std::string> ids;
+  for (const auto& [id, sheet] : saved) ids.insert(id);
+  EXPECT_EQ(ids, (std::set<std::string>{"hostchar", "guest"}));
+  EXPECT_EQ(host->accounts().sheets().stored("guest")->at("gold").as_int64(), 321);
+  EXPECT_TRUE(b->inbox->fatal("The host closed the co-op world"));
+  EXPECT_TRUE(b->closed);
+  EXPECT_THROW(host->server(), std::logic_error);
+  EXPECT_THROW(host->registerCharacter("x", "X", "g9", guestSheet()), CoopRegistrationException);
+  // It runs again over the same stores.
+  host->start();
+  EXPECT_TRUE(host->accounts().sheets().stored("guest"));
+}
+
+TEST_F(CoopHostTest, AHostKilledAfterACheckpointResumesFromThatSheet) {
+  const fs::path dir = tempDir();
+  const std::string file = (dir / "world.sqlite").string();
+  auto f = host->stop();
+  ex.runUntilIdle();
+  makeHost(file);
+  auto p = join("local", "hero");
+  host->server().shard()->world().actorState("chr-hero")->gold = 4242;
+  for (int i = 0; i < 200; ++i) host->server().tickActiveShards(0.05);
+  ex.runUntilIdle();
+  auto flushed = host->accounts().sheets().flushed();
+  ex.runUntilIdle();
+  // Killed: no stop, nothing more written.
+  (void)p;
+  host.reset();
+  makeHost(file);
+  host->registerCharacter("hero", "Name hero", "local", guestSheet(), /*resume=*/true);
+  auto stored = host->accounts().sheets().stored("hero");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->at("gold").as_int64(), 4242);
+  join("local", "hero", /*resume=*/true);
+  EXPECT_EQ(host->server().shard()->world().actorState("chr-hero")->gold, 4242);
+  auto stop = host->stop();
+  ex.runUntilIdle();
+  host.reset();
+  fs::remove_all(dir);
+}
+
+}  // namespace coop_host_test

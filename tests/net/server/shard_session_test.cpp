@@ -1,0 +1,675 @@
+// Sessions on a shard through in-process links: the dispatch before and
+// after a hello, admission, intents, delivery by audience, catch-up,
+// invisibility, logout and checkpoints.
+#include "net/server/shard_fixture.h"
+
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_presence.h"
+#include "sim/protocol/event_social.h"
+#include "sim/protocol/events.h"
+
+namespace shard_session_test {
+
+using namespace shard_fixture;
+
+using ShardSessionTest = ShardFixture;
+
+TEST_F(ShardSessionTest, DispatchBeforeAndAfterTheHello) {
+  Client c = open("c1");
+  c.send(intent({{"type", "heartbeat"}}));
+  c.send(bj::object{{"t", "sim_ready"}});
+  c.send(bj::object{{"t", "sim_checkpoint"}});
+  c.send(bj::object{{"t", "sim_logout"}});
+  c.send(bj::object{{"noT", 1}});
+  c.send(bj::object{{"t", 5}});  // a number: only a log line
+  c.send(bj::object{{"t", "sim_teleport"}});
+  c.send(bj::object{{"t", "sim_social_request"}});
+  ex.runUntilIdle();
+  EXPECT_EQ(c.inbox->errors(),
+            (std::vector<std::string>{"send sim_hello first", "unknown message: null", "unknown message: sim_teleport",
+                                      "send sim_hello first"}));
+  seed("c1");
+  c.send(hello("c1"));
+  ex.runUntilIdle();
+  ASSERT_EQ(c.inbox->ofType("sim_welcome").size(), 1u);
+  const auto welcome = c.inbox->ofType("sim_welcome")[0];
+  EXPECT_EQ(welcome.at("actorId").as_string(), "chr-c1");
+  EXPECT_EQ(welcome.at("shardId").as_string(), "coop");
+  EXPECT_EQ(welcome.at("minClientSimVersion").as_int64(), 1);
+  EXPECT_EQ(welcome.at("simEpoch").as_string().size(), 8u);
+  c.inbox->clear();
+  c.send(hello("c1"));
+  ex.runUntilIdle();
+  EXPECT_EQ(c.inbox->errors(), std::vector<std::string>{"hello already sent"});
+  EXPECT_FALSE(c.inbox->fatal("hello already sent"));
+  EXPECT_TRUE(c.inbox->ofType("sim_welcome").empty());
+}
+
+TEST_F(ShardSessionTest, HelloVersionsAndTokensAreCheckedFirst) {
+  seed("c1");
+  const struct {
+    const char* what;
+    std::function<void(bj::object&)> change;
+    const char* error;
+    bool fatal;
+  } cases[] = {
+      {"version 0", [](bj::object& h) { h["clientSimVersion"] = 0; }, "Update the app to join this world.", true},
+      {"version 1.5", [](bj::object& h) { h["clientSimVersion"] = 1.5; }, "Update the app to join this world.", true},
+      {"version as text", [](bj::object& h) { h["clientSimVersion"] = "1"; }, "Update the app to join this world.", true},
+      {"no version", [](bj::object& h) { h.erase("clientSimVersion"); }, "Update the app to join this world.", true},
+      {"no token", [](bj::object& h) { h.erase("token"); }, "token required", false},
+      {"no character", [](bj::object& h) { h["characterId"] = ""; }, "characterId required", false},
+      {"a third token part", [](bj::object& h) { h["token"] = std::string(h["token"].as_string()) + ".x"; },
+       "invalid token", true},
+      {"padding added",
+       [](bj::object& h) {
+         std::string t(h["token"].as_string());
+         h["token"] = t.insert(t.find('.'), "=");
+       },
+       "invalid token", true},
+      {"a signature byte changed",
+       [](bj::object& h) {
+         std::string t(h["token"].as_string());
+         t.back() = t.back() == 'A' ? 'B' : 'A';
+         h["token"] = t;
+       },
+       "invalid token", true},
+      {"another world's token",
+       [](bj::object& h) { h["token"] = AccountAuth("other").issueToken("acc-c1", "s"); }, "invalid token", true},
+      {"a character of no sheet", [](bj::object& h) { h["characterId"] = "ghost"; }, "character not found", true},
+  };
+  for (const auto& k : cases) {
+    Client c = open("c1");
+    bj::object h = hello("c1");
+    k.change(h);
+    c.send(h);
+    ex.runUntilIdle();
+    ASSERT_EQ(c.inbox->errors(), std::vector<std::string>{k.error}) << k.what;
+    EXPECT_EQ(c.inbox->fatal(k.error), k.fatal) << k.what;
+    EXPECT_EQ(shard->connectedPlayerCount(), 0) << k.what;
+    if (std::string(k.error) == "Update the app to join this world.") {
+      EXPECT_EQ(c.inbox->ofType("sim_error")[0].at("minClientSimVersion").as_int64(), 1);
+      EXPECT_EQ(c.inbox->ofType("sim_error")[0].at("code").as_string(), "client_update_required");
+    }
+  }
+  EXPECT_EQ(shard->world().actors.size(), 0u);  // nothing was touched
+}
+
+TEST_F(ShardSessionTest, ASecondLoginTakesTheCharacterOver) {
+  Client first = join("c1");
+  actor("c1")->hp = 37;
+  shard->world().upsertActorPose("chr-c1", 101, 16 * 120, 16 * 110);
+  Client second = join("c1");
+  EXPECT_TRUE(first.inbox->fatal("character session replaced by another login"));
+  EXPECT_TRUE(first.link.isClosed());
+  EXPECT_FALSE(second.link.isClosed());
+  EXPECT_EQ(shard->connectedPlayerCount(), 1);
+  ASSERT_TRUE(actor("c1"));
+  EXPECT_EQ(actor("c1")->hp, 37);
+  EXPECT_EQ(actor("c1")->worldX, 16 * 120);
+  // The takeover kept the lease, which still renews.
+  EXPECT_EQ(leases.stored("c1")->fencingToken, 1);
+}
+
+TEST_F(ShardSessionTest, AFullWorldQueuesNewAccountsButNeverATakeover) {
+  std::vector<Client> clients;
+  for (const char* id : {"a", "b", "c", "d"}) clients.push_back(join(id));
+  Client late = open("e");
+  seed("e");
+  late.send(hello("e"));
+  ex.runUntilIdle();
+  ASSERT_EQ(late.inbox->ofType("sim_error").size(), 1u);
+  const auto queued = late.inbox->ofType("sim_error")[0];
+  EXPECT_EQ(queued.at("code").as_string(), "login_queued");
+  EXPECT_EQ(queued.at("message").as_string(), "world is full");
+  EXPECT_EQ(queued.at("queuePosition").as_int64(), 1);
+  EXPECT_EQ(queued.at("retryAfterMs").as_int64(), 15000);
+  Client again = join("b");
+  EXPECT_TRUE(again.inbox->errors().empty());
+  EXPECT_EQ(again.inbox->ofType("sim_welcome").size(), 1u);
+  EXPECT_EQ(shard->connectedPlayerCount(), 4);
+  // Another character of a connected account is refused, the first untouched.
+  seed("a2", sheetAt(1));
+  auto f = sheets.save("acc-a", "a3", 0, sheetAt(1));
+  ex.runUntilIdle();
+  Client sameAccount = open("a3");
+  bj::object h = hello("a3");
+  h["token"] = auth.issueToken("acc-a", "s-x");
+  sameAccount.send(h);
+  ex.runUntilIdle();
+  EXPECT_EQ(sameAccount.inbox->errors(), std::vector<std::string>{"player already logged in for this account"});
+  EXPECT_FALSE(clients[0].link.isClosed());
+}
+
+TEST_F(ShardSessionTest, IntentsRunForTheConnectionsOwnActor) {
+  Client a = join("a");
+  Client b = join("b");
+  const double bx = actor("b")->worldX;
+  a.send(intent({{"type", "move_start"}, {"actorId", "chr-b"}, {"floorId", 101}, {"fromX", 101}, {"fromY", 107},
+                 {"dirX", 1}, {"dirY", 0}}));
+  tick(10);
+  EXPECT_EQ(actor("b")->worldX, bx);
+  EXPECT_GT(actor("a")->worldX, 16 * 101);
+  a.inbox->clear();
+  a.send(intent({{"type", "grant_experience"}, {"amount", 1000000}}));
+  a.send(intent({{"type", "sync_combat_sheet"}}));
+  a.send(bj::object{{"t", "sim_intent"}, {"intent", "x"}});
+  a.send(intent({{"type", "no_such_intent"}}));
+  ex.runUntilIdle();
+  EXPECT_EQ(a.inbox->errors(),
+            (std::vector<std::string>{"intent not allowed", "intent not allowed", "missing intent", "unknown intent"}));
+  EXPECT_EQ(actor("a")->experience, 0);
+  // A move claiming a far-away origin does not carry the actor there.
+  const double ax = actor("a")->worldX;
+  a.send(intent({{"type", "move_start"}, {"floorId", 101}, {"fromX", 180}, {"fromY", 180}, {"dirX", 1}, {"dirY", 0}}));
+  tick(5);
+  EXPECT_LT(actor("a")->worldX, ax + 16 * 5);
+  EXPECT_LT(actor("a")->worldY, 16 * 120);
+}
+
+TEST_F(ShardSessionTest, BeforeReadyOnlyAHeartbeatIsAnswered) {
+  Client c = join("c1", /*ready=*/false);
+  c.inbox->clear();
+  c.send(intent({{"type", "move_start"}, {"floorId", 101}, {"fromX", 101}, {"fromY", 107}, {"dirX", 1}, {"dirY", 0}}));
+  ex.runUntilIdle();
+  EXPECT_TRUE(c.inbox->messages.empty());
+  c.send(intent({{"type", "heartbeat"}}));
+  ex.runUntilIdle();
+  ASSERT_EQ(c.inbox->ofType("sim_events").size(), 1u);
+  EXPECT_EQ(c.inbox->eventTypes(), std::vector<std::string>{"heartbeat_ack"});
+  c.send(bj::object{{"t", "sim_ready"}});
+  c.send(bj::object{{"t", "sim_ready"}});
+  ex.runUntilIdle();
+  EXPECT_EQ(c.inbox->ofType("sim_snapshot").size(), 1u);  // the second ready is ignored
+}
+
+TEST_F(ShardSessionTest, CombatStateRequestsAreCoalesced) {
+  Client c = join("c1");
+  c.inbox->clear();
+  auto combatStates = [&] {
+    int n = 0;
+    for (const auto& t : c.inbox->eventTypes()) n += t == "combat_state";
+    return n;
+  };
+  c.send(intent({{"type", "request_combat_state"}}));
+  ex.runUntilIdle();
+  const int first = combatStates();
+  EXPECT_GE(first, 1);
+  nowMs += 300;
+  for (int i = 0; i < 5; ++i) c.send(intent({{"type", "request_combat_state"}}));
+  ex.runUntilIdle();
+  EXPECT_EQ(combatStates(), first);
+  for (int i = 0; i < 12; ++i) tick();  // 300 + 600 ms: still inside the second
+  EXPECT_EQ(combatStates(), first);
+  for (int i = 0; i < 4; ++i) tick();  // past 1 s since the first
+  EXPECT_EQ(combatStates(), 2 * first);
+  for (int i = 0; i < 40; ++i) tick();
+  EXPECT_EQ(combatStates(), 2 * first);
+}
+
+// Counts the saves that reach the store; `beforeSave` runs ahead of one.
+class CountingSheets : public MemoryCharacterSheetStore {
+ public:
+  int saves = 0;
+  std::function<void()> beforeSave;
+  engine::Future<void> save(const std::string& a, const std::string& c, int64_t expected, const Sheet& s) override {
+    ++saves;
+    if (auto hook = std::exchange(beforeSave, nullptr)) hook();
+    return MemoryCharacterSheetStore::save(a, c, expected, s);
+  }
+};
+
+TEST_F(ShardSessionTest, CheckpointsEvery200TicksWithCompareAndSet) {
+  CountingSheets counting;
+  SimShardConfig c = config();
+  c.sheets = &counting;
+  shard = SimShard::create(c);
+  server = std::make_unique<SimServer>(auth, shard);
+  ASSERT_FALSE(counting.save("acc-c1", "c1", 0, sheetAt(7)).hasError());
+  Client cl = open("c1");
+  cl.send(hello("c1"));
+  ex.runUntilIdle();
+  cl.send(bj::object{{"t", "sim_ready"}});
+  ex.runUntilIdle();
+  const int before = counting.saves;
+  tick(199);
+  EXPECT_EQ(counting.saves, before);
+  tick();
+  EXPECT_EQ(counting.saves, before + 1);
+  EXPECT_EQ(counting.loadAsService("acc-c1", "c1").get()->at("sheetRevision").as_int64(), 8);
+  tick();
+  EXPECT_EQ(counting.saves, before + 1);
+  // Another writer stores revision 9 between the checkpoint's read and write.
+  counting.beforeSave = [&] {
+    auto other = counting.loadAsService("acc-c1", "c1").get().value();
+    other["sheetRevision"] = 9;
+    other["gold"] = 999;
+    ASSERT_FALSE(counting.save("acc-c1", "c1", 8, other).hasError());
+  };
+  auto outcome = shard->checkpoint(shard->connections()[0]);
+  ex.runUntilIdle();
+  EXPECT_EQ(outcome.get(), CheckpointOutcome::casConflict);
+  EXPECT_EQ(counting.loadAsService("acc-c1", "c1").get()->at("gold").as_int64(), 999);
+  EXPECT_EQ(counting.loadAsService("acc-c1", "c1").get()->at("sheetRevision").as_int64(), 9);
+  // A client's own request is answered.
+  cl.inbox->clear();
+  cl.send(bj::object{{"t", "sim_checkpoint"}});
+  ex.runUntilIdle();
+  EXPECT_EQ(cl.inbox->ofType("sim_checkpoint_ack").size(), 1u);
+  EXPECT_EQ(counting.loadAsService("acc-c1", "c1").get()->at("sheetRevision").as_int64(), 10);
+}
+
+TEST_F(ShardSessionTest, EventsGoOutByAudienceInNumberedBatches) {
+  Client a = join("a");
+  Client b = join("b");
+  a.inbox->clear();
+  b.inbox->clear();
+  const int64_t aId = shard->connections()[0]->clientId;
+  shard->deliverIntentEvents({makeEvent(MoveStartedEvent{.actorId = "chr-a"}),
+                              makeEvent(ActorLeftEvent{.actorId = "chr-x"}),
+                              makeEvent(HeartbeatAckEvent{.actorId = "chr-a"})},
+                             aId);
+  auto aBatches = a.inbox->ofType("sim_events");
+  auto bBatches = b.inbox->ofType("sim_events");
+  ASSERT_EQ(aBatches.size(), 2u);
+  ASSERT_EQ(bBatches.size(), 2u);
+  EXPECT_EQ(a.inbox->eventTypes(), (std::vector<std::string>{"actor_left", "heartbeat_ack"}));
+  EXPECT_EQ(b.inbox->eventTypes(), (std::vector<std::string>{"move_started", "actor_left"}));
+  // Each receiver's sequence rises by one per batch sent to it.
+  EXPECT_EQ(aBatches[1].at("batchSeq").as_int64(), aBatches[0].at("batchSeq").as_int64() + 1);
+  EXPECT_EQ(bBatches[1].at("batchSeq").as_int64(), bBatches[0].at("batchSeq").as_int64() + 1);
+  // An actor-addressed event reaches its subject alone; a whisper its target.
+  a.inbox->clear();
+  b.inbox->clear();
+  shard->deliverIntentEvents({makeEvent(FightStatusEvent{.actorId = "chr-b", .remainingSeconds = 3}),
+                              makeEvent(ChatEvent{.actorId = "chr-a", .channel = "whisper", .text = "hi",
+                                                  .toActorId = std::string("chr-b")}),
+                              makeEvent(ChatEvent{.actorId = "chr-a", .channel = "guild", .text = "g"})},
+                             aId);
+  EXPECT_TRUE(a.inbox->messages.empty());
+  EXPECT_EQ(b.inbox->eventTypes(), (std::vector<std::string>{"fight_status", "chat"}));
+}
+
+TEST_F(ShardSessionTest, MonstersBeyondTheInterestRadiusAreFilteredOut) {
+  Client a = join("a");
+  Client b = join("b");
+  shard->world().upsertActorPose("chr-a", 101, 800, 800);
+  a.inbox->clear();
+  b.inbox->clear();
+  const int64_t bSeq = shard->replicationLogFor("chr-b").baselineSeq();
+  shard->world().upsertActorPose("chr-b", 101, 3000, 3000);
+  shard->deliverEvents({makeEvent(EntitySnapshotEvent{.entityId = 1, .floorId = 101, .worldX = 800 + 767, .worldY = 800}),
+                        makeEvent(EntitySnapshotEvent{.entityId = 2, .floorId = 101, .worldX = 800 + 769, .worldY = 800})});
+  ASSERT_EQ(a.inbox->ofType("sim_events").size(), 1u);
+  const auto events = a.inbox->ofType("sim_events")[0].at("events").as_array();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].as_object().at("entityId").as_int64(), 1);
+  // Everything filtered away: no batch, and the sequence does not move.
+  EXPECT_TRUE(b.inbox->ofType("sim_events").empty());
+  EXPECT_EQ(shard->replicationLogFor("chr-b").baselineSeq(), bSeq);
+}
+
+TEST_F(ShardSessionTest, CatchUpReplaysOrAsksForRecovery) {
+  const struct {
+    int64_t acked;
+    const char* expect;
+  } cases[] = {{88, "recovery"}, {89, "catchup"}, {600, "nothing"}};
+  for (const auto& k : cases) {
+    startServer();
+    Client a = join("a");
+    auto& log = shard->replicationLogFor("chr-a");
+    const int64_t aId = shard->connections()[0]->clientId;
+    // 599 batches now; the takeover's own login batch makes 600.
+    while (log.baselineSeq() < 599) shard->deliverToClient(aId, {makeEvent(HeartbeatAckEvent{.actorId = "chr-a"})});
+    Client again = open("a");
+    bj::object h = hello("a");
+    h["lastAckedBatchSeq"] = k.acked;
+    again.send(h);
+    ex.runUntilIdle();
+    ASSERT_EQ(log.baselineSeq(), 600) << k.acked;
+    ASSERT_EQ(log.oldestSeq(), 89) << k.acked;
+    auto catchups = again.inbox->ofType("sim_catchup");
+    bool recovery = false;
+    for (const auto& s : again.inbox->ofType("sim_snapshot")) {
+      if (s.at("snapshotReason").as_string() == "recovery") {
+        recovery = true;
+        EXPECT_TRUE(s.at("replayExhausted").as_bool());
+      } else {
+        EXPECT_EQ(s.at("snapshotReason").as_string(), "reconnect");
+      }
+    }
+    EXPECT_EQ(recovery, std::string(k.expect) == "recovery") << k.acked;
+    if (std::string(k.expect) == "catchup") {
+      ASSERT_EQ(catchups.size(), 1u);
+      EXPECT_EQ(catchups[0].at("fromBatchSeq").as_int64(), 89);
+      EXPECT_EQ(catchups[0].at("toBatchSeq").as_int64(), 600);
+      EXPECT_EQ(catchups[0].at("baselineSeq").as_int64(), 600);
+      EXPECT_GE(catchups[0].at("events").as_array().size(), 511u);
+    } else {
+      EXPECT_TRUE(catchups.empty()) << k.acked;
+    }
+  }
+}
+
+TEST_F(ShardSessionTest, AnInvisibleAdminIsHiddenFromOthersButItsChatIsNot) {
+  Client admin = join("adm");
+  Client other = join("o");
+  actor("adm")->invisible = true;
+  other.inbox->clear();
+  admin.inbox->clear();
+  shard->deliverEvents({makeEvent(MoveStartedEvent{.actorId = "chr-adm"}),
+                        makeEvent(ChatEvent{.actorId = "chr-adm", .channel = "say", .text = "hello"})});
+  EXPECT_EQ(other.inbox->eventTypes(), std::vector<std::string>{"chat"});
+  EXPECT_EQ(admin.inbox->eventTypes(), (std::vector<std::string>{"move_started", "chat"}));
+  other.send(bj::object{{"t", "sim_refresh"}});
+  ex.runUntilIdle();
+  const auto snap = other.inbox->ofType("sim_snapshot").back();
+  EXPECT_TRUE(snap.at("players").as_array().empty());
+  EXPECT_TRUE(snap.at("onlinePlayers").as_array().empty());
+  EXPECT_FALSE(snap.contains("scopeFloorIds"));
+  // Its poses are not relayed.
+  admin.send(bj::object{{"t", "sim_pose"}, {"pose", bj::object{{"facingX", 1}}}});
+  ex.runUntilIdle();
+  EXPECT_TRUE(other.inbox->ofType("sim_pose").empty());
+}
+
+TEST_F(ShardSessionTest, LogoutIsRefusedInAFightAndAcknowledgedAfter) {
+  Client c = join("c1");
+  actor("c1")->fightStatusRemaining = 5;
+  c.send(bj::object{{"t", "sim_logout"}});
+  ex.runUntilIdle();
+  const auto refusal = c.inbox->ofType("sim_error").back();
+  EXPECT_EQ(refusal.at("code").as_string(), "logout_rejected");
+  EXPECT_EQ(refusal.at("message").as_string(), "Cannot log out while fight status is active.");
+  EXPECT_TRUE(actor("c1"));
+  actor("c1")->fightStatusRemaining = 0;
+  actor("c1")->gold = 4321;
+  c.send(bj::object{{"t", "sim_logout"}});
+  ex.runUntilIdle();
+  EXPECT_EQ(c.inbox->ofType("sim_logout_ack").size(), 1u);
+  EXPECT_FALSE(actor("c1"));
+  EXPECT_EQ(shard->connectedPlayerCount(), 0);
+  const auto saved = sheets.loadAsService("acc-c1", "c1").get();
+  EXPECT_EQ(saved->at("gold").as_int64(), 4321);
+  EXPECT_EQ(saved->at("sheetRevision").as_int64(), 2);
+  EXPECT_FALSE(leases.stored("c1"));
+}
+
+TEST_F(ShardSessionTest, HostileClientsEndOnlyTheirOwnSession) {
+  Client good = join("good");
+  const struct {
+    const char* what;
+    bj::object frame;
+    const char* reply;  // nullptr: no error at all
+    bool ends;
+  } cases[] = {
+      {"an ack with a text tick", {{"t", "sim_ack"}, {"tick", "x"}}, "server error; your session was logged out", true},
+      {"a pose that is no object", {{"t", "sim_pose"}, {"pose", 5}}, nullptr, false},
+      {"an intent that is a list", {{"t", "sim_intent"}, {"intent", bj::array{1}}}, "missing intent", false},
+      {"a mistyped intent field", {{"t", "sim_intent"}, {"intent", {{"type", "move_start"}, {"floorId", "x"}}}},
+       "server error; your session was logged out", true},
+      {"a floor interest without a path", {{"t", "sim_floor_interest"}, {"floorId", 101}}, "invalid floor_interest",
+       false},
+      {"a floor interest elsewhere", {{"t", "sim_floor_interest"}, {"floorId", 7}, {"mapPath", "m"}}, "floor_mismatch",
+       false},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    const std::string id = "h" + std::to_string(n++);
+    Client bad = join(id);
+    bad.inbox->clear();
+    bad.send(k.frame);
+    ex.runUntilIdle();
+    if (k.reply) {
+      ASSERT_FALSE(bad.inbox->errors().empty()) << k.what;
+      EXPECT_EQ(bad.inbox->errors().back(), k.reply) << k.what;
+    } else {
+      EXPECT_TRUE(bad.inbox->errors().empty()) << k.what;
+    }
+    EXPECT_EQ(bad.link.isClosed(), k.ends) << k.what;
+    EXPECT_EQ(bool(actor(id)), !k.ends) << k.what;
+    if (!k.ends) {
+      bad.send(bj::object{{"t", "sim_logout"}});
+      ex.runUntilIdle();
+    }
+    EXPECT_FALSE(good.link.isClosed()) << k.what;
+  }
+}
+
+TEST_F(ShardSessionTest, FloodsAreBounded) {
+  Client a = join("a");
+  Client b = join("b");
+  b.inbox->clear();
+  for (int i = 0; i < 200; ++i) a.send(bj::object{{"t", "sim_spell_fx"}, {"fx", bj::object{{"spellId", i}}}});
+  for (int i = 0; i < 200; ++i) {
+    a.send(bj::object{{"t", "sim_pose"}, {"pose", bj::object{{"facingX", 1}, {"hp", 999}, {"x", 5}}}});
+  }
+  ex.runUntilIdle();
+  const auto fx = b.inbox->ofType("sim_spell_fx");
+  EXPECT_EQ(fx.size(), size_t(SimShard::kMaxEffectsPerSecond));
+  EXPECT_EQ(fx[0].at("fx").as_object().at("peerId").as_string(), "chr-a");
+  const auto poses = b.inbox->ofType("sim_pose");
+  ASSERT_EQ(poses.size(), 1u);  // the same pose again within a second is dropped
+  const auto& pose = poses[0].at("pose").as_object();
+  EXPECT_EQ(pose.at("hp").as_int64(), actor("a")->hp);
+  EXPECT_EQ(pose.at("x").as_double(), actor("a")->worldX);
+  // A pose or effect over 4 KiB is not relayed at all.
+  b.inbox->clear();
+  nowMs += 2000;
+  a.send(bj::object{{"t", "sim_spell_fx"}, {"fx", bj::object{{"pad", std::string(5000, 'x')}}}});
+  ex.runUntilIdle();
+  EXPECT_TRUE(b.inbox->ofType("sim_spell_fx").empty());
+  // Refreshes: one now, the newest of each kind later, and only a few kinds wait.
+  a.inbox->clear();
+  for (int i = 0; i < 100; ++i) a.send(bj::object{{"t", "sim_refresh"}});
+  for (int i = 0; i < 100; ++i) {
+    a.send(bj::object{{"t", "sim_refresh"}, {"snapshotReason", "r" + std::to_string(i)}});
+  }
+  ex.runUntilIdle();
+  const size_t now = a.inbox->ofType("sim_snapshot").size();
+  EXPECT_EQ(now, 101u);  // the first of each kind is served at once
+  a.send(bj::object{{"t", "sim_refresh"}, {"snapshotReason", "r0"}});
+  tick(12);
+  EXPECT_LE(a.inbox->ofType("sim_snapshot").size(), now + SimShard::kMaxPendingSnapshotKinds);
+  EXPECT_GE(a.inbox->ofType("sim_snapshot").size(), now + 1);
+}
+
+}  // namespace shard_session_test
+
+namespace shard_handoff_test {
+
+using namespace shard_fixture;
+
+using ShardHandoffTest = ShardFixture;
+
+TEST_F(ShardHandoffTest, AFailedShardIsReplacedAndItsPlayersMoveOver) {
+  bool failNext = false;
+  SimShardConfig c = config();
+  c.crystalReturnsToStash = false;
+  c.beforeWorldStep = [&](SimShard&) {
+    if (std::exchange(failNext, false)) throw std::runtime_error("rule broke");
+  };
+  shard = SimShard::create(c);
+  server = std::make_unique<SimServer>(auth, shard);
+  Client a = join("a");
+  actor("a")->gold = 55;
+  const std::string epoch = shard->simEpoch();
+  auto old = shard;
+  failNext = true;
+  tick();
+  ex.runUntilIdle();
+  auto replacement = server->shard();
+  ASSERT_NE(replacement, old);
+  EXPECT_NE(replacement->simEpoch(), epoch);
+  EXPECT_EQ(replacement->tick(), 0);
+  EXPECT_TRUE(replacement->config().crystalReturnsToStash);  // a restart always returns crystals
+  EXPECT_FALSE(server->isFailed("coop"));
+  EXPECT_TRUE(a.link.isClosed());
+  EXPECT_EQ(old->connectedPlayerCount(), 0);
+  // The player comes back on the replacement, from its stored sheet.
+  shard = replacement;
+  Client back = join("a");
+  EXPECT_EQ(back.inbox->ofType("sim_welcome").at(0).at("simEpoch").as_string(), replacement->simEpoch());
+  ASSERT_TRUE(actor("a"));
+  EXPECT_EQ(actor("a")->gold, 10);  // the restart dropped what was never checkpointed
+  tick(3);
+  EXPECT_EQ(replacement->tick(), 3);
+}
+
+}  // namespace shard_handoff_test
+
+namespace shard_lifecycle_test {
+
+using namespace shard_fixture;
+
+using ShardLifecycleTest = ShardFixture;
+
+TEST_F(ShardLifecycleTest, ATokenThatStopsValidatingEndsTheSession) {
+  SimShardConfig c = config();
+  c.validateSessions = true;
+  shard = SimShard::create(c);
+  server = std::make_unique<SimServer>(auth, shard);
+  Client a = join("a");
+  auto heartbeat = [&] { a.send(intent({{"type", "heartbeat"}})); };
+  // Checked once a minute; valid for seven days.
+  for (int i = 0; i < 3; ++i) {
+    nowMs += 59000;
+    heartbeat();
+    tick();
+  }
+  EXPECT_FALSE(a.link.isClosed());
+  nowMs += 604800LL * 1000;
+  heartbeat();
+  tick();
+  EXPECT_TRUE(a.inbox->fatal("signed in on another device or session expired"));
+  EXPECT_TRUE(a.link.isClosed());
+  EXPECT_FALSE(actor("a"));
+  EXPECT_EQ(sheets.loadAsService("acc-a", "a").get()->at("sheetRevision").as_int64(), 2);  // checkpointed on the way out
+}
+
+TEST_F(ShardLifecycleTest, IdlePlayersAreWarnedThenKicked) {
+  Client a = join("a");
+  auto stayAlive = [&](int64_t ms) {
+    for (int64_t t = 0; t < ms; t += 20000) {
+      nowMs += 20000;
+      a.send(intent({{"type", "heartbeat"}}));
+      tick();
+    }
+  };
+  stayAlive(840000);
+  EXPECT_EQ(a.inbox->errors(),
+            std::vector<std::string>{"You will be kicked for inactivity in 1 minute unless you move."});
+  stayAlive(40000);
+  EXPECT_EQ(a.inbox->errors().size(), 1u);  // warned once
+  actor("a")->fightStatusRemaining = 30;
+  stayAlive(40000);
+  EXPECT_FALSE(a.link.isClosed());  // not while fighting
+  actor("a")->fightStatusRemaining = 0;
+  tick();
+  EXPECT_TRUE(a.inbox->fatal("kicked after 15 minutes without moving"));
+  EXPECT_FALSE(actor("a"));
+}
+
+TEST_F(ShardLifecycleTest, AClosedTransportLingersUntilTheSilentExpiry) {
+  Client a = join("a");
+  Client b = join("b");
+  a.link.close();
+  ex.runUntilIdle();
+  ASSERT_TRUE(actor("a"));
+  for (int i = 0; i < 120; ++i) {  // 6 s: lost, not yet expired
+    b.send(intent({{"type", "heartbeat"}}));
+    tick();
+  }
+  EXPECT_TRUE(actor("a")->connectionLost);
+  EXPECT_FALSE(actor("b")->connectionLost);
+  for (int i = 0; i < 500; ++i) {
+    b.send(intent({{"type", "heartbeat"}}));
+    tick();
+  }
+  EXPECT_FALSE(actor("a"));
+  EXPECT_TRUE(actor("b"));
+  // A client that never said hello goes at once.
+  Client c = open("c");
+  c.link.close();
+  ex.runUntilIdle();
+  EXPECT_EQ(shard->connectedPlayerCount(), 1);
+}
+
+TEST_F(ShardLifecycleTest, ReadyAnnouncesThePlayerToTheOthers) {
+  Client a = join("a");
+  Client b = join("b", /*ready=*/false);
+  a.inbox->clear();
+  b.send(bj::object{{"t", "sim_ready"}});
+  ex.runUntilIdle();
+  ASSERT_EQ(a.inbox->eventTypes(), std::vector<std::string>{"actor_joined"});
+  const auto joined = a.inbox->ofType("sim_events")[0].at("events").as_array()[0].as_object();
+  EXPECT_EQ(joined.at("actorId").as_string(), "chr-b");
+  EXPECT_EQ(joined.at("toX").as_int64(), 101);
+  EXPECT_EQ(joined.at("toY").as_int64(), 107);
+  const auto snap = b.inbox->ofType("sim_snapshot").back();
+  EXPECT_EQ(snap.at("snapshotReason").as_string(), "ready");
+  ASSERT_EQ(snap.at("players").as_array().size(), 1u);
+  EXPECT_EQ(snap.at("players").as_array()[0].as_object().at("actorId").as_string(), "chr-a");
+}
+
+}  // namespace shard_lifecycle_test
+
+namespace shard_admin_test {
+
+using namespace shard_fixture;
+
+using ShardAdminTest = ShardFixture;
+
+TEST_F(ShardAdminTest, AVyreGrantGoesToTheAccountServiceOnlyForAnAdmin) {
+  int calls = 0;
+  SimShardConfig c = config();
+  c.vyreGrant = [&](const AdminVyreGrant::Request& request, AdminVyreGrant::Done done) {
+    ++calls;
+    AdminVyreGrantReceipt r;
+    r.targetAccountId = "acc-b";
+    r.characterName = "Hero";
+    r.amount = request.amount;
+    r.vyreCoins = 500 + request.amount;
+    done(r, nullptr);
+  };
+  shard = SimShard::create(c);
+  server = std::make_unique<SimServer>(auth, shard);
+  Client a = join("a");
+  Client b = join("b");
+  a.inbox->clear();
+  const bj::object grant = intent({{"type", "chat"}, {"text", "/grantvyre Hero 25"}});
+  a.send(grant);
+  ex.runUntilIdle();
+  EXPECT_EQ(calls, 0);  // no admin right: refused before any call
+  ASSERT_EQ(a.inbox->eventTypes(), std::vector<std::string>{"chat_rejected"});
+  EXPECT_EQ(a.inbox->ofType("sim_events")[0].at("events").as_array()[0].as_object().at("reason").as_string(),
+            "admin_only");
+  // Whoever places the actor sets the right; a sheet never can.
+  actor("a")->admin = true;
+  a.inbox->clear();
+  a.send(grant);
+  ex.runUntilIdle();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(actor("b")->vyreCoins, 525);
+  EXPECT_FALSE(a.inbox->eventTypes().empty());
+}
+
+TEST_F(ShardAdminTest, InvisibilityIsAnnouncedToTheOthersOnly) {
+  Client admin = join("adm");
+  Client other = join("o");
+  actor("adm")->admin = true;
+  admin.inbox->clear();
+  other.inbox->clear();
+  admin.send(intent({{"type", "chat"}, {"text", "/invisible"}}));
+  ex.runUntilIdle();
+  ASSERT_TRUE(actor("adm")->invisible);
+  EXPECT_EQ(other.inbox->eventTypes(), std::vector<std::string>{"actor_left"});
+  for (const auto& t : admin.inbox->eventTypes()) EXPECT_NE(t, "actor_left");
+  other.inbox->clear();
+  admin.send(intent({{"type", "chat"}, {"text", "/invisible off"}}));
+  ex.runUntilIdle();
+  EXPECT_FALSE(actor("adm")->invisible);
+  EXPECT_EQ(other.inbox->eventTypes(), std::vector<std::string>{"actor_joined"});
+}
+
+}  // namespace shard_admin_test
