@@ -67,8 +67,8 @@ void BM_FirstLoadOfALook(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    clearAppearanceCaches();
     // The decoded sheets stay: what is measured is recolour and compose.
+    clearAppearanceCaches(true);
     state.ResumeTiming();
     benchmark::DoNotOptimize(LayeredCharacterSheets::load(lookFor(i++ % 4), armour));
   }

@@ -188,16 +188,19 @@ int64_t OutfitColorPalette::rgbAt(int64_t index) {
   index = std::clamp<int64_t>(index, 0, 255);
   const int64_t row = index / 16;
   const double x = double(index % 16) / 15.0;
-  auto byte = [](double c) { return std::clamp<int64_t>(int64_t(std::round(c * 255.0)), 0, 255); };
   if (row == 0) {
-    const int64_t c = byte(x);
+    const int64_t c = std::clamp<int64_t>(int64_t(std::round(x * 255.0)), 0, 255);
     return (c << 16) | (c << 8) | c;
   }
-  const double hue = double(row - 1) / 15.0 * 360.0;
-  const double s = 0.82 * x + 0.18, v = (1 - x) * 0.62 + 0.28;
-  const double c = s * v, xx = c * (1 - std::fabs(std::fmod(hue / 60.0, 2.0) - 1)), m = v - c;
+  return rgbFromHsv(double(row - 1) / 15.0 * 360.0, 0.82 * x + 0.18, (1 - x) * 0.62 + 0.28);
+}
+
+int64_t rgbFromHsv(double hue, double s, double v) {
+  double h = std::fmod(hue, 360.0);
+  if (h < 0) h += 360;
+  const double c = s * v, xx = c * (1 - std::fabs(std::fmod(h / 60.0, 2.0) - 1)), m = v - c;
   double r = 0, g = 0, b = 0;
-  switch (int(std::floor(hue / 60.0))) {
+  switch (int(std::floor(h / 60.0))) {
     case 0: r = c, g = xx; break;
     case 1: r = xx, g = c; break;
     case 2: g = c, b = xx; break;
@@ -205,6 +208,7 @@ int64_t OutfitColorPalette::rgbAt(int64_t index) {
     case 4: r = xx, b = c; break;
     default: r = c, b = xx; break;
   }
+  auto byte = [](double u) { return std::clamp<int64_t>(int64_t(std::round(u * 255.0)), 0, 255); };
   return (byte(m + r) << 16) | (byte(m + g) << 8) | byte(m + b);
 }
 

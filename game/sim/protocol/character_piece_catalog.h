@@ -58,6 +58,11 @@ struct RagdollLooks {
   static std::optional<std::string> regionsAsset(std::string_view outfitSheetPath);
 };
 
+// Hue in degrees, saturation and value 0..1 to 0xRRGGBB, each channel
+// rounded half away from zero: the one conversion the palette, the
+// recolouring and the colour editor share.
+int64_t rgbFromHsv(double hue, double saturation, double value);
+
 // The legacy 256-entry palette of old saved looks, by rule.
 struct OutfitColorPalette {
   static int64_t rgbAt(int64_t index);

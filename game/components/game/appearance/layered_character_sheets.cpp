@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "assets/image_assets.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/item_icon_services.h"
 #include "utils/pixel_art_paint.h"
@@ -197,6 +198,16 @@ void LayeredCharacterSheets::paint(Canvas& canvas, engine::gfx::Size size, int64
         o.glowPhase, area, true);
   }
   WeaponUpgradeGlow::paintFullSetAura(canvas, dst, fullSetLevel(), o.glowPhase);
+}
+
+void clearAppearanceCaches(bool keepDecodedImages) {
+  sheetMemo().clear();
+  OutfitColorizer::clearCache();
+  if (keepDecodedImages) return;
+  ArmorLayerSheets::useTable(std::nullopt);
+  ChestLayerSheets::useTable(std::nullopt);
+  WingSprites::reset();
+  ImageAssets::cache().clearCache();
 }
 
 void paintPlaceholderFigure(Canvas& canvas, engine::gfx::Size size) {

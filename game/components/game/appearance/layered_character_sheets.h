@@ -71,6 +71,11 @@ class LayeredCharacterSheets {
   static int64_t composeCount();
 };
 
+// Empties the appearance caches of the run: composed sheets and recolours,
+// and unless kept what was read from the bundle (layer tables, wing sheets,
+// decoded images), for a bundle that changed.
+void clearAppearanceCaches(bool keepDecodedImages = false);
+
 // A figure with no sprite at all: a plain grey body with a question mark,
 // so a broken look is seen rather than invisible.
 void paintPlaceholderFigure(engine::gfx::Canvas& canvas, engine::gfx::Size size);

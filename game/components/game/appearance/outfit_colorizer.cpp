@@ -159,20 +159,8 @@ OutfitHsv OutfitColorizer::_rgbToHsv(int r8, int g8, int b8) {
 }
 
 void OutfitColorizer::_hsvToRgb(OutfitHsv c, int& r, int& g, int& b) {
-  double h = std::fmod(c.h, 360.0);
-  if (h < 0) h += 360;
-  const double C = c.s * c.v, X = C * (1 - std::fabs(std::fmod(h / 60.0, 2.0) - 1)), m = c.v - C;
-  double rr = 0, gg = 0, bb = 0;
-  switch (int(std::floor(h / 60.0))) {
-    case 0: rr = C, gg = X; break;
-    case 1: rr = X, gg = C; break;
-    case 2: gg = C, bb = X; break;
-    case 3: gg = X, bb = C; break;
-    case 4: rr = X, bb = C; break;
-    default: rr = C, bb = X; break;
-  }
-  auto byte = [](double v) { return std::clamp(int(std::round(v * 255.0)), 0, 255); };
-  r = byte(m + rr), g = byte(m + gg), b = byte(m + bb);
+  const int64_t rgb = rgbFromHsv(c.h, c.s, c.v);
+  r = int((rgb >> 16) & 0xFF), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
 }
 
 void OutfitColorizer::_recolorPixel(OutfitHsv base, int& r, int& g, int& b, int64_t chosen) {

@@ -51,6 +51,7 @@ class OutfitColorizer {
   // How many recolours ran (each distinct sheet and look once).
   static int64_t recolorCount();
   static size_t cacheSize();
+  static void clearCache() { _cache().clear(); }
 
  private:
   static std::map<std::string, engine::gfx::Image>& _cache();

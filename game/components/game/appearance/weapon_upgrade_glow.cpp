@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/game/appearance/outfit_colorizer.h"
 #include "components/ui/item_icon_services.h"
 
 namespace vorthune {
@@ -36,20 +37,9 @@ const EnhanceVfxStyle kGlowStyles[8] = {
 };
 
 Color hsvColor(double h, double s, double v, double alpha) {
-  h = std::fmod(h, 360.0);
-  if (h < 0) h += 360;
-  const double c = s * v, x = c * (1 - std::fabs(std::fmod(h / 60.0, 2.0) - 1)), m = v - c;
-  double r = 0, g = 0, b = 0;
-  switch (int(std::floor(h / 60.0))) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
-  }
-  auto byte = [](double u) { return std::clamp(int(std::round(u * 255.0)), 0, 255); };
-  return Color::fromARGB(Color::alphaByte(std::clamp(alpha, 0.0, 1.0)), byte(m + r), byte(m + g), byte(m + b));
+  int r = 0, g = 0, b = 0;
+  OutfitColorizer::_hsvToRgb({h, s, v}, r, g, b);
+  return Color::fromARGB(Color::alphaByte(std::clamp(alpha, 0.0, 1.0)), r, g, b);
 }
 
 Paint unfiltered() {
@@ -130,8 +120,8 @@ void paintSparkles(Canvas& canvas, const Rect& area, int64_t level, double phase
     canvas.drawRect(Rect::fromLTWH(cx - p / 2, cy - p / 2, p, p), dot);
     if (v > 0.6) {
       dot.color = Color::white().withAlpha(std::clamp(int(std::round((v - 0.6) * 255 * 1.6)), 0, 255));
-      for (auto [dx, dy] : {std::pair{p, 0.0}, {-p, 0.0}, {0.0, p}, {0.0, -p}})
-        canvas.drawRect(Rect::fromLTWH(cx + dx - p / 2, cy + dy - p / 2, p, p), dot);
+      const std::pair<double, double> around[] = {{p, 0.0}, {-p, 0.0}, {0.0, p}, {0.0, -p}};
+      for (auto [dx, dy] : around) canvas.drawRect(Rect::fromLTWH(cx + dx - p / 2, cy + dy - p / 2, p, p), dot);
     }
   }
 }

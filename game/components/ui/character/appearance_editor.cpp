@@ -148,8 +148,7 @@ ui::V AppearanceColorPickerRow::build(ui::BuildContext&) const {
     // Dismissed: nothing; -1: "Use original"; otherwise the new colour.
     ui::showDialogFor<int64_t>(ctx, [r, current](ui::BuildContext&) {
       return ui::make<AppearanceColorDialog>(r, current);
-    }).then([changed](const engine::Future<std::optional<int64_t>>& f) {
-      const auto result = f.get();
+    }).then([changed](const std::optional<int64_t>& result) {
       if (!result || !changed) return;
       changed(*result < 0 ? std::nullopt : std::optional<int64_t>(*result & 0xFFFFFF));
     });
@@ -365,11 +364,9 @@ void LayeredCharacterPreviewState::_loadLayers() {
     layers = {OutfitColorizer::recolorCached(v.look, *outfit, *sheet)};
   }
   // A failed load keeps what was shown before.
+  // Called from set-up and from a view update, both followed by a build.
   _failed = layers.empty();
-  if (layers.empty()) {
-    setState();
-    return;
-  }
+  if (layers.empty()) return;
   int64_t frames = 32;
   for (const auto& l : layers) frames = std::min<int64_t>(frames, l.width() / 16);
   _frameCount = std::clamp<int64_t>(frames, 1, 32);
@@ -379,14 +376,14 @@ void LayeredCharacterPreviewState::_loadLayers() {
     const int64_t token = _loads;
     auto alive = mountedFlag();
     ItemSprites::loadImageAsync(*v.weaponItemId)
-        .then([this, token, alive](const engine::Future<std::optional<engine::gfx::Image>>& f) {
-          if (!*alive || token != _loads || f.hasError()) return;
-          if (const auto& img = f.get()) setState([&] { _weapon = *img; });
+        .then([this, token, alive](const std::optional<engine::gfx::Image>& img) {
+          // A superseded or unmounted load is dropped.
+          if (!*alive || token != _loads || !img) return;
+          setState([&] { _weapon = *img; });
         });
   }
   _tick->duration = period();
   if (_tick->isAnimating()) _tick->stop();
-  setState();
   _syncPlayback();
 }
 
