@@ -89,8 +89,8 @@ void addCharacters(Plan& plan) {
   auto regionsOf = [](const std::string& sheet) {
     return sheet.substr(0, sheet.size() - std::string_view("_outfit_animation.png").size()) + "_outfit_regions.png";
   };
-  for (const auto* sets : {&CharacterPieceCatalog::all(), &CharacterPieceCatalog::ragdolls()})
-    for (const auto& set : *sets) {
+  for (const auto sets : {CharacterPieceCatalog::all(), CharacterPieceCatalog::ragdolls()})
+    for (const auto& set : sets) {
       const auto sheet = set.outfitAsset();
       if (!sheet) continue;
       const std::string id(set.id);

@@ -98,9 +98,8 @@ TEST(ChestLayerCompose, ARedMaskKeepsOnlyOpaqueOutfitPixels) {
 }
 
 TEST(ChestLayerCompose, PaletteSwapKeepsAlphaAndUnknownColours) {
-  const auto px = imageOf(3, 1, [](int x, int) {
-                    return x == 0 ? Px{1, 2, 3, 128} : x == 1 ? Px{1, 2, 3, 0} : Px{7, 7, 7, 255};
-                  }).toRgba();
+  // Raw bytes: a premultiplied image would not keep (1, 2, 3) at half alpha.
+  const std::vector<uint8_t> px = {1, 2, 3, 128, 1, 2, 3, 0, 7, 7, 7, 255};
   const auto out = ChestLayerCompositor::paletteSwap(px, {0x010203, 0x010203}, {0xAAAAAA, 0x0B0C0D});
   EXPECT_EQ(pixelAt(out, 3, 0, 0).r, 0x0B);  // a repeated key maps as its last entry
   EXPECT_EQ(pixelAt(out, 3, 0, 0).a, 128);

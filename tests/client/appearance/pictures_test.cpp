@@ -123,16 +123,24 @@ TEST_F(Pictures, ArmourTiersAndChestLayers) {
     });
   write(armour, "armour_tiers.png");
 
-  // Outfits without a ragdoll take the chest layer of their armour.
-  Sheet chest(8, 6, 3);
-  const char* outfits[] = {"hallow_brannoc", "hallow_captain"};
+  // The chest layer on every outfit the table fits, each template and tier
+  // (outfits without a ragdoll reach it through their armour's chest slot).
+  const ChestLayerTable* table = ChestLayerSheets::table();
+  ASSERT_NE(table, nullptr);
+  std::vector<std::string> fitting;
+  for (const auto& set : CharacterPieceCatalog::all())
+    if (table->fits(std::string(set.id))) fitting.push_back(std::string(set.id));
+  ASSERT_FALSE(fitting.empty());
+  Sheet chest(24, int(fitting.size()), 2);
   int i = 0;
-  for (const char* outfit : outfits)
-    for (const char* weight : weights)
-      for (int tier = 0; tier < 8; tier += 1)
+  for (const std::string& outfit : fitting)
+    for (ChestLayerTemplate templ : {ChestLayerTemplate::jerkin, ChestLayerTemplate::cuirass, ChestLayerTemplate::plate})
+      for (int tier = 0; tier < 8; ++tier)
         chest.at(i++, [&](Canvas& c) {
-          figure(c, CharacterPieceCatalog::appearanceFor(outfit),
-                 ArmorLayerSet::parse(std::string("chest=") + weight + ":" + std::to_string(tier)), 3);
+          const auto sheets =
+              LayeredCharacterSheets::_loadOutfit(CharacterPieceCatalog::appearanceFor(outfit), ChestLayerLook{templ, tier});
+          if (sheets) sheets->paint(c, {32, 64}, 0);
+          else paintPlaceholderFigure(c, {32, 64});
         });
   write(chest, "chest_layers.png");
 }
@@ -208,7 +216,8 @@ TEST_F(Pictures, TheEditorAt1280x720) {
   EXPECT_TRUE(t.exists(engine::testing::find::byKey("appearance-hair-style")));
   ASSERT_TRUE(t.screenshot((kOut / "editor.png").string()));
   t.tap(engine::testing::find::byKey("appearance-color-robe"));
-  t.pumpAndSettle();
+  // The preview animates for ever: frames for a while, never settled.
+  t.pumpFor(engine::milliseconds(600));
   ASSERT_TRUE(t.screenshot((kOut / "editor_colour_dialog.png").string()));
 }
 

@@ -7,7 +7,6 @@
 
 #include "appearance_fixture.h"
 #include "components/game/appearance/held_weapon_painter.h"
-#include "components/ui/game_ui_settings.h"
 #include "platform/gfx/canvas.h"
 
 namespace {
@@ -122,10 +121,8 @@ TEST(EnhanceGlow, FullSetAuraOnlyFromSixteen) {
 }
 
 TEST(EnhanceGlow, TheSettingHidesLevels) {
-  GameUiSettings settings;
-  EXPECT_EQ(EquipmentEnhanceGlow::visible(12, settings), 12);
-  settings.showEnhanceGlow = false;
-  EXPECT_EQ(EquipmentEnhanceGlow::visible(12, settings), 0);
+  EXPECT_EQ(EquipmentEnhanceGlow::visible(12, true), 12);
+  EXPECT_EQ(EquipmentEnhanceGlow::visible(12, false), 0);
 }
 
 TEST(Wings, FlapCycle) {

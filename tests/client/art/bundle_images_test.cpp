@@ -293,8 +293,8 @@ TEST(BundleImages, CharacterSheetsAndTheirExactRegionMasks) {
     for (uint32_t k : {0xFF00FF00u, 0xFFFFFF00u, 0xFFFF00FFu, 0xFF00FFFFu}) EXPECT_TRUE(seen.count(k)) << std::hex << k;
   };
   int ragdollSheets = 0;
-  for (const auto* sets : {&CharacterPieceCatalog::all(), &CharacterPieceCatalog::ragdolls()})
-    for (const auto& set : *sets) {
+  for (const auto sets : {CharacterPieceCatalog::all(), CharacterPieceCatalog::ragdolls()})
+    for (const auto& set : sets) {
       if (!set.outfitAsset()) continue;
       const std::string path = *set.outfitAsset();
       expectImage(path, frames(16, 32, 1, 32));

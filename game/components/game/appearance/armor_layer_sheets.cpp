@@ -116,24 +116,25 @@ ArmorLayerTable ArmorLayerTable::fromJson(const object& o) {
   needNumber(need(o, "frameHeight"), "\"frameHeight\"");
   if (t.frameWidth <= 0) badLayerTable("\"frameWidth\" is not positive");
   for (const auto& [slotName, byWeight] : needObject(o, "pieces")) {
-    if (!byWeight.is_object()) badLayerTable("a slot of \"pieces\" is not an object");
     const auto slot = items::armorLayerSlotFromName(slotName);
     if (!slot) continue;
+    if (!byWeight.is_object()) badLayerTable("a slot of \"pieces\" is not an object");
     for (const auto& [weightName, pieceV] : byWeight.get_object()) {
+      const auto weight = armorSubclassFromName(weightName);
+      if (!weight) continue;
       if (!pieceV.is_object()) badLayerTable("a piece is not an object");
       const object& piece = pieceV.get_object();
       needNumber(need(piece, "item"), "\"item\"");
       needText(piece, "name");
-      ArmorLayerPiece p{textList(piece)};
-      if (const auto weight = armorSubclassFromName(weightName)) t.pieces[*slot][*weight] = std::move(p);
+      t.pieces[*slot][*weight] = ArmorLayerPiece{textList(piece)};
     }
   }
   if (const value* designs = o.if_contains("designs")) {
     if (!designs->is_object()) badLayerTable("\"designs\" is not an object");
     for (const auto& [slotName, byCell] : designs->get_object()) {
-      if (!byCell.is_object()) badLayerTable("a slot of \"designs\" is not an object");
       const auto slot = items::armorLayerSlotFromName(slotName);
       if (!slot) continue;
+      if (!byCell.is_object()) badLayerTable("a slot of \"designs\" is not an object");
       for (const auto& [cell, pieceV] : byCell.get_object()) {
         if (!pieceV.is_object()) badLayerTable("a design is not an object");
         const object& piece = pieceV.get_object();

@@ -230,7 +230,7 @@ void paintPlaceholderFigure(Canvas& canvas, engine::gfx::Size size) {
 }
 
 int64_t EquipmentEnhanceGlow::visible(int64_t level, const GameUiSettings& settings) {
-  return settings.showEnhanceGlow ? level : 0;
+  return visible(level, settings.showEnhanceGlow);
 }
 
 // ---- wings

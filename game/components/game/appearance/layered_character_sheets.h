@@ -83,6 +83,7 @@ void paintPlaceholderFigure(engine::gfx::Canvas& canvas, engine::gfx::Size size)
 // Which enhance levels show, honouring the player's glow setting.
 struct EquipmentEnhanceGlow {
   static int64_t visible(int64_t level, const GameUiSettings& settings);
+  static constexpr int64_t visible(int64_t level, bool glowSettingOn) { return glowSettingOn ? level : 0; }
 };
 
 // Wings worn in the wings slot: a looping three-frame flap behind the body.
