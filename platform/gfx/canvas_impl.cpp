@@ -1,6 +1,8 @@
 // The raster machinery behind Canvas: layers, clips, the draw pipeline with
 // offscreen groups for filters, and compositing of modes Cairo lacks.
 #include <algorithm>
+#include <array>
+#include <numbers>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -491,6 +493,77 @@ static cairo_extend_t extendOf(TileMode t) {
   return CAIRO_EXTEND_PAD;
 }
 
+namespace {
+
+// The gradient's colour at t in 0..1, straight alpha.
+std::array<double, 4> sweepColorAt(const Shader& s, double t) {
+  const size_t n = s.colors.size();
+  const bool useStops = s.stops.size() == n;
+  auto stopAt = [&](size_t i) {
+    double v = useStops ? std::clamp(s.stops[i], 0.0, 1.0) : (n == 1 ? 0.0 : double(i) / double(n - 1));
+    return std::isfinite(v) ? v : 0.0;
+  };
+  auto rgba = [](Color c) {
+    return std::array<double, 4>{c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity()};
+  };
+  if (t <= stopAt(0)) return rgba(s.colors[0]);
+  for (size_t i = 1; i < n; ++i) {
+    const double a = stopAt(i - 1), b = stopAt(i);
+    if (t <= b) {
+      const double f = b > a ? (t - a) / (b - a) : 1.0;
+      auto c0 = rgba(s.colors[i - 1]), c1 = rgba(s.colors[i]);
+      return {c0[0] + (c1[0] - c0[0]) * f, c0[1] + (c1[1] - c0[1]) * f, c0[2] + (c1[2] - c0[2]) * f,
+              c0[3] + (c1[3] - c0[3]) * f};
+    }
+  }
+  return rgba(s.colors[n - 1]);
+}
+
+}  // namespace
+
+// Cairo has no angular gradient: a fan of mesh patches around the centre,
+// each a thin wedge whose two edges carry the colours at their angles. The
+// fan reaches far enough for any canvas.
+cairo_pattern_t* Canvas::Impl::makeSweepPattern(const Shader& s) {
+  const double span = s.endAngle - s.startAngle;
+  if (s.colors.empty() || !std::isfinite(s.p0.x + s.p0.y + s.startAngle + s.endAngle) || !(std::fabs(span) > 1e-9))
+    return cairo_pattern_create_rgba(0, 0, 0, 0);
+  constexpr double kReach = 1e5;
+  constexpr int kWedges = 128;
+  const double full = 2 * std::numbers::pi;
+  cairo_pattern_t* pat = cairo_pattern_create_mesh();
+  for (int i = 0; i < kWedges; ++i) {
+    const double a0 = full * i / kWedges, a1 = full * (i + 1) / kWedges;
+    // Where around the sweep each edge lies, as 0..1 of the gradient.
+    auto fraction = [&](double a) {
+      double t = (a - s.startAngle) / span;
+      if (s.tileX == TileMode::repeated) t -= std::floor(t);
+      else if (s.tileX == TileMode::mirror) { t = std::fmod(std::fabs(t), 2.0); if (t > 1) t = 2 - t; }
+      else if (t < 0 || t > 1) {
+        if (s.tileX == TileMode::decal) return -1.0;
+        t = std::clamp(t, 0.0, 1.0);
+      }
+      return t;
+    };
+    double t0 = fraction(a0), t1 = fraction(a1);
+    // A wedge across the wrap-around seam takes the colour of its start.
+    if (t0 >= 0 && t1 >= 0 && std::fabs(t1 - t0) > 0.5) t1 = t0;
+    auto c0 = t0 < 0 ? std::array<double, 4>{0, 0, 0, 0} : sweepColorAt(s, t0);
+    auto c1 = t1 < 0 ? std::array<double, 4>{0, 0, 0, 0} : sweepColorAt(s, t1);
+    cairo_mesh_pattern_begin_patch(pat);
+    cairo_mesh_pattern_move_to(pat, s.p0.x, s.p0.y);
+    cairo_mesh_pattern_line_to(pat, s.p0.x + kReach * std::cos(a0), s.p0.y + kReach * std::sin(a0));
+    cairo_mesh_pattern_line_to(pat, s.p0.x + kReach * std::cos(a1), s.p0.y + kReach * std::sin(a1));
+    cairo_mesh_pattern_line_to(pat, s.p0.x, s.p0.y);
+    cairo_mesh_pattern_set_corner_color_rgba(pat, 0, c0[0], c0[1], c0[2], c0[3]);
+    cairo_mesh_pattern_set_corner_color_rgba(pat, 1, c0[0], c0[1], c0[2], c0[3]);
+    cairo_mesh_pattern_set_corner_color_rgba(pat, 2, c1[0], c1[1], c1[2], c1[3]);
+    cairo_mesh_pattern_set_corner_color_rgba(pat, 3, c1[0], c1[1], c1[2], c1[3]);
+    cairo_mesh_pattern_end_patch(pat);
+  }
+  return pat;
+}
+
 cairo_pattern_t* Canvas::Impl::makePattern(const Shader& s) {
   cairo_pattern_t* pat = nullptr;
   if (s.kind == Shader::Kind::image) {
@@ -499,6 +572,8 @@ cairo_pattern_t* Canvas::Impl::makePattern(const Shader& s) {
     pat = cairo_pattern_create_for_surface(surf);
     cairo_pattern_set_filter(pat, toCairo(s.quality));
     cairo_pattern_set_extend(pat, extendOf(s.tileX));
+  } else if (s.kind == Shader::Kind::sweep) {
+    pat = makeSweepPattern(s);
   } else {
     const bool ok = std::isfinite(s.p0.x + s.p0.y + s.p1.x + s.p1.y + s.radius);
     if (s.colors.empty() || !ok) return cairo_pattern_create_rgba(0, 0, 0, 0);

@@ -63,6 +63,16 @@ std::shared_ptr<const Shader> Shader::radialGradient(Offset center, double radiu
   return s;
 }
 
+std::shared_ptr<const Shader> Shader::sweepGradient(Offset center, double startAngle, double endAngle,
+                                                    std::vector<Color> colors, std::vector<double> stops, TileMode tile,
+                                                    std::optional<Matrix> matrix) {
+  auto s = gradient(Kind::sweep, std::move(colors), std::move(stops), tile, matrix);
+  s->p0 = center;
+  s->startAngle = startAngle;
+  s->endAngle = endAngle;
+  return s;
+}
+
 std::shared_ptr<const Shader> Shader::imageShader(Image image, TileMode tileX, TileMode tileY,
                                                   std::optional<Matrix> matrix, FilterQuality quality) {
   auto s = std::make_shared<Shader>();

@@ -28,7 +28,7 @@ enum class TileMode { clamp, repeated, mirror, decal };
 
 class Shader {
  public:
-  enum class Kind { linear, radial, image };
+  enum class Kind { linear, radial, image, sweep };
   static std::shared_ptr<const Shader> linearGradient(Offset from, Offset to, std::vector<Color> colors,
                                                       std::vector<double> stops = {},
                                                       TileMode tile = TileMode::clamp,
@@ -37,6 +37,12 @@ class Shader {
                                                       std::vector<double> stops = {},
                                                       TileMode tile = TileMode::clamp,
                                                       std::optional<Matrix> matrix = {});
+  // Colours around a centre, from `startAngle` to `endAngle` (radians,
+  // clockwise in a y-down space); repeated tiling starts over every sweep.
+  static std::shared_ptr<const Shader> sweepGradient(Offset center, double startAngle, double endAngle,
+                                                     std::vector<Color> colors, std::vector<double> stops = {},
+                                                     TileMode tile = TileMode::clamp,
+                                                     std::optional<Matrix> matrix = {});
   static std::shared_ptr<const Shader> imageShader(Image image, TileMode tileX, TileMode tileY,
                                                    std::optional<Matrix> matrix = {},
                                                    FilterQuality quality = FilterQuality::low);
@@ -44,6 +50,7 @@ class Shader {
   Kind kind = Kind::linear;
   Offset p0, p1;          // linear: from/to; radial: centre in p0
   double radius = 0;
+  double startAngle = 0, endAngle = 0;  // sweep
   std::vector<Color> colors;
   std::vector<double> stops;  // empty: evenly spaced
   TileMode tileX = TileMode::clamp, tileY = TileMode::clamp;

@@ -2,10 +2,11 @@
 // Image paths and geometries the game fixes, for the tables the generator
 // cannot read from game/: the client's tables live beside the engine, which a
 // build tool does not link (tile set sources, world tiles, weapon sheets,
-// currency strips), and some owners have no table yet (title scene, character
-// pieces, wings, critters, spell art). Header-only: the bundle test checks
-// these copies against the client's tables. Simulation tables (biomes, land
-// sets, autotiles, stairs, gear atlases, pets) are read from game/ directly.
+// currency strips), and some owners have no table yet (title scene, wings,
+// critters, spell art). Header-only: the bundle test checks these copies
+// against the client's tables. Simulation tables (biomes, land sets,
+// autotiles, stairs, gear atlases, pets, character piece sets) are read from
+// game/ directly.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -151,67 +152,6 @@ inline constexpr Picture kTitleStill{"ui/vorthune_welcome_landscape.webp", 1280,
 
 // Character sheets: one row of 16x32 frames; every sheet we draw has nine.
 inline constexpr int kCharFrames = 9;
-inline constexpr std::string_view kCustomizablePieces[] = {
-    "boy",   "lady",  "vampire",  "female_vampire", "elf",         "ogre",      "zombie",
-    "faun",  "dwarf", "fairy",    "devil",          "angel",       "mage",      "necromancer",
-    "barbarian", "rogue", "stalker", "ninja",        "samurai"};
-struct Outfit {
-  std::string_view id;
-  std::string_view sheet;  // below "animations/outfits/"
-  bool colorizable;
-};
-inline constexpr Outfit kOutfits[] = {
-    {"warrior", "warrior/warrior_outfit_animation.png", true},
-    {"female_warrior", "female_warrior/female_warrior_outfit_animation.png", true},
-    {"necromancer_epic", "necromancer_epic/necromancer_epic_outfit_animation.png", true},
-    {"mage_outfit", "mage/mage_outfit_animation.png", true},
-    {"elf_outfit", "elf/elf_outfit_animation.png", true},
-    {"wizard_outfit", "wizard_outfit/wizard_outfit_animation.png", true},
-    {"ranger_outfit", "ranger_outfit/ranger_outfit_animation.png", true},
-    {"vampire_outfit", "vampire_outfit/vampire_outfit_animation.png", true},
-    {"female_vampire_outfit", "female_vampire_outfit/female_vampire_outfit_animation.png", true},
-    {"knight_outfit", "knight_outfit/knight_outfit_animation.png", true},
-    {"blue_swordsman_outfit", "blue_swordsman_outfit/blue_swordsman_outfit_animation.png", true},
-    {"red_mage_outfit", "red_mage_outfit/red_mage_outfit_animation.png", true},
-    {"lamplit_outfit", "hallowmere/lamplit_outfit_animation.png", true},
-    {"female_lamplit_outfit", "hallowmere/female_lamplit_outfit_animation.png", true},
-    {"dwarf_outfit", "dwarf_outfit/dwarf_outfit_animation.png", true},
-    {"dragonsworn_outfit", "legendary/dragonsworn_outfit_animation.png", true},
-    {"female_dragonsworn_outfit", "legendary/female_dragonsworn_outfit_animation.png", true},
-    {"archmage_outfit", "legendary/archmage_outfit_animation.png", true},
-    {"female_archmage_outfit", "legendary/female_archmage_outfit_animation.png", true},
-    {"hollow_grin_outfit", "legendary/hollow_grin_outfit_animation.png", true},
-    {"female_hollow_grin_outfit", "legendary/female_hollow_grin_outfit_animation.png", true},
-    {"hallow_brannoc", "hallowmere/hallow_brannoc_outfit_animation.png", false},
-    {"hallow_ysolde", "hallowmere/hallow_ysolde_outfit_animation.png", false},
-    {"hallow_ysolde_hollow", "hallowmere/hallow_ysolde_hollow_outfit_animation.png", false},
-    {"hallow_captain", "hallowmere/hallow_captain_outfit_animation.png", false},
-    {"ragdoll", "ragdoll/ragdoll_outfit_animation.png", true},
-    {"ragdoll_female", "ragdoll_female/ragdoll_female_outfit_animation.png", true},
-};
-inline constexpr int kRagdollHairStyles = 6, kRagdollFaceStyles = 5;
-inline constexpr std::string_view kPieceKinds[] = {"body", "face", "hair_back", "hair_front"};
-
-inline std::string outfitPath(std::string_view sheet) { return "animations/outfits/" + std::string(sheet); }
-// "_outfit_animation.png" -> "_outfit_regions.png".
-inline std::string regionsPathFor(const std::string& sheetPath) {
-  constexpr std::string_view tail = "_outfit_animation.png";
-  if (sheetPath.size() < tail.size() || sheetPath.compare(sheetPath.size() - tail.size(), tail.size(), tail) != 0)
-    return {};
-  return sheetPath.substr(0, sheetPath.size() - tail.size()) + "_outfit_regions.png";
-}
-inline std::string piecePath(std::string_view id, std::string_view kind) {
-  return "animations/pieces/" + std::string(id) + "/" + std::string(id) + "_" + std::string(kind) +
-         "_animation.png";
-}
-// Style variant sheets of a ragdoll (the base sheet for hair 0 and face 0).
-inline std::string ragdollStylePath(std::string_view id, int hair, int face) {
-  std::string stem = hair == 0 && face == 0
-                         ? std::string(id)
-                         : std::string(id) + "_h" + std::to_string(hair) + "_f" + std::to_string(face);
-  return "animations/outfits/" + std::string(id) + "/" + stem + "_outfit_animation.png";
-}
-
 // Armour layer and chest layer tables written beside their sheets.
 inline constexpr std::string_view kArmorLayerTable = "animations/layers/items/items.json";
 inline constexpr std::string_view kArmorLayerDir = "animations/layers/items/";

@@ -15,6 +15,7 @@
 #include "imports/item_services.h"
 #include "painters.h"
 #include "sim/items/pets.h"
+#include "sim/protocol/character_piece_catalog.h"
 #include "sim/stairs.h"
 
 namespace assetgen {
@@ -83,29 +84,37 @@ void addBlob(Plan& plan, const std::string& path, BlobStyle style, int phase = 0
 
 void addCharacters(Plan& plan) {
   using namespace fixed;
-  for (const auto& o : kOutfits) {
-    const std::string sheet = outfitPath(o.sheet);
-    const std::string id(o.id);
-    plan.image(sheet, [id] { return paintCharacter(id, kCharFrames).sheet; });
-    if (o.colorizable)
-      plan.image(regionsPathFor(sheet), [id] { return paintCharacter(id, kCharFrames).regions; });
-  }
-  for (std::string_view doll : {"ragdoll", "ragdoll_female"})
-    for (int h = 0; h < kRagdollHairStyles; ++h)
-      for (int f = 0; f < kRagdollFaceStyles; ++f) {
-        const std::string sheet = ragdollStylePath(doll, h, f);
-        const std::string id(doll);
+  using vorthune::CharacterPieceCatalog;
+  using vorthune::RagdollLooks;
+  auto regionsOf = [](const std::string& sheet) {
+    return sheet.substr(0, sheet.size() - std::string_view("_outfit_animation.png").size()) + "_outfit_regions.png";
+  };
+  for (const auto sets : {CharacterPieceCatalog::all(), CharacterPieceCatalog::ragdolls()})
+    for (const auto& set : sets) {
+      const auto sheet = set.outfitAsset();
+      if (!sheet) continue;
+      const std::string id(set.id);
+      plan.image(*sheet, [id] { return paintCharacter(id, kCharFrames).sheet; });
+      if (CharacterPieceCatalog::isColorizable(set.id))
+        plan.image(regionsOf(*sheet), [id] { return paintCharacter(id, kCharFrames).regions; });
+    }
+  for (const auto& doll : CharacterPieceCatalog::ragdolls())
+    for (int h = 0; h < int(RagdollLooks::hairs(doll.id).size()); ++h)
+      for (int f = 0; f < int(RagdollLooks::faces(doll.id).size()); ++f) {
+        const std::string sheet = *RagdollLooks::asset(doll.id, h, f);
+        const std::string id(doll.id);
         plan.image(sheet, [id, h, f] { return paintCharacter(id, kCharFrames, PieceLayer::all, h, f).sheet; });
-        plan.image(regionsPathFor(sheet), [id, h, f] { return paintCharacter(id, kCharFrames, PieceLayer::all, h, f).regions; });
+        plan.image(regionsOf(sheet), [id, h, f] { return paintCharacter(id, kCharFrames, PieceLayer::all, h, f).regions; });
       }
-  for (std::string_view piece : kCustomizablePieces) {
-    const std::string id(piece);
-    const std::pair<std::string_view, PieceLayer> layers[] = {{"body", PieceLayer::body},
-                                                              {"face", PieceLayer::face},
-                                                              {"hair_back", PieceLayer::hairBack},
-                                                              {"hair_front", PieceLayer::hairFront}};
-    for (auto [kind, layer] : layers)
-      plan.image(piecePath(piece, kind), [id, layer] { return paintCharacter(id, kCharFrames, layer).sheet; });
+  for (const auto& set : CharacterPieceCatalog::all()) {
+    if (set.isRegular()) continue;
+    const std::string id(set.id);
+    const std::pair<std::string, PieceLayer> layers[] = {{set.bodyAsset(), PieceLayer::body},
+                                                         {set.faceAsset(), PieceLayer::face},
+                                                         {set.hairBackAsset(), PieceLayer::hairBack},
+                                                         {set.hairFrontAsset(), PieceLayer::hairFront}};
+    for (const auto& [path, layer] : layers)
+      plan.image(path, [id, layer] { return paintCharacter(id, kCharFrames, layer).sheet; });
   }
 
   // Armour layers: one sheet per slot, weight class and tier, the table beside them.
@@ -146,11 +155,11 @@ void addCharacters(Plan& plan) {
     }
     palettes[t] = tiers;
   }
-  for (const auto& o : kOutfits) {
-    if (!o.colorizable || o.id.substr(0, 7) == "ragdoll") continue;
+  for (const auto& set : CharacterPieceCatalog::all()) {
+    if (!CharacterPieceCatalog::isColorizable(set.id)) continue;
     boost::json::array offsets;
     for (int f = 0; f < kCharFrames; ++f) offsets.push_back(boost::json::array{0, 0});
-    anchors[o.id] = offsets;
+    anchors[set.id] = offsets;
   }
   plan.text(std::string(kChestLayerTable),
             boost::json::serialize(boost::json::object{{"frameWidth", 16},

@@ -3,7 +3,12 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <cstdio>
+#include <exception>
+
+#include "core/codec/wire_error.h"
 #include "core/codec/wire_values.h"
+#include "sim/protocol/character_piece_catalog.h"
 
 namespace vorthune {
 
@@ -29,25 +34,67 @@ boost::json::object CharacterPieceAppearance::toJson() const {
 
 CharacterPieceAppearance CharacterPieceAppearance::fromJson(const boost::json::object& o) {
   CharacterPieceAppearance a;
-  a.bodyId = codec::readString(o.if_contains("bodyId"), a.bodyId, "bodyId");
-  a.faceId = codec::readString(o.if_contains("faceId"), a.faceId, "faceId");
-  a.hairId = codec::readString(o.if_contains("hairId"), a.hairId, "hairId");
-  a.hairColor = codec::readColour(o.if_contains("hairColor"));
-  a.skinColor = codec::readColour(o.if_contains("skinColor"));
-  a.decalColor = codec::readColour(o.if_contains("decalColor"));
-  a.robeColor = codec::readColour(o.if_contains("robeColor"));
-  a.eyeColor = codec::readColour(o.if_contains("eyeColor"));
-  a.shoeColor = codec::readColour(o.if_contains("shoeColor"));
+  if (o.empty()) return a;
+  auto id = [&](const char* key) {
+    const boost::json::value* v = o.if_contains(key);
+    if (v && !v->is_null() && !v->is_string()) throw codec::WireError(key, "a string");
+    return CharacterPieceCatalog::resolveId(v && v->is_string() ? std::optional<std::string_view>(v->get_string())
+                                                                : std::nullopt);
+  };
+  a.bodyId = id("bodyId");
+  a.faceId = id("faceId");
+  a.hairId = id("hairId");
+  const boost::json::value* format = o.if_contains("colorFormat");
+  const bool rgb = format && format->is_string() && format->get_string() == "rgb24";
+  a.hairColor = _colorFromJson(o.if_contains("hairColor"), rgb);
+  a.skinColor = _colorFromJson(o.if_contains("skinColor"), rgb);
+  a.decalColor = _colorFromJson(o.if_contains("decalColor"), rgb);
+  a.robeColor = _colorFromJson(o.if_contains("robeColor"), rgb);
+  // Eyes and shoes came after the palette: always RGB.
+  a.eyeColor = _colorFromJson(o.if_contains("eyeColor"), true);
+  a.shoeColor = _colorFromJson(o.if_contains("shoeColor"), true);
   a.hairStyle = resolveStyle(o.if_contains("hairStyle"));
   a.faceStyle = resolveStyle(o.if_contains("faceStyle"));
   return a;
+}
+
+CharacterPieceAppearance CharacterPieceAppearance::fromJsonOrDefault(const boost::json::value* v,
+                                                                     std::string_view where) {
+  if (!v || v->is_null()) return {};
+  if (!v->is_object()) {
+    std::fprintf(stderr, "appearance: %.*s holds no look object; the default look is used\n", int(where.size()),
+                 where.data());
+    return {};
+  }
+  try {
+    return fromJson(v->get_object());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "appearance: unreadable look in %.*s (%s); the default look is used\n", int(where.size()),
+                 where.data(), e.what());
+    return {};
+  }
+}
+
+std::optional<int64_t> CharacterPieceAppearance::_colorFromJson(const boost::json::value* v, bool rgb) {
+  if (!v || !v->is_number()) return std::nullopt;
+  if (!rgb) {
+    const auto idx = codec::readColour(v);  // whole numbers only
+    if (!idx) return std::nullopt;
+    return _legacyPaletteRgb(*idx);
+  }
+  return codec::readColour(v);
+}
+
+std::optional<int64_t> CharacterPieceAppearance::_legacyPaletteRgb(int64_t index) {
+  if (index < 0 || index > 255) return std::nullopt;
+  return OutfitColorPalette::rgbAt(index);
 }
 
 boost::json::value CharacterPieceAppearance::toWire() const { return toJson(); }
 
 std::optional<CharacterPieceAppearance> CharacterPieceAppearance::fromWire(const boost::json::value* v) {
   if (!v || !v->is_object()) return std::nullopt;
-  return fromJson(v->get_object());
+  return fromJsonOrDefault(v, "an event");
 }
 
 int64_t CharacterPieceAppearance::resolveStyle(const boost::json::value* v) { return codec::readLookStyle(v); }

@@ -50,7 +50,7 @@ template <>
 struct WireHooks<ActorJoinedEvent> {
   static void afterRead(const object& o, ActorJoinedEvent& e) {
     const value* look = o.if_contains("appearance");
-    if (look && look->is_object()) e.appearance = CharacterPieceAppearance::fromJson(look->get_object());
+    if (look && look->is_object()) e.appearance = CharacterPieceAppearance::fromJsonOrDefault(look, "actor_joined");
   }
   static void afterWrite(const ActorJoinedEvent& e, object& o) {
     if (e.appearance) o["appearance"] = e.appearance->toJson();

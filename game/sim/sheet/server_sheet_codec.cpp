@@ -254,8 +254,8 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
     const boost::json::value* v = sheet.if_contains("accountId");
     if (v && v->is_string()) o.accountId = std::string(v->as_string());
   }
-  if (const boost::json::object* look = objectOrNone(sheet, "appearance")) {
-    o.appearance = CharacterPieceAppearance::fromJson(*look);
+  if (objectOrNone(sheet, "appearance")) {
+    o.appearance = CharacterPieceAppearance::fromJsonOrDefault(sheet.if_contains("appearance"), "a character sheet");
   } else {
     o.appearance = appearanceForCharacterName(o.name);
   }

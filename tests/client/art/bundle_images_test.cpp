@@ -23,6 +23,7 @@
 #include "assets/tile_animation.h"
 #include "assets/tile_set.h"
 #include "assets/tile_set_sources.h"
+#include "components/game/appearance/outfit_colorizer.h"
 #include "dungeon/tile_ids.h"
 #include "imports/creature_import.h"
 #include "imports/item_import.h"
@@ -271,7 +272,7 @@ TEST(BundleImages, WeaponSheetsAtlasesAndCoinsCoverEveryCell) {
 TEST(BundleImages, CharacterSheetsAndTheirExactRegionMasks) {
   const std::set<uint32_t> keys = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
   auto checkMask = [&](const std::string& sheetPath) {
-    const std::string maskPath = fixed_art::regionsPathFor(sheetPath);
+    const std::string maskPath = *OutfitColorizer::maskPathFor(sheetPath);
     SCOPED_TRACE(maskPath);
     const Pic& s = load(sheetPath);
     const Pic& m = load(maskPath);
@@ -292,27 +293,29 @@ TEST(BundleImages, CharacterSheetsAndTheirExactRegionMasks) {
     for (uint32_t k : {0xFF00FF00u, 0xFFFFFF00u, 0xFFFF00FFu, 0xFF00FFFFu}) EXPECT_TRUE(seen.count(k)) << std::hex << k;
   };
   int ragdollSheets = 0;
-  for (const auto& o : fixed_art::kOutfits) {
-    const std::string path = fixed_art::outfitPath(o.sheet);
-    expectImage(path, frames(16, 32, 1, 32));
-    if (o.colorizable) checkMask(path);
-  }
-  for (std::string_view doll : {"ragdoll", "ragdoll_female"})
-    for (int h = 0; h < fixed_art::kRagdollHairStyles; ++h)
-      for (int f = 0; f < fixed_art::kRagdollFaceStyles; ++f) {
-        const std::string path = fixed_art::ragdollStylePath(doll, h, f);
+  for (const auto sets : {CharacterPieceCatalog::all(), CharacterPieceCatalog::ragdolls()})
+    for (const auto& set : sets) {
+      if (!set.outfitAsset()) continue;
+      const std::string path = *set.outfitAsset();
+      expectImage(path, frames(16, 32, 1, 32));
+      if (CharacterPieceCatalog::isColorizable(set.id)) checkMask(path);
+    }
+  for (const auto& doll : CharacterPieceCatalog::ragdolls())
+    for (int h = 0; h < int(RagdollLooks::hairs(doll.id).size()); ++h)
+      for (int f = 0; f < int(RagdollLooks::faces(doll.id).size()); ++f) {
+        const std::string path = *RagdollLooks::asset(doll.id, h, f);
         expectImage(path, frames(16, 32, 1, 32));
         checkMask(path);
         ++ragdollSheets;
       }
   EXPECT_EQ(ragdollSheets, 60);
   // Styles differ: the hair and face variants are not one sheet repeated.
-  EXPECT_NE(load(fixed_art::ragdollStylePath("ragdoll", 0, 0)).rgba, load(fixed_art::ragdollStylePath("ragdoll", 2, 0)).rgba);
-  EXPECT_NE(load(fixed_art::ragdollStylePath("ragdoll", 0, 0)).rgba, load(fixed_art::ragdollStylePath("ragdoll", 0, 1)).rgba);
-  for (auto id : fixed_art::kCustomizablePieces) {
+  EXPECT_NE(load(*RagdollLooks::asset("ragdoll", 0, 0)).rgba, load(*RagdollLooks::asset("ragdoll", 2, 0)).rgba);
+  EXPECT_NE(load(*RagdollLooks::asset("ragdoll", 0, 0)).rgba, load(*RagdollLooks::asset("ragdoll", 0, 1)).rgba);
+  for (const auto& set : CharacterPieceCatalog::all()) {
+    if (set.isRegular()) continue;
     int count = -1;
-    for (auto kind : fixed_art::kPieceKinds) {
-      const std::string path = fixed_art::piecePath(id, kind);
+    for (const std::string& path : {set.bodyAsset(), set.faceAsset(), set.hairBackAsset(), set.hairFrontAsset()}) {
       const Pic& p = load(path);
       ASSERT_TRUE(p.error.empty()) << path << " " << p.error;
       EXPECT_EQ(p.h, 32) << path;
@@ -325,7 +328,7 @@ TEST(BundleImages, CharacterSheetsAndTheirExactRegionMasks) {
 }
 
 TEST(BundleImages, ArmourAndChestLayerTablesNameSheetsOfTheBodySize) {
-  const Pic& body = load(fixed_art::ragdollStylePath("ragdoll", 0, 0));
+  const Pic& body = load(*RagdollLooks::asset("ragdoll", 0, 0));
   ASSERT_TRUE(body.error.empty());
   auto items = boost::json::parse(readText(kImages / fixed_art::kArmorLayerTable)).as_object();
   EXPECT_EQ(items.at("frameWidth").to_number<int>(), 16);
@@ -368,8 +371,9 @@ TEST(BundleImages, ArmourAndChestLayerTablesNameSheetsOfTheBodySize) {
     // Only outfits of the template's size wear it.
     for (const auto& a : anchors) {
       std::string outfit;
-      for (const auto& o : fixed_art::kOutfits)
-        if (o.id == a.key()) outfit = fixed_art::outfitPath(o.sheet);
+      if (const auto sheet = CharacterPieceCatalog::byId(std::string_view(a.key())).outfitAsset();
+          sheet && CharacterPieceCatalog::byId(std::string_view(a.key())).id == std::string_view(a.key()))
+        outfit = *sheet;
       ASSERT_FALSE(outfit.empty()) << a.key();
       const Pic& o = load(outfit);
       EXPECT_EQ(o.w, p.w) << outfit;

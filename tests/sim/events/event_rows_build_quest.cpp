@@ -8,9 +8,9 @@ std::vector<EventRow> buildQuestEventRows() {
   using A = SimEventAudience;
   namespace bj = boost::json;
   CharacterPieceAppearance look;
-  look.bodyId = "girl";
+  look.bodyId = "lady";
   look.faceId = "elf";
-  look.hairId = "long";
+  look.hairId = "boy";
   look.hairColor = 0xFF0000;
   look.hairStyle = 3;
   const auto noon = codec::WireTime::fromEpochMs(1772366400000);     // 2026-03-01T12:00:00Z
@@ -35,7 +35,7 @@ std::vector<EventRow> buildQuestEventRows() {
        makeEvent(OutfitProgressEvent{.actorId = "A", .progress = progress, .newlyEarned = {"o1"}}),
        R"({"type":"outfit_progress","actorId":"","progress":null,"newlyEarned":[]})", {"progress"}, A::actor},
       {"appearance_updated",
-       R"({"type":"appearance_updated","actorId":"A","appearance":{"bodyId":"girl","faceId":"elf","hairId":"long","colorFormat":"rgb24","hairColor":16711680,"hairStyle":3}})",
+       R"({"type":"appearance_updated","actorId":"A","appearance":{"bodyId":"lady","faceId":"elf","hairId":"boy","colorFormat":"rgb24","hairColor":16711680,"hairStyle":3}})",
        makeEvent(AppearanceUpdatedEvent{.actorId = "A", .appearance = look}),
        R"({"type":"appearance_updated","actorId":"","appearance":{}})", {"appearance"}, A::origin},
       {"hotbar_updated",

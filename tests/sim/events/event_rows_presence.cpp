@@ -5,9 +5,9 @@ namespace vorthune::test {
 
 std::vector<EventRow> presenceEventRows() {
   CharacterPieceAppearance look;
-  look.bodyId = "girl";
+  look.bodyId = "lady";
   look.faceId = "elf";
-  look.hairId = "long";
+  look.hairId = "boy";
   look.hairColor = 0xFF0000;
   look.hairStyle = 3;
   using A = SimEventAudience;
@@ -15,7 +15,7 @@ std::vector<EventRow> presenceEventRows() {
       {"heartbeat_ack", R"({"type":"heartbeat_ack","actorId":"A"})", makeEvent(HeartbeatAckEvent{.actorId = "A"}),
        R"({"type":"heartbeat_ack","actorId":""})", {}, A::origin},
       {"actor_joined",
-       R"({"type":"actor_joined","actorId":"A","name":"Ann","floorId":101,"toX":5,"toY":6,"appearance":{"bodyId":"girl","faceId":"elf","hairId":"long","colorFormat":"rgb24","hairColor":16711680,"hairStyle":3}})",
+       R"({"type":"actor_joined","actorId":"A","name":"Ann","floorId":101,"toX":5,"toY":6,"appearance":{"bodyId":"lady","faceId":"elf","hairId":"boy","colorFormat":"rgb24","hairColor":16711680,"hairStyle":3}})",
        makeEvent(ActorJoinedEvent{.actorId = "A", .name = "Ann", .floorId = 101, .toX = 5, .toY = 6,
                                   .appearance = look}),
        R"({"type":"actor_joined","actorId":"","name":"Adventurer","floorId":100,"toX":0,"toY":0,"appearance":null})",

@@ -127,7 +127,11 @@ TEST(PresenceEventRules, IntegersTruncateAndLooksAreReadOnlyFromObjects) {
   auto plain = eventAs<ActorJoinedEvent>(simEventFromJson(parseObject(R"({"type":"actor_joined","appearance":{}})")));
   ASSERT_TRUE(plain->appearance);
   EXPECT_EQ(plain->appearance->bodyId, "warrior");
-  EXPECT_THROW(simEventFromJson(parseObject(R"({"type":"actor_joined","appearance":{"bodyId":4}})")), codec::WireError);
+  // A look that fails to read is the default look, never a failed event.
+  auto broken = eventAs<ActorJoinedEvent>(
+      simEventFromJson(parseObject(R"({"type":"actor_joined","appearance":{"bodyId":4,"hairColor":5}})")));
+  ASSERT_TRUE(broken->appearance);
+  EXPECT_EQ(*broken->appearance, CharacterPieceAppearance{});
   auto ack = eventAs<PvpEnabledAckEvent>(simEventFromJson(parseObject(R"({"type":"pvp_enabled_ack","pvpEnabled":0})")));
   EXPECT_TRUE(ack->pvpEnabled);
 }

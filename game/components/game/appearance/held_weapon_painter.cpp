@@ -1,0 +1,88 @@
+#include "components/game/appearance/held_weapon_painter.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "imports/item_import.h"
+#include "utils/pixel_art_paint.h"
+
+namespace vorthune {
+
+using engine::gfx::Canvas;
+using engine::gfx::Offset;
+using engine::gfx::Rect;
+
+std::optional<WeaponFamily> HeldWeaponLayout::_resolveFamily(std::optional<int64_t> id) {
+  if (!id) return std::nullopt;
+  const ItemData* data = ItemImport::byId(*id);
+  if (!data) return std::nullopt;
+  if (data->weaponFamily) return data->weaponFamily;
+  return weapon_family::resolve(data->row.name, data->twoHanded, data->row.usesAmmo, std::nullopt);
+}
+
+HeldWeaponPose HeldWeaponLayout::poseFor(std::optional<int64_t> id, bool leftHand) {
+  const auto family = _resolveFamily(id);
+  const HeldWeaponClassPose pair =
+      HeldWeaponHoldImport::forFamily(family ? std::optional<std::string_view>(weapon_family::name(*family))
+                                             : std::nullopt);
+  return leftHand ? pair.offHand : pair.mainHand;
+}
+
+Offset HeldWeaponTransform::handAt(const HeldWeaponPose& pose, int64_t frame) {
+  int64_t k = frame % 4;
+  if (k < 0) k += 4;
+  const double sway = k == 1 ? -1 : k == 3 ? 1 : 0;
+  return {pose.handX + sway, pose.handY};
+}
+
+Rect HeldWeaponTransform::apply(Canvas& canvas, const HeldWeaponPose& pose, int64_t frame, double scale) {
+  const Offset hand = handAt(pose, frame);
+  canvas.translate(hand.x * scale, hand.y * scale);
+  if (pose.rotationDegrees != 0) canvas.rotate(pose.rotationDegrees * std::numbers::pi / 180.0);
+  canvas.translate(-pose.gripX * scale, -pose.gripY * scale);
+  canvas.scale(pose.mirrorHorizontal ? -1 : 1, pose.mirrorVertical ? -1 : 1);
+  return Rect::fromLTWH(0, 0, 16 * scale, 16 * scale);
+}
+
+Offset HeldWeaponTransform::centerAt(const HeldWeaponPose& pose, int64_t frame) {
+  const Offset hand = handAt(pose, frame);
+  const double sx = pose.mirrorHorizontal ? -8 : 8, sy = pose.mirrorVertical ? -8 : 8;
+  const double vx = sx - pose.gripX, vy = sy - pose.gripY;
+  const double a = pose.rotationDegrees * std::numbers::pi / 180.0;
+  return {hand.x + vx * std::cos(a) - vy * std::sin(a), hand.y + vx * std::sin(a) + vy * std::cos(a)};
+}
+
+void HeldWeaponPainter::paintTransformed(Canvas& canvas, int64_t frame,
+                                         const std::function<void(Canvas&, const Rect&)>& draw,
+                                         const HeldWeaponPose& pose, double scale) {
+  canvas.save();
+  const Rect dst = HeldWeaponTransform::apply(canvas, pose, frame, scale);
+  draw(canvas, dst);
+  canvas.restore();
+}
+
+void HeldWeaponPainter::paintSprite(Canvas& canvas, std::optional<DamageElement> element, int64_t enhanceLevel,
+                                    int64_t frame, const Draw& draw, const HeldWeaponPose& pose, double glowPhase,
+                                    double scale) {
+  paintTransformed(
+      canvas, frame,
+      [&](Canvas& c, const Rect& r) {
+        if (element) WandInfusion::paintGlow(c, r, *element);
+        WeaponUpgradeGlow::paintWeaponWithGlow(c, r, enhanceLevel, draw, glowPhase);
+      },
+      pose, scale);
+}
+
+void HeldWeaponPainter::paintImage(Canvas& canvas, std::optional<DamageElement> element, int64_t frame,
+                                   const HeldWeaponPose& pose, const engine::gfx::Image& image, double scale,
+                                   int64_t enhanceLevel, double glowPhase) {
+  if (!image) return;
+  paintSprite(
+      canvas, element, enhanceLevel, frame,
+      [&image](Canvas& c, const Rect& r, const engine::gfx::Paint* paint) {
+        c.drawImageRect(image, Rect::fromLTWH(0, 0, 16, 16), r, paint ? *paint : pixelArtPaint());
+      },
+      pose, glowPhase, scale);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,236 @@
+// The enhancement glow of gear (declared with the item icon services, which
+// bake it into icon frames).
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "components/game/appearance/outfit_colorizer.h"
+#include "components/ui/item_icon_services.h"
+
+namespace vorthune {
+
+namespace {
+
+using engine::gfx::BlendMode;
+using engine::gfx::Canvas;
+using engine::gfx::Color;
+using engine::gfx::Paint;
+using engine::gfx::Rect;
+
+constexpr double kPi = std::numbers::pi;
+
+const EnhanceVfxStyle kGlowStyles[8] = {
+    {48, 0.08, 0.06, 0.08, 2, 0, {{48, 0.06, 0.3, 0.16, 1, kPi / 4, 0, false}}},
+    {352, 0.6, 0.14, 0.12, 0.5, 0, {{352, 0.55, 0.4, 0.22, 1, kPi / 4, 0, false}}},
+    {208, 0.55, 0.2, 0.14, 0.5, 0, {{208, 0.5, 0.46, 0.26, 1, kPi / 4, 0, false}}},
+    {272, 0.5, 0.26, 0.16, 1, 0,
+     {{272, 0.45, 0.5, 0.28, 1, kPi / 4, 0, false}, {272, 0.1, 0.28, 0.1, 1, kPi / 4, 0.35, false}}},
+    {42, 0.45, 0.32, 0.18, 1, 0, {{42, 0.4, 0.54, 0.34, 1, kPi / 4, 0, false}}},
+    {186, 0.38, 0.4, 0.2, 1, 0,
+     {{186, 0.34, 0.58, 0.36, 1, kPi / 4, 0, false}, {186, 0.04, 0.4, 0.12, 1, -kPi / 4, 0.5, false}}},
+    {322, 0.3, 0.46, 0.22, 2, 0,
+     {{322, 0.26, 0.62, 0.38, 1, kPi / 4, 0, false}, {322, 0.03, 0.55, 0.14, 2, -kPi / 4, 0.25, false}}},
+    {60, 0.06, 0.5, 0.3, 1.5, 30,
+     {{60, 0.04, 0.5, 0.3, 1, kPi / 4, 0, false},
+      {0, 0.45, 0.55, 0.34, 1.5, -kPi / 4, 0.33, true},
+      {60, 0.04, 0.5, 0.38, 0.5, 0, 0.66, false}}},
+};
+
+Color hsvColor(double h, double s, double v, double alpha) {
+  int r = 0, g = 0, b = 0;
+  OutfitColorizer::_hsvToRgb({h, s, v}, r, g, b);
+  return Color::fromARGB(Color::alphaByte(std::clamp(alpha, 0.0, 1.0)), r, g, b);
+}
+
+Paint unfiltered() {
+  Paint p;
+  p.antiAlias = false;
+  p.filterQuality = engine::gfx::FilterQuality::none;
+  return p;
+}
+
+Paint maskPaint() {
+  Paint p = unfiltered();
+  p.blendMode = BlendMode::dstIn;
+  return p;
+}
+
+double fract(double x) { return x - std::floor(x); }
+
+double sweepOf(double phase, double speed) {
+  return std::fmod(phase * speed / 2.0, 2 * kPi) / (2 * kPi);
+}
+
+void paintMasked(Canvas& canvas, const Rect& rect, int64_t level, const WeaponUpgradeGlow::SpriteCallback& draw,
+                 double phase) {
+  canvas.saveLayer(rect, Paint());
+  const Paint tint = WeaponUpgradeGlow::glowTintPaint(level, phase);
+  draw(canvas, rect, &tint);
+  const Paint mask = maskPaint();
+  draw(canvas, rect, &mask);
+  canvas.restore();
+}
+
+void paintWave(Canvas& canvas, const Rect& rect, const WeaponUpgradeGlow::SpriteCallback& draw, const EnhanceWave& wave,
+               double intensity, double phase) {
+  const Color c = wave.color(intensity, phase);
+  if (c.opacity() < 0.01) return;
+  const double position = fract(sweepOf(phase, wave.speed) + wave.phaseOffset);
+  const double w = wave.bandWidth;
+  const double m = -w + position * (2 * w + 1);
+  const double n = std::fabs(std::cos(wave.angle)) + std::fabs(std::sin(wave.angle));
+  const double ax = std::cos(wave.angle) / n, ay = std::sin(wave.angle) / n;
+  const engine::gfx::Offset centre = rect.center();
+  const engine::gfx::Offset from{centre.x - ax * rect.width() / 2, centre.y - ay * rect.height() / 2};
+  const engine::gfx::Offset to{centre.x + ax * rect.width() / 2, centre.y + ay * rect.height() / 2};
+  auto clamp01 = [](double v) { return std::clamp(v, 0.0, 1.0); };
+  const Color soft = c.withOpacity(c.opacity() * 0.4);
+  Paint band = unfiltered();
+  band.blendMode = BlendMode::plus;
+  band.shader = engine::gfx::Shader::linearGradient(
+      from, to, {c.withAlpha(0), soft, c, soft, c.withAlpha(0)},
+      {clamp01(m - w), clamp01(m - 0.45 * w), clamp01(m), clamp01(m + 0.45 * w), clamp01(m + w)});
+  canvas.saveLayer(rect, Paint());
+  canvas.drawRect(rect, band);
+  const Paint mask = maskPaint();
+  draw(canvas, rect, &mask);
+  canvas.restore();
+}
+
+void paintSparkles(Canvas& canvas, const Rect& area, int64_t level, double phase, double p) {
+  if (!(p > 0)) return;
+  const int64_t count = WeaponUpgradeGlow::sparkleCount(level);
+  for (int64_t i = 0; i < count; ++i) {
+    const double o = double(i % 3 + 2);
+    const double r = phase / (4 * kPi) * o + 0.37 * double(i);
+    const double f = fract(r);
+    const int64_t wrap = int64_t(std::round(2 * o));
+    int64_t cycle = int64_t(std::floor(r)) % wrap;
+    if (cycle < 0) cycle += wrap;
+    const double v = std::pow(std::sin(f * kPi), 2);
+    if (v < 0.05) continue;
+    const double hx = fract(std::sin(12.9898 * double(i) + 78.233 * double(cycle)) * 43758.5453);
+    const double hy = fract(std::sin(12.9898 * double(i + 97) + 78.233 * double(cycle)) * 43758.5453);
+    const double col = std::floor((area.left + p / 2 + std::max(0.0, area.width() - p) * hx) / p);
+    const double row = std::floor((area.top + p / 2 + std::max(0.0, area.height() - p) * hy) / p);
+    const double cx = col * p + p / 2, cy = row * p + p / 2;
+    Paint dot = unfiltered();
+    dot.blendMode = BlendMode::plus;
+    dot.color = Color::white().withAlpha(int(std::round(v * 255)));
+    canvas.drawRect(Rect::fromLTWH(cx - p / 2, cy - p / 2, p, p), dot);
+    if (v > 0.6) {
+      dot.color = Color::white().withAlpha(std::clamp(int(std::round((v - 0.6) * 255 * 1.6)), 0, 255));
+      const std::pair<double, double> around[] = {{p, 0.0}, {-p, 0.0}, {0.0, p}, {0.0, -p}};
+      for (auto [dx, dy] : around) canvas.drawRect(Rect::fromLTWH(cx + dx - p / 2, cy + dy - p / 2, p, p), dot);
+    }
+  }
+}
+
+}  // namespace
+
+Color EnhanceWave::color(double intensity, double phase) const {
+  const double h = rainbow ? hue + phase * 90.0 / kPi : hue;
+  return hsvColor(h, saturation, 1.0, std::clamp(alpha * intensity, 0.0, 1.0));
+}
+
+EnhanceVfxTier WeaponUpgradeGlow::tierOf(int64_t level) {
+  if (level <= 0) return EnhanceVfxTier::none;
+  if (level <= 2) return EnhanceVfxTier::shimmer;
+  if (level <= 4) return EnhanceVfxTier::crimson;
+  if (level <= 6) return EnhanceVfxTier::azure;
+  if (level <= 8) return EnhanceVfxTier::bursts;
+  if (level == 9) return EnhanceVfxTier::aura;
+  if (level <= 11) return EnhanceVfxTier::gloss;
+  if (level <= 13) return EnhanceVfxTier::flash;
+  return EnhanceVfxTier::radiance;
+}
+
+const EnhanceVfxStyle* WeaponUpgradeGlow::styleOf(int64_t level) {
+  const EnhanceVfxTier t = tierOf(level);
+  return t == EnhanceVfxTier::none ? nullptr : &kGlowStyles[size_t(t) - 1];
+}
+
+double WeaponUpgradeGlow::intensity(int64_t level) {
+  if (level < 1) return 0;
+  if (level <= 13) return 0.5 + double(level - 1) * 0.35 / 12.0;
+  return 0.7 + 0.3 * std::clamp(double(level - 14) / 6.0, 0.0, 1.0);
+}
+
+Color WeaponUpgradeGlow::glowColor(int64_t level, double phase) {
+  const EnhanceVfxStyle* s = styleOf(level);
+  if (!s) return Color::transparent();
+  return hsvColor(s->hue + std::sin(0.5 * phase) * s->hueSwing, s->saturation, 1.0, 1.0);
+}
+
+double WeaponUpgradeGlow::pulseAlpha(int64_t level, double phase) {
+  const EnhanceVfxStyle* s = styleOf(level);
+  if (!s) return 0;
+  return std::clamp((s->baseAlpha + s->pulseAmplitude * (0.5 * std::sin(s->pulseSpeed * phase) + 0.5)) *
+                        intensity(level),
+                    0.0, 1.0);
+}
+
+double WeaponUpgradeGlow::tintAlpha(double a) { return std::clamp(a, 0.0, 1.0); }
+
+Paint WeaponUpgradeGlow::glowTintPaint(int64_t level, double phase) {
+  Paint p = unfiltered();
+  p.colorFilter = engine::gfx::ColorFilter::mode(glowColor(level, phase).withOpacity(tintAlpha(pulseAlpha(level, phase))),
+                                                 BlendMode::plus);
+  return p;
+}
+
+int64_t WeaponUpgradeGlow::sparkleCount(int64_t level) { return level > 15 ? std::min<int64_t>(level, 20) - 14 : 0; }
+
+int64_t WeaponUpgradeGlow::ringCount(int64_t level) {
+  if (level >= 20) return 2;
+  if (level >= 18) return 1;
+  return 0;
+}
+
+void WeaponUpgradeGlow::paintWeaponWithGlow(Canvas& canvas, const Rect& rect, int64_t level,
+                                            const SpriteCallback& sprite, double phase, const std::optional<Rect>& area,
+                                            bool overlayOnly) {
+  if (!sprite) return;
+  if (!overlayOnly) sprite(canvas, rect, nullptr);
+  if (showsGlow(level) && !rect.isEmpty()) paintEnhanceVfx(canvas, rect, level, area, sprite, phase);
+}
+
+void WeaponUpgradeGlow::paintEnhanceVfx(Canvas& canvas, const Rect& rect, int64_t level,
+                                        const std::optional<Rect>& area, const SpriteCallback& draw, double phase) {
+  const EnhanceVfxStyle* style = styleOf(level);
+  if (!style || !draw) return;
+  paintMasked(canvas, rect, level, draw, phase);
+  const double strength = intensity(level);
+  for (const EnhanceWave& wave : style->waves) paintWave(canvas, rect, draw, wave, strength, phase);
+  paintSparkles(canvas, area ? *area : rect, level, phase, rect.width() / 16.0);
+}
+
+void WeaponUpgradeGlow::paintFullSetAura(Canvas& canvas, const Rect& r, int64_t level, double phase) {
+  if (level < 16) return;
+  const Color g = glowColor(level, phase);
+  const double W = r.width(), H = r.height(), cx = r.center().x;
+  const double rx = 0.42 * W, ry = 0.14 * W, cy = r.top + 0.72 * H, p = W / 16.0;
+  for (int64_t k = 0; k < ringCount(level); ++k) {
+    const double start = (0.5 * double(k) + 0.5) * phase + 2.1 * double(k);
+    Paint ring = Paint::stroke(Color::white(), 0.9 * p);
+    ring.blendMode = BlendMode::plus;
+    ring.shader = engine::gfx::Shader::sweepGradient(r.center(), start, start + 2 * kPi,
+                                                     {g.withAlpha(0), g.withOpacity(0.3), Color(0x80FFFFFF),
+                                                      g.withAlpha(0)},
+                                                     {0, 0.45, 0.6, 1}, engine::gfx::TileMode::repeated);
+    const double y = cy - double(k) * 0.12 * H;
+    canvas.drawOval(Rect::fromLTRB(cx - rx, y - ry, cx + rx, y + ry), ring);
+  }
+  const Color mid = Color::lerp(g, Color::white(), 0.5);
+  for (int k = 0; k < 6; ++k) {
+    const double b = k * 2 * kPi / 6 + 0.5 * phase;
+    const double mx = cx + std::cos(b) * rx;
+    const double my = cy + std::sin(b) * ry - std::sin(k + phase) * 1.5 * p;
+    Paint mote = unfiltered();
+    mote.blendMode = BlendMode::plus;
+    mote.color = mid.withOpacity((0.5 * std::sin(b) + 0.5) * 0.45 + 0.45);
+    canvas.drawRect(Rect::fromLTWH(mx - p / 2, my - p / 2, p, p), mote);
+  }
+}
+
+}  // namespace vorthune

@@ -1,0 +1,159 @@
+// Held weapon poses and their canvas transform, enhancement glow tiers and
+// what they paint, the full-set aura and the wing flap.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <cmath>
+
+#include "appearance_fixture.h"
+#include "components/game/appearance/held_weapon_painter.h"
+#include "platform/gfx/canvas.h"
+
+namespace {
+
+using namespace vorthune;
+using appearance_fixture::imageOf;
+using appearance_fixture::Px;
+using engine::gfx::Canvas;
+using engine::gfx::Image;
+using engine::gfx::Rect;
+
+TEST(HeldWeaponHolds, BadDocumentsFallBackToDefaults) {
+  EXPECT_EQ(HeldWeaponHoldImport::parseDocument(boost::json::parse(R"({"x":1})")).size(), 0u);
+  EXPECT_EQ(HeldWeaponHoldImport::parseDocument(boost::json::parse(R"({"families":[]})")).size(), 0u);
+  const auto holds = HeldWeaponHoldImport::parseDocument(boost::json::parse(
+      R"({"families":{"dagger":{"mainHand":{"handX":9,"rotationDegrees":"90","mirrorHorizontal":1}}}})"));
+  const auto* dagger = holds.find("dagger");
+  ASSERT_TRUE(dagger);
+  EXPECT_EQ(dagger->mainHand.rotationDegrees, 0);
+  EXPECT_FALSE(dagger->mainHand.mirrorHorizontal);
+  EXPECT_EQ(dagger->offHand, dagger->mainHand);
+  // An item nobody knows holds the built-in pair.
+  EXPECT_EQ(HeldWeaponLayout::poseFor(std::nullopt), HeldWeaponHoldImport::builtInDefault().mainHand);
+  EXPECT_EQ(HeldWeaponLayout::poseFor(987654321, true), HeldWeaponHoldImport::builtInDefault().offHand);
+}
+
+TEST(HeldWeaponTransform, SwayScaleAndCentre) {
+  const HeldWeaponPose pose;  // hand (8, 21), grip (6, 13)
+  const std::pair<int64_t, double> sway[] = {{4, 8}, {5, 7}, {6, 8}, {7, 9}};
+  for (auto [frame, x] : sway) EXPECT_EQ(HeldWeaponTransform::handAt(pose, frame).x, x) << frame;
+  const auto centre = HeldWeaponTransform::centerAt(pose, 0);
+  EXPECT_DOUBLE_EQ(centre.x, 10);
+  EXPECT_DOUBLE_EQ(centre.y, 16);
+
+  Image target = Image::create(64, 64);
+  Canvas canvas(target);
+  canvas.save();
+  const Rect dst = HeldWeaponTransform::apply(canvas, pose, 0, 2);
+  EXPECT_EQ(dst, Rect::fromLTWH(0, 0, 32, 32));
+  const auto m = canvas.getTransform();
+  EXPECT_DOUBLE_EQ(m.e, 2 * (8 - 6));
+  EXPECT_DOUBLE_EQ(m.f, 2 * (21 - 13));
+  canvas.restore();
+
+  HeldWeaponPose turned = pose;
+  turned.rotationDegrees = 90;
+  canvas.save();
+  HeldWeaponTransform::apply(canvas, turned, 0, 1);
+  const auto r = canvas.getTransform();
+  // A quarter turn clockwise: the image's x axis points down the screen.
+  EXPECT_NEAR(r.a, 0, 1e-9);
+  EXPECT_NEAR(r.b, 1, 1e-9);
+  canvas.restore();
+}
+
+TEST(EnhanceGlow, TiersAndTerms) {
+  EXPECT_FALSE(WeaponUpgradeGlow::showsGlow(0));
+  EXPECT_EQ(WeaponUpgradeGlow::styleOf(0), nullptr);
+  EXPECT_EQ(WeaponUpgradeGlow::tierOf(1), EnhanceVfxTier::shimmer);
+  EXPECT_DOUBLE_EQ(WeaponUpgradeGlow::intensity(1), 0.5);
+  EXPECT_DOUBLE_EQ(WeaponUpgradeGlow::intensity(13), 0.85);
+  EXPECT_DOUBLE_EQ(WeaponUpgradeGlow::intensity(20), 1.0);
+  for (int64_t level = 1; level <= 20; ++level)
+    EXPECT_EQ(WeaponUpgradeGlow::tierOf(level) == EnhanceVfxTier::aura, level == 9) << level;
+  EXPECT_EQ(WeaponUpgradeGlow::tierOf(10), EnhanceVfxTier::gloss);
+  const std::tuple<int64_t, int64_t, int64_t> counts[] = {{15, 0, 0}, {16, 2, 0}, {17, 3, 0}, {18, 4, 1}, {20, 6, 2}};
+  for (auto [level, sparkles, rings] : counts) {
+    EXPECT_EQ(WeaponUpgradeGlow::sparkleCount(level), sparkles) << level;
+    EXPECT_EQ(WeaponUpgradeGlow::ringCount(level), rings) << level;
+  }
+  const EnhanceWave rainbow{0, 0.45, 0.55, 0.34, 1.5, 0, 0.33, true};
+  EXPECT_EQ(rainbow.color(1, 0).red(), 255);
+  EXPECT_EQ(rainbow.color(1, std::numbers::pi * 4 / 3).green(), 255);  // 120 degrees on
+  EXPECT_EQ(rainbow.color(2, 0).alpha(), 255);
+}
+
+// The glow of a half-opaque item stays on the item's own pixels.
+TEST(EnhanceGlow, TintAndBandsStayInsideTheItem) {
+  const Image item = imageOf(16, 16, [](int x, int) { return x < 8 ? Px{60, 60, 60, 255} : Px{}; });
+  for (int64_t level : {3, 14}) {
+    Image out = Image::create(64, 64);
+    Canvas c(out);
+    WeaponUpgradeGlow::paintWeaponWithGlow(
+        c, Rect::fromLTWH(0, 0, 64, 64), level,
+        [&](Canvas& cv, const Rect& r, const engine::gfx::Paint* p) {
+          engine::gfx::Paint paint = p ? *p : engine::gfx::Paint();
+          paint.filterQuality = engine::gfx::FilterQuality::none;
+          cv.drawImageRect(item, Rect::fromLTWH(0, 0, 16, 16), r, paint);
+        },
+        1.3);
+    EXPECT_GT(out.pixel(10, 30).red(), 60) << level;  // brightened
+    EXPECT_EQ(out.pixel(10, 30).alpha(), 255) << level;
+    for (int y = 0; y < 64; y += 7) EXPECT_EQ(out.pixel(48, y).alpha(), 0) << level << " row " << y;
+  }
+}
+
+TEST(EnhanceGlow, FullSetAuraOnlyFromSixteen) {
+  auto paintAura = [](int64_t level) {
+    Image out = Image::create(48, 96);
+    Canvas c(out);
+    WeaponUpgradeGlow::paintFullSetAura(c, Rect::fromLTWH(0, 0, 48, 96), level, 0.7);
+    int64_t lit = 0;
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 48; ++x) lit += out.pixel(x, y).alpha() > 0;
+    return lit;
+  };
+  EXPECT_EQ(paintAura(15), 0);
+  const int64_t motes = paintAura(16), oneRing = paintAura(18), twoRings = paintAura(20);
+  EXPECT_GT(motes, 0);
+  EXPECT_GT(oneRing, motes);
+  EXPECT_GT(twoRings, oneRing);
+}
+
+TEST(EnhanceGlow, TheSettingHidesLevels) {
+  EXPECT_EQ(EquipmentEnhanceGlow::visible(12, true), 12);
+  EXPECT_EQ(EquipmentEnhanceGlow::visible(12, false), 0);
+}
+
+TEST(Wings, FlapCycle) {
+  EXPECT_EQ(WingSprites::frameAt(0), 0);
+  EXPECT_EQ(WingSprites::frameAt(270), 1);
+  EXPECT_EQ(WingSprites::frameAt(450), 2);
+  for (int64_t t = 0; t < 1080; t += 45) EXPECT_EQ(WingSprites::frameAt(t), WingSprites::frameAt(t + 1080)) << t;
+}
+
+using WingSheets = appearance_fixture::TempBundle;
+
+TEST_F(WingSheets, UnknownItemsDrawNothingAndKnownOnesBobWithTheWalk) {
+  put("wings/test_wings.png", imageOf(168, 46, [](int, int) { return Px{0, 200, 0, 255}; }));
+  WingSprites::useCatalog([](int64_t id) -> std::optional<std::string> {
+    if (id == 7) return std::string("wings/test_wings.png");
+    return std::nullopt;
+  });
+  Image out = Image::create(200, 200);
+  Canvas c(out);
+  c.translate(80, 60);
+  WingSprites::paint(c, 0, {16, 32}, 8, 0);
+  EXPECT_EQ(out.pixel(100, 100).alpha(), 0);
+  WingSprites::paint(c, 0, {16, 32}, 7, 0);
+  EXPECT_EQ(out.pixel(60, 48).alpha(), 255);  // top at -12 px
+  EXPECT_EQ(out.pixel(60, 47).alpha(), 0);
+  Image odd = Image::create(200, 200);
+  Canvas c2(odd);
+  c2.translate(80, 60);
+  WingSprites::paint(c2, 1, {16, 32}, 7, 0);
+  EXPECT_EQ(odd.pixel(60, 48).alpha(), 0);  // an odd frame lowers them a pixel
+  EXPECT_EQ(odd.pixel(60, 49).alpha(), 255);
+}
+
+}  // namespace
