@@ -1,6 +1,7 @@
 #include "sim/protocol/sim_intent_wire.h"
 
 #include <array>
+#include <cstring>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <stdexcept>
@@ -41,10 +42,19 @@ class TypeTable {
  private:
   static constexpr size_t kSize = 512, kMask = kSize - 1;
   static_assert(kSimIntentKindCount * 4 <= kSize);
+  // The first and last eight bytes and the length: two loads and a multiply
+  // instead of a step per byte.
   static size_t hashOf(std::string_view t) {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (const char c : t) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-    return static_cast<size_t>(h ^ (h >> 29));
+    uint64_t a = 0, b = 0;
+    const size_t n = t.size();
+    if (n >= 8) {
+      std::memcpy(&a, t.data(), 8);
+      std::memcpy(&b, t.data() + n - 8, 8);
+    } else if (n > 0) {
+      std::memcpy(&a, t.data(), n);
+    }
+    const uint64_t h = (a ^ (b + n) * 0xC2B2AE3D27D4EB4FULL) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t>(h ^ (h >> 32));
   }
   struct Slot {
     std::string_view type;
