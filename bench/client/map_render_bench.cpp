@@ -1,12 +1,16 @@
 // One frame of the client map at 1280 x 720 and zoom 3: the city (floor 100)
 // with animated water, shimmer, the reflections of 20 bodies, obstacle
 // strips, the overlay and item tiles; then the same with a floor below
-// showing through 30 holes. Reports the p95 frame time, and what a steady
-// frame records and allocates (both should be nothing per tile).
+// showing through 30 holes. Reports the p50 and p95 frame time in the
+// thread's CPU time (on a shared machine a wall clock counts the other
+// processes' time slices into the tail; the wall p95 is reported beside it),
+// and what a steady frame records and allocates (both should be nothing per
+// tile).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "../../tests/client/map/map_render_scene.cpp"
 
@@ -33,6 +37,17 @@ struct Loaded {
 Loaded& loaded() {
   static Loaded* l = new Loaded();
   return *l;
+}
+
+double threadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double percentile(std::vector<double>& v, size_t per100) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * per100 / 100)];
 }
 
 int64_t recordings(map_scene::Scene& s) {
@@ -94,23 +109,29 @@ void runFrames(benchmark::State& state, bool withFloorBelow) {
     l.ex.runUntilIdle();  // baked depth images land between frames, as in the game
   }
   const int64_t recordedBefore = recordings(scene);
-  std::vector<double> ms;
+  std::vector<double> ms, wallMs;
   ms.reserve(4096);
+  wallMs.reserve(4096);
   int64_t allocations = 0, frames = 0;
   for (auto _ : state) {
     scene.map.update(dt);
     const int64_t a0 = benchAllocationCount();
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto w0 = std::chrono::steady_clock::now();
+    const double c0 = threadMs();
     scene.render(target, kCityView, kZoom);
-    const auto t1 = std::chrono::steady_clock::now();
+    const double c1 = threadMs();
+    const auto w1 = std::chrono::steady_clock::now();
     allocations += benchAllocationCount() - a0;
     ++frames;
-    if (ms.size() < ms.capacity()) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    if (ms.size() < ms.capacity()) {
+      ms.push_back(c1 - c0);
+      wallMs.push_back(std::chrono::duration<double, std::milli>(w1 - w0).count());
+    }
   }
-  std::sort(ms.begin(), ms.end());
   if (!ms.empty()) {
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    state.counters["p50_ms"] = percentile(ms, 50);
+    state.counters["p95_ms"] = percentile(ms, 95);
+    state.counters["p95_wall_ms"] = percentile(wallMs, 95);
   }
   state.counters["recordings_per_frame"] = double(recordings(scene) - recordedBefore) / double(std::max<int64_t>(1, frames));
   state.counters["allocs_per_frame"] = double(allocations) / double(std::max<int64_t>(1, frames));

@@ -329,12 +329,14 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
   s.push({h0, h0, startNode});
   int64_t expansions = 0;
   const bool cornerHook = static_cast<bool>(limits.skipCornerCutAt);
+  // Read once: the stores of the loop could otherwise alias them.
+  const int64_t limit = limits.limit, maxExpansions = limits.maxExpansions;
 
   constexpr const int* kDx = kNeighbourDx;
   constexpr const int* kDy = kNeighbourDy;
 
   while (!s.empty()) {
-    if ((budget && budget->remaining < 1) || expansions >= limits.maxExpansions) return PathResult::aborted();
+    if ((budget && budget->remaining < 1) || expansions >= maxExpansions) return PathResult::aborted();
     const Entry e = s.pop();
     const Scratch::Node& cur = s.nodes[e.node];
     if (cur.closed || cur.g != e.f - e.h) continue;  // stale: the tile was improved later
@@ -390,7 +392,7 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
       const bool diagonal = (0xA5u >> k) & 1u;
       const int64_t nx = cx + kDx[k], ny = cy + kDy[k];
       const int64_t g = cg + (diagonal ? diagonalCost : straightCost);
-      if (g >= limits.limit) continue;
+      if (g >= limit) continue;
       // Still right: this pass closes nothing and gives only this tile a
       // node (the cells were read under `stamp`, which a growing window moves).
       const uint32_t existing = Scratch::nodeOf(known[k], stamp);

@@ -159,13 +159,18 @@ void blitRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, BlendMode co
 // d = s over d for sampled pixels s = srow[col[x]] scaled by `alpha`
 // (0..256), with Cairo's rounding (srcOverPixel), four pixels a step. The
 // sources are premultiplied, so no channel sum passes 255.
+// With `Sampled` the sources are already sampled, s[x] for srow[col[x]]
+// (`col` unused): rows that repeat when scaling up are gathered once.
+template <bool Sampled = false>
 void blendRowOver(uint32_t* d, const uint32_t* srow, const int* col, int n, uint32_t alpha) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i k255 = _mm_set1_epi32(255), round = _mm_set1_epi16(128);
   const __m128i k16 = _mm_set1_epi16(short(alpha));
+  auto at = [&](int x) { return Sampled ? srow[x] : srow[col[x]]; };
   int x = 0;
   for (; x + 4 <= n; x += 4) {
-    __m128i sp = _mm_set_epi32(int(srow[col[x + 3]]), int(srow[col[x + 2]]), int(srow[col[x + 1]]), int(srow[col[x]]));
+    __m128i sp = Sampled ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + x))
+                         : _mm_set_epi32(int(at(x + 3)), int(at(x + 2)), int(at(x + 1)), int(at(x)));
     if (alpha != 256) {  // scaleFast: (c * k) >> 8 per channel
       const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sp, zero), k16), 8);
       const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sp, zero), k16), 8);
@@ -188,7 +193,7 @@ void blendRowOver(uint32_t* d, const uint32_t* srow, const int* col, int n, uint
                      _mm_or_si128(_mm_and_si128(clear, dp), _mm_andnot_si128(clear, out)));
   }
   for (; x < n; ++x) {
-    uint32_t px = srow[col[x]];
+    uint32_t px = at(x);
     if (alpha != 256) px = scaleFast(px, alpha);
     const uint32_t a = px >> 24;
     if (a == 255) d[x] = px;
@@ -267,13 +272,18 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
     cols[size_t(x - area.x0)] = std::clamp(int(std::floor(src.left + (x + 0.5 - d.left) * kx)), ix0, ix1 - 1);
   // One pointer of captures keeps the callable in std::function's own
   // storage: a tile blit allocates nothing.
+  // Scaling up repeats each source row: a blended one is gathered once.
+  static thread_local std::vector<uint32_t> sampled;
+  const bool repeats = ky < 0.75;
+  if (repeats) sampled.resize(size_t(area.width()));
   struct Ctx {
     const uint32_t* sp;
     int ss, iy0, iy1, ax0;
     double srcTop, dTop, ky;
     uint32_t alpha;
     const int* cols;
-  } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data()};
+    uint32_t* sampled;  // null: rows do not repeat
+  } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data(), repeats ? sampled.data() : nullptr};
   withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) {
     const int n = r.width();
     const int* col = c->cols + (r.x0 - c->ax0);
@@ -284,6 +294,7 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
     int lastSy = -1;
     Kind kind = Kind::mixed;
     const uint32_t* copyFrom = nullptr;
+    bool rowSampled = false;
     for (int y = r.y0; y < r.y1; ++y) {
       int sy = std::clamp(int(std::floor(c->srcTop + (y + 0.5 - c->dTop) * c->ky)), c->iy0, c->iy1 - 1);
       const uint32_t* srow = c->sp + size_t(sy) * c->ss;
@@ -298,6 +309,7 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
         }
         // A paint alpha below one makes nothing opaque (and keeps clear clear).
         kind = (any >> 24) == 0 ? Kind::clear : ((all >> 24) == 255 && c->alpha == 256) ? Kind::opaque : Kind::mixed;
+        rowSampled = false;
       }
       if (kind == Kind::clear) continue;
       if (kind == Kind::opaque) {
@@ -309,7 +321,15 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
         }
         continue;
       }
-      blendRowOver(drow, srow, col, n, c->alpha);
+      if (!c->sampled) {
+        blendRowOver(drow, srow, col, n, c->alpha);
+        continue;
+      }
+      if (!rowSampled) {
+        for (int x = 0; x < n; ++x) c->sampled[x] = srow[col[x]];
+        rowSampled = true;
+      }
+      blendRowOver<true>(drow, c->sampled, nullptr, n, c->alpha);
     }
   });
   return true;

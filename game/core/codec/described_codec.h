@@ -203,13 +203,26 @@ inline bool absent(const value* v) { return v == nullptr || v->is_null(); }
 
 // Finds keys in an object whose keys mostly come in the order asked (the
 // order the encoders write): one comparison per key then, instead of a scan.
-// The answers are those of `object::if_contains`.
+// A key the encoder left out (or one sitting after a key the record does not
+// read, such as "type") costs no scan either: a 64-bit summary of the keys
+// present, built on the first miss, proves most absences. The answers are
+// those of `object::if_contains`.
 class KeyCursor {
  public:
   explicit KeyCursor(const object& o) : _o(o) {}
   const value* at(std::string_view key) {
     const auto* first = _o.begin();
-    if (_next < _o.size() && first[_next].key() == key) return &first[_next++].value();
+    const size_t n = _o.size();
+    if (_next < n && first[_next].key() == key) return &first[_next++].value();
+    if (_next + 1 < n && first[_next + 1].key() == key) {
+      _next += 2;
+      return &first[_next - 1].value();
+    }
+    if (!_summarised) {
+      for (size_t i = 0; i < n; ++i) _present |= bitOf(first[i].key());
+      _summarised = true;
+    }
+    if (!(_present & bitOf(key))) return nullptr;
     auto it = _o.find(key);
     if (it == _o.end()) return nullptr;
     _next = static_cast<size_t>(it - first) + 1;
@@ -217,8 +230,17 @@ class KeyCursor {
   }
 
  private:
+  // One of 64 bits from the key's length and its first and last bytes.
+  static uint64_t bitOf(std::string_view k) {
+    if (k.empty()) return 1;
+    const unsigned h = static_cast<unsigned>(k.size()) * 31u + static_cast<unsigned char>(k.front()) * 7u +
+                       static_cast<unsigned char>(k.back());
+    return uint64_t{1} << (h & 63u);
+  }
   const object& _o;
   size_t _next = 0;
+  uint64_t _present = 0;
+  bool _summarised = false;
 };
 
 template <class T>

@@ -1,11 +1,11 @@
 #include "sim/protocol/sim_intent_wire.h"
 
 #include <array>
+#include <cstring>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 
 #include "core/codec/parsed_text.h"
 #include "sim/protocol/intents.h"
@@ -22,9 +22,50 @@ static_assert(kSimIntentKindCount == 125);
 namespace intent_wire {
 namespace {
 
+// Codecs by wire type in an open-addressed table a quarter full: a decode
+// finds its codec with one short hash and, as a rule, one comparison.
+class TypeTable {
+ public:
+  void add(std::string_view type, const IntentCodec* c) {
+    size_t i = hashOf(type) & kMask;
+    while (_slots[i].codec) i = (i + 1) & kMask;
+    _slots[i] = {type, c};
+  }
+  const IntentCodec* find(std::string_view type) const {
+    for (size_t i = hashOf(type) & kMask;; i = (i + 1) & kMask) {
+      const Slot& s = _slots[i];
+      if (!s.codec) return nullptr;
+      if (s.type == type) return s.codec;
+    }
+  }
+
+ private:
+  static constexpr size_t kSize = 512, kMask = kSize - 1;
+  static_assert(kSimIntentKindCount * 4 <= kSize);
+  // The first and last eight bytes and the length: two loads and a multiply
+  // instead of a step per byte.
+  static size_t hashOf(std::string_view t) {
+    uint64_t a = 0, b = 0;
+    const size_t n = t.size();
+    if (n >= 8) {
+      std::memcpy(&a, t.data(), 8);
+      std::memcpy(&b, t.data() + n - 8, 8);
+    } else if (n > 0) {
+      std::memcpy(&a, t.data(), n);
+    }
+    const uint64_t h = (a ^ (b + n) * 0xC2B2AE3D27D4EB4FULL) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
+  struct Slot {
+    std::string_view type;
+    const IntentCodec* codec = nullptr;
+  };
+  std::array<Slot, kSize> _slots{};
+};
+
 struct Registry {
   std::array<const IntentCodec*, kSimIntentKindCount> byKind{};
-  std::unordered_map<std::string_view, const IntentCodec*> byType;
+  TypeTable byType;
 
   Registry() {
     for (auto family : {movementIntentCodecs(), combatIntentCodecs(), itemIntentCodecs(), shopIntentCodecs(),
@@ -33,7 +74,7 @@ struct Registry {
         auto& slot = byKind[static_cast<size_t>(c.kind)];
         if (slot) throw std::logic_error("intent kind registered twice: " + std::string(simIntentWireType(c.kind)));
         slot = &c;
-        byType.emplace(simIntentWireType(c.kind), &c);
+        byType.add(simIntentWireType(c.kind), &c);
       }
     }
     for (size_t i = 0; i < byKind.size(); ++i) {
@@ -55,9 +96,7 @@ const Registry& registry() {
 const IntentCodec& codecFor(SimIntentKind kind) { return *registry().byKind[static_cast<size_t>(kind)]; }
 
 const IntentCodec* codecFor(std::string_view wireType) {
-  const auto& m = registry().byType;
-  auto it = m.find(wireType);
-  return it == m.end() ? nullptr : it->second;
+  return registry().byType.find(wireType);
 }
 
 }  // namespace intent_wire
