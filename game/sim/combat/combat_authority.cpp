@@ -244,6 +244,19 @@ HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<d
 
 bool isStunLike(std::string_view kind) { return kind == "stun" || kind == "confusion"; }
 
+// The tree's crowd control for its spells (a chance of 0 still draws),
+// else the catalogue's.
+std::optional<SpellCrowdControl> rolledCrowdControl(const HeadlessActor* attacker, std::optional<int64_t> spellId,
+                                                    Rng& rng) {
+  if (!spellId || !SkillSpellMods::crowdControlIsFromSkills(*spellId)) {
+    return CombatAuthority::_rolledCrowdControlForSpell(spellId, rng);
+  }
+  std::optional<SpellCrowdControl> cc = SkillSpellMods::crowdControlFor(*spellId, attacker);
+  if (!cc || cc->chancePercent >= 100) return cc;
+  if (rng.nextDouble() * 100 < cc->chancePercent) return cc;
+  return std::nullopt;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -720,7 +733,7 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
 
   // Crowd control of a paid spell, on the living monster.
   std::optional<SpellCrowdControl> cc;
-  if (!f.echo && !f.splash) cc = _rolledCrowdControlForSpell(intent.spellId, rng);
+  if (!f.echo && !f.splash) cc = rolledCrowdControl(attacker, intent.spellId, rng);
   std::optional<double> ccSeconds;
   if (cc) ccSeconds = cc->seconds;
   if (cc && f.fromPaidSpell && world) {
@@ -740,6 +753,11 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   } else if (cc && isStunLike(cc->kind)) {
     const double cut = cc->seconds * (100 - std::clamp(before.resistances.stunReductionPercent, 0.0, 100.0)) / 100;
     ccSeconds = cut;
+  }
+  if (f.fromPaidSpell && world && intent.spellId) {
+    const double snare = SkillSpellMods::snareSecondsFor(*intent.spellId, attacker);
+    HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
+    if (snare > 0 && m && m->alive && m->hp > 0) m->snareRemainingSeconds = std::max(m->snareRemainingSeconds, snare);
   }
   if (cc && cc->kind == "bleeding" && f.fromPaidSpell && world) {
     DotAuthority::startBleedingMonster(*world, intent.entityId, q, attackerId, cc->seconds);
@@ -948,7 +966,7 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   Rng& rng = rngHolder.get();
   // Against players the crowd control is rolled before any damage roll.
   std::optional<SpellCrowdControl> cc;
-  if (!f.echo && !f.splash) cc = _rolledCrowdControlForSpell(intent.spellId, rng);
+  if (!f.echo && !f.splash) cc = rolledCrowdControl(attacker, intent.spellId, rng);
   const int64_t outgoing = computeOutgoing(kind, element, *sheet, intent.spellId,
                                            attacker ? attacker->hunterClassId : std::nullopt, rng, world);
   if (outgoing < 1) return {};
@@ -1086,6 +1104,11 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
     }
   } else if (cc && (isStunLike(cc->kind) || cc->kind == "freeze")) {
     ccSeconds = 0.0;  // not applied: nothing to report
+  }
+  if (f.fromPaidSpell && world && target && intent.spellId) {
+    if (const double snare = SkillSpellMods::snareSecondsFor(*intent.spellId, attacker); snare > 0) {
+      target->applySnare(snare);
+    }
   }
   // A shard of the weapon may stun or slow a player the basic attack hurt.
   if (basic && world && !intent.spellId && dealt >= 1 && uniques && uniques->shardProcOnAutoAttack) {

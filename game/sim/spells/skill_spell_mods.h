@@ -13,6 +13,7 @@ namespace vorthune {
 class HeadlessActor;
 class Rng;
 class SkillLoadout;
+struct SpellCrowdControl;
 
 struct SkillSpellMods {
   static bool spellLearned(int64_t spellId, const SkillLoadout& loadout);
@@ -55,6 +56,13 @@ struct SkillSpellMods {
   // Five hits in a row on one target fire the streak (the count restarts).
   static bool recordMagicMissileHit(HeadlessActor& actor, const std::string& targetKey);
   static bool recordIceMissileHit(HeadlessActor& actor, const std::string& targetKey);
+
+  // --- Crowd control -----------------------------------------------------------
+  // Spells whose crowd control comes only from the tree, never the catalogue.
+  static bool crowdControlIsFromSkills(int64_t spellId);
+  static std::optional<SpellCrowdControl> crowdControlFor(int64_t spellId, const HeadlessActor* actor);
+  static std::optional<SpellCrowdControl> enemyPushCrowdControl(const HeadlessActor& actor);
+  static double snareSecondsFor(int64_t spellId, const HeadlessActor* actor);
 };
 
 }  // namespace vorthune
