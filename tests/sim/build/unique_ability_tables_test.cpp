@@ -69,7 +69,9 @@ TEST(UniqueAbilityTables, RowsCarryTheirNumbersAndOnlyOneBleedsBlood) {
   for (int64_t id = 8700; id <= 11250; ++id) {
     if (id == 8780 || id == 9012 || id == 9041) continue;
     for (const AbilityRef& a : {uat::weapon(id), uat::accessory(id)}) {
-      if (a) EXPECT_EQ(a->groundSlamBonusElement, "physical") << id;
+      if (a) {
+        EXPECT_EQ(a->groundSlamBonusElement, "physical") << id;
+      }
     }
   }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/rng.h"
+#include "sim/combat/combat_authority.h"
 #include "sim/combat/combat_math.h"
 #include "sim/spells/skill_spell_mods.h"
 #include "sim/world/headless_actor.h"
@@ -100,6 +101,34 @@ TEST(SkillSpellModsHits, BouncesAndSplitsWithoutTheirNodes) {
   EXPECT_DOUBLE_EQ(SkillSpellMods::ricochetPercent(std::nullopt, plain), 0);
   EXPECT_DOUBLE_EQ(SkillSpellMods::ricochetPercent(9015, plain), 0);
   EXPECT_EQ(SkillSpellMods::bowSplit(plain).second, 0);
+}
+
+TEST(SkillSpellModsHits, TreeSpellsTakeTheirCrowdControlOnlyFromTheTree) {
+  const HeadlessActor plain = ssmActor("stalker", {});
+  // Shuriken Throw slows by half for 2 s with no node, even with no caster.
+  for (const HeadlessActor* caster : {&plain, static_cast<const HeadlessActor*>(nullptr)}) {
+    const auto cc = SkillSpellMods::crowdControlFor(9046, caster);
+    ASSERT_TRUE(cc);
+    EXPECT_EQ(cc->kind, "slow");
+    EXPECT_DOUBLE_EQ(cc->seconds, 2);
+    EXPECT_DOUBLE_EQ(cc->slowFactor, 0.5);
+  }
+  // Rock Throw belongs to the tree and never crowd-controls; without their
+  // nodes the other tree spells give nothing either.
+  EXPECT_TRUE(SkillSpellMods::crowdControlIsFromSkills(9013));
+  EXPECT_FALSE(SkillSpellMods::crowdControlFor(9013, &plain));
+  EXPECT_FALSE(SkillSpellMods::crowdControlFor(9015, &plain));
+  EXPECT_FALSE(SkillSpellMods::crowdControlIsFromSkills(9014));
+  EXPECT_FALSE(SkillSpellMods::enemyPushCrowdControl(plain));
+  EXPECT_DOUBLE_EQ(SkillSpellMods::snareSecondsFor(9072, nullptr), 0);
+
+  // Static Jolt: a stun chance on Heavy Magic Missile.
+  const HeadlessActor jolt = ssmActor("energyMage", {{"static_jolt_2", 1}});
+  const auto stun = SkillSpellMods::crowdControlFor(9002, &jolt);
+  ASSERT_TRUE(stun);
+  EXPECT_EQ(stun->kind, "stun");
+  EXPECT_DOUBLE_EQ(stun->seconds, 1);
+  EXPECT_DOUBLE_EQ(stun->chancePercent, 10);
 }
 
 TEST(DualWieldBursts, OnlyTwoOneHandedMeleeWeaponsSplitTheSwing) {
