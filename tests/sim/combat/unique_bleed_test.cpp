@@ -61,7 +61,8 @@ TEST_F(UniqueBleedTest, AHitStartsTheBleedAndItDealsItsShareInFiveTicks) {
       ++ticks;
     }
   }
-  EXPECT_EQ(ticks, 5);
+  // Five ticks at most; a small bleed skips the ticks that owe nothing.
+  EXPECT_EQ(ticks, std::min<int64_t>(owed, 5));
   EXPECT_EQ(total, owed);
   EXPECT_FALSE(w.monsterUniqueBleeds.find(m));
 }
