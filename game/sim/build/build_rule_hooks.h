@@ -9,6 +9,8 @@ struct CombatUniqueRules;
 struct BuildRuleHooks {
   static void install(HeadlessRulePorts& rules);
   static void install(CombatUniqueRules& uniques);
+  // The per-hit numbers of procs, shards and spells (part of `install`).
+  static void installHitHooks(CombatUniqueRules& uniques);
 };
 
 }  // namespace vorthune

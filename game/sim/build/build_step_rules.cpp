@@ -117,6 +117,7 @@ void BuildRuleHooks::install(HeadlessRulePorts& r) {
 
 void BuildRuleHooks::install(CombatUniqueRules& u) {
   using U = UniqueItemRules;
+  installHitHooks(u);
   u.attackSpeedPercent = [](const HeadlessActor& a) { return U::attackSpeedPercentForActor(a); };
   u.damageDealtPercent = [](const HeadlessActor& a) { return U::damageDealtPercentForActor(a); };
   u.executeDamagePercent = [](const HeadlessActor& a) { return U::worn(a).strongest(PassiveFamily::execute); };

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "imports/item_balance.h"
+#include "sim/build/unique_ability_tables.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/items/item_ports.h"
 #include "sim/items/pets.h"
@@ -87,14 +88,15 @@ bool WornAbilities::any(bool UniqueWeaponAbility::*flag) const {
 
 // --- Sources -----------------------------------------------------------------
 
+// The class tables, unless the composition root (or a test) gave others.
 AbilityRef UniqueItemRules::weaponAbilityFor(int64_t classId) {
   const auto& f = BuildForgePort::current().weaponAbility;
-  return f ? f(classId) : nullptr;
+  return f ? f(classId) : unique_ability_tables::weapon(classId);
 }
 
 AbilityRef UniqueItemRules::accessoryAbilityFor(int64_t classId) {
   const auto& f = BuildForgePort::current().accessoryAbility;
-  return f ? f(classId) : nullptr;
+  return f ? f(classId) : unique_ability_tables::accessory(classId);
 }
 
 AbilityRef UniqueItemRules::abilityFor(int64_t classId) {

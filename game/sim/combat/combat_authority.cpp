@@ -14,6 +14,8 @@
 #include "sim/combat/actor_incoming_mitigation.h"
 #include "sim/combat/combat_math.h"
 #include "sim/spells/final_trap.h"
+#include "sim/spells/skill_spell_mods.h"
+#include "sim/spells/spell_ticks.h"
 #include "sim/spells/spell_tuning.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/items/equip_authority.h"
@@ -102,6 +104,16 @@ struct SwingGate {
   }
 };
 
+// Who the chain aims at: a player (PvP steps), whether the target's record
+// is known and impaired, and where a critical strike is reported.
+struct ChainTarget {
+  HeadlessDungeonState* world = nullptr;
+  const std::string* playerId = nullptr;
+  bool hasRecord = false;
+  bool impaired = false;
+  bool* crit = nullptr;
+};
+
 // The attacker chain of scalings between the roll and the defender.
 struct ChainResult {
   int64_t d = 0;
@@ -114,7 +126,7 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
                           const std::optional<ActorSnapshot>& view, const CombatSheetSnapshot& sheet,
                           CombatWorldState* state, bool basicHit, bool paidSpellHit,
                           const UniqueProcTarget& procTarget, int64_t targetHp, int64_t targetMaxHp, Rng& rng,
-                          SimEvents& stealthEvents) {
+                          SimEvents& stealthEvents, const ChainTarget& target) {
   const CombatUniqueRules* uniques = state ? &state->uniques : nullptr;
   ChainResult r;
   int64_t d = outgoing;
@@ -130,17 +142,45 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
   } else if (!attacker && view) {
     (void)view;  // no record: no tree, so no rage
   }
+  const bool spellOrRune = kind == "spell" || kind == "rune";
+  if (attacker && uniques && uniques->scaleOutgoingForShards) {
+    d = uniques->scaleOutgoingForShards(*attacker, kind, spellOrRune, d);
+  }
   if (attacker && uniques) {
-    const double p = hookOr(uniques->damageDealtPercent, *attacker);
-    if (p != 0 && d > 0) d = std::max<int64_t>(1, roundHalfAway(double(d) * (1 + p / 100)));
+    if (uniques->scaleDamageDealt) {
+      d = uniques->scaleDamageDealt(*attacker, d);
+    } else {
+      const double p = hookOr(uniques->damageDealtPercent, *attacker);
+      if (p != 0 && d > 0) d = std::max<int64_t>(1, roundHalfAway(double(d) * (1 + p / 100)));
+    }
+  }
+  if (attacker && f.fromPaidSpell) {
+    if (uniques) d = combat_math::scaledMaxVital(d, hookOr(uniques->spellDamagePercent, *attacker));
+    const double tree = f.splash || !spellId ? 0.0 : SkillSpellMods::damagePercent(*spellId, *attacker->skills());
+    d = combat_math::scaledMaxVital(d, tree);
+  }
+  if (attacker && target.world && target.playerId && uniques && uniques->applyDuelistsOath) {
+    d = uniques->applyDuelistsOath(*target.world, *attacker, d, *target.playerId);
   }
   if (attacker && paidSpellHit) {
     d = CombatAuthority::_applyUniqueSpellHitBonuses(*attacker, d, procTarget, targetHp, targetMaxHp, state);
   } else if (attacker && basicHit) {
     d = CombatAuthority::_applyUniqueBasicHitBonuses(kind, *attacker, d, procTarget, targetHp, targetMaxHp, state);
+    if (target.world && uniques && uniques->releaseVengeance) d += uniques->releaseVengeance(*target.world, *attacker);
+  }
+  // The tree's execute, preying and critical strikes; only basic hits crit.
+  if (attacker && target.hasRecord) {
+    bool* crit = target.crit;
+    d = SkillSpellMods::hitBonuses(*attacker, basicHit && !f.followUp, d, rng, target.impaired, targetHp, targetMaxHp,
+                                   [crit]() {
+                                     if (crit) *crit = true;
+                                   });
+  }
+  if (attacker && target.hasRecord && !f.followUp && !f.echo && uniques && uniques->applyScalingRites) {
+    d = uniques->applyScalingRites(*attacker, basicHit, d, f.fromPaidSpell, f.areaDamageScale, target.playerId != nullptr);
   }
   r.d = d;
-  r.penetration = std::clamp<int64_t>(sheet.armorPenetration, 0, 100);
+  r.penetration = SkillSpellMods::armorPenetration(std::clamp<int64_t>(sheet.armorPenetration, 0, 100), attacker);
   r.ok = true;
   return r;
 }
@@ -156,6 +196,8 @@ struct HitStatus {
 
 // What the unique rules did to the primary target, for the status report.
 struct UniqueHitStatus {
+  std::optional<CombatUniqueRules::ShardProc> shard;
+  bool bleed = false;
   bool momentumSlow = false;
   bool kindleBurn = false;
   std::pair<std::optional<std::string>, double> control;
@@ -173,6 +215,16 @@ HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<d
     }
     return s;
   }
+  if (unique.shard && unique.shard->kind) {
+    s.kind = unique.shard->kind;
+    s.seconds = unique.shard->seconds;
+    if (unique.shard->slowSeconds > 0) {
+      s.slowSeconds = unique.shard->slowSeconds;
+      s.slowFactor = unique.shard->slowFactor;
+    }
+    return s;
+  }
+  if (unique.bleed) return {"bleeding", 5, 0, 0};
   if (unique.momentumSlow) return {"slow", 2, 2, 0.5};
   if (unique.kindleBurn) return {"burning", 4, 0, 0};
   if (unique.control.first) return {unique.control.first, unique.control.second, 0, 0};
@@ -191,6 +243,19 @@ HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<d
 }
 
 bool isStunLike(std::string_view kind) { return kind == "stun" || kind == "confusion"; }
+
+// The tree's crowd control for its spells (a chance of 0 still draws),
+// else the catalogue's.
+std::optional<SpellCrowdControl> rolledCrowdControl(const HeadlessActor* attacker, std::optional<int64_t> spellId,
+                                                    Rng& rng) {
+  if (!spellId || !SkillSpellMods::crowdControlIsFromSkills(*spellId)) {
+    return CombatAuthority::_rolledCrowdControlForSpell(spellId, rng);
+  }
+  std::optional<SpellCrowdControl> cc = SkillSpellMods::crowdControlFor(*spellId, attacker);
+  if (!cc || cc->chancePercent >= 100) return cc;
+  if (rng.nextDouble() * 100 < cc->chancePercent) return cc;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -605,8 +670,14 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   const UniqueProcTarget procTarget = UniqueProcTarget::monster(before);
   const bool paidSpellHit = f.fromPaidSpell && world && attacker;
   SimEvents stealth;
+  bool crit = false;
+  ChainTarget chainTarget{world, nullptr, true,
+                          before.slowRemainingSeconds > 0 || before.snareRemainingSeconds > 0 ||
+                              before.stunRemainingSeconds > 0 || before.freezeRemainingSeconds > 0,
+                          &crit};
   const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, state, basicHit,
-                                          paidSpellHit, procTarget, before.hp, before.maxHp, rng, stealth);
+                                          paidSpellHit, procTarget, before.hp, before.maxHp, rng, stealth,
+                                          chainTarget);
   if (!chain.ok) return {};
   const int64_t d = chain.d;
   const bool frozen = ports.isMonsterFrozen(intent.entityId);
@@ -648,6 +719,8 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
     }
   }
   const int64_t r = std::max<int64_t>(q + slamBonus, 1);
+  UniqueHitStatus unique;
+  if (attacker && world) unique.bleed = _startUniqueBleed(*world, attacker, r, intent.entityId, std::nullopt, uniques);
   const HeadlessMonsterSnapshot* after = ports.monster(intent.entityId);
   const bool killed = killedNow(after);
 
@@ -660,7 +733,7 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
 
   // Crowd control of a paid spell, on the living monster.
   std::optional<SpellCrowdControl> cc;
-  if (!f.echo && !f.splash) cc = _rolledCrowdControlForSpell(intent.spellId, rng);
+  if (!f.echo && !f.splash) cc = rolledCrowdControl(attacker, intent.spellId, rng);
   std::optional<double> ccSeconds;
   if (cc) ccSeconds = cc->seconds;
   if (cc && f.fromPaidSpell && world) {
@@ -681,8 +754,19 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
     const double cut = cc->seconds * (100 - std::clamp(before.resistances.stunReductionPercent, 0.0, 100.0)) / 100;
     ccSeconds = cut;
   }
+  if (f.fromPaidSpell && world && intent.spellId) {
+    const double snare = SkillSpellMods::snareSecondsFor(*intent.spellId, attacker);
+    HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
+    if (snare > 0 && m && m->alive && m->hp > 0) m->snareRemainingSeconds = std::max(m->snareRemainingSeconds, snare);
+  }
+  if (cc && cc->kind == "bleeding" && f.fromPaidSpell && world) {
+    DotAuthority::startBleedingMonster(*world, intent.entityId, q, attackerId, cc->seconds);
+  }
+  // A shard of the weapon may stun or slow on a basic attack.
+  if (basic && world && !intent.spellId && uniques && uniques->shardProcOnAutoAttack) {
+    unique.shard = uniques->shardProcOnAutoAttack(*world, kind, attackerId, rng, std::nullopt, intent.entityId);
+  }
   // Unique effects of the hit: momentum, kindle, frostbite and shockwave.
-  UniqueHitStatus unique;
   SimEventPtr momentumEvent;
   if (basicHit || paidSpellHit) {
     auto [capped, event] = _registerUniqueMomentumHit(*attacker, paidSpellHit, procTarget, state);
@@ -719,6 +803,7 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   dmg.slowFactor = status.slowFactor;
   dmg.spellId = intent.spellId;
   dmg.sourceActorId = attackerId;
+  dmg.crit = crit;
   dmg.shotKind = basicShotKind(kind, f.followUp || f.echo || f.splash || f.fromPaidSpell || f.fromPaidRune);
   out.push_back(makeEvent(std::move(dmg)));
   if (slamBonus > 0) {
@@ -751,6 +836,8 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
     append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
                                         world));
     if (!f.followUp) {
+      _applyMissileStreak(*attacker, intent.spellId, "monster:" + std::to_string(intent.entityId), ports, world,
+                          intent.entityId, nullptr);
       append(out, _applySkillRicochet(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
                                       intent.spellId, world));
     }
@@ -879,7 +966,7 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   Rng& rng = rngHolder.get();
   // Against players the crowd control is rolled before any damage roll.
   std::optional<SpellCrowdControl> cc;
-  if (!f.echo && !f.splash) cc = _rolledCrowdControlForSpell(intent.spellId, rng);
+  if (!f.echo && !f.splash) cc = rolledCrowdControl(attacker, intent.spellId, rng);
   const int64_t outgoing = computeOutgoing(kind, element, *sheet, intent.spellId,
                                            attacker ? attacker->hunterClassId : std::nullopt, rng, world);
   if (outgoing < 1) return {};
@@ -891,8 +978,13 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
              : UniqueProcTarget{std::nullopt, targetId, tileOfPixel(targetView->worldX), tileOfPixel(targetView->worldY)};
   const bool paidSpellHit = f.fromPaidSpell && world && attacker && target;
   SimEvents stealth;
+  ChainTarget chainTarget{world, &targetId, target != nullptr,
+                          target && (target->slowRemaining > 0 || target->snareRemaining > 0 ||
+                                     target->stunnedSeconds > 0 || target->freezeRemaining > 0),
+                          nullptr};
   const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, state, basicHit,
-                                          paidSpellHit, procTarget, targetHp, targetMaxHp, rng, stealth);
+                                          paidSpellHit, procTarget, targetHp, targetMaxHp, rng, stealth,
+                                          chainTarget);
   if (!chain.ok) return {};
   const int64_t d = chain.d;
   auto mitigate = [&](int64_t amount, DamageElement e, int64_t pen) {
@@ -903,7 +995,9 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
                                             {targetView->armor, pen, 0, targetView->physicalResistancePercent});
   };
   const int64_t level = attacker ? CharacterProgress::levelFromExperience(attacker->experience) : 1;
-  int64_t x = combat_math::applyPvpDamageReduction(mitigate(d, element, chain.penetration), level);
+  int64_t x = SkillSpellMods::pvpDamage(
+      attacker, combat_math::applyPvpDamageReduction(mitigate(d, element, chain.penetration), level), f.fromPaidSpell,
+      target);
 
   SimEventPtr wandEvent = _consumeWandMana(attackerId, kind, f, world);
   if (_wandAttackRequiresMana(kind, f, world) && !wandEvent) return {};
@@ -945,6 +1039,7 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
     }
   }
   x = std::max<int64_t>(x, 1);
+  if (basicHit && target && uniques && uniques->burnMana) x += uniques->burnMana(*world, *attacker, x, *target);
   const bool frozen = target && target->freezeRemaining > 0;
   std::optional<ActorHitApply> apply = ports.applyActorHit(targetId, x, {false, true, attackerId, 0});
   if (!apply) return paidOnly();
@@ -985,6 +1080,8 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
     }
   }
   const int64_t landed = total + (slamHit ? slamHit->damageDealt : 0);
+  UniqueHitStatus unique;
+  if (attacker && world) unique.bleed = _startUniqueBleed(*world, attacker, landed, std::nullopt, targetId, uniques);
 
   // Crowd control of a paid spell on the player, then the arrows' effects.
   std::optional<double> ccSeconds;
@@ -998,6 +1095,8 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
                       : 0.0;
     } else if (cc->kind == "slow") {
       target->applySlow(cc->seconds, cc->slowFactor);
+    } else if (cc->kind == "bleeding") {
+      DotAuthority::startBleedingActor(*world, targetId, dealt, attackerId, cc->seconds);
     } else if (cc->kind == "burning" && target->hp > 0) {
       startBurningActor(*target, std::max<int64_t>(1, roundHalfAway(double(dealt) * cc->dotDamageFraction)),
                         attackerId, std::max<int64_t>(cc->tickMaxTicks, 1), cc->seconds,
@@ -1006,7 +1105,15 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   } else if (cc && (isStunLike(cc->kind) || cc->kind == "freeze")) {
     ccSeconds = 0.0;  // not applied: nothing to report
   }
-  UniqueHitStatus unique;
+  if (f.fromPaidSpell && world && target && intent.spellId) {
+    if (const double snare = SkillSpellMods::snareSecondsFor(*intent.spellId, attacker); snare > 0) {
+      target->applySnare(snare);
+    }
+  }
+  // A shard of the weapon may stun or slow a player the basic attack hurt.
+  if (basic && world && !intent.spellId && dealt >= 1 && uniques && uniques->shardProcOnAutoAttack) {
+    unique.shard = uniques->shardProcOnAutoAttack(*world, kind, attackerId, rng, targetId, std::nullopt);
+  }
   SimEventPtr momentumEvent;
   if ((basicHit || paidSpellHit) && total >= 1) {
     auto [capped, event] = _registerUniqueMomentumHit(*attacker, paidSpellHit, procTarget, state);
@@ -1067,6 +1174,7 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
     append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, view->floorId, ports, procTarget, d,
                                         world));
     if (!f.followUp) {
+      _applyMissileStreak(*attacker, intent.spellId, "actor:" + targetId, ports, world, std::nullopt, target);
       append(out, _applySkillRicochet(chain.penetration, *attacker, element, view->floorId, ports, procTarget, d,
                                       intent.spellId, world));
     }

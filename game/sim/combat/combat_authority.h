@@ -246,6 +246,17 @@ struct CombatAuthority {
   // both are positive.
   static std::pair<double, int64_t> skillBowSplit(const HeadlessActor& attacker);
 
+  // Starts the attacker's unique bleed on the monster or player the hit
+  // landed on; true when one started.
+  static bool _startUniqueBleed(HeadlessDungeonState& world, const HeadlessActor* attacker, int64_t total,
+                                std::optional<int64_t> entityId, const std::optional<std::string>& actorId,
+                                const CombatUniqueRules* uniques);
+  // Every fifth Heavy Ice Missile freezes (3 s), every fifth Heavy Magic
+  // Missile stuns (2 s) the target of the tree's streak.
+  static void _applyMissileStreak(HeadlessActor& attacker, std::optional<int64_t> spellId,
+                                  const std::string& targetKey, CombatAuthorityPortsBase& ports,
+                                  HeadlessDungeonState* world, std::optional<int64_t> entityId,
+                                  HeadlessActor* target);
   // Counts a basic hit towards an every-Nth proc and reports the counter.
   static bool _countProcHit(HeadlessDungeonState* world, CombatWorldState* state, const HeadlessActor& attacker,
                             std::string_view stack, int64_t n);

@@ -238,4 +238,11 @@ double meleeSwingIntervalSeconds(double b) {
 bool isMeleeKind(std::string_view k) { return k == "melee" || k == "melee_left" || k == "melee_right"; }
 bool isDistanceAttack(std::string_view k) { return k == "ranged" || k == "bow"; }
 
+std::optional<DualWieldMeleeBursts> dualWieldMeleeBursts(int64_t leftPen, int64_t leftDamage, bool leftOneHanded,
+                                                         int64_t rightPen, int64_t rightDamage, bool rightOneHanded,
+                                                         int64_t bonus) {
+  if (!leftOneHanded || !rightOneHanded) return std::nullopt;
+  return DualWieldMeleeBursts{leftDamage + bonus, rightDamage, leftPen, rightPen};
+}
+
 }  // namespace vorthune::combat_math

@@ -131,4 +131,20 @@ double meleeSwingIntervalSeconds(double totalBonusPercent);
 bool isMeleeKind(std::string_view kind);
 bool isDistanceAttack(std::string_view kind);
 
+// Two one-handed melee weapons swing as two bursts: the left one at once
+// with the equipped damage bonus, the right one 0.2 s later without it.
+struct DualWieldMeleeBursts {
+  int64_t leftDamage = 0;
+  int64_t rightDamage = 0;
+  int64_t leftArmorPenetration = 0;
+  int64_t rightArmorPenetration = 0;
+  bool operator==(const DualWieldMeleeBursts&) const = default;
+};
+inline constexpr double kDualWieldRightBurstDelaySeconds = 0.2;
+// None unless both weapons are one-handed melee weapons (the caller decides).
+std::optional<DualWieldMeleeBursts> dualWieldMeleeBursts(int64_t leftArmorPenetration, int64_t leftWeaponDamage,
+                                                         bool leftIsOneHandedMelee, int64_t rightArmorPenetration,
+                                                         int64_t rightWeaponDamage, bool rightIsOneHandedMelee,
+                                                         int64_t equippedDamageBonus);
+
 }  // namespace vorthune::combat_math

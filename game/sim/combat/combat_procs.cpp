@@ -9,6 +9,7 @@
 #include "core/numbers.h"
 #include "sim/combat/actor_incoming_mitigation.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/spells/skill_spell_mods.h"
 #include "sim/combat/combat_math.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
@@ -302,32 +303,17 @@ SimEvents CombatAuthority::_applyUniqueSecondaryProcs(int64_t pen, std::string_v
 // ---------------------------------------------------------------------------
 // Chains of paid spells and split arrows
 
+// The tree's numbers live with the other skill spell modifiers.
 double CombatAuthority::skillRicochetPercent(std::optional<int64_t> spellId, const HeadlessActor& a) {
-  if (!spellId) return 0;
-  const auto tree = a.skills();
-  switch (*spellId) {
-    case 9015: return tree->iceMissileRicochetPercent();
-    case 9002:
-    case 9014:
-    case 9016:
-    case 9017:
-    case 9018: return tree->heavyMissileRicochetPercent();
-    case 9004: return tree->suddenDeathRicochetPercent();
-    case 9046: return tree->shurikenRicochetPercent();
-    default: return 0;
-  }
+  return SkillSpellMods::ricochetPercent(spellId, a);
 }
 
 int64_t CombatAuthority::skillRicochetTargets(std::optional<int64_t> spellId, const HeadlessActor& a) {
-  return spellId == 9015 ? a.skills()->iceMissileRicochetTargets() : 1;
+  return SkillSpellMods::ricochetTargets(spellId, a);
 }
 
 std::pair<double, int64_t> CombatAuthority::skillBowSplit(const HeadlessActor& a) {
-  const auto tree = a.skills();
-  const double percent = tree->value(SkillStat::bowSplitPercent);
-  const int64_t arrows = roundHalfAway(tree->value(SkillStat::bowSplitTargets));
-  if (!(percent > 0) || arrows <= 0) return {percent, 0};
-  return {percent, arrows};
+  return SkillSpellMods::bowSplit(a);
 }
 
 SimEvents CombatAuthority::_applyUniqueStaticChain(int64_t pen, const HeadlessActor& attacker, DamageElement element,

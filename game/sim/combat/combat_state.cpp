@@ -96,7 +96,10 @@ std::vector<SimEventPtr> CombatWorldState::tick(double dt, const HeadlessDungeon
       continue;
     }
     const bool held = m.stacks > 0;
-    if (m.tick(dt) && held) {
+    if (!m.tick(dt)) continue;
+    // A reset state is dropped; the next momentum hit makes a new one.
+    gone.push_back(id);
+    if (held) {
       MomentumStatusEvent e;
       e.actorId = id;
       out.push_back(makeEvent(std::move(e)));

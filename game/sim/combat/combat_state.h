@@ -19,6 +19,7 @@ namespace vorthune {
 
 class HeadlessActor;
 class HeadlessDungeonState;
+class Rng;
 
 // One attacker's marks on one target; the n-th mark detonates.
 struct UniqueVoidMarkState {
@@ -115,6 +116,34 @@ struct CombatUniqueRules {
       notePassiveCooldown;
   // Arena teams: may these two fight (none: nobody is in an arena).
   std::function<bool(const HeadlessDungeonState&, const std::string&, const std::string&)> pvpPairAllowed;
+
+  // The uniques' and wings' damage dealt on an outgoing hit (none: the
+  // damage-dealt percent alone).
+  std::function<int64_t(const HeadlessActor&, int64_t)> scaleDamageDealt;
+  Percent spellDamagePercent;          // paid spell hits
+  Percent damageBleedPercent;          // share of a hit that bleeds over 5 s
+  // Fire shards of the weapon that fits the attack (all weapons for spells).
+  std::function<int64_t(const HeadlessActor&, std::string_view kind, bool spellOrRune, int64_t)>
+      scaleOutgoingForShards;
+  // A shard proc of a basic attack on the one victim given.
+  struct ShardProc {
+    std::optional<std::string> kind;
+    double seconds = 0;
+    double slowSeconds = 0;
+    double slowFactor = 0;
+  };
+  std::function<ShardProc(HeadlessDungeonState&, std::string_view kind, const std::string& attackerId, Rng&,
+                          const std::optional<std::string>& victimActorId, std::optional<int64_t> victimEntityId)>
+      shardProcOnAutoAttack;
+  // Forge rites of PvP and of outgoing scaling (none: the damage unchanged).
+  std::function<int64_t(HeadlessDungeonState&, const HeadlessActor&, int64_t, const std::string& targetId)>
+      applyDuelistsOath;
+  std::function<int64_t(HeadlessDungeonState&, const HeadlessActor&)> releaseVengeance;
+  std::function<int64_t(const HeadlessActor&, bool basicHit, int64_t, bool fromPaidSpell, double areaScale,
+                        bool vsPlayer)>
+      applyScalingRites;
+  // Extra damage a basic hit adds by burning the victim's mana.
+  std::function<int64_t(HeadlessDungeonState&, const HeadlessActor&, int64_t, HeadlessActor& victim)> burnMana;
 };
 
 struct CombatWorldState {

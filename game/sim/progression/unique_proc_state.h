@@ -56,6 +56,26 @@ class UniqueAccessoryProcState {
   InsertionOrderedMap<std::string, double> _rebirthCooldown;
 };
 
+// The bleeding a unique weapon puts on one target: the damage owed, dealt
+// in five ticks over 5 seconds. A new bleed adds its damage and restarts.
+struct UniqueBleedingState {
+  static constexpr int64_t kTicks = 5;
+  static constexpr double kSeconds = 5.0;
+  int64_t remainingDamage = 0;
+  double remainingSeconds = 0;
+  double tickAccum = 0;
+  int64_t ticksDelivered = 0;
+  std::optional<std::string> sourceActorId;
+  void refresh(const std::optional<std::string>& source, int64_t damage) {
+    if (damage <= 0) return;
+    remainingDamage += damage;
+    remainingSeconds = kSeconds;
+    tickAccum = 0;
+    ticksDelivered = 0;
+    sourceActorId = source;
+  }
+};
+
 enum class UniquePassiveCooldown { rebirth, lastStand, staticCharge, spellMirror, bulwark, manaRebound };
 
 namespace unique_passive_cooldown {

@@ -319,6 +319,7 @@ SimEvents DotAuthority::tickAll(HeadlessDungeonState& state, CombatAuthorityPort
     if (!a) continue;
     t.actorTimers(*a, dt);
     t.bleedingOf(*a, dt);
+    if ((a = state.actorState(id))) _tickUniqueBleedingActor(state, ports, *a, dt, out);
     if ((a = state.actorState(id))) t.burningOf(*a, dt);
     if ((a = state.actorState(id))) append(_tickBloodAura(state, ports, *a, dt));
     if ((a = state.actorState(id))) append(_tickLifeDrain(state, ports, *a, dt));
@@ -327,6 +328,7 @@ SimEvents DotAuthority::tickAll(HeadlessDungeonState& state, CombatAuthorityPort
   for (auto [entityId, m] : state.monsters) {
     t.monsterTimers(m, dt);
     if (m.bleedingRemainingSeconds > 0) t.bleedingOf(m, dt);
+    if (!state.monsterUniqueBleeds.empty()) _tickUniqueBleedingMonster(state, ports, m, dt, out);
     if (m.burningRemainingSeconds > 0) t.burningOf(m, dt);
   }
   append(MonsterSpecialSpellAuthority::tickDots(state, dt));
@@ -339,9 +341,12 @@ SimEvents DotAuthority::tickAll(HeadlessDungeonState& state, CombatAuthorityPort
 
 SimEvents DotAuthority::_tickUniqueWeaponProcs(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports,
                                                double dt) {
-  // Void marks of a target that died or left go with it; the rest age and
-  // expire after six idle seconds.
+  SimEvents out;
+  // Momentum first (its resets report), then void marks: those of a target
+  // that died or left go with it, the rest age and expire after six idle
+  // seconds. Recharges and deadeye memories age beside momentum.
   if (CombatWorldState* combat = ports.combatState()) {
+    out = combat->tick(dt, state);
     std::vector<int64_t> goneMonsters;
     for (const auto& [entityId, marks] : combat->monsterVoidMarks) {
       const HeadlessMonsterSnapshot* m = state.monster(entityId);
@@ -356,18 +361,27 @@ SimEvents DotAuthority::_tickUniqueWeaponProcs(HeadlessDungeonState& state, Comb
     for (const std::string& id : goneActors) combat->actorVoidMarks.erase(id);
     combat->tickVoidMarks(dt);
   }
+  // Unique bleeds on monsters that left the world go with them.
+  if (!state.monsterUniqueBleeds.empty()) {
+    std::vector<int64_t> gone;
+    for (const auto& [entityId, bleed] : state.monsterUniqueBleeds) {
+      if (!state.monster(entityId)) gone.push_back(entityId);
+    }
+    for (int64_t id : gone) state.monsterUniqueBleeds.erase(id);
+  }
   // The steal allowance refills at 5 % of the maximum a second.
   for (auto [id, a] : state.actors) {
     a.lifeStolenInWindow = std::max(0.0, a.lifeStolenInWindow - double(a.maxHp) * 5 / 100 * dt);
     a.manaStolenInWindow = std::max(0.0, a.manaStolenInWindow - double(a.maxMana) * 5 / 100 * dt);
   }
-  return {};
+  return out;
 }
 
 void DotAuthority::clearActorCorpseStatus(HeadlessActor& a, HeadlessDungeonState& state) {
   a.freezeRemaining = 0;
   a.snareRemaining = 0;
   a.monsterStunImmunityRemaining = 0;
+  state.actorUniqueBleeds.erase(a.id);
   state.monsterDots.forgetActor(a.id);
   dot_detail::clearBleeding(a);
   dot_detail::clearBurning(a);

@@ -77,19 +77,23 @@ int64_t SkillSpellMods::chainBonusJumps(int64_t spellId, const SkillLoadout* l) 
 }
 
 double SkillSpellMods::damagePercent(int64_t spellId, const SkillLoadout& l) {
+  // Force of Nature's tree bonus scales its ticks, not its hits.
   switch (spellId) {
-    case spell_ids::kHailstorm: return l.hailstormDamagePercent();
-    case spell_ids::kForceOfNature: return l.forceOfNatureDamagePercent();
-    case spell_ids::kGroundSlam: return l.groundSlamDamagePercent();
-    case spell_ids::kLeap: return l.leapDamagePercent();
-    case spell_ids::kRainOfArrows: return l.rainOfArrowsDamagePercent();
+    case 9002: return l.value(SkillStat::magicMissileDamagePercent);
     case spell_ids::kSuddenDeath: return l.value(SkillStat::suddenDeathDamagePercent);
-    case spell_ids::kGreatDeathball: return l.value(SkillStat::deathballDamagePercent);
-    case spell_ids::kFinalTrap: return l.value(SkillStat::finalTrapDamagePercent);
+    case 9009: return l.value(SkillStat::lightningDamagePercent);
+    case spell_ids::kHailstorm: return l.hailstormDamagePercent();
     case 9020: return l.iceballDamagePercent();
     case 9021: return l.value(SkillStat::thunderballDamagePercent);
-    case 9009: return l.value(SkillStat::lightningDamagePercent);
+    case spell_ids::kGreatDeathball: return l.value(SkillStat::deathballDamagePercent);
+    case 9026: return l.value(SkillStat::deathWaveDamagePercent);
     case 9046: return l.value(SkillStat::shurikenDamagePercent);
+    case 9048: return l.value(SkillStat::cutAchillesHeelDamagePercent);
+    case spell_ids::kLeap: return l.leapDamagePercent();
+    case spell_ids::kGroundSlam: return l.groundSlamDamagePercent();
+    case spell_ids::kManaDrainField: return l.value(SkillStat::manaDrainDamagePercent);
+    case spell_ids::kRainOfArrows: return l.rainOfArrowsDamagePercent();
+    case spell_ids::kFinalTrap: return l.value(SkillStat::finalTrapDamagePercent);
     default: return 0;
   }
 }

@@ -3,12 +3,17 @@
 // their tree node, cooldown cuts, durations, radii and damage bonuses. Pure
 // reads of the loadout.
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace vorthune {
 
+class HeadlessActor;
+class Rng;
 class SkillLoadout;
+struct SpellCrowdControl;
 
 struct SkillSpellMods {
   static bool spellLearned(int64_t spellId, const SkillLoadout& loadout);
@@ -31,6 +36,33 @@ struct SkillSpellMods {
   static std::optional<std::pair<double, double>> forceOfNatureSlow(const SkillLoadout& loadout);
   // 1 - 0.2 x stacks, clamped to 0..1.
   static double forceOfNatureStackFactor(int64_t stacks);
+
+  // --- Single hits -------------------------------------------------------------
+  // Execute below 30 % hp, preying on an impaired target, and for basic hits
+  // one draw for a critical strike (150 % plus the tree's crit damage).
+  static int64_t hitBonuses(const HeadlessActor& attacker, bool basicHit, int64_t damage, Rng& rng,
+                            bool targetImpaired, int64_t targetHp, int64_t targetMaxHp,
+                            const std::function<void()>& onCrit = {});
+  // The tree's penetration added to the base, at most 100.
+  static int64_t armorPenetration(int64_t base, const HeadlessActor* actor);
+  // A hit between players: the attacker's PvP bonus (and execute for paid
+  // spells below 40 % hp), cut by the victim's PvP resistance up to 90 %.
+  static int64_t pvpDamage(const HeadlessActor* attacker, int64_t damage, bool fromPaidSpell,
+                           const HeadlessActor* victim);
+  static int64_t ricochetTargets(std::optional<int64_t> spellId, const HeadlessActor& actor);
+  static double ricochetPercent(std::optional<int64_t> spellId, const HeadlessActor& actor);
+  // (percent, extra arrows); no arrows unless both are positive.
+  static std::pair<double, int64_t> bowSplit(const HeadlessActor& actor);
+  // Five hits in a row on one target fire the streak (the count restarts).
+  static bool recordMagicMissileHit(HeadlessActor& actor, const std::string& targetKey);
+  static bool recordIceMissileHit(HeadlessActor& actor, const std::string& targetKey);
+
+  // --- Crowd control -----------------------------------------------------------
+  // Spells whose crowd control comes only from the tree, never the catalogue.
+  static bool crowdControlIsFromSkills(int64_t spellId);
+  static std::optional<SpellCrowdControl> crowdControlFor(int64_t spellId, const HeadlessActor* actor);
+  static std::optional<SpellCrowdControl> enemyPushCrowdControl(const HeadlessActor& actor);
+  static double snareSecondsFor(int64_t spellId, const HeadlessActor* actor);
 };
 
 }  // namespace vorthune

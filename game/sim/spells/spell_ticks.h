@@ -63,6 +63,17 @@ struct DotAuthority {
                                    const std::string& sourceActorId, double seconds);
   // Half the hit, rounded, at least 1; 0 for a hit below 1.
   static int64_t spellBleedTotalForHit(int64_t hitDamage);
+  // A unique weapon's bleed: adds the damage, restarts its five ticks; false
+  // for a dead or missing target or a damage below 1.
+  static bool startUniqueWeaponBleedingActor(HeadlessDungeonState& state, const std::string& actorId, int64_t damage,
+                                             const std::string& sourceActorId);
+  static bool startUniqueWeaponBleedingMonster(HeadlessDungeonState& state, int64_t entityId, int64_t damage,
+                                               const std::string& sourceActorId);
+  // One step of a unique bleed: a tick a second, five in all.
+  static void _tickUniqueBleedingActor(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports,
+                                       HeadlessActor& actor, double dt, SimEvents& out);
+  static void _tickUniqueBleedingMonster(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports,
+                                         HeadlessMonsterSnapshot& monster, double dt, SimEvents& out);
 
   // A player source's tick on a player: the PvP cut at the source's level.
   static int64_t _pvpDamageForActorSource(int64_t amount, const std::optional<std::string>& sourceId,

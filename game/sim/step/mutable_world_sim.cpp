@@ -644,8 +644,6 @@ void MutableWorldSim::_tick(double dt) {
   queueWithKills(_families.bots->tickAutoHuntSleep(w));
   queueWithKills(_families.monsters->tick(w, _combat, anyActor ? &_watched : nullptr, budget, dt));
   queueWithKills(w.tickCombatStatus(dt));
-  // Void marks, momentum and recharges of the attack rules.
-  if (CombatWorldState* combat = _combat.combatState()) queue(combat->tick(dt, w));
   w.worldSeconds += dt;
   queueWithKills(_families.quests->tickNpcs(w));
   w.tickTargets(dt);

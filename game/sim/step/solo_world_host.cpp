@@ -98,17 +98,20 @@ class SoloWorldHost::Ports final : public CombatAuthorityPortsBase {
 };
 
 struct SoloWorldHost::Rules {
-  BuiltWorldStepRules built;
   explicit Rules(HeadlessDungeonState& w) : applier(w) {}
   HeadlessEventApplier applier;
 };
 
 SoloWorldHost::SoloWorldHost(SoloClientView& client, uint64_t seed)
-    : _state(std::make_unique<HeadlessDungeonState>(
-          HeadlessDungeonState::Options{.randomSeed = seed, .combatRandomSeed = seed + 1})),
+    : _built(std::make_unique<BuiltWorldStepRules>()),
+      _state(std::make_unique<HeadlessDungeonState>(HeadlessDungeonState::Options{
+          .randomSeed = seed, .combatRandomSeed = seed + 1, .neighbours = &_built->worldNeighbours()})),
       _ports(std::make_unique<Ports>(*_state, client)),
       _rules(std::make_unique<Rules>(*_state)),
-      _sim(std::make_unique<MutableWorldSim>(*_state, *_ports, _rules->built.families())) {}
+      _sim(std::make_unique<MutableWorldSim>(*_state, *_ports, _built->families())) {
+  // The unique-item, shard and tree answers of the hit, heal and tick rules.
+  _built->installRuleHooks(*_state, *_ports);
+}
 
 SoloWorldHost::~SoloWorldHost() = default;
 

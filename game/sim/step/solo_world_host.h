@@ -26,6 +26,7 @@
 
 namespace vorthune {
 
+class BuiltWorldStepRules;
 class HeadlessDungeonState;
 class MutableWorldSim;
 class CachedFloorMap;
@@ -142,6 +143,8 @@ class SoloWorldHost {
 
  private:
   class Ports;
+  // The rule families come first: the world model holds their neighbours.
+  std::unique_ptr<BuiltWorldStepRules> _built;
   std::unique_ptr<HeadlessDungeonState> _state;
   std::unique_ptr<Ports> _ports;
   struct Rules;

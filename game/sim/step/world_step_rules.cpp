@@ -1,5 +1,7 @@
 #include "sim/step/world_step_rules.h"
 
+#include "sim/build/build_rule_hooks.h"
+#include "sim/combat/combat_state.h"
 #include "sim/items/loot_authority.h"
 #include "sim/items/pets.h"
 #include "sim/monsters/monster_authority.h"
@@ -118,6 +120,15 @@ SimEvents StepItemRulesFromItems::tickBossChests(HeadlessDungeonState& state) {
   if (state.bossChests.empty()) return {};  // most steps: no ports built
   const items::LootAuthority loot(state.lootAuthorityPorts());
   return BossChestAuthority::tick(state, loot);
+}
+
+}  // namespace vorthune
+
+namespace vorthune {
+
+void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
+  BuildRuleHooks::install(world.rules);
+  if (CombatWorldState* combat = ports.combatState()) BuildRuleHooks::install(combat->uniques);
 }
 
 }  // namespace vorthune

@@ -68,6 +68,9 @@ class BuiltWorldStepRules {
   }
   // Hand to the world model, so its sheets, level caps and vitals follow the build.
   WorldNeighbours& worldNeighbours() { return _buildNeighbours; }
+  // Fills the world model's rule ports and the attack rules' unique hooks
+  // with the build's answers (gear, uniques, shards, tree).
+  void installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports);
 
  private:
   StepSpellRulesFromSpells _spells;

@@ -36,6 +36,7 @@
 #include "sim/world/tile_overlay_map.h"
 #include "sim/world/headless_rule_ports.h"
 #include "sim/spells/spell_world_state.h"
+#include "sim/progression/unique_proc_state.h"
 #include "sim/world/monster_table.h"
 #include "sim/monsters/monster_world_records.h"
 #include "sim/monsters/spawn_nodes.h"
@@ -812,6 +813,10 @@ class HeadlessDungeonState {
   std::vector<PendingMonsterSpecialImpact> pendingMonsterSpecialImpacts;
   MonsterSpellSummonRegistry monsterSpellSummons;
   MonsterDotBook monsterDots;
+  // Unique-weapon bleeding, started by the attack rules, run by the tick of
+  // effects over time.
+  InsertionOrderedMap<std::string, UniqueBleedingState> actorUniqueBleeds;
+  InsertionOrderedMap<int64_t, UniqueBleedingState> monsterUniqueBleeds;
   // Owner actor id -> the entity id of its summon.
   InsertionOrderedMap<std::string, int64_t> summons;
   // Pending spell impacts, taunts, traps and zones (sim/spells/).

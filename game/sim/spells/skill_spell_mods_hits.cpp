@@ -1,0 +1,121 @@
+// What the tree changes about single hits: execute, preying and critical
+// strikes, armour penetration, PvP damage, bounces, split arrows and the
+// five-hit missile streaks.
+#include <algorithm>
+#include <cmath>
+
+#include "core/numbers.h"
+#include "core/rng.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/spells/skill_spell_mods.h"
+#include "sim/world/headless_actor.h"
+
+namespace vorthune {
+
+int64_t SkillSpellMods::hitBonuses(const HeadlessActor& attacker, bool basicHit, int64_t damage, Rng& rng,
+                                   bool targetImpaired, int64_t targetHp, int64_t targetMaxHp,
+                                   const std::function<void()>& onCrit) {
+  if (damage < 1) return damage;
+  const auto tree = attacker.skills();
+  double multiplier = 100;
+  const double execute = tree->value(SkillStat::executeDamagePercent);
+  // Strictly below 30 %: a target at exactly 30 % gets nothing.
+  if (execute > 0 && targetMaxHp >= 1 && targetHp * 100 < targetMaxHp * 30) multiplier = 100 + execute;
+  const double preying = tree->value(SkillStat::preyingDamagePercent);
+  if (preying > 0 && targetImpaired) multiplier += preying;
+  double d = double(damage) * multiplier / 100;
+  const double chance = tree->value(SkillStat::critChancePercent);
+  if (basicHit && chance > 0) {
+    const double r = rng.nextDouble();
+    if (r * 100 < chance) {
+      d = d * (tree->value(SkillStat::critDamagePercent) + 150) / 100;
+      if (onCrit) onCrit();
+    }
+  }
+  return roundHalfAway(std::min(d, 9.0e18));
+}
+
+int64_t SkillSpellMods::armorPenetration(int64_t base, const HeadlessActor* a) {
+  const int64_t tree = a ? roundHalfAway(a->skills()->value(SkillStat::armorPenetrationPercent)) : 0;
+  return tree > 0 ? std::min<int64_t>(base + tree, 100) : base;
+}
+
+int64_t SkillSpellMods::pvpDamage(const HeadlessActor* attacker, int64_t damage, bool fromPaidSpell,
+                                  const HeadlessActor* victim) {
+  if (damage <= 0) return damage;
+  double percent = 100;
+  if (attacker) {
+    const auto tree = attacker->skills();
+    percent = 100 + tree->value(SkillStat::pvpDamagePercent);
+    const double execute = tree->value(SkillStat::pvpExecuteDamagePercent);
+    if (fromPaidSpell && execute > 0 && victim && victim->maxHp > 0 && victim->hp * 100 < victim->maxHp * 40) {
+      percent += execute;
+    }
+  }
+  if (victim) {
+    const double cut = std::clamp(victim->skills()->value(SkillStat::pvpDamageReductionPercent), 0.0, 90.0);
+    percent *= 1 - cut / 100;
+  }
+  if (percent == 100) return damage;
+  return std::max<int64_t>(1, roundHalfAway(double(damage) * percent / 100));
+}
+
+int64_t SkillSpellMods::ricochetTargets(std::optional<int64_t> spellId, const HeadlessActor& a) {
+  if (spellId != 9015) return 1;
+  const auto tree = a.skills();
+  const int64_t n = roundHalfAway(tree->value(SkillStat::iceMissileRicochetTargets));
+  return n > 0 && tree->value(SkillStat::iceMissileRicochetPercent) > 0 ? n : 1;
+}
+
+double SkillSpellMods::ricochetPercent(std::optional<int64_t> spellId, const HeadlessActor& a) {
+  if (!spellId) return 0;
+  const auto tree = a.skills();
+  switch (*spellId) {
+    case 9015: {
+      const double own = tree->value(SkillStat::iceMissileRicochetPercent);
+      return tree->value(SkillStat::iceMissileRicochetTargets) > 0 && own > 0 ? own
+                                                                              : tree->heavyMissileRicochetPercent();
+    }
+    case 9002:
+    case 9014:
+    case 9016:
+    case 9017:
+    case 9018: return tree->heavyMissileRicochetPercent();
+    case 9004: return tree->suddenDeathRicochetPercent();
+    case 9046: return tree->shurikenRicochetPercent();
+    default: return 0;
+  }
+}
+
+std::pair<double, int64_t> SkillSpellMods::bowSplit(const HeadlessActor& a) {
+  const auto tree = a.skills();
+  const double percent = tree->value(SkillStat::bowSplitPercent);
+  int64_t hops = roundHalfAway(tree->value(SkillStat::bowSplitTargets));
+  if (hops < 1 || !(percent > 0)) hops = 0;
+  return {percent, hops};
+}
+
+namespace {
+// Both streaks share the actor's one target key and count.
+bool ssmStreak(HeadlessActor& a, bool on, const std::string& key) {
+  if (!on) return false;
+  if (a.missileStreakTargetKey != key) {
+    a.missileStreakTargetKey = key;
+    a.missileStreak = 0;
+  }
+  a.missileStreak += 1;
+  if (a.missileStreak < 5) return false;
+  a.missileStreak = 0;
+  return true;
+}
+}  // namespace
+
+bool SkillSpellMods::recordMagicMissileHit(HeadlessActor& a, const std::string& targetKey) {
+  return ssmStreak(a, a.skills()->unlocked(SkillStat::magicMissileStreak), targetKey);
+}
+
+bool SkillSpellMods::recordIceMissileHit(HeadlessActor& a, const std::string& targetKey) {
+  return ssmStreak(a, a.skills()->unlocked(SkillStat::iceMissileStreak), targetKey);
+}
+
+}  // namespace vorthune

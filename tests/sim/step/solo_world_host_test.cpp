@@ -1,0 +1,40 @@
+// The solo host composes the world with the build's answers.
+#include <gtest/gtest.h>
+
+#include "sim/step/solo_world_host.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace vorthune {
+namespace {
+
+class StillClient final : public SoloClientView {
+ public:
+  int64_t currentFloorId() const override { return 100; }
+  double characterX() const override { return 32; }
+  double characterY() const override { return 32; }
+  bool characterDead() const override { return false; }
+  int64_t characterHp() const override { return 10; }
+  int64_t characterMaxHp() const override { return 10; }
+  void setCharacterHp(int64_t) override {}
+  bool canWalkShownTile(int64_t, int64_t, const std::string&) const override { return true; }
+  void syncLocalActor() override {}
+  void projectLocalVitals() override {}
+};
+
+TEST(SoloWorldHostTest, TheWorldModelAsksTheBuildRules) {
+  StillClient client;
+  SoloWorldHost host(client);
+  HeadlessDungeonState& w = host.state();
+  // The build's level caps, not the neutral 1000.
+  EXPECT_EQ(w.neighbours().levelCapFor(0), 300);
+  EXPECT_EQ(w.neighbours().levelCapFor(10), 350);
+  // The unique-item hooks of the hit, heal and tick rules are filled.
+  EXPECT_TRUE(w.rules.rebirthCooldownSeconds);
+  EXPECT_TRUE(w.rules.sharedFateTakenPercent);
+  host.upsertLocalPose(100, 32, 32);
+  ASSERT_TRUE(w.actorState(SoloWorldHost::kLocalActorId));
+  EXPECT_DOUBLE_EQ(w.rules.sharedFateTakenPercent(*w.actorState(SoloWorldHost::kLocalActorId)), 50);
+}
+
+}  // namespace
+}  // namespace vorthune
