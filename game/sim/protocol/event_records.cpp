@@ -52,4 +52,22 @@ std::optional<CharacterPieceAppearance> CharacterPieceAppearance::fromWire(const
 
 int64_t CharacterPieceAppearance::resolveStyle(const boost::json::value* v) { return codec::readLookStyle(v); }
 
+int64_t CharacterPieceAppearance::spriteId() const {
+  static constexpr std::string_view kFemaleBodies[] = {
+      "lady",          "female_vampire",         "female_warrior",            "elf_outfit",
+      "red_mage_outfit", "female_vampire_outfit", "female_lamplit_outfit",     "female_dragonsworn_outfit",
+      "female_archmage_outfit", "female_hollow_grin_outfit", "fairy", "hallow_ysolde", "hallow_ysolde_hollow"};
+  for (std::string_view id : kFemaleBodies)
+    if (bodyId == id) return 46;
+  return 45;
+}
+
+CharacterPieceAppearance CharacterPieceAppearance::withLookOf(const CharacterPieceAppearance& other) const {
+  CharacterPieceAppearance look = other;
+  look.bodyId = bodyId;
+  look.faceId = faceId;
+  look.hairId = hairId;
+  return look;
+}
+
 }  // namespace vorthune

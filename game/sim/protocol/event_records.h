@@ -28,6 +28,10 @@ struct CharacterPieceAppearance {
   static CharacterPieceAppearance fromJson(const boost::json::object& o);
   // A whole number 0..15, else 0.
   static int64_t resolveStyle(const boost::json::value* v);
+  // The creature sprite of the look, 46 (the female body) or 45; only the body decides.
+  int64_t spriteId() const;
+  // This look's pieces with the other's six colours and both styles.
+  CharacterPieceAppearance withLookOf(const CharacterPieceAppearance& other) const;
   // The event codec's view: a map is a look, anything else none.
   boost::json::value toWire() const;
   static std::optional<CharacterPieceAppearance> fromWire(const boost::json::value* v);
