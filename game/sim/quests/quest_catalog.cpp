@@ -1,6 +1,8 @@
 #include "sim/quests/quest_catalog.h"
 
 #include <boost/json.hpp>
+
+#include "imports/catalog_json.h"
 #include <algorithm>
 #include <cmath>
 
@@ -8,43 +10,18 @@ namespace vorthune {
 
 namespace {
 
-const boost::json::value* questPresent(const boost::json::object& o, const char* key) {
-  const boost::json::value* v = o.if_contains(key);
-  return v && !v->is_null() ? v : nullptr;
-}
-
-[[noreturn]] void questTypeError(const std::string& what) { throw QuestTypeError("quest catalogue: " + what); }
-
-int64_t questTruncate(const boost::json::value& v, const char* key) {
-  if (v.is_int64()) return v.as_int64();
-  if (v.is_uint64()) return static_cast<int64_t>(std::min<uint64_t>(v.as_uint64(), INT64_MAX));
-  if (v.is_double()) {
-    const double d = v.as_double();
-    if (!std::isfinite(d)) questTypeError(std::string(key) + " is not a finite number");
-    return static_cast<int64_t>(std::clamp(std::trunc(d), -9.2e18, 9.2e18));
-  }
-  questTypeError(std::string(key) + " is not a number");
-}
-
-std::optional<int64_t> questNumber(const boost::json::object& o, const char* key) {
-  const boost::json::value* v = questPresent(o, key);
-  if (!v) return std::nullopt;
-  return questTruncate(*v, key);
-}
+// The catalogue's readers (rule "number": truncated, another kind fails the
+// document); lists are read here, their elements by the table's rules.
+std::optional<int64_t> questNumber(const boost::json::object& o, const char* key) { return catalog::numberInt(o, key); }
 
 const boost::json::array* questList(const boost::json::object& o, const char* key) {
-  const boost::json::value* v = questPresent(o, key);
+  const boost::json::value* v = catalog::present(o, key);
   if (!v) return nullptr;
-  if (!v->is_array()) questTypeError(std::string(key) + " is not a list");
+  if (!v->is_array()) throw CatalogFormatError("quest catalogue: \"" + std::string(key) + "\" is not a list");
   return &v->as_array();
 }
 
-std::optional<std::string> questString(const boost::json::object& o, const char* key) {
-  const boost::json::value* v = questPresent(o, key);
-  if (!v) return std::nullopt;
-  if (!v->is_string()) questTypeError(std::string(key) + " is not a text");
-  return std::string(v->as_string());
-}
+std::optional<std::string> questString(const boost::json::object& o, const char* key) { return catalog::text(o, key); }
 
 // Any value: a non-empty text is taken, anything else reads as none.
 std::optional<std::string> questAnyText(const boost::json::object& o, const char* key) {
@@ -53,10 +30,7 @@ std::optional<std::string> questAnyText(const boost::json::object& o, const char
   return std::nullopt;
 }
 
-bool questTrue(const boost::json::object& o, const char* key) {
-  const boost::json::value* v = o.if_contains(key);
-  return v && v->is_bool() && v->as_bool();
-}
+bool questTrue(const boost::json::object& o, const char* key) { return catalog::isTrue(o, key); }
 
 std::vector<std::string> questStrings(const boost::json::object& o, const char* key) {
   std::vector<std::string> out;
@@ -70,7 +44,9 @@ std::vector<int64_t> questNumbers(const boost::json::object& o, const char* key)
   std::vector<int64_t> out;
   if (const boost::json::array* a = questList(o, key))
     for (const auto& v : *a) {
-      const int64_t n = v.is_null() ? 0 : questTruncate(v, key);
+      if (!v.is_null() && !catalog::isNumber(v))
+        throw CatalogFormatError("quest catalogue: \"" + std::string(key) + "\" holds a non-number");
+      const int64_t n = v.is_null() ? 0 : catalog::toTruncated(v);
       if (n > 0) out.push_back(n);
     }
   return out;
@@ -170,9 +146,9 @@ QuestProgress QuestProgress::fromJson(const boost::json::object& o) {
   p.accepted = questTrue(o, "accepted");
   p.unlocked = questTrue(o, "unlocked");
   p.completed = questTrue(o, "completed");
-  if (const boost::json::value* k = questPresent(o, "kills")) {
-    if (!k->is_number()) throw QuestTypeError("quest log: kills is not a number");
-    p.kills = k->is_double() && !std::isfinite(k->as_double()) ? 0 : questTruncate(*k, "kills");
+  if (const boost::json::value* k = catalog::present(o, "kills")) {
+    if (!catalog::isNumber(*k)) throw QuestTypeError("quest log: kills is not a number");
+    p.kills = catalog::toTruncated(*k);
   }
   return p;
 }
@@ -193,7 +169,7 @@ void QuestCatalog::clear() {
 
 void QuestCatalog::loadFromJsonString(std::string_view text) {
   _byId.clear();
-  const boost::json::value doc = boost::json::parse(text);  // not JSON: the decoder's error
+  const boost::json::value doc = catalog::decode(text, "quest catalogue");  // not JSON: a format error
   if (!doc.is_object()) return;
   const boost::json::object& root = doc.as_object();
   _portalGoldCost = questNumber(root, "portalGoldCost").value_or(500);

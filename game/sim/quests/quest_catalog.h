@@ -71,7 +71,7 @@ struct QuestBalanceEntry {
   std::vector<std::string> allPrerequisiteIds() const;
 };
 
-// A wrong JSON type in the catalogue or in a stored quest log.
+// A stored quest log entry whose progress is not a number.
 struct QuestTypeError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
@@ -97,7 +97,8 @@ using QuestLog = InsertionOrderedMap<std::string, OpaqueJsonObject>;
 class QuestCatalog {
  public:
   // Replaces the catalogue. Not JSON: throws after clearing; not an object:
-  // stays empty. A wrong type throws QuestTypeError, keeping the quests read before.
+  // stays empty. A wrong type throws CatalogFormatError, keeping the quests
+  // read before.
   static void loadFromJsonString(std::string_view text);
   static const QuestBalanceEntry* questById(const std::string& id);
   static const InsertionOrderedMap<std::string, QuestBalanceEntry>& byId() { return _byId; }

@@ -110,9 +110,16 @@ class SoloWorldHost::Overrides final : public WorldPortOverrides {
     p.store = [this]() -> const items::GroundLootStore& {
       std::vector<items::GroundLootSnapshot> legacy = _client.shownLegacyLoot();
       if (legacy.empty()) return _w.groundLoot;
-      _view = _w.groundLoot;
-      for (auto& pile : legacy)
-        if (!_view.containsKey(pile.lootKey)) _view.set(pile.lootKey, std::move(pile));
+      // Rebuilt only when the world's store or the shown piles changed: one
+      // rule call asks several times and keeps pointers into the answer.
+      if (!_viewBuilt || legacy != _viewLegacy || _w.groundLoot.length() != _viewWorldLength) {
+        _view = _w.groundLoot;
+        for (const auto& pile : legacy)
+          if (!_view.containsKey(pile.lootKey)) _view.set(pile.lootKey, pile);
+        _viewLegacy = std::move(legacy);
+        _viewWorldLength = _w.groundLoot.length();
+        _viewBuilt = true;
+      }
       return _view;
     };
   }
@@ -173,6 +180,9 @@ class SoloWorldHost::Overrides final : public WorldPortOverrides {
   HeadlessDungeonState& _w;
   SoloClientView& _client;
   items::GroundLootStore _view;
+  std::vector<items::GroundLootSnapshot> _viewLegacy;
+  size_t _viewWorldLength = 0;
+  bool _viewBuilt = false;
 };
 
 struct SoloWorldHost::Rules {

@@ -3,6 +3,7 @@
 
 #include <boost/json.hpp>
 
+#include "imports/catalog_json.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
@@ -62,9 +63,10 @@ TEST_F(QuestCatalogTest, BadDocuments) {
   EXPECT_TRUE(QuestCatalog::byId().empty()) << "a document that is not an object leaves the catalogue empty";
   EXPECT_ANY_THROW(QuestCatalog::loadFromJsonString(""));
   EXPECT_THROW(QuestCatalog::loadFromJsonString(R"({"quests": [{"id": "ok"}, {"id": "bad", "title": 5}]})"),
-               QuestTypeError);
+               CatalogFormatError);
   EXPECT_EQ(QuestCatalog::byId().keys(), (std::vector<std::string>{"ok"})) << "the quests before the faulty one stay";
-  EXPECT_THROW(QuestCatalog::loadFromJsonString(R"({"quests": [{"id": "n", "count": 1e999}]})"), std::exception);
+  EXPECT_THROW(QuestCatalog::loadFromJsonString(R"({"quests": [{"id": "n", "rewardItemIds": [1, "2"]}]})"),
+               CatalogFormatError);
 }
 
 TEST_F(QuestCatalogTest, LogEntriesReadStrictlyAndWriteOnlyWhatHolds) {

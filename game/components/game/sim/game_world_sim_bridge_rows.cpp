@@ -3,6 +3,7 @@
 // on the client. The character, the creatures and the panels are reached
 // only through the bridge's ports.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -41,8 +42,10 @@ std::string rowsNameOr(const std::string& name, const char* fallback) {
   return t.empty() ? fallback : t;
 }
 
-int64_t rowsWireMs(const codec::WireTime& t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+codec::WireTime rowsUtcNow() {
+  return codec::WireTime{
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count()};
 }
 
 std::string rowsJoinLines(const std::vector<std::string>& lines) {
@@ -154,7 +157,8 @@ std::optional<int64_t> GameWorldSimBridge::nightReignQuadrantOf(int64_t floorId,
 
 void GameWorldSimBridge::registerNpcProxy(std::shared_ptr<BridgeNpcProxy> proxy) {
   if (!proxy) return;
-  _npcProxies.set(proxy->npcId(), std::move(proxy));
+  const std::string id = proxy->npcId();
+  _npcProxies.set(id, std::move(proxy));
 }
 
 std::string GameWorldSimBridge::intentActorId() const {
@@ -304,7 +308,7 @@ bool GameWorldSimBridge::dispatchWorldRows(const SimEvent& ev) {
       if (ui) ui->forceArenaPvp();
       if (c) {
         std::optional<codec::WireTime> at = _world.localArenaLastMatchAt();
-        c->setArenaLastMatchAt(at ? at : std::optional<codec::WireTime>(codec::WireTime::clock::now()));
+        c->setArenaLastMatchAt(at ? at : std::optional<codec::WireTime>(rowsUtcNow()));
       }
       return true;
     }
@@ -992,7 +996,7 @@ void GameWorldSimBridge::applyInstanceOpened(const InstanceOpenedEvent& e) {
       if (auto started = _world.localActivityStart(*giver)) {
         if (c) c->setActivityStart(*giver, *started);
         _ports.ui->setQuestCooldownRemaining(
-            *giver, AccountPlayCooldown::remainingSeconds(started, codec::WireTime::clock::now()));
+            *giver, AccountPlayCooldown::remainingSeconds(started, rowsUtcNow()));
       }
     }
   }
@@ -1008,8 +1012,8 @@ void GameWorldSimBridge::applyWaygateTravel(const WaygateTravelEvent& e) {
   if (c) {
     c->setGold(e.goldAfter);
     StoryFlags flags = c->storyFlags();
-    WaygateState::write(flags, e.markExpiresAt ? std::optional<int64_t>(rowsWireMs(*e.markExpiresAt)) : std::nullopt,
-                        e.markNpcId, e.usedAt ? std::optional<int64_t>(rowsWireMs(*e.usedAt)) : std::nullopt);
+    WaygateState::write(flags, e.markExpiresAt ? std::optional<int64_t>(e.markExpiresAt->epochMs()) : std::nullopt,
+                        e.markNpcId, e.usedAt ? std::optional<int64_t>(e.usedAt->epochMs()) : std::nullopt);
     c->replaceStoryFlags(flags);
   }
   notifyUI();
