@@ -177,7 +177,9 @@ TEST(BridgeRows, ArenaDefeatLeavesPvpAndTravelsOutOnlyOffline) {
     EXPECT_EQ(r.hud.banners, (std::vector<std::string>{"The arena timer expired."}));
     EXPECT_EQ(r.ui.log, (std::vector<std::string>{"leave pvp"}));
     EXPECT_EQ(r.travel.size(), online ? 0u : 1u);
-    if (!online) EXPECT_EQ(r.travel[0], "floor 101 101,107");
+    if (!online) {
+      EXPECT_EQ(r.travel[0], "floor 101 101,107");
+    }
   }
 }
 
@@ -354,7 +356,7 @@ TEST(BridgeRows, ForgeTexts) {
                            .enhanceLevelBefore = 7, .enhanceLevelAfter = 5};
   RowsRig r;
   r.apply(ev(temper));
-  const std::string name = ItemImport::nameForId(0);
+  const std::string name = ItemDisplay::nameForId(0);
   EXPECT_EQ(r.hud.banners, (std::vector<std::string>{name + " forge failed \u2014 dropped to +5"}));
   EXPECT_EQ(r.ui.log, (std::vector<std::string>{"forge failed " + name + " forge failed \u2014 dropped to +5"}));
 

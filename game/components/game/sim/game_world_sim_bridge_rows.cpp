@@ -829,7 +829,7 @@ bool GameWorldSimBridge::dispatchWorldRows(const SimEvent& ev) {
       setLocalGold(e.goldAfter);
       const bool ok = e.success && e.resultClassId > 0;
       const std::string text =
-          ok ? "Forged a " + ItemImport::nameForId(e.resultClassId) : "Forge failed \u2014 both rings were consumed";
+          ok ? "Forged a " + ItemDisplay::nameForId(e.resultClassId) : "Forge failed \u2014 both rings were consumed";
       banner(text);
       if (ui) ui->reportHighForgeOutcome(ok, text, ok ? e.resultClassId : 0, 0);
       notifyUI();
@@ -1222,7 +1222,7 @@ void GameWorldSimBridge::applyStoryFlags(const StoryFlagsEvent& e) {
 
 void GameWorldSimBridge::applyItemEnhanced(const ItemEnhancedEvent& e) {
   if (e.goldAfter) setLocalGold(*e.goldAfter);
-  const std::string name = ItemImport::nameForId(e.itemClassId);
+  const std::string name = ItemDisplay::nameForId(e.itemClassId);
   const bool highForge = e.gemKind == "high_forge";
   if (highForge) {
     if (_ports.ui)
@@ -1248,7 +1248,7 @@ void GameWorldSimBridge::applyItemEnhanced(const ItemEnhancedEvent& e) {
 void GameWorldSimBridge::applyItemShardApplied(const ItemShardAppliedEvent& e) {
   BridgeCharacter* c = _ports.character;
   if (e.goldAfter) setLocalGold(*e.goldAfter);
-  const std::string name = ItemImport::nameForId(e.itemClassId);
+  const std::string name = ItemDisplay::nameForId(e.itemClassId);
   if (e.success) {
     const std::string text = "Shard applied to " + name + " (" + std::to_string(e.goldSpent) + " gold)";
     banner(text);
