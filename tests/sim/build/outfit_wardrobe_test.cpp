@@ -49,7 +49,10 @@ TEST(OutfitWardrobe, HydrationMigratesTheLookAndCountsStones) {
   EXPECT_EQ(a.appearance.hairColor, 0x112233);
   EXPECT_EQ(a.appearance.hairStyle, 4);
   EXPECT_EQ(OutfitProgressRules::sexOf(a.outfitProgress), CharacterSex::female);
-  EXPECT_EQ(OutfitProgressRules::stat(a.outfitProgress, "teleportStones"), 2);
+    // The start stone counts with the two found.
+  EXPECT_EQ(OutfitProgressRules::stat(a.outfitProgress, "teleportStones"),
+            static_cast<int64_t>(a.discoveredTeleportStoneIds.size()));
+  EXPECT_EQ(a.discoveredTeleportStoneIds.size(), 3u);
 
   // An owned outfit stays; a higher stone count is never lowered.
   HeadlessActor b("chr-2", 101, 0, 0);
