@@ -6,6 +6,7 @@
 #include "imports/catalog_bootstrap.h"
 #include "imports/catalog_json.h"
 #include "imports/creature_import.h"
+#include "sim/quests/quest_catalog.h"
 
 namespace vorthune {
 
@@ -38,7 +39,9 @@ Async<void> QuestImport::_loadFromBundle() {
   AssetSource& src = CatalogAssets::current();
   try {
     std::string quests = co_await src.loadString(path);
-    feed(_sinks.quests, quests, path);
+    // The quest catalogue reads its own text unless the quest rules took it.
+    if (_sinks.quests) feed(_sinks.quests, quests, path);
+    else QuestCatalog::loadFromJsonString(quests);
   } catch (...) {
     WorldSimLog::error(std::string("quest catalogue load failed (") + path + ")", describeCurrentException());
     co_return;

@@ -16,7 +16,8 @@
 namespace vorthune {
 
 // Where the quest subsystem takes the texts; each throws on a bad document.
-// Until it installs its catalogues the texts are only checked to be JSON.
+// Without a quests sink the quest catalogue reads the quests; the other
+// texts are only checked to be JSON until their sinks are installed.
 struct QuestContentSinks {
   std::function<void(std::string_view)> quests, dialogues, lore, npcPlacements;
 };

@@ -271,6 +271,7 @@ EconomyAuthority economyFor(const HeadlessDungeonState& world) {
     const HeadlessActor* a = world.actorState(id);
     return a ? a->rebirths : int64_t(0);
   };
+  if (world.portOverrides) world.portOverrides->adjust(ports);
   return EconomyAuthority(std::move(ports));
 }
 

@@ -30,6 +30,9 @@ class OpaqueJsonObject {
   std::shared_ptr<const boost::json::object> _o;
 };
 
+// One quest log entry ("accepted", "kills", "unlocked", "completed").
+using QuestProgressEntry = OpaqueJsonObject;
+
 // The character-sheet form of a bag entry, as "stash_updated" carries it: the
 // binding travels as "boundAccountId" and the instance id only when valid.
 struct SheetInventoryRow {

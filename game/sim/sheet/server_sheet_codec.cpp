@@ -12,9 +12,11 @@
 #include "sim/items/gear_classes.h"
 #include "sim/items/inventory_sync.h"
 #include "sim/items/retired_items.h"
+#include "sim/build/outfit_wardrobe.h"
 #include "sim/items/wand_infusion.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/character_look_names.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/progression/skill_tree_rules.h"
 #include "sim/world/headless_actor.h"
 
@@ -171,9 +173,7 @@ boost::json::object ServerSheetCodec::sheetFromActor(const HeadlessActor& a) {
   boost::json::object flags;
   for (const auto& key : a.storyFlags.keys()) flags[key] = flagToJson(*a.storyFlags.find(key));
   s["storyFlags"] = std::move(flags);
-  boost::json::object quests;
-  for (const auto& [id, entry] : a.questLog) quests[id] = entry.object();
-  s["questLog"] = std::move(quests);
+  s["questLog"] = QuestCatalog::questLogToJson(a.questLog);
   s["inventory"] = items::inventoryToSheet(a.inventory);
   s["inventorySize"] = a.inventorySize();
   const items::LegacyBagFields bag = items::inventoryLegacyFields(a.inventory);
@@ -276,8 +276,10 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
     }
   }
   if (const boost::json::object* quests = objectOrNone(sheet, "questLog")) {
-    for (const auto& [id, entry] : *quests) {
-      if (entry.is_object()) o.questLog.set(std::string(id), QuestProgressEntry(entry.as_object()));
+    try {
+      o.questLog = QuestCatalog::savedQuestLogFromJson(*quests);  // grants the late chapters owed
+    } catch (const QuestTypeError& e) {
+      throw SheetTypeError(std::string("questLog: ") + e.what());
     }
   }
   if (const boost::json::array* stones = array(sheet, "discoveredTeleportStoneIds")) {
@@ -333,6 +335,7 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   } catch (const std::exception&) {
     a.deathMarker.reset();  // a broken marker is no marker
   }
+  OutfitAchievementAuthority::prepareHydratedActor(a);
 
   // Coins in the bag are gold.
   int64_t gold = a.gold;

@@ -6,6 +6,7 @@
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/progression/experience_rules.h"
 #include "sim/world/headless_event_applier.h"
 
 namespace vorthune {
@@ -97,6 +98,93 @@ class SoloWorldHost::Ports final : public CombatAuthorityPortsBase {
   SoloClientView& _client;
 };
 
+// The rules' ports for the local player and the shown floor: the client's
+// character and items stand beside the world's actor "local" and its store.
+class SoloWorldHost::Overrides final : public WorldPortOverrides {
+ public:
+  Overrides(HeadlessDungeonState& w, SoloClientView& client) : _w(w), _client(client) {}
+
+  void adjust(items::LootAuthorityPorts& p) override {
+    // The client's own piles of the shown floor join the world's store; the
+    // rules then test floor, tile, owners and room for the asking actor.
+    p.store = [this]() -> const items::GroundLootStore& {
+      std::vector<items::GroundLootSnapshot> legacy = _client.shownLegacyLoot();
+      if (legacy.empty()) return _w.groundLoot;
+      // Rebuilt only when the world's store or the shown piles changed: one
+      // rule call asks several times and keeps pointers into the answer.
+      if (!_viewBuilt || legacy != _viewLegacy || _w.groundLoot.length() != _viewWorldLength) {
+        _view = _w.groundLoot;
+        for (const auto& pile : legacy)
+          if (!_view.containsKey(pile.lootKey)) _view.set(pile.lootKey, pile);
+        _viewLegacy = std::move(legacy);
+        _viewWorldLength = _w.groundLoot.length();
+        _viewBuilt = true;
+      }
+      return _view;
+    };
+  }
+  void adjust(QuestAuthorityPorts& p) override {
+    auto world = p;
+    p.storyFlag = [this, world](const std::string& id, const std::string& flag) {
+      if (!isLocalId(id)) return false;
+      return world.storyFlag(id, flag) || _client.characterStoryFlag(flag);
+    };
+    p.setStoryFlag = [this, world](const std::string& id, const std::string& flag) {
+      if (!isLocalId(id)) return;
+      world.setStoryFlag(id, flag);
+      _client.setCharacterStoryFlag(flag);  // the next sync copies the character's flags back
+    };
+    p.questProgress = [this, world](const std::string& id, const std::string& quest) -> std::optional<QuestProgressEntry> {
+      if (!isLocalId(id)) return std::nullopt;
+      if (auto e = world.questProgress(id, quest)) return e;
+      return _client.characterQuestEntry(quest);
+    };
+    p.setQuestProgress = [this, world](const std::string& id, const std::string& quest, const QuestProgressEntry& e) {
+      if (!isLocalId(id)) return;
+      world.setQuestProgress(id, quest, e);
+      _client.setCharacterQuestEntry(quest, e);
+    };
+    p.clearQuestProgress = [this, world](const std::string& id, const std::string& quest) {
+      if (!isLocalId(id)) return;
+      world.clearQuestProgress(id, quest);
+      _client.clearCharacterQuestEntry(quest);
+    };
+    p.progression = [world](const std::string& id) -> std::optional<ElementProgression> {
+      return isLocalId(id) ? world.progression(id) : std::nullopt;
+    };
+    p.rebirths = [this, world](const std::string& id) {
+      return isLocalId(id) ? _client.characterRebirths() : world.rebirths(id);
+    };
+    p.canFitRewardQuantities = [world](const std::string& id, const InsertionOrderedMap<int64_t, int64_t>& q) {
+      return isLocalId(id) && world.canFitRewardQuantities(id, q);
+    };
+  }
+  void adjust(ShopAuthorityPorts& p) override {
+    // Before the first sync the world has no "local" actor: the character answers.
+    auto world = p;
+    p.gold = [this, world](const std::string& id) {
+      return _w.actorState(id) ? world.gold(id) : isLocalId(id) ? _client.characterGold() : 0;
+    };
+    p.vyreCoins = [this, world](const std::string& id) {
+      return _w.actorState(id) ? world.vyreCoins(id) : isLocalId(id) ? _client.characterVyreCoins() : 0;
+    };
+  }
+  void adjust(EconomyAuthorityPorts& p) override {
+    p.rebirths = [this](const std::string& id) { return isLocalId(id) ? _client.characterRebirths() : int64_t(0); };
+    p.expMultiplier = [this](const std::string& id) {
+      return isLocalId(id) ? _client.characterExpMultiplier() : int64_t(1);
+    };
+  }
+
+ private:
+  HeadlessDungeonState& _w;
+  SoloClientView& _client;
+  items::GroundLootStore _view;
+  std::vector<items::GroundLootSnapshot> _viewLegacy;
+  size_t _viewWorldLength = 0;
+  bool _viewBuilt = false;
+};
+
 struct SoloWorldHost::Rules {
   explicit Rules(HeadlessDungeonState& w) : applier(w) {}
   HeadlessEventApplier applier;
@@ -106,9 +194,11 @@ SoloWorldHost::SoloWorldHost(SoloClientView& client, uint64_t seed)
     : _built(std::make_unique<BuiltWorldStepRules>()),
       _state(std::make_unique<HeadlessDungeonState>(HeadlessDungeonState::Options{
           .randomSeed = seed, .combatRandomSeed = seed + 1, .neighbours = &_built->worldNeighbours()})),
+      _overrides(std::make_unique<Overrides>(*_state, client)),
       _ports(std::make_unique<Ports>(*_state, client)),
       _rules(std::make_unique<Rules>(*_state)),
       _sim(std::make_unique<MutableWorldSim>(*_state, *_ports, _built->families())) {
+  _state->portOverrides = _overrides.get();
   // The unique-item, shard and tree answers of the hit, heal and tick rules.
   _built->installRuleHooks(*_state, *_ports);
 }
@@ -217,6 +307,51 @@ void SoloWorldHost::setLocalGold(int64_t gold) {
 }
 void SoloWorldHost::replaceLocalBag(std::vector<HeadlessInventoryEntry> bag) {
   if (HeadlessActor* a = _state->actorState(kLocalActorId)) a->inventory = std::move(bag);
+}
+
+void SoloWorldHost::clearLocalActivityStarts() {
+  if (HeadlessActor* a = _state->actorState(kLocalActorId)) a->activityStartedAtByGiver.clear();
+}
+std::optional<codec::WireTime> SoloWorldHost::localActivityStart(const std::string& giver) const {
+  const HeadlessActor* a = _state->actorState(kLocalActorId);
+  if (!a) return std::nullopt;
+  const codec::WireTime* t = a->activityStartedAtByGiver.find(giver);
+  return t ? std::optional<codec::WireTime>(*t) : std::nullopt;
+}
+std::optional<codec::WireTime> SoloWorldHost::localArenaLastMatchAt() const {
+  const HeadlessActor* a = _state->actorState(kLocalActorId);
+  return a ? a->arenaLastMatchAt : std::nullopt;
+}
+void SoloWorldHost::setLocalArenaLastMatchAt(std::optional<codec::WireTime> at) {
+  if (HeadlessActor* a = _state->actorState(kLocalActorId)) a->arenaLastMatchAt = at;
+}
+void SoloWorldHost::setLocalStoryFlag(const std::string& flag, bool value) {
+  if (hasLocalActor()) _state->setStoryFlag(kLocalActorId, flag, value);
+}
+void SoloWorldHost::setLocalQuestProgress(const std::string& questId, const QuestProgressEntry& entry) {
+  if (hasLocalActor()) _state->setQuestProgress(kLocalActorId, questId, entry);
+}
+void SoloWorldHost::clearLocalQuestProgress(const std::string& questId) {
+  if (hasLocalActor()) _state->clearQuestProgress(kLocalActorId, questId);
+}
+void SoloWorldHost::mergeLocalOutfitProgress(const OutfitProgress& progress) {
+  if (HeadlessActor* a = _state->actorState(kLocalActorId))
+    _state->neighbours().mergeOutfitProgress(a->outfitProgress, progress);
+}
+void SoloWorldHost::setReputationStamps(const std::string& actorId, std::optional<codec::WireTime> lastAttack,
+                                        std::optional<codec::WireTime> lastKill, const PvpWeeklyKills& weekly) {
+  if (HeadlessActor* a = _state->actorState(actorId)) {
+    a->lastPlayerAttackAt = lastAttack;
+    a->lastPlayerKillAt = lastKill;
+    a->pvpWeeklyKills = weekly;
+  }
+}
+void SoloWorldHost::setCombatSheet(const std::string& actorId, CombatSheetSnapshot sheet) {
+  _state->setCombatSheet(actorId, std::move(sheet));
+}
+
+bool SoloWorldHost::isOpenWorldPlayerPair(const std::string& a, const std::string& b) const {
+  return _state->isOpenWorldPlayerPair(a, b);
 }
 
 void SoloWorldHost::registerLiveMonsters(const std::vector<LiveMonsterSeed>& seeds) {

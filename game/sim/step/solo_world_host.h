@@ -17,7 +17,12 @@
 
 #include "core/ordered_map.h"
 #include "sim/monsters/monster_world_records.h"
+#include "core/codec/wire_time.h"
+#include "sim/progression/combat_sheet.h"
 #include "sim/progression/skill_point_map.h"
+#include "sim/protocol/event_payloads.h"
+#include "sim/protocol/event_quest.h"
+#include "sim/items/ground_loot.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/intent.h"
 #include "sim/protocol/inventory_entry.h"
@@ -54,6 +59,23 @@ class SoloClientView {
   // vitals back after a hit.
   virtual void syncLocalActor() = 0;
   virtual void projectLocalVitals() = 0;
+
+  // The local player as the client holds it, for the loot, quest, shop and
+  // economy rules (defaults: nothing beyond what the world holds).
+  // Piles the client shows on its current floor that the world's store does
+  // not hold (map items, local drops), keyed "legacy_<floor>_<x>_<y>_<class>".
+  virtual std::vector<items::GroundLootSnapshot> shownLegacyLoot() const { return {}; }
+  virtual bool characterStoryFlag(const std::string& /*flag*/) const { return false; }
+  virtual void setCharacterStoryFlag(const std::string& /*flag*/) {}
+  virtual std::optional<QuestProgressEntry> characterQuestEntry(const std::string& /*questId*/) const {
+    return std::nullopt;
+  }
+  virtual void setCharacterQuestEntry(const std::string& /*questId*/, const QuestProgressEntry&) {}
+  virtual void clearCharacterQuestEntry(const std::string& /*questId*/) {}
+  virtual int64_t characterRebirths() const { return 0; }
+  virtual int64_t characterExpMultiplier() const { return 1; }
+  virtual int64_t characterGold() const { return 0; }
+  virtual int64_t characterVyreCoins() const { return 0; }
 };
 
 // The values the client copies into the local actor before every step.
@@ -124,6 +146,20 @@ class SoloWorldHost {
   void setLocalVyreCoins(int64_t coins);
   void setLocalGold(int64_t gold);
   void replaceLocalBag(std::vector<HeadlessInventoryEntry> bag);
+  // Mirrors of what the client applied to its character (nothing without a local actor).
+  void clearLocalActivityStarts();
+  std::optional<codec::WireTime> localActivityStart(const std::string& giver) const;
+  std::optional<codec::WireTime> localArenaLastMatchAt() const;
+  void setLocalArenaLastMatchAt(std::optional<codec::WireTime> at);
+  void setLocalStoryFlag(const std::string& flag, bool value);
+  void setLocalQuestProgress(const std::string& questId, const QuestProgressEntry& entry);
+  void clearLocalQuestProgress(const std::string& questId);
+  void mergeLocalOutfitProgress(const OutfitProgress& progress);
+  // Any actor the world holds.
+  void setReputationStamps(const std::string& actorId, std::optional<codec::WireTime> lastAttack,
+                           std::optional<codec::WireTime> lastKill, const PvpWeeklyKills& weekly);
+  void setCombatSheet(const std::string& actorId, CombatSheetSnapshot sheet);
+  bool isOpenWorldPlayerPair(const std::string& a, const std::string& b) const;
 
   // --- monsters the client spawned
   void registerLiveMonsters(const std::vector<LiveMonsterSeed>& seeds);
@@ -145,7 +181,9 @@ class SoloWorldHost {
   class Ports;
   // The rule families come first: the world model holds their neighbours.
   std::unique_ptr<BuiltWorldStepRules> _built;
+  class Overrides;
   std::unique_ptr<HeadlessDungeonState> _state;
+  std::unique_ptr<Overrides> _overrides;
   std::unique_ptr<Ports> _ports;
   struct Rules;
   std::unique_ptr<Rules> _rules;

@@ -59,7 +59,6 @@ struct StunProtectionReport {
 };
 
 // A quest log entry, stored and handed back unchanged (the quest rules own it).
-using QuestProgressEntry = OpaqueJsonObject;
 using UtcTime = codec::WireTime;
 
 struct HeadlessActorOptions {

@@ -73,6 +73,39 @@ items::LootAuthorityPorts HeadlessDungeonState::lootAuthorityPorts() {
     return itemsOf(*a);
   };
   p.lootClock = [this] { return simClockSeconds; };
+  if (portOverrides) portOverrides->adjust(p);
+  return p;
+}
+
+QuestAuthorityPorts HeadlessDungeonState::questAuthorityPorts() {
+  QuestAuthorityPorts p;
+  p.progression = [this](const std::string& id) { return progression(id); };
+  p.level = [this](const std::string& id) { return level(id); };
+  p.rebirths = [this](const std::string& id) { return rebirths(id); };
+  p.storyFlag = [this](const std::string& id, const std::string& flag) { return storyFlag(id, flag); };
+  p.setStoryFlag = [this](const std::string& id, const std::string& flag) { setStoryFlag(id, flag, true); };
+  p.questProgress = [this](const std::string& id, const std::string& quest) -> std::optional<QuestProgressEntry> {
+    const QuestProgressEntry* e = questProgress(id, quest);
+    return e ? std::optional<QuestProgressEntry>(*e) : std::nullopt;
+  };
+  p.setQuestProgress = [this](const std::string& id, const std::string& quest, const QuestProgressEntry& e) {
+    setQuestProgress(id, quest, e);
+  };
+  p.clearQuestProgress = [this](const std::string& id, const std::string& quest) { clearQuestProgress(id, quest); };
+  p.canFitRewardQuantities = [this](const std::string& id, const InsertionOrderedMap<int64_t, int64_t>& q) {
+    return canFitRewardQuantities(id, q);
+  };
+  if (portOverrides) portOverrides->adjust(p);
+  return p;
+}
+
+ShopAuthorityPorts HeadlessDungeonState::shopAuthorityPorts() const {
+  ShopAuthorityPorts p;
+  p.gold = [this](const std::string& id) { return gold(id); };
+  p.vyreCoins = [this](const std::string& id) { return vyreCoins(id); };
+  p.canFitCart = [this](const std::string& id, const InsertionOrderedMap<int64_t, int64_t>& cart,
+                        const std::string& vendor) { return canFitCart(id, cart, vendor); };
+  if (portOverrides) portOverrides->adjust(p);
   return p;
 }
 

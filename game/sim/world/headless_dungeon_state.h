@@ -26,6 +26,7 @@
 #include "sim/world/floor_collision_store.h"
 #include "sim/world/headless_game_data.h"
 #include "sim/world/world_neighbours.h"
+#include "sim/world/world_ports.h"
 #include "sim/friend_teleport.h"
 #include "sim/teleport_stone_authority.h"
 #include "sim/world_rates.h"
@@ -434,6 +435,12 @@ class HeadlessDungeonState {
   SimEvents applyOpenBossChest(const OpenBossChestIntent& intent, const items::LootAuthority& loot);
   // The loot rules' view of this world (bags, ground loot, filters, clock).
   items::LootAuthorityPorts lootAuthorityPorts();
+  // The quest and shop rules' view of a player; the world answers (a host's
+  // overrides adjust the answers, see `portOverrides`).
+  QuestAuthorityPorts questAuthorityPorts();
+  ShopAuthorityPorts shopAuthorityPorts() const;
+  // A host's answers in place of the world's (solo play); none on a server.
+  WorldPortOverrides* portOverrides = nullptr;
   const items::OfferAltair* offerAltairAt(int64_t floorId, int64_t x, int64_t y) const;
   const items::SummonAltair* summonAltairAt(int64_t floorId, int64_t x, int64_t y) const;
   bool offerDestinationOpen(const HeadlessActor& actor, int64_t floorId);

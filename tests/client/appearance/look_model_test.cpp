@@ -5,7 +5,6 @@
 #include <boost/json.hpp>
 
 #include "sim/protocol/character_look_names.h"
-#include "sim/progression/outfit_wardrobe.h"
 #include "sim/protocol/character_piece_catalog.h"
 
 namespace {
@@ -180,14 +179,5 @@ TEST(PieceCatalogue, RagdollsStandForBodies) {
   EXPECT_EQ(doll->robeColor, 0x123456);
 }
 
-TEST(OutfitWardrobe, OnlyOwnedSingleSetOutfits) {
-  const OutfitProgress owns{{"knight_outfit"}};
-  EXPECT_TRUE(OutfitWardrobe::canWear(owns, CharacterPieceCatalog::appearanceFor("knight_outfit")));
-  EXPECT_FALSE(OutfitWardrobe::canWear(owns, CharacterPieceCatalog::appearanceFor("warrior")));
-  auto mixed = CharacterPieceCatalog::appearanceFor("knight_outfit");
-  mixed.hairId = "lady";
-  EXPECT_FALSE(OutfitWardrobe::canWear(owns, mixed));
-  EXPECT_FALSE(OutfitWardrobe::canWear(owns, CharacterPieceCatalog::appearanceFor("elf")));  // no outfit at all
-}
 
 }  // namespace

@@ -264,8 +264,17 @@ struct FakeGround : GroundItemsPort {
     onGround.erase(it);
     return true;
   }
+  // Items of the shown map itself (map items, local drops).
+  std::vector<ItemPtr> shown;
   ItemPtr itemAt(int64_t, int64_t) const override { return nullptr; }
-  void forEachShownItem(const std::function<void(const ItemPtr&)>&) const override {}
+  void forEachShownItem(const std::function<void(const ItemPtr&)>& visit) const override {
+    for (const auto& i : shown) visit(i);
+  }
+  bool removeShownItemAt(int64_t x, int64_t y) override {
+    return std::erase_if(shown, [&](const ItemPtr& i) {
+             return int64_t(i->position.x / 16) == x && int64_t(i->position.y / 16) == y;
+           }) != 0;
+  }
 };
 
 // A bridge over the fakes; floor 200 is shown, the clock is set by hand.

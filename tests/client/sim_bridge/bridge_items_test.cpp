@@ -8,6 +8,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "sim/protocol/events.h"
+#include "sim/protocol/intents.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "client/sim_bridge/bridge_fakes.h"
 
@@ -172,6 +173,35 @@ TEST(BridgeInventory, AGrantTheBagRefusesIsStillInTheWorldsBagAfterTheNextSync) 
     return e.itemClassId == 701 && e.itemInstanceId == "itm_kept";
   });
   EXPECT_TRUE(kept);
+}
+
+TEST(BridgeLootPorts, PilesOfTheShownMapArePickedUpOnlyByWhoStandsNextToThem) {
+  ItemCatalogue catalogue;
+  BridgeRig r;
+  // The character stands on tile (10, 12) of floor 200; a ring lies on the
+  // next tile and a chest and a door fixture beside it, none of them known
+  // to the world's store.
+  r.character.x = 10 * 16 + 4;
+  r.character.y = 12 * 16 + 4;
+  auto ring = ItemFactory::create(700, true);
+  ring->position = {11 * 16, 12 * 16};
+  auto door = ItemFactory::create(6101, true);
+  door->position = {10 * 16, 13 * 16};
+  r.ground.shown = {ring, door};
+  const auto legacy = r.b().shownLegacyLoot();
+  ASSERT_EQ(legacy.size(), 1u) << "map fixtures are never loot";
+  EXPECT_EQ(legacy[0].lootKey, "legacy_200_11_12_700");
+
+  // A bot far away cannot take it: the rules ask for the asking actor's tile.
+  r.b().syncLocalActorFromCharacter();
+  r.b().world().state().upsertActorPose("vp-1", 200, 40 * 16, 40 * 16);
+  r.b().submitAndApply(makeIntent(PickupNearbyLootIntent{.actorId = "vp-1"}));
+  EXPECT_EQ(r.ground.shown.size(), 2u);
+
+  r.b().submitAndApply(makeIntent(PickupNearbyLootIntent{.actorId = "local"}));
+  ASSERT_EQ(r.character.bag.items.size(), 1u);
+  EXPECT_EQ(r.character.bag.items[0]->classId, 700);
+  EXPECT_EQ(r.ground.shown.size(), 1u) << "the picked pile left the shown map";
 }
 
 // ---- ground loot ---------------------------------------------------------------------

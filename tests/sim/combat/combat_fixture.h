@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "../first_event.h"
 #include "core/rng.h"
 #include "imports/item_balance.h"
 #include "sim/combat/combat_authority.h"
@@ -139,10 +140,6 @@ std::vector<std::shared_ptr<const T>> all(const SimEvents& events) {
   return out;
 }
 
-template <class T>
-std::shared_ptr<const T> first(const SimEvents& events) {
-  auto v = all<T>(events);
-  return v.empty() ? nullptr : v.front();
-}
+using test_events::first;
 
 }  // namespace vorthune::combat_test

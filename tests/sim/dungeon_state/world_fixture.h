@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/world/headless_dungeon_state.h"
+#include "../first_event.h"
 
 namespace vorthune::test {
 
@@ -44,12 +45,7 @@ struct WorldFixture {
   std::unique_ptr<HeadlessDungeonState> w;
 };
 
-template <class T>
-std::shared_ptr<const T> first(const SimEvents& events) {
-  for (const SimEventPtr& e : events)
-    if (auto t = eventAs<T>(e)) return t;
-  return nullptr;
-}
+using test_events::first;
 template <class T>
 size_t countOf(const SimEvents& events) {
   size_t n = 0;

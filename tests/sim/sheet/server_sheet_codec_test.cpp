@@ -11,6 +11,7 @@
 #include "sim/items/wand_infusion.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/combat_skills.h"
+#include "sim/protocol/character_look_names.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
 
@@ -177,14 +178,24 @@ class SheetCatalogueTest : public items::test::ItemCatalogueTest {
 };
 
 TEST_F(SheetCatalogueTest, LookClassRingsAndBackpackAreDerivedOnLoad) {
-  // No stored look: the reserved name has its own, any other name the default.
-  EXPECT_EQ(ServerSheetCodec::actorFromSheet("chr-1", " ZIVUZ38 ", boost::json::object{}).appearance.bodyId,
-            "necromancer_epic");
-  EXPECT_EQ(ServerSheetCodec::actorFromSheet("chr-1", "zivuz", boost::json::object{}).appearance, CharacterPieceAppearance{});
-  EXPECT_EQ(ServerSheetCodec::actorFromSheet("chr-1", "zivuz38", parse(R"({"appearance": {"bodyId": "rogue"}})"))
+  // No stored look: the reserved name has its own, any other name the
+  // default; the wardrobe then dresses a look that is no owned outfit in the
+  // starter outfit, keeping its colours.
+  EXPECT_EQ(appearanceForCharacterName(" ZIVUZ38 ").bodyId, "necromancer_epic");
+  EXPECT_EQ(appearanceForCharacterName("zivuz"), CharacterPieceAppearance{});
+  EXPECT_EQ(ServerSheetCodec::actorFromSheet("chr-1", "zivuz", boost::json::object{}).appearance.bodyId,
+            "blue_swordsman_outfit");
+  const HeadlessActor rogue = ServerSheetCodec::actorFromSheet(
+      "chr-1", "zivuz38", parse(R"({"appearance": {"bodyId": "rogue", "hairColor": 255}})"));
+  EXPECT_EQ(rogue.appearance.bodyId, "blue_swordsman_outfit");
+  EXPECT_EQ(rogue.appearance.hairColor, 255);
+  EXPECT_EQ(ServerSheetCodec::actorFromSheet(
+                "chr-1", "zivuz38",
+                parse(R"({"appearance": {"bodyId": "archmage_outfit", "faceId": "archmage_outfit",
+                          "hairId": "archmage_outfit"}})"))
                 .appearance.bodyId,
-            "rogue")
-      << "a stored look wins";
+            "archmage_outfit")
+      << "a stored outfit the character owns wins";
 
   const boost::json::object sheet = parse(R"({"hunterClassId": "berserker", "expMultiplier": 50,
       "storyFlags": {"backpack.slots.35": true, "backpack.slots.45": true, "backpack.slots.65": true},

@@ -44,6 +44,9 @@ bool WorldManagerGroundItems::removeNetworkItemFromGround(const std::string& key
 ItemPtr WorldManagerGroundItems::itemAt(int64_t x, int64_t y) const {
   return std::dynamic_pointer_cast<Item>(_world.getItem(GridPosition::fromXY(x, y)));
 }
+bool WorldManagerGroundItems::removeShownItemAt(int64_t x, int64_t y) {
+  return _world.groundItems.erase(GridPosition::fromXY(x, y)) != 0;
+}
 void WorldManagerGroundItems::forEachShownItem(const std::function<void(const ItemPtr&)>& visit) const {
   for (const auto& [tile, item] : _world.groundItems)
     if (auto i = std::dynamic_pointer_cast<Item>(item)) visit(i);

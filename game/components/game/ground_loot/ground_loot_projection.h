@@ -31,6 +31,8 @@ class GroundItemsPort {
   // Whatever lies on that tile of the shown map (map items, local drops).
   virtual ItemPtr itemAt(int64_t tileX, int64_t tileY) const = 0;
   virtual void forEachShownItem(const std::function<void(const ItemPtr&)>& visit) const = 0;
+  // Takes a shown item (not a network one) off that tile; false when none was there.
+  virtual bool removeShownItemAt(int64_t /*tileX*/, int64_t /*tileY*/) { return false; }
 };
 
 // The world manager's ground through that port.
@@ -41,6 +43,7 @@ class WorldManagerGroundItems final : public GroundItemsPort {
   bool removeNetworkItemFromGround(const std::string& lootKey) override;
   ItemPtr itemAt(int64_t tileX, int64_t tileY) const override;
   void forEachShownItem(const std::function<void(const ItemPtr&)>& visit) const override;
+  bool removeShownItemAt(int64_t tileX, int64_t tileY) override;
 
  private:
   WorldManager& _world;

@@ -14,12 +14,18 @@
 #include <utility>
 #include <vector>
 
+#include <boost/json/fwd.hpp>
+
 #include "components/game/items/client_bag.h"
+#include "core/codec/wire_time.h"
 #include "core/game_ids.h"
 #include "sim/monsters/monster_world_records.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/event_payloads.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_quest.h"
+#include "sim/protocol/event_records.h"
 #include "sim/protocol/story_flags.h"
 
 namespace vorthune {
@@ -85,6 +91,46 @@ class BridgeCharacter : public CrowdControlTarget {
   virtual void applyExperience(int64_t experienceTotal) = 0;
   virtual void onEquipmentChange() = 0;
   virtual void showDamage(int64_t amount, const std::string& element, bool paidFromMana) = 0;
+
+  // --- what the event rows write; defaults for a character that shows none of it
+  virtual void applyProgression(int64_t experienceTotal, bool /*showPopups*/) { applyExperience(experienceTotal); }
+  virtual void applyElementProgress(const boost::json::object& /*combatSkills*/) {}
+  virtual int64_t experienceMultiplier() const { return 1; }
+  virtual void setRebirths(int64_t) {}
+  virtual void setRebirthProtectionSeconds(double) {}
+  virtual void setSkillPoints(const SkillPointMap&, bool /*learned*/) {}
+  virtual void applyHunterClass(const std::string& /*hunterClassId*/) {}
+  virtual void celebrateNewSpellUnlocks(bool /*showPopups*/) {}
+  virtual void replaceStoryFlags(const StoryFlags&) {}
+  virtual std::optional<QuestProgressEntry> questEntry(const std::string& /*questId*/) const { return std::nullopt; }
+  virtual void setQuestEntry(const std::string& /*questId*/, const QuestProgressEntry&) {}
+  virtual void removeQuestEntry(const std::string& /*questId*/) {}
+  virtual void recordZezavuTaskStart(codec::WireTime) {}
+  // The reward and the log change of one quest reward.
+  virtual void applyQuestReward(const QuestRewardEvent&) {}
+  virtual void mergeOutfitProgress(const OutfitProgress&) {}
+  virtual void setReputationStamps(std::optional<codec::WireTime> /*lastAttack*/,
+                                   std::optional<codec::WireTime> /*lastKill*/, const PvpWeeklyKills&) {}
+  virtual void clearActivityStarts() {}
+  virtual void setActivityStart(const std::string& /*giver*/, codec::WireTime) {}
+  virtual void setArenaLastMatchAt(std::optional<codec::WireTime>) {}
+  virtual void setDiscoveredTeleportStones(const std::vector<std::string>&) {}
+  virtual void setShieldPoints(int64_t) {}
+  virtual void applyCombatStatus(bool /*monstersTargeting*/, double /*remainingSeconds*/) {}
+  virtual void applyFinalTrapStatus(bool /*active*/, int64_t /*charges*/, double /*remainingSeconds*/) {}
+  virtual void applyMomentumStatus(int64_t /*stacks*/, double /*damagePercent*/, double /*remainingSeconds*/) {}
+  virtual void setStunProtectionSeconds(double) {}
+  virtual void setFightStatusSeconds(double) {}
+  virtual void setPassiveReadyAt(const std::string& /*passive*/, codec::WireTime) {}
+  virtual void setDeathMarker(std::optional<DeathMarker>) {}
+  virtual void setCapturedSummonCreatureId(std::optional<int64_t>) {}
+  virtual std::optional<int64_t> activeSummonEntityId() const { return std::nullopt; }
+  virtual void clearActiveSummon() {}
+  // Takes the look and loads its layered sheets.
+  virtual void setAppearance(const CharacterPieceAppearance&) {}
+  virtual void learnForgeRecipes(const std::vector<int64_t>&) {}
+  virtual void unlockForgeSkins(const std::vector<int64_t>&) {}
+  virtual void applyAuthoritativeNaturalWalkSpeed(double /*pxPerSec*/) {}
 };
 
 // One client monster with a net entity id.
@@ -131,6 +177,11 @@ class BridgeCreatures {
   virtual void setNetIdSource(std::function<int64_t()>) {}
   // Within one tile of the character on both axes.
   virtual bool characterNextTo(double worldX, double worldY) const = 0;
+  // A remote player's shield points, its rebirth count (0 forgets it).
+  virtual void setRemotePlayerShield(const std::string& /*actorId*/, int64_t /*shield*/) {}
+  virtual void setRemoteRebirths(const std::string& /*actorId*/, int64_t /*rebirths*/) {}
+  // Effects of a floor are shown when it is viewed or shown below.
+  virtual bool shouldPresentFxOnFloor(int64_t /*floorId*/) const { return true; }
 };
 
 // The shown map's layers (any may be absent).
@@ -171,6 +222,8 @@ class BridgeSave {
   virtual ~BridgeSave() = default;
   virtual std::optional<AccountStashSnapshot> savedSoloStash() const = 0;
   virtual void persistSoloStash(const AccountStashSnapshot& stash) = 0;
+  // The current character save's discovered stones (nothing without a save).
+  virtual void setDiscoveredTeleportStones(const std::vector<std::string>&) {}
 };
 
 // The HUD and the panels' state objects.
@@ -187,6 +240,7 @@ class BridgeHud {
   virtual void stashUpdated(const SimEvent&) {}
   virtual void stashError(const std::string&) {}
   virtual void shopPurchaseResult(const SimEvent&) {}
+  virtual void uiSound(const std::string& /*soundKey*/) {}
 };
 
 }  // namespace vorthune

@@ -18,6 +18,7 @@
 #include "components/game/creatures/actor_damaged_apply.h"
 #include "components/game/ground_loot/ground_loot_projection.h"
 #include "components/game/sim/bridge_ports.h"
+#include "components/game/sim/bridge_ui_ports.h"
 #include "core/ordered_map.h"
 #include "sim/monsters/monster_world_records.h"
 #include "sim/step/solo_world_host.h"
@@ -37,6 +38,19 @@ struct EquipmentChangedEvent;
 struct StashUpdatedEvent;
 struct MonsterHealedEvent;
 struct StashIntent;
+struct ArenaVictoryEvent;
+struct ActivitySummonAcceptedEvent;
+struct InstanceOpenedEvent;
+struct WaygateTravelEvent;
+struct SignReadEvent;
+struct CombatStateEvent;
+struct SpellCastEvent;
+struct SkillTreeEvent;
+struct HunterClassAssignedEvent;
+struct StoryFlagsEvent;
+struct ItemEnhancedEvent;
+struct ItemShardAppliedEvent;
+struct HiddenPocketEvent;
 
 // The solo stash's rules: the outcome of one stash intent on the bag and the
 // stash (the account stash rules plug in here once they exist).
@@ -67,6 +81,8 @@ class GameWorldSimBridge : public SoloClientView {
     BridgeSave* save = nullptr;
     BridgeHud* hud = nullptr;
     GroundItemsPort* ground = nullptr;
+    BridgeUi* ui = nullptr;
+    BridgeWorldHooks hooks;
     SoloStashRules* stashRules = nullptr;  // none: the neutral rules
     std::function<int64_t()> currentFloorId;
     std::function<void(int64_t floorId, int64_t x, int64_t y)> changeFloor;
@@ -128,6 +144,20 @@ class GameWorldSimBridge : public SoloClientView {
   bool canWalkShownTile(int64_t tileX, int64_t tileY, const std::string& exceptActorId) const override;
   void syncLocalActor() override { syncLocalActorFromCharacter(); }
   void projectLocalVitals() override;
+  std::vector<items::GroundLootSnapshot> shownLegacyLoot() const override;
+  bool characterStoryFlag(const std::string& flag) const override;
+  void setCharacterStoryFlag(const std::string& flag) override;
+  std::optional<QuestProgressEntry> characterQuestEntry(const std::string& questId) const override;
+  void setCharacterQuestEntry(const std::string& questId, const QuestProgressEntry& entry) override;
+  void clearCharacterQuestEntry(const std::string& questId) override;
+  int64_t characterRebirths() const override { return _ports.character ? _ports.character->rebirths() : 0; }
+  int64_t characterExpMultiplier() const override {
+    return _ports.character ? _ports.character->experienceMultiplier() : 1;
+  }
+  int64_t characterGold() const override { return _ports.character ? _ports.character->gold() : 0; }
+  int64_t characterVyreCoins() const override { return _ports.character ? _ports.character->vyreCoins() : 0; }
+  // The loot key of a client pile the world's store does not hold.
+  static std::string legacyLootKey(int64_t floorId, int64_t tileX, int64_t tileY, int64_t classId);
 
 
   SoloWorldHost& world() { return _world; }
@@ -139,6 +169,14 @@ class GameWorldSimBridge : public SoloClientView {
   const std::optional<AccountStashSnapshot>& soloStashSnapshot() const { return _soloStashSnapshot; }
   int64_t monsterRegistrations() const { return _monsterRegistrations; }
   static std::string doorOverlayKey(int64_t floorId, int64_t x, int64_t y);
+  void registerNpcProxy(std::shared_ptr<BridgeNpcProxy> proxy);
+  BridgeWorldHooks& hooks() { return _ports.hooks; }
+  static std::string hiddenPocketBannerText(const HiddenPocketEvent& e);
+  // 4 s, plus one per line or per 50 characters, at most 10 s.
+  static double signPopupSeconds(const std::string& message);
+  // The Zorer Iziru quadrant (0..3) of a tile on floor 104, none elsewhere.
+  static std::optional<int64_t> nightReignQuadrantOf(int64_t floorId, double tileX, double tileY);
+  static bool sameSkillPoints(const SkillPointMap& a, const SkillPointMap& b);
   static std::optional<std::array<int64_t, 3>> parseDoorOverlayKey(const std::string& key);
 
  private:
@@ -152,6 +190,7 @@ class GameWorldSimBridge : public SoloClientView {
   void claimActor(const std::string& actorId, int64_t floorId, int64_t x, int64_t y);
   void applyActorDamaged(const ActorDamagedEvent& e);
   void applyEntityDamaged(const EntityDamagedEvent& e);
+  void refreshLocalFightStatusFromPvpHit(const ActorDamagedEvent& e);
   void applyLocalActorHealed(const ActorHealedEvent& e);
   void applyMonsterHealed(const MonsterHealedEvent& e);
   void applyActorRevived(const ActorRevivedEvent& e);
@@ -169,6 +208,27 @@ class GameWorldSimBridge : public SoloClientView {
   std::vector<ItemPtr> collectLocalItemReusePool();
   void banner(const std::string& text, double seconds = 3);
   void notifyUI();
+  void chatLine(const std::string& text);
+  void setLocalGold(int64_t gold);
+  std::string intentActorId() const;
+  void warp(int64_t floorId, int64_t x, int64_t y);
+  void followNightReignTravel(int64_t floorId, int64_t x, int64_t y);
+  NightReignEventSink& nightReignSink();
+  bool dispatchWorldRows(const SimEvent& e);
+  void applyArenaVictory(const ArenaVictoryEvent& e);
+  void applyActivitySummonAccepted(const ActivitySummonAcceptedEvent& e);
+  void applyInstanceOpened(const InstanceOpenedEvent& e);
+  void applyWaygateTravel(const WaygateTravelEvent& e);
+  void applyTeleportStoneState(const std::string& actorId, const std::vector<std::string>& ids);
+  void applySignRead(const SignReadEvent& e);
+  void applyAuthoritativeCombatState(const CombatStateEvent& e);
+  void applySpellCast(const SpellCastEvent& e);
+  void applySkillTree(const SkillTreeEvent& e);
+  void applyHunterClassAssigned(const HunterClassAssignedEvent& e);
+  void applyQuestEvent(const SimEvent& e);
+  void applyStoryFlags(const StoryFlagsEvent& e);
+  void applyItemEnhanced(const ItemEnhancedEvent& e);
+  void applyItemShardApplied(const ItemShardAppliedEvent& e);
 
   Ports _ports;
   SoloStashRules _neutralStash;
@@ -186,6 +246,8 @@ class GameWorldSimBridge : public SoloClientView {
   bool _walletRefreshQueued = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   std::vector<HeadlessInventoryEntry> _refusedGrants;
+  InsertionOrderedMap<std::string, std::shared_ptr<BridgeNpcProxy>> _npcProxies;
+  std::unique_ptr<NightReignEventSink> _nightReignSink;
   // Reused by every sync so a steady world allocates nothing for it.
   LiveMonsterRegistrationTracker::Map _registrationScratch;
 };

@@ -12,6 +12,7 @@
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "core/game_ids.h"
 #include "sim/actor_healed_apply.h"
+#include "sim/combat/combat_timers.h"
 #include "sim/items/bag_rules.h"
 #include "sim/protocol/events.h"
 
@@ -76,6 +77,7 @@ void GameWorldSimBridge::applyEvents(const std::vector<SimEventPtr>& events) {
   _world.applyGroundLootEvents(events);
   for (const auto& e : entityDamageBeforeEntityKilled(events))
     if (e) dispatch(*e);
+  if (offline && _ports.hooks.localEvents) _ports.hooks.localEvents(events);
   syncDynamicCollisionToPresentation();
 }
 
@@ -97,6 +99,7 @@ void GameWorldSimBridge::dispatch(const SimEvent& ev) {
       c->setVyreCoins(e.vyreCoinsAfter);
       _world.setLocalVyreCoins(e.vyreCoinsAfter);
       if (_ports.hud) _ports.hud->chat("You received " + std::to_string(e.amount) + " Vyre Coins.");
+      if (e.reason && *e.reason == "rebirth" && e.amount > 0 && _ports.ui) _ports.ui->queueRebirthReward(e.amount);
       return;
     }
     case AdminCommandAppliedEvent::kKind: {
@@ -107,7 +110,8 @@ void GameWorldSimBridge::dispatch(const SimEvent& ev) {
     case ActorPassThroughEvent::kKind: {
       const auto& e = static_cast<const ActorPassThroughEvent&>(ev);
       if (e.actorId.empty() || isOwnCollisionActor(e.actorId)) return;
-      _collisionIndex.setActorPassThrough(e.actorId, e.passThrough);  // applyEvents syncs after the batch
+      _collisionIndex.setActorPassThrough(e.actorId, e.passThrough);
+      syncDynamicCollisionToPresentation();
       return;
     }
     case ActorLeftEvent::kKind:
@@ -131,6 +135,10 @@ void GameWorldSimBridge::dispatch(const SimEvent& ev) {
     }
     case TravelEvent::kKind: {
       const auto& e = static_cast<const TravelEvent&>(ev);
+      if (isLocalActor(e.actorId)) {
+        if (offline && _ports.ui) _ports.ui->applyAllSpellCooldown(e.spellCooldownSeconds);
+        followNightReignTravel(e.floorId, e.toX, e.toY);
+      }
       claimActor(e.actorId, e.floorId, e.toX, e.toY);
       return;
     }
@@ -146,16 +154,19 @@ void GameWorldSimBridge::dispatch(const SimEvent& ev) {
     case NpcSnapshotEvent::kKind: {
       const auto& e = static_cast<const NpcSnapshotEvent&>(ev);
       _collisionIndex.reconcileNpc(e.floorId, e.npcId, e.tileX, e.tileY);
+      if (const auto* proxy = _npcProxies.find(e.npcId)) (*proxy)->applySnapshot(e);
       return;
     }
     case EntityDespawnedEvent::kKind: {
       const int64_t id = static_cast<const EntityDespawnedEvent&>(ev).entityId;
       _collisionIndex.reconcileMonster(false, id, 0, 0, 0);
+      if (c && c->activeSummonEntityId() == id) c->clearActiveSummon();
       if (_ports.creatures && _ports.creatures->findMonster(id)) _ports.creatures->removeMonster(id);
       return;
     }
     case EntityKilledEvent::kKind: {
       const int64_t id = static_cast<const EntityKilledEvent&>(ev).entityId;
+      if (_ports.ui) _ports.ui->removeOffscreenThreat(id);
       _collisionIndex.reconcileMonster(false, id, 0, 0, 0);
       if (BridgeMonster* m = _ports.creatures ? _ports.creatures->findMonster(id) : nullptr)
         applyLethalMonsterDeath(*m);
@@ -165,6 +176,7 @@ void GameWorldSimBridge::dispatch(const SimEvent& ev) {
       const auto& e = static_cast<const ActorDamagedEvent&>(ev);
       // A dead actor blocks nothing, the local player included.
       if (e.hp < 1) _collisionIndex.removeActor(e.actorId);
+      refreshLocalFightStatusFromPvpHit(e);
       if (offline) applyActorDamaged(e);
       return;
     }
@@ -227,9 +239,16 @@ void GameWorldSimBridge::dispatch(const SimEvent& ev) {
     case GroundLootRelocatedEvent::kKind:
       if (_groundLoot) _groundLoot->applyRelocated(static_cast<const GroundLootRelocatedEvent&>(ev));
       return;
-    case LootRemovedFromGroundEvent::kKind:
-      if (_groundLoot) _groundLoot->applyRemoved(static_cast<const LootRemovedFromGroundEvent&>(ev));
+    case LootRemovedFromGroundEvent::kKind: {
+      const auto& e = static_cast<const LootRemovedFromGroundEvent&>(ev);
+      // A client pile the world never held goes from the shown map itself.
+      if (e.lootKey.rfind("legacy_", 0) == 0 && (!_groundLoot || !_groundLoot->itemForKey(e.lootKey))) {
+        if (_ports.ground && e.floorId == currentFloorId()) _ports.ground->removeShownItemAt(e.tileX, e.tileY);
+        return;
+      }
+      if (_groundLoot) _groundLoot->applyRemoved(e);
       return;
+    }
     case GoldDroppedOnDeathEvent::kKind: {
       const auto& e = static_cast<const GoldDroppedOnDeathEvent&>(ev);
       if (!isLocalActor(e.actorId) || !c) return;
@@ -256,7 +275,8 @@ void GameWorldSimBridge::dispatch(const SimEvent& ev) {
       return;
     }
     default:
-      return;  // a class without a row: the client shows nothing of it
+      dispatchWorldRows(ev);  // every other class has its row there
+      return;
   }
 }
 
@@ -278,6 +298,13 @@ void GameWorldSimBridge::applyActorDamaged(const ActorDamagedEvent& e) {
     _ports.hud->notifyVitals();
     _ports.hud->notifyStatus();
   }
+}
+
+void GameWorldSimBridge::refreshLocalFightStatusFromPvpHit(const ActorDamagedEvent& e) {
+  if (!_ports.character || e.actorId.rfind("vp-", 0) == 0) return;
+  if (FightStatusAuthority::shouldRefreshFor("local", e.sourceActorId, e.sourceEntityId, e.actorId) &&
+      _world.isOpenWorldPlayerPair("local", e.actorId))
+    _ports.character->applyFightStatus(120);
 }
 
 void GameWorldSimBridge::applyEntityDamaged(const EntityDamagedEvent& e) {
@@ -333,6 +360,7 @@ void GameWorldSimBridge::applyActorRevived(const ActorRevivedEvent& e) {
   BridgeCharacter* c = _ports.character;
   if (!c || !isLocalActor(e.actorId)) return;
   _deadRejectGuard.reset();
+  followNightReignTravel(e.floorId, e.tileX, e.tileY);
   if (c->dying()) {
     c->reviveFromAuthority(e.hp, e.mana, e.maxHp, e.maxMana, e.tileX, e.tileY);
     return;

@@ -1,0 +1,144 @@
+#pragma once
+// What the event dispatch reaches beyond the character and the creatures:
+// the process-wide state objects of the HUD and the panels, the client spell
+// presentation, and the world's hooks. Each call has a neutral default (the
+// panel is not there, the hook is unset), so the bridge runs before their
+// subsystems exist; the owners override what they serve.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/protocol/event.h"
+
+namespace vorthune {
+
+struct SpellCastEvent;
+struct MonsterRangedCastEvent;
+struct NpcSnapshotEvent;
+
+// The Zorer Iziru routing's callbacks into the client, in their fixed order.
+struct NightReignEventSink {
+  std::function<bool(const std::string& actorId)> isLocalActor;
+  std::function<void(int64_t gold)> setGold;
+  std::function<void(const std::string& text, std::optional<double> seconds)> banner;
+  std::function<void(const std::string& text)> chat;
+  std::function<std::optional<int64_t>()> localQuadrant;
+  std::function<void(const std::string& soundKey)> uiSound;
+};
+
+// An opened dungeon instance as the world opens it on the client.
+struct NetInstanceOpen {
+  std::string classId;
+  int64_t seed = 0;
+  std::optional<std::string> instanceId;
+  std::vector<int64_t> floorIds;
+  int64_t cityFloorId = 0, cityX = 0, cityY = 0;
+  int64_t levelCount = 1;
+  bool bossKilled = false;
+  bool bossFightStarted = false;
+  int64_t playersInside = 0;
+  int64_t maxCapacity = 0;
+  std::optional<double> timeoutRemainingSeconds;
+};
+
+// One NPC the world presents; the bridge hands it the NPC's snapshots.
+class BridgeNpcProxy {
+ public:
+  virtual ~BridgeNpcProxy() = default;
+  virtual std::string npcId() const = 0;
+  virtual void applySnapshot(const NpcSnapshotEvent& e) = 0;
+};
+
+// The HUD's and panels' state objects, and the client's spell presentation.
+class BridgeUi {
+ public:
+  virtual ~BridgeUi() = default;
+
+  // A state object that takes the event whole by its own rules (guild,
+  // party, trade, inspect, chat, boss chests, altars, the voyage panel, the
+  // action bar, the PvP notice, passive cooldowns, rite stacks, the skill
+  // tree, the combat display, the stash, the forge and salvage panels).
+  // Gives the text the row then shows, when the state's rule makes one.
+  virtual std::optional<std::string> applyToState(const SimEvent&) { return std::nullopt; }
+  virtual void applyNightReignEvent(const SimEvent&, NightReignEventSink&) {}
+
+  // Arena, dungeon timer, quest board cooldowns, rebirth rewards.
+  virtual bool arenaTimerShown() const { return false; }
+  // None hides the timer.
+  virtual void setArenaTimerSeconds(std::optional<double>) {}
+  virtual void leaveArenaPvp() {}
+  virtual void forceArenaPvp() {}
+  virtual void arenaCooldownCleared() {}
+  virtual void arenaStartRejected(const std::string& /*reason*/, std::optional<double> /*cooldownSeconds*/) {}
+  virtual void showArenaVictory(int64_t /*experience*/, int64_t /*gold*/, int64_t /*gemItemClassId*/) {}
+  virtual void setDungeonTimer(std::optional<double>) {}
+  virtual void clearQuestCooldowns() {}
+  virtual void setQuestCooldownRemaining(const std::string& /*giver*/, double /*seconds*/) {}
+  virtual void queueRebirthReward(int64_t) {}
+  virtual void showClassUnlock(const std::string& /*hunterClassId*/) {}
+
+  // Catalogue answers the rows need (quests, quest masters, activities).
+  virtual bool questRequiresUnlock(const std::string& /*questId*/) const { return false; }
+  // The waygate name of a quest master, none without one.
+  virtual std::optional<std::string> waygateName(const std::string& /*npcId*/) const { return std::nullopt; }
+  // The quest giver of a story-activity dungeon class, none for others.
+  virtual std::optional<std::string> storyActivityGiver(const std::string& /*classId*/) const { return std::nullopt; }
+
+  // World notices and presentation.
+  virtual bool globalEventHidden(const std::string& /*key*/) const { return false; }
+  virtual void setLandRaining(const std::string& /*landId*/, bool) {}
+  virtual void setRemoteAsleep(const std::string& /*actorId*/, bool) {}
+  virtual void completeAutoHuntHandOver(std::optional<std::string> /*message*/) {}
+  virtual std::optional<int64_t> bossChestOpenableItems(const std::string& /*chestKey*/) const {
+    return std::nullopt;
+  }
+  virtual void showInfoPopup(const std::string& /*text*/, double /*seconds*/) {}
+  // Opens the lore page when the catalogue knows the entry and the reader may
+  // read it (a need text instead goes to the popup); false: unknown lore.
+  virtual bool openLorePage(const std::string& /*loreId*/) { return false; }
+  virtual void openChart(int64_t /*itemClassId*/, bool /*legible*/) {}
+  virtual void teleportStoneUnlocked(const std::string& /*stoneId*/) {}
+  virtual void reportVoyageSailed() {}
+  virtual void notifyCodex() {}
+  virtual void notifyActionBar() {}
+  virtual void addSensedLore(const std::vector<std::string>&) {}
+
+  // Forge panels.
+  virtual void reportHighForgeOutcome(bool /*success*/, const std::string& /*text*/, int64_t /*itemClassId*/,
+                                      int64_t /*enhanceLevel*/) {}
+  virtual void showUpgradeSuccess(const SimEvent&) {}
+  virtual void playEnhanceGem(const std::string& /*gemKind*/, bool /*success*/) {}
+  virtual void presentRebirth(const SimEvent&) {}
+
+  // Client spell casting.
+  virtual void applyLocalCast(const SpellCastEvent&) {}
+  virtual void applyLocalCastRejected(const SpellCastEvent&) {}
+  virtual void applyVirtualPlayerCastFx(const SpellCastEvent&) {}
+  virtual void applyFinalTrapCast(const SpellCastEvent&) {}
+  virtual void applyMonsterRangedCastFx(const MonsterRangedCastEvent&) {}
+  virtual void applyAllSpellCooldown(double /*seconds*/) {}
+  virtual void resetSpellCooldowns() {}
+  virtual void playEnemyPushBurst() {}
+  virtual void noteOffscreenThreat(int64_t /*entityId*/, double /*x*/, double /*y*/) {}
+  virtual void removeOffscreenThreat(int64_t /*entityId*/) {}
+};
+
+// The world's hooks (MyWorld and the replication set them); unset ones are skipped.
+struct BridgeWorldHooks {
+  std::function<void(const SimEvent&)> instanceOpened, instanceCapacity, instanceCompleted;
+  std::function<void(std::optional<std::string>)> instanceClosed;
+  std::function<void()> instanceBossKilled;
+  std::function<void(const SimEvent&)> npcInteractAccepted;
+  std::function<void(const std::vector<SimEventPtr>&)> localEvents;
+  std::function<void(const SimEvent&)> batPetFetch;
+  std::function<void(const SimEvent&)> dungeonRewardGranted;
+  std::function<void(const SimEvent&)> marketEvent;
+  // The teleport burst, then a floor change to that tile.
+  std::function<void(int64_t floorId, int64_t x, int64_t y)> teleportStoneWarp;
+  std::function<void(const NetInstanceOpen&, int64_t floorId, int64_t x, int64_t y)> activitySummonAccepted;
+  std::function<void()> refreshTeleportStoneVisuals;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,1272 @@
+// The dispatch rows of the world's notices, the HUD's and panels' state
+// objects, travel, progression, quests and the forge: what each event changes
+// on the client. The character, the creatures and the panels are reached
+// only through the bridge's ports.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <set>
+
+#include "components/game/items/gold_pile.h"
+#include "components/game/items/item_factory.h"
+#include "components/game/items/weapon.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "core/codec/wire_time.h"
+#include "imports/item_import.h"
+#include "sim/account_play_cooldown.h"
+#include "sim/admin/admin_command_authority.h"
+#include "sim/day_night_cycle.h"
+#include "sim/items/bag_rules.h"
+#include "sim/lands.h"
+#include "sim/progression/experience_rules.h"
+#include "imports/item_services.h"
+#include "sim/protocol/events.h"
+#include "sim/protocol/intent_actor_id.h"
+#include "sim/spells/spell_access.h"
+#include "sim/waygate_authority.h"
+#include "sim/weather.h"
+
+namespace vorthune {
+
+namespace {
+
+std::string rowsTrimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n\f\v");
+  if (b == std::string::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r\n\f\v");
+  return s.substr(b, e - b + 1);
+}
+
+std::string rowsNameOr(const std::string& name, const char* fallback) {
+  const std::string t = rowsTrimmed(name);
+  return t.empty() ? fallback : t;
+}
+
+codec::WireTime rowsUtcNow() {
+  return codec::WireTime{
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count()};
+}
+
+std::string rowsJoinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+// One quest log entry ("accepted", "kills", "unlocked", "completed"); the
+// writer leaves false flags and a zero count out.
+struct RowsQuestEntry {
+  bool accepted = false;
+  int64_t kills = 0;
+  bool unlocked = false;
+  bool completed = false;
+
+  static RowsQuestEntry of(const std::optional<QuestProgressEntry>& e) {
+    RowsQuestEntry r;
+    if (!e) return r;
+    const boost::json::object& o = e->object();
+    auto flag = [&](const char* k) {
+      const boost::json::value* v = o.if_contains(k);
+      return v && v->is_bool() && v->as_bool();
+    };
+    r.accepted = flag("accepted");
+    r.unlocked = flag("unlocked");
+    r.completed = flag("completed");
+    if (const boost::json::value* k = o.if_contains("kills")) {
+      if (k->is_int64()) r.kills = k->as_int64();
+      else if (k->is_uint64()) r.kills = static_cast<int64_t>(std::min<uint64_t>(k->as_uint64(), INT64_MAX));
+      else if (k->is_double() && std::isfinite(k->as_double()))
+        r.kills = static_cast<int64_t>(std::clamp(k->as_double(), -9.0e18, 9.0e18));
+    }
+    return r;
+  }
+  bool showsProgress() const { return unlocked || accepted || completed || kills >= 1; }
+  QuestProgressEntry toEntry() const {
+    boost::json::object o;
+    if (accepted) o["accepted"] = true;
+    if (kills > 0) o["kills"] = kills;
+    if (unlocked) o["unlocked"] = true;
+    if (completed) o["completed"] = true;
+    return QuestProgressEntry(std::move(o));
+  }
+  // Accepted with that progress; a discovered quest stays discovered.
+  RowsQuestEntry withAcceptedProgress(int64_t progress) const {
+    RowsQuestEntry r;
+    r.accepted = true;
+    r.kills = progress;
+    r.unlocked = showsProgress();
+    return r;
+  }
+};
+
+std::string hunterClassShownName(const std::string& id) {
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"fireMage", "Fire Mage"},     {"iceMage", "Ice Mage"},   {"deathMage", "Death Mage"},
+      {"natureMage", "Nature Mage"}, {"energyMage", "Energy Mage"}, {"archer", "Archer"},
+      {"brawler", "Brawler"},        {"stalker", "Stalker"},    {"swordsman", "Swordsman"},
+      {"axeman", "Axeman"},          {"necromancer", "Necromancer"}, {"vampire", "Vampire"}};
+  for (const auto& [k, v] : kNames)
+    if (id == k) return v;
+  return "Hunter";
+}
+
+std::string highForgeText(const std::string& name, bool success, int64_t level) {
+  if (success) return name + " tempered to +" + std::to_string(level);
+  if (level > 0) return name + " forge failed \u2014 dropped to +" + std::to_string(level);
+  return name + " forge failed \u2014 reset to +0";
+}
+
+}  // namespace
+
+std::string GameWorldSimBridge::hiddenPocketBannerText(const HiddenPocketEvent& e) {
+  switch (e.phase) {
+    case HiddenPocketPhase::entered: {
+      const int64_t minutes = (std::max<int64_t>(0, e.remainingSeconds) + 59) / 60;
+      std::string s = e.pocketName + ": " + std::to_string(minutes);
+      if (e.xpBonusPct >= 1) return s + " minutes, +" + std::to_string(e.xpBonusPct) + "% experience.";
+      return s + " minutes.";
+    }
+    case HiddenPocketPhase::warning:
+      return e.pocketName + " fades in " + std::to_string(e.remainingSeconds) +
+             " seconds. Offer again at the altar inside to stay.";
+    case HiddenPocketPhase::expired:
+      return e.pocketName + " fades. You are back at the altar.";
+    case HiddenPocketPhase::left:
+      return "You leave " + e.pocketName + ".";
+  }
+  return {};
+}
+
+double GameWorldSimBridge::signPopupSeconds(const std::string& message) {
+  const int64_t lines = std::count(message.begin(), message.end(), '\n');
+  const int64_t n = std::clamp<int64_t>(std::max<int64_t>(lines, static_cast<int64_t>(message.size()) / 50), 0, 6);
+  return 4.0 + static_cast<double>(n);
+}
+
+std::optional<int64_t> GameWorldSimBridge::nightReignQuadrantOf(int64_t floorId, double tileX, double tileY) {
+  if (floorId != 104) return std::nullopt;
+  const int64_t x = static_cast<int64_t>(std::trunc(tileX));
+  const int64_t y = static_cast<int64_t>(std::trunc(tileY));
+  if (x < 0 || y < 0 || x >= 200 || y >= 200) return std::nullopt;
+  return x / 100 + 2 * (y / 100);
+}
+
+void GameWorldSimBridge::registerNpcProxy(std::shared_ptr<BridgeNpcProxy> proxy) {
+  if (!proxy) return;
+  const std::string id = proxy->npcId();
+  _npcProxies.set(id, std::move(proxy));
+}
+
+std::string GameWorldSimBridge::intentActorId() const {
+  return submitIntentActorId(_ports.session ? _ports.session->actorId() : std::nullopt);
+}
+
+void GameWorldSimBridge::warp(int64_t floorId, int64_t x, int64_t y) {
+  if (_ports.hooks.teleportStoneWarp) _ports.hooks.teleportStoneWarp(floorId, x, y);
+}
+
+void GameWorldSimBridge::followNightReignTravel(int64_t floorId, int64_t x, int64_t y) {
+  const int64_t current = currentFloorId();
+  if (connected() || floorId == current || (floorId != 104 && current != 104)) return;
+  if (_ports.changeFloor) _ports.changeFloor(floorId, x, y);
+}
+
+NightReignEventSink& GameWorldSimBridge::nightReignSink() {
+  if (!_nightReignSink) {
+    auto sink = std::make_unique<NightReignEventSink>();
+    sink->isLocalActor = [this](const std::string& id) { return isLocalActor(id); };
+    sink->setGold = [this](int64_t gold) {
+      if (_ports.character) _ports.character->setGold(gold);
+      notifyUI();
+    };
+    sink->banner = [this](const std::string& text, std::optional<double> s) { banner(text, s.value_or(3)); };
+    sink->chat = [this](const std::string& text) { chatLine(text); };
+    sink->localQuadrant = [this]() -> std::optional<int64_t> {
+      if (!_ports.character) return std::nullopt;
+      return nightReignQuadrantOf(currentFloorId(), _ports.character->worldX() / 16, _ports.character->worldY() / 16);
+    };
+    sink->uiSound = [this](const std::string& key) {
+      if (_ports.hud) _ports.hud->uiSound(key);
+    };
+    _nightReignSink = std::move(sink);
+  }
+  return *_nightReignSink;
+}
+
+void GameWorldSimBridge::chatLine(const std::string& text) {
+  if (_ports.hud) _ports.hud->chat(text);
+}
+
+void GameWorldSimBridge::setLocalGold(int64_t gold) {
+  if (_ports.character) _ports.character->setGold(gold);
+}
+
+// ---- the rows ----------------------------------------------------------------------------
+
+bool GameWorldSimBridge::dispatchWorldRows(const SimEvent& ev) {
+  BridgeCharacter* c = _ports.character;
+  BridgeUi* ui = _ports.ui;
+  const bool offline = !connected();
+  auto state = [&](const SimEvent& e) -> std::optional<std::string> {
+    return ui ? ui->applyToState(e) : std::nullopt;
+  };
+  auto bannerIf = [&](const std::optional<std::string>& text, double seconds = 3) {
+    if (text) banner(*text, seconds);
+  };
+  switch (ev.kind()) {
+    // --- Zorer Iziru and the marketplace
+    case NightReignResultEvent::kKind:
+    case NightReignMarkersEvent::kKind:
+    case NightReignWaveIncomingEvent::kKind:
+    case NightReignRunEvent::kKind:
+    case NightReignEnlistmentEvent::kKind:
+    case NightReignStatusEvent::kKind:
+      if (ui) ui->applyNightReignEvent(ev, nightReignSink());
+      return true;
+    case MarketplaceRejectedEvent::kKind:
+      if (isLocalActor(static_cast<const MarketplaceRejectedEvent&>(ev).actorId) && _ports.hooks.marketEvent)
+        _ports.hooks.marketEvent(ev);
+      return true;
+    case MarketplaceSnapshotEvent::kKind: {
+      const auto& e = static_cast<const MarketplaceSnapshotEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return true;
+      c->setGold(e.goldAfter);
+      c->setVyreCoins(e.vyreCoinsAfter);
+      applyAuthoritativeInventory(e.inventory);
+      notifyUI();
+      if (_ports.hooks.marketEvent) _ports.hooks.marketEvent(ev);
+      return true;
+    }
+
+    // --- NPCs
+    case NpcInteractAcceptedEvent::kKind:
+      if (isLocalActor(static_cast<const NpcInteractAcceptedEvent&>(ev).actorId) && _ports.hooks.npcInteractAccepted)
+        _ports.hooks.npcInteractAccepted(ev);
+      return true;
+    case NpcInteractRejectedEvent::kKind:  // ignored on purpose: the panel stays as it was
+    case HeartbeatAckEvent::kKind:         // ignored on purpose: the session keeps time itself
+      return true;
+
+    // --- arena, timers and cooldowns
+    case ArenaDefeatEvent::kKind: {
+      const auto& e = static_cast<const ArenaDefeatEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      if (ui) {
+        ui->setArenaTimerSeconds(std::nullopt);
+        ui->leaveArenaPvp();
+      }
+      banner(e.reason == "timeout" ? "The arena timer expired." : "Defeated in the arena.");
+      if (offline && _ports.changeFloor) _ports.changeFloor(101, 101, 107);
+      return true;
+    }
+    case ArenaVictoryEvent::kKind:
+      applyArenaVictory(static_cast<const ArenaVictoryEvent&>(ev));
+      return true;
+    case ZezavuActivityCooldownClearedEvent::kKind:
+      if (!isLocalActor(static_cast<const ZezavuActivityCooldownClearedEvent&>(ev).actorId)) return true;
+      if (c) c->clearActivityStarts();
+      _world.clearLocalActivityStarts();
+      if (ui) ui->clearQuestCooldowns();
+      chatLine("Activity cooldown cleared.");
+      return true;
+    case ArenaCooldownClearedEvent::kKind:
+      if (!isLocalActor(static_cast<const ArenaCooldownClearedEvent&>(ev).actorId)) return true;
+      if (c) c->setArenaLastMatchAt(std::nullopt);
+      _world.setLocalArenaLastMatchAt(std::nullopt);
+      if (ui) ui->arenaCooldownCleared();
+      chatLine("Arena cooldown cleared.");
+      return true;
+    case ArenaStartRejectedEvent::kKind: {
+      const auto& e = static_cast<const ArenaStartRejectedEvent&>(ev);
+      if (isLocalActor(e.actorId) && ui)
+        ui->arenaStartRejected(e.reason, e.cooldownRemainingSeconds > 0 ? std::optional<double>(e.cooldownRemainingSeconds)
+                                                                        : std::nullopt);
+      return true;
+    }
+    case ArenaTimerEvent::kKind: {
+      const auto& e = static_cast<const ArenaTimerEvent&>(ev);
+      if (isLocalActor(e.actorId) && ui && ui->arenaTimerShown())
+        ui->setArenaTimerSeconds(std::clamp(std::isfinite(e.remainingSeconds) ? e.remainingSeconds : 0.0, 0.0, 100.0));
+      return true;
+    }
+    case DungeonTimerEvent::kKind: {
+      const auto& e = static_cast<const DungeonTimerEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !ui) return true;
+      if (e.remainingSeconds > 0) ui->setDungeonTimer(std::min(e.remainingSeconds, 31536000.0));
+      else ui->setDungeonTimer(std::nullopt);
+      return true;
+    }
+    case ArenaMatchStartedEvent::kKind: {
+      const auto& e = static_cast<const ArenaMatchStartedEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      if (ui) ui->setArenaTimerSeconds(std::clamp(std::isfinite(e.durationSeconds) ? e.durationSeconds : 0.0, 0.0, 100.0));
+      if (_ports.changeFloor) _ports.changeFloor(e.floorId, e.playerTileX, e.playerTileY);
+      if (ui) ui->forceArenaPvp();
+      if (c) {
+        std::optional<codec::WireTime> at = _world.localArenaLastMatchAt();
+        c->setArenaLastMatchAt(at ? at : std::optional<codec::WireTime>(rowsUtcNow()));
+      }
+      return true;
+    }
+
+    // --- weather and time
+    case LandWeatherEvent::kKind: {
+      const auto& e = static_cast<const LandWeatherEvent&>(ev);
+      if (ui) ui->setLandRaining(e.landId, e.raining && LandWeather::rainsIn(e.landId));
+      return true;
+    }
+    case DayNightClockEvent::kKind:
+      DayNightCycle::setOriginMs(static_cast<const DayNightClockEvent&>(ev).originMs);
+      return true;
+
+    // --- guilds, parties, summons, friends
+    case GuildTagsEvent::kKind:
+    case GuildRosterEvent::kKind:
+    case GuildListEvent::kKind:
+    case TradeUpdatedEvent::kKind:
+    case TradeOpenedEvent::kKind:
+    case PlayerInspectedEvent::kKind:
+      state(ev);
+      return true;
+    case GuildIsleStateEvent::kKind:
+    case GuildStateEvent::kKind: {
+      const bool isle = ev.kind() == GuildIsleStateEvent::kKind;
+      const std::string& actorId = isle ? static_cast<const GuildIsleStateEvent&>(ev).actorId
+                                        : static_cast<const GuildStateEvent&>(ev).actorId;
+      const std::optional<int64_t> goldAfter = isle ? static_cast<const GuildIsleStateEvent&>(ev).goldAfter
+                                                    : static_cast<const GuildStateEvent&>(ev).goldAfter;
+      if (isLocalActor(actorId) && goldAfter && c) {
+        c->setGold(*goldAfter);
+        notifyUI();
+      }
+      if (auto text = state(ev)) {
+        chatLine(*text);
+        banner(*text);
+      }
+      return true;
+    }
+    case GuildInviteReceivedEvent::kKind:
+      if (auto text = state(ev)) {
+        chatLine(*text);
+        banner(*text);
+      }
+      return true;
+    case GuildRejectedEvent::kKind:
+    case PartyActionRejectedEvent::kKind:
+    case TradeCancelledEvent::kKind:
+      bannerIf(state(ev));
+      return true;
+    case TradeErrorEvent::kKind:
+      if (isLocalActor(static_cast<const TradeErrorEvent&>(ev).actorId)) bannerIf(state(ev));
+      return true;
+    case PartyUpdatedEvent::kKind:
+      if (auto text = state(ev)) {
+        chatLine(*text);
+        if (text->rfind("You ", 0) == 0) banner(*text);
+      }
+      return true;
+    case ActivitySummonRejectedEvent::kKind:
+      if (static_cast<const ActivitySummonRejectedEvent&>(ev).actorId == intentActorId()) bannerIf(state(ev));
+      return true;
+    case ActivitySummonDeclinedEvent::kKind: {
+      const auto& e = static_cast<const ActivitySummonDeclinedEvent&>(ev);
+      if (e.hostActorId == intentActorId())
+        banner(rowsNameOr(e.memberName, "A party member") + " declined to join your activity.");
+      return true;
+    }
+    case ActivitySummonAcceptedEvent::kKind:
+      applyActivitySummonAccepted(static_cast<const ActivitySummonAcceptedEvent&>(ev));
+      return true;
+    case ActivitySummonOfferedEvent::kKind:
+    case FriendTeleportRequestedEvent::kKind:
+      if (auto text = state(ev)) chatLine(*text);
+      return true;
+    case PartyInviteDeclinedEvent::kKind: {
+      const auto& e = static_cast<const PartyInviteDeclinedEvent&>(ev);
+      if (!isLocalActor(e.fromActorId)) return true;
+      state(ev);
+      banner(rowsNameOr(e.toName, "A player") + " declined your party invite.");
+      return true;
+    }
+    case PartyInviteReceivedEvent::kKind: {
+      const auto& e = static_cast<const PartyInviteReceivedEvent&>(ev);
+      if (!isLocalActor(e.toActorId)) return true;
+      state(ev);
+      chatLine(e.fromName + " invited you to a party.");
+      return true;
+    }
+    case TradeInviteReceivedEvent::kKind:
+      if (isLocalActor(static_cast<const TradeInviteReceivedEvent&>(ev).toActorId)) state(ev);
+      return true;
+    case TradeCompletedEvent::kKind: {
+      const auto& e = static_cast<const TradeCompletedEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      state(ev);
+      banner("Trade completed.");
+      applyAuthoritativeInventory(e.inventory);
+      if (c) c->setGold(e.gold);
+      notifyUI();
+      return true;
+    }
+    case FriendTeleportRejectedEvent::kKind:
+      if (isLocalActor(static_cast<const FriendTeleportRejectedEvent&>(ev).actorId)) bannerIf(state(ev));
+      return true;
+    case FriendTeleportDeclinedEvent::kKind: {
+      const auto& e = static_cast<const FriendTeleportDeclinedEvent&>(ev);
+      if (e.actorId == intentActorId()) banner(rowsNameOr(e.friendName, "Your friend") + " declined your teleport.");
+      return true;
+    }
+    case FriendTeleportRequestSentEvent::kKind: {
+      const auto& e = static_cast<const FriendTeleportRequestSentEvent&>(ev);
+      if (e.actorId == intentActorId())
+        banner("Asked " + rowsNameOr(e.friendName, "Your friend") + " to accept your teleport.");
+      return true;
+    }
+    case FriendTeleportEvent::kKind: {
+      const auto& e = static_cast<const FriendTeleportEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      setLocalGold(e.goldAfter);
+      notifyUI();
+      warp(e.floorId, e.toX, e.toY);
+      return true;
+    }
+
+    // --- bots and chat
+    case AutoHuntOfflineRejectedEvent::kKind: {
+      const auto& e = static_cast<const AutoHuntOfflineRejectedEvent&>(ev);
+      if (isLocalActor(e.actorId) && ui)
+        ui->completeAutoHuntHandOver(e.reason == "not_server_play" ? "The bot can only stay online on a server world."
+                                                                   : "The bot cannot take over right now.");
+      return true;
+    }
+    case AutoHuntOfflineStartedEvent::kKind:
+      if (isLocalActor(static_cast<const AutoHuntOfflineStartedEvent&>(ev).actorId) && ui)
+        ui->completeAutoHuntHandOver(std::nullopt);
+      return true;
+    case AutoHuntAsleepEvent::kKind: {
+      const auto& e = static_cast<const AutoHuntAsleepEvent&>(ev);
+      if (!e.actorId.empty() && ui) ui->setRemoteAsleep(e.actorId, e.asleep);
+      return true;
+    }
+    case ChatRejectedEvent::kKind:
+      if (isLocalActor(static_cast<const ChatRejectedEvent&>(ev).actorId)) state(ev);
+      return true;
+    case ChatEvent::kKind: {
+      const auto& e = static_cast<const ChatEvent&>(ev);
+      if (isLocalActor(e.actorId)) {
+        // The player's own line is already in the log; only the notice is new.
+        if (auto notice = AdminCommandAuthority::unknownToServerNotice(e.text)) chatLine(*notice);
+      } else {
+        state(ev);
+      }
+      return true;
+    }
+
+    // --- instances
+    case DungeonRewardGrantedEvent::kKind:
+      if (isLocalActor(static_cast<const DungeonRewardGrantedEvent&>(ev).actorId) && _ports.hooks.dungeonRewardGranted)
+        _ports.hooks.dungeonRewardGranted(ev);
+      return true;
+    case InstanceCompletedEvent::kKind:
+      if (_ports.hooks.instanceCompleted) _ports.hooks.instanceCompleted(ev);
+      return true;
+    case InstanceBossKilledEvent::kKind:
+      if (_ports.hooks.instanceBossKilled) _ports.hooks.instanceBossKilled();
+      return true;
+    case InstanceClosedEvent::kKind: {
+      const auto& e = static_cast<const InstanceClosedEvent&>(ev);
+      if (_ports.hooks.instanceClosed)
+        _ports.hooks.instanceClosed(e.instanceId.empty() ? std::nullopt : std::optional<std::string>(e.instanceId));
+      return true;
+    }
+    case InstanceCapacityChangedEvent::kKind:
+      if (_ports.hooks.instanceCapacity) _ports.hooks.instanceCapacity(ev);
+      return true;
+    case InstanceOpenedEvent::kKind:
+      applyInstanceOpened(static_cast<const InstanceOpenedEvent&>(ev));
+      if (_ports.hooks.instanceOpened) _ports.hooks.instanceOpened(ev);
+      return true;
+
+    // --- altars, chests, summons, signs
+    case SummonAltairResultEvent::kKind:
+      if (isLocalActor(static_cast<const SummonAltairResultEvent&>(ev).actorId)) state(ev);
+      return true;
+    case OfferAltairResultEvent::kKind: {
+      const auto& e = static_cast<const OfferAltairResultEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      state(ev);  // success closes the offer overlay, a refusal shows its text there
+      if (e.success) warp(e.floorId, e.toX, e.toY);
+      return true;
+    }
+    case LandSummonNoticeEvent::kKind: {
+      const auto& e = static_cast<const LandSummonNoticeEvent&>(ev);
+      if (isLocalActor(e.actorId) && !(ui && ui->globalEventHidden("boss_summon"))) banner(e.text, 6);
+      return true;
+    }
+    case BossSummonedEvent::kKind:
+      if (!(ui && ui->globalEventHidden("boss_summon"))) chatLine(static_cast<const BossSummonedEvent&>(ev).text);
+      return true;
+    case BossChestRemovedEvent::kKind:
+      state(ev);
+      return true;
+    case BossChestExpiringEvent::kKind: {
+      const auto& e = static_cast<const BossChestExpiringEvent&>(ev);
+      const std::optional<int64_t> items = ui ? ui->bossChestOpenableItems(e.chestKey) : std::nullopt;
+      if (items && *items > 0) {
+        const double s = std::isfinite(e.secondsRemaining) ? std::round(e.secondsRemaining) : 0.0;
+        banner("Your boss chest fades in " + std::to_string(static_cast<int64_t>(s)) + " s.");
+      }
+      return true;
+    }
+    case BossChestOpenedEvent::kKind:
+      if (isLocalActor(static_cast<const BossChestOpenedEvent&>(ev).actorId)) bannerIf(state(ev));
+      return true;
+    case BossChestEvent::kKind:
+      if (isLocalActor(static_cast<const BossChestEvent&>(ev).actorId)) state(ev);
+      return true;
+    case SignReadEvent::kKind:
+      applySignRead(static_cast<const SignReadEvent&>(ev));
+      return true;
+    case BatPetFetchEvent::kKind:
+      if (_ports.hooks.batPetFetch) _ports.hooks.batPetFetch(ev);
+      return true;
+
+    // --- travel
+    case HiddenPocketEvent::kKind: {
+      const auto& e = static_cast<const HiddenPocketEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      banner(hiddenPocketBannerText(e), 6);
+      if (e.phase == HiddenPocketPhase::expired || e.phase == HiddenPocketPhase::left) warp(e.floorId, e.toX, e.toY);
+      return true;
+    }
+    case ShipVoyageRejectedEvent::kKind:
+      if (isLocalActor(static_cast<const ShipVoyageRejectedEvent&>(ev).actorId)) state(ev);
+      return true;
+    case WaygateRejectedEvent::kKind: {
+      const auto& e = static_cast<const WaygateRejectedEvent&>(ev);
+      if (isLocalActor(e.actorId)) banner(WaygateAuthority::rejectMessage(e.reason, e.remainingSeconds, e.requiredLevel), 5);
+      return true;
+    }
+    case WaygateTravelEvent::kKind:
+      applyWaygateTravel(static_cast<const WaygateTravelEvent&>(ev));
+      return true;
+    case ChartReadEvent::kKind: {
+      const auto& e = static_cast<const ChartReadEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !ui) return true;
+      if (e.ok) ui->openChart(e.itemClassId, true);
+      else if (e.reason == "not_owner") ui->openChart(e.itemClassId, false);
+      return true;
+    }
+    case ShipVoyageEvent::kKind: {
+      const auto& e = static_cast<const ShipVoyageEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      setLocalGold(e.goldAfter);
+      notifyUI();
+      if (ui) ui->reportVoyageSailed();
+      if (const Land* land = Lands::byId(e.landId)) banner("Welcome to " + std::string(land->name));
+      warp(e.floorId, e.toX, e.toY);
+      return true;
+    }
+    case TeleportStoneWarpEvent::kKind: {
+      const auto& e = static_cast<const TeleportStoneWarpEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      setLocalGold(e.goldAfter);
+      notifyUI();
+      warp(e.floorId, e.toX, e.toY);
+      return true;
+    }
+    case TeleportStoneDiscoveredEvent::kKind: {
+      const auto& e = static_cast<const TeleportStoneDiscoveredEvent&>(ev);
+      applyTeleportStoneState(e.actorId, e.discoveredStoneIds);
+      if (ui) ui->teleportStoneUnlocked(e.stoneId);
+      return true;
+    }
+    case TeleportStoneStateEvent::kKind: {
+      const auto& e = static_cast<const TeleportStoneStateEvent&>(ev);
+      applyTeleportStoneState(e.actorId, e.discoveredStoneIds);
+      return true;
+    }
+
+    // --- the character's timed states
+    case ActorShieldEvent::kKind: {
+      const auto& e = static_cast<const ActorShieldEvent&>(ev);
+      if (!offline) return true;
+      if (isLocalActor(e.actorId)) {
+        if (c) c->setShieldPoints(e.shield);
+        if (_ports.hud) _ports.hud->notifyVitals();
+      } else if (_ports.creatures) {
+        _ports.creatures->setRemotePlayerShield(e.actorId, e.shield);
+      }
+      return true;
+    }
+    case CombatStatusEvent::kKind: {
+      const auto& e = static_cast<const CombatStatusEvent&>(ev);
+      if (isLocalActor(e.actorId) && c) c->applyCombatStatus(e.monstersTargeting, e.remainingSeconds);
+      return true;
+    }
+    case FinalTrapStatusEvent::kKind: {
+      const auto& e = static_cast<const FinalTrapStatusEvent&>(ev);
+      if (isLocalActor(e.actorId) && c) c->applyFinalTrapStatus(e.active, e.charges, e.remainingSeconds);
+      return true;
+    }
+    case UniquePassiveCooldownEvent::kKind: {
+      const auto& e = static_cast<const UniquePassiveCooldownEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      state(ev);
+      if (e.readyAt && c) c->setPassiveReadyAt(e.passive, *e.readyAt);
+      if (_ports.hud) _ports.hud->notifyStatus();
+      if (e.passive == "mana_rebound" && e.totalSeconds > 0 && e.totalSeconds <= e.remainingSeconds && ui)
+        ui->playEnemyPushBurst();
+      return true;
+    }
+    case RiteStackStatusEvent::kKind:
+      if (!isLocalActor(static_cast<const RiteStackStatusEvent&>(ev).actorId)) return true;
+      state(ev);
+      if (_ports.hud) _ports.hud->notifyStatus();
+      return true;
+    case MomentumStatusEvent::kKind: {
+      const auto& e = static_cast<const MomentumStatusEvent&>(ev);
+      if (isLocalActor(e.actorId) && c) c->applyMomentumStatus(e.stacks, e.damagePercent, e.remainingSeconds);
+      return true;
+    }
+    case StunProtectionEvent::kKind: {
+      const auto& e = static_cast<const StunProtectionEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return true;
+      c->setStunProtectionSeconds(std::clamp(std::isfinite(e.remainingSeconds) ? e.remainingSeconds : 0.0, 0.0, 30.0));
+      if (_ports.hud) _ports.hud->notifyStatus();
+      return true;
+    }
+    case SpellCooldownsResetEvent::kKind:
+      if (isLocalActor(static_cast<const SpellCooldownsResetEvent&>(ev).actorId) && offline && ui) {
+        ui->resetSpellCooldowns();
+        ui->notifyActionBar();
+      }
+      return true;
+    case FightStatusEvent::kKind: {
+      const auto& e = static_cast<const FightStatusEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return true;
+      c->setFightStatusSeconds(std::clamp(std::isfinite(e.remainingSeconds) ? e.remainingSeconds : 0.0, 0.0, 900.0));
+      if (_ports.hud) _ports.hud->notifyStatus();
+      return true;
+    }
+    case CombatStateEvent::kKind: {
+      const auto& e = static_cast<const CombatStateEvent&>(ev);
+      if (isLocalActor(e.actorId)) applyAuthoritativeCombatState(e);
+      return true;
+    }
+    case DeathMarkerEvent::kKind: {
+      const auto& e = static_cast<const DeathMarkerEvent&>(ev);
+      if (isLocalActor(e.actorId) && c) c->setDeathMarker(e.marker);
+      return true;
+    }
+    case CapturedSummonUpdatedEvent::kKind: {
+      const auto& e = static_cast<const CapturedSummonUpdatedEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return true;
+      c->setCapturedSummonCreatureId(e.creatureId);
+      StoryFlags flags = c->storyFlags();
+      flags.set("consume_soul_first_victim", e.creatureId.has_value());
+      c->replaceStoryFlags(flags);
+      c->celebrateNewSpellUnlocks(true);
+      notifyUI();
+      return true;
+    }
+    case AppearanceUpdatedEvent::kKind: {
+      const auto& e = static_cast<const AppearanceUpdatedEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return true;
+      c->setAppearance(e.appearance);
+      notifyUI();
+      return true;
+    }
+    case HotbarUpdatedEvent::kKind:
+    case PvpEnabledAckEvent::kKind: {
+      const std::string& actorId = ev.kind() == HotbarUpdatedEvent::kKind
+                                       ? static_cast<const HotbarUpdatedEvent&>(ev).actorId
+                                       : static_cast<const PvpEnabledAckEvent&>(ev).actorId;
+      if (isLocalActor(actorId)) bannerIf(state(ev));
+      return true;
+    }
+
+    // --- spells
+    case SpellCastEvent::kKind:
+      applySpellCast(static_cast<const SpellCastEvent&>(ev));
+      return true;
+    case MonsterRangedCastEvent::kKind: {
+      const auto& e = static_cast<const MonsterRangedCastEvent&>(ev);
+      if (_ports.creatures && !_ports.creatures->shouldPresentFxOnFloor(e.floorId)) return true;
+      if (isLocalActor(e.targetActorId) && ui) ui->noteOffscreenThreat(e.entityId, e.fromWorldX, e.fromWorldY);
+      if (ui) ui->applyMonsterRangedCastFx(e);
+      return true;
+    }
+
+    // --- progression, quests and story
+    case DebugProgressionAppliedEvent::kKind: {
+      const auto& e = static_cast<const DebugProgressionAppliedEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return true;
+      c->applyProgression(e.experience, true);
+      c->applyElementProgress(e.combatSkills.object());
+      notifyUI();
+      return true;
+    }
+    case ExperienceLostEvent::kKind: {
+      const auto& e = static_cast<const ExperienceLostEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return true;
+      c->applyProgression(std::max<int64_t>(0, e.experienceAfter), false);
+      notifyUI();
+      return true;
+    }
+    case SkillTreeEvent::kKind:
+      applySkillTree(static_cast<const SkillTreeEvent&>(ev));
+      return true;
+    case ReincarnationEvent::kKind: {
+      const auto& e = static_cast<const ReincarnationEvent&>(ev);
+      if (offline && ui) ui->presentRebirth(ev);
+      if (!isLocalActor(e.actorId) || !c) return true;
+      c->setRebirths(e.rebirths);
+      c->setRebirthProtectionSeconds(6);
+      banner(ReincarnationRules::rebornMessage(e.rebirths), 6);
+      notifyUI();
+      return true;
+    }
+    case OutfitProgressEvent::kKind: {
+      const auto& e = static_cast<const OutfitProgressEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      if (c) c->mergeOutfitProgress(e.progress);
+      _world.mergeLocalOutfitProgress(e.progress);
+      notifyUI();
+      return true;
+    }
+    case HunterClassAssignedEvent::kKind:
+      applyHunterClassAssigned(static_cast<const HunterClassAssignedEvent&>(ev));
+      return true;
+    case QuestUnlockedEvent::kKind:
+    case QuestAcceptedEvent::kKind:
+    case QuestProgressEvent::kKind:
+    case QuestRewardEvent::kKind:
+    case QuestCancelledEvent::kKind:
+      applyQuestEvent(ev);
+      return true;
+    case QuestTurnInRejectedEvent::kKind:
+      if (isLocalActor(static_cast<const QuestTurnInRejectedEvent&>(ev).actorId)) bannerIf(state(ev));
+      return true;
+    case StoryFlagsEvent::kKind:
+      applyStoryFlags(static_cast<const StoryFlagsEvent&>(ev));
+      return true;
+    case ActivityUnlockedEvent::kKind: {
+      const auto& e = static_cast<const ActivityUnlockedEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      if (c) {
+        StoryFlags flags = c->storyFlags();
+        flags.setTrue(e.activityId);
+        c->replaceStoryFlags(flags);
+      }
+      _world.setLocalStoryFlag(e.activityId, true);
+      banner(e.message, 6);
+      notifyUI();
+      return true;
+    }
+    case QuestMasterUtilityEvent::kKind: {
+      const auto& e = static_cast<const QuestMasterUtilityEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      if (e.goldAfter && c) {
+        c->setGold(*e.goldAfter);
+        notifyUI();
+      }
+      // The quest master panels say what happened; a whisper or a sense
+      // without them still speaks through the banner.
+      if (auto text = state(ev)) {
+        banner(*text, 6);
+      } else if (e.reason.empty() && e.kind == "whisper") {
+        banner(e.lines.empty() ? std::string("The Quest Master has heard nothing.") : rowsJoinLines(e.lines), 8);
+      } else if (e.reason.empty() && e.kind == "sense") {
+        if (ui) ui->addSensedLore(e.loreIds);
+      }
+      return true;
+    }
+    case ReputationChangedEvent::kKind: {
+      const auto& e = static_cast<const ReputationChangedEvent&>(ev);
+      _world.setReputationStamps(e.actorId, e.lastPlayerAttackAt, e.lastPlayerKillAt, e.pvpWeeklyKills);
+      if (isLocalActor(e.actorId) && c) c->setReputationStamps(e.lastPlayerAttackAt, e.lastPlayerKillAt, e.pvpWeeklyKills);
+      if (_ports.hooks.localEvents) _ports.hooks.localEvents({std::make_shared<ReputationChangedEvent>(e)});
+      return true;
+    }
+
+    // --- forge, enhancement and salvage
+    case ItemEnhancedEvent::kKind:
+      if (isLocalActor(static_cast<const ItemEnhancedEvent&>(ev).actorId))
+        applyItemEnhanced(static_cast<const ItemEnhancedEvent&>(ev));
+      return true;
+    case ItemShardAppliedEvent::kKind:
+      if (isLocalActor(static_cast<const ItemShardAppliedEvent&>(ev).actorId))
+        applyItemShardApplied(static_cast<const ItemShardAppliedEvent&>(ev));
+      return true;
+    case ItemSalvagedEvent::kKind: {
+      const auto& e = static_cast<const ItemSalvagedEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      if (e.goldGained > 0 && c) {
+        c->setGold(c->gold() + e.goldGained);
+        notifyUI();
+      }
+      state(ev);  // the salvage panel: one result or one item of its batch
+      return true;
+    }
+    case HolyForgeRiteEvent::kKind: {
+      const auto& e = static_cast<const HolyForgeRiteEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      if (e.goldAfter) setLocalGold(*e.goldAfter);
+      const std::string text = state(ev).value_or(e.success ? "The rite took hold." : "The rite failed.");
+      banner(text);
+      if (ui) ui->reportHighForgeOutcome(e.success, text, e.itemClassId, e.enhanceLevel);
+      notifyUI();
+      return true;
+    }
+    case HolyForgeLifeRingEvent::kKind: {
+      const auto& e = static_cast<const HolyForgeLifeRingEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      setLocalGold(e.goldAfter);
+      const bool ok = e.success && e.resultClassId > 0;
+      const std::string text =
+          ok ? "Forged a " + ItemDisplay::nameForId(e.resultClassId) : "Forge failed \u2014 both rings were consumed";
+      banner(text);
+      if (ui) ui->reportHighForgeOutcome(ok, text, ok ? e.resultClassId : 0, 0);
+      notifyUI();
+      return true;
+    }
+    case ForgeCraftResultEvent::kKind: {
+      const auto& e = static_cast<const ForgeCraftResultEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      if (e.goldAfter) setLocalGold(*e.goldAfter);
+      bannerIf(state(ev));  // the forge panel words the result and records it
+      notifyUI();
+      return true;
+    }
+    case ForgeSkinsEvent::kKind: {
+      const auto& e = static_cast<const ForgeSkinsEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      if (c) c->unlockForgeSkins(e.skins);
+      if (e.unlocked > 0) {
+        const std::optional<std::string> text = state(ev);
+        banner(!e.notice.empty() ? e.notice : text.value_or("New forge skins unlocked."));
+      }
+      if (ui) ui->notifyCodex();
+      notifyUI();
+      return true;
+    }
+    case ForgeCodexEvent::kKind: {
+      const auto& e = static_cast<const ForgeCodexEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      if (c) c->learnForgeRecipes(e.recipeIds);
+      if (ui) ui->notifyCodex();
+      notifyUI();
+      return true;
+    }
+    case ShopPurchaseRejectedEvent::kKind: {
+      const auto& e = static_cast<const ShopPurchaseRejectedEvent&>(ev);
+      if (!isLocalActor(e.actorId)) return true;
+      if (e.currencyId && *e.currencyId == "vyreCoins" && e.currencyAfter && *e.currencyAfter >= 0 && c) {
+        c->setVyreCoins(*e.currencyAfter);
+        notifyUI();
+      }
+      if (_ports.hud) _ports.hud->shopPurchaseResult(ev);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- what the rules ask about the local player ----------------------------------------
+
+std::string GameWorldSimBridge::legacyLootKey(int64_t floorId, int64_t tileX, int64_t tileY, int64_t classId) {
+  return "legacy_" + std::to_string(floorId) + "_" + std::to_string(tileX) + "_" + std::to_string(tileY) + "_" +
+         std::to_string(classId);
+}
+
+std::vector<items::GroundLootSnapshot> GameWorldSimBridge::shownLegacyLoot() const {
+  std::vector<items::GroundLootSnapshot> out;
+  if (!_ports.ground) return out;
+  const int64_t floor = currentFloorId();
+  std::set<std::string> seen;
+  _ports.ground->forEachShownItem([&](const ItemPtr& item) {
+    if (!item || !item->onTheGround() || item->isChest || items::isMapFixtureItemGid(item->classId)) return;
+    if (_groundLoot && !_groundLoot->lootKeyFor(*item).empty()) return;  // the world's store holds it
+    items::GroundLootSnapshot s;
+    s.floorId = floor;
+    s.tileX = tileOfWorld(item->position.x);
+    s.tileY = tileOfWorld(item->position.y);
+    s.lootKey = legacyLootKey(floor, s.tileX, s.tileY, item->classId);
+    if (!seen.insert(s.lootKey).second) return;
+    s.itemClassId = item->classId;
+    if (const auto* pile = dynamic_cast<const GoldPile*>(item.get())) {
+      s.gold = pile->goldValue();
+      s.currencyAmount = pile->amount;
+      s.count = 1;
+      s.isCurrency = true;
+    } else {
+      s.count = item->count();
+      if (const auto* w = dynamic_cast<const Weapon*>(item.get()); w && w->attackElement)
+        s.attackElement = std::string(damage_element::name(*w->attackElement));
+      s.enhanceLevel = item->enhanceLevel;
+      s.materialTier = item->materialTier;
+      s.craft = item->craft();
+      s.itemInstanceId = item->instanceId;
+      if (item->wearRemainingSeconds)
+        s.wearRemainingSeconds = static_cast<int64_t>(std::clamp(*item->wearRemainingSeconds, 0.0, 9.0e15));
+      s.appliedShardClassIds = item->appliedShardClassIds;
+    }
+    out.push_back(std::move(s));
+  });
+  return out;
+}
+
+bool GameWorldSimBridge::characterStoryFlag(const std::string& flag) const {
+  return _ports.character && _ports.character->storyFlags().isTrue(flag);
+}
+
+void GameWorldSimBridge::setCharacterStoryFlag(const std::string& flag) {
+  if (!_ports.character) return;
+  StoryFlags flags = _ports.character->storyFlags();
+  flags.setTrue(flag);
+  _ports.character->replaceStoryFlags(flags);
+}
+
+std::optional<QuestProgressEntry> GameWorldSimBridge::characterQuestEntry(const std::string& questId) const {
+  return _ports.character ? _ports.character->questEntry(questId) : std::nullopt;
+}
+
+void GameWorldSimBridge::setCharacterQuestEntry(const std::string& questId, const QuestProgressEntry& entry) {
+  if (_ports.character) _ports.character->setQuestEntry(questId, entry);
+}
+
+void GameWorldSimBridge::clearCharacterQuestEntry(const std::string& questId) {
+  if (_ports.character) _ports.character->removeQuestEntry(questId);
+}
+
+// ---- handlers ------------------------------------------------------------------------------
+
+void GameWorldSimBridge::applyArenaVictory(const ArenaVictoryEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (!isLocalActor(e.actorId)) return;
+  if (_ports.ui) {
+    _ports.ui->setArenaTimerSeconds(std::nullopt);
+    _ports.ui->leaveArenaPvp();
+  }
+  if (!connected() && _ports.changeFloor) _ports.changeFloor(101, 101, 107);
+  if (c) {
+    if (e.gainedExperience > 0) {
+      int64_t total = 0;
+      if (__builtin_add_overflow(c->experience(), e.gainedExperience, &total)) total = INT64_MAX;
+      c->applyProgression(total, true);
+    }
+    if (e.goldGained > 0) c->setGold(c->gold() + e.goldGained);
+    if (e.gemItemClassId > 0) {
+      if (ItemPtr gem = ItemFactory::create(e.gemItemClassId, false)) {
+        applyItemFieldsFromAuthoritySnapshot(*gem, 1, gem->enhanceLevel, e.gemItemInstanceId, gem->materialTier,
+                                             std::nullopt, {}, std::nullopt);
+        c->inventory().addItem(gem);  // a full bag drops the gem
+      }
+    }
+  }
+  if (_ports.ui) _ports.ui->showArenaVictory(e.gainedExperience, e.goldGained, e.gemItemClassId);
+  notifyUI();
+}
+
+void GameWorldSimBridge::applyActivitySummonAccepted(const ActivitySummonAcceptedEvent& e) {
+  if (!isLocalActor(e.actorId) || !_ports.hooks.activitySummonAccepted) return;
+  NetInstanceOpen open;
+  open.classId = e.classId;
+  open.seed = e.seed;
+  if (!e.instanceId.empty()) open.instanceId = e.instanceId;
+  open.floorIds = e.floorIds;
+  open.cityFloorId = e.cityFloorId;
+  open.cityX = e.cityX;
+  open.cityY = e.cityY;
+  open.levelCount = e.levelCount;
+  open.maxCapacity = e.maxCapacity;
+  _ports.hooks.activitySummonAccepted(open, e.floorId, e.toX, e.toY);
+}
+
+void GameWorldSimBridge::applyInstanceOpened(const InstanceOpenedEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (_ports.ui) {
+    if (auto giver = _ports.ui->storyActivityGiver(e.classId)) {
+      if (auto started = _world.localActivityStart(*giver)) {
+        if (c) c->setActivityStart(*giver, *started);
+        _ports.ui->setQuestCooldownRemaining(
+            *giver, AccountPlayCooldown::remainingSeconds(started, rowsUtcNow()));
+      }
+    }
+  }
+  if (e.goldSpent > 0 && e.actorId && isLocalActor(*e.actorId) && c && c->gold() >= e.goldSpent) {
+    c->setGold(c->gold() - e.goldSpent);
+    notifyUI();
+  }
+}
+
+void GameWorldSimBridge::applyWaygateTravel(const WaygateTravelEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (!isLocalActor(e.actorId)) return;
+  if (c) {
+    c->setGold(e.goldAfter);
+    StoryFlags flags = c->storyFlags();
+    WaygateState::write(flags, e.markExpiresAt ? std::optional<int64_t>(e.markExpiresAt->epochMs()) : std::nullopt,
+                        e.markNpcId, e.usedAt ? std::optional<int64_t>(e.usedAt->epochMs()) : std::nullopt);
+    c->replaceStoryFlags(flags);
+  }
+  notifyUI();
+  if (_ports.ui)
+    if (auto name = _ports.ui->waygateName(e.npcId)) {
+      banner(e.markNpcId.empty() ? "The " + *name + " carries you."
+                                 : "The " + *name + " carries you. A return mark burns for 20 minutes.",
+             5);
+    }
+  warp(e.floorId, e.toX, e.toY);
+}
+
+void GameWorldSimBridge::applyTeleportStoneState(const std::string& actorId, const std::vector<std::string>& ids) {
+  if (!isLocalActor(actorId)) return;
+  if (_ports.character) _ports.character->setDiscoveredTeleportStones(ids);
+  if (_ports.save) _ports.save->setDiscoveredTeleportStones(ids);
+  if (_ports.hooks.refreshTeleportStoneVisuals) _ports.hooks.refreshTeleportStoneVisuals();
+  notifyUI();
+}
+
+void GameWorldSimBridge::applySignRead(const SignReadEvent& e) {
+  if (!isLocalActor(e.actorId)) return;
+  if (e.loreId && _ports.ui && _ports.ui->openLorePage(*e.loreId)) return;
+  if (_ports.ui && !e.message.empty()) _ports.ui->showInfoPopup(e.message, signPopupSeconds(e.message));
+}
+
+void GameWorldSimBridge::applyAuthoritativeCombatState(const CombatStateEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (c) {
+    c->setMana(std::clamp<int64_t>(e.mana, 0, std::max<int64_t>(0, e.maxMana)));
+    if (e.maxMana > 0) c->setMaxMana(e.maxMana);
+    if (e.walkSpeedPxPerSec > 0) c->applyAuthoritativeNaturalWalkSpeed(e.walkSpeedPxPerSec);
+  }
+  CombatSheetSnapshot sheet;
+  sheet.actorId = e.actorId;
+  sheet.level = e.level;
+  sheet.totalDamage = e.totalDamage;
+  sheet.equippedWeaponDamage = 0;
+  sheet.equippedDamageBonus = 0;
+  sheet.physicalDamageRating = e.physicalDamageRating;
+  sheet.rankDamageBoostPercent = e.rankDamageBoostPercent;
+  sheet.elementProficiency = e.elementProficiency;
+  sheet.armorPenetration = e.armorPenetration;
+  sheet.expMultiplier = e.expMultiplier;
+  sheet.walkSpeedPxPerSec = e.walkSpeedPxPerSec;
+  sheet.regenHpPercentPerTick = e.regenHpPercentPerTick;
+  sheet.regenManaPercentPerTick = e.regenManaPercentPerTick;
+  sheet.regenHpPerTick = e.regenHpPerTick;
+  sheet.regenManaPerTick = e.regenManaPerTick;
+  _world.setCombatSheet(e.actorId, std::move(sheet));
+  if (_ports.ui) _ports.ui->applyToState(e);
+  notifyUI();
+}
+
+void GameWorldSimBridge::applySpellCast(const SpellCastEvent& e) {
+  if (connected()) return;  // the replication presents casts while online
+  BridgeCharacter* c = _ports.character;
+  BridgeUi* ui = _ports.ui;
+  if (ui) ui->applyFinalTrapCast(e);
+  if (isLocalActor(e.actorId)) {
+    if (c) {
+      c->setMana(std::clamp<int64_t>(e.mana, 0, std::max<int64_t>(0, c->maxMana())));
+      if (e.maxMana > 0) c->setMaxMana(e.maxMana);
+    }
+    if (!e.accepted) {
+      if (ui) ui->applyLocalCastRejected(e);
+      return;
+    }
+    if (c) c->setHitPoints(std::clamp<int64_t>(e.hp, 0, std::max<int64_t>(0, c->maxHitPoints())));
+    if (ui) ui->applyLocalCast(e);  // cooldowns, leaps, fields and buffs of the cast
+    notifyUI();
+    if (ui) ui->notifyActionBar();
+    return;
+  }
+  if (e.actorId.rfind("vp-", 0) == 0 && e.accepted &&
+      !(SpellAccess::startsCooldownAfterEffectEnds(e.spellId) && !e.buffActive) && ui)
+    ui->applyVirtualPlayerCastFx(e);
+}
+
+void GameWorldSimBridge::applySkillTree(const SkillTreeEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (!isLocalActor(e.actorId)) {
+    if (_ports.creatures) _ports.creatures->setRemoteRebirths(e.actorId, e.rebirths);
+    return;
+  }
+  if (c) {
+    c->setRebirths(e.rebirths);
+    SkillPointMap points;
+    for (const auto& [id, n] : e.points) points.set(id, n);
+    if (!sameSkillPoints(c->skillPoints(), points)) c->setSkillPoints(points, !e.learnedNodeId.empty());
+    if (e.goldAfter) c->setGold(*e.goldAfter);
+  }
+  if (_ports.ui) _ports.ui->applyToState(e);
+  notifyUI();
+}
+
+bool GameWorldSimBridge::sameSkillPoints(const SkillPointMap& a, const SkillPointMap& b) {
+  if (a.size() != b.size()) return false;
+  for (const auto& [id, n] : a)
+    if (!b.contains(id) || b.get(id) != n) return false;
+  return true;
+}
+
+void GameWorldSimBridge::applyHunterClassAssigned(const HunterClassAssignedEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (!isLocalActor(e.actorId) || connected() || !c) return;
+  const std::optional<std::string> previous = c->hunterClassId();
+  const std::optional<HunterClass> resolved = hunter_class::fromId(e.hunterClassId);
+  if (resolved) {
+    const std::string cls(hunter_class::id(*resolved));
+    c->applyHunterClass(cls);
+    if (!previous) {
+      if (_ports.ui) _ports.ui->showClassUnlock(cls);
+      chatLine("You have become a " + hunterClassShownName(cls) + "!");
+      c->celebrateNewSpellUnlocks(true);
+    }
+  }
+  notifyUI();
+}
+
+void GameWorldSimBridge::applyQuestEvent(const SimEvent& ev) {
+  BridgeCharacter* c = _ports.character;
+  switch (ev.kind()) {
+    case QuestUnlockedEvent::kKind: {
+      const auto& e = static_cast<const QuestUnlockedEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return;
+      RowsQuestEntry entry = RowsQuestEntry::of(c->questEntry(e.questId));
+      if (entry.showsProgress()) return;
+      entry.unlocked = true;
+      c->setQuestEntry(e.questId, entry.toEntry());
+      _world.setLocalQuestProgress(e.questId, entry.toEntry());
+      banner(e.message, 6);
+      notifyUI();
+      return;
+    }
+    case QuestAcceptedEvent::kKind: {
+      const auto& e = static_cast<const QuestAcceptedEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return;
+      if (e.taskStartedAt) c->recordZezavuTaskStart(*e.taskStartedAt);
+      const RowsQuestEntry old = RowsQuestEntry::of(c->questEntry(e.questId));
+      c->setQuestEntry(e.questId, old.withAcceptedProgress(old.kills).toEntry());
+      notifyUI();
+      return;
+    }
+    case QuestProgressEvent::kKind: {
+      const auto& e = static_cast<const QuestProgressEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return;
+      const RowsQuestEntry old = RowsQuestEntry::of(c->questEntry(e.questId));
+      c->setQuestEntry(e.questId, old.withAcceptedProgress(e.kills).toEntry());
+      if (e.kills >= e.count) banner("Quest objective complete!");
+      notifyUI();
+      return;
+    }
+    case QuestRewardEvent::kKind: {
+      const auto& e = static_cast<const QuestRewardEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return;
+      c->applyQuestReward(e);
+      if (auto entry = c->questEntry(e.questId)) _world.setLocalQuestProgress(e.questId, *entry);
+      else _world.clearLocalQuestProgress(e.questId);
+      return;
+    }
+    case QuestCancelledEvent::kKind: {
+      const auto& e = static_cast<const QuestCancelledEvent&>(ev);
+      if (!isLocalActor(e.actorId) || !c) return;
+      const std::optional<QuestProgressEntry> had = c->questEntry(e.questId);
+      std::optional<QuestProgressEntry> kept;
+      if (had && _ports.ui && _ports.ui->questRequiresUnlock(e.questId) && RowsQuestEntry::of(had).showsProgress()) {
+        RowsQuestEntry marker;
+        marker.unlocked = true;
+        kept = marker.toEntry();
+      }
+      if (kept) {
+        c->setQuestEntry(e.questId, *kept);
+        _world.setLocalQuestProgress(e.questId, *kept);
+      } else {
+        c->removeQuestEntry(e.questId);
+        _world.clearLocalQuestProgress(e.questId);
+      }
+      notifyUI();
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void GameWorldSimBridge::applyStoryFlags(const StoryFlagsEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (!isLocalActor(e.actorId)) return;
+  StoryFlags flags = c ? c->storyFlags() : StoryFlags{};
+  for (const auto& f : e.flags) {
+    flags.setTrue(f);
+    _world.setLocalStoryFlag(f, true);
+  }
+  for (const auto& f : e.clearedFlags) {
+    flags.remove(f);
+    _world.setLocalStoryFlag(f, false);
+  }
+  if (c) {
+    c->replaceStoryFlags(flags);
+    c->inventory().capacity = items::BackpackUpgrade::sizeFor(flags);
+  }
+  if (!e.message.empty()) banner(e.message, 6);
+  notifyUI();
+}
+
+void GameWorldSimBridge::applyItemEnhanced(const ItemEnhancedEvent& e) {
+  if (e.goldAfter) setLocalGold(*e.goldAfter);
+  const std::string name = ItemDisplay::nameForId(e.itemClassId);
+  const bool highForge = e.gemKind == "high_forge";
+  if (highForge) {
+    if (_ports.ui)
+      _ports.ui->reportHighForgeOutcome(e.success, highForgeText(name, e.success, e.enhanceLevelAfter), e.itemClassId,
+                                        e.enhanceLevelAfter);
+  } else if (_ports.ui) {
+    _ports.ui->playEnhanceGem(e.gemKind, e.success);
+  }
+  if (e.success) {
+    if (_ports.ui) _ports.ui->showUpgradeSuccess(e);
+  } else if (e.gemKind == "soul") {
+    banner(e.enhanceLevelAfter == e.enhanceLevelBefore
+               ? name + " blessing failed"
+               : name + " blessing failed \u2014 now +" + std::to_string(e.enhanceLevelAfter));
+  } else if (e.gemKind == "blessed") {
+    banner(name + " bless failed \u2014 level kept");
+  } else if (highForge) {
+    banner(highForgeText(name, false, e.enhanceLevelAfter));
+  }
+  notifyUI();
+}
+
+void GameWorldSimBridge::applyItemShardApplied(const ItemShardAppliedEvent& e) {
+  BridgeCharacter* c = _ports.character;
+  if (e.goldAfter) setLocalGold(*e.goldAfter);
+  const std::string name = ItemDisplay::nameForId(e.itemClassId);
+  if (e.success) {
+    const std::string text = "Shard applied to " + name + " (" + std::to_string(e.goldSpent) + " gold)";
+    banner(text);
+    if (_ports.ui) _ports.ui->reportHighForgeOutcome(true, text, e.itemClassId, 0);
+    notifyUI();
+    return;
+  }
+  std::string text = "Shard could not be applied";
+  const std::string reason = e.reason.value_or("");
+  if (reason == "insufficient_gold") {
+    const int64_t has = e.goldAfter ? *e.goldAfter : (c ? c->gold() : 0);
+    text = "You need " + std::to_string(e.goldSpent) + " gold (you have " + std::to_string(has) + ").";
+  } else if (reason == "price_changed") {
+    text = "The forge now asks " + std::to_string(e.goldSpent) +
+           " gold for this. Nothing was spent; kindle again to pay it.";
+  }
+  banner(text);
+  if (_ports.ui) _ports.ui->reportHighForgeOutcome(false, text, 0, 0);
+}
+
+}  // namespace vorthune

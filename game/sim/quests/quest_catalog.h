@@ -1,0 +1,129 @@
+#pragma once
+// The quest catalogue: every quest of the game, read once from the quest
+// catalogue text and kept in file order, and one player's quest log with the
+// late-chapter grant that runs on every saved log that is read.
+#include <boost/json/fwd.hpp>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "sim/protocol/event_payloads.h"
+
+namespace vorthune {
+
+enum class QuestObjective { kill, talk, deliver, investigate, collect, craft };
+enum class QuestBoard { quest, side, task };
+
+struct QuestRewardStack {
+  int64_t itemClassId = 0;
+  int64_t count = 0;
+  bool operator==(const QuestRewardStack&) const = default;
+};
+struct QuestMapPoint {
+  int64_t floorId = 0, tileX = 0, tileY = 0;
+  bool operator==(const QuestMapPoint&) const = default;
+};
+
+struct QuestBalanceEntry {
+  std::string id;
+  std::string title;
+  std::string description;
+  QuestObjective objective = QuestObjective::kill;
+  std::vector<std::string> targetClassNames;
+  int64_t count = 1;
+  int64_t rewardExperience = 0;
+  bool rewardRandomWeapon = false;
+  std::vector<int64_t> rewardItemIds;
+  std::vector<int64_t> rewardItemGroups;
+  std::vector<int64_t> rewardItemUniqueGroups;
+  std::vector<QuestRewardStack> rewardStacks;
+  bool repeatable = false;
+  QuestBoard board = QuestBoard::task;
+  bool requiresUnlock = false;
+  std::optional<std::string> requiresCompletedQuestId;
+  std::string giver = "zezavu";
+  int64_t minimumLevel = 0;
+  std::vector<std::string> requiresCompletedQuestIds;
+  std::vector<std::string> requiresAnyCompletedQuestIds;
+  std::vector<std::string> requiresFlags;
+  std::optional<std::string> pocketId;
+  bool grantedWhenPast = false;
+  std::optional<std::string> targetNpcId;
+  std::vector<std::string> targetNpcIds;
+  std::vector<std::string> targetLoreIds;
+  std::optional<int64_t> questItemId;
+  std::string journal;
+  std::string hint;
+  std::vector<QuestMapPoint> mapMarkers;
+  std::optional<int64_t> collectItemId;
+  std::vector<QuestRewardStack> collectItems;
+  std::optional<std::string> craftCategory;
+  int64_t craftGroup = 0;
+  std::vector<std::string> exclusiveQuestIds;
+  int64_t rewardGold = 0;
+  std::optional<std::string> arc;
+
+  // `requiresCompletedQuestId` (when set) followed by `requiresCompletedQuestIds`.
+  std::vector<std::string> allPrerequisiteIds() const;
+};
+
+// A stored quest log entry whose progress is not a number.
+struct QuestTypeError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+// One player's state of one quest.
+struct QuestProgress {
+  bool accepted = false;
+  int64_t kills = 0;
+  bool unlocked = false;
+  bool completed = false;
+  bool operator==(const QuestProgress&) const = default;
+
+  // Unlocked, accepted, completed, or some progress.
+  bool discovered() const { return unlocked || accepted || completed || kills >= 1; }
+  // Throws QuestTypeError when "kills" is not a number.
+  static QuestProgress fromJson(const boost::json::object& o);
+  // True flags and a count above 0 only: an entry may be the empty object.
+  boost::json::object toJson() const;
+};
+
+using QuestLog = InsertionOrderedMap<std::string, OpaqueJsonObject>;
+
+class QuestCatalog {
+ public:
+  // Replaces the catalogue. Not JSON: throws after clearing; not an object:
+  // stays empty. A wrong type throws CatalogFormatError, keeping the quests
+  // read before.
+  static void loadFromJsonString(std::string_view text);
+  static const QuestBalanceEntry* questById(const std::string& id);
+  static const InsertionOrderedMap<std::string, QuestBalanceEntry>& byId() { return _byId; }
+  static int64_t portalGoldCost() { return _portalGoldCost; }
+  static void clear();
+
+  // Entries in the canonical form; values that are not objects are skipped.
+  static QuestLog questLogFromJson(const boost::json::object* log);
+  static boost::json::object questLogToJson(const QuestLog& log);
+  // The form every reader of a stored character uses: the late chapters owed are granted.
+  static QuestLog savedQuestLogFromJson(const boost::json::object& log);
+
+ private:
+  static inline InsertionOrderedMap<std::string, QuestBalanceEntry> _byId;
+  static inline int64_t _portalGoldCost = 500;
+};
+
+// Story chapters a player's main line has moved past are marked completed
+// without being played.
+struct LateChapters {
+  // The ids granted, in catalogue order.
+  static std::vector<std::string> grantOwed(QuestLog& log);
+  // Walking forward through the main board from the quest, some later quest
+  // is accepted or completed.
+  static bool questLinePastChapter(const std::string& questId, const QuestLog& log);
+};
+
+}  // namespace vorthune
