@@ -217,6 +217,8 @@ int64_t ElementProgression::addXp(CombatSkill skill, int64_t amount) {
   const int64_t before = levelOf(skill);
   auto& xp = _xp[static_cast<size_t>(skill)];
   xp = saturatingAdd(xp, amount);
+  // Most grants stay below the next level's start: no second search.
+  if (xp < totalXpForLevel(before + 1)) return 0;
   return levelOf(skill) - before;
 }
 
