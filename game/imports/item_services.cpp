@@ -173,11 +173,16 @@ std::optional<std::string_view> prefixedWarrior(std::string_view id) {
 
 std::string_view id(HunterClass c) { return kIds[static_cast<size_t>(c)]; }
 
-std::string canonicalId(std::string_view id) {
-  if (auto alias = legacyAlias(id)) return std::string(*alias);
-  if (auto warrior = prefixedWarrior(id)) return std::string(*warrior);
-  return std::string(id);
+namespace {
+// The canonical id as a view into the alias tables or the id itself.
+std::string_view canonicalView(std::string_view id) {
+  if (auto alias = legacyAlias(id)) return *alias;
+  if (auto warrior = prefixedWarrior(id)) return *warrior;
+  return id;
 }
+}  // namespace
+
+std::string canonicalId(std::string_view id) { return std::string(canonicalView(id)); }
 
 std::optional<std::string> canonicalIdOrNull(std::optional<std::string_view> id) {
   if (!id) return std::nullopt;
@@ -186,7 +191,11 @@ std::optional<std::string> canonicalIdOrNull(std::optional<std::string_view> id)
 
 std::optional<HunterClass> fromId(std::optional<std::string_view> id) {
   if (!id || id->empty()) return std::nullopt;
-  const std::string canonical = canonicalId(*id);
+  // Every hit asks this: no canonical id is an alias, so try them first.
+  for (size_t i = 0; i < kIds.size(); ++i) {
+    if (kIds[i] == *id) return HunterClass(i);
+  }
+  const std::string_view canonical = canonicalView(*id);
   for (size_t i = 0; i < kIds.size(); ++i) {
     if (kIds[i] == canonical) return HunterClass(i);
   }

@@ -49,7 +49,27 @@ bool isBasic(std::string_view kind, const AttackFlags& f) {
   return !f.fromPaidSpell && !f.fromPaidRune && kind != "spell" && kind != "rune";
 }
 
-SimEventPtr killedEvent(const HeadlessMonsterSnapshot& before, const std::string& actorId) {
+bool killedNow(const HeadlessMonsterSnapshot* m) { return !m || !m->alive || m->hp < 1; }
+
+// What a hit reads of its target as it stood before the hit, without a copy
+// of the whole record (its names and lists): the numbers the damage rules
+// read, and the snapshot the events show should the world remove the
+// monster during the hit.
+struct MonsterBeforeHit {
+  int64_t entityId = 0, floorId = 0, hp = 0, maxHp = 0, armor = 0;
+  int64_t experienceReward = 0, spriteId = 0;
+  CreatureResistanceSheet resistances;
+  EntitySnapshotEvent shown;
+  explicit MonsterBeforeHit(const HeadlessMonsterSnapshot& m)
+      : entityId(m.entityId), floorId(m.floorId), hp(m.hp), maxHp(m.maxHp), armor(m.armor),
+        experienceReward(m.experienceReward), spriteId(m.spriteId), resistances(m.resistances) {
+    fillMonsterSnapshotBase(shown, m);
+    shown.disposition = m.disposition;
+  }
+  double percentFor(DamageElement e) const { return resistances.percentFor(e); }
+};
+
+SimEventPtr killedEvent(const MonsterBeforeHit& before, const std::string& actorId) {
   EntityKilledEvent k;
   k.entityId = before.entityId;
   k.actorId = actorId;
@@ -57,8 +77,6 @@ SimEventPtr killedEvent(const HeadlessMonsterSnapshot& before, const std::string
   k.spriteId = before.spriteId;
   return makeEvent(std::move(k));
 }
-
-bool killedNow(const HeadlessMonsterSnapshot* m) { return !m || !m->alive || m->hp < 1; }
 
 // The per-actor clock of basic attacks: one swing per interval, the two
 // halves of a dual swing counting once. Checked before the hit, committed
@@ -322,6 +340,18 @@ std::optional<CombatSheetSnapshot> CombatAuthority::_combatSheetForAttack(const 
   if (sheet->totalDamage > 0) return sheet;
   if (world) return world->defaultCombatSheet(actorId);
   return ports.defaultCombatSheet(actorId);
+}
+
+const CombatSheetSnapshot* CombatAuthority::_combatSheetInPlace(const std::string& actorId,
+                                                                HeadlessDungeonState* world,
+                                                                CombatAuthorityPortsBase& ports,
+                                                                std::optional<CombatSheetSnapshot>& holder) {
+  if (world) {
+    const CombatSheetSnapshot* stored = world->combatSheets.find(actorId);
+    if (stored && stored->totalDamage > 0) return stored;
+  }
+  holder = _combatSheetForAttack(actorId, world, ports);
+  return holder ? &*holder : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -657,7 +687,8 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   if (_rangedAttackRequiresAmmo(kind, f, world) && !_hasRangedAmmo(world, attackerId)) return {};
   if (_wandAttackRequiresMana(kind, f, world) && !_hasWandMana(world, attackerId)) return {};
   if (world) world->rememberMonsterTarget(attackerId, intent.entityId);
-  const auto sheet = _combatSheetForAttack(attackerId, world, ports);
+  std::optional<CombatSheetSnapshot> sheetHolder;
+  const CombatSheetSnapshot* sheet = _combatSheetInPlace(attackerId, world, ports, sheetHolder);
   if (!sheet) return {};
 
   const DamageElement element = damage_element::fromName(intent.element);
@@ -666,8 +697,8 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   const int64_t outgoing = computeOutgoing(kind, element, *sheet, intent.spellId,
                                            attacker ? attacker->hunterClassId : std::nullopt, rng, world);
   if (outgoing < 1) return {};
-  const HeadlessMonsterSnapshot before = *live;
-  const UniqueProcTarget procTarget = UniqueProcTarget::monster(before);
+  MonsterBeforeHit before(*live);
+  const UniqueProcTarget procTarget = UniqueProcTarget::monster(*live);
   const bool paidSpellHit = f.fromPaidSpell && world && attacker;
   SimEvents stealth;
   bool crit = false;
@@ -814,9 +845,16 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
     bonus.spellId = intent.spellId;
     out.push_back(makeEvent(std::move(bonus)));
   }
-  const HeadlessMonsterSnapshot* now = ports.monster(intent.entityId);
-  const HeadlessMonsterSnapshot shown = killed ? _deadMonsterSnapshot(now ? *now : before) : *now;
-  out.push_back(_hitSnapshotEvent(shown));
+  EntitySnapshotEvent& shown = before.shown;
+  if (const HeadlessMonsterSnapshot* now = ports.monster(intent.entityId)) {
+    fillMonsterSnapshotBase(shown, *now);
+    shown.disposition = now->disposition;
+  }
+  if (killed) {
+    shown.hp = 0;
+    shown.alive = false;
+  }
+  out.push_back(makeEvent(std::move(shown)));
   appendIf(out, trapStatus);
   if (world) append(out, applyOnHitResourceRestore(attackerId, r, world, uniques));
   if (killed) {
@@ -958,7 +996,8 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
                : SimEvents{};
   }
   if (world) world->rememberActorTarget(attackerId, targetId);
-  const auto sheet = _combatSheetForAttack(attackerId, world, ports);
+  std::optional<CombatSheetSnapshot> sheetHolder;
+  const CombatSheetSnapshot* sheet = _combatSheetInPlace(attackerId, world, ports, sheetHolder);
   if (!sheet) return {};
 
   const DamageElement element = damage_element::fromName(intent.element);

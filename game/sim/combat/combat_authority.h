@@ -122,6 +122,12 @@ struct CombatAuthority {
   static std::optional<CombatSheetSnapshot> _combatSheetForAttack(const std::string& actorId,
                                                                   HeadlessDungeonState* world,
                                                                   CombatAuthorityPortsBase& ports);
+  // The same sheet read in place when the world stores one (a hit must not
+  // copy its proficiency maps); otherwise the answer is kept in `holder`.
+  // Read it before the hit lands: a rebuild during the hit may move it.
+  static const CombatSheetSnapshot* _combatSheetInPlace(const std::string& actorId, HeadlessDungeonState* world,
+                                                        CombatAuthorityPortsBase& ports,
+                                                        std::optional<CombatSheetSnapshot>& holder);
   static int64_t _followUpOutgoing(int64_t d, std::optional<int64_t> spellId);
   static double _meleeSwingIntervalSeconds(const HeadlessActor& actor, const CombatUniqueRules* uniques = nullptr);
   static double _passiveNegateChance(const HeadlessActor& actor, const CombatUniqueRules* uniques = nullptr);

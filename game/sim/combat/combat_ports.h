@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <utility>
 
@@ -86,7 +87,8 @@ class CombatAuthorityPortsBase {
   void recordMonsterDamagedThisTick(int64_t entityId, int64_t damage) {
     if (damage > 0) monstersDamagedThisTick.insert(entityId);
   }
-  std::set<int64_t> monstersDamagedThisTick;
+  // Asked by id only; a hash set keeps each hit's insert off a tree walk.
+  std::unordered_set<int64_t> monstersDamagedThisTick;
 
   // Without a world: no magic walls, every line clear, the target tile.
   virtual bool magicWallAt(int64_t floorId, int64_t x, int64_t y);

@@ -27,7 +27,12 @@ void HeadlessWorldCombatPorts::forEachMonsterOnFloorIn(int64_t floorId, const Pr
   if (box.empty()) return;
   // One array walk over the floor; a visit must not add or remove monsters.
   const std::vector<HeadlessMonsterSnapshot*>& records = _w.monsters.floorRecords(floorId);
+  // Each record is far from the next: ask for a few ahead so the cache
+  // misses of a crowded floor overlap instead of queueing.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < records.size() && i < kAhead; ++i) __builtin_prefetch(records[i]);
   for (size_t i = 0; i < records.size(); ++i) {
+    if (i + kAhead < records.size()) __builtin_prefetch(records[i + kAhead]);
     HeadlessMonsterSnapshot& m = *records[i];
     if (m.floorId != floorId || !m.alive || !box.contains(tileOfPixel(m.worldX), tileOfPixel(m.worldY))) continue;
     visit(m);

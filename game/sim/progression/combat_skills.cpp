@@ -1,6 +1,7 @@
 #include "sim/progression/combat_skills.h"
 
 #include <algorithm>
+#include <cmath>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <limits>
@@ -53,8 +54,10 @@ __int128 totalFor(int64_t level) {
   if (level < 1) return 0;
   const __int128 l = level;
   __int128 total = 175'000 * l;
-  const __int128 k = l - 21;  // sum of j^2 for j = 0..k
-  if (k >= 1) total += 1480 * (k * (k + 1) * (2 * k + 1) / 6);
+  const int64_t k = level - 21;  // sum of j^2 for j = 0..k
+  // Callers stay within the search bound, so the sum fits 64 bits and its
+  // division is a machine one (this runs on every hit's skill experience).
+  if (k >= 1) total += __int128(1480) * (k * (k + 1) * (2 * k + 1) / 6);
   return total;
 }
 
@@ -137,9 +140,14 @@ int64_t ElementProgression::totalXpForLevel(int64_t level) {
 
 int64_t ElementProgression::levelFromXp(int64_t xp) {
   if (xp < 1) return 0;
-  // The highest level whose start is at most xp (a closed form, so a huge
-  // total costs a binary search instead of a walk over every level).
-  int64_t lo = 0, hi = kLevelSearchMax;
+  // Up to level 21 every level costs the same.
+  const int64_t flat = xp / 175'000;
+  if (flat <= 21) return flat;
+  // The highest level whose start is at most xp, by binary search between
+  // bounds the costs give: a start is at least 175,000 per level and at
+  // least 1,480 k^3 / 3 for k = level - 21 (two levels of rounding margin).
+  const int64_t cubic = 21 + static_cast<int64_t>(std::cbrt(3.0 * static_cast<double>(xp) / 1480.0)) + 2;
+  int64_t lo = 21, hi = std::min({kLevelSearchMax, flat, cubic});
   while (lo < hi) {
     const int64_t mid = lo + (hi - lo + 1) / 2;
     if (totalFor(mid) <= xp) {
@@ -209,6 +217,8 @@ int64_t ElementProgression::addXp(CombatSkill skill, int64_t amount) {
   const int64_t before = levelOf(skill);
   auto& xp = _xp[static_cast<size_t>(skill)];
   xp = saturatingAdd(xp, amount);
+  // Most grants stay below the next level's start: no second search.
+  if (xp < totalXpForLevel(before + 1)) return 0;
   return levelOf(skill) - before;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <vector>
 
 #include "imports/item_services.h"
 #include "sim/progression/combat_skills.h"
@@ -39,6 +40,20 @@ TEST(CombatSkills, LevelCostsGrowAfterLevelTwenty) {
   EXPECT_EQ(ElementProgression::totalXpForLevel(top + 1), INT64_MAX);
   EXPECT_EQ(ElementProgression::developmentXp(2, 10), 350'010);
   EXPECT_EQ(ElementProgression::developmentXp(2, -10), 350'000);
+}
+
+// The level search starts from bounds the costs give: every level's first
+// and last experience point must still land on that level, far and near.
+TEST(CombatSkills, LevelSearchBoundsKeepEveryStartExact) {
+  std::vector<int64_t> levels;
+  for (int64_t l = 1; l <= 400; ++l) levels.push_back(l);
+  for (int64_t l = 401; l < 300'000; l = l * 11 / 10 + 7) levels.push_back(l);
+  for (int64_t level : levels) {
+    const int64_t start = ElementProgression::totalXpForLevel(level);
+    if (start == INT64_MAX) break;  // the search's cap: covered above
+    EXPECT_EQ(ElementProgression::levelFromXp(start), level) << level;
+    EXPECT_EQ(ElementProgression::levelFromXp(start - 1), level - 1) << level;
+  }
 }
 
 TEST(CombatSkills, ReadsSavedMapsWithTheirMigrations) {
