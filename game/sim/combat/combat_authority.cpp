@@ -58,11 +58,16 @@ bool killedNow(const HeadlessMonsterSnapshot* m) { return !m || !m->alive || m->
 struct MonsterBeforeHit {
   int64_t entityId = 0, floorId = 0, hp = 0, maxHp = 0, armor = 0;
   int64_t experienceReward = 0, spriteId = 0;
+  // Slowed, snared, stunned or frozen when the hit began (the tree's bonus against held targets).
+  bool heldByControl = false;
   CreatureResistanceSheet resistances;
   EntitySnapshotEvent shown;
   explicit MonsterBeforeHit(const HeadlessMonsterSnapshot& m)
       : entityId(m.entityId), floorId(m.floorId), hp(m.hp), maxHp(m.maxHp), armor(m.armor),
-        experienceReward(m.experienceReward), spriteId(m.spriteId), resistances(m.resistances) {
+        experienceReward(m.experienceReward), spriteId(m.spriteId),
+        heldByControl(m.slowRemainingSeconds > 0 || m.snareRemainingSeconds > 0 || m.stunRemainingSeconds > 0 ||
+                      m.freezeRemainingSeconds > 0),
+        resistances(m.resistances) {
     fillMonsterSnapshotBase(shown, m);
     shown.disposition = m.disposition;
   }
@@ -702,10 +707,7 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   const bool paidSpellHit = f.fromPaidSpell && world && attacker;
   SimEvents stealth;
   bool crit = false;
-  ChainTarget chainTarget{world, nullptr, true,
-                          before.slowRemainingSeconds > 0 || before.snareRemainingSeconds > 0 ||
-                              before.stunRemainingSeconds > 0 || before.freezeRemainingSeconds > 0,
-                          &crit};
+  ChainTarget chainTarget{world, nullptr, true, before.heldByControl, &crit};
   const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, state, basicHit,
                                           paidSpellHit, procTarget, before.hp, before.maxHp, rng, stealth,
                                           chainTarget);
