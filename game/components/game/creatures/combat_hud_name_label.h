@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "components/game/creatures/rasterised_text.h"
+#include "components/game/creatures/snapped_raster.h"
 #include "platform/gfx/color.h"
 #include "platform/gfx/geometry.h"
 
@@ -34,7 +34,7 @@ class CombatHudNameLabel {
   std::string _text;
   engine::gfx::Color _color;
   std::unique_ptr<engine::gfx::TextLayout> _fill, _outline;
-  RasterisedText _raster;
+  SnappedRaster _raster;
   double _width = 0, _height = 0;
   int64_t _layouts = 0;
 };

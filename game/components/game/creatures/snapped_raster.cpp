@@ -1,4 +1,4 @@
-#include "components/game/creatures/rasterised_text.h"
+#include "components/game/creatures/snapped_raster.h"
 
 #include <cmath>
 
@@ -12,7 +12,7 @@ using engine::gfx::Matrix;
 using engine::gfx::Offset;
 using engine::gfx::Rect;
 
-void RasterisedText::paint(Canvas& canvas, Offset offset, const Rect& bounds, const Painter& paintText) {
+void SnappedRaster::paint(Canvas& canvas, Offset offset, const Rect& bounds, const Painter& paintAt) {
   const Matrix m = canvas.getTransform();
   const Offset dev = m.apply(offset);
   // Huge scales or positions would make images no blit can use.
@@ -20,7 +20,7 @@ void RasterisedText::paint(Canvas& canvas, Offset offset, const Rect& bounds, co
                       std::isfinite(dev.x) && std::isfinite(dev.y) && std::abs(dev.x) < 1e7 &&
                       std::abs(dev.y) < 1e7 && !bounds.isEmpty();
   if (!usable) {
-    paintText(canvas, offset);
+    paintAt(canvas, offset);
     return;
   }
   if (!_image || _scaleX != m.a || _scaleY != m.d) {
@@ -33,10 +33,10 @@ void RasterisedText::paint(Canvas& canvas, Offset offset, const Rect& bounds, co
     _image = engine::gfx::Image::create(w, h);
     Canvas ic(_image);
     ic.setTransform(Matrix{m.a, 0, 0, m.d, double(-_originX), double(-_originY)});
-    paintText(ic, {0, 0});
+    paintAt(ic, {0, 0});
     ++_rasters;
   }
-  // The text origin lands on the nearest device pixel.
+  // The origin lands on the nearest device pixel.
   const double left = std::round(dev.x) + _originX, top = std::round(dev.y) + _originY;
   const Rect dst = Rect::fromLTWH((left - m.e) / m.a, (top - m.f) / m.d, _image.width() / m.a, _image.height() / m.d);
   engine::gfx::Paint copy;
