@@ -339,8 +339,6 @@ Rect TextLayout::caretRect(int byteOffset) const {
                         strong.height / double(PANGO_SCALE));
 }
 
-Rect TextLayout::inkBounds() const { return _impl->inkBounds(); }
-
 void TextLayout::paint(Canvas& canvas, Offset o) const {
   if (canvas.isRecording()) {
     canvas.drawText(*this, o);

@@ -84,8 +84,6 @@ class TextLayout {
   double longestLine() const;
   double maxIntrinsicWidth() const;  // width with no wrapping
   double alphabeticBaseline() const;
-  // The box the glyphs' ink and the logical lines cover, relative to the origin.
-  Rect inkBounds() const;
   int lineCount() const;
   bool didExceedMaxLines() const;
   bool isEllipsized() const;

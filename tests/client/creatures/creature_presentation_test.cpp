@@ -395,7 +395,7 @@ TEST(SnappedRaster, CopiesMatchDirectPaintingAtWholeDevicePixels) {
     double directX, directY;    // where direct painting puts the same device pixels
   };
   // Whole device pixels match exactly; a fractional origin lands on the nearest one.
-  const Case cases[] = {{3, 10, 12, 10, 12}, {3, 10.1, 12.2, 10, 12}, {2, 7.5, 5, 7.5, 5}, {1, 4.4, 6.6, 4, 7}};
+  const Case cases[] = {{3, 10, 12, 10, 12}, {3, 10.1, 12.2, 10, 37.0 / 3}, {2, 7.5, 5, 7.5, 5}, {1, 4.4, 6.6, 4, 7}};
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << "scale " << k.scale << " at " << k.x << "," << k.y);
     auto cached = engine::gfx::Image::create(160, 80), direct = engine::gfx::Image::create(160, 80);

@@ -39,8 +39,9 @@ bool CombatHudNameLabel::layout(const std::string& text, engine::gfx::Color colo
 
 void CombatHudNameLabel::paint(engine::gfx::Canvas& canvas, engine::gfx::Offset offset) {
   if (!_fill) return;
-  // The outline's stroke (half of 1.1) and its smoothing reach past the ink.
-  const auto bounds = _outline->inkBounds().inflate(1.5);
+  // The outline's stroke, its smoothing and overhanging glyphs reach past
+  // the logical box.
+  const auto bounds = engine::gfx::Rect::fromLTRB(0, 0, _width, _height).inflate(2.5);
   _raster.paint(canvas, offset, bounds, [this](engine::gfx::Canvas& c, engine::gfx::Offset at) {
     c.drawText(*_outline, at);
     c.drawText(*_fill, at);

@@ -51,9 +51,8 @@ void DamageAnimation::render(engine::gfx::Canvas& canvas) const {
   const double rise = 14 * t + double(_stackIndex) * 6;
   const double x = 8 - _layout->width() / 2;
   const double y = -6 - rise - _layout->height();
-  // The shadow sits 0.5 below and right of the glyphs.
-  const auto ink = _layout->inkBounds();
-  const auto bounds = ink.expandToInclude(ink.shift({0.5, 0.5})).inflate(1);
+  // The shadow sits 0.5 below and right; glyphs may overhang the box.
+  const auto bounds = engine::gfx::Rect::fromLTRB(-2, -2, _layout->width() + 2.5, _layout->height() + 2.5);
   _raster.paint(canvas, {x, y}, bounds,
                 [this](engine::gfx::Canvas& c, engine::gfx::Offset at) { c.drawText(*_layout, at); });
 }
