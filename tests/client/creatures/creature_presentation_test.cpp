@@ -11,6 +11,7 @@
 #include "components/game/creatures/npc_presentation_proxy.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/quest_head_marker.h"
+#include "components/game/creatures/snapped_raster.h"
 #include "components/game/world/function_queue.h"
 #include "core/rng.h"
 #include "creature_fixture.h"
@@ -368,6 +369,118 @@ TEST_F(HudFixture, SceneScreenshot) {
   const std::string dir = std::string(VORTHUNE_BUILD_DIR) + "/screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(img.writePng(dir + "/creatures_scene.png"));
+}
+
+
+// ---- cached plates, numbers and bars -----------------------------------------------------
+
+int maxChannelDifference(const engine::gfx::Image& a, const engine::gfx::Image& b) {
+  const auto x = a.toRgba(), y = b.toRgba();
+  if (x.size() != y.size()) return 256;
+  int worst = 0;
+  for (size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::abs(int(x[i]) - int(y[i])));
+  return worst;
+}
+
+bool anyInk(const engine::gfx::Image& img) {
+  const auto px = img.toRgba();
+  return std::any_of(px.begin(), px.end(), [](uint8_t b) { return b != 0; });
+}
+
+TEST(SnappedRaster, CopiesMatchDirectPaintingAtWholeDevicePixels) {
+  CombatHudNameLabel label;
+  label.layout("Cave Rat", engine::gfx::Color(0xFF9CFF6B));
+  struct Case {
+    double scale, x, y;         // canvas scale and the label's origin in local units
+    double directX, directY;    // where direct painting puts the same device pixels
+  };
+  // Whole device pixels match exactly; a fractional origin lands on the nearest one.
+  const Case cases[] = {{3, 10, 12, 10, 12}, {3, 10.1, 12.2, 10, 37.0 / 3}, {2, 7.5, 5, 7.5, 5}, {1, 4.4, 6.6, 4, 7}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << k.scale << " at " << k.x << "," << k.y);
+    auto cached = engine::gfx::Image::create(160, 80), direct = engine::gfx::Image::create(160, 80);
+    {
+      engine::gfx::Canvas c(cached);
+      c.scale(k.scale);
+      label.paint(c, {k.x, k.y});
+    }
+    {
+      CombatHudNameLabel fresh;
+      fresh.layout("Cave Rat", engine::gfx::Color(0xFF9CFF6B));
+      engine::gfx::Canvas c(direct);
+      c.scale(k.scale);
+      c.rotate(1e-12);  // not scale-translate: painted directly
+      fresh.paint(c, {k.directX, k.directY});
+      EXPECT_EQ(fresh.rasterCount(), 0);
+    }
+    EXPECT_TRUE(anyInk(cached));
+    // Compositing the image rounds once more than painting in place.
+    EXPECT_LE(maxChannelDifference(cached, direct), 2);
+  }
+  // One picture per scale: moving does not paint the text again, a new scale does.
+  EXPECT_EQ(label.rasterCount(), 3);
+}
+
+TEST(SnappedRaster, ChangedTextOrColourPaintsAgainAndEdgesClip) {
+  CombatHudNameLabel label;
+  auto draw = [&label](double x, double y) {
+    auto img = engine::gfx::Image::create(64, 32);
+    engine::gfx::Canvas c(img);
+    c.scale(3);
+    label.paint(c, {x, y});
+    return img;
+  };
+  label.layout("Bog Wisp", engine::gfx::Color(0xFF9CFF6B));
+  const auto green = draw(2, 2);
+  EXPECT_FALSE(label.layout("Bog Wisp", engine::gfx::Color(0xFF9CFF6B)));
+  EXPECT_TRUE(label.layout("Bog Wisp", engine::gfx::Color(0xFFFF4A3D)));
+  const auto red = draw(2, 2);
+  EXPECT_EQ(label.rasterCount(), 2);
+  EXPECT_GT(maxChannelDifference(green, red), 100);
+  // Partly or wholly off the target: clipped, never a fault.
+  EXPECT_TRUE(anyInk(draw(-15, 2)));
+  EXPECT_TRUE(anyInk(draw(18, 8)));
+  EXPECT_FALSE(anyInk(draw(1e6, 0)));
+}
+
+TEST_F(HudFixture, HealthBarAndNumbersFollowTheirValues) {
+  Monster::Stats stats;
+  stats.maxHitPoints = 80;
+  auto rat = std::make_shared<Monster>(stats, f.creatures.get(), 7, f.world.get(), 3, 3);
+  rat->hitPoints = 80;
+  auto bar = [&] {
+    auto img = engine::gfx::Image::create(64, 32);
+    engine::gfx::Canvas c(img);
+    c.scale(3);
+    c.translate(0, 6);
+    rat->renderHealthBar(c);
+    return img;
+  };
+  const auto full = bar();
+  rat->hitPoints = 10;
+  const auto low = bar();
+  // Near the right end of the bar (local x 13): filled at full health, empty at an eighth.
+  EXPECT_GT(maxChannelDifference(full.crop({39, 7, 1, 1}), low.crop({39, 7, 1, 1})), 40);
+  rat->shield = 40;
+  EXPECT_GT(maxChannelDifference(low, bar()), 40);
+
+  DamageAnimations numbers;
+  numbers.emplace_back(12, 0);
+  numbers.emplace_back(12, 0, DamageElement::ice);
+  auto number = [&](const DamageAnimation& a) {
+    auto img = engine::gfx::Image::create(96, 96);
+    engine::gfx::Canvas c(img);
+    c.scale(3);
+    c.translate(8, 28);
+    a.render(c);
+    return img;
+  };
+  const auto physical = number(numbers[0]);
+  EXPECT_TRUE(anyInk(physical));
+  EXPECT_GT(maxChannelDifference(physical, number(numbers[1])), 100);
+  // Rising with age moves the copy, from the one picture.
+  numbers[0].animateFrame(0.45);
+  EXPECT_GT(maxChannelDifference(physical, number(numbers[0])), 100);
 }
 
 }  // namespace

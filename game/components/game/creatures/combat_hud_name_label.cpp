@@ -30,16 +30,22 @@ bool CombatHudNameLabel::layout(const std::string& text, engine::gfx::Color colo
   _fill->layout();
   _outline = std::make_unique<TextLayout>(text, outline);
   _outline->layout();
+  _raster.invalidate();
   _width = _fill->width();
   _height = _fill->height();
   ++_layouts;
   return true;
 }
 
-void CombatHudNameLabel::paint(engine::gfx::Canvas& canvas, engine::gfx::Offset offset) const {
+void CombatHudNameLabel::paint(engine::gfx::Canvas& canvas, engine::gfx::Offset offset) {
   if (!_fill) return;
-  canvas.drawText(*_outline, offset);
-  canvas.drawText(*_fill, offset);
+  // The outline's stroke, its smoothing and overhanging glyphs reach past
+  // the logical box.
+  const auto bounds = engine::gfx::Rect::fromLTRB(0, 0, _width, _height).inflate(2.5);
+  _raster.paint(canvas, offset, bounds, [this](engine::gfx::Canvas& c, engine::gfx::Offset at) {
+    c.drawText(*_outline, at);
+    c.drawText(*_fill, at);
+  });
 }
 
 }  // namespace vorthune

@@ -370,8 +370,16 @@ void Creature::render(Canvas& canvas) {
   if (!_dead) {
     // Ground shadow under the body.
     const double w = visualWidth();
-    canvas.drawOval(Rect::fromLTWH(8 - w * 0.3, 12.5, w * 0.6, 3),
-                    Paint::fill(Color(0xFF000000).withOpacity(0.28 * std::clamp(paint.color.opacity(), 0.0, 1.0))));
+    const double opacity = 0.28 * std::clamp(paint.color.opacity(), 0.0, 1.0);
+    if (w != _shadowWidth || opacity != _shadowOpacity) {
+      _shadowWidth = w;
+      _shadowOpacity = opacity;
+      _shadow.invalidate();
+    }
+    const Rect oval = Rect::fromLTWH(8 - w * 0.3, 12.5, w * 0.6, 3);
+    _shadow.paint(canvas, {0, 0}, oval.inflate(1), [&](Canvas& c, engine::gfx::Offset at) {
+      c.drawOval(oval.shift(at), Paint::fill(Color(0xFF000000).withOpacity(opacity)));
+    });
     renderBody(canvas);
   }
   renderHitSplashes(canvas);
@@ -382,12 +390,24 @@ void Creature::renderHitSplashes(Canvas& canvas) const {
 }
 
 void Creature::renderHealthBar(Canvas& canvas) const {
-  const double ratio = combatHpHudRatio(hitPoints, maxHitPoints);
-  canvas.drawRect(Rect::fromLTRB(2, -4, 14, -3), creatureHpBackPaint());
-  // One paint per frame is a value on the stack, not an allocation.
-  canvas.drawRect(Rect::fromLTRB(2, -4, 2 + ratio * 12, -3), Paint::fill(interpolateHpColor(ratio)));
-  canvas.drawRect(Rect::fromLTRB(2, -4, 14, -3), creatureHpFramePaint());
-  OverheadOverhealShieldBar::paint(canvas, maxHitPoints, shield, 2, 12);
+  if (hitPoints != _barHitPoints || maxHitPoints != _barMaxHitPoints || shield != _barShield) {
+    _barHitPoints = hitPoints;
+    _barMaxHitPoints = maxHitPoints;
+    _barShield = shield;
+    _healthBar.invalidate();
+  }
+  // The bar, its frame and the shield bar above it, with the frame's stroke.
+  const Rect bounds = Rect::fromLTRB(1, -6, 15, -2);
+  _healthBar.paint(canvas, {0, 0}, bounds, [this](Canvas& c, engine::gfx::Offset at) {
+    const double ratio = combatHpHudRatio(hitPoints, maxHitPoints);
+    c.drawRect(Rect::fromLTRB(2, -4, 14, -3).shift(at), creatureHpBackPaint());
+    c.drawRect(Rect::fromLTRB(2, -4, 2 + ratio * 12, -3).shift(at), Paint::fill(interpolateHpColor(ratio)));
+    c.drawRect(Rect::fromLTRB(2, -4, 14, -3).shift(at), creatureHpFramePaint());
+    c.save();
+    c.translate(at.x, at.y);
+    OverheadOverhealShieldBar::paint(c, maxHitPoints, shield, 2, 12);
+    c.restore();
+  });
 }
 
 void Creature::renderCreatureName(Canvas& canvas) {

@@ -13,6 +13,7 @@
 #include "components/game/creatures/combat_hud_name_label.h"
 #include "components/game/creatures/floating_damage.h"
 #include "components/game/creatures/movable.h"
+#include "components/game/creatures/snapped_raster.h"
 #include "components/game/map/water_effects.h"
 #include "components/game/map/y_sorted_stage.h"
 #include "components/game/world/pvp_policy.h"
@@ -213,6 +214,12 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   int64_t _breathTicks = 0;
   bool _confused = false, _frozen = false;
   double _snareSeconds = 0;
+  // The ground shadow, kept while its width and opacity stay.
+  SnappedRaster _shadow;
+  double _shadowWidth = -1, _shadowOpacity = -1;
+  // The health bar, kept while hit points, maximum and shield stay.
+  mutable SnappedRaster _healthBar;
+  mutable int64_t _barHitPoints = -1, _barMaxHitPoints = -1, _barShield = -1;
 };
 
 // The floor a creature stands on in the simulation, none for creatures of

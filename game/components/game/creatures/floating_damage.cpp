@@ -51,7 +51,10 @@ void DamageAnimation::render(engine::gfx::Canvas& canvas) const {
   const double rise = 14 * t + double(_stackIndex) * 6;
   const double x = 8 - _layout->width() / 2;
   const double y = -6 - rise - _layout->height();
-  canvas.drawText(*_layout, {x, y});
+  // The shadow sits 0.5 below and right; glyphs may overhang the box.
+  const auto bounds = engine::gfx::Rect::fromLTRB(-2, -2, _layout->width() + 2.5, _layout->height() + 2.5);
+  _raster.paint(canvas, {x, y}, bounds,
+                [this](engine::gfx::Canvas& c, engine::gfx::Offset at) { c.drawText(*_layout, at); });
 }
 
 int64_t damageStackIndex(const DamageAnimations& list) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/creatures/snapped_raster.h"
 #include "imports/item_services.h"
 #include "platform/engine2d/vector2.h"
 #include "platform/gfx/color.h"
@@ -51,6 +52,7 @@ class DamageAnimation {
   double _age = 0;
   // Laid out on first draw and kept: a number's text never changes.
   mutable std::unique_ptr<engine::gfx::TextLayout> _layout;
+  mutable SnappedRaster _raster;
 };
 
 using DamageAnimations = std::vector<DamageAnimation>;
