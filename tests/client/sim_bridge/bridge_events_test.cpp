@@ -7,11 +7,6 @@
 namespace vorthune::bridge_test {
 namespace {
 
-template <class T>
-SimEventPtr ev(T value) {
-  return makeEvent(std::move(value));
-}
-
 TEST(BridgeDispatch, AnEmptyListDoesNothingAtAll) {
   BridgeRig r;
   r.b().applyEvents({});

@@ -12,8 +12,15 @@
 #include "components/game/sim/bridge_ports.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "imports/creature_balance.h"
+#include "sim/protocol/events.h"
 
 namespace vorthune::bridge_test {
+
+// One event as the list the bridge takes holds it.
+template <class T>
+SimEventPtr ev(T value) {
+  return makeEvent(std::move(value));
+}
 
 // Every crowd-control call as text, e.g. "slow 2 0.5".
 struct CrowdControlLog : CrowdControlTarget {

@@ -10,11 +10,6 @@
 namespace vorthune::bridge_test {
 namespace {
 
-template <class T>
-SimEventPtr ev(T value) {
-  return makeEvent(std::move(value));
-}
-
 // Records what the rows hand the panels; state objects answer a text per kind.
 struct FakeUi : BridgeUi {
   std::vector<SimEventKind> states;
