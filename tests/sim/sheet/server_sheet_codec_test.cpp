@@ -186,7 +186,7 @@ TEST_F(SheetCatalogueTest, LookClassRingsAndBackpackAreDerivedOnLoad) {
   EXPECT_EQ(ServerSheetCodec::actorFromSheet("chr-1", "zivuz", boost::json::object{}).appearance.bodyId,
             "blue_swordsman_outfit");
   const HeadlessActor rogue = ServerSheetCodec::actorFromSheet(
-      "chr-1", "zivuz38", parse(R"({"appearance": {"bodyId": "rogue", "hairColor": 255}})"));
+      "chr-1", "zivuz38", parse(R"({"appearance": {"bodyId": "rogue", "colorFormat": "rgb24", "hairColor": 255}})"));
   EXPECT_EQ(rogue.appearance.bodyId, "blue_swordsman_outfit");
   EXPECT_EQ(rogue.appearance.hairColor, 255);
   EXPECT_EQ(ServerSheetCodec::actorFromSheet(
