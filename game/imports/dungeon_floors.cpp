@@ -260,10 +260,10 @@ Async<void> DungeonFloors::_load() {
 
 // ---- simulation registry
 
-HeadlessFloorEntry DungeonFloorsBalance::_floorFromJson(const bj::object& o, const FloorMapLoader& maps) {
+DungeonFloor DungeonFloorsBalance::_floorFromJson(const bj::object& o, const FloorMapLoader& maps) {
   // The map is read first: a floor whose map cannot be read fails on that.
   TileRows items = maps(catalog::requiredText(o, "map"));
-  HeadlessFloorEntry e = DungeonFloor::fromJson(o, catalog::RowReader::simulation);
+  DungeonFloor e = DungeonFloor::fromJson(o, catalog::RowReader::simulation);
   e.stairs = keepDrawnStairs(std::move(e.stairs), items);
   return e;
 }

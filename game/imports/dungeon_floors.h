@@ -92,22 +92,19 @@ class DungeonFloors {
   static inline FixedMapItemTiles _fixedTiles;
 };
 
-// The simulation's names for the same rows.
-using HeadlessStairLink = DungeonStair;
-using HeadlessFloorEntry = DungeonFloor;
 
 // Gives a floor map's items layer for a map path; throws when it cannot.
 using FloorMapLoader = std::function<TileRows(const std::string& mapPath)>;
 
 class DungeonFloorsBalance {
  public:
-  static HeadlessFloorEntry _floorFromJson(const boost::json::object& o, const FloorMapLoader& maps);
-  static const HeadlessFloorEntry* byId(int64_t) { return nullptr; }  // the built-in table is empty
+  static DungeonFloor _floorFromJson(const boost::json::object& o, const FloorMapLoader& maps);
+  static const DungeonFloor* byId(int64_t) { return nullptr; }  // the built-in table is empty
 };
 
 class HeadlessFloorRegistry {
  public:
-  std::vector<HeadlessFloorEntry> floors;
+  std::vector<DungeonFloor> floors;
   // No partial registry: any error throws.
   static HeadlessFloorRegistry fromJson(const boost::json::value& doc, const FloorMapLoader& maps);
 };

@@ -17,12 +17,12 @@ namespace bj = boost::json;
 
 // ---- simulation shop balance
 
-InsertionOrderedMap<std::string, ShopBalanceVendor>& ShopBalanceData::_vendors() {
-  static InsertionOrderedMap<std::string, ShopBalanceVendor> v;
+InsertionOrderedMap<std::string, ShopVendorDef>& ShopBalanceData::_vendors() {
+  static InsertionOrderedMap<std::string, ShopVendorDef> v;
   return v;
 }
 
-const ShopBalanceVendor* ShopBalanceData::vendor(std::string_view id) { return _vendors().find(std::string(id)); }
+const ShopVendorDef* ShopBalanceData::vendor(std::string_view id) { return _vendors().find(std::string(id)); }
 
 std::vector<ShopGroupPriceRule> ShopBalanceData::parseGroupPriceRules(const bj::value* v) {
   std::vector<ShopGroupPriceRule> out;

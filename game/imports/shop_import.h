@@ -50,14 +50,12 @@ struct ShopVendorDef {
   static std::optional<ShopVendorDef> fromJson(const std::string& id, const boost::json::value& vendor,
                                                catalog::RowReader side);
 };
-// The simulation's name for the same record.
-using ShopBalanceVendor = ShopVendorDef;
 
 class ShopBalanceData {
  public:
   static void loadFromDecoded(const boost::json::value& doc);
-  static const ShopBalanceVendor* vendor(std::string_view id);
-  static const InsertionOrderedMap<std::string, ShopBalanceVendor>& vendors() { return _vendors(); }
+  static const ShopVendorDef* vendor(std::string_view id);
+  static const InsertionOrderedMap<std::string, ShopVendorDef>& vendors() { return _vendors(); }
   static std::vector<ShopGroupPriceRule> parseGroupPriceRules(const boost::json::value* v);
   static std::optional<std::vector<std::string>> parseLands(const boost::json::value* v);
   // Adds every item of each rule's group that is not offered yet (price of the rule, count 1, gold).
@@ -66,7 +64,7 @@ class ShopBalanceData {
   static void reset() { _vendors().clear(); }
 
  private:
-  static InsertionOrderedMap<std::string, ShopBalanceVendor>& _vendors();
+  static InsertionOrderedMap<std::string, ShopVendorDef>& _vendors();
 };
 
 class ShopImport {

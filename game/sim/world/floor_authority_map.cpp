@@ -159,13 +159,13 @@ void FloorAuthorityMap::registerFloor(int64_t floorId, const CachedFloorMap& map
   forget();
 }
 
-void FloorAuthorityMap::registerStaticFloors(const std::vector<HeadlessFloorEntry>& entries, const MapFor& mapFor,
+void FloorAuthorityMap::registerStaticFloors(const std::vector<DungeonFloor>& entries, const MapFor& mapFor,
                                              const TileCollision* table) {
-  for (const HeadlessFloorEntry& entry : entries) {
+  for (const DungeonFloor& entry : entries) {
     CachedFloorMapPtr map = mapFor ? mapFor(entry.map) : nullptr;
     if (!map) throw std::invalid_argument("No map for floor " + std::to_string(entry.id) + ": " + entry.map);
     registerFloor(entry.id, *map, entry.levelGates, table);
-    for (const HeadlessStairLink& link : entry.stairs) markStair(entry.id, link.x, link.y);
+    for (const DungeonStair& link : entry.stairs) markStair(entry.id, link.x, link.y);
   }
 }
 

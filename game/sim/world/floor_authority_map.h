@@ -27,7 +27,6 @@ namespace vorthune {
 
 class FloorCollisionStore;
 struct DungeonFloor;
-using HeadlessFloorEntry = DungeonFloor;
 
 // One tile's authority facts, as a value (the map stores them compactly).
 struct AuthorityFloorCell {
@@ -71,7 +70,7 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
   // and then changes nothing. `table` defaults to the shared tile collision table.
   void registerFloor(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {},
                      const TileCollision* table = nullptr);
-  void registerStaticFloors(const std::vector<HeadlessFloorEntry>& entries, const MapFor& mapFor,
+  void registerStaticFloors(const std::vector<DungeonFloor>& entries, const MapFor& mapFor,
                             const TileCollision* table = nullptr);
   void unregisterFloor(int64_t floorId);
   bool hasFloor(int64_t floorId) const { return floor(floorId) != nullptr; }

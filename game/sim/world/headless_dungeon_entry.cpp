@@ -67,13 +67,13 @@ HeadlessDungeonState::SummonsResult HeadlessDungeonState::teleportIntoActivityIn
 }
 
 std::optional<std::string> HeadlessDungeonState::instanceEntryClassAt(int64_t floorId, int64_t x, int64_t y) {
-  for (const HeadlessStairLink& link : stairsOnFloor(floorId)) {
+  for (const DungeonStair& link : stairsOnFloor(floorId)) {
     if (link.x == x && link.y == y && link.opensInstance) return link.opensInstance;
   }
   auto hasStaticEntry = [this](const std::string& classId) {
-    for (const HeadlessFloorEntry* entry : staticFloors()) {
+    for (const DungeonFloor* entry : staticFloors()) {
       if (entry->id == 100) continue;
-      for (const HeadlessStairLink& link : entry->stairs) {
+      for (const DungeonStair& link : entry->stairs) {
         if (link.opensInstance == classId) return true;
       }
     }

@@ -109,7 +109,7 @@ bool HeadlessDungeonState::isNonPvpTile(int64_t floorId, int64_t x, int64_t y) c
 }
 
 bool HeadlessDungeonState::stairEntersNonPvp(int64_t floorId, int64_t x, int64_t y) const {
-  for (const HeadlessStairLink& link : stairsOnFloor(floorId)) {
+  for (const DungeonStair& link : stairsOnFloor(floorId)) {
     if (link.x != x || link.y != y) continue;
     if (link.opensInstance) return false;
     return isNonPvpTile(link.toFloor, link.toX, link.toY);

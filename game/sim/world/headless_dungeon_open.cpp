@@ -30,9 +30,9 @@ const StoryDungeonCatalog& storyOr(const StoryDungeonCatalog* story) {
   return story ? *story : kNone;
 }
 
-HeadlessStairLink stairLink(int64_t x, int64_t y, const char* dir, int64_t toFloor, int64_t toX, int64_t toY,
+DungeonStair stairLink(int64_t x, int64_t y, const char* dir, int64_t toFloor, int64_t toX, int64_t toY,
                             const std::string& kind) {
-  HeadlessStairLink l;
+  DungeonStair l;
   l.x = x;
   l.y = y;
   l.dir = dir;
@@ -128,7 +128,7 @@ HeadlessInstanceShard& HeadlessDungeonState::activateGeneratedInstance(const Act
   for (int64_t i = 0; i < count; ++i) {
     const size_t k = static_cast<size_t>(i);
     const GeneratedFloorData& f = floors[k];
-    std::vector<HeadlessStairLink>& links = shard.stairsByFloor[floorIds[k]];
+    std::vector<DungeonStair>& links = shard.stairsByFloor[floorIds[k]];
     if (i >= 1 && f.stairUpX && f.stairUpY) {
       const GeneratedFloorData& above = floors[k - 1];
       links.push_back(stairLink(*f.stairUpX, *f.stairUpY, "up", floorIds[k - 1], above.stairDownX, above.stairDownY,
@@ -139,7 +139,7 @@ HeadlessInstanceShard& HeadlessDungeonState::activateGeneratedInstance(const Act
       links.push_back(stairLink(f.stairDownX, f.stairDownY, "down", floorIds[k + 1],
                                 below.stairUpX.value_or(below.startX), below.stairUpY.value_or(below.startY), kind));
     } else {
-      HeadlessStairLink exit =
+      DungeonStair exit =
           stairLink(f.stairDownX, f.stairDownY, "up", act.cityFloorId, act.cityX, act.cityY, "teleport");
       if (def.bossCreatureId) {
         shard.pendingExitLink = exit;
@@ -150,7 +150,7 @@ HeadlessInstanceShard& HeadlessDungeonState::activateGeneratedInstance(const Act
   }
   // Stair tiles are not walked over by monsters and placements.
   for (const auto& [floorId, links] : shard.stairsByFloor) {
-    for (const HeadlessStairLink& link : links) _authority->markStair(floorId, link.x, link.y);
+    for (const DungeonStair& link : links) _authority->markStair(floorId, link.x, link.y);
   }
   TravelGeneratedInstance generated;
   generated.floorIds = floorIds;

@@ -84,31 +84,31 @@ void HeadlessDungeonState::reserveEntityIdsThrough(int64_t entityId) {
 
 // --- Floors -------------------------------------------------------------
 
-const HeadlessFloorEntry* HeadlessDungeonState::staticFloorEntry(int64_t floorId) const {
+const DungeonFloor* HeadlessDungeonState::staticFloorEntry(int64_t floorId) const {
   return _staticFloorsById ? _staticFloorsById->find(floorId) : nullptr;
 }
 
-std::vector<const HeadlessFloorEntry*> HeadlessDungeonState::staticFloors() const {
-  std::vector<const HeadlessFloorEntry*> out;
+std::vector<const DungeonFloor*> HeadlessDungeonState::staticFloors() const {
+  std::vector<const DungeonFloor*> out;
   if (!_staticFloorsById) return out;
   for (const auto& [id, entry] : *_staticFloorsById) out.push_back(&entry);
   return out;
 }
 
-std::vector<HeadlessStairLink> HeadlessDungeonState::stairsOnFloor(int64_t floorId) const {
+std::vector<DungeonStair> HeadlessDungeonState::stairsOnFloor(int64_t floorId) const {
   for (const auto& [id, shard] : instanceShards) {
     if (!shard.shard.ownsFloor(floorId)) continue;
     auto it = shard.stairsByFloor.find(floorId);
     if (it != shard.stairsByFloor.end()) return it->second;
     break;
   }
-  if (const HeadlessFloorEntry* entry = staticFloorEntry(floorId)) return entry->stairs;
+  if (const DungeonFloor* entry = staticFloorEntry(floorId)) return entry->stairs;
   return {};
 }
 
 std::vector<int64_t> HeadlessDungeonState::neighboringFloorIdsFor(int64_t floorId) const {
   std::vector<int64_t> out;
-  for (const HeadlessStairLink& link : stairsOnFloor(floorId)) {
+  for (const DungeonStair& link : stairsOnFloor(floorId)) {
     if (link.toFloor != floorId && !containsValue(out, link.toFloor)) out.push_back(link.toFloor);
   }
   return out;
@@ -215,7 +215,7 @@ HeadlessInstanceShard* HeadlessDungeonState::shardForActor(const std::string& ac
 }
 
 HeadlessInstanceShard* HeadlessDungeonState::shardForStaticEntry(const HeadlessActor& actor) {
-  for (const HeadlessStairLink& link : stairsOnFloor(actor.floorId)) {
+  for (const DungeonStair& link : stairsOnFloor(actor.floorId)) {
     if (link.x == actor.tileX() && link.y == actor.tileY() && link.opensInstance) {
       return shardForClass(*link.opensInstance);
     }

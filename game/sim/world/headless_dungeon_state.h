@@ -80,8 +80,8 @@ struct ActorSnapshot {
 // One open dungeon instance inside the world model.
 struct HeadlessInstanceShard {
   InstanceMiniShard shard;
-  std::map<int64_t, std::vector<HeadlessStairLink>> stairsByFloor;
-  std::optional<HeadlessStairLink> pendingExitLink;
+  std::map<int64_t, std::vector<DungeonStair>> stairsByFloor;
+  std::optional<DungeonStair> pendingExitLink;
   // The travel rules' view of the generated floors; set once they exist.
   std::optional<TravelGeneratedInstance> generated;
   bool entered = false;
@@ -110,7 +110,7 @@ class HeadlessDungeonState {
     // None: the companion map of `collision`. A map without a linked store
     // is linked to `collision`, unless it is the shared one.
     std::shared_ptr<FloorAuthorityMap> authority;
-    std::optional<std::vector<HeadlessFloorEntry>> staticFloorRegistry;
+    std::optional<std::vector<DungeonFloor>> staticFloorRegistry;
     // Tells story dungeons apart for city-pad reach (none: no story dungeons).
     const StoryDungeonCatalog* storyCatalog = nullptr;
     // Level curve (none: the character progression's) and speed catalogue
@@ -141,7 +141,7 @@ class HeadlessDungeonState {
   const WorldRates& setWorldRates(const WorldRates& rates);
   // The experience bonus combined with the world's experience rate.
   int64_t experienceBonusPercent() const { return WorldRateRules::combinedPercent(xpBonusPercent, _worldRates.xpRate()); }
-  const InsertionOrderedMap<int64_t, HeadlessFloorEntry>* staticFloorsById() const {
+  const InsertionOrderedMap<int64_t, DungeonFloor>* staticFloorsById() const {
     return _staticFloorsById ? &*_staticFloorsById : nullptr;
   }
 
@@ -163,9 +163,9 @@ class HeadlessDungeonState {
   SimEvents takePendingUniqueProcEvents() { return take(pendingUniqueProcEvents); }
 
   // --- Floors and shards ---------------------------------------------------
-  const HeadlessFloorEntry* staticFloorEntry(int64_t floorId) const;
-  std::vector<const HeadlessFloorEntry*> staticFloors() const;
-  std::vector<HeadlessStairLink> stairsOnFloor(int64_t floorId) const;
+  const DungeonFloor* staticFloorEntry(int64_t floorId) const;
+  std::vector<const DungeonFloor*> staticFloors() const;
+  std::vector<DungeonStair> stairsOnFloor(int64_t floorId) const;
   std::vector<int64_t> neighboringFloorIdsFor(int64_t floorId) const;
   std::vector<int64_t> seeThroughLowerFloorIdsFor(int64_t floorId) const;
   // Registers a floor map once (later calls for a known floor do nothing).
@@ -887,7 +887,7 @@ class HeadlessDungeonState {
   WorldRates _worldRates;
   const LevelCurve* _levelCurve = nullptr;
   const WalkSpeedCatalog* _walkSpeedCatalog = nullptr;
-  std::optional<InsertionOrderedMap<int64_t, HeadlessFloorEntry>> _staticFloorsById;
+  std::optional<InsertionOrderedMap<int64_t, DungeonFloor>> _staticFloorsById;
   const StoryDungeonCatalog* _story = nullptr;
   int64_t nextEntityId = kFirstEntityId;
 };

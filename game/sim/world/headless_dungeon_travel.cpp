@@ -11,7 +11,7 @@ namespace vorthune {
 
 namespace {
 
-TravelStairLink travelLink(const HeadlessStairLink& l) {
+TravelStairLink travelLink(const DungeonStair& l) {
   TravelStairLink t;
   t.x = l.x;
   t.y = l.y;
@@ -38,26 +38,26 @@ class HeadlessTravelPorts final : public TravelPorts {
   double actorWorldY() const override { return _actor.worldY; }
   bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const override { return _world.isNonPvpTile(floorId, x, y); }
   std::optional<TravelStairLink> stairAt(int64_t floorId, int64_t x, int64_t y) const override {
-    for (const HeadlessStairLink& l : _world.stairsOnFloor(floorId)) {
+    for (const DungeonStair& l : _world.stairsOnFloor(floorId)) {
       if (l.x == x && l.y == y) return travelLink(l);
     }
     return std::nullopt;
   }
   std::vector<TravelStairLink> stairsOnFloor(int64_t floorId) const override {
     std::vector<TravelStairLink> out;
-    for (const HeadlessStairLink& l : _world.stairsOnFloor(floorId)) out.push_back(travelLink(l));
+    for (const DungeonStair& l : _world.stairsOnFloor(floorId)) out.push_back(travelLink(l));
     return out;
   }
   const ObstacleLayer* obstacles(int64_t floorId) const override { return _world.floorObstacles(floorId); }
   const TravelFloorEntry* registeredFloor(int64_t floorId) const override {
-    const HeadlessFloorEntry* e = _world.staticFloorEntry(floorId);
+    const DungeonFloor* e = _world.staticFloorEntry(floorId);
     if (!e) return nullptr;
     TravelFloorEntry& t = _floors[floorId];
     t.id = e->id;
     t.startX = e->startX;
     t.startY = e->startY;
     t.stairs.clear();
-    for (const HeadlessStairLink& l : e->stairs) t.stairs.push_back(travelLink(l));
+    for (const DungeonStair& l : e->stairs) t.stairs.push_back(travelLink(l));
     return &t;
   }
   const TravelGeneratedInstance* generatedInstance() const override {
@@ -95,7 +95,7 @@ std::string place(int64_t floor, int64_t x, int64_t y) {
 
 std::optional<int64_t> HeadlessDungeonState::requiredLevelForInstancePortalTravel(const HeadlessActor& a,
                                                                                  const TravelIntent& intent) {
-  for (const HeadlessStairLink& l : stairsOnFloor(a.floorId)) {
+  for (const DungeonStair& l : stairsOnFloor(a.floorId)) {
     if (l.x == a.tileX() && l.y == a.tileY() && l.toFloor == intent.floorId && l.opensInstance) {
       return InstanceEntranceAuthority::requiredLevelForClass(*l.opensInstance);
     }
@@ -115,7 +115,7 @@ bool HeadlessDungeonState::isCompletedInstanceExit(const HeadlessActor& a, const
   const HeadlessInstanceState& st = s->state();
   if (!st.bossKilled || st.completionExitUsed) return false;
   if (a.floorId != s->shard.floorIds.back() || r.floorId != st.cityFloorId) return false;
-  for (const HeadlessStairLink& l : stairsOnFloor(a.floorId)) {
+  for (const DungeonStair& l : stairsOnFloor(a.floorId)) {
     if (l.x == a.tileX() && l.y == a.tileY() && l.toFloor == st.cityFloorId && l.isTeleport()) return true;
   }
   return false;

@@ -95,16 +95,16 @@ TEST_F(EntryTest, SummonsRefusalsInTheirOrder) {
 }
 
 TEST_F(EntryTest, LockedEntryTilesRefuseStepsAndPushLoginsOff) {
-  HeadlessFloorEntry city;
+  DungeonFloor city;
   city.id = kCity;
-  HeadlessStairLink portal;
+  DungeonStair portal;
   portal.x = 5;
   portal.y = 5;
   portal.toFloor = kCrypt;
   portal.opensInstance = "deep";
   city.stairs = {portal};
   HeadlessDungeonState::Options o;
-  o.staticFloorRegistry = std::vector<HeadlessFloorEntry>{city};
+  o.staticFloorRegistry = std::vector<DungeonFloor>{city};
   WorldFixture world(o);
   world.floor(kCity);
   EXPECT_EQ(world.w->instanceEntryClassAt(kCity, 5, 5), "deep");

@@ -161,10 +161,10 @@ TEST(FloorAuthorityMapTest, ReRegistrationClearsAltarsAndMirroringFollowsTheStor
 }
 
 TEST(FloorAuthorityMapTest, StaticFloorsMarkTheirStairLinks) {
-  HeadlessFloorEntry entry;
+  DungeonFloor entry;
   entry.id = 12;
   entry.map = "maps/twelve.json";
-  HeadlessStairLink link;
+  DungeonStair link;
   link.x = 4;
   link.y = 0;
   entry.stairs.push_back(link);

@@ -18,8 +18,8 @@ namespace {
 using test::kCity;
 constexpr int64_t kCellar = 101;
 
-HeadlessStairLink link(int64_t x, int64_t y, int64_t toFloor, int64_t toX, int64_t toY, const char* kind = "stair") {
-  HeadlessStairLink l;
+DungeonStair link(int64_t x, int64_t y, int64_t toFloor, int64_t toX, int64_t toY, const char* kind = "stair") {
+  DungeonStair l;
   l.x = x;
   l.y = y;
   l.dir = "down";
@@ -37,14 +37,14 @@ struct TravelWorld {
   TileCollision table;
   std::unique_ptr<HeadlessDungeonState> w;
   TravelWorld() {
-    HeadlessFloorEntry city;
+    DungeonFloor city;
     city.id = kCity;
     city.stairs = {link(2, 2, kCellar, 5, 5), link(4, 2, kCellar, 6, 6, "teleport"),
                    link(6, 2, kCellar, 3, 3, "teleport"), link(8, 2, -1000, 1, 1, "teleport")};
-    HeadlessFloorEntry cellar;
+    DungeonFloor cellar;
     cellar.id = kCellar;
     HeadlessDungeonState::Options o;
-    o.staticFloorRegistry = std::vector<HeadlessFloorEntry>{city, cellar};
+    o.staticFloorRegistry = std::vector<DungeonFloor>{city, cellar};
     w = std::make_unique<HeadlessDungeonState>(o);
     LayerMatrix ground(8, 8), obstacles(8, 8);
     for (int64_t y = 0; y < 8; ++y)

@@ -18,8 +18,8 @@ HeadlessActor at(const std::string& id, int64_t floor, int64_t tx, int64_t ty) {
   return HeadlessActor(id, floor, static_cast<double>(tx * 16), static_cast<double>(ty * 16));
 }
 
-HeadlessStairLink stair(int64_t x, int64_t y, int64_t toFloor, std::optional<std::string> opens = std::nullopt) {
-  HeadlessStairLink l;
+DungeonStair stair(int64_t x, int64_t y, int64_t toFloor, std::optional<std::string> opens = std::nullopt) {
+  DungeonStair l;
   l.x = x;
   l.y = y;
   l.toFloor = toFloor;
@@ -58,15 +58,15 @@ TEST(WorldModelTest, EntityIdsStartAtThousandAndOnlyGrow) {
 }
 
 TEST(WorldModelTest, RegistryKeepsLaterDuplicateAndActorSnapshotsAreCopies) {
-  HeadlessFloorEntry a;
+  DungeonFloor a;
   a.id = 100;
   a.map = "first";
-  HeadlessFloorEntry b = a;
+  DungeonFloor b = a;
   b.map = "second";
-  HeadlessFloorEntry c;
+  DungeonFloor c;
   c.id = 101;
   HeadlessDungeonState::Options o;
-  o.staticFloorRegistry = std::vector<HeadlessFloorEntry>{a, c, b};
+  o.staticFloorRegistry = std::vector<DungeonFloor>{a, c, b};
   HeadlessDungeonState w(o);
   ASSERT_NE(w.staticFloorsById(), nullptr);
   EXPECT_EQ(w.staticFloorsById()->size(), 2u);
@@ -176,11 +176,11 @@ TEST(ActorsOnFloorsTest, FloorListingSkipsUnreadyActorsAndOtherFloors) {
 }
 
 TEST(ActorsOnFloorsTest, InterestSnapshotsByDistanceAndVisibleFloors) {
-  HeadlessFloorEntry f;
+  DungeonFloor f;
   f.id = kFloor;
   f.stairs = {stair(0, 0, 101), stair(1, 0, 101), stair(2, 0, kFloor)};
   HeadlessDungeonState::Options o;
-  o.staticFloorRegistry = std::vector<HeadlessFloorEntry>{f};
+  o.staticFloorRegistry = std::vector<DungeonFloor>{f};
   HeadlessDungeonState w(o);
   EXPECT_EQ(w.neighboringFloorIdsFor(kFloor), (std::vector<int64_t>{101}));
 

@@ -6,11 +6,11 @@
 
 namespace vorthune {
 
-std::vector<HeadlessFloorEntry> headlessStaticFloorRegistry(const std::vector<DungeonFloor>& floors) {
-  std::vector<HeadlessFloorEntry> out;
+std::vector<DungeonFloor> headlessStaticFloorRegistry(const std::vector<DungeonFloor>& floors) {
+  std::vector<DungeonFloor> out;
   out.reserve(floors.size());
   for (const DungeonFloor& f : floors) {
-    HeadlessFloorEntry e;
+    DungeonFloor e;
     e.id = f.id;
     e.map = f.map;
     e.zones = f.zones;
@@ -18,7 +18,7 @@ std::vector<HeadlessFloorEntry> headlessStaticFloorRegistry(const std::vector<Du
     e.startY = f.startY;
     e.levelGates = f.levelGates;
     e.stairs = f.stairs;
-    for (HeadlessStairLink& link : e.stairs) link.toHome = false;
+    for (DungeonStair& link : e.stairs) link.toHome = false;
     out.push_back(std::move(e));
   }
   return out;

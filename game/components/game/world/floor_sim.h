@@ -18,7 +18,7 @@ namespace vorthune {
 
 // One entry per catalogue floor, in catalogue order, with every stair link
 // (home stairs are the client's own business: `toHome` is never carried).
-std::vector<HeadlessFloorEntry> headlessStaticFloorRegistry(const std::vector<DungeonFloor>& floors);
+std::vector<DungeonFloor> headlessStaticFloorRegistry(const std::vector<DungeonFloor>& floors);
 
 // The catalogue floors that are not instance floors (ids from -999 up),
 // ordered for the persistent stack around the city floor.
