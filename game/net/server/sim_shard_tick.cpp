@@ -20,23 +20,6 @@ namespace bj = boost::json;
 
 namespace shard_tick {
 
-bool isStashIntent(SimIntentKind k) {
-  switch (k) {
-    case SimIntentKind::openStash:
-    case SimIntentKind::stashDeposit:
-    case SimIntentKind::stashWithdraw:
-    case SimIntentKind::stashDepositAll:
-    case SimIntentKind::stashWithdrawAll:
-    case SimIntentKind::stashMove:
-    case SimIntentKind::stashExpand:
-    case SimIntentKind::stashGoldDeposit:
-    case SimIntentKind::stashGoldWithdraw:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool isMarketplaceIntent(SimIntentKind k) {
   switch (k) {
     case SimIntentKind::browseMarketplace:

@@ -150,4 +150,21 @@ SimIntentPtr sanitizeClientCombatIntent(const SimIntentPtr& intent, const Intent
   }
 }
 
+bool isStashIntent(SimIntentKind k) {
+  switch (k) {
+    case SimIntentKind::openStash:
+    case SimIntentKind::stashDeposit:
+    case SimIntentKind::stashWithdraw:
+    case SimIntentKind::stashDepositAll:
+    case SimIntentKind::stashWithdrawAll:
+    case SimIntentKind::stashMove:
+    case SimIntentKind::stashExpand:
+    case SimIntentKind::stashGoldDeposit:
+    case SimIntentKind::stashGoldWithdraw:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace vorthune

@@ -57,4 +57,7 @@ SpawnVirtualPlayerIntent sanitizeSpawnVirtualPlayerIntent(const SpawnVirtualPlay
 // The intent that a server submits in place of one received from a client.
 SimIntentPtr sanitizeClientCombatIntent(const SimIntentPtr& intent, const IntentPolicyContext& context = {});
 
+// The intents that act on the account stash (served by the account service).
+bool isStashIntent(SimIntentKind k);
+
 }  // namespace vorthune

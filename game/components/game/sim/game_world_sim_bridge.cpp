@@ -1,4 +1,5 @@
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "sim/protocol/intent_policy.h"
 
 #include <boost/json/object.hpp>
 #include <algorithm>
@@ -14,23 +15,6 @@ namespace vorthune {
 namespace {
 
 constexpr const char* kBridgeLocal = "local";
-
-bool bridgeIsStashIntent(SimIntentKind k) {
-  switch (k) {
-    case SimIntentKind::openStash:
-    case SimIntentKind::stashDeposit:
-    case SimIntentKind::stashWithdraw:
-    case SimIntentKind::stashDepositAll:
-    case SimIntentKind::stashWithdrawAll:
-    case SimIntentKind::stashMove:
-    case SimIntentKind::stashExpand:
-    case SimIntentKind::stashGoldDeposit:
-    case SimIntentKind::stashGoldWithdraw:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The authority's form of one client item.
 HeadlessInventoryEntry bridgeEntryFromItem(const Item& item) {
@@ -135,7 +119,7 @@ void GameWorldSimBridge::tick(double dt) {
 void GameWorldSimBridge::submitAndApply(const SimIntentPtr& intent) {
   if (!intent) return;
   syncLocalActorFromCharacter();
-  if (!connected() && bridgeIsStashIntent(intent->kind())) {
+  if (!connected() && isStashIntent(intent->kind())) {
     submitSoloStash(*intent);
     return;
   }
