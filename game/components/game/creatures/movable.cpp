@@ -97,7 +97,7 @@ Movable::Movable(int64_t moveQueueMaxLen, int64_t creatureId, WorldManager* worl
   static std::unordered_set<int64_t> reported;
   if (reported.insert(creatureId).second)
     std::fprintf(stderr, "creature %lld (%s): sprite sheet missing, drawing a placeholder\n",
-                 static_cast<long long>(creatureId), creatureData->className.c_str());
+                 static_cast<long long>(creatureId), creatureData->row.className.c_str());
 }
 
 Movable::~Movable() { finishStopWait(); }
@@ -300,15 +300,15 @@ void Movable::notifyGridPositionChanged() {
 
 // ---- sizes ------------------------------------------------------------------------------
 
-double Movable::spriteScale() const { return creatureData ? creatureData->spriteScale : 1; }
+double Movable::spriteScale() const { return creatureData ? creatureData->row.spriteScale : 1; }
 
 double Movable::visualWidth() const {
-  const double w = creatureData && creatureData->animationMetadata ? creatureData->animationMetadata->width : 16;
+  const double w = creatureData && creatureData->row.animationMetadata ? creatureData->row.animationMetadata->width : 16;
   return w * spriteScale();
 }
 
 double Movable::visualHeight() const {
-  const double h = creatureData && creatureData->animationMetadata ? creatureData->animationMetadata->height : 16;
+  const double h = creatureData && creatureData->row.animationMetadata ? creatureData->row.animationMetadata->height : 16;
   return h * spriteScale();
 }
 
@@ -316,7 +316,7 @@ double Movable::visualWidthOverhang() const { return std::clamp(visualWidth() - 
 double Movable::visualOverhang() const { return std::clamp(visualHeight() - 16, 0.0, 64.0); }
 
 bool Movable::anchorBottomRight() const {
-  return creatureData && creatureData->animationMetadata && creatureData->animationMetadata->anchorBottomRight();
+  return creatureData && creatureData->row.animationMetadata && creatureData->row.animationMetadata->anchorBottomRight();
 }
 
 double Movable::damageHudLiftFor(double width, double height) {
