@@ -126,7 +126,7 @@ const CreatureData* CreatureImport::creatureForClassName(std::string_view name) 
 
 std::vector<CreatureBalanceLootEntry> CreatureImport::lootFor(int64_t id) {
   const auto* c = byId(id);
-  return c ? c->loot : std::vector<CreatureBalanceLootEntry>{};
+  return c ? c->row.loot : std::vector<CreatureBalanceLootEntry>{};
 }
 
 Async<void> CreatureImport::load() {
