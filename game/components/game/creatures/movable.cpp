@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "components/game/map/world_manager.h"
+#include "core/game_ids.h"
 #include "imports/creature_import.h"
 #include "platform/gfx/canvas.h"
 #include "platform/runtime/executor.h"
@@ -128,7 +129,7 @@ void Movable::_move(double dt, int chain) {
     std::shared_ptr<MapLayer> obstacles = worldManager ? worldManager->getObstaclesLayer() : nullptr;
     const bool walkable = obstacles && obstacles->isWalkable(next.x(), next.y());
     const int64_t door = worldManager ? worldManager->doorGidAt(next.x(), next.y()) : 0;
-    const bool doorTile = door == 6101 || door == 6112;
+    const bool doorTile = isClosedDoorGid(door);
     const std::optional<int64_t> locked = lockedTeleportLevelAt(next);
     const bool free = walkable &&
                       !(worldManager &&
