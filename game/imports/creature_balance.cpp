@@ -42,29 +42,67 @@ InsertionOrderedMap<int64_t, CreatureBalanceEntry>& CreatureBalanceData::byId() 
   return m;
 }
 
-namespace {
+AnimationMetadata AnimationMetadata::fromJson(const bj::object& o) {
+  AnimationMetadata m;
+  m.width = numberReal(o, "width", 16);
+  m.height = numberReal(o, "height", 16);
+  m.sheet = catalog::text(o, "sheet");
+  m.bodyRow = numberInt(o, "body_row");
+  m.startCol = numberInt(o, "start_col");
+  m.frames = numberInt(o, "frames");
+  m.asset = catalog::text(o, "asset");
+  m.footCol = numberInt(o, "foot_col");
+  m.footRow = numberInt(o, "foot_row");
+  m.frameFootRowStride = numberInt(o, "frame_foot_row_stride", 0);
+  m.frameFootColStride = numberInt(o, "frame_foot_col_stride", 0);
+  m.tileCols = numberInt(o, "tile_cols");
+  m.tileRows = numberInt(o, "tile_rows");
+  m.footAnchor = catalog::text(o, "foot_anchor");
+  return m;
+}
 
-CreatureBalanceEntry entryFrom(const bj::object& row, int64_t id, std::string className) {
+int64_t AnimationMetadata::extraRowsAbove() const {
+  return std::clamp<int64_t>(catalog::roundHalfAway(height / 16.0) - 1, 0, 8);
+}
+
+CreatureBalanceEntry CreatureBalanceEntry::fromJson(const bj::object& row, catalog::RowReader rule) {
+  const bool client = rule == catalog::RowReader::client;
+  const auto whole = client ? catalog::IntRule::integer : catalog::IntRule::number;
   CreatureBalanceEntry e;
-  e.id = id;
-  e.className = std::move(className);
-  e.hp = numberInt(row, "hp", 1);
-  e.experience = numberInt(row, "experience", 0);
-  e.displayName = catalog::text(row, "display_name", "Monster");
-  e.damage = numberInt(row, "damage", 10);
+  if (client) {
+    if (const auto* m = row.if_contains("animation_metadata"); m && m->is_object())
+      e.animationMetadata = AnimationMetadata::fromJson(m->get_object());
+  }
+  e.id = catalog::requiredWholeNumber(row, "id", whole);
+  e.className = std::string(codec::trimWhiteSpace(client ? catalog::requiredText(row, "class_name")
+                                                         : catalog::text(row, "class_name", "")));
+  // The client presents 50 hit points where the row gives none.
+  e.hp = catalog::wholeNumber(row, "hp", whole, client ? 50 : 1);
+  const auto experience = catalog::wholeNumber(row, "experience", whole);
+  e.experience = experience.value_or(0);
+  e.experienceGiven = experience.has_value();
+  const auto displayName = catalog::text(row, "display_name");
+  e.displayName = displayName.value_or("Monster");
+  e.displayNameGiven = displayName.has_value();
+  e.damage = catalog::wholeNumber(row, "damage", whole, 10);
   auto group = numberInt(row, "group");
   if (group && *group >= 0) e.group = group;
-  e.speed = numberReal(row, "speed", 40) * creatureGroupSpeedFactor(e.group);
+  e.writtenSpeed = numberReal(row, "speed", 40);
+  e.speed = e.writtenSpeed * creatureGroupSpeedFactor(e.group);
   auto role = catalog::text(row, "role");
   if (role == "boss") e.role = CreatureProgressionRole::boss;
   if (role == "normal") e.role = CreatureProgressionRole::normal;
   if (const auto* loot = row.if_contains("loot"); loot && loot->is_array()) {
+    e.hasLoot = true;
     bj::array rows = monster_gear_loot_policy::lootJsonRows(loot->get_array());
-    rows = forge_material_drops::rewriteLootRows(rows, e.role == CreatureProgressionRole::boss, e.group);
-    rows = pet_food_drops::rewriteLootRows(rows);
+    // The drop rewrites are the simulation's; the client lists the rows as written.
+    if (!client) {
+      rows = forge_material_drops::rewriteLootRows(rows, e.role == CreatureProgressionRole::boss, e.group);
+      rows = pet_food_drops::rewriteLootRows(rows);
+    }
     for (const auto& r : rows) {
       if (!r.is_object()) throw CatalogFormatError("a loot row is not an object");
-      e.loot.push_back(CreatureBalanceLootEntry::fromJson(r.get_object()));
+      e.loot.push_back(CreatureBalanceLootEntry::fromJson(r.get_object(), rule));
     }
   }
   e.rangedAttacks = MonsterRangedAttack::listFromCreatureJson(row);
@@ -74,7 +112,7 @@ CreatureBalanceEntry entryFrom(const bj::object& row, int64_t id, std::string cl
   e.targetSwitchIntervalSeconds = monster_ai::targetSwitchIntervalSecondsFromCreatureJson(row);
   e.healingSpells = MonsterHealingSpell::listFromCreatureJson(row);
   e.specialSpellIds = MonsterSpellCatalog::idsFromCreatureJson(row);
-  e.armor = numberInt(row, "armor", 0);
+  e.armor = catalog::wholeNumber(row, "armor", whole, 0);
   e.resistances = CreatureResistanceSheet::fromJson(row);
   if (e.group) e.forgeTier = *e.group <= 9 ? *e.group : *e.group <= 14 ? 10 : 11;
   auto roam = numberInt(row, "roam_radius");
@@ -88,10 +126,9 @@ CreatureBalanceEntry entryFrom(const bj::object& row, int64_t id, std::string cl
   }
   e.namedBoss = catalog::isTrue(row, "namedBoss");
   e.champion = catalog::isTrue(row, "champion");
+  if (client) e.spriteScale = std::clamp(numberReal(row, "scale", 1), 0.25, 4.0);
   return e;
 }
-
-}  // namespace
 
 void CreatureBalanceData::loadFromDecoded(const bj::value& doc) {
   byId().clear();
@@ -118,7 +155,7 @@ void CreatureBalanceData::loadFromDecoded(const bj::value& doc) {
       }
     }
     try {
-      byId().set(id, entryFrom(*row, id, name));
+      byId().set(id, CreatureBalanceEntry::fromJson(*row));
     } catch (const CatalogFormatError& e) {
       throw CatalogFormatError("creature " + std::to_string(id) + ": " + e.what());
     }

@@ -1,7 +1,9 @@
 #pragma once
-// The simulation's creature table from "assets/import/creatures.json": raw
-// numbers (only speed takes the group factor), loot rows after the drop
-// rewrites, AI and spell specs, by creature id.
+// The creature row of "assets/import/creatures.json" and the simulation's
+// creature table. This is the one reader of a creature row: the simulation's
+// table keeps the raw numbers (only speed takes the group factor) and the loot
+// rows after the drop rewrites; the client's catalogue (imports/creature_import.h)
+// keeps a row read by the client rule and derives the numbers it presents.
 #include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <optional>
@@ -16,9 +18,25 @@ namespace vorthune {
 
 enum class CreatureProgressionRole { normal, boss };
 
-// One loot row of a creature, for both catalogues. The client's reader asks
-// for JSON integers in "minCount" and "maxCount" and requires "chance"; the
-// simulation's takes any number there and lets "chance" default to 0.
+// Where a creature's frames lie ("animation_metadata"); read by the client rule only.
+struct AnimationMetadata {
+  double width = 16, height = 16;
+  std::optional<std::string> sheet;
+  std::optional<int64_t> bodyRow, startCol, frames;
+  std::optional<std::string> asset;
+  std::optional<int64_t> footCol, footRow;
+  int64_t frameFootRowStride = 0, frameFootColStride = 0;
+  std::optional<int64_t> tileCols, tileRows;
+  std::optional<std::string> footAnchor;
+
+  static AnimationMetadata fromJson(const boost::json::object& o);
+  int64_t extraRowsAbove() const;
+  bool anchorBottomRight() const { return footAnchor == "bottom_right"; }
+};
+
+// One loot row of a creature. The client rule asks for JSON integers in
+// "minCount" and "maxCount" and requires "chance"; the simulation's takes any
+// number there and lets "chance" default to 0.
 struct CreatureBalanceLootEntry {
   int64_t itemId = 0, itemGroup = 0, uniqueGroup = 0;
   double chance = 0;
@@ -34,7 +52,7 @@ struct CreatureBalanceEntry {
   std::string displayName = "Monster";
   std::string className;
   int64_t damage = 10;
-  double speed = 40;
+  double speed = 40;  // "speed" times the group factor
   std::vector<CreatureBalanceLootEntry> loot;
   MonsterAiType ai = MonsterAiType::melee;
   int64_t attackRangeTiles = 1;
@@ -52,6 +70,21 @@ struct CreatureBalanceEntry {
   std::vector<int64_t> riteGroups;
   bool namedBoss = false;
   bool champion = false;
+  // What the row wrote, where a side's default or derived value differs.
+  bool displayNameGiven = false, experienceGiven = false;
+  double writtenSpeed = 40;
+  bool hasLoot = false;  // "loot" is a list
+  // Keys only the client presents.
+  std::optional<AnimationMetadata> animationMetadata;
+  double spriteScale = 1;  // "scale", clamped to 0.25..4
+
+  // A mistyped key throws CatalogFormatError naming it. The client rule adds
+  // its checks: "id" and "class_name" are required, "id", "hp", "damage",
+  // "armor" and "experience" must be JSON integers, and loot rows follow the
+  // client's loot rule without the drop rewrites. Without "hp" a row has 1
+  // hit point in the table and 50 on the client.
+  static CreatureBalanceEntry fromJson(const boost::json::object& row,
+                                       catalog::RowReader rule = catalog::RowReader::simulation);
 };
 
 double creatureGroupSpeedFactor(std::optional<int64_t> group);

@@ -12,34 +12,10 @@
 namespace vorthune {
 
 namespace bj = boost::json;
-using catalog::numberInt;
-using catalog::numberReal;
-
-AnimationMetadata AnimationMetadata::fromJson(const bj::object& o) {
-  AnimationMetadata m;
-  m.width = numberReal(o, "width", 16);
-  m.height = numberReal(o, "height", 16);
-  m.sheet = catalog::text(o, "sheet");
-  m.bodyRow = numberInt(o, "body_row");
-  m.startCol = numberInt(o, "start_col");
-  m.frames = numberInt(o, "frames");
-  m.asset = catalog::text(o, "asset");
-  m.footCol = numberInt(o, "foot_col");
-  m.footRow = numberInt(o, "foot_row");
-  m.frameFootRowStride = numberInt(o, "frame_foot_row_stride", 0);
-  m.frameFootColStride = numberInt(o, "frame_foot_col_stride", 0);
-  m.tileCols = numberInt(o, "tile_cols");
-  m.tileRows = numberInt(o, "tile_rows");
-  m.footAnchor = catalog::text(o, "foot_anchor");
-  return m;
-}
-
-int64_t AnimationMetadata::extraRowsAbove() const {
-  return std::clamp<int64_t>(catalog::roundHalfAway(height / 16.0) - 1, 0, 8);
-}
 
 std::string CreatureData::name() const {
-  if (displayName) return *displayName;
+  if (row.displayNameGiven) return row.displayName;
+  const std::string& className = row.className;
   std::string out;
   size_t start = 0;
   while (start <= className.size()) {
@@ -66,8 +42,8 @@ CreatureImageLoader* CreatureImport::imageLoader() { return loaderSlot().get(); 
 
 Async<CreatureData> CreatureData::load(CreatureData record) {
   CreatureImageLoader* images = CreatureImport::imageLoader();
-  if (images && record.animationMetadata) {
-    const AnimationMetadata& m = *record.animationMetadata;
+  if (images && record.row.animationMetadata) {
+    const AnimationMetadata& m = *record.row.animationMetadata;
     try {
       if (m.sheet && m.footCol && m.footRow && m.tileCols && m.tileRows && m.frames) {
         record.animation = co_await images->tilesetAnchoredStrip(*m.footCol, *m.footRow, m.frameFootColStride,
@@ -77,38 +53,27 @@ Async<CreatureData> CreatureData::load(CreatureData record) {
         record.animation = co_await images->tilesetStrip(*m.bodyRow, m.extraRowsAbove(), *m.frames, *m.startCol,
                                                          m.height, m.width);
       } else {
-        std::string asset = m.asset ? *m.asset : "animations/" + record.className + "_animation.png";
+        std::string asset = m.asset ? *m.asset : "animations/" + record.row.className + "_animation.png";
         record.animation = co_await images->fromPng(asset, m.width, m.height);
       }
     } catch (...) {
       // The creature is still stored, only without its animation.
-      WorldSimLog::warn("creature " + std::to_string(record.id) + " has no animation: " + describeCurrentException());
+      WorldSimLog::warn("creature " + std::to_string(record.row.id) + " has no animation: " + describeCurrentException());
       record.animation = nullptr;
     }
   }
   co_return record;
 }
 
-CreatureData CreatureImport::recordFromJson(const bj::object& row) {
+CreatureData CreatureData::of(CreatureBalanceEntry row) {
   CreatureData d;
-  if (const auto* m = row.if_contains("animation_metadata"); m && m->is_object())
-    d.animationMetadata = AnimationMetadata::fromJson(m->get_object());
-  if (const auto* loot = row.if_contains("loot"); loot && loot->is_array()) {
-    d.hasLoot = true;
-    for (const auto& r : monster_gear_loot_policy::lootJsonRows(loot->get_array()))
-      d.loot.push_back(CreatureBalanceLootEntry::fromJson(r.get_object(), catalog::RowReader::client));
-  }
-  d.className = std::string(codec::trimWhiteSpace(catalog::requiredText(row, "class_name")));
-  d.isMonster = d.className != "character";
-  int64_t hp = catalog::integer(row, "hp", 50);
-  int64_t damage = catalog::integer(row, "damage", 10);
-  int64_t armor = catalog::integer(row, "armor", 0);
-  double speed = numberReal(row, "speed", 40);
-  auto experience = catalog::integer(row, "experience");
-  int64_t exp = experience ? *experience
-                           : (d.isMonster ? std::clamp<int64_t>(catalog::roundHalfAway(double(hp) * 0.4), 1, 5000) : 0);
-  d.aiType = monster_ai::aiTypeFromCreatureJson(row);
-  if (d.isMonster && d.aiType != MonsterAiType::idle) {
+  d.isMonster = row.className != "character";
+  int64_t hp = row.hp, damage = row.damage, armor = row.armor;
+  double speed = row.writtenSpeed;
+  int64_t exp = row.experienceGiven
+                    ? row.experience
+                    : (d.isMonster ? std::clamp<int64_t>(catalog::roundHalfAway(double(hp) * 0.4), 1, 5000) : 0);
+  if (d.isMonster && row.ai != MonsterAiType::idle) {
     hp = monster_scaling::scaleStat(hp);
     damage = monster_scaling::scaleStat(damage);
     armor = monster_scaling::scaleArmor(armor);
@@ -120,14 +85,12 @@ CreatureData CreatureImport::recordFromJson(const bj::object& row) {
   d.armor = armor;
   d.speed = speed;
   d.experience = exp;
-  d.spriteScale = std::clamp(numberReal(row, "scale", 1), 0.25, 4.0);
-  d.rangedAttacks = MonsterRangedAttack::listFromCreatureJson(row);
-  d.attackRangeTiles = monster_ai::attackRangeTilesForAi(d.aiType, d.rangedAttacks);
-  d.kiteDistanceTiles = monster_ai::kiteDistanceTilesFromCreatureJson(row);
-  d.resistances = CreatureResistanceSheet::fromJson(row);
-  d.id = catalog::requiredInteger(row, "id");
-  d.displayName = catalog::text(row, "display_name");
+  d.row = std::move(row);
   return d;
+}
+
+CreatureData CreatureImport::recordFromJson(const bj::object& row) {
+  return CreatureData::of(CreatureBalanceEntry::fromJson(row, catalog::RowReader::client));
 }
 
 CatalogLoadGuard& CreatureImport::_guard() {
@@ -163,7 +126,7 @@ const CreatureData* CreatureImport::creatureForClassName(std::string_view name) 
 
 std::vector<CreatureBalanceLootEntry> CreatureImport::lootFor(int64_t id) {
   const auto* c = byId(id);
-  return c ? c->loot : std::vector<CreatureBalanceLootEntry>{};
+  return c ? c->row.loot : std::vector<CreatureBalanceLootEntry>{};
 }
 
 Async<void> CreatureImport::load() {
@@ -206,14 +169,14 @@ Async<void> CreatureImport::_loadFromBundle() {
     // Every build runs at once; they are stored in document order, so of two
     // rows with one id the later row wins, as in the simulation's table.
     std::vector<CreatureData> built = co_await awaitAll(std::move(builds));
-    for (auto& c : built) _creatures()[c.id] = std::move(c);
+    for (auto& c : built) _creatures()[c.row.id] = std::move(c);
     co_await PlayerSpriteCatalog::registerAnimations(_creatures());
     for (const auto& [id, c] : _creatures()) {
-      auto [it, fresh] = _byClassName().try_emplace(c.className, id);
+      auto [it, fresh] = _byClassName().try_emplace(c.row.className, id);
       if (fresh || it->second == id) continue;
       const CreatureData& first = _creatures().at(it->second);
       if (first.isMonster || c.isMonster) {
-        throw CatalogFormatError("Duplicate creature class_name \"" + c.className + "\" for ids " +
+        throw CatalogFormatError("Duplicate creature class_name \"" + c.row.className + "\" for ids " +
                                  std::to_string(it->second) + " and " + std::to_string(id));
       }
     }
@@ -228,8 +191,8 @@ Async<void> PlayerSpriteCatalog::registerAnimations(std::map<int64_t, CreatureDa
   const std::pair<int64_t, int64_t> strips[] = {{45, 3}, {46, 1}};
   for (auto [id, bodyRow] : strips) {
     CreatureData d;
-    d.id = id;
-    d.className = "player";
+    d.row.id = id;
+    d.row.className = "player";
     d.isMonster = false;
     d.experience = 0;
     if (CreatureImageLoader* images = CreatureImport::imageLoader()) {

@@ -1,7 +1,8 @@
 #pragma once
 // The client's creature catalogue ("assets/import/creatures.json"): names,
 // sprite layout and animation, loot and the presented numbers (monsters that
-// are not idle are scaled up). Images come through `CreatureImageLoader`, so
+// are not idle are scaled up). Each row is read by the creature reader of
+// imports/creature_balance.h under its client rule. Images come through `CreatureImageLoader`, so
 // the catalogue loads headless; without a loader creatures have no animation.
 #include <boost/json/fwd.hpp>
 #include <cstdint>
@@ -18,21 +19,6 @@
 #include "imports/monster_services.h"
 
 namespace vorthune {
-
-struct AnimationMetadata {
-  double width = 16, height = 16;
-  std::optional<std::string> sheet;
-  std::optional<int64_t> bodyRow, startCol, frames;
-  std::optional<std::string> asset;
-  std::optional<int64_t> footCol, footRow;
-  int64_t frameFootRowStride = 0, frameFootColStride = 0;
-  std::optional<int64_t> tileCols, tileRows;
-  std::optional<std::string> footAnchor;
-
-  static AnimationMetadata fromJson(const boost::json::object& o);
-  int64_t extraRowsAbove() const;
-  bool anchorBottomRight() const { return footAnchor == "bottom_right"; }
-};
 
 // A loaded sprite animation; the client's engine type derives from it.
 class CreatureAnimation {
@@ -55,25 +41,19 @@ class CreatureImageLoader {
   virtual Async<CreatureAnimationPtr> fromPng(const std::string& path, double frameWidth, double frameHeight) = 0;
 };
 
+// The client's creature: the catalogue row as the one creature reader gives
+// it under the client rule (`row`), the loaded animation, and the numbers the
+// client presents, which scale up monsters that are not idle.
 struct CreatureData {
-  int64_t id = 0;
-  std::string className;
-  std::optional<std::string> displayName;
-  std::optional<AnimationMetadata> animationMetadata;
+  CreatureBalanceEntry row;
   CreatureAnimationPtr animation;
-  std::vector<CreatureBalanceLootEntry> loot;
-  bool hasLoot = false;
   int64_t hp = 50, damage = 10, armor = 0;
   double speed = 40;
   int64_t experience = 0;
   bool isMonster = true;
-  double spriteScale = 1;
-  std::vector<MonsterRangedAttack> rangedAttacks;
-  MonsterAiType aiType = MonsterAiType::melee;
-  int64_t attackRangeTiles = 1;
-  std::optional<int64_t> kiteDistanceTiles;
-  CreatureResistanceSheet resistances;
 
+  // Derives the presented numbers from a row read by the client rule.
+  static CreatureData of(CreatureBalanceEntry row);
   std::string name() const;
   // Loads the animation into the record; an image that fails leaves none.
   static Async<CreatureData> load(CreatureData record);

@@ -301,13 +301,13 @@ Plan buildPlan(const std::string& importDir, const std::function<bool(const std:
     }
   for (const auto& row : catalogueRows(importDir + "/creatures.json", {"creatures"})) {
     CreatureData c = CreatureImport::recordFromJson(row);
-    if (!c.animationMetadata) continue;
-    const auto& m = *c.animationMetadata;
+    if (!c.row.animationMetadata) continue;
+    const auto& m = *c.row.animationMetadata;
     if (m.sheet) continue;  // cut from the dungeon sheet
-    const std::string path = m.asset.value_or("animations/" + c.className + "_animation.png");
+    const std::string path = m.asset.value_or("animations/" + c.row.className + "_animation.png");
     const int fw = std::clamp(static_cast<int>(m.width), 1, 256), fh = std::clamp(static_cast<int>(m.height), 1, 256);
-    const std::string name = c.className;
-    const int64_t id = c.id;
+    const std::string name = c.row.className;
+    const int64_t id = c.row.id;
     plan.image(path, [name, id, fw, fh] { return paintCreatureStrip(name, id, fw, fh, 4); });
   }
   // Whatever else the content names (maps included) is listed in the manifest.

@@ -33,18 +33,9 @@ std::string floorPopulationText(FloorPopulation p) {
 
 namespace spawn_node_rules {
 
-namespace {
-SeasonTest& seasonTest() {
-  static SeasonTest test;
-  return test;
-}
-}  // namespace
-
-void installSeasonTest(SeasonTest test) { seasonTest() = std::move(test); }
-
-bool spawnNodeInSeason(const MapSpawnNode& node) {
+bool spawnNodeInSeason(const MapSpawnNode& node, const SeasonTest& inSeason) {
   if (!node.event) return true;
-  return !seasonTest() || seasonTest()(node.event);
+  return !inSeason || inSeason(node.event);
 }
 
 bool spawnNodesAllowedOnFloor(int64_t floorId) { return floorId >= -999; }

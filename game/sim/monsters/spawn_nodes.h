@@ -21,10 +21,10 @@ enum class FloorPopulation { full, topUp, sealed };
 std::string floorPopulationText(FloorPopulation p);
 
 namespace spawn_node_rules {
-// Seasonal events (none installed: every event is active).
+// Seasonal events: whether a node's event is active. Each world and each
+// client spawner is given its own (none: every event is active).
 using SeasonTest = std::function<bool(const std::optional<std::string>& eventId)>;
-void installSeasonTest(SeasonTest test);
-bool spawnNodeInSeason(const MapSpawnNode& node);
+bool spawnNodeInSeason(const MapSpawnNode& node, const SeasonTest& inSeason);
 bool spawnNodesAllowedOnFloor(int64_t floorId);
 bool spawnNodeMayPlaceOnFloor(int64_t floorId, bool inBounds, bool walkable);
 bool spawnSpriteAllowedOnFloor(std::optional<int64_t> instanceBossCreatureId, const std::vector<int64_t>& floorRoster,

@@ -1,7 +1,7 @@
 #pragma once
 // What the hit, heal and tick rules of the world model ask of rule sets that
 // are not built into it: unique-item passives, forge rites, death
-// consequences, activities and the level cap. Every hook is optional; an
+// consequences, activities, seasons and the level cap. Every hook is optional; an
 // empty one answers neutrally (no bonus, no block, no events), so a world
 // model runs without them and tests install only what they look at.
 #include <cstdint>
@@ -47,6 +47,8 @@ struct HeadlessRulePorts {
   std::function<Events(HeadlessDungeonState&, HeadlessActor& source, bool died, const std::string& victimId)>
       notePlayerStrike;
 
+  // Seasonal spawn nodes: whether a node's event is active (none: every event is).
+  std::function<bool(const std::optional<std::string>& eventId)> spawnEventInSeason;
 };
 
 }  // namespace vorthune

@@ -448,9 +448,9 @@ TEST(BundleImages, WingsPetsCrittersAndTitleLayers) {
 TEST(BundleImages, EveryPictureTheCataloguesNameIsDrawnAtItsFrameSize) {
   for (const auto& row : catalogueRows("creatures.json", "creatures")) {
     CreatureData c = CreatureImport::recordFromJson(row);
-    if (!c.animationMetadata || c.animationMetadata->sheet) continue;
-    const auto& m = *c.animationMetadata;
-    const std::string path = m.asset.value_or("animations/" + c.className + "_animation.png");
+    if (!c.row.animationMetadata || c.row.animationMetadata->sheet) continue;
+    const auto& m = *c.row.animationMetadata;
+    const std::string path = m.asset.value_or("animations/" + c.row.className + "_animation.png");
     expectImage(path, frames(static_cast<int>(m.width), static_cast<int>(m.height), 1));
   }
   for (const char* file : {"items.json", "armor_items.json"})

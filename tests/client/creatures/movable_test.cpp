@@ -156,9 +156,9 @@ TEST(Movable, SizeRulesOfLargeSprites) {
   } cases[] = {{32, 48, 16, 32, 32}, {16, 40, 0, 24, 0}, {40, 120, 24, 64, 64}, {16, 16, 0, 0, 0}};
   for (const auto& c : cases) {
     CreatureData d;
-    d.animationMetadata = AnimationMetadata{};
-    d.animationMetadata->width = c.w;
-    d.animationMetadata->height = c.h;
+    d.row.animationMetadata = AnimationMetadata{};
+    d.row.animationMetadata->width = c.w;
+    d.row.animationMetadata->height = c.h;
     Movable a(40, 1, nullptr, 0, 0, 32);
     a.creatureData = &d;
     EXPECT_EQ(a.visualWidthOverhang(), c.overhangX) << c.w << "x" << c.h;
@@ -169,9 +169,9 @@ TEST(Movable, SizeRulesOfLargeSprites) {
 
 TEST(Movable, ALargeSpriteDrawsUpAndLeftOfItsCell) {
   CreatureData d;
-  d.animationMetadata = AnimationMetadata{};
-  d.animationMetadata->width = 32;
-  d.animationMetadata->height = 48;
+  d.row.animationMetadata = AnimationMetadata{};
+  d.row.animationMetadata->width = 32;
+  d.row.animationMetadata->height = 48;
   Movable a(40, 1, nullptr, 0, 0, 32);
   a.creatureData = &d;
   engine::gfx::Image img = engine::gfx::Image::create(64, 64);

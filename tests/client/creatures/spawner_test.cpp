@@ -21,10 +21,10 @@ struct SpawnFixture : ::testing::Test {
   Rng rng{7};
 
   void SetUp() override {
-    rat.id = 11;
-    rat.className = "rat";
-    bat.id = 12;
-    bat.className = "bat";
+    rat.row.id = 11;
+    rat.row.className = "rat";
+    bat.row.id = 12;
+    bat.row.className = "bat";
     f.creatures->isSimAuthority = [this] { return authority; };
     f.creatures->viewFloorId = [this] { return viewed; };
     spawner = std::make_unique<WildMonsterSpawner>(f.world.get(), *f.creatures, &rng);
@@ -38,7 +38,6 @@ struct SpawnFixture : ::testing::Test {
   }
   void TearDown() override {
     ZoneCache::reset();
-    spawn_node_rules::installSeasonTest(nullptr);
   }
   // Zone 0 on the left half, zone 1 on the right.
   void halves() {
@@ -175,7 +174,7 @@ TEST_F(SpawnFixture, OutOfSeasonNodesAreRecalledAtOnceThenEveryMinute) {
   z->spawnNodes[0].event = "winter";
   spawner->loadZones("n");
   bool winter = true;
-  spawn_node_rules::installSeasonTest([&](const std::optional<std::string>&) { return winter; });
+  spawner->inSeason = [&](const std::optional<std::string>&) { return winter; };
   spawner->spawnFromNodes(1);
   ASSERT_EQ(monstersOnFloor(), 1);
   winter = false;

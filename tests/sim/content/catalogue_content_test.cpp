@@ -177,7 +177,7 @@ TEST_F(ShippedCatalogues, ItemRowsKeepTheirIdsOutOfTheTileSpace) {
 
 TEST_F(ShippedCatalogues, LootShopsQuestsAndRewardsNameExistingItems) {
   for (const auto& [id, c] : CreatureImport::creatures())
-    for (const auto& row : c.loot) {
+    for (const auto& row : c.row.loot) {
       if (row.itemId > 0) {
         EXPECT_TRUE(itemExists(row.itemId)) << "creature " << id << " drops " << row.itemId;
       }
@@ -248,8 +248,8 @@ TEST_F(ShippedCatalogues, CreaturesNamedByFloorsClassesNpcsAndSpawnsExist) {
   std::map<std::string, int64_t> byName;
   for (const auto& [id, c] : CreatureImport::creatures()) {
     if (!c.isMonster) continue;
-    auto [it, fresh] = byName.emplace(c.className, id);
-    EXPECT_TRUE(fresh) << c.className << " for " << it->second << " and " << id;
+    auto [it, fresh] = byName.emplace(c.row.className, id);
+    EXPECT_TRUE(fresh) << c.row.className << " for " << it->second << " and " << id;
   }
   EXPECT_NE(CreatureImport::creatureForClassName("character"), nullptr);
   ASSERT_TRUE(creatureExists(1267));
@@ -384,8 +384,8 @@ TEST_F(ShippedCatalogues, ImageManifestListsExactlyThePicturesTheContentNames) {
     if (item.row.spriteAsset && !item.row.spriteAsset->empty()) named.insert(*item.row.spriteAsset);
   for (const auto& p : gear_sheet_cells::allSheetPaths()) named.insert(p);
   for (const auto& [id, c] : CreatureImport::creatures()) {
-    if (!c.animationMetadata) continue;
-    named.insert(c.animationMetadata->asset.value_or("animations/" + c.className + "_animation.png"));
+    if (!c.row.animationMetadata) continue;
+    named.insert(c.row.animationMetadata->asset.value_or("animations/" + c.row.className + "_animation.png"));
   }
   for (const auto& floor : shippedFloors())
     for (int64_t gid : gidsOfMapDocument(readJson(floor.map))) {

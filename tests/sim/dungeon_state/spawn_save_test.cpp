@@ -126,7 +126,7 @@ TEST_F(CreatureCatalogue, SpawnStatusNamesTheLivingOrTheSoonestRespawn) {
 TEST_F(CreatureCatalogue, OutOfSeasonNodesWaitAndSweep) {
   HeadlessDungeonState w;
   bool season = true;
-  spawn_node_rules::installSeasonTest([&](const std::optional<std::string>&) { return season; });
+  w.rules.spawnEventInSeason = [&](const std::optional<std::string>&) { return season; };
   w.setSpawnNodes(kFloor, nodes(R"([{"x":1,"y":1,"creatureId":5,"event":"lantern_night"}])"));
   EXPECT_EQ(w.tickSpawnNodes(0.05).size(), 1u);
   season = false;
@@ -134,7 +134,6 @@ TEST_F(CreatureCatalogue, OutOfSeasonNodesWaitAndSweep) {
   ASSERT_EQ(swept.size(), 1u);
   EXPECT_TRUE(eventAs<EntityDespawnedEvent>(swept[0]));
   EXPECT_TRUE(w.monsters.empty());
-  spawn_node_rules::installSeasonTest(nullptr);
 }
 
 TEST(SpawnPlanTest, SameSeedSamePlanAndTheStartAreaStaysEmpty) {

@@ -3,6 +3,10 @@
 // the other.
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
+
+#include "imports/creature_balance.h"
+#include "sim/map_spawn_nodes.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -82,6 +86,33 @@ TEST(TwoWorldsTest, EachWorldUsesItsOwnPortsAndKeepsItsOwnState) {
   EXPECT_EQ(solo.actorState("q"), nullptr);
   host.actorState("p")->gold = 500;
   EXPECT_EQ(solo.actorState("p")->gold, 0);
+}
+
+// The season is a port of each world: the host's winter does not reach the
+// solo world beside it, and a world given none keeps every event active.
+TEST(TwoWorldsTest, EachWorldAsksItsOwnSeason) {
+  CreatureBalanceData::loadFromDecoded(boost::json::parse(R"({"creatures":[{"id":5,"class_name":"rat","hp":20}]})"));
+  const auto winterNode =
+      parseMapSpawnNodes(boost::json::parse(R"({"spawns":[{"x":1,"y":1,"creatureId":5,"event":"winter"}]})"));
+  bool hostWinter = true;
+  HeadlessDungeonState solo, host, plain;
+  solo.rules.spawnEventInSeason = [](const std::optional<std::string>&) { return false; };
+  host.rules.spawnEventInSeason = [&](const std::optional<std::string>& e) { return hostWinter && e == "winter"; };
+  for (HeadlessDungeonState* w : {&solo, &host, &plain}) w->setSpawnNodes(kFloor, winterNode);
+
+  EXPECT_EQ(host.tickSpawnNodes(0.05).size(), 1u);
+  EXPECT_TRUE(solo.tickSpawnNodes(0.05).empty());
+  EXPECT_EQ(plain.tickSpawnNodes(0.05).size(), 1u);
+  EXPECT_EQ(host.monsters.size(), 1u);
+  EXPECT_TRUE(solo.monsters.empty());
+
+  // The host's season ends: only its own node's monster is swept.
+  hostWinter = false;
+  host.tickSpawnNodes(60);
+  plain.tickSpawnNodes(60);
+  EXPECT_TRUE(host.monsters.empty());
+  EXPECT_EQ(plain.monsters.size(), 1u);
+  CreatureBalanceData::loadFromDecoded(boost::json::parse(R"({"creatures":[]})"));
 }
 
 }  // namespace

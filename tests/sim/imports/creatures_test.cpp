@@ -101,16 +101,16 @@ TEST_F(CreaturesFixture, ClientScalesMonstersAndTheSimulationKeepsRawNumbers) {
   EXPECT_DOUBLE_EQ(dummy->speed, 80);
   EXPECT_EQ(dummy->experience, 16);
   EXPECT_DOUBLE_EQ(CreatureImport::byId(3)->speed, 50);
-  EXPECT_EQ(CreatureImport::creatureForClassName("slow_rat")->id, 3);
+  EXPECT_EQ(CreatureImport::creatureForClassName("slow_rat")->row.id, 3);
   EXPECT_EQ(CreatureImport::creatureForClassName("  slow_rat"), CreatureImport::byId(3));
   EXPECT_EQ(CreatureImport::byId(3)->name(), "Slow Rat");
   EXPECT_EQ(CreatureImport::byId(5)->name(), "Big One");
-  EXPECT_EQ(CreatureImport::byId(5)->spriteScale, 4);
+  EXPECT_EQ(CreatureImport::byId(5)->row.spriteScale, 4);
   const auto* ch = CreatureImport::byId(4);
   EXPECT_FALSE(ch->isMonster);
   EXPECT_EQ(ch->experience, 0);
   EXPECT_EQ(ch->hp, 40);
-  EXPECT_EQ(CreatureImport::creatureForClassName("player")->id, 45);
+  EXPECT_EQ(CreatureImport::creatureForClassName("player")->row.id, 45);
   EXPECT_FALSE(CreatureImport::byId(46)->isMonster);
 
   const auto* raw = CreatureBalanceData::entryFor(1);
@@ -170,7 +170,7 @@ TEST_F(CreaturesFixture, DuplicateClassNamesAndIds) {
   // Two "character" rows are fine: the name maps to the lowest id.
   auto b = load(R"({"creatures":[{"id":3,"class_name":"character"},{"id":1,"class_name":"character"}]})");
   EXPECT_EQ(failureOf(b), "");
-  EXPECT_EQ(CreatureImport::creatureForClassName("character")->id, 1);
+  EXPECT_EQ(CreatureImport::creatureForClassName("character")->row.id, 1);
   // One id twice: the later row wins on both sides, whatever order images finish in.
   auto c = load(R"({"creatures":[{"id":9,"class_name":"imp","hp":4,"animation_metadata":{}},
                                   {"id":9,"class_name":"imp","hp":8}]})");

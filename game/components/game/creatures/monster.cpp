@@ -107,19 +107,19 @@ bool& Monster::lowerFloorGhostRender() {
 std::shared_ptr<Monster> Monster::fromData(const CreatureData& d, CreatureManager* manager, WorldManager* worldManager,
                                            int64_t tileX, int64_t tileY) {
   Stats s;
-  s.aiType = d.aiType;
+  s.aiType = d.row.ai;
   s.armor = d.armor;
-  s.attackRange = d.attackRangeTiles;
+  s.attackRange = d.row.attackRangeTiles;
   s.baseDamage = d.damage;
   s.displayName = d.name();
   s.walkSpeed = d.speed;
-  s.kiteDistance = d.kiteDistanceTiles;
+  s.kiteDistance = d.row.kiteDistanceTiles;
   s.maxHitPoints = d.hp;
-  s.rangedAttacks = d.rangedAttacks;
-  s.physicalDefensePercent = d.resistances.physicalDefensePercent;
-  auto m = std::make_shared<Monster>(s, manager, d.id, worldManager, tileX, tileY);
+  s.rangedAttacks = d.row.rangedAttacks;
+  s.physicalDefensePercent = d.row.resistances.physicalDefensePercent;
+  auto m = std::make_shared<Monster>(s, manager, d.row.id, worldManager, tileX, tileY);
   m->creatureData = &d;
-  m->applyResistanceSheet(d.resistances);
+  m->applyResistanceSheet(d.row.resistances);
   return m;
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "components/game/map/world_manager.h"
+#include "core/game_ids.h"
 #include "imports/creature_import.h"
 #include "platform/gfx/canvas.h"
 #include "platform/runtime/executor.h"
@@ -97,7 +98,7 @@ Movable::Movable(int64_t moveQueueMaxLen, int64_t creatureId, WorldManager* worl
   static std::unordered_set<int64_t> reported;
   if (reported.insert(creatureId).second)
     std::fprintf(stderr, "creature %lld (%s): sprite sheet missing, drawing a placeholder\n",
-                 static_cast<long long>(creatureId), creatureData->className.c_str());
+                 static_cast<long long>(creatureId), creatureData->row.className.c_str());
 }
 
 Movable::~Movable() { finishStopWait(); }
@@ -128,7 +129,7 @@ void Movable::_move(double dt, int chain) {
     std::shared_ptr<MapLayer> obstacles = worldManager ? worldManager->getObstaclesLayer() : nullptr;
     const bool walkable = obstacles && obstacles->isWalkable(next.x(), next.y());
     const int64_t door = worldManager ? worldManager->doorGidAt(next.x(), next.y()) : 0;
-    const bool doorTile = door == 6101 || door == 6112;
+    const bool doorTile = isClosedDoorGid(door);
     const std::optional<int64_t> locked = lockedTeleportLevelAt(next);
     const bool free = walkable &&
                       !(worldManager &&
@@ -300,15 +301,15 @@ void Movable::notifyGridPositionChanged() {
 
 // ---- sizes ------------------------------------------------------------------------------
 
-double Movable::spriteScale() const { return creatureData ? creatureData->spriteScale : 1; }
+double Movable::spriteScale() const { return creatureData ? creatureData->row.spriteScale : 1; }
 
 double Movable::visualWidth() const {
-  const double w = creatureData && creatureData->animationMetadata ? creatureData->animationMetadata->width : 16;
+  const double w = creatureData && creatureData->row.animationMetadata ? creatureData->row.animationMetadata->width : 16;
   return w * spriteScale();
 }
 
 double Movable::visualHeight() const {
-  const double h = creatureData && creatureData->animationMetadata ? creatureData->animationMetadata->height : 16;
+  const double h = creatureData && creatureData->row.animationMetadata ? creatureData->row.animationMetadata->height : 16;
   return h * spriteScale();
 }
 
@@ -316,7 +317,7 @@ double Movable::visualWidthOverhang() const { return std::clamp(visualWidth() - 
 double Movable::visualOverhang() const { return std::clamp(visualHeight() - 16, 0.0, 64.0); }
 
 bool Movable::anchorBottomRight() const {
-  return creatureData && creatureData->animationMetadata && creatureData->animationMetadata->anchorBottomRight();
+  return creatureData && creatureData->row.animationMetadata && creatureData->row.animationMetadata->anchorBottomRight();
 }
 
 double Movable::damageHudLiftFor(double width, double height) {

@@ -11,8 +11,13 @@
 namespace vorthune {
 
 Spawner::Spawner(CreatureManager& creatures, int64_t floorId, std::optional<MapSpawnNode> node,
-                 engine::e2d::Vector2 home, WorldManager* world)
-    : _creatures(creatures), _floorId(floorId), _node(std::move(node)), _home(home), _world(world) {}
+                 engine::e2d::Vector2 home, WorldManager* world, const spawn_node_rules::SeasonTest* inSeason)
+    : _creatures(creatures),
+      _floorId(floorId),
+      _node(std::move(node)),
+      _home(home),
+      _world(world),
+      _inSeason(inSeason) {}
 
 Spawner::~Spawner() {
   for (auto& e : _queue) e.creature->removeDeathListener(this);
@@ -51,7 +56,7 @@ bool Spawner::tileWalkableForSpawn(const WorldManager* world, const CreatureMana
 
 bool Spawner::_mayPlaceCreature(const Creature& c, bool trustSavedPosition) const {
   if (c.kind() != CreatureKind::monster) return true;
-  if (_node && !spawn_node_rules::spawnNodeInSeason(*_node)) return false;
+  if (_node && !inSeason()) return false;
   const auto& m = static_cast<const Monster&>(c);
   if (m.spawnNodeKey && liveMonsterOwnsSpawnKey(_creatures, *m.spawnNodeKey)) return false;
   if (trustSavedPosition) return true;
@@ -122,7 +127,7 @@ void Spawner::died(Creature& creature) {
 }
 
 void Spawner::recallOutOfSeason() {
-  if (!_node || spawn_node_rules::spawnNodeInSeason(*_node)) return;
+  if (!_node || inSeason()) return;
   std::vector<SpawnEntity> live = std::move(_live);
   _live.clear();
   for (auto& e : live) {

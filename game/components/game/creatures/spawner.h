@@ -10,6 +10,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "sim/map_spawn_nodes.h"
+#include "sim/monsters/spawn_nodes.h"
 
 namespace vorthune {
 
@@ -25,8 +26,9 @@ struct SpawnEntity {
 
 class Spawner : public CreatureDeathListener {
  public:
+  // `inSeason` (none: every event is active) outlives the spawner: its owner keeps it.
   Spawner(CreatureManager& creatures, int64_t floorId, std::optional<MapSpawnNode> node, engine::e2d::Vector2 home,
-          WorldManager* world);
+          WorldManager* world, const spawn_node_rules::SeasonTest* inSeason = nullptr);
   ~Spawner() override;
   Spawner(const Spawner&) = delete;
   Spawner& operator=(const Spawner&) = delete;
@@ -50,6 +52,9 @@ class Spawner : public CreatureDeathListener {
 
  private:
   bool _mayPlaceCreature(const Creature& c, bool trustSavedPosition) const;
+  bool inSeason() const {
+    return spawn_node_rules::spawnNodeInSeason(*_node, _inSeason ? *_inSeason : spawn_node_rules::SeasonTest{});
+  }
   void requeue(SpawnEntity entity);
   void place(SpawnEntity entity);
 
@@ -58,6 +63,7 @@ class Spawner : public CreatureDeathListener {
   std::optional<MapSpawnNode> _node;
   engine::e2d::Vector2 _home;
   WorldManager* _world;
+  const spawn_node_rules::SeasonTest* _inSeason;
   std::vector<SpawnEntity> _queue;
   std::vector<SpawnEntity> _live;
 };

@@ -154,7 +154,7 @@ void WildMonsterSpawner::_spawnAt(const CreatureData& creature, int64_t col, int
                                   std::optional<double> respawnCooldown, std::optional<std::string> key,
                                   double cooldownRemaining, std::optional<MapSpawnNode> node) {
   const std::optional<int64_t> boss = instanceBossCreatureId ? instanceBossCreatureId() : std::nullopt;
-  if (!spawn_node_rules::spawnSpriteAllowedOnFloor(boss, rosterOf(floorId), floorId, creature.id)) return;
+  if (!spawn_node_rules::spawnSpriteAllowedOnFloor(boss, rosterOf(floorId), floorId, creature.row.id)) return;
   const auto layer = layerFor(floorId);
   const bool inBounds = layer && layer->inBounds(col, row);
   const bool free = inBounds && layer->isWalkable(col, row);
@@ -170,7 +170,7 @@ void WildMonsterSpawner::_spawnAt(const CreatureData& creature, int64_t col, int
   monster->simFloorId(floorId);
   monster->spawnNodeKey = key;
   const double cooldown = respawnCooldown ? *respawnCooldown : (_random->nextDouble() * 60 - 30 + 240) / 3;
-  auto group = std::make_unique<Spawner>(_creatures, floorId, node, monster->position, _world);
+  auto group = std::make_unique<Spawner>(_creatures, floorId, node, monster->position, _world, &inSeason);
   group->addCreatures({monster}, cooldown);
   if (cooldownRemaining > 0)
     group->respawnQueue().back().elapsed = std::max(0.0, cooldown - cooldownRemaining);

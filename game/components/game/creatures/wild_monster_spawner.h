@@ -83,6 +83,8 @@ class WildMonsterSpawner {
   std::function<std::vector<int64_t>(int64_t floorId)> floorRoster;
   // The creature catalogue (unset: the imported one).
   std::function<const CreatureData*(int64_t id)> creatureLookup;
+  // Seasonal spawn nodes (unset: every event is active); the spawners read it.
+  spawn_node_rules::SeasonTest inSeason;
 
   SpawnNodeRespawnCarryover carryover;
   const std::vector<std::unique_ptr<Spawner>>& spawners() const { return _spawners; }

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "dungeon/dungeon_instance.h"
+#include "components/game/world/dungeon_instance.h"
 
 namespace vorthune {
 

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "dungeon/dungeon_depth.h"
-#include "dungeon/dungeon_instance.h"
+#include "components/game/world/dungeon_instance.h"
 #include "dungeon/dungeon_rewards.h"
-#include "dungeon_test_support.h"
+#include "sim/dungeon/dungeon_test_support.h"
 
 using namespace vorthune;
 using namespace vorthune::testing_dungeon;

@@ -1,4 +1,4 @@
-#include "dungeon/dungeon_instance.h"
+#include "components/game/world/dungeon_instance.h"
 
 #include <algorithm>
 #include <chrono>
