@@ -1,6 +1,7 @@
 #pragma once
-// Joins the unique-item rules to the hooks the world model's hit, heal and
-// tick rules and the attack rules ask (each hook is neutral until filled).
+// Joins the unique-item rules, the forge rites and the outfit counters to the
+// hooks the world model's hit, heal and tick rules and the attack rules ask
+// (each hook is neutral until filled).
 namespace vorthune {
 
 struct HeadlessRulePorts;
@@ -11,6 +12,9 @@ struct BuildRuleHooks {
   static void install(CombatUniqueRules& uniques);
   // The per-hit numbers of procs, shards and spells (part of `install`).
   static void installHitHooks(CombatUniqueRules& uniques);
+  // The forge rites of a fight, answered by `BuildForgePort` (part of `install`).
+  static void installRiteHooks(CombatUniqueRules& uniques);
+  static void installRiteHooks(HeadlessRulePorts& rules);
 };
 
 }  // namespace vorthune
