@@ -2,8 +2,13 @@
 // Joins the unique-item rules, the forge rites and the outfit counters to the
 // hooks the world model's hit, heal and tick rules and the attack rules ask
 // (each hook is neutral until filled).
+#include <vector>
+
+#include "sim/protocol/event.h"
+
 namespace vorthune {
 
+class HeadlessActor;
 struct HeadlessRulePorts;
 struct CombatUniqueRules;
 
@@ -15,6 +20,9 @@ struct BuildRuleHooks {
   // The forge rites of a fight, answered by `BuildForgePort` (part of `install`).
   static void installRiteHooks(CombatUniqueRules& uniques);
   static void installRiteHooks(HeadlessRulePorts& rules);
+  // A living killer who wears the soulbind rite has its spell cooldowns
+  // cleared: one `SpellCooldownsResetEvent`, else nothing.
+  static std::vector<SimEventPtr> soulbindOnPlayerKill(HeadlessActor* killer);
 };
 
 }  // namespace vorthune

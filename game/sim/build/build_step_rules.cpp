@@ -97,6 +97,15 @@ void BuildWorldNeighbours::refillVitalsToClassCap(HeadlessActor& actor) const {
 
 // --- Unique-item hooks -------------------------------------------------------
 
+std::vector<SimEventPtr> BuildRuleHooks::soulbindOnPlayerKill(HeadlessActor* killer) {
+  if (!killer || killer->hp <= 0 || !UniqueItemRules::hasSoulbind(*killer)) return {};
+  killer->spellCooldowns.clear();
+  killer->offensiveCooldownRemaining = 0;
+  SpellCooldownsResetEvent e;
+  e.actorId = killer->id;
+  return {makeEvent(std::move(e))};
+}
+
 void BuildRuleHooks::install(HeadlessRulePorts& r) {
   using U = UniqueItemRules;
   r.sharedFateRedirectPercent = [](const HeadlessActor& a) {
@@ -138,6 +147,9 @@ void BuildRuleHooks::install(HeadlessRulePorts& r) {
     const std::string attackerId = source.id;
     if (before) out = before(w, source, died, victimId);
     OutfitAchievementAuthority::notePlayerStrike(w, attackerId, died, victimId);
+    if (died && attackerId != victimId) {
+      for (SimEventPtr& e : soulbindOnPlayerKill(w.actorState(attackerId))) out.push_back(std::move(e));
+    }
     return out;
   };
   r.creditOutfitStat = [](HeadlessDungeonState& w, const std::string& actorId, OutfitStat stat, int64_t amount) {

@@ -6,6 +6,7 @@
 #include "imports/creature_balance.h"
 #include "sim/build/build_rule_hooks.h"
 #include "sim/build/outfit_wardrobe.h"
+#include "sim/build/unique_item_rules.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_quest.h"
@@ -353,6 +354,24 @@ TEST_F(OutfitCounterTest, ALookWithoutSexIsHydratedBeforeTheWardrobeDecides) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]->appearance.bodyId, "female_archmage_outfit");
   EXPECT_EQ(OutfitProgressRules::sexOf(world.actorState("p")->outfitProgress), CharacterSex::female);
+}
+
+TEST_F(OutfitCounterTest, ASoulboundKillerHasItsSpellCooldownsCleared) {
+  auto bound = std::make_shared<const UniqueWeaponAbility>(UniqueWeaponAbility{.soulbind = true});
+  BuildForgePort::current().weaponAbility = [bound](int64_t id) { return id == 100 ? bound : nullptr; };
+  player("a").equipment[1] = item(100);
+  player("v");
+  world.actorState("a")->spellCooldowns.set(9002, 4);
+  BuildRuleHooks::install(world.rules);
+  HeadlessDungeonState::HitOptions o;
+  o.sourceActorId = "a";
+  world.applyActorHit("v", 5, o);
+  EXPECT_FALSE(world.actorState("a")->spellCooldowns.empty()) << "a strike that does not kill";
+  world.applyActorHit("v", 100000, o);
+  const auto reset = build_test::eventsOf<SpellCooldownsResetEvent>(world.takePendingDeathEvents());
+  ASSERT_EQ(reset.size(), 1u);
+  EXPECT_EQ(reset[0]->actorId, "a");
+  EXPECT_TRUE(world.actorState("a")->spellCooldowns.empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "combat_fixture.h"
 
 #include "core/numbers.h"
+#include "sim/build/outfit_wardrobe.h"
 #include "sim/build/unique_item_rules.h"
 #include "sim/combat/combat_state.h"
 #include "sim/step/world_step_rules.h"
@@ -364,6 +365,43 @@ TEST_F(ForgeRitePortTest, DefensiveAndDuelRitesShapeHitsOnPlayers) {
     return victim.id == "b" ? int64_t(3000) : int64_t(0);
   };
   EXPECT_GE(playerLoss(), 1000);
+}
+
+TEST_F(ForgeRitePortTest, FightsFeedTheOutfitCountersWithWhatWasRestoredOrReflected) {
+  player("a", 1, 3);
+  player("b", 2, 3);
+  const auto statOf = [this](const char* id, OutfitStat s) {
+    return OutfitProgressRules::stat(actor(id).outfitProgress, s);
+  };
+  ports.combat.uniques.lifeStealPercent = [](const HeadlessActor& who) { return who.id == "a" ? 50.0 : 0.0; };
+  ports.combat.uniques.manaLeechPercent = [](const HeadlessActor& who) { return who.id == "a" ? 50.0 : 0.0; };
+  CombatSheetSnapshot sheet;
+  sheet.actorId = "a";
+  sheet.totalDamage = 200;
+  sheet.equippedWeaponDamage = 200;
+  w.setCombatSheet("a", sheet);
+  actor("a").hp = 90;
+  actor("a").maxHp = 100;
+  actor("a").mana = 0;
+  actor("a").maxMana = 1000;
+  const int64_t m = monster(2, 2, 1000000);
+  nextSwing();
+  hitMonster("a", m);
+  EXPECT_EQ(statOf("a", OutfitStat::lifeLeeched), 10) << "only what the full bar let in";
+  EXPECT_EQ(statOf("a", OutfitStat::manaLeeched), actor("a").mana);
+  EXPECT_GT(actor("a").mana, 0);
+
+  ports.combat.uniques.lifeStealPercent = nullptr;
+  ports.combat.uniques.manaLeechPercent = nullptr;
+  ports.combat.uniques.thornsPercent = [](const HeadlessActor& who) { return who.id == "b" ? 40.0 : 0.0; };
+  actor("a").hp = actor("a").maxHp = 10000;
+  actor("b").hp = actor("b").maxHp = 10000;
+  nextSwing();
+  const auto damaged = all<ActorDamagedEvent>(hitPlayer("a", "b"));
+  ASSERT_EQ(damaged.size(), 2u);
+  EXPECT_EQ(damaged[1]->actorId, "a");
+  EXPECT_EQ(statOf("b", OutfitStat::thornsDamage), damaged[1]->damageDealt);
+  EXPECT_EQ(statOf("a", OutfitStat::thornsDamage), 0);
 }
 
 }  // namespace
