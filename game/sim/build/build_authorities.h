@@ -30,6 +30,10 @@ struct BuildQuestPort {
   std::function<std::optional<std::string>(const HeadlessDungeonState&, const HeadlessActor&,
                                            const std::string& npcId)>
       respecRejection;
+  // The main giver of a quest giver's land arc (empty: the giver itself) and
+  // whether an actor is in a live arena match (empty: nobody is).
+  std::function<std::string(const std::string& giverNpcId)> mainGiverOf;
+  std::function<bool(const HeadlessDungeonState&, const std::string& actorId)> inArenaMatch;
   static BuildQuestPort& current();
   // The sentence of a quest-master refusal code.
   static std::string rejectMessage(const std::string& code, const std::string& name = "");

@@ -6,6 +6,9 @@
 #include "sim/build/unique_item_rules.h"
 #include "sim/combat/combat_state.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_rule_ports.h"
+
+#include <algorithm>
 
 namespace vorthune {
 
@@ -71,6 +74,40 @@ void BuildRuleHooks::installHitHooks(CombatUniqueRules& u) {
     const ShardAutoAttackProcResult r =
         ShardCombatProcs::tryApplyOnAutoAttack(kind, attackerId, rng, victimActorId, victimEntityId, world);
     return CombatUniqueRules::ShardProc{r.procKind, r.durationSeconds, r.slowSeconds, r.slowFactor};
+  };
+  installRiteHooks(u);
+}
+
+// The forge rites reach the attack rules through the forge port alone; an
+// empty answer of the port leaves the damage as it was.
+void BuildRuleHooks::installRiteHooks(CombatUniqueRules& u) {
+  u.applyDuelistsOath = [](HeadlessDungeonState& w, const HeadlessActor& a, int64_t d, const std::string& target) {
+    const auto& f = BuildForgePort::current().applyDuelistsOath;
+    return f ? f(w, a, d, target) : d;
+  };
+  u.releaseVengeance = [](HeadlessDungeonState& w, const HeadlessActor& a) -> int64_t {
+    const auto& f = BuildForgePort::current().releaseVengeance;
+    return f ? std::max<int64_t>(f(w, a), 0) : 0;
+  };
+  u.applyScalingRites = [](const HeadlessActor& a, bool basicHit, int64_t d, bool spellHit, double areaScale,
+                           bool vsPlayer) {
+    const auto& f = BuildForgePort::current().applyOutgoing;
+    return f ? f(a, basicHit, d, spellHit, areaScale, vsPlayer) : d;
+  };
+  u.burnMana = [](HeadlessDungeonState& w, const HeadlessActor& a, int64_t d, HeadlessActor& victim) -> int64_t {
+    const auto& f = BuildForgePort::current().burnMana;
+    return f ? std::max<int64_t>(f(w, a, d, victim), 0) : 0;
+  };
+}
+
+void BuildRuleHooks::installRiteHooks(HeadlessRulePorts& r) {
+  r.blocksHit = [](HeadlessActor& v) {
+    const auto& f = BuildForgePort::current().blocksHit;
+    return f && f(v);
+  };
+  r.absorbWithWard = [](HeadlessActor& v, int64_t d) {
+    const auto& f = BuildForgePort::current().absorbWithWard;
+    return f ? std::clamp<int64_t>(f(v, d), 0, std::max<int64_t>(d, 0)) : d;
   };
 }
 

@@ -1,8 +1,14 @@
 #pragma once
-// Joins the unique-item rules to the hooks the world model's hit, heal and
-// tick rules and the attack rules ask (each hook is neutral until filled).
+// Joins the unique-item rules, the forge rites and the outfit counters to the
+// hooks the world model's hit, heal and tick rules and the attack rules ask
+// (each hook is neutral until filled).
+#include <vector>
+
+#include "sim/protocol/event.h"
+
 namespace vorthune {
 
+class HeadlessActor;
 struct HeadlessRulePorts;
 struct CombatUniqueRules;
 
@@ -11,6 +17,12 @@ struct BuildRuleHooks {
   static void install(CombatUniqueRules& uniques);
   // The per-hit numbers of procs, shards and spells (part of `install`).
   static void installHitHooks(CombatUniqueRules& uniques);
+  // The forge rites of a fight, answered by `BuildForgePort` (part of `install`).
+  static void installRiteHooks(CombatUniqueRules& uniques);
+  static void installRiteHooks(HeadlessRulePorts& rules);
+  // A living killer who wears the soulbind rite has its spell cooldowns
+  // cleared: one `SpellCooldownsResetEvent`, else nothing.
+  static std::vector<SimEventPtr> soulbindOnPlayerKill(HeadlessActor* killer);
 };
 
 }  // namespace vorthune

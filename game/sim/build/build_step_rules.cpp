@@ -6,6 +6,7 @@
 #include "sim/build/elemental_shards.h"
 #include "sim/build/enhance_authority.h"
 #include "sim/build/gear_defense.h"
+#include "sim/build/outfit_wardrobe.h"
 #include "sim/build/unique_item_rules.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/progression/hunter_class.h"
@@ -26,6 +27,8 @@ SimEvents StepBuildRulesFromBuild::apply(const SimIntent& intent, HeadlessDungeo
       return SkillTreeAuthority::useTome(static_cast<const UseUnlearningTomeIntent&>(intent), world);
     case SimIntentKind::reincarnate:
       return ReincarnationAuthority::reincarnate(static_cast<const ReincarnateIntent&>(intent), world);
+    case SimIntentKind::setAppearance:
+      return OutfitAchievementAuthority::applySetAppearance(world, static_cast<const SetAppearanceIntent&>(intent));
     default: return {};
   }
 }
@@ -49,6 +52,19 @@ SimEvents StepBuildRulesFromBuild::applyGrantExperience(const GrantExperienceInt
 
 SimEvents StepBuildRulesFromBuild::skillTreeSyncEvent(HeadlessDungeonState&, const HeadlessActor& actor) {
   return {SkillTreeAuthority::syncEvent(actor)};
+}
+
+void StepBuildRulesFromBuild::noteMonsterKill(HeadlessDungeonState& world, const std::string& actorId,
+                                              int64_t spriteId) {
+  OutfitAchievementAuthority::noteMonsterKill(world, actorId, spriteId);
+}
+
+void StepBuildRulesFromBuild::observeEvents(HeadlessDungeonState& world, const SimEvents& events) {
+  OutfitAchievementAuthority::observeEvents(world, events);
+}
+
+SimEvents StepBuildRulesFromBuild::takeEarnedOutfits(HeadlessDungeonState& world) {
+  return OutfitAchievementAuthority::takeEvents(world);
 }
 
 SimEvents StepForgeRulesFromBuild::apply(const SimIntent& intent, HeadlessDungeonState& world) {
@@ -81,6 +97,15 @@ void BuildWorldNeighbours::refillVitalsToClassCap(HeadlessActor& actor) const {
 
 // --- Unique-item hooks -------------------------------------------------------
 
+std::vector<SimEventPtr> BuildRuleHooks::soulbindOnPlayerKill(HeadlessActor* killer) {
+  if (!killer || killer->hp <= 0 || !UniqueItemRules::hasSoulbind(*killer)) return {};
+  killer->spellCooldowns.clear();
+  killer->offensiveCooldownRemaining = 0;
+  SpellCooldownsResetEvent e;
+  e.actorId = killer->id;
+  return {makeEvent(std::move(e))};
+}
+
 void BuildRuleHooks::install(HeadlessRulePorts& r) {
   using U = UniqueItemRules;
   r.sharedFateRedirectPercent = [](const HeadlessActor& a) {
@@ -112,6 +137,23 @@ void BuildRuleHooks::install(HeadlessRulePorts& r) {
   r.manaRegenSpeedPercent = [](const HeadlessActor& a) { return U::manaRegenSpeedPercentForActor(a); };
   r.scaleHealingReceived = [](const HeadlessActor& a, int64_t amount) {
     return U::scaleHealingReceivedForActor(amount, a, 0);
+  };
+  installRiteHooks(r);
+  // Player strikes feed the swift kill counter after whatever else (the
+  // reputation rules) listens to them.
+  r.notePlayerStrike = [before = std::move(r.notePlayerStrike)](HeadlessDungeonState& w, HeadlessActor& source,
+                                                                 bool died, const std::string& victimId) {
+    HeadlessRulePorts::Events out;
+    const std::string attackerId = source.id;
+    if (before) out = before(w, source, died, victimId);
+    OutfitAchievementAuthority::notePlayerStrike(w, attackerId, died, victimId);
+    if (died && attackerId != victimId) {
+      for (SimEventPtr& e : soulbindOnPlayerKill(w.actorState(attackerId))) out.push_back(std::move(e));
+    }
+    return out;
+  };
+  r.creditOutfitStat = [](HeadlessDungeonState& w, const std::string& actorId, OutfitStat stat, int64_t amount) {
+    OutfitAchievementAuthority::credit(w, actorId, stat, amount);
   };
 }
 

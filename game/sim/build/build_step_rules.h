@@ -1,7 +1,7 @@
 #pragma once
 // The character build as the world step and the world model call it: skill
-// tree and rebirth intents, enhancement, kill experience, and the sheet,
-// level cap and vitals answers of the world model.
+// tree, rebirth and appearance intents, enhancement, kill experience, outfit
+// counters, and the sheet, level cap and vitals answers of the world model.
 #include "sim/step/world_step_families.h"
 #include "sim/world/world_neighbours.h"
 
@@ -15,6 +15,10 @@ class StepBuildRulesFromBuild final : public StepBuildRules {
                                                      const std::string& killerId) override;
   SimEvents applyGrantExperience(const GrantExperienceIntent& intent, HeadlessDungeonState& world) override;
   SimEvents skillTreeSyncEvent(HeadlessDungeonState& world, const HeadlessActor& actor) override;
+  // The outfit counters and their reports.
+  void noteMonsterKill(HeadlessDungeonState& world, const std::string& actorId, int64_t spriteId) override;
+  void observeEvents(HeadlessDungeonState& world, const SimEvents& events) override;
+  SimEvents takeEarnedOutfits(HeadlessDungeonState& world) override;
 };
 
 // Enhancement is the one forge request the build answers; the world step

@@ -21,6 +21,7 @@
 namespace vorthune {
 
 class HeadlessActor;
+class HeadlessDungeonState;
 
 // The bonuses of the wings worn in slot 11, in record order.
 struct WingBonuses {
@@ -48,6 +49,21 @@ struct BuildForgePort {
   std::function<bool(const HeadlessInventoryEntry&)> highForgeSupports;
   // The tempering rite hears of every rebuilt sheet.
   std::function<void(HeadlessActor&)> onSheetRebuilt;
+
+  // The rites that act inside a fight. Empty: no block, no ward, no oath,
+  // no vengeance, no scaling and no mana burn, so every hit stays as it is.
+  // The combat and world hooks ask these at the time of the hit.
+  std::function<bool(HeadlessActor& victim)> blocksHit;
+  std::function<int64_t(HeadlessActor& victim, int64_t damage)> absorbWithWard;
+  std::function<int64_t(HeadlessDungeonState&, const HeadlessActor& attacker, int64_t damage,
+                        const std::string& targetId)>
+      applyDuelistsOath;
+  std::function<int64_t(HeadlessDungeonState&, const HeadlessActor& attacker)> releaseVengeance;
+  std::function<int64_t(const HeadlessActor& attacker, bool basicHit, int64_t damage, bool spellHit,
+                        double areaScale, bool vsPlayer)>
+      applyOutgoing;
+  std::function<int64_t(HeadlessDungeonState&, const HeadlessActor& attacker, int64_t damage, HeadlessActor& victim)>
+      burnMana;
 
   static BuildForgePort& current();
 };

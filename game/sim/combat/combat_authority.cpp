@@ -589,6 +589,15 @@ SimEvents CombatAuthority::applyOnHitResourceRestore(const std::string& actorId,
   if (u && u->capLifeGain) lifeGain = u->capLifeGain(*a, lifeGain);
   if (lifeGain > 0) w->healActor(a->id, lifeGain);
   if (a->hp == hpBefore && a->mana == manaBefore) return {};
+  // The outfit counters take what was actually restored.
+  if (const auto& credit = w->rules.creditOutfitStat) {
+    const std::string id = a->id;
+    const int64_t manaRestored = a->mana - manaBefore, lifeRestored = a->hp - hpBefore;
+    credit(*w, id, OutfitStat::manaLeeched, manaRestored);
+    credit(*w, id, OutfitStat::lifeLeeched, lifeRestored);
+    a = w->actorState(id);
+    if (!a) return {};
+  }
   return {_resourceEvent(*a)};
 }
 

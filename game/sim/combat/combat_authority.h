@@ -304,6 +304,8 @@ struct ThornsMath {
 };
 struct ThornsReflect {
   static int64_t _reflected(int64_t damage, double percent);
+  // The wearer's outfit counter takes the damage actually dealt back.
+  static void creditThorns(HeadlessDungeonState& world, const std::string& wearerId, int64_t dealt);
   static SimEvents fromActorVictim(int64_t damage, const HeadlessActor& victim, HeadlessDungeonState& world,
                                    CombatAuthorityPortsBase& ports, const std::optional<std::string>& attackerActorId,
                                    int64_t attackerEntityId = 0);

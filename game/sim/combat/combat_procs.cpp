@@ -409,6 +409,10 @@ std::string ThornsMath::label(double pve, double pvp) {
   return fmt(pve) + "% (PvP " + fmt(pvp) + "%)";
 }
 
+void ThornsReflect::creditThorns(HeadlessDungeonState& world, const std::string& wearerId, int64_t dealt) {
+  if (const auto& credit = world.rules.creditOutfitStat) credit(world, wearerId, OutfitStat::thornsDamage, dealt);
+}
+
 int64_t ThornsReflect::_reflected(int64_t damage, double p) {
   return p > 0 ? roundHalfAway(double(damage) * p / 100) : 0;
 }
@@ -426,6 +430,7 @@ SimEvents ThornsReflect::fromActorVictim(int64_t damage, const HeadlessActor& vi
     reflected = combat_math::applyPvpDamageReduction(reflected);
     const auto hit = ports.applyActorHit(*attackerActorId, reflected, {true, true, victim.id, 0});
     if (!hit) return {};
+    creditThorns(world, victim.id, hit->damageDealt);
     ActorDamagedEvent e;
     e.actorId = *attackerActorId;
     e.damageDealt = hit->damageDealt;
@@ -446,6 +451,7 @@ SimEvents ThornsReflect::fromActorVictim(int64_t damage, const HeadlessActor& vi
     const HeadlessMonsterSnapshot copy = *before;
     const int64_t dealt = world.applyCreditedMonsterDamage(attackerEntityId, reflected, victim.id);
     if (dealt <= 0) return {};
+    creditThorns(world, victim.id, dealt);
     const HeadlessMonsterSnapshot* m = ports.monster(attackerEntityId);
     SimEvents out;
     EntityDamagedEvent d;

@@ -18,6 +18,7 @@ void HeadlessDungeonState::addActor(HeadlessActor a) {
 void HeadlessDungeonState::removeActor(const std::string& actorId) {
   unregisterVirtualPlayer(actorId);
   idlePassThrough.forget(actorId);
+  outfitLedger.forgetActor(actorId);
   occupancy.release(actorId);
   actors.erase(actorId);
   recountFocusedCapacity();

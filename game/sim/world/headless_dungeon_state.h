@@ -38,6 +38,7 @@
 #include "sim/world/headless_rule_ports.h"
 #include "sim/spells/spell_world_state.h"
 #include "sim/progression/unique_proc_state.h"
+#include "sim/progression/outfit_ledger.h"
 #include "sim/world/monster_table.h"
 #include "sim/monsters/monster_world_records.h"
 #include "sim/monsters/spawn_nodes.h"
@@ -808,6 +809,9 @@ class HeadlessDungeonState {
   std::function<bool(const std::string& actorId)> isAsleepInAutoHunt;
   std::function<bool(const std::string& actorId)> protectsFromOpenWorldPvp;
   HeadlessRulePorts rules;
+  // Outfits earned but not yet reported and open-world engagements; an
+  // actor's entries go when it leaves the world.
+  OutfitAchievementLedger outfitLedger;
   MonsterHitCredit monsterHitCredit;
   InsertionOrderedMap<std::string, CombatSheetSnapshot> combatSheets;
   std::vector<PendingMonsterRangedImpact> pendingMonsterRangedImpacts;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/progression/outfit_ledger.h"
 #include "sim/protocol/event.h"
 
 namespace vorthune {
@@ -46,6 +47,10 @@ struct HeadlessRulePorts {
   // A player's hit on another player (reputation, outfit, soulbind).
   std::function<Events(HeadlessDungeonState&, HeadlessActor& source, bool died, const std::string& victimId)>
       notePlayerStrike;
+  // What a fight adds to a player's outfit counters (thorns reflected, life
+  // and mana leeched): the amounts actually dealt or restored.
+  std::function<void(HeadlessDungeonState&, const std::string& actorId, OutfitStat stat, int64_t amount)>
+      creditOutfitStat;
 
   // Seasonal spawn nodes: whether a node's event is active (none: every event is).
   std::function<bool(const std::optional<std::string>& eventId)> spawnEventInSeason;

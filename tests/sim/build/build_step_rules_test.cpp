@@ -1,6 +1,7 @@
 // The build as the world step and the world model reach it.
 #include "sim/build/build_rule_hooks.h"
 #include "sim/build/build_step_rules.h"
+#include "sim/build/outfit_wardrobe.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"
@@ -51,6 +52,22 @@ TEST_F(BuildStepTest, TheWorldStepHandsBuildIntentsToTheBuild) {
   const auto tree = eventsOf<SkillTreeEvent>(sim._takeEvents());
   ASSERT_EQ(tree.size(), 1u);
   EXPECT_EQ(tree[0]->notice, "Reach level 300 to be reborn.");
+}
+
+TEST_F(BuildStepTest, TheBuiltFamilyCountsKillsAndTheStepAnswersLookChanges) {
+  player("p").outfitProgress = OutfitProgress{OpaqueJsonObject(json::parse(R"({"sex": "male"})")->as_object())};
+  HeadlessWorldCombatPorts ports(world);
+  BuiltWorldStepRules rules;
+  MutableWorldSim sim(world, ports, rules.families());
+  rules.families().build->noteMonsterKill(world, "p", 0);
+  EXPECT_EQ(OutfitProgressRules::stat(world.actorState("p")->outfitProgress, OutfitStat::monsterKills), 1);
+
+  sim.submitIntent(makeIntent(SetAppearanceIntent{.actorId = "p", .bodyId = "dragonsworn_outfit",
+                                                  .faceId = "dragonsworn_outfit", .hairId = "dragonsworn_outfit"}));
+  const auto updated = eventsOf<AppearanceUpdatedEvent>(sim._takeEvents());
+  ASSERT_EQ(updated.size(), 1u);
+  EXPECT_EQ(updated[0]->appearance.bodyId, "dragonsworn_outfit");
+  EXPECT_EQ(world.actorState("p")->appearance.bodyId, "dragonsworn_outfit");
 }
 
 TEST_F(BuildStepTest, KillSharesAndGrants) {

@@ -1,7 +1,10 @@
 #include "combat_fixture.h"
 
 #include "core/numbers.h"
+#include "sim/build/outfit_wardrobe.h"
+#include "sim/build/unique_item_rules.h"
 #include "sim/combat/combat_state.h"
+#include "sim/step/world_step_rules.h"
 
 using namespace vorthune;
 using namespace vorthune::combat_test;
@@ -282,6 +285,123 @@ TEST_F(UniqueHitProcsTest, CandidatesInABoxMatchTheFloorAfterSpawnsMovesAndRemov
   EXPECT_EQ(keysIn(box), (std::vector<std::string>{"m:" + std::to_string(ids[3]), "m:" + std::to_string(fresh)}));
   w.monster(fresh)->alive = false;
   EXPECT_EQ(keysIn(box), (std::vector<std::string>{"m:" + std::to_string(ids[3])}));
+}
+
+// The forge rites of a fight answer through the one forge port: neutral while
+// it is empty, and whatever a fake forge says once it is filled.
+class ForgeRitePortTest : public CombatWorld {
+ protected:
+  void SetUp() override {
+    CombatWorld::SetUp();
+    BuildForgePort::current() = {};
+    built.installRuleHooks(w, ports);
+  }
+  void TearDown() override {
+    BuildForgePort::current() = {};
+    CombatWorld::TearDown();
+  }
+  int64_t monsterLoss(int64_t entityId) {
+    const int64_t before = w.monster(entityId)->hp;
+    nextSwing();
+    hitMonster("a", entityId);
+    return before - w.monster(entityId)->hp;
+  }
+  int64_t playerLoss() {
+    actor("b").hp = actor("b").maxHp = 10000;
+    nextSwing();
+    hitPlayer("a", "b");
+    return 10000 - actor("b").hp;
+  }
+  BuiltWorldStepRules built;
+};
+
+TEST_F(ForgeRitePortTest, OutgoingRitesRaiseHitsOnMonsters) {
+  player("a", 1, 3);
+  const int64_t m = monster(2, 3, 1000000);
+  const int64_t plain = monsterLoss(m);
+  EXPECT_GT(plain, 0);
+  EXPECT_LT(plain, 100) << "an empty port adds nothing";
+
+  BuildForgePort& port = BuildForgePort::current();
+  std::vector<std::string> asked;
+  port.applyOutgoing = [&](const HeadlessActor& a, bool basicHit, int64_t d, bool spellHit, double, bool vsPlayer) {
+    asked.push_back(a.id + (basicHit ? " basic" : "") + (spellHit ? " spell" : "") + (vsPlayer ? " pvp" : ""));
+    return d + 1000;
+  };
+  EXPECT_GE(monsterLoss(m), 1000);
+  EXPECT_EQ(asked, (std::vector<std::string>{"a basic"}));
+  port.applyOutgoing = nullptr;
+
+  port.releaseVengeance = [](HeadlessDungeonState&, const HeadlessActor&) { return int64_t(2000); };
+  EXPECT_GE(monsterLoss(m), 2000);
+  port.releaseVengeance = [](HeadlessDungeonState&, const HeadlessActor&) { return int64_t(-50); };
+  EXPECT_GT(monsterLoss(m), 0) << "a negative release takes nothing away";
+}
+
+TEST_F(ForgeRitePortTest, DefensiveAndDuelRitesShapeHitsOnPlayers) {
+  player("a", 1, 3);
+  player("b", 2, 3);
+  EXPECT_GT(playerLoss(), 0);
+
+  BuildForgePort& port = BuildForgePort::current();
+  port.blocksHit = [](HeadlessActor& v) { return v.id == "b"; };
+  EXPECT_EQ(playerLoss(), 0) << "a blocked hit takes nothing";
+  port.blocksHit = nullptr;
+
+  port.absorbWithWard = [](HeadlessActor&, int64_t) { return int64_t(-7); };
+  EXPECT_EQ(playerLoss(), 0) << "the ward absorbs it all, never heals";
+  port.absorbWithWard = nullptr;
+
+  std::string oathTarget;
+  port.applyDuelistsOath = [&](HeadlessDungeonState&, const HeadlessActor&, int64_t d, const std::string& t) {
+    oathTarget = t;
+    return d + 3000;
+  };
+  EXPECT_GE(playerLoss(), 1000);
+  EXPECT_EQ(oathTarget, "b");
+  port.applyDuelistsOath = nullptr;
+
+  port.burnMana = [](HeadlessDungeonState&, const HeadlessActor&, int64_t, HeadlessActor& victim) {
+    return victim.id == "b" ? int64_t(3000) : int64_t(0);
+  };
+  EXPECT_GE(playerLoss(), 1000);
+}
+
+TEST_F(ForgeRitePortTest, FightsFeedTheOutfitCountersWithWhatWasRestoredOrReflected) {
+  player("a", 1, 3);
+  player("b", 2, 3);
+  const auto statOf = [this](const char* id, OutfitStat s) {
+    return OutfitProgressRules::stat(actor(id).outfitProgress, s);
+  };
+  ports.combat.uniques.lifeStealPercent = [](const HeadlessActor& who) { return who.id == "a" ? 50.0 : 0.0; };
+  ports.combat.uniques.manaLeechPercent = [](const HeadlessActor& who) { return who.id == "a" ? 50.0 : 0.0; };
+  CombatSheetSnapshot sheet;
+  sheet.actorId = "a";
+  sheet.totalDamage = 200;
+  sheet.equippedWeaponDamage = 200;
+  w.setCombatSheet("a", sheet);
+  actor("a").hp = 90;
+  actor("a").maxHp = 100;
+  actor("a").mana = 0;
+  actor("a").maxMana = 1000;
+  const int64_t m = monster(2, 2, 1000000);
+  nextSwing();
+  hitMonster("a", m);
+  EXPECT_EQ(statOf("a", OutfitStat::lifeLeeched), 10) << "only what the full bar let in";
+  EXPECT_EQ(statOf("a", OutfitStat::manaLeeched), actor("a").mana);
+  EXPECT_GT(actor("a").mana, 0);
+
+  ports.combat.uniques.lifeStealPercent = nullptr;
+  ports.combat.uniques.manaLeechPercent = nullptr;
+  ports.combat.uniques.thornsPercent = [](const HeadlessActor& who) { return who.id == "b" ? 40.0 : 0.0; };
+  actor("a").hp = actor("a").maxHp = 10000;
+  actor("b").hp = actor("b").maxHp = 10000;
+  nextSwing();
+  const auto damaged = all<ActorDamagedEvent>(hitPlayer("a", "b"));
+  ASSERT_EQ(damaged.size(), 2u);
+  EXPECT_EQ(damaged[1]->actorId, "a");
+  EXPECT_EQ(statOf("b", OutfitStat::thornsDamage), damaged[1]->damageDealt);
+  EXPECT_EQ(statOf("a", OutfitStat::thornsDamage), 0);
 }
 
 }  // namespace

@@ -36,6 +36,25 @@ TEST(SkillSpellModsHits, ExecuteStartsStrictlyBelowThirtyPercent) {
   EXPECT_EQ(SkillSpellMods::hitBonuses(reaper, false, 0, rng, false, 1, 100), 0);
 }
 
+TEST(SkillSpellModsHits, TreeCooldownCutsStopAtOneSecondOrTheBase) {
+  // Quick Strike I and II: 4 s off Lightning; Quickened Kindred: Friend Healing 50 % faster.
+  const HeadlessActor storm = ssmActor("energyMage", {{"quick_strike_1", 1}, {"quick_strike_2", 1}});
+  const HeadlessActor grove = ssmActor("natureMage", {{"quickened_kindred", 1}});
+  struct Case {
+    const HeadlessActor* actor;
+    int64_t spellId;
+    double base, expected;
+  } const cases[] = {
+      {&storm, 9009, 10, 6},  {&storm, 9009, 4.5, 1}, {&storm, 9009, 0.5, 0.5}, {&storm, 9009, 0, 0},
+      {&storm, 9002, 10, 10}, {&grove, 9034, 10, 5},  {&grove, 9034, 1.5, 1},   {&grove, 9034, 0.8, 0.8},
+      {&grove, 9009, 10, 10},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(SkillSpellMods::cooldownSeconds(c.spellId, *c.actor->skills(), c.base), c.expected)
+        << c.actor->hunterClassId.value_or("") << " " << c.spellId << " " << c.base;
+  }
+}
+
 TEST(SkillSpellModsHits, OnlyBasicHitsCritAndABareCritIsHalfAgainAsMuch) {
   const HeadlessActor archer = ssmActor("archer", {{"keen_eye_1", 1}});  // 5 % crit chance
   const uint64_t lucky = seedWithFirstDraw(true, 0.05);
