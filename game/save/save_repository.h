@@ -19,6 +19,7 @@
 #include "save/character_save.h"
 #include "save/character_name.h"
 #include "save/local_stores.h"
+#include "save/save_envelope.h"
 
 namespace vorthune {
 
@@ -45,7 +46,6 @@ class SaveRepository {
   static constexpr const char* kIndexKey = "save_index_v1";
   static constexpr const char* kRecordPrefix = "save_v1_";
   static constexpr const char* kKeyName = "local_save_encryption_key_v2";
-  static constexpr int64_t kEnvelopeVersion = 2;
 
   SaveRepository(engine::Preferences& prefs, engine::SecureStorageBackend& keyring, HotbarLocalStore& hotbars,
                  NameAllowed nameAllowed = {})
@@ -63,15 +63,6 @@ class SaveRepository {
   // The envelope text of a save sealed with `key` (and `nonce`, fresh when none).
   static std::string _encodeSave(const CharacterSave& save, const engine::crypto::Bytes& key,
                                  std::optional<engine::crypto::Bytes> nonce = std::nullopt);
-  // The save, or the reason it cannot be used.
-  struct Decoded {
-    std::optional<CharacterSave> save;
-    std::string reason;
-  };
-  static std::string sealEnvelope(const std::string& id, const std::string& plainJson,
-                                  const engine::crypto::Bytes& key,
-                                  std::optional<engine::crypto::Bytes> nonce = std::nullopt);
-  static Decoded _decodeSave(const std::string& id, const std::string& envelope, const engine::crypto::Bytes& key);
 
  private:
   engine::Future<engine::crypto::Bytes> _loadOrCreateKey();

@@ -95,12 +95,12 @@ TEST(SaveEnvelope, KnownAnswerPinsNonceCiphertextAndTag) {
       R"({"version":2,"ciphertext":"oKGio6SlpqeoqaqrnToVSWfxII5VVrPiN0rw7kCdayPNg3daviIE6B7GECPoVAaRwQB_HzzuYal9H-e4)"
       R"(Mzl8alDgKEhsbjpzlEHRgISGtV8KldTOxNLPQq3i7taseN_0qaDgH4o0SriLuH-kvbIGmzKDv6rK6zZqtbjXGBR-UZ7ub7lBS4PpcGaCG-)"
       R"(UZ6T1lwmjpUw=="})";
-  EXPECT_EQ(SaveRepository::sealEnvelope(id, plain, key, nonce), expected);
-  auto opened = SaveRepository::_decodeSave(id, expected, key);
+  EXPECT_EQ(sealSaveEnvelope(id, plain, key, nonce), expected);
+  auto opened = openSaveEnvelope(id, expected, key);
   ASSERT_TRUE(opened.save) << opened.reason;
   EXPECT_EQ(opened.save->name, "Ann");
   // The same box under another id fails its associated data.
-  EXPECT_FALSE(SaveRepository::_decodeSave("1734100000123_457", expected, key).save);
+  EXPECT_FALSE(openSaveEnvelope("1734100000123_457", expected, key).save);
 }
 
 TEST_F(SaveRepositoryTest, SavesComeBackLatestFirstAndAreIndexedOnce) {
