@@ -142,6 +142,15 @@ std::string base64Encode(const Bytes& b) {
   return out;
 }
 
+std::string base64UrlEncode(const Bytes& b) {
+  std::string out = base64Encode(b);
+  for (char& c : out) {
+    if (c == '+') c = '-';
+    else if (c == '/') c = '_';
+  }
+  return out;
+}
+
 std::optional<Bytes> base64Decode(std::string_view s) {
   auto val = [](char c) -> int {
     if (c >= 'A' && c <= 'Z') return c - 'A';

@@ -42,6 +42,8 @@ std::optional<Bytes> aesGcmDecrypt(const Bytes& key, const Bytes& nonce, const B
 
 std::string hex(const Bytes& b);
 std::string base64Encode(const Bytes& b);
+// The URL- and file-safe alphabet ("-" and "_"), with "=" padding.
+std::string base64UrlEncode(const Bytes& b);
 // nullopt on malformed input.
 std::optional<Bytes> base64Decode(std::string_view s);
 

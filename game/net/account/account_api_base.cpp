@@ -1,0 +1,128 @@
+#include "net/account/account_api_base.h"
+
+#include <arpa/inet.h>
+
+#include <cctype>
+#include <charconv>
+
+namespace vorthune {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+bool isInteger(std::string_view s) {
+  if (s.empty()) return false;
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+}  // namespace
+
+std::string AccountBase::toString() const {
+  const bool v6 = host.find(':') != std::string::npos;
+  std::string out = scheme + "://" + (v6 ? "[" + host + "]" : host);
+  if (port) out += ":" + std::to_string(*port);
+  return out;
+}
+
+std::optional<AccountBase> parseOrigin(std::string_view origin) {
+  origin = trimmed(origin);
+  const size_t sep = origin.find("://");
+  if (sep == std::string_view::npos) return std::nullopt;
+  AccountBase b;
+  b.scheme = std::string(origin.substr(0, sep));
+  for (char& c : b.scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (b.scheme != "http" && b.scheme != "https") return std::nullopt;
+  std::string_view rest = origin.substr(sep + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const size_t at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
+  std::string_view host = rest;
+  std::string_view port;
+  if (!rest.empty() && rest.front() == '[') {
+    const size_t close = rest.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = rest.substr(1, close - 1);
+    if (close + 1 < rest.size() && rest[close + 1] == ':') port = rest.substr(close + 2);
+  } else if (const size_t colon = rest.rfind(':'); colon != std::string_view::npos) {
+    host = rest.substr(0, colon);
+    port = rest.substr(colon + 1);
+  }
+  if (host.empty()) return std::nullopt;
+  b.host = std::string(host);
+  if (!port.empty()) {
+    int64_t n = 0;
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), n);
+    if (ec != std::errc() || end != port.data() + port.size() || n < 1 || n > 65535) return std::nullopt;
+    b.port = n;
+  }
+  return b;
+}
+
+std::string parseAccountApiHost(std::string_view setting) {
+  std::string_view t = trimmed(setting);
+  if (t.empty()) return kDefaultAccountApiHost;
+  if (t.find("://") != std::string_view::npos) {
+    if (auto o = parseOrigin(t)) return o->host;
+  }
+  const size_t colon = t.rfind(':');
+  if (colon != std::string_view::npos && colon > 0 && isInteger(t.substr(colon + 1))) {
+    return std::string(t.substr(0, colon));
+  }
+  return std::string(t);
+}
+
+bool isPrivateOrLoopbackIpLiteral(std::string_view hostView) {
+  std::string host(hostView);
+  if (!host.empty() && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+    const uint32_t a = ntohl(v4.s_addr);
+    return (a >> 24) == 127 || (a >> 24) == 10 || (a >> 20) == ((172u << 4) | 1) || (a >> 16) == ((192u << 8) | 168) ||
+           (a >> 16) == ((169u << 8) | 254);
+  }
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+    static const uint8_t loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    if (std::equal(std::begin(loopback), std::end(loopback), v6.s6_addr)) return true;
+    return (v6.s6_addr[0] & 0xfe) == 0xfc || (v6.s6_addr[0] == 0xfe && (v6.s6_addr[1] & 0xc0) == 0x80);
+  }
+  return false;
+}
+
+AccountBase accountApiBase(std::string_view hostSetting, const std::optional<std::string>& origin) {
+  if (origin) {
+    if (auto o = parseOrigin(*origin)) {
+      // A cluster origin over plain http only reaches a development host.
+      if (o->scheme == "http" && !isPrivateOrLoopbackIpLiteral(o->host)) o->scheme = "https";
+      return *o;
+    }
+  }
+  AccountBase b;
+  b.host = parseAccountApiHost(hostSetting);
+  b.scheme = isPrivateOrLoopbackIpLiteral(b.host) ? "http" : "https";
+  b.port = kAccountApiPort;
+  return b;
+}
+
+std::string encodePathSegment(std::string_view segment) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : segment) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += char(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace vorthune

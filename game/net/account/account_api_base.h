@@ -1,0 +1,34 @@
+#pragma once
+// Where account requests go. With a public origin (the selected cluster's,
+// else the built-in one) the base is that origin; without one, the host
+// setting on port 8780, over https unless the host is a loopback or private
+// IP literal (a development host). Names never get plain http: a name such
+// as "10.x.example" could resolve anywhere.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorthune {
+
+struct AccountBase {
+  std::string scheme = "https";
+  std::string host = "127.0.0.1";
+  std::optional<int64_t> port;
+  std::string toString() const;
+  bool operator==(const AccountBase&) const = default;
+};
+
+inline constexpr int64_t kAccountApiPort = 8780;
+inline constexpr const char* kDefaultAccountApiHost = "127.0.0.1";
+
+std::string parseAccountApiHost(std::string_view setting);
+// 127.0.0.0/8, ::1, 10/8, 172.16/12, 192.168/16, 169.254/16, fc00::/7, fe80::/10.
+bool isPrivateOrLoopbackIpLiteral(std::string_view host);
+// None when the origin text is not an http or https origin with a host.
+std::optional<AccountBase> parseOrigin(std::string_view origin);
+AccountBase accountApiBase(std::string_view hostSetting, const std::optional<std::string>& origin);
+// One path segment with everything but unreserved characters %-encoded.
+std::string encodePathSegment(std::string_view segment);
+
+}  // namespace vorthune

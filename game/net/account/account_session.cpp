@@ -1,0 +1,274 @@
+#include "net/account/account_session.h"
+
+#include <boost/json.hpp>
+
+#include "save/local_stores.h"
+
+namespace vorthune {
+
+namespace {
+
+engine::Future<void> delayMs(int64_t ms) {
+  engine::Completer<void> done;
+  engine::Executor::current().addTimer(engine::milliseconds(ms), [done] { done.complete(); });
+  return done.future();
+}
+
+std::optional<std::string> textMember(const boost::json::object& o, const char* key) {
+  const boost::json::value* v = o.if_contains(key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (!v->is_string()) throw AccountReplyTypeError(std::string("account reply \"") + key + "\" is not text");
+  return std::string(v->as_string());
+}
+
+AccountRequest jsonPost(std::string path, boost::json::object body) {
+  AccountRequest r;
+  r.method = "POST";
+  r.path = std::move(path);
+  r.headers = {{"Content-Type", "application/json"}};
+  r.body = boost::json::serialize(body);
+  return r;
+}
+
+constexpr std::string_view kLoginFailed = "Login failed.";
+constexpr std::string_view kCreateFailed = "Account creation failed.";
+constexpr std::string_view kResetFailed = "Could not reset password.";
+
+AccountRequest loginRequest(const std::string& user, const std::string& password) {
+  return jsonPost("/auth/login", {{"username", user}, {"password", password}});
+}
+AccountRequest registerRequest(const std::string& user, const std::string& password, const std::string& email) {
+  return jsonPost("/auth/register", {{"username", user}, {"password", password}, {"email", email}});
+}
+AccountRequest resetRequest(const std::string& user, const std::string& email, const std::string& password) {
+  return jsonPost("/auth/reset-password", {{"username", user}, {"email", email}, {"password", password}});
+}
+
+}  // namespace
+
+AccountSessionCheck accountSessionCheckOf(const AccountResponse& response) {
+  if (response.status == 200) {
+    const boost::json::object body = decodeAccountBody(response.body);
+    const boost::json::value* valid = body.if_contains("valid");
+    return valid && valid->is_bool() && !valid->as_bool() ? AccountSessionCheck::rejected : AccountSessionCheck::valid;
+  }
+  if (response.status == 401 || response.status == 403) return AccountSessionCheck::rejected;
+  return AccountSessionCheck::unknown;
+}
+
+AccountSession::AccountSession(engine::Preferences& prefs, AuthCredentialStorage& credentials,
+                               AccountHttpTransport& transport)
+    : _prefs(prefs), _credentials(credentials), _transport(transport) {}
+
+AccountHeaders AccountSession::_authHeaders() const {
+  AccountHeaders h;
+  if (token) h.emplace_back("Authorization", "Bearer " + *token);
+  h.emplace_back("Content-Type", "application/json");
+  return h;
+}
+
+engine::Future<void> AccountSession::ready() {
+  if (!_ready) _ready = _load();
+  return *_ready;
+}
+
+engine::Future<void> AccountSession::_load() {
+  apiHost = _prefs.getString(kApiHostKey).value_or(kDefaultAccountApiHost);
+  rememberLogin = _prefs.getBool(kRememberLoginKey).value_or(true);
+  rememberedUsername = rememberLogin ? _prefs.getString(kRememberedUsernameKey) : std::nullopt;
+  co_await migrateLegacyAuthFromSharedPreferences(_prefs, _credentials);
+  AuthCredentials stored = co_await _credentials.read();
+  if (stored.isLoggedIn()) {
+    token = stored.token;
+    accountId = stored.accountId;
+  } else {
+    token.reset();
+    accountId.reset();
+  }
+  username = stored.username;
+  if (!rememberedUsername && rememberLogin) rememberedUsername = stored.username;
+}
+
+engine::Future<AccountResponse> AccountSession::sendOnce(const AccountRequest& request) {
+  const AccountBase target = base();
+  try {
+    co_return co_await _transport.send(target, request);
+  } catch (const AccountUnreachable&) {
+    // The transport's own text may name the request; the player gets ours.
+    throw AccountClientException(accountServerUnreachableMessage(target.host));
+  }
+}
+
+engine::Future<AccountSessionCheck> AccountSession::_checkSession(int64_t delay) {
+  if (!isSignedIn()) co_return AccountSessionCheck::rejected;
+  if (delay > 0) co_await delayMs(delay);
+  AccountRequest r;
+  r.path = "/auth/validate";
+  r.headers = _authHeaders();
+  try {
+    AccountResponse response = co_await sendOnce(r);
+    co_return accountSessionCheckOf(response);
+  } catch (const AccountClientException&) {
+    co_return AccountSessionCheck::unknown;
+  }
+}
+
+engine::Future<AccountSessionCheck> AccountSession::checkSession() {
+  co_await ready();
+  co_return co_await _checkSession(0);
+}
+
+engine::Future<bool> AccountSession::signOutIfRejected() {
+  if (co_await checkSession() != AccountSessionCheck::rejected) co_return false;
+  co_await handleAuthRevoked();
+  co_return true;
+}
+
+engine::Future<AccountResponse> AccountSession::_sendAuthed(std::function<AccountRequest()> build) {
+  if (!isSignedIn()) throw AccountSessionExpiredException();
+  // Each send carries the headers of the login as it is at that moment.
+  auto authed = [this, &build] {
+    AccountRequest r = build();
+    if (r.headers.empty()) r.headers = _authHeaders();
+    return r;
+  };
+  const AccountRequest firstRequest = authed();
+  AccountResponse first = co_await sendOnce(firstRequest);
+  if (first.status != 401) co_return first;
+  const AccountSessionCheck check = co_await _checkSession(kSessionRecheckDelayMs);
+  if (check == AccountSessionCheck::unknown) {
+    throw AccountClientException(accountServerUnreachableMessage(base().host));
+  }
+  if (check == AccountSessionCheck::valid) {
+    const AccountRequest again = authed();
+    AccountResponse second = co_await sendOnce(again);
+    if (second.status != 401) co_return second;
+  }
+  co_await handleAuthRevoked();
+  throw AccountSessionExpiredException();
+}
+
+void AccountSession::applySignIn(const boost::json::object& body, bool readChatTerms) {
+  auto t = textMember(body, "token");
+  auto a = textMember(body, "accountId");
+  auto u = textMember(body, "username");
+  token = std::move(t);
+  accountId = std::move(a);
+  username = std::move(u);
+  const boost::json::value* terms = body.if_contains("chatTermsAccepted");
+  chatTermsAccepted = readChatTerms && terms && terms->is_bool() && terms->as_bool();
+}
+
+engine::Future<void> AccountSession::login(std::string user, std::string password) {
+  co_await ready();
+  const AccountRequest request = loginRequest(user, password);
+  AccountResponse r = co_await sendOnce(request);
+  const boost::json::object body = decodeAccountBody(r.body);
+  if (r.status != 200) throw accountClientError(r.status, r.headers, body, kLoginFailed);
+  applySignIn(body, true);
+  co_await _rememberUsername();
+  co_await _persistAuth();
+}
+
+engine::Future<void> AccountSession::registerAccount(std::string user, std::string password, std::string email) {
+  co_await ready();
+  const AccountRequest request = registerRequest(user, password, email);
+  AccountResponse r = co_await sendOnce(request);
+  const boost::json::object body = decodeAccountBody(r.body);
+  if (r.status != 200 && r.status != 201) throw accountClientError(r.status, r.headers, body, kCreateFailed);
+  applySignIn(body, false);
+  co_await _rememberUsername();
+  co_await _persistAuth();
+}
+
+engine::Future<void> AccountSession::resetPassword(std::string email, std::string newPassword, std::string user) {
+  co_await ready();
+  const AccountRequest request = resetRequest(user, email, newPassword);
+  AccountResponse r = co_await sendOnce(request);
+  if (r.status != 200) throw accountClientError(r.status, r.headers, decodeAccountBody(r.body), kResetFailed);
+}
+
+engine::Future<void> AccountSession::logout(bool leaveGame) {
+  co_await ready();
+  if (token) {
+    AccountRequest r;
+    r.method = "POST";
+    r.path = "/auth/logout";
+    r.headers = _authHeaders();
+    try {
+      co_await sendOnce(r);
+    } catch (const std::exception&) {
+      // The service being down never keeps a player signed in.
+    }
+  }
+  co_await clearLocalSession(leaveGame, true);
+}
+
+engine::Future<void> AccountSession::clearLocalSession(bool clearClientState, bool forgetLogin) {
+  if (forgetLogin) co_await _forgetRememberedUsername();
+  token.reset();
+  accountId.reset();
+  username.reset();
+  chatTermsAccepted = false;
+  isAdmin = false;
+  if (onSignedOut) onSignedOut();
+  co_await _persistAuth();
+  if (clearClientState && clearAccountBoundClientState) co_await clearAccountBoundClientState();
+}
+
+engine::Future<void> AccountSession::handleAuthRevoked() { return clearLocalSession(true, false); }
+
+engine::Future<void> AccountSession::_writeAuth() {
+  // Named first: a braced temporary inside co_await trips GCC 12.
+  if (rememberLogin && isSignedIn()) {
+    AuthCredentials login{token, accountId, username};
+    co_await _credentials.write(std::move(login));
+  } else {
+    co_await _credentials.clear();
+  }
+}
+
+void AccountSession::notifyAuthChanges() {
+  for (const auto& listener : authChanges) listener();
+}
+
+engine::Future<void> AccountSession::_persistAuth() {
+  std::exception_ptr failed;
+  try {
+    co_await _writeAuth();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  notifyAuthChanges();
+  if (failed) std::rethrow_exception(failed);
+}
+
+engine::Future<void> AccountSession::_rememberUsername() {
+  if (rememberLogin && username) {
+    rememberedUsername = username;
+    co_await requireWritten(_prefs.setString(kRememberedUsernameKey, *username), "the user name");
+  } else {
+    co_await _forgetRememberedUsername();
+  }
+}
+
+engine::Future<void> AccountSession::_forgetRememberedUsername() {
+  rememberedUsername.reset();
+  co_await requireWritten(_prefs.remove(kRememberedUsernameKey), "the user name");
+}
+
+engine::Future<void> AccountSession::setRememberLogin(bool remember) {
+  co_await ready();
+  rememberLogin = remember;
+  co_await requireWritten(_prefs.setBool(kRememberLoginKey, remember), "the sign-in choice");
+  if (!remember) co_await _forgetRememberedUsername();
+  co_await _writeAuth();
+}
+
+engine::Future<void> AccountSession::setApiHost() {
+  co_await ready();
+  apiHost = parseAccountApiHost(kDefaultAccountApiHost);
+  co_await requireWritten(_prefs.setString(kApiHostKey, apiHost), "the account host");
+}
+
+}  // namespace vorthune

@@ -1,0 +1,112 @@
+#pragma once
+// The game's client of the account service: the signed-in state, the stored
+// login, the base and headers of every request, and the rule by which a 401
+// is re-validated and then sent once more or ends the local session.
+//
+// The token is a secret: it travels only in the Authorization header and the
+// keyring, and no text this class produces (errors, diagnostics) carries it.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/account/account_api_base.h"
+#include "net/account/account_errors.h"
+#include "net/account/auth_credentials.h"
+#include "platform/runtime/future.h"
+#include "platform/store/preferences.h"
+
+namespace vorthune {
+
+struct AccountRequest {
+  std::string method = "GET";
+  std::string path;  // begins with "/"; ids in it path-encoded
+  std::vector<std::pair<std::string, std::string>> query;
+  AccountHeaders headers;
+  std::optional<std::string> body;
+};
+
+struct AccountResponse {
+  int status = 0;
+  AccountHeaders headers;
+  std::string body;
+};
+
+// The service could not be reached (refused, TLS or name failure, time limit).
+struct AccountUnreachable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Sends one request to the base; fails with AccountUnreachable when the
+// service cannot be reached. The HTTPS client implements it.
+class AccountHttpTransport {
+ public:
+  virtual ~AccountHttpTransport() = default;
+  virtual engine::Future<AccountResponse> send(const AccountBase& base, const AccountRequest& request) = 0;
+};
+
+enum class AccountSessionCheck { valid, rejected, unknown };
+AccountSessionCheck accountSessionCheckOf(const AccountResponse& response);
+
+class AccountSession {
+ public:
+  static constexpr const char* kApiHostKey = "account_api_host_v1";
+  static constexpr const char* kRememberLoginKey = "remember_login_v1";
+  static constexpr const char* kRememberedUsernameKey = "remembered_username_v1";
+  static constexpr int64_t kSessionRecheckDelayMs = 1000;
+
+  AccountSession(engine::Preferences& prefs, AuthCredentialStorage& credentials, AccountHttpTransport& transport);
+
+  // The public origin in use (selected cluster, else built in), if any.
+  std::function<std::optional<std::string>()> publicOrigin;
+  // The account-bound clean-up: world marker, sim session, co-op, save session.
+  std::function<engine::Future<void>()> clearAccountBoundClientState;
+  // Run on a local sign-out: forget the selected cluster origin, unblock names.
+  std::function<void()> onSignedOut;
+  // Told after every store or clear of the login.
+  std::vector<std::function<void()>> authChanges;
+
+  engine::Future<void> ready();
+  engine::Future<void> login(std::string username, std::string password);
+  engine::Future<void> registerAccount(std::string username, std::string password, std::string email);
+  engine::Future<void> resetPassword(std::string email, std::string newPassword, std::string username);
+  engine::Future<void> logout(bool leaveGame = true);
+  engine::Future<void> setRememberLogin(bool remember);
+  engine::Future<void> setApiHost();
+  engine::Future<AccountSessionCheck> checkSession();
+  engine::Future<bool> signOutIfRejected();
+  engine::Future<void> handleAuthRevoked();
+  engine::Future<void> clearLocalSession(bool clearClientState = true, bool forgetLogin = true);
+  // The 401 rule around a request built afresh for every send.
+  engine::Future<AccountResponse> _sendAuthed(std::function<AccountRequest()> build);
+
+  bool isSignedIn() const { return token && accountId; }
+  AccountBase base() const { return accountApiBase(apiHost, publicOrigin ? publicOrigin() : std::nullopt); }
+  AccountHeaders _authHeaders() const;
+
+  std::string apiHost = kDefaultAccountApiHost;
+  std::optional<std::string> token, accountId, username;
+  bool chatTermsAccepted = false;
+  bool rememberLogin = true;
+  std::optional<std::string> rememberedUsername;
+  bool isAdmin = false;
+
+ private:
+  engine::Future<void> _load();
+  engine::Future<AccountResponse> sendOnce(const AccountRequest& request);
+  engine::Future<AccountSessionCheck> _checkSession(int64_t delayMs);
+  engine::Future<void> _persistAuth();
+  engine::Future<void> _writeAuth();
+  engine::Future<void> _rememberUsername();
+  engine::Future<void> _forgetRememberedUsername();
+  void applySignIn(const boost::json::object& body, bool readChatTerms);
+  void notifyAuthChanges();
+
+  engine::Preferences& _prefs;
+  AuthCredentialStorage& _credentials;
+  AccountHttpTransport& _transport;
+  std::optional<engine::Future<void>> _ready;
+};
+
+}  // namespace vorthune

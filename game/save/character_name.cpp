@@ -1,0 +1,102 @@
+#include "save/character_name.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vorthune {
+
+namespace {
+
+bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && isBlank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && isBlank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string CharacterName::_titleWord(std::string_view word) {
+  std::string out(word);
+  for (char& c : out) c = lower(c);
+  if (!out.empty()) out[0] = upper(out[0]);
+  return out;
+}
+
+CharacterNameParse CharacterName::parse(std::string_view text, const NameAllowed& nameAllowed) {
+  auto refuse = [](const char* message) { return CharacterNameParse{std::string(message), std::nullopt}; };
+  const std::string_view t = trimmed(text);
+  if (t.empty()) return refuse("Name required");
+  if (t.find("  ") != std::string_view::npos) return refuse("Use a single space between words.");
+  // Any byte of a multi-byte code point is outside ASCII, so a byte test
+  // refuses exactly the code points that are not letters or spaces.
+  for (unsigned char c : t) {
+    if (!isAsciiLetter(c) && c != ' ') return refuse("Letters only. No numbers or symbols.");
+  }
+  std::vector<std::string_view> words;
+  for (size_t start = 0;;) {
+    const size_t space = t.find(' ', start);
+    words.push_back(t.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
+    if (space == std::string_view::npos) break;
+    start = space + 1;
+  }
+  if (words.size() > kMaxWords) return refuse("Use at most 3 words.");
+  for (auto w : words) {
+    if (w.size() < kMinWordLength) return refuse("Each word needs at least 3 letters.");
+  }
+  std::string name;
+  for (auto w : words) {
+    if (!name.empty()) name += ' ';
+    name += _titleWord(w);
+  }
+  if (name.size() > kMaxLength) return refuse("Name must be at most 16 characters.");
+  if (nameAllowed && !nameAllowed(name)) return refuse("That name is not allowed. Choose another.");
+  return CharacterNameParse{std::nullopt, std::move(name)};
+}
+
+std::string CharacterName::constrainInput(std::string_view text) {
+  std::string out;
+  size_t wordsBegun = 0;
+  size_t lettersInWord = 0;
+  for (unsigned char c : text) {
+    // Bytes of a multi-byte code point are never letters or spaces, so they
+    // drop out one by one without splitting anything that is kept.
+    if (isAsciiLetter(c)) {
+      const bool beginsWord = out.empty() || out.back() == ' ';
+      if (beginsWord) {
+        if (wordsBegun < kMaxWords && out.size() < kMaxLength) {
+          out += upper(char(c));
+          ++wordsBegun;
+          lettersInWord = 1;
+        }
+      } else if (out.size() < kMaxLength) {
+        out += lower(char(c));
+        ++lettersInWord;
+      }
+    } else if (c == ' ') {
+      if (wordsBegun >= kMaxWords) break;
+      if (!out.empty() && out.back() != ' ' && lettersInWord >= kMinWordLength && out.size() < kMaxLength) {
+        out += ' ';
+        lettersInWord = 0;
+      }
+    }
+  }
+  return out;
+}
+
+TextEditValue CharacterNameTextFormatter::formatEditUpdate(const TextEditValue& /*oldValue*/,
+                                                           const TextEditValue& newValue) {
+  std::string filtered = CharacterName::constrainInput(newValue.text);
+  if (filtered == newValue.text) return newValue;
+  const int64_t length = static_cast<int64_t>(filtered.size());
+  const int64_t caret = newValue.selectionBase < static_cast<int64_t>(newValue.text.size())
+                            ? std::clamp<int64_t>(newValue.selectionBase, 0, length)
+                            : length;
+  return TextEditValue{std::move(filtered), caret, caret, std::nullopt};
+}
+
+}  // namespace vorthune

@@ -1,0 +1,114 @@
+#include "save/character_save.h"
+
+#include <boost/json.hpp>
+#include <chrono>
+
+#include "save/world_state_json.h"
+#include "sim/build/outfit_wardrobe.h"
+
+namespace vorthune {
+
+namespace {
+
+ReservedLookFor& reservedLookHook() {
+  static ReservedLookFor hook;
+  return hook;
+}
+
+std::string requiredText(const boost::json::object& o, const char* key) {
+  const boost::json::value* v = o.if_contains(key);
+  if (!v || !v->is_string()) throw CharacterSaveFormatError(std::string("save \"") + key + "\" is not text");
+  return std::string(v->as_string());
+}
+
+codec::WireTime requiredTime(const boost::json::object& o, const char* key) {
+  const std::string text = requiredText(o, key);
+  auto t = codec::parseWireTime(text);
+  if (!t) throw CharacterSaveFormatError(std::string("save \"") + key + "\" is not a date-time");
+  return *t;
+}
+
+}  // namespace
+
+void setReservedLookForName(ReservedLookFor lookup) { reservedLookHook() = std::move(lookup); }
+
+CharacterPieceAppearance lookForCharacterName(std::string_view name, const CharacterPieceAppearance& fallback) {
+  const ReservedLookFor& hook = reservedLookHook();
+  return hook ? hook(name, fallback) : fallback;
+}
+
+codec::WireTime wallClockNow() {
+  using namespace std::chrono;
+  return codec::WireTime{duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()};
+}
+
+std::string CharacterSave::localIdFor(codec::WireTime t) {
+  const int64_t ms = t.epochMs();
+  const int64_t micros = t.epochMicros - ms * 1000;  // 0..999 as ms is floored
+  return std::to_string(ms) + "_" + std::to_string(micros);
+}
+
+CharacterSave CharacterSave::createNew(std::string_view name, const NewOptions& options) {
+  return createNew(name, options, wallClockNow());
+}
+
+CharacterSave CharacterSave::createNew(std::string_view rawName, const NewOptions& options, codec::WireTime now) {
+  CharacterSave s;
+  s.createdAt = now;
+  s.lastPlayedAt = now;
+  s.id = localIdFor(now);
+  std::string_view name = rawName;
+  while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) name.remove_prefix(1);
+  while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.remove_suffix(1);
+  s.name = name.empty() ? "Adventurer" : std::string(name);
+  s.appearance = options.appearance == CharacterPieceAppearance{} ? lookForCharacterName(s.name, options.appearance)
+                                                                 : options.appearance;
+  s.world = CharacterWorldState::fresh({options.startingWeaponIndex, options.xpMultiplier,
+                                        options.dropRateMultiplier, options.difficulty});
+  if (s.appearance.bodyId == "blue_swordsman_outfit") OutfitProgressRules::setSex(s.world.outfits, CharacterSex::male);
+  if (s.appearance.bodyId == "red_mage_outfit") OutfitProgressRules::setSex(s.world.outfits, CharacterSex::female);
+  s.spriteId = s.appearance.spriteId();
+  return s;
+}
+
+CharacterSave CharacterSave::fromJson(const boost::json::object& json) {
+  CharacterSave s;
+  s.id = requiredText(json, "id");
+  s.name = requiredText(json, "name");
+  if (const boost::json::value* look = json.if_contains("appearance"); look && look->is_object()) {
+    s.appearance = CharacterPieceAppearance::fromJson(look->as_object());
+    s.spriteId = s.appearance.spriteId();
+  } else {
+    s.appearance = lookForCharacterName(s.name);
+    const boost::json::value* sprite = json.if_contains("spriteId");
+    s.spriteId = sprite && world_state_json::isNumber(*sprite) && world_state_json::numberValue(*sprite) == 46 ? 46 : 45;
+  }
+  s.createdAt = requiredTime(json, "createdAt");
+  s.lastPlayedAt = requiredTime(json, "lastPlayedAt");
+  const boost::json::value* world = json.if_contains("world");
+  if (world && !world->is_null() && !world->is_object()) throw CharacterSaveFormatError("save \"world\" is not an object");
+  s.world = CharacterWorldState::fromJson(world && world->is_object() ? world->as_object() : boost::json::object());
+  return s;
+}
+
+boost::json::object CharacterSave::toJson() const {
+  boost::json::object o;
+  o["id"] = id;
+  o["name"] = name;
+  o["spriteId"] = spriteId;
+  o["appearance"] = appearance.toJson();
+  o["createdAt"] = codec::formatWireTime(createdAt);
+  o["lastPlayedAt"] = codec::formatWireTime(lastPlayedAt);
+  o["world"] = world.toJson();
+  return o;
+}
+
+bool CharacterSave::normalizeOutfits() {
+  auto replacement = OutfitWardrobe::migrateLegacy(world.outfits, appearance);
+  if (!replacement) return false;
+  appearance = *replacement;
+  spriteId = appearance.spriteId();
+  return true;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,137 @@
+#include "save/save_migrations.h"
+
+#include <algorithm>
+#include <boost/json.hpp>
+
+#include "core/numbers.h"
+#include "sim/items/bag_rules.h"
+#include "sim/items/crystal_sockets.h"
+#include "sim/sheet/server_sheet_codec.h"
+
+namespace vorthune {
+
+std::optional<std::string> _canonicalCombatSkillKey(std::string_view key) {
+  static constexpr std::string_view kSkills[] = {"bareHanded", "physicalDefense", "dagger", "sword",    "axe",
+                                                 "club",       "staff",           "distance", "blood", "fire",
+                                                 "ice",        "lightning",       "earth",    "death", "sword2h",
+                                                 "axe2h"};
+  if (key == "physicalDamage") return "bareHanded";
+  if (key == "energy") return "lightning";
+  if (std::find(std::begin(kSkills), std::end(kSkills), key) != std::end(kSkills)) return std::string(key);
+  return std::nullopt;
+}
+
+// The world's sheet codec owns the rule; saves and sheets upgrade alike.
+boost::json::object migrateLegacyCombatSkills(const boost::json::object& skills) {
+  return ServerSheetCodec::migrateLegacyCombatSkills(skills);
+}
+
+StoryFlags storyFlagsFromJson(const boost::json::object& flags) {
+  StoryFlags out;
+  for (const auto& [key, v] : flags) {
+    if (v.is_bool()) out.set(std::string(key), v.as_bool());
+    else if (v.is_int64()) out.set(std::string(key), v.as_int64());
+    else if (v.is_uint64()) out.set(std::string(key), clampToInt(v.as_uint64()));
+    else if (v.is_double()) out.set(std::string(key), v.as_double());
+    else if (v.is_string()) out.set(std::string(key), std::string(v.as_string()));
+  }
+  return out;
+}
+
+bool placeInSoloStash(boost::json::object& stash, const HeadlessInventoryEntry& row) {
+  boost::json::value* tabs = stash.if_contains("tabs");
+  if (!tabs || !tabs->is_array()) return false;
+  // A matching stack first: same class, nothing that makes the rows differ.
+  for (auto& tab : tabs->as_array()) {
+    boost::json::value* slots = tab.is_object() ? tab.as_object().if_contains("slots") : nullptr;
+    if (!slots || !slots->is_array()) continue;
+    for (auto& slot : slots->as_array()) {
+      auto held = HeadlessInventoryEntry::fromWire(&slot);
+      if (!held || held->itemClassId != row.itemClassId || held->enhanceLevel != row.enhanceLevel ||
+          held->materialTier != row.materialTier || held->craft || !held->appliedShardClassIds.empty()) {
+        continue;
+      }
+      held->count = held->count > std::numeric_limits<int64_t>::max() - row.count ? held->count : held->count + row.count;
+      slot = held->toWire();
+      return true;
+    }
+  }
+  for (auto& tab : tabs->as_array()) {
+    boost::json::value* slots = tab.is_object() ? tab.as_object().if_contains("slots") : nullptr;
+    if (!slots || !slots->is_array()) continue;
+    for (auto& slot : slots->as_array()) {
+      if (slot.is_null()) {
+        slot = row.toWire();
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool migrateCrystalSlotsInSave(CharacterSave& save) {
+  CharacterWorldState& w = save.world;
+  const int64_t capacity = items::BackpackUpgrade::sizeFor(storyFlagsFromJson(w.storyFlags));
+  std::optional<boost::json::object> stashCopy;
+  bool stashUsed = false;
+  bool changed = false;
+
+  auto toBag = [&](int64_t crystal) {
+    auto it = std::find(w.inventoryItemIds.begin(), w.inventoryItemIds.end(), crystal);
+    if (it != w.inventoryItemIds.end()) {
+      const size_t row = static_cast<size_t>(it - w.inventoryItemIds.begin());
+      if (row < w.inventoryCounts.size()) {
+        auto counts = w.inventoryCounts;
+        counts[row] += 1;
+        w.inventoryCounts = std::move(counts);
+        return true;
+      }
+    }
+    if (static_cast<int64_t>(w.inventoryItemIds.size()) >= capacity) return false;
+    w.appendBagRow(crystal);
+    return true;
+  };
+  auto toStash = [&](int64_t crystal) {
+    if (!stashCopy) stashCopy = (w.soloStash ? *w.soloStash : AccountStashSnapshot()).object.object();
+    if (!placeInSoloStash(*stashCopy, items::CrystalSlotMigration::crystalRow(crystal))) return false;
+    stashUsed = true;
+    return true;
+  };
+
+  const size_t rows = w.inventoryItemIds.size();
+  for (size_t i = 0; i < rows && i < w.inventoryAppliedShardClassIds.size(); ++i) {
+    auto next = items::CrystalSlotMigration::migratePiece(w.inventoryAppliedShardClassIds[i], w.inventoryItemIds[i],
+                                                          toBag, toStash);
+    if (!next) continue;
+    auto lists = w.inventoryAppliedShardClassIds;
+    lists[i] = std::move(*next);
+    w.inventoryAppliedShardClassIds = std::move(lists);
+    changed = true;
+  }
+  for (const std::string& slot : w.equipmentAppliedShardClassIds.keys()) {
+    const std::optional<int64_t>* classId = w.equipmentItemIds.find(slot);
+    if (!classId || !*classId) continue;
+    auto next = items::CrystalSlotMigration::migratePiece(w.equipmentAppliedShardClassIds.at(slot), **classId, toBag,
+                                                          toStash);
+    if (!next) continue;
+    auto map = w.equipmentAppliedShardClassIds;
+    map.set(slot, std::move(*next));
+    w.equipmentAppliedShardClassIds = std::move(map);
+    changed = true;
+  }
+  if (stashUsed) {
+    const boost::json::value* version = stashCopy->if_contains("version");
+    const int64_t v = version && (version->is_int64() || version->is_uint64() || version->is_double())
+                          ? (version->is_int64() ? version->as_int64()
+                                                 : version->is_uint64() ? clampToInt(version->as_uint64())
+                                                                        : truncateToInt(version->as_double()))
+                          : 1;
+    (*stashCopy)["version"] = v < std::numeric_limits<int64_t>::max() ? v + 1 : v;
+    AccountStashSnapshot snapshot;
+    snapshot.object = OpaqueJsonObject(std::move(*stashCopy));
+    w.soloStash = std::move(snapshot);
+  }
+  return changed;
+}
+
+}  // namespace vorthune

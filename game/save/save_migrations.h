@@ -1,0 +1,31 @@
+#pragma once
+// Upgrades of data written by older versions: legacy combat skill maps, and
+// crystals sitting in sockets an item no longer has (moved to the bag, else
+// to the solo stash, else left on the item: a crystal is never lost).
+#include <boost/json/object.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "save/character_save.h"
+#include "sim/protocol/story_flags.h"
+
+namespace vorthune {
+
+// The stored key's present name; none for a key that is no combat skill.
+std::optional<std::string> _canonicalCombatSkillKey(std::string_view key);
+// A new canonical map; the input is not changed.
+boost::json::object migrateLegacyCombatSkills(const boost::json::object& skills);
+
+// True when a crystal list of the save changed; the save is changed in place
+// and the caller stores it.
+bool migrateCrystalSlotsInSave(CharacterSave& save);
+
+// The typed story flags of a saved flag map (values that are no flag skipped).
+StoryFlags storyFlagsFromJson(const boost::json::object& flags);
+
+// Puts a row onto a matching stack or into the first free slot of the first
+// tab with room; false when the stash is full. `stash` is the stash JSON.
+bool placeInSoloStash(boost::json::object& stash, const HeadlessInventoryEntry& row);
+
+}  // namespace vorthune

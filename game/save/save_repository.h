@@ -1,0 +1,79 @@
+#pragma once
+// The local characters of this device: each save is one AES-256-GCM sealed
+// record in the preferences ("save_v1_" + id) and the index lists their ids.
+// The key is made once per device and lives only in the desktop keyring.
+//
+// Reading never loses a save: a record that does not open stays on disk and
+// in the index and is reported with its reason; only `deleteSave` removes
+// one. A record and its index entry are written in one atomic replace of the
+// preferences file, off the UI thread.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/crypto/crypto.h"
+#include "platform/embed/plugins/secure_storage.h"
+#include "platform/runtime/future.h"
+#include "platform/store/preferences.h"
+#include "save/character_save.h"
+#include "save/character_name.h"
+#include "save/local_stores.h"
+#include "save/save_envelope.h"
+
+namespace vorthune {
+
+// The device key could not be had: no keyring, or a stored key that does not
+// decode to 32 bytes (never replaced: the saves it seals would be lost).
+struct SaveKeyError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct UnreadableSave {
+  std::string id;
+  std::string reason;
+};
+
+struct SaveListing {
+  std::vector<CharacterSave> saves;  // latest lastPlayedAt first
+  std::vector<UnreadableSave> unreadable;
+  // Set when the preferences file did not parse at start and was moved aside.
+  std::optional<std::string> preferencesSetAside;
+};
+
+class SaveRepository {
+ public:
+  static constexpr const char* kIndexKey = "save_index_v1";
+  static constexpr const char* kRecordPrefix = "save_v1_";
+  static constexpr const char* kKeyName = "local_save_encryption_key_v2";
+
+  SaveRepository(engine::Preferences& prefs, engine::SecureStorageBackend& keyring, HotbarLocalStore& hotbars,
+                 NameAllowed nameAllowed = {})
+      : _prefs(prefs), _keyring(keyring), _hotbars(hotbars), _nameAllowed(std::move(nameAllowed)) {}
+
+  // Server characters ("chr-") are refused: nothing is written.
+  engine::Future<void> upsertSave(const CharacterSave& save);
+  engine::Future<std::vector<CharacterSave>> listSaves();
+  engine::Future<SaveListing> listSavesReport();
+  // Fails with std::invalid_argument carrying the name check's text.
+  engine::Future<CharacterSave> createSave(std::string_view name, const CharacterSave::NewOptions& options);
+  engine::Future<void> deleteSave(std::string id);
+
+  static std::string _saveKey(const std::string& id) { return kRecordPrefix + id; }
+  // The envelope text of a save sealed with `key` (and `nonce`, fresh when none).
+  static std::string _encodeSave(const CharacterSave& save, const engine::crypto::Bytes& key,
+                                 std::optional<engine::crypto::Bytes> nonce = std::nullopt);
+
+ private:
+  engine::Future<engine::crypto::Bytes> _loadOrCreateKey();
+  engine::Future<engine::crypto::Bytes> _loadKeyNow();
+  std::vector<std::string> readIndex() const;
+
+  engine::Preferences& _prefs;
+  engine::SecureStorageBackend& _keyring;
+  HotbarLocalStore& _hotbars;
+  NameAllowed _nameAllowed;
+  std::optional<engine::Future<engine::crypto::Bytes>> _key;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,255 @@
+// The account session against a fake of the service's transport: bases, the
+// stored login, the 401 rule and sign-out. The token must never show up in
+// an error text or the preferences file.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "net/account/account_session.h"
+#include "platform/runtime/executor.h"
+
+using namespace vorthune;
+namespace fs = std::filesystem;
+
+namespace account_session_test {
+
+constexpr const char* kToken = "tok-planted-5f1c9e";
+
+TEST(AccountBaseRule, OriginElseHttpOnlyForDevelopmentLiterals) {
+  struct Case {
+    const char* host;
+    std::optional<std::string> origin;
+    const char* base;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", std::nullopt, "http://127.0.0.1:8780"},
+      {"", std::nullopt, "http://127.0.0.1:8780"},
+      {"192.168.1.20", std::nullopt, "http://192.168.1.20:8780"},
+      {"10.0.0.3:9000", std::nullopt, "http://10.0.0.3:8780"},
+      {"10.x.example", std::nullopt, "https://10.x.example:8780"},
+      {"localhost", std::nullopt, "https://localhost:8780"},
+      {"api.example.com", std::nullopt, "https://api.example.com:8780"},
+      {"https://acct.example:444/path", std::nullopt, "https://acct.example:8780"},
+      {"127.0.0.1", std::string("https://play.example"), "https://play.example"},
+      {"127.0.0.1", std::string("https://play.example:8443/x"), "https://play.example:8443"},
+      {"127.0.0.1", std::string("http://cluster.example"), "https://cluster.example"},
+      {"127.0.0.1", std::string("http://10.1.2.3:8080"), "http://10.1.2.3:8080"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(accountApiBase(c.host, c.origin).toString(), c.base);
+  }
+  EXPECT_EQ(parseAccountApiHost("   "), "127.0.0.1");
+  EXPECT_EQ(parseAccountApiHost(":8780"), ":8780");
+  EXPECT_EQ(parseAccountApiHost("host:abc"), "host:abc");
+  EXPECT_EQ(encodePathSegment("chr-1/../x y"), "chr-1%2F..%2Fx%20y");
+}
+
+class FakeService final : public AccountHttpTransport {
+ public:
+  std::deque<std::optional<AccountResponse>> replies;  // none: unreachable
+  std::vector<AccountRequest> sent;
+  engine::Future<AccountResponse> send(const AccountBase&, const AccountRequest& request) override {
+    sent.push_back(request);
+    if (replies.empty() || !replies.front()) {
+      if (!replies.empty()) replies.pop_front();
+      return engine::Future<AccountResponse>::error(
+          std::make_exception_ptr(AccountUnreachable("connect failed: Authorization: Bearer " + std::string(kToken))));
+    }
+    AccountResponse r = *replies.front();
+    replies.pop_front();
+    return engine::Future<AccountResponse>::value(r);
+  }
+};
+
+AccountResponse reply(int status, std::string body = "", AccountHeaders headers = {}) {
+  return AccountResponse{status, std::move(headers), std::move(body)};
+}
+
+class AccountSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vorthune-account-XXXXXX";
+    dir = fs::path(mkdtemp(pattern));
+    prefs = std::make_unique<engine::Preferences>(dir / "prefs.json");
+    session = std::make_unique<AccountSession>(*prefs, store, service);
+    session->clearAccountBoundClientState = [this] {
+      ++cleanups;
+      return engine::Future<void>::value();
+    };
+  }
+  void TearDown() override {
+    session.reset();
+    prefs.reset();
+    fs::remove_all(dir);
+  }
+  template <class T>
+  T await(engine::Future<T> f) {
+    ex.runUntilIdle();
+    return f.get();
+  }
+  // Lets the virtual clock run (the 1 s re-validation wait) until `f` is done.
+  template <class T>
+  engine::Future<T> settle(engine::Future<T> f) {
+    ex.runUntilIdle();
+    for (int i = 0; i < 20 && !f.isReady(); ++i) {
+      ex.advanceMs(500);
+      ex.runUntilIdle();
+    }
+    return f;
+  }
+  // The error text a failed operation ends with.
+  template <class T>
+  std::string failure(engine::Future<T> f) {
+    settle(f);
+    try {
+      f.get();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "(no failure)";
+  }
+  void signIn() {
+    service.replies.push_back(
+        reply(200, std::string(R"({"token":")") + kToken + R"(","accountId":"acc-1","username":"ann"})"));
+    await(session->login("ann", "pw-secret"));
+    service.sent.clear();
+  }
+  engine::Future<AccountResponse> worlds() {
+    return session->_sendAuthed([] {
+      AccountRequest r;
+      r.path = "/worlds";
+      return r;
+    });
+  }
+  std::string prefsFile() {
+    prefs->flush();
+    std::ifstream f(dir / "prefs.json");
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+
+  engine::VirtualExecutor ex;
+  fs::path dir;
+  engine::MemorySecureStorage keyring;
+  SecureAuthCredentialStorage store{keyring};
+  FakeService service;
+  std::unique_ptr<engine::Preferences> prefs;
+  std::unique_ptr<AccountSession> session;
+  int cleanups = 0;
+};
+
+TEST_F(AccountSessionTest, FreshInstallIsSignedOutAndSendsNothing) {
+  await(session->ready());
+  EXPECT_EQ(session->apiHost, "127.0.0.1");
+  EXPECT_TRUE(session->rememberLogin);
+  EXPECT_FALSE(session->isSignedIn());
+  EXPECT_TRUE(service.sent.empty());
+}
+
+TEST_F(AccountSessionTest, LoginStoresTheTokenOnlyInTheKeyring) {
+  signIn();
+  EXPECT_TRUE(session->isSignedIn());
+  EXPECT_EQ(await(keyring.read("account_token_v2")), kToken);
+  const std::string file = prefsFile();
+  EXPECT_EQ(file.find(kToken), std::string::npos);
+  EXPECT_EQ(file.find("pw-secret"), std::string::npos);
+  EXPECT_NE(file.find("ann"), std::string::npos);  // the remembered user name
+  // A restart finds the login again.
+  AccountSession again(*prefs, store, service);
+  await(again.ready());
+  EXPECT_TRUE(again.isSignedIn());
+}
+
+TEST_F(AccountSessionTest, StoredTokenWithoutAccountIdLoadsSignedOut) {
+  await(store.write({kToken, std::nullopt, "ann"}));
+  await(session->ready());
+  EXPECT_FALSE(session->isSignedIn());
+  EXPECT_EQ(session->username, "ann");
+  EXPECT_EQ(session->rememberedUsername, "ann");
+}
+
+TEST_F(AccountSessionTest, AValid401IsResentOnceAndASecondOneSignsOut) {
+  signIn();
+  service.replies = {reply(401), reply(200, R"({"valid":true})"), reply(200, "[]")};
+  EXPECT_EQ(settle(worlds()).get().status, 200);
+  ASSERT_EQ(service.sent.size(), 3u);
+  EXPECT_EQ(service.sent[1].path, "/auth/validate");
+  EXPECT_EQ(service.sent[0].headers[0].second, std::string("Bearer ") + kToken);
+
+  service.replies = {reply(401), reply(200, R"({"valid":true})"), reply(401)};
+  const std::string text = failure(worlds());
+  EXPECT_EQ(text, "Your session expired. Please log in again.");
+  EXPECT_FALSE(session->isSignedIn());
+  EXPECT_TRUE(await(keyring.readAll()).empty());
+  EXPECT_EQ(session->rememberedUsername, "ann");  // a revoked login keeps the name
+  EXPECT_EQ(cleanups, 1);
+}
+
+TEST_F(AccountSessionTest, An401WithTheServiceDownKeepsTheSession) {
+  signIn();
+  service.replies = {reply(401), std::nullopt};
+  const std::string text = failure(worlds());
+  EXPECT_EQ(text, "Can't reach the account server (127.0.0.1). Check your connection and try again.");
+  EXPECT_EQ(text.find(kToken), std::string::npos);
+  EXPECT_TRUE(session->isSignedIn());
+}
+
+TEST_F(AccountSessionTest, ValidationAnswers) {
+  const std::pair<AccountResponse, AccountSessionCheck> cases[] = {
+      {reply(200, ""), AccountSessionCheck::valid},
+      {reply(200, "not json"), AccountSessionCheck::valid},
+      {reply(200, R"({"valid":false})"), AccountSessionCheck::rejected},
+      {reply(403), AccountSessionCheck::rejected},
+      {reply(500), AccountSessionCheck::unknown},
+  };
+  for (const auto& [r, check] : cases) EXPECT_EQ(accountSessionCheckOf(r), check) << r.status << r.body;
+}
+
+TEST_F(AccountSessionTest, FailedSignInsGiveTheirTexts) {
+  await(session->ready());
+  service.replies = {reply(429, R"({"retryAfterSeconds":30})")};
+  EXPECT_EQ(failure(session->login("ann", "pw")), "Too many attempts. Try again in 30 seconds.");
+  service.replies = {reply(400, R"({"error":"invalid credentials"})")};
+  EXPECT_EQ(failure(session->login("ann", "pw")), "Username or password is incorrect.");
+  service.replies = {std::nullopt};
+  const std::string down = failure(session->login("ann", "pw"));
+  EXPECT_EQ(down, "Can't reach the account server (127.0.0.1). Check your connection and try again.");
+  service.replies = {reply(409, "")};
+  EXPECT_EQ(failure(session->registerAccount("ann", "pw", "a@b.c")), "Account creation failed. (error 409)");
+  EXPECT_FALSE(session->isSignedIn());
+}
+
+TEST_F(AccountSessionTest, LogoutWithTheServiceDownClearsEverything) {
+  signIn();
+  service.replies = {std::nullopt};
+  await(session->logout());
+  EXPECT_FALSE(session->isSignedIn());
+  EXPECT_FALSE(session->rememberedUsername);
+  EXPECT_FALSE(prefs->containsKey(AccountSession::kRememberedUsernameKey));
+  EXPECT_TRUE(await(keyring.readAll()).empty());
+  EXPECT_EQ(cleanups, 1);
+  EXPECT_EQ(prefsFile().find(kToken), std::string::npos);
+
+  signIn();
+  await(session->logout(false));
+  EXPECT_EQ(cleanups, 1);  // the game, co-op and save session stay
+}
+
+TEST_F(AccountSessionTest, RememberLoginOffForgetsTheStoredLoginButStaysSignedIn) {
+  signIn();
+  await(session->setRememberLogin(false));
+  EXPECT_TRUE(session->isSignedIn());
+  EXPECT_TRUE(await(keyring.readAll()).empty());
+  EXPECT_FALSE(prefs->containsKey(AccountSession::kRememberedUsernameKey));
+}
+
+TEST_F(AccountSessionTest, SignedOutRequestsFailWithoutSending) {
+  await(session->ready());
+  EXPECT_EQ(failure(worlds()), "Your session expired. Please log in again.");
+  EXPECT_TRUE(service.sent.empty());
+}
+
+}  // namespace account_session_test
