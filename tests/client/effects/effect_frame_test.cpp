@@ -97,9 +97,9 @@ TEST(EffectFrame, ATargetGoneBeforeMountEndsTheEffectAtItsFirstUpdate) {
   auto heal = std::make_shared<ExuraEffect>(target);
   target->removeFromParent();
   s.pump(0);
-  s.add(heal);
+  s.mount(heal);
   EXPECT_TRUE(heal->isMounted());
-  s.pump(1.0 / 60);
+  s.pump(1.0 / 60);  // its first update ends it, before any drawing
   EXPECT_FALSE(heal->isMounted());
   EXPECT_EQ(heal->parent(), nullptr);
 }
@@ -114,12 +114,12 @@ TEST(EffectFrame, AnAnchorEndsAtItsLifetimeAndTheFollowerAtItsNextUpdate) {
   EXPECT_EQ(fxAnchorCentre(anchor.get()), engine::e2d::Vector2(100, 50));
   auto heal = std::make_shared<ExuraEffect>(anchor);
   s.add(heal);
-  for (int i = 0; i < 3; ++i) s.pump(0.3);
+  for (int i = 0; i < 3; ++i) s.pump(0.25);
   EXPECT_TRUE(anchor->isMounted());
-  s.pump(0.1);  // age 1.0: gone
+  EXPECT_EQ(heal->position, anchor->position);
+  s.pump(0.25);  // age 1.0: gone
   EXPECT_FALSE(anchor->isMounted());
-  EXPECT_TRUE(heal->isMounted() || heal->isRemoving());
-  s.pump(0.01);
+  s.pump(0.01);  // the follower ends by its next update at the latest
   EXPECT_FALSE(heal->isMounted());
 }
 

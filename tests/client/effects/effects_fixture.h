@@ -87,6 +87,12 @@ struct FxStage {
     ex.runUntilIdle();
     game->processLifecycleEvents();
   }
+  // Mounts without an update.
+  void mount(const std::shared_ptr<engine::e2d::Component>& c) {
+    layer->add(c);
+    ex.runUntilIdle();
+    game->processLifecycleEvents();
+  }
   void add(const std::shared_ptr<engine::e2d::Component>& c) {
     layer->add(c);
     pump(0);

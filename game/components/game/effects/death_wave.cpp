@@ -431,7 +431,7 @@ void DeathWaveImpactEffect::render(engine::gfx::Canvas& canvas) {
     _drawShard(canvas, {c.x + std::cos(beta) * rr, c.y + 0.62 * std::sin(beta) * rr - 5.12 * v}, sh.size * (1 - 0.35 * v),
                beta, (1 - v) * (1 - e));
   }
-  if (f > 0.01) {
+  if (skullShown(t)) {
     static Paint skull = Paint::stroke(Color::white(), 1.1);
     skull.color = Color(0xFFFFF1F8).withOpacity(0.9 * f);
     canvas.drawRRect(engine::gfx::RRect::fromRectXY(engine::gfx::Rect::fromCenter({c.x, c.y - 1}, 4, 3.52), 2, 2), skull);

@@ -4,6 +4,7 @@
 // the wave effect that advances a front along every ray and fires each
 // recorded hit as the front passes it; and the burst of death magic where a
 // death wave strikes.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -116,6 +117,8 @@ class DeathWaveImpactEffect : public ClassicEffect {
   DeathWaveImpactEffect(int64_t seed, engine::e2d::Vector2 point);
   // The seed of an impact on a creature hit at a distance.
   static int64_t seedFor(const Creature& creature, double distance);
+  // The skull glyph shows while the flash is above 0.01 (to about 0.218 s).
+  static bool skullShown(double t) { return std::clamp(1 - t / 0.22, 0.0, 1.0) > 0.01; }
 
   void onMount() override;
   void update(double dt) override;
