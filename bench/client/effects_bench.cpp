@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/game/creatures/monster.h"
 #include "components/game/effects/damage_numbers.h"
 #include "components/game/effects/death_wave.h"
 #include "components/game/effects/hit_splash.h"
@@ -153,8 +154,15 @@ void BM_BuildRays(benchmark::State& state) {
   Rng rng(3);
   for (int i = 0; i < 2500; ++i) rows->cell(rng.nextInt(200), rng.nextInt(200)) = 4000;  // scattered walls
   MapLayer layer(rows);
-  std::vector<std::shared_ptr<Creature>> none;  // creatures need a world; the index is measured with candidates below
+  std::vector<std::shared_ptr<Monster>> monsters;
   std::vector<Creature*> candidates;
+  Monster::Stats stats;
+  stats.displayName = "Rat";
+  stats.maxHitPoints = 50;
+  for (int i = 0; i < 200; ++i) {
+    monsters.push_back(std::make_shared<Monster>(stats, nullptr, 7, nullptr, 50 + rng.nextInt(100), 50 + rng.nextInt(100)));
+    candidates.push_back(monsters.back().get());
+  }
   for (auto _ : state) {
     auto rays = DeathWavePropagation::buildRays(nullptr, {100 * 16 + 8, 100 * 16 + 8}, candidates, &layer, false, 24);
     benchmark::DoNotOptimize(rays.data());

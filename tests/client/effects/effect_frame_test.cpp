@@ -6,6 +6,7 @@
 #include "components/game/effects/healing_effect.h"
 #include "components/game/effects/spell_burst.h"
 #include "components/game/effects/status_marks.h"
+#include "components/game/sfx/transient_light.h"
 #include "effects_fixture.h"
 
 using namespace vorthune;
@@ -182,6 +183,27 @@ TEST_F(MarkFixture, AStaleMarkIsReplacedAndNeverUnregistersItsSuccessor) {
   auto third = StatusMarkEffect::ensure(adder(), always, std::nullopt, 1, rat, StatusMarkStyle::stunStars, nullptr);
   EXPECT_EQ(third, second);
   FxWallClock::source = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TransientLight, ItShrinksFadesAndUnregistersItsLight) {
+  FxStage s;
+  LightSources sfx;
+  auto light = std::make_shared<TransientLight>(0x82B02369, &sfx, engine::e2d::Vector2(100, 60), 1.0, 4);
+  EXPECT_EQ(light->position, engine::e2d::Vector2(92, 52));
+  EXPECT_TRUE(light->isTransientLight());
+  s.add(light);
+  ASSERT_EQ(sfx.lights().size(), 1u);
+  s.pump(0.5);
+  EXPECT_DOUBLE_EQ(sfx.lights()[0]->radius, 4 * (0.55 + 0.45 * 0.5));
+  EXPECT_EQ(sfx.lights()[0]->baseColor >> 24, 0x41u);  // round(0x82 × 0.5)
+  s.pump(0.5);
+  EXPECT_FALSE(light->isMounted());
+  EXPECT_TRUE(sfx.lights().empty());
+  EXPECT_EQ(light->light(), nullptr);
 }
 
 }  // namespace

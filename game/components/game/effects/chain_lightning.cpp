@@ -70,15 +70,11 @@ void ChainLightningEffect::onMount() {
     GlowSpawners* g = enhanced();
     if (!g) return;
     std::weak_ptr<engine::e2d::Component> self = weak_from_this();
-    auto alive = [self] {
-      auto s = self.lock();
-      return s && s->isMounted();
-    };
     auto progress = [self](int64_t hop) {
       auto s = self.lock();
       return s ? static_cast<const ChainLightningEffect&>(*s)._progressOf(hop) : BoltProgress{};
     };
-    _glow = g->bolt(alive, GlowPalette::forElement(damageElementForTint(_color)), progress, _bolts);
+    _glow = g->bolt(aliveWhileMounted(), GlowPalette::forElement(damageElementForTint(_color)), progress, _bolts);
   });
 }
 

@@ -33,6 +33,14 @@ void ClassicEffect::end() {
   if (parent() && !isRemoving()) removeFromParent();
 }
 
+GlowAlive ClassicEffect::aliveWhileMounted() {
+  std::weak_ptr<engine::e2d::Component> self = weak_from_this();
+  return [self] {
+    auto s = self.lock();
+    return s && s->isMounted();
+  };
+}
+
 void ClassicEffect::onRemove() {
   if (_glow) {
     auto g = std::move(_glow);

@@ -74,6 +74,8 @@ class ClassicEffect : public FxComponent {
   }
   // Removes the effect from its parent (once).
   void end();
+  // For glows without an end of their own: true while this effect is mounted.
+  GlowAlive aliveWhileMounted();
   // Hook for side tables: called from onRemove.
   virtual void clearTableEntry() {}
 

@@ -174,14 +174,13 @@ void DeathWaveEffect::onMount() {
     GlowSpawners* g = enhanced();
     if (!g) return;
     std::weak_ptr<engine::e2d::Component> self = weak_from_this();
-    auto alive = [self] {
+    // A glow that asks after the effect is gone gets no rays.
+    auto views = [self]() -> const std::vector<WaveRayView>& {
+      static const std::vector<WaveRayView> none;
       auto s = self.lock();
-      return s && s->isMounted();
+      return s ? static_cast<DeathWaveEffect&>(*s)._syncViews() : none;
     };
-    // The glow reads the views while the effect lives; it asks nothing once
-    // the effect is gone (alive answers false first).
-    auto views = [this]() -> const std::vector<WaveRayView>& { return _syncViews(); };
-    _glow = g->radialWave(alive, position, _glowPalette(), views);
+    _glow = g->radialWave(aliveWhileMounted(), position, _glowPalette(), views);
   });
 }
 

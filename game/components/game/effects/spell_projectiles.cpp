@@ -41,18 +41,32 @@ std::shared_ptr<engine::e2d::PositionComponent> projectileSelf(engine::e2d::Comp
 }
 }  // namespace
 
+// A light projectile (magic missile, rock): a wall or a lost way ends it
+// without a hit; arrival calls back once.
+void LightProjectile::flyLight(std::optional<Vector2> dest, double speed, double dt, double arrival) {
+  if (!dest) {
+    end();
+    return;
+  }
+  switch (projectile_flight::advance(position, *dest, _obstacles.get(), speed, dt, arrival)) {
+    case Step::flying: return;
+    case Step::blocked: end(); return;
+    case Step::arrived:
+      if (_onHit) _onHit();
+      end();
+      return;
+  }
+}
+
 // ---- magic missile ----------------------------------------------------------------------
 
 MagicMissileProjectile::MagicMissileProjectile(Color color, Vector2 start, std::shared_ptr<const MapLayer> obstacles,
                                                std::function<void()> onHit, double speed,
                                                std::shared_ptr<Creature> target, std::optional<Vector2> to)
-    : ClassicEffect(start, {10, 10}, Anchor::center(), fx_priority::projectile),
+    : LightProjectile(start, {10, 10}, std::move(obstacles), std::move(onHit)),
       _target(target),
-      _hadTarget(target != nullptr),
       _to(to),
-      _onHit(std::move(onHit)),
       _color(color),
-      _obstacles(std::move(obstacles)),
       _speed(fxSane(speed, 0, 10000, 280)) {}
 
 std::optional<Vector2> MagicMissileProjectile::_dest() const {
@@ -68,24 +82,11 @@ void MagicMissileProjectile::onMount() {
 }
 
 void MagicMissileProjectile::update(double dt) {
-  auto target = _target.lock();
-  if (!_to && !projectile_flight::targetLive(target.get())) {
+  if (!_to && !projectile_flight::targetLive(_target.lock().get())) {
     end();
     return;
   }
-  const auto dest = _dest();
-  if (!dest) {
-    end();
-    return;
-  }
-  switch (projectile_flight::advance(position, *dest, _obstacles.get(), _speed, dt, 8)) {
-    case Step::flying: return;
-    case Step::blocked: end(); return;
-    case Step::arrived:
-      if (_onHit) _onHit();
-      end();
-      return;
-  }
+  flyLight(_dest(), _speed, dt, 8);
 }
 
 void MagicMissileProjectile::render(engine::gfx::Canvas& canvas) {
@@ -180,11 +181,7 @@ void HeavyMissileProjectile::render(engine::gfx::Canvas& canvas) {
 
 RockProjectile::RockProjectile(Vector2 start, std::shared_ptr<const MapLayer> obstacles, std::function<void()> onHit,
                                std::shared_ptr<Creature> target, std::optional<Vector2> to)
-    : ClassicEffect(start, {12, 12}, Anchor::center(), fx_priority::projectile),
-      _target(target),
-      _to(to),
-      _onHit(std::move(onHit)),
-      _obstacles(std::move(obstacles)) {
+    : LightProjectile(start, {12, 12}, std::move(obstacles), std::move(onHit)), _target(target), _to(to) {
   Rng& rng = Rng::unseeded();
   _spin = rng.nextDouble() * 2 * M_PI;
   for (auto& s : _speckles) s = rng.nextDouble() * 2 * M_PI;
@@ -203,21 +200,12 @@ void RockProjectile::onMount() {
 }
 
 void RockProjectile::update(double dt) {
-  auto target = _target.lock();
-  const auto dest = _dest();
-  if ((!_to && !projectile_flight::targetLive(target.get())) || !dest) {
+  if (!_to && !projectile_flight::targetLive(_target.lock().get())) {
     end();
     return;
   }
   _spin += 9.5 * dt;
-  switch (projectile_flight::advance(position, *dest, _obstacles.get(), kSpeed, dt, 9)) {
-    case Step::flying: return;
-    case Step::blocked: end(); return;
-    case Step::arrived:
-      if (_onHit) _onHit();
-      end();
-      return;
-  }
+  flyLight(_dest(), kSpeed, dt, 9);
 }
 
 void RockProjectile::render(engine::gfx::Canvas& canvas) {

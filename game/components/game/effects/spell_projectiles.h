@@ -31,7 +31,19 @@ Step advance(engine::e2d::Vector2& position, engine::e2d::Vector2 dest, const Ma
              double dt, double arrival);
 }  // namespace projectile_flight
 
-class MagicMissileProjectile : public ClassicEffect {
+class LightProjectile : public ClassicEffect {
+ protected:
+  LightProjectile(engine::e2d::Vector2 start, engine::e2d::Vector2 size, std::shared_ptr<const MapLayer> obstacles,
+                  std::function<void()> onHit)
+      : ClassicEffect(start, size, engine::e2d::Anchor::center(), fx_priority::projectile),
+        _onHit(std::move(onHit)),
+        _obstacles(std::move(obstacles)) {}
+  void flyLight(std::optional<engine::e2d::Vector2> dest, double speed, double dt, double arrival);
+  std::function<void()> _onHit;
+  std::shared_ptr<const MapLayer> _obstacles;
+};
+
+class MagicMissileProjectile : public LightProjectile {
  public:
   MagicMissileProjectile(engine::gfx::Color color, engine::e2d::Vector2 start, std::shared_ptr<const MapLayer> obstacles,
                          std::function<void()> onHit, double speed = 280, std::shared_ptr<Creature> target = nullptr,
@@ -43,11 +55,8 @@ class MagicMissileProjectile : public ClassicEffect {
 
  private:
   std::weak_ptr<Creature> _target;
-  bool _hadTarget;
   std::optional<engine::e2d::Vector2> _to;
-  std::function<void()> _onHit;
   engine::gfx::Color _color;
-  std::shared_ptr<const MapLayer> _obstacles;
   double _speed;
 };
 
@@ -80,7 +89,7 @@ class HeavyMissileProjectile : public ClassicEffect {
   std::vector<uint32_t> _trailHues;
 };
 
-class RockProjectile : public ClassicEffect {
+class RockProjectile : public LightProjectile {
  public:
   static constexpr double kSpeed = 280;
   RockProjectile(engine::e2d::Vector2 start, std::shared_ptr<const MapLayer> obstacles, std::function<void()> onHit,
@@ -94,8 +103,6 @@ class RockProjectile : public ClassicEffect {
  private:
   std::weak_ptr<Creature> _target;
   std::optional<engine::e2d::Vector2> _to;
-  std::function<void()> _onHit;
-  std::shared_ptr<const MapLayer> _obstacles;
   std::array<double, 4> _speckles{};
   double _spin;
 };

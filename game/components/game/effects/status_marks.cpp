@@ -238,13 +238,8 @@ void BleedingAuraEffect::onMount() {
   mountGated([&] {
     GlowSpawners* g = enhanced();
     if (!g) return;
-    std::weak_ptr<engine::e2d::Component> self = weak_from_this();
-    auto alive = [self] {
-      auto s = self.lock();
-      return s && s->isMounted();
-    };
     std::weak_ptr<PositionComponent> target = _creature;
-    _glow = g->orbitAura(alive, fxAnchorCentreOf(target), 6, OrbitAuraStyle::bleedDrip, nullptr);
+    _glow = g->orbitAura(aliveWhileMounted(), fxAnchorCentreOf(target), 6, OrbitAuraStyle::bleedDrip, nullptr);
   });
 }
 
