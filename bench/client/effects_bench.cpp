@@ -89,7 +89,9 @@ BENCHMARK(BM_DamageNumbers)->Unit(benchmark::kMillisecond);
 void BM_DamageLabelBake(benchmark::State& state) {
   int64_t i = 0;
   for (auto _ : state) {
-    auto label = DamageLabelCache::_bake(std::to_string(1000 + (i++ % 9000)), 0xFFD32F45, (i & 7) == 0, 6.3, 3);
+    const bool crit = (i & 7) == 0;
+    auto label = DamageLabelCache::_bake(std::to_string(1000 + (i % 9000)), 0xFFD32F45, crit, 6.3, 3);
+    ++i;
     benchmark::DoNotOptimize(label.image.width());
   }
 }

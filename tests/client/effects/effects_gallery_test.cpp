@@ -104,7 +104,8 @@ TEST(EffectsGallery, EachEffectShowsAtThreeAges) {
         s.pump(rows[r].ages[col]);
         canvas.save();
         canvas.translate(fx->position.x - fx->size.x * fx->anchor.x, fx->position.y - fx->size.y * fx->anchor.y);
-        auto cellImage = fxDraw(*fx, int(fx->size.x) + 2, int(fx->size.y) + 2);
+        // Drops and sparks may leave the box: draw with room around it.
+        auto cellImage = fxDraw(*fx, int(fx->size.x) + 32, int(fx->size.y) + 32);
         EXPECT_TRUE(fxAnyInk(cellImage) || fx->size.x == 0) << rows[r].name << " at " << rows[r].ages[col];
         fx->render(canvas);
         canvas.restore();
