@@ -3,14 +3,23 @@
 #include "assets/image_assets.h"
 #include "dungeon/land_tiles.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
 namespace vorthune {
 
 using engine::Future;
 using engine::e2d::SpriteAnimation;
 using engine::e2d::Vector2;
 
-TileAnimation::TileAnimation(std::shared_ptr<const SpriteAnimation> strip, std::shared_ptr<const SpriteAnimation> mirrored)
-    : _strip(std::move(strip)), _mirrored(std::move(mirrored)), _ticker(_strip), _mirroredTicker(_mirrored) {}
+TileAnimation::TileAnimation(std::shared_ptr<const SpriteAnimation> strip, std::shared_ptr<const SpriteAnimation> mirrored,
+                             bool mirrorWhenDrawn)
+    : _strip(std::move(strip)),
+      _mirrored(std::move(mirrored)),
+      _ticker(_strip),
+      _mirroredTicker(_mirrored),
+      _mirrorWhenDrawn(mirrorWhenDrawn) {}
 
 Future<std::shared_ptr<TileAnimation>> TileAnimation::fromPng(const std::string& path, int frameWidth, int frameHeight,
                                                               double stepTime) {
@@ -19,17 +28,106 @@ Future<std::shared_ptr<TileAnimation>> TileAnimation::fromPng(const std::string&
     auto img = ImageAssets::loadImage(path);
     int count = frameWidth > 0 ? img.width() / frameWidth : 0;
     auto strip = SpriteAnimation::fromStrip(img, count, Vector2(frameWidth, frameHeight), stepTime);
-    std::shared_ptr<const SpriteAnimation> mirrored = strip->flipped();
-    return Future<R>::value(std::make_shared<TileAnimation>(strip, mirrored));
+    auto anim = std::make_shared<TileAnimation>(strip, nullptr, false);
+    anim->createVerticalTransform();
+    return Future<R>::value(anim);
   } catch (...) {
     return Future<R>::error(std::current_exception());
   }
 }
 
+namespace {
+std::shared_ptr<SpriteAnimation> tilesetStripOf(const engine::gfx::Image& sheet, const std::vector<engine::e2d::Rect>& src) {
+  std::vector<engine::e2d::SpriteAnimationFrame> frames;
+  frames.reserve(src.size());
+  for (const auto& r : src) frames.push_back({engine::e2d::Sprite(sheet, r), TileAnimation::kDefaultStep});
+  return std::make_shared<SpriteAnimation>(std::move(frames), true);
+}
+int64_t tileAnimCount(int64_t n) { return std::clamp<int64_t>(n, 0, 256); }
+}  // namespace
+
+Future<std::shared_ptr<TileAnimation>> TileAnimation::fromTilesetStrip(int64_t row, int64_t rowsAbove, int64_t frameCount,
+                                                                       int64_t firstColumn, int64_t frameHeight,
+                                                                       int64_t frameWidth) {
+  using R = std::shared_ptr<TileAnimation>;
+  try {
+    auto sheet = ImageAssets::loadImage(kTilesetPath);
+    std::vector<engine::e2d::Rect> src;
+    for (int64_t i = 0; i < tileAnimCount(frameCount); ++i)
+      src.push_back(engine::e2d::Rect::fromLTWH(double((firstColumn + i) * 16), double((row - rowsAbove) * 16),
+                                                double(frameWidth), double(frameHeight)));
+    return Future<R>::value(std::make_shared<TileAnimation>(tilesetStripOf(sheet, src), nullptr, true));
+  } catch (...) {
+    return Future<R>::error(std::current_exception());
+  }
+}
+
+std::vector<engine::e2d::Rect> TileAnimation::anchoredStripSources(int64_t footColumn, int64_t footRow,
+                                                                   int64_t columnStride, int64_t rowStride,
+                                                                   int64_t frameCount, int64_t tileColumns,
+                                                                   int64_t tileRows) {
+  std::vector<engine::e2d::Rect> src;
+  for (int64_t i = 0; i < tileAnimCount(frameCount); ++i) {
+    const int64_t col = footColumn + columnStride * i, row = footRow + rowStride * i;
+    src.push_back(engine::e2d::Rect::fromLTWH(double((col - tileColumns + 1) * 16), double((row - tileRows + 1) * 16),
+                                              double(tileColumns * 16), double(tileRows * 16)));
+  }
+  return src;
+}
+
+Future<std::shared_ptr<TileAnimation>> TileAnimation::fromTilesetAnchoredStrip(int64_t footColumn, int64_t footRow,
+                                                                               int64_t columnStride, int64_t rowStride,
+                                                                               int64_t frameCount, int64_t tileColumns,
+                                                                               int64_t tileRows) {
+  using R = std::shared_ptr<TileAnimation>;
+  try {
+    auto sheet = ImageAssets::loadImage(kTilesetPath);
+    const auto src =
+        anchoredStripSources(footColumn, footRow, columnStride, rowStride, frameCount, tileColumns, tileRows);
+    return Future<R>::value(std::make_shared<TileAnimation>(tilesetStripOf(sheet, src), nullptr, true));
+  } catch (...) {
+    return Future<R>::error(std::current_exception());
+  }
+}
+
+std::optional<std::string> TileAnimation::creatureStripPath(const std::string& name) {
+  if (name.empty() || name.size() > 64) return std::nullopt;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return std::nullopt;
+  return "animations/" + name + "_animation.png";
+}
+
+Future<std::shared_ptr<TileAnimation>> TileAnimation::loadCreatureStrip(const std::string& creatureName, int frameWidth,
+                                                                        int frameHeight) {
+  static std::set<std::string> reported;
+  const auto path = creatureStripPath(creatureName);
+  if (!path) {
+    if (reported.insert("name:" + creatureName).second)
+      std::fprintf(stderr, "creature strip: refused the name of kind '%s'\n", creatureName.substr(0, 64).c_str());
+    co_return nullptr;
+  }
+  std::shared_ptr<TileAnimation> anim;
+  try {
+    anim = co_await fromPng(*path, frameWidth, frameHeight);
+  } catch (const std::exception& e) {
+    if (reported.insert(*path).second) std::fprintf(stderr, "creature strip %s: %s\n", path->c_str(), e.what());
+    anim = nullptr;
+  }
+  co_return anim;
+}
+
+void TileAnimation::createVerticalTransform() {
+  if (!_strip) return;
+  _mirrored = _strip->flipped();
+  _mirroredTicker = engine::e2d::SpriteAnimationTicker(_mirrored);
+}
+
+void TileAnimation::verticalTransform() {
+  if (_mirrored) _onMirrored = !_onMirrored;
+}
+
 std::shared_ptr<TileAnimation> TileAnimation::clone() const {
-  auto c = std::make_shared<TileAnimation>(_strip, _mirrored);
-  c->mirroredFacing = mirroredFacing;
-  return c;
+  return std::make_shared<TileAnimation>(_strip, _mirrored, _mirrorWhenDrawn);
 }
 
 std::vector<WorldTileAnimationEntry> WorldTileAnimations::table() {

@@ -1,10 +1,14 @@
 #pragma once
 // Looping sprite-strip animations of tiles and coins, and the animated world
 // tiles (wall torches and the animated land tiles) the map renderer draws.
-// `TileAnimation` is the least the animation effects need of it here: a strip
-// and its mirrored twin, each with its own ticker.
+// `TileAnimation` is the looping strip of a creature, a remote player, a coin
+// pile or an animated map tile: from a PNG strip (with a mirrored twin strip
+// for facing left) or from the dungeon tileset (mirrored by its owner when
+// drawn). One loaded animation is shared per kind; each user takes a clone
+// with its own frame state.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,26 +20,65 @@ namespace vorthune {
 
 class TileAnimation {
  public:
+  static constexpr double kDefaultStep = 0.12;
+  static constexpr const char* kTilesetPath = "tileset/dungeon_tileset.png";
+
   TileAnimation(std::shared_ptr<const engine::e2d::SpriteAnimation> strip,
-                std::shared_ptr<const engine::e2d::SpriteAnimation> mirrored);
+                std::shared_ptr<const engine::e2d::SpriteAnimation> mirrored, bool mirrorWhenDrawn = false);
 
   // The image (relative to "assets/images/") cut into frames along its first
-  // row through the image cache; a load failure passes on.
+  // row through the image cache, with its mirrored twin; a load failure
+  // passes on.
   static engine::Future<std::shared_ptr<TileAnimation>> fromPng(const std::string& path, int frameWidth,
-                                                                int frameHeight, double stepTime = 0.12);
-  // The same frames with fresh tickers, so each user animates on its own.
+                                                                int frameHeight, double stepTime = kDefaultStep);
+  // A row of the dungeon tileset: frame i at ((firstColumn + i) × 16,
+  // (row − rowsAbove) × 16); no twin, mirrored when drawn.
+  static engine::Future<std::shared_ptr<TileAnimation>> fromTilesetStrip(int64_t row, int64_t rowsAbove,
+                                                                         int64_t frameCount, int64_t firstColumn,
+                                                                         int64_t frameHeight, int64_t frameWidth);
+  // A walk along the tileset whose frames are anchored at their bottom-right
+  // tile: frame i's foot at (footColumn + columnStride × i, footRow + rowStride × i).
+  static engine::Future<std::shared_ptr<TileAnimation>> fromTilesetAnchoredStrip(
+      int64_t footColumn, int64_t footRow, int64_t columnStride, int64_t rowStride, int64_t frameCount,
+      int64_t tileColumns, int64_t tileRows);
+  // The source rectangles of an anchored strip, in tileset pixels.
+  static std::vector<engine::e2d::Rect> anchoredStripSources(int64_t footColumn, int64_t footRow, int64_t columnStride,
+                                                             int64_t rowStride, int64_t frameCount,
+                                                             int64_t tileColumns, int64_t tileRows);
+  // "animations/<name>_animation.png" for a creature name made only of
+  // [a-z0-9_]; none for any other name (it never becomes a path).
+  static std::optional<std::string> creatureStripPath(const std::string& creatureName);
+  // Loads a creature kind's PNG strip; a missing or broken strip is logged
+  // once per path and leaves the kind without animation (none).
+  static engine::Future<std::shared_ptr<TileAnimation>> loadCreatureStrip(const std::string& creatureName,
+                                                                          int frameWidth, int frameHeight);
+
+  // Builds the mirrored twin of the base strip (each frame's pixel rows reversed).
+  void createVerticalTransform();
+  // Switches between the base and the mirrored strip when there is a twin.
+  void verticalTransform();
+  // Fresh tickers at their first frame on the same frames, on the base strip.
   std::shared_ptr<TileAnimation> clone() const;
 
-  bool mirroredFacing = false;
-  engine::e2d::SpriteAnimationTicker& current() { return mirroredFacing ? _mirroredTicker : _ticker; }
-  const engine::e2d::SpriteAnimationTicker& current() const { return mirroredFacing ? _mirroredTicker : _ticker; }
+  bool hasTwin() const { return static_cast<bool>(_mirrored); }
+  bool mirrorWhenDrawn() const { return _mirrorWhenDrawn; }
+  bool showsMirrored() const { return _onMirrored; }
+  // Hundredths of a walk cycle, kept here for the owner's walk animation.
+  int64_t walkProgress = 0;
+
+  engine::e2d::SpriteAnimationTicker& current() { return _onMirrored ? _mirroredTicker : _ticker; }
+  const engine::e2d::SpriteAnimationTicker& current() const { return _onMirrored ? _mirroredTicker : _ticker; }
   void update(double dt) { current().update(dt); }
   const engine::e2d::Sprite* currentSprite() const { return current().getSprite(); }
   size_t frameCount() const { return _strip ? _strip->frames.size() : 0; }
+  const std::shared_ptr<const engine::e2d::SpriteAnimation>& strip() const { return _strip; }
+  const std::shared_ptr<const engine::e2d::SpriteAnimation>& mirroredStrip() const { return _mirrored; }
 
  private:
   std::shared_ptr<const engine::e2d::SpriteAnimation> _strip, _mirrored;
   engine::e2d::SpriteAnimationTicker _ticker, _mirroredTicker;
+  bool _mirrorWhenDrawn = false;
+  bool _onMirrored = false;
 };
 
 struct WorldTileAnimationEntry {

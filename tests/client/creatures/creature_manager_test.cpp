@@ -182,7 +182,7 @@ TEST_F(ManagerFixture, DamageOnADeadMonsterStacksOnOneDetachedDisplay) {
   const auto& hud = f.creatures->detachedDamageHuds()[0];
   ASSERT_EQ(hud.numbers.size(), 2u);
   EXPECT_EQ(hud.numbers[1].stackIndex(), 1);
-  EXPECT_EQ(hud.origin, engine::e2d::Vector2(96, 80));
+  EXPECT_EQ(hud.position, engine::e2d::Vector2(96, 80));
   f.creatures->update(2.0);  // the numbers run out, the display goes
   EXPECT_TRUE(f.creatures->detachedDamageHuds().empty());
 }

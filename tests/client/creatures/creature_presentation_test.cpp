@@ -472,7 +472,7 @@ TEST_F(HudFixture, HealthBarAndNumbersFollowTheirValues) {
     engine::gfx::Canvas c(img);
     c.scale(3);
     c.translate(8, 28);
-    a.render(c);
+    renderDamageAnimations(c, DamageAnimations{a});
     return img;
   };
   const auto physical = number(numbers[0]);

@@ -6,6 +6,7 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/nameplate_badges.h"
 #include "components/game/creatures/npc_presentation_proxy.h"
+#include "components/game/effects/status_marks.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/canvas.h"
 #include "sim/combat/combat_math.h"
@@ -85,6 +86,7 @@ void Creature::applySlow(double seconds, double factor) {
   _slowSeconds = seconds;
   slowFactor = factor;
   refreshSpeedFromStatus();
+  if (seconds > 0) presentStatusMark(StatusMarkStyle::slowWeight);
 }
 
 void Creature::refreshSpeedFromStatus() { walkSpeed = naturalSpeed * (_slowSeconds > 0 ? slowFactor : 1.0); }
@@ -93,6 +95,7 @@ void Creature::applySnare(double seconds) {
   if (!canTakeStatus() || !(seconds > 0)) return;
   _snareSeconds = seconds;
   if (!followsAuthoritativeMotion()) cancelMovement();
+  presentStatusMark(StatusMarkStyle::snareBands);
 }
 
 void Creature::applyResolvedStun(double seconds, bool confusion) {
@@ -102,6 +105,33 @@ void Creature::applyResolvedStun(double seconds, bool confusion) {
   _stunSeconds = seconds;
   if (!followsAuthoritativeMotion()) cancelMovement();
   refreshStunTint();
+  presentStatusMark(StatusMarkStyle::stunStars);
+}
+
+bool Creature::statusMarkHolds(StatusMarkStyle style) const {
+  switch (style) {
+    case StatusMarkStyle::slowWeight: return _slowSeconds > 0;
+    case StatusMarkStyle::snareBands: return _snareSeconds > 0;
+    case StatusMarkStyle::stunStars: return _stunSeconds > 0 && !isFrozen() && !_confused;
+    case StatusMarkStyle::tauntMark: return false;  // the challenge gives its marks a duration
+  }
+  return false;
+}
+
+void Creature::presentStatusMark(StatusMarkStyle style, std::optional<double> duration) {
+  if (!manager || !isMounted()) return;
+  auto self = std::static_pointer_cast<Creature>(weak_from_this().lock());
+  if (!self) return;
+  std::weak_ptr<Creature> weak = self;
+  CreatureManager* m = manager;
+  const auto floor = fxFloorId();
+  StatusMarkEffect::ensure(
+      [m, floor](const std::shared_ptr<FxComponent>& fx) { m->addFx(fx, floor); },
+      [weak, style] {
+        auto c = weak.lock();
+        return c && c->statusMarkHolds(style);
+      },
+      duration, floor, self, style, [m] { return m->viewedFloor(); });
 }
 
 void Creature::applyStun(double seconds) {
@@ -156,15 +186,9 @@ void Creature::applyBleeding(Creature* source, double seconds, int64_t /*hitDama
   else
     _bleedingSource.reset();
   if (manager) {
-    auto aura = std::make_shared<CreatureFx>(CreatureFxKind::bleedingAura, Rect::fromLTWH(0, 0, 16, 16), seconds,
-                                             Color(0xFFB0102A));
-    std::weak_ptr<engine::e2d::Component> self = weak_from_this();
-    aura->alive = [self]() {
-      auto c = std::static_pointer_cast<Creature>(self.lock());
-      return c && c->_bleedingSeconds > 0 && !c->_dead;
-    };
-    aura->position = position;
-    manager->addFx(aura, fxFloorId());
+    if (auto self = std::static_pointer_cast<Creature>(weak_from_this().lock()))
+      BleedingAuraEffect::ensure([this](const std::shared_ptr<FxComponent>& fx) { manager->addFx(fx, fxFloorId()); },
+                                 self, seconds);
   }
 }
 

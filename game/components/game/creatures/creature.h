@@ -14,6 +14,7 @@
 #include "components/game/creatures/floating_damage.h"
 #include "components/game/creatures/movable.h"
 #include "components/game/creatures/snapped_raster.h"
+#include "components/game/effects/glow_port.h"
 #include "components/game/map/water_effects.h"
 #include "components/game/map/y_sorted_stage.h"
 #include "components/game/world/pvp_policy.h"
@@ -73,6 +74,11 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   void applyConfusionStun(double seconds);
   void applyFreeze(double seconds);
   void applyBleeding(Creature* source, double seconds, int64_t hitDamage = 0);
+  // Shows (or refreshes) the mark of a status on a mounted creature, for its
+  // effect floor; without a duration it lasts while the status holds.
+  void presentStatusMark(StatusMarkStyle style, std::optional<double> duration = std::nullopt);
+  // Whether the status a mark style shows holds now.
+  bool statusMarkHolds(StatusMarkStyle style) const;
   void clearStun();
   void clearCrowdControl();
   void clearBleeding();

@@ -13,6 +13,15 @@
 namespace vorthune {
 
 class Creature;
+class GlowSpawners;
+
+// A parent that effects find above them at mount: it lends them the glow
+// engine's spawners (none: every effect paints its canvas version).
+class FxHost {
+ public:
+  virtual ~FxHost() = default;
+  virtual GlowSpawners* glowSpawners() const = 0;
+};
 
 // Any effect the creature manager places on a floor.
 class FxComponent : public engine::e2d::PositionComponent {

@@ -233,7 +233,7 @@ void CreatureHudOverlay::render(Canvas& canvas) {
   }
   for (const auto& hud : _creatures.detachedDamageHuds()) {
     canvas.save();
-    canvas.translate(hud.origin.x, hud.origin.y - hud.lift);
+    canvas.translate(hud.position.x, hud.position.y - hud.lift);
     renderDamageAnimations(canvas, hud.numbers);
     canvas.restore();
   }

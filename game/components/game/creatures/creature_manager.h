@@ -73,7 +73,7 @@ struct DealDamageOptions {
 
 enum class FloorFxHome { viewed, ghost, hidden };
 
-class CreatureManager : public engine::e2d::Component, public BridgeCreatures {
+class CreatureManager : public engine::e2d::Component, public BridgeCreatures, public FxHost {
  public:
   using CreaturePtr = std::shared_ptr<Creature>;
 
@@ -197,6 +197,10 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures {
   std::function<CreaturePtr(const SimEvent&)> monsterFromSnapshot;
 
   // effect targets
+  // The glow engine's spawners for the effects hung under the manager (none:
+  // they paint their canvas versions).
+  GlowSpawners* glows = nullptr;
+  GlowSpawners* glowSpawners() const override { return glows; }
   engine::e2d::Component* combatFxLayer = nullptr;
   engine::e2d::Component* ghostLayer = nullptr;
   std::function<void(int64_t floorId, const std::shared_ptr<FxComponent>&)> ghostFxSink;

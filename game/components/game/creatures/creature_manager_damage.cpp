@@ -4,6 +4,8 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
+#include "components/game/effects/glow_port.h"
+#include "components/game/effects/healing_effect.h"
 #include "components/game/map/world_manager.h"
 #include "sim/combat/combat_math.h"
 #include "sim/protocol/intent_combat.h"
@@ -151,7 +153,13 @@ void CreatureManager::runFxOnFloor(int64_t floorId, const std::function<void()>&
     std::optional<int64_t> value;
     ~Restore() { slot = value; }
   } restore{_currentFxFloor, previous};
-  if (action) action();
+  // Effects made for a floor the player does not look at draw their canvas
+  // version (no glow): an undetermined viewed floor counts as this one.
+  const auto viewed = viewedFloor();
+  const bool offView = viewed && *viewed != floorId;
+  UnclippedFxGate::run(offView, [&] {
+    if (action) action();
+  });
 }
 
 void CreatureManager::dropFxOffViewedFloor() {
@@ -208,7 +216,7 @@ void CreatureManager::rehomePersistentGroundFx() {
 namespace {
 DetachedDamageHud* hudAt(std::vector<DetachedDamageHud>& huds, Vector2 origin) {
   for (auto& h : huds)
-    if ((h.origin - origin).length2() < 0.01) return &h;
+    if ((h.position - origin).length2() < 0.01) return &h;
   return nullptr;
 }
 }  // namespace
@@ -237,7 +245,7 @@ void CreatureManager::presentDetachedDamage(int64_t amount, bool crit, DamageEle
     return;
   }
   DetachedDamageHud hud;
-  hud.origin = origin;
+  hud.position = origin;
   hud.numbers.push_back(std::move(number));
   _detachedHuds.push_back(std::move(hud));
 }
@@ -246,10 +254,8 @@ void CreatureManager::presentMonsterHeal(int64_t amount, Creature& creature) {
   if (amount <= 0 || creature.deathFinished() || !contains(creature)) return;
   creature.damageNumbers.emplace_back(amount, damageStackIndex(creature.damageNumbers), DamageElement::physical,
                                       engine::gfx::Color(0xFF6CFF8A), "+");
-  addFx(std::make_shared<CreatureFx>(CreatureFxKind::heal,
-                                     engine::gfx::Rect::fromLTWH(creature.position.x, creature.position.y, 16, 16), 0.6,
-                                     engine::gfx::Color(0xFF6CFF8A)),
-        creature.fxFloorId());
+  if (auto self = std::static_pointer_cast<engine::e2d::PositionComponent>(creature.weak_from_this().lock()))
+    addFx(std::make_shared<ExuraEffect>(self), creature.fxFloorId());
 }
 
 void CreatureManager::detachFloatingDamage(Creature& creature) {

@@ -1,0 +1,244 @@
+#include "components/game/effects/damage_numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/paint.h"
+#include "platform/gfx/text.h"
+
+namespace vorthune {
+
+using engine::gfx::Canvas;
+using engine::gfx::Color;
+using engine::gfx::Paint;
+using engine::gfx::Rect;
+
+DamageNumberParts damageNumberParts(int64_t value) {
+  // The magnitude in unsigned arithmetic: the most negative int has no positive twin.
+  const uint64_t m = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+  const std::string sign = value < 0 ? "-" : "";
+  if (m >= 10'000'000) return {sign + std::to_string(m / 1'000'000), "M"};
+  if (m >= 100'000) return {sign + std::to_string(m / 1'000), "K"};
+  return {std::to_string(value), ""};
+}
+
+Color damageNumberColor(DamageElement element, bool crit, std::optional<Color> colorOverride) {
+  if (colorOverride) return *colorOverride;
+  if (crit) return Color(0xFFFFD54A);
+  switch (element) {
+    case DamageElement::physical: return Color(0xFFD32F45);
+    case DamageElement::blood: return Color(0xFFFF1744);
+    case DamageElement::fire: return Color(0xFFFF6A20);
+    case DamageElement::ice: return Color(0xFF7AD8FF);
+    case DamageElement::lightning: return Color(0xFFFFE066);
+    case DamageElement::earth: return Color(0xFFA8D060);
+    case DamageElement::death: return Color(0xFFB0006A);
+  }
+  return Color(0xFFD32F45);
+}
+
+namespace {
+uint64_t nextDamageNumberId() {
+  static uint64_t counter = 0;
+  return ++counter;
+}
+}  // namespace
+
+DamageAnimation::DamageAnimation(int64_t amount, int64_t stackIndex, DamageElement element,
+                                 std::optional<Color> colorOverride, std::string prefix, bool crit)
+    : _amount(amount),
+      _stackIndex(std::clamp<int64_t>(stackIndex, 0, 1000)),
+      _element(element),
+      _prefix(std::move(prefix)),
+      _crit(crit),
+      _color(damageNumberColor(element, crit, colorOverride)),
+      _id(nextDamageNumberId()) {
+  position = {5.25, -13 - kBaseFontSize * double(_stackIndex)};
+  _startY = position.y;
+  const DamageNumberParts parts = damageNumberParts(amount);
+  _text = _prefix + parts.text();
+  _fontSize = kBaseFontSize * (crit ? 1.25 : 1) * (parts.suffix == "K" ? 1.4 : parts.suffix == "M" ? 1.8 : 1);
+}
+
+void DamageAnimation::animateFrame(double dt) {
+  if (done || !(dt > 0)) return;
+  const double remaining = kLifetime - _elapsed;
+  if (remaining > 0) {
+    dt = std::min(dt, remaining);
+    _elapsed += dt;
+    const double t = _elapsed / kLifetime;
+    position.y = _startY - kRise * t;
+    alpha = std::clamp<int64_t>(std::llround((1 - t) * 255), 0, 255);
+    if (_elapsed < kLifetime) return;
+  }
+  done = true;
+}
+
+int64_t damageStackIndex(const DamageAnimations& list) {
+  int64_t n = 0;
+  for (const auto& a : list)
+    if (!a.done && a.elapsed() <= 0.15) ++n;
+  return n;
+}
+
+void tickDamageAnimations(DamageAnimations& list, double dt) {
+  for (auto& a : list) a.animateFrame(dt);
+  std::erase_if(list, [](const DamageAnimation& a) { return a.done; });
+}
+
+bool removeDamageNumber(DamageAnimations& list, uint64_t id) {
+  return std::erase_if(list, [id](const DamageAnimation& a) { return a.id() == id; }) > 0;
+}
+
+void renderDamageAnimations(Canvas& canvas, const DamageAnimations& list) {
+  if (list.empty()) return;
+  const double s = DamageLabelCache::deviceScale(canvas);
+  static Paint labelPaint = [] {
+    Paint p;
+    p.filterQuality = engine::gfx::FilterQuality::low;
+    return p;
+  }();
+  for (const auto& n : list) {
+    const double a = double(n.alpha) / 255;
+    if (a <= 0) continue;
+    const DamageLabelImage& label =
+        DamageLabelCache::instance().label(n.color(), n.crit(), n.labelText(), n.fontSize(), s);
+    if (!label.image) continue;
+    labelPaint.color = Color::white().withOpacity(a);
+    const Rect dst = Rect::fromCenter({n.position.x, n.position.y}, label.size.width, label.size.height);
+    canvas.drawImageRect(label.image, Rect::fromLTWH(0, 0, label.image.width(), label.image.height()), dst,
+                         labelPaint);
+  }
+}
+
+std::vector<Color> damageHudGradientColors(Color c) {
+  return {Color::lerp(c, Color(0xFFFFFFFF).withAlpha(c.alpha()), 0.25), c,
+          Color::lerp(c, Color(0xFF000000).withAlpha(c.alpha()), 0.20)};
+}
+
+engine::gfx::TextStyle damageHudTextStyle(const Paint& paint, double fontSize) {
+  engine::gfx::TextStyle st;
+  st.fontFamilies = {"DamageNumbers"};
+  st.fontWeight = 700;
+  st.italic = true;
+  st.letterSpacing = 0.35;
+  st.height = 1.0;
+  st.fontSize = fontSize;
+  st.foreground = paint;
+  return st;
+}
+
+// ---- label cache ------------------------------------------------------------------------
+
+DamageLabelCache& DamageLabelCache::instance() {
+  static DamageLabelCache cache;
+  return cache;
+}
+
+double& DamageLabelCache::firstViewPixelRatio() {
+  static double ratio = 1;
+  return ratio;
+}
+
+size_t DamageLabelCache::KeyHash::operator()(const Key& k) const {
+  size_t h = std::hash<std::string>()(k.text);
+  auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+  mix(k.color);
+  mix(std::hash<double>()(k.fontSize));
+  mix(k.crit ? 1 : 0);
+  mix(std::hash<double>()(k.scale));
+  return h;
+}
+
+double DamageLabelCache::deviceScale(const Canvas& canvas) {
+  const auto m = canvas.getTransform();
+  double ratio = firstViewPixelRatio();
+  if (!std::isfinite(ratio) || ratio <= 0) ratio = 1;
+  const double axis = std::sqrt(m.a * m.a + m.b * m.b) * ratio;
+  // Labels are never baked larger than 64 device pixels per logical one.
+  const double s = std::ceil(4 * std::clamp(std::isfinite(axis) ? axis : 1.0, 0.0, 64.0)) / 4;
+  return std::max(0.25, s);
+}
+
+const DamageLabelImage& DamageLabelCache::label(Color color, bool crit, const std::string& text, double fontSize,
+                                                double s) {
+  Key key{text, color.value, fontSize, crit, s};
+  if (auto it = _index.find(key); it != _index.end()) {
+    _order.splice(_order.end(), _order, it->second);  // now most recently used
+    return it->second->second;
+  }
+  if (_order.size() > kCapacity - 1) {
+    _index.erase(_order.front().first);
+    _order.pop_front();
+  }
+  _order.emplace_back(key, _bake(text, color, crit, fontSize, s));
+  ++_bakes;
+  auto last = std::prev(_order.end());
+  _index.emplace(std::move(key), last);
+  return last->second;
+}
+
+bool DamageLabelCache::contains(Color color, bool crit, const std::string& text, double fontSize, double s) const {
+  return _index.count(Key{text, color.value, fontSize, crit, s}) != 0;
+}
+
+void DamageLabelCache::clear() {
+  _index.clear();
+  _order.clear();
+}
+
+DamageLabelImage DamageLabelCache::_bake(const std::string& text, Color color, bool crit, double fs, double s) {
+  using engine::gfx::MaskFilter;
+  using engine::gfx::StrokeJoin;
+  using engine::gfx::TextLayout;
+  auto strokePaint = [](Color c, double width) {
+    Paint p = Paint::stroke(c, width);
+    p.strokeJoin = StrokeJoin::round;
+    return p;
+  };
+  Paint shadow = strokePaint(Color::black().withOpacity(0.45), 0.26 * fs);
+  shadow.maskFilter = MaskFilter::blur(0.05 * fs);
+  Paint glow = strokePaint(Color(0xFFFF9628).withOpacity(0.8), 0.52 * fs);
+  glow.maskFilter = MaskFilter::blur(0.25 * fs);
+  const Paint outline = strokePaint(Color::black(), 0.26 * fs);
+
+  TextLayout outlineLayout(text, damageHudTextStyle(outline, fs));
+  outlineLayout.layout();
+  const double w = outlineLayout.width(), h = outlineLayout.height();
+  Paint fill;
+  fill.shader = engine::gfx::Shader::linearGradient({w / 2, 0}, {w / 2, h}, damageHudGradientColors(color));
+  TextLayout shadowLayout(text, damageHudTextStyle(shadow, fs));
+  TextLayout fillLayout(text, damageHudTextStyle(fill, fs));
+  shadowLayout.layout();
+  fillLayout.layout();
+
+  const double pad = crit ? fs : 0.5 * fs;
+  const engine::gfx::Size logical{w + 2 * pad, h + 2 * pad};
+  const int pw = std::max(1, int(std::ceil(logical.width * s)));
+  const int ph = std::max(1, int(std::ceil(logical.height * s)));
+  engine::gfx::Image image = engine::gfx::Image::create(pw, ph);
+  {
+    Canvas c(image);
+    c.scale(s);
+    c.translate(pad, pad);
+    shadowLayout.paint(c, {0.04 * fs, 0.09 * fs});
+    if (crit) {
+      TextLayout glowLayout(text, damageHudTextStyle(glow, fs));
+      glowLayout.layout();
+      glowLayout.paint(c, {0, 0});
+    }
+    outlineLayout.paint(c, {0, 0});
+    fillLayout.paint(c, {0, 0});
+  }
+  return {image, logical};
+}
+
+DetachedDamageHud DetachedDamageHud::takeFrom(engine::e2d::Vector2 position, DamageAnimations& list, double lift) {
+  DetachedDamageHud hud(list, position, lift);
+  list.clear();
+  return hud;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,128 @@
+#pragma once
+// The door between the classic effects and the glow engine of the enhanced
+// lighting. While the lighting is on (and the unclipped gate is not set) an
+// effect hands its look to a glow and draws nothing itself; otherwise it
+// paints its own canvas version. The glow engine implements `GlowSpawners`;
+// the default answers none to everything, so every effect paints.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "components/game/effects/glow_palette.h"
+#include "imports/item_services.h"
+#include "platform/engine2d/vector2.h"
+#include "platform/gfx/color.h"
+
+namespace engine::e2d {
+class PositionComponent;
+}
+
+namespace vorthune {
+
+// The global flag that marks effects made for a floor other than the viewed
+// one: while it is set no glow starts and effects draw their canvas version.
+class UnclippedFxGate {
+ public:
+  static bool value() { return _flag(); }
+  // Sets the gate, runs the body and restores the previous value, also when
+  // the body throws.
+  template <class F>
+  static void run(bool gate, F&& body) {
+    struct Restore {
+      bool previous;
+      ~Restore() { _flag() = previous; }
+    } restore{_flag()};
+    _flag() = gate;
+    body();
+  }
+
+ private:
+  static bool& _flag();
+};
+
+// A running glow; `stop` marks it done at once (the lighting layer drops it
+// at its next update).
+class GlowHandle {
+ public:
+  virtual ~GlowHandle() = default;
+  virtual void stop() = 0;
+  // Status marks tell their glow every frame whether they are on the viewed floor.
+  virtual void setShown(bool /*shown*/) {}
+};
+using GlowPtr = std::shared_ptr<GlowHandle>;
+
+enum class BloomKind { radiant, rise, gather, cross, speed, arrows };
+enum class BlastShape { burst, implode, portal };
+enum class ImpactBurstStyle { deathBrand, trapSpring };
+enum class StatusMarkStyle { slowWeight, snareBands, stunStars, tauntMark };
+enum class OrbitAuraStyle {
+  frostShell, bloodShell, confusionHelix, wardShell, barkShell, hasteWind, shadowMotes, twinBlades,
+  extractionHelix, perseveranceHelix, rageVyres, stoneShell, breathHelix, bleedDrip
+};
+
+// How far a bolt of a chain has grown: visible points and intensity 0..1.
+struct BoltProgress {
+  int64_t points = 0;
+  double intensity = 0;
+};
+
+// One ray of a radial wave as the glow draws it.
+struct WaveRayView {
+  double angle = 0, front = 0, tail = 0, fade = 1;
+};
+
+using GlowAnchor = std::function<std::optional<engine::e2d::Vector2>()>;
+using GlowAlive = std::function<bool()>;
+
+class GlowSpawners {
+ public:
+  virtual ~GlowSpawners() = default;
+  // An enhanced lighting layer exists (whether or not it is switched on).
+  virtual bool lightingLayerExists() const { return false; }
+  // The layer exists and its enhanced lighting is on.
+  virtual bool enhancedActive() const { return false; }
+
+  // Each spawner is only called through `GlowGate::forSpellFx`, which has
+  // already checked the gate and `enhancedActive`.
+  virtual bool blast(engine::e2d::Vector2 /*point*/, DamageElement, double /*size*/, BlastShape,
+                     std::optional<double> /*collapseAt*/) {
+    return false;
+  }
+  virtual GlowPtr buffBloom(GlowAnchor, BloomKind, const GlowPalette&, double /*duration*/, bool /*rainbow*/) {
+    return nullptr;
+  }
+  virtual GlowPtr bolt(GlowAlive, const GlowPalette&, std::function<BoltProgress(int64_t)>,
+                       const std::vector<std::vector<engine::e2d::Vector2>>& /*bolts*/) {
+    return nullptr;
+  }
+  virtual GlowPtr trail(std::weak_ptr<engine::e2d::PositionComponent>, DamageElement, double /*width*/,
+                        const std::vector<uint32_t>& /*hues*/) {
+    return nullptr;
+  }
+  virtual GlowPtr statusMark(GlowAlive, GlowAnchor, StatusMarkStyle) { return nullptr; }
+  virtual GlowPtr orbitAura(GlowAlive, GlowAnchor, int64_t /*orbs*/, OrbitAuraStyle, std::function<double()>) {
+    return nullptr;
+  }
+  virtual GlowPtr radialWave(GlowAlive, engine::e2d::Vector2 /*centre*/, const GlowPalette&,
+                             std::function<const std::vector<WaveRayView>&()>) {
+    return nullptr;
+  }
+  virtual GlowPtr impactBurst(ImpactBurstStyle, double /*x*/, double /*y*/, std::optional<int64_t> /*seed*/) {
+    return nullptr;
+  }
+  // The hop flash of a chain lightning; the layer draws it only while it is on.
+  virtual void lightningHop(engine::gfx::Color, engine::e2d::Vector2) {}
+};
+
+struct GlowGate {
+  // The spawners when glows may start now: a port is given, its enhanced
+  // lighting is on and the unclipped gate is not set.
+  static GlowSpawners* forSpellFx(GlowSpawners* port) {
+    if (!port || UnclippedFxGate::value() || !port->enhancedActive()) return nullptr;
+    return port;
+  }
+};
+
+}  // namespace vorthune

@@ -1,0 +1,246 @@
+// Damage numbers: stacking, timing, formats, colours, detached groups and
+// the label cache.
+#include <limits>
+
+#include "client/creatures/creature_fixture.h"
+#include "components/game/effects/damage_numbers.h"
+#include "components/game/effects/hit_splash.h"
+#include "effects_fixture.h"
+
+using namespace vorthune;
+using namespace vorthune::fx_test;
+
+namespace {
+
+TEST(DamageNumbers, HitsOfOneFrameStackAndFreshnessEndsAfterFifteenHundredths) {
+  DamageAnimations list;
+  for (int i = 0; i < 3; ++i) list.emplace_back(10, damageStackIndex(list));
+  EXPECT_DOUBLE_EQ(list[0].position.y, -13);
+  EXPECT_NEAR(list[1].position.y, -19.3, 1e-9);
+  EXPECT_NEAR(list[2].position.y, -25.6, 1e-9);
+  EXPECT_DOUBLE_EQ(list[2].position.x, 5.25);
+  struct Case {
+    double after;
+    int64_t index;
+  };
+  for (const Case c : {Case{0.15, 1}, Case{0.16, 0}}) {
+    DamageAnimations one;
+    one.emplace_back(10, 0);
+    tickDamageAnimations(one, c.after);
+    EXPECT_EQ(damageStackIndex(one), c.index) << c.after;
+  }
+}
+
+TEST(DamageNumbers, ANumberEndsAtExactlyTwoSecondsEvenWhenTheFrameOvershoots) {
+  DamageAnimation n(42, 0);
+  n.animateFrame(1.0);
+  EXPECT_NEAR(n.position.y, -13 - 10.5, 1e-9);
+  EXPECT_EQ(n.alpha, 128);  // round(0.5 × 255)
+  n.animateFrame(5.0);
+  EXPECT_TRUE(n.done);
+  EXPECT_DOUBLE_EQ(n.elapsed(), 2.0);
+  EXPECT_DOUBLE_EQ(n.position.y, n.startY() - 21);
+  EXPECT_EQ(n.alpha, 0);
+  n.animateFrame(1.0);  // done: no more change
+  EXPECT_DOUBLE_EQ(n.elapsed(), 2.0);
+  DamageAnimation still(1, 0);
+  still.animateFrame(-1);
+  still.animateFrame(0);
+  EXPECT_DOUBLE_EQ(still.elapsed(), 0);
+  // The owner removes it in the update that finished it.
+  DamageAnimations list;
+  list.emplace_back(5, 0);
+  tickDamageAnimations(list, 1.9);
+  EXPECT_EQ(list.size(), 1u);
+  tickDamageAnimations(list, 0.2);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST(DamageNumbers, FormatsAndFontSizes) {
+  struct Case {
+    int64_t value;
+    const char* text;
+  };
+  for (const Case c : {Case{0, "0"}, Case{99'999, "99999"}, Case{100'000, "100K"}, Case{9'999'999, "9999K"},
+                       Case{10'000'000, "10M"}, Case{-150'000, "-150K"}, Case{12'345'678, "12M"},
+                       Case{-99'999, "-99999"}})
+    EXPECT_EQ(damageNumberParts(c.value).text(), c.text) << c.value;
+  EXPECT_EQ(damageNumberParts(100'000), (DamageNumberParts{"100", "K"}));
+  // The most negative amount has no positive twin: it must not overflow.
+  EXPECT_EQ(damageNumberParts(std::numeric_limits<int64_t>::min()).text(), "-9223372036854M");
+  EXPECT_DOUBLE_EQ(DamageAnimation(150'000, 0, DamageElement::physical, std::nullopt, "", true).fontSize(),
+                   6.3 * 1.25 * 1.4);
+  EXPECT_DOUBLE_EQ(DamageAnimation(20'000'000, 0).fontSize(), 6.3 * 1.8);
+  EXPECT_DOUBLE_EQ(DamageAnimation(5, 0).fontSize(), 6.3);
+  EXPECT_EQ(DamageAnimation(12, 0, DamageElement::physical, 0xFF6CFF8A, "+").labelText(), "+12");
+}
+
+TEST(DamageNumbers, ColoursByOverrideCritAndElement) {
+  struct Case {
+    DamageElement e;
+    bool crit;
+    std::optional<engine::gfx::Color> override_;
+    uint32_t want;
+  };
+  using E = DamageElement;
+  for (const Case c : {Case{E::physical, false, {}, 0xFFD32F45}, Case{E::blood, false, {}, 0xFFFF1744},
+                       Case{E::fire, false, {}, 0xFFFF6A20}, Case{E::ice, false, {}, 0xFF7AD8FF},
+                       Case{E::lightning, false, {}, 0xFFFFE066}, Case{E::earth, false, {}, 0xFFA8D060},
+                       Case{E::death, false, {}, 0xFFB0006A}, Case{E::fire, true, {}, 0xFFFFD54A},
+                       Case{E::fire, true, 0xFF2A5098, 0xFF2A5098}})
+    EXPECT_EQ(DamageAnimation(1, 0, c.e, c.override_, "", c.crit).color().value, c.want);
+  EXPECT_EQ(damage_element::fromName("no such element"), DamageElement::physical);
+}
+
+TEST(DamageNumbers, TheMagicShieldTintsEveryLocalHitBlue) {
+  creature_test::CreatureFloor f;
+  struct Shielded : creature_test::TestCharacter {
+    using TestCharacter::TestCharacter;
+    std::optional<engine::gfx::Color> damageColorOverride() const override { return engine::gfx::Color(0xFF2A5098); }
+  };
+  auto hero = std::make_shared<Shielded>(f.creatures.get(), f.world.get(), 2, 2);
+  for (DamageElement e : {DamageElement::fire, DamageElement::ice, DamageElement::physical})
+    hero->receiveDamage(3, nullptr, e);
+  hero->receiveDamage(0, nullptr, DamageElement::physical);
+  ASSERT_EQ(hero->damageNumbers.size(), 4u);
+  for (const auto& n : hero->damageNumbers) EXPECT_EQ(n.color().value, 0xFF2A5098u);
+  EXPECT_EQ(hero->damageNumbers.back().amount(), 0);  // a fully mitigated hit shows 0
+  EXPECT_EQ(hero->hitSplashes.size(), 4u);
+  // The mana part of a hit replaces exactly its own number.
+  const uint64_t own = hero->damageNumbers[1].id();
+  EXPECT_TRUE(removeDamageNumber(hero->damageNumbers, own));
+  EXPECT_FALSE(removeDamageNumber(hero->damageNumbers, own));
+  EXPECT_EQ(hero->damageNumbers.size(), 3u);
+}
+
+TEST(DamageNumbers, ADyingMonstersNumbersFinishAtItsSpotAndLateDamageJoinsThem) {
+  creature_test::CreatureFloor f;
+  f.creatures->isSimAuthority = [] { return true; };
+  auto rat = creature_test::makeMonster(*f.creatures, f.world.get(), 6, 5, 5);
+  f.creatures->addCreature(rat);
+  const int64_t id = *rat->netEntityId;
+  f.creatures->presentEntityDamageOnMonster(false, 3, "fire", id, rat.get());
+  rat->damageNumbers.front().animateFrame(0.05);
+  const auto origin = rat->absoluteTopLeftPosition();
+  f.creatures->detachFloatingDamage(*rat);
+  EXPECT_TRUE(rat->damageNumbers.empty());
+  f.creatures->removeCreature(*rat);
+  f.creatures->presentEntityDamageOnMonster(true, 7, "ice", id, nullptr);
+  ASSERT_EQ(f.creatures->detachedDamageHuds().size(), 1u);
+  const auto& group = f.creatures->detachedDamageHuds()[0];
+  EXPECT_EQ(group.position, origin);
+  ASSERT_EQ(group.numbers.size(), 2u);
+  EXPECT_EQ(group.numbers[1].stackIndex(), 1);  // stacked above the fresh one
+  EXPECT_TRUE(group.numbers[1].crit());
+  // An entity never seen has no origin: nothing is shown.
+  f.creatures->presentEntityDamageOnMonster(false, 9, "", 999, nullptr);
+  EXPECT_EQ(f.creatures->detachedDamageHuds().size(), 1u);
+  f.creatures->update(2.0);
+  EXPECT_TRUE(f.creatures->detachedDamageHuds().empty());
+}
+
+TEST(DamageLabels, TheCacheKeepsTheMostRecentlyDrawnAndEvictsTheOldest) {
+  auto& cache = DamageLabelCache::instance();
+  cache.clear();
+  const int64_t bakesBefore = cache.bakes();
+  for (int i = 0; i < 256; ++i) cache.label(0xFFD32F45, false, std::to_string(i), 6.3, 1);
+  EXPECT_EQ(cache.size(), 256u);
+  cache.label(0xFFD32F45, false, "0", 6.3, 1);  // drawn again: now the newest
+  EXPECT_EQ(cache.bakes() - bakesBefore, 256);
+  cache.label(0xFFD32F45, false, "256", 6.3, 1);
+  EXPECT_EQ(cache.size(), 256u);
+  EXPECT_TRUE(cache.contains(0xFFD32F45, false, "0", 6.3, 1));
+  EXPECT_FALSE(cache.contains(0xFFD32F45, false, "1", 6.3, 1));  // the least recently drawn
+  EXPECT_TRUE(cache.contains(0xFFD32F45, false, "2", 6.3, 1));
+  // Colour, crit and scale are part of the key.
+  EXPECT_FALSE(cache.contains(0xFFFFD54A, false, "0", 6.3, 1));
+  EXPECT_FALSE(cache.contains(0xFFD32F45, true, "0", 6.3, 1));
+  cache.clear();
+}
+
+TEST(DamageLabels, LabelsAreBakedAtTheDeviceScaleRoundedUpToAQuarter) {
+  struct Case {
+    double scale, want;
+  };
+  for (const Case c : {Case{1, 1}, Case{3, 3}, Case{2.1, 2.25}, Case{0.01, 0.25}}) {
+    auto img = engine::gfx::Image::create(4, 4);
+    engine::gfx::Canvas canvas(img);
+    canvas.scale(c.scale);
+    EXPECT_DOUBLE_EQ(DamageLabelCache::deviceScale(canvas), c.want) << c.scale;
+  }
+  const auto plain = DamageLabelCache::_bake("12", 0xFFD32F45, false, 6.3, 2);
+  const auto crit = DamageLabelCache::_bake("12", 0xFFFFD54A, true, 6.3 * 1.25, 2);
+  EXPECT_GT(plain.size.width, 2 * 0.5 * 6.3);  // the text plus its pad
+  EXPECT_EQ(plain.image.width(), int(std::ceil(plain.size.width * 2)));
+  EXPECT_GT(crit.size.height - plain.size.height, 6.3 * 0.8);  // a crit's wider pad for its glow
+  EXPECT_TRUE(fxAnyInk(plain.image));
+}
+
+TEST(DamageNumbers, TheListDrawsFadedLabelsCentredOnEachNumber) {
+  DamageAnimations list;
+  list.emplace_back(77, 0);
+  auto at = [&](double age) {
+    DamageAnimations l = list;
+    tickDamageAnimations(l, age);
+    auto img = engine::gfx::Image::create(120, 120);
+    engine::gfx::Canvas c(img);
+    c.scale(3);
+    c.translate(10, 30);
+    renderDamageAnimations(c, l);
+    return img;
+  };
+  const auto fresh = at(0), late = at(1.8);
+  EXPECT_GT(fxInkCount(fresh), 40);
+  int64_t freshAlpha = 0, lateAlpha = 0;
+  const auto a = fresh.toRgba(), b = late.toRgba();
+  for (size_t i = 3; i < a.size(); i += 4) {
+    freshAlpha += a[i];
+    lateAlpha += b[i];
+  }
+  EXPECT_LT(lateAlpha * 5, freshAlpha);
+}
+
+// ---- hit splashes -----------------------------------------------------------------------
+
+TEST(HitSplash, TheFlashFadesOutBeforeTheFirstTwelfthOfASecondEnds) {
+  struct Case {
+    double at;
+    int alpha;  // -1: not drawn
+  };
+  for (const Case c : {Case{0, 140}, Case{0.1, 21}, Case{0.117, 1}, Case{0.119, -1}}) {
+    HitSplashAnimation s;
+    if (c.at > 0) s.update(c.at);
+    EXPECT_EQ(s.flashAlpha(), c.alpha) << c.at;
+  }
+}
+
+TEST(HitSplash, ParticlesLeaveDiagonallyAndALongFrameEndsItUnmoved) {
+  HitSplashAnimation s;
+  const auto& p = s.particles();
+  EXPECT_NEAR(std::hypot(p[0].vx, p[0].vy), 23.1, 1e-9);
+  EXPECT_NEAR(std::hypot(p[6].vx, p[6].vy), 27.825, 1e-9);
+  EXPECT_LT(p[0].vx, 0);
+  EXPECT_LT(p[0].vy, 0);  // up-left first
+  EXPECT_NEAR(p[1].vy, -14.7 / std::sqrt(2.0) + 2.1, 1e-9);
+  HitSplashAnimation late;
+  late.update(0.5);
+  EXPECT_TRUE(late.done);
+  EXPECT_DOUBLE_EQ(late.particles()[0].x, 8);
+  EXPECT_FALSE(fxAnyInk(fxDraw(late, 16, 16)));
+  // A step pulls the particles down: gravity before the damping.
+  HitSplashAnimation moving;
+  moving.update(0.1);
+  EXPECT_GT(moving.particles()[0].vy, p[0].vy * std::pow(0.18, 0.1));
+  EXPECT_TRUE(fxAnyInk(fxDraw(moving, 16, 16)));
+  EXPECT_DOUBLE_EQ(HitSplashAnimation::tearAngle(0.001, 0.001), -M_PI / 2);
+  EXPECT_DOUBLE_EQ(HitSplashAnimation::tearAngle(1, 0), 0);
+}
+
+TEST(HitSplash, TwoSplashesOfOneFrameAreIdentical) {
+  HitSplashAnimation a, b;
+  a.update(0.05);
+  b.update(0.05);
+  EXPECT_EQ(fxDraw(a, 16, 16).toRgba(), fxDraw(b, 16, 16).toRgba());
+}
+
+}  // namespace

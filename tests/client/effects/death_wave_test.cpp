@@ -1,0 +1,224 @@
+// Radial waves: the rays settled at cast time, the front that fires their
+// hits, and the impact burst of death magic.
+#include "client/creatures/creature_fixture.h"
+#include "components/game/effects/death_wave.h"
+#include "components/game/map/map_layer.h"
+#include "effects_fixture.h"
+
+using namespace vorthune;
+using namespace vorthune::fx_test;
+using engine::e2d::Vector2;
+
+namespace {
+
+struct WaveFixture : ::testing::Test {
+  creature_test::CreatureFloor floor;  // 20 × 20, open ground
+  std::shared_ptr<Monster> caster;
+  std::vector<std::shared_ptr<Monster>> keep;
+  std::vector<Creature*> candidates;
+  const Vector2 centre{10 * 16 + 8, 10 * 16 + 8};
+  void SetUp() override {
+    caster = add(10, 10);
+  }
+  std::shared_ptr<Monster> add(int64_t x, int64_t y) {
+    auto m = creature_test::makeMonster(*floor.creatures, floor.world.get(), x, y);
+    keep.push_back(m);
+    candidates.push_back(m.get());
+    return m;
+  }
+  void wall(int64_t x, int64_t y, int64_t v = -5) { floor.world->getObstaclesLayer()->writeAt(x, y, v); }
+  std::vector<DeathWaveRay> rays(bool stop) {
+    return DeathWavePropagation::buildRays(caster.get(), centre, candidates, floor.world->getObstaclesLayer().get(),
+                                           stop, 24);
+  }
+};
+
+TEST_F(WaveFixture, TheCastersTileNeitherHitsNorBlocksAndTheMapEdgeEndsARay) {
+  add(10, 10);  // another creature on the caster's own tile
+  wall(10, 10);
+  const auto r = rays(false);
+  ASSERT_EQ(r.size(), 24u);
+  for (const auto& ray : r) EXPECT_TRUE(ray.hits.empty());
+  EXPECT_NEAR(r[0].angle, 0, 1e-12);
+  EXPECT_NEAR(r[6].angle, M_PI / 2, 1e-12);
+  EXPECT_DOUBLE_EQ(r[0].reach, 20.5 * 16 - centre.x);  // the first tile outside, by its centre
+  EXPECT_DOUBLE_EQ(r[0].bandWidth, 24);
+  EXPECT_DOUBLE_EQ(DeathWavePropagation::longestReach({}), 0);
+}
+
+TEST(WavePropagation, OpenGroundReachesSixteenHundred) {
+  auto big = std::make_shared<LayerMatrix>(250, 250);
+  MapLayer open(big);
+  const auto r = DeathWavePropagation::buildRays(nullptr, {125 * 16 + 8, 125 * 16 + 8}, {}, &open, false, 16);
+  for (const auto& ray : r) EXPECT_DOUBLE_EQ(ray.reach, 1600);
+  EXPECT_DOUBLE_EQ(DeathWavePropagation::longestReach(r), 1600);
+}
+
+TEST_F(WaveFixture, StopAtFirstHitEndsAtTheCreatureEvenWithAWallOnItsTile) {
+  auto first = add(13, 10), behind = add(15, 10);
+  wall(13, 10);
+  const auto r = rays(true);
+  ASSERT_EQ(r[0].hits.size(), 1u);
+  EXPECT_EQ(r[0].hits[0].who, first.get());
+  EXPECT_DOUBLE_EQ(r[0].reach, 48);
+  EXPECT_DOUBLE_EQ(r[0].hits[0].distance, 48);
+  (void)behind;
+}
+
+TEST_F(WaveFixture, OtherWavesRecordEveryCreatureUpToAndOnTheBlockingTile) {
+  auto near = add(12, 10), onWall = add(14, 10), beyond = add(16, 10);
+  wall(14, 10, 4321);  // a tile gid
+  // The creature on the wall stands a little past the tile's centre.
+  onWall->position.x += 3;
+  const auto r = rays(false);
+  ASSERT_EQ(r[0].hits.size(), 2u);
+  EXPECT_EQ(r[0].hits[0].who, near.get());
+  EXPECT_EQ(r[0].hits[1].who, onWall.get());
+  EXPECT_DOUBLE_EQ(r[0].reach, 64);
+  // Struck when the front reaches the wall, not never.
+  EXPECT_DOUBLE_EQ(r[0].hits[1].distance, 64);
+  (void)beyond;
+}
+
+TEST_F(WaveFixture, OneCreatureAnswersForATileAndTheDeadAndTheCasterNever) {
+  auto firstOnTile = add(10, 13), lastOnTile = add(10, 13);
+  auto dead = add(10, 7);
+  dead->hitPoints = 0;
+  auto gone = add(7, 10);
+  gone->beginDeath(nullptr);
+  const auto r = rays(false);
+  ASSERT_EQ(r[6].hits.size(), 1u);  // south
+  EXPECT_EQ(r[6].hits[0].who, lastOnTile.get());
+  EXPECT_TRUE(r[18].hits.empty());  // north: hit points 0
+  EXPECT_TRUE(r[12].hits.empty());  // west: dying
+  (void)firstOnTile;
+}
+
+TEST_F(WaveFixture, ASideWallStopsADiagonalAtTheCorner) {
+  wall(11, 10);
+  const auto r = rays(false);
+  EXPECT_DOUBLE_EQ(r[3].reach, 16);  // the x-side tile's centre, before the diagonal
+  auto diag = add(11, 11);
+  wall(11, 10, 0);
+  const auto open = rays(false);
+  ASSERT_FALSE(open[3].hits.empty());
+  EXPECT_EQ(open[3].hits[0].who, diag.get());
+}
+
+TEST_F(WaveFixture, WavesOfAFloorIndexOnlyItsCreatures) {
+  auto here = add(12, 10), there = add(13, 10);
+  here->simFloorId(1);
+  there->simFloorId(2);
+  const std::vector<std::shared_ptr<Creature>> all{here, there};
+  const auto onFloor = DeathWavePropagation::candidatesOnFloor(all, 1);
+  ASSERT_EQ(onFloor.size(), 1u);
+  EXPECT_EQ(onFloor[0], here.get());
+  EXPECT_EQ(DeathWavePropagation::candidatesOnFloor(all, std::nullopt).size(), 2u);
+}
+
+// ---- the wave effect ----------------------------------------------------------------------
+
+std::vector<DeathWaveRay> waveRaysWith(std::vector<std::pair<const Creature*, double>> hits, double reach) {
+  std::vector<DeathWaveRay> rays(24);
+  for (int i = 0; i < 24; ++i) {
+    rays[size_t(i)].angle = i / 24.0 * 2 * M_PI;
+    rays[size_t(i)].reach = reach;
+    rays[size_t(i)].bandWidth = 36;
+  }
+  for (const auto& [who, d] : hits) {
+    DeathWaveHit h;
+    h.who = who;
+    h.distance = d;
+    rays[0].hits.push_back(h);
+  }
+  return rays;
+}
+
+TEST(DeathWaveEffect, ReachZeroFadesOutByAThirdOfASecondInItsSmallestBox) {
+  FxStage s;
+  s.glows.on = false;
+  auto wave = std::make_shared<DeathWaveEffect>(RadialWaveConfig::death(), nullptr, waveRaysWith({}, 0), Vector2(80, 80));
+  EXPECT_DOUBLE_EQ(wave->size.x, 288);
+  s.add(wave);
+  s.pump(0.175);
+  EXPECT_NEAR(wave->_rayFade(wave->rays()[0]), 0.5, 1e-9);
+  s.pump(0.17);
+  EXPECT_TRUE(wave->isMounted());
+  s.pump(0.01);
+  EXPECT_FALSE(wave->isMounted());
+}
+
+TEST(DeathWaveEffect, HitsFireAsTheFrontPassesNearestFirstOncePerCreature) {
+  FxStage s;
+  int a = 0, b = 0;
+  std::vector<double> fired;
+  auto rays = waveRaysWith({{reinterpret_cast<const Creature*>(&a), 30}, {reinterpret_cast<const Creature*>(&b), 90},
+                            {reinterpret_cast<const Creature*>(&b), 95}, {nullptr, 500}},
+                           200);
+  DeathWaveHit again;  // the first creature, recorded by a second ray as well
+  again.who = reinterpret_cast<const Creature*>(&a);
+  again.distance = 40;
+  rays[1].hits.push_back(again);
+  auto wave = std::make_shared<DeathWaveEffect>(RadialWaveConfig::ice(), [&](DeathWaveRay&, DeathWaveHit& h) {
+    fired.push_back(h.distance);
+  }, rays, Vector2(300, 300));
+  EXPECT_DOUBLE_EQ(wave->size.x, 432);
+  s.add(wave);  // with the lighting on: a glow draws, the hits still fire
+  ASSERT_EQ(s.glows.glows.size(), 1u);
+  EXPECT_FALSE(fxAnyInk(fxDraw(*wave, 64, 64)));
+  s.pump(0.1);  // front 16
+  EXPECT_TRUE(fired.empty());
+  s.pump(1.0);  // front 176: past every recorded hit within reach, in one frame
+  EXPECT_EQ(fired, (std::vector<double>{30, 90}));
+  EXPECT_TRUE(wave->rays()[1].hits[0].fired);  // passed, but the creature was already struck
+  ASSERT_TRUE(s.glows.waveViews);
+  const auto& views = s.glows.waveViews();
+  EXPECT_DOUBLE_EQ(views[0].front, 176);
+  EXPECT_DOUBLE_EQ(views[0].tail, 176 - 36);
+  for (int i = 0; i < 100; ++i) s.pump(0.1);
+  EXPECT_EQ(fired.size(), 2u);  // the hit beyond reach never fires
+  EXPECT_FALSE(wave->isMounted());
+  EXPECT_EQ(s.glows.glows[0]->stops, 1);
+}
+
+TEST(DeathWaveEffect, ItPaintsItsBandsWithoutAGlow) {
+  FxStage s;
+  s.glows.on = false;
+  auto wave = std::make_shared<DeathWaveEffect>(RadialWaveConfig::flash(), nullptr, waveRaysWith({}, 120),
+                                                Vector2(150, 150));
+  s.add(wave);
+  s.pump(0.15);
+  EXPECT_GT(fxInkCount(fxDraw(*wave, 288, 288)), 200);
+  EXPECT_EQ(wave->_glowPalette(), GlowPalette::forElement(DamageElement::lightning));
+}
+
+TEST(DeathWaveImpact, TheSameSeedDrawsTheSameImpactAndTheSkullGoesEarly) {
+  DeathWaveImpactEffect a(1234, {0, 0}), b(1234, {0, 0}), c(99, {0, 0});
+  ASSERT_EQ(a.shards().size(), 13u);
+  EXPECT_EQ(a.shards()[5].angle, b.shards()[5].angle);
+  EXPECT_NE(a.shards()[5].angle, c.shards()[5].angle);
+  for (const auto& sh : a.shards()) {
+    EXPECT_GE(sh.radius, 0.55 * 16);
+    EXPECT_LT(sh.delay, 0.12);
+  }
+  for (double t : {0.0, 0.2, 0.5}) {
+    DeathWaveImpactEffect x(77, {0, 0}), y(77, {0, 0});
+    for (int i = 0; i < 10; ++i) {
+      x.update(t / 10);
+      y.update(t / 10);
+    }
+    EXPECT_EQ(fxDraw(x, 52, 52).toRgba(), fxDraw(y, 52, 52).toRgba()) << t;
+  }
+  EXPECT_TRUE(DeathWaveImpactEffect::skullShown(0.217));
+  EXPECT_FALSE(DeathWaveImpactEffect::skullShown(0.219));
+  FxStage s;
+  auto gated = std::make_shared<DeathWaveImpactEffect>(1, Vector2(40, 40));
+  UnclippedFxGate::run(true, [&] { gated = std::make_shared<DeathWaveImpactEffect>(1, Vector2(40, 40)); });
+  s.add(gated);
+  EXPECT_TRUE(s.glows.glows.empty());  // made under the gate: never tries a glow
+  EXPECT_TRUE(fxAnyInk(fxDraw(*gated, 52, 52)));
+  s.pump(0.95);
+  EXPECT_FALSE(gated->isMounted());
+}
+
+}  // namespace

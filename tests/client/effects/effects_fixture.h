@@ -1,0 +1,127 @@
+#pragma once
+// A game with a combat effect layer whose glow port counts what the effects
+// ask of it, and small drawing helpers, shared by the effect tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/game/effects/classic_effect.h"
+#include "platform/engine2d/game.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+#include "platform/runtime/executor.h"
+
+namespace vorthune::fx_test {
+
+struct CountingGlow : GlowHandle {
+  int stops = 0;
+  bool shown = true;
+  void stop() override { ++stops; }
+  void setShown(bool s) override { shown = s; }
+};
+
+// The enhanced lighting, as far as the effects see it: it may be switched
+// and counts every glow it starts.
+struct CountingGlows : GlowSpawners {
+  bool exists = true, on = true;
+  int blasts = 0, hops = 0;
+  std::vector<BlastShape> blastShapes;
+  std::vector<std::shared_ptr<CountingGlow>> glows;
+  std::function<BoltProgress(int64_t)> boltProgress;
+  std::function<const std::vector<WaveRayView>&()> waveViews;
+
+  bool lightingLayerExists() const override { return exists; }
+  bool enhancedActive() const override { return exists && on; }
+  GlowPtr make() {
+    auto g = std::make_shared<CountingGlow>();
+    glows.push_back(g);
+    return g;
+  }
+  bool blast(engine::e2d::Vector2, DamageElement, double, BlastShape s, std::optional<double>) override {
+    ++blasts;
+    blastShapes.push_back(s);
+    return true;
+  }
+  GlowPtr buffBloom(GlowAnchor, BloomKind, const GlowPalette&, double, bool) override { return make(); }
+  GlowPtr bolt(GlowAlive, const GlowPalette&, std::function<BoltProgress(int64_t)> p,
+               const std::vector<std::vector<engine::e2d::Vector2>>&) override {
+    boltProgress = std::move(p);
+    return make();
+  }
+  GlowPtr trail(std::weak_ptr<engine::e2d::PositionComponent>, DamageElement, double,
+                const std::vector<uint32_t>&) override {
+    return make();
+  }
+  GlowPtr statusMark(GlowAlive, GlowAnchor, StatusMarkStyle) override { return make(); }
+  GlowPtr orbitAura(GlowAlive, GlowAnchor, int64_t, OrbitAuraStyle, std::function<double()>) override {
+    return make();
+  }
+  GlowPtr radialWave(GlowAlive, engine::e2d::Vector2, const GlowPalette&,
+                     std::function<const std::vector<WaveRayView>&()> v) override {
+    waveViews = std::move(v);
+    return make();
+  }
+  GlowPtr impactBurst(ImpactBurstStyle, double, double, std::optional<int64_t>) override { return make(); }
+  void lightningHop(engine::gfx::Color, engine::e2d::Vector2) override { ++hops; }
+};
+
+struct FxStage {
+  engine::VirtualExecutor ex;
+  CountingGlows glows;
+  std::shared_ptr<engine::e2d::Game> game = std::make_shared<engine::e2d::Game>();
+  std::shared_ptr<CombatFxLayer> layer = std::make_shared<CombatFxLayer>(&glows);
+  FxStage() {
+    game->world().add(layer);
+    game->attach({1280, 720});
+    pump(0);
+  }
+  ~FxStage() { game->detach(); }
+  // One frame: pending work, then the update with dt.
+  void pump(double dt) {
+    ex.runUntilIdle();
+    game->tick(dt);
+    ex.runUntilIdle();
+    game->processLifecycleEvents();
+  }
+  // Mounts without an update.
+  void mount(const std::shared_ptr<engine::e2d::Component>& c) {
+    layer->add(c);
+    ex.runUntilIdle();
+    game->processLifecycleEvents();
+  }
+  void add(const std::shared_ptr<engine::e2d::Component>& c) {
+    layer->add(c);
+    pump(0);
+  }
+};
+
+inline bool fxAnyInk(const engine::gfx::Image& img) {
+  const auto px = img.toRgba();
+  for (size_t i = 3; i < px.size(); i += 4)
+    if (px[i] != 0) return true;
+  return false;
+}
+
+inline int64_t fxInkCount(const engine::gfx::Image& img) {
+  const auto px = img.toRgba();
+  int64_t n = 0;
+  for (size_t i = 3; i < px.size(); i += 4)
+    if (px[i] != 0) ++n;
+  return n;
+}
+
+// Draws a component's own render step at a scale into a fresh image.
+template <class T>
+engine::gfx::Image fxDraw(T& c, int w = 160, int h = 160, double scale = 1) {
+  auto img = engine::gfx::Image::create(w, h);
+  engine::gfx::Canvas canvas(img);
+  canvas.scale(scale);
+  c.render(canvas);
+  return img;
+}
+
+}  // namespace vorthune::fx_test
