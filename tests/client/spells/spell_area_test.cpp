@@ -87,4 +87,46 @@ TEST_F(SpellFixture, AreaBallArmsWithoutATargetUnlessItCannotBeCast) {
   EXPECT_DOUBLE_EQ(hero->relayed[0].radius, 48);
 }
 
+// The wave reaches the creatures it is told to, at their distances.
+struct WaveRays : SpellFxPort {
+  std::vector<WaveHit> hits;
+  std::vector<WaveHit> buildWaveRays(RadialWaveLook, engine::e2d::Vector2) override { return hits; }
+  void launchProjectile(ProjectileLook, std::string_view, engine::e2d::Vector2, engine::e2d::Vector2 to, Creature*,
+                        Arrival onArrive) override {
+    onArrive(to);
+  }
+  void playImpact(std::string_view, bool, engine::e2d::Vector2) override {}
+  void illuminate(engine::e2d::Vector2, uint32_t, double, double) override {}
+  void healingEffect(Creature&) override {}
+};
+
+TEST_F(SpellFixture, InfernoTouchingTwoNeighboursMakesExactlyTwoFireballs) {
+  hero->classId = "fireMage";
+  hero->heroLevel = 60;
+  auto a = monster(8, 5), b = monster(9, 6), far = monster(16, 5);
+  WaveRays rays;
+  rays.hits = {{a.get(), 48}, {b.get(), 64}, {a.get(), 50}};  // a is crossed by two rays
+  hero->fxPort = &rays;
+  ASSERT_TRUE(Spells::cast(9030, *hero));
+  int64_t fireballs = 0;
+  for (const auto& fx : hero->relayed) fireballs += fx.kind == "gfb";
+  EXPECT_EQ(fireballs, 2);
+  EXPECT_EQ(hero->relayed.front().kind, "inferno_wave");
+  EXPECT_DOUBLE_EQ(hero->relayed.front().radius, 64);
+  EXPECT_EQ(hero->heroMana, 1000 - 3);
+  hero->fxPort = nullptr;
+}
+
+TEST(WaveDamage, FallsOffOverSevenTilesToTheEdgeShare) {
+  resetSpellState();
+  EXPECT_EQ(Spells::waveHitDamage(100, 0), 100);
+  EXPECT_EQ(Spells::waveHitDamage(100, 16 * 7), 30);
+  EXPECT_EQ(Spells::waveHitDamage(100, 16 * 20), 30);
+  EXPECT_EQ(Spells::waveHitDamage(2, 16 * 20), 1);
+  EXPECT_EQ(Spells::infernoAfterhitDamage(30), 5);
+  EXPECT_EQ(Spells::infernoAfterhitDamage(2), 1);
+  EXPECT_EQ(Spells::infernoAfterhitDamage(0), 0);
+  EXPECT_EQ(Spells::infernoScorchDamage(5), 3);
+}
+
 }  // namespace

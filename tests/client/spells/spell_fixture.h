@@ -37,6 +37,8 @@ class SpellHero : public creature_test::TestCharacter, public SpellCaster {
   const SpellUi& spellUi() const override { return ui; }
   bool enableAllSpells() const override { return enableAll; }
   void broadcastSpellFx(const NetSpellFx& fx) override { relayed.push_back(fx); }
+  SpellFxPort& spellFx() override { return fxPort ? *fxPort : NullSpellFx::instance(); }
+  SpellFxPort* fxPort = nullptr;
 
   int64_t level() const override { return heroLevel; }
   std::optional<std::string> hunterClassId() const override { return classId; }

@@ -264,15 +264,32 @@ bool castHealOnAlly(SpellCaster& character, int64_t spellId, Creature& ally) {
   return false;
 }
 
-bool tryLaunchOnTarget(SpellCaster& character) {
+namespace {
+
+// The armed id and the spell it launches (the magic wall rune launches the
+// magic wall); a launch the safe zone blocks disarms.
+struct H41Armed {
+  int64_t id = 0;
+  int64_t spellId = 0;
+  bool blocked = false;
+};
+std::optional<H41Armed> h41ArmedLaunch(SpellCaster& character) {
   const auto armed = h41Launch();
-  if (!armed) return false;
-  const int64_t id = *armed;
-  const int64_t spellId = h41IsRune(id) ? spell_ids::kMagicWall : id;
-  if (isBlockedBySafeZone(character, spellId)) {
-    clearLaunchMode(character);
-    return false;
-  }
+  if (!armed) return std::nullopt;
+  H41Armed a;
+  a.id = *armed;
+  a.spellId = h41IsRune(a.id) ? spell_ids::kMagicWall : a.id;
+  a.blocked = isBlockedBySafeZone(character, a.spellId);
+  if (a.blocked) clearLaunchMode(character);
+  return a;
+}
+
+}  // namespace
+
+bool tryLaunchOnTarget(SpellCaster& character) {
+  const auto armed = h41ArmedLaunch(character);
+  if (!armed || armed->blocked) return false;
+  const int64_t id = armed->id, spellId = armed->spellId;
   const SpellDef* spell = def(spellId);
   if (!spell) return false;
   if (spellId == spell_ids::kRevive) return _launchReviveOnTarget(character, *spell);
@@ -309,15 +326,11 @@ bool tryLaunchOnTarget(SpellCaster& character) {
 
 bool tryGroundCast(SpellCaster& character, engine::e2d::Vector2 point) {
   if (character.channelRunning() || character.leaping()) return true;
-  const auto armed = h41Launch();
+  const auto armed = h41ArmedLaunch(character);
   if (!armed) return false;
-  const int64_t id = *armed;
-  const int64_t spellId = h41IsRune(id) ? spell_ids::kMagicWall : id;
-  if (isBlockedBySafeZone(character, spellId)) {
-    clearLaunchMode(character);
-    return true;
-  }
-  const SpellDef* spell = def(spellId);
+  if (armed->blocked) return true;
+  const int64_t id = armed->id;
+  const SpellDef* spell = def(armed->spellId);
   if (!spell) return true;
   std::optional<bool> cast;
   if (isHeavyMissile(id) || id == 9044)

@@ -4,6 +4,8 @@
 // relays it; with a simulation attached the outcome comes back as events.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -70,6 +72,27 @@ int64_t areaBallDamageFor(int64_t spellId, int64_t level);
 int64_t genericRuneDamage(int64_t level);
 double chainFalloff(int64_t hop);
 bool _blastCenterProjectileLineClear(engine::e2d::Vector2 point, const Creature& creature, const MapLayer* obstacles);
+
+// ---- waves and the inferno chain
+// The creatures one inferno cast has detonated; each detonates once.
+class InfernoChain {
+ public:
+  bool claim(const Creature& c) { return _claimed.insert(&c).second; }
+  size_t size() const { return _claimed.size(); }
+
+ private:
+  std::set<const Creature*> _claimed;
+};
+bool _castInfernoAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin);
+bool _castFlashWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin);
+bool _castIceWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin);
+bool _castDeathWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin);
+// The damage value x the 7-tile falloff at the hit's distance, 1..damage.
+int64_t waveHitDamage(int64_t damage, double distancePixels);
+void _detonateInfernoTarget(SpellCaster& character, Creature& creature, engine::e2d::Vector2 at,
+                            const std::shared_ptr<InfernoChain>& chain);
+int64_t infernoAfterhitDamage(int64_t value);
+int64_t infernoScorchDamage(int64_t hitDamage);
 
 // ---- hits
 struct SpellHit {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine2d/vector2.h"
 
@@ -19,6 +20,13 @@ namespace vorthune {
 class Creature;
 
 enum class ProjectileLook { heavyMissile, deathBolt, shuriken, rock };
+
+// One creature a wave's ray reaches, at its distance from the origin.
+struct WaveHit {
+  Creature* creature = nullptr;
+  double distance = 0;
+};
+enum class RadialWaveLook { inferno, flash, ice, death };
 
 class SpellFxPort {
  public:
@@ -36,6 +44,14 @@ class SpellFxPort {
   virtual void playImpact(std::string_view element, bool steelLook, engine::e2d::Vector2 at) = 0;
   virtual void illuminate(engine::e2d::Vector2 at, uint32_t argb, double seconds, double lightRadius) = 0;
   virtual void healingEffect(Creature& on) = 0;
+  // The rays of a wave from `origin` (the effect layer's propagation: 24
+  // rays, stopped by walls, the death wave's at its first creature) and the
+  // wave itself, which calls `onHit` as its front passes each hit.
+  virtual std::vector<WaveHit> buildWaveRays(RadialWaveLook, engine::e2d::Vector2 /*origin*/) { return {}; }
+  virtual void spawnRadialWave(RadialWaveLook, engine::e2d::Vector2 /*origin*/, const std::vector<WaveHit>& hits,
+                               std::function<void(const WaveHit&)> onHit) {
+    for (const WaveHit& h : hits) onHit(h);
+  }
   // A follow effect on its wearer (a stance's visuals, an aura, a potion,
   // a rune flash...); `active` holds while a lasting one should stay.
   virtual void followEffect(engine::e2d::Component& /*wearer*/, std::string_view /*kind*/, bool /*barkSkin*/,

@@ -60,6 +60,11 @@ bool _dispatchCast(SpellCaster& character, const SpellDef& spell) {
   if (id == 9044) return _castBloodMissile(character, spell);
   if (id == 9046) return _castShurikenThrow(character, spell);
   if (isAreaBall(id)) return _castAreaBall(character, spell);
+  const auto origin = creatureCenter(character.body());
+  if (id == 9030) return _castInfernoAt(character, spell, origin);
+  if (id == 9029) return _castFlashWaveAt(character, spell, origin);
+  if (id == 9028) return _castIceWaveAt(character, spell, origin);
+  if (id == 9026) return _castDeathWaveAt(character, spell, origin);
   if (id == spell_ids::kFriendHealing) return _castFriendHealing(character, spell);
   if (id == spell_ids::kBreathOfForest) return _castBreathOfForest(character, spell);
   if (id == spell_ids::kRevive) return _castRevive(character, spell);
@@ -226,7 +231,12 @@ bool _castShurikenThrow(SpellCaster& character, const SpellDef& spell) {
   return castTargetedMissile(character, spell, "physical", true);
 }
 
-bool _castSd(SpellCaster& character, const SpellDef& spell) {
+namespace {
+
+// Sudden death and the rock need a target in range; no hit is made on the
+// client, the simulation resolves it.
+bool castProjectileOnTarget(SpellCaster& character, const SpellDef& spell, const char* kind, ProjectileLook look,
+                            const char* element) {
   Creature* target = activeTarget(character);
   if (!target || !targetInSpellRange(character.body(), *target, spell.range)) return false;
   CastTarget t;
@@ -234,29 +244,23 @@ bool _castSd(SpellCaster& character, const SpellDef& spell) {
   _payAndLock(character, spell, t);
   const auto from = creatureCenter(character.body());
   const auto to = creatureCenter(*target);
-  _broadcastSpellFx(character, _spellFxRecord(character, "sd", from, to));
-  character.spellFx().launchProjectile(ProjectileLook::heavyMissile, "death", from, to, target,
-                                       [&character](engine::e2d::Vector2 at) {
-                                         missileImpact(character, "death", false, at);
-                                       });
+  _broadcastSpellFx(character, _spellFxRecord(character, kind, from, to));
+  const std::string e = element;
+  character.spellFx().launchProjectile(look, e, from, to, target, [&character, e](engine::e2d::Vector2 at) {
+    missileImpact(character, e, false, at);
+  });
   return true;
 }
 
+}  // namespace
+
+bool _castSd(SpellCaster& character, const SpellDef& spell) {
+  return castProjectileOnTarget(character, spell, "sd", ProjectileLook::heavyMissile, "death");
+}
+
+// The rock flies over the floor this client presents and never stuns.
 bool _castRockThrow(SpellCaster& character, const SpellDef& spell) {
-  Creature* target = activeTarget(character);
-  if (!target || !targetInSpellRange(character.body(), *target, spell.range)) return false;
-  CastTarget t;
-  t.victim = target;
-  _payAndLock(character, spell, t);
-  const auto from = creatureCenter(character.body());
-  const auto to = creatureCenter(*target);
-  // The rock flies over the floor this client presents.
-  _broadcastSpellFx(character, _spellFxRecord(character, "rock_throw", from, to));
-  character.spellFx().launchProjectile(ProjectileLook::rock, "earth", from, to, target,
-                                       [&character](engine::e2d::Vector2 at) {
-                                         missileImpact(character, "earth", false, at);
-                                       });
-  return true;
+  return castProjectileOnTarget(character, spell, "rock_throw", ProjectileLook::rock, "earth");
 }
 
 bool _castHeavyMissileAtPoint(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 point) {
