@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "components/game/spells/cast_reject_text.h"
+#include "components/game/items/item.h"
 #include "components/game/spells/spell_casts.h"
 #include "sim/protocol/event_combat.h"
 #include "spell_fixture.h"
@@ -233,6 +234,21 @@ TEST_F(SpellFixture, GroundAimedBloodMissileBleedsTheNearerLivingCreatureOnly) {
   EXPECT_EQ(farther->bleedingSeconds(), 0);
   EXPECT_EQ(hero->bleedingSeconds(), 0);
   EXPECT_EQ(hero->relayed.back().kind, "hmm_blood");
+}
+
+TEST_F(SpellFixture, RuneMissileStartsTheSharedRuneCooldownAndIsRefusedWhileItRuns) {
+  runeCooldown() = ItemCooldown{};
+  auto rat = monster(7, 5);
+  ASSERT_TRUE(Spells::fireHeavyMissileFromRune(*hero, *rat, "ice"));
+  EXPECT_DOUBLE_EQ(runeCooldown().remaining, 2.0);
+  ASSERT_EQ(hero->relayed.size(), 1u);
+  EXPECT_EQ(hero->relayed[0].kind, "hmm_ice");
+  EXPECT_FALSE(Spells::fireHeavyMissileFromRune(*hero, *rat, "ice"));
+  runeCooldown().tick(2.0);
+  auto far = monster(5 + 8, 5);
+  EXPECT_FALSE(Spells::fireHeavyMissileFromRune(*hero, *far, "ice"));
+  EXPECT_EQ(hero->heroMana, 1000);  // a rune costs no mana
+  runeCooldown() = ItemCooldown{};
 }
 
 }  // namespace

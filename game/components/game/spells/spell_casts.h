@@ -53,6 +53,10 @@ bool _fireHeavyMissileAt(SpellCaster& character, Creature& victim, const std::st
                          const SpellDef* spell, bool applyDamageOnHit = true);
 bool _fireShurikenThrowAt(SpellCaster& character, Creature& victim, const SpellDef& spell);
 double _singleTargetStatusSeconds(const SpellDef* spell);
+// An elemental rune's missile: refused while the shared rune cooldown runs;
+// each one fired starts it.
+bool fireHeavyMissileFromRune(SpellCaster& character, Creature& victim, const std::string& element,
+                              bool applyDamageOnHit = true);
 
 // ---- area balls
 bool _castAreaBall(SpellCaster& character, const SpellDef& spell);

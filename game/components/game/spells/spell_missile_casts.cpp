@@ -4,6 +4,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/items/item.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_caster.h"
 #include "components/game/spells/spell_casts.h"
@@ -176,6 +177,18 @@ bool _fireHeavyMissileAt(SpellCaster& character, Creature& victim, const std::st
         }
         missileImpact(character, element, false, at);
       });
+  return true;
+}
+
+bool fireHeavyMissileFromRune(SpellCaster& character, Creature& victim, const std::string& element,
+                              bool applyDamageOnHit) {
+  const Creature& self = character.body();
+  if (self.dead() || self.stunSeconds() > 0 || runeCooldown().remaining > 0) return false;
+  if (victim.dead() || victim.hitPoints < 1) return false;
+  if (!targetInSpellRange(self, victim, heavyMagicMissile().range)) return false;
+  _fireHeavyMissileAt(character, victim, element, nullptr, applyDamageOnHit);
+  runeCooldown().start();
+  character.spellUi().actionBar();
   return true;
 }
 
