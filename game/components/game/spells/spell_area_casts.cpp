@@ -128,7 +128,10 @@ bool _fireAreaBall(SpellCaster& character, const SpellDef& spell, engine::e2d::V
   const SpellDef ball = spell;
   character.spellFx().launchProjectile(
       ProjectileLook::heavyMissile, element, from, aim, target,
-      [&character, element, damage, targetRef, ball, radius](engine::e2d::Vector2 at) {
+      [caster = CasterRef(character), element, damage, targetRef, ball, radius](engine::e2d::Vector2 at) {
+        SpellCaster* alive = caster.get();
+        if (!alive) return;
+        SpellCaster& character = *alive;
         auto primary = std::dynamic_pointer_cast<Creature>(targetRef.lock());
         _applyAreaBallImpact(character, at, damage, element, primary.get(), ball, radius);
       });

@@ -11,6 +11,10 @@
 
 #include "platform/engine2d/vector2.h"
 
+namespace engine::e2d {
+class Component;
+}
+
 namespace vorthune {
 
 class Creature;
@@ -20,6 +24,19 @@ struct SpellDef;
 struct NetSpellFx;
 
 namespace Spells {
+
+// What a cast's deferred callbacks (a projectile's landing, a wave's front)
+// hold of the caster: once its body has left the world they do nothing.
+class CasterRef {
+ public:
+  explicit CasterRef(SpellCaster& caster);
+  SpellCaster* get() const { return _tracked && _body.expired() ? nullptr : _caster; }
+
+ private:
+  SpellCaster* _caster;
+  std::weak_ptr<const engine::e2d::Component> _body;
+  bool _tracked;
+};
 
 // The cast gate's last step: the routine of the spell id (false for ids
 // without one, and for the toggles).

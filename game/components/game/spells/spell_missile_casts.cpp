@@ -52,6 +52,9 @@ int64_t missileDamage(const SpellCaster& character) {
 
 }  // namespace
 
+CasterRef::CasterRef(SpellCaster& caster)
+    : _caster(&caster), _body(caster.body().weak_from_this()), _tracked(!_body.expired()) {}
+
 bool _dispatchCast(SpellCaster& character, const SpellDef& spell) {
   const int64_t id = spell.id;
   if (id == spell_ids::kLightHealing) return _castLightHealing(character, spell);
@@ -153,7 +156,10 @@ bool _fireHeavyMissileAt(SpellCaster& character, Creature& victim, const std::st
   if (spellId == 9018) {
     _broadcastSpellFx(character, _spellFxRecord(character, "hdm", from, to));
     character.spellFx().launchProjectile(ProjectileLook::deathBolt, "death", from, to, &victim,
-                                         [&character, victimRef, damage, applyDamageOnHit](engine::e2d::Vector2) {
+                                         [caster = CasterRef(character), victimRef, damage, applyDamageOnHit](engine::e2d::Vector2) {
+        SpellCaster* alive = caster.get();
+        if (!alive) return;
+        SpellCaster& character = *alive;
                                            auto v = std::dynamic_pointer_cast<Creature>(victimRef.lock());
                                            if (v && applyDamageOnHit)
                                              _hit(character.body(), *v, damage, "death", 9018);
@@ -164,7 +170,10 @@ bool _fireHeavyMissileAt(SpellCaster& character, Creature& victim, const std::st
   const double statusSeconds = _singleTargetStatusSeconds(spell);
   character.spellFx().launchProjectile(
       ProjectileLook::heavyMissile, element, from, to, &victim,
-      [&character, victimRef, damage, applyDamageOnHit, element, spellId, statusSeconds](engine::e2d::Vector2 at) {
+      [caster = CasterRef(character), victimRef, damage, applyDamageOnHit, element, spellId, statusSeconds](engine::e2d::Vector2 at) {
+        SpellCaster* alive = caster.get();
+        if (!alive) return;
+        SpellCaster& character = *alive;
         auto v = std::dynamic_pointer_cast<Creature>(victimRef.lock());
         if (v && applyDamageOnHit) {
           SpellHit hit;
@@ -200,7 +209,10 @@ bool _fireShurikenThrowAt(SpellCaster& character, Creature& victim, const SpellD
   const int64_t damage = missileDamage(character);
   const int64_t id = spell.id;
   character.spellFx().launchProjectile(ProjectileLook::shuriken, "physical", from, to, &victim,
-                                       [&character, victimRef, damage, id](engine::e2d::Vector2 at) {
+                                       [caster = CasterRef(character), victimRef, damage, id](engine::e2d::Vector2 at) {
+        SpellCaster* alive = caster.get();
+        if (!alive) return;
+        SpellCaster& character = *alive;
                                          auto v = std::dynamic_pointer_cast<Creature>(victimRef.lock());
                                          if (v) _hit(character.body(), *v, damage, "physical", id);
                                          missileImpact(character, "physical", true, at);
@@ -259,7 +271,10 @@ bool castProjectileOnTarget(SpellCaster& character, const SpellDef& spell, const
   const auto to = creatureCenter(*target);
   _broadcastSpellFx(character, _spellFxRecord(character, kind, from, to));
   const std::string e = element;
-  character.spellFx().launchProjectile(look, e, from, to, target, [&character, e](engine::e2d::Vector2 at) {
+  character.spellFx().launchProjectile(look, e, from, to, target, [caster = CasterRef(character), e](engine::e2d::Vector2 at) {
+        SpellCaster* alive = caster.get();
+        if (!alive) return;
+        SpellCaster& character = *alive;
     missileImpact(character, e, false, at);
   });
   return true;
@@ -290,7 +305,10 @@ bool _castHeavyMissileAtPoint(SpellCaster& character, const SpellDef& spell, eng
   const double statusSeconds = _singleTargetStatusSeconds(&spell);
   character.spellFx().launchProjectile(
       ProjectileLook::heavyMissile, element, from, point, nullptr,
-      [&character, element, damage, id, statusSeconds](engine::e2d::Vector2 at) {
+      [caster = CasterRef(character), element, damage, id, statusSeconds](engine::e2d::Vector2 at) {
+        SpellCaster* alive = caster.get();
+        if (!alive) return;
+        SpellCaster& character = *alive;
         if (Creature* v = missileVictimNear(character, at)) {
           SpellHit hit;
           if (id == 9044) {
@@ -315,7 +333,10 @@ bool _castShurikenThrowAtPoint(SpellCaster& character, const SpellDef& spell, en
   const int64_t damage = missileDamage(character);
   const int64_t id = spell.id;
   character.spellFx().launchProjectile(ProjectileLook::shuriken, "physical", from, point, nullptr,
-                                       [&character, damage, id](engine::e2d::Vector2 at) {
+                                       [caster = CasterRef(character), damage, id](engine::e2d::Vector2 at) {
+        SpellCaster* alive = caster.get();
+        if (!alive) return;
+        SpellCaster& character = *alive;
                                          if (Creature* v = missileVictimNear(character, at))
                                            _hit(character.body(), *v, damage, "physical", id);
                                          missileImpact(character, "physical", true, at);

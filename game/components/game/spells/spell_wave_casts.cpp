@@ -71,7 +71,10 @@ void _detonateInfernoTarget(SpellCaster& character, Creature& creature, engine::
   const double radius = double(ball.areaRadius) * 16;
   _broadcastSpellFx(character, _spellFxRecord(character, "gfb", at, at, radius));
   const int64_t damage = infernoAfterhitDamage(genericRuneDamage(character.level()));
-  _applyAreaBallImpact(character, at, damage, "fire", &creature, ball, radius, [&character, chain](Creature& v) {
+  _applyAreaBallImpact(character, at, damage, "fire", &creature, ball, radius, [caster = CasterRef(character), chain](Creature& v) {
+        SpellCaster* alive = caster.get();
+        if (!alive) return;
+        SpellCaster& character = *alive;
     _detonateInfernoTarget(character, v, creatureCenter(v), chain);
   });
 }
@@ -79,7 +82,10 @@ void _detonateInfernoTarget(SpellCaster& character, Creature& creature, engine::
 bool _castInfernoAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin) {
   auto chain = std::make_shared<InfernoChain>();
   return castWave(character, spell, origin, RadialWaveLook::inferno, "inferno_wave",
-                  [&character, chain, id = spell.id](const WaveHit& h, int64_t damage) {
+                  [caster = CasterRef(character), chain, id = spell.id](const WaveHit& h, int64_t damage) {
+        SpellCaster* alive = caster.get();
+        if (!alive) return;
+        SpellCaster& character = *alive;
                     _hit(character.body(), *h.creature, waveHitDamage(damage, h.distance), "fire", id);
                     _detonateInfernoTarget(character, *h.creature, creatureCenter(*h.creature), chain);
                   });
@@ -88,7 +94,10 @@ bool _castInfernoAt(SpellCaster& character, const SpellDef& spell, engine::e2d::
 bool _castFlashWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin) {
   const double seconds = spell.buffDurationSeconds;
   return castWave(character, spell, origin, RadialWaveLook::flash, "flash_wave",
-                  [&character, seconds, id = spell.id](const WaveHit& h, int64_t damage) {
+                  [caster = CasterRef(character), seconds, id = spell.id](const WaveHit& h, int64_t damage) {
+        SpellCaster* alive = caster.get();
+        if (!alive) return;
+        SpellCaster& character = *alive;
                     SpellHit hit;
                     hit.statusKind = "confusion";
                     hit.statusSeconds = seconds;
@@ -99,7 +108,10 @@ bool _castFlashWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d
 bool _castIceWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin) {
   const double seconds = spell.buffDurationSeconds;
   return castWave(character, spell, origin, RadialWaveLook::ice, "ice_wave",
-                  [&character, seconds, id = spell.id](const WaveHit& h, int64_t damage) {
+                  [caster = CasterRef(character), seconds, id = spell.id](const WaveHit& h, int64_t damage) {
+        SpellCaster* alive = caster.get();
+        if (!alive) return;
+        SpellCaster& character = *alive;
                     SpellHit hit;
                     hit.statusKind = "freeze";
                     hit.statusSeconds = seconds;
@@ -111,7 +123,10 @@ bool _castIceWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d::
 
 bool _castDeathWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin) {
   return castWave(character, spell, origin, RadialWaveLook::death, "death_wave",
-                  [&character, id = spell.id](const WaveHit& h, int64_t damage) {
+                  [caster = CasterRef(character), id = spell.id](const WaveHit& h, int64_t damage) {
+        SpellCaster* alive = caster.get();
+        if (!alive) return;
+        SpellCaster& character = *alive;
                     _hit(character.body(), *h.creature, waveHitDamage(damage, h.distance), "death", id);
                   });
 }
