@@ -14,6 +14,7 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/my_app.h"
 #include "components/ui/shell_services.h"
+#include "components/game/spells/spells.h"
 #include "imports/catalog_bootstrap.h"
 #include "l10n/game_locale.h"
 #include "platform/embed/app_root.h"
@@ -68,6 +69,7 @@ engine::Future<void> main() {
   // 5. Started, not awaited: the screens that need the catalogues wait for this same load.
   if (!CatalogAssets::installed())
     CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+  CatalogBootstrap::setApplySpellBalance(&Spells::applyBalanceImports);
   CatalogBootstrap::ensureLoaded().then([] {});
   // 6.
   GameMusic::boot();

@@ -1,0 +1,149 @@
+// Spell work per frame on a crowded floor: decoding, gating and playing the
+// effects other players relay, an area ball's burst and a chain's jumps over
+// 200 creatures. The effect layer's drawing is left out (its stand-in).
+#include <benchmark/benchmark.h>
+
+#include <boost/json.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/tile_set.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/sfx/light_effect.h"
+#include "components/game/spells/monster_spell_casts.h"
+#include "components/game/spells/remote_spell_fx.h"
+#include "components/game/spells/spell_caster.h"
+#include "components/game/spells/spell_casts.h"
+#include "components/game/spells/spells.h"
+#include "net/client/net_spell_fx.h"
+#include "sim/progression/skill_loadout.h"
+
+namespace {
+
+using namespace vorthune;
+
+class BenchCaster : public Creature, public CharacterCombat, public SpellCaster {
+ public:
+  BenchCaster(CreatureManager* m, WorldManager* w) : Creature("Hero", 100, m, 45, w, 32, 30, 30, Creature::Options{}) {}
+  CreatureKind kind() const override { return CreatureKind::character; }
+  Creature& body() override { return *this; }
+  const Creature& body() const override { return *this; }
+  CharacterCombat& combat() override { return *this; }
+  const CharacterCombat& combat() const override { return *this; }
+  const SpellUi& spellUi() const override { return ui; }
+  int64_t level() const override { return 80; }
+  std::optional<std::string> hunterClassId() const override { return std::string("fireMage"); }
+  const SkillPointMap& skills() const override { return points; }
+  const SkillLoadout& skillLoadout() const override { return *SkillLoadout::empty(); }
+  int64_t mana() const override { return 1000; }
+  void setMana(int64_t) override {}
+  int64_t maxMana() const override { return 1000; }
+  void setMaxMana(int64_t) override {}
+  void applyIncomingHeal(int64_t) override {}
+  SpellUi ui;
+  SkillPointMap points;
+};
+
+// A 64x64 floor with 200 monsters spread around the caster.
+struct SpellScene {
+  SpellScene() {
+    LayerMap l;
+    for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(64, 64));
+    map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
+    runtime.materializeFromCached(CachedFloorMap(64, 64, l), nullptr, map->tileSet(),
+                                  std::make_shared<const TileCollision>());
+    map->bindRuntime(runtime);
+    world = std::make_unique<WorldManager>(*map, &sfx);
+    creatures = std::make_shared<CreatureManager>();
+    creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+    hero = std::make_shared<BenchCaster>(creatures.get(), world.get());
+    creatures->setCharacter(hero.get(), hero.get());
+    creatures->addCreature(hero);
+    for (int64_t i = 0; i < 200; ++i) {
+      Monster::Stats s;
+      s.displayName = "Cave Rat";
+      s.maxHitPoints = 80;
+      auto m = std::make_shared<Monster>(s, creatures.get(), 7, world.get(), 20 + (i * 7) % 21, 20 + (i * 3) % 21);
+      creatures->addCreature(m);
+      monsters.push_back(m);
+    }
+  }
+  ClientFloorRuntime runtime{{1, "m"}};
+  LightSources sfx;
+  std::unique_ptr<GameMap> map;
+  std::unique_ptr<WorldManager> world;
+  std::shared_ptr<CreatureManager> creatures;
+  std::shared_ptr<BenchCaster> hero;
+  std::vector<std::shared_ptr<Monster>> monsters;
+};
+
+std::vector<std::string> mixedRecords() {
+  static const char* kinds[] = {"hmm", "hmm_fire", "gfb", "gfb_ice", "hdm", "sd", "chain", "death_wave",
+                                "stance_haste", "potion_hp", "rock_throw", "shuriken_throw", "exura", "rage"};
+  std::vector<std::string> out;
+  for (int i = 0; i < 1000; ++i) {
+    NetSpellFx fx;
+    fx.kind = kinds[i % std::size(kinds)];
+    fx.floorId = 1;
+    fx.fromX = 320 + i % 50;
+    fx.fromY = 330;
+    fx.toX = 400 + i % 90;
+    fx.toY = 410;
+    fx.radius = fx.kind == "death_wave" ? 300 : (i % 5) * 16.0;
+    if (fx.kind == "chain") fx.points = {400, 400, 420, 410, 440, 430};
+    fx.peerId = "peer-" + std::to_string(i % 40);
+    out.push_back(boost::json::serialize(fx.toJson()));
+  }
+  return out;
+}
+
+void BM_SpellFx(benchmark::State& state) {
+  SpellScene scene;
+  const auto records = mixedRecords();
+  RemoteSpellFxGate gate;
+  int64_t now = 0;
+  for (auto _ : state) {
+    for (const std::string& text : records) {
+      now += 50'000;  // 20 records a second: no peer is held back
+      boost::system::error_code ec;
+      const auto v = boost::json::parse(text, ec);
+      if (ec) continue;
+      const auto fx = NetSpellFx::fromJson(v);
+      if (!fx) continue;
+      const auto clean = gate.accept(*fx, now);
+      if (clean) playRelayedSpellFx(*clean, NullSpellFx::instance());
+      benchmark::DoNotOptimize(clean);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(records.size()));
+}
+BENCHMARK(BM_SpellFx)->Unit(benchmark::kMicrosecond);
+
+void BM_AreaBallBurst(benchmark::State& state) {
+  SpellScene scene;
+  Spells::resetCatalogue();
+  const SpellDef& ball = Spells::greatFireball();
+  const engine::e2d::Vector2 at(16 * 30 + 8, 16 * 30 + 8);
+  int64_t hits = 0;
+  for (auto _ : state) {
+    Spells::_applyAreaBallImpact(*scene.hero, at, 40, "fire", scene.monsters[0].get(), ball, 48,
+                                 [&](Creature&) { ++hits; });
+  }
+  benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(BM_AreaBallBurst)->Unit(benchmark::kMicrosecond);
+
+void BM_ChainFiveHops(benchmark::State& state) {
+  SpellScene scene;
+  size_t links = 0;
+  for (auto _ : state) links += Spells::_buildLightningChain(*scene.hero, *scene.monsters[0], 4, 4).size();
+  benchmark::DoNotOptimize(links);
+}
+BENCHMARK(BM_ChainFiveHops)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include "components/game/spells/remote_spell_fx.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/spells/remote_follow_fx.h"
+#include "components/game/spells/spell_fx_port.h"
+#include "net/client/net_spell_fx.h"
+
+namespace vorthune {
+namespace {
+
+bool relayStartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+bool relayElementName(std::string_view name) {
+  return name == "physical" || name == "blood" || name == "fire" || name == "ice" || name == "lightning" ||
+         name == "earth" || name == "death";
+}
+
+// Kinds whose radius is seconds, pixels of reach, an area in pixels or an
+// area in tiles; anything else carries no radius.
+enum class RelayRadius { none, seconds, waveReach, areaPixels, areaTiles };
+
+constexpr std::string_view kRelayPlainKinds[] = {
+    "hdm", "sd", "shuriken_throw", "rock_throw", "lightning", "chain", "hailstorm", "force_of_nature",
+    "wild_growth", "magic_wall", "rain_of_arrows", "achilles_heel", "arrow", "wand", "enemy_pull", "enemy_push",
+    "challenge", "blood_aura", "ground_slam", "leap", "exura", "deny_death", "inferno_wave", "flash_wave",
+    "ice_wave", "death_wave"};
+
+RelayRadius relayRadiusOf(std::string_view k) {
+  if (RemoteFollowFx::handles(k)) return RelayRadius::seconds;
+  if (Spells::isWaveNetKind(k)) return RelayRadius::waveReach;
+  if (Spells::isAreaBallNetKind(k) || k == "hailstorm" || k == "force_of_nature" || k == "wild_growth" ||
+      k == "rain_of_arrows" || k == "ground_slam")
+    return RelayRadius::areaPixels;
+  if (k == "enemy_pull" || k == "enemy_push" || k == "challenge" || k == "blood_aura") return RelayRadius::areaTiles;
+  return RelayRadius::none;
+}
+
+double& handedFlight() {
+  static double seconds = 0;
+  return seconds;
+}
+
+// A bundle image: a relative path of plain segments ending in ".png".
+bool relayBundleImagePath(const std::string& p) {
+  if (p.empty() || p.size() > 200 || p.front() == '/' || p.find('\\') != std::string::npos) return false;
+  if (p.find("..") != std::string::npos || p.find("://") != std::string::npos) return false;
+  if (p.size() < 5 || p.compare(p.size() - 4, 4, ".png") != 0) return false;
+  return std::all_of(p.begin(), p.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '/' || c == '.';
+  });
+}
+
+}  // namespace
+
+namespace Spells {
+
+bool isHeavyMissileNetKind(std::string_view kind) { return kind == "hmm" || relayStartsWith(kind, "hmm_"); }
+bool isAreaBallNetKind(std::string_view kind) { return kind == "gfb" || relayStartsWith(kind, "gfb_"); }
+bool isWaveNetKind(std::string_view k) {
+  return k == "inferno_wave" || k == "flash_wave" || k == "ice_wave" || k == "death_wave";
+}
+
+std::string heavyMissileElementFromNetKind(std::string_view kind) {
+  if (!relayStartsWith(kind, "hmm_")) return "lightning";
+  const auto name = kind.substr(4);
+  return relayElementName(name) ? std::string(name) : std::string("physical");
+}
+
+std::string areaBallElementFromNetKind(std::string_view kind) {
+  if (!relayStartsWith(kind, "gfb_")) return "fire";
+  const auto name = kind.substr(4);
+  return relayElementName(name) ? std::string(name) : std::string("physical");
+}
+
+std::string areaBallNetKind(std::string_view element) {
+  return element == "fire" ? std::string("gfb") : "gfb_" + std::string(element);
+}
+
+void _handProjectileFlight(double seconds) { handedFlight() = std::isfinite(seconds) ? seconds : 0; }
+
+double _takeImpactCollapseAt() {
+  const double flight = handedFlight();
+  handedFlight() = 0;
+  return std::max(0.3, 0.9 - flight);
+}
+
+}  // namespace Spells
+
+bool RemoteSpellFxGate::knownKind(std::string_view kind) {
+  for (std::string_view k : kRelayPlainKinds)
+    if (k == kind) return true;
+  if (kind == "hmm" || kind == "gfb") return true;
+  if (relayStartsWith(kind, "hmm_") || relayStartsWith(kind, "gfb_") || relayStartsWith(kind, "wand_"))
+    return relayElementName(kind.substr(kind.find('_') + 1));
+  return RemoteFollowFx::handles(kind);
+}
+
+std::optional<NetSpellFx> RemoteSpellFxGate::sanitize(const NetSpellFx& in) const {
+  if (!knownKind(in.kind)) {
+    log("spell fx dropped: unknown kind \"" + in.kind.substr(0, 40) + "\"");
+    return std::nullopt;
+  }
+  for (double v : {in.fromX, in.fromY, in.toX, in.toY, in.radius}) {
+    if (!std::isfinite(v)) {
+      log("spell fx dropped: a number is not finite (" + in.kind + ")");
+      return std::nullopt;
+    }
+  }
+  for (double v : in.points) {
+    if (!std::isfinite(v)) {
+      log("spell fx dropped: a point is not finite (" + in.kind + ")");
+      return std::nullopt;
+    }
+  }
+  NetSpellFx fx = in;
+  const auto clampCoord = [](double& v) { v = std::clamp(v, -kMaxCoordinate, kMaxCoordinate); };
+  clampCoord(fx.fromX);
+  clampCoord(fx.fromY);
+  clampCoord(fx.toX);
+  clampCoord(fx.toY);
+  double maxRadius = 0;
+  switch (relayRadiusOf(fx.kind)) {
+    case RelayRadius::seconds: maxRadius = kMaxFollowSeconds; break;
+    case RelayRadius::waveReach: maxRadius = kMaxWaveReachPixels; break;
+    case RelayRadius::areaPixels: maxRadius = kMaxAreaRadiusPixels; break;
+    case RelayRadius::areaTiles: maxRadius = kMaxAreaRadiusTiles; break;
+    case RelayRadius::none: maxRadius = 0; break;
+  }
+  const double radius = std::clamp(fx.radius, 0.0, maxRadius);
+  if (radius != fx.radius) log("spell fx radius clamped: " + fx.kind);
+  fx.radius = radius;
+  // Follow kinds carry one value; the rest x, y pairs.
+  const size_t maxValues = RemoteFollowFx::handles(fx.kind) ? 1 : kMaxPointPairs * 2;
+  size_t keep = std::min(fx.points.size(), maxValues);
+  if (maxValues > 1) keep -= keep % 2;
+  if (keep != fx.points.size()) {
+    log("spell fx points capped: " + fx.kind);
+    fx.points.resize(keep);
+  }
+  for (double& p : fx.points) clampCoord(p);
+  if (fx.spriteAsset) {
+    const std::string key = "assets/images/" + *fx.spriteAsset;
+    if (!relayBundleImagePath(*fx.spriteAsset) || (_imageExists && !_imageExists(key))) {
+      log("spell fx image ignored: not a bundle image");
+      fx.spriteAsset.reset();
+    }
+  }
+  return fx;
+}
+
+bool RemoteSpellFxGate::admit(const std::string& peerId, int64_t nowMicros) {
+  Window& w = _windows[peerId];
+  if (nowMicros - w.start >= 1'000'000 || nowMicros < w.start) {
+    w.start = nowMicros;
+    w.count = 0;
+  }
+  if (w.count >= kPerPeerPerSecond) {
+    if (w.count == kPerPeerPerSecond) log("spell fx of peer " + peerId.substr(0, 40) + " held back this second");
+    ++w.count;
+    return false;
+  }
+  ++w.count;
+  return true;
+}
+
+std::optional<NetSpellFx> RemoteSpellFxGate::accept(const NetSpellFx& fx, int64_t nowMicros) {
+  auto clean = sanitize(fx);
+  if (!clean) return std::nullopt;
+  if (!admit(clean->peerId.value_or(""), nowMicros)) return std::nullopt;
+  return clean;
+}
+
+void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port) {
+  const engine::e2d::Vector2 from(fx.fromX, fx.fromY), to(fx.toX, fx.toY);
+  const bool travels = std::hypot(to.x - from.x, to.y - from.y) >= 1;
+  if (Spells::isAreaBallNetKind(fx.kind)) {
+    const std::string element = Spells::areaBallElementFromNetKind(fx.kind);
+    const double radius = fx.radius > 0 ? fx.radius : 48;
+    auto impact = [&port, element, radius](engine::e2d::Vector2 at) {
+      port.startGlow("area_ball_blast_" + element, at, at, radius);
+      port.playImpact(element, false, at);
+      port.illuminate(at, 0, 0.85, radius / 16);
+    };
+    if (travels)
+      port.launchProjectile(ProjectileLook::heavyMissile, element, from, to, nullptr, impact);
+    else
+      impact(to);
+    return;
+  }
+  if (Spells::isHeavyMissileNetKind(fx.kind) || fx.kind == "sd" || fx.kind == "hdm" ||
+      Spells::isShurikenThrowNetKind(fx.kind) || fx.kind == "rock_throw") {
+    const bool steel = Spells::isShurikenThrowNetKind(fx.kind);
+    const std::string element = fx.kind == "sd" || fx.kind == "hdm" ? std::string("death")
+                                : steel                              ? std::string("physical")
+                                : fx.kind == "rock_throw"            ? std::string("earth")
+                                                                     : Spells::heavyMissileElementFromNetKind(fx.kind);
+    const ProjectileLook look = fx.kind == "hdm"          ? ProjectileLook::deathBolt
+                                : steel                   ? ProjectileLook::shuriken
+                                : fx.kind == "rock_throw" ? ProjectileLook::rock
+                                                          : ProjectileLook::heavyMissile;
+    port.launchProjectile(look, element, from, to, nullptr,
+                          [&port, element, steel](engine::e2d::Vector2 at) { port.playImpact(element, steel, at); });
+  }
+}
+
+}  // namespace vorthune

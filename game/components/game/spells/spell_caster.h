@@ -1,0 +1,102 @@
+#pragma once
+// What the spell layer needs of the local player character: its body among
+// the creatures, its progression, its mana and the states that casting reads
+// or switches. The player character implements it; tests use a small fake.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "components/game/spells/spell_fx_port.h"
+#include "sim/progression/skill_point_map.h"
+
+namespace vorthune {
+
+class Creature;
+class CharacterCombat;
+class SkillLoadout;
+struct NetSpellFx;
+
+// The screen-side services a cast touches; each may be empty.
+struct SpellUi {
+  std::function<void(const std::string&)> showBanner;     // the game banner
+  std::function<void()> notifyActionBar;                  // the action bar's refresh
+  std::function<void(const std::string&)> playUiSound;    // a UI sound cue
+  std::function<void(const std::string&)> debugPrint;     // the throttled debug console
+  void banner(const std::string& text) const {
+    if (showBanner) showBanner(text);
+  }
+  void actionBar() const {
+    if (notifyActionBar) notifyActionBar();
+  }
+  void sound(const std::string& cue) const {
+    if (playUiSound) playUiSound(cue);
+  }
+  void debug(const std::string& line) const {
+    if (debugPrint) debugPrint(line);
+  }
+};
+
+class SpellCaster {
+ public:
+  virtual ~SpellCaster() = default;
+
+  // ---- who it is
+  virtual Creature& body() = 0;
+  virtual const Creature& body() const = 0;
+  // The combat companion the creature manager already knows (stalk, drains,
+  // safe ground, equipment refresh).
+  virtual CharacterCombat& combat() = 0;
+  virtual const CharacterCombat& combat() const = 0;
+  virtual const SpellUi& spellUi() const = 0;
+  // The settings switch that treats almost every spell as unlocked.
+  virtual bool enableAllSpells() const { return false; }
+  // The effects of this screen, and the relay to the other players.
+  virtual SpellFxPort& spellFx() { return NullSpellFx::instance(); }
+  virtual void broadcastSpellFx(const NetSpellFx& /*fx*/) {}
+
+  // ---- progression
+  virtual int64_t level() const = 0;
+  virtual std::optional<std::string> hunterClassId() const = 0;
+  virtual const SkillPointMap& skills() const = 0;
+  // The loadout of the class and skills (the tree's spell rules read it).
+  virtual const SkillLoadout& skillLoadout() const = 0;
+  virtual bool storyFlag(std::string_view /*flag*/) const { return false; }
+  virtual std::optional<std::string> capturedSummonCreatureId() const { return std::nullopt; }
+
+  // ---- mana and costs
+  virtual int64_t mana() const = 0;
+  virtual void setMana(int64_t mana) = 0;
+  virtual int64_t maxMana() const = 0;
+  virtual void setMaxMana(int64_t maxMana) = 0;
+  // A heal on the character through its own incoming-heal rules.
+  virtual void applyIncomingHeal(int64_t amount) = 0;
+  // The cost at the character's level with its ability-item surcharges.
+  virtual int64_t spellManaCost(int64_t /*spellId*/, int64_t baseCost) const { return baseCost; }
+  virtual double spellCooldownReductionPercentFor(bool /*offensive*/) const { return 0; }
+  // Of the equipped ranged weapon; 0 without one.
+  virtual int64_t rangedWeaponArmorPenetration() const { return 0; }
+
+  // ---- states casting reads
+  virtual bool leaping() const { return false; }
+  virtual std::optional<int64_t> channelSpellId() const { return std::nullopt; }
+  virtual double channelRemainingSeconds() const { return 0; }
+  virtual bool hasConsumeSoulTarget() const { return false; }
+  virtual const Creature* lifeDrainTarget() const { return nullptr; }
+  virtual std::optional<int64_t> hasteSpellId() const { return std::nullopt; }
+  virtual void clearHaste() {}
+  virtual std::optional<int64_t> activeSummonEntityId() const { return std::nullopt; }
+  virtual bool finalTrapActive() const { return false; }
+  virtual void clearGreatLight() {}
+
+  // ---- toggles: magic shield, stalk, deny death, perseverance, stone skin,
+  // extraction and double hit, by spell id
+  virtual bool toggleActive(int64_t /*spellId*/) const { return false; }
+  virtual void applyToggle(int64_t /*spellId*/) {}
+  virtual void clearToggle(int64_t /*spellId*/) {}
+
+  bool channelRunning() const { return channelSpellId().has_value() && channelRemainingSeconds() > 0; }
+};
+
+}  // namespace vorthune

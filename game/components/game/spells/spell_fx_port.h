@@ -1,0 +1,76 @@
+#pragma once
+// The effects a cast draws on this screen: projectiles, impacts, bursts,
+// lights and the healing effect. The effect layer implements it; until it
+// is wired the stand-in draws nothing, reports every glow as not started and
+// lands each projectile at once, so the rules behind a cast still run.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine2d/vector2.h"
+
+namespace engine::e2d {
+class Component;
+}
+
+namespace vorthune {
+
+class Creature;
+
+enum class ProjectileLook { heavyMissile, deathBolt, shuriken, rock };
+
+// One creature a wave's ray reaches, at its distance from the origin.
+struct WaveHit {
+  Creature* creature = nullptr;
+  double distance = 0;
+};
+enum class RadialWaveLook { inferno, flash, ice, death };
+
+class SpellFxPort {
+ public:
+  using Arrival = std::function<void(engine::e2d::Vector2 at)>;
+  virtual ~SpellFxPort() = default;
+  // The glow form of an effect; false when it did not start (the classic
+  // form is drawn then).
+  virtual bool startGlow(std::string_view /*effect*/, engine::e2d::Vector2 /*from*/, engine::e2d::Vector2 /*to*/,
+                         double /*radius*/) {
+    return false;
+  }
+  // `target` (may be null) is followed while it lives; `onArrive` runs once.
+  virtual void launchProjectile(ProjectileLook look, std::string_view element, engine::e2d::Vector2 from,
+                                engine::e2d::Vector2 to, Creature* target, Arrival onArrive) = 0;
+  virtual void playImpact(std::string_view element, bool steelLook, engine::e2d::Vector2 at) = 0;
+  virtual void illuminate(engine::e2d::Vector2 at, uint32_t argb, double seconds, double lightRadius) = 0;
+  virtual void healingEffect(Creature& on) = 0;
+  // The rays of a wave from `origin` (the effect layer's propagation: 24
+  // rays, stopped by walls, the death wave's at its first creature) and the
+  // wave itself, which calls `onHit` as its front passes each hit.
+  virtual std::vector<WaveHit> buildWaveRays(RadialWaveLook, engine::e2d::Vector2 /*origin*/) { return {}; }
+  virtual void spawnRadialWave(RadialWaveLook, engine::e2d::Vector2 /*origin*/, const std::vector<WaveHit>& hits,
+                               std::function<void(const WaveHit&)> onHit) {
+    for (const WaveHit& h : hits) onHit(h);
+  }
+  // A follow effect on its wearer (a stance's visuals, an aura, a potion,
+  // a rune flash...); `active` holds while a lasting one should stay.
+  virtual void followEffect(engine::e2d::Component& /*wearer*/, std::string_view /*kind*/, bool /*barkSkin*/,
+                            double /*strength*/, std::function<bool()> /*active*/) {}
+};
+
+class NullSpellFx final : public SpellFxPort {
+ public:
+  void launchProjectile(ProjectileLook, std::string_view, engine::e2d::Vector2, engine::e2d::Vector2 to, Creature*,
+                        Arrival onArrive) override {
+    if (onArrive) onArrive(to);
+  }
+  void playImpact(std::string_view, bool, engine::e2d::Vector2) override {}
+  void illuminate(engine::e2d::Vector2, uint32_t, double, double) override {}
+  void healingEffect(Creature&) override {}
+  static NullSpellFx& instance() {
+    static NullSpellFx fx;
+    return fx;
+  }
+};
+
+}  // namespace vorthune

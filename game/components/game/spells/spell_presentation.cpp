@@ -1,0 +1,85 @@
+#include "components/game/spells/spell_presentation.h"
+
+#include "components/game/spells/remote_follow_fx.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "sim/protocol/event_combat.h"
+
+namespace vorthune {
+namespace {
+
+struct PresentedKindRow {
+  int64_t id;
+  const char* kind;
+};
+constexpr PresentedKindRow kPresentedKinds[] = {
+    {9001, "exura"},          {9004, "sudden_death"},   {9005, "haste"},         {9006, "strong_haste"},
+    {9007, "light"},          {9047, "light"},          {9008, "chain_lightning"}, {9009, "lightning"},
+    {9010, "life_drain"},     {9011, "force_of_nature"}, {9012, "hailstorm"},    {9013, "rock_throw"},
+    {9026, "death_wave"},     {9028, "ice_wave"},       {9029, "flash_wave"},    {9030, "inferno_wave"},
+    {9035, "breath"},         {9036, "wild_growth"},    {9037, "revive_channel"}, {9038, "deny_death_channel"},
+    {9039, "challenge"},      {9040, "perseverance"},   {9041, "stone_skin"},    {9044, "blood_missile"},
+    {9045, "blood_aura"},     {9046, "shuriken"},       {9048, "achilles_heel"}, {9049, "leap"},
+    {9050, "ground_slam"},    {9051, "enemy_pull"},     {9052, "enemy_push"},    {9058, "rain_of_arrows"},
+    {9059, "flourish_summon"}, {9060, "consume_soul"},  {9062, "magic_wall"},
+};
+
+}  // namespace
+
+namespace Spells {
+
+std::optional<std::string> authoritativeSpellVfxKind(int64_t id) {
+  if (isAreaBall(id)) return std::string("area_ball");
+  if (id == 9018) return std::string("heavy_death_missile");
+  if (isHeavyMissile(id)) return std::string("heavy_missile");
+  switch (id) {
+    case 9031: return RemoteFollowFx::stanceKind(Stance::magicShield);
+    case 9032: return RemoteFollowFx::stanceKind(Stance::nightDash);
+    case 9033: return RemoteFollowFx::stanceKind(Stance::stalk);
+    case 9042: return RemoteFollowFx::stanceKind(Stance::extraction);
+    case 9054: return RemoteFollowFx::stanceKind(Stance::doubleHit);
+    case 9053: return RemoteFollowFx::flourishKind(CastFlourishLook::conjureArrows);
+    case 9070: return RemoteFollowFx::flourishKind(CastFlourishLook::sharpArrow);
+    case 9071: return RemoteFollowFx::flourishKind(CastFlourishLook::conjureMagicWall);
+    default: break;
+  }
+  for (const auto& r : kPresentedKinds)
+    if (r.id == id) return std::string(r.kind);
+  return std::nullopt;
+}
+
+MonsterRangedFxKind monsterRangedFxKindFor(const MonsterRangedCastEvent& e) {
+  if (e.isArrow) return MonsterRangedFxKind::arrow;
+  if (e.isCone) return MonsterRangedFxKind::cone;
+  if (e.spellId == 9008) return MonsterRangedFxKind::chainLightning;
+  if (e.radiusWorld > 0) return MonsterRangedFxKind::areaBall;
+  return MonsterRangedFxKind::heavyMissile;
+}
+
+uint32_t coneColorFor(const std::string& element) {
+  if (element == "blood") return 0xFFE02050;
+  if (element == "fire") return 0xFFE53935;
+  if (element == "ice") return 0xFF50B4FF;
+  if (element == "lightning") return 0xFFFFD740;
+  if (element == "earth") return 0xFF7CB342;
+  if (element == "death") return 0xFF9A4AE8;
+  return 0xFFD0D0D0;
+}
+
+}  // namespace Spells
+
+bool stealthEndedCastPlaysVfx(const SpellCastEvent& e) {
+  if (!e.accepted) return false;
+  if (e.spellId == 9032 || e.spellId == 9033 || e.spellId == 9072) return e.buffActive;
+  return true;
+}
+
+bool shouldSpawnScorchingEarthFromAcceptedCast(bool accepted, int64_t spellId, std::optional<int64_t> toTileX,
+                                               std::optional<int64_t> toTileY) {
+  return accepted && (spellId == 9055 || spellId == 9056 || spellId == 9061) && toTileX && toTileY;
+}
+
+bool shouldSpawnScorchingEarthTickBurst(int64_t damageDealt, std::optional<int64_t> spellId) {
+  return damageDealt > 0 && spellId && (*spellId == 9055 || *spellId == 9056 || *spellId == 9061);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,30 @@
+#pragma once
+// What an accepted cast looks like on screens that did not draw it: the
+// effect kind of each spell, the look of a monster's ranged cast, and the
+// small rules of the stealth spells and the scorching ground fields.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vorthune {
+
+struct SpellCastEvent;
+struct MonsterRangedCastEvent;
+
+enum class MonsterRangedFxKind { arrow, areaBall, heavyMissile, chainLightning, cone };
+
+namespace Spells {
+std::optional<std::string> authoritativeSpellVfxKind(int64_t spellId);
+MonsterRangedFxKind monsterRangedFxKindFor(const MonsterRangedCastEvent& e);
+// The ARGB colour of a monster's breath cone of an element.
+uint32_t coneColorFor(const std::string& element);
+}  // namespace Spells
+
+// Night dash, stalk and final trap show their cast only when it starts the
+// effect; the event that reports the end shows nothing.
+bool stealthEndedCastPlaysVfx(const SpellCastEvent& e);
+bool shouldSpawnScorchingEarthFromAcceptedCast(bool accepted, int64_t spellId, std::optional<int64_t> toTileX,
+                                               std::optional<int64_t> toTileY);
+bool shouldSpawnScorchingEarthTickBurst(int64_t damageDealt, std::optional<int64_t> spellId);
+
+}  // namespace vorthune

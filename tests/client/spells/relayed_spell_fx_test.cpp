@@ -1,0 +1,223 @@
+// Relayed spell effects: the record's JSON, the gate that holds peer input
+// to what senders make, follow kinds and their send throttle, and playback.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <limits>
+
+#include "components/game/spells/remote_follow_fx.h"
+#include "components/game/spells/remote_spell_fx.h"
+#include "components/game/spells/spell_fx_port.h"
+#include "net/client/net_spell_fx.h"
+#include "platform/engine2d/component.h"
+
+using namespace vorthune;
+namespace bj = boost::json;
+
+namespace {
+
+// Records what playback draws, landing every projectile at its destination.
+struct RecordingFx : SpellFxPort {
+  struct Shot {
+    ProjectileLook look;
+    std::string element;
+  };
+  std::vector<Shot> shots;
+  std::vector<std::string> impacts;
+  std::vector<std::string> follow;
+  std::vector<double> lightRadii;
+  void launchProjectile(ProjectileLook look, std::string_view element, engine::e2d::Vector2, engine::e2d::Vector2 to,
+                        Creature*, Arrival onArrive) override {
+    shots.push_back({look, std::string(element)});
+    onArrive(to);
+  }
+  void playImpact(std::string_view element, bool, engine::e2d::Vector2) override {
+    impacts.emplace_back(element);
+  }
+  void illuminate(engine::e2d::Vector2, uint32_t, double, double r) override { lightRadii.push_back(r); }
+  void healingEffect(Creature&) override {}
+  void followEffect(engine::e2d::Component&, std::string_view kind, bool, double, std::function<bool()>) override {
+    follow.emplace_back(kind);
+  }
+};
+
+TEST(NetSpellFx, JsonRoundTripsAndDefaultsMissingKindAndFloor) {
+  NetSpellFx fx;
+  fx.kind = "chain";
+  fx.floorId = 3;
+  fx.fromX = 1.5;
+  fx.toY = -2;
+  fx.points = {1, 2, 3, 4};
+  fx.targetId = "p2";
+  const auto back = NetSpellFx::fromJson(bj::value(fx.toJson()));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, fx);
+  EXPECT_FALSE(fx.toJson().contains("peerId"));
+  EXPECT_FALSE(NetSpellFx{}.toJson().contains("points"));
+  const auto bare = NetSpellFx::fromJson(bj::parse(R"({"fromX": 4})"));
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->kind, "hmm");
+  EXPECT_EQ(bare->floorId, 0);
+  EXPECT_EQ(bare->withPeer("a1").peerId, "a1");
+}
+
+TEST(NetSpellFx, HostileShapesAreDroppedAtDecoding) {
+  const double inf = std::numeric_limits<double>::infinity();
+  bj::object notFinite{{"kind", "gfb"}, {"radius", inf}};
+  bj::array huge;
+  for (int i = 0; i < 10000; ++i) huge.emplace_back(1.0);
+  const bj::value cases[] = {
+      bj::value(notFinite),
+      bj::parse(R"({"kind": 7})"),
+      bj::parse(R"({"kind": "hmm", "fromX": "12"})"),
+      bj::parse(R"({"kind": "hmm", "floorId": 1.5})"),
+      bj::parse(R"({"kind": "hmm", "points": [1, "x"]})"),
+      bj::parse(R"({"kind": "hmm", "targetId": 5})"),
+      bj::value(bj::object{{"kind", "chain"}, {"points", huge}}),
+      bj::parse("[1, 2]"),
+  };
+  for (const auto& c : cases) EXPECT_FALSE(NetSpellFx::fromJson(c)) << bj::serialize(c).substr(0, 60);
+}
+
+TEST(RemoteSpellFxGate, UnknownKindsAreDroppedAndNumbersHeldToTheSendersRange) {
+  std::vector<std::string> logs;
+  RemoteSpellFxGate gate([&](const std::string& l) { logs.push_back(l); });
+  NetSpellFx fx;
+  for (const char* k : {"enhance_", "meteor", "hmm_plasma", "rune_plasma", "gfb_"}) {
+    fx.kind = k;
+    EXPECT_FALSE(gate.sanitize(fx)) << k;
+  }
+  EXPECT_FALSE(logs.empty());
+  struct Case {
+    const char* kind;
+    double radius;
+    double expected;
+  };
+  for (const Case c : {Case{"stance_haste", 1e9, 3600}, Case{"death_wave", 99999, 1600}, Case{"gfb", 1e7, 256},
+                       Case{"enemy_pull", 400, 16}, Case{"hmm", 50, 0}, Case{"gfb_ice", -5, 0},
+                       Case{"enhance_ruby", 3, 3}}) {
+    fx.kind = c.kind;
+    fx.radius = c.radius;
+    const auto clean = gate.sanitize(fx);
+    ASSERT_TRUE(clean) << c.kind;
+    EXPECT_EQ(clean->radius, c.expected) << c.kind;
+  }
+  fx.kind = "chain";
+  fx.radius = 0;
+  fx.points.assign(41, 2.0);
+  fx.spriteAsset = "../../etc/passwd";
+  const auto capped = gate.sanitize(fx);
+  ASSERT_TRUE(capped);
+  EXPECT_EQ(capped->points.size(), 32u);
+  EXPECT_FALSE(capped->spriteAsset);
+  fx.spriteAsset = "spells/spell_inferno.png";
+  EXPECT_EQ(gate.sanitize(fx)->spriteAsset, "spells/spell_inferno.png");
+  fx.kind = "rage";
+  fx.points = {0.5, 9, 9};
+  EXPECT_EQ(gate.sanitize(fx)->points, (std::vector<double>{0.5}));
+}
+
+TEST(RemoteSpellFxGate, EachPeerHasABoundedShareOfPlaybackPerSecond) {
+  RemoteSpellFxGate gate;
+  NetSpellFx fx;
+  fx.peerId = "loud";
+  int loud = 0;
+  for (int i = 0; i < 100; ++i) loud += gate.accept(fx, 1000 + i).has_value();
+  EXPECT_EQ(loud, RemoteSpellFxGate::kPerPeerPerSecond);
+  fx.peerId = "quiet";
+  EXPECT_TRUE(gate.accept(fx, 2000));
+  fx.peerId = "loud";
+  EXPECT_TRUE(gate.accept(fx, 1'001'000));  // a new second
+}
+
+TEST(RemoteFollowFx, KindsAreExactlyTheFollowFamilies) {
+  for (const char* k : {"haste", "enhance_fail", "enhance_ruby", "flourish_summon", "flourish_levelUp",
+                        "stance_magicShield", "rune_fire", "potion_hp", "deny_death_proc"})
+    EXPECT_TRUE(RemoteFollowFx::handles(k)) << k;
+  for (const char* k : {"enhance_", "rune_plasma", "stance_", "stance_flying", "flourish_party", "hmm", "gfb"})
+    EXPECT_FALSE(RemoteFollowFx::handles(k)) << k;
+  EXPECT_FALSE(RemoteFollowFx::flourishOf("flourish_summon"));
+  EXPECT_EQ(RemoteFollowFx::enhanceKind("ruby", false), "enhance_fail");
+  EXPECT_EQ(RemoteFollowFx::runeKind(DamageElement::ice), "rune_ice");
+  EXPECT_TRUE(RemoteFollowFx::isLasting("stance_stalk"));
+  EXPECT_TRUE(RemoteFollowFx::isLasting("consume_soul"));
+  EXPECT_FALSE(RemoteFollowFx::wornOnAvatar("breath"));
+  EXPECT_FALSE(RemoteFollowFx::showsGemBloom("high_forge"));
+}
+
+TEST(RemoteFollowFx, SameKindWithin150MsIsSentOnceButEndMessagesAlwaysGo) {
+  RemoteFollowFx::_resetForTests();
+  int64_t now = 5'000'000;
+  RemoteFollowFx::setClock([&] { return now; });
+  std::vector<NetSpellFx> sent;
+  const auto send = [&](const NetSpellFx& fx) { sent.push_back(fx); };
+  RemoteFollowFx::Send start;
+  start.seconds = 30;
+  RemoteFollowFx::broadcast("potion_hp", {10, 20}, 4, start, send);
+  now += 100'000;
+  RemoteFollowFx::broadcast("potion_hp", {10, 20}, 4, start, send);
+  EXPECT_EQ(sent.size(), 1u);
+  RemoteFollowFx::broadcast("rage", {0, 0}, 4, start, send);
+  now += 10'000;
+  RemoteFollowFx::Send end;
+  end.end = true;
+  RemoteFollowFx::broadcast("rage", {0, 0}, 4, end, send);
+  RemoteFollowFx::broadcast("rage", {0, 0}, 4, start, send);  // still within 150 ms of the start
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[2].radius, 0);
+  EXPECT_EQ(sent[0].floorId, 4);
+  EXPECT_DOUBLE_EQ(sent[0].toY, 20);
+  now += 150'000;
+  RemoteFollowFx::broadcast("potion_hp", {10, 20}, 4, start, send);
+  EXPECT_EQ(sent.size(), 4u);
+  RemoteFollowFx::_resetForTests();
+}
+
+TEST(RemoteFollowFx, StanceReceivedTwiceStartsItsVisualsOnceAndEndsOnZero) {
+  RemoteFollowFx::_resetForTests();
+  int64_t now = 1'000'000;
+  RemoteFollowFx::setClock([&] { return now; });
+  RecordingFx fx;
+  auto wearer = std::make_shared<engine::e2d::Component>();
+  EXPECT_TRUE(RemoteFollowFx::play(*wearer, "stance_magicShield", fx, false, 3600));
+  now += 1'000'000;
+  EXPECT_TRUE(RemoteFollowFx::play(*wearer, "stance_magicShield", fx, false, 3600));
+  EXPECT_EQ(fx.follow.size(), 1u);
+  EXPECT_TRUE(RemoteFollowFx::stanceActive(*wearer));
+  RemoteFollowFx::play(*wearer, "stance_magicShield", fx, false, 0);
+  EXPECT_FALSE(RemoteFollowFx::stanceActive(*wearer));
+  EXPECT_FALSE(RemoteFollowFx::play(*wearer, "meteor", fx));
+  RemoteFollowFx::_resetForTests();
+}
+
+TEST(RelayedPlayback, AreaBallAtOnePointExplodesAtOnceWithTheDefaultRadius) {
+  RecordingFx fx;
+  NetSpellFx ball;
+  ball.kind = "gfb_ice";
+  ball.fromX = ball.toX = 100;
+  ball.fromY = ball.toY = 100;
+  playRelayedSpellFx(ball, fx);
+  EXPECT_TRUE(fx.shots.empty());
+  EXPECT_EQ(fx.impacts, (std::vector<std::string>{"ice"}));
+  EXPECT_EQ(fx.lightRadii, (std::vector<double>{3}));  // 48 px
+
+  NetSpellFx bolt;
+  bolt.kind = "hdm";
+  bolt.toX = 64;
+  playRelayedSpellFx(bolt, fx);
+  ASSERT_EQ(fx.shots.size(), 1u);
+  EXPECT_EQ(fx.shots[0].look, ProjectileLook::deathBolt);
+  EXPECT_EQ(Spells::heavyMissileElementFromNetKind("hmm"), "lightning");
+  EXPECT_EQ(Spells::heavyMissileElementFromNetKind("hmm_fire"), "fire");
+  EXPECT_EQ(Spells::areaBallElementFromNetKind("gfb"), "fire");
+}
+
+TEST(RelayedPlayback, ImpactCollapseFollowsTheHandedFlightTimeOnce) {
+  Spells::_handProjectileFlight(0.7);
+  EXPECT_DOUBLE_EQ(Spells::_takeImpactCollapseAt(), 0.3);
+  EXPECT_DOUBLE_EQ(Spells::_takeImpactCollapseAt(), 0.9);
+  Spells::_handProjectileFlight(0.2);
+  EXPECT_DOUBLE_EQ(Spells::_takeImpactCollapseAt(), 0.7);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The spell catalogue: built-in rows, the balance overlay, the spellbook
+// order, unlocks, visibility and the spellbook texts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "components/game/spells/spell_casts.h"
+#include "spell_fixture.h"
+
+using namespace vorthune;
+using namespace vorthune::spell_test;
+
+namespace {
+
+std::vector<int64_t> idsOf(const std::vector<const SpellDef*>& spells) {
+  std::vector<int64_t> out;
+  for (const SpellDef* s : spells) out.push_back(s->id);
+  return out;
+}
+
+TEST_F(SpellFixture, BeforeTheImportEveryLookupAnswersTheBuiltInRow) {
+  EXPECT_EQ(Spells::builtIn().size(), 71u);
+  EXPECT_EQ(Spells::def(9027), nullptr);
+  EXPECT_EQ(Spells::def(12345), nullptr);
+  EXPECT_THROW(Spells::_spell(12345), std::out_of_range);
+  const SpellDef& hmm = Spells::heavyMagicMissile();
+  EXPECT_EQ(hmm.name, "Heavy Magic Missile");
+  EXPECT_EQ(hmm.manaCost, 8);
+  EXPECT_TRUE(hmm.needsTarget);
+  EXPECT_EQ(Spells::_spell(9047).lightRadius, 9);
+  EXPECT_EQ(Spells::_spell(9049).range, 5);
+  EXPECT_EQ(Spells::unlockLevelFor(9026), 50);
+  EXPECT_EQ(Spells::unlockLevelFor(9057), 1);  // monster breath: no unlock level
+  const auto all = Spells::all();
+  ASSERT_EQ(all.size(), 64u);
+  EXPECT_EQ(all.front()->id, 9001);
+  EXPECT_EQ(all.back()->id, 9060);
+  for (int64_t monsterOnly : {9057, 9063, 9064, 9065, 9066, 9067, 9068})
+    EXPECT_EQ(std::count(Spells::displayOrder().begin(), Spells::displayOrder().end(), monsterOnly), 0);
+}
+
+TEST_F(SpellFixture, BalanceEntryReplacesNumbersWithItsOwnDefaultsAndKeepsIdentity) {
+  SpellBalanceData::loadFromJsonString(R"({"spells": [
+      {"id": 9001, "manaCost": 33},
+      {"id": 9008, "manaCost": 41, "unlockLevel": 3},
+      {"id": 9500, "manaCost": 1}]})");
+  Spells::applyBalanceImports();
+  const SpellDef& lh = *Spells::def(9001);
+  EXPECT_EQ(lh.manaCost, 33);
+  EXPECT_EQ(lh.cooldownSeconds, 2);
+  EXPECT_EQ(lh.range, 7);
+  EXPECT_EQ(lh.name, "Light Healing");
+  EXPECT_EQ(lh.spriteAsset, "spells/spell_light_healing.png");
+  EXPECT_EQ(lh.kind, SpellKind::heal);
+  // Chain lightning loses its built-in radius, jumps and cooldown: an absent
+  // key means the balance default, not the built-in value.
+  const SpellDef& cl = *Spells::def(9008);
+  EXPECT_EQ(cl.areaRadius, 0);
+  EXPECT_EQ(cl.chainJumps, 0);
+  EXPECT_EQ(cl.cooldownSeconds, 2);
+  EXPECT_TRUE(cl.needsTarget);
+  EXPECT_EQ(Spells::unlockLevelFor(9008), 3);
+  EXPECT_EQ(Spells::unlockLevelFor(9002), 5);  // no entry: the built-in level
+  // Unknown ids are not added, and the untouched rows stay built in.
+  EXPECT_EQ(Spells::def(9500), nullptr);
+  EXPECT_EQ(*Spells::def(9002), *Spells::builtIn().at(9002));
+  EXPECT_EQ(Spells::all().size(), 64u);
+  // A reload rebuilds from the data of that moment.
+  SpellBalanceData::reset();
+  Spells::applyBalanceImports();
+  EXPECT_EQ(Spells::def(9001)->manaCost, 20);
+}
+
+TEST_F(SpellFixture, EnableAllShowsEveryCatalogueSpellButTheClasslessFour) {
+  hero->heroLevel = 1;
+  hero->classId = "none";
+  hero->enableAll = true;
+  const auto shown = idsOf(Spells::visibleForCharacter(*hero));
+  std::vector<int64_t> expected;
+  for (int64_t id : Spells::displayOrder())
+    if (id != 9039 && id != 9041 && id != 9019 && id != 9025) expected.push_back(id);
+  EXPECT_EQ(shown, expected);
+  EXPECT_FALSE(Spells::isAvailableForCharacter(*hero, 9041));
+  EXPECT_EQ(idsOf(Spells::visibleFor(true)), expected);
+  // Without the switch and without a character only the common spells show.
+  EXPECT_EQ(idsOf(Spells::visibleFor(false)), (std::vector<int64_t>{9001, 9007, 9047}));
+}
+
+TEST_F(SpellFixture, UnlockLevelAndStoryGateHideSpellsTheClassMayUse) {
+  hero->heroLevel = 4;
+  EXPECT_TRUE(Spells::isVisibleForCharacter(*hero, 9002));
+  EXPECT_FALSE(Spells::isUnlockedAtLevel(*hero, 9002));
+  auto ids = idsOf(Spells::visibleForCharacter(*hero));
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 9002), 0);
+  hero->heroLevel = 5;
+  ids = idsOf(Spells::visibleForCharacter(*hero));
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 9002), 1);
+
+  hero->classId = "necromancer";
+  hero->flags.insert("consume_soul_first_victim");
+  EXPECT_FALSE(Spells::isVisibleForCharacter(*hero, 9059));
+  hero->captured = "bat";
+  EXPECT_TRUE(Spells::isVisibleForCharacter(*hero, 9059));
+}
+
+TEST(SpellTexts, DescriptionsInsertWholeSecondsAndFallBackToTheKind) {
+  resetSpellState();
+  EXPECT_EQ(Spells::_playerDescription(Spells::groundSlam()),
+            "Slam the ground, pull foes toward you, and slow them by 50% for 1 seconds.");
+  EXPECT_EQ(Spells::_playerDescription(Spells::hailstorm()),
+            "Create a hailstorm that freezes enemies for 6 seconds.");
+  EXPECT_EQ(Spells::_playerDescription(Spells::lightHealing()), "Restore health.");
+  EXPECT_EQ(Spells::_playerDescription(Spells::_spell(9020)), "Attack an area.");
+  EXPECT_EQ(toString(SpellKind::attackChain), "SpellKind.attackChain");
+  EXPECT_EQ(spellKindLabel(SpellKind::eot), "Effect over time");
+  EXPECT_TRUE(Spells::isOffensive(Spells::lifeDrain()));
+  EXPECT_FALSE(Spells::isOffensive(Spells::magicShield()));
+}
+
+}  // namespace
