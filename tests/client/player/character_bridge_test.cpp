@@ -15,28 +15,9 @@ namespace {
 struct BridgedHero {
   HeroRig r;
   CharacterBridgePort port{*r.hero};
-  bridge_test::FakeCreatures creatures;
-  bridge_test::FakeShownMap map;
-  bridge_test::FakeSession session;
-  bridge_test::FakeAccount account;
-  bridge_test::FakeSave save;
-  bridge_test::FakeHud hud;
-  bridge_test::FakeGround ground;
-  std::unique_ptr<GameWorldSimBridge> bridge;
-  BridgedHero() {
-    GameWorldSimBridge::Ports p;
-    p.character = &port;
-    p.creatures = &creatures;
-    p.shownMap = &map;
-    p.session = &session;
-    p.account = &account;
-    p.save = &save;
-    p.hud = &hud;
-    p.ground = &ground;
-    p.currentFloorId = [] { return int64_t(7); };
-    p.nowMicros = [] { return int64_t(0); };
-    bridge = std::make_unique<GameWorldSimBridge>(p, 3);
-  }
+  bridge_test::BridgeRig rig{&port};
+  GameWorldSimBridge* bridge;
+  BridgedHero() : bridge(&rig.b()) { rig.floor = 7; }
 };
 
 TEST(CharacterBridge, ARefusedStepSnapsTheHeroBackAndReplans) {

@@ -6,8 +6,12 @@
 
 #include "client/player/hero_rig.h"
 #include "components/game/creatures/creature_effects.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
+#include "dungeon/tile_ids.h"
 #include "imports/item_balance.h"
+#include "imports/item_import.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/intent_combat.h"
 
@@ -18,6 +22,7 @@ namespace {
 
 std::shared_ptr<Monster> addRat(HeroRig& r, double x, double y, int64_t hp = 50) {
   auto m = creature_test::makeMonster(*r.f.creatures, r.f.world.get(), 0, 0, hp);
+  m->simFloorId(r.floorId);
   r.f.creatures->addCreature(m);
   m->position = {x, y};
   m->gridPosition = GridPosition::fromXY(int64_t(x / 16), int64_t(y / 16));
@@ -70,7 +75,15 @@ TEST(CharacterTargeting, TheLeashHoldsAtEightTiles) {
     r.hero->update(1.0 / 60);
     EXPECT_EQ(r.hero->target() != nullptr, c.kept) << c.dxPixels;
   }
-  // A dead target is dropped at once.
+  // A target on another floor is dropped, and so is a dead one.
+  {
+    HeroRig other(10, 10);
+    auto away = addRat(other, 170, 160);
+    away->simFloorId(8);
+    other.hero->setTarget(away.get());
+    other.hero->clearTargetIfLost();
+    EXPECT_EQ(other.hero->target(), nullptr);
+  }
   HeroRig r(10, 10);
   auto m = addRat(r, 170, 160);
   r.hero->setTarget(m.get());
@@ -121,6 +134,7 @@ TEST(CharacterAttacks, TheChaseReplansAtMostEveryThirtyFiveHundredths) {
 }
 
 TEST(CharacterAttacks, WithASimulationASwingCostsNeitherManaNorArrows) {
+  StarterCatalogue items;
   for (bool detached : {false, true}) {
     HeroRig r(10, 10);
     if (detached) r.f.world->intentSubmitter = nullptr;
@@ -130,7 +144,7 @@ TEST(CharacterAttacks, WithASimulationASwingCostsNeitherManaNorArrows) {
     wand.range = 4;
     r.hero->equipment.slots[1] = weapon(900001, 10, wand);
     r.hero->onEquipmentChange();
-    auto m = addRat(r, 160 + 32, 160);
+    auto m = addRat(r, 160 + 32, 160, 100000);
     m->netEntityId = 12;
     r.hero->setTarget(m.get());
     const int64_t manaBefore = r.hero->mana;
@@ -153,10 +167,11 @@ TEST(CharacterAttacks, WithASimulationASwingCostsNeitherManaNorArrows) {
     r.hero->dealDamage();
     r.hero->dealDamage();
     const ItemPtr left = r.hero->equipment.at(Equipment::kAmmoSlot);
-    if (detached)
+    if (detached) {
       EXPECT_FALSE(left) << "the last arrow empties the slot";
-    else
+    } else {
       EXPECT_TRUE(left && left->count() == 2);
+    }
   }
 }
 
@@ -257,13 +272,31 @@ TEST(CharacterRegen, ATickOfFivePointEightThreeHealsSixSixSixFive) {
     heals.push_back(r.hero->hitPoints - before);
   }
   EXPECT_EQ(heals, (std::vector<int64_t>{6, 6, 6, 5}));
-  r.hero->difficulty = GameDifficulty::easy;
+  r.hero->difficulty = GameDifficulty::easy;  // four times the tick, with the carry of 1/3
   const int64_t before = r.hero->hitPoints;
   r.hero->tickRegen(4.0);
-  EXPECT_EQ(r.hero->hitPoints - before, 23);
+  EXPECT_EQ(r.hero->hitPoints - before, 24);
   r.hero->applyStun(10);
   r.hero->tickRegen(40.0);
-  EXPECT_EQ(r.hero->hitPoints - before, 23) << "a stunned hero regenerates nothing";
+  EXPECT_EQ(r.hero->hitPoints - before, 24) << "a stunned hero regenerates nothing";
+}
+
+TEST(CharacterRegen, TwoRingsOfThreeAddThreeHitPointsEveryEightSeconds) {
+  const int64_t kRing = 990020;
+  ItemBalanceEntry ring;
+  ring.id = kRing;
+  ring.regenHpPerTick = 3;
+  ItemBalanceData::byId().set(kRing, ring);
+  {
+    Detached r;
+    r.hero->maxHitPoints = 1000;
+    r.hero->hitPoints = 100;
+    r.hero->equipment.slots[4] = ItemFactory::create(kRing, false);
+    r.hero->equipment.slots[5] = ItemFactory::create(kRing, false);
+    for (int s = 0; s < 8; ++s) r.hero->tickRegen(1.0);
+    EXPECT_EQ(r.hero->hitPoints, 100 + 6 + 6 + 3) << "two natural ticks and the rings' three";
+  }
+  ItemBalanceData::byId().erase(kRing);
 }
 
 TEST(CharacterRegen, TheVitalsHoldHidesAGainForOnePointSixSeconds) {
@@ -363,13 +396,6 @@ TEST(CharacterStats, BaseDamageFollowsTheLevelButNotAWand) {
 
 namespace {
 
-int64_t bloodStains(const CreatureManager& m) {
-  int64_t n = 0;
-  for (const auto& c : m.children())
-    if (auto* fx = dynamic_cast<const CreatureFx*>(c.get()); fx && fx->kind() == CreatureFxKind::bloodStain) ++n;
-  return n;
-}
-
 // ---- death ---------------------------------------------------------------------------------
 
 TEST(CharacterDeath, TheHeroLiesWhereItFellUntilItRespawns) {
@@ -384,7 +410,6 @@ TEST(CharacterDeath, TheHeroLiesWhereItFellUntilItRespawns) {
   EXPECT_EQ(r.hero->deathTile(), GridPosition::fromXY(6, 7));
   EXPECT_EQ(r.hero->deathFloorId(), 7);
   EXPECT_FALSE(r.hero->heldWalkDirection());
-  EXPECT_EQ(bloodStains(*r.f.creatures), 1);
   r.place(2, 2);
   r.hero->beginDeath(nullptr);  // a second death changes nothing
   EXPECT_EQ(deaths, 1);
@@ -403,9 +428,10 @@ TEST(CharacterDeath, TheHeroLiesWhereItFellUntilItRespawns) {
 
 TEST(CharacterDeath, TheArenaShowsNoBodyAndTheAuthorityRevives) {
   HeroRig r;
-  r.floorId = Character::kArenaFloor;
+  EXPECT_FALSE(Character::showsDeadBodyOn(kArenaFloorId));
+  EXPECT_TRUE(Character::showsDeadBodyOn(100));
+  r.floorId = kArenaFloorId;
   r.hero->beginDeath(nullptr);
-  EXPECT_EQ(bloodStains(*r.f.creatures), 0);
   r.hero->reviveFromAuthority(500, -4, 300, 0, 3, 4);
   EXPECT_FALSE(r.hero->dead());
   EXPECT_EQ(r.hero->maxHitPoints, 300);
@@ -436,6 +462,84 @@ TEST(CharacterMoney, CoinsCountInBaseUnits) {
   ASSERT_EQ(r.hero->goldGainAnimations.size(), 3u);
   EXPECT_EQ(r.hero->goldGainAnimations.back().jewelClassId, 8504);
   EXPECT_EQ(r.hero->gold, 10300) << "jewels are not money";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CharacterMoney, AQuestRewardThatBreaksThePotionLimitIsSkippedWhole) {
+  const int64_t kPotion = 990010;
+  ItemBalanceData::byId().set(kPotion, ItemBalanceEntry::first(kPotion, ItemKind::healing, 0, 100, 0));
+  {
+    HeroRig r;
+    r.hero->inventory.items.push_back(
+        std::make_shared<HealingItem>(kPotion, 80, 100, 0, "Potion", false, engine::e2d::Vector2{}, SpriteBytes{}));
+    QuestRewardEvent reward;
+    reward.actorId = "local";
+    reward.gainedExperience = 500;
+    reward.gainedGold = 40;
+    reward.items = {ShopPurchaseLine{.itemClassId = kPotion, .count = 30}};
+    EXPECT_FALSE(r.hero->applyQuestReward(reward));
+    EXPECT_EQ(r.hero->experience, 0);
+    EXPECT_EQ(r.hero->gold, 0);
+    EXPECT_EQ(r.hero->inventory.items.size(), 1u);
+
+    reward.items = {ShopPurchaseLine{.itemClassId = kPotion, .count = 20}};
+    EXPECT_TRUE(r.hero->applyQuestReward(reward));
+    EXPECT_EQ(r.hero->experience, 500);
+    EXPECT_EQ(r.hero->gold, 40);
+  }
+  ItemBalanceData::byId().erase(kPotion);
+}
+
+}  // namespace
+
+namespace {
+
+struct PotionShop {
+  PotionShop() {
+    ItemImport::reset();
+    ItemImport::ingestJsonString(R"({"items":[
+      {"id":990030,"name":"Health Potion","kind":"healing","healHp":50,"stackSize":100},
+      {"id":990031,"name":"Club","kind":"weapon","damage":4}
+    ]})",
+                                 false);
+  }
+  ~PotionShop() {
+    ItemImport::reset();
+    ItemBalanceData::byId().erase(990030);
+    ItemBalanceData::byId().erase(990031);
+  }
+  std::vector<ShopOffer> offers{{.itemId = 990030, .price = 5, .count = 10}, {.itemId = 990031, .price = 30}};
+};
+
+TEST(CharacterShop, ACartIsBoughtWholeOrNotAtAll) {
+  PotionShop shop;
+  {
+    HeroRig r;
+    r.hero->gold = 100;
+    r.hero->inventory.capacity = 1;
+    EXPECT_TRUE(r.hero->buyShopCart({{990030, 2}, {990031, 0}}, shop.offers)) << "the second unit stacks";
+    ASSERT_EQ(r.hero->inventory.items.size(), 1u);
+    EXPECT_EQ(r.hero->inventory.items[0]->count(), 20);
+    EXPECT_EQ(r.hero->gold, 90);
+    EXPECT_FALSE(r.hero->buyShopCart({{990031, 1}}, shop.offers)) << "no room for a club";
+    EXPECT_FALSE(r.hero->buyShopCart({{990030, 1}, {12345, 1}}, shop.offers)) << "an unknown offer spoils the cart";
+    EXPECT_FALSE(r.hero->buyShopCart({}, shop.offers));
+    EXPECT_EQ(r.hero->gold, 90);
+    EXPECT_EQ(r.hero->inventory.items[0]->count(), 20);
+  }
+  {
+    HeroRig r;
+    r.hero->gold = 1000;
+    ItemFactory::Options sixty;
+    sixty.count = 60;
+    r.hero->inventory.addItem(ItemFactory::create(990030, false, sixty));
+    EXPECT_FALSE(r.hero->buyShopCart({{990030, 5}}, shop.offers)) << "60 + 50 passes the carry limit";
+    EXPECT_EQ(r.hero->gold, 1000);
+    EXPECT_FALSE(r.hero->buyShopCart({{990031, int64_t(1) << 60}}, shop.offers)) << "a wrapped price buys nothing";
+  }
 }
 
 }  // namespace

@@ -15,12 +15,16 @@ namespace {
 // ---- construction --------------------------------------------------------------------------
 
 TEST(CharacterBuild, StarterKitOnlyWithoutASave) {
+  StarterCatalogue items;
   HeroRig fresh(10, 10, {}, 1, /*starterKit=*/true);
   ASSERT_TRUE(fresh.hero->equipment.at(Character::kWeaponSlot));
   EXPECT_EQ(fresh.hero->equipment.at(Character::kWeaponSlot)->classId, 435);
   ASSERT_TRUE(fresh.hero->equipment.at(Equipment::kAmmoSlot));
   EXPECT_EQ(fresh.hero->equipment.at(Equipment::kAmmoSlot)->classId, 436);
   EXPECT_EQ(fresh.hero->equipment.at(Equipment::kAmmoSlot)->count(), 200);
+  EXPECT_EQ(fresh.hero->primaryWeapon(), CharacterCombat::PrimaryWeapon::ammo);
+  EXPECT_EQ(fresh.hero->attackRange, 5) << "a bow with arrows shoots at its range";
+  EXPECT_EQ(fresh.hero->totalDamage, 2 + 6 + 5);
 
   HeroRig saved(10, 10, {}, 1, /*starterKit=*/false);
   for (int64_t s = 0; s < Equipment::kSlotCount; ++s) EXPECT_FALSE(saved.hero->equipment.at(s)) << s;
@@ -80,9 +84,12 @@ TEST(CharacterKeys, HeldKeysPickTheStep) {
       {{'w', 'd'}, TileXY{1, -1}}, {{'a', 'd'}, std::nullopt}, {{'s'}, TileXY{0, 1}}, {{'a', 's'}, TileXY{-1, 1}}};
   for (const auto& c : cases) {
     HeroRig r;
-    for (char k : c.keys) r.press(key(k));
+    for (size_t i = 0; i + 1 < c.keys.size(); ++i) r.hold(key(c.keys[i]));
+    r.press(key(c.keys.back()));
     EXPECT_EQ(r.hero->keyboardWalkDirection(), c.direction);
-    if (c.direction) {
+    if (!c.direction) {
+      EXPECT_TRUE(r.hero->moveQueue.isEmpty());
+    } else {
       ASSERT_TRUE(r.hero->moveQueue.isNotEmpty());
       EXPECT_EQ(r.hero->moveQueue.first(), GridPosition::fromXY(10 + c.direction->x, 10 + c.direction->y));
     }
@@ -239,7 +246,7 @@ TEST(CharacterTaps, WhatATapMeans) {
   EXPECT_EQ(character_rules::resolveTap(floor, {90, 95}).kind, TapMeaningKind::ground);
 }
 
-TEST(CharacterTaps, NothingHappensWhileLeapingAndANewTapDropsTheOldQueue) {
+TEST(CharacterTaps, ANewTapDropsTheOldTapsSteps) {
   HeroRig r;
   r.hero->onTap({15 * 16, 10 * 16});
   ASSERT_TRUE(r.hero->activeClickRoute());
@@ -336,14 +343,17 @@ TEST(CharacterSteps, ReplanningStopsAfterTwentyFourRefusals) {
   HeroRig r;
   ASSERT_TRUE(r.hero->clickMoveTo(GridPosition::fromXY(20, 10)));
   for (int n = 1; n <= 25; ++n) {
-    // Let the next step start, then refuse it where it began.
+    // Let the next step start, then refuse it, putting the hero on a tile it
+    // sent no step from (so no tile is struck off and a path always exists).
     const size_t before = r.moveStarts().size();
     for (int i = 0; i < 60 && r.moveStarts().size() == before; ++i) r.hero->update(1.0 / 60);
     ASSERT_GT(r.moveStarts().size(), before) << n;
     const MoveStartIntent last = r.moveStarts().back();
-    r.hero->applyAuthorityMoveRejected(7, last.moveSeq, "blocked", last.fromX, last.fromY);
+    const int64_t y = last.fromY == 10 ? 12 : 10;
+    r.hero->applyAuthorityMoveRejected(7, last.moveSeq, "desync", 10, y);
     if (n <= 24) {
       ASSERT_TRUE(r.hero->activeClickRoute()) << n;
+      EXPECT_EQ(r.hero->activeClickRoute()->blockedCount(), n);
     }
   }
   EXPECT_FALSE(r.hero->activeClickRoute());
@@ -434,6 +444,57 @@ TEST(CharacterGround, ProtectionAndTheHolyForge) {
   r.place(87, 95);
   EXPECT_FALSE(r.hero->tryOpenHolyForgeIfNear());
   EXPECT_EQ(forges, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- leap and hop --------------------------------------------------------------------------
+
+TEST(CharacterLeap, AnArcFromFourToEightLandsOnceAfterFortyFiveHundredths) {
+  HeroRig r(4, 4);
+  int landed = 0;
+  r.hero->startLeap(9, GridPosition::fromXY(4, 4), [&] { ++landed; }, GridPosition::fromXY(8, 4));
+  EXPECT_FALSE(r.hero->faceLeft());
+  r.hero->update(0.225);
+  EXPECT_NEAR(r.hero->position.x, 96, 1e-9);
+  EXPECT_NEAR(r.hero->leapLift(), 48, 1e-9);
+  EXPECT_EQ(r.tile(), GridPosition::fromXY(4, 4)) << "the tile changes only on landing";
+  r.hero->onTap({200, 200});
+  EXPECT_FALSE(r.hero->activeClickRoute()) << "taps wait for the landing";
+  r.hero->update(0.23);
+  EXPECT_EQ(r.tile(), GridPosition::fromXY(8, 4));
+  EXPECT_EQ(r.hero->position, GridPosition::fromXY(8, 4).absPos());
+  EXPECT_EQ(r.hero->leapLift(), 0);
+  r.hero->update(0.5);
+  EXPECT_EQ(landed, 1);
+}
+
+TEST(CharacterLeap, DeathMidLeapPutsTheHeroBackWithoutTheCallback) {
+  HeroRig r(4, 4);
+  int landed = 0;
+  r.hero->startLeap(std::nullopt, GridPosition::fromXY(4, 4), [&] { ++landed; }, GridPosition::fromXY(8, 4));
+  r.hero->update(0.2);
+  r.hero->beginDeath(nullptr);
+  EXPECT_FALSE(r.hero->leaping());
+  EXPECT_EQ(r.tile(), GridPosition::fromXY(4, 4));
+  EXPECT_EQ(r.hero->position, GridPosition::fromXY(4, 4).absPos());
+  r.hero->update(1);
+  EXPECT_EQ(landed, 0);
+}
+
+TEST(CharacterLeap, AHopAdvancesAtMostFourteenHundredthsAFrame) {
+  HeroRig r(4, 4);
+  int landed = 0;
+  r.hero->startHop([&] { ++landed; });
+  r.hero->update(0.5);
+  EXPECT_TRUE(r.hero->hopping());
+  EXPECT_NEAR(r.hero->leapLift(), 19.2, 1e-9) << "half way: the peak";
+  r.hero->update(0.5);
+  EXPECT_FALSE(r.hero->hopping());
+  EXPECT_EQ(landed, 1);
+  EXPECT_EQ(r.tile(), GridPosition::fromXY(4, 4));
 }
 
 }  // namespace

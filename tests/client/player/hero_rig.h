@@ -9,6 +9,7 @@
 
 #include "client/creatures/creature_fixture.h"
 #include "components/game/player/character.h"
+#include "imports/item_import.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_movement.h"
 
@@ -21,6 +22,19 @@ using engine::e2d::KeySet;
 using engine::e2d::LogicalKey;
 
 inline LogicalKey key(char c) { return LogicalKey::character(c); }
+
+// The starting bow and its arrows, as the catalogue names them.
+struct StarterCatalogue {
+  StarterCatalogue() {
+    ItemImport::reset();
+    ItemImport::ingestJsonString(R"({"items":[
+      {"id":435,"name":"Hunting Bow","kind":"weapon","damage":6,"usesAmmo":true,"range":5},
+      {"id":436,"name":"Arrow","kind":"ammo","damage":2,"stackSize":200}
+    ]})",
+                                 false);
+  }
+  ~StarterCatalogue() { ItemImport::reset(); }
+};
 
 struct HeroRig {
   explicit HeroRig(int64_t x = 10, int64_t y = 10, std::function<void(LayerMap&)> edit = {}, int64_t level = 1,
@@ -68,6 +82,8 @@ struct HeroRig {
     e.key = k;
     return hero->onKeyEvent(e, held);
   }
+  // Keys already held when the next one goes down.
+  void hold(LogicalKey k) { held.insert(k); }
   void frames(double seconds, double dt = 1.0 / 60) {
     for (double t = 0; t < seconds - 1e-9; t += dt) hero->update(dt);
   }

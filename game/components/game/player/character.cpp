@@ -84,6 +84,7 @@ void Character::update(double dt) {
   CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
   spells.tick(dt);
   const double px = position.x, py = position.y;
+  _tickLeap(dt);
   if (manager) spells.tickBreathOfForest(*manager);
   if (denyDeathImmunitySeconds > 0) denyDeathImmunitySeconds = std::max(0.0, denyDeathImmunitySeconds - dt);
   notifySpatialPositionChangedIfMoved(px, py);
@@ -184,10 +185,7 @@ bool Character::onKeyEvent(const KeyboardEvent& event, const KeySet& keysPressed
       return true;
     }
   }
-  if (event.isDown() && event.key == engine::e2d::keys::space) {
-    // Target cycling joins here once it exists; the key is taken.
-    return true;
-  }
+  if (event.isDown() && event.key == engine::e2d::keys::space) return handleSpaceAction();
   if (event.isDown() && event.key == engine::e2d::LogicalKey::character('l')) {
     lootNearby();
     return true;

@@ -16,6 +16,7 @@
 #include "components/game/click_move_route.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/player_corpse.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/move_rejection_filter.h"
 #include "components/game/player/character_ports.h"
@@ -26,6 +27,7 @@
 #include "sim/protocol/story_flags.h"
 #include "components/game/world/function_queue.h"
 #include "core/rng.h"
+#include "imports/shop_import.h"
 #include "platform/engine2d/events.h"
 #include "platform/engine2d/keyboard.h"
 
@@ -87,6 +89,14 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void trimWalkLookahead();
   HeldWalkEnqueueSkip tryEnqueueHeldWalk();
 
+  // ---- leap and hop (presentation of an accepted leap or ground slam)
+  static constexpr double kLeapSeconds = 0.45, kLeapPeak = 48, kHopSeconds = 0.28, kHopPeak = 19.2,
+                          kHopFrameCap = 0.14;
+  void startLeap(std::optional<int64_t> faceTowardX, GridPosition fromTile, std::function<void()> onLanded,
+                 GridPosition toTile);
+  void startHop(std::function<void()> onLanded);
+  bool hopping() const { return _hopping; }
+
   // ---- CharacterCombat
   bool isOnNonPvpGround() const override;
   bool opensDoors() const override { return true; }
@@ -96,6 +106,19 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void loadLayeredSheets();
   const LayeredCharacterSheets::Ptr& layeredSheets() const { return _layeredSheets; }
   void setAppearance(const CharacterPieceAppearance& look);
+
+  // ---- drawing
+  void render(engine::gfx::Canvas& canvas) override;
+  void renderBody(engine::gfx::Canvas& canvas) const override;
+  struct FloorReticle {
+    engine::gfx::Rect rect;
+    int64_t row;
+    engine::gfx::Paint paint;
+  };
+  std::vector<FloorReticle> floorReticles() const;
+  std::optional<engine::gfx::Rect> targetReticleWorldRect() const;
+  std::optional<int64_t> targetReticlePaintRow() const;
+  double leapLift() const { return _leapLift; }
 
   // ---- floor and light queries
   bool isStairTile(int64_t x, int64_t y) const;
@@ -193,7 +216,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   int64_t levelUpAnimations = 0;
 
   // ---- death and return to life
-  static constexpr int64_t kArenaFloor = 103;
+  // The arena shows neither corpses nor blood.
+  static bool showsDeadBodyOn(int64_t floorId) { return floorId != kArenaFloorId; }
   void beginDeath(Creature* killer) override;
   void finishDeath() override;
   void respawn();
@@ -224,6 +248,15 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void pickupCurrency(int64_t amount, CurrencyMetal metal);
   void showJewelPickup(int64_t count, int64_t itemClassId);
   bool addItem(const ItemPtr& item);
+  // (count, class) of every healing item in the bag, in bag order.
+  std::vector<std::pair<int64_t, int64_t>> carriedPotionRows() const;
+  // A quest reward from the simulation: experience, gold and items, or
+  // nothing at all when its potions would break the carry limit.
+  bool applyQuestReward(const QuestRewardEvent& reward);
+  // Buying from the general vendor without a simulation: every check before
+  // anything changes, and a bag that refuses a unit part-way gets back
+  // exactly what it held. Cart entries are (item id, quantity) in order.
+  bool buyShopCart(const std::vector<std::pair<int64_t, int64_t>>& cart, const std::vector<ShopOffer>& offers);
 
   // Counted by every recompute of the gear-derived numbers.
   int64_t equipmentRecomputes() const { return _equipmentRecomputes; }
@@ -255,7 +288,14 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   bool _planningClickRoute = false;
   std::vector<PublishedStep> _publishedSteps;
   MoveRejectionFilter _moveRejectionFilter;
-  bool _leaping = false;
+  bool _leaping = false, _hopping = false;
+  double _leapLift = 0, _leapElapsed = 0;
+  std::optional<GridPosition> _leapFromTile, _leapToTile;
+  engine::e2d::Vector2 _leapFromPixel, _leapToPixel;
+  std::function<void()> _onLeapLanded;
+  void _tickLeap(double dt);
+  void _finishLeap();
+  void _cancelLeap();
   double _glowPhase = 0, _auraPhase = 0, _cracklePhase = 0;
   LayeredCharacterSheets::Ptr _layeredSheets;
   std::shared_ptr<int> _sheetsRequest;
@@ -268,6 +308,7 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void _returnToLife(int64_t x, int64_t y);
   Rng _rng{0x5eed4e20};
   double _hpRegenClock = 0, _manaRegenClock = 0, _hpRegenCarry = 0, _manaRegenCarry = 0;
+  double _ringHpRegenCarry = 0, _ringManaRegenCarry = 0;
   // Pull-loot key: a short press pulls, a hold of a second opens the filter.
   std::optional<engine::Duration> _pullDownAt;
   bool _pullHoldFired = false;

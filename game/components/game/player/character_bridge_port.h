@@ -79,6 +79,7 @@ class CharacterBridgePort final : public BridgeCharacter {
   void onEquipmentChange() override { _hero.onEquipmentChange(); }
   void showDamage(int64_t amount, const std::string& element, bool paidFromMana) override;
   void setAppearance(const CharacterPieceAppearance& look) override { _hero.setAppearance(look); }
+  void applyQuestReward(const QuestRewardEvent& reward) override { _hero.applyQuestReward(reward); }
   void replaceStoryFlags(const StoryFlags& flags) override { _hero.storyFlags = flags; }
   void setSkillPoints(const SkillPointMap& points, bool /*learned*/) override { _hero.skillPoints = points; }
 

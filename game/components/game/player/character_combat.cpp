@@ -13,6 +13,7 @@
 #include "imports/item_balance.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/heal_math.h"
+#include "sim/combat/regen_math.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/world_rates.h"
@@ -38,8 +39,8 @@ bool Character::isOnCamera(const Creature& c) const {
   if (!visibleWorld) return true;
   const std::optional<engine::gfx::Rect> r = visibleWorld();
   if (!r) return true;
-  return c.position.x < r->right() && c.position.x + c.size.x > r->left() && c.position.y < r->bottom() &&
-         c.position.y + c.size.y > r->top();
+  return c.position.x < r->right && c.position.x + c.size.x > r->left && c.position.y < r->bottom &&
+         c.position.y + c.size.y > r->top;
 }
 
 bool Character::retainsTarget(const Creature& c) const {
@@ -271,7 +272,10 @@ void Character::applyConfusionStun(double seconds) {
 
 // ---- regeneration -------------------------------------------------------------------------
 
-void Character::resetRegenTimers() { _hpRegenClock = _manaRegenClock = _hpRegenCarry = _manaRegenCarry = 0; }
+void Character::resetRegenTimers() {
+  _hpRegenClock = _manaRegenClock = _hpRegenCarry = _manaRegenCarry = 0;
+  _ringHpRegenCarry = _ringManaRegenCarry = 0;
+}
 
 void Character::tickRegen(double dt) {
   if (!clientAppliesLocalCombatOutcome() || _dead || hitPoints <= 0 || isStunned()) return;
@@ -308,6 +312,32 @@ void Character::tickRegen(double dt) {
   } else {
     _manaRegenClock = _manaRegenCarry = 0;
   }
+  // The rings regenerate continuously: a tick's worth spread over its 4 s.
+  int64_t ringHp = 0, ringMana = 0;
+  double ringHpPercent = 0, ringManaPercent = 0;
+  for (int64_t slot : {int64_t(4), int64_t(5)}) {
+    const ItemPtr ring = equipment.at(slot);
+    const ItemBalanceEntry* e = ring ? ItemBalanceData::entryFor(ring->classId) : nullptr;
+    if (!e) continue;
+    ringHp += e->regenHpPerTick;
+    ringMana += e->regenManaPerTick;
+    ringHpPercent += e->regenHpPercentPerTick;
+    ringManaPercent += e->regenManaPercentPerTick;
+  }
+  auto ringStep = [&](double& carry, int64_t maximum, int64_t flat, double percent) -> int64_t {
+    const double rate = regen_math::ringRegenGainPerSecondExact(maximum, double(flat), d, percent);
+    if (!(rate > 0) || !(dt > 0)) return 0;
+    carry += rate * dt;
+    const double whole = std::floor(carry);
+    carry -= whole;
+    return int64_t(whole);
+  };
+  if (hitPoints < maxHitPoints)
+    if (const int64_t gain = ringStep(_ringHpRegenCarry, maxHitPoints, ringHp, ringHpPercent); gain > 0)
+      applyIncomingHeal(gain);
+  if (mana < maxMana)
+    if (const int64_t gain = ringStep(_ringManaRegenCarry, maxMana, ringMana, ringManaPercent); gain > 0)
+      mana = std::clamp<int64_t>(mana + gain, 0, maxMana);
 }
 
 void Character::holdVitalsGain(int64_t hp, int64_t manaGain) { _vitalsHold.hold(hp, manaGain, _now()); }

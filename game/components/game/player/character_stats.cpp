@@ -28,8 +28,8 @@ void Character::onEquipmentChange() {
   const ItemPtr ammo = equipment.at(Equipment::kAmmoSlot);
   const bool canShoot = ammo && ammo->count() >= 1;
   if (primary && primary->usesAmmo && canShoot) {
-    const Weapon* arrows = dynamic_cast<const Weapon*>(ammo.get());
-    const int64_t ammoDamage = arrows ? arrows->damage : 0;
+    const Ammunition* arrows = dynamic_cast<const Ammunition*>(ammo.get());
+    const int64_t ammoDamage = arrows ? arrows->dmg : 0;
     totalDamage = ammoDamage + primary->effectiveDamage() + bonus + baseDamage;
     attackRange = primary->range;
   } else if (characterStatsIsWand(primary)) {
