@@ -543,3 +543,38 @@ TEST(CharacterShop, ACartIsBoughtWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CharacterStatuses, ToggledBuffsPayTheirUpkeepOnlyInADetachedWorld) {
+  {
+    Detached r;
+    r.hero->mana = 30;
+    r.hero->applyMagicShield();
+    r.hero->applyHaste(9005, 3, 0.3, 10);  // 3 + 10 % of 50 mana, once per 2 s
+    r.hero->update(1.0);
+    EXPECT_EQ(r.hero->mana, 30);
+    r.hero->update(1.0);
+    EXPECT_EQ(r.hero->mana, 30 - 2 - 8);
+    r.hero->applyStalk();
+    r.hero->mana = 4;
+    r.hero->update(1.0);  // five a second: not enough
+    EXPECT_FALSE(r.hero->stalkActive);
+    EXPECT_EQ(r.hero->mana, 4) << "nothing is taken for the interval that could not be paid";
+    EXPECT_TRUE(r.hero->magicShieldActive);
+  }
+  {
+    HeroRig r;
+    r.hero->applyMagicShield();
+    r.hero->applyStalk();
+    r.frames(5);
+    EXPECT_EQ(r.hero->mana, 50) << "the simulation charges the upkeep";
+    EXPECT_TRUE(r.hero->stalkActive);
+    r.hero->beginDeath(nullptr);
+    r.hero->update(0.1);
+    EXPECT_FALSE(r.hero->stalkActive);
+    EXPECT_FALSE(r.hero->magicShieldActive);
+  }
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "client/player/hero_rig.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
 #include "dungeon/tile_ids.h"
 #include "imports/dungeon_floors.h"
 
@@ -495,6 +497,64 @@ TEST(CharacterLeap, AHopAdvancesAtMostFourteenHundredthsAFrame) {
   EXPECT_FALSE(r.hero->hopping());
   EXPECT_EQ(landed, 1);
   EXPECT_EQ(r.tile(), GridPosition::fromXY(4, 4));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- drawing -------------------------------------------------------------------------------
+
+engine::gfx::Image solid(int w, int h, uint32_t argb) {
+  engine::gfx::Image img = engine::gfx::Image::create(w, h);
+  engine::gfx::Canvas c(img);
+  c.drawRect(engine::gfx::Rect::fromLTWH(0, 0, w, h), engine::gfx::Paint::fill(engine::gfx::Color(argb)));
+  return img;
+}
+
+engine::gfx::Color bodyPixel(const Character& hero) {
+  engine::gfx::Image out = engine::gfx::Image::create(16, 16);
+  engine::gfx::Canvas c(out);
+  hero.renderBody(c);
+  return out.pixel(8, 10);
+}
+
+TEST(CharacterDrawing, SheetsThenThePlainSpriteThenThePlaceholder) {
+  HeroRig r;
+  r.hero->sprite.reset();
+  const engine::gfx::Color placeholder = bodyPixel(*r.hero);
+  EXPECT_GT(placeholder.alpha(), 0) << "a hero with nothing to draw is still seen";
+  EXPECT_NE(placeholder.value, 0xFFFF00FFu) << "the figure, not the magenta box of a monster";
+
+  ActorSprite plain;
+  plain.sheet = std::make_shared<engine::gfx::Image>(solid(16, 16, 0xFFFF0000));
+  r.hero->sprite = plain;
+  EXPECT_EQ(bodyPixel(*r.hero).value, 0xFFFF0000u) << "until the sheets load, the plain sprite";
+
+  auto sheets = std::make_shared<LayeredCharacterSheets>();
+  sheets->layers.push_back(solid(16, 32, 0xFF0000FF));
+  r.hero->ports.loadSheets = [sheets](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
+    return engine::Future<LayeredCharacterSheets::Ptr>::value(LayeredCharacterSheets::Ptr(sheets));
+  };
+  r.hero->loadLayeredSheets();
+  r.f.ex.runUntilIdle();
+  EXPECT_EQ(bodyPixel(*r.hero).value, 0xFF0000FFu);
+}
+
+TEST(CharacterDrawing, TheReticleLiesOnTheSmallerOfThePictureAndDestinationRows) {
+  HeroRig r;
+  auto rat = creature_test::makeMonster(*r.f.creatures, r.f.world.get(), 12, 11);
+  rat->simFloorId(7);
+  r.f.creatures->addCreature(rat);
+  EXPECT_TRUE(r.hero->floorReticles().empty());
+  r.hero->setTarget(rat.get());
+  ASSERT_EQ(r.hero->floorReticles().size(), 1u);
+  EXPECT_EQ(r.hero->floorReticles()[0].row, 11);
+  rat->moveTo(12, 10);
+  rat->update(0.05);  // the step is under way, the picture still on row 11
+  ASSERT_EQ(r.hero->floorReticles().size(), 1u);
+  EXPECT_EQ(r.hero->floorReticles()[0].row, 10);
+  EXPECT_EQ(r.hero->floorReticles()[0].rect, engine::gfx::Rect::fromLTWH(rat->position.x, rat->position.y, 16, 16));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "sim/lands.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_movement.h"
-#include "sim/world/instance_mini_shard.h"
+#include "imports/dungeon_class_import.h"
 
 namespace vorthune {
 
@@ -83,6 +83,7 @@ void Character::update(double dt) {
   _tickHeldWalkLocomotion();
   CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
   spells.tick(dt);
+  _tickUpkeepBuffs(dt);
   const double px = position.x, py = position.y;
   _tickLeap(dt);
   if (manager) spells.tickBreathOfForest(*manager);
@@ -584,7 +585,11 @@ std::optional<int64_t> Character::lockedTeleportLevelAt(GridPosition tile) const
   const DungeonStair* stair = floor->stairAt(tile.x(), tile.y());
   if (!stair || !stair->opensInstance) return std::nullopt;
   if (ports.lockedEntryLevel) return ports.lockedEntryLevel(level, *stair->opensInstance);
-  return InstanceEntranceAuthority::lockedEntryLevel(level, *stair->opensInstance);
+  // The same table the entrance authority reads: a class asks 1..1000.
+  const DungeonClassDef* cls = DungeonClasses::byId(*stair->opensInstance);
+  const int64_t required = cls ? std::clamp<int64_t>(cls->minimumLevel, 1, 1000) : 1;
+  if (level < required) return required;
+  return std::nullopt;
 }
 
 bool Character::_hasLockedTeleportOnFloor() const {

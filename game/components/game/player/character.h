@@ -183,6 +183,28 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   bool magicShieldActive = false;
   void applyMagicShield();
   void clearMagicShield();
+  // Run whenever the shield switches (the presence layer asks the
+  // simulation for the combat state then).
+  std::function<void()> onMagicShieldChanged;
+  // ---- toggled buffs with a mana upkeep (paid here only in a detached world)
+  std::optional<int64_t> hasteSpellId;
+  int64_t hasteManaPerSecond = 0;
+  double hasteManaDrainPercent = 0;
+  double hasteSpeedBonus = 0;
+  void applyHaste(int64_t spellId, int64_t manaPerSecond, double speedBonus, double drainPercent);
+  void clearHaste();
+  bool stalkActive = false;
+  void applyStalk();
+  void clearStalk();
+  void breakStalkOnAttack() override { clearStalk(); }
+  bool perseveranceActive = false;
+  void applyPerseverance();
+  void clearPerseverance();
+  bool extractionActive = false;
+  void applyExtraction();
+  void clearExtraction();
+  // 0 while night dash runs, 0.05 while stalking, else 1.
+  double stealthOpacity() const;
   bool stoneSkinActive = false;
   bool denyDeathActive = false;
   double denyDeathImmunitySeconds = 0;
@@ -309,6 +331,12 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   Rng _rng{0x5eed4e20};
   double _hpRegenClock = 0, _manaRegenClock = 0, _hpRegenCarry = 0, _manaRegenCarry = 0;
   double _ringHpRegenCarry = 0, _ringManaRegenCarry = 0;
+  double _hasteManaClock = 0, _magicShieldManaClock = 0, _stalkManaClock = 0, _perseveranceManaClock = 0,
+         _extractionManaClock = 0;
+  // Pays one buff's upkeep for dt; false when the mana ran out (the caller
+  // ends the buff).
+  bool _payUpkeep(double& clock, int64_t cost, double interval, double dt);
+  void _tickUpkeepBuffs(double dt);
   // Pull-loot key: a short press pulls, a hold of a second opens the filter.
   std::optional<engine::Duration> _pullDownAt;
   bool _pullHoldFired = false;

@@ -212,9 +212,103 @@ void Character::dealDamage() {
 
 // ---- incoming damage ----------------------------------------------------------------------
 
-void Character::applyMagicShield() { magicShieldActive = true; }
+void Character::applyMagicShield() {
+  magicShieldActive = true;
+  _magicShieldManaClock = 0;
+  if (onMagicShieldChanged) onMagicShieldChanged();
+}
 
-void Character::clearMagicShield() { magicShieldActive = false; }
+void Character::clearMagicShield() {
+  if (!magicShieldActive) return;
+  magicShieldActive = false;
+  _magicShieldManaClock = 0;
+  if (onMagicShieldChanged) onMagicShieldChanged();
+}
+
+// ---- toggled buffs --------------------------------------------------------------------------
+
+void Character::applyHaste(int64_t spellId, int64_t manaPerSecond, double speedBonus, double drainPercent) {
+  hasteSpellId = spellId;
+  hasteManaPerSecond = manaPerSecond;
+  hasteSpeedBonus = speedBonus;
+  hasteManaDrainPercent = drainPercent;
+  _hasteManaClock = 0;
+}
+
+void Character::clearHaste() {
+  hasteSpellId.reset();
+  hasteManaPerSecond = 0;
+  hasteSpeedBonus = 0;
+  hasteManaDrainPercent = 0;
+  _hasteManaClock = 0;
+}
+
+void Character::applyStalk() {
+  stalkActive = true;
+  _stalkManaClock = 0;
+}
+
+void Character::clearStalk() {
+  if (!stalkActive) return;
+  stalkActive = false;
+  _stalkManaClock = 0;
+}
+
+void Character::applyPerseverance() {
+  perseveranceActive = true;
+  _perseveranceManaClock = 0;
+  onEquipmentChange();
+}
+
+void Character::clearPerseverance() {
+  if (!perseveranceActive) return;
+  perseveranceActive = false;
+  _perseveranceManaClock = 0;
+  onEquipmentChange();
+}
+
+void Character::applyExtraction() {
+  extractionActive = true;
+  _extractionManaClock = 0;
+}
+
+void Character::clearExtraction() {
+  if (!extractionActive) return;
+  extractionActive = false;
+  _extractionManaClock = 0;
+}
+
+double Character::stealthOpacity() const { return stalkActive ? 0.05 : 1.0; }
+
+bool Character::_payUpkeep(double& clock, int64_t cost, double interval, double dt) {
+  const regen_math::PeriodicManaBill bill = regen_math::billPeriodicMana(cost, mana, clock, dt, interval);
+  clock = bill.leftoverSeconds;
+  mana = bill.mana;
+  return !bill.ranOut;
+}
+
+void Character::_tickUpkeepBuffs(double dt) {
+  const bool haste = hasteSpellId || hasteSpeedBonus > 0;
+  if (_dead) {
+    if (haste) clearHaste();
+    clearMagicShield();
+    clearStalk();
+    clearPerseverance();
+    clearExtraction();
+    return;
+  }
+  if (!clientAppliesLocalCombatOutcome()) return;
+  // The table's cost is charged once per interval; haste's per-second value
+  // is charged once per 2 s, as its row says.
+  if (haste) {
+    const int64_t drain = maxMana > 0 ? int64_t(std::round(double(maxMana) * hasteManaDrainPercent / 100)) : 0;
+    if (!_payUpkeep(_hasteManaClock, hasteManaPerSecond + drain, 2, dt)) clearHaste();
+  }
+  if (magicShieldActive && !_payUpkeep(_magicShieldManaClock, 2, 2, dt)) clearMagicShield();
+  if (stalkActive && !_payUpkeep(_stalkManaClock, 5, 1, dt)) clearStalk();
+  if (perseveranceActive && !_payUpkeep(_perseveranceManaClock, 2, 2, dt)) clearPerseverance();
+  if (extractionActive && !_payUpkeep(_extractionManaClock, 4, 2, dt)) clearExtraction();
+}
 
 std::optional<engine::gfx::Color> Character::damageColorOverride() const {
   if (magicShieldActive) return engine::gfx::Color(0xFF2A5098);

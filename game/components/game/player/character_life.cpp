@@ -30,8 +30,12 @@ void Character::beginDeath(Creature* /*killer*/) {
   _clickRoute.reset();
   clearCrowdControl();
   clearBleeding();
+  clearHaste();
   clearMagicShield();
+  clearStalk();
+  clearPerseverance();
   stoneSkinActive = false;
+  clearExtraction();
   const int64_t floor = _deathFloorId.value_or(0);
   if (showsDeadBodyOn(floor)) spawnBloodStain();
   setPriority(-10);
@@ -125,8 +129,12 @@ void Character::_returnToLife(int64_t x, int64_t y) {
   denyDeathActive = false;
   clearCrowdControl();
   clearBleeding();
+  clearHaste();
   clearMagicShield();
+  clearStalk();
+  clearPerseverance();
   stoneSkinActive = false;
+  clearExtraction();
   _keyboardWalkDirection.reset();
   _joystickWalkDirection.reset();
   functionQueue.clear();
