@@ -48,3 +48,20 @@ TEST(CharacterBridge, DamageFromTheSimulationIsShownNotRecomputed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CharacterBridge, QuestEventsFillTheHerosLogAndRewardsPayIt) {
+  BridgedHero h;
+  h.bridge->applyEvents({ev(QuestAcceptedEvent{.actorId = "local", .questId = "rats"})});
+  ASSERT_TRUE(h.r.hero->questLog.find("rats"));
+  h.bridge->applyEvents({ev(QuestProgressEvent{.actorId = "local", .questId = "rats", .kills = 3, .count = 5})});
+  EXPECT_EQ(h.r.hero->questLog.size(), 1u);
+  EXPECT_NE(*h.r.hero->questLog.find("rats"), QuestProgressEntry{}) << "the kills are kept";
+  h.bridge->applyEvents({ev(QuestRewardEvent{.actorId = "local", .questId = "rats", .gainedGold = 25})});
+  EXPECT_EQ(h.r.hero->gold, 25);
+  h.bridge->applyEvents({ev(QuestAcceptedEvent{.actorId = "vp-2", .questId = "wolves"})});
+  EXPECT_FALSE(h.r.hero->questLog.find("wolves")) << "another actor's quest is not ours";
+}
+
+}  // namespace

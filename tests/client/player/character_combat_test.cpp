@@ -331,7 +331,10 @@ TEST(CharacterProgression, WorldRateAndTheBestRingMultiplyAGain) {
     r.hero->equipment.slots[5] = ItemFactory::create(kPlainRing, false);
     r.hero->gainExperience(10);
     EXPECT_EQ(r.hero->experience, 60);
-    EXPECT_EQ(r.hero->experienceGainAnimations, (std::vector<int64_t>{60}));
+    ASSERT_EQ(r.hero->experienceGainAnimations.size(), 1u);
+    EXPECT_EQ(r.hero->experienceGainAnimations[0].amount, 60) << "the multiplied gain floats";
+    r.hero->update(Character::kGainSeconds);
+    EXPECT_TRUE(r.hero->experienceGainAnimations.empty()) << "and fades";
     r.hero->worldXpRate = 50;  // clamped to 10
     EXPECT_EQ(r.hero->experienceMultiplier(), 30);
   }
@@ -344,7 +347,7 @@ TEST(CharacterProgression, OneGainCanRaiseTwoLevels) {
   const int64_t hpBefore = r.hero->hitPoints, maxBefore = r.hero->maxHitPoints;
   r.hero->gainExperience(CharacterProgress::experienceForLevel(3));
   EXPECT_EQ(r.hero->level, 3);
-  EXPECT_EQ(r.hero->levelUpAnimations, 1);
+  EXPECT_EQ(r.hero->levelUpAnimations.size(), 1u);
   EXPECT_EQ(r.hero->maxHitPoints, CharacterProgress::maxHitPointsFor(3));
   EXPECT_EQ(r.hero->hitPoints, hpBefore + (r.hero->maxHitPoints - maxBefore));
 }

@@ -93,6 +93,7 @@ void Character::update(double dt) {
   _glowPhase += 5.5 * dt;
   _auraPhase += dt;
   _cracklePhase += dt;
+  _updateGainAnimations(dt);
 }
 
 void Character::onRemove() {

@@ -26,6 +26,7 @@
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/story_flags.h"
 #include "components/game/world/function_queue.h"
+#include "core/ordered_map.h"
 #include "core/rng.h"
 #include "imports/shop_import.h"
 #include "platform/engine2d/events.h"
@@ -233,9 +234,15 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   int64_t experienceMultiplier() const { return worldXpMultiplier() * ringExperienceMultiplier(); }
   void gainExperience(int64_t amount);
   void applyProgression(int64_t experienceTotal, bool showPopups = true);
-  // The multiplied gains and the level-ups still floating over the hero.
-  std::vector<int64_t> experienceGainAnimations;
-  int64_t levelUpAnimations = 0;
+  // The gains and level-ups still floating over the hero; each fades out
+  // after kGainSeconds, so a long session keeps only what is on screen.
+  static constexpr double kGainSeconds = 1.2;
+  struct ExperienceGain {
+    int64_t amount;
+    double age = 0;
+  };
+  std::vector<ExperienceGain> experienceGainAnimations;
+  std::vector<double> levelUpAnimations;  // ages
 
   // ---- death and return to life
   // The arena shows neither corpses nor blood.
@@ -256,6 +263,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   }
   SkillPointMap skillPoints;
   StoryFlags storyFlags;
+  // The quest log as the simulation's quest events leave it.
+  InsertionOrderedMap<std::string, QuestProgressEntry> questLog;
 
   // ---- money and the bag
   int64_t gold = 0;
@@ -264,6 +273,7 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
     int64_t amount;
     CurrencyMetal metal;
     std::optional<int64_t> jewelClassId;
+    double age = 0;
   };
   std::vector<GoldGain> goldGainAnimations;
   void addGold(int64_t amount);
@@ -337,6 +347,7 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // ends the buff).
   bool _payUpkeep(double& clock, int64_t cost, double interval, double dt);
   void _tickUpkeepBuffs(double dt);
+  void _updateGainAnimations(double dt);
   // Pull-loot key: a short press pulls, a hold of a second opens the filter.
   std::optional<engine::Duration> _pullDownAt;
   bool _pullHoldFired = false;

@@ -80,6 +80,14 @@ class CharacterBridgePort final : public BridgeCharacter {
   void showDamage(int64_t amount, const std::string& element, bool paidFromMana) override;
   void setAppearance(const CharacterPieceAppearance& look) override { _hero.setAppearance(look); }
   void applyQuestReward(const QuestRewardEvent& reward) override { _hero.applyQuestReward(reward); }
+  std::optional<QuestProgressEntry> questEntry(const std::string& questId) const override {
+    const QuestProgressEntry* e = _hero.questLog.find(questId);
+    return e ? std::optional<QuestProgressEntry>(*e) : std::nullopt;
+  }
+  void setQuestEntry(const std::string& questId, const QuestProgressEntry& entry) override {
+    _hero.questLog.set(questId, entry);
+  }
+  void removeQuestEntry(const std::string& questId) override { _hero.questLog.erase(questId); }
   void replaceStoryFlags(const StoryFlags& flags) override { _hero.storyFlags = flags; }
   void setSkillPoints(const SkillPointMap& points, bool /*learned*/) override { _hero.skillPoints = points; }
 

@@ -458,7 +458,7 @@ void Character::gainExperience(int64_t amount) {
   const int64_t oldLevel = level;
   const int64_t gained = amount * experienceMultiplier();
   experience = LevelCapRules::addExperience(experience, gained, rebirths);
-  experienceGainAnimations.push_back(gained);
+  experienceGainAnimations.push_back({gained});
   while (level < CharacterProgress::kMaxLevel && experience >= CharacterProgress::experienceForLevel(level + 1))
     ++level;
   if (level > oldLevel) {
@@ -468,7 +468,7 @@ void Character::gainExperience(int64_t amount) {
     hitPoints += maxHitPoints - oldMaxHp;
     mana += maxMana - oldMaxMana;
     onEquipmentChange();
-    ++levelUpAnimations;
+    levelUpAnimations.push_back(0);
   }
 }
 
@@ -485,6 +485,15 @@ void Character::applyProgression(int64_t experienceTotal, bool /*showPopups*/) {
     hitPoints = maxHitPoints;
   mana = std::clamp<int64_t>(mana, 0, maxMana);
   onEquipmentChange();
+}
+
+void Character::_updateGainAnimations(double dt) {
+  for (auto& g : experienceGainAnimations) g.age += dt;
+  for (auto& g : goldGainAnimations) g.age += dt;
+  for (double& age : levelUpAnimations) age += dt;
+  std::erase_if(experienceGainAnimations, [](const ExperienceGain& g) { return g.age >= kGainSeconds; });
+  std::erase_if(goldGainAnimations, [](const GoldGain& g) { return g.age >= kGainSeconds; });
+  std::erase_if(levelUpAnimations, [](double age) { return age >= kGainSeconds; });
 }
 
 }  // namespace vorthune
