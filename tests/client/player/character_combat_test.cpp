@@ -30,6 +30,21 @@ std::shared_ptr<Monster> addRat(HeroRig& r, double x, double y, int64_t hp = 50)
   return m;
 }
 
+// One row of the item balance table for the length of a test.
+struct HeroBalanceRow {
+  explicit HeroBalanceRow(ItemBalanceEntry e) : id(e.id) { ItemBalanceData::byId().set(id, std::move(e)); }
+  ~HeroBalanceRow() { ItemBalanceData::byId().erase(id); }
+  int64_t id;
+};
+
+ItemBalanceEntry heroRingRow(int64_t id, int64_t expMultiplier, int64_t regenHpPerTick) {
+  ItemBalanceEntry e;
+  e.id = id;
+  e.expMultiplier = expMultiplier;
+  e.regenHpPerTick = regenHpPerTick;
+  return e;
+}
+
 std::shared_ptr<Weapon> weapon(int64_t classId, int64_t damage, Weapon::Options o) {
   return std::make_shared<Weapon>(classId, damage, false, engine::e2d::Vector2{}, SpriteBytes{}, o);
 }
@@ -283,10 +298,7 @@ TEST(CharacterRegen, ATickOfFivePointEightThreeHealsSixSixSixFive) {
 
 TEST(CharacterRegen, TwoRingsOfThreeAddThreeHitPointsEveryEightSeconds) {
   const int64_t kRing = 990020;
-  ItemBalanceEntry ring;
-  ring.id = kRing;
-  ring.regenHpPerTick = 3;
-  ItemBalanceData::byId().set(kRing, ring);
+  HeroBalanceRow ring(heroRingRow(kRing, 1, 3));
   {
     Detached r;
     r.hero->maxHitPoints = 1000;
@@ -296,7 +308,6 @@ TEST(CharacterRegen, TwoRingsOfThreeAddThreeHitPointsEveryEightSeconds) {
     for (int s = 0; s < 8; ++s) r.hero->tickRegen(1.0);
     EXPECT_EQ(r.hero->hitPoints, 100 + 6 + 6 + 3) << "two natural ticks and the rings' three";
   }
-  ItemBalanceData::byId().erase(kRing);
 }
 
 TEST(CharacterRegen, TheVitalsHoldHidesAGainForOnePointSixSeconds) {
@@ -320,10 +331,7 @@ TEST(CharacterRegen, TheVitalsHoldHidesAGainForOnePointSixSeconds) {
 
 TEST(CharacterProgression, WorldRateAndTheBestRingMultiplyAGain) {
   const int64_t kRing = 990001, kPlainRing = 990002;
-  ItemBalanceEntry ring;
-  ring.id = kRing;
-  ring.expMultiplier = 3;
-  ItemBalanceData::byId().set(kRing, ring);
+  HeroBalanceRow ring(heroRingRow(kRing, 3, 0));
   {
     Detached r;
     r.hero->worldXpRate = 2;
@@ -338,7 +346,6 @@ TEST(CharacterProgression, WorldRateAndTheBestRingMultiplyAGain) {
     r.hero->worldXpRate = 50;  // clamped to 10
     EXPECT_EQ(r.hero->experienceMultiplier(), 30);
   }
-  ItemBalanceData::byId().erase(kRing);
 }
 
 TEST(CharacterProgression, OneGainCanRaiseTwoLevels) {
@@ -473,7 +480,7 @@ namespace {
 
 TEST(CharacterMoney, AQuestRewardThatBreaksThePotionLimitIsSkippedWhole) {
   const int64_t kPotion = 990010;
-  ItemBalanceData::byId().set(kPotion, ItemBalanceEntry::first(kPotion, ItemKind::healing, 0, 100, 0));
+  HeroBalanceRow potion(ItemBalanceEntry::first(kPotion, ItemKind::healing, 0, 100, 0));
   {
     HeroRig r;
     r.hero->inventory.items.push_back(
@@ -493,7 +500,6 @@ TEST(CharacterMoney, AQuestRewardThatBreaksThePotionLimitIsSkippedWhole) {
     EXPECT_EQ(r.hero->experience, 500);
     EXPECT_EQ(r.hero->gold, 40);
   }
-  ItemBalanceData::byId().erase(kPotion);
 }
 
 }  // namespace

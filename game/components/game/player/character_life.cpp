@@ -21,21 +21,7 @@ void Character::beginDeath(Creature* /*killer*/) {
   _dead = true;
   hitPoints = 0;
   denyDeathImmunitySeconds = 0;
-  setTarget(nullptr);
-  _clearFollowPeer();
-  denyDeathActive = false;
-  _keyboardWalkDirection.reset();
-  _joystickWalkDirection.reset();
-  functionQueue.clear();
-  _clickRoute.reset();
-  clearCrowdControl();
-  clearBleeding();
-  clearHaste();
-  clearMagicShield();
-  clearStalk();
-  clearPerseverance();
-  stoneSkinActive = false;
-  clearExtraction();
+  _dropTargetInputAndBuffs();
   const int64_t floor = _deathFloorId.value_or(0);
   if (showsDeadBodyOn(floor)) spawnBloodStain();
   setPriority(-10);
@@ -123,10 +109,16 @@ void Character::_cancelLeap() {
   _leapToTile.reset();
 }
 
-void Character::_returnToLife(int64_t x, int64_t y) {
+// Dying and coming back both start from a clean slate: no target, no
+// pending input, no crowd control and no running buff.
+void Character::_dropTargetInputAndBuffs() {
   setTarget(nullptr);
   _clearFollowPeer();
   denyDeathActive = false;
+  _keyboardWalkDirection.reset();
+  _joystickWalkDirection.reset();
+  functionQueue.clear();
+  _clickRoute.reset();
   clearCrowdControl();
   clearBleeding();
   clearHaste();
@@ -135,10 +127,10 @@ void Character::_returnToLife(int64_t x, int64_t y) {
   clearPerseverance();
   stoneSkinActive = false;
   clearExtraction();
-  _keyboardWalkDirection.reset();
-  _joystickWalkDirection.reset();
-  functionQueue.clear();
-  _clickRoute.reset();
+}
+
+void Character::_returnToLife(int64_t x, int64_t y) {
+  _dropTargetInputAndBuffs();
   cancelMovement();
   const GridPosition t = GridPosition::fromXY(x, y);
   setGridPositionAndWorldPosition(t, t.absPos());
