@@ -298,7 +298,8 @@ struct BridgeRig {
   int64_t nowMicros = 0;
   std::unique_ptr<GameWorldSimBridge> bridge;
 
-  BridgeRig() {
+  // `hero` stands in for the fake character when given (the real hero's adapter).
+  explicit BridgeRig(BridgeCharacter* hero = nullptr) {
     // Creature 1: the monster every fake is unless a test says otherwise.
     CreatureBalanceEntry row;
     row.id = 1;
@@ -307,7 +308,7 @@ struct BridgeRig {
     row.id = 9;
     CreatureBalanceData::byId().set(9, row);
     GameWorldSimBridge::Ports p;
-    p.character = &character;
+    p.character = hero ? hero : &character;
     p.creatures = &creatures;
     p.shownMap = &map;
     p.session = &session;

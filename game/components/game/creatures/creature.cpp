@@ -35,7 +35,8 @@ Color interpolateHpColor(double ratio) {
     };
     return Color::fromARGB(255, ch(16), ch(8), 0);
   };
-  const Color green(0xFF32FF32), yellow(0xFFFFFF00), red(0xFFFF0000), black(0xFF000000);
+  // The UI kit's standard yellow and red.
+  const Color green(0xFF32FF32), yellow(0xFFFFEB3B), red(0xFFF44336), black(0xFF000000);
   if (ratio >= 0.5) return lerp(yellow, green, ratio / 0.5);
   if (ratio >= 0.3) return lerp(red, yellow, ratio / 0.4);
   return lerp(black, red, ratio / 0.2);

@@ -132,6 +132,8 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   bool _isDynamicallyOccupied(int64_t col, int64_t row) const;
   void reconcileAuthoritativeDynamicTiles(int64_t floorId, const std::set<std::pair<int64_t, int64_t>>& tiles) override;
   NavigationBinding navigation;
+  // The path finder of the floor the character walks on.
+  std::shared_ptr<PathFinder> planner() const { return navigation.pathFinder ? navigation.pathFinder : _pathFinder; }
 
   // ---- targeting
   void setCharactersTarget(Creature& target);
@@ -209,7 +211,6 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
  private:
   void submit(std::shared_ptr<const SimIntent> intent, const Creature& via) const;
   bool hasSubmitter(const Creature& via) const;
-  std::shared_ptr<PathFinder> planner() const { return navigation.pathFinder ? navigation.pathFinder : _pathFinder; }
   std::optional<int64_t> planningFloor() const { return navigation.floorId ? navigation.floorId : viewedFloor(); }
   void unindexEntity(Creature& c);
 

@@ -91,7 +91,7 @@ class Movable : public engine::e2d::PositionComponent {
   // ---- queueing
   void moveTo(int64_t x, int64_t y);
   void moveBy(int64_t dx, int64_t dy);
-  bool setPath(const std::vector<GridPosition>& path);
+  virtual bool setPath(const std::vector<GridPosition>& path);
   virtual void cancelMovement();
   void clearMovementState();
   void setGridPositionAndWorldPosition(GridPosition tile, engine::e2d::Vector2 pixelPosition);

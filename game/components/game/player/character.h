@@ -1,0 +1,367 @@
+#pragma once
+// The local player's actor in the client world. With an intent submitter on
+// the world manager (every world with a simulation) it only asks: each step
+// it starts is published as a move start, refused steps snap back to the
+// tile the simulation names, and loot, signs and stashes are requests. The
+// hero owns its equipment, its tap queue and its walk state, and takes the
+// game view's key events.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/click_move_route.h"
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/items/client_bag.h"
+#include "components/game/move_rejection_filter.h"
+#include "components/game/player/character_ports.h"
+#include "components/game/player/target_cycle.h"
+#include "components/game/player/vitals_hold.h"
+#include "sim/game_difficulty.h"
+#include "sim/progression/skill_point_map.h"
+#include "sim/protocol/story_flags.h"
+#include "components/game/world/function_queue.h"
+#include "core/ordered_map.h"
+#include "core/rng.h"
+#include "imports/shop_import.h"
+#include "platform/engine2d/events.h"
+#include "platform/engine2d/keyboard.h"
+
+namespace vorthune {
+
+class Weapon;
+
+class Character : public Creature, public CharacterCombat, public engine::e2d::KeyboardHandler {
+ public:
+  static constexpr double kWalkSpeed = 32;
+  static constexpr int64_t kMoveQueueLimit = 2;
+  static constexpr int64_t kPublishedStepsKept = 8;
+  static constexpr int64_t kStarterBowClass = 435;
+  static constexpr int64_t kStarterArrowClass = 436;
+  static constexpr int64_t kStarterArrowCount = 200;
+  static constexpr int64_t kWeaponSlot = 1;
+
+  Character(int64_t spriteId, CreatureManager* creatureManager, std::optional<CharacterPieceAppearance> appearance,
+            bool grantStartingKit, int64_t experience, int64_t level, int64_t maxHitPoints,
+            WorldManager* worldManager, CharacterPorts ports = {});
+  ~Character() override;
+
+  CreatureKind kind() const override { return CreatureKind::character; }
+
+  // ---- frame
+  void update(double dt) override;
+  void onRemove() override;
+
+  // ---- input
+  bool onKeyEvent(const engine::e2d::KeyboardEvent& event, const engine::e2d::KeySet& keysPressed) override;
+  void onTap(engine::e2d::Vector2 worldPoint);
+  // A tap on the hero's own figure, local to it.
+  void onTapDownLocal(engine::e2d::TapDownEvent& event);
+  void setJoystickDirection(double dx, double dy);
+  void stopHeldWalk();
+  void lootNearby();
+  void lootPull();
+  bool canUsePullLootHold() const;
+
+  // ---- walking
+  bool clickMoveTo(GridPosition tile, int64_t diagonalCost = 3, bool exactFirst = true,
+                   std::optional<int64_t> maxExpansions = std::nullopt, bool nearbyFallback = true,
+                   std::optional<TileXY> nearbyTarget = std::nullopt, std::optional<int64_t> pathLimit = std::nullopt);
+  bool walkToGridTile(int64_t x, int64_t y);
+  ClickMoveRoute* activeClickRoute();
+  bool setPath(const std::vector<GridPosition>& path) override;
+  void cancelMovement() override;
+  void applyAuthorityMoveRejected(int64_t floorId, int64_t moveSeq, const std::string& reason, int64_t tileX,
+                                  int64_t tileY);
+  std::optional<int64_t> lockedTeleportLevelAt(GridPosition tile) const override;
+  double walkAnimReferenceSpeed() const override { return 32; }
+  const std::vector<PublishedStep>& publishedSteps() const { return _publishedSteps; }
+  std::optional<TileXY> heldWalkDirection() const {
+    return _joystickWalkDirection ? _joystickWalkDirection : _keyboardWalkDirection;
+  }
+  std::optional<TileXY> keyboardWalkDirection() const { return _keyboardWalkDirection; }
+  bool leaping() const { return _leaping; }
+  bool dying() const { return _dead || hitPoints < 1; }
+  void trimWalkLookahead();
+  HeldWalkEnqueueSkip tryEnqueueHeldWalk();
+
+  // ---- leap and hop (presentation of an accepted leap or ground slam)
+  static constexpr double kLeapSeconds = 0.45, kLeapPeak = 48, kHopSeconds = 0.28, kHopPeak = 19.2,
+                          kHopFrameCap = 0.14;
+  void startLeap(std::optional<int64_t> faceTowardX, GridPosition fromTile, std::function<void()> onLanded,
+                 GridPosition toTile);
+  void startHop(std::function<void()> onLanded);
+  bool hopping() const { return _hopping; }
+
+  // ---- CharacterCombat
+  bool isOnNonPvpGround() const override;
+  bool opensDoors() const override { return true; }
+  PathFinder::AvoidTest pathAvoidExtra() const override;
+
+  // ---- layered sheets (the latest request wins; a failed load keeps the old)
+  void loadLayeredSheets();
+  const LayeredCharacterSheets::Ptr& layeredSheets() const { return _layeredSheets; }
+  void setAppearance(const CharacterPieceAppearance& look);
+
+  // ---- drawing
+  void render(engine::gfx::Canvas& canvas) override;
+  void renderBody(engine::gfx::Canvas& canvas) const override;
+  struct FloorReticle {
+    engine::gfx::Rect rect;
+    int64_t row;
+    engine::gfx::Paint paint;
+  };
+  std::vector<FloorReticle> floorReticles() const;
+  std::optional<engine::gfx::Rect> targetReticleWorldRect() const;
+  std::optional<int64_t> targetReticlePaintRow() const;
+  double leapLift() const { return _leapLift; }
+
+  // ---- floor and light queries
+  bool isStairTile(int64_t x, int64_t y) const;
+  bool tryOpenHolyForgeIfNear();
+  bool isLivingOccupant() const;
+  std::optional<int64_t> viewedFloorId() const { return manager ? manager->viewedFloor() : std::nullopt; }
+
+  // ---- hooks the world sets once
+  std::function<void(int64_t x, int64_t y)> onFloorStep;
+  std::function<void()> onRespawnRequest;
+  std::function<void()> onDeath;
+  std::function<bool()> onCanOpenInstanceScroll;
+  std::function<void()> onOpenInstanceScroll;
+
+  // ---- owned state
+  Equipment equipment;
+  Inventory inventory;
+  FunctionQueue functionQueue;
+  CharacterPorts ports;
+  CharacterPieceAppearance appearance;
+  int64_t level = 1;
+  int64_t experience = 0;
+  int64_t mana = 0;
+  int64_t maxMana = 0;
+  int64_t rebirths = 0;
+  double protectionSeconds = 0;
+  double fightStatusRemainingSeconds = 0;
+  double chaseRepathSeconds = 0;
+  double glowPhase() const { return _glowPhase; }
+  // ---- outcome mode: the hero settles hits, mana and loot only without a
+  // simulation (no intent submitter on the world manager)
+  bool clientAppliesLocalCombatOutcome() const { return !_hasSubmitter(); }
+
+  // ---- targeting
+  bool handleSpaceAction();
+  void targetNearestMonster();
+  bool isSpaceTargetable(const Creature& c) const;
+  bool isOnCamera(const Creature& c) const;
+  bool retainsTarget(const Creature& c) const;
+  void clearTargetIfLost();
+  TargetCycle<Creature*> targetCycle;
+  // The camera's visible world rectangle (none: every creature is on camera).
+  std::function<std::optional<engine::gfx::Rect>()> visibleWorld;
+
+  // ---- attacks
+  void callTargetLoop(double dt) override;
+  bool targetInRange() const override;
+  void dealDamage() override;
+  Weapon* primaryWeaponItem() const;
+  bool usesWandAttack() const;
+  bool usesRangedAttack() const;
+  bool consumeManaForWandShot();
+  bool consumeAmmoForShot();
+  PrimaryWeapon primaryWeapon() const override;
+  bool spellArmed() const override { return false; }
+  int64_t chaseRequests() const { return _chaseRequests; }
+
+  // ---- incoming damage and statuses
+  int64_t receiveDamage(int64_t amount, Creature* attacker, DamageElement element,
+                        int64_t armorPenetration = 0) override;
+  int64_t applyIncomingHeal(int64_t amount);
+  bool magicShieldActive = false;
+  void applyMagicShield();
+  void clearMagicShield();
+  // Run whenever the shield switches (the presence layer asks the
+  // simulation for the combat state then).
+  std::function<void()> onMagicShieldChanged;
+  // ---- toggled buffs with a mana upkeep (paid here only in a detached world)
+  std::optional<int64_t> hasteSpellId;
+  int64_t hasteManaPerSecond = 0;
+  double hasteManaDrainPercent = 0;
+  double hasteSpeedBonus = 0;
+  void applyHaste(int64_t spellId, int64_t manaPerSecond, double speedBonus, double drainPercent);
+  void clearHaste();
+  bool stalkActive = false;
+  void applyStalk();
+  void clearStalk();
+  void breakStalkOnAttack() override { clearStalk(); }
+  bool perseveranceActive = false;
+  void applyPerseverance();
+  void clearPerseverance();
+  bool extractionActive = false;
+  void applyExtraction();
+  void clearExtraction();
+  // 0 while night dash runs, 0.05 while stalking, else 1.
+  double stealthOpacity() const;
+  bool stoneSkinActive = false;
+  bool denyDeathActive = false;
+  double denyDeathImmunitySeconds = 0;
+  // Filled by the class skills once they join; 0 keeps stuns whole.
+  double passiveStunDurationReductionPercent = 0;
+  double effectiveIncomingStunDuration(double seconds) const;
+  void applyStun(double seconds);
+  void applyFreeze(double seconds);
+  void applyConfusionStun(double seconds);
+  std::optional<engine::gfx::Color> damageColorOverride() const override;
+
+  // ---- regeneration and the vitals hold
+  GameDifficulty difficulty = GameDifficulty::normal;
+  void tickRegen(double dt);
+  void resetRegenTimers();
+  void holdVitalsGain(int64_t hp, int64_t manaGain);
+  void releaseVitalsHold() { _vitalsHold.release(); }
+  int64_t displayHitPoints() const;
+  int64_t displayMana() const;
+
+  // ---- progression
+  int64_t worldXpRate = 1;
+  int64_t worldDropRate = 1;
+  int64_t worldXpMultiplier() const;
+  int64_t ringExperienceMultiplier() const;
+  int64_t experienceMultiplier() const { return worldXpMultiplier() * ringExperienceMultiplier(); }
+  void gainExperience(int64_t amount);
+  void applyProgression(int64_t experienceTotal, bool showPopups = true);
+  // The gains and level-ups still floating over the hero; each fades out
+  // after kGainSeconds, so a long session keeps only what is on screen.
+  static constexpr double kGainSeconds = 1.2;
+  struct ExperienceGain {
+    int64_t amount;
+    double age = 0;
+  };
+  std::vector<ExperienceGain> experienceGainAnimations;
+  std::vector<double> levelUpAnimations;  // ages
+
+  // ---- death and return to life
+  // The arena shows neither corpses nor blood.
+  static bool showsDeadBodyOn(int64_t floorId) { return floorId != kArenaFloorId; }
+  void beginDeath(Creature* killer) override;
+  void finishDeath() override;
+  void respawn();
+  void respawnAt(int64_t x, int64_t y);
+  void reviveFromAuthority(int64_t hp, int64_t mana, int64_t maxHp, int64_t maxMana, int64_t tileX, int64_t tileY);
+  bool deniableDeath() const { return _deniableDeath; }
+  std::optional<int64_t> deathFloorId() const { return _deathFloorId; }
+  std::optional<GridPosition> deathTile() const { return _deathTile; }
+
+  // ---- statuses the simulation reports
+  double stunProtectionRemainingSeconds = 0;
+  void raiseStunProtection(double seconds) {
+    stunProtectionRemainingSeconds = std::clamp(std::max(stunProtectionRemainingSeconds, seconds), 0.0, 30.0);
+  }
+  SkillPointMap skillPoints;
+  StoryFlags storyFlags;
+  // The quest log as the simulation's quest events leave it.
+  InsertionOrderedMap<std::string, QuestProgressEntry> questLog;
+
+  // ---- money and the bag
+  int64_t gold = 0;
+  int64_t vyreCoins = 0;
+  struct GoldGain {
+    int64_t amount;
+    CurrencyMetal metal;
+    std::optional<int64_t> jewelClassId;
+    double age = 0;
+  };
+  std::vector<GoldGain> goldGainAnimations;
+  void addGold(int64_t amount);
+  void pickupCurrency(int64_t amount, CurrencyMetal metal);
+  void showJewelPickup(int64_t count, int64_t itemClassId);
+  bool addItem(const ItemPtr& item);
+  // (count, class) of every healing item in the bag, in bag order.
+  std::vector<std::pair<int64_t, int64_t>> carriedPotionRows() const;
+  // A quest reward from the simulation: experience, gold and items, or
+  // nothing at all when its potions would break the carry limit.
+  bool applyQuestReward(const QuestRewardEvent& reward);
+  // Buying from the general vendor without a simulation: every check before
+  // anything changes, and a bag that refuses a unit part-way gets back
+  // exactly what it held. Cart entries are (item id, quantity) in order.
+  bool buyShopCart(const std::vector<std::pair<int64_t, int64_t>>& cart, const std::vector<ShopOffer>& offers);
+
+  // Counted by every recompute of the gear-derived numbers.
+  int64_t equipmentRecomputes() const { return _equipmentRecomputes; }
+  void onEquipmentChange();
+
+ private:
+  void _onStepStarted(GridPosition next);
+  void _onStepArrived(GridPosition tile);
+  bool _onClickRouteStepBlocked(GridPosition tile);
+  bool _planClickRoute(ClickMoveRoute& route);
+  void _tickHeldWalkLocomotion();
+  void _disableAutoFollowOnManualMove();
+  void _clearFollowPeer() {}
+  void _dropClickRoute() { _clickRoute.reset(); }
+  bool _tapHitsWorldCreature(engine::e2d::Vector2 p) const;
+  void _submit(std::shared_ptr<SimIntent> intent) const;
+  bool _hasSubmitter() const { return worldManager && worldManager->intentSubmitter != nullptr; }
+  bool _hasLockedTeleportOnFloor() const;
+  bool _stairLeadsToNonPvp(int64_t x, int64_t y) const;
+  bool _isNonPvpTile(int64_t x, int64_t y) const;
+  bool _inputSuspended() const;
+  void _queueTapActions(const character_rules::TapMeaning& meaning, engine::e2d::Vector2 tapPoint);
+  engine::Future<void> _walkThenWait(GridPosition tile, bool exactFirst, std::optional<TileXY> nearbyTarget);
+
+  engine::Duration _now() const;
+  std::optional<TileXY> _keyboardWalkDirection;
+  std::optional<TileXY> _joystickWalkDirection;
+  std::optional<ClickMoveRoute> _clickRoute;
+  bool _planningClickRoute = false;
+  std::vector<PublishedStep> _publishedSteps;
+  MoveRejectionFilter _moveRejectionFilter;
+  bool _leaping = false, _hopping = false;
+  double _leapLift = 0, _leapElapsed = 0;
+  std::optional<GridPosition> _leapFromTile, _leapToTile;
+  engine::e2d::Vector2 _leapFromPixel, _leapToPixel;
+  std::function<void()> _onLeapLanded;
+  void _tickLeap(double dt);
+  void _finishLeap();
+  void _cancelLeap();
+  double _glowPhase = 0, _auraPhase = 0, _cracklePhase = 0;
+  LayeredCharacterSheets::Ptr _layeredSheets;
+  std::shared_ptr<int> _sheetsRequest;
+  int64_t _equipmentRecomputes = 0;
+  int64_t _chaseRequests = 0;
+  VitalsHold _vitalsHold;
+  bool _deniableDeath = false;
+  std::optional<int64_t> _deathFloorId;
+  std::optional<GridPosition> _deathTile;
+  void _returnToLife(int64_t x, int64_t y);
+  void _dropTargetInputAndBuffs();
+  Rng _rng{0x5eed4e20};
+  double _hpRegenClock = 0, _manaRegenClock = 0, _hpRegenCarry = 0, _manaRegenCarry = 0;
+  double _ringHpRegenCarry = 0, _ringManaRegenCarry = 0;
+  double _hasteManaClock = 0, _magicShieldManaClock = 0, _stalkManaClock = 0, _perseveranceManaClock = 0,
+         _extractionManaClock = 0;
+  // Pays one buff's upkeep for dt; false when the mana ran out (the caller
+  // ends the buff).
+  bool _payUpkeep(double& clock, int64_t cost, double interval, double dt);
+  void _tickUpkeepBuffs(double dt);
+  void _updateGainAnimations(double dt);
+  // Pull-loot key: a short press pulls, a hold of a second opens the filter.
+  std::optional<engine::Duration> _pullDownAt;
+  bool _pullHoldFired = false;
+  // Lets a tap action that completes after the hero is gone find it gone.
+  std::shared_ptr<Character*> _self;
+};
+
+// The world's move-start hook: each published step becomes one
+// MoveStartIntent of actor "local" through the world's intent submitter.
+// Nothing is sent while `holdBack` answers true (the simulation link stalls,
+// or a floor change is in flight).
+using MoveStartPublisher = std::function<void(int64_t floorId, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy,
+                                              double speed, int64_t moveSeq)>;
+MoveStartPublisher makeMoveStartPublisher(WorldManager& world, std::function<bool()> holdBack = {});
+
+}  // namespace vorthune

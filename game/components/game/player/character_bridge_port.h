@@ -1,0 +1,98 @@
+#pragma once
+// The hero as the simulation bridge sees it: every outcome the simulation
+// reports (vitals, money, experience, refusals, death and revival) lands on
+// the hero through this one adapter.
+#include "components/game/player/character.h"
+#include "components/game/sim/bridge_ports.h"
+
+namespace vorthune {
+
+class CharacterBridgePort final : public BridgeCharacter {
+ public:
+  explicit CharacterBridgePort(Character& hero) : _hero(hero) {}
+
+  // ---- CrowdControlTarget
+  bool dying() const override { return _hero.dying(); }
+  double remainingStunSeconds() const override { return _hero.stunSeconds(); }
+  void applyFreeze(double seconds) override { _hero.applyFreeze(seconds); }
+  void applyStun(double seconds) override { _hero.applyStun(seconds); }
+  void applyResolvedStun(double seconds, bool confusion) override {
+    _hero.Creature::applyResolvedStun(_hero.effectiveIncomingStunDuration(seconds), confusion);
+  }
+  void applyConfusionStun(double seconds) override { _hero.applyConfusionStun(seconds); }
+  void applySlow(double seconds, double factor) override { _hero.applySlow(seconds, factor); }
+  void applySnare(double seconds) override { _hero.applySnare(seconds); }
+  void applyBleeding(double seconds) override { _hero.applyBleeding(nullptr, seconds); }
+  void clearCrowdControl() override { _hero.clearCrowdControl(); }
+
+  // ---- BridgeCharacter
+  double worldX() const override { return _hero.position.x; }
+  double worldY() const override { return _hero.position.y; }
+  bool dead() const override { return _hero.dead(); }
+  int64_t hitPoints() const override { return _hero.hitPoints; }
+  void setHitPoints(int64_t hp) override { _hero.hitPoints = hp; }
+  int64_t maxHitPoints() const override { return _hero.maxHitPoints; }
+  void setMaxHitPoints(int64_t hp) override { _hero.maxHitPoints = hp; }
+  int64_t mana() const override { return _hero.mana; }
+  void setMana(int64_t mana) override { _hero.mana = mana; }
+  int64_t maxMana() const override { return _hero.maxMana; }
+  void setMaxMana(int64_t mana) override { _hero.maxMana = mana; }
+  int64_t gold() const override { return _hero.gold; }
+  void setGold(int64_t gold) override { _hero.gold = gold; }
+  int64_t vyreCoins() const override { return _hero.vyreCoins; }
+  void setVyreCoins(int64_t coins) override { _hero.vyreCoins = coins; }
+  int64_t experience() const override { return _hero.experience; }
+  int64_t rebirths() const override { return _hero.rebirths; }
+  std::string displayName() const override { return _hero.displayName; }
+  bool magicShieldActive() const override { return _hero.magicShieldActive; }
+  void clearMagicShield() override { _hero.clearMagicShield(); }
+  const SkillPointMap& skillPoints() const override { return _hero.skillPoints; }
+  const StoryFlags& storyFlags() const override { return _hero.storyFlags; }
+  Inventory& inventory() override { return _hero.inventory; }
+  Equipment& equipment() override { return _hero.equipment; }
+  void beginDeath() override { _hero.beginDeath(nullptr); }
+  void reviveFromAuthority(int64_t hp, int64_t mana, int64_t maxHp, int64_t maxMana, int64_t tileX,
+                           int64_t tileY) override {
+    _hero.reviveFromAuthority(hp, mana, maxHp, maxMana, tileX, tileY);
+  }
+  void applyAuthorityMoveRejected(int64_t floorId, int64_t moveSeq, const std::string& reason, int64_t tileX,
+                                  int64_t tileY) override {
+    _hero.applyAuthorityMoveRejected(floorId, moveSeq, reason, tileX, tileY);
+  }
+  void raiseStunProtection(double seconds) override { _hero.raiseStunProtection(seconds); }
+  void applyFightStatus(double seconds) override {
+    _hero.fightStatusRemainingSeconds = std::clamp(seconds, 0.0, 900.0);
+  }
+  void setFightStatusSeconds(double seconds) override { applyFightStatus(seconds); }
+  void setStunProtectionSeconds(double seconds) override {
+    _hero.stunProtectionRemainingSeconds = std::clamp(seconds, 0.0, 30.0);
+  }
+  void pickupCurrency(int64_t amount, CurrencyMetal metal) override { _hero.pickupCurrency(amount, metal); }
+  void showJewelPickup(int64_t count, int64_t itemClassId) override { _hero.showJewelPickup(count, itemClassId); }
+  void applyExperience(int64_t experienceTotal) override { _hero.applyProgression(experienceTotal); }
+  void applyProgression(int64_t experienceTotal, bool showPopups) override {
+    _hero.applyProgression(experienceTotal, showPopups);
+  }
+  int64_t experienceMultiplier() const override { return _hero.experienceMultiplier(); }
+  void setRebirths(int64_t n) override { _hero.rebirths = n; }
+  void setRebirthProtectionSeconds(double s) override { _hero.protectionSeconds = std::max(0.0, s); }
+  void onEquipmentChange() override { _hero.onEquipmentChange(); }
+  void showDamage(int64_t amount, const std::string& element, bool paidFromMana) override;
+  void setAppearance(const CharacterPieceAppearance& look) override { _hero.setAppearance(look); }
+  void applyQuestReward(const QuestRewardEvent& reward) override { _hero.applyQuestReward(reward); }
+  std::optional<QuestProgressEntry> questEntry(const std::string& questId) const override {
+    const QuestProgressEntry* e = _hero.questLog.find(questId);
+    return e ? std::optional<QuestProgressEntry>(*e) : std::nullopt;
+  }
+  void setQuestEntry(const std::string& questId, const QuestProgressEntry& entry) override {
+    _hero.questLog.set(questId, entry);
+  }
+  void removeQuestEntry(const std::string& questId) override { _hero.questLog.erase(questId); }
+  void replaceStoryFlags(const StoryFlags& flags) override { _hero.storyFlags = flags; }
+  void setSkillPoints(const SkillPointMap& points, bool /*learned*/) override { _hero.skillPoints = points; }
+
+ private:
+  Character& _hero;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,499 @@
+// The hero's combat half: targeting, the basic attack, incoming damage and
+// the crowd control it takes, regeneration and progression. With an intent
+// submitter the hero only asks and presents; hit points, mana, ammunition,
+// experience and statuses then come from the simulation's events.
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/creatures/monster.h"
+#include "components/game/items/weapon.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/player/character.h"
+#include "components/game/world/pvp_policy.h"
+#include "imports/item_balance.h"
+#include "sim/combat/combat_math.h"
+#include "sim/combat/heal_math.h"
+#include "sim/combat/regen_math.h"
+#include "sim/progression/character_progress.h"
+#include "sim/progression/experience_rules.h"
+#include "sim/world_rates.h"
+
+namespace vorthune {
+
+using engine::e2d::Vector2;
+
+engine::Duration Character::_now() const {
+  auto* ex = engine::Executor::currentOrNull();
+  return ex ? ex->now() : engine::Duration{0};
+}
+
+// ---- targeting ----------------------------------------------------------------------------
+
+bool Character::handleSpaceAction() {
+  if (_dead) return false;
+  if (!tryOpenHolyForgeIfNear()) targetNearestMonster();
+  return true;
+}
+
+bool Character::isOnCamera(const Creature& c) const {
+  if (!visibleWorld) return true;
+  const std::optional<engine::gfx::Rect> r = visibleWorld();
+  if (!r) return true;
+  return c.position.x < r->right && c.position.x + c.size.x > r->left && c.position.y < r->bottom &&
+         c.position.y + c.size.y > r->top;
+}
+
+bool Character::retainsTarget(const Creature& c) const {
+  if (!manager || !manager->contains(c) || c.talkNpcId()) return false;
+  if (c.kind() == CreatureKind::remotePlayerSim) {
+    if (c.isUntargetable() || c.dead() || c.hitPoints < 1) return false;
+  } else if (c.dead() || c.hitPoints < 1) {
+    return false;
+  }
+  if (auto floor = viewedFloorId(); floor && !creatureIsOnPresentationFloor(c, *floor)) return false;
+  const double leash = targeting::leashTilesFor(c.kind() == CreatureKind::remotePlayerSim, attackRange);
+  return combatDistanceSqm(position, c.position) <= leash;
+}
+
+bool Character::isSpaceTargetable(const Creature& c) const {
+  switch (c.kind()) {
+    case CreatureKind::monster:
+      if (static_cast<const Monster&>(c).isOwnedSummon()) return false;
+      break;
+    case CreatureKind::netMonsterProxy:
+      break;
+    case CreatureKind::remotePlayerSim:
+      if (!(manager ? manager->pvpAllowsTarget(c) : PvpPolicy::canTarget(c))) return false;
+      break;
+    default:
+      return false;
+  }
+  if (c.isUntargetable()) return false;
+  if (manager && manager->isLocalOwnedSummon(c)) return false;
+  return retainsTarget(c);
+}
+
+void Character::targetNearestMonster() {
+  if (!manager) return;
+  std::vector<Creature*> near = manager->getCreaturesNear(position, targeting::kSpaceSearchRadiusTiles, this);
+  const double reach = double(targeting::kSpaceSearchRadiusTiles) * 16;
+  auto euclid = [&](const Creature* c) { return std::hypot(c->position.x - position.x, c->position.y - position.y); };
+  std::erase_if(near, [&](Creature* c) { return euclid(c) > reach; });
+  std::stable_sort(near.begin(), near.end(), [&](Creature* a, Creature* b) { return euclid(a) < euclid(b); });
+  std::vector<Creature*> candidates;
+  for (Creature* c : near)
+    if (isSpaceTargetable(*c) && isOnCamera(*c)) candidates.push_back(c);
+  Creature* current = target();
+  const std::optional<Creature*> pick =
+      targetCycle.next(candidates, current ? std::optional<Creature*>(current) : std::nullopt,
+                       [this](Creature* const& c) { return combatDistanceSqm(position, c->position); });
+  if (!pick) {
+    setTarget(nullptr);
+    manager->submitCombatTarget(nullptr);
+    return;
+  }
+  if (*pick != current) playTargetSound();
+  setTarget(*pick);
+  manager->submitCombatTarget(*pick);
+}
+
+void Character::clearTargetIfLost() {
+  Creature* t = target();
+  if (!t) return;
+  if (t->kind() == CreatureKind::remotePlayerSim) {
+    if (!(manager ? manager->pvpAllowsTarget(*t) : PvpPolicy::canTarget(*t)) || t->isUntargetable())
+      releasePlayerEngagement();
+    return;
+  }
+  if (retainsTarget(*t)) return;
+  setTarget(nullptr);
+  if (manager) manager->submitCombatTarget(nullptr);
+}
+
+// ---- attacks ------------------------------------------------------------------------------
+
+Weapon* Character::primaryWeaponItem() const {
+  return dynamic_cast<Weapon*>(equipment.at(kWeaponSlot).get());
+}
+
+bool Character::usesWandAttack() const {
+  const Weapon* w = primaryWeaponItem();
+  return w && w->attackElement && w->manaPerShot > 0;
+}
+
+bool Character::usesRangedAttack() const {
+  const Weapon* w = primaryWeaponItem();
+  if (!w || !w->usesAmmo) return false;
+  const ItemPtr ammo = equipment.at(Equipment::kAmmoSlot);
+  return ammo && ammo->count() >= 1;
+}
+
+CharacterCombat::PrimaryWeapon Character::primaryWeapon() const {
+  const Weapon* w = primaryWeaponItem();
+  if (!w) return PrimaryWeapon::none;
+  if (usesWandAttack()) return PrimaryWeapon::wand;
+  if (w->usesAmmo) return PrimaryWeapon::ammo;
+  return PrimaryWeapon::other;
+}
+
+bool Character::consumeManaForWandShot() {
+  if (!usesWandAttack()) return true;
+  const int64_t cost = primaryWeaponItem()->effectiveManaPerShot();
+  if (mana < cost) return false;
+  if (clientAppliesLocalCombatOutcome()) mana -= cost;
+  return true;
+}
+
+bool Character::consumeAmmoForShot() {
+  const Weapon* w = primaryWeaponItem();
+  if (!w || !w->usesAmmo) return true;
+  const ItemPtr ammo = equipment.at(Equipment::kAmmoSlot);
+  if (!ammo || ammo->count() < 1) return false;
+  ammo->setCount(ammo->count() - 1);
+  if (ammo->count() < 1) equipment.slots[size_t(Equipment::kAmmoSlot)] = nullptr;
+  return true;
+}
+
+bool Character::targetInRange() const {
+  const Creature* t = target();
+  return t && isTargetInRange(double(attackRange), position, t->position);
+}
+
+void Character::callTargetLoop(double dt) {
+  if (!_dead) {
+    Creature* t = target();
+    const bool follow = ports.autoFollowOnAttack && ports.autoFollowOnAttack();
+    if (!t || !follow || targetInRange() || moving()) {
+      chaseRepathSeconds = 0;
+    } else if (moveQueue.isEmpty() && !functionQueue.running()) {
+      chaseRepathSeconds -= dt;
+      if (chaseRepathSeconds <= 0 && manager) {
+        ++_chaseRequests;
+        manager->findPathAndMoveNearby(t->gridPosition, *this, nullptr, 2, 3, std::max<int64_t>(attackRange, 1));
+        chaseRepathSeconds = 0.35;
+      }
+    } else {
+      chaseRepathSeconds = 0;
+    }
+  }
+  Creature::callTargetLoop(dt);
+}
+
+void Character::dealDamage() {
+  Creature* t = target();
+  if (_dead || isOnNonPvpGround() || spellArmed() || !t || !manager) return;
+  if (!manager->pvpAllowsHarm(*t)) {
+    if (t->kind() == CreatureKind::remotePlayerSim) releasePlayerEngagement();
+    return;
+  }
+  if (!targetInRange()) return;
+  if (!consumeManaForWandShot()) return;
+  const Weapon* w = primaryWeaponItem();
+  if (w && w->usesAmmo) {
+    // Arrows are counted by the simulation; locally the hero pays its own.
+    if (clientAppliesLocalCombatOutcome() ? !consumeAmmoForShot() : !usesRangedAttack()) return;
+  }
+  breakStalkOnAttack();
+  breakNightDashOnAttack();
+  DealDamageOptions o;
+  int64_t rolled;
+  if (usesWandAttack()) {
+    rolled = combat_math::rollAttackKindDamage(totalDamage, "wand", _rng);
+    o.element = *w->attackElement;
+  } else {
+    rolled = combat_math::rollWeaponDamage(totalDamage, _rng);
+    o.armorPenetration = w ? w->effectiveArmorPenetration() : 0;
+  }
+  // The simulation rolls its own hit; the roll travels only in a detached world.
+  manager->dealDamage(*t, rolled, this, o);
+  elapsed = 0;
+  onEquipmentChange();
+}
+
+// ---- incoming damage ----------------------------------------------------------------------
+
+void Character::applyMagicShield() {
+  magicShieldActive = true;
+  _magicShieldManaClock = 0;
+  if (onMagicShieldChanged) onMagicShieldChanged();
+}
+
+void Character::clearMagicShield() {
+  if (!magicShieldActive) return;
+  magicShieldActive = false;
+  _magicShieldManaClock = 0;
+  if (onMagicShieldChanged) onMagicShieldChanged();
+}
+
+// ---- toggled buffs --------------------------------------------------------------------------
+
+void Character::applyHaste(int64_t spellId, int64_t manaPerSecond, double speedBonus, double drainPercent) {
+  hasteSpellId = spellId;
+  hasteManaPerSecond = manaPerSecond;
+  hasteSpeedBonus = speedBonus;
+  hasteManaDrainPercent = drainPercent;
+  _hasteManaClock = 0;
+}
+
+void Character::clearHaste() {
+  hasteSpellId.reset();
+  hasteManaPerSecond = 0;
+  hasteSpeedBonus = 0;
+  hasteManaDrainPercent = 0;
+  _hasteManaClock = 0;
+}
+
+void Character::applyStalk() {
+  stalkActive = true;
+  _stalkManaClock = 0;
+}
+
+void Character::clearStalk() {
+  if (!stalkActive) return;
+  stalkActive = false;
+  _stalkManaClock = 0;
+}
+
+void Character::applyPerseverance() {
+  perseveranceActive = true;
+  _perseveranceManaClock = 0;
+  onEquipmentChange();
+}
+
+void Character::clearPerseverance() {
+  if (!perseveranceActive) return;
+  perseveranceActive = false;
+  _perseveranceManaClock = 0;
+  onEquipmentChange();
+}
+
+void Character::applyExtraction() {
+  extractionActive = true;
+  _extractionManaClock = 0;
+}
+
+void Character::clearExtraction() {
+  if (!extractionActive) return;
+  extractionActive = false;
+  _extractionManaClock = 0;
+}
+
+double Character::stealthOpacity() const { return stalkActive ? 0.05 : 1.0; }
+
+bool Character::_payUpkeep(double& clock, int64_t cost, double interval, double dt) {
+  const regen_math::PeriodicManaBill bill = regen_math::billPeriodicMana(cost, mana, clock, dt, interval);
+  clock = bill.leftoverSeconds;
+  mana = bill.mana;
+  return !bill.ranOut;
+}
+
+void Character::_tickUpkeepBuffs(double dt) {
+  const bool haste = hasteSpellId || hasteSpeedBonus > 0;
+  if (_dead) {
+    if (haste) clearHaste();
+    clearMagicShield();
+    clearStalk();
+    clearPerseverance();
+    clearExtraction();
+    return;
+  }
+  if (!clientAppliesLocalCombatOutcome()) return;
+  // The table's cost is charged once per interval; haste's per-second value
+  // is charged once per 2 s, as its row says.
+  if (haste) {
+    const int64_t drain = maxMana > 0 ? int64_t(std::round(double(maxMana) * hasteManaDrainPercent / 100)) : 0;
+    if (!_payUpkeep(_hasteManaClock, hasteManaPerSecond + drain, 2, dt)) clearHaste();
+  }
+  if (magicShieldActive && !_payUpkeep(_magicShieldManaClock, 2, 2, dt)) clearMagicShield();
+  if (stalkActive && !_payUpkeep(_stalkManaClock, 5, 1, dt)) clearStalk();
+  if (perseveranceActive && !_payUpkeep(_perseveranceManaClock, 2, 2, dt)) clearPerseverance();
+  if (extractionActive && !_payUpkeep(_extractionManaClock, 4, 2, dt)) clearExtraction();
+}
+
+std::optional<engine::gfx::Color> Character::damageColorOverride() const {
+  if (magicShieldActive) return engine::gfx::Color(0xFF2A5098);
+  return std::nullopt;
+}
+
+int64_t Character::receiveDamage(int64_t amount, Creature* attacker, DamageElement element,
+                                 int64_t armorPenetration) {
+  if (!clientAppliesLocalCombatOutcome() || _dead || denyDeathImmunitySeconds > 0) return 0;
+  if (amount > 0 && stoneSkinActive) {
+    amount = int64_t(std::round(double(amount) * 0.3));
+    if (amount <= 0) return 0;
+  }
+  const int64_t percent = combat_math::incomingDamageManaSplitPercent(magicShieldActive, 0);
+  int64_t hpPart = amount, manaTaken = 0;
+  if (percent > 0 && amount > 0) {
+    const combat_math::ManaSplit split = combat_math::splitIncomingDamageToMana(amount, mana, double(percent));
+    hpPart = split.hpDamage;
+    manaTaken = split.manaPaid;
+    mana = split.manaLeft;
+    if (magicShieldActive && mana < 1) clearMagicShield();
+  }
+  bool denied = false;
+  if (denyDeathActive && hpPart > 0) {
+    const heal_math::DenyDeathAbsorb a = heal_math::absorbDenyDeathHit(true, hitPoints, hpPart);
+    hpPart = a.damageTaken;
+    denied = a.deathDenied;
+  }
+  int64_t lost = 0;
+  if (hpPart >= 1) lost = Creature::receiveDamage(hpPart, attacker, element, armorPenetration);
+  if (denied) {
+    denyDeathActive = false;
+    denyDeathImmunitySeconds = 2;
+  }
+  return manaTaken + lost;
+}
+
+int64_t Character::applyIncomingHeal(int64_t amount) {
+  if (amount <= 0 || _dead || hitPoints <= 0) return 0;
+  hitPoints = std::clamp<int64_t>(hitPoints + amount, 0, maxHitPoints);
+  return amount;
+}
+
+double Character::effectiveIncomingStunDuration(double seconds) const {
+  const double r = std::clamp(passiveStunDurationReductionPercent, 0.0, 100.0);
+  if (r > 0) return std::max(0.1, seconds * (1 - r / 100));
+  return seconds;
+}
+
+void Character::applyStun(double seconds) { Creature::applyStun(effectiveIncomingStunDuration(seconds)); }
+void Character::applyFreeze(double seconds) { Creature::applyFreeze(effectiveIncomingStunDuration(seconds)); }
+void Character::applyConfusionStun(double seconds) {
+  Creature::applyConfusionStun(effectiveIncomingStunDuration(seconds));
+}
+
+// ---- regeneration -------------------------------------------------------------------------
+
+void Character::resetRegenTimers() {
+  _hpRegenClock = _manaRegenClock = _hpRegenCarry = _manaRegenCarry = 0;
+  _ringHpRegenCarry = _ringManaRegenCarry = 0;
+}
+
+void Character::tickRegen(double dt) {
+  if (!clientAppliesLocalCombatOutcome() || _dead || hitPoints <= 0 || isStunned()) return;
+  auto full = [&] { return hitPoints >= maxHitPoints && mana >= maxMana; };
+  if (full()) {
+    resetRegenTimers();
+    return;
+  }
+  const double d = std::max(0.0, game_difficulty::regenMultiplier(difficulty));
+  const double interval = regen_rules::tickIntervalSeconds(1, 0);
+  if (hitPoints < maxHitPoints) {
+    _hpRegenClock += dt;
+    const double amount = regen_rules::tickAmount(maxHitPoints, 0, d);
+    while (auto whole = regen_rules::takeTick(_hpRegenClock, _hpRegenCarry, interval, amount)) {
+      if (*whole > 0) applyIncomingHeal(*whole);
+      if (full()) {
+        resetRegenTimers();
+        return;
+      }
+    }
+  } else {
+    _hpRegenClock = _hpRegenCarry = 0;
+  }
+  if (mana < maxMana) {
+    _manaRegenClock += dt;
+    const double amount = regen_rules::tickAmount(maxMana, 0, d);
+    while (auto whole = regen_rules::takeTick(_manaRegenClock, _manaRegenCarry, interval, amount)) {
+      mana = std::clamp<int64_t>(mana + *whole, 0, maxMana);
+      if (full()) {
+        resetRegenTimers();
+        return;
+      }
+    }
+  } else {
+    _manaRegenClock = _manaRegenCarry = 0;
+  }
+  // The rings regenerate continuously: a tick's worth spread over its 4 s.
+  int64_t ringHp = 0, ringMana = 0;
+  double ringHpPercent = 0, ringManaPercent = 0;
+  for (int64_t slot : {int64_t(4), int64_t(5)}) {
+    const ItemPtr ring = equipment.at(slot);
+    const ItemBalanceEntry* e = ring ? ItemBalanceData::entryFor(ring->classId) : nullptr;
+    if (!e) continue;
+    ringHp += e->regenHpPerTick;
+    ringMana += e->regenManaPerTick;
+    ringHpPercent += e->regenHpPercentPerTick;
+    ringManaPercent += e->regenManaPercentPerTick;
+  }
+  auto ringStep = [&](double& carry, int64_t maximum, int64_t flat, double percent) -> int64_t {
+    const double rate = regen_math::ringRegenGainPerSecondExact(maximum, double(flat), d, percent);
+    if (!(rate > 0) || !(dt > 0)) return 0;
+    carry += rate * dt;
+    const double whole = std::floor(carry);
+    carry -= whole;
+    return int64_t(whole);
+  };
+  if (hitPoints < maxHitPoints)
+    if (const int64_t gain = ringStep(_ringHpRegenCarry, maxHitPoints, ringHp, ringHpPercent); gain > 0)
+      applyIncomingHeal(gain);
+  if (mana < maxMana)
+    if (const int64_t gain = ringStep(_ringManaRegenCarry, maxMana, ringMana, ringManaPercent); gain > 0)
+      mana = std::clamp<int64_t>(mana + gain, 0, maxMana);
+}
+
+void Character::holdVitalsGain(int64_t hp, int64_t manaGain) { _vitalsHold.hold(hp, manaGain, _now()); }
+int64_t Character::displayHitPoints() const { return _vitalsHold.displayHp(hitPoints, _now()); }
+int64_t Character::displayMana() const { return _vitalsHold.displayMana(mana, _now()); }
+
+// ---- progression --------------------------------------------------------------------------
+
+int64_t Character::worldXpMultiplier() const { return WorldRates::clampMultiplier(worldXpRate); }
+
+int64_t Character::ringExperienceMultiplier() const {
+  int64_t best = 1;
+  for (int64_t slot : {int64_t(4), int64_t(5)}) {
+    const ItemPtr ring = equipment.at(slot);
+    if (!ring) continue;
+    const ItemBalanceEntry* e = ItemBalanceData::entryFor(ring->classId);
+    best = std::max(best, e ? e->expMultiplier : 1);
+  }
+  return best;
+}
+
+void Character::gainExperience(int64_t amount) {
+  if (amount <= 0) return;
+  const int64_t oldLevel = level;
+  const int64_t gained = amount * experienceMultiplier();
+  experience = LevelCapRules::addExperience(experience, gained, rebirths);
+  experienceGainAnimations.push_back({gained});
+  while (level < CharacterProgress::kMaxLevel && experience >= CharacterProgress::experienceForLevel(level + 1))
+    ++level;
+  if (level > oldLevel) {
+    const int64_t oldMaxHp = maxHitPoints, oldMaxMana = maxMana;
+    maxHitPoints = CharacterProgress::maxHitPointsFor(level);
+    maxMana = CharacterProgress::maxManaFor(std::nullopt, level, {});
+    hitPoints += maxHitPoints - oldMaxHp;
+    mana += maxMana - oldMaxMana;
+    onEquipmentChange();
+    levelUpAnimations.push_back(0);
+  }
+}
+
+void Character::applyProgression(int64_t experienceTotal, bool /*showPopups*/) {
+  experience = CharacterProgress::clampExperience(std::max<int64_t>(experienceTotal, 0));
+  level = CharacterProgress::levelFromExperience(experience);
+  maxHitPoints = CharacterProgress::maxHitPointsFor(level);
+  maxMana = CharacterProgress::maxManaFor(std::nullopt, level, {});
+  // A loaded character at 0 starts full; one that is dying stays at 0 until
+  // it is revived.
+  if (hitPoints > 0)
+    hitPoints = std::clamp<int64_t>(hitPoints, 1, maxHitPoints);
+  else if (!_dead)
+    hitPoints = maxHitPoints;
+  mana = std::clamp<int64_t>(mana, 0, maxMana);
+  onEquipmentChange();
+}
+
+void Character::_updateGainAnimations(double dt) {
+  for (auto& g : experienceGainAnimations) g.age += dt;
+  for (auto& g : goldGainAnimations) g.age += dt;
+  for (double& age : levelUpAnimations) age += dt;
+  std::erase_if(experienceGainAnimations, [](const ExperienceGain& g) { return g.age >= kGainSeconds; });
+  std::erase_if(goldGainAnimations, [](const GoldGain& g) { return g.age >= kGainSeconds; });
+  std::erase_if(levelUpAnimations, [](double age) { return age >= kGainSeconds; });
+}
+
+}  // namespace vorthune

@@ -1,0 +1,286 @@
+// The hero's death and return to life, and its money and bag. The hero is
+// never removed from the world by dying; it lies where it fell until it
+// respawns or the simulation revives it.
+#include <algorithm>
+
+#include "components/game/items/gold_pile.h"
+#include "components/game/items/item_factory.h"
+#include "imports/item_balance.h"
+#include "sim/items/bag_rules.h"
+#include "components/game/player/character.h"
+
+namespace vorthune {
+
+void Character::beginDeath(Creature* /*killer*/) {
+  if (_dead) return;
+  cancelMovement();
+  _cancelLeap();
+  _deniableDeath = true;
+  _deathFloorId = viewedFloorId();
+  _deathTile = gridPosition;
+  _dead = true;
+  hitPoints = 0;
+  denyDeathImmunitySeconds = 0;
+  _dropTargetInputAndBuffs();
+  const int64_t floor = _deathFloorId.value_or(0);
+  if (showsDeadBodyOn(floor)) spawnBloodStain();
+  setPriority(-10);
+  if (onDeath) onDeath();
+}
+
+void Character::finishDeath() { _deathFinished = true; }
+
+// ---- leap and hop -------------------------------------------------------------------------
+
+void Character::startLeap(std::optional<int64_t> faceTowardX, GridPosition fromTile, std::function<void()> onLanded,
+                          GridPosition toTile) {
+  cancelMovement();
+  _leaping = true;
+  _leapElapsed = 0;
+  _leapFromTile = fromTile;
+  _leapToTile = toTile;
+  _leapFromPixel = fromTile.absPos();
+  _leapToPixel = toTile.absPos();
+  _onLeapLanded = std::move(onLanded);
+  _leapLift = 0;
+  if (faceTowardX && *faceTowardX != fromTile.x())
+    setDirection(GridPosition::fromXY(*faceTowardX > fromTile.x() ? 1 : -1, 0));
+  position = _leapFromPixel;
+}
+
+void Character::startHop(std::function<void()> onLanded) {
+  cancelMovement();
+  _leaping = _hopping = true;
+  _leapElapsed = 0;
+  _leapFromTile = _leapToTile = gridPosition;
+  _leapFromPixel = _leapToPixel = gridPosition.absPos();
+  _onLeapLanded = std::move(onLanded);
+  _leapLift = 0;
+  position = _leapFromPixel;
+}
+
+void Character::_tickLeap(double dt) {
+  if (!_leaping) return;
+  if (dying()) {
+    _cancelLeap();
+    return;
+  }
+  if (_hopping) dt = std::clamp(dt, 0.0, kHopFrameCap);
+  _leapElapsed += dt;
+  if (_hopping) {
+    const double p = std::clamp(_leapElapsed / kHopSeconds, 0.0, 1.0);
+    position = _leapFromPixel;
+    _leapLift = 4 * kHopPeak * p * (1 - p);
+    if (_leapElapsed >= kHopSeconds) _finishLeap();
+    return;
+  }
+  const double p = std::clamp(_leapElapsed / kLeapSeconds, 0.0, 1.0);
+  position = _leapFromPixel + (_leapToPixel - _leapFromPixel) * p;
+  _leapLift = 4 * kLeapPeak * p * (1 - p);
+  if (_leapElapsed >= kLeapSeconds) _finishLeap();
+}
+
+void Character::_finishLeap() {
+  if (!_leaping) return;
+  const bool hop = _hopping;
+  _leaping = _hopping = false;
+  _leapLift = 0;
+  if (_leapToTile) {
+    if (hop)
+      position = _leapFromPixel;
+    else
+      setGridPositionAndWorldPosition(*_leapToTile, _leapToPixel);
+  }
+  std::function<void()> landed = std::move(_onLeapLanded);
+  _onLeapLanded = nullptr;
+  _leapFromTile.reset();
+  _leapToTile.reset();
+  if (landed) landed();
+}
+
+void Character::_cancelLeap() {
+  if (!_leaping) return;
+  _leaping = _hopping = false;
+  _leapLift = 0;
+  if (_leapFromTile && _leapToTile && !(*_leapFromTile == *_leapToTile))
+    setGridPositionAndWorldPosition(*_leapFromTile, _leapFromPixel);
+  _onLeapLanded = nullptr;
+  _leapFromTile.reset();
+  _leapToTile.reset();
+}
+
+// Dying and coming back both start from a clean slate: no target, no
+// pending input, no crowd control and no running buff.
+void Character::_dropTargetInputAndBuffs() {
+  setTarget(nullptr);
+  _clearFollowPeer();
+  denyDeathActive = false;
+  _keyboardWalkDirection.reset();
+  _joystickWalkDirection.reset();
+  functionQueue.clear();
+  _clickRoute.reset();
+  clearCrowdControl();
+  clearBleeding();
+  clearHaste();
+  clearMagicShield();
+  clearStalk();
+  clearPerseverance();
+  stoneSkinActive = false;
+  clearExtraction();
+}
+
+void Character::_returnToLife(int64_t x, int64_t y) {
+  _dropTargetInputAndBuffs();
+  cancelMovement();
+  const GridPosition t = GridPosition::fromXY(x, y);
+  setGridPositionAndWorldPosition(t, t.absPos());
+  setPriority(0);
+  onEquipmentChange();
+}
+
+void Character::respawn() {
+  if (onRespawnRequest) {
+    onRespawnRequest();
+    return;
+  }
+  respawnAt(10, 10);
+}
+
+void Character::respawnAt(int64_t x, int64_t y) {
+  _deniableDeath = false;
+  _deathTile.reset();
+  _deathFloorId.reset();
+  _dead = false;
+  _deathFinished = false;
+  hitPoints = maxHitPoints;
+  mana = maxMana;
+  _returnToLife(x, y);
+}
+
+void Character::reviveFromAuthority(int64_t hp, int64_t manaNow, int64_t maxHp, int64_t maxManaNow, int64_t tileX,
+                                    int64_t tileY) {
+  _deniableDeath = false;
+  _deathTile.reset();
+  _deathFloorId.reset();
+  _dead = false;
+  _deathFinished = false;
+  maxHitPoints = maxHp > 0 ? maxHp : 1;
+  hitPoints = std::clamp<int64_t>(hp, 0, maxHitPoints);
+  if (maxManaNow > 0) maxMana = maxManaNow;
+  mana = std::clamp<int64_t>(manaNow, 0, maxMana);
+  _returnToLife(tileX, tileY);
+}
+
+// ---- money --------------------------------------------------------------------------------
+
+void Character::addGold(int64_t amount) {
+  if (amount > 0) gold += amount;
+}
+
+void Character::pickupCurrency(int64_t amount, CurrencyMetal metal) {
+  if (amount <= 0) return;
+  gold += amount * coinUnitGold(metal);
+  goldGainAnimations.push_back({amount, metal, std::nullopt});
+}
+
+void Character::showJewelPickup(int64_t count, int64_t itemClassId) {
+  // Only the two jewel classes float a number.
+  if (count <= 0 || (itemClassId != 8504 && itemClassId != 8505)) return;
+  goldGainAnimations.push_back({count, CurrencyMetal::gold, itemClassId});
+}
+
+bool Character::addItem(const ItemPtr& item) {
+  if (!item) return false;
+  if (auto* pile = dynamic_cast<GoldPile*>(item.get())) {
+    pickupCurrency(pile->amount, pile->metal);
+    return true;
+  }
+  if (auto metal = coinMetalOf(item->classId)) {
+    pickupCurrency(1, *metal);
+    return true;
+  }
+  return inventory.addItem(item);
+}
+
+std::vector<std::pair<int64_t, int64_t>> Character::carriedPotionRows() const {
+  std::vector<std::pair<int64_t, int64_t>> rows;
+  for (const ItemPtr& item : inventory.items) {
+    if (!item) continue;
+    const ItemBalanceEntry* e = ItemBalanceData::entryFor(item->classId);
+    if (e && e->kind == ItemKind::healing) rows.emplace_back(item->count(), item->classId);
+  }
+  return rows;
+}
+
+bool Character::applyQuestReward(const QuestRewardEvent& reward) {
+  items::InventoryPotionPolicy::GrantMap counts;
+  for (const ShopPurchaseLine& line : reward.items)
+    if (line.itemClassId >= 1 && line.count >= 1) counts[line.itemClassId] += line.count;
+  if (!items::InventoryPotionPolicy::canGrantClassCounts(carriedPotionRows(), counts)) return false;
+  applyProgression(experience + reward.gainedExperience);
+  if (reward.gainedGold > 0) gold += reward.gainedGold;
+  for (const ShopPurchaseLine& line : reward.items) {
+    if (line.itemClassId < 1 || line.count < 1) continue;
+    ItemFactory::Options o;
+    o.count = line.count;
+    if (line.attackElement) o.attackElement = damage_element::fromName(*line.attackElement);
+    ItemPtr item = ItemFactory::create(line.itemClassId, false, o);
+    if (item && line.itemInstanceId) item->instanceId = line.itemInstanceId;
+    // A full bag drops what it cannot take.
+    if (item) inventory.addItem(item);
+  }
+  return true;
+}
+
+bool Character::buyShopCart(const std::vector<std::pair<int64_t, int64_t>>& cart,
+                            const std::vector<ShopOffer>& offers) {
+  if (cart.empty()) return false;
+  std::vector<const ShopOffer*> units;
+  int64_t cost = 0;
+  for (const auto& [itemId, quantity] : cart) {
+    if (quantity <= 0) continue;
+    auto offer = std::find_if(offers.begin(), offers.end(), [&](const ShopOffer& o) { return o.itemId == itemId; });
+    if (offer == offers.end()) return false;
+    // Clamped: a huge quantity must not wrap the price into something cheap.
+    if (quantity > 100000 || offer->price < 0) return false;
+    cost += offer->price * quantity;
+    for (int64_t i = 0; i < quantity; ++i) units.push_back(&*offer);
+  }
+  if (units.empty() || gold < cost) return false;
+  items::InventoryPotionPolicy::GrantMap counts;
+  for (const ShopOffer* u : units) counts[u->itemId] += u->count;
+  if (!items::InventoryPotionPolicy::canGrantClassCounts(carriedPotionRows(), counts)) return false;
+  auto stackingKind = [](int64_t id) {
+    const std::optional<ItemKind> k = ItemBalanceData::kindFor(id);
+    return k && (*k == ItemKind::healing || *k == ItemKind::ammo || *k == ItemKind::scroll || *k == ItemKind::rune);
+  };
+  std::vector<int64_t> held;
+  for (const ItemPtr& item : inventory.items)
+    if (item && item->stacks()) held.push_back(item->classId);
+  int64_t needed = 0;
+  for (const ShopOffer* u : units) {
+    const bool stacking = stackingKind(u->itemId);
+    if (stacking && std::find(held.begin(), held.end(), u->itemId) != held.end()) continue;
+    ++needed;
+    if (stacking) held.push_back(u->itemId);
+  }
+  if (inventory.capacity - int64_t(inventory.items.size()) < needed) return false;
+  // What the bag held, to put back should it refuse a unit after all.
+  const std::vector<ItemPtr> before = inventory.items;
+  std::vector<int64_t> beforeCounts;
+  for (const ItemPtr& item : before) beforeCounts.push_back(item ? item->count() : 0);
+  for (const ShopOffer* u : units) {
+    ItemFactory::Options o;
+    o.count = u->count;
+    if (!inventory.addItem(ItemFactory::create(u->itemId, false, o))) {
+      inventory.items = before;
+      for (size_t i = 0; i < before.size(); ++i)
+        if (before[i]) before[i]->setCount(beforeCounts[i]);
+      return false;
+    }
+  }
+  gold -= cost;
+  return true;
+}
+
+}  // namespace vorthune

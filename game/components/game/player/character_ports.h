@@ -1,0 +1,80 @@
+#pragma once
+// What the local hero reaches outside the creature layer: the client spell
+// layer (through one narrow door), the banner, the stored auto-follow switch,
+// the focus state of the UI, the action bar, the panels it opens and the
+// loader of its layered sheets. Every port may stay empty: the hero then does
+// nothing for that request, so a test or a half-built world fills only what
+// it has.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/appearance/layered_character_sheets.h"
+#include "components/game/player/character_input_rules.h"
+#include "platform/engine2d/keyboard.h"
+#include "platform/engine2d/vector2.h"
+#include "platform/runtime/future.h"
+#include "sim/map_signs.h"
+
+namespace vorthune {
+
+class Character;
+class CreatureManager;
+
+// The hero's only door to the client spell layer: its per-frame ticks and
+// the ground casts a tap may release. The spell layer implements it; the
+// inert one below stands in until it is wired.
+class CharacterSpellPort {
+ public:
+  virtual ~CharacterSpellPort() = default;
+  virtual void tick(double /*dt*/) {}
+  virtual void tickBreathOfForest(CreatureManager& /*creatures*/) {}
+  // A spell waits in launch mode for a point on the ground.
+  virtual bool isPointTargetLaunch() const { return false; }
+  // True when the tap was taken (a ground cast, or a channel or leap runs).
+  virtual bool tryGroundCast(Character& /*caster*/, engine::e2d::Vector2 /*worldPoint*/) { return false; }
+};
+
+// Does nothing and takes no tap.
+CharacterSpellPort& inertCharacterSpells();
+
+struct CharacterPorts {
+  using SheetLoad = std::function<engine::Future<LayeredCharacterSheets::Ptr>(
+      const CharacterPieceAppearance& look, const std::optional<ArmorLayerSet>& armor)>;
+
+  CharacterSpellPort* spells = nullptr;
+  // The game banner (three seconds by default).
+  std::function<void(const std::string& text)> banner;
+  // The stored "auto-follow target on attack" switch.
+  std::function<bool()> autoFollowOnAttack;
+  std::function<void(bool on)> setAutoFollowOnAttack;
+  // A panel or the chat input holds the keyboard; a text field has focus.
+  std::function<bool()> hotkeysSuspended;
+  std::function<bool()> textFieldFocused;
+  // The keys physically held now (recovers lost key-ups).
+  std::function<engine::e2d::KeySet()> physicalKeys;
+  // The action bar.
+  std::function<void(int64_t slot, std::function<bool()> stillHeld)> hotbarPress;
+  std::function<void(int64_t slot)> hotbarEnd;
+  std::function<void()> hotbarEndAll;
+  std::function<void(character_rules::PotionKey)> drinkPotion;
+  // The loot filter dialog of the game view, while one is shown.
+  std::function<void()> openLootFilter;
+  // Panels a tap may open once the hero stands next to their tile.
+  std::function<void(int64_t floorId, int64_t x, int64_t y)> openStash;
+  std::function<void(int64_t x, int64_t y)> openOfferAltar;
+  std::function<void(int64_t x, int64_t y)> openSummonAltar;
+  std::function<void()> openHighForge;
+  // The readable signs of the viewed floor.
+  std::function<std::vector<MapSign>()> signs;
+  // The local step sound.
+  std::function<void(int64_t floorId, int64_t x, int64_t y)> stepSound;
+  // The layered sheets of a look (none when they cannot be had).
+  SheetLoad loadSheets;
+  // The level a dungeon class requires when the hero's level is below it.
+  std::function<std::optional<int64_t>(int64_t level, const std::string& instanceClass)> lockedEntryLevel;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,95 @@
+// How the hero draws itself: the corpse while dying, else the layered sheets
+// of its look (the plain sprite until they load, the placeholder figure
+// only without either), and the floor reticle under its target.
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/player/character.h"
+#include "platform/gfx/canvas.h"
+
+namespace vorthune {
+
+using engine::gfx::Canvas;
+using engine::gfx::Rect;
+
+namespace {
+const engine::gfx::Paint& characterTargetReticlePaint() {
+  static const engine::gfx::Paint p = engine::gfx::Paint::stroke(engine::gfx::Color(0xFFFF0000), 1.5);
+  return p;
+}
+}  // namespace
+
+void Character::render(Canvas& canvas) {
+  if (_dead) {
+    const int64_t floor = _deathFloorId ? *_deathFloorId : viewedFloorId().value_or(0);
+    if (showsDeadBodyOn(floor)) PlayerCorpse::renderOn(canvas, {size.x, size.y});
+    renderHitSplashes(canvas);
+    return;
+  }
+  Creature::render(canvas);
+}
+
+void Character::renderBody(Canvas& canvas) const {
+  if (!_layeredSheets) {
+    canvas.save();
+    if (_leapLift > 0) canvas.translate(0, -_leapLift);
+    if (sprite && sprite->sheet)
+      Movable::renderBody(canvas);
+    else
+      paintPlaceholderFigure(canvas, {visualWidth(), visualHeight()});
+    canvas.restore();
+    return;
+  }
+  const double w = visualWidth(), h = visualHeight();
+  const double opacity = std::clamp(paint.color.opacity(), 0.0, 1.0);
+  if (opacity <= 0) return;
+  canvas.save();
+  if (_leapLift > 0) canvas.translate(0, -_leapLift);
+  canvas.translate(-visualWidthOverhang(), -visualOverhang());
+  if (faceLeft()) {
+    canvas.translate(w, 0);
+    canvas.scale(-1, 1);
+  }
+  const bool layered = opacity < 1;
+  if (layered) {
+    engine::gfx::Paint layer =
+        engine::gfx::Paint::fill(engine::gfx::Color::white().withAlpha(int(std::round(opacity * 255))));
+    canvas.saveLayer(Rect::fromLTWH(0, 0, w, h), layer);
+  }
+  renderBodyUnderlay(canvas);
+  const int64_t count = sprite ? std::max<int64_t>(1, sprite->frameCount) : 1;
+  LayeredPaintOptions o;
+  o.glowPhase = _glowPhase;
+  _layeredSheets->paint(canvas, {w, h}, _layeredSheets->pieceFrameFor(frameIndex, count), o);
+  renderBodyOverlay(canvas);
+  if (layered) canvas.restore();
+  canvas.restore();
+}
+
+std::optional<Rect> Character::targetReticleWorldRect() const {
+  const Creature* t = target();
+  if (!t) return std::nullopt;
+  return Rect::fromLTWH(t->position.x, t->position.y, 16, 16);
+}
+
+std::optional<int64_t> Character::targetReticlePaintRow() const {
+  const Creature* t = target();
+  const std::optional<Rect> r = targetReticleWorldRect();
+  if (!t || !r) return std::nullopt;
+  const int64_t row = int64_t(std::floor(r->top / 16));
+  if (t->kind() == CreatureKind::remotePlayerSim) return row;
+  // A target stepping up is marked on its destination row already.
+  const GridPosition at = t->reservedDestination().value_or(t->gridPosition);
+  return std::min(row, at.y());
+}
+
+std::vector<Character::FloorReticle> Character::floorReticles() const {
+  std::vector<FloorReticle> out;
+  const auto rect = targetReticleWorldRect();
+  const auto row = targetReticlePaintRow();
+  if (rect && row) out.push_back({*rect, *row, characterTargetReticlePaint()});
+  return out;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,49 @@
+// The hero's gear-derived numbers, recomputed whole after every change of
+// level, equipment or a counting status: never stored as a running sum.
+#include "components/game/items/weapon.h"
+#include "components/game/player/character.h"
+#include "imports/item_balance.h"
+
+namespace vorthune {
+
+namespace {
+bool characterStatsIsWand(const Weapon* w) { return w && w->attackElement && w->manaPerShot >= 1; }
+
+int64_t characterStatsDamageBonus(const Equipment& e) {
+  int64_t sum = 0;
+  for (const ItemPtr& item : e.slots)
+    if (item)
+      if (const ItemBalanceEntry* b = ItemBalanceData::entryFor(item->classId)) sum += b->damageBonus;
+  return sum;
+}
+}  // namespace
+
+void Character::onEquipmentChange() {
+  ++_equipmentRecomputes;
+  baseDamage = character_rules::baseDamageForLevel(level);
+  int64_t bonus = characterStatsDamageBonus(equipment);
+  Weapon* first = dynamic_cast<Weapon*>(equipment.at(kWeaponSlot).get());
+  Weapon* second = dynamic_cast<Weapon*>(equipment.at(3).get());
+  Weapon* primary = first ? first : second;
+  const ItemPtr ammo = equipment.at(Equipment::kAmmoSlot);
+  const bool canShoot = ammo && ammo->count() >= 1;
+  if (primary && primary->usesAmmo && canShoot) {
+    const Ammunition* arrows = dynamic_cast<const Ammunition*>(ammo.get());
+    const int64_t ammoDamage = arrows ? arrows->dmg : 0;
+    totalDamage = ammoDamage + primary->effectiveDamage() + bonus + baseDamage;
+    attackRange = primary->range;
+  } else if (characterStatsIsWand(primary)) {
+    totalDamage = bonus + primary->effectiveDamage();
+    attackRange = primary->range;
+  } else {
+    auto melee = [](const Weapon* w) {
+      return w && !w->usesAmmo && !characterStatsIsWand(w) ? w->effectiveDamage() : int64_t(0);
+    };
+    const int64_t a = melee(first), b = melee(second);
+    if (a > 0 || b > 0) bonus += a + b;
+    totalDamage = bonus + baseDamage;
+    attackRange = !primary || primary->usesAmmo ? 1 : primary->range;
+  }
+}
+
+}  // namespace vorthune

@@ -1,0 +1,109 @@
+#pragma once
+// The local hero on a small open floor, with every port recording: banners,
+// the auto-follow switch, the focus state, the held keys, the panels it opens
+// and the intents the world submits (move starts included).
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/creatures/creature_fixture.h"
+#include "components/game/player/character.h"
+#include "imports/item_import.h"
+#include "sim/protocol/intent_items.h"
+#include "sim/protocol/intent_movement.h"
+
+namespace vorthune::hero_test {
+
+using creature_test::CreatureFloor;
+using engine::e2d::KeyboardEvent;
+using engine::e2d::KeyEventType;
+using engine::e2d::KeySet;
+using engine::e2d::LogicalKey;
+
+inline LogicalKey key(char c) { return LogicalKey::character(c); }
+
+// The starting bow and its arrows, as the catalogue names them.
+struct StarterCatalogue {
+  StarterCatalogue() {
+    ItemImport::reset();
+    ItemImport::ingestJsonString(R"({"items":[
+      {"id":435,"name":"Hunting Bow","kind":"weapon","damage":6,"usesAmmo":true,"range":5},
+      {"id":436,"name":"Arrow","kind":"ammo","damage":2,"stackSize":200}
+    ]})",
+                                 false);
+  }
+  ~StarterCatalogue() { ItemImport::reset(); }
+};
+
+struct HeroRig {
+  explicit HeroRig(int64_t x = 10, int64_t y = 10, std::function<void(LayerMap&)> edit = {}, int64_t level = 1,
+                   bool starterKit = false)
+      : f(24, 24, std::move(edit)) {
+    f.recordIntents();
+    f.world->publishSimMoveStart = makeMoveStartPublisher(*f.world);
+    f.creatures->viewFloorId = [this] { return std::optional<int64_t>(floorId); };
+    CharacterPorts p;
+    p.banner = [this](const std::string& t) { banners.push_back(t); };
+    p.autoFollowOnAttack = [this] { return autoFollow; };
+    p.setAutoFollowOnAttack = [this](bool on) {
+      autoFollow = on;
+      ++autoFollowWrites;
+    };
+    p.textFieldFocused = [this] { return chatFocused; };
+    p.physicalKeys = [this] { return held; };
+    p.hotbarPress = [this](int64_t slot, std::function<bool()>) { hotbar.push_back(slot); };
+    p.loadSheets = [](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
+      return engine::Future<LayeredCharacterSheets::Ptr>::value(nullptr);
+    };
+    p.signs = [this] { return signs; };
+    p.lockedEntryLevel = [](int64_t lvl, const std::string& cls) -> std::optional<int64_t> {
+      if (cls == "crypt" && lvl < 30) return 30;
+      return std::nullopt;
+    };
+    hero = std::make_shared<Character>(45, f.creatures.get(), std::nullopt, starterKit, 0, level, 100,
+                                       f.world.get(), p);
+    f.creatures->setCharacter(hero.get(), hero.get());
+    f.creatures->addCreature(hero);
+    place(x, y);
+  }
+  void place(int64_t x, int64_t y) {
+    const GridPosition t = GridPosition::fromXY(x, y);
+    hero->setGridPositionAndWorldPosition(t, t.absPos());
+  }
+  // Holds or releases a key and tells the hero, as the game view would.
+  bool press(LogicalKey k, KeyEventType type = KeyEventType::down) {
+    if (type == KeyEventType::up)
+      held.erase(k);
+    else
+      held.insert(k);
+    KeyboardEvent e;
+    e.type = type;
+    e.key = k;
+    return hero->onKeyEvent(e, held);
+  }
+  // Keys already held when the next one goes down.
+  void hold(LogicalKey k) { held.insert(k); }
+  void frames(double seconds, double dt = 1.0 / 60) {
+    for (double t = 0; t < seconds - 1e-9; t += dt) hero->update(dt);
+  }
+  std::vector<MoveStartIntent> moveStarts() const {
+    std::vector<MoveStartIntent> out;
+    for (const auto* m : f.intentsOf<MoveStartIntent>()) out.push_back(*m);
+    return out;
+  }
+  GridPosition tile() const { return hero->gridPosition; }
+
+  CreatureFloor f;
+  int64_t floorId = 7;
+  std::shared_ptr<Character> hero;
+  std::vector<std::string> banners;
+  bool autoFollow = false;
+  int64_t autoFollowWrites = 0;
+  bool chatFocused = false;
+  KeySet held;
+  std::vector<int64_t> hotbar;
+  std::vector<MapSign> signs;
+};
+
+}  // namespace vorthune::hero_test
