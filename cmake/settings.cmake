@@ -13,6 +13,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ccache_launcher})
 endif()
 
+# lld links the large sanitized test binaries and the game library in a
+# fraction of the time of the default linker; without it the default one is used.
+find_program(VORTHUNE_LLD NAMES ld.lld ld.lld-14)
+if(VORTHUNE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Warnings as errors apply to our own targets only (see vorthune_warnings).
 add_library(vorthune_warnings INTERFACE)
 target_compile_options(vorthune_warnings INTERFACE
