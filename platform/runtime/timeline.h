@@ -19,11 +19,27 @@ class Timeline {
     double totalMicros = 0;
     double lastMicros = 0;
   };
-  static Timeline& instance();
+  static Timeline& instance() {
+    static Timeline t;
+    return t;
+  }
 
-  void record(std::string_view name, double micros);
+  void record(std::string_view name, double micros) {
+    for (Section& s : _sections) {
+      if (s.name != name) continue;
+      ++s.count;
+      s.totalMicros += micros;
+      s.lastMicros = micros;
+      return;
+    }
+    _sections.push_back(Section{std::string(name), 1, micros, micros});
+  }
   // None when the name has had no span.
-  const Section* section(std::string_view name) const;
+  const Section* section(std::string_view name) const {
+    for (const Section& s : _sections)
+      if (s.name == name) return &s;
+    return nullptr;
+  }
   const std::vector<Section>& sections() const { return _sections; }
   void reset() { _sections.clear(); }
   bool enabled = true;

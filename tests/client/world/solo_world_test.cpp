@@ -3,11 +3,16 @@
 // the city. Screenshots of each stage go to build/screenshots.
 #include "components/game/world/solo_world.h"
 
+#include "components/game/sim/game_world_sim_bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <chrono>
+#include <iostream>
+#include <thread>
 #include <unistd.h>
 
 #include "assets/bundle_asset_source.h"
@@ -74,8 +79,15 @@ struct SoloRun {
       if (i->kind() == TravelIntent::kKind) travels.push_back(static_cast<const TravelIntent&>(*i));
     };
     game().attach(size);
-    for (int i = 0; i < 200 && !solo().bootstrapped(); ++i) frames(1);
+    // Maps are parsed on the background worker: give it real time.
+    for (int i = 0; i < 6000 && !solo().bootstrapped() && !loadFailed(); ++i) {
+      frames(1);
+      if (!solo().bootstrapped()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    frames(2);  // what the load step added mounts at the next passes
+    for (const auto& line : log) std::cerr << "world: " << line << "\n";
   }
+  bool loadFailed() const { return session->world->loadError() != nullptr; }
   ~SoloRun() {
     if (!bundle) return;
     session.reset();
@@ -120,6 +132,8 @@ struct SoloRun {
     for (int i = 0; i < budget; ++i) {
       if (done()) return true;
       frames(1);
+      // A floor change parses its map on the worker.
+      if (session->world->floorChangeInFlight()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return done();
   }
@@ -215,9 +229,14 @@ TEST(SoloWorld, HoldingDWalksEastStepByStepThroughTheSimulation) {
 TEST(SoloWorld, ATapOnTheStairWalksThereAndLandsBesideTheCityStair) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  // From the start the stair lies off screen: a first tap brings it into view.
+  r.tapWorld({90 * 16 + 8, 112 * 16 + 8});
+  ASSERT_TRUE(r.until([&] { return std::abs(r.tile().x - 90) <= 1 && std::abs(r.tile().y - 112) <= 1; }, 900))
+      << "hero at " << r.tile().x << "," << r.tile().y;
+  r.frames(20);
   r.tapWorld({80 * 16 + 8, 116 * 16 + 8});
   ASSERT_TRUE(r.until([&] { return r.solo().floorId() == 100; }, 2400))
-      << "hero at " << r.tile().x << "," << r.tile().y;
+      << "hero at " << r.tile().x << "," << r.tile().y << (r.log.empty() ? "" : "; " + r.log.back());
   EXPECT_TRUE(r.solo().veiled() || true);
   ASSERT_TRUE(r.until([&] { return !r.session->world->floorChangeInFlight(); }));
   r.frames(10);
@@ -285,3 +304,4 @@ TEST(SoloWorld, AnUnknownSavedFloorStartsInTheCityAndMissingArtIsAPlaceholder) {
   r.key('d', false);
   EXPECT_FALSE(r.moves.empty());
 }
+

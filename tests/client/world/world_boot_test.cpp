@@ -7,7 +7,6 @@
 #include <set>
 
 #include "components/game/map/map_layer.h"
-#include "sim/login_world_pose.h"
 
 using namespace vorthune;
 

@@ -7,6 +7,8 @@
 #include "components/game/world/city_npcs.h"
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/world/monster_world_capture.h"
+#include "dungeon/dungeon_classes.h"
+#include "dungeon/dungeon_depth.h"
 #include "imports/dungeon_class_import.h"
 #include "imports/dungeon_floors.h"
 #include "platform/gfx/canvas.h"

@@ -84,11 +84,11 @@ std::vector<TileXY> spawnReserveTiles(int64_t floorId, const DungeonFloor* floor
 bool restoreSavedMonster(const SavedMonsterSnapshot& s, const RestoreCheck& check) {
   if (!check.knownMonster) return false;
   if (s.spawnNodeKey && check.nodes) {
-    std::optional<int64_t> index = spawnNodeIndexFromKey(*s.spawnNodeKey);
+    std::optional<int64_t> index = spawn_node_rules::spawnNodeIndexFromKey(*s.spawnNodeKey);
     if (!index || *index < 0 || *index >= int64_t(check.nodes->size())) return false;
     if ((*check.nodes)[size_t(*index)].creatureId != s.spriteId) return false;
-    const MapSpawnNode* node = spawnNodeForKey(s.spawnNodeKey, check.nodes);
-    if (node && !spawnNodeInSeason(*node)) return false;
+    const MapSpawnNode* node = spawn_node_rules::spawnNodeForKey(s.spawnNodeKey, check.nodes);
+    if (node && !spawn_node_rules::spawnNodeInSeason(*node)) return false;
   }
   if (s.floorId >= -999) return true;
   if (check.instanceBossId && *check.instanceBossId == s.spriteId) return true;

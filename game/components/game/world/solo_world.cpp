@@ -25,6 +25,7 @@
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intents.h"
 #include "sim/tile_collision.h"
+#include "sim/walk_speed.h"
 
 namespace vorthune {
 
@@ -193,6 +194,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _start.worldY = double(tile.y) * 16;
   _hero = std::make_shared<StandInHero>(_start.name, _start.spriteId, 100, _creatures.get(), _worldManager.get(),
                                         tile.x, tile.y);
+  // The simulation's pace for a fresh character; its own answer follows.
+  _hero->walkSpeed = _hero->naturalSpeed = naturalWalkSpeedPxPerSec(1, false, 0, 0, 0);
   _hero->look = SpriteUtil::getSprite(_start.spriteId);
   if (!_hero->look) logLine("hero sprite " + std::to_string(_start.spriteId) + " is missing: drawn as a placeholder");
   _creatures->setCharacter(_hero.get(), _hero.get());
@@ -271,7 +274,16 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _bridge->applyLiveDoorsToCurrentMap();
   applyFloorAtmosphere(floor);
   _floorSim->markSpawned(floor.id);
-  co_await _fixtures->syncTeleportStones(floor.id);
+  co_await syncStones(floor.id);
+}
+
+engine::Future<void> SoloWorld::syncStones(int64_t floorId) {
+  // Missing stone art leaves the stones unmarked; the floor is still played.
+  try {
+    if (_fixtures) co_await _fixtures->syncTeleportStones(floorId);
+  } catch (const std::exception& e) {
+    logLine(std::string("teleport stones of floor ") + std::to_string(floorId) + " not shown: " + e.what());
+  }
 }
 
 void SoloWorld::submit(const SimIntentPtr& intent) {
@@ -290,6 +302,9 @@ void SoloWorld::wireHero() {
                                       .dirY = dy,
                                       .speed = speed,
                                       .moveSeq = ++_moveSeq}));
+  };
+  _hero->onStepRefused = [this](const std::string& reason, int64_t x, int64_t y) {
+    logLine("step refused (" + reason + "): back on " + std::to_string(x) + "," + std::to_string(y));
   };
   _hero->onFloorStep = [this](int64_t x, int64_t y) {
     if (!_fixtures) return;
@@ -332,6 +347,7 @@ void SoloWorld::wireFixtures() {
   };
   f.logLine = [this](const std::string& line) { logLine(line); };
   f.itemsLayer = [this]() -> MapLayer* { return _worldManager ? _worldManager->getItemsMapLayer().get() : nullptr; };
+  f.hasTileSprite = [this](int64_t gid) { return _tileSet && _tileSet->tileSprites.count(gid) != 0; };
   f.obstaclesLayer = [this]() -> MapLayer* {
     return _worldManager ? _worldManager->getObstaclesLayer().get() : nullptr;
   };
@@ -438,7 +454,7 @@ engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) 
     restoreFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, floor.id);
   applyFloorAtmosphere(floor);
   if (_overlay) _overlay->rebuildLights();
-  if (_fixtures) co_await _fixtures->syncTeleportStones(floor.id);
+  co_await syncStones(floor.id);
 }
 
 engine::Future<void> SoloWorld::ensureFloorSim(int64_t floorId) {

@@ -128,6 +128,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void wireFixtures();
   void wireFloorSim();
   void handSimTheFloor(const DungeonFloor& floor);
+  engine::Future<void> syncStones(int64_t floorId);
   void applyFloorAtmosphere(const DungeonFloor& floor);
 
   SoloWorldOptions _options;

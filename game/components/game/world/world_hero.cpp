@@ -70,8 +70,9 @@ class StandInHero::Bridge final : public BridgeCharacter {
     _mana = mana;
     _h.placeAt(x, y);
   }
-  void applyAuthorityMoveRejected(int64_t, int64_t, const std::string&, int64_t x, int64_t y) override {
+  void applyAuthorityMoveRejected(int64_t, int64_t, const std::string& reason, int64_t x, int64_t y) override {
     _h.placeAt(x, y);
+    if (_h.onStepRefused) _h.onStepRefused(reason, x, y);
   }
   void raiseStunProtection(double) override {}
   void applyFightStatus(double) override {}
@@ -80,6 +81,10 @@ class StandInHero::Bridge final : public BridgeCharacter {
   void applyExperience(int64_t total) override { _experience = total; }
   void onEquipmentChange() override {}
   void showDamage(int64_t, const std::string&, bool) override {}
+  // The simulation paces steps by its own speed: walk at exactly that one.
+  void applyAuthoritativeNaturalWalkSpeed(double pxPerSec) override {
+    if (std::isfinite(pxPerSec) && pxPerSec > 0) _h.walkSpeed = _h.naturalSpeed = pxPerSec;
+  }
 
   int64_t _experience = 0;
 
@@ -113,6 +118,8 @@ StandInHero::StandInHero(std::string name, int64_t spriteId, int64_t maxHp, Crea
 }
 
 StandInHero::~StandInHero() = default;
+
+BridgeCharacter& StandInHero::bridgeCharacter() { return *_bridge; }
 
 std::shared_ptr<Creature> StandInHero::creaturePtr() {
   return std::static_pointer_cast<Creature>(shared_from_this());

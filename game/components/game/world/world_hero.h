@@ -35,6 +35,8 @@ class WorldHero {
   std::function<void(int64_t fromX, int64_t fromY, int64_t dx, int64_t dy, double speed)> onStepStarted;
   // A step ended on a tile (stairs and stones are checked there).
   std::function<void(int64_t x, int64_t y)> onFloorStep;
+  // The simulation refused a step and put the hero back on a tile.
+  std::function<void(const std::string& reason, int64_t x, int64_t y)> onStepRefused;
 };
 
 // Walk input: a held direction key asks for the next step whenever the hero
@@ -60,7 +62,7 @@ class StandInHero : public Creature, public CharacterCombat, public engine::e2d:
   Creature& creature() override { return *this; }
   std::shared_ptr<Creature> creaturePtr() override;
   CharacterCombat* combat() override { return this; }
-  BridgeCharacter& bridgeCharacter() override { return *_bridge; }
+  BridgeCharacter& bridgeCharacter() override;
   void placeAt(int64_t x, int64_t y) override;
   void stopWalking() override;
   void tapAt(engine::e2d::Vector2 world) override;
