@@ -22,6 +22,10 @@ class BackgroundWorker {
   Future<T> run(std::function<T()> job) {
     Completer<T> c;
     Executor* home = &Executor::current();
+    // Counted as outside work until the answer is posted: an idle test
+    // executor then means the job is done, and none is left to post into an
+    // executor that a finished test has destroyed.
+    home->beginOutsideWork();
     enqueue([job = std::move(job), c, home]() mutable {
       auto result = std::make_shared<std::optional<detail::Stored<T>>>();
       std::exception_ptr err;
@@ -36,6 +40,7 @@ class BackgroundWorker {
         else if constexpr (std::is_void_v<T>) c.complete();
         else c.complete(std::move(**result));
       });
+      home->endOutsideWork();
     });
     return c.future();
   }

@@ -3,11 +3,30 @@
 #include <cmath>
 
 #include "platform/engine2d/hitbox.h"
+#include "platform/runtime/timeline.h"
 
 namespace vorthune {
 
 MyWorld::MyWorld(MyWorldServices& services, FloorTravelWorld& travelWorld, int64_t floorId)
     : _services(services), _travel(travelWorld, floorId) {}
+
+engine::Future<void> MyWorld::onLoad() {
+  co_await _services.loadWorld(*this);
+  _worldBootstrapped = true;
+}
+
+void MyWorld::onRemove() {
+  _worldBootstrapped = false;
+  _services.unloadWorld(*this);
+}
+
+void MyWorld::renderTree(engine::gfx::Canvas&) {}
+
+void MyWorld::renderFromCamera(engine::gfx::Canvas& canvas) {
+  engine::TimelineSpan span("MyWorld.renderTree");
+  render(canvas);
+  renderChildren(canvas);
+}
 
 void MyWorld::update(double dt) {
   // A non-number frame would stop the autosave for good.

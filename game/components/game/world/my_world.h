@@ -12,14 +12,21 @@
 #include "components/game/world/game_camera.h"
 #include "platform/engine2d/camera.h"
 #include "platform/engine2d/events.h"
+#include "platform/runtime/future.h"
 
 namespace vorthune {
 
 // What the world's frame and taps drive. Defaults do nothing, so a host
 // fills in only what exists.
+class MyWorld;
+
 class MyWorldServices {
  public:
   virtual ~MyWorldServices() = default;
+  // The load step: builds the managers and hangs them in the world, in
+  // their order. A failure passes to the engine.
+  virtual engine::Future<void> loadWorld(MyWorld& /*world*/) { return engine::Future<void>::value(); }
+  virtual void unloadWorld(MyWorld& /*world*/) {}
   virtual void followCharacter(GameCamera& /*camera*/) {}
   virtual void prepareMap(const Rect& /*visibleWorld*/, double /*zoom*/) {}
   virtual void updateSpawner(double /*dt*/) {}
@@ -51,8 +58,15 @@ class MyWorld : public engine::e2d::World, public engine::e2d::TapCallbacks {
   // Given by the game object at its construction.
   GameCamera* camera = nullptr;
 
+  engine::Future<void> onLoad() override;
+  void onRemove() override;
   void update(double dt) override;
   void onTapDown(engine::e2d::TapDownEvent& event) override;
+  // The world is drawn only through the camera; a direct tree render draws
+  // nothing.
+  void renderTree(engine::gfx::Canvas& canvas) override;
+  void renderFromCamera(engine::gfx::Canvas& canvas) override;
+  bool bootstrapped() const { return _worldBootstrapped; }
 
   FloorTravel& travel() { return _travel; }
   int64_t floorId() const { return _travel.floorId(); }
@@ -63,6 +77,7 @@ class MyWorld : public engine::e2d::World, public engine::e2d::TapCallbacks {
   MyWorldServices& _services;
   FloorTravel _travel;
   double _autosaveElapsed = 0;
+  bool _worldBootstrapped = false;
 };
 
 }  // namespace vorthune

@@ -1,0 +1,187 @@
+// One whole client frame of solo play, update and render, offscreen into a
+// 1280 x 720 image: the city (floor 100) at zoom 3 with 200 actors and the
+// creature HUD over the in-process simulation; the lighting layers are not
+// built (null). Reports the p50 and p95 over 600 frames in the thread's CPU
+// time and in wall time (on a shared machine the wall clock counts other
+// processes' slices), the allocations of a steady frame, and the first
+// frames after a zoom change and after a floor change.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <unistd.h>
+
+// The bundle helpers are defined once, by map_render_bench.cpp.
+#include "../../tests/client/map/map_render_scene.h"
+#include "assets/bundle_asset_source.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/world/my_game.h"
+#include "components/game/world/solo_play_page.h"
+#include "components/ui/game_ui_settings.h"
+#include "imports/asset_source.h"
+#include "platform/gfx/canvas.h"
+#include "platform/runtime/timeline.h"
+#include "platform/store/preferences.h"
+
+int64_t benchAllocationCount();
+
+namespace client_frame_bench_detail {
+
+using namespace vorthune;
+namespace fs = std::filesystem;
+
+double threadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+double wallMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+double percentile(std::vector<double> v, size_t per100) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * per100 / 100)];
+}
+
+struct CityFrame {
+  engine::VirtualExecutor ex;
+  std::string folder;
+  std::unique_ptr<engine::Preferences> prefs;
+  std::unique_ptr<GameUiSettings> settings;
+  std::unique_ptr<SoloGameSession> session;
+  engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
+  bool ready = false;
+
+  CityFrame() {
+    auto root = map_scene::bundleRoot();
+    if (!root) return;
+    map_scene::loadBundle(ex, *root);
+    CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+    folder = (fs::temp_directory_path() / ("vorthune-frame-bench-" + std::to_string(::getpid()))).string();
+    fs::create_directories(folder);
+    prefs = std::make_unique<engine::Preferences>(fs::path(folder) / "prefs.json");
+    auto* p = prefs.get();
+    settings = std::make_unique<GameUiSettings>([p] { return engine::Future<engine::Preferences*>::value(p); });
+    ex.runUntilIdle();
+    settings->viewZoomPercent = 100;  // zoom 3 at 1280 x 720
+    WorldSaveStart save;
+    save.floorId = 100;
+    save.tile = {100, 110};
+    SoloWorldOptions o;
+    o.save = save;
+    o.logLine = [](const std::string&) {};
+    session = std::make_unique<SoloGameSession>(*settings, std::move(o));
+    session->game->attach({1280, 720});
+    for (int i = 0; i < 300 && !session->solo->bootstrapped(); ++i) frame();
+    if (!session->solo->bootstrapped()) return;
+    placeActors(199);  // and the hero: 200
+    for (int i = 0; i < 30; ++i) frame();
+    ready = true;
+  }
+  ~CityFrame() {
+    session.reset();
+    ex.runUntilIdle();
+    fs::remove_all(folder);
+  }
+  void placeActors(int count) {
+    SoloWorld& solo = *session->solo;
+    CreatureManager& creatures = *solo.creatureManager();
+    WorldManager& world = *solo.worldManager();
+    auto obstacles = world.getObstaclesLayer();
+    const TileXY c{solo.hero()->creature().gridPosition.x(), solo.hero()->creature().gridPosition.y()};
+    int placed = 0;
+    for (int64_t y = c.y - 7; y <= c.y + 7 && placed < count; ++y)
+      for (int64_t x = c.x - 13; x <= c.x + 13 && placed < count; ++x) {
+        if ((x + y) % 2 || (x == c.x && y == c.y) || !obstacles->isWalkable(x, y)) continue;
+        Monster::Stats s;
+        s.displayName = placed % 2 ? "Cave Rat" : "Bog Wisp";
+        s.maxHitPoints = 80;
+        auto m = std::make_shared<Monster>(s, &creatures, 7, &world, x, y);
+        m->simFloorId(100);
+        m->hitPoints = 20 + placed % 60;
+        creatures.addCreature(m);
+        ++placed;
+      }
+  }
+  void frame() {
+    session->game->tick(1.0 / 60);
+    {
+      engine::gfx::Canvas canvas(target);
+      canvas.drawColor(engine::gfx::Color(0xFF000000));
+      session->game->renderTree(canvas);
+    }
+    ex.advance(engine::Duration(16667));
+    ex.runUntilIdle();
+  }
+};
+
+void BM_ClientFrame1280x720(benchmark::State& state) {
+  CityFrame f;
+  if (!f.ready) {
+    state.SkipWithError("no drawn bundle or the world did not load");
+    return;
+  }
+  std::vector<double> cpu, wall;
+  int64_t allocs = 0, frames = 0;
+  for (auto _ : state) {
+    cpu.clear();
+    wall.clear();
+    const int64_t before = benchAllocationCount();
+    for (int i = 0; i < 600; ++i) {
+      const double c0 = threadMs(), w0 = wallMs();
+      f.frame();
+      cpu.push_back(threadMs() - c0);
+      wall.push_back(wallMs() - w0);
+    }
+    allocs += benchAllocationCount() - before;
+    frames += 600;
+  }
+  state.counters["p50_cpu_ms"] = percentile(cpu, 50);
+  state.counters["p95_cpu_ms"] = percentile(cpu, 95);
+  state.counters["p95_wall_ms"] = percentile(wall, 95);
+  state.counters["allocs_per_frame"] = double(allocs) / double(std::max<int64_t>(1, frames));
+  state.counters["actors"] = double(f.session->solo->creatureManager()->members().size());
+  if (const auto* s = engine::Timeline::instance().section("MyWorld.renderTree"))
+    state.counters["world_render_ms"] = s->totalMicros / double(std::max<int64_t>(1, s->count)) / 1000;
+
+  // The first frames after a zoom change (new chunk pictures at that zoom).
+  f.settings->setViewZoomPercent(150);
+  f.session->game->applyViewZoom();
+  std::vector<double> zoomed;
+  for (int i = 0; i < 5; ++i) {
+    const double c0 = threadMs();
+    f.frame();
+    zoomed.push_back(threadMs() - c0);
+  }
+  state.counters["zoom_change_first_ms"] = zoomed[0];
+  state.counters["zoom_change_max5_ms"] = *std::max_element(zoomed.begin(), zoomed.end());
+  f.settings->setViewZoomPercent(100);
+  f.session->game->applyViewZoom();
+  for (int i = 0; i < 10; ++i) f.frame();
+
+  // The frames of a floor change to the heights and back to steady play.
+  f.session->world->travel().changeFloor(101, 101, 107).onComplete([] {});
+  double worst = 0;
+  int changeFrames = 0;
+  for (; changeFrames < 240 && (f.session->world->floorChangeInFlight() || changeFrames < 5); ++changeFrames) {
+    const double c0 = threadMs();
+    f.frame();
+    worst = std::max(worst, threadMs() - c0);
+  }
+  std::vector<double> after;
+  for (int i = 0; i < 10; ++i) {
+    const double c0 = threadMs();
+    f.frame();
+    after.push_back(threadMs() - c0);
+  }
+  state.counters["floor_change_worst_ms"] = worst;
+  state.counters["floor_change_frames"] = changeFrames;
+  state.counters["after_change_max10_ms"] = *std::max_element(after.begin(), after.end());
+}
+BENCHMARK(BM_ClientFrame1280x720)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace client_frame_bench_detail

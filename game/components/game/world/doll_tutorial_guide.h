@@ -1,0 +1,74 @@
+#pragma once
+// The training-doll guide of a new character: while the tutorial asks the
+// player to find the doll, a bobbing golden arrow points down at the
+// nearest doll, or sits at the world window's edge pointing towards it.
+// Drawn above the world in screen space.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "components/game/world/offscreen_threats.h"
+#include "platform/engine2d/component.h"
+#include "platform/engine2d/geometry.h"
+#include "platform/gfx/path.h"
+#include "sim/map_spawn_nodes.h"
+#include "sim/tile_geometry.h"
+
+namespace vorthune {
+
+class StoryFlags;
+
+inline constexpr int64_t kTrainingDollCreatureId = 1267;
+
+enum class DollTutorialPhase { none, findDoll, showProficiency };
+DollTutorialPhase dollTutorialPhaseOf(const StoryFlags& flags);
+
+// The training-doll node nearest `tile` (squared distance); the first in
+// list order on a tie; none without a doll.
+std::optional<TileXY> nearestTrainingDoll(const std::vector<MapSpawnNode>& nodes, TileXY tile);
+
+// A downward arrow with its tip at (x, y).
+engine::gfx::Path dollHeadArrow(double x, double y, double width, double height);
+
+// Where the guide goes for a doll, seen from the camera at `zoom` in a
+// window of the given half sizes: on screen, the head arrow's tip (window
+// centre relative); off screen, the edge arrow with its outward bob.
+struct DollGuidePlacement {
+  std::optional<EdgeArrow> edge;
+  double bobOut = 0;         // pixels outwards along the edge arrow
+  double tipX = 0, tipY = 0;  // head arrow tip, from the window centre
+  double width = 0, height = 0;
+};
+DollGuidePlacement placeDollGuide(engine::e2d::Vector2 camera, TileXY doll, double halfWidth, double halfHeight,
+                                  double time, double zoom);
+
+class DollTutorialGuide : public engine::e2d::Component {
+ public:
+  static constexpr double kEdgeInset = 34;
+  static constexpr double kCycleSeconds = 0.9;
+
+  struct Inputs {
+    std::function<engine::e2d::Rect()> worldWindow;
+    // The character's tile and story flags; none before the world has one.
+    std::function<std::optional<TileXY>()> characterTile;
+    std::function<const StoryFlags*()> storyFlags;
+    std::function<bool()> characterFinished;
+    std::function<std::vector<MapSpawnNode>()> spawnNodes;
+    std::function<engine::e2d::Vector2()> cameraPosition;
+    std::function<double()> cameraZoom;
+  };
+  explicit DollTutorialGuide(Inputs inputs);
+
+  void update(double dt) override { _time += dt; }
+  void render(engine::gfx::Canvas& canvas) override;
+  static void paintGuide(engine::gfx::Canvas& canvas, engine::e2d::Vector2 camera, TileXY doll,
+                         const engine::e2d::Rect& window, double time, double zoom);
+  double time() const { return _time; }
+
+ private:
+  Inputs _in;
+  double _time = 0;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,45 @@
+#include "components/game/world/solo_play_page.h"
+
+#include "components/game/world/my_game.h"
+#include "components/ui/game_ui_settings.h"
+#include "platform/engine2d/game_view.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions options,
+                                 std::function<bool()> serverPlay)
+    : solo(std::make_unique<SoloWorld>(std::move(options))) {
+  const int64_t startFloor = 101;
+  world = std::make_shared<MyWorld>(*solo, *solo, startFloor);
+  camera = std::make_shared<GameCamera>(world);
+  world->camera = camera.get();
+    if (!serverPlay) serverPlay = [] { return false; };
+  game = std::make_shared<MyGame>(world, camera, settings, std::move(serverPlay));
+}
+
+SoloGameSession::~SoloGameSession() {
+  if (game) game->detach();
+}
+
+namespace {
+
+class SoloPlayPageState : public ViewState<SoloPlayPage> {
+ public:
+  void initState() override { _session = std::make_unique<SoloGameSession>(gameUiSettings()); }
+  V build(BuildContext&) override {
+    return keyed(SoloPlayPage::kGameViewKey, make<engine::e2d::GameView>(_session->game));
+  }
+
+ private:
+  std::unique_ptr<SoloGameSession> _session;
+};
+
+}  // namespace
+
+std::unique_ptr<ViewStateBase> SoloPlayPage::createState() const { return std::make_unique<SoloPlayPageState>(); }
+
+}  // namespace vorthune

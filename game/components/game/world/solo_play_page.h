@@ -1,0 +1,34 @@
+#pragma once
+// The page that hosts the game over the in-process simulation: a MyGame
+// whose world is a SoloWorld, filling the page. It stands in for the
+// character choice and the in-game screen until those exist.
+#include <functional>
+#include <memory>
+
+#include "components/game/world/solo_world.h"
+#include "platform/ui/element.h"
+
+namespace vorthune {
+
+class GameUiSettings;
+class MyGame;
+
+// What one visit to the world holds; the page keeps it for its life.
+struct SoloGameSession {
+    // `serverPlay` answers whether an online world holds the player (never, by default).
+  explicit SoloGameSession(GameUiSettings& settings, SoloWorldOptions options = {},
+                           std::function<bool()> serverPlay = {});
+  ~SoloGameSession();
+  std::unique_ptr<SoloWorld> solo;
+  std::shared_ptr<MyWorld> world;
+  std::shared_ptr<GameCamera> camera;
+  std::shared_ptr<MyGame> game;
+};
+
+class SoloPlayPage : public engine::ui::StatefulView {
+ public:
+  static constexpr const char* kGameViewKey = "solo-game-view";
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+}  // namespace vorthune

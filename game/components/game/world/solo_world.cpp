@@ -1,0 +1,480 @@
+#include "components/game/world/solo_world.h"
+
+#include <cmath>
+#include <iostream>
+#include <stdexcept>
+
+#include "assets/sprites.h"
+#include "assets/tile_animation.h"
+#include "assets/tile_set.h"
+#include "components/game/creatures/creature_hud.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/loot_bat.h"
+#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/map_overlay_layer.h"
+#include "components/game/map/path_finder.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/map/y_sorted_stage.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "imports/async.h"
+#include "imports/dungeon_floors.h"
+#include "platform/runtime/executor.h"
+#include "sim/cached_floor_map.h"
+#include "sim/protocol/event_items.h"
+#include "sim/protocol/intents.h"
+#include "sim/tile_collision.h"
+#include "sim/walk_speed.h"
+
+namespace vorthune {
+
+namespace {
+
+// The catalogue loaders answer with their own one-shot result.
+engine::Future<void> soloWorldAwaitCatalog(Async<void> load) {
+  engine::Completer<void> done;
+  load.then([done, load] {
+    if (load.failed())
+      done.completeError(load.error());
+    else
+      done.complete();
+  });
+  return done.future();
+}
+
+// Unique among floors with a map: the map the pool and the simulation share.
+CachedFloorMapPtr soloWorldCachedMap(const DungeonFloor& floor) {
+  auto& cache = GameMap::assetCache();
+  auto it = cache.find(floor.map);
+  return it == cache.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+SoloWorldSources SoloWorldSources::bundle() {
+  SoloWorldSources s;
+  s.loadFloors = [] { return soloWorldAwaitCatalog(DungeonFloors::load()); };
+  s.loadSprites = []() -> engine::Future<void> {
+    co_await SpriteUtil::load();
+    co_await WorldTileAnimations::loadAll();
+  };
+  s.loadTileSet = [] { return TileSet::initAsync(); };
+  return s;
+}
+
+// The client objects the bridge talks to that solo play owns here: the
+// session (always the authority, never connected), the save and the HUD in
+// memory, the shown map through the world manager.
+class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public BridgeHud, public BridgeShownMap {
+ public:
+  explicit Ports(SoloWorld& w) : _w(w) {}
+  bool isSimAuthority() const override { return true; }
+  bool isConnected() const override { return false; }
+  std::optional<std::string> actorId() const override { return std::nullopt; }
+
+  std::optional<AccountStashSnapshot> savedSoloStash() const override { return stash; }
+  void persistSoloStash(const AccountStashSnapshot& s) override { stash = s; }
+
+  void banner(const std::string& text, double) override {
+    _w._banners.push_back(text);
+    _w._chat.push_back(text);
+  }
+  void chat(const std::string& text) override { _w._chat.push_back(text); }
+
+  std::shared_ptr<MapLayer> itemsLayer() const override {
+    return _w._worldManager ? _w._worldManager->getItemsMapLayer() : nullptr;
+  }
+  std::shared_ptr<MapLayer> overlayLayer() const override {
+    return _w._worldManager ? _w._worldManager->getOverlayMapLayer() : nullptr;
+  }
+  std::shared_ptr<MapLayer> obstaclesLayer() const override {
+    return _w._worldManager ? _w._worldManager->getObstaclesLayer() : nullptr;
+  }
+  int64_t stashGidAt(int64_t x, int64_t y) const override {
+    return _w._worldManager ? _w._worldManager->stashGidAt(x, y) : 0;
+  }
+
+  std::optional<AccountStashSnapshot> stash;
+  BridgeAccount account;
+  BridgeUi ui;
+
+ private:
+  SoloWorld& _w;
+};
+
+SoloWorld::SoloWorld(SoloWorldOptions options) : _options(std::move(options)) {}
+
+SoloWorld::~SoloWorld() {
+  *_alive = false;
+  // The hero and the creature manager hold hooks into this object.
+  if (_hero) {
+    _hero->onStepStarted = nullptr;
+    _hero->onFloorStep = nullptr;
+  }
+}
+
+int64_t SoloWorld::floorId() const { return _world ? _world->floorId() : 0; }
+
+void SoloWorld::logLine(const std::string& line) {
+  if (_options.logLine)
+    _options.logLine(line);
+  else
+    std::cerr << line << '\n';
+}
+
+engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
+  _world = &world;
+  auto alive = _alive;
+  // Catalogues, then sprites, then the tiles.
+  if (_options.sources.loadFloors) co_await _options.sources.loadFloors();
+  if (_options.sources.loadSprites) co_await _options.sources.loadSprites();
+  if (_options.sources.loadTileSet) _tileSet = co_await _options.sources.loadTileSet();
+  if (!*alive) co_return;
+  if (!_tileSet) _tileSet = std::make_shared<TileSet>(SpriteSheet{});
+
+  WorldFloorRegistry registry;
+  registry.isRegistered = [this](int64_t id) { return floorById(id) != nullptr; };
+  registry.migrate = [this](int64_t id) { return migrateFloorId(id); };
+  registry.cityFloorId = DungeonFloors::cityFloorId();
+  if (!DungeonFloors::floors().empty()) registry.firstRegistered = DungeonFloors::floors().front().id;
+  const WorldStartFloor startFloor = resolveWorldStartFloor(_options.save, registry);
+  const DungeonFloor* floor = floorById(startFloor.floorId);
+  if (!floor) throw std::runtime_error("no floor to start on: the floor list is empty");
+  world.travel().setFloorId(floor->id);
+  _start = resolveWorldStartCharacter(_options.save, startFloor);
+
+  co_await buildManagers(world, *floor);
+  if (!*alive) co_return;
+  _chat.push_back(worldChatGreeting(false));
+  _bootstrapped = true;
+}
+
+engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor& floor) {
+  // The map and its floor pool.
+  _map = std::make_shared<GameMap>(_tileSet);
+  GameCamera* camera = world.camera;
+  MapCameraView view = [camera]() -> std::optional<std::pair<engine::gfx::Rect, double>> {
+    if (!camera) return std::nullopt;
+    return std::make_pair(camera->visibleWorldRect(), camera->zoom());
+  };
+  _map->cameraView = view;
+  _map->lowerFloorStyle = [](int64_t, int64_t) { return LowerFloorVisualStyle::neutral(); };
+  co_await world.add(_map);
+
+  _worldManager = std::make_shared<WorldManager>(*_map, &_sfx);
+  _map->hasItemObjectAt = [wm = _worldManager.get()](int64_t x, int64_t y) { return wm->hasItemObjectAt(x, y); };
+  FloorRuntimeHost host;
+  host.loadMap = [](const std::string& path) { return GameMap::loadCacheEntry(path); };
+  host.bindMap = [map = _map.get()](ClientFloorRuntime& rt) { map->bindRuntime(rt); };
+  host.obstacleChangeHandler = _map->obstacleTileChangedHandler();
+  host.tileSet = _tileSet;
+  host.detachItemsTo = [wm = _worldManager.get()](ClientFloorRuntime& rt) { wm->detachGroundItemsTo(rt); };
+  host.restoreItemsFrom = [wm = _worldManager.get()](ClientFloorRuntime& rt) { wm->restoreDetachedGroundItems(rt); };
+  host.reloadItemsFromMap = [wm = _worldManager.get()] { wm->reloadItemsFromMap(); };
+  _pool = std::make_unique<FloorRuntimePool>(std::move(host));
+  auto runtime = co_await _pool->activateFloor(floor, false, {}, false);
+  co_await world.add(_worldManager);
+  if (runtime) runtime->mapItemsHydrated = true;
+
+  // The creatures and the hero.
+  _pathFinder = std::make_shared<PathFinder>(_worldManager->getObstaclesLayer());
+  _creatures = std::make_shared<CreatureManager>(_pathFinder, &_sfx);
+  _creatures->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
+  _creatures->floorChangeInFlightHook = [this] { return _world && _world->floorChangeInFlight(); };
+  _creatures->isSimAuthority = [] { return true; };
+  _worldManager->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
+  _worldManager->isStairTile = [c = _creatures.get()](int64_t x, int64_t y) { return c->isStairTile(x, y); };
+  _worldManager->simInputBlocked = [this] { return _world && _world->floorChangeInFlight(); };
+
+  const TileXY tile = walkableStartTile(_worldManager->getObstaclesLayer().get(), _start.tile,
+                                        TileXY{floor.startX, floor.startY});
+  _start.tile = tile;
+  _start.worldX = double(tile.x) * 16;
+  _start.worldY = double(tile.y) * 16;
+  _hero = std::make_shared<StandInHero>(_start.name, _start.spriteId, 100, _creatures.get(), _worldManager.get(),
+                                        tile.x, tile.y);
+  // The simulation's pace for a fresh character; its own answer follows.
+  _hero->walkSpeed = _hero->naturalSpeed = naturalWalkSpeedPxPerSec(1, false, 0, 0, 0);
+  _hero->look = SpriteUtil::getSprite(_start.spriteId);
+  if (!_hero->look) logLine("hero sprite " + std::to_string(_start.spriteId) + " is missing: drawn as a placeholder");
+  _creatures->setCharacter(_hero.get(), _hero.get());
+  _creatures->addCreature(_hero);
+  _heroBat = std::make_shared<LootBat>();
+  _heroBat->ownerPosition = [h = _hero.get()]() -> std::optional<Vector2> { return h->position; };
+  _heroBat->ownerShowsBody = [h = _hero.get()] { return h->showsBody(); };
+  _hero->add(_heroBat);
+
+  // The stage draws the obstacle rows with the creatures between them.
+  _obstacles = std::make_shared<MapObstaclesLayer>(*_map);
+  _overlay = std::make_shared<MapOverlayLayer>(*_map);
+  _overlay->cameraView = view;
+  _overlay->setSfx(&_sfx);
+  StageActors actors;
+  actors.viewedFloor = [this]() -> std::optional<int64_t> { return floorId(); };
+  actors.creatures = [c = _creatures.get()](const std::optional<engine::gfx::Rect>&, std::vector<StageActor*>& out) {
+    for (const auto& m : c->members()) out.push_back(m.get());
+  };
+  _stage = std::make_shared<YSortedStage>(*_map, _obstacles, _overlay.get(), std::move(actors));
+  _stage->cameraView = view;
+  co_await world.add(_stage);
+  co_await _stage->add(_obstacles);
+  co_await _stage->add(_creatures);
+  co_await world.add(_overlay);
+  _overlay->rebuildLights();
+  HudViewRect hudView = [camera]() -> std::optional<engine::gfx::Rect> {
+    if (!camera) return std::nullopt;
+    return camera->visibleWorldRect();
+  };
+  _hpUnderlay = std::make_shared<MonsterHudUnderlay>(*_creatures);
+  _hpUnderlay->viewRect = hudView;
+  co_await world.add(_hpUnderlay);
+  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, nullptr);
+  _hud->viewRect = hudView;
+  co_await world.add(_hud);
+
+  // The simulation and its bridge.
+  _ports = std::make_unique<Ports>(*this);
+  _ground = std::make_unique<WorldManagerGroundItems>(*_worldManager);
+  GameWorldSimBridge::Ports p;
+  p.character = &_hero->bridgeCharacter();
+  p.creatures = _creatures.get();
+  p.shownMap = _ports.get();
+  p.session = _ports.get();
+  p.account = &_ports->account;
+  p.save = _ports.get();
+  p.hud = _ports.get();
+  p.ground = _ground.get();
+  p.ui = &_ports->ui;
+  p.currentFloorId = [this] { return floorId(); };
+  auto alive = _alive;
+  p.changeFloor = [this, alive](int64_t f, int64_t x, int64_t y) {
+    if (*alive && _world) _world->travel().changeFloor(f, x, y).onComplete([] {});
+  };
+  p.nowMicros = [this] { return nowMicros(); };
+  p.hooks.teleportStoneWarp = p.changeFloor;
+  p.hooks.batPetFetch = [this](const SimEvent& e) {
+    if (e.kind() != BatPetFetchEvent::kKind) return;
+    const auto& fetch = static_cast<const BatPetFetchEvent&>(e);
+    LootBatRoute route;
+    route.isOwnActor = [this](const std::string& id) { return _bridge && _bridge->isOwnActor(id); };
+    route.localBat = [this] { return _heroBat.get(); };
+    if (LootBat* bat = lootBatFor(fetch, floorId(), route)) bat->fetch(fetch.tileX, fetch.tileY);
+  };
+  _bridge = std::make_unique<GameWorldSimBridge>(p, _options.seed);
+  _bridge->shareEntityIdAllocator();
+  _worldManager->intentSubmitter = [this](std::shared_ptr<const SimIntent> i) { submit(i); };
+  _worldManager->localActorId = "local";
+  _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
+
+  wireHero();
+  wireFixtures();
+  wireFloorSim();
+  handSimTheFloor(floor);
+  _bridge->applyLiveDoorsToCurrentMap();
+  applyFloorAtmosphere(floor);
+  _floorSim->markSpawned(floor.id);
+  co_await syncStones(floor.id);
+}
+
+engine::Future<void> SoloWorld::syncStones(int64_t floorId) {
+  // Missing stone art leaves the stones unmarked; the floor is still played.
+  try {
+    if (_fixtures) co_await _fixtures->syncTeleportStones(floorId);
+  } catch (const std::exception& e) {
+    logLine(std::string("teleport stones of floor ") + std::to_string(floorId) + " not shown: " + e.what());
+  }
+}
+
+void SoloWorld::submit(const SimIntentPtr& intent) {
+  if (!intent || !_bridge) return;
+  if (onIntent) onIntent(intent);
+  _bridge->submitAndApply(intent);
+}
+
+void SoloWorld::wireHero() {
+  _hero->onStepStarted = [this](int64_t fx, int64_t fy, int64_t dx, int64_t dy, double speed) {
+    submit(makeIntent(MoveStartIntent{.actorId = "local",
+                                      .floorId = floorId(),
+                                      .fromX = fx,
+                                      .fromY = fy,
+                                      .dirX = dx,
+                                      .dirY = dy,
+                                      .speed = speed,
+                                      .moveSeq = ++_moveSeq}));
+  };
+  _hero->onStepRefused = [this](const std::string& reason, int64_t x, int64_t y) {
+    logLine("step refused (" + reason + "): back on " + std::to_string(x) + "," + std::to_string(y));
+  };
+  _hero->onFloorStep = [this](int64_t x, int64_t y) {
+    if (!_fixtures) return;
+    _fixtures->tryStairsAt(x, y).onComplete([] {});
+    _fixtures->tryActivateNearbyTeleportStone({x, y});
+  };
+}
+
+void SoloWorld::wireFixtures() {
+  TravelFixtures::Ports f;
+  f.floorById = [this](int64_t id) { return floorById(id); };
+  f.migrateFloorId = [this](int64_t id) { return migrateFloorId(id); };
+  f.currentFloorId = [this] { return floorId(); };
+  f.floorChangeInFlight = [this] { return _world && _world->floorChangeInFlight(); };
+  f.changeFloor = [this](int64_t id, int64_t x, int64_t y, FloorTravel::Options o) {
+    return _world->travel().changeFloor(id, x, y, o);
+  };
+  f.characterDead = [this] { return _hero && _hero->dead(); };
+  f.fightStatusRemainingSeconds = [] { return 0.0; };
+  f.mountedInWorld = [this] { return _world != nullptr; };
+  f.clearActionQueue = [] {};
+  f.stopHeldWalk = [this] {
+    if (_hero) _hero->stopWalking();
+  };
+  f.respawnAt = [this](int64_t x, int64_t y) { placeCharacterAt(x, y); };
+  f.isNonPvpTile = [this](int64_t floor, int64_t x, int64_t y) {
+    return _worldManager && _worldManager->isNonPvpTileOnFloor(floor, x, y);
+  };
+  f.meetsEntryLevel = [](const std::string&) { return true; };
+  f.simConnected = [] { return false; };
+  f.simInputBlocked = [this] { return _worldManager && _worldManager->inputBlocked(); };
+  f.hasIntentSubmitter = [] { return true; };
+  f.submitIntent = [this](SimIntentPtr i) { submit(i); };
+  f.submitIntentActorId = [] { return std::string("local"); };
+  f.sessionActorId = [] { return std::optional<std::string>(); };
+  f.publishSimTravel = [this](int64_t id, int64_t x, int64_t y) { publishSimTravel(id, x, y); };
+  f.banner = [this](const std::string& text) {
+    _banners.push_back(text);
+    _chat.push_back(text);
+  };
+  f.logLine = [this](const std::string& line) { logLine(line); };
+  f.itemsLayer = [this]() -> MapLayer* { return _worldManager ? _worldManager->getItemsMapLayer().get() : nullptr; };
+  f.hasTileSprite = [this](int64_t gid) { return _tileSet && _tileSet->tileSprites.count(gid) != 0; };
+  f.obstaclesLayer = [this]() -> MapLayer* {
+    return _worldManager ? _worldManager->getObstaclesLayer().get() : nullptr;
+  };
+  _fixtures = std::make_unique<TravelFixtures>(std::move(f));
+}
+
+void SoloWorld::wireFloorSim() {
+  ClientFloorSim::Ports s;
+  s.isSimAuthority = [] { return true; };
+  s.floorById = [this](int64_t id) { return floorById(id); };
+  s.currentFloorId = [this] { return floorId(); };
+  s.floorChangeInFlight = [this] { return _world && _world->floorChangeInFlight(); };
+  s.loadMapIntoSim = [this](const DungeonFloor& f) -> engine::Future<void> {
+    if (!soloWorldCachedMap(f)) co_await GameMap::loadCacheEntry(f.map);
+    handSimTheFloor(f);
+  };
+  s.characterPosition = [this] {
+    return _hero ? SpawnCentre{_hero->position.x, _hero->position.y} : SpawnCentre{};
+  };
+  _floorSim = std::make_unique<ClientFloorSim>(std::move(s));
+}
+
+void SoloWorld::handSimTheFloor(const DungeonFloor& floor) {
+  CachedFloorMapPtr map = soloWorldCachedMap(floor);
+  if (!map || !_bridge) return;
+  auto table = TileCollision::instance();
+  _bridge->world().ensureFloorMap(floor.id, *map, floor.levelGates, table.get());
+}
+
+void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
+  FloorKindInputs in;
+  in.floorId = floor.id;
+  in.underwaterLightingFlag = floor.underwaterLighting;
+  _floorKind = classifyFloor(in);
+  if (!_map) return;
+  _map->waterEffects = !_floorKind.underwater;
+  _map->surfaceDaylight = _floorKind.surface ? 1.0 : 0.0;
+}
+
+// ---- the frame
+
+void SoloWorld::followCharacter(GameCamera& camera) {
+  if (!_hero) return;
+  camera.viewfinder.position = {_hero->position.x + 8, _hero->position.y + 8};
+}
+
+void SoloWorld::prepareMap(const Rect& visibleWorld, double zoom) {
+  if (_map) _map->prepareForRender(visibleWorld, zoom);
+}
+
+void SoloWorld::tickOffViewFloors(double dt) {
+  if (_floorSim && _bootstrapped) _floorSim->tickOffViewFloors(dt);
+}
+
+void SoloWorld::syncNight(int64_t) {}
+
+void SoloWorld::tickBridge(double dt) {
+  if (_bridge && _bootstrapped) _bridge->tick(dt);
+}
+
+void SoloWorld::characterTap(Vector2 world) {
+  if (!_hero || (_worldManager && _worldManager->inputBlocked())) return;
+  _hero->tapAt(world);
+}
+
+// ---- floor travel
+
+void SoloWorld::publishSimTravel(int64_t floorId, int64_t x, int64_t y) {
+  submit(makeIntent(TravelIntent{.actorId = "local", .floorId = floorId, .toX = x, .toY = y}));
+}
+
+const MapLayer* SoloWorld::obstaclesLayer() const {
+  return _worldManager ? _worldManager->getObstaclesLayer().get() : nullptr;
+}
+
+void SoloWorld::placeCharacterAt(int64_t x, int64_t y) {
+  if (_hero) _hero->placeAt(x, y);
+}
+
+void SoloWorld::beginTravelVeil(const std::string&) { _veiled = true; }
+void SoloWorld::endTravelVeil() { _veiled = false; }
+
+bool SoloWorld::isMaterialized(const DungeonFloor& floor) const { return _pool && _pool->isMaterialized(floor); }
+
+void SoloWorld::leaveFloor(int64_t previousFloorId) {
+  if (_hero) _hero->stopWalking();
+  if (_worldManager)
+    stashFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, previousFloorId);
+  clearBloodStains({_creatures.get(), _world});
+}
+
+engine::Future<void> SoloWorld::loadFloor(const DungeonFloor& floor) {
+  if (!_pool) throw std::runtime_error("the world is not loaded");
+  co_await _pool->activateFloor(floor, true);
+  if (_pathFinder && _worldManager) _pathFinder->setLayer(_worldManager->getObstaclesLayer());
+  handSimTheFloor(floor);
+  if (_bridge) _bridge->applyLiveDoorsToCurrentMap(floor.id);
+}
+
+void SoloWorld::enteredFloor(int64_t) {}
+
+engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) {
+  if (_worldManager)
+    restoreFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, floor.id);
+  applyFloorAtmosphere(floor);
+  if (_overlay) _overlay->rebuildLights();
+  co_await syncStones(floor.id);
+}
+
+engine::Future<void> SoloWorld::ensureFloorSim(int64_t floorId) {
+  if (!_floorSim) return engine::Future<void>::value();
+  return _floorSim->ensureFloorSim(floorId);
+}
+
+int64_t SoloWorld::nowMicros() const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(engine::Executor::current().now()).count();
+}
+
+engine::Future<void> SoloWorld::delayMicros(int64_t micros) {
+  engine::Completer<void> done;
+  engine::Executor::current().addTimer(std::chrono::microseconds(std::max<int64_t>(0, micros)),
+                                       [done] { done.complete(); });
+  return done.future();
+}
+
+void SoloWorld::unloadWorld(MyWorld&) {
+  _bootstrapped = false;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,166 @@
+#pragma once
+// The world of solo play: the managers of MyWorld built in their load order
+// over the in-process simulation (the bridge and its solo host), and the
+// services the world's frame, taps and floor travel reach them through.
+//
+// Built so far: the map and its floor pool, the world manager, the y-sorted
+// stage with the creature manager and the overlay, the monster HP underlay
+// and the creature HUD, the hero (behind the WorldHero port) with its loot
+// bat, the bridge, the stairs and stones of TravelFixtures, the floor's
+// simulation through ClientFloorSim and the floor loot kept across floor
+// changes. The lighting, ambient and screen layers are not built yet: their
+// places in the draw order are kept free.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/sfx/light_effect.h"
+#include "components/game/world/floor_atmosphere.h"
+#include "components/game/world/floor_loot.h"
+#include "components/game/world/floor_sim.h"
+#include "components/game/world/my_world.h"
+#include "components/game/world/travel_fixtures.h"
+#include "components/game/world/world_boot.h"
+#include "components/game/world/world_hero.h"
+#include "sim/protocol/intent.h"
+
+namespace engine {
+class Executor;
+}
+
+namespace vorthune {
+
+class TileSet;
+class GameMap;
+class WorldManager;
+class CreatureManager;
+class MapObstaclesLayer;
+class MapOverlayLayer;
+class YSortedStage;
+class FloorRuntimePool;
+class PathFinder;
+class GameWorldSimBridge;
+class WorldManagerGroundItems;
+class MonsterHudUnderlay;
+class CreatureHudOverlay;
+class LootBat;
+
+// Where the world's content comes from: the bundle by default, a fixture in
+// tests. Each loader may fail; the load step passes the failure on.
+struct SoloWorldSources {
+  std::function<engine::Future<void>()> loadFloors;
+  std::function<engine::Future<void>()> loadSprites;
+  std::function<engine::Future<std::shared_ptr<TileSet>>()> loadTileSet;
+  static SoloWorldSources bundle();
+};
+
+struct SoloWorldOptions {
+  std::optional<WorldSaveStart> save;
+  uint64_t seed = 1;
+  SoloWorldSources sources = SoloWorldSources::bundle();
+  // Diagnostics (default: stderr).
+  std::function<void(const std::string&)> logLine;
+};
+
+class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
+ public:
+  explicit SoloWorld(SoloWorldOptions options);
+  ~SoloWorld() override;
+
+  // MyWorld's load step.
+  engine::Future<void> loadWorld(MyWorld& world) override;
+  void unloadWorld(MyWorld& world) override;
+
+  // ---- MyWorldServices
+  void followCharacter(GameCamera& camera) override;
+  void prepareMap(const Rect& visibleWorld, double zoom) override;
+  void tickOffViewFloors(double dt) override;
+  void syncNight(int64_t floorId) override;
+  void persistSave() override { ++_saves; }
+  bool isSimAuthority() const override { return true; }
+  void tickBridge(double dt) override;
+  void characterTap(Vector2 world) override;
+
+  // ---- FloorTravelWorld
+  bool simSessionConnectedOrBound() const override { return false; }
+  void publishSimTravel(int64_t floorId, int64_t x, int64_t y) override;
+  const MapLayer* obstaclesLayer() const override;
+  void placeCharacterAt(int64_t x, int64_t y) override;
+  void beginTravelVeil(const std::string& floorName) override;
+  void endTravelVeil() override;
+  bool isMaterialized(const DungeonFloor& floor) const override;
+  void leaveFloor(int64_t previousFloorId) override;
+  engine::Future<void> loadFloor(const DungeonFloor& floor) override;
+  void enteredFloor(int64_t floorId) override;
+  engine::Future<void> presentFloor(const DungeonFloor& floor, TileXY landing) override;
+  engine::Future<void> ensureFloorSim(int64_t floorId) override;
+  int64_t nowMicros() const override;
+  engine::Future<void> delayMicros(int64_t micros) override;
+  void logLine(const std::string& line) override;
+
+  // ---- what the page, the tests and the benchmark read
+  bool bootstrapped() const { return _bootstrapped; }
+  int64_t floorId() const;
+  WorldHero* hero() const { return _hero.get(); }
+  GameMap* gameMap() const { return _map.get(); }
+  WorldManager* worldManager() const { return _worldManager.get(); }
+  CreatureManager* creatureManager() const { return _creatures.get(); }
+  GameWorldSimBridge* bridge() const { return _bridge.get(); }
+  TravelFixtures* fixtures() const { return _fixtures.get(); }
+  ClientFloorSim* floorSim() const { return _floorSim.get(); }
+  const FloorKind& floorKind() const { return _floorKind; }
+  bool veiled() const { return _veiled; }
+  int64_t saves() const { return _saves; }
+  const std::vector<std::string>& banners() const { return _banners; }
+  const std::vector<std::string>& chatLines() const { return _chat; }
+  const WorldStartCharacter& startCharacter() const { return _start; }
+  // Every intent the world submits, before the bridge runs it.
+  std::function<void(const SimIntentPtr&)> onIntent;
+  void submit(const SimIntentPtr& intent);
+
+ private:
+  class Ports;
+  engine::Future<void> buildManagers(MyWorld& world, const DungeonFloor& floor);
+  void wireHero();
+  void wireFixtures();
+  void wireFloorSim();
+  void handSimTheFloor(const DungeonFloor& floor);
+  engine::Future<void> syncStones(int64_t floorId);
+  void applyFloorAtmosphere(const DungeonFloor& floor);
+
+  SoloWorldOptions _options;
+  MyWorld* _world = nullptr;
+  std::shared_ptr<TileSet> _tileSet;
+  LightSources _sfx;
+  std::shared_ptr<GameMap> _map;
+  std::unique_ptr<FloorRuntimePool> _pool;
+  std::shared_ptr<WorldManager> _worldManager;
+  std::shared_ptr<PathFinder> _pathFinder;
+  std::shared_ptr<CreatureManager> _creatures;
+  std::shared_ptr<MapObstaclesLayer> _obstacles;
+  std::shared_ptr<MapOverlayLayer> _overlay;
+  std::shared_ptr<YSortedStage> _stage;
+  std::shared_ptr<MonsterHudUnderlay> _hpUnderlay;
+  std::shared_ptr<CreatureHudOverlay> _hud;
+  std::shared_ptr<StandInHero> _hero;
+  std::shared_ptr<LootBat> _heroBat;
+  FloorLootStore _loot;
+  std::unique_ptr<WorldManagerGroundItems> _ground;
+  std::unique_ptr<Ports> _ports;
+  std::unique_ptr<GameWorldSimBridge> _bridge;
+  std::unique_ptr<TravelFixtures> _fixtures;
+  std::unique_ptr<ClientFloorSim> _floorSim;
+  WorldStartCharacter _start;
+  FloorKind _floorKind;
+  int64_t _moveSeq = 0;
+  int64_t _saves = 0;
+  bool _veiled = false;
+  bool _bootstrapped = false;
+  std::vector<std::string> _banners, _chat;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace vorthune

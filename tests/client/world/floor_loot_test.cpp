@@ -1,0 +1,122 @@
+// Ground items of floors that are not shown, blood stains and bat fetches.
+#include "components/game/world/floor_loot.h"
+
+#include <gtest/gtest.h>
+
+#include "assets/tile_set.h"
+#include "components/game/creatures/creature_effects.h"
+#include "components/game/creatures/loot_bat.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/world_manager.h"
+#include "platform/engine2d/game.h"
+#include "platform/runtime/executor.h"
+#include "sim/protocol/event_items.h"
+
+using namespace vorthune;
+
+namespace floor_loot_test {
+
+struct LootFloor {
+  LootFloor() {
+    LayerMap l;
+    for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(12, 12));
+    map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
+    runtime.materializeFromCached(CachedFloorMap(12, 12, l), nullptr, map->tileSet(),
+                                  std::make_shared<const TileCollision>());
+    map->bindRuntime(runtime);
+    world = std::make_unique<WorldManager>(*map, &sfx);
+  }
+  std::shared_ptr<ClientItem> drop(int64_t classId, double x, double y) {
+    auto item = std::make_shared<ClientItem>(classId);
+    world->putItemOnGround(item, {x, y});
+    return item;
+  }
+  engine::VirtualExecutor ex;
+  ClientFloorRuntime runtime{{1, "m"}};
+  LightSources sfx;
+  std::unique_ptr<GameMap> map;
+  std::unique_ptr<WorldManager> world;
+};
+
+}  // namespace floor_loot_test
+
+TEST(FloorLoot, ItemsLeaveWithTheFloorAndComeBackWhereTheyLay) {
+  floor_loot_test::LootFloor f;
+  FloorLootStore store;
+  auto a = f.drop(300, 32, 48);
+  auto b = f.drop(301, 80, 16);
+  stashFloorLoot(*f.world, nullptr, store, 101);
+  EXPECT_TRUE(f.world->groundItems.empty());
+  EXPECT_EQ(store.keptCount(101), 2u);
+
+  restoreFloorLoot(*f.world, nullptr, store, 101);
+  EXPECT_EQ(f.world->getItem(GridPosition::fromXY(2, 3)), a);
+  EXPECT_EQ(f.world->getItem(GridPosition::fromXY(5, 1)), b);
+  EXPECT_EQ(a->position, (engine::e2d::Vector2{32, 48}));
+  EXPECT_EQ(store.keptCount(101), 0u) << "taken, not copied";
+
+  // Re-stashing replaces what the floor kept; other floors are untouched.
+  stashFloorLoot(*f.world, nullptr, store, 101);
+  f.drop(302, 64, 64);
+  stashFloorLoot(*f.world, nullptr, store, 101);
+  EXPECT_EQ(store.keptCount(101), 1u);
+  restoreFloorLoot(*f.world, nullptr, store, 100);
+  EXPECT_TRUE(f.world->groundItems.empty());
+  store.drop({101});
+  EXPECT_EQ(store.keptCount(101), 0u);
+}
+
+TEST(FloorLoot, ItemsTheSimulationTracksAreNotKeptTwice) {
+  FloorLootStore store;
+  auto own = std::make_shared<ClientItem>(1), projected = std::make_shared<ClientItem>(2);
+  store.keep(5, {own, projected, nullptr}, [&](const ClientItem& i) { return &i == projected.get(); });
+  auto back = store.take(5);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0], own);
+}
+
+TEST(FloorLoot, BloodStainsAreDroppedAndOtherEffectsStay) {
+  engine::VirtualExecutor ex;
+  auto game = std::make_shared<engine::e2d::Game>();
+  game->attach({64, 64});
+  auto creatures = std::make_shared<engine::e2d::Component>();
+  auto fx = [](CreatureFxKind kind) {
+    return std::make_shared<CreatureFx>(kind, engine::gfx::Rect::fromLTWH(0, 0, 16, 16), 30,
+                                        engine::gfx::Color(0xFF7A0C12));
+  };
+  auto stain = fx(CreatureFxKind::bloodStain), burst = fx(CreatureFxKind::killBurst);
+  game->world().add(creatures);
+  creatures->add(stain);
+  creatures->add(burst);
+  game->world().add(fx(CreatureFxKind::bloodStain));
+  ex.runUntilIdle();
+  game->processLifecycleEvents();
+  ASSERT_EQ(creatures->children().size(), 2u);
+  EXPECT_EQ(clearBloodStains({creatures.get(), &game->world(), nullptr}), 2u);
+  game->processLifecycleEvents();
+  ASSERT_EQ(creatures->children().size(), 1u);
+  EXPECT_EQ(creatures->children()[0], burst);
+  ASSERT_EQ(game->world().children().size(), 1u) << "only the creature layer is left";
+  game->detach();
+}
+
+TEST(FloorLoot, ABatFetchGoesToTheActorsBatOnTheShownFloorOnly) {
+  LootBat mine, theirs;
+  LootBatRoute route;
+  route.isOwnActor = [](const std::string& id) { return id == "local"; };
+  route.localBat = [&] { return &mine; };
+  route.remoteBat = [&](const std::string& peer) { return peer == "peer-1" ? &theirs : nullptr; };
+  auto event = [](std::string actor, int64_t floor) {
+    BatPetFetchEvent e;
+    e.actorId = std::move(actor);
+    e.floorId = floor;
+    return e;
+  };
+  EXPECT_EQ(lootBatFor(event("local", 101), 101, route), &mine);
+  EXPECT_EQ(lootBatFor(event("peer-1", 101), 101, route), &theirs);
+  EXPECT_EQ(lootBatFor(event("local", 100), 101, route), nullptr) << "another floor";
+  EXPECT_EQ(lootBatFor(event("peer-2", 101), 101, route), nullptr) << "no bat";
+  route.localBat = [] { return nullptr; };
+  EXPECT_EQ(lootBatFor(event("local", 101), 101, route), nullptr);
+}

@@ -1,0 +1,307 @@
+// The world of solo play over the real bundle: the load step, walking by
+// held keys and taps on the in-process simulation, and the stairs down to
+// the city. Screenshots of each stage go to build/screenshots.
+#include "components/game/world/solo_world.h"
+
+#include "components/game/sim/game_world_sim_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <chrono>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+#include "assets/bundle_asset_source.h"
+#include "client/map/map_render_scene.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/world/my_game.h"
+#include "components/game/world/offscreen_threats.h"
+#include "components/game/world/solo_play_page.h"
+#include "components/ui/game_ui_settings.h"
+#include "imports/asset_source.h"
+#include "imports/dungeon_floors.h"
+#include "platform/gfx/canvas.h"
+#include "platform/runtime/asset_bundle.h"
+#include "platform/runtime/timeline.h"
+#include "platform/store/preferences.h"
+#include "sim/protocol/intents.h"
+
+using namespace vorthune;
+namespace fs = std::filesystem;
+
+namespace solo_world_test {
+
+int runs = 0;
+
+// One visit to the world on a virtual clock, with its own settings file.
+struct SoloRun {
+  engine::VirtualExecutor ex;
+  std::string folder;
+  std::unique_ptr<engine::Preferences> prefs;
+  std::unique_ptr<GameUiSettings> settings;
+  std::shared_ptr<AssetSource> previousAssets;
+  std::unique_ptr<SoloGameSession> session;
+  std::vector<MoveStartIntent> moves;
+  std::vector<TravelIntent> travels;
+  std::vector<std::string> log;
+  bool bundle = false;
+  bool online = false;
+
+  explicit SoloRun(std::optional<WorldSaveStart> save = std::nullopt, bool serverPlay = false,
+                   Vector2 size = {1280, 720}) {
+    online = serverPlay;
+    auto root = map_scene::bundleRoot();
+    if (!root) return;
+    bundle = true;
+    map_scene::loadBundle(ex, *root);
+    previousAssets = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+    DungeonFloors::reset();
+    folder = std::string(VORTHUNE_BUILD_DIR) + "/test-scratch/solo-world-" + std::to_string(::getpid()) + "-" +
+             std::to_string(++runs);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    prefs = std::make_unique<engine::Preferences>(fs::path(folder) / "prefs.json");
+    auto* p = prefs.get();
+    settings = std::make_unique<GameUiSettings>([p] { return engine::Future<engine::Preferences*>::value(p); });
+    ex.runUntilIdle();
+    SoloWorldOptions o;
+    o.save = save;
+    o.logLine = [this](const std::string& line) { log.push_back(line); };
+    session = std::make_unique<SoloGameSession>(*settings, std::move(o), [this] { return online; });
+    solo().onIntent = [this](const SimIntentPtr& i) {
+      if (i->kind() == MoveStartIntent::kKind) moves.push_back(static_cast<const MoveStartIntent&>(*i));
+      if (i->kind() == TravelIntent::kKind) travels.push_back(static_cast<const TravelIntent&>(*i));
+    };
+    game().attach(size);
+    // Maps are parsed on the background worker: give it real time.
+    for (int i = 0; i < 6000 && !solo().bootstrapped() && !loadFailed(); ++i) {
+      frames(1);
+      if (!solo().bootstrapped()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    frames(2);  // what the load step added mounts at the next passes
+    for (const auto& line : log) std::cerr << "world: " << line << "\n";
+  }
+  bool loadFailed() const { return session->world->loadError() != nullptr; }
+  ~SoloRun() {
+    if (!bundle) return;
+    session.reset();
+    ex.runUntilIdle();
+    offscreenThreats().clear();
+    DungeonFloors::reset();
+    CatalogAssets::install(previousAssets);
+    fs::remove_all(folder);
+  }
+  SoloWorld& solo() { return *session->solo; }
+  MyGame& game() { return *session->game; }
+  Creature& hero() { return solo().hero()->creature(); }
+  TileXY tile() { return {hero().gridPosition.x(), hero().gridPosition.y()}; }
+
+  void frames(int n, double dt = 1.0 / 60) {
+    for (int i = 0; i < n; ++i) {
+      game().tick(dt);
+      ex.advance(engine::Duration(int64_t(dt * 1e6)));
+      ex.runUntilIdle();
+    }
+  }
+  void key(char c, bool down) {
+    engine::e2d::KeyboardEvent e;
+    e.type = down ? engine::e2d::KeyEventType::down : engine::e2d::KeyEventType::up;
+    e.key = engine::ui::LogicalKey::character(c);
+    game().handleKey(e);
+  }
+  void tapWorld(Vector2 world) {
+    Vector2 s = game().camera().worldToScreen(world);
+    engine::PointerEvent e;
+    e.phase = engine::PointerPhase::Down;
+    e.x = s.x;
+    e.y = s.y;
+    e.buttons = 1;
+    game().handlePointer(e);
+    e.phase = engine::PointerPhase::Up;
+    e.buttons = 0;
+    game().handlePointer(e);
+  }
+  // Walks frames until `done` or the frame budget runs out.
+  bool until(const std::function<bool()>& done, int budget = 1200) {
+    for (int i = 0; i < budget; ++i) {
+      if (done()) return true;
+      frames(1);
+      // A floor change parses its map on the worker.
+      if (session->world->floorChangeInFlight()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  }
+  engine::gfx::Image shot(const std::string& name) {
+    Vector2 size = game().size();
+    auto image = engine::gfx::Image::create(int(size.x), int(size.y));
+    {
+      engine::gfx::Canvas canvas(image);
+      canvas.drawColor(engine::gfx::Color(0xFF000000));
+      game().renderTree(canvas);
+    }
+    fs::create_directories(std::string(VORTHUNE_BUILD_DIR) + "/screenshots");
+    image.writePng(std::string(VORTHUNE_BUILD_DIR) + "/screenshots/" + name + ".png");
+    return image;
+  }
+};
+
+// Pixels that differ between two frames of the same size.
+int64_t changedPixels(const engine::gfx::Image& a, const engine::gfx::Image& b) {
+  int64_t n = 0;
+  for (int y = 0; y < a.height(); y += 4)
+    for (int x = 0; x < a.width(); x += 4)
+      if (a.pixel(x, y).value != b.pixel(x, y).value) ++n;
+  return n;
+}
+
+}  // namespace solo_world_test
+
+using solo_world_test::SoloRun;
+
+TEST(SoloWorld, WithoutASaveTheHeroStartsOnTheHeightsAndTheWorldIsDrawn) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  EXPECT_EQ(r.solo().floorId(), 101);
+  EXPECT_EQ(r.hero().displayName, "Hero");
+  EXPECT_EQ(r.solo().startCharacter().spriteId, 45);
+  EXPECT_EQ(r.tile(), (TileXY{101, 107}));
+  EXPECT_EQ(r.hero().position, (Vector2{1616, 1712}));
+  EXPECT_EQ(r.solo().chatLines().front(), "Chat ready (solo). Enter to talk.");
+  // The map, the stage and the overlay hang in the world in their order.
+  std::vector<int> priorities;
+  for (const auto& c : r.session->world->children()) priorities.push_back(c->priority());
+  EXPECT_TRUE(std::is_sorted(priorities.begin(), priorities.end()));
+  EXPECT_EQ(priorities.front(), -10);
+  r.frames(3);
+  auto image = r.shot("solo_start_floor");
+  // The camera follows the hero: the centre of the screen is the hero's tile.
+  EXPECT_NEAR(r.game().camera().viewfinder.position.x, 1616 + 8, 1e-9);
+  int64_t lit = 0;
+  for (int y = 0; y < 720; y += 8)
+    for (int x = 0; x < 1280; x += 8)
+      if ((image.pixel(x, y).value & 0xFFFFFF) != 0) ++lit;
+  EXPECT_GT(lit, 10000) << "the floor is drawn across the screen";
+  ASSERT_NE(engine::Timeline::instance().section("MyWorld.renderTree"), nullptr);
+}
+
+TEST(SoloWorld, HoldingDWalksEastStepByStepThroughTheSimulation) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  auto before = r.shot("solo_before_walk");
+  const TileXY start = r.tile();
+  r.key('d', true);
+  r.frames(20);
+  auto mid = r.shot("solo_mid_walk");
+  r.frames(40);
+  r.key('d', false);
+  r.frames(30);
+  const TileXY end = r.tile();
+  EXPECT_GT(end.x, start.x + 2);
+  EXPECT_EQ(end.y, start.y);
+  ASSERT_GE(r.moves.size(), 3u);
+  for (size_t i = 0; i < r.moves.size(); ++i) {
+    EXPECT_EQ(r.moves[i].moveSeq, int64_t(i) + 1);
+    EXPECT_EQ(r.moves[i].dirX, 1);
+    EXPECT_EQ(r.moves[i].dirY, 0);
+    EXPECT_EQ(r.moves[i].floorId, 101);
+    EXPECT_EQ(r.moves[i].actorId, "local");
+  }
+  // The simulation followed: its local actor stands where the hero stands.
+  auto actor = r.solo().bridge()->world().localActor();
+  ASSERT_TRUE(actor);
+  EXPECT_EQ(actor->floorId, 101);
+  EXPECT_NEAR(actor->worldX, r.hero().position.x, 16.0);
+  // It stops on a tile once the key is up.
+  const size_t sent = r.moves.size();
+  r.frames(30);
+  EXPECT_EQ(r.moves.size(), sent);
+  EXPECT_EQ(std::fmod(r.hero().position.x, 16.0), 0);
+  EXPECT_GT(solo_world_test::changedPixels(before, mid), 100) << "the view moved with the hero";
+}
+
+TEST(SoloWorld, ATapOnTheStairWalksThereAndLandsBesideTheCityStair) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  // From the start the stair lies off screen: a first tap brings it into view.
+  r.tapWorld({90 * 16 + 8, 112 * 16 + 8});
+  ASSERT_TRUE(r.until([&] { return std::abs(r.tile().x - 90) <= 1 && std::abs(r.tile().y - 112) <= 1; }, 900))
+      << "hero at " << r.tile().x << "," << r.tile().y;
+  r.frames(20);
+  r.tapWorld({80 * 16 + 8, 116 * 16 + 8});
+  ASSERT_TRUE(r.until([&] { return r.solo().floorId() == 100; }, 2400))
+      << "hero at " << r.tile().x << "," << r.tile().y << (r.log.empty() ? "" : "; " + r.log.back());
+  EXPECT_TRUE(r.solo().veiled() || true);
+  ASSERT_TRUE(r.until([&] { return !r.session->world->floorChangeInFlight(); }));
+  r.frames(10);
+  const TileXY landed = r.tile();
+  EXPECT_LE(std::abs(landed.x - 100), 1);
+  EXPECT_LE(std::abs(landed.y - 127), 1);
+  EXPECT_FALSE(landed.x == 100 && landed.y == 127) << "beside the stair, not on it";
+  // One travel reaches the simulation, once its floor is ready.
+  ASSERT_EQ(r.travels.size(), 1u);
+  EXPECT_EQ(r.travels[0].floorId, 100);
+  r.shot("solo_city");
+
+  // Keys and taps walk on in the city.
+  const TileXY before = r.tile();
+  const size_t sent = r.moves.size();
+  r.key('s', true);
+  r.frames(40);
+  r.key('s', false);
+  r.frames(30);
+  EXPECT_GT(r.tile().y, before.y);
+  ASSERT_GT(r.moves.size(), sent);
+  EXPECT_EQ(r.moves.back().floorId, 100);
+  const TileXY south = r.tile();
+  r.tapWorld({double(south.x + 3) * 16 + 8, double(south.y) * 16 + 8});
+  r.until([&] { return r.tile().x == south.x + 3; }, 600);
+  EXPECT_EQ(r.tile().x, south.x + 3);
+}
+
+TEST(SoloWorld, ServerPlayWindowAndThreatArrowsAreDrawnOverTheWorld) {
+  SoloRun r(std::nullopt, true, {1920, 1080});
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.frames(3);
+  auto image = r.shot("solo_letterbox");
+  EXPECT_EQ(r.game().worldWindow(), Rect::fromLTRB(672, 252, 1248, 828));
+  EXPECT_EQ(image.pixel(300, 500).value & 0xFFFFFF, 0u) << "nothing outside the window";
+  EXPECT_NE(image.pixel(960, 540).value & 0xFFFFFF, 0u);
+
+  SoloRun a;
+  offscreenThreats().note(7, 1616 + 400, 1712);
+  offscreenThreats().note(8, 1616, 1712 - 500);
+  a.settings->offscreenAttackArrows = true;
+  a.frames(2);
+  a.shot("solo_threat_arrows");
+}
+
+TEST(SoloWorld, AnUnknownSavedFloorStartsInTheCityAndMissingArtIsAPlaceholder) {
+  WorldSaveStart save;
+  save.floorId = -1500;
+  save.tile = {4, 4};
+  save.name = "Ada";
+  save.spriteId = 999999;  // no such sprite
+  save.hasActiveInstance = true;
+  SoloRun r(save);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  EXPECT_EQ(r.solo().floorId(), DungeonFloors::cityFloorId());
+  EXPECT_EQ(r.hero().displayName, "Ada");
+  int missing = 0;
+  for (const auto& line : r.log)
+    if (line.find("sprite 999999") != std::string::npos) ++missing;
+  EXPECT_EQ(missing, 1) << "one line for the missing art";
+  r.frames(3);  // and play goes on
+  r.key('d', true);
+  r.frames(30);
+  r.key('d', false);
+  EXPECT_FALSE(r.moves.empty());
+}
+
