@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 #include <vector>
 
+#include "paired_ratio.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/sim_event_wire.h"
 
@@ -125,6 +126,23 @@ void BM_EventBatchEncodeDocument(benchmark::State& state) {
   setBytes(state, bytes);
 }
 
+// ---- each direction against its baseline, in one run ----
+
+void BM_EventBatchDecodeRatio(benchmark::State& state) {
+  const std::string text = batchText();
+  vorthune::bench::pairedRatio(
+      state, [&] { benchmark::DoNotOptimize(simEventsFromWireText(text)); },
+      [&] { benchmark::DoNotOptimize(bj::parse(text)); });
+}
+
+void BM_EventBatchEncodeRatio(benchmark::State& state) {
+  const auto events = deliveryMix();
+  const bj::value v = bj::parse(batchText());
+  vorthune::bench::pairedRatio(
+      state, [&] { benchmark::DoNotOptimize(simEventsToWireText(events)); },
+      [&] { benchmark::DoNotOptimize(bj::serialize(v)); });
+}
+
 BENCHMARK(BM_EventBatchParseOnly);
 BENCHMARK(BM_EventBatchParseOnlyArena);
 BENCHMARK(BM_EventBatchDecode);
@@ -132,5 +150,7 @@ BENCHMARK(BM_EventBatchDecodeDocument);
 BENCHMARK(BM_EventBatchSerializeOnly);
 BENCHMARK(BM_EventBatchEncode);
 BENCHMARK(BM_EventBatchEncodeDocument);
+BENCHMARK(BM_EventBatchDecodeRatio);
+BENCHMARK(BM_EventBatchEncodeRatio);
 
 }  // namespace

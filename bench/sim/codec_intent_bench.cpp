@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 #include <vector>
 
+#include "paired_ratio.h"
 #include "sim/protocol/intents.h"
 #include "sim/protocol/sim_intent_wire.h"
 
@@ -79,6 +80,23 @@ void BM_IntentEncodeDocument(benchmark::State& state, const char* doc) {
   for (auto _ : state) benchmark::DoNotOptimize(bj::serialize(simIntentToJson(*i)));
 }
 
+// ---- each direction against its baseline, in one run ----
+
+void BM_IntentDecodeRatio(benchmark::State& state, const char* doc) {
+  const std::string text = wireText(doc);
+  vorthune::bench::pairedRatio(
+      state, [&] { benchmark::DoNotOptimize(simIntentFromWireText(text, "conn-1")); },
+      [&] { benchmark::DoNotOptimize(bj::parse(text)); });
+}
+
+void BM_IntentEncodeRatio(benchmark::State& state, const char* doc) {
+  const SimIntentPtr i = simIntentFromJson(bj::parse(doc).as_object(), "conn-1");
+  const bj::value v = bj::parse(wireText(doc));
+  vorthune::bench::pairedRatio(
+      state, [&] { benchmark::DoNotOptimize(simIntentToWireText(*i)); },
+      [&] { benchmark::DoNotOptimize(bj::serialize(v)); });
+}
+
 #define VORTHUNE_INTENT_BENCHES(name, doc)               \
   BENCHMARK_CAPTURE(BM_IntentParseOnly, name, doc);      \
   BENCHMARK_CAPTURE(BM_IntentParseOnlyArena, name, doc); \
@@ -86,7 +104,9 @@ void BM_IntentEncodeDocument(benchmark::State& state, const char* doc) {
   BENCHMARK_CAPTURE(BM_IntentDecodeDocument, name, doc); \
   BENCHMARK_CAPTURE(BM_IntentSerializeOnly, name, doc);  \
   BENCHMARK_CAPTURE(BM_IntentEncode, name, doc);         \
-  BENCHMARK_CAPTURE(BM_IntentEncodeDocument, name, doc)
+  BENCHMARK_CAPTURE(BM_IntentEncodeDocument, name, doc); \
+  BENCHMARK_CAPTURE(BM_IntentDecodeRatio, name, doc);    \
+  BENCHMARK_CAPTURE(BM_IntentEncodeRatio, name, doc)
 
 VORTHUNE_INTENT_BENCHES(move_start, kMove);
 VORTHUNE_INTENT_BENCHES(attack_entity, kHit);
