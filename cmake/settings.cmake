@@ -26,8 +26,9 @@ target_compile_options(vorthune_warnings INTERFACE
   -Wall -Wextra -Werror -Wno-missing-field-initializers)
 # GCC 12's flow warnings at -O2/-O3 report false positives inside the standard
 # library and Boost (optional, variant, string copies); they stay warnings there.
+# clang knows none of these names and would reject them.
 target_compile_options(vorthune_warnings INTERFACE
-  $<$<NOT:$<CONFIG:Debug>>:-Wno-error=maybe-uninitialized -Wno-error=restrict -Wno-error=array-bounds
+  $<$<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>:-Wno-error=maybe-uninitialized -Wno-error=restrict -Wno-error=array-bounds
     -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=format-truncation>)
 
 if(VORTHUNE_FUZZ)

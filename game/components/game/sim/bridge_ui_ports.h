@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/protocol/event.h"
+#include "components/game/sim/net_instance_open.h"
 
 namespace vorthune {
 
@@ -28,20 +29,6 @@ struct NightReignEventSink {
   std::function<void(const std::string& soundKey)> uiSound;
 };
 
-// An opened dungeon instance as the world opens it on the client.
-struct NetInstanceOpen {
-  std::string classId;
-  int64_t seed = 0;
-  std::optional<std::string> instanceId;
-  std::vector<int64_t> floorIds;
-  int64_t cityFloorId = 0, cityX = 0, cityY = 0;
-  int64_t levelCount = 1;
-  bool bossKilled = false;
-  bool bossFightStarted = false;
-  int64_t playersInside = 0;
-  int64_t maxCapacity = 0;
-  std::optional<double> timeoutRemainingSeconds;
-};
 
 // One NPC the world presents; the bridge hands it the NPC's snapshots.
 class BridgeNpcProxy {

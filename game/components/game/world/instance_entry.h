@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/tile_geometry.h"
+#include "components/game/sim/net_instance_open.h"
 
 namespace vorthune {
 
@@ -21,21 +22,6 @@ std::string reopenTimeText(double cooldownSeconds);
 std::string reopenBannerText(double cooldownSeconds);
 std::string levelRequiredText(int64_t requiredLevel);
 
-// The instance record of the wire and the save.
-struct NetInstanceOpen {
-  std::string classId;
-  int64_t seed = 0;
-  std::optional<std::string> instanceId;
-  std::vector<int64_t> floorIds;
-  int64_t cityFloorId = 100;
-  int64_t cityX = 100, cityY = 102;
-  int64_t levelCount = 3;
-  bool bossKilled = false;
-  bool bossFightStarted = false;
-  int64_t playersInside = 0;
-  int64_t maxCapacity = 0;
-  double timeoutRemainingSeconds = 0;
-};
 
 // Why a record is not applied; none when it may be. An empty floor id list
 // is valid (fresh ids are made); a non-empty one must have one id per level,

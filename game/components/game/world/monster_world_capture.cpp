@@ -88,7 +88,7 @@ bool restoreSavedMonster(const SavedMonsterSnapshot& s, const RestoreCheck& chec
     if (!index || *index < 0 || *index >= int64_t(check.nodes->size())) return false;
     if ((*check.nodes)[size_t(*index)].creatureId != s.spriteId) return false;
     const MapSpawnNode* node = spawn_node_rules::spawnNodeForKey(s.spawnNodeKey, check.nodes);
-    if (node && !spawn_node_rules::spawnNodeInSeason(*node)) return false;
+    if (node && !spawn_node_rules::spawnNodeInSeason(*node, check.inSeason)) return false;
   }
   if (s.floorId >= -999) return true;
   if (check.instanceBossId && *check.instanceBossId == s.spriteId) return true;

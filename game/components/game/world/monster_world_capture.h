@@ -66,6 +66,8 @@ struct RestoreCheck {
   std::optional<int64_t> instanceBossId;
   // The floor's catalogue list of creatures (none: an unknown floor).
   const std::vector<int64_t>* allowedCreatures = nullptr;
+  // The world's season test for event nodes; empty: every event is on.
+  spawn_node_rules::SeasonTest inSeason;
 };
 bool restoreSavedMonster(const SavedMonsterSnapshot& snapshot, const RestoreCheck& check);
 // The restored hit points: 1..maxHp, so that no monster comes back dead.
