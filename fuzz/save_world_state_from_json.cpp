@@ -4,6 +4,7 @@
 // reads back to the same JSON.
 #include <boost/json.hpp>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -23,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string written = boost::json::serialize(s.toJson());
     const auto again = vorthune::CharacterWorldState::fromJson(boost::json::parse(written).as_object());
-    if (boost::json::serialize(again.toJson()) != written) std::abort();
+    const std::string rewritten = boost::json::serialize(again.toJson());
+    if (rewritten != written) {
+      std::fprintf(stderr, "written:   %s\nrewritten: %s\n", written.c_str(), rewritten.c_str());
+      std::abort();
+    }
   } catch (const vorthune::WorldStateTypeError&) {
   }
   return 0;

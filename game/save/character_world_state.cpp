@@ -193,7 +193,7 @@ boost::json::object CharacterWorldState::toJson() const {
     o["equipmentAppliedShardClassIds"] = slotObject(
         equipmentAppliedShardClassIds, [](const std::vector<int64_t>& v) { return boost::json::value(intList(v)); });
   }
-  if (equipmentSlotSchemaVersion > 0) o["equipmentSlotSchemaVersion"] = equipmentSlotSchemaVersion;
+  o["equipmentSlotSchemaVersion"] = equipmentSlotSchemaVersion;
 
   {
     boost::json::array hotbar;
@@ -461,8 +461,11 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
   CharacterWorldState s;
 
   // 1. Slot numbering: a weapon under "1" means the current numbering.
-  int64_t schema = numberOrNull(json, "equipmentSlotSchemaVersion").value_or(0);
-  if (schema == 0) {
+  // Only a save that never wrote the version is guessed; a written 0 stays the
+  // old numbering, so reading back what we wrote never renumbers the slots.
+  const std::optional<int64_t> writtenSchema = numberOrNull(json, "equipmentSlotSchemaVersion");
+  int64_t schema = writtenSchema.value_or(0);
+  if (!writtenSchema) {
     if (const boost::json::value* ids = json.if_contains("equipmentItemIds"); ids && ids->is_object() &&
                                                                             ids->as_object().contains("1")) {
       schema = 1;

@@ -161,6 +161,17 @@ TEST(WorldStateDecode, SlotSchemaVersion) {
   EXPECT_EQ(decode(R"({"equipmentItemIds":{"1":5}})").equipmentSlotSchemaVersion, 1);
   EXPECT_EQ(decode(R"({"equipmentItemIds":{"2":5,"4":6}})").equipmentSlotSchemaVersion, 0);
   EXPECT_EQ(decode(R"({"equipmentSlotSchemaVersion":3})").equipmentSlotSchemaVersion, 1);
+  // A written 0 is the old numbering even with a key "1": only unversioned saves are guessed.
+  EXPECT_EQ(decode(R"({"equipmentSlotSchemaVersion":0,"equipmentItemIds":{"1":5}})").equipmentSlotSchemaVersion, 0);
+}
+
+TEST(WorldStateDecode, AnOldSaveReadsBackAsItWasWritten) {
+  // An empty (old) save once came back in the new slot numbering on its second read.
+  for (const char* text : {R"({})", R"({"equipmentItemIds":{"2":5,"4":6}})"}) {
+    const std::string written = boost::json::serialize(decode(text).toJson());
+    const auto again = CharacterWorldState::fromJson(boost::json::parse(written).as_object());
+    EXPECT_EQ(boost::json::serialize(again.toJson()), written) << text;
+  }
 }
 
 TEST(WorldStateDecode, WrongJsonTypesFailTheWholeRead) {
