@@ -4,17 +4,12 @@
 #include <cctype>
 #include <charconv>
 
+#include "core/codec/wire_text.h"
 #include "core/numbers.h"
 
 namespace vorthune {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 std::optional<int64_t> headerSeconds(const AccountHeaders& headers) {
   for (const auto& [name, value] : headers) {
@@ -24,7 +19,7 @@ std::optional<int64_t> headerSeconds(const AccountHeaders& headers) {
       if (std::tolower(static_cast<unsigned char>(name[i])) != "retry-after"[i]) match = false;
     }
     if (!match) continue;
-    std::string_view v = trim(value);
+    std::string_view v = codec::trimWhiteSpace(value);
     int64_t n = 0;
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
     if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
@@ -80,7 +75,7 @@ std::string friendlyAccountError(std::optional<std::string_view> rawCode, std::s
       {"server error", "The account server ran into a problem (error 500). Please try again in a few minutes."},
   };
   if (!rawCode) return std::string(fallback);
-  const std::string_view code = trim(*rawCode);
+  const std::string_view code = codec::trimWhiteSpace(*rawCode);
   if (code.empty()) return std::string(fallback);
   for (const auto& [key, text] : kTexts) {
     if (key == code) return std::string(text);
@@ -107,7 +102,7 @@ AccountClientException accountClientError(int status, const AccountHeaders& head
     }
     return AccountClientException(tooManyAttemptsMessage(seconds));
   }
-  const std::string_view trimmed = code ? trim(*code) : std::string_view();
+  const std::string_view trimmed = code ? codec::trimWhiteSpace(*code) : std::string_view();
   if (status >= 500 && (!code || trimmed == "registration failed" || trimmed == "authentication failed" ||
                         trimmed == "server error")) {
     return AccountClientException(accountServerErrorMessage(status));

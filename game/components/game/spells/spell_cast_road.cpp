@@ -24,23 +24,23 @@
 namespace vorthune::Spells {
 namespace {
 
-std::optional<int64_t>& h41Launch() {
+std::optional<int64_t>& roadLaunch() {
   static std::optional<int64_t> armed;
   return armed;
 }
 
-constexpr int64_t kH41ToggleIds[] = {9031, 9033, 9038, 9040, 9041, 9042, 9054};
+constexpr int64_t kRoadToggleIds[] = {9031, 9033, 9038, 9040, 9041, 9042, 9054};
 
-bool h41IsRune(int64_t id) { return RuneSpells::isMagicWallRune(id); }
+bool roadIsRune(int64_t id) { return RuneSpells::isMagicWallRune(id); }
 
-void h41Refresh(SpellCaster& character) {
+void roadRefresh(SpellCaster& character) {
   character.combat().notifyEquipmentUI();
   character.spellUi().actionBar();
 }
 
 // The toggles of the gate's table: (running: send and clear; otherwise pay,
 // lock and apply). Perseverance and extraction cost no mana to switch on.
-bool h41CastToggle(SpellCaster& character, const SpellDef& spell) {
+bool roadCastToggle(SpellCaster& character, const SpellDef& spell) {
   const int64_t id = spell.id;
   if (character.toggleActive(id)) {
     _sendCastSpellIntent(character, spell);
@@ -58,20 +58,20 @@ bool h41CastToggle(SpellCaster& character, const SpellDef& spell) {
 
 // ---- launch mode
 
-std::optional<int64_t> launchSpellId() { return h41Launch(); }
+std::optional<int64_t> launchSpellId() { return roadLaunch(); }
 
 void _enterLaunchMode(const SpellCaster& character, int64_t id) {
-  h41Launch() = id;
+  roadLaunch() = id;
   character.spellUi().actionBar();
 }
 
 void clearLaunchMode(const SpellCaster& character) {
-  if (!h41Launch()) return;
-  h41Launch().reset();
+  if (!roadLaunch()) return;
+  roadLaunch().reset();
   character.spellUi().actionBar();
 }
 
-void _resetLaunchMode() { h41Launch().reset(); }
+void _resetLaunchMode() { roadLaunch().reset(); }
 
 // ---- families
 
@@ -88,14 +88,14 @@ bool _isGroundAimSpell(int64_t id) { return id == 9055 || id == 9056 || id == 90
 bool isPointHeal(int64_t id) { return id == spell_ids::kFriendHealing || id == spell_ids::kBreathOfForest; }
 bool isPointTargetLaunch(std::optional<int64_t> id) {
   if (!id) return false;
-  return *id == spell_ids::kWildGrowth || *id == spell_ids::kMagicWall || h41IsRune(*id) ||
+  return *id == spell_ids::kWildGrowth || *id == spell_ids::kMagicWall || roadIsRune(*id) ||
          *id == spell_ids::kRevive || isPointHeal(*id);
 }
 bool isHealExempt(int64_t id) {
   return id == spell_ids::kLightHealing || id == spell_ids::kFriendHealing || id == spell_ids::kBreathOfForest ||
          id == spell_ids::kRevive;
 }
-bool isToggleSpell(int64_t id) { return std::find(std::begin(kH41ToggleIds), std::end(kH41ToggleIds), id) != std::end(kH41ToggleIds); }
+bool isToggleSpell(int64_t id) { return std::find(std::begin(kRoadToggleIds), std::end(kRoadToggleIds), id) != std::end(kRoadToggleIds); }
 bool isLaunchFamily(int64_t id) {
   return isHeavyMissile(id) || id == 9044 || id == 9046 || isAreaBall(id) || id == 9011 || id == 9012 ||
          id == 9034 || id == 9035 || id == 9036 || id == 9062 || _isGroundAimSpell(id) || id == 9037;
@@ -222,18 +222,18 @@ bool cast(int64_t spellId, SpellCaster& character) {
       return true;
     }
   }
-  if (isToggleSpell(spellId)) return h41CastToggle(character, *spell);
+  if (isToggleSpell(spellId)) return roadCastToggle(character, *spell);
 
   if (spell->kind == SpellKind::eot && character.hasteSpellId() == spellId) {
     _sendCastSpellIntent(character, *spell);
     character.clearHaste();
     return true;
   }
-  if (h41Launch() && *h41Launch() == spellId && isLaunchFamily(spellId)) {
+  if (roadLaunch() && *roadLaunch() == spellId && isLaunchFamily(spellId)) {
     clearLaunchMode(character);
     return true;
   }
-  if (h41Launch()) clearLaunchMode(character);
+  if (roadLaunch()) clearLaunchMode(character);
   if (spellId == spell_ids::kConjureSummon && character.activeSummonEntityId()) {
     _sendCastSpellIntent(character, *spell);
     return true;
@@ -268,17 +268,17 @@ namespace {
 
 // The armed id and the spell it launches (the magic wall rune launches the
 // magic wall); a launch the safe zone blocks disarms.
-struct H41Armed {
+struct RoadArmed {
   int64_t id = 0;
   int64_t spellId = 0;
   bool blocked = false;
 };
-std::optional<H41Armed> h41ArmedLaunch(SpellCaster& character) {
-  const auto armed = h41Launch();
+std::optional<RoadArmed> roadArmedLaunch(SpellCaster& character) {
+  const auto armed = roadLaunch();
   if (!armed) return std::nullopt;
-  H41Armed a;
+  RoadArmed a;
   a.id = *armed;
-  a.spellId = h41IsRune(a.id) ? spell_ids::kMagicWall : a.id;
+  a.spellId = roadIsRune(a.id) ? spell_ids::kMagicWall : a.id;
   a.blocked = isBlockedBySafeZone(character, a.spellId);
   if (a.blocked) clearLaunchMode(character);
   return a;
@@ -287,7 +287,7 @@ std::optional<H41Armed> h41ArmedLaunch(SpellCaster& character) {
 }  // namespace
 
 bool tryLaunchOnTarget(SpellCaster& character) {
-  const auto armed = h41ArmedLaunch(character);
+  const auto armed = roadArmedLaunch(character);
   if (!armed || armed->blocked) return false;
   const int64_t id = armed->id, spellId = armed->spellId;
   const SpellDef* spell = def(spellId);
@@ -326,7 +326,7 @@ bool tryLaunchOnTarget(SpellCaster& character) {
 
 bool tryGroundCast(SpellCaster& character, engine::e2d::Vector2 point) {
   if (character.channelRunning() || character.leaping()) return true;
-  const auto armed = h41ArmedLaunch(character);
+  const auto armed = roadArmedLaunch(character);
   if (!armed) return false;
   if (armed->blocked) return true;
   const int64_t id = armed->id;
@@ -371,7 +371,7 @@ void _payManaAndCooldown(SpellCaster& character, const SpellDef& spell) {
   character.setMana(character.mana() - manaCostFor(&character, spell));
   const int64_t id = spell.id;
   if (id != 9032 && id != 9033 && id != 9054 && id != 9072) _startCooldown(character, spell);
-  h41Refresh(character);
+  roadRefresh(character);
 }
 
 void _sendCastSpellIntent(SpellCaster& character, const SpellDef& spell, const CastTarget& target) {
@@ -439,7 +439,7 @@ void applyLocalCastRejected(SpellCaster& character, int64_t spellId, const std::
   const SpellDef* spell = def(spellId);
   ui.banner(CastRejectText::forReason(reason, spell ? spell->name : std::string("spell")));
   ui.debug(castDiagnostics(character, spellId, "sim:" + reason));
-  h41Refresh(character);
+  roadRefresh(character);
 }
 
 void applySpellCastEvent(SpellCaster& character, const SpellCastEvent& e) {

@@ -25,20 +25,20 @@ bool HudNotifyThrottle::allow(double dt, bool finished) {
 namespace Spells {
 namespace {
 
-bool h41InOffensiveGroup(int64_t id) { return SpellBalanceData::offensiveKindFor(id).has_value(); }
+bool cooldownInOffensiveGroup(int64_t id) { return SpellBalanceData::offensiveKindFor(id).has_value(); }
 
 // Their cooldown starts when the effect ends.
-bool h41CooldownAfterEffect(int64_t id) { return id == 9032 || id == 9033 || id == 9054 || id == 9072; }
+bool cooldownAfterEffect(int64_t id) { return id == 9032 || id == 9033 || id == 9054 || id == 9072; }
 
-void h41RaiseOffensiveGroup(const SpellCaster& character, int64_t id) {
-  if (!h41InOffensiveGroup(id)) return;
+void cooldownRaiseOffensiveGroup(const SpellCaster& character, int64_t id) {
+  if (!cooldownInOffensiveGroup(id)) return;
   auto& s = _cooldowns();
   s.offensiveGroupSpellId = id;
   const double lockout = SpellBalanceData::offensiveGroupLockoutSeconds(_cooldownMultiplier(character, true));
   if (lockout > s.offensiveGroupLeft) s.offensiveGroupLeft = lockout;
 }
 
-void h41MarkReadyPing(int64_t id, double seconds) {
+void cooldownMarkReadyPing(int64_t id, double seconds) {
   auto& s = _cooldowns();
   if (seconds >= kReadyPingSeconds)
     s.readyPing.insert(id);
@@ -46,13 +46,13 @@ void h41MarkReadyPing(int64_t id, double seconds) {
     s.readyPing.erase(id);
 }
 
-double h41Entry(int64_t id) {
+double cooldownEntry(int64_t id) {
   const auto& m = _cooldowns().cooldownLeft;
   const auto it = m.find(id);
   return it == m.end() ? 0 : it->second;
 }
 
-bool h41GroupBlocks(int64_t id) {
+bool cooldownGroupBlocks(int64_t id) {
   const auto& s = _cooldowns();
   return SpellBalanceData::offensiveGroupBlocksSpell(s.offensiveGroupSpellId, id, s.offensiveGroupLeft);
 }
@@ -72,7 +72,7 @@ double _cooldownMultiplier(const SpellCaster& character, bool offensive) {
 }
 
 double effectiveCooldownSeconds(const SpellCaster& character, const SpellDef& spell) {
-  const double seconds = spell.cooldownSeconds * _cooldownMultiplier(character, h41InOffensiveGroup(spell.id));
+  const double seconds = spell.cooldownSeconds * _cooldownMultiplier(character, cooldownInOffensiveGroup(spell.id));
   return SkillSpellMods::cooldownSeconds(spell.id, character.skillLoadout(), seconds);
 }
 
@@ -85,12 +85,12 @@ double effectiveOffensiveGroupCooldown(const SpellCaster& character) {
 void _startCooldown(const SpellCaster& character, const SpellDef& spell) {
   const double seconds = effectiveCooldownSeconds(character, spell);
   _cooldowns().cooldownLeft[spell.id] = seconds;
-  h41MarkReadyPing(spell.id, seconds);
-  h41RaiseOffensiveGroup(character, spell.id);
+  cooldownMarkReadyPing(spell.id, seconds);
+  cooldownRaiseOffensiveGroup(character, spell.id);
 }
 
 void _startProvisionalCooldown(const SpellCaster& character, const SpellDef& spell) {
-  if (h41CooldownAfterEffect(spell.id)) return;
+  if (cooldownAfterEffect(spell.id)) return;
   double seconds = effectiveCooldownSeconds(character, spell);
   if (spell.id == 9050) {
     auto cls = character.hunterClassId();
@@ -101,8 +101,8 @@ void _startProvisionalCooldown(const SpellCaster& character, const SpellDef& spe
   }
   if (!(seconds > 0)) return;
   auto& s = _cooldowns();
-  if (seconds > h41Entry(spell.id)) s.cooldownLeft[spell.id] = seconds;
-  h41RaiseOffensiveGroup(character, spell.id);
+  if (seconds > cooldownEntry(spell.id)) s.cooldownLeft[spell.id] = seconds;
+  cooldownRaiseOffensiveGroup(character, spell.id);
   s.provisional.predicted(spell.id);
   character.spellUi().actionBar();
 }
@@ -113,9 +113,9 @@ void startCooldownAfterStealthEnded(const SpellCaster& character, int64_t spellI
 }
 
 double cooldownRemaining(int64_t id) {
-  const double own = h41Entry(id);
+  const double own = cooldownEntry(id);
   const double group = _cooldowns().offensiveGroupLeft;
-  return h41GroupBlocks(id) && group > own ? group : own;
+  return cooldownGroupBlocks(id) && group > own ? group : own;
 }
 
 bool isOnCooldown(int64_t id) { return cooldownRemaining(id) > 0; }
@@ -123,7 +123,7 @@ bool isOnCooldown(int64_t id) { return cooldownRemaining(id) > 0; }
 double cooldownTotal(int64_t id, const SpellCaster& character) {
   const SpellDef* d = def(id);
   if (!d) return 0;
-  if (h41GroupBlocks(id) && _cooldowns().offensiveGroupLeft > h41Entry(id))
+  if (cooldownGroupBlocks(id) && _cooldowns().offensiveGroupLeft > cooldownEntry(id))
     return effectiveOffensiveGroupCooldown(character);
   return effectiveCooldownSeconds(character, *d);
 }
@@ -132,7 +132,7 @@ void applyAuthoritativeCooldown(int64_t id, double seconds, const SpellUi& ui, d
   auto& s = _cooldowns();
   if (seconds > 0) {
     s.cooldownLeft[id] = seconds;
-    h41MarkReadyPing(id, seconds);
+    cooldownMarkReadyPing(id, seconds);
   }
   if (offensiveGroupSeconds > 0) {
     s.offensiveGroupLeft = offensiveGroupSeconds;

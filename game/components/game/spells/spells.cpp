@@ -12,7 +12,7 @@
 namespace vorthune {
 namespace {
 
-struct H41BuiltInRow {
+struct CatalogBuiltInRow {
   int64_t id;
   const char* name;
   int64_t mana;
@@ -29,7 +29,7 @@ struct H41BuiltInRow {
 
 using K = SpellKind;
 // clang-format off
-constexpr H41BuiltInRow kH41BuiltIn[] = {
+constexpr CatalogBuiltInRow kCatalogBuiltIn[] = {
     {9001, "Light Healing", 20, "spells/spell_light_healing.png", K::heal, 2, 7, 0, 0, false, 0, 0, 0, 0, 1},
     {9002, "Heavy Magic Missile", 8, "spells/spell_heavy_magic_missile.png", K::attackSingle, 2, 7, 0, 0, true, 0, 0, 0, 0, 5},
     {9003, "Great Fireball", 40, "spells/spell_great_fireball.png", K::attackArea, 2, 7, 3, 0, false, 0, 0, 0, 0, 10},
@@ -103,66 +103,66 @@ constexpr H41BuiltInRow kH41BuiltIn[] = {
     {9072, "Final Trap", 200, "spells/spell_final_trap.png", K::buff, 30, 7, 0, 0, false, 0, 60, 0, 0, 20},
 };
 
-enum class H41Insert { none, duration, firePillarStun };
-struct H41DescriptionRow {
+enum class CatalogInsert { none, duration, firePillarStun };
+struct CatalogDescriptionRow {
   int64_t id;
   const char* head;
-  H41Insert insert;
+  CatalogInsert insert;
   const char* tail;
 };
-constexpr H41DescriptionRow kH41Descriptions[] = {
-    {9002, "Strike a target with lightning. Skill nodes add a chance to stun.", H41Insert::none, ""},
-    {9008, "Strike a target with lightning that jumps between nearby foes. Skill nodes add jumps and a slow.", H41Insert::none, ""},
-    {9009, "Strike a target with lightning. Skill nodes make it stun.", H41Insert::none, ""},
-    {9011, "Create an area of vines that harms foes standing in it. Skill nodes add slows, reach and speed for allies.", H41Insert::none, ""},
-    {9012, "Create a hailstorm that freezes enemies for ", H41Insert::duration, " seconds."},
-    {9013, "Hurl a boulder at a target for heavy earth damage.", H41Insert::none, ""},
-    {9014, "Strike a target with fire and set them ablaze.", H41Insert::none, ""},
-    {9015, "Strike a target with ice and slow them briefly.", H41Insert::none, ""},
-    {9031, "Activate an arcane shield.", H41Insert::none, ""},
-    {9032, "Become invisible and untargetable while moving faster.", H41Insert::none, ""},
-    {9033, "Enter stalking mode and become difficult for foes to detect.", H41Insert::none, ""},
-    {9034, "Heal a player or yourself. Skill nodes make it stronger and can turn healing beyond full health into a shield.", H41Insert::none, ""},
-    {9036, "Create a vine wall that blocks movement for ", H41Insert::duration, " seconds."},
-    {9038, "Protect yourself from one killing blow.", H41Insert::none, ""},
-    {9039, "Force nearby foes to target and attack you for ", H41Insert::duration, " seconds."},
-    {9040, "Increase your endurance while active.", H41Insert::none, ""},
-    {9041, "Harden your skin, reducing damage taken while slowing your movement.", H41Insert::none, ""},
-    {9042, "Gain additional life steal while active.", H41Insert::none, ""},
-    {9043, "Blast an area with a blood explosion that causes bleeding.", H41Insert::none, ""},
-    {9044, "Fire a blood missile that causes the target to bleed.", H41Insert::none, ""},
-    {9045, "Surround yourself with an aura that harms nearby enemies and heals you for ", H41Insert::duration, " seconds."},
-    {9046, "Throw a shuriken at a target or a chosen location, slowing what it hits.", H41Insert::none, ""},
-    {9048, "Fire a heavy shot at a target. Skill nodes make it slow the target's movement.", H41Insert::none, ""},
-    {9049, "Leap next to a target and strike it. Skill nodes add damage, a landing splash and a slow.", H41Insert::none, ""},
-    {9050, "Slam the ground, pull foes toward you, and slow them by 50% for ", H41Insert::duration, " seconds."},
-    {9051, "Pull nearby enemies toward you and slow them by 60% for ", H41Insert::duration, " seconds."},
-    {9052, "Push nearby enemies away from you. Skill nodes add a stun or a slow.", H41Insert::none, ""},
-    {9053, "Create arrows.", H41Insert::none, ""},
-    {9054, "Gain an additional melee hit while active.", H41Insert::none, ""},
-    {9055, "Scorch an area for ", H41Insert::duration, " seconds."},
-    {9056, "Create an area that drains enemies and restores your mana for ", H41Insert::duration, " seconds."},
-    {9058, "Rain arrows through a cone toward a target.", H41Insert::none, ""},
-    {9059, "Summon your captured creature.", H41Insert::none, ""},
-    {9060, "Channel on a full-health monster to consume its soul.", H41Insert::none, ""},
-    {9061, "Create icy ground that slows creatures by 80% for ", H41Insert::duration, " seconds."},
-    {9069, "Mark a ring of fire that erupts after a moment, dealing heavy damage. Burning targets are stunned for ", H41Insert::firePillarStun, " seconds."},
-    {9070, "Create sharp arrows.", H41Insert::none, ""},
-    {9071, "Create a Magic Wall Rune charge.", H41Insert::none, ""},
-    {9072, "Set a hidden trap under your feet for ", H41Insert::duration, " seconds. Your spell and bow hits charge the foes they strike; the first foe to step on the trap takes a blast that grows with its charges. Each charge spends mana when the trap goes off. Cast again to remove the trap."},
+constexpr CatalogDescriptionRow kCatalogDescriptions[] = {
+    {9002, "Strike a target with lightning. Skill nodes add a chance to stun.", CatalogInsert::none, ""},
+    {9008, "Strike a target with lightning that jumps between nearby foes. Skill nodes add jumps and a slow.", CatalogInsert::none, ""},
+    {9009, "Strike a target with lightning. Skill nodes make it stun.", CatalogInsert::none, ""},
+    {9011, "Create an area of vines that harms foes standing in it. Skill nodes add slows, reach and speed for allies.", CatalogInsert::none, ""},
+    {9012, "Create a hailstorm that freezes enemies for ", CatalogInsert::duration, " seconds."},
+    {9013, "Hurl a boulder at a target for heavy earth damage.", CatalogInsert::none, ""},
+    {9014, "Strike a target with fire and set them ablaze.", CatalogInsert::none, ""},
+    {9015, "Strike a target with ice and slow them briefly.", CatalogInsert::none, ""},
+    {9031, "Activate an arcane shield.", CatalogInsert::none, ""},
+    {9032, "Become invisible and untargetable while moving faster.", CatalogInsert::none, ""},
+    {9033, "Enter stalking mode and become difficult for foes to detect.", CatalogInsert::none, ""},
+    {9034, "Heal a player or yourself. Skill nodes make it stronger and can turn healing beyond full health into a shield.", CatalogInsert::none, ""},
+    {9036, "Create a vine wall that blocks movement for ", CatalogInsert::duration, " seconds."},
+    {9038, "Protect yourself from one killing blow.", CatalogInsert::none, ""},
+    {9039, "Force nearby foes to target and attack you for ", CatalogInsert::duration, " seconds."},
+    {9040, "Increase your endurance while active.", CatalogInsert::none, ""},
+    {9041, "Harden your skin, reducing damage taken while slowing your movement.", CatalogInsert::none, ""},
+    {9042, "Gain additional life steal while active.", CatalogInsert::none, ""},
+    {9043, "Blast an area with a blood explosion that causes bleeding.", CatalogInsert::none, ""},
+    {9044, "Fire a blood missile that causes the target to bleed.", CatalogInsert::none, ""},
+    {9045, "Surround yourself with an aura that harms nearby enemies and heals you for ", CatalogInsert::duration, " seconds."},
+    {9046, "Throw a shuriken at a target or a chosen location, slowing what it hits.", CatalogInsert::none, ""},
+    {9048, "Fire a heavy shot at a target. Skill nodes make it slow the target's movement.", CatalogInsert::none, ""},
+    {9049, "Leap next to a target and strike it. Skill nodes add damage, a landing splash and a slow.", CatalogInsert::none, ""},
+    {9050, "Slam the ground, pull foes toward you, and slow them by 50% for ", CatalogInsert::duration, " seconds."},
+    {9051, "Pull nearby enemies toward you and slow them by 60% for ", CatalogInsert::duration, " seconds."},
+    {9052, "Push nearby enemies away from you. Skill nodes add a stun or a slow.", CatalogInsert::none, ""},
+    {9053, "Create arrows.", CatalogInsert::none, ""},
+    {9054, "Gain an additional melee hit while active.", CatalogInsert::none, ""},
+    {9055, "Scorch an area for ", CatalogInsert::duration, " seconds."},
+    {9056, "Create an area that drains enemies and restores your mana for ", CatalogInsert::duration, " seconds."},
+    {9058, "Rain arrows through a cone toward a target.", CatalogInsert::none, ""},
+    {9059, "Summon your captured creature.", CatalogInsert::none, ""},
+    {9060, "Channel on a full-health monster to consume its soul.", CatalogInsert::none, ""},
+    {9061, "Create icy ground that slows creatures by 80% for ", CatalogInsert::duration, " seconds."},
+    {9069, "Mark a ring of fire that erupts after a moment, dealing heavy damage. Burning targets are stunned for ", CatalogInsert::firePillarStun, " seconds."},
+    {9070, "Create sharp arrows.", CatalogInsert::none, ""},
+    {9071, "Create a Magic Wall Rune charge.", CatalogInsert::none, ""},
+    {9072, "Set a hidden trap under your feet for ", CatalogInsert::duration, " seconds. Your spell and bow hits charge the foes they strike; the first foe to step on the trap takes a blast that grows with its charges. Each charge spends mana when the trap goes off. Cast again to remove the trap."},
 };
 // clang-format on
 
-const std::vector<int64_t> kH41DisplayOrder = {
+const std::vector<int64_t> kCatalogDisplayOrder = {
     9001, 9034, 9035, 9036, 9062, 9071, 9037, 9038, 9039, 9040, 9041, 9042, 9043, 9044, 9045, 9046,
     9054, 9048, 9058, 9049, 9050, 9051, 9052, 9053, 9070, 9072, 9059, 9007, 9047, 9005, 9006, 9032,
     9033, 9002, 9014, 9015, 9016, 9017, 9018, 9019, 9003, 9020, 9021, 9022, 9023, 9024, 9025, 9011,
     9012, 9004, 9026, 9028, 9029, 9030, 9055, 9069, 9061, 9056, 9031, 9008, 9009, 9013, 9010, 9060};
 
-const Spells::Catalogue& h41BuiltInCatalogue() {
+const Spells::Catalogue& catalogBuiltInCatalogue() {
   static const Spells::Catalogue table = [] {
     Spells::Catalogue out;
-    for (const auto& r : kH41BuiltIn) {
+    for (const auto& r : kCatalogBuiltIn) {
       SpellDef d;
       d.id = r.id;
       d.name = r.name;
@@ -186,12 +186,12 @@ const Spells::Catalogue& h41BuiltInCatalogue() {
 }
 
 // Replaced as a whole by the overlay; readers never see a half-built map.
-std::shared_ptr<const Spells::Catalogue>& h41Effective() {
+std::shared_ptr<const Spells::Catalogue>& catalogEffective() {
   static std::shared_ptr<const Spells::Catalogue> current;
   return current;
 }
 
-std::string h41NoDecimals(double v) {
+std::string catalogNoDecimals(double v) {
   if (!std::isfinite(v)) return "0";
   return std::to_string(static_cast<int64_t>(std::llround(v)));
 }
@@ -236,10 +236,10 @@ SpellDef SpellDef::copyWith(const Changes& c) const {
 
 namespace Spells {
 
-const Catalogue& builtIn() { return h41BuiltInCatalogue(); }
+const Catalogue& builtIn() { return catalogBuiltInCatalogue(); }
 
 const Catalogue& effective() {
-  const auto& current = h41Effective();
+  const auto& current = catalogEffective();
   return current ? *current : builtIn();
 }
 
@@ -265,10 +265,10 @@ void applyBalanceImports() {
     d.manaDrainPercentPerTick = e->manaDrainPercentPerTick;
     next->emplace(id, std::make_shared<const SpellDef>(std::move(d)));
   }
-  h41Effective() = std::move(next);
+  catalogEffective() = std::move(next);
 }
 
-void resetCatalogue() { h41Effective().reset(); }
+void resetCatalogue() { catalogEffective().reset(); }
 
 const SpellDef* def(int64_t id) {
   const auto& cat = effective();
@@ -283,12 +283,12 @@ const SpellDef& _spell(int64_t id) {
   return *it->second;
 }
 
-const std::vector<int64_t>& displayOrder() { return kH41DisplayOrder; }
+const std::vector<int64_t>& displayOrder() { return kCatalogDisplayOrder; }
 
 std::vector<const SpellDef*> all() {
   std::vector<const SpellDef*> out;
-  out.reserve(kH41DisplayOrder.size());
-  for (int64_t id : kH41DisplayOrder) out.push_back(&_spell(id));
+  out.reserve(kCatalogDisplayOrder.size());
+  for (int64_t id : kCatalogDisplayOrder) out.push_back(&_spell(id));
   return out;
 }
 
@@ -331,7 +331,7 @@ const SpellDef& firePillar() { return _spell(9069); }
 
 int64_t unlockLevelFor(int64_t id) {
   if (const SpellBalanceEntry* e = SpellBalanceData::entryFor(id)) return e->unlockLevel;
-  for (const auto& r : kH41BuiltIn) {
+  for (const auto& r : kCatalogBuiltIn) {
     if (r.id == id) return r.unlock > 0 ? r.unlock : 1;
   }
   return 1;
@@ -340,17 +340,17 @@ int64_t unlockLevelFor(int64_t id) {
 bool isClassless(int64_t id) { return id == 9039 || id == 9041 || id == 9019 || id == 9025; }
 
 namespace {
-bool h41EnableAllReveals(bool enableAll, int64_t id) { return enableAll && def(id) && !isClassless(id); }
+bool catalogEnableAllReveals(bool enableAll, int64_t id) { return enableAll && def(id) && !isClassless(id); }
 }  // namespace
 
 bool isUnlockedAtLevel(const SpellCaster& character, int64_t id) {
-  if (h41EnableAllReveals(character.enableAllSpells(), id)) return true;
+  if (catalogEnableAllReveals(character.enableAllSpells(), id)) return true;
   if (character.level() < unlockLevelFor(id)) return false;
   return SkillSpellMods::spellLearned(id, character.skillLoadout());
 }
 
 bool isVisibleForCharacter(const SpellCaster& character, int64_t id) {
-  if (h41EnableAllReveals(character.enableAllSpells(), id)) return true;
+  if (catalogEnableAllReveals(character.enableAllSpells(), id)) return true;
   if (id == 9059 &&
       !(character.storyFlag("consume_soul_first_victim") && character.capturedSummonCreatureId().has_value()))
     return false;
@@ -373,18 +373,18 @@ std::vector<const SpellDef*> visibleForCharacter(const SpellCaster& character) {
 std::vector<const SpellDef*> visibleFor(bool enableAllSpells) {
   std::vector<const SpellDef*> out;
   for (const SpellDef* s : all()) {
-    if (h41EnableAllReveals(enableAllSpells, s->id) || SpellAccess::spellVisibleForClassId("none", s->id))
+    if (catalogEnableAllReveals(enableAllSpells, s->id) || SpellAccess::spellVisibleForClassId("none", s->id))
       out.push_back(s);
   }
   return out;
 }
 
 std::string _playerDescription(const SpellDef& spell) {
-  for (const auto& r : kH41Descriptions) {
+  for (const auto& r : kCatalogDescriptions) {
     if (r.id != spell.id) continue;
     std::string out = r.head;
-    if (r.insert == H41Insert::duration) out += h41NoDecimals(spell.buffDurationSeconds);
-    if (r.insert == H41Insert::firePillarStun) out += h41NoDecimals(FirePillar::stunSeconds());
+    if (r.insert == CatalogInsert::duration) out += catalogNoDecimals(spell.buffDurationSeconds);
+    if (r.insert == CatalogInsert::firePillarStun) out += catalogNoDecimals(FirePillar::stunSeconds());
     out += r.tail;
     return out;
   }
