@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 #include "imports/item_balance.h"
 #include "sim/build/unique_ability_tables.h"
@@ -39,8 +40,12 @@ double uniqueInForceOfIds(const std::vector<int64_t>& ids, UF family) {
 }
 
 // The ring attribute's ability record, built once per attribute and percent.
+// Ring records live as long as the process (see crafted_item_data), so their
+// address is a stable key; the lock lets worlds on several threads share it.
 AbilityRef uniqueRingRecord(const items::RingAbility* ring) {
   if (!ring) return nullptr;
+  static std::mutex lock;
+  std::lock_guard<std::mutex> held(lock);
   static std::map<const items::RingAbility*, AbilityRef> cache;
   auto it = cache.find(ring);
   if (it != cache.end()) return it->second;
@@ -69,11 +74,6 @@ int64_t uniqueRoundedAtLeastOne(double v) {
 }
 
 }  // namespace
-
-BuildForgePort& BuildForgePort::current() {
-  static BuildForgePort port;
-  return port;
-}
 
 WornAbilities::WornAbilities(std::vector<AbilityRef> abilities) : _owned(std::move(abilities)) {
   _list.reserve(_owned.size());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ports_in_force.h"
 #include "sim/items/item_ports.h"
 #include "sim/progression/passive_families.h"
 #include "sim/progression/unique_weapon_ability.h"
@@ -65,7 +66,9 @@ struct BuildForgePort {
   std::function<int64_t(HeadlessDungeonState&, const HeadlessActor& attacker, int64_t damage, HeadlessActor& victim)>
       burnMana;
 
-  static BuildForgePort& current();
+  // The port of the world whose call runs on this thread (see `PortsInForce`).
+  static BuildForgePort& current() { return PortsInForce<BuildForgePort>::current(); }
+  using Scope = PortsInForce<BuildForgePort>::Scope;
 };
 
 struct RegenCut {
