@@ -216,13 +216,23 @@ int64_t UniqueItemRules::voidMarkMarksForActor(const HeadlessActor& a) {
   const auto* s = worn(a).strongestAbility(UF::voidMark);
   return s && s->voidMarkMarks >= 1 ? s->voidMarkMarks : 5;
 }
-double UniqueItemRules::lastStandHpFractionForActor(const HeadlessActor& a) {
+LastStandValues UniqueItemRules::lastStandForActor(const HeadlessActor& a) {
+  LastStandValues v;
   const auto* s = worn(a).strongestAbility(UF::lastStand);
-  return s && s->lastStandHpPercent > 0 ? s->lastStandHpPercent / 100 : 0.3;
+  if (!s) return v;
+  v.healPercent = s->lastStandHealPercent;
+  v.damageReductionPercent = s->lastStandDamageReductionPercent;
+  if (s->lastStandHpPercent > 0) v.hpFraction = s->lastStandHpPercent / 100;
+  if (s->lastStandBuffSeconds > 0) v.buffSeconds = s->lastStandBuffSeconds;
+  if (s->lastStandCooldownSeconds > 0) v.cooldownSeconds = s->lastStandCooldownSeconds;
+  return v;
+}
+
+double UniqueItemRules::lastStandHpFractionForActor(const HeadlessActor& a) {
+  return lastStandForActor(a).hpFraction;
 }
 double UniqueItemRules::lastStandCooldownSecondsForActor(const HeadlessActor& a) {
-  const auto* s = worn(a).strongestAbility(UF::lastStand);
-  return s && s->lastStandCooldownSeconds > 0 ? s->lastStandCooldownSeconds : 60;
+  return lastStandForActor(a).cooldownSeconds;
 }
 double UniqueItemRules::staticRechargeSecondsForActor(const HeadlessActor& a) {
   const auto* s = worn(a).strongestAbility(UF::staticCharge);
