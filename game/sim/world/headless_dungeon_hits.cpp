@@ -9,6 +9,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/combat/heal_math.h"
 #include "sim/door_authority.h"
+#include "sim/items/item_ports.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/world/boss_chest_authority.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -51,7 +52,7 @@ double HeadlessDungeonState::passiveDamageToManaPercent(const HeadlessActor& a) 
 bool HeadlessDungeonState::tryUniqueRebirth(HeadlessActor& a) {
   const double cd = portPercent(rules.rebirthCooldownSeconds, a);
   if (!(cd > 0)) return false;
-  const std::string key = a.accountId && !a.accountId->empty() ? *a.accountId : a.name;
+  const std::string key = items::accountKey(a.accountId, a.name);
   if (const double* readyAt = rebirthReadyAt.find(key); readyAt && *readyAt > worldSeconds) return false;
   rebirthReadyAt.set(key, worldSeconds + cd);
   notePassiveCooldown(a, "rebirth", true, cd);
@@ -186,7 +187,7 @@ void HeadlessDungeonState::maybeTriggerLastStand(HeadlessActor& a) {
   if (!rules.lastStand || a.hp <= 0 || a.maxHp <= 0) return;
   const LastStandValues ls = rules.lastStand(a);
   if (double(a.hp) >= double(a.maxHp) * ls.hpFraction || !(ls.healPercent > 0)) return;
-  const std::string key = a.accountId && !a.accountId->empty() ? *a.accountId : a.name;
+  const std::string key = items::accountKey(a.accountId, a.name);
   if (!uniqueAccessoryProcs.lastStandReady(key)) return;
   uniqueAccessoryProcs.armLastStand(key, a.id, ls.buffSeconds, ls.cooldownSeconds);
   notePassiveCooldown(a, "last_stand", true, ls.cooldownSeconds);
