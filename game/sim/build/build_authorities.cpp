@@ -48,11 +48,6 @@ bool buildInArena(const HeadlessDungeonState& world, const HeadlessActor& a) {
 
 // --- Quest masters ----------------------------------------------------------------
 
-BuildQuestPort& BuildQuestPort::current() {
-  static BuildQuestPort port;
-  return port;
-}
-
 std::string BuildQuestPort::rejectMessage(const std::string& code, const std::string& nameIn) {
   const std::string name = nameIn.empty() ? "The Quest Master" : nameIn;
   if (code == "not_at_quest_master") return "Move closer to talk.";

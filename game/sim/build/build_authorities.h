@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ports_in_force.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/intents.h"
@@ -34,7 +35,9 @@ struct BuildQuestPort {
   // whether an actor is in a live arena match (empty: nobody is).
   std::function<std::string(const std::string& giverNpcId)> mainGiverOf;
   std::function<bool(const HeadlessDungeonState&, const std::string& actorId)> inArenaMatch;
-  static BuildQuestPort& current();
+  // The port of the world whose call runs on this thread (see `PortsInForce`).
+  static BuildQuestPort& current() { return PortsInForce<BuildQuestPort>::current(); }
+  using Scope = PortsInForce<BuildQuestPort>::Scope;
   // The sentence of a quest-master refusal code.
   static std::string rejectMessage(const std::string& code, const std::string& name = "");
 };

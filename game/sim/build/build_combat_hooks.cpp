@@ -98,6 +98,29 @@ void BuildRuleHooks::installRiteHooks(CombatUniqueRules& u) {
     const auto& f = BuildForgePort::current().burnMana;
     return f ? std::max<int64_t>(f(w, a, d, victim), 0) : 0;
   };
+  // A mirror never makes a hit larger than it was: both parts are clamped
+  // to the damage and the reflected part is what the victim did not take.
+  u.spellMirrorSplit = [](HeadlessDungeonState& w, int64_t d, HeadlessActor& victim) {
+    const auto& f = BuildForgePort::current().spellMirrorSplit;
+    if (!f) return CombatUniqueRules::MirrorSplit{d, 0};
+    const auto [taken, reflected] = f(w, d, victim);
+    const int64_t t = std::clamp<int64_t>(taken, 0, std::max<int64_t>(d, 0));
+    return CombatUniqueRules::MirrorSplit{t, std::clamp<int64_t>(reflected, 0, std::max<int64_t>(d - t, 0))};
+  };
+  u.reflectSpell = [](HeadlessDungeonState& w, int64_t amount, const std::string& attackerId,
+                      std::string_view element, const std::string& victimId) -> std::vector<SimEventPtr> {
+    const auto& f = BuildForgePort::current().reflectSpell;
+    return f ? f(w, amount, attackerId, element, victimId) : std::vector<SimEventPtr>{};
+  };
+  u.applyWither = [](HeadlessDungeonState& w, const HeadlessActor& a, const std::string& victimId) {
+    if (const auto& f = BuildForgePort::current().applyWither) f(w, a, victimId);
+  };
+  u.applyDrought = [](HeadlessDungeonState& w, const HeadlessActor& a, const std::string& victimId) {
+    if (const auto& f = BuildForgePort::current().applyDrought) f(w, a, victimId);
+  };
+  u.applyDroughtToMonster = [](HeadlessDungeonState& w, const HeadlessActor& a, int64_t entityId) {
+    if (const auto& f = BuildForgePort::current().applyDroughtToMonster) f(w, a, entityId);
+  };
 }
 
 void BuildRuleHooks::installRiteHooks(HeadlessRulePorts& r) {
@@ -108,6 +131,18 @@ void BuildRuleHooks::installRiteHooks(HeadlessRulePorts& r) {
   r.absorbWithWard = [](HeadlessActor& v, int64_t d) {
     const auto& f = BuildForgePort::current().absorbWithWard;
     return f ? std::clamp<int64_t>(f(v, d), 0, std::max<int64_t>(d, 0)) : d;
+  };
+  r.raiseBulwark = [](HeadlessDungeonState& w, HeadlessActor& v) {
+    if (const auto& f = BuildForgePort::current().raiseBulwark) f(w, v);
+  };
+  r.manaRebound = [](HeadlessDungeonState& w, HeadlessActor& v) {
+    if (const auto& f = BuildForgePort::current().manaRebound) f(w, v);
+  };
+  r.storeVengeance = [](HeadlessDungeonState& w, HeadlessActor& v, int64_t total) {
+    if (const auto& f = BuildForgePort::current().storeVengeance) f(w, v, total);
+  };
+  r.temperOnHitTaken = [](HeadlessDungeonState& w, HeadlessActor& v) {
+    if (const auto& f = BuildForgePort::current().temperOnHitTaken) f(w, v);
   };
 }
 

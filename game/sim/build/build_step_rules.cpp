@@ -133,6 +133,7 @@ void BuildRuleHooks::install(HeadlessRulePorts& r) {
     const auto* s = U::worn(a).strongestAbility(PassiveFamily::rebirth);
     return s && s->rebirthImmunitySeconds > 0 ? s->rebirthImmunitySeconds : 2.0;
   };
+  r.lastStand = [](const HeadlessActor& a) { return U::lastStandForActor(a); };
   r.hpRegenSpeedPercent = [](const HeadlessActor& a) { return U::hpRegenSpeedPercentForActor(a); };
   r.manaRegenSpeedPercent = [](const HeadlessActor& a) { return U::manaRegenSpeedPercentForActor(a); };
   r.scaleHealingReceived = [](const HeadlessActor& a, int64_t amount) {

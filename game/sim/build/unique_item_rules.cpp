@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 #include "imports/item_balance.h"
 #include "sim/build/unique_ability_tables.h"
@@ -39,8 +40,12 @@ double uniqueInForceOfIds(const std::vector<int64_t>& ids, UF family) {
 }
 
 // The ring attribute's ability record, built once per attribute and percent.
+// Ring records live as long as the process (see crafted_item_data), so their
+// address is a stable key; the lock lets worlds on several threads share it.
 AbilityRef uniqueRingRecord(const items::RingAbility* ring) {
   if (!ring) return nullptr;
+  static std::mutex lock;
+  std::lock_guard<std::mutex> held(lock);
   static std::map<const items::RingAbility*, AbilityRef> cache;
   auto it = cache.find(ring);
   if (it != cache.end()) return it->second;
@@ -69,11 +74,6 @@ int64_t uniqueRoundedAtLeastOne(double v) {
 }
 
 }  // namespace
-
-BuildForgePort& BuildForgePort::current() {
-  static BuildForgePort port;
-  return port;
-}
 
 WornAbilities::WornAbilities(std::vector<AbilityRef> abilities) : _owned(std::move(abilities)) {
   _list.reserve(_owned.size());
@@ -216,13 +216,23 @@ int64_t UniqueItemRules::voidMarkMarksForActor(const HeadlessActor& a) {
   const auto* s = worn(a).strongestAbility(UF::voidMark);
   return s && s->voidMarkMarks >= 1 ? s->voidMarkMarks : 5;
 }
-double UniqueItemRules::lastStandHpFractionForActor(const HeadlessActor& a) {
+LastStandValues UniqueItemRules::lastStandForActor(const HeadlessActor& a) {
+  LastStandValues v;
   const auto* s = worn(a).strongestAbility(UF::lastStand);
-  return s && s->lastStandHpPercent > 0 ? s->lastStandHpPercent / 100 : 0.3;
+  if (!s) return v;
+  v.healPercent = s->lastStandHealPercent;
+  v.damageReductionPercent = s->lastStandDamageReductionPercent;
+  if (s->lastStandHpPercent > 0) v.hpFraction = s->lastStandHpPercent / 100;
+  if (s->lastStandBuffSeconds > 0) v.buffSeconds = s->lastStandBuffSeconds;
+  if (s->lastStandCooldownSeconds > 0) v.cooldownSeconds = s->lastStandCooldownSeconds;
+  return v;
+}
+
+double UniqueItemRules::lastStandHpFractionForActor(const HeadlessActor& a) {
+  return lastStandForActor(a).hpFraction;
 }
 double UniqueItemRules::lastStandCooldownSecondsForActor(const HeadlessActor& a) {
-  const auto* s = worn(a).strongestAbility(UF::lastStand);
-  return s && s->lastStandCooldownSeconds > 0 ? s->lastStandCooldownSeconds : 60;
+  return lastStandForActor(a).cooldownSeconds;
 }
 double UniqueItemRules::staticRechargeSecondsForActor(const HeadlessActor& a) {
   const auto* s = worn(a).strongestAbility(UF::staticCharge);

@@ -11,11 +11,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/ports_in_force.h"
 #include "sim/items/item_ports.h"
 #include "sim/progression/passive_families.h"
 #include "sim/progression/unique_weapon_ability.h"
+#include "sim/protocol/event.h"
 #include "sim/protocol/inventory_entry.h"
 
 namespace vorthune {
@@ -64,8 +68,27 @@ struct BuildForgePort {
       applyOutgoing;
   std::function<int64_t(HeadlessDungeonState&, const HeadlessActor& attacker, int64_t damage, HeadlessActor& victim)>
       burnMana;
+  // The rites a hit taken wakes: the bulwark shield, the mana rebound of a
+  // broken magic shield, the stored vengeance and a tempering stack.
+  std::function<void(HeadlessDungeonState&, HeadlessActor& victim)> raiseBulwark;
+  std::function<void(HeadlessDungeonState&, HeadlessActor& victim)> manaRebound;
+  std::function<void(HeadlessDungeonState&, HeadlessActor& victim, int64_t damage)> storeVengeance;
+  std::function<void(HeadlessDungeonState&, HeadlessActor& victim)> temperOnHitTaken;
+  // Spell mirror on a paid spell hit: {taken, reflected}, and the events of
+  // the reflected part; wither and drought on a basic hit that left the
+  // victim alive.
+  std::function<std::pair<int64_t, int64_t>(HeadlessDungeonState&, int64_t damage, HeadlessActor& victim)>
+      spellMirrorSplit;
+  std::function<std::vector<SimEventPtr>(HeadlessDungeonState&, int64_t amount, const std::string& attackerId,
+                                         std::string_view elementName, const std::string& victimId)>
+      reflectSpell;
+  std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyWither;
+  std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyDrought;
+  std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, int64_t entityId)> applyDroughtToMonster;
 
-  static BuildForgePort& current();
+  // The port of the world whose call runs on this thread (see `PortsInForce`).
+  static BuildForgePort& current() { return PortsInForce<BuildForgePort>::current(); }
+  using Scope = PortsInForce<BuildForgePort>::Scope;
 };
 
 struct RegenCut {
@@ -148,6 +171,8 @@ struct UniqueItemRules {
   static double cleaveDamagePercentForActor(const HeadlessActor& a);
   static double elementalResistancePercentForActor(const HeadlessActor& a);
   static int64_t voidMarkMarksForActor(const HeadlessActor& a);
+  // The strongest Last Stand worn, with its defaults (30 %, 4 s, 60 s).
+  static LastStandValues lastStandForActor(const HeadlessActor& a);
   static double lastStandHpFractionForActor(const HeadlessActor& a);
   static double lastStandCooldownSecondsForActor(const HeadlessActor& a);
   static double staticRechargeSecondsForActor(const HeadlessActor& a);

@@ -821,7 +821,12 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   }
   if (basicHit) {
     unique.kindleBurn = _applyUniqueAccessoryOnBasicHit(kind, *attacker, r, procTarget, ports, world);
-    if (!killed) unique.control = _applyUniqueControlOnBasicHit(kind, *attacker, before.floorId, ports, procTarget, world);
+    if (!killed) {
+      unique.control = _applyUniqueControlOnBasicHit(kind, *attacker, before.floorId, ports, procTarget, world);
+      if (world && uniques && uniques->applyDroughtToMonster) {
+        uniques->applyDroughtToMonster(*world, *attacker, intent.entityId);
+      }
+    }
   }
   if (paidSpellHit) _rememberDeadeyeSpellTarget(*attacker, procTarget, state);
   AmmoOnHitResult ammo;
@@ -1090,6 +1095,12 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   }
   x = std::max<int64_t>(x, 1);
   if (basicHit && target && uniques && uniques->burnMana) x += uniques->burnMana(*world, *attacker, x, *target);
+  int64_t reflected = 0;
+  if (f.fromPaidSpell && !f.fromPaidRune && !f.echo && world && target && uniques && uniques->spellMirrorSplit) {
+    const CombatUniqueRules::MirrorSplit split = uniques->spellMirrorSplit(*world, x, *target);
+    x = std::max<int64_t>(split.taken, 0);
+    reflected = std::max<int64_t>(split.reflected, 0);
+  }
   const bool frozen = target && target->freezeRemaining > 0;
   std::optional<ActorHitApply> apply = ports.applyActorHit(targetId, x, {false, true, attackerId, 0});
   if (!apply) return paidOnly();
@@ -1177,6 +1188,8 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
     unique.kindleBurn = _applyUniqueAccessoryOnBasicHit(kind, *attacker, total, procTarget, ports, world);
     if (target && target->hp > 0) {
       unique.control = _applyUniqueControlOnBasicHit(kind, *attacker, view->floorId, ports, procTarget, world);
+      if (world && uniques && uniques->applyWither) uniques->applyWither(*world, *attacker, targetId);
+      if (world && uniques && uniques->applyDrought) uniques->applyDrought(*world, *attacker, targetId);
     }
   }
   if (paidSpellHit && total >= 1) _rememberDeadeyeSpellTarget(*attacker, procTarget, state);
@@ -1208,6 +1221,9 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
                                                   "actor:" + targetId));
   }
   if (world && landed >= 1) append(out, applyOnHitResourceRestore(attackerId, landed, world, uniques));
+  if (world && reflected > 0 && uniques && uniques->reflectSpell) {
+    append(out, uniques->reflectSpell(*world, reflected, attackerId, damage_element::name(element), targetId));
+  }
   if (world && thornsBase > 0 && target) {
     append(out, ThornsReflect::fromActorVictim(thornsBase, *target, *world, ports, attackerId));
   }

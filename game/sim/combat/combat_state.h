@@ -144,6 +144,21 @@ struct CombatUniqueRules {
       applyScalingRites;
   // Extra damage a basic hit adds by burning the victim's mana.
   std::function<int64_t(HeadlessDungeonState&, const HeadlessActor&, int64_t, HeadlessActor& victim)> burnMana;
+  // Spell mirror: the part of a paid spell hit the victim takes and the part
+  // it sends back, and the events of the part sent back (none: all taken).
+  struct MirrorSplit {
+    int64_t taken = 0;
+    int64_t reflected = 0;
+  };
+  std::function<MirrorSplit(HeadlessDungeonState&, int64_t damage, HeadlessActor& victim)> spellMirrorSplit;
+  std::function<std::vector<SimEventPtr>(HeadlessDungeonState&, int64_t amount, const std::string& attackerId,
+                          std::string_view elementName, const std::string& victimId)>
+      reflectSpell;
+  // What a basic hit leaves on a living victim: wither, and the drought's
+  // regeneration cut on a player or a monster (none: nothing).
+  std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyWither;
+  std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyDrought;
+  std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, int64_t entityId)> applyDroughtToMonster;
 };
 
 struct CombatWorldState {

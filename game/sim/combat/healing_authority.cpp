@@ -8,6 +8,7 @@
 #include "sim/combat/heal_math.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/items/bag_rules.h"
+#include "sim/items/item_ports.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/event_combat.h"
 
@@ -35,7 +36,7 @@ SimEvents HealingAuthority::applyUseHealingItem(const UseHealingItemIntent& inte
   hpGain = combat_math::scaledMaxVital(hpGain, effectiveness);
   manaGain = combat_math::scaledMaxVital(manaGain, effectiveness);
   // The first stack of that class the player may use: unbound, or bound to him.
-  const std::string accountKey = a->accountId && !a->accountId->empty() ? *a->accountId : a->name;
+  const std::string accountKey = items::accountKey(a->accountId, a->name);
   auto stack = std::find_if(a->inventory.begin(), a->inventory.end(), [&](const HeadlessInventoryEntry& e) {
     if (e.itemClassId != intent.itemClassId || e.count <= 0) return false;
     const auto binding = items::bindingOf(e);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "core/json.h"
 #include "imports/catalog_json.h"
@@ -37,12 +38,21 @@ CraftedItemData::OwnedArtHook& ownedArt() {
   return h;
 }
 
+// Ring records by attribute and hundredths, built on first use. Records are
+// never changed or removed, so references stay valid; the lock lets worlds
+// on several threads share the one memo.
 std::map<std::pair<int64_t, int64_t>, RingAbility>& ringCache() {
   static std::map<std::pair<int64_t, int64_t>, RingAbility> c;
   return c;
 }
 
+std::mutex& ringCacheLock() {
+  static std::mutex m;
+  return m;
+}
+
 const RingAbility& ringAbility(CraftedRingAttribute a, int64_t h) {
+  std::lock_guard<std::mutex> lock(ringCacheLock());
   auto& cache = ringCache();
   auto key = std::make_pair(int64_t(a), h);
   if (auto it = cache.find(key); it != cache.end()) return it->second;

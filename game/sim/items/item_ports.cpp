@@ -5,11 +5,6 @@
 
 namespace vorthune::items {
 
-ItemPorts& ItemPorts::current() {
-  static ItemPorts p;
-  return p;
-}
-
 bool isRecipeItem(int64_t classId) {
   const auto* e = ItemBalanceData::entryFor(classId);
   return e && e->forgeRecipe.has_value();

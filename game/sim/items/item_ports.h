@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/ports_in_force.h"
+
 namespace vorthune::items {
 
 struct ItemPorts {
@@ -14,7 +16,10 @@ struct ItemPorts {
   // Element rolled for classes that roll one on creation (wands); none by default.
   std::function<std::optional<std::string>(int64_t classId)> rollElement;
 
-  static ItemPorts& current();
+  // The ports of the world whose call runs on this thread (see
+  // `PortsInForce`); a world puts its own in force with a `Scope`.
+  static ItemPorts& current() { return PortsInForce<ItemPorts>::current(); }
+  using Scope = PortsInForce<ItemPorts>::Scope;
 };
 
 // A forge recipe item: its balance row names a forge recipe.

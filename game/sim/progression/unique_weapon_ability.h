@@ -113,4 +113,13 @@ struct UniqueWeaponAbility {
 // time, and ability ids are handed out per object.
 using AbilityRef = std::shared_ptr<const UniqueWeaponAbility>;
 
+// The Last Stand a player wears, its defaults when none is worn.
+struct LastStandValues {
+  double healPercent = 0;
+  double damageReductionPercent = 0;
+  double hpFraction = 0.3;
+  double buffSeconds = 4;
+  double cooldownSeconds = 60;
+};
+
 }  // namespace vorthune

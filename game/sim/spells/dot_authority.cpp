@@ -369,6 +369,7 @@ SimEvents DotAuthority::_tickUniqueWeaponProcs(HeadlessDungeonState& state, Comb
     }
     for (int64_t id : gone) state.monsterUniqueBleeds.erase(id);
   }
+  state.uniqueAccessoryProcs.tick([&state](const std::string& id) { return state.actorState(id) != nullptr; }, dt);
   // The steal allowance refills at 5 % of the maximum a second.
   for (auto [id, a] : state.actors) {
     a.lifeStolenInWindow = std::max(0.0, a.lifeStolenInWindow - double(a.maxHp) * 5 / 100 * dt);

@@ -13,6 +13,7 @@
 #include "sim/items/equip_authority.h"
 #include "sim/move_rejection_stamp.h"
 #include "sim/path_search.h"
+#include "sim/step/world_rule_sets.h"
 #include "sim/weather.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_item_refs.h"
@@ -272,6 +273,7 @@ void MutableWorldSim::submitIntent(const SimIntentPtr& intent) {
 }
 
 void MutableWorldSim::submitIntent(const SimIntent& intent) {
+  WorldRulesInForce inForce(_families.rules);
   if (const std::string* actorId = channelBreakingActor(intent)) _world.stopConsumeSoul(*actorId);
   dispatch(intent);
 }
@@ -627,6 +629,7 @@ void MutableWorldSim::gatherWatchedMonsters() {
 }
 
 void MutableWorldSim::_tick(double dt) {
+  WorldRulesInForce inForce(_families.rules);
   HeadlessDungeonState& w = _world;
   w.worldTick += 1;
   _combat.beginCombatTick();
@@ -692,6 +695,7 @@ void MutableWorldSim::publishWalkSpeeds() {
 }
 
 SimEvents MutableWorldSim::_takeEvents() {
+  WorldRulesInForce inForce(_families.rules);
   HeadlessDungeonState& w = _world;
   queue(w.takePendingDoorEvents());
   queue(w.takePendingDespawnEvents());
@@ -725,6 +729,7 @@ SimEvents MutableWorldSim::_takeEvents() {
 }
 
 SimEvents MutableWorldSim::detachActorFromParty(const std::string& actorId) {
+  WorldRulesInForce inForce(_families.rules);
   return _families.social->detachActor(actorId, _world);
 }
 

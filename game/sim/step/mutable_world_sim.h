@@ -52,6 +52,9 @@ class MutableWorldSim {
 
   HeadlessDungeonState& world() { return _world; }
   CombatAuthorityPortsBase& combatPorts() { return _combat; }
+  // The world's rule sets for a call its owner makes into the world outside
+  // the step (a join, a restore); none when the world has none of its own.
+  WorldRuleSets* ruleSets() const { return _families.rules; }
   // The walk speed last published for an actor (none before its first drain).
   std::optional<double> publishedWalkSpeed(const std::string& actorId) const;
 

@@ -25,6 +25,7 @@ class HeadlessDungeonState;
 class HeadlessActor;
 class CombatAuthorityPortsBase;
 struct PathFrameBudget;
+struct WorldRuleSets;
 using SimEvents = std::vector<SimEventPtr>;
 
 // Spell rules: casts, runes, ground slams.
@@ -174,6 +175,9 @@ struct WorldStepFamilies {
   StepQuestRules* quests = nullptr;
   StepSocialRules* social = nullptr;
   StepBotRules* bots = nullptr;
+  // The world's own item, forge and quest hooks (see world_rule_sets.h), put
+  // in force for every call into the step. None: the thread's own hooks.
+  WorldRuleSets* rules = nullptr;
 };
 
 }  // namespace vorthune

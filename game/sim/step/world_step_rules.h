@@ -8,6 +8,7 @@
 // rules exist.
 #include "sim/build/build_step_rules.h"
 #include "sim/monsters/monster_spell_seam.h"
+#include "sim/step/world_rule_sets.h"
 #include "sim/step/world_step_families.h"
 
 namespace vorthune {
@@ -64,8 +65,12 @@ class BuiltWorldStepRules {
     f.monsters = &_monsters;
     f.items = &_items;
     addBuildFamilies(f);
+    f.rules = &_ruleSets;
     return f;
   }
+  // This world's item, forge and quest hooks, in force for each call into its
+  // step; empty hooks answer neutrally.
+  WorldRuleSets& ruleSets() { return _ruleSets; }
   // Hand to the world model, so its sheets, level caps and vitals follow the build.
   WorldNeighbours& worldNeighbours() { return _buildNeighbours; }
   // Fills the world model's rule ports and the attack rules' unique hooks
@@ -73,6 +78,7 @@ class BuiltWorldStepRules {
   void installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports);
 
  private:
+  WorldRuleSets _ruleSets;
   StepSpellRulesFromSpells _spells;
   StepMonsterRulesFromMonsters _monsters;
   StepItemRulesFromItems _items;

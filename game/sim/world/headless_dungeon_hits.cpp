@@ -9,6 +9,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/combat/heal_math.h"
 #include "sim/door_authority.h"
+#include "sim/items/item_ports.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/world/boss_chest_authority.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -51,7 +52,7 @@ double HeadlessDungeonState::passiveDamageToManaPercent(const HeadlessActor& a) 
 bool HeadlessDungeonState::tryUniqueRebirth(HeadlessActor& a) {
   const double cd = portPercent(rules.rebirthCooldownSeconds, a);
   if (!(cd > 0)) return false;
-  const std::string key = a.accountId && !a.accountId->empty() ? *a.accountId : a.name;
+  const std::string key = items::accountKey(a.accountId, a.name);
   if (const double* readyAt = rebirthReadyAt.find(key); readyAt && *readyAt > worldSeconds) return false;
   rebirthReadyAt.set(key, worldSeconds + cd);
   notePassiveCooldown(a, "rebirth", true, cd);
@@ -77,6 +78,7 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
   if (!v.ready) return unchanged(v);
   damage = combat_math::applyDefenderDamageReduction(damage, {.stoneSkinActive = v.stoneSkinActive});
   if (damage < 1) return std::nullopt;
+  damage = applyLastStandReduction(v, damage);
   if (v.denyDeathGraceRemaining > 0) return unchanged(v);
   if (rules.blocksHit && rules.blocksHit(v)) return unchanged(v);
   if (o.sharedFateRedirect) damage = redirectToSharedFateGuardian(v, damage, o.sourceEntityId);
@@ -88,7 +90,11 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
   const combat_math::ManaSplit split = combat_math::splitIncomingDamageToMana(damage, v.mana, double(percent));
   v.mana = split.manaLeft;
   int64_t hpPart = split.hpDamage;
-  if (v.magicShieldActive && v.mana < 1) v.magicShieldActive = false;
+  bool shieldBroke = false;
+  if (v.magicShieldActive && v.mana < 1) {
+    v.magicShieldActive = false;
+    shieldBroke = true;
+  }
 
   int64_t absorbed = 0;
   if (v.overhealShield >= 1 && hpPart >= 1) {
@@ -116,7 +122,14 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
     reborn = true;
   }
   const bool died = hpBefore > 0 && v.hp <= 0;
+  if (!died) {
+    maybeTriggerLastStand(v);
+    if (rules.raiseBulwark) rules.raiseBulwark(*this, v);
+    if (shieldBroke && rules.manaRebound) rules.manaRebound(*this, v);
+  }
   const int64_t total = split.manaPaid + hpDamage + absorbed;
+  if (!died && rules.storeVengeance) rules.storeVengeance(*this, v, total);
+  if (total > 0 && rules.temperOnHitTaken) rules.temperOnHitTaken(*this, v);
 
   // A player's hit puts the victim in combat status.
   const bool fromOtherPlayer = o.sourceActorId && !o.sourceActorId->empty() && *o.sourceActorId != v.id &&
@@ -161,6 +174,33 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
   }
   return ActorHitApply{v.hp, v.maxHp, v.mana, v.maxMana, hpDamage, split.manaPaid, total, v.magicShieldActive,
                        deny.deathDenied || reborn};
+}
+
+int64_t HeadlessDungeonState::applyLastStandReduction(const HeadlessActor& a, int64_t d) const {
+  if (!rules.lastStand || !(uniqueAccessoryProcs.lastStandBuffRemaining(a.id) > 0)) return d;
+  const double p = std::clamp(rules.lastStand(a).damageReductionPercent, 0.0, 100.0);
+  if (!(p > 0)) return d;
+  return std::max<int64_t>(roundHalfAway(double(d) * (100 - p) / 100), 1);
+}
+
+void HeadlessDungeonState::maybeTriggerLastStand(HeadlessActor& a) {
+  if (!rules.lastStand || a.hp <= 0 || a.maxHp <= 0) return;
+  const LastStandValues ls = rules.lastStand(a);
+  if (double(a.hp) >= double(a.maxHp) * ls.hpFraction || !(ls.healPercent > 0)) return;
+  const std::string key = items::accountKey(a.accountId, a.name);
+  if (!uniqueAccessoryProcs.lastStandReady(key)) return;
+  uniqueAccessoryProcs.armLastStand(key, a.id, ls.buffSeconds, ls.cooldownSeconds);
+  notePassiveCooldown(a, "last_stand", true, ls.cooldownSeconds);
+  const int64_t heal = std::max<int64_t>(roundHalfAway(double(a.maxHp) * ls.healPercent / 100), 1);
+  a.hp = std::min(a.maxHp, a.hp + heal);
+  ActorHealedEvent e;
+  e.actorId = a.id;
+  e.hp = a.hp;
+  e.maxHp = a.maxHp;
+  e.mana = a.mana;
+  e.maxMana = a.maxMana;
+  e.sourceActorId = a.id;
+  pendingUniqueProcEvents.push_back(makeEvent(std::move(e)));
 }
 
 bool HeadlessDungeonState::isOpenWorldPlayerPair(const std::string& a, const std::string& b) const {

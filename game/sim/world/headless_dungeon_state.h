@@ -526,10 +526,16 @@ class HeadlessDungeonState {
   }
   // Neither a bot nor the same player: a pair the open-world rules judge.
   bool isOpenWorldPlayerPair(const std::string& a, const std::string& b) const;
+  // Last Stand: less damage while its buff runs, and the heal and buff when
+  // a surviving hit leaves the player low.
+  int64_t applyLastStandReduction(const HeadlessActor& actor, int64_t damage) const;
+  void maybeTriggerLastStand(HeadlessActor& actor);
   // Damage monsters took in the current combat tick.
   int64_t damagedThisTick = 0;
   // Unique rebirth cooldowns by account key (world seconds when ready).
   InsertionOrderedMap<std::string, double> rebirthReadyAt;
+  // Last Stand buffs and cooldowns (and the other unique accessory timers).
+  UniqueAccessoryProcState uniqueAccessoryProcs;
 
   // --- Healing, shields, crowd control and grants ---------------------------
   struct HealOptions {

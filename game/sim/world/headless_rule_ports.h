@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/progression/outfit_ledger.h"
+#include "sim/progression/unique_weapon_ability.h"
 #include "sim/protocol/event.h"
 
 namespace vorthune {
@@ -34,9 +35,19 @@ struct HeadlessRulePorts {
   // Healing received after the unique and rite cuts (none: unchanged).
   std::function<int64_t(const HeadlessActor&, int64_t)> scaleHealingReceived;
 
+  std::function<LastStandValues(const HeadlessActor&)> lastStand;
+
   // Forge rites: a block of the whole hit, and ward absorption.
   std::function<bool(HeadlessActor&)> blocksHit;
   std::function<int64_t(HeadlessActor&, int64_t)> absorbWithWard;
+  // After a hit the victim survived: the bulwark shield at low hit points,
+  // and the mana rebound when the hit broke its magic shield.
+  std::function<void(HeadlessDungeonState&, HeadlessActor&)> raiseBulwark;
+  std::function<void(HeadlessDungeonState&, HeadlessActor&)> manaRebound;
+  // What a surviving victim stores for its next basic hit, and the tempering
+  // stack of any hit that took something.
+  std::function<void(HeadlessDungeonState&, HeadlessActor&, int64_t total)> storeVengeance;
+  std::function<void(HeadlessDungeonState&, HeadlessActor&)> temperOnHitTaken;
 
   // A player's death: the marker first, then the consequences, then the
   // activity rules (arena, event runs).

@@ -1,5 +1,10 @@
 // The build as the world step and the world model reach it.
+#include <atomic>
+#include <optional>
+#include <thread>
+
 #include "sim/build/build_rule_hooks.h"
+#include "sim/build/combat_sheet_authority.h"
 #include "sim/build/build_step_rules.h"
 #include "sim/build/outfit_wardrobe.h"
 #include "sim/combat/world_combat_ports.h"
@@ -116,6 +121,56 @@ TEST_F(BuildStepTest, HooksAnswerFromTheWornAbilities) {
   EXPECT_DOUBLE_EQ(rules.rebirthCooldownSeconds(a), 90);
   EXPECT_DOUBLE_EQ(rules.rebirthImmunitySeconds(a), 2);
   EXPECT_DOUBLE_EQ(rules.sharedFateTakenPercent(a), 50);
+}
+
+
+// Each world's step puts its own forge hooks in force: two worlds in one
+// process, stepped in turn and then at once on two threads, each hear only
+// their own sheet rebuilds, and the thread's own hooks hear none.
+TEST_F(BuildStepTest, TwoWorldsInOneProcessKeepTheirOwnRuleHooks) {
+  int strayRebuilds = 0;
+  BuildForgePort::current().onSheetRebuilt = [&](HeadlessActor&) { ++strayRebuilds; };
+  struct OneWorld {
+    BuiltWorldStepRules rules;
+    HeadlessDungeonState state{HeadlessDungeonState::Options{.neighbours = &rules.worldNeighbours()}};
+    std::optional<HeadlessWorldCombatPorts> ports;
+    std::optional<MutableWorldSim> sim;
+    std::atomic<int> rebuilds{0};
+    explicit OneWorld(const std::string& id) {
+      HeadlessActor a(id, 100, 32, 32);
+      a.name = id;
+      state.addActor(std::move(a));
+      rules.ruleSets().forge.onSheetRebuilt = [this](HeadlessActor&) { ++rebuilds; };
+      ports.emplace(state);
+      sim.emplace(state, *ports, rules.families());
+    }
+    void ask(const std::string& id) {
+      sim->submitIntent(makeIntent(RequestCombatStateIntent{.actorId = id}));
+      (void)sim->_takeEvents();
+    }
+  };
+  OneWorld a("a");
+  OneWorld b("b");
+  a.ask("a");
+  EXPECT_EQ(a.rebuilds, 1);
+  EXPECT_EQ(b.rebuilds, 0);
+  b.ask("b");
+  b.ask("b");
+  EXPECT_EQ(a.rebuilds, 1);
+  EXPECT_EQ(b.rebuilds, 2);
+
+  std::thread other([&] {
+    for (int i = 0; i < 200; ++i) b.ask("b");
+  });
+  for (int i = 0; i < 200; ++i) a.ask("a");
+  other.join();
+  EXPECT_EQ(a.rebuilds, 201);
+  EXPECT_EQ(b.rebuilds, 202);
+  EXPECT_EQ(strayRebuilds, 0);
+  // Outside any world's call the thread's own hooks are back in force.
+  HeadlessActor& p = player();
+  CombatSheetAuthority::applyToActor(p, world);
+  EXPECT_EQ(strayRebuilds, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "combat_fixture.h"
 
 #include "core/numbers.h"
+#include "sim/build/build_rule_hooks.h"
 #include "sim/build/outfit_wardrobe.h"
 #include "sim/build/unique_item_rules.h"
 #include "sim/combat/combat_state.h"
@@ -365,6 +366,88 @@ TEST_F(ForgeRitePortTest, DefensiveAndDuelRitesShapeHitsOnPlayers) {
     return victim.id == "b" ? int64_t(3000) : int64_t(0);
   };
   EXPECT_GE(playerLoss(), 1000);
+}
+
+// Wither and drought hear basic hits that leave the victim alive.
+TEST_F(ForgeRitePortTest, WitherAndDroughtHearBasicHitsOnTheLiving) {
+  player("a", 1, 3);
+  player("b", 2, 3);
+  const int64_t m = monster(2, 4, 1000000);
+  BuildForgePort& port = BuildForgePort::current();
+  std::vector<std::string> heard;
+  port.applyWither = [&](HeadlessDungeonState&, const HeadlessActor& a, const std::string& v) {
+    heard.push_back("wither " + a.id + ">" + v);
+  };
+  port.applyDrought = [&](HeadlessDungeonState&, const HeadlessActor& a, const std::string& v) {
+    heard.push_back("drought " + a.id + ">" + v);
+  };
+  port.applyDroughtToMonster = [&](HeadlessDungeonState&, const HeadlessActor& a, int64_t id) {
+    heard.push_back("drought " + a.id + ">m" + (id == m ? "" : "?"));
+  };
+  playerLoss();
+  monsterLoss(m);
+  EXPECT_EQ(heard, (std::vector<std::string>{"wither a>b", "drought a>b", "drought a>m"}));
+  heard.clear();
+  actor("b").hp = 1;
+  actor("b").maxHp = 10000;
+  nextSwing();
+  hitPlayer("a", "b");  // a killing swing: nothing is left to wither
+  EXPECT_TRUE(heard.empty());
+}
+
+// The mirror splits paid spell hits on players, and what it sends back comes
+// out as its own events; basic hits are never mirrored. The forge's answer is
+// held to the hit: never more taken than dealt, never more sent back than the
+// victim did not take.
+TEST_F(UniqueHitProcsTest, TheSpellMirrorSplitsPaidSpellHits) {
+  player("a", 1, 3);
+  CombatSheetSnapshot sheet;
+  sheet.actorId = "a";
+  sheet.totalDamage = 200;
+  sheet.equippedWeaponDamage = 200;
+  w.setCombatSheet("a", sheet);
+  player("c", 2, 2).hp = 10000;
+  actor("c").maxHp = 10000;
+  std::vector<int64_t> reflected;
+  ports.combat.uniques.spellMirrorSplit = [](HeadlessDungeonState&, int64_t d, HeadlessActor&) {
+    return CombatUniqueRules::MirrorSplit{d / 2, d - d / 2};
+  };
+  ports.combat.uniques.reflectSpell = [&](HeadlessDungeonState&, int64_t amount, const std::string& attackerId,
+                                          std::string_view, const std::string& victimId) {
+    reflected.push_back(amount);
+    EXPECT_EQ(attackerId, "a");
+    EXPECT_EQ(victimId, "c");
+    return std::vector<SimEventPtr>{};
+  };
+  AttackFlags paid;
+  paid.fromPaidSpell = true;
+  const auto damaged = all<ActorDamagedEvent>(hitPlayer("a", "c", "spell", paid, 9050));
+  ASSERT_GE(damaged.size(), 1u);
+  ASSERT_EQ(reflected.size(), 1u);
+  EXPECT_GT(damaged[0]->damageDealt, 0);
+  EXPECT_GE(reflected[0], damaged[0]->damageDealt);
+  EXPECT_LE(reflected[0], damaged[0]->damageDealt + 1);
+
+  reflected.clear();
+  nextSwing();
+  hitPlayer("a", "c");
+  EXPECT_TRUE(reflected.empty());
+
+  CombatUniqueRules forged;
+  BuildRuleHooks::installRiteHooks(forged);
+  BuildForgePort mirror;
+  BuildForgePort::Scope inForce(mirror);
+  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).taken, 100) << "no mirror: all taken";
+  mirror.spellMirrorSplit = [](HeadlessDungeonState&, int64_t d, HeadlessActor&) {
+    return std::pair<int64_t, int64_t>{d * 2, d * 5};
+  };
+  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).taken, 100);
+  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).reflected, 0);
+  mirror.spellMirrorSplit = [](HeadlessDungeonState&, int64_t d, HeadlessActor&) {
+    return std::pair<int64_t, int64_t>{d / 4, d * 5};
+  };
+  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).taken, 25);
+  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).reflected, 75);
 }
 
 TEST_F(ForgeRitePortTest, FightsFeedTheOutfitCountersWithWhatWasRestoredOrReflected) {

@@ -281,3 +281,78 @@ TEST(CombatSheetTest, DefaultSheetAndTestHarnessSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Last Stand: a surviving hit that leaves the player below the fraction
+// heals and arms the buff; the buff cuts the next hits until it runs down;
+// the cooldown is the account's, so it does not fire again before it ends.
+TEST(ActorHitTest, LastStandHealsOnceAndHardensWhileItsBuffRuns) {
+  HeadlessDungeonState w;
+  HeadlessActor& a = add(w, "v");
+  a.name = "Ann";
+  a.hp = a.maxHp = 100;
+  w.rules.lastStand = [](const HeadlessActor&) {
+    return LastStandValues{.healPercent = 20, .damageReductionPercent = 50, .hpFraction = 0.35, .buffSeconds = 5,
+                           .cooldownSeconds = 45};
+  };
+  w.applyActorHit("v", 60);  // 40 left: above 35 %, nothing fires
+  EXPECT_EQ(a.hp, 40);
+  EXPECT_TRUE(w.takePendingUniqueProcEvents().empty());
+
+  w.applyActorHit("v", 10);  // 30 left: heal 20, buff and cooldown armed
+  EXPECT_EQ(a.hp, 50);
+  const SimEvents procs = w.takePendingUniqueProcEvents();
+  const auto healed = eventsOf<ActorHealedEvent>(procs);
+  ASSERT_EQ(healed.size(), 1u);
+  EXPECT_EQ(healed[0].hp, 50);
+  EXPECT_EQ(healed[0].sourceActorId, std::optional<std::string>("v"));
+  const auto cooldowns = eventsOf<UniquePassiveCooldownEvent>(procs);
+  ASSERT_EQ(cooldowns.size(), 1u);
+  EXPECT_EQ(cooldowns[0].passive, "last_stand");
+  EXPECT_DOUBLE_EQ(cooldowns[0].remainingSeconds, 45);
+
+  auto r = w.applyActorHit("v", 21);  // halved while the buff runs: 11 (rounded half away)
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->hpDamage, 11);
+  EXPECT_EQ(a.hp, 39);
+  w.applyActorHit("v", 30);  // low again, but the cooldown holds: no second heal
+  EXPECT_EQ(a.hp, 24);
+  EXPECT_TRUE(eventsOf<ActorHealedEvent>(w.takePendingUniqueProcEvents()).empty());
+
+  w.uniqueAccessoryProcs.tick([](const std::string&) { return true; }, 5);
+  r = w.applyActorHit("v", 10);  // the buff is over: full damage
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->hpDamage, 10);
+}
+
+// The rites a hit wakes, in their order, and only when the victim lives:
+// bulwark, then the mana rebound of a shield this hit broke, then the
+// stored vengeance of the total, then tempering for any hit that took.
+TEST(ActorHitTest, DefensiveRitesHearSurvivingHitsInOrder) {
+  HeadlessDungeonState w;
+  HeadlessActor& a = add(w, "v");
+  std::vector<std::string> heard;
+  w.rules.raiseBulwark = [&](HeadlessDungeonState&, HeadlessActor&) { heard.push_back("bulwark"); };
+  w.rules.manaRebound = [&](HeadlessDungeonState&, HeadlessActor&) { heard.push_back("rebound"); };
+  w.rules.storeVengeance = [&](HeadlessDungeonState&, HeadlessActor&, int64_t total) {
+    heard.push_back("vengeance " + std::to_string(total));
+  };
+  w.rules.temperOnHitTaken = [&](HeadlessDungeonState&, HeadlessActor&) { heard.push_back("temper"); };
+
+  a.magicShieldActive = true;
+  a.mana = 10;
+  w.applyActorHit("v", 25);  // the shield pays 10 and breaks
+  EXPECT_EQ(heard, (std::vector<std::string>{"bulwark", "rebound", "vengeance 25", "temper"}));
+
+  heard.clear();
+  w.applyActorHit("v", 5);  // no shield to break
+  EXPECT_EQ(heard, (std::vector<std::string>{"bulwark", "vengeance 5", "temper"}));
+
+  heard.clear();
+  a.hp = 3;
+  w.applyActorHit("v", 50);  // a lethal hit: only tempering hears it
+  EXPECT_EQ(heard, (std::vector<std::string>{"temper"}));
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "components/game/items/weapon.h"
 
+#include "sim/items/starting_weapons.h"
+
 #include <cmath>
 
 #include "sim/items/gear_tiers.h"
@@ -69,23 +71,38 @@ std::string Weapon::toString() const {
          ", Range: " + std::to_string(range) + ", Armor penetration: " + std::to_string(effectiveArmorPenetration());
 }
 
+// The rule of each start (class, element, hands, arrows) is the item rules'
+// table; the create dialog adds only a name and an icon per entry.
 const std::array<StartingWeapon, 12>& StartingWeapon::all() {
-  static const char* bow = "assets/images/weapons/icons/bow.png";
-  static const char* dagger = "assets/images/weapons/icons/dagger.png";
-  static const std::array<StartingWeapon, 12> table{{
-      {435, "Bow", bow, true, std::nullopt, false},
-      {8712, "Knife", dagger, false, std::nullopt, true},
-      {8727, "Sailor's Blade", dagger, false, std::nullopt, true},
-      {8776, "Training Claymore", dagger, false, std::nullopt, false},
-      {9123, "Rusty Woodsman's Axe", dagger, false, std::nullopt, true},
-      {8940, "Chipped Axe", dagger, false, std::nullopt, false},
-      {8943, "Splintered Cudgel", dagger, false, std::nullopt, false},
-      {8715, "Beginner Fire Wand", bow, false, DamageElement::fire, false},
-      {8715, "Beginner Ice Wand", bow, false, DamageElement::ice, false},
-      {8715, "Beginner Lightning Wand", bow, false, DamageElement::lightning, false},
-      {8715, "Beginner Earth Wand", bow, false, DamageElement::earth, false},
-      {8715, "Beginner Death Wand", bow, false, DamageElement::death, false},
+  static constexpr const char* bow = "assets/images/weapons/icons/bow.png";
+  static constexpr const char* dagger = "assets/images/weapons/icons/dagger.png";
+  struct Shown {
+    const char* name;
+    const char* icon;
+  };
+  static constexpr std::array<Shown, 12> shown{{
+      {"Bow", bow},
+      {"Knife", dagger},
+      {"Sailor's Blade", dagger},
+      {"Training Claymore", dagger},
+      {"Rusty Woodsman's Axe", dagger},
+      {"Chipped Axe", dagger},
+      {"Splintered Cudgel", dagger},
+      {"Beginner Fire Wand", bow},
+      {"Beginner Ice Wand", bow},
+      {"Beginner Lightning Wand", bow},
+      {"Beginner Earth Wand", bow},
+      {"Beginner Death Wand", bow},
   }};
+  static_assert(shown.size() == items::kStartingWeapons.size());
+  static const std::array<StartingWeapon, 12> table = [] {
+    std::array<StartingWeapon, 12> t{};
+    for (size_t i = 0; i < t.size(); ++i) {
+      const items::StartingWeaponRule& r = items::kStartingWeapons[i];
+      t[i] = StartingWeapon{r.itemClassId, shown[i].name, shown[i].icon, r.withArrows, r.element, r.secondHand};
+    }
+    return t;
+  }();
   return table;
 }
 
