@@ -99,7 +99,7 @@ struct SoloRun {
   }
   SoloWorld& solo() { return *session->solo; }
   MyGame& game() { return *session->game; }
-  Creature& hero() { return solo().hero()->creature(); }
+  Character& hero() { return *solo().hero(); }
   TileXY tile() { return {hero().gridPosition.x(), hero().gridPosition.y()}; }
 
   void frames(int n, double dt = 1.0 / 60) {
@@ -173,6 +173,10 @@ TEST(SoloWorld, WithoutASaveTheHeroStartsOnTheHeightsAndTheWorldIsDrawn) {
   EXPECT_EQ(r.solo().startCharacter().spriteId, 45);
   EXPECT_EQ(r.tile(), (TileXY{101, 107}));
   EXPECT_EQ(r.hero().position, (Vector2{1616, 1712}));
+  // The player character itself, with a new character's starting bow.
+  ASSERT_TRUE(r.hero().equipment.at(Character::kWeaponSlot));
+  EXPECT_EQ(r.hero().equipment.at(Character::kWeaponSlot)->classId, Character::kStarterBowClass);
+  EXPECT_EQ(r.hero().level, 1);
   EXPECT_EQ(r.solo().chatLines().front(), "Chat ready (solo). Enter to talk.");
   // The map, the stage and the overlay hang in the world in their order.
   std::vector<int> priorities;
