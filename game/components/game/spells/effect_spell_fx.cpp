@@ -43,6 +43,8 @@ EffectSpellFx::EffectSpellFx(CreatureManager* creatures, ObstaclesLayer obstacle
 bool EffectSpellFx::place(const std::shared_ptr<FxComponent>& fx) {
   if (!_creatures || !fx) return false;
   _creatures->addFx(fx);
+  // The manager drops effects while the app is hidden or off the floor on view.
+  if (!fx->parent()) return false;
   ++_placed;
   return true;
 }
@@ -90,7 +92,8 @@ void EffectSpellFx::launchProjectile(ProjectileLook look, std::string_view eleme
           held, held ? std::nullopt : std::optional<Vector2>(to));
       break;
   }
-  place(fx);
+  // A missile never shown still lands, so the cast's own rules run.
+  if (!place(fx) && onArrive) onArrive(to);
 }
 
 void EffectSpellFx::playImpact(std::string_view element, bool steelLook, Vector2 at) {
@@ -155,7 +158,8 @@ void EffectSpellFx::spawnRadialWave(RadialWaveLook look, Vector2 origin, const s
         return;
       }
   };
-  place(std::make_shared<DeathWaveEffect>(radialWaveConfigFor(look), impact, std::move(drawn), origin));
+  if (!place(std::make_shared<DeathWaveEffect>(radialWaveConfigFor(look), impact, std::move(drawn), origin)))
+    SpellFxPort::spawnRadialWave(look, origin, hits, std::move(onHit));
 }
 
 }  // namespace vorthune

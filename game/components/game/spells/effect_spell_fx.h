@@ -33,6 +33,7 @@ class EffectSpellFx final : public SpellFxPort {
 
   // The caster whose tile a wave never strikes (the local hero).
   std::function<const Creature*()> waveCaster;
+  // Effects the manager took (a dropped one is not counted).
   int64_t effectsPlaced() const { return _placed; }
 
  private:

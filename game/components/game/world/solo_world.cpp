@@ -10,6 +10,7 @@
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/loot_bat.h"
+#include "components/game/creatures/wild_monster_spawner.h"
 #include "components/game/ground_loot/ground_loot_projection.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/game_map.h"
@@ -22,7 +23,9 @@
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/world/offscreen_threats.h"
 #include "imports/async.h"
+#include "imports/creature_import.h"
 #include "imports/dungeon_floors.h"
+#include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/executor.h"
 #include "sim/cached_floor_map.h"
 #include "sim/protocol/event_items.h"
@@ -57,12 +60,21 @@ CachedFloorMapPtr soloWorldCachedMap(const DungeonFloor& floor) {
 
 SoloWorldSources SoloWorldSources::bundle() {
   SoloWorldSources s;
-  s.loadFloors = [] { return soloWorldAwaitCatalog(DungeonFloors::load()); };
+  s.loadFloors = []() -> engine::Future<void> {
+    co_await soloWorldAwaitCatalog(DungeonFloors::load());
+    // The creatures the floors spawn, and their balance the simulation reads.
+    co_await soloWorldAwaitCatalog(CreatureImport::load());
+  };
   s.loadSprites = []() -> engine::Future<void> {
     co_await SpriteUtil::load();
     co_await WorldTileAnimations::loadAll();
   };
   s.loadTileSet = [] { return TileSet::initAsync(); };
+  s.zoneText = [](const std::string& path) -> std::optional<std::string> {
+    auto& bundle = engine::AssetBundle::root();
+    if (!bundle.exists(path)) return std::nullopt;
+    return bundle.readString(path);
+  };
   return s;
 }
 
@@ -321,7 +333,6 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   handSimTheFloor(floor);
   _bridge->applyLiveDoorsToCurrentMap();
   applyFloorAtmosphere(floor);
-  _floorSim->markSpawned(floor.id);
   co_await syncStones(floor.id);
 }
 
@@ -424,6 +435,26 @@ void SoloWorld::wireFloorSim() {
   s.characterPosition = [this] {
     return _hero ? SpawnCentre{_hero->position.x, _hero->position.y} : SpawnCentre{};
   };
+  // The floor's monsters come from the wild spawner; the bridge registers
+  // them with the simulation, which moves and fights them from then on.
+  if (_options.sources.zoneText) ZoneCache::setTextLoader(_options.sources.zoneText);
+  _spawner = std::make_unique<WildMonsterSpawner>(_worldManager.get(), *_creatures, &_spawnRandom);
+  _spawner->isSimAuthority = [] { return true; };
+  _spawner->nowEpochMs = [] {
+    return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count());
+  };
+  s.loadZones = [this](const std::string& path) -> engine::Future<void> {
+    if (_spawner && !path.empty()) _spawner->loadZones(path);
+    co_return;
+  };
+  s.spawnGroup = [this](int64_t floorId, SpawnCentre at, bool topUp) -> engine::Future<void> {
+    if (!_spawner) co_return;
+    _spawner->spawnProgressive({at.x, at.y}, kWildMonstersPerZone, {}, floorId, topUp, 0);
+    _spawner->drainQueueNow();
+    _spawner->spawnFromNodes(floorId);
+  };
   _floorSim = std::make_unique<ClientFloorSim>(std::move(s));
 }
 
@@ -453,6 +484,10 @@ void SoloWorld::followCharacter(GameCamera& camera) {
 
 void SoloWorld::prepareMap(const Rect& visibleWorld, double zoom) {
   if (_map) _map->prepareForRender(visibleWorld, zoom);
+}
+
+void SoloWorld::updateSpawner(double dt) {
+  if (_spawner && _bootstrapped) _spawner->update(dt);
 }
 
 void SoloWorld::tickOffViewFloors(double dt) {

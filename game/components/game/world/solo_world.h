@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "components/game/sfx/light_effect.h"
+#include "core/rng.h"
 #include "components/game/player/character.h"
 #include "components/game/player/character_bridge_port.h"
 #include "components/game/player/character_spells.h"
@@ -51,6 +52,7 @@ class WorldManagerGroundItems;
 class MonsterHudUnderlay;
 class CreatureHudOverlay;
 class LootBat;
+class WildMonsterSpawner;
 
 // Where the world's content comes from: the bundle by default, a fixture in
 // tests. Each loader may fail; the load step passes the failure on.
@@ -58,6 +60,8 @@ struct SoloWorldSources {
   std::function<engine::Future<void>()> loadFloors;
   std::function<engine::Future<void>()> loadSprites;
   std::function<engine::Future<std::shared_ptr<TileSet>>()> loadTileSet;
+  // The text of a zone file (none when missing), read when a floor spawns.
+  std::function<std::optional<std::string>(const std::string& path)> zoneText;
   static SoloWorldSources bundle();
 };
 
@@ -81,6 +85,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // ---- MyWorldServices
   void followCharacter(GameCamera& camera) override;
   void prepareMap(const Rect& visibleWorld, double zoom) override;
+  void updateSpawner(double dt) override;
   void tickOffViewFloors(double dt) override;
   void syncNight(int64_t floorId) override;
   void persistSave() override { ++_saves; }
@@ -115,6 +120,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   GameWorldSimBridge* bridge() const { return _bridge.get(); }
   TravelFixtures* fixtures() const { return _fixtures.get(); }
   ClientFloorSim* floorSim() const { return _floorSim.get(); }
+  WildMonsterSpawner* spawner() const { return _spawner.get(); }
+  // Monsters per zone of a floor outside an instance.
+  static constexpr int64_t kWildMonstersPerZone = 6;
   const FloorKind& floorKind() const { return _floorKind; }
   bool veiled() const { return _veiled; }
   int64_t saves() const { return _saves; }
@@ -167,6 +175,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<GameWorldSimBridge> _bridge;
   std::unique_ptr<TravelFixtures> _fixtures;
   std::unique_ptr<ClientFloorSim> _floorSim;
+  std::unique_ptr<WildMonsterSpawner> _spawner;
+  Rng _spawnRandom{0x5017};
   WorldStartCharacter _start;
   FloorKind _floorKind;
   int64_t _saves = 0;
