@@ -92,7 +92,7 @@ struct CityFrame {
     CreatureManager& creatures = *solo.creatureManager();
     WorldManager& world = *solo.worldManager();
     auto obstacles = world.getObstaclesLayer();
-    const TileXY c{solo.hero()->creature().gridPosition.x(), solo.hero()->creature().gridPosition.y()};
+    const TileXY c{solo.hero()->gridPosition.x(), solo.hero()->gridPosition.y()};
     int placed = 0;
     for (int64_t y = c.y - 7; y <= c.y + 7 && placed < count; ++y)
       for (int64_t x = c.x - 13; x <= c.x + 13 && placed < count; ++x) {

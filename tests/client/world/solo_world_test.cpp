@@ -18,6 +18,7 @@
 #include "assets/bundle_asset_source.h"
 #include "client/map/map_render_scene.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/world/my_game.h"
@@ -99,7 +100,7 @@ struct SoloRun {
   }
   SoloWorld& solo() { return *session->solo; }
   MyGame& game() { return *session->game; }
-  Creature& hero() { return solo().hero()->creature(); }
+  Character& hero() { return *solo().hero(); }
   TileXY tile() { return {hero().gridPosition.x(), hero().gridPosition.y()}; }
 
   void frames(int n, double dt = 1.0 / 60) {
@@ -173,6 +174,13 @@ TEST(SoloWorld, WithoutASaveTheHeroStartsOnTheHeightsAndTheWorldIsDrawn) {
   EXPECT_EQ(r.solo().startCharacter().spriteId, 45);
   EXPECT_EQ(r.tile(), (TileXY{101, 107}));
   EXPECT_EQ(r.hero().position, (Vector2{1616, 1712}));
+  // The player character itself, with a new character's starting bow.
+  ASSERT_TRUE(r.hero().equipment.at(Character::kWeaponSlot));
+  EXPECT_EQ(r.hero().equipment.at(Character::kWeaponSlot)->classId, Character::kStarterBowClass);
+  EXPECT_EQ(r.hero().level, 1);
+  // The game shows the training-doll guide over the world.
+  ASSERT_NE(r.game().dollGuide(), nullptr);
+  EXPECT_TRUE(r.game().dollGuide()->isMounted());
   EXPECT_EQ(r.solo().chatLines().front(), "Chat ready (solo). Enter to talk.");
   // The map, the stage and the overlay hang in the world in their order.
   std::vector<int> priorities;
@@ -305,3 +313,35 @@ TEST(SoloWorld, AnUnknownSavedFloorStartsInTheCityAndMissingArtIsAPlaceholder) {
   EXPECT_FALSE(r.moves.empty());
 }
 
+
+TEST(SoloWorld, MonstersSpawnOnTheStartFloorAndAFightShowsNumbersAndSplashes) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  auto monsters = [&] {
+    std::vector<Monster*> out;
+    for (const auto& c : r.solo().creatureManager()->members())
+      if (c->kind() == CreatureKind::monster && !c->dead()) out.push_back(static_cast<Monster*>(c.get()));
+    return out;
+  };
+  ASSERT_TRUE(r.until([&] { return !monsters().empty(); }, 120)) << "the start floor is populated";
+  EXPECT_LE(monsters().size(), 6u * 4) << "at most six a zone";
+  // The simulation took them over: it holds at least every one shown.
+  r.frames(2);
+  EXPECT_GE(r.solo().bridge()->world().monsterCount(), monsters().size());
+  Monster* rat = monsters().front();
+
+  // Stand beside it and attack: the simulation settles the hit, the hero
+  // and the monster only show it.
+  const TileXY at{rat->gridPosition.x(), rat->gridPosition.y()};
+  r.solo().placeCharacterAt(at.x - 1, at.y);
+  r.frames(1);
+  engine::e2d::KeyboardEvent space;
+  space.type = engine::e2d::KeyEventType::down;
+  space.key = engine::e2d::keys::space;
+  r.game().handleKey(space);
+  const int64_t hpBefore = rat->hitPoints;
+  ASSERT_TRUE(r.until([&] { return !rat->damageNumbers.empty() || rat->hitPoints < hpBefore; }, 600))
+      << "target " << (r.hero().target() ? "set" : "none");
+  r.shot("solo_fight");
+  EXPECT_LT(rat->hitPoints, hpBefore);
+}

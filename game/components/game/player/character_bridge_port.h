@@ -2,6 +2,8 @@
 // The hero as the simulation bridge sees it: every outcome the simulation
 // reports (vitals, money, experience, refusals, death and revival) lands on
 // the hero through this one adapter.
+#include <cmath>
+
 #include "components/game/player/character.h"
 #include "components/game/sim/bridge_ports.h"
 
@@ -78,6 +80,10 @@ class CharacterBridgePort final : public BridgeCharacter {
   void setRebirthProtectionSeconds(double s) override { _hero.protectionSeconds = std::max(0.0, s); }
   void onEquipmentChange() override { _hero.onEquipmentChange(); }
   void showDamage(int64_t amount, const std::string& element, bool paidFromMana) override;
+  // The simulation paces steps by its own speed: walk at exactly that one.
+  void applyAuthoritativeNaturalWalkSpeed(double pxPerSec) override {
+    if (std::isfinite(pxPerSec) && pxPerSec > 0) _hero.walkSpeed = _hero.naturalSpeed = pxPerSec;
+  }
   void setAppearance(const CharacterPieceAppearance& look) override { _hero.setAppearance(look); }
   void applyQuestReward(const QuestRewardEvent& reward) override { _hero.applyQuestReward(reward); }
   std::optional<QuestProgressEntry> questEntry(const std::string& questId) const override {

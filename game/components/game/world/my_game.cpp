@@ -137,6 +137,15 @@ engine::Future<void> MyGame::onLoad() {
       });
   add(_arrows);
 
+  if (dollGuideInputs) {
+    DollTutorialGuide::Inputs in = *dollGuideInputs;
+    if (!in.worldWindow) in.worldWindow = [self] { return self->_worldWindow; };
+    if (!in.cameraPosition) in.cameraPosition = [self] { return self->_camera->viewfinder.position; };
+    if (!in.cameraZoom) in.cameraZoom = [self] { return self->_camera->viewfinder.zoom; };
+    _dollGuide = std::make_shared<DollTutorialGuide>(std::move(in));
+    add(_dollGuide);
+  }
+
   _settingsListener = _settings.notifier().addListener([self] { self->onSettingsChanged(); });
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/world/game_camera.h"
 #include "components/game/world/offscreen_threats.h"
 #include "platform/engine2d/fps_text.h"
@@ -48,6 +49,12 @@ class MyGame : public engine::e2d::Game {
   double wantedThreatFactor() const;
   void applyViewZoom();
 
+  // What the training-doll guide reads of the world (the character's tile,
+  // flags and the floor's spawn nodes); set before the game loads to show
+  // it. The window and the camera are filled in here when left empty.
+  std::optional<DollTutorialGuide::Inputs> dollGuideInputs;
+  DollTutorialGuide* dollGuide() const { return _dollGuide.get(); }
+
   // The frame's time after the clamp (for the world's own timers and tests).
   double lastFrameTime() const { return _lastDt; }
 
@@ -61,6 +68,7 @@ class MyGame : public engine::e2d::Game {
   std::function<bool()> _serverPlay;
   std::shared_ptr<engine::e2d::FpsTextComponent> _fps;
   std::shared_ptr<OffscreenThreatArrows> _arrows;
+  std::shared_ptr<DollTutorialGuide> _dollGuide;
   Rect _worldWindow{};
   std::optional<double> _worldZoomScale;
   ThreatZoomAnimator _threatZoom{0.45, 1.5};

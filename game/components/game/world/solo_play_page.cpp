@@ -1,5 +1,6 @@
 #include "components/game/world/solo_play_page.h"
 
+#include "components/game/creatures/wild_monster_spawner.h"
 #include "components/game/world/my_game.h"
 #include "components/ui/game_ui_settings.h"
 #include "platform/engine2d/game_view.h"
@@ -19,6 +20,19 @@ SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions opti
   world->camera = camera.get();
     if (!serverPlay) serverPlay = [] { return false; };
   game = std::make_shared<MyGame>(world, camera, settings, std::move(serverPlay));
+  // A new character's tutorial points at the nearest training doll.
+  SoloWorld* w = solo.get();
+  DollTutorialGuide::Inputs doll;
+  doll.characterTile = [w]() -> std::optional<TileXY> {
+    if (!w->bootstrapped() || !w->hero()) return std::nullopt;
+    return TileXY{w->hero()->gridPosition.x(), w->hero()->gridPosition.y()};
+  };
+  doll.storyFlags = [w]() -> const StoryFlags* { return w->hero() ? &w->hero()->storyFlags : nullptr; };
+  doll.characterFinished = [w] { return !w->hero() || w->hero()->dying(); };
+  doll.spawnNodes = [w] {
+    return w->spawner() ? w->spawner()->zones().spawnNodes : std::vector<MapSpawnNode>{};
+  };
+  game->dollGuideInputs = std::move(doll);
 }
 
 SoloGameSession::~SoloGameSession() {

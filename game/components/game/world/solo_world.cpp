@@ -10,6 +10,7 @@
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/loot_bat.h"
+#include "components/game/creatures/wild_monster_spawner.h"
 #include "components/game/ground_loot/ground_loot_projection.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/game_map.h"
@@ -18,8 +19,13 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/map/y_sorted_stage.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_cooldowns.h"
+#include "components/game/world/offscreen_threats.h"
 #include "imports/async.h"
+#include "imports/creature_import.h"
 #include "imports/dungeon_floors.h"
+#include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/executor.h"
 #include "sim/cached_floor_map.h"
 #include "sim/protocol/event_items.h"
@@ -54,21 +60,54 @@ CachedFloorMapPtr soloWorldCachedMap(const DungeonFloor& floor) {
 
 SoloWorldSources SoloWorldSources::bundle() {
   SoloWorldSources s;
-  s.loadFloors = [] { return soloWorldAwaitCatalog(DungeonFloors::load()); };
+  s.loadFloors = []() -> engine::Future<void> {
+    co_await soloWorldAwaitCatalog(DungeonFloors::load());
+    // The creatures the floors spawn, and their balance the simulation reads.
+    co_await soloWorldAwaitCatalog(CreatureImport::load());
+  };
   s.loadSprites = []() -> engine::Future<void> {
     co_await SpriteUtil::load();
     co_await WorldTileAnimations::loadAll();
   };
   s.loadTileSet = [] { return TileSet::initAsync(); };
+  s.zoneText = [](const std::string& path) -> std::optional<std::string> {
+    auto& bundle = engine::AssetBundle::root();
+    if (!bundle.exists(path)) return std::nullopt;
+    return bundle.readString(path);
+  };
   return s;
 }
+
+// What the simulation's answers reach beyond the hero in solo play: the
+// hero's spell layer (cooldowns, refusal texts, the cast's presentation) and
+// the off-screen threat arrows.
+class SoloWorld::SoloUi final : public BridgeUi {
+ public:
+  explicit SoloUi(SoloWorld& w) : _w(w) {}
+  void applyLocalCast(const SpellCastEvent& e) override {
+    if (_w._spells) Spells::applySpellCastEvent(*_w._spells, e);
+  }
+  void applyLocalCastRejected(const SpellCastEvent& e) override {
+    if (_w._spells) Spells::applySpellCastEvent(*_w._spells, e);
+  }
+  void applyAllSpellCooldown(double seconds) override {
+    if (_w._spells) Spells::applyAuthoritativeAllSpellCooldown(seconds, _w._spells->ui);
+  }
+  void resetSpellCooldowns() override {
+    if (_w._spells) Spells::resetAllCooldowns(_w._spells->ui);
+  }
+  void noteOffscreenThreat(int64_t entityId, double x, double y) override { offscreenThreats().note(entityId, x, y); }
+
+ private:
+  SoloWorld& _w;
+};
 
 // The client objects the bridge talks to that solo play owns here: the
 // session (always the authority, never connected), the save and the HUD in
 // memory, the shown map through the world manager.
 class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public BridgeHud, public BridgeShownMap {
  public:
-  explicit Ports(SoloWorld& w) : _w(w) {}
+  explicit Ports(SoloWorld& w) : ui(w), _w(w) {}
   bool isSimAuthority() const override { return true; }
   bool isConnected() const override { return false; }
   std::optional<std::string> actorId() const override { return std::nullopt; }
@@ -97,7 +136,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
 
   std::optional<AccountStashSnapshot> stash;
   BridgeAccount account;
-  BridgeUi ui;
+  SoloUi ui;
 
  private:
   SoloWorld& _w;
@@ -107,10 +146,17 @@ SoloWorld::SoloWorld(SoloWorldOptions options) : _options(std::move(options)) {}
 
 SoloWorld::~SoloWorld() {
   *_alive = false;
-  // The hero and the creature manager hold hooks into this object.
+  // The hero and the world manager hold hooks into this object.
   if (_hero) {
-    _hero->onStepStarted = nullptr;
     _hero->onFloorStep = nullptr;
+    _hero->visibleWorld = nullptr;
+    _hero->ports = CharacterPorts{};
+  }
+  // An armed launch belongs to this world's hero.
+  Spells::_resetLaunchMode();
+  if (_worldManager) {
+    _worldManager->intentSubmitter = nullptr;
+    _worldManager->publishSimMoveStart = nullptr;
   }
 }
 
@@ -192,12 +238,26 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _start.tile = tile;
   _start.worldX = double(tile.x) * 16;
   _start.worldY = double(tile.y) * 16;
-  _hero = std::make_shared<StandInHero>(_start.name, _start.spriteId, 100, _creatures.get(), _worldManager.get(),
-                                        tile.x, tile.y);
+  _hero = std::make_shared<Character>(_start.spriteId, _creatures.get(), std::nullopt, _start.equipStartingKit,
+                                      _start.experience, 1, 100, _worldManager.get(), heroPorts());
+  _hero->displayName = _start.name;
+  if (_start.experience > 0) _hero->applyProgression(_start.experience, false);
+  _hero->setGridPositionAndWorldPosition(GridPosition::fromXY(tile.x, tile.y), {_start.worldX, _start.worldY});
   // The simulation's pace for a fresh character; its own answer follows.
-  _hero->walkSpeed = _hero->naturalSpeed = naturalWalkSpeedPxPerSec(1, false, 0, 0, 0);
-  _hero->look = SpriteUtil::getSprite(_start.spriteId);
-  if (!_hero->look) logLine("hero sprite " + std::to_string(_start.spriteId) + " is missing: drawn as a placeholder");
+  _hero->walkSpeed = _hero->naturalSpeed = naturalWalkSpeedPxPerSec(_hero->level, false, 0, 0, 0);
+  if (!SpriteUtil::getSprite(_start.spriteId))
+    logLine("hero sprite " + std::to_string(_start.spriteId) + " is missing: drawn as a placeholder");
+  _heroBridge = std::make_unique<CharacterBridgePort>(*_hero);
+  // Casts go down the cast road; their missiles, bursts and waves are drawn
+  // by the animation effects on the floor on view.
+  _spellFx = std::make_unique<EffectSpellFx>(
+      _creatures.get(), [wm = _worldManager.get()]() -> std::shared_ptr<const MapLayer> {
+        return wm->getObstaclesLayer();
+      });
+  _spellFx->waveCaster = [h = _hero.get()]() -> const Creature* { return h; };
+  _spells = std::make_unique<CharacterSpells>(*_hero, _spellFx.get());
+  _spells->ui.showBanner = _hero->ports.banner;
+  _hero->ports.spells = _spells.get();
   _creatures->setCharacter(_hero.get(), _hero.get());
   _creatures->addCreature(_hero);
   _heroBat = std::make_shared<LootBat>();
@@ -237,7 +297,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _ports = std::make_unique<Ports>(*this);
   _ground = std::make_unique<WorldManagerGroundItems>(*_worldManager);
   GameWorldSimBridge::Ports p;
-  p.character = &_hero->bridgeCharacter();
+  p.character = _heroBridge.get();
   p.creatures = _creatures.get();
   p.shownMap = _ports.get();
   p.session = _ports.get();
@@ -273,7 +333,6 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   handSimTheFloor(floor);
   _bridge->applyLiveDoorsToCurrentMap();
   applyFloorAtmosphere(floor);
-  _floorSim->markSpawned(floor.id);
   co_await syncStones(floor.id);
 }
 
@@ -292,19 +351,28 @@ void SoloWorld::submit(const SimIntentPtr& intent) {
   _bridge->submitAndApply(intent);
 }
 
-void SoloWorld::wireHero() {
-  _hero->onStepStarted = [this](int64_t fx, int64_t fy, int64_t dx, int64_t dy, double speed) {
-    submit(makeIntent(MoveStartIntent{.actorId = "local",
-                                      .floorId = floorId(),
-                                      .fromX = fx,
-                                      .fromY = fy,
-                                      .dirX = dx,
-                                      .dirY = dy,
-                                      .speed = speed,
-                                      .moveSeq = ++_moveSeq}));
+CharacterPorts SoloWorld::heroPorts() {
+  CharacterPorts p;
+  p.banner = [this](const std::string& text) {
+    _banners.push_back(text);
+    _chat.push_back(text);
   };
-  _hero->onStepRefused = [this](const std::string& reason, int64_t x, int64_t y) {
-    logLine("step refused (" + reason + "): back on " + std::to_string(x) + "," + std::to_string(y));
+  p.hotbarPress = [this](int64_t slot, std::function<bool()>) {
+    if (slot < 0 || slot >= int64_t(actionBar.size()) || !actionBar[size_t(slot)] || !_spells) return;
+    _spells->cast(*actionBar[size_t(slot)]);
+  };
+  return p;
+}
+
+void SoloWorld::wireHero() {
+  // Each step the hero starts is one move start of the local actor, its
+  // moveSeq counted by the hero's rejection filter (1, 2, ...).
+  _worldManager->publishSimMoveStart =
+      makeMoveStartPublisher(*_worldManager, [this] { return _world && _world->floorChangeInFlight(); });
+  GameCamera* camera = _world ? _world->camera : nullptr;
+  _hero->visibleWorld = [camera]() -> std::optional<engine::gfx::Rect> {
+    if (!camera) return std::nullopt;
+    return camera->visibleWorldRect();
   };
   _hero->onFloorStep = [this](int64_t x, int64_t y) {
     if (!_fixtures) return;
@@ -323,11 +391,11 @@ void SoloWorld::wireFixtures() {
     return _world->travel().changeFloor(id, x, y, o);
   };
   f.characterDead = [this] { return _hero && _hero->dead(); };
-  f.fightStatusRemainingSeconds = [] { return 0.0; };
+  f.fightStatusRemainingSeconds = [this] { return _hero ? _hero->fightStatusRemainingSeconds : 0.0; };
   f.mountedInWorld = [this] { return _world != nullptr; };
   f.clearActionQueue = [] {};
   f.stopHeldWalk = [this] {
-    if (_hero) _hero->stopWalking();
+    if (_hero) _hero->stopHeldWalk();
   };
   f.respawnAt = [this](int64_t x, int64_t y) { placeCharacterAt(x, y); };
   f.isNonPvpTile = [this](int64_t floor, int64_t x, int64_t y) {
@@ -367,6 +435,26 @@ void SoloWorld::wireFloorSim() {
   s.characterPosition = [this] {
     return _hero ? SpawnCentre{_hero->position.x, _hero->position.y} : SpawnCentre{};
   };
+  // The floor's monsters come from the wild spawner; the bridge registers
+  // them with the simulation, which moves and fights them from then on.
+  if (_options.sources.zoneText) ZoneCache::setTextLoader(_options.sources.zoneText);
+  _spawner = std::make_unique<WildMonsterSpawner>(_worldManager.get(), *_creatures, &_spawnRandom);
+  _spawner->isSimAuthority = [] { return true; };
+  _spawner->nowEpochMs = [] {
+    return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count());
+  };
+  s.loadZones = [this](const std::string& path) -> engine::Future<void> {
+    if (_spawner && !path.empty()) _spawner->loadZones(path);
+    co_return;
+  };
+  s.spawnGroup = [this](int64_t floorId, SpawnCentre at, bool topUp) -> engine::Future<void> {
+    if (!_spawner) co_return;
+    _spawner->spawnProgressive({at.x, at.y}, kWildMonstersPerZone, {}, floorId, topUp, 0);
+    _spawner->drainQueueNow();
+    _spawner->spawnFromNodes(floorId);
+  };
   _floorSim = std::make_unique<ClientFloorSim>(std::move(s));
 }
 
@@ -398,6 +486,10 @@ void SoloWorld::prepareMap(const Rect& visibleWorld, double zoom) {
   if (_map) _map->prepareForRender(visibleWorld, zoom);
 }
 
+void SoloWorld::updateSpawner(double dt) {
+  if (_spawner && _bootstrapped) _spawner->update(dt);
+}
+
 void SoloWorld::tickOffViewFloors(double dt) {
   if (_floorSim && _bootstrapped) _floorSim->tickOffViewFloors(dt);
 }
@@ -410,7 +502,7 @@ void SoloWorld::tickBridge(double dt) {
 
 void SoloWorld::characterTap(Vector2 world) {
   if (!_hero || (_worldManager && _worldManager->inputBlocked())) return;
-  _hero->tapAt(world);
+  _hero->onTap(world);
 }
 
 // ---- floor travel
@@ -424,7 +516,12 @@ const MapLayer* SoloWorld::obstaclesLayer() const {
 }
 
 void SoloWorld::placeCharacterAt(int64_t x, int64_t y) {
-  if (_hero) _hero->placeAt(x, y);
+  if (!_hero) return;
+  _hero->stopHeldWalk();
+  _hero->clearMovementState();
+  const GridPosition tile = GridPosition::fromXY(x, y);
+  _hero->setGridPositionAndWorldPosition(tile, tile.absPos());
+  _hero->notifySpatialPositionChanged();
 }
 
 void SoloWorld::beginTravelVeil(const std::string&) { _veiled = true; }
@@ -433,7 +530,7 @@ void SoloWorld::endTravelVeil() { _veiled = false; }
 bool SoloWorld::isMaterialized(const DungeonFloor& floor) const { return _pool && _pool->isMaterialized(floor); }
 
 void SoloWorld::leaveFloor(int64_t previousFloorId) {
-  if (_hero) _hero->stopWalking();
+  if (_hero) _hero->stopHeldWalk();
   if (_worldManager)
     stashFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, previousFloorId);
   clearBloodStains({_creatures.get(), _world});

@@ -5,11 +5,12 @@
 //
 // Built so far: the map and its floor pool, the world manager, the y-sorted
 // stage with the creature manager and the overlay, the monster HP underlay
-// and the creature HUD, the hero (behind the WorldHero port) with its loot
-// bat, the bridge, the stairs and stones of TravelFixtures, the floor's
+// and the creature HUD, the hero (the player Character, seen by the bridge
+// through its CharacterBridgePort) with its loot bat, the bridge, the stairs and stones of TravelFixtures, the floor's
 // simulation through ClientFloorSim and the floor loot kept across floor
 // changes. The lighting, ambient and screen layers are not built yet: their
 // places in the draw order are kept free.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,13 +19,17 @@
 #include <vector>
 
 #include "components/game/sfx/light_effect.h"
+#include "core/rng.h"
+#include "components/game/player/character.h"
+#include "components/game/player/character_bridge_port.h"
+#include "components/game/player/character_spells.h"
+#include "components/game/spells/effect_spell_fx.h"
 #include "components/game/world/floor_atmosphere.h"
 #include "components/game/world/floor_loot.h"
 #include "components/game/world/floor_sim.h"
 #include "components/game/world/my_world.h"
 #include "components/game/world/travel_fixtures.h"
 #include "components/game/world/world_boot.h"
-#include "components/game/world/world_hero.h"
 #include "sim/protocol/intent.h"
 
 namespace engine {
@@ -47,6 +52,7 @@ class WorldManagerGroundItems;
 class MonsterHudUnderlay;
 class CreatureHudOverlay;
 class LootBat;
+class WildMonsterSpawner;
 
 // Where the world's content comes from: the bundle by default, a fixture in
 // tests. Each loader may fail; the load step passes the failure on.
@@ -54,6 +60,8 @@ struct SoloWorldSources {
   std::function<engine::Future<void>()> loadFloors;
   std::function<engine::Future<void>()> loadSprites;
   std::function<engine::Future<std::shared_ptr<TileSet>>()> loadTileSet;
+  // The text of a zone file (none when missing), read when a floor spawns.
+  std::function<std::optional<std::string>(const std::string& path)> zoneText;
   static SoloWorldSources bundle();
 };
 
@@ -77,6 +85,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // ---- MyWorldServices
   void followCharacter(GameCamera& camera) override;
   void prepareMap(const Rect& visibleWorld, double zoom) override;
+  void updateSpawner(double dt) override;
   void tickOffViewFloors(double dt) override;
   void syncNight(int64_t floorId) override;
   void persistSave() override { ++_saves; }
@@ -104,26 +113,36 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // ---- what the page, the tests and the benchmark read
   bool bootstrapped() const { return _bootstrapped; }
   int64_t floorId() const;
-  WorldHero* hero() const { return _hero.get(); }
+  Character* hero() const { return _hero.get(); }
   GameMap* gameMap() const { return _map.get(); }
   WorldManager* worldManager() const { return _worldManager.get(); }
   CreatureManager* creatureManager() const { return _creatures.get(); }
   GameWorldSimBridge* bridge() const { return _bridge.get(); }
   TravelFixtures* fixtures() const { return _fixtures.get(); }
   ClientFloorSim* floorSim() const { return _floorSim.get(); }
+  WildMonsterSpawner* spawner() const { return _spawner.get(); }
+  // Monsters per zone of a floor outside an instance.
+  static constexpr int64_t kWildMonstersPerZone = 6;
   const FloorKind& floorKind() const { return _floorKind; }
   bool veiled() const { return _veiled; }
   int64_t saves() const { return _saves; }
   const std::vector<std::string>& banners() const { return _banners; }
   const std::vector<std::string>& chatLines() const { return _chat; }
   const WorldStartCharacter& startCharacter() const { return _start; }
+  CharacterSpells* spells() const { return _spells.get(); }
+  EffectSpellFx* spellFx() const { return _spellFx.get(); }
+  // The spell of each action-bar slot (keys 1 to 0); the in-game screen's
+  // bar fills it, an empty slot casts nothing.
+  std::array<std::optional<int64_t>, 10> actionBar{};
   // Every intent the world submits, before the bridge runs it.
   std::function<void(const SimIntentPtr&)> onIntent;
   void submit(const SimIntentPtr& intent);
 
  private:
   class Ports;
+  class SoloUi;
   engine::Future<void> buildManagers(MyWorld& world, const DungeonFloor& floor);
+  CharacterPorts heroPorts();
   void wireHero();
   void wireFixtures();
   void wireFloorSim();
@@ -145,7 +164,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<YSortedStage> _stage;
   std::shared_ptr<MonsterHudUnderlay> _hpUnderlay;
   std::shared_ptr<CreatureHudOverlay> _hud;
-  std::shared_ptr<StandInHero> _hero;
+  std::shared_ptr<Character> _hero;
+  std::unique_ptr<CharacterBridgePort> _heroBridge;
+  std::unique_ptr<EffectSpellFx> _spellFx;
+  std::unique_ptr<CharacterSpells> _spells;
   std::shared_ptr<LootBat> _heroBat;
   FloorLootStore _loot;
   std::unique_ptr<WorldManagerGroundItems> _ground;
@@ -153,9 +175,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<GameWorldSimBridge> _bridge;
   std::unique_ptr<TravelFixtures> _fixtures;
   std::unique_ptr<ClientFloorSim> _floorSim;
+  std::unique_ptr<WildMonsterSpawner> _spawner;
+  Rng _spawnRandom{0x5017};
   WorldStartCharacter _start;
   FloorKind _floorKind;
-  int64_t _moveSeq = 0;
   int64_t _saves = 0;
   bool _veiled = false;
   bool _bootstrapped = false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/creatures/player_corpse.h"
 #include "sim/tile_geometry.h"
 
 namespace vorthune {
@@ -26,7 +27,6 @@ struct LoginWorldPose {
 };
 
 inline constexpr int64_t kNightReignEventFloorId = 104;
-inline constexpr int64_t kArenaFloorId = 103;
 inline constexpr LoginWorldPose kLoginHomePose{101, 101, 107};
 
 // The arena's ring on its floor: 76 < x <= 108 and 86 < y <= 109.

@@ -1,0 +1,59 @@
+#pragma once
+// The player character as the client spell layer sees it, and the hero's
+// door to that layer: casts go down the cast road (with a simulation, as a
+// sent intent whose cooldown is only predicted), the frame ticks the
+// cooldowns, and a tap in launch mode releases a ground cast.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "components/game/player/character.h"
+#include "components/game/spells/spell_caster.h"
+
+namespace vorthune {
+
+class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
+ public:
+  // `fx` (none: the null effects) outlives this object.
+  explicit CharacterSpells(Character& hero, SpellFxPort* fx = nullptr) : _hero(hero), _fx(fx) {}
+
+  SpellUi ui;
+  // The settings switch that unlocks almost every spell.
+  std::function<bool()> enableAll;
+
+  // A cast by spell id, as the action bar asks for it.
+  bool cast(int64_t spellId);
+
+  // ---- CharacterSpellPort
+  void tick(double dt) override;
+  bool isPointTargetLaunch() const override;
+  bool tryGroundCast(Character& caster, engine::e2d::Vector2 worldPoint) override;
+
+  // ---- SpellCaster
+  Creature& body() override { return _hero; }
+  const Creature& body() const override { return _hero; }
+  CharacterCombat& combat() override { return _hero; }
+  const CharacterCombat& combat() const override { return _hero; }
+  const SpellUi& spellUi() const override { return ui; }
+  bool enableAllSpells() const override { return enableAll && enableAll(); }
+  SpellFxPort& spellFx() override { return _fx ? *_fx : NullSpellFx::instance(); }
+  int64_t level() const override { return _hero.level; }
+  std::optional<std::string> hunterClassId() const override { return std::nullopt; }
+  const SkillPointMap& skills() const override { return _hero.skillPoints; }
+  const SkillLoadout& skillLoadout() const override;
+  bool storyFlag(std::string_view flag) const override { return _hero.storyFlags.isTrue(std::string(flag)); }
+  int64_t mana() const override { return _hero.mana; }
+  void setMana(int64_t mana) override { _hero.mana = std::clamp<int64_t>(mana, 0, std::max<int64_t>(0, _hero.maxMana)); }
+  int64_t maxMana() const override { return _hero.maxMana; }
+  void setMaxMana(int64_t maxMana) override { _hero.maxMana = std::max<int64_t>(0, maxMana); }
+  void applyIncomingHeal(int64_t amount) override { _hero.applyIncomingHeal(amount); }
+  bool leaping() const override { return _hero.leaping(); }
+  std::optional<int64_t> hasteSpellId() const override { return _hero.hasteSpellId; }
+  void clearHaste() override { _hero.clearHaste(); }
+
+ private:
+  Character& _hero;
+  SpellFxPort* _fx;
+};
+
+}  // namespace vorthune

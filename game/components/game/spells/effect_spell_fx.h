@@ -1,0 +1,50 @@
+#pragma once
+// The effects a cast draws, made from the animation effects and placed
+// through the creature manager on the floor on view: missiles that fly and
+// stop at walls, bursts at impacts, the healing sparks and the radial waves
+// whose hits fire as the front passes. Without a manager (a world not yet
+// built) every projectile lands at once, as with the null effects.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "components/game/effects/death_wave.h"
+#include "components/game/spells/spell_fx_port.h"
+
+namespace vorthune {
+
+class CreatureManager;
+class MapLayer;
+
+class EffectSpellFx final : public SpellFxPort {
+ public:
+  using ObstaclesLayer = std::function<std::shared_ptr<const MapLayer>()>;
+  EffectSpellFx(CreatureManager* creatures, ObstaclesLayer obstacles);
+
+  void launchProjectile(ProjectileLook look, std::string_view element, engine::e2d::Vector2 from,
+                        engine::e2d::Vector2 to, Creature* target, Arrival onArrive) override;
+  void playImpact(std::string_view element, bool steelLook, engine::e2d::Vector2 at) override;
+  void illuminate(engine::e2d::Vector2 at, uint32_t argb, double seconds, double lightRadius) override;
+  void healingEffect(Creature& on) override;
+  std::vector<WaveHit> buildWaveRays(RadialWaveLook look, engine::e2d::Vector2 origin) override;
+  void spawnRadialWave(RadialWaveLook look, engine::e2d::Vector2 origin, const std::vector<WaveHit>& hits,
+                       std::function<void(const WaveHit&)> onHit) override;
+
+  // The caster whose tile a wave never strikes (the local hero).
+  std::function<const Creature*()> waveCaster;
+  // Effects the manager took (a dropped one is not counted).
+  int64_t effectsPlaced() const { return _placed; }
+
+ private:
+  bool place(const std::shared_ptr<FxComponent>& fx);
+  std::vector<DeathWaveRay> rays(RadialWaveLook look, engine::e2d::Vector2 origin) const;
+
+  CreatureManager* _creatures;
+  ObstaclesLayer _obstacles;
+  int64_t _placed = 0;
+};
+
+const RadialWaveConfig& radialWaveConfigFor(RadialWaveLook look);
+
+}  // namespace vorthune

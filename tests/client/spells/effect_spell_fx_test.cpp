@@ -1,0 +1,124 @@
+// The effect factory behind the spell layer: what a cast asks for is drawn
+// by the animation effects on the creature manager's floor, hits of a wave
+// fire once per creature, and a dropped or missing effect still lands.
+#include "components/game/spells/effect_spell_fx.h"
+
+#include <gtest/gtest.h>
+
+#include "client/creatures/creature_fixture.h"
+#include "platform/engine2d/game.h"
+#include "components/game/effects/death_wave.h"
+#include "components/game/effects/spell_projectiles.h"
+
+using namespace vorthune;
+using creature_test::CreatureFloor;
+using engine::e2d::Vector2;
+
+namespace {
+
+struct FxFloor {
+  CreatureFloor f{20, 20};
+  std::optional<int64_t> viewed = 1;
+  bool hidden = false;
+  std::unique_ptr<EffectSpellFx> owned;
+  EffectSpellFx* fxp = nullptr;
+  std::shared_ptr<creature_test::TestCharacter> hero;
+  std::shared_ptr<engine::e2d::Game> game = std::make_shared<engine::e2d::Game>();
+  FxFloor() {
+    game->world().add(f.creatures);
+    game->attach({640, 480});
+    f.creatures->viewFloorId = [this] { return viewed; };
+    f.creatures->appHidden = [this] { return hidden; };
+    owned = std::make_unique<EffectSpellFx>(f.creatures.get(), [this]() -> std::shared_ptr<const MapLayer> {
+      return f.world->getObstaclesLayer();
+    });
+    fxp = owned.get();
+    hero = std::make_shared<creature_test::TestCharacter>(f.creatures.get(), f.world.get(), 5, 5);
+    f.creatures->setCharacter(hero.get(), hero.get());
+    f.creatures->addCreature(hero);
+    fxp->waveCaster = [this]() -> const Creature* { return hero.get(); };
+    pump(0);
+  }
+  ~FxFloor() { game->detach(); }
+  // One frame: pending work, then the update with dt.
+  void pump(double dt) {
+    f.ex.runUntilIdle();
+    game->tick(dt);
+    f.ex.runUntilIdle();
+    game->processLifecycleEvents();
+  }
+  std::shared_ptr<Monster> monster(int64_t x, int64_t y) {
+    auto m = creature_test::makeMonster(*f.creatures, f.world.get(), x, y);
+    f.creatures->addCreature(m);
+    pump(0);
+    return m;
+  }
+};
+
+TEST(EffectSpellFx, AMissileFliesToItsTargetAndLandsOnlyOnArrival) {
+  for (ProjectileLook look : {ProjectileLook::heavyMissile, ProjectileLook::shuriken, ProjectileLook::rock}) {
+    FxFloor s;
+    auto rat = s.monster(10, 5);
+    int landed = 0;
+    Vector2 at;
+    s.fxp->launchProjectile(look, "fire", {5 * 16 + 8, 5 * 16 + 8}, {10 * 16 + 8, 5 * 16 + 8}, rat.get(),
+                          [&](Vector2 p) {
+                            ++landed;
+                            at = p;
+                          });
+    EXPECT_EQ(landed, 0) << int(look) << ": still in flight";
+    EXPECT_EQ(s.fxp->effectsPlaced(), 1);
+    // 80 px at 280 px/s: well within a second of frames.
+    for (int i = 0; i < 60 && !landed; ++i) s.pump(1.0 / 60);
+    EXPECT_EQ(landed, 1) << int(look);
+    EXPECT_NEAR(at.x, 10 * 16 + 8, 16) << int(look);
+  }
+}
+
+TEST(EffectSpellFx, WithoutAManagerOrWhenTheEffectIsDroppedTheMissileLandsAtOnce) {
+  EffectSpellFx none(nullptr, nullptr);
+  int landed = 0;
+  none.launchProjectile(ProjectileLook::heavyMissile, "fire", {0, 0}, {80, 0}, nullptr, [&](Vector2) { ++landed; });
+  EXPECT_EQ(landed, 1);
+
+  FxFloor s;
+  s.hidden = true;  // the manager drops every effect while the app is hidden
+  s.fxp->launchProjectile(ProjectileLook::rock, "earth", {0, 0}, {80, 0}, nullptr, [&](Vector2) { ++landed; });
+  EXPECT_EQ(landed, 2) << "a dropped missile still lands, so the cast's rules run";
+  EXPECT_EQ(s.fxp->effectsPlaced(), 0);
+}
+
+TEST(EffectSpellFx, AWaveStrikesEachCreatureOnceNeverTheCasterAndOnlyOnItsFloor) {
+  FxFloor s;
+  auto a = s.monster(8, 5), b = s.monster(5, 9);
+  a->simFloorId(1);
+  b->simFloorId(1);
+  auto away = s.monster(12, 5);
+  away->simFloorId(2);  // another floor's monster is never indexed
+  const Vector2 origin{5 * 16 + 8, 5 * 16 + 8};
+  const auto hits = s.fxp->buildWaveRays(RadialWaveLook::inferno, origin);
+  std::vector<const Creature*> who;
+  for (const auto& h : hits) who.push_back(h.creature);
+  EXPECT_EQ(std::count(who.begin(), who.end(), a.get()), 1);
+  EXPECT_EQ(std::count(who.begin(), who.end(), b.get()), 1);
+  EXPECT_EQ(std::count(who.begin(), who.end(), s.hero.get()), 0);
+  EXPECT_EQ(std::count(who.begin(), who.end(), away.get()), 0);
+
+  std::vector<const Creature*> struck;
+  s.fxp->spawnRadialWave(RadialWaveLook::inferno, origin, hits, [&](const WaveHit& h) { struck.push_back(h.creature); });
+  ASSERT_EQ(s.fxp->effectsPlaced(), 1);
+  EXPECT_TRUE(struck.empty()) << "hits fire as the front passes, not at the cast";
+  for (int i = 0; i < 240 && struck.size() < 2; ++i) s.pump(1.0 / 60);
+  EXPECT_EQ(struck.size(), 2u);
+  EXPECT_EQ(std::count(struck.begin(), struck.end(), a.get()), 1);
+}
+
+TEST(EffectSpellFx, AHealShowsItsSparksOnTheHealedCreature) {
+  FxFloor s;
+  s.fxp->healingEffect(*s.hero);
+  EXPECT_EQ(s.fxp->effectsPlaced(), 1);
+  s.fxp->playImpact("ice", false, {40, 40});
+  EXPECT_EQ(s.fxp->effectsPlaced(), 2);
+}
+
+}  // namespace
