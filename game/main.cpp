@@ -7,6 +7,7 @@
 
 #include "assets/bundle_asset_source.h"
 #include "assets/game_fonts.h"
+#include "components/game/creatures/creature_sheet_loader.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/language_button.h"
 #include "components/ui/language_picker.h"
@@ -73,6 +74,8 @@ engine::Future<void> main() {
   if (!CatalogAssets::installed())
     CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
   CatalogBootstrap::setApplySpellBalance(&Spells::applyBalanceImports);
+  // Creature looks are cut from the bundle's images as their rows load.
+  if (!CreatureImport::imageLoader()) CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
   CatalogBootstrap::ensureLoaded().then([] {});
   // 6.
   GameMusic::boot();
