@@ -274,7 +274,9 @@ TEST(ControlsViews, TouchHudBothWaysAndTheEditor) {
     editing.setValue(true);
     t.pump();
     ASSERT_TRUE(t.exists(find::byKey("hud-layout-done")));
-    if (!portrait) ASSERT_TRUE(t.screenshot((controlsShotDir() / "hud_layout_editor.png").string()));
+    if (!portrait) {
+      ASSERT_TRUE(t.screenshot((controlsShotDir() / "hud_layout_editor.png").string()));
+    }
     t.tap(find::byKey("hud-layout-done"));
     t.pump();
     EXPECT_EQ(writes, 0);

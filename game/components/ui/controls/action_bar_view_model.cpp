@@ -54,10 +54,10 @@ HotbarSlotFacts hotbarSlotFacts(const ActionBarState& bar, const ActionBarViewPo
     f.bright = ready;
     if (f.cooling) {
       f.number = oneDecimal(remaining);
-      f.numberColor = gfx::Color(kBarGold);
+      f.numberColor = engine::gfx::Color(kBarGold);
     } else {
       f.number = std::to_string(int64_t(std::llround(cost)));
-      f.numberColor = gfx::Color(ready ? kBarBlue : kBarGrey);
+      f.numberColor = engine::gfx::Color(ready ? kBarBlue : kBarGrey);
     }
     std::string status;
     if (f.cooling) status = "\nCooldown " + oneDecimal(remaining) + "s";
@@ -88,10 +88,10 @@ HotbarSlotFacts hotbarSlotFacts(const ActionBarState& bar, const ActionBarViewPo
   else f.bright = owned >= 1;
   if (f.cooling) {
     f.number = oneDecimal(potionCooling ? barCall(p.potionCooldownRemaining) : barCall(p.runeCooldownRemaining));
-    f.numberColor = gfx::Color(kBarGold);
+    f.numberColor = engine::gfx::Color(kBarGold);
   } else if (owned >= 1) {
     f.number = std::to_string(owned);
-    f.numberColor = gfx::Color(kBarLight);
+    f.numberColor = engine::gfx::Color(kBarLight);
   }
   std::string name = p.itemName ? p.itemName(id) : std::string();
   if (name.empty()) name = "Item " + std::to_string(id);

@@ -44,7 +44,7 @@ struct HotbarSlotFacts {
   double progress = 0;  // the sweep's fraction
   std::string label;    // the hotkey
   std::string number;   // bottom right, empty for none
-  gfx::Color numberColor = gfx::Color(0xFFEDE3D0);
+  engine::gfx::Color numberColor = engine::gfx::Color(0xFFEDE3D0);
   std::string tooltip;
   bool tapSelects = false;  // a tap selects the slot instead of using it
 };

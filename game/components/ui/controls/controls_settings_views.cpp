@@ -9,6 +9,7 @@
 #include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_root.h"
 
 namespace vorthune {
 
