@@ -45,18 +45,6 @@ struct LootFilterConfig {
                     std::vector<std::string>(excludedWandElements.begin(), excludedWandElements.end()),
                     autoReadRecipes, skipKnownRecipes);
   }
-  // Whether wands of the element are picked up (not excluded).
-  bool picksWandElement(std::string_view element) const {
-    return excludedWandElements.find(std::string(element)) == excludedWandElements.end();
-  }
-  // A copy that picks or excludes the element; other names change nothing.
-  LootFilterConfig withWandElement(std::string_view element, bool picked) const {
-    LootFilterConfig c = *this;
-    if (!isWandElement(element)) return c;
-    if (picked) c.excludedWandElements.erase(std::string(element));
-    else c.excludedWandElements.insert(std::string(element));
-    return c;
-  }
   bool operator==(const LootFilterConfig&) const = default;
 };
 

@@ -162,12 +162,12 @@ TEST(LootFilterTexts, LaddersSummariesAndWands) {
   EXPECT_EQ(lootLadderLook(5, 4), LootLadderLook::included);
   LootFilterConfig f;
   EXPECT_FALSE(lootFilterCanReset(f));
-  f = f.withWandElement("fire", false).withWandElement("death", false);
+  f = lootFilterWithWand(lootFilterWithWand(f, "fire", false), "death", false);
   EXPECT_EQ(lootFilterWandSummary(f), "4 / 6 picked up");
-  EXPECT_FALSE(f.picksWandElement("fire"));
+  EXPECT_FALSE(lootFilterPicksWand(f, "fire"));
   EXPECT_TRUE(lootFilterCanReset(f));
-  EXPECT_EQ(f.withWandElement("fire", true).withWandElement("death", true), LootFilterConfig{});
-  EXPECT_EQ(f.withWandElement("plasma", false), f);
+  EXPECT_EQ(lootFilterWithWand(lootFilterWithWand(f, "fire", true), "death", true), LootFilterConfig{});
+  EXPECT_EQ(lootFilterWithWand(f, "plasma", false), f);
   EXPECT_FALSE(lootFilterTwoColumns(639));
   EXPECT_TRUE(lootFilterTwoColumns(640));
   EXPECT_EQ(lootFilterWandLabel("lightning"), "Lightning");

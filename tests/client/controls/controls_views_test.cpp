@@ -205,7 +205,7 @@ TEST(ControlsViews, LootFilterColumnsAndReset) {
     EXPECT_FALSE(changed);
     t.tap(find::byKey("loot-filter-wand-fire"));
     ASSERT_TRUE(changed);
-    EXPECT_TRUE(changed->picksWandElement("fire"));
+    EXPECT_TRUE(lootFilterPicksWand(*changed, "fire"));
   }
 }
 

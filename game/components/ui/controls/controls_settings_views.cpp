@@ -156,7 +156,7 @@ V lootFilterPanel(LootFilterConfig f, std::function<void(const LootFilterConfig&
                                {.cross = cui::CrossAxisAlignment::stretch, .size = cui::MainAxisSize::min}));
   std::vector<V> chips;
   for (const char* e : kLootFilterWandOrder) {
-    const bool picked = f.picksWandElement(e);
+    const bool picked = lootFilterPicksWand(f, e);
     const Color c(lootWandColour(e));
     cui::BoxDecoration d;
     d.borderRadius = 16;
@@ -173,7 +173,7 @@ V lootFilterPanel(LootFilterConfig f, std::function<void(const LootFilterConfig&
                                                                                          picked ? c.value : 0xFF5A4D40)},
                                                                                 {.size = cui::MainAxisSize::min}))));
     chips.push_back(cui::keyed(std::string("loot-filter-wand-") + e, cui::onTap(chip, [f, set, e, picked] {
-                                 set(f.withWandElement(e, !picked));
+                                 set(lootFilterWithWand(f, e, !picked));
                                })));
   }
   V wands = setCard("magnifier", "Wands by element", lootFilterWandSummary(f),

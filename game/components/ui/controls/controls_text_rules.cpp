@@ -27,9 +27,23 @@ LootLadderLook lootLadderLook(int64_t step, int64_t value) {
   return step > value ? LootLadderLook::included : LootLadderLook::excluded;
 }
 
+bool lootFilterPicksWand(const LootFilterConfig& f, std::string_view e) {
+  return f.excludedWandElements.find(std::string(e)) == f.excludedWandElements.end();
+}
+
+LootFilterConfig lootFilterWithWand(const LootFilterConfig& f, std::string_view e, bool picked) {
+  LootFilterConfig c = f;
+  if (!LootFilterConfig::isWandElement(e)) return c;
+  if (picked)
+    c.excludedWandElements.erase(std::string(e));
+  else
+    c.excludedWandElements.insert(std::string(e));
+  return c;
+}
+
 int64_t lootFilterWandsPicked(const LootFilterConfig& f) {
   int64_t n = 0;
-  for (const char* e : kLootFilterWandOrder) n += f.picksWandElement(e) ? 1 : 0;
+  for (const char* e : kLootFilterWandOrder) n += lootFilterPicksWand(f, e) ? 1 : 0;
   return n;
 }
 

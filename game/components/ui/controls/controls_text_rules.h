@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/ui/controls/action_bar_state.h"
@@ -25,6 +26,10 @@ std::string lootFilterTierSummary(int64_t minTier);
 std::optional<std::string> lootFilterTierTooltip(int64_t step);
 enum class LootLadderLook { selected, included, excluded };
 LootLadderLook lootLadderLook(int64_t step, int64_t value);
+// Whether wands of the element are picked up (not excluded), and a copy
+// that picks or excludes it; names other than the six change nothing.
+bool lootFilterPicksWand(const LootFilterConfig& f, std::string_view element);
+LootFilterConfig lootFilterWithWand(const LootFilterConfig& f, std::string_view element, bool picked);
 int64_t lootFilterWandsPicked(const LootFilterConfig& f);
 std::string lootFilterWandSummary(const LootFilterConfig& f);
 inline bool lootFilterTwoColumns(double sectionWidth) { return sectionWidth >= 640; }
