@@ -12,8 +12,8 @@ namespace find = engine::testing::find;
 namespace ui = engine::ui;
 
 TEST(AutomationToggle, FirstTapOpensTheSettingsAndSaveStartsTheBot) {
+  ui::ChangeNotifier controller;  // outlives the tree that listens to it
   Tester t({1280, 900});
-  ui::ChangeNotifier controller;
   bool running = false, prompted = false;
   int starts = 0;
   std::optional<AutoHuntSettings> stored;
@@ -51,6 +51,8 @@ TEST(AutomationToggle, FirstTapOpensTheSettingsAndSaveStartsTheBot) {
   t.pumpAndSettle();
   ASSERT_TRUE(t.exists(find::byKey("auto-hunt-save")));
   EXPECT_EQ(starts, 0);
+  t.scrollAt(t.centerOf(find::byKey("auto-hunt-range")), 5000);  // Save sits at the foot
+  t.pump();
   t.tap(find::byKey("auto-hunt-save"));
   t.pumpAndSettle();
   EXPECT_FALSE(t.exists(find::byKey("auto-hunt-save")));

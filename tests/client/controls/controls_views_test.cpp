@@ -117,8 +117,9 @@ TEST(ControlsViews, BarAndGridMidCooldown) {
   // A tap on the unowned item selects its slot instead of using it.
   t.tap(find::byKey("action-bar-slot-8"));
   EXPECT_EQ(w.bar.selectedSlot, 8);
+  w.log.clear();
   t.tap(find::byKey("action-bar-slot-0"));
-  EXPECT_EQ(w.log.front(), "cast 9001");
+  EXPECT_EQ(w.log, (std::vector<std::string>{"cast 9001", "ui/click"}));
 }
 
 TEST(ControlsViews, NarrowBarSlotSizes) {
@@ -228,6 +229,8 @@ TEST(ControlsViews, AutoHuntPanelDraftAndSave) {
   EXPECT_TRUE(t.exists(find::text("Unavailable spell")));
   EXPECT_FALSE(t.exists(find::byKey("auto-hunt-heal-threshold")));
   ASSERT_TRUE(t.screenshot((controlsShotDir() / "auto_hunt_dialog.png").string()));
+  t.scrollAt(t.centerOf(find::byKey("auto-hunt-range")), 5000);  // Save sits at the foot
+  t.pump();
   t.tap(find::byKey("auto-hunt-save"));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->areaFallbackSpellIds, std::vector<int64_t>{9077});  // saved unchanged
@@ -238,7 +241,7 @@ TEST(ControlsViews, TouchHudBothWaysAndTheEditor) {
   for (bool portrait : {false, true}) {
     SCOPED_TRACE(portrait);
     ControlsWorld w;
-    Tester t(portrait ? ui::Size{720, 1280} : ui::Size{1280, 720});
+    // All of these outlive the tree, which calls them as it goes.
     ui::ValueNotifier<bool> editing(false);
     HudLayoutOffsets stored;
     int writes = 0;
@@ -254,6 +257,7 @@ TEST(ControlsViews, TouchHudBothWaysAndTheEditor) {
       ++writes;
     };
     tp.editing = &editing;
+    Tester t(portrait ? ui::Size{720, 1280} : ui::Size{1280, 720});
     t.mount(w.host(mobileHudControls(tp), ui::Color(0xFF2E3B2C)));
     t.pump();
     EXPECT_EQ(t.exists(find::byKey("mobile-arc-slot-0")), portrait);

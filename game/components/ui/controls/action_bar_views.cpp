@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/ui/controls/controls_style.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/controls/loot_filter_hold_handler.h"
 #include "platform/gfx/paint.h"
@@ -24,13 +25,7 @@ namespace {
 constexpr uint32_t kAbGold = 0xFFD4A84B, kAbRedOrange = 0xFFE85A3A, kAbGreen = 0xFF5FBF6A, kAbFrame = 0xFFA8885C,
                    kAbDim = 0xFF6B5340, kAbSlotDark = 0xFF181310, kAbPanel = 0xF01A1410, kAbGrey = 0xFF8A7A66;
 
-cui::TextStyle abStyle(double size, uint32_t color, int weight = 600) {
-  cui::TextStyle s;
-  s.fontSize = size;
-  s.color = Color(color);
-  s.fontWeight = weight;
-  return s;
-}
+cui::TextStyle abStyle(double size, uint32_t color, int weight = 600) { return controlsTextStyle(size, color, weight); }
 
 // Digits with a dark outline, readable over any icon.
 V abOutlined(const std::string& text, double size, Color color) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/ui/controls/controls_style.h"
 #include "components/ui/controls/controls_views.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/focus.h"
@@ -23,15 +24,8 @@ namespace {
 constexpr uint32_t kDlgGold = 0xFFD4A84B, kDlgFrame = 0xFFA8885C, kDlgDim = 0xFF6B5340, kDlgPanel = 0xFF1A1410,
                    kDlgLight = 0xFFEDE3D0, kDlgGrey = 0xFF8A7A66, kDlgRed = 0xFFC45C5C;
 
-cui::TextStyle dlgStyle(double size, uint32_t color, int weight = 400) {
-  cui::TextStyle s;
-  s.fontSize = size;
-  s.color = Color(color);
-  s.fontWeight = weight;
-  return s;
-}
 V dlgText(const std::string& t, double size = 13, uint32_t color = kDlgLight, int weight = 400) {
-  return cui::text(t, dlgStyle(size, color, weight));
+  return controlsText(t, size, color, weight);
 }
 
 // The shared frame of the dialogs: a titled panel with a close button.
@@ -242,18 +236,11 @@ class SpellbookView : public cui::StatefulView {
 
 class SpellbookState : public cui::ViewState<SpellbookView> {
  public:
-  void initState() override {
-    auto flag = mountedFlag();
-    _keys = context().root().focus().addGlobalHandler([this, flag](const engine::KeyEvent& e) {
-      return *flag && _onKey(e);
-    });
-  }
-  void dispose() override {
-    if (auto* r = context().rootOrNull()) r->focus().removeGlobalHandler(_keys);
-  }
   V build(cui::BuildContext&) override {
     const SpellbookPort& p = view().port;
-    return cui::listenableBuilder(&p.controls.bar->notifier, [this](cui::BuildContext& c) { return _body(c); });
+    auto flag = mountedFlag();
+    return dlgKeys([this, flag](const engine::KeyEvent& e) { return *flag && _onKey(e); },
+                   cui::listenableBuilder(&p.controls.bar->notifier, [this](cui::BuildContext& c) { return _body(c); }));
   }
 
  private:
@@ -455,7 +442,6 @@ class SpellbookState : public cui::ViewState<SpellbookView> {
 
   int64_t _selectedId = 9001;
   std::string _status;
-  int _keys = 0;
 };
 
 std::unique_ptr<cui::ViewStateBase> SpellbookView::createState() const { return std::make_unique<SpellbookState>(); }

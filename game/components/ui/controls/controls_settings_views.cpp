@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/ui/controls/controls_style.h"
 #include "components/ui/controls/controls_views.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
@@ -22,11 +23,7 @@ constexpr uint32_t kSetGold = 0xFFD4A84B, kSetFrame = 0xFFA8885C, kSetBrown = 0x
                    kSetLight = 0xFFEDE3D0, kSetGrey = 0xFF8A7A66;
 
 V setText(const std::string& t, double size = 13, uint32_t color = kSetLight, int weight = 400) {
-  cui::TextStyle s;
-  s.fontSize = size;
-  s.color = Color(color);
-  s.fontWeight = weight;
-  return cui::text(t, s);
+  return controlsText(t, size, color, weight);
 }
 
 V setCard(const std::string& icon, const std::string& title, const std::string& trailing, V body) {

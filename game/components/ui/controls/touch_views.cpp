@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/ui/controls/controls_style.h"
 #include "components/ui/controls/controls_views.h"
 #include "platform/gfx/paint.h"
 #include "platform/gfx/path.h"
@@ -24,11 +25,7 @@ constexpr uint32_t kTouchGold = 0xFFD4A84B, kTouchBronze = 0xFFA8885C, kTouchDar
                    kTouchDim = 0xFF6B5340, kTouchLight = 0xFFEDE3D0;
 
 V touchText(const std::string& t, double size, uint32_t color, int weight = 700) {
-  cui::TextStyle s;
-  s.fontSize = size;
-  s.color = Color(color);
-  s.fontWeight = weight;
-  return cui::text(t, s);
+  return controlsText(t, size, color, weight);
 }
 
 // Any call into the character may fail before the world has bound it.
@@ -37,6 +34,13 @@ void touchSafely(const std::function<void()>& f) {
     if (f) f();
   } catch (const std::exception&) {
   }
+}
+
+// Sends a walk direction to the hero, if there is one yet.
+void touchSendDirection(const TouchPort& port, int64_t x, int64_t y) {
+  touchSafely([&] {
+    if (port.setJoystickDirection) port.setJoystickDirection(x, y);
+  });
 }
 
 // ---------------------------------------------------------------- joystick
@@ -107,12 +111,7 @@ class JoystickState : public cui::ViewState<JoystickView> {
     });
     _send(0, 0);
   }
-  void _send(int64_t x, int64_t y) {
-    const auto& f = view().port.setJoystickDirection;
-    touchSafely([&] {
-      if (f) f(x, y);
-    });
-  }
+  void _send(int64_t x, int64_t y) { touchSendDirection(view().port, x, y); }
   cui::Offset _knob;
   WalkDirection _dir;
 };
@@ -194,12 +193,7 @@ class ArrowPadState : public cui::ViewState<ArrowPadView> {
     }
     touchSafely(view().port.stopHeldWalk);
   }
-  void _sendDir(int64_t x, int64_t y) {
-    const auto& f = view().port.setJoystickDirection;
-    touchSafely([&] {
-      if (f) f(x, y);
-    });
-  }
+  void _sendDir(int64_t x, int64_t y) { touchSendDirection(view().port, x, y); }
   std::vector<int64_t> _held;
   WalkDirection _dir;
 };
