@@ -31,6 +31,25 @@ HudLayoutOffsets HudLayoutOffsets::fromJson(const std::optional<std::string>& te
   return HudLayoutOffsets(std::move(out));
 }
 
+HudOffset HudLayoutOffsets::of(HudControl control, bool portrait) const {
+  auto it = _offsets.find(keyFor(control, portrait));
+  return it == _offsets.end() ? HudOffset{} : it->second;
+}
+
+HudLayoutOffsets HudLayoutOffsets::withOffset(HudControl control, HudOffset offset, bool portrait) const {
+  HudLayoutOffsets out = *this;
+  const std::string key = keyFor(control, portrait);
+  if (offset.dx == 0 && offset.dy == 0)
+    out._offsets.erase(key);
+  else if (std::isfinite(offset.dx) && std::isfinite(offset.dy))
+    out._offsets[key] = offset;
+  return out;
+}
+
+HudLayoutOffsets HudLayoutOffsets::resetOrientation(bool portrait) const {
+  return withOffset(HudControl::walk, {}, portrait).withOffset(HudControl::actions, {}, portrait);
+}
+
 std::string HudLayoutOffsets::toJson() const {
   boost::json::object o;
   for (const auto& [key, offset] : _offsets) o[key] = boost::json::array{offset.dx, offset.dy};

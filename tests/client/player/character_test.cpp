@@ -172,6 +172,20 @@ TEST(CharacterKeys, HoldingThePullKeyASecondOpensTheFilterInsteadOfPulling) {
   EXPECT_TRUE(r.f.intentsOf<PullLootIntent>().empty());
 }
 
+TEST(CharacterKeys, RepeatedPullKeyDownsOpenTheFilterOnceAndPullNothing) {
+  HeroRig r;
+  int filters = 0;
+  r.hero->ports.openLootFilter = [&] { ++filters; };
+  // A platform that repeats key-downs while Q is held, and no repeat events.
+  for (int i = 0; i < 20; ++i) {
+    r.press(key('q'));
+    r.f.ex.advanceMs(100);
+  }
+  r.press(key('q'), KeyEventType::up);
+  EXPECT_EQ(filters, 1);
+  EXPECT_TRUE(r.f.intentsOf<PullLootIntent>().empty());
+}
+
 // ---- joystick ------------------------------------------------------------------------------
 
 TEST(CharacterJoystick, ReleasingMidWalkFinishesTheStepAndTrimsTheNext) {

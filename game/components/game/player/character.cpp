@@ -97,8 +97,7 @@ void Character::update(double dt) {
 }
 
 void Character::onRemove() {
-  _pullDownAt.reset();
-  _pullHoldFired = false;
+  if (_lootHold) _lootHold->dispose();
   if (ports.hotbarEndAll) ports.hotbarEndAll();
   Creature::onRemove();
 }
@@ -137,6 +136,20 @@ bool Character::_inputSuspended() const {
 }
 
 bool Character::canUsePullLootHold() const { return !dying() && !_inputSuspended(); }
+
+LootFilterHoldHandler& Character::_lootHoldHandler() {
+  if (!_lootHold) {
+    std::weak_ptr<Character*> self = _self;
+    _lootHold = std::make_unique<LootFilterHoldHandler>(
+        [self] {
+          if (auto alive = self.lock(); alive && *alive) (*alive)->lootPull();
+        },
+        [self] {
+          if (auto alive = self.lock(); alive && *alive && (*alive)->ports.openLootFilter) (*alive)->ports.openLootFilter();
+        });
+  }
+  return *_lootHold;
+}
 
 void Character::_disableAutoFollowOnManualMove() {
   if (!ports.autoFollowOnAttack || !ports.autoFollowOnAttack() || !target()) return;
@@ -194,21 +207,13 @@ bool Character::onKeyEvent(const KeyboardEvent& event, const KeySet& keysPressed
   }
   if (rules::isPullLootKey(event.key)) {
     if (!canUsePullLootHold()) return false;
-    auto* ex = engine::Executor::currentOrNull();
-    const engine::Duration now = ex ? ex->now() : engine::Duration{0};
-    if (event.isDown()) {
-      _pullDownAt = now;
-      _pullHoldFired = false;
-    } else if (event.isRepeat()) {
-      if (_pullDownAt && !_pullHoldFired && now - *_pullDownAt >= engine::milliseconds(1000)) {
-        _pullHoldFired = true;
-        if (ports.openLootFilter) ports.openLootFilter();
-      }
-    } else {
-      if (_pullDownAt && !_pullHoldFired) lootPull();
-      _pullDownAt.reset();
-      _pullHoldFired = false;
-    }
+    LootFilterHoldHandler& hold = _lootHoldHandler();
+    if (event.isDown())
+      hold.onPressDown();
+    else if (event.isRepeat())
+      hold.onPressHeld();
+    else
+      hold.onPressUp();
     return true;
   }
   if (event.isUp() || event.isRepeat()) return false;

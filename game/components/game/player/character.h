@@ -19,6 +19,7 @@
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/move_rejection_filter.h"
+#include "components/ui/controls/loot_filter_hold_handler.h"
 #include "components/game/player/character_ports.h"
 #include "components/game/player/target_cycle.h"
 #include "components/game/player/vitals_hold.h"
@@ -350,8 +351,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void _tickUpkeepBuffs(double dt);
   void _updateGainAnimations(double dt);
   // Pull-loot key: a short press pulls, a hold of a second opens the filter.
-  std::optional<engine::Duration> _pullDownAt;
-  bool _pullHoldFired = false;
+  // The pull-loot key's press-and-hold: a tap pulls, 1 s opens the filter.
+  std::unique_ptr<LootFilterHoldHandler> _lootHold;
+  LootFilterHoldHandler& _lootHoldHandler();
   // Lets a tap action that completes after the hero is gone find it gone.
   std::shared_ptr<Character*> _self;
 };

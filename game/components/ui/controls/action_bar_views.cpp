@@ -1,0 +1,343 @@
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "components/ui/controls/controls_style.h"
+#include "components/ui/controls/controls_views.h"
+#include "components/ui/controls/loot_filter_hold_handler.h"
+#include "platform/gfx/paint.h"
+#include "platform/gfx/path.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
+#include "platform/ui/text.h"
+
+namespace vorthune {
+
+namespace gfx = engine::gfx;
+using cui::Color;
+using cui::V;
+
+namespace {
+
+constexpr uint32_t kAbGold = 0xFFD4A84B, kAbRedOrange = 0xFFE85A3A, kAbGreen = 0xFF5FBF6A, kAbFrame = 0xFFA8885C,
+                   kAbDim = 0xFF6B5340, kAbSlotDark = 0xFF181310, kAbPanel = 0xF01A1410, kAbGrey = 0xFF8A7A66;
+
+cui::TextStyle abStyle(double size, uint32_t color, int weight = 600) { return controlsTextStyle(size, color, weight); }
+
+// Digits with a dark outline, readable over any icon.
+V abOutlined(const std::string& text, double size, Color color) {
+  cui::TextStyle s = abStyle(size, color.value, 600);
+  s.shadows = std::vector<gfx::TextShadow>{{Color(0xE0000000), {1, 1}, 0}, {Color(0xE0000000), {-1, -1}, 0},
+                                            {Color(0xE0000000), {1, -1}, 0}, {Color(0xE0000000), {-1, 1}, 0}};
+  return cui::text(text, s);
+}
+
+// Rebuilds on the bar's notifier and the port's other notifiers.
+V abFollow(const ControlsPort& p, std::function<V(cui::BuildContext&)> build) {
+  V v = cui::builder(std::move(build));
+  for (cui::Listenable* l : p.alsoRebuildOn) {
+    if (!l) continue;
+    V inner = v;
+    v = cui::listenableBuilder(l, [inner](cui::BuildContext&) { return inner; });
+  }
+  return p.bar ? cui::listenableBuilder(&p.bar->notifier, [v](cui::BuildContext&) { return v; }) : v;
+}
+
+std::function<void()> abClick(const ControlsPort& p, std::function<void()> action) {
+  return [p, action = std::move(action)] {
+    if (action) action();
+    if (p.uiSound) p.uiSound("ui/click");
+  };
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- icons
+
+double hotbarIconSide(const cui::Constraints& c) {
+  if (std::isfinite(c.maxWidth) && c.maxWidth > 0) return c.maxWidth;
+  if (std::isfinite(c.maxHeight) && c.maxHeight > 0) return c.maxHeight;
+  return 32;
+}
+
+V hotbarSlotIcon(V image, int64_t sourcePixels, double padding, double opacity) {
+  const double src = sourcePixels == 16 ? 16 : 32;
+  return cui::layoutBuilder([image, src, padding, opacity](cui::BuildContext&, const cui::Constraints& c) -> V {
+    const double side = hotbarIconSide(c);
+    const double inner = std::clamp(side - 2 * padding, 1.0, std::max(1.0, side));
+    const double pad = std::max(0.0, (side - inner) / 2);
+    V pic = cui::sizedBox(inner * src / 32, inner * src / 32, cui::fittedBox(image));
+    V scaled = cui::scale(32 / src, cui::center(pic));
+    return cui::sizedBox(side, side,
+                         cui::padding(cui::EdgeInsets::all(pad),
+                                      cui::opacity(opacity, cui::sizedBox(inner, inner, scaled))));
+  });
+}
+
+void paintCooldownSweep(gfx::Canvas& canvas, cui::Size size, double fraction, double radius) {
+  if (!(fraction > 0)) return;
+  fraction = std::min(fraction, 1.0);
+  canvas.save();
+  canvas.clipRRect(gfx::RRect::fromRectXY(cui::Rect::fromLTWH(0, 0, size.width, size.height), radius, radius), true);
+  const cui::Offset c{size.width / 2, size.height / 2};
+  const double side = 2 * std::max(size.width, size.height);
+  gfx::Path path;
+  path.moveTo(c.x, c.y);
+  path.arcTo(cui::Rect::fromCenter(c, side, side), -std::numbers::pi / 2, fraction * 2 * std::numbers::pi, false);
+  path.close();
+  gfx::Paint paint;
+  paint.color = Color(0xAA0A0806);
+  canvas.drawPath(path, paint);
+  canvas.restore();
+}
+
+V cooldownSweep(double fraction, double radius) {
+  return cui::ignorePointer(cui::customPaint(
+      [fraction, radius](gfx::Canvas& canvas, cui::Size s) { paintCooldownSweep(canvas, s, fraction, radius); }));
+}
+
+V slotPicture(const ControlsPort& p, std::optional<int64_t> id, double padding, double opacity) {
+  if (!id || !p.iconImage) return nullptr;
+  auto img = p.iconImage(*id);
+  if (!img) return nullptr;
+  const int64_t src = p.iconSourcePixels ? p.iconSourcePixels(*id) : 32;
+  return hotbarSlotIcon(cui::image(*img), src, padding, opacity);
+}
+
+// ---------------------------------------------------------------- one slot
+
+V actionSlot(ControlsPort p, int64_t slot, double size, double k, const std::string& keyPrefix) {
+  return abFollow(p, [p, slot, size, k, keyPrefix](cui::BuildContext&) -> V {
+    if (!p.bar) return cui::sizedBox(size, size);
+    const HotbarSlotFacts f = hotbarSlotFacts(*p.bar, p.facts, slot);
+    const Color gold(kAbGold);
+    std::optional<Color> accent;
+    if (f.accent == SlotAccent::launch) accent = Color(kAbRedOrange);
+    if (f.accent == SlotAccent::lasting) accent = Color(kAbGreen);
+    cui::BoxDecoration d;
+    d.borderRadius = 8;
+    d.color = accent ? accent->withOpacity(0.28)
+                     : (f.selected ? gold.withOpacity(0.18) : (f.equipped ? gold.withOpacity(0.10) : Color(kAbSlotDark)));
+    Color border = accent ? *accent
+                          : (f.selected || f.equipped ? gold : (!f.id ? Color(kAbDim).withOpacity(0.7) : Color(kAbFrame)));
+    d.border = {border, accent || f.selected || f.equipped ? 2.0 : 1.2};
+    std::vector<V> layers;
+    if (V pic = slotPicture(p, f.id, 6 * k, f.bright ? 1 : 0.35)) layers.push_back(cui::positionedFill(pic));
+    layers.push_back(cui::positioned({3 * k, 2 * k, NAN, NAN, NAN, NAN},
+                                     cui::text(f.label, abStyle(11 * k, f.selected ? kAbGold : kAbGrey))));
+    if (!f.number.empty())
+      layers.push_back(cui::positioned({NAN, NAN, 3 * k, 2 * k, NAN, NAN},
+                                       abOutlined(f.number, (f.isSpell || f.cooling ? 10 : 11) * k, f.numberColor)));
+    if (f.cooling && f.progress > 0) layers.push_back(cui::positionedFill(cooldownSweep(f.progress, 8)));
+    V face = cui::sizedBox(size, size, cui::decoratedBox(d, cui::stack(std::move(layers), {.fit = cui::StackFit::expand})));
+
+    ActionBarState* bar = p.bar;
+    cui::GestureCallbacks cb;
+    cb.onTap = abClick(p, [bar, slot, selects = f.tapSelects] {
+      if (selects)
+        bar->selectSlot(slot);
+      else
+        bar->activateSlot(slot);
+    });
+    cb.onLongPress = [bar, slot, f] {
+      if (!f.id)
+        bar->selectSlot(slot);
+      else if (f.isSpell)
+        bar->autoCast().begin(slot);
+      else
+        bar->clearSlot(slot);
+    };
+    cui::PointerCallbacks pc;
+    pc.onUp = [bar, slot](const engine::PointerEvent&, cui::Offset) { bar->autoCast().end(slot); };
+    pc.onCancel = pc.onUp;
+    V slotView = cui::make<cui::PointerListener>(cui::gestureDetector(face, std::move(cb), cui::HitBehavior::opaque),
+                                                 std::move(pc), cui::HitBehavior::translucent);
+    return cui::keyed(keyPrefix + std::to_string(slot), cui::tooltip(f.tooltip, slotView));
+  });
+}
+
+// ---------------------------------------------------------------- potion slot
+
+V potionHotkeySlot(ControlsPort p, bool square, PotionCarryKind kind, double z, const std::string& keyLabel) {
+  const std::string kindName = kind == PotionCarryKind::mana ? "mana" : "health";
+  return cui::keyed("potion-hotkey-" + kindName, abFollow(p, [p, square, kind, z, keyLabel](cui::BuildContext&) -> V {
+    if (!p.bar) return cui::sizedBox(z, z);
+    const PotionSlotFacts f = potionSlotFacts(*p.bar, p.facts, kind, keyLabel);
+    const Color gold(kAbGold);
+    cui::BoxDecoration d;
+    d.circle = !square;
+    d.borderRadius = square ? 8 : 0;
+    d.color = f.highlighted ? gold.withOpacity(0.22) : Color(kAbPanel);
+    d.border = {f.highlighted ? gold : Color(f.usable ? kAbFrame : kAbDim), f.highlighted ? 2.0 : (square ? 1.2 : 1.6)};
+    d.shadows = {cui::BoxShadow{Color(0x60000000), {0, 3}, 8, 0}};
+    std::vector<V> layers;
+    if (V pic = slotPicture(p, f.classId, 0.15 * z, f.usable ? 1 : 0.35))
+      layers.push_back(cui::positionedFill(pic));
+    else if (keyLabel.empty())
+      layers.push_back(cui::center(cui::text(kind == PotionCarryKind::mana ? "MP" : "HP", abStyle(0.24 * z, kAbGrey, 700))));
+    if (!keyLabel.empty())
+      layers.push_back(cui::positioned({4, 2, NAN, NAN, NAN, NAN}, cui::text(keyLabel, abStyle(0.26 * z, kAbGold, 700))));
+    if (!f.number.empty())
+      layers.push_back(cui::positioned({NAN, NAN, 0.11 * z, 0.07 * z, NAN, NAN},
+                                       abOutlined(f.number, 0.22 * z, f.cooling ? gold : Color(0xFFEDE3D0))));
+    if (f.cooling)
+      layers.push_back(cui::positionedFill(cooldownSweep(f.progress, square ? 8 : z / 2)));
+    V face = cui::sizedBox(z, z, cui::decoratedBox(d, cui::stack(std::move(layers), {.fit = cui::StackFit::expand})));
+    ActionBarState* bar = p.bar;
+    cui::GestureCallbacks cb;
+    cb.onTap = abClick(p, [bar, kind] { bar->tapPotionSlot(kind); });
+    cb.onLongPress = [bar, kind] { bar->clearPotionBind(kind); };
+    V v = cui::gestureDetector(face, std::move(cb), cui::HitBehavior::opaque);
+    return f.tooltip.empty() ? v : cui::tooltip(f.tooltip, v);
+  }));
+}
+
+// ---------------------------------------------------------------- pull button
+
+namespace {
+
+class LootPullHoldButtonView : public cui::StatefulView {
+ public:
+  std::string tooltip;
+  V child;
+  std::function<void()> onTap, onHold;
+  std::unique_ptr<cui::ViewStateBase> createState() const override;
+};
+
+class LootPullHoldButtonState : public cui::ViewState<LootPullHoldButtonView> {
+ public:
+  V build(cui::BuildContext&) override {
+    cui::PointerCallbacks pc;
+    pc.onDown = [this](const engine::PointerEvent&, cui::Offset) {
+      _setPressed(true);
+      _handler().onPressDown();
+    };
+    pc.onUp = [this](const engine::PointerEvent&, cui::Offset) {
+      _setPressed(false);
+      _handler().onPressUp();
+    };
+    pc.onCancel = [this](const engine::PointerEvent&, cui::Offset) {
+      _setPressed(false);
+      _handler().cancel();
+    };
+    V face = cui::scale(_pressed ? 0.88 : 1.0, view().child);
+    return cui::tooltip(view().tooltip, cui::make<cui::PointerListener>(face, std::move(pc), cui::HitBehavior::opaque));
+  }
+  void dispose() override {
+    if (_hold) _hold->dispose();
+  }
+
+ private:
+  LootFilterHoldHandler& _handler() {
+    if (!_hold) {
+      auto flag = mountedFlag();
+      _hold = std::make_unique<LootFilterHoldHandler>(
+          [this, flag] {
+            if (*flag && view().onTap) view().onTap();
+          },
+          [this, flag] {
+            if (*flag && view().onHold) view().onHold();
+          });
+    }
+    return *_hold;
+  }
+  void _setPressed(bool v) {
+    if (_pressed != v) setState([&] { _pressed = v; });
+  }
+  std::unique_ptr<LootFilterHoldHandler> _hold;
+  bool _pressed = false;
+};
+
+std::unique_ptr<cui::ViewStateBase> LootPullHoldButtonView::createState() const {
+  return std::make_unique<LootPullHoldButtonState>();
+}
+
+V pullLootFace(double size, bool square) {
+  cui::BoxDecoration d;
+  d.circle = !square;
+  d.borderRadius = square ? 8 : 0;
+  d.border = {Color(kAbFrame), square ? 1.2 : 2.0};
+  d.gradient = cui::Gradient{};
+  d.gradient->kind = cui::Gradient::Kind::radial;
+  d.gradient->colors = {Color(0xFF2A211A), Color(0xFF120D0A)};
+  d.shadows = {cui::BoxShadow{Color(0x60000000), {0, 2}, 6, 0}};
+  return cui::sizedBox(size, size,
+                       cui::decoratedBox(d, cui::stack({cui::center(cui::icon("hand", 0.48 * size, Color(0xFFEDE3D0))),
+                                                        cui::positioned({4, 2, NAN, NAN, NAN, NAN},
+                                                                        cui::text("Q", abStyle(0.26 * size, kAbGold, 700)))},
+                                                       {.fit = cui::StackFit::expand})));
+}
+
+}  // namespace
+
+V lootPullHoldButton(std::string tooltip, V child, std::function<void()> onTap, std::function<void()> onHold) {
+  auto v = cui::make<LootPullHoldButtonView>();
+  v->tooltip = std::move(tooltip);
+  v->child = std::move(child);
+  v->onTap = std::move(onTap);
+  v->onHold = std::move(onHold);
+  return v;
+}
+
+// ---------------------------------------------------------------- bar and grid
+
+V actionBar(ControlsPort p, ActionBarOptions o) {
+  return cui::layoutBuilder([p, o](cui::BuildContext&, const cui::Constraints& c) -> V {
+    const double s = p.scale(), gap = 6 * s;
+    std::vector<V> quick;
+    if (o.showPullLoot) {
+      quick.push_back(lootPullHoldButton(
+          std::string("Pick up loot next to you (Q). Hold ") + LootFilterHoldHandler::holdLabel + " for filter.",
+          pullLootFace(44 * s, false), p.lootPull, p.presentLootFilter));
+      quick.push_back(cui::sizedBox(gap, 0));
+    }
+    quick.push_back(potionHotkeySlot(p, false, PotionCarryKind::health, 44 * s, "R"));
+    quick.push_back(cui::sizedBox(gap, 0));
+    quick.push_back(potionHotkeySlot(p, false, PotionCarryKind::mana, 44 * s, "E"));
+
+    const double outer = std::isfinite(c.maxWidth) ? c.maxWidth : 1280;
+    const double frameW = std::min(640 * s, std::max(0.0, outer - o.leftInset - o.rightInset));
+    const double inner = std::max(0.0, frameW - 20 * s);
+    const ActionBarRowLayout l = actionBarRowLayout(inner, s);
+    std::vector<V> slots;
+    for (int64_t i = 0; i < ActionBarState::kSlotCount; ++i) {
+      if (i > 0) slots.push_back(cui::sizedBox(gap, 0));
+      slots.push_back(actionSlot(p, i, l.slotSize, l.narrow ? l.slotSize / 56 : s,
+                                 "action-bar-slot-"));
+    }
+    V row = cui::row(std::move(slots), {.size = cui::MainAxisSize::min});
+    if (l.scrolls) row = cui::scrollView(row, nullptr, {.axis = cui::Axis::horizontal});
+    cui::BoxDecoration fd;
+    fd.borderRadius = 12;
+    if (o.framed) {
+      fd.color = Color(0xF0141010);
+      fd.border = {Color(kAbFrame), 1.4};
+      fd.shadows = {cui::BoxShadow{Color(0x80000000), {0, 6}, 16, 0}};
+    } else {
+      fd.border = {Color::transparent(), 1.4};
+    }
+    V frame = cui::sizedBox(frameW, NAN,
+                            cui::decoratedBox(fd, cui::padding(cui::EdgeInsets::symmetric(10 * s, 8 * s), row)));
+    V column = cui::column({cui::padding(cui::EdgeInsets::only(0, 0, 10 * s, 6 * s),
+                                         cui::row(std::move(quick), {.size = cui::MainAxisSize::min})),
+                            frame},
+                           {.cross = cui::CrossAxisAlignment::end, .size = cui::MainAxisSize::min});
+    return cui::padding(cui::EdgeInsets::only(o.leftInset, 0, o.rightInset, 16),
+                        cui::align(cui::Alignment::bottomCenter(), column));
+  });
+}
+
+V actionBarGrid(ControlsPort p, int64_t columns, double slotSize, double gap) {
+  std::vector<V> cells;
+  for (int64_t i = 0; i < ActionBarState::kSlotCount; ++i)
+    cells.push_back(actionSlot(p, i, slotSize, slotSize / 56, "action-grid-slot-"));
+  cells.push_back(cui::sizedBox(slotSize, slotSize, potionHotkeySlot(p, true, PotionCarryKind::health, slotSize, "R")));
+  cells.push_back(cui::sizedBox(slotSize, slotSize, potionHotkeySlot(p, true, PotionCarryKind::mana, slotSize, "E")));
+  const double width = double(columns) * slotSize + double(columns - 1) * gap;
+  return cui::sizedBox(width, NAN, cui::wrap(std::move(cells), {.spacing = gap, .runSpacing = gap}));
+}
+
+}  // namespace vorthune

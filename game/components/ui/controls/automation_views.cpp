@@ -1,0 +1,95 @@
+#include "components/ui/controls/automation_views.h"
+
+#include <memory>
+
+#include "platform/ui/gestures.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/text.h"
+
+namespace vorthune {
+
+using cui::Color;
+using cui::V;
+
+namespace {
+
+constexpr uint32_t kAutoOn = 0xFF6FCF6A, kAutoOff = 0xFF8A7A66;
+
+V automationButton(const std::string& key, const std::string& icon, bool on, const std::string& tip,
+                   cui::GestureCallbacks cb) {
+  cui::BoxDecoration d;
+  d.borderRadius = 6;
+  d.color = Color(0xE6141010);
+  d.border = {Color(0xFF6B5340), 1};
+  V face = cui::sizedBox(28, 28, cui::decoratedBox(d, cui::center(cui::icon(icon, 16, Color(on ? kAutoOn : kAutoOff)))));
+  return cui::keyed(key, cui::tooltip(tip, cui::gestureDetector(face, std::move(cb), cui::HitBehavior::opaque)));
+}
+
+}  // namespace
+
+engine::Future<std::optional<AutoHuntSettings>> openAutoHuntSettingsDialog(cui::BuildContext& c,
+                                                                           AutoHuntDialogPort port) {
+  auto mounted = c.mountedFlag();
+  if (port.ensureLoaded) co_await port.ensureLoaded();
+  if (!*mounted) co_return std::nullopt;
+  const std::vector<int64_t> visible = port.visibleSpells ? port.visibleSpells() : std::vector<int64_t>{};
+  AutoHuntPanelPort panel;
+  panel.initial = port.settings ? port.settings().value_or(AutoHuntSettings{}) : AutoHuntSettings{};
+  panel.offered = autoHuntOfferedSpells(visible, port.isSelfHeal);
+  panel.spellName = port.spellName;
+  panel.showExpPerHour = port.showExpPerHour && port.showExpPerHour();
+  panel.onShowExpPerHour = port.setShowExpPerHour;
+  cui::ModalOptions mo;
+  mo.barrierKey = "auto-hunt-barrier";
+  auto result = co_await cui::showDialogFor<AutoHuntSettings>(
+      c,
+      [panel, save = port.saveSettings](cui::BuildContext& inner) mutable -> V {
+        cui::NavigatorState* nav = cui::Navigator::maybeOf(inner);
+        auto alive = inner.mountedFlag();
+        AutoHuntPanelPort p = panel;
+        p.onClose = [nav] {
+          if (nav) nav->pop();
+        };
+        p.onSave = [nav, save, alive](const AutoHuntSettings& s) {
+          auto done = save ? save(s) : engine::Future<void>::value();
+          done.onComplete([nav, alive, s] {
+            // Saved either way; a dialog that went away is not popped.
+            if (*alive && nav) nav->pop(std::any(s));
+          });
+        };
+        return autoHuntSettingsPanel(p);
+      },
+      mo);
+  co_return result;
+}
+
+V autoHuntToggle(cui::Listenable* controller, AutoHuntTogglePort port) {
+  auto build = [port](cui::BuildContext& c) -> V {
+    const bool running = port.running && port.running();
+    AutoHuntTogglePort p = port;
+    auto alive = c.mountedFlag();
+    p.mounted = [alive, outer = port.mounted] { return *alive && (!outer || outer()); };
+    cui::GestureCallbacks cb;
+    cb.onTap = [p] { autoHuntToggleTap(p); };
+    cb.onLongPress = [p] { autoHuntToggleLongPress(p); };
+    return automationButton("auto-hunt-toggle", running ? "pause" : "play", running,
+                            running ? "Auto-hunt bot: running" : "Auto-hunt bot: paused", std::move(cb));
+  };
+  return controller ? cui::listenableBuilder(controller, build) : cui::builder(build);
+}
+
+V autoFollowAttackToggle(cui::Listenable* settings, std::function<bool()> on, std::function<void()> toggle) {
+  auto build = [on, toggle](cui::BuildContext&) -> V {
+    const bool value = on && on();
+    cui::GestureCallbacks cb;
+    cb.onTap = toggle;
+    return automationButton("auto-follow-toggle", "target", value,
+                            value ? "Auto-follow target on attack: On" : "Auto-follow target on attack: Off",
+                            std::move(cb));
+  };
+  return settings ? cui::listenableBuilder(settings, build) : cui::builder(build);
+}
+
+}  // namespace vorthune

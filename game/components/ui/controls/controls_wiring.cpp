@@ -1,0 +1,47 @@
+#include "components/ui/controls/controls_wiring.h"
+
+#include "sim/protocol/event_build.h"
+
+namespace vorthune {
+
+void wireActionBarToCharacter(ActionBarState& bar, CharacterPorts& ports) {
+  ActionBarState* b = &bar;
+  ports.hotkeysSuspended = [b] { return b->hotkeysSuspended; };
+  ports.hotbarPress = [b](int64_t slot, std::function<bool()> stillHeld) {
+    b->autoCast().pressKey(slot, [b, stillHeld = std::move(stillHeld)] {
+      return !b->hotkeysSuspended && (!stillHeld || stillHeld());
+    });
+  };
+  ports.hotbarEnd = [b](int64_t slot) { b->autoCast().end(slot); };
+  ports.hotbarEndAll = [b] { b->autoCast().endAll(); };
+  ports.drinkPotion = [b](character_rules::PotionKey k) {
+    b->activatePotionSlot(k == character_rules::PotionKey::mana ? PotionCarryKind::mana : PotionCarryKind::health);
+  };
+}
+
+bool applyHotbarUpdated(ActionBarState& bar, const SimEvent& ev,
+                        const std::function<bool(const std::string&)>& isLocalActor) {
+  if (ev.kind() != HotbarUpdatedEvent::kKind) return false;
+  const auto& e = static_cast<const HotbarUpdatedEvent&>(ev);
+  if (e.actorId != "local" && !(isLocalActor && isLocalActor(e.actorId))) return true;
+  bar.applyAuthoritativeHotbar(e.healthPotionItemId, e.manaPotionItemId, e.slots);
+  return true;
+}
+
+std::function<bool(const SimIntentPtr&)> actionBarIntentHook(const ClientRuntime* runtime) {
+  return [runtime](const SimIntentPtr& intent) {
+    if (!runtime) return false;
+    runtime->submitIntent(intent);
+    return true;
+  };
+}
+
+std::function<void(const HotbarLocalSnapshot&)> actionBarLocalStore(HotbarLocalStore& store) {
+  HotbarLocalStore* s = &store;
+  return [s](const HotbarLocalSnapshot& snap) {
+    // A failed write never reaches the bar; the next edit writes again.
+    s->saveActive(snap).onComplete([] {});
+  };
+}
+
+}  // namespace vorthune

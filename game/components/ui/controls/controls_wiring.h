@@ -1,0 +1,28 @@
+#pragma once
+// Where the action bar meets the rest of the client: the hero's key doors,
+// the simulation's hotbar echo, the intent hook and the local hotbar store.
+// The game view calls these once it has made its world.
+#include <functional>
+#include <string>
+
+#include "components/game/player/character_ports.h"
+#include "components/ui/controls/action_bar_state.h"
+#include "save/local_stores.h"
+#include "sim/client_runtime.h"
+#include "sim/protocol/event.h"
+
+namespace vorthune {
+
+// The hero's slot keys press and end holds, R and E drink, and its held
+// walk and hotkeys follow `hotkeysSuspended`.
+void wireActionBarToCharacter(ActionBarState& bar, CharacterPorts& ports);
+// Applies a `HotbarUpdatedEvent` of the local actor (its id or "local");
+// false for any other event.
+bool applyHotbarUpdated(ActionBarState& bar, const SimEvent& event,
+                        const std::function<bool(const std::string& actorId)>& isLocalActor);
+// The intent hook of the bar: every edit goes through ClientRuntime.submitIntent.
+std::function<bool(const SimIntentPtr&)> actionBarIntentHook(const ClientRuntime* runtime);
+// Writes the snapshot under the character in play, not awaited.
+std::function<void(const HotbarLocalSnapshot&)> actionBarLocalStore(HotbarLocalStore& store);
+
+}  // namespace vorthune

@@ -1,0 +1,72 @@
+#include "components/ui/controls/automation_views.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/tester.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+
+using namespace vorthune;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+namespace ui = engine::ui;
+
+TEST(AutomationToggle, FirstTapOpensTheSettingsAndSaveStartsTheBot) {
+  ui::ChangeNotifier controller;  // outlives the tree that listens to it
+  Tester t({1280, 900});
+  bool running = false, prompted = false;
+  int starts = 0;
+  std::optional<AutoHuntSettings> stored;
+  AutoHuntDialogPort dp;
+  dp.ensureLoaded = [] { return engine::Future<void>::value(); };
+  dp.settings = [&] { return stored; };
+  dp.saveSettings = [&](const AutoHuntSettings& s) {
+    stored = s;
+    return engine::Future<void>::value();
+  };
+  ui::BuildContext* ctx = nullptr;
+  AutoHuntTogglePort tp;
+  tp.running = [&] { return running; };
+  tp.start = [&] {
+    ++starts;
+    running = true;
+    controller.notifyListeners();
+  };
+  tp.stop = [&] {
+    running = false;
+    controller.notifyListeners();
+  };
+  tp.takeFirstSetupPrompt = [&] {
+    const bool first = !prompted && !stored;
+    prompted = true;
+    return engine::Future<bool>::value(first);
+  };
+  tp.openSettings = [&] { return openAutoHuntSettingsDialog(*ctx, dp); };
+  t.mount(ui::make<ui::Navigator>([&](ui::BuildContext& c) {
+    ctx = &c;
+    return ui::center(autoHuntToggle(&controller, tp));
+  }));
+  t.pump();
+  t.tap(find::byKey("auto-hunt-toggle"));
+  t.pumpAndSettle();
+  ASSERT_TRUE(t.exists(find::byKey("auto-hunt-save")));
+  EXPECT_EQ(starts, 0);
+  t.scrollAt(t.centerOf(find::byKey("auto-hunt-range")), 5000);  // Save sits at the foot
+  t.pump();
+  t.tap(find::byKey("auto-hunt-save"));
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(find::byKey("auto-hunt-save")));
+  EXPECT_EQ(starts, 1);
+  ASSERT_TRUE(stored);
+  // Running: a tap pauses; a long press opens the settings and never starts or stops.
+  t.tap(find::byKey("auto-hunt-toggle"));
+  t.pump();
+  EXPECT_FALSE(running);
+  t.longPress(find::byKey("auto-hunt-toggle"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::byKey("auto-hunt-save")));
+  t.tap(find::byKey("auto-hunt-close"));
+  t.pumpAndSettle();
+  EXPECT_FALSE(running);
+  EXPECT_EQ(starts, 1);
+}

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/ui/controls/auto_hunt_settings_model.h"
+#include "components/ui/controls/controls_text_rules.h"
+#include "imports/item_balance.h"
+#include "platform/runtime/executor.h"
+
+using namespace vorthune;
+using engine::e2d::LogicalKey;
+namespace keys = engine::ui::keys;
+
+namespace {
+
+constexpr int64_t kDialogManaPotion = 990389;
+
+struct DialogManaRow {
+  DialogManaRow() {
+    ItemBalanceEntry e;
+    e.id = kDialogManaPotion;
+    e.kind = ItemKind::healing;
+    e.healMana = 40;
+    ItemBalanceData::byId().set(e.id, e);
+  }
+  ~DialogManaRow() { ItemBalanceData::byId().erase(kDialogManaPotion); }
+};
+
+const AutoHuntRow* rowOf(const std::vector<AutoHuntRow>& rows, const std::string& key) {
+  for (const auto& r : rows)
+    if (r.key == key) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(AutoHuntDialog, DefaultsAndZeroTexts) {
+  AutoHuntSettings d;
+  auto rows = autoHuntRows(d, false);
+  struct Case {
+    const char* key;
+    const char* text;
+  };
+  for (const Case& c : {Case{"auto-hunt-range", "5 tiles"}, Case{"auto-hunt-return", "20 s"},
+                        Case{"auto-hunt-hp-potion", "50%"}, Case{"auto-hunt-mp-potion", "30%"},
+                        Case{"auto-hunt-enemy-threshold", "3 or more"}, Case{"auto-hunt-count-range", "3 tiles"}}) {
+    const AutoHuntRow* r = rowOf(rows, c.key);
+    ASSERT_TRUE(r) << c.key;
+    EXPECT_EQ(r->valueText, c.text) << c.key;
+  }
+  EXPECT_FALSE(rowOf(rows, "auto-hunt-heal-threshold"));
+  EXPECT_FALSE(rowOf(rows, "auto-hunt-heal-party-spells"));
+  EXPECT_FALSE(rowOf(rows, "auto-hunt-heal-party-threshold"));
+  EXPECT_EQ(rowOf(rows, "auto-hunt-hp-potion")->divisions(), 19);
+
+  d = autoHuntWithSlider(d, "auto-hunt-return", 0);
+  d = autoHuntWithSlider(d, "auto-hunt-hp-potion", 0);
+  d = autoHuntWithSlider(d, "auto-hunt-heal-party-threshold", 0);
+  rows = autoHuntRows(d, false);
+  EXPECT_EQ(rowOf(rows, "auto-hunt-return")->valueText, "Never");
+  EXPECT_EQ(rowOf(rows, "auto-hunt-hp-potion")->valueText, "Off");
+  EXPECT_EQ(d.healPartyHpPercent, 5);  // never below 5 %
+  EXPECT_EQ(autoHuntWithSlider(d, "auto-hunt-range", 9.6).targetRangeTiles, 5);
+}
+
+TEST(AutoHuntDialog, HealRowsFollowTheDraftAndHiddenFieldsStay) {
+  AutoHuntSettings d;
+  autoHuntSetPriority({9991}, d.healSpellId, d.selfHealFallbackSpellIds);
+  auto rows = autoHuntRows(d, false);
+  ASSERT_TRUE(rowOf(rows, "auto-hunt-heal-threshold"));
+  EXPECT_EQ(rowOf(rows, "auto-hunt-heal-threshold")->valueText, "60%");
+  d = autoHuntWithSwitch(d, "auto-hunt-heal-party", true);
+  d.healPartySpellIds = {9034};
+  EXPECT_TRUE(rowOf(autoHuntRows(d, false), "auto-hunt-heal-party-threshold"));
+  d = autoHuntWithSwitch(d, "auto-hunt-heal-party", false);
+  EXPECT_FALSE(rowOf(autoHuntRows(d, false), "auto-hunt-heal-party-spells"));
+  EXPECT_EQ(d.healPartySpellIds, std::vector<int64_t>{9034});
+  autoHuntSetPriority({}, d.healSpellId, d.selfHealFallbackSpellIds);
+  EXPECT_FALSE(rowOf(autoHuntRows(d, false), "auto-hunt-heal-threshold"));
+}
+
+TEST(AutoHuntDialog, PriorityListsEditMainAndFallbacksTogether) {
+  AutoHuntSettings d;
+  d.areaSpellId = 9003;
+  d.areaFallbackSpellIds = {9004, 9005};
+  auto list = autoHuntPriority(d.areaSpellId, d.areaFallbackSpellIds);
+  EXPECT_EQ(list, (std::vector<int64_t>{9003, 9004, 9005}));
+  autoHuntSetPriority(autoHuntRemoveAt(list, 0), d.areaSpellId, d.areaFallbackSpellIds);
+  EXPECT_EQ(d.areaSpellId, 9004);
+  EXPECT_EQ(d.areaFallbackSpellIds, std::vector<int64_t>{9005});
+  EXPECT_EQ(autoHuntMoveUp({1, 2, 3}, 2), (std::vector<int64_t>{1, 3, 2}));
+  EXPECT_EQ(autoHuntMoveUp({1, 2, 3}, 0), (std::vector<int64_t>{1, 2, 3}));
+  EXPECT_EQ(autoHuntRemoveAt({1}, 5), std::vector<int64_t>{1});
+  autoHuntSetPriority({}, d.areaSpellId, d.areaFallbackSpellIds);
+  EXPECT_FALSE(d.areaSpellId);
+  // The caps: no drop-down at 5 (10 for keep-active) or with everything chosen.
+  EXPECT_TRUE(autoHuntAddable({1, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 6}, kAutoHuntPriorityCap).empty());
+  EXPECT_TRUE(autoHuntAddable({1, 2}, {2, 1}, kAutoHuntPriorityCap).empty());
+  EXPECT_EQ(autoHuntAddable({1, 2, 3, 4, 5}, {1, 6, 7}, kAutoHuntKeepActiveCap), (std::vector<int64_t>{6, 7}));
+}
+
+TEST(AutoHuntDialog, OfferedListsFollowTheirRules) {
+  auto o = autoHuntOfferedSpells({9035, 9034, 9036, 9037, 9059, 9991},
+                                 [](int64_t id) { return id == 9991; });
+  EXPECT_EQ(o.healing, (std::vector<int64_t>{9035, 9991}));
+  EXPECT_EQ(o.partyHealing, (std::vector<int64_t>{9035, 9034}));
+  EXPECT_EQ(o.keepActive, (std::vector<int64_t>{9035, 9036, 9991}));
+  EXPECT_TRUE(autoHuntOfferedSpells({}, nullptr).healing.empty());
+}
+
+TEST(AutoHuntToggle, FirstTapOpensSetupAndOnlySaveStarts) {
+  engine::VirtualExecutor ex;
+  for (bool saves : {true, false}) {
+    SCOPED_TRACE(saves);
+    std::vector<std::string> log;
+    bool prompted = false;
+    AutoHuntTogglePort port;
+    port.running = [] { return false; };
+    port.start = [&] { log.push_back("start"); };
+    port.stop = [&] { log.push_back("stop"); };
+    port.takeFirstSetupPrompt = [&] {
+      bool first = !prompted;
+      prompted = true;
+      return engine::Future<bool>::value(first);
+    };
+    port.openSettings = [&] {
+      log.push_back("dialog");
+      return engine::Future<std::optional<AutoHuntSettings>>::value(saves ? std::optional(AutoHuntSettings{})
+                                                                           : std::nullopt);
+    };
+    port.mounted = [] { return true; };
+    autoHuntToggleTap(port);
+    ex.runUntilIdle();
+    EXPECT_EQ(log, saves ? (std::vector<std::string>{"dialog", "start"}) : std::vector<std::string>{"dialog"});
+    log.clear();
+    autoHuntToggleTap(port);  // the prompt is not offered again
+    ex.runUntilIdle();
+    EXPECT_EQ(log, std::vector<std::string>{"start"});
+    log.clear();
+    autoHuntToggleLongPress(port);
+    ex.runUntilIdle();
+    EXPECT_EQ(log, std::vector<std::string>{"dialog"});  // never starts or stops
+    port.running = [] { return true; };
+    log.clear();
+    autoHuntToggleLongPress(port);
+    autoHuntToggleTap(port);
+    ex.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"dialog", "stop"}));
+  }
+}
+
+TEST(LootFilterTexts, LaddersSummariesAndWands) {
+  EXPECT_EQ(lootFilterGroupSummary(0), "Every group is picked up");
+  EXPECT_EQ(lootFilterGroupSummary(4), "Group 4 and higher");
+  EXPECT_EQ(lootFilterTierSummary(0), "Every material is picked up");
+  EXPECT_EQ(lootFilterTierSummary(5), "Royal Steel and better");
+  EXPECT_EQ(lootFilterTierTooltip(7), "Emerald");
+  EXPECT_FALSE(lootFilterTierTooltip(0));
+  EXPECT_EQ(lootLadderLook(3, 4), LootLadderLook::excluded);
+  EXPECT_EQ(lootLadderLook(4, 4), LootLadderLook::selected);
+  EXPECT_EQ(lootLadderLook(5, 4), LootLadderLook::included);
+  LootFilterConfig f;
+  EXPECT_FALSE(lootFilterCanReset(f));
+  f = lootFilterWithWand(lootFilterWithWand(f, "fire", false), "death", false);
+  EXPECT_EQ(lootFilterWandSummary(f), "4 / 6 picked up");
+  EXPECT_FALSE(lootFilterPicksWand(f, "fire"));
+  EXPECT_TRUE(lootFilterCanReset(f));
+  EXPECT_EQ(lootFilterWithWand(lootFilterWithWand(f, "fire", true), "death", true), LootFilterConfig{});
+  EXPECT_EQ(lootFilterWithWand(f, "plasma", false), f);
+  EXPECT_FALSE(lootFilterTwoColumns(639));
+  EXPECT_TRUE(lootFilterTwoColumns(640));
+  EXPECT_EQ(lootFilterWandLabel("lightning"), "Lightning");
+}
+
+TEST(BindPopup, KeysBindOrAreLeftAlone) {
+  engine::VirtualExecutor ex;
+  DialogManaRow row;
+  ActionBarState bar;
+  for (int64_t i = 0; i < 10; ++i) bar.slots[size_t(i)] = 9001 + i;
+  EXPECT_EQ(hotbarPreferredSlot(bar), 0);  // all full, none selected
+  auto r = hotbarBindPopupKey(bar, 9050, keys::enter);
+  EXPECT_TRUE(r.handled && r.close);
+  EXPECT_EQ(bar.slots[0], 9050);
+  bar.selectSlot(4);
+  EXPECT_EQ(hotbarBindButtonLabel(bar), "Bind to 5");
+  EXPECT_EQ(hotbarPreferredSlot(bar), 4);
+
+  // A mana potion: E binds it, R is not handled, a digit goes to its potion slot too.
+  EXPECT_FALSE(hotbarBindPopupKey(bar, kDialogManaPotion, LogicalKey::character('r')).handled);
+  EXPECT_FALSE(bar.manaPotionItemId);
+  EXPECT_TRUE(hotbarBindPopupKey(bar, kDialogManaPotion, LogicalKey::character('e')).close);
+  EXPECT_EQ(bar.manaPotionItemId, kDialogManaPotion);
+  bar.manaPotionItemId.reset();
+  hotbarBindPopupKey(bar, kDialogManaPotion, LogicalKey::character('3'));
+  EXPECT_EQ(bar.manaPotionItemId, kDialogManaPotion);
+  EXPECT_EQ(bar.slots[2], 9003);
+
+  EXPECT_FALSE(hotbarBindPopupKey(bar, 9050, LogicalKey::character('x')).handled);
+  EXPECT_TRUE(hotbarBindPopupKey(bar, 9050, keys::escape).close);
+  EXPECT_EQ(hotbarBindPopupLongPress(bar, 9), "Cleared slot 0");
+  EXPECT_FALSE(bar.slots[9]);
+  EXPECT_EQ(hotbarBindPopupSize({500, 800}), (engine::ui::Size{468, 420}));
+  EXPECT_EQ(hotbarBindPopupHint(std::nullopt, true), "Tap a slot to bind");
+  EXPECT_EQ(hotbarBindPopupSize({1280, 720}), (engine::ui::Size{520, 380}));
+}
+
+TEST(Spellbook, BindsClearsMovesAndKnowsNothing) {
+  engine::VirtualExecutor ex;
+  ActionBarState bar;
+  SpellbookModel book{bar, {{9001, "Light Healing", true}, {9002, "Fire Bolt", false}, {9003, "Frost", false}}};
+  for (int64_t i = 0; i < 10; ++i) bar.slots[size_t(i)] = 9100 + i;
+  book.selectedId = 9002;
+  EXPECT_EQ(book.bindPreferred(), "Bound Fire Bolt to 1");
+  EXPECT_EQ(bar.slots[0], 9002);
+  bar.slots[6] = 9002;
+  EXPECT_EQ(book.boundSlot(9002), 0);  // the lowest of several
+  EXPECT_EQ(book.clearBinding(), "Cleared Fire Bolt from 1");
+  book.selectedId = 9003;
+  bar.selectSlot(4);
+  EXPECT_EQ(book.clearBinding(), "Cleared slot 5");  // whatever it held
+  EXPECT_FALSE(bar.slots[4]);
+  EXPECT_EQ(book.clearBinding(), "No hotkey bound for Frost");
+  EXPECT_EQ(book.moveSlot(2, 6), "Moved slot 3 to 7");
+  EXPECT_EQ(bar.slots[6], 9102);
+  EXPECT_FALSE(book.moveSlot(4, 6));  // an empty source
+  book.moveSelection(1);
+  EXPECT_EQ(book.selectedId, 9001);  // wraps
+  book.moveSelection(-1);
+  EXPECT_EQ(book.selectedId, 9003);
+  EXPECT_EQ(book.castSelected([](int64_t) { return std::optional<std::string>("Select a target first"); }, nullptr),
+            "Select a target first");
+  EXPECT_EQ(book.castSelected(nullptr, [](int64_t) -> bool { throw std::runtime_error("no character"); }),
+            "Could not cast Frost (error)");
+  book.selectedId = 9001;
+  EXPECT_EQ(book.castSelected(nullptr, [](int64_t) { return false; }), "Already at full health");
+
+  SpellbookModel empty{bar, {}};
+  EXPECT_EQ(spellbookKnownText(empty.visible.size()), "0 known");
+  EXPECT_EQ(empty.selected().id, 9001);
+  empty.moveSelection(1);
+  EXPECT_EQ(empty.selectedId, 9001);
+}
+
+TEST(Spellbook, TileHoldBindsAndTwoQuickTapsCast) {
+  engine::VirtualExecutor ex;
+  std::vector<std::string> log;
+  SpellTileGestures g;
+  g.onTap = [&] { log.push_back("tap"); };
+  g.onDoubleTap = [&] { log.push_back("double"); };
+  g.onHold = [&] { log.push_back("hold"); };
+  g.pointerDown(1);
+  ex.advanceMs(1000);
+  g.pointerUp(1);
+  EXPECT_EQ(log, std::vector<std::string>{"hold"});
+  log.clear();
+  g.pointerDown(1);
+  g.pointerDown(2);  // another finger is ignored
+  g.pointerUp(2);
+  g.pointerUp(1);
+  ex.advanceMs(279);
+  g.pointerDown(1);
+  g.pointerUp(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"tap", "double"}));
+  log.clear();
+  g.pointerDown(1);
+  g.pointerUp(1);
+  ex.advanceMs(281);
+  g.pointerDown(1);
+  g.pointerCancel(1);
+  EXPECT_EQ(log, std::vector<std::string>{"tap"});
+}
+
+TEST(ActionBarLayout, NarrowRowsFitOrScroll) {
+  auto a = actionBarRowLayout(500, 1);
+  EXPECT_TRUE(a.narrow);
+  EXPECT_FALSE(a.scrolls);
+  EXPECT_EQ(a.slotSize, 44);
+  auto b = actionBarRowLayout(380, 1);
+  EXPECT_TRUE(b.scrolls);
+  EXPECT_EQ(b.slotSize, 48);
+  auto c = actionBarRowLayout(640, 1);
+  EXPECT_FALSE(c.narrow);
+  EXPECT_EQ(c.slotHeight, 56);
+  EXPECT_NEAR(c.slotSize * 10 + 9 * 6, 640, 1e-9);
+}

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "components/ui/controls/controls_views.h"
+#include "imports/item_balance.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/painting.h"
+
+using namespace vorthune;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+namespace ui = engine::ui;
+
+namespace {
+
+std::filesystem::path controlsShotDir() {
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots" / "controls";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// A small square picture per id, coloured by the id, with a lighter corner.
+engine::gfx::Image controlsIcon(int64_t id) {
+  std::vector<uint8_t> px(16 * 16 * 4);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      uint8_t* p = &px[size_t((y * 16 + x) * 4)];
+      const bool corner = x < 6 && y < 6;
+      p[0] = uint8_t(60 + (id * 53) % 180 + (corner ? 15 : 0));
+      p[1] = uint8_t(60 + (id * 97) % 160);
+      p[2] = uint8_t(80 + (id * 31) % 150);
+      p[3] = 255;
+    }
+  return engine::gfx::Image::fromRgba(px, 16, 16);
+}
+
+// A bar with spells cooling, a bag and the facts the views read.
+struct ControlsWorld {
+  std::set<int64_t> cooling = {9002, 9004};
+  std::vector<ActionBarItem> bag = {{990288, "HealingItem", 3}, {990700, "Weapon", 1}};
+  std::vector<std::string> log;
+  ActionBarState bar;
+  ControlsWorld() : bar(barPorts()) {
+    for (int64_t i = 0; i < 6; ++i) bar.slots[size_t(i)] = 9001 + i;
+    bar.slots[6] = 990288;
+    bar.slots[7] = 990700;
+    bar.slots[8] = 990701;  // no longer owned
+    ItemBalanceEntry e;
+    e.id = 990288;
+    e.kind = ItemKind::healing;
+    e.healHp = 40;
+    ItemBalanceData::byId().set(e.id, e);
+  }
+  ~ControlsWorld() { ItemBalanceData::byId().erase(990288); }
+  ActionBarPorts barPorts() {
+    ActionBarPorts p;
+    p.characterBound = [] { return true; };
+    p.bag = [this] { return bag; };
+    p.spellKnown = [](int64_t) { return true; };
+    p.cast = [this](int64_t id) {
+      log.push_back("cast " + std::to_string(id));
+      return true;
+    };
+    p.isOnCooldown = [this](int64_t id) { return cooling.count(id) > 0; };
+    p.useInventoryItem = [this](int64_t i) {
+      log.push_back("use " + std::to_string(i));
+      return true;
+    };
+    return p;
+  }
+  ControlsPort controls() {
+    ControlsPort c;
+    c.bar = &bar;
+    c.facts.spellName = [](int64_t id) { return "Spell " + std::to_string(id); };
+    c.facts.spellDescription = [](int64_t) { return std::string("Does something useful."); };
+    c.facts.spellKnown = [](int64_t) { return true; };
+    c.facts.cooldownRemaining = [this](int64_t id) { return cooling.count(id) ? 1.5 : 0.0; };
+    c.facts.cooldownTotal = [](int64_t) { return 6.0; };
+    c.facts.manaCost = [](int64_t id) { return double(id % 100) * 5; };
+    c.facts.mana = [] { return 20.0; };
+    c.facts.itemKind = [](int64_t id) { return id == 990288 ? std::string("healing") : std::string("weapon"); };
+    c.facts.itemName = [](int64_t id) { return id == 990288 ? std::string("Health Potion") : std::string(); };
+    c.iconImage = [](int64_t id) -> std::optional<engine::gfx::Image> { return controlsIcon(id); };
+    c.iconSourcePixels = [](int64_t) { return int64_t(16); };
+    c.hudScalePercent = [] { return 100.0; };
+    c.uiSound = [this](const std::string& s) { log.push_back(s); };
+    c.lootPull = [this] { log.push_back("pull"); };
+    c.presentLootFilter = [this] { log.push_back("filter"); };
+    return c;
+  }
+  ui::V host(ui::V child, ui::Color background = ui::Color(0xFF3A4A3A)) {
+    return ui::make<ui::Navigator>([child, background](ui::BuildContext&) { return ui::coloredBox(background, child); });
+  }
+};
+
+}  // namespace
+
+TEST(ControlsViews, BarAndGridMidCooldown) {
+  ControlsWorld w;
+  Tester t({1280, 720});
+  t.mount(w.host(ui::stack({ui::positioned({NAN, NAN, 0, 0, NAN, NAN}, ui::sizedBox(1280, 200, actionBar(w.controls()))),
+                            ui::positioned({20, 20, NAN, NAN, NAN, NAN}, actionBarGrid(w.controls(), 4, 48))},
+                           {.fit = ui::StackFit::expand})));
+  t.pump();
+  EXPECT_TRUE(t.exists(find::byKey("action-bar-slot-9")));
+  EXPECT_TRUE(t.exists(find::byKey("action-grid-slot-0")));
+  EXPECT_TRUE(t.exists(find::byKey("potion-hotkey-health")));
+  EXPECT_TRUE(t.exists(find::text("1.5")));  // a cooling spell's seconds
+  ASSERT_TRUE(t.screenshot((controlsShotDir() / "action_bar_and_grid.png").string()));
+  // A tap on the unowned item selects its slot instead of using it.
+  t.tap(find::byKey("action-bar-slot-8"));
+  EXPECT_EQ(w.bar.selectedSlot, 8);
+  w.log.clear();
+  t.tap(find::byKey("action-bar-slot-0"));
+  EXPECT_EQ(w.log, (std::vector<std::string>{"cast 9001", "ui/click"}));
+}
+
+TEST(ControlsViews, NarrowBarSlotSizes) {
+  struct Case {
+    double width;
+    double slot;
+  };
+  for (const Case& c : {Case{500 + 20, 44}, Case{380 + 20, 48}}) {
+    ControlsWorld w;
+    Tester t({c.width, 300});
+    t.mount(w.host(actionBar(w.controls(), {.framed = true, .showPullLoot = false})));
+    t.pump();
+    EXPECT_DOUBLE_EQ(t.rectOf(find::byKey("action-bar-slot-0")).width(), c.slot) << c.width;
+  }
+}
+
+TEST(ControlsViews, BindPopupTakesKeysAndLongPress) {
+  ControlsWorld w;
+  Tester t({1280, 720});
+  bool closed = false;
+  t.mount(w.host(hotbarBindPopupBody(w.controls(), 9050, "Fire Wave", "A spell", [&] { closed = true; })));
+  t.pump();
+  ASSERT_TRUE(t.screenshot((controlsShotDir() / "bind_popup.png").string()));
+  t.longPress(find::byKey("bind-popup-slot-9"));
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Cleared slot 0")));
+  EXPECT_FALSE(closed);
+  t.sendKey(0xff0d);  // Enter: the first empty slot (the tenth, just cleared)
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(w.bar.slots[9], 9050);
+}
+
+TEST(ControlsViews, SpellbookDragsSlotsAndHoldsBind) {
+  ControlsWorld w;
+  Tester t({1280, 720});
+  SpellbookPort sp;
+  sp.controls = w.controls();
+  sp.visibleSpells = [] {
+    return std::vector<SpellbookSpell>{{9001, "Light Healing", true}, {9002, "Fire Bolt", false}, {9003, "Frost", false}};
+  };
+  sp.cast = [&](int64_t id) {
+    w.log.push_back("book cast " + std::to_string(id));
+    return true;
+  };
+  sp.description = [](int64_t) { return std::string("A spell of the book."); };
+  sp.manaCost = [](int64_t id) { return id % 100 * 5; };
+  t.mount(w.host(spellbookPanel(sp)));
+  t.pump();
+  ASSERT_TRUE(t.screenshot((controlsShotDir() / "spellbook.png").string()));
+  t.drag(find::byKey("spellbook-slot-2"), t.centerOf(find::byKey("spellbook-slot-6")) - t.centerOf(find::byKey("spellbook-slot-2")));
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Moved slot 3 to 7")));
+  EXPECT_EQ(w.bar.slots[6], 9003);
+  // A 1 s hold on an entry binds it without casting.
+  const auto at = t.centerOf(find::byKey("spellbook-spell-9003"));
+  w.log.clear();
+  t.pointerDown(at);
+  t.pump(engine::milliseconds(1000));
+  t.pointerUp(at);
+  t.pump();
+  EXPECT_TRUE(t.exists(find::textContaining("Bound Frost to")));
+  for (const auto& l : w.log) EXPECT_EQ(l.find("cast"), std::string::npos) << l;
+  // Digits bind while the book is open.
+  t.sendKey('4');
+  t.pump();
+  EXPECT_EQ(w.bar.slots[3], 9003);
+}
+
+TEST(ControlsViews, LootFilterColumnsAndReset) {
+  for (double width : {600.0, 1280.0}) {
+    ControlsWorld w;
+    Tester t({width, 720});
+    LootFilterConfig stored;
+    stored.minGroup = 4;
+    stored.excludedWandElements = {"fire", "death"};
+    std::optional<LootFilterConfig> changed;
+    t.mount(w.host(lootFilterPanel(stored, [&](const LootFilterConfig& c) { changed = c; }, [] {})));
+    t.pump();
+    EXPECT_TRUE(t.exists(find::byKey(width < 700 ? "loot-filter-one-column" : "loot-filter-two-columns")));
+    EXPECT_TRUE(t.exists(find::text("Group 4 and higher")));
+    EXPECT_TRUE(t.exists(find::text("4 / 6 picked up")));
+    ASSERT_TRUE(t.screenshot((controlsShotDir() / (width < 700 ? "loot_filter_one_column.png" : "loot_filter_two_columns.png")).string()));
+    t.tap(find::byKey("loot-filter-group-4"));  // the selected step does nothing
+    EXPECT_FALSE(changed);
+    t.tap(find::byKey("loot-filter-wand-fire"));
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(lootFilterPicksWand(*changed, "fire"));
+  }
+}
+
+TEST(ControlsViews, AutoHuntPanelDraftAndSave) {
+  ControlsWorld w;
+  Tester t({1280, 900});
+  std::optional<AutoHuntSettings> saved;
+  bool exp = false;
+  AutoHuntPanelPort p;
+  p.offered.healing = {9001};
+  p.offered.damage = {9002, 9003};
+  p.spellName = [](int64_t id) { return id == 9001 ? std::string("Light Healing") : std::string(); };
+  p.initial.areaSpellId = 9002;
+  p.initial.areaFallbackSpellIds = {9077};  // no longer offered
+  p.onShowExpPerHour = [&](bool v) { exp = v; };
+  p.onSave = [&](const AutoHuntSettings& s) { saved = s; };
+  p.onClose = [] {};
+  t.mount(w.host(autoHuntSettingsPanel(p)));
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Unavailable spell")));
+  EXPECT_FALSE(t.exists(find::byKey("auto-hunt-heal-threshold")));
+  ASSERT_TRUE(t.screenshot((controlsShotDir() / "auto_hunt_dialog.png").string()));
+  t.scrollAt(t.centerOf(find::byKey("auto-hunt-range")), 5000);  // Save sits at the foot
+  t.pump();
+  t.tap(find::byKey("auto-hunt-save"));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->areaFallbackSpellIds, std::vector<int64_t>{9077});  // saved unchanged
+  EXPECT_FALSE(exp);
+}
+
+TEST(ControlsViews, TouchHudBothWaysAndTheEditor) {
+  for (bool portrait : {false, true}) {
+    SCOPED_TRACE(portrait);
+    ControlsWorld w;
+    // All of these outlive the tree, which calls them as it goes.
+    ui::ValueNotifier<bool> editing(false);
+    HudLayoutOffsets stored;
+    int writes = 0;
+    std::vector<std::pair<int64_t, int64_t>> walks;
+    TouchPort tp;
+    tp.controls = w.controls();
+    tp.setJoystickDirection = [&](int64_t x, int64_t y) { walks.push_back({x, y}); };
+    tp.hotkeySpacing = [] { return int64_t(2); };
+    tp.hudLayout = [&] { return stored; };
+    tp.setHudLayout = [&](const HudLayoutOffsets& v) {
+      if (v == stored) return;
+      stored = v;
+      ++writes;
+    };
+    tp.editing = &editing;
+    Tester t(portrait ? ui::Size{720, 1280} : ui::Size{1280, 720});
+    t.mount(w.host(mobileHudControls(tp), ui::Color(0xFF2E3B2C)));
+    t.pump();
+    EXPECT_EQ(t.exists(find::byKey("mobile-arc-slot-0")), portrait);
+    EXPECT_EQ(t.exists(find::byKey("mobile-action-bar")), !portrait);
+    ASSERT_TRUE(t.screenshot((controlsShotDir() / (portrait ? "touch_hud_portrait.png" : "touch_hud_landscape.png")).string()));
+
+    // The joystick: a drag down-right at 44 degrees walks diagonally.
+    const auto stick = t.centerOf(find::byKey("mobile-joystick"));
+    t.pointerDown(stick);
+    t.pointerMove({stick.x + 30 * std::cos(44 * M_PI / 180), stick.y + 30 * std::sin(44 * M_PI / 180)});
+    t.pointerUp({stick.x, stick.y});
+    t.pump();
+    ASSERT_GE(walks.size(), 3u);
+    EXPECT_EQ(walks[1], (std::pair<int64_t, int64_t>{1, 1}));
+    EXPECT_EQ(walks.back(), (std::pair<int64_t, int64_t>{0, 0}));
+
+    // The editor: Done without a move writes nothing; a drag stops mid-screen; Cancel restores.
+    editing.setValue(true);
+    t.pump();
+    ASSERT_TRUE(t.exists(find::byKey("hud-layout-done")));
+    if (!portrait) {
+      ASSERT_TRUE(t.screenshot((controlsShotDir() / "hud_layout_editor.png").string()));
+    }
+    t.tap(find::byKey("hud-layout-done"));
+    t.pump();
+    EXPECT_EQ(writes, 0);
+    EXPECT_FALSE(editing.value());
+    editing.setValue(true);
+    t.pump();
+    const ui::Size screen = portrait ? ui::Size{720, 1280} : ui::Size{1280, 720};
+    t.drag(find::byKey("hud-layout-handle-walk"), {screen.width, -screen.height}, 12);
+    t.pump();
+    const ui::Rect moved = t.rectOf(find::byKey("hud-layout-handle-walk"));
+    EXPECT_NEAR(moved.right, screen.width / 2, 0.5);
+    EXPECT_NEAR(moved.top, 0.2 * screen.height, 0.5);
+    t.tap(find::byKey("hud-layout-cancel"));
+    t.pump();
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(stored.offsets().empty());
+    // Reset touches only the orientation in view.
+    stored = stored.withOffset(HudControl::walk, {5, -5}, !portrait).withOffset(HudControl::walk, {5, -5}, portrait);
+    editing.setValue(true);
+    t.pump();
+    t.tap(find::byKey("hud-layout-reset"));
+    t.tap(find::byKey("hud-layout-done"));
+    t.pump();
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(stored.of(HudControl::walk, portrait), (HudOffset{}));
+    EXPECT_EQ(stored.of(HudControl::walk, !portrait), (HudOffset{5, -5}));
+  }
+}
