@@ -171,13 +171,13 @@ TEST(EquipmentNumbersTest, BootsSpeedFollowsTierAndEnhance) {
 TEST(EquipmentNumbersTest, DamageAddsAmmunitionOnlyToRangedWeapons) {
   ItemCatalogueFixture catalogue;
   Equipment e;
-  e.slots[1] = weapon(kBow, false, true);
-  EXPECT_EQ(e.equippedDamage(), 10);
+  e.slots[1] = weapon(kBow, false, true);  // the catalogue's damage 6
+  EXPECT_EQ(e.equippedDamage(), 6);
   e.slots[6] = item(kArrow, 10);
-  EXPECT_EQ(e.equippedDamage(), 13);
+  EXPECT_EQ(e.equippedDamage(), 9) << "the arrows' damage bonus 3";
   e.slots[1] = weapon(kSword);
   e.slots[3] = weapon(kSwordB);
-  EXPECT_EQ(e.equippedDamage(), 20);
+  EXPECT_EQ(e.equippedDamage(), 18) << "both hands: 10 and 8";
   EXPECT_EQ(e.dualWieldDisplay().first, e.at(3).get());
 }
 

@@ -14,6 +14,7 @@
 #include "components/ui/inventory/inventory_rules.h"
 #include "platform/testing/tester.h"
 #include "sim/items/item_ports.h"
+#include "sim/protocol/intents.h"
 
 namespace vorthune::items_test {
 namespace {
@@ -92,10 +93,10 @@ std::vector<std::string> labels(const std::vector<ItemDetailAction>& a) {
 
 TEST(ItemDetailsActionsTest, ActionsByItemAndPlace) {
   ItemCatalogueFixture catalogue;
-  ItemPorts::current().isChartItem = [](int64_t id) { return id == kShardStack; };
+  items::ItemPorts::current().isChartItem = [](int64_t id) { return id == kShardStack; };
   ItemDetailCallbacks all;
   all.onUnequip = all.onGemHint = all.onUse = all.onEquip = all.onBind = all.onDrop = [] {};
-  all.isChart = ItemPorts::current().isChartItem;
+  all.isChart = items::ItemPorts::current().isChartItem;
   ItemDetailCallbacks noUse = all;
   noUse.onUse = nullptr;
   struct Case {
@@ -116,7 +117,7 @@ TEST(ItemDetailsActionsTest, ActionsByItemAndPlace) {
       {"the tome reads", item(EquipmentStateManager::kUnlearningTomeClassId), false, &all, {"Read", "Bind", "Drop"}},
   };
   for (const auto& c : cases) EXPECT_EQ(labels(itemDetailsActions(*c.item, c.equipped, *c.cb)), c.want) << c.name;
-  ItemPorts::current().isChartItem = nullptr;
+  items::ItemPorts::current().isChartItem = nullptr;
 }
 
 // ---- slots and drops -------------------------------------------------------------------------
@@ -124,7 +125,7 @@ TEST(ItemDetailsActionsTest, ActionsByItemAndPlace) {
 TEST(SlotFitTest, IdleForTheHeldItemAndGemsNeedATarget) {
   ItemCatalogueFixture catalogue;
   Equipment e;
-  auto blade = weapon(kRuneBlade);
+  auto blade = weapon(kSheetSword);
   e.slots[1] = blade;
   ItemPtr scroll = item(kEnhanceScroll);
   EXPECT_EQ(equipSlotFit(e, 1, blade.get(), nullptr), EquipSlotFit::idle);
@@ -141,7 +142,7 @@ TEST(SlotFitTest, IdleForTheHeldItemAndGemsNeedATarget) {
 TEST(DropAcceptanceTest, GemsFromTheBagOnlyAndNeverOntoItself) {
   ItemCatalogueFixture catalogue;
   Equipment e;
-  auto blade = weapon(kRuneBlade);
+  auto blade = weapon(kSheetSword);
   e.slots[1] = blade;
   ItemPtr scroll = item(kEnhanceScroll);
   using S = InventorySource;
@@ -152,8 +153,8 @@ TEST(DropAcceptanceTest, GemsFromTheBagOnlyAndNeverOntoItself) {
     bool accepted;
   };
   const Case cases[] = {
-      {"gem from the bag onto the worn blade", {scroll, 0, S::inventory}, {S::equipment, 1, blade}, true},
-      {"gem from a container onto the blade", {scroll, 0, S::transfer}, {S::equipment, 1, blade}, false},
+      {"gem from the bag onto the worn sword", {scroll, 0, S::inventory}, {S::equipment, 1, blade}, true},
+      {"gem from a container onto the sword", {scroll, 0, S::transfer}, {S::equipment, 1, blade}, false},
       {"a cell onto itself", {scroll, 0, S::inventory}, {S::inventory, 0, scroll}, false},
       {"a sword onto the necklace slot", {weapon(kSword), 2, S::inventory}, {S::equipment, 0, nullptr}, false},
       {"a sword onto a free bag place", {weapon(kSword), 2, S::inventory}, {S::inventory, 7, nullptr}, true},
@@ -165,7 +166,7 @@ TEST(DropAcceptanceTest, GemsFromTheBagOnlyAndNeverOntoItself) {
 
 TEST(DropAcceptanceTest, ADropWhoseCellChangedDoesNothing) {
   ItemCatalogueFixture catalogue;
-  Inventory bag;
+  vorthune::Inventory bag;
   Equipment e;
   ItemPtr arrows = item(kArrow, 5);
   bag.addItem(arrows);
@@ -195,7 +196,7 @@ struct PanelFixture : ItemCatalogueFixture {
     hero.gear.slots[2] = item(kMediumChest);
     hero.gear.slots[6] = item(kArrow, 80);
     hero.gear.slots[10] = item(kBoots, 1, 4);
-    hero.bag.addItem(weapon(kRuneBlade));
+    hero.bag.addItem(weapon(kSheetSword));
     hero.bag.addItem(item(kPotion, 12));
     hero.bag.addItem(item(kRing, 1, 3));
     hero.bag.addItem(item(kBlessedGem, 2));
@@ -203,13 +204,12 @@ struct PanelFixture : ItemCatalogueFixture {
     manager.ports.banner = [this](const std::string& s, std::chrono::milliseconds) { banners.push_back(s); };
   }
   void mount(bool mobile = false) {
-    Inventory::Options o;
+    inventory_ui::Inventory::Options o;
     o.onClose = [this] { ++closed; };
     o.mobileScheme = mobile;
-    t.mount(engine::ui::make<Inventory>(manager, o));
+    t.mount(engine::ui::make<inventory_ui::Inventory>(manager, o));
     t.pump();
   }
-  Tester t;
   ClientFloorRuntime runtime{{1, "m"}};
   LightSources sfx;
   std::unique_ptr<GameMap> map;
@@ -218,6 +218,7 @@ struct PanelFixture : ItemCatalogueFixture {
   EquipmentStateManager manager;
   std::vector<std::string> banners;
   int closed = 0;
+  Tester t;  // last: the mounted panel goes before the manager it listens to
 };
 
 TEST(InventoryPanelTest, DesktopShowsGearBagAndStats) {
@@ -293,14 +294,22 @@ TEST(InventoryPanelTest, TapsGoThroughTheManager) {
   std::vector<SimIntentPtr> sent;
   f.world->intentSubmitter = [&](std::shared_ptr<const SimIntent> i) { sent.push_back(std::move(i)); };
   f.mount();
-  f.t.tap(find::byKey("bag-slot-0"));  // the rune blade: equip
+  f.t.tap(find::byKey("bag-slot-0"));  // the sheet sword: equip
+  f.t.pump(engine::milliseconds(400));  // past the double-tap window
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(intentAs<EquipItemIntent>(*sent[0]));
   EXPECT_EQ(f.hero.bag.len(), 4) << "the panel waits for the simulation";
-  // Arm the gem, then tap the worn chest: the gem goes to the simulation.
+  // Tap the gem (its card opens), dismiss the card over the world, then tap
+  // the worn chest: the gem stays armed and goes to the simulation.
   f.t.tap(find::byKey("bag-slot-3"));
-  f.t.pump();
+  f.t.pump(engine::milliseconds(400));
+  ASSERT_TRUE(f.t.exists(find::byKey("item-details-card")));
+  f.t.tapAt({4, 4});
+  f.t.pump(engine::milliseconds(400));
+  EXPECT_FALSE(f.t.exists(find::byKey("item-details-card")));
+  EXPECT_TRUE(f.t.exists(find::text("Drag gem onto weapon, armor or unique necklace, or tap target")));
   f.t.tap(find::byKey("gear-slot-2"));
+  f.t.pump(engine::milliseconds(400));
   ASSERT_EQ(sent.size(), 2u);
   const auto* e = intentAs<EnhanceItemIntent>(*sent[1]);
   ASSERT_TRUE(e);

@@ -11,7 +11,7 @@
 namespace vorthune::items_test {
 
 enum : int64_t {
-  kSword = 7101, kSwordB = 7102, kAxe2h = 7103, kBow = 7104, kRuneBlade = 7105,
+  kSword = 7101, kSwordB = 7102, kAxe2h = 7103, kBow = 7104, kSheetSword = 7105,
   kHeavyChest = 7201, kMediumChest = 7202, kLightChest = 7203, kPlainChest = 7204, kHelmet = 7205, kBoots = 7206,
   kRing = 7301, kExpCharm = 7302, kSpeedRing = 7303, kNecklace = 7304, kWings = 7305,
   kPotion = 7401, kArrow = 7402, kBolt = 7403, kRune = 7404,
@@ -28,7 +28,7 @@ struct ItemCatalogueFixture {
       {"id":7102,"name":"Short Sword","kind":"weapon","damage":8},
       {"id":7103,"name":"Great Axe","kind":"weapon","damage":20},
       {"id":7104,"name":"Bow","kind":"weapon","damage":6,"usesAmmo":true},
-      {"id":7105,"name":"Rune Blade","kind":"weapon","damage":12,"supportsEnhanceOnly":true},
+      {"id":7105,"name":"Sheet Sword","kind":"weapon","damage":12,"group":0,"weaponSheetRow":0,"weaponSheetCol":0},
       {"id":7201,"name":"Plate","kind":"armor","armorSubclass":"heavy","armor":7,"unique":true},
       {"id":7202,"name":"Mail","kind":"armor","armorSubclass":"armor","armor":7,"unique":true},
       {"id":7203,"name":"Robe","kind":"armor","armorSubclass":"light","armor":12},

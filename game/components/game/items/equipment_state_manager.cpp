@@ -1,6 +1,7 @@
 #include "components/game/items/equipment_state_manager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
@@ -20,21 +21,49 @@ EquipmentStateManager& equipmentStateManager() {
 
 // ---- binding --------------------------------------------------------------------------------
 
-void EquipmentStateManager::initState(WorldManager& worldManager, BridgeCharacter& character) {
+namespace {
+
+class BridgeInventoryHolder final : public InventoryHolder {
+ public:
+  explicit BridgeInventoryHolder(BridgeCharacter& c) : _c(c) {}
+  Inventory& inventory() override { return _c.inventory(); }
+  Equipment& equipment() override { return _c.equipment(); }
+  std::optional<std::string> hunterClassId() const override { return _c.hunterClassId(); }
+  void onEquipmentChange() override { _c.onEquipmentChange(); }
+  double worldX() const override { return _c.worldX(); }
+  double worldY() const override { return _c.worldY(); }
+  int64_t gold() const override { return _c.gold(); }
+
+ private:
+  BridgeCharacter& _c;
+};
+
+}  // namespace
+
+void EquipmentStateManager::initState(WorldManager& worldManager, InventoryHolder& character) {
   _worldManager = &worldManager;
   _character = &character;
+  if (_bridgeHolder && _bridgeHolder.get() != &character) _bridgeHolder.reset();
   worldReady.setValue(true);
   notifyUI();
 }
 
+void EquipmentStateManager::initState(WorldManager& worldManager, BridgeCharacter& character) {
+  auto holder = std::make_unique<BridgeInventoryHolder>(character);
+  InventoryHolder& h = *holder;
+  _bridgeHolder = std::move(holder);
+  initState(worldManager, h);
+}
+
 void EquipmentStateManager::clear() {
   _character = nullptr;
+  _bridgeHolder.reset();
   _worldManager = nullptr;
   worldReady.setValue(false);
   notifyUI();
 }
 
-BridgeCharacter& EquipmentStateManager::character() const {
+InventoryHolder& EquipmentStateManager::character() const {
   if (!_character) throw std::logic_error("EquipmentStateManager.character used before world init");
   return *_character;
 }
@@ -69,16 +98,27 @@ std::string EquipmentStateManager::actingActorId() const {
 
 EquipWearer EquipmentStateManager::wearer() const { return EquipWearer{character().hunterClassId()}; }
 
-// Placing straight onto the tile under the character would push out an item
-// already lying there: the first free tile nearby (that tile first) wins.
-void EquipmentStateManager::putOnGroundUnder(const ItemPtr& item) { putNearby(item); }
+// The first free loot tile near the character (its own tile first); the
+// tile under it only while nothing lies there, since a second item there
+// would push the first one out of the world.
+bool EquipmentStateManager::placeOnGround(const ItemPtr& item) {
+  if (!item) return false;
+  InventoryHolder& c = character();
+  WorldManager& w = worldManager();
+  const engine::e2d::Vector2 at{c.worldX(), c.worldY()};
+  if (w.putItemNearby(item, at)) return true;
+  const auto tileX = static_cast<int64_t>(std::floor(at.x / 16)), tileY = static_cast<int64_t>(std::floor(at.y / 16));
+  if (w.hasItemObjectAt(tileX, tileY)) return false;
+  w.putItemOnGround(item, at);
+  return true;
+}
 
-void EquipmentStateManager::putNearby(const ItemPtr& item) {
-  if (!item) return;
-  BridgeCharacter& c = character();
-  item->onGround = true;
-  if (!worldManager().putItemNearby(item, {c.worldX(), c.worldY()}))
-    worldManager().putItemOnGround(item, {c.worldX(), c.worldY()});
+// An item leaving the gear that neither the bag nor the ground takes stays
+// in the bag beyond its capacity: it is never lost.
+void EquipmentStateManager::putOnGroundUnder(const ItemPtr& item) {
+  if (!item || placeOnGround(item)) return;
+  item->onGround = false;
+  character().inventory().items.push_back(item);
 }
 
 void EquipmentStateManager::showBanner(const std::string& text, std::chrono::milliseconds d) const {
@@ -125,16 +165,17 @@ void EquipmentStateManager::dropInventoryItem(int64_t position, std::optional<in
     dropped = ItemFactory::create(item->classId, true, o);
     if (!dropped) return;
     dropped->materialTier = item->materialTier;
+    if (!placeOnGround(dropped)) return;
     item->setCount(item->count() - amount);
   } else {
-    bag.removeItemAt(position);
+    if (!placeOnGround(dropped)) return;
+    bag.removeItemAt(bag.indexOf(item.get()));
   }
-  putNearby(dropped);
   notifyUI();
 }
 
 bool EquipmentStateManager::equipInventoryItem(int64_t position) {
-  BridgeCharacter& c = character();
+  InventoryHolder& c = character();
   ItemPtr item = c.inventory().at(position);
   if (!item) return false;
   if (hasHook()) {
@@ -156,7 +197,7 @@ bool EquipmentStateManager::equipInventoryItem(int64_t position) {
 }
 
 void EquipmentStateManager::moveFromInventoryToEquipment(int64_t position, int64_t slot) {
-  BridgeCharacter& c = character();
+  InventoryHolder& c = character();
   Inventory& bag = c.inventory();
   Equipment& gear = c.equipment();
   ItemPtr item = bag.at(position);
@@ -199,7 +240,7 @@ void EquipmentStateManager::moveFromInventoryToEquipment(int64_t position, int64
 }
 
 bool EquipmentStateManager::unequipEquipmentItem(int64_t slot) {
-  BridgeCharacter& c = character();
+  InventoryHolder& c = character();
   if (!c.equipment().at(slot)) return false;
   if (hasHook()) {
     UnequipItemIntent i;
@@ -216,7 +257,7 @@ bool EquipmentStateManager::unequipEquipmentItem(int64_t slot) {
 }
 
 void EquipmentStateManager::moveFromEquipmentToInventory(int64_t slot, int64_t position) {
-  BridgeCharacter& c = character();
+  InventoryHolder& c = character();
   if (hasHook()) {
     if (!c.equipment().at(slot)) return;
     UnequipItemIntent i;
@@ -232,7 +273,7 @@ void EquipmentStateManager::moveFromEquipmentToInventory(int64_t slot, int64_t p
 }
 
 void EquipmentStateManager::moveEquipmentItem(int64_t from, int64_t to) {
-  BridgeCharacter& c = character();
+  InventoryHolder& c = character();
   if (hasHook()) {
     MoveEquipmentIntent i;
     i.actorId = actingActorId();
@@ -248,7 +289,7 @@ void EquipmentStateManager::moveEquipmentItem(int64_t from, int64_t to) {
 }
 
 void EquipmentStateManager::moveInventoryItem(const ItemPtr& item, int64_t from, int64_t to) {
-  BridgeCharacter& c = character();
+  InventoryHolder& c = character();
   if (hasHook()) {
     ReorderInventoryIntent i;
     i.actorId = actingActorId();
@@ -261,7 +302,7 @@ void EquipmentStateManager::moveInventoryItem(const ItemPtr& item, int64_t from,
 }
 
 void EquipmentStateManager::dropEquipmentItem(int64_t slot) {
-  BridgeCharacter& c = character();
+  InventoryHolder& c = character();
   ItemPtr item = c.equipment().at(slot);
   if (!item) return;
   if (hasHook()) {
@@ -273,9 +314,9 @@ void EquipmentStateManager::dropEquipmentItem(int64_t slot) {
     submit(makeIntent(std::move(i)));
     return;
   }
+  if (!placeOnGround(item)) return;  // no room on the ground: it stays worn
   c.equipment().removeItem(slot);
   c.onEquipmentChange();
-  putNearby(item);
   notifyUI();
 }
 
@@ -287,7 +328,7 @@ bool EquipmentStateManager::arenaBlocksPotions() const {
 }
 
 bool EquipmentStateManager::useInventoryItem(int64_t position) {
-  BridgeCharacter& c = character();
+  InventoryHolder& c = character();
   Inventory& bag = c.inventory();
   ItemPtr item = bag.at(position);
   if (!item) return false;
@@ -380,7 +421,7 @@ bool EquipmentStateManager::readUnlearningTome() {
 }
 
 EnhanceGemUseResult EquipmentStateManager::useEnhanceGemOnItem(const ItemPtr& target, int64_t gemPosition) {
-  BridgeCharacter& c = character();
+  InventoryHolder& c = character();
   Inventory& bag = c.inventory();
   ItemPtr gem = bag.at(gemPosition);
   if (!gem || !target || !EnhanceGemRules::isGem(*gem)) return EnhanceGemUseResult::notApplicable;
@@ -457,7 +498,7 @@ bool EquipmentStateManager::tryFeedPetDrop(const ItemPtr& dragged, int64_t dragg
     return true;
   }
   if (!hasHook()) return true;
-  BridgeCharacter& c = character();
+  InventoryHolder& c = character();
   const int64_t inBag = c.inventory().indexOf(target.get());
   const bool worn = c.equipment().at(Equipment::kPetSlot).get() == target.get();
   if (inBag < 0 && !worn) return true;

@@ -21,6 +21,20 @@ namespace vorthune {
 class BridgeCharacter;
 class WorldManager;
 
+// What the manager needs of the local character: its bag and gear, its
+// class for the armour weight rule, its place for drops and its gold.
+class InventoryHolder {
+ public:
+  virtual ~InventoryHolder() = default;
+  virtual Inventory& inventory() = 0;
+  virtual Equipment& equipment() = 0;
+  virtual std::optional<std::string> hunterClassId() const = 0;
+  virtual void onEquipmentChange() = 0;
+  virtual double worldX() const = 0;
+  virtual double worldY() const = 0;
+  virtual int64_t gold() const = 0;
+};
+
 // Where an item cell belongs.
 enum class InventorySource { inventory, equipment, stash, transfer };
 
@@ -56,9 +70,11 @@ class EquipmentStateManager {
   EquipmentStateManager(const EquipmentStateManager&) = delete;
   EquipmentStateManager& operator=(const EquipmentStateManager&) = delete;
 
+  void initState(WorldManager& worldManager, InventoryHolder& character);
+  // The world's character as the simulation bridge sees it.
   void initState(WorldManager& worldManager, BridgeCharacter& character);
   void clear();
-  BridgeCharacter& character() const;
+  InventoryHolder& character() const;
   WorldManager& worldManager() const;
   bool bound() const { return _character && _worldManager; }
   Ports ports;
@@ -98,15 +114,16 @@ class EquipmentStateManager {
   void submit(const SimIntentPtr& intent) const;
   std::string actingActorId() const;
   EquipWearer wearer() const;
+  bool placeOnGround(const ItemPtr& item);
   void putOnGroundUnder(const ItemPtr& item);
-  void putNearby(const ItemPtr& item);
   void showBanner(const std::string& text, std::chrono::milliseconds d = std::chrono::milliseconds(3000)) const;
   std::chrono::microseconds nowMicros() const;
   bool learnForgeRecipe(int64_t position, const Item& item);
   bool readHeartbornChart(const Item& item);
   bool readUnlearningTome();
 
-  BridgeCharacter* _character = nullptr;
+  InventoryHolder* _character = nullptr;
+  std::unique_ptr<InventoryHolder> _bridgeHolder;
   WorldManager* _worldManager = nullptr;
   std::optional<std::chrono::microseconds> _lastTomePromptAt;
 };

@@ -6,6 +6,7 @@
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
+#include "sim/protocol/sim_event_payloads.h"
 
 namespace vorthune {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "components/game/items/weapon.h"
-#include "components/game/sim/bridge_ports.h"
 #include "components/ui/game_ui_theme.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/notifier_builder.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
 #include "sim/items/item_row.h"
 
@@ -119,7 +119,7 @@ V InventoryPanel::build(BuildContext&) const {
                         sizedBox(l.width, l.height,
                                  decoratedBox(frame, clipRRect(12, column({headerBox, rule, expanded(self.body)},
                                                                           FlexOptions{MainAxisAlignment::start,
-                                                                                      CrossAxisAlignment::stretch})))))));
+                                                                                      CrossAxisAlignment::stretch}))))));
   });
 }
 
@@ -175,14 +175,16 @@ class InventoryState : public ViewState<Inventory> {
 
   V build(BuildContext&) override {
     EquipmentStateManager& m = *view().manager;
-    BridgeCharacter& c = m.character();
+    InventoryHolder& c = m.character();
     _summary = EquipmentSummary::of(c.equipment());  // once per change, not per frame
     const Inventory::Options& o = view().options;
     if (o.view == InventoryView::gear) return gearSection(c, true);
     if (o.view == InventoryView::backpack) return bagSection(c, true, std::nullopt);
     InventoryPanel frame;
     frame.title = "Backpack";
-    frame.subtitle = std::to_string(c.inventory().len()) + " / " + std::to_string(c.inventory().capacity);
+    frame.subtitle = armedGem(c) && !_selection->showDetails
+                         ? std::string("Drag gem onto weapon, armor or unique necklace, or tap target")
+                         : std::to_string(c.inventory().len()) + " / " + std::to_string(c.inventory().capacity);
     frame.onClose = o.onClose;
     frame.mobileScheme = o.mobileScheme;
     const bool mobile = o.mobileScheme;
@@ -247,7 +249,7 @@ class InventoryState : public ViewState<Inventory> {
     return decoratedBox(d, face);
   }
 
-  V bagCell(BridgeCharacter& c, int64_t i) {
+  V bagCell(InventoryHolder& c, int64_t i) {
     ItemPtr item = c.inventory().at(i);
     const bool selected = _selection->is(InventorySource::inventory, i);
     V face = item ? itemFace(*item, false) : nullptr;
@@ -259,7 +261,7 @@ class InventoryState : public ViewState<Inventory> {
                  gestureDetector(cellBox(face, selected, unique), std::move(g), HitBehavior::opaque));
   }
 
-  V gearCell(BridgeCharacter& c, int64_t slot) {
+  V gearCell(InventoryHolder& c, int64_t slot) {
     Equipment& e = c.equipment();
     ItemPtr item = e.at(slot);
     const bool selected = _selection->is(InventorySource::equipment, slot);
@@ -286,14 +288,14 @@ class InventoryState : public ViewState<Inventory> {
                  gestureDetector(cellBox(face, selected, unique, fit), std::move(g), HitBehavior::opaque));
   }
 
-  ItemPtr armedGem(BridgeCharacter& c) {
+  ItemPtr armedGem(InventoryHolder& c) {
     if (_selection->source != InventorySource::inventory || !_selection->index) return nullptr;
     ItemPtr i = c.inventory().at(*_selection->index);
     return i && EnhanceGemRules::isGem(*i) ? i : nullptr;
   }
 
   // ---- sections
-  V gearSection(BridgeCharacter& c, bool compact) {
+  V gearSection(InventoryHolder& c, bool compact) {
     std::vector<V> rows;
     for (int r = 0; r < 5; ++r) {
       std::vector<V> cells;
@@ -313,7 +315,7 @@ class InventoryState : public ViewState<Inventory> {
                                 nullptr, compact ? 6 : 10, compact);
   }
 
-  V goldCell(BridgeCharacter& c) {
+  V goldCell(InventoryHolder& c) {
     return keyed("gear-gold-cell", center(column({icon("coin", 18, Color(kAccentGold)),
                                                   oneLine(std::to_string(c.gold()), panelText(11, kAccentGold, 700))},
                                                  FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
@@ -355,8 +357,8 @@ class InventoryState : public ViewState<Inventory> {
     return sizedBox(NAN, 22, row(std::move(tabs), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center}));
   }
 
-  V bagSection(BridgeCharacter& c, bool compact, std::optional<int> columns) {
-    Inventory& bag = c.inventory();
+  V bagSection(InventoryHolder& c, bool compact, std::optional<int> columns) {
+    vorthune::Inventory& bag = c.inventory();
     const std::vector<int64_t> shown = itemCategorySlots(
         _category,
         [&bag](int64_t i) -> std::optional<ItemCategory> {
@@ -386,7 +388,7 @@ class InventoryState : public ViewState<Inventory> {
   }
 
   // ---- details
-  V detailsPopup(BridgeCharacter& c) {
+  V detailsPopup(InventoryHolder& c) {
     if (!_selection->showDetails || !_selection->source || !_selection->index) return nullptr;
     const bool equipped = *_selection->source == InventorySource::equipment;
     const int64_t index = *_selection->index;
@@ -482,7 +484,7 @@ class InventoryState : public ViewState<Inventory> {
     barrier.color = Color(0xB3000000);
     return stack({positionedFill(keyed("item-details-barrier",
                                        gestureDetector(decoratedBox(barrier),
-                                                       GestureCallbacks{.onTap = [sel] { sel->clear(); }},
+                                                       GestureCallbacks{.onTap = [this] { dismissDetails(); }},
                                                        HitBehavior::opaque))),
                   center(keyed("item-details-card",
                                gestureDetector(sizedBox(520, NAN, decoratedBox(card, padding(EdgeInsets::all(20), body))),
@@ -552,6 +554,16 @@ class InventoryState : public ViewState<Inventory> {
       case EnhanceGemUseResult::invalidTarget: banner("Could not enhance item"); return;
       default: _selection->clear(); return;
     }
+  }
+
+  // With a gem armed only the card goes, so the next tap can pick its target.
+  void dismissDetails() {
+    if (armedGem(view().manager->character())) {
+      _selection->showDetails = false;
+      _selection->notifyListeners();
+      return;
+    }
+    _selection->clear();
   }
 
   void showDetailsOf(InventorySource s, int64_t i) {
