@@ -4,14 +4,10 @@
 
 #include <boost/json.hpp>
 
-#include "assets/tile_set.h"
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
-#include "components/game/map/client_floor_runtime.h"
-#include "components/game/map/game_map.h"
-#include "components/game/map/world_manager.h"
 #include "platform/runtime/executor.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
@@ -28,15 +24,9 @@ struct WornCharacter : bridge_test::FakeCharacter {
 };
 
 // A 12 by 12 open floor, a character on it and a manager bound to both.
-struct ManagerFixture : ItemCatalogueFixture {
+struct ManagerFixture : ItemCatalogueFixture, OpenFloorFixture {
   ManagerFixture() {
-    LayerMap l;
-    for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(12, 12));
-    map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
-    runtime.materializeFromCached(CachedFloorMap(12, 12, l), nullptr, map->tileSet(),
-                                  std::make_shared<const TileCollision>());
-    map->bindRuntime(runtime);
-    world = std::make_unique<WorldManager>(*map, &sfx);
+    buildFloor();
     hero.bag.capacity = 25;
     hero.x = hero.y = 5 * 16;
     manager.initState(*world, hero);
@@ -55,10 +45,6 @@ struct ManagerFixture : ItemCatalogueFixture {
   }
 
   engine::VirtualExecutor ex;
-  ClientFloorRuntime runtime{{1, "m"}};
-  LightSources sfx;
-  std::unique_ptr<GameMap> map;
-  std::unique_ptr<WorldManager> world;
   WornCharacter hero;
   EquipmentStateManager manager;
   std::vector<SimIntentPtr> sent;

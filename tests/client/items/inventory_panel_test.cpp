@@ -4,12 +4,8 @@
 
 #include <filesystem>
 
-#include "assets/tile_set.h"
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
-#include "components/game/map/client_floor_runtime.h"
-#include "components/game/map/game_map.h"
-#include "components/game/map/world_manager.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/inventory/inventory_rules.h"
 #include "platform/testing/tester.h"
@@ -178,18 +174,12 @@ TEST(DropAcceptanceTest, ADropWhoseCellChangedDoesNothing) {
 
 // ---- the panel ------------------------------------------------------------------------------
 
-struct PanelFixture : ItemCatalogueFixture {
+struct PanelFixture : ItemCatalogueFixture, OpenFloorFixture {
   struct Hero : bridge_test::FakeCharacter {
     void onEquipmentChange() override {}
   };
   explicit PanelFixture(engine::ui::Size size = {1280, 720}) : t(size) {
-    LayerMap l;
-    for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(12, 12));
-    map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
-    runtime.materializeFromCached(CachedFloorMap(12, 12, l), nullptr, map->tileSet(),
-                                  std::make_shared<const TileCollision>());
-    map->bindRuntime(runtime);
-    world = std::make_unique<WorldManager>(*map, &sfx);
+    buildFloor();
     hero.bag.capacity = 25;
     hero.goldCount = 1234;
     hero.gear.slots[1] = weapon(kAxe2h, true);
@@ -210,10 +200,6 @@ struct PanelFixture : ItemCatalogueFixture {
     t.mount(engine::ui::make<inventory_ui::Inventory>(manager, o));
     t.pump();
   }
-  ClientFloorRuntime runtime{{1, "m"}};
-  LightSources sfx;
-  std::unique_ptr<GameMap> map;
-  std::unique_ptr<WorldManager> world;
   Hero hero;
   EquipmentStateManager manager;
   std::vector<std::string> banners;

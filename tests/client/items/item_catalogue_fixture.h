@@ -4,7 +4,11 @@
 // gems, a pet with its food and a wing.
 #include <memory>
 
+#include "assets/tile_set.h"
 #include "components/game/items/item_factory.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/world_manager.h"
 #include "components/game/items/weapon.h"
 #include "imports/item_import.h"
 
@@ -53,6 +57,24 @@ struct ItemCatalogueFixture {
                                  false);
   }
   ~ItemCatalogueFixture() { ItemImport::reset(); }
+};
+
+// An open 12 by 12 floor and its world manager, built once the test's
+// executor exists.
+struct OpenFloorFixture {
+  void buildFloor() {
+    LayerMap l;
+    for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(12, 12));
+    map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
+    runtime.materializeFromCached(CachedFloorMap(12, 12, l), nullptr, map->tileSet(),
+                                  std::make_shared<const TileCollision>());
+    map->bindRuntime(runtime);
+    world = std::make_unique<WorldManager>(*map, &sfx);
+  }
+  ClientFloorRuntime runtime{{1, "m"}};
+  LightSources sfx;
+  std::unique_ptr<GameMap> map;
+  std::unique_ptr<WorldManager> world;
 };
 
 inline std::shared_ptr<Weapon> weapon(int64_t classId, bool twoHanded = false, bool usesAmmo = false) {

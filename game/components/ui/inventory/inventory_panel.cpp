@@ -91,13 +91,13 @@ V InventoryPanel::build(BuildContext&) const {
     const double h = std::isfinite(c.maxHeight) ? c.maxHeight : 720;
     const PanelFrameLayout l =
         panelFrameLayout(w, h, self.mobileScheme, self.width, self.height, self.subtitle.has_value());
-    std::vector<V> header{icon("shield", l.compact ? 18 : 22, Color(kAccentGold)), sizedBox(10, 0)};
-    header.push_back(flexible(oneLine(self.title, panelText(l.compact ? 16 : 22, kAccentGold, 700))));
+    std::vector<V> titles{oneLine(self.title, panelText(l.compact ? 16 : 22, kAccentGold, 700))};
     if (self.subtitle) {
-      header.push_back(sizedBox(10, 0));
-      header.push_back(flexible(oneLine(*self.subtitle, panelText(13, kMuted))));
+      titles.push_back(sizedBox(10, 0));
+      titles.push_back(flexible(oneLine(*self.subtitle, panelText(13, kMuted))));
     }
-    header.push_back(spacer());
+    std::vector<V> header{icon("shield", l.compact ? 18 : 22, Color(kAccentGold)), sizedBox(10, 0),
+                          expanded(row(std::move(titles)))};
     if (self.onClose) {
       ButtonOptions o;
       o.tooltip = "Close";
@@ -129,8 +129,7 @@ V inventorySectionCard(const std::string& title, V child, V trailing, double pad
   card.border = BorderSide{Color(kCardBorder), 1};
   card.borderRadius = 8;
   TextStyle ts = panelText(compact ? 12 : 13, 0xFFBFA268, 600);
-  ts.letterSpacing = 1.2;
-  std::vector<V> head{flexible(oneLine(title, ts))};
+  std::vector<V> head{expanded(oneLine(title, ts))};
   if (trailing) {
     head.push_back(sizedBox(8, 0));
     head.push_back(trailing);
@@ -462,8 +461,7 @@ class InventoryState : public ViewState<Inventory> {
     bw.spacing = bw.runSpacing = 8;
     bw.alignment = WrapAlignment::end;
     V body = column(
-        {row({icon("mosaic", 14, Color(kAccentGold)), sizedBox(8, 0), flexible(oneLine(kind, panelText(12, kParchment))),
-              spacer(),
+        {row({icon("mosaic", 14, Color(kAccentGold)), sizedBox(8, 0), expanded(oneLine(kind, panelText(12, kParchment))),
               keyed("item-details-close", iconButton("close", [sel] { sel->clear(); }, ButtonOptions{}))}),
          sizedBox(NAN, 1, coloredBox(Color(0x80A8885C))), sizedBox(0, 14),
          row({keyed("item-details-icon", sizedBox(104, 104, cellBox(padding(EdgeInsets::all(10),
