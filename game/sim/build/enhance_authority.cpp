@@ -79,27 +79,28 @@ SimEvents EnhanceAuthority::applyEnhanceItem(const EnhanceItemIntent& intent, He
   // The gem is one row, the target another: a stack cannot enhance itself.
   if (!target || targetBagIndex == gemIndex) return enhanceUnchanged(*a);
   HeadlessInventoryEntry& gem = a->inventory[static_cast<size_t>(gemIndex)];
-  // The client names the gem kind; the row must be that consumable, and the
-  // actor's own.
-  if (gem.count < 1 || gemKindOfClass(gem.itemClassId) != intent.gemKind ||
-      !UniqueItemRules::actorOwnsBinding(*a, gem)) {
+  // The rule follows the gem row found here, never the client's text: a
+  // request that names another gem than the row holds is stale or forged.
+  const std::optional<std::string> rowKind = gemKindOfClass(gem.itemClassId);
+  if (gem.count < 1 || !rowKind || *rowKind != intent.gemKind || !UniqueItemRules::actorOwnsBinding(*a, gem)) {
     return enhanceUnchanged(*a);
   }
+  const std::string& gemKind = *rowKind;
   if (!UniqueItemRules::actorOwnsBinding(*a, *target)) return enhanceUnchanged(*a);
   if (!acceptsEnhancement(target->itemClassId)) return enhanceUnchanged(*a);
   const ItemKind kind = ItemBalanceData::kindFor(target->itemClassId).value_or(ItemKind::generic);
 
   const int64_t before = weapon_upgrade::clampEnhance(target->enhanceLevel);
   weapon_upgrade::EnhanceRoll roll;
-  if (intent.gemKind == "soul") {
+  if (gemKind == "soul") {
     if (!weapon_upgrade::canApplyBlessedGem(before)) return enhanceUnchanged(*a);
     if (kind == ItemKind::weapon && !weaponAcceptsEnhancement(target->itemClassId)) return enhanceUnchanged(*a);
     roll = weapon_upgrade::rollBlessedGem(before, draw);
-  } else if (intent.gemKind == "blessed") {
+  } else if (gemKind == "blessed") {
     if (!weapon_upgrade::canApplySoulGem(before)) return enhanceUnchanged(*a);
     if (kind == ItemKind::weapon && !weaponAcceptsEnhancement(target->itemClassId)) return enhanceUnchanged(*a);
     roll = weapon_upgrade::rollJewelOfBless(before, draw);
-  } else if (intent.gemKind == "god") {
+  } else if (gemKind == "god") {
     const auto& supports = BuildForgePort::current().highForgeSupports;
     if (before > 19 || !supports || !supports(*target)) return enhanceUnchanged(*a);
     roll = {weapon_upgrade::clampEnhance(before + 1), true};
@@ -110,7 +111,7 @@ SimEvents EnhanceAuthority::applyEnhanceItem(const EnhanceItemIntent& intent, He
   target->enhanceLevel = roll.level;
   ItemEnhancedEvent e;
   e.actorId = a->id;
-  e.gemKind = intent.gemKind;
+  e.gemKind = gemKind;
   e.success = roll.success;
   e.itemClassId = target->itemClassId;
   e.itemInstanceId = target->itemInstanceId;

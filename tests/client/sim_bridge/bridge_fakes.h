@@ -215,6 +215,8 @@ struct FakeShownMap : BridgeShownMap {
   std::shared_ptr<MapLayer> itemsLayer() const override { return items; }
   std::shared_ptr<MapLayer> overlayLayer() const override { return overlay; }
   std::shared_ptr<MapLayer> obstaclesLayer() const override { return obstacles; }
+  std::set<std::pair<int64_t, int64_t>> stashTiles;
+  int64_t stashGidAt(int64_t x, int64_t y) const override { return stashTiles.count({x, y}) ? 1 : 0; }
 };
 
 struct FakeSession : BridgeSession {
@@ -256,7 +258,9 @@ struct FakeHud : BridgeHud {
   }
   void chat(const std::string& text) override { chats.push_back(text); }
   void playSounds(const std::vector<SimEventPtr>& events) override { sounds.push_back(events); }
+  std::vector<std::string> stashErrors;
   void stashUpdated(const SimEvent& e) override { stashUpdates.push_back(e.kind()); }
+  void stashError(const std::string& text) override { stashErrors.push_back(text); }
 };
 
 struct FakeGround : GroundItemsPort {

@@ -118,15 +118,70 @@ TEST(BridgeSubmit, MoveIntentComesBackAsItsEventsInTheSameCall) {
 
 TEST(BridgeSubmit, OpeningTheSoloStashAnswersItWithoutWritingTheSave) {
   SoloRig r;
+  r.map.stashTiles = {{5, 5}};
+  r.character.x = 6 * 16;
+  r.character.y = 5 * 16;
   r.b().tick(0.05);
-  r.b().submitAndApply(makeIntent(OpenStashIntent{{"local", 200, 5, 5}}));
+  r.b().submitAndApply(makeIntent(OpenStashIntent{{"local", 200, 5, 5, "stash-1-1"}}));
   ASSERT_EQ(r.hud.stashUpdates.size(), 1u);
+  EXPECT_EQ(r.hud.stashUpdates.back(), SimEventKind::stashUpdated);
   EXPECT_EQ(r.save.writes, 0);
   EXPECT_TRUE(r.b().soloStashSnapshot().has_value());
   r.session.isConnectedFlag = true;  // on a world server the solo stash is not touched
   r.session.id = "srv-1";
   r.b().submitAndApply(makeIntent(OpenStashIntent{{"srv-1", 200, 5, 5}}));
   EXPECT_EQ(r.hud.stashUpdates.size(), 1u);
+}
+
+// A stash request names its place and amounts itself: each is checked
+// against the local actor before the stash rules run.
+TEST(BridgeSubmit, StashRequestsAreCheckedAgainstTheActor) {
+  SoloRig r;
+  r.map.stashTiles = {{5, 5}};
+  r.character.x = 6 * 16;
+  r.character.y = 6 * 16;
+  r.character.goldCount = 40;
+  r.b().tick(0.05);
+  std::vector<std::string> errors;
+  struct Case {
+    const char* name;
+    SimIntentPtr intent;
+    std::optional<const char*> error;  // none: answered with the stash
+  };
+  const Case cases[] = {
+      {"at the stash", makeIntent(OpenStashIntent{{"local", 200, 5, 5, "a"}}), std::nullopt},
+      {"another floor", makeIntent(OpenStashIntent{{"local", 201, 5, 5, "b"}}), "wrongFloor"},
+      {"no stash there", makeIntent(OpenStashIntent{{"local", 200, 6, 5, "c"}}), "noStashTile"},
+      {"another actor's name changes nothing", makeIntent(OpenStashIntent{{"someone", 200, 5, 5, "d"}}),
+       std::nullopt},
+      {"more gold than carried", makeIntent(StashGoldDepositIntent{{"local", 200, 5, 5, "e"}, 41}), "insufficientGold"},
+      {"no gold at all", makeIntent(StashGoldDepositIntent{{"local", 200, 5, 5, "f"}, 0}), "invalidItem"},
+      {"gold the stash does not hold", makeIntent(StashGoldWithdrawIntent{{"local", 200, 5, 5, "g"}, 1}),
+       "insufficientGold"},
+  };
+  for (const auto& c : cases) {
+    r.hud.stashUpdates.clear();
+    r.hud.stashErrors.clear();
+    r.b().submitAndApply(c.intent);
+    if (c.error) {
+      ASSERT_EQ(r.hud.stashErrors.size(), 1u) << c.name;
+      EXPECT_EQ(r.hud.stashErrors.back(), *c.error) << c.name;
+    } else {
+      EXPECT_EQ(r.hud.stashUpdates, (std::vector<SimEventKind>{SimEventKind::stashUpdated})) << c.name;
+    }
+  }
+  // Walking away: the stash is out of reach.
+  r.character.x = 9 * 16;
+  r.b().tick(0.05);
+  r.hud.stashErrors.clear();
+  r.b().submitAndApply(makeIntent(OpenStashIntent{{"local", 200, 5, 5, "h"}}));
+  EXPECT_EQ(r.hud.stashErrors, (std::vector<std::string>{"notNearStash"}));
+  // A known request id is answered as before, not looked at again.
+  r.hud.stashErrors.clear();
+  r.hud.stashUpdates.clear();
+  r.b().submitAndApply(makeIntent(OpenStashIntent{{"local", 200, 5, 5, "a"}}));
+  EXPECT_EQ(r.hud.stashUpdates.size(), 1u);
+  EXPECT_TRUE(r.hud.stashErrors.empty());
 }
 
 // ---- the local actor and monster sync -------------------------------------------------

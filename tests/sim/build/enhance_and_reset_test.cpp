@@ -117,6 +117,38 @@ TEST_F(EnhanceTest, RefusalsChangeNothingAndAnswerTheUnchangedEquipment) {
   }
 }
 
+// The wire names swap: the scroll ("blessed") rolls the jewel-of-bless rule
+// (below +6, a failure keeps the level), the blessed gem ("soul") the
+// blessed-gem rule (below +9, a failure costs a level), the god jewel is a
+// sure +1 whatever the draw.
+TEST_F(EnhanceTest, EachGemRowRollsItsOwnRule) {
+  struct Case {
+    const char* name;
+    int64_t gem;
+    const char* kind;
+    int64_t before;
+    double draw;
+    int64_t after;
+    bool success;
+  } cases[] = {
+      {"scroll at +5 fails and keeps +5", 0, "blessed", 5, 0.9, 5, false},
+      {"scroll at +6 is refused", 0, "blessed", 6, 0.0, 6, false},
+      {"blessed gem at +6 fails to +5", 1, "soul", 6, 0.9, 5, false},
+      {"blessed gem at +8 may succeed", 1, "soul", 8, 0.0, 9, true},
+      {"god jewel with the worst draw", 2, "god", 3, 0.999, 4, true},
+  };
+  for (const Case& c : cases) {
+    HeadlessActor& a = geared();
+    a.equipment[2].enhanceLevel = c.before;
+    const auto e = eventsOf<ItemEnhancedEvent>(enhance(c.gem, c.kind, 2, c.draw));
+    EXPECT_EQ(a.equipment[2].enhanceLevel, c.after) << c.name;
+    if (c.before == c.after && !c.success && e.empty()) continue;  // refused outright
+    ASSERT_EQ(e.size(), 1u) << c.name;
+    EXPECT_EQ(e[0]->success, c.success) << c.name;
+    EXPECT_EQ(e[0]->gemKind, c.kind) << c.name;
+  }
+}
+
 TEST_F(EnhanceTest, ASheetWeaponTakesTheScroll) {
   HeadlessActor& a = geared();
   a.equipment[1] = item(105);

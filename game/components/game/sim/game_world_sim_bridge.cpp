@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/game/items/inventory_sync.h"
+#include "components/game/items/stash_state_manager.h"
 #include "components/game/items/weapon.h"
 #include "components/game/map/map_layer.h"
 #include "sim/protocol/events.h"
@@ -15,27 +17,6 @@ namespace vorthune {
 namespace {
 
 constexpr const char* kBridgeLocal = "local";
-
-// The authority's form of one client item.
-HeadlessInventoryEntry bridgeEntryFromItem(const Item& item) {
-  HeadlessInventoryEntry e;
-  e.itemInstanceId = item.instanceId;
-  e.itemClassId = item.classId;
-  e.count = item.count();
-  e.enhanceLevel = item.enhanceLevel;
-  e.materialTier = item.materialTier;
-  e.wearRemainingSeconds = item.wearRemainingSeconds;
-  if (const auto* w = dynamic_cast<const Weapon*>(&item); w && w->attackElement)
-    e.attackElement = std::string(damage_element::name(*w->attackElement));
-  e.appliedShardClassIds = item.appliedShardClassIds;
-  e.craft = item.craft();
-  return e;
-}
-
-void bridgeBackfillInstanceId(Item& item) {
-  if (item.instanceId && !item.instanceId->empty()) return;
-  item.instanceId = HeadlessInventoryEntry::instantiate(item.classId, {}).itemInstanceId;
-}
 
 }  // namespace
 
@@ -154,10 +135,26 @@ AccountStashSnapshot GameWorldSimBridge::soloStash() {
 void GameWorldSimBridge::submitSoloStash(const SimIntent& intent) {
   std::optional<LocalActorReadback> actor = _world.localActor();
   if (!actor) return;
+  // The request acts for the local actor whatever its actor field says; a
+  // request id already answered is answered again, never applied twice.
+  const auto& request = static_cast<const StashIntent&>(intent);
+  if (SimEventPtr kept = _stashGuard.replay(kBridgeLocal, request.requestId)) {
+    applyEvents({kept});
+    return;
+  }
   const AccountStashSnapshot current = soloStash();
+  const StashActorPlace place{actor->floorId, tileOfWorld(actor->worldX), tileOfWorld(actor->worldY)};
+  const int64_t shownFloor = currentFloorId();
+  const StashRequestGuard::StashGidAt stashGid = [this, shownFloor](int64_t floor, int64_t x, int64_t y) -> int64_t {
+    return floor == shownFloor && _ports.shownMap ? _ports.shownMap->stashGidAt(x, y) : 0;
+  };
+  const std::optional<StashResultCode> refusal =
+      StashRequestGuard::precheck(request, place, stashGid, actor->gold, stashGoldOf(current));
   SoloStashRules& rules = _ports.stashRules ? *_ports.stashRules : _neutralStash;
   const int64_t bagSize = _ports.character ? _ports.character->inventory().capacity : 25;
-  SoloStashRules::Candidate c = rules.apply(intent, actor->bag, current, bagSize, actor->gold);
+  SoloStashRules::Candidate c;
+  if (refusal) c.code = *refusal;
+  else c = rules.apply(intent, actor->bag, current, bagSize, actor->gold);
   SimEventPtr event;
   if (c.code == StashResultCode::ok) {
     boost::json::object stash = c.stash.object.object();
@@ -184,6 +181,7 @@ void GameWorldSimBridge::submitSoloStash(const SimIntent& intent) {
     err.code = c.code;
     event = makeEvent(std::move(err));
   }
+  _stashGuard.remember(kBridgeLocal, request.requestId, event);
   applyEvents({event});
 }
 
@@ -224,13 +222,13 @@ void GameWorldSimBridge::syncLocalActorFromCharacter() {
   v.storyFlags = c.storyFlags();
   Inventory& bag = c.inventory();
   Equipment& gear = c.equipment();
-  for (auto& i : bag.items)
-    if (i) bridgeBackfillInstanceId(*i);
-  for (auto& i : gear.slots)
-    if (i) bridgeBackfillInstanceId(*i);
+  // Bag first, then slots 0 to 11: the first holder of a repeated id keeps it.
+  std::vector<ItemPtr> held(bag.items.begin(), bag.items.end());
+  held.insert(held.end(), gear.slots.begin(), gear.slots.end());
+  backfillItemInstanceIds(held);
   v.bag.reserve(bag.items.size() + _refusedGrants.size());
   for (const auto& i : bag.items)
-    if (i) v.bag.push_back(bridgeEntryFromItem(*i));
+    if (i) v.bag.push_back(headlessInventoryEntryFromItem(*i));
   // A grant the client bag refused stays in the world's bag: the world holds
   // it until the bag takes it in, so it is never lost.
   std::erase_if(_refusedGrants, [&](const HeadlessInventoryEntry& g) {
@@ -239,7 +237,7 @@ void GameWorldSimBridge::syncLocalActorFromCharacter() {
   });
   for (const auto& g : _refusedGrants) v.bag.push_back(g);
   for (int64_t slot = 0; slot < Equipment::kSlotCount; ++slot)
-    if (ItemPtr i = gear.at(slot)) v.equipment[slot] = bridgeEntryFromItem(*i);
+    if (ItemPtr i = gear.at(slot)) v.equipment[slot] = headlessInventoryEntryFromItem(*i);
   _world.writeLocalActor(v);
 }
 

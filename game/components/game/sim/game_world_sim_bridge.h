@@ -20,6 +20,7 @@
 #include "components/game/sim/bridge_ports.h"
 #include "components/game/sim/bridge_ui_ports.h"
 #include "core/ordered_map.h"
+#include "sim/items/stash_request_guard.h"
 #include "sim/monsters/monster_world_records.h"
 #include "sim/step/solo_world_host.h"
 
@@ -232,6 +233,7 @@ class GameWorldSimBridge : public SoloClientView {
 
   Ports _ports;
   SoloStashRules _neutralStash;
+  StashRequestGuard _stashGuard;
   DeadRejectGuard _deadRejectGuard;
   ClientDynamicCollisionIndex _collisionIndex;
   SoloWorldHost _world;

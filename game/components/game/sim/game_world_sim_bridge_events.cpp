@@ -6,6 +6,7 @@
 
 #include "components/game/creatures/actor_damaged_crowd_control.h"
 #include "components/game/items/gold_pile.h"
+#include "components/game/items/inventory_sync.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
 #include "components/game/map/map_layer.h"
@@ -15,6 +16,7 @@
 #include "sim/combat/combat_timers.h"
 #include "sim/items/bag_rules.h"
 #include "sim/protocol/events.h"
+#include "sim/protocol/sim_event_payloads.h"
 
 namespace vorthune {
 
@@ -230,7 +232,7 @@ void GameWorldSimBridge::dispatch(const SimEvent& ev) {
     case StashErrorEvent::kKind: {
       const auto& e = static_cast<const StashErrorEvent&>(ev);
       if (isLocalActor(e.actorId) && _ports.hud)
-        _ports.hud->stashError(e.message.value_or("code " + std::to_string(static_cast<int>(e.code))));
+        _ports.hud->stashError(e.message.value_or(std::string(stashResultCodeName(e.code))));
       return;
     }
     case GroundLootSpawnedEvent::kKind:
@@ -481,35 +483,8 @@ std::vector<ItemPtr> GameWorldSimBridge::collectLocalItemReusePool() {
 }
 
 ItemPtr GameWorldSimBridge::resolveItemFromSnapshot(const HeadlessInventoryEntry& s, std::vector<ItemPtr>& pool) {
-  auto reuse = [&](std::vector<ItemPtr>::iterator it) {
-    ItemPtr item = *it;
-    pool.erase(it);
-    applyItemFieldsFromAuthoritySnapshot(*item, s.count, s.enhanceLevel, s.itemInstanceId, s.materialTier,
-                                         s.wearRemainingSeconds, s.appliedShardClassIds, s.craft);
-    return item;
-  };
-  std::string id = s.itemInstanceId.value_or("");
-  id.erase(0, id.find_first_not_of(" \t\n\r"));
-  id.erase(id.find_last_not_of(" \t\n\r") + 1);
-  if (!id.empty()) {
-    auto it = std::find_if(pool.begin(), pool.end(), [&](const ItemPtr& i) { return i->instanceId == id; });
-    if (it != pool.end() && (*it)->classId == s.itemClassId) return reuse(it);
-  } else {
-    auto it = std::find_if(pool.begin(), pool.end(), [&](const ItemPtr& i) {
-      return !i->instanceId && i->classId == s.itemClassId && i->enhanceLevel == s.enhanceLevel &&
-             i->materialTier == s.materialTier && i->appliedShardClassIds == s.appliedShardClassIds;
-    });
-    if (it != pool.end()) return reuse(it);
-  }
-  ItemFactory::Options o;
-  o.count = s.count;
-  o.enhanceLevel = s.enhanceLevel;
-  o.attackElement = eventsElementNamed(s.attackElement);
-  o.appliedShardClassIds = s.appliedShardClassIds;
-  ItemPtr item = ItemFactory::create(s.itemClassId, false, o);
-  applyItemFieldsFromAuthoritySnapshot(*item, s.count, s.enhanceLevel, s.itemInstanceId, s.materialTier,
-                                       s.wearRemainingSeconds, s.appliedShardClassIds, s.craft);
-  return item;
+  if (ItemPtr kept = takeReusableItem(pool, s)) return kept;
+  return itemFromInventorySnapshot(s);
 }
 
 void GameWorldSimBridge::applyEquipmentChanged(const EquipmentChangedEvent& e) {

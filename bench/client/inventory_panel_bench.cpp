@@ -1,0 +1,108 @@
+// The full bag panel at 1280x720, headless: 105 bag cells holding items
+// with icons, twelve gear slots, the stats row and the category tabs. One
+// benchmark rebuilds after one bag notification (the coalesced change of a
+// frame), one runs frames in which nothing changed and counts what they
+// allocate.
+#include <benchmark/benchmark.h>
+
+#include "assets/tile_set.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/item_factory.h"
+#include "components/game/items/weapon.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/world_manager.h"
+#include "components/ui/inventory/inventory_panel.h"
+#include "imports/item_import.h"
+#include "platform/testing/tester.h"
+
+int64_t benchAllocationCount();
+
+namespace {
+
+using namespace vorthune;
+using engine::testing::Tester;
+
+struct BenchHolder : InventoryHolder {
+  Inventory bag{105};
+  Equipment gear;
+  Inventory& inventory() override { return bag; }
+  Equipment& equipment() override { return gear; }
+  std::optional<std::string> hunterClassId() const override { return std::string("swordsman"); }
+  void onEquipmentChange() override {}
+  double worldX() const override { return 80; }
+  double worldY() const override { return 80; }
+  int64_t gold() const override { return 98765; }
+};
+
+struct PanelBench {
+  PanelBench() {
+    ItemImport::reset();
+    ItemImport::ingestJsonString(R"({"items":[
+      {"id":7101,"name":"Sword","kind":"weapon","damage":10},
+      {"id":7202,"name":"Mail","kind":"armor","armorSubclass":"armor","armor":7,"unique":true},
+      {"id":7206,"name":"Boots","kind":"boots","armorSubclass":"light","armor":1,"group":6,"speedBonus":1},
+      {"id":7301,"name":"Ring","kind":"ring","armor":1},
+      {"id":7401,"name":"Health Potion","kind":"healing","healHp":50},
+      {"id":7402,"name":"Arrow","kind":"ammo","damage":2,"stackSize":100}
+    ]})",
+                                 false);
+    LayerMap l;
+    for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(12, 12));
+    map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
+    runtime.materializeFromCached(CachedFloorMap(12, 12, l), nullptr, map->tileSet(),
+                                  std::make_shared<const TileCollision>());
+    map->bindRuntime(runtime);
+    world = std::make_unique<WorldManager>(*map, &sfx);
+    const int64_t kinds[] = {7101, 7301, 7401, 7402, 7202, 7206};
+    for (int i = 0; i < 105; ++i) {
+      const int64_t id = kinds[i % 6];
+      ItemPtr it = id == 7101 ? std::make_shared<Weapon>(id, 10, false, engine::e2d::Vector2{}, nullptr, Weapon::Options{})
+                              : ItemFactory::create(id, false, {.count = 1 + i % 3, .enhanceLevel = i % 4});
+      holder.bag.items.push_back(it);  // distinct rows, no merging
+    }
+    for (int64_t s : {2, 4, 5, 6, 10}) holder.gear.slots[size_t(s)] = ItemFactory::create(kinds[s % 6], false);
+    manager.initState(*world, holder);
+    inventory_ui::Inventory::Options o;
+    o.onClose = [] {};
+    t.mount(engine::ui::make<inventory_ui::Inventory>(manager, o));
+    t.pumpAndSettle();
+  }
+  ~PanelBench() { ItemImport::reset(); }
+  ClientFloorRuntime runtime{{1, "m"}};
+  LightSources sfx;
+  std::unique_ptr<GameMap> map;
+  std::unique_ptr<WorldManager> world;
+  BenchHolder holder;
+  EquipmentStateManager manager;
+  Tester t;  // last: the mounted panel goes before the manager it listens to
+};
+
+constexpr engine::Duration kFrame{16667};
+
+// A notification (one bag change) and the frame that rebuilds and paints.
+void BM_InventoryPanel(benchmark::State& state) {
+  PanelBench b;
+  for (auto _ : state) {
+    b.holder.bag.items[0]->setCount(b.holder.bag.items[0]->count() % 7 + 1);
+    b.manager.notifyUI();
+    b.t.pump(kFrame);  // the post-frame notification marks the panel
+    b.t.pump(kFrame);  // the rebuild and its paint
+  }
+}
+BENCHMARK(BM_InventoryPanel)->Unit(benchmark::kMillisecond);
+
+// Frames without a notification: nothing to rebuild.
+void BM_InventoryPanelIdleFrame(benchmark::State& state) {
+  PanelBench b;
+  int64_t frames = 0;
+  const int64_t before = benchAllocationCount();
+  for (auto _ : state) {
+    b.t.pump(kFrame);
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = frames ? double(benchAllocationCount() - before) / double(frames) : 0;
+}
+BENCHMARK(BM_InventoryPanelIdleFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,134 @@
+#pragma once
+// The one door of every panel to the local character's bag and gear. With an
+// intent hook (set in every mode once the world's replication is loaded) an
+// action becomes one intent and nothing changes here: the picture follows
+// the simulation's events. Without a hook the local models change directly.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "components/game/items/client_bag.h"
+#include "components/ui/inventory_notifier.h"
+#include "platform/runtime/future.h"
+#include "sim/protocol/intent.h"
+#include "utils/change_notifier.h"
+
+namespace vorthune {
+
+class BridgeCharacter;
+class WorldManager;
+
+// What the manager needs of the local character: its bag and gear, its
+// class for the armour weight rule, its place for drops and its gold.
+class InventoryHolder {
+ public:
+  virtual ~InventoryHolder() = default;
+  virtual Inventory& inventory() = 0;
+  virtual Equipment& equipment() = 0;
+  virtual std::optional<std::string> hunterClassId() const = 0;
+  virtual void onEquipmentChange() = 0;
+  virtual double worldX() const = 0;
+  virtual double worldY() const = 0;
+  virtual int64_t gold() const = 0;
+};
+
+// Where an item cell belongs.
+enum class InventorySource { inventory, equipment, stash, transfer };
+
+enum class EnhanceGemUseResult {
+  notApplicable, invalidTarget, submitted, soulGemSuccess, soulGemFailure, blessedSuccess, blessedFailure,
+  godGemSuccess,
+};
+
+class EquipmentStateManager {
+ public:
+  static constexpr int64_t kUnlearningTomeClassId = 11460;
+  static constexpr std::chrono::microseconds kTomeConfirmWindow{6'000'000};
+
+  // What the manager asks of the world beyond the character and the world
+  // manager; each may be empty.
+  struct Ports {
+    // The local actor id of the running session; empty or none gives "local".
+    std::function<std::optional<std::string>()> actorId;
+    std::function<std::chrono::microseconds()> now;  // monotonic; the steady clock when empty
+    std::function<void(const std::string& text, std::chrono::milliseconds duration)> banner;
+    std::function<bool()> arenaBlocksPotions;
+    std::function<bool(int64_t recipeClassId)> knowsForgeRecipe;
+    std::function<bool(int64_t classId)> isForgeRecipe;
+    std::function<bool(int64_t classId)> isHeartbornChart;
+    // The dungeon scroll hooks of the world: may open now, and the opening.
+    std::function<bool(const std::string& dungeonClassId)> canOpenInstanceFromScroll;
+    std::function<engine::Future<bool>(const std::string& dungeonClassId, bool toBoss)> openInstanceFromScroll;
+    // A random draw in [0, 1) for local gem uses.
+    std::function<double()> draw;
+  };
+
+  EquipmentStateManager() = default;
+  EquipmentStateManager(const EquipmentStateManager&) = delete;
+  EquipmentStateManager& operator=(const EquipmentStateManager&) = delete;
+
+  void initState(WorldManager& worldManager, InventoryHolder& character);
+  // The world's character as the simulation bridge sees it.
+  void initState(WorldManager& worldManager, BridgeCharacter& character);
+  void clear();
+  InventoryHolder& character() const;
+  WorldManager& worldManager() const;
+  bool bound() const { return _character && _worldManager; }
+  Ports ports;
+
+  void notifyUI();
+  void notifyVitals();
+  void notifyStatus();
+
+  ItemPtr getInventoryItem(int64_t position) const;
+  ItemPtr removeFromInventoryAt(int64_t position);
+  void dropInventoryItem(int64_t position, std::optional<int64_t> count = std::nullopt);
+  bool equipInventoryItem(int64_t position);
+  void moveFromInventoryToEquipment(int64_t position, int64_t slot);
+  bool unequipEquipmentItem(int64_t slot);
+  void moveFromEquipmentToInventory(int64_t slot, int64_t position);
+  void moveEquipmentItem(int64_t from, int64_t to);
+  void moveInventoryItem(const ItemPtr& item, int64_t from, int64_t to);
+  void dropEquipmentItem(int64_t slot);
+
+  // ---- using items
+  bool useInventoryItem(int64_t position);
+  bool arenaBlocksPotions() const;
+  EnhanceGemUseResult useEnhanceGemOnItem(const ItemPtr& target, int64_t gemPosition);
+  std::optional<EnhanceGemUseResult> tryEnhanceGemDrop(const ItemPtr& dragged, int64_t draggedPosition,
+                                                       InventorySource draggedSource, const ItemPtr& target,
+                                                       InventorySource targetSource, int64_t targetPosition);
+  static bool isPetFeedDrop(const ItemPtr& dragged, InventorySource draggedSource, const ItemPtr& target);
+  bool tryFeedPetDrop(const ItemPtr& dragged, int64_t draggedPosition, InventorySource draggedSource,
+                      const ItemPtr& target);
+
+  InventoryNotifier notifier, inventoryNotifier, vitalsNotifier, statusNotifier;
+  engine::ui::ValueNotifier<bool> worldReady{false};
+  std::function<void()> onCloseInventory;
+
+ private:
+  bool hasHook() const;
+  void submit(const SimIntentPtr& intent) const;
+  std::string actingActorId() const;
+  EquipWearer wearer() const;
+  bool placeOnGround(const ItemPtr& item);
+  void putOnGroundUnder(const ItemPtr& item);
+  void showBanner(const std::string& text, std::chrono::milliseconds d = std::chrono::milliseconds(3000)) const;
+  std::chrono::microseconds nowMicros() const;
+  bool learnForgeRecipe(int64_t position, const Item& item);
+  bool readHeartbornChart(const Item& item);
+  bool readUnlearningTome();
+
+  InventoryHolder* _character = nullptr;
+  std::unique_ptr<InventoryHolder> _bridgeHolder;
+  WorldManager* _worldManager = nullptr;
+  std::optional<std::chrono::microseconds> _lastTomePromptAt;
+};
+
+// The process-wide manager of the running game.
+EquipmentStateManager& equipmentStateManager();
+
+}  // namespace vorthune

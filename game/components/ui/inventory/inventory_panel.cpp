@@ -1,0 +1,588 @@
+#include "components/ui/inventory/inventory_panel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/items/weapon.h"
+#include "components/ui/game_ui_theme.h"
+#include "components/ui/item_icons.h"
+#include "components/ui/notifier_builder.h"
+#include "imports/item_import.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
+#include "platform/ui/text.h"
+#include "sim/items/item_row.h"
+
+namespace vorthune::inventory_ui {
+
+using namespace engine::ui;
+
+namespace {
+
+constexpr uint32_t kPanelFill = 0xFF17120E;
+constexpr uint32_t kHeaderFill = 0xFF0F0C09;
+constexpr uint32_t kCardFill = 0xFF1F1814;
+constexpr uint32_t kCardBorder = 0xFF6B5340;
+constexpr uint32_t kCellFill = 0xFF2A211A;
+constexpr uint32_t kCellBorder = 0xFF4A3A2C;
+constexpr uint32_t kMuted = 0xFF8A7A66;
+constexpr uint32_t kParchment = 0xFFC4B49A;
+constexpr uint32_t kUniqueFrame = 0xFFB83C73;
+
+TextStyle panelText(double size, uint32_t color, int weight = 400) {
+  TextStyle s;
+  s.fontSize = size;
+  s.color = Color(color);
+  s.fontWeight = weight;
+  return s;
+}
+
+V oneLine(std::string t, TextStyle s) {
+  TextOptions o;
+  o.style = std::move(s);
+  o.maxLines = 1;
+  o.overflow = TextOverflow::ellipsis;
+  o.softWrap = false;
+  return text(std::move(t), std::move(o));
+}
+
+const char* slotShortLabel(int64_t slot) {
+  static const char* kLabels[] = {"Neck", "Main", "Armor", "Off", "Ring", "Ring",
+                                  "Ammo", "Pet",  "Head",  "Legs", "Feet", "Wings"};
+  return slot >= 0 && slot < 12 ? kLabels[slot] : "";
+}
+
+// The 5 by 3 gear layout, -1 where no slot sits.
+constexpr int64_t kGearLayout[5][3] = {{-1, 11, -1}, {0, 8, 7}, {1, 2, 3}, {4, 9, 5}, {-1, 10, 6}};
+
+std::string countText(int64_t n) { return "x" + std::to_string(n); }
+
+}  // namespace
+
+// ---- selection ------------------------------------------------------------------------------
+
+void InventorySelection::clear() {
+  source.reset();
+  index.reset();
+  showDetails = false;
+  notifyListeners();
+}
+
+void InventorySelection::select(InventorySource s, int64_t i, bool open) {
+  if (open && !is(s, i)) {
+    source = s;
+    index = i;
+    showDetails = true;
+    notifyListeners();
+  } else {
+    clear();
+  }
+}
+
+// ---- frame and cards ------------------------------------------------------------------------
+
+V InventoryPanel::build(BuildContext&) const {
+  auto self = *this;
+  return layoutBuilder([self](BuildContext&, const Constraints& c) -> V {
+    const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 1280;
+    const double h = std::isfinite(c.maxHeight) ? c.maxHeight : 720;
+    const PanelFrameLayout l =
+        panelFrameLayout(w, h, self.mobileScheme, self.width, self.height, self.subtitle.has_value());
+    std::vector<V> titles{oneLine(self.title, panelText(l.compact ? 16 : 22, kAccentGold, 700))};
+    if (self.subtitle) {
+      titles.push_back(sizedBox(10, 0));
+      titles.push_back(flexible(oneLine(*self.subtitle, panelText(13, kMuted))));
+    }
+    std::vector<V> header{icon("shield", l.compact ? 18 : 22, Color(kAccentGold)), sizedBox(10, 0),
+                          expanded(row(std::move(titles)))};
+    if (self.onClose) {
+      ButtonOptions o;
+      o.tooltip = "Close";
+      o.semanticLabel = "Close";
+      header.push_back(keyed("inventory-close", iconButton("close", self.onClose, o)));
+    }
+    BoxDecoration band;
+    band.color = Color(kHeaderFill);
+    BoxDecoration frame;
+    frame.color = Color(kPanelFill);
+    frame.border = BorderSide{Color(kAccentGold), 1.5};
+    frame.borderRadius = 12;
+    frame.shadows = {BoxShadow{Color(0x99000000), {0, 6}, 18, 0}};
+    V headerBox = sizedBox(
+        NAN, l.headerHeight,
+        decoratedBox(band, padding(EdgeInsets::symmetric(l.compact ? 10 : 16, 0), row(std::move(header)))));
+    V rule = sizedBox(NAN, 1, coloredBox(Color(0x80D4A84B)));
+    return center(keyed("inventory-panel",
+                        sizedBox(l.width, l.height,
+                                 decoratedBox(frame, clipRRect(12, column({headerBox, rule, expanded(self.body)},
+                                                                          FlexOptions{MainAxisAlignment::start,
+                                                                                      CrossAxisAlignment::stretch}))))));
+  });
+}
+
+V inventorySectionCard(const std::string& title, V child, V trailing, double pad, bool compact) {
+  BoxDecoration card;
+  card.color = Color(kCardFill);
+  card.border = BorderSide{Color(kCardBorder), 1};
+  card.borderRadius = 8;
+  TextStyle ts = panelText(compact ? 12 : 13, 0xFFBFA268, 600);
+  std::vector<V> head{expanded(oneLine(title, ts))};
+  if (trailing) {
+    head.push_back(sizedBox(8, 0));
+    head.push_back(trailing);
+  }
+  return decoratedBox(
+      card, clipRRect(8, column({padding(EdgeInsets::symmetric(10, compact ? 4 : 7),
+                                         row(std::move(head), FlexOptions{MainAxisAlignment::spaceBetween})),
+                                 sizedBox(NAN, 1, coloredBox(Color(0x59D4A84B))),
+                                 expanded(padding(EdgeInsets::all(pad), child))},
+                                FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
+}
+
+V statChip(const std::string& key, const std::string& label, const std::string& value, bool accent, double width) {
+  BoxDecoration d;
+  d.color = Color(0xFF231B15);
+  d.border = BorderSide{Color(accent ? 0xB3D4A84B : kCardBorder), 1};
+  d.borderRadius = 6;
+  return keyed(key, sizedBox(width, 40,
+                             decoratedBox(d, padding(EdgeInsets::symmetric(8, 3),
+                                                     column({oneLine(label, panelText(10, kMuted)),
+                                                             oneLine(value, panelText(14, accent ? kAccentGold
+                                                                                                 : kParchment, 700))},
+                                                            FlexOptions{MainAxisAlignment::center,
+                                                                        CrossAxisAlignment::start})))));
+}
+
+// ---- the panel ------------------------------------------------------------------------------
+
+namespace {
+
+class InventoryState : public ViewState<Inventory> {
+ public:
+  void initState() override {
+    _selection = view().options.selection ? view().options.selection : &_ownSelection;
+    _listener = _selection->addListener([this] { setState(); });
+    _managerListener = view().manager->inventoryNotifier.addListener([this] { setState(); });
+  }
+  void dispose() override {
+    _selection->removeListener(_listener);
+    view().manager->inventoryNotifier.removeListener(_managerListener);
+  }
+
+  V build(BuildContext&) override {
+    EquipmentStateManager& m = *view().manager;
+    InventoryHolder& c = m.character();
+    _summary = EquipmentSummary::of(c.equipment());  // once per change, not per frame
+    const Inventory::Options& o = view().options;
+    if (o.view == InventoryView::gear) return gearSection(c, true);
+    if (o.view == InventoryView::backpack) return bagSection(c, true, std::nullopt);
+    InventoryPanel frame;
+    frame.title = "Backpack";
+    frame.subtitle = armedGem(c) && !_selection->showDetails
+                         ? std::string("Drag gem onto weapon, armor or unique necklace, or tap target")
+                         : std::to_string(c.inventory().len()) + " / " + std::to_string(c.inventory().capacity);
+    frame.onClose = o.onClose;
+    frame.mobileScheme = o.mobileScheme;
+    const bool mobile = o.mobileScheme;
+    frame.body = layoutBuilder([this, mobile, &c](BuildContext&, const Constraints& k) -> V {
+      const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 920;
+      if (usesPhoneLayout(w, mobile)) {
+        return keyed("inventory-phone-body",
+                     padding(EdgeInsets::all(8),
+                             column({sizedBox(NAN, std::min(300.0, k.maxHeight * 0.45), gearSection(c, true)),
+                                     sizedBox(0, 6), statsRow(true), sizedBox(0, 6),
+                                     expanded(bagSection(c, true, 5))},
+                                    FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
+      }
+      return keyed("inventory-desktop-body",
+                   padding(EdgeInsets::all(14),
+                           row({sizedBox(286, NAN,
+                                         column({expanded(gearSection(c, false)), sizedBox(0, 12), statsRow(false)},
+                                                FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})),
+                                sizedBox(12, 0), expanded(bagSection(c, false, 5))},
+                               FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
+    });
+    std::vector<V> layers;
+    BoxDecoration scrim;
+    scrim.color = Color(0xCC000000);
+    layers.push_back(positionedFill(
+        keyed("inventory-scrim", gestureDetector(decoratedBox(scrim), GestureCallbacks{.onTap = o.onClose},
+                                                 HitBehavior::opaque))));
+    layers.push_back(positionedFill(make<InventoryPanel>(frame)));
+    if (V card = detailsPopup(c)) layers.push_back(positionedFill(card));
+    return stack(std::move(layers));
+  }
+
+ private:
+  // ---- cells
+  V itemFace(const Item& item, bool equipped) {
+    std::vector<V> layers;
+    ItemIconOptions io;
+    io.enhanceLevel = item.enhanceLevel;
+    io.materialTier = item.materialTier;
+    io.unique = item.craft() ? std::optional<bool>(item.craft()->isUnique()) : std::nullopt;
+    io.animateGlow = false;
+    (void)equipped;
+    layers.push_back(positionedFill(padding(EdgeInsets::all(3), ItemSprites::icon(item.classId, io))));
+    if (item.enhanceLevel > 0)
+      layers.push_back(positioned(PositionedSpec{3, 2, NAN, NAN, NAN, NAN},
+                                  text("+" + std::to_string(item.enhanceLevel), panelText(10, kAccentGold, 800))));
+    if (item.count() > 1)
+      layers.push_back(positioned(PositionedSpec{NAN, NAN, 3, 2, NAN, NAN},
+                                  text(std::to_string(item.count()), panelText(11, 0xFFFFFFFF, 700))));
+    return stack(std::move(layers));
+  }
+
+  V cellBox(V face, bool selected, bool unique, EquipSlotFit fit = EquipSlotFit::idle) {
+    BoxDecoration d;
+    d.color = Color(kCellFill);
+    uint32_t border = unique ? kUniqueFrame : kCellBorder;
+    if (fit == EquipSlotFit::accepts) border = 0xFF6AF2B0;
+    if (fit == EquipSlotFit::rejects) border = 0xFFC45C5C;
+    if (selected) border = kAccentGold;
+    d.border = BorderSide{Color(border), selected || fit != EquipSlotFit::idle ? 2.0 : 1.0};
+    d.borderRadius = 6;
+    return decoratedBox(d, face);
+  }
+
+  V bagCell(InventoryHolder& c, int64_t i) {
+    ItemPtr item = c.inventory().at(i);
+    const bool selected = _selection->is(InventorySource::inventory, i);
+    V face = item ? itemFace(*item, false) : nullptr;
+    const bool unique = item && item->craft() && item->craft()->isUnique();
+    GestureCallbacks g;
+    g.onTap = [this, i] { onBagTap(i); };
+    g.onDoubleTap = [this, i] { showDetailsOf(InventorySource::inventory, i); };
+    return keyed("bag-slot-" + std::to_string(i),
+                 gestureDetector(cellBox(face, selected, unique), std::move(g), HitBehavior::opaque));
+  }
+
+  V gearCell(InventoryHolder& c, int64_t slot) {
+    Equipment& e = c.equipment();
+    ItemPtr item = e.at(slot);
+    const bool selected = _selection->is(InventorySource::equipment, slot);
+    V face;
+    if (item) {
+      face = itemFace(*item, true);
+    } else if (Weapon* blocker = twoHandedBlocker(e, slot)) {
+      ItemIconOptions io;
+      io.materialTier = blocker->materialTier;
+      face = stack({positionedFill(padding(EdgeInsets::all(6), opacity(0.28, ItemSprites::icon(blocker->classId, io)))),
+                    positioned(PositionedSpec{NAN, NAN, 3, 3, NAN, NAN},
+                               keyed("two-handed-tag", text("2H", panelText(9, kAccentGold, 700))))});
+    } else {
+      face = center(text(slotShortLabel(slot), panelText(10, kMuted)));
+    }
+    // The gem armed by a tap marks where it may go.
+    EquipSlotFit fit = EquipSlotFit::idle;
+    if (ItemPtr gem = armedGem(c)) fit = equipSlotFit(e, slot, gem.get(), nullptr);
+    GestureCallbacks g;
+    g.onTap = [this, slot] { onEquipmentTap(slot); };
+    g.onDoubleTap = [this, slot] { showDetailsOf(InventorySource::equipment, slot); };
+    const bool unique = item && item->craft() && item->craft()->isUnique();
+    return keyed("gear-slot-" + std::to_string(slot),
+                 gestureDetector(cellBox(face, selected, unique, fit), std::move(g), HitBehavior::opaque));
+  }
+
+  ItemPtr armedGem(InventoryHolder& c) {
+    if (_selection->source != InventorySource::inventory || !_selection->index) return nullptr;
+    ItemPtr i = c.inventory().at(*_selection->index);
+    return i && EnhanceGemRules::isGem(*i) ? i : nullptr;
+  }
+
+  // ---- sections
+  V gearSection(InventoryHolder& c, bool compact) {
+    std::vector<V> rows;
+    for (int r = 0; r < 5; ++r) {
+      std::vector<V> cells;
+      for (int col = 0; col < 3; ++col) {
+        const int64_t slot = kGearLayout[r][col];
+        V cell;
+        if (slot >= 0) cell = aspectRatio(1, gearCell(c, slot));
+        else if (r == 4 && col == 0) cell = goldCell(c);
+        cells.push_back(expanded(cell ? center(cell) : sizedBox(0, 0)));
+        if (col < 2) cells.push_back(sizedBox(compact ? 4 : 6, 0));
+      }
+      rows.push_back(expanded(row(std::move(cells), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
+      if (r < 4) rows.push_back(sizedBox(0, compact ? 4 : 6));
+    }
+    return inventorySectionCard("Gear", column(std::move(rows), FlexOptions{MainAxisAlignment::start,
+                                                                           CrossAxisAlignment::stretch}),
+                                nullptr, compact ? 6 : 10, compact);
+  }
+
+  V goldCell(InventoryHolder& c) {
+    return keyed("gear-gold-cell", center(column({icon("coin", 18, Color(kAccentGold)),
+                                                  oneLine(std::to_string(c.gold()), panelText(11, kAccentGold, 700))},
+                                                 FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
+                                                             MainAxisSize::min})));
+  }
+
+  V statsRow(bool compact) {
+    auto chip = [&](const char* key, const char* label, std::string value, bool accent) {
+      return expanded(statChip(std::string("stat-chip-") + key, label, std::move(value), accent, NAN));
+    };
+    char speed[32];
+    std::snprintf(speed, sizeof speed, "%+.1f", _summary.speedBonus);
+    V first = row({chip("damage", "Damage", std::to_string(_summary.damage), true), sizedBox(6, 0),
+                   chip("armor", "Armor", std::to_string(_summary.physicalArmor), false), sizedBox(6, 0),
+                   chip("resist", "Resist", std::to_string(_summary.elementalArmor), false)});
+    V second = row({chip("hp", "Vitality", "+" + std::to_string(_summary.maxHpBonus), false), sizedBox(6, 0),
+                    chip("mana", "Mana", "+" + std::to_string(_summary.maxManaBonus), false), sizedBox(6, 0),
+                    chip("speed", "Speed", speed, false)});
+    if (compact) return keyed("inventory-stats-row", sizedBox(NAN, 40, second));
+    return keyed("inventory-stats-row", sizedBox(NAN, 86, column({first, sizedBox(0, 6), second})));
+  }
+
+  V categoryTabs() {
+    std::vector<V> tabs;
+    for (ItemCategory cat : {ItemCategory::all, ItemCategory::weapons, ItemCategory::armor, ItemCategory::consumables,
+                             ItemCategory::materials}) {
+      const bool on = cat == _category;
+      BoxDecoration d;
+      d.color = Color(on ? 0x29D4A84B : 0x8C2A1F17);
+      d.border = BorderSide{Color(on ? 0xB3D4A84B : 0x805A4630), 1};
+      d.borderRadius = 4;
+      const std::string label = itemCategoryLabel(cat);
+      V inner = on ? oneLine(label, panelText(11, kAccentGold, 600)) : oneLine(label.substr(0, 1), panelText(11, kParchment));
+      tabs.push_back(keyed("item-category-tab-" + std::string(itemCategoryName(cat)),
+                           tapTarget(sizedBox(NAN, 22, decoratedBox(d, padding(EdgeInsets::symmetric(6, 3), inner))),
+                                     [this, cat] { setState([&] { _category = cat; }); }, 4)));
+      tabs.push_back(sizedBox(4, 0));
+    }
+    return sizedBox(NAN, 22, row(std::move(tabs), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center}));
+  }
+
+  V bagSection(InventoryHolder& c, bool compact, std::optional<int> columns) {
+    vorthune::Inventory& bag = c.inventory();
+    const std::vector<int64_t> shown = itemCategorySlots(
+        _category,
+        [&bag](int64_t i) -> std::optional<ItemCategory> {
+          ItemPtr it = bag.at(i);
+          return it ? std::optional<ItemCategory>(items::itemCategoryForClass(it->classId)) : std::nullopt;
+        },
+        std::max<int64_t>(bag.capacity, bag.len()));
+    const double spacing = compact ? 4 : 6;
+    V body;
+    if (shown.empty()) {
+      body = center(text(emptyCategoryText(_category), panelText(13, kMuted)));
+    } else {
+      std::vector<V> cells;
+      cells.reserve(shown.size());
+      for (int64_t i : shown) cells.push_back(bagCell(c, i));
+      GridOptions g;
+      g.columns = columns.value_or(compact ? 4 : 5);
+      g.mainSpacing = g.crossSpacing = spacing;
+      body = keyed("bag-grid", scrollView(grid(std::move(cells), g)));
+    }
+    V trailing = compact ? nullptr : oneLine("Double-click to use / equip", panelText(11, kMuted));
+    return inventorySectionCard(
+        "Backpack",
+        column({categoryTabs(), sizedBox(0, spacing), expanded(body)},
+               FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch}),
+        trailing, compact ? 6 : 12, compact);
+  }
+
+  // ---- details
+  V detailsPopup(InventoryHolder& c) {
+    if (!_selection->showDetails || !_selection->source || !_selection->index) return nullptr;
+    const bool equipped = *_selection->source == InventorySource::equipment;
+    const int64_t index = *_selection->index;
+    ItemPtr item = equipped ? c.equipment().at(index) : c.inventory().at(index);
+    if (!item) return nullptr;
+    ItemDetailCallbacks cb;
+    EquipmentStateManager* m = view().manager;
+    InventorySelection* sel = _selection;
+    cb.onUnequip = [m, sel, index] {
+      if (m->unequipEquipmentItem(index)) sel->clear();
+    };
+    cb.onUse = cb.onEquip = [this, index] {
+      if (activate(index)) _selection->clear();
+    };
+    cb.onGemHint = [m] {
+      if (m->ports.banner)
+        m->ports.banner("Drag onto a weapon, armor or unique necklace in Gear or Backpack", std::chrono::milliseconds(3000));
+    };
+    cb.onBind = [] {};
+    cb.onDrop = [m, sel, index] {
+      sel->clear();
+      m->dropInventoryItem(index, std::nullopt);
+    };
+    cb.isForgeRecipe = m->ports.isForgeRecipe;
+    cb.isChart = m->ports.isHeartbornChart;
+    std::vector<V> buttons;
+    for (auto& a : itemDetailsActions(*item, equipped, cb)) {
+      ButtonOptions bo;
+      bo.color = Color(a.danger ? 0xFFC45C5C : (a.primary ? kAccentGold : 0xFFA8885C));
+      const std::string key = "item-action-" + a.label;
+      auto pressed = a.onPressed;
+      buttons.push_back(keyed(key, a.primary && !a.danger ? filledButton(a.label, pressed, bo)
+                                                          : outlinedButton(a.label, pressed, bo)));
+    }
+    const ItemData* def = ItemImport::byId(item->classId);
+    const std::string name = def ? def->row.name : "Item " + std::to_string(item->classId);
+    std::string kind = def ? std::string(itemKindName(def->row.kind)) : "item";
+    if (!kind.empty()) kind[0] = char(std::toupper(static_cast<unsigned char>(kind[0])));
+    if (equipped) kind += " - Equipped";
+    std::vector<V> chips;
+    const double bodyWidth = 476;
+    auto addChip = [&](const std::string& label, const std::string& value, bool accent) {
+      chips.push_back(statChip("item-stat-" + label, label, value, accent, statChipWidth(value, bodyWidth)));
+    };
+    if (auto* w = dynamic_cast<Weapon*>(item.get())) {
+      addChip("Damage", std::to_string(w->effectiveDamage()), true);
+      addChip("Range", std::to_string(w->range), false);
+      if (w->twoHanded) addChip("Hands", "2H", false);
+    }
+    if (const int64_t a = Equipment::armorValueOf(*item); a > 0) {
+      const bool light = def && def->armorSubclass == ArmorSubclass::light && itemKindIsArmourPiece(def->row.kind);
+      const bool medium = def && def->armorSubclass == ArmorSubclass::armor && itemKindIsArmourPiece(def->row.kind);
+      if (!light) addChip("Armor", std::to_string(a), true);
+      if (light || medium) addChip("Elemental resist", std::to_string(a), true);
+    }
+    if (item->count() > 1 || dynamic_cast<Ammunition*>(item.get())) addChip("Count", countText(item->count()), false);
+    if (def && def->row.wearDurationSeconds > 0)
+      addChip("Left", formatTimeLeft(item->wearRemainingSeconds.value_or(double(def->row.wearDurationSeconds))), true);
+    const bool unique = item->craft() ? item->craft()->isUnique() : (def && def->row.unique);
+    BoxDecoration card;
+    card.color = Color(unique ? 0xFF24121C : kCardFill);
+    card.border = BorderSide{Color(unique ? kUniqueFrame : 0xFFA8885C), unique ? 2.5 : 1.5};
+    card.borderRadius = 14;
+    card.shadows = {BoxShadow{Color(unique ? 0x59B83C73 : 0x24D4A84B), {0, 0}, 16, 0}};
+    ItemIconOptions io;
+    io.enhanceLevel = item->enhanceLevel;
+    io.unique = unique;
+    WrapOptions wo;
+    wo.spacing = wo.runSpacing = 10;
+    WrapOptions bw;
+    bw.spacing = bw.runSpacing = 8;
+    bw.alignment = WrapAlignment::end;
+    V body = column(
+        {row({icon("mosaic", 14, Color(kAccentGold)), sizedBox(8, 0), expanded(oneLine(kind, panelText(12, kParchment))),
+              keyed("item-details-close", iconButton("close", [sel] { sel->clear(); }, ButtonOptions{}))}),
+         sizedBox(NAN, 1, coloredBox(Color(0x80A8885C))), sizedBox(0, 14),
+         row({keyed("item-details-icon", sizedBox(104, 104, cellBox(padding(EdgeInsets::all(10),
+                                                                             ItemSprites::icon(item->classId, io)),
+                                                                     false, unique))),
+              sizedBox(18, 0),
+              flexible(column({text(name, panelText(26, unique ? 0xFF6AF2B0 : 0xFFEDE3D0, 700)),
+                               unique ? keyed("item-details-unique-label", text("Unique item",
+                                                                                panelText(13, 0xFFE47AA8, 600)))
+                                      : sizedBox(0, 0)},
+                              FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start}))}),
+         sizedBox(0, 16),
+         chips.empty() ? text("No combat stats", panelText(13, kMuted)) : wrap(std::move(chips), wo),
+         sizedBox(0, 16), sizedBox(NAN, 1, coloredBox(Color(0x80A8885C))), sizedBox(0, 8),
+         wrap(std::move(buttons), bw)},
+        FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+    BoxDecoration barrier;
+    barrier.color = Color(0xB3000000);
+    return stack({positionedFill(keyed("item-details-barrier",
+                                       gestureDetector(decoratedBox(barrier),
+                                                       GestureCallbacks{.onTap = [this] { dismissDetails(); }},
+                                                       HitBehavior::opaque))),
+                  center(keyed("item-details-card",
+                               gestureDetector(sizedBox(520, NAN, decoratedBox(card, padding(EdgeInsets::all(20), body))),
+                                               GestureCallbacks{.onTap = [] {}}, HitBehavior::opaque)))});
+  }
+
+  // ---- actions
+  bool activate(int64_t index) {
+    EquipmentStateManager& m = *view().manager;
+    ItemPtr item = m.getInventoryItem(index);
+    if (!item) return false;
+    ItemDetailCallbacks probe;
+    probe.isForgeRecipe = m.ports.isForgeRecipe;
+    probe.isChart = m.ports.isHeartbornChart;
+    if (isUsableItem(*item, probe)) return m.useInventoryItem(index);
+    if (isEquippableItem(*item)) return m.equipInventoryItem(index);
+    return false;
+  }
+
+  void onBagTap(int64_t index) {
+    EquipmentStateManager& m = *view().manager;
+    ItemPtr item = m.getInventoryItem(index);
+    if (!item) {
+      _selection->clear();
+      return;
+    }
+    if (ItemPtr gem = armedGem(m.character()); gem && gem != item) {
+      applyGem(item);
+      return;
+    }
+    if (EnhanceGemRules::isGem(*item)) {
+      _selection->select(InventorySource::inventory, index, true);
+      return;
+    }
+    if (activate(index)) _selection->clear();
+    else _selection->select(InventorySource::inventory, index, true);
+  }
+
+  void onEquipmentTap(int64_t slot) {
+    EquipmentStateManager& m = *view().manager;
+    ItemPtr item = m.character().equipment().at(slot);
+    if (!item) {
+      _selection->clear();
+      return;
+    }
+    if (armedGem(m.character())) {
+      applyGem(item);
+      return;
+    }
+    if (m.unequipEquipmentItem(slot)) _selection->clear();
+    else _selection->select(InventorySource::equipment, slot, true);
+  }
+
+  void applyGem(const ItemPtr& target) {
+    EquipmentStateManager& m = *view().manager;
+    const int64_t gemIndex = *_selection->index;
+    ItemPtr gem = m.getInventoryItem(gemIndex);
+    auto banner = [&m](const std::string& t) {
+      if (m.ports.banner) m.ports.banner(t, std::chrono::milliseconds(3000));
+    };
+    if (!gem || !EnhanceGemRules::accepts(*gem, *target)) {
+      banner("That item cannot be enhanced with this gem");
+      return;
+    }
+    switch (m.useEnhanceGemOnItem(target, gemIndex)) {
+      case EnhanceGemUseResult::notApplicable: return;
+      case EnhanceGemUseResult::invalidTarget: banner("Could not enhance item"); return;
+      default: _selection->clear(); return;
+    }
+  }
+
+  // With a gem armed only the card goes, so the next tap can pick its target.
+  void dismissDetails() {
+    if (armedGem(view().manager->character())) {
+      _selection->showDetails = false;
+      _selection->notifyListeners();
+      return;
+    }
+    _selection->clear();
+  }
+
+  void showDetailsOf(InventorySource s, int64_t i) {
+    EquipmentStateManager& m = *view().manager;
+    ItemPtr item = s == InventorySource::equipment ? m.character().equipment().at(i) : m.getInventoryItem(i);
+    if (!item) return;
+    _selection->source = s;
+    _selection->index = i;
+    _selection->showDetails = true;
+    _selection->notifyListeners();
+  }
+
+  InventorySelection _ownSelection;
+  InventorySelection* _selection = nullptr;
+  ListenerId _listener{}, _managerListener{};
+  ItemCategory _category = ItemCategory::all;
+  EquipmentSummary _summary;
+};
+
+}  // namespace
+
+std::unique_ptr<ViewStateBase> Inventory::createState() const { return std::make_unique<InventoryState>(); }
+
+}  // namespace vorthune::inventory_ui

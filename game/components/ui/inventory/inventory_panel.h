@@ -1,0 +1,67 @@
+#pragma once
+// The player's bag and gear panel. It never changes game state itself: taps
+// go through the equipment state manager, which sends an intent while a
+// simulation runs, and the panel rebuilds when the manager's inventory
+// notifier fires. The derived numbers of the gear are taken once per
+// rebuild, so a frame without a change costs no catalogue walk.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "components/game/items/equipment_state_manager.h"
+#include "components/ui/inventory/inventory_rules.h"
+#include "platform/ui/element.h"
+#include "utils/change_notifier.h"
+
+namespace vorthune::inventory_ui {
+
+enum class InventoryView { backpack, gear, full };
+
+// The selected cell, shared by sibling views.
+class InventorySelection : public ChangeNotifier {
+ public:
+  std::optional<InventorySource> source;
+  std::optional<int64_t> index;
+  bool showDetails = false;
+  void clear();
+  // A second tap on the selected cell deselects it.
+  void select(InventorySource s, int64_t i, bool open);
+  bool is(InventorySource s, int64_t i) const { return source == s && index == i; }
+};
+
+// The shared frame of full panels: header with title, subtitle and close
+// button over the body, sized by panelFrameLayout.
+class InventoryPanel : public engine::ui::StatelessView {
+ public:
+  std::string title;
+  std::optional<std::string> subtitle;
+  std::function<void()> onClose;
+  engine::ui::V body;
+  double width = 920, height = 600;
+  bool mobileScheme = false;
+  engine::ui::V build(engine::ui::BuildContext& context) const override;
+};
+
+// A titled card inside a panel.
+engine::ui::V inventorySectionCard(const std::string& title, engine::ui::V child, engine::ui::V trailing = nullptr,
+                                   double padding = 12, bool compact = false);
+
+// One stat of the stats row or the details card.
+engine::ui::V statChip(const std::string& key, const std::string& label, const std::string& value, bool accent,
+                       double width);
+
+class Inventory : public engine::ui::StatefulView {
+ public:
+  struct Options {
+    InventoryView view = InventoryView::full;
+    std::function<void()> onClose;
+    bool mobileScheme = false;
+    InventorySelection* selection = nullptr;  // shared with a sibling view; own one when none
+  };
+  Inventory(EquipmentStateManager& manager, Options options) : manager(&manager), options(std::move(options)) {}
+  EquipmentStateManager* manager;
+  Options options;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+}  // namespace vorthune::inventory_ui

@@ -1,0 +1,91 @@
+#pragma once
+// The rules the item panels lay out and act by, kept free of widgets so that
+// the panels, the stash and the tests share one answer: frame sizes, the
+// phone layout, category slots, typed amounts, chip widths, remaining-time
+// texts, the details card's actions, slot fits and drop acceptance.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/items/client_bag.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "sim/protocol/intent_records.h"
+
+namespace vorthune::inventory_ui {
+
+// ---- panel frame
+struct PanelFrameLayout {
+  double width = 0, height = 0;
+  double headerHeight = 56;
+  bool compact = false, landscape = false, portraitHeader = false;
+};
+// The frame of a fixed panel of `width` by `height` on a screen: desktop
+// keeps the asked size within the screen less 24 a side; compact screens
+// (mobile scheme or narrower than 720) fill the screen less a small margin.
+PanelFrameLayout panelFrameLayout(double screenWidth, double screenHeight, bool mobileScheme, double width,
+                                  double height, bool hasSubtitle = false);
+// The inventory body's phone layout: the mobile scheme or narrower than 640.
+inline bool usesPhoneLayout(double bodyWidth, bool mobileScheme) { return mobileScheme || bodyWidth < 640; }
+
+// ---- categories
+std::string itemCategoryLabel(ItemCategory c);  // "All", "Weapons", ...
+std::vector<int64_t> itemCategorySlots(ItemCategory category,
+                                       const std::function<std::optional<ItemCategory>(int64_t)>& categoryAt,
+                                       int64_t slotCount);
+// "No weapons": what an empty filtered grid says.
+std::string emptyCategoryText(ItemCategory c);
+
+// ---- amounts and texts
+// The amount typed digits stand for: none for no digits, the maximum for a
+// run longer than the maximum's digits plus one, else clamped to 1..max.
+std::optional<int64_t> typedAmount(const std::string& typed, int64_t max);
+// What the amount question gives without a dialog: none below 1, 1 at 1.
+std::optional<int64_t> amountWithoutDialog(int64_t max);
+// Stat chips are 156 wide for values of up to 28 characters, else full width.
+double statChipWidth(const std::string& value, double bodyWidth);
+// "59s", "1m 1s".
+std::string formatTimeLeft(double seconds);
+
+// ---- details card actions
+enum class ItemActionKind { unequip, dragToItem, use, equip, deposit, withdraw, bind, drop };
+struct ItemDetailAction {
+  ItemActionKind kind;
+  std::string label;
+  bool primary = false, danger = false;
+  std::function<void()> onPressed;
+};
+struct ItemDetailCallbacks {
+  std::function<void()> onUnequip, onGemHint, onUse, onEquip, onDeposit, onWithdraw, onBind, onDrop;
+  std::function<bool(int64_t classId)> isForgeRecipe, isChart;
+};
+bool canDropInventoryItem(const Item& item);
+bool isUsableItem(const Item& item, const ItemDetailCallbacks& c);
+bool isEquippableItem(const Item& item);
+std::vector<ItemDetailAction> itemDetailsActions(const Item& item, bool equipped, const ItemDetailCallbacks& c);
+
+// ---- slots and drops
+enum class EquipSlotFit { idle, accepts, rejects };
+EquipSlotFit equipSlotFit(const Equipment& equipment, int64_t slot, const Item* item, const EquipWearer* wearer);
+// The two-handed weapon in the other hand that shows as a ghost in an empty hand.
+Weapon* twoHandedBlocker(const Equipment& equipment, int64_t slot);
+
+// The payload of every item drag.
+struct ItemDragData {
+  ItemPtr item;  // none for a stash entry
+  int64_t index = 0;
+  InventorySource source = InventorySource::inventory;
+};
+struct DropCell {
+  InventorySource source = InventorySource::inventory;
+  int64_t index = 0;
+  ItemPtr item;
+};
+bool canAcceptItemDrop(const ItemDragData& p, const DropCell& c, const Equipment& equipment,
+                       const EquipWearer* wearer);
+// A ground drop after the amount question acts only while the cell still
+// holds the very object that was dragged.
+bool dropCellUnchanged(const ItemDragData& p, const Inventory& bag, const Equipment& equipment);
+
+}  // namespace vorthune::inventory_ui

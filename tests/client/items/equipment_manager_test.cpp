@@ -1,0 +1,403 @@
+// The equipment state manager's bag and gear actions and item uses, and the
+// stash state manager's requests, checked through the intents they send.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "client/items/item_catalogue_fixture.h"
+#include "client/sim_bridge/bridge_fakes.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/stash_state_manager.h"
+#include "platform/runtime/executor.h"
+#include "sim/protocol/events.h"
+#include "sim/protocol/intents.h"
+#include "sim/protocol/sim_intent_wire.h"
+
+namespace vorthune::items_test {
+namespace {
+
+struct WornCharacter : bridge_test::FakeCharacter {
+  std::optional<std::string> hunter;
+  int recomputes = 0;
+  std::optional<std::string> hunterClassId() const override { return hunter; }
+  void onEquipmentChange() override { ++recomputes; }
+};
+
+// A 12 by 12 open floor, a character on it and a manager bound to both.
+struct ManagerFixture : ItemCatalogueFixture, OpenFloorFixture {
+  ManagerFixture() {
+    buildFloor();
+    hero.bag.capacity = 25;
+    hero.x = hero.y = 5 * 16;
+    manager.initState(*world, hero);
+    manager.ports.banner = [this](const std::string& t, std::chrono::milliseconds) { banners.push_back(t); };
+    manager.ports.now = [this] { return now; };
+  }
+  void hook() {
+    world->intentSubmitter = [this](std::shared_ptr<const SimIntent> i) { sent.push_back(std::move(i)); };
+  }
+  template <class T>
+  const T& only() {
+    EXPECT_EQ(sent.size(), 1u);
+    const T* t = sent.empty() ? nullptr : intentAs<T>(*sent.back());
+    if (!t) throw std::runtime_error("no such intent");
+    return *t;
+  }
+
+  engine::VirtualExecutor ex;
+  WornCharacter hero;
+  EquipmentStateManager manager;
+  std::vector<SimIntentPtr> sent;
+  std::vector<std::string> banners;
+  std::chrono::microseconds now{1'000'000'000};
+};
+
+TEST(EquipmentStateManagerTest, UnboundUseFailsWithTheStateText) {
+  EquipmentStateManager m;
+  try {
+    m.getInventoryItem(0);
+    FAIL() << "no error";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "EquipmentStateManager.character used before world init");
+  }
+  EXPECT_THROW(m.dropEquipmentItem(0), std::logic_error);
+  EXPECT_FALSE(m.worldReady.value());
+}
+
+TEST(EquipmentStateManagerTest, AnEquipTapWithAHookLetsTheSimulationPickTheSlot) {
+  ManagerFixture f;
+  f.hook();
+  f.hero.gear.slots[1] = weapon(kSword);
+  f.hero.gear.slots[3] = weapon(kSwordB);
+  f.hero.bag.addItem(weapon(kSword));
+  f.hero.bag.at(0)->instanceId = "itm_s";
+  ASSERT_TRUE(f.manager.equipInventoryItem(0));
+  const auto& e = f.only<EquipItemIntent>();
+  EXPECT_EQ(e.slotIndex, -2);
+  EXPECT_EQ(e.inventoryIndex, 0);
+  EXPECT_EQ(e.itemInstanceId, "itm_s");
+  EXPECT_EQ(e.actorId, "local");
+  EXPECT_EQ(f.hero.gear.destinedSlot(*f.hero.bag.at(0), false), 1) << "the client rotation did not move";
+  EXPECT_EQ(f.hero.bag.len(), 1) << "nothing changes before the answer";
+  // The wire form carries the same slot.
+  const boost::json::object wire = simIntentToJson(*f.sent.back());
+  EXPECT_EQ(wire.at("slotIndex").as_int64(), -2);
+  f.hero.bag.addItem(item(kPotion, 2));
+  EXPECT_FALSE(f.manager.equipInventoryItem(1)) << "a potion has no slot";
+  EXPECT_EQ(f.sent.size(), 1u);
+}
+
+TEST(EquipmentStateManagerTest, LocalEquipReturnsTheReplacedWeaponToItsRow) {
+  ManagerFixture f;
+  auto left = weapon(kSword), right = weapon(kSwordB), axe = weapon(kAxe2h, true);
+  f.hero.gear.slots[1] = left;
+  f.hero.gear.slots[3] = right;
+  f.hero.bag.addItem(item(kRing));
+  f.hero.bag.addItem(axe);
+  f.manager.moveFromInventoryToEquipment(1, 1);
+  EXPECT_EQ(f.hero.gear.at(1), axe);
+  EXPECT_FALSE(f.hero.gear.at(3));
+  ASSERT_EQ(f.hero.bag.len(), 3);
+  EXPECT_EQ(f.hero.bag.at(1), left) << "the old main hand takes the axe's row";
+  EXPECT_EQ(f.hero.bag.at(2), right) << "the off hand is appended";
+  EXPECT_EQ(f.hero.recomputes, 1);
+}
+
+TEST(EquipmentStateManagerTest, AnItemTheBagRefusesLandsOnTheGround) {
+  ManagerFixture f;
+  auto left = weapon(kSword), right = weapon(kSwordB), axe = weapon(kAxe2h, true);
+  f.hero.gear.slots[1] = left;
+  f.hero.gear.slots[3] = right;
+  f.hero.bag.capacity = 1;
+  f.hero.bag.addItem(axe);
+  // Something already lies under the character: it must stay there.
+  auto lying = std::make_shared<ClientItem>(kRing);
+  f.world->putItemOnGround(lying, {f.hero.x, f.hero.y});
+  f.manager.moveFromInventoryToEquipment(0, 1);
+  EXPECT_EQ(f.hero.bag.at(0), left);
+  EXPECT_TRUE(lying->onGround) << "what lay there was not pushed out";
+  const bool onGround = right->onGround && f.world->groundItems.size() == 2;
+  const bool keptInBag = f.hero.bag.indexOf(right.get()) >= 0;
+  EXPECT_TRUE(onGround || keptInBag) << "the off hand that found no room in the bag is not lost";
+}
+
+TEST(EquipmentStateManagerTest, DropCountsAreClampedToTheStack) {
+  struct Case {
+    std::optional<int64_t> asked;
+    int64_t sent;
+  };
+  for (const Case c : {Case{50, 12}, Case{0, 1}, Case{std::nullopt, 12}}) {
+    ManagerFixture f;
+    f.hook();
+    f.hero.bag.addItem(item(kArrow, 12));
+    f.manager.dropInventoryItem(0, c.asked);
+    EXPECT_EQ(f.only<DropItemIntent>().count, c.sent) << c.asked.value_or(-1);
+  }
+}
+
+TEST(EquipmentStateManagerTest, ALocalDropLeavesTheRestOfTheStack) {
+  ManagerFixture f;
+  f.hero.bag.addItem(item(kArrow, 12));
+  f.manager.dropInventoryItem(0, 5);
+  ASSERT_EQ(f.hero.bag.len(), 1);
+  EXPECT_EQ(f.hero.bag.at(0)->count(), 7);
+  ASSERT_EQ(f.world->groundItems.size(), 1u);
+  EXPECT_EQ(std::dynamic_pointer_cast<Item>(f.world->groundItems.begin()->second)->count(), 5);
+}
+
+TEST(EquipmentStateManagerTest, AHelmetThatDoesNotFitSendsNothing) {
+  ManagerFixture f;
+  f.hook();
+  f.hero.bag.addItem(item(kHelmet));
+  f.manager.moveFromInventoryToEquipment(0, 10);
+  EXPECT_TRUE(f.sent.empty());
+}
+
+TEST(ItemUseTest, TheTomeAsksTwiceWithinSixSeconds) {
+  ManagerFixture f;
+  f.hook();
+  f.hero.bag.addItem(item(EquipmentStateManager::kUnlearningTomeClassId));
+  struct Step {
+    int64_t afterMs;
+    bool sends;
+  };
+  // First read asks, 3 s later sends; then a read, and 7 s later it asks again.
+  const Step steps[] = {{0, false}, {3000, true}, {1000, false}, {7000, false}};
+  size_t expectedSent = 0, expectedBanners = 0;
+  for (const auto& s : steps) {
+    f.now += std::chrono::milliseconds(s.afterMs);
+    EXPECT_TRUE(f.manager.useInventoryItem(0));
+    expectedSent += s.sends;
+    expectedBanners += !s.sends;
+    EXPECT_EQ(f.sent.size(), expectedSent) << s.afterMs;
+    EXPECT_EQ(f.banners.size(), expectedBanners) << s.afterMs;
+  }
+  EXPECT_TRUE(intentAs<UseUnlearningTomeIntent>(*f.sent.front()));
+  EXPECT_EQ(f.banners.front(), "Read the tome again to unlearn every skill you have learned.");
+}
+
+TEST(ItemUseTest, AScrollOnTheWornHelmetNamesTheSlot) {
+  ManagerFixture f;
+  f.hook();
+  f.hero.gear.slots[8] = item(kHelmet);
+  f.hero.gear.slots[8]->instanceId = "itm_h";
+  f.hero.bag.addItem(item(kEnhanceScroll, 3));
+  EXPECT_EQ(f.manager.useEnhanceGemOnItem(f.hero.gear.at(8), 0), EnhanceGemUseResult::submitted);
+  const auto& e = f.only<EnhanceItemIntent>();
+  EXPECT_EQ(e.targetSlotIndex, 8);
+  EXPECT_EQ(e.targetInventoryIndex, std::nullopt);
+  EXPECT_EQ(e.gemKind, "blessed");
+  EXPECT_EQ(e.targetItemInstanceId, "itm_h");
+}
+
+TEST(ItemUseTest, GemDropsWorkFromTheBagOnly) {
+  ManagerFixture f;
+  f.hook();
+  f.hero.bag.addItem(item(kBlessedGem, 2));
+  struct Case {
+    const char* name;
+    ItemPtr dragged;
+    InventorySource from;
+    ItemPtr target;
+    InventorySource targetFrom;
+    int64_t draggedAt, targetAt;
+    bool used;
+  };
+  // A worn ring takes the blessed gem.
+  ItemPtr ring = item(kRing);
+  f.hero.gear.slots[4] = ring;
+  const Case cases[] = {
+      {"gem from the bag onto a worn ring", f.hero.bag.at(0), InventorySource::inventory, ring,
+       InventorySource::equipment, 0, 4, true},
+      {"gem from a container onto the ring", f.hero.bag.at(0), InventorySource::transfer, ring,
+       InventorySource::equipment, 0, 4, false},
+      {"a ring dropped on a gem in the bag", ring, InventorySource::equipment, f.hero.bag.at(0),
+       InventorySource::inventory, 4, 0, true},
+  };
+  for (const auto& c : cases) {
+    f.sent.clear();
+    auto r = f.manager.tryEnhanceGemDrop(c.dragged, c.draggedAt, c.from, c.target, c.targetFrom, c.targetAt);
+    EXPECT_EQ(r.has_value(), c.used) << c.name;
+    EXPECT_EQ(f.sent.size(), c.used ? 1u : 0u) << c.name;
+  }
+}
+
+TEST(ItemUseTest, FoodForAFedPetIsRefusedWithABanner) {
+  ManagerFixture f;
+  f.hook();
+  f.hero.gear.slots[7] = item(kBat);
+  f.hero.gear.slots[7]->wearRemainingSeconds = 28800;
+  f.hero.bag.addItem(item(kBatFood));
+  EXPECT_TRUE(f.manager.tryFeedPetDrop(f.hero.bag.at(0), 0, InventorySource::inventory, f.hero.gear.at(7)));
+  EXPECT_EQ(f.banners, (std::vector<std::string>{"Your pet is not hungry"}));
+  EXPECT_TRUE(f.sent.empty());
+  f.hero.gear.at(7)->wearRemainingSeconds = 100;
+  EXPECT_TRUE(f.manager.tryFeedPetDrop(f.hero.bag.at(0), 0, InventorySource::inventory, f.hero.gear.at(7)));
+  const auto& feed = f.only<FeedPetIntent>();
+  EXPECT_EQ(feed.targetSlotIndex, 7);
+  EXPECT_EQ(feed.targetInventoryIndex, std::nullopt);
+}
+
+TEST(ItemUseTest, PotionsWaitForTheCooldownAndTheArena) {
+  ManagerFixture f;
+  f.hook();
+  f.hero.bag.addItem(item(kPotion, 3));
+  potionCooldown().start();
+  EXPECT_FALSE(f.manager.useInventoryItem(0));
+  potionCooldown().remaining = 0;
+  f.manager.ports.arenaBlocksPotions = [] { return true; };
+  EXPECT_FALSE(f.manager.useInventoryItem(0));
+  EXPECT_EQ(f.banners, (std::vector<std::string>{"Potions cannot be used in the arena"}));
+  f.manager.ports.arenaBlocksPotions = nullptr;
+  EXPECT_TRUE(f.manager.useInventoryItem(0));
+  EXPECT_EQ(f.only<UseHealingItemIntent>().itemClassId, kPotion);
+}
+
+// ---- stash -----------------------------------------------------------------------------------
+
+AccountStashSnapshot stashWith(std::vector<boost::json::value> slots, int tabs = 1) {
+  boost::json::array tabList;
+  for (int t = 0; t < tabs; ++t) {
+    boost::json::array s(100);
+    if (t == 0)
+      for (size_t i = 0; i < slots.size(); ++i) s[i] = slots[i];
+    tabList.push_back(boost::json::object{{"tabId", t}, {"width", 10}, {"height", 10}, {"slots", s}});
+  }
+  AccountStashSnapshot snap;
+  snap.object = OpaqueJsonObject(boost::json::object{{"version", 1}, {"gold", 0}, {"tabs", tabList}});
+  return snap;
+}
+
+boost::json::value stashRow(int64_t classId, int64_t count) {
+  HeadlessInventoryEntry e;
+  e.itemClassId = classId;
+  e.count = count;
+  e.itemInstanceId = "itm_row";
+  return e.toWire();
+}
+
+struct StashFixture : ItemCatalogueFixture {
+  StashFixture() {
+    stash.nowMicros = [] { return int64_t(1700000000000000); };
+    stash.onIntent = [this](const std::shared_ptr<const StashIntent>& i) { sent.push_back(i); };
+    stash.addListener([this] { ++notified; });
+  }
+  engine::VirtualExecutor ex;
+  StashStateManager stash;
+  std::vector<std::shared_ptr<const StashIntent>> sent;
+  int notified = 0;
+};
+
+TEST(StashStateManagerTest, RequestIdsCountFromOneAndCarryThePlace) {
+  StashFixture f;
+  f.stash.openAt(100, 4, 5);
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_EQ(f.sent[0]->requestId, "stash-1700000000000000-1");
+  EXPECT_EQ(f.sent[0]->floorId, 100);
+  EXPECT_EQ(f.sent[0]->actorId, "");
+  f.stash.depositGold(10);
+  EXPECT_EQ(f.sent[1]->requestId, "stash-1700000000000000-2") << "the same microsecond still differs";
+  EXPECT_TRUE(f.stash.isLoading);
+}
+
+TEST(StashStateManagerTest, WithoutASinkTheRequestFailsVisibly) {
+  StashStateManager stash;
+  stash.openAt(1, 2, 3);
+  EXPECT_FALSE(stash.isLoading);
+  EXPECT_EQ(stash.error, "Not connected to server");
+}
+
+TEST(StashStateManagerTest, RequestsBeforeAnyPlaceAreDropped) {
+  StashFixture f;
+  f.stash.deposit(0, std::nullopt, 3);
+  f.stash.withdrawGold(5);
+  EXPECT_TRUE(f.sent.empty());
+  EXPECT_EQ(f.notified, 0);
+}
+
+TEST(StashStateManagerTest, WithdrawAsksForTheAmountThatFits) {
+  struct Case {
+    const char* name;
+    int64_t stackCount;
+    std::vector<HeadlessInventoryEntry> bag;
+    int64_t bagSize;
+    std::optional<int64_t> asked;  // the dialog's maximum; none: not asked
+    bool sent;
+    std::optional<std::string> error;
+  };
+  HeadlessInventoryEntry carried;
+  carried.itemClassId = kPotion;  // a health potion: the carry cap counts it
+  carried.count = 97;
+  const Case cases[] = {
+      {"5 potions with 97 carried", 5, {carried}, 25, 3, true, std::nullopt},
+      {"one unit goes without asking", 1, {carried}, 25, std::nullopt, true, std::nullopt},
+      {"no room at all", 5, std::vector<HeadlessInventoryEntry>(25, carried), 25, std::nullopt, false,
+       std::string("Inventory is full")},
+  };
+  for (const auto& c : cases) {
+    StashFixture f;
+    f.stash.openAt(100, 4, 5);
+    f.stash.applyEvent(StashUpdatedEvent{});  // clears loading
+    StashUpdatedEvent u;
+    u.stash = stashWith({stashRow(kPotion, c.stackCount)});
+    f.stash.applyEvent(u);
+    std::optional<int64_t> askedMax;
+    f.stash.withdrawAmountResolver = [&](const HeadlessInventoryEntry&, int64_t max, std::optional<int64_t>) {
+      askedMax = max;
+      return engine::Future<std::optional<int64_t>>::value(max);
+    };
+    f.sent.clear();
+    auto done = f.stash.withdrawFromUi(0, c.bag, std::nullopt, c.bagSize);
+    f.ex.runUntilIdle();
+    EXPECT_EQ(askedMax, c.asked) << c.name;
+    EXPECT_EQ(!f.sent.empty(), c.sent) << c.name;
+    EXPECT_EQ(f.stash.error, c.error) << c.name;
+    if (c.asked && !f.sent.empty()) {
+      EXPECT_EQ(intentAs<StashWithdrawIntent>(*f.sent.back())->count, c.asked) << c.name;
+    }
+  }
+}
+
+TEST(StashStateManagerTest, EventsSetSnapshotOrErrorAndTabsChangeQuietly) {
+  StashFixture f;
+  f.stash.openAt(100, 4, 5);
+  StashUpdatedEvent u;
+  u.stash = stashWith({stashRow(7101, 1)}, 2);
+  f.stash.applyEvent(u);
+  ASSERT_TRUE(f.stash.activeTab());
+  EXPECT_TRUE(f.stash.entryForStashSlot(0));
+  for (int64_t bad : {-1, 100, 5}) EXPECT_FALSE(f.stash.entryForStashSlot(bad)) << bad;
+  const int before = f.notified;
+  f.stash.setActiveTabId(0);
+  EXPECT_EQ(f.notified, before) << "the same tab does not notify";
+  StashErrorEvent err;
+  err.code = StashResultCode::inventoryFull;
+  f.stash.applyEvent(err);
+  EXPECT_EQ(f.stash.error, "inventoryFull");
+  EXPECT_TRUE(f.stash.snapshot) << "an error keeps the snapshot";
+  f.stash.setActiveTabId(1);
+  f.stash.close();
+  EXPECT_FALSE(f.stash.activeTab());
+  EXPECT_EQ(f.stash.activeTabId(), 1);
+}
+
+TEST(StashRulesTest, ExpansionCostsAndLabels) {
+  struct Case {
+    int tabs;
+    std::optional<int64_t> cost;
+    const char* label;
+  };
+  const Case cases[] = {{1, 50000, "Expand for 50k"}, {5, 5000000, "Expand for 5m"}, {6, std::nullopt, ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(nextStashExpansionCost(stashWith({}, c.tabs)), c.cost) << c.tabs;
+    if (c.cost) {
+      EXPECT_EQ(stashExpansionButtonLabel(*c.cost), c.label);
+    }
+  }
+  EXPECT_EQ(stashExpansionButtonLabel(1000000), "Expand for 1m");
+  EXPECT_EQ(stashExpansionButtonLabel(999), "Expand for 999");
+  EXPECT_EQ(stashExpansionButtonLabel(1500), "Expand for 1.5k");
+}
+
+}  // namespace
+}  // namespace vorthune::items_test

@@ -1,0 +1,307 @@
+// The item panels' rules (frame sizes, layouts, amounts, chips, actions,
+// slot fits, drop acceptance) and the bag panel itself, headless.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/items/item_catalogue_fixture.h"
+#include "client/sim_bridge/bridge_fakes.h"
+#include "components/ui/inventory/inventory_panel.h"
+#include "components/ui/inventory/inventory_rules.h"
+#include "platform/testing/tester.h"
+#include "sim/items/item_ports.h"
+#include "sim/protocol/intents.h"
+
+namespace vorthune::items_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace inventory_ui;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+
+const fs::path kShots = fs::path(VORTHUNE_BUILD_DIR) / "screenshots" / "inventory";
+
+// ---- frame and layout ------------------------------------------------------------------------
+
+TEST(PanelFrameTest, SizesFollowTheScreen) {
+  struct Case {
+    double w, h;
+    bool mobile;
+    double width, height, header;
+  };
+  const Case cases[] = {
+      {1280, 720, false, 920, 600, 56},  // available 1232 by 672: unchanged
+      {900, 600, false, 852, 552, 56},   // limited by the margins of 24
+      {700, 900, false, 684, 884, 48},   // compact portrait: 8 a side
+      {1280, 720, true, 1268, 708, 40},  // mobile landscape: 6 a side
+  };
+  for (const auto& c : cases) {
+    const PanelFrameLayout l = panelFrameLayout(c.w, c.h, c.mobile, 920, 600);
+    EXPECT_DOUBLE_EQ(l.width, c.width) << c.w << "x" << c.h;
+    EXPECT_DOUBLE_EQ(l.height, c.height) << c.w << "x" << c.h;
+    EXPECT_DOUBLE_EQ(l.headerHeight, c.header) << c.w << "x" << c.h;
+  }
+  EXPECT_DOUBLE_EQ(panelFrameLayout(700, 900, false, 920, 600, true).headerHeight, 72);
+  EXPECT_FALSE(usesPhoneLayout(640, false));
+  EXPECT_TRUE(usesPhoneLayout(639, false));
+  EXPECT_TRUE(usesPhoneLayout(1000, true));
+}
+
+TEST(AmountTest, TypedDigitsClampToTheMaximum) {
+  struct Case {
+    const char* typed;
+    int64_t max;
+    std::optional<int64_t> amount;
+  };
+  const Case cases[] = {{"30", 250, 30},     {"999", 250, 250},   {"9999", 250, 250}, {"99999", 250, 250},
+                        {"0", 250, 1},       {"", 250, std::nullopt}, {"2", 250, 2},   {"00012", 99999, 12},
+                        {"99999999999999999999999", INT64_MAX, INT64_MAX}};
+  for (const auto& c : cases) EXPECT_EQ(typedAmount(c.typed, c.max), c.amount) << c.typed;
+  EXPECT_EQ(amountWithoutDialog(1), 1);
+  EXPECT_EQ(amountWithoutDialog(0), std::nullopt);
+}
+
+TEST(ItemTextsTest, ChipsTimesAndEmptyCategories) {
+  EXPECT_DOUBLE_EQ(statChipWidth(std::string(28, 'a'), 476), 156);
+  EXPECT_DOUBLE_EQ(statChipWidth(std::string(29, 'a'), 476), 476);
+  EXPECT_DOUBLE_EQ(statChipWidth("\xC3\xA9\xC3\xA9\xC3\xA9", 476), 156) << "characters are counted, not bytes";
+  EXPECT_EQ(formatTimeLeft(59), "59s");
+  EXPECT_EQ(formatTimeLeft(61), "1m 1s");
+  EXPECT_EQ(formatTimeLeft(60.2), "1m 1s") << "rounded up";
+  EXPECT_EQ(emptyCategoryText(ItemCategory::weapons), "No weapons");
+  auto cat = [](int64_t i) -> std::optional<ItemCategory> {
+    if (i == 1) return ItemCategory::weapons;
+    return i == 3 ? std::optional(ItemCategory::armor) : std::nullopt;
+  };
+  EXPECT_EQ(itemCategorySlots(ItemCategory::all, cat, 4), (std::vector<int64_t>{0, 1, 2, 3}));
+  EXPECT_EQ(itemCategorySlots(ItemCategory::weapons, cat, 4), (std::vector<int64_t>{1}));
+  EXPECT_TRUE(itemCategorySlots(ItemCategory::materials, cat, 4).empty());
+}
+
+// ---- details card actions --------------------------------------------------------------------
+
+std::vector<std::string> labels(const std::vector<ItemDetailAction>& a) {
+  std::vector<std::string> out;
+  for (const auto& x : a) out.push_back(x.label);
+  return out;
+}
+
+TEST(ItemDetailsActionsTest, ActionsByItemAndPlace) {
+  ItemCatalogueFixture catalogue;
+  items::ItemPorts::current().isChartItem = [](int64_t id) { return id == kShardStack; };
+  ItemDetailCallbacks all;
+  all.onUnequip = all.onGemHint = all.onUse = all.onEquip = all.onBind = all.onDrop = [] {};
+  all.isChart = items::ItemPorts::current().isChartItem;
+  ItemDetailCallbacks noUse = all;
+  noUse.onUse = nullptr;
+  struct Case {
+    const char* name;
+    ItemPtr item;
+    bool equipped;
+    const ItemDetailCallbacks* cb;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"worn sword", weapon(kSword), true, &all, {"Unequip", "Bind"}},
+      {"sword in the bag", weapon(kSword), false, &all, {"Equip", "Bind", "Drop"}},
+      {"gem: drag, then bind and drop", item(kBlessedGem), false, &all, {"Drag to item", "Bind", "Drop"}},
+      {"potion", item(kPotion, 3), false, &all, {"Use", "Bind", "Drop"}},
+      {"potion without a use", item(kPotion, 3), false, &noUse, {"Bind", "Drop"}},
+      {"ammunition equips", item(kArrow, 5), false, &all, {"Equip", "Bind", "Drop"}},
+      {"a bound chart never drops", item(kShardStack), false, &all, {"Read", "Bind"}},
+      {"the tome reads", item(EquipmentStateManager::kUnlearningTomeClassId), false, &all, {"Read", "Bind", "Drop"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(labels(itemDetailsActions(*c.item, c.equipped, *c.cb)), c.want) << c.name;
+  items::ItemPorts::current().isChartItem = nullptr;
+}
+
+// ---- slots and drops -------------------------------------------------------------------------
+
+TEST(SlotFitTest, IdleForTheHeldItemAndGemsNeedATarget) {
+  ItemCatalogueFixture catalogue;
+  Equipment e;
+  auto blade = weapon(kSheetSword);
+  e.slots[1] = blade;
+  ItemPtr scroll = item(kEnhanceScroll);
+  EXPECT_EQ(equipSlotFit(e, 1, blade.get(), nullptr), EquipSlotFit::idle);
+  EXPECT_EQ(equipSlotFit(e, 1, nullptr, nullptr), EquipSlotFit::idle);
+  EXPECT_EQ(equipSlotFit(e, 3, scroll.get(), nullptr), EquipSlotFit::rejects) << "a gem over an empty slot";
+  EXPECT_EQ(equipSlotFit(e, 1, scroll.get(), nullptr), EquipSlotFit::accepts);
+  EXPECT_EQ(equipSlotFit(e, 0, weapon(kSword).get(), nullptr), EquipSlotFit::rejects);
+  e.slots[1] = weapon(kAxe2h, true);
+  ASSERT_TRUE(twoHandedBlocker(e, 3));
+  e.slots[1] = weapon(kSword);
+  EXPECT_FALSE(twoHandedBlocker(e, 3));
+}
+
+TEST(DropAcceptanceTest, GemsFromTheBagOnlyAndNeverOntoItself) {
+  ItemCatalogueFixture catalogue;
+  Equipment e;
+  auto blade = weapon(kSheetSword);
+  e.slots[1] = blade;
+  ItemPtr scroll = item(kEnhanceScroll);
+  using S = InventorySource;
+  struct Case {
+    const char* name;
+    ItemDragData p;
+    DropCell c;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"gem from the bag onto the worn sword", {scroll, 0, S::inventory}, {S::equipment, 1, blade}, true},
+      {"gem from a container onto the sword", {scroll, 0, S::transfer}, {S::equipment, 1, blade}, false},
+      {"a cell onto itself", {scroll, 0, S::inventory}, {S::inventory, 0, scroll}, false},
+      {"a sword onto the necklace slot", {weapon(kSword), 2, S::inventory}, {S::equipment, 0, nullptr}, false},
+      {"a sword onto a free bag place", {weapon(kSword), 2, S::inventory}, {S::inventory, 7, nullptr}, true},
+      {"a stash entry onto a slot", {nullptr, 3, S::stash}, {S::equipment, 1, blade}, false},
+      {"bag to stash", {weapon(kSword), 2, S::inventory}, {S::stash, 4, nullptr}, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(canAcceptItemDrop(c.p, c.c, e, nullptr), c.accepted) << c.name;
+}
+
+TEST(DropAcceptanceTest, ADropWhoseCellChangedDoesNothing) {
+  ItemCatalogueFixture catalogue;
+  vorthune::Inventory bag;
+  Equipment e;
+  ItemPtr arrows = item(kArrow, 5);
+  bag.addItem(arrows);
+  const ItemDragData p{arrows, 0, InventorySource::inventory};
+  EXPECT_TRUE(dropCellUnchanged(p, bag, e));
+  bag.items[0] = item(kArrow, 5);  // used and replaced while the question was open
+  EXPECT_FALSE(dropCellUnchanged(p, bag, e));
+}
+
+// ---- the panel ------------------------------------------------------------------------------
+
+struct PanelFixture : ItemCatalogueFixture, OpenFloorFixture {
+  struct Hero : bridge_test::FakeCharacter {
+    void onEquipmentChange() override {}
+  };
+  explicit PanelFixture(engine::ui::Size size = {1280, 720}) : t(size) {
+    buildFloor();
+    hero.bag.capacity = 25;
+    hero.goldCount = 1234;
+    hero.gear.slots[1] = weapon(kAxe2h, true);
+    hero.gear.slots[2] = item(kMediumChest);
+    hero.gear.slots[6] = item(kArrow, 80);
+    hero.gear.slots[10] = item(kBoots, 1, 4);
+    hero.bag.addItem(weapon(kSheetSword));
+    hero.bag.addItem(item(kPotion, 12));
+    hero.bag.addItem(item(kRing, 1, 3));
+    hero.bag.addItem(item(kBlessedGem, 2));
+    manager.initState(*world, hero);
+    manager.ports.banner = [this](const std::string& s, std::chrono::milliseconds) { banners.push_back(s); };
+  }
+  void mount(bool mobile = false) {
+    inventory_ui::Inventory::Options o;
+    o.onClose = [this] { ++closed; };
+    o.mobileScheme = mobile;
+    t.mount(engine::ui::make<inventory_ui::Inventory>(manager, o));
+    t.pump();
+  }
+  Hero hero;
+  EquipmentStateManager manager;
+  std::vector<std::string> banners;
+  int closed = 0;
+  Tester t;  // last: the mounted panel goes before the manager it listens to
+};
+
+TEST(InventoryPanelTest, DesktopShowsGearBagAndStats) {
+  PanelFixture f;
+  f.mount();
+  const auto frame = f.t.rectOf(find::byKey("inventory-panel"));
+  EXPECT_DOUBLE_EQ(frame.width(), 920);
+  EXPECT_DOUBLE_EQ(frame.height(), 600);
+  EXPECT_TRUE(f.t.exists(find::byKey("inventory-desktop-body")));
+  EXPECT_TRUE(f.t.exists(find::text("4 / 25")));
+  EXPECT_EQ(f.t.count(find::byKey("bag-slot-24")), 1u) << "free places follow the items";
+  EXPECT_TRUE(f.t.exists(find::byKey("two-handed-tag"))) << "the two-hander's ghost in the other hand";
+  EXPECT_EQ(f.t.textOf(find::byKey("stat-chip-mana")), "Mana");
+  fs::create_directories(kShots);
+  EXPECT_TRUE(f.t.screenshot((kShots / "inventory_desktop.png").string()));
+  f.t.tap(find::byKey("inventory-close"));
+  EXPECT_EQ(f.closed, 1);
+}
+
+TEST(InventoryPanelTest, APhoneGetsThePhoneBody) {
+  PanelFixture f({480, 800});
+  f.mount(true);
+  EXPECT_TRUE(f.t.exists(find::byKey("inventory-phone-body")));
+  fs::create_directories(kShots);
+  EXPECT_TRUE(f.t.screenshot((kShots / "inventory_phone.png").string()));
+}
+
+TEST(InventoryPanelTest, AnEmptyCategorySaysSo) {
+  PanelFixture f;
+  f.mount();
+  f.t.tap(find::byKey("item-category-tab-materials"));
+  EXPECT_TRUE(f.t.exists(find::text("No materials")));
+  f.t.tap(find::byKey("item-category-tab-weapons"));
+  EXPECT_TRUE(f.t.exists(find::byKey("bag-slot-0")));
+  EXPECT_FALSE(f.t.exists(find::byKey("bag-slot-1")));
+}
+
+TEST(InventoryPanelTest, DetailsCardsShowTheirActions) {
+  PanelFixture f;
+  f.mount();
+  fs::create_directories(kShots);
+  struct Case {
+    const char* cell;
+    const char* png;
+    std::vector<const char*> actions;
+    std::vector<const char*> absent;
+  };
+  const Case cases[] = {
+      {"gear-slot-2", "details_worn_mail.png", {"item-action-Unequip", "item-action-Bind"}, {"item-action-Drop"}},
+      {"bag-slot-1", "details_potion.png", {"item-action-Use", "item-action-Drop"}, {"item-action-Equip"}},
+      {"bag-slot-3", "details_gem.png", {"item-action-Drag to item", "item-action-Bind"}, {"item-action-Use"}},
+  };
+  for (const auto& c : cases) {
+    f.t.doubleTap(find::byKey(c.cell));
+    f.t.pump();
+    ASSERT_TRUE(f.t.exists(find::byKey("item-details-card"))) << c.cell;
+    for (const char* a : c.actions) EXPECT_TRUE(f.t.exists(find::byKey(a))) << c.cell << " " << a;
+    for (const char* a : c.absent) EXPECT_FALSE(f.t.exists(find::byKey(a))) << c.cell << " " << a;
+    EXPECT_TRUE(f.t.screenshot((kShots / c.png).string()));
+    f.t.tap(find::byKey("item-details-close"));
+    f.t.pump();
+    EXPECT_FALSE(f.t.exists(find::byKey("item-details-card")));
+  }
+  // The worn mail's card reads both armour lines of medium armour.
+  f.t.doubleTap(find::byKey("gear-slot-2"));
+  f.t.pump();
+  EXPECT_TRUE(f.t.exists(find::byKey("item-stat-Armor")));
+  EXPECT_TRUE(f.t.exists(find::byKey("item-stat-Elemental resist")));
+}
+
+TEST(InventoryPanelTest, TapsGoThroughTheManager) {
+  PanelFixture f;
+  std::vector<SimIntentPtr> sent;
+  f.world->intentSubmitter = [&](std::shared_ptr<const SimIntent> i) { sent.push_back(std::move(i)); };
+  f.mount();
+  f.t.tap(find::byKey("bag-slot-0"));  // the sheet sword: equip
+  f.t.pump(engine::milliseconds(400));  // past the double-tap window
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(intentAs<EquipItemIntent>(*sent[0]));
+  EXPECT_EQ(f.hero.bag.len(), 4) << "the panel waits for the simulation";
+  // Tap the gem (its card opens), dismiss the card over the world, then tap
+  // the worn chest: the gem stays armed and goes to the simulation.
+  f.t.tap(find::byKey("bag-slot-3"));
+  f.t.pump(engine::milliseconds(400));
+  ASSERT_TRUE(f.t.exists(find::byKey("item-details-card")));
+  f.t.tapAt({4, 4});
+  f.t.pump(engine::milliseconds(400));
+  EXPECT_FALSE(f.t.exists(find::byKey("item-details-card")));
+  EXPECT_TRUE(f.t.exists(find::text("Drag gem onto weapon, armor or unique necklace, or tap target")));
+  f.t.tap(find::byKey("gear-slot-2"));
+  f.t.pump(engine::milliseconds(400));
+  ASSERT_EQ(sent.size(), 2u);
+  const auto* e = intentAs<EnhanceItemIntent>(*sent[1]);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->targetSlotIndex, 2);
+  EXPECT_EQ(e->gemKind, "soul");
+}
+
+}  // namespace
+}  // namespace vorthune::items_test
