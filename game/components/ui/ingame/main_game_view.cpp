@@ -119,8 +119,15 @@ class GameViewState : public ViewState<GameView> {
       s.topBarHeight = gameTopBarHeight().value();
       GameScreenLayout layout = resolveGameScreenLayout(size, safe, s);
       if (_session && _session->game) _session->game->setWorldZoomScale(layout.worldScale);
-      auto engineView = make<engine::e2d::GameView>(_session->game, true);
-      engineView->focusNode = &_gameFocus;
+      V engineView;
+      if (_session && _session->game) {
+        auto view = make<engine::e2d::GameView>(_session->game, true);
+        view->focusNode = &_gameFocus;
+        engineView = view;
+      } else {
+        // No world to show (a factory that gave none): the stage stays dark.
+        engineView = make<Focus>(coloredBox(Color(0xFF0E1410)), &_gameFocus);
+      }
       const Rect& w = layout.worldWindow;
       double indicatorTop = std::max(w.top, gameTopBarHeight().value()) + 6;
       std::vector<V> layers{positionedFill(gameWorldStage(layout, keyed(SoloPlayPage::kGameViewKey, engineView))),
