@@ -13,6 +13,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/my_app_theme.h"
+#include "components/ui/shell_services.h"
 #include "platform/store/preferences.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
@@ -58,14 +59,14 @@ struct HudBench {
   }
 };
 
-constexpr engine::Duration kFrame{16667};
+constexpr engine::Duration kHudBenchFrame{16667};
 
 void BM_HudFrame(benchmark::State& state) {
   HudBench b;
   int64_t frames = 0, allocations = 0;
   for (auto _ : state) {
     int64_t before = benchAllocationCount();
-    b.t.pump(kFrame);
+    b.t.pump(kHudBenchFrame);
     allocations += benchAllocationCount() - before;
     ++frames;
   }
@@ -82,7 +83,7 @@ void BM_HudFrameVitalsRebuild(benchmark::State& state) {
     auto c = *equipmentStateManager().character;
     c.hitPoints = (hp = hp == 150 ? 149 : 150);
     equipmentStateManager().update(c);
-    b.t.pump(kFrame);
+    b.t.pump(kHudBenchFrame);
   }
 }
 BENCHMARK(BM_HudFrameVitalsRebuild)->Unit(benchmark::kMillisecond);

@@ -30,7 +30,7 @@ std::string shotPath(const std::string& name) {
   return (dir / ("ingame_" + name + ".png")).string();
 }
 
-LocalCharacterView hunter() {
+LocalCharacterView hudHunter() {
   LocalCharacterView c;
   c.hitPoints = 50;
   c.maxHitPoints = 200;
@@ -68,12 +68,15 @@ struct ScreenHost {
   }
   ~ScreenHost() {
     if (settingsSheetOpen) t.pressKey(keys::escape.keyval);
+    // The screen leaves before the states it follows are replaced.
+    t.mount(engine::ui::sizedBox(1, 1));
+    t.pump();
     ingametest::resetInGameStates();
     playerProgress().set(1, 0);
   }
   void enterWorld() {
     playerProgress().set(5, 0);
-    equipmentStateManager().bind(hunter());
+    equipmentStateManager().bind(hudHunter());
     gameBootState().end();
     for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
   }
@@ -83,13 +86,17 @@ struct ScreenHost {
 TEST(GameScreen, HudAndDockedPanesFollowTheScreenSize) {
   struct Case {
     engine::ui::Size size;
+    bool sidePanes;
     bool panes;
     const char* name;
   };
-  for (auto c : {Case{{1280, 720}, false, "hud_1280x720"}, Case{{1920, 1080}, true, "panes_1920x1080"},
-                 Case{{2560, 1080}, true, "panes_2560x1080"}}) {
+  // 1280 x 720 leaves a 283 px margin beside a square world: room for panes.
+  for (auto c : {Case{{1280, 720}, false, false, "hud_1280x720"}, Case{{1280, 720}, true, true, "panes_1280x720"},
+                 Case{{1920, 1080}, true, true, "panes_1920x1080"}, Case{{2560, 1080}, true, true, "panes_2560x1080"}}) {
     SCOPED_TRACE(c.name);
     ScreenHost h(c.size);
+    gameUiSettings().setSidePanes(c.sidePanes);
+    h.t.pump();
     EXPECT_FALSE(h.t.exists(find::byKey("game-top-bar")));  // no character yet: no HUD
     h.enterWorld();
     EXPECT_TRUE(h.t.exists(find::byKey("game-top-bar")));

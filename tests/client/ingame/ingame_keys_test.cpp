@@ -21,8 +21,9 @@ engine::KeyEvent keyDown(uint32_t keyval, engine::KeyPhase phase = engine::KeyPh
 }
 
 struct KeyFixture : ::testing::Test {
-  Tester t;
+  // The node outlives the tester, whose tree holds it to the end.
   engine::ui::FocusNode game{"game"};
+  Tester t;
   std::unique_ptr<TopOverlayStateManager> m;
   InventorySelection selection;
   bool settingsOpen = false;

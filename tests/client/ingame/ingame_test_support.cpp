@@ -11,9 +11,9 @@ void resetOpen(OverlayOpenState& s) {
   s.closeCalls = 0;
 }
 
-class RecordingSink : public UiSoundSink {
+class IngameSoundSink : public UiSoundSink {
  public:
-  explicit RecordingSink(std::shared_ptr<std::vector<std::string>> c) : cues(std::move(c)) {}
+  explicit IngameSoundSink(std::shared_ptr<std::vector<std::string>> c) : cues(std::move(c)) {}
   void play(std::string_view cue) override { cues->emplace_back(cue); }
   std::shared_ptr<std::vector<std::string>> cues;
 };
@@ -58,7 +58,7 @@ void resetInGameStates() {
   setSimSession(std::make_shared<CountingSimSession>());
 }
 
-RecordedSounds::RecordedSounds() { GameSfx::setSink(std::make_shared<RecordingSink>(cues)); }
+RecordedSounds::RecordedSounds() { GameSfx::setSink(std::make_shared<IngameSoundSink>(cues)); }
 RecordedSounds::~RecordedSounds() { GameSfx::setSink(nullptr); }
 
 }  // namespace ingametest

@@ -13,8 +13,9 @@ using engine::testing::Tester;
 namespace {
 
 struct PanelFixture : ::testing::Test {
-  Tester t;
+  // The node outlives the tester, whose tree holds it to the end.
   engine::ui::FocusNode game{"game"};
+  Tester t;
   std::vector<std::string> sounds;
   std::unique_ptr<TopOverlayStateManager> m;
   int notified = 0;

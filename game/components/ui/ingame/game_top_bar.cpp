@@ -88,7 +88,7 @@ V vitalBar(VitalSize size, const VitalKind& kind, int64_t value, int64_t maximum
                                                                     {Alignment::topLeft(), StackFit::expand})))));
 }
 
-V iconButton(const std::string& tooltipText, const std::string& iconName, std::function<void()> onTap, bool compact,
+V topIconButton(const std::string& tooltipText, const std::string& iconName, std::function<void()> onTap, bool compact,
              const std::string& key, bool active = false, bool badgeDot = false, std::optional<Color> border = {}) {
   double w = compact ? 32 : 40, h = compact ? 26 : 40;
   BoxDecoration d;
@@ -107,7 +107,7 @@ V iconButton(const std::string& tooltipText, const std::string& iconName, std::f
   return keyed(key, tooltip(L10n::render(tooltipText), target));
 }
 
-V divider(bool compact) { return sizedBox(1, compact ? 16 : 22, coloredBox(Color(0xB36B5340))); }
+V topBarDivider(bool compact) { return sizedBox(1, compact ? 16 : 22, coloredBox(Color(0xB36B5340))); }
 
 V groupBox(V child) {
   BoxDecoration d;
@@ -118,10 +118,10 @@ V groupBox(V child) {
 }
 
 V navCluster(const GameTopBarActions& a, bool compact) {
-  return groupBox(row({iconButton("Inventory (I)", "backpack", a.onInventory, compact, "top-bar-inventory"), divider(compact),
-                       iconButton("Spellbook (P)", "menu_book", a.onSpellbook, compact, "top-bar-spellbook"), divider(compact),
-                       iconButton("Shop (K)", "storefront", a.onShop, compact, "top-bar-shop"), divider(compact),
-                       iconButton("Players (O)", "group", a.onPlayers, compact, "top-bar-players")},
+  return groupBox(row({topIconButton("Inventory (I)", "backpack", a.onInventory, compact, "top-bar-inventory"), topBarDivider(compact),
+                       topIconButton("Spellbook (P)", "menu_book", a.onSpellbook, compact, "top-bar-spellbook"), topBarDivider(compact),
+                       topIconButton("Shop (K)", "storefront", a.onShop, compact, "top-bar-shop"), topBarDivider(compact),
+                       topIconButton("Players (O)", "group", a.onPlayers, compact, "top-bar-players")},
                       {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
 }
 
@@ -129,15 +129,15 @@ V rightActions(const GameTopBarActions& a, bool compact, bool touch) {
   auto& settings = gameUiSettings();
   auto& chat = chatState();
   std::vector<V> buttons{
-      iconButton("Chat (Enter)", "chat", a.onChat, compact, "top-bar-chat", chat.shown(),
+      topIconButton("Chat (Enter)", "chat", a.onChat, compact, "top-bar-chat", chat.shown(),
                  chat.hasUnreadPrivate && !chat.shown()),
-      divider(compact),
-      iconButton("PvP preference (applies when you join multiplayer)", settings.pvpEnabled ? "shield" : "shield_moon",
+      topBarDivider(compact),
+      topIconButton("PvP preference (applies when you join multiplayer)", settings.pvpEnabled ? "shield" : "shield_moon",
                  [] { playerTogglePvpEnabled(gameUiSettings()); }, compact, "top-bar-pvp", false, false,
                  settings.pvpEnabled ? std::optional<Color>(Color(0xFFC45C5C)) : std::nullopt),
-      iconButton("Settings", "settings", a.onSettings, compact, "top-bar-settings")};
+      topIconButton("Settings", "settings", a.onSettings, compact, "top-bar-settings")};
   if (touch)
-    buttons.push_back(iconButton("Hide top bar", "keyboard_arrow_up", [] { gameUiSettings().setTopBarCollapsed(true); },
+    buttons.push_back(topIconButton("Hide top bar", "keyboard_arrow_up", [] { gameUiSettings().setTopBarCollapsed(true); },
                                  compact, "top-bar-hide"));
   std::vector<V> items{simPingIndicator()};
   if (simSession().isConnected()) items.push_back(sizedBox(6, 0));

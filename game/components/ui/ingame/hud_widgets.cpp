@@ -118,6 +118,18 @@ std::unique_ptr<ViewStateBase> PingDot::createState() const { return std::make_u
 
 }  // namespace
 
+V hudFramedBox(Color fill, Color frame, double radius, EdgeInsets inner, V child, double width) {
+  BoxDecoration d;
+  d.color = fill;
+  d.border = {frame, 1};
+  d.borderRadius = radius;
+  ContainerOptions o;
+  o.decoration = d;
+  o.padding = inner;
+  o.width = width;
+  return container(o, std::move(child));
+}
+
 V gameBannerOverlay() {
   static MergedListenable sources({&gameBannerState().changes(), &chatState()});
   return following(&sources, [](BuildContext&) -> V {
@@ -126,18 +138,9 @@ V gameBannerOverlay() {
     std::optional<std::string> shown = banner ? message : chatState().privateNotice();
     if (!shown || shown->empty()) return emptyBox();
     Color accent = banner ? Color(0xFFD4A84B) : kBannerViolet;
-    BoxDecoration d;
-    d.color = Color(0xE0120E0B);
-    d.border = {accent, 1};
-    d.borderRadius = 8;
-    ContainerOptions o;
-    o.decoration = d;
-    o.padding = EdgeInsets::symmetric(18, 10);
-    TextOptions t;
-    t.style = hudStyle(15, 500, banner ? kHudLight : kBannerViolet);
-    t.align = TextAlign::center;
     // Remote texts are shown as they came: plain text, never markup.
-    auto body = keyed("game-banner", container(o, make<GameUiText>(*shown, true, t.style)));
+    auto body = keyed("game-banner", hudFramedBox(Color(0xE0120E0B), accent, 8, EdgeInsets::symmetric(18, 10),
+                                                  make<GameUiText>(*shown, true, hudStyle(15, 500, banner ? kHudLight : kBannerViolet))));
     return ignorePointer(align(Alignment::topCenter(), padding(EdgeInsets::only(0, 72), body)));
   });
 }

@@ -1,12 +1,19 @@
 #pragma once
 // The small HUD elements of the game screen: the banner, the boot screen,
 // the experience strip, the ping dot and the experience-per-hour line.
+#include <cmath>
 #include <functional>
 
 #include "components/ui/ingame/hud_rules.h"
 #include "platform/ui/element.h"
+#include "platform/ui/geometry.h"
 
 namespace vorthune {
+
+// A filled box with a thin frame and rounded corners: the banner, the
+// panes' section cards, the chat and the stand-in panels share it.
+engine::ui::V hudFramedBox(engine::gfx::Color fill, engine::gfx::Color frame, double radius,
+                           engine::ui::EdgeInsets inner, engine::ui::V child, double width = NAN);
 
 // The transient message near the top centre, or a private-message notice
 // while no banner is up. Taps pass through to the game.

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "components/ui/shell_services.h"
+#include "core/error_text.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/ui_root.h"
 
@@ -23,16 +24,6 @@ void leaveDiag(const std::string& line) {
 namespace {
 
 const char* leaveBool(bool b) { return b ? "true" : "false"; }
-
-std::string errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return x.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 engine::Future<void> afterNextFrame() {
   engine::Completer<void> done;

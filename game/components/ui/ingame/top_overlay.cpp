@@ -38,14 +38,7 @@ TextStyle paneStyle(double size, int weight = 500, Color c = kPaneText) {
 }
 
 V sectionCard(const std::string& title, V child, const std::string& key) {
-  BoxDecoration d;
-  d.color = Color(0xCC1F1814);
-  d.border = {kPaneLine, 1};
-  d.borderRadius = 6;
-  ContainerOptions o;
-  o.decoration = d;
-  o.padding = EdgeInsets::all(6);
-  return keyed(key, container(o, column({gameUiText(title, true, paneStyle(11, 700, Color(0xFFD4A84B))),
+  return keyed(key, hudFramedBox(Color(0xCC1F1814), kPaneLine, 6, EdgeInsets::all(6), column({gameUiText(title, true, paneStyle(11, 700, Color(0xFFD4A84B))),
                                          sizedBox(0, 4), child},
                                         {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min})));
 }
@@ -139,18 +132,12 @@ V chatPanel(BuildContext&) {
     o.onSubmitted = [](const std::string&) {
       if (chatState().submitHook) chatState().submitHook();
     };
-    BoxDecoration d;
-    d.color = Color(0xCC120E0B);
-    d.border = {kPaneLine, 1};
-    d.borderRadius = 6;
-    ContainerOptions c;
-    c.decoration = d;
-    c.padding = EdgeInsets::all(6);
-    c.width = 400;
     lines.push_back(sizedBox(0, 4));
     lines.push_back(textField(&chat.input, o, &chat.inputFocus));
-    return keyed("chat-panel", container(c, column(lines, {MainAxisAlignment::start, CrossAxisAlignment::stretch,
-                                                            MainAxisSize::min})));
+    return keyed("chat-panel", hudFramedBox(Color(0xCC120E0B), kPaneLine, 6, EdgeInsets::all(6),
+                                            column(lines, {MainAxisAlignment::start, CrossAxisAlignment::stretch,
+                                                           MainAxisSize::min}),
+                                            400));
   });
 }
 
@@ -158,18 +145,11 @@ V chatPanel(BuildContext&) {
 
 V gamePanelView(BuildContext&, TopOverlayStateManager& m, GamePanel panel) {
   if (panel == GamePanel::spellbook && hudControlPorts().spellbookPanel) return hudControlPorts().spellbookPanel();
-  BoxDecoration d;
-  d.color = Color(0xF2161210);
-  d.border = {Color(0xFFD4A84B), 2};
-  d.borderRadius = 10;
-  ContainerOptions o;
-  o.decoration = d;
-  o.padding = EdgeInsets::all(24);
-  o.width = 420;
   std::string name = gamePanelName(panel);
-  auto card = container(o, column({gameUiText(name, true, paneStyle(20, 700, Color(0xFFD4A84B))), sizedBox(0, 16),
+  auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(24), column({gameUiText(name, true, paneStyle(20, 700, Color(0xFFD4A84B))), sizedBox(0, 16),
                                    keyed("panel-close", filledButton(L10n::render("Close"), [&m, panel] { m.close(panel); }))},
-                                  {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+                                  {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+                           420);
   return keyed("panel-" + name, absorbPointer(coloredBox(Color(0x66000000), center(card))));
 }
 

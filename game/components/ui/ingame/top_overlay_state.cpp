@@ -44,27 +44,24 @@ void TopOverlayStateManager::follow() {
   auto add = [this](engine::ui::Listenable& source, std::function<void()> fn) {
     _subs.emplace_back(&source, std::move(fn));
   };
-  // Opened by the world: each follows its feature state.
+  // Opened by the world: each follows its feature state. These only open.
+  auto openWhenOpen = [this](OverlayOpenState& state, GamePanel p) {
+    if (state.isOpen()) open(p);
+  };
+  // These open again on every notification and close with their state.
+  auto openOrClosedAgain = [this](OverlayOpenState& state, GamePanel p) {
+    if (state.isOpen()) open(p);
+    else if (isOpen(p)) closedByState(p);
+  };
   add(inventoryTransferStateManager(), [this] { open(GamePanel::inventoryTransfer); });
-  add(stashStateManager(), [this] {
-    if (stashStateManager().isOpen()) open(GamePanel::stash);
-  });
+  add(stashStateManager(), [=] { openWhenOpen(stashStateManager(), GamePanel::stash); });
   add(shopOverlayStateManager(), [this] {
     if (shopOverlayStateManager().isOpen()) openShop(ShopVendor::ulf);
   });
-  add(questOverlayStateManager(), [this] {
-    if (questOverlayStateManager().isOpen()) open(GamePanel::questBoard);
-  });
-  add(highForgeOverlayStateManager(), [this] {
-    if (highForgeOverlayStateManager().isOpen()) open(GamePanel::highForge);
-  });
-  add(occultistOverlayStateManager(), [this] {
-    if (occultistOverlayStateManager().isOpen()) open(GamePanel::occultist);
-  });
-  add(salvageOverlayStateManager(), [this] {
-    if (salvageOverlayStateManager().isOpen()) open(GamePanel::salvage);
-    else if (isOpen(GamePanel::salvage)) closedByState(GamePanel::salvage);
-  });
+  add(questOverlayStateManager(), [=] { openWhenOpen(questOverlayStateManager(), GamePanel::questBoard); });
+  add(highForgeOverlayStateManager(), [=] { openWhenOpen(highForgeOverlayStateManager(), GamePanel::highForge); });
+  add(occultistOverlayStateManager(), [=] { openWhenOpen(occultistOverlayStateManager(), GamePanel::occultist); });
+  add(salvageOverlayStateManager(), [=] { openOrClosedAgain(salvageOverlayStateManager(), GamePanel::salvage); });
   add(skillTreeState(), [this] {
     if (skillTreeState().takeOpenRequest() && !isOpen(GamePanel::character)) open(GamePanel::character);
   });
@@ -74,14 +71,9 @@ void TopOverlayStateManager::follow() {
       open(GamePanel::character);
     }
   });
-  add(marketplaceOverlayStateManager(), [this] {
-    if (marketplaceOverlayStateManager().isOpen()) open(GamePanel::marketplace);
-    else if (isOpen(GamePanel::marketplace)) closedByState(GamePanel::marketplace);
-  });
-  add(arenaOverlayStateManager(), [this] {
-    if (arenaOverlayStateManager().isOpen()) open(GamePanel::arena);
-    else if (isOpen(GamePanel::arena)) closedByState(GamePanel::arena);
-  });
+  add(marketplaceOverlayStateManager(),
+      [=] { openOrClosedAgain(marketplaceOverlayStateManager(), GamePanel::marketplace); });
+  add(arenaOverlayStateManager(), [=] { openOrClosedAgain(arenaOverlayStateManager(), GamePanel::arena); });
   add(nightReignState(), [this] {
     bool popup = nightReignState().popupOpen();
     if (popup != isOpen(GamePanel::nightReign)) popup ? open(GamePanel::nightReign) : close(GamePanel::nightReign);
