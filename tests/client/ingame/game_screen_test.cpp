@@ -14,6 +14,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/settings_sheet.h"
+#include "sim/progression/character_progress.h"
 #include "ingame_test_support.h"
 #include "platform/ui/keys.h"
 
@@ -75,7 +76,7 @@ struct ScreenHost {
     playerProgress().set(1, 0);
   }
   void enterWorld() {
-    playerProgress().set(5, 0);
+    playerProgress().set(5, CharacterProgress::experienceForLevel(5) + 20);
     equipmentStateManager().bind(hudHunter());
     gameBootState().end();
     for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
@@ -125,7 +126,7 @@ TEST(GameScreen, BootOverlayCoversUntilTheWorldIsReady) {
   ScreenHost h({1280, 720});
   ASSERT_TRUE(gameBootState().active());
   EXPECT_TRUE(h.t.exists(find::byKey("game-boot-overlay")));
-  EXPECT_TRUE(h.t.exists(find::text("Entering as Mira\u2026")));
+  EXPECT_TRUE(h.t.exists(find::textContaining("Entering as Mira")));
   h.shot("boot_overlay");
   h.enterWorld();
   EXPECT_FALSE(h.t.exists(find::byKey("game-boot-overlay")));

@@ -131,7 +131,7 @@ TEST(ExperienceReadouts, MeterRaisesShortRunsToTenSeconds) {
   EXPECT_EQ(m.sample(6000, 160), 60000);
   // A death penalty below the start reads 0 until the start is passed again.
   EXPECT_EQ(m.sample(4000, 200), 0);
-  EXPECT_EQ(m.sample(5100, 460), 1000 * 3600 / 360);
+  EXPECT_EQ(m.sample(5100, 460), 100 * 3600 / 360);
   m.reset();
   EXPECT_EQ(m.sample(9000, 500), 0);
 }

@@ -50,8 +50,8 @@ struct VitalKind {
   const char* icon;
   Color fill, track, glow;
 };
-constexpr VitalKind kHealth{"favorite", Color(0xFFC43C3C), Color(0xFF2A1212), Color(0x55C43C3C)};
-constexpr VitalKind kMana{"water_drop", Color(0xFF3B6FBF), Color(0xFF121A2A), Color(0x443B6FBF)};
+constexpr VitalKind kHealth{"heart", Color(0xFFC43C3C), Color(0xFF2A1212), Color(0x55C43C3C)};
+constexpr VitalKind kMana{"water", Color(0xFF3B6FBF), Color(0xFF121A2A), Color(0x443B6FBF)};
 
 Color mixTowardsWhite(Color c, double t) {
   auto ch = [&](int shift) {
@@ -118,8 +118,8 @@ V groupBox(V child) {
 }
 
 V navCluster(const GameTopBarActions& a, bool compact) {
-  return groupBox(row({topIconButton("Inventory (I)", "backpack", a.onInventory, compact, "top-bar-inventory"), topBarDivider(compact),
-                       topIconButton("Spellbook (P)", "menu_book", a.onSpellbook, compact, "top-bar-spellbook"), topBarDivider(compact),
+  return groupBox(row({topIconButton("Inventory (I)", "inventory", a.onInventory, compact, "top-bar-inventory"), topBarDivider(compact),
+                       topIconButton("Spellbook (P)", "open-book", a.onSpellbook, compact, "top-bar-spellbook"), topBarDivider(compact),
                        topIconButton("Shop (K)", "storefront", a.onShop, compact, "top-bar-shop"), topBarDivider(compact),
                        topIconButton("Players (O)", "group", a.onPlayers, compact, "top-bar-players")},
                       {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
@@ -129,15 +129,15 @@ V rightActions(const GameTopBarActions& a, bool compact, bool touch) {
   auto& settings = gameUiSettings();
   auto& chat = chatState();
   std::vector<V> buttons{
-      topIconButton("Chat (Enter)", "chat", a.onChat, compact, "top-bar-chat", chat.shown(),
+      topIconButton("Chat (Enter)", "chat-bubble", a.onChat, compact, "top-bar-chat", chat.shown(),
                  chat.hasUnreadPrivate && !chat.shown()),
       topBarDivider(compact),
-      topIconButton("PvP preference (applies when you join multiplayer)", settings.pvpEnabled ? "shield" : "shield_moon",
+      topIconButton("PvP preference (applies when you join multiplayer)", settings.pvpEnabled ? "shield" : "moon",
                  [] { playerTogglePvpEnabled(gameUiSettings()); }, compact, "top-bar-pvp", false, false,
                  settings.pvpEnabled ? std::optional<Color>(Color(0xFFC45C5C)) : std::nullopt),
       topIconButton("Settings", "settings", a.onSettings, compact, "top-bar-settings")};
   if (touch)
-    buttons.push_back(topIconButton("Hide top bar", "keyboard_arrow_up", [] { gameUiSettings().setTopBarCollapsed(true); },
+    buttons.push_back(topIconButton("Hide top bar", "arrow-up", [] { gameUiSettings().setTopBarCollapsed(true); },
                                  compact, "top-bar-hide"));
   std::vector<V> items{simPingIndicator()};
   if (simSession().isConnected()) items.push_back(sizedBox(6, 0));
@@ -274,7 +274,7 @@ V GameTopBar::build(BuildContext& c) const {
                       sizedBox(4, 0),
                       expanded(vitalBar(VitalSize::slim, kMana, s.c.mana, s.c.maxMana, 0, "top-bar-mana")),
                       keyed("top-bar-show", tooltip(L10n::render("Show top bar"),
-                                                    make<TapTarget>(sizedBox(36, 18, center(icon("keyboard_arrow_down", 14, kBarGold))),
+                                                    make<TapTarget>(sizedBox(36, 18, center(icon("arrow-down", 14, kBarGold))),
                                                                     GameSfx::withClick([] { gameUiSettings().setTopBarCollapsed(false); }))))},
                      {MainAxisAlignment::start, CrossAxisAlignment::center});
     return keyed("game-top-bar", coloredBox(Color(0x99120E0B), sizedBox(kInfinity, 18, padding(EdgeInsets::only(6), strip))));

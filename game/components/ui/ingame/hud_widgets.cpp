@@ -176,8 +176,11 @@ V gameBootOverlay() {
       detailRow.push_back(sizedBox(10, 0));
     }
     detailRow.push_back(text(std::to_string(b.progress().percent()) + "%", hudStyle(12, 600, kHudGold)));
-    TextStyle title = hudStyle(34, 700, kHudGold);
-    title.letterSpacing = 4;
+    TextOptions title;
+    title.style = hudStyle(34, 700, kHudGold);
+    title.style.letterSpacing = 4;
+    title.softWrap = false;
+    title.maxLines = 1;
     auto content = column(
         {text("VORTHUNE", title), sizedBox(0, 18), gameUiText(b.title(), true, hudStyle(15, 600, kHudLight)),
          sizedBox(0, 32), gameBootProgressBar(b.fraction()), sizedBox(0, 12),
