@@ -53,6 +53,8 @@ void resetInGameStates() {
   chat.submitHook = nullptr;
   chat.setPrivateNotice(std::nullopt);
   if (gameBootState().active()) gameBootState().end();
+  // An empty banner shows nothing, whatever an earlier test left up.
+  if (gameBannerState().message()) gameBannerState().show("");
   serverPlaySession().reset();
   // A fresh session that reads no stored host.
   setSimSession(std::make_shared<CountingSimSession>());
