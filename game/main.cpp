@@ -9,6 +9,7 @@
 #include "assets/game_fonts.h"
 #include "components/game/creatures/creature_sheet_loader.h"
 #include "components/game/world/solo_play_page.h"
+#include "components/ui/ingame/main_game_view.h"
 #include "components/ui/language_button.h"
 #include "components/ui/language_picker.h"
 #include "components/ui/settings_sheet.h"
@@ -56,8 +57,9 @@ engine::Future<void> main() {
   GameFonts::registerBaseFamilies();
   WelcomePage::languageButton() = [] { return engine::ui::make<LanguageButton>(); };
   SettingsSheetContent::languagePicker() = [] { return engine::ui::make<LanguagePicker>(); };
-  // Until the character choice exists, solo play goes straight into the world.
-  worldEntryPages().characterSelectSolo = [] { return engine::ui::V(engine::ui::make<SoloPlayPage>()); };
+  // Until the character choice exists, solo play goes straight into the game screen.
+  installGameScreenPorts();
+  worldEntryPages().characterSelectSolo = [] { return gameScreenPage(); };
   // 2.
   static const std::vector<Orientation> all{Orientation::portraitUp, Orientation::landscapeLeft,
                                             Orientation::portraitDown, Orientation::landscapeRight};

@@ -92,7 +92,10 @@ bool FocusManager::dispatchKey(const KeyEvent& e) {
   if (e.phase == KeyPhase::Up) _held.erase(k.keyval); else _held.insert(k.keyval);
 
   bool used = false;
-  for (size_t i = 0; i < _handlers.size() && !used; ++i) {
+  // The most recent handler first: a card over the game takes its Enter
+  // before the game's chat sees it. A handler added meanwhile waits for the
+  // next key.
+  for (size_t i = _handlers.size(); i-- > 0 && !used;) {
     auto fn = _handlers[i].fn;  // a handler may remove itself
     if (fn && fn(e)) used = true;
   }

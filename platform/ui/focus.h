@@ -1,6 +1,6 @@
 #pragma once
-// Focus and keys. A key event goes first to the global keyboard handlers (in
-// the order they were added; one that returns true consumes it), then to the
+// Focus and keys. A key event goes first to the global keyboard handlers (the
+// most recently added first; one that returns true consumes it), then to the
 // primary focus and each of its ancestors.
 #include <algorithm>
 #include <functional>

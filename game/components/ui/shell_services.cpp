@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "components/ui/ingame/ingame_states.h"
 #include "l10n/l10n.h"
 #include "platform/store/preferences.h"
 #include "platform/ui/kit.h"
@@ -68,6 +69,8 @@ void setSimSession(std::shared_ptr<SimSession> session) { simSlot() = std::move(
 void GameBannerState::show(const std::string& message, engine::Duration duration) {
   _message = message;
   _duration = duration;
+  // Every banner can be read again in the chat log, untranslated.
+  chatState().addSystem(message);
   uint64_t generation = ++_generation;
   _timer.cancel();
   // An older banner's timer never clears a newer banner.
@@ -77,6 +80,28 @@ void GameBannerState::show(const std::string& message, engine::Duration duration
     _changes.notifyListeners();
   });
   _changes.notifyListeners();
+}
+
+SimPingLevel simPingLevelFor(bool frozen, std::optional<int64_t> ms) {
+  if (frozen) return SimPingLevel::poor;
+  if (!ms) return SimPingLevel::fair;
+  if (*ms <= 150) return SimPingLevel::good;
+  return *ms <= 400 ? SimPingLevel::fair : SimPingLevel::poor;
+}
+
+void SimSession::receiveNonFatal(const std::string& text) {
+  message = text;
+  if (nonFatalHandler) nonFatalHandler(text);
+  _changes.notifyListeners();
+}
+
+engine::Future<void> SimSession::disconnect() {
+  connected = false;
+  fatal = false;
+  frozen = false;
+  lastPingMs.reset();
+  _changes.notifyListeners();
+  return engine::Future<void>::value();
 }
 
 GameBannerState& gameBannerState() {

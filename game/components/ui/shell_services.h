@@ -62,15 +62,44 @@ inline bool playingOnline() { return serverPlaySession().has_value(); }
 
 // ---------------------------------------------------------------- simulation session
 
+enum class SimPingLevel { good, fair, poor };
+// Frozen is poor; no time yet is fair; up to 150 ms good, up to 400 ms fair.
+SimPingLevel simPingLevelFor(bool frozen, std::optional<int64_t> lastPingMs);
+
 class SimSession {
  public:
   virtual ~SimSession() = default;
+  // Connected to a world that gave this client an actor.
+  bool isConnected() const { return connected; }
+  SimPingLevel pingLevel() const { return simPingLevelFor(frozen, lastPingMs); }
+  bool connected = false;
+  // The heartbeat found the server silent.
+  bool frozen = false;
+  // Kicked, failover exhausted, recovery expired or an update required.
+  bool fatal = false;
+  std::optional<int64_t> lastPingMs;
+  std::optional<std::string> message;
+  // Called for every non-fatal "sim_error" message, after it was stored and
+  // before the session notifies.
+  std::function<void(const std::string&)> nonFatalHandler;
+  // Who installed the handler: only its owner removes it.
+  const void* nonFatalHandlerOwner = nullptr;
+  void receiveNonFatal(const std::string& text);
+  // Ends the session: connected and fatal are cleared, listeners told.
+  virtual engine::Future<void> disconnect();
+  // Runs the heartbeat check at once (nothing without a transport).
+  virtual void checkConnectionNow() {}
+  ChangeNotifier& changes() { return _changes; }
+
   // None when the world accepted (or did not answer in time), else its refusal.
   virtual engine::Future<std::optional<std::string>> requestLogout() {
     return engine::Future<std::optional<std::string>>::value(std::nullopt);
   }
   // The host preference read at creation.
   std::string host = "127.0.0.1";
+
+ private:
+  ChangeNotifier _changes;
 };
 inline constexpr const char* kSimHostPreference = "net_sim_host_v1";
 SimSession& simSession();
@@ -110,6 +139,8 @@ struct GamePorts {
   // The running world's wallet refresh, when a world with a simulation
   // bridge runs; throwing counts as none.
   std::function<std::function<engine::Future<void>()>()> walletRefresher = [] { return nullptr; };
+  // The final save of the leave; none saved until the save session plugs in.
+  std::function<engine::Future<void>()> persistSave = [] { return engine::Future<void>::value(); };
   // The game screen's leave sequence (save, disconnect, leave the screen).
   std::function<engine::Future<void>(engine::ui::BuildContext&)> leaveGame;
   // The player's PvP switch, announced as the in-game screen does.

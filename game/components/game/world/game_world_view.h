@@ -12,7 +12,8 @@ struct GameWorldViewLayout {
   static GameWorldViewLayout fromSize(engine::e2d::Vector2 size);
 };
 
-inline constexpr double kServerPlayMinZoom = 1.8;
+// 0.6 x 3 in double precision (1.7999999999999998), as the settings store keeps it.
+inline constexpr double kServerPlayMinZoom = 0.6 * 3;
 inline constexpr double kWindowTiles = 12;
 inline constexpr double kTilePixels = 16;
 

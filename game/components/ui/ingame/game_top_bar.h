@@ -1,0 +1,38 @@
+#pragma once
+// The strip across the top of the game screen: health and mana, the
+// character badge, the four panel buttons and the right-hand group (ping,
+// chat, PvP, settings). Full (landscape or portrait), compact, or collapsed
+// on touch screens. It owns no state; its creator says what each button does.
+#include <functional>
+
+#include "components/ui/ingame/hud_rules.h"
+#include "platform/ui/element.h"
+
+namespace vorthune {
+
+struct GameTopBarActions {
+  std::function<void()> onInventory, onSpellbook, onPlayers, onShop, onCharacter, onChat;
+  std::function<void()> onSettings;
+};
+
+class GameTopBar : public engine::ui::StatelessView {
+ public:
+  explicit GameTopBar(GameTopBarActions a) : actions(std::move(a)) {}
+  GameTopBarActions actions;
+  engine::ui::V build(engine::ui::BuildContext& context) const override;
+};
+
+// Measures the badge texts in the badge's styles (name: up to 2 lines).
+BadgeTextMeasure badgeTextMeasure();
+
+// Reports the laid-out height of its child into a holder after each frame
+// in which it was built or its child's size changed.
+class TopBarHeightReporter : public engine::ui::StatefulView {
+ public:
+  TopBarHeightReporter(engine::ui::V c, engine::ui::ValueNotifier<double>* n) : child(std::move(c)), notifier(n) {}
+  engine::ui::V child;
+  engine::ui::ValueNotifier<double>* notifier;  // null: gameTopBarHeight
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,45 @@
+#pragma once
+// The small HUD elements of the game screen: the banner, the boot screen,
+// the experience strip, the ping dot and the experience-per-hour line.
+#include <cmath>
+#include <functional>
+
+#include "components/ui/ingame/hud_rules.h"
+#include "platform/ui/element.h"
+#include "platform/ui/geometry.h"
+
+namespace vorthune {
+
+// A filled box with a thin frame and rounded corners: the banner, the
+// panes' section cards, the chat and the stand-in panels share it.
+engine::ui::V hudFramedBox(engine::gfx::Color fill, engine::gfx::Color frame, double radius,
+                           engine::ui::EdgeInsets inner, engine::ui::V child, double width = NAN);
+
+// The transient message near the top centre, or a private-message notice
+// while no banner is up. Taps pass through to the game.
+engine::ui::V gameBannerOverlay();
+
+// The full-screen boot overlay while `gameBootState` is active.
+engine::ui::V gameBootOverlay();
+// The gold bar of the boot overlay (at most 320 x 14).
+engine::ui::V gameBootProgressBar(double fraction);
+
+// The 6-pixel strip at the bottom with the progress through the level.
+engine::ui::V experienceBar();
+
+// Tells its listeners whenever the player's level or experience changes.
+engine::ui::ChangeNotifier& playerProgressNotifier();
+
+// The connection dot of the top bar (nothing while not connected).
+engine::ui::V simPingIndicator();
+
+// Experience per hour while the auto-hunt display is on.
+struct ExpPerHourSource {
+  std::function<bool()> showing;
+  std::function<double()> seconds;
+  ExpPerHourMeter* meter = nullptr;
+};
+ExpPerHourSource& expPerHourSource();
+engine::ui::V expPerHourIndicator();
+
+}  // namespace vorthune

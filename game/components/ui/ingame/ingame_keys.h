@@ -1,0 +1,46 @@
+#pragma once
+// The in-game screen's global key handler: Escape closes things in a fixed
+// order, Enter opens, sends or closes the chat, Space runs the character's
+// space action while the game lacks the focus, and I P C O J T K open or
+// close their panels. Keys it leaves go on to the focused element.
+#include <functional>
+
+#include "components/ui/ingame/top_overlay_state.h"
+#include "platform/embed/app_root.h"
+#include "platform/ui/focus.h"
+
+namespace vorthune {
+
+// The docked bag's selection: its item details popup and the hook that closes it.
+class InventorySelection {
+ public:
+  bool detailsOpen = false;
+  std::function<void()> dismissHook;
+  void dismissDetails() {
+    detailsOpen = false;
+    if (dismissHook) dismissHook();
+  }
+};
+
+enum class EscapeHotkeyAction { unfocusChat, closeItemDetails, closeChat, closeOverlay, dismissSettings, openSettings };
+
+EscapeHotkeyAction chooseEscapeAction(bool typing, bool itemDetailsDismissible, bool chatShown, bool overlayOpen,
+                                      bool settingsOpen);
+
+struct GameKeyContext {
+  TopOverlayStateManager* manager = nullptr;
+  InventorySelection* selection = nullptr;
+  engine::ui::FocusManager* focus = nullptr;
+  std::function<bool()> settingsOpen;
+  std::function<void()> openSettings;
+  std::function<void()> dismissSettings;
+};
+
+// True when the key was used here (it then goes no further).
+bool handleGameKey(const GameKeyContext& c, const engine::KeyEvent& e);
+// The chat's focus listeners keep the game's focus and the hotkey
+// suspension in step with the chat input and log.
+void onChatInputFocusChanged(TopOverlayStateManager& manager);
+void onChatLogFocusChanged(TopOverlayStateManager& manager, engine::ui::FocusManager* focus);
+
+}  // namespace vorthune

@@ -1,0 +1,172 @@
+#include "components/ui/ingame/ingame_states.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/runtime/executor.h"
+
+namespace vorthune {
+
+ChatEnterAction chatEnterAction(bool shown, const std::string& text) {
+  if (!shown) return ChatEnterAction::open;
+  bool blank = std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+  return blank ? ChatEnterAction::close : ChatEnterAction::send;
+}
+
+void ChatState::focusInput() {
+  _shown = true;
+  notifyListeners();
+  engine::Executor::current().addPostFrameCallback([this](engine::Duration) { inputFocus.requestFocus(); });
+}
+
+void ChatState::close() {
+  _shown = false;
+  inputFocus.unfocus();
+  notifyListeners();
+}
+
+void ChatState::toggleVisible() {
+  _shown = !_shown;
+  if (!_shown) inputFocus.unfocus();
+  notifyListeners();
+}
+
+void ChatState::addSystem(const std::string& text) {
+  _system.push_back(text);
+  notifyListeners();
+}
+
+void ChatState::setPrivateNotice(std::optional<std::string> notice) {
+  _privateNotice = std::move(notice);
+  notifyListeners();
+}
+
+ChatState& chatState() {
+  static auto* s = new ChatState();
+  return *s;
+}
+
+void OverlayOpenState::open() {
+  _open = true;
+  notifyListeners();
+}
+
+void OverlayOpenState::close() {
+  ++closeCalls;
+  _open = false;
+  notifyListeners();
+}
+
+void NightReignState::openPopup() {
+  if (_popup) return;
+  _popup = true;
+  notifyListeners();
+}
+
+void NightReignState::closePopup() {
+  if (!_popup) return;
+  _popup = false;
+  notifyListeners();
+}
+
+void PlayerTradeState::setWindowOpen(bool open) {
+  _window = open;
+  notifyListeners();
+}
+
+void PlayerTradeState::cancelTrade() {
+  ++cancelIntentsSent;
+  if (sendCancelTradeIntent) sendCancelTradeIntent();
+  if (_window) setWindowOpen(false);
+}
+
+void OpenRequestState::request() {
+  _requested = true;
+  notifyListeners();
+}
+
+bool OpenRequestState::takeOpenRequest() { return std::exchange(_requested, false); }
+
+#define VORTHUNE_LAZY_STATE(Type, name) \
+  Type& name() {                        \
+    static auto* s = new Type();        \
+    return *s;                          \
+  }
+VORTHUNE_LAZY_STATE(OverlayOpenState, arenaOverlayStateManager)
+VORTHUNE_LAZY_STATE(ChronicleOverlayState, chronicleOverlayStateManager)
+VORTHUNE_LAZY_STATE(OverlayOpenState, dialogueOverlayStateManager)
+VORTHUNE_LAZY_STATE(OverlayOpenState, exchangeOverlayState)
+VORTHUNE_LAZY_STATE(HighForgeOverlayState, highForgeOverlayStateManager)
+VORTHUNE_LAZY_STATE(OverlayOpenState, inventoryTransferStateManager)
+VORTHUNE_LAZY_STATE(OverlayOpenState, marketplaceOverlayStateManager)
+VORTHUNE_LAZY_STATE(OverlayOpenState, occultistOverlayStateManager)
+VORTHUNE_LAZY_STATE(OverlayOpenState, questOverlayStateManager)
+VORTHUNE_LAZY_STATE(OverlayOpenState, salvageOverlayStateManager)
+VORTHUNE_LAZY_STATE(OverlayOpenState, shipVoyageOverlayState)
+VORTHUNE_LAZY_STATE(OverlayOpenState, shopOverlayStateManager)
+VORTHUNE_LAZY_STATE(OverlayOpenState, stashStateManager)
+VORTHUNE_LAZY_STATE(NightReignState, nightReignState)
+VORTHUNE_LAZY_STATE(PlayerTradeState, playerTradeState)
+VORTHUNE_LAZY_STATE(OpenRequestState, skillTreeState)
+VORTHUNE_LAZY_STATE(OpenRequestState, dollTutorialState)
+VORTHUNE_LAZY_STATE(WorldMapOverlayState, worldMapOverlayState)
+VORTHUNE_LAZY_STATE(AltarOverlayState, offerAltairOverlayState)
+VORTHUNE_LAZY_STATE(AltarOverlayState, summonAltairOverlayState)
+VORTHUNE_LAZY_STATE(SpellUnlockState, spellUnlockState)
+VORTHUNE_LAZY_STATE(EquipmentStateManager, equipmentStateManager)
+VORTHUNE_LAZY_STATE(AuthoritativeCombatDisplayState, authoritativeCombatDisplay)
+VORTHUNE_LAZY_STATE(HudControlPorts, hudControlPorts)
+#undef VORTHUNE_LAZY_STATE
+
+void WorldMapOverlayState::show(int64_t floor) {
+  shownFloor = floor;
+  notifyListeners();
+}
+
+void WorldMapOverlayState::close() {
+  shownFloor.reset();
+  notifyListeners();
+}
+
+void AltarOverlayState::close() {
+  openAltar.reset();
+  submitting = false;
+  notifyListeners();
+}
+
+void SpellUnlockState::add(int64_t spellId) {
+  if (std::find(pending.begin(), pending.end(), spellId) != pending.end()) return;
+  pending.push_back(spellId);
+  notifyListeners();
+}
+
+void SpellUnlockState::clear() {
+  if (pending.empty()) return;
+  pending.clear();
+  notifyListeners();
+}
+
+void EquipmentStateManager::bind(LocalCharacterView c) {
+  character = std::move(c);
+  notifyListeners();
+  worldReady.notifyListeners();
+}
+
+void EquipmentStateManager::update(const LocalCharacterView& c) {
+  character = c;
+  notifyListeners();
+}
+
+void EquipmentStateManager::unbind() {
+  if (!character) return;
+  character.reset();
+  notifyListeners();
+  worldReady.notifyListeners();
+}
+
+void AuthoritativeCombatDisplayState::requestRefresh() {
+  ++refreshRequests;
+  if (refreshHook) refreshHook();
+}
+
+}  // namespace vorthune

@@ -1,0 +1,218 @@
+#pragma once
+// The process-wide states the in-game screen follows: the chat, the feature
+// overlays that open panels from the world (shop, stash, dialogue, arena and
+// the others), the world map and altar cards, the spell unlock queue and the
+// local character's presence. Each is created on first use and lives for the
+// whole run, so a second visit to the game reuses them. Their panels come
+// with their own subsystems; until then these hold the flags and notify.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/editable_text.h"
+#include "platform/ui/element.h"
+#include "platform/ui/focus.h"
+#include "utils/change_notifier.h"
+
+namespace vorthune {
+
+// ---------------------------------------------------------------- chat
+
+enum class ChatEnterAction { open, send, close };
+// Enter outside the input: open a hidden chat, send left-over text, close an empty one.
+ChatEnterAction chatEnterAction(bool shown, const std::string& inputText);
+
+class ChatState : public ChangeNotifier {
+ public:
+  engine::ui::FocusNode inputFocus{"chat-input"};
+  engine::ui::FocusNode logFocus{"chat-log"};
+  engine::ui::TextEditingController input;
+  // The chat panel's send; none while no panel is built.
+  std::function<void()> submitHook;
+
+  bool shown() const { return _shown; }
+  // Shows the chat and focuses its input after the frame.
+  void focusInput();
+  void close();
+  void toggleVisible();
+  // A system line: plain text, never markup.
+  void addSystem(const std::string& text);
+  const std::vector<std::string>& systemLines() const { return _system; }
+  // The short notice of an incoming private message (sender and text start).
+  const std::optional<std::string>& privateNotice() const { return _privateNotice; }
+  void setPrivateNotice(std::optional<std::string> notice);
+  bool hasUnreadPrivate = false;
+
+ private:
+  bool _shown = false;
+  std::vector<std::string> _system;
+  std::optional<std::string> _privateNotice;
+};
+ChatState& chatState();
+
+// ---------------------------------------------------------------- feature overlays
+
+// An overlay state whose open flag opens a panel of the game screen.
+class OverlayOpenState : public ChangeNotifier {
+ public:
+  bool isOpen() const { return _open; }
+  void open();
+  void close();
+  // Clears the flag without telling anyone (the panel closed it already).
+  void clearOpenQuietly() { _open = false; }
+  int closeCalls = 0;
+
+ private:
+  bool _open = false;
+};
+
+class HighForgeOverlayState : public OverlayOpenState {
+ public:
+  std::optional<std::string> lastCraftResult;
+  std::optional<std::string> craftMessage;
+};
+
+class NightReignState : public ChangeNotifier {
+ public:
+  bool popupOpen() const { return _popup; }
+  void openPopup();
+  void closePopup();
+  std::optional<int> countdown;
+
+ private:
+  bool _popup = false;
+};
+
+class PlayerTradeState : public ChangeNotifier {
+ public:
+  bool windowOpen() const { return _window; }
+  void setWindowOpen(bool open);
+  // Asks the simulation to cancel the trade (a CancelTradeIntent).
+  void cancelTrade();
+  std::function<void()> sendCancelTradeIntent;
+  int cancelIntentsSent = 0;
+
+ private:
+  bool _window = false;
+};
+
+// A one-shot open request (the skill tree's, the doll tutorial's).
+class OpenRequestState : public ChangeNotifier {
+ public:
+  void request();
+  bool takeOpenRequest();
+  int finishCalls = 0;
+
+ private:
+  bool _requested = false;
+};
+
+class ChronicleOverlayState : public OverlayOpenState {
+ public:
+  // Opens the chronicle without an arc.
+  void openWithoutArc() { open(); }
+};
+
+OverlayOpenState& arenaOverlayStateManager();
+ChronicleOverlayState& chronicleOverlayStateManager();
+OverlayOpenState& dialogueOverlayStateManager();
+OverlayOpenState& exchangeOverlayState();
+HighForgeOverlayState& highForgeOverlayStateManager();
+OverlayOpenState& inventoryTransferStateManager();
+OverlayOpenState& marketplaceOverlayStateManager();
+OverlayOpenState& occultistOverlayStateManager();
+OverlayOpenState& questOverlayStateManager();
+OverlayOpenState& salvageOverlayStateManager();
+OverlayOpenState& shipVoyageOverlayState();
+OverlayOpenState& shopOverlayStateManager();
+OverlayOpenState& stashStateManager();
+NightReignState& nightReignState();
+PlayerTradeState& playerTradeState();
+OpenRequestState& skillTreeState();
+OpenRequestState& dollTutorialState();
+
+// ---------------------------------------------------------------- world cards
+
+class WorldMapOverlayState : public ChangeNotifier {
+ public:
+  std::optional<int64_t> shownFloor;
+  void show(int64_t floor);
+  void close();
+};
+WorldMapOverlayState& worldMapOverlayState();
+
+class AltarOverlayState : public ChangeNotifier {
+ public:
+  std::optional<int64_t> openAltar;
+  bool submitting = false;
+  void close();
+};
+AltarOverlayState& offerAltairOverlayState();
+AltarOverlayState& summonAltairOverlayState();
+
+// The spell unlock notices waiting to show.
+class SpellUnlockState : public ChangeNotifier {
+ public:
+  std::vector<int64_t> pending;
+  void add(int64_t spellId);
+  void clear();
+};
+SpellUnlockState& spellUnlockState();
+
+// ---------------------------------------------------------------- the local character
+
+// The vitals and class the HUD reads of the bound local character.
+struct LocalCharacterView {
+  int64_t hitPoints = 0, maxHitPoints = 1, shield = 0;
+  int64_t mana = 0, maxMana = 0;
+  std::string className = "Hunter";
+  int64_t unspentSkillPoints = 0;
+  int64_t experience = 0;
+};
+
+class EquipmentStateManager : public ChangeNotifier {
+ public:
+  // None until the world binds the local character.
+  std::optional<LocalCharacterView> character;
+  // Tells the HUD the world bound (or dropped) its character.
+  ChangeNotifier worldReady;
+  std::function<void()> closeInventoryHook;
+  // Who set the hook: only its owner clears it.
+  const void* closeInventoryHookOwner = nullptr;
+  void bind(LocalCharacterView c);
+  void update(const LocalCharacterView& c);
+  void unbind();
+};
+EquipmentStateManager& equipmentStateManager();
+
+// The combat numbers the panels show; a refresh asks the world again.
+struct AuthoritativeCombatDisplayState {
+  int refreshRequests = 0;
+  std::function<void()> refreshHook;
+  void requestRefresh();
+};
+AuthoritativeCombatDisplayState& authoritativeCombatDisplay();
+
+// ---------------------------------------------------------------- the controls
+
+// What the controls of the action bar, spellbook and touch layout give the
+// game screen. Each slot stays empty until those controls plug in; the HUD
+// then leaves the place free.
+struct HudControlPorts {
+  // The action bar over the world, given its left and right insets.
+  std::function<engine::ui::V(double left, double right)> actionBar;
+  // The spells grid of the right pane: columns, slot size, gap.
+  std::function<engine::ui::V(int columns, double slot, double gap)> spellsGrid;
+  std::function<engine::ui::V()> touchControls;
+  std::function<engine::ui::V()> spellbookPanel;
+  // Digit, potion and walk keys do nothing while this is set.
+  bool hotkeysSuspended = false;
+  std::function<void()> clearLaunchMode;
+  // The character's space action; false when no character takes it.
+  std::function<bool()> handleSpaceAction;
+};
+HudControlPorts& hudControlPorts();
+
+}  // namespace vorthune

@@ -1,0 +1,59 @@
+#pragma once
+// The one way out of the game screen: stop automation, save, disconnect,
+// then close the game route after the frame. It runs once; a second request
+// while it runs is ignored. Until the disconnect is done the route refuses
+// the system back action.
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/runtime/future.h"
+#include "platform/ui/element.h"
+#include "platform/ui/navigator.h"
+
+namespace vorthune {
+
+// "[VYRE-DIAG]" lines of the leave; standard error unless a test listens.
+std::function<void(const std::string&)>& leaveDiagSink();
+void leaveDiag(const std::string& line);
+
+class LeaveGameScopeState;
+
+class LeaveGameScope : public engine::ui::StatefulView {
+ public:
+  LeaveGameScope(engine::ui::V child, std::function<engine::Future<void>()> persist,
+                 std::function<engine::Future<void>()> disconnect)
+      : child(std::move(child)), persist(std::move(persist)), disconnect(std::move(disconnect)) {}
+  engine::ui::V child;
+  std::function<engine::Future<void>()> persist;
+  std::function<engine::Future<void>()> disconnect;
+  // The route that holds the game screen; its guard follows `canPop`.
+  std::weak_ptr<engine::ui::Route> route;
+  // Stops the auto-hunt run (before the save and on disposal).
+  std::function<void()> stopAutomation;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+
+  // The nearest scope's leave, or none without a scope.
+  static std::optional<engine::Future<void>> leave(engine::ui::BuildContext& context, std::any result = {});
+};
+
+class LeaveGameScopeState : public engine::ui::ViewState<LeaveGameScope> {
+ public:
+  void initState() override;
+  void didUpdateView(const LeaveGameScope& old) override;
+  void dispose() override;
+  engine::ui::V build(engine::ui::BuildContext& context) override;
+
+  engine::Future<void> leave(std::any result = {});
+  bool leaving() const { return _leaving; }
+  bool canPop() const { return *_canPop; }
+
+ private:
+  void guardRoute();
+  bool _leaving = false;
+  std::shared_ptr<bool> _canPop = std::make_shared<bool>(false);
+};
+
+}  // namespace vorthune

@@ -1,0 +1,271 @@
+#include "components/ui/ingame/main_game_view.h"
+
+#include "components/game/world/my_game.h"
+#include "components/game/world/offscreen_threats.h"
+#include "components/game/world/solo_play_page.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/hud_rules.h"
+#include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/leave_game_scope.h"
+#include "components/ui/ingame/top_overlay.h"
+#include "components/ui/shell_services.h"
+#include "platform/engine2d/game_view.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/ui_root.h"
+#include "sim/combat/combat_timers.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+namespace {
+
+constexpr Color kFrameColour{0xFF0B0908};   // behind the server-play window
+constexpr Color kLetterboxDark{0xFF050404};  // behind letterboxed solo play
+
+V letterboxPanel() {
+  BoxDecoration d;
+  d.color = Color(0xFF120E0B);
+  d.gradient = Gradient::linear(Alignment::topLeft(), Alignment::bottomRight(),
+                                {Color(0xFF1A1410), Color(0xFF0C0A08)});
+  BoxDecoration frame;
+  frame.border = {Color(0xFFD4A84B), 2};
+  return ignorePointer(decoratedBox(d, padding(EdgeInsets::all(5), decoratedBox(frame))));
+}
+
+// The opaque bars around the visible window; follows the threat zoom.
+ChangeNotifier& threatZoomChanges() {
+  static auto* n = [] {
+    auto* out = new ChangeNotifier();
+    threatZoomFactor().addListener([out] { out->notifyListeners(); });
+    return out;
+  }();
+  return *n;
+}
+
+V windowPadding(const GameScreenLayout& layout) {
+  return listenableBuilder(&threatZoomChanges(), [layout](BuildContext&) -> V {
+    bool online = playingOnline();
+    double zoom = gameScreenZoom(double(gameUiSettings().viewZoomPercent), online);
+    Rect window = resolveThreatZoomedWorldWindow(layout, online, threatZoomFactor().value(), zoom);
+    std::vector<V> bars;
+    for (const Rect& r : worldWindowPaddingRects(layout.stageRect.size(), window))
+      bars.push_back(positioned(PositionedSpec::rect(r), coloredBox(kFrameColour)));
+    if (bars.empty()) return emptyBox();
+    return ignorePointer(stack(bars, {Alignment::topLeft(), StackFit::expand}));
+  });
+}
+
+}  // namespace
+
+V gameWorldStage(const GameScreenLayout& layout, V engineView) {
+  std::vector<V> layers{positionedFill(coloredBox(layout.onlineWindow ? kFrameColour : kLetterboxDark))};
+  if (!layout.onlineWindow)
+    for (const Rect& r : letterboxPanelRects(layout.screenSize, layout.stageRect))
+      layers.push_back(positioned(PositionedSpec::rect(r), letterboxPanel()));
+  layers.push_back(positioned(PositionedSpec::rect(layout.stageRect),
+                              clipRect(stack({positionedFill(std::move(engineView)), positionedFill(windowPadding(layout))},
+                                             {Alignment::topLeft(), StackFit::expand}))));
+  return keyed("game-world-stage", stack(layers, {Alignment::topLeft(), StackFit::expand}));
+}
+
+std::optional<engine::Duration> bannerDurationForServerMessage(const std::string& m) {
+  if (m == "Cannot log out while fight status is active." || CombatStatusAuthority::isLogoutRejectedMessage(m))
+    return engine::milliseconds(5000);
+  if (m == "You will be kicked for inactivity in 1 minute unless you move.") return engine::milliseconds(10000);
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- GameView
+
+namespace {
+
+class GameViewState : public ViewState<GameView> {
+ public:
+  void initState() override {
+    _session = view().makeSession ? view().makeSession() : std::make_unique<SoloGameSession>(gameUiSettings());
+    _gameFocus.skipTraversal = true;
+    auto& boot = gameBootState();
+    if (!boot.active()) boot.begin(std::nullopt);
+    boot.enter(GameBootStage::catalogs, std::nullopt, 4);
+    _settingsSub = Subscription(&gameUiSettings().notifier(), [this] { setState(); });
+    _barSub = Subscription(&gameTopBarHeight(), [this] { setState(); });
+    // Until the world binds its own character, the HUD reads the hero.
+    _poll = engine::Executor::current().addPeriodicTimer(engine::milliseconds(200), [this] { pollWorld(); });
+  }
+
+  void dispose() override {
+    _poll.cancel();
+    equipmentStateManager().unbind();
+    // Every way out, also a failed one, ends the boot overlay.
+    gameBootState().end();
+    _session.reset();
+  }
+
+  V build(BuildContext&) override {
+    return layoutBuilder([this](BuildContext& lc, const Constraints& k) -> V {
+      Size size = k.biggest();
+      double safe = ScreenMetrics::of(lc).padding.bottom;
+      auto& settings = gameUiSettings();
+      GameScreenSettings s;
+      s.online = playingOnline();
+      s.mobile = settings.scheme == ControlScheme::mobile;
+      s.sidePanes = settings.sidePanes;
+      s.viewZoomPercent = double(settings.viewZoomPercent);
+      s.hudScalePercent = double(settings.hudScalePercent);
+      s.topBarHeight = gameTopBarHeight().value();
+      GameScreenLayout layout = resolveGameScreenLayout(size, safe, s);
+      if (_session && _session->game) _session->game->setWorldZoomScale(layout.worldScale);
+      V engineView;
+      if (_session && _session->game) {
+        auto view = make<engine::e2d::GameView>(_session->game, true);
+        view->focusNode = &_gameFocus;
+        engineView = view;
+      } else {
+        // No world to show (a factory that gave none): the stage stays dark.
+        engineView = make<Focus>(coloredBox(Color(0xFF0E1410)), &_gameFocus);
+      }
+      const Rect& w = layout.worldWindow;
+      double indicatorTop = std::max(w.top, gameTopBarHeight().value()) + 6;
+      std::vector<V> layers{positionedFill(gameWorldStage(layout, keyed(SoloPlayPage::kGameViewKey, engineView))),
+                            positionedFill(make<TopOverlay>(&_gameFocus)),
+                            positioned({w.left + 8, indicatorTop, NAN, NAN, NAN, NAN}, expPerHourIndicator()),
+                            positionedFill(gameBannerOverlay()),
+                            positionedFill(gameBootOverlay())};
+      return make<ValueScope<GameScreenLayout>>(layout, stack(layers, {Alignment::topLeft(), StackFit::expand}));
+    });
+  }
+
+ private:
+  void pollWorld() {
+    if (!_session || !_session->solo) return;
+    auto* hero = _session->solo->bootstrapped() ? _session->solo->hero() : nullptr;
+    if (!hero) return;
+    auto& creature = hero->creature();
+    LocalCharacterView v;
+    v.hitPoints = creature.hitPoints;
+    v.maxHitPoints = std::max<int64_t>(creature.maxHitPoints, 1);
+    v.className = "Hunter";
+    auto& eq = equipmentStateManager();
+    if (!eq.character) {
+      eq.bind(v);
+      gameBootState().end();
+    } else if (eq.character->hitPoints != v.hitPoints || eq.character->maxHitPoints != v.maxHitPoints) {
+      v.mana = eq.character->mana;
+      v.maxMana = eq.character->maxMana;
+      eq.update(v);
+    }
+  }
+
+  std::unique_ptr<SoloGameSession> _session;
+  FocusNode _gameFocus{"game-focus"};
+  Subscription _settingsSub, _barSub;
+  engine::Timer _poll;
+};
+
+}  // namespace
+
+std::unique_ptr<ViewStateBase> GameView::createState() const { return std::make_unique<GameViewState>(); }
+
+// ---------------------------------------------------------------- MainGameView
+
+namespace {
+
+class MainGameViewState : public ViewState<MainGameView> {
+ public:
+  void initState() override {
+    _serverPlay = playingOnline();
+    // Pushed as a plain page, the screen's route is the one on top now.
+    _route = view().route;
+    if (_route.expired())
+      if (auto* nav = Navigator::maybeOf(context()); nav && !nav->routes().empty()) _route = nav->routes().back();
+    auto& session = simSession();
+    _sessionSub = Subscription(&session.changes(), [this] { onSimSession(); });
+    auto flag = mountedFlag();
+    _handler = [this, flag](const std::string& m) {
+      if (flag && *flag) onNonFatal(m);
+    };
+    session.nonFatalHandler = _handler;
+    session.nonFatalHandlerOwner = this;
+    engine::Executor::current().addPostFrameCallback([this, flag](engine::Duration) {
+      if (flag && *flag) onSimSession();
+    });
+  }
+
+  void dispose() override {
+    _sessionSub.cancel();
+    auto& session = simSession();
+    // Clear the handler only if it is still this screen's.
+    if (session.nonFatalHandlerOwner == this) {
+      session.nonFatalHandler = nullptr;
+      session.nonFatalHandlerOwner = nullptr;
+    }
+  }
+
+  V build(BuildContext&) override {
+    auto scope = make<LeaveGameScope>(make<GameView>(view().options.makeSession),
+                                      view().options.persist ? view().options.persist : gamePorts().persistSave,
+                                      [this] { return disconnectForLeave(); });
+    scope->route = _route;
+    scope->key = _leaveKey;
+    return coloredBox(Color(0xFF000000), scope);
+  }
+
+  LeaveGameScopeState* leaveScope() const { return _leaveKey.currentState(); }
+
+ private:
+  void onNonFatal(const std::string& message) {
+    if (auto d = bannerDurationForServerMessage(message)) gameBannerState().show(message, *d);
+  }
+
+  void onSimSession() {
+    if (!_serverPlay || !mounted()) return;
+    if (!simSession().fatal) return;
+    if (auto* scope = leaveScope()) scope->leave(std::string("sim_disconnected"));
+  }
+
+  engine::Future<void> disconnectForLeave() {
+    // The disconnect's own notifications no longer reach the fatal check.
+    _sessionSub.cancel();
+    return simSession().disconnect();
+  }
+
+  bool _serverPlay = false;
+  std::weak_ptr<Route> _route;
+  std::function<void(const std::string&)> _handler;
+  Subscription _sessionSub;
+  GlobalKey<LeaveGameScopeState> _leaveKey{"leave-game-scope"};
+};
+
+}  // namespace
+
+std::unique_ptr<ViewStateBase> MainGameView::createState() const { return std::make_unique<MainGameViewState>(); }
+
+V gameScreenPage(GameScreenOptions options) { return make<MainGameView>(std::move(options)); }
+
+void installGameScreenPorts() {
+  gamePorts().leaveGame = [](BuildContext& c) {
+    auto leaving = LeaveGameScope::leave(c);
+    return leaving ? *leaving : engine::Future<void>::value();
+  };
+  gamePorts().playerSetPvpEnabled = [](bool enabled) { playerSetPvpEnabled(gameUiSettings(), enabled); };
+}
+
+engine::Future<std::any> openGameScreen(BuildContext& context, GameScreenOptions options) {
+  gameBootState().begin(options.characterName);
+  auto holder = std::make_shared<std::weak_ptr<Route>>();
+  auto route = std::make_shared<PageRoute>(
+      [options, holder](BuildContext&) -> V {
+        auto v = make<MainGameView>(options);
+        v->route = *holder;
+        return v;
+      },
+      "game");
+  *holder = route;
+  return Navigator::of(context).push(route);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,280 @@
+#include "components/ui/ingame/top_overlay.h"
+
+#include "audio/game_sfx.h"
+#include "components/game/progress_display.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/game_ui_text.h"
+#include "components/ui/ingame/game_screen_layout.h"
+#include "components/ui/ingame/game_top_bar.h"
+#include "components/ui/ingame/hud_rules.h"
+#include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/settings_sheet.h"
+#include "l10n/l10n.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/scaled_box.h"
+#include "platform/ui/text.h"
+#include "platform/ui/ui_root.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+namespace {
+
+constexpr Color kPaneFill{0xE6161210};
+constexpr Color kPaneLine{0xFF6B5340};
+constexpr Color kPaneText{0xFFEDE3D0};
+
+TextStyle paneStyle(double size, int weight = 500, Color c = kPaneText) {
+  TextStyle s;
+  s.fontSize = size;
+  s.fontWeight = weight;
+  s.color = c;
+  return s;
+}
+
+V sectionCard(const std::string& title, V child, const std::string& key) {
+  return keyed(key, hudFramedBox(Color(0xCC1F1814), kPaneLine, 6, EdgeInsets::all(6), column({gameUiText(title, true, paneStyle(11, 700, Color(0xFFD4A84B))),
+                                         sizedBox(0, 4), child},
+                                        {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min})));
+}
+
+// A grid of empty slots standing in for the bag and the gear until their
+// panels plug in.
+V slotGrid(int columns, int rows, double slot, const std::string& key) {
+  BoxDecoration d;
+  d.color = Color(0xFF241C16);
+  d.border = {Color(0xFF4A3A2C), 1};
+  d.borderRadius = 4;
+  std::vector<V> rowsOut;
+  for (int r = 0; r < rows; ++r) {
+    std::vector<V> cells;
+    for (int col = 0; col < columns; ++col) cells.push_back(sizedBox(slot, slot, decoratedBox(d)));
+    rowsOut.push_back(row(cells, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min, 4}));
+  }
+  return keyed(key, column(rowsOut, {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min, 4}));
+}
+
+// The pane's own layer: its content lays out as on a small screen and no
+// pointer inside reaches the world or the HUD below.
+V dockedPanel(const Rect& r, V child, const std::string& key) {
+  BoxDecoration d;
+  d.color = kPaneFill;
+  d.border = {kPaneLine, 1};
+  return positioned(PositionedSpec::rect(r),
+                    keyed(key, absorbPointer(repaintBoundary(decoratedBox(d, child)))));
+}
+
+V dockedStatusCard() {
+  double t = double(gameUiSettings().statusScalePercent) / 100;
+  return sectionCard("Status", hudScaledBox(t * 1.5 * 0.75, wrap({}, {4, 4, WrapAlignment::start})),
+                     "docked-status-card");
+}
+
+// Status card and gear box side by side when the card gets 72 px or more
+// and is not taller than the gear, else the card under the gear.
+V gearStatusRow(V gear, double gearWidth, double gearHeight) {
+  return layoutBuilder([=](BuildContext&, const Constraints& c) -> V {
+    double W = c.maxWidth;
+    double a = W - gearWidth - 6;
+    if (a >= 72)
+      return sizedBox(W, gearHeight, row({sizedBox(a, gearHeight, dockedStatusCard()), sizedBox(6, 0), gear},
+                                         {MainAxisAlignment::start, CrossAxisAlignment::start}));
+    return column({align(Alignment::topRight(), gear), sizedBox(0, 6), dockedStatusCard()},
+                  {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+  });
+}
+
+V rightDockPane(bool withSpells) {
+  return layoutBuilder([=](BuildContext&, const Constraints& c) -> V {
+    double w = std::max(c.maxWidth - 12, 0.0), h = std::max(c.maxHeight - 12, 0.0);
+    RightPaneMetrics m(w, h);
+    double slot = DockSlots::slotSize(std::max(w - 14, 0.0));
+    double map = m.paneMapSize(withSpells);
+    BoxDecoration mapBox;
+    mapBox.color = Color(0xFF0E1410);
+    mapBox.border = {kPaneLine, 1};
+    mapBox.borderRadius = 6;
+    std::vector<V> items{
+        keyed("right-pane-map", align(Alignment::topRight(), sizedBox(map, map, decoratedBox(mapBox)))),
+        sizedBox(0, 6),
+        gearStatusRow(sizedBox(m.gearWidth(), m.gearHeight(),
+                               sectionCard("Gear", slotGrid(3, 5, std::max(slot * 0.6, 1.0), "gear-slots"), "gear-box")),
+                      m.gearWidth(), m.gearHeight()),
+        sizedBox(0, 6), expanded(sizedBox(w, NAN))};
+    if (withSpells) {
+      items.push_back(sizedBox(0, 6));
+      auto& grid = hudControlPorts().spellsGrid;
+      items.push_back(sectionCard("Spells",
+                                  align(Alignment::topRight(),
+                                        grid ? grid(m.columns(), slot, 4) : slotGrid(m.columns(), (12 + m.columns() - 1) / m.columns(), slot, "spells-slots")),
+                                  "right-pane-spells"));
+    }
+    return padding(EdgeInsets::all(6), column(items, {MainAxisAlignment::start, CrossAxisAlignment::end}));
+  });
+}
+
+V chatPanel(BuildContext&) {
+  return listenableBuilder(&chatState(), [](BuildContext&) -> V {
+    auto& chat = chatState();
+    if (!chat.shown()) return emptyBox();
+    std::vector<V> lines;
+    const auto& sys = chat.systemLines();
+    size_t from = sys.size() > 6 ? sys.size() - 6 : 0;
+    for (size_t i = from; i < sys.size(); ++i)
+      lines.push_back(text(sys[i], paneStyle(11, 500, Color(0xFFD8CDB8))));  // plain text, never markup
+    TextFieldOptions o;
+    o.hint = "Say something\u2026";
+    o.onSubmitted = [](const std::string&) {
+      if (chatState().submitHook) chatState().submitHook();
+    };
+    lines.push_back(sizedBox(0, 4));
+    lines.push_back(textField(&chat.input, o, &chat.inputFocus));
+    return keyed("chat-panel", hudFramedBox(Color(0xCC120E0B), kPaneLine, 6, EdgeInsets::all(6),
+                                            column(lines, {MainAxisAlignment::start, CrossAxisAlignment::stretch,
+                                                           MainAxisSize::min}),
+                                            400));
+  });
+}
+
+}  // namespace
+
+V gamePanelView(BuildContext&, TopOverlayStateManager& m, GamePanel panel) {
+  if (panel == GamePanel::spellbook && hudControlPorts().spellbookPanel) return hudControlPorts().spellbookPanel();
+  std::string name = gamePanelName(panel);
+  auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(24), column({gameUiText(name, true, paneStyle(20, 700, Color(0xFFD4A84B))), sizedBox(0, 16),
+                                   keyed("panel-close", filledButton(L10n::render("Close"), [&m, panel] { m.close(panel); }))},
+                                  {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+                           420);
+  return keyed("panel-" + name, absorbPointer(coloredBox(Color(0x66000000), center(card))));
+}
+
+std::unique_ptr<ViewStateBase> TopOverlay::createState() const { return std::make_unique<TopOverlayState>(); }
+
+void TopOverlayState::initState() {
+  if (_manager) throw std::logic_error("the panel manager is set once");
+  _manager = std::make_unique<TopOverlayStateManager>(view().gameFocus);
+  auto* manager = _manager.get();
+  equipmentStateManager().closeInventoryHook = [manager] { manager->close(GamePanel::inventory); };
+  equipmentStateManager().closeInventoryHookOwner = this;
+  _hudSources = std::make_unique<MergedListenable>(
+      std::vector<Listenable*>{&gameUiSettings().notifier(), &equipmentStateManager().worldReady});
+  _focus = &context().root().focus();
+  _keyHandler = _focus->addGlobalHandler([this](const engine::KeyEvent& e) {
+    GameKeyContext k;
+    k.manager = _manager.get();
+    k.selection = &_selection;
+    k.focus = _focus;
+    k.settingsOpen = [] { return settingsSheetOpen; };
+    k.openSettings = [this] { openSettingsSheet(context()); };
+    k.dismissSettings = [this] { if (auto* nav = Navigator::maybeOf(context())) nav->pop(); };
+    return handleGameKey(k, e);
+  });
+  _chatInputListener = chatState().inputFocus.addListener([manager] { onChatInputFocusChanged(*manager); });
+  _chatLogListener = chatState().logFocus.addListener([this] { onChatLogFocusChanged(*_manager, _focus); });
+}
+
+void TopOverlayState::didUpdateView(const TopOverlay& old) {
+  if (old.gameFocus != view().gameFocus) _manager->gameFocus = view().gameFocus;
+}
+
+void TopOverlayState::dispose() {
+  auto& eq = equipmentStateManager();
+  // Another overlay may have put its own hook in place meanwhile.
+  if (eq.closeInventoryHookOwner == this) {
+    eq.closeInventoryHook = nullptr;
+    eq.closeInventoryHookOwner = nullptr;
+  }
+  if (_focus) _focus->removeGlobalHandler(_keyHandler);
+  chatState().inputFocus.removeListener(_chatInputListener);
+  chatState().logFocus.removeListener(_chatLogListener);
+  _manager->dispose();
+}
+
+V TopOverlayState::build(BuildContext&) {
+  auto* manager = _manager.get();
+  return make<NotifierScope<TopOverlayStateManager>>(manager, listenableBuilder(manager, [this](BuildContext& c) -> V {
+    std::vector<V> layers;
+    if (auto shown = _manager->shownPanel()) layers.push_back(positionedFill(gamePanelView(c, *_manager, *shown)));
+    else layers.push_back(positionedFill(buildHud(c)));
+    if (_manager->isOpen(GamePanel::playerTrade))
+      layers.push_back(positionedFill(gamePanelView(c, *_manager, GamePanel::playerTrade)));
+    return stack(layers, {Alignment::topLeft(), StackFit::expand});
+  }));
+}
+
+V TopOverlayState::buildHud(BuildContext&) {
+  return listenableBuilder(_hudSources.get(), [this](BuildContext& c) -> V {
+    if (!equipmentStateManager().character) return emptyBox();
+    auto& settings = gameUiSettings();
+    auto metrics = ScreenMetrics::of(c);
+    double W = metrics.size.width;
+    double s = double(settings.hudScalePercent) / 100;
+    double t = double(settings.statusScalePercent) / 100;
+    bool touch = settings.scheme == ControlScheme::mobile;
+    const GameScreenLayout* layout = ValueScope<GameScreenLayout>::maybeOf(c);
+    double L = layout && layout->leftPaneRect ? layout->worldWindow.left : 0;
+    double R = layout ? layout->hudRightInset() : 0;
+    std::optional<Rect> rightPane = layout ? layout->rightPaneRect : std::nullopt;
+    bool fitsSpells = rightPane && rightPaneFitsSpells(rightPane->size());
+    double lift = fitsSpells ? 0 : dockedChatLift(L, s, W);
+    auto* m = _manager.get();
+
+    GameTopBarActions a;
+    a.onInventory = [m] { m->open(GamePanel::inventory); };
+    a.onSpellbook = [m] { m->open(GamePanel::spellbook); };
+    a.onPlayers = [m] { m->open(GamePanel::social); };
+    a.onShop = [m] { m->openShop(); };
+    a.onCharacter = [m] { m->open(GamePanel::character); };
+    a.onChat = [] { chatState().toggleVisible(); };
+    a.onSettings = [this] { openSettingsSheet(context()); };
+
+    std::vector<V> layers;
+    // The status row: chips on the right, the minimap at its end without a right pane.
+    std::vector<V> statusRow;
+    if (!rightPane) {
+      BoxDecoration mapBox;
+      mapBox.color = Color(0xFF0E1410);
+      mapBox.border = {kPaneLine, 1};
+      mapBox.borderRadius = 6;
+      statusRow.push_back(keyed("hud-minimap", sizedBox(120, 120, decoratedBox(mapBox))));
+    }
+    auto topBlock = column(
+        {make<TopBarHeightReporter>(make<GameTopBar>(a), nullptr), sizedBox(0, 3),
+         padding(EdgeInsets::only(L + 10, 0, R + 10),
+                 row({sizedBox(0, 0), expanded(align(Alignment::topRight(),
+                                                     hudScaledBox(1.5 * t, row(statusRow, {MainAxisAlignment::end,
+                                                                                            CrossAxisAlignment::start,
+                                                                                            MainAxisSize::min}))))},
+                     {MainAxisAlignment::start, CrossAxisAlignment::start}))},
+        {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+    layers.push_back(positioned({0, 0, 0, NAN, NAN, NAN}, topBlock));
+
+    auto& ports = hudControlPorts();
+    if (touch) {
+      if (ports.touchControls) layers.push_back(positionedFill(ports.touchControls()));
+    } else if (!fitsSpells && ports.actionBar) {
+      auto [left, right] = hotbarInsetsOverWorld(layout);
+      layers.push_back(positioned({0, NAN, 0, 8, NAN, NAN}, keyed("hud-action-bar", ports.actionBar(left, right))));
+    }
+    if (layout && layout->leftPaneRect) {
+      double slot = DockSlots::slotSize(std::max(layout->leftPaneRect->width() - 12 - 14, 0.0));
+      int cols = DockSlots::columnsFor(std::max(layout->leftPaneRect->width() - 12 - 14, 0.0));
+      layers.push_back(dockedPanel(*layout->leftPaneRect,
+                                   padding(EdgeInsets::all(6), sectionCard("Bag", slotGrid(cols, 6, slot, "bag-slots"),
+                                                                           "docked-bag")),
+                                   "docked-backpack"));
+    }
+    if (rightPane) layers.push_back(dockedPanel(*rightPane, rightDockPane(fitsSpells), "docked-right-pane"));
+    double chatBottom = metrics.padding.bottom + 24 + lift;
+    layers.push_back(positioned({L + 10, NAN, NAN, chatBottom, NAN, NAN}, chatPanel(c)));
+    layers.push_back(positionedFill(experienceBar()));
+    return stack(layers, {Alignment::topLeft(), StackFit::expand});
+  });
+}
+
+}  // namespace vorthune

@@ -1,0 +1,77 @@
+#pragma once
+// Which game panel is open. One flag per panel; the manager never closes one
+// panel because another opens. The HUD shows the first open panel in display
+// order, and its buttons and hotkeys open one only while nothing is open, so
+// the player sees one panel at a time. On every change the action bar's
+// hotkeys, the game's keyboard focus and the panel sounds follow.
+#include <array>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "audio/sfx_ui.h"
+#include "platform/ui/focus.h"
+#include "platform/ui/notifier.h"
+#include "utils/change_notifier.h"
+
+namespace vorthune {
+
+// In close order (the order `closeAnyOverlay` walks).
+enum class GamePanel {
+  inventory, character, spellbook, social, warpPoints, shop, playerTrade, highForge, occultist, salvage,
+  marketplace, arena, nightReign, shipVoyage, exchange, dialogue, chronicle, questBoard, inventoryTransfer, stash
+};
+inline constexpr int kGamePanelCount = int(GamePanel::stash) + 1;
+
+// The panels a panel view is built for, first shown first; warp points is a
+// HUD dropdown and the player trade is drawn above whatever shows.
+const std::vector<GamePanel>& gamePanelDisplayOrder();
+const char* gamePanelName(GamePanel p);
+
+enum class ShopVendor { personal, ulf };
+enum class ShopPane { buy, sell };
+
+class TopOverlayStateManager : public ChangeNotifier {
+ public:
+  explicit TopOverlayStateManager(engine::ui::FocusNode* gameFocus);
+  ~TopOverlayStateManager() override;
+
+  engine::ui::FocusNode* gameFocus;
+  std::function<void(std::string_view)> playUiSound;
+
+  bool isOpen(GamePanel p) const { return _open[size_t(p)]; }
+  bool hasOverlayOpen() const;
+  // The sound keys of the open panels, in their fixed order.
+  SfxPanelSet openPanels() const;
+  const SfxPanelSet& lastOpenPanels() const { return _lastOpenPanels; }
+  // The first open panel in display order, none while the HUD shows.
+  std::optional<GamePanel> shownPanel() const;
+
+  void open(GamePanel p);
+  void close(GamePanel p);
+  void openShop(ShopVendor vendor = ShopVendor::personal);
+  void setShopPane(ShopPane pane);
+  ShopVendor shopVendor() const { return _vendor; }
+  ShopPane shopPane() const { return _pane; }
+  bool toggleWarpPointsFromHotkey();
+  bool closeAnyOverlay();
+  void restoreGameFocus();
+  // Plays the panel cue of the change, then tells the listeners.
+  void notifyListeners();
+  void dispose() override;
+
+ private:
+  void setFlag(GamePanel p, bool v) { _open[size_t(p)] = v; }
+  void syncHotkeys();
+  void closedByState(GamePanel p);
+  void follow();
+
+  std::array<bool, kGamePanelCount> _open{};
+  SfxPanelSet _lastOpenPanels;
+  ShopVendor _vendor = ShopVendor::personal;
+  ShopPane _pane = ShopPane::buy;
+  std::vector<engine::ui::Subscription> _subs;
+};
+
+}  // namespace vorthune

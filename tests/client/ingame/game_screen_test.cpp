@@ -1,0 +1,221 @@
+// The game screen headless: the HUD and docked panes at three screen
+// sizes, the boot overlay, the banner, the server letterbox, the settings
+// sheet by Escape and the panels by their letters. Screenshots of each go
+// to build/screenshots (ingame_*.png).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/shell/shell_test_support.h"
+#include "components/game/progress_display.h"
+#include "components/game/world/solo_play_page.h"
+#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/game_screen_layout.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/main_game_view.h"
+#include "components/ui/settings_sheet.h"
+#include "sim/progression/character_progress.h"
+#include "ingame_test_support.h"
+#include "platform/ui/keys.h"
+
+using namespace vorthune;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+namespace keys = engine::ui::keys;
+
+namespace {
+
+std::string shotPath(const std::string& name) {
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  return (dir / ("ingame_" + name + ".png")).string();
+}
+
+LocalCharacterView hudHunter() {
+  LocalCharacterView c;
+  c.hitPoints = 50;
+  c.maxHitPoints = 200;
+  c.shield = 30;
+  c.mana = 80;
+  c.maxMana = 120;
+  c.className = "Hunter";
+  c.unspentSkillPoints = 1;
+  return c;
+}
+
+struct ScreenHost {
+  Tester t;
+  shelltest::FreshSettings settings;
+  std::optional<std::any> result;
+  int saves = 0;
+
+  explicit ScreenHost(engine::ui::Size size, bool online = false) : t(size) {
+    ingametest::resetInGameStates();
+    gameTopBarHeight().setValue(0);
+    gameTopBarFullHeight().setValue(0);
+    if (online) serverPlaySession() = "chr-1";
+    installGameScreenPorts();
+    t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
+    GameScreenOptions o;
+    o.characterName = "Mira";
+    o.makeSession = [] { return std::unique_ptr<SoloGameSession>(); };
+    o.persist = [this] {
+      ++saves;
+      return engine::Future<void>::value();
+    };
+    openGameScreen(t.find(find::byKey("entry-page")), o).then([this](const std::any& r) { result = r; });
+    t.pump();
+    t.pump();
+  }
+  ~ScreenHost() {
+    if (settingsSheetOpen) t.pressKey(keys::escape.keyval);
+    // The screen leaves before the states it follows are replaced.
+    t.mount(engine::ui::sizedBox(1, 1));
+    t.pump();
+    ingametest::resetInGameStates();
+    playerProgress().set(1, 0);
+  }
+  void enterWorld() {
+    playerProgress().set(5, CharacterProgress::experienceForLevel(5) + 20);
+    equipmentStateManager().bind(hudHunter());
+    gameBootState().end();
+    for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
+  }
+  void shot(const std::string& name) { EXPECT_TRUE(t.screenshot(shotPath(name))); }
+};
+
+TEST(GameScreen, HudAndDockedPanesFollowTheScreenSize) {
+  struct Case {
+    engine::ui::Size size;
+    bool sidePanes;
+    bool panes;
+    const char* name;
+  };
+  // 1280 x 720 leaves a 283 px margin beside a square world: room for panes.
+  for (auto c : {Case{{1280, 720}, false, false, "hud_1280x720"}, Case{{1280, 720}, true, true, "panes_1280x720"},
+                 Case{{1920, 1080}, true, true, "panes_1920x1080"}, Case{{2560, 1080}, true, true, "panes_2560x1080"}}) {
+    SCOPED_TRACE(c.name);
+    ScreenHost h(c.size);
+    gameUiSettings().setSidePanes(c.sidePanes);
+    h.t.pump();
+    EXPECT_FALSE(h.t.exists(find::byKey("game-top-bar")));  // no character yet: no HUD
+    h.enterWorld();
+    EXPECT_TRUE(h.t.exists(find::byKey("game-top-bar")));
+    EXPECT_TRUE(h.t.exists(find::byKey("experience-bar")));
+    EXPECT_EQ(h.t.exists(find::byKey("docked-backpack")), c.panes);
+    EXPECT_EQ(h.t.exists(find::byKey("docked-right-pane")), c.panes);
+    EXPECT_EQ(h.t.exists(find::byKey("hud-minimap")), !c.panes);
+    EXPECT_TRUE(h.t.exists(find::text("50 +30 / 200")));
+    EXPECT_GT(gameTopBarHeight().value(), 20);
+    h.shot(c.name);
+  }
+}
+
+TEST(GameScreen, SoloWideScreenPlacesTheStageBetweenThePanes) {
+  ScreenHost h({1920, 1080});
+  h.enterWorld();
+  auto stage = h.t.rectOf(find::byKey(SoloPlayPage::kGameViewKey));
+  EXPECT_EQ(stage.left, 360);
+  EXPECT_EQ(stage.right, 1560);
+  auto pane = h.t.rectOf(find::byKey("docked-right-pane"));
+  EXPECT_EQ(pane.left, 1560);
+  EXPECT_EQ(pane.top, gameTopBarHeight().value());
+}
+
+TEST(GameScreen, BootOverlayCoversUntilTheWorldIsReady) {
+  ScreenHost h({1280, 720});
+  ASSERT_TRUE(gameBootState().active());
+  EXPECT_TRUE(h.t.exists(find::byKey("game-boot-overlay")));
+  EXPECT_TRUE(h.t.exists(find::textContaining("Entering as Mira")));
+  h.shot("boot_overlay");
+  h.enterWorld();
+  EXPECT_FALSE(h.t.exists(find::byKey("game-boot-overlay")));
+}
+
+TEST(GameScreen, BannerKeepsItsFullTimeAndWritesTheChat) {
+  ScreenHost h({1280, 720});
+  h.enterWorld();
+  size_t lines = chatState().systemLines().size();
+  gameBannerState().show("The gate is sealed.");
+  h.t.pump(engine::milliseconds(2000));
+  gameBannerState().show("You cannot carry more.");
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::text("You cannot carry more.")));
+  h.shot("banner");
+  h.t.pump(engine::milliseconds(1500));  // the first banner's 3 s are over
+  EXPECT_TRUE(h.t.exists(find::text("You cannot carry more.")));
+  h.t.pump(engine::milliseconds(1600));
+  EXPECT_FALSE(h.t.exists(find::byKey("game-banner")));
+  EXPECT_EQ(chatState().systemLines().size(), lines + 2);
+}
+
+TEST(GameScreen, ServerNoticesReachTheBannerForTheirTime) {
+  ScreenHost h({1280, 720});
+  h.enterWorld();
+  auto& s = simSession();
+  s.receiveNonFatal("You will be kicked for inactivity in 1 minute unless you move.");
+  EXPECT_EQ(gameBannerState().lastDuration(), engine::milliseconds(10000));
+  s.receiveNonFatal("Cannot log out while fight status is active.");
+  EXPECT_EQ(gameBannerState().lastDuration(), engine::milliseconds(5000));
+  gameBannerState().show("", engine::milliseconds(1));
+  h.t.pump(engine::milliseconds(5));
+  s.receiveNonFatal("[b]some other server text[/b]");
+  EXPECT_FALSE(gameBannerState().message());
+}
+
+TEST(GameScreen, FatalDisconnectLeavesOnlyInServerPlay) {
+  {
+    ScreenHost solo({1280, 720});
+    solo.enterWorld();
+    simSession().fatal = true;
+    simSession().changes().notifyListeners();
+    solo.t.pumpAndSettle();
+    EXPECT_FALSE(solo.result.has_value());
+    EXPECT_TRUE(solo.t.exists(find::byKey("game-top-bar")));
+  }
+  ScreenHost online({1920, 1080}, true);
+  online.enterWorld();
+  online.shot("server_letterbox");
+  simSession().fatal = true;
+  simSession().changes().notifyListeners();
+  online.t.pumpAndSettle();
+  ASSERT_TRUE(online.result.has_value());
+  EXPECT_EQ(engine::ui::resultAs<std::string>(*online.result), "sim_disconnected");
+  EXPECT_EQ(online.saves, 1);
+  EXPECT_TRUE(online.t.exists(find::byKey("entry-page")));
+}
+
+TEST(GameScreen, EscapeOpensTheSettingsAndLettersOpenPanels) {
+  ScreenHost h({1280, 720});
+  h.enterWorld();
+  h.t.pressKey(keys::escape.keyval);
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(settingsSheetOpen);
+  h.shot("settings_by_escape");
+  h.t.pressKey(keys::escape.keyval);
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(settingsSheetOpen);
+
+  h.t.pressKey('i', "i");
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::byKey("panel-inventory")));
+  EXPECT_FALSE(h.t.exists(find::byKey("game-top-bar")));  // a panel hides the HUD
+  h.t.pressKey('i', "i");
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::byKey("game-top-bar")));
+}
+
+TEST(GameScreen, SettingsExitSavesDisconnectsAndLeavesOnce) {
+  ScreenHost h({1280, 720});
+  h.enterWorld();
+  auto& game = h.t.find(find::byKey("game-top-bar"));
+  auto first = gamePorts().leaveGame(game);
+  auto second = gamePorts().leaveGame(game);
+  h.t.pumpAndSettle();
+  EXPECT_EQ(h.saves, 1);
+  EXPECT_EQ(static_cast<ingametest::CountingSimSession&>(simSession()).disconnects, 1);
+  EXPECT_TRUE(h.result.has_value());
+  EXPECT_FALSE(gameBootState().active());
+}
+
+}  // namespace

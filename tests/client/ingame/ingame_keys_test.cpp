@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "components/ui/ingame/ingame_keys.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "ingame_test_support.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+
+using namespace vorthune;
+using engine::testing::Tester;
+namespace keys = engine::ui::keys;
+
+namespace {
+
+engine::KeyEvent keyDown(uint32_t keyval, engine::KeyPhase phase = engine::KeyPhase::Down) {
+  engine::KeyEvent e;
+  e.keyval = keyval;
+  e.phase = phase;
+  return e;
+}
+
+struct KeyFixture : ::testing::Test {
+  // The node outlives the tester, whose tree holds it to the end.
+  engine::ui::FocusNode game{"game"};
+  Tester t;
+  std::unique_ptr<TopOverlayStateManager> m;
+  InventorySelection selection;
+  bool settingsOpen = false;
+  std::vector<std::string> settingsCalls;
+  GameKeyContext c;
+
+  KeyFixture() {
+    ingametest::resetInGameStates();
+    using namespace engine::ui;
+    t.mount(column({make<Focus>(sizedBox(10, 10), &game),
+                    sizedBox(200, 40, textField(&chatState().input, {}, &chatState().inputFocus))}));
+    game.requestFocus();
+    t.pump();
+    m = std::make_unique<TopOverlayStateManager>(&game);
+    m->playUiSound = [](std::string_view) {};
+    c.manager = m.get();
+    c.selection = &selection;
+    c.focus = &t.root().focus();
+    c.settingsOpen = [this] { return settingsOpen; };
+    c.openSettings = [this] {
+      settingsCalls.push_back("open");
+      settingsOpen = true;
+    };
+    c.dismissSettings = [this] {
+      settingsCalls.push_back("close");
+      settingsOpen = false;
+    };
+  }
+  ~KeyFixture() override {
+    m->dispose();
+    ingametest::resetInGameStates();
+  }
+  bool press(uint32_t keyval) { return handleGameKey(c, keyDown(keyval)); }
+  bool letter(char ch) { return press(uint32_t(ch)); }
+};
+
+TEST(EscapeOrder, FirstMatchingConditionWins) {
+  using A = EscapeHotkeyAction;
+  struct Case {
+    bool typing, details, chat, overlay, settings;
+    A want;
+  };
+  const Case cases[] = {{true, true, true, true, true, A::unfocusChat},
+                        {false, true, true, true, true, A::closeItemDetails},
+                        {false, false, true, true, true, A::closeChat},
+                        {false, false, false, true, true, A::closeOverlay},
+                        {false, false, false, false, true, A::dismissSettings},
+                        {false, false, false, false, false, A::openSettings}};
+  for (const auto& k : cases)
+    EXPECT_EQ(chooseEscapeAction(k.typing, k.details, k.chat, k.overlay, k.settings), k.want);
+}
+
+TEST_F(KeyFixture, EscapeClosesTheWorldMapAndAltarsFirst) {
+  chatState().focusInput();
+  t.pump();
+  ASSERT_TRUE(chatState().inputFocus.hasFocus());
+  worldMapOverlayState().show(101);
+  EXPECT_TRUE(press(keys::escape.keyval));
+  EXPECT_FALSE(worldMapOverlayState().shownFloor);
+  EXPECT_TRUE(chatState().inputFocus.hasFocus());  // only the map closed
+
+  offerAltairOverlayState().openAltar = 3;
+  offerAltairOverlayState().submitting = true;
+  EXPECT_TRUE(press(keys::escape.keyval));  // swallowed, still open
+  EXPECT_TRUE(offerAltairOverlayState().openAltar);
+  offerAltairOverlayState().submitting = false;
+  EXPECT_TRUE(press(keys::escape.keyval));
+  EXPECT_FALSE(offerAltairOverlayState().openAltar);
+}
+
+TEST_F(KeyFixture, EscapeWalksTypingDetailsChatPanelThenSettings) {
+  m->open(GamePanel::inventory);
+  chatState().focusInput();
+  t.pump();
+  bool dismissed = false;
+  selection.detailsOpen = true;
+  selection.dismissHook = [&] { dismissed = true; };
+
+  EXPECT_TRUE(press(keys::escape.keyval));
+  EXPECT_FALSE(chatState().inputFocus.hasFocus());
+  EXPECT_TRUE(press(keys::escape.keyval));
+  EXPECT_TRUE(dismissed);
+  EXPECT_TRUE(chatState().shown());
+  EXPECT_TRUE(press(keys::escape.keyval));
+  EXPECT_FALSE(chatState().shown());
+  EXPECT_TRUE(m->isOpen(GamePanel::inventory));
+  EXPECT_TRUE(press(keys::escape.keyval));
+  EXPECT_FALSE(m->hasOverlayOpen());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(press(keys::escape.keyval));
+  EXPECT_EQ(settingsCalls, (std::vector<std::string>{"open", "close", "open"}));
+}
+
+TEST_F(KeyFixture, EnterOpensSendsOrClosesTheChatButNotOverAPanel) {
+  EXPECT_TRUE(press(keys::enter.keyval));
+  EXPECT_TRUE(chatState().shown());
+  t.pump();
+  EXPECT_TRUE(chatState().inputFocus.hasFocus());
+  // Inside the focused input Enter is the input's own.
+  EXPECT_FALSE(press(keys::enter.keyval));
+
+  chatState().inputFocus.unfocus();
+  int sent = 0;
+  chatState().submitHook = [&] { ++sent; };
+  chatState().input.setText("hello");
+  EXPECT_TRUE(press(keys::numpadEnter.keyval));
+  EXPECT_EQ(sent, 1);
+  chatState().input.setText("   ");
+  EXPECT_TRUE(press(keys::enter.keyval));
+  EXPECT_FALSE(chatState().shown());
+  t.pump();
+  EXPECT_TRUE(game.hasPrimaryFocus());
+
+  m->open(GamePanel::social);
+  EXPECT_FALSE(press(keys::enter.keyval));
+  EXPECT_FALSE(chatState().shown());
+}
+
+TEST_F(KeyFixture, LettersOpenOnlyOverNothingAndCloseTheirOwnPanel) {
+  EXPECT_TRUE(letter('p'));
+  EXPECT_TRUE(m->isOpen(GamePanel::spellbook));
+  EXPECT_FALSE(letter('i'));  // another panel is open
+  EXPECT_FALSE(m->isOpen(GamePanel::inventory));
+  EXPECT_TRUE(letter('P'));  // shifted letters are the same key
+  EXPECT_FALSE(m->hasOverlayOpen());
+
+  EXPECT_TRUE(letter('k'));
+  EXPECT_EQ(m->shopVendor(), ShopVendor::personal);
+  EXPECT_TRUE(letter('k'));
+  EXPECT_TRUE(letter('c'));
+  EXPECT_TRUE(letter('c'));
+  EXPECT_TRUE(letter('o'));
+  EXPECT_TRUE(letter('o'));
+  // J opens the chronicle through its state, which opens the panel.
+  EXPECT_TRUE(letter('j'));
+  EXPECT_TRUE(chronicleOverlayStateManager().isOpen());
+  EXPECT_TRUE(m->isOpen(GamePanel::chronicle));
+  EXPECT_TRUE(letter('j'));
+  EXPECT_FALSE(m->hasOverlayOpen());
+  EXPECT_FALSE(letter('x'));
+}
+
+TEST_F(KeyFixture, ModifiersRepeatsAndTypingAreLeftAlone) {
+  auto ctrl = keyDown('i');
+  ctrl.control = true;
+  EXPECT_FALSE(handleGameKey(c, ctrl));
+  auto meta = keyDown('k');
+  meta.meta = true;
+  EXPECT_FALSE(handleGameKey(c, meta));
+  EXPECT_FALSE(handleGameKey(c, keyDown('i', engine::KeyPhase::Repeat)));
+  EXPECT_FALSE(handleGameKey(c, keyDown('i', engine::KeyPhase::Up)));
+  EXPECT_FALSE(m->hasOverlayOpen());
+  chatState().focusInput();
+  t.pump();
+  EXPECT_FALSE(letter('i'));
+  EXPECT_FALSE(m->hasOverlayOpen());
+}
+
+TEST_F(KeyFixture, SpaceRunsTheCharactersActionOnlyWhileTheGameLacksTheFocus) {
+  int spaces = 0;
+  hudControlPorts().handleSpaceAction = [&] {
+    ++spaces;
+    return true;
+  };
+  equipmentStateManager().bind(LocalCharacterView{});
+  EXPECT_FALSE(press(keys::space.keyval));  // the game has the focus: its own key
+  game.unfocus();
+  EXPECT_TRUE(press(keys::space.keyval));
+  EXPECT_EQ(spaces, 1);
+  t.pump();
+  EXPECT_TRUE(game.hasPrimaryFocus());
+  game.unfocus();
+  m->open(GamePanel::inventory);  // hotkeys suspended
+  EXPECT_FALSE(press(keys::space.keyval));
+  EXPECT_EQ(spaces, 1);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "ingame_test_support.h"
+
+namespace ingametest {
+
+using namespace vorthune;
+
+namespace {
+
+void resetOpen(OverlayOpenState& s) {
+  s.clearOpenQuietly();
+  s.closeCalls = 0;
+}
+
+class IngameSoundSink : public UiSoundSink {
+ public:
+  explicit IngameSoundSink(std::shared_ptr<std::vector<std::string>> c) : cues(std::move(c)) {}
+  void play(std::string_view cue) override { cues->emplace_back(cue); }
+  std::shared_ptr<std::vector<std::string>> cues;
+};
+
+}  // namespace
+
+void resetInGameStates() {
+  for (OverlayOpenState* s :
+       {(OverlayOpenState*)&arenaOverlayStateManager(), (OverlayOpenState*)&chronicleOverlayStateManager(),
+        &dialogueOverlayStateManager(), &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),
+        &inventoryTransferStateManager(), &marketplaceOverlayStateManager(), &occultistOverlayStateManager(),
+        &questOverlayStateManager(), &salvageOverlayStateManager(), &shipVoyageOverlayState(),
+        &shopOverlayStateManager(), &stashStateManager()})
+    resetOpen(*s);
+  highForgeOverlayStateManager().lastCraftResult.reset();
+  highForgeOverlayStateManager().craftMessage.reset();
+  nightReignState().closePopup();
+  playerTradeState().setWindowOpen(false);
+  playerTradeState().cancelIntentsSent = 0;
+  skillTreeState().takeOpenRequest();
+  dollTutorialState().takeOpenRequest();
+  dollTutorialState().finishCalls = 0;
+  worldMapOverlayState().shownFloor.reset();
+  offerAltairOverlayState().openAltar.reset();
+  offerAltairOverlayState().submitting = false;
+  summonAltairOverlayState().openAltar.reset();
+  summonAltairOverlayState().submitting = false;
+  spellUnlockState().pending.clear();
+  equipmentStateManager().character.reset();
+  equipmentStateManager().closeInventoryHook = nullptr;
+  equipmentStateManager().closeInventoryHookOwner = nullptr;
+  authoritativeCombatDisplay().refreshRequests = 0;
+  hudControlPorts() = HudControlPorts{};
+  auto& chat = chatState();
+  if (chat.shown()) chat.close();
+  chat.input.clear();
+  chat.submitHook = nullptr;
+  chat.setPrivateNotice(std::nullopt);
+  if (gameBootState().active()) gameBootState().end();
+  // An empty banner shows nothing, whatever an earlier test left up.
+  if (gameBannerState().message()) gameBannerState().show("");
+  serverPlaySession().reset();
+  // A fresh session that reads no stored host.
+  setSimSession(std::make_shared<CountingSimSession>());
+}
+
+RecordedSounds::RecordedSounds() { GameSfx::setSink(std::make_shared<IngameSoundSink>(cues)); }
+RecordedSounds::~RecordedSounds() { GameSfx::setSink(nullptr); }
+
+}  // namespace ingametest
