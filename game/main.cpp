@@ -7,7 +7,7 @@
 
 #include "assets/bundle_asset_source.h"
 #include "assets/game_fonts.h"
-#include "components/game/world/solo_play_page.h"
+#include "components/ui/entry/character_select_page.h"
 #include "components/ui/language_button.h"
 #include "components/ui/language_picker.h"
 #include "components/ui/settings_sheet.h"
@@ -55,8 +55,7 @@ engine::Future<void> main() {
   GameFonts::registerBaseFamilies();
   WelcomePage::languageButton() = [] { return engine::ui::make<LanguageButton>(); };
   SettingsSheetContent::languagePicker() = [] { return engine::ui::make<LanguagePicker>(); };
-  // Until the character choice exists, solo play goes straight into the world.
-  worldEntryPages().characterSelectSolo = [] { return engine::ui::V(engine::ui::make<SoloPlayPage>()); };
+  worldEntryPages().characterSelectSolo = [] { return engine::ui::V(engine::ui::make<CharacterSelectPage>()); };
   // 2.
   static const std::vector<Orientation> all{Orientation::portraitUp, Orientation::landscapeLeft,
                                             Orientation::portraitDown, Orientation::landscapeRight};
