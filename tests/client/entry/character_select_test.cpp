@@ -69,36 +69,39 @@ TEST(CharacterSelect, CreateChoosesALandStoresItThenEntersAndReturnsToTheList) {
   EXPECT_EQ(entry.bootPlan, WorldEntryBoot::defaultPlan());  // solo: no connecting
   // The land was stored with the save before the world opened.
   bool found = false;
-  for (const auto& s : entry.storedAtEntry)
-    if (s.name == "Aragorn") {
-      found = true;
-      const auto* chosen = s.world.storyFlags.if_contains("residence.chosen");
-      ASSERT_NE(chosen, nullptr);
-      EXPECT_TRUE(chosen->is_bool() && chosen->as_bool());
-    }
+  for (const auto& s : entry.storedAtEntry) {
+    if (s.name != "Aragorn") continue;
+    found = true;
+    const auto* chosen = s.world.storyFlags.if_contains("residence.chosen");
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen->is_bool() && chosen->as_bool());
+  }
   EXPECT_TRUE(found);
   EXPECT_EQ(h.session->save()->name, "Aragorn");
   EXPECT_FALSE(h.marker.characterId());
 
   // Leaving the world: the overlay is gone, the session idle, the list reloaded.
   engine::ui::Navigator::of(h.t.find(find::byKey("fake-game-view"))).pop();
-  ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::text("Aragorn")) && h.t.exists(find::text("Boromir")); }));
-  EXPECT_FALSE(h.boot.active());
+  ASSERT_TRUE(h.pumpUntil([&] { return !h.boot.active(); }));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("character-card-" + h.opened[0].save->id)); }));
   EXPECT_EQ(h.session->save(), nullptr);
   auto saves = h.stored();
   ASSERT_EQ(saves.size(), 2u);
   EXPECT_EQ(saves[0].name, "Aragorn");
-  EXPECT_LT(h.t.rectOf(find::text("Aragorn")).top, h.t.rectOf(find::text("Boromir")).top);
+  EXPECT_LT(h.t.rectOf(find::byKey("character-card-" + saves[0].id)).top,
+            h.t.rectOf(find::byKey("character-card-" + saves[1].id)).top);
   h.screenshot("entry_character_select_list");
 
   // Playing the older character brings it to the top of the reloaded list.
   h.t.tap(find::byKey("character-card-enter-" + saves[1].id));
   ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("fake-game-view")); }));
   engine::ui::Navigator::of(h.t.find(find::byKey("fake-game-view"))).pop();
+  ASSERT_TRUE(h.pumpUntil([&] { return !h.boot.active(); }));
   ASSERT_TRUE(h.pumpUntil([&] {
-    return h.t.exists(find::text("Boromir")) && h.t.exists(find::text("Aragorn")) &&
-           h.t.rectOf(find::text("Boromir")).top < h.t.rectOf(find::text("Aragorn")).top;
+    return h.t.rectOf(find::byKey("character-card-" + saves[1].id)).top <
+           h.t.rectOf(find::byKey("character-card-" + saves[0].id)).top;
   }));
+  EXPECT_EQ(h.stored()[0].name, "Boromir");
 }
 
 TEST(CharacterSelect, CancelledCreateEntersNothing) {
@@ -212,8 +215,9 @@ TEST(CharacterCards, LabelsFromTheSavedClass) {
                                          {"bogus", "Hunter"},
                                          {"greatswordsman", "Swordsman"},
                                          {"fireMage", "Fire Mage"},
-                                         {"vampire", "Vampire"}})
+                                         {"vampire", "Vampire"}}) {
     EXPECT_EQ(hunterClassLabel(c.id), c.label) << c.id.value_or("<none>");
+  }
 }
 
 TEST(CharacterCards, PasteRefusalCountsInsertedCharacters) {
@@ -232,7 +236,9 @@ TEST(CharacterCards, PasteRefusalCountsInsertedCharacters) {
        }) {
     const auto out = RejectPasteTextInputFormatter::formatEditUpdate(c.before, c.after);
     EXPECT_EQ(out == c.after, c.kept) << c.before.text << " -> " << c.after.text;
-    if (!c.kept) EXPECT_EQ(out, c.before);
+    if (!c.kept) {
+      EXPECT_EQ(out, c.before);
+    }
   }
   struct Match {
     const char* name;
@@ -244,6 +250,7 @@ TEST(CharacterCards, PasteRefusalCountsInsertedCharacters) {
                                            {"Boromir", "boromir", false},
                                            {"Mira Vale", "Mira  Vale", false},
                                            {"  ", "", false},
-                                           {"", "", false}})
+                                           {"", "", false}}) {
     EXPECT_EQ(deleteConfirmationMatches(m.name, m.typed), m.ok) << m.name << "|" << m.typed;
+  }
 }

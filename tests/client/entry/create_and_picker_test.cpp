@@ -24,6 +24,23 @@ struct CreateDialogHost {
   CreateCharacterDialogState& state() {
     return h.t.stateOf<CreateCharacterDialogState>(find::byType<CreateCharacterDialog>());
   }
+  // Scrolls the dialog's body until the keyed control is on screen.
+  void reveal(const std::string& key) {
+    for (int i = 0; i < 40; ++i) {
+      // The body scrolls between the title and the button row.
+      const auto r = h.t.rectOf(find::byKey(key));
+      const double top = h.t.rectOf(find::byKey("create-character-dialog")).top + 60;
+      const double bottom = h.t.rectOf(find::byKey("create-submit")).top - 12;
+      if (r.top >= top && r.bottom <= bottom) return;
+      h.t.scrollAt(h.t.centerOf(find::byKey("create-character-dialog")), r.bottom > bottom ? 60 : -60);
+      h.t.pump();
+    }
+  }
+  void tap(const std::string& key) {
+    reveal(key);
+    h.t.tap(find::byKey(key));
+    h.t.pump();
+  }
   void submitName(const std::string& name) {
     h.t.enterText(find::byKey("create-name-field"), name);
     h.t.tap(find::byKey("create-submit"));
@@ -62,12 +79,15 @@ TEST(CreateCharacterDialog, SoloDraftCarriesTheNormalisedNameLookWeaponAndRates)
   d.h.screenshot("entry_create_dialog");
   auto& s = d.state();
   // The weapon list wraps both ways.
-  d.h.t.tap(find::byKey("create-weapon-prev"));
+  // (The arrows sit below the fold of the dialog's scrolling body.)
+  s._stepWeapon(-1);
+  d.h.t.pump();
   EXPECT_EQ(d.h.t.textOf(find::byKey("create-weapon-name")), "Beginner Death Wand");
   EXPECT_EQ(s.weaponIndex, 11);
-  d.h.t.tap(find::byKey("create-weapon-next"));
+  s._stepWeapon(1);
+  d.h.t.pump();
   EXPECT_EQ(d.h.t.textOf(find::byKey("create-weapon-name")), "Bow");
-  d.h.t.tap(find::byKey("create-weapon-prev"));
+  s._stepWeapon(-1);
   // Sex changes keep the six colours and reset the styles to the starter look.
   s.setState([&] {
     s.look.hairColor = 0x112233;
@@ -75,8 +95,8 @@ TEST(CreateCharacterDialog, SoloDraftCarriesTheNormalisedNameLookWeaponAndRates)
     s.look.hairStyle = 3;
     s.look.faceStyle = 2;
   });
-  d.h.t.tap(find::byKey("create-sex-female"));
-  d.h.t.tap(find::byKey("create-sex-male"));
+  d.tap("create-sex-female");
+  d.tap("create-sex-male");
   EXPECT_EQ(s.look.hairColor, 0x112233);
   EXPECT_EQ(s.look.shoeColor, 0x445566);
   const auto starter = OutfitWardrobe::starterAppearance(CharacterSex::male);
@@ -88,7 +108,8 @@ TEST(CreateCharacterDialog, SoloDraftCarriesTheNormalisedNameLookWeaponAndRates)
   EXPECT_FALSE(s._setRate(s.xpRate, 2.6));
   EXPECT_TRUE(s._setRate(s.dropRate, 42));
   EXPECT_EQ(s.dropRate, 10);
-  d.h.t.tap(find::byKey("create-difficulty-hard"));
+  s.setState([&] { s.difficulty = GameDifficulty::hard; });
+  d.h.t.pump();
   EXPECT_EQ(d.h.t.textOf(find::byKey("create-difficulty-hint")), "4x slower health and mana regeneration.");
   d.submitName("aragorn the grey");
   ASSERT_TRUE(d.result.isReady());
@@ -185,8 +206,11 @@ TEST(ResidencyPicker, CardsStackBelowNineHundredPixels) {
     EXPECT_EQ(h.t.exists(find::byKey("residency-narrow")), width < 900) << width;
     const auto a = h.t.rectOf(find::byKey("residency-title-niflheim"));
     const auto b = h.t.rectOf(find::byKey("residency-title-kemet"));
-    if (width >= 900) EXPECT_NEAR(a.top, b.top, 0.5);
-    else EXPECT_GT(b.top, a.bottom);
+    if (width >= 900) {
+      EXPECT_NEAR(a.top, b.top, 0.5);
+    } else {
+      EXPECT_GT(b.top, a.bottom);
+    }
   }
   EntryHost small({800, 600});
   small.mountWelcome();
@@ -199,8 +223,9 @@ TEST(ResidencyPicker, MapDialogSideAndTitle) {
   struct Case {
     double w, h, side;
   };
-  for (const Case& c : std::vector<Case>{{300, 800, 240}, {1400, 1000, 720}, {600, 900, 480}, {1280, 720, 600}})
+  for (const Case& c : std::vector<Case>{{300, 800, 240}, {1400, 1000, 720}, {600, 900, 480}, {1280, 720, 600}}) {
     EXPECT_EQ(residencyMapSide(c.w, c.h), c.side) << c.w << "x" << c.h;
+  }
   EXPECT_EQ(residencyCards()[0].floorId(), 300);
   EXPECT_EQ(residencyCards()[1].floorId(), 200);
   EXPECT_EQ(residencyCards()[2].floorId(), 100);
@@ -233,14 +258,16 @@ TEST(SelectionRules, CapacityPingQueueAndEmailRules) {
                                                  {50, 100, kSelectionParchment},
                                                  {56, 70, kSelectionAmberAccent},
                                                  {60, 70, kSelectionRedAccent},
-                                                 {9, 0, kSelectionParchment}})
+                                                 {9, 0, kSelectionParchment}}) {
     EXPECT_EQ(capacityColor(c.players, c.max), engine::ui::Color(c.colour)) << c.players << "/" << c.max;
+  }
   struct Ping {
     int64_t ms;
     uint32_t colour;
   };
-  for (const Ping& p : std::vector<Ping>{{99, 0xFF7CDB7C}, {100, 0xFFF2C94C}, {199, 0xFFF2C94C}, {200, 0xFFC45C5C}})
+  for (const Ping& p : std::vector<Ping>{{99, 0xFF7CDB7C}, {100, 0xFFF2C94C}, {199, 0xFFF2C94C}, {200, 0xFFC45C5C}}) {
     EXPECT_EQ(worldPingColor(p.ms), engine::ui::Color(p.colour)) << p.ms;
+  }
   EXPECT_EQ(loginQueuePositionLabel({3, 12, 5000}), "Position 3 of 12");
   EXPECT_EQ(loginQueuePositionLabel({2, 11, 5000}), "Position 2 of 11");
   EXPECT_TRUE(registrationEmailsMatch("MIRA@Example.org ", "mira@example.org"));

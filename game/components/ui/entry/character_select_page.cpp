@@ -39,10 +39,12 @@ void CharacterSelectPageState::initState() { _reload(); }
 
 engine::Future<void> CharacterSelectPageState::_reload() {
   auto mounted = mountedFlag();
-  setState([&] {
-    loading = true;
-    loadError.reset();
-  });
+  // The first load starts in initState, already showing the spinner.
+  if (!loading || loadError)
+    setState([&] {
+      loading = true;
+      loadError.reset();
+    });
   std::vector<CharacterSave> listed;
   std::optional<std::string> failure;
   try {

@@ -317,7 +317,10 @@ V CreateCharacterDialogState::_popup(BuildContext& c) {
                                                                     });
                                                                   })))},
                            FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min, 0})));
-  return positionedFill(absorbPointer(coloredBox(Color(0xFF000000).withOpacity(0.8), center(maxWidth(420, content)))));
+  // The veil swallows every tap meant for the dialog behind; the card stands above it.
+  return positionedFill(stack({positionedFill(absorbPointer(coloredBox(Color(0xFF000000).withOpacity(0.8)))),
+                               center(maxWidth(420, content))},
+                              StackOptions{Alignment::center(), StackFit::expand}));
 }
 
 V CreateCharacterDialogState::build(BuildContext& c) {

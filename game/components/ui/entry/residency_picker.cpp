@@ -166,12 +166,12 @@ class ResidencyPickerPageState : public ViewState<ResidencyPickerPage> {
     confirm.minHeight = 52;
     confirm.textStyle.fontSize = 18;
     confirm.textStyle.fontWeight = 700;
-    auto confirmButton = [&](bool expand) {
+    // Called during layout, after this build has returned: it holds copies only.
+    auto confirmButton = [confirm, ctx, town = std::string(chosen.town), id = chosen.landId()](bool expand) {
       ButtonOptions o = confirm;
       o.expand = expand;
-      return keyed("residency-confirm",
-                   filledButton(L10n::render("Live in ") + L10n::render(chosen.town),
-                                GameSfx::withClick([ctx, id = chosen.landId()] { popRoute(*ctx, id); }), o));
+      return keyed("residency-confirm", filledButton(L10n::render("Live in ") + L10n::render(town),
+                                                     GameSfx::withClick([ctx, id] { popRoute(*ctx, id); }), o));
     };
     V hint = keyed("residency-hint", uiText("A Hearthwarden in every town can move your residency later.", mutedTextStyle(c)));
 
@@ -223,7 +223,8 @@ class ResidencyMapDialogState : public ViewState<ResidencyMapDialog> {
     auto mounted = mountedFlag();
     const ResidencyCard* card = view().card;
     auto load = [](const ResidencyCard* card, std::shared_ptr<const bool> mounted,
-                   std::shared_ptr<MinimapSnapshot>* owned) -> engine::Future<std::shared_ptr<MinimapSnapshot>> {
+                   std::shared_ptr<std::shared_ptr<MinimapSnapshot>> owned)
+        -> engine::Future<std::shared_ptr<MinimapSnapshot>> {
       auto grounds = MinimapCache::instance().loadHuntingGrounds();
       co_await grounds;
       if (auto cached = MinimapCache::instance().snapshotFor(card->floorId())) {
@@ -245,7 +246,7 @@ class ResidencyMapDialogState : public ViewState<ResidencyMapDialog> {
       co_return snap;
     };
     _owned = std::make_shared<std::shared_ptr<MinimapSnapshot>>();
-    auto f = load(card, mounted, _owned.get());
+    auto f = load(card, mounted, _owned);
     f.onComplete([this, f, mounted] {
       if (!*mounted) return;
       setState([&] {
