@@ -9,6 +9,7 @@
 #include "assets/game_fonts.h"
 #include "components/game/creatures/creature_sheet_loader.h"
 #include "components/game/world/solo_play_page.h"
+#include "components/ui/entry/character_select_page.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/language_button.h"
 #include "components/ui/language_picker.h"
@@ -57,9 +58,8 @@ engine::Future<void> main() {
   GameFonts::registerBaseFamilies();
   WelcomePage::languageButton() = [] { return engine::ui::make<LanguageButton>(); };
   SettingsSheetContent::languagePicker() = [] { return engine::ui::make<LanguagePicker>(); };
-  // Until the character choice exists, solo play goes straight into the game screen.
   installGameScreenPorts();
-  worldEntryPages().characterSelectSolo = [] { return gameScreenPage(); };
+  worldEntryPages().characterSelectSolo = [] { return engine::ui::V(engine::ui::make<CharacterSelectPage>()); };
   // 2.
   static const std::vector<Orientation> all{Orientation::portraitUp, Orientation::landscapeLeft,
                                             Orientation::portraitDown, Orientation::landscapeRight};

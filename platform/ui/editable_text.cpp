@@ -55,6 +55,14 @@ void TextEditingController::setSelection(int base, int extent) {
   notifyListeners();
 }
 
+void TextEditingController::setValue(const TextEditingValue& v) {
+  if (v.text == _text && v.base == _base && v.extent == _extent) return;
+  _text = v.text;
+  _base = clampOffset(_text, v.base);
+  _extent = clampOffset(_text, v.extent);
+  notifyListeners();
+}
+
 void TextEditingController::insert(const std::string& utf8) {
   int a = std::min(_base, _extent), b = std::max(_base, _extent);
   _text.replace(size_t(a), size_t(b - a), utf8);
@@ -146,8 +154,27 @@ void EditableTextState::insertText(const std::string& utf8) {
     if (kept >= *o.maxLength) return;
     in = takeCodePoints(in, *o.maxLength - kept);
   }
-  c.insert(in);
-  changed();
+  if (applyEdit([&in](TextEditingController& e) { e.insert(in); })) changed();
+}
+
+bool EditableTextState::applyEdit(const std::function<void(TextEditingController&)>& edit) {
+  auto& c = controller();
+  const auto& formatters = view().options.formatters;
+  if (formatters.empty()) {
+    const TextEditingValue before = c.value();
+    edit(c);
+    return !(c.value() == before);
+  }
+  // The edit runs on a scratch copy so that a refused one never shows.
+  const TextEditingValue before = c.value();
+  TextEditingController scratch;
+  scratch.setValue(before);
+  edit(scratch);
+  TextEditingValue next = scratch.value();
+  for (const auto& f : formatters) next = f(before, next);
+  if (next == before) return false;
+  c.setValue(next);
+  return true;
 }
 
 KeyEventResult EditableTextState::onKey(const KeyEvent& e) {
@@ -160,17 +187,11 @@ KeyEventResult EditableTextState::onKey(const KeyEvent& e) {
     return KeyEventResult::handled;
   }
   if (k == keys::backspace) {
-    if (view().options.enabled) {
-      c.deleteBackward();
-      changed();
-    }
+    if (view().options.enabled && applyEdit([](TextEditingController& e) { e.deleteBackward(); })) changed();
     return KeyEventResult::handled;
   }
   if (k == keys::del) {
-    if (view().options.enabled) {
-      c.deleteForward();
-      changed();
-    }
+    if (view().options.enabled && applyEdit([](TextEditingController& e) { e.deleteForward(); })) changed();
     return KeyEventResult::handled;
   }
   if (k == keys::arrowLeft) return c.moveCaret(-1, e.shift), KeyEventResult::handled;

@@ -7,11 +7,23 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/focus.h"
 #include "platform/ui/text.h"
 
 namespace engine::ui {
+
+// A field's text and selection (byte offsets; a caret when both are equal).
+struct TextEditingValue {
+  std::string text;
+  int base = 0, extent = 0;
+  bool operator==(const TextEditingValue&) const = default;
+};
+// Sees every edit before it lands and returns what the field keeps: the new
+// value, a filtered one (with its caret) or the old one to refuse the edit.
+using TextInputFormatter = std::function<TextEditingValue(const TextEditingValue& oldValue,
+                                                           const TextEditingValue& newValue)>;
 
 class TextEditingController : public ChangeNotifier {
  public:
@@ -25,6 +37,9 @@ class TextEditingController : public ChangeNotifier {
   int selectionExtent() const { return _extent; }
   bool hasSelection() const { return _base != _extent; }
   void setSelection(int base, int extent);
+  TextEditingValue value() const { return {_text, _base, _extent}; }
+  // Text and selection at once (offsets clamped to the text).
+  void setValue(const TextEditingValue& v);
   void selectAll() { setSelection(0, int(_text.size())); }
 
   // Editing at the caret (replacing any selection).
@@ -44,6 +59,8 @@ size_t codePointCount(const std::string& utf8);
 
 enum class TextInputAction { done, next, go, send, search };
 
+
+
 struct EditableOptions {
   TextStyle style;
   std::optional<size_t> maxLength;  // in code points
@@ -56,6 +73,7 @@ struct EditableOptions {
   Color cursorColor = 0xFFD4A84B;
   std::function<void(const std::string&)> onChanged;
   std::function<void(const std::string&)> onSubmitted;
+  std::vector<TextInputFormatter> formatters;  // applied in order
 };
 
 class EditableText : public StatefulView {
@@ -82,6 +100,8 @@ class EditableTextState : public ViewState<EditableText>, public TextInputClient
  private:
   KeyEventResult onKey(const KeyEvent& e);
   void changed();
+  // Runs an edit of the controller through the formatters; false when refused.
+  bool applyEdit(const std::function<void(TextEditingController&)>& edit);
   void listen();
   TextEditingController _ownController;
   FocusNode _ownFocus{"editable text"};

@@ -201,6 +201,7 @@ Plan buildPlan(const std::string& importDir, const std::function<bool(const std:
     addTile(plan, std::string(f.downPicture()));
   }
   addTile(plan, std::string(fixed::kPortal));
+  addResidencyAreas(plan, importDir);
 
   for (const auto& [gid, path] : NorthSeaTiles::assetPaths()) addTile(plan, path);
   for (const auto& [gid, path] : BiomeTiles::allAssetPaths()) addTile(plan, path);

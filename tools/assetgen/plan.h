@@ -36,6 +36,9 @@ class Plan {
 // manifest); paths for which `handMade` is true are left out.
 Plan buildPlan(const std::string& importDir, const std::function<bool(const std::string&)>& handMade = {});
 
+// The home-land pictures, drawn from the maps beside `importDir` (residency.cpp).
+void addResidencyAreas(Plan& plan, const std::string& importDir);
+
 // Encoded bytes of a job (PNG, WebP by extension, or the text).
 std::vector<uint8_t> render(const Job& job);
 

@@ -194,6 +194,8 @@ inline const std::vector<Spot>& fixedSpots() {
       {"mainland respawn", 101, 101, 107},
       {"harbour respawn", 100, 60, 112},
       {"ritual site", 100, 99, 97},
+      {"Kaldvik residence", 300, 104, 103},
+      {"Waset residence", 200, 100, 100},
   };
   return s;
 }

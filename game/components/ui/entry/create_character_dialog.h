@@ -1,0 +1,82 @@
+#pragma once
+// The modal dialog in which a new adventurer is made: name, sex, look,
+// starting weapon and, for a solo character, the world rates and difficulty.
+// It closes with a draft; in multiplayer mode only once the creation callback
+// (the account service) has accepted it.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/runtime/future.h"
+#include "platform/ui/editable_text.h"
+#include "platform/ui/element.h"
+#include "sim/game_difficulty.h"
+#include "sim/protocol/character_piece_catalog.h"
+#include "sim/protocol/event_records.h"
+
+namespace vorthune {
+
+struct CreateCharacterDraft {
+  std::string name;  // normalised by the name rules
+  CharacterSex sex = CharacterSex::male;
+  CharacterPieceAppearance look;
+  int64_t weaponIndex = 0;
+  int64_t xpRate = 1;
+  int64_t dropRate = 1;
+  GameDifficulty difficulty = GameDifficulty::normal;
+  // The sex's starter outfit with the draft's colours and styles.
+  CharacterPieceAppearance appearance() const;
+};
+
+// Raised by a creation callback when the account service reports the name taken.
+struct CharacterNameTakenError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using CreateCharacterCallback = std::function<engine::Future<void>(const CreateCharacterDraft&)>;
+
+class CreateCharacterDialog : public engine::ui::StatefulView {
+ public:
+  CreateCharacterDialog(bool s, CreateCharacterCallback cb = {}) : solo(s), onCreate(std::move(cb)) {}
+  bool solo;
+  CreateCharacterCallback onCreate;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+class CreateCharacterDialogState : public engine::ui::ViewState<CreateCharacterDialog> {
+ public:
+  static constexpr int64_t kWeaponCount = 12;
+
+  void initState() override;
+  engine::ui::V build(engine::ui::BuildContext& c) override;
+
+  void _chooseSex(CharacterSex sex);
+  void _stepWeapon(int64_t step);
+  // A slider position: rounded, clamped to 1..10; true when the rate changed.
+  bool _setRate(int64_t& rate, double position);
+  engine::Future<void> _submit();
+
+  engine::ui::TextEditingController nameController;
+  CharacterSex sex = CharacterSex::male;
+  CharacterPieceAppearance look;
+  int64_t weaponIndex = 0;
+  int64_t xpRate = 1;
+  int64_t dropRate = 1;
+  GameDifficulty difficulty = GameDifficulty::normal;
+  bool busy = false;
+  std::optional<std::string> popupTitle, popupMessage;
+
+ private:
+  engine::ui::V _body(engine::ui::BuildContext& c);
+  engine::ui::V _popup(engine::ui::BuildContext& c);
+};
+
+// The name field's filter in the field's own terms.
+engine::ui::TextEditingValue characterNameInputFormatter(const engine::ui::TextEditingValue& oldValue,
+                                                         const engine::ui::TextEditingValue& newValue);
+
+engine::Future<std::optional<CreateCharacterDraft>> showCreateCharacterDialog(engine::ui::BuildContext& context,
+                                                                              bool solo,
+                                                                              CreateCharacterCallback onCreate = {});
+
+}  // namespace vorthune

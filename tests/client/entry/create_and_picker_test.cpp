@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include "components/ui/entry/create_character_dialog.h"
+#include "components/ui/entry/residency_picker.h"
+#include "components/ui/entry/selection_rules.h"
+#include "entry_test_support.h"
+#include "platform/ui/navigator.h"
+#include "sim/build/outfit_wardrobe.h"
+
+using namespace vorthune;
+using entrytest::EntryHost;
+namespace find = engine::testing::find;
+
+namespace {
+
+struct CreateDialogHost {
+  EntryHost h;
+  engine::Future<std::optional<CreateCharacterDraft>> result;
+  explicit CreateDialogHost(bool solo, CreateCharacterCallback onCreate = {}) {
+    h.mountWelcome();
+    result = showCreateCharacterDialog(h.t.find(find::byKey("welcome-page")), solo, std::move(onCreate));
+    h.settle(3);
+  }
+  CreateCharacterDialogState& state() {
+    return h.t.stateOf<CreateCharacterDialogState>(find::byType<CreateCharacterDialog>());
+  }
+  // Scrolls the dialog's body until the keyed control is on screen.
+  void reveal(const std::string& key) {
+    for (int i = 0; i < 40; ++i) {
+      // The body scrolls between the title and the button row.
+      const auto r = h.t.rectOf(find::byKey(key));
+      const double top = h.t.rectOf(find::byKey("create-character-dialog")).top + 60;
+      const double bottom = h.t.rectOf(find::byKey("create-submit")).top - 12;
+      if (r.top >= top && r.bottom <= bottom) return;
+      h.t.scrollAt(h.t.centerOf(find::byKey("create-character-dialog")), r.bottom > bottom ? 60 : -60);
+      h.t.pump();
+    }
+  }
+  void tap(const std::string& key) {
+    reveal(key);
+    h.t.tap(find::byKey(key));
+    h.t.pump();
+  }
+  void submitName(const std::string& name) {
+    h.t.enterText(find::byKey("create-name-field"), name);
+    h.t.tap(find::byKey("create-submit"));
+    h.settle(3);
+  }
+};
+
+}  // namespace
+
+TEST(CreateCharacterDialog, NameRulesOpenThePopupAndOkKeepsEverything) {
+  struct Case {
+    const char* name;
+    const char* title;
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{{"", "Name required", "Enter a name for your adventurer."},
+                                         {"   ", "Name required", "Enter a name for your adventurer."},
+                                         {"Aragorn Xy", "Invalid name", "Each word needs at least 3 letters."}}) {
+    CreateDialogHost d(true);
+    d.state()._stepWeapon(1);
+    d.submitName(c.name);
+    EXPECT_EQ(d.h.t.textOf(find::byKey("create-popup-title")), c.title) << c.name;
+    EXPECT_EQ(d.h.t.textOf(find::byKey("create-popup-message")), c.message) << c.name;
+    EXPECT_FALSE(d.result.isReady());
+    if (std::string(c.title) == "Invalid name") d.h.screenshot("entry_create_dialog_popup");
+    d.h.t.tap(find::byKey("create-popup-ok"));
+    d.h.settle(2);
+    EXPECT_FALSE(d.h.t.exists(find::byKey("create-popup-title")));
+    EXPECT_EQ(d.state().weaponIndex, 1);
+    EXPECT_TRUE(d.h.t.exists(find::byKey("create-character-dialog")));
+  }
+}
+
+TEST(CreateCharacterDialog, SoloDraftCarriesTheNormalisedNameLookWeaponAndRates) {
+  CreateDialogHost d(true);
+  d.h.screenshot("entry_create_dialog");
+  auto& s = d.state();
+  // The weapon list wraps both ways.
+  // (The arrows sit below the fold of the dialog's scrolling body.)
+  s._stepWeapon(-1);
+  d.h.t.pump();
+  EXPECT_EQ(d.h.t.textOf(find::byKey("create-weapon-name")), "Beginner Death Wand");
+  EXPECT_EQ(s.weaponIndex, 11);
+  s._stepWeapon(1);
+  d.h.t.pump();
+  EXPECT_EQ(d.h.t.textOf(find::byKey("create-weapon-name")), "Bow");
+  s._stepWeapon(-1);
+  // Sex changes keep the six colours and reset the styles to the starter look.
+  s.setState([&] {
+    s.look.hairColor = 0x112233;
+    s.look.shoeColor = 0x445566;
+    s.look.hairStyle = 3;
+    s.look.faceStyle = 2;
+  });
+  d.tap("create-sex-female");
+  d.tap("create-sex-male");
+  EXPECT_EQ(s.look.hairColor, 0x112233);
+  EXPECT_EQ(s.look.shoeColor, 0x445566);
+  const auto starter = OutfitWardrobe::starterAppearance(CharacterSex::male);
+  EXPECT_EQ(s.look.hairStyle, starter.hairStyle);
+  EXPECT_EQ(s.look.faceStyle, starter.faceStyle);
+  EXPECT_EQ(s.look.bodyId, starter.bodyId);
+  // Slider positions become whole rates in 1..10; the same rate changes nothing.
+  EXPECT_TRUE(s._setRate(s.xpRate, 3.4));
+  EXPECT_FALSE(s._setRate(s.xpRate, 2.6));
+  EXPECT_TRUE(s._setRate(s.dropRate, 42));
+  EXPECT_EQ(s.dropRate, 10);
+  s.setState([&] { s.difficulty = GameDifficulty::hard; });
+  d.h.t.pump();
+  EXPECT_EQ(d.h.t.textOf(find::byKey("create-difficulty-hint")), "4x slower health and mana regeneration.");
+  d.submitName("aragorn the grey");
+  ASSERT_TRUE(d.result.isReady());
+  const auto draft = d.result.get();
+  ASSERT_TRUE(draft);
+  EXPECT_EQ(draft->name, "Aragorn The Grey");
+  EXPECT_EQ(draft->weaponIndex, 11);
+  EXPECT_EQ(draft->xpRate, 3);
+  EXPECT_EQ(draft->dropRate, 10);
+  EXPECT_EQ(draft->difficulty, GameDifficulty::hard);
+  EXPECT_EQ(draft->appearance().hairColor, 0x112233);
+  EXPECT_EQ(draft->appearance().bodyId, starter.bodyId);
+}
+
+TEST(CreateCharacterDialog, MultiplayerDraftHasNoRatesAndWaitsForTheService) {
+  std::vector<CreateCharacterDraft> sent;
+  engine::Completer<void> service;
+  CreateDialogHost d(false, [&](const CreateCharacterDraft& draft) {
+    sent.push_back(draft);
+    return service.future();
+  });
+  EXPECT_FALSE(d.h.t.exists(find::byKey("world-rate-xp")));
+  EXPECT_FALSE(d.h.t.exists(find::text("SOLO WORLD RATES")));
+  d.state().xpRate = 7;  // never shown, never sent
+  d.submitName("Gimli");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(d.state().busy);
+  EXPECT_FALSE(entrytest::buttonEnabled(d.h.t, "create-submit"));
+  d.h.t.tap(find::byKey("create-submit"));  // a second submit does nothing
+  d.h.settle(2);
+  EXPECT_EQ(sent.size(), 1u);
+  service.completeError(std::make_exception_ptr(CharacterNameTakenError("taken")));
+  d.h.settle(3);
+  EXPECT_EQ(d.h.t.textOf(find::byKey("create-popup-title")), "Name taken");
+  EXPECT_EQ(d.h.t.textOf(find::byKey("create-popup-message")), "That name is already taken. Choose another.");
+  EXPECT_FALSE(d.result.isReady());
+  d.h.t.tap(find::byKey("create-popup-ok"));
+  engine::Completer<void> second;
+  service = second;
+  d.h.t.tap(find::byKey("create-submit"));
+  d.h.settle(2);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].xpRate, 1);
+  EXPECT_EQ(sent[1].dropRate, 1);
+  EXPECT_EQ(sent[1].difficulty, GameDifficulty::normal);
+  second.complete();
+  d.h.settle(3);
+  ASSERT_TRUE(d.result.isReady());
+  ASSERT_TRUE(d.result.get());
+  EXPECT_EQ(d.result.get()->name, "Gimli");
+}
+
+TEST(CreateCharacterDialog, TheNameFieldKeepsOnlyLettersAndSingleSpaces) {
+  CreateDialogHost d(true);
+  d.h.t.enterText(find::byKey("create-name-field"), "ab1c  d$e");
+  EXPECT_EQ(d.state().nameController.text(), CharacterName::constrainInput("ab1c  d$e"));
+  EXPECT_EQ(d.state().nameController.text().find_first_of("1$"), std::string::npos);
+}
+
+TEST(ResidencyPicker, ConfirmGivesTheSelectedLand) {
+  struct Case {
+    const char* tap;  // none: untouched
+    const char* button;
+    const char* land;
+  };
+  for (const Case& c : std::vector<Case>{{nullptr, "Live in Kaldvik", "niflheim"},
+                                         {"residency-card-kemet", "Live in Waset", "kemet"},
+                                         {"residency-card-mainland", "Live in Vyre Watch", "mainland"}}) {
+    EntryHost h;
+    h.mountWelcome();
+    auto chosen = showResidencyPicker(h.t.find(find::byKey("welcome-page")));
+    h.settle(3);
+    if (c.tap) h.t.tap(find::byKey(c.tap));
+    EXPECT_EQ(h.t.textOf(find::byKey("residency-confirm")), c.button);
+    // The system back does not leave the page.
+    engine::ui::Navigator::of(h.t.find(find::byKey("residency-picker"))).maybePop();
+    h.settle(2);
+    EXPECT_TRUE(h.t.exists(find::byKey("residency-picker")));
+    if (!c.tap) h.screenshot("entry_residency_picker");
+    h.t.tap(find::byKey("residency-confirm"));
+    h.settle(3);
+    ASSERT_TRUE(chosen.isReady());
+    EXPECT_EQ(chosen.get(), std::optional<std::string>(c.land));
+  }
+}
+
+TEST(ResidencyPicker, CardsStackBelowNineHundredPixels) {
+  for (double width : {899.0, 900.0}) {
+    EntryHost h({width, 720});
+    h.mountWelcome();
+    auto chosen = showResidencyPicker(h.t.find(find::byKey("welcome-page")));
+    h.settle(3);
+    EXPECT_EQ(h.t.exists(find::byKey("residency-wide")), width >= 900) << width;
+    EXPECT_EQ(h.t.exists(find::byKey("residency-narrow")), width < 900) << width;
+    const auto a = h.t.rectOf(find::byKey("residency-title-niflheim"));
+    const auto b = h.t.rectOf(find::byKey("residency-title-kemet"));
+    if (width >= 900) {
+      EXPECT_NEAR(a.top, b.top, 0.5);
+    } else {
+      EXPECT_GT(b.top, a.bottom);
+    }
+  }
+  EntryHost small({800, 600});
+  small.mountWelcome();
+  auto chosen = showResidencyPicker(small.t.find(find::byKey("welcome-page")));
+  small.settle(3);
+  small.screenshot("entry_residency_picker_800x600");
+}
+
+TEST(ResidencyPicker, MapDialogSideAndTitle) {
+  struct Case {
+    double w, h, side;
+  };
+  for (const Case& c : std::vector<Case>{{300, 800, 240}, {1400, 1000, 720}, {600, 900, 480}, {1280, 720, 600}}) {
+    EXPECT_EQ(residencyMapSide(c.w, c.h), c.side) << c.w << "x" << c.h;
+  }
+  EXPECT_EQ(residencyCards()[0].floorId(), 300);
+  EXPECT_EQ(residencyCards()[1].floorId(), 200);
+  EXPECT_EQ(residencyCards()[2].floorId(), 100);
+  EXPECT_EQ(residencyCards()[1].areaAsset(), "assets/images/residency/kemet_area.png");
+
+  EntryHost h;
+  h.mountWelcome();
+  auto chosen = showResidencyPicker(h.t.find(find::byKey("welcome-page")));
+  h.settle(3);
+  h.t.tap(find::byKey("residency-map-kemet"));
+  h.settle(3);
+  EXPECT_TRUE(h.t.exists(find::text("Map of Kemet 0")));
+  EXPECT_EQ(h.t.rectOf(find::byKey("residency-minimap-kemet")).width(), 600);
+  h.pumpUntil([&] { return !h.t.exists(find::byType<engine::ui::Spinner>()); }, 200);
+  h.screenshot("entry_residency_map");
+  h.t.tap(find::byKey("residency-map-close"));
+  h.settle(3);
+  EXPECT_FALSE(h.t.exists(find::byKey("residency-map-dialog")));
+  EXPECT_TRUE(h.t.exists(find::byKey("residency-picker")));
+}
+
+TEST(SelectionRules, CapacityPingQueueAndEmailRules) {
+  struct Capacity {
+    int64_t players, max;
+    uint32_t colour;
+  };
+  for (const Capacity& c : std::vector<Capacity>{{86, 100, kSelectionRedAccent},
+                                                 {85, 100, kSelectionAmberAccent},
+                                                 {51, 100, kSelectionAmberAccent},
+                                                 {50, 100, kSelectionParchment},
+                                                 {56, 70, kSelectionAmberAccent},
+                                                 {60, 70, kSelectionRedAccent},
+                                                 {9, 0, kSelectionParchment}}) {
+    EXPECT_EQ(capacityColor(c.players, c.max), engine::ui::Color(c.colour)) << c.players << "/" << c.max;
+  }
+  struct Ping {
+    int64_t ms;
+    uint32_t colour;
+  };
+  for (const Ping& p : std::vector<Ping>{{99, 0xFF7CDB7C}, {100, 0xFFF2C94C}, {199, 0xFFF2C94C}, {200, 0xFFC45C5C}}) {
+    EXPECT_EQ(worldPingColor(p.ms), engine::ui::Color(p.colour)) << p.ms;
+  }
+  EXPECT_EQ(loginQueuePositionLabel({3, 12, 5000}), "Position 3 of 12");
+  EXPECT_EQ(loginQueuePositionLabel({2, 11, 5000}), "Position 2 of 11");
+  EXPECT_TRUE(registrationEmailsMatch("MIRA@Example.org ", "mira@example.org"));
+  EXPECT_FALSE(registrationEmailsMatch("", ""));
+  EXPECT_FALSE(registrationEmailsMatch("  ", "  "));
+  EXPECT_FALSE(registrationEmailsMatch("mira@example.org", "mira@example.com"));
+}

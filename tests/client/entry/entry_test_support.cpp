@@ -1,0 +1,110 @@
+#include "entry_test_support.h"
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+#include "components/ui/entry/character_select_page.h"
+#include "components/ui/welcome_page.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/text.h"
+
+namespace entrytest {
+
+using namespace engine::ui;
+
+EntryHost::EntryHost(engine::ui::Size size) : t(size) {
+  dir = std::filesystem::temp_directory_path() / ("vorthune-entry-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  prefs = std::make_unique<engine::Preferences>(dir / "prefs.json");
+  hotbars = std::make_unique<vorthune::HotbarLocalStore>(*prefs);
+  repo = std::make_unique<vorthune::SaveRepository>(*prefs, keyring, *hotbars);
+  session = std::make_unique<vorthune::SaveSession>(*repo, *hotbars, marker);
+  services.saves = repo.get();
+  services.hotbars = hotbars.get();
+  services.saveSession = session.get();
+  services.serverPlay = &marker;
+  services.boot = &boot;
+  services.ensureCatalogs = [this] {
+    if (catalogFailure) return engine::Future<void>::error(*catalogFailure);
+    return engine::Future<void>::value();
+  };
+  services.openGameView = [this](BuildContext& c, std::shared_ptr<vorthune::CharacterSave> save) {
+    OpenedWorld o;
+    o.save = save;
+    o.bootPlan = boot.plan();
+    o.bootActive = boot.active();
+    opened.push_back(o);
+    // What the repository holds as the world opens (read back at once).
+    auto listed = repo->listSaves();
+    listed.onComplete([this, listed, index = opened.size() - 1] {
+      if (!listed.hasError()) opened[index].storedAtEntry = listed.get();
+    });
+    return pushPage(c, [](BuildContext&) -> V { return keyed("fake-game-view", text("In the world")); });
+  };
+}
+
+EntryHost::~EntryHost() {
+  vorthune::worldEntryPages().characterSelectSolo = nullptr;
+  t.mount(engine::ui::sizedBox(0, 0));  // the pages go before what they use
+  session.reset();
+  repo.reset();
+  hotbars.reset();
+  prefs.reset();
+  std::filesystem::remove_all(dir);
+}
+
+bool buttonEnabled(const engine::testing::Tester& t, const std::string& key) {
+  std::function<const Button*(const engine::ui::Element&)> first = [&](const engine::ui::Element& e) -> const Button* {
+    if (auto* b = dynamic_cast<const Button*>(&e.view())) return b;
+    const Button* found = nullptr;
+    e.visitChildren([&](engine::ui::Element& c) {
+      if (!found) found = first(c);
+    });
+    return found;
+  };
+  const Button* b = first(t.find(engine::testing::find::byKey(key)));
+  return b && b->enabled();
+}
+
+void EntryHost::mountWelcome() {
+  auto* s = &services;
+  vorthune::worldEntryPages().characterSelectSolo = [s] {
+    return V(make<vorthune::CharacterSelectPage>(vorthune::CharacterSelectMode::solo, s));
+  };
+  t.mount(shelltest::hostPage([] {
+    return make<vorthune::WelcomePage>(vorthune::launchExternalUrl,
+                                       [] { return engine::Future<std::string>::value("1.8.18+156"); });
+  }));
+  t.pump();
+}
+
+bool EntryHost::pumpUntil(const std::function<bool()>& done, int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    if (done()) return true;
+    t.pump(engine::milliseconds(16));
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+void EntryHost::settle(int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    t.pump(engine::milliseconds(16));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+std::vector<vorthune::CharacterSave> EntryHost::stored() { return await(repo->listSaves()); }
+
+void EntryHost::screenshot(const std::string& name) {
+  auto folder = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  t.screenshot((folder / (name + ".png")).string());
+}
+
+}  // namespace entrytest

@@ -1,0 +1,65 @@
+#pragma once
+// A headless host for the world entry screens: a real save repository over a
+// temporary preferences file and an in-memory keyring, a fake game view that
+// records what it was opened with, and pumping until async work is done.
+#include <any>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../shell/shell_test_support.h"
+#include "components/ui/entry/world_entry_services.h"
+#include "platform/embed/plugins/secure_storage.h"
+#include "platform/store/preferences.h"
+#include "save/local_stores.h"
+#include "save/save_repository.h"
+#include "save/save_session.h"
+
+namespace entrytest {
+
+// Whether the first button at or under the keyed element takes presses.
+bool buttonEnabled(const engine::testing::Tester& t, const std::string& key);
+
+struct OpenedWorld {
+  std::shared_ptr<vorthune::CharacterSave> save;
+  std::vector<std::string> bootPlan;
+  bool bootActive = false;
+  std::vector<vorthune::CharacterSave> storedAtEntry;
+};
+
+struct EntryHost {
+  engine::testing::Tester t;
+  shelltest::FreshSettings settings;
+  std::filesystem::path dir;
+  engine::MemorySecureStorage keyring;
+  std::unique_ptr<engine::Preferences> prefs;
+  std::unique_ptr<vorthune::HotbarLocalStore> hotbars;
+  std::unique_ptr<vorthune::SaveRepository> repo;
+  vorthune::ServerPlaySession marker;
+  std::unique_ptr<vorthune::SaveSession> session;
+  vorthune::WorldEntryBoot boot;
+  vorthune::WorldEntryServices services;
+  std::vector<OpenedWorld> opened;
+  std::optional<std::exception_ptr> catalogFailure;
+
+  explicit EntryHost(engine::ui::Size size = {1280, 720});
+  ~EntryHost();
+
+  // Mounts the welcome page whose solo entry opens the character list.
+  void mountWelcome();
+  // Pumps frames (and lets the store's writer finish) until `done` holds.
+  bool pumpUntil(const std::function<bool()>& done, int rounds = 400);
+  void settle(int rounds = 12);
+  template <class T>
+  T await(engine::Future<T> f) {
+    pumpUntil([&f] { return f.isReady(); });
+    return f.get();
+  }
+  std::vector<vorthune::CharacterSave> stored();
+  void screenshot(const std::string& name);
+};
+
+}  // namespace entrytest
