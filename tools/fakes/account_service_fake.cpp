@@ -227,7 +227,9 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
     return reply(200, {{"clusters", _clusters}});
   }
   if (m == "GET" && path == "/leaderboard") {
+    // Open to all, but a token that is presented must be valid.
     Account* a = bearer(request);
+    if (!a && !request.header("Authorization").empty()) return error(401, "unauthorized");
     json::array entries;
     for (const auto& e : _leaderboard) {
       json::value copy = e;
@@ -294,7 +296,7 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
     auto& list = a->characters;
     auto it = std::find_if(list.begin(), list.end(),
                            [&](const json::value& c) { return c.is_object() && text(c.as_object(), "id") == id; });
-    if (it == list.end()) return error(404, "unknown character");
+    if (it == list.end()) return {404, {}, ""};
     list.erase(it);
     return {204, {}, ""};
   }
