@@ -7,11 +7,11 @@
 
 using namespace vorthune;
 using account_online::OnlineAccountTest;
-namespace json = boost::json;
+namespace bj = boost::json;
 
 namespace account_requests_test {
 
-json::object obj(const char* text) { return json::parse(text).as_object(); }
+bj::object obj(const char* text) { return bj::parse(text).as_object(); }
 
 TEST(AccountRecords, WorldsAreReadClampedAndIndexed) {
   struct Case {
@@ -46,7 +46,7 @@ TEST(AccountRecords, WorldsAreReadClampedAndIndexed) {
   EXPECT_EQ(direct.direct->certSha256, digest);
   EXPECT_EQ(direct.endpoint().direct, direct.direct);
   for (const char* bad : {R"({"host":"d","port":0,"certSha256":"x"})", R"({"host":"","port":1})", "[1]"}) {
-    EXPECT_FALSE(DirectSimEndpoint::fromJson(json::parse(bad))) << bad;
+    EXPECT_FALSE(DirectSimEndpoint::fromJson(bj::parse(bad))) << bad;
   }
   EXPECT_THROW(WorldSummary::fromJson(obj(R"({"shardId":5})")), AccountReplyTypeError);
 }
@@ -134,8 +134,8 @@ TEST_F(OnlineAccountTest, ClustersComeFromTheDefaultOriginAndWorldsFromTheSelect
   session->defaultClusterOrigin = [this] { return std::optional<std::string>(service.origin()); };
   session->onClusterSelected = [&selected](std::optional<std::string> o) { selected = std::move(o); };
   EXPECT_TRUE(await(session->listClusters()).empty()) << "404: no clusters";
-  service.setClusters(json::array{obj(R"({"id":"default","name":"Main"})"),
-                                  obj(R"({"id":"eu","publicUrl":"https://eu.example","status":"online"})"), json::value(3)});
+  service.setClusters(bj::array{obj(R"({"id":"default","name":"Main"})"),
+                                  obj(R"({"id":"eu","publicUrl":"https://eu.example","status":"online"})"), bj::value(3)});
   const auto clusters = await(session->listClusters());
   ASSERT_EQ(clusters.size(), 2u);
   EXPECT_TRUE(service.seen().back().header("Authorization").empty()) << "the cluster list is asked without headers";
@@ -144,7 +144,7 @@ TEST_F(OnlineAccountTest, ClustersComeFromTheDefaultOriginAndWorldsFromTheSelect
   EXPECT_EQ(prefs->getString(AccountSession::kSelectedClusterKey), "eu");
 
   signIn();
-  service.setWorlds(json::array{obj(R"({"shardId":"world-2","host":"w.example","tcpPort":8770,"maxPlayers":4})")});
+  service.setWorlds(bj::array{obj(R"({"shardId":"world-2","host":"w.example","tcpPort":8770,"maxPlayers":4})")});
   const auto worlds = await(session->listWorlds());
   ASSERT_EQ(worlds.size(), 1u);
   EXPECT_EQ(worlds[0].endpoint().host, "w.example");
@@ -164,7 +164,7 @@ TEST_F(OnlineAccountTest, AccountSettingsRoleAndBlocks) {
   await(session->blockCharacter("  Grumpy "));
   EXPECT_EQ(pushed, std::vector<std::string>{"grumpy"});
   await(session->reportChat("world", "Grumpy", "rude words"));
-  EXPECT_EQ(json::parse(service.seen().back().body).at("messageText"), "rude words");
+  EXPECT_EQ(bj::parse(service.seen().back().body).at("messageText"), "rude words");
 
   const auto before = service.seen().size();
   await(session->ensureAdminRoleLoaded());
@@ -231,7 +231,7 @@ TEST_F(OnlineAccountTest, DeletingTheAccountSignsOutWithTheServiceDate) {
 }
 
 TEST_F(OnlineAccountTest, LeaderboardRowsAndATooManyAttemptsHeader) {
-  service.setLeaderboard(json::array{obj(R"({"rank":1,"name":"Zed","level":40,"classId":"archer"})"),
+  service.setLeaderboard(bj::array{obj(R"({"rank":1,"name":"Zed","level":40,"classId":"archer"})"),
                                      obj(R"({"rank":2,"name":"Aragorn"})")});
   const auto anonymous = await(session->fetchLeaderboard({}));
   ASSERT_EQ(anonymous.size(), 2u);
@@ -269,12 +269,12 @@ TEST_F(OnlineAccountTest, TheWalletSpendsRefundsAndMapsServiceCodes) {
   const AccountVyreSpendReceipt spent = await(wallet->spendForShop(30, {}, "buy-1"));
   EXPECT_EQ(spent.vyreCoins, 70);
   EXPECT_EQ(spent.spent, 30);
-  EXPECT_FALSE(json::parse(service.seen().back().body).as_object().contains("details"));
+  EXPECT_FALSE(bj::parse(service.seen().back().body).as_object().contains("details"));
   EXPECT_TRUE(await(wallet->spendForShop(30, {}, "buy-1")).replayed) << "the same id is answered from the record";
   await(wallet->spendForShop(5, obj(R"({"vendorId":"v"})"), "buy-2"));
-  EXPECT_EQ(json::parse(service.seen().back().body).at("details").at("vendorId"), "v");
+  EXPECT_EQ(bj::parse(service.seen().back().body).at("details").at("vendorId"), "v");
   EXPECT_EQ(await(wallet->refundShop("buy-1")).vyreCoins, 95);
-  const json::object refund = json::parse(service.seen().back().body).as_object();
+  const bj::object refund = bj::parse(service.seen().back().body).as_object();
   EXPECT_EQ(refund.at("requestId"), "buy-1");
   EXPECT_EQ(refund.at("referenceId"), "buy-1");
 
