@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 #include <cctype>
 
+#include "core/codec/wire_values.h"
 #include "core/numbers.h"
 #include "imports/item_services.h"
 #include "net/account/account_api_base.h"
@@ -45,10 +46,7 @@ std::optional<double> recordNumber(const json::object& o, const char* key) {
   return v->to_number<double>();
 }
 
-bool recordTrue(const json::object& o, const char* key) {
-  const json::value* v = o.if_contains(key);
-  return v && v->is_bool() && v->as_bool();
-}
+bool recordTrue(const json::object& o, const char* key) { return codec::readTrueFlag(o.if_contains(key)); }
 
 std::string recordTrimmed(std::string s) {
   size_t b = 0, e = s.size();

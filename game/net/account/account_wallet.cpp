@@ -2,22 +2,18 @@
 
 #include <boost/json.hpp>
 
-#include "core/numbers.h"
+#include "core/json.h"
 #include "net/account/account_session.h"
 
 namespace vorthune {
 
 namespace {
 
-namespace json = boost::json;
+namespace bj = boost::json;
 
-std::optional<int64_t> walletWhole(const json::object& o, const char* key) {
-  const json::value* v = o.if_contains(key);
-  if (!v) return std::nullopt;
-  if (v->is_int64()) return v->as_int64();
-  if (v->is_uint64()) return clampToInt(v->as_uint64());
-  if (v->is_double()) return truncateToInt(v->as_double());
-  return std::nullopt;
+// A number of any JSON kind, cut to a whole number; other kinds are absent.
+std::optional<int64_t> walletWhole(const bj::object& o, const char* key) {
+  return vorthune::json::asInt(o.if_contains(key));
 }
 
 }  // namespace
@@ -29,54 +25,54 @@ std::string accountWalletCode(std::optional<std::string> code) {
   return "account_service_unavailable";
 }
 
-engine::Future<json::object> AccountSession::_vyreWalletRequest(std::string method, std::string path,
-                                                                std::optional<json::object> body) {
+engine::Future<bj::object> AccountSession::_vyreWalletRequest(std::string method, std::string path,
+                                                                std::optional<bj::object> body) {
   co_await ready();
   if (!isSignedIn()) throw AccountVyreWalletException("account_required");
   AccountRequest request;
   request.method = std::move(method);
   request.path = std::move(path);
   request.headers = _authHeaders();
-  if (body) request.body = json::serialize(*body);
+  if (body) request.body = bj::serialize(*body);
   AccountResponse r;
   try {
     r = co_await _transport.send(base(), request);
   } catch (const std::exception&) {
     throw AccountVyreWalletException("account_service_unavailable");
   }
-  json::object reply = decodeAccountBody(r.body);
+  bj::object reply = decodeAccountBody(r.body);
   if (r.status == 200) co_return reply;
   if (r.status == 401) {
     // No re-validation here: a wallet refused for the login signs out at once.
     co_await handleAuthRevoked();
     throw AccountVyreWalletException("account_required");
   }
-  const json::value* code = reply.if_contains("code");
+  const bj::value* code = reply.if_contains("code");
   throw AccountVyreWalletException(
       accountWalletCode(code && code->is_string() ? std::optional<std::string>(std::string(code->as_string())) : std::nullopt),
       walletWhole(reply, "vyreCoins"));
 }
 
 engine::Future<AccountVyreWalletState> AccountSession::fetchVyreWallet() {
-  const json::object reply = co_await _vyreWalletRequest("GET", "/billing/wallet", std::nullopt);
+  const bj::object reply = co_await _vyreWalletRequest("GET", "/billing/wallet", std::nullopt);
   co_return AccountVyreWalletState{walletWhole(reply, "vyreCoins").value_or(0)};
 }
 
-engine::Future<AccountVyreSpendReceipt> AccountSession::spendVyreCoins(json::object body) {
-  const json::object reply = co_await _vyreWalletRequest("POST", "/billing/spend", std::move(body));
-  const json::value* replayed = reply.if_contains("replayed");
+engine::Future<AccountVyreSpendReceipt> AccountSession::spendVyreCoins(bj::object body) {
+  const bj::object reply = co_await _vyreWalletRequest("POST", "/billing/spend", std::move(body));
+  const bj::value* replayed = reply.if_contains("replayed");
   co_return AccountVyreSpendReceipt{walletWhole(reply, "vyreCoins").value_or(0), walletWhole(reply, "spent").value_or(0),
                                     replayed && replayed->is_bool() && replayed->as_bool()};
 }
 
-engine::Future<GambleRollClaim> AccountSession::gambleRoll(json::object body) {
+engine::Future<GambleRollClaim> AccountSession::gambleRoll(bj::object body) {
   co_await ready();
   if (!isSignedIn()) throw GambleRollException("account required");
   AccountRequest request;
   request.method = "POST";
   request.path = "/billing/gamble-roll";
   request.headers = _authHeaders();
-  request.body = json::serialize(body);
+  request.body = bj::serialize(body);
   AccountResponse r;
   try {
     r = co_await _transport.send(base(), request);
@@ -84,10 +80,10 @@ engine::Future<GambleRollClaim> AccountSession::gambleRoll(json::object body) {
     throw GambleRollException(e.what());
   }
   if (r.status < 200 || r.status > 299) throw GambleRollException("status " + std::to_string(r.status) + ": " + r.body);
-  const json::value parsed = json::parse(r.body);  // a body that is not JSON fails as a parse error
+  const bj::value parsed = bj::parse(r.body);  // a body that is not JSON fails as a parse error
   if (!parsed.is_object()) throw std::invalid_argument("gamble roll reply is not an object");
-  const json::object& o = parsed.as_object();
-  const json::value* granted = o.if_contains("granted");
+  const bj::object& o = parsed.as_object();
+  const bj::value* granted = o.if_contains("granted");
   co_return GambleRollClaim{granted && granted->is_bool() && granted->as_bool(), walletWhole(o, "rolls").value_or(0)};
 }
 
@@ -97,15 +93,15 @@ std::shared_ptr<AccountSessionVyreWallet> AccountSessionVyreWallet::forSession(A
 
 engine::Future<AccountVyreWalletState> AccountSessionVyreWallet::load() { return _session.fetchVyreWallet(); }
 
-engine::Future<AccountVyreSpendReceipt> AccountSessionVyreWallet::spendForShop(int64_t amount, json::object details,
+engine::Future<AccountVyreSpendReceipt> AccountSessionVyreWallet::spendForShop(int64_t amount, bj::object details,
                                                                               std::string requestId) {
-  json::object body{{"kind", "shop_purchase"}, {"requestId", requestId}, {"amount", amount}};
+  bj::object body{{"kind", "shop_purchase"}, {"requestId", requestId}, {"amount", amount}};
   if (!details.empty()) body["details"] = std::move(details);
   return _session.spendVyreCoins(std::move(body));
 }
 
 engine::Future<AccountVyreSpendReceipt> AccountSessionVyreWallet::refundShop(std::string requestId) {
-  return _session.spendVyreCoins(json::object{{"kind", "shop_refund"}, {"requestId", requestId}, {"referenceId", requestId}});
+  return _session.spendVyreCoins(bj::object{{"kind", "shop_refund"}, {"requestId", requestId}, {"referenceId", requestId}});
 }
 
 std::shared_ptr<AccountSessionGambleLedger> AccountSessionGambleLedger::forSession(AccountSession& session) {
@@ -114,11 +110,11 @@ std::shared_ptr<AccountSessionGambleLedger> AccountSessionGambleLedger::forSessi
 
 engine::Future<GambleRollClaim> AccountSessionGambleLedger::claim(std::string, int64_t dailyCap, int64_t day,
                                                                   std::string requestId) {
-  return _session.gambleRoll(json::object{{"action", "claim"}, {"requestId", requestId}, {"day", day}, {"cap", dailyCap}});
+  return _session.gambleRoll(bj::object{{"action", "claim"}, {"requestId", requestId}, {"day", day}, {"cap", dailyCap}});
 }
 
 engine::Future<void> AccountSessionGambleLedger::release(std::string, int64_t day, std::string requestId) {
-  json::object body;
+  bj::object body;
   body["action"] = "release";
   body["requestId"] = requestId;
   body["day"] = day;
