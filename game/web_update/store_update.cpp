@@ -177,7 +177,7 @@ engine::Future<std::optional<WebAddress>> lookupAppleStoreListing(std::optional<
   for (auto& candidate : candidates) {
     try {
       const WebAddress address = StoreIdentity::iosLookup(candidate);
-      auto request = client->get(address, noHeaders, kLookupTimeout);
+      auto request = httpGet(*client, address, noHeaders, kLookupTimeout);
       HttpResponse r = co_await request;
       if (r.status != 200) continue;
       boost::system::error_code ec;

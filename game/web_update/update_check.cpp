@@ -143,7 +143,7 @@ engine::Future<std::optional<int64_t>> fetchDeployedBuildFromOrigin(std::shared_
   try {
     const HttpHeaders headers{{"Cache-Control", "no-cache"}};
     const WebAddress address = releaseManifestAddress(base, webUpdateNowMs());
-    auto request = client->get(address, headers, kManifestTimeout);
+    auto request = httpGet(*client, address, headers, kManifestTimeout);
     HttpResponse r = co_await request;
     if (r.status == 200) {
       boost::system::error_code ec;

@@ -38,21 +38,6 @@ std::string percentDecode(std::string_view s) {
 
 }  // namespace
 
-std::string percentEncode(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out.push_back(char(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
 std::optional<WebAddress> WebAddress::parse(std::string_view text) {
   if (text.empty()) return std::nullopt;
   for (unsigned char c : text)

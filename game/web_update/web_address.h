@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/http_client.h"
+
 namespace vorthune {
 
 struct WebAddress {
@@ -40,7 +42,6 @@ struct WebAddress {
   bool operator==(const WebAddress&) const = default;
 };
 
-// Percent-encodes everything but unreserved characters.
-std::string percentEncode(std::string_view text);
+using engine::percentEncode;
 
 }  // namespace vorthune

@@ -1,7 +1,5 @@
 #include "net/account/account_api_base.h"
 
-#include <arpa/inet.h>
-
 #include <cctype>
 #include <charconv>
 
@@ -77,24 +75,6 @@ std::string parseAccountApiHost(std::string_view setting) {
   return std::string(t);
 }
 
-bool isPrivateOrLoopbackIpLiteral(std::string_view hostView) {
-  std::string host(hostView);
-  if (!host.empty() && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
-    const uint32_t a = ntohl(v4.s_addr);
-    return (a >> 24) == 127 || (a >> 24) == 10 || (a >> 20) == ((172u << 4) | 1) || (a >> 16) == ((192u << 8) | 168) ||
-           (a >> 16) == ((169u << 8) | 254);
-  }
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
-    static const uint8_t loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    if (std::equal(std::begin(loopback), std::end(loopback), v6.s6_addr)) return true;
-    return (v6.s6_addr[0] & 0xfe) == 0xfc || (v6.s6_addr[0] == 0xfe && (v6.s6_addr[1] & 0xc0) == 0x80);
-  }
-  return false;
-}
-
 AccountBase accountApiBase(std::string_view hostSetting, const std::optional<std::string>& origin) {
   if (origin) {
     if (auto o = parseOrigin(*origin)) {
@@ -108,21 +88,6 @@ AccountBase accountApiBase(std::string_view hostSetting, const std::optional<std
   b.scheme = isPrivateOrLoopbackIpLiteral(b.host) ? "http" : "https";
   b.port = kAccountApiPort;
   return b;
-}
-
-std::string encodePathSegment(std::string_view segment) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : segment) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += char(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 }  // namespace vorthune

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/http_client.h"
+
 namespace vorthune {
 
 struct AccountBase {
@@ -23,12 +25,11 @@ inline constexpr int64_t kAccountApiPort = 8780;
 inline constexpr const char* kDefaultAccountApiHost = "127.0.0.1";
 
 std::string parseAccountApiHost(std::string_view setting);
-// 127.0.0.0/8, ::1, 10/8, 172.16/12, 192.168/16, 169.254/16, fc00::/7, fe80::/10.
-bool isPrivateOrLoopbackIpLiteral(std::string_view host);
+using engine::isPrivateOrLoopbackIpLiteral;
 // None when the origin text is not an http or https origin with a host.
 std::optional<AccountBase> parseOrigin(std::string_view origin);
 AccountBase accountApiBase(std::string_view hostSetting, const std::optional<std::string>& origin);
 // One path segment with everything but unreserved characters %-encoded.
-std::string encodePathSegment(std::string_view segment);
+inline std::string encodePathSegment(std::string_view segment) { return engine::percentEncode(segment); }
 
 }  // namespace vorthune

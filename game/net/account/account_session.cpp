@@ -168,6 +168,11 @@ engine::Future<void> AccountSession::login(std::string user, std::string passwor
   applySignIn(body, true);
   co_await _rememberUsername();
   co_await _persistAuth();
+  try {
+    co_await _loadCompliance();
+  } catch (const std::exception&) {
+    // The settings load again when a page needs them.
+  }
 }
 
 engine::Future<void> AccountSession::registerAccount(std::string user, std::string password, std::string email) {
@@ -211,6 +216,8 @@ engine::Future<void> AccountSession::clearLocalSession(bool clearClientState, bo
   username.reset();
   chatTermsAccepted = false;
   isAdmin = false;
+  lastAdminRoleCheckAt.reset();
+  blockedNames.clear();
   if (onSignedOut) onSignedOut();
   co_await _persistAuth();
   if (clearClientState && clearAccountBoundClientState) co_await clearAccountBoundClientState();

@@ -13,6 +13,9 @@
 
 #include "net/account/account_api_base.h"
 #include "net/account/account_errors.h"
+#include "net/account/account_records.h"
+#include "net/account/account_wallet.h"
+#include "sim/admin/admin_vyre_grant.h"
 #include "net/account/auth_credentials.h"
 #include "platform/runtime/future.h"
 #include "platform/store/preferences.h"
@@ -55,6 +58,7 @@ class AccountSession {
   static constexpr const char* kRememberLoginKey = "remember_login_v1";
   static constexpr const char* kRememberedUsernameKey = "remembered_username_v1";
   static constexpr int64_t kSessionRecheckDelayMs = 1000;
+  static constexpr const char* kSelectedClusterKey = "selected_cluster_v1";
 
   AccountSession(engine::Preferences& prefs, AuthCredentialStorage& credentials, AccountHttpTransport& transport);
 
@@ -66,6 +70,15 @@ class AccountSession {
   std::function<void()> onSignedOut;
   // Told after every store or clear of the login.
   std::vector<std::function<void()>> authChanges;
+  // The built-in default origin the cluster list is asked of, if any.
+  std::function<std::optional<std::string>()> defaultClusterOrigin;
+  // A cluster was chosen: its origin (none for the default cluster) is the
+  // public origin from now on.
+  std::function<void(std::optional<std::string>)> onClusterSelected;
+  // The blocked player names came back from the service.
+  std::function<void(const std::vector<std::string>&)> onBlockedNamesChanged;
+  // The wall clock (tests pin it).
+  std::function<codec::WireTime()> clock;
 
   engine::Future<void> ready();
   engine::Future<void> login(std::string username, std::string password);
@@ -78,6 +91,30 @@ class AccountSession {
   engine::Future<bool> signOutIfRejected();
   engine::Future<void> handleAuthRevoked();
   engine::Future<void> clearLocalSession(bool clearClientState = true, bool forgetLogin = true);
+
+  // Account settings, characters, clusters, worlds, leaderboard, admin grant.
+  engine::Future<void> refreshCompliance();
+  engine::Future<void> ensureAdminRoleLoaded();
+  engine::Future<std::string> explainAdminRefusal();
+  engine::Future<void> acceptChatTerms();
+  engine::Future<void> blockCharacter(std::string characterName);
+  engine::Future<void> reportChat(std::string channel, std::string characterName, std::string messageText);
+  // When the deletion takes effect (UTC); the local session ends.
+  engine::Future<codec::WireTime> deleteAccount(std::string password);
+  engine::Future<std::vector<ServerCharacterSummary>> listCharacters();
+  engine::Future<ServerCharacterSummary> createCharacter(std::string name, boost::json::object sheet);
+  engine::Future<void> deleteCharacter(std::string id);
+  engine::Future<std::vector<ClusterSummary>> listClusters();
+  void selectCluster(const ClusterSummary& cluster);
+  engine::Future<std::vector<WorldSummary>> listWorlds();
+  engine::Future<std::vector<LeaderboardEntry>> fetchLeaderboard(LeaderboardQuery query);
+  engine::Future<AdminVyreGrantReceipt> grantAdminVyreCoins(std::string characterName, int64_t amount,
+                                                            std::string requestId);
+  // The Vyre wallet and the gamble roll ledger.
+  engine::Future<AccountVyreWalletState> fetchVyreWallet();
+  engine::Future<AccountVyreSpendReceipt> spendVyreCoins(boost::json::object body);
+  engine::Future<GambleRollClaim> gambleRoll(boost::json::object body);
+
   // The 401 rule around a request built afresh for every send.
   engine::Future<AccountResponse> _sendAuthed(std::function<AccountRequest()> build);
 
@@ -91,6 +128,8 @@ class AccountSession {
   bool rememberLogin = true;
   std::optional<std::string> rememberedUsername;
   bool isAdmin = false;
+  std::vector<std::string> blockedNames;
+  std::optional<codec::WireTime> lastAdminRoleCheckAt;
 
  private:
   engine::Future<void> _load();
@@ -102,6 +141,13 @@ class AccountSession {
   engine::Future<void> _forgetRememberedUsername();
   void applySignIn(const boost::json::object& body, bool readChatTerms);
   void notifyAuthChanges();
+  codec::WireTime currentTime() const;
+  void requireSignedIn(const char* failure) const;
+  engine::Future<AccountResponse> sendBearer(AccountRequest request);
+  engine::Future<void> _loadCompliance();
+  engine::Future<void> _sessionRejected();
+  engine::Future<boost::json::object> _vyreWalletRequest(std::string method, std::string path,
+                                                         std::optional<boost::json::object> body);
 
   engine::Preferences& _prefs;
   AuthCredentialStorage& _credentials;

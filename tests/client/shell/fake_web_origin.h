@@ -1,12 +1,12 @@
 #pragma once
-// A web origin on 127.0.0.1 for the tests: TLS with the fixture certificate,
-// one canned answer per request, and a record of what was asked.
-#include <atomic>
+// A web origin on 127.0.0.1 for the tests: TLS with a certificate made for
+// this run, one canned answer per request, and a record of what was asked.
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../tools/fakes/loopback_server.h"
 #include "platform/runtime/executor.h"
 #include "platform/runtime/future.h"
 
@@ -20,23 +20,22 @@ struct SeenRequest {
 class FakeWebOrigin {
  public:
   FakeWebOrigin();
-  ~FakeWebOrigin();
-  int port() const { return _port; }
-  std::string origin() const { return "https://127.0.0.1:" + std::to_string(_port); }
+  int port() const { return _server->port(); }
+  std::string origin() const { return _server->origin(); }
+  // The certificate to trust for this origin.
+  std::string caFile() const { return _server->caFile().string(); }
   void answer(int status, std::string body);
   // Accepts but never answers (a hung server).
-  void stall(bool on) { _stall = on; }
+  void stall(bool on) { _server->stall(on); }
   std::vector<SeenRequest> seen();
 
  private:
-  struct Impl;
-  Impl* _impl;
-  int _port = 0;
-  std::atomic<bool> _stall{false};
-  std::thread _thread;
+  std::mutex _m;
+  int _status = 200;
+  std::string _body = "{}";
+  std::vector<SeenRequest> _seen;
+  std::unique_ptr<fakes::LoopbackServer> _server;
 };
-
-std::string fixtureCa();
 
 // Pumps the virtual clock (the client's sockets are polled on it) until the
 // future is ready or real time runs out.

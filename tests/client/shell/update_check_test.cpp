@@ -17,7 +17,8 @@ engine::Future<int64_t> running(int64_t build) { return engine::Future<int64_t>:
 
 // One full check against the fake origin, as the check dialog runs it.
 UpdateCheckResult checkAgainst(engine::VirtualExecutor& ex, FakeWebOrigin& web, int64_t runningBuild,
-                               const std::string& ca = shelltest::fixtureCa()) {
+                               std::optional<std::string> trusted = std::nullopt) {
+  const std::string ca = trusted.value_or(web.caFile());
   auto client = createHttpClient(HttpClientOptions{ca});
   auto origin = WebAddress::origin(web.origin());
   auto f = checkForClientUpdate([client, origin] { return fetchDeployedBuildFromOrigin(client, origin); },
@@ -98,10 +99,10 @@ TEST(UpdateCheck, AnUntrustedCertificateOrAHungServerFails) {
   FakeWebOrigin web;
   web.answer(200, R"({"build_number":157})");
   // Without the test CA the certificate is not trusted: no answer is read.
-  EXPECT_EQ(checkAgainst(ex, web, 156, "").status, UpdateCheckStatus::checkFailed);
+  EXPECT_EQ(checkAgainst(ex, web, 156, std::string()).status, UpdateCheckStatus::checkFailed);
 
   web.stall(true);
-  auto client = createHttpClient(HttpClientOptions{shelltest::fixtureCa()});
+  auto client = createHttpClient(HttpClientOptions{web.caFile()});
   auto start = ex.now();
   auto f = fetchDeployedBuildFromOrigin(client, WebAddress::origin(web.origin()));
   for (int i = 0; i < 200 && web.seen().size() < 2; ++i) {
@@ -121,7 +122,7 @@ TEST(UpdateCheck, AnUntrustedCertificateOrAHungServerFails) {
 TEST(UpdateCheck, PlainHttpIsNeverSent) {
   engine::VirtualExecutor ex;
   auto client = createHttpClient();
-  auto f = client->get(*WebAddress::parse("http://127.0.0.1:9/version.json"), {}, engine::milliseconds(100));
+  auto f = httpGet(*client, *WebAddress::parse("http://127.0.0.1:9/version.json"), {}, engine::milliseconds(100));
   ex.runUntilIdle();
   ASSERT_TRUE(f.isReady());
   EXPECT_TRUE(f.hasError());

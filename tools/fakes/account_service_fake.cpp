@@ -1,0 +1,362 @@
+#include "account_service_fake.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <boost/json.hpp>
+#include <cctype>
+#include <cmath>
+
+namespace fakes {
+
+namespace json = boost::json;
+
+namespace {
+
+std::string hexOf(const unsigned char* p, size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    out += digits[p[i] >> 4];
+    out += digits[p[i] & 15];
+  }
+  return out;
+}
+
+std::string randomHex(size_t bytes) {
+  std::vector<unsigned char> b(bytes);
+  if (RAND_bytes(b.data(), int(bytes)) != 1) throw std::runtime_error("no random bytes");
+  return hexOf(b.data(), b.size());
+}
+
+std::string sha256Hex(const std::string& text) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(text.data(), text.size(), out, &n, EVP_sha256(), nullptr);
+  return hexOf(out, n);
+}
+
+bool sameSecret(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string text(const json::object& o, const char* key) {
+  const json::value* v = o.if_contains(key);
+  return v && v->is_string() ? std::string(v->as_string()) : std::string();
+}
+
+int64_t whole(const json::object& o, const char* key, int64_t fallback = 0) {
+  const json::value* v = o.if_contains(key);
+  if (!v) return fallback;
+  if (v->is_int64()) return v->as_int64();
+  if (v->is_uint64()) return int64_t(std::min<uint64_t>(v->as_uint64(), INT64_MAX));
+  if (v->is_double() && std::isfinite(v->as_double())) return int64_t(v->as_double());
+  return fallback;
+}
+
+ServedResponse reply(int status, const json::object& body) { return {status, {}, json::serialize(body)}; }
+ServedResponse error(int status, const char* code) { return reply(status, {{"error", code}}); }
+
+}  // namespace
+
+AccountServiceFake::AccountServiceFake(LoopbackServerOptions options) {
+  _server = std::make_unique<LoopbackServer>([this](const ServedRequest& r) { return handle(r); }, std::move(options));
+}
+
+AccountServiceFake::~AccountServiceFake() { _server.reset(); }
+
+std::string AccountServiceFake::hashPassword(const std::string& salt, const std::string& password) const {
+  return sha256Hex(salt + ":" + password);
+}
+
+std::string AccountServiceFake::addAccount(const std::string& username, const std::string& password,
+                                           const std::string& email, const std::string& role, int64_t vyreCoins) {
+  std::lock_guard lock(_m);
+  Account a;
+  a.id = "acc-" + std::to_string(_nextId++);
+  a.username = username;
+  a.email = email;
+  a.role = role;
+  a.salt = randomHex(16);
+  a.passwordHash = hashPassword(a.salt, password);
+  a.vyreCoins = vyreCoins;
+  const std::string id = a.id;
+  _accounts[id] = std::move(a);
+  return id;
+}
+
+std::string AccountServiceFake::issueToken(const std::string& accountId) {
+  const std::string token = randomHex(24);
+  std::lock_guard lock(_m);
+  _tokenHashes.emplace_back(sha256Hex(token), accountId);
+  return token;
+}
+
+void AccountServiceFake::revokeAllTokens() {
+  std::lock_guard lock(_m);
+  _tokenHashes.clear();
+}
+
+void AccountServiceFake::setClusters(json::array clusters) {
+  std::lock_guard lock(_m);
+  _clusters = std::move(clusters);
+}
+void AccountServiceFake::setWorlds(json::array worlds) {
+  std::lock_guard lock(_m);
+  _worlds = std::move(worlds);
+}
+void AccountServiceFake::setLeaderboard(json::array entries) {
+  std::lock_guard lock(_m);
+  _leaderboard = std::move(entries);
+}
+void AccountServiceFake::queue(CannedReply reply) {
+  std::lock_guard lock(_m);
+  _canned.push_back(std::move(reply));
+}
+
+std::vector<ServedRequest> AccountServiceFake::seen() {
+  std::lock_guard lock(_m);
+  return _seen;
+}
+
+int64_t AccountServiceFake::vyreCoins(const std::string& accountId) {
+  std::lock_guard lock(_m);
+  auto it = _accounts.find(accountId);
+  return it == _accounts.end() ? 0 : it->second.vyreCoins;
+}
+
+json::array AccountServiceFake::characters(const std::string& accountId) {
+  std::lock_guard lock(_m);
+  auto it = _accounts.find(accountId);
+  return it == _accounts.end() ? json::array() : it->second.characters;
+}
+
+AccountServiceFake::Account* AccountServiceFake::bearer(const ServedRequest& request) {
+  const std::string auth = request.header("Authorization");
+  if (auth.rfind("Bearer ", 0) != 0) return nullptr;
+  const std::string presented = sha256Hex(auth.substr(7));
+  // Every stored hash is compared, in constant time, whatever matched first.
+  const std::string* owner = nullptr;
+  for (const auto& [hash, accountId] : _tokenHashes)
+    if (sameSecret(hash, presented) && !owner) owner = &accountId;
+  if (!owner) return nullptr;
+  auto it = _accounts.find(*owner);
+  return it == _accounts.end() ? nullptr : &it->second;
+}
+
+AccountServiceFake::Account* AccountServiceFake::byName(const std::string& username) {
+  for (auto& [id, a] : _accounts)
+    if (lower(a.username) == lower(username)) return &a;
+  return nullptr;
+}
+
+AccountServiceFake::Account* AccountServiceFake::byCharacterName(const std::string& name) {
+  for (auto& [id, a] : _accounts)
+    for (const auto& c : a.characters)
+      if (c.is_object() && lower(text(c.as_object(), "name")) == lower(name)) return &a;
+  return nullptr;
+}
+
+ServedResponse AccountServiceFake::handle(const ServedRequest& request) {
+  std::lock_guard lock(_m);
+  _seen.push_back(request);
+  for (auto it = _canned.begin(); it != _canned.end(); ++it) {
+    if (it->path == request.path() && (it->method.empty() || it->method == request.method)) {
+      ServedResponse r = it->response;
+      _canned.erase(it);
+      return r;
+    }
+  }
+  json::object body;
+  if (!request.body.empty()) {
+    boost::system::error_code ec;
+    json::value v = json::parse(request.body, ec);
+    if (ec || !v.is_object()) return error(400, "invalid request");
+    body = v.as_object();
+  }
+  return route(request, body);
+}
+
+ServedResponse AccountServiceFake::route(const ServedRequest& request, const json::object& body) {
+  const std::string& m = request.method;
+  const std::string path = request.path();
+
+  if (m == "POST" && path == "/auth/login") {
+    Account* a = byName(text(body, "username"));
+    if (!a || !sameSecret(a->passwordHash, hashPassword(a->salt, text(body, "password"))))
+      return error(401, "invalid credentials");
+    const std::string token = randomHex(24);
+    _tokenHashes.emplace_back(sha256Hex(token), a->id);
+    return reply(200, {{"token", token}, {"accountId", a->id}, {"username", a->username},
+                       {"chatTermsAccepted", a->chatTermsAccepted}});
+  }
+  if (m == "POST" && path == "/auth/register") {
+    const std::string user = text(body, "username");
+    const std::string password = text(body, "password");
+    if (user.size() < 6 || user.size() > 32) return error(400, "invalid username");
+    if (password.size() < 7 || password.size() > 128) return error(400, "invalid password");
+    if (byName(user)) return error(409, "username taken");
+    Account a;
+    a.id = "acc-" + std::to_string(_nextId++);
+    a.username = user;
+    a.email = text(body, "email");
+    a.salt = randomHex(16);
+    a.passwordHash = hashPassword(a.salt, password);
+    const std::string token = randomHex(24);
+    _tokenHashes.emplace_back(sha256Hex(token), a.id);
+    json::object out{{"token", token}, {"accountId", a.id}, {"username", a.username}};
+    _accounts[a.id] = std::move(a);
+    return reply(201, out);
+  }
+  if (m == "POST" && path == "/auth/reset-password") {
+    Account* a = byName(text(body, "username"));
+    if (!a || lower(a->email) != lower(text(body, "email"))) return error(404, "invalid account details");
+    a->salt = randomHex(16);
+    a->passwordHash = hashPassword(a->salt, text(body, "password"));
+    return reply(200, {{"ok", true}});
+  }
+  if (m == "GET" && path == "/clusters") {
+    if (_clusters.empty()) return {404, {}, ""};
+    return reply(200, {{"clusters", _clusters}});
+  }
+  if (m == "GET" && path == "/leaderboard") {
+    // Open to all, but a token that is presented must be valid.
+    Account* a = bearer(request);
+    if (!a && !request.header("Authorization").empty()) return error(401, "unauthorized");
+    json::array entries;
+    for (const auto& e : _leaderboard) {
+      json::value copy = e;
+      if (a && copy.is_object())
+        for (const auto& c : a->characters)
+          if (c.is_object() && text(c.as_object(), "name") == text(copy.as_object(), "name")) copy.as_object()["mine"] = true;
+      entries.push_back(copy);
+    }
+    return reply(200, {{"entries", entries}, {"category", request.query("category")}});
+  }
+
+  Account* a = bearer(request);
+  if (path == "/auth/validate") {
+    if (!a) return error(401, "unauthorized");
+    return reply(200, {{"valid", true}});
+  }
+  if (m == "POST" && path == "/auth/logout") {
+    const std::string auth = request.header("Authorization");
+    const std::string presented = auth.size() > 7 ? sha256Hex(auth.substr(7)) : "";
+    std::erase_if(_tokenHashes, [&](const auto& t) { return sameSecret(t.first, presented); });
+    return reply(200, {{"ok", true}});
+  }
+  if (!a) return error(401, "unauthorized");
+
+  if (m == "GET" && path == "/account/compliance") {
+    json::array blocked;
+    for (const auto& n : a->blockedNames) blocked.push_back(json::value(n));
+    return reply(200, {{"chatTermsAccepted", a->chatTermsAccepted}, {"role", a->role}, {"blockedNames", blocked}});
+  }
+  if (m == "POST" && path == "/account/chat-terms") {
+    a->chatTermsAccepted = true;
+    return reply(200, {{"ok", true}});
+  }
+  if (m == "POST" && path == "/account/blocks") {
+    const std::string name = text(body, "characterName");
+    if (name.empty()) return error(400, "invalid request");
+    if (std::find(a->blockedNames.begin(), a->blockedNames.end(), name) == a->blockedNames.end())
+      a->blockedNames.push_back(name);
+    return reply(200, {{"ok", true}});
+  }
+  if (m == "POST" && path == "/account/chat-reports") {
+    if (text(body, "characterName").empty()) return error(400, "invalid request");
+    return reply(201, {{"ok", true}});
+  }
+  if (m == "POST" && path == "/account/delete") {
+    if (!sameSecret(a->passwordHash, hashPassword(a->salt, text(body, "password")))) return error(403, "invalid credentials");
+    a->deletionScheduledAt = "2030-01-31T00:00:00Z";
+    return reply(200, {{"scheduledAt", *a->deletionScheduledAt}});
+  }
+  if (m == "GET" && path == "/characters") return reply(200, {{"characters", a->characters}});
+  if (m == "POST" && path == "/characters") {
+    const std::string name = text(body, "name");
+    if (name.empty()) return error(400, "invalid request");
+    if (byCharacterName(name)) return error(409, "name taken");
+    json::object c{{"id", "chr-" + std::to_string(_nextId++)},
+                   {"name", name},
+                   {"createdAt", "2026-01-02T03:04:05Z"},
+                   {"sheet", body.if_contains("sheet") ? *body.if_contains("sheet") : json::object()}};
+    a->characters.push_back(c);
+    return reply(201, c);
+  }
+  if (m == "DELETE" && path.rfind("/characters/", 0) == 0) {
+    const std::string id = path.substr(12);
+    auto& list = a->characters;
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const json::value& c) { return c.is_object() && text(c.as_object(), "id") == id; });
+    if (it == list.end()) return {404, {}, ""};
+    list.erase(it);
+    return {204, {}, ""};
+  }
+  if (m == "GET" && path == "/worlds") return reply(200, {{"worlds", _worlds}});
+  if (m == "POST" && path == "/admin/vyre-grant") {
+    if (a->role != "admin") return error(403, "admin only");
+    const std::string name = text(body, "characterName");
+    const int64_t amount = whole(body, "amount");
+    if (name.empty() || amount <= 0 || text(body, "requestId").empty()) return error(400, "invalid request");
+    Account* target = byCharacterName(name);
+    if (!target) return error(404, "unknown player");
+    target->vyreCoins += amount;
+    return reply(200, {{"targetAccountId", target->id}, {"characterName", name}, {"amount", amount},
+                       {"vyreCoins", target->vyreCoins}});
+  }
+  if (m == "GET" && path == "/billing/wallet") return reply(200, {{"vyreCoins", a->vyreCoins}});
+  if (m == "POST" && path == "/billing/spend") {
+    const std::string kind = text(body, "kind");
+    const std::string requestId = text(body, "requestId");
+    if (requestId.empty()) return reply(400, {{"code", "invalid_request"}});
+    if (auto done = a->spends.find(kind + ":" + requestId); done != a->spends.end()) {
+      json::object again = done->second;
+      again["replayed"] = true;
+      return reply(200, again);
+    }
+    if (kind == "shop_purchase") {
+      const int64_t amount = whole(body, "amount", -1);
+      if (amount <= 0) return reply(400, {{"code", "invalid_request"}});
+      if (amount > a->vyreCoins) return reply(402, {{"code", "insufficient_vyre_coins"}, {"vyreCoins", a->vyreCoins}});
+      a->vyreCoins -= amount;
+      json::object receipt{{"vyreCoins", a->vyreCoins}, {"spent", amount}, {"replayed", false}};
+      a->spends[kind + ":" + requestId] = receipt;
+      return reply(200, receipt);
+    }
+    if (kind == "shop_refund") {
+      auto spent = a->spends.find("shop_purchase:" + text(body, "referenceId"));
+      if (spent == a->spends.end()) return reply(404, {{"code", "unknown_purchase"}, {"vyreCoins", a->vyreCoins}});
+      a->vyreCoins += whole(spent->second, "spent");
+      json::object receipt{{"vyreCoins", a->vyreCoins}, {"spent", 0}, {"replayed", false}};
+      a->spends[kind + ":" + requestId] = receipt;
+      return reply(200, receipt);
+    }
+    return reply(400, {{"code", "invalid_request"}});
+  }
+  if (m == "POST" && path == "/billing/gamble-roll") {
+    const std::string action = text(body, "action");
+    const int64_t day = whole(body, "day");
+    int64_t& rolls = a->rollsByDay[day];
+    if (action == "claim") {
+      const bool granted = rolls < whole(body, "cap", 10);
+      if (granted) ++rolls;
+      return reply(200, {{"granted", granted}, {"rolls", rolls}});
+    }
+    if (action == "release") {
+      if (rolls > 0) --rolls;
+      return reply(200, {{"granted", false}, {"rolls", rolls}});
+    }
+    return error(400, "invalid request");
+  }
+  return error(404, "not found");
+}
+
+}  // namespace fakes

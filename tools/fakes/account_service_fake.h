@@ -1,0 +1,84 @@
+#pragma once
+// A small account service on 127.0.0.1, for the tests and for reaching the
+// online pages from a local game: sign-in, characters, clusters, worlds,
+// account settings, leaderboard, admin grant, the Vyre wallet and the gamble
+// roll ledger, with the replies and error codes the game reads.
+//
+// It keeps no password and no token in the clear: passwords as salted
+// SHA-256, tokens as SHA-256, bearer tokens compared in constant time. It
+// logs nothing. Tests can queue a canned reply for the next request to a path.
+#include <boost/json/object.hpp>
+#include <boost/json/array.hpp>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loopback_server.h"
+
+namespace fakes {
+
+struct CannedReply {
+  std::string method;  // "" matches any
+  std::string path;
+  ServedResponse response;
+};
+
+class AccountServiceFake {
+ public:
+  explicit AccountServiceFake(LoopbackServerOptions options = {});
+  ~AccountServiceFake();
+
+  std::string origin() const { return _server->origin(); }
+  int port() const { return _server->port(); }
+  const std::filesystem::path& caFile() const { return _server->caFile(); }
+  LoopbackServer& server() { return *_server; }
+
+  // An account; returns its id. Role "admin" makes an admin.
+  std::string addAccount(const std::string& username, const std::string& password, const std::string& email = "",
+                         const std::string& role = "player", int64_t vyreCoins = 0);
+  // A token for the account as login would issue it.
+  std::string issueToken(const std::string& accountId);
+  void revokeAllTokens();
+  void setClusters(boost::json::array clusters);
+  void setWorlds(boost::json::array worlds);
+  void setLeaderboard(boost::json::array entries);
+  void queue(CannedReply reply);
+
+  std::vector<ServedRequest> seen();
+  int64_t vyreCoins(const std::string& accountId);
+  boost::json::array characters(const std::string& accountId);
+
+ private:
+  struct Account {
+    std::string id, username, email, role = "player";
+    std::string salt, passwordHash;
+    bool chatTermsAccepted = false;
+    std::vector<std::string> blockedNames;
+    int64_t vyreCoins = 0;
+    boost::json::array characters;
+    std::map<int64_t, int64_t> rollsByDay;
+    std::map<std::string, boost::json::object> spends;  // request id -> receipt
+    std::optional<std::string> deletionScheduledAt;
+  };
+
+  ServedResponse handle(const ServedRequest& request);
+  ServedResponse route(const ServedRequest& request, const boost::json::object& body);
+  Account* bearer(const ServedRequest& request);
+  Account* byName(const std::string& username);
+  Account* byCharacterName(const std::string& name);
+  std::string hashPassword(const std::string& salt, const std::string& password) const;
+
+  std::mutex _m;
+  std::map<std::string, Account> _accounts;  // by id
+  std::vector<std::pair<std::string, std::string>> _tokenHashes;  // hash -> account id
+  boost::json::array _clusters, _worlds, _leaderboard;
+  std::deque<CannedReply> _canned;
+  std::vector<ServedRequest> _seen;
+  int64_t _nextId = 1;
+  std::unique_ptr<LoopbackServer> _server;
+};
+
+}  // namespace fakes
