@@ -57,7 +57,7 @@ void Scratch::bumpStamp() {
 }
 
 void Scratch::begin(TileXY start, TileXY goal, bool bucketQueue, int64_t maxStep, int64_t f0) {
-  nodes.clear();
+  _nodeCount = 0;
   _heap.clear();
   _run.clear();
   _runAt = 0;
@@ -87,6 +87,8 @@ void Scratch::begin(TileXY start, TileXY goal, bool bucketQueue, int64_t maxStep
   if (_cells.size() < _w * _h) _cells.resize(_w * _h, 0);
 }
 
+void Scratch::growNodes() { _nodes.resize(std::max<size_t>(256, 2 * _nodes.size())); }
+
 void Scratch::growWindow(int64_t x, int64_t y) {
   int64_t x0 = _ox, y0 = _oy;
   int64_t x1 = _ox + static_cast<int64_t>(_w), y1 = _oy + static_cast<int64_t>(_h);  // exclusive
@@ -112,9 +114,9 @@ void Scratch::growWindow(int64_t x, int64_t y) {
 
 void Scratch::reindex() {
   const uint64_t stamp = static_cast<uint64_t>(_stamp) << 32;
-  for (uint32_t i = 0; i < nodes.size(); ++i) {
-    const uint64_t dx = static_cast<uint64_t>(nodes[i].x - _ox), dy = static_cast<uint64_t>(nodes[i].y - _oy);
-    _cells[dy * _w + dx] = stamp | i | (nodes[i].closed ? kClosedBit : 0);
+  for (uint32_t i = 0; i < _nodeCount; ++i) {
+    const uint64_t dx = static_cast<uint64_t>(_nodes[i].x - _ox), dy = static_cast<uint64_t>(_nodes[i].y - _oy);
+    _cells[dy * _w + dx] = stamp | i | (_nodes[i].closed ? kClosedBit : 0);
   }
 }
 
@@ -122,14 +124,14 @@ void Scratch::switchToHash() {
   _hashed = true;
   bumpStamp();
   size_t size = 1024;
-  while (size < 2 * (nodes.size() + 1)) size <<= 1;
+  while (size < 2 * (_nodeCount + 1)) size <<= 1;
   if (_slots.size() < size) {
     _slots.assign(size, kEmpty);
     _slotStamps.assign(size, 0);
   }
   _mask = size - 1;
-  for (uint32_t i = 0; i < nodes.size(); ++i) {
-    size_t k = hash(nodes[i].x, nodes[i].y) & _mask;
+  for (uint32_t i = 0; i < _nodeCount; ++i) {
+    size_t k = hash(_nodes[i].x, _nodes[i].y) & _mask;
     while (_slotStamps[k] == _stamp) k = (k + 1) & _mask;
     _slots[k] = i;
     _slotStamps[k] = _stamp;
@@ -147,13 +149,13 @@ size_t Scratch::hash(int64_t x, int64_t y) {
 uint64_t Scratch::hashedCell(int64_t x, int64_t y) const {
   const uint32_t n = hashFind(x, y);
   if (n == kEmpty) return 0;
-  return (static_cast<uint64_t>(_stamp) << 32) | n | (nodes[n].closed ? kClosedBit : 0);
+  return (static_cast<uint64_t>(_stamp) << 32) | n | (_nodes[n].closed ? kClosedBit : 0);
 }
 
 uint32_t Scratch::hashFind(int64_t x, int64_t y) const {
   size_t i = hash(x, y) & _mask;
   while (_slotStamps[i] == _stamp) {
-    const Node& n = nodes[_slots[i]];
+    const Node& n = _nodes[_slots[i]];
     if (n.x == x && n.y == y) return _slots[i];
     i = (i + 1) & _mask;
   }
@@ -161,11 +163,11 @@ uint32_t Scratch::hashFind(int64_t x, int64_t y) const {
 }
 
 void Scratch::hashInsert(uint32_t idx) {
-  if (nodes.size() * 2 > _mask + 1) {
+  if (_nodeCount * 2 > _mask + 1) {
     switchToHash();  // grows the table and re-inserts every node, this one too
     return;
   }
-  size_t i = hash(nodes[idx].x, nodes[idx].y) & _mask;
+  size_t i = hash(_nodes[idx].x, _nodes[idx].y) & _mask;
   while (_slotStamps[i] == _stamp) i = (i + 1) & _mask;
   _slots[i] = idx;
   _slotStamps[i] = _stamp;
@@ -270,10 +272,10 @@ void Scratch::sortRun() {
 
 PathResult rebuild(const Scratch& scratch, uint32_t goalNode) {
   size_t steps = 0;
-  for (uint32_t i = goalNode; scratch.nodes[i].parent != Scratch::kNoParent; i = scratch.nodes[i].parent) ++steps;
+  for (uint32_t i = goalNode; scratch.node(i).parent != Scratch::kNoParent; i = scratch.node(i).parent) ++steps;
   PathResult r{PathStatus::found, std::vector<TileXY>(steps)};
-  for (uint32_t i = goalNode; scratch.nodes[i].parent != Scratch::kNoParent; i = scratch.nodes[i].parent)
-    r.path[--steps] = {scratch.nodes[i].x, scratch.nodes[i].y};
+  for (uint32_t i = goalNode; scratch.node(i).parent != Scratch::kNoParent; i = scratch.node(i).parent)
+    r.path[--steps] = {scratch.node(i).x, scratch.node(i).y};
   return r;
 }
 

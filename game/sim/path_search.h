@@ -144,10 +144,13 @@ class Scratch {
   static uint32_t nodeOf(uint64_t cell, uint32_t stamp) {
     return static_cast<uint32_t>(cell >> 32) == stamp ? static_cast<uint32_t>(cell) & kNodeMask : kEmpty;
   }
-  // Adds the node of a tile that has none yet.
+  // Adds the node of a tile that has none yet. The node buffer keeps its
+  // size between searches and `_nodeCount` says how much of it is in use, so
+  // an append is a store; only growth is a call.
   [[gnu::always_inline]] uint32_t insert(const Node& n) {
-    const uint32_t idx = static_cast<uint32_t>(nodes.size());
-    nodes.push_back(n);
+    const uint32_t idx = static_cast<uint32_t>(_nodeCount);
+    if (_nodeCount == _nodes.size()) [[unlikely]] growNodes();
+    _nodes[_nodeCount++] = n;
     if (!_hashed) {
       const uint64_t dx = static_cast<uint64_t>(n.x - _ox), dy = static_cast<uint64_t>(n.y - _oy);
       if (dx < _w && dy < _h) [[likely]] {
@@ -161,7 +164,7 @@ class Scratch {
     return idx;
   }
   [[gnu::always_inline]] void close(uint32_t idx) {
-    Node& n = nodes[idx];
+    Node& n = _nodes[idx];
     n.closed = true;
     if (!_hashed) {
       const uint64_t dx = static_cast<uint64_t>(n.x - _ox), dy = static_cast<uint64_t>(n.y - _oy);
@@ -203,7 +206,10 @@ class Scratch {
     return {_fcur, static_cast<int64_t>(s >> 32), static_cast<uint32_t>(s)};
   }
 
-  std::vector<Node> nodes;
+  // The nodes of this search, by index (below nodeCount()).
+  [[gnu::always_inline]] Node& node(uint32_t idx) { return _nodes[idx]; }
+  [[gnu::always_inline]] const Node& node(uint32_t idx) const { return _nodes[idx]; }
+  size_t nodeCount() const { return _nodeCount; }
 
  private:
   // A bucket entry: (h << 32) | node, so that one compare orders (h, node).
@@ -219,6 +225,7 @@ class Scratch {
   void advance();
   void sortRun();
 
+  void growNodes();
   void growWindow(int64_t x, int64_t y);
   void reindex();
   void switchToHash();
@@ -226,6 +233,9 @@ class Scratch {
   void hashInsert(uint32_t idx);
   static size_t hash(int64_t x, int64_t y);
   void bumpStamp();
+
+  std::vector<Node> _nodes;
+  size_t _nodeCount = 0;
 
   // Flat window: cell (x, y) at (y - _oy) * _w + (x - _ox), holding
   // (stamp << 32) | node; a cell with an older stamp is empty.
@@ -338,7 +348,7 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
   while (!s.empty()) {
     if ((budget && budget->remaining < 1) || expansions >= maxExpansions) return PathResult::aborted();
     const Entry e = s.pop();
-    const Scratch::Node& cur = s.nodes[e.node];
+    const Scratch::Node& cur = s.node(e.node);
     if (cur.closed || cur.g != e.f - e.h) continue;  // stale: the tile was improved later
     if (budget) budget->remaining -= 1;
     if (cur.x == goal.x && cur.y == goal.y) return rebuild(s, e.node);
@@ -397,7 +407,7 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
       // node (the cells were read under `stamp`, which a growing window moves).
       const uint32_t existing = Scratch::nodeOf(known[k], stamp);
       if (existing != Scratch::kEmpty) {
-        Scratch::Node& old = s.nodes[existing];
+        Scratch::Node& old = s.node(existing);
         if (old.g <= g) continue;
         // Same tile, same seq: the old entry turns stale by its g.
         old.g = g;

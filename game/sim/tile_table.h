@@ -180,9 +180,17 @@ class TilePresence {
   };
 
   // The floor's presence, or null for a floor where nothing was ever set.
-  const Floor* floor(int64_t floorId) const { return _floors.find(floorId, 0, 0); }
+  // The last answer is kept: a walk test asks for the same floor again and
+  // again, and a hit then costs one compare instead of a hash probe.
+  const Floor* floor(int64_t floorId) const {
+    if (_last.valid && _last.floorId == floorId) return _last.floor;
+    const Floor* f = _floors.find(floorId, 0, 0);
+    _last = {floorId, f, true};
+    return f;
+  }
 
   void set(int64_t floorId, int64_t x, int64_t y) {
+    _last.valid = false;  // a new floor may move the others
     Floor& f = _floors(floorId, 0, 0);
     if (f.everywhere) return;
     uint64_t dx = static_cast<uint64_t>(x - f.ox), dy = static_cast<uint64_t>(y - f.oy);
@@ -199,10 +207,32 @@ class TilePresence {
     const uint64_t dx = static_cast<uint64_t>(x - f->ox), dy = static_cast<uint64_t>(y - f->oy);
     if (dx < f->w && dy < f->h) f->cells[dy * f->w + dx] = 0;
   }
-  void forgetFloor(int64_t floorId) { _floors.erase(floorId, 0, 0); }
-  void clear() { _floors.clear(); }
+  void forgetFloor(int64_t floorId) {
+    _last.valid = false;
+    _floors.erase(floorId, 0, 0);
+  }
+  void clear() {
+    _last.valid = false;
+    _floors.clear();
+  }
 
  private:
+  // The last floor asked for; never carried over by a copy (it points into
+  // this table).
+  struct LastFloor {
+    int64_t floorId = 0;
+    const Floor* floor = nullptr;
+    bool valid = false;
+    LastFloor() = default;
+    LastFloor(int64_t id, const Floor* f, bool v) : floorId(id), floor(f), valid(v) {}
+    LastFloor(const LastFloor&) {}
+    LastFloor& operator=(const LastFloor&) {
+      valid = false;
+      return *this;
+    }
+  };
+  mutable LastFloor _last;
+
   static constexpr uint64_t kMaxCells = uint64_t{1} << 22;
 
   // Grows the box (at least doubling a side that must grow) to hold (x, y);

@@ -209,7 +209,9 @@ inline bool absent(const value* v) { return v == nullptr || v->is_null(); }
 // those of `object::if_contains`.
 class KeyCursor {
  public:
-  explicit KeyCursor(const object& o) : _o(o) {}
+  // `from`: the first position the caller expects a key it asks (after a
+  // "type" key the caller has read already).
+  explicit KeyCursor(const object& o, size_t from = 0) : _o(o), _next(from) {}
   const value* at(std::string_view key) {
     const auto* first = _o.begin();
     const size_t n = _o.size();
@@ -238,7 +240,7 @@ class KeyCursor {
     return uint64_t{1} << (h & 63u);
   }
   const object& _o;
-  size_t _next = 0;
+  size_t _next;
   uint64_t _present = 0;
   bool _summarised = false;
 };
@@ -615,8 +617,32 @@ bool shouldWrite(const F& v) {
   }
 }
 
-// The members of `v` its rules write, in member order: put(key, field) for
-// each, flat(record) for a record whose keys sit in this object.
+// A member's key as a text writer opens it: `,"key":` in one piece (the
+// leading comma dropped for the first member). Empty when the key needs an
+// escape, which only the escaping writer gets right.
+template <class T, class D>
+struct MemberKeyText {
+  static constexpr std::string_view key = keyOf(ruleFor<T>(D::name), D::name);
+  static constexpr bool plain = [] {
+    for (const char c : key)
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+  }();
+  static constexpr std::array<char, key.size() + 4> chars = [] {
+    std::array<char, key.size() + 4> a{};
+    a[0] = ',';
+    a[1] = '"';
+    for (size_t i = 0; i < key.size(); ++i) a[i + 2] = key[i];
+    a[key.size() + 2] = '"';
+    a[key.size() + 3] = ':';
+    return a;
+  }();
+  static constexpr std::string_view text = plain ? std::string_view(chars.data(), chars.size()) : std::string_view();
+};
+
+// The members of `v` its rules write, in member order: put(key, keyText,
+// field) for each (keyText as MemberKeyText gives it), flat(record) for a
+// record whose keys sit in this object.
 template <class T, class Flat, class Put>
 void forEachWritten(const T& v, Flat&& flat, Put&& put) {
   static_assert(rulesNameMembers<T>(), "a wire rule names no described member");
@@ -631,7 +657,7 @@ void forEachWritten(const T& v, Flat&& flat, Put&& put) {
       bool write = false;
       if constexpr (r.write == Write::nonDefault) write = !(f == defaultsOf<T>().*D::pointer);
       else write = shouldWrite<r.write>(f);
-      if (write) put(key, f);
+      if (write) put(key, MemberKeyText<T, D>::text, f);
     }
   });
 }
@@ -640,7 +666,7 @@ template <class T>
 void writeRecord(const T& v, object& o) {
   forEachWritten(
       v, [&](const auto& record) { writeRecord(record, o); },
-      [&](std::string_view key, const auto& f) { o[key] = toValue(f); });
+      [&](std::string_view key, std::string_view, const auto& f) { o[key] = toValue(f); });
   WireHooks<T>::afterWrite(v, o);
 }
 
@@ -762,7 +788,9 @@ template <class T>
 void writeRecordText(const T& v, ObjectText& w) {
   forEachWritten(
       v, [&](const auto& record) { writeRecordText(record, w); },
-      [&](std::string_view key, const auto& f) { valueText(f, w.key(key)); });
+      [&](std::string_view key, std::string_view keyText, const auto& f) {
+        valueText(f, keyText.empty() ? w.key(key) : w.plainKey(keyText));
+      });
   if constexpr (!requires { requires WireHooks<T>::kNone; }) WireHooks<T>::afterWriteText(v, w);
 }
 
@@ -787,6 +815,15 @@ void writeDescribedText(const T& v, ObjectText& w) {
 template <class T>
 void readDescribed(const object& o, T& out) {
   detail::readRecord(o, out);
+}
+
+using KeyCursor = detail::KeyCursor;
+
+// The same, with a cursor shared by several records read from one object
+// (a base record and its own members): each goes on where the last stopped.
+template <class T>
+void readDescribed(const object& o, T& out, KeyCursor& keys) {
+  detail::readRecord(o, out, keys);
 }
 
 // Appends the described members of `v` to `o` in description order.

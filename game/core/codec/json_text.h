@@ -43,6 +43,12 @@ class ObjectText {
     _text.raw(':');
     return _text;
   }
+  // A key written ahead as `,"key":` (no escape needed): one append.
+  JsonText& plainKey(std::string_view commaKeyColon) {
+    _text.raw(_empty ? commaKeyColon.substr(1) : commaKeyColon);
+    _empty = false;
+    return _text;
+  }
   JsonText& text() { return _text; }
 
  private:

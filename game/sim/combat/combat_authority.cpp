@@ -634,10 +634,10 @@ bool CombatAuthority::_rollEcho(const HeadlessActor* attacker, const AttackFlags
 }
 
 SimEventPtr CombatAuthority::_hitSnapshotEvent(const HeadlessMonsterSnapshot& m) {
-  EntitySnapshotEvent e;
-  fillMonsterSnapshotBase(e, m);
-  e.disposition = m.disposition;
-  return makeEvent(std::move(e));
+  auto e = std::make_shared<EntitySnapshotEvent>();  // filled in place: no move of a large event
+  fillMonsterSnapshotBase(*e, m);
+  e->disposition = m.disposition;
+  return e;
 }
 
 HeadlessMonsterSnapshot CombatAuthority::_deadMonsterSnapshot(const HeadlessMonsterSnapshot& m) {

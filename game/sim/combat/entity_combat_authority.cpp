@@ -44,19 +44,21 @@ int64_t mitigated(int64_t raw, DamageElement e, const HeadlessMonsterSnapshot& d
 // The defender as the hit's events show it. Taken before the hit (no copy of
 // the whole record), so that a defender the world removed meanwhile is still
 // reported as it was; refreshed from the record after the hit otherwise.
+// The event is made where it will be sent from: a snapshot is large, and
+// every move of it costs more than the hit's arithmetic.
 struct DefenderReport {
-  EntitySnapshotEvent shown;
+  std::shared_ptr<EntitySnapshotEvent> shown = std::make_shared<EntitySnapshotEvent>();
   int64_t experienceReward = 0;
   explicit DefenderReport(const HeadlessMonsterSnapshot& d) : experienceReward(d.experienceReward) {
-    fillMonsterSnapshotBase(shown, d);
-    shown.disposition = d.disposition;
+    fillMonsterSnapshotBase(*shown, d);
+    shown->disposition = d.disposition;
   }
 };
 
 SimEvents finishAttack(const std::string& credited, std::string_view elementName, CombatAuthorityPortsBase& ports,
                        const HeadlessMonsterSnapshot& attacker, DefenderReport report, int64_t dealt,
                        HeadlessDungeonState* world, const MonsterRangedAttack* ranged) {
-  EntitySnapshotEvent& shown = report.shown;
+  EntitySnapshotEvent& shown = *report.shown;
   const int64_t defenderId = shown.entityId;
   ports.recordMonsterHit(defenderId, credited, dealt);
   if (const HeadlessMonsterSnapshot* now = ports.monster(defenderId)) {
@@ -89,11 +91,11 @@ SimEvents finishAttack(const std::string& credited, std::string_view elementName
     }
     out.push_back(makeEvent(std::move(c)));
   }
-  EntityDamagedEvent d;
-  d.entityId = defenderId;
-  d.damageDealt = dealt;
-  d.element = std::string(elementName);
-  out.push_back(makeEvent(std::move(d)));
+  auto d = std::make_shared<EntityDamagedEvent>();
+  d->entityId = defenderId;
+  d->damageDealt = dealt;
+  d->element = std::string(elementName);
+  out.push_back(std::move(d));
   std::optional<EntityKilledEvent> k;
   if (killed) {
     k.emplace();
@@ -102,7 +104,7 @@ SimEvents finishAttack(const std::string& credited, std::string_view elementName
     k->baseExperience = report.experienceReward;
     k->spriteId = shown.spriteId;
   }
-  out.push_back(makeEvent(std::move(shown)));
+  out.push_back(std::move(report.shown));
   out.push_back(CombatAuthority::_hitSnapshotEvent(attacker));
   if (k) {
     out.push_back(makeEvent(std::move(*k)));

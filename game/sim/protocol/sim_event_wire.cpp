@@ -135,7 +135,7 @@ void appendSimEventWireText(const SimEvent& event, std::string& out) {
   }
   text.raw('{');
   codec::ObjectText members(text);
-  members.key("type").string(event.type());
+  members.plainKey(",\"type\":").string(event.type());
   c.writeText(event, members);
   text.raw('}');
 }

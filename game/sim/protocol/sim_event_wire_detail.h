@@ -38,7 +38,9 @@ struct EventRefusal {
 template <class T>
 SimEventPtr readEvent(const object& o) {
   T v;
-  codec::readDescribed(o, v);
+  // The writers put "type" first: the members follow it.
+  codec::KeyCursor keys(o, !o.empty() && o.begin()->key() == "type" ? 1 : 0);
+  codec::readDescribed(o, v, keys);
   if (EventRefusal<T>::refuses(v)) return nullptr;
   return std::make_shared<const T>(std::move(v));
 }

@@ -130,7 +130,7 @@ std::string simIntentToWireText(const SimIntent& intent) {
   out.reserve(128);
   text.raw('{');
   codec::ObjectText members(text);
-  members.key("type").string(intent.type());
+  members.plainKey(",\"type\":").string(intent.type());
   c.writeText(intent, members);
   text.raw('}');
   return out;

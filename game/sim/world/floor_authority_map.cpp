@@ -91,6 +91,7 @@ const FloorAuthorityMap::Floor* FloorAuthorityMap::floor(int64_t floorId) const 
   if (it == _floors.end()) return nullptr;
   _lastId = floorId;
   _last = it->second.get();
+  _lastWalk = &_last->walk;
   return _last;
 }
 
@@ -263,7 +264,7 @@ bool FloorAuthorityMap::isStaticStepTile(int64_t floorId, int64_t x, int64_t y, 
   return allowStairs || !f->contains(x, y) || !f->cell(x, y).isStair;
 }
 
-const FloorWalkCells* FloorAuthorityMap::walkCells(int64_t floorId) const {
+const FloorWalkCells* FloorAuthorityMap::walkCellsOf(int64_t floorId) const {
   const Floor* f = floor(floorId);
   return f ? &f->walk : nullptr;
 }

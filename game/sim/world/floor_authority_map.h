@@ -86,7 +86,10 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
   // obstacle layer (or no layer at all), and no stair unless stairs are allowed.
   bool isStaticStepTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const;
   // The same facts packed for the walk test (null for a floor not registered).
-  const FloorWalkCells* walkCells(int64_t floorId) const;
+  const FloorWalkCells* walkCells(int64_t floorId) const {
+    if (floorId == _lastId) [[likely]] return _lastWalk;  // no call for the floor asked last
+    return walkCellsOf(floorId);
+  }
   bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const;
   int64_t offerAltairGidAt(int64_t floorId, int64_t x, int64_t y) const;
   int64_t summonAltairGidAt(int64_t floorId, int64_t x, int64_t y) const;
@@ -117,7 +120,12 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
 
   const Floor* floor(int64_t floorId) const;
   Floor* floor(int64_t floorId);
-  void forget() const { _lastId = kNoFloor; _last = nullptr; }
+  const FloorWalkCells* walkCellsOf(int64_t floorId) const;
+  void forget() const {
+    _lastId = kNoFloor;
+    _last = nullptr;
+    _lastWalk = nullptr;
+  }
   static constexpr int64_t kNoFloor = INT64_MIN;
 
   std::unordered_map<int64_t, std::unique_ptr<Floor>> _floors;
@@ -125,6 +133,7 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
   // Most walk tests of one step ask about the same floor.
   mutable int64_t _lastId = kNoFloor;
   mutable Floor* _last = nullptr;
+  mutable const FloorWalkCells* _lastWalk = nullptr;  // &_last->walk
 };
 
 }  // namespace vorthune
