@@ -1,5 +1,10 @@
 // Settings shared by several processes: two copies of the game and a reader at
 // once, and a writer killed in the middle of its writes.
+//
+// The killed writer is a fork of this test, not a new program: a sanitized
+// program takes seconds to start on a busy machine, a fork a small part of
+// that, so a kill point costs little more than its own wait. The writer runs
+// the same store code as the game, in a process of its own.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,6 +13,8 @@
 
 #include <boost/json.hpp>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -15,6 +22,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/runtime/executor.h"
+#include "platform/store/preferences.h"
 
 extern char** environ;
 
@@ -52,6 +62,37 @@ int64_t roundIn(const fs::path& file) {
   if (ec || !doc.is_object()) return -1;
   const auto* r = doc.as_object().if_contains("round_v1");
   return r && r->is_int64() ? r->as_int64() : -1;
+}
+
+// Writes forever: round n sets every key to n, with text long enough that a
+// write takes a while, so a kill often lands inside one. Runs in a forked
+// child and never returns into the test.
+[[noreturn]] void endlessWriter(const fs::path& folder) {
+  engine::VirtualExecutor ex;
+  engine::Preferences prefs(folder / "preferences.json");
+  const std::string padding(2048, 'x');
+  int64_t n = prefs.getInt("round_v1").value_or(0);
+  for (;;) {
+    ++n;
+    for (int k = 0; k < 40; ++k) {
+      prefs.stage("key" + std::to_string(k) + "_v1", std::to_string(n) + ":" + padding);
+    }
+    prefs.stage("round_v1", n);
+    auto done = prefs.commit();
+    ex.runUntilIdle();
+    while (!done.isReady()) ex.waitForPosted(std::chrono::milliseconds(5000));
+    if (!done.get()) ::_exit(1);
+  }
+}
+
+// The writer in a child of its own. Nothing in this process has started a
+// thread before (the store's writer thread starts with its first commit), so
+// the child has all it needs.
+pid_t forkWriter(const fs::path& folder) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) endlessWriter(folder);
+  return pid;
 }
 
 class SettingsProcesses : public ::testing::Test {
@@ -101,10 +142,9 @@ TEST_F(SettingsProcesses, AKillDuringAWriteLeavesTheOldFileOrTheNew) {
   int midWrite = 0;
   const int kills = 40;
   for (int i = 0; i < kills; ++i) {
-    pid_t w = spawn({"endless-writer", dir.string()});
+    pid_t w = forkWriter(dir);
     ASSERT_GT(w, 0);
-    // Once it is writing (a start under the sanitizers takes a while), kill
-    // it at a random moment.
+    // Once it is writing, kill it at a random moment.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (roundIn(file) <= last && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

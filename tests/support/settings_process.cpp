@@ -1,9 +1,8 @@
 // One process of the settings tests in tests/processes: a copy of the game
-// changing its settings, a reader of the file, or a writer to be killed.
+// changing its settings, or a reader of the file.
 //
 //   settings_process game-a|game-b <folder> <changes>
 //   settings_process reader <folder> <stop-file>
-//   settings_process endless-writer <folder>
 #include <unistd.h>
 
 #include <boost/json.hpp>
@@ -66,26 +65,6 @@ int reader(const fs::path& folder, const fs::path& stop) {
   return bad == 0 && reads > 0 ? 0 : 1;
 }
 
-// Writes forever: round n sets every key to n, with text long enough that a
-// write takes a while, so a kill often lands inside one.
-int endlessWriter(const fs::path& folder) {
-  engine::VirtualExecutor ex;
-  engine::Preferences prefs(folder / "preferences.json");
-  const std::string padding(2048, 'x');
-  int64_t n = prefs.getInt("round_v1").value_or(0);
-  for (;;) {
-    ++n;
-    for (int k = 0; k < 40; ++k) {
-      prefs.stage("key" + std::to_string(k) + "_v1", std::to_string(n) + ":" + padding);
-    }
-    prefs.stage("round_v1", n);
-    auto done = prefs.commit();
-    ex.runUntilIdle();
-    while (!done.isReady()) ex.waitForPosted(std::chrono::milliseconds(5000));
-    if (!done.get()) return 1;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +73,5 @@ int main(int argc, char** argv) {
   const fs::path folder = argv[2];
   if ((role == "game-a" || role == "game-b") && argc == 4) return game(folder, role == "game-a", std::atoi(argv[3]));
   if (role == "reader" && argc == 4) return reader(folder, argv[3]);
-  if (role == "endless-writer") return endlessWriter(folder);
   return 64;
 }
