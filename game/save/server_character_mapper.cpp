@@ -70,13 +70,17 @@ CharacterSave applyWorldSheetToSave(const CharacterSave& save, const boost::json
   return out;
 }
 
+CharacterPieceAppearance CreateCharacterDraft::appearance() const {
+  return OutfitWardrobe::starterAppearance(sex).withLookOf(look);
+}
+
 boost::json::object multiplayerCreateSheet(const CreateCharacterDraft& draft) {
-  CharacterPieceAppearance look = OutfitWardrobe::starterAppearance(draft.sex).withLookOf(draft.look);
+  CharacterPieceAppearance look = draft.appearance();
   if (look == CharacterPieceAppearance{}) look = lookForCharacterName(draft.name, look);
   boost::json::object sheet;
   sheet["appearance"] = look.toJson();
   sheet["startingWeaponIndex"] =
-      draft.startingWeaponIndex >= 0 && draft.startingWeaponIndex <= 11 ? draft.startingWeaponIndex : 0;
+      draft.weaponIndex >= 0 && draft.weaponIndex <= 11 ? draft.weaponIndex : 0;
   return sheet;
 }
 

@@ -11,7 +11,9 @@
 
 #include "net/account/account_records.h"
 #include "save/character_save.h"
+#include "sim/game_difficulty.h"
 #include "sim/protocol/character_piece_catalog.h"
+#include "sim/protocol/event_records.h"
 
 namespace vorthune {
 
@@ -20,12 +22,18 @@ inline constexpr const char* kSaveLocalSheetKeys[] = {
     "playTimeSeconds", "storyChapter", "celebratedSpellUnlockIds", "cityMapRev", "monsterWorld", "xpMultiplier",
     "dropRateMultiplier", "difficulty", "equipmentSlotSchemaVersion", "hitPoints"};
 
-// What the character creation page hands over for a new server character.
+// The create dialog's result: what a new character is made from, solo or on
+// a server (a server is sent only the look and the weapon).
 struct CreateCharacterDraft {
-  std::string name;
+  std::string name;  // normalised by the name rules
   CharacterSex sex = CharacterSex::male;
   CharacterPieceAppearance look;
-  int64_t startingWeaponIndex = 0;
+  int64_t weaponIndex = 0;
+  int64_t xpRate = 1;
+  int64_t dropRate = 1;
+  GameDifficulty difficulty = GameDifficulty::normal;
+  // The sex's starter outfit with the draft's colours and styles.
+  CharacterPieceAppearance appearance() const;
 };
 
 // Throws the world state's decoding errors for a malformed sheet.

@@ -85,7 +85,7 @@ class LogoutState : public AccountButtonState<AccountLogoutButton> {
 std::unique_ptr<ViewStateBase> AccountSignInButton::createState() const { return std::make_unique<SignInState>(); }
 std::unique_ptr<ViewStateBase> AccountLogoutButton::createState() const { return std::make_unique<LogoutState>(); }
 
-engine::Future<bool> ensureAccountSignedIn(BuildContext& context, std::shared_ptr<AccountSession> session) {
+engine::Future<bool> ensureAccountSignedIn(BuildContext& context, std::shared_ptr<ShellAccountSession> session) {
   auto s = session ? session : accountSession();
   auto mounted = context.mountedFlag();
   BuildContext* ctx = &context;
@@ -98,7 +98,7 @@ engine::Future<bool> ensureAccountSignedIn(BuildContext& context, std::shared_pt
   co_return closedTrue && s->signedIn();
 }
 
-engine::Future<bool> openAccountSignIn(BuildContext& context, std::shared_ptr<AccountSession> session) {
+engine::Future<bool> openAccountSignIn(BuildContext& context, std::shared_ptr<ShellAccountSession> session) {
   ModalOptions o;
   o.barrierDismissible = false;
   std::function<V(BuildContext&)> build = [session](BuildContext& c) -> V {

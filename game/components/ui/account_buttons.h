@@ -26,8 +26,8 @@ class AccountLogoutButton : public engine::ui::StatefulView {
 
 // True when signed in, asking the player to sign in when needed.
 engine::Future<bool> ensureAccountSignedIn(engine::ui::BuildContext& context,
-                                           std::shared_ptr<AccountSession> session = nullptr);
+                                           std::shared_ptr<ShellAccountSession> session = nullptr);
 // The sign-in dialog; true only when it closed with a successful sign-in.
-engine::Future<bool> openAccountSignIn(engine::ui::BuildContext& context, std::shared_ptr<AccountSession> session);
+engine::Future<bool> openAccountSignIn(engine::ui::BuildContext& context, std::shared_ptr<ShellAccountSession> session);
 
 }  // namespace vorthune

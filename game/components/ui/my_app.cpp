@@ -26,7 +26,7 @@ std::set<const ChangeNotifier*>& boundAuthSources() {
 }
 }  // namespace
 
-void bindInGameAccountWalletToAuth(const std::shared_ptr<AccountSession>& session) {
+void bindInGameAccountWalletToAuth(const std::shared_ptr<ShellAccountSession>& session) {
   if (!session) return;
   ChangeNotifier& n = session->signInChanges();
   if (!boundAuthSources().insert(&n).second) return;

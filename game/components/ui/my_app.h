@@ -21,7 +21,7 @@ class MyApp : public engine::ui::StatelessView {
 engine::ui::V webUpdateBanner(engine::ui::V child);
 
 // Binds the in-game wallet refresh to a session's sign-in changes, once per notifier.
-void bindInGameAccountWalletToAuth(const std::shared_ptr<AccountSession>& session);
+void bindInGameAccountWalletToAuth(const std::shared_ptr<ShellAccountSession>& session);
 // Asks the running world's bridge to refresh the account wallet; any failure is ignored.
 void refreshInGameAccountWallet();
 // How many notifiers are bound (tests).

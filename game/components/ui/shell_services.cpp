@@ -32,8 +32,8 @@ engine::Future<int64_t> LocalAccountSession::deleteAccount(std::string /*passwor
 }
 
 namespace {
-std::shared_ptr<AccountSession>& accountSlot() {
-  static std::shared_ptr<AccountSession> s;
+std::shared_ptr<ShellAccountSession>& accountSlot() {
+  static std::shared_ptr<ShellAccountSession> s;
   return s;
 }
 std::shared_ptr<SimSession>& simSlot() {
@@ -42,11 +42,11 @@ std::shared_ptr<SimSession>& simSlot() {
 }
 }  // namespace
 
-std::shared_ptr<AccountSession> accountSession() {
+std::shared_ptr<ShellAccountSession> accountSession() {
   if (!accountSlot()) accountSlot() = std::make_shared<LocalAccountSession>();
   return accountSlot();
 }
-void setAccountSession(std::shared_ptr<AccountSession> session) { accountSlot() = std::move(session); }
+void setAccountSession(std::shared_ptr<ShellAccountSession> session) { accountSlot() = std::move(session); }
 
 std::optional<std::string>& serverPlaySession() {
   static std::optional<std::string> id;
@@ -139,7 +139,7 @@ WorldEntryPages& worldEntryPages() {
     WorldEntryPages w;
     w.characterSelectSolo = [] { return placeholderPage("Solo & Co-op play", "character-select-placeholder"); };
     w.clusterSelection = [] { return placeholderPage("Multiplayer", "cluster-selection-placeholder"); };
-    w.multiplayerAuth = [](std::shared_ptr<AccountSession>, bool) {
+    w.multiplayerAuth = [](std::shared_ptr<ShellAccountSession>, bool) {
       return placeholderPage("Sign In", "multiplayer-auth-placeholder");
     };
     return w;

@@ -24,9 +24,11 @@ struct AccountError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class AccountSession {
+// What the shell's pages ask of the account session. Named apart from the
+// account client's `AccountSession` (net/account), which will serve it.
+class ShellAccountSession {
  public:
-  virtual ~AccountSession() = default;
+  virtual ~ShellAccountSession() = default;
   // Completes once the stored login has been restored or found absent.
   virtual engine::Future<void> ready() = 0;
   // Signs out; with `leaveGame` the account-bound client state is cleared too.
@@ -45,7 +47,7 @@ class AccountSession {
 
 // The session until the account service client exists: nothing stored, so
 // it is ready at once and signed out.
-class LocalAccountSession : public AccountSession {
+class LocalAccountSession : public ShellAccountSession {
  public:
   engine::Future<void> ready() override { return engine::Future<void>::value(); }
   engine::Future<void> logout(bool leaveGame = true) override;
@@ -53,8 +55,8 @@ class LocalAccountSession : public AccountSession {
 };
 
 // The process-wide session, created on first use.
-std::shared_ptr<AccountSession> accountSession();
-void setAccountSession(std::shared_ptr<AccountSession> session);
+std::shared_ptr<ShellAccountSession> accountSession();
+void setAccountSession(std::shared_ptr<ShellAccountSession> session);
 
 // The id of the server character being played; set means "online".
 std::optional<std::string>& serverPlaySession();
@@ -162,7 +164,7 @@ struct WorldEntryPages {
   std::function<engine::ui::V()> clusterSelection;
   // The sign-in page; with `popOnSuccess` a successful sign-in closes its
   // route with true, else it replaces itself with the cluster selection.
-  std::function<engine::ui::V(std::shared_ptr<AccountSession>, bool popOnSuccess)> multiplayerAuth;
+  std::function<engine::ui::V(std::shared_ptr<ShellAccountSession>, bool popOnSuccess)> multiplayerAuth;
 };
 WorldEntryPages& worldEntryPages();
 

@@ -77,7 +77,7 @@ struct ScreenHost {
   }
   void enterWorld() {
     playerProgress().set(5, CharacterProgress::experienceForLevel(5) + 20);
-    equipmentStateManager().bind(hudHunter());
+    hudCharacterState().bind(hudHunter());
     gameBootState().end();
     for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
   }

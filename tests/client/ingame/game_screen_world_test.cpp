@@ -42,11 +42,11 @@ TEST(GameScreenWorld, StartFloorUnderTheHud) {
   t.pump();
   EXPECT_TRUE(gameBootState().active());
   // Maps are parsed on the background worker: give it real time.
-  for (int i = 0; i < 3000 && !equipmentStateManager().character; ++i) {
+  for (int i = 0; i < 3000 && !hudCharacterState().character; ++i) {
     t.pump(engine::milliseconds(16));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(equipmentStateManager().character) << "the world did not bind its hero";
+  ASSERT_TRUE(hudCharacterState().character) << "the world did not bind its hero";
   for (int i = 0; i < 10; ++i) t.pump(engine::milliseconds(16));
   EXPECT_FALSE(gameBootState().active());
   EXPECT_TRUE(t.exists(find::byKey("game-top-bar")));

@@ -187,7 +187,7 @@ TEST_F(KeyFixture, SpaceRunsTheCharactersActionOnlyWhileTheGameLacksTheFocus) {
     ++spaces;
     return true;
   };
-  equipmentStateManager().bind(LocalCharacterView{});
+  hudCharacterState().bind(LocalCharacterView{});
   EXPECT_FALSE(press(keys::space.keyval));  // the game has the focus: its own key
   game.unfocus();
   EXPECT_TRUE(press(keys::space.keyval));

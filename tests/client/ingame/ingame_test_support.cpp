@@ -26,7 +26,7 @@ void resetInGameStates() {
         &dialogueOverlayStateManager(), &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),
         &inventoryTransferStateManager(), &marketplaceOverlayStateManager(), &occultistOverlayStateManager(),
         &questOverlayStateManager(), &salvageOverlayStateManager(), &shipVoyageOverlayState(),
-        &shopOverlayStateManager(), &stashStateManager()})
+        &shopOverlayStateManager(), &stashOverlayState()})
     resetOpen(*s);
   highForgeOverlayStateManager().lastCraftResult.reset();
   highForgeOverlayStateManager().craftMessage.reset();
@@ -42,9 +42,9 @@ void resetInGameStates() {
   summonAltairOverlayState().openAltar.reset();
   summonAltairOverlayState().submitting = false;
   spellUnlockState().pending.clear();
-  equipmentStateManager().character.reset();
-  equipmentStateManager().closeInventoryHook = nullptr;
-  equipmentStateManager().closeInventoryHookOwner = nullptr;
+  hudCharacterState().character.reset();
+  hudCharacterState().closeInventoryHook = nullptr;
+  hudCharacterState().closeInventoryHookOwner = nullptr;
   authoritativeCombatDisplay().refreshRequests = 0;
   hudControlPorts() = HudControlPorts{};
   auto& chat = chatState();

@@ -71,7 +71,7 @@ TEST_F(PanelFixture, CloseAnyOverlayWalksTheCloseOrder) {
   EXPECT_EQ(notified, 0);
   EXPECT_TRUE(sounds.empty());
 
-  stashStateManager().open();  // the chest opens its panel
+  stashOverlayState().open();  // the chest opens its panel
   m->open(GamePanel::inventory);
   ASSERT_TRUE(m->isOpen(GamePanel::stash));
   EXPECT_TRUE(m->closeAnyOverlay());
@@ -151,8 +151,8 @@ TEST_F(PanelFixture, FeatureStatesThatCloseThemselvesCloseTheirPanel) {
   marketplaceOverlayStateManager().close();
   EXPECT_FALSE(m->isOpen(GamePanel::marketplace));
   // The stash only opens: closing the chest leaves the panel to its button.
-  stashStateManager().open();
-  stashStateManager().close();
+  stashOverlayState().open();
+  stashOverlayState().close();
   EXPECT_TRUE(m->isOpen(GamePanel::stash));
 }
 

@@ -17,7 +17,7 @@
 
 namespace shelltest {
 
-class FakeAccountSession : public vorthune::AccountSession {
+class FakeAccountSession : public vorthune::ShellAccountSession {
  public:
   engine::Completer<void> readyGate;
   bool readyAtOnce = true;

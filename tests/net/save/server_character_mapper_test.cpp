@@ -82,7 +82,7 @@ TEST(ServerCharacterMapper, NewCharacterSheetHasTheLookAndAValidWeapon) {
   for (auto [index, sent] : {std::pair<int64_t, int64_t>{5, 5}, {11, 11}, {14, 0}, {-1, 0}}) {
     CreateCharacterDraft draft;
     draft.name = "Frodo";
-    draft.startingWeaponIndex = index;
+    draft.weaponIndex = index;
     draft.look.hairStyle = 2;
     const bj::object sheet = multiplayerCreateSheet(draft);
     EXPECT_EQ(sheet.size(), 2u);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "save/starting_residence.h"
+#include "save/server_character_mapper.h"
 
 using namespace vorthune;
 

@@ -20,7 +20,7 @@
 #include "platform/ui/ui_root.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
-#include "save/starting_residence.h"
+#include "save/server_character_mapper.h"
 #include "sim/day_night_cycle.h"
 
 namespace vorthune {

@@ -24,10 +24,6 @@ namespace vorthune {
 
 using namespace engine::ui;
 
-CharacterPieceAppearance CreateCharacterDraft::appearance() const {
-  return OutfitWardrobe::starterAppearance(sex).withLookOf(look);
-}
-
 TextEditingValue characterNameInputFormatter(const TextEditingValue& oldValue, const TextEditingValue& newValue) {
   TextEditValue o{oldValue.text, oldValue.base, oldValue.extent, std::nullopt};
   TextEditValue n{newValue.text, newValue.base, newValue.extent, std::nullopt};

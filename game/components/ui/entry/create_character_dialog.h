@@ -10,23 +10,12 @@
 #include "platform/runtime/future.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/element.h"
+#include "save/server_character_mapper.h"
 #include "sim/game_difficulty.h"
 #include "sim/protocol/character_piece_catalog.h"
 #include "sim/protocol/event_records.h"
 
 namespace vorthune {
-
-struct CreateCharacterDraft {
-  std::string name;  // normalised by the name rules
-  CharacterSex sex = CharacterSex::male;
-  CharacterPieceAppearance look;
-  int64_t weaponIndex = 0;
-  int64_t xpRate = 1;
-  int64_t dropRate = 1;
-  GameDifficulty difficulty = GameDifficulty::normal;
-  // The sex's starter outfit with the draft's colours and styles.
-  CharacterPieceAppearance appearance() const;
-};
 
 // Raised by a creation callback when the account service reports the name taken.
 struct CharacterNameTakenError : std::runtime_error {

@@ -152,7 +152,7 @@ struct BarSnapshot {
 
 BarSnapshot snapshot() {
   BarSnapshot s;
-  if (auto& ch = equipmentStateManager().character) s.c = *ch;
+  if (auto& ch = hudCharacterState().character) s.c = *ch;
   s.level = playerProgress().level();
   return s;
 }

@@ -65,7 +65,7 @@ class HudTickerState : public ViewState<HudTicker> {
  private:
   static bool sample() {
     auto& src = expPerHourSource();
-    auto& eq = equipmentStateManager();
+    auto& eq = hudCharacterState();
     if (!src.meter || !src.showing || !src.showing() || !eq.character) return false;
     src.meter->sample(eq.character->experience, src.seconds ? src.seconds() : 0);
     return true;

@@ -97,7 +97,7 @@ bool handleGameKey(const GameKeyContext& c, const engine::KeyEvent& e) {
     bool gameHasFocus = m.gameFocus && m.gameFocus->hasPrimaryFocus();
     if (gameHasFocus || hudControlPorts().hotkeysSuspended) return false;
     auto& space = hudControlPorts().handleSpaceAction;
-    if (!equipmentStateManager().character || !space) return false;
+    if (!hudCharacterState().character || !space) return false;
     space();
     m.restoreGameFocus();
     return true;

@@ -104,7 +104,7 @@ VORTHUNE_LAZY_STATE(OverlayOpenState, questOverlayStateManager)
 VORTHUNE_LAZY_STATE(OverlayOpenState, salvageOverlayStateManager)
 VORTHUNE_LAZY_STATE(OverlayOpenState, shipVoyageOverlayState)
 VORTHUNE_LAZY_STATE(OverlayOpenState, shopOverlayStateManager)
-VORTHUNE_LAZY_STATE(OverlayOpenState, stashStateManager)
+VORTHUNE_LAZY_STATE(OverlayOpenState, stashOverlayState)
 VORTHUNE_LAZY_STATE(NightReignState, nightReignState)
 VORTHUNE_LAZY_STATE(PlayerTradeState, playerTradeState)
 VORTHUNE_LAZY_STATE(OpenRequestState, skillTreeState)
@@ -113,7 +113,7 @@ VORTHUNE_LAZY_STATE(WorldMapOverlayState, worldMapOverlayState)
 VORTHUNE_LAZY_STATE(AltarOverlayState, offerAltairOverlayState)
 VORTHUNE_LAZY_STATE(AltarOverlayState, summonAltairOverlayState)
 VORTHUNE_LAZY_STATE(SpellUnlockState, spellUnlockState)
-VORTHUNE_LAZY_STATE(EquipmentStateManager, equipmentStateManager)
+VORTHUNE_LAZY_STATE(HudCharacterState, hudCharacterState)
 VORTHUNE_LAZY_STATE(AuthoritativeCombatDisplayState, authoritativeCombatDisplay)
 VORTHUNE_LAZY_STATE(HudControlPorts, hudControlPorts)
 #undef VORTHUNE_LAZY_STATE
@@ -146,18 +146,18 @@ void SpellUnlockState::clear() {
   notifyListeners();
 }
 
-void EquipmentStateManager::bind(LocalCharacterView c) {
+void HudCharacterState::bind(LocalCharacterView c) {
   character = std::move(c);
   notifyListeners();
   worldReady.notifyListeners();
 }
 
-void EquipmentStateManager::update(const LocalCharacterView& c) {
+void HudCharacterState::update(const LocalCharacterView& c) {
   character = c;
   notifyListeners();
 }
 
-void EquipmentStateManager::unbind() {
+void HudCharacterState::unbind() {
   if (!character) return;
   character.reset();
   notifyListeners();

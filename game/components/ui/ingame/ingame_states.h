@@ -127,7 +127,7 @@ OverlayOpenState& questOverlayStateManager();
 OverlayOpenState& salvageOverlayStateManager();
 OverlayOpenState& shipVoyageOverlayState();
 OverlayOpenState& shopOverlayStateManager();
-OverlayOpenState& stashStateManager();
+OverlayOpenState& stashOverlayState();
 NightReignState& nightReignState();
 PlayerTradeState& playerTradeState();
 OpenRequestState& skillTreeState();
@@ -172,7 +172,9 @@ struct LocalCharacterView {
   int64_t experience = 0;
 };
 
-class EquipmentStateManager : public ChangeNotifier {
+// What the HUD reads of the bound local character; the bag and gear live in
+// the items' EquipmentStateManager.
+class HudCharacterState : public ChangeNotifier {
  public:
   // None until the world binds the local character.
   std::optional<LocalCharacterView> character;
@@ -185,7 +187,7 @@ class EquipmentStateManager : public ChangeNotifier {
   void update(const LocalCharacterView& c);
   void unbind();
 };
-EquipmentStateManager& equipmentStateManager();
+HudCharacterState& hudCharacterState();
 
 // The combat numbers the panels show; a refresh asks the world again.
 struct AuthoritativeCombatDisplayState {

@@ -99,7 +99,7 @@ class GameViewState : public ViewState<GameView> {
 
   void dispose() override {
     _poll.cancel();
-    equipmentStateManager().unbind();
+    hudCharacterState().unbind();
     // Every way out, also a failed one, ends the boot overlay.
     gameBootState().end();
     _session.reset();
@@ -144,12 +144,11 @@ class GameViewState : public ViewState<GameView> {
     if (!_session || !_session->solo) return;
     auto* hero = _session->solo->bootstrapped() ? _session->solo->hero() : nullptr;
     if (!hero) return;
-    auto& creature = hero->creature();
     LocalCharacterView v;
-    v.hitPoints = creature.hitPoints;
-    v.maxHitPoints = std::max<int64_t>(creature.maxHitPoints, 1);
+    v.hitPoints = hero->hitPoints;
+    v.maxHitPoints = std::max<int64_t>(hero->maxHitPoints, 1);
     v.className = "Hunter";
-    auto& eq = equipmentStateManager();
+    auto& eq = hudCharacterState();
     if (!eq.character) {
       eq.bind(v);
       gameBootState().end();

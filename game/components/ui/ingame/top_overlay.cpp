@@ -159,10 +159,10 @@ void TopOverlayState::initState() {
   if (_manager) throw std::logic_error("the panel manager is set once");
   _manager = std::make_unique<TopOverlayStateManager>(view().gameFocus);
   auto* manager = _manager.get();
-  equipmentStateManager().closeInventoryHook = [manager] { manager->close(GamePanel::inventory); };
-  equipmentStateManager().closeInventoryHookOwner = this;
+  hudCharacterState().closeInventoryHook = [manager] { manager->close(GamePanel::inventory); };
+  hudCharacterState().closeInventoryHookOwner = this;
   _hudSources = std::make_unique<MergedListenable>(
-      std::vector<Listenable*>{&gameUiSettings().notifier(), &equipmentStateManager().worldReady});
+      std::vector<Listenable*>{&gameUiSettings().notifier(), &hudCharacterState().worldReady});
   _focus = &context().root().focus();
   _keyHandler = _focus->addGlobalHandler([this](const engine::KeyEvent& e) {
     GameKeyContext k;
@@ -183,7 +183,7 @@ void TopOverlayState::didUpdateView(const TopOverlay& old) {
 }
 
 void TopOverlayState::dispose() {
-  auto& eq = equipmentStateManager();
+  auto& eq = hudCharacterState();
   // Another overlay may have put its own hook in place meanwhile.
   if (eq.closeInventoryHookOwner == this) {
     eq.closeInventoryHook = nullptr;
@@ -209,7 +209,7 @@ V TopOverlayState::build(BuildContext&) {
 
 V TopOverlayState::buildHud(BuildContext&) {
   return listenableBuilder(_hudSources.get(), [this](BuildContext& c) -> V {
-    if (!equipmentStateManager().character) return emptyBox();
+    if (!hudCharacterState().character) return emptyBox();
     auto& settings = gameUiSettings();
     auto metrics = ScreenMetrics::of(c);
     double W = metrics.size.width;

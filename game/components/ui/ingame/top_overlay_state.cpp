@@ -54,7 +54,7 @@ void TopOverlayStateManager::follow() {
     else if (isOpen(p)) closedByState(p);
   };
   add(inventoryTransferStateManager(), [this] { open(GamePanel::inventoryTransfer); });
-  add(stashStateManager(), [=] { openWhenOpen(stashStateManager(), GamePanel::stash); });
+  add(stashOverlayState(), [=] { openWhenOpen(stashOverlayState(), GamePanel::stash); });
   add(shopOverlayStateManager(), [this] {
     if (shopOverlayStateManager().isOpen()) openShop(ShopVendor::ulf);
   });
@@ -133,7 +133,7 @@ void TopOverlayStateManager::open(GamePanel p) {
   if (p == GamePanel::shop) return openShop();
   switch (p) {
     case GamePanel::inventoryTransfer: setFlag(p, inventoryTransferStateManager().isOpen()); break;
-    case GamePanel::stash: setFlag(p, stashStateManager().isOpen()); break;
+    case GamePanel::stash: setFlag(p, stashOverlayState().isOpen()); break;
     default: setFlag(p, true);
   }
   switch (p) {
@@ -178,7 +178,7 @@ void TopOverlayStateManager::close(GamePanel p) {
     case GamePanel::dialogue: dialogueOverlayStateManager().close(); break;
     case GamePanel::chronicle: chronicleOverlayStateManager().close(); break;
     case GamePanel::questBoard: questOverlayStateManager().clearOpenQuietly(); break;
-    case GamePanel::stash: stashStateManager().close(); break;
+    case GamePanel::stash: stashOverlayState().close(); break;
     default: break;
   }
   syncHotkeys();

@@ -14,6 +14,7 @@
 #include "platform/ui/focus.h"
 #include "platform/ui/notifier.h"
 #include "utils/change_notifier.h"
+#include "imports/shop_import.h"
 
 namespace vorthune {
 
@@ -29,7 +30,7 @@ inline constexpr int kGamePanelCount = int(GamePanel::stash) + 1;
 const std::vector<GamePanel>& gamePanelDisplayOrder();
 const char* gamePanelName(GamePanel p);
 
-enum class ShopVendor { personal, ulf };
+// The vendors are the shop catalogue's (`ShopVendor`).
 enum class ShopPane { buy, sell };
 
 class TopOverlayStateManager : public ChangeNotifier {
