@@ -10,7 +10,11 @@ std::optional<StashResultCode> StashRequestGuard::precheck(const StashIntent& in
   if (intent.floorId != actor.floorId) return StashResultCode::wrongFloor;
   if (!stashGidAt || stashGidAt(intent.floorId, intent.tileX, intent.tileY) == 0) return StashResultCode::noStashTile;
   // Chebyshev distance with no overflow for hostile coordinates.
-  const auto far = [](int64_t a, int64_t b) { return a > b ? a - b > 1 : b - a > 1; };
+  // The gap in unsigned arithmetic is exact for any two int64 values.
+  const auto far = [](int64_t a, int64_t b) {
+    const uint64_t gap = a > b ? uint64_t(a) - uint64_t(b) : uint64_t(b) - uint64_t(a);
+    return gap > 1;
+  };
   if (far(intent.tileX, actor.tileX) || far(intent.tileY, actor.tileY)) return StashResultCode::notNearStash;
   if (const auto* d = intentAs<StashGoldDepositIntent>(intent)) {
     if (d->amount < 1) return StashResultCode::invalidItem;

@@ -149,6 +149,8 @@ inline const std::vector<FloorFile>& shippedFloors() {
       {100, "assets/maps/city_square.json", "assets/zones/city_square.json"},
       {101, "assets/maps/start_area.json", "assets/zones/start_area.json"},
       {-1, "assets/maps/cellar.json", "assets/zones/cellar.json"},
+      {200, "assets/maps/kemet_0.json", "assets/zones/kemet_0.json"},
+      {300, "assets/maps/niflheim_0.json", "assets/zones/niflheim_0.json"},
   };
   return f;
 }

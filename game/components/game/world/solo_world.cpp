@@ -23,6 +23,7 @@
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/world/offscreen_threats.h"
 #include "imports/async.h"
+#include "imports/catalog_bootstrap.h"
 #include "imports/creature_import.h"
 #include "imports/dungeon_floors.h"
 #include "platform/runtime/asset_bundle.h"
@@ -61,6 +62,8 @@ CachedFloorMapPtr soloWorldCachedMap(const DungeonFloor& floor) {
 SoloWorldSources SoloWorldSources::bundle() {
   SoloWorldSources s;
   s.loadFloors = []() -> engine::Future<void> {
+    // Items first: a new hero's starting kit is made from their rows.
+    co_await soloWorldAwaitCatalog(CatalogBootstrap::ensureLoaded());
     co_await soloWorldAwaitCatalog(DungeonFloors::load());
     // The creatures the floors spawn, and their balance the simulation reads.
     co_await soloWorldAwaitCatalog(CreatureImport::load());
