@@ -49,12 +49,12 @@ struct HudBench {
     c.mana = 80;
     c.maxMana = 120;
     playerProgress().set(12, 0);
-    equipmentStateManager().bind(c);
+    hudCharacterState().bind(c);
     gameBootState().end();
     t.pumpFor(engine::milliseconds(500));
   }
   ~HudBench() {
-    equipmentStateManager().unbind();
+    hudCharacterState().unbind();
     fs::remove_all(folder);
   }
 };
@@ -80,9 +80,9 @@ void BM_HudFrameVitalsRebuild(benchmark::State& state) {
   HudBench b;
   int64_t hp = 150;
   for (auto _ : state) {
-    auto c = *equipmentStateManager().character;
+    auto c = *hudCharacterState().character;
     c.hitPoints = (hp = hp == 150 ? 149 : 150);
-    equipmentStateManager().update(c);
+    hudCharacterState().update(c);
     b.t.pump(kHudBenchFrame);
   }
 }
