@@ -544,16 +544,7 @@ bool CombatAuthority::_hasWandMana(const HeadlessDungeonState* w, const std::str
   return cost && a && a->mana >= *cost;
 }
 
-SimEventPtr CombatAuthority::_resourceEvent(const HeadlessActor& a) {
-  ActorHealedEvent e;
-  e.actorId = a.id;
-  e.hp = a.hp;
-  e.maxHp = a.maxHp;
-  e.mana = a.mana;
-  e.maxMana = a.maxMana;
-  e.sourceActorId = a.id;
-  return makeEvent(std::move(e));
-}
+SimEventPtr CombatAuthority::_resourceEvent(const HeadlessActor& a) { return HeadlessDungeonState::vitalsEvent(a, true); }
 
 SimEventPtr CombatAuthority::_consumeWandMana(const std::string& id, std::string_view kind, const AttackFlags& f,
                                               HeadlessDungeonState* w) {

@@ -193,14 +193,7 @@ void HeadlessDungeonState::maybeTriggerLastStand(HeadlessActor& a) {
   notePassiveCooldown(a, "last_stand", true, ls.cooldownSeconds);
   const int64_t heal = std::max<int64_t>(roundHalfAway(double(a.maxHp) * ls.healPercent / 100), 1);
   a.hp = std::min(a.maxHp, a.hp + heal);
-  ActorHealedEvent e;
-  e.actorId = a.id;
-  e.hp = a.hp;
-  e.maxHp = a.maxHp;
-  e.mana = a.mana;
-  e.maxMana = a.maxMana;
-  e.sourceActorId = a.id;
-  pendingUniqueProcEvents.push_back(makeEvent(std::move(e)));
+  pendingUniqueProcEvents.push_back(vitalsEvent(a, true));
 }
 
 bool HeadlessDungeonState::isOpenWorldPlayerPair(const std::string& a, const std::string& b) const {

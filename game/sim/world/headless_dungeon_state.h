@@ -221,6 +221,9 @@ class HeadlessDungeonState {
   std::vector<int64_t> deriveFloorInterestScopeFor(const std::string& actorId);
   SimEvents interestSnapshotsFor(const std::string& actorId);
   static SimEventPtr entitySnapshotEvent(const HeadlessMonsterSnapshot& monster);
+  // The actor's hit points and mana as a heal report, from the actor itself
+  // when `selfSourced` (a proc or a resource change), else from no one.
+  static SimEventPtr vitalsEvent(const HeadlessActor& actor, bool selfSourced);
   // The cast event that tells a client one of the actor's buffs has ended.
   static SimEventPtr buffEndedEvent(const HeadlessActor& actor, int64_t spellId, const char* kind,
                                     int64_t floorId = 0, double cooldownRemaining = 0);

@@ -145,14 +145,8 @@ SimEvents HeadlessDungeonState::tickActorRegen(HeadlessActor& a, double dt) {
   }
   tickRingRegen(a, dt, rate);
   if (a.hp == hpBefore && a.mana == manaBefore) return {};
-  ActorHealedEvent e;
-  e.actorId = a.id;
-  e.hp = a.hp;
-  e.maxHp = a.maxHp;
-  e.mana = a.mana;
-  e.maxMana = a.maxMana;
   SimEvents out;
-  out.push_back(makeEvent(std::move(e)));
+  out.push_back(vitalsEvent(a, false));
   return out;
 }
 
@@ -398,6 +392,17 @@ SimEvents HeadlessDungeonState::tickCombatStatus(double dt) {
     }
   }
   return out;
+}
+
+SimEventPtr HeadlessDungeonState::vitalsEvent(const HeadlessActor& a, bool selfSourced) {
+  ActorHealedEvent e;
+  e.actorId = a.id;
+  e.hp = a.hp;
+  e.maxHp = a.maxHp;
+  e.mana = a.mana;
+  e.maxMana = a.maxMana;
+  if (selfSourced) e.sourceActorId = a.id;
+  return makeEvent(std::move(e));
 }
 
 SimEventPtr HeadlessDungeonState::buffEndedEvent(const HeadlessActor& a, int64_t spellId, const char* kind,
