@@ -518,9 +518,12 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
     y += 238;
   }
   if (rev < 2 && (floor == city || floor == -1 || floor == 101)) {
-    x -= 150;
-    y -= 150;
-    if (x < 0 || x > 199 || y < 0 || y > 199) {
+    // Old layouts lay 150 tiles further out; a tile off the new 200-tile map
+    // goes home. Tested before moving, so no stored number can overflow.
+    if (x >= 150 && x <= 349 && y >= 150 && y <= 349) {
+      x -= 150;
+      y -= 150;
+    } else {
       floor = city;
       x = 100;
       y = 102;

@@ -2,6 +2,8 @@
 // older or mistyped save decodes to, and that a written state reads back.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <boost/json.hpp>
 
 #include "save/character_save.h"
@@ -104,6 +106,10 @@ TEST(WorldStateDecode, CityPositionsFollowTheLayoutRevisions) {
       {1, 5, 5, 100, 100, 102},   // 5 - 150 is off the map: the city start
       {2, 5, 5, 100, 5, 5},       // current layout: as stored
       {1, 180, 170, 100, 30, 20},
+      {1, 349, 150, 100, 199, 0},  // the far edges of the old layout still land on the map
+      {1, 350, 150, 100, 100, 102},
+      // A hostile save: the move would overflow; it goes to the city start.
+      {1, INT64_MIN, INT64_MIN, 100, 100, 102},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rev);
