@@ -185,10 +185,11 @@ int64_t HeadlessDungeonState::applyLastStandReduction(const HeadlessActor& a, in
 
 void HeadlessDungeonState::maybeTriggerLastStand(HeadlessActor& a) {
   if (!rules.lastStand || a.hp <= 0 || a.maxHp <= 0) return;
-  const LastStandValues ls = rules.lastStand(a);
-  if (double(a.hp) >= double(a.maxHp) * ls.hpFraction || !(ls.healPercent > 0)) return;
+  // The cooldown is a map lookup; the worn abilities are gathered only when it is over.
   const std::string key = items::accountKey(a.accountId, a.name);
   if (!uniqueAccessoryProcs.lastStandReady(key)) return;
+  const LastStandValues ls = rules.lastStand(a);
+  if (double(a.hp) >= double(a.maxHp) * ls.hpFraction || !(ls.healPercent > 0)) return;
   uniqueAccessoryProcs.armLastStand(key, a.id, ls.buffSeconds, ls.cooldownSeconds);
   notePassiveCooldown(a, "last_stand", true, ls.cooldownSeconds);
   const int64_t heal = std::max<int64_t>(roundHalfAway(double(a.maxHp) * ls.healPercent / 100), 1);
