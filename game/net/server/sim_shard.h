@@ -83,7 +83,7 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   SimShard& operator=(const SimShard&) = delete;
 
   // A fresh shard over the same stores and queue: a new epoch, a new world,
-  // no connections, tick 0; crystals return to the stash again.
+  // no connections, tick 0; the same crystal rule.
   std::shared_ptr<SimShard> restarted() const;
 
   // --- joining

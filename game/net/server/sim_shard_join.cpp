@@ -93,7 +93,8 @@ SimShard::~SimShard() {
 std::shared_ptr<SimShard> SimShard::restarted() const {
   SimShardConfig c = _config;
   c.worldRates = _world->worldRates();
-  c.crystalReturnsToStash = true;
+  // The replacement keeps the failed shard's crystal rule: a co-op shard
+  // must not start sending crystals to a stash it never saves.
   return create(std::move(c));
 }
 

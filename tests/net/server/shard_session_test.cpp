@@ -502,7 +502,8 @@ TEST_F(ShardHandoffTest, AFailedShardIsReplacedAndItsPlayersMoveOver) {
   ASSERT_NE(replacement, old);
   EXPECT_NE(replacement->simEpoch(), epoch);
   EXPECT_EQ(replacement->tick(), 0);
-  EXPECT_TRUE(replacement->config().crystalReturnsToStash);  // a restart always returns crystals
+  // A co-op shard's crystals stay in the bag after a restart too: its stash is never saved.
+  EXPECT_FALSE(replacement->config().crystalReturnsToStash);
   EXPECT_FALSE(server->isFailed("coop"));
   EXPECT_TRUE(a.link.isClosed());
   EXPECT_EQ(old->connectedPlayerCount(), 0);
