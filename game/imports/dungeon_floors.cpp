@@ -1,4 +1,5 @@
 #include "imports/dungeon_floors.h"
+#include "imports/floor_catalog_load.h"
 
 #include <boost/json/value.hpp>
 #include <algorithm>
@@ -38,8 +39,6 @@ std::vector<DungeonStair> keepDrawnStairs(std::vector<DungeonStair> stairs, cons
 }
 
 }  // namespace
-
-// ---- client registry
 
 const DungeonStair* DungeonFloor::stairAt(int64_t x, int64_t y) const {
   for (const auto& s : stairs) {
@@ -103,96 +102,40 @@ DungeonFloor DungeonFloor::fromJson(const bj::object& o, catalog::RowReader side
   return f;
 }
 
-std::vector<DungeonFloor>& DungeonFloors::_floors() {
+// ---- the simulation's floor catalogue
+
+int64_t migrateStoredFloorId(int64_t id, bool knownFloor, bool anyFloorKnown, int64_t cityFloorId) {
+  if (knownFloor) return id;
+  if (id >= -3 && id <= -1) return anyFloorKnown ? cityFloorId : id;
+  if (id >= 0 && id <= 2) return cityFloorId;
+  return id;
+}
+
+std::vector<DungeonFloor>& FloorCatalogLoad::_floors() {
   static std::vector<DungeonFloor> f;
   return f;
 }
 
-void DungeonFloors::reset() {
+void FloorCatalogLoad::reset() {
   _floors().clear();
   _inflight = {};
   _stairDownId = stair_ids::kDownWest;
   _stairUpId = stair_ids::kUpWest;
   _cityFloorId = 100;
-  _fixedTiles = {};
 }
 
-const DungeonFloor* DungeonFloors::byId(int64_t id) {
+const DungeonFloor* FloorCatalogLoad::byId(int64_t id) {
   for (const auto& f : _floors()) {
     if (f.id == id) return &f;
   }
   return nullptr;
 }
-DungeonFloor* DungeonFloors::_city() {
-  for (auto& f : _floors()) {
-    if (f.id == _cityFloorId) return &f;
-  }
-  return nullptr;
-}
-const DungeonFloor* DungeonFloors::city() { return _city(); }
 
-void DungeonFloors::registerFloor(DungeonFloor floor) {
-  unregisterFloor(floor.id);
-  _floors().push_back(std::move(floor));
-}
-void DungeonFloors::unregisterFloor(int64_t id) {
-  std::erase_if(_floors(), [&](const DungeonFloor& f) { return f.id == id; });
+int64_t FloorCatalogLoad::migrateFloorId(int64_t id) {
+  return migrateStoredFloorId(id, byId(id) != nullptr, !_floors().empty(), _cityFloorId);
 }
 
-int64_t DungeonFloors::migrateFloorId(int64_t id) {
-  if (isRegisteredFloor(id)) return id;
-  if (id >= -3 && id <= -1) return _floors().empty() ? id : _cityFloorId;
-  if (id >= 0 && id <= 2) return _cityFloorId;
-  return id;
-}
-
-void DungeonFloors::clearCityEntryPortal() {
-  DungeonFloor* c = _city();
-  if (!c) return;
-  std::erase_if(c->stairs, [](const DungeonStair& s) { return s.isTeleport() && (s.opensInstance || s.toFloor < -999); });
-}
-
-void DungeonFloors::setCityEntryPortal(const std::string& instance, int64_t targetFloor, int64_t targetX,
-                                       int64_t targetY, int64_t x, int64_t y) {
-  if (!_city()) return;
-  clearCityEntryPortal();
-  DungeonStair s;
-  s.x = x;
-  s.y = y;
-  s.dir = "down";
-  s.toFloor = targetFloor;
-  s.toX = targetX;
-  s.toY = targetY;
-  s.kind = "teleport";
-  s.opensInstance = instance;
-  _city()->stairs.push_back(std::move(s));
-}
-
-bool DungeonFloors::hasStaticInstanceEntry(std::string_view instance) {
-  for (const auto& f : _floors()) {
-    if (f.id == _cityFloorId) continue;
-    for (const auto& s : f.stairs) {
-      if (s.opensInstance == instance) return true;
-    }
-  }
-  return false;
-}
-
-bool DungeonFloors::isFixedMapItem(int64_t gid) {
-  if (gid == _stairDownId || gid == _stairUpId || isStairItemGid(gid) || gid == 2003) return true;
-  if (gid == teleportStoneInactiveTopId || gid == teleportStoneInactiveBottomId || gid == teleportStoneActiveTopId ||
-      gid == teleportStoneActiveBottomId)
-    return true;
-  static constexpr int64_t fixed[] = {3210, 3211, 3212, 3213, 3214, 3215, 3224, 3227, door_ids::kClosed, door_ids::kOpen, 13062, 13063};
-  if (std::find(std::begin(fixed), std::end(fixed), gid) != std::end(fixed)) return true;
-  if ((gid >= 6105 && gid <= 6109) || (gid >= 6111 && gid <= 6116)) return true;
-  if (gid >= 4130 && gid <= 4183) return true;  // walkable decor of the outdoor tile set
-  const auto& t = _fixedTiles;
-  return (t.biomeWalkableDecor && t.biomeWalkableDecor(gid)) || (t.worldOverlayDecor && t.worldOverlayDecor(gid)) ||
-         (t.landTileSet && t.landTileSet(gid));
-}
-
-Async<void> DungeonFloors::load() {
+Async<void> FloorCatalogLoad::load() {
   // Callers that arrive while a load runs share it; a later call loads afresh.
   if (_inflight.valid()) return _inflight;
   Async<void> task = _load();
@@ -203,7 +146,7 @@ Async<void> DungeonFloors::load() {
   return task;
 }
 
-Async<void> DungeonFloors::_load() {
+Async<void> FloorCatalogLoad::_load() {
   try {
     _floors().clear();
     AssetSource& src = CatalogAssets::current();

@@ -2,11 +2,11 @@
 
 #include <boost/json/parse.hpp>
 
-#include "fake_assets.h"
+#include "sim/imports/fake_assets.h"
 #include "imports/catalog_json.h"
 #include "imports/forge_defs.h"
 #include "imports/item_balance.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 
 using namespace vorthune;
 using vorthune::catalog_test::AssetScope;
