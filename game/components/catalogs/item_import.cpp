@@ -61,6 +61,8 @@ std::optional<int64_t> ItemData::resolvedWeaponSheetCol() const {
 }
 bool ItemData::usesWeaponSheet() const { return resolvedWeaponSheetRow() && resolvedWeaponSheetCol(); }
 bool ItemData::supportsEnhanceOnly() const {
+  // The simulation scales the damage of a flagged weapon; the shown stat must agree.
+  if (row.supportsEnhanceOnly) return true;
   return row.kind == ItemKind::weapon && !usesWeaponSheet() && (weaponFamily == WeaponFamily::distance || row.usesAmmo);
 }
 

@@ -46,6 +46,8 @@ struct ItemData {
   std::optional<int64_t> resolvedWeaponSheetRow() const;
   std::optional<int64_t> resolvedWeaponSheetCol() const;
   bool usesWeaponSheet() const;
+  // The catalogue's explicit flag, else derived: a weapon off the weapon sheet
+  // of the distance family or that uses ammunition.
   bool supportsEnhanceOnly() const;
   std::optional<GearSprite> armorSpriteAt(int64_t tier) const;
   bool usesArmorSheet() const { return armorSpriteAt(0).has_value(); }
