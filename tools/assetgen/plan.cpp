@@ -11,6 +11,7 @@
 #include "dungeon/tile_ids.h"
 #include "fixed_tables.h"
 #include "imports/creature_balance.h"
+#include "imports/gear_sheet_cells.h"
 #include "imports/item_balance.h"
 #include "imports/item_services.h"
 #include "painters.h"
