@@ -16,14 +16,14 @@ namespace bj = boost::json;
 
 namespace {
 
-const bj::array* listOf(const bj::object& o, std::string_view key) {
+const bj::array* floorRowListOf(const bj::object& o, std::string_view key) {
   const auto* v = catalog::present(o, key);
   if (!v) return nullptr;
   if (!v->is_array()) throw CatalogFormatError("\"" + std::string(key) + "\" must be a list");
   return &v->get_array();
 }
 
-const bj::object& objectAt(const bj::value& v, const char* what) {
+const bj::object& floorRowObjectAt(const bj::value& v, const char* what) {
   if (!v.is_object()) throw CatalogFormatError(std::string(what) + " is not an object");
   return v.get_object();
 }
@@ -73,7 +73,7 @@ DungeonFloor DungeonFloor::fromJson(const bj::object& o, catalog::RowReader side
   if (client) {
     f.name = catalog::text(o, "name", "Floor");
     f.zones = catalog::requiredText(o, "zones");
-    if (const auto* list = listOf(o, "creatures")) {
+    if (const auto* list = floorRowListOf(o, "creatures")) {
       for (const auto& c : *list) {
         if (!c.is_int64() && !c.is_uint64()) throw CatalogFormatError("\"creatures\" must hold integers");
         f.creatures.push_back(catalog::toTruncated(c));
@@ -89,11 +89,11 @@ DungeonFloor DungeonFloor::fromJson(const bj::object& o, catalog::RowReader side
     }
     f.underwaterLighting = catalog::isTrue(o, "underwaterLighting");
   }
-  if (const auto* list = listOf(o, "stairs")) {
-    for (const auto& sv : *list) f.stairs.push_back(DungeonStair::fromJson(objectAt(sv, "a stair"), side));
+  if (const auto* list = floorRowListOf(o, "stairs")) {
+    for (const auto& sv : *list) f.stairs.push_back(DungeonStair::fromJson(floorRowObjectAt(sv, "a stair"), side));
   }
   if (const auto* start = catalog::present(o, "start")) {
-    const auto& st = objectAt(*start, "\"start\"");
+    const auto& st = floorRowObjectAt(*start, "\"start\"");
     f.startX = catalog::wholeNumber(st, "x", rule, 10);
     f.startY = catalog::wholeNumber(st, "y", rule, 10);
   }
@@ -158,14 +158,14 @@ Async<void> FloorCatalogLoad::_load() {
     _stairDownId = catalog::integer(o, "stairDownId", stair_ids::kDownWest);
     _stairUpId = catalog::integer(o, "stairUpId", stair_ids::kUpWest);
     _cityFloorId = catalog::integer(o, "cityFloorId", 100);
-    const bj::array* list = listOf(o, "floors");
+    const bj::array* list = floorRowListOf(o, "floors");
     std::vector<int64_t> seen;
     if (list) {
       size_t index = 0;
       for (const auto& fv : *list) {
         DungeonFloor floor;
         try {
-          floor = DungeonFloor::fromJson(objectAt(fv, "a floor"));
+          floor = DungeonFloor::fromJson(floorRowObjectAt(fv, "a floor"));
         } catch (const CatalogFormatError& e) {
           throw CatalogFormatError("floor " + std::to_string(index) + ": " + e.what());
         }
@@ -216,11 +216,11 @@ HeadlessFloorRegistry HeadlessFloorRegistry::fromJson(const bj::value& doc, cons
   const auto& o = doc.get_object();
   (void)catalog::numberInt(o, "cityFloorId");
   HeadlessFloorRegistry r;
-  if (const auto* list = listOf(o, "floors")) {
+  if (const auto* list = floorRowListOf(o, "floors")) {
     size_t index = 0;
     for (const auto& fv : *list) {
       try {
-        r.floors.push_back(DungeonFloorsBalance::_floorFromJson(objectAt(fv, "a floor"), maps));
+        r.floors.push_back(DungeonFloorsBalance::_floorFromJson(floorRowObjectAt(fv, "a floor"), maps));
       } catch (const CatalogFormatError& e) {
         throw CatalogFormatError("floor " + std::to_string(index) + ": " + e.what());
       }
