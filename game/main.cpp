@@ -19,7 +19,7 @@
 #include "components/ui/my_app.h"
 #include "components/ui/shell_services.h"
 #include "components/game/spells/spells.h"
-#include "imports/catalog_bootstrap.h"
+#include "components/catalogs/catalog_bootstrap.h"
 #include "l10n/game_locale.h"
 #include "platform/embed/app_root.h"
 #include "platform/runtime/asset_bundle.h"

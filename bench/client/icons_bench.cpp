@@ -7,7 +7,7 @@
 #include "assets/sprites.h"
 #include "assets/tile_set.h"
 #include "components/ui/item_icons.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/codec.h"
 #include "platform/testing/tester.h"

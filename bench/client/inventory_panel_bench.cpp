@@ -13,7 +13,7 @@
 #include "components/game/map/game_map.h"
 #include "components/game/map/world_manager.h"
 #include "components/ui/inventory/inventory_panel.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "platform/testing/tester.h"
 
 int64_t benchAllocationCount();

@@ -8,7 +8,7 @@
 #include "assets/image_assets.h"
 #include "assets/sprites.h"
 #include "assets/tile_set.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/executor.h"
 

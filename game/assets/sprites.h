@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "assets/image_assets.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "platform/engine2d/sprite.h"
 #include "platform/gfx/image.h"
 #include "platform/runtime/future.h"

@@ -14,7 +14,7 @@
 
 #include "assets/image_assets.h"
 #include "assets/sprites.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "platform/engine2d/sprite.h"
 #include "platform/runtime/future.h"
 

@@ -7,7 +7,7 @@
 #include "dungeon/editor_autotile_categories.h"
 #include "dungeon/land_tiles.h"
 #include "dungeon/tile_ids.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "sim/stairs.h"
 
 namespace vorthune {

@@ -2,7 +2,7 @@
 // The creature row of "assets/import/creatures.json" and the simulation's
 // creature table. This is the one reader of a creature row: the simulation's
 // table keeps the raw numbers (only speed takes the group factor) and the loot
-// rows after the drop rewrites; the client's catalogue (imports/creature_import.h)
+// rows after the drop rewrites; the client's catalogue (components/catalogs/creature_import.h)
 // keeps a row read by the client rule and derives the numbers it presents.
 #include <boost/json/fwd.hpp>
 #include <cstdint>

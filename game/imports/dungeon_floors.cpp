@@ -1,4 +1,5 @@
 #include "imports/dungeon_floors.h"
+#include "imports/floor_catalog_load.h"
 
 #include <boost/json/value.hpp>
 #include <algorithm>
@@ -15,14 +16,14 @@ namespace bj = boost::json;
 
 namespace {
 
-const bj::array* listOf(const bj::object& o, std::string_view key) {
+const bj::array* floorRowListOf(const bj::object& o, std::string_view key) {
   const auto* v = catalog::present(o, key);
   if (!v) return nullptr;
   if (!v->is_array()) throw CatalogFormatError("\"" + std::string(key) + "\" must be a list");
   return &v->get_array();
 }
 
-const bj::object& objectAt(const bj::value& v, const char* what) {
+const bj::object& floorRowObjectAt(const bj::value& v, const char* what) {
   if (!v.is_object()) throw CatalogFormatError(std::string(what) + " is not an object");
   return v.get_object();
 }
@@ -38,8 +39,6 @@ std::vector<DungeonStair> keepDrawnStairs(std::vector<DungeonStair> stairs, cons
 }
 
 }  // namespace
-
-// ---- client registry
 
 const DungeonStair* DungeonFloor::stairAt(int64_t x, int64_t y) const {
   for (const auto& s : stairs) {
@@ -74,7 +73,7 @@ DungeonFloor DungeonFloor::fromJson(const bj::object& o, catalog::RowReader side
   if (client) {
     f.name = catalog::text(o, "name", "Floor");
     f.zones = catalog::requiredText(o, "zones");
-    if (const auto* list = listOf(o, "creatures")) {
+    if (const auto* list = floorRowListOf(o, "creatures")) {
       for (const auto& c : *list) {
         if (!c.is_int64() && !c.is_uint64()) throw CatalogFormatError("\"creatures\" must hold integers");
         f.creatures.push_back(catalog::toTruncated(c));
@@ -90,11 +89,11 @@ DungeonFloor DungeonFloor::fromJson(const bj::object& o, catalog::RowReader side
     }
     f.underwaterLighting = catalog::isTrue(o, "underwaterLighting");
   }
-  if (const auto* list = listOf(o, "stairs")) {
-    for (const auto& sv : *list) f.stairs.push_back(DungeonStair::fromJson(objectAt(sv, "a stair"), side));
+  if (const auto* list = floorRowListOf(o, "stairs")) {
+    for (const auto& sv : *list) f.stairs.push_back(DungeonStair::fromJson(floorRowObjectAt(sv, "a stair"), side));
   }
   if (const auto* start = catalog::present(o, "start")) {
-    const auto& st = objectAt(*start, "\"start\"");
+    const auto& st = floorRowObjectAt(*start, "\"start\"");
     f.startX = catalog::wholeNumber(st, "x", rule, 10);
     f.startY = catalog::wholeNumber(st, "y", rule, 10);
   }
@@ -103,96 +102,40 @@ DungeonFloor DungeonFloor::fromJson(const bj::object& o, catalog::RowReader side
   return f;
 }
 
-std::vector<DungeonFloor>& DungeonFloors::_floors() {
+// ---- the simulation's floor catalogue
+
+int64_t migrateStoredFloorId(int64_t id, bool knownFloor, bool anyFloorKnown, int64_t cityFloorId) {
+  if (knownFloor) return id;
+  if (id >= -3 && id <= -1) return anyFloorKnown ? cityFloorId : id;
+  if (id >= 0 && id <= 2) return cityFloorId;
+  return id;
+}
+
+std::vector<DungeonFloor>& FloorCatalogLoad::_floors() {
   static std::vector<DungeonFloor> f;
   return f;
 }
 
-void DungeonFloors::reset() {
+void FloorCatalogLoad::reset() {
   _floors().clear();
   _inflight = {};
   _stairDownId = stair_ids::kDownWest;
   _stairUpId = stair_ids::kUpWest;
   _cityFloorId = 100;
-  _fixedTiles = {};
 }
 
-const DungeonFloor* DungeonFloors::byId(int64_t id) {
+const DungeonFloor* FloorCatalogLoad::byId(int64_t id) {
   for (const auto& f : _floors()) {
     if (f.id == id) return &f;
   }
   return nullptr;
 }
-DungeonFloor* DungeonFloors::_city() {
-  for (auto& f : _floors()) {
-    if (f.id == _cityFloorId) return &f;
-  }
-  return nullptr;
-}
-const DungeonFloor* DungeonFloors::city() { return _city(); }
 
-void DungeonFloors::registerFloor(DungeonFloor floor) {
-  unregisterFloor(floor.id);
-  _floors().push_back(std::move(floor));
-}
-void DungeonFloors::unregisterFloor(int64_t id) {
-  std::erase_if(_floors(), [&](const DungeonFloor& f) { return f.id == id; });
+int64_t FloorCatalogLoad::migrateFloorId(int64_t id) {
+  return migrateStoredFloorId(id, byId(id) != nullptr, !_floors().empty(), _cityFloorId);
 }
 
-int64_t DungeonFloors::migrateFloorId(int64_t id) {
-  if (isRegisteredFloor(id)) return id;
-  if (id >= -3 && id <= -1) return _floors().empty() ? id : _cityFloorId;
-  if (id >= 0 && id <= 2) return _cityFloorId;
-  return id;
-}
-
-void DungeonFloors::clearCityEntryPortal() {
-  DungeonFloor* c = _city();
-  if (!c) return;
-  std::erase_if(c->stairs, [](const DungeonStair& s) { return s.isTeleport() && (s.opensInstance || s.toFloor < -999); });
-}
-
-void DungeonFloors::setCityEntryPortal(const std::string& instance, int64_t targetFloor, int64_t targetX,
-                                       int64_t targetY, int64_t x, int64_t y) {
-  if (!_city()) return;
-  clearCityEntryPortal();
-  DungeonStair s;
-  s.x = x;
-  s.y = y;
-  s.dir = "down";
-  s.toFloor = targetFloor;
-  s.toX = targetX;
-  s.toY = targetY;
-  s.kind = "teleport";
-  s.opensInstance = instance;
-  _city()->stairs.push_back(std::move(s));
-}
-
-bool DungeonFloors::hasStaticInstanceEntry(std::string_view instance) {
-  for (const auto& f : _floors()) {
-    if (f.id == _cityFloorId) continue;
-    for (const auto& s : f.stairs) {
-      if (s.opensInstance == instance) return true;
-    }
-  }
-  return false;
-}
-
-bool DungeonFloors::isFixedMapItem(int64_t gid) {
-  if (gid == _stairDownId || gid == _stairUpId || isStairItemGid(gid) || gid == 2003) return true;
-  if (gid == teleportStoneInactiveTopId || gid == teleportStoneInactiveBottomId || gid == teleportStoneActiveTopId ||
-      gid == teleportStoneActiveBottomId)
-    return true;
-  static constexpr int64_t fixed[] = {3210, 3211, 3212, 3213, 3214, 3215, 3224, 3227, door_ids::kClosed, door_ids::kOpen, 13062, 13063};
-  if (std::find(std::begin(fixed), std::end(fixed), gid) != std::end(fixed)) return true;
-  if ((gid >= 6105 && gid <= 6109) || (gid >= 6111 && gid <= 6116)) return true;
-  if (gid >= 4130 && gid <= 4183) return true;  // walkable decor of the outdoor tile set
-  const auto& t = _fixedTiles;
-  return (t.biomeWalkableDecor && t.biomeWalkableDecor(gid)) || (t.worldOverlayDecor && t.worldOverlayDecor(gid)) ||
-         (t.landTileSet && t.landTileSet(gid));
-}
-
-Async<void> DungeonFloors::load() {
+Async<void> FloorCatalogLoad::load() {
   // Callers that arrive while a load runs share it; a later call loads afresh.
   if (_inflight.valid()) return _inflight;
   Async<void> task = _load();
@@ -203,7 +146,7 @@ Async<void> DungeonFloors::load() {
   return task;
 }
 
-Async<void> DungeonFloors::_load() {
+Async<void> FloorCatalogLoad::_load() {
   try {
     _floors().clear();
     AssetSource& src = CatalogAssets::current();
@@ -215,14 +158,14 @@ Async<void> DungeonFloors::_load() {
     _stairDownId = catalog::integer(o, "stairDownId", stair_ids::kDownWest);
     _stairUpId = catalog::integer(o, "stairUpId", stair_ids::kUpWest);
     _cityFloorId = catalog::integer(o, "cityFloorId", 100);
-    const bj::array* list = listOf(o, "floors");
+    const bj::array* list = floorRowListOf(o, "floors");
     std::vector<int64_t> seen;
     if (list) {
       size_t index = 0;
       for (const auto& fv : *list) {
         DungeonFloor floor;
         try {
-          floor = DungeonFloor::fromJson(objectAt(fv, "a floor"));
+          floor = DungeonFloor::fromJson(floorRowObjectAt(fv, "a floor"));
         } catch (const CatalogFormatError& e) {
           throw CatalogFormatError("floor " + std::to_string(index) + ": " + e.what());
         }
@@ -273,11 +216,11 @@ HeadlessFloorRegistry HeadlessFloorRegistry::fromJson(const bj::value& doc, cons
   const auto& o = doc.get_object();
   (void)catalog::numberInt(o, "cityFloorId");
   HeadlessFloorRegistry r;
-  if (const auto* list = listOf(o, "floors")) {
+  if (const auto* list = floorRowListOf(o, "floors")) {
     size_t index = 0;
     for (const auto& fv : *list) {
       try {
-        r.floors.push_back(DungeonFloorsBalance::_floorFromJson(objectAt(fv, "a floor"), maps));
+        r.floors.push_back(DungeonFloorsBalance::_floorFromJson(floorRowObjectAt(fv, "a floor"), maps));
       } catch (const CatalogFormatError& e) {
         throw CatalogFormatError("floor " + std::to_string(index) + ": " + e.what());
       }

@@ -1,7 +1,7 @@
 #pragma once
 // The item row and the authoritative item balance table the simulation reads:
 // one entry per item class id. This is the one reader of an item row; the
-// client's item definition (imports/item_import.h) is a view over the entry.
+// client's item definition (components/catalogs/item_import.h) is a view over the entry.
 // Every number the balance table keeps must be a JSON number.
 #include <boost/json/fwd.hpp>
 #include <cstdint>

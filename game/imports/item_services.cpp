@@ -392,4 +392,18 @@ ForgeSkinOrder ForgeSkinOrder::fromJsonString(std::string_view text) {
   return out;
 }
 
+std::string_view armorSubclassName(ArmorSubclass s) {
+  switch (s) {
+    case ArmorSubclass::light: return "light";
+    case ArmorSubclass::armor: return "armor";
+    default: return "heavy";
+  }
+}
+
+std::optional<ArmorSubclass> armorSubclassFromName(std::string_view s) {
+  for (ArmorSubclass c : {ArmorSubclass::light, ArmorSubclass::armor, ArmorSubclass::heavy})
+    if (armorSubclassName(c) == s) return c;
+  return std::nullopt;
+}
+
 }  // namespace vorthune

@@ -3,9 +3,10 @@
 #include <boost/json/value.hpp>
 
 #include "core/world_sim_log.h"
-#include "imports/catalog_bootstrap.h"
 #include "imports/catalog_json.h"
-#include "imports/creature_import.h"
+#include "imports/creature_catalog_load.h"
+#include "imports/floor_catalog_load.h"
+#include "imports/startup_catalogs.h"
 #include "sim/quests/quest_catalog.h"
 
 namespace vorthune {
@@ -62,7 +63,7 @@ Async<void> QuestImport::_loadFromBundle() {
 
 std::vector<std::string> CoopWorldContent::requiredPaths(std::string_view floorsText) {
   std::vector<std::string> out;
-  bj::value doc = catalog::decode(floorsText, DungeonFloors::path);
+  bj::value doc = catalog::decode(floorsText, FloorCatalogLoad::path);
   const auto* o = doc.if_object();
   const auto* floors = o ? o->if_contains("floors") : nullptr;
   if (!floors || !floors->is_array()) return out;
@@ -79,7 +80,7 @@ std::vector<std::string> CoopWorldContent::requiredPaths(std::string_view floors
 CoopWorldContent CoopWorldContent::fromFiles(std::string_view floorsText,
                                              const std::map<std::string, std::string>& files) {
   CoopWorldContent c;
-  bj::value doc = catalog::decode(floorsText, DungeonFloors::path);
+  bj::value doc = catalog::decode(floorsText, FloorCatalogLoad::path);
   c.registry = HeadlessFloorRegistry::fromJson(doc, [&](const std::string& mapPath) {
     auto it = files.find(mapPath);
     if (it == files.end()) throw std::runtime_error("Missing world file: " + mapPath);
@@ -98,11 +99,11 @@ CoopWorldContent CoopWorldContent::fromFiles(std::string_view floorsText,
 
 Async<CoopWorldContent> loadCoopWorldContent(AssetSource* bundle) {
   AssetSource& src = bundle ? *bundle : CatalogAssets::current();
-  co_await CatalogBootstrap::ensureLoaded();
+  co_await StartupCatalogs::ensureLoaded();
   co_await QuestImport::load();
-  co_await CreatureImport::load();
-  co_await DungeonFloors::load();
-  std::string floorsText = co_await src.loadString(DungeonFloors::path);
+  co_await CreatureCatalogLoad::load();
+  co_await FloorCatalogLoad::load();
+  std::string floorsText = co_await src.loadString(FloorCatalogLoad::path);
   std::map<std::string, std::string> files;
   for (const auto& p : CoopWorldContent::requiredPaths(floorsText)) {
     if (files.count(p)) continue;

@@ -8,7 +8,7 @@
 #include "imports/asset_source.h"
 #include "imports/catalog_json.h"
 #include "imports/item_balance.h"
-#include "imports/item_import.h"
+#include "imports/item_catalog_load.h"
 #include "imports/item_services.h"
 
 namespace vorthune {
@@ -191,7 +191,7 @@ Async<void> ShopImport::_loadFromBundle() {
   try {
     std::string text = co_await CatalogAssets::current().loadString(path);
     loadFromJsonString(text);
-    if (_usesSellGroups && !ItemImport::isLoaded()) {
+    if (_usesSellGroups && !ItemCatalogLoad::isLoaded()) {
       // Sell groups expand over the item table; without it their offers would
       // be missing for the whole run, so the shops load again with the items.
       _guard().setLastError("sell groups need the item catalogue, which is not loaded");

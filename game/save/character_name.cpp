@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/ascii_text.h"
+
 namespace vorthune {
 
 namespace {
@@ -10,13 +12,6 @@ namespace {
 bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && isBlank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && isBlank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -29,7 +24,7 @@ std::string CharacterName::_titleWord(std::string_view word) {
 
 CharacterNameParse CharacterName::parse(std::string_view text, const NameAllowed& nameAllowed) {
   auto refuse = [](const char* message) { return CharacterNameParse{std::string(message), std::nullopt}; };
-  const std::string_view t = trimmed(text);
+  const std::string_view t = ascii_text::trimBlanks(text);
   if (t.empty()) return refuse("Name required");
   if (t.find("  ") != std::string_view::npos) return refuse("Use a single space between words.");
   // Any byte of a multi-byte code point is outside ASCII, so a byte test

@@ -5,7 +5,7 @@
 
 #include "core/game_ids.h"
 #include "core/numbers.h"
-#include "imports/dungeon_floors.h"
+#include "imports/floor_catalog_load.h"
 #include "imports/item_services.h"
 #include "save/world_state_json.h"
 #include "sim/items/crafted_item_data.h"
@@ -510,9 +510,9 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
   // 10. Position, with the two city layout moves.
   int64_t x = numberOrNull(json, "gridX").value_or(f.gridX);
   int64_t y = numberOrNull(json, "gridY").value_or(f.gridY);
-  int64_t floor = DungeonFloors::migrateFloorId(numberOrNull(json, "floorId").value_or(100));
+  int64_t floor = FloorCatalogLoad::migrateFloorId(numberOrNull(json, "floorId").value_or(100));
   const int64_t rev = numberOrNull(json, "cityMapRev").value_or(0);
-  const int64_t city = DungeonFloors::cityFloorId();
+  const int64_t city = FloorCatalogLoad::cityFloorId();
   if (rev == 0 && floor == city && x >= 0 && x <= 23 && y >= 0 && y <= 23) {
     x += 238;
     y += 238;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/spell_ids.h"
+
 namespace vorthune {
 
 HealedVitals resolveActorHealedVitals(int64_t currentMana, int64_t currentMaxHp, int64_t currentMaxMana,
@@ -21,7 +23,8 @@ bool isSelfLeechHeal(const std::string& actorId, std::optional<int64_t> itemClas
   if (itemClassId && *itemClassId != 0) return false;
   if (!spellId || *spellId == 0) return true;
   const int64_t s = *spellId;
-  return s == 9010 || s == 9060 || s == 9045 || s == 9056;
+  using namespace spell_ids;
+  return s == kLifeDrain || s == kConsumeSoul || s == kBloodAura || s == kManaDrainField;
 }
 
 int64_t indexOfInventoryStackToConsume(const std::vector<std::pair<int64_t, int64_t>>& entries, int64_t itemClassId) {

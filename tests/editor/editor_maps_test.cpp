@@ -26,7 +26,7 @@
 #include "assets/sprites.h"
 #include "assets/tile_set.h"
 #include "components/game/floor_picture.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "platform/runtime/executor.h"
 #include "sim/tile_map_loader.h"
 

@@ -10,8 +10,9 @@
 #include "dungeon/land_tiles.h"
 #include "dungeon/tile_ids.h"
 #include "fixed_tables.h"
-#include "imports/creature_import.h"
-#include "imports/item_import.h"
+#include "imports/creature_balance.h"
+#include "imports/gear_sheet_cells.h"
+#include "imports/item_balance.h"
 #include "imports/item_services.h"
 #include "painters.h"
 #include "sim/items/pets.h"
@@ -297,18 +298,18 @@ Plan buildPlan(const std::string& importDir, const std::function<bool(const std:
   // The catalogues, read through the game's own row readers.
   for (const char* file : {"items.json", "armor_items.json"})
     for (const auto& row : catalogueRows(importDir + "/" + file, {"items", "looks", "data"})) {
-      ItemData item = ItemData::fromJson(row);
-      if (item.row.spriteAsset && !item.row.spriteAsset->empty()) addByPath(plan, *item.row.spriteAsset);
+      ItemBalanceEntry item = ItemBalanceEntry::fromJson(row, false, catalog::RowReader::client);
+      if (item.spriteAsset && !item.spriteAsset->empty()) addByPath(plan, *item.spriteAsset);
     }
   for (const auto& row : catalogueRows(importDir + "/creatures.json", {"creatures"})) {
-    CreatureData c = CreatureImport::recordFromJson(row);
-    if (!c.row.animationMetadata) continue;
-    const auto& m = *c.row.animationMetadata;
+    CreatureBalanceEntry c = CreatureBalanceEntry::fromJson(row, catalog::RowReader::client);
+    if (!c.animationMetadata) continue;
+    const auto& m = *c.animationMetadata;
     if (m.sheet) continue;  // cut from the dungeon sheet
-    const std::string path = m.asset.value_or("animations/" + c.row.className + "_animation.png");
+    const std::string path = m.asset.value_or("animations/" + c.className + "_animation.png");
     const int fw = std::clamp(static_cast<int>(m.width), 1, 256), fh = std::clamp(static_cast<int>(m.height), 1, 256);
-    const std::string name = c.row.className;
-    const int64_t id = c.row.id;
+    const std::string name = c.className;
+    const int64_t id = c.id;
     plan.image(path, [name, id, fw, fh] { return paintCreatureStrip(name, id, fw, fh, 4); });
   }
   // Whatever else the content names (maps included) is listed in the manifest.

@@ -9,7 +9,7 @@
 #include "components/ui/item_icon_services.h"
 #include "core/game_ids.h"
 #include "sim/items/gear_tiers.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "platform/gfx/codec.h"
 #include "platform/ui/layout.h"
 

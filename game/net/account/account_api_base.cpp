@@ -3,15 +3,11 @@
 #include <cctype>
 #include <charconv>
 
+#include "core/ascii_text.h"
+
 namespace vorthune {
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 bool isInteger(std::string_view s) {
   if (s.empty()) return false;
@@ -30,7 +26,7 @@ std::string AccountBase::toString() const {
 }
 
 std::optional<AccountBase> parseOrigin(std::string_view origin) {
-  origin = trimmed(origin);
+  origin = ascii_text::trimBlanks(origin);
   const size_t sep = origin.find("://");
   if (sep == std::string_view::npos) return std::nullopt;
   AccountBase b;
@@ -63,7 +59,7 @@ std::optional<AccountBase> parseOrigin(std::string_view origin) {
 }
 
 std::string parseAccountApiHost(std::string_view setting) {
-  std::string_view t = trimmed(setting);
+  std::string_view t = ascii_text::trimBlanks(setting);
   if (t.empty()) return kDefaultAccountApiHost;
   if (t.find("://") != std::string_view::npos) {
     if (auto o = parseOrigin(t)) return o->host;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "imports/item_balance.h"
-#include "imports/item_import.h"
+#include "imports/gear_sheet_cells.h"
 #include "imports/item_services.h"
 #include "sim/protocol/inventory_entry.h"
 #include "sim/forge/forge_cost.h"

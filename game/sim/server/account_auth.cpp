@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/ascii_text.h"
 #include "platform/crypto/crypto.h"
 
 namespace vorthune {
@@ -13,12 +14,7 @@ namespace crypto = engine::crypto;
 
 namespace {
 
-std::string trimmedAuth(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return std::string(s.substr(a, b - a));
-}
+std::string trimmedAuth(std::string_view s) { return std::string(ascii_text::trimBlanks(s)); }
 
 // A JSON number truncated; false for any other kind.
 bool authNumber(const bj::value& v, int64_t& out) {

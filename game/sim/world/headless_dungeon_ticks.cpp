@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/numbers.h"
+#include "core/spell_ids.h"
 #include "imports/item_balance.h"
 #include "imports/spell_balance.h"
 #include "sim/combat/heal_math.h"
@@ -22,12 +23,6 @@ namespace vorthune {
 
 namespace {
 
-constexpr int64_t kDenyDeathSpellId = 9038;
-constexpr int64_t kPerseveranceSpellId = 9040;
-constexpr int64_t kBreathOfForestSpellId = 9035;
-constexpr int64_t kHasteSpellId = 9005;
-constexpr int64_t kStrongHasteSpellId = 9006;
-constexpr int64_t kUnbilledHasteSpellId = 9010;
 constexpr double kBaseRegenPercentPerTick = 2.333333333333333;
 constexpr int64_t kRingSlots[] = {4, 5};
 
@@ -228,7 +223,7 @@ SimEvents HeadlessDungeonState::tickPerseverance(HeadlessActor& a, double dt) {
         e.maxHp = a.maxHp;
         e.mana = a.mana;
         e.maxMana = a.maxMana;
-        e.spellId = kPerseveranceSpellId;
+        e.spellId = spell_ids::kPerseverance;
         out.push_back(makeEvent(std::move(e)));
       }
       return out;
@@ -237,13 +232,13 @@ SimEvents HeadlessDungeonState::tickPerseverance(HeadlessActor& a, double dt) {
   a.perseveranceActive = false;
   a.perseveranceManaBill = 0.0;
   a.perseveranceTickAccumulator = 0.0;
-  SimEvents out{buffEndedEvent(a, kPerseveranceSpellId, "perseverance")};
+  SimEvents out{buffEndedEvent(a, spell_ids::kPerseverance, "perseverance")};
   return out;
 }
 
 SimEvents HeadlessDungeonState::tickDenyDeathMana(HeadlessActor& a, double dt) {
   if (!a.denyDeathActive) return {};
-  const SpellBalanceEntry* entry = SpellBalanceData::entryFor(kDenyDeathSpellId);
+  const SpellBalanceEntry* entry = SpellBalanceData::entryFor(spell_ids::kDenyDeath);
   const int64_t cost = entry ? entry->manaPerSecond : 5;
   const auto bill = regen_math::billPeriodicMana(cost, a.mana, a.denyDeathManaBill, dt, 1.0);
   if (!bill.ranOut) {
@@ -253,14 +248,15 @@ SimEvents HeadlessDungeonState::tickDenyDeathMana(HeadlessActor& a, double dt) {
   }
   a.denyDeathActive = false;
   a.denyDeathManaBill = 0.0;
-  SimEvents out{buffEndedEvent(a, kDenyDeathSpellId, "deny_death")};
+  SimEvents out{buffEndedEvent(a, spell_ids::kDenyDeath, "deny_death")};
   return out;
 }
 
 void HeadlessDungeonState::tickEot(HeadlessActor& a, double dt) {
   if (!a.hasteSpellId) return;
   if (a.hasteManaCost < 1 && !(a.hasteManaDrainPercent > 0)) return;
-  if (*a.hasteSpellId == kUnbilledHasteSpellId) return;
+  // Life drain's channel bills its own mana; it is never billed as a haste upkeep.
+  if (*a.hasteSpellId == spell_ids::kLifeDrain) return;
   const int64_t cost = regen_math::manaDrainFromMaxPercent(a.maxMana, a.hasteManaDrainPercent) + a.hasteManaCost;
   const auto bill = regen_math::billPeriodicMana(cost, a.mana, a.hasteManaBill, dt, 2.0);
   if (!bill.ranOut) {
@@ -269,7 +265,7 @@ void HeadlessDungeonState::tickEot(HeadlessActor& a, double dt) {
     return;
   }
   const int64_t spellId = *a.hasteSpellId;
-  const char* kind = spellId == kHasteSpellId ? "haste" : (spellId == kStrongHasteSpellId ? "strong_haste" : nullptr);
+  const char* kind = spellId == spell_ids::kHaste ? "haste" : (spellId == spell_ids::kStrongHaste ? "strong_haste" : nullptr);
   if (kind) {
     const double* cd = a.spellCooldowns.find(spellId);
     pendingEotEndEvents.push_back(buffEndedEvent(a, spellId, kind, a.floorId, cd ? *cd : 0));
@@ -303,7 +299,7 @@ void HeadlessDungeonState::tickBreathOfForest(HeadlessActor& a, double dt) {
     return;
   }
   a.breathOfForestTickAccumulator += dt;
-  const SpellBalanceEntry* entry = SpellBalanceData::entryFor(kBreathOfForestSpellId);
+  const SpellBalanceEntry* entry = SpellBalanceData::entryFor(spell_ids::kBreathOfForest);
   const double interval = entry ? entry->tickIntervalSeconds : 1.0;
   if (!(interval > 0)) return;
   while (a.breathOfForestTickAccumulator >= interval && a.breathOfForestRemaining > 0) {

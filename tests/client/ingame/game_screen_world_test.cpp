@@ -16,7 +16,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "imports/asset_source.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "ingame_test_support.h"
 #include "platform/runtime/asset_bundle.h"
 

@@ -10,7 +10,7 @@
 #include "components/game/map/game_map.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/items/weapon.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 
 namespace vorthune::items_test {
 

@@ -7,7 +7,7 @@
 #include "assets/image_assets.h"
 #include "assets/sprites.h"
 #include "assets/tile_animation.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "platform/gfx/canvas.h"
 #include "platform/runtime/asset_bundle.h"
 #include "sim/tile_map_loader.h"

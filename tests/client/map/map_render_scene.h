@@ -15,7 +15,7 @@
 #include "components/game/map/map_overlay_layer.h"
 #include "components/game/map/water_effects.h"
 #include "components/game/map/y_sorted_stage.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "platform/gfx/image.h"
 #include "platform/runtime/executor.h"
 

@@ -10,7 +10,7 @@
 #include "components/game/map/lower_floor_ghost_layer.h"
 #include "components/game/map/map_tile_painter.h"
 #include "components/game/map/minimap_cache.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "map_render_scene.h"
 
 using namespace vorthune;

@@ -11,7 +11,7 @@
 #include "components/game/items/weapon.h"
 #include "dungeon/tile_ids.h"
 #include "imports/item_balance.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/intent_combat.h"
 

@@ -7,7 +7,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "dungeon/tile_ids.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 
 using namespace vorthune;
 using namespace vorthune::hero_test;

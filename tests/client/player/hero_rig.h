@@ -9,7 +9,7 @@
 
 #include "client/creatures/creature_fixture.h"
 #include "components/game/player/character.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_movement.h"
 

@@ -4,7 +4,7 @@
 #include "components/game/ground_loot/ground_loot_layer.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "sim/protocol/events.h"

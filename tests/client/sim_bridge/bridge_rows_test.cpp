@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/sim_bridge/bridge_fakes.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "sim/protocol/events.h"
 #include "sim/spells/spell_access.h"
 

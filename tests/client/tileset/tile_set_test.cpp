@@ -11,7 +11,7 @@
 #include "dungeon/editor_autotile_categories.h"
 #include "client/tileset/tileset_fixture.h"
 #include "imports/asset_source.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "platform/gfx/codec.h"
 
 using namespace vorthune;

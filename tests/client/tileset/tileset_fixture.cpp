@@ -13,7 +13,7 @@
 #include "assets/tile_set_sources.h"
 #include "components/ui/enhance_frames.h"
 #include "components/ui/item_icons.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "platform/gfx/codec.h"
 
 namespace tileset_fixture {

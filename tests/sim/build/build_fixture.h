@@ -7,7 +7,7 @@
 
 #include "core/json.h"
 #include "imports/item_balance.h"
-#include "imports/item_import.h"
+#include "imports/item_catalog_load.h"
 #include "sim/build/build_authorities.h"
 #include "sim/build/unique_item_rules.h"
 #include "sim/progression/character_progress.h"
@@ -49,13 +49,13 @@ inline constexpr const char* kCatalogue = R"({"items": [
 class BuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ItemImport::reset();
+    ItemCatalogLoad::reset();
     ItemBalanceData::ingestDecoded(*json::parse(kCatalogue));
     BuildForgePort::current() = {};
     BuildQuestPort::current() = {};
   }
   void TearDown() override {
-    ItemImport::reset();
+    ItemCatalogLoad::reset();
     BuildForgePort::current() = {};
     BuildQuestPort::current() = {};
   }

@@ -1,18 +1,17 @@
 #pragma once
 // Puts every catalogue registry back to its start state between tests.
-#include "imports/catalog_bootstrap.h"
 #include "imports/content_versions.h"
 #include "imports/dungeon_class_import.h"
-#include "imports/item_import.h"
+#include "imports/item_catalog_load.h"
 #include "imports/shop_import.h"
 #include "imports/spell_balance.h"
+#include "imports/startup_catalogs.h"
 
 namespace vorthune::catalog_test {
 
 inline void resetStartupCatalogues() {
-  CatalogBootstrap::reset();
-  CatalogBootstrap::setApplySpellBalance(nullptr);
-  ItemImport::reset();
+  StartupCatalogs::reset();
+  ItemCatalogLoad::reset();
   SpellImport::reset();
   HeldWeaponHoldImport::reset();
   ShopImport::reset();

@@ -2,7 +2,9 @@
 
 #include "catalog_reset.h"
 #include "fake_assets.h"
-#include "imports/creature_import.h"
+#include "imports/creature_catalog_load.h"
+#include "imports/floor_catalog_load.h"
+#include "imports/item_catalog_load.h"
 #include "imports/quest_import.h"
 
 using namespace vorthune;
@@ -33,8 +35,8 @@ struct QuestFixture : ::testing::Test {
   static void reset() {
     catalog_test::resetStartupCatalogues();
     QuestImport::reset();
-    CreatureImport::reset();
-    DungeonFloors::reset();
+    CreatureCatalogLoad::reset();
+    FloorCatalogLoad::reset();
   }
 };
 
@@ -55,19 +57,19 @@ TEST_F(QuestFixture, BrokenDialoguesStillLeaveQuestsLoaded) {
 
 TEST_F(QuestFixture, CoopContentGathersTheWorldFiles) {
   auto& f = scope.assets->files;
-  f[ItemImport::path] = R"({"items":[]})";
-  f[ItemImport::armorPath] = R"({"items":[]})";
-  f[ItemImport::looksPath] = R"({"looks":[]})";
+  f[ItemCatalogLoad::path] = R"({"items":[]})";
+  f[ItemCatalogLoad::armorPath] = R"({"items":[]})";
+  f[ItemCatalogLoad::looksPath] = R"({"looks":[]})";
   f["assets/import/spells.json"] = R"({"spells":[]})";
   f["assets/import/held_weapon_holds.json"] = "{}";
   f["assets/import/shops.json"] = "{}";
   f["assets/import/dungeon_classes.json"] = "{}";
-  f[CreatureImport::path] = R"({"creatures":[]})";
+  f[CreatureCatalogLoad::path] = R"({"creatures":[]})";
   const std::string map = R"({"width":1,"height":1,"layers":[{"class":"items","data":[0]}]})";
   f["maps/city.json"] = map;
   f["maps/cave.json"] = map;
   f["zones/city.json"] = R"({"signs":[]})";
-  f[DungeonFloors::path] = R"({"floors":[{"id":100,"map":"maps/city.json","zones":"zones/city.json"},
+  f[FloorCatalogLoad::path] = R"({"floors":[{"id":100,"map":"maps/city.json","zones":"zones/city.json"},
                                          {"id":-1,"map":"maps/cave.json","zones":"zones/none.json"}]})";
   auto a = loadCoopWorldContent();
   ASSERT_TRUE(a.isDone());
@@ -80,7 +82,7 @@ TEST_F(QuestFixture, CoopContentGathersTheWorldFiles) {
 
   // A map the bundle lacks is named as a missing world file.
   f.erase("maps/cave.json");
-  DungeonFloors::reset();
+  FloorCatalogLoad::reset();
   auto b = loadCoopWorldContent();
   ASSERT_TRUE(b.failed());
   try {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imports/item_balance.h"
-#include "imports/item_import.h"
+#include "imports/item_catalog_load.h"
 #include "sim/items/armor_looks.h"
 #include "sim/items/gear_classes.h"
 
@@ -13,7 +13,7 @@ namespace armor_looks_test_detail {
 class ArmorLooks : public ::testing::Test {
  protected:
   void SetUp() override {
-    ItemImport::reset();
+    ItemCatalogLoad::reset();
     add(100, ItemKind::helmet, "heavy", 3, 1, 2);  // crafted helmet, its own art
     add(101, ItemKind::helmet, "heavy", 3, 1, 4);  // the art it borrows
     add(200, ItemKind::armor, "heavy", 0, 2, 1);
@@ -23,7 +23,7 @@ class ArmorLooks : public ::testing::Test {
     add(300, ItemKind::trousers, "armor", 0, 0, 8);
     add(400, ItemKind::boots, "light", 0, 1, 25);
   }
-  void TearDown() override { ItemImport::reset(); }
+  void TearDown() override { ItemCatalogLoad::reset(); }
 
   static void add(int64_t id, ItemKind kind, const char* sub, int64_t group, int64_t row, int64_t col) {
     ItemBalanceEntry e;

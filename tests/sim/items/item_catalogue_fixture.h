@@ -8,7 +8,7 @@
 
 #include "core/json.h"
 #include "imports/item_balance.h"
-#include "imports/item_import.h"
+#include "imports/item_catalog_load.h"
 
 namespace vorthune::items::test {
 
@@ -24,11 +24,11 @@ inline boost::json::value readFixture(const std::string& name) {
 class ItemCatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ItemImport::reset();
+    ItemCatalogLoad::reset();
     ItemBalanceData::ingestDecoded(readFixture("catalogue.json"));
     ItemBalanceData::ingestDecoded(readFixture("looks.json"));
   }
-  void TearDown() override { ItemImport::reset(); }
+  void TearDown() override { ItemCatalogLoad::reset(); }
 };
 
 }  // namespace vorthune::items::test

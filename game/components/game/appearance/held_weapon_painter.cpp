@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "utils/pixel_art_paint.h"
 
 namespace vorthune {

@@ -8,7 +8,7 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/sfx/light_effect.h"
 #include "core/game_ids.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "sim/combat/hostility.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/stairs.h"

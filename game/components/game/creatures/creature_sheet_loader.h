@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imports/creature_import.h"
+#include "components/catalogs/creature_import.h"
 #include "platform/gfx/image.h"
 
 namespace vorthune {

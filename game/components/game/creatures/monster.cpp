@@ -4,7 +4,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/map/world_manager.h"
-#include "imports/creature_import.h"
+#include "components/catalogs/creature_import.h"
 
 namespace vorthune {
 

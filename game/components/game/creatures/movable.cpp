@@ -8,7 +8,7 @@
 
 #include "components/game/map/world_manager.h"
 #include "core/game_ids.h"
-#include "imports/creature_import.h"
+#include "components/catalogs/creature_import.h"
 #include "platform/gfx/canvas.h"
 #include "platform/runtime/executor.h"
 #include "sim/movement_authority.h"

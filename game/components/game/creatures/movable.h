@@ -12,7 +12,7 @@
 
 #include "components/game/authoritative_motion_buffer.h"
 #include "components/game/map/grid_position.h"
-#include "imports/creature_import.h"
+#include "components/catalogs/creature_import.h"
 #include "platform/engine2d/position_component.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/paint.h"

@@ -10,7 +10,7 @@
 #include "components/game/creatures/monster.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/map/world_manager.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "sim/monsters/spawn_nodes.h"
 
 namespace vorthune {

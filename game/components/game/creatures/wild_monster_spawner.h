@@ -14,7 +14,7 @@
 
 #include "components/game/creatures/spawner.h"
 #include "core/rng.h"
-#include "imports/creature_import.h"
+#include "components/catalogs/creature_import.h"
 #include "sim/map_spawn_nodes.h"
 #include "sim/monsters/saved_monster.h"
 

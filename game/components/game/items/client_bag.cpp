@@ -5,7 +5,7 @@
 
 #include "components/game/items/inventory_sync.h"
 #include "components/game/items/weapon.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "sim/build/enhance_authority.h"
 #include "sim/build/gear_defense.h"
 #include "sim/build/unique_item_rules.h"

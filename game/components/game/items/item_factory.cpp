@@ -3,7 +3,7 @@
 #include "assets/coin_animations.h"
 #include "components/game/items/weapon.h"
 #include "components/ui/item_icons.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "core/game_ids.h"
 #include "sim/build/elemental_shards.h"
 #include "sim/items/bag_rules.h"

@@ -8,7 +8,7 @@
 
 #include "components/game/items/item.h"
 #include "components/ui/item_icon_services.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 
 namespace vorthune {
 

@@ -16,7 +16,7 @@
 #include "components/game/map/map_layer.h"
 #include "components/game/map/static_map_chunk_cache.h"
 #include "core/ordered_map.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "platform/runtime/future.h"
 #include "sim/floor_dynamic_delta.h"
 

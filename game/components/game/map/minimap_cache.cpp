@@ -6,7 +6,7 @@
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_layer.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/executor.h"
 #include "sim/world_map_atlas.h"

@@ -5,7 +5,7 @@
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/world_manager.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "platform/runtime/executor.h"
 
 namespace vorthune {

@@ -7,8 +7,8 @@
 #include "components/game/map/game_map.h"
 #include "core/game_ids.h"
 #include "dungeon/tile_ids.h"
-#include "imports/dungeon_floors.h"
-#include "imports/item_import.h"
+#include "components/catalogs/dungeon_floors.h"
+#include "components/catalogs/item_import.h"
 #include "sim/items/ground_loot.h"
 
 namespace vorthune {

@@ -5,7 +5,7 @@
 
 #include "components/game/items/item_factory.h"
 #include "components/game/map/world_manager.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "sim/combat/combat_timers.h"
 #include "sim/combat/hostility.h"
 #include "sim/lands.h"

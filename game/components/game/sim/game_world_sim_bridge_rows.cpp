@@ -12,7 +12,7 @@
 #include "components/game/items/weapon.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "core/codec/wire_time.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "sim/account_play_cooldown.h"
 #include "sim/admin/admin_command_authority.h"
 #include "sim/day_night_cycle.h"

@@ -12,7 +12,7 @@
 
 #include "dungeon/dungeon_classes.h"
 #include "dungeon/dungeon_generator.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "sim/cached_floor_map.h"
 #include "sim/lands.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "platform/runtime/future.h"
 
 namespace vorthune {

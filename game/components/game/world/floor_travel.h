@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "platform/runtime/future.h"
 #include "sim/tile_geometry.h"
 

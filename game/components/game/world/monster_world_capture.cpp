@@ -6,7 +6,7 @@
 #include "dungeon/dungeon_classes.h"
 #include "dungeon/dungeon_depth.h"
 #include "imports/dungeon_class_import.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 
 namespace vorthune {
 

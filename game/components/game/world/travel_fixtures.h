@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "components/game/world/floor_travel.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "platform/runtime/future.h"
 #include "sim/combat/combat_timers.h"
 #include "sim/protocol/intent.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "components/ui/entry/world_game_view.h"
-#include "imports/catalog_bootstrap.h"
+#include "components/catalogs/catalog_bootstrap.h"
 #include "l10n/l10n.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/store/preferences.h"

@@ -7,7 +7,7 @@
 #include "components/ui/game_ui_theme.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/notifier_builder.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "components/game/items/weapon.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "sim/items/item_ports.h"
 
 namespace vorthune::inventory_ui {

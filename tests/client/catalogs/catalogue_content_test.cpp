@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "bundle_support.h"
-#include "sim/imports/catalog_reset.h"
+#include "sim/content/bundle_support.h"
+#include "client_catalog_reset.h"
 #include "core/world_sim_log.h"
-#include "imports/catalog_bootstrap.h"
+#include "components/catalogs/catalog_bootstrap.h"
 #include "imports/monster_services.h"
 #include "imports/content_versions.h"
 #include "imports/creature_balance.h"
-#include "imports/creature_import.h"
+#include "components/catalogs/creature_import.h"
 #include "imports/dungeon_class_import.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "imports/item_balance.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 #include "imports/quest_import.h"
 #include "imports/shop_import.h"
 #include "imports/spell_balance.h"
@@ -41,7 +41,7 @@ std::string failureText(const Async<void>& a) {
 }
 
 void resetAll() {
-  catalog_test::resetStartupCatalogues();
+  catalog_test::resetClientCatalogues();
   CreatureImport::reset();
   DungeonFloors::reset();
   QuestImport::reset();

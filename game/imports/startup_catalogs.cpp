@@ -1,42 +1,35 @@
-#include "imports/catalog_bootstrap.h"
+#include "imports/startup_catalogs.h"
+
+#include <string>
 
 #include "core/world_sim_log.h"
 #include "imports/dungeon_class_import.h"
-#include "imports/item_import.h"
+#include "imports/item_catalog_load.h"
 #include "imports/shop_import.h"
 #include "imports/spell_balance.h"
 
 namespace vorthune {
-namespace {
-std::function<void()>& applySpellBalance() {
-  static std::function<void()> f;
-  return f;
-}
-}  // namespace
 
-CatalogLoadGuard& CatalogBootstrap::_guard() {
+CatalogLoadGuard& StartupCatalogs::_guard() {
   static CatalogLoadGuard g;
   return g;
 }
 
-void CatalogBootstrap::setApplySpellBalance(std::function<void()> f) { applySpellBalance() = std::move(f); }
+void StartupCatalogs::reset() { _guard().reset(); }
 
-void CatalogBootstrap::reset() { _guard().reset(); }
-
-bool CatalogBootstrap::isLoaded() {
-  return ItemImport::isLoaded() && SpellImport::isLoaded() && HeldWeaponHoldImport::isLoaded() &&
+bool StartupCatalogs::isLoaded() {
+  return ItemCatalogLoad::isLoaded() && SpellImport::isLoaded() && HeldWeaponHoldImport::isLoaded() &&
          ShopImport::isLoaded() && DungeonClassImport::isLoaded();
 }
 
-Async<void> CatalogBootstrap::ensureLoaded() {
+Async<void> StartupCatalogs::ensureLoaded() {
   if (isLoaded()) return Async<void>::ready();
   return _guard().load([] { return _load(); });
 }
 
-Async<void> CatalogBootstrap::_load() {
-  co_await ItemImport::load();  // first: shop sell groups expand over the item table
+Async<void> StartupCatalogs::_load() {
+  co_await ItemCatalogLoad::load();  // first: shop sell groups expand over the item table
   co_await SpellImport::load();
-  if (applySpellBalance()) applySpellBalance()();
   co_await HeldWeaponHoldImport::load();
   co_await ShopImport::load();
   co_await DungeonClassImport::load();
@@ -49,7 +42,7 @@ Async<void> CatalogBootstrap::_load() {
       if (!why.empty()) why += "; ";
       why += std::string(name) + (err.empty() ? "" : ": " + err);
     };
-    add(ItemImport::isLoaded(), "items", ItemImport::lastError());
+    add(ItemCatalogLoad::isLoaded(), "items", ItemCatalogLoad::lastError());
     add(SpellImport::isLoaded(), "spells", SpellImport::lastError());
     add(ShopImport::isLoaded(), "shops", ShopImport::lastError());
     WorldSimLog::error("catalogue bootstrap incomplete", why);

@@ -2,9 +2,9 @@
 
 #include <boost/json/parse.hpp>
 
-#include "fake_assets.h"
+#include "sim/imports/fake_assets.h"
 #include "imports/catalog_json.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 
 using namespace vorthune;
 using vorthune::catalog_test::AssetScope;

@@ -1,8 +1,8 @@
 #pragma once
 // The client's item class definitions ("assets/import/items.json",
-// "armor_items.json", "item_looks.json"). Each row is read once, by the item
-// reader of imports/item_balance.h under its client rule, into the item
-// balance table; the client keeps a view of each row.
+// "armor_items.json", "item_looks.json"). The simulation loads each row once
+// into its item balance table (imports/item_catalog_load.h); the client keeps
+// a view of each row.
 #include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <map>
@@ -16,6 +16,7 @@
 #include "imports/catalog_loader.h"
 #include "imports/gear_sheet_cells.h"
 #include "imports/item_balance.h"
+#include "imports/item_catalog_load.h"
 #include "imports/item_services.h"
 
 namespace vorthune {
@@ -45,6 +46,8 @@ struct ItemData {
   std::optional<int64_t> resolvedWeaponSheetRow() const;
   std::optional<int64_t> resolvedWeaponSheetCol() const;
   bool usesWeaponSheet() const;
+  // The catalogue's explicit flag, else derived: a weapon off the weapon sheet
+  // of the distance family or that uses ammunition.
   bool supportsEnhanceOnly() const;
   std::optional<GearSprite> armorSpriteAt(int64_t tier) const;
   bool usesArmorSheet() const { return armorSpriteAt(0).has_value(); }
@@ -53,13 +56,14 @@ struct ItemData {
 
 class ItemImport {
  public:
-  static constexpr const char* path = "assets/import/items.json";
-  static constexpr const char* armorPath = "assets/import/armor_items.json";
-  static constexpr const char* looksPath = "assets/import/item_looks.json";
-  static constexpr const char* skinOrderPath = "assets/import/forge_skin_order.json";
-  static constexpr const char* gearSpritesPath = "assets/import/gear_sprites.json";
+  static constexpr const char* path = ItemCatalogLoad::path;
+  static constexpr const char* armorPath = ItemCatalogLoad::armorPath;
+  static constexpr const char* looksPath = ItemCatalogLoad::looksPath;
+  static constexpr const char* skinOrderPath = ItemCatalogLoad::skinOrderPath;
+  static constexpr const char* gearSpritesPath = ItemCatalogLoad::gearSpritesPath;
 
   static const InsertionOrderedMap<int64_t, ItemData>& importedItems() { return _items(); }
+  // Waits for the simulation's item table, then builds a view of each row.
   // Failures are not passed on: the catalogue stays not loaded and is retried.
   static Async<void> load();
   static bool isLoaded() { return _guard().loaded(); }
@@ -67,12 +71,13 @@ class ItemImport {
   static const ItemData* byId(int64_t id) { return _items().find(id); }
   static std::vector<int64_t> idsInGroup(int64_t group);
   static int64_t gearVariantIndex(int64_t id);
-  // Ingests one item document (throws on a bad document).
+  // Ingests one item document into the table and its views (throws on a bad document).
   static void ingestJsonString(std::string_view text, bool armor);
   static void reset();
 
  private:
   static Async<void> _loadFromBundle();
+  static void _rebuildViews();
   static CatalogLoadGuard& _guard();
   static InsertionOrderedMap<int64_t, ItemData>& _items();
 };

@@ -2,11 +2,12 @@
 
 #include <boost/json/parse.hpp>
 
-#include "fake_assets.h"
+#include "sim/imports/fake_assets.h"
 #include "imports/catalog_json.h"
 #include "imports/forge_defs.h"
 #include "imports/item_balance.h"
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
+#include "sim/items/gear_classes.h"
 
 using namespace vorthune;
 using vorthune::catalog_test::AssetScope;
@@ -221,6 +222,33 @@ TEST_F(ItemsFixture, WeaponSheetCellsFamiliesGroupsAndElements) {
   EXPECT_TRUE(ItemBalanceData::idsInGroup(0).empty());
   EXPECT_EQ(ItemImport::idsInGroup(7), (std::vector<int64_t>{51}));
   EXPECT_EQ(ForgeSkinOrder::current().lines.at("a"), (std::vector<int64_t>{3, 2}));
+}
+
+// The shown weapon stat follows the rule the simulation deals damage by: the
+// catalogue's explicit enhance-only flag counts as much as the derived one.
+TEST_F(ItemsFixture, EnhanceOnlyViewAgreesWithTheSimulationRule) {
+  files(R"({"items":[
+    {"id":60,"name":"Flagged Sword","kind":"weapon","damage":10,"supportsEnhanceOnly":true},
+    {"id":61,"name":"Plain Sword","kind":"weapon","damage":10},
+    {"id":62,"name":"Ammo Bow","kind":"weapon","damage":10,"usesAmmo":true},
+    {"id":63,"name":"Sling","kind":"weapon","damage":10,"weaponFamily":"distance"},
+    {"id":64,"name":"Flagged Ring","kind":"ring","supportsEnhanceOnly":true}
+  ]})");
+  ASSERT_TRUE(load());
+  struct Case {
+    int64_t id;
+    bool enhanceOnly;
+  } cases[] = {{60, true}, {61, false}, {62, true}, {63, true}, {64, true}};
+  for (const auto& c : cases) {
+    const ItemData* d = ItemImport::byId(c.id);
+    ASSERT_NE(d, nullptr) << c.id;
+    EXPECT_EQ(d->supportsEnhanceOnly(), c.enhanceOnly) << c.id;
+    EXPECT_EQ(d->supportsEnhanceOnly(), items::ItemBalanceDerivation::effectiveSupportsEnhanceOnly(d->row)) << c.id;
+  }
+  // A flagged weapon's shown stat grows with its level, as its dealt damage does.
+  EXPECT_EQ(ItemDisplay::combatStatValueForId(60, nullptr, 3), weapon_upgrade::scaledStat(10, 3, 0));
+  EXPECT_GT(ItemDisplay::combatStatValueForId(60, nullptr, 3), 10);
+  EXPECT_EQ(ItemDisplay::combatStatValueForId(61, nullptr, 3), 10);
 }
 
 TEST_F(ItemsFixture, LooksAreUnusedAndDataRowsGetTheirRealBalance) {

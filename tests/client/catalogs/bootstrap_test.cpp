@@ -2,8 +2,8 @@
 
 #include <boost/json/parse.hpp>
 
-#include "catalog_reset.h"
-#include "fake_assets.h"
+#include "client_catalog_reset.h"
+#include "sim/imports/fake_assets.h"
 #include "imports/catalog_json.h"
 
 using namespace vorthune;
@@ -21,7 +21,7 @@ struct BootstrapFixture : ::testing::Test {
   AssetScope scope;
   int applied = 0;
   void SetUp() override {
-    catalog_test::resetStartupCatalogues();
+    catalog_test::resetClientCatalogues();
     CatalogBootstrap::setApplySpellBalance([this] { ++applied; });
     auto& f = scope.assets->files;
     f[ItemImport::path] = R"({"items":[{"id":10,"name":"Ring","kind":"ring","group":3},
@@ -35,7 +35,7 @@ struct BootstrapFixture : ::testing::Test {
     f[kShops] = R"({"vendors":{"ulf":{"offers":[{"itemId":10,"price":5}],"sellGroups":[{"itemGroup":3,"price":7}]}}})";
     f[kClasses] = R"({"classes":[{"id":"crypt"}]})";
   }
-  void TearDown() override { catalog_test::resetStartupCatalogues(); }
+  void TearDown() override { catalog_test::resetClientCatalogues(); }
   std::vector<std::string> startupAssets() const {
     return {ItemImport::path, ItemImport::armorPath, ItemImport::looksPath, ItemImport::skinOrderPath,
             ItemImport::gearSpritesPath, kSpells, kHolds, kShops, kClasses};

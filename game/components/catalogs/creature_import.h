@@ -1,8 +1,9 @@
 #pragma once
 // The client's creature catalogue ("assets/import/creatures.json"): names,
 // sprite layout and animation, loot and the presented numbers (monsters that
-// are not idle are scaled up). Each row is read by the creature reader of
-// imports/creature_balance.h under its client rule. Images come through `CreatureImageLoader`, so
+// are not idle are scaled up). The simulation's tables are filled from the
+// same document (imports/creature_catalog_load.h); each record is read by the
+// creature reader of imports/creature_balance.h under its client rule. Images come through `CreatureImageLoader`, so
 // the catalogue loads headless; without a loader creatures have no animation.
 #include <boost/json/fwd.hpp>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "imports/async.h"
 #include "imports/catalog_loader.h"
 #include "imports/creature_balance.h"
+#include "imports/creature_catalog_load.h"
 #include "imports/monster_services.h"
 
 namespace vorthune {
@@ -61,8 +63,8 @@ struct CreatureData {
 
 class CreatureImport {
  public:
-  static constexpr const char* path = "assets/import/creatures.json";
-  static constexpr const char* monsterSpellsPath = "assets/import/monster_spells.json";
+  static constexpr const char* path = CreatureCatalogLoad::path;
+  static constexpr const char* monsterSpellsPath = CreatureCatalogLoad::monsterSpellsPath;
   static Async<void> load();  // failures reach every waiter
   static bool isLoaded() { return _guard().loaded(); }
   static const CreatureData* byId(int64_t id);

@@ -1,4 +1,4 @@
-#include "imports/creature_import.h"
+#include "components/catalogs/creature_import.h"
 
 #include <boost/json/value.hpp>
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "imports/asset_source.h"
 #include "imports/catalog_json.h"
 #include "imports/creature_balance.h"
+#include "imports/creature_catalog_load.h"
 
 namespace vorthune {
 
@@ -110,8 +111,7 @@ void CreatureImport::reset() {
   _guard().reset();
   _creatures().clear();
   _byClassName().clear();
-  CreatureBalanceData::byId().clear();
-  MonsterSpellCatalog::clear();
+  CreatureCatalogLoad::reset();
 }
 
 const CreatureData* CreatureImport::byId(int64_t id) {
@@ -140,18 +140,8 @@ Async<void> CreatureImport::_loadFromBundle() {
     AssetSource& src = CatalogAssets::current();
     std::string text = co_await src.loadString(path);
     bj::value doc = catalog::decode(text, path);
-    // A document that is not an object used to end the load quietly; callers
-    // waiting for creatures must hear that there are none.
-    if (!doc.is_object()) throw CatalogFormatError(std::string(path) + " is not a JSON object");
-    CreatureBalanceData::loadFromDecoded(doc);
-    try {
-      std::string spells = co_await src.loadString(monsterSpellsPath);
-      MonsterSpellCatalog::loadFromJsonString(spells);
-    } catch (...) {
-      MonsterSpellCatalog::clear();
-      WorldSimLog::warn(std::string("monster spells not loaded (") + monsterSpellsPath + "): " +
-                        describeCurrentException());
-    }
+    // The simulation's tables come from the same document, read once.
+    co_await CreatureCatalogLoad::ingest(doc, src);
     std::vector<Async<CreatureData>> builds;
     if (const auto* list = catalog::present(doc.get_object(), "creatures")) {
       if (!list->is_array()) throw CatalogFormatError("\"creatures\" must be a list");
@@ -181,6 +171,7 @@ Async<void> CreatureImport::_loadFromBundle() {
       }
     }
     _guard().setLoaded(true);
+    CreatureCatalogLoad::markLoaded();
   } catch (...) {
     WorldSimLog::error(std::string("creature catalogue load failed (") + path + ")", describeCurrentException());
     throw;

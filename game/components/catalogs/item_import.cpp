@@ -1,12 +1,10 @@
-#include "imports/item_import.h"
+#include "components/catalogs/item_import.h"
 
 #include <boost/json/value.hpp>
 
 #include "core/json.h"
 #include "core/world_sim_log.h"
-#include "imports/asset_source.h"
-#include "imports/catalog_json.h"
-#include "imports/content_versions.h"
+#include "imports/item_catalog_load.h"
 #include "imports/item_balance.h"
 #include "sim/items/crafted_item_data.h"
 
@@ -21,20 +19,6 @@ constexpr int64_t kSheetColumns = 24;
 bool inSheetRange(int64_t id) { return id >= kSheetFirst && id <= kSheetLast; }
 
 }  // namespace
-
-std::string_view armorSubclassName(ArmorSubclass s) {
-  switch (s) {
-    case ArmorSubclass::light: return "light";
-    case ArmorSubclass::armor: return "armor";
-    default: return "heavy";
-  }
-}
-
-std::optional<ArmorSubclass> armorSubclassFromName(std::string_view s) {
-  for (ArmorSubclass c : {ArmorSubclass::light, ArmorSubclass::armor, ArmorSubclass::heavy})
-    if (armorSubclassName(c) == s) return c;
-  return std::nullopt;
-}
 
 ItemData ItemData::of(ItemBalanceEntry row) {
   ItemData d;
@@ -77,6 +61,8 @@ std::optional<int64_t> ItemData::resolvedWeaponSheetCol() const {
 }
 bool ItemData::usesWeaponSheet() const { return resolvedWeaponSheetRow() && resolvedWeaponSheetCol(); }
 bool ItemData::supportsEnhanceOnly() const {
+  // The simulation scales the damage of a flagged weapon; the shown stat must agree.
+  if (row.supportsEnhanceOnly) return true;
   return row.kind == ItemKind::weapon && !usesWeaponSheet() && (weaponFamily == WeaponFamily::distance || row.usesAmmo);
 }
 
@@ -111,43 +97,21 @@ InsertionOrderedMap<int64_t, ItemData>& ItemImport::_items() {
 void ItemImport::reset() {
   _guard().reset();
   _items().clear();
-  ItemBalanceData::byId().clear();
-  ItemBalanceData::dropGearVariants();
-  GearSpriteTable::current() = GearSpriteTable{};
-  ForgeSkinOrder::current() = ForgeSkinOrder{};
+  ItemCatalogLoad::reset();
 }
 
 // Every imported row is an entry of the balance table, so both answer from it.
 std::vector<int64_t> ItemImport::idsInGroup(int64_t group) { return ItemBalanceData::idsInGroup(group); }
 int64_t ItemImport::gearVariantIndex(int64_t id) { return ItemBalanceData::gearVariantIndex(id); }
 
+void ItemImport::_rebuildViews() {
+  _items().clear();
+  for (const auto& [id, row] : ItemBalanceData::byId()) _items().set(id, ItemData::of(row));
+}
+
 void ItemImport::ingestJsonString(std::string_view text, bool armor) {
-  ItemBalanceData::dropGearVariants();
-  json::value doc = catalog::decode(text, armor ? armorPath : "item document");
-  if (!doc.is_object() && !doc.is_array()) throw CatalogFormatError("an item document must be an object or a list");
-  bool look = false;
-  const json::array* rows = ItemBalanceData::rowsOf(doc, look);
-  if (doc.is_object() && !look) {
-    if (armor) {
-      LoadedContentVersions::noteArmorItems(doc);
-    } else {
-      LoadedContentVersions::noteItems(doc);
-    }
-  }
-  if (!rows) return;
-  size_t index = 0;
-  for (const auto& row : *rows) {
-    if (!row.is_object()) throw CatalogFormatError("item row " + std::to_string(index) + " is not an object");
-    try {
-      ItemBalanceEntry e = ItemBalanceEntry::fromJson(row.get_object(), look, catalog::RowReader::client);
-      int64_t id = e.id;
-      _items().set(id, ItemData::of(e));
-      ItemBalanceData::byId().set(id, std::move(e));
-    } catch (const CatalogFormatError& err) {
-      throw CatalogFormatError("item row " + std::to_string(index) + ": " + err.what());
-    }
-    ++index;
-  }
+  ItemCatalogLoad::ingestJsonString(text, armor);
+  _rebuildViews();
 }
 
 Async<void> ItemImport::load() {
@@ -155,40 +119,15 @@ Async<void> ItemImport::load() {
 }
 
 Async<void> ItemImport::_loadFromBundle() {
-  const char* reading = path;
-  try {
-    _items().clear();
-    ItemBalanceData::byId().clear();
-    ItemBalanceData::dropGearVariants();
-    AssetSource& src = CatalogAssets::current();
-    std::string items = co_await src.loadString(path);
-    ingestJsonString(items, false);
-    reading = armorPath;
-    std::string armour = co_await src.loadString(armorPath);
-    ingestJsonString(armour, true);
-    reading = looksPath;
-    std::string looks = co_await src.loadString(looksPath);
-    ingestJsonString(looks, false);
-    reading = skinOrderPath;
-    try {
-      std::string order = co_await src.loadString(skinOrderPath);
-      ForgeSkinOrder::current() = ForgeSkinOrder::fromJsonString(order);
-    } catch (...) {
-      ForgeSkinOrder::current() = ForgeSkinOrder{};
-    }
-    reading = gearSpritesPath;
-    try {
-      std::string gear = co_await src.loadString(gearSpritesPath);
-      GearSpriteTable::current() = GearSpriteTable::fromJsonString(gear);
-    } catch (...) {
-      // The table in force stays.
-    }
+  // The simulation loads the table; the client only derives its views.
+  co_await ItemCatalogLoad::load();
+  if (ItemCatalogLoad::isLoaded()) {
+    _rebuildViews();
     _guard().setLoaded(true);
     _guard().setLastError({});
-  } catch (...) {
-    std::string why = std::string(reading) + ": " + describeCurrentException();
-    _guard().setLastError(why);
-    WorldSimLog::error("item catalogue load failed", why);
+  } else {
+    _items().clear();
+    _guard().setLastError(ItemCatalogLoad::lastError());
   }
 }
 

@@ -3,10 +3,10 @@
 #include <boost/json/parse.hpp>
 #include <set>
 
-#include "fake_assets.h"
+#include "sim/imports/fake_assets.h"
 #include "imports/catalog_json.h"
 #include "imports/creature_balance.h"
-#include "imports/creature_import.h"
+#include "components/catalogs/creature_import.h"
 
 using namespace vorthune;
 using vorthune::catalog_test::AssetScope;
