@@ -123,7 +123,7 @@ void CelebrationConfettiShow::paint(engine::gfx::Canvas& canvas) const {
     if (p.isCircle)
       canvas.drawCircle({0, 0}, p.width / 2, _paint);
     else
-      canvas.drawRRect(RRect::fromRectXY(Rect{-p.width / 2, -p.height / 2, p.width / 2, p.height / 2}, 1.2, 1.2),
+      canvas.drawRRect(engine::gfx::RRect::fromRectXY(Rect{-p.width / 2, -p.height / 2, p.width / 2, p.height / 2}, 1.2, 1.2),
                        _paint);
     canvas.restore();
   }
