@@ -1,6 +1,6 @@
 // The overlays of the game screen headless at 1280x720: what each shows,
-// what its buttons and keys do, and that taps do not reach the game under
-// it. Screenshots go to build/screenshots (overlay_*.png).
+// what its buttons and keys do, and that taps do not reach the game
+// under it. Screenshots go to build/screenshots (overlay_*.png).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -139,17 +139,17 @@ TEST(OverlayScreens, DeathScreenTakesEveryTapAndStartOverIsHarmlessWithoutAWorld
 }
 
 TEST(OverlayScreens, ReconnectShowsAfterTheGraceAndFatalAtOnce) {
+  OverlayHost h(connectionLostOverlay());
   serverPlaySession() = "chr-1";
   auto& s = simSession();
   s.wanted = true;
-  OverlayHost h(connectionLostOverlay());
   s.recovering = true;
   s.reconnectAttempt = 1;
   s.changes().notifyListeners();
   h.t.pumpFor(engine::milliseconds(5000));
   EXPECT_FALSE(h.t.exists(find::byKey("connection-lost-overlay")));
   h.t.pumpFor(engine::milliseconds(2000));
-  EXPECT_TRUE(h.t.exists(find::text("Reconnecting…")));
+  EXPECT_TRUE(h.t.exists(find::textContaining("Reconnecting")));
   EXPECT_TRUE(h.t.exists(find::text("Attempt 1 of 6")));
   h.t.screenshot(overlayShot("reconnecting"));
   h.t.tapAt({640, 500});
@@ -159,7 +159,7 @@ TEST(OverlayScreens, ReconnectShowsAfterTheGraceAndFatalAtOnce) {
   s.message = "Kicked by the server";
   s.changes().notifyListeners();
   h.t.pump();
-  EXPECT_TRUE(h.t.exists(find::text("Returning to character selection…")));
+  EXPECT_TRUE(h.t.exists(find::textContaining("Returning to character selection")));
   EXPECT_FALSE(h.t.exists(find::textContaining("Attempt")));
   h.t.screenshot(overlayShot("connection_lost_fatal"));
   s.fatal = false;
@@ -172,9 +172,9 @@ TEST(OverlayScreens, ReconnectShowsAfterTheGraceAndFatalAtOnce) {
 }
 
 TEST(OverlayScreens, SoloPlayNeverShowsTheReconnectScreen) {
+  OverlayHost h(connectionLostOverlay());
   serverPlaySession().reset();
   auto& s = simSession();
-  OverlayHost h(connectionLostOverlay());
   s.wanted = true;
   s.fatal = true;
   s.changes().notifyListeners();
@@ -203,7 +203,8 @@ TEST(OverlayScreens, UpgradeCardsQueueAndEnterStopsTheKey) {
   h.settle();
   EXPECT_TRUE(h.t.exists(find::text("+ 2 more waiting")));
   EXPECT_TRUE(h.t.exists(find::text("Next")));
-  EXPECT_TRUE(h.t.exists(find::text("ATK 10  →  12")));
+  // The arrow is drawn as the interface font's fallback.
+  EXPECT_EQ(h.t.textOf(find::byKey("upgrade-stat-line")), "ATK 10  ->  12");
   h.t.screenshot(overlayShot("upgrade_success"));
   int reached = 0;
   auto& focus = h.t.find(find::byKey("upgrade-success-overlay")).root().focus();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audio/game_sfx.h"
+#include "components/ui/entry/character_cards.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/celebration_confetti.h"
 #include "components/ui/ingame/game_boot_state.h"
@@ -231,22 +232,8 @@ ClassUnlockState& classUnlockState() {
 }
 
 std::string hunterClassDisplayName(HunterClass c) {
-  switch (c) {
-    case HunterClass::none: return "Hunter";
-    case HunterClass::fireMage: return "Fire Mage";
-    case HunterClass::iceMage: return "Ice Mage";
-    case HunterClass::deathMage: return "Death Mage";
-    case HunterClass::natureMage: return "Nature Mage";
-    case HunterClass::energyMage: return "Energy Mage";
-    case HunterClass::archer: return "Archer";
-    case HunterClass::brawler: return "Brawler";
-    case HunterClass::stalker: return "Stalker";
-    case HunterClass::swordsman: return "Swordsman";
-    case HunterClass::axeman: return "Axeman";
-    case HunterClass::necromancer: return "Necromancer";
-    case HunterClass::vampire: return "Vampire";
-  }
-  return "Hunter";
+  // The character cards name the classes; the card uses the same names.
+  return hunterClassLabel(std::string(hunter_class::id(c)));
 }
 
 // ---------------------------------------------------------------- rebirth reward
@@ -582,7 +569,7 @@ V dungeonCompletionOverlay() {
         rows.push_back(keyed("dungeon-claim", button(bo)));
         auto card = constrainedBox(Constraints{l.dialogWidth, l.dialogWidth, 0, std::max(0.0, screen.height - 48)},
                                    overlayCard(rows, "dungeon-complete-card"));
-        layers.push_back(positionedFill(overlayScrim(celebrationConfettiLayer(center(scrollView(card))), 0.54)));
+        layers.push_back(positionedFill(overlayScrim(celebrationConfettiLayer(center(scrollView(center(card)))), 0.54)));
       }
       return keyed("dungeon-complete-overlay", stack(layers, {Alignment::topLeft(), StackFit::expand}));
     });

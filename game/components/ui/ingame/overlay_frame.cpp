@@ -13,8 +13,10 @@ namespace vorthune {
 using namespace engine::ui;
 
 V overlayScrim(V child, double dim) {
-  return absorbPointer(stack({positionedFill(coloredBox(Color(0xFF000000).withOpacity(dim))), positionedFill(std::move(child))},
-                             {Alignment::topLeft(), StackFit::expand}));
+  // The backdrop takes what the card above it leaves, so nothing reaches the game.
+  return stack({positionedFill(absorbPointer(coloredBox(Color(0xFF000000).withOpacity(dim)))),
+                positionedFill(std::move(child))},
+               {Alignment::topLeft(), StackFit::expand});
 }
 
 V overlayPopupScroll(V child, double maxWidthPx, double margin, double vertical) {
