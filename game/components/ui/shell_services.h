@@ -81,6 +81,12 @@ class SimSession {
   bool fatal = false;
   std::optional<int64_t> lastPingMs;
   std::optional<std::string> message;
+  // The recovery: a connect is in force, a reconnect runs (attempt n of the
+  // limit), as the session's own reconnect loop reports them.
+  static constexpr int64_t kReconnectAttemptLimit = 6;
+  bool wanted = false;
+  bool recovering = false;
+  int64_t reconnectAttempt = 0;
   // Called for every non-fatal "sim_error" message, after it was stored and
   // before the session notifies.
   std::function<void(const std::string&)> nonFatalHandler;

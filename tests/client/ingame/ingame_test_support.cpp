@@ -1,5 +1,7 @@
 #include "ingame_test_support.h"
 
+#include "components/ui/ingame/ingame_overlays.h"
+
 namespace ingametest {
 
 using namespace vorthune;
@@ -34,8 +36,9 @@ void resetInGameStates() {
   playerTradeState().setWindowOpen(false);
   playerTradeState().cancelIntentsSent = 0;
   skillTreeState().takeOpenRequest();
-  dollTutorialState().takeOpenRequest();
-  dollTutorialState().finishCalls = 0;
+  dollTutorialState().resetForTest();
+  dollTutorialState().submitDone = nullptr;
+  resetOverlayStates();
   worldMapOverlayState().shownFloor.reset();
   offerAltairOverlayState().openAltar.reset();
   offerAltairOverlayState().submitting = false;

@@ -77,6 +77,7 @@ Character::~Character() { *_self = nullptr; }
 
 void Character::update(double dt) {
   if (protectionSeconds > 0) protectionSeconds = std::max(0.0, protectionSeconds - dt);
+  passiveCooldowns.tick(dt);
   if (_clickRoute) _clickRoute->tick(dt);
   clearTargetIfLost();
   Creature::update(dt);

@@ -20,6 +20,7 @@
 #include "components/game/items/client_bag.h"
 #include "components/game/move_rejection_filter.h"
 #include "components/ui/controls/loot_filter_hold_handler.h"
+#include "components/ui/ingame/status_chips.h"
 #include "components/game/player/character_ports.h"
 #include "components/game/player/target_cycle.h"
 #include "components/game/player/vitals_hold.h"
@@ -264,6 +265,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   }
   SkillPointMap skillPoints;
   StoryFlags storyFlags;
+  // The unique passives' running cooldowns as the simulation reported them.
+  PassiveCooldownTracker passiveCooldowns;
   // The quest log as the simulation's quest events leave it.
   InsertionOrderedMap<std::string, QuestProgressEntry> questLog;
 

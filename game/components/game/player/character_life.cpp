@@ -8,6 +8,7 @@
 #include "imports/item_balance.h"
 #include "sim/items/bag_rules.h"
 #include "components/game/player/character.h"
+#include "components/ui/ingame/death_overlay.h"
 
 namespace vorthune {
 
@@ -25,6 +26,7 @@ void Character::beginDeath(Creature* /*killer*/) {
   const int64_t floor = _deathFloorId.value_or(0);
   if (showsDeadBodyOn(floor)) spawnBloodStain();
   setPriority(-10);
+  playerDeath().markDead();
   if (onDeath) onDeath();
 }
 
@@ -155,6 +157,7 @@ void Character::respawnAt(int64_t x, int64_t y) {
   hitPoints = maxHitPoints;
   mana = maxMana;
   _returnToLife(x, y);
+  playerDeath().clear();
 }
 
 void Character::reviveFromAuthority(int64_t hp, int64_t manaNow, int64_t maxHp, int64_t maxManaNow, int64_t tileX,
@@ -169,6 +172,8 @@ void Character::reviveFromAuthority(int64_t hp, int64_t manaNow, int64_t maxHp, 
   if (maxManaNow > 0) maxMana = maxManaNow;
   mana = std::clamp<int64_t>(manaNow, 0, maxMana);
   _returnToLife(tileX, tileY);
+  playerDeath().clear();
+  LowLevelDeathNotice::showOnRespawn(rebirths);
 }
 
 // ---- money --------------------------------------------------------------------------------

@@ -22,14 +22,25 @@
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/world/offscreen_threats.h"
+#include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/celebration_cards.h"
+#include "components/ui/ingame/death_overlay.h"
+#include "components/ui/ingame/hud_info_popup.h"
+#include "components/ui/ingame/status_chips.h"
+#include "components/ui/shell_services.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"
 #include "components/catalogs/creature_import.h"
 #include "components/catalogs/dungeon_floors.h"
+#include "imports/dungeon_class_import.h"
+#include "components/catalogs/item_import.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/executor.h"
 #include "sim/cached_floor_map.h"
+#include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_items.h"
+#include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_quest.h"
 #include "sim/protocol/intents.h"
 #include "sim/tile_collision.h"
 #include "sim/walk_speed.h"
@@ -55,6 +66,33 @@ CachedFloorMapPtr soloWorldCachedMap(const DungeonFloor& floor) {
   auto& cache = GameMap::assetCache();
   auto it = cache.find(floor.map);
   return it == cache.end() ? nullptr : it->second;
+}
+
+// What the HUD chips read of the hero at one build.
+HudStatusReadout soloWorldHeroStatus(const Character& hero) {
+  HudStatusReadout r;
+  r.magicShieldActive = hero.magicShieldActive;
+  r.denyDeathActive = hero.denyDeathActive;
+  r.denyDeathImmunitySeconds = hero.denyDeathImmunitySeconds;
+  r.fightStatusSeconds = hero.fightStatusRemainingSeconds;
+  r.stunProtectionSeconds = hero.stunProtectionRemainingSeconds;
+  r.stunSeconds = hero.stunSeconds();
+  r.slowSeconds = hero.slowSeconds();
+  r.snareSeconds = hero.snareSeconds();
+  r.stalkActive = hero.stalkActive;
+  if (auto* ammo = hero.equipment.ammo()) r.ammoCount = ammo->count();
+  for (int64_t slot : {4, 5}) {
+    auto ring = hero.equipment.at(slot);
+    if (!ring) continue;
+    const ItemData* def = ItemImport::byId(ring->classId);
+    r.rings.push_back({std::nullopt, def ? double(def->row.wearDurationSeconds) : 0, ring->wearRemainingSeconds});
+  }
+  r.passiveCooldowns = hero.passiveCooldowns.active();
+  if (auto logout = gamePorts().localCharacter ? gamePorts().localCharacter() : std::nullopt) {
+    r.combatStatusSeconds = logout->blockSecondsLeft;
+    r.combatStatusTargeted = logout->monsterTargetingNow;
+  }
+  return r;
 }
 
 }  // namespace
@@ -100,6 +138,47 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (_w._spells) Spells::resetAllCooldowns(_w._spells->ui);
   }
   void noteOffscreenThreat(int64_t entityId, double x, double y) override { offscreenThreats().note(entityId, x, y); }
+  // The HUD's and the cards' states.
+  std::optional<std::string> applyToState(const SimEvent& ev) override {
+    if (ev.kind() == UniquePassiveCooldownEvent::kKind && _w._hero) {
+      const auto& e = static_cast<const UniquePassiveCooldownEvent&>(ev);
+      _w._hero->passiveCooldowns.apply(e.passive, e.remainingSeconds, e.totalSeconds);
+    }
+    return std::nullopt;
+  }
+  bool arenaTimerShown() const override { return arenaTimerState().remainingSeconds.has_value(); }
+  void setArenaTimerSeconds(std::optional<double> s) override {
+    if (s)
+      arenaTimerState().remainingSeconds ? arenaTimerState().timer(*s) : arenaTimerState().start(*s);
+    else
+      arenaTimerState().clear();
+  }
+  void arenaCooldownCleared() override { arenaOverlayStateManager().cooldownCleared(); }
+  void arenaStartRejected(const std::string& reason, std::optional<double> cooldown) override {
+    arenaOverlayStateManager().startRejected(reason, cooldown);
+  }
+  void showArenaVictory(int64_t xp, int64_t gold, int64_t gem) override { arenaVictoryState().show({xp, gold, gem}); }
+  void setDungeonTimer(std::optional<double> s) override { dungeonTimerState().show(s.value_or(0)); }
+  void queueRebirthReward(int64_t amount) override { rebirthRewardState().grant("rebirth", amount); }
+  void showClassUnlock(const std::string& id) override {
+    if (auto c = hunter_class::fromId(id)) classUnlockState().show(*c);
+  }
+  void showUpgradeSuccess(const SimEvent& ev) override {
+    if (ev.kind() != ItemEnhancedEvent::kKind) return;
+    const auto& e = static_cast<const ItemEnhancedEvent&>(ev);
+    const items::CraftedItemData* crafted = nullptr;
+    if (_w._hero && e.itemInstanceId) {
+      auto match = [&](const ItemPtr& it) { return it && it->instanceId == e.itemInstanceId && it->craft(); };
+      for (const auto& it : _w._hero->inventory.items)
+        if (match(it)) crafted = &*it->craft();
+      for (const auto& it : _w._hero->equipment.slots)
+        if (match(it)) crafted = &*it->craft();
+    }
+    upgradeSuccessState().showFromEvent(e, crafted);
+  }
+  void showInfoPopup(const std::string& text, double seconds) override {
+    hudInfoPopupState().show(text, engine::milliseconds(int64_t(std::max(0.0, seconds) * 1000)));
+  }
 
  private:
   SoloWorld& _w;
@@ -157,6 +236,9 @@ SoloWorld::~SoloWorld() {
   }
   // An armed launch belongs to this world's hero.
   Spells::_resetLaunchMode();
+  hudStatusReader() = nullptr;
+  deathOverlayRespawn() = nullptr;
+  arenaStartMatchSubmit() = nullptr;
   if (_worldManager) {
     _worldManager->intentSubmitter = nullptr;
     _worldManager->publishSimMoveStart = nullptr;
@@ -174,6 +256,7 @@ void SoloWorld::logLine(const std::string& line) {
 
 engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
   _world = &world;
+  playerDeath().clear();
   auto alive = _alive;
   // Catalogues, then sprites, then the tiles.
   if (_options.sources.loadFloors) co_await _options.sources.loadFloors();
@@ -316,6 +399,14 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   };
   p.nowMicros = [this] { return nowMicros(); };
   p.hooks.teleportStoneWarp = p.changeFloor;
+  p.hooks.dungeonRewardGranted = [](const SimEvent& ev) {
+    if (ev.kind() != DungeonRewardGrantedEvent::kKind) return;
+    const auto& e = static_cast<const DungeonRewardGrantedEvent&>(ev);
+    const DungeonClassDef* def = DungeonClasses::byId(e.classId);
+    DungeonCompletionReward r{def ? def->name : e.classId, e.gainedExperience, e.itemClassIds};
+    // One turn later, as the world shows it.
+    engine::Executor::current().post([r] { showDungeonCompletionReward(r); });
+  };
   p.hooks.batPetFetch = [this](const SimEvent& e) {
     if (e.kind() != BatPetFetchEvent::kKind) return;
     const auto& fetch = static_cast<const BatPetFetchEvent&>(e);
@@ -376,6 +467,25 @@ void SoloWorld::wireHero() {
   _hero->visibleWorld = [camera]() -> std::optional<engine::gfx::Rect> {
     if (!camera) return std::nullopt;
     return camera->visibleWorldRect();
+  };
+  // The HUD chips read the hero; the death screen's "Start over" asks the simulation.
+  hudStatusReader() = [this] {
+    if (!_hero) throw std::logic_error("EquipmentStateManager.character used before world init");
+    return soloWorldHeroStatus(*_hero);
+  };
+  _hero->onRespawnRequest = [this] {
+    auto i = std::make_shared<RespawnIntent>();
+    i->actorId = "local";
+    submit(i);
+  };
+  deathOverlayRespawn() = [this] {
+    if (_hero) _hero->respawn();
+  };
+  arenaStartMatchSubmit() = [this] {
+    auto i = std::make_shared<StartArenaMatchIntent>();
+    i->actorId = "local";
+    submit(i);
+    return true;
   };
   _hero->onFloorStep = [this](int64_t x, int64_t y) {
     if (!_fixtures) return;

@@ -92,7 +92,7 @@ bool OpenRequestState::takeOpenRequest() { return std::exchange(_requested, fals
     static auto* s = new Type();        \
     return *s;                          \
   }
-VORTHUNE_LAZY_STATE(OverlayOpenState, arenaOverlayStateManager)
+VORTHUNE_LAZY_STATE(ArenaOverlayStateManager, arenaOverlayStateManager)
 VORTHUNE_LAZY_STATE(ChronicleOverlayState, chronicleOverlayStateManager)
 VORTHUNE_LAZY_STATE(OverlayOpenState, dialogueOverlayStateManager)
 VORTHUNE_LAZY_STATE(OverlayOpenState, exchangeOverlayState)
@@ -108,7 +108,7 @@ VORTHUNE_LAZY_STATE(OverlayOpenState, stashOverlayState)
 VORTHUNE_LAZY_STATE(NightReignState, nightReignState)
 VORTHUNE_LAZY_STATE(PlayerTradeState, playerTradeState)
 VORTHUNE_LAZY_STATE(OpenRequestState, skillTreeState)
-VORTHUNE_LAZY_STATE(OpenRequestState, dollTutorialState)
+VORTHUNE_LAZY_STATE(DollTutorialState, dollTutorialState)
 VORTHUNE_LAZY_STATE(WorldMapOverlayState, worldMapOverlayState)
 VORTHUNE_LAZY_STATE(AltarOverlayState, offerAltairOverlayState)
 VORTHUNE_LAZY_STATE(AltarOverlayState, summonAltairOverlayState)
@@ -137,6 +137,12 @@ void AltarOverlayState::close() {
 void SpellUnlockState::add(int64_t spellId) {
   if (std::find(pending.begin(), pending.end(), spellId) != pending.end()) return;
   pending.push_back(spellId);
+  notifyListeners();
+}
+
+void SpellUnlockState::dismiss() {
+  if (pending.empty()) return;
+  pending.erase(pending.begin());
   notifyListeners();
 }
 

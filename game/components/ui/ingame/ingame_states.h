@@ -14,6 +14,7 @@
 #include "platform/ui/editable_text.h"
 #include "platform/ui/element.h"
 #include "platform/ui/focus.h"
+#include "platform/ui/layer_link.h"
 #include "utils/change_notifier.h"
 
 namespace vorthune {
@@ -115,7 +116,47 @@ class ChronicleOverlayState : public OverlayOpenState {
   void openWithoutArc() { open(); }
 };
 
-OverlayOpenState& arenaOverlayStateManager();
+// The Arena Master's panel: open flag, the last refusal and the cooldown.
+class ArenaOverlayStateManager : public OverlayOpenState {
+ public:
+  std::optional<std::string> rejectReason;
+  // Settable without a notification.
+  double cooldownRemainingSeconds = 0;
+  // Opens the panel with a fresh cooldown (a negative one is 0) and no reason.
+  void openWithCooldown(double seconds);
+  void openArena() { openWithCooldown(0); }
+  // The simulation refused a start; the cooldown is kept unless one is given.
+  void startRejected(const std::string& reason, std::optional<double> cooldownSeconds);
+  void cooldownCleared();
+};
+
+enum class DollTutorialPhase;
+
+// The training-doll step of a new character: the character panel opens
+// once with its offense card spotlit; closing it ends the step.
+class DollTutorialState : public OpenRequestState {
+ public:
+  // Pairs the proficiency bar (target) with the spotlight's arrow.
+  engine::ui::LayerLink link;
+  bool active() const { return _active; }
+  // `character` names the character object; only its identity is used.
+  void sync(const void* character, DollTutorialPhase phase);
+  // Ends a running step: the done request goes out and the step stays
+  // finished for this character object. Nothing while no step runs.
+  void finish();
+  const void* shownFor() const { return _shownFor; }
+  const void* finishedFor() const { return _finishedFor; }
+  // Sends the done request; its failures are dropped.
+  std::function<void()> submitDone;
+  void resetForTest();
+
+ private:
+  bool _active = false;
+  const void* _shownFor = nullptr;
+  const void* _finishedFor = nullptr;
+};
+
+ArenaOverlayStateManager& arenaOverlayStateManager();
 ChronicleOverlayState& chronicleOverlayStateManager();
 OverlayOpenState& dialogueOverlayStateManager();
 OverlayOpenState& exchangeOverlayState();
@@ -131,7 +172,7 @@ OverlayOpenState& stashOverlayState();
 NightReignState& nightReignState();
 PlayerTradeState& playerTradeState();
 OpenRequestState& skillTreeState();
-OpenRequestState& dollTutorialState();
+DollTutorialState& dollTutorialState();
 
 // ---------------------------------------------------------------- world cards
 
@@ -157,6 +198,8 @@ class SpellUnlockState : public ChangeNotifier {
  public:
   std::vector<int64_t> pending;
   void add(int64_t spellId);
+  // The oldest notice goes; silent when there is none.
+  void dismiss();
   void clear();
 };
 SpellUnlockState& spellUnlockState();

@@ -7,6 +7,7 @@
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/leave_game_scope.h"
 #include "components/ui/ingame/top_overlay.h"
@@ -135,6 +136,10 @@ class GameViewState : public ViewState<GameView> {
                             positioned({w.left + 8, indicatorTop, NAN, NAN, NAN, NAN}, expPerHourIndicator()),
                             positionedFill(gameBannerOverlay()),
                             positionedFill(gameBootOverlay())};
+      // The chips, countdowns and full-screen cards, and the connection-lost screen on top.
+      auto more = gameScreenOverlayLayers(layout);
+      layers.insert(layers.end() - 2, more.belowBanner.begin(), more.belowBanner.end());
+      layers.insert(layers.end(), more.top.begin(), more.top.end());
       return make<ValueScope<GameScreenLayout>>(layout, stack(layers, {Alignment::topLeft(), StackFit::expand}));
     });
   }

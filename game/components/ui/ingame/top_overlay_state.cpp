@@ -160,7 +160,7 @@ void TopOverlayStateManager::openShop(ShopVendor vendor) {
 void TopOverlayStateManager::close(GamePanel p) {
   setFlag(p, false);
   switch (p) {
-    case GamePanel::character: ++dollTutorialState().finishCalls; break;
+    case GamePanel::character: dollTutorialState().finish(); break;
     case GamePanel::shop:
       _pane = ShopPane::buy;
       shopOverlayStateManager().clearOpenQuietly();

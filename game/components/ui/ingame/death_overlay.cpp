@@ -1,0 +1,67 @@
+#include "components/ui/ingame/death_overlay.h"
+
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/overlay_frame.h"
+#include "components/ui/shell_services.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/notifier.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+void PlayerDeathState::markDead() {
+  _dead = true;
+  notifyListeners();
+}
+
+void PlayerDeathState::clear() {
+  if (!_dead) return;
+  _dead = false;
+  notifyListeners();
+}
+
+PlayerDeathState& playerDeath() {
+  static auto* s = new PlayerDeathState();
+  return *s;
+}
+
+std::optional<std::string> LowLevelDeathNotice::forRebirths(int64_t rebirths) {
+  if (rebirths <= 0) return std::string(kText);
+  return std::nullopt;
+}
+
+void LowLevelDeathNotice::showOnRespawn(int64_t rebirths) {
+  if (auto t = forRebirths(rebirths)) gameBannerState().show(*t, engine::milliseconds(7000));
+}
+
+std::function<void()>& deathOverlayRespawn() {
+  static std::function<void()> f;
+  return f;
+}
+
+namespace {
+
+void deathOverlayStartOver() {
+  auto& respawn = deathOverlayRespawn();
+  if (!respawn) return;
+  try {
+    respawn();
+  } catch (...) {
+    // A respawn that cannot run now leaves the screen up; the player may try again.
+  }
+}
+
+}  // namespace
+
+V deathOverlay() {
+  return listenableBuilder(&playerDeath(), [](BuildContext&) -> V {
+    if (!playerDeath().dead()) return emptyBox();
+    auto body = column({overlayText("You are dead.", 36, 700), sizedBox(0, 28),
+                        overlayButton("Start over", deathOverlayStartOver, "death-start-over", 18)},
+                       {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min});
+    return keyed("death-overlay", overlayScrim(overlayPopupScroll(body, 420)));
+  });
+}
+
+}  // namespace vorthune

@@ -1,0 +1,25 @@
+#pragma once
+// The second set of the game screen's layers in one place: the status chip
+// row and the countdowns of the HUD, the info popup, and the full-screen
+// cards (death, celebrations, rewards, arena victory, connection lost), in
+// their stacking order.
+#include <vector>
+
+#include "components/ui/ingame/game_screen_layout.h"
+#include "platform/ui/element.h"
+
+namespace vorthune {
+
+struct GameScreenOverlayLayers {
+  // Over the HUD, under the banner: chips, countdowns, popup, death screen
+  // and the cards.
+  std::vector<engine::ui::V> belowBanner;
+  // Over the boot screen: the connection-lost screen.
+  std::vector<engine::ui::V> top;
+};
+GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout& layout);
+
+// Every state these layers follow back to its start (a new game, a test).
+void resetOverlayStates();
+
+}  // namespace vorthune

@@ -1,0 +1,62 @@
+#include "components/ui/ingame/overlay_frame.h"
+
+#include "audio/game_sfx.h"
+#include "components/ui/game_ui_text.h"
+#include "l10n/l10n.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/scroll.h"
+#include "platform/ui/text.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+V overlayScrim(V child, double dim) {
+  // The backdrop takes what the card above it leaves, so nothing reaches the game.
+  return stack({positionedFill(absorbPointer(coloredBox(Color(0xFF000000).withOpacity(dim)))),
+                positionedFill(std::move(child))},
+               {Alignment::topLeft(), StackFit::expand});
+}
+
+V overlayPopupScroll(V child, double maxWidthPx, double margin, double vertical) {
+  ScrollOptions o;
+  o.padding = EdgeInsets::symmetric(margin, vertical);
+  return center(scrollView(center(maxWidth(maxWidthPx, std::move(child))), nullptr, o));
+}
+
+V overlayCard(std::vector<V> rows, const std::string& key) {
+  BoxDecoration d;
+  d.gradient = Gradient::linear(Alignment::topCenter(), Alignment::bottomCenter(),
+                                {Color(0xFF2A2019), Color(0xFF15100C)});
+  d.border = {kOverlayGold, 2};
+  d.borderRadius = 14;
+  d.shadows = {BoxShadow{Color(0x66D4A84B), {0, 0}, 24, 1}};
+  ContainerOptions o;
+  o.decoration = d;
+  o.padding = EdgeInsets::symmetric(24, 22);
+  auto card = container(o, column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+  return key.empty() ? card : keyed(key, card);
+}
+
+V overlayText(const std::string& t, double size, int weight, Color colour, bool localize) {
+  TextStyle s;
+  s.fontSize = size;
+  s.fontWeight = weight;
+  s.color = colour;
+  auto v = make<GameUiText>(t, localize, s);
+  v->textAlign = TextAlign::center;
+  return v;
+}
+
+V overlayButton(const std::string& label, std::function<void()> action, const std::string& key, double fontSize) {
+  ButtonOptions o;
+  o.kind = ButtonKind::outlined;
+  o.label = L10n::render(label);
+  o.color = kOverlayGold;
+  o.textStyle.fontSize = fontSize;
+  o.onPressed = GameSfx::withClick(std::move(action));
+  return keyed(key, button(o));
+}
+
+}  // namespace vorthune

@@ -1,0 +1,433 @@
+#include "components/ui/ingame/status_chips.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "components/ui/controls/controls_views.h"
+#include "components/ui/game_ui_text.h"
+#include "l10n/l10n.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/text.h"
+#include "sim/combat/combat_timers.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+// ---------------------------------------------------------------- passive cooldowns
+
+namespace {
+
+std::string statusChipsClock(double seconds) {
+  const int64_t s = int64_t(std::ceil(seconds));
+  if (s < 60) return std::to_string(s) + "s";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld:%02lld", (long long)(s / 60), (long long)(s % 60));
+  return buf;
+}
+
+}  // namespace
+
+std::string PassiveCooldownStatus::clock() const { return statusChipsClock(remainingSeconds); }
+
+void PassiveCooldownTracker::apply(const std::string& passive, double remaining, double total) {
+  auto p = unique_passive_cooldown::tryParse(passive);
+  if (!p) return;
+  if (std::isfinite(remaining) && remaining > 0) {
+    const double t = std::isfinite(total) ? std::max(total, remaining) : remaining;
+    _running[*p] = PassiveCooldownStatus{*p, remaining, t};
+  } else {
+    _running.erase(*p);
+  }
+}
+
+void PassiveCooldownTracker::tick(double dt) {
+  if (!(dt > 0) || _running.empty()) return;
+  for (auto it = _running.begin(); it != _running.end();) {
+    it->second.remainingSeconds -= dt;
+    if (it->second.remainingSeconds <= 0)
+      it = _running.erase(it);
+    else
+      ++it;
+  }
+}
+
+std::vector<PassiveCooldownStatus> PassiveCooldownTracker::active() const {
+  // The map is keyed by the enumeration, so it iterates in declaration order.
+  std::vector<PassiveCooldownStatus> out;
+  out.reserve(_running.size());
+  for (const auto& [p, s] : _running) out.push_back(s);
+  return out;
+}
+
+// ---------------------------------------------------------------- the reading
+
+std::function<HudStatusReadout()>& hudStatusReader() {
+  static std::function<HudStatusReadout()> reader;
+  return reader;
+}
+
+std::optional<HudStatusReadout> readHudStatus() {
+  auto& reader = hudStatusReader();
+  if (!reader) return std::nullopt;
+  try {
+    return reader();
+  } catch (...) {
+    // Before the world exists the character cannot be read: show nothing.
+    return std::nullopt;
+  }
+}
+
+std::function<ActiveBuffPresentation(int64_t)>& activeBuffPresenter() {
+  static std::function<ActiveBuffPresentation(int64_t)> p;
+  return p;
+}
+
+// ---------------------------------------------------------------- the rules
+
+std::vector<ActiveBuffHudEntry> activeBuffHudEntries(bool denyDeathActive, bool magicShieldActive,
+                                                     double immunitySeconds) {
+  std::vector<ActiveBuffHudEntry> out;
+  if (magicShieldActive) out.push_back({ActiveBuffHudKind::magicShield, std::nullopt});
+  if (denyDeathActive)
+    out.push_back({ActiveBuffHudKind::denyDeath, std::nullopt});
+  else if (immunitySeconds > 0)
+    out.push_back({ActiveBuffHudKind::denyDeath, immunitySeconds});
+  return out;
+}
+
+std::string hudSecondsLabel(double seconds) { return std::to_string(int64_t(std::ceil(seconds))) + "s"; }
+
+std::string activeBuffTooltip(const std::string& name, std::optional<double> seconds) {
+  if (!seconds) return name;
+  return name + " (" + std::to_string(int64_t(std::ceil(*seconds))) + "s)";
+}
+
+std::string formatRingWear(int64_t seconds) {
+  if (seconds < 60) return std::to_string(seconds) + "s";
+  return std::to_string(seconds / 60) + "m";
+}
+
+AmmoHudRow ammoHudRow(const HudStatusReadout& r) {
+  AmmoHudRow row;
+  row.ammoChip = r.ammoCount > 0;
+  row.ammoCount = r.ammoCount;
+  for (size_t i = 0; i < r.rings.size(); ++i) {
+    const auto& ring = r.rings[i];
+    if (!(ring.wearDurationSeconds > 0)) continue;
+    double remaining = ring.wearRemainingSeconds ? std::ceil(*ring.wearRemainingSeconds) : ring.wearDurationSeconds;
+    if (!(remaining > 0)) continue;
+    row.ringLabels.push_back(formatRingWear(int64_t(remaining)));
+    row.ringIndex.push_back(i);
+  }
+  return row;
+}
+
+double combatStatusChipProgress(double seconds, bool targeted) {
+  return targeted ? 1.0 : CombatStatusAuthority::cooldownProgress(seconds);
+}
+
+std::string combatStatusTooltip(double seconds, bool targeted) {
+  return "Combat status — " + CombatStatusAuthority::logoutRejectedMessage(targeted, seconds);
+}
+
+std::string fightStatusClock(double seconds) { return statusChipsClock(seconds); }
+
+std::string fightStatusTooltip(double seconds) {
+  return "Fight status — cannot warp, change zones, or log out (" + fightStatusClock(seconds) + ")";
+}
+
+std::string stalkFocusHudLabel(double bonus, bool stalking, double linger) {
+  std::string out = "+" + std::to_string(int64_t(std::round(bonus * 100))) + "%";
+  if (!stalking && linger > 0) out += " " + hudSecondsLabel(linger);
+  return out;
+}
+
+namespace {
+
+struct StatusChipsRiteLook {
+  const char* rite;
+  const char* glyph;
+  uint32_t rgb;
+};
+constexpr StatusChipsRiteLook kStatusChipsRites[] = {
+    {"tempering", "hammer", 0xFFAB91}, {"block", "shield", 0xB0BEC5},     {"vengeance", "redo", 0xEF9A9A},
+    {"voidMark", "target", 0xB39DDB},  {"kindle", "flame", 0xFFB74D},     {"frostbite", "sparkle", 0x81D4FA},
+    {"shockwave", "water", 0xBCAAA4},  {"thunderclap", "cloud", 0xFFF176}, {"ward", "moon", 0x80CBC4},
+    {"drought", "water", 0xE6B980},    {"wither", "heart", 0xCE93D8},
+};
+
+const char* statusChipsPassiveGlyph(UniquePassiveCooldown p) {
+  switch (p) {
+    case UniquePassiveCooldown::rebirth: return "flame";
+    case UniquePassiveCooldown::lastStand: return "medical";
+    case UniquePassiveCooldown::staticCharge: return "bolt";
+    case UniquePassiveCooldown::spellMirror: return "sync";
+    case UniquePassiveCooldown::bulwark: return "shield";
+    case UniquePassiveCooldown::manaRebound: return "water";
+  }
+  return "timer";
+}
+
+std::string statusChipsCeil(double s) { return std::to_string(int64_t(std::ceil(s))); }
+
+}  // namespace
+
+std::vector<HudEffectChip> crowdControlChips(const HudStatusReadout& r) {
+  std::vector<HudEffectChip> out;
+  auto timed = [&](double s, const char* glyph, uint32_t rgb, const char* id) {
+    if (s > 0) out.push_back({glyph, rgb, hudSecondsLabel(s), std::nullopt, id});
+  };
+  timed(r.stunProtectionSeconds, "shield", 0x80DEEA, "stunProtection");
+  // A freeze runs on the stun timer, so it shows the same bolt.
+  timed(r.stunSeconds, "bolt", 0xFFD54F, "stun");
+  timed(r.slowSeconds, "hourglass", 0x81D4FA, "slow");
+  timed(r.snareSeconds, "link", 0xA5D6A7, "snare");
+  timed(r.shadowStepBoostSeconds, "lightning", 0xFFB74D, "shadowStep");
+  timed(r.nightDashSeconds, "visibility", 0xCE93D8, "nightDash");
+  if (r.stalkActive) out.push_back({"person", 0x80CBC4, "∞", std::nullopt, "stalk"});
+  if (r.stalkFocusBonus > 0)
+    out.push_back({"upgrade", 0xFF8A65,
+                   stalkFocusHudLabel(r.stalkFocusBonus, r.stalkActive, r.stalkFocusLingerSeconds), std::nullopt,
+                   "stalkFocus"});
+  if (r.momentumStacks >= 1 && r.momentumSeconds > 0) {
+    const std::string pct = std::to_string(int64_t(std::round(r.momentumPercent)));
+    out.push_back({"route", 0xFFD180, momentumHudLabel(r.momentumStacks, r.momentumPercent),
+                   "Momentum: " + std::to_string(r.momentumStacks) + "/10 stacks, +" + pct +
+                       "% damage on the same target (" + statusChipsCeil(r.momentumSeconds) + "s)",
+                   "momentum"});
+  }
+  if (r.finalTrapActive) {
+    const std::string charges = std::to_string(r.finalTrapCharges) + "/20";
+    out.push_back({"target", 0xB0BEC5, charges,
+                   "Final Trap: " + charges + " charges on your most charged target (" +
+                       statusChipsCeil(r.finalTrapSeconds) + "s)",
+                   "finalTrap"});
+  }
+  for (const auto& rite : r.rites) {
+    const char* glyph = "star";
+    uint32_t rgb = 0xFFFFFF;
+    for (const auto& look : kStatusChipsRites)
+      if (rite.rite == look.rite) {
+        glyph = look.glyph;
+        rgb = look.rgb;
+      }
+    out.push_back({glyph, rgb, rite.chip, rite.tooltip, "rite:" + rite.rite});
+  }
+  for (const auto& p : r.passiveCooldowns) {
+    const std::string clock = p.clock();
+    out.push_back({statusChipsPassiveGlyph(p.passive), 0x9E9E9E, clock,
+                   std::string(unique_passive_cooldown::label(p.passive)) + " on cooldown: " +
+                       std::string(unique_passive_cooldown::hint(p.passive)) + " again in " + clock,
+                   "passive:" + std::string(unique_passive_cooldown::key(p.passive))});
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- the elements
+
+namespace {
+
+constexpr Color kStatusChipsLight{0xFFF2E6D0};
+
+TextStyle statusChipsStyle(double size, int weight, Color c) {
+  TextStyle s;
+  s.fontSize = size;
+  s.fontWeight = weight;
+  s.color = c;
+  return s;
+}
+
+BoxDecoration statusChipsBox(Color border, double fillOpacity) {
+  BoxDecoration d;
+  d.color = Color(0xFF342A22).withOpacity(fillOpacity);
+  d.border = {border, 1};
+  d.borderRadius = 4;
+  d.shadows = {BoxShadow{Color(0x87000000), {0, 1}, 4, 0}};
+  return d;
+}
+
+// Rebuilds its builder on a timer, and whenever one of the listenables says.
+class StatusChipsTimed : public StatefulView {
+ public:
+  StatusChipsTimed(int ms, std::function<V()> b, std::vector<Listenable*> also = {})
+      : intervalMs(ms), builder(std::move(b)), alsoOn(std::move(also)) {}
+  int intervalMs;
+  std::function<V()> builder;
+  std::vector<Listenable*> alsoOn;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class StatusChipsTimedState : public ViewState<StatusChipsTimed> {
+ public:
+  void initState() override {
+    _timer = engine::Executor::current().addPeriodicTimer(engine::milliseconds(view().intervalMs), [this] {
+      if (mounted()) setState();
+    });
+    for (auto* l : view().alsoOn) _subs.emplace_back(l, [this] {
+        if (mounted()) setState();
+      });
+  }
+  void dispose() override {
+    _timer.cancel();
+    _subs.clear();
+  }
+  V build(BuildContext&) override { return view().builder(); }
+
+ private:
+  engine::Timer _timer;
+  std::vector<Subscription> _subs;
+};
+
+std::unique_ptr<ViewStateBase> StatusChipsTimed::createState() const {
+  return std::make_unique<StatusChipsTimedState>();
+}
+
+V statusChipsGroup(std::vector<V> chips, double spacing, bool trailingGap) {
+  std::vector<V> items;
+  for (size_t i = 0; i < chips.size(); ++i) {
+    if (i) items.push_back(sizedBox(spacing, 0));
+    items.push_back(std::move(chips[i]));
+  }
+  if (trailingGap) items.push_back(sizedBox(8, 0));
+  return row(items, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
+}
+
+V statusChipsImage(const std::optional<engine::gfx::Image>& img, double side, const std::string& fallbackGlyph,
+                   Color glyphColour) {
+  if (img) return sizedBox(side, side, image(*img, side, side));
+  return sizedBox(side, side, center(icon(fallbackGlyph, side * 0.8, glyphColour)));
+}
+
+V statusChipsLabelChip(V iconView, const std::string& label, const std::string& key) {
+  BoxDecoration d = statusChipsBox(Color(0xCC6B5340), 0.92);
+  ContainerOptions o;
+  o.decoration = d;
+  o.padding = EdgeInsets::symmetric(6, 3);
+  return keyed(key, container(o, row({iconView, sizedBox(4, 0), text(label, statusChipsStyle(11, 600, kStatusChipsLight))},
+                                     {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})));
+}
+
+V activeBuffIcon(const ActiveBuffHudEntry& e) {
+  const int64_t spell = e.kind == ActiveBuffHudKind::magicShield ? 9031 : 9038;
+  ActiveBuffPresentation look;
+  if (activeBuffPresenter()) look = activeBuffPresenter()(spell);
+  if (look.name.empty()) look.name = e.kind == ActiveBuffHudKind::magicShield ? "Magic Shield" : "Deny Death";
+  const Color border = e.kind == ActiveBuffHudKind::magicShield ? Color(0xFF6EA0E8) : Color(0xFFC48AE0);
+  std::vector<V> layers{positionedFill(clipRRect(
+      3, padding(EdgeInsets::all(2), statusChipsImage(look.sprite, 28,
+                                                       e.kind == ActiveBuffHudKind::magicShield ? "shield" : "skull",
+                                                       border))))};
+  if (e.seconds) {
+    TextStyle s = statusChipsStyle(9, 700, kStatusChipsLight);
+    s.shadows = std::vector<engine::gfx::TextShadow>{{Color(0xEE000000), {0, 0}, 3}};
+    layers.push_back(positioned({0, NAN, 0, 1, NAN, NAN}, center(text(hudSecondsLabel(*e.seconds), s))));
+  }
+  auto box = decoratedBox(statusChipsBox(border, 0.94),
+                          sizedBox(32, 32, stack(layers, {Alignment::topLeft(), StackFit::expand})));
+  const std::string key = e.kind == ActiveBuffHudKind::magicShield ? "buff-magic-shield" : "buff-deny-death";
+  return keyed(key, tooltip(L10n::render(activeBuffTooltip(look.name, e.seconds)), box));
+}
+
+V statusChipsSweepBox(Color border, const std::string& glyph, double progress, const std::string& key,
+                      const std::string& tip) {
+  std::vector<V> layers{positionedFill(center(opacity(0.35, icon(glyph, 13, Color(0xFFEDE3D0)))))};
+  if (progress > 0) layers.push_back(positionedFill(ignorePointer(cooldownSweep(progress, 4))));
+  auto box = decoratedBox(statusChipsBox(border, 0.94),
+                          sizedBox(22, 22, clipRRect(3, stack(layers, {Alignment::topLeft(), StackFit::expand}))));
+  return keyed(key, tooltip(L10n::render(tip), box));
+}
+
+}  // namespace
+
+V activeBuffHud(bool trailingGap) {
+  return make<StatusChipsTimed>(100, [trailingGap]() -> V {
+    auto r = readHudStatus();
+    if (!r) return emptyBox();
+    auto entries = activeBuffHudEntries(r->denyDeathActive, r->magicShieldActive, r->denyDeathImmunitySeconds);
+    if (entries.empty()) return emptyBox();
+    std::vector<V> icons;
+    for (const auto& e : entries) icons.push_back(activeBuffIcon(e));
+    return statusChipsGroup(std::move(icons), 6, trailingGap);
+  });
+}
+
+V ammoHud() {
+  return make<StatusChipsTimed>(1000, []() -> V {
+    auto r = readHudStatus();
+    if (!r) return emptyBox();
+    AmmoHudRow row_ = ammoHudRow(*r);
+    if (row_.empty()) return emptyBox();
+    std::vector<V> items;
+    if (row_.ammoChip) {
+      TextStyle caption = statusChipsStyle(7, 600, Color(0xFF8A7A66));
+      caption.letterSpacing = 0.8;
+      BoxDecoration d = statusChipsBox(Color(0xCC6B5340), 0.92);
+      d.shadows = {BoxShadow{Color(0x87000000), {0, 2}, 5, 0}};
+      ContainerOptions o;
+      o.decoration = d;
+      o.height = 28;
+      o.padding = EdgeInsets::symmetric(7, 0);
+      items.push_back(keyed(
+          "ammo-chip",
+          container(o, row({statusChipsImage(r->ammoIcon, 20, "target", Color(0xFFEDE3D0)), sizedBox(5, 0),
+                            column({text(L10n::render("ARROWS"), caption), sizedBox(0, 2),
+                                    text(std::to_string(row_.ammoCount), statusChipsStyle(12, 600, Color(0xFFEDE3D0)))},
+                                   {MainAxisAlignment::center, CrossAxisAlignment::start, MainAxisSize::min})},
+                           {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}))));
+    }
+    for (size_t i = 0; i < row_.ringLabels.size(); ++i) {
+      if (row_.ammoChip) items.push_back(sizedBox(8, 0));
+      const auto& ring = r->rings[row_.ringIndex[i]];
+      items.push_back(statusChipsLabelChip(statusChipsImage(ring.icon, 16, "diamond", Color(0xFFEDE3D0)),
+                                           row_.ringLabels[i], "ring-wear-" + std::to_string(row_.ringIndex[i])));
+    }
+    return row(items, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
+  });
+}
+
+V combatStatusHud(bool topGap) {
+  return make<StatusChipsTimed>(100, [topGap]() -> V {
+    auto r = readHudStatus();
+    if (!r || !(r->combatStatusTargeted || r->combatStatusSeconds > 0)) return emptyBox();
+    auto chip = statusChipsSweepBox(Color(0xFFD7A15A), "target",
+                                    combatStatusChipProgress(r->combatStatusSeconds, r->combatStatusTargeted),
+                                    "combat-status-chip",
+                                    combatStatusTooltip(r->combatStatusSeconds, r->combatStatusTargeted));
+    return topGap ? padding(EdgeInsets::only(0, 3), chip) : chip;
+  });
+}
+
+V fightStatusHud() {
+  return make<StatusChipsTimed>(100, []() -> V {
+    auto r = readHudStatus();
+    if (!r || !(r->fightStatusSeconds > 0)) return emptyBox();
+    return statusChipsSweepBox(Color(0xFFC45A4A), "sword", FightStatusAuthority::cooldownProgress(r->fightStatusSeconds),
+                               "fight-status-chip", fightStatusTooltip(r->fightStatusSeconds));
+  });
+}
+
+V crowdControlHud(bool trailingGap) {
+  return make<StatusChipsTimed>(100, [trailingGap]() -> V {
+    auto r = readHudStatus();
+    if (!r) return emptyBox();
+    auto chips = crowdControlChips(*r);
+    if (chips.empty()) return emptyBox();
+    std::vector<V> views;
+    for (const auto& c : chips) {
+      auto chip = statusChipsLabelChip(icon(c.glyph, 14, Color(0xFF000000 | c.rgb)), c.label, "effect-chip-" + c.id);
+      views.push_back(c.tooltip ? tooltip(L10n::render(*c.tooltip), chip) : chip);
+    }
+    return statusChipsGroup(std::move(views), 8, trailingGap);
+  });
+}
+
+V hudStatusChipRow() {
+  return row({crowdControlHud(true), activeBuffHud(true), fightStatusHud(), sizedBox(4, 0), combatStatusHud(false)},
+             {MainAxisAlignment::end, CrossAxisAlignment::center, MainAxisSize::min});
+}
+
+}  // namespace vorthune

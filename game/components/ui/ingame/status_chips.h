@@ -1,0 +1,151 @@
+#pragma once
+// The timed-state chips of the HUD: buffs without an action bar timer,
+// ammunition and ring wear, combat and fight status, crowd control and the
+// other effects, and the unique passives' cooldowns. The rules below turn
+// one reading of the local character into the chips to show; the elements
+// read it again on their own timers, so nothing is cached between builds.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/image.h"
+#include "platform/ui/element.h"
+#include "sim/progression/unique_proc_state.h"
+
+namespace vorthune {
+
+// ---------------------------------------------------------------- passive cooldowns
+
+struct PassiveCooldownStatus {
+  UniquePassiveCooldown passive = UniquePassiveCooldown::rebirth;
+  double remainingSeconds = 0;
+  double totalSeconds = 0;
+  // "45s" below a minute, else "m:ss" of the seconds rounded up.
+  std::string clock() const;
+};
+
+// The client's copy of the running passive cooldowns, fed by the
+// simulation's cooldown events and counted down with the frame time.
+class PassiveCooldownTracker {
+ public:
+  // A passive text that names no passive is ignored; 0 or less ends it.
+  void apply(const std::string& passive, double remainingSeconds, double totalSeconds);
+  void tick(double dt);
+  // The running ones in the passives' declaration order.
+  std::vector<PassiveCooldownStatus> active() const;
+
+ private:
+  std::map<UniquePassiveCooldown, PassiveCooldownStatus> _running;
+};
+
+// ---------------------------------------------------------------- one reading
+
+struct HudRingWear {
+  std::optional<engine::gfx::Image> icon;
+  // The catalogue's full wear time; 0 or less: the ring does not wear.
+  double wearDurationSeconds = 0;
+  std::optional<double> wearRemainingSeconds;
+};
+
+struct HudRiteChip {
+  std::string rite;  // the rite's wire name ("tempering", "voidMark", ...)
+  std::string chip, tooltip;
+};
+
+// What the chips read of the local character at one build.
+struct HudStatusReadout {
+  bool magicShieldActive = false, denyDeathActive = false;
+  double denyDeathImmunitySeconds = 0;
+  double combatStatusSeconds = 0;
+  bool combatStatusTargeted = false;
+  double fightStatusSeconds = 0;
+  int64_t ammoCount = 0;  // 0: no ammunition in the ammunition slot
+  std::optional<engine::gfx::Image> ammoIcon;
+  std::vector<HudRingWear> rings;  // slot 4, then slot 5
+  double stunProtectionSeconds = 0, stunSeconds = 0, slowSeconds = 0, snareSeconds = 0;
+  double shadowStepBoostSeconds = 0, nightDashSeconds = 0;
+  bool stalkActive = false;
+  double stalkFocusBonus = 0, stalkFocusLingerSeconds = 0;
+  int64_t momentumStacks = 0;
+  double momentumPercent = 0, momentumSeconds = 0;
+  bool finalTrapActive = false;
+  int64_t finalTrapCharges = 0;
+  double finalTrapSeconds = 0;
+  std::vector<HudRiteChip> rites;
+  std::vector<PassiveCooldownStatus> passiveCooldowns;
+};
+
+// The reader the world sets once it has a local character. Unset, or a
+// reader that throws (the world is not there yet), shows nothing.
+std::function<HudStatusReadout()>& hudStatusReader();
+std::optional<HudStatusReadout> readHudStatus();
+
+// ---------------------------------------------------------------- the rules
+
+enum class ActiveBuffHudKind { magicShield, denyDeath };
+struct ActiveBuffHudEntry {
+  ActiveBuffHudKind kind;
+  std::optional<double> seconds;
+  bool operator==(const ActiveBuffHudEntry&) const = default;
+};
+std::vector<ActiveBuffHudEntry> activeBuffHudEntries(bool denyDeathActive, bool magicShieldActive,
+                                                     double denyDeathImmunitySeconds);
+// The seconds rounded up and "s" ("2s").
+std::string hudSecondsLabel(double seconds);
+// The buff's tooltip: its name, with " (2s)" when it counts down.
+std::string activeBuffTooltip(const std::string& spellName, std::optional<double> seconds);
+
+// Below a minute "45s", else whole minutes "1m".
+std::string formatRingWear(int64_t seconds);
+struct AmmoHudRow {
+  bool ammoChip = false;
+  int64_t ammoCount = 0;
+  std::vector<std::string> ringLabels;
+  std::vector<size_t> ringIndex;  // which ring of the reading each label is
+  bool empty() const { return !ammoChip && ringLabels.empty(); }
+};
+AmmoHudRow ammoHudRow(const HudStatusReadout& r);
+
+// The sweep fraction of the combat chip: full while targeted.
+double combatStatusChipProgress(double seconds, bool targeted);
+std::string combatStatusTooltip(double seconds, bool targeted);
+// "45s" below a minute, else "12:34".
+std::string fightStatusClock(double seconds);
+std::string fightStatusTooltip(double seconds);
+
+// "+60%", with " 4s" while the bonus lingers after stalking.
+std::string stalkFocusHudLabel(double bonus, bool stalking, double lingerSeconds);
+
+// One chip of the crowd-control group.
+struct HudEffectChip {
+  std::string glyph;  // an icon name of the kit
+  uint32_t rgb = 0xFFFFFF;
+  std::string label;
+  std::optional<std::string> tooltip;
+  std::string id;  // "stun", "stalk", "rite:kindle", "passive:lastStand" ...
+};
+std::vector<HudEffectChip> crowdControlChips(const HudStatusReadout& r);
+
+// ---------------------------------------------------------------- the elements
+
+// Each reads the character on its own timer (100 ms; the ammunition row 1 s).
+engine::ui::V activeBuffHud(bool trailingGap);
+engine::ui::V ammoHud();
+engine::ui::V combatStatusHud(bool topGap);
+engine::ui::V fightStatusHud();
+engine::ui::V crowdControlHud(bool trailingGap);
+// The four buff and status groups and the effect chips in one row, as the
+// top-right HUD row shows them.
+engine::ui::V hudStatusChipRow();
+
+// A buff icon's spell name and picture; the spells layer fills it.
+struct ActiveBuffPresentation {
+  std::string name;
+  std::optional<engine::gfx::Image> sprite;
+};
+std::function<ActiveBuffPresentation(int64_t spellId)>& activeBuffPresenter();
+
+}  // namespace vorthune
