@@ -69,7 +69,7 @@ void runBar(benchmark::State& state, bool sweeping) {
   t.mount(ui::align(ui::Alignment::bottomCenter(), ui::sizedBox(1280, 200, actionBar(w.controls()))));
   for (int i = 0; i < 20; ++i) t.pump(engine::milliseconds(16));
   double lastNotify = 0;
-  int64_t frames = 0;
+  int64_t frames = 0, painted = 0;
   const int64_t before = benchAllocationCount();
   for (auto _ : state) {
     w.now += 1.0 / 60;
@@ -79,9 +79,12 @@ void runBar(benchmark::State& state, bool sweeping) {
       w.bar.notify();
     }
     t.pump(engine::Duration(16667));
+    if (t.lastFramePainted()) ++painted;
     ++frames;
   }
   state.counters["allocs_per_frame"] = double(benchAllocationCount() - before) / double(frames ? frames : 1);
+  // About one frame in six paints while sweeping (the 10 Hz rebuilds); none idle.
+  state.counters["painted_share"] = double(painted) / double(frames ? frames : 1);
 }
 
 void BM_ActionBar(benchmark::State& state) { runBar(state, true); }
