@@ -7,12 +7,11 @@
 // frames are counted, so a frame that drew nothing shows.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include "bar_bench_slots.h"
+
 #include <filesystem>
-#include <set>
 
 #include "components/game/progress_display.h"
-#include "components/ui/controls/controls_views.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/game_boot_state.h"
@@ -34,54 +33,13 @@ namespace fs = std::filesystem;
 using engine::testing::Tester;
 using namespace vorthune;
 
-// Ten slots (eight spells, two items) with icons; the first four cool down.
-struct HudBenchBar {
-  std::set<int64_t> cooling = {9001, 9002, 9003, 9004};
-  double now = 0;
-  ActionBarState bar;
-  std::vector<engine::gfx::Image> icons;
-  HudBenchBar() : bar(ports()) {
-    for (int64_t i = 0; i < 8; ++i) bar.slots[size_t(i)] = 9001 + i;
-    bar.slots[8] = 5100;
-    bar.slots[9] = 5101;
-    for (int i = 0; i < 10; ++i) {
-      auto img = engine::gfx::Image::create(32, 32);
-      engine::gfx::Canvas c(img);
-      c.drawRect(engine::gfx::Rect::fromLTWH(4, 4, 24, 24), engine::gfx::Paint::fill(0xFF000000u | (0x3A7BD5u * (i + 1))));
-      icons.push_back(img);
-    }
-  }
-  ActionBarPorts ports() {
-    ActionBarPorts p;
-    p.characterBound = [] { return true; };
-    p.bag = [] { return std::vector<ActionBarItem>{{5100, "Ammunition", 40}, {5101, "Weapon", 1}}; };
-    p.spellKnown = [](int64_t) { return true; };
-    p.isOnCooldown = [this](int64_t id) { return cooling.count(id) > 0; };
-    return p;
-  }
-  ControlsPort controls() {
-    ControlsPort c;
-    c.bar = &bar;
-    c.facts.spellKnown = [](int64_t) { return true; };
-    c.facts.cooldownRemaining = [this](int64_t id) { return cooling.count(id) ? 10 - std::fmod(now, 10) : 0.0; };
-    c.facts.cooldownTotal = [](int64_t) { return 10.0; };
-    c.facts.manaCost = [](int64_t) { return 5.0; };
-    c.facts.mana = [] { return 100.0; };
-    c.facts.itemKind = [](int64_t) { return std::string("weapon"); };
-    c.iconImage = [this](int64_t id) -> std::optional<engine::gfx::Image> {
-      return icons[size_t(ActionBarState::isSpellId(id) ? (id - 9001) % 8 : (id == 5100 ? 8 : 9))];
-    };
-    c.iconSourcePixels = [](int64_t) { return int64_t(32); };
-    return c;
-  }
-};
-
 struct HudBench {
   fs::path folder = fs::temp_directory_path() / ("vorthune-hud-bench-" + std::to_string(::getpid()));
   std::unique_ptr<engine::Preferences> prefs;
-  HudBenchBar slots;
+  bench_bar::BarBenchSlots slots;
   Tester t{engine::ui::Size{1920, 1080}};
   HudBench() {
+    slots.cooling = {9001, 9002, 9003, 9004};
     hudControlPorts().spellsGrid = [this](int columns, double slot, double gap) {
       return actionBarGrid(slots.controls(), columns, slot, gap);
     };
@@ -124,7 +82,10 @@ struct HudBench {
     if (t.lastFramePainted()) ++painted;
   }
   int64_t painted = 0;
-  static void BM_HudFrame(benchmark::State& state) {
+  static constexpr engine::Duration kHudBenchFrame{16667};
+};
+
+void BM_HudFrame(benchmark::State& state) {
   HudBench b;
   int64_t frames = 0, allocations = 0;
   for (auto _ : state) {

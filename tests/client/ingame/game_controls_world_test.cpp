@@ -24,6 +24,7 @@
 #include "imports/dungeon_floors.h"
 #include "ingame_test_support.h"
 #include "platform/runtime/asset_bundle.h"
+#include "platform/ui/keys.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
