@@ -4,11 +4,7 @@
 // nothing runs; a third ticks ten held slots.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <set>
-#include <vector>
-
-#include "components/ui/controls/controls_views.h"
+#include "bar_bench_slots.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 
@@ -19,48 +15,7 @@ namespace {
 namespace ui = engine::ui;
 using namespace vorthune;
 
-struct BarBenchWorld {
-  std::set<int64_t> cooling;
-  double now = 0;
-  std::vector<ActionBarItem> bag = {{5100, "Ammunition", 40}, {5101, "Weapon", 1}};
-  ActionBarState bar;
-  std::vector<engine::gfx::Image> icons;
-  BarBenchWorld() : bar(ports()) {
-    for (int64_t i = 0; i < 8; ++i) bar.slots[size_t(i)] = 9001 + i;
-    bar.slots[8] = 5100;
-    bar.slots[9] = 5101;
-    for (int i = 0; i < 10; ++i) {
-      auto img = engine::gfx::Image::create(32, 32);
-      engine::gfx::Canvas c(img);
-      c.drawRect(engine::gfx::Rect::fromLTWH(4, 4, 24, 24), engine::gfx::Paint::fill(0xFF000000u | (0x3A7BD5u * (i + 1))));
-      icons.push_back(img);
-    }
-  }
-  ActionBarPorts ports() {
-    ActionBarPorts p;
-    p.characterBound = [] { return true; };
-    p.bag = [this] { return bag; };
-    p.spellKnown = [](int64_t) { return true; };
-    p.cast = [](int64_t) { return true; };
-    p.isOnCooldown = [this](int64_t id) { return cooling.count(id) > 0; };
-    return p;
-  }
-  ControlsPort controls() {
-    ControlsPort c;
-    c.bar = &bar;
-    c.facts.spellKnown = [](int64_t) { return true; };
-    c.facts.cooldownRemaining = [this](int64_t id) { return cooling.count(id) ? 10 - std::fmod(now, 10) : 0.0; };
-    c.facts.cooldownTotal = [](int64_t) { return 10.0; };
-    c.facts.manaCost = [](int64_t) { return 5.0; };
-    c.facts.mana = [] { return 100.0; };
-    c.facts.itemKind = [](int64_t) { return std::string("weapon"); };
-    c.iconImage = [this](int64_t id) -> std::optional<engine::gfx::Image> {
-      return icons[size_t(ActionBarState::isSpellId(id) ? (id - 9001) % 8 : (id == 5100 ? 8 : 9))];
-    };
-    c.iconSourcePixels = [](int64_t) { return int64_t(32); };
-    return c;
-  }
-};
+using BarBenchWorld = bench_bar::BarBenchSlots;
 
 void runBar(benchmark::State& state, bool sweeping) {
   engine::testing::Tester t({1280, 720});
@@ -69,7 +24,7 @@ void runBar(benchmark::State& state, bool sweeping) {
   t.mount(ui::align(ui::Alignment::bottomCenter(), ui::sizedBox(1280, 200, actionBar(w.controls()))));
   for (int i = 0; i < 20; ++i) t.pump(engine::milliseconds(16));
   double lastNotify = 0;
-  int64_t frames = 0;
+  int64_t frames = 0, painted = 0;
   const int64_t before = benchAllocationCount();
   for (auto _ : state) {
     w.now += 1.0 / 60;
@@ -79,9 +34,12 @@ void runBar(benchmark::State& state, bool sweeping) {
       w.bar.notify();
     }
     t.pump(engine::Duration(16667));
+    if (t.lastFramePainted()) ++painted;
     ++frames;
   }
   state.counters["allocs_per_frame"] = double(benchAllocationCount() - before) / double(frames ? frames : 1);
+  // About one frame in six paints while sweeping (the 10 Hz rebuilds); none idle.
+  state.counters["painted_share"] = double(painted) / double(frames ? frames : 1);
 }
 
 void BM_ActionBar(benchmark::State& state) { runBar(state, true); }

@@ -1,8 +1,13 @@
-// The solo game screen's HUD at 1920x1080 with both docked panes, headless:
-// frames with nothing to tell it (the common case), and frames in which the
-// local character's vitals change ten times a second, so the top bar is
-// rebuilt and painted again. Allocations per frame are counted.
+// The solo game screen's HUD at 1920x1080 with both docked panes and the
+// ten action slots in the right pane, four of them sweeping, headless:
+// frames with nothing to tell it (the whole frame is damaged and painted, so
+// each frame really draws, from the cached pictures of its static parts),
+// frames in which the vitals change and the top bar is rebuilt, and 60 Hz
+// frames with the 10 Hz cooldown rebuild. Allocations per frame and painted
+// frames are counted, so a frame that drew nothing shows.
 #include <benchmark/benchmark.h>
+
+#include "bar_bench_slots.h"
 
 #include <filesystem>
 
@@ -10,6 +15,7 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/game_boot_state.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/my_app_theme.h"
@@ -30,8 +36,19 @@ using namespace vorthune;
 struct HudBench {
   fs::path folder = fs::temp_directory_path() / ("vorthune-hud-bench-" + std::to_string(::getpid()));
   std::unique_ptr<engine::Preferences> prefs;
+  bench_bar::BarBenchSlots slots;
   Tester t{engine::ui::Size{1920, 1080}};
   HudBench() {
+    slots.cooling = {9001, 9002, 9003, 9004};
+    hudControlPorts().spellsGrid = [this](int columns, double slot, double gap) {
+      return actionBarGrid(slots.controls(), columns, slot, gap);
+    };
+    hudControlPorts().actionBar = [this](double left, double right) {
+      ActionBarOptions o;
+      o.leftInset = left;
+      o.rightInset = right;
+      return actionBar(slots.controls(), o);
+    };
     fs::create_directories(folder);
     prefs = std::make_unique<engine::Preferences>(folder / "prefs.json");
     auto* p = prefs.get();
@@ -49,43 +66,72 @@ struct HudBench {
     c.mana = 80;
     c.maxMana = 120;
     playerProgress().set(12, 0);
-    hudCharacterState().bind(c);
+    equipmentStateManager().setHudCharacter(c);
     gameBootState().end();
     t.pumpFor(engine::milliseconds(500));
   }
   ~HudBench() {
-    hudCharacterState().unbind();
+    equipmentStateManager().setHudCharacter(std::nullopt);
+    hudControlPorts() = HudControlPorts{};
     fs::remove_all(folder);
   }
+  // One 60 Hz frame; `whole` damages the whole screen first, as an expose does.
+  void frame(bool whole) {
+    if (whole) t.root().damageAll();
+    t.pump(kHudBenchFrame);
+    if (t.lastFramePainted()) ++painted;
+  }
+  int64_t painted = 0;
+  static constexpr engine::Duration kHudBenchFrame{16667};
 };
-
-constexpr engine::Duration kHudBenchFrame{16667};
 
 void BM_HudFrame(benchmark::State& state) {
   HudBench b;
   int64_t frames = 0, allocations = 0;
   for (auto _ : state) {
     int64_t before = benchAllocationCount();
-    b.t.pump(kHudBenchFrame);
+    b.frame(true);
     allocations += benchAllocationCount() - before;
     ++frames;
   }
   state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0;
+  state.counters["painted_share"] = frames ? double(b.painted) / double(frames) : 0;
 }
 BENCHMARK(BM_HudFrame)->Unit(benchmark::kMillisecond);
 
-// Every frame here carries a change of the vitals, as a 10 Hz ticker's
-// frame does: the top bar is rebuilt, laid out and painted.
+// Every frame here carries a change of the vitals: the top bar is rebuilt,
+// laid out and painted.
 void BM_HudFrameVitalsRebuild(benchmark::State& state) {
   HudBench b;
-  int64_t hp = 150;
+  int64_t hp = 150, frames = 0;
   for (auto _ : state) {
-    auto c = *hudCharacterState().character;
+    auto c = *equipmentStateManager().hudCharacter();
     c.hitPoints = (hp = hp == 150 ? 149 : 150);
-    hudCharacterState().update(c);
-    b.t.pump(kHudBenchFrame);
+    equipmentStateManager().setHudCharacter(c);
+    b.frame(false);
+    ++frames;
   }
+  state.counters["painted_share"] = frames ? double(b.painted) / double(frames) : 0;
 }
 BENCHMARK(BM_HudFrameVitalsRebuild)->Unit(benchmark::kMillisecond);
+
+// 60 Hz frames with the four sweeps moving: the bar is told every 0.1 s, as
+// the cooldown ticker's throttle does, and the slots rebuild and paint.
+void BM_HudFrameCooldownSweeps(benchmark::State& state) {
+  HudBench b;
+  double lastNotify = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    b.slots.now += 1.0 / 60;
+    if (b.slots.now - lastNotify >= 0.1) {
+      lastNotify = b.slots.now;
+      b.slots.bar.notify();
+    }
+    b.frame(false);
+    ++frames;
+  }
+  state.counters["painted_share"] = frames ? double(b.painted) / double(frames) : 0;
+}
+BENCHMARK(BM_HudFrameCooldownSweeps)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -117,6 +117,7 @@ const std::map<std::string, uint32_t>& table() {
     {"palette", 0xe40a},
     {"pause", 0xe034},
     {"paw", 0xe91d},
+    {"pets", 0xe91d},
     {"pending", 0xef64},
     {"person", 0xe7fd},
     {"person-add", 0xe7fe},
@@ -206,15 +207,25 @@ const std::map<std::string, uint32_t>& table() {
 
 constexpr uint32_t kUnknown = 0xe8fd;  // help_outline
 
+// The font's own names use underscores ("person_add"); the table's use
+// hyphens. Both spellings find the same glyph.
+std::map<std::string, uint32_t>::const_iterator findIconEntry(const std::string& name) {
+  auto& t = table();
+  auto it = t.find(name);
+  if (it != t.end() || name.find('_') == std::string::npos) return it;
+  std::string hyphened = name;
+  std::replace(hyphened.begin(), hyphened.end(), '_', '-');
+  return t.find(hyphened);
+}
+
 }  // namespace
 
 IconData iconNamed(const std::string& name) {
-  auto& t = table();
-  auto it = t.find(name);
-  return IconData{it == t.end() ? kUnknown : it->second, "Material Icons"};
+  auto it = findIconEntry(name);
+  return IconData{it == table().end() ? kUnknown : it->second, "Material Icons"};
 }
 
-bool hasIcon(const std::string& name) { return table().count(name) > 0; }
+bool hasIcon(const std::string& name) { return findIconEntry(name) != table().end(); }
 
 std::vector<std::string> iconNames() {
   std::vector<std::string> out;

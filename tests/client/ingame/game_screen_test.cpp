@@ -11,6 +11,7 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/game_screen_layout.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/settings_sheet.h"
@@ -77,7 +78,7 @@ struct ScreenHost {
   }
   void enterWorld() {
     playerProgress().set(5, CharacterProgress::experienceForLevel(5) + 20);
-    hudCharacterState().bind(hudHunter());
+    equipmentStateManager().setHudCharacter(hudHunter());
     gameBootState().end();
     for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
   }

@@ -13,6 +13,7 @@
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/ingame/game_boot_state.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "imports/asset_source.h"
@@ -42,11 +43,11 @@ TEST(GameScreenWorld, StartFloorUnderTheHud) {
   t.pump();
   EXPECT_TRUE(gameBootState().active());
   // Maps are parsed on the background worker: give it real time.
-  for (int i = 0; i < 3000 && !hudCharacterState().character; ++i) {
+  for (int i = 0; i < 3000 && !equipmentStateManager().hudCharacter(); ++i) {
     t.pump(engine::milliseconds(16));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(hudCharacterState().character) << "the world did not bind its hero";
+  ASSERT_TRUE(equipmentStateManager().hudCharacter()) << "the world did not bind its hero";
   for (int i = 0; i < 10; ++i) t.pump(engine::milliseconds(16));
   EXPECT_FALSE(gameBootState().active());
   EXPECT_TRUE(t.exists(find::byKey("game-top-bar")));

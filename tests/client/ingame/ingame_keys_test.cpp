@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "components/ui/ingame/ingame_keys.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "ingame_test_support.h"
 #include "platform/testing/tester.h"
@@ -25,7 +26,7 @@ struct KeyFixture : ::testing::Test {
   engine::ui::FocusNode game{"game"};
   Tester t;
   std::unique_ptr<TopOverlayStateManager> m;
-  InventorySelection selection;
+  inventory_ui::InventorySelection selection;
   bool settingsOpen = false;
   std::vector<std::string> settingsCalls;
   GameKeyContext c;
@@ -98,14 +99,12 @@ TEST_F(KeyFixture, EscapeWalksTypingDetailsChatPanelThenSettings) {
   m->open(GamePanel::inventory);
   chatState().focusInput();
   t.pump();
-  bool dismissed = false;
-  selection.detailsOpen = true;
-  selection.dismissHook = [&] { dismissed = true; };
+  selection.select(InventorySource::inventory, 2, true);
 
   EXPECT_TRUE(press(keys::escape.keyval));
   EXPECT_FALSE(chatState().inputFocus.hasFocus());
   EXPECT_TRUE(press(keys::escape.keyval));
-  EXPECT_TRUE(dismissed);
+  EXPECT_FALSE(selection.showDetails);
   EXPECT_TRUE(chatState().shown());
   EXPECT_TRUE(press(keys::escape.keyval));
   EXPECT_FALSE(chatState().shown());
@@ -187,7 +186,7 @@ TEST_F(KeyFixture, SpaceRunsTheCharactersActionOnlyWhileTheGameLacksTheFocus) {
     ++spaces;
     return true;
   };
-  hudCharacterState().bind(LocalCharacterView{});
+  equipmentStateManager().setHudCharacter(LocalCharacterView{});
   EXPECT_FALSE(press(keys::space.keyval));  // the game has the focus: its own key
   game.unfocus();
   EXPECT_TRUE(press(keys::space.keyval));

@@ -45,9 +45,9 @@ void resetInGameStates() {
   summonAltairOverlayState().openAltar.reset();
   summonAltairOverlayState().submitting = false;
   spellUnlockState().pending.clear();
-  hudCharacterState().character.reset();
-  hudCharacterState().closeInventoryHook = nullptr;
-  hudCharacterState().closeInventoryHookOwner = nullptr;
+  equipmentStateManager().setHudCharacter(std::nullopt);
+  equipmentStateManager().onCloseInventory = nullptr;
+  equipmentStateManager().onCloseInventoryOwner = nullptr;
   authoritativeCombatDisplay().refreshRequests = 0;
   hudControlPorts() = HudControlPorts{};
   auto& chat = chatState();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/game_sfx.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shell_services.h"

@@ -15,7 +15,17 @@ namespace find = engine::testing::find;
 
 namespace {
 
+// Throws out of the navigator's next pop while armed, as a broken route
+// observer would.
+struct ThrowingPop : RouteObserver {
+  bool armed = false;
+  void didPop(Route&, Route*) override {
+    if (std::exchange(armed, false)) throw std::runtime_error("pop refused");
+  }
+};
+
 struct LeaveFixture : ::testing::Test {
+  ThrowingPop popGuard;  // outlives the tree that points at it
   Tester t;
   std::vector<std::string> diag;
   int persists = 0, disconnects = 0;
@@ -27,7 +37,9 @@ struct LeaveFixture : ::testing::Test {
   LeaveFixture() {
     ingametest::resetInGameStates();
     leaveDiagSink() = [this](const std::string& line) { diag.push_back(line); };
-    t.mount(make<Navigator>([](BuildContext&) { return keyed("home", text("home")); }));
+    auto nav = make<Navigator>([](BuildContext&) { return keyed("home", text("home")); });
+    nav->observers.push_back(&popGuard);
+    t.mount(nav);
     route = std::make_shared<PageRoute>(
         [this](BuildContext&) -> V {
           auto scope = make<LeaveGameScope>(keyed("game", text("game")), [this] { return save(); },
@@ -107,6 +119,28 @@ TEST_F(LeaveFixture, AFailedSaveKeepsTheGameAndTheNextLeaveRunsWhole) {
   EXPECT_EQ(persists, 2);
   EXPECT_EQ(disconnects, 1);
   EXPECT_FALSE(t.exists(find::byKey("game")));
+}
+
+TEST_F(LeaveFixture, AThrowingPopKeepsTheGameGuardedAndTheNextLeaveRunsWhole) {
+  showDialog(t.find(find::byKey("game")), [](BuildContext&) { return keyed("dialog", text("dialog")); });
+  t.pump();
+  popGuard.armed = true;  // the dialog's pop, the first of the leave, throws
+  auto leaving = scope().leave(std::string("settings"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(leaving.hasError());
+  EXPECT_TRUE(t.exists(find::byKey("game")));
+  EXPECT_FALSE(scope().leaving());
+  EXPECT_FALSE(scope().canPop()) << "back must not skip the next save";
+  EXPECT_EQ(count("[VYRE-DIAG] leave FAILED: pop refused"), 1);
+  EXPECT_FALSE(popped.has_value());
+
+  scope().leave(std::string("settings"));
+  t.pumpAndSettle();
+  EXPECT_EQ(persists, 2);
+  EXPECT_EQ(disconnects, 2);
+  EXPECT_FALSE(t.exists(find::byKey("game")));
+  ASSERT_TRUE(popped.has_value());
+  EXPECT_EQ(resultAs<std::string>(*popped), "settings");
 }
 
 TEST_F(LeaveFixture, AFatalDisconnectDuringTheSaveKeepsTheFirstResult) {

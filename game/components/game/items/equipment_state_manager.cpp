@@ -63,6 +63,14 @@ void EquipmentStateManager::clear() {
   notifyUI();
 }
 
+void EquipmentStateManager::setHudCharacter(std::optional<LocalCharacterView> view) {
+  if (view == _hudCharacter) return;
+  const bool presence = view.has_value() != _hudCharacter.has_value();
+  _hudCharacter = std::move(view);
+  vitalsNotifier.notifyListeners();
+  if (presence) hudCharacterPresence.notifyListeners();
+}
+
 InventoryHolder& EquipmentStateManager::character() const {
   if (!_character) throw std::logic_error("EquipmentStateManager.character used before world init");
   return *_character;

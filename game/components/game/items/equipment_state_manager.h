@@ -35,6 +35,16 @@ class InventoryHolder {
   virtual int64_t gold() const = 0;
 };
 
+// What the HUD shows of the local character beside its bag and gear.
+struct LocalCharacterView {
+  int64_t hitPoints = 0, maxHitPoints = 1, shield = 0;
+  int64_t mana = 0, maxMana = 0;
+  std::string className = "Hunter";
+  int64_t unspentSkillPoints = 0;
+  int64_t experience = 0;
+  bool operator==(const LocalCharacterView&) const = default;
+};
+
 // Where an item cell belongs.
 enum class InventorySource { inventory, equipment, stash, transfer };
 
@@ -108,6 +118,17 @@ class EquipmentStateManager {
   InventoryNotifier notifier, inventoryNotifier, vitalsNotifier, statusNotifier;
   engine::ui::ValueNotifier<bool> worldReady{false};
   std::function<void()> onCloseInventory;
+  // Who set onCloseInventory: only its owner clears it.
+  const void* onCloseInventoryOwner = nullptr;
+
+  // ---- what the HUD reads of the local character
+  // None until the game view sees the world's character; the view refreshes
+  // it from the world, and an equal view tells no one.
+  const std::optional<LocalCharacterView>& hudCharacter() const { return _hudCharacter; }
+  // Tells the vitals listeners at once (the top bar); a character that comes
+  // or goes also tells hudCharacterPresence (the whole HUD).
+  void setHudCharacter(std::optional<LocalCharacterView> view);
+  ChangeNotifier hudCharacterPresence;
 
  private:
   bool hasHook() const;
@@ -126,6 +147,7 @@ class EquipmentStateManager {
   std::unique_ptr<InventoryHolder> _bridgeHolder;
   WorldManager* _worldManager = nullptr;
   std::optional<std::chrono::microseconds> _lastTomePromptAt;
+  std::optional<LocalCharacterView> _hudCharacter;
 };
 
 // The process-wide manager of the running game.

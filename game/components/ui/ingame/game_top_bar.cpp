@@ -1,6 +1,7 @@
 #include "components/ui/ingame/game_top_bar.h"
 
 #include "audio/game_sfx.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/game/progress_display.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
@@ -152,7 +153,7 @@ struct BarSnapshot {
 
 BarSnapshot snapshot() {
   BarSnapshot s;
-  if (auto& ch = hudCharacterState().character) s.c = *ch;
+  if (auto& ch = equipmentStateManager().hudCharacter()) s.c = *ch;
   s.level = playerProgress().level();
   return s;
 }

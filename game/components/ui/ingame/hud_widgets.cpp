@@ -1,5 +1,7 @@
 #include "components/ui/ingame/hud_widgets.h"
 
+#include "components/game/items/equipment_state_manager.h"
+
 #include "components/game/progress_display.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/game_boot_state.h"
@@ -65,9 +67,9 @@ class HudTickerState : public ViewState<HudTicker> {
  private:
   static bool sample() {
     auto& src = expPerHourSource();
-    auto& eq = hudCharacterState();
-    if (!src.meter || !src.showing || !src.showing() || !eq.character) return false;
-    src.meter->sample(eq.character->experience, src.seconds ? src.seconds() : 0);
+    const auto& ch = equipmentStateManager().hudCharacter();
+    if (!src.meter || !src.showing || !src.showing() || !ch) return false;
+    src.meter->sample(ch->experience, src.seconds ? src.seconds() : 0);
     return true;
   }
   engine::Timer _timer;

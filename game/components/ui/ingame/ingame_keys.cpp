@@ -1,5 +1,7 @@
 #include "components/ui/ingame/ingame_keys.h"
 
+#include "components/game/items/equipment_state_manager.h"
+
 #include "components/ui/ingame/ingame_states.h"
 #include "platform/ui/keys.h"
 
@@ -51,7 +53,7 @@ bool handleGameKey(const GameKeyContext& c, const engine::KeyEvent& e) {
       return true;
     }
     if (altarEscape(offerAltairOverlayState()) || altarEscape(summonAltairOverlayState())) return true;
-    bool details = c.selection && c.selection->detailsOpen && c.selection->dismissHook;
+    bool details = c.selection && c.selection->showDetails;
     switch (chooseEscapeAction(typing, details, chat.shown(), m.hasOverlayOpen(),
                                c.settingsOpen && c.settingsOpen())) {
       case EscapeHotkeyAction::unfocusChat:
@@ -60,7 +62,7 @@ bool handleGameKey(const GameKeyContext& c, const engine::KeyEvent& e) {
         m.restoreGameFocus();
         return true;
       case EscapeHotkeyAction::closeItemDetails:
-        c.selection->dismissDetails();
+        c.selection->clear();
         return true;
       case EscapeHotkeyAction::closeChat:
         chat.close();
@@ -97,7 +99,7 @@ bool handleGameKey(const GameKeyContext& c, const engine::KeyEvent& e) {
     bool gameHasFocus = m.gameFocus && m.gameFocus->hasPrimaryFocus();
     if (gameHasFocus || hudControlPorts().hotkeysSuspended) return false;
     auto& space = hudControlPorts().handleSpaceAction;
-    if (!hudCharacterState().character || !space) return false;
+    if (!equipmentStateManager().hudCharacter() || !space) return false;
     space();
     m.restoreGameFocus();
     return true;
@@ -117,12 +119,12 @@ bool handleGameKey(const GameKeyContext& c, const engine::KeyEvent& e) {
 void onChatInputFocusChanged(TopOverlayStateManager& m) {
   auto& chat = chatState();
   if (chat.inputFocus.hasFocus()) {
-    hudControlPorts().hotkeysSuspended = true;
+    hudControlPorts().setHotkeysSuspended(true);
     if (m.gameFocus) m.gameFocus->unfocus();
     return;
   }
   if (m.hasOverlayOpen()) return;
-  hudControlPorts().hotkeysSuspended = false;
+  hudControlPorts().setHotkeysSuspended(false);
   if (!chat.logFocus.hasFocus()) m.restoreGameFocus();
 }
 

@@ -6,21 +6,11 @@
 #include <functional>
 
 #include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/inventory/inventory_panel.h"
 #include "platform/embed/app_root.h"
 #include "platform/ui/focus.h"
 
 namespace vorthune {
-
-// The docked bag's selection: its item details popup and the hook that closes it.
-class InventorySelection {
- public:
-  bool detailsOpen = false;
-  std::function<void()> dismissHook;
-  void dismissDetails() {
-    detailsOpen = false;
-    if (dismissHook) dismissHook();
-  }
-};
 
 enum class EscapeHotkeyAction { unfocusChat, closeItemDetails, closeChat, closeOverlay, dismissSettings, openSettings };
 
@@ -29,7 +19,8 @@ EscapeHotkeyAction chooseEscapeAction(bool typing, bool itemDetailsDismissible, 
 
 struct GameKeyContext {
   TopOverlayStateManager* manager = nullptr;
-  InventorySelection* selection = nullptr;
+  // The bag's selection: Escape closes its item details first.
+  inventory_ui::InventorySelection* selection = nullptr;
   engine::ui::FocusManager* focus = nullptr;
   std::function<bool()> settingsOpen;
   std::function<void()> openSettings;

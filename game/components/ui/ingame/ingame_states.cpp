@@ -113,7 +113,6 @@ VORTHUNE_LAZY_STATE(WorldMapOverlayState, worldMapOverlayState)
 VORTHUNE_LAZY_STATE(AltarOverlayState, offerAltairOverlayState)
 VORTHUNE_LAZY_STATE(AltarOverlayState, summonAltairOverlayState)
 VORTHUNE_LAZY_STATE(SpellUnlockState, spellUnlockState)
-VORTHUNE_LAZY_STATE(HudCharacterState, hudCharacterState)
 VORTHUNE_LAZY_STATE(AuthoritativeCombatDisplayState, authoritativeCombatDisplay)
 VORTHUNE_LAZY_STATE(HudControlPorts, hudControlPorts)
 #undef VORTHUNE_LAZY_STATE
@@ -150,24 +149,6 @@ void SpellUnlockState::clear() {
   if (pending.empty()) return;
   pending.clear();
   notifyListeners();
-}
-
-void HudCharacterState::bind(LocalCharacterView c) {
-  character = std::move(c);
-  notifyListeners();
-  worldReady.notifyListeners();
-}
-
-void HudCharacterState::update(const LocalCharacterView& c) {
-  character = c;
-  notifyListeners();
-}
-
-void HudCharacterState::unbind() {
-  if (!character) return;
-  character.reset();
-  notifyListeners();
-  worldReady.notifyListeners();
 }
 
 void AuthoritativeCombatDisplayState::requestRefresh() {

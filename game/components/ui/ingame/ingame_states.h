@@ -7,6 +7,7 @@
 // with their own subsystems; until then these hold the flags and notify.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@
 #include "utils/change_notifier.h"
 
 namespace vorthune {
+
+namespace inventory_ui {
+class InventorySelection;
+}
 
 // ---------------------------------------------------------------- chat
 
@@ -204,34 +209,6 @@ class SpellUnlockState : public ChangeNotifier {
 };
 SpellUnlockState& spellUnlockState();
 
-// ---------------------------------------------------------------- the local character
-
-// The vitals and class the HUD reads of the bound local character.
-struct LocalCharacterView {
-  int64_t hitPoints = 0, maxHitPoints = 1, shield = 0;
-  int64_t mana = 0, maxMana = 0;
-  std::string className = "Hunter";
-  int64_t unspentSkillPoints = 0;
-  int64_t experience = 0;
-};
-
-// What the HUD reads of the bound local character; the bag and gear live in
-// the items' EquipmentStateManager.
-class HudCharacterState : public ChangeNotifier {
- public:
-  // None until the world binds the local character.
-  std::optional<LocalCharacterView> character;
-  // Tells the HUD the world bound (or dropped) its character.
-  ChangeNotifier worldReady;
-  std::function<void()> closeInventoryHook;
-  // Who set the hook: only its owner clears it.
-  const void* closeInventoryHookOwner = nullptr;
-  void bind(LocalCharacterView c);
-  void update(const LocalCharacterView& c);
-  void unbind();
-};
-HudCharacterState& hudCharacterState();
-
 // The combat numbers the panels show; a refresh asks the world again.
 struct AuthoritativeCombatDisplayState {
   int refreshRequests = 0;
@@ -251,10 +228,26 @@ struct HudControlPorts {
   // The spells grid of the right pane: columns, slot size, gap.
   std::function<engine::ui::V(int columns, double slot, double gap)> spellsGrid;
   std::function<engine::ui::V()> touchControls;
-  std::function<engine::ui::V()> spellbookPanel;
-  // Digit, potion and walk keys do nothing while this is set.
+  // The bag of the left pane and the gear of the right pane.
+  std::function<engine::ui::V()> dockedBag;
+  std::function<engine::ui::V()> dockedGear;
+  // The automation toggles beside the action bar.
+  std::function<engine::ui::V()> automationToggles;
+  // Digit, potion and walk keys do nothing while this is set; change it
+  // through setHotkeysSuspended so the action bar's held keys follow.
   bool hotkeysSuspended = false;
+  std::function<void(bool suspended)> onHotkeysSuspended;
+  void setHotkeysSuspended(bool suspended) {
+    hotkeysSuspended = suspended;
+    if (onHotkeysSuspended) onHotkeysSuspended(suspended);
+  }
   std::function<void()> clearLaunchMode;
+  // The bag's selection of the mounted HUD, shared by the docked bag, the
+  // gear and the bag panel (Escape closes its details).
+  inventory_ui::InventorySelection* bagSelection = nullptr;
+  // The HUD's context while it is mounted: where the controls open dialogs.
+  engine::ui::BuildContext* dialogContext = nullptr;
+  std::shared_ptr<const bool> dialogContextAlive;
   // The character's space action; false when no character takes it.
   std::function<bool()> handleSpaceAction;
 };

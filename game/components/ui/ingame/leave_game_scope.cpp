@@ -123,9 +123,14 @@ engine::Future<void> LeaveGameScopeState::leave(std::any result) {
     failure = std::current_exception();
   }
   if (failure) {
-    // A failed pop leaves the game open; a new leave may try again.
+    // A failed pop leaves the game open; a new leave may try again, and
+    // back is guarded again so it cannot skip the save.
     leaveDiag("[VYRE-DIAG] leave FAILED: " + errorText(failure));
-    if (*mounted) _leaving = false;
+    if (*mounted) {
+      _leaving = false;
+      *_canPop = false;
+      setState();
+    }
     std::rethrow_exception(failure);
   }
 }

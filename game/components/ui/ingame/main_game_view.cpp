@@ -1,10 +1,13 @@
 #include "components/ui/ingame/main_game_view.h"
 
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/player/character.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/ingame_overlays.h"
@@ -100,7 +103,9 @@ class GameViewState : public ViewState<GameView> {
 
   void dispose() override {
     _poll.cancel();
-    hudCharacterState().unbind();
+    // The controls point into the world: they go first.
+    _controls.reset();
+    equipmentStateManager().setHudCharacter(std::nullopt);
     // Every way out, also a failed one, ends the boot overlay.
     gameBootState().end();
     _session.reset();
@@ -152,19 +157,25 @@ class GameViewState : public ViewState<GameView> {
     LocalCharacterView v;
     v.hitPoints = hero->hitPoints;
     v.maxHitPoints = std::max<int64_t>(hero->maxHitPoints, 1);
+    v.mana = hero->mana;
+    v.maxMana = hero->maxMana;
+    v.experience = hero->experience;
     v.className = "Hunter";
-    auto& eq = hudCharacterState();
-    if (!eq.character) {
-      eq.bind(v);
-      gameBootState().end();
-    } else if (eq.character->hitPoints != v.hitPoints || eq.character->maxHitPoints != v.maxHitPoints) {
-      v.mana = eq.character->mana;
-      v.maxMana = eq.character->maxMana;
-      eq.update(v);
+    auto& eq = equipmentStateManager();
+    const bool first = !eq.hudCharacter();
+    if (first) {
+      std::weak_ptr<MyGame> game = _session->game;
+      _controls = std::make_unique<GameControlsMount>(*_session->solo, [game] {
+        auto g = game.lock();
+        return g ? g->keysPressed() : engine::e2d::KeySet{};
+      });
     }
+    eq.setHudCharacter(v);
+    if (first) gameBootState().end();
   }
 
   std::unique_ptr<SoloGameSession> _session;
+  std::unique_ptr<GameControlsMount> _controls;
   FocusNode _gameFocus{"game-focus"};
   Subscription _settingsSub, _barSub;
   engine::Timer _poll;

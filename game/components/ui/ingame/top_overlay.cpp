@@ -1,6 +1,7 @@
 #include "components/ui/ingame/top_overlay.h"
 
 #include "audio/game_sfx.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/game/progress_display.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
@@ -103,7 +104,10 @@ V rightDockPane(bool withSpells) {
         keyed("right-pane-map", align(Alignment::topRight(), sizedBox(map, map, decoratedBox(mapBox)))),
         sizedBox(0, 6),
         gearStatusRow(sizedBox(m.gearWidth(), m.gearHeight(),
-                               sectionCard("Gear", slotGrid(3, 5, std::max(slot * 0.6, 1.0), "gear-slots"), "gear-box")),
+                               hudControlPorts().dockedGear
+                                   ? keyed("gear-box", hudControlPorts().dockedGear())
+                                   : sectionCard("Gear", slotGrid(3, 5, std::max(slot * 0.6, 1.0), "gear-slots"),
+                                                 "gear-box")),
                       m.gearWidth(), m.gearHeight()),
         sizedBox(0, 6), expanded(sizedBox(w, NAN))};
     if (withSpells) {
@@ -143,8 +147,19 @@ V chatPanel(BuildContext&) {
 
 }  // namespace
 
-V gamePanelView(BuildContext&, TopOverlayStateManager& m, GamePanel panel) {
-  if (panel == GamePanel::spellbook && hudControlPorts().spellbookPanel) return hudControlPorts().spellbookPanel();
+namespace {
+std::array<HudPanelView, kGamePanelCount>& hudPanelViews() {
+  static auto* views = new std::array<HudPanelView, kGamePanelCount>();
+  return *views;
+}
+}  // namespace
+
+void setHudPanelView(GamePanel panel, HudPanelView view) { hudPanelViews()[size_t(panel)] = std::move(view); }
+bool hasHudPanelView(GamePanel panel) { return bool(hudPanelViews()[size_t(panel)]); }
+
+V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
+  if (const auto& view = hudPanelViews()[size_t(panel)])
+    return keyed(std::string("panel-") + gamePanelName(panel), view(c, [&m, panel] { m.close(panel); }));
   std::string name = gamePanelName(panel);
   auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(24), column({gameUiText(name, true, paneStyle(20, 700, Color(0xFFD4A84B))), sizedBox(0, 16),
                                    keyed("panel-close", filledButton(L10n::render("Close"), [&m, panel] { m.close(panel); }))},
@@ -159,10 +174,13 @@ void TopOverlayState::initState() {
   if (_manager) throw std::logic_error("the panel manager is set once");
   _manager = std::make_unique<TopOverlayStateManager>(view().gameFocus);
   auto* manager = _manager.get();
-  hudCharacterState().closeInventoryHook = [manager] { manager->close(GamePanel::inventory); };
-  hudCharacterState().closeInventoryHookOwner = this;
+  equipmentStateManager().onCloseInventory = [manager] { manager->close(GamePanel::inventory); };
+  equipmentStateManager().onCloseInventoryOwner = this;
   _hudSources = std::make_unique<MergedListenable>(
-      std::vector<Listenable*>{&gameUiSettings().notifier(), &hudCharacterState().worldReady});
+      std::vector<Listenable*>{&gameUiSettings().notifier(), &equipmentStateManager().hudCharacterPresence});
+  hudControlPorts().bagSelection = &_selection;
+  hudControlPorts().dialogContext = &context();
+  hudControlPorts().dialogContextAlive = context().mountedFlag();
   _focus = &context().root().focus();
   _keyHandler = _focus->addGlobalHandler([this](const engine::KeyEvent& e) {
     GameKeyContext k;
@@ -183,11 +201,16 @@ void TopOverlayState::didUpdateView(const TopOverlay& old) {
 }
 
 void TopOverlayState::dispose() {
-  auto& eq = hudCharacterState();
+  auto& eq = equipmentStateManager();
   // Another overlay may have put its own hook in place meanwhile.
-  if (eq.closeInventoryHookOwner == this) {
-    eq.closeInventoryHook = nullptr;
-    eq.closeInventoryHookOwner = nullptr;
+  if (eq.onCloseInventoryOwner == this) {
+    eq.onCloseInventory = nullptr;
+    eq.onCloseInventoryOwner = nullptr;
+  }
+  if (hudControlPorts().bagSelection == &_selection) hudControlPorts().bagSelection = nullptr;
+  if (hudControlPorts().dialogContext == &context()) {
+    hudControlPorts().dialogContext = nullptr;
+    hudControlPorts().dialogContextAlive.reset();
   }
   if (_focus) _focus->removeGlobalHandler(_keyHandler);
   chatState().inputFocus.removeListener(_chatInputListener);
@@ -209,7 +232,7 @@ V TopOverlayState::build(BuildContext&) {
 
 V TopOverlayState::buildHud(BuildContext&) {
   return listenableBuilder(_hudSources.get(), [this](BuildContext& c) -> V {
-    if (!hudCharacterState().character) return emptyBox();
+    if (!equipmentStateManager().hudCharacter()) return emptyBox();
     auto& settings = gameUiSettings();
     auto metrics = ScreenMetrics::of(c);
     double W = metrics.size.width;
@@ -244,7 +267,11 @@ V TopOverlayState::buildHud(BuildContext&) {
       statusRow.push_back(keyed("hud-minimap", sizedBox(120, 120, decoratedBox(mapBox))));
     }
     auto topBlock = column(
-        {make<TopBarHeightReporter>(make<GameTopBar>(a), nullptr), sizedBox(0, 3),
+        {make<TopBarHeightReporter>(
+             listenableBuilder(&equipmentStateManager().vitalsNotifier,
+                               [a](BuildContext&) -> V { return make<GameTopBar>(a); }),
+             nullptr),
+         sizedBox(0, 3),
          padding(EdgeInsets::only(L + 10, 0, R + 10),
                  row({sizedBox(0, 0), expanded(align(Alignment::topRight(),
                                                      hudScaledBox(1.5 * t, row(statusRow, {MainAxisAlignment::end,
@@ -261,13 +288,15 @@ V TopOverlayState::buildHud(BuildContext&) {
       auto [left, right] = hotbarInsetsOverWorld(layout);
       layers.push_back(positioned({0, NAN, 0, 8, NAN, NAN}, keyed("hud-action-bar", ports.actionBar(left, right))));
     }
+    if (!touch && ports.automationToggles)
+      layers.push_back(positioned({L + 10, gameTopBarHeight().value() + 40, NAN, NAN, NAN, NAN},
+                                  keyed("hud-automation", ports.automationToggles())));
     if (layout && layout->leftPaneRect) {
       double slot = DockSlots::slotSize(std::max(layout->leftPaneRect->width() - 12 - 14, 0.0));
       int cols = DockSlots::columnsFor(std::max(layout->leftPaneRect->width() - 12 - 14, 0.0));
-      layers.push_back(dockedPanel(*layout->leftPaneRect,
-                                   padding(EdgeInsets::all(6), sectionCard("Bag", slotGrid(cols, 6, slot, "bag-slots"),
-                                                                           "docked-bag")),
-                                   "docked-backpack"));
+      V bag = ports.dockedBag ? keyed("docked-bag", ports.dockedBag())
+                              : sectionCard("Bag", slotGrid(cols, 6, slot, "bag-slots"), "docked-bag");
+      layers.push_back(dockedPanel(*layout->leftPaneRect, padding(EdgeInsets::all(6), bag), "docked-backpack"));
     }
     if (rightPane) layers.push_back(dockedPanel(*rightPane, rightDockPane(fitsSpells), "docked-right-pane"));
     double chatBottom = metrics.padding.bottom + 24 + lift;

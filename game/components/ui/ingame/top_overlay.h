@@ -2,6 +2,7 @@
 // The HUD layer of the game screen: it owns the panel state machine and the
 // game's global key handler, and shows either the one open panel or the HUD
 // (top bar, status row, action bar, docked panes, chat, experience strip).
+#include <functional>
 #include <memory>
 
 #include "components/ui/ingame/ingame_keys.h"
@@ -25,20 +26,28 @@ class TopOverlayState : public engine::ui::ViewState<TopOverlay> {
   void dispose() override;
   engine::ui::V build(engine::ui::BuildContext& context) override;
   TopOverlayStateManager& manager() { return *_manager; }
-  InventorySelection& selection() { return _selection; }
+  inventory_ui::InventorySelection& selection() { return _selection; }
 
  private:
   engine::ui::V buildHud(engine::ui::BuildContext& c);
   std::unique_ptr<TopOverlayStateManager> _manager;
-  InventorySelection _selection;
+  inventory_ui::InventorySelection _selection;
   std::unique_ptr<engine::ui::MergedListenable> _hudSources;
   int _keyHandler = 0;
   engine::ui::FocusManager* _focus = nullptr;
   engine::ui::ListenerId _chatInputListener = 0, _chatLogListener = 0;
 };
 
-// A stand-in panel until the panel's own subsystem provides it: its name
-// and a close button that closes it through the manager.
+// The one way a panel's own code shows it in the game screen: the view of a
+// panel, given the close that goes through the panel manager. A panel opens
+// by its overlay state (stashOverlayState().open() and the like) or by
+// TopOverlayStateManager::open; set an empty view to take the panel back.
+using HudPanelView = std::function<engine::ui::V(engine::ui::BuildContext& c, std::function<void()> close)>;
+void setHudPanelView(GamePanel panel, HudPanelView view);
+bool hasHudPanelView(GamePanel panel);
+
+// The panel's registered view, else a stand-in card with its name and a
+// close button that closes it through the manager.
 engine::ui::V gamePanelView(engine::ui::BuildContext& c, TopOverlayStateManager& manager, GamePanel panel);
 
 }  // namespace vorthune

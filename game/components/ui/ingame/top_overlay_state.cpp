@@ -231,7 +231,7 @@ bool TopOverlayStateManager::closeAnyOverlay() {
 
 void TopOverlayStateManager::syncHotkeys() {
   bool any = hasOverlayOpen();
-  hudControlPorts().hotkeysSuspended = any;
+  hudControlPorts().setHotkeysSuspended(any);
   if (!any) return;
   if (gameFocus) gameFocus->unfocus();
   if (hudControlPorts().clearLaunchMode) hudControlPorts().clearLaunchMode();

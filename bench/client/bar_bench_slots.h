@@ -1,0 +1,57 @@
+#pragma once
+// The action bar the client benchmarks draw: ten slots (eight spells and two
+// items) with icons, the spells in `cooling` sweeping over a 10 s cooldown
+// that runs on `now`.
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "components/ui/controls/controls_views.h"
+#include "platform/gfx/canvas.h"
+
+namespace vorthune::bench_bar {
+
+struct BarBenchSlots {
+  std::set<int64_t> cooling;
+  double now = 0;
+  std::vector<ActionBarItem> bag = {{5100, "Ammunition", 40}, {5101, "Weapon", 1}};
+  ActionBarState bar;
+  std::vector<engine::gfx::Image> icons;
+  BarBenchSlots() : bar(ports()) {
+    for (int64_t i = 0; i < 8; ++i) bar.slots[size_t(i)] = 9001 + i;
+    bar.slots[8] = 5100;
+    bar.slots[9] = 5101;
+    for (int i = 0; i < 10; ++i) {
+      auto img = engine::gfx::Image::create(32, 32);
+      engine::gfx::Canvas c(img);
+      c.drawRect(engine::gfx::Rect::fromLTWH(4, 4, 24, 24), engine::gfx::Paint::fill(0xFF000000u | (0x3A7BD5u * (i + 1))));
+      icons.push_back(img);
+    }
+  }
+  ActionBarPorts ports() {
+    ActionBarPorts p;
+    p.characterBound = [] { return true; };
+    p.bag = [this] { return bag; };
+    p.spellKnown = [](int64_t) { return true; };
+    p.cast = [](int64_t) { return true; };
+    p.isOnCooldown = [this](int64_t id) { return cooling.count(id) > 0; };
+    return p;
+  }
+  ControlsPort controls() {
+    ControlsPort c;
+    c.bar = &bar;
+    c.facts.spellKnown = [](int64_t) { return true; };
+    c.facts.cooldownRemaining = [this](int64_t id) { return cooling.count(id) ? 10 - std::fmod(now, 10) : 0.0; };
+    c.facts.cooldownTotal = [](int64_t) { return 10.0; };
+    c.facts.manaCost = [](int64_t) { return 5.0; };
+    c.facts.mana = [] { return 100.0; };
+    c.facts.itemKind = [](int64_t) { return std::string("weapon"); };
+    c.iconImage = [this](int64_t id) -> std::optional<engine::gfx::Image> {
+      return icons[size_t(ActionBarState::isSpellId(id) ? (id - 9001) % 8 : (id == 5100 ? 8 : 9))];
+    };
+    c.iconSourcePixels = [](int64_t) { return int64_t(32); };
+    return c;
+  }
+};
+
+}  // namespace vorthune::bench_bar

@@ -1,0 +1,42 @@
+#pragma once
+// The controls and the bag in the running game. Once the solo world has its
+// hero, a mount binds the equipment manager to it, fills the action bar's
+// ports (bag, spells, intents), takes over the hero's slot, potion and
+// loot-filter keys and fills the HUD's control ports and panel views (action
+// bar, spells grid, docked bag and gear, spellbook, inventory, touch
+// controls, automation toggles). Dropping the mount undoes each, so the next
+// visit of the game binds anew and nothing points at a dead world.
+#include <functional>
+#include <memory>
+
+#include "components/ui/controls/controls_views.h"
+#include "platform/engine2d/keyboard.h"
+
+namespace vorthune {
+
+class SoloWorld;
+
+class GameControlsMount {
+ public:
+  // `physicalKeys`: the keys held now (a held slot key recasts while held).
+  GameControlsMount(SoloWorld& world, std::function<engine::e2d::KeySet()> physicalKeys);
+  ~GameControlsMount();
+  GameControlsMount(const GameControlsMount&) = delete;
+  GameControlsMount& operator=(const GameControlsMount&) = delete;
+
+  // What every bar-like view of the running game reads.
+  ControlsPort controlsPort() const;
+  // The spellbook over the running hero, closed by `close`.
+  SpellbookPort spellbookPort(std::function<void()> close) const;
+  TouchPort touchPort() const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> _p;
+};
+
+// Shows the loot filter dialog over the HUD (one at a time); false when no
+// HUD is mounted to show it.
+bool presentLootFilterDialog();
+
+}  // namespace vorthune

@@ -1,0 +1,152 @@
+// The controls in the running game over the real solo world of the bundle:
+// digits reach the action bar (not the hero's own casts), P opens the
+// spellbook that then takes the digits, a held Q opens the loot filter once,
+// I opens the bag panel, and leaving the game takes every port back.
+// Writes build/screenshots/ingame_world_controls_*.png.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "assets/bundle_asset_source.h"
+#include "client/map/map_render_scene.h"
+#include "client/shell/shell_test_support.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/world/offscreen_threats.h"
+#include "components/ui/controls/action_bar_state.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/main_game_view.h"
+#include "components/ui/ingame/top_overlay.h"
+#include "imports/asset_source.h"
+#include "components/catalogs/dungeon_floors.h"
+#include "ingame_test_support.h"
+#include "platform/runtime/asset_bundle.h"
+#include "platform/ui/keys.h"
+
+using namespace vorthune;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+
+namespace {
+
+// The game screen over the start floor, from the entry page.
+struct WorldScreen {
+  Tester t{{1920, 1080}};
+  shelltest::FreshSettings settings;
+  std::shared_ptr<AssetSource> previous;
+  bool ready = false;
+
+  WorldScreen() {
+    auto root = map_scene::bundleRoot();
+    if (!root) return;
+    ingametest::resetInGameStates();
+    map_scene::loadBundle(t.executor(), *root);
+    previous = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+    DungeonFloors::reset();
+    t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
+    openGameScreen(t.find(find::byKey("entry-page")), GameScreenOptions{});
+    // Maps are parsed on the background worker: give it real time.
+    for (int i = 0; i < 3000 && !equipmentStateManager().hudCharacter(); ++i) {
+      t.pump(engine::milliseconds(16));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ready = equipmentStateManager().hudCharacter().has_value();
+    for (int i = 0; i < 10; ++i) t.pump(engine::milliseconds(16));
+  }
+  ~WorldScreen() {
+    if (!previous) return;
+    t.mount(engine::ui::sizedBox(1, 1));  // the world leaves before its assets
+    t.executor().runUntilIdle();
+    offscreenThreats().clear();
+    DungeonFloors::reset();
+    CatalogAssets::install(previous);
+    ingametest::resetInGameStates();
+  }
+  void shot(const std::string& name) {
+    auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(t.screenshot((dir / ("ingame_world_controls_" + name + ".png")).string()));
+  }
+  void tapKey(char c) {
+    t.sendKey(uint32_t(c), engine::KeyPhase::Down, std::string(1, c));
+    t.pump(engine::milliseconds(16));
+    t.sendKey(uint32_t(c), engine::KeyPhase::Up, std::string(1, c));
+    t.pump(engine::milliseconds(16));
+  }
+};
+
+TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
+  WorldScreen w;
+  if (!w.previous) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+
+  // Bound: the bag and gear are the world's hero, the bar has its spells.
+  EXPECT_TRUE(equipmentStateManager().bound());
+  ActionBarState& bar = actionBarState();
+  ASSERT_TRUE(bar.slots[0]);
+  EXPECT_TRUE(t.exists(find::byKey("action-grid-slot-0")));
+  EXPECT_TRUE(t.exists(find::byKey("docked-bag")));
+  EXPECT_TRUE(t.exists(find::byKey("hud-automation")));
+  w.shot("hud");
+
+  // A digit goes to the bar, which asks the spells to cast its slot.
+  std::vector<int64_t> casts;
+  auto cast = bar.ports.cast;
+  bar.ports.cast = [&casts, cast](int64_t id) {
+    casts.push_back(id);
+    return cast(id);
+  };
+  w.tapKey('1');
+  ASSERT_FALSE(casts.empty());
+  EXPECT_EQ(casts.front(), *bar.slots[0]);
+
+  // P: the spellbook; its digits bind and never cast.
+  casts.clear();
+  w.tapKey('p');
+  EXPECT_TRUE(t.exists(find::byKey("spellbook-cast")));
+  EXPECT_TRUE(hudControlPorts().hotkeysSuspended);
+  EXPECT_TRUE(bar.hotkeysSuspended);
+  w.shot("spellbook");
+  w.tapKey('2');
+  EXPECT_TRUE(casts.empty());
+  t.pressKey(engine::ui::keys::escape.keyval);
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_FALSE(t.exists(find::byKey("spellbook-cast")));
+  EXPECT_FALSE(bar.hotkeysSuspended);
+
+  // A held Q opens the loot filter once; the key-up pulls nothing more.
+  t.sendKey('q', engine::KeyPhase::Down, "q");
+  for (int i = 0; i < 80; ++i) {
+    t.pump(engine::milliseconds(16));
+    if (i % 4 == 3) t.sendKey('q', engine::KeyPhase::Repeat, "q");
+  }
+  t.sendKey('q', engine::KeyPhase::Up, "q");
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_EQ(t.count(find::byKey("loot-filter-dialog")), 1u);
+  w.shot("loot_filter");
+  t.pressKey(engine::ui::keys::escape.keyval);
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("loot-filter-dialog")));
+
+  // I: the bag and gear panel of the same manager.
+  w.tapKey('i');
+  EXPECT_TRUE(t.exists(find::byKey("inventory-close")));
+  w.shot("inventory");
+  t.tap(find::byKey("inventory-close"));
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_FALSE(t.exists(find::byKey("inventory-close")));
+
+  // Leaving takes every port back.
+  t.mount(engine::ui::sizedBox(1, 1));
+  t.executor().runUntilIdle();
+  EXPECT_FALSE(hudControlPorts().actionBar);
+  EXPECT_FALSE(hasHudPanelView(GamePanel::spellbook));
+  EXPECT_FALSE(equipmentStateManager().bound());
+  EXPECT_FALSE(bar.ports.cast);
+}
+
+}  // namespace
