@@ -1,5 +1,7 @@
 #include "components/ui/account_service_session.h"
 
+#include <iostream>
+
 #include "net/account/account_http_transport.h"
 #include "net/account/account_session.h"
 #include "net/account/auth_credentials.h"
@@ -31,7 +33,13 @@ void AccountServiceShellSession::mirror() {
 }
 
 engine::Future<void> AccountServiceShellSession::ready() {
-  co_await _service->ready();
+  // A keyring that cannot be read leaves the player signed out; signing in
+  // then fails with the keyring's own clear error.
+  try {
+    co_await _service->ready();
+  } catch (const std::exception& e) {
+    std::cerr << "account: the stored login could not be read: " << e.what() << "\n";
+  }
   mirror();
 }
 

@@ -20,6 +20,7 @@
 #include "components/game/creatures/monster.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/player/character_save_port.h"
+#include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
@@ -205,7 +206,7 @@ TEST(SoloSaveRoad, ARestartFindsTheHeroOnItsTileWithItsLootAndVitals) {
     ASSERT_GT(left.x, 102) << "the hero walked";
     // Loot as the simulation's grant leaves it in the hero's bag, a hit
     // taken, and some arrows shot.
-    ASSERT_TRUE(a.hero().addItem(ItemFactory::create(kPotionClass, false, {.count = 5})));
+    ASSERT_TRUE(a.hero().addItem(ItemFactory::create(solo_save_road_test::kPotionClass, false, {.count = 5})));
     a.hero().addGold(37);
     gold = a.hero().gold;
     a.hero().hitPoints = std::max<int64_t>(1, a.hero().maxHitPoints - 23);
@@ -261,7 +262,17 @@ TEST(SoloSaveRoad, AKilledGameComesBackAtItsLastAutosave) {
     const int64_t before = a.solo().saves();
     a.frames(int(MyWorld::kAutosavePeriod * 4) + 4, 0.25);
     ASSERT_GT(a.solo().saves(), before);
-    a.await(a.session->persist());  // drains the autosave already queued
+    // The autosave's write lands on disk with nobody waiting for it.
+    bool written = false;
+    for (int i = 0; i < 400 && !written; ++i) {
+      auto listed = a.await(a.repo->listSaves());
+      written = listed.size() == 1 && listed[0].world.gridX == autosaved.x;
+      if (!written) {
+        a.frames(1, 0.01);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    ASSERT_TRUE(written);
     EXPECT_FALSE(a.solo().lastSaveError());
     // The process dies here: no leave, no save of what follows.
     a.hero().addGold(1000);

@@ -12,20 +12,6 @@
 
 namespace vorthune {
 
-namespace {
-
-boost::json::object characterSavePortFlagsJson(const StoryFlags& flags) {
-  boost::json::object out;
-  for (const std::string& key : flags.keys()) {
-    const StoryFlagValue* v = flags.find(key);
-    if (!v) continue;
-    std::visit([&](const auto& x) { out[key] = x; }, *v);
-  }
-  return out;
-}
-
-}  // namespace
-
 SavedItem CharacterSavePort::savedItemOf(const Item& item) {
   SavedItem s;
   s.classId = item.classID();
@@ -84,7 +70,7 @@ CharacterSnapshot CharacterSavePort::snapshot() const {
   for (int64_t slot = 0; slot < Equipment::kSlotCount && size_t(slot) < s.equipment.size(); ++slot)
     if (ItemPtr i = h.equipment.at(slot)) s.equipment[size_t(slot)] = savedItemOf(*i);
   if (_bar) s.hotbarSlots.assign(_bar->begin(), _bar->end());
-  s.storyFlags = characterSavePortFlagsJson(h.storyFlags);
+  s.storyFlags = storyFlagsToJson(h.storyFlags);
   s.questLog = QuestCatalog::questLogToJson(h.questLog);
   s.hunterClassId = h.hunterClassId;
   s.xpMultiplier = std::max<int64_t>(1, h.worldXpRate);
