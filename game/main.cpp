@@ -18,6 +18,13 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/my_app.h"
 #include "components/ui/shell_services.h"
+#include "components/ui/account_service_session.h"
+#include "components/ui/entry/world_entry_services.h"
+#include "net/account/account_http_transport.h"
+#include "net/account/account_session.h"
+#include "platform/embed/plugins/secure_storage.h"
+#include "platform/store/preferences.h"
+#include "save/save_session.h"
 #include "components/game/spells/spells.h"
 #include "components/catalogs/catalog_bootstrap.h"
 #include "l10n/game_locale.h"
@@ -81,7 +88,18 @@ engine::Future<void> main() {
   CatalogBootstrap::ensureLoaded().then([] {});
   // 6.
   GameMusic::boot();
-  // 7.
+  // 7. The account service client behind the shell's session: its login
+  // lives only in the keyring, its requests go over HTTPS.
+  {
+    auto account = std::make_shared<AccountServiceShellSession>(
+        engine::Preferences::instance(), engine::secureStorageBackend(), HttpsAccountTransport::makeClient());
+    account->service().clearAccountBoundClientState = []() -> engine::Future<void> {
+      serverPlaySession().reset();
+      if (SaveSession* saves = worldEntryServices().saveSession) saves->clear();
+      return engine::Future<void>::value();
+    };
+    setAccountSession(account);
+  }
   bindInGameAccountWalletToAuth(accountSession());
   // 8. Touching it creates it and starts reading its host.
   simSession();

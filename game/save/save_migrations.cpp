@@ -1,6 +1,7 @@
 #include "save/save_migrations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <boost/json.hpp>
 
 #include "core/numbers.h"
@@ -34,6 +35,17 @@ StoryFlags storyFlagsFromJson(const boost::json::object& flags) {
     else if (v.is_uint64()) out.set(std::string(key), clampToInt(v.as_uint64()));
     else if (v.is_double()) out.set(std::string(key), v.as_double());
     else if (v.is_string()) out.set(std::string(key), std::string(v.as_string()));
+  }
+  return out;
+}
+
+boost::json::object storyFlagsToJson(const StoryFlags& flags) {
+  boost::json::object out;
+  for (const std::string& key : flags.keys()) {
+    const StoryFlagValue* v = flags.find(key);
+    if (!v) continue;
+    if (const double* d = std::get_if<double>(v); d && !std::isfinite(*d)) continue;
+    std::visit([&](const auto& x) { out[key] = x; }, *v);
   }
   return out;
 }

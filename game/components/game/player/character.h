@@ -147,6 +147,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   int64_t mana = 0;
   int64_t maxMana = 0;
   int64_t rebirths = 0;
+  // The hunter class the save or the simulation gave (none: no class yet).
+  std::optional<std::string> hunterClassId;
   double protectionSeconds = 0;
   double fightStatusRemainingSeconds = 0;
   double chaseRepathSeconds = 0;

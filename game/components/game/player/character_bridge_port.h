@@ -46,6 +46,9 @@ class CharacterBridgePort final : public BridgeCharacter {
   int64_t experience() const override { return _hero.experience; }
   int64_t rebirths() const override { return _hero.rebirths; }
   std::string displayName() const override { return _hero.displayName; }
+  std::optional<std::string> hunterClassId() const override { return _hero.hunterClassId; }
+  // The class the simulation assigned: the save and the spell layer read it.
+  void applyHunterClass(const std::string& hunterClassId) override { _hero.hunterClassId = hunterClassId; }
   bool magicShieldActive() const override { return _hero.magicShieldActive; }
   void clearMagicShield() override { _hero.clearMagicShield(); }
   const SkillPointMap& skillPoints() const override { return _hero.skillPoints; }

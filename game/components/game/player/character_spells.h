@@ -38,7 +38,7 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   bool enableAllSpells() const override { return enableAll && enableAll(); }
   SpellFxPort& spellFx() override { return _fx ? *_fx : NullSpellFx::instance(); }
   int64_t level() const override { return _hero.level; }
-  std::optional<std::string> hunterClassId() const override { return std::nullopt; }
+  std::optional<std::string> hunterClassId() const override { return _hero.hunterClassId; }
   const SkillPointMap& skills() const override { return _hero.skillPoints; }
   const SkillLoadout& skillLoadout() const override;
   bool storyFlag(std::string_view flag) const override { return _hero.storyFlags.isTrue(std::string(flag)); }

@@ -74,6 +74,7 @@ class ClientFloorSim {
   std::set<int64_t> activeFloorIds() const { return {_ports.currentFloorId()}; }
 
   bool spawned(int64_t floorId) const { return _spawnedFloorIds.contains(floorId); }
+  const std::set<int64_t>& spawnedFloorIds() const { return _spawnedFloorIds; }
   // Floors restored from a saved monster world count as prepared.
   void markSpawned(int64_t floorId) { _spawnedFloorIds.insert(floorId); }
   void forget(int64_t floorId) { _spawnedFloorIds.erase(floorId); }

@@ -18,6 +18,9 @@
 #include "components/game/map/path_finder.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/map/y_sorted_stage.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/player/character_save_port.h"
+#include "components/game/world/monster_world_capture.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_cooldowns.h"
@@ -36,6 +39,7 @@
 #include "components/catalogs/item_import.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/executor.h"
+#include "save/save_session.h"
 #include "sim/cached_floor_map.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_items.h"
@@ -228,6 +232,7 @@ SoloWorld::SoloWorld(SoloWorldOptions options) : _options(std::move(options)) {}
 
 SoloWorld::~SoloWorld() {
   *_alive = false;
+  unbindSaveSession();
   // The hero and the world manager hold hooks into this object.
   if (_hero) {
     _hero->onFloorStep = nullptr;
@@ -269,6 +274,18 @@ engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
   registry.isRegistered = [this](int64_t id) { return floorById(id) != nullptr; };
   registry.migrate = [this](int64_t id) { return migrateFloorId(id); };
   registry.cityFloorId = DungeonFloors::cityFloorId();
+  SaveSession* session = _options.saveSession;
+  if (!_options.save && session && session->save()) {
+    const CharacterSave& save = *session->save();
+    WorldSaveStart from;
+    from.floorId = save.world.floorId;
+    from.tile = TileXY{save.world.gridX, save.world.gridY};
+    from.name = save.name;
+    from.spriteId = save.spriteId;
+    from.experience = save.world.experience;
+    from.hasActiveInstance = save.world.activeInstance.has_value();
+    _options.save = from;
+  }
   if (!DungeonFloors::floors().empty()) registry.firstRegistered = DungeonFloors::floors().front().id;
   const WorldStartFloor startFloor = resolveWorldStartFloor(_options.save, registry);
   const DungeonFloor* floor = floorById(startFloor.floorId);
@@ -278,6 +295,18 @@ engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
 
   co_await buildManagers(world, *floor);
   if (!*alive) co_return;
+  if (session && session->save()) {
+    CharacterSave& save = *session->save();
+    // The save names the floor the hero really starts on (an unknown or
+    // dead floor was replaced); a cleared instance is not reopened.
+    save.world.floorId = floor->id;
+    if (startFloor.clearActiveInstance) save.world.activeInstance.reset();
+    bindSaveSession();
+    // Saved monsters return before the floor's first population, which
+    // then only tops the floors they were saved on up.
+    if (isSavedMonsterWorldCompatible(save.world.monsterWorld ? &*save.world.monsterWorld : nullptr))
+      restoreMonsterWorld(*save.world.monsterWorld);
+  }
   _chat.push_back(worldChatGreeting(false));
   _bootstrapped = true;
 }
@@ -541,6 +570,8 @@ void SoloWorld::wireFloorSim() {
   s.floorById = [this](int64_t id) { return floorById(id); };
   s.currentFloorId = [this] { return floorId(); };
   s.floorChangeInFlight = [this] { return _world && _world->floorChangeInFlight(); };
+  // A static floor a saved monster world captured is topped up, not refilled.
+  s.populationTopUp = [this](int64_t id) { return id >= -999 && _restoredMonsterFloors.contains(id); };
   s.loadMapIntoSim = [this](const DungeonFloor& f) -> engine::Future<void> {
     if (!soloWorldCachedMap(f)) co_await GameMap::loadCacheEntry(f.map);
     handSimTheFloor(f);
@@ -681,6 +712,122 @@ engine::Future<void> SoloWorld::delayMicros(int64_t micros) {
   engine::Executor::current().addTimer(std::chrono::microseconds(std::max<int64_t>(0, micros)),
                                        [done] { done.complete(); });
   return done.future();
+}
+
+void SoloWorld::bindSaveSession() {
+  SaveSession* session = _options.saveSession;
+  if (!session || !_hero) return;
+  _savePort = std::make_unique<CharacterSavePort>(*_hero, &actionBar);
+  session->setCharacter(_savePort.get());
+  session->captureMonsterWorld = [this]() -> std::optional<SavedMonsterWorld> { return captureMonsterWorld(); };
+  // The save's place, vitals, bag and gear become the hero's; the resolved
+  // start tile (walkable, the arena and dead floors replaced) wins over the
+  // saved one.
+  session->applyToCharacter();
+  for (const SavedItem& lost : session->unplacedItems)
+    logLine("restored item " + std::to_string(lost.classId) + " found no place in bag, slots or stash");
+  placeCharacterAt(_start.tile.x, _start.tile.y);
+  _start.name = _hero->displayName;
+}
+
+void SoloWorld::unbindSaveSession() {
+  SaveSession* session = _options.saveSession;
+  if (!session || !_savePort) return;
+  session->setCharacter(nullptr);
+  session->captureMonsterWorld = nullptr;
+  _savePort.reset();
+}
+
+void SoloWorld::persistSave() {
+  ++_saves;
+  SaveSession* session = _options.saveSession;
+  if (!session || !session->save() || !_bootstrapped) return;
+  // The capture keeps the save's floor: the world writes the floor it stands on.
+  session->save()->world.floorId = floorId();
+  auto alive = _alive;
+  auto saved = session->persist();
+  saved.onComplete([this, alive, saved] {
+    if (!*alive) return;
+    if (saved.hasError()) {
+      try {
+        std::rethrow_exception(saved.exception());
+      } catch (const std::exception& e) {
+        _lastSaveError = e.what();
+      } catch (...) {
+        _lastSaveError = "unknown error";
+      }
+      logLine("save failed: " + *_lastSaveError);
+    } else {
+      _lastSaveError.reset();
+    }
+  });
+}
+
+SavedMonsterWorld SoloWorld::captureMonsterWorld() const {
+  std::vector<MonsterCaptureRow> rows;
+  if (_creatures) {
+    for (const auto& c : _creatures->members()) {
+      if (!c || c->kind() != CreatureKind::monster) continue;
+      const auto& m = static_cast<const Monster&>(*c);
+      MonsterCaptureRow r;
+      r.creatureId = m.creatureId;
+      r.floorId = m.simFloor();
+      r.x = m.position.x;
+      r.y = m.position.y;
+      r.hp = m.hitPoints;
+      r.maxHp = m.maxHitPoints;
+      r.spawnNodeKey = m.spawnNodeKey;
+      r.dead = m.dead();
+      r.summon = m.isOwnedSummon() || m.talkNpcId().has_value();
+      rows.push_back(std::move(r));
+    }
+  }
+  std::set<int64_t> spawned = _floorSim ? _floorSim->spawnedFloorIds() : std::set<int64_t>{};
+  spawned.insert(_restoredMonsterFloors.begin(), _restoredMonsterFloors.end());
+  const int64_t now = int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count());
+  std::vector<SavedSpawnCooldown> pending = _spawner ? _spawner->pendingNodeCooldowns(now) : std::vector<SavedSpawnCooldown>{};
+  return vorthune::captureMonsterWorld(rows, spawned, {}, std::move(pending), now);
+}
+
+void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
+  if (!_creatures || !_worldManager) return;
+  const int64_t now = int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count());
+  for (int64_t f : saved.floorsCaptured) {
+    _restoredMonsterFloors.insert(f);
+    // A restored instance floor is never populated again.
+    if (f <= -1000 && _floorSim) _floorSim->markSpawned(f);
+  }
+  if (_spawner) _spawner->carryover.load(saved, now);
+  const int64_t current = floorId();
+  for (const SavedMonsterSnapshot& s : saved.live) {
+    const CreatureData* data = CreatureImport::byId(s.spriteId);
+    const DungeonFloor* floor = floorById(s.floorId);
+    RestoreCheck check;
+    check.knownMonster = data && data->isMonster;
+    check.allowedCreatures = floor ? &floor->creatures : nullptr;
+    if (!restoreSavedMonster(s, check)) continue;
+    // A node's monster comes back through its node, which the floor's
+    // population spawns again with the carried-over cooldown.
+    if (s.spawnNodeKey) continue;
+    const int64_t tx = s.worldX / 16, ty = s.worldY / 16;
+    auto monster = Monster::fromData(*data, _creatures.get(), _worldManager.get(), tx, ty);
+    if (!monster) continue;
+    monster->simFloorId(s.floorId);
+    monster->maxHitPoints = std::max<int64_t>(1, s.maxHp);
+    monster->hitPoints = restoredHitPoints(s);
+    monster->setGridPositionAndWorldPosition(GridPosition::fromXY(tx, ty),
+                                             {double(s.worldX), double(s.worldY)});
+    _creatures->addCreature(monster);
+    if (s.floorId != current) {
+      // Parked: kept by the manager, out of the scene until its floor shows.
+      monster->clearMovementState();
+      if (monster->parent()) monster->removeFromParent();
+    }
+  }
 }
 
 void SoloWorld::unloadWorld(MyWorld&) {

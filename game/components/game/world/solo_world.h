@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "components/game/world/my_world.h"
 #include "components/game/world/travel_fixtures.h"
 #include "components/game/world/world_boot.h"
+#include "sim/monsters/saved_monster.h"
 #include "sim/protocol/intent.h"
 
 namespace engine {
@@ -53,6 +55,8 @@ class MonsterHudUnderlay;
 class CreatureHudOverlay;
 class LootBat;
 class WildMonsterSpawner;
+class SaveSession;
+class CharacterSavePort;
 
 // Where the world's content comes from: the bundle by default, a fixture in
 // tests. Each loader may fail; the load step passes the failure on.
@@ -67,6 +71,10 @@ struct SoloWorldSources {
 
 struct SoloWorldOptions {
   std::optional<WorldSaveStart> save;
+  // The save session of the character in play: its save places and makes
+  // the hero at load, and every autosave, floor change and leave writes the
+  // hero back through it. None: a nameless hero whose saves are only counted.
+  SaveSession* saveSession = nullptr;
   uint64_t seed = 1;
   SoloWorldSources sources = SoloWorldSources::bundle();
   // Diagnostics (default: stderr).
@@ -88,7 +96,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void updateSpawner(double dt) override;
   void tickOffViewFloors(double dt) override;
   void syncNight(int64_t floorId) override;
-  void persistSave() override { ++_saves; }
+  void persistSave() override;
   bool isSimAuthority() const override { return true; }
   void tickBridge(double dt) override;
   void characterTap(Vector2 world) override;
@@ -129,6 +137,15 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   const std::vector<std::string>& banners() const { return _banners; }
   const std::vector<std::string>& chatLines() const { return _chat; }
   const WorldStartCharacter& startCharacter() const { return _start; }
+  // The monster world a save keeps: the living wild monsters of every floor
+  // the creature manager holds and the floors already populated.
+  SavedMonsterWorld captureMonsterWorld() const;
+  // Brings a saved monster world back before the first floor is populated;
+  // floors it captured are topped up, never filled afresh.
+  void restoreMonsterWorld(const SavedMonsterWorld& saved);
+  const std::set<int64_t>& restoredMonsterFloors() const { return _restoredMonsterFloors; }
+  // The last save's failure text (none after a save that went through).
+  const std::optional<std::string>& lastSaveError() const { return _lastSaveError; }
   CharacterSpells* spells() const { return _spells.get(); }
   EffectSpellFx* spellFx() const { return _spellFx.get(); }
   // The spell of each action-bar slot (keys 1 to 0); the in-game screen's
@@ -149,6 +166,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void handSimTheFloor(const DungeonFloor& floor);
   engine::Future<void> syncStones(int64_t floorId);
   void applyFloorAtmosphere(const DungeonFloor& floor);
+  void bindSaveSession();
+  void unbindSaveSession();
 
   SoloWorldOptions _options;
   MyWorld* _world = nullptr;
@@ -176,6 +195,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<TravelFixtures> _fixtures;
   std::unique_ptr<ClientFloorSim> _floorSim;
   std::unique_ptr<WildMonsterSpawner> _spawner;
+  std::unique_ptr<CharacterSavePort> _savePort;
+  std::set<int64_t> _restoredMonsterFloors;
+  std::optional<std::string> _lastSaveError;
   Rng _spawnRandom{0x5017};
   WorldStartCharacter _start;
   FloorKind _floorKind;

@@ -118,7 +118,9 @@ WorldEntryServices& worldEntryServices() {
     s->serverPlay = marker;
     s->boot = new WorldEntryBoot();
     s->ensureCatalogs = catalogsOfThisProcess;
-    s->openGameView = openWorldGameView;
+    s->openGameView = [session](BuildContext& c, std::shared_ptr<CharacterSave> save) {
+      return openWorldGameView(c, std::move(save), session);
+    };
     return s;
   }();
   return *services;

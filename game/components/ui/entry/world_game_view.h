@@ -10,6 +10,12 @@
 
 namespace vorthune {
 
-engine::Future<std::any> openWorldGameView(engine::ui::BuildContext& context, std::shared_ptr<CharacterSave> save);
+class SaveSession;
+
+// With a save session, the world is made from its save (the hero's name,
+// place, vitals, bag and gear), saves through it every 20 s and on floor
+// changes, and the leave awaits one more save before the screen closes.
+engine::Future<std::any> openWorldGameView(engine::ui::BuildContext& context, std::shared_ptr<CharacterSave> save,
+                                           SaveSession* saveSession = nullptr);
 
 }  // namespace vorthune

@@ -1,0 +1,139 @@
+#include "components/game/player/character_save_port.h"
+
+#include <algorithm>
+#include <boost/json.hpp>
+#include <cmath>
+
+#include "components/game/items/item_factory.h"
+#include "components/game/items/weapon.h"
+#include "components/game/player/character.h"
+#include "save/save_migrations.h"
+#include "sim/quests/quest_catalog.h"
+
+namespace vorthune {
+
+SavedItem CharacterSavePort::savedItemOf(const Item& item) {
+  SavedItem s;
+  s.classId = item.classID();
+  s.count = item.count();
+  s.wearRemainingSeconds = item.wearRemainingSeconds;
+  s.materialTier = item.materialTier;
+  s.enhanceLevel = item.enhanceLevel;
+  s.appliedShardClassIds = item.appliedShardClassIds;
+  if (item.craft()) {
+    boost::json::value v = item.craft()->toJson();
+    if (v.is_object()) s.crafted = v.as_object();
+  }
+  if (const auto* w = dynamic_cast<const Weapon*>(&item)) {
+    s.isWeapon = true;
+    s.manaPerShot = w->manaPerShot;
+    if (w->attackElement) s.attackElement = std::string(damage_element::name(*w->attackElement));
+  }
+  return s;
+}
+
+ItemPtr CharacterSavePort::itemFromSaved(const SavedItem& saved) {
+  ItemFactory::Options o;
+  o.count = std::max<int64_t>(1, saved.count);
+  o.enhanceLevel = saved.enhanceLevel;
+  o.materialTier = saved.materialTier;
+  o.appliedShardClassIds = saved.appliedShardClassIds;
+  if (saved.attackElement) o.attackElement = damage_element::fromName(*saved.attackElement);
+  ItemPtr item = ItemFactory::create(saved.classId, false, o);
+  if (!item) return nullptr;
+  // Counted kinds take the saved count; the others ignore it.
+  item->setCount(*o.count);
+  item->appliedShardClassIds = saved.appliedShardClassIds;
+  if (saved.wearRemainingSeconds && *saved.wearRemainingSeconds >= 0)
+    item->wearRemainingSeconds = *saved.wearRemainingSeconds;
+  if (saved.crafted) item->setCraft(items::CraftedItemData::fromJson(boost::json::value(*saved.crafted)));
+  return item;
+}
+
+CharacterSnapshot CharacterSavePort::snapshot() const {
+  const Character& h = _hero;
+  CharacterSnapshot s;
+  s.appearance = h.appearance;
+  s.hitPoints = h.dead() ? 0 : h.hitPoints;
+  s.maxHitPoints = h.maxHitPoints;
+  s.mana = h.mana;
+  s.maxMana = h.maxMana;
+  s.experience = h.experience;
+  s.gridX = h.gridPosition.x();
+  s.gridY = h.gridPosition.y();
+  s.gold = h.gold;
+  s.bag.reserve(h.inventory.items.size());
+  for (const ItemPtr& i : h.inventory.items) {
+    if (i) s.bag.push_back(savedItemOf(*i));
+    else s.bag.push_back(std::nullopt);
+  }
+  for (int64_t slot = 0; slot < Equipment::kSlotCount && size_t(slot) < s.equipment.size(); ++slot)
+    if (ItemPtr i = h.equipment.at(slot)) s.equipment[size_t(slot)] = savedItemOf(*i);
+  if (_bar) s.hotbarSlots.assign(_bar->begin(), _bar->end());
+  s.storyFlags = storyFlagsToJson(h.storyFlags);
+  s.questLog = QuestCatalog::questLogToJson(h.questLog);
+  s.hunterClassId = h.hunterClassId;
+  s.xpMultiplier = std::max<int64_t>(1, h.worldXpRate);
+  s.dropRateMultiplier = std::max<int64_t>(1, h.worldDropRate);
+  s.difficulty = h.difficulty;
+  s.skillPoints = h.skillPoints;
+  s.rebirths = h.rebirths;
+  return s;
+}
+
+std::vector<SavedItem> CharacterSavePort::restore(const RestorePlan& plan) {
+  Character& h = _hero;
+  h.rebirths = plan.rebirths;
+  h.skillPoints = plan.skillPoints;
+  if (plan.hunterClassId) h.hunterClassId = plan.hunterClassId;
+  h.applyProgression(plan.experience, false);
+  h.displayName = plan.displayName;
+  h.gold = std::max<int64_t>(0, plan.gold);
+  h.worldXpRate = std::max<int64_t>(1, plan.rates.xp());
+  h.worldDropRate = std::max<int64_t>(1, plan.rates.drop());
+  h.difficulty = plan.rates.difficulty();
+  h.questLog = QuestCatalog::questLogFromJson(&plan.questLog);
+  h.storyFlags = storyFlagsFromJson(plan.storyFlags);
+  h.inventory.capacity = std::max<int64_t>(1, plan.bagCapacity);
+  h.setAppearance(plan.appearance);
+  const GridPosition tile = GridPosition::fromXY(plan.gridX, plan.gridY);
+  h.setGridPositionAndWorldPosition(tile, {plan.pixelX, plan.pixelY});
+
+  // The bag and the slots start empty; the plan holds everything they get.
+  h.inventory.items.clear();
+  for (int64_t slot = 0; slot < Equipment::kSlotCount; ++slot) h.equipment.removeItem(slot);
+  std::vector<SavedItem> leftovers;
+  for (const SavedItem& row : plan.bag) {
+    ItemPtr item = itemFromSaved(row);
+    if (!item || !h.inventory.addItem(item)) leftovers.push_back(row);
+  }
+  std::vector<std::pair<ItemPtr, SavedItem>> toBag;
+  for (const PlannedEquip& e : plan.equipment) {
+    ItemPtr item = itemFromSaved(e.item);
+    if (!item) {
+      leftovers.push_back(e.item);
+      continue;
+    }
+    std::vector<ItemPtr> displaced;
+    EquipWearer wearer{h.hunterClassId};
+    if (!e.slot || !h.equipment.addItem(*e.slot, item, &displaced, &wearer)) {
+      toBag.emplace_back(item, e.item);
+      continue;
+    }
+    for (const ItemPtr& d : displaced)
+      if (d) toBag.emplace_back(d, savedItemOf(*d));
+  }
+  for (const auto& [item, row] : toBag)
+    if (!h.inventory.addItem(item)) leftovers.push_back(row);
+  h.onEquipmentChange();
+
+  // The save's vitals over the maxima of its build (class and skill points).
+  h.maxHitPoints = std::max<int64_t>(h.maxHitPoints, plan.maxHitPoints);
+  h.maxMana = std::max<int64_t>(h.maxMana, plan.maxMana);
+  h.hitPoints = std::clamp<int64_t>(plan.hitPoints, 1, std::max<int64_t>(1, h.maxHitPoints));
+  h.mana = std::clamp<int64_t>(plan.mana, 0, std::max<int64_t>(0, h.maxMana));
+  if (_bar) *_bar = plan.hotbar;
+  return leftovers;
+}
+
+}  // namespace vorthune

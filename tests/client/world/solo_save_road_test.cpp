@@ -1,0 +1,382 @@
+// A solo character across restarts: each "process" is a new preferences
+// object, repository, save session and world over the same preferences file
+// and the same in-memory keyring, on the real bundle. Play, leave, start
+// again, and the hero stands where it stood with what it carried.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "assets/bundle_asset_source.h"
+#include "client/map/map_render_scene.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/items/item_factory.h"
+#include "components/game/player/character_save_port.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/world/my_game.h"
+#include "components/game/world/offscreen_threats.h"
+#include "components/game/world/solo_play_page.h"
+#include "components/ui/game_ui_settings.h"
+#include "imports/asset_source.h"
+#include "imports/dungeon_floors.h"
+#include "platform/embed/plugins/secure_storage.h"
+#include "platform/gfx/canvas.h"
+#include "platform/runtime/asset_bundle.h"
+#include "platform/store/preferences.h"
+#include "save/local_stores.h"
+#include "save/save_repository.h"
+#include "save/save_session.h"
+
+using namespace vorthune;
+namespace fs = std::filesystem;
+
+namespace solo_save_road_test {
+
+int folders = 0;
+
+// What outlives a process: the preferences file's folder and the keyring.
+struct Disk {
+  Disk() {
+    folder = fs::path(VORTHUNE_BUILD_DIR) / "test-scratch" /
+             ("solo-save-road-" + std::to_string(::getpid()) + "-" + std::to_string(++folders));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  ~Disk() { fs::remove_all(folder); }
+  fs::path prefsFile() const { return folder / "prefs.json"; }
+  std::string prefsText() const {
+    std::ifstream in(prefsFile());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path folder;
+  engine::MemorySecureStorage keyring;
+};
+
+// One run of the program, from the stores to the world.
+struct Process {
+  explicit Process(Disk& d) : disk(d) {
+    auto root = map_scene::bundleRoot();
+    if (!root) return;
+    bundle = true;
+    map_scene::loadBundle(ex, *root);
+    previousAssets = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+    DungeonFloors::reset();
+    prefs = std::make_unique<engine::Preferences>(disk.prefsFile());
+    hotbars = std::make_unique<HotbarLocalStore>(*prefs);
+    repo = std::make_unique<SaveRepository>(*prefs, disk.keyring, *hotbars);
+    session = std::make_unique<SaveSession>(*repo, *hotbars, marker);
+    auto* p = prefs.get();
+    settings = std::make_unique<GameUiSettings>([p] { return engine::Future<engine::Preferences*>::value(p); });
+    ex.runUntilIdle();
+  }
+  ~Process() {
+    if (!bundle) return;
+    game.reset();
+    session->clear();
+    ex.runUntilIdle();
+    offscreenThreats().clear();
+    DungeonFloors::reset();
+    CatalogAssets::install(previousAssets);
+  }
+
+  template <class T>
+  T await(engine::Future<T> f) {
+    for (int i = 0; i < 2000 && !f.isReady(); ++i) {
+      ex.runUntilIdle();
+      if (!f.isReady()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return f.get();
+  }
+
+  // The entry's start of solo play, then the world made from the save.
+  void play(std::shared_ptr<CharacterSave> save) {
+    await(session->start(save));
+    SoloWorldOptions o;
+    o.saveSession = session.get();
+    o.logLine = [this](const std::string& line) { log.push_back(line); };
+    game = std::make_unique<SoloGameSession>(*settings, std::move(o));
+    game->game->attach({1280, 720});
+    for (int i = 0; i < 6000 && !solo().bootstrapped() && !game->world->loadError(); ++i) {
+      frames(1);
+      if (!solo().bootstrapped()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    frames(2);
+    for (const auto& line : log) std::cerr << "world: " << line << "\n";
+  }
+  // The guarded leave's save, then the screen closes.
+  void leave() {
+    await(session->persist());
+    game.reset();
+    ex.runUntilIdle();
+  }
+
+  SoloWorld& solo() { return *game->solo; }
+  Character& hero() { return *solo().hero(); }
+  TileXY tile() { return {hero().gridPosition.x(), hero().gridPosition.y()}; }
+  void frames(int n, double dt = 1.0 / 60) {
+    for (int i = 0; i < n; ++i) {
+      game->game->tick(dt);
+      ex.advance(engine::Duration(int64_t(dt * 1e6)));
+      ex.runUntilIdle();
+    }
+  }
+  void key(char c, bool down) {
+    engine::e2d::KeyboardEvent e;
+    e.type = down ? engine::e2d::KeyEventType::down : engine::e2d::KeyEventType::up;
+    e.key = engine::ui::LogicalKey::character(c);
+    game->game->handleKey(e);
+  }
+  void walkEast(int frameCount) {
+    key('d', true);
+    frames(frameCount);
+    key('d', false);
+    frames(40);
+  }
+  void shot(const std::string& name) {
+    auto image = engine::gfx::Image::create(1280, 720);
+    {
+      engine::gfx::Canvas canvas(image);
+      canvas.drawColor(engine::gfx::Color(0xFF000000));
+      game->game->renderTree(canvas);
+    }
+    fs::create_directories(std::string(VORTHUNE_BUILD_DIR) + "/screenshots");
+    image.writePng(std::string(VORTHUNE_BUILD_DIR) + "/screenshots/" + name + ".png");
+  }
+  int64_t bagCount(int64_t classId) {
+    int64_t n = 0;
+    for (const auto& i : hero().inventory.items)
+      if (i && i->classId == classId) n += i->count();
+    return n;
+  }
+
+  Disk& disk;
+  bool bundle = false;
+  engine::VirtualExecutor ex;
+  std::shared_ptr<AssetSource> previousAssets;
+  std::unique_ptr<engine::Preferences> prefs;
+  std::unique_ptr<HotbarLocalStore> hotbars;
+  std::unique_ptr<SaveRepository> repo;
+  ServerPlaySession marker;
+  std::unique_ptr<SaveSession> session;
+  std::unique_ptr<GameUiSettings> settings;
+  std::unique_ptr<SoloGameSession> game;
+  std::vector<std::string> log;
+};
+
+constexpr int64_t kPotionClass = 288;
+
+// Makes "Aragorn" the way the create flow does and returns it.
+std::shared_ptr<CharacterSave> createAragorn(Process& p) {
+  return std::make_shared<CharacterSave>(p.await(p.repo->createSave("aragorn", {})));
+}
+
+}  // namespace solo_save_road_test
+
+using solo_save_road_test::Disk;
+using solo_save_road_test::Process;
+
+TEST(SoloSaveRoad, ARestartFindsTheHeroOnItsTileWithItsLootAndVitals) {
+  Disk disk;
+  TileXY left{};
+  int64_t gold = 0, hp = 0;
+  {
+    Process a(disk);
+    if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    a.play(solo_save_road_test::createAragorn(a));
+    ASSERT_TRUE(a.solo().bootstrapped());
+    EXPECT_EQ(a.hero().displayName, "Aragorn");
+    EXPECT_EQ(a.solo().floorId(), 101);
+    EXPECT_EQ(a.tile(), (TileXY{101, 107}));
+    ASSERT_TRUE(a.hero().equipment.at(Character::kWeaponSlot));
+    EXPECT_EQ(a.hero().equipment.at(Character::kWeaponSlot)->classId, Character::kStarterBowClass);
+    ASSERT_TRUE(a.hero().equipment.at(Equipment::kAmmoSlot));
+
+    a.walkEast(50);
+    left = a.tile();
+    ASSERT_GT(left.x, 102) << "the hero walked";
+    // Loot as the simulation's grant leaves it in the hero's bag, a hit
+    // taken, and some arrows shot.
+    ASSERT_TRUE(a.hero().addItem(ItemFactory::create(solo_save_road_test::kPotionClass, false, {.count = 5})));
+    a.hero().addGold(37);
+    gold = a.hero().gold;
+    a.hero().hitPoints = std::max<int64_t>(1, a.hero().maxHitPoints - 23);
+    hp = a.hero().hitPoints;
+    a.hero().equipment.at(Equipment::kAmmoSlot)->setCount(150);
+    a.shot("save_road_before_quit");
+    a.leave();
+  }
+  {
+    Process b(disk);
+    auto saves = b.await(b.repo->listSaves());
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].name, "Aragorn");
+    b.play(std::make_shared<CharacterSave>(saves[0]));
+    ASSERT_TRUE(b.solo().bootstrapped());
+    b.shot("save_road_after_restart");
+    EXPECT_EQ(b.hero().displayName, "Aragorn");
+    EXPECT_EQ(b.solo().floorId(), 101);
+    EXPECT_EQ(b.tile(), left);
+    EXPECT_EQ(b.hero().position, (Vector2{double(left.x) * 16, double(left.y) * 16}));
+    EXPECT_EQ(b.bagCount(solo_save_road_test::kPotionClass), 5);
+    EXPECT_EQ(b.hero().gold, gold);
+    EXPECT_EQ(b.hero().hitPoints, hp);
+    ASSERT_TRUE(b.hero().equipment.at(Character::kWeaponSlot));
+    EXPECT_EQ(b.hero().equipment.at(Character::kWeaponSlot)->classId, Character::kStarterBowClass);
+    ASSERT_TRUE(b.hero().equipment.at(Equipment::kAmmoSlot));
+    EXPECT_EQ(b.hero().equipment.at(Equipment::kAmmoSlot)->count(), 150) << "a saved hero gets no second kit";
+    // The simulation's actor took the restored hero in.
+    b.frames(3);
+    auto actor = b.solo().bridge()->world().localActor();
+    ASSERT_TRUE(actor);
+    EXPECT_EQ(actor->gold, gold);
+    EXPECT_NEAR(actor->worldX, double(left.x) * 16, 16.0);
+    // It walks on from there.
+    b.walkEast(20);
+    EXPECT_GT(b.tile().x, left.x);
+  }
+  // The character is sealed: its name is nowhere in the preferences file.
+  EXPECT_EQ(disk.prefsText().find("Aragorn"), std::string::npos);
+}
+
+TEST(SoloSaveRoad, AKilledGameComesBackAtItsLastAutosave) {
+  Disk disk;
+  TileXY autosaved{};
+  {
+    Process a(disk);
+    if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    a.play(solo_save_road_test::createAragorn(a));
+    ASSERT_TRUE(a.solo().bootstrapped());
+    a.walkEast(40);
+    autosaved = a.tile();
+    // Twenty seconds of play write the hero without any leave.
+    const int64_t before = a.solo().saves();
+    a.frames(int(MyWorld::kAutosavePeriod * 4) + 4, 0.25);
+    ASSERT_GT(a.solo().saves(), before);
+    // The autosave's write lands on disk with nobody waiting for it.
+    bool written = false;
+    for (int i = 0; i < 400 && !written; ++i) {
+      auto listed = a.await(a.repo->listSaves());
+      written = listed.size() == 1 && listed[0].world.gridX == autosaved.x;
+      if (!written) {
+        a.frames(1, 0.01);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(a.solo().lastSaveError());
+    // The process dies here: no leave, no save of what follows.
+    a.hero().addGold(1000);
+  }
+  Process b(disk);
+  auto saves = b.await(b.repo->listSaves());
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].world.gridX, autosaved.x);
+  EXPECT_EQ(saves[0].world.gridY, autosaved.y);
+  b.play(std::make_shared<CharacterSave>(saves[0]));
+  EXPECT_EQ(b.tile(), autosaved);
+  EXPECT_EQ(b.hero().gold, 0);
+}
+
+TEST(SoloSaveRoad, WildMonstersComeBackWithTheirHitPointsAndTheFloorIsOnlyToppedUp) {
+  Disk disk;
+  int64_t creature = 0, hp = 0;
+  double x = 0, y = 0;
+  {
+    Process a(disk);
+    if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    a.play(solo_save_road_test::createAragorn(a));
+    a.frames(30);
+    Monster* wounded = nullptr;
+    for (const auto& c : a.solo().creatureManager()->members())
+      if (c->kind() == CreatureKind::monster && !static_cast<Monster&>(*c).spawnNodeKey && c->maxHitPoints > 2) {
+        wounded = static_cast<Monster*>(c.get());
+        break;
+      }
+    if (!wounded) GTEST_SKIP() << "no wild monster near the start";
+    wounded->hitPoints = 2;
+    creature = wounded->creatureId;
+    hp = wounded->hitPoints;
+    x = wounded->position.x;
+    y = wounded->position.y;
+    const SavedMonsterWorld captured = a.solo().captureMonsterWorld();
+    EXPECT_EQ(captured.spawnContentVersion, SavedMonsterWorld::kSpawnContentVersion);
+    EXPECT_NE(std::find(captured.floorsCaptured.begin(), captured.floorsCaptured.end(), 101),
+              captured.floorsCaptured.end());
+    a.leave();
+  }
+  Process b(disk);
+  auto saves = b.await(b.repo->listSaves());
+  ASSERT_EQ(saves.size(), 1u);
+  ASSERT_TRUE(saves[0].world.monsterWorld);
+  b.play(std::make_shared<CharacterSave>(saves[0]));
+  EXPECT_TRUE(b.solo().restoredMonsterFloors().contains(101));
+  bool found = false;
+  for (const auto& c : b.solo().creatureManager()->members())
+    if (c->kind() == CreatureKind::monster && c->creatureId == creature && c->hitPoints == hp &&
+        std::abs(c->position.x - x) < 48 && std::abs(c->position.y - y) < 48)
+      found = true;
+  EXPECT_TRUE(found) << "the wounded monster is back, still wounded";
+}
+
+TEST(SoloSaveRoad, AFailedSaveKeepsTheLastGoodOneAndIsReported) {
+  Disk disk;
+  TileXY saved{};
+  {
+    Process a(disk);
+    if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    a.play(solo_save_road_test::createAragorn(a));
+    saved = a.tile();
+    a.await(a.session->persist());
+    a.walkEast(40);
+    ASSERT_NE(a.tile(), saved);
+    // The file cannot be replaced (a folder stands in its place): the
+    // atomic replace fails before anything is renamed.
+    const fs::path good = disk.folder / "prefs.good";
+    fs::rename(disk.prefsFile(), good);
+    fs::create_directory(disk.prefsFile());
+    a.solo().persistSave();
+    for (int i = 0; i < 400 && !a.solo().lastSaveError(); ++i) {
+      a.frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(a.solo().lastSaveError());
+    fs::remove(disk.prefsFile());
+    fs::rename(good, disk.prefsFile());
+  }
+  Process b(disk);
+  auto listing = b.await(b.repo->listSavesReport());
+  ASSERT_EQ(listing.saves.size(), 1u);
+  EXPECT_TRUE(listing.unreadable.empty());
+  EXPECT_EQ(listing.saves[0].world.gridX, saved.x);
+}
+
+TEST(SoloSaveRoad, ABrokenRecordIsListedAsUnreadableAndStaysOnDisk) {
+  Disk disk;
+  std::string id;
+  {
+    Process a(disk);
+    if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    auto save = solo_save_road_test::createAragorn(a);
+    id = save->id;
+    // Half a record, as a torn write would leave it.
+    const std::string record = *a.prefs->getString(SaveRepository::_saveKey(id));
+    a.await(a.prefs->setString(SaveRepository::_saveKey(id), record.substr(0, record.size() / 2)));
+  }
+  Process b(disk);
+  auto listing = b.await(b.repo->listSavesReport());
+  EXPECT_TRUE(listing.saves.empty());
+  ASSERT_EQ(listing.unreadable.size(), 1u);
+  EXPECT_EQ(listing.unreadable[0].id, id);
+  EXPECT_FALSE(listing.unreadable[0].reason.empty());
+  EXPECT_TRUE(b.prefs->containsKey(SaveRepository::_saveKey(id))) << "nothing stored is dropped";
+}
