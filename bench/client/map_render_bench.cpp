@@ -5,7 +5,8 @@
 // thread's CPU time (on a shared machine a wall clock counts the other
 // processes' time slices into the tail; the wall p95 is reported beside it),
 // and what a steady frame records and allocates (both should be nothing per
-// tile).
+// tile: the zoom-2 row shows about twice the tiles of the zoom-3 row, and its
+// allocations per frame must not grow with them).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@ using namespace vorthune;
 namespace fs = std::filesystem;
 constexpr double kZoom = 3;
 const Rect kCityView = Rect::fromLTWH(51 * 16, 84 * 16, 1280 / kZoom, 720 / kZoom);
+Rect cityViewAt(double zoom) { return Rect::fromLTWH(51 * 16, 84 * 16, 1280 / zoom, 720 / zoom); }
 
 struct Loaded {
   engine::VirtualExecutor ex;
@@ -62,7 +64,7 @@ int64_t recordings(map_scene::Scene& s) {
   return n;
 }
 
-void runFrames(benchmark::State& state, bool withFloorBelow) {
+void runFrames(benchmark::State& state, bool withFloorBelow, double zoom = kZoom) {
   Loaded& l = loaded();
   if (!l.tiles) {
     state.SkipWithError("the build's bundle has no art");
@@ -98,14 +100,17 @@ void runFrames(benchmark::State& state, bool withFloorBelow) {
   }
   LightSources sfx;
   scene.overlay->setSfx(&sfx);
-  scene.overlay->cameraView = [] { return std::optional<std::pair<Rect, double>>({kCityView, kZoom}); };
+  const Rect cameraView = cityViewAt(zoom);
+  scene.overlay->cameraView = [cameraView, zoom] {
+    return std::optional<std::pair<Rect, double>>({cameraView, zoom});
+  };
   scene.overlay->rebuildLights();
   engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
   const double dt = 1.0 / 60;
   // Warm up: every water frame and every picture recorded once.
   for (int i = 0; i < 200; ++i) {
     scene.map.update(dt);
-    scene.render(target, kCityView, kZoom);
+    scene.render(target, cameraView, zoom);
     l.ex.runUntilIdle();  // baked depth images land between frames, as in the game
   }
   const int64_t recordedBefore = recordings(scene);
@@ -118,7 +123,7 @@ void runFrames(benchmark::State& state, bool withFloorBelow) {
     const int64_t a0 = benchAllocationCount();
     const auto w0 = std::chrono::steady_clock::now();
     const double c0 = threadMs();
-    scene.render(target, kCityView, kZoom);
+    scene.render(target, cameraView, zoom);
     const double c1 = threadMs();
     const auto w1 = std::chrono::steady_clock::now();
     allocations += benchAllocationCount() - a0;
@@ -135,14 +140,19 @@ void runFrames(benchmark::State& state, bool withFloorBelow) {
   }
   state.counters["recordings_per_frame"] = double(recordings(scene) - recordedBefore) / double(std::max<int64_t>(1, frames));
   state.counters["allocs_per_frame"] = double(allocations) / double(std::max<int64_t>(1, frames));
+  const TileBounds seen = scene.map.visibleTileBounds(cameraView);
+  state.counters["tiles_in_view"] = double((seen.maxX - seen.minX + 1) * (seen.maxY - seen.minY + 1));
   if (withFloorBelow && scene.map.currentFrame())
     state.counters["holes"] = double(scene.map.currentFrame()->holesAt(1).size());
 }
 
 void BM_MapRender(benchmark::State& state) { runFrames(state, false); }
 void BM_MapRenderFloorBelow(benchmark::State& state) { runFrames(state, true); }
+// The same frame at zoom 2: more tiles, the same allocations.
+void BM_MapRenderZoom2(benchmark::State& state) { runFrames(state, false, 2); }
 
 BENCHMARK(BM_MapRender)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MapRenderFloorBelow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MapRenderZoom2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace map_render_bench_detail

@@ -155,7 +155,7 @@ void Canvas::drawPaint(const Paint& p) {
 void Canvas::drawRect(const Rect& r, const Paint& p) {
   RECORD(c.drawRect(r, p));
   if (_impl->recording) return;
-  if (_impl->fillOpaqueRect(r, p)) return;
+  if (_impl->fillSolidRect(r, p)) return;
   Path path;
   path.addRect(r);
   _impl->draw(p, shapeGeometry(std::move(path), p));

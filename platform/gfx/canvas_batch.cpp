@@ -335,10 +335,19 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
   return true;
 }
 
-bool Canvas::Impl::fillOpaqueRect(const Rect& rect, const Paint& p) {
+// The colour Cairo composites for a solid source: channel and alpha as
+// 16-bit values (v * 257), their product rounded to 16 bits, cut to its
+// high byte.
+static uint32_t cairoPremultiplied(Color c) {
+  const uint64_t a16 = uint64_t(c.alpha()) * 257;
+  auto ch = [a16](int v) { return uint32_t((uint64_t(v) * 257 * a16 + 0x8000) / 65535) >> 8; };
+  return (uint32_t(c.alpha()) << 24) | (ch(c.red()) << 16) | (ch(c.green()) << 8) | ch(c.blue());
+}
+
+bool Canvas::Impl::fillSolidRect(const Rect& rect, const Paint& p) {
   const Matrix& m = st().m;
-  if (p.style != PaintingStyle::fill || p.color.alpha() != 255 || p.blendMode != BlendMode::srcOver || p.shader ||
-      p.colorFilter || p.imageFilter || p.maskFilter || !(st().clipSimple || st().region))
+  if (p.style != PaintingStyle::fill || p.blendMode != BlendMode::srcOver || p.shader || p.colorFilter ||
+      p.imageFilter || p.maskFilter || !(st().clipSimple || st().region))
     return false;
   // Scale and translate, mirrored or not: a mirror covers the same pixels.
   if (m.b != 0 || m.c != 0 || m.a == 0 || m.d == 0) return false;
@@ -352,9 +361,25 @@ bool Canvas::Impl::fillOpaqueRect(const Rect& rect, const Paint& p) {
   DevRect area{edge(d.left), edge(d.top), edge(d.right), edge(d.bottom)};
   area = area.intersect(st().clip).intersect(top().rect);
   if (area.empty()) return true;
-  const uint32_t px = p.color.value;  // opaque: premultiplied as it is
-  withPixels(area, [px](const PixelView& v, const DevRect& r) {
-    for (int y = r.y0; y < r.y1; ++y) std::fill_n(v.row(y, r.x0), r.width(), px);
+  if (p.color.alpha() == 255) {
+    const uint32_t px = p.color.value;  // opaque: premultiplied as it is
+    withPixels(area, [px](const PixelView& v, const DevRect& r) {
+      for (int y = r.y0; y < r.y1; ++y) std::fill_n(v.row(y, r.x0), r.width(), px);
+    });
+    return true;
+  }
+  // A translucent fill (veils and shading bands over map tiles) blends in
+  // place with Cairo's rounding: no path, no pattern, no allocation.
+  const uint32_t px = cairoPremultiplied(p.color);
+  if (px >> 24 == 0) return true;  // a clear source leaves every pixel
+  static constexpr int kRun = 64;
+  uint32_t src[kRun];
+  std::fill_n(src, kRun, px);
+  withPixels(area, [&src](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y) {
+      uint32_t* row = v.row(y, r.x0);
+      for (int x = 0; x < r.width(); x += kRun) blendRowOver<true>(row + x, src, nullptr, std::min(kRun, r.width() - x), 256);
+    }
   });
   return true;
 }

@@ -311,22 +311,39 @@ void readStrict(const value* v, F& out, std::string_view key, int32_t cap) {
     if (v && v->is_string()) out = readWireTime(v->get_string());
     else out.reset();
   } else if constexpr (std::is_same_v<F, int64_t>) {
-    out = readInt(v, out, key);
+    // Most wire integers are int64 values: no call for them.
+    if (v && v->is_int64()) out = v->get_int64();
+    else out = readInt(v, out, key);
   } else if constexpr (std::is_same_v<F, double>) {
     out = readReal(v, out, key);
   } else if constexpr (std::is_same_v<F, bool>) {
     out = readTrueFlag(v);
   } else if constexpr (std::is_same_v<F, std::string>) {
-    out = readString(v, out, key);
-    if (cap > 0) out = cutToUtf16Units(out, size_t(cap));
+    // Straight into the member (its own buffer), not through a temporary;
+    // absent and null keep the member's value, as readString's default.
+    if (v && v->is_string()) {
+      const boost::json::string& s = v->get_string();
+      out.assign(s.data(), s.size());
+    } else if (!absent(v)) {
+      throw WireError(key, "a string");
+    }
+    // A text of at most `cap` bytes has at most `cap` UTF-16 units.
+    if (cap > 0 && out.size() > size_t(cap)) out = cutToUtf16Units(out, size_t(cap));
   } else if constexpr (std::is_same_v<F, std::optional<int64_t>>) {
-    out = readOptionalInt(v, key);
+    if (v && v->is_int64()) out = v->get_int64();
+    else out = readOptionalInt(v, key);
   } else if constexpr (std::is_same_v<F, std::optional<double>>) {
     if (absent(v)) out.reset();
     else out = readReal(v, 0, key);
   } else if constexpr (std::is_same_v<F, std::optional<std::string>>) {
-    out = readOptionalString(v, key);
-    if (out && cap > 0) *out = cutToUtf16Units(*out, size_t(cap));
+    if (v && v->is_string()) {
+      const boost::json::string& s = v->get_string();
+      if (out) out->assign(s.data(), s.size());
+      else out.emplace(s.data(), s.size());
+    } else {
+      out = readOptionalString(v, key);
+    }
+    if (out && cap > 0 && out->size() > size_t(cap)) *out = cutToUtf16Units(*out, size_t(cap));
   } else if constexpr (std::is_enum_v<F>) {
     if (auto name = readOptionalString(v, key)) {
       if (auto e = enumFromName<F>(*name)) out = *e;

@@ -37,12 +37,14 @@ struct EventRefusal {
 
 template <class T>
 SimEventPtr readEvent(const object& o) {
-  T v;
+  // Read in place: the event is made once, not read and then moved.
+  auto out = std::make_shared<T>();
+  T& v = *out;
   // The writers put "type" first: the members follow it.
   codec::KeyCursor keys(o, !o.empty() && o.begin()->key() == "type" ? 1 : 0);
   codec::readDescribed(o, v, keys);
   if (EventRefusal<T>::refuses(v)) return nullptr;
-  return std::make_shared<const T>(std::move(v));
+  return out;
 }
 
 template <class T>

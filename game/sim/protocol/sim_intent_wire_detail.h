@@ -54,14 +54,16 @@ using BaseOf = typename decltype(baseOf<T>())::type;
 
 template <class T>
 SimIntentPtr readIntent(const object& o, std::string_view actorId) {
-  T v;
+  // Read in place: the intent is made once, not read and then moved.
+  auto out = std::make_shared<T>();
+  T& v = *out;
   // One cursor for the base record and the class's own members, which the
   // writers put after "type" in that order.
   codec::KeyCursor keys(o, !o.empty() && o.begin()->key() == "type" ? 1 : 0);
   if constexpr (!std::is_void_v<BaseOf<T>>) codec::readDescribed(o, static_cast<BaseOf<T>&>(v), keys);
   codec::readDescribed(o, v, keys);
-  actingActor(v) = std::string(actorId);
-  return std::make_shared<const T>(std::move(v));
+  actingActor(v).assign(actorId.data(), actorId.size());
+  return out;
 }
 
 template <class T>

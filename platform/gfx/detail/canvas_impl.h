@@ -119,10 +119,10 @@ struct Canvas::Impl {
   // Pixel-art image draws (nearest sampling, no anti-aliasing, plain source-over,
   // scale and translate only): our own blit. False when the draw is not one.
   bool blitImageNearest(const Image& img, const Rect& src, const Rect& dst, const Paint& p);
-  // An opaque solid fill of a rectangle on whole device pixels, plain
-  // source-over, scale and translate only: written straight into the
-  // pixels. False when the draw is not one.
-  bool fillOpaqueRect(const Rect& r, const Paint& p);
+  // A solid fill of a rectangle on whole device pixels, plain source-over,
+  // scale and translate only: written straight into the pixels (opaque) or
+  // blended in place with Cairo's rounding. False when the draw is not one.
+  bool fillSolidRect(const Rect& r, const Paint& p);
   // Composites a surface whose pixel (0,0) sits at `at` (device), shrunk by `factor`.
   void composite(cairo_surface_t* src, DevRect at, int factor, BlendMode mode, double alpha,
                  cairo_surface_t* coverage = nullptr);

@@ -557,6 +557,43 @@ TEST(CanvasFill, OpaqueWholePixelRectMatchesTheGeneralPath) {
   }
 }
 
+// Translucent rectangles on whole pixels (veils, shading bands) blend in
+// place; every alpha, over opaque, translucent and clear pixels and under a
+// clip of snapped rectangles, must give Cairo's pixels exactly.
+TEST(CanvasFill, TranslucentWholePixelRectMatchesTheGeneralPathAtEveryAlpha) {
+  for (const uint32_t background : {0xFF203040u, 0x80406080u, 0x00000000u, 0xFFFFFFFFu})
+    for (const uint32_t rgb : {0xE04010u, 0x7FFF00u, 0x0180FEu, 0xFFFFFFu})
+      for (const bool regionClip : {false, true}) {
+        auto draw = [&](bool shapedClip) {
+          Image img = gfxtest::solid(160, 64, background);
+          Canvas cv(img);
+          if (shapedClip) {
+            Path everything;
+            everything.addOval(Rect::fromLTWH(-500, -500, 1100, 1100));
+            cv.clipPath(everything, false);
+          }
+          if (regionClip) {
+            Path clip;
+            clip.addRect(Rect::fromLTRB(0, 0, 40, 30));
+            clip.addRect(Rect::fromLTRB(20, 30, 160, 64));
+            cv.clipPath(clip, false);
+          }
+          cv.scale(2);
+          // One 2 x 2 cell per alpha, and a strip wider than one run of the blend.
+          for (uint32_t a = 0; a < 256; ++a)
+            cv.drawRect(Rect::fromLTWH((a % 16) * 2, (a / 16) * 2, 2, 2), Paint::fill(Color((a << 24) | rgb)));
+          cv.drawRect(Rect::fromLTWH(0, 30, 75, 2), Paint::fill(Color(0x42000000u | rgb)));
+          return img;
+        };
+        const Image fast = draw(false), general = draw(true);
+        int differing = 0;
+        for (int y = 0; y < 64; ++y)
+          for (int x = 0; x < 160; ++x) differing += fast.premultipliedPixel(x, y) != general.premultipliedPixel(x, y);
+        EXPECT_EQ(differing, 0) << std::hex << "background " << background << " colour " << rgb << " region "
+                                << regionClip;
+      }
+}
+
 }  // namespace
 
 namespace {
