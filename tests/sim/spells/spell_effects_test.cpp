@@ -123,6 +123,40 @@ TEST_F(SpellEffects, ASummonNineTilesAwayStaysAtTenItJoinsItsOwner) {
   EXPECT_EQ(w.summons.find("owner"), nullptr);
 }
 
+// A summon that joins its owner on another floor leaves the old floor's
+// lists and is found on the new one, by floor and by the tiles around it.
+TEST_F(SpellEffects, ASummonJoiningItsOwnerUpstairsIsListedOnlyOnTheNewFloor) {
+  LayerMap layers{{"ground", matrix(12, 6, 1)}, {"obstacles", matrix(12, 6, 0)}};
+  w.ensureFloorMap(kFloor + 1, CachedFloorMap(12, 6, layers), {}, &table);
+  player("owner", 2, 3);
+  HeadlessDungeonState::MonsterSpawn s;
+  s.floorId = kFloor;
+  s.tileX = 5;
+  s.tileY = 3;
+  s.disposition.ownerActorId = "owner";
+  s.disposition.summonId = "goblin_fighter";
+  const int64_t id = w.spawnMonster(s);
+  w.summons.set("owner", id);
+  actor("owner").floorId = kFloor + 1;
+  ASSERT_TRUE(SummonAuthority::tickLifecycle(w, *w.monster(id), 0.05).finished);
+  ASSERT_EQ(w.monster(id)->floorId, kFloor + 1);
+  auto ids = [&](int64_t floorId) {
+    std::vector<int64_t> out;
+    w.monsters.forEachOnFloor(floorId, [&](const HeadlessMonsterSnapshot& m) { out.push_back(m.entityId); });
+    return out;
+  };
+  auto near = [&](int64_t floorId) {
+    std::vector<int64_t> out;
+    ports.forEachMonsterOnFloorIn(floorId, ProcTileBox::around(2, 3, 2),
+                                  [&](HeadlessMonsterSnapshot& m) { out.push_back(m.entityId); });
+    return out;
+  };
+  EXPECT_EQ(ids(kFloor), std::vector<int64_t>{});
+  EXPECT_EQ(ids(kFloor + 1), std::vector<int64_t>{id});
+  EXPECT_EQ(near(kFloor + 1), std::vector<int64_t>{id});
+  EXPECT_EQ(near(kFloor), std::vector<int64_t>{});
+}
+
 TEST_F(SpellEffects, ConjuredArrowsWithoutRoomAreRefusedBeforePayment) {
   ItemBalanceEntry arrows;
   arrows.id = 436;
