@@ -91,24 +91,23 @@ void MonsterTable::notePosition(int64_t id) {
   const AreaKey now = areaOf(*m);
   if (now == it->second.area) return;
   dropFromArea(id, it->second.area);
-  fileInArea(id, now);
+  fileInArea({id, it->second.floorSeq}, now);
   it->second.area = now;
 }
 
 MonsterTable::AreaKey MonsterTable::areaOf(const HeadlessMonsterSnapshot& m) {
   // Arithmetic shifts round toward negative infinity, so areas tile the
   // plane evenly on both sides of zero.
-  static_assert(kAreaTiles == 8);
-  return {m.floorId, tileOfPixel(m.worldX) >> 3, tileOfPixel(m.worldY) >> 3};
+  return {m.floorId, tileOfPixel(m.worldX) >> kAreaShift, tileOfPixel(m.worldY) >> kAreaShift};
 }
 
-void MonsterTable::fileInArea(int64_t id, const AreaKey& k) { _byArea[k].push_back(id); }
+void MonsterTable::fileInArea(const AreaEntry& e, const AreaKey& k) { _byArea[k].push_back(e); }
 
 void MonsterTable::dropFromArea(int64_t id, const AreaKey& k) {
   auto a = _byArea.find(k);
   if (a == _byArea.end()) return;
-  std::vector<int64_t>& ids = a->second;
-  auto at = std::find(ids.begin(), ids.end(), id);
+  std::vector<AreaEntry>& ids = a->second;
+  auto at = std::find_if(ids.begin(), ids.end(), [id](const AreaEntry& e) { return e.id == id; });
   if (at != ids.end()) {
     *at = ids.back();
     ids.pop_back();
@@ -136,22 +135,24 @@ void MonsterTable::recordsInTiles(int64_t floorId, int64_t minX, int64_t minY, i
     }
   };
   // Unsigned spans: the box of everything must not overflow.
-  const uint64_t areasX = (uint64_t(maxX >> 3) - uint64_t(minX >> 3)) + 1;
-  const uint64_t areasY = (uint64_t(maxY >> 3) - uint64_t(minY >> 3)) + 1;
-  constexpr uint64_t kMostAreas = 16;
+  const int64_t ax0 = minX >> kAreaShift, ay0 = minY >> kAreaShift;
+  const int64_t ax1 = maxX >> kAreaShift, ay1 = maxY >> kAreaShift;
+  const uint64_t areasX = (uint64_t(ax1) - uint64_t(ax0)) + 1;
+  const uint64_t areasY = (uint64_t(ay1) - uint64_t(ay0)) + 1;
+  constexpr uint64_t kMostAreas = 64;
   if (areasX > kMostAreas || areasY > kMostAreas || areasX * areasY > kMostAreas) {
     walkFloor(out);
     return;
   }
   std::vector<std::pair<uint64_t, HeadlessMonsterSnapshot*>>& found = _areaScratch;
   found.clear();
-  for (int64_t ay = minY >> 3; ay <= maxY >> 3; ++ay) {
-    for (int64_t ax = minX >> 3; ax <= maxX >> 3; ++ax) {
+  for (int64_t ay = ay0; ay <= ay1; ++ay) {
+    for (int64_t ax = ax0; ax <= ax1; ++ax) {
       auto a = _byArea.find(AreaKey{floorId, ax, ay});
       if (a == _byArea.end()) continue;
-      for (int64_t id : a->second) {
-        HeadlessMonsterSnapshot* m = _records.find(id);
-        if (m && inBox(*m)) found.emplace_back(_indexed.at(id).floorSeq, m);
+      for (const AreaEntry& e : a->second) {
+        HeadlessMonsterSnapshot* m = _records.find(e.id);
+        if (m && inBox(*m)) found.emplace_back(e.floorSeq, m);
       }
     }
   }
@@ -193,8 +194,9 @@ const std::vector<HeadlessMonsterSnapshot*>& MonsterTable::floorRecords(int64_t 
 
 void MonsterTable::index(int64_t id, const HeadlessMonsterSnapshot& m) {
   const AreaKey area = areaOf(m);
-  _indexed[id] = Indexed{m.floorId, m.targetActorId, m.spawnNodeKey, area, ++_floorSeq};
-  fileInArea(id, area);
+  const uint64_t seq = ++_floorSeq;
+  _indexed[id] = Indexed{m.floorId, m.targetActorId, m.spawnNodeKey, area, seq};
+  fileInArea({id, seq}, area);
   if (m.spawnNodeKey) _byNodeKey[*m.spawnNodeKey].add(id);
   _byFloor[m.floorId].add(id);
   if (m.targetActorId && !m.targetActorId->empty()) _byTarget[*m.targetActorId].add(id);

@@ -10,7 +10,7 @@
 // never answers for a monster that moved on.
 //
 // A third index files each floor's monsters by area (squares of
-// kAreaTiles tiles), so that the hits that spill onto a few tiles around
+// 1 << kAreaShift tiles), so that the hits that spill onto a few tiles around
 // a target ask only the monsters there. It must hear every position
 // write: the world model's occupancy sync (which every move of a monster
 // goes through) calls notePosition().
@@ -73,7 +73,7 @@ class MonsterTable {
   // A wide box walks the floor's records instead.
   void recordsInTiles(int64_t floorId, int64_t minX, int64_t minY, int64_t maxX, int64_t maxY,
                       std::vector<HeadlessMonsterSnapshot*>& out);
-  static constexpr int64_t kAreaTiles = 8;
+  static constexpr int64_t kAreaShift = 2;  // areas of 4 x 4 tiles
   // Every monster on a floor, dead or alive.
   template <class F>
   void forEachOnFloorAll(int64_t floorId, F&& f) const {
@@ -133,10 +133,15 @@ class MonsterTable {
     // When the record joined its floor's list: that list's order.
     uint64_t floorSeq = 0;
   };
+  // An area's record and its place in the floor's order.
+  struct AreaEntry {
+    int64_t id = 0;
+    uint64_t floorSeq = 0;
+  };
   static AreaKey areaOf(const HeadlessMonsterSnapshot& m);
   void unindex(int64_t id);
   void index(int64_t id, const HeadlessMonsterSnapshot& m);
-  void fileInArea(int64_t id, const AreaKey& k);
+  void fileInArea(const AreaEntry& e, const AreaKey& k);
   void dropFromArea(int64_t id, const AreaKey& k);
 
   struct FloorRecords {
@@ -166,7 +171,7 @@ class MonsterTable {
   FloorRecordCache _floorRecords;
   std::unordered_map<int64_t, Indexed> _indexed;
   uint64_t _floorSeq = 0;
-  std::unordered_map<AreaKey, std::vector<int64_t>, AreaKeyHash> _byArea;
+  std::unordered_map<AreaKey, std::vector<AreaEntry>, AreaKeyHash> _byArea;
   std::vector<std::pair<uint64_t, HeadlessMonsterSnapshot*>> _areaScratch;
   std::unordered_map<int64_t, InsertionOrderedSet<int64_t>> _byFloor;
   std::unordered_map<std::string, InsertionOrderedSet<int64_t>> _byTarget;

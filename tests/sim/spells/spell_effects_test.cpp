@@ -17,6 +17,18 @@ using namespace spell_ids;
 class SpellEffects : public SpellWorld {
  protected:
   FinalTrapState& trapOf(const std::string& owner) { return *w.spells.finalTraps.find(owner); }
+  // The owner's goblin fighter, standing at (x, y) on the arena floor.
+  int64_t goblinOf(const std::string& owner, int64_t x, int64_t y) {
+    HeadlessDungeonState::MonsterSpawn s;
+    s.floorId = kFloor;
+    s.tileX = x;
+    s.tileY = y;
+    s.disposition.ownerActorId = owner;
+    s.disposition.summonId = "goblin_fighter";
+    const int64_t id = w.spawnMonster(s);
+    w.summons.set(owner, id);
+    return id;
+  }
 };
 
 TEST_F(SpellEffects, AFinalTrapSpendsManaVictimByVictimMostChargesFirst) {
@@ -96,14 +108,7 @@ TEST_F(SpellEffects, ASummonNineTilesAwayStaysAtTenItJoinsItsOwner) {
   EXPECT_EQ(SummonDefinitions::creatureFor("creature_0"), std::nullopt);
   EXPECT_EQ(SummonDefinitions::creatureFor("creature_x"), std::nullopt);
   player("owner", 2, 3);
-  HeadlessDungeonState::MonsterSpawn s;
-  s.floorId = kFloor;
-  s.tileX = 11;
-  s.tileY = 3;
-  s.disposition.ownerActorId = "owner";
-  s.disposition.summonId = "goblin_fighter";
-  const int64_t id = w.spawnMonster(s);
-  w.summons.set("owner", id);
+  const int64_t id = goblinOf("owner", 11, 3);
   auto life = SummonAuthority::tickLifecycle(w, *w.monster(id), 0.05);
   EXPECT_FALSE(life.finished);
   EXPECT_TRUE(life.follow);
@@ -129,14 +134,7 @@ TEST_F(SpellEffects, ASummonJoiningItsOwnerUpstairsIsListedOnlyOnTheNewFloor) {
   LayerMap layers{{"ground", matrix(12, 6, 1)}, {"obstacles", matrix(12, 6, 0)}};
   w.ensureFloorMap(kFloor + 1, CachedFloorMap(12, 6, layers), {}, &table);
   player("owner", 2, 3);
-  HeadlessDungeonState::MonsterSpawn s;
-  s.floorId = kFloor;
-  s.tileX = 5;
-  s.tileY = 3;
-  s.disposition.ownerActorId = "owner";
-  s.disposition.summonId = "goblin_fighter";
-  const int64_t id = w.spawnMonster(s);
-  w.summons.set("owner", id);
+  const int64_t id = goblinOf("owner", 5, 3);
   actor("owner").floorId = kFloor + 1;
   ASSERT_TRUE(SummonAuthority::tickLifecycle(w, *w.monster(id), 0.05).finished);
   ASSERT_EQ(w.monster(id)->floorId, kFloor + 1);
