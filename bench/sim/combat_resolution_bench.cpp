@@ -125,12 +125,17 @@ void BM_SummonAndMonsterSwings(benchmark::State& state) {
     pairs.emplace_back(a.monster(x, y, {std::string("o"), std::string("wolf"), std::nullopt}), a.monster(x + 1, y));
   }
   Rng rng(5);
+  const std::string owner = "o";
+  // The monster tick appends every swing to the step's one event list.
+  SimEvents events;
   for (auto _ : state) {
     for (auto [summon, wild] : pairs) {
       HeadlessMonsterSnapshot& s = *a.w.monster(summon);
       HeadlessMonsterSnapshot& m = *a.w.monster(wild);
-      benchmark::DoNotOptimize(EntityCombatAuthority::applyMeleeAttack("o", a.ports, rng, s, m, &a.w));
-      benchmark::DoNotOptimize(EntityCombatAuthority::applyMeleeAttack("o", a.ports, rng, m, s, &a.w));
+      EntityCombatAuthority::appendMeleeAttack(owner, a.ports, rng, s, m, &a.w, events);
+      EntityCombatAuthority::appendMeleeAttack(owner, a.ports, rng, m, s, &a.w, events);
+      benchmark::DoNotOptimize(events.data());
+      events.clear();
     }
   }
 }

@@ -41,24 +41,32 @@ int64_t mitigated(int64_t raw, DamageElement e, const HeadlessMonsterSnapshot& d
 }
 
 
-// The defender as the hit's events show it. Taken before the hit (no copy of
-// the whole record), so that a defender the world removed meanwhile is still
-// reported as it was; refreshed from the record after the hit otherwise.
-// The event is made where it will be sent from: a snapshot is large, and
-// every move of it costs more than the hit's arithmetic.
+// The three events every landed swing sends share one allocation: a crowded
+// fight lands thousands of swings a step, and each event alone would cost
+// more to allocate than the swing's arithmetic. The defender is shown as it
+// stood before the hit (no copy of the whole record), so that a defender the
+// world removed meanwhile is still reported as it was; refreshed from the
+// record after the hit otherwise.
+struct SwingEventBlock {
+  EntityDamagedEvent damaged;
+  EntitySnapshotEvent defender;
+  EntitySnapshotEvent attacker;
+};
+
 struct DefenderReport {
-  std::shared_ptr<EntitySnapshotEvent> shown = std::make_shared<EntitySnapshotEvent>();
+  std::shared_ptr<SwingEventBlock> block = std::make_shared<SwingEventBlock>();
   int64_t experienceReward = 0;
   explicit DefenderReport(const HeadlessMonsterSnapshot& d) : experienceReward(d.experienceReward) {
-    fillMonsterSnapshotBase(*shown, d);
-    shown->disposition = d.disposition;
+    fillMonsterSnapshotBase(block->defender, d);
+    block->defender.disposition = d.disposition;
   }
 };
 
-SimEvents finishAttack(const std::string& credited, std::string_view elementName, CombatAuthorityPortsBase& ports,
-                       const HeadlessMonsterSnapshot& attacker, DefenderReport report, int64_t dealt,
-                       HeadlessDungeonState* world, const MonsterRangedAttack* ranged) {
-  EntitySnapshotEvent& shown = *report.shown;
+void finishAttack(const std::string& credited, std::string_view elementName, CombatAuthorityPortsBase& ports,
+                  const HeadlessMonsterSnapshot& attacker, DefenderReport report, int64_t dealt,
+                  HeadlessDungeonState* world, const MonsterRangedAttack* ranged, SimEvents& out) {
+  SwingEventBlock& block = *report.block;
+  EntitySnapshotEvent& shown = block.defender;
   const int64_t defenderId = shown.entityId;
   ports.recordMonsterHit(defenderId, credited, dealt);
   if (const HeadlessMonsterSnapshot* now = ports.monster(defenderId)) {
@@ -68,8 +76,6 @@ SimEvents finishAttack(const std::string& credited, std::string_view elementName
   const bool killed = !shown.alive || shown.hp <= 0;
   const bool summonStrikes = attacker.isOwnedSummon() && !credited.empty();
   CombatWorldState* state = ports.combatState();
-  SimEvents out;
-  out.reserve(killed ? 6 : 4);
   if (summonStrikes) {
     append(out, CombatAuthority::applyOnHitResourceRestore(credited, dealt, world, state ? &state->uniques : nullptr));
   }
@@ -91,11 +97,11 @@ SimEvents finishAttack(const std::string& credited, std::string_view elementName
     }
     out.push_back(makeEvent(std::move(c)));
   }
-  auto d = std::make_shared<EntityDamagedEvent>();
-  d->entityId = defenderId;
-  d->damageDealt = dealt;
-  d->element = std::string(elementName);
-  out.push_back(std::move(d));
+  block.damaged.entityId = defenderId;
+  block.damaged.damageDealt = dealt;
+  block.damaged.element = std::string(elementName);
+  fillMonsterSnapshotBase(block.attacker, attacker);
+  block.attacker.disposition = attacker.disposition;
   std::optional<EntityKilledEvent> k;
   if (killed) {
     k.emplace();
@@ -104,13 +110,13 @@ SimEvents finishAttack(const std::string& credited, std::string_view elementName
     k->baseExperience = report.experienceReward;
     k->spriteId = shown.spriteId;
   }
-  out.push_back(std::move(report.shown));
-  out.push_back(CombatAuthority::_hitSnapshotEvent(attacker));
+  out.push_back(SimEventPtr(report.block, &block.damaged));
+  out.push_back(SimEventPtr(report.block, &block.defender));
+  out.push_back(SimEventPtr(std::move(report.block), &block.attacker));
   if (k) {
     out.push_back(makeEvent(std::move(*k)));
     if (summonStrikes) append(out, EntityCombatAuthority::packLeaderKillHeal(world, credited, ports));
   }
-  return out;
 }
 
 }  // namespace
@@ -118,30 +124,48 @@ SimEvents finishAttack(const std::string& credited, std::string_view elementName
 SimEvents EntityCombatAuthority::applyMeleeAttack(const std::string& credited, CombatAuthorityPortsBase& ports,
                                                   Rng& rng, HeadlessMonsterSnapshot& attacker,
                                                   HeadlessMonsterSnapshot& defender, HeadlessDungeonState* world) {
-  if (!mayFight(attacker, defender) || tileDistance(attacker, defender) > 1) return {};
+  SimEvents out;
+  appendMeleeAttack(credited, ports, rng, attacker, defender, world, out);
+  return out;
+}
+
+bool EntityCombatAuthority::appendMeleeAttack(const std::string& credited, CombatAuthorityPortsBase& ports, Rng& rng,
+                                              HeadlessMonsterSnapshot& attacker, HeadlessMonsterSnapshot& defender,
+                                              HeadlessDungeonState* world, SimEvents& out) {
+  if (!mayFight(attacker, defender) || tileDistance(attacker, defender) > 1) return false;
   const int64_t raw = std::clamp<int64_t>(combat_math::rollMeleeDamage(attacker.damage, rng), 1, 999999);
   DefenderReport report(defender);
   const int64_t dealt = ports.applyMonsterDamage(defender.entityId, std::max<int64_t>(mitigated(raw, DamageElement::physical, defender), 1));
-  if (dealt == 0) return {};
+  if (dealt == 0) return false;
   attacker.attackCooldown = kMeleeCooldownSeconds;
-  return finishAttack(credited, "physical", ports, attacker, std::move(report), dealt, world, nullptr);
+  finishAttack(credited, "physical", ports, attacker, std::move(report), dealt, world, nullptr, out);
+  return true;
 }
 
 SimEvents EntityCombatAuthority::applyRangedAttack(const MonsterRangedAttack& attack, const std::string& credited,
                                                    CombatAuthorityPortsBase& ports, Rng& rng,
                                                    HeadlessMonsterSnapshot& attacker, HeadlessMonsterSnapshot& defender,
                                                    HeadlessDungeonState* world) {
-  if (!mayFight(attacker, defender)) return {};
+  SimEvents out;
+  appendRangedAttack(attack, credited, ports, rng, attacker, defender, world, out);
+  return out;
+}
+
+bool EntityCombatAuthority::appendRangedAttack(const MonsterRangedAttack& attack, const std::string& credited,
+                                               CombatAuthorityPortsBase& ports, Rng& rng,
+                                               HeadlessMonsterSnapshot& attacker, HeadlessMonsterSnapshot& defender,
+                                               HeadlessDungeonState* world, SimEvents& out) {
+  if (!mayFight(attacker, defender)) return false;
   const bool arrow = attack.kind == MonsterRangedKind::arrow;
   const SpellBalanceEntry* entry = arrow ? nullptr : SpellBalanceData::entryFor(attack.spellId);
   const int64_t range = arrow || !entry ? kArrowRangeTiles : entry->range;
-  if (tileDistance(attacker, defender) > range) return {};
+  if (tileDistance(attacker, defender) > range) return false;
   const int64_t ax = tileOfPixel(attacker.worldX), ay = tileOfPixel(attacker.worldY);
   const int64_t dx = tileOfPixel(defender.worldX), dy = tileOfPixel(defender.worldY);
   // The hostile spell line: no magic wall at either end, and a clear line.
   if (ports.magicWallAt(attacker.floorId, ax, ay) || ports.magicWallAt(attacker.floorId, dx, dy) ||
       !ports.projectileLineClear(attacker.floorId, ax, ay, dx, dy)) {
-    return {};
+    return false;
   }
   const DamageElement element =
       arrow ? DamageElement::physical : damage_element::fromName(SpellAccess::elementForSpellId(attack.spellId));
@@ -152,10 +176,11 @@ SimEvents EntityCombatAuthority::applyRangedAttack(const MonsterRangedAttack& at
   const int64_t scaled = std::max<int64_t>(1, roundHalfAway(double(base) * attack.damageMultiplier));
   DefenderReport report(defender);
   const int64_t dealt = ports.applyMonsterDamage(defender.entityId, std::max<int64_t>(mitigated(scaled, element, defender), 1));
-  if (dealt == 0) return {};
+  if (dealt == 0) return false;
   attacker.rangedCooldown = attack.intervalMin;
-  return finishAttack(credited, damage_element::name(element), ports, attacker, std::move(report), dealt, world,
-                      &attack);
+  finishAttack(credited, damage_element::name(element), ports, attacker, std::move(report), dealt, world, &attack,
+               out);
+  return true;
 }
 
 SimEvents EntityCombatAuthority::packLeaderKillHeal(HeadlessDungeonState* world, const std::string& ownerId,

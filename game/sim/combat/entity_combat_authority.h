@@ -18,6 +18,14 @@ struct EntityCombatAuthority {
   static SimEvents applyRangedAttack(const MonsterRangedAttack& attack, const std::string& creditedActorId,
                                      CombatAuthorityPortsBase& ports, Rng& rng, HeadlessMonsterSnapshot& attacker,
                                      HeadlessMonsterSnapshot& defender, HeadlessDungeonState* world);
+  // The same, appending to the caller's events (the monster tick's list):
+  // no list of its own per swing. False when nothing landed.
+  static bool appendMeleeAttack(const std::string& creditedActorId, CombatAuthorityPortsBase& ports, Rng& rng,
+                                HeadlessMonsterSnapshot& attacker, HeadlessMonsterSnapshot& defender,
+                                HeadlessDungeonState* world, SimEvents& out);
+  static bool appendRangedAttack(const MonsterRangedAttack& attack, const std::string& creditedActorId,
+                                 CombatAuthorityPortsBase& ports, Rng& rng, HeadlessMonsterSnapshot& attacker,
+                                 HeadlessMonsterSnapshot& defender, HeadlessDungeonState* world, SimEvents& out);
   static SimEvents packLeaderKillHeal(HeadlessDungeonState* world, const std::string& ownerId,
                                       CombatAuthorityPortsBase& ports);
 };

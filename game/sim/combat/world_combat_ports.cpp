@@ -25,18 +25,17 @@ void HeadlessWorldCombatPorts::forEachMonsterOnFloor(int64_t floorId, const Mons
 void HeadlessWorldCombatPorts::forEachMonsterOnFloorIn(int64_t floorId, const ProcTileBox& box,
                                                        const MonsterVisit& visit) {
   if (box.empty()) return;
-  // One array walk over the floor; a visit must not add or remove monsters.
-  const std::vector<HeadlessMonsterSnapshot*>& records = _w.monsters.floorRecords(floorId);
-  // Each record is far from the next: ask for a few ahead so the cache
-  // misses of a crowded floor overlap instead of queueing.
-  constexpr size_t kAhead = 8;
-  for (size_t i = 0; i < records.size() && i < kAhead; ++i) __builtin_prefetch(records[i]);
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (i + kAhead < records.size()) __builtin_prefetch(records[i + kAhead]);
-    HeadlessMonsterSnapshot& m = *records[i];
-    if (m.floorId != floorId || !m.alive || !box.contains(tileOfPixel(m.worldX), tileOfPixel(m.worldY))) continue;
-    visit(m);
+  // The table's area lists name the few records near the box; a visit must
+  // not add or remove monsters. A visit that asks again gets a list of its
+  // own: this one is borrowed for the walk.
+  std::vector<HeadlessMonsterSnapshot*> near;
+  near.swap(_nearRecords);
+  _w.monsters.recordsInTiles(floorId, box.minX, box.minY, box.maxX, box.maxY, near);
+  for (HeadlessMonsterSnapshot* m : near) {
+    if (m->alive) visit(*m);
   }
+  near.clear();
+  if (near.capacity() > _nearRecords.capacity()) near.swap(_nearRecords);
 }
 
 std::optional<ActorHitApply> HeadlessWorldCombatPorts::applyActorHit(const std::string& actorId, int64_t damage,

@@ -3,6 +3,7 @@
 // of that world. One object per world model, living as long as it; the
 // world step hands it to every combat, spell and monster rule set.
 #include <string>
+#include <vector>
 
 #include "sim/combat/combat_ports.h"
 #include "sim/combat/combat_state.h"
@@ -46,6 +47,8 @@ class HeadlessWorldCombatPorts final : public CombatAuthorityPortsBase {
 
  private:
   HeadlessDungeonState& _w;
+  // The records a box query found; each query borrows it while it visits.
+  std::vector<HeadlessMonsterSnapshot*> _nearRecords;
 };
 
 // The world's combat random source.

@@ -150,9 +150,8 @@ void fightMonsterTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share, b
   } else if (t->ownerActorId()) {
     credit = *t->ownerActorId();
   }
-  SimEvents strike = EntityCombatAuthority::applyMeleeAttack(credit, c.ports, c.rng, m, *t, &s);
-  attacked = attacked || !strike.empty();
-  c.events.insert(c.events.end(), strike.begin(), strike.end());
+  const bool struck = EntityCombatAuthority::appendMeleeAttack(credit, c.ports, c.rng, m, *t, &s, c.events);
+  attacked = attacked || struck;
 }
 
 }  // namespace monster_melee_detail

@@ -201,11 +201,8 @@ bool tryEntityRangedAttacks(Context& c, HeadlessMonsterSnapshot& m, HeadlessMons
   }
   const std::optional<int64_t> hit =
       MonsterSpellRotation::castFirstSuccessful(candidates, c.rng, [&](int64_t index) {
-        SimEvents ev = EntityCombatAuthority::applyRangedAttack(m.rangedAttacks[size_t(index)], credit, c.ports, c.rng,
-                                                                m, target, &c.state);
-        if (ev.empty()) return false;
-        c.events.insert(c.events.end(), ev.begin(), ev.end());
-        return true;
+        return EntityCombatAuthority::appendRangedAttack(m.rangedAttacks[size_t(index)], credit, c.ports, c.rng, m,
+                                                         target, &c.state, c.events);
       });
   if (!hit) return false;
   m.rangedAttackIndex = (*hit + 1) % int64_t(m.rangedAttacks.size());

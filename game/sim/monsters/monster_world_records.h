@@ -65,6 +65,7 @@ class MonsterSpellSummonRegistry {
   void forgetMinion(int64_t minionId);
   bool isMinion(int64_t entityId) const { return _summonerByMinion.contains(entityId); }
   std::optional<int64_t> summonerOf(int64_t minion) const {
+    if (_summonerByMinion.empty()) return std::nullopt;  // asked on every credited hit
     const int64_t* s = _summonerByMinion.find(minion);
     return s ? std::optional<int64_t>(*s) : std::nullopt;
   }

@@ -118,7 +118,8 @@ bool BossChestAuthority::isBoss(const HeadlessDungeonState& w, const HeadlessMon
   if (const CreatureBalanceEntry* row = CreatureBalanceData::entryFor(m.spriteId);
       row && row->role == CreatureProgressionRole::boss)
     return true;
-  return w.instanceBossEntityIds.contains(m.entityId) || w.bossSummonRecords.contains(m.entityId);
+  return (!w.instanceBossEntityIds.empty() && w.instanceBossEntityIds.contains(m.entityId)) ||
+         (!w.bossSummonRecords.empty() && w.bossSummonRecords.contains(m.entityId));
 }
 
 std::optional<SimEvents> BossChestAuthority::onBossKilled(HeadlessDungeonState& w, const HeadlessMonsterSnapshot& m) {

@@ -87,6 +87,9 @@ void HeadlessDungeonState::unregisterMonster(int64_t entityId) {
 }
 
 void HeadlessDungeonState::reconcileMonsterOccupancy(int64_t entityId) {
+  // Every move of a monster passes here or through trySyncMonsterOccupancy:
+  // the table's floor and area lists follow it.
+  monsters.notePosition(entityId);
   const std::string occupant = monsterOccupantId(entityId);
   occupancy.release(occupant);
   const HeadlessMonsterSnapshot* m = monsters.find(entityId);
@@ -97,6 +100,7 @@ void HeadlessDungeonState::reconcileMonsterOccupancy(int64_t entityId) {
 void HeadlessDungeonState::clearMonsterOccupancy(int64_t entityId) { occupancy.release(monsterOccupantId(entityId)); }
 
 bool HeadlessDungeonState::trySyncMonsterOccupancy(int64_t entityId) {
+  monsters.notePosition(entityId);
   const HeadlessMonsterSnapshot* m = monsters.find(entityId);
   if (!m || !m->alive) {
     clearMonsterOccupancy(entityId);
@@ -121,6 +125,7 @@ bool HeadlessDungeonState::tryMoveMonsterToTile(int64_t entityId, int64_t tileX,
   if (trySyncMonsterOccupancy(entityId)) return true;
   m->worldX = oldX;
   m->worldY = oldY;
+  monsters.notePosition(entityId);
   return false;
 }
 

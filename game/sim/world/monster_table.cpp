@@ -1,5 +1,11 @@
 #include "sim/world/monster_table.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "sim/tile_geometry.h"
+
 namespace vorthune {
 
 HeadlessMonsterSnapshot& MonsterTable::set(int64_t id, HeadlessMonsterSnapshot record) {
@@ -30,6 +36,7 @@ void MonsterTable::clear() {
   _byFloor.clear();
   _byTarget.clear();
   _byNodeKey.clear();
+  _byArea.clear();
 }
 
 bool MonsterTable::liveWithNodeKey(const std::string& key) const {
@@ -62,11 +69,107 @@ void MonsterTable::reindex(int64_t id) {
   auto it = _indexed.find(id);
   if (m && it != _indexed.end() && it->second.floorId == m->floorId && it->second.target == m->targetActorId &&
       it->second.nodeKey == m->spawnNodeKey) {
+    notePosition(id);
     return;
   }
   if (!m || it == _indexed.end() || it->second.floorId != m->floorId) ++_layout;
   unindex(id);
   if (m) index(id, *m);
+}
+
+void MonsterTable::notePosition(int64_t id) {
+  const HeadlessMonsterSnapshot* m = _records.find(id);
+  auto it = _indexed.find(id);
+  if (!m || it == _indexed.end()) return;
+  if (it->second.floorId != m->floorId) {
+    // A new floor: the record leaves the old floor's lists for the new one's.
+    ++_layout;
+    unindex(id);
+    index(id, *m);
+    return;
+  }
+  const AreaKey now = areaOf(*m);
+  if (now == it->second.area) return;
+  dropFromArea(id, it->second.area);
+  fileInArea({id, it->second.floorSeq}, now);
+  it->second.area = now;
+}
+
+MonsterTable::AreaKey MonsterTable::areaOf(const HeadlessMonsterSnapshot& m) {
+  // Arithmetic shifts round toward negative infinity, so areas tile the
+  // plane evenly on both sides of zero.
+  return {m.floorId, tileOfPixel(m.worldX) >> kAreaShift, tileOfPixel(m.worldY) >> kAreaShift};
+}
+
+void MonsterTable::fileInArea(const AreaEntry& e, const AreaKey& k) { _byArea[k].push_back(e); }
+
+void MonsterTable::dropFromArea(int64_t id, const AreaKey& k) {
+  auto a = _byArea.find(k);
+  if (a == _byArea.end()) return;
+  std::vector<AreaEntry>& ids = a->second;
+  auto at = std::find_if(ids.begin(), ids.end(), [id](const AreaEntry& e) { return e.id == id; });
+  if (at != ids.end()) {
+    *at = ids.back();
+    ids.pop_back();
+  }
+  if (ids.empty()) _byArea.erase(a);
+}
+
+void MonsterTable::recordsInTiles(int64_t floorId, int64_t minX, int64_t minY, int64_t maxX, int64_t maxY,
+                                  std::vector<HeadlessMonsterSnapshot*>& out) {
+  out.clear();
+  if (minX > maxX || minY > maxY) return;
+  auto inBox = [&](const HeadlessMonsterSnapshot& m) {
+    const int64_t x = tileOfPixel(m.worldX), y = tileOfPixel(m.worldY);
+    return m.floorId == floorId && x >= minX && x <= maxX && y >= minY && y <= maxY;
+  };
+  auto walkFloor = [&](std::vector<HeadlessMonsterSnapshot*>& into) {
+    const std::vector<HeadlessMonsterSnapshot*>& records = floorRecords(floorId);
+    // Each record is far from the next: ask for a few ahead so the cache
+    // misses of a crowded floor overlap instead of queueing.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < records.size() && i < kAhead; ++i) __builtin_prefetch(records[i]);
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i + kAhead < records.size()) __builtin_prefetch(records[i + kAhead]);
+      if (inBox(*records[i])) into.push_back(records[i]);
+    }
+  };
+  // Unsigned spans: the box of everything must not overflow.
+  const int64_t ax0 = minX >> kAreaShift, ay0 = minY >> kAreaShift;
+  const int64_t ax1 = maxX >> kAreaShift, ay1 = maxY >> kAreaShift;
+  const uint64_t areasX = (uint64_t(ax1) - uint64_t(ax0)) + 1;
+  const uint64_t areasY = (uint64_t(ay1) - uint64_t(ay0)) + 1;
+  constexpr uint64_t kMostAreas = 64;
+  if (areasX > kMostAreas || areasY > kMostAreas || areasX * areasY > kMostAreas) {
+    walkFloor(out);
+    return;
+  }
+  std::vector<std::pair<uint64_t, HeadlessMonsterSnapshot*>>& found = _areaScratch;
+  found.clear();
+  for (int64_t ay = ay0; ay <= ay1; ++ay) {
+    for (int64_t ax = ax0; ax <= ax1; ++ax) {
+      auto a = _byArea.find(AreaKey{floorId, ax, ay});
+      if (a == _byArea.end()) continue;
+      for (const AreaEntry& e : a->second) {
+        HeadlessMonsterSnapshot* m = _records.find(e.id);
+        if (m && inBox(*m)) found.emplace_back(e.floorSeq, m);
+      }
+    }
+  }
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& f : found) out.push_back(f.second);
+#ifndef NDEBUG
+  // A position written without notePosition() would hide a monster from
+  // the hits around it: say which, loudly, wherever tests run.
+  std::vector<HeadlessMonsterSnapshot*> walked;
+  walkFloor(walked);
+  if (walked != out) {
+    std::fprintf(stderr, "MonsterTable: a monster on floor %lld moved without notePosition()\n",
+                 static_cast<long long>(floorId));
+    std::abort();
+  }
+#endif
 }
 
 std::vector<const HeadlessMonsterSnapshot*> MonsterTable::onFloor(int64_t floorId) const {
@@ -90,7 +193,10 @@ const std::vector<HeadlessMonsterSnapshot*>& MonsterTable::floorRecords(int64_t 
 }
 
 void MonsterTable::index(int64_t id, const HeadlessMonsterSnapshot& m) {
-  _indexed[id] = Indexed{m.floorId, m.targetActorId, m.spawnNodeKey};
+  const AreaKey area = areaOf(m);
+  const uint64_t seq = ++_floorSeq;
+  _indexed[id] = Indexed{m.floorId, m.targetActorId, m.spawnNodeKey, area, seq};
+  fileInArea({id, seq}, area);
   if (m.spawnNodeKey) _byNodeKey[*m.spawnNodeKey].add(id);
   _byFloor[m.floorId].add(id);
   if (m.targetActorId && !m.targetActorId->empty()) _byTarget[*m.targetActorId].add(id);
@@ -99,6 +205,7 @@ void MonsterTable::index(int64_t id, const HeadlessMonsterSnapshot& m) {
 void MonsterTable::unindex(int64_t id) {
   auto it = _indexed.find(id);
   if (it == _indexed.end()) return;
+  dropFromArea(id, it->second.area);
   auto f = _byFloor.find(it->second.floorId);
   if (f != _byFloor.end()) {
     f->second.remove(id);

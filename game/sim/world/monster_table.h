@@ -8,6 +8,12 @@
 // reindex()) so the indexes
 // follow. Queries check each indexed record again, so a stale index entry
 // never answers for a monster that moved on.
+//
+// A third index files each floor's monsters by area (squares of
+// 1 << kAreaShift tiles), so that the hits that spill onto a few tiles around
+// a target ask only the monsters there. It must hear every position
+// write: the world model's occupancy sync (which every move of a monster
+// goes through) calls notePosition().
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +46,10 @@ class MonsterTable {
   void moveToFloor(int64_t id, int64_t floorId);
   // After a record's floor or target was written directly.
   void reindex(int64_t id);
+  // After a record's position (or floor) was written directly: refiles it
+  // by area, and by floor when the floor changed. The floor order of a
+  // monster that only moved on its floor stays as it was.
+  void notePosition(int64_t id);
 
   // Living monsters on a floor, in table order.
   template <class F>
@@ -58,6 +68,12 @@ class MonsterTable {
   // forEachOnFloor; callers check floorId). Rebuilt only after such a
   // change, so the hot per-hit scans walk an array instead of hashing ids.
   const std::vector<HeadlessMonsterSnapshot*>& floorRecords(int64_t floorId);
+  // The records of a floor, dead or alive, whose tile lies in the box
+  // (inclusive), in the order floorRecords() gives them, written to out.
+  // A wide box walks the floor's records instead.
+  void recordsInTiles(int64_t floorId, int64_t minX, int64_t minY, int64_t maxX, int64_t maxY,
+                      std::vector<HeadlessMonsterSnapshot*>& out);
+  static constexpr int64_t kAreaShift = 2;  // areas of 4 x 4 tiles
   // Every monster on a floor, dead or alive.
   template <class F>
   void forEachOnFloorAll(int64_t floorId, F&& f) const {
@@ -97,13 +113,36 @@ class MonsterTable {
   Map::const_iterator end() const { return _records.end(); }
 
  private:
+  struct AreaKey {
+    int64_t floorId = 0, x = 0, y = 0;
+    bool operator==(const AreaKey&) const = default;
+  };
+  struct AreaKeyHash {
+    size_t operator()(const AreaKey& k) const {
+      uint64_t h = uint64_t(k.floorId) * 0x9E3779B97F4A7C15ull;
+      h ^= uint64_t(k.x) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+      h ^= uint64_t(k.y) + 0x85EBCA77C2B2AE63ull + (h << 6) + (h >> 2);
+      return size_t(h);
+    }
+  };
   struct Indexed {
     int64_t floorId = 0;
     std::optional<std::string> target;
     std::optional<std::string> nodeKey;
+    AreaKey area;
+    // When the record joined its floor's list: that list's order.
+    uint64_t floorSeq = 0;
   };
+  // An area's record and its place in the floor's order.
+  struct AreaEntry {
+    int64_t id = 0;
+    uint64_t floorSeq = 0;
+  };
+  static AreaKey areaOf(const HeadlessMonsterSnapshot& m);
   void unindex(int64_t id);
   void index(int64_t id, const HeadlessMonsterSnapshot& m);
+  void fileInArea(const AreaEntry& e, const AreaKey& k);
+  void dropFromArea(int64_t id, const AreaKey& k);
 
   struct FloorRecords {
     uint64_t layout = ~uint64_t(0);
@@ -131,6 +170,9 @@ class MonsterTable {
   uint64_t _layout = 0;
   FloorRecordCache _floorRecords;
   std::unordered_map<int64_t, Indexed> _indexed;
+  uint64_t _floorSeq = 0;
+  std::unordered_map<AreaKey, std::vector<AreaEntry>, AreaKeyHash> _byArea;
+  std::vector<std::pair<uint64_t, HeadlessMonsterSnapshot*>> _areaScratch;
   std::unordered_map<int64_t, InsertionOrderedSet<int64_t>> _byFloor;
   std::unordered_map<std::string, InsertionOrderedSet<int64_t>> _byTarget;
   std::unordered_map<std::string, InsertionOrderedSet<int64_t>> _byNodeKey;

@@ -279,7 +279,7 @@ TEST_F(UniqueHitProcsTest, CandidatesInABoxMatchTheFloorAfterSpawnsMovesAndRemov
   EXPECT_EQ(keysIn(box).size(), 3u);
   // Changes of the table between hits: the index follows each one.
   w.unregisterMonster(ids[2]);                 // (6, 2) leaves
-  w.monster(ids[3])->worldX = 5 * 16;          // (8, 2) walks to (5, 2)
+  ASSERT_TRUE(w.tryMoveMonsterToTile(ids[3], 5, 2));  // (8, 2) walks to (5, 2)
   w.monsters.moveToFloor(ids[1], kFloor + 1);  // (4, 2) changes floor
   const int64_t fresh = monster(7, 3);
   EXPECT_EQ(keysIn(box), expected(box));

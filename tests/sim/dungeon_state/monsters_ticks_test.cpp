@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <boost/json.hpp>
 
 #include "sim/protocol/event_combat.h"
@@ -96,6 +98,76 @@ HeadlessDungeonState::Options ownStores() {
   o.collision = std::make_shared<FloorCollisionStore>();
   return o;
 }
+
+// The area lists answer a box with the records whose tile lies in it, in
+// the floor's order, and follow every heard move, floor change and removal.
+TEST(MonsterRecordsTest, AreaListsAnswerBoxesInFloorOrderAndFollowMoves) {
+  MonsterTable t;
+  auto put = [&](int64_t id, int64_t floorId, int64_t tx, int64_t ty) {
+    HeadlessMonsterSnapshot m;
+    m.entityId = id;
+    m.floorId = floorId;
+    m.worldX = double(tx * 16);
+    m.worldY = double(ty * 16);
+    t.set(id, m);
+  };
+  put(1, 7, 7, 7);  // the last tile of its area
+  put(2, 7, 8, 8);  // the first of the next
+  put(3, 7, 30, 2);
+  put(4, 8, 8, 8);
+  put(5, 7, 6, 9);
+  auto box = [&](int64_t floorId, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    std::vector<HeadlessMonsterSnapshot*> found;
+    t.recordsInTiles(floorId, x0, y0, x1, y1, found);
+    std::vector<int64_t> ids;
+    for (const HeadlessMonsterSnapshot* m : found) ids.push_back(m->entityId);
+    return ids;
+  };
+  struct Case {
+    const char* what;
+    int64_t floorId, x0, y0, x1, y1;
+    std::vector<int64_t> ids;
+  };
+  const Case cases[] = {
+      {"four areas meet", 7, 6, 6, 9, 9, {1, 2, 5}},
+      {"one tile", 7, 8, 8, 8, 8, {2}},
+      {"the edge of the box counts", 7, 8, 9, 9, 9, {}},
+      {"another floor", 8, 0, 0, 20, 20, {4}},
+      {"a wide box walks the floor", 7, INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX, {1, 2, 3, 5}},
+      {"an empty box", 7, 5, 5, 4, 4, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(box(c.floorId, c.x0, c.y0, c.x1, c.y1), c.ids) << c.what;
+
+  // A walk into another area: found there, gone from the old one, and still
+  // first in the floor's order.
+  t.find(1)->worldX = 31 * 16;
+  t.find(1)->worldY = 3 * 16;
+  t.notePosition(1);
+  EXPECT_EQ(box(7, 29, 1, 31, 3), (std::vector<int64_t>{1, 3}));
+  EXPECT_EQ(box(7, 6, 6, 9, 9), (std::vector<int64_t>{2, 5}));
+  // A floor written directly moves the record to the new floor's lists.
+  t.find(2)->floorId = 8;
+  t.notePosition(2);
+  EXPECT_EQ(box(8, 8, 8, 8, 8), (std::vector<int64_t>{4, 2}));
+  EXPECT_EQ(box(7, 6, 6, 9, 9), (std::vector<int64_t>{5}));
+  t.erase(5);
+  EXPECT_EQ(box(7, 6, 6, 9, 9), std::vector<int64_t>{});
+}
+
+#ifndef NDEBUG
+// A position written without telling the table fails loudly where tests
+// run, instead of hiding the monster from the hits around it.
+TEST(MonsterRecordsDeathTest, AnUnheardMoveIsCaughtByTheBoxQuery) {
+  MonsterTable t;
+  HeadlessMonsterSnapshot m;
+  m.entityId = 1;
+  m.floorId = 7;
+  t.set(1, m);
+  t.find(1)->worldX = 20 * 16;
+  std::vector<HeadlessMonsterSnapshot*> found;
+  EXPECT_DEATH(t.recordsInTiles(7, 19, 0, 21, 1, found), "moved without notePosition");
+}
+#endif
 
 struct DoorFloor {
   TileCollision table;

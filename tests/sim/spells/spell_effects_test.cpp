@@ -17,6 +17,18 @@ using namespace spell_ids;
 class SpellEffects : public SpellWorld {
  protected:
   FinalTrapState& trapOf(const std::string& owner) { return *w.spells.finalTraps.find(owner); }
+  // The owner's goblin fighter, standing at (x, y) on the arena floor.
+  int64_t goblinOf(const std::string& owner, int64_t x, int64_t y) {
+    HeadlessDungeonState::MonsterSpawn s;
+    s.floorId = kFloor;
+    s.tileX = x;
+    s.tileY = y;
+    s.disposition.ownerActorId = owner;
+    s.disposition.summonId = "goblin_fighter";
+    const int64_t id = w.spawnMonster(s);
+    w.summons.set(owner, id);
+    return id;
+  }
 };
 
 TEST_F(SpellEffects, AFinalTrapSpendsManaVictimByVictimMostChargesFirst) {
@@ -96,14 +108,7 @@ TEST_F(SpellEffects, ASummonNineTilesAwayStaysAtTenItJoinsItsOwner) {
   EXPECT_EQ(SummonDefinitions::creatureFor("creature_0"), std::nullopt);
   EXPECT_EQ(SummonDefinitions::creatureFor("creature_x"), std::nullopt);
   player("owner", 2, 3);
-  HeadlessDungeonState::MonsterSpawn s;
-  s.floorId = kFloor;
-  s.tileX = 11;
-  s.tileY = 3;
-  s.disposition.ownerActorId = "owner";
-  s.disposition.summonId = "goblin_fighter";
-  const int64_t id = w.spawnMonster(s);
-  w.summons.set("owner", id);
+  const int64_t id = goblinOf("owner", 11, 3);
   auto life = SummonAuthority::tickLifecycle(w, *w.monster(id), 0.05);
   EXPECT_FALSE(life.finished);
   EXPECT_TRUE(life.follow);
@@ -121,6 +126,33 @@ TEST_F(SpellEffects, ASummonNineTilesAwayStaysAtTenItJoinsItsOwner) {
   EXPECT_EQ(revoked.size(), 1u);
   EXPECT_EQ(w.monster(id), nullptr);
   EXPECT_EQ(w.summons.find("owner"), nullptr);
+}
+
+// A summon that joins its owner on another floor leaves the old floor's
+// lists and is found on the new one, by floor and by the tiles around it.
+TEST_F(SpellEffects, ASummonJoiningItsOwnerUpstairsIsListedOnlyOnTheNewFloor) {
+  LayerMap layers{{"ground", matrix(12, 6, 1)}, {"obstacles", matrix(12, 6, 0)}};
+  w.ensureFloorMap(kFloor + 1, CachedFloorMap(12, 6, layers), {}, &table);
+  player("owner", 2, 3);
+  const int64_t id = goblinOf("owner", 5, 3);
+  actor("owner").floorId = kFloor + 1;
+  ASSERT_TRUE(SummonAuthority::tickLifecycle(w, *w.monster(id), 0.05).finished);
+  ASSERT_EQ(w.monster(id)->floorId, kFloor + 1);
+  auto ids = [&](int64_t floorId) {
+    std::vector<int64_t> out;
+    w.monsters.forEachOnFloor(floorId, [&](const HeadlessMonsterSnapshot& m) { out.push_back(m.entityId); });
+    return out;
+  };
+  auto near = [&](int64_t floorId) {
+    std::vector<int64_t> out;
+    ports.forEachMonsterOnFloorIn(floorId, ProcTileBox::around(2, 3, 2),
+                                  [&](HeadlessMonsterSnapshot& m) { out.push_back(m.entityId); });
+    return out;
+  };
+  EXPECT_EQ(ids(kFloor), std::vector<int64_t>{});
+  EXPECT_EQ(ids(kFloor + 1), std::vector<int64_t>{id});
+  EXPECT_EQ(near(kFloor + 1), std::vector<int64_t>{id});
+  EXPECT_EQ(near(kFloor), std::vector<int64_t>{});
 }
 
 TEST_F(SpellEffects, ConjuredArrowsWithoutRoomAreRefusedBeforePayment) {
