@@ -10,7 +10,7 @@
 
 using namespace vorthune;
 
-namespace {
+namespace monsters_ticks_test {
 
 constexpr int64_t kFloor = 100;
 
@@ -212,4 +212,4 @@ TEST(TickTest, HasteUpkeepEndsOnlyNamedBuffsLoudly) {
   }
 }
 
-}  // namespace
+}  // namespace monsters_ticks_test
