@@ -4,7 +4,7 @@
 #include "appearance_fixture.h"
 #include "components/game/appearance/outfit_colorizer.h"
 
-namespace {
+namespace colorizer_test {
 
 using namespace vorthune;
 using appearance_fixture::imageOf;
@@ -134,4 +134,4 @@ TEST_F(Colorizer, AMaskOfAnotherSizeFallsToTheHeuristic) {
   EXPECT_GT(pixelAt(out, w, 4, 4).r, pixelAt(out, w, 4, 4).g);
 }
 
-}  // namespace
+}  // namespace colorizer_test

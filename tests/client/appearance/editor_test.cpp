@@ -9,7 +9,7 @@
 #include "platform/ui/navigator.h"
 #include "sim/client_runtime.h"
 
-namespace {
+namespace editor_test {
 
 using namespace vorthune;
 namespace ui = engine::ui;
@@ -152,4 +152,4 @@ TEST(AppearancePreview, ReloadsOnlyForNewLooksAndKeepsItsClock) {
   EXPECT_EQ(s.loads(), loads + 1);
 }
 
-}  // namespace
+}  // namespace editor_test

@@ -8,7 +8,7 @@
 #include "components/game/appearance/armor_layer_sheets.h"
 #include "imports/catalog_json.h"
 
-namespace {
+namespace layers_test {
 
 using namespace vorthune;
 using appearance_fixture::imageOf;
@@ -143,4 +143,4 @@ TEST_F(ArmorDress, ABrokenTableDressesNothing) {
   EXPECT_TRUE(ArmorLayerSheets::dress(ArmorLayerSet::parse("legs=heavy:1"), body).body.sameAs(body));
 }
 
-}  // namespace
+}  // namespace layers_test

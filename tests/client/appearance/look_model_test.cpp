@@ -7,7 +7,7 @@
 #include "sim/protocol/character_look_names.h"
 #include "sim/protocol/character_piece_catalog.h"
 
-namespace {
+namespace look_model_test {
 
 using namespace vorthune;
 namespace json = boost::json;
@@ -180,4 +180,4 @@ TEST(PieceCatalogue, RagdollsStandForBodies) {
 }
 
 
-}  // namespace
+}  // namespace look_model_test

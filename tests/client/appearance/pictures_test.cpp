@@ -17,7 +17,7 @@
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
 
-namespace {
+namespace pictures_test {
 
 using namespace vorthune;
 namespace fs = std::filesystem;
@@ -221,4 +221,4 @@ TEST_F(Pictures, TheEditorAt1280x720) {
   ASSERT_TRUE(t.screenshot((kOut / "editor_colour_dialog.png").string()));
 }
 
-}  // namespace
+}  // namespace pictures_test

@@ -5,7 +5,7 @@
 #include "appearance_fixture.h"
 #include "components/game/appearance/layered_character_sheets.h"
 
-namespace {
+namespace sheets_test {
 
 using namespace vorthune;
 using appearance_fixture::imageOf;
@@ -95,4 +95,4 @@ TEST(SheetGlows, PieceAreaAndHandRects) {
   EXPECT_EQ(five[1], Rect::fromLTRB(22, 50, 32, 54));
 }
 
-}  // namespace
+}  // namespace sheets_test

@@ -9,7 +9,7 @@
 #include "components/game/appearance/held_weapon_painter.h"
 #include "platform/gfx/canvas.h"
 
-namespace {
+namespace weapons_glows_test {
 
 using namespace vorthune;
 using appearance_fixture::imageOf;
@@ -156,4 +156,4 @@ TEST_F(WingSheets, UnknownItemsDrawNothingAndKnownOnesBobWithTheWalk) {
   EXPECT_EQ(odd.pixel(60, 49).alpha(), 255);
 }
 
-}  // namespace
+}  // namespace weapons_glows_test

@@ -13,7 +13,7 @@
 using namespace vorthune;
 using engine::e2d::LogicalKey;
 
-namespace {
+namespace action_bar_state_test {
 
 constexpr int64_t kHealthPotion = 990288;
 constexpr int64_t kMana = 990289;
@@ -99,8 +99,6 @@ struct BarWorld {
 
 LogicalKey keypad(int digit) { return LogicalKey{uint32_t(0xffb0 + digit)}; }
 LogicalKey digitKey(int digit) { return LogicalKey::character(char('0' + digit)); }
-
-}  // namespace
 
 TEST(ActionBarKeys, DigitsAndKeypadMapToSlotsAndLabels) {
   struct Case {
@@ -354,3 +352,4 @@ TEST(HoldToCast, APanelOpeningStopsTheHoldAtTheNextTick) {
   w.bar.autoCast().endAll();
   w.ex.runReady();
 }
+}  // namespace action_bar_state_test

@@ -12,7 +12,7 @@ using namespace vorthune;
 using engine::e2d::LogicalKey;
 namespace keys = engine::ui::keys;
 
-namespace {
+namespace controls_dialog_rules_test {
 
 constexpr int64_t kDialogManaPotion = 990389;
 
@@ -32,8 +32,6 @@ const AutoHuntRow* rowOf(const std::vector<AutoHuntRow>& rows, const std::string
     if (r.key == key) return &r;
   return nullptr;
 }
-
-}  // namespace
 
 TEST(AutoHuntDialog, DefaultsAndZeroTexts) {
   AutoHuntSettings d;
@@ -284,3 +282,4 @@ TEST(ActionBarLayout, NarrowRowsFitOrScroll) {
   EXPECT_EQ(c.slotHeight, 56);
   EXPECT_NEAR(c.slotSize * 10 + 9 * 6, 640, 1e-9);
 }
+}  // namespace controls_dialog_rules_test

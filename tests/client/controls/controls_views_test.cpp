@@ -18,7 +18,7 @@ using engine::testing::Tester;
 namespace find = engine::testing::find;
 namespace ui = engine::ui;
 
-namespace {
+namespace controls_views_test {
 
 std::filesystem::path controlsShotDir() {
   auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots" / "controls";
@@ -99,8 +99,6 @@ struct ControlsWorld {
     return ui::make<ui::Navigator>([child, background](ui::BuildContext&) { return ui::coloredBox(background, child); });
   }
 };
-
-}  // namespace
 
 TEST(ControlsViews, BarAndGridMidCooldown) {
   ControlsWorld w;
@@ -309,3 +307,4 @@ TEST(ControlsViews, TouchHudBothWaysAndTheEditor) {
     EXPECT_EQ(stored.of(HudControl::walk, !portrait), (HudOffset{5, -5}));
   }
 }
+}  // namespace controls_views_test

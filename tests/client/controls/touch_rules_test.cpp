@@ -12,7 +12,7 @@
 
 using namespace vorthune;
 
-namespace {
+namespace touch_rules_test {
 
 struct HoldLog {
   engine::VirtualExecutor ex;
@@ -29,8 +29,6 @@ void expectNear(Offset a, Offset b, double eps = 0.05) {
   EXPECT_NEAR(a.x, b.x, eps);
   EXPECT_NEAR(a.y, b.y, eps);
 }
-
-}  // namespace
 
 TEST(LootFilterHold, ShortPressPullsAndAOneSecondHoldOpensOnce) {
   {
@@ -218,3 +216,4 @@ TEST(TargetPortrait, HealthComparesInTwoPercentSteps) {
   EXPECT_EQ(targetHealthTone(0.6), TargetHealthTone::amber);
   EXPECT_EQ(targetHealthTone(0.3), TargetHealthTone::red);
 }
+}  // namespace touch_rules_test

@@ -8,7 +8,7 @@ using namespace vorthune;
 using namespace vorthune::fx_test;
 using engine::e2d::Vector2;
 
-namespace {
+namespace bursts_projectiles_test {
 
 TEST(SpellBurst, SizeAndSparkSpeedFollowTheRadiusWithTheirMinimums) {
   struct Case {
@@ -192,4 +192,4 @@ TEST_F(FlightFixture, WithTheLightingOnMissilesLeaveTheirLookToATrail) {
   EXPECT_TRUE(fxAnyInk(fxDraw(*rock, 16, 16)));  // the rock still draws its body
 }
 
-}  // namespace
+}  // namespace bursts_projectiles_test

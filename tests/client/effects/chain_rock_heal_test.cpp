@@ -9,7 +9,7 @@ using namespace vorthune;
 using namespace vorthune::fx_test;
 using engine::e2d::Vector2;
 
-namespace {
+namespace chain_rock_heal_test {
 
 TEST(ChainLightning, BoltsHaveTheirSegmentsAndBoundedJitter) {
   struct Case {
@@ -174,4 +174,4 @@ TEST(Healing, ItEndsWhenTheTargetLeavesOrTheLocalPlayerDiesButNotWhenAMonsterDie
   EXPECT_EQ(summon->glowPalette(), GlowPalette::forElement(DamageElement::death));
 }
 
-}  // namespace
+}  // namespace chain_rock_heal_test

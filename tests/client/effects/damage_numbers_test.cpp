@@ -10,7 +10,7 @@
 using namespace vorthune;
 using namespace vorthune::fx_test;
 
-namespace {
+namespace damage_numbers_test {
 
 TEST(DamageNumbers, HitsOfOneFrameStackAndFreshnessEndsAfterFifteenHundredths) {
   DamageAnimations list;
@@ -243,4 +243,4 @@ TEST(HitSplash, TwoSplashesOfOneFrameAreIdentical) {
   EXPECT_EQ(fxDraw(a, 16, 16).toRgba(), fxDraw(b, 16, 16).toRgba());
 }
 
-}  // namespace
+}  // namespace damage_numbers_test

@@ -9,7 +9,7 @@ using namespace vorthune;
 using namespace vorthune::fx_test;
 using engine::e2d::Vector2;
 
-namespace {
+namespace death_wave_test {
 
 struct WaveFixture : ::testing::Test {
   creature_test::CreatureFloor floor;  // 20 × 20, open ground
@@ -221,4 +221,4 @@ TEST(DeathWaveImpact, TheSameSeedDrawsTheSameImpactAndTheSkullGoesEarly) {
   EXPECT_FALSE(gated->isMounted());
 }
 
-}  // namespace
+}  // namespace death_wave_test

@@ -12,7 +12,7 @@
 using namespace vorthune;
 using namespace vorthune::fx_test;
 
-namespace {
+namespace effect_frame_test {
 
 std::shared_ptr<engine::e2d::PositionComponent> frameTarget(FxStage& s, engine::e2d::Vector2 at = {32, 32}) {
   auto t = std::make_shared<engine::e2d::PositionComponent>(at, engine::e2d::Vector2(16, 16));
@@ -185,8 +185,6 @@ TEST_F(MarkFixture, AStaleMarkIsReplacedAndNeverUnregistersItsSuccessor) {
   FxWallClock::source = nullptr;
 }
 
-}  // namespace
-
 namespace {
 
 TEST(TransientLight, ItShrinksFadesAndUnregistersItsLight) {
@@ -207,3 +205,4 @@ TEST(TransientLight, ItShrinksFadesAndUnregistersItsLight) {
 }
 
 }  // namespace
+}  // namespace effect_frame_test

@@ -20,7 +20,7 @@ using namespace vorthune;
 using namespace vorthune::fx_test;
 using engine::e2d::Vector2;
 
-namespace {
+namespace effects_gallery_test {
 
 TEST(EffectsGallery, EachEffectShowsAtThreeAges) {
   FxStage s;
@@ -120,4 +120,4 @@ TEST(EffectsGallery, EachEffectShowsAtThreeAges) {
   }
 }
 
-}  // namespace
+}  // namespace effects_gallery_test

@@ -6,7 +6,7 @@
 using namespace vorthune;
 using namespace vorthune::fx_test;
 
-namespace {
+namespace status_marks_test {
 
 struct StatusFixture : ::testing::Test {
   FxStage s;
@@ -140,4 +140,4 @@ TEST_F(StatusFixture, AnOrbitAuraLastsWhileItsCallerSaysAndEnsureLeavesItAlone) 
   EXPECT_TRUE(OrbitAuraEffect::glows(&s.glows));
 }
 
-}  // namespace
+}  // namespace status_marks_test

@@ -5,7 +5,7 @@
 
 using namespace vorthune;
 
-namespace {
+namespace tile_animation_test {
 
 std::shared_ptr<TileAnimation> stripOf(int frames, bool twin) {
   auto img = engine::gfx::Image::create(16 * frames, 16);
@@ -58,4 +58,4 @@ TEST(TileAnimation, OnlyPlainCreatureNamesBecomeAssetPaths) {
     EXPECT_EQ(TileAnimation::creatureStripPath(bad), std::nullopt) << bad;
 }
 
-}  // namespace
+}  // namespace tile_animation_test

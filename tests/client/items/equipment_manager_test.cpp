@@ -14,7 +14,7 @@
 #include "sim/protocol/sim_intent_wire.h"
 
 namespace vorthune::items_test {
-namespace {
+namespace equipment_manager_test {
 
 struct WornCharacter : bridge_test::FakeCharacter {
   std::optional<std::string> hunter;
@@ -399,5 +399,5 @@ TEST(StashRulesTest, ExpansionCostsAndLabels) {
   EXPECT_EQ(stashExpansionButtonLabel(1500), "Expand for 1.5k");
 }
 
-}  // namespace
+}  // namespace equipment_manager_test
 }  // namespace vorthune::items_test

@@ -10,7 +10,7 @@
 #include "sim/items/item_row.h"
 
 namespace vorthune::items_test {
-namespace {
+namespace inventory_models_test {
 
 // ---- equipment: the hands --------------------------------------------------------------------
 
@@ -373,5 +373,5 @@ TEST(InventorySyncTest, RepeatedIdsAreBackfilledAndTheFirstHolderKeepsItsOwn) {
   EXPECT_EQ((std::vector{a->instanceId, b->instanceId, c->instanceId}), before);
 }
 
-}  // namespace
+}  // namespace inventory_models_test
 }  // namespace vorthune::items_test

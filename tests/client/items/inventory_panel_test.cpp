@@ -13,7 +13,7 @@
 #include "sim/protocol/intents.h"
 
 namespace vorthune::items_test {
-namespace {
+namespace inventory_panel_test {
 
 namespace fs = std::filesystem;
 using namespace inventory_ui;
@@ -303,5 +303,5 @@ TEST(InventoryPanelTest, TapsGoThroughTheManager) {
   EXPECT_EQ(e->gemKind, "soul");
 }
 
-}  // namespace
+}  // namespace inventory_panel_test
 }  // namespace vorthune::items_test

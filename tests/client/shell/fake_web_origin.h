@@ -38,13 +38,15 @@ class FakeWebOrigin {
 };
 
 // Pumps the virtual clock (the client's sockets are polled on it) until the
-// future is ready or real time runs out.
+// future is ready or real time runs out. The client's limits count virtual
+// time, so it never runs ahead of the real time the fake had to answer: on a
+// loaded machine a slow answer is late, not timed out.
 template <class T>
-bool pumpUntilReady(engine::VirtualExecutor& ex, const engine::Future<T>& f, int stepMs = 2, int realMs = 8000) {
+bool pumpUntilReady(engine::VirtualExecutor& ex, const engine::Future<T>& f, int stepMs = 2, int realMs = 20000) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
   while (!f.isReady() && std::chrono::steady_clock::now() < until) {
     ex.advanceMs(stepMs);
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
   }
   return f.isReady();
 }

@@ -105,9 +105,11 @@ TEST(UpdateCheck, AnUntrustedCertificateOrAHungServerFails) {
   auto client = createHttpClient(HttpClientOptions{web.caFile()});
   auto start = ex.now();
   auto f = fetchDeployedBuildFromOrigin(client, WebAddress::origin(web.origin()));
-  for (int i = 0; i < 200 && web.seen().size() < 2; ++i) {
+  // Until the request is in (the virtual clock no faster than real time, and
+  // well short of the limit).
+  while (web.seen().size() < 2 && ex.now() - start < engine::milliseconds(6000)) {
     ex.advanceMs(2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ex.advance(engine::milliseconds(7900) - (ex.now() - start));
   EXPECT_FALSE(f.isReady());

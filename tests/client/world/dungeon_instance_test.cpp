@@ -11,7 +11,7 @@
 using namespace vorthune;
 using namespace vorthune::testing_dungeon;
 
-namespace {
+namespace dungeon_instance_test {
 
 class FakeRegistries final : public DungeonInstanceRegistries {
  public:
@@ -89,8 +89,6 @@ class InstanceServiceTest : public ::testing::Test {
   }
   std::shared_ptr<FakeRegistries> fake;
 };
-
-}  // namespace
 
 TEST_F(InstanceServiceTest, OpenBuildsRegistersAndReopensOnce) {
   auto inst = DungeonInstanceService::open("x", 100, 12, 14, 3, std::nullopt, std::nullopt, 7);
@@ -327,3 +325,4 @@ TEST(DungeonRewardsTest, ItemChoicesAndGems) {
   for (int i = 0; i < 16; ++i) b.push_back(DungeonRewards::rollItemChoices({1, 2, 3, 4, 5, 6, 7, 8}, nullptr, items)[0]);
   EXPECT_NE(a, b);
 }
+}  // namespace dungeon_instance_test

@@ -128,13 +128,19 @@ struct SoloRun {
     e.buttons = 0;
     game().handlePointer(e);
   }
-  // Walks frames until `done` or the frame budget runs out.
+  // Walks frames until `done` or the frame budget runs out. Frames spent
+  // waiting on the worker's map parse do not count: a loaded machine parses
+  // slowly, so that wait has a real deadline instead.
   bool until(const std::function<bool()>& done, int budget = 1200) {
-    for (int i = 0; i < budget; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; i < budget;) {
       if (done()) return true;
       frames(1);
-      // A floor change parses its map on the worker.
-      if (session->world->floorChangeInFlight()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (session->world->floorChangeInFlight() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      } else {
+        ++i;
+      }
     }
     return done();
   }

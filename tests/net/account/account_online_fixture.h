@@ -45,13 +45,16 @@ class OnlineAccountTest : public ::testing::Test {
     fs::remove_all(dir);
   }
 
-  // Pumps the virtual clock until `f` is ready (or real time runs out).
+  // Pumps the virtual clock until `f` is ready (or real time runs out). The
+  // client's limits count virtual time, so it never runs ahead of the real
+  // time the fake had to answer: on a loaded machine a slow answer is late,
+  // not timed out.
   template <class T>
   engine::Future<T> settle(engine::Future<T> f, int stepMs = 2) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!f.isReady() && std::chrono::steady_clock::now() < until) {
       ex.advanceMs(stepMs);
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
     }
     ex.runUntilIdle();
     EXPECT_TRUE(f.isReady());

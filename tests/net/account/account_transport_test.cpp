@@ -79,10 +79,11 @@ TEST_F(OnlineAccountTest, AHungServiceIsGivenUpAtFifteenSeconds) {
   service.server().stall(true);
   auto f = session->checkSession();
   const auto start = ex.now();
-  // Let the request reach the service, then run the virtual clock to the limit.
-  for (int i = 0; i < 2000 && service.seen().size() < 3; ++i) {
+  // Let the request reach the service (the virtual clock no faster than real
+  // time, and well short of the limit), then run it to the limit.
+  while (service.seen().size() < 3 && ex.now() - start < engine::milliseconds(12000)) {
     ex.advanceMs(2);
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_EQ(service.seen().size(), 3u);
   ex.advance(engine::milliseconds(14900) - (ex.now() - start));

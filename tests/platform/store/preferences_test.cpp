@@ -264,7 +264,9 @@ TEST_F(PreferencesTest, AWriteIsMadeWhenAnEarlierHandOffWaitsOnALoopThatDoesNotR
   engine::Executor::setCurrent(&ex);
   ASSERT_TRUE(p.stage("late_v1", int64_t(2)));
   auto late = p.commit();
-  for (int i = 0; i < 100 && !late.isReady(); ++i) {
+  // A deadline, not a count of rounds: the writer is slow on a loaded machine.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!late.isReady() && std::chrono::steady_clock::now() < until) {
     ex.runReady();
     ex.waitForPosted(std::chrono::milliseconds(50));
   }

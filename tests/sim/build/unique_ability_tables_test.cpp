@@ -8,7 +8,7 @@
 #include "sim/world/headless_rule_ports.h"
 
 namespace vorthune::build_test {
-namespace {
+namespace unique_ability_tables_test {
 
 namespace uat = unique_ability_tables;
 
@@ -140,5 +140,5 @@ TEST_F(UniqueTablesInPlayTest, RebirthRingUsesTheDefaultsItLeavesOpen) {
   EXPECT_DOUBLE_EQ(rules.rebirthImmunitySeconds(a), 2);
 }
 
-}  // namespace
+}  // namespace unique_ability_tables_test
 }  // namespace vorthune::build_test

@@ -4,9 +4,11 @@
 
 #include "sim/combat/projectile_los.h"
 
-using namespace vorthune::projectile_los;
+namespace projectile_los_test {
 
-namespace {
+using namespace vorthune::projectile_los;
+// A neighbour's `using namespace vorthune` also brings the map's TileXY.
+using vorthune::projectile_los::TileXY;
 
 std::vector<TileXY> entered(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   std::vector<TileXY> out;
@@ -87,4 +89,4 @@ TEST(ProjectileTest, FlightStepAndCone) {
   EXPECT_TRUE(worldAabbOverlapsConeSector(1, 0, 0, 0, 3, 32, 0, 48, 16));
 }
 
-}  // namespace
+}  // namespace projectile_los_test

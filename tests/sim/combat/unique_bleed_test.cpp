@@ -10,7 +10,7 @@
 using namespace vorthune;
 using namespace vorthune::combat_test;
 
-namespace {
+namespace unique_bleed_test {
 
 // 9115 is the bleeding sword of the unique weapon table (65 % bleeds).
 constexpr int64_t kBleedSword = 9115;
@@ -127,4 +127,4 @@ TEST_F(UniqueBleedTest, MomentumResetsReportOnceFromTheEffectTick) {
   EXPECT_FALSE(ports.combat.momentum.find("gone"));
 }
 
-}  // namespace
+}  // namespace unique_bleed_test

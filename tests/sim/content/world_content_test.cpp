@@ -23,7 +23,7 @@
 using namespace vorthune;
 using namespace vorthune::content_test;
 
-namespace {
+namespace world_content_test {
 
 struct LoadedFloor {
   int64_t id;
@@ -93,8 +93,6 @@ class ShippedWorld : public ::testing::Test {
                           [&](int64_t x, int64_t y) { return l.inBounds(x, y); }, 10, 14, nullptr, from, to, limits);
   }
 };
-
-}  // namespace
 
 TEST_F(ShippedWorld, MapsHoldOnlyTileLayersAndEveryGidHasAPicture) {
   for (const auto& f : shippedFloors()) {
@@ -231,3 +229,4 @@ TEST_F(ShippedWorld, TheFirstDungeonIsReachableOnFootFromTheStartTile) {
     EXPECT_EQ(route(-1, {97, 98}, {npc.approachX, npc.approachY}).status, PathStatus::found) << npc.id;
   }
 }
+}  // namespace world_content_test

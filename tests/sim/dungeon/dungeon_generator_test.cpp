@@ -14,7 +14,7 @@
 using namespace vorthune;
 using namespace vorthune::testing_dungeon;
 
-namespace {
+namespace dungeon_generator_test {
 
 DungeonClassDef makeClass(const std::string& style, const std::string& theme, int zones = 3) {
   std::string creatures;
@@ -87,8 +87,6 @@ bool worldReachesDown(const GeneratedFloorData& f) {
   return walkableReachable(walk.matrix(), f.startX, f.startY, f.stairDownX, f.stairDownY,
                            [&](int64_t x, int64_t y) { return walk.isWalkable(x, y); });
 }
-
-}  // namespace
 
 TEST(DungeonGenerator, SameSeedSameFloorsAndAGoldenHash) {
   uint64_t h = 0xcbf29ce484222325ULL;
@@ -282,3 +280,4 @@ TEST(DungeonGenerator, RepairsKeepEveryFloorBitForBit) {
     EXPECT_EQ(h, k.hash) << k.theme << " " << h;
   }
 }
+}  // namespace dungeon_generator_test

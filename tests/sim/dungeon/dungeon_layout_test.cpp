@@ -36,7 +36,7 @@ TEST(TilePalettes, ByThemeAndStyle) {
   EXPECT_FALSE(hasBaseGroundAdditions(*BiomeTiles::theme("cave")));
 }
 
-namespace {
+namespace dungeon_layout_test {
 // A 40x40 floor of open sea or theme floor, ready for the decoration steps.
 void openFloor(DungeonGenerator& g, const TilePalette& p, int64_t s = 40) {
   g._beginFloor(s, p);
@@ -46,7 +46,6 @@ void openFloor(DungeonGenerator& g, const TilePalette& p, int64_t s = 40) {
       g._obstacles.set(x, y, 0);
     }
 }
-}  // namespace
 
 TEST(FloorDecoration, DrawCountsOfTheSeaAndBiomeSteps) {
   ScriptedRandom random;
@@ -237,3 +236,4 @@ TEST(RoomGraphBuild, ConnectedAndEveryRoomLinkedTwice) {
     for (int64_t i = 0; i < n; ++i) EXPECT_EQ(sorted[static_cast<size_t>(i)], i);
   }
 }
+}  // namespace dungeon_layout_test

@@ -13,7 +13,7 @@
 using namespace vorthune;
 using vorthune::test::matrix;
 
-namespace {
+namespace floor_authority_map_test {
 
 constexpr int64_t kFloor = 7;
 
@@ -196,4 +196,4 @@ TEST(FloorAuthorityMapTest, WireFormIsCachedPerRevision) {
   EXPECT_EQ(first->at("revision").as_int64(), 1);  // handed-out copies stay as they were
 }
 
-}  // namespace
+}  // namespace floor_authority_map_test

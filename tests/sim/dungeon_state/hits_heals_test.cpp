@@ -7,7 +7,7 @@
 
 using namespace vorthune;
 
-namespace {
+namespace hits_heals_test {
 
 constexpr int64_t kFloor = 100;
 
@@ -280,8 +280,6 @@ TEST(CombatSheetTest, DefaultSheetAndTestHarnessSheet) {
   EXPECT_FALSE(w.actorState("p")->pvpEnabled);
 }
 
-}  // namespace
-
 namespace {
 
 // Last Stand: a surviving hit that leaves the player below the fraction
@@ -356,3 +354,4 @@ TEST(ActorHitTest, DefensiveRitesHearSurvivingHitsInOrder) {
 }
 
 }  // namespace
+}  // namespace hits_heals_test

@@ -9,7 +9,7 @@
 
 using namespace vorthune;
 
-namespace {
+namespace instance_lifecycle_test {
 
 using test::kCity;
 
@@ -166,4 +166,4 @@ TEST_F(InstanceLifecycleTest, TimersCountDownShowWholeSecondsAndClose) {
   EXPECT_TRUE(w.syncDungeonTimerVisibility().empty());
 }
 
-}  // namespace
+}  // namespace instance_lifecycle_test

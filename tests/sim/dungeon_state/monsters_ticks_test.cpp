@@ -12,7 +12,7 @@
 
 using namespace vorthune;
 
-namespace {
+namespace monsters_ticks_test {
 
 constexpr int64_t kFloor = 100;
 
@@ -284,4 +284,4 @@ TEST(TickTest, HasteUpkeepEndsOnlyNamedBuffsLoudly) {
   }
 }
 
-}  // namespace
+}  // namespace monsters_ticks_test

@@ -10,7 +10,7 @@
 
 using namespace vorthune;
 
-namespace {
+namespace movement_test {
 
 using test::kFloor;
 
@@ -223,8 +223,6 @@ TEST(MoveStartTest, DoorsOpenOnApproachAndCloseBehind) {
   for (const auto& e : events) EXPECT_FALSE(eventAs<DoorToggledEvent>(e));
 }
 
-}  // namespace
-
 namespace {
 
 // The toggle of the fixture's door at (5, 2).
@@ -337,3 +335,4 @@ TEST(SignsTest, TapReadsAdjacentSignWalkingReadsOncePerApproach) {
 }
 
 }  // namespace
+}  // namespace movement_test

@@ -9,7 +9,7 @@
 
 using namespace vorthune;
 
-namespace {
+namespace spawn_save_test {
 
 constexpr int64_t kFloor = 103;
 namespace bj = boost::json;
@@ -246,4 +246,4 @@ TEST_F(CreatureCatalogue, ClientMonsterTakesOverTheRestoredOne) {
   EXPECT_FALSE(w.monster(9001));
 }
 
-}  // namespace
+}  // namespace spawn_save_test

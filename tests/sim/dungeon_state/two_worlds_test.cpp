@@ -15,7 +15,7 @@
 
 using namespace vorthune;
 
-namespace {
+namespace two_worlds_test {
 
 using test::kFloor;
 
@@ -115,4 +115,4 @@ TEST(TwoWorldsTest, EachWorldAsksItsOwnSeason) {
   CreatureBalanceData::loadFromDecoded(boost::json::parse(R"({"creatures":[]})"));
 }
 
-}  // namespace
+}  // namespace two_worlds_test

@@ -6,7 +6,7 @@
 using namespace vorthune;
 using namespace vorthune::test;
 
-namespace {
+namespace warps_test {
 
 constexpr int64_t kTown = 101;   // mainland, above the harbour floor
 constexpr int64_t kKemet = 200;
@@ -215,4 +215,4 @@ TEST(VoyageTest, TheFareIsExactlyOneHundredFifty) {
   EXPECT_EQ(first<ShipVoyageRejectedEvent>(withCaptain.w->applySailShip(i))->reason, "unknown_land");
 }
 
-}  // namespace
+}  // namespace warps_test

@@ -10,7 +10,7 @@
 
 using namespace vorthune;
 
-namespace {
+namespace world_model_test {
 
 using test::kFloor;
 
@@ -373,8 +373,6 @@ TEST(FloorsTest, EnsureFloorMapRegistersOnceAndRefusesMapsWithoutObstacles) {
   EXPECT_FALSE(w.ensureFloorMap(7, CachedFloorMap(3, 3, {})));
 }
 
-}  // namespace
-
 namespace {
 
 TEST(WorldModelFieldsTest, RatesAreStoredSanitisedAndCombineWithTheBonus) {
@@ -449,3 +447,4 @@ TEST(WorldModelFieldsTest, FloorDynamicsListRegisteredFloorsInScopeOrder) {
 }
 
 }  // namespace
+}  // namespace world_model_test

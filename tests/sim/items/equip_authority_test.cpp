@@ -6,7 +6,7 @@
 #include "test_player.h"
 
 namespace vorthune::items {
-namespace {
+namespace equip_authority_test {
 
 HeadlessInventoryEntry row(int64_t classId, int64_t count = 1, std::optional<std::string> id = std::nullopt) {
   HeadlessInventoryEntry e;
@@ -202,5 +202,5 @@ TEST_F(EquipTest, HotbarCleaning) {
   EXPECT_FALSE(HotbarAuthority::sanitizeHealthPotionBind(424242));
 }
 
-}  // namespace
+}  // namespace equip_authority_test
 }  // namespace vorthune::items

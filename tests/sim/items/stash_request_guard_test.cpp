@@ -7,7 +7,7 @@
 #include "sim/protocol/intents.h"
 
 namespace vorthune {
-namespace {
+namespace stash_request_guard_test {
 
 int64_t stashAtFiveFive(int64_t floor, int64_t x, int64_t y) { return floor == 100 && x == 5 && y == 5 ? 1 : 0; }
 
@@ -59,5 +59,5 @@ TEST(StashRequestGuardTest, RepliesAreKeptPerActorAndBounded) {
   EXPECT_EQ(guard.replay("a", "r" + std::to_string(StashRequestGuard::kReplayLimit + 4)), answer);
 }
 
-}  // namespace
+}  // namespace stash_request_guard_test
 }  // namespace vorthune

@@ -8,7 +8,7 @@
 #include "sim/world/headless_actor.h"
 
 namespace vorthune {
-namespace {
+namespace skill_spell_mods_hits_test {
 
 HeadlessActor ssmActor(const char* classId, SkillPointMap points) {
   HeadlessActor a("p", 100, 32, 32);
@@ -158,5 +158,5 @@ TEST(DualWieldBursts, OnlyTwoOneHandedMeleeWeaponsSplitTheSwing) {
   EXPECT_FALSE(combat_math::dualWieldMeleeBursts(10, 40, false, 5, 15, true, 3));
 }
 
-}  // namespace
+}  // namespace skill_spell_mods_hits_test
 }  // namespace vorthune

@@ -5,7 +5,7 @@
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
-namespace {
+namespace solo_world_host_test {
 
 class StillClient final : public SoloClientView {
  public:
@@ -36,5 +36,5 @@ TEST(SoloWorldHostTest, TheWorldModelAsksTheBuildRules) {
   EXPECT_DOUBLE_EQ(w.rules.sharedFateTakenPercent(*w.actorState(SoloWorldHost::kLocalActorId)), 50);
 }
 
-}  // namespace
+}  // namespace solo_world_host_test
 }  // namespace vorthune

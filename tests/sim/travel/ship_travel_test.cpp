@@ -4,7 +4,7 @@
 
 using namespace vorthune;
 
-namespace {
+namespace ship_travel_test {
 
 ShipTravel::FlagTest flags(std::vector<std::string> held) {
   return [held](std::string_view f) { return std::find(held.begin(), held.end(), f) != held.end(); };
@@ -14,8 +14,6 @@ std::optional<std::string> sail(const char* from, const char* to, int64_t gold =
                                 bool guild = false, bool combat = false) {
   return ShipTravel::rejectionFor(from ? Lands::byId(from) : nullptr, gold, f, guild, combat, *ShipTravel::portFor(to));
 }
-
-}  // namespace
 
 TEST(ShipTravel, HarbourTable) {
   struct Row {
@@ -62,3 +60,4 @@ TEST(ShipTravel, MessagesAndSanctuary) {
   EXPECT_TRUE(ShipTravel::inHarbourSanctuary(400, 175, 104));
   EXPECT_FALSE(ShipTravel::inHarbourSanctuary(100, 185, 101));
 }
+}  // namespace ship_travel_test
