@@ -26,7 +26,7 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/game_ui_settings.h"
 #include "imports/asset_source.h"
-#include "imports/dungeon_floors.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/gfx/canvas.h"
 #include "platform/runtime/asset_bundle.h"
