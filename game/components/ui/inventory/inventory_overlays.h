@@ -1,0 +1,34 @@
+#pragma once
+// The ways into the stash and chest panels of the running game. The world
+// calls the openers (a stash tile, a chest); they open the feature state and
+// raise the in-game overlay's flag. The overlay builds the panels with the
+// two panel functions and hides them through `onClosed`.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "components/game/items/client_bag.h"
+#include "platform/ui/element.h"
+
+namespace vorthune {
+class ClientItem;
+class WorldManager;
+}  // namespace vorthune
+
+namespace vorthune::inventory_ui {
+
+void openStashOverlayAt(int64_t floorId, int64_t tileX, int64_t tileY);
+// False, and nothing opens, while a session owns the bag (see the manager).
+bool openChestOverlay(std::shared_ptr<Inventory> container);
+// A map chest: its bag is made from its class ids on the first open.
+bool openMapChest(ClientItem& chest);
+// Chest taps of this world open the chest view (the character's
+// `ports.openStash` takes `openStashOverlayAt` directly).
+void bindChestTaps(WorldManager& world);
+
+// The panels over the game; null while their state is closed or no world
+// character is bound.
+engine::ui::V stashOverlayPanel(std::function<void()> onClosed);
+engine::ui::V containerTransferOverlayPanel(std::function<void()> onClosed);
+
+}  // namespace vorthune::inventory_ui
