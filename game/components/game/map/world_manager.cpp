@@ -266,10 +266,6 @@ void WorldManager::reloadItemsFromMap() {
       chest->position = pos;
       chest->onGround = true;
       chest->inventory.push_back(world_manager_detail::kTestAxe);
-      ClientItem* self = chest.get();
-      chest->onTapped = [this, self] {
-        if (onChestTapped) onChestTapped(*self);
-      };
       if (_map.tileSet()) {
         auto it = _map.tileSet()->spriteRawImages->find(world_manager_detail::kChestClass);
         if (it != _map.tileSet()->spriteRawImages->end()) chest->spriteBytes = it->second;

@@ -26,7 +26,6 @@ namespace vorthune {
 class GameMap;
 class SimIntent;
 class ClientDynamicCollisionIndex;
-class Inventory;
 
 // The client item as the world manager handles it (the client items of the
 // bridge extend it).
@@ -41,9 +40,6 @@ class ClientItem : public GroundItemHandle {
   std::shared_ptr<const std::vector<uint8_t>> spriteBytes;
   bool usesWeaponSheet = false;
   std::vector<int64_t> inventory;  // a chest's contents by class id
-  // The chest's own bag, made from `inventory` when it is first opened, so
-  // that what was taken stays taken while the floor is loaded.
-  std::shared_ptr<Inventory> container;
   std::function<void()> onTapped;
 
   // Drawn by the ground loot layer from the origin of its tile; the client
@@ -167,8 +163,6 @@ class WorldManager : public engine::e2d::Component {
   std::optional<std::string> localActorId;
   std::function<std::vector<std::string>()> localActorIds;
   std::function<void(std::shared_ptr<const SimIntent>)> intentSubmitter;
-  // A tap on a map chest (the chest view opens it).
-  std::function<void(ClientItem& chest)> onChestTapped;
   std::function<void()> refreshWallet;
   std::function<void(const std::string& remoteActorId)> ensureRemoteSim;
   std::function<void(int64_t floorId, int64_t x, int64_t y)> publishSimTravel;

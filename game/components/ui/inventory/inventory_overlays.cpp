@@ -1,6 +1,7 @@
 #include "components/ui/inventory/inventory_overlays.h"
 
 #include <algorithm>
+#include <map>
 
 #include "components/game/items/container_transfer_state.h"
 #include "components/game/items/equipment_state_manager.h"
@@ -22,25 +23,48 @@ void openStashOverlayAt(int64_t floorId, int64_t tileX, int64_t tileY) {
   stashOverlayState().open();
 }
 
-bool openChestOverlay(std::shared_ptr<Inventory> container) {
+bool openChestOverlay(std::shared_ptr<vorthune::Inventory> container) {
   if (!containerTransferStateManager().open(std::move(container))) return false;
   inventoryTransferStateManager().open();
   return true;
 }
 
-bool openMapChest(ClientItem& chest) {
-  if (!chest.container) {
-    auto bag = std::make_shared<Inventory>(std::max<int64_t>(10, int64_t(chest.inventory.size())));
+namespace {
+
+// The bag of each map chest of the loaded floor, made from its class ids on
+// the first open, so that what was taken stays taken while the floor lives.
+struct MapChestBag {
+  std::weak_ptr<ClientItem> chest;
+  std::shared_ptr<vorthune::Inventory> bag;
+};
+std::map<const ClientItem*, MapChestBag>& mapChestBags() {
+  static auto* bags = new std::map<const ClientItem*, MapChestBag>();
+  return *bags;
+}
+
+}  // namespace
+
+bool openMapChest(const std::shared_ptr<ClientItem>& chest) {
+  if (!chest) return false;
+  auto& bags = mapChestBags();
+  std::erase_if(bags, [](const auto& e) { return e.second.chest.expired(); });
+  MapChestBag& entry = bags[chest.get()];
+  if (!entry.bag || entry.chest.lock() != chest) {
+    auto bag = std::make_shared<vorthune::Inventory>(std::max<int64_t>(10, int64_t(chest->inventory.size())));
     bag->id = "Chest";
-    for (int64_t classId : chest.inventory)
+    for (int64_t classId : chest->inventory)
       if (ItemPtr item = ItemFactory::create(classId, false)) bag->addItem(item);
-    chest.container = std::move(bag);
+    entry = MapChestBag{chest, std::move(bag)};
   }
-  return openChestOverlay(chest.container);
+  return openChestOverlay(entry.bag);
 }
 
 void bindChestTaps(WorldManager& world) {
-  world.onChestTapped = [](ClientItem& chest) { openMapChest(chest); };
+  for (auto& [tile, item] : world.groundItems) {
+    if (!item || !item->isChest) continue;
+    std::weak_ptr<ClientItem> weak = item;
+    item->onTapped = [weak] { openMapChest(weak.lock()); };
+  }
 }
 
 namespace {

@@ -19,11 +19,12 @@ namespace vorthune::inventory_ui {
 
 void openStashOverlayAt(int64_t floorId, int64_t tileX, int64_t tileY);
 // False, and nothing opens, while a session owns the bag (see the manager).
-bool openChestOverlay(std::shared_ptr<Inventory> container);
+bool openChestOverlay(std::shared_ptr<vorthune::Inventory> container);
 // A map chest: its bag is made from its class ids on the first open.
-bool openMapChest(ClientItem& chest);
-// Chest taps of this world open the chest view (the character's
-// `ports.openStash` takes `openStashOverlayAt` directly).
+bool openMapChest(const std::shared_ptr<ClientItem>& chest);
+// The chests of the loaded floor open the chest view when tapped; call it
+// after each load of the floor's items (`WorldManager::onLoad`). The
+// character's `ports.openStash` takes `openStashOverlayAt` directly.
 void bindChestTaps(WorldManager& world);
 
 // The panels over the game; null while their state is closed or no world

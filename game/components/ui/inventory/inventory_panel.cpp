@@ -38,23 +38,6 @@ constexpr uint32_t kCellBorder = 0xFF4A3A2C;
 constexpr uint32_t kMuted = 0xFF8A7A66;
 constexpr uint32_t kParchment = 0xFFC4B49A;
 
-TextStyle panelText(double size, uint32_t color, int weight = 400) {
-  TextStyle s;
-  s.fontSize = size;
-  s.color = Color(color);
-  s.fontWeight = weight;
-  return s;
-}
-
-V oneLine(std::string t, TextStyle s) {
-  TextOptions o;
-  o.style = std::move(s);
-  o.maxLines = 1;
-  o.overflow = TextOverflow::ellipsis;
-  o.softWrap = false;
-  return text(std::move(t), std::move(o));
-}
-
 const char* slotShortLabel(int64_t slot) {
   static const char* kLabels[] = {"Neck", "Main", "Armor", "Off", "Ring", "Ring",
                                   "Ammo", "Pet",  "Head",  "Legs", "Feet", "Wings"};
@@ -96,10 +79,10 @@ V InventoryPanel::build(BuildContext&) const {
     const double h = std::isfinite(c.maxHeight) ? c.maxHeight : 720;
     const PanelFrameLayout l =
         panelFrameLayout(w, h, self.mobileScheme, self.width, self.height, self.subtitle.has_value());
-    std::vector<V> titles{oneLine(self.title, panelText(l.compact ? 16 : 22, kAccentGold, 700))};
+    std::vector<V> titles{itemPanelLine(self.title, itemPanelText(l.compact ? 16 : 22, kAccentGold, 700))};
     if (self.subtitle) {
       titles.push_back(sizedBox(10, 0));
-      titles.push_back(flexible(oneLine(*self.subtitle, panelText(13, kMuted))));
+      titles.push_back(flexible(itemPanelLine(*self.subtitle, itemPanelText(13, kMuted))));
     }
     std::vector<V> header{icon("shield", l.compact ? 18 : 22, Color(kAccentGold)), sizedBox(10, 0),
                           expanded(row(std::move(titles)))};
@@ -133,8 +116,8 @@ V inventorySectionCard(const std::string& title, V child, V trailing, double pad
   card.color = Color(kCardFill);
   card.border = BorderSide{Color(kCardBorder), 1};
   card.borderRadius = 8;
-  TextStyle ts = panelText(compact ? 12 : 13, 0xFFBFA268, 600);
-  std::vector<V> head{expanded(oneLine(title, ts))};
+  TextStyle ts = itemPanelText(compact ? 12 : 13, 0xFFBFA268, 600);
+  std::vector<V> head{expanded(itemPanelLine(title, ts))};
   if (trailing) {
     head.push_back(sizedBox(8, 0));
     head.push_back(trailing);
@@ -445,7 +428,7 @@ class InventoryState : public ViewState<Inventory> {
 
   V goldCell(InventoryHolder& c) {
     return keyed("gear-gold-cell", center(column({icon("coin", 18, Color(kAccentGold)),
-                                                  oneLine(std::to_string(c.gold()), panelText(11, kAccentGold, 700))},
+                                                  itemPanelLine(std::to_string(c.gold()), itemPanelText(11, kAccentGold, 700))},
                                                  FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
                                                              MainAxisSize::min})));
   }
@@ -467,22 +450,8 @@ class InventoryState : public ViewState<Inventory> {
   }
 
   V categoryTabs() {
-    std::vector<V> tabs;
-    for (ItemCategory cat : {ItemCategory::all, ItemCategory::weapons, ItemCategory::armor, ItemCategory::consumables,
-                             ItemCategory::materials}) {
-      const bool on = cat == _category;
-      BoxDecoration d;
-      d.color = Color(on ? 0x29D4A84B : 0x8C2A1F17);
-      d.border = BorderSide{Color(on ? 0xB3D4A84B : 0x805A4630), 1};
-      d.borderRadius = 4;
-      const std::string label = itemCategoryLabel(cat);
-      V inner = on ? oneLine(label, panelText(11, kAccentGold, 600)) : oneLine(label.substr(0, 1), panelText(11, kParchment));
-      tabs.push_back(keyed("item-category-tab-" + std::string(itemCategoryName(cat)),
-                           tapTarget(sizedBox(NAN, 22, decoratedBox(d, padding(EdgeInsets::symmetric(6, 3), inner))),
-                                     [this, cat] { setState([&] { _category = cat; }); }, 4)));
-      tabs.push_back(sizedBox(4, 0));
-    }
-    return sizedBox(NAN, 22, row(std::move(tabs), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center}));
+    return itemCategoryTabs(_category, [this](ItemCategory c) { setState([&] { _category = c; }); },
+                            "item-category-tab-", true);
   }
 
   V bagSection(InventoryHolder& c, bool compact, std::optional<int> columns) {
@@ -497,7 +466,7 @@ class InventoryState : public ViewState<Inventory> {
     const double spacing = compact ? 4 : 6;
     V body;
     if (shown.empty()) {
-      body = center(text(emptyCategoryText(_category), panelText(13, kMuted)));
+      body = center(text(emptyCategoryText(_category), itemPanelText(13, kMuted)));
     } else {
       std::vector<V> cells;
       cells.reserve(shown.size());
@@ -507,7 +476,7 @@ class InventoryState : public ViewState<Inventory> {
       g.mainSpacing = g.crossSpacing = spacing;
       body = keyed("bag-grid", scrollView(grid(std::move(cells), g)));
     }
-    V trailing = compact ? nullptr : oneLine("Double-click to use / equip", panelText(11, kMuted));
+    V trailing = compact ? nullptr : itemPanelLine("Double-click to use / equip", itemPanelText(11, kMuted));
     return inventorySectionCard(
         "Backpack",
         column({categoryTabs(), sizedBox(0, spacing), expanded(body)},

@@ -7,6 +7,7 @@
 #include "imports/item_import.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/gestures.h"
+#include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
 
@@ -29,6 +30,30 @@ V itemPanelLine(std::string t, TextStyle s) {
   o.overflow = TextOverflow::ellipsis;
   o.softWrap = false;
   return text(std::move(t), std::move(o));
+}
+
+V itemCategoryTabs(ItemCategory selected, std::function<void(ItemCategory)> onSelect, const std::string& keyPrefix,
+                   bool abbreviated) {
+  std::vector<V> tabs;
+  for (ItemCategory cat : {ItemCategory::all, ItemCategory::weapons, ItemCategory::armor, ItemCategory::consumables,
+                           ItemCategory::materials}) {
+    const bool on = cat == selected;
+    BoxDecoration d;
+    d.color = Color(on ? 0x29D4A84B : 0x8C2A1F17);
+    d.border = BorderSide{Color(on ? 0xB3D4A84B : 0x805A4630), 1};
+    d.borderRadius = 4;
+    const std::string label = itemCategoryLabel(cat);
+    V inner = on ? itemPanelLine(label, itemPanelText(11, palette::kGold, 600))
+                 : itemPanelLine(abbreviated ? label.substr(0, 1) : label, itemPanelText(11, palette::kParchment));
+    tabs.push_back(keyed(keyPrefix + std::string(itemCategoryName(cat)),
+                         tapTarget(sizedBox(NAN, 22, decoratedBox(d, padding(EdgeInsets::symmetric(6, 3), inner))),
+                                   [onSelect, cat] {
+                                     if (onSelect) onSelect(cat);
+                                   },
+                                   4)));
+    tabs.push_back(sizedBox(4, 0));
+  }
+  return sizedBox(NAN, 22, row(std::move(tabs), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center}));
 }
 
 ValueNotifier<ItemPtr>& inventoryDraggedItem() {

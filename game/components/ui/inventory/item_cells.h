@@ -31,6 +31,11 @@ inline constexpr uint32_t kGold = 0xFFD4A84B;
 engine::ui::TextStyle itemPanelText(double size, uint32_t color, int weight = 400);
 engine::ui::V itemPanelLine(std::string text, engine::ui::TextStyle style);
 
+// The category filter row; `abbreviated` shows the unselected ones by their
+// first letter (a narrow bag section). Keys: prefix + category name.
+engine::ui::V itemCategoryTabs(ItemCategory selected, std::function<void(ItemCategory)> onSelect,
+                               const std::string& keyPrefix, bool abbreviated);
+
 // The item of the drag in progress; none for a stash entry and between drags.
 engine::ui::ValueNotifier<ItemPtr>& inventoryDraggedItem();
 

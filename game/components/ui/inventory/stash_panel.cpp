@@ -448,29 +448,13 @@ class StashPanelState : public ViewState<StashPanel> {
 
   V categoryBar(InventoryHolder& hero) {
     StashStateManager& s = *view().stash;
-    std::vector<V> tabs;
-    for (ItemCategory cat : {ItemCategory::all, ItemCategory::weapons, ItemCategory::armor, ItemCategory::consumables,
-                             ItemCategory::materials}) {
-      const bool on = cat == _category;
-      BoxDecoration d;
-      d.color = Color(on ? 0x29D4A84B : 0x8C2A1F17);
-      d.border = BorderSide{Color(on ? 0xB3D4A84B : 0x805A4630), 1};
-      d.borderRadius = 4;
-      tabs.push_back(keyed("stash-category-" + std::string(itemCategoryName(cat)),
-                           tapTarget(sizedBox(NAN, 22, decoratedBox(d, padding(EdgeInsets::symmetric(6, 3),
-                                                                               text(itemCategoryLabel(cat),
-                                                                                    itemPanelText(11, on ? palette::kGold
-                                                                                                         : palette::kParchment,
-                                                                                                  on ? 600 : 400))))),
-                                     GameSfx::withClick([this, cat] {
-                                       setState([&] {
-                                         _category = cat;
-                                         clearInspect();
-                                       });
-                                     }),
-                                     4)));
-      tabs.push_back(sizedBox(4, 0));
-    }
+    std::vector<V> tabs{expanded(itemCategoryTabs(_category, GameSfx::withClickOn<ItemCategory>([this](ItemCategory cat) {
+                                                   setState([&] {
+                                                     _category = cat;
+                                                     clearInspect();
+                                                   });
+                                                 }),
+                                                 "stash-category-", false))};
     const std::optional<StashTabSnapshot> tab = s.activeTab();
     const vorthune::Inventory& bag = hero.inventory();
     auto matches = [this](std::optional<ItemCategory> c) { return c && (_category == ItemCategory::all || *c == _category); };
@@ -503,7 +487,7 @@ class StashPanelState : public ViewState<StashPanel> {
         setState([&] { clearInspect(); });
         view().stash->withdrawAll(cat);
       };
-    tabs.push_back(expanded(sizedBox(0, 0)));
+    tabs.push_back(sizedBox(6, 0));
     tabs.push_back(stashBulkButton("stash-deposit-all", "double_arrow_right", "Deposit all",
                                    "Deposit " + what + " into the stash", depositAll));
     tabs.push_back(sizedBox(6, 0));
