@@ -122,6 +122,8 @@ TEST(ContainerTransferTest, AWorldWithASessionNeverOpensAChest) {
 }
 
 struct ChestViewWorld : ChestWorld {
+  // The view goes before the transfer state it listens to.
+  ~ChestViewWorld() { t.mount(engine::ui::emptyBox()); }
   void mount() {
     t.mount(engine::ui::make<inventory_ui::InventoryTransfer>(transfer, manager, [this] { ++closed; }));
     t.pump();
@@ -380,6 +382,8 @@ struct StashWorld : HeroWorld {
     stash.snapshot = stashOf({first}, 500);
     stash.isLoading = false;
   }
+  // The panel goes before the stash state it listens to.
+  ~StashWorld() { t.mount(engine::ui::emptyBox()); }
   void mount() {
     t.mount(engine::ui::make<engine::ui::Navigator>([this](engine::ui::BuildContext&) {
       return engine::ui::make<inventory_ui::StashPanel>(manager, stash, [this] { ++closed; });
@@ -444,20 +448,20 @@ TEST(StashPanelTest, GoldGoesBothWaysThroughItsDialog) {
   StashWorld f;
   f.mount();
   f.t.tap(find::byKey("stash-gold-deposit"));  // nothing carried: off
-  f.t.pumpAndSettle();
+  f.t.pumpFor(engine::milliseconds(600));  // the caret and the loading line never settle
   EXPECT_FALSE(f.t.exists(find::byKey("stash-gold-dialog")));
   f.t.tap(find::byKey("stash-gold-withdraw"));
-  f.t.pumpAndSettle();
+  f.t.pumpFor(engine::milliseconds(600));  // the caret and the loading line never settle
   ASSERT_TRUE(f.t.exists(find::byKey("stash-gold-dialog")));
   EXPECT_TRUE(f.t.exists(find::text("Amount (max 500)")));
   f.shot("stash_gold_dialog.png");
   f.t.enterText(find::byKey("stash-gold-field"), "0");
   f.t.tap(find::byKey("stash-gold-confirm"));
-  f.t.pumpAndSettle();
+  f.t.pumpFor(engine::milliseconds(600));  // the caret and the loading line never settle
   EXPECT_TRUE(f.t.exists(find::byKey("stash-gold-dialog"))) << "0 is not an amount";
   f.t.enterText(find::byKey("stash-gold-field"), "250");
   f.t.tap(find::byKey("stash-gold-confirm"));
-  f.t.pumpAndSettle();
+  f.t.pumpFor(engine::milliseconds(600));  // the caret and the loading line never settle
   EXPECT_FALSE(f.t.exists(find::byKey("stash-gold-dialog")));
   ASSERT_EQ(f.requestsOf<StashGoldWithdrawIntent>().size(), 1u);
   EXPECT_EQ(f.requestsOf<StashGoldWithdrawIntent>()[0]->amount, 250);
@@ -474,11 +478,11 @@ TEST(StashPanelTest, DoubleTapsDepositAndWithdrawWithTheAmountAsked) {
   f.stash.isLoading = false;
   // 5 potions in the stash with 97 carried: at most 3 come back.
   f.t.doubleTap(find::byKey("stash-slot-0"));
-  f.t.pumpAndSettle();
+  f.t.pumpFor(engine::milliseconds(600));  // the caret and the loading line never settle
   ASSERT_TRUE(f.t.exists(find::byKey("amount-slider-dialog")));
   EXPECT_EQ(f.t.textOf(find::byKey("amount-slider-value")), "3 / 3");
   f.t.tap(find::byKey("amount-slider-confirm"));
-  f.t.pumpAndSettle();
+  f.t.pumpFor(engine::milliseconds(600));  // the caret and the loading line never settle
   ASSERT_EQ(f.requestsOf<StashWithdrawIntent>().size(), 1u);
   EXPECT_EQ(f.requestsOf<StashWithdrawIntent>()[0]->count, 3);
   // A drop of a stash cell on itself sends nothing; double-tapping an empty slot neither.

@@ -148,9 +148,11 @@ std::unique_ptr<ViewStateBase> AmountSliderDialog::createState() const {
   return std::make_unique<AmountSliderDialogState>();
 }
 
+// A plain function, not a coroutine: the question is copied into the builder.
 engine::Future<std::optional<int64_t>> showAmountSliderDialog(BuildContext& context, AmountQuestion q) {
-  if (q.max < 1) co_return std::nullopt;
-  if (q.max == 1) co_return 1;
+  using Amount = std::optional<int64_t>;
+  if (q.max < 1) return engine::Future<Amount>::value(Amount());
+  if (q.max == 1) return engine::Future<Amount>::value(Amount(1));
   q.initial = std::clamp<int64_t>(q.initial, 1, q.max);
   std::function<V(BuildContext&)> build = [q](BuildContext& c) -> V {
     return make<AmountSliderDialog>(q, [&c](std::optional<int64_t> r) {
@@ -158,8 +160,7 @@ engine::Future<std::optional<int64_t>> showAmountSliderDialog(BuildContext& cont
       else popRoute(c);
     });
   };
-  std::optional<int64_t> r = co_await showDialogFor<int64_t>(context, build);
-  co_return r;
+  return showDialogFor<int64_t>(context, build);
 }
 
 }  // namespace vorthune::inventory_ui

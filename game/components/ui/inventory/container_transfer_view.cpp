@@ -34,7 +34,7 @@ class InventoryTransferState : public ViewState<InventoryTransfer> {
     frame.height = 420;
     frame.mobileScheme = view().mobileScheme;
     frame.onClose = [this] { close(); };
-    V middle = sizedBox(64, NAN, column({icon("swap_horiz", 22, Color(palette::kGold)), sizedBox(0, 6),
+    V middle = sizedBox(64, NAN, column({icon("sync", 22, Color(palette::kGold)), sizedBox(0, 6),
                                          text(L10n::render("Trade\nspoils"),
                                               TextOptions{itemPanelText(11, palette::kMuted, 600), std::nullopt,
                                                           TextOverflow::clip, TextAlign::center})},

@@ -406,9 +406,9 @@ class StashPanelState : public ViewState<StashPanel> {
       return keyed("stash-gold-bar",
                    sizedBox(NAN, 36, row({keyed("stash-gold-carried", stashPill("backpack", "Backpack", carried, narrow)),
                                           expanded(sizedBox(0, 0)),
-                                          control("stash-gold-deposit", "double_arrow_right", "Deposit", deposit),
+                                          control("stash-gold-deposit", "redo", "Deposit", deposit),
                                           sizedBox(8, 0),
-                                          control("stash-gold-withdraw", "double_arrow_left", "Withdraw", withdraw),
+                                          control("stash-gold-withdraw", "undo", "Withdraw", withdraw),
                                           expanded(sizedBox(0, 0)),
                                           keyed("stash-gold-stored", stashPill("inventory", "Stash", stored, narrow))},
                                          FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center})));
@@ -488,10 +488,10 @@ class StashPanelState : public ViewState<StashPanel> {
         view().stash->withdrawAll(cat);
       };
     tabs.push_back(sizedBox(6, 0));
-    tabs.push_back(stashBulkButton("stash-deposit-all", "double_arrow_right", "Deposit all",
+    tabs.push_back(stashBulkButton("stash-deposit-all", "redo", "Deposit all",
                                    "Deposit " + what + " into the stash", depositAll));
     tabs.push_back(sizedBox(6, 0));
-    tabs.push_back(stashBulkButton("stash-withdraw-all", "double_arrow_left", "Withdraw all",
+    tabs.push_back(stashBulkButton("stash-withdraw-all", "undo", "Withdraw all",
                                    "Withdraw " + what + " into the backpack", withdrawAll));
     return keyed("stash-category-bar",
                  sizedBox(NAN, 24, row(std::move(tabs), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center})));
