@@ -2,7 +2,7 @@
 // with icons, twelve gear slots, the stats row and the category tabs. One
 // benchmark rebuilds after one bag notification (the coalesced change of a
 // frame), one runs frames in which nothing changed and counts what they
-// allocate.
+// allocate, one moves a drag over the grid.
 #include <benchmark/benchmark.h>
 
 #include "assets/tile_set.h"
@@ -104,5 +104,23 @@ void BM_InventoryPanelIdleFrame(benchmark::State& state) {
   state.counters["allocs_per_frame"] = frames ? double(benchAllocationCount() - before) / double(frames) : 0;
 }
 BENCHMARK(BM_InventoryPanelIdleFrame)->Unit(benchmark::kMicrosecond);
+
+// Frames of a drag in progress: the 56 by 56 feedback follows the pointer
+// over the bag grid.
+void BM_InventoryPanelDragFrame(benchmark::State& state) {
+  PanelBench b;
+  const engine::ui::Offset start = b.t.centerOf(engine::testing::find::byKey("bag-slot-7"));
+  b.t.pointerDown(start);
+  for (int i = 1; i <= 4; ++i) b.t.pointerMove({start.x + 6.0 * i, start.y + 4.0 * i});
+  b.t.pump(kFrame);
+  double dx = 0;
+  for (auto _ : state) {
+    dx = dx > 200 ? 0 : dx + 3;
+    b.t.pointerMove({start.x + 24 + dx, start.y + 16});
+    b.t.pump(kFrame);
+  }
+  b.t.pointerUp({start.x + 24 + dx, start.y + 16});
+}
+BENCHMARK(BM_InventoryPanelDragFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

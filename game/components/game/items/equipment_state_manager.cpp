@@ -11,6 +11,7 @@
 #include "sim/items/pets.h"
 #include "sim/protocol/intent_actor_id.h"
 #include "sim/protocol/intents.h"
+#include "sim/spells/spell_access.h"
 
 namespace vorthune {
 
@@ -363,6 +364,7 @@ bool EquipmentStateManager::useInventoryItem(int64_t position) {
     notifyUI();
     return true;
   }
+  if (auto* rune = dynamic_cast<ElementalRune*>(item.get())) return useRune(position, *rune);
   if (auto* scroll = dynamic_cast<DungeonScroll*>(item.get())) {
     if (!ports.canOpenInstanceFromScroll || !ports.canOpenInstanceFromScroll(scroll->dungeonClassId)) return false;
     if (!ports.openInstanceFromScroll) return false;
@@ -385,6 +387,39 @@ bool EquipmentStateManager::useInventoryItem(int64_t position) {
     return true;
   }
   return false;
+}
+
+bool EquipmentStateManager::useRune(int64_t position, ElementalRune& rune) {
+  if (RuneSpells::isMagicWallRune(rune.classId)) {
+    const bool entered = ports.useMagicWallRune && ports.useMagicWallRune(rune.classId);
+    notifyUI();
+    return entered;
+  }
+  if (runeCooldown().remaining > 0) return false;
+  const std::string element(damage_element::name(rune.element));
+  if (!hasHook()) {
+    // Local play: the missile hits here and one unit is spent.
+    if (rune.count() < 1 || RuneSpells::isSpellRune(rune.classId)) return false;
+    if (!ports.fireRuneMissile || !ports.fireRuneMissile(element, true)) return false;
+    runeCooldown().start();
+    rune.setCount(rune.count() - 1);
+    if (rune.count() < 1) character().inventory().removeItemAt(position);
+    notifyUI();
+    return true;
+  }
+  const std::optional<Ports::RuneTarget> target = ports.runeTarget ? ports.runeTarget() : std::nullopt;
+  if (!target || !target->inRange || !target->entityId) return false;
+  // The missile shows at once; the damage and the spent unit come from the simulation.
+  if (ports.fireRuneMissile) ports.fireRuneMissile(element, false);
+  runeCooldown().start();
+  UseRuneIntent i;
+  i.actorId = actingActorId();
+  i.itemClassId = rune.classId;
+  i.entityId = target->entityId;
+  i.element = element;
+  submit(makeIntent(std::move(i)));
+  notifyUI();
+  return true;
 }
 
 bool EquipmentStateManager::learnForgeRecipe(int64_t position, const Item& item) {

@@ -19,6 +19,7 @@
 namespace vorthune {
 
 class BridgeCharacter;
+class ElementalRune;
 class WorldManager;
 
 // What the manager needs of the local character: its bag and gear, its
@@ -74,6 +75,16 @@ class EquipmentStateManager {
     std::function<engine::Future<bool>(const std::string& dungeonClassId, bool toBoss)> openInstanceFromScroll;
     // A random draw in [0, 1) for local gem uses.
     std::function<double()> draw;
+    // Runes. The magic wall rune enters the wall's aiming mode; a striking
+    // rune needs the character's active target and shows its missile (which
+    // starts the rune cooldown); without an intent hook the missile hits.
+    struct RuneTarget {
+      std::optional<int64_t> entityId;  // the target's simulation entity
+      bool inRange = false;             // within the heavy missile's range
+    };
+    std::function<bool(int64_t runeClassId)> useMagicWallRune;
+    std::function<std::optional<RuneTarget>()> runeTarget;
+    std::function<bool(const std::string& element, bool applyDamageOnHit)> fireRuneMissile;
   };
 
   EquipmentStateManager() = default;
@@ -142,6 +153,7 @@ class EquipmentStateManager {
   bool learnForgeRecipe(int64_t position, const Item& item);
   bool readHeartbornChart(const Item& item);
   bool readUnlearningTome();
+  bool useRune(int64_t position, ElementalRune& rune);
 
   InventoryHolder* _character = nullptr;
   std::unique_ptr<InventoryHolder> _bridgeHolder;

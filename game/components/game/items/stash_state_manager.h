@@ -64,6 +64,9 @@ class StashStateManager : public ChangeNotifier {
   AmountResolver withdrawAmountResolver;
   std::function<std::vector<HeadlessInventoryEntry>()> bagEntriesProvider;
   std::function<int64_t()> inventorySizeProvider;
+  // The panel that installed the resolver and the bag entries, so that a
+  // panel going away removes only its own.
+  const void* providersOwner = nullptr;
   // Microseconds since the epoch for request ids; the system clock when empty.
   std::function<int64_t()> nowMicros;
 

@@ -22,6 +22,7 @@
 #include "components/game/player/character_save_port.h"
 #include "components/game/world/monster_world_capture.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/items/stash_state_manager.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/world/offscreen_threats.h"
@@ -144,6 +145,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
   void noteOffscreenThreat(int64_t entityId, double x, double y) override { offscreenThreats().note(entityId, x, y); }
   // The HUD's and the cards' states.
   std::optional<std::string> applyToState(const SimEvent& ev) override {
+    stashStateManager().applyEvent(ev);
     if (ev.kind() == UniquePassiveCooldownEvent::kKind && _w._hero) {
       const auto& e = static_cast<const UniquePassiveCooldownEvent&>(ev);
       _w._hero->passiveCooldowns.apply(e.passive, e.remainingSeconds, e.totalSeconds);

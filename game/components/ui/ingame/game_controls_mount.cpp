@@ -4,6 +4,7 @@
 
 #include "audio/game_sfx.h"
 #include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/stash_state_manager.h"
 #include "components/game/items/item.h"
 #include "components/game/items/weapon.h"
 #include "components/game/player/auto_hunt_controller.h"
@@ -21,6 +22,7 @@
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
+#include "components/ui/inventory/inventory_overlays.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/shell_services.h"
@@ -153,6 +155,9 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
     hero->ports.hotkeysSuspended = [] { return hudControlPorts().hotkeysSuspended; };
     hero->ports.physicalKeys = [p] { return p->physicalKeys ? p->physicalKeys() : engine::e2d::KeySet{}; };
     hero->ports.openLootFilter = [] { presentLootFilterDialog(); };
+    // A tapped stash tile opens the stash panel; its requests go to the world.
+    hero->ports.openStash = inventory_ui::openStashOverlayAt;
+    stashStateManager().onIntent = [p](const std::shared_ptr<const StashIntent>& intent) { p->world.submit(intent); };
   }
   auto& settings = gameUiSettings();
   settings.presentLootFilter = [] { presentLootFilterDialog(); };
@@ -261,6 +266,8 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
 }
 
 GameControlsMount::~GameControlsMount() {
+  stashStateManager().close();
+  stashStateManager().onIntent = nullptr;
   setHudPanelView(GamePanel::spellbook, nullptr);
   setHudPanelView(GamePanel::inventory, nullptr);
   setHudPanelView(GamePanel::character, nullptr);
@@ -286,6 +293,7 @@ GameControlsMount::~GameControlsMount() {
     hero->ports.hotkeysSuspended = nullptr;
     hero->ports.physicalKeys = nullptr;
     hero->ports.openLootFilter = nullptr;
+    hero->ports.openStash = nullptr;
   }
   if (CharacterSpells* spells = _p->spells()) spells->ui.notifyActionBar = nullptr;
   gameUiSettings().presentLootFilter = nullptr;

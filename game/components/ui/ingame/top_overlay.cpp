@@ -9,6 +9,7 @@
 #include "components/ui/ingame/game_top_bar.h"
 #include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/inventory/inventory_overlays.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/settings_sheet.h"
 #include "l10n/l10n.h"
@@ -160,6 +161,11 @@ bool hasHudPanelView(GamePanel panel) { return bool(hudPanelViews()[size_t(panel
 V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
   if (const auto& view = hudPanelViews()[size_t(panel)])
     return keyed(std::string("panel-") + gamePanelName(panel), view(c, [&m, panel] { m.close(panel); }));
+  // The stash and the chest view come with the item panels.
+  if (panel == GamePanel::stash)
+    if (V p = inventory_ui::stashOverlayPanel([&m] { m.close(GamePanel::stash); })) return p;
+  if (panel == GamePanel::inventoryTransfer)
+    if (V p = inventory_ui::containerTransferOverlayPanel([&m] { m.close(GamePanel::inventoryTransfer); })) return p;
   std::string name = gamePanelName(panel);
   auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(24), column({gameUiText(name, true, paneStyle(20, 700, Color(0xFFD4A84B))), sizedBox(0, 16),
                                    keyed("panel-close", filledButton(L10n::render("Close"), [&m, panel] { m.close(panel); }))},

@@ -4,11 +4,18 @@
 #include <cmath>
 
 #include "components/game/items/weapon.h"
+#include "audio/game_sfx.h"
 #include "components/ui/game_ui_theme.h"
+#include "components/ui/inventory/amount_dialog.h"
+#include "components/ui/inventory/item_cells.h"
+#include "components/ui/inventory/item_details_view.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/notifier_builder.h"
 #include "components/catalogs/item_import.h"
+#include "imports/item_services.h"
+#include "platform/ui/drag_drop.h"
 #include "platform/ui/gestures.h"
+#include "platform/runtime/executor.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
@@ -30,24 +37,6 @@ constexpr uint32_t kCellFill = 0xFF2A211A;
 constexpr uint32_t kCellBorder = 0xFF4A3A2C;
 constexpr uint32_t kMuted = 0xFF8A7A66;
 constexpr uint32_t kParchment = 0xFFC4B49A;
-constexpr uint32_t kUniqueFrame = 0xFFB83C73;
-
-TextStyle panelText(double size, uint32_t color, int weight = 400) {
-  TextStyle s;
-  s.fontSize = size;
-  s.color = Color(color);
-  s.fontWeight = weight;
-  return s;
-}
-
-V oneLine(std::string t, TextStyle s) {
-  TextOptions o;
-  o.style = std::move(s);
-  o.maxLines = 1;
-  o.overflow = TextOverflow::ellipsis;
-  o.softWrap = false;
-  return text(std::move(t), std::move(o));
-}
 
 const char* slotShortLabel(int64_t slot) {
   static const char* kLabels[] = {"Neck", "Main", "Armor", "Off", "Ring", "Ring",
@@ -58,7 +47,6 @@ const char* slotShortLabel(int64_t slot) {
 // The 5 by 3 gear layout, -1 where no slot sits.
 constexpr int64_t kGearLayout[5][3] = {{-1, 11, -1}, {0, 8, 7}, {1, 2, 3}, {4, 9, 5}, {-1, 10, 6}};
 
-std::string countText(int64_t n) { return "x" + std::to_string(n); }
 
 }  // namespace
 
@@ -91,10 +79,10 @@ V InventoryPanel::build(BuildContext&) const {
     const double h = std::isfinite(c.maxHeight) ? c.maxHeight : 720;
     const PanelFrameLayout l =
         panelFrameLayout(w, h, self.mobileScheme, self.width, self.height, self.subtitle.has_value());
-    std::vector<V> titles{oneLine(self.title, panelText(l.compact ? 16 : 22, kAccentGold, 700))};
+    std::vector<V> titles{itemPanelLine(self.title, itemPanelText(l.compact ? 16 : 22, kAccentGold, 700))};
     if (self.subtitle) {
       titles.push_back(sizedBox(10, 0));
-      titles.push_back(flexible(oneLine(*self.subtitle, panelText(13, kMuted))));
+      titles.push_back(flexible(itemPanelLine(*self.subtitle, itemPanelText(13, kMuted))));
     }
     std::vector<V> header{icon("shield", l.compact ? 18 : 22, Color(kAccentGold)), sizedBox(10, 0),
                           expanded(row(std::move(titles)))};
@@ -128,8 +116,8 @@ V inventorySectionCard(const std::string& title, V child, V trailing, double pad
   card.color = Color(kCardFill);
   card.border = BorderSide{Color(kCardBorder), 1};
   card.borderRadius = 8;
-  TextStyle ts = panelText(compact ? 12 : 13, 0xFFBFA268, 600);
-  std::vector<V> head{expanded(oneLine(title, ts))};
+  TextStyle ts = itemPanelText(compact ? 12 : 13, 0xFFBFA268, 600);
+  std::vector<V> head{expanded(itemPanelLine(title, ts))};
   if (trailing) {
     head.push_back(sizedBox(8, 0));
     head.push_back(trailing);
@@ -140,20 +128,6 @@ V inventorySectionCard(const std::string& title, V child, V trailing, double pad
                                  sizedBox(NAN, 1, coloredBox(Color(0x59D4A84B))),
                                  expanded(padding(EdgeInsets::all(pad), child))},
                                 FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
-}
-
-V statChip(const std::string& key, const std::string& label, const std::string& value, bool accent, double width) {
-  BoxDecoration d;
-  d.color = Color(0xFF231B15);
-  d.border = BorderSide{Color(accent ? 0xB3D4A84B : kCardBorder), 1};
-  d.borderRadius = 6;
-  return keyed(key, sizedBox(width, 40,
-                             decoratedBox(d, padding(EdgeInsets::symmetric(8, 3),
-                                                     column({oneLine(label, panelText(10, kMuted)),
-                                                             oneLine(value, panelText(14, accent ? kAccentGold
-                                                                                                 : kParchment, 700))},
-                                                            FlexOptions{MainAxisAlignment::center,
-                                                                        CrossAxisAlignment::start})))));
 }
 
 // ---- the panel ------------------------------------------------------------------------------
@@ -208,9 +182,9 @@ class InventoryState : public ViewState<Inventory> {
     std::vector<V> layers;
     BoxDecoration scrim;
     scrim.color = Color(0xCC000000);
-    layers.push_back(positionedFill(
-        keyed("inventory-scrim", gestureDetector(decoratedBox(scrim), GestureCallbacks{.onTap = o.onClose},
-                                                 HitBehavior::opaque))));
+    layers.push_back(positionedFill(keyed(
+        "inventory-scrim", groundDropTarget(gestureDetector(decoratedBox(scrim), GestureCallbacks{.onTap = o.onClose},
+                                                            HitBehavior::opaque)))));
     layers.push_back(positionedFill(make<InventoryPanel>(frame)));
     if (V card = detailsPopup(c)) layers.push_back(positionedFill(card));
     return stack(std::move(layers));
@@ -218,73 +192,211 @@ class InventoryState : public ViewState<Inventory> {
 
  private:
   // ---- cells
-  V itemFace(const Item& item, bool equipped) {
-    std::vector<V> layers;
-    ItemIconOptions io;
-    io.enhanceLevel = item.enhanceLevel;
-    io.materialTier = item.materialTier;
-    io.unique = item.craft() ? std::optional<bool>(item.craft()->isUnique()) : std::nullopt;
-    io.animateGlow = false;
-    (void)equipped;
-    layers.push_back(positionedFill(padding(EdgeInsets::all(3), ItemSprites::icon(item.classId, io))));
-    if (item.enhanceLevel > 0)
-      layers.push_back(positioned(PositionedSpec{3, 2, NAN, NAN, NAN, NAN},
-                                  text("+" + std::to_string(item.enhanceLevel), panelText(10, kAccentGold, 800))));
-    if (item.count() > 1)
-      layers.push_back(positioned(PositionedSpec{NAN, NAN, 3, 2, NAN, NAN},
-                                  text(std::to_string(item.count()), panelText(11, 0xFFFFFFFF, 700))));
-    return stack(std::move(layers));
-  }
-
-  V cellBox(V face, bool selected, bool unique, EquipSlotFit fit = EquipSlotFit::idle) {
-    BoxDecoration d;
-    d.color = Color(kCellFill);
-    uint32_t border = unique ? kUniqueFrame : kCellBorder;
-    if (fit == EquipSlotFit::accepts) border = 0xFF6AF2B0;
-    if (fit == EquipSlotFit::rejects) border = 0xFFC45C5C;
-    if (selected) border = kAccentGold;
-    d.border = BorderSide{Color(border), selected || fit != EquipSlotFit::idle ? 2.0 : 1.0};
-    d.borderRadius = 6;
-    return decoratedBox(d, face);
-  }
+  // A cell is rebuilt only when what it shows changed: the same view object
+  // makes the framework skip the whole cell.
+  struct CachedCell {
+    ItemPtr item;
+    int64_t count = 0, enhance = 0, tier = 0;
+    bool selected = false;
+    EquipSlotFit fit = EquipSlotFit::idle;
+    const Item* ghost = nullptr;
+    V view;
+    bool matches(const ItemPtr& i, bool sel, EquipSlotFit f, const Item* g) const {
+      return view && item == i && selected == sel && fit == f && ghost == g &&
+             (!i || (count == i->count() && enhance == i->enhanceLevel && tier == i->materialTier));
+    }
+    void keep(const ItemPtr& i, bool sel, EquipSlotFit f, const Item* g, V v) {
+      item = i;
+      count = i ? i->count() : 0;
+      enhance = i ? i->enhanceLevel : 0;
+      tier = i ? i->materialTier : 0;
+      selected = sel;
+      fit = f;
+      ghost = g;
+      view = std::move(v);
+    }
+  };
 
   V bagCell(InventoryHolder& c, int64_t i) {
     ItemPtr item = c.inventory().at(i);
     const bool selected = _selection->is(InventorySource::inventory, i);
-    V face = item ? itemFace(*item, false) : nullptr;
-    const bool unique = item && item->craft() && item->craft()->isUnique();
-    GestureCallbacks g;
-    g.onTap = [this, i] { onBagTap(i); };
-    g.onDoubleTap = [this, i] { showDetailsOf(InventorySource::inventory, i); };
-    return keyed("bag-slot-" + std::to_string(i),
-                 gestureDetector(cellBox(face, selected, unique), std::move(g), HitBehavior::opaque));
+    if (size_t(i) >= _bagCells.size()) _bagCells.resize(size_t(i) + 1);
+    CachedCell& cache = _bagCells[size_t(i)];
+    if (cache.matches(item, selected, EquipSlotFit::idle, nullptr)) return cache.view;
+    ItemCellSpec spec;
+    spec.source = InventorySource::inventory;
+    spec.index = i;
+    spec.item = item;
+    spec.selected = selected;
+    spec.willAccept = [this, i](const ItemDragData& p) { return acceptsDrop(p, InventorySource::inventory, i); };
+    spec.onAccept = [this, i](const ItemDragData& p) { onBagDrop(p, i); };
+    spec.onTap = [this, i] { onBagTap(i); };
+    spec.onDoubleTap = [this, i] { showDetailsOf(InventorySource::inventory, i); };
+    if (item && canDropInventoryItem(*item)) spec.onHoldDrop = [this, i] { dropWithAmount(i); };
+    V v = keyed("bag-slot-" + std::to_string(i), itemCell(std::move(spec)));
+    cache.keep(item, selected, EquipSlotFit::idle, nullptr, v);
+    return v;
   }
 
   V gearCell(InventoryHolder& c, int64_t slot) {
     Equipment& e = c.equipment();
     ItemPtr item = e.at(slot);
     const bool selected = _selection->is(InventorySource::equipment, slot);
-    V face;
-    if (item) {
-      face = itemFace(*item, true);
-    } else if (Weapon* blocker = twoHandedBlocker(e, slot)) {
-      ItemIconOptions io;
-      io.materialTier = blocker->materialTier;
-      face = stack({positionedFill(padding(EdgeInsets::all(6), opacity(0.28, ItemSprites::icon(blocker->classId, io)))),
-                    positioned(PositionedSpec{NAN, NAN, 3, 3, NAN, NAN},
-                               keyed("two-handed-tag", text("2H", panelText(9, kAccentGold, 700))))});
-    } else {
-      face = center(text(slotShortLabel(slot), panelText(10, kMuted)));
-    }
     // The gem armed by a tap marks where it may go.
     EquipSlotFit fit = EquipSlotFit::idle;
     if (ItemPtr gem = armedGem(c)) fit = equipSlotFit(e, slot, gem.get(), nullptr);
-    GestureCallbacks g;
-    g.onTap = [this, slot] { onEquipmentTap(slot); };
-    g.onDoubleTap = [this, slot] { showDetailsOf(InventorySource::equipment, slot); };
-    const bool unique = item && item->craft() && item->craft()->isUnique();
-    return keyed("gear-slot-" + std::to_string(slot),
-                 gestureDetector(cellBox(face, selected, unique, fit), std::move(g), HitBehavior::opaque));
+    Weapon* blocker = item ? nullptr : twoHandedBlocker(e, slot);
+    CachedCell& cache = _gearCells[size_t(slot)];
+    if (cache.matches(item, selected, fit, blocker)) return cache.view;
+    ItemCellSpec spec;
+    spec.source = InventorySource::equipment;
+    spec.index = slot;
+    spec.item = item;
+    spec.selected = selected;
+    spec.fit = fit;
+    if (blocker) {
+      ItemIconOptions io;
+      io.materialTier = blocker->materialTier;
+      spec.emptyFace = stack({positionedFill(padding(EdgeInsets::all(6), opacity(0.28, ItemSprites::icon(blocker->classId, io)))),
+                              positioned(PositionedSpec{NAN, NAN, 3, 3, NAN, NAN},
+                                         keyed("two-handed-tag", text("2H", itemPanelText(9, palette::kGold, 700))))});
+    } else {
+      spec.emptyFace = center(text(slotShortLabel(slot), itemPanelText(10, palette::kMuted)));
+    }
+    spec.willAccept = [this, slot](const ItemDragData& p) { return acceptsDrop(p, InventorySource::equipment, slot); };
+    spec.onAccept = [this, slot](const ItemDragData& p) { onGearDrop(p, slot); };
+    spec.onTap = [this, slot] { onEquipmentTap(slot); };
+    spec.onDoubleTap = [this, slot] { showDetailsOf(InventorySource::equipment, slot); };
+    V v = keyed("gear-slot-" + std::to_string(slot), itemCell(std::move(spec)));
+    cache.keep(item, selected, fit, blocker, v);
+    return v;
+  }
+
+  bool acceptsDrop(const ItemDragData& p, InventorySource onto, int64_t index) const {
+    EquipmentStateManager& m = *view().manager;
+    if (!m.bound()) return false;
+    InventoryHolder& c = m.character();
+    ItemPtr held = onto == InventorySource::equipment ? c.equipment().at(index) : c.inventory().at(index);
+    const EquipWearer w{c.hunterClassId()};
+    return canAcceptItemDrop(p, DropCell{onto, index, held}, c.equipment(), &w);
+  }
+
+  // ---- drops
+  void onBagDrop(const ItemDragData& p, int64_t to) {
+    EquipmentStateManager& m = *view().manager;
+    if (p.source != InventorySource::inventory && p.source != InventorySource::equipment) return;
+    ItemPtr target = m.getInventoryItem(to);
+    if (trySpecialDrop(p, target, InventorySource::inventory, to)) return;
+    if (p.source == InventorySource::inventory) m.moveInventoryItem(p.item, p.index, to);
+    else m.moveFromEquipmentToInventory(p.index, to);
+    m.notifyUI();
+  }
+
+  void onGearDrop(const ItemDragData& p, int64_t slot) {
+    EquipmentStateManager& m = *view().manager;
+    if (p.source != InventorySource::inventory && p.source != InventorySource::equipment) return;
+    ItemPtr target = m.character().equipment().at(slot);
+    if (trySpecialDrop(p, target, InventorySource::equipment, slot)) return;
+    if (p.source == InventorySource::inventory) m.moveFromInventoryToEquipment(p.index, slot);
+    else m.moveEquipmentItem(p.index, slot);
+    m.notifyUI();
+  }
+
+  // Pet feeding and gems dragged onto their target (or a target onto its gem).
+  bool trySpecialDrop(const ItemDragData& p, const ItemPtr& target, InventorySource targetSource, int64_t targetIndex) {
+    EquipmentStateManager& m = *view().manager;
+    if (!p.item || !target) return false;
+    if (m.tryFeedPetDrop(p.item, p.index, p.source, target)) return true;
+    const bool draggedGem = EnhanceGemRules::isGem(*p.item);
+    const ItemPtr enhanced = draggedGem ? target : p.item;
+    const int64_t levelBefore = enhanced->enhanceLevel;
+    std::optional<EnhanceGemUseResult> r = m.tryEnhanceGemDrop(p.item, p.index, p.source, target, targetSource, targetIndex);
+    if (!r) return false;
+    reportGemResult(*r, enhanced, levelBefore, draggedGem || EnhanceGemRules::isGem(*target));
+    return true;
+  }
+
+  void reportGemResult(EnhanceGemUseResult r, const ItemPtr& enhanced, int64_t levelBefore, bool gemInvolved) {
+    EquipmentStateManager& m = *view().manager;
+    auto banner = [&m](const std::string& t) {
+      if (m.ports.banner) m.ports.banner(t, std::chrono::milliseconds(3000));
+    };
+    const ItemData* def = ItemImport::byId(enhanced->classId);
+    const std::string name = def ? def->row.name : "Item " + std::to_string(enhanced->classId);
+    switch (r) {
+      case EnhanceGemUseResult::notApplicable: banner("Could not enhance item"); return;
+      case EnhanceGemUseResult::invalidTarget:
+        banner(gemInvolved ? "That item cannot be enhanced with this gem" : "Could not enhance item");
+        return;
+      case EnhanceGemUseResult::soulGemFailure:
+        _selection->clear();
+        banner(weapon_upgrade::blessFailureBanner(name));
+        return;
+      case EnhanceGemUseResult::blessedFailure:
+        _selection->clear();
+        banner(weapon_upgrade::blessedFailureBanner(name, levelBefore, enhanced->enhanceLevel));
+        return;
+      default: _selection->clear(); return;
+    }
+  }
+
+  // The amount question for a stack, then the drop while the cell still
+  // holds the very item (it may have been used meanwhile).
+  void dropWithAmount(int64_t index) {
+    EquipmentStateManager& m = *view().manager;
+    ItemPtr item = m.getInventoryItem(index);
+    if (!item || !canDropInventoryItem(*item)) return;
+    dropDraggedWithAmount(ItemDragData{item, index, InventorySource::inventory});
+  }
+
+  void dropDraggedWithAmount(const ItemDragData& p) {
+    if (!p.item || !canDropInventoryItem(*p.item)) return;
+    if (p.source == InventorySource::equipment) {
+      dropOnGround(p, std::nullopt);
+      return;
+    }
+    if (p.source != InventorySource::inventory) return;
+    if (p.item->count() <= 1) {
+      dropOnGround(p, std::nullopt);
+      return;
+    }
+    AmountQuestion q;
+    q.title = "Drop amount";
+    const ItemData* def = ItemImport::byId(p.item->classId);
+    q.itemName = def ? def->row.name : "Item " + std::to_string(p.item->classId);
+    q.initial = q.max = p.item->count();
+    q.confirmLabel = "Drop";
+    auto alive = mountedFlag();
+    engine::Future<std::optional<int64_t>> f = showAmountSliderDialog(context(), q);
+    f.onComplete([this, alive, f, p] {
+      if (!*alive || f.hasError()) return;
+      std::optional<int64_t> amount = f.get();
+      if (!amount) return;
+      _selection->clear();
+      dropOnGround(p, amount);
+    });
+  }
+
+  void dropOnGround(const ItemDragData& p, std::optional<int64_t> amount) {
+    EquipmentStateManager& m = *view().manager;
+    if (!m.bound() || !p.item || !canDropInventoryItem(*p.item)) return;
+    InventoryHolder& c = m.character();
+    if (!dropCellUnchanged(p, c.inventory(), c.equipment())) return;
+    if (p.source == InventorySource::equipment) m.dropEquipmentItem(p.index);
+    else m.dropInventoryItem(p.index, amount);
+  }
+
+  V groundDropTarget(V child) {
+    DragTargetOptions<ItemDragData> o;
+    o.onWillAccept = [](const ItemDragData& p) {
+      return p.item && (p.source == InventorySource::inventory || p.source == InventorySource::equipment) &&
+             canDropInventoryItem(*p.item);
+    };
+    o.onAccept = [this](const ItemDragData& p) {
+      inventoryDraggedItem().setValue(nullptr);
+      dropDraggedWithAmount(p);
+    };
+    return dragTarget<ItemDragData>([child](BuildContext&, const ItemDragData*) { return child; }, std::move(o));
   }
 
   ItemPtr armedGem(InventoryHolder& c) {
@@ -316,14 +428,14 @@ class InventoryState : public ViewState<Inventory> {
 
   V goldCell(InventoryHolder& c) {
     return keyed("gear-gold-cell", center(column({icon("coin", 18, Color(kAccentGold)),
-                                                  oneLine(std::to_string(c.gold()), panelText(11, kAccentGold, 700))},
+                                                  itemPanelLine(std::to_string(c.gold()), itemPanelText(11, kAccentGold, 700))},
                                                  FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
                                                              MainAxisSize::min})));
   }
 
   V statsRow(bool compact) {
     auto chip = [&](const char* key, const char* label, std::string value, bool accent) {
-      return expanded(statChip(std::string("stat-chip-") + key, label, std::move(value), accent, NAN));
+      return expanded(statChipView(std::string("stat-chip-") + key, label, std::move(value), accent, NAN));
     };
     char speed[32];
     std::snprintf(speed, sizeof speed, "%+.1f", _summary.speedBonus);
@@ -338,22 +450,8 @@ class InventoryState : public ViewState<Inventory> {
   }
 
   V categoryTabs() {
-    std::vector<V> tabs;
-    for (ItemCategory cat : {ItemCategory::all, ItemCategory::weapons, ItemCategory::armor, ItemCategory::consumables,
-                             ItemCategory::materials}) {
-      const bool on = cat == _category;
-      BoxDecoration d;
-      d.color = Color(on ? 0x29D4A84B : 0x8C2A1F17);
-      d.border = BorderSide{Color(on ? 0xB3D4A84B : 0x805A4630), 1};
-      d.borderRadius = 4;
-      const std::string label = itemCategoryLabel(cat);
-      V inner = on ? oneLine(label, panelText(11, kAccentGold, 600)) : oneLine(label.substr(0, 1), panelText(11, kParchment));
-      tabs.push_back(keyed("item-category-tab-" + std::string(itemCategoryName(cat)),
-                           tapTarget(sizedBox(NAN, 22, decoratedBox(d, padding(EdgeInsets::symmetric(6, 3), inner))),
-                                     [this, cat] { setState([&] { _category = cat; }); }, 4)));
-      tabs.push_back(sizedBox(4, 0));
-    }
-    return sizedBox(NAN, 22, row(std::move(tabs), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center}));
+    return itemCategoryTabs(_category, [this](ItemCategory c) { setState([&] { _category = c; }); },
+                            "item-category-tab-", true);
   }
 
   V bagSection(InventoryHolder& c, bool compact, std::optional<int> columns) {
@@ -368,7 +466,7 @@ class InventoryState : public ViewState<Inventory> {
     const double spacing = compact ? 4 : 6;
     V body;
     if (shown.empty()) {
-      body = center(text(emptyCategoryText(_category), panelText(13, kMuted)));
+      body = center(text(emptyCategoryText(_category), itemPanelText(13, kMuted)));
     } else {
       std::vector<V> cells;
       cells.reserve(shown.size());
@@ -378,7 +476,7 @@ class InventoryState : public ViewState<Inventory> {
       g.mainSpacing = g.crossSpacing = spacing;
       body = keyed("bag-grid", scrollView(grid(std::move(cells), g)));
     }
-    V trailing = compact ? nullptr : oneLine("Double-click to use / equip", panelText(11, kMuted));
+    V trailing = compact ? nullptr : itemPanelLine("Double-click to use / equip", itemPanelText(11, kMuted));
     return inventorySectionCard(
         "Backpack",
         column({categoryTabs(), sizedBox(0, spacing), expanded(body)},
@@ -407,86 +505,11 @@ class InventoryState : public ViewState<Inventory> {
         m->ports.banner("Drag onto a weapon, armor or unique necklace in Gear or Backpack", std::chrono::milliseconds(3000));
     };
     cb.onBind = [] {};
-    cb.onDrop = [m, sel, index] {
-      sel->clear();
-      m->dropInventoryItem(index, std::nullopt);
-    };
     cb.isForgeRecipe = m->ports.isForgeRecipe;
     cb.isChart = m->ports.isHeartbornChart;
-    std::vector<V> buttons;
-    for (auto& a : itemDetailsActions(*item, equipped, cb)) {
-      ButtonOptions bo;
-      bo.color = Color(a.danger ? 0xFFC45C5C : (a.primary ? kAccentGold : 0xFFA8885C));
-      const std::string key = "item-action-" + a.label;
-      auto pressed = a.onPressed;
-      buttons.push_back(keyed(key, a.primary && !a.danger ? filledButton(a.label, pressed, bo)
-                                                          : outlinedButton(a.label, pressed, bo)));
-    }
-    const ItemData* def = ItemImport::byId(item->classId);
-    const std::string name = def ? def->row.name : "Item " + std::to_string(item->classId);
-    std::string kind = def ? std::string(itemKindName(def->row.kind)) : "item";
-    if (!kind.empty()) kind[0] = char(std::toupper(static_cast<unsigned char>(kind[0])));
-    if (equipped) kind += " - Equipped";
-    std::vector<V> chips;
-    const double bodyWidth = 476;
-    auto addChip = [&](const std::string& label, const std::string& value, bool accent) {
-      chips.push_back(statChip("item-stat-" + label, label, value, accent, statChipWidth(value, bodyWidth)));
-    };
-    if (auto* w = dynamic_cast<Weapon*>(item.get())) {
-      addChip("Damage", std::to_string(w->effectiveDamage()), true);
-      addChip("Range", std::to_string(w->range), false);
-      if (w->twoHanded) addChip("Hands", "2H", false);
-    }
-    if (const int64_t a = Equipment::armorValueOf(*item); a > 0) {
-      const bool light = def && def->armorSubclass == ArmorSubclass::light && itemKindIsArmourPiece(def->row.kind);
-      const bool medium = def && def->armorSubclass == ArmorSubclass::armor && itemKindIsArmourPiece(def->row.kind);
-      if (!light) addChip("Armor", std::to_string(a), true);
-      if (light || medium) addChip("Elemental resist", std::to_string(a), true);
-    }
-    if (item->count() > 1 || dynamic_cast<Ammunition*>(item.get())) addChip("Count", countText(item->count()), false);
-    if (def && def->row.wearDurationSeconds > 0)
-      addChip("Left", formatTimeLeft(item->wearRemainingSeconds.value_or(double(def->row.wearDurationSeconds))), true);
-    const bool unique = item->craft() ? item->craft()->isUnique() : (def && def->row.unique);
-    BoxDecoration card;
-    card.color = Color(unique ? 0xFF24121C : kCardFill);
-    card.border = BorderSide{Color(unique ? kUniqueFrame : 0xFFA8885C), unique ? 2.5 : 1.5};
-    card.borderRadius = 14;
-    card.shadows = {BoxShadow{Color(unique ? 0x59B83C73 : 0x24D4A84B), {0, 0}, 16, 0}};
-    ItemIconOptions io;
-    io.enhanceLevel = item->enhanceLevel;
-    io.unique = unique;
-    WrapOptions wo;
-    wo.spacing = wo.runSpacing = 10;
-    WrapOptions bw;
-    bw.spacing = bw.runSpacing = 8;
-    bw.alignment = WrapAlignment::end;
-    V body = column(
-        {row({icon("mosaic", 14, Color(kAccentGold)), sizedBox(8, 0), expanded(oneLine(kind, panelText(12, kParchment))),
-              keyed("item-details-close", iconButton("close", [sel] { sel->clear(); }, ButtonOptions{}))}),
-         sizedBox(NAN, 1, coloredBox(Color(0x80A8885C))), sizedBox(0, 14),
-         row({keyed("item-details-icon", sizedBox(104, 104, cellBox(padding(EdgeInsets::all(10),
-                                                                             ItemSprites::icon(item->classId, io)),
-                                                                     false, unique))),
-              sizedBox(18, 0),
-              flexible(column({text(name, panelText(26, unique ? 0xFF6AF2B0 : 0xFFEDE3D0, 700)),
-                               unique ? keyed("item-details-unique-label", text("Unique item",
-                                                                                panelText(13, 0xFFE47AA8, 600)))
-                                      : sizedBox(0, 0)},
-                              FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start}))}),
-         sizedBox(0, 16),
-         chips.empty() ? text("No combat stats", panelText(13, kMuted)) : wrap(std::move(chips), wo),
-         sizedBox(0, 16), sizedBox(NAN, 1, coloredBox(Color(0x80A8885C))), sizedBox(0, 8),
-         wrap(std::move(buttons), bw)},
-        FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
-    BoxDecoration barrier;
-    barrier.color = Color(0xB3000000);
-    return stack({positionedFill(keyed("item-details-barrier",
-                                       gestureDetector(decoratedBox(barrier),
-                                                       GestureCallbacks{.onTap = [this] { dismissDetails(); }},
-                                                       HitBehavior::opaque))),
-                  center(keyed("item-details-card",
-                               gestureDetector(sizedBox(520, NAN, decoratedBox(card, padding(EdgeInsets::all(20), body))),
-                                               GestureCallbacks{.onTap = [] {}}, HitBehavior::opaque)))});
+    cb.onDrop = [this, index] { dropWithAmount(index); };
+    return itemDetailsPopup(ItemDetailsViewData::fromItem(*item, equipped), itemDetailsActions(*item, equipped, cb),
+                            [sel] { sel->clear(); }, [this] { dismissDetails(); });
   }
 
   // ---- actions
@@ -577,6 +600,8 @@ class InventoryState : public ViewState<Inventory> {
   InventorySelection _ownSelection;
   InventorySelection* _selection = nullptr;
   ListenerId _listener{}, _managerListener{};
+  std::vector<CachedCell> _bagCells;
+  std::array<CachedCell, Equipment::kSlotCount> _gearCells{};
   ItemCategory _category = ItemCategory::all;
   EquipmentSummary _summary;
 };

@@ -46,10 +46,6 @@ class InventoryPanel : public engine::ui::StatelessView {
 engine::ui::V inventorySectionCard(const std::string& title, engine::ui::V child, engine::ui::V trailing = nullptr,
                                    double padding = 12, bool compact = false);
 
-// One stat of the stats row or the details card.
-engine::ui::V statChip(const std::string& key, const std::string& label, const std::string& value, bool accent,
-                       double width);
-
 class Inventory : public engine::ui::StatefulView {
  public:
   struct Options {

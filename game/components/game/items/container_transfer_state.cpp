@@ -1,0 +1,81 @@
+#include "components/game/items/container_transfer_state.h"
+
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/map/world_manager.h"
+
+namespace vorthune {
+
+InventoryTransferStateManager& containerTransferStateManager() {
+  static auto* m = new InventoryTransferStateManager();
+  return *m;
+}
+
+void InventoryTransferStateManager::initState(WorldManager& worldManager, InventoryHolder& character) {
+  _worldManager = &worldManager;
+  _character = &character;
+  notifier.notify();
+}
+
+void InventoryTransferStateManager::clear() {
+  _character = nullptr;
+  _worldManager = nullptr;
+  _open = false;
+  _current.reset();
+  notifier.notify();
+}
+
+bool InventoryTransferStateManager::open(std::shared_ptr<Inventory> container) {
+  if (!container) return false;
+  if (!detached()) return false;
+  _open = true;
+  _current = std::move(container);
+  notifier.notify();
+  return true;
+}
+
+void InventoryTransferStateManager::close() {
+  if (!_open) return;
+  _open = false;
+  notifier.notify();
+}
+
+bool InventoryTransferStateManager::detached() const {
+  return _worldManager && _character && !_worldManager->intentSubmitter;
+}
+
+bool InventoryTransferStateManager::hasRoomFor(const Inventory& to, const Item& item) {
+  return to.canMerge(item) || to.len() < to.capacity;
+}
+
+bool InventoryTransferStateManager::moveAcross(Inventory& from, int64_t position, Inventory& to,
+                                               const char* fullText) {
+  ItemPtr item = from.at(position);
+  if (!item) return false;
+  if (!hasRoomFor(to, *item)) {
+    if (onRefused) onRefused(fullText);
+    return false;
+  }
+  from.removeItemAt(position);
+  if (to.addItem(item)) return true;
+  // The room check above and addItem agree; should they ever not, the item
+  // goes back where it was rather than vanish.
+  from.addItemAt(item, position);
+  return false;
+}
+
+bool InventoryTransferStateManager::exportItem(int64_t containerPosition) {
+  if (!_open || !_current || !detached()) return false;
+  return moveAcross(*_current, containerPosition, _character->inventory(), "Inventory is full");
+}
+
+bool InventoryTransferStateManager::importItem(int64_t bagPosition) {
+  if (!_open || !_current || !detached()) return false;
+  return moveAcross(_character->inventory(), bagPosition, *_current, "The chest is full");
+}
+
+void InventoryTransferStateManager::moveTransferItem(const ItemPtr& item, int64_t from, int64_t to) {
+  if (!_current || !item) return;
+  _current->moveItem(item, from, to);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,35 @@
+#pragma once
+// The ways into the stash and chest panels of the running game. The world
+// calls the openers (a stash tile, a chest); they open the feature state and
+// raise the in-game overlay's flag. The overlay builds the panels with the
+// two panel functions and hides them through `onClosed`.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "components/game/items/client_bag.h"
+#include "platform/ui/element.h"
+
+namespace vorthune {
+class ClientItem;
+class WorldManager;
+}  // namespace vorthune
+
+namespace vorthune::inventory_ui {
+
+void openStashOverlayAt(int64_t floorId, int64_t tileX, int64_t tileY);
+// False, and nothing opens, while a session owns the bag (see the manager).
+bool openChestOverlay(std::shared_ptr<vorthune::Inventory> container);
+// A map chest: its bag is made from its class ids on the first open.
+bool openMapChest(const std::shared_ptr<ClientItem>& chest);
+// The chests of the loaded floor open the chest view when tapped; call it
+// after each load of the floor's items (`WorldManager::onLoad`). The
+// character's `ports.openStash` takes `openStashOverlayAt` directly.
+void bindChestTaps(WorldManager& world);
+
+// The panels over the game; null while their state is closed or no world
+// character is bound.
+engine::ui::V stashOverlayPanel(std::function<void()> onClosed);
+engine::ui::V containerTransferOverlayPanel(std::function<void()> onClosed);
+
+}  // namespace vorthune::inventory_ui

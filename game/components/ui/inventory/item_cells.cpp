@@ -1,0 +1,198 @@
+#include "components/ui/inventory/item_cells.h"
+
+#include <cmath>
+
+#include "audio/game_sfx.h"
+#include "components/ui/item_icons.h"
+#include "components/catalogs/item_import.h"
+#include "platform/ui/drag_drop.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+
+namespace vorthune::inventory_ui {
+
+using namespace engine::ui;
+
+TextStyle itemPanelText(double size, uint32_t color, int weight) {
+  TextStyle s;
+  s.fontSize = size;
+  s.color = Color(color);
+  s.fontWeight = weight;
+  return s;
+}
+
+V itemPanelLine(std::string t, TextStyle s) {
+  TextOptions o;
+  o.style = std::move(s);
+  o.maxLines = 1;
+  o.overflow = TextOverflow::ellipsis;
+  o.softWrap = false;
+  return text(std::move(t), std::move(o));
+}
+
+V itemCategoryTabs(ItemCategory selected, std::function<void(ItemCategory)> onSelect, const std::string& keyPrefix,
+                   bool abbreviated) {
+  std::vector<V> tabs;
+  for (ItemCategory cat : {ItemCategory::all, ItemCategory::weapons, ItemCategory::armor, ItemCategory::consumables,
+                           ItemCategory::materials}) {
+    const bool on = cat == selected;
+    BoxDecoration d;
+    d.color = Color(on ? 0x29D4A84B : 0x8C2A1F17);
+    d.border = BorderSide{Color(on ? 0xB3D4A84B : 0x805A4630), 1};
+    d.borderRadius = 4;
+    const std::string label = itemCategoryLabel(cat);
+    V inner = on ? itemPanelLine(label, itemPanelText(11, palette::kGold, 600))
+                 : itemPanelLine(abbreviated ? label.substr(0, 1) : label, itemPanelText(11, palette::kParchment));
+    tabs.push_back(keyed(keyPrefix + std::string(itemCategoryName(cat)),
+                         tapTarget(sizedBox(NAN, 22, decoratedBox(d, padding(EdgeInsets::symmetric(6, 3), inner))),
+                                   [onSelect, cat] {
+                                     if (onSelect) onSelect(cat);
+                                   },
+                                   4)));
+    tabs.push_back(sizedBox(4, 0));
+  }
+  return sizedBox(NAN, 22, row(std::move(tabs), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center}));
+}
+
+ValueNotifier<ItemPtr>& inventoryDraggedItem() {
+  static auto* holder = new ValueNotifier<ItemPtr>();
+  return *holder;
+}
+
+std::optional<std::string> itemDropSound(InventorySource from, InventorySource onto) {
+  if (from == InventorySource::equipment || onto == InventorySource::equipment) return std::nullopt;
+  if (onto == InventorySource::stash && from != InventorySource::stash) return std::string("item/stash_deposit");
+  return std::string("ui/drop_item_slot");
+}
+
+namespace {
+
+V itemCellCount(int64_t count) {
+  return positioned(PositionedSpec{NAN, NAN, 3, 2, NAN, NAN},
+                    text(std::to_string(count), itemPanelText(11, 0xFFFFFFFF, 700)));
+}
+
+V itemCellBadge(int64_t level) {
+  return positioned(PositionedSpec{3, 2, NAN, NAN, NAN, NAN},
+                    text("+" + std::to_string(level), itemPanelText(10, palette::kGold, 800)));
+}
+
+bool itemCellUnique(const ItemCellSpec& s) {
+  if (s.stashEntry) return s.stashEntry->craft && s.stashEntry->craft->isUnique();
+  if (!s.item) return false;
+  if (s.item->craft()) return s.item->craft()->isUnique();
+  const ItemData* d = ItemImport::byId(s.item->classId);
+  return d && d->row.unique;
+}
+
+ItemIconOptions itemCellIconOptions(const Item& item) {
+  ItemIconOptions io;
+  io.enhanceLevel = item.enhanceLevel;
+  io.materialTier = item.materialTier;
+  io.unique = item.craft() ? std::optional<bool>(item.craft()->isUnique()) : std::nullopt;
+  return io;
+}
+
+ItemIconOptions stashEntryIconOptions(const HeadlessInventoryEntry& e) {
+  ItemIconOptions io;
+  io.enhanceLevel = e.enhanceLevel;
+  io.materialTier = e.materialTier;
+  io.unique = e.craft ? std::optional<bool>(e.craft->isUnique()) : std::nullopt;
+  return io;
+}
+
+// The cell's frame: gold while an acceptable drag hovers or while selected,
+// the fit colours for a gem over the gear, else dark with a thin border.
+V itemCellFrame(V face, const ItemCellSpec& s, bool willAccept) {
+  BoxDecoration d;
+  const bool gear = s.source == InventorySource::equipment;
+  d.color = Color(willAccept ? 0x2ED4A84B : s.selected ? 0x1FD4A84B : gear ? 0xFF2E2419 : palette::kCell);
+  uint32_t border = itemCellUnique(s) ? palette::kUnique : palette::kCellLine;
+  double width = 1;
+  if (s.fit == EquipSlotFit::accepts) border = 0xFF6AF2B0, width = 2;
+  if (s.fit == EquipSlotFit::rejects) border = 0xFFC45C5C, width = 2;
+  if (willAccept || s.selected) border = palette::kGold, width = 1.5;
+  d.border = BorderSide{Color(border), width};
+  d.borderRadius = 4;
+  return decoratedBox(d, clipRRect(3, face));
+}
+
+V itemCellFace(const ItemCellSpec& s) {
+  if (s.stashEntry) return stashEntryFace(*s.stashEntry);
+  if (s.item) return inventoryItemFace(*s.item, s.source == InventorySource::equipment);
+  if (s.emptyFace) return s.emptyFace;
+  if (!s.emptyHint.empty()) return center(text(s.emptyHint, itemPanelText(10, palette::kMuted)));
+  return nullptr;
+}
+
+}  // namespace
+
+V inventoryItemFace(const Item& item, bool equipped) {
+  std::vector<V> layers;
+  layers.reserve(3);
+  ItemIconOptions io = itemCellIconOptions(item);
+  io.animateGlow = equipped;
+  layers.push_back(positionedFill(padding(EdgeInsets::all(3), ItemSprites::icon(item.classId, io))));
+  if (item.enhanceLevel > 0) layers.push_back(itemCellBadge(item.enhanceLevel));
+  if (item.count() > 1) layers.push_back(itemCellCount(item.count()));
+  return stack(std::move(layers));
+}
+
+V stashEntryFace(const HeadlessInventoryEntry& e) {
+  std::vector<V> layers;
+  layers.reserve(3);
+  layers.push_back(positionedFill(padding(EdgeInsets::all(3), ItemSprites::icon(e.itemClassId, stashEntryIconOptions(e)))));
+  if (e.enhanceLevel > 0) layers.push_back(itemCellBadge(e.enhanceLevel));
+  if (e.count > 1) layers.push_back(itemCellCount(e.count));
+  return stack(std::move(layers));
+}
+
+V itemDragFeedback(const ItemCellSpec& s) {
+  V image = s.stashEntry ? ItemSprites::icon(s.stashEntry->itemClassId, stashEntryIconOptions(*s.stashEntry))
+                         : ItemSprites::icon(s.item->classId, itemCellIconOptions(*s.item));
+  return keyed("item-drag-feedback", sizedBox(56, 56, image));
+}
+
+V itemCell(ItemCellSpec spec) {
+  auto s = std::make_shared<const ItemCellSpec>(std::move(spec));
+  DragTargetOptions<ItemDragData> targetOptions;
+  targetOptions.onWillAccept = [s](const ItemDragData& p) { return s->willAccept && s->willAccept(p); };
+  targetOptions.onAccept = [s](const ItemDragData& p) {
+    // Asked again: the world may have changed while the drag hovered.
+    if (!s->willAccept || !s->willAccept(p)) return;
+    inventoryDraggedItem().setValue(nullptr);
+    if (auto cue = itemDropSound(p.source, s->source)) GameSfx::ui(*cue);
+    if (s->onAccept) s->onAccept(p);
+  };
+  return dragTarget<ItemDragData>(
+      [s](BuildContext&, const ItemDragData* hovering) -> V {
+        V face = itemCellFace(*s);
+        V framed = itemCellFrame(face, *s, hovering != nullptr);
+        const bool occupied = s->item || s->stashEntry;
+        if (occupied) {
+          DraggableOptions<ItemDragData> d;
+          d.feedback = itemDragFeedback(*s);
+          d.childWhenDragging = opacity(0.25, framed);
+          ItemPtr item = s->item;
+          d.onDragStarted = [item] {
+            inventoryDraggedItem().setValue(item);
+            GameSfx::ui("ui/drag_item");
+          };
+          d.onDragEnd = [](bool) { inventoryDraggedItem().setValue(nullptr); };
+          framed = draggable(ItemDragData{s->item, s->index, s->source}, framed, std::move(d));
+        }
+        GestureCallbacks g;
+        g.onTap = s->onTap;
+        if (occupied) {
+          g.onDoubleTap = s->onDoubleTap;
+          g.onLongPress = s->onHoldDrop;
+        }
+        if (!g.wantsTap() && !g.wantsLongPress()) return framed;
+        return gestureDetector(framed, std::move(g), HitBehavior::opaque);
+      },
+      std::move(targetOptions));
+}
+
+}  // namespace vorthune::inventory_ui

@@ -1,0 +1,67 @@
+#pragma once
+// The item cells every item panel is built from (bag, gear, chest and stash
+// grids): a cell is a drop target that asks its owner's acceptance rule,
+// and, when it holds something, a drag source whose payload names its place.
+// The owner decides what an accepted drop does. Also the process-wide holder
+// of the item being dragged, which the gear tiles follow.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "components/ui/inventory/inventory_rules.h"
+#include "platform/ui/element.h"
+#include "platform/ui/notifier.h"
+#include "platform/ui/text.h"
+#include "sim/protocol/inventory_entry.h"
+
+namespace vorthune::inventory_ui {
+
+// The shared look of the item panels.
+namespace palette {
+inline constexpr uint32_t kPanel = 0xFF17120E;
+inline constexpr uint32_t kCard = 0xFF1F1814;
+inline constexpr uint32_t kCardLine = 0xFF6B5340;
+inline constexpr uint32_t kCell = 0xFF2A211A;
+inline constexpr uint32_t kCellLine = 0xFF4A3A2C;
+inline constexpr uint32_t kMuted = 0xFF8A7A66;
+inline constexpr uint32_t kParchment = 0xFFC4B49A;
+inline constexpr uint32_t kUnique = 0xFFB83C73;
+inline constexpr uint32_t kGold = 0xFFD4A84B;
+}  // namespace palette
+engine::ui::TextStyle itemPanelText(double size, uint32_t color, int weight = 400);
+engine::ui::V itemPanelLine(std::string text, engine::ui::TextStyle style);
+
+// The category filter row; `abbreviated` shows the unselected ones by their
+// first letter (a narrow bag section). Keys: prefix + category name.
+engine::ui::V itemCategoryTabs(ItemCategory selected, std::function<void(ItemCategory)> onSelect,
+                               const std::string& keyPrefix, bool abbreviated);
+
+// The item of the drag in progress; none for a stash entry and between drags.
+engine::ui::ValueNotifier<ItemPtr>& inventoryDraggedItem();
+
+struct ItemCellSpec {
+  InventorySource source = InventorySource::inventory;
+  int64_t index = 0;
+  ItemPtr item;
+  std::optional<HeadlessInventoryEntry> stashEntry;
+  bool selected = false;
+  EquipSlotFit fit = EquipSlotFit::idle;
+  engine::ui::V emptyFace;  // what an empty cell shows; else the hint
+  std::string emptyHint;
+  // The acceptance rule of a drop onto this cell; none refuses every drop.
+  std::function<bool(const ItemDragData&)> willAccept;
+  std::function<void(const ItemDragData&)> onAccept;
+  std::function<void()> onTap, onDoubleTap, onHoldDrop;
+};
+engine::ui::V itemCell(ItemCellSpec spec);
+
+// What a cell holding an item or a stash entry draws.
+engine::ui::V inventoryItemFace(const Item& item, bool equipped);
+engine::ui::V stashEntryFace(const HeadlessInventoryEntry& entry);
+// The 56 by 56 image under the pointer while a cell is dragged.
+engine::ui::V itemDragFeedback(const ItemCellSpec& spec);
+
+// The sound of an accepted drop: none when either end is a gear cell.
+std::optional<std::string> itemDropSound(InventorySource from, InventorySource onto);
+
+}  // namespace vorthune::inventory_ui
