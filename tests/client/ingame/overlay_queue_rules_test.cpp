@@ -3,6 +3,7 @@
 // queues, the arena and dungeon countdowns, the doll step and the confetti.
 #include <gtest/gtest.h>
 
+#include "components/catalogs/item_import.h"
 #include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/celebration_cards.h"
 #include "components/ui/ingame/celebration_confetti.h"
