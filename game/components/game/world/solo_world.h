@@ -67,6 +67,8 @@ struct SoloWorldSources {
 
 struct SoloWorldOptions {
   std::optional<WorldSaveStart> save;
+  // The hero's look (the chosen character's); none draws the default look.
+  std::optional<CharacterPieceAppearance> look;
   uint64_t seed = 1;
   SoloWorldSources sources = SoloWorldSources::bundle();
   // Diagnostics (default: stderr).
