@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <string>
 
 #include "../../tools/assetgen/fixed_tables.h"
 #include "assets/image_assets.h"
@@ -26,11 +27,16 @@ CharacterPieceAppearance lookFor(int i) {
   return look;
 }
 
+// The argument is the enhance level of every piece and weapon: 16 is the
+// measured case, 0 the same figures without glows, to see what glows cost.
 void BM_LayeredFigures(benchmark::State& state) {
+  const int64_t level = state.range(0);
   clearAppearanceCaches();
   WingSprites::useCatalog([](int64_t) { return std::optional<std::string>(std::string(assetgen::fixed::kWings[0])); });
   std::vector<LayeredCharacterSheets::Ptr> figures;
-  const auto armour = ArmorLayerSet::parse("legs=heavy:5+16,chest=heavy:5+16,boots=heavy:5+16,helmet=heavy:5+16");
+  const std::string plus = level > 0 ? "+" + std::to_string(level) : "";
+  const auto armour = ArmorLayerSet::parse("legs=heavy:5" + plus + ",chest=heavy:5" + plus + ",boots=heavy:5" + plus +
+                                           ",helmet=heavy:5" + plus);
   for (int i = 0; i < 50; ++i) figures.push_back(LayeredCharacterSheets::load(lookFor(i % 10), armour));
   const Image weapon = ImageAssets::loadImage(std::string(assetgen::fixed::kWeaponSheets[3])).crop({32, 64, 16, 16});
   const HeldWeaponPose pose = HeldWeaponHoldImport::builtInDefault().mainHand;
@@ -46,10 +52,10 @@ void BM_LayeredFigures(benchmark::State& state) {
       c.translate(40 + (i % 10) * 120, 20 + (i / 10) * 140);
       const int64_t f = (tick + i) % 9;
       WingSprites::paint(c, f, {48, 96}, 0, tick * 16);
-      HeldWeaponPainter::paintImage(c, std::nullopt, f, pose, weapon, 3, 16, double(tick) * 0.09);
+      HeldWeaponPainter::paintImage(c, std::nullopt, f, pose, weapon, 3, level, double(tick) * 0.09);
       LayeredPaintOptions o;
       o.glowPhase = double(tick) * 0.09;
-      o.bodyEnhanceLevel = 16;
+      o.bodyEnhanceLevel = level;
       figures[size_t(i)]->paint(c, {48, 96}, figures[size_t(i)]->pieceFrameFor(f, 9), o);
       c.restore();
     }
@@ -60,7 +66,7 @@ void BM_LayeredFigures(benchmark::State& state) {
   if (LayeredCharacterSheets::composeCount() != composed) state.SkipWithError("a frame recomposed sheets");
   state.counters["figures"] = 50;
 }
-BENCHMARK(BM_LayeredFigures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayeredFigures)->Arg(16)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_FirstLoadOfALook(benchmark::State& state) {
   const auto armour = ArmorLayerSet::parse("legs=heavy:5,chest=armor:3,boots=light:2,helmet=heavy:7");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/game/items/item_factory.h"
+#include "components/ui/item_icons.h"
 #include "components/game/map/world_manager.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "sim/combat/combat_timers.h"
@@ -108,7 +109,7 @@ void Character::onRemove() {
 void Character::loadLayeredSheets() {
   auto token = std::make_shared<int>(0);
   _sheetsRequest = token;
-  const std::optional<ArmorLayerSet> armor;  // worn layers join once the armour layers exist
+  const std::optional<ArmorLayerSet> armor = _wornGear.sheetArmor();
   engine::Future<LayeredCharacterSheets::Ptr> pending =
       ports.loadSheets ? ports.loadSheets(appearance, armor)
                        : engine::Future<LayeredCharacterSheets::Ptr>::value(LayeredCharacterSheets::load(appearance, armor));
@@ -123,6 +124,25 @@ void Character::loadLayeredSheets() {
     if (pending.hasError()) return;
     if (LayeredCharacterSheets::Ptr sheets = pending.get()) c._layeredSheets = std::move(sheets);
   });
+}
+
+void Character::_noteWornGear() {
+  WornFigureGear now = WornFigureGear::of(equipment);
+  if (now == _wornGear) return;
+  const bool armorChanged = now.armor != _wornGear.armor;
+  _wornGear = std::move(now);
+  // The old sheets stay in use until the ones with the new armour arrive.
+  if (armorChanged) loadLayeredSheets();
+  for (const WornHeldWeapon& w : _wornGear.held) {
+    if (_heldWeaponImages.count(w.classId)) continue;
+    std::weak_ptr<Character*> self = _self;
+    const int64_t id = w.classId;
+    ItemSprites::loadImageAsync(id).then([self, id](const std::optional<engine::gfx::Image>& img) {
+      auto alive = self.lock();
+      if (!alive || !*alive || !img || !*img) return;
+      (*alive)->_heldWeaponImages[id] = *img;
+    });
+  }
 }
 
 void Character::setAppearance(const CharacterPieceAppearance& look) {

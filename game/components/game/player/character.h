@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/player_corpse.h"
+#include "components/game/appearance/worn_figure_gear.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/move_rejection_filter.h"
 #include "components/ui/controls/loot_filter_hold_handler.h"
@@ -109,10 +111,14 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void loadLayeredSheets();
   const LayeredCharacterSheets::Ptr& layeredSheets() const { return _layeredSheets; }
   void setAppearance(const CharacterPieceAppearance& look);
+  // What the worn gear adds to the drawing, as of the last equipment change.
+  const WornFigureGear& wornGear() const { return _wornGear; }
 
   // ---- drawing
   void render(engine::gfx::Canvas& canvas) override;
   void renderBody(engine::gfx::Canvas& canvas) const override;
+  void renderBodyUnderlay(engine::gfx::Canvas& canvas) const override;
+  void renderBodyOverlay(engine::gfx::Canvas& canvas) const override;
   struct FloorReticle {
     engine::gfx::Rect rect;
     int64_t row;
@@ -336,6 +342,11 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void _cancelLeap();
   double _glowPhase = 0, _auraPhase = 0, _cracklePhase = 0;
   LayeredCharacterSheets::Ptr _layeredSheets;
+  WornFigureGear _wornGear;
+  std::map<int64_t, engine::gfx::Image> _heldWeaponImages;  // by weapon class, once loaded
+  void _noteWornGear();
+  void _paintHeldWeapon(engine::gfx::Canvas& canvas, const WornHeldWeapon& weapon) const;
+  int64_t _bodyAnimFrame() const;
   std::shared_ptr<int> _sheetsRequest;
   int64_t _equipmentRecomputes = 0;
   int64_t _chaseRequests = 0;

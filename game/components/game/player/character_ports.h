@@ -73,6 +73,8 @@ struct CharacterPorts {
   std::function<void(int64_t floorId, int64_t x, int64_t y)> stepSound;
   // The layered sheets of a look (none when they cannot be had).
   SheetLoad loadSheets;
+  // The "Enhancement glow" setting; unset shows the glows.
+  std::function<bool()> enhanceGlowShown;
   // The level a dungeon class requires when the hero's level is below it.
   std::function<std::optional<int64_t>(int64_t level, const std::string& instanceClass)> lockedEntryLevel;
 };

@@ -2,8 +2,10 @@
 // of its look (the plain sprite until they load, the placeholder figure
 // only without either), and the floor reticle under its target.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
+#include "components/game/appearance/held_weapon_painter.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/player/character.h"
 #include "platform/gfx/canvas.h"
@@ -14,6 +16,12 @@ using engine::gfx::Canvas;
 using engine::gfx::Rect;
 
 namespace {
+// The wings flap on one clock for the whole run, started when first read.
+int64_t characterWingsClockMs() {
+  static const auto start = std::chrono::steady_clock::now();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
 const engine::gfx::Paint& characterTargetReticlePaint() {
   static const engine::gfx::Paint p = engine::gfx::Paint::stroke(engine::gfx::Color(0xFFFF0000), 1.5);
   return p;
@@ -57,14 +65,45 @@ void Character::renderBody(Canvas& canvas) const {
         engine::gfx::Paint::fill(engine::gfx::Color::white().withAlpha(int(std::round(opacity * 255))));
     canvas.saveLayer(Rect::fromLTWH(0, 0, w, h), layer);
   }
+  const int64_t frame = _bodyAnimFrame();
+  WingSprites::paint(canvas, frame, {w, h}, _wornGear.wingsClassId, characterWingsClockMs());
   renderBodyUnderlay(canvas);
-  const int64_t count = sprite ? std::max<int64_t>(1, sprite->frameCount) : 1;
+  const bool glowShown = !ports.enhanceGlowShown || ports.enhanceGlowShown();
   LayeredPaintOptions o;
   o.glowPhase = _glowPhase;
-  _layeredSheets->paint(canvas, {w, h}, _layeredSheets->pieceFrameFor(frameIndex, count), o);
+  o.bodyEnhanceLevel = EquipmentEnhanceGlow::visible(_wornGear.bodyEnhanceLevel, glowShown);
+  o.pieceGlow = glowShown;
+  _layeredSheets->paint(canvas, {w, h}, frame, o);
   renderBodyOverlay(canvas);
   if (layered) canvas.restore();
   canvas.restore();
+}
+
+int64_t Character::_bodyAnimFrame() const {
+  if (!sprite) return 0;
+  const int64_t count = std::max<int64_t>(1, sprite->frameCount);
+  return _layeredSheets ? _layeredSheets->pieceFrameFor(frameIndex, count) : frameIndex;
+}
+
+// The right hand's weapon is held behind the body, the left hand's in front.
+void Character::renderBodyUnderlay(Canvas& canvas) const {
+  for (const WornHeldWeapon& weapon : _wornGear.held)
+    if (!weapon.leftHand) _paintHeldWeapon(canvas, weapon);
+}
+
+void Character::renderBodyOverlay(Canvas& canvas) const {
+  for (const WornHeldWeapon& weapon : _wornGear.held)
+    if (weapon.leftHand) _paintHeldWeapon(canvas, weapon);
+}
+
+void Character::_paintHeldWeapon(Canvas& canvas, const WornHeldWeapon& weapon) const {
+  const auto image = _heldWeaponImages.find(weapon.classId);
+  // Still loading: nothing this frame, the weapon shows once its image is in.
+  if (image == _heldWeaponImages.end()) return;
+  const bool glowShown = !ports.enhanceGlowShown || ports.enhanceGlowShown();
+  HeldWeaponPainter::paintImage(canvas, weapon.element, _bodyAnimFrame(),
+                                HeldWeaponLayout::poseFor(weapon.classId, weapon.leftHand), image->second, 1,
+                                EquipmentEnhanceGlow::visible(weapon.enhanceLevel, glowShown), _glowPhase);
 }
 
 std::optional<Rect> Character::targetReticleWorldRect() const {

@@ -20,6 +20,7 @@ int64_t characterStatsDamageBonus(const Equipment& e) {
 
 void Character::onEquipmentChange() {
   ++_equipmentRecomputes;
+  _noteWornGear();
   baseDamage = character_rules::baseDamageForLevel(level);
   int64_t bonus = characterStatsDamageBonus(equipment);
   Weapon* first = dynamic_cast<Weapon*>(equipment.at(kWeaponSlot).get());

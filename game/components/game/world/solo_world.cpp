@@ -1,5 +1,8 @@
 #include "components/game/world/solo_world.h"
 
+#include "components/game/appearance/worn_figure_gear.h"
+#include "components/ui/game_ui_settings.h"
+
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -355,7 +358,9 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _start.tile = tile;
   _start.worldX = double(tile.x) * 16;
   _start.worldY = double(tile.y) * 16;
-  _hero = std::make_shared<Character>(_start.spriteId, _creatures.get(), std::nullopt, _start.equipStartingKit,
+  // Worn wings draw from the bundled sheets until the wings catalogue lands.
+  WingSprites::useCatalog(standInWingsSheetPath);
+  _hero = std::make_shared<Character>(_start.spriteId, _creatures.get(), _options.look, _start.equipStartingKit,
                                       _start.experience, 1, 100, _worldManager.get(), heroPorts());
   _hero->displayName = _start.name;
   if (_start.experience > 0) _hero->applyProgression(_start.experience, false);
@@ -478,6 +483,7 @@ void SoloWorld::submit(const SimIntentPtr& intent) {
 
 CharacterPorts SoloWorld::heroPorts() {
   CharacterPorts p;
+  p.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
   p.banner = [this](const std::string& text) {
     _banners.push_back(text);
     _chat.push_back(text);

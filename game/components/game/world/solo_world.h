@@ -75,6 +75,8 @@ struct SoloWorldOptions {
   // the hero at load, and every autosave, floor change and leave writes the
   // hero back through it. None: a nameless hero whose saves are only counted.
   SaveSession* saveSession = nullptr;
+  // The hero's look (the chosen character's); none draws the default look.
+  std::optional<CharacterPieceAppearance> look;
   uint64_t seed = 1;
   SoloWorldSources sources = SoloWorldSources::bundle();
   // Diagnostics (default: stderr).

@@ -12,12 +12,18 @@ engine::Future<std::any> openWorldGameView(engine::ui::BuildContext& context, st
                                            SaveSession* saveSession) {
   GameScreenOptions options;
   if (save) options.characterName = save->name;
-  if (saveSession) {
-    options.makeSession = [saveSession] {
+  std::optional<CharacterPieceAppearance> look;
+  if (save) look = save->appearance;
+  if (saveSession || look) {
+    // The hero is drawn in the chosen character's look.
+    options.makeSession = [saveSession, look] {
       SoloWorldOptions world;
       world.saveSession = saveSession;
+      world.look = look;
       return std::make_unique<SoloGameSession>(gameUiSettings(), std::move(world));
     };
+  }
+  if (saveSession) {
     // The guarded leave awaits this save; a failed one keeps the game open.
     options.persist = [saveSession] { return saveSession->persist(); };
   }

@@ -1,0 +1,42 @@
+#pragma once
+// What a figure's worn gear adds to its drawing: the armour layer set of the
+// four layer slots, the wings, the weapons in each hand and the enhance
+// levels that light the body and head. Taken once per equipment change and
+// compared, so the sheets are recomposed only when the look really changed.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/items/client_bag.h"
+#include "sim/items/armor_looks.h"
+
+namespace vorthune {
+
+struct WornHeldWeapon {
+  int64_t classId = 0;
+  int64_t enhanceLevel = 0;
+  std::optional<DamageElement> element;
+  bool leftHand = false;
+  bool operator==(const WornHeldWeapon&) const = default;
+};
+
+struct WornFigureGear {
+  items::ArmorLayerSet armor;
+  std::optional<int64_t> wingsClassId;
+  std::vector<WornHeldWeapon> held;  // right hand first
+  int64_t bodyEnhanceLevel = 0;      // the body armour's level
+  int64_t headEnhanceLevel = 0;      // the helmet's level
+  bool operator==(const WornFigureGear&) const = default;
+
+  static WornFigureGear of(const Equipment& equipment);
+  // The armour set the sheets are composed with: none when nothing is worn,
+  // so a bare figure shares the plain look's sheets.
+  std::optional<items::ArmorLayerSet> sheetArmor() const;
+};
+
+// Wings sheets by wings item until the forge rites catalogue is handed in:
+// the n-th wings class (by id) wears the n-th bundled wings sheet.
+std::optional<std::string> standInWingsSheetPath(int64_t wingsItemClassId);
+
+}  // namespace vorthune

@@ -1,0 +1,121 @@
+// The worn gear in the hero's drawing: which armour layers, wings, weapons
+// and enhance levels it takes from the equipment, and when that reloads the
+// layered sheets.
+#include <gtest/gtest.h>
+
+#include "client/player/hero_rig.h"
+#include "components/game/appearance/worn_figure_gear.h"
+#include "components/game/items/weapon.h"
+#include "imports/item_balance.h"
+
+namespace vorthune {
+namespace {
+
+using hero_test::HeroRig;
+
+class WornGearLook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ItemImport::reset();
+    add(100, ItemKind::helmet, "heavy");
+    add(200, ItemKind::armor, "heavy");
+    add(300, ItemKind::ring, "");
+    add(910, ItemKind::wings, "");
+    add(905, ItemKind::wings, "");
+    add(500, ItemKind::weapon, "");
+    add(501, ItemKind::weapon, "");
+  }
+  void TearDown() override { ItemImport::reset(); }
+  static void add(int64_t id, ItemKind kind, const char* sub) {
+    ItemBalanceEntry e;
+    e.id = id;
+    e.kind = kind;
+    e.armorSubclass = std::string(sub);
+    ItemBalanceData::byId().set(id, e);
+  }
+  static ItemPtr piece(int64_t classId, int64_t enhance = 0, int64_t tier = 0) {
+    return std::make_shared<Item>(classId, false, engine::e2d::Vector2{}, SpriteBytes{}, enhance, tier);
+  }
+  static ItemPtr weapon(int64_t classId, int64_t enhance, std::optional<DamageElement> element, int64_t mana) {
+    Weapon::Options o;
+    o.enhanceLevel = enhance;
+    o.attackElement = element;
+    auto w = std::make_shared<Weapon>(classId, 5, false, engine::e2d::Vector2{}, SpriteBytes{}, o);
+    w->manaPerShot = mana;
+    return w;
+  }
+};
+
+TEST_F(WornGearLook, EquipmentGivesLayersWingsHandsAndLevels) {
+  Equipment eq;
+  eq.slots[size_t(EQ::helmet)] = piece(100, 9, 3);
+  eq.slots[size_t(EQ::armor)] = piece(200, 16, 5);
+  eq.slots[size_t(EQ::leftRing)] = piece(300, 20);  // not drawn
+  eq.slots[size_t(EQ::wings)] = piece(910);
+  eq.slots[size_t(EQ::rightHand)] = weapon(500, 4, DamageElement::fire, 0);
+  eq.slots[size_t(EQ::leftHand)] = weapon(501, 20, DamageElement::ice, 2);
+  const WornFigureGear g = WornFigureGear::of(eq);
+  ASSERT_TRUE(g.armor[ArmorLayerSlot::helmet]);
+  EXPECT_EQ(g.armor[ArmorLayerSlot::helmet]->wireId(), "heavy:3+9");
+  ASSERT_TRUE(g.armor[ArmorLayerSlot::chest]);
+  EXPECT_EQ(g.armor[ArmorLayerSlot::chest]->wireId(), "heavy:5+16");
+  EXPECT_FALSE(g.armor[ArmorLayerSlot::legs]);
+  EXPECT_EQ(g.bodyEnhanceLevel, 16);
+  EXPECT_EQ(g.headEnhanceLevel, 9);
+  EXPECT_EQ(g.wingsClassId, 910);
+  ASSERT_EQ(g.held.size(), 2u);
+  EXPECT_EQ(g.held[0], (WornHeldWeapon{500, 4, std::nullopt, false}))
+      << "the second weapon slot is held behind; a weapon spending no mana shows no element";
+  EXPECT_EQ(g.held[1], (WornHeldWeapon{501, 20, DamageElement::ice, true}));
+  ASSERT_TRUE(g.sheetArmor());
+
+  const WornFigureGear bare = WornFigureGear::of(Equipment{});
+  EXPECT_EQ(bare.sheetArmor(), std::nullopt) << "a bare figure shares the plain look's sheets";
+  EXPECT_TRUE(bare.held.empty());
+  EXPECT_EQ(bare.wingsClassId, std::nullopt);
+}
+
+TEST_F(WornGearLook, OnlyAChangedArmourSetReloadsTheSheets) {
+  HeroRig r;
+  std::vector<std::optional<ArmorLayerSet>> asked;
+  auto sheets = std::make_shared<LayeredCharacterSheets>();
+  r.hero->ports.loadSheets = [&](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>& armor) {
+    asked.push_back(armor);
+    return engine::Future<LayeredCharacterSheets::Ptr>::value(LayeredCharacterSheets::Ptr(sheets));
+  };
+  r.hero->equipment.slots[size_t(EQ::helmet)] = piece(100, 0, 2);
+  r.hero->onEquipmentChange();
+  ASSERT_EQ(asked.size(), 1u);
+  ASSERT_TRUE(asked[0]);
+  ASSERT_TRUE((*asked[0])[ArmorLayerSlot::helmet]);
+  EXPECT_EQ((*asked[0])[ArmorLayerSlot::helmet]->wireId(), "heavy:2");
+
+  r.hero->equipment.slots[size_t(EQ::leftRing)] = piece(300);
+  r.hero->equipment.slots[size_t(EQ::wings)] = piece(905);
+  r.hero->onEquipmentChange();
+  EXPECT_EQ(asked.size(), 1u) << "a ring or wings change the drawing, not the sheets";
+  EXPECT_EQ(r.hero->wornGear().wingsClassId, 905);
+
+  r.hero->equipment.slots[size_t(EQ::helmet)]->enhanceLevel = 18;  // items change in place
+  r.hero->onEquipmentChange();
+  ASSERT_EQ(asked.size(), 2u);
+  ASSERT_TRUE(asked[1] && (*asked[1])[ArmorLayerSlot::helmet]);
+  EXPECT_EQ((*asked[1])[ArmorLayerSlot::helmet]->wireId(), "heavy:2+18");
+
+  r.hero->equipment.slots[size_t(EQ::helmet)] = nullptr;
+  r.hero->onEquipmentChange();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[2], std::nullopt);
+}
+
+TEST_F(WornGearLook, StandInWingsFollowTheWingsClassesInIdOrder) {
+  const auto first = standInWingsSheetPath(905), second = standInWingsSheetPath(910);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);
+  EXPECT_EQ(first->rfind("wings/", 0), 0u);
+  EXPECT_EQ(standInWingsSheetPath(100), std::nullopt) << "a helmet has no wings sheet";
+  EXPECT_EQ(standInWingsSheetPath(12345), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vorthune
