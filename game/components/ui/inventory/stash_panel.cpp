@@ -240,7 +240,7 @@ class StashPanelState : public ViewState<StashPanel> {
                                             FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
       body.push_back(sizedBox(0, 6));
       body.push_back(row({icon("touch", 12, Color(palette::kMuted)), sizedBox(6, 0),
-                          expanded(itemPanelLine(L10n::render("Tap to inspect  \u00b7  double-tap or drag to move"),
+                          expanded(itemPanelLine(L10n::render("Tap to inspect  ·  double-tap or drag to move"),
                                                  itemPanelText(11, palette::kMuted)))}));
       frame.body = padding(EdgeInsets::all(compact ? 8 : 14),
                            column(std::move(body), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch}));
