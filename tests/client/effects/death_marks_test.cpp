@@ -260,8 +260,8 @@ TEST_F(DeathFixture, AKillLeavesOneStainUnderTheCreaturesAndOneBurstInTheEffectL
   auto rat = creature_test::makeMonster(*floor.creatures, floor.world.get(), 5, 6);
   floor.creatures->addCreature(rat);
   s.pump(0);
-  rat->beginDeath();
-  rat->beginDeath();  // a second report of the same death adds nothing
+  rat->beginDeath(nullptr);
+  rat->beginDeath(nullptr);  // a second report of the same death adds nothing
   s.pump(0);
   const auto stains = childrenOf<BloodStain>(*floor.creatures);
   ASSERT_EQ(stains.size(), 1u);

@@ -7,6 +7,7 @@
 #include "platform/testing/tester.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/text.h"
 
 using namespace vorthune;
 using engine::testing::Tester;

@@ -13,6 +13,7 @@
 
 #include "components/game/creatures/creature_effects.h"
 #include "platform/gfx/geometry.h"
+#include "platform/gfx/image.h"
 
 namespace vorthune {
 
