@@ -93,7 +93,8 @@ TEST(KillBurstPalette, SharesSixteenEntriesByWeight) {
   };
   const std::vector<Case> cases = {
       {"one colour", {{red, red}, {red, red}}, {{red, 16}}},
-      {"two of equal weight", {{red, blue}, {blue, red}}, {{red, 8}, {blue, 8}}},
+      // On equal weight the smaller 15-bit colour key comes first.
+      {"two of equal weight", {{red, blue}, {blue, red}}, {{blue, 8}, {red, 8}}},
       // Three bright pixels against four dark ones: the dark weigh 1 in all.
       {"dark counts a quarter", {{red, red, red, 0}, {dark, dark, dark, dark}}, {{red, 12}, {dark, 4}}},
       // Within 24 of red: its weight goes to red, no colour of its own.

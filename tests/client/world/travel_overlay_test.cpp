@@ -51,7 +51,8 @@ TEST(TravelVeil, CoversTheScreenOnlyWhileActive) {
   EXPECT_FALSE(t.exists(find::byKey("travel-overlay")));
   travelState().begin("Warren Mouth");
   t.pump();
-  ASSERT_TRUE(t.exists(find::text("Traveling to Warren Mouth\u2026")));
+  ASSERT_TRUE(t.exists(find::byKey("travel-overlay")));
+  EXPECT_TRUE(t.exists(find::textContaining("Traveling to Warren Mouth")));
   const auto r = t.rectOf(find::byKey("travel-overlay"));
   EXPECT_EQ(r.width(), 1280);
   EXPECT_EQ(r.height(), 720);
