@@ -16,6 +16,7 @@
 #include "platform/embed/app_root.h"
 #include "platform/embed/engine_embed.h"
 #include "platform/runtime/frame_clock.h"
+#include "platform/runtime/window_close.h"
 
 namespace {
 
@@ -351,10 +352,39 @@ gboolean onFocus(GtkWidget* widget, GdkEventFocus* ev) {
 
 }  // namespace
 
+namespace {
+
+constexpr char kCloseApproved[] = "vorthune-close-approved";
+constexpr char kCloseHooked[] = "vorthune-close-hooked";
+
+// Closing the window first lets the game finish its close hooks (the save
+// of a character in play), bounded by the hooks' own time limit; the window
+// closes when they are done. Further closes while they run wait with them.
+gboolean onWindowDelete(GtkWidget* window, GdkEvent*, gpointer) {
+  if (g_object_get_data(G_OBJECT(window), kCloseApproved)) return FALSE;
+  if (engine::WindowCloseHooks::empty() && !engine::WindowCloseHooks::running()) return FALSE;
+  if (engine::WindowCloseHooks::running()) return TRUE;
+  g_object_ref(window);
+  engine::WindowCloseHooks::run().onComplete([window] {
+    g_object_set_data(G_OBJECT(window), kCloseApproved, GINT_TO_POINTER(1));
+    gtk_window_close(GTK_WINDOW(window));
+    g_object_unref(window);
+  });
+  engine::Executor::current().drainMicrotasks();
+  return TRUE;
+}
+
+}  // namespace
+
 static void engine_view_realize(GtkWidget* widget) {
   GTK_WIDGET_CLASS(engine_view_parent_class)->realize(widget);
   auto* self = ENGINE_VIEW(widget);
   gtk_im_context_set_client_window(self->im, gtk_widget_get_window(widget));
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  if (GTK_IS_WINDOW(top) && !g_object_get_data(G_OBJECT(top), kCloseHooked)) {
+    g_object_set_data(G_OBJECT(top), kCloseHooked, GINT_TO_POINTER(1));
+    g_signal_connect(top, "delete-event", G_CALLBACK(onWindowDelete), nullptr);
+  }
 }
 
 static void engine_view_unrealize(GtkWidget* widget) {

@@ -203,7 +203,7 @@ TEST_F(ManagerFixture, EffectsFollowTheirFloor) {
   bool hidden = false;
   f.creatures->appHidden = [&] { return hidden; };
   auto fx = [] {
-    return std::make_shared<CreatureFx>(CreatureFxKind::killBurst, engine::gfx::Rect::fromLTWH(0, 0, 16, 16), 1,
+    return std::make_shared<CreatureFx>(CreatureFxKind::iceShatter, engine::gfx::Rect::fromLTWH(0, 0, 16, 16), 1,
                                         engine::gfx::Color(0xFFFFFFFF));
   };
   auto onView = fx(), elsewhere = fx(), inBackground = fx();

@@ -5,7 +5,10 @@
 #include <functional>
 
 #include "client/creatures/creature_fixture.h"
+#include "components/game/effects/arrow_projectile.h"
+#include "components/game/effects/blood_stain.h"
 #include "components/game/effects/chain_lightning.h"
+#include "components/game/effects/kill_burst.h"
 #include "components/game/effects/damage_numbers.h"
 #include "components/game/effects/death_wave.h"
 #include "components/game/effects/healing_effect.h"
@@ -32,7 +35,7 @@ TEST(EffectsGallery, EachEffectShowsAtThreeAges) {
   s.pump(0);
   const Vector2 centre = rat->position + rat->size / 2;
 
-  using Make = std::function<std::shared_ptr<ClassicEffect>()>;
+  using Make = std::function<std::shared_ptr<FxComponent>()>;
   struct Row {
     const char* name;
     Make make;
@@ -70,6 +73,20 @@ TEST(EffectsGallery, EachEffectShowsAtThreeAges) {
        [&] {
          return std::make_shared<HeavyMissileProjectile>(centre, 0xFFFF6A20, 0xFFFFF6D8, nullptr, nullptr, nullptr,
                                                          centre + Vector2(400, 0));
+       },
+       {0, 0, 0}},
+      {"kill burst",
+       [&] {
+         return std::make_shared<KillBurst>(engine::gfx::Rect::fromLTWH(rat->position.x, rat->position.y, 16, 16),
+                                            BurstPalette::defaultPalette(), rat->position.y + 13);
+       },
+       {0.02, 0.25, 0.9}},
+      {"blood", [&] { return std::make_shared<BloodStain>(rat->position); }, {1, 52, 58}},
+      {"arrow",
+       [&] {
+         ArrowProjectile::Options o;
+         o.to = centre + Vector2(400, 0);
+         return std::make_shared<ArrowProjectile>(centre - Vector2(20, 0), nullptr, std::move(o));
        },
        {0, 0, 0}},
   };

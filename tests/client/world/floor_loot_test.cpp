@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "assets/tile_set.h"
-#include "components/game/creatures/creature_effects.h"
+#include "components/game/effects/blood_stain.h"
+#include "components/game/effects/kill_burst.h"
 #include "components/game/creatures/loot_bat.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/game_map.h"
@@ -81,15 +82,12 @@ TEST(FloorLoot, BloodStainsAreDroppedAndOtherEffectsStay) {
   auto game = std::make_shared<engine::e2d::Game>();
   game->attach({64, 64});
   auto creatures = std::make_shared<engine::e2d::Component>();
-  auto fx = [](CreatureFxKind kind) {
-    return std::make_shared<CreatureFx>(kind, engine::gfx::Rect::fromLTWH(0, 0, 16, 16), 30,
-                                        engine::gfx::Color(0xFF7A0C12));
-  };
-  auto stain = fx(CreatureFxKind::bloodStain), burst = fx(CreatureFxKind::killBurst);
+  auto stain = std::make_shared<BloodStain>(engine::e2d::Vector2(0, 0));
+  auto burst = std::make_shared<KillBurst>(engine::gfx::Rect::fromLTWH(0, 0, 16, 16), BurstColours(16, 0xFF7A0C12), 13);
   game->world().add(creatures);
   creatures->add(stain);
   creatures->add(burst);
-  game->world().add(fx(CreatureFxKind::bloodStain));
+  game->world().add(std::make_shared<BloodStain>(engine::e2d::Vector2(16, 0)));
   ex.runUntilIdle();
   game->processLifecycleEvents();
   ASSERT_EQ(creatures->children().size(), 2u);

@@ -6,6 +6,8 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/nameplate_badges.h"
 #include "components/game/creatures/npc_presentation_proxy.h"
+#include "components/game/effects/blood_stain.h"
+#include "components/game/effects/kill_burst.h"
 #include "components/game/effects/status_marks.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/canvas.h"
@@ -369,16 +371,20 @@ void Creature::finishDeath() {
 
 void Creature::spawnBloodStain() {
   if (!manager) return;
-  manager->addFx(std::make_shared<CreatureFx>(CreatureFxKind::bloodStain, Rect::fromLTWH(position.x, position.y, 16, 16),
-                                              30, Color(0xFF7A0C12)),
-                 fxFloorId());
+  manager->addFx(std::make_shared<BloodStain>(position), fxFloorId());
 }
 
 void Creature::spawnKillBurst(std::optional<int64_t> floorId) {
   if (!manager) return;
   const Rect r = Rect::fromLTWH(position.x - visualWidthOverhang(), position.y - visualOverhang(), visualWidth(),
                                 visualHeight());
-  manager->addFx(std::make_shared<CreatureFx>(CreatureFxKind::killBurst, r, 0.5, Color(0xFFFFC070)), floorId);
+  // The current look: the first frame of the actor's sheet.
+  std::optional<KillBurstPalettes::SpriteView> look;
+  if (sprite && sprite->sheet)
+    look = KillBurstPalettes::SpriteView{sprite->sheet.get(),
+                                         Rect::fromLTWH(0, 0, sprite->frameWidth, sprite->frameHeight)};
+  manager->addFx(std::make_shared<KillBurst>(r, KillBurstPalettes::forCreature(creatureId, look), position.y + 16 - 3),
+                 floorId);
 }
 
 void Creature::onDeathCallback() {

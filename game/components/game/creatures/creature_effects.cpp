@@ -24,10 +24,6 @@ void CreatureFx::render(engine::gfx::Canvas& canvas) {
   const double w = size.x, h = size.y;
   const double t = _lifetime > 0 ? std::clamp(_age / _lifetime, 0.0, 1.0) : 0;
   switch (_kind) {
-    case CreatureFxKind::bloodStain:
-      canvas.drawOval(Rect::fromLTWH(w * 0.2, h * 0.55, w * 0.6, h * 0.3), Paint::fill(_color.withOpacity(0.7 * (1 - t))));
-      break;
-    case CreatureFxKind::killBurst:
     case CreatureFxKind::iceShatter:
       for (int i = 0; i < 6; ++i) {
         const double a = i * 1.0471975512;

@@ -1,6 +1,5 @@
 #pragma once
-// The effects a creature leaves on the map: blood stains, kill bursts, ice
-// shatters, heal sparkles, status marks and bleeding auras. Plain shapes in
+// The small effects a creature shows on the map: ice shatters, heal sparkles, status marks and bleeding auras. Plain shapes in
 // their colours with a lifetime; each knows the floor it belongs to and
 // whether it is a ground mark that the stage draws among the actors.
 #include <cstdint>
@@ -37,13 +36,12 @@ class FxComponent : public engine::e2d::PositionComponent {
   virtual bool isTransientLight() const { return false; }
 };
 
-enum class CreatureFxKind { bloodStain, killBurst, iceShatter, heal, statusMark, bleedingAura };
+enum class CreatureFxKind { iceShatter, heal, statusMark, bleedingAura };
 
 class CreatureFx : public FxComponent {
  public:
   CreatureFx(CreatureFxKind kind, engine::gfx::Rect area, double lifetime, engine::gfx::Color color);
   CreatureFxKind kind() const { return _kind; }
-  bool isGroundMark() const override { return _kind == CreatureFxKind::bloodStain; }
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
   double age() const { return _age; }

@@ -105,6 +105,8 @@ class BridgeUi {
   virtual void applyVirtualPlayerCastFx(const SpellCastEvent&) {}
   virtual void applyFinalTrapCast(const SpellCastEvent&) {}
   virtual void applyMonsterRangedCastFx(const MonsterRangedCastEvent&) {}
+  // The local actor's basic ranged shot hit this monster (its arrow's flight).
+  virtual void showLocalArrowShot(int64_t /*entityId*/) {}
   virtual void applyAllSpellCooldown(double /*seconds*/) {}
   virtual void resetSpellCooldowns() {}
   virtual void playEnemyPushBurst() {}

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "components/game/creatures/creature_effects.h"
+#include "components/game/effects/blood_stain.h"
 #include "components/game/creatures/loot_bat.h"
 #include "components/game/ground_loot/ground_loot_projection.h"
 #include "components/game/map/world_manager.h"
@@ -64,8 +64,7 @@ size_t clearBloodStains(std::initializer_list<engine::e2d::Component*> parents) 
   for (auto* parent : parents) {
     if (!parent) continue;
     for (const auto& child : parent->children()) {
-      auto* fx = dynamic_cast<const CreatureFx*>(child.get());
-      if (fx && fx->kind() == CreatureFxKind::bloodStain) stains.push_back(child);
+      if (dynamic_cast<const BloodStain*>(child.get())) stains.push_back(child);
     }
   }
   for (auto& stain : stains) stain->removeFromParent();

@@ -24,6 +24,9 @@
 #include "components/game/creatures/monster.h"
 #include "components/game/player/character_save_port.h"
 #include "components/game/world/monster_world_capture.h"
+#include "components/game/effects/arrow_projectile.h"
+#include "components/game/effects/classic_effect.h"
+#include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/items/stash_state_manager.h"
 #include "components/game/spells/spell_cast_road.h"
@@ -187,6 +190,23 @@ class SoloWorld::SoloUi final : public BridgeUi {
   }
   void showInfoPopup(const std::string& text, double seconds) override {
     hudInfoPopupState().show(text, engine::milliseconds(int64_t(std::max(0.0, seconds) * 1000)));
+  }
+  void teleportStoneUnlocked(const std::string& stoneId) override { showTeleportStoneUnlockFor(stoneId); }
+  // The hit is the simulation's and already shown; the arrow only flies.
+  void showLocalArrowShot(int64_t entityId) override {
+    CreatureManager* c = _w._creatures.get();
+    Character* hero = _w._hero.get();
+    if (!c || !hero) return;
+    std::shared_ptr<Creature> target;
+    for (const auto& m : c->members())
+      if (m->kind() == CreatureKind::monster && m->netEntityId == entityId) target = m;
+    if (!target) return;
+    ArrowProjectile::Options o;
+    o.target = target;
+    c->addFx(std::make_shared<ArrowProjectile>(hero->position + hero->size / 2,
+                                               _w._worldManager ? _w._worldManager->getObstaclesLayer() : nullptr,
+                                               std::move(o)),
+             _w.floorId());
   }
 
  private:
@@ -394,6 +414,15 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _overlay->setSfx(&_sfx);
   StageActors actors;
   actors.viewedFloor = [this]() -> std::optional<int64_t> { return floorId(); };
+  // The ground marks (blood) lie under every actor of the floor on view.
+  actors.paintEffects = [c = _creatures.get()](engine::gfx::Canvas& canvas, std::optional<int64_t> floor) {
+    for (const auto& child : c->children()) {
+      auto* fx = dynamic_cast<FxComponent*>(child.get());
+      if (!fx || !fx->isGroundMark() || !fx->isMounted()) continue;
+      if (floor && fx->fxFloor && *fx->fxFloor != *floor) continue;
+      fx->renderTree(canvas);
+    }
+  };
   actors.creatures = [c = _creatures.get()](const std::optional<engine::gfx::Rect>&, std::vector<StageActor*>& out) {
     for (const auto& m : c->members()) out.push_back(m.get());
   };
@@ -414,6 +443,10 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _hud = std::make_shared<CreatureHudOverlay>(*_creatures, nullptr);
   _hud->viewRect = hudView;
   co_await world.add(_hud);
+  // Most effects hang here, above the lighting and below the creature HUD.
+  _combatFx = std::make_shared<CombatFxLayer>();
+  _creatures->combatFxLayer = _combatFx.get();
+  co_await world.add(_combatFx);
 
   // The simulation and its bridge.
   _ports = std::make_unique<Ports>(*this);
@@ -676,8 +709,14 @@ void SoloWorld::placeCharacterAt(int64_t x, int64_t y) {
   _hero->notifySpatialPositionChanged();
 }
 
-void SoloWorld::beginTravelVeil(const std::string&) { _veiled = true; }
-void SoloWorld::endTravelVeil() { _veiled = false; }
+void SoloWorld::beginTravelVeil(const std::string& floorName) {
+  _veiled = true;
+  travelState().begin(floorName);
+}
+void SoloWorld::endTravelVeil() {
+  _veiled = false;
+  travelState().end();
+}
 
 bool SoloWorld::isMaterialized(const DungeonFloor& floor) const { return _pool && _pool->isMaterialized(floor); }
 
@@ -840,6 +879,9 @@ void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
 
 void SoloWorld::unloadWorld(MyWorld&) {
   _bootstrapped = false;
+  if (_creatures) _creatures->combatFxLayer = nullptr;
+  // A veil left up by a change the unload cut short would cover the next screen.
+  if (_veiled) endTravelVeil();
 }
 
 }  // namespace vorthune

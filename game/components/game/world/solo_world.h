@@ -57,6 +57,7 @@ class LootBat;
 class WildMonsterSpawner;
 class SaveSession;
 class CharacterSavePort;
+class CombatFxLayer;
 
 // Where the world's content comes from: the bundle by default, a fixture in
 // tests. Each loader may fail; the load step passes the failure on.
@@ -127,6 +128,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   GameMap* gameMap() const { return _map.get(); }
   WorldManager* worldManager() const { return _worldManager.get(); }
   CreatureManager* creatureManager() const { return _creatures.get(); }
+  CombatFxLayer* combatFxLayer() const { return _combatFx.get(); }
   GameWorldSimBridge* bridge() const { return _bridge.get(); }
   TravelFixtures* fixtures() const { return _fixtures.get(); }
   ClientFloorSim* floorSim() const { return _floorSim.get(); }
@@ -185,6 +187,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<YSortedStage> _stage;
   std::shared_ptr<MonsterHudUnderlay> _hpUnderlay;
   std::shared_ptr<CreatureHudOverlay> _hud;
+  std::shared_ptr<CombatFxLayer> _combatFx;
   std::shared_ptr<Character> _hero;
   std::unique_ptr<CharacterBridgePort> _heroBridge;
   std::unique_ptr<EffectSpellFx> _spellFx;

@@ -14,6 +14,8 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/leave_game_scope.h"
 #include "components/ui/ingame/top_overlay.h"
+#include "components/ui/travel/travel_overlay.h"
+#include "platform/runtime/window_close.h"
 #include "components/ui/shell_services.h"
 #include "platform/engine2d/game_view.h"
 #include "platform/ui/layout.h"
@@ -138,7 +140,9 @@ class GameViewState : public ViewState<GameView> {
       double indicatorTop = std::max(w.top, gameTopBarHeight().value()) + 6;
       std::vector<V> layers{positionedFill(gameWorldStage(layout, keyed(SoloPlayPage::kGameViewKey, engineView))),
                             positionedFill(make<TopOverlay>(&_gameFocus)),
+                            positionedFill(teleportStoneUnlockOverlay()),
                             positioned({w.left + 8, indicatorTop, NAN, NAN, NAN, NAN}, expPerHourIndicator()),
+                            positionedFill(travelOverlay()),
                             positionedFill(gameBannerOverlay()),
                             positionedFill(gameBootOverlay())};
       // The chips, countdowns and full-screen cards, and the connection-lost screen on top.
@@ -205,6 +209,11 @@ class MainGameViewState : public ViewState<MainGameView> {
     };
     session.nonFatalHandler = _handler;
     session.nonFatalHandlerOwner = this;
+    // A window closed during play saves first (bounded by the close hooks).
+    auto persist = view().options.persist ? view().options.persist : gamePorts().persistSave;
+    _closeHook = engine::WindowCloseHooks::add([persist]() -> engine::Future<void> {
+      return persist ? persist() : engine::Future<void>::value();
+    });
     engine::Executor::current().addPostFrameCallback([this, flag](engine::Duration) {
       if (flag && *flag) onSimSession();
     });
@@ -212,6 +221,7 @@ class MainGameViewState : public ViewState<MainGameView> {
 
   void dispose() override {
     _sessionSub.cancel();
+    engine::WindowCloseHooks::remove(_closeHook);
     auto& session = simSession();
     // Clear the handler only if it is still this screen's.
     if (session.nonFatalHandlerOwner == this) {
@@ -249,6 +259,7 @@ class MainGameViewState : public ViewState<MainGameView> {
   }
 
   bool _serverPlay = false;
+  int _closeHook = 0;
   std::weak_ptr<Route> _route;
   std::function<void(const std::string&)> _handler;
   Subscription _sessionSub;

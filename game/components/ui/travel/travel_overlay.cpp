@@ -1,0 +1,156 @@
+#include "components/ui/travel/travel_overlay.h"
+
+#include "audio/game_sfx.h"
+#include "components/ui/game_ui_text.h"
+#include "imports/floor_services.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
+#include "platform/ui/ui_root.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+using engine::gfx::Color;
+
+namespace {
+
+constexpr Color kVeilShade{0xEE0A0806};
+constexpr Color kVeilGold{0xFFD4A84B};
+constexpr Color kVeilLight{0xFFEDE3D0};
+constexpr Color kCardMuted{0xFFB3A68F};
+
+TextStyle travelVeilStyle(double size, int weight, Color color) {
+  TextStyle s;
+  s.fontSize = size;
+  s.fontWeight = weight;
+  s.color = color;
+  return s;
+}
+
+// A key handler held by the keyboard while the card shows. It never uses
+// the key: a key that dismisses the card still reaches the game.
+class StoneCardKeysView : public StatefulView {
+ public:
+  V child;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+class StoneCardKeysState : public ViewState<StoneCardKeysView> {
+ public:
+  void initState() override {
+    auto flag = mountedFlag();
+    _id = context().root().focus().addGlobalHandler([flag](const engine::KeyEvent& e) {
+      if (*flag && e.phase == engine::KeyPhase::Down) {
+        // Dismissing rebuilds the overlay; let the key finish first.
+        engine::Executor::current().scheduleMicrotask([] { teleportStoneUnlockState().dismiss(); });
+      }
+      return false;
+    });
+  }
+  void dispose() override {
+    if (auto* r = context().rootOrNull()) r->focus().removeGlobalHandler(_id);
+  }
+  V build(BuildContext&) override { return view().child; }
+
+ private:
+  int _id = 0;
+};
+std::unique_ptr<ViewStateBase> StoneCardKeysView::createState() const {
+  return std::make_unique<StoneCardKeysState>();
+}
+
+}  // namespace
+
+// ---- the veil ---------------------------------------------------------------------------
+
+void TravelState::begin(const std::string& destinationName) {
+  _active = true;
+  _label = destinationName.empty() ? "Traveling\u2026" : "Traveling to " + destinationName + "\u2026";
+  notifyListeners();
+}
+
+void TravelState::end() {
+  if (!_active) return;
+  _active = false;
+  notifyListeners();
+}
+
+TravelState& travelState() {
+  static auto* s = new TravelState();
+  return *s;
+}
+
+V travelOverlay() {
+  return listenableBuilder(&travelState(), [](BuildContext&) -> V {
+    const TravelState& t = travelState();
+    if (!t.active()) return emptyBox();
+    auto content = column({spinner(36, kVeilGold), sizedBox(0, 18),
+                           gameUiText(t.label(), true, travelVeilStyle(16, 600, kVeilLight))},
+                          {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min});
+    return keyed("travel-overlay",
+                 absorbPointer(stack({positionedFill(coloredBox(kVeilShade)),
+                                      positionedFill(center(scrollView(padding(EdgeInsets::all(24), content))))},
+                                     {Alignment::topLeft(), StackFit::expand})));
+  });
+}
+
+// ---- the stone card ---------------------------------------------------------------------
+
+void TeleportStoneUnlockState::show(const std::string& stoneName) {
+  _name = stoneName;
+  notifyListeners();
+}
+
+void TeleportStoneUnlockState::dismiss() {
+  if (!_name) return;
+  _name.reset();
+  notifyListeners();
+}
+
+TeleportStoneUnlockState& teleportStoneUnlockState() {
+  static auto* s = new TeleportStoneUnlockState();
+  return *s;
+}
+
+bool showTeleportStoneUnlockFor(const std::string& stoneId) {
+  const TeleportStone* stone = TeleportStoneCatalog::byId(stoneId);
+  if (!stone) return false;
+  teleportStoneUnlockState().show(stone->name);
+  return true;
+}
+
+V teleportStoneUnlockOverlay() {
+  return listenableBuilder(&teleportStoneUnlockState(), [](BuildContext&) -> V {
+    const auto& name = teleportStoneUnlockState().stoneName();
+    if (!name) return emptyBox();
+    BoxDecoration card;
+    card.color = Color(0xF2171210);
+    card.border = {Color(0xFF8A6A3A), 1.5};
+    card.borderRadius = 12;
+    card.shadows = {BoxShadow{Color(0x99000000), {0, 6}, 18, 0}};
+    ButtonOptions go;
+    go.label = "Continue";
+    go.color = kVeilGold;
+    go.onPressed = GameSfx::withClick([] { teleportStoneUnlockState().dismiss(); });
+    auto content = column({gameUiText("Warp point unlocked!", true, travelVeilStyle(22, 700, kVeilGold)),
+                           sizedBox(0, 12), gameUiText(*name, true, travelVeilStyle(20, 600, kVeilLight)),
+                           sizedBox(0, 10),
+                           gameUiText("This destination is now available in your warp points.", true,
+                                      travelVeilStyle(13, 500, kCardMuted)),
+                           sizedBox(0, 20), keyed("teleport-stone-unlock-continue", button(go))},
+                          {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min});
+    auto panel = constrainedBox(Constraints{0, 420, 0, INFINITY},
+                                decoratedBox(card, padding(EdgeInsets::all(24), content)));
+    auto body = center(scrollView(padding(EdgeInsets::symmetric(24, 12), panel)));
+    auto keys = make<StoneCardKeysView>();
+    // Any tap on the layer dismisses it, the card's own area included.
+    keys->child = onTap(stack({positionedFill(coloredBox(Color(0xCC0C0908))), positionedFill(body)},
+                              {Alignment::topLeft(), StackFit::expand}),
+                        [] { teleportStoneUnlockState().dismiss(); });
+    return keyed("teleport-stone-unlock-overlay", keys);
+  });
+}
+
+}  // namespace vorthune
