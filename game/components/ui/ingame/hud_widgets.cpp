@@ -1,6 +1,7 @@
 #include "components/ui/ingame/hud_widgets.h"
 
 #include "components/game/items/equipment_state_manager.h"
+#include "components/ui/game_text_style.h"
 
 #include "components/game/progress_display.h"
 #include "components/ui/game_ui_text.h"
@@ -28,13 +29,7 @@ constexpr Color kHudLight{0xFFEDE3D0};
 constexpr Color kHudGold{0xFFD4A84B};
 constexpr Color kBannerViolet{0xFFC9A8FF};
 
-TextStyle hudStyle(double size, int weight, Color color) {
-  TextStyle s;
-  s.fontSize = size;
-  s.fontWeight = weight;
-  s.color = color;
-  return s;
-}
+TextStyle hudStyle(double size, int weight, Color color) { return gameTextStyle(size, weight, color); }
 
 V widthShare(double share, V child) {
   auto f = make<FractionallySizedBox>(std::clamp(share, 0.0, 1.0), 1.0, std::move(child));

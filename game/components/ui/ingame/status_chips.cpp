@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "components/ui/controls/controls_views.h"
+#include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "l10n/l10n.h"
 #include "platform/ui/layout.h"
@@ -233,13 +234,7 @@ namespace {
 
 constexpr Color kStatusChipsLight{0xFFF2E6D0};
 
-TextStyle statusChipsStyle(double size, int weight, Color c) {
-  TextStyle s;
-  s.fontSize = size;
-  s.fontWeight = weight;
-  s.color = c;
-  return s;
-}
+TextStyle statusChipsStyle(double size, int weight, Color c) { return gameTextStyle(size, weight, c); }
 
 BoxDecoration statusChipsBox(Color border, double fillOpacity) {
   BoxDecoration d;

@@ -1,6 +1,7 @@
 #include "components/ui/travel/travel_overlay.h"
 
 #include "audio/game_sfx.h"
+#include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "imports/floor_services.h"
 #include "platform/ui/gestures.h"
@@ -22,13 +23,7 @@ constexpr Color kVeilGold{0xFFD4A84B};
 constexpr Color kVeilLight{0xFFEDE3D0};
 constexpr Color kCardMuted{0xFFB3A68F};
 
-TextStyle travelVeilStyle(double size, int weight, Color color) {
-  TextStyle s;
-  s.fontSize = size;
-  s.fontWeight = weight;
-  s.color = color;
-  return s;
-}
+TextStyle travelVeilStyle(double size, int weight, Color color) { return gameTextStyle(size, weight, color); }
 
 // A key handler held by the keyboard while the card shows. It never uses
 // the key: a key that dismisses the card still reaches the game.
