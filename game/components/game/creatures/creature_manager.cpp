@@ -335,6 +335,11 @@ BridgeMonster* CreatureManager::findMonster(int64_t entityId) {
   return nullptr;
 }
 
+std::shared_ptr<Creature> CreatureManager::monsterCreature(int64_t entityId) {
+  if (!findMonster(entityId)) return nullptr;
+  return std::dynamic_pointer_cast<Creature>(_monsterByEntity[entityId]->shared_from_this());
+}
+
 void CreatureManager::forEachMonster(const std::function<void(BridgeMonster&)>& visit) {
   std::vector<Monster*> monsters;
   for (auto& c : _members)

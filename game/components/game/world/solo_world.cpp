@@ -197,9 +197,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
     CreatureManager* c = _w._creatures.get();
     Character* hero = _w._hero.get();
     if (!c || !hero) return;
-    std::shared_ptr<Creature> target;
-    for (const auto& m : c->members())
-      if (m->kind() == CreatureKind::monster && m->netEntityId == entityId) target = m;
+    std::shared_ptr<Creature> target = c->monsterCreature(entityId);
     if (!target) return;
     ArrowProjectile::Options o;
     o.target = target;

@@ -456,13 +456,7 @@ class InventoryState : public ViewState<Inventory> {
 
   V bagSection(InventoryHolder& c, bool compact, std::optional<int> columns) {
     vorthune::Inventory& bag = c.inventory();
-    const std::vector<int64_t> shown = itemCategorySlots(
-        _category,
-        [&bag](int64_t i) -> std::optional<ItemCategory> {
-          ItemPtr it = bag.at(i);
-          return it ? std::optional<ItemCategory>(items::itemCategoryForClass(it->classId)) : std::nullopt;
-        },
-        std::max<int64_t>(bag.capacity, bag.len()));
+    const std::vector<int64_t> shown = bagCategorySlots(_category, bag);
     const double spacing = compact ? 4 : 6;
     V body;
     if (shown.empty()) {

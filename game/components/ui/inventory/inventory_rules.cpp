@@ -6,6 +6,7 @@
 #include "components/game/items/weapon.h"
 #include "components/catalogs/item_import.h"
 #include "sim/items/item_ports.h"
+#include "sim/items/item_row.h"
 
 namespace vorthune::inventory_ui {
 
@@ -46,6 +47,16 @@ std::vector<int64_t> itemCategorySlots(ItemCategory category,
   for (int64_t i = 0; i < slotCount; ++i)
     if (category == ItemCategory::all || (categoryAt && categoryAt(i) == category)) out.push_back(i);
   return out;
+}
+
+std::vector<int64_t> bagCategorySlots(ItemCategory category, const vorthune::Inventory& bag) {
+  return itemCategorySlots(
+      category,
+      [&bag](int64_t i) -> std::optional<ItemCategory> {
+        ItemPtr it = bag.at(i);
+        return it ? std::optional<ItemCategory>(items::itemCategoryForClass(it->classId)) : std::nullopt;
+      },
+      std::max<int64_t>(bag.capacity, bag.len()));
 }
 
 std::string emptyCategoryText(ItemCategory c) {

@@ -34,6 +34,8 @@ std::string itemCategoryLabel(ItemCategory c);  // "All", "Weapons", ...
 std::vector<int64_t> itemCategorySlots(ItemCategory category,
                                        const std::function<std::optional<ItemCategory>(int64_t)>& categoryAt,
                                        int64_t slotCount);
+// The bag rows shown under a category: every row of the bag's size, filled or free.
+std::vector<int64_t> bagCategorySlots(ItemCategory category, const vorthune::Inventory& bag);
 // "No weapons": what an empty filtered grid says.
 std::string emptyCategoryText(ItemCategory c);
 

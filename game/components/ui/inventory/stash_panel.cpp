@@ -511,13 +511,7 @@ class StashPanelState : public ViewState<StashPanel> {
 
   V bagGrid(InventoryHolder& hero) {
     vorthune::Inventory& bag = hero.inventory();
-    const std::vector<int64_t> shown = itemCategorySlots(
-        _category,
-        [&bag](int64_t i) -> std::optional<ItemCategory> {
-          ItemPtr it = bag.at(i);
-          return it ? std::optional<ItemCategory>(items::itemCategoryForClass(it->classId)) : std::nullopt;
-        },
-        std::max<int64_t>(bag.capacity, bag.len()));
+    const std::vector<int64_t> shown = bagCategorySlots(_category, bag);
     std::vector<V> cells;
     cells.reserve(shown.size());
     for (int64_t i : shown) {
