@@ -187,7 +187,7 @@ bool canAcceptItemDrop(const ItemDragData& p, const DropCell& c, const Equipment
   return p.item && equipment.canEquip(c.index, *p.item, wearer);
 }
 
-bool dropCellUnchanged(const ItemDragData& p, const Inventory& bag, const Equipment& equipment) {
+bool dropCellUnchanged(const ItemDragData& p, const vorthune::Inventory& bag, const Equipment& equipment) {
   if (!p.item) return false;
   if (p.source == InventorySource::equipment) return equipment.at(p.index) == p.item;
   if (p.source == InventorySource::inventory) return bag.at(p.index) == p.item;

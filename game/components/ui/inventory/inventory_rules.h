@@ -88,6 +88,6 @@ bool canAcceptItemDrop(const ItemDragData& p, const DropCell& c, const Equipment
                        const EquipWearer* wearer);
 // A ground drop after the amount question acts only while the cell still
 // holds the very object that was dragged.
-bool dropCellUnchanged(const ItemDragData& p, const Inventory& bag, const Equipment& equipment);
+bool dropCellUnchanged(const ItemDragData& p, const vorthune::Inventory& bag, const Equipment& equipment);
 
 }  // namespace vorthune::inventory_ui
