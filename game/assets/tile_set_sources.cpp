@@ -34,7 +34,7 @@ std::vector<TileSourceStep> TileSetSources::stairSteps() {
     s.push_back(image(f.upGid(), std::string(f.upPicture())));
     s.push_back(image(f.downGid(), std::string(f.downPicture())));
   }
-  s.push_back(image(2003, "world/portal.png"));
+  s.push_back(image(WorldTiles::kCityPortal, "world/portal.png"));
   return s;
 }
 

@@ -64,6 +64,8 @@ struct FactionTiles {
 };
 
 struct WorldTiles {
+  // The city's entry portal, drawn from its own picture and never picked up.
+  static constexpr int64_t kCityPortal = 2003;
   static constexpr int64_t kStash = 6109;
   static constexpr int64_t kNonPvp = 6110;
   static constexpr int64_t kOfferAltar = 6114;

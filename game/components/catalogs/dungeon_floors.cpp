@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "dungeon/tile_ids.h"
 #include "sim/stairs.h"
 
 namespace vorthune {
@@ -77,14 +78,17 @@ bool DungeonFloors::hasStaticInstanceEntry(std::string_view instance) {
 }
 
 bool DungeonFloors::isFixedMapItem(int64_t gid) {
-  if (gid == stairDownId() || gid == stairUpId() || isStairItemGid(gid) || gid == 2003) return true;
+  if (gid == stairDownId() || gid == stairUpId() || isStairItemGid(gid) || gid == WorldTiles::kCityPortal) return true;
   if (gid == teleportStoneInactiveTopId || gid == teleportStoneInactiveBottomId || gid == teleportStoneActiveTopId ||
       gid == teleportStoneActiveBottomId)
     return true;
-  static constexpr int64_t fixed[] = {3210, 3211, 3212, 3213, 3214, 3215, 3224, 3227, door_ids::kClosed, door_ids::kOpen, 13062, 13063};
-  if (std::find(std::begin(fixed), std::end(fixed), gid) != std::end(fixed)) return true;
+  const auto& sea = NorthSeaTiles::kWalkableDecor;
+  if (std::find(sea.begin(), sea.end(), gid) != sea.end()) return true;
+  if (gid == door_ids::kClosed || gid == door_ids::kOpen || gid == WorldTiles::kSummonAltarHallowmere ||
+      gid == WorldTiles::kOfferAltarHallowmere)
+    return true;
   if ((gid >= 6105 && gid <= 6109) || (gid >= 6111 && gid <= 6116)) return true;
-  if (gid >= 4130 && gid <= 4183) return true;  // walkable decor of the outdoor tile set
+  if (OutdoorTiles::isWalkableDecor(gid)) return true;
   const auto& t = _fixedTiles;
   return (t.biomeWalkableDecor && t.biomeWalkableDecor(gid)) || (t.worldOverlayDecor && t.worldOverlayDecor(gid)) ||
          (t.landTileSet && t.landTileSet(gid));
