@@ -16,6 +16,7 @@ class InsertionOrderedMap {
     K key;
     std::optional<V> value;  // empty = erased
   };
+  static constexpr size_t kScanSlots = 4;
 
  public:
   class iterator {
@@ -51,13 +52,17 @@ class InsertionOrderedMap {
 
   size_t size() const { return _index.size(); }
   bool empty() const { return _index.empty(); }
-  bool contains(const K& k) const { return _index.count(k) != 0; }
+  bool contains(const K& k) const { return find(k) != nullptr; }
 
-  V* find(const K& k) {
-    auto it = _index.find(k);
-    return it == _index.end() ? nullptr : &*_slots[it->second].value;
-  }
+  V* find(const K& k) { return const_cast<V*>(static_cast<const InsertionOrderedMap&>(*this).find(k)); }
   const V* find(const K& k) const {
+    // A few slots are searched by comparing keys: cheaper than hashing one,
+    // and most maps of this kind hold one or two entries (who hit a monster).
+    if (_slots.size() <= kScanSlots) {
+      for (const Slot& s : _slots)
+        if (s.value && s.key == k) return &*s.value;
+      return nullptr;
+    }
     auto it = _index.find(k);
     return it == _index.end() ? nullptr : &*_slots[it->second].value;
   }

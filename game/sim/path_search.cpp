@@ -1,6 +1,8 @@
 #include "sim/path_search.h"
 
 #include <algorithm>
+#include <span>
+#include <stdexcept>
 
 namespace vorthune {
 
@@ -87,7 +89,19 @@ void Scratch::begin(TileXY start, TileXY goal, bool bucketQueue, int64_t maxStep
   if (_cells.size() < _w * _h) _cells.resize(_w * _h, 0);
 }
 
-void Scratch::growNodes() { _nodes.resize(std::max<size_t>(256, 2 * _nodes.size())); }
+void Scratch::growNodes() {
+  if (_nodes.size() > kNodeMask / 2) throw std::length_error("path search: too many nodes");
+  _nodes.resize(std::max<size_t>(256, 2 * _nodes.size()));
+}
+
+void SlotList::grow(uint32_t atLeast) {
+  if (_cap > 0x7FFFFFFFu) throw std::length_error("path search: too many queued entries");
+  const uint32_t cap = std::max({atLeast, uint32_t{16}, 2 * _cap});
+  std::unique_ptr<Slot[]> p(new Slot[cap]);
+  std::copy(_p.get(), _p.get() + _n, p.get());
+  _p = std::move(p);
+  _cap = cap;
+}
 
 void Scratch::growWindow(int64_t x, int64_t y) {
   int64_t x0 = _ox, y0 = _oy;
@@ -209,8 +223,8 @@ namespace {
 
 constexpr size_t kShortRun = 16;
 
-void insertionSort(std::vector<uint64_t>& v) {
-  for (size_t i = 1; i < v.size(); ++i) {
+void insertionSort(Slot* v, size_t n) {
+  for (size_t i = 1; i < n; ++i) {
     const uint64_t x = v[i];
     size_t j = i;
     while (j > 0 && x < v[j - 1]) {
@@ -223,50 +237,37 @@ void insertionSort(std::vector<uint64_t>& v) {
 
 }  // namespace
 
-// Moves to the next non-empty bucket; every queued entry lies within one ring
-// above the current total, so the scan ends within the ring.
-void Scratch::advance() {
-  for (int64_t f = _fcur + 1;; ++f) {
-    std::vector<Slot>& b = _ring[static_cast<size_t>(f) & _ringMask];
-    if (b.empty()) continue;
-    _fcur = f;
-    _run.clear();
-    _runAt = 0;
-    _run.swap(b);
-    sortRun();
-    return;
-  }
-}
-
 // Orders the run by (h, node). A counting pass over h (stable, so equal h
 // keep their push order) leaves only short groups of equal h to order by node;
 // it avoids the comparison sort's mispredicted branches. A run whose h spread
 // dwarfs its length takes the comparison sort.
 void Scratch::sortRun() {
-  const size_t n = _run.size();
+  const uint32_t n = _run.size();
+  Slot* run = _run.data();
   if (n < 2) return;
   if (n <= kShortRun) {  // most runs: a few entries, no counting pass needed
-    insertionSort(_run);
+    insertionSort(run, n);
     return;
   }
-  uint64_t lo = _run[0] >> 32, hi = lo;
-  for (const Slot s : _run) {
+  uint64_t lo = run[0] >> 32, hi = lo;
+  for (const Slot s : std::span<const Slot>(run, n)) {
     const uint64_t h = s >> 32;
     lo = h < lo ? h : lo;
     hi = h > hi ? h : hi;
   }
   const uint64_t span = hi - lo + 1;
   if (span > 4 * n + 256) {
-    std::sort(_run.begin(), _run.end());
+    std::sort(run, run + n);
     return;
   }
   _counts.assign(static_cast<size_t>(span) + 1, 0);
-  for (const Slot s : _run) ++_counts[static_cast<size_t>((s >> 32) - lo) + 1];
+  for (const Slot s : std::span<const Slot>(run, n)) ++_counts[static_cast<size_t>((s >> 32) - lo) + 1];
   for (size_t i = 1; i <= span; ++i) _counts[i] += _counts[i - 1];
   _sorted.resize(n);
-  for (const Slot s : _run) _sorted[_counts[static_cast<size_t>((s >> 32) - lo)]++] = s;
+  Slot* sorted = _sorted.data();
+  for (const Slot s : std::span<const Slot>(run, n)) sorted[_counts[static_cast<size_t>((s >> 32) - lo)]++] = s;
   // Insertion over the whole run only ever moves within a group of equal h.
-  insertionSort(_sorted);
+  insertionSort(sorted, n);
   _run.swap(_sorted);
 }
 

@@ -14,6 +14,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -90,6 +91,50 @@ inline bool before(const Entry& a, const Entry& b) {
   return a.node < b.node;
 }
 
+// A bucket entry: (h << 32) | node, so that one compare orders (h, node).
+using Slot = uint64_t;
+
+// A growable list of bucket entries whose append is a compare and a store;
+// only growth is a call. Its counts are 32 bits wide, so no store of an
+// entry can alias them and make the loop reload them.
+class SlotList {
+ public:
+  SlotList() = default;
+  SlotList(SlotList&& o) noexcept { swap(o); }
+  SlotList& operator=(SlotList&& o) noexcept {
+    swap(o);
+    return *this;
+  }
+  [[gnu::always_inline]] void push(Slot v) {
+    if (_n == _cap) [[unlikely]] grow(_n + 1);
+    _p[_n++] = v;
+  }
+  uint32_t size() const { return _n; }
+  uint32_t capacity() const { return _cap; }
+  bool empty() const { return _n == 0; }
+  Slot* data() { return _p.get(); }
+  const Slot* data() const { return _p.get(); }
+  void clear() { _n = 0; }
+  void reserve(uint32_t n) {
+    if (n > _cap) grow(n);
+  }
+  // Sets the count; entries past the old count are the caller's to write.
+  void resize(uint32_t n) {
+    reserve(n);
+    _n = n;
+  }
+  void swap(SlotList& o) noexcept {
+    std::swap(_p, o._p);
+    std::swap(_n, o._n);
+    std::swap(_cap, o._cap);
+  }
+
+ private:
+  void grow(uint32_t atLeast);
+  std::unique_ptr<Slot[]> _p;
+  uint32_t _n = 0, _cap = 0;
+};
+
 // Reused between searches on one thread.
 class Scratch {
  public:
@@ -117,103 +162,163 @@ class Scratch {
     bool _owned;
   };
 
+  // The working state of one search. The loop keeps it in a local whose
+  // address never leaves the loop (`load` once, `commit` and `load` around
+  // the rare calls that grow a buffer): kept in members, every store
+  // through a node, a cell or an entry could alias it, and the loop would
+  // reload it after each.
+  struct Hot {
+    Node* nodes;
+    uint32_t nodeCount, nodeCap;
+    uint64_t* cells;
+    int64_t ox, oy;
+    uint64_t w, h;
+    uint32_t stamp;
+    bool hashed;
+    bool buckets;
+    int64_t fcur;
+    size_t queued;
+    SlotList* ring;
+    size_t ringMask;
+    Slot* stack;
+    uint32_t stackSize, stackCap, stackMark;
+    const Slot* run;
+    uint32_t runSize, runAt;
+  };
+
   // Starts a search around `start` towards `goal` whose first entry has the
   // total `f0`. `bucketQueue` says whether the bucket queue may order this
   // search (see bucketQueueFits); `maxStep` is then the dearer step cost.
   void begin(TileXY start, TileXY goal, bool bucketQueue, int64_t maxStep, int64_t f0);
 
+  [[gnu::always_inline]] void load(Hot& h) {
+    h.nodes = _nodes.data();
+    h.nodeCount = _nodeCount;
+    h.nodeCap = static_cast<uint32_t>(_nodes.size());
+    h.cells = _cells.data();
+    h.ox = _ox;
+    h.oy = _oy;
+    h.w = _w;
+    h.h = _h;
+    h.stamp = _stamp;
+    h.hashed = _hashed;
+    h.buckets = _buckets;
+    h.fcur = _fcur;
+    h.queued = _queued;
+    h.ring = _ring.data();
+    h.ringMask = _ringMask;
+    h.stack = _stack.data();
+    h.stackSize = _stack.size();
+    h.stackCap = _stack.capacity();
+    h.stackMark = _stackMark;
+    h.run = _run.data();
+    h.runSize = _run.size();
+    h.runAt = _runAt;
+  }
+  // Writes back what the loop changes.
+  [[gnu::always_inline]] void commit(const Hot& h) {
+    _nodeCount = h.nodeCount;
+    _fcur = h.fcur;
+    _queued = h.queued;
+    _stack.resize(h.stackSize);
+    _stackMark = h.stackMark;
+    _runAt = h.runAt;
+  }
+
   // A tile's cell: (stamp << 32) | closed << 31 | node, or 0 (no stamp is 0).
-  [[gnu::always_inline]] uint64_t cell(int64_t x, int64_t y) const {
-    if (!_hashed) [[likely]] {
-      const uint64_t dx = static_cast<uint64_t>(x - _ox), dy = static_cast<uint64_t>(y - _oy);
-      if (dx >= _w || dy >= _h) [[unlikely]] return 0;
-      return _cells[dy * _w + dx];
+  [[gnu::always_inline]] uint64_t cell(const Hot& h, int64_t x, int64_t y) const {
+    if (!h.hashed) [[likely]] {
+      const uint64_t dx = static_cast<uint64_t>(x - h.ox), dy = static_cast<uint64_t>(y - h.oy);
+      if (dx >= h.w || dy >= h.h) [[unlikely]] return 0;
+      return h.cells[dy * h.w + dx];
     }
     return hashedCell(x, y);
   }
   // The cell of (x, y) when its 3 x 3 block lies inside the window, else
-  // null; neighbours sit at offsets dy * stride() + dx from it.
-  [[gnu::always_inline]] const uint64_t* block(int64_t x, int64_t y) const {
-    if (_hashed) return nullptr;
-    const uint64_t dx = static_cast<uint64_t>(x - 1 - _ox), dy = static_cast<uint64_t>(y - 1 - _oy);
-    if (dx > _w - 3 || dy > _h - 3) return nullptr;  // the window is never narrower than 3
-    return &_cells[(dy + 1) * _w + dx + 1];
+  // null; neighbours sit at offsets dy * h.w + dx from it.
+  [[gnu::always_inline]] static const uint64_t* block(const Hot& h, int64_t x, int64_t y) {
+    if (h.hashed) return nullptr;
+    const uint64_t dx = static_cast<uint64_t>(x - 1 - h.ox), dy = static_cast<uint64_t>(y - 1 - h.oy);
+    if (dx > h.w - 3 || dy > h.h - 3) return nullptr;  // the window is never narrower than 3
+    return &h.cells[(dy + 1) * h.w + dx + 1];
   }
-  int64_t stride() const { return static_cast<int64_t>(_w); }
-  uint32_t stamp() const { return _stamp; }
   static uint32_t nodeOf(uint64_t cell, uint32_t stamp) {
     return static_cast<uint32_t>(cell >> 32) == stamp ? static_cast<uint32_t>(cell) & kNodeMask : kEmpty;
   }
   // Adds the node of a tile that has none yet. The node buffer keeps its
-  // size between searches and `_nodeCount` says how much of it is in use, so
+  // size between searches and the count says how much of it is in use, so
   // an append is a store; only growth is a call.
-  [[gnu::always_inline]] uint32_t insert(const Node& n) {
-    const uint32_t idx = static_cast<uint32_t>(_nodeCount);
-    if (_nodeCount == _nodes.size()) [[unlikely]] growNodes();
-    _nodes[_nodeCount++] = n;
-    if (!_hashed) {
-      const uint64_t dx = static_cast<uint64_t>(n.x - _ox), dy = static_cast<uint64_t>(n.y - _oy);
-      if (dx < _w && dy < _h) [[likely]] {
-        _cells[dy * _w + dx] = (static_cast<uint64_t>(_stamp) << 32) | idx;
+  [[gnu::always_inline]] uint32_t insert(Hot& h, const Node& n) {
+    const uint32_t idx = h.nodeCount;
+    if (idx == h.nodeCap) [[unlikely]] {
+      commit(h);
+      growNodes();
+      load(h);
+    }
+    h.nodes[idx] = n;
+    h.nodeCount = idx + 1;
+    if (!h.hashed) [[likely]] {
+      const uint64_t dx = static_cast<uint64_t>(n.x - h.ox), dy = static_cast<uint64_t>(n.y - h.oy);
+      if (dx < h.w && dy < h.h) [[likely]] {
+        h.cells[dy * h.w + dx] = (static_cast<uint64_t>(h.stamp) << 32) | idx;
         return idx;
       }
-      growWindow(n.x, n.y);  // re-indexes every node, this one included
-      return idx;
     }
-    hashInsert(idx);
+    commit(h);
+    if (!_hashed) growWindow(n.x, n.y);  // re-indexes every node, this one included
+    else hashInsert(idx);
+    load(h);
     return idx;
   }
-  [[gnu::always_inline]] void close(uint32_t idx) {
-    Node& n = _nodes[idx];
+  [[gnu::always_inline]] static void close(Hot& h, uint32_t idx) {
+    Node& n = h.nodes[idx];
     n.closed = true;
-    if (!_hashed) {
-      const uint64_t dx = static_cast<uint64_t>(n.x - _ox), dy = static_cast<uint64_t>(n.y - _oy);
-      _cells[dy * _w + dx] |= kClosedBit;
+    if (!h.hashed) {
+      const uint64_t dx = static_cast<uint64_t>(n.x - h.ox), dy = static_cast<uint64_t>(n.y - h.oy);
+      h.cells[dy * h.w + dx] |= kClosedBit;
     }
   }
 
   // ---- the open list ----
-  [[gnu::always_inline]] void push(const Entry& e) {
-    ++_queued;
-    if (!_buckets) [[unlikely]] {
+  [[gnu::always_inline]] void push(Hot& h, const Entry& e) {
+    ++h.queued;
+    if (!h.buckets) [[unlikely]] {
       heapPush(e);
-    } else if (e.f == _fcur) {
+    } else if (e.f == h.fcur) {
       // Same total as the entry being expanded, so a smaller estimate: it goes
       // before every entry left (see _stack).
       const Slot v = slotOf(e);
-      size_t i = _stack.size();
-      _stack.push_back(v);
-      for (; i > _stackMark && _stack[i - 1] < v; --i) _stack[i] = _stack[i - 1];
-      _stack[i] = v;
+      if (h.stackSize == h.stackCap) [[unlikely]] {
+        commit(h);
+        _stack.reserve(h.stackSize + 1);
+        load(h);
+      }
+      uint32_t i = h.stackSize++;
+      for (; i > h.stackMark && h.stack[i - 1] < v; --i) h.stack[i] = h.stack[i - 1];
+      h.stack[i] = v;
     } else {
-      _ring[static_cast<size_t>(e.f) & _ringMask].push_back(slotOf(e));
+      h.ring[static_cast<size_t>(e.f) & h.ringMask].push(slotOf(e));
     }
   }
-  bool empty() const { return _queued == 0; }
   // The least entry; the list must not be empty.
-  [[gnu::always_inline]] Entry pop() {
-    --_queued;
-    if (!_buckets) [[unlikely]] return heapPop();
+  [[gnu::always_inline]] Entry pop(Hot& h) {
+    --h.queued;
+    if (!h.buckets) [[unlikely]] return heapPop();
     Slot s;
-    if (!_stack.empty()) {
-      s = _stack.back();
-      _stack.pop_back();
+    if (h.stackSize != 0) {
+      s = h.stack[--h.stackSize];
     } else {
-      if (_runAt == _run.size()) advance();
-      s = _run[_runAt++];
+      if (h.runAt == h.runSize) advance(h);
+      s = h.run[h.runAt++];
     }
-    _stackMark = _stack.size();
-    return {_fcur, static_cast<int64_t>(s >> 32), static_cast<uint32_t>(s)};
+    h.stackMark = h.stackSize;
+    return {h.fcur, static_cast<int64_t>(s >> 32), static_cast<uint32_t>(s)};
   }
 
-  // The nodes of this search, by index (below nodeCount()).
-  [[gnu::always_inline]] Node& node(uint32_t idx) { return _nodes[idx]; }
-  [[gnu::always_inline]] const Node& node(uint32_t idx) const { return _nodes[idx]; }
-  size_t nodeCount() const { return _nodeCount; }
+  // The nodes of this search, by index.
+  const Node& node(uint32_t idx) const { return _nodes[idx]; }
 
  private:
-  // A bucket entry: (h << 32) | node, so that one compare orders (h, node).
-  using Slot = uint64_t;
   static Slot slotOf(const Entry& e) { return (static_cast<uint64_t>(e.h) << 32) | e.node; }
   static constexpr uint64_t kClosedBit = uint64_t{1} << 31;
   static constexpr uint32_t kNodeMask = 0x7FFFFFFFu;
@@ -222,7 +327,22 @@ class Scratch {
 
   void heapPush(const Entry& e);
   Entry heapPop();
-  void advance();
+  // Moves to the next non-empty bucket; every queued entry lies within one
+  // ring above the current total, so the scan ends within the ring.
+  [[gnu::always_inline]] void advance(Hot& h) {
+    for (int64_t f = h.fcur + 1;; ++f) {
+      SlotList& b = h.ring[static_cast<size_t>(f) & h.ringMask];
+      if (b.empty()) continue;
+      h.fcur = f;
+      _run.clear();
+      _run.swap(b);
+      sortRun();
+      h.run = _run.data();
+      h.runSize = _run.size();
+      h.runAt = 0;
+      return;
+    }
+  }
   void sortRun();
 
   void growNodes();
@@ -235,7 +355,7 @@ class Scratch {
   void bumpStamp();
 
   std::vector<Node> _nodes;
-  size_t _nodeCount = 0;
+  uint32_t _nodeCount = 0;
 
   // Flat window: cell (x, y) at (y - _oy) * _w + (x - _ox), holding
   // (stamp << 32) | node; a cell with an older stamp is empty.
@@ -260,13 +380,13 @@ class Scratch {
   bool _buckets = false;
   int64_t _fcur = 0;
   size_t _ringMask = 0;
-  std::vector<std::vector<Slot>> _ring;
-  std::vector<Slot> _run;
-  size_t _runAt = 0;
-  std::vector<Slot> _sorted;
+  std::vector<SlotList> _ring;
+  SlotList _run;
+  uint32_t _runAt = 0;
+  SlotList _sorted;
   std::vector<uint32_t> _counts;
-  std::vector<Slot> _stack;
-  size_t _stackMark = 0;
+  SlotList _stack;
+  uint32_t _stackMark = 0;
   size_t _queued = 0;
   bool _busy = false;
 };
@@ -335,8 +455,10 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
   s.begin(start, goal,
           bucketQueueFits(straightCost, diagonalCost, h0, limits.limit, limits.maxExpansions, budget), diagonalCost,
           h0);
-  const uint32_t startNode = s.insert({start.x, start.y, 0, Scratch::kNoParent, false});
-  s.push({h0, h0, startNode});
+  Scratch::Hot hot;
+  s.load(hot);
+  const uint32_t startNode = s.insert(hot, {start.x, start.y, 0, Scratch::kNoParent, false});
+  s.push(hot, {h0, h0, startNode});
   int64_t expansions = 0;
   const bool cornerHook = static_cast<bool>(limits.skipCornerCutAt);
   // Read once: the stores of the loop could otherwise alias them.
@@ -345,16 +467,16 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
   constexpr const int* kDx = kNeighbourDx;
   constexpr const int* kDy = kNeighbourDy;
 
-  while (!s.empty()) {
+  while (hot.queued != 0) {
     if ((budget && budget->remaining < 1) || expansions >= maxExpansions) return PathResult::aborted();
-    const Entry e = s.pop();
-    const Scratch::Node& cur = s.node(e.node);
+    const Entry e = s.pop(hot);
+    const Scratch::Node& cur = hot.nodes[e.node];
     if (cur.closed || cur.g != e.f - e.h) continue;  // stale: the tile was improved later
     if (budget) budget->remaining -= 1;
     if (cur.x == goal.x && cur.y == goal.y) return rebuild(s, e.node);
     const int64_t cx = cur.x, cy = cur.y, cg = cur.g;
     const uint32_t curIndex = e.node;
-    s.close(curIndex);
+    Scratch::close(hot, curIndex);
     // First the caller's tests for the eight neighbours, in their fixed
     // order and unrolled, gathered into a mask without branching on their
     // answers; then the corner hook for the open diagonals; then the open, not
@@ -381,18 +503,18 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
         if (open & (1u << k)) diagonalCornersClear(cx, cy, kDx[k], kDy[k], limits.skipCornerCutAt);
     }
     uint64_t known[8];  // each neighbour's cell
-    const uint32_t stamp = s.stamp();
+    const uint32_t stamp = hot.stamp;
     const uint64_t closedTag = (static_cast<uint64_t>(stamp) << 1) | 1;
     unsigned closed = 0;
-    if (const uint64_t* centre = s.block(cx, cy)) [[likely]] {
-      const int64_t stride = s.stride();
+    if (const uint64_t* centre = Scratch::block(hot, cx, cy)) [[likely]] {
+      const int64_t stride = static_cast<int64_t>(hot.w);
       [&]<int... K>(std::integer_sequence<int, K...>) {
         ((known[K] = centre[kDy[K] * stride + kDx[K]], closed |= static_cast<unsigned>((known[K] >> 31) == closedTag) << K),
          ...);
       }(std::make_integer_sequence<int, 8>{});
     } else {
       for (int k = 0; k < 8; ++k) {
-        known[k] = s.cell(cx + kDx[k], cy + kDy[k]);
+        known[k] = s.cell(hot, cx + kDx[k], cy + kDy[k]);
         closed |= static_cast<unsigned>((known[k] >> 31) == closedTag) << k;
       }
     }
@@ -407,17 +529,17 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
       // node (the cells were read under `stamp`, which a growing window moves).
       const uint32_t existing = Scratch::nodeOf(known[k], stamp);
       if (existing != Scratch::kEmpty) {
-        Scratch::Node& old = s.node(existing);
+        Scratch::Node& old = hot.nodes[existing];
         if (old.g <= g) continue;
         // Same tile, same seq: the old entry turns stale by its g.
         old.g = g;
         old.parent = curIndex;
         const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
-        s.push({g + h, h, existing});
+        s.push(hot, {g + h, h, existing});
       } else {
         const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
-        const uint32_t idx = s.insert({nx, ny, g, curIndex, false});
-        s.push({g + h, h, idx});
+        const uint32_t idx = s.insert(hot, {nx, ny, g, curIndex, false});
+        s.push(hot, {g + h, h, idx});
       }
     }
     ++expansions;

@@ -42,8 +42,11 @@ int64_t applyIncomingDamage(int64_t damage, DamageElement element, const Resista
   int64_t reduction = 0;
   double percent = 0;
   if (element == DamageElement::physical) {
-    const double pen = double(std::clamp<int64_t>(o.armorPenetration, 0, 100));
-    reduction = std::clamp<int64_t>(roundHalfAway(double(o.armor) * (100 - pen) / 100), 0, damage);
+    // No armour takes nothing off, whatever the penetration (most monsters).
+    if (o.armor != 0) {
+      const double pen = double(std::clamp<int64_t>(o.armorPenetration, 0, 100));
+      reduction = std::clamp<int64_t>(roundHalfAway(double(o.armor) * (100 - pen) / 100), 0, damage);
+    }
     percent = o.physicalResistancePercent;
   } else {
     reduction = std::clamp<int64_t>(o.flatElementalResistance, 0, damage);

@@ -48,6 +48,9 @@ int64_t mitigated(int64_t raw, DamageElement e, const HeadlessMonsterSnapshot& d
 // world removed meanwhile is still reported as it was; refreshed from the
 // record after the hit otherwise.
 struct SwingEventBlock {
+  // Every field has its own default: a provided constructor spares the
+  // zero fill of the whole block that value-initialisation would do first.
+  SwingEventBlock() {}
   EntityDamagedEvent damaged;
   EntitySnapshotEvent defender;
   EntitySnapshotEvent attacker;
