@@ -199,6 +199,7 @@ TEST(ControlsViews, LootFilterColumnsAndReset) {
     EXPECT_TRUE(t.exists(find::byKey(width < 700 ? "loot-filter-one-column" : "loot-filter-two-columns")));
     EXPECT_TRUE(t.exists(find::text("Group 4 and higher")));
     EXPECT_TRUE(t.exists(find::text("4 / 6 picked up")));
+    EXPECT_EQ(t.count(find::byKey("struck")), 6u) << "Any to 3 and the two excluded wands are struck through";
     ASSERT_TRUE(t.screenshot((controlsShotDir() / (width < 700 ? "loot_filter_one_column.png" : "loot_filter_two_columns.png")).string()));
     t.tap(find::byKey("loot-filter-group-4"));  // the selected step does nothing
     EXPECT_FALSE(changed);

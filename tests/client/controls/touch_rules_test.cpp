@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "client/creatures/creature_fixture.h"
 #include "components/ui/controls/loot_filter_hold_handler.h"
 #include "components/ui/controls/touch_geometry.h"
 #include "components/ui/hud_layout_offsets.h"
+#include "components/ui/ingame/game_controls_mount.h"
 #include "platform/runtime/executor.h"
 
 using namespace vorthune;
@@ -216,4 +218,18 @@ TEST(TargetPortrait, HealthComparesInTwoPercentSteps) {
   EXPECT_EQ(targetHealthTone(0.6), TargetHealthTone::amber);
   EXPECT_EQ(targetHealthTone(0.3), TargetHealthTone::red);
 }
+TEST(TargetPortrait, ALivingTargetShowsItsKindAndHealthAndADeadOneNothing) {
+  creature_test::CreatureFloor f;
+  auto rat = creature_test::makeMonster(*f.creatures, f.world.get(), 4, 4, 50);
+  EXPECT_FALSE(resolveTargetPortrait(nullptr)) << "no target: the lightning icon";
+  rat->hitPoints = 20;
+  auto shown = resolveTargetPortrait(rat.get());
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->spec.kind, TargetPortraitSpec::Kind::creature);
+  EXPECT_EQ(shown->spec.creatureId, rat->creatureId);
+  EXPECT_DOUBLE_EQ(shown->healthFraction, 0.4);
+  rat->hitPoints = 0;
+  EXPECT_FALSE(resolveTargetPortrait(rat.get())) << "a target at 0 shows no portrait";
+}
+
 }  // namespace touch_rules_test

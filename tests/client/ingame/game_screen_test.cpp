@@ -14,6 +14,7 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
+#include "components/ui/ingame/status_chips.h"
 #include "components/ui/settings_sheet.h"
 #include "sim/progression/character_progress.h"
 #include "ingame_test_support.h"
@@ -110,6 +111,41 @@ TEST(GameScreen, HudAndDockedPanesFollowTheScreenSize) {
     EXPECT_GT(gameTopBarHeight().value(), 20);
     h.shot(c.name);
   }
+}
+
+TEST(GameScreen, ChipsBelongToTheHudSoAPanelCoversThem) {
+  auto saved = hudStatusReader();
+  hudStatusReader() = [] {
+    HudStatusReadout r;
+    r.ammoCount = 200;
+    r.fightStatusSeconds = 300;
+    return r;
+  };
+  {
+    ScreenHost h({1280, 720});
+    h.enterWorld();
+    ASSERT_TRUE(h.t.exists(find::byKey("ammo-chip")));
+    EXPECT_TRUE(h.t.exists(find::byKey("fight-status-chip")));
+    h.t.pressKey('p', "p");
+    h.t.pump();
+    ASSERT_TRUE(h.t.exists(find::byKey("panel-spellbook")));
+    EXPECT_FALSE(h.t.exists(find::byKey("ammo-chip"))) << "the open panel replaces the HUD and its chips";
+    EXPECT_FALSE(h.t.exists(find::byKey("fight-status-chip")));
+    h.t.pressKey('p', "p");
+    h.t.pump();
+    EXPECT_TRUE(h.t.exists(find::byKey("ammo-chip")));
+  }
+  {
+    // With a right pane the chips gather in its Status card.
+    ScreenHost h({1920, 1080});
+    h.enterWorld();
+    ASSERT_TRUE(h.t.exists(find::byKey("docked-status-card")));
+    const auto card = h.t.rectOf(find::byKey("docked-status-card"));
+    const auto chip = h.t.rectOf(find::byKey("ammo-chip"));
+    EXPECT_TRUE(card.contains(chip.center())) << "the ammunition chip is in the Status card";
+    h.shot("docked_status_card");
+  }
+  hudStatusReader() = saved;
 }
 
 TEST(GameScreen, SoloWideScreenPlacesTheStageBetweenThePanes) {

@@ -9,11 +9,15 @@
 #include "components/ui/ingame/celebration_cards.h"
 #include "components/ui/ingame/death_overlay.h"
 #include "components/ui/ingame/doll_spotlight.h"
+#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/game_controls_mount.h"
+#include "components/game/spells/spells.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/ingame/status_chips.h"
 #include "components/ui/shell_services.h"
 #include "ingame_test_support.h"
+#include "platform/runtime/executor.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/keys.h"
@@ -258,6 +262,9 @@ TEST(OverlayScreens, SpellNoticesWaitBehindTheClassCardAndAnyKeyClosesThem) {
     EXPECT_TRUE(h.t.exists(find::text("+ 1 more spell waiting")));
     EXPECT_TRUE(h.t.exists(find::text("Added to hotkey 3.")));
     EXPECT_TRUE(h.t.exists(find::text("Close All")));
+    const auto card = h.t.rectOf(find::byKey("spell-unlock-card"));
+    EXPECT_NEAR((card.top + card.bottom) / 2, 360, 1) << "a card that fits sits in the middle";
+    EXPECT_GT(card.top, 100);
     h.t.screenshot(overlayShot("spell_unlock"));
     h.t.tap(find::byKey("spell-unlock-next"));
     h.t.pump();
@@ -273,6 +280,44 @@ TEST(OverlayScreens, SpellNoticesWaitBehindTheClassCardAndAnyKeyClosesThem) {
   }
   spellUnlockFacts() = savedFacts;
   celebrationPersist() = savedPersist;
+}
+
+TEST(OverlayScreens, NewSpellsAreBoundToFreeSlotsAndQueuedByLevelThenName) {
+  engine::VirtualExecutor ex;
+  ingametest::resetInGameStates();
+  // 9002 (level 5) and 9005 (level 5) share a level; 9003 comes at 10.
+  ASSERT_EQ(Spells::unlockLevelFor(9002), Spells::unlockLevelFor(9005));
+  ASSERT_LT(Spells::unlockLevelFor(9002), Spells::unlockLevelFor(9003));
+  ActionBarState bar;
+  bar.slots[0] = 9001;
+  bar.slots[1] = 9005;  // already on the bar: not bound again
+  gameBootState().end();
+  announceNewSpells(bar, {9003, 9005, 9002}, true);
+  const std::vector<int64_t> byName = Spells::def(9002)->name < Spells::def(9005)->name
+                                          ? std::vector<int64_t>{9002, 9005, 9003}
+                                          : std::vector<int64_t>{9005, 9002, 9003};
+  EXPECT_EQ(spellUnlockState().pending, byName);
+  EXPECT_EQ(bar.slotIndexOf(9005), 1);
+  EXPECT_EQ(bar.slotIndexOf(9002), 2);
+  EXPECT_EQ(bar.slotIndexOf(9003), 3);
+
+  // A full bar leaves a new spell unbound but still announces it.
+  for (auto& slot : bar.slots)
+    if (!slot) slot = 1001;
+  announceNewSpells(bar, {9009}, true);
+  EXPECT_EQ(spellUnlockState().pending.back(), 9009);
+  EXPECT_FALSE(bar.slotIndexOf(9009));
+
+  // No popups, or the world still being entered: the queue empties, nothing binds.
+  announceNewSpells(bar, {9004}, false);
+  EXPECT_TRUE(spellUnlockState().pending.empty());
+  bar.slots[9].reset();
+  gameBootState().begin(std::nullopt);
+  announceNewSpells(bar, {9004}, true);
+  EXPECT_TRUE(spellUnlockState().pending.empty());
+  EXPECT_FALSE(bar.slotIndexOf(9004));
+  gameBootState().end();
+  ingametest::resetInGameStates();
 }
 
 TEST(OverlayScreens, RebirthCardsOverConfettiOneAfterAnother) {

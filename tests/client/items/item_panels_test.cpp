@@ -411,6 +411,8 @@ TEST(StashPanelTest, TabsBadgesAndTheExpansion) {
   EXPECT_TRUE(f.t.exists(find::text("7 / 100"))) << "the stash card's badge";
   EXPECT_TRUE(f.t.exists(find::text("2 / 25"))) << "the bag card's badge";
   EXPECT_TRUE(f.t.exists(find::text(stashExpansionButtonLabel(50'000))));
+  // The expansion sits in the tab row at the tabs' own height.
+  EXPECT_NEAR(f.t.rectOf(find::byKey("stash-expand")).height(), f.t.rectOf(find::byKey("stash-tab-0")).height(), 0.5);
   f.shot("stash_panel.png");
   f.t.tap(find::byKey("stash-expand"));
   EXPECT_EQ(f.requestsOf<StashExpandIntent>().size(), 1u);

@@ -4,6 +4,8 @@
 // progression and the gear-derived damage.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "client/player/hero_rig.h"
 #include "components/game/creatures/creature_effects.h"
 #include "components/game/creatures/player_corpse.h"
@@ -372,6 +374,48 @@ TEST(CharacterProgression, AnAuthoritativeValueKeepsADyingHeroAtZero) {
   r.hero->applyProgression(-5);
   EXPECT_EQ(r.hero->experience, 0);
   EXPECT_EQ(r.hero->level, 1);
+}
+
+// What the hero hands to the HUD each time it looks for newly available spells.
+struct AnnouncedSpells {
+  std::vector<std::pair<std::vector<int64_t>, bool>> calls;
+  explicit AnnouncedSpells(Character& hero) {
+    hero.onNewSpellsAvailable = [this](const std::vector<int64_t>& ids, bool popups) { calls.push_back({ids, popups}); };
+  }
+  std::set<int64_t> all() const {
+    std::set<int64_t> out;
+    for (const auto& [ids, popups] : calls) out.insert(ids.begin(), ids.end());
+    return out;
+  }
+};
+
+TEST(CharacterProgression, EachSpellIsAnnouncedOnceAndOnlyOnALevelRise) {
+  HeroRig r;
+  r.hero->markAvailableSpellsCelebrated();  // what a fresh character starts with
+  const std::set<int64_t> atStart = r.hero->celebratedSpellUnlockIds;
+  AnnouncedSpells seen(*r.hero);
+
+  r.hero->gainExperience(CharacterProgress::experienceForLevel(10));
+  ASSERT_EQ(seen.calls.size(), 1u) << "one look per level rise, however many levels";
+  EXPECT_TRUE(seen.calls[0].second) << "a kill announces";
+  ASSERT_FALSE(seen.calls[0].first.empty()) << "level 10 opens spells a level-1 hero lacks";
+  for (int64_t id : seen.calls[0].first) EXPECT_FALSE(atStart.count(id)) << id << " was there from the start";
+
+  // The same level again, a loss and a gain back: nothing new, nothing twice.
+  r.hero->applyProgression(r.hero->experience, true);
+  r.hero->applyProgression(0, true);
+  EXPECT_EQ(seen.calls.size(), 1u) << "an unchanged or lower level looks for nothing";
+  r.hero->applyProgression(CharacterProgress::experienceForLevel(10), true);
+  ASSERT_EQ(seen.calls.size(), 2u);
+  EXPECT_TRUE(seen.calls[1].first.empty()) << "spells already announced stay announced";
+
+  // A load applies its level without popups: the spells are marked, not shown.
+  HeroRig loaded;
+  AnnouncedSpells quiet(*loaded.hero);
+  loaded.hero->applyProgression(CharacterProgress::experienceForLevel(10), false);
+  ASSERT_EQ(quiet.calls.size(), 1u);
+  EXPECT_FALSE(quiet.calls[0].second);
+  EXPECT_TRUE(loaded.hero->celebratedSpellUnlockIds.count(*seen.calls[0].first.begin()));
 }
 
 TEST(CharacterStats, BaseDamageFollowsTheLevelButNotAWand) {

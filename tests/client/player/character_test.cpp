@@ -262,6 +262,23 @@ TEST(CharacterTaps, WhatATapMeans) {
   EXPECT_EQ(character_rules::resolveTap(floor, {90, 95}).kind, TapMeaningKind::ground);
 }
 
+TEST(CharacterTaps, LootNextToTheHeroIsTakenByTheTapElseWalkedTo) {
+  HeroRig r;
+  std::vector<TileXY> asked;
+  bool taken = true;
+  r.hero->ports.tapGroundLoot = [&](int64_t x, int64_t y) {
+    asked.push_back({x, y});
+    return taken;
+  };
+  r.hero->onTap({11 * 16 + 5, 10 * 16 + 9});
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (TileXY{11, 10})) << "the tapped tile, not the hero's";
+  EXPECT_FALSE(r.hero->activeClickRoute()) << "a taken tap does not also walk";
+  taken = false;
+  r.hero->onTap({15 * 16, 10 * 16});
+  EXPECT_TRUE(r.hero->activeClickRoute()) << "loot the port leaves is walked to";
+}
+
 TEST(CharacterTaps, ANewTapDropsTheOldTapsSteps) {
   HeroRig r;
   r.hero->onTap({15 * 16, 10 * 16});

@@ -96,6 +96,7 @@ void Character::update(double dt) {
   _auraPhase += dt;
   _cracklePhase += dt;
   _updateGainAnimations(dt);
+  if (ports.frameDone) ports.frameDone();
 }
 
 void Character::onRemove() {
@@ -325,6 +326,7 @@ void Character::onTap(Vector2 p) {
   if (_leaping) return;
   CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
   if (spells.tryGroundCast(*this, p)) return;
+  if (ports.tapGroundLoot && p.x >= 0 && p.y >= 0 && ports.tapGroundLoot(int64_t(p.x / 16), int64_t(p.y / 16))) return;
   if (!_tapHitsWorldCreature(p)) _disableAutoFollowOnManualMove();
   _clearFollowPeer();
   functionQueue.clear();

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,18 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   int64_t experienceMultiplier() const { return worldXpMultiplier() * ringExperienceMultiplier(); }
   void gainExperience(int64_t amount);
   void applyProgression(int64_t experienceTotal, bool showPopups = true);
+
+  // ---- newly available spells
+  // Spells whose arrival was already announced (or silently marked); saved,
+  // so each spell is announced at most once per character.
+  std::set<int64_t> celebratedSpellUnlockIds;
+  // Marks the spells the level, class and points now make available, in
+  // catalogue order, and returns the ones not marked before.
+  std::vector<int64_t> markAvailableSpellsCelebrated();
+  // Marks them and hands them to `onNewSpellsAvailable` with `showPopups`;
+  // the HUD binds and announces them, or (no popups) empties its queue.
+  void celebrateNewSpellUnlocks(bool showPopups = true);
+  std::function<void(const std::vector<int64_t>& spellIds, bool showPopups)> onNewSpellsAvailable;
   // The gains and level-ups still floating over the hero; each fades out
   // after kGainSeconds, so a long session keeps only what is on screen.
   static constexpr double kGainSeconds = 1.2;

@@ -98,7 +98,14 @@ class CharacterBridgePort final : public BridgeCharacter {
   }
   void removeQuestEntry(const std::string& questId) override { _hero.questLog.erase(questId); }
   void replaceStoryFlags(const StoryFlags& flags) override { _hero.storyFlags = flags; }
-  void setSkillPoints(const SkillPointMap& points, bool /*learned*/) override { _hero.skillPoints = points; }
+  // Points learned announce the spells they open; points applied otherwise
+  // (a load, an echo) only mark them.
+  void setSkillPoints(const SkillPointMap& points, bool learned) override {
+    _hero.skillPoints = points;
+    if (learned) _hero.celebrateNewSpellUnlocks(true);
+    else _hero.markAvailableSpellsCelebrated();
+  }
+  void celebrateNewSpellUnlocks(bool showPopups) override { _hero.celebrateNewSpellUnlocks(showPopups); }
 
  private:
   Character& _hero;

@@ -469,10 +469,12 @@ void Character::gainExperience(int64_t amount) {
     mana += maxMana - oldMaxMana;
     onEquipmentChange();
     levelUpAnimations.push_back(0);
+    celebrateNewSpellUnlocks(true);
   }
 }
 
-void Character::applyProgression(int64_t experienceTotal, bool /*showPopups*/) {
+void Character::applyProgression(int64_t experienceTotal, bool showPopups) {
+  const int64_t oldLevel = level;
   experience = CharacterProgress::clampExperience(std::max<int64_t>(experienceTotal, 0));
   level = CharacterProgress::levelFromExperience(experience);
   maxHitPoints = CharacterProgress::maxHitPointsFor(level);
@@ -485,6 +487,8 @@ void Character::applyProgression(int64_t experienceTotal, bool /*showPopups*/) {
     hitPoints = maxHitPoints;
   mana = std::clamp<int64_t>(mana, 0, maxMana);
   onEquipmentChange();
+  // A lower level (experience lost) announces nothing.
+  if (level > oldLevel) celebrateNewSpellUnlocks(showPopups);
 }
 
 void Character::_updateGainAnimations(double dt) {

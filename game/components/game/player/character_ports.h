@@ -62,6 +62,12 @@ struct CharacterPorts {
   std::function<void(character_rules::PotionKey)> drinkPotion;
   // The loot filter dialog of the game view, while one is shown.
   std::function<void()> openLootFilter;
+  // Run at the end of every frame of the hero, once its vitals are settled:
+  // the HUD reads them here, so it never lags a frame behind.
+  std::function<void()> frameDone;
+  // A tap on loot lying next to the hero asks for it at once; true when the
+  // tap was taken (requested or refused with a banner), false to walk there.
+  std::function<bool(int64_t tileX, int64_t tileY)> tapGroundLoot;
   // Panels a tap may open once the hero stands next to their tile.
   std::function<void(int64_t floorId, int64_t x, int64_t y)> openStash;
   std::function<void(int64_t x, int64_t y)> openOfferAltar;

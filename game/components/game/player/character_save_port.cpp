@@ -78,11 +78,13 @@ CharacterSnapshot CharacterSavePort::snapshot() const {
   s.difficulty = h.difficulty;
   s.skillPoints = h.skillPoints;
   s.rebirths = h.rebirths;
+  s.celebratedSpellUnlockIds.assign(h.celebratedSpellUnlockIds.begin(), h.celebratedSpellUnlockIds.end());
   return s;
 }
 
 std::vector<SavedItem> CharacterSavePort::restore(const RestorePlan& plan) {
   Character& h = _hero;
+  h.celebratedSpellUnlockIds = {plan.celebratedSpellUnlockIds.begin(), plan.celebratedSpellUnlockIds.end()};
   h.rebirths = plan.rebirths;
   h.skillPoints = plan.skillPoints;
   if (plan.hunterClassId) h.hunterClassId = plan.hunterClassId;
@@ -133,6 +135,8 @@ std::vector<SavedItem> CharacterSavePort::restore(const RestorePlan& plan) {
   h.hitPoints = std::clamp<int64_t>(plan.hitPoints, 1, std::max<int64_t>(1, h.maxHitPoints));
   h.mana = std::clamp<int64_t>(plan.mana, 0, std::max<int64_t>(0, h.maxMana));
   if (_bar) *_bar = plan.hotbar;
+  // What the loaded character already has is marked, never announced.
+  h.celebrateNewSpellUnlocks(false);
   return leftovers;
 }
 

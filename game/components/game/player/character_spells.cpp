@@ -2,6 +2,7 @@
 
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spells.h"
 #include "sim/progression/skill_loadout.h"
 
 namespace vorthune {
@@ -22,5 +23,26 @@ bool CharacterSpells::tryGroundCast(Character& caster, engine::e2d::Vector2 worl
 }
 
 const SkillLoadout& CharacterSpells::skillLoadout() const { return *SkillLoadout::empty(); }
+
+std::vector<int64_t> Character::markAvailableSpellsCelebrated() {
+  // The world's spell layer knows the settings switch; before it exists a
+  // plain view of the hero reads the same level, class and points.
+  std::optional<CharacterSpells> plain;
+  const SpellCaster* caster = dynamic_cast<const SpellCaster*>(ports.spells);
+  if (!caster) caster = &plain.emplace(*this);
+  std::vector<int64_t> newly;
+  for (const SpellDef* d : Spells::all()) {
+    if (!d || celebratedSpellUnlockIds.count(d->id)) continue;
+    if (!Spells::isVisibleForCharacter(*caster, d->id) || !Spells::isUnlockedAtLevel(*caster, d->id)) continue;
+    celebratedSpellUnlockIds.insert(d->id);
+    newly.push_back(d->id);
+  }
+  return newly;
+}
+
+void Character::celebrateNewSpellUnlocks(bool showPopups) {
+  std::vector<int64_t> newly = markAvailableSpellsCelebrated();
+  if (onNewSpellsAvailable) onNewSpellsAvailable(newly, showPopups);
+}
 
 }  // namespace vorthune

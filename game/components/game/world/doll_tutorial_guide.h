@@ -57,10 +57,15 @@ class DollTutorialGuide : public engine::e2d::Component {
     std::function<std::vector<MapSpawnNode>()> spawnNodes;
     std::function<engine::e2d::Vector2()> cameraPosition;
     std::function<double()> cameraZoom;
+    // Run on every frame: the spotlight step follows the character's phase.
+    std::function<void()> everyFrame;
   };
   explicit DollTutorialGuide(Inputs inputs);
 
-  void update(double dt) override { _time += dt; }
+  void update(double dt) override {
+    _time += dt;
+    if (_in.everyFrame) _in.everyFrame();
+  }
   void render(engine::gfx::Canvas& canvas) override;
   static void paintGuide(engine::gfx::Canvas& canvas, engine::e2d::Vector2 camera, TileXY doll,
                          const engine::e2d::Rect& window, double time, double zoom);

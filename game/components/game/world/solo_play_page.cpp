@@ -3,6 +3,7 @@
 #include "components/game/creatures/wild_monster_spawner.h"
 #include "components/game/world/my_game.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/ingame_states.h"
 #include "platform/engine2d/game_view.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
@@ -28,7 +29,12 @@ SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions opti
     return TileXY{w->hero()->gridPosition.x(), w->hero()->gridPosition.y()};
   };
   doll.storyFlags = [w]() -> const StoryFlags* { return w->hero() ? &w->hero()->storyFlags : nullptr; };
-  doll.characterFinished = [w] { return !w->hero() || w->hero()->dying(); };
+  doll.characterFinished = [w] {
+    return !w->hero() || w->hero()->dying() || dollTutorialState().finishedFor() == w->hero();
+  };
+  doll.everyFrame = [w] {
+    if (const Character* hero = w->hero()) dollTutorialState().sync(hero, dollTutorialPhaseOf(hero->storyFlags));
+  };
   doll.spawnNodes = [w] {
     return w->spawner() ? w->spawner()->zones().spawnNodes : std::vector<MapSpawnNode>{};
   };

@@ -382,6 +382,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
                                       _start.experience, 1, 100, _worldManager.get(), heroPorts());
   _hero->displayName = _start.name;
   if (_start.experience > 0) _hero->applyProgression(_start.experience, false);
+  // The spells the character starts with are marked, never announced.
+  _hero->markAvailableSpellsCelebrated();
   _hero->setGridPositionAndWorldPosition(GridPosition::fromXY(tile.x, tile.y), {_start.worldX, _start.worldY});
   // The simulation's pace for a fresh character; its own answer follows.
   _hero->walkSpeed = _hero->naturalSpeed = naturalWalkSpeedPxPerSec(_hero->level, false, 0, 0, 0);

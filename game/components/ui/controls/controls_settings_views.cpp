@@ -3,6 +3,7 @@
 
 #include "components/ui/controls/controls_style.h"
 #include "components/ui/controls/controls_views.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
@@ -64,29 +65,54 @@ struct LadderStep {
   std::optional<std::string> tooltip;
 };
 
+// A dim label of what the filter leaves on the ground, struck through.
+V lootStruck(V label, Color line) {
+  return cui::stack({label, cui::positionedFill(cui::center(cui::sizedBox(cui::kInfinity, 1, cui::coloredBox(line))))},
+                    {cui::Alignment::topLeft(), cui::StackFit::loose});
+}
+
+// The filter's steps and chips change their look over 120 ms.
+constexpr auto kLootLookChange = std::chrono::milliseconds(120);
+
+// One step's fill, border and label at a look of 0 (excluded), 1 (included)
+// or 2 (selected), and between them while the look changes.
+struct LootStepLook {
+  Color fill, border, label;
+  double borderWidth;
+};
+LootStepLook lootStepLookAt(double t) {
+  const Color gold(kSetGold);
+  const LootStepLook looks[3] = {
+      {Color(0xFF0E0B09), Color(kSetBrown).withOpacity(0.5), Color(0xFF5A4D40), 1},
+      {gold.withOpacity(0.07), Color(0xFF8A6A2A).withOpacity(0.55), Color(kSetLight), 1},
+      {gold.withOpacity(0.22), gold, gold, 1.5}};
+  t = std::clamp(t, 0.0, 2.0);
+  const int a = std::min(int(t), 1);
+  const double f = t - a;
+  const LootStepLook &x = looks[a], &y = looks[a + 1];
+  return {Color::lerp(x.fill, y.fill, f), Color::lerp(x.border, y.border, f), Color::lerp(x.label, y.label, f),
+          x.borderWidth + (y.borderWidth - x.borderWidth) * f};
+}
+
 V lootLadder(const std::string& prefix, const std::string& title, const std::string& summary, int64_t value,
              const std::vector<LadderStep>& steps, std::function<void(int64_t)> onChanged) {
   std::vector<V> cells;
-  const Color gold(kSetGold);
   for (size_t i = 0; i < steps.size(); ++i) {
     const int64_t step = int64_t(i);
     const LootLadderLook look = lootLadderLook(step, value);
-    cui::BoxDecoration d;
-    d.borderRadius = 6;
-    uint32_t labelColor = kSetLight;
-    if (look == LootLadderLook::selected) {
-      d.color = gold.withOpacity(0.22);
-      d.border = {gold, 1.5};
-      labelColor = kSetGold;
-    } else if (look == LootLadderLook::included) {
-      d.color = gold.withOpacity(0.07);
-      d.border = {Color(0xFF8A6A2A).withOpacity(0.55), 1};
-    } else {
-      d.color = Color(0xFF0E0B09);
-      d.border = {Color(kSetBrown).withOpacity(0.5), 1};
-      labelColor = 0xFF5A4D40;
-    }
-    V face = cui::sizedBox(NAN, 32, cui::decoratedBox(d, cui::center(setText(steps[i].label, 12, labelColor, 600))));
+    const double target = look == LootLadderLook::selected ? 2 : look == LootLadderLook::included ? 1 : 0;
+    const std::string label = steps[i].label;
+    V face = cui::make<cui::TweenAnimationBuilder>(target, kLootLookChange, [label](cui::BuildContext&, double t) -> V {
+      const LootStepLook l = lootStepLookAt(t);
+      cui::BoxDecoration d;
+      d.borderRadius = 6;
+      d.color = l.fill;
+      d.border = {l.border, l.borderWidth};
+      V text = setText(label, 12, l.label.value, 600);
+      // Below the chosen step the label is struck through.
+      if (t < 0.5) text = cui::keyed("struck", lootStruck(text, l.label));
+      return cui::sizedBox(NAN, 32, cui::decoratedBox(d, cui::center(text)));
+    });
     if (look != LootLadderLook::selected) face = cui::onTap(face, [onChanged, step] { onChanged(step); });
     if (steps[i].tooltip) face = cui::tooltip(*steps[i].tooltip, face);
     if (i > 0) cells.push_back(cui::sizedBox(3, 0));
@@ -155,20 +181,28 @@ V lootFilterPanel(LootFilterConfig f, std::function<void(const LootFilterConfig&
   for (const char* e : kLootFilterWandOrder) {
     const bool picked = lootFilterPicksWand(f, e);
     const Color c(lootWandColour(e));
-    cui::BoxDecoration d;
-    d.borderRadius = 16;
-    d.color = picked ? c.withOpacity(0.16) : Color(0xFF0E0B09);
-    d.border = {picked ? c.withOpacity(0.85) : Color(kSetBrown).withOpacity(0.6), 1};
-    cui::BoxDecoration dot;
-    dot.circle = true;
-    if (picked) dot.color = c;
-    else dot.border = {Color(kSetGrey), 1};
-    V chip = cui::sizedBox(NAN, 32, cui::decoratedBox(d, cui::padding(cui::EdgeInsets::symmetric(10, 0),
+    const std::string label = lootFilterWandLabel(e);
+    V chip = cui::make<cui::TweenAnimationBuilder>(picked ? 1.0 : 0.0, kLootLookChange, [c, label](cui::BuildContext&, double t) -> V {
+      cui::BoxDecoration d;
+      d.borderRadius = 16;
+      d.color = Color::lerp(Color(0xFF0E0B09), c.withOpacity(0.16), t);
+      d.border = {Color::lerp(Color(kSetBrown).withOpacity(0.6), c.withOpacity(0.85), t), 1};
+      cui::BoxDecoration dot;
+      dot.circle = true;
+      if (t >= 0.5) {
+        dot.color = c;
+        dot.shadows = {cui::BoxShadow{c.withOpacity(0.6), {0, 0}, 4, 0}};
+      } else {
+        dot.border = {Color(kSetGrey), 1};
+      }
+      const Color ink = Color::lerp(Color(0xFF5A4D40), c, t);
+      V text = setText(label, 13, ink.value, 600);
+      if (t < 0.5) text = cui::keyed("struck", lootStruck(text, ink));
+      return cui::sizedBox(NAN, 32, cui::decoratedBox(d, cui::padding(cui::EdgeInsets::symmetric(10, 0),
                                                                        cui::row({cui::sizedBox(10, 10, cui::decoratedBox(dot)),
-                                                                                 cui::sizedBox(6, 0),
-                                                                                 setText(lootFilterWandLabel(e), 13,
-                                                                                         picked ? c.value : 0xFF5A4D40)},
+                                                                                 cui::sizedBox(6, 0), text},
                                                                                 {.size = cui::MainAxisSize::min}))));
+    });
     chips.push_back(cui::keyed(std::string("loot-filter-wand-") + e, cui::onTap(chip, [f, set, e, picked] {
                                  set(lootFilterWithWand(f, e, !picked));
                                })));

@@ -115,6 +115,11 @@ struct TouchPort {
   std::function<void()> stopHeldWalk;
   std::function<void()> handleSpaceAction;
   std::function<std::optional<TargetPortraitSnapshot>()> readTarget;
+  // The target's picture fitted into a square of that side (a monster's
+  // sprite, a player's layered look); none keeps a plain mark.
+  std::function<cui::V(const TargetPortraitSpec&, double size)> portraitView;
+  // Run after a press so the equipment and action views show the new target.
+  std::function<void()> afterSpaceAction;
   std::function<bool()> useArrows;
   std::function<int64_t()> hotkeySpacing;
   // The stored layout and its setter (stores only a different value).

@@ -6,6 +6,7 @@
 #include "components/ui/controls/controls_views.h"
 #include "platform/gfx/paint.h"
 #include "platform/gfx/path.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
@@ -236,10 +237,18 @@ class AttackButtonState : public cui::ViewState<AttackButtonView> {
     } else {
       const double f = std::clamp(_target->healthFraction, 0.0, 1.0);
       const double w = std::clamp(0.075 * size, 3.0, 7.0);
-      layers.push_back(cui::center(touchText(_target->spec.kind == TargetPortraitSpec::Kind::creature
-                                                 ? "#" + std::to_string(_target->spec.creatureId)
-                                                 : "P",
-                                             0.22 * size, kTouchLight)));
+      const double side = 0.74 * size;
+      V picture = view().port.portraitView ? view().port.portraitView(_target->spec, side) : nullptr;
+      if (!picture)
+        picture = touchText(_target->spec.kind == TargetPortraitSpec::Kind::creature
+                                ? "#" + std::to_string(_target->spec.creatureId)
+                                : "P",
+                            0.22 * size, kTouchLight);
+      // A new target builds a fresh picture; the same one keeps its animation.
+      const std::string key = _target->spec.kind == TargetPortraitSpec::Kind::creature
+                                  ? "target-portrait-creature-" + std::to_string(_target->spec.creatureId)
+                                  : "target-portrait-player";
+      layers.push_back(cui::center(cui::keyed(key, cui::ignorePointer(cui::sizedBox(side, side, cui::clipOval(cui::center(picture)))))));
       layers.push_back(cui::positionedFill(cui::ignorePointer(cui::customPaint([f, w](gfx::Canvas& c, cui::Size s) {
         const cui::Rect r = cui::Rect::fromLTWH(w / 2, w / 2, s.width - w, s.height - w);
         gfx::Paint track;
@@ -255,8 +264,8 @@ class AttackButtonState : public cui::ViewState<AttackButtonView> {
         c.drawArc(r, -std::numbers::pi / 2, f * 2 * std::numbers::pi, false, arc);
       }))));
     }
-    V face = cui::scale(_pressed ? 0.92 : 1.0,
-                        cui::sizedBox(size, size, cui::decoratedBox(d, cui::stack(std::move(layers), {.fit = cui::StackFit::expand}))));
+    V face = cui::animatedScale(_pressed ? 0.92 : 1.0, std::chrono::milliseconds(60),
+                                cui::sizedBox(size, size, cui::decoratedBox(d, cui::stack(std::move(layers), {.fit = cui::StackFit::expand}))));
     cui::PointerCallbacks pc;
     pc.onDown = [this](const engine::PointerEvent&, cui::Offset) { _down(); };
     pc.onUp = [this](const engine::PointerEvent&, cui::Offset) {
@@ -281,6 +290,7 @@ class AttackButtonState : public cui::ViewState<AttackButtonView> {
   void _down() {
     setState([&] { _pressed = true; });
     touchSafely(view().port.handleSpaceAction);
+    touchSafely(view().port.afterSpaceAction);
     _refresh();
   }
   std::optional<TargetPortraitSnapshot> _target;

@@ -1,6 +1,7 @@
 #include "components/ui/ingame/game_controls_mount.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/game_sfx.h"
 #include "components/game/items/equipment_state_manager.h"
@@ -17,15 +18,23 @@
 #include "components/game/spells/spells.h"
 #include "components/game/world/solo_world.h"
 #include "components/ui/controls/automation_views.h"
+#include "components/ui/entry/character_cards.h"
 #include "components/ui/controls/controls_wiring.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/celebration_cards.h"
+#include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/ingame/loot_pickup.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "components/ui/inventory/inventory_overlays.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/item_icons.h"
+#include "assets/sprites.h"
 #include "components/ui/shell_services.h"
+#include "components/game/map/world_manager.h"
+#include "sim/items/ground_loot.h"
+#include "sim/protocol/intent_movement.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
@@ -159,6 +168,54 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
     hero->ports.openStash = inventory_ui::openStashOverlayAt;
     stashStateManager().onIntent = [p](const std::shared_ptr<const StashIntent>& intent) { p->world.submit(intent); };
   }
+  // ---- the hero's vitals, new spells, loot by a tap and the doll step's done request
+  if (hero) {
+    // Unchanged vitals notify nothing (the view compares equal).
+    hero->ports.frameDone = [p] {
+      if (Character* h = p->hero()) equipmentStateManager().setHudCharacter(liveHudCharacter(*h));
+    };
+    hero->onNewSpellsAvailable = [](const std::vector<int64_t>& ids, bool showPopups) {
+      announceNewSpells(actionBarState(), ids, showPopups);
+    };
+    hero->ports.tapGroundLoot = [p](int64_t x, int64_t y) {
+      Character* h = p->hero();
+      WorldManager* w = p->world.worldManager();
+      if (!h || !w) return false;
+      auto item = std::dynamic_pointer_cast<Item>(w->getItem(GridPosition::fromXY(x, y)));
+      if (!item || !item->onTheGround() || item->isChest || items::isMapFixtureItemGid(item->classId)) return false;
+      GroundLootPickupPorts g;
+      g.characterNextTo = [h](double ix, double iy) {
+        return std::abs(h->position.x - ix) / 16 <= 1 && std::abs(h->position.y - iy) / 16 <= 1;
+      };
+      // Loot further off is walked to; stepping onto it asks for it.
+      if (!g.characterNextTo(item->position.x, item->position.y)) return false;
+      g.bag = &h->inventory;
+      g.submit = [p](std::shared_ptr<const SimIntent> intent) { p->world.submit(intent); };
+      g.banner = [](const std::string& text) { gameBannerState().show(text); };
+      pickupGroundLoot(*item, g);
+      return true;
+    };
+  }
+  spellUnlockFacts() = [](int64_t id) {
+    SpellUnlockFacts f;
+    const SpellDef* d = gameBarSpell(id);
+    if (!d) return f;
+    f.name = d->name;
+    f.unlockLevel = Spells::unlockLevelFor(id);
+    if (auto slot = actionBarState().slotIndexOf(id)) f.hotkeyLabel = ActionBarState::hotkeyLabel(*slot);
+    try {
+      if (!d->spriteAsset.empty())
+        if (engine::gfx::Image img = IconImages::fromBundlePath(ImageAssets::bundle(d->spriteAsset))) f.icon = img;
+    } catch (const std::exception&) {
+    }
+    f.iconSourcePixels = id == 9001 || id == 9059 ? 16 : 32;
+    return f;
+  };
+  dollTutorialState().submitDone = [p] {
+    auto intent = std::make_shared<DollTutorialDoneIntent>();
+    intent->actorId = "local";
+    p->world.submit(intent);
+  };
   auto& settings = gameUiSettings();
   settings.presentLootFilter = [] { presentLootFilterDialog(); };
 
@@ -294,7 +351,12 @@ GameControlsMount::~GameControlsMount() {
     hero->ports.physicalKeys = nullptr;
     hero->ports.openLootFilter = nullptr;
     hero->ports.openStash = nullptr;
+    hero->ports.tapGroundLoot = nullptr;
+    hero->ports.frameDone = nullptr;
+    hero->onNewSpellsAvailable = nullptr;
   }
+  spellUnlockFacts() = nullptr;
+  dollTutorialState().submitDone = nullptr;
   if (CharacterSpells* spells = _p->spells()) spells->ui.notifyActionBar = nullptr;
   gameUiSettings().presentLootFilter = nullptr;
   auto& eq = equipmentStateManager();
@@ -402,11 +464,69 @@ TouchPort GameControlsMount::touchPort() const {
   t.handleSpaceAction = [p] {
     if (p->hero()) p->hero()->handleSpaceAction();
   };
+  t.readTarget = [p]() -> std::optional<TargetPortraitSnapshot> {
+    return p->hero() ? resolveTargetPortrait(p->hero()->target()) : std::nullopt;
+  };
+  t.portraitView = [](const TargetPortraitSpec& spec, double side) -> V {
+    if (spec.kind != TargetPortraitSpec::Kind::creature) return nullptr;
+    try {
+      auto sprite = SpriteUtil::getSprite(spec.creatureId);
+      if (!sprite) return nullptr;
+      engine::gfx::Image img = spriteToImage(*sprite);
+      if (!img) return nullptr;
+      return image(img, side, side);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  };
+  t.afterSpaceAction = [] { equipmentStateManager().notifyUI(); };
   t.useArrows = [] { return gameUiSettings().mobileWalkControl == MobileWalkControl::arrows; };
   t.hotkeySpacing = [] { return gameUiSettings().mobileHotkeySpacing; };
   t.hudLayout = [] { return gameUiSettings().hudLayout; };
   t.setHudLayout = [](const HudLayoutOffsets& o) { gameUiSettings().setHudLayout(o); };
   return t;
+}
+
+std::optional<TargetPortraitSnapshot> resolveTargetPortrait(const Creature* target) {
+  if (!target || target->dead() || target->hitPoints <= 0) return std::nullopt;
+  // Other players come with the network presence; until then every target
+  // shows as the creature it is.
+  TargetPortraitSnapshot s;
+  s.spec.kind = TargetPortraitSpec::Kind::creature;
+  s.spec.creatureId = target->creatureId;
+  s.healthFraction =
+      target->maxHitPoints > 0 ? std::clamp(double(target->hitPoints) / double(target->maxHitPoints), 0.0, 1.0) : 0.0;
+  return s;
+}
+
+LocalCharacterView liveHudCharacter(const Character& hero) {
+  LocalCharacterView v;
+  v.hitPoints = hero.hitPoints;
+  v.maxHitPoints = std::max<int64_t>(hero.maxHitPoints, 1);
+  v.mana = hero.mana;
+  v.maxMana = hero.maxMana;
+  v.experience = hero.experience;
+  v.className = hunterClassLabel(hero.hunterClassId);
+  return v;
+}
+
+void announceNewSpells(ActionBarState& bar, const std::vector<int64_t>& spellIds, bool showPopups) {
+  // Spells that arrive while the saved character loads are never announced.
+  if (!showPopups || gameBootState().active()) {
+    spellUnlockState().clear();
+    return;
+  }
+  std::vector<const SpellDef*> newly;
+  for (int64_t id : spellIds)
+    if (const SpellDef* d = Spells::def(id)) newly.push_back(d);
+  std::stable_sort(newly.begin(), newly.end(), [](const SpellDef* a, const SpellDef* b) {
+    const int64_t la = Spells::unlockLevelFor(a->id), lb = Spells::unlockLevelFor(b->id);
+    return la != lb ? la < lb : a->name < b->name;
+  });
+  for (const SpellDef* d : newly) {
+    bar.tryAutoBindSpell(d->id);  // a full bar leaves it unbound, still announced
+    spellUnlockState().add(d->id);
+  }
 }
 
 bool presentLootFilterDialog() {

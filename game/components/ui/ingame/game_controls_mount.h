@@ -8,13 +8,17 @@
 // visit of the game binds anew and nothing points at a dead world.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "components/ui/controls/controls_views.h"
 #include "platform/engine2d/keyboard.h"
 
 namespace vorthune {
 
+class Character;
+class Creature;
 class SoloWorld;
+struct LocalCharacterView;
 
 class GameControlsMount {
  public:
@@ -34,6 +38,20 @@ class GameControlsMount {
   struct Parts;
   std::unique_ptr<Parts> _p;
 };
+
+// What the touch attack button shows of the hero's target: none without a
+// living one.
+std::optional<TargetPortraitSnapshot> resolveTargetPortrait(const Creature* target);
+
+// What the HUD shows of the hero now; the mount hands it over on every
+// frame of the hero, so the bars follow the vitals as they change.
+LocalCharacterView liveHudCharacter(const Character& hero);
+
+// The hero's newly available spells: with popups, and not while the world
+// is being entered, each goes to the first free slot unless already on the
+// bar and joins the spell card's queue, by unlock level and then name;
+// otherwise the queue is emptied.
+void announceNewSpells(ActionBarState& bar, const std::vector<int64_t>& spellIds, bool showPopups);
 
 // Shows the loot filter dialog over the HUD (one at a time); false when no
 // HUD is mounted to show it.

@@ -2,43 +2,52 @@
 
 #include <algorithm>
 
-#include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/celebration_cards.h"
 #include "components/ui/ingame/death_overlay.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/overlay_frame.h"
 #include "components/ui/ingame/reconnect_screen.h"
-#include "components/ui/ingame/status_chips.h"
+#include "components/ui/travel/travel_overlay.h"
 #include "platform/ui/layout.h"
 
 namespace vorthune {
 
 using namespace engine::ui;
 
-GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout& layout) {
+namespace {
+
+// The world map and the altars keep their place in the stack with a plain
+// card until their own screens come; each shows while its state holds
+// something, and its button closes it.
+V ingameStandInCard(Listenable* state, std::function<bool()> shown, std::string title, std::function<void()> close,
+                    std::string key) {
+  return listenableBuilder(state, [=](BuildContext&) -> V {
+    if (!shown()) return emptyBox();
+    std::vector<V> rows{overlayText(title, 22, 800, kOverlayGold), sizedBox(0, 16),
+                        overlayButton("Close", close, key + "-close")};
+    return keyed(key, overlayScrim(overlayPopupScroll(overlayCard(rows, key + "-card"), 420)));
+  });
+}
+
+}  // namespace
+
+GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
   GameScreenOverlayLayers out;
-  const Rect& w = layout.worldWindow;
-  const double top = std::max(w.top, gameTopBarHeight().value());
-  const double left = layout.leftPaneRect ? layout.leftPaneRect->right : 0;
-  // The chips sit in the top-right HUD row while no pane is docked on the right.
-  if (!layout.rightPaneRect)
-    out.belowBanner.push_back(positioned({NAN, top + 8, layout.screenSize.width - w.right + 8, NAN, NAN, NAN},
-                                         hudStatusChipRow()));
-  out.belowBanner.push_back(positioned({w.left + 8, top + 30, NAN, NAN, NAN, NAN}, ammoHud()));
-  out.belowBanner.push_back(positioned({w.left, top + 3, layout.screenSize.width - w.right, NAN, NAN, 40},
-                                       ignorePointer(arenaTimerHud())));
-  out.belowBanner.push_back(positioned({w.left, top + 43, layout.screenSize.width - w.right, NAN, NAN, 40},
-                                       ignorePointer(dungeonTimerHud())));
-  const auto& settings = gameUiSettings();
-  HudInfoPopupPlacement place;
-  place.touchScheme = settings.scheme == ControlScheme::mobile;
-  place.portrait = layout.screenSize.height > layout.screenSize.width;
-  place.hudScale = double(settings.hudScalePercent) / 100;
-  const double popupBottom = layout.rightPaneRect ? 12 : hudInfoPopupBottomOffset(place);
-  out.belowBanner.push_back(positioned({left + 6, NAN, NAN, popupBottom, 360, NAN}, hudInfoPopupCorner()));
-  for (V v : {deathOverlay(), arenaVictoryOverlay(), upgradeSuccessOverlay(), rebirthRewardOverlay(),
-              spellUnlockOverlay(), classUnlockOverlay(), dungeonCompletionOverlay()})
+  auto& map = worldMapOverlayState();
+  auto& offer = offerAltairOverlayState();
+  auto& summon = summonAltairOverlayState();
+  // Bottom to top, as the game screen stacks them.
+  for (V v : {ingameStandInCard(&map, [&map] { return map.shownFloor.has_value(); }, "World Map",
+                                [&map] { map.close(); }, "world-map-overlay"),
+              deathOverlay(), classUnlockOverlay(), teleportStoneUnlockOverlay(),
+              ingameStandInCard(&offer, [&offer] { return offer.openAltar.has_value(); }, "Offer Altar",
+                                [&offer] { offer.close(); }, "offer-altar-overlay"),
+              ingameStandInCard(&summon, [&summon] { return summon.openAltar.has_value(); }, "Summon Altar",
+                                [&summon] { summon.close(); }, "summon-altar-overlay"),
+              arenaVictoryOverlay(), spellUnlockOverlay(), upgradeSuccessOverlay(), rebirthRewardOverlay(),
+              dungeonCompletionOverlay()})
     out.belowBanner.push_back(positionedFill(v));
   out.top.push_back(positionedFill(connectionLostOverlay()));
   return out;

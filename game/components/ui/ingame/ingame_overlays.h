@@ -1,8 +1,8 @@
 #pragma once
-// The second set of the game screen's layers in one place: the status chip
-// row and the countdowns of the HUD, the info popup, and the full-screen
+// The second set of the game screen's layers in one place: the full-screen
 // cards (death, celebrations, rewards, arena victory, connection lost), in
-// their stacking order.
+// their stacking order. The chips, countdowns and info popup are the HUD's
+// (top_overlay), so an open panel covers them.
 #include <vector>
 
 #include "components/ui/ingame/game_screen_layout.h"
@@ -11,8 +11,8 @@
 namespace vorthune {
 
 struct GameScreenOverlayLayers {
-  // Over the HUD, under the banner: chips, countdowns, popup, death screen
-  // and the cards.
+  // Over the HUD and its panels, under the banner: the death screen and the
+  // cards.
   std::vector<engine::ui::V> belowBanner;
   // Over the boot screen: the connection-lost screen.
   std::vector<engine::ui::V> top;

@@ -99,7 +99,7 @@ class GameViewState : public ViewState<GameView> {
     boot.enter(GameBootStage::catalogs, std::nullopt, 4);
     _settingsSub = Subscription(&gameUiSettings().notifier(), [this] { setState(); });
     _barSub = Subscription(&gameTopBarHeight(), [this] { setState(); });
-    // Until the world binds its own character, the HUD reads the hero.
+    // Waits for the world's hero, then mounts the controls and the HUD on it.
     _poll = engine::Executor::current().addPeriodicTimer(engine::milliseconds(200), [this] { pollWorld(); });
   }
 
@@ -140,14 +140,13 @@ class GameViewState : public ViewState<GameView> {
       double indicatorTop = std::max(w.top, gameTopBarHeight().value()) + 6;
       std::vector<V> layers{positionedFill(gameWorldStage(layout, keyed(SoloPlayPage::kGameViewKey, engineView))),
                             positionedFill(make<TopOverlay>(&_gameFocus)),
-                            positionedFill(teleportStoneUnlockOverlay()),
                             positioned({w.left + 8, indicatorTop, NAN, NAN, NAN, NAN}, expPerHourIndicator()),
                             positionedFill(travelOverlay()),
                             positionedFill(gameBannerOverlay()),
                             positionedFill(gameBootOverlay())};
-      // The chips, countdowns and full-screen cards, and the connection-lost screen on top.
+      // The full-screen cards under the travel veil, and the connection-lost screen on top.
       auto more = gameScreenOverlayLayers(layout);
-      layers.insert(layers.end() - 2, more.belowBanner.begin(), more.belowBanner.end());
+      layers.insert(layers.end() - 3, more.belowBanner.begin(), more.belowBanner.end());
       layers.insert(layers.end(), more.top.begin(), more.top.end());
       return make<ValueScope<GameScreenLayout>>(layout, stack(layers, {Alignment::topLeft(), StackFit::expand}));
     });
@@ -158,24 +157,15 @@ class GameViewState : public ViewState<GameView> {
     if (!_session || !_session->solo) return;
     auto* hero = _session->solo->bootstrapped() ? _session->solo->hero() : nullptr;
     if (!hero) return;
-    LocalCharacterView v;
-    v.hitPoints = hero->hitPoints;
-    v.maxHitPoints = std::max<int64_t>(hero->maxHitPoints, 1);
-    v.mana = hero->mana;
-    v.maxMana = hero->maxMana;
-    v.experience = hero->experience;
-    v.className = "Hunter";
-    auto& eq = equipmentStateManager();
-    const bool first = !eq.hudCharacter();
-    if (first) {
-      std::weak_ptr<MyGame> game = _session->game;
-      _controls = std::make_unique<GameControlsMount>(*_session->solo, [game] {
-        auto g = game.lock();
-        return g ? g->keysPressed() : engine::e2d::KeySet{};
-      });
-    }
-    eq.setHudCharacter(v);
-    if (first) gameBootState().end();
+    if (_controls) return;
+    std::weak_ptr<MyGame> game = _session->game;
+    _controls = std::make_unique<GameControlsMount>(*_session->solo, [game] {
+      auto g = game.lock();
+      return g ? g->keysPressed() : engine::e2d::KeySet{};
+    });
+    // From now on the hero hands its vitals over on each of its frames.
+    equipmentStateManager().setHudCharacter(liveHudCharacter(*hero));
+    gameBootState().end();
   }
 
   std::unique_ptr<SoloGameSession> _session;

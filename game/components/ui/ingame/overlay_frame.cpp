@@ -22,7 +22,13 @@ V overlayScrim(V child, double dim) {
 V overlayPopupScroll(V child, double maxWidthPx, double margin, double vertical) {
   ScrollOptions o;
   o.padding = EdgeInsets::symmetric(margin, vertical);
-  return center(scrollView(center(maxWidth(maxWidthPx, std::move(child))), nullptr, o));
+  // The content is at least the viewport tall, so a card that fits sits in
+  // the middle of the screen and only a taller one scrolls from its top.
+  return layoutBuilder([child = std::move(child), maxWidthPx, o, vertical](BuildContext&, const Constraints& c) -> V {
+    const double minHeight = c.hasBoundedHeight() ? std::max(c.maxHeight - 2 * vertical, 0.0) : 0.0;
+    return scrollView(constrainedBox({0, kInfinity, minHeight, kInfinity}, center(maxWidth(maxWidthPx, child))),
+                      nullptr, o);
+  });
 }
 
 V overlayCard(std::vector<V> rows, const std::string& key) {

@@ -360,6 +360,11 @@ V ammoHud() {
     if (row_.ammoChip) {
       TextStyle caption = statusChipsStyle(7, 600, Color(0xFF8A7A66));
       caption.letterSpacing = 0.8;
+      // One line: a narrow card (the docked Status card) must not break the word.
+      TextOptions captionLine;
+      captionLine.style = caption;
+      captionLine.maxLines = 1;
+      captionLine.softWrap = false;
       BoxDecoration d = statusChipsBox(Color(0xCC6B5340), 0.92);
       d.shadows = {BoxShadow{Color(0x87000000), {0, 2}, 5, 0}};
       ContainerOptions o;
@@ -369,7 +374,7 @@ V ammoHud() {
       items.push_back(keyed(
           "ammo-chip",
           container(o, row({statusChipsImage(r->ammoIcon, 20, "target", Color(0xFFEDE3D0)), sizedBox(5, 0),
-                            column({text(L10n::render("ARROWS"), caption), sizedBox(0, 2),
+                            column({text(L10n::render("ARROWS"), captionLine), sizedBox(0, 2),
                                     text(std::to_string(row_.ammoCount), statusChipsStyle(12, 600, Color(0xFFEDE3D0)))},
                                    {MainAxisAlignment::center, CrossAxisAlignment::start, MainAxisSize::min})},
                            {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}))));

@@ -7,7 +7,10 @@
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/game_screen_layout.h"
 #include "components/ui/ingame/game_top_bar.h"
+#include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/hud_rules.h"
+#include "components/ui/ingame/status_chips.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/inventory/inventory_overlays.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -71,9 +74,15 @@ V dockedPanel(const Rect& r, V child, const std::string& key) {
                     keyed(key, absorbPointer(repaintBoundary(decoratedBox(d, child)))));
 }
 
+// With a right pane the chips leave the top row and gather here.
 V dockedStatusCard() {
   double t = double(gameUiSettings().statusScalePercent) / 100;
-  return sectionCard("Status", hudScaledBox(t * 1.5 * 0.75, wrap({}, {4, 4, WrapAlignment::start})),
+  return sectionCard("Status",
+                     align(Alignment::topLeft(),
+                           hudScaledBox(t * 1.5 * 0.75,
+                                        wrap({ammoHud(), fightStatusHud(), combatStatusHud(false),
+                                              activeBuffHud(false), crowdControlHud(false)},
+                                             {4, 4, WrapAlignment::start}))),
                      "docked-status-card");
 }
 
@@ -263,9 +272,12 @@ V TopOverlayState::buildHud(BuildContext&) {
     a.onSettings = [this] { openSettingsSheet(context()); };
 
     std::vector<V> layers;
-    // The status row: chips on the right, the minimap at its end without a right pane.
-    std::vector<V> statusRow;
+    // The chips, the countdowns and the minimap belong to the HUD, so an open
+    // panel, which replaces the HUD, covers them too.
+    std::vector<V> leftColumn, statusRow;
     if (!rightPane) {
+      leftColumn.push_back(hudScaledBox(1.5 * t, ammoHud()));
+      statusRow.push_back(flexible(hudScaledBox(1.5 * t, hudStatusChipRow())));
       BoxDecoration mapBox;
       mapBox.color = Color(0xFF0E1410);
       mapBox.border = {kPaneLine, 1};
@@ -278,11 +290,15 @@ V TopOverlayState::buildHud(BuildContext&) {
                                [a](BuildContext&) -> V { return make<GameTopBar>(a); }),
              nullptr),
          sizedBox(0, 3),
+         ignorePointer(column({arenaTimerHud(), dungeonTimerHud()},
+                              {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})),
+         sizedBox(0, 3),
          padding(EdgeInsets::only(L + 10, 0, R + 10),
-                 row({sizedBox(0, 0), expanded(align(Alignment::topRight(),
-                                                     hudScaledBox(1.5 * t, row(statusRow, {MainAxisAlignment::end,
-                                                                                            CrossAxisAlignment::start,
-                                                                                            MainAxisSize::min}))))},
+                 row({column(leftColumn, {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}),
+                      sizedBox(8, 0),
+                      expanded(align(Alignment::topRight(),
+                                     row(statusRow, {MainAxisAlignment::end, CrossAxisAlignment::start,
+                                                     MainAxisSize::min})))},
                      {MainAxisAlignment::start, CrossAxisAlignment::start}))},
         {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
     layers.push_back(positioned({0, 0, 0, NAN, NAN, NAN}, topBlock));
@@ -305,6 +321,17 @@ V TopOverlayState::buildHud(BuildContext&) {
       layers.push_back(dockedPanel(*layout->leftPaneRect, padding(EdgeInsets::all(6), bag), "docked-backpack"));
     }
     if (rightPane) layers.push_back(dockedPanel(*rightPane, rightDockPane(fitsSpells), "docked-right-pane"));
+    {
+      HudInfoPopupPlacement place;
+      place.touchScheme = touch;
+      place.portrait = metrics.size.height > W;
+      place.walkArrows = settings.useWalkArrows();
+      place.bottomInset = metrics.padding.bottom;
+      place.hudScale = s;
+      place.walkControlOffset = settings.hudLayout.of(HudControl::walk, place.portrait).dy;
+      const double bottom = fitsSpells ? metrics.padding.bottom + 12 : hudInfoPopupBottomOffset(place);
+      layers.push_back(positioned({L + 6, NAN, NAN, bottom, 360, NAN}, hudInfoPopupCorner()));
+    }
     double chatBottom = metrics.padding.bottom + 24 + lift;
     layers.push_back(positioned({L + 10, NAN, NAN, chatBottom, NAN, NAN}, chatPanel(c)));
     layers.push_back(positionedFill(experienceBar()));

@@ -370,11 +370,21 @@ class StashPanelState : public ViewState<StashPanel> {
       buttons.push_back(sizedBox(6, 0));
     }
     if (std::optional<int64_t> cost = nextStashExpansionCost(*s.snapshot)) {
-      ButtonOptions o;
-      o.color = Color(palette::kGold);
+      // As tall as the tab buttons beside it, so the row keeps its height.
+      const bool enabled = !s.isLoading;
+      BoxDecoration d;
+      d.color = Color(enabled ? palette::kGold : 0xFF5A4A34);
+      d.border = BorderSide{Color(0xFFF0D080), 1.0};
+      d.borderRadius = 4;
+      const uint32_t ink = 0xFF1A120C;
+      V face = decoratedBox(d, padding(EdgeInsets::symmetric(10, 4),
+                                       row({icon("add", 14, Color(ink)), sizedBox(4, 0),
+                                            text(L10n::render(stashExpansionButtonLabel(*cost)), itemPanelText(12, ink, 700))},
+                                           FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center,
+                                                       MainAxisSize::min})));
       std::function<void()> expand;
-      if (!s.isLoading) expand = GameSfx::withClick([this] { view().stash->expandNextTab(); });
-      buttons.push_back(keyed("stash-expand", filledButton(L10n::render(stashExpansionButtonLabel(*cost)), expand, o)));
+      if (enabled) expand = GameSfx::withClick([this] { view().stash->expandNextTab(); });
+      buttons.push_back(keyed("stash-expand", expand ? tapTarget(face, expand, 4) : opacity(0.6, face)));
     }
     ScrollOptions so;
     so.axis = Axis::horizontal;
