@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 #include "appearance_fixture.h"
+#include "components/game/appearance/glow_silhouette_cache.h"
 #include "components/game/appearance/held_weapon_painter.h"
 #include "platform/gfx/canvas.h"
 
@@ -101,6 +105,110 @@ TEST(EnhanceGlow, TintAndBandsStayInsideTheItem) {
     EXPECT_EQ(out.pixel(10, 30).alpha(), 255) << level;
     for (int y = 0; y < 64; y += 7) EXPECT_EQ(out.pixel(48, y).alpha(), 0) << level << " row " << y;
   }
+}
+
+// An item of every kind of pixel: opaque dark and bright, half-opaque, clear.
+engine::gfx::Image glowFixtureItem() {
+  return imageOf(16, 32, [](int x, int y) {
+    if (x < 3 || y < 4 || y > 29) return Px{};
+    if (x > 12) return Px{200, 40, 40, 128};
+    return (x + y) % 3 ? Px{50, 70, 90, 255} : Px{230, 230, 210, 255};
+  });
+}
+
+// The cached glow paints what the layered glow paints: drawn at the art's own
+// size the two agree pixel for pixel (up to rounding), for every tier with
+// bands, sparkles and the rainbow band, at several phases.
+TEST(GlowSilhouettes, MatchTheLayeredGlow) {
+  GlowSilhouetteCache::clear();
+  const Image item = glowFixtureItem();
+  const WeaponUpgradeGlow::SpriteCallback draw = [&item](Canvas& c, const Rect& r, const engine::gfx::Paint* p) {
+    engine::gfx::Paint paint = p ? *p : engine::gfx::Paint();
+    paint.antiAlias = false;
+    paint.filterQuality = engine::gfx::FilterQuality::none;
+    c.drawImageRect(item, Rect::fromLTWH(0, 0, 16, 32), r, paint);
+  };
+  const Rect r = Rect::fromLTWH(0, 0, 16, 32);
+  for (int64_t level : {1, 4, 9, 12, 16, 20})
+    for (double phase : {0.0, 1.7, 5.2, 11.9}) {
+      Image layered = Image::create(16, 32), cached = Image::create(16, 32);
+      {
+        Canvas c(layered);
+        draw(c, r, nullptr);
+        WeaponUpgradeGlow::paintEnhanceVfx(c, r, level, std::nullopt, draw, phase);
+      }
+      {
+        Canvas c(cached);
+        draw(c, r, nullptr);
+        GlowSilhouetteCache::paint(c, r, level, std::nullopt, {item.uniqueId(), 0, 0, 0}, {16, 32}, draw, phase);
+      }
+      int worst = 0;
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x) {
+          const uint32_t a = layered.premultipliedPixel(x, y), b = cached.premultipliedPixel(x, y);
+          for (int shift = 0; shift < 32; shift += 8)
+            worst = std::max(worst, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+        }
+      EXPECT_LE(worst, 4) << "level " << level << " phase " << phase;
+    }
+  EXPECT_EQ(GlowSilhouetteCache::builds(), 1);  // one silhouette served every level and phase
+}
+
+// Scaled up, the overlay covers the item's own pixels and nothing else, and
+// it is drawn from the silhouette kept for the key: a new frame or a redrawn
+// image makes a new one, and the cache never grows past its bound.
+TEST(GlowSilhouettes, KeyedByOwnerFrameAndGeneration) {
+  GlowSilhouetteCache::clear();
+  Image item = glowFixtureItem();
+  int64_t draws = 0;
+  const WeaponUpgradeGlow::SpriteCallback draw = [&](Canvas& c, const Rect& r, const engine::gfx::Paint* p) {
+    ++draws;
+    engine::gfx::Paint paint = p ? *p : engine::gfx::Paint();
+    paint.antiAlias = false;
+    c.drawImageRect(item, Rect::fromLTWH(0, 0, 16, 32), r, paint);
+  };
+  Image out = Image::create(48, 96);
+  auto glow = [&](int64_t frame) {
+    Canvas c(out);
+    GlowSilhouetteCache::paint(c, Rect::fromLTWH(0, 0, 48, 96), 14, std::nullopt,
+                               {item.uniqueId(), item.generation(), frame, 0}, {16, 32}, draw, 2.0);
+  };
+  glow(0);
+  glow(0);
+  EXPECT_EQ(draws, 1);
+  EXPECT_GT(out.pixel(4 * 3 + 1, 10 * 3 + 1).alpha(), 0);  // on the item
+  EXPECT_EQ(out.pixel(1 * 3 + 1, 10 * 3 + 1).alpha(), 0);  // left of it, clear
+  EXPECT_EQ(out.pixel(6 * 3 + 1, 31 * 3 + 1).alpha(), 0);  // below it, clear
+  glow(1);
+  EXPECT_EQ(draws, 2);
+  { Canvas redraw(item); }
+  glow(1);
+  EXPECT_EQ(draws, 3);
+  for (int64_t f = 0; f < int64_t(GlowSilhouetteCache::kCapacity) + 20; ++f) glow(100 + f);
+  EXPECT_EQ(GlowSilhouetteCache::size(), GlowSilhouetteCache::kCapacity);
+  GlowSilhouetteCache::clear();
+}
+
+// Without armour layers the body glow covers every stacked layer, not only
+// the pixels that all of them share.
+TEST(GlowSilhouettes, BodyGlowCoversTheUnionOfTheLayers) {
+  clearAppearanceCaches(true);
+  auto sheets = std::make_shared<LayeredCharacterSheets>();
+  sheets->layers = {imageOf(16, 32, [](int x, int y) { return x < 8 && y > 8 ? Px{40, 40, 40, 255} : Px{}; }),
+                    imageOf(16, 32, [](int x, int y) { return x >= 8 && y > 8 ? Px{40, 40, 40, 255} : Px{}; })};
+  auto paintAt = [&](int64_t level) {
+    Image out = Image::create(16, 32);
+    Canvas c(out);
+    LayeredPaintOptions o;
+    o.bodyEnhanceLevel = level;
+    o.glowPhase = 0.4;
+    sheets->paint(c, {16, 32}, 0, o);
+    return out;
+  };
+  const Image plain = paintAt(0), glowing = paintAt(12);
+  for (int x : {2, 12}) EXPECT_GT(glowing.pixel(x, 20).red(), plain.pixel(x, 20).red() + 20) << x;
+  EXPECT_EQ(glowing.pixel(8, 2).alpha(), 0);
+  clearAppearanceCaches(true);
 }
 
 TEST(EnhanceGlow, FullSetAuraOnlyFromSixteen) {
