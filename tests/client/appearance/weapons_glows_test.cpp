@@ -11,6 +11,7 @@
 #include "appearance_fixture.h"
 #include "components/game/appearance/glow_silhouette_cache.h"
 #include "components/game/appearance/held_weapon_painter.h"
+#include "components/game/appearance/unique_gear_glow.h"
 #include "platform/gfx/canvas.h"
 
 namespace weapons_glows_test {
@@ -121,6 +122,7 @@ engine::gfx::Image glowFixtureItem() {
 // bands, sparkles and the rainbow band, at several phases.
 TEST(GlowSilhouettes, MatchTheLayeredGlow) {
   GlowSilhouetteCache::clear();
+  const int64_t builtBefore = GlowSilhouetteCache::builds();
   const Image item = glowFixtureItem();
   const WeaponUpgradeGlow::SpriteCallback draw = [&item](Canvas& c, const Rect& r, const engine::gfx::Paint* p) {
     engine::gfx::Paint paint = p ? *p : engine::gfx::Paint();
@@ -151,7 +153,7 @@ TEST(GlowSilhouettes, MatchTheLayeredGlow) {
         }
       EXPECT_LE(worst, 4) << "level " << level << " phase " << phase;
     }
-  EXPECT_EQ(GlowSilhouetteCache::builds(), 1);  // one silhouette served every level and phase
+  EXPECT_EQ(GlowSilhouetteCache::builds() - builtBefore, 1);  // one silhouette served every level and phase
 }
 
 // Scaled up, the overlay covers the item's own pixels and nothing else, and
@@ -262,6 +264,126 @@ TEST_F(WingSheets, UnknownItemsDrawNothingAndKnownOnesBobWithTheWalk) {
   WingSprites::paint(c2, 1, {16, 32}, 7, 0);
   EXPECT_EQ(odd.pixel(60, 48).alpha(), 0);  // an odd frame lowers them a pixel
   EXPECT_EQ(odd.pixel(60, 49).alpha(), 255);
+}
+
+// A glow layer that takes unique-gear glows and records them.
+struct UniqueGearLayer : GlowSpawners, UniqueGearGlowPort {
+  struct Started {
+    UniqueGearKind kind;
+    GlowAlive alive;
+    GlowAnchor anchor;
+    std::function<std::optional<int64_t>()> uniques;
+  };
+  struct Handle : GlowHandle {
+    void stop() override {}
+  };
+  bool on = true;
+  std::vector<Started> started;
+  bool lightingLayerExists() const override { return true; }
+  bool enhancedActive() const override { return on; }
+  GlowPtr startUniqueGearGlow(UniqueGearKind kind, GlowAlive alive, GlowAnchor anchor,
+                              std::function<std::optional<int64_t>()> uniques) override {
+    started.push_back({kind, std::move(alive), std::move(anchor), std::move(uniques)});
+    return std::make_shared<Handle>();
+  }
+};
+
+struct UniqueGearGlows : ::testing::Test {
+  int64_t now = 1000;
+  void SetUp() override {
+    UniqueGearGlow::reset();
+    UniqueGearGlow::useClock([this] { return now; });
+  }
+  void TearDown() override { UniqueGearGlow::reset(); }
+};
+
+TEST_F(UniqueGearGlows, WithoutALayerTheFigurePaintsThePlainLook) {
+  auto wearer = std::make_shared<int>(1);
+  UniqueGearLayer off;
+  off.on = false;
+  for (GlowSpawners* s : {static_cast<GlowSpawners*>(nullptr), static_cast<GlowSpawners*>(&off)})
+    EXPECT_FALSE(UniqueGearGlow::note(s, UniqueGearKind::armor, wearer, nullptr, 10, 20));
+  GlowSpawners plain;  // a layer that knows no unique-gear glow
+  EXPECT_FALSE(UniqueGearGlow::note(&plain, UniqueGearKind::armor, wearer, nullptr, 10, 20));
+  EXPECT_EQ(UniqueGearGlow::wearerCount(), 0u);
+  EXPECT_TRUE(off.started.empty());
+}
+
+// One glow per wearer, kind and hand, following the noted point; it lives
+// 400 ms past the last note, a note while it fades keeps it, a later one or
+// a new layer starts another.
+TEST_F(UniqueGearGlows, OneGlowPerGearLivingWhileNoted) {
+  auto wearer = std::make_shared<int>(1);
+  UniqueGearLayer layer;
+  ASSERT_TRUE(UniqueGearGlow::note(&layer, UniqueGearKind::armor, wearer, nullptr, 10, 20, 0, 12));
+  ASSERT_TRUE(UniqueGearGlow::note(&layer, UniqueGearKind::weapon, wearer, nullptr, 1, 2, 0));
+  ASSERT_TRUE(UniqueGearGlow::note(&layer, UniqueGearKind::weapon, wearer, nullptr, 3, 4, 1));
+  ASSERT_EQ(layer.started.size(), 3u);
+  EXPECT_EQ(layer.started[0].uniques(), 10);  // twelve unique items count as ten
+  EXPECT_EQ(layer.started[1].uniques(), std::nullopt);
+
+  now += 16;
+  UniqueGearGlow::note(&layer, UniqueGearKind::armor, wearer, nullptr, 30, 40, 0, 3);
+  EXPECT_EQ(layer.started.size(), 3u);
+  EXPECT_EQ(layer.started[0].anchor()->x, 30);
+  EXPECT_EQ(layer.started[0].uniques(), 3);
+
+  auto& armour = layer.started[0];
+  now += 399;
+  EXPECT_TRUE(armour.alive());
+  now += 1;
+  EXPECT_FALSE(armour.alive());
+  now += 200;  // fading: the same glow comes back
+  UniqueGearGlow::note(&layer, UniqueGearKind::armor, wearer, nullptr, 30, 40);
+  EXPECT_EQ(layer.started.size(), 3u);
+  EXPECT_TRUE(layer.started[0].alive());
+  now += 2000;  // long gone: a new one
+  UniqueGearGlow::note(&layer, UniqueGearKind::armor, wearer, nullptr, 30, 40);
+  EXPECT_EQ(layer.started.size(), 4u);
+
+  UniqueGearLayer other;
+  UniqueGearGlow::note(&other, UniqueGearKind::armor, wearer, nullptr, 30, 40);
+  EXPECT_EQ(other.started.size(), 1u);
+}
+
+TEST_F(UniqueGearGlows, AGlowEndsWithItsWearer) {
+  auto wearer = std::make_shared<int>(1);
+  bool dying = false;
+  UniqueGearLayer layer;
+  UniqueGearGlow::note(&layer, UniqueGearKind::weapon, wearer, [&dying] { return dying; }, 1, 2);
+  ASSERT_EQ(layer.started.size(), 1u);
+  EXPECT_TRUE(layer.started[0].alive());
+  dying = true;
+  EXPECT_FALSE(layer.started[0].alive());
+  dying = false;
+  wearer.reset();
+  EXPECT_FALSE(layer.started[0].alive());
+  // The gone wearer's entry makes room for the next.
+  auto next = std::make_shared<int>(2);
+  UniqueGearGlow::note(&layer, UniqueGearKind::weapon, next, nullptr, 1, 2);
+  EXPECT_EQ(UniqueGearGlow::wearerCount(), 1u);
+}
+
+TEST(UniqueGearPlans, OrbsStrengthAndPulses) {
+  struct Case {
+    UniqueGearKind kind;
+    std::optional<int64_t> count;
+    int64_t quality, orbs;
+  } cases[] = {{UniqueGearKind::armor, 1, 0, 1},   {UniqueGearKind::armor, 12, 2, 10},
+               {UniqueGearKind::armor, std::nullopt, 2, 4}, {UniqueGearKind::weapon, std::nullopt, 2, 3},
+               {UniqueGearKind::weapon, std::nullopt, 1, 2}, {UniqueGearKind::armor, 6, 1, 4}};
+  for (const Case& c : cases)
+    EXPECT_EQ(UniqueGearPlan(c.kind, c.count).orbsFor(c.quality), c.orbs) << int(c.kind) << " q" << c.quality;
+  EXPECT_DOUBLE_EQ(UniqueGearPlan::strengthFor(1), 0.55);
+  EXPECT_DOUBLE_EQ(UniqueGearPlan::strengthFor(6), 1.0);
+  EXPECT_DOUBLE_EQ(UniqueGearPlan::strengthFor(40), 1.0);
+  EXPECT_EQ(UniqueGearPlan::trailFor(0), 0);
+  EXPECT_EQ(UniqueGearPlan::trailFor(1), 1);
+  EXPECT_EQ(UniqueGearPlan::trailFor(3), 2);
+  EXPECT_DOUBLE_EQ(UniqueGearPlan::burst(3.0), 1.0);
+  EXPECT_DOUBLE_EQ(UniqueGearPlan::burst(2.9), 0.0);
+  EXPECT_DOUBLE_EQ(UniqueGearPlan::ring(1.06), -1.0);
+  EXPECT_NEAR(UniqueGearPlan::ring(5.525), 0.5, 1e-9);
 }
 
 }  // namespace weapons_glows_test
