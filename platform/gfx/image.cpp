@@ -6,6 +6,7 @@
 
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/image_pixels.h"
 
 namespace engine::gfx {
 
@@ -95,6 +96,33 @@ uint32_t Image::premultipliedPixel(int x, int y) const {
   if (!_d || x < 0 || y < 0 || x >= width() || y >= height()) return 0;
   cairo_surface_flush(_d->surface);
   return detail::pixelsOf(_d->surface)[size_t(y) * detail::strideWordsOf(_d->surface) + x];
+}
+
+std::vector<uint32_t> premultipliedPixels(const Image& image) {
+  std::vector<uint32_t> out;
+  const auto& d = image.data();
+  if (!d) return out;
+  const int w = image.width(), h = image.height();
+  out.resize(size_t(w) * size_t(h));
+  cairo_surface_flush(d->surface);
+  const uint32_t* px = detail::pixelsOf(d->surface);
+  const int stride = detail::strideWordsOf(d->surface);
+  for (int y = 0; y < h; ++y) std::memcpy(out.data() + size_t(y) * w, px + size_t(y) * stride, size_t(w) * 4);
+  return out;
+}
+
+bool writePremultiplied(Image& image, std::span<const uint32_t> pixels) {
+  const auto& d = image.data();
+  if (!d) return false;
+  const int w = image.width(), h = image.height();
+  if (pixels.size() != size_t(w) * size_t(h)) return false;
+  cairo_surface_flush(d->surface);
+  uint32_t* px = detail::pixelsOf(d->surface);
+  const int stride = detail::strideWordsOf(d->surface);
+  for (int y = 0; y < h; ++y) std::memcpy(px + size_t(y) * stride, pixels.data() + size_t(y) * w, size_t(w) * 4);
+  cairo_surface_mark_dirty(d->surface);
+  ++d->generation;
+  return true;
 }
 
 Color Image::pixel(int x, int y) const {

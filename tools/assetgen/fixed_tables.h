@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/items/wing_sheets.h"
+
 namespace assetgen::fixed {
 
 struct IdPath {
@@ -158,14 +160,10 @@ inline constexpr std::string_view kArmorLayerDir = "animations/layers/items/";
 inline constexpr std::string_view kChestLayerTable = "animations/layers/chest/chest_layers.json";
 inline constexpr std::string_view kChestLayerDir = "animations/layers/chest/";
 
-inline constexpr std::string_view kWings[] = {
-    "wings/duskbat_wings.png",    "wings/dawnfeather_wings.png", "wings/hexmoth_wings.png",
-    "wings/shadeblade_wings.png", "wings/wyrmscale_wings.png",   "wings/spiritplume_wings.png",
-    "wings/gloomveil_wings.png",  "wings/rimeblade_wings.png",   "wings/thundermaw_wings.png",
-    "wings/everlight_wings.png",  "wings/prismveil_wings.png",   "wings/voidshard_wings.png",
-    "wings/hellbrand_wings.png",  "wings/sunhalo_wings.png",     "wings/nightbloom_wings.png",
-    "wings/vyreglass_wings.png"};
-inline constexpr int kWingFrameW = 56, kWingFrameH = 46, kWingFrames = 3;
+// The wing sheets live with the game's item tables (the worn-gear look names them too).
+inline constexpr const auto& kWings = vorthune::items::kWingSheets;
+inline constexpr int kWingFrameW = vorthune::items::kWingFrameWidth, kWingFrameH = vorthune::items::kWingFrameHeight,
+                     kWingFrames = vorthune::items::kWingFrameCount;
 
 // Pet strips (paths and frame sizes come from the pet catalogue): four frames.
 inline constexpr int kPetFrames = 4;

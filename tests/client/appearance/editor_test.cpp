@@ -8,6 +8,7 @@
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
 #include "sim/client_runtime.h"
+#include "sim/protocol/intent_items.h"
 
 namespace editor_test {
 
@@ -150,6 +151,49 @@ TEST(AppearancePreview, ReloadsOnlyForNewLooksAndKeepsItsClock) {
   EXPECT_EQ(s.loads(), loads + 1);
   t.mount(make(warrior, ArmorLayerSet::parse("legs=heavy:2"), false));
   EXPECT_EQ(s.loads(), loads + 1);
+}
+
+// The running character's tab: a look the wardrobe lets the character wear
+// goes to the world as one set-appearance intent for "local", is taken on
+// and saved, and the tab then shows it; a refused one sends and saves nothing.
+TEST(CharacterAppearanceTabs, PutOnWhatTheWardrobeAllows) {
+  CharacterPieceAppearance worn = CharacterPieceCatalog::appearanceFor("warrior");
+  std::vector<SetAppearanceIntent> sent;
+  int64_t saves = 0;
+  ClientRuntime runtime([] { return true; },
+                        [&sent](const SimIntentPtr& i) {
+                          if (auto a = intentAs<SetAppearanceIntent>(i)) sent.push_back(*a);
+                        },
+                        nullptr, nullptr, [] { return true; });
+  CharacterAppearanceTabPorts ports;
+  ports.look = [&worn] { return worn; };
+  ports.apply.canWear = [](const CharacterPieceAppearance& l) { return l.bodyId != "knight_outfit"; };
+  ports.apply.runtime = &runtime;
+  ports.apply.setLookAndReload = [&worn](const CharacterPieceAppearance& l) { worn = l; };
+  ports.apply.persist = [&saves](const CharacterPieceAppearance&) { ++saves; };
+  Tester t;
+  t.mount(inNavigator([&] { return ui::make<CharacterAppearanceTab>(ports); }));
+  ASSERT_TRUE(t.exists(find::byKey("appearance-editor")));
+  auto& tab = t.stateOf<CharacterAppearanceTabState>(find::byType<CharacterAppearanceTab>());
+
+  CharacterPieceAppearance red = worn;
+  red.hairColor = 0xC02020;
+  tab._apply(red);
+  t.pump();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].actorId, "local");
+  EXPECT_EQ(sent[0].hairColor, 0xC02020);
+  EXPECT_EQ(worn.hairColor, 0xC02020);
+  EXPECT_EQ(saves, 1);
+  // The rebuilt editor shows the colour now worn.
+  EXPECT_TRUE(t.exists(find::textContaining(appearanceColorText(0xC02020))));
+
+  tab._apply(CharacterPieceCatalog::appearanceFor("knight_outfit"));
+  t.pump();
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(worn.hairColor, 0xC02020);
+  EXPECT_EQ(tab.refused(), 1);
 }
 
 }  // namespace editor_test

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 #include "appearance_fixture.h"
+#include "components/game/appearance/glow_silhouette_cache.h"
 #include "components/game/appearance/held_weapon_painter.h"
+#include "components/game/appearance/unique_gear_glow.h"
 #include "platform/gfx/canvas.h"
 
 namespace weapons_glows_test {
@@ -103,6 +108,111 @@ TEST(EnhanceGlow, TintAndBandsStayInsideTheItem) {
   }
 }
 
+// An item of every kind of pixel: opaque dark and bright, half-opaque, clear.
+engine::gfx::Image glowFixtureItem() {
+  return imageOf(16, 32, [](int x, int y) {
+    if (x < 3 || y < 4 || y > 29) return Px{};
+    if (x > 12) return Px{200, 40, 40, 128};
+    return (x + y) % 3 ? Px{50, 70, 90, 255} : Px{230, 230, 210, 255};
+  });
+}
+
+// The cached glow paints what the layered glow paints: drawn at the art's own
+// size the two agree pixel for pixel (up to rounding), for every tier with
+// bands, sparkles and the rainbow band, at several phases.
+TEST(GlowSilhouettes, MatchTheLayeredGlow) {
+  GlowSilhouetteCache::clear();
+  const int64_t builtBefore = GlowSilhouetteCache::builds();
+  const Image item = glowFixtureItem();
+  const WeaponUpgradeGlow::SpriteCallback draw = [&item](Canvas& c, const Rect& r, const engine::gfx::Paint* p) {
+    engine::gfx::Paint paint = p ? *p : engine::gfx::Paint();
+    paint.antiAlias = false;
+    paint.filterQuality = engine::gfx::FilterQuality::none;
+    c.drawImageRect(item, Rect::fromLTWH(0, 0, 16, 32), r, paint);
+  };
+  const Rect r = Rect::fromLTWH(0, 0, 16, 32);
+  for (int64_t level : {1, 4, 9, 12, 16, 20})
+    for (double phase : {0.0, 1.7, 5.2, 11.9}) {
+      Image layered = Image::create(16, 32), cached = Image::create(16, 32);
+      {
+        Canvas c(layered);
+        draw(c, r, nullptr);
+        WeaponUpgradeGlow::paintEnhanceVfx(c, r, level, std::nullopt, draw, phase);
+      }
+      {
+        Canvas c(cached);
+        draw(c, r, nullptr);
+        GlowSilhouetteCache::paint(c, r, level, std::nullopt, {item.uniqueId(), 0, 0, 0}, {16, 32}, draw, phase);
+      }
+      int worst = 0;
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x) {
+          const uint32_t a = layered.premultipliedPixel(x, y), b = cached.premultipliedPixel(x, y);
+          for (int shift = 0; shift < 32; shift += 8)
+            worst = std::max(worst, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+        }
+      EXPECT_LE(worst, 4) << "level " << level << " phase " << phase;
+    }
+  EXPECT_EQ(GlowSilhouetteCache::builds() - builtBefore, 1);  // one silhouette served every level and phase
+}
+
+// Scaled up, the overlay covers the item's own pixels and nothing else, and
+// it is drawn from the silhouette kept for the key: a new frame or a redrawn
+// image makes a new one, and the cache never grows past its bound.
+TEST(GlowSilhouettes, KeyedByOwnerFrameAndGeneration) {
+  GlowSilhouetteCache::clear();
+  Image item = glowFixtureItem();
+  int64_t draws = 0;
+  const WeaponUpgradeGlow::SpriteCallback draw = [&](Canvas& c, const Rect& r, const engine::gfx::Paint* p) {
+    ++draws;
+    engine::gfx::Paint paint = p ? *p : engine::gfx::Paint();
+    paint.antiAlias = false;
+    c.drawImageRect(item, Rect::fromLTWH(0, 0, 16, 32), r, paint);
+  };
+  Image out = Image::create(48, 96);
+  auto glow = [&](int64_t frame) {
+    Canvas c(out);
+    GlowSilhouetteCache::paint(c, Rect::fromLTWH(0, 0, 48, 96), 14, std::nullopt,
+                               {item.uniqueId(), item.generation(), frame, 0}, {16, 32}, draw, 2.0);
+  };
+  glow(0);
+  glow(0);
+  EXPECT_EQ(draws, 1);
+  EXPECT_GT(out.pixel(4 * 3 + 1, 10 * 3 + 1).alpha(), 0);  // on the item
+  EXPECT_EQ(out.pixel(1 * 3 + 1, 10 * 3 + 1).alpha(), 0);  // left of it, clear
+  EXPECT_EQ(out.pixel(6 * 3 + 1, 31 * 3 + 1).alpha(), 0);  // below it, clear
+  glow(1);
+  EXPECT_EQ(draws, 2);
+  { Canvas redraw(item); }
+  glow(1);
+  EXPECT_EQ(draws, 3);
+  for (int64_t f = 0; f < int64_t(GlowSilhouetteCache::kCapacity) + 20; ++f) glow(100 + f);
+  EXPECT_EQ(GlowSilhouetteCache::size(), GlowSilhouetteCache::kCapacity);
+  GlowSilhouetteCache::clear();
+}
+
+// Without armour layers the body glow covers every stacked layer, not only
+// the pixels that all of them share.
+TEST(GlowSilhouettes, BodyGlowCoversTheUnionOfTheLayers) {
+  clearAppearanceCaches(true);
+  auto sheets = std::make_shared<LayeredCharacterSheets>();
+  sheets->layers = {imageOf(16, 32, [](int x, int y) { return x < 8 && y > 8 ? Px{40, 40, 40, 255} : Px{}; }),
+                    imageOf(16, 32, [](int x, int y) { return x >= 8 && y > 8 ? Px{40, 40, 40, 255} : Px{}; })};
+  auto paintAt = [&](int64_t level) {
+    Image out = Image::create(16, 32);
+    Canvas c(out);
+    LayeredPaintOptions o;
+    o.bodyEnhanceLevel = level;
+    o.glowPhase = 0.4;
+    sheets->paint(c, {16, 32}, 0, o);
+    return out;
+  };
+  const Image plain = paintAt(0), glowing = paintAt(12);
+  for (int x : {2, 12}) EXPECT_GT(glowing.pixel(x, 20).red(), plain.pixel(x, 20).red() + 20) << x;
+  EXPECT_EQ(glowing.pixel(8, 2).alpha(), 0);
+  clearAppearanceCaches(true);
+}
+
 TEST(EnhanceGlow, FullSetAuraOnlyFromSixteen) {
   auto paintAura = [](int64_t level) {
     Image out = Image::create(48, 96);
@@ -154,6 +264,126 @@ TEST_F(WingSheets, UnknownItemsDrawNothingAndKnownOnesBobWithTheWalk) {
   WingSprites::paint(c2, 1, {16, 32}, 7, 0);
   EXPECT_EQ(odd.pixel(60, 48).alpha(), 0);  // an odd frame lowers them a pixel
   EXPECT_EQ(odd.pixel(60, 49).alpha(), 255);
+}
+
+// A glow layer that takes unique-gear glows and records them.
+struct UniqueGearLayer : GlowSpawners, UniqueGearGlowPort {
+  struct Started {
+    UniqueGearKind kind;
+    GlowAlive alive;
+    GlowAnchor anchor;
+    std::function<std::optional<int64_t>()> uniques;
+  };
+  struct Handle : GlowHandle {
+    void stop() override {}
+  };
+  bool on = true;
+  std::vector<Started> started;
+  bool lightingLayerExists() const override { return true; }
+  bool enhancedActive() const override { return on; }
+  GlowPtr startUniqueGearGlow(UniqueGearKind kind, GlowAlive alive, GlowAnchor anchor,
+                              std::function<std::optional<int64_t>()> uniques) override {
+    started.push_back({kind, std::move(alive), std::move(anchor), std::move(uniques)});
+    return std::make_shared<Handle>();
+  }
+};
+
+struct UniqueGearGlows : ::testing::Test {
+  int64_t now = 1000;
+  void SetUp() override {
+    UniqueGearGlow::reset();
+    UniqueGearGlow::useClock([this] { return now; });
+  }
+  void TearDown() override { UniqueGearGlow::reset(); }
+};
+
+TEST_F(UniqueGearGlows, WithoutALayerTheFigurePaintsThePlainLook) {
+  auto wearer = std::make_shared<int>(1);
+  UniqueGearLayer off;
+  off.on = false;
+  for (GlowSpawners* s : {static_cast<GlowSpawners*>(nullptr), static_cast<GlowSpawners*>(&off)})
+    EXPECT_FALSE(UniqueGearGlow::note(s, UniqueGearKind::armor, wearer, nullptr, 10, 20));
+  GlowSpawners plain;  // a layer that knows no unique-gear glow
+  EXPECT_FALSE(UniqueGearGlow::note(&plain, UniqueGearKind::armor, wearer, nullptr, 10, 20));
+  EXPECT_EQ(UniqueGearGlow::wearerCount(), 0u);
+  EXPECT_TRUE(off.started.empty());
+}
+
+// One glow per wearer, kind and hand, following the noted point; it lives
+// 400 ms past the last note, a note while it fades keeps it, a later one or
+// a new layer starts another.
+TEST_F(UniqueGearGlows, OneGlowPerGearLivingWhileNoted) {
+  auto wearer = std::make_shared<int>(1);
+  UniqueGearLayer layer;
+  ASSERT_TRUE(UniqueGearGlow::note(&layer, UniqueGearKind::armor, wearer, nullptr, 10, 20, 0, 12));
+  ASSERT_TRUE(UniqueGearGlow::note(&layer, UniqueGearKind::weapon, wearer, nullptr, 1, 2, 0));
+  ASSERT_TRUE(UniqueGearGlow::note(&layer, UniqueGearKind::weapon, wearer, nullptr, 3, 4, 1));
+  ASSERT_EQ(layer.started.size(), 3u);
+  EXPECT_EQ(layer.started[0].uniques(), 10);  // twelve unique items count as ten
+  EXPECT_EQ(layer.started[1].uniques(), std::nullopt);
+
+  now += 16;
+  UniqueGearGlow::note(&layer, UniqueGearKind::armor, wearer, nullptr, 30, 40, 0, 3);
+  EXPECT_EQ(layer.started.size(), 3u);
+  EXPECT_EQ(layer.started[0].anchor()->x, 30);
+  EXPECT_EQ(layer.started[0].uniques(), 3);
+
+  auto& armour = layer.started[0];
+  now += 399;
+  EXPECT_TRUE(armour.alive());
+  now += 1;
+  EXPECT_FALSE(armour.alive());
+  now += 200;  // fading: the same glow comes back
+  UniqueGearGlow::note(&layer, UniqueGearKind::armor, wearer, nullptr, 30, 40);
+  EXPECT_EQ(layer.started.size(), 3u);
+  EXPECT_TRUE(layer.started[0].alive());
+  now += 2000;  // long gone: a new one
+  UniqueGearGlow::note(&layer, UniqueGearKind::armor, wearer, nullptr, 30, 40);
+  EXPECT_EQ(layer.started.size(), 4u);
+
+  UniqueGearLayer other;
+  UniqueGearGlow::note(&other, UniqueGearKind::armor, wearer, nullptr, 30, 40);
+  EXPECT_EQ(other.started.size(), 1u);
+}
+
+TEST_F(UniqueGearGlows, AGlowEndsWithItsWearer) {
+  auto wearer = std::make_shared<int>(1);
+  bool dying = false;
+  UniqueGearLayer layer;
+  UniqueGearGlow::note(&layer, UniqueGearKind::weapon, wearer, [&dying] { return dying; }, 1, 2);
+  ASSERT_EQ(layer.started.size(), 1u);
+  EXPECT_TRUE(layer.started[0].alive());
+  dying = true;
+  EXPECT_FALSE(layer.started[0].alive());
+  dying = false;
+  wearer.reset();
+  EXPECT_FALSE(layer.started[0].alive());
+  // The gone wearer's entry makes room for the next.
+  auto next = std::make_shared<int>(2);
+  UniqueGearGlow::note(&layer, UniqueGearKind::weapon, next, nullptr, 1, 2);
+  EXPECT_EQ(UniqueGearGlow::wearerCount(), 1u);
+}
+
+TEST(UniqueGearPlans, OrbsStrengthAndPulses) {
+  struct Case {
+    UniqueGearKind kind;
+    std::optional<int64_t> count;
+    int64_t quality, orbs;
+  } cases[] = {{UniqueGearKind::armor, 1, 0, 1},   {UniqueGearKind::armor, 12, 2, 10},
+               {UniqueGearKind::armor, std::nullopt, 2, 4}, {UniqueGearKind::weapon, std::nullopt, 2, 3},
+               {UniqueGearKind::weapon, std::nullopt, 1, 2}, {UniqueGearKind::armor, 6, 1, 4}};
+  for (const Case& c : cases)
+    EXPECT_EQ(UniqueGearPlan(c.kind, c.count).orbsFor(c.quality), c.orbs) << int(c.kind) << " q" << c.quality;
+  EXPECT_DOUBLE_EQ(UniqueGearPlan::strengthFor(1), 0.55);
+  EXPECT_DOUBLE_EQ(UniqueGearPlan::strengthFor(6), 1.0);
+  EXPECT_DOUBLE_EQ(UniqueGearPlan::strengthFor(40), 1.0);
+  EXPECT_EQ(UniqueGearPlan::trailFor(0), 0);
+  EXPECT_EQ(UniqueGearPlan::trailFor(1), 1);
+  EXPECT_EQ(UniqueGearPlan::trailFor(3), 2);
+  EXPECT_DOUBLE_EQ(UniqueGearPlan::burst(3.0), 1.0);
+  EXPECT_DOUBLE_EQ(UniqueGearPlan::burst(2.9), 0.0);
+  EXPECT_DOUBLE_EQ(UniqueGearPlan::ring(1.06), -1.0);
+  EXPECT_NEAR(UniqueGearPlan::ring(5.525), 0.5, 1e-9);
 }
 
 }  // namespace weapons_glows_test

@@ -26,10 +26,11 @@ class WornGearLook : public ::testing::Test {
     add(501, ItemKind::weapon, "");
   }
   void TearDown() override { ItemImport::reset(); }
-  static void add(int64_t id, ItemKind kind, const char* sub) {
+  static void add(int64_t id, ItemKind kind, const char* sub, bool unique = false) {
     ItemBalanceEntry e;
     e.id = id;
     e.kind = kind;
+    e.unique = unique;
     e.armorSubclass = std::string(sub);
     ItemBalanceData::byId().set(id, e);
   }
@@ -45,6 +46,31 @@ class WornGearLook : public ::testing::Test {
     return w;
   }
 };
+
+// Unique armour worn shows its aura, the count of unique items sets its
+// strength, and a held unique weapon crackles; plain gear shows none of it.
+TEST_F(WornGearLook, UniqueGearIsCountedAndMarked) {
+  add(120, ItemKind::helmet, "heavy", true);
+  add(320, ItemKind::ring, "", true);
+  add(520, ItemKind::weapon, "", true);
+  Equipment eq;
+  eq.slots[size_t(EQ::leftRing)] = piece(320);
+  eq.slots[size_t(EQ::rightHand)] = weapon(520, 0, std::nullopt, 0);
+  eq.slots[size_t(EQ::leftHand)] = weapon(500, 0, std::nullopt, 0);
+  WornFigureGear g = WornFigureGear::of(eq);
+  EXPECT_FALSE(g.uniqueArmorCarried) << "a unique ring is no unique armour";
+  EXPECT_EQ(g.uniqueEquippedCount, 2);
+  ASSERT_EQ(g.held.size(), 2u);
+  EXPECT_TRUE(g.held[0].unique);
+  EXPECT_FALSE(g.held[1].unique);
+  eq.slots[size_t(EQ::helmet)] = piece(120);
+  g = WornFigureGear::of(eq);
+  EXPECT_TRUE(g.uniqueArmorCarried);
+  EXPECT_EQ(g.uniqueEquippedCount, 3);
+  const WornFigureGear plain = WornFigureGear::of(Equipment{});
+  EXPECT_FALSE(plain.uniqueArmorCarried);
+  EXPECT_EQ(plain.uniqueEquippedCount, 0);
+}
 
 TEST_F(WornGearLook, EquipmentGivesLayersWingsHandsAndLevels) {
   Equipment eq;

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "components/catalogs/item_import.h"
+#include "components/game/appearance/glow_silhouette_cache.h"
 #include "utils/pixel_art_paint.h"
 
 namespace vorthune {
@@ -77,12 +78,19 @@ void HeldWeaponPainter::paintImage(Canvas& canvas, std::optional<DamageElement> 
                                    const HeldWeaponPose& pose, const engine::gfx::Image& image, double scale,
                                    int64_t enhanceLevel, double glowPhase) {
   if (!image) return;
-  paintSprite(
-      canvas, element, enhanceLevel, frame,
-      [&image](Canvas& c, const Rect& r, const engine::gfx::Paint* paint) {
-        c.drawImageRect(image, Rect::fromLTWH(0, 0, 16, 16), r, paint ? *paint : pixelArtPaint());
-      },
-      pose, glowPhase, scale);
+  // One pointer of captures: the callback lives in std::function's own storage.
+  const Draw draw = [img = &image](Canvas& c, const Rect& r, const engine::gfx::Paint* paint) {
+    c.drawImageRect(*img, Rect::fromLTWH(0, 0, 16, 16), r, paint ? *paint : pixelArtPaint());
+  };
+  canvas.save();
+  const Rect r = HeldWeaponTransform::apply(canvas, pose, frame, scale);
+  if (element) WandInfusion::paintGlow(canvas, r, *element);
+  draw(canvas, r, nullptr);
+  // The image's pixels never change with the frame: one silhouette per image.
+  if (WeaponUpgradeGlow::showsGlow(enhanceLevel))
+    GlowSilhouetteCache::paint(canvas, r, enhanceLevel, std::nullopt, {image.uniqueId(), image.generation(), 0, 0},
+                               {16, 16}, draw, glowPhase);
+  canvas.restore();
 }
 
 }  // namespace vorthune

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "assets/image_assets.h"
+#include "components/game/appearance/glow_silhouette_cache.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/item_icon_services.h"
 #include "utils/pixel_art_paint.h"
@@ -23,6 +24,19 @@ std::unordered_map<std::string, LayeredCharacterSheets::Ptr>& sheetMemo() {
   return memo;
 }
 int64_t g_composes = 0;
+
+// The glowing parts of one sheet set in the glow silhouette cache; armour
+// pieces use their slot's number.
+constexpr int64_t kBodyGlowBand = 100, kHeadGlowBand = 101;
+constexpr engine::gfx::Size kFrameArtSize{16, 32};
+
+// The stacked layers as one owner: every layer image's identity folded in,
+// so looks that share some piece sheets never share a silhouette.
+uint64_t layeredGlowOwner(const std::vector<Image>& layers) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (const Image& l : layers) h = (h ^ l.uniqueId() ^ (l.generation() << 48)) * 0x100000001B3ull;
+  return h;
+}
 
 Rect frameRect(int64_t frame) { return Rect::fromLTWH(16.0 * double(frame), 0, 16, 32); }
 
@@ -160,16 +174,27 @@ void LayeredCharacterSheets::paint(Canvas& canvas, engine::gfx::Size size, int64
   const Rect src = frameRect(frame);
   const Rect dst = Rect::fromLTWH(0, 0, size.width, size.height);
   for (const Image& layer : layers) drawLayer(canvas, layer, src, dst, nullptr);
+  // One pointer of captures keeps each silhouette callback in std::function's
+  // own storage: a glowing frame allocates nothing.
+  struct GlowPart {
+    const LayeredCharacterSheets* sheets;
+    int64_t frame;
+    bool head;
+    const LayeredArmorPiece* piece;
+    bool chest;
+  };
   if (pieces.empty()) {
     auto wearable = [&](int64_t level, bool head) {
       if (!WeaponUpgradeGlow::showsGlow(level)) return;
-      WeaponUpgradeGlow::paintWeaponWithGlow(
-          canvas, dst, level,
-          [this, frame, head](Canvas& c, const Rect& r, const Paint* p) {
-            if (head) paintHeadSilhouette(c, r, p, frame);
-            else paintSilhouette(c, r, p, frame);
+      const GlowPart part{this, frame, head, nullptr, false};
+      GlowSilhouetteCache::paint(
+          canvas, dst, level, std::nullopt, {layeredGlowOwner(layers), 0, frame, head ? kHeadGlowBand : kBodyGlowBand},
+          kFrameArtSize,
+          [g = &part](Canvas& c, const Rect& r, const Paint* p) {
+            if (g->head) g->sheets->paintHeadSilhouette(c, r, p, g->frame);
+            else g->sheets->paintSilhouette(c, r, p, g->frame);
           },
-          o.glowPhase, std::nullopt, true);
+          o.glowPhase);
     };
     wearable(o.headEnhanceLevel, true);
     wearable(o.bodyEnhanceLevel, false);
@@ -182,20 +207,25 @@ void LayeredCharacterSheets::paint(Canvas& canvas, engine::gfx::Size size, int64
     const LayeredArmorPiece& piece = it->second;
     if (!WeaponUpgradeGlow::showsGlow(piece.look.enhanceLevel)) continue;
     const Rect area = _pieceArea(piece.bounds, piece.image, dst);
-    const std::vector<Rect> hands = slot == ArmorLayerSlot::chest ? _handRects(frame % 4, src, dst) : std::vector<Rect>{};
-    WeaponUpgradeGlow::paintWeaponWithGlow(
-        canvas, dst, piece.look.enhanceLevel,
-        [this, &piece, &hands, src, dst](Canvas& c, const Rect& r, const Paint* p) {
-          drawLayer(c, piece.image, src, r, p);
+    const GlowPart part{this, frame, false, &piece, slot == ArmorLayerSlot::chest};
+    GlowSilhouetteCache::paint(
+        canvas, dst, piece.look.enhanceLevel, area,
+        // The chest also takes the body's hands: the body's layers are part of its owner.
+        {piece.image.uniqueId(), layeredGlowOwner(layers) ^ piece.image.generation(), frame, int64_t(slot)},
+        kFrameArtSize,
+        [g = &part](Canvas& c, const Rect& r, const Paint* p) {
+          const Rect from = frameRect(g->frame);
+          drawLayer(c, g->piece->image, from, r, p);
+          if (!g->chest || g->sheets->layers.empty()) return;
           // The chest glow takes in the body's hands, which lie over the armour.
-          for (const Rect& h : hands) {
+          for (const Rect& h : _handRects(g->frame % 4, from, r)) {
             c.save();
-            c.clipRect(h.shift({r.left - dst.left, r.top - dst.top}), engine::gfx::ClipOp::intersect, false);
-            drawLayer(c, layers.empty() ? Image() : layers[0], src, r, p);
+            c.clipRect(h, engine::gfx::ClipOp::intersect, false);
+            drawLayer(c, g->sheets->layers[0], from, r, p);
             c.restore();
           }
         },
-        o.glowPhase, area, true);
+        o.glowPhase);
   }
   WeaponUpgradeGlow::paintFullSetAura(canvas, dst, fullSetLevel(), o.glowPhase);
 }
@@ -203,6 +233,7 @@ void LayeredCharacterSheets::paint(Canvas& canvas, engine::gfx::Size size, int64
 void clearAppearanceCaches(bool keepDecodedImages) {
   sheetMemo().clear();
   OutfitColorizer::clearCache();
+  GlowSilhouetteCache::clear();
   if (keepDecodedImages) return;
   ArmorLayerSheets::useTable(std::nullopt);
   ChestLayerSheets::useTable(std::nullopt);

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
+#include <vector>
 
+#include "components/game/appearance/glow_silhouette_cache.h"
 #include "components/game/appearance/outfit_colorizer.h"
 #include "components/ui/item_icon_services.h"
+#include "platform/gfx/image_pixels.h"
+#include "utils/pixel_art_paint.h"
 
 namespace vorthune {
 
@@ -73,23 +78,12 @@ void paintMasked(Canvas& canvas, const Rect& rect, int64_t level, const WeaponUp
 
 void paintWave(Canvas& canvas, const Rect& rect, const WeaponUpgradeGlow::SpriteCallback& draw, const EnhanceWave& wave,
                double intensity, double phase) {
-  const Color c = wave.color(intensity, phase);
-  if (c.opacity() < 0.01) return;
-  const double position = fract(sweepOf(phase, wave.speed) + wave.phaseOffset);
-  const double w = wave.bandWidth;
-  const double m = -w + position * (2 * w + 1);
-  const double n = std::fabs(std::cos(wave.angle)) + std::fabs(std::sin(wave.angle));
-  const double ax = std::cos(wave.angle) / n, ay = std::sin(wave.angle) / n;
-  const engine::gfx::Offset centre = rect.center();
-  const engine::gfx::Offset from{centre.x - ax * rect.width() / 2, centre.y - ay * rect.height() / 2};
-  const engine::gfx::Offset to{centre.x + ax * rect.width() / 2, centre.y + ay * rect.height() / 2};
-  auto clamp01 = [](double v) { return std::clamp(v, 0.0, 1.0); };
-  const Color soft = c.withOpacity(c.opacity() * 0.4);
+  const auto g = enhanceBandGradient(rect, wave, intensity, phase);
+  if (!g) return;
   Paint band = unfiltered();
   band.blendMode = BlendMode::plus;
-  band.shader = engine::gfx::Shader::linearGradient(
-      from, to, {c.withAlpha(0), soft, c, soft, c.withAlpha(0)},
-      {clamp01(m - w), clamp01(m - 0.45 * w), clamp01(m), clamp01(m + 0.45 * w), clamp01(m + w)});
+  band.shader = engine::gfx::Shader::linearGradient(g->from, g->to, {g->colors.begin(), g->colors.end()},
+                                                    {g->stops.begin(), g->stops.end()});
   canvas.saveLayer(rect, Paint());
   canvas.drawRect(rect, band);
   const Paint mask = maskPaint();
@@ -97,7 +91,9 @@ void paintWave(Canvas& canvas, const Rect& rect, const WeaponUpgradeGlow::Sprite
   canvas.restore();
 }
 
-void paintSparkles(Canvas& canvas, const Rect& area, int64_t level, double phase, double p) {
+}  // namespace
+
+void paintEnhanceSparkles(Canvas& canvas, const Rect& area, int64_t level, double phase, double p) {
   if (!(p > 0)) return;
   const int64_t count = WeaponUpgradeGlow::sparkleCount(level);
   for (int64_t i = 0; i < count; ++i) {
@@ -126,7 +122,30 @@ void paintSparkles(Canvas& canvas, const Rect& area, int64_t level, double phase
   }
 }
 
-}  // namespace
+std::optional<EnhanceBandGradient> enhanceBandGradient(const Rect& rect, const EnhanceWave& wave, double intensity,
+                                                       double phase) {
+  const Color c = wave.color(intensity, phase);
+  if (c.opacity() < 0.01) return std::nullopt;
+  const double position = fract(sweepOf(phase, wave.speed) + wave.phaseOffset);
+  const double w = wave.bandWidth;
+  const double m = -w + position * (2 * w + 1);
+  const double n = std::fabs(std::cos(wave.angle)) + std::fabs(std::sin(wave.angle));
+  const double ax = std::cos(wave.angle) / n, ay = std::sin(wave.angle) / n;
+  const engine::gfx::Offset centre = rect.center();
+  auto clamp01 = [](double v) { return std::clamp(v, 0.0, 1.0); };
+  const Color soft = c.withOpacity(c.opacity() * 0.4);
+  EnhanceBandGradient g;
+  g.from = {centre.x - ax * rect.width() / 2, centre.y - ay * rect.height() / 2};
+  g.to = {centre.x + ax * rect.width() / 2, centre.y + ay * rect.height() / 2};
+  g.colors = {c.withAlpha(0), soft, c, soft, c.withAlpha(0)};
+  g.stops = {clamp01(m - w), clamp01(m - 0.45 * w), clamp01(m), clamp01(m + 0.45 * w), clamp01(m + w)};
+  return g;
+}
+
+Color enhanceTintColor(int64_t level, double phase) {
+  return WeaponUpgradeGlow::glowColor(level, phase)
+      .withOpacity(WeaponUpgradeGlow::tintAlpha(WeaponUpgradeGlow::pulseAlpha(level, phase)));
+}
 
 Color EnhanceWave::color(double intensity, double phase) const {
   const double h = rainbow ? hue + phase * 90.0 / kPi : hue;
@@ -174,8 +193,7 @@ double WeaponUpgradeGlow::tintAlpha(double a) { return std::clamp(a, 0.0, 1.0); 
 
 Paint WeaponUpgradeGlow::glowTintPaint(int64_t level, double phase) {
   Paint p = unfiltered();
-  p.colorFilter = engine::gfx::ColorFilter::mode(glowColor(level, phase).withOpacity(tintAlpha(pulseAlpha(level, phase))),
-                                                 BlendMode::plus);
+  p.colorFilter = engine::gfx::ColorFilter::mode(enhanceTintColor(level, phase), BlendMode::plus);
   return p;
 }
 
@@ -202,7 +220,7 @@ void WeaponUpgradeGlow::paintEnhanceVfx(Canvas& canvas, const Rect& rect, int64_
   paintMasked(canvas, rect, level, draw, phase);
   const double strength = intensity(level);
   for (const EnhanceWave& wave : style->waves) paintWave(canvas, rect, draw, wave, strength, phase);
-  paintSparkles(canvas, area ? *area : rect, level, phase, rect.width() / 16.0);
+  paintEnhanceSparkles(canvas, area ? *area : rect, level, phase, rect.width() / 16.0);
 }
 
 void WeaponUpgradeGlow::paintFullSetAura(Canvas& canvas, const Rect& r, int64_t level, double phase) {
@@ -232,5 +250,186 @@ void WeaponUpgradeGlow::paintFullSetAura(Canvas& canvas, const Rect& r, int64_t 
     canvas.drawRect(Rect::fromLTWH(mx - p / 2, my - p / 2, p, p), mote);
   }
 }
+
+// ---- the glow silhouette cache
+
+using engine::gfx::Image;
+
+namespace {
+
+struct GlowSilhouetteKeyHash {
+  size_t operator()(const GlowSilhouetteKey& k) const {
+    uint64_t h = k.owner * 0x9E3779B97F4A7C15ull;
+    for (uint64_t v : {k.generation, uint64_t(k.frame), uint64_t(k.band)}) h = (h ^ v) * 0x100000001B3ull;
+    return size_t(h ^ (h >> 29));
+  }
+};
+
+struct GlowSilhouette {
+  int nativeW = 0, nativeH = 0;
+  int left = 0, top = 0, width = 0, height = 0;  // the box of the item's visible pixels
+  std::vector<uint32_t> pixels;                  // premultiplied, the box only
+  std::vector<uint32_t> work;                    // this frame's overlay
+  Image overlay;
+  uint64_t lastUsed = 0;
+};
+
+struct GlowSilhouetteStore {
+  std::unordered_map<GlowSilhouetteKey, GlowSilhouette, GlowSilhouetteKeyHash> entries;
+  uint64_t clock = 0;
+  int64_t builds = 0;
+};
+
+GlowSilhouetteStore& glowSilhouetteStore() {
+  static auto* store = new GlowSilhouetteStore();
+  return *store;
+}
+
+// Premultiplied pixel arithmetic on 0xAARRGGBB words.
+uint32_t glowMul255(uint32_t a, uint32_t b) {
+  const uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+uint32_t glowScale(uint32_t p, uint32_t k) {
+  if (k >= 255) return p;
+  return (glowMul255(p >> 24, k) << 24) | (glowMul255((p >> 16) & 255, k) << 16) |
+         (glowMul255((p >> 8) & 255, k) << 8) | glowMul255(p & 255, k);
+}
+uint32_t glowPlus(uint32_t s, uint32_t d) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    out |= std::min<uint32_t>(255, ((s >> shift) & 255) + ((d >> shift) & 255)) << shift;
+  return out;
+}
+uint32_t glowOver(uint32_t s, uint32_t d) {
+  const uint32_t ia = 255 - (s >> 24);
+  if (ia == 0) return s;
+  if (ia == 255) return d;
+  return glowPlus(s, glowScale(d, ia));
+}
+
+GlowSilhouette makeGlowSilhouette(int w, int h, const WeaponUpgradeGlow::SpriteCallback& draw) {
+  GlowSilhouette s;
+  s.nativeW = w;
+  s.nativeH = h;
+  Image art = Image::create(w, h);
+  {
+    Canvas c(art);
+    draw(c, Rect::fromLTWH(0, 0, w, h), nullptr);
+  }
+  const std::vector<uint32_t> all = engine::gfx::premultipliedPixels(art);
+  int x0 = w, y0 = h, x1 = 0, y1 = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (all[size_t(y) * w + x] >> 24) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x + 1);
+        y1 = std::max(y1, y + 1);
+      }
+  if (x1 <= x0 || y1 <= y0) return s;  // nothing visible: only sparkles show
+  s.left = x0;
+  s.top = y0;
+  s.width = x1 - x0;
+  s.height = y1 - y0;
+  s.pixels.resize(size_t(s.width) * s.height);
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) s.pixels[size_t(y) * s.width + x] = all[size_t(y + y0) * w + x + x0];
+  s.work.resize(s.pixels.size());
+  s.overlay = Image::create(s.width, s.height);
+  return s;
+}
+
+GlowSilhouette& glowSilhouetteFor(const GlowSilhouetteKey& key, int w, int h,
+                                  const WeaponUpgradeGlow::SpriteCallback& draw) {
+  GlowSilhouetteStore& store = glowSilhouetteStore();
+  auto it = store.entries.find(key);
+  if (it == store.entries.end() || it->second.nativeW != w || it->second.nativeH != h) {
+    if (it != store.entries.end()) store.entries.erase(it);
+    if (store.entries.size() >= GlowSilhouetteCache::kCapacity) {
+      auto oldest = std::min_element(store.entries.begin(), store.entries.end(), [](const auto& a, const auto& b) {
+        return a.second.lastUsed < b.second.lastUsed;
+      });
+      store.entries.erase(oldest);
+    }
+    ++store.builds;
+    it = store.entries.emplace(key, makeGlowSilhouette(w, h, draw)).first;
+  }
+  it->second.lastUsed = ++store.clock;
+  return it->second;
+}
+
+// The gradient's premultiplied colour at t (0..1 along it), as a padded
+// linear gradient interpolates between its stops.
+uint32_t glowBandAt(const EnhanceBandGradient& g, double t) {
+  // Padded: before the first stop its colour, from the last stop on the last.
+  if (!(t > g.stops.front())) return g.colors.front().premultiplied();
+  if (t >= g.stops.back()) return g.colors.back().premultiplied();
+  size_t k = 0;
+  while (k + 2 < g.stops.size() && t > g.stops[k + 1]) ++k;
+  const double span = g.stops[k + 1] - g.stops[k];
+  const double f = span > 1e-9 ? (t - g.stops[k]) / span : 1.0;
+  return Color::lerp(g.colors[k], g.colors[k + 1], f).premultiplied();
+}
+
+// This frame's tint and light bands over the silhouette, into `work`.
+void composeGlowOverlay(GlowSilhouette& s, int64_t level, double phase) {
+  const uint32_t tint = enhanceTintColor(level, phase).premultiplied();
+  for (size_t i = 0; i < s.pixels.size(); ++i) {
+    const uint32_t p = s.pixels[i];
+    const uint32_t a = p >> 24;
+    // The item brightened by the tint, kept to the item's own coverage.
+    s.work[i] = a ? glowScale(glowPlus(p, tint), a) : 0;
+  }
+  const EnhanceVfxStyle* style = WeaponUpgradeGlow::styleOf(level);
+  if (!style) return;
+  const double strength = WeaponUpgradeGlow::intensity(level);
+  const Rect whole = Rect::fromLTWH(0, 0, s.nativeW, s.nativeH);
+  for (const EnhanceWave& wave : style->waves) {
+    const auto g = enhanceBandGradient(whole, wave, strength, phase);
+    if (!g) continue;
+    const double dx = g->to.x - g->from.x, dy = g->to.y - g->from.y;
+    const double len2 = dx * dx + dy * dy;
+    if (!(len2 > 0)) continue;
+    for (int y = 0; y < s.height; ++y) {
+      const double py = s.top + y + 0.5 - g->from.y;
+      for (int x = 0; x < s.width; ++x) {
+        const size_t i = size_t(y) * s.width + x;
+        const uint32_t a = s.pixels[i] >> 24;
+        if (!a) continue;
+        const double t = ((s.left + x + 0.5 - g->from.x) * dx + py * dy) / len2;
+        const uint32_t band = glowScale(glowBandAt(*g, t), a);
+        if (band) s.work[i] = glowOver(band, s.work[i]);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void GlowSilhouetteCache::paint(Canvas& canvas, const Rect& rect, int64_t level, const std::optional<Rect>& area,
+                                const GlowSilhouetteKey& key, engine::gfx::Size nativeSize,
+                                const WeaponUpgradeGlow::SpriteCallback& draw, double phase) {
+  if (!draw || rect.isEmpty() || !WeaponUpgradeGlow::styleOf(level)) return;
+  if (canvas.isRecording()) {
+    WeaponUpgradeGlow::paintEnhanceVfx(canvas, rect, level, area, draw, phase);
+    return;
+  }
+  const int w = std::clamp(int(std::lround(nativeSize.width)), 1, 256);
+  const int h = std::clamp(int(std::lround(nativeSize.height)), 1, 256);
+  GlowSilhouette& s = glowSilhouetteFor(key, w, h, draw);
+  if (!s.pixels.empty()) {
+    composeGlowOverlay(s, level, phase);
+    engine::gfx::writePremultiplied(s.overlay, s.work);
+    const double sx = rect.width() / w, sy = rect.height() / h;
+    const Rect box = Rect::fromLTWH(rect.left + s.left * sx, rect.top + s.top * sy, s.width * sx, s.height * sy);
+    canvas.drawImageRect(s.overlay, Rect::fromLTWH(0, 0, s.width, s.height), box, pixelArtPaint());
+  }
+  paintEnhanceSparkles(canvas, area ? *area : rect, level, phase, rect.width() / 16.0);
+}
+
+size_t GlowSilhouetteCache::size() { return glowSilhouetteStore().entries.size(); }
+int64_t GlowSilhouetteCache::builds() { return glowSilhouetteStore().builds; }
+void GlowSilhouetteCache::clear() { glowSilhouetteStore().entries.clear(); }
 
 }  // namespace vorthune

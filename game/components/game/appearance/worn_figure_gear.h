@@ -18,6 +18,7 @@ struct WornHeldWeapon {
   int64_t enhanceLevel = 0;
   std::optional<DamageElement> element;
   bool leftHand = false;
+  bool unique = false;  // crackles (or glows) while held
   bool operator==(const WornHeldWeapon&) const = default;
 };
 
@@ -27,6 +28,9 @@ struct WornFigureGear {
   std::vector<WornHeldWeapon> held;  // right hand first
   int64_t bodyEnhanceLevel = 0;      // the body armour's level
   int64_t headEnhanceLevel = 0;      // the helmet's level
+  // Unique armour worn shows its aura; the count of unique items worn sets its strength.
+  bool uniqueArmorCarried = false;
+  int64_t uniqueEquippedCount = 0;
   bool operator==(const WornFigureGear&) const = default;
 
   static WornFigureGear of(const Equipment& equipment);

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "components/game/appearance/held_weapon_painter.h"
+#include "components/game/appearance/unique_gear_glow.h"
+#include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/player/character.h"
 #include "platform/gfx/canvas.h"
@@ -85,8 +87,17 @@ int64_t Character::_bodyAnimFrame() const {
   return _layeredSheets ? _layeredSheets->pieceFrameFor(frameIndex, count) : frameIndex;
 }
 
-// The right hand's weapon is held behind the body, the left hand's in front.
+// Unique armour's aura first, under everything; the right hand's weapon is
+// held behind the body, the left hand's in front.
 void Character::renderBodyUnderlay(Canvas& canvas) const {
+  if (_wornGear.uniqueArmorCarried) {
+    const bool glowing = UniqueGearGlow::note(
+        manager ? manager->glowSpawners() : nullptr, UniqueGearKind::armor, std::weak_ptr<const void>(_self),
+        [this] { return dying(); }, position.x + size.x * 0.5, position.y + size.y * 0.5, 0,
+        _wornGear.uniqueEquippedCount);
+    if (!glowing && uniqueGearPlainLooks().armorAura)
+      uniqueGearPlainLooks().armorAura(canvas, {visualWidth(), visualHeight()}, double(UniqueGearGlow::nowMs()) / 1000);
+  }
   for (const WornHeldWeapon& weapon : _wornGear.held)
     if (!weapon.leftHand) _paintHeldWeapon(canvas, weapon);
 }
@@ -101,9 +112,20 @@ void Character::_paintHeldWeapon(Canvas& canvas, const WornHeldWeapon& weapon) c
   // Still loading: nothing this frame, the weapon shows once its image is in.
   if (image == _heldWeaponImages.end()) return;
   const bool glowShown = !ports.enhanceGlowShown || ports.enhanceGlowShown();
-  HeldWeaponPainter::paintImage(canvas, weapon.element, _bodyAnimFrame(),
-                                HeldWeaponLayout::poseFor(weapon.classId, weapon.leftHand), image->second, 1,
+  const int64_t frame = _bodyAnimFrame();
+  const HeldWeaponPose pose = HeldWeaponLayout::poseFor(weapon.classId, weapon.leftHand);
+  HeldWeaponPainter::paintImage(canvas, weapon.element, frame, pose, image->second, 1,
                                 EquipmentEnhanceGlow::visible(weapon.enhanceLevel, glowShown), _glowPhase);
+  if (!weapon.unique) return;
+  // The glow follows the weapon's centre in the world, mirrored with the body.
+  const engine::gfx::Offset c = HeldWeaponTransform::centerAt(pose, frame);
+  const double x = position.x - visualWidthOverhang() + (faceLeft() ? visualWidth() - c.x : c.x);
+  const double y = position.y - visualOverhang() - std::max(0.0, _leapLift) + c.y;
+  const bool glowing =
+      UniqueGearGlow::note(manager ? manager->glowSpawners() : nullptr, UniqueGearKind::weapon,
+                           std::weak_ptr<const void>(_self), [this] { return dying(); }, x, y, weapon.leftHand ? 1 : 0);
+  if (!glowing && uniqueGearPlainLooks().weaponCrackle)
+    uniqueGearPlainLooks().weaponCrackle(canvas, frame, pose, double(UniqueGearGlow::nowMs()) / 1000);
 }
 
 std::optional<Rect> Character::targetReticleWorldRect() const {

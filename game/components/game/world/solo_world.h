@@ -138,6 +138,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   const FloorKind& floorKind() const { return _floorKind; }
   bool veiled() const { return _veiled; }
   int64_t saves() const { return _saves; }
+  // The save session of the character in play, or none.
+  SaveSession* saveSession() const { return _options.saveSession; }
   const std::vector<std::string>& banners() const { return _banners; }
   const std::vector<std::string>& chatLines() const { return _chat; }
   const WorldStartCharacter& startCharacter() const { return _start; }

@@ -487,4 +487,27 @@ bool applyAppearance(const AppearanceApplyPorts& ports, const CharacterPieceAppe
   return true;
 }
 
+// ---------------------------------------------------------------- the tab
+
+std::unique_ptr<ui::ViewStateBase> CharacterAppearanceTab::createState() const {
+  return std::make_unique<CharacterAppearanceTabState>();
+}
+
+void CharacterAppearanceTabState::_apply(const CharacterPieceAppearance& look) {
+  const bool worn = applyAppearance(view().ports.apply, look);
+  setState([&] {
+    if (!worn) ++_refused;
+  });
+}
+
+ui::V CharacterAppearanceTabState::build(ui::BuildContext&) {
+  const auto& p = view().ports;
+  CharacterPieceAppearance look = p.look ? p.look() : CharacterPieceAppearance{};
+  std::optional<ArmorLayerSet> armor = p.armor ? p.armor() : std::nullopt;
+  return ui::keyed("character-appearance-tab",
+                   ui::padding(ui::EdgeInsets::all(12),
+                               appearanceEditor(std::move(look), std::move(armor),
+                                                [this](const CharacterPieceAppearance& l) { _apply(l); })));
+}
+
 }  // namespace vorthune

@@ -142,4 +142,32 @@ struct AppearanceApplyPorts {
 // False (and nothing sent, changed or saved) when the wardrobe refuses.
 bool applyAppearance(const AppearanceApplyPorts& ports, const CharacterPieceAppearance& look);
 
+// The running character's Appearance tab: the editor over the character's
+// current look and worn armour. A change is put on through applyAppearance
+// with the tab's ports, and the tab then shows whatever look the character
+// wears (the new one, or the old one when the wardrobe refused).
+struct CharacterAppearanceTabPorts {
+  std::function<CharacterPieceAppearance()> look;
+  std::function<std::optional<ArmorLayerSet>()> armor;
+  AppearanceApplyPorts apply;
+};
+
+class CharacterAppearanceTab : public engine::ui::StatefulView {
+ public:
+  explicit CharacterAppearanceTab(CharacterAppearanceTabPorts p) : ports(std::move(p)) {}
+  CharacterAppearanceTabPorts ports;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+class CharacterAppearanceTabState : public engine::ui::ViewState<CharacterAppearanceTab> {
+ public:
+  engine::ui::V build(engine::ui::BuildContext& c) override;
+  // What the editor reported, put on or refused.
+  void _apply(const CharacterPieceAppearance& look);
+  int64_t refused() const { return _refused; }
+
+ private:
+  int64_t _refused = 0;
+};
+
 }  // namespace vorthune

@@ -17,6 +17,7 @@
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spells.h"
 #include "components/game/world/solo_world.h"
+#include "components/ui/character/appearance_editor.h"
 #include "components/ui/controls/automation_views.h"
 #include "components/ui/entry/character_cards.h"
 #include "components/ui/controls/controls_wiring.h"
@@ -35,6 +36,10 @@
 #include "components/game/map/world_manager.h"
 #include "sim/items/ground_loot.h"
 #include "sim/protocol/intent_movement.h"
+#include "l10n/l10n.h"
+#include "save/save_session.h"
+#include "sim/build/outfit_wardrobe.h"
+#include "sim/client_runtime.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
@@ -81,6 +86,11 @@ struct GameControlsMount::Parts {
   std::unique_ptr<AutoHuntController> hunt;
   ChangeNotifier huntChanged;
   bool huntSetupDone = false;
+  // The door of the appearance tab's intent: this program is the authority.
+  std::unique_ptr<ClientRuntime> runtime;
+  // The character window's open tab.
+  int64_t characterTab = 0;
+  ChangeNotifier characterTabChanged;
   // The HUD's bag selection, else one of its own.
   inventory_ui::InventorySelection ownSelection;
   inventory_ui::InventorySelection* selection() {
@@ -317,7 +327,51 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
     return make<inventory_ui::Inventory>(equipmentStateManager(), o);
   };
   setHudPanelView(GamePanel::inventory, inventoryPanel);
-  setHudPanelView(GamePanel::character, inventoryPanel);
+  p->runtime = std::make_unique<ClientRuntime>(
+      [] { return true; }, [p](const SimIntentPtr& intent) { p->world.submit(intent); }, nullptr, nullptr,
+      [] { return true; });
+  auto appearanceTab = [p](std::function<void()> close) -> V {
+    CharacterAppearanceTabPorts t;
+    t.look = [p] { return p->hero() ? p->hero()->appearance : CharacterPieceAppearance{}; };
+    t.armor = [p] { return p->hero() ? WornFigureGear::of(p->hero()->equipment).sheetArmor() : std::nullopt; };
+    t.apply.canWear = [p](const CharacterPieceAppearance& look) {
+      SaveSession* session = p->world.saveSession();
+      const OutfitProgress progress = session && session->save() ? session->save()->world.outfits : OutfitProgress{};
+      return p->hero() && OutfitWardrobe::canWear(progress, look);
+    };
+    t.apply.runtime = p->runtime.get();
+    t.apply.setLookAndReload = [p](const CharacterPieceAppearance& look) {
+      if (p->hero()) p->hero()->setAppearance(look);
+    };
+    t.apply.notifyUI = [] { equipmentStateManager().notifyUI(); };
+    t.apply.persist = [p](const CharacterPieceAppearance&) { p->world.persistSave(); };
+    auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(16),
+                             column({sizedBox(720, 440, make<CharacterAppearanceTab>(std::move(t))), sizedBox(0, 12),
+                                     keyed("panel-close", filledButton(L10n::render("Close"), std::move(close)))},
+                                    {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+                             760);
+    return absorbPointer(coloredBox(Color(0x66000000), center(card)));
+  };
+  // The character window: its tabs over the open one's body.
+  setHudPanelView(GamePanel::character, [p, inventoryPanel, appearanceTab](BuildContext&, std::function<void()> close) {
+    return listenableBuilder(&p->characterTabChanged, [p, inventoryPanel, appearanceTab, close](BuildContext& c) -> V {
+      auto tab = [p](int64_t i, const std::string& key, const std::string& label) {
+        ButtonOptions o;
+        if (p->characterTab == i) o.color = Color(0xFFD4A84B);
+        return keyed(key, textButton(label, GameSfx::withClick([p, i] {
+                                       p->characterTab = i;
+                                       p->characterTabChanged.notifyListeners();
+                                     }),
+                                     o));
+      };
+      V strip = row({tab(0, "character-tab-stats", L10n::render("Stats")), sizedBox(12, 0),
+                     tab(1, "character-tab-appearance", L10n::render("Appearance"))},
+                    {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::max});
+      V body = p->characterTab == 1 ? appearanceTab(close) : inventoryPanel(c, close);
+      return column({coloredBox(Color(0xCC120E0B), padding(EdgeInsets::all(4), strip)), expanded(body)},
+                    {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
+    });
+  });
   equipmentStateManager().notifyUI();
   actionBarState().notify();
 }
