@@ -127,6 +127,7 @@ struct RoadProcess {
     };
     installGameScreenPorts();
     auto* services_ = &services;
+    previousSoloPage = worldEntryPages().characterSelectSolo;
     worldEntryPages().characterSelectSolo = [services_] {
       return engine::ui::V(engine::ui::make<CharacterSelectPage>(CharacterSelectMode::solo, services_));
     };
@@ -137,7 +138,7 @@ struct RoadProcess {
     std::cerr.rdbuf(previousCerr);
     std::cerr << log.str();
     if (!bundle) return;
-    worldEntryPages().characterSelectSolo = nullptr;
+    worldEntryPages().characterSelectSolo = previousSoloPage;
     t.mount(engine::ui::sizedBox(1, 1));  // the world leaves before its stores and assets
     t.executor().runUntilIdle();
     session->clear();
@@ -333,6 +334,7 @@ struct RoadProcess {
   std::unique_ptr<SaveSession> session;
   WorldEntryBoot boot;
   WorldEntryServices services;
+  decltype(worldEntryPages().characterSelectSolo) previousSoloPage;
 };
 
 constexpr uint32_t kKeyD = 'd';
