@@ -7,6 +7,8 @@
 // frames after a zoom change and after a floor change.
 #include <benchmark/benchmark.h>
 
+#include "frame_timing.h"
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -34,18 +36,9 @@ namespace client_frame_bench_detail {
 using namespace vorthune;
 namespace fs = std::filesystem;
 
-double threadMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-double wallMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-double percentile(std::vector<double> v, size_t per100) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, v.size() * per100 / 100)];
-}
+using bench_frame_timing::percentile;
+using bench_frame_timing::threadMs;
+using bench_frame_timing::wallMs;
 
 struct CityFrame {
   engine::VirtualExecutor ex;

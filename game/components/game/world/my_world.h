@@ -72,6 +72,8 @@ class MyWorld : public engine::e2d::World, public engine::e2d::TapCallbacks {
   int64_t floorId() const { return _travel.floorId(); }
   bool floorChangeInFlight() const { return _travel.floorChangeInFlight(); }
   double autosaveElapsed() const { return _autosaveElapsed; }
+  // What the world runs on (the solo world in solo play); read by tests and tools.
+  MyWorldServices& services() const { return _services; }
 
  private:
   MyWorldServices& _services;

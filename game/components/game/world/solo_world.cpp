@@ -49,6 +49,7 @@
 #include "save/save_session.h"
 #include "sim/cached_floor_map.h"
 #include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_quest.h"
@@ -484,6 +485,31 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     route.localBat = [this] { return _heroBat.get(); };
     if (LootBat* bat = lootBatFor(fetch, floorId(), route)) bat->fetch(fetch.tileX, fetch.tileY);
   };
+  // One line for each milestone of play that a driver of the real window
+  // waits on: kills, piles, pickups and instance openings. Ids and tiles only.
+  p.hooks.localEvents = [this](const std::vector<SimEventPtr>& events) {
+    for (const auto& e : events) {
+      if (!e) continue;
+      if (e->kind() == EntityKilledEvent::kKind) {
+        const auto& k = static_cast<const EntityKilledEvent&>(*e);
+        logLine("[play] kill entity " + std::to_string(k.entityId) + " on floor " + std::to_string(floorId()));
+      } else if (e->kind() == GroundLootSpawnedEvent::kKind) {
+        const auto& g = static_cast<const GroundLootSpawnedEvent&>(*e);
+        logLine("[play] pile on floor " + std::to_string(g.floorId) + " at " + std::to_string(g.tileX) + "," +
+                std::to_string(g.tileY));
+      } else if (e->kind() == LootGrantedEvent::kKind) {
+        const auto& g = static_cast<const LootGrantedEvent&>(*e);
+        if (_bridge && !_bridge->isLocalActor(g.actorId)) continue;
+        logLine("[play] pickup item " + std::to_string(g.itemClassId) + " x" + std::to_string(g.count) + " gold " +
+                std::to_string(g.gold));
+      } else if (e->kind() == InstanceOpenedEvent::kKind) {
+        const auto& o = static_cast<const InstanceOpenedEvent&>(*e);
+        std::string floors;
+        for (int64_t f : o.floorIds) floors += (floors.empty() ? "" : ",") + std::to_string(f);
+        logLine("[play] instance " + o.classId + " seed " + std::to_string(o.seed) + " floors " + floors);
+      }
+    }
+  };
   _bridge = std::make_unique<GameWorldSimBridge>(p, _options.seed);
   _bridge->shareEntityIdAllocator();
   _worldManager->intentSubmitter = [this](std::shared_ptr<const SimIntent> i) { submit(i); };
@@ -735,7 +761,11 @@ engine::Future<void> SoloWorld::loadFloor(const DungeonFloor& floor) {
   if (_bridge) _bridge->applyLiveDoorsToCurrentMap(floor.id);
 }
 
-void SoloWorld::enteredFloor(int64_t) {}
+void SoloWorld::enteredFloor(int64_t id) {
+  if (!_hero) return;
+  logLine("[play] floor " + std::to_string(id) + " at " + std::to_string(_hero->gridPosition.x()) + "," +
+          std::to_string(_hero->gridPosition.y()));
+}
 
 engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) {
   if (_worldManager)
@@ -806,6 +836,9 @@ void SoloWorld::persistSave() {
       logLine("save failed: " + *_lastSaveError);
     } else {
       _lastSaveError.reset();
+      if (_hero)
+        logLine("[play] saved floor " + std::to_string(floorId()) + " at " + std::to_string(_hero->gridPosition.x()) +
+                "," + std::to_string(_hero->gridPosition.y()));
     }
   });
 }

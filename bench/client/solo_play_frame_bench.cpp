@@ -1,0 +1,183 @@
+// The composed frame of solo play in a fight, as the window shows it: the
+// game screen in the headless host at 1280 x 720 over the in-process world on
+// floor 101, with the HUD, the docked panes and the boot overlay gone. Twenty
+// rats stand around the hero and take 200 hits a second, each a damage event
+// of the simulation applied through the bridge (numbers, splashes, the HP
+// bars). Each frame is the bridge step, the world's update and render and the
+// HUD's, painted. Reports the p50 and p95 over 600 frames in the thread's CPU
+// time and in wall time, and the allocations per frame of the first and the
+// second 300 frames (flat when they match). Goal: p95 <= 14 ms on one core.
+#include <benchmark/benchmark.h>
+
+#include "frame_timing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <unistd.h>
+
+#include "../../tests/client/map/map_render_scene.h"
+#include "assets/bundle_asset_source.h"
+#include "components/catalogs/dungeon_floors.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/world/my_game.h"
+#include "components/game/world/solo_play_page.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/main_game_view.h"
+#include "components/ui/my_app_theme.h"
+#include "imports/asset_source.h"
+#include "platform/runtime/asset_bundle.h"
+#include "platform/store/preferences.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/theme.h"
+#include "sim/protocol/events.h"
+
+int64_t benchAllocationCount();
+
+namespace solo_play_frame_bench_detail {
+
+using namespace vorthune;
+namespace fs = std::filesystem;
+
+using bench_frame_timing::percentile;
+using bench_frame_timing::threadMs;
+using bench_frame_timing::wallMs;
+
+constexpr engine::Duration kFrame{16667};
+constexpr int kRats = 20;
+constexpr double kHitsPerSecond = 200;
+
+struct SoloFightFrame {
+  fs::path folder = fs::temp_directory_path() / ("vorthune-solo-frame-bench-" + std::to_string(::getpid()));
+  std::unique_ptr<engine::Preferences> prefs;
+  std::shared_ptr<AssetSource> previousAssets;
+  engine::testing::Tester t{engine::ui::Size{1280, 720}};
+  SoloGameSession* session = nullptr;
+  std::vector<int64_t> rats;
+  double owedHits = 0;
+  int64_t nextRat = 0;
+  std::vector<SimEventPtr> hits;
+  bool ready = false;
+
+  SoloFightFrame() {
+    auto root = map_scene::bundleRoot();
+    if (!root) return;
+    map_scene::loadBundle(t.executor(), *root);
+    previousAssets = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+    DungeonFloors::reset();
+    fs::create_directories(folder);
+    prefs = std::make_unique<engine::Preferences>(folder / "prefs.json");
+    auto* p = prefs.get();
+    resetGameUiSettings([p] { return engine::Future<engine::Preferences*>::value(p); });
+    t.executor().runUntilIdle();
+    t.mount(engine::ui::theme(MyAppTheme::data(), engine::ui::make<engine::ui::Navigator>([this](engine::ui::BuildContext&) {
+      GameScreenOptions o;
+      o.characterName = "Aragorn";
+      o.makeSession = [this] {
+        WorldSaveStart save;
+        save.floorId = 101;
+        save.tile = {120, 90};
+        save.name = "Aragorn";
+        SoloWorldOptions w;
+        w.save = save;
+        w.logLine = [](const std::string&) {};
+        auto s = std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
+        session = s.get();
+        return s;
+      };
+      return gameScreenPage(o);
+    })));
+    for (int i = 0; i < 3000 && !(session && session->solo->bootstrapped() && !gameBootState().active()); ++i)
+      t.pump(kFrame);
+    if (!session || !session->solo->bootstrapped()) return;
+    placeRats();
+    for (int i = 0; i < 30; ++i) t.pump(kFrame);  // the bridge registers them with the simulation
+    for (const auto& c : session->solo->creatureManager()->members())
+      if (c->kind() == CreatureKind::monster && c->netEntityId && c->displayName == "Bench Rat") rats.push_back(*c->netEntityId);
+    ready = rats.size() == size_t(kRats);
+  }
+  ~SoloFightFrame() {
+    t.mount(engine::ui::sizedBox(1, 1));
+    t.executor().runUntilIdle();
+    DungeonFloors::reset();
+    CatalogAssets::install(previousAssets);
+    fs::remove_all(folder);
+  }
+  void placeRats() {
+    SoloWorld& solo = *session->solo;
+    CreatureManager& creatures = *solo.creatureManager();
+    WorldManager& world = *solo.worldManager();
+    auto obstacles = world.getObstaclesLayer();
+    const TileXY c{solo.hero()->gridPosition.x(), solo.hero()->gridPosition.y()};
+    int placed = 0;
+    for (int64_t r = 1; r < 8 && placed < kRats; ++r)
+      for (int64_t y = c.y - r; y <= c.y + r && placed < kRats; ++y)
+        for (int64_t x = c.x - r; x <= c.x + r && placed < kRats; ++x) {
+          if (std::max(std::abs(x - c.x), std::abs(y - c.y)) != r || (x + y) % 2 || !obstacles->isWalkable(x, y))
+            continue;
+          Monster::Stats s;
+          s.displayName = "Bench Rat";
+          s.maxHitPoints = 1000000;  // hits never kill: the fight lasts the whole run
+          auto m = std::make_shared<Monster>(s, &creatures, 1001, &world, x, y);
+          m->simFloorId(101);
+          creatures.addCreature(m);
+          ++placed;
+        }
+  }
+  // One 60 Hz frame with its share of the 200 hits a second.
+  void frame() {
+    owedHits += kHitsPerSecond * 1e-6 * double(kFrame.count());
+    hits.clear();
+    for (; owedHits >= 1; owedHits -= 1) {
+      EntityDamagedEvent e;
+      e.entityId = rats[size_t(nextRat++ % kRats)];
+      e.damageDealt = 3 + nextRat % 5;
+      e.sourceActorId = "local";
+      hits.push_back(makeEvent(e));
+    }
+    if (!hits.empty()) session->solo->bridge()->applyEvents(hits);
+    t.pump(kFrame);
+  }
+};
+
+void BM_SoloPlayFrame(benchmark::State& state) {
+  SoloFightFrame f;
+  if (!f.ready) {
+    state.SkipWithError("no drawn bundle, or the world or its rats did not load");
+    return;
+  }
+  std::vector<double> cpu, wall;
+  int64_t firstHalf = 0, secondHalf = 0, frames = 0, painted = 0;
+  for (auto _ : state) {
+    cpu.clear();
+    wall.clear();
+    for (int i = 0; i < 600; ++i) {
+      const int64_t a0 = benchAllocationCount();
+      const double c0 = threadMs(), w0 = wallMs();
+      f.frame();
+      cpu.push_back(threadMs() - c0);
+      wall.push_back(wallMs() - w0);
+      (i < 300 ? firstHalf : secondHalf) += benchAllocationCount() - a0;
+      if (f.t.lastFramePainted()) ++painted;
+    }
+    frames += 600;
+  }
+  const double halves = double(std::max<int64_t>(1, frames / 2));
+  state.counters["p50_cpu_ms"] = percentile(cpu, 50);
+  state.counters["p95_cpu_ms"] = percentile(cpu, 95);
+  state.counters["p95_wall_ms"] = percentile(wall, 95);
+  state.counters["allocs_per_frame_first300"] = double(firstHalf) / halves;
+  state.counters["allocs_per_frame_last300"] = double(secondHalf) / halves;
+  state.counters["painted_share"] = double(painted) / double(std::max<int64_t>(1, frames));
+  state.counters["rats"] = double(f.rats.size());
+}
+BENCHMARK(BM_SoloPlayFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace solo_play_frame_bench_detail
