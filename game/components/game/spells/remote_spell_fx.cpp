@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/game/spells/remote_follow_fx.h"
+#include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_fx_port.h"
 #include "net/client/net_spell_fx.h"
 
@@ -249,7 +250,10 @@ void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port) {
     const std::string element = Spells::areaBallElementFromNetKind(fx.kind);
     const double radius = fx.radius > 0 ? fx.radius : 48;
     auto impact = [&port, element, radius](engine::e2d::Vector2 at) {
-      port.startGlow("area_ball_blast_" + element, at, at, radius);
+      if (!port.startGlow("area_ball_blast_" + element, at, at, radius)) {
+        const auto colors = Spells::areaBallBurstColors(element);
+        port.burst(at, colors.first, colors.second, 0.75, radius, 36);
+      }
       port.playImpact(element, false, at);
       port.illuminate(at, 0, 0.85, radius / 16);
     };

@@ -24,14 +24,7 @@ double playbackRadiusTiles(int64_t spellId, double fallback) {
 }
 
 NetSpellFx playbackRecord(std::string kind, Vector2 from, Vector2 to, double radius = 0) {
-  NetSpellFx fx;
-  fx.kind = std::move(kind);
-  fx.fromX = from.x;
-  fx.fromY = from.y;
-  fx.toX = to.x;
-  fx.toY = to.y;
-  fx.radius = radius;
-  return fx;
+  return spellFxRecordOnFloor(std::move(kind), 0, from, to, radius);
 }
 
 std::string playbackElement(int64_t spellId, const char* fallback) {

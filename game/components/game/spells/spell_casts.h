@@ -8,6 +8,7 @@
 #include <set>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine2d/vector2.h"
@@ -55,6 +56,8 @@ void _sendFinalTrapIntent(SpellCaster& character, const SpellDef& spell);
 // ---- relay
 NetSpellFx _spellFxRecord(const SpellCaster& character, std::string kind, engine::e2d::Vector2 from,
                           engine::e2d::Vector2 to, double radius = 0);
+NetSpellFx spellFxRecordOnFloor(std::string kind, int64_t floorId, engine::e2d::Vector2 from, engine::e2d::Vector2 to,
+                                double radius = 0);
 void _broadcastSpellFx(SpellCaster& character, const NetSpellFx& fx);
 
 // ---- missiles
@@ -91,6 +94,8 @@ void _areaBallVictimsAt(const SpellCaster& character, engine::e2d::Vector2 at, C
 // takes, rounded and held to 1..damage.
 int64_t areaBallHitDamage(int64_t damage, double distancePixels, double radiusTiles);
 int64_t areaBallDamageFor(int64_t spellId, int64_t level);
+// The burst and spark colours of an area ball's classic blast.
+std::pair<uint32_t, uint32_t> areaBallBurstColors(const std::string& element);
 int64_t genericRuneDamage(int64_t level);
 double chainFalloff(int64_t hop);
 bool _blastCenterProjectileLineClear(engine::e2d::Vector2 point, const Creature& creature, const MapLayer* obstacles);

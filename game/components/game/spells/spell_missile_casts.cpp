@@ -151,9 +151,14 @@ void _sendFinalTrapIntent(SpellCaster& character, const SpellDef& spell) {
 
 NetSpellFx _spellFxRecord(const SpellCaster& character, std::string kind, engine::e2d::Vector2 from,
                           engine::e2d::Vector2 to, double radius) {
+  return spellFxRecordOnFloor(std::move(kind), _localFloor(character), from, to, radius);
+}
+
+NetSpellFx spellFxRecordOnFloor(std::string kind, int64_t floorId, engine::e2d::Vector2 from, engine::e2d::Vector2 to,
+                                double radius) {
   NetSpellFx fx;
   fx.kind = std::move(kind);
-  fx.floorId = _localFloor(character);
+  fx.floorId = floorId;
   fx.fromX = from.x;
   fx.fromY = from.y;
   fx.toX = to.x;
