@@ -66,6 +66,24 @@ class SpellHero : public creature_test::TestCharacter, public SpellCaster {
   void applyToggle(int64_t id) override { toggles.insert(id); }
   void clearToggle(int64_t id) override { toggles.erase(id); }
   void notifyEquipmentUI() override { ++equipmentRefreshes; }
+  bool hopping() const override { return isHopping; }
+  void startLeap(int64_t, int64_t, int64_t toX, int64_t toY, std::optional<int64_t>) override {
+    leaps.emplace_back(toX, toY);
+  }
+  void startHop(std::function<void()> onLanded) override {
+    ++hops;
+    if (onLanded) onLanded();
+  }
+  void applyHaste(int64_t spellId, int64_t, double, double) override { haste = spellId; }
+  void applyGreatLight(double seconds, double) override { lightSeconds = seconds; }
+  double bloodAuraSeconds() const override { return auraSeconds; }
+  void applyBloodAura(int64_t, double seconds) override { auraSeconds = seconds; }
+  void startLifeDrain(Creature& victim) override { drained = &victim; }
+  void startConsumeSoul(Creature& victim) override { consumed = &victim; }
+  bool hasRangedWeapon() const override { return bow; }
+  int64_t rangedShotDamage() const override { return shotDamage; }
+  bool hasMagicWallRune(int64_t) const override { return runes > 0; }
+  void takeMagicWallRune(int64_t) override { --runes; }
 
   SpellUi ui;
   bool enableAll = false, isLeaping = false;
@@ -79,6 +97,12 @@ class SpellHero : public creature_test::TestCharacter, public SpellCaster {
   std::vector<std::string> banners, sounds, debugLines;
   std::vector<NetSpellFx> relayed;
   int64_t actionBarRefreshes = 0, equipmentRefreshes = 0;
+  // The support casts' marks on the caster.
+  bool isHopping = false, bow = false;
+  int64_t shotDamage = 0, runes = 0, hops = 0;
+  double lightSeconds = 0, auraSeconds = 0;
+  std::vector<std::pair<int64_t, int64_t>> leaps;
+  Creature *drained = nullptr, *consumed = nullptr;
 };
 
 // Each test starts from the built-in catalogue, no balance data, no

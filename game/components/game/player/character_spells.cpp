@@ -1,8 +1,11 @@
 #include "components/game/player/character_spells.h"
 
+#include "components/game/items/item.h"
+#include "components/game/items/weapon.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spells.h"
+#include "core/spell_ids.h"
 #include "sim/progression/skill_loadout.h"
 
 namespace vorthune {
@@ -43,6 +46,85 @@ std::vector<int64_t> Character::markAvailableSpellsCelebrated() {
 void Character::celebrateNewSpellUnlocks(bool showPopups) {
   std::vector<int64_t> newly = markAvailableSpellsCelebrated();
   if (onNewSpellsAvailable) onNewSpellsAvailable(newly, showPopups);
+}
+
+void CharacterSpells::startLeap(int64_t fromX, int64_t fromY, int64_t toX, int64_t toY,
+                                std::optional<int64_t> faceTowardX) {
+  _hero.startLeap(faceTowardX, GridPosition::fromXY(fromX, fromY), {}, GridPosition::fromXY(toX, toY));
+}
+
+int64_t CharacterSpells::rangedShotDamage() const {
+  const Weapon* bow = _hero.equipment.rangedWeapon();
+  if (!bow) return 0;
+  const Ammunition* ammo = _hero.equipment.ammo();
+  return bow->effectiveDamage() + (ammo ? ammo->dmg : 0);
+}
+
+int64_t CharacterSpells::rangedWeaponArmorPenetration() const {
+  const Weapon* bow = _hero.equipment.rangedWeapon();
+  return bow ? bow->effectiveArmorPenetration() : 0;
+}
+
+namespace {
+
+// The first bag slot with a magic wall rune of the class and a count left.
+int64_t characterSpellsRuneSlot(const Inventory& bag, int64_t itemClassId) {
+  for (int64_t i = 0; i < bag.len(); ++i) {
+    const auto* rune = dynamic_cast<const ElementalRune*>(bag.items[size_t(i)].get());
+    if (rune && rune->classId == itemClassId && rune->count() > 0) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool CharacterSpells::hasMagicWallRune(int64_t itemClassId) const {
+  return characterSpellsRuneSlot(_hero.inventory, itemClassId) >= 0;
+}
+
+void CharacterSpells::takeMagicWallRune(int64_t itemClassId) {
+  const int64_t slot = characterSpellsRuneSlot(_hero.inventory, itemClassId);
+  if (slot < 0) return;
+  auto* rune = dynamic_cast<ElementalRune*>(_hero.inventory.items[size_t(slot)].get());
+  rune->setCount(rune->count() - 1);
+  if (rune->count() < 1) _hero.inventory.removeItemAt(slot);
+}
+
+// The toggled buffs the hero keeps as flags; the others have no flag yet.
+bool CharacterSpells::toggleActive(int64_t spellId) const {
+  switch (spellId) {
+    case spell_ids::kMagicShield: return _hero.magicShieldActive;
+    case spell_ids::kStalk: return _hero.stalkActive;
+    case spell_ids::kDenyDeath: return _hero.denyDeathActive;
+    case spell_ids::kPerseverance: return _hero.perseveranceActive;
+    case spell_ids::kStoneSkin: return _hero.stoneSkinActive;
+    case spell_ids::kExtraction: return _hero.extractionActive;
+    default: return false;
+  }
+}
+
+void CharacterSpells::applyToggle(int64_t spellId) {
+  switch (spellId) {
+    case spell_ids::kMagicShield: _hero.applyMagicShield(); break;
+    case spell_ids::kStalk: _hero.applyStalk(); break;
+    case spell_ids::kDenyDeath: _hero.denyDeathActive = true; break;
+    case spell_ids::kPerseverance: _hero.applyPerseverance(); break;
+    case spell_ids::kStoneSkin: _hero.stoneSkinActive = true; break;
+    case spell_ids::kExtraction: _hero.applyExtraction(); break;
+    default: break;
+  }
+}
+
+void CharacterSpells::clearToggle(int64_t spellId) {
+  switch (spellId) {
+    case spell_ids::kMagicShield: _hero.clearMagicShield(); break;
+    case spell_ids::kStalk: _hero.clearStalk(); break;
+    case spell_ids::kDenyDeath: _hero.denyDeathActive = false; break;
+    case spell_ids::kPerseverance: _hero.clearPerseverance(); break;
+    case spell_ids::kStoneSkin: _hero.stoneSkinActive = false; break;
+    case spell_ids::kExtraction: _hero.clearExtraction(); break;
+    default: break;
+  }
 }
 
 }  // namespace vorthune

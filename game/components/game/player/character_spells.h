@@ -50,6 +50,20 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   bool leaping() const override { return _hero.leaping(); }
   std::optional<int64_t> hasteSpellId() const override { return _hero.hasteSpellId; }
   void clearHaste() override { _hero.clearHaste(); }
+  bool hopping() const override { return _hero.hopping(); }
+  void startLeap(int64_t fromX, int64_t fromY, int64_t toX, int64_t toY, std::optional<int64_t> faceTowardX) override;
+  void startHop(std::function<void()> onLanded) override { _hero.startHop(std::move(onLanded)); }
+  void applyHaste(int64_t spellId, int64_t manaPerSecond, double speedBonus, double drainPercent) override {
+    _hero.applyHaste(spellId, manaPerSecond, speedBonus, drainPercent);
+  }
+  bool hasRangedWeapon() const override { return _hero.equipment.rangedWeapon() != nullptr; }
+  int64_t rangedShotDamage() const override;
+  int64_t rangedWeaponArmorPenetration() const override;
+  bool hasMagicWallRune(int64_t itemClassId) const override;
+  void takeMagicWallRune(int64_t itemClassId) override;
+  bool toggleActive(int64_t spellId) const override;
+  void applyToggle(int64_t spellId) override;
+  void clearToggle(int64_t spellId) override;
 
  private:
   Character& _hero;

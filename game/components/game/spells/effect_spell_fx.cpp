@@ -5,6 +5,7 @@
 #include <string>
 
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/effects/chain_lightning.h"
 #include "components/game/effects/healing_effect.h"
 #include "components/game/effects/spell_burst.h"
 #include "components/game/effects/spell_projectiles.h"
@@ -24,6 +25,67 @@ std::shared_ptr<Creature> effectSpellFxHold(Creature* c) {
 }
 
 Color effectSpellFxTint(std::string_view element) { return Color(Spells::coneColorFor(std::string(element))); }
+
+// The stand-in look of a field or ring on the ground: plain shapes in the
+// colour of its spell, fading out over its last half second.
+class GroundFieldStandIn final : public FxComponent {
+ public:
+  GroundFieldStandIn(GroundFieldLook look, Vector2 at, double radius, double seconds)
+      : FxComponent({at.x - radius, at.y - radius}, {2 * radius, 2 * radius}),
+        _look(look),
+        _radius(radius),
+        _seconds(seconds) {}
+  bool isGroundMark() const override { return _look != GroundFieldLook::magicWall; }
+  void update(double dt) override {
+    _age += dt;
+    if (_age >= _seconds && !isRemoving() && parent()) removeFromParent();
+  }
+  void render(engine::gfx::Canvas& canvas) override {
+    using engine::gfx::Paint;
+    using engine::gfx::Rect;
+    const double fade = std::clamp((_seconds - _age) / 0.5, 0.0, 1.0);
+    const double r = _radius;
+    const engine::gfx::Offset c{r, r};
+    switch (_look) {
+      case GroundFieldLook::magicWall:
+        canvas.drawRect(Rect::fromLTWH(r - 8, r - 8, 16, 16), Paint::fill(Color(0xFF7E57C2).withOpacity(0.85 * fade)));
+        canvas.drawRect(Rect::fromLTWH(r - 8, r - 8, 16, 16), Paint::stroke(Color(0xFFE1BEE7).withOpacity(fade), 1));
+        break;
+      case GroundFieldLook::wildGrowth:
+        canvas.drawRect(Rect::fromLTWH(0, 0, 2 * r, 2 * r), Paint::fill(Color(0xFF5D4037).withOpacity(0.45 * fade)));
+        for (double y = 4; y < 2 * r; y += 8)
+          for (double x = 4; x < 2 * r; x += 8)
+            canvas.drawCircle({x, y}, 2.5, Paint::fill(Color(0xFF8BC34A).withOpacity(fade)));
+        break;
+      case GroundFieldLook::vineTrap:
+        canvas.drawCircle(c, r, Paint::fill(Color(0xFF5CB85A).withOpacity(0.3 * fade)));
+        canvas.drawCircle(c, r, Paint::stroke(Color(0xFF2E7D32).withOpacity(fade), 1.2));
+        break;
+      case GroundFieldLook::frost:
+        canvas.drawRect(Rect::fromLTWH(0, 0, 2 * r, 2 * r), Paint::fill(Color(0xFF9AD8FF).withOpacity(0.3 * fade)));
+        break;
+      default: {
+        // The rings grow out to their radius over the first 0.3 s.
+        const double grow = std::clamp(_age / 0.3, 0.15, 1.0);
+        canvas.drawCircle(c, r * grow, Paint::stroke(Color(ringColor()).withOpacity(fade), 1.5));
+        break;
+      }
+    }
+  }
+
+ private:
+  uint32_t ringColor() const {
+    switch (_look) {
+      case GroundFieldLook::bloodAura: return 0xFFE02050;
+      case GroundFieldLook::challenge: return 0xFFC45C26;
+      case GroundFieldLook::pull: return 0xFF26A69A;
+      case GroundFieldLook::push: return 0xFFD4A017;
+      default: return 0xFF786048;
+    }
+  }
+  GroundFieldLook _look;
+  double _radius, _seconds, _age = 0;
+};
 
 }  // namespace
 
@@ -111,6 +173,54 @@ void EffectSpellFx::illuminate(Vector2 at, uint32_t argb, double seconds, double
 void EffectSpellFx::healingEffect(Creature& on) {
   auto body = std::static_pointer_cast<engine::e2d::PositionComponent>(on.weak_from_this().lock());
   if (body) place(ExuraEffect::summon(body));
+}
+
+void EffectSpellFx::burst(Vector2 at, uint32_t color, uint32_t coreColor, double seconds, double radiusPixels,
+                          int sparks, bool implode) {
+  if (!(seconds > 0) || !std::isfinite(radiusPixels)) return;
+  place(std::make_shared<SpellBurstEffect>(Color(color), Color(coreColor), at, seconds, radiusPixels, implode, sparks));
+}
+
+void EffectSpellFx::chainBolt(Vector2 origin, const std::vector<Vector2>& points, double hopSeconds,
+                              double holdSeconds, std::function<void(int64_t)> onHop) {
+  if (points.empty()) return;
+  auto bolt = std::make_shared<ChainLightningEffect>(origin, onHop, points, Color(0xFF5EF0FF), Color(0xFFFFFFFF),
+                                                     holdSeconds, hopSeconds);
+  // Hops never drawn still land, so the cast's rules run.
+  if (!place(bolt)) SpellFxPort::chainBolt(origin, points, hopSeconds, holdSeconds, std::move(onHop));
+}
+
+void EffectSpellFx::launchMagicMissile(uint32_t color, double speed, Vector2 from, Vector2 to, Creature* target,
+                                       Arrival onArrive) {
+  if (!_creatures) {
+    if (onArrive) onArrive(to);
+    return;
+  }
+  std::shared_ptr<Creature> held = effectSpellFxHold(target);
+  std::weak_ptr<Creature> followed = held;
+  auto landing = [followed, to]() -> Vector2 {
+    auto t = followed.lock();
+    return t && projectile_flight::targetLive(t.get()) ? projectile_flight::centreOf(*t) : to;
+  };
+  auto fx = std::make_shared<MagicMissileProjectile>(
+      Color(color), from, _obstacles ? _obstacles() : nullptr,
+      [onArrive, landing] {
+        if (onArrive) onArrive(landing());
+      },
+      speed, held, held ? std::nullopt : std::optional<Vector2>(to));
+  if (!place(fx) && onArrive) onArrive(to);
+}
+
+void EffectSpellFx::groundField(GroundFieldLook look, Vector2 at, double radiusPixels, double seconds) {
+  if (!(seconds > 0) || !std::isfinite(radiusPixels) || !std::isfinite(seconds)) return;
+  place(std::make_shared<GroundFieldStandIn>(look, at, std::clamp(radiusPixels, 8.0, 512.0), seconds));
+}
+
+void EffectSpellFx::arrowRain(Vector2 from, Vector2 at, const std::vector<Vector2>& victims, double radiusPixels) {
+  (void)from;
+  burst(at, 0xFF8D6E63, 0xFFE8DCC8, 0.45, std::clamp(radiusPixels / 4, 8.0, 48.0), 12);
+  // Each arrow falls from above its victim.
+  for (const Vector2& v : victims) launchMagicMissile(0xFFE8DCC8, 420, {v.x, v.y - 96}, v, nullptr, {});
 }
 
 std::vector<DeathWaveRay> EffectSpellFx::rays(RadialWaveLook look, Vector2 origin) const {

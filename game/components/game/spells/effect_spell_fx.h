@@ -31,6 +31,16 @@ class EffectSpellFx final : public SpellFxPort {
   void spawnRadialWave(RadialWaveLook look, engine::e2d::Vector2 origin, const std::vector<WaveHit>& hits,
                        std::function<void(const WaveHit&)> onHit) override;
 
+  void burst(engine::e2d::Vector2 at, uint32_t color, uint32_t coreColor, double seconds, double radiusPixels,
+             int sparks, bool implode = false) override;
+  void chainBolt(engine::e2d::Vector2 origin, const std::vector<engine::e2d::Vector2>& points, double hopSeconds,
+                 double holdSeconds, std::function<void(int64_t)> onHop) override;
+  void launchMagicMissile(uint32_t color, double speed, engine::e2d::Vector2 from, engine::e2d::Vector2 to,
+                          Creature* target, Arrival onArrive) override;
+  void groundField(GroundFieldLook look, engine::e2d::Vector2 at, double radiusPixels, double seconds) override;
+  void arrowRain(engine::e2d::Vector2 from, engine::e2d::Vector2 at, const std::vector<engine::e2d::Vector2>& victims,
+                 double radiusPixels) override;
+
   // The caster whose tile a wave never strikes (the local hero).
   std::function<const Creature*()> waveCaster;
   // Effects the manager took (a dropped one is not counted).

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/game/spells/remote_follow_fx.h"
+#include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_fx_port.h"
 #include "net/client/net_spell_fx.h"
 
@@ -51,6 +52,75 @@ bool relayBundleImagePath(const std::string& p) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
            c == '/' || c == '.';
   });
+}
+
+engine::e2d::Vector2 relayPoint(const std::vector<double>& points, size_t pair) {
+  return {points[2 * pair], points[2 * pair + 1]};
+}
+
+// The relayed kinds beyond the missiles and balls: bolts, shards, fields,
+// waves and the melee bursts, drawn only.
+void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port) {
+  using engine::e2d::Vector2;
+  const Vector2 from(fx.fromX, fx.fromY), to(fx.toX, fx.toY);
+  const std::string& k = fx.kind;
+  if (k == "lightning") {
+    port.chainBolt(from, {to}, 0.09, 0.16, [&port, to](int64_t) { port.burst(to, 0xFF1E5CFF, 0xFFE8F4FF, 0.4, 16, 18); });
+  } else if (k == "chain") {
+    std::vector<Vector2> hops;
+    for (size_t i = 0; i + 1 < fx.points.size(); i += 2) hops.push_back(relayPoint(fx.points, i / 2));
+    if (hops.empty()) hops.push_back(to);
+    port.chainBolt(from, hops, 0.07, 0.1, [&port, hops](int64_t i) {
+      if (i >= 0 && size_t(i) < hops.size()) port.burst(hops[size_t(i)], 0xFF2A6BFF, 0xFFB8F7FF, 0.28, 12, 10);
+    });
+  } else if (k == "hailstorm") {
+    const double r = fx.radius > 0 ? fx.radius : 64;
+    port.launchMagicMissile(0xFF9AD8FF, 300, from, to, nullptr, [&port, r](Vector2 at) {
+      port.groundField(GroundFieldLook::frost, at, r + 8, 0.8);
+    });
+  } else if (k == "force_of_nature") {
+    const double r = fx.radius > 0 ? fx.radius : 48;
+    port.launchMagicMissile(0xFF5CB85A, 280, from, to, nullptr, [&port, r](Vector2 at) {
+      port.burst(at, 0xFF2E7D32, 0xFFC5E1A5, 0.45, 25.6, 18);
+      port.groundField(GroundFieldLook::vineTrap, at, r, 4);
+    });
+  } else if (k == "wild_growth") {
+    const double r = fx.radius;
+    const Vector2 tile((std::floor(to.x / 16) + 0.5) * 16, (std::floor(to.y / 16) + 0.5) * 16);
+    port.burst(to, 0xFF5D4037, 0xFF8BC34A, 0.5, r + 19.2, 16);
+    port.groundField(GroundFieldLook::wildGrowth, tile, r + 8, 15);
+  } else if (k == "magic_wall") {
+    const Vector2 tile((std::floor(to.x / 16) + 0.5) * 16, (std::floor(to.y / 16) + 0.5) * 16);
+    port.groundField(GroundFieldLook::magicWall, tile, 8, 15);
+  } else if (Spells::isWaveNetKind(k)) {
+    const RadialWaveLook look = k == "inferno_wave" ? RadialWaveLook::inferno
+                                : k == "flash_wave" ? RadialWaveLook::flash
+                                : k == "ice_wave"   ? RadialWaveLook::ice
+                                                    : RadialWaveLook::death;
+    port.spawnRadialWave(look, from, {}, {});
+  } else if (k == "rain_of_arrows") {
+    std::vector<Vector2> victims;
+    for (size_t i = 0; i + 1 < fx.points.size(); i += 2) victims.push_back(relayPoint(fx.points, i / 2));
+    port.arrowRain(from, to, victims, fx.radius);
+  } else if (k == "achilles_heel" || k == "arrow") {
+    port.launchMagicMissile(k == "arrow" ? 0xFFE8DCC8 : 0xFF9AD8FF, 240, from, to, nullptr, {});
+  } else if (k == "enemy_push" || k == "enemy_pull") {
+    const double r = fx.radius * 16;
+    const bool pull = k == "enemy_pull";
+    port.burst(to, pull ? 0xFF26A69A : 0xFFD4A017, pull ? 0xFF7E57C2 : 0xFF6B8E23, 0.5, r, 20, pull);
+    port.groundField(pull ? GroundFieldLook::pull : GroundFieldLook::push, to, r, 0.55);
+  } else if (k == "challenge") {
+    const double r = (fx.radius + 1.5) * 16;
+    port.burst(to, 0xFFC45C26, 0xFFFFE0B2, 0.55, r, 24);
+    port.groundField(GroundFieldLook::challenge, to, r, 0.65);
+  } else if (k == "blood_aura") {
+    port.groundField(GroundFieldLook::bloodAura, to, fx.radius * 16, 20);
+  } else if (k == "ground_slam") {
+    port.burst(to, 0xFF786048, 0xFFD7C4A0, 0.55, fx.radius, 28);
+    port.groundField(GroundFieldLook::groundSlam, to, fx.radius, 0.45);
+  } else if (k == "leap") {
+    port.burst(to, 0xFF8E44AD, 0xFFE1BEE7, 0.45, 28.8, 18);
+  }
 }
 
 }  // namespace
@@ -180,7 +250,10 @@ void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port) {
     const std::string element = Spells::areaBallElementFromNetKind(fx.kind);
     const double radius = fx.radius > 0 ? fx.radius : 48;
     auto impact = [&port, element, radius](engine::e2d::Vector2 at) {
-      port.startGlow("area_ball_blast_" + element, at, at, radius);
+      if (!port.startGlow("area_ball_blast_" + element, at, at, radius)) {
+        const auto colors = Spells::areaBallBurstColors(element);
+        port.burst(at, colors.first, colors.second, 0.75, radius, 36);
+      }
       port.playImpact(element, false, at);
       port.illuminate(at, 0, 0.85, radius / 16);
     };
@@ -203,7 +276,9 @@ void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port) {
                                                           : ProjectileLook::heavyMissile;
     port.launchProjectile(look, element, from, to, nullptr,
                           [&port, element, steel](engine::e2d::Vector2 at) { port.playImpact(element, steel, at); });
+    return;
   }
+  playRelayedStrikeFx(fx, port);
 }
 
 }  // namespace vorthune

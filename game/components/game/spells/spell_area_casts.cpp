@@ -33,6 +33,16 @@ std::shared_ptr<MapLayer> areaObstacles(const SpellCaster& character) {
 
 }  // namespace
 
+std::pair<uint32_t, uint32_t> areaBallBurstColors(const std::string& element) {
+  if (element == "physical") return {0xFF5A4838, 0xFFE8DCC8};
+  if (element == "blood") return {0xFF9B1030, 0xFFFFC0CC};
+  if (element == "ice") return {0xFF2890E0, 0xFFD8F4FF};
+  if (element == "lightning") return {0xFFD2A518, 0xFFFFF8D0};
+  if (element == "earth") return {0xFF417020, 0xFFE6F0C8};
+  if (element == "death") return {0xFF690040, 0xFFFFB0D0};
+  return {0xFFFF5500, 0xFFFFDD55};
+}
+
 double chainFalloff(int64_t hop) {
   const auto& g = SpellBalanceData::global();
   return std::max(1.0 - double(hop) * g.chainFalloffPerHop, g.chainFalloffMin);
@@ -95,7 +105,8 @@ void _applyAreaBallImpact(SpellCaster& character, engine::e2d::Vector2 at, int64
   const double collapseAt = _takeImpactCollapseAt();
   if (!fx.startGlow("area_ball_blast_" + element, at, at, impactRadiusPixels)) {
     (void)collapseAt;
-    fx.playImpact(element, false, at);
+    const auto colors = areaBallBurstColors(element);
+    fx.burst(at, colors.first, colors.second, 0.75, impactRadiusPixels, 36);
   }
   fx.illuminate(at, 0, 0.85, impactRadiusPixels / 16);
   const double r = double(spell.areaRadius);

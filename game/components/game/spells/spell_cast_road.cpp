@@ -98,7 +98,7 @@ bool isHealExempt(int64_t id) {
 bool isToggleSpell(int64_t id) { return std::find(std::begin(kRoadToggleIds), std::end(kRoadToggleIds), id) != std::end(kRoadToggleIds); }
 bool isLaunchFamily(int64_t id) {
   return isHeavyMissile(id) || id == 9044 || id == 9046 || isAreaBall(id) || id == 9011 || id == 9012 ||
-         id == 9034 || id == 9035 || id == 9036 || id == 9062 || _isGroundAimSpell(id) || id == 9037;
+         id == 9034 || id == 9035 || id == 9036 || id == 9062 || _isGroundAimSpell(id) || id == 9037 || id == 9060;
 }
 
 // ---- tests

@@ -90,6 +90,33 @@ class SpellCaster {
   virtual bool finalTrapActive() const { return false; }
   virtual void clearGreatLight() {}
 
+  // ---- what the support and utility casts start on the character
+  virtual bool hopping() const { return false; }
+  // The leap of an accepted or detached cast, and the hop of a ground slam
+  // (without a body that moves, the hop lands at once).
+  virtual void startLeap(int64_t /*fromX*/, int64_t /*fromY*/, int64_t /*toX*/, int64_t /*toY*/,
+                         std::optional<int64_t> /*faceTowardX*/) {}
+  virtual void startHop(std::function<void()> onLanded) {
+    if (onLanded) onLanded();
+  }
+  virtual void applyHaste(int64_t /*spellId*/, int64_t /*manaPerSecond*/, double /*speedBonus*/,
+                          double /*drainPercent*/) {}
+  virtual void applyGreatLight(double /*seconds*/, double /*lightRadius*/) {}
+  virtual double bloodAuraSeconds() const { return 0; }
+  virtual void applyBloodAura(int64_t /*radiusTiles*/, double /*seconds*/) {}
+  virtual double nightDashSeconds() const { return 0; }
+  virtual void applyNightDash(double /*seconds*/) {}
+  virtual void startLifeDrain(Creature& /*victim*/) {}
+  virtual void startConsumeSoul(Creature& /*victim*/) {}
+  // The archer's bow or crossbow: whether one is worn, and the damage of
+  // its shot (ammunition plus the weapon's effective damage).
+  virtual bool hasRangedWeapon() const { return false; }
+  virtual int64_t rangedShotDamage() const { return 0; }
+  // Magic wall runes in the bag: whether a stack of the class holds one,
+  // and taking one (a detached world only).
+  virtual bool hasMagicWallRune(int64_t /*itemClassId*/) const { return false; }
+  virtual void takeMagicWallRune(int64_t /*itemClassId*/) {}
+
   // ---- toggles: magic shield, stalk, deny death, perseverance, stone skin,
   // extraction and double hit, by spell id
   virtual bool toggleActive(int64_t /*spellId*/) const { return false; }

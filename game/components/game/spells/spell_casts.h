@@ -8,6 +8,8 @@
 #include <set>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/engine2d/vector2.h"
 
@@ -54,6 +56,8 @@ void _sendFinalTrapIntent(SpellCaster& character, const SpellDef& spell);
 // ---- relay
 NetSpellFx _spellFxRecord(const SpellCaster& character, std::string kind, engine::e2d::Vector2 from,
                           engine::e2d::Vector2 to, double radius = 0);
+NetSpellFx spellFxRecordOnFloor(std::string kind, int64_t floorId, engine::e2d::Vector2 from, engine::e2d::Vector2 to,
+                                double radius = 0);
 void _broadcastSpellFx(SpellCaster& character, const NetSpellFx& fx);
 
 // ---- missiles
@@ -90,6 +94,8 @@ void _areaBallVictimsAt(const SpellCaster& character, engine::e2d::Vector2 at, C
 // takes, rounded and held to 1..damage.
 int64_t areaBallHitDamage(int64_t damage, double distancePixels, double radiusTiles);
 int64_t areaBallDamageFor(int64_t spellId, int64_t level);
+// The burst and spark colours of an area ball's classic blast.
+std::pair<uint32_t, uint32_t> areaBallBurstColors(const std::string& element);
 int64_t genericRuneDamage(int64_t level);
 double chainFalloff(int64_t hop);
 bool _blastCenterProjectileLineClear(engine::e2d::Vector2 point, const Creature& creature, const MapLayer* obstacles);
@@ -114,6 +120,83 @@ void _detonateInfernoTarget(SpellCaster& character, Creature& creature, engine::
                             const std::shared_ptr<InfernoChain>& chain);
 int64_t infernoAfterhitDamage(int64_t value);
 int64_t infernoScorchDamage(int64_t hitDamage);
+
+// ---- lightning, chain lightning, hailstorm and force of nature
+int64_t lightningDamage(int64_t level);
+int64_t chainLightningDamage(int64_t level);
+int64_t forceOfNatureDamage(int64_t level);
+// Hop i of a chain: the damage x the chain falloff, rounded, held to 1..9999.
+int64_t chainHopDamage(int64_t damage, int64_t hop);
+bool _castLightning(SpellCaster& character, const SpellDef& spell);
+bool _castLightningAt(SpellCaster& character, const SpellDef& spell, Creature& victim);
+bool _castChainLightning(SpellCaster& character, const SpellDef& spell);
+bool _castChainLightningAt(SpellCaster& character, const SpellDef& spell, Creature& first);
+bool _castHailstorm(SpellCaster& character, const SpellDef& spell);
+bool _castForceOfNature(SpellCaster& character, const SpellDef& spell);
+bool _castHailstormAtPoint(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 point);
+bool _castFonAtPoint(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 point);
+bool _fireHailstorm(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 aim, Creature* target);
+bool _fireForceOfNature(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 aim, Creature* target);
+void _applyForceOfNatureAt(engine::e2d::Vector2 point, SpellCaster& character, const SpellDef& spell, int64_t damage);
+// Freezes the monsters (and, with PvP on, remote players) whose centre lies
+// in the square of `radiusTiles` around `at`, for `seconds`.
+void _applyHailstormImpact(Creature& caster, engine::e2d::Vector2 at, double radiusTiles, double seconds);
+
+// ---- archer skills and conjuring
+// The cone of the rain of arrows from the caster's tile toward the target's.
+struct ArrowRainCone {
+  int64_t casterTileX = 0, casterTileY = 0;
+  double axisX = 1, axisY = 0;
+  int64_t radiusTiles = 7;
+  static ArrowRainCone toward(const Creature& caster, const Creature& target, int64_t radiusTiles);
+  // Any tile of the creature's box in the sector.
+  bool hitboxInCone(const Creature& c) const;
+};
+int64_t rainOfArrowsRadiusTiles(const SpellDef& spell);
+std::vector<Creature*> _rainOfArrowsVictims(const SpellCaster& character, Creature& primary, int64_t radiusTiles);
+bool _castRainOfArrows(SpellCaster& character, const SpellDef& spell);
+bool _castRainOfArrowsAt(SpellCaster& character, const SpellDef& spell, Creature& primary);
+int64_t cutAchillesHeelDamage(const SpellCaster& character);
+bool _castCutAchillesHeel(SpellCaster& character, const SpellDef& spell);
+bool _castCutAchillesHeelAt(SpellCaster& character, const SpellDef& spell, Creature& victim);
+bool _castConjureArrows(SpellCaster& character, const SpellDef& spell);
+
+// ---- magic wall, wild growth and ground fields
+// Inside the obstacle layer with the value 0 or -1.
+bool isFreeSpellTile(const MapLayer* obstacles, int64_t tileX, int64_t tileY);
+bool isWildGrowthTarget(const Creature& c);
+bool _pointOverlapsCreature(const Creature& c, engine::e2d::Vector2 point);
+Creature* _pickWildGrowthTarget(SpellCaster& character, engine::e2d::Vector2 point);
+bool _castMagicWall(SpellCaster& character, const SpellDef& spell);
+bool _castMagicWallAtPoint(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 point);
+bool _applyMagicWallAt(engine::e2d::Vector2 point, SpellCaster& character, const SpellDef& spell);
+void _spawnMagicWallFx(SpellCaster& character, engine::e2d::Vector2 point);
+bool useMagicWallRune(SpellCaster& character, int64_t runeClassId);
+bool castMagicWallFromRune(SpellCaster& character, engine::e2d::Vector2 point, int64_t runeClassId);
+bool _castWildGrowth(SpellCaster& character, const SpellDef& spell);
+bool _castWildGrowthAtPoint(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 point);
+bool _applyWildGrowthAt(engine::e2d::Vector2 point, SpellCaster& character, const SpellDef& spell);
+bool _castGroundField(SpellCaster& character, const SpellDef& spell);
+bool _castGroundFieldAtPoint(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 point);
+
+// ---- leap, ground slam, push, pull and challenge
+bool _castLeap(SpellCaster& character, const SpellDef& spell);
+bool _castGroundSlam(SpellCaster& character, const SpellDef& spell);
+bool _castEnemyPush(SpellCaster& character, const SpellDef& spell);
+bool _castEnemyPull(SpellCaster& character, const SpellDef& spell);
+bool _castChallenge(SpellCaster& character, const SpellDef& spell);
+// Marks the monsters within `radiusTiles` of the caster as taunted; the
+// count marked.
+int64_t markTauntedMonsters(Creature& caster, double radiusTiles, double seconds);
+
+// ---- buffs, auras and channels
+bool _castHaste(SpellCaster& character, const SpellDef& spell, bool strong);
+bool _castGreatLight(SpellCaster& character, const SpellDef& spell);
+bool _castBloodAura(SpellCaster& character, const SpellDef& spell);
+bool _castNightDash(SpellCaster& character, const SpellDef& spell);
+bool _castLifeDrain(SpellCaster& character, const SpellDef& spell);
+bool _castConsumeSoul(SpellCaster& character, const SpellDef& spell);
+void _relayFollowFx(SpellCaster& character, const std::string& kind);
 
 // ---- hits
 struct SpellHit {

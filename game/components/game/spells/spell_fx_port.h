@@ -27,6 +27,8 @@ struct WaveHit {
   double distance = 0;
 };
 enum class RadialWaveLook { inferno, flash, ice, death };
+// The fields and rings a cast leaves on the ground.
+enum class GroundFieldLook { magicWall, wildGrowth, vineTrap, frost, bloodAura, challenge, pull, push, groundSlam };
 
 class SpellFxPort {
  public:
@@ -52,6 +54,27 @@ class SpellFxPort {
                                std::function<void(const WaveHit&)> onHit) {
     for (const WaveHit& h : hits) onHit(h);
   }
+  // A spark burst between two colours (an implode draws inward).
+  virtual void burst(engine::e2d::Vector2 /*at*/, uint32_t /*color*/, uint32_t /*coreColor*/, double /*seconds*/,
+                     double /*radiusPixels*/, int /*sparks*/, bool /*implode*/ = false) {}
+  // Bolts from `origin` through `points`; `onHop(i)` runs as bolt i lands
+  // (at once for each hop without a picture).
+  virtual void chainBolt(engine::e2d::Vector2 /*origin*/, const std::vector<engine::e2d::Vector2>& points,
+                         double /*hopSeconds*/, double /*holdSeconds*/, std::function<void(int64_t)> onHop) {
+    if (onHop)
+      for (size_t i = 0; i < points.size(); ++i) onHop(int64_t(i));
+  }
+  // A plain magic missile of one colour; `onArrive` runs once.
+  virtual void launchMagicMissile(uint32_t /*color*/, double /*speed*/, engine::e2d::Vector2 /*from*/,
+                                  engine::e2d::Vector2 to, Creature* /*target*/, Arrival onArrive) {
+    if (onArrive) onArrive(to);
+  }
+  // A field or ring on the ground for `seconds`.
+  virtual void groundField(GroundFieldLook /*look*/, engine::e2d::Vector2 /*at*/, double /*radiusPixels*/,
+                           double /*seconds*/) {}
+  // The archer's arrows falling over each victim centre.
+  virtual void arrowRain(engine::e2d::Vector2 /*from*/, engine::e2d::Vector2 /*at*/,
+                         const std::vector<engine::e2d::Vector2>& /*victims*/, double /*radiusPixels*/) {}
   // A follow effect on its wearer (a stance's visuals, an aura, a potion,
   // a rune flash...); `active` holds while a lasting one should stay.
   virtual void followEffect(engine::e2d::Component& /*wearer*/, std::string_view /*kind*/, bool /*barkSkin*/,

@@ -14,6 +14,7 @@
 #include "imports/spell_balance.h"
 #include "net/client/net_spell_fx.h"
 #include "imports/item_services.h"
+#include "sim/spells/spell_access.h"
 
 namespace vorthune::Spells {
 namespace {
@@ -72,6 +73,28 @@ bool _dispatchCast(SpellCaster& character, const SpellDef& spell) {
   if (id == spell_ids::kFriendHealing) return _castFriendHealing(character, spell);
   if (id == spell_ids::kBreathOfForest) return _castBreathOfForest(character, spell);
   if (id == spell_ids::kRevive) return _castRevive(character, spell);
+  if (id == 9009) return _castLightning(character, spell);
+  if (id == 9008) return _castChainLightning(character, spell);
+  if (id == 9012) return _castHailstorm(character, spell);
+  if (id == 9011) return _castForceOfNature(character, spell);
+  if (id == 9058) return _castRainOfArrows(character, spell);
+  if (id == 9048) return _castCutAchillesHeel(character, spell);
+  if (id == 9053 || id == 9070 || id == 9071) return _castConjureArrows(character, spell);
+  if (id == spell_ids::kMagicWall) return _castMagicWall(character, spell);
+  if (id == spell_ids::kWildGrowth) return _castWildGrowth(character, spell);
+  if (_isGroundAimSpell(id)) return _castGroundField(character, spell);
+  if (id == 9049) return _castLeap(character, spell);
+  if (id == spell_ids::kGroundSlam) return _castGroundSlam(character, spell);
+  if (id == spell_ids::kEnemyPush) return _castEnemyPush(character, spell);
+  if (id == spell_ids::kEnemyPull) return _castEnemyPull(character, spell);
+  if (id == spell_ids::kChallenge) return _castChallenge(character, spell);
+  if (id == spell_ids::kHaste || id == spell_ids::kStrongHaste)
+    return _castHaste(character, spell, id == spell_ids::kStrongHaste);
+  if (id == 9007 || id == 9047) return _castGreatLight(character, spell);
+  if (id == spell_ids::kBloodAura) return _castBloodAura(character, spell);
+  if (id == 9032) return _castNightDash(character, spell);
+  if (id == spell_ids::kLifeDrain) return _castLifeDrain(character, spell);
+  if (id == spell_ids::kConsumeSoul) return _castConsumeSoul(character, spell);
   if (id == spell_ids::kConjureSummon) {
     _payAndLock(character, spell);
     return true;
@@ -90,12 +113,30 @@ bool _launchFamilyOnTarget(SpellCaster& character, int64_t armedId, const SpellD
   if (armedId == spell_ids::kBreathOfForest)
     return readyAndAffordable && _applyBreathOfForest(character, spell, target);
   if (isAreaBall(armedId)) return inRange && _fireAreaBall(character, spell, creatureCenter(target), &target);
+  if (armedId == 9012) return readyAndAffordable && inRange && _fireHailstorm(character, spell, creatureCenter(target), &target);
+  if (armedId == 9011)
+    return readyAndAffordable && inRange && _fireForceOfNature(character, spell, creatureCenter(target), &target);
+  if (armedId == spell_ids::kWildGrowth)
+    return readyAndAffordable && inRange && isWildGrowthTarget(target) &&
+           _applyWildGrowthAt(creatureCenter(target), character, spell);
+  if (RuneSpells::isMagicWallRune(armedId))
+    return isWildGrowthTarget(target) && castMagicWallFromRune(character, creatureCenter(target), armedId);
+  if (armedId == spell_ids::kMagicWall)
+    return readyAndAffordable && inRange && isWildGrowthTarget(target) &&
+           _applyMagicWallAt(creatureCenter(target), character, spell);
+  if (armedId == spell_ids::kConsumeSoul) return readyAndAffordable && _castConsumeSoul(character, spell);
   return false;
 }
 
 std::optional<bool> _groundCastFamily(SpellCaster& character, int64_t armedId, const SpellDef& spell,
                                       engine::e2d::Vector2 point) {
   if (isAreaBall(armedId)) return _castAreaBallAtPoint(character, spell, point);
+  if (armedId == 9012) return _castHailstormAtPoint(character, spell, point);
+  if (armedId == 9011) return _castFonAtPoint(character, spell, point);
+  if (armedId == spell_ids::kWildGrowth) return _castWildGrowthAtPoint(character, spell, point);
+  if (armedId == spell_ids::kMagicWall) return _castMagicWallAtPoint(character, spell, point);
+  if (RuneSpells::isMagicWallRune(armedId)) return castMagicWallFromRune(character, point, armedId);
+  if (_isGroundAimSpell(armedId)) return _castGroundFieldAtPoint(character, spell, point);
   return std::nullopt;
 }
 
@@ -110,9 +151,14 @@ void _sendFinalTrapIntent(SpellCaster& character, const SpellDef& spell) {
 
 NetSpellFx _spellFxRecord(const SpellCaster& character, std::string kind, engine::e2d::Vector2 from,
                           engine::e2d::Vector2 to, double radius) {
+  return spellFxRecordOnFloor(std::move(kind), _localFloor(character), from, to, radius);
+}
+
+NetSpellFx spellFxRecordOnFloor(std::string kind, int64_t floorId, engine::e2d::Vector2 from, engine::e2d::Vector2 to,
+                                double radius) {
   NetSpellFx fx;
   fx.kind = std::move(kind);
-  fx.floorId = _localFloor(character);
+  fx.floorId = floorId;
   fx.fromX = from.x;
   fx.fromY = from.y;
   fx.toX = to.x;

@@ -6,10 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/engine2d/vector2.h"
+
 namespace vorthune {
 
 struct SpellCastEvent;
 struct MonsterRangedCastEvent;
+struct NetSpellFx;
+class SpellFxPort;
 
 enum class MonsterRangedFxKind { arrow, areaBall, heavyMissile, chainLightning, cone };
 
@@ -18,6 +22,16 @@ std::optional<std::string> authoritativeSpellVfxKind(int64_t spellId);
 MonsterRangedFxKind monsterRangedFxKindFor(const MonsterRangedCastEvent& e);
 // The ARGB colour of a monster's breath cone of an element.
 uint32_t coneColorFor(const std::string& element);
+// The record the caster of an accepted cast would have relayed; none for
+// ids without a look and for the follow kinds, which need a wearer.
+std::optional<NetSpellFx> authoritativeCastRecord(int64_t spellId, engine::e2d::Vector2 casterCentre,
+                                                  engine::e2d::Vector2 target);
+void playAuthoritativeSpellCastVfx(SpellFxPort& port, int64_t spellId, engine::e2d::Vector2 casterCentre,
+                                   engine::e2d::Vector2 target);
+// A monster's ranged cast the simulation reported, from the monster's
+// centre when it is on screen, else from the event's point.
+void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e, SpellFxPort& port,
+                              std::optional<engine::e2d::Vector2> casterCentre);
 }  // namespace Spells
 
 // Night dash, stalk and final trap show their cast only when it starts the

@@ -31,6 +31,8 @@
 #include "components/game/items/stash_state_manager.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spell_presentation.h"
+#include "components/game/spells/spells.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/celebration_cards.h"
@@ -138,7 +140,30 @@ class SoloWorld::SoloUi final : public BridgeUi {
  public:
   explicit SoloUi(SoloWorld& w) : _w(w) {}
   void applyLocalCast(const SpellCastEvent& e) override {
-    if (_w._spells) Spells::applySpellCastEvent(*_w._spells, e);
+    if (!_w._spells) return;
+    Spells::applySpellCastEvent(*_w._spells, e);
+    presentAcceptedLocalCast(e);
+  }
+  // A monster's shot, drawn from the monster when it is on screen.
+  void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e) override {
+    CreatureManager* c = _w._creatures.get();
+    if (!_w._spellFx || !c) return;
+    std::optional<Vector2> from;
+    if (auto m = c->monsterCreature(e.entityId)) from = Spells::creatureCenter(*m);
+    c->runFxOnFloor(e.floorId, [&] { Spells::applyMonsterRangedCastFx(e, *_w._spellFx, from); });
+  }
+  // The accepted casts of the world's virtual players.
+  void applyVirtualPlayerCastFx(const SpellCastEvent& e) override {
+    CreatureManager* c = _w._creatures.get();
+    if (!_w._spellFx || !c || !c->shouldPresentFxOnFloor(e.floorId)) return;
+    std::shared_ptr<Creature> caster;
+    for (const auto& m : c->members())
+      if (m->kind() == CreatureKind::remotePlayerSim && m->remoteActorId() == e.actorId) caster = m;
+    if (!caster) return;
+    const Vector2 from = Spells::creatureCenter(*caster);
+    const Vector2 to = e.toTileX && e.toTileY ? Vector2((double(*e.toTileX) + 0.5) * 16, (double(*e.toTileY) + 0.5) * 16)
+                                              : from;
+    c->runFxOnFloor(e.floorId, [&] { Spells::playAuthoritativeSpellCastVfx(*_w._spellFx, e.spellId, from, to); });
   }
   void applyLocalCastRejected(const SpellCastEvent& e) override {
     if (_w._spells) Spells::applySpellCastEvent(*_w._spells, e);
@@ -158,6 +183,26 @@ class SoloWorld::SoloUi final : public BridgeUi {
       _w._hero->passiveCooldowns.apply(e.passive, e.remainingSeconds, e.totalSeconds);
     }
     return std::nullopt;
+  }
+  // What waits for the simulation's yes: the leap to the tile it names, and
+  // the ground fields it places.
+  void presentAcceptedLocalCast(const SpellCastEvent& e) {
+    Character* hero = _w._hero.get();
+    if (!hero || !e.toTileX || !e.toTileY) return;
+    const Vector2 tile((double(*e.toTileX) + 0.5) * 16, (double(*e.toTileY) + 0.5) * 16);
+    if (e.spellId == 9049 && !hero->leaping() && !hero->hopping()) {
+      const std::optional<int64_t> face = hero->target() ? std::optional<int64_t>(hero->target()->gridPosition.x())
+                                                         : std::nullopt;
+      hero->startLeap(face, hero->gridPosition, {}, GridPosition::fromXY(*e.toTileX, *e.toTileY));
+      return;
+    }
+    const SpellDef* spell = Spells::def(e.spellId);
+    if (!spell || !_w._spellFx || !Spells::_isGroundAimSpell(e.spellId)) return;
+    const double radius = (double(spell->areaRadius) + 0.5) * 16;
+    const GroundFieldLook look = e.spellId == 9061 ? GroundFieldLook::frost
+                                 : e.spellId == 9056 ? GroundFieldLook::bloodAura
+                                                     : GroundFieldLook::challenge;
+    _w._spellFx->groundField(look, tile, radius, spell->buffDurationSeconds > 0 ? spell->buffDurationSeconds : 1.5);
   }
   bool arenaTimerShown() const override { return arenaTimerState().remainingSeconds.has_value(); }
   void setArenaTimerSeconds(std::optional<double> s) override {

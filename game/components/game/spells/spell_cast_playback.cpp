@@ -1,0 +1,109 @@
+// Casts this screen did not draw itself: an accepted cast of another actor
+// and a monster's ranged cast reported by the simulation. Each is drawn as
+// the record its caster would have relayed, so every road looks the same.
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/spells/remote_spell_fx.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_casts.h"
+#include "components/game/spells/spell_fx_port.h"
+#include "components/game/spells/spell_presentation.h"
+#include "components/game/spells/spells.h"
+#include "net/client/net_spell_fx.h"
+#include "sim/protocol/event_combat.h"
+
+namespace vorthune::Spells {
+namespace {
+
+using engine::e2d::Vector2;
+
+double playbackRadiusTiles(int64_t spellId, double fallback) {
+  const SpellDef* d = def(spellId);
+  return d ? double(d->areaRadius) : fallback;
+}
+
+NetSpellFx playbackRecord(std::string kind, Vector2 from, Vector2 to, double radius = 0) {
+  return spellFxRecordOnFloor(std::move(kind), 0, from, to, radius);
+}
+
+std::string playbackElement(int64_t spellId, const char* fallback) {
+  const std::string e = elementForSpell(spellId);
+  return e.empty() ? std::string(fallback) : e;
+}
+
+}  // namespace
+
+std::optional<NetSpellFx> authoritativeCastRecord(int64_t spellId, Vector2 casterCentre, Vector2 target) {
+  const auto kind = authoritativeSpellVfxKind(spellId);
+  if (!kind) return std::nullopt;
+  const std::string& k = *kind;
+  const Vector2 from = casterCentre, to = target;
+  if (k == "area_ball") return playbackRecord(areaBallNetKind(playbackElement(spellId, "fire")), from, to);
+  if (k == "heavy_missile") return playbackRecord(heavyMissileNetKind(heavyMissileElement(spellId)), from, to);
+  if (k == "blood_missile") return playbackRecord(heavyMissileNetKind("blood"), from, to);
+  if (k == "heavy_death_missile") return playbackRecord("hdm", from, to);
+  if (k == "sudden_death") return playbackRecord("sd", from, to);
+  if (k == "shuriken") return playbackRecord("shuriken_throw", from, to);
+  if (isWaveNetKind(k)) return playbackRecord(k, from, from);
+  if (k == "force_of_nature") return playbackRecord(k, from, to, playbackRadiusTiles(spellId, 3) * 16);
+  if (k == "hailstorm") return playbackRecord(k, from, to, playbackRadiusTiles(spellId, 4) * 16);
+  if (k == "lightning" || k == "rock_throw" || k == "achilles_heel") return playbackRecord(k, from, to);
+  if (k == "chain_lightning") return playbackRecord("chain", from, to);
+  if (k == "wild_growth") return playbackRecord(k, to, to, playbackRadiusTiles(spellId, 1) * 16);
+  if (k == "magic_wall") return playbackRecord(k, to, to);
+  if (k == "rain_of_arrows") return playbackRecord(k, from, to, playbackRadiusTiles(spellId, 7) * 16);
+  if (k == "ground_slam") return playbackRecord(k, to, to, playbackRadiusTiles(spellId, 4) * 16);
+  if (k == "enemy_pull" || k == "enemy_push") return playbackRecord(k, from, from, playbackRadiusTiles(spellId, 4));
+  if (k == "challenge") return playbackRecord(k, from, from, playbackRadiusTiles(9039, 6));
+  if (k == "blood_aura") return playbackRecord(k, from, from, playbackRadiusTiles(9045, 5));
+  if (k == "leap") return playbackRecord(k, from, to);
+  // The follow kinds need a wearer on screen; the presence layer plays them.
+  return std::nullopt;
+}
+
+void playAuthoritativeSpellCastVfx(SpellFxPort& port, int64_t spellId, Vector2 casterCentre, Vector2 target) {
+  if (auto fx = authoritativeCastRecord(spellId, casterCentre, target)) playRelayedSpellFx(*fx, port);
+}
+
+void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e, SpellFxPort& port, std::optional<Vector2> casterCentre) {
+  const double numbers[] = {e.fromWorldX, e.fromWorldY, e.toWorldX, e.toWorldY, e.radiusWorld, e.dirX, e.dirY};
+  for (double v : numbers)
+    if (!std::isfinite(v)) return;
+  const Vector2 from = casterCentre.value_or(Vector2(e.fromWorldX, e.fromWorldY));
+  const Vector2 to(e.toWorldX, e.toWorldY);
+  switch (monsterRangedFxKindFor(e)) {
+    case MonsterRangedFxKind::arrow:
+      playRelayedSpellFx(playbackRecord("arrow", from, to), port);
+      return;
+    case MonsterRangedFxKind::areaBall:
+      playRelayedSpellFx(playbackRecord(areaBallNetKind(playbackElement(e.spellId, "physical")), from, to,
+                                        std::min(e.radiusWorld, RemoteSpellFxGate::kMaxAreaRadiusPixels)),
+                         port);
+      return;
+    case MonsterRangedFxKind::heavyMissile:
+      playRelayedSpellFx(playbackRecord(e.spellId == 9018 ? std::string("hdm")
+                                                           : heavyMissileNetKind(playbackElement(e.spellId, "physical")),
+                                        from, to),
+                         port);
+      return;
+    case MonsterRangedFxKind::chainLightning:
+      port.chainBolt(from, {to}, 0.07, 0.1, {});
+      return;
+    case MonsterRangedFxKind::cone: {
+      // The breath fans out along its direction over its range.
+      const double len = std::hypot(e.dirX, e.dirY);
+      const double range = double(std::clamp<int64_t>(e.coneRangeTiles, 1, 16)) * 16;
+      const Vector2 dir = len > 0 ? Vector2(e.dirX / len, e.dirY / len) : Vector2(1, 0);
+      const uint32_t color = coneColorFor(playbackElement(e.spellId, "physical"));
+      for (int step = 1; step <= 4; ++step) {
+        const double d = range * double(step) / 4;
+        port.burst({from.x + dir.x * d, from.y + dir.y * d}, color, 0xFFFFFFFF, 0.5,
+                   std::max(8.0, d * std::tan(std::clamp(e.coneHalfAngleRadians, 0.1, 1.4))), 8);
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace vorthune::Spells

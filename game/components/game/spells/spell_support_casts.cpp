@@ -1,0 +1,220 @@
+// The melee skills that move the caster or the creatures around it (leap,
+// ground slam, push, pull, challenge), and the spells that change the
+// caster or bind it to one victim (haste, light, blood aura, night dash,
+// life drain, consume soul). Other creatures' motion, damage and taunts are
+// the simulation's; the caster's own motion and the bursts show at once.
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/map/map_layer.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/spells/remote_follow_fx.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_caster.h"
+#include "components/game/spells/spell_casts.h"
+#include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spells.h"
+#include "net/client/net_spell_fx.h"
+#include "sim/walk_speed.h"
+
+namespace vorthune::Spells {
+namespace {
+
+using engine::e2d::Vector2;
+
+Vector2 supportTileCentre(int64_t x, int64_t y) { return {(double(x) + 0.5) * 16, (double(y) + 0.5) * 16}; }
+
+NetSpellFx supportRecordWithPeer(const SpellCaster& character, std::string kind, Vector2 at, double radius) {
+  NetSpellFx fx = _spellFxRecord(character, std::move(kind), at, at, radius);
+  const CreatureManager* m = character.body().manager;
+  if (m) fx.peerId = m->localActorId();
+  return fx;
+}
+
+void supportPushVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
+  fx.burst(at, 0xFFD4A017, 0xFF6B8E23, 0.5, radiusTiles * 16, 20);
+  fx.groundField(GroundFieldLook::push, at, radiusTiles * 16, 0.55);
+  fx.illuminate(at, 0x6ED4A017, 0.55, radiusTiles);
+}
+
+void supportPullVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
+  fx.burst(at, 0xFF26A69A, 0xFF7E57C2, 0.5, radiusTiles * 16, 20, true);
+  fx.groundField(GroundFieldLook::pull, at, radiusTiles * 16, 0.55);
+  fx.illuminate(at, 0x6E50C8BE, 0.55, radiusTiles);
+}
+
+void supportChallengeVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
+  fx.burst(at, 0xFFC45C26, 0xFFFFE0B2, 0.55, (radiusTiles + 1.5) * 16, 24);
+  fx.groundField(GroundFieldLook::challenge, at, (radiusTiles + 1.5) * 16, 0.65);
+  fx.illuminate(at, 0x78FF8C3C, 0.65, radiusTiles + 0.5);
+}
+
+void supportSlamBurst(SpellFxPort& fx, Vector2 at, double radiusPixels) {
+  fx.burst(at, 0xFF786048, 0xFFD7C4A0, 0.55, radiusPixels, 28);
+  fx.groundField(GroundFieldLook::groundSlam, at, radiusPixels, 0.45);
+  fx.illuminate(at, 0x82786048, 0.45, radiusPixels / 16);
+}
+
+}  // namespace
+
+// ---- leap
+
+bool _castLeap(SpellCaster& character, const SpellDef& spell) {
+  Creature& self = character.body();
+  if (character.leaping() || character.hopping()) return false;
+  Creature* target = activeTarget(character);
+  if (!target || !targetInSpellRange(self, *target, spell.range)) return false;
+  const int64_t fromX = self.gridPosition.x(), fromY = self.gridPosition.y();
+  const WorldManager* w = self.worldManager;
+  const auto obstacles = w ? w->getObstaclesLayer() : nullptr;
+  const auto canStand = [&](int64_t x, int64_t y) {
+    if (!obstacles || !obstacles->inBounds(x, y)) return false;
+    return (x == fromX && y == fromY) || obstacles->isWalkable(x, y);
+  };
+  const auto landing = leap_landing::leapLandingTile(canStand, fromX, fromY, target->gridPosition.x(),
+                                                     target->gridPosition.y());
+  if (!landing) return false;
+  CastTarget t;
+  t.victim = target;
+  t.centerTileX = landing->x;
+  t.centerTileY = landing->y;
+  _payAndLock(character, spell, t);
+  // With a simulation the leap waits for the accepted cast and its tile.
+  if (hasIntentSubmitter(character)) return true;
+  if (w && w->publishSimTravel) w->publishSimTravel(_localFloor(character), landing->x, landing->y);
+  _broadcastSpellFx(character, _spellFxRecord(character, "leap", creatureCenter(self),
+                                              supportTileCentre(landing->x, landing->y)));
+  character.startLeap(fromX, fromY, landing->x, landing->y, target->gridPosition.x());
+  return true;
+}
+
+// ---- ground slam
+
+bool _castGroundSlam(SpellCaster& character, const SpellDef& spell) {
+  if (character.leaping() || character.hopping()) return false;
+  if (isOnCooldown(spell.id) || !canAfford(character, spell)) return false;
+  _payAndLock(character, spell);
+  const Vector2 at = creatureCenter(character.body());
+  const double radius = double(areaRadiusTilesFor(&character, spell)) * 16;
+  _broadcastSpellFx(character, supportRecordWithPeer(character, "ground_slam", at, radius));
+  character.startHop([caster = CasterRef(character), at, radius] {
+    if (SpellCaster* alive = caster.get()) supportSlamBurst(alive->spellFx(), at, radius);
+  });
+  return true;
+}
+
+// ---- push, pull and challenge
+
+bool _castEnemyPush(SpellCaster& character, const SpellDef& spell) {
+  if (isOnCooldown(spell.id) || !canAfford(character, spell)) return false;
+  const Vector2 at = creatureCenter(character.body());
+  CastTarget t;
+  t.aim = at;
+  _payAndLock(character, spell, t);
+  const double r = double(enemyPush().areaRadius);
+  supportPushVfx(character.spellFx(), at, r);
+  _broadcastSpellFx(character, supportRecordWithPeer(character, "enemy_push", at, r));
+  return true;
+}
+
+bool _castEnemyPull(SpellCaster& character, const SpellDef& spell) {
+  if (isOnCooldown(spell.id) || !canAfford(character, spell)) return false;
+  const Vector2 at = creatureCenter(character.body());
+  CastTarget t;
+  t.aim = at;
+  _payAndLock(character, spell, t);
+  supportPullVfx(character.spellFx(), at, double(areaRadiusTilesFor(&character, spell)));
+  _broadcastSpellFx(character, supportRecordWithPeer(character, "enemy_pull", at, double(spell.areaRadius)));
+  return true;
+}
+
+int64_t markTauntedMonsters(Creature& caster, double radiusTiles, double seconds) {
+  CreatureManager* m = caster.manager;
+  if (!m || !(seconds > 0)) return 0;
+  const Vector2 at = creatureCenter(caster);
+  int64_t marked = 0;
+  for (const auto& c : m->members()) {
+    const CreatureKind k = c->kind();
+    if (k != CreatureKind::monster && k != CreatureKind::netMonsterProxy) continue;
+    if (c->dead() || c->hitPoints <= 0 || !_inChebyshevRadius(*c, at, radiusTiles)) continue;
+    ++marked;
+  }
+  return marked;
+}
+
+bool _castChallenge(SpellCaster& character, const SpellDef& spell) {
+  _payAndLock(character, spell);
+  const double r = double(spell.areaRadius);
+  const Vector2 at = creatureCenter(character.body());
+  supportChallengeVfx(character.spellFx(), at, r);
+  markTauntedMonsters(character.body(), r, spell.buffDurationSeconds);
+  _broadcastSpellFx(character, _spellFxRecord(character, "challenge", at, at, r));
+  return true;
+}
+
+// ---- buffs, auras and channels
+
+bool _castHaste(SpellCaster& character, const SpellDef& spell, bool strong) {
+  _payAndLock(character, spell);
+  character.applyHaste(spell.id, spell.manaPerSecond, double(spell.speedBonus), spell.manaDrainPercentPerTick);
+  _relayFollowFx(character, strong ? "strong_haste" : "haste");
+  return true;
+}
+
+bool _castGreatLight(SpellCaster& character, const SpellDef& spell) {
+  _payAndLock(character, spell);
+  character.applyGreatLight(spell.buffDurationSeconds, spell.lightRadius);
+  _relayFollowFx(character, "light");
+  return true;
+}
+
+bool _castBloodAura(SpellCaster& character, const SpellDef& spell) {
+  if (character.bloodAuraSeconds() > 0) return false;
+  _payAndLock(character, spell);
+  character.combat().breakStalkOnAttack();
+  character.applyBloodAura(spell.areaRadius, spell.buffDurationSeconds);
+  const Vector2 at = creatureCenter(character.body());
+  character.spellFx().groundField(GroundFieldLook::bloodAura, at, double(spell.areaRadius) * 16,
+                                  spell.buffDurationSeconds);
+  _broadcastSpellFx(character, _spellFxRecord(character, "blood_aura", at, at, double(spell.areaRadius)));
+  return true;
+}
+
+bool _castNightDash(SpellCaster& character, const SpellDef& spell) {
+  if (character.nightDashSeconds() > 0) return false;
+  _payAndLock(character, spell);
+  character.applyNightDash(spell.buffDurationSeconds);
+  return true;
+}
+
+bool _castLifeDrain(SpellCaster& character, const SpellDef& spell) {
+  Creature* target = activeTarget(character);
+  if (!target || !targetInSpellRange(character.body(), *target, spell.range)) return false;
+  if (!creatureSpellLineClear(character, *target)) return false;
+  CastTarget t;
+  t.victim = target;
+  _payAndLock(character, spell, t);
+  character.startLifeDrain(*target);
+  return true;
+}
+
+bool _castConsumeSoul(SpellCaster& character, const SpellDef& spell) {
+  Creature* target = activeTarget(character);
+  if (!target) {
+    _enterLaunchMode(character, spell.id);
+    return true;
+  }
+  const CreatureKind k = target->kind();
+  const bool monster = k == CreatureKind::monster || k == CreatureKind::netMonsterProxy;
+  if (!monster || target->hitPoints != target->maxHitPoints) return false;
+  if (!targetInSpellRange(character.body(), *target, spell.range)) return false;
+  CastTarget t;
+  t.victim = target;
+  _payAndLock(character, spell, t);
+  character.startConsumeSoul(*target);
+  return true;
+}
+
+}  // namespace vorthune::Spells

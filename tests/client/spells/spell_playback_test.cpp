@@ -1,0 +1,152 @@
+// Casts this screen did not draw itself: the accepted casts of others and
+// the monsters' shots the simulation reports, drawn through the effect port.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "components/game/spells/remote_spell_fx.h"
+#include "components/game/spells/spell_fx_port.h"
+#include "components/game/spells/spell_presentation.h"
+#include "net/client/net_spell_fx.h"
+#include "sim/protocol/event_combat.h"
+#include "spell_fixture.h"
+
+using namespace vorthune;
+using namespace vorthune::spell_test;
+using engine::e2d::Vector2;
+
+namespace {
+
+// Names each effect the port is asked for; projectiles land at once.
+struct PlaybackRecorder final : SpellFxPort {
+  std::vector<std::string> calls;
+  std::vector<std::vector<Vector2>> bolts;
+  void launchProjectile(ProjectileLook look, std::string_view element, Vector2, Vector2 to, Creature*,
+                        Arrival onArrive) override {
+    static const char* names[] = {"missile", "bolt", "shuriken", "rock"};
+    calls.push_back(std::string(names[int(look)]) + ":" + std::string(element));
+    if (onArrive) onArrive(to);
+  }
+  void playImpact(std::string_view, bool, Vector2) override { calls.push_back("impact"); }
+  void illuminate(Vector2, uint32_t, double, double) override {}
+  void healingEffect(Creature&) override {}
+  void chainBolt(Vector2, const std::vector<Vector2>& points, double, double, std::function<void(int64_t)>) override {
+    calls.push_back("chain");
+    bolts.push_back(points);
+  }
+  void launchMagicMissile(uint32_t, double, Vector2, Vector2 to, Creature*, Arrival onArrive) override {
+    calls.push_back("magic");
+    if (onArrive) onArrive(to);
+  }
+  void burst(Vector2, uint32_t color, uint32_t, double, double, int, bool) override {
+    calls.push_back("burst:" + std::to_string(color));
+  }
+  void spawnRadialWave(RadialWaveLook look, Vector2, const std::vector<WaveHit>&,
+                       std::function<void(const WaveHit&)>) override {
+    calls.push_back("wave:" + std::to_string(int(look)));
+  }
+  void groundField(GroundFieldLook look, Vector2, double, double) override {
+    calls.push_back("field:" + std::to_string(int(look)));
+  }
+  bool has(const std::string& c) const { return std::find(calls.begin(), calls.end(), c) != calls.end(); }
+};
+
+MonsterRangedCastEvent playbackMonsterShot(int64_t spellId) {
+  MonsterRangedCastEvent e;
+  e.entityId = 7;
+  e.spellId = spellId;
+  e.fromWorldX = 40;
+  e.fromWorldY = 40;
+  e.toWorldX = 120;
+  e.toWorldY = 40;
+  return e;
+}
+
+TEST(SpellPlayback, AcceptedCastsDrawAsTheRecordTheirCasterWouldRelay) {
+  resetSpellState();
+  struct Case {
+    int64_t spellId;
+    const char* kind;
+    double radius;
+  };
+  for (const Case c : {Case{9018, "hdm", 0}, Case{9017, "hmm_blood", 0}, Case{9044, "hmm_blood", 0},
+                       Case{9003, "gfb", 0}, Case{9020, "gfb_ice", 0}, Case{9008, "chain", 0},
+                       Case{9012, "hailstorm", 64}, Case{9036, "wild_growth", 16}, Case{9030, "inferno_wave", 0},
+                       Case{9050, "ground_slam", 32}, Case{9051, "enemy_pull", 4}, Case{9039, "challenge", 6}}) {
+    const auto fx = Spells::authoritativeCastRecord(c.spellId, {10, 10}, {90, 30});
+    ASSERT_TRUE(fx) << c.spellId;
+    EXPECT_EQ(fx->kind, c.kind) << c.spellId;
+    EXPECT_DOUBLE_EQ(fx->radius, c.radius) << c.spellId;
+    EXPECT_TRUE(RemoteSpellFxGate::knownKind(fx->kind)) << c.kind;
+  }
+  // The follow kinds need a wearer and ids without a look draw nothing.
+  for (int64_t id : {9005, 9031, 9001, 9057, 4242}) EXPECT_FALSE(Spells::authoritativeCastRecord(id, {}, {})) << id;
+
+  PlaybackRecorder port;
+  Spells::playAuthoritativeSpellCastVfx(port, 9018, {10, 10}, {90, 30});
+  EXPECT_TRUE(port.has("bolt:death"));
+}
+
+TEST(SpellPlayback, MonsterShotLooksFollowTheirPrecedenceAndDropBrokenNumbers) {
+  resetSpellState();
+  struct Case {
+    const char* what;
+    int64_t spellId;
+    bool arrow, cone;
+    double radius;
+    const char* firstCall;
+  };
+  for (const Case c : {Case{"arrow over cone", 9002, true, true, 0, "magic"},
+                       Case{"cone over chain", 9008, false, true, 0, "burst:"},
+                       Case{"chain over radius", 9008, false, false, 48, "chain"},
+                       Case{"radius ball", 9003, false, false, 48, "missile:fire"},
+                       Case{"death missile", 9018, false, false, 0, "bolt:death"},
+                       Case{"plain missile", 9015, false, false, 0, "missile:ice"}}) {
+    PlaybackRecorder port;
+    MonsterRangedCastEvent e = playbackMonsterShot(c.spellId);
+    e.isArrow = c.arrow;
+    e.isCone = c.cone;
+    e.radiusWorld = c.radius;
+    e.dirX = 1;
+    e.coneRangeTiles = 4;
+    e.coneHalfAngleRadians = 0.5;
+    Spells::applyMonsterRangedCastFx(e, port, std::nullopt);
+    ASSERT_FALSE(port.calls.empty()) << c.what;
+    EXPECT_EQ(port.calls[0].rfind(c.firstCall, 0), 0u) << c.what << ": " << port.calls[0];
+  }
+  PlaybackRecorder port;
+  MonsterRangedCastEvent broken = playbackMonsterShot(9002);
+  broken.toWorldX = std::numeric_limits<double>::quiet_NaN();
+  Spells::applyMonsterRangedCastFx(broken, port, std::nullopt);
+  EXPECT_TRUE(port.calls.empty());
+}
+
+TEST(SpellPlayback, RelayedBoltsShardsAndFieldsDrawWhatTheyCarry) {
+  resetSpellState();
+  NetSpellFx chain;
+  chain.kind = "chain";
+  chain.points = {20, 20, 40, 20, 60, 30};
+  PlaybackRecorder port;
+  playRelayedSpellFx(chain, port);
+  ASSERT_EQ(port.bolts.size(), 1u);
+  ASSERT_EQ(port.bolts[0].size(), 3u);
+  EXPECT_DOUBLE_EQ(port.bolts[0][2].y, 30);
+
+  struct Case {
+    const char* kind;
+    const char* call;
+  };
+  for (const Case c : {Case{"hailstorm", "field:3"}, Case{"force_of_nature", "field:2"},
+                       Case{"wild_growth", "field:1"}, Case{"magic_wall", "field:0"},
+                       Case{"ice_wave", "wave:2"}, Case{"enemy_pull", "field:6"}}) {
+    NetSpellFx fx;
+    fx.kind = c.kind;
+    fx.radius = 32;
+    PlaybackRecorder p;
+    playRelayedSpellFx(fx, p);
+    EXPECT_TRUE(p.has(c.call)) << c.kind;
+  }
+}
+
+}  // namespace
