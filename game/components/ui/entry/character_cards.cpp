@@ -147,6 +147,7 @@ class DeleteCharacterDialogState : public ViewState<DeleteCharacterDialog> {
     o.autofocus = true;
     o.action = TextInputAction::done;
     o.formatters = {RejectPasteTextInputFormatter::formatter()};
+    o.refusePaste = true;
     o.onSubmitted = [this, ctx](const std::string&) { submit(*ctx); };
     ButtonOptions red;
     red.color = theme.error;
