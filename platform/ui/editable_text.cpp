@@ -4,7 +4,6 @@
 
 #include "platform/ui/gestures.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/navigator.h"
 #include "platform/ui/ui_root.h"
 
 namespace engine::ui {
@@ -158,49 +157,6 @@ void EditableTextState::insertText(const std::string& utf8) {
   if (applyEdit([&in](TextEditingController& e) { e.insert(in); })) changed();
 }
 
-std::function<std::optional<std::string>()>& textPasteSource() {
-  static std::function<std::optional<std::string>()> source;
-  return source;
-}
-
-void EditableTextState::paste() {
-  if (view().options.refusePaste || !view().options.enabled) return;
-  auto& source = textPasteSource();
-  if (!source) return;
-  if (auto clip = source(); clip && !clip->empty()) insertText(*clip);
-}
-
-std::vector<std::string> EditableTextState::menuEntries() const {
-  std::vector<std::string> entries;
-  auto& self = const_cast<EditableTextState&>(*this);
-  const auto& o = view().options;
-  if (o.enabled && !o.refusePaste && textPasteSource()) {
-    if (auto clip = textPasteSource()(); clip && !clip->empty()) entries.push_back("Paste");
-  }
-  if (!self.controller().text().empty()) entries.push_back("Select all");
-  return entries;
-}
-
-void EditableTextState::openMenu(const Offset& at) {
-  std::vector<MenuItem> items;
-  for (const auto& e : menuEntries()) {
-    std::string key = "editable-menu-";
-    for (char ch : e) key += ch == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(ch)));
-    items.push_back(MenuItem{e, e, key, true});
-  }
-  // Nothing left to offer: no menu at all.
-  if (items.empty()) return;
-  auto mounted = mountedFlag();
-  auto picked = showMenu(context(), Rect::fromLTWH(at.x, at.y, 1, 1), items);
-  picked.onComplete([this, mounted, picked] {
-    if (!*mounted || picked.hasError()) return;
-    const auto& choice = picked.get();
-    if (!choice) return;
-    if (*choice == "Paste") paste();
-    else if (*choice == "Select all") controller().selectAll();
-  });
-}
-
 bool EditableTextState::applyEdit(const std::function<void(TextEditingController&)>& edit) {
   auto& c = controller();
   const auto& formatters = view().options.formatters;
@@ -228,11 +184,6 @@ KeyEventResult EditableTextState::onKey(const KeyEvent& e) {
   LogicalKey k = LogicalKey::of(e.keyval);
   if (e.control && k == LogicalKey::character('a')) {
     c.selectAll();
-    return KeyEventResult::handled;
-  }
-  if ((e.control || e.meta) && (k == LogicalKey::character('v') || k == LogicalKey::character('V'))) {
-    // Swallowed either way: a refused paste goes no further than the field.
-    paste();
     return KeyEventResult::handled;
   }
   if (k == keys::backspace) {
@@ -303,7 +254,6 @@ V EditableTextState::build(BuildContext& ctx) {
   cb.onTap = [this] {
     if (view().options.enabled) focusNode().requestFocus();
   };
-  cb.onSecondaryTapUp = [this](const TapDetails& d) { openMenu(d.globalPosition); };
   auto focus = make<Focus>(gestureDetector(constrainedBox(Constraints{0, kInfinity, fontSize * 1.2, kInfinity},
                                                           stack(layers, {.alignment = Alignment::centerLeft()})),
                                            cb, HitBehavior::opaque),

@@ -74,14 +74,7 @@ struct EditableOptions {
   std::function<void(const std::string&)> onChanged;
   std::function<void(const std::string&)> onSubmitted;
   std::vector<TextInputFormatter> formatters;  // applied in order
-  // The player must type this field: Control+V and Meta+V are swallowed, the
-  // paste action does nothing and the field's menu offers no "Paste".
-  bool refusePaste = false;
 };
-
-// Where a field's paste reads from; unset: nothing to paste. The desktop
-// window or a test sets it.
-std::function<std::optional<std::string>()>& textPasteSource();
 
 class EditableText : public StatefulView {
  public:
@@ -100,11 +93,6 @@ class EditableTextState : public ViewState<EditableText>, public TextInputClient
   void dispose() override;
   V build(BuildContext& c) override;
   void insertText(const std::string& utf8) override;
-  // The field's paste action: the paste source's text through the field's
-  // rules and formatters, unless the field refuses pasting.
-  void paste();
-  // The entries of the field's editing menu ("Paste", "Select all").
-  std::vector<std::string> menuEntries() const;
 
   TextEditingController& controller() { return view().controller ? *view().controller : _ownController; }
   FocusNode& focusNode() { return view().focusNode ? *view().focusNode : _ownFocus; }
@@ -115,7 +103,6 @@ class EditableTextState : public ViewState<EditableText>, public TextInputClient
   // Runs an edit of the controller through the formatters; false when refused.
   bool applyEdit(const std::function<void(TextEditingController&)>& edit);
   void listen();
-  void openMenu(const Offset& at);
   TextEditingController _ownController;
   FocusNode _ownFocus{"editable text"};
   Subscription _controllerSub, _focusSub;

@@ -103,25 +103,20 @@ TEST(MultiplayerAuth, RegistrationChecksTheRetypedAddressAndRefusesItsPaste) {
   auto& retype = fieldUnder(o, "auth-email-retype");
   o.h.t.tap(find::byKey("auth-email-retype"));
   o.h.t.pump();
-  // Pasting by key, by the paste action or by any multi-character insertion
-  // leaves the field unchanged; typing one by one works.
-  engine::ui::textPasteSource() = [] { return std::optional<std::string>("ann@example.test"); };
+  // Pasting by key or by any multi-character insertion leaves the field
+  // unchanged, and the key goes no further; typing one by one works.
   o.h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Down);
-  o.h.t.pressKey('v');
+  EXPECT_TRUE(o.h.t.pressKey('v'));
   o.h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Up);
-  retype.paste();
-  retype.insertText("ann@example.test");
+  retype.insertText("brenna@example.test");
   o.h.t.pump();
   EXPECT_EQ(retype.controller().text(), "");
-  EXPECT_EQ(retype.menuEntries(), std::vector<std::string>{});  // no "Paste", nothing else: no menu
-  o.h.t.typeText("ANN@example.test ");
-  EXPECT_EQ(retype.controller().text(), "ANN@example.test ");
-  // The first address field takes a paste.
+  o.h.t.typeText("BRENNA@example.test ");
+  EXPECT_EQ(retype.controller().text(), "BRENNA@example.test ");
+  // The first address field takes a pasted address.
   auto& first = fieldUnder(o, "auth-email");
-  first.paste();
-  EXPECT_EQ(first.controller().text(), "ann@example.test");
-  EXPECT_EQ(first.menuEntries(), (std::vector<std::string>{"Paste", "Select all"}));
-  engine::ui::textPasteSource() = nullptr;
+  first.insertText("brenna@example.test");
+  EXPECT_EQ(first.controller().text(), "brenna@example.test");
 
   fieldUnder(o, "auth-username").controller().setText("brenna");
   fieldUnder(o, "auth-password").controller().setText("another-pw-77");
@@ -267,7 +262,6 @@ TEST(WorldSelection, PingsShowAsTheyComeAndTheOrderChangesOnceARoundEnds) {
   o.h.screenshot("entry_worlds");
 
   // A refresh keeps the old figures and drops the late answers of the old round.
-  auto old = answers[9002];
   answers.clear();
   o.h.t.tap(find::byKey("selection-refresh"));
   ASSERT_TRUE(o.pumpUntil([&] { return answers.size() == 2u; }));
@@ -306,9 +300,9 @@ TEST(WorldSelection, ReleaseAndProtocolChecksGuardTheWay) {
 
   o.h.t.tap(find::byKey("world-card-world-2"));
   o.h.settle(3);
-  ASSERT_TRUE(o.h.t.exists(find::text("Join anyway")));
+  ASSERT_TRUE(o.h.t.exists(find::byKey("release-mismatch-join")));
   o.h.screenshot("entry_world_mismatch");
-  o.h.t.tap(find::text("Join anyway"));
+  o.h.t.tap(find::byKey("release-mismatch-join"));
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-select-page")); }));
   EXPECT_TRUE(o.h.t.exists(find::text("Server characters are stored on your account.")));
   EXPECT_TRUE(o.h.t.exists(find::text("Logged in as annabel")));

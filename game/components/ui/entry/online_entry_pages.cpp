@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <regex>
 
 #include "audio/game_sfx.h"
 #include "components/ui/audio_controls.h"
@@ -11,6 +10,7 @@
 #include "components/ui/entry/selection_list.h"
 #include "components/ui/entry/selection_rules.h"
 #include "components/ui/shell_dialog.h"
+#include "components/ui/welcome_background.h"
 #include "core/codec/wire_text.h"
 #include "core/error_text.h"
 #include "l10n/l10n.h"
@@ -48,16 +48,33 @@ struct OnlineReleaseNumbers {
   int64_t major = 0, minor = 0;
 };
 
+// "v" optional, digits, ".", digits, optionally "." and digits, optionally
+// "+" or "-" and anything.
 std::optional<OnlineReleaseNumbers> readOnlineRelease(std::string_view text) {
-  static const std::regex pattern(R"(^v?(\d+)\.(\d+)(\.\d+)?([+-].*)?$)");
-  const std::string t(codec::trimWhiteSpace(text));
-  std::smatch m;
-  if (!std::regex_match(t, m, pattern)) return std::nullopt;
-  try {
-    return OnlineReleaseNumbers{std::stoll(m[1].str()), std::stoll(m[2].str())};
-  } catch (...) {
-    return std::nullopt;  // digits beyond a whole number
+  std::string_view t = codec::trimWhiteSpace(text);
+  if (!t.empty() && t.front() == 'v') t.remove_prefix(1);
+  size_t i = 0;
+  auto digits = [&](int64_t& out) {
+    const size_t start = i;
+    out = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+      if (out > 100000000) return false;  // beyond any release number
+      out = out * 10 + (t[i] - '0');
+      ++i;
+    }
+    return i > start;
+  };
+  OnlineReleaseNumbers n;
+  if (!digits(n.major) || i >= t.size() || t[i] != '.') return std::nullopt;
+  ++i;
+  if (!digits(n.minor)) return std::nullopt;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    int64_t patch = 0;
+    if (!digits(patch)) return std::nullopt;
   }
+  if (i < t.size() && t[i] != '+' && t[i] != '-') return std::nullopt;
+  return n;
 }
 
 constexpr int64_t kOnlineClientBuild = 156;
@@ -228,7 +245,7 @@ class WorldSelectionPageState : public ViewState<WorldSelectionPage> {
 
   V _worldCard(const WorldSummary& w) {
     auto card = make<SelectionCard>();
-    card->key = "world-card-" + w.id;
+    card->cardKey = "world-card-" + w.id;
     card->icon = "globe";
     card->title = worldCardTitle(w);
     std::optional<int64_t> ping;
@@ -458,8 +475,8 @@ class MultiplayerAuthPageState : public ViewState<MultiplayerAuthPage> {
     o.action = last ? TextInputAction::go : TextInputAction::next;
     o.onSubmitted = [onSubmit](const std::string&) { onSubmit(); };
     if (refusePaste) {
-      o.refusePaste = true;
       o.formatters = {RejectPasteTextInputFormatter::formatter()};
+      return keyed(key, refusePasteKeys(textField(&controller, o, &focus)));
     }
     return keyed(key, textField(&controller, o, &focus));
   }
@@ -629,8 +646,8 @@ class MultiplayerAuthPageState : public ViewState<MultiplayerAuthPage> {
 
     auto focus = make<Focus>(onlineEntryFrame(c, std::move(content), row(bar)), &_pageFocus);
     focus->autofocus = true;
-    focus->onKeyEvent = [this](FocusNode&, const KeyEvent& e) {
-      if (e.phase == KeyPhase::Up) return KeyEventResult::ignored;
+    focus->onKeyEvent = [this](FocusNode&, const engine::KeyEvent& e) {
+      if (e.phase == engine::KeyPhase::Up) return KeyEventResult::ignored;
       const LogicalKey k = LogicalKey::of(e.keyval);
       if (k == keys::enter || k == keys::numpadEnter) {
         _attemptSubmit();

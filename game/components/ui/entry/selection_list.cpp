@@ -32,7 +32,7 @@ V onlineEntryFrame(BuildContext& c, std::vector<V> content, V topBar) {
   BoxDecoration veil;
   veil.gradient = Gradient::linear(Alignment::topCenter(), Alignment::bottomCenter(),
                                    {Color(0xFF000000).withOpacity(0.55), Color(0xFF000000).withOpacity(0.82)}, {0, 1});
-  V body = center(maxWidth(560, padding(EdgeInsets::fromLTRB(24, 64, 24, 24),
+  V body = center(maxWidth(560, padding(EdgeInsets::only(24, 64, 24, 24),
                                         column(std::move(content), FlexOptions{MainAxisAlignment::start,
                                                                                CrossAxisAlignment::stretch,
                                                                                MainAxisSize::min, 0}))));
@@ -138,10 +138,10 @@ V SelectionCard::build(BuildContext& c) const {
   captionStyle.fontSize = 11;
   captionStyle.color = valueColor.withOpacity(0.85);
 
-  std::vector<V> left{keyed(key + "-title", text(title, titleStyle))};
+  std::vector<V> left{keyed(cardKey + "-title", text(title, titleStyle))};
   if (titleLine) left.push_back(titleLine);
-  left.push_back(keyed(key + "-subtitle", text(subtitle, sub)));
-  if (detail) left.push_back(keyed(key + "-detail", text(*detail, detailStyle)));
+  left.push_back(keyed(cardKey + "-subtitle", text(subtitle, sub)));
+  if (detail) left.push_back(keyed(cardKey + "-detail", text(*detail, detailStyle)));
 
   std::vector<V> cells;
   if (!icon.empty()) {
@@ -154,7 +154,7 @@ V SelectionCard::build(BuildContext& c) const {
   }
   cells.push_back(expanded(column(left, FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::start,
                                                     MainAxisSize::min, 2})));
-  cells.push_back(column({keyed(key + "-value", text(value, valueStyle)), text(L10n::render(valueCaption), captionStyle)},
+  cells.push_back(column({keyed(cardKey + "-value", text(value, valueStyle)), text(L10n::render(valueCaption), captionStyle)},
                          FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::end, MainAxisSize::min, 0}));
   cells.push_back(sizedBox(8, NAN));
   cells.push_back(engine::ui::icon("chevron-right", 22, accent));
@@ -169,9 +169,9 @@ V SelectionCard::build(BuildContext& c) const {
     TextStyle badge;
     badge.fontSize = 10;
     badge.color = badgeColor.value_or(Color(kSelectionMutedParchment).withOpacity(0.6));
-    layers.push_back(positioned(PositionedSpec{NAN, NAN, 10, 4, NAN, NAN}, keyed(key + "-badge", text(*cornerBadge, badge))));
+    layers.push_back(positioned(PositionedSpec{NAN, NAN, 10, 4, NAN, NAN}, keyed(cardKey + "-badge", text(*cornerBadge, badge))));
   }
-  return keyed(key, tapTarget(stack(layers), GameSfx::withClick(onTap), 12));
+  return keyed(cardKey, tapTarget(stack(layers), GameSfx::withClick(onTap), 12));
 }
 
 // ---------------------------------------------------------------- cluster rules
@@ -305,7 +305,7 @@ class ClusterSelectionPageState : public ViewState<ClusterSelectionPage> {
 
   V _clusterCard(const ClusterSummary& cluster) {
     auto card = make<SelectionCard>();
-    card->key = "cluster-card-" + cluster.id;
+    card->cardKey = "cluster-card-" + cluster.id;
     card->title = cluster.name;
     if (cluster.isOnline) {
       card->subtitle = std::to_string(cluster.worlds) + " " + L10n::render(cluster.worlds == 1 ? "world" : "worlds");

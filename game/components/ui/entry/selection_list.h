@@ -32,7 +32,7 @@ struct SelectionListPage : engine::ui::StatelessView {
 };
 
 struct SelectionCard : engine::ui::StatelessView {
-  std::string key;   // the card's identity
+  std::string cardKey;  // the card's identity
   std::string icon;  // empty: no icon box
   std::string title, subtitle, value, valueCaption;
   std::function<void()> onTap;
