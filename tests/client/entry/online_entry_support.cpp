@@ -65,6 +65,7 @@ OnlineHost::OnlineHost(std::optional<std::string> rememberedName, engine::ui::Si
   session = std::make_unique<vorthune::AccountSession>(*accountPrefs, store, *transport);
   const std::string origin = service.origin();
   session->publicOrigin = [origin] { return std::optional<std::string>(origin); };
+  session->defaultClusterOrigin = [origin] { return std::optional<std::string>(origin); };
   session->clearAccountBoundClientState = [] { return engine::Future<void>::value(); };
   accountId = service.addAccount("annabel", kOnlinePassword, "ann@example.test");
   h.services.account = session.get();

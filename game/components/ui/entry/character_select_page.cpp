@@ -277,6 +277,11 @@ engine::Future<void> CharacterSelectPageState::_enterSoloWorld(std::shared_ptr<C
 }
 
 void CharacterSelectPageState::_beginWorldSimBoot(const std::string& name) {
+  // A co-op or server entry keeps the page's controls off for its whole run.
+  setState([&] {
+    busy = true;
+    actionError.reset();
+  });
   if (WorldEntryBoot* boot = services().boot) {
     boot->begin(name, WorldEntryBoot::worldEntryPlan());
     boot->enter("catalogs");
@@ -296,10 +301,6 @@ engine::Future<void> CharacterSelectPageState::_enterCoopWorld(std::shared_ptr<C
   auto mounted = mountedFlag();
   BuildContext* ctx = &context();
   auto& s = services();
-  setState([&] {
-    busy = true;
-    actionError.reset();
-  });
   _beginWorldSimBoot(save->name);
   std::exception_ptr failure;
   try {
@@ -356,10 +357,6 @@ engine::Future<void> CharacterSelectPageState::_enterServerWorld(ServerCharacter
   auto mounted = mountedFlag();
   BuildContext* ctx = &context();
   auto& s = services();
-  setState([&] {
-    busy = true;
-    actionError.reset();
-  });
   _beginWorldSimBoot(summary.name);
   std::exception_ptr failure;
   try {

@@ -148,6 +148,14 @@ V worldLocationLine(const WorldSummary& world, std::optional<int64_t> ping) {
   return keyed("world-location-" + world.id, row(parts));
 }
 
+engine::Future<void> logOutAndLeave(BuildContext& context, AccountSession& account) {
+  auto mounted = context.mountedFlag();
+  BuildContext* ctx = &context;
+  auto out = account.logout();
+  co_await out;
+  if (*mounted) popRoute(*ctx);
+}
+
 // ---------------------------------------------------------------- world page
 
 namespace {
@@ -235,13 +243,7 @@ class WorldSelectionPageState : public ViewState<WorldSelectionPage> {
     co_await closed;
   }
 
-  engine::Future<void> _logout() {
-    auto mounted = mountedFlag();
-    BuildContext* ctx = &context();
-    auto out = services().accountSession().logout();
-    co_await out;
-    if (*mounted) popRoute(*ctx);
-  }
+  engine::Future<void> _logout() { return logOutAndLeave(context(), services().accountSession()); }
 
   V _worldCard(const WorldSummary& w) {
     auto card = make<SelectionCard>();
@@ -375,21 +377,30 @@ class MultiplayerAuthPageState : public ViewState<MultiplayerAuthPage> {
     else _submit(mode == AuthFormMode::reg);
   }
 
-  engine::Future<void> _submit(bool reg) {
-    auto mounted = mountedFlag();
-    BuildContext* ctx = &context();
-    if (reg && !registrationEmailsMatch(email.text(), retypedEmail.text())) {
-      setState([&] {
-        error = L10n::render("Email addresses do not match.");
-        _notice.reset();
-      });
-      co_return;
-    }
+  // The page's own refusal: nothing is sent.
+  void _refuse(const char* english) {
+    setState([&] {
+      error = L10n::render(english);
+      _notice.reset();
+    });
+  }
+
+  void _beginRequest() {
     setState([&] {
       busy = true;
       error.reset();
       _notice.reset();
     });
+  }
+
+  engine::Future<void> _submit(bool reg) {
+    auto mounted = mountedFlag();
+    BuildContext* ctx = &context();
+    if (reg && !registrationEmailsMatch(email.text(), retypedEmail.text())) {
+      _refuse("Email addresses do not match.");
+      co_return;
+    }
+    _beginRequest();
     std::optional<std::string> failure;
     try {
       AccountSession& session = services().accountSession();
@@ -430,17 +441,10 @@ class MultiplayerAuthPageState : public ViewState<MultiplayerAuthPage> {
   engine::Future<void> _resetPassword() {
     auto mounted = mountedFlag();
     if (newPassword.text() != confirmedPassword.text()) {
-      setState([&] {
-        error = L10n::render("New passwords do not match.");
-        _notice.reset();
-      });
+      _refuse("New passwords do not match.");
       co_return;
     }
-    setState([&] {
-      busy = true;
-      error.reset();
-      _notice.reset();
-    });
+    _beginRequest();
     std::optional<std::string> failure;
     try {
       AccountSession& session = services().accountSession();
@@ -697,7 +701,7 @@ class LoginQueueDialogView : public StatelessView {
       DialogFrame f;
       f.title = L10n::render("World is full");
       f.content = {keyed("login-queue-position", text(loginQueuePositionLabel(w->status()), bodyTextStyle(inner))),
-                   sizedBox(NAN, 10), keyed("login-queue-progress", bar), sizedBox(NAN, 10),
+                   sizedBox(NAN, 10), keyed("login-queue-progress", sizedBox(440, 6, bar)), sizedBox(NAN, 10),
                    uiText("Each time the bar fills, your position is refreshed and the game tries to enter. Closing "
                           "this popup leaves the queue.",
                           bodyTextStyle(inner))};

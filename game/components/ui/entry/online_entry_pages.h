@@ -32,6 +32,9 @@ engine::ui::V centredEntryText(std::string shown, engine::ui::TextStyle style);
 const std::optional<std::string>& selectedClusterOrigin();
 void setSelectedClusterOrigin(std::optional<std::string> origin);
 
+// Signs the account out, then closes the page of the context if still shown.
+engine::Future<void> logOutAndLeave(engine::ui::BuildContext& context, AccountSession& account);
+
 // ---------------------------------------------------------------- worlds
 
 // A world's release against this client's "1.8.18" (by build 156 when

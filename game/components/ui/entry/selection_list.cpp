@@ -295,13 +295,7 @@ class ClusterSelectionPageState : public ViewState<ClusterSelectionPage> {
     });
   }
 
-  engine::Future<void> _logout() {
-    auto mounted = mountedFlag();
-    BuildContext* ctx = &context();
-    auto out = services().accountSession().logout();
-    co_await out;
-    if (*mounted) popRoute(*ctx);
-  }
+  engine::Future<void> _logout() { return logOutAndLeave(context(), services().accountSession()); }
 
   V _clusterCard(const ClusterSummary& cluster) {
     auto card = make<SelectionCard>();
