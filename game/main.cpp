@@ -10,6 +10,8 @@
 #include "components/game/creatures/creature_sheet_loader.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/entry/character_select_page.h"
+#include "components/ui/entry/online_entry_pages.h"
+#include "components/ui/entry/selection_list.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/language_button.h"
 #include "components/ui/language_picker.h"
@@ -67,6 +69,10 @@ engine::Future<void> main() {
   SettingsSheetContent::languagePicker() = [] { return engine::ui::make<LanguagePicker>(); };
   installGameScreenPorts();
   worldEntryPages().characterSelectSolo = [] { return engine::ui::V(engine::ui::make<CharacterSelectPage>()); };
+  worldEntryPages().clusterSelection = [] { return engine::ui::V(engine::ui::make<ClusterSelectionPage>()); };
+  worldEntryPages().multiplayerAuth = [](std::shared_ptr<ShellAccountSession>, bool popOnSuccess) {
+    return engine::ui::V(engine::ui::make<MultiplayerAuthPage>(popOnSuccess));
+  };
   // 2.
   static const std::vector<Orientation> all{Orientation::portraitUp, Orientation::landscapeLeft,
                                             Orientation::portraitDown, Orientation::landscapeRight};
@@ -98,6 +104,12 @@ engine::Future<void> main() {
       if (SaveSession* saves = worldEntryServices().saveSession) saves->clear();
       return engine::Future<void>::value();
     };
+    // The selected cluster's origin is the public origin while it is chosen.
+    account->service().publicOrigin = [] { return selectedClusterOrigin(); };
+    account->service().onClusterSelected = [](std::optional<std::string> origin) {
+      setSelectedClusterOrigin(std::move(origin));
+    };
+    account->service().onSignedOut = [] { setSelectedClusterOrigin(std::nullopt); };
     setAccountSession(account);
   }
   bindInGameAccountWalletToAuth(accountSession());

@@ -119,7 +119,11 @@ engine::Future<AccountSessionCheck> AccountSession::checkSession() {
 }
 
 engine::Future<bool> AccountSession::signOutIfRejected() {
-  if (co_await checkSession() != AccountSessionCheck::rejected) co_return false;
+  // Named first: a temporary future compared inside the condition is gone
+  // before it resumes this frame.
+  auto checked = checkSession();
+  const AccountSessionCheck check = co_await checked;
+  if (check != AccountSessionCheck::rejected) co_return false;
   co_await handleAuthRevoked();
   co_return true;
 }

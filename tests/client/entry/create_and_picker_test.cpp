@@ -141,7 +141,7 @@ TEST(CreateCharacterDialog, MultiplayerDraftHasNoRatesAndWaitsForTheService) {
   d.h.t.tap(find::byKey("create-submit"));  // a second submit does nothing
   d.h.settle(2);
   EXPECT_EQ(sent.size(), 1u);
-  service.completeError(std::make_exception_ptr(CharacterNameTakenError("taken")));
+  service.completeError(std::make_exception_ptr(CharacterNameTakenError()));
   d.h.settle(3);
   EXPECT_EQ(d.h.t.textOf(find::byKey("create-popup-title")), "Name taken");
   EXPECT_EQ(d.h.t.textOf(find::byKey("create-popup-message")), "That name is already taken. Choose another.");

@@ -6,6 +6,8 @@
 #include "core/codec/wire_text.h"
 #include "imports/item_services.h"
 #include "l10n/l10n.h"
+#include "platform/ui/focus.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
@@ -51,6 +53,17 @@ int64_t RejectPasteTextInputFormatter::_insertedCharacterCount(const TextEditing
 TextEditingValue RejectPasteTextInputFormatter::formatEditUpdate(const TextEditingValue& oldValue,
                                                                  const TextEditingValue& newValue) {
   return _insertedCharacterCount(oldValue, newValue) <= 1 ? newValue : oldValue;
+}
+
+V refusePasteKeys(V field) {
+  auto guard = make<Focus>(std::move(field));
+  guard->onKeyEvent = [](FocusNode&, const engine::KeyEvent& e) {
+    const LogicalKey k = LogicalKey::of(e.keyval);
+    if ((e.control || e.meta) && (k == LogicalKey::character('v') || k == LogicalKey::character('V')))
+      return KeyEventResult::handled;
+    return KeyEventResult::ignored;
+  };
+  return guard;
 }
 
 // ---------------------------------------------------------------- card
@@ -157,7 +170,7 @@ class DeleteCharacterDialogState : public ViewState<DeleteCharacterDialog> {
     f.title = L10n::render("Delete ") + name + "?";
     f.content = {uiText("This erases their world progress permanently.", bodyTextStyle(c)), sizedBox(NAN, 10),
                  text(L10n::render("Type ") + "\"" + name + "\"" + L10n::render(" to confirm:"), bodyTextStyle(c)),
-                 sizedBox(NAN, 8), keyed("delete-character-field", textField(&_controller, o))};
+                 sizedBox(NAN, 8), keyed("delete-character-field", refusePasteKeys(textField(&_controller, o)))};
     f.actions = {keyed("delete-character-cancel",
                        textButton(L10n::render("Cancel"), GameSfx::withClick([ctx] { popRoute(*ctx, false); }))),
                  keyed("delete-character-confirm", filledButton(L10n::render("Delete"), onDelete, red))};

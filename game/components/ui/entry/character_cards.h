@@ -26,6 +26,10 @@ struct RejectPasteTextInputFormatter {
   static engine::ui::TextInputFormatter formatter() { return &formatEditUpdate; }
 };
 
+// Wraps a field that must be typed: Control+V and Meta+V stop at it and do
+// nothing, whatever a paste would have brought.
+engine::ui::V refusePasteKeys(engine::ui::V field);
+
 class CharacterSaveCard : public engine::ui::StatelessView {
  public:
   CharacterSaveCard(CharacterSave s, std::function<void()> play, std::function<void()> del, bool rates)

@@ -3,11 +3,16 @@
 #include "audio/game_sfx.h"
 #include "components/ui/audio_controls.h"
 #include "components/ui/entry/character_cards.h"
+#include "components/ui/build_version_dialogs.h"
 #include "components/ui/entry/create_character_dialog.h"
+#include "components/ui/entry/online_entry_pages.h"
 #include "components/ui/entry/residency_picker.h"
 #include "components/ui/shell_dialog.h"
 #include "components/ui/welcome_background.h"
+#include "core/codec/wire_text.h"
 #include "core/error_text.h"
+#include "net/account/account_errors.h"
+#include "net/account/account_session.h"
 #include "l10n/l10n.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
@@ -21,7 +26,9 @@
 #include "save/save_repository.h"
 #include "save/save_session.h"
 #include "save/server_character_mapper.h"
+#include "save/local_stores.h"
 #include "sim/day_night_cycle.h"
+#include "sim/server/account_auth.h"
 
 namespace vorthune {
 
@@ -37,6 +44,18 @@ WorldEntryServices& CharacterSelectPageState::services() const {
 
 void CharacterSelectPageState::initState() { _reload(); }
 
+namespace {
+
+codec::WireTime characterSelectNow() {
+  using namespace std::chrono;
+  return codec::WireTime{duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()};
+}
+
+// The text form of a failure, as the page shows it.
+std::string characterSelectFailureText(std::exception_ptr e) { return errorText(std::move(e)); }
+
+}  // namespace
+
 engine::Future<void> CharacterSelectPageState::_reload() {
   auto mounted = mountedFlag();
   // The first load starts in initState, already showing the spinner.
@@ -46,24 +65,64 @@ engine::Future<void> CharacterSelectPageState::_reload() {
       loadError.reset();
     });
   std::vector<CharacterSave> listed;
-  std::optional<std::string> failure;
+  std::exception_ptr failure;
   try {
-    if (!isSolo()) throw std::runtime_error("Online characters are not available yet.");
-    auto list = services().saves->listSaves();
-    listed = co_await list;
+    if (isSolo()) {
+      auto list = services().saves->listSaves();
+      listed = co_await list;
+    } else {
+      AccountSession& account = services().accountSession();
+      auto ready = account.ready();
+      co_await ready;
+      auto list = account.listCharacters();
+      std::vector<ServerCharacterSummary> online = co_await list;
+      const codec::WireTime now = characterSelectNow();
+      for (const auto& summary : online) listed.push_back(characterSaveFromServer(summary, now));
+    }
   } catch (...) {
-    failure = errorText(std::current_exception());
+    failure = std::current_exception();
   }
   if (!*mounted) co_return;
+  if (failure && _leaveIfSignedOut(failure)) co_return;
   setState([&] {
-    if (failure) loadError = failure;
+    if (failure) loadError = characterSelectFailureText(failure);
     else saves = std::move(listed);
     loading = false;
   });
 }
 
+bool CharacterSelectPageState::_leaveIfSignedOut(std::exception_ptr error) {
+  if (isSolo() || !error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const AccountSessionExpiredException& e) {
+    returnToLoginAfterSessionExpired(context(), e.message(), view().services);
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
 void CharacterSelectPageState::_leaveSelection() {
-  if (mounted()) popRoute(context());
+  if (!mounted()) return;
+  if (!isSolo() && !view().world) {
+    auto mounted = mountedFlag();
+    BuildContext* ctx = &context();
+    WorldEntryServices* s = view().services;
+    engine::Future<void> out;
+    try {
+      out = services().accountSession().logout();
+    } catch (...) {
+      out = engine::Future<void>::value();
+    }
+    out.onComplete([mounted, ctx, s] {
+      if (!*mounted) return;
+      Navigator::of(*ctx).pushReplacement(std::make_shared<PageRoute>(
+          [s](BuildContext&) -> V { return make<MultiplayerAuthPage>(false, std::nullopt, s); }, "multiplayer-auth"));
+    });
+    return;
+  }
+  popRoute(context());
 }
 
 engine::Future<void> CharacterSelectPageState::_createCharacter() {
@@ -74,12 +133,26 @@ engine::Future<void> CharacterSelectPageState::_createCharacter() {
     auto catalogs = s.ensureCatalogs ? s.ensureCatalogs() : engine::Future<void>::value();
     co_await catalogs;
     if (!*mounted) co_return;
-    auto dialog = showCreateCharacterDialog(*ctx, isSolo());
+    _createdOnline.reset();
+    CreateCharacterCallback onCreate;
+    if (!isSolo()) {
+      onCreate = [this, mounted, &s](const CreateCharacterDraft& draft) -> engine::Future<void> {
+        auto made = s.accountSession().createCharacter(draft.name, multiplayerCreateSheet(draft));
+        return made.then([this, mounted](const ServerCharacterSummary& summary) {
+          if (*mounted) _createdOnline = summary;
+        });
+      };
+    }
+    auto dialog = showCreateCharacterDialog(*ctx, isSolo(), onCreate);
     std::optional<CreateCharacterDraft> draft = co_await dialog;
     if (!draft || !*mounted) co_return;
     auto picker = showResidencyPicker(*ctx);
     std::optional<std::string> land = co_await picker;
     if (!*mounted) co_return;
+    if (!isSolo()) {
+      if (_createdOnline) _enterServerWorld(*_createdOnline, land);
+      co_return;
+    }
     CharacterSave::NewOptions options;
     options.appearance = draft->appearance();
     options.difficulty = draft->difficulty;
@@ -107,15 +180,38 @@ engine::Future<void> CharacterSelectPageState::_confirmDelete(CharacterSave save
   auto asked = showDeleteCharacterDialog(*ctx, save.name);
   const bool confirmed = co_await asked;
   if (!confirmed || !*mounted) co_return;
-  try {
-    auto removed = services().saves->deleteSave(save.id);
-    co_await removed;
-  } catch (...) {
-    const std::string text = errorText(std::current_exception());
-    if (*mounted) setState([&] { actionError = text; });
+  if (isSolo()) {
+    try {
+      auto removed = services().saves->deleteSave(save.id);
+      co_await removed;
+    } catch (...) {
+      const std::string text = errorText(std::current_exception());
+      if (*mounted) setState([&] { actionError = text; });
+      co_return;
+    }
+    if (*mounted) _reload();
     co_return;
   }
-  if (*mounted) _reload();
+  setState([&] {
+    busy = true;
+    actionError.reset();
+  });
+  std::exception_ptr failure;
+  try {
+    auto removed = services().accountSession().deleteCharacter(save.id);
+    co_await removed;
+    if (services().hotbars) {
+      auto hotbar = services().hotbars->remove(save.id);
+      co_await hotbar;
+    }
+    if (*mounted) _reload();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure && *mounted && !_leaveIfSignedOut(failure)) {
+    setState([&] { actionError = characterSelectFailureText(failure); });
+  }
+  if (*mounted) setState([&] { busy = false; });
 }
 
 engine::Future<void> CharacterSelectPageState::_playSave(CharacterSave save) {
@@ -123,7 +219,15 @@ engine::Future<void> CharacterSelectPageState::_playSave(CharacterSave save) {
   if (isSolo()) {
     auto entered = _enterSoloWorld(std::make_shared<CharacterSave>(std::move(save)));
     co_await entered;
+    co_return;
   }
+  ServerCharacterSummary summary;
+  summary.id = save.id;
+  summary.name = save.name;
+  summary.createdAt = save.createdAt;
+  summary.sheet = sheetFromCharacterSave(save);
+  auto entered = _enterServerWorld(std::move(summary), std::nullopt);
+  co_await entered;
 }
 
 engine::Future<void> CharacterSelectPageState::_enterSoloWorld(std::shared_ptr<CharacterSave> save) {
@@ -165,7 +269,239 @@ engine::Future<void> CharacterSelectPageState::_enterSoloWorld(std::shared_ptr<C
   if (boot) boot->end();
   s.saveSession->clear();
   if (!*mounted) co_return;
+  if (const auto* coop = std::any_cast<CoopLaunchRequest>(&result)) {
+    _enterCoopWorld(save, coop->role);
+    co_return;
+  }
   _reload();
+}
+
+void CharacterSelectPageState::_beginWorldSimBoot(const std::string& name) {
+  // A co-op or server entry keeps the page's controls off for its whole run.
+  setState([&] {
+    busy = true;
+    actionError.reset();
+  });
+  if (WorldEntryBoot* boot = services().boot) {
+    boot->begin(name, WorldEntryBoot::worldEntryPlan());
+    boot->enter("catalogs");
+  }
+}
+
+std::string CharacterSelectPageState::_disconnectText(const char* prefix) const {
+  std::optional<std::string> last;
+  if (services().net.lastError) last = services().net.lastError();
+  const std::string trimmed = last ? std::string(codec::trimWhiteSpace(*last)) : std::string();
+  const std::string head = L10n::render(prefix);
+  if (trimmed.empty()) return head;
+  return head + ": " + trimmed;
+}
+
+engine::Future<void> CharacterSelectPageState::_enterCoopWorld(std::shared_ptr<CharacterSave> save, CoopRole role) {
+  auto mounted = mountedFlag();
+  BuildContext* ctx = &context();
+  auto& s = services();
+  _beginWorldSimBoot(save->name);
+  std::exception_ptr failure;
+  try {
+    auto catalogs = s.ensureCatalogs ? s.ensureCatalogs() : engine::Future<void>::value();
+    co_await catalogs;
+    if (s.net.setDayNightEpoch) s.net.setDayNightEpoch(0);
+    if (s.boot) s.boot->enter("connecting");
+    auto started = s.net.startCoop(save, role);
+    CoopLogin login = co_await started;
+    WorldLoginRequest request;
+    request.characterId = login.characterId;
+    request.name = login.name;
+    request.shardId = login.shardId;
+    request.token = login.token;
+    request.connector = login.connector;
+    auto connected = _connectOrQueue(request);
+    const bool inWorld = co_await connected;
+    if (inWorld) {
+      auto played = _playWorldSimSession(login.characterId, save);
+      std::optional<std::any> result = co_await played;
+      const auto* text = result ? std::any_cast<std::string>(&*result) : nullptr;
+      if (text && *text == kSimDisconnectedResult && *mounted)
+        setState([&] { actionError = _disconnectText("Disconnected from the co-op world"); });
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (s.boot) s.boot->end();
+    if (*mounted) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const ClientUpdateRequired&) {
+        showClientUpdateRequiredDialog(*ctx);
+      } catch (...) {
+        setState([&] { actionError = characterSelectFailureText(failure); });
+      }
+    }
+  }
+  if (s.boot) s.boot->end();
+  try {
+    auto left = s.net.leaveCoop();
+    co_await left;
+  } catch (...) {
+  }
+  if (*mounted) {
+    setState([&] { busy = false; });
+    _reload();
+  }
+}
+
+engine::Future<void> CharacterSelectPageState::_enterServerWorld(ServerCharacterSummary summary,
+                                                                 std::optional<std::string> startingLandId) {
+  auto mounted = mountedFlag();
+  BuildContext* ctx = &context();
+  auto& s = services();
+  _beginWorldSimBoot(summary.name);
+  std::exception_ptr failure;
+  try {
+    auto catalogs = s.ensureCatalogs ? s.ensureCatalogs() : engine::Future<void>::value();
+    co_await catalogs;
+    if (*mounted) {
+      if (s.net.setDayNightEpoch) s.net.setDayNightEpoch(0);
+      std::shared_ptr<const WorldSummary> world = view().world;
+      if (world && world->requiresClientUpdate()) {
+        // No connection is tried: this client cannot speak to that world.
+        if (s.boot) s.boot->end();
+        auto shown = showClientUpdateRequiredDialog(*ctx);
+        co_await shown;
+      } else {
+        if (s.boot) s.boot->enter("connecting");
+        AccountSession& account = s.accountSession();
+        auto host = s.net.setSimHost(world ? world->host : account.apiHost);
+        co_await host;
+        WorldLoginRequest request;
+        request.characterId = summary.id;
+        request.name = summary.name;
+        request.shardId = world ? world->id : "world-1";
+        request.token = account.token.value_or("");
+        if (world) request.endpoint = world->endpoint();
+        request.startingLandId = startingLandId;
+        auto connected = _connectOrQueue(request);
+        const bool inWorld = co_await connected;
+        if (inWorld) {
+          auto save = std::make_shared<CharacterSave>(characterSaveFromServer(summary, characterSelectNow()));
+          if (startingLandId) applyStartingResidence(*save, *startingLandId);
+          auto played = _playWorldSimSession(summary.id, save);
+          std::optional<std::any> result = co_await played;
+          if (result && *mounted) {
+            _reload();
+            const auto* text = std::any_cast<std::string>(&*result);
+            if (text && *text == kSimDisconnectedResult)
+              setState([&] { actionError = _disconnectText("Disconnected from server"); });
+          }
+        }
+      }
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (s.boot) s.boot->end();
+    bool superseded = false;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const SimLoginSuperseded&) {
+      superseded = true;
+    } catch (...) {
+    }
+    if (!superseded && *mounted && !_leaveIfSignedOut(failure)) {
+      const std::string text = characterSelectFailureText(failure);
+      bool rejected = false;
+      if (SimAuthMessages::isRejection(text)) {
+        try {
+          auto asked = s.accountSession().signOutIfRejected();
+          rejected = co_await asked;
+        } catch (...) {
+        }
+      }
+      if (rejected) {
+        if (*mounted) _leaveIfSignedOut(std::make_exception_ptr(AccountSessionExpiredException()));
+      } else if (*mounted) {
+        bool update = false;
+        try {
+          std::rethrow_exception(failure);
+        } catch (const ClientUpdateRequired&) {
+          update = true;
+        } catch (...) {
+        }
+        if (update) showClientUpdateRequiredDialog(*ctx);
+        else setState([&] { actionError = text; });
+      }
+    }
+  }
+  if (s.boot) s.boot->end();
+  if (*mounted) setState([&] { busy = false; });
+}
+
+engine::Future<bool> CharacterSelectPageState::_connectOrQueue(WorldLoginRequest login) {
+  auto mounted = mountedFlag();
+  BuildContext* ctx = &context();
+  auto& net = services().net;
+  std::optional<LoginQueueStatus> queued;
+  try {
+    auto connected = net.connect(login);
+    co_await connected;
+    co_return true;
+  } catch (const LoginQueuedException& e) {
+    queued = e.status;
+  }
+  auto leave = [&net, login] { return net.leaveLoginQueue(login); };
+  if (!*mounted) {
+    auto left = leave();
+    co_await left;
+    co_return false;
+  }
+  auto waiter = std::make_shared<LoginQueueWaiter>([&net, login] { return net.connect(login); }, *queued, leave);
+  auto waited = showLoginQueueDialog(*ctx, waiter);
+  const bool in = co_await waited;
+  co_return in;
+}
+
+engine::Future<std::optional<std::any>> CharacterSelectPageState::_playWorldSimSession(
+    std::string characterId, std::shared_ptr<CharacterSave> save) {
+  auto mounted = mountedFlag();
+  BuildContext* ctx = &context();
+  auto& s = services();
+  s.serverPlay->begin(characterId);
+  if (s.boot) {
+    if (!s.boot->active()) s.boot->begin(save->name, WorldEntryBoot::worldEntryPlan());
+    s.boot->enter("connecting");
+    s.boot->step();
+  }
+  s.saveSession->startRemote(save);
+  auto hotbar = s.saveSession->loadLocalHotbar();
+  co_await hotbar;
+  if (!*mounted) {
+    if (s.boot) s.boot->end();
+    s.serverPlay->clear();
+    s.saveSession->clear();
+    co_return std::nullopt;
+  }
+  auto played = s.openGameView(*ctx, save);
+  std::any result = co_await played;
+  if (s.boot) s.boot->end();
+  // The world may take its time to let go; the page does not wait past this.
+  engine::Completer<void> closed;
+  auto disconnected = s.net.disconnect();
+  auto bound = worldEntryDelay(s.disconnectWait);
+  disconnected.onComplete([closed] {
+    if (!closed.isCompleted()) closed.complete();
+  });
+  bound.onComplete([closed] {
+    if (!closed.isCompleted()) closed.complete();
+  });
+  auto bounded = closed.future();
+  co_await bounded;
+  s.serverPlay->clear();
+  s.saveSession->clear();
+  if (disconnected.hasError()) std::rethrow_exception(disconnected.exception());
+  co_return std::optional<std::any>(std::move(result));
 }
 
 V CharacterSelectPageState::_buildBody(BuildContext& c) {
@@ -226,11 +562,31 @@ V CharacterSelectPageState::build(BuildContext& c) {
                          sizedBox(NAN, 4),
                          uiText(solo ? "Each adventurer keeps their own world and story."
                                      : "Server characters are stored on your account.",
-                                bodyTextStyle(c), TextAlign::center),
-                         sizedBox(NAN, 18),
-                         keyed("character-select-create", filledButton(L10n::render("Create character"), onCreate, create)),
-                         sizedBox(NAN, 16),
-                         _buildBody(c)};
+                                bodyTextStyle(c), TextAlign::center)};
+  if (!solo) {
+    std::optional<std::string> user;
+    try {
+      user = services().accountSession().username;
+    } catch (...) {
+    }
+    if (user) {
+      content.push_back(sizedBox(NAN, 4));
+      content.push_back(keyed("character-select-user", centredEntryText(L10n::render("Logged in as ") + *user, bodyTextStyle(c))));
+    }
+  }
+  content.push_back(sizedBox(NAN, 18));
+  content.push_back(keyed("character-select-create", filledButton(L10n::render("Create character"), onCreate, create)));
+  content.push_back(sizedBox(NAN, 16));
+  content.push_back(_buildBody(c));
+  if (!solo) {
+    ButtonOptions out;
+    out.icon = "logout";
+    std::function<void()> leave;
+    if (!busy) leave = GameSfx::withClick([this] { _leaveSelection(); });
+    content.push_back(sizedBox(NAN, 12));
+    content.push_back(center(keyed("character-select-logout",
+                                   textButton(L10n::render(view().world ? "Choose another world" : "Log Out"), leave, out))));
+  }
   if (busy) content.push_back(padding(EdgeInsets::all(12), center(spinner())));
   if (actionError) {
     TextStyle red = bodyTextStyle(c);
@@ -245,7 +601,7 @@ V CharacterSelectPageState::build(BuildContext& c) {
   std::function<void()> back;
   if (!busy) back = GameSfx::withClick([this] { _leaveSelection(); });
   ButtonOptions backOptions;
-  const std::string backTip = solo ? "Back" : "Worlds";
+  const std::string backTip = solo ? "Back" : (view().world ? "Worlds" : "Log out");
   backOptions.tooltip = L10n::render(backTip);
   backOptions.semanticLabel = L10n::render(backTip);
   V topBar = row({keyed("character-select-back", tooltip(L10n::render(backTip), iconButton("arrow_back", back, backOptions))),

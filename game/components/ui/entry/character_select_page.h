@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/ui/entry/world_entry_services.h"
+#include "net/account/account_records.h"
 #include "platform/runtime/future.h"
 #include "platform/ui/element.h"
 #include "save/character_save.h"
@@ -20,10 +21,12 @@ enum class CharacterSelectMode { solo, multiplayer };
 class CharacterSelectPage : public engine::ui::StatefulView {
  public:
   static constexpr double kSwipeLeaveSpeed = 300;  // logical pixels per second, to the right
-  explicit CharacterSelectPage(CharacterSelectMode m = CharacterSelectMode::solo, WorldEntryServices* s = nullptr)
-      : mode(m), services(s) {}
+  explicit CharacterSelectPage(CharacterSelectMode m = CharacterSelectMode::solo, WorldEntryServices* s = nullptr,
+                               std::shared_ptr<const WorldSummary> w = nullptr)
+      : mode(m), services(s), world(std::move(w)) {}
   CharacterSelectMode mode;
   WorldEntryServices* services;  // none: the process-wide ones
+  std::shared_ptr<const WorldSummary> world;  // multiplayer: the world chosen
   static bool swipeLeaves(double velocityX) { return velocityX > kSwipeLeaveSpeed; }
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
@@ -39,6 +42,15 @@ class CharacterSelectPageState : public engine::ui::ViewState<CharacterSelectPag
   engine::Future<void> _confirmDelete(CharacterSave save);
   engine::Future<void> _playSave(CharacterSave save);
   engine::Future<void> _enterSoloWorld(std::shared_ptr<CharacterSave> save);
+  engine::Future<void> _enterCoopWorld(std::shared_ptr<CharacterSave> save, CoopRole role);
+  engine::Future<void> _enterServerWorld(ServerCharacterSummary summary, std::optional<std::string> startingLandId);
+  // True when the character is in the world, false when the player gave up.
+  engine::Future<bool> _connectOrQueue(WorldLoginRequest login);
+  // The game view's result; none when the page went before it opened.
+  engine::Future<std::optional<std::any>> _playWorldSimSession(std::string characterId,
+                                                               std::shared_ptr<CharacterSave> save);
+  // For an expired login: back to sign-in with its message; true then.
+  bool _leaveIfSignedOut(std::exception_ptr error);
 
   std::vector<CharacterSave> saves;
   bool loading = true;
@@ -50,6 +62,9 @@ class CharacterSelectPageState : public engine::ui::ViewState<CharacterSelectPag
   WorldEntryServices& services() const;
   bool isSolo() const { return view().mode == CharacterSelectMode::solo; }
   engine::ui::V _buildBody(engine::ui::BuildContext& c);
+  void _beginWorldSimBoot(const std::string& name);
+  std::string _disconnectText(const char* prefix) const;
+  std::optional<ServerCharacterSummary> _createdOnline;
 };
 
 }  // namespace vorthune

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "net/account/account_errors.h"
 #include "platform/runtime/future.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/element.h"
@@ -18,9 +19,7 @@
 namespace vorthune {
 
 // Raised by a creation callback when the account service reports the name taken.
-struct CharacterNameTakenError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using CharacterNameTakenError = CharacterNameTakenException;
 
 using CreateCharacterCallback = std::function<engine::Future<void>(const CreateCharacterDraft&)>;
 

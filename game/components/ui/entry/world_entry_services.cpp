@@ -4,6 +4,8 @@
 
 #include "components/ui/entry/world_game_view.h"
 #include "components/catalogs/catalog_bootstrap.h"
+#include "components/ui/account_service_session.h"
+#include "components/ui/shell_services.h"
 #include "l10n/l10n.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/store/preferences.h"
@@ -103,6 +105,12 @@ engine::Future<void> catalogsOfThisProcess() {
 
 }  // namespace
 
+AccountSession& WorldEntryServices::accountSession() {
+  if (account) return *account;
+  if (auto* shell = dynamic_cast<AccountServiceShellSession*>(::vorthune::accountSession().get())) return shell->service();
+  throw AccountError("Online play is not available in this build.");
+}
+
 WorldEntryServices& worldEntryServices() {
   // Never destroyed: pages may still hold it while the process exits.
   static WorldEntryServices* services = [] {
@@ -118,6 +126,10 @@ WorldEntryServices& worldEntryServices() {
     s->serverPlay = marker;
     s->boot = new WorldEntryBoot();
     s->ensureCatalogs = catalogsOfThisProcess;
+    // No probe route yet: worlds show no ping and keep the listed order.
+    s->probeWorldPing = [](const DirectSimEndpoint&, engine::Duration) {
+      return engine::Future<std::optional<int64_t>>::value(std::nullopt);
+    };
     s->openGameView = [session](BuildContext& c, std::shared_ptr<CharacterSave> save) {
       return openWorldGameView(c, std::move(save), session);
     };

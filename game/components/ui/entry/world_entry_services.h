@@ -13,10 +13,12 @@
 #include "platform/runtime/future.h"
 #include "platform/ui/element.h"
 #include "platform/ui/notifier.h"
+#include "components/ui/entry/world_entry_net.h"
 #include "save/character_save.h"
 
 namespace vorthune {
 
+class AccountSession;
 class SaveRepository;
 class SaveSession;
 class ServerPlaySession;
@@ -62,6 +64,18 @@ struct WorldEntryServices {
   // Opens the game view for the character and completes with its result
   // when it closes (the text "sim_disconnected", a co-op request, or nothing).
   std::function<engine::Future<std::any>(engine::ui::BuildContext&, std::shared_ptr<CharacterSave>)> openGameView;
+
+  // The online road. None: the process-wide account client.
+  AccountSession* account = nullptr;
+  WorldEntryNet net = unavailableWorldEntryNet();
+  // The round trip to a world's own endpoint in whole milliseconds, or none
+  // when it did not answer within the time-out.
+  std::function<engine::Future<std::optional<int64_t>>(const DirectSimEndpoint&, engine::Duration)> probeWorldPing;
+  // How long a game view's closing disconnect may take.
+  engine::Duration disconnectWait = engine::milliseconds(2000);
+
+  // The account client in use; throws when this build has none.
+  AccountSession& accountSession();
 };
 
 // The process-wide services, made on first use.

@@ -1,0 +1,110 @@
+#pragma once
+// What entering a co-op or server world asks of the client's networking:
+// the simulation session's connect with its refusals, the withdrawal of a
+// queued login, the co-op session, and the waiter that keeps a login in a
+// full world's queue. The session itself serves these through
+// `WorldEntryNet`; until it does, an entry fails with a clear text.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "net/account/account_records.h"
+#include "platform/runtime/executor.h"
+#include "platform/runtime/future.h"
+#include "platform/ui/notifier.h"
+#include "save/character_save.h"
+#include "sim/server/login_queue.h"
+
+namespace vorthune {
+
+// A full world keeps the login in its queue; the status says where.
+struct LoginQueuedException : std::runtime_error {
+  explicit LoginQueuedException(LoginQueueStatus s) : std::runtime_error("World is full"), status(s) {}
+  LoginQueueStatus status;
+};
+// A newer login of the same character took over this one.
+struct SimLoginSuperseded : std::runtime_error {
+  SimLoginSuperseded() : std::runtime_error("Signed in elsewhere") {}
+};
+// The world speaks a newer simulation protocol than this client.
+struct ClientUpdateRequired : std::runtime_error {
+  ClientUpdateRequired() : std::runtime_error("Update the app to join this world.") {}
+};
+
+enum class CoopRole { host, guest };
+// The game view's result when the player asked to host or join a co-op world.
+struct CoopLaunchRequest {
+  CoopRole role = CoopRole::host;
+};
+// The text with which a game view closes when the world session dropped.
+inline constexpr const char* kSimDisconnectedResult = "sim_disconnected";
+
+// What starting co-op play hands to the simulation session's connect.
+struct CoopLogin {
+  std::string name, token, characterId, shardId;
+  // The in-process route to the co-op world; opaque to the entry screens.
+  std::shared_ptr<void> connector;
+};
+
+// One login to a world: who, where and with which token.
+struct WorldLoginRequest {
+  std::string characterId, name, shardId, token;
+  std::optional<SimEndpoint> endpoint;
+  std::optional<std::string> startingLandId;
+  std::shared_ptr<void> connector;  // co-op only
+};
+
+struct WorldEntryNet {
+  // Completes once the world welcomed the character; fails with
+  // LoginQueuedException, SimLoginSuperseded, ClientUpdateRequired or a
+  // plain error whose text is shown.
+  std::function<engine::Future<void>(const WorldLoginRequest&)> connect;
+  // Withdraws a queued login; never fails for network or server reasons.
+  std::function<engine::Future<void>(const WorldLoginRequest&)> leaveLoginQueue;
+  std::function<engine::Future<void>(std::string host)> setSimHost;
+  std::function<engine::Future<void>()> disconnect;
+  // The last refusal or drop the session heard, if any.
+  std::function<std::optional<std::string>()> lastError;
+  // Starts hosting or joining a co-op world with the save.
+  std::function<engine::Future<CoopLogin>(std::shared_ptr<CharacterSave>, CoopRole)> startCoop;
+  std::function<engine::Future<void>()> leaveCoop;
+  // Sets the in-world day and night epoch (0 until a welcome sets it).
+  std::function<void(int64_t)> setDayNightEpoch;
+};
+
+// Until the simulation session serves the ports: every connect fails with a
+// text that says so, the rest does nothing.
+WorldEntryNet unavailableWorldEntryNet();
+
+// Keeps a queued login waiting: waits the delay the world asked for, tries
+// again, follows the new place, and withdraws the login when cancelled.
+class LoginQueueWaiter : public engine::ui::ChangeNotifier {
+ public:
+  using Delay = std::function<engine::Future<void>(engine::Duration)>;
+  LoginQueueWaiter(std::function<engine::Future<void>()> retry, LoginQueueStatus initial,
+                   std::function<engine::Future<void>()> leave, Delay delay = {});
+
+  // True when the login got in, false when cancelled (the login withdrawn).
+  engine::Future<bool> run();
+  bool cancelled() const { return _cancel.isCompleted(); }
+  void cancel();
+
+  const LoginQueueStatus& status() const { return _status; }
+  int64_t attempts() const { return _attempts; }
+  bool retrying() const { return _retrying; }
+
+ private:
+  std::function<engine::Future<void>()> _retry, _leave;
+  Delay _delay;
+  engine::Completer<void> _cancel;
+  LoginQueueStatus _status;
+  int64_t _attempts = 0;
+  bool _retrying = false;
+};
+
+// The platform's delayed completion on the current executor.
+engine::Future<void> worldEntryDelay(engine::Duration d);
+
+}  // namespace vorthune

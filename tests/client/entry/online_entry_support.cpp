@@ -1,0 +1,98 @@
+#include "online_entry_support.h"
+
+#include <unistd.h>
+
+#include "components/ui/entry/online_entry_pages.h"
+#include "components/ui/welcome_page.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/text.h"
+
+namespace entrytest {
+
+using namespace engine::ui;
+
+vorthune::WorldEntryNet ScriptedWorldNet::ports() {
+  vorthune::WorldEntryNet n;
+  n.connect = [this](const vorthune::WorldLoginRequest& r) {
+    connects.push_back(r);
+    if (outcomes.empty()) return engine::Future<void>::value();
+    auto next = outcomes.front();
+    outcomes.pop_front();
+    return next();
+  };
+  n.leaveLoginQueue = [this](const vorthune::WorldLoginRequest& r) {
+    leaves.push_back(r);
+    return engine::Future<void>::value();
+  };
+  n.setSimHost = [this](std::string host) {
+    hosts.push_back(host);
+    return engine::Future<void>::value();
+  };
+  n.disconnect = [this] {
+    ++disconnects;
+    return engine::Future<void>::value();
+  };
+  n.lastError = [this] { return lastError; };
+  n.startCoop = [this](std::shared_ptr<vorthune::CharacterSave> save, vorthune::CoopRole) {
+    ++coopStarts;
+    vorthune::CoopLogin login;
+    login.name = save->name;
+    login.characterId = save->id;
+    login.shardId = "coop";
+    login.token = "coop-token";
+    return engine::Future<vorthune::CoopLogin>::value(login);
+  };
+  n.leaveCoop = [this] {
+    ++coopLeaves;
+    return engine::Future<void>::value();
+  };
+  n.setDayNightEpoch = [](int64_t) {};
+  return n;
+}
+
+OnlineHost::OnlineHost(std::optional<std::string> rememberedName, engine::ui::Size size) : h(size) {
+  accountDir = h.dir / "account";
+  std::filesystem::create_directories(accountDir);
+  accountPrefs = std::make_unique<engine::Preferences>(accountDir / "prefs.json");
+  if (rememberedName) {
+    (void)accountPrefs->setBool(vorthune::AccountSession::kRememberLoginKey, true);
+    (void)accountPrefs->setString(vorthune::AccountSession::kRememberedUsernameKey, *rememberedName);
+  }
+  client = vorthune::HttpsAccountTransport::makeClient(service.caFile().string());
+  transport = std::make_unique<vorthune::HttpsAccountTransport>(client);
+  session = std::make_unique<vorthune::AccountSession>(*accountPrefs, store, *transport);
+  const std::string origin = service.origin();
+  session->publicOrigin = [origin] { return std::optional<std::string>(origin); };
+  session->defaultClusterOrigin = [origin] { return std::optional<std::string>(origin); };
+  session->clearAccountBoundClientState = [] { return engine::Future<void>::value(); };
+  accountId = service.addAccount("annabel", kOnlinePassword, "ann@example.test");
+  h.services.account = session.get();
+  h.services.net = net.ports();
+}
+
+OnlineHost::~OnlineHost() {
+  h.t.mount(engine::ui::sizedBox(0, 0));
+  h.settle(2);
+  session.reset();
+  client->close();
+  transport.reset();
+  accountPrefs.reset();
+}
+
+void OnlineHost::signIn() {
+  auto in = session->login("annabel", kOnlinePassword);
+  ASSERT_TRUE(pumpUntil([&] { return in.isReady(); }));
+  in.get();
+}
+
+void OnlineHost::open(std::function<V()> page) {
+  h.t.mount(shelltest::hostPage([] { return keyed("online-host", text("Welcome")); }));
+  h.t.pump();
+  std::function<V(BuildContext&)> build = [page](BuildContext&) { return page(); };
+  pushPage(h.t.find(engine::testing::find::byKey("online-host")), build);
+  h.t.pump();
+}
+
+}  // namespace entrytest

@@ -1,0 +1,53 @@
+#pragma once
+// The online entry pages against the loopback account service over TLS, and
+// a scripted simulation session whose connect answers what each test asks.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../tools/fakes/account_service_fake.h"
+#include "components/ui/entry/world_entry_net.h"
+#include "entry_test_support.h"
+#include "net/account/account_http_transport.h"
+#include "net/account/account_session.h"
+
+namespace entrytest {
+
+inline constexpr const char* kOnlinePassword = "pw-secret-8d2e";
+
+// Each connect takes the next scripted outcome; none left: admitted.
+struct ScriptedWorldNet {
+  std::deque<std::function<engine::Future<void>()>> outcomes;
+  std::vector<vorthune::WorldLoginRequest> connects, leaves;
+  std::vector<std::string> hosts;
+  std::optional<std::string> lastError;
+  int disconnects = 0, coopStarts = 0, coopLeaves = 0;
+  vorthune::WorldEntryNet ports();
+};
+
+struct OnlineHost {
+  EntryHost h;
+  fakes::AccountServiceFake service;
+  std::filesystem::path accountDir;
+  std::unique_ptr<engine::Preferences> accountPrefs;
+  engine::MemorySecureStorage accountKeyring;
+  vorthune::SecureAuthCredentialStorage store{accountKeyring};
+  std::shared_ptr<engine::HttpClient> client;
+  std::unique_ptr<vorthune::HttpsAccountTransport> transport;
+  std::unique_ptr<vorthune::AccountSession> session;
+  ScriptedWorldNet net;
+  std::string accountId;
+
+  // With `rememberedName`, the device remembers that user name.
+  explicit OnlineHost(std::optional<std::string> rememberedName = {}, engine::ui::Size size = {1280, 720});
+  ~OnlineHost();
+
+  void signIn();
+  // Mounts a host page, then pushes the given page on top of it.
+  void open(std::function<engine::ui::V()> page);
+  bool pumpUntil(const std::function<bool()>& done, int rounds = 1500) { return h.pumpUntil(done, rounds); }
+};
+
+}  // namespace entrytest
