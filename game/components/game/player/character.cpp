@@ -1,5 +1,7 @@
 #include "components/game/player/character.h"
 
+#include "components/game/effects/stance_visuals.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -95,7 +97,8 @@ void Character::update(double dt) {
   _glowPhase += 5.5 * dt;
   _auraPhase += dt;
   _cracklePhase += dt;
-  _updateGainAnimations(dt);
+  _updateGainAnimations();
+  _updateStanceVisuals();
 }
 
 void Character::onRemove() {
@@ -674,6 +677,21 @@ MoveStartPublisher makeMoveStartPublisher(WorldManager& world, std::function<boo
     i->moveSeq = moveSeq;
     w->intentSubmitter(i);
   };
+}
+
+}  // namespace vorthune
+
+namespace vorthune {
+
+void Character::_updateStanceVisuals() {
+  const int mask = StanceVisuals::maskOf(*this);
+  if (mask == _stanceMask) return;
+  // A change while unmounted is stored and plays nothing later.
+  if (isMounted()) {
+    const bool bark = ports.barkSkin && ports.barkSkin();
+    for (Stance s : stancesStarted(_stanceMask, mask)) StanceVisuals::start(*this, s, bark);
+  }
+  _stanceMask = mask;
 }
 
 }  // namespace vorthune
