@@ -5,6 +5,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/player/character.h"
+#include "components/game/effects/fx_kit.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
 
@@ -20,8 +21,6 @@ using engine::gfx::PaintingStyle;
 using engine::gfx::Rect;
 
 namespace {
-int buffAlpha(double v) { return int(std::clamp<long>(std::lround(v), 0, 255)); }
-
 bool buffLocalCharacterDead(const PositionComponent* target) {
   const auto* c = dynamic_cast<const Creature*>(target);
   return c && c->kind() == CreatureKind::character && c->dead();
@@ -185,11 +184,11 @@ void PotionEffect::render(Canvas& canvas) {
   static Paint paint;
   paint.color = _main.withOpacity(0.28 * f);
   canvas.drawCircle({8, 8.8}, 7.5 * (0.7 + 0.3 * f), paint);
-  const int c = buffAlpha(200 * f);
+  const int c = fxByte(200 * f);
   for (const auto& s : _sparks) {
     if (_age < s.delay) continue;
     const double p = std::clamp((_age - s.delay) / (kDuration - s.delay), 0.0, 1.0);
-    const int a = buffAlpha((1 - 0.85 * p) * c);
+    const int a = fxByte((1 - 0.85 * p) * c);
     if (a <= 7) continue;
     paint.color = _main.withAlpha(a);
     if (s.cross) {
@@ -200,7 +199,7 @@ void PotionEffect::render(Canvas& canvas) {
       canvas.drawCircle({s.x, s.y}, 0.35 * s.size, paint);
     } else {
       canvas.drawCircle({s.x, s.y}, s.size, paint);
-      paint.color = _highlight.withAlpha(buffAlpha(0.8 * a));
+      paint.color = _highlight.withAlpha(fxByte(0.8 * a));
       canvas.drawCircle({s.x - 0.25 * s.size, s.y - 0.25 * s.size}, 0.35 * s.size, paint);
     }
   }
@@ -233,8 +232,8 @@ const GlowPalette& HasteEffect::palette() {
   return p;
 }
 
-int HasteEffect::sparkAlpha(double t) { return buffAlpha(210 * (1 - t)); }
-int HasteEffect::discAlpha(double t) { return buffAlpha(70 * (1 - t)); }
+int HasteEffect::sparkAlpha(double t) { return fxByte(210 * (1 - t)); }
+int HasteEffect::discAlpha(double t) { return fxByte(70 * (1 - t)); }
 
 void HasteEffect::onMount() {
   _glowEndsItself = true;
@@ -274,7 +273,7 @@ void HasteEffect::render(Canvas& canvas) {
     if (_age < s.delay) continue;
     paint.color = Color::fromARGB(e, 140, 230, 255);
     canvas.drawCircle({s.x, s.y}, s.size, paint);
-    line.color = Color::fromARGB(buffAlpha(0.45 * e), 180, 240, 255);
+    line.color = Color::fromARGB(fxByte(0.45 * e), 180, 240, 255);
     canvas.drawLine({8, 8.8}, {s.x, s.y}, line);
   }
 }
@@ -326,15 +325,15 @@ void GreatLightEffect::render(Canvas& canvas) {
   if (_glow) return;
   const double t = std::clamp(_age / kDuration, 0.0, 1.0), f = 1 - t;
   static Paint paint;
-  paint.color = Color::fromARGB(buffAlpha(90 * f), 170, 130, 255);
+  paint.color = Color::fromARGB(fxByte(90 * f), 170, 130, 255);
   canvas.drawCircle({8, 8.8}, 9 * (0.7 + 0.3 * f), paint);
-  const int a = buffAlpha(220 * f);
+  const int a = fxByte(220 * f);
   if (a <= 7) return;
   for (const auto& s : _sparks) {
     if (_age < s.delay) continue;
     paint.color = Color::fromARGB(a, 210, 180, 255);
     canvas.drawCircle({s.x, s.y}, s.size, paint);
-    paint.color = Color::fromARGB(buffAlpha(0.85 * a), 255, 245, 255);
+    paint.color = Color::fromARGB(fxByte(0.85 * a), 255, 245, 255);
     canvas.drawCircle({s.x - 0.2 * s.size, s.y - 0.2 * s.size}, 0.35 * s.size, paint);
   }
 }
@@ -370,13 +369,8 @@ void CastFlourishEffect::onMount() {
 }
 
 void CastFlourishEffect::update(double dt) {
-  auto target = _target.lock();
   _age += dt;
-  if (_age < _duration && target && target->isMounted()) {
-    position = target->position;
-    return;
-  }
-  end();
+  if (!fxFollowWhileMounted(*this, _target, _age, _duration)) end();
 }
 
 void CastFlourishEffect::render(Canvas& canvas) {
@@ -431,13 +425,13 @@ void PerseverancePulseEffect::render(Canvas& canvas) {
   if (_glow) return;
   const double p = std::clamp(_age / kDuration, 0.0, 1.0), k = 1 - p;
   static Paint outer = Paint::stroke(Color(0), 1.2), inner = Paint::stroke(Color(0), 0.8), fill;
-  outer.color = Color(0xFF78D282).withAlpha(buffAlpha(28 * k));
+  outer.color = Color(0xFF78D282).withAlpha(fxByte(28 * k));
   canvas.drawCircle({8, 9.28}, 4 + 9 * p, outer);
-  inner.color = Color(0xFFD2A06E).withAlpha(buffAlpha(18 * k));
+  inner.color = Color(0xFFD2A06E).withAlpha(fxByte(18 * k));
   canvas.drawCircle({8, 9.28}, 0.65 * (4 + 9 * p), inner);
-  fill.color = Color(0xFF64DC78).withAlpha(buffAlpha(22 * k));
+  fill.color = Color(0xFF64DC78).withAlpha(fxByte(22 * k));
   canvas.drawCircle({8, 9.28}, 5 * (0.85 + 0.15 * k), fill);
-  fill.color = Color(0xFFAAFFB9).withAlpha(buffAlpha(90 * k));
+  fill.color = Color(0xFFAAFFB9).withAlpha(fxByte(90 * k));
   for (const auto& m : _motes) canvas.drawCircle({m.x, m.y}, 0.9, fill);
 }
 

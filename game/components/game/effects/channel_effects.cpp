@@ -5,6 +5,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/effects/buff_effects.h"
+#include "components/game/effects/fx_kit.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/path.h"
@@ -94,12 +95,7 @@ void DenyDeathActivateEffect::onMount() {
 
 void DenyDeathActivateEffect::update(double dt) {
   _age += dt;
-  auto t = _target.lock();
-  if (_age < kDuration && t && t->isMounted()) {
-    position = t->position;
-    return;
-  }
-  end();
+  if (!fxFollowWhileMounted(*this, _target, _age, kDuration)) end();
 }
 
 void DenyDeathActivateEffect::render(Canvas& canvas) {
@@ -154,12 +150,7 @@ void DenyDeathProcEffect::onMount() {
 
 void DenyDeathProcEffect::update(double dt) {
   _age += dt;
-  auto t = _target.lock();
-  if (_age < kDuration && t && t->isMounted()) {
-    position = t->position;
-    return;
-  }
-  end();
+  if (!fxFollowWhileMounted(*this, _target, _age, kDuration)) end();
 }
 
 void DenyDeathProcEffect::render(Canvas& canvas) {

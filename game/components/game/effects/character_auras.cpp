@@ -5,6 +5,7 @@
 
 #include "components/game/appearance/held_weapon_painter.h"
 #include "components/game/effects/blood_aura.h"
+#include "components/game/effects/fx_kit.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/path.h"
@@ -23,7 +24,6 @@ using engine::gfx::Rect;
 using engine::gfx::StrokeCap;
 
 namespace {
-int auraByte(double v) { return int(std::clamp<long>(std::lround(v), 0, 255)); }
 double auraMod(double v, double m) {
   if (!std::isfinite(v)) return 0;
   const double r = std::fmod(v, m);
@@ -84,7 +84,7 @@ void RageAuraEffect::paint(Canvas& canvas, Vector2 body, double max, double phas
   stroke.strokeWidth = 0.8 + 0.35 * i;
   for (int j = 0; j < m; ++j) {
     const double u = auraMod(0.23 * j + (0.12 + 0.08 * i) * phase, 1);
-    stroke.color = Color::fromARGB(auraByte((1 - u) * (80 + 70 * i)), 235, 76, 48);
+    stroke.color = Color::fromARGB(fxByte((1 - u) * (80 + 70 * i)), 235, 76, 48);
     const double sx = cx + std::cos(0.62 * M_PI * j - 0.1 * M_PI) * H * (0.34 + 0.18 * u) +
                       std::sin(2.1 * phase + j) * R * 0.06;
     const double sy = y0 - 0.1 * V - u * R * (0.38 + 0.24 * i);
@@ -110,7 +110,7 @@ void UniqueWeaponCracklingEffect::paint(Canvas& canvas, int64_t facing, const He
   const Vector2 c{r.left + r.width() / 2, r.top + r.height() / 2};
   static Paint glow, spark = Paint::stroke(Color(0), 0.65);
   static Path path;
-  glow.color = Color::fromARGB(auraByte(a * 0.22), 255, 20, 35);
+  glow.color = Color::fromARGB(fxByte(a * 0.22), 255, 20, 35);
   glow.maskFilter = MaskFilter::blur(2.5);
   canvas.drawCircle({c.x, c.y}, 5.2 + 1.5 * e, glow);
   spark.strokeCap = StrokeCap::round;
@@ -154,7 +154,7 @@ void UniqueArmorAuraEffect::paint(Canvas& canvas, Vector2 body, double t) {
   const Vector2 c{body.x / 2, ring->y};
   static Paint fill, arc = Paint::stroke(Color(0), 0.85);
   const Rect oval = Rect::fromCenter({c.x, c.y}, 2 * ring->radius, 0.76 * ring->radius);
-  fill.color = Color(0x208A4FB2).withAlpha(auraByte(ring->alpha * 0.28));
+  fill.color = Color(0x208A4FB2).withAlpha(fxByte(ring->alpha * 0.28));
   canvas.drawOval(oval, fill);
   arc.strokeCap = StrokeCap::round;
   arc.color = Color::fromARGB(ring->alpha, 191, 142, 255);
@@ -213,7 +213,7 @@ void MagicShieldFootStompEffect::render(Canvas& canvas) {
   for (int k = 0; k < 2; ++k) {
     const double e = std::clamp(t - 0.08 * k, 0.0, 1.0);
     ring.strokeWidth = 0.65 - 0.08 * k;
-    ring.color = Color::fromARGB(auraByte((k == 0 ? 110 : 80) * (1 - t) * (1 - 0.35 * e)), 170, 200, 255);
+    ring.color = Color::fromARGB(fxByte((k == 0 ? 110 : 80) * (1 - t) * (1 - 0.35 * e)), 170, 200, 255);
     canvas.drawCircle({c.x, c.y}, 2.5 + 1.8 * k + 5.5 * e, ring);
   }
   const double strength = (1 - t) * (1 - 0.25 * t);
@@ -228,8 +228,8 @@ void MagicShieldFootStompEffect::render(Canvas& canvas) {
       else star.lineTo(p.x + std::cos(a) * rr, p.y + std::sin(a) * rr);
     }
     star.close();
-    fill.color = Color::fromARGB(auraByte(95 * strength), auraByte(150 + 105 * s.tint), auraByte(215 - 85 * s.tint),
-                                 auraByte(255 - 45 * s.tint));
+    fill.color = Color::fromARGB(fxByte(95 * strength), fxByte(150 + 105 * s.tint), fxByte(215 - 85 * s.tint),
+                                 fxByte(255 - 45 * s.tint));
     canvas.drawPath(star, fill);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/effects/status_marks.h"
+#include "components/game/effects/fx_kit.h"
 #include "components/game/effects/glow_palette.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
@@ -22,7 +23,6 @@ using engine::gfx::PaintingStyle;
 using engine::gfx::Path;
 
 namespace {
-int confusionAlpha(double v) { return int(std::clamp<long>(std::lround(v), 0, 255)); }
 
 FxSideTable<ConfusionAuraEffect>& confusionRunning() {
   static FxSideTable<ConfusionAuraEffect> table;  // "ConfusionAuraEffect"
@@ -59,15 +59,12 @@ std::shared_ptr<ConfusionAuraEffect> ConfusionAuraEffect::runningOn(const Creatu
 }
 
 void ConfusionAuraEffect::onMount() {
-  auto creature = _creature.lock();
-  if (creature) {
-    if (auto other = confusionRunning().find(*creature, 0); other && other.get() != this && other->isMounted()) {
-      other->_age = 0;
-      other->_duration = _duration;
-      end();
-      return;
-    }
-    confusionRunning().put(*creature, 0, std::static_pointer_cast<ConfusionAuraEffect>(shared_from_this()));
+  if (fxJoinRunningAura(confusionRunning(), _creature.lock().get(), *this, [&](ConfusionAuraEffect& other) {
+        other._age = 0;
+        other._duration = _duration;
+      })) {
+    end();
+    return;
   }
   mountGated([&] {
     if (GlowSpawners* g = enhanced())
@@ -99,7 +96,7 @@ void ConfusionAuraEffect::render(Canvas& canvas) {
   static Paint fill, line = Paint::stroke(Color(0), 0.9);
   static Path path;
   fill.style = PaintingStyle::fill;
-  fill.color = Color(0xFFFFDC5A).withAlpha(confusionAlpha(38 * k));
+  fill.color = Color(0xFFFFDC5A).withAlpha(fxByte(38 * k));
   canvas.drawCircle({8, 3.52}, 5.44, fill);
 
   path.reset();
@@ -110,7 +107,7 @@ void ConfusionAuraEffect::render(Canvas& canvas) {
     else path.lineTo(x, y);
   }
   line.strokeCap = engine::gfx::StrokeCap::round;
-  line.color = Color(0xFFFFC440).withAlpha(confusionAlpha(120 * k));
+  line.color = Color(0xFFFFC440).withAlpha(fxByte(120 * k));
   canvas.drawPath(path, line);
 
   for (const auto& s : _stars) {
@@ -126,7 +123,7 @@ void ConfusionAuraEffect::render(Canvas& canvas) {
     path.close();
     fill.color = Color(glow_palette::lerpArgb(0xFFFFF2A8, 0xFFFFB84D, s.hue)).withOpacity(0.92 * k);
     canvas.drawPath(path, fill);
-    fill.color = Color(0xFFFFFFF0).withAlpha(confusionAlpha(200 * k));
+    fill.color = Color(0xFFFFFFF0).withAlpha(fxByte(200 * k));
     canvas.drawCircle({cx, cy}, 0.22 * s.size, fill);
   }
 
@@ -140,7 +137,7 @@ void ConfusionAuraEffect::render(Canvas& canvas) {
       _question.emplace("?", style);
       _question->layout();
     }
-    const int a = confusionAlpha((0.5 + 0.5 * std::sin(9 * _age)) * 180 * k);
+    const int a = fxByte((0.5 + 0.5 * std::sin(9 * _age)) * 180 * k);
     canvas.saveLayer(std::nullopt, Paint::fill(Color::white().withAlpha(a)));
     _question->paint(canvas, {12, -3.48});
     canvas.restore();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/game/creatures/creature.h"
+#include "components/game/effects/fx_kit.h"
 #include "components/game/effects/status_marks.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
@@ -20,7 +21,6 @@ using engine::gfx::PaintingStyle;
 using engine::gfx::Path;
 
 namespace {
-int frostAlpha(double v) { return int(std::clamp<long>(std::lround(v), 0, 255)); }
 
 FxSideTable<FrostAuraEffect>& frostRunning() {
   static FxSideTable<FrostAuraEffect> table;  // "FrostAuraEffect"
@@ -66,16 +66,13 @@ FrostAuraEffect::FrostAuraEffect(std::shared_ptr<Creature> target, double second
 std::shared_ptr<FrostAuraEffect> FrostAuraEffect::runningOn(const Creature& c) { return frostRunning().find(c, 0); }
 
 void FrostAuraEffect::onMount() {
-  auto target = _target.lock();
-  if (target) {
-    if (auto other = frostRunning().find(*target, 0); other && other.get() != this && other->isMounted()) {
-      // A re-freeze extends the running aura: no second set of crystals.
-      other->_age = 0;
-      other->_duration = _duration;
-      end();
-      return;
-    }
-    frostRunning().put(*target, 0, std::static_pointer_cast<FrostAuraEffect>(shared_from_this()));
+  // A re-freeze extends the running aura: no second set of crystals.
+  if (fxJoinRunningAura(frostRunning(), _target.lock().get(), *this, [&](FrostAuraEffect& other) {
+        other._age = 0;
+        other._duration = _duration;
+      })) {
+    end();
+    return;
   }
   mountGated([&] {
     if (GlowSpawners* g = enhanced())
@@ -112,11 +109,11 @@ void FrostAuraEffect::render(Canvas& canvas) {
   const double k = t <= 0.85 ? 1 : 1 - (t - 0.85) / 0.15;
   static Paint paint;
   paint.style = PaintingStyle::fill;
-  paint.color = Color::fromARGB(frostAlpha(55 * k), 160, 220, 255);
+  paint.color = Color::fromARGB(fxByte(55 * k), 160, 220, 255);
   canvas.drawCircle({8, 8.8}, 6.72, paint);
   paint.style = PaintingStyle::stroke;
   paint.strokeWidth = 1.1;
-  paint.color = Color::fromARGB(frostAlpha(90 * k), 190, 235, 255);
+  paint.color = Color::fromARGB(fxByte(90 * k), 190, 235, 255);
   canvas.drawOval(engine::gfx::Rect::fromCenter({8, 12.48}, 11.2, 4.48), paint);
   for (const auto& f : _flakes) {
     const double bob = std::sin(_age * 3 + f.phase);
@@ -124,11 +121,11 @@ void FrostAuraEffect::render(Canvas& canvas) {
     const double y = 8.8 + std::sin(f.angle) * f.radius * 0.55 + 1.2 * bob - 2;
     Path& d = frostDiamond(x, y, f.size, 1.6);
     paint.style = PaintingStyle::fill;
-    paint.color = Color::fromARGB(frostAlpha(210 * k), 210, 240, 255);
+    paint.color = Color::fromARGB(fxByte(210 * k), 210, 240, 255);
     canvas.drawPath(d, paint);
     paint.style = PaintingStyle::stroke;
     paint.strokeWidth = 0.6;
-    paint.color = Color::fromARGB(frostAlpha(160 * k), 120, 190, 255);
+    paint.color = Color::fromARGB(fxByte(160 * k), 120, 190, 255);
     canvas.drawPath(d, paint);
   }
 }
@@ -185,12 +182,12 @@ void HailstormBurstEffect::render(Canvas& canvas) {
   const Vector2 c = size / 2;
   static Paint paint;
   paint.style = PaintingStyle::fill;
-  paint.color = Color::fromARGB(frostAlpha(50 * (1 - t)), 140, 210, 255);
+  paint.color = Color::fromARGB(fxByte(50 * (1 - t)), 140, 210, 255);
   canvas.drawCircle({c.x, c.y}, r * (0.55 + 0.2 * (1 - t)), paint);
   paint.style = PaintingStyle::stroke;
   paint.strokeWidth = 1.1;
   paint.strokeCap = engine::gfx::StrokeCap::round;
-  paint.color = Color::fromARGB(frostAlpha(200 * (1 - t)), 200, 235, 255);
+  paint.color = Color::fromARGB(fxByte(200 * (1 - t)), 200, 235, 255);
   for (const auto& h : _hail) {
     if (_age < h.delay) continue;
     canvas.drawLine({c.x + h.x, c.y + h.y - 2 * h.length}, {c.x + h.x, c.y + h.y + h.length}, paint);
@@ -241,9 +238,9 @@ void IceShatterBurst::render(Canvas& canvas) {
   const double t = std::clamp(_age / kDuration, 0.0, 1.0);
   const Vector2 c = size / 2;
   static Paint paint;
-  paint.color = Color::fromARGB(frostAlpha(90 * (1 - t)), 180, 230, 255);
+  paint.color = Color::fromARGB(fxByte(90 * (1 - t)), 180, 230, 255);
   canvas.drawCircle({c.x, c.y}, (6 + 14 * t) * 1.05, paint);
-  paint.color = Color::fromARGB(frostAlpha(220 * (1 - t)), 210, 240, 255);
+  paint.color = Color::fromARGB(fxByte(220 * (1 - t)), 210, 240, 255);
   for (const auto& s : _shards) {
     canvas.save();
     canvas.translate(c.x + s.x, c.y + s.y);

@@ -1,5 +1,6 @@
 #include "components/game/player/character.h"
 
+#include "components/game/effects/character_auras.h"
 #include "components/game/effects/stance_visuals.h"
 
 #include <algorithm>
@@ -551,6 +552,10 @@ void Character::_onStepStarted(GridPosition next) {
   const int64_t floor = viewedFloorId().value_or(0);
   const GridPosition from = gridPosition;
   if (ports.stepSound) ports.stepSound(floor, next.x(), next.y());
+  // A raised magic shield marks every tile stepped on.
+  if (magicShieldActive && manager && isMounted())
+    manager->addFx(std::make_shared<MagicShieldFootStompEffect>(
+        engine::e2d::Vector2{(double(next.x()) + 0.5) * 16, (double(next.y()) + 0.5) * 16}));
   _publishedSteps.push_back({from.x(), from.y(), next.x(), next.y()});
   while (int64_t(_publishedSteps.size()) > kPublishedStepsKept) _publishedSteps.erase(_publishedSteps.begin());
   if (worldManager && worldManager->publishSimMoveStart)
