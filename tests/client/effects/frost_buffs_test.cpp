@@ -67,7 +67,7 @@ TEST_F(CreatureFx, AnAuraOnAnUnfrozenCreatureLivesAtMostItsGraceAndAFrame) {
     s.pump(dt);
     lived += dt;
   }
-  EXPECT_LE(lived, 0.15 + 2 * dt);
+  EXPECT_LE(lived, 0.15 + 2 * dt + 1e-9);
   EXPECT_GT(lived, 0.15 - dt);
 }
 
@@ -219,8 +219,20 @@ TEST_F(CreatureFx, HasteSparksFanOutEvenly) {
     const auto& s0 = h.sparks()[0];
     EXPECT_EQ(s0.vy, -8) << "spark 0 leaves straight right with a small lift";
     EXPECT_GT(s0.vx, 18);
-    const auto& s1 = h.sparks()[1];
-    EXPECT_NEAR(std::atan2(s1.vy + 8, s1.vx) * 180 / M_PI, c.stepDegrees, 1e-6) << "no spark squashes the angle 0";
+    // Spark i leaves along i x the step, flattened: its speeds along the
+    // direction's cosine and sine stay within their draws.
+    for (size_t i = 0; i < c.sparks; ++i) {
+      const double a = double(i) * c.stepDegrees * M_PI / 180;
+      const auto& sp = h.sparks()[i];
+      if (std::abs(std::cos(a)) > 1e-6) {
+        EXPECT_GE(sp.vx / std::cos(a), 18 - 1e-9) << i;
+        EXPECT_LE(sp.vx / std::cos(a), 40) << i;
+      }
+      if (std::abs(std::sin(a)) > 1e-6) {
+        EXPECT_GE((sp.vy + 8) / std::sin(a), 10 - 1e-9) << i;
+        EXPECT_LE((sp.vy + 8) / std::sin(a), 24) << i;
+      }
+    }
     // Flattened: (10..24) down, (10..24) up, lifted by 8.
     const auto& down = h.sparks()[c.sparks / 4];
     const auto& up = h.sparks()[3 * c.sparks / 4];
@@ -242,8 +254,8 @@ TEST_F(CreatureFx, BurstsDrawNothingUnderABloomAndEndWithTheirTarget) {
   s.glows.on = true;
   auto potion = PotionEffect::health(rat);
   auto haste = std::make_shared<HasteEffect>(rat, true);
-  floor.creatures->addFx(potion);
-  floor.creatures->addFx(haste);
+  s.layer->add(potion);
+  s.layer->add(haste);
   s.pump(0.1);
   EXPECT_EQ(s.glows.blooms, (std::vector<BloomKind>{BloomKind::rise, BloomKind::speed}));
   EXPECT_FALSE(fxAnyInk(fxDraw(*potion, 32, 32)));

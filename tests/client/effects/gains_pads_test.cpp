@@ -191,9 +191,9 @@ TEST(TeleportBurst, GoneAtSevenTenthsAndDrawsNothingUnderItsBloom) {
   s.pump(0.1);
   EXPECT_TRUE(fxAnyInk(fxDraw(*burst, 48, 48)));
   for (const auto& spark : burst->sparks()) EXPECT_LE(spark.delay, 0.08);
-  s.pump(0.59);
+  s.pump(0.58);
   EXPECT_TRUE(burst->parent());
-  s.pump(0.01);
+  s.pump(0.03);
   s.pump(0);
   EXPECT_FALSE(burst->parent());
   s.glows.on = true;

@@ -59,12 +59,13 @@ TEST_F(Rebirths, OnlyAMoveFromAShownFloorShowsADeparture) {
     e.fromFloorId = c.fromFloor;
     e.fromTileX = c.fromX;
     e.fromTileY = c.fromY;
+    const size_t lightsBefore = lights();
     RebirthHolyEffect::present(*floor.creatures, e);
     s.pump(0);
     auto fx = shown();
     EXPECT_EQ(fx.size(), c.effects) << c.name;
     if (c.effects == 0) {
-      EXPECT_EQ(lights(), 0u) << c.name << ": no light either";
+      EXPECT_EQ(lights(), lightsBefore) << c.name << ": no light either";
     }
     if (!fx.empty()) {
       EXPECT_TRUE(fx.back()->arrival()) << c.name << ": the arrival comes last";

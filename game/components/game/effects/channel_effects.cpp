@@ -314,7 +314,7 @@ bool LifeDrainEffect::_alive() const {
   if (!c || !c->isMounted() || !channelComponentStands(_victim.lock().get())) return false;
   if (_remoteSeconds) return _age < *_remoteSeconds;
   const auto* local = dynamic_cast<const Creature*>(c.get());
-  if (!local || local->dead()) return false;
+  if (!local || local->kind() != CreatureKind::character || local->dead()) return false;
   return _localRuns && _localRuns();
 }
 
@@ -384,7 +384,8 @@ bool ReviveChannelEffect::_alive() const {
   if (!r || !r->isMounted() || !v || !v->isMounted()) return false;
   if (_remoteSeconds) return _age < *_remoteSeconds;
   const auto* local = dynamic_cast<const Creature*>(r.get());
-  if (!local || local->dead() || !dynamic_cast<const Creature*>(v.get())) return false;
+  if (!local || local->kind() != CreatureKind::character || local->dead() || !dynamic_cast<const Creature*>(v.get()))
+    return false;
   return _localRuns && _localRuns();
 }
 
