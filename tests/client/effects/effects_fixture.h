@@ -46,7 +46,11 @@ struct CountingGlows : GlowSpawners {
     blastShapes.push_back(s);
     return true;
   }
-  GlowPtr buffBloom(GlowAnchor, BloomKind, const GlowPalette&, double, bool) override { return make(); }
+  GlowPtr buffBloom(GlowAnchor, BloomKind k, const GlowPalette& p, double, bool) override {
+    blooms.push_back(k);
+    bloomPalettes.push_back(p);
+    return make();
+  }
   GlowPtr bolt(GlowAlive, const GlowPalette&, std::function<BoltProgress(int64_t)> p,
                const std::vector<std::vector<engine::e2d::Vector2>>&) override {
     boltProgress = std::move(p);
@@ -57,7 +61,8 @@ struct CountingGlows : GlowSpawners {
     return make();
   }
   GlowPtr statusMark(GlowAlive, GlowAnchor, StatusMarkStyle) override { return make(); }
-  GlowPtr orbitAura(GlowAlive, GlowAnchor, int64_t, OrbitAuraStyle, std::function<double()>) override {
+  GlowPtr orbitAura(GlowAlive, GlowAnchor, int64_t, OrbitAuraStyle s, std::function<double()>) override {
+    orbitStyles.push_back(s);
     return make();
   }
   GlowPtr radialWave(GlowAlive, engine::e2d::Vector2, const GlowPalette&,
@@ -67,6 +72,27 @@ struct CountingGlows : GlowSpawners {
   }
   GlowPtr impactBurst(ImpactBurstStyle, double, double, std::optional<int64_t>) override { return make(); }
   void lightningHop(engine::gfx::Color, engine::e2d::Vector2) override { ++hops; }
+  int iceShatters = 0, uniqueNotes = 0;
+  std::vector<RuneFieldStyle> runeFields;
+  std::vector<BloomKind> blooms;
+  std::vector<GlowPalette> bloomPalettes;
+  std::vector<OrbitAuraStyle> orbitStyles;
+  GlowPtr runeField(int64_t, RuneFieldStyle s, double, double, engine::e2d::Vector2, double) override {
+    runeFields.push_back(s);
+    return make();
+  }
+  bool iceShatter(engine::e2d::Vector2) override { return ++iceShatters > 0; }
+  GlowPtr cone(engine::e2d::Vector2, const GlowPalette&, double, double, double, double) override { return make(); }
+  GlowPtr channel(GlowAlive, GlowAnchor, const GlowPalette&, GlowAnchor) override { return make(); }
+  GlowPtr wardChannel(GlowAlive, GlowAnchor, std::function<double()>) override { return make(); }
+  GlowPtr revive(GlowAlive, GlowAnchor, GlowAnchor) override { return make(); }
+  GlowPtr holyPillar(bool, engine::e2d::Vector2) override { return make(); }
+  GlowPtr footstepRipple(engine::e2d::Vector2) override { return make(); }
+  GlowPtr afterimage(GlowAlive, std::weak_ptr<engine::e2d::PositionComponent>) override { return make(); }
+  bool uniqueGearNote(UniqueGearKind, const void*, engine::e2d::Vector2, int, std::optional<int>) override {
+    ++uniqueNotes;
+    return on;
+  }
 };
 
 struct FxStage {

@@ -343,7 +343,10 @@ TEST(CharacterProgression, WorldRateAndTheBestRingMultiplyAGain) {
     EXPECT_EQ(r.hero->experience, 60);
     ASSERT_EQ(r.hero->experienceGainAnimations.size(), 1u);
     EXPECT_EQ(r.hero->experienceGainAnimations[0].amount, 60) << "the multiplied gain floats";
-    r.hero->update(Character::kGainSeconds);
+    // It rises a fixed step per update (about 220 of them), whatever their length.
+    for (int i = 0; i < 200; ++i) r.hero->update(0.5);
+    EXPECT_EQ(r.hero->experienceGainAnimations.size(), 1u);
+    for (int i = 0; i < 40; ++i) r.hero->update(0.5);
     EXPECT_TRUE(r.hero->experienceGainAnimations.empty()) << "and fades";
     r.hero->worldXpRate = 50;  // clamped to 10
     EXPECT_EQ(r.hero->experienceMultiplier(), 30);
@@ -514,7 +517,7 @@ TEST(CharacterMoney, CoinsCountInBaseUnits) {
   r.hero->showJewelPickup(2, 8504);
   r.hero->showJewelPickup(2, 8000);
   ASSERT_EQ(r.hero->goldGainAnimations.size(), 3u);
-  EXPECT_EQ(r.hero->goldGainAnimations.back().jewelClassId, 8504);
+  EXPECT_EQ(r.hero->goldGainAnimations.back().colors, *CurrencyPickupHudColors::forJewel(8504, 2));
   EXPECT_EQ(r.hero->gold, 10300) << "jewels are not money";
 }
 

@@ -7,6 +7,8 @@
 #include "components/game/creatures/nameplate_badges.h"
 #include "components/game/creatures/npc_presentation_proxy.h"
 #include "components/game/effects/blood_stain.h"
+#include "components/game/effects/confusion_aura.h"
+#include "components/game/effects/frost_effects.h"
 #include "components/game/effects/kill_burst.h"
 #include "components/game/effects/status_marks.h"
 #include "l10n/l10n.h"
@@ -109,6 +111,13 @@ void Creature::applyResolvedStun(double seconds, bool confusion) {
   if (!followsAuthoritativeMotion()) cancelMovement();
   refreshStunTint();
   presentStatusMark(StatusMarkStyle::stunStars);
+  if (confusion) addOwnFx([&](std::shared_ptr<Creature> self) { return std::make_shared<ConfusionAuraEffect>(self, seconds); });
+}
+
+void Creature::addOwnFx(const std::function<std::shared_ptr<FxComponent>(std::shared_ptr<Creature>)>& make) {
+  if (!manager || !isMounted()) return;
+  auto self = std::static_pointer_cast<Creature>(weak_from_this().lock());
+  if (self) manager->addFx(make(self), fxFloorId());
 }
 
 bool Creature::statusMarkHolds(StatusMarkStyle style) const {
@@ -154,6 +163,8 @@ void Creature::applyFreeze(double seconds) {
   _stunSeconds = seconds;
   if (!followsAuthoritativeMotion()) cancelMovement();
   refreshStunTint();
+  // A second freeze extends the running aura (it merges at mount).
+  addOwnFx([&](std::shared_ptr<Creature> self) { return std::make_shared<FrostAuraEffect>(self, seconds); });
 }
 
 void Creature::refreshStunTint() {
@@ -217,8 +228,7 @@ void Creature::presentIceShatterOnDamageHit() {
   if (!(_frozen && _stunSeconds > 0)) return;
   clearStun();
   if (!manager) return;
-  const Rect r = Rect::fromLTWH(position.x, position.y, size.x, size.y);
-  manager->addFx(std::make_shared<CreatureFx>(CreatureFxKind::iceShatter, r, 0.4, Color(0xFFBFEFFF)), fxFloorId());
+  manager->addFx(std::make_shared<IceShatterBurst>(position + size / 2), fxFloorId());
 }
 
 // ---- each frame -------------------------------------------------------------------------

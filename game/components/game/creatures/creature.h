@@ -5,6 +5,7 @@
 // events report and presents it.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,6 +22,8 @@
 #include "imports/item_services.h"
 
 namespace vorthune {
+
+class FxComponent;
 
 class CreatureManager;
 class Creature;
@@ -89,6 +92,8 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   virtual void refreshStunTint();
   virtual void refreshSpeedFromStatus();
   void presentIceShatterOnDamageHit();
+  // Adds an effect made for this creature on its effect floor (mounted only).
+  void addOwnFx(const std::function<std::shared_ptr<FxComponent>(std::shared_ptr<Creature>)>& make);
   double slowSeconds() const { return _slowSeconds; }
   double snareSeconds() const { return _snareSeconds; }
   double stunSeconds() const { return _stunSeconds; }

@@ -116,6 +116,8 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
     return lowerGhostFloorIds ? lowerGhostFloorIds() : std::vector<int64_t>{};
   }
   bool shouldPresentFxOnFloor(int64_t floor) const;
+  // The lights transient effects add theirs to (none: lights are not drawn).
+  LightSources* lightSources() const { return _sfx; }
   bool _isGhostPresentationFloor(int64_t floor) const;
   bool shouldPresentGhostTransientFxAt(int64_t floor, double x, double y) const;
   bool shouldPresentGhostDeathWave(std::optional<int64_t> floor) const;

@@ -45,7 +45,7 @@ void ClassicEffect::onRemove() {
   if (_glow) {
     auto g = std::move(_glow);
     _glow.reset();
-    g->stop();
+    if (!_glowEndsItself) g->stop();
   }
   clearTableEntry();
 }

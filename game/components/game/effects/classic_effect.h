@@ -24,9 +24,11 @@ class Creature;
 
 // Draw priorities of the effects that share the combat effect layer.
 namespace fx_priority {
-inline constexpr int anchor = 0, perseverance = 38, orbitAura = 39, heal = 40, statusMark = 41, bloodAura = 41,
+inline constexpr int anchor = 0, teleportPad = 1, footStomp = 12, teleportPadLabel = 30, perseverance = 38, orbitAura = 39, heal = 40, statusMark = 41, bloodAura = 41,
                      bleedingAura = 42, confusionAura = 43, spellBurst = 45, rockImpact = 46, deathWave = 46,
-                     chainLightning = 48, deathWaveImpact = 49, projectile = 50;
+                     chainLightning = 48, deathWaveImpact = 49, projectile = 50, frostAura = 42, hailstorm = 44,
+                     teleportBurst = 45, denyDeathActivate = 46, channel = 47, iceShatter = 48, breathCone = 48,
+                     denyDeathProc = 48, rebirth = 60;
 }
 
 // Values that reach an effect from a relayed message or a caller's sum:
@@ -80,6 +82,9 @@ class ClassicEffect : public FxComponent {
   virtual void clearTableEntry() {}
 
   double _age = 0;
+  // Blooms and bursts whose glow ends at its own duration: removal forgets
+  // the glow without stopping it.
+  bool _glowEndsItself = false;
   bool _unclipped;
   double _createdAt;
   GlowPtr _glow;

@@ -57,6 +57,8 @@ enum class BloomKind { radiant, rise, gather, cross, speed, arrows };
 enum class BlastShape { burst, implode, portal };
 enum class ImpactBurstStyle { deathBrand, trapSpring };
 enum class StatusMarkStyle { slowWeight, snareBands, stunStars, tauntMark };
+enum class RuneFieldStyle { portal, stonePortal, hailstorm, arcaneWall, trap };
+enum class UniqueGearKind { weapon, armor };
 enum class OrbitAuraStyle {
   frostShell, bloodShell, confusionHelix, wardShell, barkShell, hasteWind, shadowMotes, twinBlades,
   extractionHelix, perseveranceHelix, rageVyres, stoneShell, breathHelix, bleedDrip
@@ -114,6 +116,36 @@ class GlowSpawners {
   }
   // The hop flash of a chain lightning; the layer draws it only while it is on.
   virtual void lightningHop(engine::gfx::Color, engine::e2d::Vector2) {}
+  // A field of runes around a point (element count 1..48, duration may be
+  // infinite); its owner hides it with `setShown(false)` while it is off view.
+  virtual GlowPtr runeField(int64_t /*elements*/, RuneFieldStyle, double /*duration*/, double /*radius*/,
+                            engine::e2d::Vector2 /*centre*/, double /*strength*/) {
+    return nullptr;
+  }
+  // The ice flash of a broken freeze; it ends by itself.
+  virtual bool iceShatter(engine::e2d::Vector2 /*point*/) { return false; }
+  // The cone of a breath attack; it ends by itself at 0.85 s.
+  virtual GlowPtr cone(engine::e2d::Vector2 /*origin*/, const GlowPalette&, double /*dirX*/, double /*dirY*/,
+                       double /*halfAngle*/, double /*reach*/) {
+    return nullptr;
+  }
+  // Motes spiralling from a source into a destination while alive; made
+  // whenever a lighting layer exists, on or off.
+  virtual GlowPtr channel(GlowAlive, GlowAnchor /*source*/, const GlowPalette&, GlowAnchor /*destination*/) {
+    return nullptr;
+  }
+  virtual GlowPtr wardChannel(GlowAlive, GlowAnchor, std::function<double()> /*progress*/) { return nullptr; }
+  virtual GlowPtr revive(GlowAlive, GlowAnchor /*source*/, GlowAnchor /*target*/) { return nullptr; }
+  virtual GlowPtr holyPillar(bool /*arrival*/, engine::e2d::Vector2 /*foot*/) { return nullptr; }
+  virtual GlowPtr footstepRipple(engine::e2d::Vector2 /*point*/) { return nullptr; }
+  // Keeps one unique-gear glow per wearer, kind and slot running at a point;
+  // false when there is no layer (the caller paints the canvas look then).
+  virtual bool uniqueGearNote(UniqueGearKind, const void* /*wearer*/, engine::e2d::Vector2 /*point*/, int /*slot*/,
+                              std::optional<int> /*uniques*/) {
+    return false;
+  }
+  // The afterimage trail of a component; drawn only by the lighting layer.
+  virtual GlowPtr afterimage(GlowAlive, std::weak_ptr<engine::e2d::PositionComponent>) { return nullptr; }
 };
 
 struct GlowGate {

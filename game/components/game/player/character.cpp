@@ -1,5 +1,8 @@
 #include "components/game/player/character.h"
 
+#include "components/game/effects/character_auras.h"
+#include "components/game/effects/stance_visuals.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -95,7 +98,8 @@ void Character::update(double dt) {
   _glowPhase += 5.5 * dt;
   _auraPhase += dt;
   _cracklePhase += dt;
-  _updateGainAnimations(dt);
+  _updateGainAnimations();
+  _updateStanceVisuals();
   if (ports.frameDone) ports.frameDone();
 }
 
@@ -550,6 +554,10 @@ void Character::_onStepStarted(GridPosition next) {
   const int64_t floor = viewedFloorId().value_or(0);
   const GridPosition from = gridPosition;
   if (ports.stepSound) ports.stepSound(floor, next.x(), next.y());
+  // A raised magic shield marks every tile stepped on.
+  if (magicShieldActive && manager && isMounted())
+    manager->addFx(std::make_shared<MagicShieldFootStompEffect>(
+        engine::e2d::Vector2{(double(next.x()) + 0.5) * 16, (double(next.y()) + 0.5) * 16}));
   _publishedSteps.push_back({from.x(), from.y(), next.x(), next.y()});
   while (int64_t(_publishedSteps.size()) > kPublishedStepsKept) _publishedSteps.erase(_publishedSteps.begin());
   if (worldManager && worldManager->publishSimMoveStart)
@@ -676,6 +684,21 @@ MoveStartPublisher makeMoveStartPublisher(WorldManager& world, std::function<boo
     i->moveSeq = moveSeq;
     w->intentSubmitter(i);
   };
+}
+
+}  // namespace vorthune
+
+namespace vorthune {
+
+void Character::_updateStanceVisuals() {
+  const int mask = StanceVisuals::maskOf(*this);
+  if (mask == _stanceMask) return;
+  // A change while unmounted is stored and plays nothing later.
+  if (isMounted()) {
+    const bool bark = ports.barkSkin && ports.barkSkin();
+    for (Stance s : stancesStarted(_stanceMask, mask)) StanceVisuals::start(*this, s, bark);
+  }
+  _stanceMask = mask;
 }
 
 }  // namespace vorthune

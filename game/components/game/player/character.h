@@ -19,6 +19,7 @@
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/player_corpse.h"
+#include "components/game/effects/gain_popups.h"
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/move_rejection_filter.h"
@@ -257,15 +258,11 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // the HUD binds and announces them, or (no popups) empties its queue.
   void celebrateNewSpellUnlocks(bool showPopups = true);
   std::function<void(const std::vector<int64_t>& spellIds, bool showPopups)> onNewSpellsAvailable;
-  // The gains and level-ups still floating over the hero; each fades out
-  // after kGainSeconds, so a long session keeps only what is on screen.
-  static constexpr double kGainSeconds = 1.2;
-  struct ExperienceGain {
-    int64_t amount;
-    double age = 0;
-  };
-  std::vector<ExperienceGain> experienceGainAnimations;
-  std::vector<double> levelUpAnimations;  // ages
+  // The gains and level-ups floating over the hero, stepped once per update
+  // and drawn on top of the body; display only (the authority holds the
+  // experience).
+  std::vector<ExperienceGainAnimation> experienceGainAnimations;
+  std::vector<LevelUpAnimation> levelUpAnimations;
 
   // ---- death and return to life
   // The arena shows neither corpses nor blood.
@@ -294,13 +291,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // ---- money and the bag
   int64_t gold = 0;
   int64_t vyreCoins = 0;
-  struct GoldGain {
-    int64_t amount;
-    CurrencyMetal metal;
-    std::optional<int64_t> jewelClassId;
-    double age = 0;
-  };
-  std::vector<GoldGain> goldGainAnimations;
+  // Coin and jewel numbers, fixed at the spot of the pickup.
+  std::vector<GoldGainAnimation> goldGainAnimations;
   void addGold(int64_t amount);
   void pickupCurrency(int64_t amount, CurrencyMetal metal);
   void showJewelPickup(int64_t count, int64_t itemClassId);
@@ -354,6 +346,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void _finishLeap();
   void _cancelLeap();
   double _glowPhase = 0, _auraPhase = 0, _cracklePhase = 0;
+  // The stances on at the last update; a newly set bit plays its visuals.
+  int _stanceMask = 0;
+  void _updateStanceVisuals();
   LayeredCharacterSheets::Ptr _layeredSheets;
   WornFigureGear _wornGear;
   std::map<int64_t, engine::gfx::Image> _heldWeaponImages;  // by weapon class, once loaded
@@ -378,7 +373,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // ends the buff).
   bool _payUpkeep(double& clock, int64_t cost, double interval, double dt);
   void _tickUpkeepBuffs(double dt);
-  void _updateGainAnimations(double dt);
+  void _updateGainAnimations();
+  // A new level reached: one popup, and the level-up flourish while mounted.
+  void _presentLevelUp();
   // Pull-loot key: a short press pulls, a hold of a second opens the filter.
   // The pull-loot key's press-and-hold: a tap pulls, 1 s opens the filter.
   std::unique_ptr<LootFilterHoldHandler> _lootHold;

@@ -9,6 +9,8 @@
 #include "components/game/items/weapon.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
+
+#include "components/game/effects/buff_effects.h"
 #include "components/game/world/pvp_policy.h"
 #include "imports/item_balance.h"
 #include "sim/combat/combat_math.h"
@@ -458,7 +460,7 @@ void Character::gainExperience(int64_t amount) {
   const int64_t oldLevel = level;
   const int64_t gained = amount * experienceMultiplier();
   experience = LevelCapRules::addExperience(experience, gained, rebirths);
-  experienceGainAnimations.push_back({gained});
+  experienceGainAnimations.emplace_back(gained);
   while (level < CharacterProgress::kMaxLevel && experience >= CharacterProgress::experienceForLevel(level + 1))
     ++level;
   if (level > oldLevel) {
@@ -468,15 +470,29 @@ void Character::gainExperience(int64_t amount) {
     hitPoints += maxHitPoints - oldMaxHp;
     mana += maxMana - oldMaxMana;
     onEquipmentChange();
-    levelUpAnimations.push_back(0);
+    _presentLevelUp();
     celebrateNewSpellUnlocks(true);
   }
 }
 
+void Character::_presentLevelUp() {
+  // However many levels one gain reaches: one popup.
+  levelUpAnimations.emplace_back();
+  if (!manager || !isMounted()) return;
+  auto self = std::static_pointer_cast<PositionComponent>(weak_from_this().lock());
+  if (self) manager->addFx(CastFlourishEffect::look(self, CastFlourishLook::levelUp), fxFloorId());
+}
+
 void Character::applyProgression(int64_t experienceTotal, bool showPopups) {
-  const int64_t oldLevel = level;
+  const int64_t oldExperience = experience, oldLevel = level;
   experience = CharacterProgress::clampExperience(std::max<int64_t>(experienceTotal, 0));
   level = CharacterProgress::levelFromExperience(experience);
+  // The authority's total arrives whole: what it added floats over the
+  // hero, and a new level shows its popup.
+  if (showPopups && experience > oldExperience) {
+    experienceGainAnimations.emplace_back(experience - oldExperience);
+    if (level > oldLevel) _presentLevelUp();
+  }
   maxHitPoints = CharacterProgress::maxHitPointsFor(level);
   maxMana = CharacterProgress::maxManaFor(std::nullopt, level, {});
   // A loaded character at 0 starts full; one that is dying stays at 0 until
@@ -491,13 +507,10 @@ void Character::applyProgression(int64_t experienceTotal, bool showPopups) {
   if (level > oldLevel) celebrateNewSpellUnlocks(showPopups);
 }
 
-void Character::_updateGainAnimations(double dt) {
-  for (auto& g : experienceGainAnimations) g.age += dt;
-  for (auto& g : goldGainAnimations) g.age += dt;
-  for (double& age : levelUpAnimations) age += dt;
-  std::erase_if(experienceGainAnimations, [](const ExperienceGain& g) { return g.age >= kGainSeconds; });
-  std::erase_if(goldGainAnimations, [](const GoldGain& g) { return g.age >= kGainSeconds; });
-  std::erase_if(levelUpAnimations, [](double age) { return age >= kGainSeconds; });
+void Character::_updateGainAnimations() {
+  // One step per update, whatever its length.
+  GainNumberPainter::tick(goldGainAnimations, experienceGainAnimations);
+  LevelUpPopupPainter::tick(levelUpAnimations);
 }
 
 }  // namespace vorthune

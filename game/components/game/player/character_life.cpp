@@ -185,13 +185,13 @@ void Character::addGold(int64_t amount) {
 void Character::pickupCurrency(int64_t amount, CurrencyMetal metal) {
   if (amount <= 0) return;
   gold += amount * coinUnitGold(metal);
-  goldGainAnimations.push_back({amount, metal, std::nullopt});
+  goldGainAnimations.emplace_back(amount, position + size / 2, metal);
 }
 
 void Character::showJewelPickup(int64_t count, int64_t itemClassId) {
   // Only the two jewel classes float a number.
-  if (count <= 0 || (itemClassId != 8504 && itemClassId != 8505)) return;
-  goldGainAnimations.push_back({count, CurrencyMetal::gold, itemClassId});
+  if (!CurrencyPickupHudColors::forJewel(itemClassId, count)) return;
+  goldGainAnimations.push_back(GoldGainAnimation::jewel(position + size / 2, count, itemClassId));
 }
 
 bool Character::addItem(const ItemPtr& item) {

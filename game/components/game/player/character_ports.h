@@ -45,6 +45,8 @@ struct CharacterPorts {
       const CharacterPieceAppearance& look, const std::optional<ArmorLayerSet>& armor)>;
 
   CharacterSpellPort* spells = nullptr;
+  // Whether the skill loadout has bark skin (the magic shield's look).
+  std::function<bool()> barkSkin;
   // The game banner (three seconds by default).
   std::function<void(const std::string& text)> banner;
   // The stored "auto-follow target on attack" switch.

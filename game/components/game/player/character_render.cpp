@@ -38,6 +38,9 @@ void Character::render(Canvas& canvas) {
     return;
   }
   Creature::render(canvas);
+  // Over the body: experience, coins, then the level-up popup.
+  GainNumberPainter::paint(canvas, position, goldGainAnimations, experienceGainAnimations);
+  LevelUpPopupPainter::paint(canvas, levelUpAnimations);
 }
 
 void Character::renderBody(Canvas& canvas) const {

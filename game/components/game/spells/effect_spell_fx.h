@@ -30,6 +30,10 @@ class EffectSpellFx final : public SpellFxPort {
   std::vector<WaveHit> buildWaveRays(RadialWaveLook look, engine::e2d::Vector2 origin) override;
   void spawnRadialWave(RadialWaveLook look, engine::e2d::Vector2 origin, const std::vector<WaveHit>& hits,
                        std::function<void(const WaveHit&)> onHit) override;
+  // Potions, runes, gems, haste, light, perseverance, teleport, flourishes,
+  // the deny-death moments and stances on their wearer.
+  void followEffect(engine::e2d::Component& wearer, std::string_view kind, bool barkSkin, double strength,
+                    std::function<bool()> active) override;
 
   void burst(engine::e2d::Vector2 at, uint32_t color, uint32_t coreColor, double seconds, double radiusPixels,
              int sparks, bool implode = false) override;

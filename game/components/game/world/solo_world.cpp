@@ -28,6 +28,7 @@
 #include "components/game/effects/classic_effect.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "sim/progression/skill_loadout.h"
 #include "components/game/items/stash_state_manager.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_cooldowns.h"
@@ -513,7 +514,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     if (*alive && _world) _world->travel().changeFloor(f, x, y).onComplete([] {});
   };
   p.nowMicros = [this] { return nowMicros(); };
-  p.hooks.teleportStoneWarp = p.changeFloor;
+  p.hooks.teleportStoneWarp = [this, change = p.changeFloor](int64_t f, int64_t x, int64_t y) {
+    presentTeleportBurst();
+    change(f, x, y);
+  };
+  p.hooks.localEvents = [this](const std::vector<SimEventPtr>& events) { presentLocalEvents(events); };
   p.hooks.dungeonRewardGranted = [](const SimEvent& ev) {
     if (ev.kind() != DungeonRewardGrantedEvent::kKind) return;
     const auto& e = static_cast<const DungeonRewardGrantedEvent&>(ev);
@@ -573,6 +578,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
 engine::Future<void> SoloWorld::syncStones(int64_t floorId) {
   // Missing stone art leaves the stones unmarked; the floor is still played.
   try {
+    if (_fixtures) co_await _fixtures->syncTeleportPads(floorId);
     if (_fixtures) co_await _fixtures->syncTeleportStones(floorId);
   } catch (const std::exception& e) {
     logLine(std::string("teleport stones of floor ") + std::to_string(floorId) + " not shown: " + e.what());
@@ -588,6 +594,7 @@ void SoloWorld::submit(const SimIntentPtr& intent) {
 CharacterPorts SoloWorld::heroPorts() {
   CharacterPorts p;
   p.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
+  p.barkSkin = [this] { return _spells && _spells->skillLoadout().barkSkin(); };
   p.banner = [this](const std::string& text) {
     _banners.push_back(text);
     _chat.push_back(text);
@@ -673,6 +680,7 @@ void SoloWorld::wireFixtures() {
   f.obstaclesLayer = [this]() -> MapLayer* {
     return _worldManager ? _worldManager->getObstaclesLayer().get() : nullptr;
   };
+  wireTravelProps(f);
   _fixtures = std::make_unique<TravelFixtures>(std::move(f));
 }
 
@@ -958,6 +966,8 @@ void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
 void SoloWorld::unloadWorld(MyWorld&) {
   _bootstrapped = false;
   if (_creatures) _creatures->combatFxLayer = nullptr;
+  _travelPads.clear();
+  _stonePads.clear();
   // A veil left up by a change the unload cut short would cover the next screen.
   if (_veiled) endTravelVeil();
 }

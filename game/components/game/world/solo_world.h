@@ -58,6 +58,7 @@ class WildMonsterSpawner;
 class SaveSession;
 class CharacterSavePort;
 class CombatFxLayer;
+class FxComponent;
 
 // Where the world's content comes from: the bundle by default, a fixture in
 // tests. Each loader may fail; the load step passes the failure on.
@@ -171,6 +172,11 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void wireFloorSim();
   void handSimTheFloor(const DungeonFloor& floor);
   engine::Future<void> syncStones(int64_t floorId);
+  // The simulation's moments the animation effects show (solo_world_effects).
+  void presentLocalEvents(const std::vector<SimEventPtr>& events);
+  void presentTeleportBurst();
+  void wireTravelProps(TravelFixtures::Ports& f);
+  void addTravelProp(std::vector<std::shared_ptr<FxComponent>>& list, std::shared_ptr<FxComponent> prop);
   void applyFloorAtmosphere(const DungeonFloor& floor);
   void bindSaveSession();
   void unbindSaveSession();
@@ -190,6 +196,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<MonsterHudUnderlay> _hpUnderlay;
   std::shared_ptr<CreatureHudOverlay> _hud;
   std::shared_ptr<CombatFxLayer> _combatFx;
+  // The vortex pads with their labels, and the warp stones, of the floor on view.
+  std::vector<std::shared_ptr<FxComponent>> _travelPads, _stonePads;
   std::shared_ptr<Character> _hero;
   std::unique_ptr<CharacterBridgePort> _heroBridge;
   std::unique_ptr<EffectSpellFx> _spellFx;

@@ -1,0 +1,165 @@
+// Buff and travel effects: a frame of frost auras, potion bursts, stance
+// auras, drains, teleport pads with labels and coin gains, advanced and
+// drawn headless at 1280 x 720 and zoom 3; and the rebirth's busiest frame
+// of pixel rectangles.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "assets/tile_set.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/effects/buff_effects.h"
+#include "components/game/effects/channel_effects.h"
+#include "components/game/effects/frost_effects.h"
+#include "components/game/effects/gain_popups.h"
+#include "components/game/effects/rebirth_effect.h"
+#include "components/game/effects/stance_visuals.h"
+#include "components/game/effects/status_marks.h"
+#include "components/game/effects/teleport_pads.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/sfx/light_effect.h"
+#include "platform/engine2d/game.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+#include "platform/runtime/executor.h"
+
+int64_t benchAllocationCount();
+
+namespace {
+
+using namespace vorthune;
+using engine::e2d::Vector2;
+
+struct AurasScene {
+  AurasScene() {
+    LayerMap l;
+    for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(120, 80));
+    map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
+    runtime.materializeFromCached(CachedFloorMap(120, 80, l), nullptr, map->tileSet(),
+                                  std::make_shared<const TileCollision>());
+    map->bindRuntime(runtime);
+    world = std::make_unique<WorldManager>(*map, &sfx);
+    world->intentSubmitter = [](std::shared_ptr<const SimIntent>) {};
+    creatures = std::make_shared<CreatureManager>();
+    creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+    creatures->isSimAuthority = [] { return true; };
+    creatures->combatFxLayer = layer.get();
+    for (int64_t i = 0; i < 30; ++i) {
+      Monster::Stats s;
+      s.displayName = "Cave Rat";
+      s.maxHitPoints = 80;
+      auto m = std::make_shared<Monster>(s, creatures.get(), 7, world.get(), 2 + (i * 3) % 26, 2 + i / 8 * 3);
+      m->simFloorId(1);
+      creatures->addCreature(m);
+      monsters.push_back(m);
+    }
+    game->world().add(creatures);
+    game->world().add(layer);
+    game->attach({1280, 720});
+    settle();
+    // 20 frozen monsters wear their auras (the freeze adds them).
+    for (size_t i = 0; i < 20; ++i) monsters[i]->applyFreeze(1e6);
+    for (size_t i = 0; i < 5; ++i)
+      OrbitAuraEffect::ensure([this](const std::shared_ptr<FxComponent>& fx) { layer->add(fx); }, [] { return true; },
+                              monsters[20 + i], OrbitAuraStyle(i));
+    for (size_t i = 0; i < 2; ++i)
+      layer->add(std::make_shared<LifeDrainEffect>(monsters[25 + i], monsters[27 + i], i == 1, 1e6));
+    for (int i = 0; i < 3; ++i) {
+      layer->add(std::make_shared<TeleportPad>(10 + 6 * i, 12));
+      layer->add(std::make_shared<TeleportPadLabel>(10 + 6 * i, 12, "0/4", std::string("Rat Warrens"),
+                                                    [] { return std::optional<std::string>("1/4"); }));
+    }
+    settle();
+  }
+  ~AurasScene() { game->detach(); }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      ex.runUntilIdle();
+      game->tick(1.0 / 60);
+      ex.runUntilIdle();
+      game->processLifecycleEvents();
+    }
+  }
+  engine::VirtualExecutor ex;
+  ClientFloorRuntime runtime{{1, "m"}};
+  LightSources sfx;
+  std::unique_ptr<GameMap> map;
+  std::unique_ptr<WorldManager> world;
+  std::shared_ptr<CreatureManager> creatures;
+  std::shared_ptr<CombatFxLayer> layer = std::make_shared<CombatFxLayer>();
+  std::shared_ptr<engine::e2d::Game> game = std::make_shared<engine::e2d::Game>();
+  std::vector<std::shared_ptr<Monster>> monsters;
+};
+
+void BM_EffectsAuras(benchmark::State& state) {
+  AurasScene scene;
+  auto image = engine::gfx::Image::create(1280, 720);
+  engine::gfx::Canvas canvas(image);
+  std::vector<GoldGainAnimation> gold;
+  std::vector<ExperienceGainAnimation> xp;
+  gold.reserve(16);
+  int64_t frame = 0;
+  // 10 potion bursts alive at a time, one renewed every few frames.
+  std::vector<std::shared_ptr<PotionEffect>> potions(10);
+  auto renew = [&](size_t i) {
+    if (potions[i] && potions[i]->parent()) potions[i]->removeFromParent();
+    potions[i] = PotionEffect::health(scene.monsters[i]);
+    scene.layer->add(potions[i]);
+  };
+  for (size_t i = 0; i < potions.size(); ++i) renew(i);
+  scene.settle();
+  int64_t renewed = 0;
+  const int64_t before = benchAllocationCount();
+  for (auto _ : state) {
+    // Effects that end are made again outside the timed frame: what is
+    // measured (and counted) is the frame of those alive.
+    state.PauseTiming();
+    const int64_t pausedAllocs = benchAllocationCount();
+    for (size_t i = 0; i < potions.size(); ++i)
+      if (!potions[i]->parent() || potions[i]->age() > 0.7) {
+        renew(i);
+        ++renewed;
+      }
+    while (gold.size() < 10) gold.emplace_back(25 + int64_t(gold.size()), Vector2(300, 200), CurrencyMetal::gold);
+    renewed += benchAllocationCount() - pausedAllocs;
+    state.ResumeTiming();
+    scene.ex.runUntilIdle();
+    scene.game->tick(1.0 / 60);
+    scene.game->processLifecycleEvents();
+    GainNumberPainter::tick(gold, xp);
+    canvas.save();
+    canvas.scale(3);
+    scene.layer->renderTree(canvas);
+    GainNumberPainter::paint(canvas, {0, 0}, gold, xp);
+    canvas.restore();
+    ++frame;
+  }
+  state.counters["allocs_per_frame"] = double(benchAllocationCount() - before - renewed) / double(frame);
+  state.counters["effects"] = double(scene.layer->children().size());
+}
+BENCHMARK(BM_EffectsAuras)->Unit(benchmark::kMillisecond);
+
+void BM_RebirthBusiestFrame(benchmark::State& state) {
+  RebirthHolyEffect e(30, 30, true);
+  // The pillar grown, the ground flash at its height and rays and rings up.
+  e.update(0.42);
+  e.buildFrame();
+  const size_t rects = e.batch().size();
+  auto image = engine::gfx::Image::create(1280, 720);
+  engine::gfx::Canvas canvas(image);
+  for (auto _ : state) {
+    canvas.save();
+    canvas.scale(3);
+    canvas.translate(-400, -320);
+    e.render(canvas);
+    canvas.restore();
+  }
+  state.counters["rects"] = double(rects);
+}
+BENCHMARK(BM_RebirthBusiestFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+// The small rising texts over a player that report what it just gained: coin
+// and jewel amounts in the colours of the metal or jewel, the experience
+// earned and "Level Up!". Plain values in lists of the character, stepped
+// once per update (so they rise faster at higher frame rates) and drawn in
+// the owner's own render step. They only show: balances belong to the
+// authority.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/game_ids.h"
+#include "platform/engine2d/vector2.h"
+#include "platform/gfx/color.h"
+
+namespace engine::gfx {
+class Canvas;
+}
+
+namespace vorthune {
+
+struct GainRgb {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const GainRgb&) const = default;
+};
+
+struct CurrencyPickupHudColors {
+  GainRgb outline, glow, fill;
+  bool operator==(const CurrencyPickupHudColors&) const = default;
+  static const CurrencyPickupHudColors& forMetal(CurrencyMetal metal);
+  // Blessed Gem (8504) and Soul Gem (8505) deepen from one to nine or more;
+  // none for anything that is not a jewel or an amount below 1.
+  static std::optional<CurrencyPickupHudColors> forJewel(int64_t jewelId, int64_t amount);
+};
+
+class GoldGainAnimation {
+ public:
+  GoldGainAnimation(int64_t amount, engine::e2d::Vector2 worldPosition, CurrencyMetal metal);
+  // Callers check `forJewel` first; a non-jewel falls back to the gold look.
+  static GoldGainAnimation jewel(engine::e2d::Vector2 worldPosition, int64_t amount, int64_t jewelId);
+  void animateFrame();
+
+  int64_t amount;
+  CurrencyPickupHudColors colors;
+  engine::e2d::Vector2 worldPosition;
+  double _startY;
+  bool done = false;
+  int alpha = 255;
+
+ private:
+  GoldGainAnimation(int64_t amount, engine::e2d::Vector2 worldPosition, const CurrencyPickupHudColors& colors);
+};
+
+class ExperienceGainAnimation {
+ public:
+  explicit ExperienceGainAnimation(int64_t amount) : amount(amount) {}
+  void animateFrame();
+  int64_t amount;
+  engine::e2d::Vector2 position{8, -3};
+  bool done = false;
+  int alpha = 255;
+};
+
+class LevelUpAnimation {
+ public:
+  void animateFrame();
+  engine::e2d::Vector2 position{8, -7};
+  bool done = false;
+  int alpha = 255;
+};
+
+struct LevelUpPopupPainter {
+  static void tick(std::vector<LevelUpAnimation>& popups);
+  // In the owner's local frame.
+  static void paint(engine::gfx::Canvas& canvas, const std::vector<LevelUpAnimation>& popups);
+};
+
+// The owner's drawing of its coin and experience numbers; `origin` is the
+// owner's top-left in the world (coin numbers are fixed in the world).
+struct GainNumberPainter {
+  static void tick(std::vector<GoldGainAnimation>& gold, std::vector<ExperienceGainAnimation>& experience);
+  static void paint(engine::gfx::Canvas& canvas, engine::e2d::Vector2 origin, const std::vector<GoldGainAnimation>& gold,
+                    const std::vector<ExperienceGainAnimation>& experience);
+};
+
+}  // namespace vorthune

@@ -1,0 +1,132 @@
+// What the solo world shows of the simulation's moments with the animation
+// effects: potions and gems on the hero, haste and the great light of its
+// casts, rebirths, the teleport burst of a warp, and the vortex pads,
+// labels and warp stones of the floor on view.
+#include <memory>
+#include <string>
+
+#include "assets/tile_set.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/effects/rebirth_effect.h"
+#include "components/game/effects/teleport_pads.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/spells/remote_follow_fx.h"
+#include "components/game/spells/spell_presentation.h"
+#include "components/game/world/dungeon_instance.h"
+#include "components/game/world/solo_world.h"
+#include "imports/dungeon_class_import.h"
+#include "imports/item_balance.h"
+#include "sim/protocol/event_build.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_items.h"
+
+namespace vorthune {
+
+std::optional<std::string> soloDrinkFollowKind(int64_t itemClassId) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(itemClassId);
+  if (!e) return std::nullopt;
+  const bool healsMana = e->healMana >= 1 || e->healManaMax.value_or(0) >= 1 || e->healManaPercentOfMax >= 1;
+  const bool healsHp = e->healHp >= 1 || e->healHpMax.value_or(0) >= 1 || e->healHpPercentOfMax >= 1;
+  return std::string(!healsMana || healsHp ? "potion_hp" : "potion_mana");
+}
+
+void SoloWorld::presentLocalEvents(const std::vector<SimEventPtr>& events) {
+  if (!_hero || !_spellFx) return;
+  const auto local = [this](const std::string& id) { return _bridge && _bridge->isLocalActor(id); };
+  for (const SimEventPtr& ev : events) {
+    if (!ev) continue;
+    switch (ev->kind()) {
+      case ActorHealedEvent::kKind: {
+        const auto& e = static_cast<const ActorHealedEvent&>(*ev);
+        if (!local(e.actorId) || !e.itemClassId || *e.itemClassId <= 0) break;
+        if (auto kind = soloDrinkFollowKind(*e.itemClassId)) _spellFx->followEffect(*_hero, *kind, false, 1, nullptr);
+        break;
+      }
+      case ItemEnhancedEvent::kKind: {
+        const auto& e = static_cast<const ItemEnhancedEvent&>(*ev);
+        if (!local(e.actorId) || !RemoteFollowFx::showsGemBloom(e.gemKind)) break;
+        _spellFx->followEffect(*_hero, RemoteFollowFx::enhanceKind(e.gemKind, e.success), false, 1, nullptr);
+        break;
+      }
+      case SpellCastEvent::kKind: {
+        const auto& e = static_cast<const SpellCastEvent&>(*ev);
+        if (!local(e.actorId) || !e.accepted) break;
+        // Stances play when the hero's mask changes; these are the moments.
+        const auto kind = Spells::authoritativeSpellVfxKind(e.spellId);
+        if (kind && (*kind == "haste" || *kind == "strong_haste" || *kind == "light"))
+          _spellFx->followEffect(*_hero, *kind, false, 1, nullptr);
+        break;
+      }
+      case ReincarnationEvent::kKind:
+        if (_creatures) RebirthHolyEffect::present(*_creatures, static_cast<const ReincarnationEvent&>(*ev));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SoloWorld::presentTeleportBurst() {
+  if (!_hero || !_spellFx || !_hero->isMounted()) return;
+  _spellFx->followEffect(*_hero, "teleport", false, 1, nullptr);
+}
+
+void SoloWorld::wireTravelProps(TravelFixtures::Ports& f) {
+  f.cooldownRemainingFor = [](const std::string& id) { return DungeonInstanceService::cooldownRemainingFor(id); };
+  f.capacityLabelFor = [](const std::string& id) { return DungeonInstanceService::capacityLabelFor(id); };
+  f.currentInstanceClass = []() -> std::optional<std::string> {
+    if (auto i = DungeonInstanceService::current()) return i->classDef.id;
+    return std::nullopt;
+  };
+  f.entryPortalCapacityLabel = [](const DungeonStair& stair) -> std::optional<std::string> {
+    std::optional<std::string> cls = stair.opensInstance;
+    if (!cls)
+      if (auto i = DungeonInstanceService::current()) cls = i->classDef.id;
+    if (!cls || cls->empty()) return std::nullopt;
+    return DungeonInstanceService::capacityLabelFor(*cls);
+  };
+  f.dungeonClassName = [](const std::string& id) -> std::optional<std::string> {
+    if (const DungeonClassDef* d = DungeonClasses::byId(id)) return d->name;
+    return std::nullopt;
+  };
+  const auto removeAll = [](std::vector<std::shared_ptr<FxComponent>>& list) {
+    for (auto& c : list)
+      if (c->parent() && !c->isRemoving()) c->removeFromParent();
+    list.clear();
+  };
+  f.clearPads = [this, removeAll] { removeAll(_travelPads); };
+  f.addPad = [this](TileXY tile) { addTravelProp(_travelPads, std::make_shared<TeleportPad>(tile.x, tile.y)); };
+  f.addPadLabel = [this](const TravelFixtures::PadLabel& l) {
+    auto source = l.currentLabel;
+    addTravelProp(_travelPads,
+                  std::make_shared<TeleportPadLabel>(l.tile.x, l.tile.y, l.label, l.title,
+                                                     [source]() -> std::optional<std::string> {
+                                                       if (!source) return std::nullopt;
+                                                       std::string s = source();
+                                                       if (s.empty()) return std::nullopt;
+                                                       return s;
+                                                     }));
+  };
+  f.clearStonePads = [this, removeAll] { removeAll(_stonePads); };
+  f.addStonePad = [this](const TravelFixtures::StonePad& pad) {
+    if (!_tileSet) return;
+    const auto& sprites = _tileSet->tileSprites;
+    TeleportStoneSprites s{sprites.at(kStoneInactiveTopGid), sprites.at(kStoneInactiveBottomGid),
+                           sprites.at(kStoneActiveTopGid), sprites.at(kStoneActiveBottomGid)};
+    addTravelProp(_stonePads, std::make_shared<TeleportStonePad>(pad.active, s, pad.tile.x, pad.tile.y));
+  };
+  f.setStonePadActive = [this](size_t index, bool active) {
+    if (index >= _stonePads.size()) return;
+    if (auto* pad = dynamic_cast<TeleportStonePad*>(_stonePads[index].get())) pad->setActive(active);
+  };
+}
+
+void SoloWorld::addTravelProp(std::vector<std::shared_ptr<FxComponent>>& list, std::shared_ptr<FxComponent> prop) {
+  // Children of the world: under the creatures' stage the pads would be
+  // sorted among the actors.
+  if (!_world) return;
+  list.push_back(prop);
+  _world->add(prop).onComplete([] {});
+}
+
+}  // namespace vorthune

@@ -1,0 +1,129 @@
+// The buffs, auras, channels and travel props over a creature at three
+// ages, with the enhanced lighting off. With VORTHUNE_FX_GALLERY set to a
+// folder the sheet is written there as buff-effects.png for a look.
+#include <cstdlib>
+#include <functional>
+
+#include "client/creatures/creature_fixture.h"
+#include "components/game/effects/blood_aura.h"
+#include "components/game/effects/buff_effects.h"
+#include "components/game/effects/channel_effects.h"
+#include "components/game/effects/character_auras.h"
+#include "components/game/effects/confusion_aura.h"
+#include "components/game/effects/frost_effects.h"
+#include "components/game/effects/gain_popups.h"
+#include "components/game/effects/rebirth_effect.h"
+#include "components/game/effects/teleport_pads.h"
+#include "effects_fixture.h"
+
+using namespace vorthune;
+using namespace vorthune::fx_test;
+using engine::e2d::Vector2;
+
+namespace buff_effects_gallery_test {
+
+TEST(BuffEffectsGallery, EachEffectShowsAtThreeAges) {
+  FxStage s;
+  s.glows.on = false;
+  creature_test::CreatureFloor floor;
+  floor.creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+  s.game->world().add(floor.creatures);
+  auto rat = creature_test::makeMonster(*floor.creatures, floor.world.get(), 2, 2, 5000);
+  rat->simFloorId(1);
+  // Stunned and confused before it is mounted: the auras of the sheet stay
+  // up and none is started by the status itself.
+  rat->applyResolvedStun(600, true);
+  floor.creatures->addCreature(rat);
+  s.pump(0);
+  const Vector2 centre = rat->position + rat->size / 2;
+  auto friendSpot = std::make_shared<FxAnchor>(centre + Vector2(22, -6), 1000);
+  s.add(friendSpot);
+
+  using Make = std::function<std::shared_ptr<FxComponent>()>;
+  struct Row {
+    const char* name;
+    Make make;
+    double ages[3];
+  };
+  const std::vector<Row> rows = {
+      {"frost", [&] { return std::make_shared<FrostAuraEffect>(rat, 3); }, {0.05, 1.0, 2.8}},
+      {"hail", [&] { return std::make_shared<HailstormBurstEffect>(1, centre); }, {0.05, 0.3, 0.7}},
+      {"shatter", [&] { return std::make_shared<IceShatterBurst>(centre); }, {0.02, 0.15, 0.35}},
+      {"potion", [&] { return PotionEffect::health(rat); }, {0.05, 0.3, 0.6}},
+      {"mana", [&] { return PotionEffect::mana(rat); }, {0.05, 0.3, 0.6}},
+      {"gem", [&] { return PotionEffect::enhanceGem(rat, "god", true); }, {0.05, 0.3, 0.6}},
+      {"haste", [&] { return std::make_shared<HasteEffect>(rat, true); }, {0.05, 0.25, 0.55}},
+      {"light", [&] { return std::make_shared<GreatLightEffect>(rat); }, {0.05, 0.4, 0.8}},
+      {"flourish", [&] { return CastFlourishEffect::look(rat, CastFlourishLook::levelUp); }, {0.05, 0.5, 1.1}},
+      {"perseverance", [&] { return std::make_shared<PerseverancePulseEffect>(rat); }, {0.05, 0.3, 0.6}},
+      {"ward on", [&] { return std::make_shared<DenyDeathActivateEffect>(rat); }, {0.05, 0.45, 0.9}},
+      {"ward proc", [&] { return std::make_shared<DenyDeathProcEffect>(rat); }, {0.05, 0.3, 0.55}},
+      {"ward channel", [&] { return std::make_shared<DenyDeathChannelEffect>(rat, 10.0); }, {0.1, 4, 9}},
+      {"drain", [&] { return std::make_shared<LifeDrainEffect>(friendSpot, rat, false, 10.0); }, {0.1, 0.6, 1.3}},
+      {"soul", [&] { return std::make_shared<LifeDrainEffect>(friendSpot, rat, true, 10.0); }, {0.1, 0.6, 1.3}},
+      {"revive", [&] { return std::make_shared<ReviveChannelEffect>(friendSpot, rat, 10.0); }, {0.1, 0.6, 1.3}},
+      {"blood aura", [&] { return std::make_shared<BloodAuraEffect>(rat, 1, 10); }, {0.1, 0.5, 0.9}},
+      {"breath",
+       [&] {
+         return std::make_shared<DragonBreathConeEffect>(0xFFE53935, DamageElement::fire, centre, 2, 1, 0.3, 0.5);
+       },
+       {0.05, 0.2, 0.5}},
+      {"confusion", [&] { return std::make_shared<ConfusionAuraEffect>(rat, 30); }, {0.05, 0.5, 1.0}},
+      {"stomp", [&] { return std::make_shared<MagicShieldFootStompEffect>(centre); }, {0.02, 0.15, 0.33}},
+      {"teleport", [&] { return std::make_shared<TeleportBurstEffect>(rat); }, {0.05, 0.25, 0.6}},
+      {"pad", [&] { return std::make_shared<TeleportPad>(4, 2); }, {0.1, 0.6, 1.2}},
+      {"rebirth", [&] { return std::make_shared<RebirthHolyEffect>(2, 2, true); }, {0.3, 0.9, 2.0}},
+  };
+  constexpr double zoom = 3;
+  constexpr int cell = 64;
+  auto sheet = engine::gfx::Image::create(int(cell * zoom) * 4, int(cell * zoom) * int(rows.size() + 1));
+  engine::gfx::Canvas canvas(sheet);
+  canvas.drawColor(engine::gfx::Color(0xFF2A2F26));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (int col = 0; col < 4; ++col) {
+      canvas.save();
+      canvas.clipRect(engine::gfx::Rect::fromLTWH(col * cell * zoom, double(r) * cell * zoom, cell * zoom, cell * zoom));
+      canvas.scale(zoom);
+      canvas.translate(col * cell, double(r) * cell);
+      canvas.translate(cell / 2.0 - centre.x, cell / 2.0 - centre.y);
+      canvas.save();
+      canvas.translate(rat->position.x, rat->position.y);
+      rat->render(canvas);
+      canvas.restore();
+      if (col < 3) {
+        auto fx = rows[r].make();
+        floor.creatures->addFx(fx, 1);
+        s.pump(0);
+        s.pump(rows[r].ages[col]);
+        canvas.save();
+        canvas.translate(fx->position.x - fx->size.x * fx->anchor.x, fx->position.y - fx->size.y * fx->anchor.y);
+        fx->render(canvas);
+        canvas.restore();
+        if (fx->parent()) fx->removeFromParent();
+        s.pump(0);
+      }
+      canvas.restore();
+    }
+  }
+  // The last row: a coin, a jewel, an experience number and "Level Up!".
+  {
+    canvas.save();
+    canvas.scale(zoom);
+    canvas.translate(0, double(rows.size()) * cell);
+    std::vector<GoldGainAnimation> gold{GoldGainAnimation(25, {20, 40}, CurrencyMetal::gold),
+                                        GoldGainAnimation::jewel({44, 40}, 9, 8504),
+                                        GoldGainAnimation(3, {68, 40}, CurrencyMetal::crystal)};
+    std::vector<ExperienceGainAnimation> xp{ExperienceGainAnimation(120)};
+    std::vector<LevelUpAnimation> up(1);
+    canvas.translate(100, 30);
+    GainNumberPainter::paint(canvas, {100, 30}, gold, xp);
+    LevelUpPopupPainter::paint(canvas, up);
+    canvas.restore();
+  }
+  EXPECT_TRUE(fxAnyInk(sheet));
+  if (const char* dir = std::getenv("VORTHUNE_FX_GALLERY")) {
+    EXPECT_TRUE(sheet.writePng(std::string(dir) + "/buff-effects.png"));
+  }
+}
+
+}  // namespace buff_effects_gallery_test
