@@ -20,7 +20,7 @@
 
 namespace vorthune {
 
-enum class UniqueGearKind { armor, weapon };
+// `UniqueGearKind` is the glow port's.
 
 // The orbs of a unique-gear glow, as the glow layer lays them out.
 struct UniqueGearPlan {

@@ -41,6 +41,7 @@
 #include "sim/build/outfit_wardrobe.h"
 #include "sim/client_runtime.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
