@@ -611,8 +611,9 @@ TEST(SoloPlayRoad, ANewCharacterWalksOpensItsBagLeavesAndIsFoundWhereItStoodAfte
 // The far road stops at the meadow for now: walked into the middle of the
 // pack (eight rats and a grey wolf), a new hunter shoots at its level's rate
 // of one arrow every 3 s but falls after about 9.5 s and four arrows, with
-// the first target still standing, so the loot, the city and the dungeon
-// are not reached. Run it by hand with --gtest_also_run_disabled_tests.
+// the first target still standing (the wolf took 1 to 3 a hit, 70 HP down
+// to 63), so the loot, the city and the dungeon are not reached. Run it by
+// hand with --gtest_also_run_disabled_tests.
 TEST(SoloPlayRoad, DISABLED_TheFarRoadFightsAtTheMeadowCrossesTheCityAndWalksTheFirstDungeon) {
   solo_play_road_test::playRoad(true);
 }
