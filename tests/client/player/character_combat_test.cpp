@@ -49,6 +49,19 @@ std::shared_ptr<Weapon> weapon(int64_t classId, int64_t damage, Weapon::Options 
   return std::make_shared<Weapon>(classId, damage, false, engine::e2d::Vector2{}, SpriteBytes{}, o);
 }
 
+// A bow of damage 10 in the main hand and a stack of arrows (a starter
+// catalogue must be installed for the arrows).
+void equipHeroBow(HeroRig& r, int64_t classId, int64_t range, int64_t arrowCount) {
+  Weapon::Options bow;
+  bow.usesAmmo = true;
+  bow.range = range;
+  r.hero->equipment.slots[1] = weapon(classId, 10, bow);
+  ItemFactory::Options arrows;
+  arrows.count = arrowCount;
+  r.hero->equipment.slots[Equipment::kAmmoSlot] = ItemFactory::create(436, false, arrows);
+  r.hero->onEquipmentChange();
+}
+
 // ---- targeting -----------------------------------------------------------------------------
 
 TEST(CharacterTargeting, SpaceWalksTheTargetsNearestFirst) {
@@ -171,14 +184,7 @@ TEST(CharacterAttacks, WithASimulationASwingCostsNeitherManaNorArrows) {
       EXPECT_EQ(attacks[0]->entityId, 12);
     }
 
-    Weapon::Options bow;
-    bow.usesAmmo = true;
-    bow.range = 5;
-    r.hero->equipment.slots[1] = weapon(900002, 10, bow);
-    ItemFactory::Options arrows;
-    arrows.count = 2;
-    r.hero->equipment.slots[Equipment::kAmmoSlot] = ItemFactory::create(436, false, arrows);
-    r.hero->onEquipmentChange();
+    equipHeroBow(r, 900002, 5, 2);
     r.hero->dealDamage();
     r.hero->dealDamage();
     const ItemPtr left = r.hero->equipment.at(Equipment::kAmmoSlot);
@@ -196,14 +202,7 @@ TEST(CharacterAttacks, WithASimulationASwingCostsNeitherManaNorArrows) {
 TEST(CharacterAttacks, ABowShootsOnceEveryIntervalWhileTheTargetStaysInReach) {
   StarterCatalogue items;
   HeroRig r(10, 10);
-  Weapon::Options bow;
-  bow.usesAmmo = true;
-  bow.range = 6;
-  r.hero->equipment.slots[1] = weapon(900004, 10, bow);
-  ItemFactory::Options arrows;
-  arrows.count = 200;
-  r.hero->equipment.slots[Equipment::kAmmoSlot] = ItemFactory::create(436, false, arrows);
-  r.hero->onEquipmentChange();
+  equipHeroBow(r, 900004, 6, 200);
   ASSERT_EQ(r.hero->attacksPerMinute, 20);
   auto m = addRat(r, 160 + 8 * 16, 160, 1000000);  // out of reach
   m->netEntityId = 21;
