@@ -51,6 +51,19 @@ std::shared_ptr<Weapon> weapon(int64_t classId, int64_t damage, Weapon::Options 
   return std::make_shared<Weapon>(classId, damage, false, engine::e2d::Vector2{}, SpriteBytes{}, o);
 }
 
+// A bow of damage 10 in the main hand and a stack of arrows (a starter
+// catalogue must be installed for the arrows).
+void equipHeroBow(HeroRig& r, int64_t classId, int64_t range, int64_t arrowCount) {
+  Weapon::Options bow;
+  bow.usesAmmo = true;
+  bow.range = range;
+  r.hero->equipment.slots[1] = weapon(classId, 10, bow);
+  ItemFactory::Options arrows;
+  arrows.count = arrowCount;
+  r.hero->equipment.slots[Equipment::kAmmoSlot] = ItemFactory::create(436, false, arrows);
+  r.hero->onEquipmentChange();
+}
+
 // ---- targeting -----------------------------------------------------------------------------
 
 TEST(CharacterTargeting, SpaceWalksTheTargetsNearestFirst) {
@@ -173,14 +186,7 @@ TEST(CharacterAttacks, WithASimulationASwingCostsNeitherManaNorArrows) {
       EXPECT_EQ(attacks[0]->entityId, 12);
     }
 
-    Weapon::Options bow;
-    bow.usesAmmo = true;
-    bow.range = 5;
-    r.hero->equipment.slots[1] = weapon(900002, 10, bow);
-    ItemFactory::Options arrows;
-    arrows.count = 2;
-    r.hero->equipment.slots[Equipment::kAmmoSlot] = ItemFactory::create(436, false, arrows);
-    r.hero->onEquipmentChange();
+    equipHeroBow(r, 900002, 5, 2);
     r.hero->dealDamage();
     r.hero->dealDamage();
     const ItemPtr left = r.hero->equipment.at(Equipment::kAmmoSlot);
@@ -190,6 +196,44 @@ TEST(CharacterAttacks, WithASimulationASwingCostsNeitherManaNorArrows) {
       EXPECT_TRUE(left && left->count() == 2);
     }
   }
+}
+
+// The held attack keeps shooting on its own at the level's rate (20 a
+// minute: one shot every 3 s), and a target that walks into reach after the
+// interval has passed is shot on that very frame.
+TEST(CharacterAttacks, ABowShootsOnceEveryIntervalWhileTheTargetStaysInReach) {
+  StarterCatalogue items;
+  HeroRig r(10, 10);
+  equipHeroBow(r, 900004, 6, 200);
+  ASSERT_EQ(r.hero->attacksPerMinute, 20);
+  auto m = addRat(r, 160 + 8 * 16, 160, 1000000);  // out of reach
+  m->netEntityId = 21;
+  r.hero->setTarget(m.get());
+  const double dt = 0.05;
+  auto shots = [&] { return r.f.intentsOf<AttackEntityIntent>().size(); };
+  for (int i = 0; i < 80; ++i) r.hero->update(dt);  // 4 s, longer than one interval
+  EXPECT_EQ(shots(), 0u) << "no shot out of reach";
+  m->position.x = 160 + 6 * 16;  // exactly at the bow's reach
+  r.hero->update(dt);
+  ASSERT_EQ(shots(), 1u) << "the timer ran on: shot at once";
+  std::vector<int> shotFrames;
+  for (int frame = 1; frame <= 610; ++frame) {  // 30.5 s: ten intervals of 3 s and at most a frame
+    const size_t before = shots();
+    r.hero->update(dt);
+    if (shots() > before) shotFrames.push_back(frame);
+  }
+  ASSERT_EQ(shotFrames.size(), 10u);
+  int last = 0;
+  for (int f : shotFrames) {
+    EXPECT_GE(f - last, 60) << "never faster than 3 s";
+    EXPECT_LE(f - last, 61) << "never slower than 3 s and a frame";
+    last = f;
+  }
+  for (const auto* a : r.f.intentsOf<AttackEntityIntent>()) {
+    EXPECT_EQ(a->entityId, 21);
+    EXPECT_EQ(a->attackKind, "ranged");
+  }
+  EXPECT_EQ(r.hero->equipment.at(Equipment::kAmmoSlot)->count(), 200) << "the simulation counts the arrows";
 }
 
 TEST(CharacterAttacks, ProtectedGroundAndTooLittleManaStopTheSwing) {

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -450,10 +452,22 @@ void playRoad(bool farRoad) {
       const int64_t bagBefore = a.bagItems();
       const int64_t arrowsBefore = a.hero().equipment.at(Equipment::kAmmoSlot)->count();
       // Space targets the nearest monster; the bow shoots it until it dies.
+      // Where each monster on screen stood when Space went down (Chebyshev
+      // tiles, the distance the target rule ranks by).
+      std::map<Creature*, double> spaceDistance;
+      double nearestOnScreen = 1e9;
+      for (Monster* m : a.livingMonsters())
+        if (a.hero().isSpaceTargetable(*m) && a.hero().isOnCamera(*m)) {
+          spaceDistance[m] = combatDistanceSqm(a.hero().position, m->position);
+          nearestOnScreen = std::min(nearestOnScreen, spaceDistance[m]);
+        }
       a.press(engine::ui::keys::space.keyval);
       Creature* target = a.hero().target();
       ASSERT_TRUE(target) << "Space chose no target";
-      EXPECT_EQ(target->creatureId, 1001) << "the nearest is a rat";
+      // A rat or the wolf, whichever stands nearest; the two frames of the
+      // press let the pack shuffle a little.
+      ASSERT_TRUE(spaceDistance.count(target)) << "the target was on screen";
+      EXPECT_LE(spaceDistance[target], nearestOnScreen + 0.5) << "Space picks the nearest";
       a.shot("fight");
       TileXY fallen{target->gridPosition.x(), target->gridPosition.y()};
       ASSERT_TRUE(a.until([&] {
@@ -463,7 +477,7 @@ void playRoad(bool farRoad) {
             return false;
           }
         return true;
-      }, 1200)) << "the target did not die; arrows " << a.hero().equipment.at(Equipment::kAmmoSlot)->count();
+      }, 1200)) << "the target did not die; arrows " << a.hero().equipment.at(Equipment::kAmmoSlot)->count() << ", hero HP " << a.hero().hitPoints;
       a.settle(2);
       a.shot("kill");
       EXPECT_LT(a.hero().equipment.at(Equipment::kAmmoSlot)->count(), arrowsBefore) << "arrows flew";
@@ -594,9 +608,12 @@ TEST(SoloPlayRoad, ANewCharacterWalksOpensItsBagLeavesAndIsFoundWhereItStoodAfte
   solo_play_road_test::playRoad(false);
 }
 
-// The far road stops at the meadow for now: its rats and wolf kill a new
-// hunter before the first kill, so the loot, the city and the dungeon are
-// not reached. Run it by hand with --gtest_also_run_disabled_tests.
+// The far road stops at the meadow for now: walked into the middle of the
+// pack (eight rats and a grey wolf), a new hunter shoots at its level's rate
+// of one arrow every 3 s but falls after about 9.5 s and four arrows, with
+// the first target still standing (the wolf took 1 to 3 a hit, 70 HP down
+// to 63), so the loot, the city and the dungeon are not reached. Run it by
+// hand with --gtest_also_run_disabled_tests.
 TEST(SoloPlayRoad, DISABLED_TheFarRoadFightsAtTheMeadowCrossesTheCityAndWalksTheFirstDungeon) {
   solo_play_road_test::playRoad(true);
 }
