@@ -4,6 +4,7 @@
 // sent intent whose cooldown is only predicted), the frame ticks the
 // cooldowns, and a tap in launch mode releases a ground cast.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -50,10 +51,19 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   bool leaping() const override { return _hero.leaping(); }
   std::optional<int64_t> hasteSpellId() const override { return _hero.hasteSpellId; }
   void clearHaste() override { _hero.clearHaste(); }
+  // The hero's own switches: the shield, stalk, deny death, perseverance,
+  // stone skin and extraction, and double hit, which only the spell layer
+  // reads on the client.
+  bool toggleActive(int64_t spellId) const override;
+  void applyToggle(int64_t spellId) override;
+  void clearToggle(int64_t spellId) override;
+  bool doubleHitActive = false;
 
  private:
   Character& _hero;
   SpellFxPort* _fx;
+  // The loadout last handed out; the tree keeps it while class and points stay.
+  mutable std::shared_ptr<const SkillLoadout> _loadout;
 };
 
 }  // namespace vorthune
