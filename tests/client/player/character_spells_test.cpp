@@ -33,7 +33,9 @@ TEST(CharacterSpellsPort, EachToggleSwitchesItsOwnFlagOnTheHeroAndNoOther) {
     EXPECT_TRUE(spells.toggleActive(c.spellId));
     EXPECT_TRUE(c.flag ? (*rig.hero).*c.flag : spells.doubleHitActive);
     for (const Case& other : cases)
-      if (other.spellId != c.spellId) EXPECT_FALSE(spells.toggleActive(other.spellId)) << other.spellId;
+      if (other.spellId != c.spellId) {
+        EXPECT_FALSE(spells.toggleActive(other.spellId)) << other.spellId;
+      }
     spells.clearToggle(c.spellId);
     EXPECT_FALSE(spells.toggleActive(c.spellId));
     EXPECT_FALSE(c.flag ? (*rig.hero).*c.flag : spells.doubleHitActive);

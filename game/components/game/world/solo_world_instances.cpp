@@ -143,7 +143,6 @@ void SoloWorld::restoreSimInstance() {
   in.classId = r.classId;
   in.seed = r.seed;
   in.levelCount = r.levelCount;
-  in.floorIds = r.floorIds;
   in.originFloorId = r.cityFloorId;
   in.originX = r.cityX;
   in.originY = r.cityY;
