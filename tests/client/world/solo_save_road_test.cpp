@@ -102,6 +102,14 @@ struct Process {
     return f.get();
   }
 
+  // A task of play (a floor change behind its veil) runs on the game's
+  // clock: frames pass until it is done.
+  template <class T>
+  T played(engine::Future<T> f) {
+    for (int i = 0; i < 600 && !f.isReady(); ++i) frames(1);
+    return f.get();
+  }
+
   // The entry's start of solo play, then the world made from the save.
   void play(std::shared_ptr<CharacterSave> save) {
     await(session->start(save));
@@ -394,11 +402,11 @@ constexpr TileXY kWarrensStair{158, 136};
 // Walks down to the cellar and onto the warrens' stair; true when the hero
 // stands on a floor of the new instance.
 bool enterTheWarrens(Process& p) {
-  p.await(p.game->world->travel().changeFloor(kCellarFloor, kWarrensStair.x - 1, kWarrensStair.y));
+  p.played(p.game->world->travel().changeFloor(kCellarFloor, kWarrensStair.x - 1, kWarrensStair.y));
   p.frames(5);
   p.solo().placeCharacterAt(kWarrensStair.x, kWarrensStair.y);
   p.frames(2);
-  p.await(p.solo().fixtures()->tryStairsAt(kWarrensStair.x, kWarrensStair.y));
+  p.played(p.solo().fixtures()->tryStairsAt(kWarrensStair.x, kWarrensStair.y));
   p.frames(5);
   return p.solo().floorId() <= -1000;
 }
@@ -499,7 +507,7 @@ TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
   if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
   a.play(solo_save_road_test::createAragorn(a));
   GameControlsMount controls(a.solo(), [] { return engine::e2d::KeySet{}; });
-  a.await(a.game->world->travel().changeFloor(solo_save_road_test::kCellarFloor, 107, 97));
+  a.played(a.game->world->travel().changeFloor(solo_save_road_test::kCellarFloor, 107, 97));
   a.frames(5);
   auto chest = a.solo().worldManager()->getItem(chestTile);
   ASSERT_TRUE(chest && chest->isChest) << "the cellar has its chest";
