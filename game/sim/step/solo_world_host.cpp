@@ -272,6 +272,10 @@ void SoloWorldHost::ensureFloorMap(int64_t floorId, const CachedFloorMap& map,
   _chests->addFloor(floorId, map);
 }
 
+void SoloWorldHost::setEntranceStairs(int64_t floorId, std::vector<DungeonStair> stairs) {
+  _state->setHandedEntranceStairs(floorId, std::move(stairs));
+}
+
 void SoloWorldHost::restoreMonsterWorld(const SavedMonsterWorld& world) { _state->restoreMonsterWorld(world); }
 
 std::vector<int64_t> SoloWorldHost::restoreInstance(const SoloRestoredInstance& in) {

@@ -18,6 +18,7 @@
 #include "core/ordered_map.h"
 #include "sim/monsters/monster_world_records.h"
 #include "core/codec/wire_time.h"
+#include "imports/dungeon_floors.h"
 #include "sim/progression/combat_sheet.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/event_payloads.h"
@@ -158,6 +159,9 @@ class SoloWorldHost {
   void applyToWorld(const SimEvent& event);
   void ensureFloorMap(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {},
                       const TileCollision* table = nullptr);
+  // The floor's stairs that open an instance (the world has no floor
+  // registry of its own here).
+  void setEntranceStairs(int64_t floorId, std::vector<DungeonStair> stairs);
   void restoreMonsterWorld(const SavedMonsterWorld& world);
   // The floor ids the world gave the instance; throws for a class it does
   // not know or floors it cannot build, and nothing changes then.

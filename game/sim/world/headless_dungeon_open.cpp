@@ -213,7 +213,7 @@ SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& inte
   // only a portal opened elsewhere is paid for.
   bool onEntranceStair = false;
   if (a) {
-    for (const DungeonStair& l : stairsOnFloor(a->floorId))
+    for (const DungeonStair& l : entranceStairsOnFloor(a->floorId))
       onEntranceStair = onEntranceStair || (l.opensInstance && *l.opensInstance == intent.classId &&
                                             std::max(std::abs(l.x - a->tileX()), std::abs(l.y - a->tileY())) <= 1);
   }

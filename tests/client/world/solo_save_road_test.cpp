@@ -148,12 +148,13 @@ struct Process {
     e.key = engine::ui::LogicalKey::character(c);
     game->game->handleKey(e);
   }
-  void walkEast(int frameCount) {
-    key('d', true);
+  void walk(char direction, int frameCount) {
+    key(direction, true);
     frames(frameCount);
-    key('d', false);
+    key(direction, false);
     frames(40);
   }
+  void walkEast(int frameCount) { walk('d', frameCount); }
   void shot(const std::string& name) {
     auto image = engine::gfx::Image::create(1280, 720);
     {
@@ -461,7 +462,8 @@ TEST(SoloSaveRoad, LeavingInsideTheFirstDungeonComesBackOnTheSameFloorOfTheSameD
   b.frames(60);
   EXPECT_EQ(b.solo().floorId(), floor);
   EXPECT_TRUE(DungeonInstanceService::current());
-  b.walkEast(20);
+  // Back the way it came in the first run: that tile is known to be open.
+  b.walk('a', 20);
   EXPECT_NE(b.tile(), inside);
   b.shot("save_road_restart_in_dungeon");
 }
@@ -489,7 +491,8 @@ TEST(SoloSaveRoad, ASavedInstanceThatCannotBeReopenedStartsTheHeroSafelyAtHome) 
     save->world.activeInstance = boost::json::parse(c.record).as_object();
     a.play(save);
     ASSERT_TRUE(a.solo().bootstrapped());
-    EXPECT_EQ(a.solo().floorId(), 101);
+    // A lost instance's floor starts the hero in the city, on the home tile.
+    EXPECT_EQ(a.solo().floorId(), DungeonFloors::cityFloorId());
     EXPECT_EQ(a.tile(), (TileXY{101, 107}));
     EXPECT_FALSE(DungeonInstanceService::current());
     EXPECT_FALSE(a.session->save()->world.activeInstance) << "the lost instance leaves the save";

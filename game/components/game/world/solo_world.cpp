@@ -707,6 +707,7 @@ void SoloWorld::handSimTheFloor(const DungeonFloor& floor) {
   if (!map || !_bridge) return;
   auto table = TileCollision::instance();
   _bridge->world().ensureFloorMap(floor.id, *map, floor.levelGates, table.get());
+  _bridge->world().setEntranceStairs(floor.id, floor.stairs);
 }
 
 void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
