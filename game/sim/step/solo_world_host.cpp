@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "sim/combat/world_combat_ports.h"
+#include "sim/items/map_chest_rules.h"
+#include "sim/protocol/event_items.h"
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -103,12 +105,18 @@ class SoloWorldHost::Ports final : public CombatAuthorityPortsBase {
 class SoloWorldHost::Overrides final : public WorldPortOverrides {
  public:
   Overrides(HeadlessDungeonState& w, SoloClientView& client) : _w(w), _client(client) {}
+  const items::MapChestLedger* chests = nullptr;
 
   void adjust(items::LootAuthorityPorts& p) override {
     // The client's own piles of the shown floor join the world's store; the
     // rules then test floor, tile, owners and room for the asking actor.
     p.store = [this]() -> const items::GroundLootStore& {
       std::vector<items::GroundLootSnapshot> legacy = _client.shownLegacyLoot();
+      // The chests of the local player's floor offer their items as piles.
+      if (chests) {
+        std::vector<items::GroundLootSnapshot> inChests = chests->pilesOn(_client.currentFloorId());
+        legacy.insert(legacy.end(), inChests.begin(), inChests.end());
+      }
       if (legacy.empty()) return _w.groundLoot;
       // Rebuilt only when the world's store or the shown piles changed: one
       // rule call asks several times and keeps pointers into the answer.
@@ -199,6 +207,8 @@ SoloWorldHost::SoloWorldHost(SoloClientView& client, uint64_t seed)
       _rules(std::make_unique<Rules>(*_state)),
       _sim(std::make_unique<MutableWorldSim>(*_state, *_ports, _built->families())) {
   _state->portOverrides = _overrides.get();
+  _chests = std::make_unique<items::MapChestLedger>();
+  _overrides->chests = _chests.get();
   // The unique-item, shard and tree answers of the hit, heal and tick rules.
   _built->installRuleHooks(*_state, *_ports);
 }
@@ -208,12 +218,31 @@ SoloWorldHost::~SoloWorldHost() = default;
 SimEvents SoloWorldHost::step() {
   ++_stepsRun;
   _sim->_tick(_accumulator.step());
-  return _sim->_takeEvents();
+  SimEvents events = _sim->_takeEvents();
+  noteChestTakes(events);
+  return events;
 }
 
 SimEvents SoloWorldHost::submit(const SimIntentPtr& intent) {
   if (intent) _sim->submitIntent(intent);
-  return _sim->_takeEvents();
+  SimEvents events = _sim->_takeEvents();
+  noteChestTakes(events);
+  return events;
+}
+
+void SoloWorldHost::noteChestTakes(const SimEvents& events) {
+  for (const auto& e : events)
+    if (auto removed = eventAs<LootRemovedFromGroundEvent>(e))
+      if (items::isMapChestLootKey(removed->lootKey)) _chests->take(removed->lootKey);
+}
+
+std::vector<items::GroundLootSnapshot> SoloWorldHost::mapChestPiles(int64_t floorId, int64_t tileX,
+                                                                     int64_t tileY) const {
+  return _chests->pilesAt(floorId, tileX, tileY);
+}
+
+bool SoloWorldHost::mapChestAt(int64_t floorId, int64_t tileX, int64_t tileY) const {
+  return _chests->hasChestAt(floorId, tileX, tileY);
 }
 
 void SoloWorldHost::submitQueued(const SimIntentPtr& intent) {
@@ -240,9 +269,39 @@ void SoloWorldHost::applyToWorld(const SimEvent& event) { _rules->applier.apply(
 void SoloWorldHost::ensureFloorMap(int64_t floorId, const CachedFloorMap& map,
                                    const std::vector<LevelGate>& levelGates, const TileCollision* table) {
   _state->ensureFloorMap(floorId, map, levelGates, table);
+  _chests->addFloor(floorId, map);
+}
+
+void SoloWorldHost::setEntranceStairs(int64_t floorId, std::vector<DungeonStair> stairs) {
+  _state->setHandedEntranceStairs(floorId, std::move(stairs));
 }
 
 void SoloWorldHost::restoreMonsterWorld(const SavedMonsterWorld& world) { _state->restoreMonsterWorld(world); }
+
+std::vector<int64_t> SoloWorldHost::restoreInstance(const SoloRestoredInstance& in) {
+  HeadlessDungeonState::Activation act;
+  act.classId = in.classId;
+  act.seed = in.seed;
+  act.levelCount = in.levelCount;
+  act.cityFloorId = in.originFloorId;
+  act.cityX = in.originX;
+  act.cityY = in.originY;
+  act.bossKilled = in.bossKilled;
+  act.timeoutRemainingSeconds = in.timeoutRemainingSeconds;
+  _state->restoreInstanceMetadata(act);
+  auto active = activeInstance();
+  return active ? active->floorIds : std::vector<int64_t>{};
+}
+
+std::optional<SoloActiveInstance> SoloWorldHost::activeInstance() const {
+  const HeadlessInstanceState* st = _state->activeInstance();
+  if (!st) return std::nullopt;
+  SoloActiveInstance out;
+  out.instanceId = st->instanceId;
+  if (const HeadlessInstanceShard* shard = _state->shardById(st->instanceId)) out.floorIds = shard->shard.floorIds;
+  if (st->timeLimitSeconds > 0) out.remainingSeconds = st->remainingSeconds;
+  return out;
+}
 
 bool SoloWorldHost::hasLocalActor() const { return _state->actorState(kLocalActorId) != nullptr; }
 

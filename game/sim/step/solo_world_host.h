@@ -18,6 +18,7 @@
 #include "core/ordered_map.h"
 #include "sim/monsters/monster_world_records.h"
 #include "core/codec/wire_time.h"
+#include "imports/dungeon_floors.h"
 #include "sim/progression/combat_sheet.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/event_payloads.h"
@@ -32,6 +33,9 @@
 namespace vorthune {
 
 class BuiltWorldStepRules;
+namespace items {
+class MapChestLedger;
+}
 class HeadlessDungeonState;
 class MutableWorldSim;
 class CachedFloorMap;
@@ -109,6 +113,27 @@ struct LocalActorReadback {
   const SkillPointMap* skillPoints = nullptr;  // the actor's own map object
 };
 
+// A dungeon instance a save kept, as the world rebuilds it at load: the same
+// class, seed and level count, the exit back to where it was entered, and no
+// monsters (the saved monster world brings those back). The world gives it
+// fresh floor ids, the first block while no other instance is open.
+struct SoloRestoredInstance {
+  std::string classId;
+  int64_t seed = 0;
+  int64_t levelCount = 3;
+  int64_t originFloorId = 100, originX = 100, originY = 102;
+  bool bossKilled = false;
+  std::optional<double> timeoutRemainingSeconds;
+};
+
+// The world's current instance as the save reads it.
+struct SoloActiveInstance {
+  std::string instanceId;
+  std::vector<int64_t> floorIds;
+  // None: the instance runs without a time limit.
+  std::optional<double> remainingSeconds;
+};
+
 class SoloWorldHost {
  public:
   static constexpr const char* kLocalActorId = "local";
@@ -134,7 +159,14 @@ class SoloWorldHost {
   void applyToWorld(const SimEvent& event);
   void ensureFloorMap(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {},
                       const TileCollision* table = nullptr);
+  // The floor's stairs that open an instance (the world has no floor
+  // registry of its own here).
+  void setEntranceStairs(int64_t floorId, std::vector<DungeonStair> stairs);
   void restoreMonsterWorld(const SavedMonsterWorld& world);
+  // The floor ids the world gave the instance; throws for a class it does
+  // not know or floors it cannot build, and nothing changes then.
+  std::vector<int64_t> restoreInstance(const SoloRestoredInstance& instance);
+  std::optional<SoloActiveInstance> activeInstance() const;
 
   bool hasLocalActor() const;
   // Creates or moves the local actor (kept still during a floor change).
@@ -170,6 +202,12 @@ class SoloWorldHost {
   void reserveEntityIdsThrough(int64_t entityId);
   int64_t reserveEntityId();
 
+  // --- the chests of the floors' maps
+  // What the chest at the tile still holds, one pile per item; a take is a
+  // PickupLootIntent of the pile's loot key, checked like any pickup.
+  std::vector<items::GroundLootSnapshot> mapChestPiles(int64_t floorId, int64_t tileX, int64_t tileY) const;
+  bool mapChestAt(int64_t floorId, int64_t tileX, int64_t tileY) const;
+
   // Doors the world model knows on a floor: (gid, x, y).
   std::vector<std::array<int64_t, 3>> doorsOnFloor(int64_t floorId) const;
   SimEvents interestSnapshotsForLocal();
@@ -188,6 +226,9 @@ class SoloWorldHost {
   struct Rules;
   std::unique_ptr<Rules> _rules;
   std::unique_ptr<MutableWorldSim> _sim;
+  std::unique_ptr<items::MapChestLedger> _chests;
+  // A chest pile that left the ground was taken from its chest.
+  void noteChestTakes(const SimEvents& events);
   FixedStepAccumulator _accumulator;
   int64_t _stepsRun = 0;
 };

@@ -1,6 +1,7 @@
 // Instance opening: joins, refusals, the price, and the seeded generation of
 // the floors with their stair graph.
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/rng.h"
 #include "core/world_sim_log.h"
@@ -208,7 +209,15 @@ SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& inte
     if (!a) return {};
     return {moveRejected(*a, "instance_cooldown")};
   }
-  const int64_t cost = InstanceEntranceAuthority::authoritativeGoldCost(intent, story);
+  // An entrance stair of the class at the opener's feet is free to use;
+  // only a portal opened elsewhere is paid for.
+  bool onEntranceStair = false;
+  if (a) {
+    for (const DungeonStair& l : entranceStairsOnFloor(a->floorId))
+      onEntranceStair = onEntranceStair || (l.opensInstance && *l.opensInstance == intent.classId &&
+                                            std::max(std::abs(l.x - a->tileX()), std::abs(l.y - a->tileY())) <= 1);
+  }
+  const int64_t cost = onEntranceStair ? 0 : InstanceEntranceAuthority::authoritativeGoldCost(intent, story);
   if (cost > 0 && (!a || a->gold < cost)) return {};
 
   // The portal is where the opener stands, not where the client says.

@@ -106,6 +106,19 @@ std::vector<DungeonStair> HeadlessDungeonState::stairsOnFloor(int64_t floorId) c
   return {};
 }
 
+void HeadlessDungeonState::setHandedEntranceStairs(int64_t floorId, std::vector<DungeonStair> stairs) {
+  std::erase_if(stairs, [](const DungeonStair& s) { return !s.opensInstance; });
+  _handedEntranceStairs[floorId] = std::move(stairs);
+}
+
+std::vector<DungeonStair> HeadlessDungeonState::entranceStairsOnFloor(int64_t floorId) const {
+  std::vector<DungeonStair> out = stairsOnFloor(floorId);
+  std::erase_if(out, [](const DungeonStair& s) { return !s.opensInstance; });
+  if (!out.empty()) return out;
+  auto it = _handedEntranceStairs.find(floorId);
+  return it == _handedEntranceStairs.end() ? out : it->second;
+}
+
 std::vector<int64_t> HeadlessDungeonState::neighboringFloorIdsFor(int64_t floorId) const {
   std::vector<int64_t> out;
   for (const DungeonStair& link : stairsOnFloor(floorId)) {

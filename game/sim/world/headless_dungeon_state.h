@@ -167,6 +167,11 @@ class HeadlessDungeonState {
   const DungeonFloor* staticFloorEntry(int64_t floorId) const;
   std::vector<const DungeonFloor*> staticFloors() const;
   std::vector<DungeonStair> stairsOnFloor(int64_t floorId) const;
+  // A world without a floor registry (solo play) learns the stairs that
+  // open an instance from the host as each floor is handed to it: the free
+  // use of an entrance stair is checked against them.
+  void setHandedEntranceStairs(int64_t floorId, std::vector<DungeonStair> stairs);
+  std::vector<DungeonStair> entranceStairsOnFloor(int64_t floorId) const;
   std::vector<int64_t> neighboringFloorIdsFor(int64_t floorId) const;
   std::vector<int64_t> seeThroughLowerFloorIdsFor(int64_t floorId) const;
   // Registers a floor map once (later calls for a known floor do nothing).
@@ -901,6 +906,7 @@ class HeadlessDungeonState {
   const LevelCurve* _levelCurve = nullptr;
   const WalkSpeedCatalog* _walkSpeedCatalog = nullptr;
   std::optional<InsertionOrderedMap<int64_t, DungeonFloor>> _staticFloorsById;
+  std::map<int64_t, std::vector<DungeonStair>> _handedEntranceStairs;
   const StoryDungeonCatalog* _story = nullptr;
   int64_t nextEntityId = kFirstEntityId;
 };

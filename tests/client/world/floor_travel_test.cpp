@@ -288,3 +288,55 @@ TEST(FloorTravel, BackToBackChangesQueueAndUnknownFloorsEndSilently) {
   EXPECT_TRUE(unknown.isReady());
   EXPECT_EQ(f.world.countOf("load"), 3);
 }
+
+// A world torn down in the middle of a change: whatever wakes the change
+// afterwards (the veil's timer, the load finishing, the executor dropping
+// its timers) must find it finished quietly, touching neither the freed
+// travel nor its world. AddressSanitizer catches a touch of the freed one.
+TEST(FloorTravel, AChangeWokenAfterItsTravelIsGoneEndsWithoutTouchingIt) {
+  enum class Wake { veilTimerFires, loadCompletes, executorDropsTimer };
+  struct Case {
+    const char* name;
+    Wake wake;
+  };
+  const Case cases[] = {
+      {"the veil's timer fires", Wake::veilTimerFires},
+      {"the load completes", Wake::loadCompletes},
+      {"the executor drops the veil's timer", Wake::executorDropsTimer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ex = std::make_unique<engine::VirtualExecutor>();
+    TravelFakeWorld world(*ex);
+    world.gateLoad = c.wake == Wake::loadCompletes;
+    auto travel = std::make_unique<FloorTravel>(world, 101);
+    auto change = travel->changeFloor(100, 1, 1);
+    auto queued = travel->changeFloor(101, 2, 2);
+    ex->runUntilIdle();
+    ex->advanceMs(10);
+    ex->runUntilIdle();
+    ASSERT_TRUE(travel->floorChangeInFlight());
+    ASSERT_EQ(world.countOf("unveil"), 0);
+    travel.reset();
+    const size_t logged = world.log.size();
+    switch (c.wake) {
+      case Wake::veilTimerFires:
+        ex->advanceMs(1000);
+        ex->runUntilIdle();
+        EXPECT_TRUE(change.isReady());
+        EXPECT_TRUE(queued.isReady());
+        break;
+      case Wake::loadCompletes:
+        world.loadGate.complete();
+        ex->advanceMs(1000);
+        ex->runUntilIdle();
+        EXPECT_TRUE(change.isReady());
+        break;
+      case Wake::executorDropsTimer:
+        ex.reset();
+        break;
+    }
+    EXPECT_EQ(world.log.size(), logged) << "nothing reached the world after the travel went";
+    EXPECT_TRUE(world.lines.empty()) << "no failure is reported for a torn-down change";
+  }
+}

@@ -1,5 +1,9 @@
 #include "components/game/world/instance_entry.h"
 
+#include <boost/json.hpp>
+
+#include "components/game/sim/net_instance_open_json.h"
+
 #include <gtest/gtest.h>
 
 using namespace vorthune;
@@ -132,4 +136,63 @@ TEST(InstanceEntry, ActivityEntranceAnswersTheFirstFailingCheck) {
   story.holdsEntryItem = true;
   story.characterDead = true;
   EXPECT_EQ(*activityEntranceRefusal(story), "Wait until you are ready, hunter.");
+}
+
+TEST(NetInstanceOpenJson, TheSavedFormReadsBackWhole) {
+  NetInstanceOpen r;
+  r.classId = "rat_warrens";
+  r.seed = 1765900000123456;
+  r.instanceId = "inst_rat_warrens_1765900000123456";
+  r.floorIds = {-1000, -1001, -1002};
+  r.cityFloorId = -1;
+  r.cityX = 158;
+  r.cityY = 136;
+  r.levelCount = 3;
+  r.bossKilled = true;
+  r.bossFightStarted = true;
+  r.maxCapacity = 5;
+  r.timeoutRemainingSeconds = 412.5;
+  // Through text, as the sealed save carries it.
+  const auto back =
+      netInstanceOpenFromJson(boost::json::parse(boost::json::serialize(netInstanceOpenToJson(r))).as_object());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->classId, r.classId);
+  EXPECT_EQ(back->seed, r.seed);
+  EXPECT_EQ(back->instanceId, r.instanceId);
+  EXPECT_EQ(back->floorIds, r.floorIds);
+  EXPECT_EQ(back->cityFloorId, -1);
+  EXPECT_EQ(back->cityX, 158);
+  EXPECT_EQ(back->cityY, 136);
+  EXPECT_TRUE(back->bossKilled);
+  EXPECT_TRUE(back->bossFightStarted);
+  EXPECT_EQ(back->timeoutRemainingSeconds, 412.5);
+  // No time limit stays none, an empty id is none.
+  auto bare = netInstanceOpenFromJson(boost::json::parse(R"({"classId":"a","seed":1,"instanceId":""})").as_object());
+  ASSERT_TRUE(bare);
+  EXPECT_FALSE(bare->timeoutRemainingSeconds);
+  EXPECT_FALSE(bare->instanceId);
+}
+
+TEST(NetInstanceOpenJson, AValueOfTheWrongTypeFailsTheWholeReadWithItsReason) {
+  struct Case {
+    const char* json;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {R"({"seed":1})", "classId"},
+      {R"({"classId":"a","seed":"1"})", "seed"},
+      {R"({"classId":"a","seed":1.5})", "seed"},
+      {R"({"classId":"a","seed":1,"floorIds":-1000})", "floorIds"},
+      {R"({"classId":"a","seed":1,"floorIds":[-1000,"x"]})", "floorIds"},
+      {R"({"classId":"a","seed":1,"levelCount":"3"})", "levelCount"},
+      {R"({"classId":"a","seed":1,"bossKilled":1})", "bossKilled"},
+      {R"({"classId":"a","seed":1,"instanceId":5})", "instanceId"},
+      {R"({"classId":"a","seed":1,"timeoutRemainingSeconds":"9"})", "timeoutRemainingSeconds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    std::string why;
+    EXPECT_FALSE(netInstanceOpenFromJson(boost::json::parse(c.json).as_object(), &why));
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+  }
 }

@@ -21,6 +21,10 @@
 #include "components/game/items/item_factory.h"
 #include "components/game/player/character_save_port.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/items/container_transfer_state.h"
+#include "components/game/world/dungeon_instance.h"
+#include "components/ui/ingame/game_controls_mount.h"
+#include "sim/protocol/intent_items.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
@@ -98,6 +102,14 @@ struct Process {
     return f.get();
   }
 
+  // A task of play (a floor change behind its veil) runs on the game's
+  // clock: frames pass until it is done.
+  template <class T>
+  T played(engine::Future<T> f) {
+    for (int i = 0; i < 600 && !f.isReady(); ++i) frames(1);
+    return f.get();
+  }
+
   // The entry's start of solo play, then the world made from the save.
   void play(std::shared_ptr<CharacterSave> save) {
     await(session->start(save));
@@ -136,12 +148,13 @@ struct Process {
     e.key = engine::ui::LogicalKey::character(c);
     game->game->handleKey(e);
   }
-  void walkEast(int frameCount) {
-    key('d', true);
+  void walk(char direction, int frameCount) {
+    key(direction, true);
     frames(frameCount);
-    key('d', false);
+    key(direction, false);
     frames(40);
   }
+  void walkEast(int frameCount) { walk('d', frameCount); }
   void shot(const std::string& name) {
     auto image = engine::gfx::Image::create(1280, 720);
     {
@@ -379,4 +392,168 @@ TEST(SoloSaveRoad, ABrokenRecordIsListedAsUnreadableAndStaysOnDisk) {
   EXPECT_EQ(listing.unreadable[0].id, id);
   EXPECT_FALSE(listing.unreadable[0].reason.empty());
   EXPECT_TRUE(b.prefs->containsKey(SaveRepository::_saveKey(id))) << "nothing stored is dropped";
+}
+
+namespace solo_save_road_test {
+
+// The cellar's way into the first dungeon: its stair and the tile beside it.
+constexpr int64_t kCellarFloor = -1;
+constexpr TileXY kWarrensStair{158, 136};
+
+// Walks down to the cellar and onto the warrens' stair; true when the hero
+// stands on a floor of the new instance.
+bool enterTheWarrens(Process& p) {
+  p.played(p.game->world->travel().changeFloor(kCellarFloor, kWarrensStair.x - 1, kWarrensStair.y));
+  p.frames(5);
+  p.solo().placeCharacterAt(kWarrensStair.x, kWarrensStair.y);
+  p.frames(2);
+  p.played(p.solo().fixtures()->tryStairsAt(kWarrensStair.x, kWarrensStair.y));
+  p.frames(5);
+  return p.solo().floorId() <= -1000;
+}
+
+}  // namespace solo_save_road_test
+
+TEST(SoloSaveRoad, LeavingInsideTheFirstDungeonComesBackOnTheSameFloorOfTheSameDungeon) {
+  Disk disk;
+  TileXY inside{};
+  int64_t floor = 0, seed = 0;
+  std::vector<int64_t> floorIds;
+  {
+    Process a(disk);
+    if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    a.play(solo_save_road_test::createAragorn(a));
+    ASSERT_TRUE(solo_save_road_test::enterTheWarrens(a)) << "the stair opens the warrens";
+    auto inst = DungeonInstanceService::current();
+    ASSERT_TRUE(inst);
+    EXPECT_EQ(inst->classDef.id, "rat_warrens");
+    EXPECT_EQ(a.solo().floorId(), inst->floorIds.front());
+    // The simulation built the same floors from the same seed.
+    auto sim = a.solo().bridge()->world().activeInstance();
+    ASSERT_TRUE(sim);
+    EXPECT_EQ(sim->floorIds, inst->floorIds);
+    a.walkEast(20);
+    a.frames(30);
+    ASSERT_EQ(a.solo().floorId(), inst->floorIds.front()) << "the simulation kept the instance open";
+    inside = a.tile();
+    floor = a.solo().floorId();
+    seed = inst->seed;
+    floorIds = inst->floorIds;
+    a.leave();
+  }
+  Process b(disk);
+  auto saves = b.await(b.repo->listSaves());
+  ASSERT_EQ(saves.size(), 1u);
+  ASSERT_TRUE(saves[0].world.activeInstance) << "the save holds the instance";
+  EXPECT_EQ(saves[0].world.floorId, floor);
+  b.play(std::make_shared<CharacterSave>(saves[0]));
+  ASSERT_TRUE(b.solo().bootstrapped());
+  EXPECT_EQ(b.solo().floorId(), floor);
+  EXPECT_EQ(b.tile(), inside);
+  auto inst = DungeonInstanceService::current();
+  ASSERT_TRUE(inst);
+  EXPECT_EQ(inst->seed, seed);
+  EXPECT_EQ(inst->floorIds, floorIds);
+  auto sim = b.solo().bridge()->world().activeInstance();
+  ASSERT_TRUE(sim);
+  EXPECT_EQ(sim->floorIds, floorIds);
+  // Play goes on inside: the simulation does not close the instance under
+  // the hero, and the hero walks.
+  b.frames(60);
+  EXPECT_EQ(b.solo().floorId(), floor);
+  EXPECT_TRUE(DungeonInstanceService::current());
+  // Back the way it came in the first run: that tile is known to be open.
+  b.walk('a', 20);
+  EXPECT_NE(b.tile(), inside);
+  b.shot("save_road_restart_in_dungeon");
+}
+
+TEST(SoloSaveRoad, ASavedInstanceThatCannotBeReopenedStartsTheHeroSafelyAtHome) {
+  struct Case {
+    const char* name;
+    const char* record;
+  };
+  const Case cases[] = {
+      {"unknown class", R"({"classId":"sunken_vault","seed":7,"floorIds":[-1000,-1001,-1002],"levelCount":3})"},
+      {"floor ids of the wrong length", R"({"classId":"rat_warrens","seed":7,"floorIds":[-1000],"levelCount":3})"},
+      {"seed of the wrong type", R"({"classId":"rat_warrens","seed":"seven","levelCount":3})"},
+      {"no class", R"({"classId":"","seed":7,"levelCount":3})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Disk disk;
+    Process a(disk);
+    if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    auto save = solo_save_road_test::createAragorn(a);
+    save->world.floorId = -1000;
+    save->world.gridX = 20;
+    save->world.gridY = 20;
+    save->world.activeInstance = boost::json::parse(c.record).as_object();
+    a.play(save);
+    ASSERT_TRUE(a.solo().bootstrapped());
+    // A lost instance's floor starts the hero in the city, on the home tile.
+    EXPECT_EQ(a.solo().floorId(), DungeonFloors::cityFloorId());
+    EXPECT_EQ(a.tile(), (TileXY{101, 107}));
+    EXPECT_FALSE(DungeonInstanceService::current());
+    EXPECT_FALSE(a.session->save()->world.activeInstance) << "the lost instance leaves the save";
+    EXPECT_EQ(std::count_if(a.log.begin(), a.log.end(),
+                            [](const std::string& l) { return l.find("saved dungeon instance not reopened") == 0; }),
+              1);
+  }
+}
+
+// Waits for the cellar's chest: the map keeps it out until a floor's item
+// layer stops treating the chest's gid as a pickup.
+TEST(SoloSaveRoad, DISABLED_TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
+  constexpr int64_t kTestAxe = 342;
+  const GridPosition chestTile = GridPosition::fromXY(108, 97);
+  Disk disk;
+  Process a(disk);
+  if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+  a.play(solo_save_road_test::createAragorn(a));
+  GameControlsMount controls(a.solo(), [] { return engine::e2d::KeySet{}; });
+  a.played(a.game->world->travel().changeFloor(solo_save_road_test::kCellarFloor, 107, 97));
+  a.frames(5);
+  auto chest = a.solo().worldManager()->getItem(chestTile);
+  ASSERT_TRUE(chest && chest->isChest) << "the cellar has its chest";
+  ASSERT_TRUE(chest->onTapped) << "the chest answers taps";
+  EXPECT_FALSE(a.solo().worldManager()->getObstaclesLayer()->isWalkable(108, 97)) << "nobody walks onto it";
+
+  a.solo().placeCharacterAt(100, 100);
+  a.frames(3);
+  EXPECT_FALSE(a.solo().openChestAt(108, 97)) << "out of reach";
+  a.solo().placeCharacterAt(107, 97);
+  a.frames(3);
+  ASSERT_TRUE(a.solo().openChestAt(108, 97));
+  auto& transfer = containerTransferStateManager();
+  ASSERT_TRUE(transfer.isOpen());
+  ASSERT_TRUE(transfer.giving());
+  ASSERT_EQ(transfer.currentInventory()->len(), 1);
+  EXPECT_EQ(transfer.currentInventory()->at(0)->classId, kTestAxe);
+  const int64_t bagRows = a.hero().inventory.len();
+  EXPECT_FALSE(transfer.importItem(0)) << "nothing goes into the chest";
+  EXPECT_EQ(a.hero().inventory.len(), bagRows);
+
+  // The take is the simulation's: its grant puts the axe in the bag.
+  EXPECT_TRUE(transfer.exportItem(0));
+  a.frames(3);
+  EXPECT_EQ(a.bagCount(kTestAxe), 1);
+  EXPECT_EQ(transfer.currentInventory()->len(), 0);
+  auto actor = a.solo().bridge()->world().localActor();
+  ASSERT_TRUE(actor);
+  EXPECT_EQ(std::count_if(actor->bag.begin(), actor->bag.end(),
+                          [&](const HeadlessInventoryEntry& e) { return e.itemClassId == kTestAxe; }),
+            1);
+
+  // Opened again, the chest is empty, and asking for the same item again
+  // gives nothing.
+  transfer.close();
+  ASSERT_TRUE(a.solo().openChestAt(108, 97));
+  EXPECT_EQ(containerTransferStateManager().currentInventory()->len(), 0);
+  a.solo().submit(makeIntent(
+      PickupLootIntent{.actorId = "local", .tileX = 108, .tileY = 97, .lootKey = "chest_-1_108_97_0"}));
+  a.frames(3);
+  EXPECT_EQ(a.bagCount(kTestAxe), 1);
+  // The chest still stands.
+  EXPECT_TRUE(a.solo().worldManager()->getItem(chestTile));
 }

@@ -21,6 +21,7 @@ void InventoryTransferStateManager::clear() {
   _worldManager = nullptr;
   _open = false;
   _current.reset();
+  _take = nullptr;
   notifier.notify();
 }
 
@@ -29,6 +30,17 @@ bool InventoryTransferStateManager::open(std::shared_ptr<Inventory> container) {
   if (!detached()) return false;
   _open = true;
   _current = std::move(container);
+  _take = nullptr;
+  notifier.notify();
+  return true;
+}
+
+bool InventoryTransferStateManager::openGiving(std::shared_ptr<Inventory> container,
+                                               std::function<bool(int64_t)> take) {
+  if (!container || !take || !_character) return false;
+  _open = true;
+  _current = std::move(container);
+  _take = std::move(take);
   notifier.notify();
   return true;
 }
@@ -64,12 +76,23 @@ bool InventoryTransferStateManager::moveAcross(Inventory& from, int64_t position
 }
 
 bool InventoryTransferStateManager::exportItem(int64_t containerPosition) {
+  if (_open && _current && _take) {
+    ItemPtr item = _current->at(containerPosition);
+    if (!item) return false;
+    if (!hasRoomFor(_character->inventory(), *item)) {
+      if (onRefused) onRefused("Inventory is full");
+      return false;
+    }
+    const bool taken = _take(containerPosition);
+    notifier.notify();
+    return taken;
+  }
   if (!_open || !_current || !detached()) return false;
   return moveAcross(*_current, containerPosition, _character->inventory(), "Inventory is full");
 }
 
 bool InventoryTransferStateManager::importItem(int64_t bagPosition) {
-  if (!_open || !_current || !detached()) return false;
+  if (!_open || !_current || _take || !detached()) return false;
   return moveAcross(_character->inventory(), bagPosition, *_current, "The chest is full");
 }
 

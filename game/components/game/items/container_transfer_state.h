@@ -1,8 +1,9 @@
 #pragma once
 // The chest a player has opened and the moves between its container and the
-// local bag. No intent carries such a move and a simulation never takes a
-// client's bag, so the moves change the client models only in a detached
-// world (no intent hook on the world manager); with a hook `open` refuses. A move checks the receiving side's room before it takes the item
+// local bag. A simulation never takes a client's bag, so free moves change
+// the client models only in a detached world (no intent hook on the world
+// manager); with a hook `open` refuses, and a chest the simulation holds
+// opens as a giving chest whose items are asked for one by one. A move checks the receiving side's room before it takes the item
 // out of the giving side, so a full side leaves the item where it was.
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ class InventoryTransferStateManager {
   InventoryHolder* character() const { return _character; }
   // Opens the container; false (and nothing changes) in a connected world.
   bool open(std::shared_ptr<Inventory> container);
+  // A chest whose items the simulation hands out: a move into the bag asks
+  // `take` with the chest position (true when the item was handed over, and
+  // `take` then empties that position); nothing goes back into the chest.
+  bool openGiving(std::shared_ptr<Inventory> container, std::function<bool(int64_t position)> take);
+  bool giving() const { return static_cast<bool>(_take); }
   void close();
   bool isOpen() const { return _open; }
   // The last container opened; it stays after closing until the next open.
@@ -51,6 +57,7 @@ class InventoryTransferStateManager {
   InventoryHolder* _character = nullptr;
   WorldManager* _worldManager = nullptr;
   std::shared_ptr<Inventory> _current;
+  std::function<bool(int64_t)> _take;
   bool _open = false;
 };
 

@@ -1,5 +1,7 @@
 #include "components/game/map/world_manager.h"
 
+#include "sim/items/map_chest_rules.h"
+
 #include <set>
 
 #include "assets/tile_set.h"
@@ -18,7 +20,6 @@ using engine::e2d::Vector2;
 
 namespace world_manager_detail {
 constexpr int64_t kChestClass = 854;
-constexpr int64_t kTestAxe = 1;  // the test weapon every map chest holds
 
 GridPosition tileOfPixel(Vector2 p) { return GridPosition::fromAbs(p.x, p.y); }
 
@@ -265,7 +266,7 @@ void WorldManager::reloadItemsFromMap() {
       auto chest = std::make_shared<ClientItem>(world_manager_detail::kChestClass, true);
       chest->position = pos;
       chest->onGround = true;
-      chest->inventory.push_back(world_manager_detail::kTestAxe);
+      for (int64_t classId : items::mapChestStartingItems()) chest->inventory.push_back(classId);
       if (_map.tileSet()) {
         auto it = _map.tileSet()->spriteRawImages->find(world_manager_detail::kChestClass);
         if (it != _map.tileSet()->spriteRawImages->end()) chest->spriteBytes = it->second;

@@ -25,7 +25,51 @@ bool CharacterSpells::tryGroundCast(Character& caster, engine::e2d::Vector2 worl
   return Spells::tryGroundCast(*this, worldPoint);
 }
 
-const SkillLoadout& CharacterSpells::skillLoadout() const { return *SkillLoadout::empty(); }
+const SkillLoadout& CharacterSpells::skillLoadout() const {
+  // The class's tree over the hero's points: what the tree's spell rules
+  // (learned spells, cooldowns, radii) read. No class: the empty loadout.
+  _loadout = SkillTrees::loadout(_hero.hunterClassId, _hero.skillPoints);
+  return _loadout ? *_loadout : *SkillLoadout::empty();
+}
+
+bool CharacterSpells::toggleActive(int64_t id) const {
+  switch (id) {
+    case spell_ids::kMagicShield: return _hero.magicShieldActive;
+    case spell_ids::kStalk: return _hero.stalkActive;
+    case spell_ids::kDenyDeath: return _hero.denyDeathActive;
+    case spell_ids::kPerseverance: return _hero.perseveranceActive;
+    case spell_ids::kStoneSkin: return _hero.stoneSkinActive;
+    case spell_ids::kExtraction: return _hero.extractionActive;
+    case spell_ids::kDoubleHit: return doubleHitActive;
+    default: return false;
+  }
+}
+
+void CharacterSpells::applyToggle(int64_t id) {
+  switch (id) {
+    case spell_ids::kMagicShield: _hero.applyMagicShield(); break;
+    case spell_ids::kStalk: _hero.applyStalk(); break;
+    case spell_ids::kDenyDeath: _hero.denyDeathActive = true; break;
+    case spell_ids::kPerseverance: _hero.applyPerseverance(); break;
+    case spell_ids::kStoneSkin: _hero.stoneSkinActive = true; break;
+    case spell_ids::kExtraction: _hero.applyExtraction(); break;
+    case spell_ids::kDoubleHit: doubleHitActive = true; break;
+    default: break;
+  }
+}
+
+void CharacterSpells::clearToggle(int64_t id) {
+  switch (id) {
+    case spell_ids::kMagicShield: _hero.clearMagicShield(); break;
+    case spell_ids::kStalk: _hero.clearStalk(); break;
+    case spell_ids::kDenyDeath: _hero.denyDeathActive = false; break;
+    case spell_ids::kPerseverance: _hero.clearPerseverance(); break;
+    case spell_ids::kStoneSkin: _hero.stoneSkinActive = false; break;
+    case spell_ids::kExtraction: _hero.clearExtraction(); break;
+    case spell_ids::kDoubleHit: doubleHitActive = false; break;
+    default: break;
+  }
+}
 
 std::vector<int64_t> Character::markAvailableSpellsCelebrated() {
   // The world's spell layer knows the settings switch; before it exists a
@@ -88,43 +132,6 @@ void CharacterSpells::takeMagicWallRune(int64_t itemClassId) {
   auto* rune = dynamic_cast<ElementalRune*>(_hero.inventory.items[size_t(slot)].get());
   rune->setCount(rune->count() - 1);
   if (rune->count() < 1) _hero.inventory.removeItemAt(slot);
-}
-
-// The toggled buffs the hero keeps as flags; the others have no flag yet.
-bool CharacterSpells::toggleActive(int64_t spellId) const {
-  switch (spellId) {
-    case spell_ids::kMagicShield: return _hero.magicShieldActive;
-    case spell_ids::kStalk: return _hero.stalkActive;
-    case spell_ids::kDenyDeath: return _hero.denyDeathActive;
-    case spell_ids::kPerseverance: return _hero.perseveranceActive;
-    case spell_ids::kStoneSkin: return _hero.stoneSkinActive;
-    case spell_ids::kExtraction: return _hero.extractionActive;
-    default: return false;
-  }
-}
-
-void CharacterSpells::applyToggle(int64_t spellId) {
-  switch (spellId) {
-    case spell_ids::kMagicShield: _hero.applyMagicShield(); break;
-    case spell_ids::kStalk: _hero.applyStalk(); break;
-    case spell_ids::kDenyDeath: _hero.denyDeathActive = true; break;
-    case spell_ids::kPerseverance: _hero.applyPerseverance(); break;
-    case spell_ids::kStoneSkin: _hero.stoneSkinActive = true; break;
-    case spell_ids::kExtraction: _hero.applyExtraction(); break;
-    default: break;
-  }
-}
-
-void CharacterSpells::clearToggle(int64_t spellId) {
-  switch (spellId) {
-    case spell_ids::kMagicShield: _hero.clearMagicShield(); break;
-    case spell_ids::kStalk: _hero.clearStalk(); break;
-    case spell_ids::kDenyDeath: _hero.denyDeathActive = false; break;
-    case spell_ids::kPerseverance: _hero.clearPerseverance(); break;
-    case spell_ids::kStoneSkin: _hero.stoneSkinActive = false; break;
-    case spell_ids::kExtraction: _hero.clearExtraction(); break;
-    default: break;
-  }
 }
 
 }  // namespace vorthune

@@ -4,6 +4,7 @@
 // sent intent whose cooldown is only predicted), the frame ticks the
 // cooldowns, and a tap in launch mode releases a ground cast.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -64,10 +65,14 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   bool toggleActive(int64_t spellId) const override;
   void applyToggle(int64_t spellId) override;
   void clearToggle(int64_t spellId) override;
+  // Double hit has no switch on the hero; only the spell layer reads it.
+  bool doubleHitActive = false;
 
  private:
   Character& _hero;
   SpellFxPort* _fx;
+  // The loadout last handed out; the tree keeps it while class and points stay.
+  mutable std::shared_ptr<const SkillLoadout> _loadout;
 };
 
 }  // namespace vorthune

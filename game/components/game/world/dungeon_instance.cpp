@@ -240,6 +240,8 @@ DungeonInstanceService::InstancePtr DungeonInstanceService::open(const std::stri
   inst->bossCreatureId = c.bossCreatureId;
   inst->maxCapacity = c.maxCapacity;
   inst->cityFloorId = cityFloorId;
+  inst->cityX = cityX;
+  inst->cityY = cityY;
   if (levelCount > 0) {
     const GeneratedFloorData& deepest = inst->floors.back();
     inst->exitStair = stair(deepest.stairDownX, deepest.stairDownY, "up", "teleport", cityFloorId, cityX, cityY);

@@ -29,6 +29,8 @@ struct DungeonInstance {
   int64_t playersInside = 0;
   int64_t maxCapacity = 0;
   int64_t cityFloorId = 0;
+  // Where the instance was entered: the exit leads back here.
+  int64_t cityX = 0, cityY = 0;
   std::optional<DungeonStair> exitStair;  // held back until the exit is revealed
   bool exitRevealed = false;
   bool bossFightStarted = false;

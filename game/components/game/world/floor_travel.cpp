@@ -60,6 +60,9 @@ void FloorTravel::placeCharacterAt(TileXY at, bool publish) {
 }
 
 engine::Future<void> FloorTravel::changeFloor(int64_t requestedId, int64_t x, int64_t y, Options options) {
+  // The frame's own copy: after every suspension it says whether `this`
+  // (and the world it drives) still exists.
+  const std::shared_ptr<bool> alive = _alive;
   // Requests queue behind the running change.
   while (_pending.valid()) {
     auto running = _pending.then([] {});  // one waiter per future: wait on a copy
@@ -68,6 +71,7 @@ engine::Future<void> FloorTravel::changeFloor(int64_t requestedId, int64_t x, in
     } catch (...) {
       // Its caller sees its error; this request goes on.
     }
+    if (!*alive) co_return;
   }
   if (_floorChangeInFlight) co_return;
   const DungeonFloor* found = _world.floorById(_world.migrateFloorId(requestedId));
@@ -106,6 +110,7 @@ engine::Future<void> FloorTravel::changeFloor(int64_t requestedId, int64_t x, in
   } catch (...) {
     error = std::current_exception();
   }
+  if (!*alive) co_return;
   if (serial == _pendingSerial) _pending = engine::Future<void>();
   if (error) std::rethrow_exception(error);
 }
@@ -113,6 +118,7 @@ engine::Future<void> FloorTravel::changeFloor(int64_t requestedId, int64_t x, in
 engine::Future<void> FloorTravel::runFloorChange(DungeonFloor floor, Options options, int64_t previousFloorId,
                                                  int64_t startMicros, int64_t x, int64_t y,
                                                  std::optional<DungeonStair> stair) {
+  const std::shared_ptr<bool> alive = _alive;
   bool materialized = _world.isMaterialized(floor);
   bool localAuthorityTravel = options.publishSimTravel && _world.isSimAuthority();
   bool veilEnded = false;
@@ -121,7 +127,9 @@ engine::Future<void> FloorTravel::runFloorChange(DungeonFloor floor, Options opt
     _world.leaveFloor(previousFloorId);
     // One turn of the loop lets the veil show before the heavy work.
     if (!materialized) co_await _world.delayMicros(0);
+    if (!*alive) co_return;
     co_await _world.loadFloor(floor);
+    if (!*alive) co_return;
     const MapLayer* obstacles = _world.obstaclesLayer();
     TileXY landing = obstacles ? resolveTravelLanding(floor, *obstacles, x, y, stair ? &*stair : nullptr)
                                : TileXY{stair ? stair->toX : x, stair ? stair->toY : y};
@@ -129,11 +137,15 @@ engine::Future<void> FloorTravel::runFloorChange(DungeonFloor floor, Options opt
     _world.enteredFloor(floor.id);
     placeCharacterAt(landing, options.publishSimTravel && !_world.isSimAuthority());
     co_await endFloorTravelVeil(materialized, startMicros);
+    if (!*alive) co_return;
     veilEnded = true;
     _presentation = deferFloorChangePresentation(floor, landing, localAuthorityTravel);
   } catch (...) {
     failure = std::current_exception();
   }
+  // Torn down mid-change (the executor broke off a timer or load): nothing
+  // is left to report to or to lower the veil on.
+  if (!*alive) co_return;
   if (failure) {
     _world.logLine("changeFloor failed (" + std::to_string(previousFloorId) + " \u2192 " + std::to_string(floor.id) +
                    "): " + floorTravelErrorText(failure));
@@ -142,9 +154,11 @@ engine::Future<void> FloorTravel::runFloorChange(DungeonFloor floor, Options opt
     try {
       co_await endFloorTravelVeil(materialized, startMicros);
     } catch (...) {
+      if (!*alive) co_return;
       // The veil must come down: clear the flag ourselves.
       _floorChangeInFlight = false;
     }
+    if (!*alive) co_return;
   }
   if (options.fromDungeonExit || _world.shouldCompleteDungeonRun(previousFloorId)) {
     co_await _world.finishDungeonExit();
@@ -152,25 +166,31 @@ engine::Future<void> FloorTravel::runFloorChange(DungeonFloor floor, Options opt
 }
 
 engine::Future<void> FloorTravel::endFloorTravelVeil(bool materialized, int64_t startMicros) {
+  const std::shared_ptr<bool> alive = _alive;
   if (!materialized) {
     int64_t left = kMinVeilMicros - (_world.nowMicros() - startMicros);
     if (left > 0) co_await _world.delayMicros(left);
   }
+  if (!*alive) co_return;
   _world.endTravelVeil();
   _floorChangeInFlight = false;
 }
 
 engine::Future<void> FloorTravel::deferFloorChangePresentation(DungeonFloor floor, TileXY landing,
                                                                bool localAuthorityTravel) {
+  const std::shared_ptr<bool> alive = _alive;
   try {
     co_await _world.presentFloor(floor, landing);
+    if (!*alive) co_return;
     if (_world.isSimAuthority()) {
       co_await _world.ensureFloorSim(_floorId);
+      if (!*alive) co_return;
       if (localAuthorityTravel) _world.publishSimTravel(_floorId, landing.x, landing.y);
       _world.reattachMonstersAfterTravel();
     }
     _world.persistSave();
   } catch (...) {
+    if (!*alive) co_return;
     _world.logLine("deferFloorChangePresentation failed (" + std::to_string(floor.id) +
                    "): " + floorTravelErrorText(std::current_exception()));
   }

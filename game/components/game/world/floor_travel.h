@@ -6,6 +6,7 @@
 // floor here behind a travel veil, then rebuilds the new floor's
 // presentation in a task of its own once the veil is gone.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -75,6 +76,12 @@ class FloorTravel {
   static constexpr int64_t kMinVeilMicros = 450000;
 
   FloorTravel(FloorTravelWorld& world, int64_t floorId) : _world(world), _floorId(floorId) {}
+  // A change still waiting (on the veil's timer, a floor load) when the
+  // travel goes away resumes later, or is broken off by its executor: it
+  // must then touch neither this object nor its world.
+  ~FloorTravel() { *_alive = false; }
+  FloorTravel(const FloorTravel&) = delete;
+  FloorTravel& operator=(const FloorTravel&) = delete;
 
   struct Options {
     bool fromDungeonExit = false;
@@ -101,6 +108,7 @@ class FloorTravel {
   void placeCharacterAt(TileXY at, bool publish);
 
   FloorTravelWorld& _world;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   int64_t _floorId;
   bool _floorChangeInFlight = false;
   engine::Future<void> _pending;

@@ -34,6 +34,10 @@
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spell_presentation.h"
 #include "components/game/spells/spells.h"
+#include "components/game/world/dungeon_instance.h"
+#include "components/game/items/item_factory.h"
+#include "components/ui/inventory/inventory_overlays.h"
+#include "sim/protocol/intent_items.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/celebration_cards.h"
@@ -303,6 +307,7 @@ SoloWorld::SoloWorld(SoloWorldOptions options) : _options(std::move(options)) {}
 SoloWorld::~SoloWorld() {
   *_alive = false;
   unbindSaveSession();
+  if (_instancesInstalled) dropInstances();
   // The hero and the world manager hold hooks into this object.
   if (_hero) {
     _hero->onFloorStep = nullptr;
@@ -339,12 +344,17 @@ engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
   if (_options.sources.loadTileSet) _tileSet = co_await _options.sources.loadTileSet();
   if (!*alive) co_return;
   if (!_tileSet) _tileSet = std::make_shared<TileSet>(SpriteSheet{});
+  installInstanceRegistries();
+  _instancesInstalled = true;
 
   WorldFloorRegistry registry;
   registry.isRegistered = [this](int64_t id) { return floorById(id) != nullptr; };
   registry.migrate = [this](int64_t id) { return migrateFloorId(id); };
   registry.cityFloorId = DungeonFloors::cityFloorId();
   SaveSession* session = _options.saveSession;
+  // A character saved inside a dungeon finds its floors built again before
+  // its floor is looked up.
+  if (session && session->save()) restoreSavedInstance(*session->save());
   if (!_options.save && session && session->save()) {
     const CharacterSave& save = *session->save();
     WorldSaveStart from;
@@ -519,6 +529,9 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     change(f, x, y);
   };
   p.hooks.localEvents = [this](const std::vector<SimEventPtr>& events) { presentLocalEvents(events); };
+  p.hooks.instanceClosed = [this, alive](std::optional<std::string> id) {
+    if (*alive) disposeDungeonInstance(id);
+  };
   p.hooks.dungeonRewardGranted = [](const SimEvent& ev) {
     if (ev.kind() != DungeonRewardGrantedEvent::kKind) return;
     const auto& e = static_cast<const DungeonRewardGrantedEvent&>(ev);
@@ -562,6 +575,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   };
   _bridge = std::make_unique<GameWorldSimBridge>(p, _options.seed);
   _bridge->shareEntityIdAllocator();
+  restoreSimInstance();
   _worldManager->intentSubmitter = [this](std::shared_ptr<const SimIntent> i) { submit(i); };
   _worldManager->localActorId = "local";
   _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
@@ -572,7 +586,52 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   handSimTheFloor(floor);
   _bridge->applyLiveDoorsToCurrentMap();
   applyFloorAtmosphere(floor);
+  bindChestTaps();
   co_await syncStones(floor.id);
+}
+
+void SoloWorld::bindChestTaps() {
+  if (!_worldManager) return;
+  for (auto& [tile, item] : _worldManager->groundItems) {
+    if (!item || !item->isChest) continue;
+    const int64_t x = tile.x(), y = tile.y();
+    auto alive = _alive;
+    item->onTapped = [this, alive, x, y] {
+      if (*alive) openChestAt(x, y);
+    };
+  }
+}
+
+bool SoloWorld::openChestAt(int64_t tileX, int64_t tileY) {
+  if (!_bridge || !_hero || !_bridge->world().mapChestAt(floorId(), tileX, tileY)) return false;
+  // Presentation only: the simulation checks the reach of every take.
+  if (std::max(std::abs(_hero->gridPosition.x() - tileX), std::abs(_hero->gridPosition.y() - tileY)) > 1) return false;
+  auto bag = std::make_shared<Inventory>(25);
+  bag->id = "Chest";
+  // Each item of the view stands for one pile of the chest.
+  auto keys = std::make_shared<std::map<const Item*, std::string>>();
+  for (const auto& pile : _bridge->world().mapChestPiles(floorId(), tileX, tileY)) {
+    ItemPtr item = ItemFactory::create(pile.itemClassId, false);
+    if (!item || !bag->addItem(item)) continue;
+    (*keys)[item.get()] = pile.lootKey;
+  }
+  const int64_t floor = floorId();
+  auto alive = _alive;
+  auto take = [this, alive, bag, keys, floor, tileX, tileY](int64_t position) {
+    ItemPtr item = bag->at(position);
+    auto key = item ? keys->find(item.get()) : keys->end();
+    if (!*alive || key == keys->end() || !_bridge) return false;
+    const std::string lootKey = key->second;
+    submit(makeIntent(PickupLootIntent{.actorId = "local", .tileX = tileX, .tileY = tileY, .lootKey = lootKey}));
+    const auto left = _bridge->world().mapChestPiles(floor, tileX, tileY);
+    const bool taken = std::none_of(left.begin(), left.end(), [&](const auto& p) { return p.lootKey == lootKey; });
+    if (taken) {
+      keys->erase(key);
+      bag->removeItemAt(position);
+    }
+    return taken;
+  };
+  return inventory_ui::openGivingChestOverlay(bag, take);
 }
 
 engine::Future<void> SoloWorld::syncStones(int64_t floorId) {
@@ -663,6 +722,8 @@ void SoloWorld::wireFixtures() {
     return _worldManager && _worldManager->isNonPvpTileOnFloor(floor, x, y);
   };
   f.meetsEntryLevel = [](const std::string&) { return true; };
+  f.enterProceduralInstance = [this](const std::string& classId) { return enterDungeonInstance(classId); };
+  f.instanceOwnsFloor = [](int64_t id) { return DungeonInstanceService::ownsFloor(id); };
   f.simConnected = [] { return false; };
   f.simInputBlocked = [this] { return _worldManager && _worldManager->inputBlocked(); };
   f.hasIntentSubmitter = [] { return true; };
@@ -727,6 +788,7 @@ void SoloWorld::handSimTheFloor(const DungeonFloor& floor) {
   if (!map || !_bridge) return;
   auto table = TileCollision::instance();
   _bridge->world().ensureFloorMap(floor.id, *map, floor.levelGates, table.get());
+  _bridge->world().setEntranceStairs(floor.id, floor.stairs);
 }
 
 void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
@@ -824,6 +886,7 @@ engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) 
   if (_worldManager)
     restoreFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, floor.id);
   applyFloorAtmosphere(floor);
+  bindChestTaps();
   if (_overlay) _overlay->rebuildLights();
   co_await syncStones(floor.id);
 }
@@ -850,6 +913,7 @@ void SoloWorld::bindSaveSession() {
   _savePort = std::make_unique<CharacterSavePort>(*_hero, &actionBar);
   session->setCharacter(_savePort.get());
   session->captureMonsterWorld = [this]() -> std::optional<SavedMonsterWorld> { return captureMonsterWorld(); };
+  session->captureActiveInstance = [this] { return activeInstanceRecord(); };
   // The save's place, vitals, bag and gear become the hero's; the resolved
   // start tile (walkable, the arena and dead floors replaced) wins over the
   // saved one.
@@ -865,6 +929,7 @@ void SoloWorld::unbindSaveSession() {
   if (!session || !_savePort) return;
   session->setCharacter(nullptr);
   session->captureMonsterWorld = nullptr;
+  session->captureActiveInstance = nullptr;
   _savePort.reset();
 }
 
@@ -942,6 +1007,7 @@ void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
     RestoreCheck check;
     check.knownMonster = data && data->isMonster;
     check.allowedCreatures = floor ? &floor->creatures : nullptr;
+    if (auto inst = DungeonInstanceService::instanceOwningFloor(s.floorId)) check.instanceBossId = inst->bossCreatureId;
     if (!restoreSavedMonster(s, check)) continue;
     // A node's monster comes back through its node, which the floor's
     // population spawns again with the carried-over cooldown.

@@ -19,12 +19,15 @@
 #include <string>
 #include <vector>
 
+#include <boost/json/object.hpp>
+
 #include "components/game/sfx/light_effect.h"
 #include "core/rng.h"
 #include "components/game/player/character.h"
 #include "components/game/player/character_bridge_port.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/effect_spell_fx.h"
+#include "components/game/sim/net_instance_open.h"
 #include "components/game/world/floor_atmosphere.h"
 #include "components/game/world/floor_loot.h"
 #include "components/game/world/floor_sim.h"
@@ -56,6 +59,7 @@ class CreatureHudOverlay;
 class LootBat;
 class WildMonsterSpawner;
 class SaveSession;
+struct CharacterSave;
 class CharacterSavePort;
 class CombatFxLayer;
 class FxComponent;
@@ -158,6 +162,16 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The spell of each action-bar slot (keys 1 to 0); the in-game screen's
   // bar fills it, an empty slot casts nothing.
   std::array<std::optional<int64_t>, 10> actionBar{};
+  // Enters a dungeon of the class through the entrance the hero stands on:
+  // the floors are built here and in the simulation from one seed, and the
+  // hero travels to the first one.
+  engine::Future<void> enterDungeonInstance(const std::string& classId);
+  // The map chest at the tile opens as a giving chest: what the simulation
+  // says it holds, each item asked for as a pickup. False when there is no
+  // chest there or the hero stands out of reach.
+  bool openChestAt(int64_t tileX, int64_t tileY);
+  // The save's record of the current instance; none without one.
+  std::optional<boost::json::object> activeInstanceRecord() const;
   // Every intent the world submits, before the bridge runs it.
   std::function<void(const SimIntentPtr&)> onIntent;
   void submit(const SimIntentPtr& intent);
@@ -180,6 +194,17 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void applyFloorAtmosphere(const DungeonFloor& floor);
   void bindSaveSession();
   void unbindSaveSession();
+  // ---- dungeon instances (solo_world_instances.cpp)
+  void installInstanceRegistries();
+  void dropInstances();
+  // Reopens the save's instance before the start floor is chosen; one that
+  // cannot be reopened is dropped from the save with one log line.
+  void restoreSavedInstance(CharacterSave& save);
+  // The simulation's copy of the reopened instance, with no new monsters.
+  void restoreSimInstance();
+  void syncActiveInstanceSave();
+  void bindChestTaps();
+  void disposeDungeonInstance(const std::optional<std::string>& instanceId);
 
   SoloWorldOptions _options;
   MyWorld* _world = nullptr;
@@ -213,6 +238,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<CharacterSavePort> _savePort;
   std::set<int64_t> _restoredMonsterFloors;
   std::optional<std::string> _lastSaveError;
+  std::optional<NetInstanceOpen> _restoredInstance;
+  bool _enteringInstance = false;
+  bool _instancesInstalled = false;
   Rng _spawnRandom{0x5017};
   WorldStartCharacter _start;
   FloorKind _floorKind;

@@ -1,5 +1,7 @@
 #include "components/ui/ingame/game_controls_mount.h"
 
+#include "components/game/items/container_transfer_state.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -111,6 +113,8 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
   if (hero && world.worldManager()) {
     p->heroBridge = std::make_unique<CharacterBridgePort>(*hero);
     eq.initState(*world.worldManager(), *p->heroBridge);
+    // The chest view moves items between a chest and this bag.
+    containerTransferStateManager().initState(*world.worldManager(), eq.character());
   }
   eq.ports.banner = [](const std::string& text, std::chrono::milliseconds d) {
     gameBannerState().show(text, std::chrono::duration_cast<engine::Duration>(d));
@@ -378,6 +382,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
 }
 
 GameControlsMount::~GameControlsMount() {
+  containerTransferStateManager().clear();
   stashStateManager().close();
   stashStateManager().onIntent = nullptr;
   setHudPanelView(GamePanel::spellbook, nullptr);

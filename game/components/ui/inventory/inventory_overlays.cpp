@@ -29,6 +29,12 @@ bool openChestOverlay(std::shared_ptr<vorthune::Inventory> container) {
   return true;
 }
 
+bool openGivingChestOverlay(std::shared_ptr<vorthune::Inventory> container, std::function<bool(int64_t)> take) {
+  if (!containerTransferStateManager().openGiving(std::move(container), std::move(take))) return false;
+  inventoryTransferStateManager().open();
+  return true;
+}
+
 namespace {
 
 // The bag of each map chest of the loaded floor, made from its class ids on

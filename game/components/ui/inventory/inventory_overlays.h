@@ -20,6 +20,8 @@ namespace vorthune::inventory_ui {
 void openStashOverlayAt(int64_t floorId, int64_t tileX, int64_t tileY);
 // False, and nothing opens, while a session owns the bag (see the manager).
 bool openChestOverlay(std::shared_ptr<vorthune::Inventory> container);
+// A chest the simulation holds: `take` asks for the item at a position.
+bool openGivingChestOverlay(std::shared_ptr<vorthune::Inventory> container, std::function<bool(int64_t)> take);
 // A map chest: its bag is made from its class ids on the first open.
 bool openMapChest(const std::shared_ptr<ClientItem>& chest);
 // The chests of the loaded floor open the chest view when tapped; call it

@@ -1,0 +1,270 @@
+// The dungeon instances of solo play: entering one through its entrance
+// stair, keeping it in the save, reopening it when a saved character comes
+// back inside it, and leaving when the simulation closes it.
+#include <algorithm>
+#include <algorithm>
+#include <stdexcept>
+
+#include "imports/dungeon_class_import.h"
+#include "components/catalogs/dungeon_floors.h"
+#include "components/game/map/game_map.h"
+#include "components/game/player/character.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/sim/net_instance_open_json.h"
+#include "components/game/world/dungeon_instance.h"
+#include "components/game/world/instance_entry.h"
+#include "components/game/world/solo_world.h"
+#include "components/ui/game_ui_settings.h"
+#include "dungeon/dungeon_classes.h"
+#include "platform/runtime/executor.h"
+#include "save/save_session.h"
+#include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intents.h"
+
+namespace vorthune {
+
+namespace {
+
+// The process-wide instance caches, and the client map cache beside them:
+// a generated floor is loaded by the floor pool like any other map.
+class SoloWorldInstanceRegistries final : public DefaultDungeonInstanceRegistries {
+ public:
+  void putMap(const std::string& path, const CachedFloorMap& map) override {
+    DefaultDungeonInstanceRegistries::putMap(path, map);
+    GameMap::assetCache()[path] = DefaultDungeonInstanceRegistries::cachedMap(path);
+  }
+  void removeMap(const std::string& path) override {
+    DefaultDungeonInstanceRegistries::removeMap(path);
+    GameMap::assetCache().erase(path);
+  }
+  void patchCachedItemsTile(const std::string& path, int64_t x, int64_t y, int64_t gid) override {
+    DefaultDungeonInstanceRegistries::patchCachedItemsTile(path, x, y, gid);
+    GameMap::patchCachedItemsTile(path, x, y, gid);
+  }
+};
+
+}  // namespace
+
+void SoloWorld::installInstanceRegistries() {
+  DungeonInstanceService::reset();
+  DungeonInstanceService::setRegistries(std::make_shared<SoloWorldInstanceRegistries>());
+}
+
+void SoloWorld::dropInstances() {
+  // The instances are this world's; their floors must not outlive it.
+  for (const auto& inst : DungeonInstanceService::instances())
+    if (inst) DungeonInstanceService::closeInstance(inst->instanceId);
+  if (auto cur = DungeonInstanceService::current()) DungeonInstanceService::closeInstance(cur->instanceId);
+  DungeonInstanceService::reset();
+  DungeonInstanceService::setRegistries(nullptr);
+}
+
+std::optional<boost::json::object> SoloWorld::activeInstanceRecord() const {
+  auto cur = DungeonInstanceService::current();
+  if (!cur || cur->floorIds.empty()) return std::nullopt;
+  NetInstanceOpen r;
+  r.classId = cur->classDef.id;
+  r.seed = cur->seed;
+  r.instanceId = cur->instanceId;
+  r.floorIds = cur->floorIds;
+  r.levelCount = cur->levelCount;
+  r.bossKilled = cur->exitRevealed && cur->bossCreatureId.has_value();
+  r.bossFightStarted = cur->bossFightStarted;
+  r.playersInside = 0;
+  r.maxCapacity = 5;
+  // The exit leads back to where the instance was entered: the city's
+  // portal into it, else the stair or tile it was opened from.
+  r.cityFloorId = cur->cityFloorId;
+  r.cityX = cur->cityX;
+  r.cityY = cur->cityY;
+  if (const DungeonFloor* city = floorById(DungeonFloors::cityFloorId())) {
+    for (const DungeonStair& s : city->stairs)
+      if (s.isTeleport() && s.toFloor == cur->floorIds.front()) {
+        r.cityFloorId = city->id;
+        r.cityX = s.x;
+        r.cityY = s.y;
+        break;
+      }
+  }
+  if (_bridge)
+    if (auto sim = _bridge->world().activeInstance()) r.timeoutRemainingSeconds = sim->remainingSeconds;
+  return netInstanceOpenToJson(r);
+}
+
+void SoloWorld::syncActiveInstanceSave() {
+  SaveSession* session = _options.saveSession;
+  if (!session || !session->save()) return;
+  session->save()->world.activeInstance = activeInstanceRecord();
+}
+
+void SoloWorld::restoreSavedInstance(CharacterSave& save) {
+  if (!save.world.activeInstance) return;
+  std::string why;
+  auto record = netInstanceOpenFromJson(*save.world.activeInstance, &why);
+  if (record && record->classId.empty()) record.reset(), why = "it names no dungeon class";
+  if (record)
+    if (auto refusal = netInstanceOpenRefusal(*record)) record.reset(), why = *refusal;
+  if (record && !record->floorIds.empty()) {
+    // The simulation starts empty and gives a reopened instance the first
+    // block of floor ids; the client uses the same block, and the saved
+    // floor moves with its level.
+    try {
+      const std::vector<int64_t> fresh = nextExclusiveInstanceFloorIds(int64_t(record->floorIds.size()), {});
+      for (size_t i = 0; i < record->floorIds.size(); ++i)
+        if (save.world.floorId == record->floorIds[i]) save.world.floorId = fresh[i];
+      record->floorIds = fresh;
+    } catch (const std::exception& e) {
+      record.reset();
+      why = e.what();
+    }
+  }
+  if (record) {
+    try {
+      auto inst = DungeonInstanceService::open(record->classId, record->cityFloorId, record->cityX, record->cityY,
+                                               record->levelCount, record->floorIds, record->instanceId, record->seed);
+      if (record->bossFightStarted) DungeonInstanceService::beginBossFight();
+      if (record->bossKilled) DungeonInstanceService::revealExitPortal();
+      _restoredInstance = *record;
+      _restoredInstance->floorIds = inst->floorIds;
+      return;
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+  }
+  // The world starts without it: a floor of the lost instance is then
+  // unknown and the hero starts at home.
+  logLine("saved dungeon instance not reopened: " + why);
+  save.world.activeInstance.reset();
+}
+
+void SoloWorld::restoreSimInstance() {
+  if (!_restoredInstance || !_bridge) return;
+  const NetInstanceOpen& r = *_restoredInstance;
+  SoloRestoredInstance in;
+  in.classId = r.classId;
+  in.seed = r.seed;
+  in.levelCount = r.levelCount;
+  in.originFloorId = r.cityFloorId;
+  in.originX = r.cityX;
+  in.originY = r.cityY;
+  in.bossKilled = r.bossKilled;
+  in.timeoutRemainingSeconds = r.timeoutRemainingSeconds;
+  try {
+    const std::vector<int64_t> ids = _bridge->world().restoreInstance(in);
+    if (ids != r.floorIds) logLine("restored dungeon instance " + r.classId + " has other floor ids in the simulation");
+  } catch (const std::exception& e) {
+    logLine("restored dungeon instance " + r.classId + " not rebuilt in the simulation: " + e.what());
+  }
+  // Its monsters come back from the saved monster world, never afresh.
+  if (auto cur = DungeonInstanceService::current())
+    for (int64_t f : cur->floorIds)
+      if (_floorSim) _floorSim->markSpawned(f);
+}
+
+engine::Future<void> SoloWorld::enterDungeonInstance(const std::string& classId) {
+  if (!_hero || !_world || _enteringInstance) co_return;
+  InstanceEntryState st;
+  st.floorChangeInFlight = _world->floorChangeInFlight();
+  st.characterDead = _hero->dead();
+  st.characterLevel = _hero->level;
+  {
+    // The entrance rule's level, read from the class as the simulation reads it.
+    const DungeonClassDef* c = DungeonClasses::byId(classId);
+    st.requiredLevel = c ? std::clamp<int64_t>(c->minimumLevel, 1, 1000) : 1;
+  }
+  st.cooldownRemaining = DungeonInstanceService::cooldownRemainingFor(classId);
+  const InstanceEntryVerdict verdict = checkInstanceEntry(st);
+  if (verdict != InstanceEntryVerdict::allowed) {
+    if (std::string text = instanceEntryBanner(verdict, st); !text.empty()) heroPorts().banner(text);
+    co_return;
+  }
+  if (!DungeonClasses::byId(classId)) co_return;
+
+  // The portal origin: the stair under the hero when it opens this class.
+  PortalOriginInputs in;
+  in.cityFloorId = DungeonFloors::cityFloorId();
+  if (const DungeonFloor* city = floorById(in.cityFloorId)) {
+    in.cityStart = {city->startX, city->startY};
+    for (const DungeonStair& s : city->stairs)
+      if (s.isTeleport() && s.toFloor < -999) {
+        in.standingCityEntrance = TileXY{s.x, s.y};
+        break;
+      }
+  }
+  in.currentFloorId = floorId();
+  in.characterTile = {_hero->gridPosition.x(), _hero->gridPosition.y()};
+  in.currentFloorInInstance = DungeonInstanceService::ownsFloor(floorId());
+  if (const DungeonFloor* here = floorById(floorId()))
+    for (const DungeonStair& s : here->stairs)
+      if (s.x == in.characterTile.x && s.y == in.characterTile.y) {
+        in.stairUnderCharacterOpens = s.opensInstance;
+        in.stairUnderCharacterTile = TileXY{s.x, s.y};
+        break;
+      }
+  const PortalOrigin origin = resolvePortalOrigin(classId, in);
+
+  _enteringInstance = true;
+  struct Clear {
+    bool& flag;
+    ~Clear() { flag = false; }
+  } clear{_enteringInstance};
+  DungeonInstanceService::InstancePtr inst;
+  try {
+    inst = DungeonInstanceService::open(classId, origin.floorId, origin.tile.x, origin.tile.y,
+                                        gameUiSettings().dungeonDepthLevels);
+  } catch (const std::exception& e) {
+    logLine("dungeon " + classId + " not opened: " + e.what());
+    co_return;
+  }
+  // The simulation builds the same floors from the same seed and fills them.
+  auto open = std::make_shared<OpenInstanceIntent>();
+  open->actorId = "local";
+  open->classId = classId;
+  open->seed = inst->seed;
+  open->cityFloorId = origin.floorId;
+  open->cityX = origin.tile.x;
+  open->cityY = origin.tile.y;
+  open->levelCount = inst->levelCount;
+  open->goldCost = 0;
+  submit(open);
+  if (_bridge) {
+    auto sim = _bridge->world().activeInstance();
+    if (!sim || sim->floorIds != inst->floorIds) {
+      // A refused open leaves nothing to walk into.
+      logLine("dungeon " + classId + " was not opened by the simulation");
+      DungeonInstanceService::closeInstance(inst->instanceId);
+      co_return;
+    }
+  }
+  for (int64_t f : inst->floorIds)
+    if (_floorSim) _floorSim->markSpawned(f);
+  // Solo play has no story dungeons yet: every class without a static
+  // entrance gets the city portal.
+  if (!DungeonFloors::hasStaticInstanceEntry(classId))
+    DungeonFloors::setCityEntryPortal(classId, inst->floorIds.front(), inst->startX(), inst->startY(), origin.tile.x,
+                                      origin.tile.y);
+  else
+    DungeonFloors::clearCityEntryPortal();
+  co_await _world->travel().changeFloor(inst->floorIds.front(), inst->startX(), inst->startY());
+  syncActiveInstanceSave();
+}
+
+void SoloWorld::disposeDungeonInstance(const std::optional<std::string>& instanceId) {
+  DungeonInstanceService::InstancePtr inst = DungeonInstanceService::byInstanceId(instanceId);
+  if (!inst) inst = DungeonInstanceService::instanceOwningFloor(floorId());
+  if (!inst) inst = DungeonInstanceService::current();
+  if (!inst) return;
+  const bool inside = std::find(inst->floorIds.begin(), inst->floorIds.end(), floorId()) != inst->floorIds.end();
+  for (int64_t f : inst->floorIds)
+    if (_floorSim) _floorSim->forget(f);
+  DungeonInstanceService::closeInstance(inst->instanceId);
+  if (!DungeonInstanceService::current()) DungeonFloors::clearCityEntryPortal();
+  syncActiveInstanceSave();
+  heroPorts().banner("Dungeon has been closed");
+  if (inside && _world && _fixtures) {
+    const RespawnDestination home = _fixtures->home();
+    _world->travel().changeFloor(home.floorId, home.x, home.y).onComplete([] {});
+  }
+}
+
+}  // namespace vorthune

@@ -1,0 +1,65 @@
+// The hero as the spell layer sees it: its toggles are the hero's own
+// switches, and its loadout is its class's tree over its points.
+#include <gtest/gtest.h>
+
+#include "client/player/hero_rig.h"
+#include "components/game/player/character_spells.h"
+#include "core/spell_ids.h"
+#include "sim/progression/skill_loadout.h"
+
+using namespace vorthune;
+using namespace vorthune::hero_test;
+
+TEST(CharacterSpellsPort, EachToggleSwitchesItsOwnFlagOnTheHeroAndNoOther) {
+  struct Case {
+    int64_t spellId;
+    bool Character::*flag;  // none: the port's own flag
+  };
+  const Case cases[] = {
+      {spell_ids::kMagicShield, &Character::magicShieldActive},
+      {spell_ids::kStalk, &Character::stalkActive},
+      {spell_ids::kDenyDeath, &Character::denyDeathActive},
+      {spell_ids::kPerseverance, &Character::perseveranceActive},
+      {spell_ids::kStoneSkin, &Character::stoneSkinActive},
+      {spell_ids::kExtraction, &Character::extractionActive},
+      {spell_ids::kDoubleHit, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spellId);
+    HeroRig rig;
+    CharacterSpells spells(*rig.hero);
+    EXPECT_FALSE(spells.toggleActive(c.spellId));
+    spells.applyToggle(c.spellId);
+    EXPECT_TRUE(spells.toggleActive(c.spellId));
+    EXPECT_TRUE(c.flag ? (*rig.hero).*c.flag : spells.doubleHitActive);
+    for (const Case& other : cases)
+      if (other.spellId != c.spellId) {
+        EXPECT_FALSE(spells.toggleActive(other.spellId)) << other.spellId;
+      }
+    spells.clearToggle(c.spellId);
+    EXPECT_FALSE(spells.toggleActive(c.spellId));
+    EXPECT_FALSE(c.flag ? (*rig.hero).*c.flag : spells.doubleHitActive);
+  }
+  // A spell that is no toggle is never on.
+  HeroRig rig;
+  CharacterSpells spells(*rig.hero);
+  spells.applyToggle(spell_ids::kNightDash);
+  EXPECT_FALSE(spells.toggleActive(spell_ids::kNightDash));
+}
+
+TEST(CharacterSpellsPort, TheLoadoutFollowsTheHerosClassAndPoints) {
+  HeroRig rig;
+  CharacterSpells spells(*rig.hero);
+  // No class: the empty loadout.
+  rig.hero->skillPoints = SkillPointMap{{"toughness", 2}};
+  EXPECT_DOUBLE_EQ(spells.skillLoadout().value(SkillStat::maxHpPercent), 0);
+  // The class's tree reads the points ("toughness": 2 % max HP a point).
+  rig.hero->hunterClassId = "iceMage";
+  EXPECT_DOUBLE_EQ(spells.skillLoadout().value(SkillStat::maxHpPercent), 4);
+  // New points are read at once, not kept from the last call.
+  rig.hero->skillPoints = SkillPointMap{{"toughness", 3}};
+  EXPECT_DOUBLE_EQ(spells.skillLoadout().value(SkillStat::maxHpPercent), 6);
+  // A class without a tree gives nothing, not the old loadout.
+  rig.hero->hunterClassId = "no_such_class";
+  EXPECT_DOUBLE_EQ(spells.skillLoadout().value(SkillStat::maxHpPercent), 0);
+}
