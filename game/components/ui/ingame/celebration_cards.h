@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imports/item_services.h"
+#include "platform/gfx/image.h"
 #include "platform/runtime/future.h"
 #include "platform/ui/element.h"
 #include "utils/change_notifier.h"
