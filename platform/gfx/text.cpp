@@ -24,6 +24,12 @@ struct FontState {
   std::string locale = "en";
   std::vector<std::string> tempFiles;
 
+  // Fontconfig reads a registered file until the process ends, so its copy
+  // can only go at exit; without this every run left 16 MB in the temp dir.
+  ~FontState() {
+    for (const auto& f : tempFiles) std::remove(f.c_str());
+  }
+
   PangoContext* context() {
     if (!ctx) {
       if (!map) map = pango_cairo_font_map_new();
@@ -434,7 +440,7 @@ bool FontRegistry::registerFontBytes(const std::vector<uint8_t>& bytes, const st
   bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
   ::close(fd);
   std::string path(name.data());
-  // Fontconfig keeps reading the file, so it stays until the process ends.
+  // Fontconfig keeps reading the file, so it stays until the process exits.
   if (ok) ok = registerFontFile(path, family);
   if (!ok) std::remove(path.c_str());
   else fonts().tempFiles.push_back(path);

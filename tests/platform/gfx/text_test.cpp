@@ -1,6 +1,21 @@
 // Text: outlines, shadows, ellipsis, max lines, fonts and fallback.
 #include <gtest/gtest.h>
 
+#include <glib.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/text.h"
 #include "gfx_test_util.h"
@@ -115,6 +130,38 @@ TEST(Text, StyleControlsMeasure) {
   TextStyle merged = sans(20).merge(over);
   EXPECT_EQ(merged.fontSize, 20);
   EXPECT_EQ(merged.fontWeight, 700);
+}
+
+// A font handed over as bytes is copied to a temporary file that fontconfig
+// reads for the rest of the run; a normal exit must take the copy away.
+TEST(Text, AFontGivenAsBytesLeavesNoFileBehindAtExit) {
+  std::ifstream in(kBold, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  char dirName[] = "/tmp/vorthune-font-exit-XXXXXX";
+  ASSERT_NE(::mkdtemp(dirName), nullptr);
+  const std::filesystem::path dir = dirName;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();  // the child inherits the parent's live objects
+#endif
+    ::setenv("TMPDIR", dir.c_str(), 1);
+    if (std::string(g_get_tmp_dir()) != dir.string()) ::_exit(77);
+    if (!FontRegistry::registerFontBytes(bytes, "ExitCleanupTest")) ::_exit(2);
+    if (std::filesystem::is_empty(dir)) ::_exit(3);  // the copy is there while the run lasts
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int code = WEXITSTATUS(status);
+  const bool empty = std::filesystem::is_empty(dir);
+  std::filesystem::remove_all(dir);
+  if (code == 77) GTEST_SKIP() << "the temp dir was read before the fork";
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(empty) << "the temporary copy of the font outlived the process";
 }
 
 TEST(Text, RegisteredFamilyAndCleanFallback) {
