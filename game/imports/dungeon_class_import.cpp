@@ -81,6 +81,11 @@ const DungeonClassDef* DungeonClasses::byId(std::string_view classId) {
   return nullptr;
 }
 
+int64_t DungeonClasses::requiredLevel(std::string_view classId) {
+  const DungeonClassDef* c = byId(classId);
+  return c ? std::clamp<int64_t>(c->minimumLevel, 1, 1000) : 1;
+}
+
 CatalogLoadGuard& DungeonClassImport::_guard() {
   static CatalogLoadGuard g;
   return g;

@@ -45,6 +45,8 @@ class DungeonClasses {
  public:
   static void bind(std::vector<DungeonClassDef> classes);
   static const DungeonClassDef* byId(std::string_view classId);
+  // The level a class asks of who opens it, 1..1000; 1 for an unknown class.
+  static int64_t requiredLevel(std::string_view classId);
   static const std::vector<DungeonClassDef>& all();
 };
 

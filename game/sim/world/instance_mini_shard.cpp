@@ -46,8 +46,7 @@ bool InstanceMiniShard::ownsFloor(int64_t floorId) const {
 }
 
 int64_t InstanceEntranceAuthority::requiredLevelForClass(std::string_view classId) {
-  const DungeonClassDef* c = DungeonClasses::byId(classId);
-  return c ? std::clamp<int64_t>(c->minimumLevel, 1, 1000) : 1;
+  return DungeonClasses::requiredLevel(classId);
 }
 
 std::optional<int64_t> InstanceEntranceAuthority::lockedEntryLevel(int64_t characterLevel,

@@ -622,9 +622,8 @@ std::optional<int64_t> Character::lockedTeleportLevelAt(GridPosition tile) const
   const DungeonStair* stair = floor->stairAt(tile.x(), tile.y());
   if (!stair || !stair->opensInstance) return std::nullopt;
   if (ports.lockedEntryLevel) return ports.lockedEntryLevel(level, *stair->opensInstance);
-  // The same table the entrance authority reads: a class asks 1..1000.
-  const DungeonClassDef* cls = DungeonClasses::byId(*stair->opensInstance);
-  const int64_t required = cls ? std::clamp<int64_t>(cls->minimumLevel, 1, 1000) : 1;
+  // The same rule the entrance authority reads.
+  const int64_t required = DungeonClasses::requiredLevel(*stair->opensInstance);
   if (level < required) return required;
   return std::nullopt;
 }

@@ -167,11 +167,7 @@ engine::Future<void> SoloWorld::enterDungeonInstance(const std::string& classId)
   st.floorChangeInFlight = _world->floorChangeInFlight();
   st.characterDead = _hero->dead();
   st.characterLevel = _hero->level;
-  {
-    // The entrance rule's level, read from the class as the simulation reads it.
-    const DungeonClassDef* c = DungeonClasses::byId(classId);
-    st.requiredLevel = c ? std::clamp<int64_t>(c->minimumLevel, 1, 1000) : 1;
-  }
+  st.requiredLevel = DungeonClasses::requiredLevel(classId);  // the entrance rule's level
   st.cooldownRemaining = DungeonInstanceService::cooldownRemainingFor(classId);
   const InstanceEntryVerdict verdict = checkInstanceEntry(st);
   if (verdict != InstanceEntryVerdict::allowed) {
