@@ -14,6 +14,7 @@
 #include "platform/gfx/image.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
 
 int64_t benchAllocationCount();
 

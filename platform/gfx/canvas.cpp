@@ -156,6 +156,7 @@ void Canvas::drawRect(const Rect& r, const Paint& p) {
   RECORD(c.drawRect(r, p));
   if (_impl->recording) return;
   if (_impl->fillSolidRect(r, p)) return;
+  if (_impl->drawCachedBlurredRRect(RRect::fromRectXY(r, 0, 0), p)) return;
   Path path;
   path.addRect(r);
   _impl->draw(p, shapeGeometry(std::move(path), p));
@@ -164,6 +165,7 @@ void Canvas::drawRect(const Rect& r, const Paint& p) {
 void Canvas::drawRRect(const RRect& r, const Paint& p) {
   RECORD(c.drawRRect(r, p));
   if (_impl->recording) return;
+  if (_impl->drawCachedBlurredRRect(r, p)) return;
   Path path;
   path.addRRect(r);
   _impl->draw(p, shapeGeometry(std::move(path), p));

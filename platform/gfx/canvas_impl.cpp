@@ -5,6 +5,8 @@
 #include <numbers>
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <unordered_map>
 #include <new>
 
 #include "platform/gfx/detail/canvas_impl.h"
@@ -796,6 +798,162 @@ static cairo_t* scratchContext(cairo_surface_t* s, const DevRect& area, const Ma
   cairo_set_matrix(c, &cm);
   cairo_set_antialias(c, aa);
   return c;
+}
+
+namespace {
+// Blurred shadows of the cache below, in device units quantised to 1/256 px
+// (far below what a blur can show), so the same box one whole pixel further
+// on hits the same entry.
+struct ShadowKey {
+  int w = 0, h = 0;  // the blurred surface's device size
+  int64_t x = 0, y = 0, rw = 0, rh = 0;  // the box inside it
+  std::array<int64_t, 8> radii{};
+  int64_t sigma = 0;
+  uint32_t color = 0;
+  bool aa = true;
+  bool operator==(const ShadowKey&) const = default;
+};
+struct ShadowKeyHash {
+  size_t operator()(const ShadowKey& k) const {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(uint64_t(k.w) << 32 | uint32_t(k.h));
+    mix(uint64_t(k.x)); mix(uint64_t(k.y)); mix(uint64_t(k.rw)); mix(uint64_t(k.rh));
+    for (int64_t r : k.radii) mix(uint64_t(r));
+    mix(uint64_t(k.sigma)); mix(k.color); mix(k.aa);
+    return size_t(h);
+  }
+};
+struct ShadowEntry {
+  cairo_surface_t* surface = nullptr;  // holds one reference
+  int factor = 1;
+  size_t bytes = 0;
+  std::list<ShadowKey>::iterator use;
+};
+// Least recently used goes first once the bytes pass the bound. Per thread,
+// as the canvases are.
+class ShadowCache {
+ public:
+  static constexpr size_t kMaxBytes = size_t(24) << 20;
+  static constexpr size_t kMaxEntryBytes = size_t(4) << 20;
+  ~ShadowCache() {
+    for (auto& [k, e] : _map) cairo_surface_destroy(e.surface);
+  }
+  const ShadowEntry* find(const ShadowKey& k) {
+    auto it = _map.find(k);
+    if (it == _map.end()) return nullptr;
+    _order.splice(_order.begin(), _order, it->second.use);
+    return &it->second;
+  }
+  const ShadowEntry* add(const ShadowKey& k, cairo_surface_t* s, int factor) {
+    ShadowEntry e;
+    e.surface = cairo_surface_reference(s);
+    e.factor = factor;
+    e.bytes = size_t(cairo_image_surface_get_stride(s)) * size_t(cairo_image_surface_get_height(s));
+    _order.push_front(k);
+    e.use = _order.begin();
+    _bytes += e.bytes;
+    auto [it, fresh] = _map.emplace(k, e);
+    (void)fresh;
+    while (_bytes > kMaxBytes && _order.size() > 1) {
+      auto old = _map.find(_order.back());
+      _bytes -= old->second.bytes;
+      cairo_surface_destroy(old->second.surface);
+      _map.erase(old);
+      _order.pop_back();
+    }
+    return &it->second;
+  }
+
+ private:
+  std::unordered_map<ShadowKey, ShadowEntry, ShadowKeyHash> _map;
+  std::list<ShadowKey> _order;
+  size_t _bytes = 0;
+};
+ShadowCache& shadowCache() {
+  static thread_local ShadowCache c;
+  return c;
+}
+int64_t quantisePx(double v) { return int64_t(std::llround(v * 256.0)); }
+}  // namespace
+
+bool Canvas::Impl::drawCachedBlurredRRect(const RRect& r, const Paint& p) {
+  if (layers.empty() || layers.back().skip || st().clip.empty()) return false;
+  if (!p.maskFilter || !(p.maskFilter->sigma > 0) || p.shader || p.imageFilter || p.style != PaintingStyle::fill)
+    return false;
+  if (p.colorFilter && !p.colorFilter->isIdentity()) return false;
+  bool native;
+  toCairo(p.blendMode, native);
+  if (!native || isUnbounded(p.blendMode)) return false;
+  const Matrix& m = st().m;
+  if (m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d > 0)) return false;
+  if (!finite(r.rect) || !std::isfinite(m.e + m.f + m.a + m.d)) return false;
+  const double sigma = p.maskFilter->sigma * std::sqrt(m.a * m.d);
+  const double spread = 3 * sigma;
+  if (!std::isfinite(spread) || spread > kMaxFilterMargin) return false;
+  const int outset = int(std::ceil(spread));
+  const Rect dr = m.mapRect(r.rect);
+  if (!(dr.width() > 0) || !(dr.height() > 0)) return false;
+  // The whole blurred box, not only what the clip shows: the entry then
+  // serves any clip, and a clipped shadow keeps its soft edge.
+  const DevRect area = DevRect::roundOut(dr).inflate(1 + outset);
+  if (double(area.width()) * area.height() * 4 > double(ShadowCache::kMaxEntryBytes)) return false;
+  if (area.intersect(st().clip).empty()) return true;
+
+  ShadowKey k;
+  k.w = area.width();
+  k.h = area.height();
+  k.x = quantisePx(dr.left - area.x0);
+  k.y = quantisePx(dr.top - area.y0);
+  k.rw = quantisePx(dr.width());
+  k.rh = quantisePx(dr.height());
+  const Radius corners[4] = {r.topLeft, r.topRight, r.bottomRight, r.bottomLeft};
+  for (int i = 0; i < 4; ++i) {
+    k.radii[size_t(2 * i)] = quantisePx(std::max(0.0, corners[i].x) * m.a);
+    k.radii[size_t(2 * i + 1)] = quantisePx(std::max(0.0, corners[i].y) * m.d);
+  }
+  k.sigma = quantisePx(sigma);
+  k.color = p.color.value;
+  k.aa = p.antiAlias;
+
+  ShadowCache& cache = shadowCache();
+  const ShadowEntry* e = cache.find(k);
+  if (!e) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, k.w, k.h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s);
+      return false;
+    }
+    {
+      auto q = [](int64_t v) { return double(v) / 256.0; };
+      RRect local;
+      local.rect = Rect{q(k.x), q(k.y), q(k.x) + q(k.rw), q(k.y) + q(k.rh)};
+      local.topLeft = {q(k.radii[0]), q(k.radii[1])};
+      local.topRight = {q(k.radii[2]), q(k.radii[3])};
+      local.bottomRight = {q(k.radii[4]), q(k.radii[5])};
+      local.bottomLeft = {q(k.radii[6]), q(k.radii[7])};
+      Path path;
+      path.addRRect(local);
+      cairo_t* c = cairo_create(s);
+      cairo_set_antialias(c, p.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+      setSource(c, p);
+      appendPath(c, path);
+      cairo_fill(c);
+      cairo_destroy(c);
+    }
+    cairo_surface_flush(s);
+    cairo_surface_t* surf = s;
+    bool owned = false;
+    int factor = 1;
+    const double qs = double(k.sigma) / 256.0;
+    auto blur = ImageFilter::blur(qs, qs);
+    applyImageFilter(*blur, surf, owned, area, factor, 1.0);
+    e = cache.add(k, surf, factor);
+    if (owned) cairo_surface_destroy(surf);
+    cairo_surface_destroy(s);
+  }
+  composite(e->surface, area, e->factor, p.blendMode, 1.0);
+  return true;
 }
 
 void Canvas::Impl::draw(const Paint& p, const Geometry& g) {

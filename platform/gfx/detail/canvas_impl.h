@@ -123,6 +123,11 @@ struct Canvas::Impl {
   // scale and translate only: written straight into the pixels (opaque) or
   // blended in place with Cairo's rounding. False when the draw is not one.
   bool fillSolidRect(const Rect& r, const Paint& p);
+  // A blurred solid fill of a rounded rectangle (a box shadow) under a scale
+  // and translate: the blurred pixels are kept per shape, size, sub-pixel
+  // offset, blur and colour, so a shadow that comes back frame after frame
+  // is only composited. False when the draw is not one.
+  bool drawCachedBlurredRRect(const RRect& r, const Paint& p);
   // Composites a surface whose pixel (0,0) sits at `at` (device), shrunk by `factor`.
   void composite(cairo_surface_t* src, DevRect at, int factor, BlendMode mode, double alpha,
                  cairo_surface_t* coverage = nullptr);

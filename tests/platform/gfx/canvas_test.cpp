@@ -309,6 +309,69 @@ TEST(Blur, KeepsTotalAlphaAndLeavesFarPixels) {
   EXPECT_EQ(px(hard, 60, 84).a, 0);
 }
 
+// Box shadows keep their blurred pixels between frames. A kept shadow must
+// look like the one drawn fresh through a path, wherever it lands (whole and
+// part pixels, scaled, under a clip), and a second frame must draw the same.
+TEST(Filters, KeptBoxShadowsMatchFreshOnes) {
+  struct Case {
+    const char* name;
+    double scale, x, y, radius, sigma;
+    uint32_t color;
+    bool clip;
+  };
+  const Case cases[] = {
+      {"whole pixels", 1, 30, 20, 6, 4, 0x80000000, false},
+      {"part pixels", 1, 30.4, 20.7, 6, 4, 0xFF2040A0, false},
+      {"scaled, wide blur", 3, 10, 8, 2, 5, 0x66000000, false},
+      {"square, small blur", 2, 15, 12, 0, 1.5, 0xFFFFFFFF, false},
+      {"clipped through its middle", 1, 30, 20, 6, 4, 0xC0000000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RRect box = RRect::fromRectXY(Rect::fromLTWH(c.x, c.y, 50, 30), c.radius, c.radius);
+    Paint p = Paint::fill(Color(c.color));
+    p.maskFilter = MaskFilter::blur(c.sigma);
+    auto paint = [&](bool viaPath, int shift) {
+      Image img = gfxtest::solid(200, 140, 0xFFF0F0F0);
+      Canvas cv(img);
+      if (c.clip && !viaPath) cv.clipRect(Rect::fromLTWH(0, 0, 60 * c.scale, 140));
+      cv.translate(shift, 0);
+      cv.scale(c.scale, c.scale);
+      if (viaPath) {
+        Path path;
+        path.addRRect(box);
+        cv.drawPath(path, p);
+      } else {
+        cv.drawRRect(box, p);
+      }
+      return img;
+    };
+    // The fresh one is drawn unclipped: under a clip the kept shadow must
+    // still be the whole shadow, cut at the clip's edge.
+    const Image fresh = paint(true, 0);
+    const int clipRight = c.clip ? int(60 * c.scale) : 200;
+    const Image first = paint(false, 0), second = paint(false, 0);
+    const Image moved = paint(false, 1);
+    int worst = 0;
+    for (int y = 0; y < 140; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        ASSERT_EQ(first.premultipliedPixel(x, y), second.premultipliedPixel(x, y)) << x << "," << y;
+        if (x >= clipRight) {
+          ASSERT_EQ(first.premultipliedPixel(x, y), 0xFFF0F0F0u) << x << "," << y;
+          continue;
+        }
+        const Px a = px(fresh, x, y), b = px(first, x, y);
+        worst = std::max({worst, std::abs(a.a - b.a), std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        // One whole pixel further on, the kept shadow is the same pixels moved.
+        if (x > 0 && !c.clip) {
+          ASSERT_EQ(moved.premultipliedPixel(x, y), first.premultipliedPixel(x - 1, y)) << x << "," << y;
+        }
+      }
+    }
+    EXPECT_LE(worst, 2);
+  }
+}
+
 TEST(Layers, AlphaClipAndNesting) {
   Image img = gfxtest::solid(20, 20, 0xFF000000);
   {
