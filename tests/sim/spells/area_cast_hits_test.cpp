@@ -41,6 +41,7 @@ struct CastArena {
   int64_t hooks = 0;
 
   explicit CastArena(const MidCast& mid) {
+    w.combatRandom.reseed(20261216);  // both arenas draw the same numbers
     LayerMatrix ground(40, 40), obstacles(40, 40);
     for (int64_t y = 0; y < 40; ++y)
       for (int64_t x = 0; x < 40; ++x) ground.set(x, y, 1);
