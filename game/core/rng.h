@@ -16,6 +16,8 @@ class Rng {
   // Uniform in [0, 1) from the top 53 bits.
   double nextDouble();
   bool nextBool() { return (nextU64() >> 63) != 0; }
+  // Same state: the same draws follow (and none was taken in between).
+  bool operator==(const Rng&) const = default;
 
   // A process-wide generator seeded once from the OS, for draws the rules
   // call unseeded. Tests may reseed it.

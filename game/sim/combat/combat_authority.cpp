@@ -658,50 +658,129 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
                                              HeadlessDungeonState* worldIn, const AttackFlags& f) {
   const bool trusted = f.fromPaidSpell || f.fromPaidRune;
   if (!trusted && (in.spellId || in.attackKind == "spell" || in.attackKind == "rune")) return {};
-  HeadlessDungeonState* world = worldIn ? worldIn : ports.worldState();
-  CombatWorldState* state = ports.combatState();
+  AttackerHitContext context = openAttackerHits(in, ports, worldIn, trusted);
+  SimEvents out;
+  hitMonsterWith(context, in.entityId, f, out);
+  return out;
+}
+
+AttackerHitContext CombatAuthority::openAttackerHits(const AttackEntityIntent& in, CombatAuthorityPortsBase& ports,
+                                                     HeadlessDungeonState* worldIn, bool trusted) {
+  AttackerHitContext c;
+  c.ports = &ports;
+  c.world = worldIn ? worldIn : ports.worldState();
+  c.state = ports.combatState();
+  c.trusted = trusted;
+  c.intent = CombatIntentAuthority::resolveAttackEntity(in, trusted, c.world);
+  // Whether the attacker may start a hostile act depends on its own tile and
+  // protection only, which no hit of the cast changes.
+  c.mayAct = !c.world || c.world->actorCanInitiateHostileAction(c.intent.actorId);
+  c.viewFromRecord = c.world && ports.worldState() == c.world && ports.actorViewsAreWorldRecords();
+  return c;
+}
+
+namespace {
+
+// The attacker's view and record as they stand now (a hit may have changed
+// its hit points): read from the record when the ports' view is the record.
+void refreshAttacker(AttackerHitContext& c) {
+  const std::string& id = c.intent.actorId;
+  c.attacker = c.world ? c.world->actorState(id) : nullptr;
+  if (!c.viewFromRecord) {
+    c.view = c.ports->actor(id);
+    return;
+  }
+  if (!c.attacker) {
+    c.view.reset();
+    return;
+  }
+  const HeadlessActor& a = *c.attacker;
+  if (!c.view) {
+    c.view = ActorSnapshot{a.id, a.floorId, a.worldX, a.worldY, a.hp, a.maxHp, a.physicalResistancePercent, a.armor};
+    return;
+  }
+  ActorSnapshot& v = *c.view;
+  v.floorId = a.floorId;
+  v.worldX = a.worldX;
+  v.worldY = a.worldY;
+  v.hp = a.hp;
+  v.maxHp = a.maxHp;
+  v.physicalResistancePercent = a.physicalResistancePercent;
+  v.armor = a.armor;
+}
+
+// The attacker's sheet, read again only when a sheet was set since or its
+// level may have moved (the default sheet follows the experience).
+const CombatSheetSnapshot* attackerSheet(AttackerHitContext& c) {
+  const int64_t experience = c.attacker ? c.attacker->experience : 0;
+  if (c.sheetRead && c.world && c.world->combatSheetRevision == c.sheetRevision && experience == c.sheetExperience) {
+    return c.sheet;
+  }
+  c.sheet = CombatAuthority::_combatSheetInPlace(c.intent.actorId, c.world, *c.ports, c.sheetHolder);
+  c.sheetRead = true;
+  c.sheetRevision = c.world ? c.world->combatSheetRevision : 0;
+  c.sheetExperience = experience;
+  c.fixedOutgoing.reset();
+  return c.sheet;
+}
+
+}  // namespace
+
+bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, const AttackFlags& f, SimEvents& out) {
+  if (!c.mayAct) return false;
+  CombatAuthorityPortsBase& ports = *c.ports;
+  HeadlessDungeonState* world = c.world;
+  CombatWorldState* state = c.state;
   const CombatUniqueRules* uniques = uniquesOf(state);
-  const AttackEntityIntent intent = CombatIntentAuthority::resolveAttackEntity(in, trusted, world);
+  c.intent.entityId = entityId;
+  const AttackEntityIntent& intent = c.intent;
   const std::string& attackerId = intent.actorId;
   const std::string_view kind = intent.attackKind;
-  if (world && !world->actorCanInitiateHostileAction(attackerId)) return {};
-  const std::optional<ActorSnapshot> view = ports.actor(attackerId);
+  refreshAttacker(c);
+  const std::optional<ActorSnapshot>& view = c.view;
   HeadlessMonsterSnapshot* live = ports.monster(intent.entityId);
-  if (!live || !live->alive) return {};
+  if (!live || !live->alive) return false;
   if (live->isOwnedSummon()) {
-    if (!world || !world->actorVsOwnedSummonAllowed(attackerId, live->disposition.ownerActorId)) return {};
+    if (!world || !world->actorVsOwnedSummonAllowed(attackerId, live->disposition.ownerActorId)) return false;
   }
   if (!f.fromPaidSpell) {
     if (!view || (view->hp && *view->hp < 1) || !attackEntityReachAllowed(*view, intent, *live, ports, world)) {
-      return {};
+      return false;
     }
   } else if (view && view->hp && *view->hp < 1) {
-    return {};
+    return false;
   }
-  HeadlessActor* attacker = world ? world->actorState(attackerId) : nullptr;
+  HeadlessActor* attacker = c.attacker;
   const bool basic = isBasic(kind, f);
   const bool basicHit = basic && world && attacker;
   // Basic swings: not while stunned or frozen, and one per swing interval.
   SwingGate swing;
   if (basic && !f.followUp && attacker) {
-    if (attacker->stunnedSeconds > 0 || attacker->freezeRemaining > 0) return {};
+    if (attacker->stunnedSeconds > 0 || attacker->freezeRemaining > 0) return false;
     bool allowed = true;
     swing = SwingGate::open(state, world, attacker, kind, allowed);
-    if (!allowed) return {};
+    if (!allowed) return false;
   }
-  if (_rangedAttackRequiresAmmo(kind, f, world) && !_hasRangedAmmo(world, attackerId)) return {};
-  if (_wandAttackRequiresMana(kind, f, world) && !_hasWandMana(world, attackerId)) return {};
+  if (_rangedAttackRequiresAmmo(kind, f, world) && !_hasRangedAmmo(world, attackerId)) return false;
+  if (_wandAttackRequiresMana(kind, f, world) && !_hasWandMana(world, attackerId)) return false;
   if (world) world->rememberMonsterTarget(attackerId, intent.entityId);
-  std::optional<CombatSheetSnapshot> sheetHolder;
-  const CombatSheetSnapshot* sheet = _combatSheetInPlace(attackerId, world, ports, sheetHolder);
-  if (!sheet) return {};
+  const CombatSheetSnapshot* sheet = attackerSheet(c);
+  if (!sheet) return false;
 
   const DamageElement element = damage_element::fromName(intent.element);
   CombatRng rngHolder(f.rng, world);
   Rng& rng = rngHolder.get();
-  const int64_t outgoing = computeOutgoing(kind, element, *sheet, intent.spellId,
-                                           attacker ? attacker->hunterClassId : std::nullopt, rng, world);
-  if (outgoing < 1) return {};
+  // A damage that drew nothing is the same for every target of the sheet.
+  int64_t outgoing = 0;
+  if (c.fixedOutgoing) {
+    outgoing = *c.fixedOutgoing;
+  } else {
+    const Rng drawn = rng;
+    outgoing = computeOutgoing(kind, element, *sheet, intent.spellId, attacker ? attacker->hunterClassId : std::nullopt,
+                               rng, world);
+    if (world && rng == drawn) c.fixedOutgoing = outgoing;
+  }
+  if (outgoing < 1) return false;
   MonsterBeforeHit before(*live);
   const UniqueProcTarget procTarget = UniqueProcTarget::monster(*live);
   const bool paidSpellHit = f.fromPaidSpell && world && attacker;
@@ -711,7 +790,7 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, state, basicHit,
                                           paidSpellHit, procTarget, before.hp, before.maxHp, rng, stealth,
                                           chainTarget);
-  if (!chain.ok) return {};
+  if (!chain.ok) return false;
   const int64_t d = chain.d;
   const bool frozen = ports.isMonsterFrozen(intent.entityId);
   auto percentFor = [&before](DamageElement e) { return before.percentFor(e); };
@@ -722,11 +801,11 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   if (f.fromPaidSpell && !f.followUp && !f.echo && !f.splash) p = std::max<int64_t>(p, kPaidSpellFloor);
 
   SimEventPtr wandEvent = _consumeWandMana(attackerId, kind, f, world);
-  if (_wandAttackRequiresMana(kind, f, world) && !wandEvent) return {};
+  if (_wandAttackRequiresMana(kind, f, world) && !wandEvent) return false;
   int64_t q = ports.applyMonsterDamage(intent.entityId, p);
   if (q < 1) {
     // Wand mana already spent stays spent.
-    return {};
+    return false;
   }
   swing.commit(kind);
   const std::vector<AmmoOnHitEffect> effects = _ammoOnHitEffects(attackerId, kind, f, world);
@@ -761,8 +840,12 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   ports.grantCombatSkillXp(attackerId, HeadlessDungeonState::combatSkillForHit(
                                            intent.element, kind, intent.weaponFamily.value_or("")));
   // The attacker's final trap charges on this victim.
-  SimEventPtr trapStatus = FinalTrapAuthority::registerHit(world, kind, attackerId, f.fromPaidSpell, intent.spellId,
-                                                           "monster:" + std::to_string(intent.entityId));
+  // (The victim's key is only worth building while some trap is set.)
+  SimEventPtr trapStatus;
+  if (world && !world->spells.finalTraps.empty()) {
+    trapStatus = FinalTrapAuthority::registerHit(world, kind, attackerId, f.fromPaidSpell, intent.spellId,
+                                                 "monster:" + std::to_string(intent.entityId));
+  }
 
   // Crowd control of a paid spell, on the living monster.
   std::optional<SpellCrowdControl> cc;
@@ -827,7 +910,7 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
   }
   const HitStatus status = statusFrom(cc, ccSeconds, unique, ammo);
 
-  SimEvents out = std::move(stealth);
+  append(out, std::move(stealth));
   appendIf(out, momentumEvent);
   appendIf(out, wandEvent);
   appendIf(out, ammoEvent);
@@ -881,8 +964,10 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
     append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
                                         world));
     if (!f.followUp) {
-      _applyMissileStreak(*attacker, intent.spellId, "monster:" + std::to_string(intent.entityId), ports, world,
-                          intent.entityId, nullptr);
+      if (_tracksMissileStreak(intent.spellId)) {
+        _applyMissileStreak(*attacker, intent.spellId, "monster:" + std::to_string(intent.entityId), ports, world,
+                            intent.entityId, nullptr);
+      }
       append(out, _applySkillRicochet(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
                                       intent.spellId, world));
     }
@@ -903,7 +988,7 @@ SimEvents CombatAuthority::applyAttackEntity(const AttackEntityIntent& in, Comba
     second.rng = &rng;
     append(out, applyAttackEntity(intent, ports, world, second));
   }
-  return out;
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -94,11 +94,43 @@ struct SpellCrowdControl {
   double dotDamageFraction = 0;
 };
 
+// What every hit of one attacker in one cast shares, read once: the resolved
+// intent (its target set per hit), the attacker's record and view, whether it
+// may start a hostile act at all, its combat sheet and, while that sheet
+// stands and the damage draws nothing, the outgoing damage. A hit through it
+// runs only its target's steps, with the draws a hit of its own would take.
+struct AttackerHitContext {
+  AttackEntityIntent intent;
+  CombatAuthorityPortsBase* ports = nullptr;
+  HeadlessDungeonState* world = nullptr;
+  CombatWorldState* state = nullptr;
+  bool trusted = false;
+  bool mayAct = false;  // alive to the world's hostility rules
+  std::optional<ActorSnapshot> view;
+  HeadlessActor* attacker = nullptr;
+  // The view is the attacker's record: refreshed from it, not asked again.
+  bool viewFromRecord = false;
+  // The sheet, with what it was read under.
+  const CombatSheetSnapshot* sheet = nullptr;
+  std::optional<CombatSheetSnapshot> sheetHolder;
+  bool sheetRead = false;
+  uint64_t sheetRevision = 0;
+  int64_t sheetExperience = 0;
+  std::optional<int64_t> fixedOutgoing;
+};
+
 struct CombatAuthority {
   static SimEvents applyAttackEntity(const AttackEntityIntent& intent, CombatAuthorityPortsBase& ports,
                                      HeadlessDungeonState* world, const AttackFlags& flags = {});
   static SimEvents applyAttackActor(const AttackActorIntent& intent, CombatAuthorityPortsBase& ports,
                                     HeadlessDungeonState* world, const AttackFlags& flags = {});
+  // The hits of one paid cast on many monsters: the attacker is read once
+  // (see AttackerHitContext), and each hit appends its events to `out`, the
+  // same events in the same order as applyAttackEntity gives for it alone.
+  static AttackerHitContext openAttackerHits(const AttackEntityIntent& cast, CombatAuthorityPortsBase& ports,
+                                             HeadlessDungeonState* world, bool trusted);
+  static bool hitMonsterWith(AttackerHitContext& context, int64_t entityId, const AttackFlags& flags,
+                             SimEvents& out);
   static bool attackEntityReachAllowed(const ActorSnapshot& attacker, const AttackEntityIntent& intent,
                                        const HeadlessMonsterSnapshot& monster, CombatAuthorityPortsBase& ports,
                                        HeadlessDungeonState* world);
@@ -259,6 +291,7 @@ struct CombatAuthority {
                                 const CombatUniqueRules* uniques);
   // Every fifth Heavy Ice Missile freezes (3 s), every fifth Heavy Magic
   // Missile stuns (2 s) the target of the tree's streak.
+  static bool _tracksMissileStreak(std::optional<int64_t> spellId);
   static void _applyMissileStreak(HeadlessActor& attacker, std::optional<int64_t> spellId,
                                   const std::string& targetKey, CombatAuthorityPortsBase& ports,
                                   HeadlessDungeonState* world, std::optional<int64_t> entityId,

@@ -51,6 +51,9 @@ class CombatAuthorityPortsBase {
 
   // The world model behind the ports (none for a ports-only object).
   virtual HeadlessDungeonState* worldState() { return nullptr; }
+  // True when actor() answers exactly the fields of that world's record, so
+  // a caller holding the record may read it instead of asking again.
+  virtual bool actorViewsAreWorldRecords() const { return false; }
   // The combat bookkeeping of that world (none: no procs, no swing clock).
   virtual CombatWorldState* combatState() { return nullptr; }
 

@@ -17,6 +17,7 @@ class HeadlessWorldCombatPorts final : public CombatAuthorityPortsBase {
   HeadlessDungeonState* worldState() override { return &_w; }
   CombatWorldState* combatState() override { return &combat; }
   std::optional<ActorSnapshot> actor(const std::string& actorId) override { return _w.actor(actorId); }
+  bool actorViewsAreWorldRecords() const override { return true; }
   void forEachActorOnFloor(int64_t floorId, const ActorVisit& visit) override;
   HeadlessMonsterSnapshot* monster(int64_t entityId) override { return _w.monster(entityId); }
   void forEachMonsterOnFloor(int64_t floorId, const MonsterVisit& visit) override;

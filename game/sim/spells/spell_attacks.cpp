@@ -212,10 +212,15 @@ AreaResult areaHits(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
   const SpellBalanceEntry* flash = intent.spellId == 9029 ? entry : nullptr;
   const int64_t flashRepeats = flash && flash->tickMaxTicks >= 1 ? flash->tickMaxTicks : 2;
   const double flashSeconds = flash ? flash->buffDurationSeconds : 2.0;
+  // The caster is read once for all the monsters of the area; each monster
+  // then takes the hit a separate cast at it would give.
+  AttackerHitContext casterHits =
+      CombatAuthority::openAttackerHits(spellHit<AttackEntityIntent>(intent), ports, ports.worldState(), true);
   for (const MonsterIn& m : monsters) {
     if (!SpellAuthority::hostileSpellLineClear(ports, center->floorId, cx, cy, m.tileX, m.tileY)) continue;
     const double s = targetScale(m.tileX, m.tileY, intent.entityId == m.entityId);
-    addAll(result.events, hitEntity(intent, ports, m.entityId, flags.followUp, flags.parentAreaScale * split * s));
+    CombatAuthority::hitMonsterWith(casterHits, m.entityId, paidFlags(flags.followUp, flags.parentAreaScale * split * s),
+                                    result.events);
     if (intent.spellId == kInferno) result.infernoHits.push_back({std::nullopt, m.entityId, m.tileX, m.tileY});
     if (intent.spellId == 9029) queueRepeat(ports, intent, 9029, m.entityId, std::nullopt, flashRepeats, flashSeconds);
   }

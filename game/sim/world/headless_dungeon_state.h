@@ -578,7 +578,11 @@ class HeadlessDungeonState {
   CombatSheetSnapshot combatSheet(const std::string& actorId) const;
   void setCombatSheet(const std::string& actorId, CombatSheetSnapshot sheet) {
     combatSheets.set(actorId, std::move(sheet));
+    ++combatSheetRevision;
   }
+  // Bumped by every setCombatSheet: what read a sheet (or its address) knows
+  // when to read it again.
+  uint64_t combatSheetRevision = 0;
   CombatSheetSnapshot defaultCombatSheet(const std::string& actorId) const;
   // In-process tests and the headless harness only: a connection's sheet is
   // rebuilt from server state, never taken from the client.
@@ -827,6 +831,7 @@ class HeadlessDungeonState {
   // actor's entries go when it leaves the world.
   OutfitAchievementLedger outfitLedger;
   MonsterHitCredit monsterHitCredit;
+  // Written through setCombatSheet (which counts the revision).
   InsertionOrderedMap<std::string, CombatSheetSnapshot> combatSheets;
   std::vector<PendingMonsterRangedImpact> pendingMonsterRangedImpacts;
   InsertionOrderedMap<int64_t, double> monsterDeathSeenAt;

@@ -9,6 +9,7 @@
 namespace vorthune {
 
 HeadlessMonsterSnapshot& MonsterTable::set(int64_t id, HeadlessMonsterSnapshot record) {
+  _last.record = nullptr;
   ++_layout;
   unindex(id);
   HeadlessMonsterSnapshot& stored = _records.set(id, std::move(record));
@@ -17,18 +18,21 @@ HeadlessMonsterSnapshot& MonsterTable::set(int64_t id, HeadlessMonsterSnapshot r
 }
 
 bool MonsterTable::erase(int64_t id) {
+  _last.record = nullptr;
   ++_layout;
   unindex(id);
   return _records.erase(id);
 }
 
 std::optional<HeadlessMonsterSnapshot> MonsterTable::take(int64_t id) {
+  _last.record = nullptr;
   ++_layout;
   unindex(id);
   return _records.take(id);
 }
 
 void MonsterTable::clear() {
+  _last.record = nullptr;
   ++_layout;
   _floorRecords.floors.clear();
   _records.clear();

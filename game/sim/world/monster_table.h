@@ -31,9 +31,11 @@ class MonsterTable {
 
   size_t size() const { return _records.size(); }
   bool empty() const { return _records.empty(); }
-  bool contains(int64_t id) const { return _records.contains(id); }
-  HeadlessMonsterSnapshot* find(int64_t id) { return _records.find(id); }
-  const HeadlessMonsterSnapshot* find(int64_t id) const { return _records.find(id); }
+  bool contains(int64_t id) const { return find(id) != nullptr; }
+  // The last record found is remembered: one hit asks for its target
+  // several times in a row (damage, credit, the snapshot after).
+  HeadlessMonsterSnapshot* find(int64_t id) { return lookup(id); }
+  const HeadlessMonsterSnapshot* find(int64_t id) const { return lookup(id); }
   std::vector<int64_t> keys() const { return _records.keys(); }
 
   // Inserts or replaces the record (a replaced record keeps its place).
@@ -165,7 +167,33 @@ class MonsterTable {
     }
   };
 
+  // The last find's answer. Every change that may move or drop a record
+  // (set, erase, take, clear) forgets it, and a copied or moved table starts
+  // without one (it would point into the table it came from).
+  struct LastLookup {
+    int64_t id = 0;
+    HeadlessMonsterSnapshot* record = nullptr;
+    LastLookup() = default;
+    LastLookup(const LastLookup&) {}
+    LastLookup& operator=(const LastLookup&) {
+      record = nullptr;
+      return *this;
+    }
+  };
+
+  HeadlessMonsterSnapshot* lookup(int64_t id) const {
+    if (_last.record && _last.id == id) return _last.record;
+    // The table owns its records; a const table hands them out as const.
+    auto* m = const_cast<HeadlessMonsterSnapshot*>(_records.find(id));
+    if (m) {
+      _last.id = id;
+      _last.record = m;
+    }
+    return m;
+  }
+
   Map _records;
+  mutable LastLookup _last;
   // Bumped whenever record addresses or floor memberships may change.
   uint64_t _layout = 0;
   FloorRecordCache _floorRecords;

@@ -148,6 +148,46 @@ TEST_F(SummonFightTest, MeleeReachAndKillCredit) {
   EXPECT_TRUE(EntityCombatAuthority::applyMeleeAttack("", ports, rng, *w.monster(far), *w.monster(far), &w).empty());
 }
 
+// A landed swing reports, in order, the damage, the defender as its record
+// stands after the hit and the attacker; each side's record is its own, also
+// when the defender hits back and after other monsters joined the table.
+TEST_F(SummonFightTest, ASwingReportsBothRecordsAsTheyStandAfterTheHit) {
+  player("o", 8, 4);
+  HeadlessDungeonState::MonsterSpawn s;
+  s.floorId = kFloor;
+  s.tileX = 1;
+  s.tileY = 1;
+  s.hp = 500;
+  s.damage = 30;
+  s.disposition = {std::string("o"), std::string("wolf"), std::nullopt};
+  const int64_t summon = w.spawnMonster(s);
+  const int64_t wild = monster(2, 1, 400);
+  Rng rng(11);
+  for (int round = 0; round < 3; ++round) {
+    for (auto [from, to] : {std::pair{summon, wild}, std::pair{wild, summon}}) {
+      const int64_t hpBefore = w.monster(to)->hp;
+      SimEvents events;
+      ASSERT_TRUE(EntityCombatAuthority::appendMeleeAttack("o", ports, rng, *w.monster(from), *w.monster(to), &w,
+                                                           events));
+      ASSERT_EQ(events.size(), 3u);
+      ASSERT_EQ(events[0]->kind(), SimEventKind::entityDamaged);
+      const auto& damaged = static_cast<const EntityDamagedEvent&>(*events[0]);
+      const auto& defender = static_cast<const EntitySnapshotEvent&>(*events[1]);
+      const auto& attacker = static_cast<const EntitySnapshotEvent&>(*events[2]);
+      EXPECT_EQ(damaged.entityId, to);
+      EXPECT_EQ(damaged.element, "physical");
+      EXPECT_GE(damaged.damageDealt, 1);
+      EXPECT_EQ(defender.entityId, to);
+      EXPECT_EQ(defender.hp, hpBefore - damaged.damageDealt);
+      EXPECT_EQ(defender.hp, w.monster(to)->hp);
+      EXPECT_EQ(attacker.entityId, from);
+      EXPECT_EQ(attacker.hp, w.monster(from)->hp);
+      EXPECT_EQ(attacker.disposition.ownerActorId, w.monster(from)->disposition.ownerActorId);
+    }
+    monster(10 + round, 4);  // the table grows between rounds
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -154,6 +154,58 @@ TEST(MonsterRecordsTest, AreaListsAnswerBoxesInFloorOrderAndFollowMoves) {
   EXPECT_EQ(box(7, 6, 6, 9, 9), std::vector<int64_t>{});
 }
 
+// A find answers the record the table holds now, also for the id it
+// answered last: after the records moved (growth), after the record was
+// replaced, removed or taken, and in a copy of the table.
+TEST(MonsterRecordsTest, FindAnswersTheCurrentRecordAfterEveryChange) {
+  MonsterTable t;
+  auto put = [&](int64_t id, int64_t hp) {
+    HeadlessMonsterSnapshot m;
+    m.entityId = id;
+    m.floorId = 7;
+    m.hp = hp;
+    t.set(id, m);
+  };
+  auto held = [&](int64_t id) -> const HeadlessMonsterSnapshot* {
+    for (const auto& [key, m] : t) {
+      if (key == id) return &m;
+    }
+    return nullptr;
+  };
+  put(1, 10);
+  ASSERT_EQ(t.find(1), held(1));
+  for (int64_t id = 2; id < 200; ++id) put(id, id);  // the records' storage grows and moves
+  ASSERT_EQ(t.find(1), held(1));
+  t.find(1)->hp = 11;
+  EXPECT_EQ(held(1)->hp, 11);
+  put(1, 12);  // replaced in place
+  EXPECT_EQ(t.find(1)->hp, 12);
+  EXPECT_TRUE(t.erase(1));
+  EXPECT_EQ(t.find(1), nullptr);
+  EXPECT_FALSE(t.contains(1));
+  put(1, 13);
+  EXPECT_EQ(t.find(1)->hp, 13);
+  ASSERT_NE(t.find(2), nullptr);
+  ASSERT_TRUE(t.take(2));
+  EXPECT_EQ(t.find(2), nullptr);
+  // Dropping many records compacts the storage: the survivors move again.
+  ASSERT_NE(t.find(150), nullptr);
+  for (int64_t id = 3; id < 150; ++id) t.erase(id);
+  ASSERT_EQ(t.find(150), held(150));
+  EXPECT_EQ(t.find(150)->hp, 150);
+
+  MonsterTable copy = t;
+  ASSERT_NE(copy.find(150), nullptr);
+  EXPECT_NE(copy.find(150), t.find(150));
+  copy.find(150)->hp = 1;
+  EXPECT_EQ(t.find(150)->hp, 150);
+  const MonsterTable moved = std::move(copy);
+  ASSERT_NE(moved.find(150), nullptr);
+  EXPECT_EQ(moved.find(150)->hp, 1);
+  t.clear();
+  EXPECT_EQ(t.find(150), nullptr);
+}
+
 #ifndef NDEBUG
 // A position written without telling the table fails loudly where tests
 // run, instead of hiding the monster from the hits around it.

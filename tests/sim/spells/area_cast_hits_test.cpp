@@ -1,0 +1,184 @@
+// One paid cast over many monsters: the caster read once for the whole cast
+// must give, event for event and draw for draw, what a separate hit of the
+// same cast on each monster gives, also when the caster's sheet, level or
+// life change in the middle of the cast.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "imports/spell_balance.h"
+#include "sim/combat/combat_authority.h"
+#include "sim/combat/world_combat_ports.h"
+#include "sim/protocol/sim_event_wire.h"
+#include "sim/tile_collision.h"
+#include "sim/world/headless_dungeon_state.h"
+
+using namespace vorthune;
+
+namespace area_cast_hits_test {
+
+constexpr int64_t kFloor = 100;
+// A ranged ice spell (a draw per hit) and a fixed one that scales with the
+// sheet's weapon damage and level (no draw: the same for every target).
+constexpr const char* kCastCatalogue = R"({"spells": [
+  {"id": 9012, "areaRadius": 12, "range": 12, "power": {"flatDamageMin": 20, "flatDamageMax": 90}},
+  {"id": 9013, "areaRadius": 12, "range": 12, "power": {"damageMultiplierMin": 1.5, "damageMultiplierMax": 1.5}}
+]})";
+
+// Which mid-cast change a world's hooks make, counted in hits.
+struct MidCast {
+  int64_t newSheetAt = -1;
+  int64_t levelUpAt = -1;
+  int64_t casterFallsAt = -1;
+};
+
+struct CastArena {
+  TileCollision table;
+  HeadlessDungeonState w;
+  HeadlessWorldCombatPorts ports{w};
+  std::vector<int64_t> targets;
+  int64_t hooks = 0;
+
+  explicit CastArena(const MidCast& mid) {
+    w.combatRandom.reseed(20261216);  // both arenas draw the same numbers
+    LayerMatrix ground(40, 40), obstacles(40, 40);
+    for (int64_t y = 0; y < 40; ++y)
+      for (int64_t x = 0; x < 40; ++x) ground.set(x, y, 1);
+    LayerMap layers{{"ground", ground}, {"obstacles", obstacles}};
+    w.ensureFloorMap(kFloor, CachedFloorMap(40, 40, layers), {}, &table);
+    for (const char* id : {"mage", "other"}) {
+      w.addActor(HeadlessActor(id, kFloor, 16 * 20, 16 * 20));
+      w.actorState(id)->pvpEnabled = false;
+    }
+    w.actorState("mage")->hunterClassId = "iceMage";
+    w.actorState("mage")->experience = 5000;
+    // 200 monsters: some die from one hit, some wear armour, two are
+    // player summons (the caster's own and another's), some are frozen,
+    // two are dead already.
+    for (int64_t n = 0; n < 200; ++n) {
+      HeadlessDungeonState::MonsterSpawn s;
+      s.floorId = kFloor;
+      s.tileX = 10 + n % 20;
+      s.tileY = 10 + n / 20;
+      s.hp = n % 7 == 0 ? 15 : 400 + n;
+      s.armor = n % 5 == 0 ? 30 : 0;
+      s.experienceReward = 3;
+      if (n == 17) s.disposition = {std::string("mage"), std::string("wolf"), std::nullopt};
+      if (n == 18) s.disposition = {std::string("other"), std::string("wolf"), std::nullopt};
+      const int64_t id = w.spawnMonster(s);
+      if (n % 23 == 0) ports.applyMonsterFreeze(id, 5);
+      if (n == 40 || n == 41) w.monster(id)->alive = false;
+      targets.push_back(id);
+    }
+    // Echoes draw and hit again; the spell bonus hook changes the caster's
+    // state at set hits, as a rule run by a hit might.
+    CombatUniqueRules& u = ports.combat.uniques;
+    u.echoChancePercent = [](const HeadlessActor&) { return 30.0; };
+    u.echoDamagePercent = [](const HeadlessActor&) { return 50.0; };
+    u.spellDamagePercent = [this, mid](const HeadlessActor&) {
+      const int64_t n = hooks++;
+      if (n == mid.newSheetAt) {
+        CombatSheetSnapshot sheet = CombatSheetSnapshot::defaultFor("mage", 40);
+        sheet.totalDamage = 90;
+        sheet.equippedWeaponDamage = 70;
+        for (const char* e : {"ice", "fire", "earth", "blood", "death", "lightning"}) sheet.elementProficiency[e] = 40;
+        w.setCombatSheet("mage", sheet);
+      }
+      if (n == mid.levelUpAt) w.actorState("mage")->experience += 5'000'000;
+      if (n == mid.casterFallsAt) w.actorState("mage")->hp = 0;
+      return 10.0;
+    };
+  }
+
+  AttackEntityIntent cast(int64_t spellId) const {
+    AttackEntityIntent i;
+    i.actorId = "mage";
+    i.attackKind = "spell";
+    i.spellId = spellId;
+    i.element = "ice";
+    return i;
+  }
+  static AttackFlags flagsFor(size_t n) {
+    AttackFlags f;
+    f.fromPaidSpell = true;
+    f.areaDamageScale = 0.5 + double(n % 3) * 0.25;
+    return f;
+  }
+  // Every target through a hit of its own.
+  SimEvents eachAlone(int64_t spellId) {
+    SimEvents out;
+    for (size_t n = 0; n < targets.size(); ++n) {
+      AttackEntityIntent i = cast(spellId);
+      i.entityId = targets[n];
+      append(out, CombatAuthority::applyAttackEntity(i, ports, &w, flagsFor(n)));
+    }
+    return out;
+  }
+  // Every target through one reading of the caster.
+  SimEvents oneCast(int64_t spellId) {
+    SimEvents out;
+    AttackerHitContext caster = CombatAuthority::openAttackerHits(cast(spellId), ports, &w, true);
+    for (size_t n = 0; n < targets.size(); ++n) CombatAuthority::hitMonsterWith(caster, targets[n], flagsFor(n), out);
+    return out;
+  }
+  std::vector<int64_t> hps() const {
+    std::vector<int64_t> out;
+    for (int64_t id : targets) out.push_back(w.monster(id)->hp);
+    return out;
+  }
+};
+
+class AreaCastHitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SpellBalanceData::loadFromJsonString(kCastCatalogue); }
+  void TearDown() override { SpellBalanceData::reset(); }
+};
+
+TEST_F(AreaCastHitsTest, OneReadingOfTheCasterHitsEveryTargetAsItsOwnHitWould) {
+  struct Case {
+    const char* what;
+    int64_t spellId;
+    MidCast mid;
+  };
+  const Case cases[] = {
+      {"a drawn damage", 9012, {}},
+      {"a fixed damage", 9013, {}},
+      {"a sheet set mid-cast", 9013, {60, -1, -1}},
+      {"a level gained mid-cast", 9013, {-1, 90, -1}},
+      {"both, and the drawn damage", 9012, {30, 120, -1}},
+      {"the caster falls mid-cast", 9012, {-1, -1, 150}},
+  };
+  for (const Case& c : cases) {
+    CastArena alone(c.mid), together(c.mid);
+    const SimEvents expected = alone.eachAlone(c.spellId);
+    const SimEvents got = together.oneCast(c.spellId);
+    ASSERT_GT(expected.size(), 200u) << c.what;
+    ASSERT_EQ(got.size(), expected.size()) << c.what;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(simEventsToWireText({got[i]}), simEventsToWireText({expected[i]})) << c.what << ", event " << i;
+    }
+    EXPECT_EQ(together.hps(), alone.hps()) << c.what;
+    EXPECT_TRUE(together.w.combatRandom == alone.w.combatRandom) << c.what;
+    EXPECT_EQ(together.hooks, alone.hooks) << c.what;
+    EXPECT_EQ(together.w.actorState("mage")->combatSkills, alone.w.actorState("mage")->combatSkills) << c.what;
+  }
+}
+
+// The changes the cases make are real: each moves what the later targets
+// take, so a reading that missed them would differ from the hits alone.
+TEST_F(AreaCastHitsTest, TheMidCastChangesMoveTheLaterHits) {
+  CastArena plain({}), resheeted({60, -1, -1}), levelled({-1, 90, -1}), fallen({-1, -1, 150});
+  const std::vector<int64_t> before = [&] {
+    plain.eachAlone(9013);
+    return plain.hps();
+  }();
+  resheeted.eachAlone(9013);
+  levelled.eachAlone(9013);
+  fallen.eachAlone(9013);
+  EXPECT_NE(resheeted.hps(), before);
+  EXPECT_NE(levelled.hps(), before);
+  EXPECT_NE(fallen.hps(), before);
+}
+
+}  // namespace area_cast_hits_test
