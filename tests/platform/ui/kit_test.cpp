@@ -6,6 +6,7 @@
 
 #include "platform/testing/tester.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
@@ -198,6 +199,39 @@ TEST(Scroll, WheelDragAndScrollbarMoveTheOffsetWithinItsBounds) {
   c.animateTo(100, milliseconds(350));
   t.pumpAndSettle();
   EXPECT_DOUBLE_EQ(c.offset(), 100);
+}
+
+TEST(Scroll, TheWheelOverAGapBetweenRowsScrollsAndAShortListLetsItThrough) {
+  // Rows 40 high with 30 between them: the pointer at y 55 is over no row.
+  auto gapped = [](int n) {
+    std::vector<V> rows;
+    for (int i = 0; i < n; ++i) {
+      rows.push_back(sizedBox(NAN, 40, text("Row " + std::to_string(i))));
+      rows.push_back(sizedBox(NAN, 30));
+    }
+    return column(rows, {.cross = CrossAxisAlignment::stretch});
+  };
+  double outer = 0;
+  auto below = [&outer] {
+    PointerCallbacks cb;
+    cb.onScroll = [&outer](const engine::PointerEvent& e, Offset) {
+      outer += e.scrollDy;
+      return true;
+    };
+    return make<PointerListener>(sizedBox(300, 200), cb, HitBehavior::opaque);
+  };
+  ScrollController c;
+  Tester t({300, 200});
+  t.mount(stack({below(), sizedBox(300, 200, scrollView(gapped(10), &c))}));
+  t.scrollAt({100, 55}, 48);
+  EXPECT_DOUBLE_EQ(c.offset(), 48);
+  EXPECT_DOUBLE_EQ(outer, 0);
+  // Nothing to scroll: the wheel over a gap reaches what lies below.
+  ScrollController shortC;
+  t.mount(stack({below(), sizedBox(300, 200, scrollView(gapped(2), &shortC))}));
+  t.scrollAt({100, 55}, 48);
+  EXPECT_DOUBLE_EQ(shortC.offset(), 0);
+  EXPECT_DOUBLE_EQ(outer, 48);
 }
 
 TEST(Scroll, ALazyListBuildsOnlyTheRowsInView) {
