@@ -1,6 +1,7 @@
 #include "platform/ui/editable_text.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/ui/gestures.h"
 #include "platform/ui/layout.h"
@@ -108,6 +109,23 @@ void TextEditingController::moveCaret(int codePoints, bool extend) {
   setSelection(extend ? _base : o, o);
 }
 
+// ---------------------------------------------------------------- paste refusal
+
+int64_t RejectPasteTextInputFormatter::_insertedCharacterCount(const TextEditingValue& oldValue,
+                                                               const TextEditingValue& newValue) {
+  const int64_t selected = (oldValue.base < 0 || oldValue.extent < 0)
+                               ? 0
+                               : int64_t(codePointCount(oldValue.text.substr(
+                                     size_t(std::clamp(std::min(oldValue.base, oldValue.extent), 0, int(oldValue.text.size()))),
+                                     size_t(std::abs(oldValue.extent - oldValue.base)))));
+  return int64_t(codePointCount(newValue.text)) - int64_t(codePointCount(oldValue.text)) + selected;
+}
+
+TextEditingValue RejectPasteTextInputFormatter::formatEditUpdate(const TextEditingValue& oldValue,
+                                                                 const TextEditingValue& newValue) {
+  return _insertedCharacterCount(oldValue, newValue) <= 1 ? newValue : oldValue;
+}
+
 // ---------------------------------------------------------------- field
 
 std::unique_ptr<ViewStateBase> EditableText::createState() const { return std::make_unique<EditableTextState>(); }
@@ -159,7 +177,9 @@ void EditableTextState::insertText(const std::string& utf8) {
 
 bool EditableTextState::applyEdit(const std::function<void(TextEditingController&)>& edit) {
   auto& c = controller();
-  const auto& formatters = view().options.formatters;
+  std::vector<TextInputFormatter> formatters;
+  if (view().options.refusePaste) formatters.push_back(RejectPasteTextInputFormatter::formatter());
+  for (const auto& f : view().options.formatters) formatters.push_back(f);
   if (formatters.empty()) {
     const TextEditingValue before = c.value();
     edit(c);
@@ -182,6 +202,10 @@ KeyEventResult EditableTextState::onKey(const KeyEvent& e) {
   bool typing = !e.character.empty() && !e.control && !e.meta;
   if (e.phase == KeyPhase::Up) return typing ? KeyEventResult::skipRemainingHandlers : KeyEventResult::ignored;
   LogicalKey k = LogicalKey::of(e.keyval);
+  // A paste key stops here: nothing of the clipboard reaches a typed-only field.
+  if (view().options.refusePaste && (e.control || e.meta) &&
+      (k == LogicalKey::character('v') || k == LogicalKey::character('V')))
+    return KeyEventResult::handled;
   if (e.control && k == LogicalKey::character('a')) {
     c.selectAll();
     return KeyEventResult::handled;

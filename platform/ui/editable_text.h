@@ -25,6 +25,17 @@ struct TextEditingValue {
 using TextInputFormatter = std::function<TextEditingValue(const TextEditingValue& oldValue,
                                                            const TextEditingValue& newValue)>;
 
+// Refuses any edit that inserts two or more characters at once (a paste, an
+// autocompletion); typing one character, also over a selection, and deleting
+// pass. A field with `refusePaste` runs it before its own formatters.
+struct RejectPasteTextInputFormatter {
+  // The new text's length minus the old one's plus the old selection's, in
+  // code points; a selection with a negative end counts as none.
+  static int64_t _insertedCharacterCount(const TextEditingValue& oldValue, const TextEditingValue& newValue);
+  static TextEditingValue formatEditUpdate(const TextEditingValue& oldValue, const TextEditingValue& newValue);
+  static TextInputFormatter formatter() { return &formatEditUpdate; }
+};
+
 class TextEditingController : public ChangeNotifier {
  public:
   explicit TextEditingController(std::string text = {});
@@ -68,6 +79,9 @@ struct EditableOptions {
   bool obscure = false;
   bool autofocus = false;
   bool enabled = true;
+  // A field that must be typed: pastes by Control+V or Meta+V stop at it and
+  // do nothing, and any edit inserting several characters at once is refused.
+  bool refusePaste = false;
   TextInputAction action = TextInputAction::done;
   std::string hint;
   Color cursorColor = 0xFFD4A84B;

@@ -91,7 +91,14 @@ void RenderViewport::paint(PaintContext& ctx, Offset origin) {
 
 bool RenderViewport::hitTest(HitTestResult& r, Offset local) {
   if (!contains(size(), local)) return false;  // nothing scrolled out of view is hit
-  return RenderBox::hitTest(r, local);
+  if (RenderBox::hitTest(r, local)) return true;
+  // Content that can scroll takes the wheel over its gaps too: a pointer
+  // between two rows still scrolls the list.
+  if (controller && controller->maxExtent() > 0) {
+    r.add(this);
+    return true;
+  }
+  return false;
 }
 
 void RenderViewport::reveal(const Rect& r) {

@@ -234,7 +234,7 @@ TEST(CharacterCards, PasteRefusalCountsInsertedCharacters) {
            {{"abc", 1, 2}, {"aXYc", 3, 3}, false},     // a paste over a selection
            {{"ab", -1, -1}, {"abcd", 4, 4}, false},    // no selection known
        }) {
-    const auto out = RejectPasteTextInputFormatter::formatEditUpdate(c.before, c.after);
+    const auto out = engine::ui::RejectPasteTextInputFormatter::formatEditUpdate(c.before, c.after);
     EXPECT_EQ(out == c.after, c.kept) << c.before.text << " -> " << c.after.text;
     if (!c.kept) {
       EXPECT_EQ(out, c.before);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -454,6 +455,35 @@ TEST(ServerEntry, AConfirmedTokenRejectionEndsOnSignInAboveTheWelcomePage) {
   EXPECT_FALSE(e.o.h.t.exists(find::byKey("multiplayer-auth-page")));
 }
 
+TEST(ServerEntry, ACharacterMadeOnTheAccountIsListedWhenItsFirstEntryFails) {
+  OnlineHost o;
+  o.signIn();
+  o.service.setWorlds(json::array{onlineWorld("world-1")});
+  auto shown = std::make_shared<WorldSummary>(WorldSummary::fromJson(onlineWorld("world-1")));
+  o.open([&o, shown] {
+    return engine::ui::make<CharacterSelectPage>(CharacterSelectMode::multiplayer, &o.h.services, shown);
+  });
+  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-select-create")); }));
+  o.net.outcomes.push_back([] {
+    return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("World route not reachable.")));
+  });
+  o.h.t.tap(find::byKey("character-select-create"));
+  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("create-name-field")); }));
+  o.h.t.enterText(find::byKey("create-name-field"), "Brenna");
+  o.h.t.tap(find::byKey("create-submit"));
+  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("residency-confirm")); }));
+  o.h.t.tap(find::byKey("residency-confirm"));
+  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-select-error")); }));
+  EXPECT_EQ(o.h.t.textOf(find::byKey("character-select-error")), "World route not reachable.");
+  ASSERT_EQ(o.net.connects.size(), 1u);
+  const std::string id = o.net.connects[0].characterId;
+  EXPECT_EQ(o.net.connects[0].startingLandId, std::optional<std::string>("niflheim"));
+  // The list shows the new character, and the failure stays under it.
+  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-card-" + id)); }));
+  EXPECT_FALSE(o.h.t.exists(find::textContaining("No heroes yet.")));
+  EXPECT_EQ(o.h.t.textOf(find::byKey("character-select-error")), "World route not reachable.");
+}
+
 TEST(ServerEntry, WhileEnteringOnlyDeleteStaysUsable) {
   ServerEntry e;
   engine::Completer<void> held;
@@ -540,6 +570,56 @@ TEST(LoginQueueWaiter, RetriesCancelsAndWithdraws) {
   ASSERT_TRUE(failed.isReady());
   EXPECT_TRUE(failed.hasError());
   EXPECT_EQ(leaves, 1);
+}
+
+TEST(LoginQueueWaiter, TheFullWorldStandInQueuesStepByStepThenAnswersAsItsBase) {
+  engine::testing::Tester t;
+  int baseConnects = 0, baseLeaves = 0;
+  WorldEntryNet base = unavailableWorldEntryNet();
+  base.connect = [&](const WorldLoginRequest&) {
+    ++baseConnects;
+    return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("No world here.")));
+  };
+  base.leaveLoginQueue = [&](const WorldLoginRequest&) {
+    ++baseLeaves;
+    return engine::Future<void>::value();
+  };
+  WorldEntryNet net = queueingWorldEntryNet(base, 3);
+  auto statusOf = [&](engine::Future<void> f) -> std::optional<LoginQueueStatus> {
+    try {
+      f.get();
+    } catch (const LoginQueuedException& e) {
+      return e.status;
+    } catch (...) {
+    }
+    return std::nullopt;
+  };
+  const WorldLoginRequest login;
+  EXPECT_EQ(statusOf(net.connect(login)), (LoginQueueStatus{3, 12, 3000}));
+  EXPECT_EQ(statusOf(net.connect(login)), (LoginQueueStatus{2, 11, 3000}));
+  // Withdrawing goes back to the end of the queue.
+  net.leaveLoginQueue(login);
+  EXPECT_EQ(baseLeaves, 1);
+  EXPECT_EQ(statusOf(net.connect(login)), (LoginQueueStatus{3, 12, 3000}));
+  EXPECT_EQ(statusOf(net.connect(login)), (LoginQueueStatus{2, 11, 3000}));
+  EXPECT_EQ(statusOf(net.connect(login)), (LoginQueueStatus{1, 10, 3000}));
+  EXPECT_EQ(baseConnects, 0);
+  auto through = net.connect(login);
+  ASSERT_TRUE(through.hasError());
+  EXPECT_EQ(statusOf(through), std::nullopt);
+  EXPECT_EQ(baseConnects, 1);
+  // The depth comes from the environment, only as a number 1..100.
+  struct Env {
+    const char* value;
+    std::optional<int64_t> places;
+  };
+  for (const Env& c : std::vector<Env>{{"3", 3}, {"100", 100}, {"0", std::nullopt}, {"101", std::nullopt},
+                                       {"3x", std::nullopt}, {"", std::nullopt}, {nullptr, std::nullopt}}) {
+    if (c.value) setenv("VORTHUNE_FAKE_WORLD_QUEUE", c.value, 1);
+    else unsetenv("VORTHUNE_FAKE_WORLD_QUEUE");
+    EXPECT_EQ(fakeWorldQueueFromEnvironment(), c.places) << (c.value ? c.value : "(unset)");
+  }
+  unsetenv("VORTHUNE_FAKE_WORLD_QUEUE");
 }
 
 // ---------------------------------------------------------------- co-op

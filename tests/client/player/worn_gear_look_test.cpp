@@ -72,6 +72,27 @@ TEST_F(WornGearLook, UniqueGearIsCountedAndMarked) {
   EXPECT_EQ(plain.uniqueEquippedCount, 0);
 }
 
+// Unique armour carried in the bag counts as carried, as worn unique armour
+// does; a unique ring in the bag or plain armour worn does not.
+TEST_F(WornGearLook, UniqueArmourInTheBagCountsAsCarried) {
+  add(120, ItemKind::helmet, "heavy", true);
+  add(320, ItemKind::ring, "", true);
+  HeroRig r;
+  EXPECT_FALSE(r.hero->hasUniqueArmorCarried());
+  r.hero->inventory.items.push_back(piece(320));
+  r.hero->equipment.slots[size_t(EQ::helmet)] = piece(100);
+  r.hero->onEquipmentChange();
+  EXPECT_FALSE(r.hero->hasUniqueArmorCarried());
+  r.hero->inventory.items.push_back(piece(120));
+  EXPECT_TRUE(r.hero->hasUniqueArmorCarried()) << "no equipment change is needed for the bag";
+  EXPECT_EQ(r.hero->wornGear().uniqueEquippedCount, 0) << "carried is not worn";
+  r.hero->inventory.items.pop_back();
+  EXPECT_FALSE(r.hero->hasUniqueArmorCarried());
+  r.hero->equipment.slots[size_t(EQ::helmet)] = piece(120);
+  r.hero->onEquipmentChange();
+  EXPECT_TRUE(r.hero->hasUniqueArmorCarried());
+}
+
 TEST_F(WornGearLook, EquipmentGivesLayersWingsHandsAndLevels) {
   Equipment eq;
   eq.slots[size_t(EQ::helmet)] = piece(100, 9, 3);

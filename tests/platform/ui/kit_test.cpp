@@ -6,6 +6,7 @@
 
 #include "platform/testing/tester.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
@@ -198,6 +199,40 @@ TEST(Scroll, WheelDragAndScrollbarMoveTheOffsetWithinItsBounds) {
   c.animateTo(100, milliseconds(350));
   t.pumpAndSettle();
   EXPECT_DOUBLE_EQ(c.offset(), 100);
+}
+
+TEST(Scroll, TheWheelOverAGapBetweenRowsScrollsTheList) {
+  // Rows 40 high with 30 between them: the pointer at y 55 is over no row.
+  auto gapped = [](int n) {
+    std::vector<V> rows;
+    for (int i = 0; i < n; ++i) {
+      rows.push_back(sizedBox(NAN, 40, text("Row " + std::to_string(i))));
+      rows.push_back(sizedBox(NAN, 30));
+    }
+    return column(rows, {.cross = CrossAxisAlignment::stretch});
+  };
+  double outer = 0;
+  auto below = [&outer] {
+    PointerCallbacks cb;
+    cb.onScroll = [&outer](const engine::PointerEvent& e, Offset) {
+      outer += e.scrollDy;
+      return true;
+    };
+    return make<PointerListener>(sizedBox(300, 200), cb, HitBehavior::opaque);
+  };
+  // The controllers outlive the tree that listens to them.
+  ScrollController c, shortC;
+  Tester t({300, 200});
+  t.mount(stack({below(), sizedBox(300, 200, scrollView(gapped(10), &c))}));
+  t.scrollAt({100, 55}, 48);
+  EXPECT_DOUBLE_EQ(c.offset(), 48);
+  EXPECT_DOUBLE_EQ(outer, 0) << "the list took the wheel, not what lies below it";
+  t.scrollAt({100, 55}, 48);
+  EXPECT_DOUBLE_EQ(c.offset(), 96);
+  // A list that fits does not move.
+  t.mount(sizedBox(300, 200, scrollView(gapped(2), &shortC)));
+  t.scrollAt({100, 55}, 48);
+  EXPECT_DOUBLE_EQ(shortC.offset(), 0);
 }
 
 TEST(Scroll, ALazyListBuildsOnlyTheRowsInView) {

@@ -128,3 +128,42 @@ TEST(TextInput, CaretMovesByCodePoints) {
   c.deleteBackward();  // nothing to delete
   EXPECT_EQ(c.text(), "");
 }
+
+TEST(TextInput, TypedOnlyFieldRefusesPastesAndMultiCharacterInsertions) {
+  struct Case {
+    const char* name;
+    bool refusePaste;
+    std::string committed;      // one insertion of the input method
+    bool pasteKeyUsed;          // Control+V stops at the field
+    std::string afterCommit;
+  };
+  for (const Case& c : std::vector<Case>{{"typed only", true, "pasted", true, "é"},
+                                         {"ordinary", false, "pasted", false, "épasted"}}) {
+    SCOPED_TRACE(c.name);
+    TextEditingController ctl;
+    Tester t({400, 200});
+    TextFieldOptions o;
+    o.refusePaste = c.refusePaste;
+    t.mount(column({keyed("field", textField(&ctl, o))}));
+    t.tap(find::byKey("field"));
+    t.typeText("é");
+    EXPECT_EQ(ctl.text(), "é");
+    t.sendKey(keys::controlLeft.keyval, engine::KeyPhase::Down);
+    EXPECT_EQ(t.pressKey('v'), c.pasteKeyUsed);
+    t.sendKey(keys::controlLeft.keyval, engine::KeyPhase::Up);
+    EXPECT_EQ(ctl.text(), "é");
+    t.root().text(c.committed);
+    t.pump();
+    EXPECT_EQ(ctl.text(), c.afterCommit);
+    // One typed character over a selection of a two-byte letter is one
+    // insertion, not two.
+    ctl.setValue({ctl.text(), 0, 2});
+    t.typeText("x");
+    EXPECT_EQ(ctl.text().substr(0, 1), "x");
+    t.pressKey(keys::backspace.keyval);
+    EXPECT_EQ(ctl.text(), c.refusePaste ? "" : "pasted");
+  }
+  using engine::ui::RejectPasteTextInputFormatter;
+  EXPECT_EQ(RejectPasteTextInputFormatter::_insertedCharacterCount({"aé", 1, 3}, {"ax", 2, 2}), 1);
+  EXPECT_EQ(RejectPasteTextInputFormatter::_insertedCharacterCount({"ab", -1, 1}, {"abcd", 4, 4}), 2);
+}

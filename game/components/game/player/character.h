@@ -289,6 +289,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   InsertionOrderedMap<std::string, QuestProgressEntry> questLog;
 
   // ---- money and the bag
+  // A unique armour in the bag or worn: the body shows the unique aura.
+  bool hasUniqueArmorCarried() const;
   int64_t gold = 0;
   int64_t vyreCoins = 0;
   // Coin and jewel numbers, fixed at the spot of the pickup.

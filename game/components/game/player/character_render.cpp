@@ -93,7 +93,7 @@ int64_t Character::_bodyAnimFrame() const {
 // Unique armour's aura first, under everything; the right hand's weapon is
 // held behind the body, the left hand's in front.
 void Character::renderBodyUnderlay(Canvas& canvas) const {
-  if (_wornGear.uniqueArmorCarried) {
+  if (hasUniqueArmorCarried()) {
     const bool glowing = UniqueGearGlow::note(
         manager ? manager->glowSpawners() : nullptr, UniqueGearKind::armor, std::weak_ptr<const void>(_self),
         [this] { return dying(); }, position.x + size.x * 0.5, position.y + size.y * 0.5, 0,

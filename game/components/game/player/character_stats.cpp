@@ -3,6 +3,7 @@
 #include "components/game/items/weapon.h"
 #include "components/game/player/character.h"
 #include "imports/item_balance.h"
+#include "sim/build/unique_item_rules.h"
 
 namespace vorthune {
 
@@ -17,6 +18,13 @@ int64_t characterStatsDamageBonus(const Equipment& e) {
   return sum;
 }
 }  // namespace
+
+bool Character::hasUniqueArmorCarried() const {
+  // Read each frame by the drawing: a pass over the bag, nothing allocated.
+  for (const ItemPtr& item : inventory.items)
+    if (item && UniqueItemRules::isUniqueArmorClass(item->classId)) return true;
+  return _wornGear.uniqueArmorCarried;
+}
 
 void Character::onEquipmentChange() {
   ++_equipmentRecomputes;

@@ -42,30 +42,6 @@ std::string hunterClassLabel(const std::optional<std::string>& classId) {
   return "Hunter";
 }
 
-// ---------------------------------------------------------------- paste refusal
-
-int64_t RejectPasteTextInputFormatter::_insertedCharacterCount(const TextEditingValue& oldValue,
-                                                               const TextEditingValue& newValue) {
-  const int64_t selected = (oldValue.base < 0 || oldValue.extent < 0) ? 0 : std::abs(oldValue.extent - oldValue.base);
-  return int64_t(codePointCount(newValue.text)) - int64_t(codePointCount(oldValue.text)) + selected;
-}
-
-TextEditingValue RejectPasteTextInputFormatter::formatEditUpdate(const TextEditingValue& oldValue,
-                                                                 const TextEditingValue& newValue) {
-  return _insertedCharacterCount(oldValue, newValue) <= 1 ? newValue : oldValue;
-}
-
-V refusePasteKeys(V field) {
-  auto guard = make<Focus>(std::move(field));
-  guard->onKeyEvent = [](FocusNode&, const engine::KeyEvent& e) {
-    const LogicalKey k = LogicalKey::of(e.keyval);
-    if ((e.control || e.meta) && (k == LogicalKey::character('v') || k == LogicalKey::character('V')))
-      return KeyEventResult::handled;
-    return KeyEventResult::ignored;
-  };
-  return guard;
-}
-
 // ---------------------------------------------------------------- card
 
 V CharacterSaveCard::build(BuildContext& c) const {
@@ -159,7 +135,7 @@ class DeleteCharacterDialogState : public ViewState<DeleteCharacterDialog> {
     o.hint = name;
     o.autofocus = true;
     o.action = TextInputAction::done;
-    o.formatters = {RejectPasteTextInputFormatter::formatter()};
+    o.refusePaste = true;
     o.onSubmitted = [this, ctx](const std::string&) { submit(*ctx); };
     ButtonOptions red;
     red.color = theme.error;
@@ -170,7 +146,7 @@ class DeleteCharacterDialogState : public ViewState<DeleteCharacterDialog> {
     f.title = L10n::render("Delete ") + name + "?";
     f.content = {uiText("This erases their world progress permanently.", bodyTextStyle(c)), sizedBox(NAN, 10),
                  text(L10n::render("Type ") + "\"" + name + "\"" + L10n::render(" to confirm:"), bodyTextStyle(c)),
-                 sizedBox(NAN, 8), keyed("delete-character-field", refusePasteKeys(textField(&_controller, o)))};
+                 sizedBox(NAN, 8), keyed("delete-character-field", textField(&_controller, o))};
     f.actions = {keyed("delete-character-cancel",
                        textButton(L10n::render("Cancel"), GameSfx::withClick([ctx] { popRoute(*ctx, false); }))),
                  keyed("delete-character-confirm", filledButton(L10n::render("Delete"), onDelete, red))};

@@ -1,6 +1,6 @@
 #pragma once
 // The small pieces of the character list: one character's card, the
-// type-the-name delete confirmation and the paste refusal its field uses.
+// type-the-name delete confirmation.
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,20 +15,6 @@ namespace vorthune {
 
 // "Hunter" for a missing or unknown class; legacy ids read as their class.
 std::string hunterClassLabel(const std::optional<std::string>& classId);
-
-// Refuses any edit that inserts two or more characters at once (a paste, an
-// autocompletion); typing one character, also over a selection, and deleting pass.
-struct RejectPasteTextInputFormatter {
-  static int64_t _insertedCharacterCount(const engine::ui::TextEditingValue& oldValue,
-                                         const engine::ui::TextEditingValue& newValue);
-  static engine::ui::TextEditingValue formatEditUpdate(const engine::ui::TextEditingValue& oldValue,
-                                                       const engine::ui::TextEditingValue& newValue);
-  static engine::ui::TextInputFormatter formatter() { return &formatEditUpdate; }
-};
-
-// Wraps a field that must be typed: Control+V and Meta+V stop at it and do
-// nothing, whatever a paste would have brought.
-engine::ui::V refusePasteKeys(engine::ui::V field);
 
 class CharacterSaveCard : public engine::ui::StatelessView {
  public:

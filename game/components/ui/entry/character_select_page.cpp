@@ -1,5 +1,7 @@
 #include "components/ui/entry/character_select_page.h"
 
+#include <algorithm>
+
 #include "audio/game_sfx.h"
 #include "components/ui/audio_controls.h"
 #include "components/ui/entry/character_cards.h"
@@ -150,7 +152,14 @@ engine::Future<void> CharacterSelectPageState::_createCharacter() {
     std::optional<std::string> land = co_await picker;
     if (!*mounted) co_return;
     if (!isSolo()) {
-      if (_createdOnline) _enterServerWorld(*_createdOnline, land);
+      if (!_createdOnline) co_return;
+      const std::string createdId = _createdOnline->id;
+      auto entered = _enterServerWorld(*_createdOnline, land);
+      co_await entered;
+      // The character is on the account now: list it even when its first
+      // entry failed, which reloads nothing by itself.
+      if (*mounted && std::none_of(saves.begin(), saves.end(), [&](const CharacterSave& shown) { return shown.id == createdId; }))
+        _reload();
       co_return;
     }
     CharacterSave::NewOptions options;

@@ -478,10 +478,7 @@ class MultiplayerAuthPageState : public ViewState<MultiplayerAuthPage> {
     o.autofocus = autofocus;
     o.action = last ? TextInputAction::go : TextInputAction::next;
     o.onSubmitted = [onSubmit](const std::string&) { onSubmit(); };
-    if (refusePaste) {
-      o.formatters = {RejectPasteTextInputFormatter::formatter()};
-      return keyed(key, refusePasteKeys(textField(&controller, o, &focus)));
-    }
+    o.refusePaste = refusePaste;
     return keyed(key, textField(&controller, o, &focus));
   }
 

@@ -1,6 +1,8 @@
 #include "components/ui/entry/world_entry_net.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace vorthune {
 
@@ -21,6 +23,39 @@ WorldEntryNet unavailableWorldEntryNet() {
   n.leaveCoop = [] { return engine::Future<void>::value(); };
   n.setDayNightEpoch = [](int64_t) {};
   return n;
+}
+
+WorldEntryNet queueingWorldEntryNet(WorldEntryNet base, int64_t places) {
+  places = std::max<int64_t>(places, 1);
+  // The place the next connect answers; 0 once the login got through.
+  auto next = std::make_shared<int64_t>(places);
+  WorldEntryNet n = std::move(base);
+  n.connect = [next, places, connect = n.connect](const WorldLoginRequest& login) {
+    if (*next > 0) {
+      LoginQueueStatus status;
+      status.queuePosition = *next;
+      status.queueLength = *next + 9;
+      status.retryAfterMs = 3000;
+      --*next;
+      return engine::Future<void>::error(std::make_exception_ptr(LoginQueuedException(status)));
+    }
+    *next = places;
+    return connect(login);
+  };
+  n.leaveLoginQueue = [next, places, leave = n.leaveLoginQueue](const WorldLoginRequest& login) {
+    *next = places;
+    return leave(login);
+  };
+  return n;
+}
+
+std::optional<int64_t> fakeWorldQueueFromEnvironment() {
+  const char* env = std::getenv("VORTHUNE_FAKE_WORLD_QUEUE");
+  if (!env || !*env) return std::nullopt;
+  char* end = nullptr;
+  const long long places = std::strtoll(env, &end, 10);
+  if (*end != '\0' || places < 1 || places > 100) return std::nullopt;
+  return int64_t(places);
 }
 
 engine::Future<void> worldEntryDelay(engine::Duration d) {

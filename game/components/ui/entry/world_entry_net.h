@@ -78,6 +78,15 @@ struct WorldEntryNet {
 // text that says so, the rest does nothing.
 WorldEntryNet unavailableWorldEntryNet();
 
+// A stand-in world that is full: each connect queues the login one place
+// further up, from `places` down to 1 of a queue 9 longer, a few seconds
+// apart; past the first place it answers as `base` does. Withdrawing the
+// login puts it back at the end. It lets the queue be played against a
+// local build, which reaches no world server yet.
+WorldEntryNet queueingWorldEntryNet(WorldEntryNet base, int64_t places);
+// The stand-in's depth asked by VORTHUNE_FAKE_WORLD_QUEUE (1..100), if any.
+std::optional<int64_t> fakeWorldQueueFromEnvironment();
+
 // Keeps a queued login waiting: waits the delay the world asked for, tries
 // again, follows the new place, and withdraws the login when cancelled.
 class LoginQueueWaiter : public engine::ui::ChangeNotifier {

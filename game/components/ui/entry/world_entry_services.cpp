@@ -126,6 +126,7 @@ WorldEntryServices& worldEntryServices() {
     s->serverPlay = marker;
     s->boot = new WorldEntryBoot();
     s->ensureCatalogs = catalogsOfThisProcess;
+    if (auto places = fakeWorldQueueFromEnvironment()) s->net = queueingWorldEntryNet(s->net, *places);
     // No probe route yet: worlds show no ping and keep the listed order.
     s->probeWorldPing = [](const DirectSimEndpoint&, engine::Duration) {
       return engine::Future<std::optional<int64_t>>::value(std::nullopt);

@@ -20,6 +20,7 @@
 #include "components/game/spells/spells.h"
 #include "components/game/world/solo_world.h"
 #include "components/ui/character/appearance_editor.h"
+#include "components/ui/character/character_skills_tab.h"
 #include "components/ui/controls/automation_views.h"
 #include "components/ui/entry/character_cards.h"
 #include "components/ui/controls/controls_wiring.h"
@@ -357,22 +358,47 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
                              760);
     return absorbPointer(coloredBox(Color(0x66000000), center(card)));
   };
-  // The character window: its tabs over the open one's body.
-  setHudPanelView(GamePanel::character, [p, inventoryPanel, appearanceTab](BuildContext&, std::function<void()> close) {
-    return listenableBuilder(&p->characterTabChanged, [p, inventoryPanel, appearanceTab, close](BuildContext& c) -> V {
+  auto skillsTab = [p](std::function<void()> close) -> V {
+    CharacterSkillsTabPorts t;
+    t.classId = [p] { return p->hero() ? p->hero()->hunterClassId : std::nullopt; };
+    t.level = [p] { return p->hero() ? p->hero()->level : int64_t(1); };
+    t.rebirths = [p] { return p->hero() ? p->hero()->rebirths : int64_t(0); };
+    t.points = [p] { return p->hero() ? p->hero()->skillPoints : SkillPointMap{}; };
+    t.runtime = p->runtime.get();
+    t.banner = [](const std::string& text, double seconds) {
+      gameBannerState().show(text, engine::milliseconds(int64_t(seconds * 1000)));
+    };
+    auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(6),
+                             column({sizedBox(548, 470, make<CharacterSkillsTab>(std::move(t))), sizedBox(0, 8),
+                                     keyed("panel-close", filledButton(L10n::render("Close"), std::move(close)))},
+                                    {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+                             560);
+    return absorbPointer(coloredBox(Color(0x66000000), center(card)));
+  };
+  // The character window: its tabs over the open one's body. Rites, Skins
+  // and Story wait for the forge, forge skin and story catalogues.
+  setHudPanelView(GamePanel::character, [p, inventoryPanel, appearanceTab, skillsTab](BuildContext&,
+                                                                                       std::function<void()> close) {
+    return listenableBuilder(&p->characterTabChanged, [p, inventoryPanel, appearanceTab, skillsTab,
+                                                       close](BuildContext& c) -> V {
       auto tab = [p](int64_t i, const std::string& key, const std::string& label) {
         ButtonOptions o;
         if (p->characterTab == i) o.color = Color(0xFFD4A84B);
         return keyed(key, textButton(label, GameSfx::withClick([p, i] {
+                                       if (p->characterTab != i) GameSfx::ui("ui/tab_switch");
                                        p->characterTab = i;
                                        p->characterTabChanged.notifyListeners();
                                      }),
                                      o));
       };
       V strip = row({tab(0, "character-tab-stats", L10n::render("Stats")), sizedBox(12, 0),
+                     tab(2, "character-tab-skills", L10n::render("Skills")), sizedBox(12, 0),
                      tab(1, "character-tab-appearance", L10n::render("Appearance"))},
                     {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::max});
-      V body = p->characterTab == 1 ? appearanceTab(close) : inventoryPanel(c, close);
+      V body = p->characterTab == 1   ? appearanceTab(close)
+               : p->characterTab == 2 ? listenableBuilder(&equipmentStateManager().notifier,
+                                                          [skillsTab, close](BuildContext&) { return skillsTab(close); })
+                                      : inventoryPanel(c, close);
       return column({coloredBox(Color(0xCC120E0B), padding(EdgeInsets::all(4), strip)), expanded(body)},
                     {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
     });

@@ -1,0 +1,76 @@
+#pragma once
+// The Skills tab of the character window: the class's skill tree as rows by
+// branch, the points to spend, and the detail card of the selected node with
+// the learn action that fits it. Learning is a request to the simulation
+// (AllocateSkillPointIntent); the tab never changes points itself and shows
+// the points the character holds when it is built.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/element.h"
+#include "sim/progression/skill_tree.h"
+#include "sim/progression/skill_tree_rules.h"
+#include "sim/protocol/intent_combat.h"
+
+namespace vorthune {
+
+class ClientRuntime;
+
+// "FIRE MAGE  SKILL TREE" for a tree titled "Fire Mage".
+std::string skillsHeaderTitle(const SkillTree& tree);
+// "12 spent. Next point at level 65." or, at the level cap, the rebirth hint.
+std::string skillsSpentLine(int64_t spent, std::optional<int64_t> nextPointLevel);
+// "1 point to spend", else "N points to spend" (also for 0).
+std::string skillsAvailableLabel(int64_t available);
+// The level of the next earned point, none at the level cap.
+std::optional<int64_t> skillNextPointLevel(int64_t level, int64_t rebirths);
+std::string skillKindLabel(SkillNodeKind kind);
+// Kind, branch (with " (exclusive path)") and limit, joined by "  -  ".
+std::string skillDetailSubtitle(const SkillTree& tree, const SkillNode& node);
+// The card's stat lines; `second` marks the lines of what is held now.
+std::vector<std::pair<std::string, bool>> skillDetailLines(const SkillNode& node, int64_t held);
+// The learn steps offered: 1, then 10, 100 and 500 while the one before is
+// less than what is still missing (all four for a node without a limit).
+std::vector<int64_t> skillLearnSteps(const SkillNode& node, int64_t held);
+
+// What the card offers for the node, the first case that applies.
+struct SkillDetailAction {
+  enum class Kind { learnOne, steps, mastered, blocked, learnPath };
+  Kind kind = Kind::learnOne;
+  std::string text;  // the button label or the reason shown
+  std::vector<int64_t> steps;
+};
+SkillDetailAction skillDetailAction(const SkillNode& node, int64_t held, std::optional<SkillBlock> block,
+                                    const SkillPathPlan& plan);
+
+struct CharacterSkillsTabPorts {
+  std::function<std::optional<std::string>()> classId;
+  std::function<int64_t()> level;
+  std::function<int64_t()> rebirths;
+  std::function<SkillPointMap()> points;
+  // Null when the world has no simulation attached: nothing is sent.
+  const ClientRuntime* runtime = nullptr;
+  // A blocked path's reason, shown for a few seconds.
+  std::function<void(const std::string& text, double seconds)> banner;
+};
+
+// The request for `count` points on the node, checked by the same rules as
+// the simulation's: a free node asks for the points, a locked one whose path
+// can be paid asks for the path first, anything else asks nothing. A locked
+// node's refusal (naming the path's cost) is written to `refusal`.
+std::optional<AllocateSkillPointIntent> skillLearnRequest(const CharacterSkillsTabPorts& ports,
+                                                          const std::string& nodeId, int64_t count,
+                                                          std::string* refusal = nullptr);
+
+class CharacterSkillsTab : public engine::ui::StatefulView {
+ public:
+  explicit CharacterSkillsTab(CharacterSkillsTabPorts p) : ports(std::move(p)) {}
+  CharacterSkillsTabPorts ports;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "components/ui/character/character_skills_tab.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/navigator.h"
+#include "sim/client_runtime.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/protocol/intent_combat.h"
+#include "sim/protocol/intent_items.h"
+
+namespace skills_tab_test {
+
+using namespace vorthune;
+namespace ui = engine::ui;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+
+constexpr const char* kIceClass = "iceMage";
+
+ui::V skillsTabInNavigator(std::function<ui::V()> make) {
+  return ui::make<ui::Navigator>([make](ui::BuildContext&) { return make(); });
+}
+
+struct SkillsHost {
+  std::optional<std::string> classId = std::string(kIceClass);
+  int64_t level = 50;
+  SkillPointMap points;
+  std::vector<AllocateSkillPointIntent> sent;
+  std::vector<std::string> banners;
+  ClientRuntime runtime{[] { return true; },
+                        [this](const SimIntentPtr& i) {
+                          if (auto a = intentAs<AllocateSkillPointIntent>(i)) sent.push_back(*a);
+                        },
+                        nullptr, nullptr, [] { return true; }};
+  CharacterSkillsTabPorts ports() {
+    CharacterSkillsTabPorts p;
+    p.classId = [this] { return classId; };
+    p.level = [this] { return level; };
+    p.rebirths = [] { return int64_t(0); };
+    p.points = [this] { return points; };
+    p.runtime = &runtime;
+    p.banner = [this](const std::string& text, double) { banners.push_back(text); };
+    return p;
+  }
+};
+
+TEST(CharacterSkillsTab, LearnRequestsFollowTheRulesTheSimulationApplies) {
+  struct Case {
+    const char* what;
+    int64_t level;
+    SkillPointMap points;
+    const char* node;
+    int64_t count;
+    std::optional<AllocateSkillPointIntent> want;
+    std::string refusal;
+  };
+  auto ask = [](const char* node, int64_t count, bool path) {
+    AllocateSkillPointIntent i;
+    i.actorId = "local";
+    i.nodeId = node;
+    i.count = count;
+    i.path = path;
+    return i;
+  };
+  const SkillPointMap one{{"arcane_wellspring", 1}};
+  const Case cases[] = {
+      {"a free node asks for the points", 5, {}, "arcane_wellspring", 10, ask("arcane_wellspring", 10, false), ""},
+      {"a locked node with an affordable path asks for the path", 50, one, "hoarfrost_1", 1,
+       ask("hoarfrost_1", 1, true), ""},
+      {"a path too dear asks nothing and says why", 15, one, "hoarfrost_1", 1, std::nullopt,
+       "Reaching Hoarfrost I takes 4 skill points; you have 2."},
+      {"a full node asks nothing, quietly", 50, {{"quickened_flow", 1}}, "quickened_flow", 1, std::nullopt, ""},
+      {"no points left asks nothing", 4, {}, "arcane_wellspring", 1, std::nullopt, ""},
+      {"the other path asks nothing",
+       50,
+       {{"arcane_wellspring", 1}, {"quickened_flow", 1}, {"attunement", 1}, {"biting_cold_1", 1}},
+       "splinter_1",
+       1,
+       std::nullopt,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SkillsHost h;
+    h.level = c.level;
+    h.points = c.points;
+    std::string refusal;
+    EXPECT_EQ(skillLearnRequest(h.ports(), c.node, c.count, &refusal), c.want) << c.what;
+    EXPECT_EQ(refusal, c.refusal) << c.what;
+  }
+  SkillsHost none;
+  none.classId.reset();
+  EXPECT_EQ(skillLearnRequest(none.ports(), "arcane_wellspring", 1), std::nullopt);
+}
+
+TEST(CharacterSkillsTab, HeaderStepsAndCardTexts) {
+  EXPECT_EQ(skillsAvailableLabel(1), "1 point to spend");
+  EXPECT_EQ(skillsAvailableLabel(0), "0 points to spend");
+  EXPECT_EQ(skillsAvailableLabel(7), "7 points to spend");
+  EXPECT_EQ(skillNextPointLevel(7, 0), std::optional<int64_t>(10));
+  EXPECT_EQ(skillNextPointLevel(10, 0), std::optional<int64_t>(15));
+  EXPECT_EQ(skillNextPointLevel(300, 0), std::nullopt);
+  EXPECT_EQ(skillsSpentLine(12, 65), "12 spent. Next point at level 65.");
+  EXPECT_EQ(skillsSpentLine(3, std::nullopt), "3 spent. Level cap reached: a rebirth brings more points.");
+
+  struct Steps {
+    std::optional<int64_t> limit;
+    int64_t held;
+    std::vector<int64_t> want;
+  };
+  for (const Steps& c : std::vector<Steps>{{5, 0, {1, 10}},
+                                           {25, 20, {1, 10}},
+                                           {200, 0, {1, 10, 100, 500}},
+                                           {std::nullopt, 0, {1, 10, 100, 500}},
+                                           {10, 9, {1}}}) {
+    SkillNode n;
+    n.maxPoints = c.limit;
+    EXPECT_EQ(skillLearnSteps(n, c.held), c.want) << c.limit.value_or(-1) << " " << c.held;
+  }
+
+  const SkillTree& ice = *SkillTrees::forClassId(kIceClass);
+  SkillNode single = *ice.node("quickened_flow");
+  ASSERT_EQ(single.maxPoints, std::optional<int64_t>(1));
+  EXPECT_EQ(skillDetailSubtitle(ice, single).find("up to"), std::string::npos);
+  SkillNode unlimited = single;
+  unlimited.maxPoints.reset();
+  EXPECT_NE(skillDetailSubtitle(ice, unlimited).find("no limit"), std::string::npos);
+  // The first case that applies: a single free node, steps, mastered, the
+  // block's reason, a path too dear, an affordable path.
+  const SkillPathPlan none;
+  EXPECT_EQ(skillDetailAction(single, 0, std::nullopt, none).text, "Learn  (1 point)");
+  EXPECT_EQ(skillDetailAction(unlimited, 0, std::nullopt, none).steps, (std::vector<int64_t>{1, 10, 100, 500}));
+  EXPECT_EQ(skillDetailAction(single, 1, SkillBlock::maxed, none).text, "Mastered.");
+  EXPECT_EQ(skillDetailAction(single, 0, SkillBlock::noPoints, none).kind, SkillDetailAction::Kind::blocked);
+  EXPECT_EQ(skillDetailAction(single, 0, SkillBlock::locked, SkillPathPlan{{}, 0, "Too dear.", 4}).text, "Too dear.");
+  const auto path = skillDetailAction(single, 0, SkillBlock::locked, SkillPathPlan{{"a"}, 1, std::nullopt, 4});
+  EXPECT_EQ(path.kind, SkillDetailAction::Kind::learnPath);
+  EXPECT_EQ(path.text, "Learn path  (4 points)");
+}
+
+TEST(CharacterSkillsTab, SelectingANodeShowsItsCardAndItsButtonSendsTheRequest) {
+  SkillsHost h;
+  h.level = 50;
+  h.points = SkillPointMap{{"arcane_wellspring", 1}};
+  Tester t({560, 4000});
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
+  EXPECT_EQ(t.textOf(find::byKey("skill-points-available")), "9 points to spend");
+  EXPECT_FALSE(t.exists(find::byKey("skill-detail-card")));
+
+  t.tap(find::byKey("skill-node-hoarfrost_1"));
+  ASSERT_TRUE(t.exists(find::byKey("skill-detail-card")));
+  EXPECT_EQ(t.textOf(find::byKey("skill-learn-path-button")), "Learn path  (4 points)");
+  t.tap(find::byKey("skill-learn-path-button"));
+  ASSERT_EQ(h.sent.size(), 1u);
+  EXPECT_EQ(h.sent[0].nodeId, "hoarfrost_1");
+  EXPECT_TRUE(h.sent[0].path);
+
+  // The same node at a level that cannot pay the path: its reason, no button.
+  h.level = 15;
+  t.tap(find::byKey("skill-node-hoarfrost_1"));
+  t.tap(find::byKey("skill-detail-close"));
+  t.tap(find::byKey("skill-node-hoarfrost_1"));
+  EXPECT_FALSE(t.exists(find::byKey("skill-learn-path-button")));
+  EXPECT_EQ(t.textOf(find::byKey("skill-detail-block")), "Reaching Hoarfrost I takes 4 skill points; you have 2.");
+
+  t.tap(find::byKey("skill-detail-close"));
+  EXPECT_FALSE(t.exists(find::byKey("skill-detail-card")));
+  EXPECT_EQ(h.sent.size(), 1u);
+
+  // Without a class: the explanation only.
+  SkillsHost none;
+  none.classId.reset();
+  Tester t2({560, 600});
+  t2.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(none.ports()); }));
+  EXPECT_TRUE(t2.exists(find::byKey("skills-no-class")));
+  EXPECT_FALSE(t2.exists(find::byKey("skill-points-available")));
+}
+
+}  // namespace skills_tab_test
