@@ -3,6 +3,8 @@
 // and a whole frame of actors with their plates, bars and numbers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -26,8 +28,19 @@ namespace {
 
 using namespace vorthune;
 
+// Four 16 x 16 walk frames, one body colour each.
+std::shared_ptr<const engine::gfx::Image> benchActorSheet() {
+  auto img = std::make_shared<engine::gfx::Image>(engine::gfx::Image::create(64, 16));
+  engine::gfx::Canvas c(*img);
+  for (int i = 0; i < 4; ++i)
+    c.drawRect(engine::gfx::Rect::fromLTWH(i * 16 + 3, 2 + i % 2, 10, 13),
+               engine::gfx::Paint::fill(engine::gfx::Color(0xFF806040u + uint32_t(i) * 0x101010u)));
+  return img;
+}
+
 struct ActorsScene {
   explicit ActorsScene(int64_t monsters, int64_t npcs = 0, int64_t tinted = 0) {
+    const auto sheet = benchActorSheet();
     LayerMap l;
     for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(200, 200));
     map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
@@ -44,15 +57,19 @@ struct ActorsScene {
       s.displayName = i % 2 ? "Cave Rat" : "Bog Wisp";
       s.maxHitPoints = 80;
       auto m = std::make_shared<Monster>(s, creatures.get(), 7, world.get(), 2 + (i * 7) % 26, 2 + (i * 3) % 15);
+      m->sprite = ActorSprite{sheet, 16, 16, 4, true};
       m->simFloorId(1);
       m->hitPoints = 20 + i % 60;
       if (i < tinted) m->applyStun(1e6);
       creatures->addCreature(m);
       all.push_back(m);
     }
+    // NPCs that each have a speech bubble of their own.
+    static const char* const kNpcIds[] = {"ulf", "zezavu", "salvage_goblin", "arena_master", "sennefer"};
     for (int64_t i = 0; i < npcs; ++i) {
-      auto n = std::make_shared<NpcPresentationProxy>(1, 1, "Ulf", "ulf", creatures.get(), 3, 0x80C0FFu, world.get(),
-                                                      3 + i, 1);
+      auto n = std::make_shared<NpcPresentationProxy>(1, 1, "Ulf", kNpcIds[i % 5], creatures.get(), 3, 0x80C0FFu,
+                                                      world.get(), 3 + 2 * i, 1);
+      n->sprite = ActorSprite{sheet, 16, 16, 4, true};
       creatures->addCreature(n);
     }
     game->world().add(creatures);
@@ -117,7 +134,7 @@ void BM_ActorSpatialIndexQuery(benchmark::State& state) {
 BENCHMARK(BM_ActorSpatialIndexQuery)->Arg(300)->Arg(3000);
 
 void BM_ActorsAndHud(benchmark::State& state) {
-  ActorsScene scene(185, 5, 10);
+  ActorsScene scene(195, 5, 10);
   MonsterHudUnderlay under(*scene.creatures);
   SpeechBubbles bubbles;
   CreatureHudOverlay over(*scene.creatures, &bubbles);
@@ -125,11 +142,26 @@ void BM_ActorsAndHud(benchmark::State& state) {
   under.viewRect = [view] { return std::optional(view); };
   over.viewRect = under.viewRect;
   for (int64_t i = 0; i < 30; ++i) scene.all[size_t(i)]->damageNumbers.emplace_back(10 + i, 0);
-  for (int64_t i = 0; i < 5; ++i) bubbles.speak("local", "Fresh fish, fresh bread!", 1e9);
+  for (const char* key : {"town_peddler", "zezavu", "salvage_machine", "arena_master", "sennefer"})
+    bubbles.speak(key, "Fresh fish, fresh bread!", 1e9);
   engine::gfx::Image frame = engine::gfx::Image::create(1280, 720);
   int64_t frames = 0, seq = 1;
+  // Frame times for the 95th percentile (reserved up front: no allocation
+  // inside the loop).
+  std::vector<double> frameMs;
+  frameMs.reserve(1 << 16);
+  // One warm frame lays out the plates and makes the tinted copies.
+  {
+    engine::gfx::Canvas canvas(frame);
+    canvas.scale(3);
+    for (auto& c : scene.creatures->members()) c->renderStage(canvas);
+    under.render(canvas);
+    over.render(canvas);
+  }
+  const int64_t bakesBefore = TintedSheetCache::bakes();
   const int64_t before = benchAllocationCount();
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     if (frames % 24 == 0) scene.feedSamples(seq++);
     for (auto& m : scene.all) m->update(1.0 / 60);
     over.update(1.0 / 60);
@@ -139,8 +171,16 @@ void BM_ActorsAndHud(benchmark::State& state) {
     under.render(canvas);
     over.render(canvas);
     ++frames;
+    if (frameMs.size() < frameMs.capacity())
+      frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   state.counters["allocs_per_frame"] = double(benchAllocationCount() - before) / double(frames);
+  // Made once per sheet and filter in the warm frame; none while drawing.
+  state.counters["tinted_copies_made"] = double(TintedSheetCache::bakes() - bakesBefore);
+  if (!frameMs.empty()) {
+    std::sort(frameMs.begin(), frameMs.end());
+    state.counters["p95_ms"] = frameMs[std::min(frameMs.size() - 1, size_t(double(frameMs.size()) * 0.95))];
+  }
 }
 BENCHMARK(BM_ActorsAndHud)->Unit(benchmark::kMillisecond);
 

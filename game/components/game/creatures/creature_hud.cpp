@@ -6,6 +6,7 @@
 #include "components/game/creatures/monster.h"
 #include "components/game/creatures/npc_presentation_proxy.h"
 #include "components/game/creatures/quest_head_marker.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/text.h"
 
@@ -180,7 +181,9 @@ void CreatureHudOverlay::_renderQuestGlyph(Canvas& canvas, const std::string& np
 }
 
 void CreatureHudOverlay::_renderHolyForgeGlyph(Canvas& canvas, const std::optional<Rect>& padded) const {
-  if (!_forgePending || _creatures.viewedFloor() != cityFloorId) return;
+  if (!_forgePending) return;
+  const std::optional<int64_t> viewed = _creatures.viewedFloor();
+  if (!viewed || *viewed != cityFloorId.value_or(DungeonFloors::cityFloorId())) return;
   if (padded && !padded->contains({kForgeX, kForgeY})) return;
   QuestHeadMarker::paintAt(canvas, QuestHeadGlyph::forge, _clock, kForgeY, kForgeX);
 }

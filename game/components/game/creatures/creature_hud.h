@@ -82,7 +82,8 @@ class CreatureHudOverlay : public engine::e2d::Component {
   std::function<bool()> forgeQuestPendingLookup;
   // The NPC ids with the holy forge capability (computed once).
   std::function<std::set<std::string>()> forgeNpcIdsLookup;
-  int64_t cityFloorId = 100;
+  // The floor of the holy forge: the catalogue's city floor unless set.
+  std::optional<int64_t> cityFloorId;
 
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;

@@ -37,6 +37,10 @@ void CreatureManager::addCreature(const CreaturePtr& creature) {
     _memberIndex[c] = _members.size();
     _members.push_back(creature);
     _index.add(c);
+    if (c->kind() == CreatureKind::monster) {
+      auto* m = static_cast<Monster*>(c);
+      fileMonsterFloor(*m, m->simFloor());
+    }
   }
   c->manager = this;
   c->spatialHook = [this, c]() { _index.update(c); };
@@ -74,6 +78,10 @@ void CreatureManager::removeCreature(Creature& creature) {
     _members.pop_back();
     _index.remove(&creature);
     unindexEntity(creature);
+    if (creature.kind() == CreatureKind::monster) {
+      auto& m = static_cast<Monster&>(creature);
+      unfileMonsterFloor(m, m.simFloor());
+    }
     creature.spatialHook = nullptr;
   }
   if (creature.parent()) creature.removeFromParent();
@@ -341,10 +349,57 @@ std::shared_ptr<Creature> CreatureManager::monsterCreature(int64_t entityId) {
 }
 
 void CreatureManager::forEachMonster(const std::function<void(BridgeMonster&)>& visit) {
-  std::vector<Monster*> monsters;
+  if (_visitScratch.size() <= _visitDepth) _visitScratch.resize(_visitDepth + 1);
+  std::vector<Monster*>& monsters = _visitScratch[_visitDepth];
+  monsters.clear();
   for (auto& c : _members)
     if (c->kind() == CreatureKind::monster && c->netEntityId) monsters.push_back(static_cast<Monster*>(c.get()));
-  for (Monster* m : monsters) visit(m->bridge());
+  ++_visitDepth;
+  struct Leave {
+    size_t& depth;
+    ~Leave() { --depth; }
+  } leave{_visitDepth};
+  // A visit may remove monsters: skip those no longer registered.
+  for (Monster* m : monsters)
+    if (contains(*m)) visit(m->bridge());
+}
+
+void CreatureManager::forEachMonsterOnFloor(int64_t floorId, const std::function<void(BridgeMonster&)>& visit) {
+  auto it = _monstersByFloor.find(floorId);
+  if (it == _monstersByFloor.end()) return;
+  if (_visitScratch.size() <= _visitDepth) _visitScratch.resize(_visitDepth + 1);
+  std::vector<Monster*>& monsters = _visitScratch[_visitDepth];
+  monsters.clear();
+  for (Monster* m : it->second)
+    if (m->netEntityId) monsters.push_back(m);
+  ++_visitDepth;
+  struct Leave {
+    size_t& depth;
+    ~Leave() { --depth; }
+  } leave{_visitDepth};
+  for (Monster* m : monsters)
+    if (contains(*m) && m->simFloor() == floorId) visit(m->bridge());
+}
+
+const std::vector<Monster*>& CreatureManager::monstersOnFloor(int64_t floorId) const {
+  static const std::vector<Monster*> none;
+  auto it = _monstersByFloor.find(floorId);
+  return it == _monstersByFloor.end() ? none : it->second;
+}
+
+void CreatureManager::monsterFloorChanged(Monster& monster, int64_t fromFloor) {
+  if (!contains(monster)) return;
+  unfileMonsterFloor(monster, fromFloor);
+  fileMonsterFloor(monster, monster.simFloor());
+}
+
+void CreatureManager::fileMonsterFloor(Monster& m, int64_t floorId) { _monstersByFloor[floorId].push_back(&m); }
+
+void CreatureManager::unfileMonsterFloor(Monster& m, int64_t floorId) {
+  auto it = _monstersByFloor.find(floorId);
+  if (it == _monstersByFloor.end()) return;
+  std::erase(it->second, &m);
+  if (it->second.empty()) _monstersByFloor.erase(it);
 }
 
 void CreatureManager::removeMonster(int64_t entityId) {

@@ -175,6 +175,12 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   // The monster creature of a simulation entity id, through the same index.
   std::shared_ptr<Creature> monsterCreature(int64_t entityId);
   void forEachMonster(const std::function<void(BridgeMonster&)>& visit) override;
+  void forEachMonsterOnFloor(int64_t floorId, const std::function<void(BridgeMonster&)>& visit) override;
+  // The registered monsters of a simulation floor, in the order they joined
+  // it (empty for a floor without any).
+  const std::vector<Monster*>& monstersOnFloor(int64_t floorId) const;
+  // A registered monster moved to another simulation floor.
+  void monsterFloorChanged(Monster& monster, int64_t fromFloor);
   void removeMonster(int64_t entityId) override;
   void spawnMonsterFromSnapshot(const SimEvent& entitySnapshot) override;
 
@@ -225,6 +231,13 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   std::vector<CreaturePtr> _members;
   std::unordered_map<const Creature*, size_t> _memberIndex;
   std::unordered_map<int64_t, Monster*> _monsterByEntity;
+  std::unordered_map<int64_t, std::vector<Monster*>> _monstersByFloor;
+  // The visit lists of forEachMonster, one per nesting depth, kept for their
+  // capacity (a visit may remove monsters, so it walks a snapshot).
+  std::vector<std::vector<Monster*>> _visitScratch;
+  size_t _visitDepth = 0;
+  void fileMonsterFloor(Monster& m, int64_t floorId);
+  void unfileMonsterFloor(Monster& m, int64_t floorId);
   ActorSpatialIndex<Creature*> _index;
   int64_t _netIdCounter = 1;
   std::function<int64_t()> _sharedAllocator;

@@ -144,6 +144,13 @@ std::shared_ptr<Monster> Monster::newInstance(engine::e2d::Vector2 p) const {
   return m;
 }
 
+void Monster::simFloorId(int64_t floor) {
+  if (floor == _simFloorId) return;
+  const int64_t from = _simFloorId;
+  _simFloorId = floor;
+  if (manager && manager->contains(*this)) manager->monsterFloorChanged(*this, from);
+}
+
 bool Monster::followsAuthoritativeMotion() const {
   return worldManager && static_cast<bool>(worldManager->intentSubmitter);
 }

@@ -42,9 +42,8 @@ class Monster : public Creature {
   std::shared_ptr<Monster> newInstance(engine::e2d::Vector2 pixelPosition) const;
 
   CreatureKind kind() const override { return CreatureKind::monster; }
-  void simFloorId(int64_t floor) {
-    if (floor != _simFloorId) _simFloorId = floor;
-  }
+  // Refiles a registered monster under its new floor in the manager.
+  void simFloorId(int64_t floor);
   int64_t simFloor() const { return _simFloorId; }
   std::optional<int64_t> fxFloorId() const override { return _simFloorId; }
   std::optional<int64_t> simulationFloorId() const override { return _simFloorId; }

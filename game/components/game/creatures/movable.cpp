@@ -355,11 +355,58 @@ void Movable::flipSprite() {
 // ---- drawing ----------------------------------------------------------------------------
 
 namespace {
+struct TintedSheetEntry {
+  std::weak_ptr<const engine::gfx::Image> sheet;
+  const engine::gfx::Image* key;
+  engine::gfx::ColorFilter filter;
+  engine::gfx::Image image;
+};
+// A handful of tints (stun blue, the NPC colours) over the few sheets on
+// screen; the oldest goes when the list is full.
+constexpr size_t kTintedSheetCap = 64;
+std::vector<TintedSheetEntry>& tintedSheetEntries() {
+  static std::vector<TintedSheetEntry> entries;
+  return entries;
+}
+int64_t& tintedSheetBakeCount() {
+  static int64_t n = 0;
+  return n;
+}
+
 const engine::gfx::Paint& movablePlaceholderPaint() {
   static const engine::gfx::Paint p = engine::gfx::Paint::fill(engine::gfx::Color(0xFFFF00FF));
   return p;
 }
 }  // namespace
+
+const engine::gfx::Image& TintedSheetCache::tinted(const std::shared_ptr<const engine::gfx::Image>& sheet,
+                                                   const engine::gfx::ColorFilter& filter) {
+  auto& entries = tintedSheetEntries();
+  for (auto& e : entries)
+    if (e.key == sheet.get() && e.filter == filter && !e.sheet.expired()) return e.image;
+  // A sheet that is gone may leave its address to a new one.
+  std::erase_if(entries, [](const TintedSheetEntry& e) { return e.sheet.expired(); });
+  if (entries.size() >= kTintedSheetCap) entries.erase(entries.begin());
+  engine::gfx::Image img = engine::gfx::Image::create(std::max(1, sheet->width()), std::max(1, sheet->height()));
+  {
+    Canvas c(img);
+    engine::gfx::Paint layer;
+    layer.colorFilter = filter;
+    c.saveLayer(std::nullopt, layer);
+    engine::gfx::Paint plain;
+    plain.antiAlias = false;
+    plain.filterQuality = engine::gfx::FilterQuality::none;
+    const Rect all = Rect::fromLTWH(0, 0, sheet->width(), sheet->height());
+    c.drawImageRect(*sheet, all, all, plain);
+    c.restore();
+  }
+  ++tintedSheetBakeCount();
+  entries.push_back({sheet, sheet.get(), filter, std::move(img)});
+  return entries.back().image;
+}
+
+int64_t TintedSheetCache::bakes() { return tintedSheetBakeCount(); }
+void TintedSheetCache::clear() { tintedSheetEntries().clear(); }
 
 void Movable::renderBody(Canvas& canvas) const {
   const double w = visualWidth(), h = visualHeight();
@@ -382,7 +429,12 @@ void Movable::renderBody(Canvas& canvas) const {
     engine::gfx::Paint p = paint;
     p.color = engine::gfx::Color::white();
     p.filterQuality = engine::gfx::FilterQuality::none;
-    canvas.drawImageRect(*sprite->sheet, actorFrameSource(*sprite, frameIndex), Rect::fromLTWH(0, 0, w, h), p);
+    const engine::gfx::Image* sheet = sprite->sheet.get();
+    if (p.colorFilter && !p.colorFilter->isIdentity()) {
+      sheet = &TintedSheetCache::tinted(sprite->sheet, *p.colorFilter);
+      p.colorFilter.reset();
+    }
+    canvas.drawImageRect(*sheet, actorFrameSource(*sprite, frameIndex), Rect::fromLTWH(0, 0, w, h), p);
   } else {
     // No sheet: a magenta box keeps the actor visible and tappable.
     canvas.drawRect(Rect::fromLTWH(1, 1, w - 2, h - 2), movablePlaceholderPaint());

@@ -200,6 +200,19 @@ class Movable : public engine::e2d::PositionComponent {
   int64_t _stopWaitPolls = 0;
 };
 
+// Tinted copies of actor sheets, one per sheet and colour filter, so that a
+// stunned or tinted actor blits its frame like any other instead of running
+// the filter over its sprite every frame.
+struct TintedSheetCache {
+  // The sheet with the filter applied to every pixel (made on first use).
+  // The reference holds until the next call.
+  static const engine::gfx::Image& tinted(const std::shared_ptr<const engine::gfx::Image>& sheet,
+                                          const engine::gfx::ColorFilter& filter);
+  // Copies made since the start of the process.
+  static int64_t bakes();
+  static void clear();
+};
+
 // The frames of a sprite sheet laid out in one row of equal cells.
 inline engine::gfx::Rect actorFrameSource(const ActorSprite& s, int64_t frame) {
   return engine::gfx::Rect::fromLTWH(double(frame) * s.frameWidth, 0, s.frameWidth, s.frameHeight);

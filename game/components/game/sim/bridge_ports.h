@@ -168,6 +168,13 @@ class BridgeCreatures {
   virtual BridgeMonster* findMonster(int64_t entityId) = 0;
   // Every monster with a net entity id, in the manager's order, dead ones too.
   virtual void forEachMonster(const std::function<void(BridgeMonster&)>& visit) = 0;
+  // The monsters of one simulation floor, dead ones too; the tile checks of
+  // every step ask this, so the manager answers from its per-floor lists.
+  virtual void forEachMonsterOnFloor(int64_t floorId, const std::function<void(BridgeMonster&)>& visit) {
+    forEachMonster([&](BridgeMonster& m) {
+      if (m.floorId() == floorId) visit(m);
+    });
+  }
   virtual void removeMonster(int64_t entityId) = 0;
   // Spawns a monster that a snapshot shows on the current floor (solo play).
   virtual void spawnMonsterFromSnapshot(const SimEvent& entitySnapshot) = 0;

@@ -311,8 +311,8 @@ bool GameWorldSimBridge::canWalkShownTile(int64_t x, int64_t y, const std::strin
   bool occupied = false;
   if (_ports.creatures) {
     const int64_t floor = currentFloorId();
-    _ports.creatures->forEachMonster([&](BridgeMonster& m) {
-      if (!occupied && !m.dead() && m.floorId() == floor && m.tileX() == x && m.tileY() == y) occupied = true;
+    _ports.creatures->forEachMonsterOnFloor(floor, [&](BridgeMonster& m) {
+      if (!occupied && !m.dead() && m.tileX() == x && m.tileY() == y) occupied = true;
     });
   }
   return !occupied;

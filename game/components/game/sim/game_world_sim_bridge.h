@@ -33,6 +33,7 @@ struct ActorRevivedEvent;
 struct EntitySnapshotEvent;
 struct MoveRejectedEvent;
 struct DoorToggledEvent;
+struct NpcSnapshotEvent;
 struct LootGrantedEvent;
 struct ShopPurchaseEvent;
 struct EquipmentChangedEvent;
@@ -170,6 +171,9 @@ class GameWorldSimBridge : public SoloClientView {
   const std::optional<AccountStashSnapshot>& soloStashSnapshot() const { return _soloStashSnapshot; }
   int64_t monsterRegistrations() const { return _monsterRegistrations; }
   static std::string doorOverlayKey(int64_t floorId, int64_t x, int64_t y);
+  // An NPC snapshot names its NPC, keeps its tiles within any map and its
+  // speed finite; any other is dropped before it claims a tile.
+  static bool npcSnapshotUsable(const NpcSnapshotEvent& e);
   void registerNpcProxy(std::shared_ptr<BridgeNpcProxy> proxy);
   BridgeWorldHooks& hooks() { return _ports.hooks; }
   static std::string hiddenPocketBannerText(const HiddenPocketEvent& e);

@@ -51,6 +51,15 @@ std::optional<int64_t> eventsParseInt(const std::string& s) {
 
 }  // namespace
 
+bool GameWorldSimBridge::npcSnapshotUsable(const NpcSnapshotEvent& e) {
+  // Far beyond any floor; keeps tile x 16 well inside exact doubles.
+  constexpr int64_t kTileLimit = int64_t(1) << 24;
+  auto tileOk = [](int64_t v) { return v > -kTileLimit && v < kTileLimit; };
+  if (e.npcId.empty() || !tileOk(e.tileX) || !tileOk(e.tileY)) return false;
+  if ((e.fromTileX && !tileOk(*e.fromTileX)) || (e.fromTileY && !tileOk(*e.fromTileY))) return false;
+  return std::isfinite(e.speed) && e.speed >= 0;
+}
+
 std::string GameWorldSimBridge::doorOverlayKey(int64_t floorId, int64_t x, int64_t y) {
   return std::to_string(floorId) + "/" + std::to_string(x) + "/" + std::to_string(y);
 }
@@ -155,6 +164,8 @@ void GameWorldSimBridge::dispatch(const SimEvent& ev) {
       return;
     case NpcSnapshotEvent::kKind: {
       const auto& e = static_cast<const NpcSnapshotEvent&>(ev);
+      // A snapshot without an id or with numbers no map holds claims nothing.
+      if (!npcSnapshotUsable(e)) return;
       _collisionIndex.reconcileNpc(e.floorId, e.npcId, e.tileX, e.tileY);
       if (const auto* proxy = _npcProxies.find(e.npcId)) (*proxy)->applySnapshot(e);
       return;
