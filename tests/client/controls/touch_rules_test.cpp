@@ -287,7 +287,9 @@ TEST(TargetPortrait, PlayersShowTheirLookAndNpcsTheirLayers) {
     auto shown = resolveTargetPortrait(&t, lookup);
     ASSERT_TRUE(shown) << r.name;
     EXPECT_EQ(shown->spec.kind, r.kind) << r.name;
-    if (r.appearance) EXPECT_EQ(shown->spec.appearance, *r.appearance) << r.name;
+    if (r.appearance) {
+      EXPECT_EQ(shown->spec.appearance, *r.appearance) << r.name;
+    }
     EXPECT_EQ(shown->spec.weaponItemId, r.weapon) << r.name;
     EXPECT_EQ(shown->spec.creatureId, r.kind == TargetPortraitSpec::Kind::creature ? 7 : 0) << r.name;
     EXPECT_DOUBLE_EQ(shown->healthFraction, r.health) << r.name;

@@ -17,12 +17,12 @@ namespace find = engine::testing::find;
 
 namespace {
 
-std::vector<CombatSkill> weaponSkills(const CharacterOffense& o) {
+std::vector<CombatSkill> offenseWeaponSkillsOf(const CharacterOffense& o) {
   std::vector<CombatSkill> out;
   for (const auto& w : o.weapons) out.push_back(w.skill);
   return out;
 }
-std::vector<DamageElement> elements(const CharacterOffense& o) {
+std::vector<DamageElement> offenseElementsOf(const CharacterOffense& o) {
   std::vector<DamageElement> out;
   for (const auto& e : o.elements) out.push_back(e.element);
   return out;
@@ -57,7 +57,7 @@ TEST(OffenseCard, TheHeldWeaponShowsEvenUntrainedAndAWandShowsNone) {
   auto wand = CharacterOffense::maybeOf(in);
   ASSERT_TRUE(wand);
   EXPECT_TRUE(wand->weapons.empty());
-  EXPECT_EQ(elements(*wand), (std::vector<DamageElement>{DamageElement::fire}));
+  EXPECT_EQ(offenseElementsOf(*wand), (std::vector<DamageElement>{DamageElement::fire}));
 }
 
 TEST(OffenseCard, OfflineListsEveryTrainedSkillInOrderAtFiveAPoint) {
@@ -70,11 +70,11 @@ TEST(OffenseCard, OfflineListsEveryTrainedSkillInOrderAtFiveAPoint) {
   in.skills.setLevel(CombatSkill::physicalDefense, 9);  // not a weapon skill
   auto o = CharacterOffense::maybeOf(in);
   ASSERT_TRUE(o);
-  EXPECT_EQ(weaponSkills(*o),
+  EXPECT_EQ(offenseWeaponSkillsOf(*o),
             (std::vector<CombatSkill>{CombatSkill::bareHanded, CombatSkill::axe, CombatSkill::distance}));
   EXPECT_EQ(o->weapons[1].rating, 15);
   EXPECT_EQ(o->weapons[2].rating, 0);
-  EXPECT_EQ(elements(*o), (std::vector<DamageElement>{DamageElement::ice, DamageElement::death}));
+  EXPECT_EQ(offenseElementsOf(*o), (std::vector<DamageElement>{DamageElement::ice, DamageElement::death}));
   EXPECT_EQ(o->elements[0].rating, 20);
 }
 
@@ -105,7 +105,7 @@ TEST(OffenseCard, OnAServerOnlyTheSheetCounts) {
   ASSERT_TRUE(o);
   ASSERT_EQ(o->weapons.size(), 1u);
   EXPECT_EQ(o->weapons[0], (OffenseWeaponRating{CombatSkill::axe, 42, 0.25}));
-  EXPECT_EQ(elements(*o), (std::vector<DamageElement>{DamageElement::earth}));
+  EXPECT_EQ(offenseElementsOf(*o), (std::vector<DamageElement>{DamageElement::earth}));
   EXPECT_FALSE(o->elements[0].progress);  // no sheet entry: no bar value
 
   in.heldFamily = WeaponFamily::wand;  // no weapon row on a server either
