@@ -148,6 +148,7 @@ class Floor:
         for s in spec.get("spawns", []):
             self.protected.add((int(s["x"]), int(s["y"])))
         self.signs = []
+        self.summon_altars = []
         self.spawns = []
         self.zone_rects = []
 
@@ -256,6 +257,17 @@ class Floor:
         facing = o.get("facing", "south")
         self.put("obstacles", x, y, SIGN_GID[facing])
         self.signs.append({"x": x, "y": y, "facing": facing, "message": o["message"]})
+
+    def op_summon_altar(self, o):
+        # The altar tile stands in "items" like the stairs; the zone entry is
+        # what the world answers a summoning by.
+        x, y = int(o["at"][0]), int(o["at"][1])
+        self.put("items", x, y, 6115)
+        self.protected.add((x, y))
+        entry = {"x": x, "y": y, "itemIds": [int(i) for i in o["itemIds"]], "creatureId": int(o["creatureId"])}
+        if "summonPlace" in o:
+            entry["summonPlace"] = o["summonPlace"]
+        self.summon_altars.append(entry)
 
     def op_stair(self, o):
         x, y = int(o["at"][0]), int(o["at"][1])
@@ -412,7 +424,7 @@ class Floor:
             "spawns": self.spawns,
             "signs": self.signs,
             "offerAltairs": [],
-            "summonAltairs": [],
+            "summonAltairs": self.summon_altars,
             "hiddenPockets": [],
         }
         parts = []

@@ -7,6 +7,7 @@
 #include "sim/protocol/event_items.h"
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"
+#include "sim/world/floor_altar_tables.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/world/headless_event_applier.h"
@@ -276,6 +277,20 @@ void SoloWorldHost::setEntranceStairs(int64_t floorId, std::vector<DungeonStair>
   _state->setHandedEntranceStairs(floorId, std::move(stairs));
 }
 
+void SoloWorldHost::setFloorAltars(int64_t floorId, const boost::json::object& zoneDocument) {
+  loadFloorAltars(*_state, floorId, zoneDocument);
+}
+
+std::vector<items::OfferAltair> SoloWorldHost::offerAltairsOn(int64_t floorId) const {
+  const auto* list = _state->offerAltairsByFloor.find(floorId);
+  return list ? *list : std::vector<items::OfferAltair>{};
+}
+
+std::vector<items::SummonAltair> SoloWorldHost::summonAltairsOn(int64_t floorId) const {
+  const auto* list = _state->summonAltairsByFloor.find(floorId);
+  return list ? *list : std::vector<items::SummonAltair>{};
+}
+
 void SoloWorldHost::restoreMonsterWorld(const SavedMonsterWorld& world) { _state->restoreMonsterWorld(world); }
 
 std::vector<int64_t> SoloWorldHost::restoreInstance(const SoloRestoredInstance& in) {
@@ -356,6 +371,12 @@ std::optional<LocalActorReadback> SoloWorldHost::localActor() const {
   r.bag = a->inventory;
   r.skillPoints = &a->skillPoints;
   return r;
+}
+
+std::optional<ElementProgression> SoloWorldHost::localCombatSkills() const {
+  const HeadlessActor* a = _state->actorState(kLocalActorId);
+  if (!a) return std::nullopt;
+  return a->combatSkills;
 }
 
 void SoloWorldHost::setLocalVyreCoins(int64_t coins) {

@@ -9,6 +9,7 @@
 // the live client objects (the local character's pose and vitals, the shown
 // map's walkability) comes through `SoloClientView`.
 #include <array>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,10 +21,12 @@
 #include "core/codec/wire_time.h"
 #include "imports/dungeon_floors.h"
 #include "sim/progression/combat_sheet.h"
+#include "sim/progression/combat_skills.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/event_payloads.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/items/ground_loot.h"
+#include "sim/items/offer_altars.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/intent.h"
 #include "sim/protocol/inventory_entry.h"
@@ -162,6 +165,13 @@ class SoloWorldHost {
   // The floor's stairs that open an instance (the world has no floor
   // registry of its own here).
   void setEntranceStairs(int64_t floorId, std::vector<DungeonStair> stairs);
+  // The floor's offer and summon altars from its zone document; a broken
+  // list throws items::OfferAltarParseError and keeps what the floor had.
+  void setFloorAltars(int64_t floorId, const boost::json::object& zoneDocument);
+  // The altar records the world answers offerings at (the client's cards
+  // read their lists; the world re-checks every offering).
+  std::vector<items::OfferAltair> offerAltairsOn(int64_t floorId) const;
+  std::vector<items::SummonAltair> summonAltairsOn(int64_t floorId) const;
   void restoreMonsterWorld(const SavedMonsterWorld& world);
   // The floor ids the world gave the instance; throws for a class it does
   // not know or floors it cannot build, and nothing changes then.
@@ -175,6 +185,8 @@ class SoloWorldHost {
   // map keeps the actor's own object. False without a local actor.
   bool writeLocalActor(const LocalActorValues& values);
   std::optional<LocalActorReadback> localActor() const;
+  // The local actor's trained combat skills (the offense card reads them).
+  std::optional<ElementProgression> localCombatSkills() const;
   void setLocalVyreCoins(int64_t coins);
   void setLocalGold(int64_t gold);
   void replaceLocalBag(std::vector<HeadlessInventoryEntry> bag);

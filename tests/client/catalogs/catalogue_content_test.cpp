@@ -23,6 +23,8 @@
 #include "imports/quest_import.h"
 #include "imports/shop_import.h"
 #include "imports/spell_balance.h"
+#include "dungeon/tile_ids.h"
+#include "sim/items/offer_altars.h"
 
 using namespace vorthune;
 using namespace vorthune::content_test;
@@ -376,6 +378,36 @@ TEST_F(ShippedCatalogues, ItemsLayersHoldOnlyFixedMapItemsAndPickups) {
       }
     }
   }
+}
+
+TEST_F(ShippedCatalogues, AltarsStandOnAltarTilesAndNameExistingItemsAndCreatures) {
+  int summon = 0;
+  for (const auto& floor : shippedFloors()) {
+    const auto zones = readJson(floor.zones);
+    const auto map = readJson(floor.map);
+    // The gid the items layer holds at a tile (the world reads altars there).
+    auto itemsGidAt = [&](int64_t x, int64_t y) -> int64_t {
+      const int64_t width = json::getInt(map, "width");
+      for (const auto& l : *json::getArray(map, "layers")) {
+        if (json::getString(l, "class") != "items") continue;
+        const auto* data = json::getArray(l, "data");
+        const size_t at = size_t(y * width + x);
+        if (data && at < data->size()) return json::asInt(&(*data)[at]).value_or(0);
+      }
+      return 0;
+    };
+    for (const auto& a : items::parseSummonAltairs(zones.as_object())) {
+      ++summon;
+      EXPECT_TRUE(WorldTiles::isSummonAltarGid(itemsGidAt(a.x, a.y))) << floor.zones << " at " << a.x << "," << a.y;
+      EXPECT_TRUE(creatureExists(a.creatureId)) << floor.zones << " summons " << a.creatureId;
+      for (int64_t id : a.itemIds) EXPECT_TRUE(itemExists(id)) << floor.zones << " takes " << id;
+    }
+    for (const auto& a : items::parseOfferAltairs(zones.as_object())) {
+      EXPECT_TRUE(WorldTiles::isOfferAltarGid(itemsGidAt(a.x, a.y))) << floor.zones << " at " << a.x << "," << a.y;
+      for (int64_t id : a.itemIds) EXPECT_TRUE(itemExists(id)) << floor.zones << " takes " << id;
+    }
+  }
+  EXPECT_GE(summon, 1) << "the cellar's summon altar";
 }
 
 TEST_F(ShippedCatalogues, ImageManifestListsExactlyThePicturesTheContentNames) {

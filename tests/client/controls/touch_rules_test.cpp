@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,78 @@ TEST(TargetPortrait, ALivingTargetShowsItsKindAndHealthAndADeadOneNothing) {
   EXPECT_DOUBLE_EQ(shown->healthFraction, 0.4);
   rat->hitPoints = 0;
   EXPECT_FALSE(resolveTargetPortrait(rat.get())) << "a target at 0 shows no portrait";
+}
+
+// A target as a remote player or a layered NPC fills the button's interface.
+struct FakeAttackTarget final : AttackButtonTarget {
+  bool isDead = false;
+  int64_t hp = 30, max = 60, kindId = 7;
+  std::optional<std::string> peer;
+  std::optional<CharacterPieceAppearance> layered;
+  bool dead() const override { return isDead; }
+  int64_t hitPoints() const override { return hp; }
+  int64_t maxHitPoints() const override { return max; }
+  int64_t creatureKindId() const override { return kindId; }
+  std::optional<std::string> playerPeerId() const override { return peer; }
+  std::optional<CharacterPieceAppearance> layeredLook() const override { return layered; }
+};
+
+TEST(TargetPortrait, PlayersShowTheirLookAndNpcsTheirLayers) {
+  CharacterPieceAppearance mage;
+  mage.bodyId = "mage";
+  mage.hairStyle = 2;
+  RemotePlayerLook look{mage, 1001, 45, 50};
+  RemotePlayerLookup lookup = [&](const std::string& peer) -> std::optional<RemotePlayerLook> {
+    if (peer == "p-1") return look;
+    if (peer == "p-bad") throw std::runtime_error("presence gone");
+    if (peer == "p-nomax") return RemotePlayerLook{mage, std::nullopt, 5, 0};
+    return std::nullopt;
+  };
+  struct Row {
+    const char* name;
+    std::optional<std::string> peer;
+    bool layered;
+    TargetPortraitSpec::Kind kind;
+    std::optional<CharacterPieceAppearance> appearance;
+    std::optional<int64_t> weapon;
+    double health;
+  };
+  const Row rows[] = {
+      // The look's health wins when it has a maximum.
+      {"player with a look", "p-1", false, TargetPortraitSpec::Kind::player, mage, 1001, 0.9},
+      // A look with no maximum keeps the creature's health.
+      {"look without maximum", "p-nomax", false, TargetPortraitSpec::Kind::player, mage, std::nullopt, 0.5},
+      // No look (or a failed look-up): the default look, no weapon.
+      {"player without a look", "p-none", false, TargetPortraitSpec::Kind::player, CharacterPieceAppearance{},
+       std::nullopt, 0.5},
+      {"failed look-up", "p-bad", false, TargetPortraitSpec::Kind::player, CharacterPieceAppearance{}, std::nullopt,
+       0.5},
+      {"layered NPC", std::nullopt, true, TargetPortraitSpec::Kind::player, mage, std::nullopt, 0.5},
+      {"creature", std::nullopt, false, TargetPortraitSpec::Kind::creature, std::nullopt, std::nullopt, 0.5},
+  };
+  for (const Row& r : rows) {
+    FakeAttackTarget t;
+    t.peer = r.peer;
+    if (r.layered) t.layered = mage;
+    auto shown = resolveTargetPortrait(&t, lookup);
+    ASSERT_TRUE(shown) << r.name;
+    EXPECT_EQ(shown->spec.kind, r.kind) << r.name;
+    if (r.appearance) {
+      EXPECT_EQ(shown->spec.appearance, *r.appearance) << r.name;
+    }
+    EXPECT_EQ(shown->spec.weaponItemId, r.weapon) << r.name;
+    EXPECT_EQ(shown->spec.creatureId, r.kind == TargetPortraitSpec::Kind::creature ? 7 : 0) << r.name;
+    EXPECT_DOUBLE_EQ(shown->healthFraction, r.health) << r.name;
+  }
+  // A dead player shows nothing, whatever its look says.
+  FakeAttackTarget gone;
+  gone.peer = "p-1";
+  gone.isDead = true;
+  EXPECT_FALSE(resolveTargetPortrait(&gone, lookup));
+  // Without any presence a player still shows, with the default look.
+  FakeAttackTarget alone;
+  alone.peer = "p-1";
+  EXPECT_EQ(resolveTargetPortrait(&alone, nullptr)->spec.appearance, CharacterPieceAppearance{});
 }
 
 }  // namespace touch_rules_test

@@ -3,6 +3,7 @@
 #include "components/ui/ingame/ingame_keys.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/travel/altar_overlays.h"
 #include "ingame_test_support.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/kit.h"
@@ -86,13 +87,23 @@ TEST_F(KeyFixture, EscapeClosesTheWorldMapAndAltarsFirst) {
   EXPECT_FALSE(worldMapOverlayState().shownFloor);
   EXPECT_TRUE(chatState().inputFocus.hasFocus());  // only the map closed
 
-  offerAltairOverlayState().openAltar = 3;
-  offerAltairOverlayState().submitting = true;
+  items::OfferAltair altar;
+  altar.x = 3;
+  altar.itemIds = {7};
+  offerAltairOverlayState().open(altar, nullptr, [](SimIntentPtr) {});
+  offerAltairOverlayState().isSubmitting = true;
   EXPECT_TRUE(press(keys::escape.keyval));  // swallowed, still open
-  EXPECT_TRUE(offerAltairOverlayState().openAltar);
-  offerAltairOverlayState().submitting = false;
+  EXPECT_TRUE(offerAltairOverlayState().altar);
+  offerAltairOverlayState().isSubmitting = false;
   EXPECT_TRUE(press(keys::escape.keyval));
-  EXPECT_FALSE(offerAltairOverlayState().openAltar);
+  EXPECT_FALSE(offerAltairOverlayState().altar);
+
+  // The summon card closes only once no offer card is open.
+  items::SummonAltair summon;
+  summon.itemIds = {7};
+  summonAltairOverlayState().open(summon, nullptr, [](SimIntentPtr) {});
+  EXPECT_TRUE(press(keys::escape.keyval));
+  EXPECT_FALSE(summonAltairOverlayState().altar);
 }
 
 TEST_F(KeyFixture, EscapeWalksTypingDetailsChatPanelThenSettings) {

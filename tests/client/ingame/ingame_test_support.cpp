@@ -1,6 +1,7 @@
 #include "ingame_test_support.h"
 
 #include "components/ui/ingame/ingame_overlays.h"
+#include "components/ui/travel/altar_overlays.h"
 
 namespace ingametest {
 
@@ -40,10 +41,10 @@ void resetInGameStates() {
   dollTutorialState().submitDone = nullptr;
   resetOverlayStates();
   worldMapOverlayState().shownFloor.reset();
-  offerAltairOverlayState().openAltar.reset();
-  offerAltairOverlayState().submitting = false;
-  summonAltairOverlayState().openAltar.reset();
-  summonAltairOverlayState().submitting = false;
+  offerAltairOverlayState().isSubmitting = false;
+  offerAltairOverlayState().close();
+  summonAltairOverlayState().isSubmitting = false;
+  summonAltairOverlayState().close();
   spellUnlockState().pending.clear();
   equipmentStateManager().setHudCharacter(std::nullopt);
   equipmentStateManager().onCloseInventory = nullptr;

@@ -1,6 +1,7 @@
 // The overlays of the game screen headless at 1280x720: what each shows,
 // what its buttons and keys do, and that taps do not reach the game
-// under it. Screenshots go to build/screenshots (overlay_*.png).
+// under it. Screenshots go to build/screenshots (overlay_*.png, altar_*.png,
+// offense_card_spotlight.png).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,6 +26,13 @@
 #include "platform/ui/painting.h"
 #include "platform/ui/scheduler.h"
 #include "platform/ui/text.h"
+#include "components/game/items/client_bag.h"
+#include "components/game/items/item.h"
+#include "components/ui/travel/altar_overlays.h"
+#include "sim/protocol/event_world.h"
+#include "sim/protocol/intent_movement.h"
+#include "components/ui/character/offense_card.h"
+#include "components/ui/ingame/ingame_states.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -466,3 +474,444 @@ TEST(OverlayScreens, InfoPopupSitsBottomLeftAndTakesNoTap) {
   h.t.screenshot(overlayShot("info_popup"));
   hudInfoPopupState().reset();
 }
+
+// ---------------------------------------------------------------- altar cards
+// Picking, the one send per offering, the refusal texts, the local actor on
+// what leaves, and the card headless (altar_*.png).
+namespace {
+
+items::OfferAltair twoItemAltar() {
+  items::OfferAltair a;
+  a.x = 40;
+  a.y = 12;
+  a.itemIds = {266, 1001};
+  a.toFloor = 7;
+  return a;
+}
+
+items::OfferAltair keyOnlyAltar() {
+  items::OfferAltair a;
+  a.x = 5;
+  a.y = 6;
+  a.keyItemIds = {2159};
+  return a;
+}
+
+items::SummonAltair oneItemSummon() {
+  items::SummonAltair a;
+  a.x = 9;
+  a.y = 3;
+  a.itemIds = {2159};
+  a.creatureId = 12;
+  return a;
+}
+
+std::vector<AltarBagRow> threeRows() {
+  return {{0, 266, "Health Potion", 3}, {1, 1001, "Short Sword", 1}, {4, 2159, "Crystal", 2}};
+}
+
+// Counts notifications and keeps what the card sent.
+struct AltarFixture : ::testing::Test {
+  std::vector<SimIntentPtr> sent;
+  int notes = 0;
+  engine::ui::ListenerId offerId = 0, summonId = 0;
+  AltarPickState::Submit send = [this](SimIntentPtr i) { sent.push_back(std::move(i)); };
+
+  void SetUp() override {
+    ingametest::resetInGameStates();
+    offerId = offerAltairOverlayState().addListener([this] { ++notes; });
+    summonId = summonAltairOverlayState().addListener([this] { ++notes; });
+  }
+  void TearDown() override {
+    offerAltairOverlayState().removeListener(offerId);
+    summonAltairOverlayState().removeListener(summonId);
+    ingametest::resetInGameStates();
+  }
+  std::vector<int64_t> offeredIndices(size_t i) const {
+    return intentAs<OfferAltairIntent>(sent.at(i))->inventoryIndices;
+  }
+};
+
+TEST_F(AltarFixture, TheCompletingPickSendsThePicksInTapOrder) {
+  auto& s = offerAltairOverlayState();
+  openOfferAltarCard(twoItemAltar(), threeRows, send);
+  ASSERT_TRUE(s.altar);
+  EXPECT_EQ(s.requiredItemIds, (std::vector<int64_t>{266, 1001}));
+  EXPECT_FALSE(s.isSubmitting);
+
+  s.offer(threeRows()[2]);
+  EXPECT_TRUE(sent.empty());  // one of two: recorded, nothing leaves
+  EXPECT_EQ(s.selectedInventoryIndices, (std::vector<int64_t>{4}));
+  s.offer(threeRows()[0]);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(offeredIndices(0), (std::vector<int64_t>{4, 0}));
+  const auto intent = intentAs<OfferAltairIntent>(sent[0]);
+  EXPECT_EQ(intent->tileX, 40);
+  EXPECT_EQ(intent->tileY, 12);
+  EXPECT_TRUE(s.isSubmitting);
+
+  // In flight: no pick, no second send, no close by Escape.
+  s.offer(threeRows()[1]);
+  EXPECT_FALSE(s.beginSubmit());
+  EXPECT_TRUE(altarCardEscape(s));
+  EXPECT_TRUE(s.altar);
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(AltarFixture, TheSameRowTwiceSendsItsPositionTwice) {
+  auto& s = offerAltairOverlayState();
+  openOfferAltarCard(twoItemAltar(), threeRows, send);
+  s.offer(threeRows()[1]);
+  s.offer(threeRows()[1]);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(offeredIndices(0), (std::vector<int64_t>{1, 1}));
+}
+
+TEST_F(AltarFixture, ARefusalEmptiesThePicksAndTheNextOfferingStartsAfresh) {
+  auto& s = offerAltairOverlayState();
+  openOfferAltarCard(twoItemAltar(), threeRows, send);
+  s.offer(threeRows()[0]);
+  s.offer(threeRows()[1]);
+  OfferAltairResultEvent no;
+  no.actorId = "local";
+  no.reason = "wrongItem";
+  const int before = notes;
+  s.applyResult(no);
+  EXPECT_EQ(notes, before + 1);  // set together, told once
+  EXPECT_FALSE(s.isSubmitting);
+  EXPECT_TRUE(s.selectedInventoryIndices.empty());
+  EXPECT_EQ(s.error, "That is not the offering this altar accepts.");
+  ASSERT_TRUE(s.altar);
+
+  s.offer(threeRows()[2]);
+  s.offer(threeRows()[0]);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(offeredIndices(1), (std::vector<int64_t>{4, 0}));
+
+  OfferAltairResultEvent yes;
+  yes.actorId = "local";
+  yes.success = true;
+  s.applyResult(yes);
+  EXPECT_FALSE(s.altar);
+  EXPECT_FALSE(s.error);
+  EXPECT_FALSE(s.submit);
+  EXPECT_FALSE(s.bagRows);
+}
+
+TEST_F(AltarFixture, AKeyOnlyAltarSendsAtOnceAndAfterARefusalNothingMore) {
+  auto& s = offerAltairOverlayState();
+  openOfferAltarCard(keyOnlyAltar(), threeRows, send);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(offeredIndices(0).empty());
+  EXPECT_TRUE(s.isSubmitting);
+
+  OfferAltairResultEvent no;
+  no.reason = "missingKey";
+  s.applyResult(no);
+  EXPECT_EQ(s.error, "The altar stays cold. It wants something you do not carry.");
+  s.offer(threeRows()[0]);  // an altar of no items takes no pick
+  EXPECT_EQ(sent.size(), 1u);
+
+  // Only a key-only altar sends without picks.
+  openOfferAltarCard(twoItemAltar(), threeRows, send);
+  EXPECT_FALSE(s.submitKeyOnly());
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(AltarFixture, CloseIsSilentWhenNothingIsOpenAndAnOpenReplacesTheLast) {
+  auto& s = offerAltairOverlayState();
+  s.close();
+  EXPECT_EQ(notes, 0);
+
+  openOfferAltarCard(twoItemAltar(), threeRows, send);
+  s.offer(threeRows()[0]);
+  s.error = "old";
+  openOfferAltarCard(keyOnlyAltar(), nullptr, send);
+  EXPECT_EQ(s.altar->x, 5);
+  EXPECT_FALSE(s.error);
+  EXPECT_TRUE(s.selectedInventoryIndices.empty());
+
+  // A card with no send function takes no tap.
+  openOfferAltarCard(twoItemAltar(), threeRows, nullptr);
+  s.offer(threeRows()[0]);
+  EXPECT_TRUE(s.selectedInventoryIndices.empty());
+}
+
+TEST_F(AltarFixture, TheSummonCarriesThePrivateFlagAndOpenClearsIt) {
+  auto& s = summonAltairOverlayState();
+  openSummonAltarCard(oneItemSummon(), threeRows, send);
+  const int before = notes;
+  s.setPrivateSummon(false);  // unchanged: nobody hears
+  EXPECT_EQ(notes, before);
+  s.setPrivateSummon(true);
+  EXPECT_EQ(notes, before + 1);
+  s.summon(threeRows()[2]);  // one item: the first tap sends
+  ASSERT_EQ(sent.size(), 1u);
+  const auto intent = intentAs<SummonAltairIntent>(sent[0]);
+  ASSERT_TRUE(intent);
+  EXPECT_TRUE(intent->isPrivate);
+  EXPECT_EQ(intent->inventoryIndices, (std::vector<int64_t>{4}));
+
+  SummonAltairResultEvent no;
+  no.reason = "spawnBlocked";
+  s.apply(no);
+  EXPECT_EQ(s.error, "There is no room beside the altar.");
+  EXPECT_TRUE(s.privateSummon);
+  s.isSubmitting = false;
+  s.close();
+  EXPECT_TRUE(s.privateSummon);  // close keeps it
+  openSummonAltarCard(oneItemSummon(), threeRows, send);
+  EXPECT_FALSE(s.privateSummon);  // the next open clears it
+
+  SummonAltairResultEvent yes;
+  yes.success = true;
+  s.apply(yes);
+  EXPECT_FALSE(s.altar);
+}
+
+TEST(AltarTexts, EachRefusalCodeReadsItsText) {
+  struct Row {
+    const char* code;
+    const char* offer;
+    const char* summon;
+  };
+  const Row rows[] = {
+      {"notAdjacent", "Too far from the Offer Altair.", "Too far from the Summon Altair."},
+      {"wrongItem", "That is not the offering this altar accepts.", "That is not the offering this altar accepts."},
+      {"inCombat", "You cannot offer while in combat.", "You cannot summon while in combat."},
+      {"destinationBlocked", "The destination is blocked.", "The summoning was not accepted."},
+      {"destinationClosed", "That destination is full.", "The summoning was not accepted."},
+      {"badIndex", "That item is no longer in your bag.", "The summoning was not accepted."},
+      {"pocketFull", "The pocket is full. Your offering is still in your bag.", "The summoning was not accepted."},
+      {"missingKey", "The altar stays cold. It wants something you do not carry.", "The summoning was not accepted."},
+      {"spawnBlocked", "The offering was not accepted.", "There is no room beside the altar."},
+      {"invalidCreature", "The offering was not accepted.", "This altar has an invalid monster configuration."},
+      {"noAltar", "The offering was not accepted.", "The summoning was not accepted."},
+      {"", "The offering was not accepted.", "The summoning was not accepted."},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(offerAltairRejectionText(r.code), r.offer) << r.code;
+    EXPECT_EQ(summonAltairRejectionText(r.code), r.summon) << r.code;
+  }
+}
+
+TEST(AltarIntents, WhatLeavesCarriesTheLocalActorOnACopy) {
+  auto offer = std::make_shared<OfferAltairIntent>();
+  offer->actorId = "someone-else";
+  offer->inventoryIndices = {2};
+  const SimIntentPtr stamped = altarIntentAsLocal(offer);
+  EXPECT_EQ(intentAs<OfferAltairIntent>(stamped)->actorId, "local");
+  EXPECT_EQ(intentAs<OfferAltairIntent>(stamped)->inventoryIndices, (std::vector<int64_t>{2}));
+  EXPECT_EQ(offer->actorId, "someone-else");  // the card's own intent is untouched
+
+  auto summon = std::make_shared<SummonAltairIntent>();
+  summon->isPrivate = true;
+  const auto s = intentAs<SummonAltairIntent>(altarIntentAsLocal(summon));
+  EXPECT_EQ(s->actorId, "local");
+  EXPECT_TRUE(s->isPrivate);
+}
+
+TEST(AltarBag, RowsKeepTheBagPositionsAndCounts) {
+  Inventory bag{5};
+  bag.items = {std::make_shared<HealingItem>(266, 3, 50, 0, "Health Potion", false, engine::e2d::Vector2{}, nullptr),
+               nullptr, std::make_shared<Item>(1001, false, engine::e2d::Vector2{}, nullptr)};
+  const auto rows = altarBagRows(bag);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].inventoryIndex, 0);
+  EXPECT_EQ(rows[0].itemId, 266);
+  EXPECT_EQ(rows[0].count, 3);
+  EXPECT_EQ(rows[1].inventoryIndex, 2);  // the empty place keeps its position
+  EXPECT_EQ(rows[1].count, 1);
+  EXPECT_FALSE(rows[1].name.empty());
+}
+
+std::string altarShot(const std::string& name) {
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  return (dir / ("altar_" + name + ".png")).string();
+}
+
+TEST_F(AltarFixture, TheCardCountsPicksSendsOnTheLastTapAndShowsTheRefusal) {
+  Tester t({1280, 720});
+  t.mount(engine::ui::stack({engine::ui::positionedFill(offerAltairOverlay()),
+                             engine::ui::positionedFill(summonAltairOverlay())},
+                            {engine::ui::Alignment::topLeft(), engine::ui::StackFit::expand}));
+  t.pump();
+  EXPECT_FALSE(t.exists(find::byKey("offer-altar-overlay")));
+
+  openOfferAltarCard(twoItemAltar(), threeRows, send);
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Offer Altair")));
+  EXPECT_TRUE(t.exists(find::text("Select 2 items from your bag")));
+  EXPECT_TRUE(t.exists(find::text("Select offering 0 of 2")));
+  EXPECT_TRUE(t.exists(find::text("x3")));  // a stack of 1 has no badge
+  EXPECT_FALSE(t.exists(find::text("x1")));
+
+  t.tap(find::byKey("offer-altar-overlay-tile-4"));
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Select offering 1 of 2")));
+  EXPECT_TRUE(t.exists(find::text("offered x1")));
+  t.screenshot(altarShot("offer_picking"));
+  t.tap(find::byKey("offer-altar-overlay-tile-4"));
+  t.pump();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(offeredIndices(0), (std::vector<int64_t>{4, 4}));
+  EXPECT_TRUE(t.exists(find::text("Offering...")));
+  EXPECT_TRUE(t.exists(find::text("Offering selected items...")));
+  t.tap(find::byKey("offer-altar-overlay-close"));  // disabled in flight
+  t.pump();
+  EXPECT_TRUE(offerAltairOverlayState().altar);
+
+  OfferAltairResultEvent no;
+  no.reason = "notAdjacent";
+  offerAltairOverlayState().applyResult(no);
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Too far from the Offer Altair.")));
+  EXPECT_FALSE(t.exists(find::text("offered x2")));
+  t.screenshot(altarShot("offer_refused"));
+  t.tap(find::byKey("offer-altar-overlay-close"));
+  t.pump();
+  EXPECT_FALSE(t.exists(find::byKey("offer-altar-overlay")));
+
+  // The summon card: an empty bag, and the private row toggles by a tap.
+  openSummonAltarCard(oneItemSummon(), nullptr, send);
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Your bag is empty.")));
+  EXPECT_TRUE(t.exists(find::text("Select 1 item from your bag")));
+  t.tap(find::text("Private summon (do not announce to the world)"));
+  t.pump();
+  EXPECT_TRUE(summonAltairOverlayState().privateSummon);
+  t.screenshot(altarShot("summon_empty_bag"));
+  t.mount(engine::ui::sizedBox(1, 1));
+  t.pump();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- offense card
+// Which ratings it lists offline and on a server, the progress of a combat
+// skill, and the doll step's arrow under its first bar.
+namespace {
+
+std::vector<CombatSkill> offenseWeaponSkillsOf(const CharacterOffense& o) {
+  std::vector<CombatSkill> out;
+  for (const auto& w : o.weapons) out.push_back(w.skill);
+  return out;
+}
+std::vector<DamageElement> offenseElementsOf(const CharacterOffense& o) {
+  std::vector<DamageElement> out;
+  for (const auto& e : o.elements) out.push_back(e.element);
+  return out;
+}
+
+TEST(OffenseCard, TheHeldWeaponShowsEvenUntrainedAndAWandShowsNone) {
+  struct Row {
+    WeaponFamily held;
+    std::optional<CombatSkill> shown;
+  };
+  const Row rows[] = {
+      {WeaponFamily::bareHanded, CombatSkill::bareHanded}, {WeaponFamily::dagger, CombatSkill::dagger},
+      {WeaponFamily::sword, CombatSkill::sword},           {WeaponFamily::sword2h, CombatSkill::sword},
+      {WeaponFamily::axe2h, CombatSkill::axe},             {WeaponFamily::staff, CombatSkill::club},
+      {WeaponFamily::distance, CombatSkill::distance},     {WeaponFamily::wand, std::nullopt},
+  };
+  for (const Row& r : rows) EXPECT_EQ(weaponSkillShownFor(r.held), r.shown) << int(r.held);
+
+  OffenseInputs in;
+  in.heldFamily = WeaponFamily::sword;
+  auto sword = CharacterOffense::maybeOf(in);
+  ASSERT_TRUE(sword);
+  ASSERT_EQ(sword->weapons.size(), 1u);
+  EXPECT_EQ(sword->weapons[0], (OffenseWeaponRating{CombatSkill::sword, 0, 0.0}));
+  EXPECT_TRUE(sword->elements.empty());
+
+  // A wand with nothing trained and no element: no card at all.
+  in.heldFamily = WeaponFamily::wand;
+  EXPECT_FALSE(CharacterOffense::maybeOf(in));
+  // A fire wand keeps its element at rating 0.
+  in.attackElement = DamageElement::fire;
+  auto wand = CharacterOffense::maybeOf(in);
+  ASSERT_TRUE(wand);
+  EXPECT_TRUE(wand->weapons.empty());
+  EXPECT_EQ(offenseElementsOf(*wand), (std::vector<DamageElement>{DamageElement::fire}));
+}
+
+TEST(OffenseCard, OfflineListsEveryTrainedSkillInOrderAtFiveAPoint) {
+  OffenseInputs in;
+  in.heldFamily = WeaponFamily::distance;
+  in.skills.setLevel(CombatSkill::axe, 3);
+  in.skills.setLevel(CombatSkill::bareHanded, 1);
+  in.skills.setLevel(CombatSkill::death, 2);
+  in.skills.setLevel(CombatSkill::ice, 4);
+  in.skills.setLevel(CombatSkill::physicalDefense, 9);  // not a weapon skill
+  auto o = CharacterOffense::maybeOf(in);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(offenseWeaponSkillsOf(*o),
+            (std::vector<CombatSkill>{CombatSkill::bareHanded, CombatSkill::axe, CombatSkill::distance}));
+  EXPECT_EQ(o->weapons[1].rating, 15);
+  EXPECT_EQ(o->weapons[2].rating, 0);
+  EXPECT_EQ(offenseElementsOf(*o), (std::vector<DamageElement>{DamageElement::ice, DamageElement::death}));
+  EXPECT_EQ(o->elements[0].rating, 20);
+}
+
+TEST(OffenseCard, ProgressFollowsTheCombatSkillCurve) {
+  ElementProgression p;
+  p.setXp(CombatSkill::sword, 87500);  // half of the first level
+  EXPECT_DOUBLE_EQ(combatSkillProgressFraction(p, CombatSkill::sword), 0.5);
+  p.setLevel(CombatSkill::club, 25);
+  p.setXp(CombatSkill::club, p.xpOf(CombatSkill::club) + 20000);
+  ASSERT_EQ(p.levelOf(CombatSkill::club), 25);
+  EXPECT_DOUBLE_EQ(combatSkillProgressFraction(p, CombatSkill::club), 20000.0 / (175000.0 + 1480.0 * 25));
+  EXPECT_DOUBLE_EQ(combatSkillProgressFraction(p, CombatSkill::fire), 0.0);
+}
+
+TEST(OffenseCard, OnAServerOnlyTheSheetCounts) {
+  OffenseInputs in;
+  in.networked = true;
+  in.heldFamily = WeaponFamily::axe;
+  in.skills.setLevel(CombatSkill::axe, 7);  // the local numbers are not used
+  EXPECT_FALSE(CharacterOffense::maybeOf(in));  // before the first sheet
+
+  CombatSheetSnapshot sheet;
+  sheet.physicalDamageRating = 42;
+  sheet.elementProficiency = {{"earth", 10}, {"fire", 0}, {"physical", 99}};
+  sheet.proficiencyProgress = {{"axe", 0.25}};
+  in.sheet = &sheet;
+  auto o = CharacterOffense::maybeOf(in);
+  ASSERT_TRUE(o);
+  ASSERT_EQ(o->weapons.size(), 1u);
+  EXPECT_EQ(o->weapons[0], (OffenseWeaponRating{CombatSkill::axe, 42, 0.25}));
+  EXPECT_EQ(offenseElementsOf(*o), (std::vector<DamageElement>{DamageElement::earth}));
+  EXPECT_FALSE(o->elements[0].progress);  // no sheet entry: no bar value
+
+  in.heldFamily = WeaponFamily::wand;  // no weapon row on a server either
+  EXPECT_TRUE(CharacterOffense::maybeOf(in)->weapons.empty());
+}
+
+TEST(OffenseCard, TheDollStepPutsTheArrowUnderTheFirstBar) {
+  ingametest::resetInGameStates();
+  OffenseInputs in;
+  in.heldFamily = WeaponFamily::sword;
+  in.skills.setLevel(CombatSkill::fire, 2);
+  const auto o = CharacterOffense::maybeOf(in, true);
+  ASSERT_TRUE(o);
+  Tester t({1280, 720});
+  t.mount(engine::ui::align(engine::ui::Alignment::topLeft(),
+                            engine::ui::sizedBox(300, 400, dollTutorialSpotlight(characterOffenseCard(*o)))));
+  t.pump();
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Offense")));
+  EXPECT_TRUE(t.exists(find::text("+250 XP/hit")));
+  EXPECT_TRUE(t.exists(find::byKey("offense-weapon-sword")));
+  EXPECT_TRUE(t.exists(find::byKey("offense-element-fire")));
+  EXPECT_TRUE(t.exists(find::text("Every hit on a Training Doll fills this bar. Tap anywhere to close.")));
+  EXPECT_TRUE(dollTutorialState().link.hasTarget());
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  t.screenshot((dir / "offense_card_spotlight.png").string());
+  t.mount(engine::ui::sizedBox(1, 1));
+  t.pump();
+  ingametest::resetInGameStates();
+}
+
+}  // namespace

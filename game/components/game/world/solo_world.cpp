@@ -3,6 +3,8 @@
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/ui/game_ui_settings.h"
 
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -26,6 +28,7 @@
 #include "components/game/world/monster_world_capture.h"
 #include "components/game/effects/arrow_projectile.h"
 #include "components/game/effects/classic_effect.h"
+#include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/progression/skill_loadout.h"
@@ -58,6 +61,7 @@
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_items.h"
+#include "sim/protocol/event_world.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/protocol/intents.h"
@@ -183,6 +187,11 @@ class SoloWorld::SoloUi final : public BridgeUi {
   // The HUD's and the cards' states.
   std::optional<std::string> applyToState(const SimEvent& ev) override {
     stashStateManager().applyEvent(ev);
+    // The bridge passes only the local actor's altar answers.
+    if (ev.kind() == OfferAltairResultEvent::kKind)
+      offerAltairOverlayState().applyResult(static_cast<const OfferAltairResultEvent&>(ev));
+    if (ev.kind() == SummonAltairResultEvent::kKind)
+      summonAltairOverlayState().apply(static_cast<const SummonAltairResultEvent&>(ev));
     if (ev.kind() == UniquePassiveCooldownEvent::kKind && _w._hero) {
       const auto& e = static_cast<const UniquePassiveCooldownEvent&>(ev);
       _w._hero->passiveCooldowns.apply(e.passive, e.remainingSeconds, e.totalSeconds);
@@ -579,6 +588,19 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _worldManager->intentSubmitter = [this](std::shared_ptr<const SimIntent> i) { submit(i); };
   _worldManager->localActorId = "local";
   _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
+  // A tap reads an altar tile as an altar only where the world keeps one.
+  auto altarTiles = [this](auto list) {
+    std::vector<WorldManager::TileEntry> out;
+    if (_bridge)
+      for (const auto& a : list(_bridge->world(), floorId())) out.push_back({a.x, a.y});
+    return out;
+  };
+  _worldManager->offerAltairs = [altarTiles] {
+    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.offerAltairsOn(f); });
+  };
+  _worldManager->summonAltairs = [altarTiles] {
+    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.summonAltairsOn(f); });
+  };
 
   wireHero();
   wireFixtures();
@@ -774,6 +796,8 @@ void SoloWorld::wireFloorSim() {
     if (_spawner && !path.empty()) _spawner->loadZones(path);
     co_return;
   };
+  // The floor's altars come with its zone document, read once per prepared floor.
+  s.syncFloorSigns = [this](int64_t id) { handSimTheAltars(id); };
   s.spawnGroup = [this](int64_t floorId, SpawnCentre at, bool topUp) -> engine::Future<void> {
     if (!_spawner) co_return;
     _spawner->spawnProgressive({at.x, at.y}, kWildMonstersPerZone, {}, floorId, topUp, 0);
@@ -789,6 +813,21 @@ void SoloWorld::handSimTheFloor(const DungeonFloor& floor) {
   auto table = TileCollision::instance();
   _bridge->world().ensureFloorMap(floor.id, *map, floor.levelGates, table.get());
   _bridge->world().setEntranceStairs(floor.id, floor.stairs);
+}
+
+void SoloWorld::handSimTheAltars(int64_t id) {
+  const DungeonFloor* floor = floorById(id);
+  if (!floor || floor->zones.empty() || !_bridge || !_options.sources.zoneText) return;
+  const std::optional<std::string> text = _options.sources.zoneText(floor->zones);
+  if (!text) return;
+  boost::system::error_code ec;
+  boost::json::value doc = boost::json::parse(*text, ec);
+  if (ec || !doc.is_object()) return;  // the spawner reports a broken zone file
+  try {
+    _bridge->world().setFloorAltars(id, doc.as_object());
+  } catch (const std::exception& e) {
+    logLine(std::string("[play] altars not loaded: ") + e.what());
+  }
 }
 
 void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {

@@ -185,6 +185,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void wireFixtures();
   void wireFloorSim();
   void handSimTheFloor(const DungeonFloor& floor);
+  void handSimTheAltars(int64_t floorId);
   engine::Future<void> syncStones(int64_t floorId);
   // The simulation's moments the animation effects show (solo_world_effects).
   void presentLocalEvents(const std::vector<SimEventPtr>& events);

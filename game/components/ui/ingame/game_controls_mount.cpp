@@ -33,6 +33,11 @@
 #include "components/ui/ingame/top_overlay.h"
 #include "components/ui/inventory/inventory_overlays.h"
 #include "components/ui/inventory/inventory_panel.h"
+#include "components/ui/travel/altar_overlays.h"
+#include "components/ui/character/offense_card.h"
+#include "components/ui/ingame/doll_spotlight.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "sim/step/solo_world_host.h"
 #include "components/ui/item_icons.h"
 #include "assets/sprites.h"
 #include "components/ui/shell_services.h"
@@ -48,6 +53,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
 #include "platform/ui/ui_root.h"
 
 namespace vorthune {
@@ -104,7 +110,44 @@ struct GameControlsMount::Parts {
   Parts(SoloWorld& w, std::function<engine::e2d::KeySet()> keys) : world(w), physicalKeys(std::move(keys)) {}
   Character* hero() const { return world.hero(); }
   CharacterSpells* spells() const { return world.spells(); }
+
+  // The offense numbers of the hero, read from the world's own skills.
+  MergedListenable offenseChanged{{&equipmentStateManager().notifier, &equipmentStateManager().vitalsNotifier,
+                                   &dollTutorialState()}};
+  std::optional<CharacterOffense> offense(bool tutorialAnchor) const {
+    Character* h = hero();
+    if (!h || !world.bridge()) return std::nullopt;
+    OffenseInputs in;
+    if (auto skills = world.bridge()->world().localCombatSkills()) in.skills = *skills;
+    if (Weapon* w = h->equipment.primaryWeapon(); w && w->attackElement && w->manaPerShot >= 1)
+      in.attackElement = w->attackElement;
+    in.heldFamily = h->equipment.heldWeaponFamily();
+    return CharacterOffense::maybeOf(in, tutorialAnchor);
+  }
 };
+
+namespace {
+
+// The Stats tab: the offense card beside the bag and gear. In the doll step
+// the card stands in the spotlight, its first bar under the arrow.
+V characterStatsBody(Listenable* changed, std::function<std::optional<CharacterOffense>(bool anchor)> offenseOf,
+                     V bagPanel) {
+  V card = listenableBuilder(changed, [offenseOf](BuildContext&) -> V {
+    const bool step = dollTutorialState().active();
+    const auto offense = offenseOf(step);
+    if (!offense) return emptyBox();
+    V c = characterOffenseCard(*offense);
+    return step ? dollTutorialSpotlight(c) : c;
+  });
+  BoxDecoration d;
+  d.color = Color(0xE6120E0B);
+  V side = keyed("character-offense",
+                 sizedBox(300, NAN, decoratedBox(d, scrollView(padding(EdgeInsets::all(12), card)))));
+  return row({side, expanded(std::move(bagPanel))},
+             {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
+}
+
+}  // namespace
 
 GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d::KeySet()> physicalKeys)
     : _p(std::make_unique<Parts>(world, std::move(physicalKeys))) {
@@ -183,6 +226,24 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
     // A tapped stash tile opens the stash panel; its requests go to the world.
     hero->ports.openStash = inventory_ui::openStashOverlayAt;
     stashStateManager().onIntent = [p](const std::shared_ptr<const StashIntent>& intent) { p->world.submit(intent); };
+    // A tapped altar opens its card once the hero stands at it; the card
+    // lists the bag and sends as the local actor, and the world checks the
+    // items, the keys, the distance and the fight before it answers.
+    auto altarBag = [p] {
+      Character* h = p->hero();
+      return h ? altarBagRows(h->inventory) : std::vector<AltarBagRow>{};
+    };
+    auto altarSend = [p](SimIntentPtr intent) { p->world.submit(altarIntentAsLocal(intent)); };
+    hero->ports.openOfferAltar = [p, altarBag, altarSend](int64_t x, int64_t y) {
+      if (!p->world.bridge()) return;
+      for (const auto& a : p->world.bridge()->world().offerAltairsOn(p->world.floorId()))
+        if (a.x == x && a.y == y) return openOfferAltarCard(a, altarBag, altarSend);
+    };
+    hero->ports.openSummonAltar = [p, altarBag, altarSend](int64_t x, int64_t y) {
+      if (!p->world.bridge()) return;
+      for (const auto& a : p->world.bridge()->world().summonAltairsOn(p->world.floorId()))
+        if (a.x == x && a.y == y) return openSummonAltarCard(a, altarBag, altarSend);
+    };
   }
   // ---- the hero's vitals, new spells, loot by a tap and the doll step's done request
   if (hero) {
@@ -265,6 +326,14 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
     o.view = inventory_ui::InventoryView::gear;
     o.selection = p->selection();
     return make<inventory_ui::Inventory>(equipmentStateManager(), o);
+  };
+  // The offense card follows the gear and the hero's frames (the world
+  // trains the skills with every hit); an unchanged card compares equal.
+  ports.dockedOffense = [p] {
+    return listenableBuilder(&p->offenseChanged, [p](BuildContext&) -> V {
+      const auto offense = p->offense(false);
+      return offense ? characterOffenseCard(*offense) : emptyBox();
+    });
   };
 
   // ---- the auto-hunt switch and its settings
@@ -379,6 +448,8 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
   // and Story wait for the forge, forge skin and story catalogues.
   setHudPanelView(GamePanel::character, [p, inventoryPanel, appearanceTab, skillsTab](BuildContext&,
                                                                                        std::function<void()> close) {
+    // The doll step always opens on the Stats tab, where its card is.
+    if (dollTutorialState().active()) p->characterTab = 0;
     return listenableBuilder(&p->characterTabChanged, [p, inventoryPanel, appearanceTab, skillsTab,
                                                        close](BuildContext& c) -> V {
       auto tab = [p](int64_t i, const std::string& key, const std::string& label) {
@@ -398,7 +469,9 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
       V body = p->characterTab == 1   ? appearanceTab(close)
                : p->characterTab == 2 ? listenableBuilder(&equipmentStateManager().notifier,
                                                           [skillsTab, close](BuildContext&) { return skillsTab(close); })
-                                      : inventoryPanel(c, close);
+                                      : characterStatsBody(&p->offenseChanged,
+                                                           [p](bool anchor) { return p->offense(anchor); },
+                                                           inventoryPanel(c, close));
       return column({coloredBox(Color(0xCC120E0B), padding(EdgeInsets::all(4), strip)), expanded(body)},
                     {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
     });
@@ -420,6 +493,7 @@ GameControlsMount::~GameControlsMount() {
   ports.touchControls = nullptr;
   ports.dockedBag = nullptr;
   ports.dockedGear = nullptr;
+  ports.dockedOffense = nullptr;
   ports.automationToggles = nullptr;
   ports.onHotkeysSuspended = nullptr;
   ports.clearLaunchMode = nullptr;
@@ -437,6 +511,8 @@ GameControlsMount::~GameControlsMount() {
     hero->ports.physicalKeys = nullptr;
     hero->ports.openLootFilter = nullptr;
     hero->ports.openStash = nullptr;
+    hero->ports.openOfferAltar = nullptr;
+    hero->ports.openSummonAltar = nullptr;
     hero->ports.tapGroundLoot = nullptr;
     hero->ports.frameDone = nullptr;
     hero->onNewSpellsAvailable = nullptr;
@@ -554,7 +630,15 @@ TouchPort GameControlsMount::touchPort() const {
     return p->hero() ? resolveTargetPortrait(p->hero()->target()) : std::nullopt;
   };
   t.portraitView = [](const TargetPortraitSpec& spec, double side) -> V {
-    if (spec.kind != TargetPortraitSpec::Kind::creature) return nullptr;
+    if (spec.kind == TargetPortraitSpec::Kind::player) {
+      // A player or layered NPC: its figure, cut to the head and shoulders.
+      auto look = make<LayeredCharacterPreview>();
+      look->look = spec.appearance;
+      look->weaponItemId = spec.weaponItemId;
+      look->scale = 1;
+      look->animate = false;
+      return clipRect(sizedBox(side, side, fittedBox(sizedBox(16, 32, look), BoxFit::cover, Alignment::topCenter())));
+    }
     try {
       auto sprite = SpriteUtil::getSprite(spec.creatureId);
       if (!sprite) return nullptr;
@@ -571,18 +655,6 @@ TouchPort GameControlsMount::touchPort() const {
   t.hudLayout = [] { return gameUiSettings().hudLayout; };
   t.setHudLayout = [](const HudLayoutOffsets& o) { gameUiSettings().setHudLayout(o); };
   return t;
-}
-
-std::optional<TargetPortraitSnapshot> resolveTargetPortrait(const Creature* target) {
-  if (!target || target->dead() || target->hitPoints <= 0) return std::nullopt;
-  // Other players come with the network presence; until then every target
-  // shows as the creature it is.
-  TargetPortraitSnapshot s;
-  s.spec.kind = TargetPortraitSpec::Kind::creature;
-  s.spec.creatureId = target->creatureId;
-  s.healthFraction =
-      target->maxHitPoints > 0 ? std::clamp(double(target->hitPoints) / double(target->maxHitPoints), 0.0, 1.0) : 0.0;
-  return s;
 }
 
 LocalCharacterView liveHudCharacter(const Character& hero) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/ui/controls/attack_target.h"
 #include "components/ui/controls/controls_views.h"
 #include "platform/engine2d/keyboard.h"
 
@@ -39,9 +40,6 @@ class GameControlsMount {
   std::unique_ptr<Parts> _p;
 };
 
-// What the touch attack button shows of the hero's target: none without a
-// living one.
-std::optional<TargetPortraitSnapshot> resolveTargetPortrait(const Creature* target);
 
 // What the HUD shows of the hero now; the mount hands it over on every
 // frame of the hero, so the bars follow the vitals as they change.

@@ -3,6 +3,7 @@
 #include "components/game/items/equipment_state_manager.h"
 
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/travel/altar_overlays.h"
 #include "platform/ui/keys.h"
 
 namespace vorthune {
@@ -20,12 +21,6 @@ EscapeHotkeyAction chooseEscapeAction(bool typing, bool details, bool chatShown,
 }
 
 namespace {
-
-bool altarEscape(AltarOverlayState& altar) {
-  if (!altar.openAltar) return false;
-  if (!altar.submitting) altar.close();
-  return true;
-}
 
 bool panelLetter(TopOverlayStateManager& m, GamePanel panel, const std::function<void()>& openIt) {
   if (m.isOpen(panel)) {
@@ -52,7 +47,7 @@ bool handleGameKey(const GameKeyContext& c, const engine::KeyEvent& e) {
       worldMapOverlayState().close();
       return true;
     }
-    if (altarEscape(offerAltairOverlayState()) || altarEscape(summonAltairOverlayState())) return true;
+    if (altarCardEscape(offerAltairOverlayState()) || altarCardEscape(summonAltairOverlayState())) return true;
     bool details = c.selection && c.selection->showDetails;
     switch (chooseEscapeAction(typing, details, chat.shown(), m.hasOverlayOpen(),
                                c.settingsOpen && c.settingsOpen())) {

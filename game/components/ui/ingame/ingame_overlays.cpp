@@ -9,6 +9,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/overlay_frame.h"
 #include "components/ui/ingame/reconnect_screen.h"
+#include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "platform/ui/layout.h"
 
@@ -18,9 +19,9 @@ using namespace engine::ui;
 
 namespace {
 
-// The world map and the altars keep their place in the stack with a plain
-// card until their own screens come; each shows while its state holds
-// something, and its button closes it.
+// The world map keeps its place in the stack with a plain card until its own
+// screen comes; it shows while its state holds a floor, and its button
+// closes it.
 V ingameStandInCard(Listenable* state, std::function<bool()> shown, std::string title, std::function<void()> close,
                     std::string key) {
   return listenableBuilder(state, [=](BuildContext&) -> V {
@@ -36,16 +37,11 @@ V ingameStandInCard(Listenable* state, std::function<bool()> shown, std::string 
 GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
   GameScreenOverlayLayers out;
   auto& map = worldMapOverlayState();
-  auto& offer = offerAltairOverlayState();
-  auto& summon = summonAltairOverlayState();
   // Bottom to top, as the game screen stacks them.
   for (V v : {ingameStandInCard(&map, [&map] { return map.shownFloor.has_value(); }, "World Map",
                                 [&map] { map.close(); }, "world-map-overlay"),
               deathOverlay(), classUnlockOverlay(), teleportStoneUnlockOverlay(),
-              ingameStandInCard(&offer, [&offer] { return offer.openAltar.has_value(); }, "Offer Altar",
-                                [&offer] { offer.close(); }, "offer-altar-overlay"),
-              ingameStandInCard(&summon, [&summon] { return summon.openAltar.has_value(); }, "Summon Altar",
-                                [&summon] { summon.close(); }, "summon-altar-overlay"),
+              offerAltairOverlay(), summonAltairOverlay(),
               arenaVictoryOverlay(), spellUnlockOverlay(), upgradeSuccessOverlay(), rebirthRewardOverlay(),
               dungeonCompletionOverlay()})
     out.belowBanner.push_back(positionedFill(v));

@@ -110,8 +110,6 @@ VORTHUNE_LAZY_STATE(PlayerTradeState, playerTradeState)
 VORTHUNE_LAZY_STATE(OpenRequestState, skillTreeState)
 VORTHUNE_LAZY_STATE(DollTutorialState, dollTutorialState)
 VORTHUNE_LAZY_STATE(WorldMapOverlayState, worldMapOverlayState)
-VORTHUNE_LAZY_STATE(AltarOverlayState, offerAltairOverlayState)
-VORTHUNE_LAZY_STATE(AltarOverlayState, summonAltairOverlayState)
 VORTHUNE_LAZY_STATE(SpellUnlockState, spellUnlockState)
 VORTHUNE_LAZY_STATE(AuthoritativeCombatDisplayState, authoritativeCombatDisplay)
 VORTHUNE_LAZY_STATE(HudControlPorts, hudControlPorts)
@@ -124,12 +122,6 @@ void WorldMapOverlayState::show(int64_t floor) {
 
 void WorldMapOverlayState::close() {
   shownFloor.reset();
-  notifyListeners();
-}
-
-void AltarOverlayState::close() {
-  openAltar.reset();
-  submitting = false;
   notifyListeners();
 }
 

@@ -189,15 +189,6 @@ class WorldMapOverlayState : public ChangeNotifier {
 };
 WorldMapOverlayState& worldMapOverlayState();
 
-class AltarOverlayState : public ChangeNotifier {
- public:
-  std::optional<int64_t> openAltar;
-  bool submitting = false;
-  void close();
-};
-AltarOverlayState& offerAltairOverlayState();
-AltarOverlayState& summonAltairOverlayState();
-
 // The spell unlock notices waiting to show.
 class SpellUnlockState : public ChangeNotifier {
  public:
@@ -231,6 +222,8 @@ struct HudControlPorts {
   // The bag of the left pane and the gear of the right pane.
   std::function<engine::ui::V()> dockedBag;
   std::function<engine::ui::V()> dockedGear;
+  // The character's offense card under the gear of the right pane.
+  std::function<engine::ui::V()> dockedOffense;
   // The automation toggles beside the action bar.
   std::function<engine::ui::V()> automationToggles;
   // Digit, potion and walk keys do nothing while this is set; change it

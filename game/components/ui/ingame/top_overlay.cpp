@@ -21,6 +21,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/scaled_box.h"
+#include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_root.h"
 
@@ -119,7 +120,11 @@ V rightDockPane(bool withSpells) {
                                    : sectionCard("Gear", slotGrid(3, 5, std::max(slot * 0.6, 1.0), "gear-slots"),
                                                  "gear-box")),
                       m.gearWidth(), m.gearHeight()),
-        sizedBox(0, 6), expanded(sizedBox(w, NAN))};
+        sizedBox(0, 6),
+        expanded(sizedBox(w, NAN,
+                          hudControlPorts().dockedOffense
+                              ? scrollView(keyed("right-pane-offense", hudControlPorts().dockedOffense()))
+                              : nullptr))};
     if (withSpells) {
       items.push_back(sizedBox(0, 6));
       auto& grid = hudControlPorts().spellsGrid;
