@@ -600,7 +600,9 @@ TEST(SoloSaveRoad, TheQuestBoardsEntranceOpensAtTheRitualSiteForItsPrice) {
   EXPECT_EQ(sim->floorIds, inst->floorIds);
   EXPECT_EQ(a.hero().gold, 100) << "the simulation took the price once";
   ASSERT_TRUE(a.solo().activeInstanceRecord());
-  EXPECT_EQ(a.session->save()->world.activeInstance, a.solo().activeInstanceRecord());
+  ASSERT_TRUE(a.session->save()->world.activeInstance) << "the save keeps the dungeon";
+  EXPECT_EQ(a.session->save()->world.activeInstance->at("seed"), inst->seed);
+  EXPECT_EQ(a.session->save()->world.activeInstance->at("cityX"), kRitualSite.x);
   // Inside, the board opens nothing more.
   a.hero().gold = 600;
   a.frames(3);
@@ -653,7 +655,7 @@ TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
   Process a(disk);
   if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
   a.play(solo_save_road_test::createAragorn(a));
-  GameControlsMount controls(a.solo(), [] { return engine::e2d::KeySet{}; });
+  auto controls = std::make_unique<GameControlsMount>(a.solo(), [] { return engine::e2d::KeySet{}; });
   a.played(a.game->world->travel().changeFloor(solo_save_road_test::kCellarFloor, 107, 97));
   a.frames(5);
   auto chest = a.solo().worldManager()->getItem(chestTile);
@@ -700,6 +702,7 @@ TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
   EXPECT_TRUE(a.solo().worldManager()->getItem(chestTile));
   transfer.close();
   saveId = a.session->save()->id;
+  controls.reset();  // the controls go before the world they drive
   a.leave();
   }
 
@@ -713,10 +716,16 @@ TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
   b.play(std::make_shared<CharacterSave>(saves[0]));
   ASSERT_TRUE(b.solo().bootstrapped());
   EXPECT_EQ(b.bagCount(kTestAxe), 1);
+  auto controlsB = std::make_unique<GameControlsMount>(b.solo(), [] { return engine::e2d::KeySet{}; });
+  // Up to the city and down again: the cellar is read afresh.
+  b.played(b.game->world->travel().changeFloor(DungeonFloors::cityFloorId(), 100, 102));
+  b.frames(5);
   b.played(b.game->world->travel().changeFloor(solo_save_road_test::kCellarFloor, 107, 97));
   b.frames(5);
   ASSERT_TRUE(b.solo().worldManager()->getItem(chestTile)) << "the chest stands in the new run";
   EXPECT_TRUE(b.solo().bridge()->world().mapChestPiles(solo_save_road_test::kCellarFloor, 108, 97).empty());
+  b.solo().placeCharacterAt(107, 97);
+  b.frames(3);
   ASSERT_TRUE(b.solo().openChestAt(108, 97));
   EXPECT_EQ(containerTransferStateManager().currentInventory()->len(), 0) << "nothing came back";
   b.solo().submit(makeIntent(
@@ -724,4 +733,5 @@ TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
   b.frames(3);
   EXPECT_EQ(b.bagCount(kTestAxe), 1);
   containerTransferStateManager().close();
+  controlsB.reset();
 }

@@ -164,6 +164,49 @@ void SoloWorld::restoreSimInstance() {
       if (_floorSim) _floorSim->markSpawned(f);
 }
 
+namespace {
+
+// Asks the simulation to open its copy of the instance; false (and the
+// client's copy closed) when it did not build the same floors.
+bool soloSubmitInstanceOpen(SoloWorld& world, const DungeonInstance& inst, int64_t originFloorId, TileXY originTile,
+                            int64_t goldCost) {
+  // The simulation builds the same floors from the same seed and fills them.
+  auto open = std::make_shared<OpenInstanceIntent>();
+  open->actorId = "local";
+  open->classId = inst.classDef.id;
+  open->seed = inst.seed;
+  open->cityFloorId = originFloorId;
+  open->cityX = originTile.x;
+  open->cityY = originTile.y;
+  open->levelCount = inst.levelCount;
+  open->goldCost = goldCost;
+  world.submit(open);
+  if (world.bridge()) {
+    auto sim = world.bridge()->world().activeInstance();
+    if (!sim || sim->floorIds != inst.floorIds) {
+      // A refused open leaves nothing to walk into.
+      world.logLine("dungeon " + inst.classDef.id + " was not opened by the simulation");
+      DungeonInstanceService::closeInstance(inst.instanceId);
+      return false;
+    }
+  }
+  for (int64_t f : inst.floorIds)
+    if (world.floorSim()) world.floorSim()->markSpawned(f);
+  return true;
+}
+
+void soloPlaceCityEntryPortal(const DungeonInstance& inst, TileXY portalTile) {
+  // No story dungeons ship: every class without a static entrance gets the
+  // city portal.
+  if (!DungeonFloors::hasStaticInstanceEntry(inst.classDef.id))
+    DungeonFloors::setCityEntryPortal(inst.classDef.id, inst.floorIds.front(), inst.startX(), inst.startY(),
+                                      portalTile.x, portalTile.y);
+  else
+    DungeonFloors::clearCityEntryPortal();
+}
+
+}  // namespace
+
 engine::Future<void> SoloWorld::enterDungeonInstance(const std::string& classId) {
   if (!_hero || !_world || _enteringInstance) co_return;
   InstanceEntryState st;
@@ -215,35 +258,8 @@ engine::Future<void> SoloWorld::enterDungeonInstance(const std::string& classId)
     logLine("dungeon " + classId + " not opened: " + e.what());
     co_return;
   }
-  // The simulation builds the same floors from the same seed and fills them.
-  auto open = std::make_shared<OpenInstanceIntent>();
-  open->actorId = "local";
-  open->classId = classId;
-  open->seed = inst->seed;
-  open->cityFloorId = origin.floorId;
-  open->cityX = origin.tile.x;
-  open->cityY = origin.tile.y;
-  open->levelCount = inst->levelCount;
-  open->goldCost = 0;
-  submit(open);
-  if (_bridge) {
-    auto sim = _bridge->world().activeInstance();
-    if (!sim || sim->floorIds != inst->floorIds) {
-      // A refused open leaves nothing to walk into.
-      logLine("dungeon " + classId + " was not opened by the simulation");
-      DungeonInstanceService::closeInstance(inst->instanceId);
-      co_return;
-    }
-  }
-  for (int64_t f : inst->floorIds)
-    if (_floorSim) _floorSim->markSpawned(f);
-  // Solo play has no story dungeons yet: every class without a static
-  // entrance gets the city portal.
-  if (!DungeonFloors::hasStaticInstanceEntry(classId))
-    DungeonFloors::setCityEntryPortal(classId, inst->floorIds.front(), inst->startX(), inst->startY(), origin.tile.x,
-                                      origin.tile.y);
-  else
-    DungeonFloors::clearCityEntryPortal();
+  if (!soloSubmitInstanceOpen(*this, *inst, origin.floorId, origin.tile, 0)) co_return;
+  soloPlaceCityEntryPortal(*inst, origin.tile);
   co_await _world->travel().changeFloor(inst->floorIds.front(), inst->startX(), inst->startY());
   syncActiveInstanceSave();
 }
@@ -286,38 +302,16 @@ engine::Future<std::string> SoloWorld::openDungeonActivity(const std::string& cl
     logLine("dungeon " + classId + " not opened: " + e.what());
     co_return std::string("I cannot reach that place from here.");
   }
-  if (!DungeonFloors::hasStaticInstanceEntry(classId))
-    DungeonFloors::setCityEntryPortal(classId, inst->floorIds.front(), inst->startX(), inst->startY(), kRitualSite.x,
-                                      kRitualSite.y);
-  else
-    DungeonFloors::clearCityEntryPortal();
+  soloPlaceCityEntryPortal(*inst, kRitualSite);
   auto alive = _alive;
   if (floorId() == cityId) co_await syncStones(cityId);
   if (!*alive) co_return std::string();
-  // The simulation prices the entrance and charges it; the same seed builds
-  // the same floors there.
-  auto open = std::make_shared<OpenInstanceIntent>();
-  open->actorId = "local";
-  open->classId = classId;
-  open->seed = inst->seed;
-  open->cityFloorId = cityId;
-  open->cityX = kRitualSite.x;
-  open->cityY = kRitualSite.y;
-  open->levelCount = inst->levelCount;
-  open->goldCost = st.goldCost;
-  submit(open);
-  if (_bridge) {
-    auto sim = _bridge->world().activeInstance();
-    if (!sim || sim->floorIds != inst->floorIds) {
-      logLine("dungeon " + classId + " was not opened by the simulation");
-      DungeonInstanceService::closeInstance(inst->instanceId);
-      if (!DungeonInstanceService::current()) DungeonFloors::clearCityEntryPortal();
-      if (floorId() == cityId) co_await syncStones(cityId);
-      co_return std::string("I cannot reach that place from here.");
-    }
+  // The simulation prices the entrance and charges it.
+  if (!soloSubmitInstanceOpen(*this, *inst, cityId, kRitualSite, st.goldCost)) {
+    if (!DungeonInstanceService::current()) DungeonFloors::clearCityEntryPortal();
+    if (floorId() == cityId) co_await syncStones(cityId);
+    co_return std::string("I cannot reach that place from here.");
   }
-  for (int64_t f : inst->floorIds)
-    if (_floorSim) _floorSim->markSpawned(f);
   if (teleportPlayer) {
     presentTeleportBurst();
     co_await _world->travel().changeFloor(inst->floorIds.front(), inst->startX(), inst->startY());
