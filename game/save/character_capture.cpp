@@ -126,6 +126,13 @@ CharacterWorldState captureWorldState(const CharacterSnapshot& c, const CaptureC
   w.capturedSummonCreatureId = c.capturedSummonCreatureId;
   w.celebratedSpellUnlockIds = sorted(c.celebratedSpellUnlockIds);
   w.monsterWorld = ctx.soloPlay ? ctx.monsterWorld : std::nullopt;
+  if (ctx.soloPlay && ctx.takenChestItems) {
+    w.takenChestItems = *ctx.takenChestItems;
+    std::sort(w.takenChestItems.begin(), w.takenChestItems.end());
+  } else if (save) {
+    // Emptied chests stay empty when no world answered this capture.
+    w.takenChestItems = save->world.takenChestItems;
+  }
   if (ctx.soloPlay) {
     w.xpMultiplier = std::max<int64_t>(1, c.xpMultiplier);
     w.dropRateMultiplier = std::max<int64_t>(1, c.dropRateMultiplier);

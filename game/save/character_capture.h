@@ -80,6 +80,8 @@ struct CaptureContext {
   std::optional<SavedMonsterWorld> monsterWorld;  // solo play with the world's hook set
   std::optional<boost::json::object> activeInstance;
   int64_t nowEpochMs = 0;
+  // Solo play with the world's hook set; none keeps the current save's list.
+  std::optional<std::vector<std::string>> takenChestItems;
 };
 
 CharacterWorldState captureWorldState(const CharacterSnapshot& character, const CaptureContext& context);

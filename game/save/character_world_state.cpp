@@ -221,6 +221,11 @@ boost::json::object CharacterWorldState::toJson() const {
     for (const auto& s : discoveredTeleportStoneIds) stones.emplace_back(s);
     o["discoveredTeleportStoneIds"] = std::move(stones);
   }
+  if (!takenChestItems.empty()) {
+    boost::json::array taken;
+    for (const auto& k : takenChestItems) taken.emplace_back(k);
+    o["takenChestItems"] = std::move(taken);
+  }
   if (arenaLastMatchAt) o["arenaLastMatchAt"] = codec::formatWireTime(*arenaLastMatchAt);
   if (deathMarker) o["deathMarker"] = deathMarker->toWire();
   if (!activityStartedAtByGiver.empty()) o["activityStartedAtByGiver"] = timesObject(activityStartedAtByGiver);
@@ -606,6 +611,12 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
   if (const boost::json::array* stones = listOrNull(json, "discoveredTeleportStoneIds")) {
     for (const auto& v : *stones) s.discoveredTeleportStoneIds.push_back(textForm(v));
     std::sort(s.discoveredTeleportStoneIds.begin(), s.discoveredTeleportStoneIds.end());
+  }
+  if (const boost::json::array* taken = listOrNull(json, "takenChestItems")) {
+    for (const auto& v : *taken)
+      if (v.is_string()) s.takenChestItems.emplace_back(v.as_string());
+    std::sort(s.takenChestItems.begin(), s.takenChestItems.end());
+    s.takenChestItems.erase(std::unique(s.takenChestItems.begin(), s.takenChestItems.end()), s.takenChestItems.end());
   }
   s.arenaLastMatchAt = timeAt(json, "arenaLastMatchAt");
   s.lastPlayerAttackAt = timeAt(json, "lastPlayerAttackAt");

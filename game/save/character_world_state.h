@@ -104,6 +104,8 @@ struct CharacterWorldState {
   std::optional<codec::WireTime> lastPlayerKillAt;
   TimesByKey passiveCooldownReadyAt;
   PvpWeeklyKills pvpWeeklyKills;
+  // Solo play: the loot keys of what was taken from the map chests, sorted.
+  std::vector<std::string> takenChestItems;
 
   struct FreshOptions {
     int64_t startingWeaponIndex = 0;

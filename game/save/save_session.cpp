@@ -99,6 +99,7 @@ void SaveSession::captureWorldSnapshot() {
     ctx.playTimeSeconds = currentPlayTimeSeconds();
     if (ctx.soloPlay && captureMonsterWorld) ctx.monsterWorld = captureMonsterWorld();
     if (captureActiveInstance) ctx.activeInstance = captureActiveInstance();
+    if (ctx.soloPlay && captureTakenChestItems) ctx.takenChestItems = captureTakenChestItems();
     ctx.nowEpochMs = wallClockNow().epochMs();
     CharacterWorldState world = captureWorldState(live, ctx);
     _save->appearance = live.appearance;

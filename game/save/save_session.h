@@ -61,6 +61,7 @@ class SaveSession {
   std::function<std::optional<double>()> captureDungeonTimeoutRemaining;
   std::function<std::optional<SavedMonsterWorld>()> captureMonsterWorld;
   std::function<std::optional<boost::json::object>()> captureActiveInstance;
+  std::function<std::vector<std::string>()> captureTakenChestItems;
   // Called by `clear` after the action bar: day/night, weather, equipment.
   std::function<void()> onCleared;
   // Rules of the action bar and the equipment model the restore asks.

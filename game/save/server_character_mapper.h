@@ -20,7 +20,8 @@ namespace vorthune {
 // The sheet keys that belong to the local save and never come from a co-op world.
 inline constexpr const char* kSaveLocalSheetKeys[] = {
     "playTimeSeconds", "storyChapter", "celebratedSpellUnlockIds", "cityMapRev", "monsterWorld", "xpMultiplier",
-    "dropRateMultiplier", "difficulty", "equipmentSlotSchemaVersion", "hitPoints"};
+    "dropRateMultiplier", "difficulty", "equipmentSlotSchemaVersion", "hitPoints",
+    "takenChestItems"};
 
 // The create dialog's result: what a new character is made from, solo or on
 // a server (a server is sent only the look and the weapon).

@@ -3,9 +3,16 @@
 #include "imports/item_balance.h"
 #include "sim/cached_floor_map.h"
 
+#include <array>
+#include <charconv>
 #include <climits>
 
 namespace vorthune::items {
+
+namespace {
+// Floor ids below this one belong to dungeon instances.
+constexpr int64_t kMapChestLowestStaticFloorId = -999;
+}  // namespace
 
 const std::vector<int64_t>& mapChestStartingItems() {
   static const std::vector<int64_t> kItems{kMapChestTestWeapon};
@@ -18,6 +25,25 @@ std::string mapChestLootKey(int64_t floorId, int64_t tileX, int64_t tileY, size_
 }
 
 bool isMapChestLootKey(std::string_view key) { return key.rfind("chest_", 0) == 0; }
+
+std::optional<int64_t> mapChestLootKeyFloor(std::string_view key) {
+  if (!isMapChestLootKey(key)) return std::nullopt;
+  // "chest_<floor>_<x>_<y>_<index>", every number written by mapChestLootKey.
+  std::array<int64_t, 4> parts{};
+  const char* at = key.data() + 6;
+  const char* end = key.data() + key.size();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    auto [next, err] = std::from_chars(at, end, parts[i]);
+    if (err != std::errc{} || next == at) return std::nullopt;
+    at = next;
+    if (i + 1 < parts.size()) {
+      if (at == end || *at != '_') return std::nullopt;
+      ++at;
+    }
+  }
+  if (at != end || parts[3] < 0) return std::nullopt;
+  return parts[0];
+}
 
 void MapChestLedger::addFloor(int64_t floorId, const CachedFloorMap& map) {
   if (!_floorsRead.insert(floorId).second) return;
@@ -78,6 +104,18 @@ bool MapChestLedger::take(const std::string& lootKey) {
       }
   }
   return false;
+}
+
+std::vector<std::string> MapChestLedger::takenOnStaticFloors() const {
+  std::vector<std::string> out;
+  for (const std::string& key : _taken)
+    if (auto floor = mapChestLootKeyFloor(key); floor && *floor >= kMapChestLowestStaticFloorId) out.push_back(key);
+  return out;
+}
+
+void MapChestLedger::restoreTaken(const std::vector<std::string>& lootKeys) {
+  for (const std::string& key : lootKeys)
+    if (auto floor = mapChestLootKeyFloor(key); floor && *floor >= kMapChestLowestStaticFloorId) _taken.insert(key);
 }
 
 }  // namespace vorthune::items

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ const std::vector<int64_t>& mapChestStartingItems();
 // "chest_<floor>_<x>_<y>_<index>".
 std::string mapChestLootKey(int64_t floorId, int64_t tileX, int64_t tileY, size_t index);
 bool isMapChestLootKey(std::string_view key);
+// The floor a chest loot key names; none for any other text.
+std::optional<int64_t> mapChestLootKeyFloor(std::string_view key);
 
 class MapChestLedger {
  public:
@@ -43,6 +46,13 @@ class MapChestLedger {
   std::vector<GroundLootSnapshot> pilesAt(int64_t floorId, int64_t tileX, int64_t tileY) const;
   // Marks the pile taken; false for a key of no chest or one already taken.
   bool take(const std::string& lootKey);
+  // What was taken from the chests of the world's own floors, in key order:
+  // the form a save keeps. The floors of dungeon instances are built anew
+  // for every run, so their chests are never kept.
+  std::vector<std::string> takenOnStaticFloors() const;
+  // A saved list back: its chests stay emptied also before their floor is
+  // read. Keys of no map chest, or of an instance floor, are skipped.
+  void restoreTaken(const std::vector<std::string>& lootKeys);
 
  private:
   using Tile = std::tuple<int64_t, int64_t, int64_t>;

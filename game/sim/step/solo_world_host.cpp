@@ -246,6 +246,12 @@ bool SoloWorldHost::mapChestAt(int64_t floorId, int64_t tileX, int64_t tileY) co
   return _chests->hasChestAt(floorId, tileX, tileY);
 }
 
+std::vector<std::string> SoloWorldHost::takenMapChestItems() const { return _chests->takenOnStaticFloors(); }
+
+void SoloWorldHost::restoreTakenMapChestItems(const std::vector<std::string>& lootKeys) {
+  _chests->restoreTaken(lootKeys);
+}
+
 void SoloWorldHost::submitQueued(const SimIntentPtr& intent) {
   if (intent) _sim->submitIntent(intent);
 }

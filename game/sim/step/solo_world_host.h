@@ -219,6 +219,10 @@ class SoloWorldHost {
   // PickupLootIntent of the pile's loot key, checked like any pickup.
   std::vector<items::GroundLootSnapshot> mapChestPiles(int64_t floorId, int64_t tileX, int64_t tileY) const;
   bool mapChestAt(int64_t floorId, int64_t tileX, int64_t tileY) const;
+  // The chest piles taken on the world's own floors (the save's list), and
+  // that list brought back from a save.
+  std::vector<std::string> takenMapChestItems() const;
+  void restoreTakenMapChestItems(const std::vector<std::string>& lootKeys);
 
   // Doors the world model knows on a floor: (gid, x, y).
   std::vector<std::array<int64_t, 3>> doorsOnFloor(int64_t floorId) const;

@@ -360,24 +360,36 @@ TEST_F(ShippedCatalogues, FloorsKeepEveryStairAndTheStairsPairUp) {
     EXPECT_TRUE(DungeonFloors::isRegisteredFloor(json::getInt(g, "floor")));
 }
 
-TEST_F(ShippedCatalogues, ItemsLayersHoldOnlyFixedMapItemsAndPickups) {
+// An items-layer cell is a fixed map item (stairs, doors, decor), a map chest
+// (the world manager makes it an obstacle that opens on a tap) or a pickup;
+// only potions and coins are meant to lie about as pickups.
+TEST_F(ShippedCatalogues, ItemsLayersHoldOnlyFixedMapItemsChestsAndPickups) {
+  std::set<std::string> chests;
   for (const auto& floor : shippedFloors()) {
     auto doc = readJson(floor.map);
     for (const auto& l : *json::getArray(doc, "layers")) {
       if (json::getString(l, "class") != "items") continue;
       std::set<int64_t> gids;
-      for (const auto& v : *json::getArray(l, "data"))
-        if (auto g = json::asInt(&v); g && *g) gids.insert(*g);
-      for (int64_t g : gids) {
-        bool pickup = !DungeonFloors::isFixedMapItem(g) && itemExists(g);
-        EXPECT_TRUE(DungeonFloors::isFixedMapItem(g) || pickup) << floor.map << " items gid " << g;
-        if (pickup) {
-          auto kind = ItemImport::byId(g)->row.kind;
-          EXPECT_TRUE(kind == ItemKind::healing || kind == ItemKind::gold) << "unintended pickup " << g;
+      const int64_t width = json::getInt(l, "width");
+      int64_t cell = 0;
+      for (const auto& v : *json::getArray(l, "data")) {
+        if (auto g = json::asInt(&v); g && *g) {
+          gids.insert(*g);
+          if (!DungeonFloors::isFixedMapItem(*g) && itemExists(*g) && ItemImport::byId(*g)->row.kind == ItemKind::chest)
+            chests.insert(floor.map + " " + std::to_string(cell % width) + "," + std::to_string(cell / width));
         }
+        ++cell;
+      }
+      for (int64_t g : gids) {
+        if (DungeonFloors::isFixedMapItem(g)) continue;
+        ASSERT_TRUE(itemExists(g)) << floor.map << " items gid " << g << " is neither a fixed map item nor an item";
+        auto kind = ItemImport::byId(g)->row.kind;
+        if (kind == ItemKind::chest) continue;
+        EXPECT_TRUE(kind == ItemKind::healing || kind == ItemKind::gold) << floor.map << " unintended pickup " << g;
       }
     }
   }
+  EXPECT_TRUE(chests.count("assets/maps/cellar.json 108,97")) << "the cellar keeps its chest";
 }
 
 TEST_F(ShippedCatalogues, AltarsStandOnAltarTilesAndNameExistingItemsAndCreatures) {

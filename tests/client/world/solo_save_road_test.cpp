@@ -23,8 +23,11 @@
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/items/container_transfer_state.h"
 #include "components/game/world/dungeon_instance.h"
+#include "components/game/world/instance_entry.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "sim/protocol/intent_combat.h"
 #include "sim/protocol/intent_items.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
@@ -468,6 +471,145 @@ TEST(SoloSaveRoad, LeavingInsideTheFirstDungeonComesBackOnTheSameFloorOfTheSameD
   b.shot("save_road_restart_in_dungeon");
 }
 
+TEST(SoloSaveRoad, TheRatKingsDeathOpensTheExitAndTheExitFinishesTheRun) {
+  constexpr int64_t kRatKing = 1010;
+  Disk disk;
+  Process a(disk);
+  if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+  a.play(solo_save_road_test::createAragorn(a));
+  ASSERT_TRUE(solo_save_road_test::enterTheWarrens(a));
+  auto inst = DungeonInstanceService::current();
+  ASSERT_TRUE(inst);
+  const int64_t deepest = inst->deepestFloorId();
+  const TileXY exitTile = inst->deepestBossEntry();
+  a.played(a.game->world->travel().changeFloor(deepest, exitTile.x, exitTile.y));
+  a.frames(10);
+  ASSERT_EQ(a.solo().floorId(), deepest);
+  const auto exitOnDeepest = [&] {
+    const DungeonFloor* f = DungeonFloors::byId(deepest);
+    return f && f->stairAt(exitTile.x, exitTile.y) && f->stairAt(exitTile.x, exitTile.y)->isTeleport();
+  };
+  EXPECT_FALSE(exitOnDeepest()) << "no way out while the boss lives";
+
+  // The boss, nearly dead, and the hero beside it.
+  HeadlessDungeonState& sim = a.solo().bridge()->world().state();
+  HeadlessMonsterSnapshot* king = nullptr;
+  for (const HeadlessMonsterSnapshot* m : sim.monsters.onFloor(deepest))
+    if (m->spriteId == kRatKing && m->alive) king = sim.monsters.find(m->entityId);
+  ASSERT_TRUE(king) << "the deepest floor holds the rat king";
+  const int64_t kingId = king->entityId;
+  king->hp = 1;
+  const TileXY at{int64_t(king->worldX) / 16, int64_t(king->worldY) / 16};
+  for (TileXY n : {TileXY{at.x - 1, at.y}, TileXY{at.x + 1, at.y}, TileXY{at.x, at.y - 1}, TileXY{at.x, at.y + 1}})
+    if (a.solo().worldManager()->getObstaclesLayer()->isWalkable(n.x, n.y)) {
+      a.solo().placeCharacterAt(n.x, n.y);
+      break;
+    }
+  a.frames(3);
+  const int64_t expBefore = a.hero().experience;
+  for (int i = 0; i < 40; ++i) {
+    const HeadlessMonsterSnapshot* m = sim.monsters.find(kingId);
+    if (!m || !m->alive) break;
+    sim.monsters.find(kingId)->hp = 1;
+    a.solo().submit(makeIntent(AttackEntityIntent{.actorId = "local", .entityId = kingId}));
+    a.frames(20);
+  }
+  a.frames(10);
+  const HeadlessMonsterSnapshot* dead = sim.monsters.find(kingId);
+  ASSERT_TRUE(!dead || !dead->alive) << "the rat king fell";
+
+  // One banner, the exit on the deepest floor, and the save knows.
+  const auto& banners = a.solo().banners();
+  EXPECT_EQ(std::count(banners.begin(), banners.end(), std::string("The exit portal has opened!")), 1);
+  EXPECT_TRUE(DungeonInstanceService::current()->exitRevealed);
+  EXPECT_TRUE(exitOnDeepest()) << "the exit leads back up";
+  const DungeonStair exit = *DungeonFloors::byId(deepest)->stairAt(exitTile.x, exitTile.y);
+  EXPECT_EQ(exit.toFloor, solo_save_road_test::kCellarFloor) << "back to the floor it was entered from";
+  ASSERT_TRUE(a.solo().activeInstanceRecord());
+  EXPECT_EQ(a.solo().activeInstanceRecord()->at("bossKilled"), true);
+  a.shot("save_road_exit_open");
+
+  // Through the exit: the run completes, the simulation closes the
+  // dungeon, and the hero stands beside the cellar's stair.
+  a.solo().placeCharacterAt(exitTile.x, exitTile.y);
+  a.frames(3);
+  a.played(a.solo().fixtures()->tryStairsAt(exitTile.x, exitTile.y));
+  a.frames(20);
+  EXPECT_EQ(a.solo().floorId(), solo_save_road_test::kCellarFloor);
+  EXPECT_NE(a.tile(), solo_save_road_test::kWarrensStair) << "stepped off the stair";
+  EXPECT_LE(std::max(std::abs(a.tile().x - exit.toX), std::abs(a.tile().y - exit.toY)), 1);
+  EXPECT_FALSE(DungeonInstanceService::current());
+  EXPECT_FALSE(a.solo().bridge()->world().activeInstance());
+  EXPECT_FALSE(a.session->save()->world.activeInstance) << "the save holds no dungeon";
+  EXPECT_GE(a.hero().experience, expBefore + 120) << "the run's completion bonus";
+  EXPECT_EQ(std::count(banners.begin(), banners.end(), std::string("Dungeon has been closed")), 1);
+  EXPECT_FALSE(DungeonFloors::isRegisteredFloor(deepest));
+  // The class now waits out its reopen time at the stair.
+  EXPECT_GT(DungeonInstanceService::cooldownRemainingFor("rat_warrens"), 290);
+  a.solo().placeCharacterAt(solo_save_road_test::kWarrensStair.x, solo_save_road_test::kWarrensStair.y);
+  a.frames(2);
+  a.played(a.solo().fixtures()->tryStairsAt(solo_save_road_test::kWarrensStair.x, solo_save_road_test::kWarrensStair.y));
+  a.frames(3);
+  EXPECT_EQ(a.solo().floorId(), solo_save_road_test::kCellarFloor);
+  ASSERT_FALSE(banners.empty());
+  EXPECT_TRUE(banners.back() == "Dungeon reopens in 5m 0s." || banners.back() == "Dungeon reopens in 4m 59s.")
+      << banners.back();
+  a.shot("save_road_exit_done");
+}
+
+TEST(SoloSaveRoad, TheQuestBoardsEntranceOpensAtTheRitualSiteForItsPrice) {
+  Disk disk;
+  Process a(disk);
+  if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+  a.play(solo_save_road_test::createAragorn(a));
+  const int64_t city = DungeonFloors::cityFloorId();
+  a.played(a.game->world->travel().changeFloor(city, kRitualSite.x + 1, kRitualSite.y + 1));
+  a.frames(5);
+  ASSERT_EQ(a.solo().floorId(), city);
+  const auto answer = [&](const std::string& cls, int64_t gold, bool teleport) {
+    return a.played(a.solo().openDungeonActivity(cls, gold, 3, teleport));
+  };
+  const auto banners = [&] { return a.solo().banners(); };
+
+  // Refused, with nothing opened: the price, the level (with its banner),
+  // a class nobody knows.
+  a.hero().gold = 100;
+  a.frames(3);
+  EXPECT_EQ(answer("howling_pines", 500, false), "Level 4 required");
+  EXPECT_EQ(banners().back(), "Level 4 required");
+  EXPECT_EQ(answer("rat_warrens", 500, false), "You need 500 gold to open the entrance.");
+  EXPECT_EQ(answer("sunken_vault", 0, false), "I cannot reach that place from here.");
+  EXPECT_FALSE(DungeonInstanceService::current());
+
+  // Paid and opened: the simulation charges the price, builds the same
+  // floors and the hero goes in.
+  a.hero().gold = 600;
+  a.frames(3);
+  EXPECT_EQ(answer("rat_warrens", 500, true),
+            "The entrance has been opened beside me. Step onto the portal when you are ready, hunter.");
+  a.frames(10);
+  auto inst = DungeonInstanceService::current();
+  ASSERT_TRUE(inst);
+  EXPECT_EQ(inst->cityFloorId, city);
+  EXPECT_EQ(inst->cityX, kRitualSite.x);
+  EXPECT_EQ(inst->cityY, kRitualSite.y);
+  EXPECT_EQ(banners().back(), "Rat Warrens entrance opened!");
+  EXPECT_EQ(a.solo().floorId(), inst->floorIds.front());
+  auto sim = a.solo().bridge()->world().activeInstance();
+  ASSERT_TRUE(sim);
+  EXPECT_EQ(sim->floorIds, inst->floorIds);
+  EXPECT_EQ(a.hero().gold, 100) << "the simulation took the price once";
+  ASSERT_TRUE(a.solo().activeInstanceRecord());
+  ASSERT_TRUE(a.session->save()->world.activeInstance) << "the save keeps the dungeon";
+  EXPECT_EQ(a.session->save()->world.activeInstance->at("seed"), inst->seed);
+  EXPECT_EQ(a.session->save()->world.activeInstance->at("cityX"), kRitualSite.x);
+  // Inside, the board opens nothing more.
+  a.hero().gold = 600;
+  a.frames(3);
+  EXPECT_EQ(answer("rat_warrens", 500, false), "Return to the city square before requesting a new entrance.");
+  EXPECT_EQ(DungeonInstanceService::current(), inst);
+}
+
 TEST(SoloSaveRoad, ASavedInstanceThatCannotBeReopenedStartsTheHeroSafelyAtHome) {
   struct Case {
     const char* name;
@@ -502,16 +644,18 @@ TEST(SoloSaveRoad, ASavedInstanceThatCannotBeReopenedStartsTheHeroSafelyAtHome) 
   }
 }
 
-// Waits for the cellar's chest: the map keeps it out until a floor's item
-// layer stops treating the chest's gid as a pickup.
-TEST(SoloSaveRoad, DISABLED_TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
+// The cellar's chest gives its axe once, through the simulation, and what
+// was taken stays taken after a restart.
+TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
   constexpr int64_t kTestAxe = 342;
   const GridPosition chestTile = GridPosition::fromXY(108, 97);
   Disk disk;
+  std::string saveId;
+  {
   Process a(disk);
   if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
   a.play(solo_save_road_test::createAragorn(a));
-  GameControlsMount controls(a.solo(), [] { return engine::e2d::KeySet{}; });
+  auto controls = std::make_unique<GameControlsMount>(a.solo(), [] { return engine::e2d::KeySet{}; });
   a.played(a.game->world->travel().changeFloor(solo_save_road_test::kCellarFloor, 107, 97));
   a.frames(5);
   auto chest = a.solo().worldManager()->getItem(chestTile);
@@ -556,4 +700,38 @@ TEST(SoloSaveRoad, DISABLED_TheCellarChestHandsItsAxeOverOnceThroughTheSimulatio
   EXPECT_EQ(a.bagCount(kTestAxe), 1);
   // The chest still stands.
   EXPECT_TRUE(a.solo().worldManager()->getItem(chestTile));
+  transfer.close();
+  saveId = a.session->save()->id;
+  controls.reset();  // the controls go before the world they drive
+  a.leave();
+  }
+
+  // The next run: the save names the take, the chest is still empty, and
+  // the axe is in the bag once.
+  Process b(disk);
+  auto saves = b.await(b.repo->listSaves());
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].id, saveId);
+  EXPECT_EQ(saves[0].world.takenChestItems, (std::vector<std::string>{"chest_-1_108_97_0"}));
+  b.play(std::make_shared<CharacterSave>(saves[0]));
+  ASSERT_TRUE(b.solo().bootstrapped());
+  EXPECT_EQ(b.bagCount(kTestAxe), 1);
+  auto controlsB = std::make_unique<GameControlsMount>(b.solo(), [] { return engine::e2d::KeySet{}; });
+  // Up to the city and down again: the cellar is read afresh.
+  b.played(b.game->world->travel().changeFloor(DungeonFloors::cityFloorId(), 100, 102));
+  b.frames(5);
+  b.played(b.game->world->travel().changeFloor(solo_save_road_test::kCellarFloor, 107, 97));
+  b.frames(5);
+  ASSERT_TRUE(b.solo().worldManager()->getItem(chestTile)) << "the chest stands in the new run";
+  EXPECT_TRUE(b.solo().bridge()->world().mapChestPiles(solo_save_road_test::kCellarFloor, 108, 97).empty());
+  b.solo().placeCharacterAt(107, 97);
+  b.frames(3);
+  ASSERT_TRUE(b.solo().openChestAt(108, 97));
+  EXPECT_EQ(containerTransferStateManager().currentInventory()->len(), 0) << "nothing came back";
+  b.solo().submit(makeIntent(
+      PickupLootIntent{.actorId = "local", .tileX = 108, .tileY = 97, .lootKey = "chest_-1_108_97_0"}));
+  b.frames(3);
+  EXPECT_EQ(b.bagCount(kTestAxe), 1);
+  containerTransferStateManager().close();
+  controlsB.reset();
 }

@@ -63,6 +63,22 @@ TEST_F(CaptureTest, VitalsAndTheSaveOwnedFields) {
   EXPECT_EQ(noSave.storyChapter, 1);
 }
 
+TEST_F(CaptureTest, EmptiedChestsStayEmptyWhenNoWorldAnswers) {
+  CharacterSave save = CharacterSave::createNew("Ann", {}, codec::WireTime{1});
+  save.world.takenChestItems = {"chest_-1_108_97_0"};
+  auto c = liveCharacter();
+  // No world hook: the save's list is kept, never dropped.
+  EXPECT_EQ(captureWorldState(c, {.currentSave = &save}).takenChestItems, save.world.takenChestItems);
+  // The world's list wins, sorted; online play keeps none of its own.
+  CaptureContext solo{.currentSave = &save};
+  solo.takenChestItems = std::vector<std::string>{"chest_101_5_5_0", "chest_-1_108_97_0"};
+  EXPECT_EQ(captureWorldState(c, solo).takenChestItems,
+            (std::vector<std::string>{"chest_-1_108_97_0", "chest_101_5_5_0"}));
+  CaptureContext online = solo;
+  online.soloPlay = false;
+  EXPECT_EQ(captureWorldState(c, online).takenChestItems, save.world.takenChestItems);
+}
+
 TEST_F(CaptureTest, ElementsAndEquipmentKeys) {
   auto c = liveCharacter();
   SavedItem wand = item(8715);

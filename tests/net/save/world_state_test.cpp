@@ -196,6 +196,7 @@ TEST(WorldStateDecode, WrongJsonTypesFailTheWholeRead) {
       R"({"celebratedSpellUnlockIds":[null]})",
       R"({"discoveredTeleportStoneIds":"stone"})",
       R"({"maxMana":"x"})",
+      R"({"takenChestItems":"chest_-1_108_97_0"})",
   };
   for (const char* json : bad) {
     SCOPED_TRACE(json);
@@ -207,13 +208,14 @@ TEST(WorldStateDecode, WrongJsonTypesFailTheWholeRead) {
 TEST(WorldStateDecode, ForgivingAboutContent) {
   auto s = decode(R"({"xpMultiplier":0,"difficulty":"brutal","hunterClassId":"nobody",
       "discoveredTeleportStoneIds":["b",3,"a"],"arenaLastMatchAt":"soon","hotbarItemIds":[2152,null,7],
-      "deathMarker":{"floorId":"x"}})");
+      "deathMarker":{"floorId":"x"},"takenChestItems":["chest_2_1_1_0",7,"chest_-1_1_1_0","chest_2_1_1_0"]})");
   EXPECT_EQ(s.xpMultiplier, 1);
   EXPECT_EQ(s.difficulty, GameDifficulty::normal);
   EXPECT_FALSE(s.hunterClassId);
   EXPECT_EQ(s.discoveredTeleportStoneIds, (std::vector<std::string>{"3", "a", "b"}));
   EXPECT_FALSE(s.arenaLastMatchAt);
   EXPECT_FALSE(s.deathMarker);
+  EXPECT_EQ(s.takenChestItems, (std::vector<std::string>{"chest_-1_1_1_0", "chest_2_1_1_0"}));
   EXPECT_EQ(s.hotbarItemIds, (std::vector<std::optional<int64_t>>{std::nullopt, std::nullopt, 7}));
 }
 
@@ -240,6 +242,7 @@ TEST(WorldStateJson, WrittenStateReadsBackTheSame) {
   s.inventoryMaterialTiers[0] = s.inventoryUpgradeLevels[0] = 3;
   s.storyFlags["met.guide"] = true;
   s.lastPlayerKillAt = codec::WireTime{1734100000123456};
+  s.takenChestItems = {"chest_-1_108_97_0"};
   auto back = CharacterWorldState::fromJson(s.toJson());
   EXPECT_EQ(boost::json::serialize(back.toJson()), boost::json::serialize(s.toJson()));
 }

@@ -66,3 +66,38 @@ TEST(MapChestLedger, AnItemIsTakenOnceAndStaysTakenWhenTheFloorIsReadAgain) {
   chests.addFloor(-1, floorWithChests({{3, 4}, {7, 2}}));
   EXPECT_TRUE(chests.pilesAt(-1, 3, 4).empty());
 }
+
+TEST(MapChestLedger, WhatWasTakenSurvivesASaveButInstanceChestsAreNeverKept) {
+  auto before = map_chest_rules_test::ledger();
+  before.addFloor(-1, floorWithChests({{3, 4}, {7, 2}}));
+  before.addFloor(-1000, floorWithChests({{3, 4}}));
+  ASSERT_TRUE(before.take("chest_-1_7_2_0"));
+  ASSERT_TRUE(before.take("chest_-1000_3_4_0"));
+  const std::vector<std::string> saved = before.takenOnStaticFloors();
+  EXPECT_EQ(saved, (std::vector<std::string>{"chest_-1_7_2_0"})) << "a dungeon's floors are built anew each run";
+
+  // The next run reads the list before the floor: the chest is empty anyway,
+  // and broken or foreign keys do not take anything.
+  auto after = map_chest_rules_test::ledger();
+  after.restoreTaken({saved[0], "chest_-1_3_4", "chest_-1_x_4_0", "chest_-1_3_4_0_9", "chest_-1_3_4_-1",
+                      "chest_-1000_3_4_0", "legacy_-1_3_4_0"});
+  after.addFloor(-1, floorWithChests({{3, 4}, {7, 2}}));
+  after.addFloor(-1000, floorWithChests({{3, 4}}));
+  EXPECT_TRUE(after.pilesAt(-1, 7, 2).empty());
+  EXPECT_EQ(after.pilesAt(-1, 3, 4).size(), 1u);
+  EXPECT_EQ(after.pilesAt(-1000, 3, 4).size(), 1u);
+  EXPECT_EQ(after.takenOnStaticFloors(), saved);
+}
+
+TEST(MapChestLedger, TheFloorOfALootKeyIsReadOnlyFromTheKeysChestsWrite) {
+  struct Case {
+    const char* key;
+    std::optional<int64_t> floor;
+  };
+  for (Case c : {Case{"chest_-1_108_97_0", -1}, Case{"chest_101_0_0_3", 101}, Case{"chest_-1000_1_2_0", -1000},
+                 Case{"chest_-1_108_97", std::nullopt}, Case{"chest_-1_108_97_0_", std::nullopt},
+                 Case{"chest__1_2_0", std::nullopt}, Case{"chest_a_1_2_0", std::nullopt}, Case{"L12", std::nullopt},
+                 Case{"chest_99999999999999999999_1_2_0", std::nullopt}, Case{"", std::nullopt}}) {
+    EXPECT_EQ(mapChestLootKeyFloor(c.key), c.floor) << c.key;
+  }
+}

@@ -390,6 +390,8 @@ engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
     // dead floor was replaced); a cleared instance is not reopened.
     save.world.floorId = floor->id;
     if (startFloor.clearActiveInstance) save.world.activeInstance.reset();
+    // What the hero took from the map chests stays taken.
+    if (_bridge) _bridge->world().restoreTakenMapChestItems(save.world.takenChestItems);
     bindSaveSession();
     // Saved monsters return before the floor's first population, which
     // then only tops the floors they were saved on up.
@@ -537,9 +539,19 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     presentTeleportBurst();
     change(f, x, y);
   };
-  p.hooks.localEvents = [this](const std::vector<SimEventPtr>& events) { presentLocalEvents(events); };
   p.hooks.instanceClosed = [this, alive](std::optional<std::string> id) {
     if (*alive) disposeDungeonInstance(id);
+  };
+  // A finished run starts the class's reopen cooldown, which its entrance shows.
+  p.hooks.instanceCapacity = [this, alive](const SimEvent& ev) {
+    if (!*alive || ev.kind() != InstanceCapacityChangedEvent::kKind) return;
+    const auto& e = static_cast<const InstanceCapacityChangedEvent&>(ev);
+    DungeonInstanceService::updateCapacity(e.classId, e.maxCapacity, e.playersInside, e.cooldownRemainingSeconds);
+    if (_fixtures) syncStones(floorId()).onComplete([] {});
+  };
+  // The boss's death also comes from the dying monster; the exit opens once.
+  p.hooks.instanceBossKilled = [this, alive] {
+    if (*alive && _bossExit) _bossExit->onInstanceBossKilled();
   };
   p.hooks.dungeonRewardGranted = [](const SimEvent& ev) {
     if (ev.kind() != DungeonRewardGrantedEvent::kKind) return;
@@ -557,9 +569,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     route.localBat = [this] { return _heroBat.get(); };
     if (LootBat* bat = lootBatFor(fetch, floorId(), route)) bat->fetch(fetch.tileX, fetch.tileY);
   };
-  // One line for each milestone of play that a driver of the real window
-  // waits on: kills, piles, pickups and instance openings. Ids and tiles only.
+  // The moments the effects show, then one line for each milestone of play
+  // that a driver of the real window waits on: kills, piles, pickups and
+  // instance openings. Ids and tiles only.
   p.hooks.localEvents = [this](const std::vector<SimEventPtr>& events) {
+    presentLocalEvents(events);
     for (const auto& e : events) {
       if (!e) continue;
       if (e->kind() == EntityKilledEvent::kKind) {
@@ -584,6 +598,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   };
   _bridge = std::make_unique<GameWorldSimBridge>(p, _options.seed);
   _bridge->shareEntityIdAllocator();
+  wireBossExit();
   restoreSimInstance();
   _worldManager->intentSubmitter = [this](std::shared_ptr<const SimIntent> i) { submit(i); };
   _worldManager->localActorId = "local";
@@ -730,8 +745,11 @@ void SoloWorld::wireFixtures() {
   f.currentFloorId = [this] { return floorId(); };
   f.floorChangeInFlight = [this] { return _world && _world->floorChangeInFlight(); };
   f.changeFloor = [this](int64_t id, int64_t x, int64_t y, FloorTravel::Options o) {
+    if (o.fromDungeonExit) return leaveThroughDungeonExit(id, x, y, o);
     return _world->travel().changeFloor(id, x, y, o);
   };
+  f.isDungeonExitStair = [this](const DungeonStair& s) { return isDungeonExitStair(s); };
+  f.finishDungeonExit = [this] { return finishDungeonExit(); };
   f.characterDead = [this] { return _hero && _hero->dead(); };
   f.fightStatusRemainingSeconds = [this] { return _hero ? _hero->fightStatusRemainingSeconds : 0.0; };
   f.mountedInWorld = [this] { return _world != nullptr; };
@@ -926,6 +944,7 @@ engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) 
     restoreFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, floor.id);
   applyFloorAtmosphere(floor);
   bindChestTaps();
+  if (_bossExit) _bossExit->refreshBossFloorStairVisual();
   if (_overlay) _overlay->rebuildLights();
   co_await syncStones(floor.id);
 }
@@ -953,6 +972,10 @@ void SoloWorld::bindSaveSession() {
   session->setCharacter(_savePort.get());
   session->captureMonsterWorld = [this]() -> std::optional<SavedMonsterWorld> { return captureMonsterWorld(); };
   session->captureActiveInstance = [this] { return activeInstanceRecord(); };
+  session->captureTakenChestItems = [this, session] {
+    if (_bridge) return _bridge->world().takenMapChestItems();
+    return session->save() ? session->save()->world.takenChestItems : std::vector<std::string>{};
+  };
   // The save's place, vitals, bag and gear become the hero's; the resolved
   // start tile (walkable, the arena and dead floors replaced) wins over the
   // saved one.
@@ -969,6 +992,7 @@ void SoloWorld::unbindSaveSession() {
   session->setCharacter(nullptr);
   session->captureMonsterWorld = nullptr;
   session->captureActiveInstance = nullptr;
+  session->captureTakenChestItems = nullptr;
   _savePort.reset();
 }
 

@@ -31,6 +31,7 @@
 #include "components/game/world/floor_atmosphere.h"
 #include "components/game/world/floor_loot.h"
 #include "components/game/world/floor_sim.h"
+#include "components/game/world/instance_boss_exit.h"
 #include "components/game/world/my_world.h"
 #include "components/game/world/travel_fixtures.h"
 #include "components/game/world/world_boot.h"
@@ -125,6 +126,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   int64_t nowMicros() const override;
   engine::Future<void> delayMicros(int64_t micros) override;
   void logLine(const std::string& line) override;
+  bool shouldCompleteDungeonRun(int64_t previousFloorId) const override;
+  engine::Future<void> finishDungeonExit() override;
 
   // ---- what the page, the tests and the benchmark read
   bool bootstrapped() const { return _bootstrapped; }
@@ -166,6 +169,11 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // the floors are built here and in the simulation from one seed, and the
   // hero travels to the first one.
   engine::Future<void> enterDungeonInstance(const std::string& classId);
+  // The quest board's dungeon entrance: the class opens at the city's ritual
+  // site for its gold cost, and with `teleportPlayer` the hero goes in. The
+  // answer is the text the board shows (a refusal, or where the portal is).
+  engine::Future<std::string> openDungeonActivity(const std::string& classId, int64_t goldCost, int64_t levelCount,
+                                                  bool teleportPlayer);
   // The map chest at the tile opens as a giving chest: what the simulation
   // says it holds, each item asked for as a pickup. False when there is no
   // chest there or the hero stands out of reach.
@@ -206,6 +214,15 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void syncActiveInstanceSave();
   void bindChestTaps();
   void disposeDungeonInstance(const std::optional<std::string>& instanceId);
+  // ---- the boss and the exit portal (solo_world_instances.cpp)
+  void wireBossExit();
+  // The revealed exit of the current instance on its deepest floor, leading
+  // back to where the instance was entered.
+  bool isDungeonExitStair(const DungeonStair& stair) const;
+  // Through the exit: the simulation hears of the travel while its actor
+  // still stands on the exit, so the run completes and its reward is given.
+  engine::Future<void> leaveThroughDungeonExit(int64_t floorId, int64_t x, int64_t y, FloorTravel::Options options);
+  void nudgeOffInstancePortal();
 
   SoloWorldOptions _options;
   MyWorld* _world = nullptr;
@@ -240,6 +257,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::set<int64_t> _restoredMonsterFloors;
   std::optional<std::string> _lastSaveError;
   std::optional<NetInstanceOpen> _restoredInstance;
+  std::unique_ptr<InstanceBossExit> _bossExit;
+  // Set while the exit's travel is handed to the simulation: an instance it
+  // closes then is left, not fled from.
+  bool _leavingThroughExit = false;
   bool _enteringInstance = false;
   bool _instancesInstalled = false;
   Rng _spawnRandom{0x5017};

@@ -2,12 +2,15 @@
 // stair, keeping it in the save, reopening it when a saved character comes
 // back inside it, and leaving when the simulation closes it.
 #include <algorithm>
-#include <algorithm>
 #include <stdexcept>
 
 #include "imports/dungeon_class_import.h"
 #include "components/catalogs/dungeon_floors.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
 #include "components/game/map/game_map.h"
+#include "components/game/map/map_layer.h"
+#include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/sim/net_instance_open_json.h"
@@ -161,6 +164,49 @@ void SoloWorld::restoreSimInstance() {
       if (_floorSim) _floorSim->markSpawned(f);
 }
 
+namespace {
+
+// Asks the simulation to open its copy of the instance; false (and the
+// client's copy closed) when it did not build the same floors.
+bool soloSubmitInstanceOpen(SoloWorld& world, const DungeonInstance& inst, int64_t originFloorId, TileXY originTile,
+                            int64_t goldCost) {
+  // The simulation builds the same floors from the same seed and fills them.
+  auto open = std::make_shared<OpenInstanceIntent>();
+  open->actorId = "local";
+  open->classId = inst.classDef.id;
+  open->seed = inst.seed;
+  open->cityFloorId = originFloorId;
+  open->cityX = originTile.x;
+  open->cityY = originTile.y;
+  open->levelCount = inst.levelCount;
+  open->goldCost = goldCost;
+  world.submit(open);
+  if (world.bridge()) {
+    auto sim = world.bridge()->world().activeInstance();
+    if (!sim || sim->floorIds != inst.floorIds) {
+      // A refused open leaves nothing to walk into.
+      world.logLine("dungeon " + inst.classDef.id + " was not opened by the simulation");
+      DungeonInstanceService::closeInstance(inst.instanceId);
+      return false;
+    }
+  }
+  for (int64_t f : inst.floorIds)
+    if (world.floorSim()) world.floorSim()->markSpawned(f);
+  return true;
+}
+
+void soloPlaceCityEntryPortal(const DungeonInstance& inst, TileXY portalTile) {
+  // No story dungeons ship: every class without a static entrance gets the
+  // city portal.
+  if (!DungeonFloors::hasStaticInstanceEntry(inst.classDef.id))
+    DungeonFloors::setCityEntryPortal(inst.classDef.id, inst.floorIds.front(), inst.startX(), inst.startY(),
+                                      portalTile.x, portalTile.y);
+  else
+    DungeonFloors::clearCityEntryPortal();
+}
+
+}  // namespace
+
 engine::Future<void> SoloWorld::enterDungeonInstance(const std::string& classId) {
   if (!_hero || !_world || _enteringInstance) co_return;
   InstanceEntryState st;
@@ -212,37 +258,71 @@ engine::Future<void> SoloWorld::enterDungeonInstance(const std::string& classId)
     logLine("dungeon " + classId + " not opened: " + e.what());
     co_return;
   }
-  // The simulation builds the same floors from the same seed and fills them.
-  auto open = std::make_shared<OpenInstanceIntent>();
-  open->actorId = "local";
-  open->classId = classId;
-  open->seed = inst->seed;
-  open->cityFloorId = origin.floorId;
-  open->cityX = origin.tile.x;
-  open->cityY = origin.tile.y;
-  open->levelCount = inst->levelCount;
-  open->goldCost = 0;
-  submit(open);
-  if (_bridge) {
-    auto sim = _bridge->world().activeInstance();
-    if (!sim || sim->floorIds != inst->floorIds) {
-      // A refused open leaves nothing to walk into.
-      logLine("dungeon " + classId + " was not opened by the simulation");
-      DungeonInstanceService::closeInstance(inst->instanceId);
-      co_return;
-    }
-  }
-  for (int64_t f : inst->floorIds)
-    if (_floorSim) _floorSim->markSpawned(f);
-  // Solo play has no story dungeons yet: every class without a static
-  // entrance gets the city portal.
-  if (!DungeonFloors::hasStaticInstanceEntry(classId))
-    DungeonFloors::setCityEntryPortal(classId, inst->floorIds.front(), inst->startX(), inst->startY(), origin.tile.x,
-                                      origin.tile.y);
-  else
-    DungeonFloors::clearCityEntryPortal();
+  if (!soloSubmitInstanceOpen(*this, *inst, origin.floorId, origin.tile, 0)) co_return;
+  soloPlaceCityEntryPortal(*inst, origin.tile);
   co_await _world->travel().changeFloor(inst->floorIds.front(), inst->startX(), inst->startY());
   syncActiveInstanceSave();
+}
+
+engine::Future<std::string> SoloWorld::openDungeonActivity(const std::string& classId, int64_t goldCost,
+                                                           int64_t levelCount, bool teleportPlayer) {
+  if (!_hero || !_world) co_return std::string();
+  const int64_t cityId = DungeonFloors::cityFloorId();
+  const DungeonFloor* city = floorById(cityId);
+  // No story activities ship, so every class opens as a regular entrance
+  // at the ritual site.
+  ActivityEntranceState st;
+  st.cityPortal = true;
+  st.cityEntranceStanding = city && std::any_of(city->stairs.begin(), city->stairs.end(), [](const DungeonStair& s) {
+                              return s.isTeleport() && s.toFloor < -999;
+                            });
+  st.onInstanceFloor = DungeonInstanceService::ownsFloor(floorId());
+  if (auto cur = DungeonInstanceService::current())
+    st.someoneAliveInside = _hero->isLivingOccupant() &&
+                            std::find(cur->floorIds.begin(), cur->floorIds.end(), floorId()) != cur->floorIds.end();
+  st.classKnown = DungeonClasses::byId(classId) != nullptr;
+  st.characterLevel = _hero->level;
+  st.requiredLevel = DungeonClasses::requiredLevel(classId);
+  st.floorChangeInFlight = _world->floorChangeInFlight();
+  st.characterDead = _hero->dead();
+  st.goldCost = std::max<int64_t>(0, goldCost);
+  st.gold = _hero->gold;
+  if (floorId() == cityId)
+    if (const MapLayer* obstacles = obstaclesLayer(); obstacles && obstacles->inBounds(kRitualSite.x, kRitualSite.y))
+      st.ritualSiteBlocked = obstacles->valueAt(kRitualSite.x, kRitualSite.y) != 0;
+  if (auto refusal = activityEntranceRefusal(st)) {
+    if (st.classKnown && st.characterLevel < st.requiredLevel) heroPorts().banner(*refusal);
+    co_return *refusal;
+  }
+
+  DungeonInstanceService::InstancePtr inst;
+  try {
+    inst = DungeonInstanceService::open(classId, cityId, kRitualSite.x, kRitualSite.y, levelCount);
+  } catch (const std::exception& e) {
+    logLine("dungeon " + classId + " not opened: " + e.what());
+    co_return std::string("I cannot reach that place from here.");
+  }
+  soloPlaceCityEntryPortal(*inst, kRitualSite);
+  auto alive = _alive;
+  if (floorId() == cityId) co_await syncStones(cityId);
+  if (!*alive) co_return std::string();
+  // The simulation prices the entrance and charges it.
+  if (!soloSubmitInstanceOpen(*this, *inst, cityId, kRitualSite, st.goldCost)) {
+    if (!DungeonInstanceService::current()) DungeonFloors::clearCityEntryPortal();
+    if (floorId() == cityId) co_await syncStones(cityId);
+    co_return std::string("I cannot reach that place from here.");
+  }
+  if (teleportPlayer) {
+    presentTeleportBurst();
+    co_await _world->travel().changeFloor(inst->floorIds.front(), inst->startX(), inst->startY());
+    if (!*alive) co_return std::string();
+    presentTeleportBurst();
+  }
+  syncActiveInstanceSave();
+  const DungeonClassDef* def = DungeonClasses::byId(classId);
+  // The banner names the class that opened.
+  heroPorts().banner((def ? def->name : classId) + " entrance opened!");
+  co_return std::string("The entrance has been opened beside me. Step onto the portal when you are ready, hunter.");
 }
 
 void SoloWorld::disposeDungeonInstance(const std::optional<std::string>& instanceId) {
@@ -250,7 +330,9 @@ void SoloWorld::disposeDungeonInstance(const std::optional<std::string>& instanc
   if (!inst) inst = DungeonInstanceService::instanceOwningFloor(floorId());
   if (!inst) inst = DungeonInstanceService::current();
   if (!inst) return;
-  const bool inside = std::find(inst->floorIds.begin(), inst->floorIds.end(), floorId()) != inst->floorIds.end();
+  // A hero on its way out through the exit is not sent home as well.
+  const bool inside = !_leavingThroughExit &&
+                      std::find(inst->floorIds.begin(), inst->floorIds.end(), floorId()) != inst->floorIds.end();
   for (int64_t f : inst->floorIds)
     if (_floorSim) _floorSim->forget(f);
   DungeonInstanceService::closeInstance(inst->instanceId);
@@ -259,7 +341,102 @@ void SoloWorld::disposeDungeonInstance(const std::optional<std::string>& instanc
   heroPorts().banner("Dungeon has been closed");
   if (inside && _world && _fixtures) {
     const RespawnDestination home = _fixtures->home();
-    _world->travel().changeFloor(home.floorId, home.x, home.y).onComplete([] {});
+    auto alive = _alive;
+    _world->travel().changeFloor(home.floorId, home.x, home.y).onComplete([this, alive] {
+      if (*alive) nudgeOffInstancePortal();
+    });
+  } else if (!inside && _fixtures && floorId() == _fixtures->home().floorId) {
+    nudgeOffInstancePortal();
+  }
+}
+
+// ---- the boss and the exit portal
+
+void SoloWorld::wireBossExit() {
+  InstanceBossExit::Ports b;
+  b.currentFloorId = [this] { return floorId(); };
+  b.itemsLayer = [this]() -> MapLayer* { return _worldManager ? _worldManager->getItemsMapLayer().get() : nullptr; };
+  b.banner = [this](const std::string& text) { heroPorts().banner(text); };
+  auto alive = _alive;
+  b.syncPadsAndStones = [this, alive](int64_t id) {
+    if (*alive) syncStones(id).onComplete([] {});
+  };
+  _bossExit = std::make_unique<InstanceBossExit>(std::move(b));
+  // On the authority a dying monster says whether it was the boss.
+  if (_creatures)
+    _creatures->monsterDeathHook = [this, alive](Monster& m) {
+      if (!*alive || !_bossExit) return;
+      _bossExit->onMonsterDeath(m.creatureId);
+      syncActiveInstanceSave();
+    };
+}
+
+bool SoloWorld::isDungeonExitStair(const DungeonStair& stair) const {
+  auto cur = DungeonInstanceService::current();
+  if (!cur || !cur->exitRevealed || cur->floorIds.empty() || floorId() != cur->deepestFloorId()) return false;
+  // The exit returns to the instance's origin: the city portal's floor, or
+  // the floor of the stair it was entered by.
+  return stair.isTeleport() && stair.toFloor == cur->cityFloorId;
+}
+
+bool SoloWorld::shouldCompleteDungeonRun(int64_t previousFloorId) const {
+  auto inst = DungeonInstanceService::instanceOwningFloor(previousFloorId);
+  if (!inst) inst = DungeonInstanceService::current();
+  return inst && DungeonInstanceService::shouldCompleteRun(inst->cityFloorId, floorId(), previousFloorId);
+}
+
+engine::Future<void> SoloWorld::finishDungeonExit() {
+  auto inst = DungeonInstanceService::instanceOwningFloor(floorId());
+  if (!inst) inst = DungeonInstanceService::current();
+  if (!inst || !inst->exitRevealed) co_return;
+  nudgeOffInstancePortal();
+  // The simulation closes a finished run itself once nobody is left inside;
+  // an instance it still holds is asked to close.
+  if (!DungeonInstanceService::byInstanceId(inst->instanceId)) co_return;
+  auto close = std::make_shared<CloseInstanceIntent>();
+  close->actorId = "local";
+  close->instanceId = inst->instanceId;
+  submit(close);
+}
+
+engine::Future<void> SoloWorld::leaveThroughDungeonExit(int64_t toFloorId, int64_t x, int64_t y,
+                                                        FloorTravel::Options options) {
+  if (!_world) co_return;
+  auto alive = _alive;
+  {
+    // The local world's actor follows the hero's floor as soon as the veil
+    // lifts, which would carry it off the exit unnoticed: the travel goes to
+    // the simulation first, from the exit tile, and completes the run there.
+    _leavingThroughExit = true;
+    struct Clear {
+      bool& flag;
+      ~Clear() { flag = false; }
+    } clear{_leavingThroughExit};
+    publishSimTravel(toFloorId, x, y);
+  }
+  co_await _world->travel().changeFloor(toFloorId, x, y, options);
+  if (!*alive) co_return;
+  if (floorId() == migrateFloorId(toFloorId)) nudgeOffInstancePortal();
+}
+
+void SoloWorld::nudgeOffInstancePortal() {
+  if (!_hero || !_worldManager) return;
+  const int64_t here = floorId();
+  // The city, or the floor of a stair into a dungeon, where the exit lands.
+  bool portalFloor = here == DungeonFloors::cityFloorId();
+  if (const DungeonFloor* f = floorById(here); f && !portalFloor) {
+    const int64_t x = _hero->gridPosition.x(), y = _hero->gridPosition.y();
+    portalFloor = std::any_of(f->stairs.begin(), f->stairs.end(),
+                              [&](const DungeonStair& s) { return s.opensInstance && s.x == x && s.y == y; });
+  }
+  if (!portalFloor) return;
+  const MapLayer* obstacles = obstaclesLayer();
+  if (!obstacles) return;
+  const int64_t x = _hero->gridPosition.x(), y = _hero->gridPosition.y();
+  for (const TileXY n : {TileXY{x, y - 1}, TileXY{x, y + 1}, TileXY{x - 1, y}, TileXY{x + 1, y}}) {
+    if (!obstacles->isWalkable(n.x, n.y)) continue;
+    placeCharacterAt(n.x, n.y);
+    return;
   }
 }
 
