@@ -91,7 +91,12 @@ void RenderViewport::paint(PaintContext& ctx, Offset origin) {
 
 bool RenderViewport::hitTest(HitTestResult& r, Offset local) {
   if (!contains(size(), local)) return false;  // nothing scrolled out of view is hit
-  return RenderBox::hitTest(r, local);
+  // The wheel belongs to the viewport wherever it rests inside, also over an
+  // empty gap between rows; whether the point counts as hit stays the
+  // children's answer, so boxes beneath still get their taps.
+  const bool hit = hitTestChildren(r, local) || hitTestSelf(local);
+  r.add(this);
+  return hit;
 }
 
 void RenderViewport::reveal(const Rect& r) {

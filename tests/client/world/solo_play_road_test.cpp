@@ -43,6 +43,8 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/main_game_view.h"
+#include "components/ui/ingame/status_chips.h"
+#include "components/game/progress_display.h"
 #include "components/ui/my_app.h"
 #include "imports/asset_source.h"
 #include "platform/embed/plugins/secure_storage.h"
@@ -232,10 +234,11 @@ struct RoadProcess {
   // Walks to `goal` the way a player does: the whole way planned on the
   // floor's obstacles, then clicks on a tile a few steps ahead, one after
   // another, until the hero stands within `near` of the goal.
-  bool walkTo(TileXY goal, int near = 0, int frames = 1600) {
+  bool walkTo(TileXY goal, int near = 0, int frames = 1600, const std::function<bool()>& stopWhen = nullptr) {
     const int64_t floor = solo().floorId();
     for (int spent = 0; spent < frames;) {
       if (solo().floorId() != floor) return true;  // a stair on the way took us
+      if (stopWhen && onTile() && stopWhen()) return true;
       const TileXY at = tile();
       if (std::max(std::abs(at.x - goal.x), std::abs(at.y - goal.y)) <= near) return true;
       TileXY step = goal;
@@ -265,6 +268,7 @@ struct RoadProcess {
       for (int i = 0; i < 60 && spent < frames; ++i, ++spent) {
         frame();
         if (solo().floorId() != floor) return true;
+        if (stopWhen && onTile() && stopWhen()) return true;
         if (tile() == step || (!hero().moving() && i > 4)) break;
       }
     }
@@ -288,6 +292,30 @@ struct RoadProcess {
     for (const auto& c : solo().creatureManager()->members())
       if (c->kind() == CreatureKind::monster && !c->dead()) out.push_back(static_cast<Monster*>(c.get()));
     return out;
+  }
+  // Chebyshev tiles from the hero to a creature.
+  int64_t tilesTo(const Creature& c) {
+    return std::max(std::abs(c.gridPosition.x() - tile().x), std::abs(c.gridPosition.y() - tile().y));
+  }
+  Monster* nearestMonster() {
+    Monster* best = nullptr;
+    for (Monster* m : livingMonsters())
+      if (m->simFloor() == solo().floorId() && (!best || tilesTo(*m) < tilesTo(*best))) best = m;
+    return best;
+  }
+  // The arrows as the simulation, the hero and the HUD chip count them.
+  struct ArrowCounts {
+    int64_t simulation = -1, hero = -1, chip = -1;
+  };
+  ArrowCounts arrows() {
+    ArrowCounts n;
+    if (auto actor = solo().bridge()->world().localActor()) {
+      auto it = actor->equipment.find(Equipment::kAmmoSlot);
+      n.simulation = it == actor->equipment.end() ? 0 : it->second.count;
+    }
+    n.hero = hero().equipment.ammo() ? hero().equipment.ammo()->count() : 0;
+    if (auto r = readHudStatus()) n.chip = ammoHudRow(*r).ammoCount;
+    return n;
   }
   template <class T>
   int countInWorld() {
@@ -442,9 +470,18 @@ void playRoad(bool farRoad) {
 
     if (farRoad) {
       // ---- fight and loot at the meadow
-      ASSERT_TRUE(a.walkTo({120, 90}, 2)) << "at " << a.tile().x << "," << a.tile().y;
-      a.settle(10);
+      // A new hunter stops at the meadow's edge, where the first monster
+      // comes within the bow's reach, instead of walking into the middle of
+      // the pack: at level 1 the pack (rats and a grey wolf) is too strong.
+      auto inReach = [&] {
+        Monster* m = a.nearestMonster();
+        return m && a.tilesTo(*m) <= 5;
+      };
+      ASSERT_TRUE(a.walkTo({120, 90}, 2, 1600, inReach)) << "at " << a.tile().x << "," << a.tile().y;
       ASSERT_TRUE(a.until([&] { return !a.livingMonsters().empty(); }, 200)) << "monsters at the meadow";
+      std::cout << "fight from " << a.tile().x << "," << a.tile().y << ", nearest "
+                << (a.nearestMonster() ? a.nearestMonster()->displayName : std::string("none")) << " at "
+                << (a.nearestMonster() ? a.tilesTo(*a.nearestMonster()) : -1) << " tiles\n";
       const int stainsBefore = a.countInWorld<BloodStain>();
       const int burstsBefore = a.countInWorld<KillBurst>();
       const int64_t expBefore = a.hero().experience;
@@ -481,6 +518,16 @@ void playRoad(bool farRoad) {
       a.settle(2);
       a.shot("kill");
       EXPECT_LT(a.hero().equipment.at(Equipment::kAmmoSlot)->count(), arrowsBefore) << "arrows flew";
+      // One count of arrows: the chip shows what the simulation holds.
+      a.settle(22);  // the chip reads once a second
+      {
+        const auto n = a.arrows();
+        EXPECT_EQ(n.hero, n.simulation);
+        EXPECT_EQ(n.chip, n.simulation);
+      }
+      // The top bar's level and the experience bar follow the hero.
+      EXPECT_EQ(playerProgress().level(), a.hero().level);
+      EXPECT_EQ(playerProgress().experience(), a.hero().experience);
       EXPECT_EQ(a.countInWorld<BloodStain>(), stainsBefore + 1);
       EXPECT_EQ(a.countInWorld<KillBurst>(), burstsBefore + 1);
       EXPECT_GT(a.hero().experience, expBefore);
@@ -555,7 +602,13 @@ void playRoad(bool farRoad) {
     a.press(keys::escape.keyval);
     a.settle(4);
     ASSERT_TRUE(a.shown("settings-exit-button"));
-    // The way out sits at the foot of the sheet.
+    // The way out sits at the foot of the sheet: the wheel scrolls there.
+    {
+      const double top = a.t.rectOf(find::byKey("settings-exit-button")).top;
+      a.t.scrollAt({400, 500}, 48);
+      a.settle(2);
+      EXPECT_LT(a.t.rectOf(find::byKey("settings-exit-button")).top, top) << "the wheel scrolls the sheet";
+    }
     for (int i = 0; i < 20 && a.t.rectOf(find::byKey("settings-exit-button")).bottom > 700; ++i) {
       a.t.dragFrom({400, 650}, {0, -450});
       a.settle(3);
@@ -598,6 +651,14 @@ void playRoad(bool farRoad) {
     EXPECT_EQ(b.hero().experience, quitExperience);
     EXPECT_EQ(b.hero().gold, quitGold);
     EXPECT_EQ(b.bagItems(), quitBag);
+    // The HUD reads the restored hero: its arrows chip and its level.
+    b.settle(22);
+    const auto n = b.arrows();
+    EXPECT_GT(n.simulation, 0);
+    EXPECT_EQ(n.hero, n.simulation);
+    EXPECT_EQ(n.chip, n.simulation);
+    EXPECT_TRUE(b.shown("ammo-chip")) << "the arrows chip after a restart";
+    EXPECT_EQ(playerProgress().level(), b.hero().level);
   }
   EXPECT_EQ(disk.prefsText().find("Aragorn"), std::string::npos) << "the character is sealed";
 }

@@ -87,6 +87,9 @@ CachedFloorMapPtr soloWorldCachedMap(const DungeonFloor& floor) {
   return it == cache.end() ? nullptr : it->second;
 }
 
+// The world whose hero the process-wide HUD hooks below read.
+const SoloWorld* soloWorldHudHooksOwner = nullptr;
+
 // What the HUD chips read of the hero at one build.
 HudStatusReadout soloWorldHeroStatus(const Character& hero) {
   HudStatusReadout r;
@@ -316,9 +319,14 @@ SoloWorld::~SoloWorld() {
   }
   // An armed launch belongs to this world's hero.
   Spells::_resetLaunchMode();
-  hudStatusReader() = nullptr;
-  deathOverlayRespawn() = nullptr;
-  arenaStartMatchSubmit() = nullptr;
+  // A world that opened after this one (a second play from the list) owns
+  // the HUD's hooks by now: only the world that set them takes them away.
+  if (soloWorldHudHooksOwner == this) {
+    soloWorldHudHooksOwner = nullptr;
+    hudStatusReader() = nullptr;
+    deathOverlayRespawn() = nullptr;
+    arenaStartMatchSubmit() = nullptr;
+  }
   if (_worldManager) {
     _worldManager->intentSubmitter = nullptr;
     _worldManager->publishSimMoveStart = nullptr;
@@ -676,6 +684,7 @@ void SoloWorld::wireHero() {
     return camera->visibleWorldRect();
   };
   // The HUD chips read the hero; the death screen's "Start over" asks the simulation.
+  soloWorldHudHooksOwner = this;
   hudStatusReader() = [this] {
     if (!_hero) throw std::logic_error("EquipmentStateManager.character used before world init");
     return soloWorldHeroStatus(*_hero);
