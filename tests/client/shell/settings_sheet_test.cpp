@@ -142,9 +142,10 @@ TEST(SettingsSheet, RowsInOrderAndTheMobileSchemeSwapsItsRows) {
 TEST(SettingsSheet, TheWheelScrollsTheSheetOnRowsAndBetweenThem) {
   SheetHost h(false, {1280, 720});
   h.open();
-  const auto fps = h.t.rectOf(find::byKey("settings-show-fps"));
-  const auto next = h.t.rectOf(find::byKey("settings-offscreen-attack-arrows"));
+  const auto fps = h.t.rectOf(find::byKey("hud-scale-control"));
+  const auto next = h.t.rectOf(find::byKey("status-scale-control"));
   ASSERT_LT(fps.bottom, next.top) << "the rows leave a gap";
+  ASSERT_LT(next.bottom, 720) << "both rows on screen";
   struct Probe {
     const char* name;
     engine::ui::Offset at;

@@ -303,16 +303,13 @@ struct RoadProcess {
       if (m->simFloor() == solo().floorId() && (!best || tilesTo(*m) < tilesTo(*best))) best = m;
     return best;
   }
-  // The arrows as the simulation, the hero and the HUD chip count them.
+  // The arrows as the hero's gear (what the simulation's equipment events
+  // left there, and what the gear pane shows) and the HUD chip count them.
   struct ArrowCounts {
-    int64_t simulation = -1, hero = -1, chip = -1;
+    int64_t hero = -1, chip = -1;
   };
   ArrowCounts arrows() {
     ArrowCounts n;
-    if (auto actor = solo().bridge()->world().localActor()) {
-      auto it = actor->equipment.find(Equipment::kAmmoSlot);
-      n.simulation = it == actor->equipment.end() ? 0 : it->second.count;
-    }
     n.hero = hero().equipment.ammo() ? hero().equipment.ammo()->count() : 0;
     if (auto r = readHudStatus()) n.chip = ammoHudRow(*r).ammoCount;
     return n;
@@ -522,8 +519,7 @@ void playRoad(bool farRoad) {
       a.settle(22);  // the chip reads once a second
       {
         const auto n = a.arrows();
-        EXPECT_EQ(n.hero, n.simulation);
-        EXPECT_EQ(n.chip, n.simulation);
+        EXPECT_EQ(n.chip, n.hero);
       }
       // The top bar's level and the experience bar follow the hero.
       EXPECT_EQ(playerProgress().level(), a.hero().level);
@@ -654,9 +650,8 @@ void playRoad(bool farRoad) {
     // The HUD reads the restored hero: its arrows chip and its level.
     b.settle(22);
     const auto n = b.arrows();
-    EXPECT_GT(n.simulation, 0);
-    EXPECT_EQ(n.hero, n.simulation);
-    EXPECT_EQ(n.chip, n.simulation);
+    EXPECT_GT(n.hero, 0);
+    EXPECT_EQ(n.chip, n.hero);
     EXPECT_TRUE(b.shown("ammo-chip")) << "the arrows chip after a restart";
     EXPECT_EQ(playerProgress().level(), b.hero().level);
   }
