@@ -279,11 +279,12 @@ struct RoadProcess {
     const DungeonFloor* f = DungeonFloors::byId(solo().floorId());
     return f ? f->name : std::string();
   }
-  std::optional<DungeonStair> stairWhere(const std::function<bool(const DungeonStair&)>& pick) {
+  std::optional<DungeonStair> stairWhere(const std::function<bool(const DungeonStair&)>& pick,
+                                        bool orTeleport = false) {
     const DungeonFloor* f = DungeonFloors::byId(solo().floorId());
     if (!f) return std::nullopt;
     for (const auto& st : f->stairs)
-      if (!st.isTeleport() && pick(st)) return st;
+      if ((orTeleport || !st.isTeleport()) && pick(st)) return st;
     return std::nullopt;
   }
 
@@ -520,6 +521,8 @@ void playRoad(bool farRoad) {
       {
         const auto n = a.arrows();
         EXPECT_EQ(n.chip, n.hero);
+        // The chip and the docked gear pane's arrows cell both show it.
+        EXPECT_EQ(a.t.count(find::text(std::to_string(n.hero))), 2u) << "the gear pane shows the arrows left";
       }
       // The top bar's level and the experience bar follow the hero.
       EXPECT_EQ(playerProgress().level(), a.hero().level);
@@ -581,11 +584,20 @@ void playRoad(bool farRoad) {
       ASSERT_TRUE(a.until([&] { return a.solo().floorId() != tunnels && !a.myWorld().floorChangeInFlight(); }, 600));
       a.settle(4);
       EXPECT_EQ(a.solo().floorId(), mouth);
-      // Out of the dungeon by the first floor's way out.
-      auto out = a.stairWhere([&](const DungeonStair& st) { return st.toFloor >= 0 || st.toHome; });
-      ASSERT_TRUE(out) << "no way out on the first floor";
+      // Out of the dungeon by the first floor's way out, back to the
+      // cellars it was entered from (or a surface floor, or home).
+      auto out = a.stairWhere(
+          [&](const DungeonStair& st) { return st.toFloor == cellars || st.toFloor >= 0 || st.toHome; }, true);
+      ASSERT_TRUE(out) << "no way out on the first floor; its stairs: " << [&] {
+        std::ostringstream list;
+        if (const DungeonFloor* f = DungeonFloors::byId(mouth))
+          for (const auto& st : f->stairs) list << st.kind << " to " << st.toFloor << (st.toHome ? " home" : "") << "; ";
+        return list.str();
+      }();
       ASSERT_TRUE(a.walkTo({out->x, out->y}, 0, 3000)) << "at " << a.tile().x << "," << a.tile().y;
-      ASSERT_TRUE(a.until([&] { return a.solo().floorId() >= 0 && !a.myWorld().floorChangeInFlight(); }, 600));
+      ASSERT_TRUE(a.until([&] {
+        return a.solo().floorId() != mouth && a.solo().floorId() != tunnels && !a.myWorld().floorChangeInFlight();
+      }, 600));
       a.settle(6);
       a.shot("back_outside");
 
@@ -664,12 +676,10 @@ TEST(SoloPlayRoad, ANewCharacterWalksOpensItsBagLeavesAndIsFoundWhereItStoodAfte
   solo_play_road_test::playRoad(false);
 }
 
-// The far road stops at the meadow for now: walked into the middle of the
-// pack (eight rats and a grey wolf), a new hunter shoots at its level's rate
-// of one arrow every 3 s but falls after about 9.5 s and four arrows, with
-// the first target still standing (the wolf took 1 to 3 a hit, 70 HP down
-// to 63), so the loot, the city and the dungeon are not reached. Run it by
-// hand with --gtest_also_run_disabled_tests.
-TEST(SoloPlayRoad, DISABLED_TheFarRoadFightsAtTheMeadowCrossesTheCityAndWalksTheFirstDungeon) {
+// The far road: a new hunter fights at the meadow's edge (the middle of the
+// pack, rats and a grey wolf, is too strong at level 1), takes the pile,
+// crosses the city to the cellars, walks the Rat Warrens' first two floors
+// and back out, and is found where it stood after a restart.
+TEST(SoloPlayRoad, TheFarRoadFightsAtTheMeadowCrossesTheCityAndWalksTheFirstDungeon) {
   solo_play_road_test::playRoad(true);
 }

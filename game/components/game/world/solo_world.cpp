@@ -57,6 +57,7 @@
 #include "sim/cached_floor_map.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_instance.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_quest.h"
@@ -283,6 +284,11 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
     _w._chat.push_back(text);
   }
   void chat(const std::string& text) override { _w._chat.push_back(text); }
+  // The docked gear and backpack panes, the bars and the chips rebuild on
+  // these: without them a pane kept what it showed at the start of play.
+  void notifyUI() override { equipmentStateManager().notifyUI(); }
+  void notifyVitals() override { equipmentStateManager().notifyVitals(); }
+  void notifyStatus() override { equipmentStateManager().notifyStatus(); }
 
   std::shared_ptr<MapLayer> itemsLayer() const override {
     return _w._worldManager ? _w._worldManager->getItemsMapLayer() : nullptr;
