@@ -91,14 +91,12 @@ void RenderViewport::paint(PaintContext& ctx, Offset origin) {
 
 bool RenderViewport::hitTest(HitTestResult& r, Offset local) {
   if (!contains(size(), local)) return false;  // nothing scrolled out of view is hit
-  if (RenderBox::hitTest(r, local)) return true;
-  // Content that can scroll takes the wheel over its gaps too: a pointer
-  // between two rows still scrolls the list.
-  if (controller && controller->maxExtent() > 0) {
-    r.add(this);
-    return true;
-  }
-  return false;
+  // The wheel belongs to the viewport wherever it rests inside, also over an
+  // empty gap between rows; whether the point counts as hit stays the
+  // children's answer, so boxes beneath still get their taps.
+  const bool hit = hitTestChildren(r, local) || hitTestSelf(local);
+  r.add(this);
+  return hit;
 }
 
 void RenderViewport::reveal(const Rect& r) {

@@ -72,9 +72,10 @@ Pixmap paintResidencyArea(const vorthune::ResidencyArea& area, const std::string
     const size_t i = size_t(y * m.width + x);
     return i < layer.size() ? layer[i] : 0;
   };
+  const vorthune::ResidencyAreaCorner corner = vorthune::residencyAreaCornerWithin(area, m.width, m.height);
   for (int64_t ty = 0; ty < area.height; ++ty)
     for (int64_t tx = 0; tx < area.width; ++tx) {
-      const int64_t x = area.column + tx, y = area.row + ty;
+      const int64_t x = corner.column + tx, y = corner.row + ty;
       const int64_t g = at(m.ground, x, y);
       if (g < 0) continue;  // past the map's edge: night
       Argb base = groundColour(g, cold);

@@ -11,6 +11,7 @@
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
+#include "components/game/progress_display.h"
 #include "dungeon/tile_ids.h"
 #include "imports/item_balance.h"
 #include "components/catalogs/item_import.h"
@@ -421,6 +422,30 @@ TEST(CharacterProgression, AnAuthoritativeValueKeepsADyingHeroAtZero) {
   r.hero->applyProgression(-5);
   EXPECT_EQ(r.hero->experience, 0);
   EXPECT_EQ(r.hero->level, 1);
+}
+
+// The top bar and the experience bar read the hero's progress from the
+// process-wide holder: a gain, an authoritative total and a return to life
+// each publish it, so the bar never keeps a level the hero left.
+TEST(CharacterProgression, EveryChangeOfProgressReachesTheHud) {
+  playerProgress().set(1, 0);
+  HeroRig r;
+  r.hero->gainExperience(CharacterProgress::experienceForLevel(2));
+  EXPECT_EQ(playerProgress().level(), 2);
+  EXPECT_EQ(playerProgress().experience(), r.hero->experience);
+  const int64_t total = CharacterProgress::experienceForLevel(4) + 3;
+  r.hero->applyProgression(total, false);
+  EXPECT_EQ(playerProgress().level(), 4);
+  EXPECT_EQ(playerProgress().experience(), total);
+  // A respawn after the bar was reset elsewhere (a left world) shows the hero again.
+  playerProgress().set(1, 0);
+  r.hero->respawnAt(3, 3);
+  EXPECT_EQ(playerProgress().level(), 4);
+  EXPECT_EQ(playerProgress().experience(), total);
+  // A lost level is published too.
+  r.hero->applyProgression(CharacterProgress::experienceForLevel(3), false);
+  EXPECT_EQ(playerProgress().level(), 3);
+  playerProgress().set(1, 0);
 }
 
 // What the hero hands to the HUD each time it looks for newly available spells.

@@ -6,6 +6,8 @@ namespace vorthune {
 namespace {
 
 TEST(ProgressDisplay, NotifiesOnChangeOnly) {
+  // Other tests' heroes publish to the process-wide holder: compare with what it held.
+  const int64_t globalLevel = playerProgress().level();
   PlayerProgress p;
   int calls = 0;
   const auto id = p.addListener([&] { ++calls; });
@@ -16,7 +18,7 @@ TEST(ProgressDisplay, NotifiesOnChangeOnly) {
   p.removeListener(id);
   p.set(4, 54);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(playerProgress().level(), 1);
+  EXPECT_EQ(playerProgress().level(), globalLevel);
 
   WorldDifficultyDisplay d;
   EXPECT_EQ(d.current(), GameDifficulty::normal);

@@ -19,12 +19,12 @@ namespace {
 struct SheetHost {
   // The tester first: the store posts its notifications on the tester's clock.
   // A tall screen shows the whole sheet at once.
-  Tester t{engine::ui::Size{1280, 2600}};
+  Tester t;
   shelltest::FreshSettings settings;
   std::shared_ptr<shelltest::FakeAccountSession> session = std::make_shared<shelltest::FakeAccountSession>();
   int leaves = 0;
   GamePorts savedPorts = gamePorts();
-  explicit SheetHost(bool online = false) {
+  explicit SheetHost(bool online = false, engine::ui::Size screen = {1280, 2600}) : t(screen) {
     setAccountSession(session);
     if (online) serverPlaySession() = "chr-1";
     gamePorts().leaveGame = [this](engine::ui::BuildContext&) {
@@ -134,6 +134,36 @@ TEST(SettingsSheet, RowsInOrderAndTheMobileSchemeSwapsItsRows) {
   h.t.tap(find::byKey("settings-close"));
   h.t.pump();
   EXPECT_FALSE(settingsSheetOpen);
+}
+
+// On a game-sized screen the sheet is taller than its room: the wheel
+// scrolls it wherever the pointer rests on the sheet, on a row or in the gap
+// between two rows, and back up again.
+TEST(SettingsSheet, TheWheelScrollsTheSheetOnRowsAndBetweenThem) {
+  SheetHost h(false, {1280, 720});
+  h.open();
+  const auto fps = h.t.rectOf(find::byKey("hud-scale-control"));
+  const auto next = h.t.rectOf(find::byKey("status-scale-control"));
+  ASSERT_LT(fps.bottom, next.top) << "the rows leave a gap";
+  ASSERT_LT(next.bottom, 720) << "both rows on screen";
+  struct Probe {
+    const char* name;
+    engine::ui::Offset at;
+  } probes[] = {
+      {"on a row", {fps.left + 40, (fps.top + fps.bottom) / 2}},
+      {"between two rows", {fps.left + 40, (fps.bottom + next.top) / 2}},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.name);
+    const double before = h.t.rectOf(find::byKey("settings-exit-button")).top;
+    h.t.scrollAt(p.at, 48);
+    h.t.pump();
+    const double after = h.t.rectOf(find::byKey("settings-exit-button")).top;
+    EXPECT_LT(after, before) << "a notch down moves the rows up";
+    h.t.scrollAt(p.at, -48);
+    h.t.pump();
+    EXPECT_DOUBLE_EQ(h.t.rectOf(find::byKey("settings-exit-button")).top, before) << "and a notch up brings them back";
+  }
 }
 
 TEST(SettingsSheet, StepControlsStopAtTheirEnds) {

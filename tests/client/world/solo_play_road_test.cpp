@@ -43,6 +43,8 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/main_game_view.h"
+#include "components/ui/ingame/status_chips.h"
+#include "components/game/progress_display.h"
 #include "components/ui/my_app.h"
 #include "imports/asset_source.h"
 #include "platform/embed/plugins/secure_storage.h"
@@ -232,10 +234,11 @@ struct RoadProcess {
   // Walks to `goal` the way a player does: the whole way planned on the
   // floor's obstacles, then clicks on a tile a few steps ahead, one after
   // another, until the hero stands within `near` of the goal.
-  bool walkTo(TileXY goal, int near = 0, int frames = 1600) {
+  bool walkTo(TileXY goal, int near = 0, int frames = 1600, const std::function<bool()>& stopWhen = nullptr) {
     const int64_t floor = solo().floorId();
     for (int spent = 0; spent < frames;) {
       if (solo().floorId() != floor) return true;  // a stair on the way took us
+      if (stopWhen && onTile() && stopWhen()) return true;
       const TileXY at = tile();
       if (std::max(std::abs(at.x - goal.x), std::abs(at.y - goal.y)) <= near) return true;
       TileXY step = goal;
@@ -265,6 +268,7 @@ struct RoadProcess {
       for (int i = 0; i < 60 && spent < frames; ++i, ++spent) {
         frame();
         if (solo().floorId() != floor) return true;
+        if (stopWhen && onTile() && stopWhen()) return true;
         if (tile() == step || (!hero().moving() && i > 4)) break;
       }
     }
@@ -275,11 +279,12 @@ struct RoadProcess {
     const DungeonFloor* f = DungeonFloors::byId(solo().floorId());
     return f ? f->name : std::string();
   }
-  std::optional<DungeonStair> stairWhere(const std::function<bool(const DungeonStair&)>& pick) {
+  std::optional<DungeonStair> stairWhere(const std::function<bool(const DungeonStair&)>& pick,
+                                        bool orTeleport = false) {
     const DungeonFloor* f = DungeonFloors::byId(solo().floorId());
     if (!f) return std::nullopt;
     for (const auto& st : f->stairs)
-      if (!st.isTeleport() && pick(st)) return st;
+      if ((orTeleport || !st.isTeleport()) && pick(st)) return st;
     return std::nullopt;
   }
 
@@ -288,6 +293,27 @@ struct RoadProcess {
     for (const auto& c : solo().creatureManager()->members())
       if (c->kind() == CreatureKind::monster && !c->dead()) out.push_back(static_cast<Monster*>(c.get()));
     return out;
+  }
+  // Chebyshev tiles from the hero to a creature.
+  int64_t tilesTo(const Creature& c) {
+    return std::max(std::abs(c.gridPosition.x() - tile().x), std::abs(c.gridPosition.y() - tile().y));
+  }
+  Monster* nearestMonster() {
+    Monster* best = nullptr;
+    for (Monster* m : livingMonsters())
+      if (m->simFloor() == solo().floorId() && (!best || tilesTo(*m) < tilesTo(*best))) best = m;
+    return best;
+  }
+  // The arrows as the hero's gear (what the simulation's equipment events
+  // left there, and what the gear pane shows) and the HUD chip count them.
+  struct ArrowCounts {
+    int64_t hero = -1, chip = -1;
+  };
+  ArrowCounts arrows() {
+    ArrowCounts n;
+    n.hero = hero().equipment.ammo() ? hero().equipment.ammo()->count() : 0;
+    if (auto r = readHudStatus()) n.chip = ammoHudRow(*r).ammoCount;
+    return n;
   }
   template <class T>
   int countInWorld() {
@@ -442,9 +468,18 @@ void playRoad(bool farRoad) {
 
     if (farRoad) {
       // ---- fight and loot at the meadow
-      ASSERT_TRUE(a.walkTo({120, 90}, 2)) << "at " << a.tile().x << "," << a.tile().y;
-      a.settle(10);
+      // A new hunter stops at the meadow's edge, where the first monster
+      // comes within the bow's reach, instead of walking into the middle of
+      // the pack: at level 1 the pack (rats and a grey wolf) is too strong.
+      auto inReach = [&] {
+        Monster* m = a.nearestMonster();
+        return m && a.tilesTo(*m) <= 5;
+      };
+      ASSERT_TRUE(a.walkTo({120, 90}, 2, 1600, inReach)) << "at " << a.tile().x << "," << a.tile().y;
       ASSERT_TRUE(a.until([&] { return !a.livingMonsters().empty(); }, 200)) << "monsters at the meadow";
+      std::cout << "fight from " << a.tile().x << "," << a.tile().y << ", nearest "
+                << (a.nearestMonster() ? a.nearestMonster()->displayName : std::string("none")) << " at "
+                << (a.nearestMonster() ? a.tilesTo(*a.nearestMonster()) : -1) << " tiles\n";
       const int stainsBefore = a.countInWorld<BloodStain>();
       const int burstsBefore = a.countInWorld<KillBurst>();
       const int64_t expBefore = a.hero().experience;
@@ -481,6 +516,17 @@ void playRoad(bool farRoad) {
       a.settle(2);
       a.shot("kill");
       EXPECT_LT(a.hero().equipment.at(Equipment::kAmmoSlot)->count(), arrowsBefore) << "arrows flew";
+      // One count of arrows: the chip shows what the simulation holds.
+      a.settle(22);  // the chip reads once a second
+      {
+        const auto n = a.arrows();
+        EXPECT_EQ(n.chip, n.hero);
+        // The chip and the docked gear pane's arrows cell both show it.
+        EXPECT_EQ(a.t.count(find::text(std::to_string(n.hero))), 2u) << "the gear pane shows the arrows left";
+      }
+      // The top bar's level and the experience bar follow the hero.
+      EXPECT_EQ(playerProgress().level(), a.hero().level);
+      EXPECT_EQ(playerProgress().experience(), a.hero().experience);
       EXPECT_EQ(a.countInWorld<BloodStain>(), stainsBefore + 1);
       EXPECT_EQ(a.countInWorld<KillBurst>(), burstsBefore + 1);
       EXPECT_GT(a.hero().experience, expBefore);
@@ -538,11 +584,20 @@ void playRoad(bool farRoad) {
       ASSERT_TRUE(a.until([&] { return a.solo().floorId() != tunnels && !a.myWorld().floorChangeInFlight(); }, 600));
       a.settle(4);
       EXPECT_EQ(a.solo().floorId(), mouth);
-      // Out of the dungeon by the first floor's way out.
-      auto out = a.stairWhere([&](const DungeonStair& st) { return st.toFloor >= 0 || st.toHome; });
-      ASSERT_TRUE(out) << "no way out on the first floor";
+      // Out of the dungeon by the first floor's way out, back to the
+      // cellars it was entered from (or a surface floor, or home).
+      auto out = a.stairWhere(
+          [&](const DungeonStair& st) { return st.toFloor == cellars || st.toFloor >= 0 || st.toHome; }, true);
+      ASSERT_TRUE(out) << "no way out on the first floor; its stairs: " << [&] {
+        std::ostringstream list;
+        if (const DungeonFloor* f = DungeonFloors::byId(mouth))
+          for (const auto& st : f->stairs) list << st.kind << " to " << st.toFloor << (st.toHome ? " home" : "") << "; ";
+        return list.str();
+      }();
       ASSERT_TRUE(a.walkTo({out->x, out->y}, 0, 3000)) << "at " << a.tile().x << "," << a.tile().y;
-      ASSERT_TRUE(a.until([&] { return a.solo().floorId() >= 0 && !a.myWorld().floorChangeInFlight(); }, 600));
+      ASSERT_TRUE(a.until([&] {
+        return a.solo().floorId() != mouth && a.solo().floorId() != tunnels && !a.myWorld().floorChangeInFlight();
+      }, 600));
       a.settle(6);
       a.shot("back_outside");
 
@@ -555,7 +610,13 @@ void playRoad(bool farRoad) {
     a.press(keys::escape.keyval);
     a.settle(4);
     ASSERT_TRUE(a.shown("settings-exit-button"));
-    // The way out sits at the foot of the sheet.
+    // The way out sits at the foot of the sheet: the wheel scrolls there.
+    {
+      const double top = a.t.rectOf(find::byKey("settings-exit-button")).top;
+      a.t.scrollAt({400, 500}, 48);
+      a.settle(2);
+      EXPECT_LT(a.t.rectOf(find::byKey("settings-exit-button")).top, top) << "the wheel scrolls the sheet";
+    }
     for (int i = 0; i < 20 && a.t.rectOf(find::byKey("settings-exit-button")).bottom > 700; ++i) {
       a.t.dragFrom({400, 650}, {0, -450});
       a.settle(3);
@@ -598,6 +659,13 @@ void playRoad(bool farRoad) {
     EXPECT_EQ(b.hero().experience, quitExperience);
     EXPECT_EQ(b.hero().gold, quitGold);
     EXPECT_EQ(b.bagItems(), quitBag);
+    // The HUD reads the restored hero: its arrows chip and its level.
+    b.settle(22);
+    const auto n = b.arrows();
+    EXPECT_GT(n.hero, 0);
+    EXPECT_EQ(n.chip, n.hero);
+    EXPECT_TRUE(b.shown("ammo-chip")) << "the arrows chip after a restart";
+    EXPECT_EQ(playerProgress().level(), b.hero().level);
   }
   EXPECT_EQ(disk.prefsText().find("Aragorn"), std::string::npos) << "the character is sealed";
 }
@@ -608,12 +676,13 @@ TEST(SoloPlayRoad, ANewCharacterWalksOpensItsBagLeavesAndIsFoundWhereItStoodAfte
   solo_play_road_test::playRoad(false);
 }
 
-// The far road stops at the meadow for now: walked into the middle of the
-// pack (eight rats and a grey wolf), a new hunter shoots at its level's rate
-// of one arrow every 3 s but falls after about 9.5 s and four arrows, with
-// the first target still standing (the wolf took 1 to 3 a hit, 70 HP down
-// to 63), so the loot, the city and the dungeon are not reached. Run it by
-// hand with --gtest_also_run_disabled_tests.
+// The far road: a new hunter fights at the meadow's edge (the middle of the
+// pack, rats and a grey wolf, is too strong at level 1), takes the pile,
+// crosses the city to the cellars and walks the Rat Warrens' first two
+// floors and back up. It still stops on the first floor: the floor table
+// lists no way out there (only the stair down), so the walk out to the
+// cellars cannot be planned from it yet. Run it by hand with
+// --gtest_also_run_disabled_tests.
 TEST(SoloPlayRoad, DISABLED_TheFarRoadFightsAtTheMeadowCrossesTheCityAndWalksTheFirstDungeon) {
   solo_play_road_test::playRoad(true);
 }

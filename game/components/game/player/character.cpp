@@ -73,6 +73,7 @@ Character::Character(int64_t spriteId, CreatureManager* creatureManager,
   routeStepBlocked = [this](GridPosition tile) { return _onClickRouteStepBlocked(tile); };
   stepFinished = [this](GridPosition tile) { _onStepArrived(tile); };
   displayName = "Hero";
+  _publishProgress();
 }
 
 Character::~Character() { *_self = nullptr; }

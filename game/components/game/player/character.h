@@ -378,6 +378,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void _updateGainAnimations();
   // A new level reached: one popup, and the level-up flourish while mounted.
   void _presentLevelUp();
+  // The top bar and the experience bar read the level and experience from here.
+  void _publishProgress() const;
   // Pull-loot key: a short press pulls, a hold of a second opens the filter.
   // The pull-loot key's press-and-hold: a tap pulls, 1 s opens the filter.
   std::unique_ptr<LootFilterHoldHandler> _lootHold;

@@ -9,6 +9,7 @@
 #include "components/game/items/weapon.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
+#include "components/game/progress_display.h"
 
 #include "components/game/effects/buff_effects.h"
 #include "components/game/world/pvp_policy.h"
@@ -473,7 +474,10 @@ void Character::gainExperience(int64_t amount) {
     _presentLevelUp();
     celebrateNewSpellUnlocks(true);
   }
+  _publishProgress();
 }
+
+void Character::_publishProgress() const { playerProgress().set(level, experience); }
 
 void Character::_presentLevelUp() {
   // However many levels one gain reaches: one popup.
@@ -505,6 +509,7 @@ void Character::applyProgression(int64_t experienceTotal, bool showPopups) {
   onEquipmentChange();
   // A lower level (experience lost) announces nothing.
   if (level > oldLevel) celebrateNewSpellUnlocks(showPopups);
+  _publishProgress();
 }
 
 void Character::_updateGainAnimations() {

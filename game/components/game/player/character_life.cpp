@@ -138,6 +138,7 @@ void Character::_returnToLife(int64_t x, int64_t y) {
   setGridPositionAndWorldPosition(t, t.absPos());
   setPriority(0);
   onEquipmentChange();
+  _publishProgress();
 }
 
 void Character::respawn() {

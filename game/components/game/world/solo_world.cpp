@@ -60,6 +60,7 @@
 #include "sim/cached_floor_map.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_instance.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_world.h"
 #include "sim/protocol/intent_movement.h"
@@ -90,6 +91,9 @@ CachedFloorMapPtr soloWorldCachedMap(const DungeonFloor& floor) {
   auto it = cache.find(floor.map);
   return it == cache.end() ? nullptr : it->second;
 }
+
+// The world whose hero the process-wide HUD hooks below read.
+const SoloWorld* soloWorldHudHooksOwner = nullptr;
 
 // What the HUD chips read of the hero at one build.
 HudStatusReadout soloWorldHeroStatus(const Character& hero) {
@@ -289,6 +293,11 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
     _w._chat.push_back(text);
   }
   void chat(const std::string& text) override { _w._chat.push_back(text); }
+  // The docked gear and backpack panes, the bars and the chips rebuild on
+  // these: without them a pane kept what it showed at the start of play.
+  void notifyUI() override { equipmentStateManager().notifyUI(); }
+  void notifyVitals() override { equipmentStateManager().notifyVitals(); }
+  void notifyStatus() override { equipmentStateManager().notifyStatus(); }
 
   std::shared_ptr<MapLayer> itemsLayer() const override {
     return _w._worldManager ? _w._worldManager->getItemsMapLayer() : nullptr;
@@ -325,9 +334,14 @@ SoloWorld::~SoloWorld() {
   }
   // An armed launch belongs to this world's hero.
   Spells::_resetLaunchMode();
-  hudStatusReader() = nullptr;
-  deathOverlayRespawn() = nullptr;
-  arenaStartMatchSubmit() = nullptr;
+  // A world that opened after this one (a second play from the list) owns
+  // the HUD's hooks by now: only the world that set them takes them away.
+  if (soloWorldHudHooksOwner == this) {
+    soloWorldHudHooksOwner = nullptr;
+    hudStatusReader() = nullptr;
+    deathOverlayRespawn() = nullptr;
+    arenaStartMatchSubmit() = nullptr;
+  }
   if (_worldManager) {
     _worldManager->intentSubmitter = nullptr;
     _worldManager->publishSimMoveStart = nullptr;
@@ -713,6 +727,7 @@ void SoloWorld::wireHero() {
     return camera->visibleWorldRect();
   };
   // The HUD chips read the hero; the death screen's "Start over" asks the simulation.
+  soloWorldHudHooksOwner = this;
   hudStatusReader() = [this] {
     if (!_hero) throw std::logic_error("EquipmentStateManager.character used before world init");
     return soloWorldHeroStatus(*_hero);
