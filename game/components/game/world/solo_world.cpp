@@ -29,8 +29,10 @@
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/progression/skill_loadout.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
 #include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spell_presentation.h"
 #include "components/game/spells/spells.h"
@@ -168,7 +170,17 @@ class SoloWorld::SoloUi final : public BridgeUi {
     const Vector2 from = Spells::creatureCenter(*caster);
     const Vector2 to = e.toTileX && e.toTileY ? Vector2((double(*e.toTileX) + 0.5) * 16, (double(*e.toTileY) + 0.5) * 16)
                                               : from;
-    c->runFxOnFloor(e.floorId, [&] { Spells::playAuthoritativeSpellCastVfx(*_w._spellFx, e.spellId, from, to); });
+    // A channel streams to whoever stands on the cast's tile.
+    Creature* onTile = nullptr;
+    if (e.toTileX && e.toTileY)
+      for (const auto& m : c->members())
+        if (m != caster && creatureIsOnPresentationFloor(*m, e.floorId) && m->gridPosition.x() == *e.toTileX &&
+            m->gridPosition.y() == *e.toTileY)
+          onTile = m.get();
+    c->runFxOnFloor(e.floorId, [&] {
+      if (!Spells::playAuthoritativeWornCastVfx(*_w._spellFx, e, *caster, onTile))
+        Spells::playAuthoritativeSpellCastVfx(*_w._spellFx, e.spellId, from, to);
+    });
   }
   void applyLocalCastRejected(const SpellCastEvent& e) override {
     if (_w._spells) Spells::applySpellCastEvent(*_w._spells, e);
@@ -314,8 +326,9 @@ SoloWorld::~SoloWorld() {
     _hero->visibleWorld = nullptr;
     _hero->ports = CharacterPorts{};
   }
-  // An armed launch belongs to this world's hero.
+  // An armed launch belongs to this world's hero, and so does the rune hook.
   Spells::_resetLaunchMode();
+  equipmentStateManager().ports.useMagicWallRune = nullptr;
   hudStatusReader() = nullptr;
   deathOverlayRespawn() = nullptr;
   arenaStartMatchSubmit() = nullptr;
@@ -457,6 +470,10 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _spells = std::make_unique<CharacterSpells>(*_hero, _spellFx.get());
   _spells->ui.showBanner = _hero->ports.banner;
   _hero->ports.spells = _spells.get();
+  // A magic wall rune used from the bag or the bar aims the wall.
+  equipmentStateManager().ports.useMagicWallRune = [s = _spells.get()](int64_t runeClassId) {
+    return Spells::useMagicWallRune(*s, runeClassId);
+  };
   _creatures->setCharacter(_hero.get(), _hero.get());
   _creatures->addCreature(_hero);
   _heroBat = std::make_shared<LootBat>();
@@ -524,9 +541,13 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     if (*alive && _world) _world->travel().changeFloor(f, x, y).onComplete([] {});
   };
   p.nowMicros = [this] { return nowMicros(); };
-  p.hooks.teleportStoneWarp = [this, change = p.changeFloor](int64_t f, int64_t x, int64_t y) {
+  // The burst plays where the hero leaves and again where it lands.
+  p.hooks.teleportStoneWarp = [this, alive](int64_t f, int64_t x, int64_t y) {
     presentTeleportBurst();
-    change(f, x, y);
+    if (!*alive || !_world) return;
+    _world->travel().changeFloor(f, x, y).onComplete([this, alive] {
+      if (*alive) presentTeleportBurst();
+    });
   };
   p.hooks.localEvents = [this](const std::vector<SimEventPtr>& events) { presentLocalEvents(events); };
   p.hooks.instanceClosed = [this, alive](std::optional<std::string> id) {
@@ -713,6 +734,7 @@ void SoloWorld::wireFixtures() {
   f.characterDead = [this] { return _hero && _hero->dead(); };
   f.fightStatusRemainingSeconds = [this] { return _hero ? _hero->fightStatusRemainingSeconds : 0.0; };
   f.mountedInWorld = [this] { return _world != nullptr; };
+  f.playTeleportBurst = [this] { presentTeleportBurst(); };
   f.clearActionQueue = [] {};
   f.stopHeldWalk = [this] {
     if (_hero) _hero->stopHeldWalk();
@@ -1031,6 +1053,7 @@ void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
 
 void SoloWorld::unloadWorld(MyWorld&) {
   _bootstrapped = false;
+  equipmentStateManager().ports.useMagicWallRune = nullptr;
   if (_creatures) _creatures->combatFxLayer = nullptr;
   _travelPads.clear();
   _stonePads.clear();

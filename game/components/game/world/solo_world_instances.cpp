@@ -241,7 +241,10 @@ engine::Future<void> SoloWorld::enterDungeonInstance(const std::string& classId)
                                       origin.tile.y);
   else
     DungeonFloors::clearCityEntryPortal();
+  // The portal's burst where the hero steps in, and again on arrival.
+  presentTeleportBurst();
   co_await _world->travel().changeFloor(inst->floorIds.front(), inst->startX(), inst->startY());
+  presentTeleportBurst();
   syncActiveInstanceSave();
 }
 
