@@ -3,6 +3,8 @@
 // taunt marks of a challenge.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "client/player/hero_rig.h"
 #include "components/game/effects/buff_effects.h"
 #include "components/game/effects/status_marks.h"
@@ -74,7 +76,7 @@ TEST(PerseverancePulse, PulsesEveryFullFourSecondsWhileTheStanceHoldsInADetached
   }
 }
 
-TEST(PerseverancePulse, SwitchingOffOrDyingRestartsTheCount) {
+TEST(PerseverancePulse, SwitchingOffRestartsTheCount) {
   MountedHero h;
   Character& hero = *h.rig.hero;
   hero.applyPerseverance();
@@ -111,7 +113,10 @@ TEST(ChallengeTaunt, MonstersInReachAreMarkedForTheChallengesSecondsOnly) {
   auto near = creature_test::makeMonster(*f.creatures, f.world.get(), 12, 10, 100);
   auto far = creature_test::makeMonster(*f.creatures, f.world.get(), 20, 10, 100);
   auto dead = creature_test::makeMonster(*f.creatures, f.world.get(), 11, 11, 100);
-  for (auto& m : {near, far, dead}) f.creatures->addCreature(m);
+  for (auto& m : {near, far, dead}) {
+    m->simFloorId(h.rig.floorId);
+    f.creatures->addCreature(m);
+  }
   h.pump(0);
   dead->beginDeath(nullptr);
   h.pump(0);

@@ -62,7 +62,8 @@ void EffectSpellFx::followEffect(engine::e2d::Component& wearer, std::string_vie
 
 void EffectSpellFx::followChannel(engine::e2d::Component& wearer, std::string_view kind, double seconds,
                                   engine::e2d::Component* partner) {
-  auto target = std::dynamic_pointer_cast<engine::e2d::PositionComponent>(wearer.shared_from_this());
+  // Peers name components that may be held by no one: weak, never throwing.
+  auto target = std::dynamic_pointer_cast<engine::e2d::PositionComponent>(wearer.weak_from_this().lock());
   if (!target || !_creatures) return;
   const FxAdd add = [this](const std::shared_ptr<FxComponent>& fx) { place(fx); };
   if (kind == "deny_death_channel") {
@@ -80,7 +81,7 @@ void EffectSpellFx::followChannel(engine::e2d::Component& wearer, std::string_vi
   // 0 s or less only ends; the victim is whom the record names.
   const auto s = relayedChannelSeconds(seconds);
   std::shared_ptr<engine::e2d::PositionComponent> other =
-      partner ? std::dynamic_pointer_cast<engine::e2d::PositionComponent>(partner->shared_from_this()) : nullptr;
+      partner ? std::dynamic_pointer_cast<engine::e2d::PositionComponent>(partner->weak_from_this().lock()) : nullptr;
   if (!s || !other || other == target) return;
   std::shared_ptr<FxComponent> fx;
   if (drain)
