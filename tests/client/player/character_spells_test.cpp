@@ -13,7 +13,7 @@ using namespace vorthune::hero_test;
 TEST(CharacterSpellsPort, EachToggleSwitchesItsOwnFlagOnTheHeroAndNoOther) {
   struct Case {
     int64_t spellId;
-    bool Character::*flag;  // none: the port's own flag
+    bool Character::*flag;
   };
   const Case cases[] = {
       {spell_ids::kMagicShield, &Character::magicShieldActive},
@@ -22,7 +22,7 @@ TEST(CharacterSpellsPort, EachToggleSwitchesItsOwnFlagOnTheHeroAndNoOther) {
       {spell_ids::kPerseverance, &Character::perseveranceActive},
       {spell_ids::kStoneSkin, &Character::stoneSkinActive},
       {spell_ids::kExtraction, &Character::extractionActive},
-      {spell_ids::kDoubleHit, nullptr},
+      {spell_ids::kDoubleHit, &Character::doubleHitActive},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spellId);
@@ -31,14 +31,14 @@ TEST(CharacterSpellsPort, EachToggleSwitchesItsOwnFlagOnTheHeroAndNoOther) {
     EXPECT_FALSE(spells.toggleActive(c.spellId));
     spells.applyToggle(c.spellId);
     EXPECT_TRUE(spells.toggleActive(c.spellId));
-    EXPECT_TRUE(c.flag ? (*rig.hero).*c.flag : spells.doubleHitActive);
+    EXPECT_TRUE((*rig.hero).*c.flag);
     for (const Case& other : cases)
       if (other.spellId != c.spellId) {
         EXPECT_FALSE(spells.toggleActive(other.spellId)) << other.spellId;
       }
     spells.clearToggle(c.spellId);
     EXPECT_FALSE(spells.toggleActive(c.spellId));
-    EXPECT_FALSE(c.flag ? (*rig.hero).*c.flag : spells.doubleHitActive);
+    EXPECT_FALSE((*rig.hero).*c.flag);
   }
   // A spell that is no toggle is never on.
   HeroRig rig;

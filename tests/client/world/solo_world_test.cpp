@@ -19,6 +19,10 @@
 #include "client/map/map_render_scene.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/item.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "core/spell_ids.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/world/my_game.h"
@@ -350,4 +354,21 @@ TEST(SoloWorld, MonstersSpawnOnTheStartFloorAndAFightShowsNumbersAndSplashes) {
       << "target " << (r.hero().target() ? "set" : "none");
   r.shot("solo_fight");
   EXPECT_LT(rat->hitPoints, hpBefore);
+}
+
+TEST(SoloWorld, AMagicWallRuneFromTheBagAimsTheWallAndItsHookGoesWithTheWorld) {
+  {
+    SoloRun r;
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    const auto& hook = equipmentStateManager().ports.useMagicWallRune;
+    ASSERT_TRUE(hook) << "the bag's rune use reaches the hero's spells";
+    const int64_t rune = spell_ids::kMagicWallRuneItem;
+    EXPECT_FALSE(hook(rune)) << "no rune in the bag";
+    r.hero().inventory.items.push_back(std::make_shared<ElementalRune>(rune, 2, DamageElement::physical,
+                                                                      "Magic Wall Rune", false,
+                                                                      engine::e2d::Vector2{}, nullptr));
+    EXPECT_TRUE(hook(rune));
+    EXPECT_EQ(Spells::launchSpellId(), std::optional<int64_t>(rune)) << "the wall is being aimed";
+  }
+  EXPECT_FALSE(equipmentStateManager().ports.useMagicWallRune) << "no hook into a world that is gone";
 }

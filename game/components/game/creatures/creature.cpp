@@ -103,6 +103,14 @@ void Creature::applySnare(double seconds) {
   presentStatusMark(StatusMarkStyle::snareBands);
 }
 
+void Creature::applyTaunt(double seconds) {
+  // Display only: whom a monster chases is the authority's. A challenge
+  // lasts seconds, never an hour.
+  if (!canTakeStatus() || !std::isfinite(seconds) || !(seconds > 0)) return;
+  _tauntSeconds = std::min(seconds, 60.0);
+  presentStatusMark(StatusMarkStyle::tauntMark);
+}
+
 void Creature::applyResolvedStun(double seconds, bool confusion) {
   if (!canTakeStatus() || !(seconds > 0)) return;
   _frozen = false;
@@ -125,7 +133,7 @@ bool Creature::statusMarkHolds(StatusMarkStyle style) const {
     case StatusMarkStyle::slowWeight: return _slowSeconds > 0;
     case StatusMarkStyle::snareBands: return _snareSeconds > 0;
     case StatusMarkStyle::stunStars: return _stunSeconds > 0 && !isFrozen() && !_confused;
-    case StatusMarkStyle::tauntMark: return false;  // the challenge gives its marks a duration
+    case StatusMarkStyle::tauntMark: return _tauntSeconds > 0;
   }
   return false;
 }
@@ -265,6 +273,7 @@ void Creature::tickStatusEffects(double dt) {
     if (!followsAuthoritativeMotion()) cancelMovement();
     if (_stunSeconds <= 0) clearStun();
   }
+  if (_tauntSeconds > 0) _tauntSeconds = std::max(0.0, _tauntSeconds - dt);
   if (_snareSeconds > 0) {
     _snareSeconds = std::max(0.0, _snareSeconds - dt);
     if (_snareSeconds > 0 && !followsAuthoritativeMotion()) cancelMovement();
@@ -359,6 +368,7 @@ void Creature::beginDeath(Creature* /*killer*/) {
   clearStun();
   clearBleeding();
   _snareSeconds = 0;
+  _tauntSeconds = 0;
   _slowSeconds = 0;
   slowFactor = 0.85;
   refreshSpeedFromStatus();

@@ -96,6 +96,9 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   void addOwnFx(const std::function<std::shared_ptr<FxComponent>(std::shared_ptr<Creature>)>& make);
   double slowSeconds() const { return _slowSeconds; }
   double snareSeconds() const { return _snareSeconds; }
+  // Taunted by a challenge: shown with a mark for the seconds (display only).
+  double tauntSeconds() const { return _tauntSeconds; }
+  void applyTaunt(double seconds);
   double stunSeconds() const { return _stunSeconds; }
   double bleedingSeconds() const { return _bleedingSeconds; }
   int64_t bleedingTicks() const { return _bleedingTicks; }
@@ -225,6 +228,7 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   int64_t _breathTicks = 0;
   bool _confused = false, _frozen = false;
   double _snareSeconds = 0;
+  double _tauntSeconds = 0;
   // The ground shadow, kept while its width and opacity stay.
   SnappedRaster _shadow;
   double _shadowWidth = -1, _shadowOpacity = -1;

@@ -28,7 +28,7 @@ inline constexpr int anchor = 0, teleportPad = 1, footStomp = 12, teleportPadLab
                      bleedingAura = 42, confusionAura = 43, spellBurst = 45, rockImpact = 46, deathWave = 46,
                      chainLightning = 48, deathWaveImpact = 49, projectile = 50, frostAura = 42, hailstorm = 44,
                      teleportBurst = 45, denyDeathActivate = 46, channel = 47, iceShatter = 48, breathCone = 48,
-                     denyDeathProc = 48, rebirth = 60;
+                     denyDeathProc = 48, levelUpPopup = 52, rebirth = 60;
 }
 
 // Values that reach an effect from a relayed message or a caller's sum:

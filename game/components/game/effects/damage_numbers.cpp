@@ -236,7 +236,8 @@ DamageLabelImage DamageLabelCache::_bake(const std::string& text, Color color, b
 }
 
 DetachedDamageHud DetachedDamageHud::takeFrom(engine::e2d::Vector2 position, DamageAnimations& list, double lift) {
-  DetachedDamageHud hud(list, position, lift);
+  // The numbers move over whole: no copy at a death.
+  DetachedDamageHud hud(std::move(list), position, lift);
   list.clear();
   return hud;
 }

@@ -9,6 +9,7 @@
 #include "components/game/map/map_layer.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/paint.h"
 #include "platform/gfx/path.h"
 
 namespace vorthune {
@@ -386,11 +387,17 @@ void DeathWaveImpactEffect::render(engine::gfx::Canvas& canvas) {
   fill.color = Color(0xCC160018).withOpacity(0.68 * (1 - 0.55 * life));
   canvas.drawCircle(c, (0.18 + 0.5 * g) * 16, fill);
 
-  Paint core;
-  core.shader = engine::gfx::Shader::radialGradient(
-      c, 13.44 / 2,
-      {Color(0xFFFFE8F5).withOpacity(0.95 * f), Color(0xFFFF5EAC).withOpacity(0.7 * f), Color(0xFF6C0048).withAlpha(0)});
+  // Only the core's opacity changes: its gradient is made once and its
+  // colours rewritten, unless a recording canvas still holds the last one.
+  if (!_coreShader || _coreShader.use_count() > 1)
+    _coreShader = std::make_shared<engine::gfx::Shader>(*engine::gfx::Shader::radialGradient(
+        c, 13.44 / 2, {Color::transparent(), Color::transparent(), Color(0xFF6C0048).withAlpha(0)}));
+  _coreShader->colors[0] = Color(0xFFFFE8F5).withOpacity(0.95 * f);
+  _coreShader->colors[1] = Color(0xFFFF5EAC).withOpacity(0.7 * f);
+  static Paint core;
+  core.shader = _coreShader;
   canvas.drawCircle(c, (0.12 + 0.26 * g) * 16, core);
+  core.shader.reset();
 
   static Paint brand = Paint::stroke(Color::white(), 1);
   brand.color = Color(0xFFFF8FC6).withOpacity((0.58 - 0.26 * s) * (1 - e));

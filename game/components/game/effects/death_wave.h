@@ -13,6 +13,10 @@
 
 #include "components/game/effects/classic_effect.h"
 
+namespace engine::gfx {
+class Shader;
+}
+
 namespace vorthune {
 
 class MapLayer;
@@ -132,6 +136,8 @@ class DeathWaveImpactEffect : public ClassicEffect {
   void _drawShard(engine::gfx::Canvas& canvas, engine::gfx::Offset p, double size, double rotation, double alpha);
   int64_t _seed;
   std::vector<Shard> _shards;
+  // The core's gradient, rewritten in place every frame once made.
+  std::shared_ptr<engine::gfx::Shader> _coreShader;
 };
 
 }  // namespace vorthune

@@ -212,6 +212,49 @@ void LevelUpPopupPainter::paint(Canvas& canvas, const std::vector<LevelUpAnimati
   for (const auto& p : popups) gainDrawLabel(canvas, GainLabelKind::levelUp, text, colors, p.position, p.alpha);
 }
 
+// ---- another player's level-up popups ----------------------------------------------------
+
+namespace {
+FxSideTable<RemoteLevelUpPopups>& remoteLevelUpPopupTable() {
+  static FxSideTable<RemoteLevelUpPopups> table;  // one list per wearer
+  return table;
+}
+}  // namespace
+
+RemoteLevelUpPopups::RemoteLevelUpPopups(std::shared_ptr<engine::e2d::PositionComponent> wearer)
+    : ClassicEffect(wearer ? wearer->position : Vector2{}, {16, 16}, engine::e2d::Anchor::topLeft(),
+                    fx_priority::levelUpPopup),
+      _wearer(wearer),
+      _key(wearer.get()) {
+  _popups.reserve(4);
+  _popups.emplace_back();
+}
+
+std::shared_ptr<RemoteLevelUpPopups> RemoteLevelUpPopups::show(
+    const FxAdd& add, const std::shared_ptr<engine::e2d::PositionComponent>& wearer) {
+  if (!wearer) return nullptr;
+  return fxEnsure(
+      remoteLevelUpPopupTable(), *wearer, 0, add, [&] { return std::make_shared<RemoteLevelUpPopups>(wearer); },
+      [](RemoteLevelUpPopups& running) { running._popups.emplace_back(); });
+}
+
+void RemoteLevelUpPopups::update(double dt) {
+  _age += dt;
+  auto w = _wearer.lock();
+  if (!w || !w->parent()) {
+    end();
+    return;
+  }
+  position = w->position;
+  // Like the local character's: one step per update.
+  LevelUpPopupPainter::tick(_popups);
+  if (_popups.empty()) end();
+}
+
+void RemoteLevelUpPopups::render(Canvas& canvas) { LevelUpPopupPainter::paint(canvas, _popups); }
+
+void RemoteLevelUpPopups::clearTableEntry() { remoteLevelUpPopupTable().eraseIf(_key, 0, this); }
+
 void GainNumberPainter::tick(std::vector<GoldGainAnimation>& gold, std::vector<ExperienceGainAnimation>& experience) {
   for (auto& g : gold) g.animateFrame();
   for (auto& e : experience) e.animateFrame();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/effects/classic_effect.h"
 #include "core/game_ids.h"
 #include "platform/engine2d/vector2.h"
 #include "platform/gfx/color.h"
@@ -75,6 +76,26 @@ struct LevelUpPopupPainter {
   static void tick(std::vector<LevelUpAnimation>& popups);
   // In the owner's local frame.
   static void paint(engine::gfx::Canvas& canvas, const std::vector<LevelUpAnimation>& popups);
+};
+
+// The "Level Up!" popups of a player who is not the local character: one
+// effect per wearer keeps the list, follows the wearer and draws it in the
+// wearer's frame; it ends when its last popup is done or the wearer goes.
+class RemoteLevelUpPopups : public ClassicEffect {
+ public:
+  explicit RemoteLevelUpPopups(std::shared_ptr<engine::e2d::PositionComponent> wearer);
+  // Adds one popup to the wearer's running list, or starts one.
+  static std::shared_ptr<RemoteLevelUpPopups> show(const FxAdd& add,
+                                                   const std::shared_ptr<engine::e2d::PositionComponent>& wearer);
+  void update(double dt) override;
+  void render(engine::gfx::Canvas& canvas) override;
+  const std::vector<LevelUpAnimation>& popups() const { return _popups; }
+
+ private:
+  void clearTableEntry() override;
+  std::weak_ptr<engine::e2d::PositionComponent> _wearer;
+  const void* _key;
+  std::vector<LevelUpAnimation> _popups;
 };
 
 // The owner's drawing of its coin and experience numbers; `origin` is the

@@ -89,8 +89,7 @@ bool StanceVisuals::_on(const Character& c, Stance s) {
     case Stance::stalk: return c.stalkActive;
     // Night dash is the one state that makes the hero fully unseen.
     case Stance::nightDash: return c.stealthOpacity() <= 0;
-    // The character keeps no double-hit flag yet.
-    case Stance::doubleHit: return false;
+    case Stance::doubleHit: return c.doubleHitActive;
     case Stance::extraction: return c.extractionActive;
     case Stance::perseverance: return c.perseveranceActive;
   }

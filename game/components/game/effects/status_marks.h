@@ -59,6 +59,7 @@ class OrbitAuraEffect : public ClassicEffect {
   static std::shared_ptr<OrbitAuraEffect> ensure(const FxAdd& add, std::function<bool()> alive,
                                                  const std::shared_ptr<engine::e2d::PositionComponent>& component,
                                                  OrbitAuraStyle style, std::function<double()> strength = nullptr);
+  OrbitAuraStyle style() const { return _style; }
   // Whether orbit auras are drawn by the glow engine now.
   static bool glows(GlowSpawners* port) { return GlowGate::forSpellFx(port) != nullptr; }
 

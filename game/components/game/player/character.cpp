@@ -90,6 +90,7 @@ void Character::update(double dt) {
   CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
   spells.tick(dt);
   _tickUpkeepBuffs(dt);
+  _tickPerseverancePulse(dt);
   const double px = position.x, py = position.y;
   _tickLeap(dt);
   if (manager) spells.tickBreathOfForest(*manager);

@@ -216,6 +216,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   bool extractionActive = false;
   void applyExtraction();
   void clearExtraction();
+  // Double hit has no upkeep here; the flag shows its stance look.
+  bool doubleHitActive = false;
+  static constexpr double kPerseverancePulseSeconds = 4;
   // 0 while night dash runs, 0.05 while stalking, else 1.
   double stealthOpacity() const;
   bool stoneSkinActive = false;
@@ -370,7 +373,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   double _hpRegenClock = 0, _manaRegenClock = 0, _hpRegenCarry = 0, _manaRegenCarry = 0;
   double _ringHpRegenCarry = 0, _ringManaRegenCarry = 0;
   double _hasteManaClock = 0, _magicShieldManaClock = 0, _stalkManaClock = 0, _perseveranceManaClock = 0,
-         _extractionManaClock = 0;
+         _extractionManaClock = 0, _perseverancePulseClock = 0;
+  void _tickPerseverancePulse(double dt);
   // Pays one buff's upkeep for dt; false when the mana ran out (the caller
   // ends the buff).
   bool _payUpkeep(double& clock, int64_t cost, double interval, double dt);

@@ -298,6 +298,7 @@ void Character::_tickUpkeepBuffs(double dt) {
     clearStalk();
     clearPerseverance();
     clearExtraction();
+    doubleHitActive = false;
     return;
   }
   if (!clientAppliesLocalCombatOutcome()) return;
@@ -311,6 +312,22 @@ void Character::_tickUpkeepBuffs(double dt) {
   if (stalkActive && !_payUpkeep(_stalkManaClock, 5, 1, dt)) clearStalk();
   if (perseveranceActive && !_payUpkeep(_perseveranceManaClock, 2, 2, dt)) clearPerseverance();
   if (extractionActive && !_payUpkeep(_extractionManaClock, 4, 2, dt)) clearExtraction();
+}
+
+void Character::_tickPerseverancePulse(double dt) {
+  // Every full 4 s the stance stays on shows its pulse. Under an authority
+  // its heal events show it instead (the world presents them).
+  if (!perseveranceActive || _dead || !clientAppliesLocalCombatOutcome()) {
+    _perseverancePulseClock = 0;
+    return;
+  }
+  if (std::isfinite(dt) && dt > 0) _perseverancePulseClock += dt;
+  if (_perseverancePulseClock < kPerseverancePulseSeconds) return;
+  // One pulse per update, however long the frame.
+  _perseverancePulseClock = std::fmod(_perseverancePulseClock, kPerseverancePulseSeconds);
+  if (!manager || !isMounted()) return;
+  if (auto self = std::static_pointer_cast<PositionComponent>(weak_from_this().lock()))
+    manager->addFx(std::make_shared<PerseverancePulseEffect>(self), fxFloorId());
 }
 
 std::optional<engine::gfx::Color> Character::damageColorOverride() const {

@@ -40,7 +40,7 @@ bool CharacterSpells::toggleActive(int64_t id) const {
     case spell_ids::kPerseverance: return _hero.perseveranceActive;
     case spell_ids::kStoneSkin: return _hero.stoneSkinActive;
     case spell_ids::kExtraction: return _hero.extractionActive;
-    case spell_ids::kDoubleHit: return doubleHitActive;
+    case spell_ids::kDoubleHit: return _hero.doubleHitActive;
     default: return false;
   }
 }
@@ -53,7 +53,7 @@ void CharacterSpells::applyToggle(int64_t id) {
     case spell_ids::kPerseverance: _hero.applyPerseverance(); break;
     case spell_ids::kStoneSkin: _hero.stoneSkinActive = true; break;
     case spell_ids::kExtraction: _hero.applyExtraction(); break;
-    case spell_ids::kDoubleHit: doubleHitActive = true; break;
+    case spell_ids::kDoubleHit: _hero.doubleHitActive = true; break;
     default: break;
   }
 }
@@ -66,7 +66,7 @@ void CharacterSpells::clearToggle(int64_t id) {
     case spell_ids::kPerseverance: _hero.clearPerseverance(); break;
     case spell_ids::kStoneSkin: _hero.stoneSkinActive = false; break;
     case spell_ids::kExtraction: _hero.clearExtraction(); break;
-    case spell_ids::kDoubleHit: doubleHitActive = false; break;
+    case spell_ids::kDoubleHit: _hero.doubleHitActive = false; break;
     default: break;
   }
 }

@@ -65,8 +65,6 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   bool toggleActive(int64_t spellId) const override;
   void applyToggle(int64_t spellId) override;
   void clearToggle(int64_t spellId) override;
-  // Double hit has no switch on the hero; only the spell layer reads it.
-  bool doubleHitActive = false;
 
  private:
   Character& _hero;

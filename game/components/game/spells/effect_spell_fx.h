@@ -34,6 +34,10 @@ class EffectSpellFx final : public SpellFxPort {
   // the deny-death moments and stances on their wearer.
   void followEffect(engine::e2d::Component& wearer, std::string_view kind, bool barkSkin, double strength,
                     std::function<bool()> active) override;
+  // Relayed channels, one drain and one revive per wearer; the ward keeps
+  // its own one-per-wearer rule. Seconds are held to the longest channel.
+  void followChannel(engine::e2d::Component& wearer, std::string_view kind, double seconds,
+                     engine::e2d::Component* partner) override;
 
   void burst(engine::e2d::Vector2 at, uint32_t color, uint32_t coreColor, double seconds, double radiusPixels,
              int sparks, bool implode = false) override;

@@ -1,5 +1,6 @@
 #include "components/game/spells/remote_follow_fx.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -106,6 +107,8 @@ bool RemoteFollowFx::isLasting(std::string_view k) {
          stanceOf(k).has_value();
 }
 
+bool RemoteFollowFx::carriesSeconds(std::string_view k) { return isChannel(k) || k == "deny_death_channel"; }
+
 bool RemoteFollowFx::wornOnAvatar(std::string_view k) {
   return stanceOf(k).has_value() || k == "stone_skin" || k == "rage" || k == "deny_death_channel";
 }
@@ -181,12 +184,17 @@ bool RemoteFollowFx::stanceActive(const engine::e2d::Component& wearer, Stance s
 }
 
 bool RemoteFollowFx::play(engine::e2d::Component& wearer, std::string_view kind, SpellFxPort& fx, bool barkSkin,
-                          double seconds, double strength) {
+                          double seconds, double strength, engine::e2d::Component* partner) {
   if (const auto stance = stanceOf(kind)) {
     _stance(wearer, *stance, seconds, barkSkin, fx);
     return true;
   }
   if (!handles(kind)) return false;
+  if (carriesSeconds(kind)) {
+    // Non-finite or negative seconds only end the running one.
+    fx.followChannel(wearer, kind, std::isfinite(seconds) ? std::clamp(seconds, 0.0, 3600.0) : 0.0, partner);
+    return true;
+  }
   fx.followEffect(wearer, kind, barkSkin, strength, nullptr);
   return true;
 }

@@ -43,6 +43,8 @@ struct RemoteFollowFx {
   static bool handles(std::string_view kind);
   static bool isChannel(std::string_view kind);
   static bool isLasting(std::string_view kind);
+  // The channels whose record carries their seconds and a partner.
+  static bool carriesSeconds(std::string_view kind);
   static bool wornOnAvatar(std::string_view kind);
   static bool showsGemBloom(std::string_view source) { return source != "high_forge"; }
 
@@ -67,8 +69,9 @@ struct RemoteFollowFx {
   // Starts or extends a stance on a wearer; true when its visuals started.
   static bool _stance(engine::e2d::Component& wearer, Stance stance, double seconds, bool barkSkin, SpellFxPort& fx);
   static bool stanceActive(const engine::e2d::Component& wearer, Stance stance = Stance::magicShield);
+  // `seconds` sizes stances and channels; `partner` is a channel's other end.
   static bool play(engine::e2d::Component& wearer, std::string_view kind, SpellFxPort& fx, bool barkSkin = false,
-                   double seconds = 0, double strength = 1);
+                   double seconds = 0, double strength = 1, engine::e2d::Component* partner = nullptr);
 };
 
 }  // namespace vorthune

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/remote_spell_fx.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_fx_port.h"
 #include "components/game/spells/spell_presentation.h"
 #include "components/game/spells/spells.h"
+#include "core/spell_ids.h"
 #include "net/client/net_spell_fx.h"
 #include "sim/protocol/event_combat.h"
 
@@ -60,6 +62,40 @@ std::optional<NetSpellFx> authoritativeCastRecord(int64_t spellId, Vector2 caste
   if (k == "leap") return playbackRecord(k, from, to);
   // The follow kinds need a wearer on screen; the presence layer plays them.
   return std::nullopt;
+}
+
+bool playAuthoritativeWornCastVfx(SpellFxPort& port, const SpellCastEvent& e, engine::e2d::Component& caster,
+                                  engine::e2d::Component* target) {
+  if (!e.accepted) return false;
+  const auto kind = authoritativeSpellVfxKind(e.spellId);
+  if (!kind || !RemoteFollowFx::handles(*kind) || authoritativeCastRecord(e.spellId, {}, {})) return false;
+  const double relayed = std::isfinite(e.buffSeconds) ? e.buffSeconds : 0;
+  // A stance switched on lasts until it is switched off (sent as 3600 s);
+  // a timed one its seconds; switched off, its look ends.
+  const auto stanceFor = [&](Stance s) {
+    const double seconds = !e.buffActive ? 0 : relayed > 0 ? std::min(relayed, 3600.0) : 3600.0;
+    RemoteFollowFx::play(caster, RemoteFollowFx::stanceKind(s), port, false, seconds);
+  };
+  if (RemoteFollowFx::stanceOf(*kind)) {
+    stanceFor(*RemoteFollowFx::stanceOf(*kind));
+    return true;
+  }
+  if (e.spellId == spell_ids::kPerseverance) {
+    stanceFor(Stance::perseverance);
+    return true;
+  }
+  if (*kind == "haste" || *kind == "strong_haste") {
+    if (e.buffActive) RemoteFollowFx::play(caster, *kind, port);
+    stanceFor(Stance::haste);
+    return true;
+  }
+  double seconds = 0;
+  if (RemoteFollowFx::carriesSeconds(*kind)) {
+    const SpellDef* d = def(e.spellId);
+    seconds = relayed > 0 ? relayed : d && d->buffDurationSeconds > 0 ? d->buffDurationSeconds : 10;
+  }
+  RemoteFollowFx::play(caster, *kind, port, false, seconds, 1, target);
+  return true;
 }
 
 void playAuthoritativeSpellCastVfx(SpellFxPort& port, int64_t spellId, Vector2 casterCentre, Vector2 target) {

@@ -79,6 +79,12 @@ class SpellFxPort {
   // a rune flash...); `active` holds while a lasting one should stay.
   virtual void followEffect(engine::e2d::Component& /*wearer*/, std::string_view /*kind*/, bool /*barkSkin*/,
                             double /*strength*/, std::function<bool()> /*active*/) {}
+  // A channel or ward another player relayed ("life_drain", "consume_soul",
+  // "revive_channel", "deny_death_channel") on its wearer, for `seconds`
+  // (0 only ends the wearer's running one); `partner` is the channel's
+  // other end (the drained or revived creature), none when not on screen.
+  virtual void followChannel(engine::e2d::Component& /*wearer*/, std::string_view /*kind*/, double /*seconds*/,
+                             engine::e2d::Component* /*partner*/) {}
 };
 
 class NullSpellFx final : public SpellFxPort {

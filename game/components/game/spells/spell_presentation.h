@@ -8,6 +8,10 @@
 
 #include "platform/engine2d/vector2.h"
 
+namespace engine::e2d {
+class Component;
+}
+
 namespace vorthune {
 
 struct SpellCastEvent;
@@ -28,6 +32,11 @@ std::optional<NetSpellFx> authoritativeCastRecord(int64_t spellId, engine::e2d::
                                                   engine::e2d::Vector2 target);
 void playAuthoritativeSpellCastVfx(SpellFxPort& port, int64_t spellId, engine::e2d::Vector2 casterCentre,
                                    engine::e2d::Vector2 target);
+// An accepted cast worn on its caster's body (stances, haste, light,
+// perseverance, channels toward `target`), played on the caster as its
+// relay would be; false when the spell's look is not worn.
+bool playAuthoritativeWornCastVfx(SpellFxPort& port, const SpellCastEvent& e, engine::e2d::Component& caster,
+                                  engine::e2d::Component* target);
 // A monster's ranged cast the simulation reported, from the monster's
 // centre when it is on screen, else from the event's point.
 void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e, SpellFxPort& port,

@@ -139,6 +139,7 @@ int64_t markTauntedMonsters(Creature& caster, double radiusTiles, double seconds
     const CreatureKind k = c->kind();
     if (k != CreatureKind::monster && k != CreatureKind::netMonsterProxy) continue;
     if (c->dead() || c->hitPoints <= 0 || !_inChebyshevRadius(*c, at, radiusTiles)) continue;
+    c->applyTaunt(seconds);
     ++marked;
   }
   return marked;

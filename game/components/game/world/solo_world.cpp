@@ -32,8 +32,10 @@
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/progression/skill_loadout.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
 #include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spell_presentation.h"
 #include "components/game/spells/spells.h"
@@ -94,6 +96,14 @@ CachedFloorMapPtr soloWorldCachedMap(const DungeonFloor& floor) {
 
 // The world whose hero the process-wide HUD hooks below read.
 const SoloWorld* soloWorldHudHooksOwner = nullptr;
+// The bag's magic wall rune hook aims this world's spells; like the HUD's
+// hooks, only the world that set it last may take it away.
+const SoloWorld* soloWorldRuneHookOwner = nullptr;
+void soloWorldReleaseRuneHook(const SoloWorld* world) {
+  if (soloWorldRuneHookOwner != world) return;
+  soloWorldRuneHookOwner = nullptr;
+  equipmentStateManager().ports.useMagicWallRune = nullptr;
+}
 
 // What the HUD chips read of the hero at one build.
 HudStatusReadout soloWorldHeroStatus(const Character& hero) {
@@ -176,7 +186,17 @@ class SoloWorld::SoloUi final : public BridgeUi {
     const Vector2 from = Spells::creatureCenter(*caster);
     const Vector2 to = e.toTileX && e.toTileY ? Vector2((double(*e.toTileX) + 0.5) * 16, (double(*e.toTileY) + 0.5) * 16)
                                               : from;
-    c->runFxOnFloor(e.floorId, [&] { Spells::playAuthoritativeSpellCastVfx(*_w._spellFx, e.spellId, from, to); });
+    // A channel streams to whoever stands on the cast's tile.
+    Creature* onTile = nullptr;
+    if (e.toTileX && e.toTileY)
+      for (const auto& m : c->members())
+        if (m != caster && creatureIsOnPresentationFloor(*m, e.floorId) && m->gridPosition.x() == *e.toTileX &&
+            m->gridPosition.y() == *e.toTileY)
+          onTile = m.get();
+    c->runFxOnFloor(e.floorId, [&] {
+      if (!Spells::playAuthoritativeWornCastVfx(*_w._spellFx, e, *caster, onTile))
+        Spells::playAuthoritativeSpellCastVfx(*_w._spellFx, e.spellId, from, to);
+    });
   }
   void applyLocalCastRejected(const SpellCastEvent& e) override {
     if (_w._spells) Spells::applySpellCastEvent(*_w._spells, e);
@@ -332,7 +352,7 @@ SoloWorld::~SoloWorld() {
     _hero->visibleWorld = nullptr;
     _hero->ports = CharacterPorts{};
   }
-  // An armed launch belongs to this world's hero.
+  // An armed launch belongs to this world's hero, and so does the rune hook.
   Spells::_resetLaunchMode();
   // A world that opened after this one (a second play from the list) owns
   // the HUD's hooks by now: only the world that set them takes them away.
@@ -342,6 +362,7 @@ SoloWorld::~SoloWorld() {
     deathOverlayRespawn() = nullptr;
     arenaStartMatchSubmit() = nullptr;
   }
+  soloWorldReleaseRuneHook(this);
   if (_worldManager) {
     _worldManager->intentSubmitter = nullptr;
     _worldManager->publishSimMoveStart = nullptr;
@@ -482,6 +503,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _spells = std::make_unique<CharacterSpells>(*_hero, _spellFx.get());
   _spells->ui.showBanner = _hero->ports.banner;
   _hero->ports.spells = _spells.get();
+  // A magic wall rune used from the bag or the bar aims the wall.
+  soloWorldRuneHookOwner = this;
+  equipmentStateManager().ports.useMagicWallRune = [s = _spells.get()](int64_t runeClassId) {
+    return Spells::useMagicWallRune(*s, runeClassId);
+  };
   _creatures->setCharacter(_hero.get(), _hero.get());
   _creatures->addCreature(_hero);
   _heroBat = std::make_shared<LootBat>();
@@ -549,9 +575,13 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     if (*alive && _world) _world->travel().changeFloor(f, x, y).onComplete([] {});
   };
   p.nowMicros = [this] { return nowMicros(); };
-  p.hooks.teleportStoneWarp = [this, change = p.changeFloor](int64_t f, int64_t x, int64_t y) {
+  // The burst plays where the hero leaves and again where it lands.
+  p.hooks.teleportStoneWarp = [this, alive](int64_t f, int64_t x, int64_t y) {
     presentTeleportBurst();
-    change(f, x, y);
+    if (!*alive || !_world) return;
+    _world->travel().changeFloor(f, x, y).onComplete([this, alive] {
+      if (*alive) presentTeleportBurst();
+    });
   };
   p.hooks.instanceClosed = [this, alive](std::optional<std::string> id) {
     if (*alive) disposeDungeonInstance(id);
@@ -768,6 +798,7 @@ void SoloWorld::wireFixtures() {
   f.characterDead = [this] { return _hero && _hero->dead(); };
   f.fightStatusRemainingSeconds = [this] { return _hero ? _hero->fightStatusRemainingSeconds : 0.0; };
   f.mountedInWorld = [this] { return _world != nullptr; };
+  f.playTeleportBurst = [this] { presentTeleportBurst(); };
   f.clearActionQueue = [] {};
   f.stopHeldWalk = [this] {
     if (_hero) _hero->stopHeldWalk();
@@ -1109,6 +1140,7 @@ void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
 
 void SoloWorld::unloadWorld(MyWorld&) {
   _bootstrapped = false;
+  soloWorldReleaseRuneHook(this);
   if (_creatures) _creatures->combatFxLayer = nullptr;
   _travelPads.clear();
   _stonePads.clear();

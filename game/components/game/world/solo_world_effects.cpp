@@ -14,6 +14,7 @@
 #include "components/game/spells/spell_presentation.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/solo_world.h"
+#include "core/spell_ids.h"
 #include "imports/dungeon_class_import.h"
 #include "imports/item_balance.h"
 #include "sim/protocol/event_build.h"
@@ -38,7 +39,13 @@ void SoloWorld::presentLocalEvents(const std::vector<SimEventPtr>& events) {
     switch (ev->kind()) {
       case ActorHealedEvent::kKind: {
         const auto& e = static_cast<const ActorHealedEvent&>(*ev);
-        if (!local(e.actorId) || !e.itemClassId || *e.itemClassId <= 0) break;
+        if (!local(e.actorId)) break;
+        // Perseverance's tick heals while the stance is on: its pulse shows.
+        if (e.spellId == spell_ids::kPerseverance && _hero->perseveranceActive) {
+          _spellFx->followEffect(*_hero, "perseverance", false, 1, nullptr);
+          break;
+        }
+        if (!e.itemClassId || *e.itemClassId <= 0) break;
         if (auto kind = soloDrinkFollowKind(*e.itemClassId)) _spellFx->followEffect(*_hero, *kind, false, 1, nullptr);
         break;
       }

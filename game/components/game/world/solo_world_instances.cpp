@@ -260,7 +260,10 @@ engine::Future<void> SoloWorld::enterDungeonInstance(const std::string& classId)
   }
   if (!soloSubmitInstanceOpen(*this, *inst, origin.floorId, origin.tile, 0)) co_return;
   soloPlaceCityEntryPortal(*inst, origin.tile);
+  // The portal's burst where the hero steps in, and again on arrival.
+  presentTeleportBurst();
   co_await _world->travel().changeFloor(inst->floorIds.front(), inst->startX(), inst->startY());
+  presentTeleportBurst();
   syncActiveInstanceSave();
 }
 

@@ -1,0 +1,139 @@
+// What the hero's stances show on a mounted floor: the perseverance pulse
+// every full 4 s, double hit's stance look from the hero's own flag, and the
+// taunt marks of a challenge.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "client/player/hero_rig.h"
+#include "components/game/effects/buff_effects.h"
+#include "components/game/effects/status_marks.h"
+#include "components/game/player/character_spells.h"
+#include "components/game/spells/spell_casts.h"
+#include "core/spell_ids.h"
+#include "platform/engine2d/game.h"
+
+using namespace vorthune;
+using namespace vorthune::hero_test;
+
+namespace character_stance_fx_test {
+
+struct MountedHero {
+  HeroRig rig;
+  std::shared_ptr<engine::e2d::Game> game = std::make_shared<engine::e2d::Game>();
+  explicit MountedHero(bool detached = true) {
+    // A detached world: the hero applies its own combat outcomes.
+    if (detached) rig.f.world->intentSubmitter = nullptr;
+    game->world().add(rig.f.creatures);
+    game->attach({640, 480});
+    rig.hero->maxMana = rig.hero->mana = 500;
+    pump(0);
+  }
+  ~MountedHero() { game->detach(); }
+  void pump(double dt) {
+    rig.f.ex.runUntilIdle();
+    game->tick(dt);
+    rig.f.ex.runUntilIdle();
+    game->processLifecycleEvents();
+  }
+  template <class T>
+  size_t count() {
+    size_t n = 0;
+    for (const auto& c : rig.f.creatures->children())
+      if (std::dynamic_pointer_cast<T>(c) && !c->isRemoving()) ++n;
+    return n;
+  }
+};
+
+TEST(PerseverancePulse, PulsesEveryFullFourSecondsWhileTheStanceHoldsInADetachedWorld) {
+  struct Case {
+    const char* name;
+    bool detached;
+    double frame;
+    int frames;
+    size_t pulses;
+  };
+  const Case cases[] = {
+      {"3.9 s: none yet", true, 0.1, 39, 0},
+      {"4.1 s: one", true, 0.1, 41, 1},
+      {"8.1 s: two", true, 0.1, 81, 2},
+      {"one 9 s frame gives one", true, 9, 1, 1},
+      {"an authority pulses by its heal events", false, 0.1, 90, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MountedHero h(c.detached);
+    h.rig.hero->applyPerseverance();
+    size_t seen = 0;
+    for (int i = 0; i < c.frames; ++i) {
+      const size_t before = h.count<PerseverancePulseEffect>();
+      h.pump(c.frame);
+      // A pulse lives 0.7 s: count the starts.
+      const size_t after = h.count<PerseverancePulseEffect>();
+      if (after > before) seen += after - before;
+    }
+    EXPECT_EQ(seen, c.pulses);
+  }
+}
+
+TEST(PerseverancePulse, SwitchingOffRestartsTheCount) {
+  MountedHero h;
+  Character& hero = *h.rig.hero;
+  hero.applyPerseverance();
+  for (int i = 0; i < 30; ++i) h.pump(0.1);
+  hero.clearPerseverance();
+  h.pump(0.1);
+  hero.applyPerseverance();
+  for (int i = 0; i < 30; ++i) h.pump(0.1);
+  EXPECT_EQ(h.count<PerseverancePulseEffect>(), 0u) << "3 s and 3 s are not a full 4 s";
+  for (int i = 0; i < 11; ++i) h.pump(0.1);
+  EXPECT_EQ(h.count<PerseverancePulseEffect>(), 1u);
+}
+
+TEST(DoubleHitStance, TheHerosFlagShowsItsLookAndDeathClearsIt) {
+  MountedHero h;
+  Character& hero = *h.rig.hero;
+  CharacterSpells spells(hero);
+  spells.applyToggle(spell_ids::kDoubleHit);
+  EXPECT_TRUE(hero.doubleHitActive);
+  h.pump(0.016);
+  size_t auras = 0;
+  for (const auto& c : h.rig.f.creatures->children())
+    if (auto a = std::dynamic_pointer_cast<OrbitAuraEffect>(c); a && a->style() == OrbitAuraStyle::twinBlades) ++auras;
+  EXPECT_EQ(auras, 1u);
+  hero.beginDeath(nullptr);
+  h.pump(0.016);
+  EXPECT_FALSE(hero.doubleHitActive);
+  EXPECT_FALSE(spells.toggleActive(spell_ids::kDoubleHit));
+}
+
+TEST(ChallengeTaunt, MonstersInReachAreMarkedForTheChallengesSecondsOnly) {
+  MountedHero h;
+  auto& f = h.rig.f;
+  auto near = creature_test::makeMonster(*f.creatures, f.world.get(), 12, 10, 100);
+  auto far = creature_test::makeMonster(*f.creatures, f.world.get(), 20, 10, 100);
+  auto dead = creature_test::makeMonster(*f.creatures, f.world.get(), 11, 11, 100);
+  for (auto& m : {near, far, dead}) {
+    m->simFloorId(h.rig.floorId);
+    f.creatures->addCreature(m);
+  }
+  h.pump(0);
+  dead->beginDeath(nullptr);
+  h.pump(0);
+  EXPECT_EQ(Spells::markTauntedMonsters(*h.rig.hero, 3, 2), 1);
+  h.pump(0.016);
+  EXPECT_TRUE(near->statusMarkHolds(StatusMarkStyle::tauntMark));
+  EXPECT_FALSE(far->statusMarkHolds(StatusMarkStyle::tauntMark));
+  size_t marks = 0;
+  for (const auto& c : f.creatures->children())
+    if (auto m = std::dynamic_pointer_cast<StatusMarkEffect>(c); m && m->style() == StatusMarkStyle::tauntMark) ++marks;
+  EXPECT_EQ(marks, 1u);
+  for (int i = 0; i < 21; ++i) h.pump(0.1);
+  EXPECT_FALSE(near->statusMarkHolds(StatusMarkStyle::tauntMark)) << "the taunt ends with its seconds";
+  // Bad lengths mark nothing.
+  near->applyTaunt(std::numeric_limits<double>::infinity());
+  near->applyTaunt(-1);
+  EXPECT_FALSE(near->statusMarkHolds(StatusMarkStyle::tauntMark));
+}
+
+}  // namespace character_stance_fx_test
