@@ -2,12 +2,14 @@
 // The rule families built so far, joined to the world step: spell casts,
 // runes and queued impacts from the spell rules, the monster step with the
 // spell rules' taunts, owned summons and thicket roots, and the item rules
-// (ground loot, boss chests, summon altars, pets). The effects over time
+// (ground loot, boss chests, summon altars, pets) and the sale of bag rows.
+// The effects over time
 // (channels, auras, thorns, zones, traps) tick inside the world model's buff
 // tick. Families not listed here keep their neutral answers until their
 // rules exist.
 #include "sim/build/build_step_rules.h"
 #include "sim/monsters/monster_spell_seam.h"
+#include "sim/step/step_shop_rules.h"
 #include "sim/step/world_rule_sets.h"
 #include "sim/step/world_step_families.h"
 
@@ -64,6 +66,7 @@ class BuiltWorldStepRules {
     f.spells = &_spells;
     f.monsters = &_monsters;
     f.items = &_items;
+    f.shop = &_shop;
     addBuildFamilies(f);
     f.rules = &_ruleSets;
     return f;
@@ -82,6 +85,7 @@ class BuiltWorldStepRules {
   StepSpellRulesFromSpells _spells;
   StepMonsterRulesFromMonsters _monsters;
   StepItemRulesFromItems _items;
+  StepShopRulesFromShops _shop;
   // The character build: skill tree, rebirth, kill experience, enhancement.
   void addBuildFamilies(WorldStepFamilies& f) {
     f.build = &_build;

@@ -65,6 +65,7 @@ Character::Character(int64_t spriteId, CreatureManager* creatureManager,
   clearCombatAffinities();
   onEquipmentChange();
 
+  _setLightRadius(_cappedLightRadius(4));
   doorPassing = true;
   lockedLevel = [this](int64_t n) {
     if (ports.banner) ports.banner("Level " + std::to_string(n) + " required");
@@ -89,12 +90,21 @@ void Character::update(double dt) {
   CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
   spells.tick(dt);
   _tickUpkeepBuffs(dt);
+  _tickStalkFocus(dt);
   const double px = position.x, py = position.y;
+  _tickNightDash(dt);
   _tickLeap(dt);
-  if (manager) spells.tickBreathOfForest(*manager);
+  _tickShadowStepDamageBoost(dt);
+  _tickGreatLight(dt);
   if (denyDeathImmunitySeconds > 0) denyDeathImmunitySeconds = std::max(0.0, denyDeathImmunitySeconds - dt);
+  _tickReportedStatuses(dt);
+  _tickFinalTrap(dt);
+  if (manager) spells.tickBreathOfForest(*manager);
+  _tickFollowPeer(dt);
+  _unstickFromRemotePlayers();
   notifySpatialPositionChangedIfMoved(px, py);
   tickRegen(dt);
+  tickEquippedWearables(dt);
   _glowPhase += 5.5 * dt;
   _auraPhase += dt;
   _cracklePhase += dt;
@@ -244,7 +254,7 @@ bool Character::onKeyEvent(const KeyboardEvent& event, const KeySet& keysPressed
   }
   if (event.isUp() || event.isRepeat()) return false;
   if (event.key == engine::e2d::LogicalKey::character('f')) {
-    // Following a peer joins here with the presence layer.
+    toggleFollowNearestPeer();
     return true;
   }
   return false;

@@ -245,16 +245,6 @@ void Character::clearHaste() {
   _hasteManaClock = 0;
 }
 
-void Character::applyStalk() {
-  stalkActive = true;
-  _stalkManaClock = 0;
-}
-
-void Character::clearStalk() {
-  if (!stalkActive) return;
-  stalkActive = false;
-  _stalkManaClock = 0;
-}
 
 void Character::applyPerseverance() {
   perseveranceActive = true;
@@ -280,7 +270,6 @@ void Character::clearExtraction() {
   _extractionManaClock = 0;
 }
 
-double Character::stealthOpacity() const { return stalkActive ? 0.05 : 1.0; }
 
 bool Character::_payUpkeep(double& clock, int64_t cost, double interval, double dt) {
   const regen_math::PeriodicManaBill bill = regen_math::billPeriodicMana(cost, mana, clock, dt, interval);

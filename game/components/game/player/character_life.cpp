@@ -127,7 +127,7 @@ void Character::_dropTargetInputAndBuffs() {
   clearMagicShield();
   clearStalk();
   clearPerseverance();
-  stoneSkinActive = false;
+  clearStoneSkin();
   clearExtraction();
 }
 
@@ -203,6 +203,12 @@ bool Character::addItem(const ItemPtr& item) {
   if (auto metal = coinMetalOf(item->classId)) {
     pickupCurrency(1, *metal);
     return true;
+  }
+  // Potions past the carry limit stay where they were.
+  if (ItemBalanceData::kindFor(item->classId) == ItemKind::healing) {
+    items::InventoryPotionPolicy::GrantMap counts;
+    counts[item->classId] += std::max<int64_t>(item->count(), 1);
+    if (!items::InventoryPotionPolicy::canGrantClassCounts(carriedPotionRows(), counts)) return false;
   }
   return inventory.addItem(item);
 }
