@@ -2,14 +2,12 @@
 // The rule families built so far, joined to the world step: spell casts,
 // runes and queued impacts from the spell rules, the monster step with the
 // spell rules' taunts, owned summons and thicket roots, and the item rules
-// (ground loot, boss chests, summon altars, pets) and the sale of bag rows.
-// The effects over time
-// (channels, auras, thorns, zones, traps) tick inside the world model's buff
-// tick. Families not listed here keep their neutral answers until their
+// (ground loot, boss chests, summon altars, pets), and the sale of bag rows.
+// The effects over time (channels, auras, thorns, zones, traps) tick inside
+// the world model's buff tick. Families not listed here keep their neutral answers until their
 // rules exist.
 #include "sim/build/build_step_rules.h"
 #include "sim/monsters/monster_spell_seam.h"
-#include "sim/step/step_shop_rules.h"
 #include "sim/step/world_rule_sets.h"
 #include "sim/step/world_step_families.h"
 
@@ -55,6 +53,13 @@ class StepItemRulesFromItems final : public StepItemRules {
  public:
   SimEvents apply(const SimIntent& intent, HeadlessDungeonState& state) override;
   SimEvents tickBossChests(HeadlessDungeonState& state) override;
+};
+
+// The shop family: selling from the bag. Purchases and the marketplace keep
+// their neutral answers until their rules join.
+class StepShopRulesFromShops final : public StepShopRules {
+ public:
+  SimEvents apply(const SimIntent& intent, HeadlessDungeonState& state) override;
 };
 
 // The families of a world that plays by every rule built so far; the object

@@ -1,4 +1,4 @@
-#include "sim/shop/shop_sell_rules.h"
+#include "sim/world_sales.h"
 
 #include <algorithm>
 #include <cmath>
