@@ -655,8 +655,15 @@ void Character::clearNightDash() {
 
 void Character::_tickNightDash(double dt) {
   if (!(nightDashRemainingSeconds > 0)) return;
-  if (characterStatusAlive(*this)) nightDashRemainingSeconds -= std::max(0.0, dt);
-  if (nightDashRemainingSeconds <= 0 || !characterStatusAlive(*this)) clearNightDash();
+  const bool alive = characterStatusAlive(*this);
+  const double left = nightDashRemainingSeconds - std::max(0.0, dt);
+  if (alive && left > 0) {
+    nightDashRemainingSeconds = left;
+    return;
+  }
+  // Cleared while it still counts as running, so its cooldown and the
+  // boost after it start.
+  clearNightDash();
 }
 
 void Character::_beginShadowStepDamageBoost() {
