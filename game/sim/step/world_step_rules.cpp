@@ -1,5 +1,8 @@
 #include "sim/step/world_step_rules.h"
 
+#include "sim/protocol/intent_shop.h"
+#include "sim/world_sales.h"
+
 #include "sim/build/build_rule_hooks.h"
 #include "sim/combat/combat_state.h"
 #include "sim/items/loot_authority.h"
@@ -129,6 +132,17 @@ namespace vorthune {
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
   if (CombatWorldState* combat = ports.combatState()) BuildRuleHooks::install(combat->uniques);
+}
+
+// ---- selling ----------------------------------------------------------------------------
+SimEvents StepShopRulesFromShops::apply(const SimIntent& intent, HeadlessDungeonState& state) {
+  if (intent.kind() != SimIntentKind::sellInventorySlot) return {};
+  const auto& sale = static_cast<const SellInventorySlotIntent&>(intent);
+  return shop_sell::applySellInventorySlot(sale, [&state](const std::string& id) -> std::optional<items::ItemActorRef> {
+    HeadlessActor* a = state.actorState(id);
+    if (!a) return std::nullopt;
+    return items::ItemActorRef{a->name, a->accountId, a->inventory, a->equipment, a->storyFlags};
+  });
 }
 
 }  // namespace vorthune

@@ -2,9 +2,9 @@
 // The rule families built so far, joined to the world step: spell casts,
 // runes and queued impacts from the spell rules, the monster step with the
 // spell rules' taunts, owned summons and thicket roots, and the item rules
-// (ground loot, boss chests, summon altars, pets). The effects over time
-// (channels, auras, thorns, zones, traps) tick inside the world model's buff
-// tick. Families not listed here keep their neutral answers until their
+// (ground loot, boss chests, summon altars, pets), and the sale of bag rows.
+// The effects over time (channels, auras, thorns, zones, traps) tick inside
+// the world model's buff tick. Families not listed here keep their neutral answers until their
 // rules exist.
 #include "sim/build/build_step_rules.h"
 #include "sim/monsters/monster_spell_seam.h"
@@ -55,6 +55,13 @@ class StepItemRulesFromItems final : public StepItemRules {
   SimEvents tickBossChests(HeadlessDungeonState& state) override;
 };
 
+// The shop family: selling from the bag. Purchases and the marketplace keep
+// their neutral answers until their rules join.
+class StepShopRulesFromShops final : public StepShopRules {
+ public:
+  SimEvents apply(const SimIntent& intent, HeadlessDungeonState& state) override;
+};
+
 // The families of a world that plays by every rule built so far; the object
 // outlives the steps built from `families()`.
 class BuiltWorldStepRules {
@@ -64,6 +71,7 @@ class BuiltWorldStepRules {
     f.spells = &_spells;
     f.monsters = &_monsters;
     f.items = &_items;
+    f.shop = &_shop;
     addBuildFamilies(f);
     f.rules = &_ruleSets;
     return f;
@@ -82,6 +90,7 @@ class BuiltWorldStepRules {
   StepSpellRulesFromSpells _spells;
   StepMonsterRulesFromMonsters _monsters;
   StepItemRulesFromItems _items;
+  StepShopRulesFromShops _shop;
   // The character build: skill tree, rebirth, kill experience, enhancement.
   void addBuildFamilies(WorldStepFamilies& f) {
     f.build = &_build;

@@ -6,6 +6,7 @@
 // hero owns its equipment, its tap queue and its walk state, and takes the
 // game view's key events.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -95,6 +96,17 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   bool dying() const { return _dead || hitPoints < 1; }
   void trimWalkLookahead();
   HeldWalkEnqueueSkip tryEnqueueHeldWalk();
+
+  // ---- following another player and stepping off its tile
+  static constexpr double kFollowRepathSeconds = 0.35;
+  void startFollowPeer(FollowablePeerPtr peer);
+  void clearFollowPeer() {
+    _followPeer.reset();
+    _followRepathSeconds = 0;
+  }
+  // The F key: the nearest player on this floor, or stop following it.
+  void toggleFollowNearestPeer();
+  const FollowablePeerPtr& followPeer() const { return _followPeer; }
 
   // ---- leap and hop (presentation of an accepted leap or ground slam)
   static constexpr double kLeapSeconds = 0.45, kLeapPeak = 48, kHopSeconds = 0.28, kHopPeak = 19.2,
@@ -222,6 +234,64 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // 0 while night dash runs, 0.05 while stalking, else 1.
   double stealthOpacity() const;
   bool stoneSkinActive = false;
+  void applyStoneSkin();
+  void clearStoneSkin();
+  // Stone skin slows the walk to a tenth on top of any slow.
+  void refreshSpeedFromStatus() override;
+
+  // ---- night dash and the shadow-step boost after it
+  static constexpr double kShadowStepSeconds = 3;
+  double nightDashRemainingSeconds = 0;
+  double nightDashShadowStepSeconds = 0;
+  double shadowStepRemainingSeconds = 0;  // what the HUD shows, kept equal
+  void applyNightDash(double seconds);
+  void clearNightDash();
+  void breakNightDashOnAttack() override {
+    if (nightDashRemainingSeconds > 0) clearNightDash();
+  }
+  bool inNightDash() const override { return nightDashRemainingSeconds > 0; }
+  bool isUntargetable() const override { return nightDashRemainingSeconds > 0; }
+  // Run when a stealth spell's cooldown should start (stalk 9033, night
+  // dash 9032): the moment stealth ends, not when it began.
+  std::function<void(int64_t spellId)> onStealthEnded;
+
+  // ---- stalk focus: damage that grows at exactly three tiles from the target
+  double stalkFocusBonus = 0;          // 0..3
+  double stalkFocusLingerSeconds = 0;  // 0..4
+  void syncStalkFocusFromActor(double bonus, double lingerSeconds);
+
+  // ---- great light and the hero's own light
+  struct OwnLight {
+    double radius = 4;
+    double innerStop = 0.28;
+    double strength = 1;
+    uint32_t colour = 0xFFFFFFFF;
+    double boost = 0;
+  };
+  const OwnLight& ownLight() const { return _light; }
+  double greatLightRemainingSeconds = 0;
+  double greatLightRadius = 0;
+  void applyGreatLight(double seconds, double radiusTiles);
+  void clearGreatLight();
+  void setBrightGround(bool on);
+  void setLightRadiusCap(std::optional<double> cap);
+  std::optional<double> lightRadiusCap() const { return _lightRadiusCap; }
+
+  // ---- statuses the simulation reports, counted down here between reports
+  bool finalTrapActive = false;
+  int64_t finalTrapCharges = 0;
+  double finalTrapRemainingSeconds = 0;
+  void applyFinalTrapStatus(bool active, int64_t charges, double seconds);
+  int64_t momentumStacks = 0;
+  double momentumDamagePercent = 0;
+  double momentumRemainingSeconds = 0;
+  void applyMomentumStatus(int64_t stacks, double damagePercent, double seconds);
+  double combatStatusRemainingSeconds = 0;
+  bool combatStatusTargeted = false;
+  bool combatStatusShown = false;
+  void applyCombatStatus(bool targeted, double seconds);
+  void applyStunProtection(double seconds) { stunProtectionRemainingSeconds = _clampedSeconds(seconds, 30); }
+  void applyFightStatus(double seconds) { fightStatusRemainingSeconds = _clampedSeconds(seconds, 900); }
   bool denyDeathActive = false;
   double denyDeathImmunitySeconds = 0;
   // Filled by the class skills once they join; 0 keeps stuns whole.
@@ -281,8 +351,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
 
   // ---- statuses the simulation reports
   double stunProtectionRemainingSeconds = 0;
+  // Only a longer protection than what is left counts.
   void raiseStunProtection(double seconds) {
-    stunProtectionRemainingSeconds = std::clamp(std::max(stunProtectionRemainingSeconds, seconds), 0.0, 30.0);
+    if (seconds > stunProtectionRemainingSeconds) applyStunProtection(seconds);
   }
   SkillPointMap skillPoints;
   StoryFlags storyFlags;
@@ -312,6 +383,18 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // exactly what it held. Cart entries are (item id, quantity) in order.
   bool buyShopCart(const std::vector<std::pair<int64_t, int64_t>>& cart, const std::vector<ShopOffer>& offers);
 
+  // ---- timed gear: worn-out rings and the pet's hunger, per frame
+  static constexpr int64_t kPetSlot = 7;
+  void tickEquippedWearables(double dt);
+  void notifyEquipmentUI() override {
+    if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
+  }
+
+  // Selling from a bag slot: one unit (or the whole row of a one-off item),
+  // or a whole stack. With a simulation only the sale intent goes out.
+  bool sellInventorySlot(int64_t slot);
+  bool sellAllInInventorySlot(int64_t slot);
+
   // Counted by every recompute of the gear-derived numbers.
   int64_t equipmentRecomputes() const { return _equipmentRecomputes; }
   void onEquipmentChange();
@@ -323,10 +406,17 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   bool _planClickRoute(ClickMoveRoute& route);
   void _tickHeldWalkLocomotion();
   void _disableAutoFollowOnManualMove();
-  void _clearFollowPeer() {}
+  void _clearFollowPeer() { clearFollowPeer(); }
+  void _tickFollowPeer(double dt);
+  void _pathTowardFollowPeer();
+  void _unstickFromRemotePlayers();
+  void _stepOffRemoteTile(TileXY tile);
+  FollowablePeerPtr _followPeer;
+  double _followRepathSeconds = 0;
   void _dropClickRoute() { _clickRoute.reset(); }
   bool _tapHitsWorldCreature(engine::e2d::Vector2 p) const;
   void _submit(std::shared_ptr<SimIntent> intent) const;
+  bool _submitSale(int64_t slot, bool sellAll);
   bool _hasSubmitter() const { return worldManager && worldManager->intentSubmitter != nullptr; }
   bool _hasLockedTeleportOnFloor() const;
   bool _stairLeadsToNonPvp(int64_t x, int64_t y) const;
@@ -379,6 +469,28 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // ends the buff).
   bool _payUpkeep(double& clock, int64_t cost, double interval, double dt);
   void _tickUpkeepBuffs(double dt);
+  // The timed statuses of one frame, in the frame's order.
+  void _tickNightDash(double dt);
+  void _beginShadowStepDamageBoost();
+  void _clearShadowStepDamageBoost(bool fromNightDash);
+  void _tickShadowStepDamageBoost(double dt);
+  void _tickStalkFocus(double dt);
+  void _tickGreatLight(double dt);
+  void _tickReportedStatuses(double dt);
+  void _tickFinalTrap(double dt);
+  void _setLightRadius(double radius);
+  double _cappedLightRadius(double radius) const {
+    return _lightRadiusCap && radius > *_lightRadiusCap ? *_lightRadiusCap : radius;
+  }
+  // NaN and negative times are "off"; the rest is held to [0, cap].
+  static double _clampedSeconds(double seconds, double cap) {
+    return std::isfinite(seconds) ? std::clamp(seconds, 0.0, cap) : 0.0;
+  }
+  OwnLight _light;
+  std::optional<double> _lightRadiusCap;
+  bool _brightGround = false;
+  double _greatLightDuration = 0;
+  bool _greatLightDimmed = false;
   void _updateGainAnimations();
   // A new level reached: one popup, and the level-up flourish while mounted.
   void _presentLevelUp();

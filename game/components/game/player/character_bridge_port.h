@@ -65,12 +65,17 @@ class CharacterBridgePort final : public BridgeCharacter {
     _hero.applyAuthorityMoveRejected(floorId, moveSeq, reason, tileX, tileY);
   }
   void raiseStunProtection(double seconds) override { _hero.raiseStunProtection(seconds); }
-  void applyFightStatus(double seconds) override {
-    _hero.fightStatusRemainingSeconds = std::clamp(seconds, 0.0, 900.0);
+  void applyFightStatus(double seconds) override { _hero.applyFightStatus(seconds); }
+  void setFightStatusSeconds(double seconds) override { _hero.applyFightStatus(seconds); }
+  void setStunProtectionSeconds(double seconds) override { _hero.applyStunProtection(seconds); }
+  void applyCombatStatus(bool monstersTargeting, double remainingSeconds) override {
+    _hero.applyCombatStatus(monstersTargeting, remainingSeconds);
   }
-  void setFightStatusSeconds(double seconds) override { applyFightStatus(seconds); }
-  void setStunProtectionSeconds(double seconds) override {
-    _hero.stunProtectionRemainingSeconds = std::clamp(seconds, 0.0, 30.0);
+  void applyFinalTrapStatus(bool active, int64_t charges, double remainingSeconds) override {
+    _hero.applyFinalTrapStatus(active, charges, remainingSeconds);
+  }
+  void applyMomentumStatus(int64_t stacks, double damagePercent, double remainingSeconds) override {
+    _hero.applyMomentumStatus(stacks, damagePercent, remainingSeconds);
   }
   void pickupCurrency(int64_t amount, CurrencyMetal metal) override { _hero.pickupCurrency(amount, metal); }
   void showJewelPickup(int64_t count, int64_t itemClassId) override { _hero.showJewelPickup(count, itemClassId); }
@@ -85,7 +90,10 @@ class CharacterBridgePort final : public BridgeCharacter {
   void showDamage(int64_t amount, const std::string& element, bool paidFromMana) override;
   // The simulation paces steps by its own speed: walk at exactly that one.
   void applyAuthoritativeNaturalWalkSpeed(double pxPerSec) override {
-    if (std::isfinite(pxPerSec) && pxPerSec > 0) _hero.walkSpeed = _hero.naturalSpeed = pxPerSec;
+    if (!std::isfinite(pxPerSec) || pxPerSec <= 0) return;
+    _hero.naturalSpeed = pxPerSec;
+    // A slow or stone skin still holds on top of the authority's pace.
+    _hero.refreshSpeedFromStatus();
   }
   void setAppearance(const CharacterPieceAppearance& look) override { _hero.setAppearance(look); }
   void applyQuestReward(const QuestRewardEvent& reward) override { _hero.applyQuestReward(reward); }

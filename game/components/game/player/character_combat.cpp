@@ -19,7 +19,10 @@
 #include "sim/combat/regen_math.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/experience_rules.h"
+#include "sim/progression/missing_hp_curve.h"
+#include "sim/progression/skill_loadout.h"
 #include "sim/world_rates.h"
+#include "core/spell_ids.h"
 
 namespace vorthune {
 
@@ -246,16 +249,6 @@ void Character::clearHaste() {
   _hasteManaClock = 0;
 }
 
-void Character::applyStalk() {
-  stalkActive = true;
-  _stalkManaClock = 0;
-}
-
-void Character::clearStalk() {
-  if (!stalkActive) return;
-  stalkActive = false;
-  _stalkManaClock = 0;
-}
 
 void Character::applyPerseverance() {
   perseveranceActive = true;
@@ -281,7 +274,6 @@ void Character::clearExtraction() {
   _extractionManaClock = 0;
 }
 
-double Character::stealthOpacity() const { return stalkActive ? 0.05 : 1.0; }
 
 bool Character::_payUpkeep(double& clock, int64_t cost, double interval, double dt) {
   const regen_math::PeriodicManaBill bill = regen_math::billPeriodicMana(cost, mana, clock, dt, interval);
@@ -335,14 +327,59 @@ std::optional<engine::gfx::Color> Character::damageColorOverride() const {
   return std::nullopt;
 }
 
+namespace {
+
+// The class tree over the hero's points: where its passives come from.
+const SkillLoadout& characterCombatLoadout(const Character& hero, std::shared_ptr<const SkillLoadout>& keep) {
+  keep = SkillTrees::loadout(hero.hunterClassId, hero.skillPoints);
+  return keep ? *keep : *SkillLoadout::empty();
+}
+
+int64_t characterCombatRound(double v) { return std::isfinite(v) ? int64_t(std::round(v)) : 0; }
+
+// Thorns: a share of what the hero took goes back at its attacker as a
+// physical hit that leaves stealth alone.
+void characterCombatThorns(Character& hero, const SkillLoadout& skills, int64_t amount, Creature* attacker) {
+  const double t = skills.passiveThornsPercent();
+  CreatureManager* m = hero.manager;
+  if (amount <= 0 || !(t > 0) || !attacker || attacker == &hero || !m || !m->contains(*attacker) ||
+      attacker->dead() || attacker->hitPoints <= 0)
+    return;
+  const int64_t reflected = characterCombatRound(double(amount) * t / 100);
+  if (reflected <= 0) return;
+  DealDamageOptions o;
+  o.breaksStalk = false;
+  o.preScaled = true;
+  m->dealDamage(*attacker, reflected, &hero, o);
+}
+
+}  // namespace
+
 int64_t Character::receiveDamage(int64_t amount, Creature* attacker, DamageElement element,
                                  int64_t armorPenetration) {
   if (!clientAppliesLocalCombatOutcome() || _dead || denyDeathImmunitySeconds > 0) return 0;
+  std::shared_ptr<const SkillLoadout> keep;
+  const SkillLoadout& skills = characterCombatLoadout(*this, keep);
+  if (amount > 0) {
+    // A negated hit neither reflects nor trains anything.
+    const double negate = std::clamp(skills.passiveNegateDamageChancePercent(), 0.0, 100.0);
+    if (negate > 0 && 100 * _rng.nextDouble() < negate) return 0;
+    if (attacker) {
+      const double n =
+          std::clamp(skills.passiveDistanceDamageNegationPercent(combatDistanceSqm(position, attacker->position)), 0.0,
+                     100.0);
+      if (n > 0) {
+        amount = characterCombatRound(double(amount) * (100 - n) / 100);
+        if (amount <= 0) return 0;
+      }
+    }
+  }
   if (amount > 0 && stoneSkinActive) {
     amount = int64_t(std::round(double(amount) * 0.3));
     if (amount <= 0) return 0;
   }
-  const int64_t percent = combat_math::incomingDamageManaSplitPercent(magicShieldActive, 0);
+  const int64_t percent =
+      combat_math::incomingDamageManaSplitPercent(magicShieldActive, skills.passiveDamageToManaPercent());
   int64_t hpPart = amount, manaTaken = 0;
   if (percent > 0 && amount > 0) {
     const combat_math::ManaSplit split = combat_math::splitIncomingDamageToMana(amount, mana, double(percent));
@@ -363,17 +400,31 @@ int64_t Character::receiveDamage(int64_t amount, Creature* attacker, DamageEleme
     denyDeathActive = false;
     denyDeathImmunitySeconds = 2;
   }
-  return manaTaken + lost;
+  const int64_t total = manaTaken + lost;
+  // Settled here only in a detached world (the early return above).
+  characterCombatThorns(*this, skills, total, attacker);
+  return total;
 }
+
+
 
 int64_t Character::applyIncomingHeal(int64_t amount) {
   if (amount <= 0 || _dead || hitPoints <= 0) return 0;
+  std::shared_ptr<const SkillLoadout> keep;
+  const SkillLoadout& skills = characterCombatLoadout(*this, keep);
+  // The lower the hit points, the more a heal gives (up to the tree's maximum).
+  const double bonus =
+      missing_hp_curve::missingHpBonusPercent(hitPoints, maxHitPoints, skills.warriorHealMaxBonusPercent());
+  if (bonus > 0) amount = characterCombatRound(double(amount) * (1 + bonus / 100));
+  if (amount <= 0) return 0;
   hitPoints = std::clamp<int64_t>(hitPoints + amount, 0, maxHitPoints);
   return amount;
 }
 
 double Character::effectiveIncomingStunDuration(double seconds) const {
-  const double r = std::clamp(passiveStunDurationReductionPercent, 0.0, 100.0);
+  std::shared_ptr<const SkillLoadout> keep;
+  const double fromTree = characterCombatLoadout(*this, keep).passiveStunDurationReductionPercent();
+  const double r = std::clamp(passiveStunDurationReductionPercent + fromTree, 0.0, 100.0);
   if (r > 0) return std::max(0.1, seconds * (1 - r / 100));
   return seconds;
 }
@@ -533,6 +584,244 @@ void Character::_updateGainAnimations() {
   // One step per update, whatever its length.
   GainNumberPainter::tick(goldGainAnimations, experienceGainAnimations);
   LevelUpPopupPainter::tick(levelUpAnimations);
+}
+
+}  // namespace vorthune
+
+// ==== timed statuses =========================================================
+// The hero's timed statuses: stealth (stalk, night dash and the boost after
+// it, stalk focus), stone skin, great light with the hero's own light, and
+// the statuses the simulation reports (final trap, momentum, stun
+// protection, fight and combat status). The simulation reports a status
+// when it starts or changes; between reports the hero counts it down
+// itself, so the HUD shows a running clock rather than a frozen one.
+
+
+namespace vorthune {
+
+namespace {
+bool characterStatusAlive(const Character& c) { return !c.dead() && c.hitPoints > 0; }
+}  // namespace
+
+// ---- stealth ------------------------------------------------------------------------------
+
+double Character::stealthOpacity() const {
+  if (nightDashRemainingSeconds > 0) return 0;
+  return stalkActive ? 0.05 : 1.0;
+}
+
+void Character::applyStalk() {
+  stalkActive = true;
+  stalkFocusLingerSeconds = 0;
+  _stalkManaClock = 0;
+}
+
+void Character::clearStalk() {
+  if (!stalkActive) return;
+  stalkActive = false;
+  _stalkManaClock = 0;
+  if (onStealthEnded) onStealthEnded(spell_ids::kStalk);
+  // A living stalker keeps its focus a little longer; death drops it at once.
+  if (characterStatusAlive(*this) && stalkFocusBonus > 0) {
+    stalkFocusLingerSeconds = 4;
+  } else {
+    stalkFocusBonus = 0;
+    stalkFocusLingerSeconds = 0;
+  }
+}
+
+void Character::syncStalkFocusFromActor(double bonus, double lingerSeconds) {
+  stalkFocusBonus = std::isfinite(bonus) ? std::clamp(bonus, 0.0, 3.0) : 0.0;
+  stalkFocusLingerSeconds = _clampedSeconds(lingerSeconds, 4);
+}
+
+void Character::_tickStalkFocus(double dt) {
+  // Where this client runs the simulation, the bridge copies the actor's
+  // focus every step; counting here as well would add it twice.
+  if (ports.isSimAuthority && ports.isSimAuthority()) return;
+  if (stalkActive) {
+    stalkFocusLingerSeconds = 0;
+    const Creature* t = target();
+    if (!t || t->dead() || t->hitPoints <= 0 || !(dt > 0)) return;
+    auto tileOf = [](double v) { return int64_t(std::floor(v / 16)); };
+    const int64_t dx = std::abs(tileOf(t->position.x) - tileOf(position.x));
+    const int64_t dy = std::abs(tileOf(t->position.y) - tileOf(position.y));
+    // Only exactly three tiles builds focus; nearer or farther holds it.
+    if (std::max(dx, dy) == 3 && stalkFocusBonus < 3) stalkFocusBonus = std::clamp(stalkFocusBonus + 0.6 * dt, 0.0, 3.0);
+    return;
+  }
+  if (stalkFocusLingerSeconds > 0) {
+    stalkFocusLingerSeconds = dt > 0 ? std::clamp(stalkFocusLingerSeconds - dt, 0.0, 4.0) : 0.0;
+    if (stalkFocusLingerSeconds <= 0) stalkFocusBonus = 0;
+    return;
+  }
+  stalkFocusBonus = 0;
+}
+
+void Character::applyNightDash(double seconds) {
+  _clearShadowStepDamageBoost(true);
+  nightDashRemainingSeconds = _clampedSeconds(seconds, 3600);
+  setTarget(nullptr);
+  if (manager) manager->submitCombatTarget(nullptr);
+  refreshSpeedFromStatus();
+}
+
+void Character::clearNightDash() {
+  const bool running = nightDashRemainingSeconds > 0;
+  if (!running && stealthOpacity() >= 1) return;
+  nightDashRemainingSeconds = 0;
+  if (running && onStealthEnded) onStealthEnded(spell_ids::kNightDash);
+  refreshSpeedFromStatus();
+  if (running && characterStatusAlive(*this)) _beginShadowStepDamageBoost();
+}
+
+void Character::_tickNightDash(double dt) {
+  if (!(nightDashRemainingSeconds > 0)) return;
+  const bool alive = characterStatusAlive(*this);
+  const double left = nightDashRemainingSeconds - std::max(0.0, dt);
+  if (alive && left > 0) {
+    nightDashRemainingSeconds = left;
+    return;
+  }
+  // Cleared while it still counts as running, so its cooldown and the
+  // boost after it start.
+  clearNightDash();
+}
+
+void Character::_beginShadowStepDamageBoost() {
+  nightDashShadowStepSeconds = kShadowStepSeconds;
+  shadowStepRemainingSeconds = nightDashShadowStepSeconds;
+}
+
+void Character::_clearShadowStepDamageBoost(bool fromNightDash) {
+  // Only a new night dash ends the boost; a stalk start leaves it running.
+  if (!fromNightDash) return;
+  nightDashShadowStepSeconds = 0;
+  shadowStepRemainingSeconds = 0;
+}
+
+void Character::_tickShadowStepDamageBoost(double dt) {
+  if (nightDashShadowStepSeconds > 0) nightDashShadowStepSeconds = std::max(0.0, nightDashShadowStepSeconds - dt);
+  shadowStepRemainingSeconds = nightDashShadowStepSeconds;
+}
+
+// ---- stone skin ---------------------------------------------------------------------------
+
+void Character::applyStoneSkin() {
+  stoneSkinActive = true;
+  refreshSpeedFromStatus();
+}
+
+void Character::clearStoneSkin() {
+  if (!stoneSkinActive) return;
+  stoneSkinActive = false;
+  refreshSpeedFromStatus();
+}
+
+void Character::refreshSpeedFromStatus() {
+  Creature::refreshSpeedFromStatus();
+  if (stoneSkinActive) walkSpeed *= 0.1;
+}
+
+// ---- great light and the hero's light ----------------------------------------------------
+
+void Character::_setLightRadius(double radius) {
+  _light.radius = radius;
+  if (radius > 4) {
+    _light.innerStop = 1.12 / radius;
+    _light.strength = _brightGround ? 0.7 : 1.0;
+  } else {
+    _light.innerStop = 0.28;
+    _light.strength = 1.0;
+  }
+}
+
+void Character::setBrightGround(bool on) {
+  if (on == _brightGround) return;
+  _brightGround = on;
+  _setLightRadius(_light.radius);
+}
+
+void Character::setLightRadiusCap(std::optional<double> cap) {
+  if (cap == _lightRadiusCap) return;
+  _lightRadiusCap = cap;
+  clearGreatLight();
+}
+
+void Character::applyGreatLight(double seconds, double radiusTiles) {
+  _setLightRadius(_cappedLightRadius(radiusTiles));
+  _light.colour = 0xFFEBE1FF;
+  _light.boost = 1;
+  greatLightRadius = radiusTiles;
+  _greatLightDuration = greatLightRemainingSeconds = _clampedSeconds(seconds, 3600);
+  _greatLightDimmed = false;
+}
+
+void Character::clearGreatLight() {
+  greatLightRemainingSeconds = greatLightRadius = _greatLightDuration = 0;
+  _greatLightDimmed = false;
+  _setLightRadius(_cappedLightRadius(4));
+  _light.colour = 0xFFFFFFFF;
+  _light.boost = 0;
+}
+
+void Character::_tickGreatLight(double dt) {
+  if (!(greatLightRemainingSeconds > 0)) return;
+  greatLightRemainingSeconds -= dt;
+  if (greatLightRemainingSeconds <= 0) {
+    clearGreatLight();
+    return;
+  }
+  // The second half burns lower, once.
+  if (!_greatLightDimmed && greatLightRemainingSeconds <= _greatLightDuration / 2) {
+    _greatLightDimmed = true;
+    _setLightRadius(_cappedLightRadius(0.75 * greatLightRadius));
+    _light.boost = 0.75;
+  }
+}
+
+// ---- reported statuses --------------------------------------------------------------------
+
+void Character::applyFinalTrapStatus(bool active, int64_t charges, double seconds) {
+  const double s = _clampedSeconds(seconds, 3600);
+  finalTrapActive = active && s > 0;
+  finalTrapCharges = finalTrapActive ? std::max<int64_t>(0, charges) : 0;
+  finalTrapRemainingSeconds = finalTrapActive ? s : 0;
+}
+
+void Character::applyMomentumStatus(int64_t stacks, double damagePercent, double seconds) {
+  const double s = _clampedSeconds(seconds, 3600);
+  const bool on = stacks >= 1 && s > 0;
+  momentumStacks = on ? stacks : 0;
+  momentumDamagePercent = on && std::isfinite(damagePercent) ? damagePercent : 0;
+  momentumRemainingSeconds = on ? s : 0;
+}
+
+void Character::applyCombatStatus(bool targeted, double seconds) {
+  combatStatusRemainingSeconds = _clampedSeconds(seconds, 10);
+  combatStatusTargeted = targeted && combatStatusRemainingSeconds > 0;
+  combatStatusShown = targeted || combatStatusRemainingSeconds > 0;
+}
+
+void Character::_tickReportedStatuses(double dt) {
+  if (!(dt > 0)) return;
+  fightStatusRemainingSeconds = _clampedSeconds(fightStatusRemainingSeconds - dt, 900);
+  // While monsters still target the hero the clock holds at its full time.
+  if (combatStatusShown && !combatStatusTargeted) {
+    combatStatusRemainingSeconds = _clampedSeconds(combatStatusRemainingSeconds - dt, 10);
+    if (combatStatusRemainingSeconds <= 0) combatStatusShown = false;
+  }
+  stunProtectionRemainingSeconds = _clampedSeconds(stunProtectionRemainingSeconds - dt, 30);
+  if (momentumStacks > 0) {
+    momentumRemainingSeconds -= dt;
+    if (momentumRemainingSeconds <= 0) applyMomentumStatus(0, 0, 0);
+  }
+}
+
+void Character::_tickFinalTrap(double dt) {
+  if (!finalTrapActive || !(dt > 0)) return;
+  finalTrapRemainingSeconds -= dt;
+  if (finalTrapRemainingSeconds <= 0) applyFinalTrapStatus(false, 0, 0);
 }
 
 }  // namespace vorthune

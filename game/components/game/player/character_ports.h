@@ -7,6 +7,7 @@
 // it has.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,23 @@ class CharacterSpellPort {
 
 // Does nothing and takes no tap.
 CharacterSpellPort& inertCharacterSpells();
+
+// Another player's figure as following and unsticking read it; the network
+// presence layer's proxies implement it.
+class FollowablePeer {
+ public:
+  virtual ~FollowablePeer() = default;
+  // Still part of the world (a removed proxy answers false).
+  virtual bool inWorld() const = 0;
+  virtual bool onFloor(int64_t floorId) const = 0;
+  // No pose received yet: where it stands is not known.
+  virtual bool hasPose() const = 0;
+  // Where it is drawn, in pixels.
+  virtual engine::e2d::Vector2 shownPosition() const = 0;
+  // The tile the simulation last gave it.
+  virtual TileXY authGridTile() const = 0;
+};
+using FollowablePeerPtr = std::shared_ptr<const FollowablePeer>;
 
 struct CharacterPorts {
   using SheetLoad = std::function<engine::Future<LayeredCharacterSheets::Ptr>(
@@ -83,6 +101,15 @@ struct CharacterPorts {
   SheetLoad loadSheets;
   // The "Enhancement glow" setting; unset shows the glows.
   std::function<bool()> enhanceGlowShown;
+  // This client runs the simulation (the bridge then copies what the
+  // simulation's actor counts, such as the stalk focus).
+  std::function<bool()> isSimAuthority;
+  // A remote world's session is connected (its answers arrive later).
+  std::function<bool()> remoteSessionConnected;
+  // The equipment and bag panels redraw (the equipment state manager).
+  std::function<void()> notifyEquipmentUI;
+  // The other players' figures of the presence layer, in its order.
+  std::function<std::vector<FollowablePeerPtr>()> remotePeers;
   // The level a dungeon class requires when the hero's level is below it.
   std::function<std::optional<int64_t>(int64_t level, const std::string& instanceClass)> lockedEntryLevel;
 };

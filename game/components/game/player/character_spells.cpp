@@ -51,7 +51,7 @@ void CharacterSpells::applyToggle(int64_t id) {
     case spell_ids::kStalk: _hero.applyStalk(); break;
     case spell_ids::kDenyDeath: _hero.denyDeathActive = true; break;
     case spell_ids::kPerseverance: _hero.applyPerseverance(); break;
-    case spell_ids::kStoneSkin: _hero.stoneSkinActive = true; break;
+    case spell_ids::kStoneSkin: _hero.applyStoneSkin(); break;
     case spell_ids::kExtraction: _hero.applyExtraction(); break;
     case spell_ids::kDoubleHit: _hero.doubleHitActive = true; break;
     default: break;
@@ -64,7 +64,7 @@ void CharacterSpells::clearToggle(int64_t id) {
     case spell_ids::kStalk: _hero.clearStalk(); break;
     case spell_ids::kDenyDeath: _hero.denyDeathActive = false; break;
     case spell_ids::kPerseverance: _hero.clearPerseverance(); break;
-    case spell_ids::kStoneSkin: _hero.stoneSkinActive = false; break;
+    case spell_ids::kStoneSkin: _hero.clearStoneSkin(); break;
     case spell_ids::kExtraction: _hero.clearExtraction(); break;
     case spell_ids::kDoubleHit: _hero.doubleHitActive = false; break;
     default: break;

@@ -57,6 +57,11 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   void applyHaste(int64_t spellId, int64_t manaPerSecond, double speedBonus, double drainPercent) override {
     _hero.applyHaste(spellId, manaPerSecond, speedBonus, drainPercent);
   }
+  bool finalTrapActive() const override { return _hero.finalTrapActive; }
+  void clearGreatLight() override { _hero.clearGreatLight(); }
+  void applyGreatLight(double seconds, double lightRadius) override { _hero.applyGreatLight(seconds, lightRadius); }
+  double nightDashSeconds() const override { return _hero.nightDashRemainingSeconds; }
+  void applyNightDash(double seconds) override { _hero.applyNightDash(seconds); }
   bool hasRangedWeapon() const override { return _hero.equipment.rangedWeapon() != nullptr; }
   int64_t rangedShotDamage() const override;
   int64_t rangedWeaponArmorPenetration() const override;

@@ -4,6 +4,11 @@
 #include "components/game/player/character.h"
 #include "imports/item_balance.h"
 #include "sim/build/unique_item_rules.h"
+#include "components/catalogs/item_import.h"
+#include "sim/items/pets.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vorthune {
 
@@ -53,6 +58,46 @@ void Character::onEquipmentChange() {
     totalDamage = bonus + baseDamage;
     attackRange = !primary || primary->usesAmmo ? 1 : primary->range;
   }
+}
+
+}  // namespace vorthune
+
+// ---- timed gear -------------------------------------------------------------------------------
+
+namespace vorthune {
+
+void Character::tickEquippedWearables(double dt) {
+  // Time spent dead wears nothing out.
+  if (_dead || hitPoints < 1 || !(dt > 0)) return;
+  bool ringGone = false, petStarved = false, petPercentChanged = false;
+  for (int64_t slot : {int64_t(4), int64_t(5)}) {
+    const ItemPtr ring = equipment.at(slot);
+    if (!ring) continue;
+    const ItemData* def = ItemImport::byId(ring->classId);
+    const int64_t duration = def ? def->row.wearDurationSeconds : 0;
+    if (duration <= 0) continue;
+    double left = ring->wearRemainingSeconds.value_or(double(duration));
+    left -= dt;
+    ring->wearRemainingSeconds = std::max(0.0, left);
+    // With a simulation its equipment event takes the worn ring away; the
+    // clock here only shows the time running out.
+    if (left <= 0 && clientAppliesLocalCombatOutcome()) {
+      equipment.slots[size_t(slot)] = nullptr;
+      ringGone = true;
+    }
+  }
+  if (const ItemPtr pet = equipment.at(kPetSlot); pet && items::PetCatalog::forItem(pet->classId)) {
+    const double fed = items::PetCatalog::fedSeconds(pet->wearRemainingSeconds);
+    if (fed > 0) {
+      auto percent = [](double s) { return int64_t(std::ceil(s * 100 / items::kPetFullSeconds)); };
+      const double now = std::max(fed - dt, 0.0);
+      pet->wearRemainingSeconds = now;
+      petPercentChanged = percent(now) != percent(fed);
+      petStarved = now <= 0;
+    }
+  }
+  if (ringGone || petStarved) onEquipmentChange();
+  if (ringGone || petPercentChanged) notifyEquipmentUI();
 }
 
 }  // namespace vorthune

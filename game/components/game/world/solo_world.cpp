@@ -117,6 +117,16 @@ HudStatusReadout soloWorldHeroStatus(const Character& hero) {
   r.slowSeconds = hero.slowSeconds();
   r.snareSeconds = hero.snareSeconds();
   r.stalkActive = hero.stalkActive;
+  r.nightDashSeconds = hero.nightDashRemainingSeconds;
+  r.shadowStepBoostSeconds = hero.shadowStepRemainingSeconds;
+  r.momentumStacks = hero.momentumStacks;
+  r.momentumPercent = hero.momentumDamagePercent;
+  r.momentumSeconds = hero.momentumRemainingSeconds;
+  r.finalTrapActive = hero.finalTrapActive;
+  r.finalTrapCharges = hero.finalTrapCharges;
+  r.finalTrapSeconds = hero.finalTrapRemainingSeconds;
+  r.stalkFocusBonus = hero.stalkFocusBonus;
+  r.stalkFocusLingerSeconds = hero.stalkFocusLingerSeconds;
   if (auto* ammo = hero.equipment.ammo()) r.ammoCount = ammo->count();
   for (int64_t slot : {4, 5}) {
     auto ring = hero.equipment.at(slot);
