@@ -1,6 +1,7 @@
 #include "sim/progression/skill_tree.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace vorthune {
@@ -96,8 +97,22 @@ const SkillNode& SkillTree::root() const {
   throw std::logic_error("skill tree " + _classId + " has no trunk node");
 }
 
+std::optional<size_t> SkillTree::positionOf(const SkillNode& node) const {
+  const std::less<const SkillNode*> before;
+  if (!_nodes.empty() && !before(&node, _nodes.data()) && before(&node, _nodes.data() + _nodes.size()))
+    return static_cast<size_t>(&node - _nodes.data());
+  return indexOf(node.id);
+}
+
+size_t SkillTree::indexOf(const SkillNode& node) const {
+  if (const std::optional<size_t> at = positionOf(node)) return *at;
+  throw std::out_of_range("skill tree " + _classId + " has no node " + node.id);
+}
+
 const SkillBranch* SkillTree::branchOf(const SkillNode& node) const {
-  const int b = _branchIndex[indexOf(node)];
+  const std::optional<size_t> at = positionOf(node);
+  if (!at) return nullptr;
+  const int b = _branchIndex[*at];
   return b < 0 ? nullptr : &_branches[static_cast<size_t>(b)];
 }
 

@@ -83,7 +83,10 @@ class SkillTree {
 
   // Positions of nodes, for the rules that walk the tree by index.
   std::optional<size_t> indexOf(const std::string& id) const;
-  size_t indexOf(const SkillNode& node) const { return static_cast<size_t>(&node - _nodes.data()); }
+  // A node of this tree by address; a copy of one is found by its id. A node
+  // the tree does not hold has no position (and `indexOf` throws).
+  std::optional<size_t> positionOf(const SkillNode& node) const;
+  size_t indexOf(const SkillNode& node) const;
   // Node positions of a node's prerequisites, and of the nodes that hang from it.
   const std::vector<size_t>& prerequisitesOf(size_t index) const { return _prerequisites[index]; }
   const std::vector<size_t>& dependentsOf(size_t index) const { return _dependents[index]; }
