@@ -348,37 +348,47 @@ std::shared_ptr<Creature> CreatureManager::monsterCreature(int64_t entityId) {
   return std::dynamic_pointer_cast<Creature>(_monsterByEntity[entityId]->shared_from_this());
 }
 
-void CreatureManager::forEachMonster(const std::function<void(BridgeMonster&)>& visit) {
-  if (_visitScratch.size() <= _visitDepth) _visitScratch.resize(_visitDepth + 1);
-  std::vector<Monster*>& monsters = _visitScratch[_visitDepth];
+namespace {
+// Visits the monsters `collect` lists, from a snapshot: a visit may remove
+// monsters or move them, so each is checked by `keep` just before its turn.
+// Nested visits each get their own buffer, reused from frame to frame.
+template <class Collect, class Keep>
+void creatureVisitSnapshot(std::vector<std::vector<Monster*>>& scratch, size_t& depth, Collect collect, Keep keep,
+                           const std::function<void(BridgeMonster&)>& visit) {
+  if (scratch.size() <= depth) scratch.resize(depth + 1);
+  std::vector<Monster*>& monsters = scratch[depth];
   monsters.clear();
-  for (auto& c : _members)
-    if (c->kind() == CreatureKind::monster && c->netEntityId) monsters.push_back(static_cast<Monster*>(c.get()));
-  ++_visitDepth;
+  collect(monsters);
+  ++depth;
   struct Leave {
     size_t& depth;
     ~Leave() { --depth; }
-  } leave{_visitDepth};
-  // A visit may remove monsters: skip those no longer registered.
+  } leave{depth};
   for (Monster* m : monsters)
-    if (contains(*m)) visit(m->bridge());
+    if (keep(*m)) visit(m->bridge());
+}
+}  // namespace
+
+void CreatureManager::forEachMonster(const std::function<void(BridgeMonster&)>& visit) {
+  creatureVisitSnapshot(
+      _visitScratch, _visitDepth,
+      [this](std::vector<Monster*>& out) {
+        for (auto& c : _members)
+          if (c->kind() == CreatureKind::monster && c->netEntityId) out.push_back(static_cast<Monster*>(c.get()));
+      },
+      [this](const Monster& m) { return contains(m); }, visit);
 }
 
 void CreatureManager::forEachMonsterOnFloor(int64_t floorId, const std::function<void(BridgeMonster&)>& visit) {
   auto it = _monstersByFloor.find(floorId);
   if (it == _monstersByFloor.end()) return;
-  if (_visitScratch.size() <= _visitDepth) _visitScratch.resize(_visitDepth + 1);
-  std::vector<Monster*>& monsters = _visitScratch[_visitDepth];
-  monsters.clear();
-  for (Monster* m : it->second)
-    if (m->netEntityId) monsters.push_back(m);
-  ++_visitDepth;
-  struct Leave {
-    size_t& depth;
-    ~Leave() { --depth; }
-  } leave{_visitDepth};
-  for (Monster* m : monsters)
-    if (contains(*m) && m->simFloor() == floorId) visit(m->bridge());
+  creatureVisitSnapshot(
+      _visitScratch, _visitDepth,
+      [&](std::vector<Monster*>& out) {
+        for (Monster* m : it->second)
+          if (m->netEntityId) out.push_back(m);
+      },
+      [this, floorId](const Monster& m) { return contains(m) && m.simFloor() == floorId; }, visit);
 }
 
 const std::vector<Monster*>& CreatureManager::monstersOnFloor(int64_t floorId) const {

@@ -26,16 +26,8 @@ std::optional<CombatSkill> weaponSkillShownFor(WeaponFamily family) {
 }
 
 CombatSkill combatSkillOfElement(DamageElement element) {
-  switch (element) {
-    case DamageElement::blood: return CombatSkill::blood;
-    case DamageElement::fire: return CombatSkill::fire;
-    case DamageElement::ice: return CombatSkill::ice;
-    case DamageElement::lightning: return CombatSkill::lightning;
-    case DamageElement::earth: return CombatSkill::earth;
-    case DamageElement::death: return CombatSkill::death;
-    case DamageElement::physical: return CombatSkill::bareHanded;
-  }
-  return CombatSkill::bareHanded;
+  // A physical hit with nothing held trains bare hands.
+  return combat_skill::forAttack(element, WeaponFamily::bareHanded);
 }
 
 namespace {
