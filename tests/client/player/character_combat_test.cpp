@@ -1010,7 +1010,7 @@ TEST(CharacterWear, APetFedInFullFirstTellsThePanelsAtNinetyNinePercent) {
   const items::PetSpec& spec = items::PetCatalog::all().front();
   ItemPtr pet = ItemFactory::create(spec.petItemId, false);
   ASSERT_TRUE(pet);
-  r.hero->equipment.slots[Character::kPetSlot] = pet;
+  r.hero->equipment.slots[items::kPetSlot] = pet;
   r.hero->update(1);
   EXPECT_DOUBLE_EQ(*pet->wearRemainingSeconds, items::kPetFullSeconds - 1);
   EXPECT_EQ(notified, 0);  // ceil still gives 100 %

@@ -613,9 +613,9 @@ struct FakeFollowPeer final : FollowablePeer {
 
 struct FollowRig : HeroRig {
   explicit FollowRig(std::function<void(LayerMap&)> edit = {}) : HeroRig(10, 10, std::move(edit)) {
-    hero->ports.remotePeers = [this] {
-      std::vector<FollowablePeerPtr> out(peers.begin(), peers.end());
-      return out;
+    hero->ports.remotePeers = [this]() -> const std::vector<FollowablePeerPtr>& {
+      shown.assign(peers.begin(), peers.end());
+      return shown;
     };
   }
   std::shared_ptr<FakeFollowPeer> add(int64_t x, int64_t y, int64_t floor = 7) {
@@ -623,6 +623,7 @@ struct FollowRig : HeroRig {
     return peers.back();
   }
   std::vector<std::shared_ptr<FakeFollowPeer>> peers;
+  std::vector<FollowablePeerPtr> shown;  // what the port hands the hero
 };
 
 TEST(CharacterFollow, FPicksTheNearestPosedPeerOnThisFloorAndFAgainStops) {

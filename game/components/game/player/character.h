@@ -384,7 +384,6 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   bool buyShopCart(const std::vector<std::pair<int64_t, int64_t>>& cart, const std::vector<ShopOffer>& offers);
 
   // ---- timed gear: worn-out rings and the pet's hunger, per frame
-  static constexpr int64_t kPetSlot = 7;
   void tickEquippedWearables(double dt);
   void notifyEquipmentUI() override {
     if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();

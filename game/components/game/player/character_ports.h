@@ -108,8 +108,9 @@ struct CharacterPorts {
   std::function<bool()> remoteSessionConnected;
   // The equipment and bag panels redraw (the equipment state manager).
   std::function<void()> notifyEquipmentUI;
-  // The other players' figures of the presence layer, in its order.
-  std::function<std::vector<FollowablePeerPtr>()> remotePeers;
+  // The other players' figures of the presence layer, in its order. The
+  // hero reads it every frame, so it hands out the layer's own list.
+  std::function<const std::vector<FollowablePeerPtr>&()> remotePeers;
   // The level a dungeon class requires when the hero's level is below it.
   std::function<std::optional<int64_t>(int64_t level, const std::string& instanceClass)> lockedEntryLevel;
 };

@@ -5,6 +5,7 @@
 #include "imports/item_balance.h"
 #include "sim/build/unique_item_rules.h"
 #include "components/catalogs/item_import.h"
+#include "sim/items/gear_classes.h"
 #include "sim/items/pets.h"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ void Character::tickEquippedWearables(double dt) {
   // Time spent dead wears nothing out.
   if (_dead || hitPoints < 1 || !(dt > 0)) return;
   bool ringGone = false, petStarved = false, petPercentChanged = false;
-  for (int64_t slot : {int64_t(4), int64_t(5)}) {
+  for (int64_t slot : items::GearSlots::kRingSlots) {
     const ItemPtr ring = equipment.at(slot);
     if (!ring) continue;
     const ItemData* def = ItemImport::byId(ring->classId);
@@ -86,7 +87,7 @@ void Character::tickEquippedWearables(double dt) {
       ringGone = true;
     }
   }
-  if (const ItemPtr pet = equipment.at(kPetSlot); pet && items::PetCatalog::forItem(pet->classId)) {
+  if (const ItemPtr pet = equipment.at(items::kPetSlot); pet && items::PetCatalog::forItem(pet->classId)) {
     const double fed = items::PetCatalog::fedSeconds(pet->wearRemainingSeconds);
     if (fed > 0) {
       auto percent = [](double s) { return int64_t(std::ceil(s * 100 / items::kPetFullSeconds)); };
