@@ -177,6 +177,14 @@ void blendRowOver(uint32_t* d, const uint32_t* srow, const int* col, int n, uint
       sp = _mm_packus_epi16(lo, hi);
     }
     const __m128i a = _mm_srli_epi32(sp, 24);
+    // Four clear pixels (the gaps inside a sprite) leave the destination.
+    const __m128i clear = _mm_cmpeq_epi32(a, zero);
+    if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+    // Four opaque pixels replace the destination.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, k255)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), sp);
+      continue;
+    }
     const __m128i ia = _mm_sub_epi32(k255, a);
     const __m128i ia2 = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));
     const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
@@ -188,7 +196,6 @@ void blendRowOver(uint32_t* d, const uint32_t* srow, const int* col, int n, uint
     const __m128i hi = mul(_mm_unpackhi_epi8(dp, zero), _mm_unpackhi_epi32(ia2, ia2));
     const __m128i out = _mm_add_epi8(_mm_packus_epi16(lo, hi), sp);
     // A clear source pixel leaves the destination as it is.
-    const __m128i clear = _mm_cmpeq_epi32(a, zero);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
                      _mm_or_si128(_mm_and_si128(clear, dp), _mm_andnot_si128(clear, out)));
   }
@@ -285,33 +292,50 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
     uint32_t* sampled;  // null: rows do not repeat
   } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data(), repeats ? sampled.data() : nullptr};
   withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) {
-    const int n = r.width();
-    const int* col = c->cols + (r.x0 - c->ax0);
+    const int* rowCol = c->cols + (r.x0 - c->ax0);
+    const int rowN = r.width();
     // Rows of one source row repeat when scaling up. A source row that is
     // opaque over the columns taken replaces what is below it: it is sampled
     // once and copied to the rows after; a clear one leaves them as they are.
+    // Clear pixels at either end of a source row leave the destination as it
+    // is, so only the span between its first and last visible pixel is drawn
+    // (sprites are mostly margin).
     enum class Kind { mixed, opaque, clear };
     int lastSy = -1;
     Kind kind = Kind::mixed;
     const uint32_t* copyFrom = nullptr;
     bool rowSampled = false;
+    int skip = 0, n = rowN;
     for (int y = r.y0; y < r.y1; ++y) {
       int sy = std::clamp(int(std::floor(c->srcTop + (y + 0.5 - c->dTop) * c->ky)), c->iy0, c->iy1 - 1);
       const uint32_t* srow = c->sp + size_t(sy) * c->ss;
-      uint32_t* drow = v.row(y, r.x0);
       if (sy != lastSy) {
         lastSy = sy;
         copyFrom = nullptr;
-        uint32_t all = 0xFFFFFFFFu, any = 0;
-        for (int sx = col[0]; sx <= col[n - 1]; ++sx) {
-          all &= srow[sx];
-          any |= srow[sx];
-        }
-        // A paint alpha below one makes nothing opaque (and keeps clear clear).
-        kind = (any >> 24) == 0 ? Kind::clear : ((all >> 24) == 255 && c->alpha == 256) ? Kind::opaque : Kind::mixed;
         rowSampled = false;
+        int first = rowCol[0], last = rowCol[rowN - 1];
+        while (first <= last && (srow[first] >> 24) == 0) ++first;
+        while (last >= first && (srow[last] >> 24) == 0) --last;
+        if (first > last) {
+          kind = Kind::clear;
+        } else {
+          uint32_t all = 0xFFFFFFFFu;
+          for (int sx = first; sx <= last; ++sx) all &= srow[sx];
+          // A paint alpha below one makes nothing opaque.
+          kind = ((all >> 24) == 255 && c->alpha == 256) ? Kind::opaque : Kind::mixed;
+          // Columns are in source order: the visible span is one run of them.
+          skip = 0;
+          while (rowCol[skip] < first) ++skip;
+          int end = rowN;
+          while (rowCol[end - 1] > last) --end;
+          n = end - skip;
+          // Scaling down can step over every visible pixel of the row.
+          if (n <= 0) kind = Kind::clear;
+        }
       }
       if (kind == Kind::clear) continue;
+      const int* col = rowCol + skip;
+      uint32_t* drow = v.row(y, r.x0) + skip;
       if (kind == Kind::opaque) {
         if (copyFrom) {
           std::memcpy(drow, copyFrom, size_t(n) * 4);
@@ -346,7 +370,8 @@ static uint32_t cairoPremultiplied(Color c) {
 
 bool Canvas::Impl::fillSolidRect(const Rect& rect, const Paint& p) {
   const Matrix& m = st().m;
-  if (p.style != PaintingStyle::fill || p.blendMode != BlendMode::srcOver || p.shader || p.colorFilter ||
+  const bool plus = p.blendMode == BlendMode::plus;
+  if (p.style != PaintingStyle::fill || (p.blendMode != BlendMode::srcOver && !plus) || p.shader || p.colorFilter ||
       p.imageFilter || p.maskFilter || !(st().clipSimple || st().region))
     return false;
   // Scale and translate, mirrored or not: a mirror covers the same pixels.
@@ -361,6 +386,18 @@ bool Canvas::Impl::fillSolidRect(const Rect& rect, const Paint& p) {
   DevRect area{edge(d.left), edge(d.top), edge(d.right), edge(d.bottom)};
   area = area.intersect(st().clip).intersect(top().rect);
   if (area.empty()) return true;
+  if (plus) {
+    // Additive dots (sparkles, glints): a saturating add of the colour.
+    const uint32_t px = cairoPremultiplied(p.color);
+    if (px == 0) return true;
+    withPixels(area, [px](const PixelView& v, const DevRect& r) {
+      for (int y = r.y0; y < r.y1; ++y) {
+        uint32_t* row = v.row(y, r.x0);
+        for (int x = 0; x < r.width(); ++x) row[x] = plusFast(px, row[x]);
+      }
+    });
+    return true;
+  }
   if (p.color.alpha() == 255) {
     const uint32_t px = p.color.value;  // opaque: premultiplied as it is
     withPixels(area, [px](const PixelView& v, const DevRect& r) {

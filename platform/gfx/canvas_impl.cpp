@@ -525,12 +525,13 @@ std::array<double, 4> sweepColorAt(const Shader& s, double t) {
 
 // Cairo has no angular gradient: a fan of mesh patches around the centre,
 // each a thin wedge whose two edges carry the colours at their angles. The
-// fan reaches far enough for any canvas.
-cairo_pattern_t* Canvas::Impl::makeSweepPattern(const Shader& s) {
+// fan reaches `reach` from the centre (in the shader's space): past what is
+// drawn, and no further, as the rasteriser's work grows with the patches.
+cairo_pattern_t* Canvas::Impl::makeSweepPattern(const Shader& s, double reach) {
   const double span = s.endAngle - s.startAngle;
   if (s.colors.empty() || !std::isfinite(s.p0.x + s.p0.y + s.startAngle + s.endAngle) || !(std::fabs(span) > 1e-9))
     return cairo_pattern_create_rgba(0, 0, 0, 0);
-  constexpr double kReach = 1e5;
+  const double kReach = std::isfinite(reach) && reach > 0 ? std::min(reach, 1e5) : 1e5;
   constexpr int kWedges = 128;
   const double full = 2 * std::numbers::pi;
   cairo_pattern_t* pat = cairo_pattern_create_mesh();
@@ -566,7 +567,7 @@ cairo_pattern_t* Canvas::Impl::makeSweepPattern(const Shader& s) {
   return pat;
 }
 
-cairo_pattern_t* Canvas::Impl::makePattern(const Shader& s) {
+cairo_pattern_t* Canvas::Impl::makePattern(const Shader& s, double sweepReach) {
   cairo_pattern_t* pat = nullptr;
   if (s.kind == Shader::Kind::image) {
     cairo_surface_t* surf = surfaceOf(s.image);
@@ -575,7 +576,7 @@ cairo_pattern_t* Canvas::Impl::makePattern(const Shader& s) {
     cairo_pattern_set_filter(pat, toCairo(s.quality));
     cairo_pattern_set_extend(pat, extendOf(s.tileX));
   } else if (s.kind == Shader::Kind::sweep) {
-    pat = makeSweepPattern(s);
+    pat = makeSweepPattern(s, sweepReach);
   } else {
     const bool ok = std::isfinite(s.p0.x + s.p0.y + s.p1.x + s.p1.y + s.radius);
     if (s.colors.empty() || !ok) return cairo_pattern_create_rgba(0, 0, 0, 0);
@@ -601,7 +602,24 @@ cairo_pattern_t* Canvas::Impl::makePattern(const Shader& s) {
 
 void Canvas::Impl::setSource(cairo_t* c, const Paint& p) {
   if (p.shader) {
-    cairo_pattern_t* pat = makePattern(*p.shader);
+    double reach = 1e5;
+    if (p.shader->kind == Shader::Kind::sweep) {
+      // The clip, in user space, bounds whatever this source paints; its
+      // corners in the shader's own space bound how far the fan must reach.
+      double x0, y0, x1, y1;
+      cairo_clip_extents(c, &x0, &y0, &x1, &y1);
+      Matrix toShader;
+      const bool plain = p.shader->matrix == Matrix::identity();
+      if (plain || p.shader->matrix.invert(toShader)) {
+        reach = 0;
+        for (const Offset q : {Offset{x0, y0}, Offset{x1, y0}, Offset{x0, y1}, Offset{x1, y1}}) {
+          const Offset at = plain ? q : toShader.apply(q);
+          reach = std::max(reach, std::hypot(at.x - p.shader->p0.x, at.y - p.shader->p0.y));
+        }
+        reach = reach * 1.05 + 2;
+      }
+    }
+    cairo_pattern_t* pat = makePattern(*p.shader, reach);
     cairo_set_source(c, pat);
     cairo_pattern_destroy(pat);
   } else {

@@ -21,10 +21,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A private dbus-daemon for this test; the session bus address points at it.
+// Its configuration names no service directories: with the standard session
+// configuration a keyring installed on the machine would be started on demand
+// and the "no keyring" case would find one.
 class PrivateBus {
  public:
   PrivateBus() {
-    const gchar* argv[] = {"dbus-daemon", "--session", "--nofork", "--print-address", nullptr};
+    gchar* dir = g_dir_make_tmp("vorthune-bus-XXXXXX", nullptr);
+    if (!dir) {
+      _error = "no temporary directory for the bus";
+      return;
+    }
+    _dir = dir;
+    g_free(dir);
+    _config = _dir + "/bus.conf";
+    const std::string conf =
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig><type>session</type><listen>unix:dir=" + _dir + "</listen>"
+        "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    if (!g_file_set_contents(_config.c_str(), conf.c_str(), gssize(conf.size()), nullptr)) {
+      _error = "could not write the bus configuration";
+      return;
+    }
+    const std::string configArg = "--config-file=" + _config;
+    const gchar* argv[] = {"dbus-daemon", configArg.c_str(), "--nofork", "--print-address", nullptr};
     GError* error = nullptr;
     int out = -1;
     if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
@@ -48,11 +70,21 @@ class PrivateBus {
       g_spawn_close_pid(_pid);
     }
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!_config.empty()) ::unlink(_config.c_str());
+    if (!_dir.empty()) {
+      // The daemon's socket, then the directory.
+      if (GDir* d = g_dir_open(_dir.c_str(), 0, nullptr)) {
+        while (const gchar* name = g_dir_read_name(d)) ::unlink((_dir + "/" + name).c_str());
+        g_dir_close(d);
+      }
+      ::rmdir(_dir.c_str());
+    }
   }
   const std::string& address() const { return _address; }
   const std::string& error() const { return _error; }
 
  private:
+  std::string _dir, _config;
   GPid _pid = 0;
   std::string _address;
   std::string _error;

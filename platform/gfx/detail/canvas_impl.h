@@ -137,8 +137,8 @@ struct Canvas::Impl {
                         int& factor, double scale);
 
   static void appendPath(cairo_t* cr, const Path& p);
-  static cairo_pattern_t* makePattern(const Shader& s);
-  static cairo_pattern_t* makeSweepPattern(const Shader& s);
+  static cairo_pattern_t* makePattern(const Shader& s, double sweepReach = 1e5);
+  static cairo_pattern_t* makeSweepPattern(const Shader& s, double reach = 1e5);
   static cairo_operator_t toCairo(BlendMode m, bool& native);
   static cairo_filter_t toCairo(FilterQuality q);
   static bool isUnbounded(BlendMode m);

@@ -473,15 +473,28 @@ TEST(CanvasImage, PixelArtBlitMatchesTheGeneralPath) {
 // the destination takes the nearest source pixel (scaled by the paint's
 // alpha), over what is below with Cairo's rounding. Source rows that are
 // opaque, clear, mixed and evenly translucent take different loops; each
-// must give exactly this.
+// must give exactly this. Sprite rows (clear margins, an opaque run, a clear
+// gap, a translucent run) are drawn only between their visible ends, and
+// runs of clear or opaque pixels inside them skip the blend.
 TEST(CanvasImage, PixelArtBlitIsExactOnOpaqueClearAndMixedRows) {
-  constexpr int kSide = 8;
+  constexpr int kSide = 16;
   std::vector<uint8_t> rgba(kSide * kSide * 4);
+  auto spriteAlpha = [](int x, int y) {
+    const int shift = y % 3;  // the runs start at other columns on each row
+    if (x < 2 + shift || x >= 14) return 0;
+    if (x < 7 + shift) return 255;
+    if (x < 9 + shift) return 0;
+    return y % 2 ? 255 : 140;
+  };
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       uint8_t* q = &rgba[size_t(y * kSide + x) * 4];
-      const int kind = y % 4;  // opaque, clear, mixed, translucent
-      const int alpha = kind == 0 ? 255 : kind == 1 ? 0 : kind == 2 ? (x % 3 == 0 ? 255 : x % 3 == 1 ? 128 : 0) : 66;
+      const int kind = y < 8 ? y % 4 : 4;  // opaque, clear, mixed, translucent, sprite
+      const int alpha = kind == 0   ? 255
+                        : kind == 1 ? 0
+                        : kind == 2 ? (x % 3 == 0 ? 255 : x % 3 == 1 ? 128 : 0)
+                        : kind == 3 ? 66
+                                    : spriteAlpha(x, y);
       q[0] = uint8_t(30 * x + 7 * y);
       q[1] = uint8_t(200 - 20 * x);
       q[2] = uint8_t(50 + 25 * y);
@@ -517,6 +530,10 @@ TEST(CanvasImage, PixelArtBlitIsExactOnOpaqueClearAndMixedRows) {
       {Rect::fromLTWH(2, 1, 5, 6), Rect::fromLTWH(-0.3, 0.7, 10, 12), 2.5, 255, true},
       {Rect::fromLTWH(0, 0, 8, 8), Rect::fromLTWH(1, 1, 16, 8), 2, 128, false},
       {Rect::fromLTWH(0, 0, 8, 8), Rect::fromLTWH(0.49, 1.49, 8.34, 8.34), 3, 200, true},
+      {Rect::fromLTWH(0, 6, 16, 10), Rect::fromLTWH(0, 0, 16, 10), 3, 255, false},
+      {Rect::fromLTWH(0, 6, 16, 10), Rect::fromLTWH(0.3, 0.2, 16, 10), 2.7, 200, true},
+      // Scaling down steps over source pixels, visible ones among them.
+      {Rect::fromLTWH(0, 0, 16, 16), Rect::fromLTWH(0.5, 0.5, 15, 15), 1, 255, false},
   };
   for (const Case& c : cases) {
     // A background with opaque and translucent parts to blend over.
@@ -621,9 +638,11 @@ TEST(CanvasFill, OpaqueWholePixelRectMatchesTheGeneralPath) {
 }
 
 // Translucent rectangles on whole pixels (veils, shading bands) blend in
-// place; every alpha, over opaque, translucent and clear pixels and under a
-// clip of snapped rectangles, must give Cairo's pixels exactly.
+// place, and additive ones (sparkles) add in place; every alpha, over opaque,
+// translucent and clear pixels and under a clip of snapped rectangles, must
+// give Cairo's pixels exactly.
 TEST(CanvasFill, TranslucentWholePixelRectMatchesTheGeneralPathAtEveryAlpha) {
+  for (const BlendMode mode : {BlendMode::srcOver, BlendMode::plus})
   for (const uint32_t background : {0xFF203040u, 0x80406080u, 0x00000000u, 0xFFFFFFFFu})
     for (const uint32_t rgb : {0xE04010u, 0x7FFF00u, 0x0180FEu, 0xFFFFFFu})
       for (const bool regionClip : {false, true}) {
@@ -643,9 +662,15 @@ TEST(CanvasFill, TranslucentWholePixelRectMatchesTheGeneralPathAtEveryAlpha) {
           }
           cv.scale(2);
           // One 2 x 2 cell per alpha, and a strip wider than one run of the blend.
+          auto paint = [mode](uint32_t argb) {
+            Paint p = Paint::fill(Color(argb));
+            p.blendMode = mode;
+            p.antiAlias = mode == BlendMode::srcOver;  // sparkles draw unsmoothed
+            return p;
+          };
           for (uint32_t a = 0; a < 256; ++a)
-            cv.drawRect(Rect::fromLTWH((a % 16) * 2, (a / 16) * 2, 2, 2), Paint::fill(Color((a << 24) | rgb)));
-          cv.drawRect(Rect::fromLTWH(0, 30, 75, 2), Paint::fill(Color(0x42000000u | rgb)));
+            cv.drawRect(Rect::fromLTWH((a % 16) * 2, (a / 16) * 2, 2, 2), paint((a << 24) | rgb));
+          cv.drawRect(Rect::fromLTWH(0, 30, 75, 2), paint(0x42000000u | rgb));
           return img;
         };
         const Image fast = draw(false), general = draw(true);
@@ -653,7 +678,7 @@ TEST(CanvasFill, TranslucentWholePixelRectMatchesTheGeneralPathAtEveryAlpha) {
         for (int y = 0; y < 64; ++y)
           for (int x = 0; x < 160; ++x) differing += fast.premultipliedPixel(x, y) != general.premultipliedPixel(x, y);
         EXPECT_EQ(differing, 0) << std::hex << "background " << background << " colour " << rgb << " region "
-                                << regionClip;
+                                << regionClip << " plus " << (mode == BlendMode::plus);
       }
 }
 
@@ -690,6 +715,62 @@ TEST(CanvasRobustness, NonFiniteInputDrawsNothingAndLaterDrawsStillWork) {
   }
   EXPECT_EQ(img.premultipliedPixel(9, 9), 0xFF00FF00u);
   EXPECT_EQ(img.premultipliedPixel(1, 1), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// An angular gradient paints every pixel it covers with the colour of that
+// pixel's angle around the centre, however far the pixel lies, under a canvas
+// transform and a shader matrix: the fan is built only as far as the clip.
+TEST(CanvasSweepGradient, EveryCoveredPixelTakesTheColourOfItsAngle) {
+  struct Case {
+    const char* name;
+    double canvasScale;
+    Matrix shaderMatrix;
+    Offset centre;
+  };
+  const Case cases[] = {
+      {"plain, centre inside", 1, Matrix::identity(), {20, 30}},
+      {"scaled canvas, centre in a corner", 4, Matrix::identity(), {0, 0}},
+      {"shader scaled, centre outside", 1, Matrix::scaling(2, 2), {-10, 40}},
+  };
+  for (const Case& c : cases) {
+    Image img = Image::create(64, 64);
+    {
+      Canvas cv(img);
+      cv.scale(c.canvasScale);
+      Paint g;
+      g.shader = Shader::sweepGradient(c.centre, 0, 2 * M_PI, {Color(0xFFFF0000), Color(0xFF0000FF)}, {0, 1},
+                                       TileMode::clamp, c.shaderMatrix);
+      cv.drawRect(Rect::fromLTWH(-100, -100, 400, 400), g);
+    }
+    int unpainted = 0, wrong = 0;
+    for (int y = 0; y < 64; y += 3)
+      for (int x = 0; x < 64; x += 3) {
+        const uint32_t p = img.premultipliedPixel(x, y);
+        if ((p >> 24) != 255) { ++unpainted; continue; }
+        // The pixel's centre in the shader's space, then its angle in 0..2pi.
+        Offset at{(x + 0.5) / c.canvasScale, (y + 0.5) / c.canvasScale};
+        Matrix inv;
+        ASSERT_TRUE(c.shaderMatrix.invert(inv));
+        at = inv.apply(at);
+        double a = std::atan2(at.y - c.centre.y, at.x - c.centre.x);
+        if (a < 0) a += 2 * M_PI;
+        const double t = a / (2 * M_PI);
+        // Near the seam the wedges blend the two ends, and a pixel at the
+        // centre covers every angle: skip both.
+        const Offset centreOnScreen = c.shaderMatrix.apply(c.centre);
+        const double fromCentre = std::hypot(x + 0.5 - centreOnScreen.x * c.canvasScale,
+                                             y + 0.5 - centreOnScreen.y * c.canvasScale);
+        if (t < 0.02 || t > 0.98 || fromCentre < 4) continue;
+        const int red = int((p >> 16) & 255), blue = int(p & 255);
+        if (std::abs(red - int(std::lround(255 * (1 - t)))) > 8 || std::abs(blue - int(std::lround(255 * t))) > 8) ++wrong;
+      }
+    EXPECT_EQ(unpainted, 0) << c.name;
+    EXPECT_EQ(wrong, 0) << c.name;
+  }
 }
 
 }  // namespace

@@ -272,6 +272,11 @@ struct GlowSilhouette {
   std::vector<uint32_t> work;                    // this frame's overlay
   Image overlay;
   uint64_t lastUsed = 0;
+  // The overlay in `overlay` was composed for this level and phase: figures
+  // of one look and gear painted in one frame share it.
+  bool composed = false;
+  int64_t composedLevel = 0;
+  double composedPhase = 0;
 };
 
 struct GlowSilhouetteStore {
@@ -286,20 +291,23 @@ GlowSilhouetteStore& glowSilhouetteStore() {
 }
 
 // Premultiplied pixel arithmetic on 0xAARRGGBB words.
-uint32_t glowMul255(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
+// Each channel times k / 255, rounded; two channels per multiply (a channel
+// times k stays below 2^16, so the lanes never carry into each other).
 uint32_t glowScale(uint32_t p, uint32_t k) {
   if (k >= 255) return p;
-  return (glowMul255(p >> 24, k) << 24) | (glowMul255((p >> 16) & 255, k) << 16) |
-         (glowMul255((p >> 8) & 255, k) << 8) | glowMul255(p & 255, k);
+  auto lanes = [k](uint32_t two) {
+    const uint32_t t = two * k + 0x00800080u;
+    return (((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu);
+  };
+  return lanes(p & 0x00FF00FFu) | (lanes((p >> 8) & 0x00FF00FFu) << 8);
 }
+// Saturating add of each channel.
 uint32_t glowPlus(uint32_t s, uint32_t d) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8)
-    out |= std::min<uint32_t>(255, ((s >> shift) & 255) + ((d >> shift) & 255)) << shift;
-  return out;
+  uint32_t rb = (s & 0x00FF00FFu) + (d & 0x00FF00FFu);
+  uint32_t ag = ((s >> 8) & 0x00FF00FFu) + ((d >> 8) & 0x00FF00FFu);
+  rb = (rb | (((rb >> 8) & 0x00010001u) * 0xFFu)) & 0x00FF00FFu;
+  ag = (ag | (((ag >> 8) & 0x00010001u) * 0xFFu)) & 0x00FF00FFu;
+  return rb | (ag << 8);
 }
 uint32_t glowOver(uint32_t s, uint32_t d) {
   const uint32_t ia = 255 - (s >> 24);
@@ -368,8 +376,18 @@ uint32_t glowBandAt(const EnhanceBandGradient& g, double t) {
   size_t k = 0;
   while (k + 2 < g.stops.size() && t > g.stops[k + 1]) ++k;
   const double span = g.stops[k + 1] - g.stops[k];
-  const double f = span > 1e-9 ? (t - g.stops[k]) / span : 1.0;
-  return Color::lerp(g.colors[k], g.colors[k + 1], f).premultiplied();
+  const double f = std::clamp(span > 1e-9 ? (t - g.stops[k]) / span : 1.0, 0.0, 1.0);
+  // Color::lerp's rounding, inline: this runs for every pixel a band covers.
+  // The value lies between two channel values, so it is never below zero,
+  // where adding a half and truncating rounds as lround does.
+  const uint32_t a = g.colors[k].value, b = g.colors[k + 1].value;
+  auto ch = [f](uint32_t x, uint32_t y) {
+    const double v = double(x) + (double(y) - double(x)) * f;
+    return std::min<uint32_t>(255, uint32_t(v + 0.5));
+  };
+  const Color mixed = Color::fromARGB(int(ch(a >> 24, b >> 24)), int(ch((a >> 16) & 255, (b >> 16) & 255)),
+                                      int(ch((a >> 8) & 255, (b >> 8) & 255)), int(ch(a & 255, b & 255)));
+  return mixed.premultiplied();
 }
 
 // This frame's tint and light bands over the silhouette, into `work`.
@@ -391,13 +409,21 @@ void composeGlowOverlay(GlowSilhouette& s, int64_t level, double phase) {
     const double dx = g->to.x - g->from.x, dy = g->to.y - g->from.y;
     const double len2 = dx * dx + dy * dy;
     if (!(len2 > 0)) continue;
+    // Outside its end stops a band pads with its end colours; when those are
+    // clear (as every band's are) such pixels take nothing.
+    const bool clearPads = g->colors.front().premultiplied() == 0 && g->colors.back().premultiplied() == 0;
+    const double t0 = g->stops.front(), t1 = g->stops.back();
+    // t runs linearly along a row: one step per pixel instead of a division.
+    const double tx = dx / len2;
     for (int y = 0; y < s.height; ++y) {
       const double py = s.top + y + 0.5 - g->from.y;
+      const double rowT = ((s.left + 0.5 - g->from.x) * dx + py * dy) / len2;
       for (int x = 0; x < s.width; ++x) {
         const size_t i = size_t(y) * s.width + x;
         const uint32_t a = s.pixels[i] >> 24;
         if (!a) continue;
-        const double t = ((s.left + x + 0.5 - g->from.x) * dx + py * dy) / len2;
+        const double t = rowT + x * tx;
+        if (clearPads && (!(t > t0) || t >= t1)) continue;
         const uint32_t band = glowScale(glowBandAt(*g, t), a);
         if (band) s.work[i] = glowOver(band, s.work[i]);
       }
@@ -419,8 +445,13 @@ void GlowSilhouetteCache::paint(Canvas& canvas, const Rect& rect, int64_t level,
   const int h = std::clamp(int(std::lround(nativeSize.height)), 1, 256);
   GlowSilhouette& s = glowSilhouetteFor(key, w, h, draw);
   if (!s.pixels.empty()) {
-    composeGlowOverlay(s, level, phase);
-    engine::gfx::writePremultiplied(s.overlay, s.work);
+    if (!s.composed || s.composedLevel != level || s.composedPhase != phase) {
+      composeGlowOverlay(s, level, phase);
+      engine::gfx::writePremultiplied(s.overlay, s.work);
+      s.composed = true;
+      s.composedLevel = level;
+      s.composedPhase = phase;
+    }
     const double sx = rect.width() / w, sy = rect.height() / h;
     const Rect box = Rect::fromLTWH(rect.left + s.left * sx, rect.top + s.top * sy, s.width * sx, s.height * sy);
     canvas.drawImageRect(s.overlay, Rect::fromLTWH(0, 0, s.width, s.height), box, pixelArtPaint());
