@@ -42,7 +42,7 @@ PreparedFloorLayers PreparedFloorLayers::from(int64_t floorId, const CachedFloor
       for (int64_t x = 0; x < itemLayer->width(); ++x)
         if (const int64_t gid = itemLayer->cell(x, y); gid > 0 && p.obstacleMatrix.at(x, y) == 0 &&
                                                        items::isMapChestGid(gid))
-          p.obstacleMatrix.set(x, y, kRuleBlocked);
+          p.obstacleMatrix.set(x, y, obstacle_value::kRuleBlocked);
   }
   return p;
 }

@@ -32,10 +32,13 @@ struct SellValueTest : ::testing::Test {
     row(9763, ItemKind::generic, 0);
   }
   ~SellValueTest() override {
+    // Real ids get their rows back: other tests may read them.
     for (int64_t id : added) ItemBalanceData::byId().erase(id);
+    for (auto& [id, e] : kept) ItemBalanceData::byId().set(id, e);
     ShopBalanceData::reset();
   }
   ItemBalanceEntry& row(int64_t id, ItemKind kind, int64_t group, bool unique = false) {
+    if (const ItemBalanceEntry* before = ItemBalanceData::byId().find(id)) kept.emplace_back(id, *before);
     ItemBalanceEntry e;
     e.id = id;
     e.kind = kind;
@@ -46,6 +49,7 @@ struct SellValueTest : ::testing::Test {
     return *ItemBalanceData::byId().find(id);
   }
   std::vector<int64_t> added;
+  std::vector<std::pair<int64_t, ItemBalanceEntry>> kept;
 };
 
 TEST(SalvageYields, GoldByGroupAndTheGemsAnEnhancementRefunds) {

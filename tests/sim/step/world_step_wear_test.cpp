@@ -8,6 +8,7 @@
 
 #include "imports/item_balance.h"
 #include "sim/dungeon_state/world_fixture.h"
+#include "sim/items/equip_authority.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/sim_event_wire.h"
 #include "sim/step/headless_world_sim_harness.h"
@@ -71,8 +72,8 @@ TEST_F(WearStepTest, EquipmentEventsCarryTheClockAndRowsWithoutOneStillRead) {
       "a", items::ItemActorRef{world.actor("a").name, world.actor("a").accountId, world.actor("a").inventory,
                                world.actor("a").equipment, world.actor("a").storyFlags});
   const boost::json::object wire = simEventToJson(e);
-  const boost::json::value& row = wire.at("equipment").at("4");
-  ASSERT_TRUE(row.as_object().contains("wearRemainingSeconds"));
+  const boost::json::object& row = wire.at("equipment").as_object().at("4").as_object();
+  ASSERT_TRUE(row.contains("wearRemainingSeconds"));
   EXPECT_DOUBLE_EQ(row.at("wearRemainingSeconds").to_number<double>(), 500);
   const auto back = eventAs<EquipmentChangedEvent>(simEventFromJson(wire));
   ASSERT_TRUE(back);
