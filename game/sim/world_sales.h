@@ -22,6 +22,9 @@ namespace vorthune::shop_sell {
 // class (an offer sells `count` units); 0 when any vendor gives it away,
 // none when no vendor sells it for gold.
 std::optional<double> cheapestGoldUnitPrice(int64_t classId);
+// The cheapest Vyre coin price of one unit over every vendor's offer; none
+// when no vendor sells the class for coins.
+std::optional<double> cheapestVyreCoinUnitPrice(int64_t classId);
 // A quarter of that price, at least 1 when there is one (0 without).
 int64_t quarterOfShopPrice(int64_t classId);
 // A vendor never pays more than half of its own cheapest gold price.
@@ -30,16 +33,33 @@ int64_t capToShopPrice(int64_t classId, int64_t gold);
 std::optional<int64_t> groupBuyPrice(int64_t group);
 // 500 per level to 9, then 4500 doubling from level 10.
 int64_t enhanceBonus(int64_t enhanceLevel);
+// The least a vendor pays for pets and wings: their coin price times 125
+// (plus the enhance bonus of wings); 0 for every other item.
+int64_t vyreShopSellGold(int64_t classId, int64_t enhanceLevel);
 
-// The price of one unit of a class that sells by the unit.
+// The intrinsic worth of an item: what it is made of and what was invested
+// in it, by the salvage yields (sim/salvage.h).
+struct ItemSellValue {
+  // One unit of a class.
+  static int64_t unit(int64_t classId);
+  // One whole item; `group` none reads the class's own group.
+  static int64_t item(int64_t classId, const std::vector<int64_t>& appliedShardClassIds = {},
+                      const std::optional<std::string>& attackElement = std::nullopt,
+                      const std::optional<items::CraftedItemData>& craft = std::nullopt, int64_t enhanceLevel = 0,
+                      std::optional<int64_t> group = std::nullopt);
+};
+
+// What a vendor pays for one unit of a class that sells by the unit. The
+// client without a simulation prices its bag by these same functions.
 int64_t unitPrice(int64_t classId, int64_t group);
-// The price of one whole row.
+// What a vendor pays for one whole row.
 struct WholeItem {
   int64_t classId = 0;
   int64_t group = 0;
   int64_t enhanceLevel = 0;
-  bool hasShards = false;
-  bool crafted = false;
+  std::vector<int64_t> appliedShardClassIds;
+  std::optional<std::string> attackElement;
+  std::optional<items::CraftedItemData> craft;
 };
 int64_t itemPrice(const WholeItem& item);
 WholeItem wholeItemOf(const HeadlessInventoryEntry& row);

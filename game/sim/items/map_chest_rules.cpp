@@ -14,6 +14,11 @@ namespace {
 constexpr int64_t kMapChestLowestStaticFloorId = -999;
 }  // namespace
 
+bool isMapChestGid(int64_t gid) {
+  const auto kind = ItemBalanceData::kindFor(gid);
+  return kind && *kind == ItemKind::chest;
+}
+
 const std::vector<int64_t>& mapChestStartingItems() {
   static const std::vector<int64_t> kItems{kMapChestTestWeapon};
   return kItems;
@@ -49,11 +54,7 @@ void MapChestLedger::addFloor(int64_t floorId, const CachedFloorMap& map) {
   if (!_floorsRead.insert(floorId).second) return;
   const LayerMatrix* items = map.layer(layer_names::items);
   if (!items) return;
-  auto isChest = [this](int64_t gid) {
-    if (_isChest) return _isChest(gid);
-    const auto kind = ItemBalanceData::kindFor(gid);
-    return kind && *kind == ItemKind::chest;
-  };
+  auto isChest = [this](int64_t gid) { return _isChest ? _isChest(gid) : isMapChestGid(gid); };
   for (int64_t y = 0; y < items->height(); ++y)
     for (int64_t x = 0; x < items->width(); ++x) {
       const int64_t gid = items->cell(x, y);

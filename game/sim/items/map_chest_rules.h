@@ -32,6 +32,9 @@ bool isMapChestLootKey(std::string_view key);
 // The floor a chest loot key names; none for any other text.
 std::optional<int64_t> mapChestLootKeyFloor(std::string_view key);
 
+// Whether a gid of the items layer is a chest: the catalogue's kind of the class.
+bool isMapChestGid(int64_t gid);
+
 class MapChestLedger {
  public:
   // Whether a gid of the items layer is a chest (the catalogue's kind).

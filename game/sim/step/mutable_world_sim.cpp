@@ -657,11 +657,13 @@ void MutableWorldSim::_tick(double dt) {
   queue(w.tickIdlePassThrough());
 
   SimEvents bats = _families.bots->tickBatPets(w, dt);
+  SimEvents worn = _families.items->tickEquippedWear(w, dt);
   std::vector<std::string> rebuild;
-  for (const auto& e : bats) {
-    if (auto eq = eventAs<EquipmentChangedEvent>(e)) rebuild.push_back(eq->actorId);
-  }
+  for (const SimEvents* list : {&bats, &worn})
+    for (const auto& e : *list)
+      if (auto eq = eventAs<EquipmentChangedEvent>(e)) rebuild.push_back(eq->actorId);
   queue(std::move(bats));
+  queue(std::move(worn));
   for (const auto& id : rebuild) rebuildCombatState(id);
 
   SimEvents forged = _families.forge->tickForgings(w, dt);

@@ -379,6 +379,12 @@ std::optional<LocalActorReadback> SoloWorldHost::localActor() const {
   return r;
 }
 
+std::optional<LocalStalkFocus> SoloWorldHost::localStalkFocus() const {
+  const HeadlessActor* a = _state->actorState(kLocalActorId);
+  if (!a) return std::nullopt;
+  return LocalStalkFocus{a->stalkFocusBonus, a->stalkFocusLinger};
+}
+
 std::optional<ElementProgression> SoloWorldHost::localCombatSkills() const {
   const HeadlessActor* a = _state->actorState(kLocalActorId);
   if (!a) return std::nullopt;

@@ -106,6 +106,13 @@ struct LocalActorValues {
 };
 
 // The local actor's values the client reads back.
+// The local actor's stalk focus: the bonus it adds to outgoing damage and
+// the seconds it lingers after stalk ended.
+struct LocalStalkFocus {
+  double bonus = 0;
+  double lingerSeconds = 0;
+};
+
 struct LocalActorReadback {
   int64_t floorId = 0;
   double worldX = 0, worldY = 0;
@@ -187,6 +194,8 @@ class SoloWorldHost {
   std::optional<LocalActorReadback> localActor() const;
   // The local actor's trained combat skills (the offense card reads them).
   std::optional<ElementProgression> localCombatSkills() const;
+  // Read every step by the client: no copy of the bag.
+  std::optional<LocalStalkFocus> localStalkFocus() const;
   void setLocalVyreCoins(int64_t coins);
   void setLocalGold(int64_t gold);
   void replaceLocalBag(std::vector<HeadlessInventoryEntry> bag);

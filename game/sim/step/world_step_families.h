@@ -89,6 +89,9 @@ class StepItemRules {
     return {};
   }
   virtual SimEvents tickBossChests(HeadlessDungeonState&) { return {}; }
+  // Worn timed rings and the pet's fed time; an equipment event for every
+  // player whose gear changed by it.
+  virtual SimEvents tickEquippedWear(HeadlessDungeonState&, double /*dt*/) { return {}; }
 };
 
 // Forging: shards, infusions, crafts, the holy forge, tempering, rites,

@@ -5,6 +5,7 @@
 
 #include "sim/build/build_rule_hooks.h"
 #include "sim/combat/combat_state.h"
+#include "sim/items/equipped_wear.h"
 #include "sim/items/loot_authority.h"
 #include "sim/items/pets.h"
 #include "sim/monsters/monster_authority.h"
@@ -123,6 +124,19 @@ SimEvents StepItemRulesFromItems::tickBossChests(HeadlessDungeonState& state) {
   if (state.bossChests.empty()) return {};  // most steps: no ports built
   const items::LootAuthority loot(state.lootAuthorityPorts());
   return BossChestAuthority::tick(state, loot);
+}
+
+SimEvents StepItemRulesFromItems::tickEquippedWear(HeadlessDungeonState& state, double dt) {
+  SimEvents out;
+  for (auto&& [id, actor] : state.actors) {
+    if (actor.equipment.empty()) continue;
+    if (!items::EquippedWear::tick(actor.equipment, actor.hp, dt).changed()) continue;
+    // The rows carry the clocks, so the client's own count starts again
+    // from the world's.
+    out.push_back(makeEvent(items::EquipAuthority::equipmentChangedEvent(
+        id, items::ItemActorRef{actor.name, actor.accountId, actor.inventory, actor.equipment, actor.storyFlags})));
+  }
+  return out;
 }
 
 }  // namespace vorthune

@@ -53,6 +53,7 @@ class StepItemRulesFromItems final : public StepItemRules {
  public:
   SimEvents apply(const SimIntent& intent, HeadlessDungeonState& state) override;
   SimEvents tickBossChests(HeadlessDungeonState& state) override;
+  SimEvents tickEquippedWear(HeadlessDungeonState& state, double dt) override;
 };
 
 // The shop family: selling from the bag. Purchases and the marketplace keep

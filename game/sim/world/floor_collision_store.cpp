@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "dungeon/tile_ids.h"
+#include "sim/items/map_chest_rules.h"
 #include "sim/tile_map_loader.h"
 
 namespace vorthune {
@@ -34,6 +35,15 @@ PreparedFloorLayers PreparedFloorLayers::from(int64_t floorId, const CachedFloor
   p.obstacleMatrix = table->applyOverridesToObstacleMatrix(
       p.layer(layer_names::ground), p.layer(layer_names::items), *p.layer(layer_names::obstacles),
       p.layer(layer_names::overlay), p.layer(layer_names::water));
+  // A chest stands on its tile: nobody walks onto it (it opens from beside),
+  // while shots fly over it as over any rule block.
+  if (const LayerMatrix* itemLayer = p.layer(layer_names::items)) {
+    for (int64_t y = 0; y < itemLayer->height(); ++y)
+      for (int64_t x = 0; x < itemLayer->width(); ++x)
+        if (const int64_t gid = itemLayer->cell(x, y); gid > 0 && p.obstacleMatrix.at(x, y) == 0 &&
+                                                       items::isMapChestGid(gid))
+          p.obstacleMatrix.set(x, y, obstacle_value::kRuleBlocked);
+  }
   return p;
 }
 

@@ -1167,13 +1167,14 @@ TEST(CharacterSell, DetachedPricesFollowTheVendorsRules) {
   const std::vector<Case> cases = {
       // Group price 300, capped at half the vendor's 200.
       {"a plain sword", [] { return ItemFactory::create(kSellSword, false); }, true, 100},
+      // Enhanced, it fetches its own worth: 600 gold of group 3 and 150 a group.
       {"an enhanced sword is not capped",
        [] {
          ItemPtr s = ItemFactory::create(kSellSword, false);
          s->enhanceLevel = 1;
          return s;
        },
-       true, 800},
+       true, 1050},
       // A quarter of 40 is 10, within half of it.
       {"one potion", [] { return sellStack(kSellPotion, 3); }, true, 10},
       {"a blessed gem", [] { return sellStack(kSellBlessedGem, 12); }, true, 500},

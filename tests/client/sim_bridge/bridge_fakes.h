@@ -114,6 +114,8 @@ struct FakeCharacter : BridgeCharacter, CrowdControlLog {
   void applyExperience(int64_t total) override { exp = total; }
   void onEquipmentChange() override {}
   void showDamage(int64_t, const std::string&, bool) override {}
+  void syncStalkFocus(double bonus, double linger) override { stalkFocus.emplace_back(bonus, linger); }
+  std::vector<std::pair<double, double>> stalkFocus;  // every copy, in order
 };
 
 struct FakeMonster : BridgeMonster, CrowdControlLog {

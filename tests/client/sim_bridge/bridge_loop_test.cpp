@@ -42,6 +42,25 @@ TEST(BridgeTick, SixtyHertzForTenSecondsRunsExactlyTwoHundredStepsNeverTwoInAFra
   EXPECT_EQ(r.b().world().stepsRun(), 200);
 }
 
+TEST(BridgeTick, EachStepHandsTheHeroTheWorldsStalkFocus) {
+  SoloRig r;
+  r.b().tick(0.06);
+  ASSERT_FALSE(r.character.stalkFocus.empty()) << "no copy after a step";
+  EXPECT_EQ(r.character.stalkFocus.back(), std::make_pair(0.0, 0.0));
+  // The world grows and keeps the focus; the hero only shows what it says.
+  HeadlessActor* local = r.b().world().state().actorState("local");
+  ASSERT_TRUE(local);
+  local->stalk = true;
+  local->stalkFocusBonus = 1.25;
+  const size_t copies = r.character.stalkFocus.size();
+  r.b().tick(0.06);
+  ASSERT_EQ(r.character.stalkFocus.size(), copies + 1);
+  EXPECT_DOUBLE_EQ(r.character.stalkFocus.back().first, 1.25);
+  // A frame that runs no step copies nothing.
+  r.b().tick(0.001);
+  EXPECT_EQ(r.character.stalkFocus.size(), copies + 1);
+}
+
 TEST(BridgeTick, LongFrameRunsOneStepAndCarriesTheRest) {
   SoloRig r;
   r.b().tick(0.12);

@@ -273,7 +273,8 @@ TEST_F(ShopStepTest, APlainItemIsCappedAtHalfTheVendorsPriceAnEnhancedOneIsNot) 
   give(kSword, 1);
   world.actor("a").inventory[1].enhanceLevel = 1;
   EXPECT_EQ(static_cast<const ShopSellEvent&>(*sell(0, false)[0]).goldGained, 100);
-  EXPECT_EQ(static_cast<const ShopSellEvent&>(*sell(0, false)[0]).goldGained, 300 + 500);
+  // Enhanced, it fetches its own worth: the gold of group 3 and 150 a group.
+  EXPECT_EQ(static_cast<const ShopSellEvent&>(*sell(0, false)[0]).goldGained, 600 + 3 * 150);
   EXPECT_TRUE(world.actor("a").inventory.empty());
 }
 

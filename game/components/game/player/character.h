@@ -205,6 +205,13 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   int64_t receiveDamage(int64_t amount, Creature* attacker, DamageElement element,
                         int64_t armorPenetration = 0) override;
   int64_t applyIncomingHeal(int64_t amount);
+  // The hero's own hits in a world it settles itself: shadow step, axe rage,
+  // the uniques' damage percent and stalk focus raise them; what they take
+  // steals life and drains mana. With a simulation its events carry these.
+  int64_t scaleOutgoingDamage(int64_t amount) const override;
+  void onDealtDamage(int64_t dealt, DamageElement element) override;
+  void applyPassiveLifeStealFromDealtDamage(int64_t dealt);
+  void applyPassiveManaDrainFromDealtDamage(int64_t dealt);
   bool magicShieldActive = false;
   void applyMagicShield();
   void clearMagicShield();

@@ -88,6 +88,9 @@ class CharacterBridgePort final : public BridgeCharacter {
   void setRebirthProtectionSeconds(double s) override { _hero.protectionSeconds = std::max(0.0, s); }
   void onEquipmentChange() override { _hero.onEquipmentChange(); }
   void showDamage(int64_t amount, const std::string& element, bool paidFromMana) override;
+  void syncStalkFocus(double bonus, double lingerSeconds) override {
+    _hero.syncStalkFocusFromActor(bonus, lingerSeconds);
+  }
   // The simulation paces steps by its own speed: walk at exactly that one.
   void applyAuthoritativeNaturalWalkSpeed(double pxPerSec) override {
     if (!std::isfinite(pxPerSec) || pxPerSec <= 0) return;

@@ -14,6 +14,10 @@
 #include "components/game/effects/buff_effects.h"
 #include "components/game/world/pvp_policy.h"
 #include "imports/item_balance.h"
+#include "imports/spell_balance.h"
+#include "sim/build/unique_item_rules.h"
+#include "sim/items/pets.h"
+#include "sim/progression/passive_families.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/heal_math.h"
 #include "sim/combat/regen_math.h"
@@ -337,6 +341,12 @@ const SkillLoadout& characterCombatLoadout(const Character& hero, std::shared_pt
 
 int64_t characterCombatRound(double v) { return std::isfinite(v) ? int64_t(std::round(v)) : 0; }
 
+// One family of the abilities the hero's gear gives (uniques, crafted rites, a fed pet).
+double characterCombatUniquePercent(const Character& hero, PassiveFamily family) {
+  return PassiveFamilies::inForce(UniqueItemRules::abilitiesForItemClassIds(hero.equipment.equippedAbilityClassIds()),
+                                  family);
+}
+
 // Thorns: a share of what the hero took goes back at its attacker as a
 // physical hit that leaves stealth alone.
 void characterCombatThorns(Character& hero, const SkillLoadout& skills, int64_t amount, Creature* attacker) {
@@ -401,9 +411,65 @@ int64_t Character::receiveDamage(int64_t amount, Creature* attacker, DamageEleme
     denyDeathImmunitySeconds = 2;
   }
   const int64_t total = manaTaken + lost;
+  // What the mana paid shows as one number in the shield's colour, in place
+  // of the hit-point number just added.
+  if (manaTaken > 0 && total > 0) {
+    if (lost > 0 && !damageNumbers.empty()) damageNumbers.pop_back();
+    damageNumbers.emplace_back(total, damageStackIndex(damageNumbers), element, engine::gfx::Color(0xFF2A5098));
+  }
   // Settled here only in a detached world (the early return above).
   characterCombatThorns(*this, skills, total, attacker);
   return total;
+}
+
+int64_t Character::scaleOutgoingDamage(int64_t amount) const {
+  if (nightDashShadowStepSeconds > 0) {
+    const SpellBalanceEntry* e = SpellBalanceData::entryFor(spell_ids::kNightDash);
+    const double m = e && std::isfinite(e->damageMultiplier) ? e->damageMultiplier : 2.0;
+    amount = characterCombatRound(double(amount) * m);
+  }
+  std::shared_ptr<const SkillLoadout> keep;
+  const SkillLoadout& skills = characterCombatLoadout(*this, keep);
+  const double rage = missing_hp_curve::missingHpBonusPercent(hitPoints, maxHitPoints, skills.axeRageMaxBonusPercent());
+  if (rage > 0 && amount > 0) amount = characterCombatRound(double(amount) * (1 + rage / 100));
+  const double dealt = characterCombatUniquePercent(*this, PassiveFamily::damageDealt) +
+                       items::PetCatalog::bonusForItemClassIds(equipment.equippedAbilityClassIds(), items::PetStat::damage);
+  if (dealt != 0 && amount > 0) amount = std::max<int64_t>(1, characterCombatRound(double(amount) * (1 + dealt / 100)));
+  const double focus = std::isfinite(stalkFocusBonus) ? std::clamp(stalkFocusBonus, 0.0, 3.0) : 0.0;
+  return characterCombatRound(double(amount) * (1 + focus));
+}
+
+void Character::onDealtDamage(int64_t dealt, DamageElement) {
+  if (dealt <= 0) return;
+  applyPassiveLifeStealFromDealtDamage(dealt);
+  applyPassiveManaDrainFromDealtDamage(dealt);
+}
+
+void Character::applyPassiveLifeStealFromDealtDamage(int64_t dealt) {
+  if (!clientAppliesLocalCombatOutcome() || dealt <= 0 || _dead || hitPoints <= 0) return;
+  std::shared_ptr<const SkillLoadout> keep;
+  const SkillLoadout& skills = characterCombatLoadout(*this, keep);
+  double s = skills.passiveLifeStealFromDamageDealtPercent() +
+             characterCombatUniquePercent(*this, PassiveFamily::lifeSteal) +
+             skills.missingHpLifeStealBonusPercent(hitPoints, maxHitPoints) + (extractionActive ? 10 : 0);
+  s = std::min(s, 50.0);
+  if (!(s > 0)) return;
+  const int64_t heal = characterCombatRound(double(dealt) * s / 100);
+  if (heal > 0) applyIncomingHeal(heal);
+}
+
+void Character::applyPassiveManaDrainFromDealtDamage(int64_t dealt) {
+  if (!clientAppliesLocalCombatOutcome() || dealt <= 0 || _dead) return;
+  std::shared_ptr<const SkillLoadout> keep;
+  const SkillLoadout& skills = characterCombatLoadout(*this, keep);
+  const double percent = std::min(skills.passiveManaDrainFromDamageDealtPercent() +
+                                      characterCombatUniquePercent(*this, PassiveFamily::manaDrain) *
+                                          skills.passiveManaLeechBonusMultiplier(),
+                                  50.0);
+  int64_t gain = percent > 0 ? characterCombatRound(double(dealt) * percent / 100) : 0;
+  gain = UniqueItemRules::scaleByHealingReceivedPercent(gain, characterCombatUniquePercent(*this, PassiveFamily::healingReceived));
+  if (gain <= 0) return;
+  mana = std::clamp<int64_t>(mana + gain, 0, std::max<int64_t>(maxMana, 0));
 }
 
 
@@ -416,6 +482,8 @@ int64_t Character::applyIncomingHeal(int64_t amount) {
   const double bonus =
       missing_hp_curve::missingHpBonusPercent(hitPoints, maxHitPoints, skills.warriorHealMaxBonusPercent());
   if (bonus > 0) amount = characterCombatRound(double(amount) * (1 + bonus / 100));
+  amount = UniqueItemRules::scaleByHealingReceivedPercent(amount,
+                                                          characterCombatUniquePercent(*this, PassiveFamily::healingReceived));
   if (amount <= 0) return 0;
   hitPoints = std::clamp<int64_t>(hitPoints + amount, 0, maxHitPoints);
   return amount;

@@ -5,6 +5,7 @@
 
 #include "components/game/items/gold_pile.h"
 #include "components/game/items/item_factory.h"
+#include "components/game/items/inventory_sync.h"
 #include "imports/item_balance.h"
 #include "sim/items/bag_rules.h"
 #include "components/game/player/character.h"
@@ -310,10 +311,9 @@ namespace vorthune {
 
 namespace {
 
-// The row as the price rules read it.
+// The row as the price rules read it: the same row the simulation prices.
 shop_sell::WholeItem characterShopWholeItem(const Item& item) {
-  return {item.classId, shop_sell::groupOf(item.classId), item.enhanceLevel, !item.appliedShardClassIds.empty(),
-          item.craft().has_value()};
+  return shop_sell::wholeItemOf(headlessInventoryEntryFromItem(item));
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ class BridgeCharacter : public CrowdControlTarget {
   virtual void applyExperience(int64_t experienceTotal) = 0;
   virtual void onEquipmentChange() = 0;
   virtual void showDamage(int64_t amount, const std::string& element, bool paidFromMana) = 0;
+  // The world's stalk focus of the local actor, copied after every step.
+  virtual void syncStalkFocus(double /*bonus*/, double /*lingerSeconds*/) {}
 
   // --- what the event rows write; defaults for a character that shows none of it
   virtual void applyProgression(int64_t experienceTotal, bool /*showPopups*/) { applyExperience(experienceTotal); }

@@ -91,6 +91,10 @@ void GameWorldSimBridge::tick(double dt) {
   if (!due) return;
   syncLocalActorFromCharacter();
   applyEvents(_world.step());
+  // Focus grows and lingers in the world; the hero only shows it.
+  if (_ports.character && !connected())
+    if (std::optional<LocalStalkFocus> focus = _world.localStalkFocus())
+      _ports.character->syncStalkFocus(focus->bonus, focus->lingerSeconds);
   const bool dropped = _collisionIndex.retainLiveMonsters([this](int64_t id) { return _world.monsterAlive(id); });
   if (dropped) syncDynamicCollisionToPresentation();
 }

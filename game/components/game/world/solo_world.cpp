@@ -743,6 +743,8 @@ void SoloWorld::submit(const SimIntentPtr& intent) {
 
 CharacterPorts SoloWorld::heroPorts() {
   CharacterPorts p;
+  // This world runs the simulation: what it counts (stalk focus) the bridge copies.
+  p.isSimAuthority = [] { return true; };
   p.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
   p.barkSkin = [this] { return _spells && _spells->skillLoadout().barkSkin(); };
   p.banner = [this](const std::string& text) {
