@@ -701,7 +701,6 @@ AttackerHitContext CombatAuthority::openAttackerHits(const AttackEntityIntent& i
   // protection only, which no hit of the cast changes.
   c.mayAct = !c.world || c.world->actorCanInitiateHostileAction(c.intent.actorId);
   c.viewFromRecord = c.world && ports.worldState() == c.world && ports.actorViewsAreWorldRecords();
-  c.grantToRecord = c.world && ports.worldState() == c.world;
   c.skill = HeadlessDungeonState::combatSkillForHit(c.intent.element, c.intent.attackKind,
                                                     c.intent.weaponFamily.value_or(""));
   return c;
@@ -865,11 +864,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   const bool killed = killedNow(after);
 
   ports.recordMonsterHit(intent.entityId, attackerId, r);
-  if (attacker && c.grantToRecord) {
-    ports.grantCombatSkillXpTo(*attacker, c.skill);
-  } else {
-    ports.grantCombatSkillXp(attackerId, c.skill);
-  }
+  ports.grantCombatSkillXp(attackerId, c.skill);
   // The attacker's final trap charges on this victim.
   // (The victim's key is only worth building while some trap is set.)
   SimEventPtr trapStatus;
@@ -1080,16 +1075,18 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   cast.armorPenetration = in.armorPenetration;
   cast.weaponFamily = in.weaponFamily;
   AttackerHitContext context = openAttackerHits(cast, ports, worldIn, trusted);
-  SimEvents out;
-  hitActorWith(context, in.targetActorId, f, out);
-  return out;
+  return _hitActorEvents(context, in.targetActorId, f);
 }
 
 bool CombatAuthority::hitActorWith(AttackerHitContext& c, const std::string& targetActorId, const AttackFlags& f,
                                    SimEvents& out) {
   SimEvents events = _hitActorEvents(c, targetActorId, f);
   const bool any = !events.empty();
-  append(out, std::move(events));
+  if (out.empty()) {
+    out = std::move(events);
+  } else {
+    append(out, std::move(events));
+  }
   return any;
 }
 
@@ -1257,13 +1254,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
   swing.commit(kind);
   int64_t dealt = apply->damageDealt;
   int64_t thornsBase = apply->hpDamage;
-  if (dealt >= 1) {
-    if (attacker && c.grantToRecord) {
-      ports.grantCombatSkillXpTo(*attacker, c.skill);
-    } else {
-      ports.grantCombatSkillXp(attackerId, c.skill);
-    }
-  }
+  if (dealt >= 1) ports.grantCombatSkillXp(attackerId, c.skill);
   int64_t total = dealt;
   if (frozen && world) {
     target->freezeRemaining = 0;

@@ -117,10 +117,8 @@ struct AttackerHitContext {
   uint64_t sheetRevision = 0;
   int64_t sheetExperience = 0;
   std::optional<int64_t> fixedOutgoing;
-  // The combat skill every hit trains, and whether the ports may take the
-  // attacker's record for the grant (their world is the context's).
+  // The combat skill every hit of the cast trains.
   CombatSkill skill = CombatSkill::bareHanded;
-  bool grantToRecord = false;
 };
 
 struct CombatAuthority {

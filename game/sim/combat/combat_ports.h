@@ -77,8 +77,6 @@ class CombatAuthorityPortsBase {
   virtual int64_t applyMonsterDamage(int64_t entityId, int64_t damage, bool sharedFate = true) = 0;
   virtual void recordMonsterHit(int64_t entityId, const std::string& actorId, int64_t damage) = 0;
   virtual void grantCombatSkillXp(const std::string& actorId, CombatSkill skill) = 0;
-  // The same grant to a record of worldState() the caller already holds.
-  virtual void grantCombatSkillXpTo(HeadlessActor& record, CombatSkill skill) { grantCombatSkillXp(record.id, skill); }
   virtual bool setActorHp(const std::string& actorId, int64_t hp) = 0;
   virtual std::optional<CombatSheetSnapshot> combatSheet(const std::string& actorId) = 0;
   virtual std::optional<CombatSheetSnapshot> defaultCombatSheet(const std::string& actorId) = 0;

@@ -75,9 +75,6 @@ class SoloWorldHost::Ports final : public CombatAuthorityPortsBase {
   void grantCombatSkillXp(const std::string& actorId, CombatSkill skill) override {
     _world.grantCombatSkillXp(actorId, skill);
   }
-  void grantCombatSkillXpTo(HeadlessActor& record, CombatSkill skill) override {
-    _world.grantCombatSkillXpTo(record, skill);
-  }
   bool setActorHp(const std::string& actorId, int64_t hp) override {
     if (!isLocalId(actorId)) return false;
     _client.setCharacterHp(std::clamp<int64_t>(hp, 0, _client.characterMaxHp()));

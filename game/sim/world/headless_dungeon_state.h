@@ -564,12 +564,9 @@ class HeadlessDungeonState {
                            double seconds);
   SimEvents grantExperience(const std::string& actorId, int64_t baseExperience, int64_t amount);
   void grantCombatSkillXp(const std::string& actorId, CombatSkill skill);
-  // The same grant on a record the caller already holds (no look-up by id).
-  void grantCombatSkillXpTo(HeadlessActor& actor, CombatSkill skill);
   static CombatSkill combatSkillForHit(std::string_view elementName, std::string_view attackKind,
                                        std::string_view weaponFamilyName);
   int64_t expMultiplier(const std::string& actorId) const;
-  int64_t expMultiplier(const HeadlessActor& actor) const;
   // World rates as the rate rules combine them (percent above the base).
   int64_t experienceRatePercent() const { return experienceBonusPercent(); }
   int64_t proficiencyRatePercent() const {
