@@ -701,8 +701,9 @@ AttackerHitContext CombatAuthority::openAttackerHits(const AttackEntityIntent& i
   // protection only, which no hit of the cast changes.
   c.mayAct = !c.world || c.world->actorCanInitiateHostileAction(c.intent.actorId);
   c.viewFromRecord = c.world && ports.worldState() == c.world && ports.actorViewsAreWorldRecords();
-  c.skill = HeadlessDungeonState::combatSkillForHit(c.intent.element, c.intent.attackKind,
-                                                    c.intent.weaponFamily.value_or(""));
+  c.skill = HeadlessDungeonState::combatSkillForHit(
+      c.intent.element, c.intent.attackKind,
+      c.intent.weaponFamily ? std::string_view(*c.intent.weaponFamily) : std::string_view());
   return c;
 }
 
@@ -751,6 +752,18 @@ const CombatSheetSnapshot* attackerSheet(AttackerHitContext& c) {
   return c.sheet;
 }
 
+// The cast's outgoing damage for one hit: a damage that drew nothing is the
+// same for every target of the sheet, so it is worked out once.
+int64_t castOutgoing(AttackerHitContext& c, DamageElement element, const CombatSheetSnapshot& sheet, Rng& rng) {
+  if (c.fixedOutgoing) return *c.fixedOutgoing;
+  const Rng drawn = rng;
+  const int64_t outgoing = CombatAuthority::computeOutgoing(
+      c.intent.attackKind, element, sheet, c.intent.spellId, c.attacker ? c.attacker->hunterClassId : std::nullopt, rng,
+      c.world);
+  if (c.world && rng == drawn) c.fixedOutgoing = outgoing;
+  return outgoing;
+}
+
 }  // namespace
 
 bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, const AttackFlags& f, SimEvents& out) {
@@ -797,16 +810,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   const DamageElement element = damage_element::fromName(intent.element);
   CombatRng rngHolder(f.rng, world);
   Rng& rng = rngHolder.get();
-  // A damage that drew nothing is the same for every target of the sheet.
-  int64_t outgoing = 0;
-  if (c.fixedOutgoing) {
-    outgoing = *c.fixedOutgoing;
-  } else {
-    const Rng drawn = rng;
-    outgoing = computeOutgoing(kind, element, *sheet, intent.spellId, attacker ? attacker->hunterClassId : std::nullopt,
-                               rng, world);
-    if (world && rng == drawn) c.fixedOutgoing = outgoing;
-  }
+  const int64_t outgoing = castOutgoing(c, element, *sheet, rng);
   if (outgoing < 1) return false;
   MonsterBeforeHit before(*live);
   const UniqueProcTarget procTarget = UniqueProcTarget::monster(*live);
@@ -1161,16 +1165,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
   // Against players the crowd control is rolled before any damage roll.
   std::optional<SpellCrowdControl> cc;
   if (!f.echo && !f.splash) cc = rolledCrowdControl(attacker, intent.spellId, rng);
-  // A damage that drew nothing is the same for every target of the sheet.
-  int64_t outgoing = 0;
-  if (c.fixedOutgoing) {
-    outgoing = *c.fixedOutgoing;
-  } else {
-    const Rng drawn = rng;
-    outgoing = computeOutgoing(kind, element, *sheet, intent.spellId, attacker ? attacker->hunterClassId : std::nullopt,
-                               rng, world);
-    if (world && rng == drawn) c.fixedOutgoing = outgoing;
-  }
+  const int64_t outgoing = castOutgoing(c, element, *sheet, rng);
   if (outgoing < 1) return {};
   const bool basicHit = basic && world && attacker;
   const int64_t targetHp = target ? target->hp : targetView->hp.value_or(0);

@@ -68,7 +68,8 @@ struct CastArena {
     // floor, and the caster itself and "other" stand in the list too.
     for (int64_t n = 0; n < 24; ++n) {
       const std::string id = "p" + std::to_string(n);
-      w.addActor(HeadlessActor(id, n == 5 ? kFloor + 1 : kFloor, double(16 * (8 + n)), double(16 * 32)));
+      // Within a spell's reach of the caster at (20, 20), below the monsters.
+      w.addActor(HeadlessActor(id, n == 5 ? kFloor + 1 : kFloor, double(16 * (12 + n % 12)), double(16 * (23 + n / 12))));
       HeadlessActor& p = *w.actorState(id);
       p.pvpEnabled = n % 2 == 0;
       p.hp = p.maxHp = n % 4 == 0 ? 12 : 300 + n;
@@ -211,7 +212,9 @@ TEST_F(AreaCastHitsTest, OneReadingOfTheCasterHitsEveryTargetAsItsOwnHitWould) {
     const SimEvents got = together.oneCast(c.spellId);
     ASSERT_GT(expected.size(), 200u) << c.what;
     // The player cases do hit players (each a damage event of its own).
-    if (c.mid.hitsPlayers) EXPECT_GT(alone.playerEvents(expected), 5) << c.what;
+    if (c.mid.hitsPlayers) {
+      EXPECT_GT(alone.playerEvents(expected), 5) << c.what;
+    }
     ASSERT_EQ(got.size(), expected.size()) << c.what;
     for (size_t i = 0; i < expected.size(); ++i) {
       ASSERT_EQ(simEventsToWireText({got[i]}), simEventsToWireText({expected[i]})) << c.what << ", event " << i;
