@@ -55,22 +55,34 @@ bool killedNow(const HeadlessMonsterSnapshot* m) { return !m || !m->alive || m->
 // of the whole record (its names and lists): the numbers the damage rules
 // read, and the snapshot the events show should the world remove the
 // monster during the hit.
+// The two events every landed hit on a monster sends share one allocation,
+// filled in place: an area spell lands hundreds of them in one cast.
+struct MonsterHitEventBlock {
+  // Every field has its own default: no zero fill of the whole block first.
+  MonsterHitEventBlock() {}
+  EntityDamagedEvent damaged;
+  EntitySnapshotEvent shown;
+};
+
 struct MonsterBeforeHit {
   int64_t entityId = 0, floorId = 0, hp = 0, maxHp = 0, armor = 0;
   int64_t experienceReward = 0, spriteId = 0;
   // Slowed, snared, stunned or frozen when the hit began (the tree's bonus against held targets).
   bool heldByControl = false;
   CreatureResistanceSheet resistances;
-  EntitySnapshotEvent shown;
+  std::shared_ptr<MonsterHitEventBlock> events = std::make_shared<MonsterHitEventBlock>();
+  EntitySnapshotEvent& shown;
   explicit MonsterBeforeHit(const HeadlessMonsterSnapshot& m)
       : entityId(m.entityId), floorId(m.floorId), hp(m.hp), maxHp(m.maxHp), armor(m.armor),
         experienceReward(m.experienceReward), spriteId(m.spriteId),
         heldByControl(m.slowRemainingSeconds > 0 || m.snareRemainingSeconds > 0 || m.stunRemainingSeconds > 0 ||
                       m.freezeRemainingSeconds > 0),
-        resistances(m.resistances) {
+        resistances(m.resistances), shown(events->shown) {
     fillMonsterSnapshotBase(shown, m);
     shown.disposition = m.disposition;
   }
+  MonsterBeforeHit(const MonsterBeforeHit&) = delete;
+  MonsterBeforeHit& operator=(const MonsterBeforeHit&) = delete;
   double percentFor(DamageElement e) const { return resistances.percentFor(e); }
 };
 
@@ -564,6 +576,14 @@ SimEvents CombatAuthority::applyOnHitResourceRestore(const std::string& actorId,
   if (dealt <= 0 || !w) return {};
   HeadlessActor* a = w->actorState(actorId);
   if (!a) return {};
+  return _restoreOnHitTo(*a, dealt, *w, u);
+}
+
+SimEvents CombatAuthority::_restoreOnHitTo(HeadlessActor& record, int64_t dealt, HeadlessDungeonState& world,
+                                           const CombatUniqueRules* u) {
+  if (dealt <= 0) return {};
+  HeadlessActor* a = &record;
+  HeadlessDungeonState* w = &world;
   const auto loadout = a->skills();
   const double uniqueLeech = u ? hookOr(u->manaLeechPercent, *a) : 0;
   const double uniqueSteal = u ? hookOr(u->lifeStealPercent, *a) : 0;
@@ -571,6 +591,11 @@ SimEvents CombatAuthority::applyOnHitResourceRestore(const std::string& actorId,
       loadout->passiveManaDrainFromDamageDealtPercent() + uniqueLeech * loadout->passiveManaLeechBonusMultiplier(),
       50.0);
   const double steal = std::min(loadout->passiveLifeStealFromDamageDealtPercent() + uniqueSteal, 50.0);
+  // Nothing to restore and no hook that could make something of nothing:
+  // the common hit of an attacker without steal or leech ends here.
+  if (!(leech > 0) && !(steal > 0) && !(u && (u->allowMana || u->capLifeGain)) && !w->rules.scaleHealingReceived) {
+    return {};
+  }
   int64_t manaGain = combat_math::restoreFromDamageDealtPercent(dealt, leech);
   int64_t lifeGain = a->hp > 0 ? combat_math::restoreFromDamageDealtPercent(dealt, steal) : 0;
   const int64_t hpBefore = a->hp, manaBefore = a->mana;
@@ -676,6 +701,9 @@ AttackerHitContext CombatAuthority::openAttackerHits(const AttackEntityIntent& i
   // protection only, which no hit of the cast changes.
   c.mayAct = !c.world || c.world->actorCanInitiateHostileAction(c.intent.actorId);
   c.viewFromRecord = c.world && ports.worldState() == c.world && ports.actorViewsAreWorldRecords();
+  c.skill = HeadlessDungeonState::combatSkillForHit(
+      c.intent.element, c.intent.attackKind,
+      c.intent.weaponFamily ? std::string_view(*c.intent.weaponFamily) : std::string_view());
   return c;
 }
 
@@ -724,6 +752,18 @@ const CombatSheetSnapshot* attackerSheet(AttackerHitContext& c) {
   return c.sheet;
 }
 
+// The cast's outgoing damage for one hit: a damage that drew nothing is the
+// same for every target of the sheet, so it is worked out once.
+int64_t castOutgoing(AttackerHitContext& c, DamageElement element, const CombatSheetSnapshot& sheet, Rng& rng) {
+  if (c.fixedOutgoing) return *c.fixedOutgoing;
+  const Rng drawn = rng;
+  const int64_t outgoing = CombatAuthority::computeOutgoing(
+      c.intent.attackKind, element, sheet, c.intent.spellId, c.attacker ? c.attacker->hunterClassId : std::nullopt, rng,
+      c.world);
+  if (c.world && rng == drawn) c.fixedOutgoing = outgoing;
+  return outgoing;
+}
+
 }  // namespace
 
 bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, const AttackFlags& f, SimEvents& out) {
@@ -770,16 +810,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   const DamageElement element = damage_element::fromName(intent.element);
   CombatRng rngHolder(f.rng, world);
   Rng& rng = rngHolder.get();
-  // A damage that drew nothing is the same for every target of the sheet.
-  int64_t outgoing = 0;
-  if (c.fixedOutgoing) {
-    outgoing = *c.fixedOutgoing;
-  } else {
-    const Rng drawn = rng;
-    outgoing = computeOutgoing(kind, element, *sheet, intent.spellId, attacker ? attacker->hunterClassId : std::nullopt,
-                               rng, world);
-    if (world && rng == drawn) c.fixedOutgoing = outgoing;
-  }
+  const int64_t outgoing = castOutgoing(c, element, *sheet, rng);
   if (outgoing < 1) return false;
   MonsterBeforeHit before(*live);
   const UniqueProcTarget procTarget = UniqueProcTarget::monster(*live);
@@ -837,8 +868,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   const bool killed = killedNow(after);
 
   ports.recordMonsterHit(intent.entityId, attackerId, r);
-  ports.grantCombatSkillXp(attackerId, HeadlessDungeonState::combatSkillForHit(
-                                           intent.element, kind, intent.weaponFamily.value_or("")));
+  ports.grantCombatSkillXp(attackerId, c.skill);
   // The attacker's final trap charges on this victim.
   // (The victim's key is only worth building while some trap is set.)
   SimEventPtr trapStatus;
@@ -914,7 +944,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   appendIf(out, momentumEvent);
   appendIf(out, wandEvent);
   appendIf(out, ammoEvent);
-  EntityDamagedEvent dmg;
+  EntityDamagedEvent& dmg = before.events->damaged;
   dmg.entityId = intent.entityId;
   dmg.damageDealt = q;
   dmg.element = intent.element;
@@ -926,7 +956,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   dmg.sourceActorId = attackerId;
   dmg.crit = crit;
   dmg.shotKind = basicShotKind(kind, f.followUp || f.echo || f.splash || f.fromPaidSpell || f.fromPaidRune);
-  out.push_back(makeEvent(std::move(dmg)));
+  out.push_back(SimEventPtr(before.events, &dmg));
   if (slamBonus > 0) {
     EntityDamagedEvent bonus;
     bonus.entityId = intent.entityId;
@@ -944,9 +974,9 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
     shown.hp = 0;
     shown.alive = false;
   }
-  out.push_back(makeEvent(std::move(shown)));
+  out.push_back(SimEventPtr(before.events, &shown));
   appendIf(out, trapStatus);
-  if (world) append(out, applyOnHitResourceRestore(attackerId, r, world, uniques));
+  if (world && attacker) append(out, _restoreOnHitTo(*attacker, r, *world, uniques));
   if (killed) {
     out.push_back(killedEvent(before, attackerId));
     if (basicHit) append(out, _uniqueKillHeal(world, *attacker, uniques));
@@ -1041,20 +1071,58 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   const bool trusted = f.fromPaidSpell || f.fromPaidRune;
   if (!trusted && (in.spellId || in.attackKind == "spell" || in.attackKind == "rune")) return {};
   if (in.actorId == in.targetActorId) return {};
-  HeadlessDungeonState* world = worldIn ? worldIn : ports.worldState();
-  CombatWorldState* state = ports.combatState();
-  const CombatUniqueRules* uniques = uniquesOf(state);
-  const AttackActorIntent intent = CombatIntentAuthority::resolveAttackActor(in, world, trusted);
-  const std::string& attackerId = intent.actorId;
-  const std::string& targetId = intent.targetActorId;
-  const std::string_view kind = intent.attackKind;
-  if (world && (!world->actorCanInitiateHostileAction(attackerId) || !world->actorCanInitiateHostileAction(targetId))) {
-    return {};
+  AttackEntityIntent cast;
+  cast.actorId = in.actorId;
+  cast.attackKind = in.attackKind;
+  cast.spellId = in.spellId;
+  cast.element = in.element;
+  cast.armorPenetration = in.armorPenetration;
+  cast.weaponFamily = in.weaponFamily;
+  AttackerHitContext context = openAttackerHits(cast, ports, worldIn, trusted);
+  return _hitActorEvents(context, in.targetActorId, f);
+}
+
+bool CombatAuthority::hitActorWith(AttackerHitContext& c, const std::string& targetActorId, const AttackFlags& f,
+                                   SimEvents& out) {
+  SimEvents events = _hitActorEvents(c, targetActorId, f);
+  const bool any = !events.empty();
+  if (out.empty()) {
+    out = std::move(events);
+  } else {
+    append(out, std::move(events));
   }
-  const auto view = ports.actor(attackerId);
+  return any;
+}
+
+SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::string& targetActorId,
+                                           const AttackFlags& f) {
+  if (c.intent.actorId == targetActorId || !c.mayAct) return {};
+  CombatAuthorityPortsBase& ports = *c.ports;
+  HeadlessDungeonState* world = c.world;
+  CombatWorldState* state = c.state;
+  const CombatUniqueRules* uniques = uniquesOf(state);
+  const AttackEntityIntent& intent = c.intent;
+  const std::string& attackerId = intent.actorId;
+  const std::string& targetId = targetActorId;
+  const std::string_view kind = intent.attackKind;
+  // The intent again, for the echo and the follow-up (each a hit of its own).
+  auto actorIntent = [&]() {
+    AttackActorIntent i;
+    i.actorId = intent.actorId;
+    i.targetActorId = targetId;
+    i.attackKind = intent.attackKind;
+    i.spellId = intent.spellId;
+    i.element = intent.element;
+    i.armorPenetration = intent.armorPenetration;
+    i.weaponFamily = intent.weaponFamily;
+    return i;
+  };
+  if (world && !world->actorCanInitiateHostileAction(targetId)) return {};
+  refreshAttacker(c);
+  const std::optional<ActorSnapshot>& view = c.view;
   const auto targetView = ports.actor(targetId);
   if (!view || !targetView || view->floorId != targetView->floorId) return {};
-  HeadlessActor* attacker = world ? world->actorState(attackerId) : nullptr;
+  HeadlessActor* attacker = c.attacker;
   HeadlessActor* target = world ? world->actorState(targetId) : nullptr;
   if (world) {
     // A missing switch counts as off.
@@ -1088,8 +1156,7 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
                : SimEvents{};
   }
   if (world) world->rememberActorTarget(attackerId, targetId);
-  std::optional<CombatSheetSnapshot> sheetHolder;
-  const CombatSheetSnapshot* sheet = _combatSheetInPlace(attackerId, world, ports, sheetHolder);
+  const CombatSheetSnapshot* sheet = attackerSheet(c);
   if (!sheet) return {};
 
   const DamageElement element = damage_element::fromName(intent.element);
@@ -1098,8 +1165,7 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   // Against players the crowd control is rolled before any damage roll.
   std::optional<SpellCrowdControl> cc;
   if (!f.echo && !f.splash) cc = rolledCrowdControl(attacker, intent.spellId, rng);
-  const int64_t outgoing = computeOutgoing(kind, element, *sheet, intent.spellId,
-                                           attacker ? attacker->hunterClassId : std::nullopt, rng, world);
+  const int64_t outgoing = castOutgoing(c, element, *sheet, rng);
   if (outgoing < 1) return {};
   const bool basicHit = basic && world && attacker;
   const int64_t targetHp = target ? target->hp : targetView->hp.value_or(0);
@@ -1183,10 +1249,7 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   swing.commit(kind);
   int64_t dealt = apply->damageDealt;
   int64_t thornsBase = apply->hpDamage;
-  if (dealt >= 1) {
-    ports.grantCombatSkillXp(attackerId, HeadlessDungeonState::combatSkillForHit(
-                                             intent.element, kind, intent.weaponFamily.value_or("")));
-  }
+  if (dealt >= 1) ports.grantCombatSkillXp(attackerId, c.skill);
   int64_t total = dealt;
   if (frozen && world) {
     target->freezeRemaining = 0;
@@ -1327,7 +1390,7 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
     echo.echo = true;
     echo.rng = &rng;
     echo.areaDamageScale = f.areaDamageScale * hookOr(uniques->echoDamagePercent, *attacker) / 100;
-    append(out, applyAttackActor(intent, ports, world, echo));
+    append(out, applyAttackActor(actorIntent(), ports, world, echo));
   }
   if (dealt >= 1 && consumeDoubleHitFollowUp(attacker, kind, f.followUp, f.fromPaidSpell)) {
     out.push_back(_doubleHitCastEvent(*attacker));
@@ -1335,7 +1398,7 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
     second.followUp = true;
     second.rng = &rng;
     second.areaDamageScale = 1.0;
-    append(out, applyAttackActor(intent, ports, world, second));
+    append(out, applyAttackActor(actorIntent(), ports, world, second));
   }
   append(out, _pvpFightStatusEvents(attackerId, world, targetId));
   return out;

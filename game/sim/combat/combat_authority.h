@@ -117,6 +117,8 @@ struct AttackerHitContext {
   uint64_t sheetRevision = 0;
   int64_t sheetExperience = 0;
   std::optional<int64_t> fixedOutgoing;
+  // The combat skill every hit of the cast trains.
+  CombatSkill skill = CombatSkill::bareHanded;
 };
 
 struct CombatAuthority {
@@ -131,6 +133,12 @@ struct CombatAuthority {
                                              HeadlessDungeonState* world, bool trusted);
   static bool hitMonsterWith(AttackerHitContext& context, int64_t entityId, const AttackFlags& flags,
                              SimEvents& out);
+  // The same for a player target, as applyAttackActor gives for it alone;
+  // true when the hit added any event.
+  static bool hitActorWith(AttackerHitContext& context, const std::string& targetActorId, const AttackFlags& flags,
+                           SimEvents& out);
+  static SimEvents _hitActorEvents(AttackerHitContext& context, const std::string& targetActorId,
+                                   const AttackFlags& flags);
   static bool attackEntityReachAllowed(const ActorSnapshot& attacker, const AttackEntityIntent& intent,
                                        const HeadlessMonsterSnapshot& monster, CombatAuthorityPortsBase& ports,
                                        HeadlessDungeonState* world);
@@ -208,6 +216,9 @@ struct CombatAuthority {
   // Life steal and mana leech from damage dealt.
   static SimEvents applyOnHitResourceRestore(const std::string& actorId, int64_t dealt, HeadlessDungeonState* world,
                                              const CombatUniqueRules* uniques);
+  // The same for the attacker's record in hand.
+  static SimEvents _restoreOnHitTo(HeadlessActor& attacker, int64_t dealt, HeadlessDungeonState& world,
+                                   const CombatUniqueRules* uniques);
   static SimEvents _pvpFightStatusEvents(const std::string& attackerId, HeadlessDungeonState* world,
                                          const std::string& targetId);
 

@@ -219,9 +219,12 @@ SimEvents CombatAuthority::breakStealth(HeadlessActor& a, bool keepStalk) {
 int64_t CombatAuthority::_applyShadowStepOutgoing(int64_t d, HeadlessActor* a, SimEvents& events) {
   if (!a) return d;
   append(events, breakAttackerStealth(*a));
-  const SpellBalanceEntry* dash = SpellBalanceData::entryFor(kNightDashSpell);
-  const double m = dash ? dash->damageMultiplier : 2.0;
-  if (a->shadowStepRemaining > 0 && m > 0) d = roundHalfAway(double(d) * m);
+  if (a->shadowStepRemaining > 0) {
+    // The catalogue is asked only inside the window: most hits have none.
+    const SpellBalanceEntry* dash = SpellBalanceData::entryFor(kNightDashSpell);
+    const double m = dash ? dash->damageMultiplier : 2.0;
+    if (m > 0) d = roundHalfAway(double(d) * m);
+  }
   if (a->stalkFocusBonus > 0 && d >= 1) d = roundHalfAway(double(d) * (1 + std::clamp(a->stalkFocusBonus, 0.0, 3.0)));
   return d;
 }

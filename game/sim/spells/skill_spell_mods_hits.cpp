@@ -69,6 +69,10 @@ int64_t SkillSpellMods::ricochetTargets(std::optional<int64_t> spellId, const He
 
 double SkillSpellMods::ricochetPercent(std::optional<int64_t> spellId, const HeadlessActor& a) {
   if (!spellId) return 0;
+  switch (*spellId) {
+    case 9015: case 9002: case 9014: case 9016: case 9017: case 9018: case 9004: case 9046: break;
+    default: return 0;  // no tree read for the spells that never bounce
+  }
   const auto tree = a.skills();
   switch (*spellId) {
     case 9015: {

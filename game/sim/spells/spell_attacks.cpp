@@ -212,8 +212,8 @@ AreaResult areaHits(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
   const SpellBalanceEntry* flash = intent.spellId == 9029 ? entry : nullptr;
   const int64_t flashRepeats = flash && flash->tickMaxTicks >= 1 ? flash->tickMaxTicks : 2;
   const double flashSeconds = flash ? flash->buffDurationSeconds : 2.0;
-  // The caster is read once for all the monsters of the area; each monster
-  // then takes the hit a separate cast at it would give.
+  // The caster is read once for all the targets of the area; each monster
+  // and player then takes the hit a separate cast at it would give.
   AttackerHitContext casterHits =
       CombatAuthority::openAttackerHits(spellHit<AttackEntityIntent>(intent), ports, ports.worldState(), true);
   for (const MonsterIn& m : monsters) {
@@ -227,7 +227,8 @@ AreaResult areaHits(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
   for (const ActorIn& a : players) {
     if (!SpellAuthority::hostileSpellLineClear(ports, center->floorId, cx, cy, a.tileX, a.tileY)) continue;
     const double s = targetScale(a.tileX, a.tileY, intent.targetActorId == a.actorId);
-    addAll(result.events, hitActor(intent, ports, a.actorId, flags.followUp, flags.parentAreaScale * split * s));
+    CombatAuthority::hitActorWith(casterHits, a.actorId, paidFlags(flags.followUp, flags.parentAreaScale * split * s),
+                                  result.events);
     if (intent.spellId == kInferno) result.infernoHits.push_back({a.actorId, std::nullopt, a.tileX, a.tileY});
     if (intent.spellId == 9029) queueRepeat(ports, intent, 9029, std::nullopt, a.actorId, flashRepeats, flashSeconds);
   }

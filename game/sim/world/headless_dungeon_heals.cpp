@@ -157,7 +157,16 @@ void HeadlessDungeonState::grantCombatSkillXp(const std::string& actorId, Combat
   const HunterClass cls = hunter_class::fromId(a->hunterClassId).value_or(HunterClass::none);
   const int64_t xp = hunter_class::boostedCombatXp(250, cls, skill);
   if (xp <= 0) return;
-  a->combatSkills.addXp(skill, WorldRateRules::applyPercent(xp * expMultiplier(actorId), proficiencyRatePercent()));
+  const int64_t amount = WorldRateRules::applyPercent(xp * expMultiplier(actorId), proficiencyRatePercent());
+  // Nobody here asks which level the grant reached, and every hit of an
+  // area spell grants: add the experience without working the level out.
+  const int64_t had = a->combatSkills.xpOf(skill);
+  if (amount < 1 || had < 0) {
+    a->combatSkills.addXp(skill, amount);
+    return;
+  }
+  a->combatSkills.setXp(skill, had > std::numeric_limits<int64_t>::max() - amount ? std::numeric_limits<int64_t>::max()
+                                                                                 : had + amount);
 }
 
 CombatSkill HeadlessDungeonState::combatSkillForHit(std::string_view elementName, std::string_view attackKind,

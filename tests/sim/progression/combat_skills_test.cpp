@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <limits>
 #include <vector>
 
 #include "imports/item_services.h"
 #include "sim/progression/combat_skills.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 namespace {
@@ -115,6 +117,28 @@ TEST(CombatSkills, AddingExperienceCountsLevelsGained) {
   p.setXp(S::ice, INT64_MAX - 1);
   p.addXp(S::ice, 100);
   EXPECT_EQ(p.xpOf(S::ice), INT64_MAX);  // saturates, never wraps
+}
+
+// A hit's grant adds its experience as addXp would, across a level's start,
+// beyond the flat levels and up against the top, where it saturates.
+TEST(CombatSkills, AHitsGrantAddsAsAddXpWould) {
+  HeadlessDungeonState w;
+  w.addActor(HeadlessActor("m", 100, 0, 0));
+  HeadlessActor& a = *w.actorState("m");
+  a.hunterClassId = "fireMage";
+  w.grantCombatSkillXp("m", S::fire);
+  const int64_t amount = a.combatSkills.xpOf(S::fire);
+  ASSERT_GT(amount, 0);
+  constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+  for (int64_t start : {int64_t(0), 175'000 - amount, 175'000 - amount - 1, int64_t(3'851'479), int64_t(1'072'825'720),
+                        kTop - amount, kTop - amount + 1, kTop}) {
+    a.combatSkills.setXp(S::fire, start);
+    ElementProgression expected = a.combatSkills;
+    expected.addXp(S::fire, amount);
+    w.grantCombatSkillXp("m", S::fire);
+    EXPECT_EQ(a.combatSkills.xpOf(S::fire), expected.xpOf(S::fire)) << start;
+    EXPECT_EQ(a.combatSkills.levelOf(S::fire), expected.levelOf(S::fire)) << start;
+  }
 }
 
 TEST(CombatSkills, ResistancesRatingsAndStrongestElement) {

@@ -1,7 +1,7 @@
-// One paid cast over many monsters: the caster read once for the whole cast
-// must give, event for event and draw for draw, what a separate hit of the
-// same cast on each monster gives, also when the caster's sheet, level or
-// life change in the middle of the cast.
+// One paid cast over many monsters and players: the caster read once for
+// the whole cast must give, event for event and draw for draw, what a
+// separate hit of the same cast on each target gives, also when the caster's
+// sheet, level or life change in the middle of the cast.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +31,10 @@ struct MidCast {
   int64_t newSheetAt = -1;
   int64_t levelUpAt = -1;
   int64_t casterFallsAt = -1;
+  // With PvP on, the cast also takes the players standing among the monsters.
+  bool hitsPlayers = false;
+  // The changes count from the first player hit instead.
+  bool amongPlayers = false;
 };
 
 struct CastArena {
@@ -38,9 +42,14 @@ struct CastArena {
   HeadlessDungeonState w;
   HeadlessWorldCombatPorts ports{w};
   std::vector<int64_t> targets;
+  std::vector<std::string> players;
+  MidCast mid;
   int64_t hooks = 0;
+  // Where the counted hits start (far ahead until the player hits when the
+  // changes come among them).
+  int64_t hookBase = 0;
 
-  explicit CastArena(const MidCast& mid) {
+  explicit CastArena(const MidCast& m) : mid(m), hookBase(m.amongPlayers ? int64_t(1) << 40 : 0) {
     w.combatRandom.reseed(20261216);  // both arenas draw the same numbers
     LayerMatrix ground(40, 40), obstacles(40, 40);
     for (int64_t y = 0; y < 40; ++y)
@@ -53,6 +62,26 @@ struct CastArena {
     }
     w.actorState("mage")->hunterClassId = "iceMage";
     w.actorState("mage")->experience = 5000;
+    w.actorState("mage")->pvpEnabled = mid.hitsPlayers;
+    // 24 players: some fall to one hit, some wear armour, some are frozen or
+    // stunned; one is dead, one protected after spawning, one on another
+    // floor, and the caster itself and "other" stand in the list too.
+    for (int64_t n = 0; n < 24; ++n) {
+      const std::string id = "p" + std::to_string(n);
+      // Within a spell's reach of the caster at (20, 20), below the monsters.
+      w.addActor(HeadlessActor(id, n == 5 ? kFloor + 1 : kFloor, double(16 * (12 + n % 12)), double(16 * (23 + n / 12))));
+      HeadlessActor& p = *w.actorState(id);
+      p.pvpEnabled = n % 2 == 0;
+      p.hp = p.maxHp = n % 4 == 0 ? 12 : 300 + n;
+      p.armor = n % 3 == 0 ? 25 : 0;
+      if (n % 6 == 1) p.freezeRemaining = 4;
+      if (n % 7 == 2) p.stunnedSeconds = 2;
+      if (n == 9) p.hp = 0;
+      if (n == 11) p.spawnProtectionSeconds = 10;
+      players.push_back(id);
+    }
+    players.push_back("mage");
+    players.push_back("other");
     // 200 monsters: some die from one hit, some wear armour, two are
     // player summons (the caster's own and another's), some are frozen,
     // two are dead already.
@@ -76,8 +105,8 @@ struct CastArena {
     CombatUniqueRules& u = ports.combat.uniques;
     u.echoChancePercent = [](const HeadlessActor&) { return 30.0; };
     u.echoDamagePercent = [](const HeadlessActor&) { return 50.0; };
-    u.spellDamagePercent = [this, mid](const HeadlessActor&) {
-      const int64_t n = hooks++;
+    u.spellDamagePercent = [this](const HeadlessActor&) {
+      const int64_t n = hooks++ - hookBase;
       if (n == mid.newSheetAt) {
         CombatSheetSnapshot sheet = CombatSheetSnapshot::defaultFor("mage", 40);
         sheet.totalDamage = 90;
@@ -105,13 +134,28 @@ struct CastArena {
     f.areaDamageScale = 0.5 + double(n % 3) * 0.25;
     return f;
   }
-  // Every target through a hit of its own.
+  AttackActorIntent castAt(int64_t spellId, const std::string& target) const {
+    const AttackEntityIntent c = cast(spellId);
+    AttackActorIntent i;
+    i.actorId = c.actorId;
+    i.targetActorId = target;
+    i.attackKind = c.attackKind;
+    i.spellId = c.spellId;
+    i.element = c.element;
+    return i;
+  }
+  // Every target through a hit of its own, the monsters first as the area
+  // spell takes them.
   SimEvents eachAlone(int64_t spellId) {
     SimEvents out;
     for (size_t n = 0; n < targets.size(); ++n) {
       AttackEntityIntent i = cast(spellId);
       i.entityId = targets[n];
       append(out, CombatAuthority::applyAttackEntity(i, ports, &w, flagsFor(n)));
+    }
+    if (mid.amongPlayers) hookBase = hooks;
+    for (size_t n = 0; n < players.size(); ++n) {
+      append(out, CombatAuthority::applyAttackActor(castAt(spellId, players[n]), ports, &w, flagsFor(n)));
     }
     return out;
   }
@@ -120,12 +164,20 @@ struct CastArena {
     SimEvents out;
     AttackerHitContext caster = CombatAuthority::openAttackerHits(cast(spellId), ports, &w, true);
     for (size_t n = 0; n < targets.size(); ++n) CombatAuthority::hitMonsterWith(caster, targets[n], flagsFor(n), out);
+    if (mid.amongPlayers) hookBase = hooks;
+    for (size_t n = 0; n < players.size(); ++n) CombatAuthority::hitActorWith(caster, players[n], flagsFor(n), out);
     return out;
   }
   std::vector<int64_t> hps() const {
     std::vector<int64_t> out;
     for (int64_t id : targets) out.push_back(w.monster(id)->hp);
+    for (const std::string& id : players) out.push_back(w.actorState(id)->hp);
     return out;
+  }
+  int64_t playerEvents(const SimEvents& events) const {
+    int64_t n = 0;
+    for (const SimEventPtr& e : events) n += e->kind() == SimEventKind::actorDamaged;
+    return n;
   }
 };
 
@@ -148,12 +200,21 @@ TEST_F(AreaCastHitsTest, OneReadingOfTheCasterHitsEveryTargetAsItsOwnHitWould) {
       {"a level gained mid-cast", 9013, {-1, 90, -1}},
       {"both, and the drawn damage", 9012, {30, 120, -1}},
       {"the caster falls mid-cast", 9012, {-1, -1, 150}},
+      {"players, a drawn damage", 9012, {-1, -1, -1, true}},
+      {"players, a fixed damage", 9013, {-1, -1, -1, true}},
+      {"players, a sheet set among them", 9013, {4, -1, -1, true, true}},
+      {"players, a level gained among them", 9013, {-1, 6, -1, true, true}},
+      {"players, the caster falls among them", 9012, {-1, -1, 8, true, true}},
   };
   for (const Case& c : cases) {
     CastArena alone(c.mid), together(c.mid);
     const SimEvents expected = alone.eachAlone(c.spellId);
     const SimEvents got = together.oneCast(c.spellId);
     ASSERT_GT(expected.size(), 200u) << c.what;
+    // The player cases do hit players (each a damage event of its own).
+    if (c.mid.hitsPlayers) {
+      EXPECT_GT(alone.playerEvents(expected), 5) << c.what;
+    }
     ASSERT_EQ(got.size(), expected.size()) << c.what;
     for (size_t i = 0; i < expected.size(); ++i) {
       ASSERT_EQ(simEventsToWireText({got[i]}), simEventsToWireText({expected[i]})) << c.what << ", event " << i;
