@@ -276,3 +276,17 @@ TEST(CreatureManagerCharacter, ASecondCharacterIsAnError) {
 }
 
 }  // namespace
+
+// Loot taken by a tap: within one tile of the character on both axes.
+TEST_F(ManagerFixture, LootIsWithinReachOneTileAwayOnBothAxes) {
+  // The character stands at (80, 80).
+  struct Case {
+    double x, y;
+    bool near;
+  };
+  const Case cases[] = {{80, 80, true},  {96, 96, true},   {64, 96, true},  {96, 64, true},
+                        {112, 80, false}, {80, 48, false}, {112, 112, false}, {97, 80, false}};
+  for (const Case& c : cases) EXPECT_EQ(f.creatures->characterNextTo(c.x, c.y), c.near) << c.x << "," << c.y;
+  CreatureManager alone(std::make_shared<PathFinder>(f.world->getObstaclesLayer()));
+  EXPECT_FALSE(alone.characterNextTo(80, 80)) << "no character: nothing is in reach";
+}

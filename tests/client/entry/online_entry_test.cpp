@@ -518,6 +518,15 @@ TEST(ServerEntry, AFullWorldQueuesAndCancellingWithdrawsTheLogin) {
   ASSERT_TRUE(e.o.pumpUntil([&] { return e.o.h.t.exists(find::byKey("login-queue-dialog")); }));
   EXPECT_EQ(e.o.h.t.textOf(find::byKey("login-queue-position")), "Position 3 of 12");
   EXPECT_TRUE(e.o.h.t.exists(find::byKey("login-queue-bar-1")));
+  {
+    // The bar spans the dialog's text column: as far from the right edge as
+    // from the left, where the label starts.
+    const auto bar = e.o.h.t.rectOf(find::byKey("login-queue-progress"));
+    const auto label = e.o.h.t.rectOf(find::byKey("login-queue-position"));
+    const auto dialog = e.o.h.t.rectOf(find::byKey("login-queue-dialog"));
+    EXPECT_NEAR(bar.left, label.left, 0.5);
+    EXPECT_NEAR(dialog.right - bar.right, bar.left - dialog.left, 1);
+  }
   e.o.h.t.pumpFor(engine::milliseconds(2500));
   e.o.h.screenshot("entry_login_queue");
   // After the wait the retry is queued again: the new place, a new bar.

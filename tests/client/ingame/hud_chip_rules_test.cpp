@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "components/ui/ingame/status_chips.h"
+#include "sim/combat/combat_timers.h"
 
 using namespace vorthune;
 

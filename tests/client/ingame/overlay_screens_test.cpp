@@ -257,6 +257,16 @@ TEST(OverlayScreens, SpellNoticesWaitBehindTheClassCardAndAnyKeyClosesThem) {
   {
     OverlayHost h(ui::stack({ui::positionedFill(spellUnlockOverlay()), ui::positionedFill(classUnlockOverlay())},
                             {ui::Alignment::topLeft(), ui::StackFit::expand}));
+    // Under the boot screen a spell notice stays hidden, and the boot's end
+    // drops it: spells known on entry are no news.
+    gameBootState().begin(std::nullopt);
+    spellUnlockState().add(9002);
+    h.settle();
+    EXPECT_FALSE(h.t.exists(find::byKey("spell-unlock-overlay")));
+    gameBootState().end();
+    h.settle();
+    EXPECT_TRUE(spellUnlockState().pending.empty());
+    EXPECT_FALSE(h.t.exists(find::byKey("spell-unlock-overlay")));
     classUnlockState().show(HunterClass::fireMage);
     spellUnlockState().add(9001);
     spellUnlockState().add(9002);
@@ -392,17 +402,22 @@ TEST(OverlayScreens, ArenaPanelShowsReasonsAndSendsOnlyWhenReady) {
     h.t.pump();
     EXPECT_TRUE(h.t.exists(find::text("The arena is not ready yet.")));
     h.t.screenshot(overlayShot("arena_panel"));
+    // With no time left the refusal reads as text and the button still asks.
+    h.t.tap(find::byKey("arena-enter"));
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(m.rejectReason);
     m.startRejected("cooldown", 65);
     h.t.pump();
     EXPECT_TRUE(h.t.exists(find::text("Next fight in 01:05.")));
     EXPECT_FALSE(h.t.exists(find::text("The arena is not ready yet.")));
     h.t.tap(find::byKey("arena-enter"));  // disabled
-    EXPECT_EQ(starts, 0);
+    EXPECT_EQ(starts, 1);
     m.cooldownCleared();
     h.t.pump();
     h.t.tap(find::byKey("arena-enter"));
-    EXPECT_EQ(starts, 1);
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(closes, 2);
     m.clearOpenQuietly();
   }
   arenaStartMatchSubmit() = savedSubmit;
@@ -782,6 +797,54 @@ TEST_F(AltarFixture, TheCardCountsPicksSendsOnTheLastTapAndShowsTheRefusal) {
   t.pump();
   EXPECT_TRUE(summonAltairOverlayState().privateSummon);
   t.screenshot(altarShot("summon_empty_bag"));
+  t.mount(engine::ui::sizedBox(1, 1));
+  t.pump();
+}
+
+TEST_F(AltarFixture, ABackdropTapClosesTheCardUnlessAnOfferIsInFlight) {
+  Tester t({1280, 720});
+  t.mount(engine::ui::stack({engine::ui::positionedFill(offerAltairOverlay()),
+                             engine::ui::positionedFill(summonAltairOverlay())},
+                            {engine::ui::Alignment::topLeft(), engine::ui::StackFit::expand}));
+  openOfferAltarCard(twoItemAltar(), threeRows, send);
+  t.pump();
+  // A tap on the card itself is the card's.
+  t.tap(find::text("Offer Altair"));
+  t.pump();
+  EXPECT_TRUE(offerAltairOverlayState().altar);
+  const auto card = t.rectOf(find::byKey("offer-altar-overlay-card"));
+  t.tapAt({card.left - 30, card.top + 20});
+  t.pump();
+  EXPECT_FALSE(offerAltairOverlayState().altar);
+  EXPECT_FALSE(t.exists(find::byKey("offer-altar-overlay")));
+
+  // In flight the backdrop is as deaf as Close; after the refusal it closes.
+  openOfferAltarCard(twoItemAltar(), threeRows, send);
+  t.pump();
+  t.tap(find::byKey("offer-altar-overlay-tile-0"));
+  t.pump();
+  t.tap(find::byKey("offer-altar-overlay-tile-1"));
+  t.pump();
+  ASSERT_TRUE(offerAltairOverlayState().isSubmitting);
+  t.tapAt({20, 20});
+  t.pump();
+  EXPECT_TRUE(offerAltairOverlayState().altar);
+  OfferAltairResultEvent no;
+  no.reason = "inCombat";
+  offerAltairOverlayState().applyResult(no);
+  t.pump();
+  t.tapAt({20, 20});
+  t.pump();
+  EXPECT_FALSE(offerAltairOverlayState().altar);
+
+  // The summon card closes the same way and keeps its private flag.
+  openSummonAltarCard(oneItemSummon(), threeRows, send);
+  summonAltairOverlayState().setPrivateSummon(true);
+  t.pump();
+  t.tapAt({1260, 700});
+  t.pump();
+  EXPECT_FALSE(summonAltairOverlayState().altar);
+  EXPECT_TRUE(summonAltairOverlayState().privateSummon);
   t.mount(engine::ui::sizedBox(1, 1));
   t.pump();
 }

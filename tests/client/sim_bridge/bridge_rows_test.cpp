@@ -30,6 +30,9 @@ struct FakeUi : BridgeUi {
   bool arenaTimerShown() const override { return timerShown; }
   void setArenaTimerSeconds(std::optional<double> s) override { arenaTimer.push_back(s); }
   void leaveArenaPvp() override { log.push_back("leave pvp"); }
+  void showArenaVictory(int64_t xp, int64_t gold, int64_t) override {
+    log.push_back("victory " + std::to_string(xp) + " " + std::to_string(gold));
+  }
   void forceArenaPvp() override { log.push_back("force pvp"); }
   void setDungeonTimer(std::optional<double> s) override { dungeonTimer.push_back(s); }
   bool globalEventHidden(const std::string& key) const override { return hidden.count(key) != 0; }
@@ -175,6 +178,22 @@ TEST(BridgeRows, ArenaDefeatLeavesPvpAndTravelsOutOnlyOffline) {
     if (!online) {
       EXPECT_EQ(r.travel[0], "floor 101 101,107");
     }
+  }
+}
+
+// Solo play and a hosted co-op world (no remote world connected) move the
+// winner out themselves; a remote world's server moves it.
+TEST(BridgeRows, ArenaVictoryTravelsOutOnlyWithoutARemoteWorld) {
+  for (bool online : {false, true}) {
+    SCOPED_TRACE(online);
+    RowsRig r;
+    r.session.isConnectedFlag = online;
+    r.session.id = online ? std::optional<std::string>("chr-1") : std::nullopt;
+    const std::string me = online ? "chr-1" : "local";
+    r.apply(ev(ArenaVictoryEvent{.actorId = me, .gainedExperience = 1200, .goldGained = 350}));
+    EXPECT_EQ(r.ui.arenaTimer, (std::vector<std::optional<double>>{std::nullopt}));
+    EXPECT_EQ(r.ui.log, (std::vector<std::string>{"leave pvp", "victory 1200 350"}));
+    EXPECT_EQ(r.travel, online ? std::vector<std::string>{} : std::vector<std::string>{"floor 101 101,107"});
   }
 }
 

@@ -690,7 +690,8 @@ class LoginQueueDialogView : public StatelessView {
     auto w = waiter;
     BuildContext* ctx = &c;
     return listenableBuilder(w.get(), [w, ctx](BuildContext& inner) -> V {
-      // The bar fills over the wait; a new attempt starts a new bar.
+      // The bar fills over the wait; a new attempt starts a new bar. It spans
+      // the text column (a fixed width stopped short of the text beside it).
       const double seconds = double(std::clamp<int64_t>(w->status().retryAfterMs, 1000, 60000)) / 1000.0;
       V bar = w->retrying() ? progressBar(1.0, 6)
                             : keyed("login-queue-bar-" + std::to_string(w->attempts()),
@@ -698,7 +699,7 @@ class LoginQueueDialogView : public StatelessView {
       DialogFrame f;
       f.title = L10n::render("World is full");
       f.content = {keyed("login-queue-position", text(loginQueuePositionLabel(w->status()), bodyTextStyle(inner))),
-                   sizedBox(NAN, 10), keyed("login-queue-progress", sizedBox(440, 6, bar)), sizedBox(NAN, 10),
+                   sizedBox(NAN, 10), keyed("login-queue-progress", sizedBox(kInfinity, 6, bar)), sizedBox(NAN, 10),
                    uiText("Each time the bar fills, your position is refreshed and the game tries to enter. Closing "
                           "this popup leaves the queue.",
                           bodyTextStyle(inner))};

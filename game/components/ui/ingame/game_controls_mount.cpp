@@ -18,6 +18,7 @@
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spells.h"
+#include "components/game/creatures/creature_manager.h"
 #include "components/game/world/solo_world.h"
 #include "components/ui/character/appearance_editor.h"
 #include "components/ui/character/character_skills_tab.h"
@@ -261,8 +262,9 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
       auto item = std::dynamic_pointer_cast<Item>(w->getItem(GridPosition::fromXY(x, y)));
       if (!item || !item->onTheGround() || item->isChest || items::isMapFixtureItemGid(item->classId)) return false;
       GroundLootPickupPorts g;
-      g.characterNextTo = [h](double ix, double iy) {
-        return std::abs(h->position.x - ix) / 16 <= 1 && std::abs(h->position.y - iy) / 16 <= 1;
+      CreatureManager* creatures = p->world.creatureManager();
+      g.characterNextTo = [creatures](double ix, double iy) {
+        return creatures && creatures->characterNextTo(ix, iy);
       };
       // Loot further off is walked to; stepping onto it asks for it.
       if (!g.characterNextTo(item->position.x, item->position.y)) return false;

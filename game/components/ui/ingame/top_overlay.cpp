@@ -8,6 +8,7 @@
 #include "components/ui/ingame/game_screen_layout.h"
 #include "components/ui/ingame/game_top_bar.h"
 #include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/doll_spotlight.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/status_chips.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
+#include "platform/ui/pointer_events.h"
 #include "platform/ui/scaled_box.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
@@ -173,8 +175,17 @@ void setHudPanelView(GamePanel panel, HudPanelView view) { hudPanelViews()[size_
 bool hasHudPanelView(GamePanel panel) { return bool(hudPanelViews()[size_t(panel)]); }
 
 V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
-  if (const auto& view = hudPanelViews()[size_t(panel)])
-    return keyed(std::string("panel-") + gamePanelName(panel), view(c, [&m, panel] { m.close(panel); }));
+  if (const auto& view = hudPanelViews()[size_t(panel)]) {
+    V shown = view(c, [&m, panel] { m.close(panel); });
+    // In the doll step a release anywhere on the character window closes it
+    // (which ends the step); its own taps still run. The step is read at the
+    // release, so a window opened before the step starts follows it too.
+    if (panel == GamePanel::character)
+      shown = onPointerUp(std::move(shown), [&m](const engine::PointerEvent&, Offset) {
+        if (dollTutorialState().active() && m.isOpen(GamePanel::character)) m.close(GamePanel::character);
+      });
+    return keyed(std::string("panel-") + gamePanelName(panel), std::move(shown));
+  }
   // The stash and the chest view come with the item panels.
   if (panel == GamePanel::stash)
     if (V p = inventory_ui::stashOverlayPanel([&m] { m.close(GamePanel::stash); })) return p;

@@ -317,7 +317,13 @@ V altarCard(AltarPickState& state, const AltarCardLook& look, std::function<void
   // Closed only while nothing is in flight; the button stays, disabled.
   rows.push_back(busy ? keyed(look.key + "-close", opacity(0.4, overlayText("Close", 16, 600, kOverlayGold)))
                       : overlayButton("Close", [s] { s->close(); }, look.key + "-close"));
-  return keyed(look.key, overlayScrim(overlayPopupScroll(overlayCard(std::move(rows), look.key + "-card"), 920)));
+  // A tap on the backdrop closes the card as Close does; the card keeps its
+  // own taps (the innermost tap wins), so only a tap beside it closes.
+  V card = onTap(overlayCard(std::move(rows), look.key + "-card"), [] {});
+  V backdrop = onTap(overlayPopupScroll(std::move(card), 920), [s] {
+    if (!s->isSubmitting) s->close();
+  });
+  return keyed(look.key, overlayScrim(std::move(backdrop)));
 }
 
 }  // namespace
