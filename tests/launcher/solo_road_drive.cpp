@@ -3,7 +3,8 @@
 // pile, the city, the cellars, the Rat Warrens' first floor and the stair down
 // to its second; then the leave through the settings sheet, a window close,
 // and a second start that must find the hero on the tile where it quit with
-// what it carried. Walks are planned with the game's own path search over
+// what it carried; then a kill in play, and a third start that finds the
+// last autosave. Walks are planned with the game's own path search over
 // the bundle's maps (a dungeon's floors rebuilt from the seed the game logs
 // when it opens one), and every wait reads the game's log lines, with
 // generous time limits: a busy machine makes the road slow, never wrong.
@@ -12,6 +13,7 @@
 //
 // The caller gives it a display, a D-Bus session with a keyring daemon, and
 // home and settings folders of its own.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -58,14 +60,14 @@ namespace solo_road_drive {
 struct Spot {
   int x, y;
 };
-constexpr Spot kSoloButton{640, 455};
-constexpr Spot kCreateButton{640, 360};
-constexpr Spot kNameField{640, 300};
-constexpr Spot kCreateSubmit{640, 600};
-constexpr Spot kMainlandCard{400, 360};
-constexpr Spot kResidencyConfirm{640, 640};
-constexpr Spot kExitButton{640, 640};
-constexpr Spot kFirstCard{640, 200};
+constexpr Spot kSoloButton{640, 392};
+constexpr Spot kCreateButton{640, 182};
+constexpr Spot kNameField{640, 129};
+constexpr Spot kCreateSubmit{850, 645};
+constexpr Spot kMainlandCard{1057, 301};
+constexpr Spot kResidencyConfirm{1141, 670};
+constexpr Spot kExitButton{640, 670};
+constexpr Spot kFirstCard{800, 274};
 constexpr Spot kSheetMiddle{640, 400};
 
 [[noreturn]] void fail(const std::string& why) {
@@ -163,6 +165,13 @@ class Driver {
     run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y) + " click 1");
     pause(400);
   }
+  // Wheel notches down over a spot.
+  void scroll(Spot s, int notches) {
+    run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y));
+    for (int i = 0; i < notches; ++i) run("xdotool click 5"), pause(40);
+    pause(800);
+  }
+  void close() { run(_window + " close " + _wid); }
   void key(const std::string& k) {
     focus();
     run("xdotool key --clearmodifiers " + k);
@@ -172,33 +181,27 @@ class Driver {
 
   // ---- the log
   std::vector<std::string> lines() { return _program->lines(); }
-  // The first line from the next unread one on that matches; it is then read.
-  std::optional<std::smatch> next(const std::regex& re, std::string& holder) {
+  // The first unread line that matches, into `line`; it and those before it
+  // are then read.
+  bool next(const std::regex& re, std::string& line) {
     auto all = lines();
-    for (size_t i = _seen; i < all.size(); ++i) {
-      std::smatch m;
-      holder = all[i];
-      if (std::regex_search(holder, m, re)) {
+    for (size_t i = _seen; i < all.size(); ++i)
+      if (std::regex_search(all[i], re)) {
         _seen = i + 1;
-        return m;
+        line = all[i];
+        return true;
       }
-    }
-    return std::nullopt;
+    return false;
   }
-  std::smatch waitLine(const std::string& what, const std::regex& re, int seconds) {
-    std::smatch found;
-    std::string holder;
+  void skipRead() { _seen = lines().size(); }
+  // Waits for the next line that matches and returns it.
+  std::string waitLine(const std::string& what, const std::regex& re, int seconds) {
+    std::string line;
     waitFor(what, seconds, [&] {
       if (!_program->alive()) fail("the program ended while waiting for " + what);
-      auto m = next(re, holder);
-      if (m) found = *m;
-      return m.has_value();
+      return next(re, line);
     });
-    _held = holder;
-    // The match refers into `_held` from here on.
-    std::smatch again;
-    std::regex_search(_held, again, re);
-    return again;
+    return line;
   }
   void waitFor(const std::string& what, int seconds, const std::function<bool()>& done) {
     const auto until = Clock::now() + std::chrono::seconds(seconds);
@@ -339,7 +342,7 @@ class Driver {
  private:
   std::string _exe, _shot, _window;
   fs::path _shots, _root;
-  std::string _wid, _held;
+  std::string _wid;
   size_t _seen = 0;
   engine::VirtualExecutor _ex;
   std::shared_ptr<TileSet> _tiles;
@@ -351,7 +354,6 @@ int drive(int argc, char** argv) {
   if (argc != 5) fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder>");
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   d.loadMaps();
-  const auto floorLine = std::regex(R"(\[play\] floor (-?\d+) at (\d+),(\d+))");
 
   // ---- the first start: a new hunter
   d.start("first");
@@ -382,16 +384,19 @@ int drive(int argc, char** argv) {
   if (!d.walkTo(115, 103, 0, 600)) fail("could not walk to the meadow's edge");
   d.shot("meadow");
   std::string holder;
-  std::optional<std::smatch> kill;
+  const std::regex killLine(R"(\[play\] kill entity)");
   d.waitFor("a kill", 600, [&] {
     if (!d._program->alive()) fail("the program ended in the fight");
-    kill = d.next(std::regex(R"(\[play\] kill entity)"), holder);
-    if (!kill) d.key("space");
-    pause(kill ? 0 : 1500);
-    return kill.has_value();
+    if (d.next(killLine, holder)) return true;
+    d.key("space");  // the nearest monster in reach, again until one falls
+    pause(1500);
+    return false;
   });
   d.shot("kill");
-  auto pile = d.waitLine("its pile", std::regex(R"(\[play\] pile on floor 101 at (\d+),(\d+))"), 120);
+  const std::regex pileLine(R"(\[play\] pile on floor 101 at (\d+),(\d+))");
+  const std::string pileText = d.waitLine("its pile", pileLine, 120);
+  std::smatch pile;
+  std::regex_search(pileText, pile, pileLine);
   const int64_t px = std::stoll(pile[1]), py = std::stoll(pile[2]);
   if (!d.walkTo(px, py, 1, 300)) fail("could not walk to the pile");
   const Rest beforeLoot = d.rest();
@@ -414,8 +419,10 @@ int drive(int argc, char** argv) {
   pause(1500);
   d.shot("cellars");
   if (!d.walkTo(158, 136, 0, 900)) fail("could not walk to the Rat Warrens' pad");
-  auto opened = d.waitLine("the dungeon's opening",
-                           std::regex(R"(\[play\] instance (\w+) seed (\d+) floors ([-0-9,]+))"), 300);
+  const std::regex openLine(R"(\[play\] instance (\w+) seed (\d+) floors ([-0-9,]+))");
+  const std::string openText = d.waitLine("the dungeon's opening", openLine, 300);
+  std::smatch opened;
+  std::regex_search(openText, opened, openLine);
   const std::string classId = opened[1];
   const int64_t seed = std::stoll(opened[2]);
   std::vector<int64_t> floors;
@@ -443,15 +450,12 @@ int drive(int argc, char** argv) {
   // ---- the leave: Escape, the settings sheet, its exit at the foot
   d.key("Escape");
   pause(1500);
-  run("xdotool mousemove --window " + std::string() + " 640 400");
-  for (int i = 0; i < 40; ++i) run("xdotool click 5"), pause(30);
-  pause(1000);
+  d.scroll(kSheetMiddle, 40);
   d.shot("settings");
   d.click(kExitButton);
   pause(4000);
   d.shot("list_after_leave");
-  d.focus();
-  run(std::string(argv[3]) + " close " + output("xdotool search --onlyvisible --name '^Vorthune$' | head -n1"));
+  d.close();
   const int rc = d._program->wait(60);
   if (rc != 0) fail("the program did not end cleanly after its window closed (status " + std::to_string(rc) + ")");
 
@@ -471,9 +475,35 @@ int drive(int argc, char** argv) {
   if (back.gold != quit.gold || back.items != quit.items || back.exp != quit.exp)
     fail("the hero came back without what it carried");
   (void)cellars;
-  (void)floorLine;
-  run(std::string(argv[3]) + " close " + output("xdotool search --onlyvisible --name '^Vorthune$' | head -n1"));
-  if (d._program->wait(60) != 0) fail("the second start did not end cleanly");
+
+  // ---- killed in play: the autosave (every 20 s of play) is the save the
+  // next start finds, whole.
+  // A few steps toward the stair up first, so the autosave is of a new tile.
+  if (auto up = d.stairTo(floors.at(1), [&](const DungeonStair& s) { return s.toFloor == floors.front(); }))
+    d.walkTo(up->x, up->y, 2, 300, [&] {
+      const Rest r = d.rest();
+      return std::max(std::abs(r.x - back.x), std::abs(r.y - back.y)) >= 3;
+    });
+  d.skipRead();  // an autosave written before those steps does not count
+  const std::regex savedLine(R"(\[play\] saved floor (-?\d+) at (\d+),(\d+))");
+  const std::string savedText = d.waitLine("an autosave", savedLine, 300);
+  std::smatch saved;
+  std::regex_search(savedText, saved, savedLine);
+  d._program->kill();
+  d.start("third");
+  d.click(kSoloButton);
+  pause(3000);
+  d.shot("list_after_kill");
+  d.click(kFirstCard);
+  d.waitFor("the hero at rest after the kill", 600, [&] { return d.rest().floor != 0; });
+  const Rest afterKill = d.rest();
+  std::cout << "after the kill on floor " << afterKill.floor << " at " << afterKill.x << "," << afterKill.y
+            << std::endl;
+  if (afterKill.floor != std::stoll(saved[1]) || afterKill.x != std::stoll(saved[2]) ||
+      afterKill.y != std::stoll(saved[3]))
+    fail("after the kill the hero is not where the last autosave put it");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the third start did not end cleanly");
   std::cout << "solo road ok" << std::endl;
   return 0;
 }

@@ -176,7 +176,6 @@ struct RoadProcess {
   }
   bool shown(const std::string& key) const { return t.exists(find::byKey(key)); }
   void tapKey(const std::string& key) {
-    { auto r = t.rectOf(find::byKey(key)); std::cout << "LAYOUT " << key << " " << (r.left + r.right) / 2 << " " << (r.top + r.bottom) / 2 << "\n"; }
     t.tap(find::byKey(key));
     settle(2);
   }
@@ -409,6 +408,12 @@ namespace solo_play_road_test {
 // fights at the meadow, crosses the city and goes down to the first
 // dungeon's second floor before it leaves.
 void playRoad(bool farRoad) {
+  // The same dungeon floors every run (a debug build's seam): the road's
+  // walks and fights are planned over them.
+  ::setenv("VORTHUNE_SIM_SEED", "7", 1);
+  struct UnsetSeed {
+    ~UnsetSeed() { ::unsetenv("VORTHUNE_SIM_SEED"); }
+  } unsetSeed;
   RoadDisk disk;
   TileXY quitTile{};
   int64_t quitFloor = 0, quitHp = 0, quitExperience = 0, quitGold = 0, quitBag = 0, quitCountdown = -1;
@@ -428,7 +433,6 @@ void playRoad(bool farRoad) {
     EXPECT_TRUE(a.t.exists(find::text("Create character")));
     a.tapKey("character-select-create");
     ASSERT_TRUE(a.until([&] { return a.shown("create-character-dialog"); }));
-    { auto r = a.t.rectOf(find::byKey("create-name-field")); std::cout << "LAYOUT create-name-field " << (r.left + r.right) / 2 << " " << (r.top + r.bottom) / 2 << "\n"; }
     a.t.enterText(find::byKey("create-name-field"), "aragorn");
     EXPECT_EQ(a.t.textOf(find::byKey("create-weapon-name")), "Bow");
     a.shot("create_dialog");
@@ -437,7 +441,6 @@ void playRoad(bool farRoad) {
     a.tapKey("residency-card-mainland");
     EXPECT_EQ(a.t.textOf(find::byKey("residency-confirm")), "Live in Vyre Watch");
     a.shot("residency");
-    { auto r = a.t.rectOf(find::byKey("residency-confirm")); std::cout << "LAYOUT residency-confirm " << (r.left + r.right) / 2 << " " << (r.top + r.bottom) / 2 << "\n"; }
     a.t.tap(find::byKey("residency-confirm"));
     // The save is stored, sealed, before play.
     ASSERT_TRUE(a.until([&] { return a.boot.active() || a.shown("world-entry-boot") || a.inWorld(); }));
@@ -613,7 +616,6 @@ void playRoad(bool farRoad) {
       a.shot("gnawed_tunnels");
       quitInstance = a.instanceOpening();
       EXPECT_FALSE(quitInstance.empty()) << "the opening names its seed and floors";
-      quitFloorName = a.floorName();
       quitInstanceFloors = a.instanceFloors();
       quitCountdown = a.closesIn();
       EXPECT_GT(quitCountdown, 0);
@@ -622,6 +624,7 @@ void playRoad(bool farRoad) {
 
     quitTile = a.tile();
     quitFloor = a.solo().floorId();
+    quitFloorName = a.floorName();
 
     // ---- leave: Escape, the settings sheet, exit
     a.press(keys::escape.keyval);
@@ -638,9 +641,6 @@ void playRoad(bool farRoad) {
       a.t.dragFrom({400, 650}, {0, -450});
       a.settle(3);
     }
-    for (int i = 0; i < 30; ++i) { a.t.scrollAt({400, 500}, 200); a.settle(1); }
-    a.settle(4);
-    { auto r = a.t.rectOf(find::byKey("settings-exit-button")); std::cout << "LAYOUT exit-max " << (r.left + r.right) / 2 << " " << (r.top + r.bottom) / 2 << "\n"; }
     a.shot("settings");
     quitHp = a.hero().hitPoints;
     quitExperience = a.hero().experience;
