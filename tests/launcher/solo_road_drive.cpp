@@ -13,6 +13,8 @@
 //
 // The caller gives it a display, a D-Bus session with a keyring daemon, and
 // home and settings folders of its own.
+// GCC 12 reports a false "maybe uninitialized" inside <regex> at -O1.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -38,12 +40,14 @@
 #include <thread>
 #include <vector>
 
+#include "assets/bundle_asset_source.h"
 #include "client/map/map_render_scene.h"
 #include "components/catalogs/catalog_bootstrap.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/world/dungeon_instance.h"
+#include "imports/asset_source.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/executor.h"
 
@@ -279,13 +283,16 @@ class Driver {
     auto root = map_scene::bundleRoot();
     if (!root) fail("no drawn bundle beside the driver");
     _tiles = map_scene::loadBundle(_ex, *root);
+    CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
     auto loaded = CatalogBootstrap::ensureLoaded();
-    for (int i = 0; i < 60000 && !loaded.isReady(); ++i) {
+    for (int i = 0; i < 60000 && !loaded.isDone(); ++i) {
       _ex.runUntilIdle();
-      if (!loaded.isReady()) _ex.waitForPosted(std::chrono::milliseconds(5));
+      if (!loaded.isDone()) _ex.waitForPosted(std::chrono::milliseconds(5));
     }
-    if (!loaded.isReady() || loaded.failed()) fail("the catalogues did not load");
+    if (!loaded.isDone() || loaded.failed()) fail("the catalogues did not load");
     _root = *root;
+    if (!DungeonFloors::byId(101))
+      for (auto& f : map_scene::catalogueFloors(_root)) DungeonFloors::registerFloor(std::move(f));
   }
   // The dungeon the game opened, rebuilt from the same class, seed and floors.
   void openInstance(const std::string& classId, int64_t seed, const std::vector<int64_t>& floors) {
