@@ -392,11 +392,14 @@ int drive(int argc, char** argv) {
   d.shot("meadow");
   std::string holder;
   const std::regex killLine(R"(\[play\] kill entity)");
+  // Space once: the bow then shoots its target until it falls. Pressed again
+  // only after a long while without a kill (Space picks the nearest anew, and
+  // switching targets spreads the arrows over the pack).
+  auto lastSpace = Clock::now() - std::chrono::hours(1);
   d.waitFor("a kill", 600, [&] {
     if (!d._program->alive()) fail("the program ended in the fight");
     if (d.next(killLine, holder)) return true;
-    d.key("space");  // the nearest monster in reach, again until one falls
-    pause(1500);
+    if (Clock::now() - lastSpace > std::chrono::seconds(30)) d.key("space"), lastSpace = Clock::now();
     return false;
   });
   d.shot("kill");
