@@ -1,8 +1,9 @@
 // A new player's whole road through the real application root: the welcome
 // page, a new character and its land, the boot into solo play, walking by
 // keys and clicks, the bag, a fight with its loot, the city, the cellars and
-// the first dungeon, the leave, and a second start over the same preferences
-// file and keyring. Each "process" is a new UI root with its own stores;
+// the first dungeon's second floor, the leave, and a second start over the
+// same preferences file and keyring. Each "process" is a new UI root with its
+// own stores; a window closed in play saves first.
 // frames are 50 ms on the virtual clock. Pictures of every milestone go to
 // build/screenshots/road_*.png.
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include "components/game/map/path_finder.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/world/dungeon_instance.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/my_world.h"
 #include "components/game/world/offscreen_threats.h"
@@ -50,6 +52,7 @@
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/engine2d/game_view.h"
 #include "platform/runtime/asset_bundle.h"
+#include "platform/runtime/window_close.h"
 #include "platform/store/preferences.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/keys.h"
@@ -179,7 +182,7 @@ struct RoadProcess {
   void shot(const std::string& name) {
     auto dir = fs::path(VORTHUNE_BUILD_DIR) / "screenshots";
     fs::create_directories(dir);
-    EXPECT_TRUE(t.screenshot((dir / ("road_" + name + ".png")).string()));
+    EXPECT_TRUE(t.screenshot((dir / ("road_" + shotPrefix + name + ".png")).string()));
   }
 
   // ---- the world inside the game screen
@@ -279,6 +282,30 @@ struct RoadProcess {
     const DungeonFloor* f = DungeonFloors::byId(solo().floorId());
     return f ? f->name : std::string();
   }
+  // The instance the hero is in, as the client built it: its class, seed
+  // and floors (ids and names); none outside one.
+  std::string instanceOpening() {
+    auto cur = DungeonInstanceService::current();
+    if (!cur) return {};
+    std::ostringstream out;
+    out << cur->classDef.id << " seed " << cur->seed << " floors";
+    for (int64_t f : cur->floorIds) {
+      const DungeonFloor* floor = DungeonFloors::byId(f);
+      out << " " << f << ":" << (floor ? floor->name : std::string("?"));
+    }
+    return out.str();
+  }
+  // Its generated floors, tile for tile.
+  std::vector<GeneratedFloorData> instanceFloors() {
+    auto cur = DungeonInstanceService::current();
+    return cur ? cur->floors : std::vector<GeneratedFloorData>{};
+  }
+  // The seconds the dungeon's countdown shows; -1 without one.
+  int64_t closesIn() {
+    if (!t.exists(find::textContaining("Dungeon closes in"))) return -1;
+    const std::string text = t.textOf(find::textContaining("Dungeon closes in"));
+    return std::stoll(text.substr(text.find_last_of(' ') + 1));
+  }
   std::optional<DungeonStair> stairWhere(const std::function<bool(const DungeonStair&)>& pick,
                                         bool orTeleport = false) {
     const DungeonFloor* f = DungeonFloors::byId(solo().floorId());
@@ -348,6 +375,7 @@ struct RoadProcess {
   }
 
   RoadDisk& disk;
+  std::string shotPrefix;
   std::stringstream log;
   std::streambuf* previousCerr = nullptr;
   bool bundle = false;
@@ -377,15 +405,24 @@ using solo_play_road_test::RoadProcess;
 namespace solo_play_road_test {
 
 // The road from the welcome page to a second start. With `farRoad` it also
-// fights at the meadow, crosses the city and walks the first dungeon's two
-// floors and back out before it leaves.
+// fights at the meadow, crosses the city and goes down to the first
+// dungeon's second floor before it leaves.
 void playRoad(bool farRoad) {
+  // The same dungeon floors every run (a debug build's seam): the road's
+  // walks and fights are planned over them.
+  ::setenv("VORTHUNE_SIM_SEED", "7", 1);
+  struct UnsetSeed {
+    ~UnsetSeed() { ::unsetenv("VORTHUNE_SIM_SEED"); }
+  } unsetSeed;
   RoadDisk disk;
   TileXY quitTile{};
-  int64_t quitFloor = 0, quitHp = 0, quitExperience = 0, quitGold = 0, quitBag = 0;
+  int64_t quitFloor = 0, quitHp = 0, quitExperience = 0, quitGold = 0, quitBag = 0, quitCountdown = -1;
+  std::string quitInstance, quitFloorName;
+  std::vector<GeneratedFloorData> quitInstanceFloors;
   {
     RoadProcess a(disk);
     if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    a.shotPrefix = farRoad ? "far_" : "";
     ingametest::RecordedSounds sounds;
 
     // ---- entry: the welcome page, a new character, its land
@@ -577,34 +614,17 @@ void playRoad(bool farRoad) {
       a.settle(4);
       EXPECT_EQ(a.floorName(), "Gnawed Tunnels");
       a.shot("gnawed_tunnels");
-      const int64_t tunnels = a.solo().floorId();
-      auto up = a.stairWhere([&](const DungeonStair& st) { return st.toFloor == mouth; });
-      ASSERT_TRUE(up) << "no stair up on the second floor";
-      ASSERT_TRUE(a.walkTo({up->x, up->y}, 0, 3000)) << "at " << a.tile().x << "," << a.tile().y;
-      ASSERT_TRUE(a.until([&] { return a.solo().floorId() != tunnels && !a.myWorld().floorChangeInFlight(); }, 600));
-      a.settle(4);
-      EXPECT_EQ(a.solo().floorId(), mouth);
-      // Out of the dungeon by the first floor's way out, back to the
-      // cellars it was entered from (or a surface floor, or home).
-      auto out = a.stairWhere(
-          [&](const DungeonStair& st) { return st.toFloor == cellars || st.toFloor >= 0 || st.toHome; }, true);
-      ASSERT_TRUE(out) << "no way out on the first floor; its stairs: " << [&] {
-        std::ostringstream list;
-        if (const DungeonFloor* f = DungeonFloors::byId(mouth))
-          for (const auto& st : f->stairs) list << st.kind << " to " << st.toFloor << (st.toHome ? " home" : "") << "; ";
-        return list.str();
-      }();
-      ASSERT_TRUE(a.walkTo({out->x, out->y}, 0, 3000)) << "at " << a.tile().x << "," << a.tile().y;
-      ASSERT_TRUE(a.until([&] {
-        return a.solo().floorId() != mouth && a.solo().floorId() != tunnels && !a.myWorld().floorChangeInFlight();
-      }, 600));
-      a.settle(6);
-      a.shot("back_outside");
-
+      quitInstance = a.instanceOpening();
+      EXPECT_FALSE(quitInstance.empty()) << "the opening names its seed and floors";
+      quitInstanceFloors = a.instanceFloors();
+      quitCountdown = a.closesIn();
+      EXPECT_GT(quitCountdown, 0);
+      EXPECT_LE(quitCountdown, 900);
     }  // farRoad
 
     quitTile = a.tile();
     quitFloor = a.solo().floorId();
+    quitFloorName = a.floorName();
 
     // ---- leave: Escape, the settings sheet, exit
     a.press(keys::escape.keyval);
@@ -626,8 +646,20 @@ void playRoad(bool farRoad) {
     quitExperience = a.hero().experience;
     quitGold = a.hero().gold;
     quitBag = a.bagItems();
-    a.tapKey("settings-exit-button");
-    ASSERT_TRUE(a.until([&] { return a.shown("character-select-page") && !a.t.exists(find::byType<engine::e2d::GameView>()); }, 400));
+    // One persist on the way out: every write seals the record afresh
+    // (a new nonce), so each one shows as a new record text.
+    const std::string recordKey = SaveRepository::_saveKey(a.await(a.repo->listSaves()).at(0).id);
+    std::string lastRecord = a.prefs->getString(recordKey).value_or("");
+    int writes = 0;
+    a.t.tap(find::byKey("settings-exit-button"));
+    ASSERT_TRUE(a.until([&] {
+      const std::string now = a.prefs->getString(recordKey).value_or("");
+      if (now != lastRecord) ++writes, lastRecord = now;
+      return a.shown("character-select-page") && !a.t.exists(find::byType<engine::e2d::GameView>());
+    }, 400));
+    a.settle(2);
+    if (a.prefs->getString(recordKey).value_or("") != lastRecord) ++writes;
+    EXPECT_EQ(writes, 1) << "one persist on the way out";
     a.settle(4);
     a.shot("list_after_leave");
     auto listed = a.await(a.repo->listSaves());
@@ -642,6 +674,7 @@ void playRoad(bool farRoad) {
   // ---- a fresh start over the same preferences file and keyring
   {
     RoadProcess b(disk);
+    b.shotPrefix = farRoad ? "far_" : "";
     b.tapKey("welcome-solo-button");
     ASSERT_TRUE(b.until([&] { return b.shown("character-select-page") && !b.shown("character-select-loading"); }));
     auto saves = b.await(b.repo->listSaves());
@@ -652,6 +685,19 @@ void playRoad(bool farRoad) {
     ASSERT_TRUE(b.until([&] { return b.inWorld() && !gameBootState().active(); }, 2000));
     b.settle(4);
     b.shot("restored");
+    // Back inside the instance it left: the same class, seed and floors,
+    // rebuilt tile for tile, with its countdown still running.
+    EXPECT_EQ(b.floorName(), quitFloorName);
+    EXPECT_EQ(b.instanceOpening(), quitInstance);
+    EXPECT_TRUE(b.instanceFloors() == quitInstanceFloors) << "the restored floors are the ones that were left";
+    if (farRoad) {
+      auto sim = b.solo().bridge()->world().activeInstance();
+      ASSERT_TRUE(sim) << "the simulation holds the reopened instance";
+      EXPECT_EQ(sim->floorIds, DungeonInstanceService::current()->floorIds);
+      const int64_t left = b.closesIn();
+      EXPECT_GT(left, 0);
+      EXPECT_LE(left, quitCountdown) << "the countdown goes on from where it was";
+    }
     EXPECT_EQ(b.hero().displayName, "Aragorn");
     EXPECT_EQ(b.solo().floorId(), quitFloor);
     EXPECT_EQ(b.tile(), quitTile);
@@ -678,11 +724,69 @@ TEST(SoloPlayRoad, ANewCharacterWalksOpensItsBagLeavesAndIsFoundWhereItStoodAfte
 
 // The far road: a new hunter fights at the meadow's edge (the middle of the
 // pack, rats and a grey wolf, is too strong at level 1), takes the pile,
-// crosses the city to the cellars and walks the Rat Warrens' first two
-// floors and back up. It still stops on the first floor: the floor table
-// lists no way out there (only the stair down), so the walk out to the
-// cellars cannot be planned from it yet. Run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST(SoloPlayRoad, DISABLED_TheFarRoadFightsAtTheMeadowCrossesTheCityAndWalksTheFirstDungeon) {
+// crosses the city to the cellars, opens the Rat Warrens and goes one floor
+// down before it leaves; the second start reopens the same instance there.
+TEST(SoloPlayRoad, TheFarRoadFightsCrossesTheCityAndComesBackOnTheDungeonsSecondFloor) {
   solo_play_road_test::playRoad(true);
+}
+
+namespace solo_play_road_test {
+
+// A new "Aragorn" the short way: the welcome page, the create dialog, the
+// land, and the world once its boot has ended.
+void enterAsNewHunter(RoadProcess& a) {
+  a.tapKey("welcome-solo-button");
+  ASSERT_TRUE(a.until([&] { return a.shown("character-select-page") && !a.shown("character-select-loading"); }));
+  a.tapKey("character-select-create");
+  ASSERT_TRUE(a.until([&] { return a.shown("create-character-dialog"); }));
+  a.t.enterText(find::byKey("create-name-field"), "aragorn");
+  a.tapKey("create-submit");
+  ASSERT_TRUE(a.until([&] { return a.shown("residency-picker"); }));
+  a.tapKey("residency-card-mainland");
+  a.t.tap(find::byKey("residency-confirm"));
+  ASSERT_TRUE(a.until([&] { return a.inWorld() && !gameBootState().active(); }, 2400)) << "the world did not open";
+  a.settle(4);
+}
+
+}  // namespace solo_play_road_test
+
+// The window's close button in play: the close waits for a save of the
+// hero where it stands, and that save is on disk before the process ends
+// (read back here by stores of its own, as the next start would).
+TEST(SoloPlayRoad, AWindowClosedDuringPlaySavesTheHeroWhereItStandsFirst) {
+  RoadDisk disk;
+  TileXY closedAt{};
+  {
+    RoadProcess a(disk);
+    if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    a.shotPrefix = "close_";
+    solo_play_road_test::enterAsNewHunter(a);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const TileXY start = a.tile();
+    a.hold(solo_play_road_test::kKeyD, 12);
+    closedAt = a.tile();
+    ASSERT_NE(closedAt, start);
+    auto listed = a.await(a.repo->listSaves());
+    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_NE(listed[0].world.gridX, closedAt.x) << "nothing saved the walk before the close";
+
+    auto closing = engine::WindowCloseHooks::run();
+    ASSERT_TRUE(a.until([&] { return closing.isReady(); }, 60)) << "the close waited past its bound";
+    EXPECT_FALSE(closing.hasError());
+    a.shot("closed");
+
+    engine::Preferences onDisk(disk.folder / "prefs.json");
+    HotbarLocalStore hotbars(onDisk);
+    SaveRepository repo(onDisk, disk.keyring, hotbars);
+    auto saved = a.await(repo.listSaves());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].world.gridX, closedAt.x);
+    EXPECT_EQ(saved[0].world.gridY, closedAt.y);
+  }
+  RoadProcess b(disk);
+  b.shotPrefix = "close_";
+  auto saves = b.await(b.repo->listSaves());
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].world.gridX, closedAt.x);
+  EXPECT_EQ(saves[0].world.gridY, closedAt.y);
 }

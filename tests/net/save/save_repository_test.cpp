@@ -140,8 +140,14 @@ TEST_F(SaveRepositoryTest, UnreadableRecordsStayOnDiskAndAreReported) {
   auto good = save("Ann", 1);
   await(repo->upsertSave(good));
   const std::string envelope = *prefs->getString(SaveRepository::_saveKey(good.id));
+  // A whole record of its own id, sealed under another device's key (a
+  // preferences file carried over without its keyring).
+  CharacterSave stranger = save("Bob", 2);
+  stranger.id = "stranger";
+  const std::string foreign = SaveRepository::_encodeSave(stranger, crypto::secureRandomBytes(32));
   const std::vector<std::pair<std::string, std::string>> planted = {
       {"copied", envelope},  // another id's record: its associated data fails
+      {"stranger", foreign},
       {"v1", R"({"version":1,"ciphertext":"AAAA"})"},
       {"numeric", R"({"version":2,"ciphertext":5})"},
       {"short", R"({"version":2,"ciphertext":"AAAA"})"},

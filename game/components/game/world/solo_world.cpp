@@ -939,6 +939,25 @@ void SoloWorld::syncNight(int64_t) {}
 
 void SoloWorld::tickBridge(double dt) {
   if (_bridge && _bootstrapped) _bridge->tick(dt);
+  logRestTile();
+}
+
+void SoloWorld::logRestTile() {
+  // One line each time the hero comes to rest somewhere new, or its purse,
+  // bag or experience changes while it stands: what a driver of the real
+  // window steers by. Tiles and counts only.
+  if (!_hero || !_bootstrapped || _hero->moving()) return;
+  const int64_t x = _hero->gridPosition.x(), y = _hero->gridPosition.y();
+  if (_hero->position.x != double(x) * 16 || _hero->position.y != double(y) * 16) return;
+  int64_t items = 0;
+  for (const auto& i : _hero->inventory.items)
+    if (i) items += i->count();
+  const std::array<int64_t, 6> now{floorId(), x, y, _hero->gold, items, _hero->experience};
+  if (_lastRest == now) return;
+  _lastRest = now;
+  logLine("[play] rest floor " + std::to_string(now[0]) + " at " + std::to_string(x) + "," + std::to_string(y) +
+          " gold " + std::to_string(now[3]) + " items " + std::to_string(items) + " hp " +
+          std::to_string(_hero->hitPoints) + " exp " + std::to_string(now[5]));
 }
 
 void SoloWorld::characterTap(Vector2 world) {

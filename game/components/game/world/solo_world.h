@@ -212,6 +212,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The simulation's copy of the reopened instance, with no new monsters.
   void restoreSimInstance();
   void syncActiveInstanceSave();
+  void logRestTile();
   void bindChestTaps();
   void disposeDungeonInstance(const std::optional<std::string>& instanceId);
   // ---- the boss and the exit portal (solo_world_instances.cpp)
@@ -267,6 +268,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   WorldStartCharacter _start;
   FloorKind _floorKind;
   int64_t _saves = 0;
+  // The last rest line's floor, tile, gold, bag count and experience.
+  std::optional<std::array<int64_t, 6>> _lastRest;
   bool _veiled = false;
   bool _bootstrapped = false;
   std::vector<std::string> _banners, _chat;

@@ -2,6 +2,7 @@
 // stair, keeping it in the save, reopening it when a saved character comes
 // back inside it, and leaving when the simulation closes it.
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "imports/dungeon_class_import.h"
@@ -44,6 +45,21 @@ class SoloWorldInstanceRegistries final : public DefaultDungeonInstanceRegistrie
     DefaultDungeonInstanceRegistries::patchCachedItemsTile(path, x, y, gid);
     GameMap::patchCachedItemsTile(path, x, y, gid);
   }
+  // A new instance's seed is the clock's, except in a debug build given
+  // VORTHUNE_SIM_SEED: scripted roads then meet the same floors every run.
+  int64_t nowMicrosSinceEpoch() override {
+#ifndef NDEBUG
+    if (const char* fixed = std::getenv("VORTHUNE_SIM_SEED"); fixed && *fixed) {
+      char* end = nullptr;
+      const long long seed = std::strtoll(fixed, &end, 10);
+      if (end && *end == '\0' && seed > 0) return seed + _opened++;
+    }
+#endif
+    return DefaultDungeonInstanceRegistries::nowMicrosSinceEpoch();
+  }
+
+ private:
+  int64_t _opened = 0;
 };
 
 }  // namespace

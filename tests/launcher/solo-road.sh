@@ -1,0 +1,29 @@
+#!/bin/sh
+# The solo road in the real window (see solo_road_drive.cpp). Runs under
+# with-display, which gives it an X server and a D-Bus session; here a
+# keyring daemon joins that session, so that the key sealing the save
+# outlives the first start and the second start can read the character.
+# Arguments: the program, the screenshot tool, the window tool, the driver,
+# the screenshot folder.
+set -u
+prog="$1"
+shot="$2"
+window="$3"
+drive="$4"
+shots="$5"
+mkdir -p "$shots"
+
+# Home, settings and keyring files of this run only (run-test gives a fresh
+# home; outside it, the caller's HOME must already be a scratch folder).
+mkdir -p "$HOME/.local/share/keyrings" "${XDG_CONFIG_HOME:-$HOME/.config}"
+command -v gnome-keyring-daemon >/dev/null 2>&1 || { echo "solo-road: no gnome-keyring-daemon" >&2; exit 1; }
+# --unlock reads a password from its input and makes the login keyring with
+# it; --daemonize leaves the daemon serving the Secret Service on this bus.
+eval "$(printf 'solo-road\n' | gnome-keyring-daemon --unlock --daemonize --components=secrets)"
+export GNOME_KEYRING_CONTROL
+keyring_pid="${GNOME_KEYRING_PID:-}"
+
+VORTHUNE_BUNDLE="$(dirname "$prog")" "$drive" "$prog" "$shot" "$window" "$shots"
+rc=$?
+[ -n "$keyring_pid" ] && kill "$keyring_pid" 2>/dev/null
+exit $rc

@@ -1,0 +1,523 @@
+// Plays the solo road in the real window, the way a player does, by xdotool
+// key and mouse events: a new character, a fight at the meadow's edge and its
+// pile, the city, the cellars, the Rat Warrens' first floor and the stair down
+// to its second; then the leave through the settings sheet, a window close,
+// and a second start that must find the hero on the tile where it quit with
+// what it carried; then a kill in play, and a third start that finds the
+// last autosave. Walks are planned with the game's own path search over
+// the bundle's maps (a dungeon's floors rebuilt from the seed the game logs
+// when it opens one), and every wait reads the game's log lines, with
+// generous time limits: a busy machine makes the road slow, never wrong.
+//
+//   solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder>
+//
+// The caller gives it a display, a D-Bus session with a keyring daemon, and
+// home and settings folders of its own.
+// GCC 12 reports a false "maybe uninitialized" inside <regex> at -O1.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/bundle_asset_source.h"
+#include "client/map/map_render_scene.h"
+#include "components/catalogs/catalog_bootstrap.h"
+#include "components/catalogs/dungeon_floors.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/path_finder.h"
+#include "components/game/world/dungeon_instance.h"
+#include "imports/asset_source.h"
+#include "platform/runtime/asset_bundle.h"
+#include "platform/runtime/executor.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace vorthune;
+using Clock = std::chrono::steady_clock;
+
+namespace solo_road_drive {
+
+// Where the entry's controls stand in the 1280x720 window (the layout of the
+// headless road at the same size).
+struct Spot {
+  int x, y;
+};
+constexpr Spot kSoloButton{640, 392};
+constexpr Spot kCreateButton{640, 182};
+constexpr Spot kNameField{640, 129};
+constexpr Spot kCreateSubmit{850, 645};
+constexpr Spot kMainlandCard{1057, 301};
+constexpr Spot kResidencyConfirm{1141, 670};
+constexpr Spot kExitButton{640, 670};
+constexpr Spot kFirstCard{800, 274};
+constexpr Spot kSheetMiddle{640, 400};
+
+[[noreturn]] void fail(const std::string& why) {
+  std::cerr << "solo-road: " << why << "\n";
+  std::exit(1);
+}
+
+void run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) std::cerr << "solo-road: '" << command << "' failed\n";
+}
+std::string output(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// One start of the program, its standard error in a file the driver reads.
+class Program {
+ public:
+  Program(const std::string& exe, const fs::path& logFile) : _log(logFile) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str()), nullptr};
+    if (posix_spawn(&_pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) fail("could not start " + exe);
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  bool alive() const { return _pid > 0 && ::waitpid(_pid, &_status, WNOHANG) == 0; }
+  int wait(int seconds) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+      if (::waitpid(_pid, &_status, WNOHANG) == _pid) {
+        _pid = -1;
+        return WIFEXITED(_status) ? WEXITSTATUS(_status) : 128 + WTERMSIG(_status);
+      }
+      pause(100);
+    }
+    return -1;
+  }
+  void kill() {
+    if (_pid > 0) ::kill(_pid, SIGKILL), wait(30);
+  }
+  std::vector<std::string> lines() const {
+    std::ifstream in(_log);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+
+ private:
+  fs::path _log;
+  pid_t _pid = -1;
+  mutable int _status = 0;
+};
+
+// The hero where it last came to rest, as the game logs it.
+struct Rest {
+  int64_t floor = 0, x = 0, y = 0, gold = 0, items = 0, hp = 0, exp = 0;
+  bool operator==(const Rest&) const = default;
+};
+
+class Driver {
+ public:
+  Driver(std::string exe, std::string shot, std::string window, fs::path shots)
+      : _exe(std::move(exe)), _shot(std::move(shot)), _window(std::move(window)), _shots(std::move(shots)) {
+    fs::create_directories(_shots);
+  }
+
+  // ---- the program and its window
+  void start(const std::string& name) {
+    _program = std::make_unique<Program>(_exe, _shots / ("solo_road_" + name + ".log"));
+    _seen = 0;
+    _wid.clear();
+    waitFor("its window", 240, [&] {
+      if (!_program->alive()) fail("the program ended before its window appeared");
+      _wid = output("xdotool search --onlyvisible --name '^Vorthune$' 2>/dev/null | head -n1");
+      return !_wid.empty();
+    });
+    waitFor("its first page", 240, [&] { return std::system((_window + " painted " + _wid + " >/dev/null 2>&1").c_str()) == 0; });
+    pause(1500);
+  }
+  void shot(const std::string& name) {
+    const fs::path png = _shots / ("solo_road_" + name + ".png");
+    run(_shot + " " + png.string() + " >/dev/null");
+    std::cout << "screenshot: " << png.string() << std::endl;
+  }
+  void click(Spot s) {
+    run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y) + " click 1");
+    pause(400);
+  }
+  // Wheel notches down over a spot.
+  void scroll(Spot s, int notches) {
+    run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y));
+    for (int i = 0; i < notches; ++i) run("xdotool click 5"), pause(40);
+    pause(800);
+  }
+  void close() { run(_window + " close " + _wid); }
+  void key(const std::string& k) {
+    focus();
+    run("xdotool key --clearmodifiers " + k);
+    pause(200);
+  }
+  void focus() { run("xdotool windowfocus --sync " + _wid + " 2>/dev/null || xdotool windowfocus " + _wid); }
+
+  // ---- the log
+  std::vector<std::string> lines() { return _program->lines(); }
+  // The first unread line that matches, into `line`; it and those before it
+  // are then read.
+  bool next(const std::regex& re, std::string& line) {
+    auto all = lines();
+    for (size_t i = _seen; i < all.size(); ++i)
+      if (std::regex_search(all[i], re)) {
+        _seen = i + 1;
+        line = all[i];
+        return true;
+      }
+    return false;
+  }
+  void skipRead() { _seen = lines().size(); }
+  // Waits for the next line that matches and returns it.
+  std::string waitLine(const std::string& what, const std::regex& re, int seconds) {
+    std::string line;
+    waitFor(what, seconds, [&] {
+      if (!_program->alive()) fail("the program ended while waiting for " + what);
+      return next(re, line);
+    });
+    return line;
+  }
+  void waitFor(const std::string& what, int seconds, const std::function<bool()>& done) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (Clock::now() > until) {
+        shot("timeout");
+        fail("no " + what + " within " + std::to_string(seconds) + " s");
+      }
+      pause(200);
+    }
+  }
+  // The last rest line of the log (none yet: floor 0).
+  Rest rest() {
+    static const std::regex re(
+        R"(\[play\] rest floor (-?\d+) at (\d+),(\d+) gold (\d+) items (\d+) hp (\d+) exp (\d+))");
+    Rest r;
+    for (const auto& l : lines()) {
+      std::smatch m;
+      if (std::regex_search(l, m, re))
+        r = {std::stoll(m[1]), std::stoll(m[2]), std::stoll(m[3]), std::stoll(m[4]), std::stoll(m[5]),
+             std::stoll(m[6]), std::stoll(m[7])};
+    }
+    return r;
+  }
+  size_t restCount() {
+    size_t n = 0;
+    for (const auto& l : lines()) n += l.find("[play] rest floor") != std::string::npos;
+    return n;
+  }
+
+  // ---- walking: one tap of a direction key moves the hero a tile; each
+  // tap waits for the rest line that says where it stopped.
+  bool walkTo(int64_t gx, int64_t gy, int near, int seconds, const std::function<bool()>& stop = nullptr) {
+    const Rest start = rest();
+    std::set<std::pair<int64_t, int64_t>> blocked;
+    int stuck = 0;
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+      const Rest at = rest();
+      if (at.floor != start.floor) return true;  // a stair on the way took us
+      if (stop && stop()) return true;
+      if (std::max(std::abs(at.x - gx), std::abs(at.y - gy)) <= near) return true;
+      auto path = plan(at.floor, at.x, at.y, gx, gy, blocked);
+      if (path.empty()) {
+        std::cerr << "solo-road: no way from " << at.x << "," << at.y << " to " << gx << "," << gy << " on floor "
+                  << at.floor << "\n";
+        return false;
+      }
+      const auto [nx, ny] = path.front();
+      std::string keys;
+      if (ny < at.y) keys += "w";
+      if (ny > at.y) keys += "s";
+      if (nx < at.x) keys += "a";
+      if (nx > at.x) keys += "d";
+      const size_t before = restCount();
+      focus();
+      for (char k : keys) run(std::string("xdotool keydown ") + k);
+      pause(90);
+      for (char k : keys) run(std::string("xdotool keyup ") + k);
+      // The step ends on a tile: a new rest line, or none when it was refused.
+      const auto stepUntil = Clock::now() + std::chrono::seconds(20);
+      while (restCount() == before && Clock::now() < stepUntil) pause(50);
+      const Rest now = rest();
+      if (now.x == at.x && now.y == at.y && now.floor == at.floor) {
+        if (++stuck >= 3) blocked.insert({nx, ny}), stuck = 0;
+      } else {
+        stuck = 0;
+      }
+    }
+    return false;
+  }
+
+  // ---- the maps
+  void loadMaps() {
+    auto root = map_scene::bundleRoot();
+    if (!root) fail("no drawn bundle beside the driver");
+    _tiles = map_scene::loadBundle(_ex, *root);
+    CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+    auto loaded = CatalogBootstrap::ensureLoaded();
+    for (int i = 0; i < 60000 && !loaded.isDone(); ++i) {
+      _ex.runUntilIdle();
+      if (!loaded.isDone()) _ex.waitForPosted(std::chrono::milliseconds(5));
+    }
+    if (!loaded.isDone() || loaded.failed()) fail("the catalogues did not load");
+    _root = *root;
+    if (!DungeonFloors::byId(101))
+      for (auto& f : map_scene::catalogueFloors(_root)) DungeonFloors::registerFloor(std::move(f));
+  }
+  // The dungeon the game opened, rebuilt from the same class, seed and floors.
+  void openInstance(const std::string& classId, int64_t seed, const std::vector<int64_t>& floors) {
+    DungeonInstanceService::reset();
+    DungeonInstanceService::open(classId, 0, 0, 0, int64_t(floors.size()), floors, std::nullopt, seed);
+  }
+  std::shared_ptr<MapLayer> obstacles(int64_t floorId) {
+    auto& layer = _layers[floorId];
+    if (layer) return layer;
+    const DungeonFloor* f = DungeonFloors::byId(floorId);
+    if (!f) fail("floor " + std::to_string(floorId) + " is not in the floor table");
+    CachedFloorMapPtr map = DefaultDungeonInstanceRegistries::cachedMap(f->map);
+    if (!map) map = map_scene::loadMap(_root, f->map);
+    auto runtime = std::make_shared<ClientFloorRuntime>(FloorRuntimeKey{floorId, "drive"});
+    runtime->materializeFromCached(*map, nullptr, _tiles);
+    _runtimes.push_back(runtime);
+    layer = runtime->obstaclesLayer();
+    return layer;
+  }
+  std::vector<std::pair<int64_t, int64_t>> plan(int64_t floorId, int64_t x, int64_t y, int64_t gx, int64_t gy,
+                                                const std::set<std::pair<int64_t, int64_t>>& blocked) {
+    PathFinder planner(obstacles(floorId));
+    PathFinder::Options o;
+    o.maxExpansions = 400000;
+    o.pathLimit = 100000;
+    o.opensDoors = true;
+    auto avoid = [&](int64_t ax, int64_t ay) { return blocked.count({ax, ay}) != 0; };
+    PathFindResult found;
+    // The goal may be no open floor (a stair): a tile beside it does.
+    for (int r = 0; r <= 3 && found.path.empty(); ++r)
+      for (int dy = -r; dy <= r && found.path.empty(); ++dy)
+        for (int dx = -r; dx <= r && found.path.empty(); ++dx)
+          found = planner.findPathResult(x, y, gx + dx, gy + dy, avoid, 10, 14, o);
+    std::vector<std::pair<int64_t, int64_t>> out;
+    for (const auto& p : found.path)
+      if (p.x() != x || p.y() != y) out.push_back({p.x(), p.y()});
+    if (out.empty() && (x != gx || y != gy) && std::max(std::abs(x - gx), std::abs(y - gy)) <= 1)
+      out.push_back({gx, gy});  // the stair itself, one step away
+    return out;
+  }
+  std::optional<DungeonStair> stairTo(int64_t floorId, const std::function<bool(const DungeonStair&)>& pick) {
+    if (const DungeonFloor* f = DungeonFloors::byId(floorId))
+      for (const auto& s : f->stairs)
+        if (!s.isTeleport() && pick(s)) return s;
+    return std::nullopt;
+  }
+  std::string floorName(int64_t id) {
+    const DungeonFloor* f = DungeonFloors::byId(id);
+    return f ? f->name : std::string("?");
+  }
+
+  std::unique_ptr<Program> _program;
+
+ private:
+  std::string _exe, _shot, _window;
+  fs::path _shots, _root;
+  std::string _wid;
+  size_t _seen = 0;
+  engine::VirtualExecutor _ex;
+  std::shared_ptr<TileSet> _tiles;
+  std::map<int64_t, std::shared_ptr<MapLayer>> _layers;
+  std::vector<std::shared_ptr<ClientFloorRuntime>> _runtimes;
+};
+
+int drive(int argc, char** argv) {
+  if (argc != 5) fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder>");
+  Driver d(argv[1], argv[2], argv[3], argv[4]);
+  d.loadMaps();
+
+  // ---- the first start: a new hunter
+  d.start("first");
+  d.shot("welcome");
+  d.click(kSoloButton);
+  pause(3000);
+  d.click(kCreateButton);
+  pause(2000);
+  d.click(kNameField);
+  d.focus();
+  run("xdotool type --delay 120 aragorn");
+  pause(500);
+  d.shot("create");
+  d.click(kCreateSubmit);
+  pause(3000);
+  d.click(kMainlandCard);
+  pause(800);
+  d.shot("residency");
+  d.click(kResidencyConfirm);
+  d.waitFor("the hero at rest on floor 101", 600, [&] { return d.rest().floor == 101; });
+  pause(2000);
+  d.shot("start");
+  const Rest first = d.rest();
+  std::cout << "start: floor " << first.floor << " at " << first.x << "," << first.y << std::endl;
+  if (first.x != 101 || first.y != 107) fail("the new hero did not start at 101,107");
+
+  // ---- the fight at the meadow's edge, then its pile
+  if (!d.walkTo(115, 103, 0, 600)) fail("could not walk to the meadow's edge");
+  d.shot("meadow");
+  std::string holder;
+  const std::regex killLine(R"(\[play\] kill entity)");
+  // Space once: the bow then shoots its target until it falls. Pressed again
+  // only after a long while without a kill (Space picks the nearest anew, and
+  // switching targets spreads the arrows over the pack).
+  auto lastSpace = Clock::now() - std::chrono::hours(1);
+  d.waitFor("a kill", 600, [&] {
+    if (!d._program->alive()) fail("the program ended in the fight");
+    if (d.next(killLine, holder)) return true;
+    if (Clock::now() - lastSpace > std::chrono::seconds(30)) d.key("space"), lastSpace = Clock::now();
+    return false;
+  });
+  d.shot("kill");
+  const std::regex pileLine(R"(\[play\] pile on floor 101 at (\d+),(\d+))");
+  const std::string pileText = d.waitLine("its pile", pileLine, 120);
+  std::smatch pile;
+  std::regex_search(pileText, pile, pileLine);
+  const int64_t px = std::stoll(pile[1]), py = std::stoll(pile[2]);
+  if (!d.walkTo(px, py, 1, 300)) fail("could not walk to the pile");
+  const Rest beforeLoot = d.rest();
+  d.key("q");
+  d.waitLine("the pickup", std::regex(R"(\[play\] pickup item)"), 120);
+  d.waitFor("the loot on the hero", 120, [&] {
+    const Rest r = d.rest();
+    return r.gold > beforeLoot.gold || r.items > beforeLoot.items;
+  });
+  d.shot("loot");
+
+  // ---- the city, the cellars, the Rat Warrens
+  if (!d.walkTo(80, 116, 0, 900)) fail("could not walk to the stair to Vyre Watch");
+  d.waitFor("Vyre Watch", 300, [&] { return d.rest().floor == 100; });
+  pause(1500);
+  d.shot("city");
+  if (!d.walkTo(130, 101, 0, 900)) fail("could not walk to the cellar stair");
+  d.waitFor("the cellars", 300, [&] { return d.rest().floor != 100; });
+  const int64_t cellars = d.rest().floor;
+  pause(1500);
+  d.shot("cellars");
+  if (!d.walkTo(158, 136, 0, 900)) fail("could not walk to the Rat Warrens' pad");
+  const std::regex openLine(R"(\[play\] instance (\w+) seed (\d+) floors ([-0-9,]+))");
+  const std::string openText = d.waitLine("the dungeon's opening", openLine, 300);
+  std::smatch opened;
+  std::regex_search(openText, opened, openLine);
+  const std::string classId = opened[1];
+  const int64_t seed = std::stoll(opened[2]);
+  std::vector<int64_t> floors;
+  {
+    std::stringstream list(opened[3]);
+    for (std::string f; std::getline(list, f, ',');) floors.push_back(std::stoll(f));
+  }
+  std::cout << "dungeon " << classId << " seed " << seed << " floors " << opened[3] << std::endl;
+  d.openInstance(classId, seed, floors);
+  d.waitFor("the dungeon's first floor", 300, [&] { return d.rest().floor == floors.front(); });
+  pause(1500);
+  d.shot("warren_mouth");
+  if (d.floorName(floors.front()) != "Warren Mouth") fail("the first floor is " + d.floorName(floors.front()));
+  auto down = d.stairTo(floors.front(), [&](const DungeonStair& s) { return s.toFloor == floors.at(1); });
+  if (!down) fail("no stair down on the first floor");
+  if (!d.walkTo(down->x, down->y, 0, 900)) fail("could not walk to the stair down");
+  d.waitFor("the dungeon's second floor", 300, [&] { return d.rest().floor == floors.at(1); });
+  pause(2000);
+  d.shot("gnawed_tunnels");
+  if (d.floorName(floors.at(1)) != "Gnawed Tunnels") fail("the second floor is " + d.floorName(floors.at(1)));
+  const Rest quit = d.rest();
+  std::cout << "quit on floor " << quit.floor << " at " << quit.x << "," << quit.y << " gold " << quit.gold
+            << " items " << quit.items << " hp " << quit.hp << " exp " << quit.exp << std::endl;
+
+  // ---- the leave: Escape, the settings sheet, its exit at the foot
+  d.key("Escape");
+  pause(1500);
+  d.scroll(kSheetMiddle, 40);
+  d.shot("settings");
+  d.click(kExitButton);
+  pause(4000);
+  d.shot("list_after_leave");
+  d.close();
+  const int rc = d._program->wait(60);
+  if (rc != 0) fail("the program did not end cleanly after its window closed (status " + std::to_string(rc) + ")");
+
+  // ---- the second start: the list, the hero, on its tile with its loot
+  d.start("second");
+  d.click(kSoloButton);
+  pause(3000);
+  d.shot("list_after_restart");
+  d.click(kFirstCard);
+  d.waitFor("the hero at rest", 600, [&] { return d.rest().floor != 0; });
+  pause(2000);
+  d.shot("restored");
+  const Rest back = d.rest();
+  std::cout << "back on floor " << back.floor << " at " << back.x << "," << back.y << " gold " << back.gold
+            << " items " << back.items << " hp " << back.hp << " exp " << back.exp << std::endl;
+  if (back.floor != quit.floor || back.x != quit.x || back.y != quit.y) fail("the hero is not where it quit");
+  if (back.gold != quit.gold || back.items != quit.items || back.exp != quit.exp)
+    fail("the hero came back without what it carried");
+  (void)cellars;
+
+  // ---- killed in play: the autosave (every 20 s of play) is the save the
+  // next start finds, whole.
+  // A few steps toward the stair up first, so the autosave is of a new tile.
+  if (auto up = d.stairTo(floors.at(1), [&](const DungeonStair& s) { return s.toFloor == floors.front(); }))
+    d.walkTo(up->x, up->y, 2, 300, [&] {
+      const Rest r = d.rest();
+      return std::max(std::abs(r.x - back.x), std::abs(r.y - back.y)) >= 3;
+    });
+  d.skipRead();  // an autosave written before those steps does not count
+  const std::regex savedLine(R"(\[play\] saved floor (-?\d+) at (\d+),(\d+))");
+  const std::string savedText = d.waitLine("an autosave", savedLine, 300);
+  std::smatch saved;
+  std::regex_search(savedText, saved, savedLine);
+  d._program->kill();
+  d.start("third");
+  d.click(kSoloButton);
+  pause(3000);
+  d.shot("list_after_kill");
+  d.click(kFirstCard);
+  d.waitFor("the hero at rest after the kill", 600, [&] { return d.rest().floor != 0; });
+  const Rest afterKill = d.rest();
+  std::cout << "after the kill on floor " << afterKill.floor << " at " << afterKill.x << "," << afterKill.y
+            << std::endl;
+  if (afterKill.floor != std::stoll(saved[1]) || afterKill.x != std::stoll(saved[2]) ||
+      afterKill.y != std::stoll(saved[3]))
+    fail("after the kill the hero is not where the last autosave put it");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the third start did not end cleanly");
+  std::cout << "solo road ok" << std::endl;
+  return 0;
+}
+
+}  // namespace solo_road_drive
+
+int main(int argc, char** argv) { return solo_road_drive::drive(argc, argv); }
