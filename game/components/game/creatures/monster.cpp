@@ -58,7 +58,9 @@ class MonsterBridgeView final : public BridgeMonster {
   void moveTo(int64_t floorId, double x, double y, bool stepped) override {
     _m.simFloorId(floorId);
     if (!std::isfinite(x) || !std::isfinite(y)) return;
-    if (stepped) {
+    // Nobody watches a parked monster walk: it takes the place at once, so
+    // it stands where the simulation has it when its floor shows again.
+    if (stepped && !_m.parkedOffScene()) {
       AuthoritativeMotionSample s;
       s.floorId = floorId;
       s.fromX = _m.position.x;
@@ -150,6 +152,8 @@ void Monster::simFloorId(int64_t floor) {
   _simFloorId = floor;
   if (manager && manager->contains(*this)) manager->monsterFloorChanged(*this, from);
 }
+
+bool Monster::parkedOffScene() const { return manager && manager->contains(*this) && !parent(); }
 
 bool Monster::followsAuthoritativeMotion() const {
   return worldManager && static_cast<bool>(worldManager->intentSubmitter);

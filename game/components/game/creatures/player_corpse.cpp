@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "assets/image_assets.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/path.h"
 
@@ -17,6 +18,19 @@ using engine::gfx::Rect;
 std::shared_ptr<const engine::gfx::Image>& PlayerCorpse::sprite() {
   static std::shared_ptr<const engine::gfx::Image> s;
   return s;
+}
+
+engine::Future<std::shared_ptr<const engine::gfx::Image>> PlayerCorpse::ensureLoaded() {
+  // The image cache reads and decodes on the spot, so callers never wait on
+  // one another's load and none is left pending.
+  if (!sprite()) {
+    try {
+      sprite() = std::make_shared<const engine::gfx::Image>(ImageAssets::loadImage(kAsset));
+    } catch (const std::exception&) {
+      sprite().reset();
+    }
+  }
+  return engine::Future<std::shared_ptr<const engine::gfx::Image>>::value(sprite());
 }
 
 void PlayerCorpse::renderOn(engine::gfx::Canvas& canvas, engine::gfx::Size size) {

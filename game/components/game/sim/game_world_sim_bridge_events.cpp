@@ -165,7 +165,10 @@ void GameWorldSimBridge::dispatch(const SimEvent& ev) {
     case NpcSnapshotEvent::kKind: {
       const auto& e = static_cast<const NpcSnapshotEvent&>(ev);
       // A snapshot without an id or with numbers no map holds claims nothing.
-      if (!npcSnapshotUsable(e)) return;
+      if (!npcSnapshotUsable(e) || !npcKnown(e.npcId)) {
+        ++_droppedNpcSnapshots;
+        return;
+      }
       _collisionIndex.reconcileNpc(e.floorId, e.npcId, e.tileX, e.tileY);
       if (const auto* proxy = _npcProxies.find(e.npcId)) (*proxy)->applySnapshot(e);
       return;

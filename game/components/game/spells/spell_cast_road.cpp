@@ -456,6 +456,7 @@ void applySpellCastEvent(SpellCaster& character, const SpellCastEvent& e) {
   noteCastAccepted(e.spellId, e.cooldownRemainingSeconds);
   applyAuthoritativeCooldown(e.spellId, e.cooldownRemainingSeconds, character.spellUi(),
                              e.offensiveGroupCooldownRemainingSeconds);
+  markTauntsFromAcceptedChallenge(character, e);
 }
 
 }  // namespace vorthune::Spells

@@ -24,6 +24,8 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/map/y_sorted_stage.h"
 #include "components/game/creatures/monster.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/world/parked_monsters.h"
 #include "components/game/player/character_save_port.h"
 #include "components/game/world/monster_world_capture.h"
 #include "components/game/effects/arrow_projectile.h"
@@ -551,6 +553,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   co_await _stage->add(_creatures);
   co_await world.add(_overlay);
   _overlay->rebuildLights();
+  // Dead players lie beneath the living; the corpse art loads once for all.
+  _corpses = std::make_shared<PlayerCorpseLayer>();
+  co_await world.add(_corpses);
+  if (!co_await PlayerCorpse::ensureLoaded())
+    logLine(std::string("corpse art ") + PlayerCorpse::kAsset + " is missing: fallen players are not drawn");
   HudViewRect hudView = [camera]() -> std::optional<engine::gfx::Rect> {
     if (!camera) return std::nullopt;
     return camera->visibleWorldRect();
@@ -878,6 +885,17 @@ void SoloWorld::wireFloorSim() {
     _spawner->drainQueueNow();
     _spawner->spawnFromNodes(floorId);
   };
+  // Monsters of floors out of view stay with the manager, out of the scene.
+  ParkedMonsters::Sim sim;
+  sim.holdsAlive = [this](int64_t entityId) {
+    const HeadlessMonsterSnapshot* m = _bridge ? _bridge->world().state().monster(entityId) : nullptr;
+    return m && m->alive;
+  };
+  sim.clientPopulated = [this] { return _bridge && _bridge->world().state().liveMonstersRegistered; };
+  _parked = std::make_unique<ParkedMonsters>(*_creatures, std::move(sim));
+  s.detachMonstersOf = [this](int64_t id) {
+    if (_parked) _parked->parkFloor(id);
+  };
   _floorSim = std::make_unique<ClientFloorSim>(std::move(s));
 }
 
@@ -929,6 +947,14 @@ void SoloWorld::updateSpawner(double dt) {
   if (_spawner && _bootstrapped) _spawner->update(dt);
 }
 
+void SoloWorld::updateParkedMonsters(double dt) {
+  if (_parked && _bootstrapped && !(_world && _world->floorChangeInFlight())) _parked->update(dt, floorId());
+}
+
+void SoloWorld::reattachMonstersAfterTravel() {
+  if (_parked && _bootstrapped && !(_world && _world->floorChangeInFlight())) _parked->sweepAll(floorId());
+}
+
 void SoloWorld::tickOffViewFloors(double dt) {
   if (_floorSim && _bootstrapped) _floorSim->tickOffViewFloors(dt);
 }
@@ -978,6 +1004,8 @@ void SoloWorld::leaveFloor(int64_t previousFloorId) {
   if (_hero) _hero->stopHeldWalk();
   if (_worldManager)
     stashFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, previousFloorId);
+  // The simulation keeps the left floor's monsters; the client keeps them parked.
+  if (_parked) _parked->parkFloor(previousFloorId);
   clearBloodStains({_creatures.get(), _world});
 }
 
@@ -1140,11 +1168,8 @@ void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
     monster->setGridPositionAndWorldPosition(GridPosition::fromXY(tx, ty),
                                              {double(s.worldX), double(s.worldY)});
     _creatures->addCreature(monster);
-    if (s.floorId != current) {
-      // Parked: kept by the manager, out of the scene until its floor shows.
-      monster->clearMovementState();
-      if (monster->parent()) monster->removeFromParent();
-    }
+    // Parked: kept by the manager, out of the scene until its floor shows.
+    if (s.floorId != current && _parked) _parked->park(*monster);
   }
 }
 
