@@ -200,7 +200,7 @@ NpcSnapshotEvent npcAt(std::string id, int64_t x, int64_t y) {
   return e;
 }
 
-TEST(BridgeNpcSnapshots, OnlyRegisteredOrKnownNpcsClaimTheirTile) {
+TEST(BridgeNpcSnapshots, OnlyRegisteredNpcsClaimTheirTile) {
   BridgeRig r;
   auto ulf = std::make_shared<RecordingNpc>("ulf");
   r.b().registerNpcProxy(ulf);
@@ -218,14 +218,6 @@ TEST(BridgeNpcSnapshots, OnlyRegisteredOrKnownNpcsClaimTheirTile) {
   r.b().applyEvents(flood);
   EXPECT_EQ(index.claimCount(), before + 1);
   EXPECT_FALSE(index.isTileBlocked(100, 10, 3));
-  EXPECT_EQ(r.b().droppedNpcSnapshots(), 1000);
-
-  // The catalogue's NPCs without a proxy of their own still hold their tile.
-  r.b().setKnownNpcIds({"hallvard"});
-  r.b().applyEvents({ev(npcAt("hallvard", 40, 41)), ev(npcAt("ghost_1", 40, 42))});
-  EXPECT_TRUE(index.isTileBlocked(100, 40, 41));
-  EXPECT_FALSE(index.isTileBlocked(100, 40, 42));
-  EXPECT_EQ(r.b().droppedNpcSnapshots(), 1001);
 
   // A registered NPC's broken snapshot is still dropped, its tile kept.
   NpcSnapshotEvent broken = npcAt("ulf", 93, 109);

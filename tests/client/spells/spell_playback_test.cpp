@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "components/game/spells/effect_spell_fx.h"
+#include "components/game/spells/spell_taunt_marks.h"
 #include "components/game/spells/remote_spell_fx.h"
 #include "components/game/spells/spell_fx_port.h"
 #include "components/game/spells/spell_presentation.h"
@@ -151,16 +151,12 @@ TEST(SpellPlayback, RelayedBoltsShardsAndFieldsDrawWhatTheyCarry) {
 }
 
 // The taunt marks of a challenge this screen did not cast: a virtual
-// player's accepted challenge or a relayed record, and the simulation's own
-// taunt when the hero's enemy pull also challenges.
+// player's accepted challenge, and the simulation's own taunt when the
+// hero's enemy pull also challenges.
 struct TauntMarks : SpellFixture {
-  std::unique_ptr<EffectSpellFx> fx;
   void SetUp() override {
     SpellFixture::SetUp();
     f->creatures->viewFloorId = [] { return std::optional<int64_t>(0); };
-    fx = std::make_unique<EffectSpellFx>(f->creatures.get(), [this]() -> std::shared_ptr<const MapLayer> {
-      return f->world->getObstaclesLayer();
-    });
   }
   Vector2 tileCentre(int64_t x, int64_t y) const { return {double(x) * 16 + 8, double(y) * 16 + 8}; }
 };
@@ -175,34 +171,24 @@ TEST_F(TauntMarks, AnotherCastersChallengeMarksTheMonstersAroundItOnItsFloorOnly
   elsewhere->simFloorId(7);  // another floor at the same pixels
   auto parked = monster(11, 10);
   parked->removeFromParent();  // held by the manager, out of the scene
-  auto dead = monster(9, 10);
-  dead->beginDeath(nullptr);
-  Spells::playAuthoritativeSpellCastVfx(*fx, 9039, tileCentre(10, 10), tileCentre(10, 10));
+  SpellCastEvent e;
+  e.actorId = "vp-1";
+  e.spellId = 9039;
+  e.accepted = false;
+  EXPECT_EQ(Spells::markTauntsOfAcceptedChallenge(*f->creatures, e, tileCentre(10, 10)), 0) << "a refused cast";
+  e.accepted = true;
+  e.spellId = 9051;
+  EXPECT_EQ(Spells::markTauntsOfAcceptedChallenge(*f->creatures, e, tileCentre(10, 10)), 0) << "another spell";
+  e.spellId = 9039;
+  EXPECT_EQ(Spells::markTauntsOfAcceptedChallenge(*f->creatures, e, tileCentre(10, 10)), 1);
   EXPECT_DOUBLE_EQ(inside->tauntSeconds(), seconds);
   EXPECT_EQ(outside->tauntSeconds(), 0);
   EXPECT_EQ(elsewhere->tauntSeconds(), 0);
   EXPECT_EQ(parked->tauntSeconds(), 0);
-  EXPECT_EQ(dead->tauntSeconds(), 0);
   EXPECT_TRUE(inside->statusMarkHolds(StatusMarkStyle::tauntMark));
-
-  // A relayed record carries its radius in tiles; none means the spell's own.
-  struct Case {
-    double radius;
-    int64_t reach;
-  } cases[] = {{2, 2}, {2.4, 2}, {0, r}};
-  for (const auto& k : cases) {
-    auto near = monster(10 + k.reach, 3), far = monster(10 + k.reach + 1, 3);
-    NetSpellFx relayed;
-    relayed.kind = "challenge";
-    relayed.fromX = relayed.toX = tileCentre(10, 3).x;
-    relayed.fromY = relayed.toY = tileCentre(10, 3).y;
-    relayed.radius = k.radius;
-    playRelayedSpellFx(relayed, *fx);
-    EXPECT_GT(near->tauntSeconds(), 0) << k.radius;
-    EXPECT_EQ(far->tauntSeconds(), 0) << k.radius;
-    f->creatures->removeCreature(*near);
-    f->creatures->removeCreature(*far);
-  }
+  // Inside the effect scope of the event's floor, that floor counts.
+  f->creatures->runFxOnFloor(7, [&] { Spells::markTauntsOfAcceptedChallenge(*f->creatures, e, tileCentre(10, 10)); });
+  EXPECT_DOUBLE_EQ(elsewhere->tauntSeconds(), seconds);
 }
 
 TEST_F(TauntMarks, TheSimulationsChallengeOfAPullMarksAroundTheHeroForItsSeconds) {

@@ -48,9 +48,11 @@ TEST(ParkedMonsters, LeavingAFloorParksOnlyItsMonstersWhichTheManagerKeeps) {
   auto hero = std::make_shared<TestCharacter>(w.f.creatures.get(), w.f.world.get(), 2, 3);
   w.f.creatures->setCharacter(hero.get(), hero.get());
   w.f.creatures->addCreature(hero);
-  here->setTarget(hero.get());
   here->moveTo(4, 3);
-  here->update(0.1);  // half a step towards (4, 3)
+  here->update(0.1);  // part of a step towards (4, 3)
+  ASSERT_TRUE(here->moving());
+  ASSERT_NE(here->position, here->gridPosition.absPos());
+  here->setTarget(hero.get());
   here->damageNumbers.emplace_back(7, 0, DamageElement::physical, std::nullopt, "", false);
 
   w.parked.parkFloor(1);
@@ -66,15 +68,14 @@ TEST(ParkedMonsters, LeavingAFloorParksOnlyItsMonstersWhichTheManagerKeeps) {
 
 TEST(ParkedMonsters, TheViewedFloorsParkedMonstersComeBackStayOrGoByTheSimulation) {
   struct Case {
-    bool simAlive, populated, deadHere, parked;
+    bool simAlive, populated, parked;
     enum { back, stays, removed } expect;
     const char* why;
   } cases[] = {
-      {true, true, false, true, Case::back, "held alive: back in the scene"},
-      {false, true, false, true, Case::removed, "forgotten by a populated simulation"},
-      {false, false, false, true, Case::stays, "a simulation that never took the monsters over"},
-      {true, true, true, true, Case::stays, "dead here, alive there: not shown, not dropped"},
-      {false, true, false, false, Case::stays, "in the scene: the kill event removes it, not this"},
+      {true, true, true, Case::back, "held alive: back in the scene"},
+      {false, true, true, Case::removed, "forgotten by a populated simulation"},
+      {false, false, true, Case::stays, "a simulation that never took the monsters over"},
+      {false, true, false, Case::stays, "in the scene: the kill event removes it, not this"},
   };
   for (const auto& k : cases) {
     ParkedFloors w;
@@ -82,16 +83,26 @@ TEST(ParkedMonsters, TheViewedFloorsParkedMonstersComeBackStayOrGoByTheSimulatio
     if (k.parked) w.parked.park(*m);
     if (!k.simAlive) w.simAlive.clear();
     w.populated = k.populated;
-    if (k.deadHere) m->beginDeath(nullptr), m->finishDeath();
     w.parked.update(1.0 / 60, 1);
     const bool member = w.f.creatures->contains(*m);
     switch (k.expect) {
       case Case::back: EXPECT_TRUE(member && w.inScene(*m)) << k.why; break;
-      case Case::stays: EXPECT_EQ(member || k.deadHere, true) << k.why; break;
+      case Case::stays: EXPECT_TRUE(member) << k.why; break;
       case Case::removed: EXPECT_FALSE(member) << k.why; break;
     }
-    if (k.expect == Case::stays && member) EXPECT_EQ(w.inScene(*m), !k.parked) << k.why;
+    if (k.expect == Case::stays) EXPECT_EQ(w.inScene(*m), !k.parked) << k.why;
   }
+  // While the manager plans on another floor (an off-view population), the
+  // viewed floor's monsters wait rather than claim tiles on the wrong map.
+  ParkedFloors w;
+  auto m = w.monster(1, 3, 3);
+  w.parked.park(*m);
+  w.f.creatures->navigation.floorId = 9;
+  w.parked.update(1.0 / 60, 1);
+  EXPECT_TRUE(w.parked.parked(*m));
+  w.f.creatures->navigation.floorId.reset();
+  w.parked.update(1.0 / 60, 1);
+  EXPECT_TRUE(w.inScene(*m));
 }
 
 TEST(ParkedMonsters, AParkedMonsterOfAnotherFloorNeverComesBackButIsDroppedOnItsSweep) {

@@ -397,12 +397,6 @@ const std::vector<Monster*>& CreatureManager::monstersOnFloor(int64_t floorId) c
   return it == _monstersByFloor.end() ? none : it->second;
 }
 
-void CreatureManager::monsterFloorIds(std::vector<int64_t>& out) const {
-  out.clear();
-  for (const auto& [floor, list] : _monstersByFloor)
-    if (!list.empty()) out.push_back(floor);
-}
-
 void CreatureManager::monsterFloorChanged(Monster& monster, int64_t fromFloor) {
   if (!contains(monster)) return;
   unfileMonsterFloor(monster, fromFloor);

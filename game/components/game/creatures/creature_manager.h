@@ -179,8 +179,6 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   // The registered monsters of a simulation floor, in the order they joined
   // it (empty for a floor without any).
   const std::vector<Monster*>& monstersOnFloor(int64_t floorId) const;
-  // The simulation floors that hold registered monsters (`out` is refilled).
-  void monsterFloorIds(std::vector<int64_t>& out) const;
   // A registered monster moved to another simulation floor.
   void monsterFloorChanged(Monster& monster, int64_t fromFloor);
   void removeMonster(int64_t entityId) override;

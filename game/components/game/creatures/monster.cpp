@@ -60,7 +60,8 @@ class MonsterBridgeView final : public BridgeMonster {
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     // Nobody watches a parked monster walk: it takes the place at once, so
     // it stands where the simulation has it when its floor shows again.
-    if (stepped && !_m.parkedOffScene()) {
+    const bool parked = _m.manager && _m.manager->contains(_m) && !_m.parent();
+    if (stepped && !parked) {
       AuthoritativeMotionSample s;
       s.floorId = floorId;
       s.fromX = _m.position.x;
@@ -152,8 +153,6 @@ void Monster::simFloorId(int64_t floor) {
   _simFloorId = floor;
   if (manager && manager->contains(*this)) manager->monsterFloorChanged(*this, from);
 }
-
-bool Monster::parkedOffScene() const { return manager && manager->contains(*this) && !parent(); }
 
 bool Monster::followsAuthoritativeMotion() const {
   return worldManager && static_cast<bool>(worldManager->intentSubmitter);

@@ -61,11 +61,6 @@ class Monster : public Creature {
 
   Stats stats;
   std::optional<std::string> spawnNodeKey;
-  // The parked-monster clock when the monster left the scene with its floor
-  // (none while it is shown); its status timers catch up from there.
-  std::optional<double> parkedSince;
-  // Held by its manager but out of the scene (its floor is not shown).
-  bool parkedOffScene() const;
   // Set while the lower-floor ghost pass draws the floors below.
   static bool& lowerFloorGhostRender();
 

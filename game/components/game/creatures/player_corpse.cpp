@@ -1,4 +1,5 @@
 #include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/player_corpse_art.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,17 +21,18 @@ std::shared_ptr<const engine::gfx::Image>& PlayerCorpse::sprite() {
   return s;
 }
 
-engine::Future<std::shared_ptr<const engine::gfx::Image>> PlayerCorpse::ensureLoaded() {
+engine::Future<std::shared_ptr<const engine::gfx::Image>> ensurePlayerCorpseLoaded() {
   // The image cache reads and decodes on the spot, so callers never wait on
   // one another's load and none is left pending.
-  if (!sprite()) {
+  auto& sprite = PlayerCorpse::sprite();
+  if (!sprite) {
     try {
-      sprite() = std::make_shared<const engine::gfx::Image>(ImageAssets::loadImage(kAsset));
+      sprite = std::make_shared<const engine::gfx::Image>(ImageAssets::loadImage(PlayerCorpse::kAsset));
     } catch (const std::exception&) {
-      sprite().reset();
+      sprite.reset();
     }
   }
-  return engine::Future<std::shared_ptr<const engine::gfx::Image>>::value(sprite());
+  return engine::Future<std::shared_ptr<const engine::gfx::Image>>::value(sprite);
 }
 
 void PlayerCorpse::renderOn(engine::gfx::Canvas& canvas, engine::gfx::Size size) {

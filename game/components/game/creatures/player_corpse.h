@@ -10,7 +10,6 @@
 #include "platform/engine2d/component.h"
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/image.h"
-#include "platform/runtime/future.h"
 
 namespace engine::gfx {
 class Canvas;
@@ -24,9 +23,6 @@ struct PlayerCorpse {
   static constexpr const char* kAsset = "world/player_corpse.png";
   // The shared sprite once loaded (none before or after a failed load).
   static std::shared_ptr<const engine::gfx::Image>& sprite();
-  // The sprite, loaded from the bundle on the first call; none when it
-  // cannot be read (a later call tries again).
-  static engine::Future<std::shared_ptr<const engine::gfx::Image>> ensureLoaded();
   static void renderOn(engine::gfx::Canvas& canvas, engine::gfx::Size size);
   static bool shouldParentOnCorpseUnderlay(int64_t floorId, int64_t hp, bool inActiveMatch = false);
 };

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -176,15 +175,6 @@ class GameWorldSimBridge : public SoloClientView {
   // speed finite; any other is dropped before it claims a tile.
   static bool npcSnapshotUsable(const NpcSnapshotEvent& e);
   void registerNpcProxy(std::shared_ptr<BridgeNpcProxy> proxy);
-  // The NPC ids the world knows beyond its proxies (the NPC catalogue's,
-  // once the world has one). A snapshot of an id that is neither known nor
-  // registered is dropped before it claims a tile: ids nobody presents
-  // would otherwise grow the collision index without bound.
-  void setKnownNpcIds(std::set<std::string> ids) { _knownNpcIds = std::move(ids); }
-  bool npcKnown(const std::string& npcId) const {
-    return _npcProxies.contains(npcId) || _knownNpcIds.contains(npcId);
-  }
-  int64_t droppedNpcSnapshots() const { return _droppedNpcSnapshots; }
   BridgeWorldHooks& hooks() { return _ports.hooks; }
   static std::string hiddenPocketBannerText(const HiddenPocketEvent& e);
   // 4 s, plus one per line or per 50 characters, at most 10 s.
@@ -263,8 +253,6 @@ class GameWorldSimBridge : public SoloClientView {
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   std::vector<HeadlessInventoryEntry> _refusedGrants;
   InsertionOrderedMap<std::string, std::shared_ptr<BridgeNpcProxy>> _npcProxies;
-  std::set<std::string> _knownNpcIds;
-  int64_t _droppedNpcSnapshots = 0;
   std::unique_ptr<NightReignEventSink> _nightReignSink;
   // Reused by every sync so a steady world allocates nothing for it.
   LiveMonsterRegistrationTracker::Map _registrationScratch;

@@ -211,10 +211,6 @@ void EffectSpellFx::launchMagicMissile(uint32_t color, double speed, Vector2 fro
   if (!place(fx) && onArrive) onArrive(to);
 }
 
-void EffectSpellFx::markTaunted(Vector2 centre, double radiusTiles, double seconds) {
-  if (_creatures) Spells::markTauntedMonstersAround(*_creatures, centre, radiusTiles, seconds);
-}
-
 void EffectSpellFx::groundField(GroundFieldLook look, Vector2 at, double radiusPixels, double seconds) {
   if (!(seconds > 0) || !std::isfinite(radiusPixels) || !std::isfinite(seconds)) return;
   place(std::make_shared<GroundFieldStandIn>(look, at, std::clamp(radiusPixels, 8.0, 512.0), seconds));

@@ -112,12 +112,10 @@ void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port) {
     port.groundField(pull ? GroundFieldLook::pull : GroundFieldLook::push, to, r, 0.55);
   } else if (k == "challenge") {
     // Radius in tiles; a record without one takes the challenge's own.
-    const SpellDef& challenge = Spells::challenge();
-    const double tiles = fx.radius > 0 ? std::round(fx.radius) : double(challenge.areaRadius);
+    const double tiles = fx.radius > 0 ? std::round(fx.radius) : double(Spells::challenge().areaRadius);
     const double r = (tiles + 1.5) * 16;
     port.burst(to, 0xFFC45C26, 0xFFFFE0B2, 0.55, r, 24);
     port.groundField(GroundFieldLook::challenge, to, r, 0.65);
-    port.markTaunted(to, tiles, challenge.buffDurationSeconds);
   } else if (k == "blood_aura") {
     port.groundField(GroundFieldLook::bloodAura, to, fx.radius * 16, 20);
   } else if (k == "ground_slam") {

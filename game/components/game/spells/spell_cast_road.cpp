@@ -12,6 +12,7 @@
 #include "components/game/spells/spell_caster.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spell_taunt_marks.h"
 #include "components/game/spells/spells.h"
 #include "core/spell_ids.h"
 #include "sim/combat/combat_math.h"

@@ -20,12 +20,10 @@ class Component;
 namespace vorthune {
 
 class Creature;
-class CreatureManager;
 class MapLayer;
 class SpellCaster;
 struct SpellDef;
 struct NetSpellFx;
-struct SpellCastEvent;
 
 namespace Spells {
 
@@ -190,13 +188,6 @@ bool _castChallenge(SpellCaster& character, const SpellDef& spell);
 // Marks the monsters within `radiusTiles` of the caster as taunted; the
 // count marked.
 int64_t markTauntedMonsters(Creature& caster, double radiusTiles, double seconds);
-int64_t markTauntedMonstersAround(CreatureManager& creatures, engine::e2d::Vector2 centre, double radiusTiles,
-                                  double seconds);
-// The simulation's own taunt: an enemy pull whose skill also challenges is
-// answered with an accepted challenge (buff kind "challenge") for the
-// caster, whose monsters around it then show the mark for its seconds, over
-// the pull's radius with the caster's skills. The count marked.
-int64_t markTauntsFromAcceptedChallenge(SpellCaster& character, const SpellCastEvent& e);
 
 // ---- buffs, auras and channels
 bool _castHaste(SpellCaster& character, const SpellDef& spell, bool strong);

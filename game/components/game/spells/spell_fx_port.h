@@ -72,10 +72,6 @@ class SpellFxPort {
   // A field or ring on the ground for `seconds`.
   virtual void groundField(GroundFieldLook /*look*/, engine::e2d::Vector2 /*at*/, double /*radiusPixels*/,
                            double /*seconds*/) {}
-  // A challenge another caster made: the monsters within `radiusTiles`
-  // (Chebyshev, in tiles) of `centre` show the taunt mark for `seconds`.
-  // Display only: the simulation holds the taunt itself.
-  virtual void markTaunted(engine::e2d::Vector2 /*centre*/, double /*radiusTiles*/, double /*seconds*/) {}
   // The archer's arrows falling over each victim centre.
   virtual void arrowRain(engine::e2d::Vector2 /*from*/, engine::e2d::Vector2 /*at*/,
                          const std::vector<engine::e2d::Vector2>& /*victims*/, double /*radiusPixels*/) {}

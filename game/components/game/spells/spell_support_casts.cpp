@@ -15,6 +15,7 @@
 #include "components/game/spells/spell_caster.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spell_taunt_marks.h"
 #include "components/game/spells/spells.h"
 #include "net/client/net_spell_fx.h"
 #include "core/spell_ids.h"
@@ -141,6 +142,12 @@ int64_t markTauntsFromAcceptedChallenge(SpellCaster& character, const SpellCastE
   if (!e.accepted || e.spellId != spell_ids::kChallenge || e.buffKind != "challenge" || !e.buffActive) return 0;
   const double seconds = e.buffSeconds > 0 ? e.buffSeconds : challenge().buffDurationSeconds;
   return markTauntedMonsters(character.body(), double(areaRadiusTilesFor(&character, enemyPull())), seconds);
+}
+
+int64_t markTauntsOfAcceptedChallenge(CreatureManager& creatures, const SpellCastEvent& e, Vector2 casterCentre) {
+  if (!e.accepted || e.spellId != spell_ids::kChallenge) return 0;
+  const SpellDef& spell = challenge();
+  return markTauntedMonstersAround(creatures, casterCentre, double(spell.areaRadius), spell.buffDurationSeconds);
 }
 
 int64_t markTauntedMonstersAround(CreatureManager& creatures, Vector2 at, double radiusTiles, double seconds) {

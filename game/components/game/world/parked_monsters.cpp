@@ -14,7 +14,10 @@ void ParkedMonsters::park(Monster& m) {
   // Numbers and splashes of the floor left behind would play out stale on return.
   m.damageNumbers.clear();
   m.hitSplashes.clear();
-  if (!m.parkedSince) m.parkedSince = _clock;
+  auto self = std::dynamic_pointer_cast<const Monster>(m.shared_from_this());
+  auto [it, fresh] = _parkedAt.try_emplace(&m);
+  if (fresh || it->second.monster.lock() != self) it->second = ParkedAt{self, _clock};
+  _floors.insert(m.simFloor());
   if (m.parent()) m.removeFromParent();
 }
 
@@ -27,8 +30,11 @@ void ParkedMonsters::parkFloor(int64_t floorId) {
 bool ParkedMonsters::parked(const Monster& m) const { return _creatures.contains(m) && !m.parent(); }
 
 void ParkedMonsters::bringBack(Monster& m) {
-  const double away = m.parkedSince ? std::max(0.0, _clock - *m.parkedSince) : 0.0;
-  m.parkedSince.reset();
+  double away = 0;
+  if (auto it = _parkedAt.find(&m); it != _parkedAt.end()) {
+    if (!it->second.monster.expired()) away = std::max(0.0, _clock - it->second.since);
+    _parkedAt.erase(it);
+  }
   auto self = std::dynamic_pointer_cast<Creature>(m.shared_from_this());
   if (!self) return;
   _creatures.addCreature(self);
@@ -40,6 +46,7 @@ void ParkedMonsters::settle(Monster& m, int64_t viewedFloor, double dtForDying) 
   const bool inScene = m.parent() != nullptr;
   const bool alive = m.netEntityId && _sim.holdsAlive && _sim.holdsAlive(*m.netEntityId);
   if (!inScene && !alive && _sim.clientPopulated && _sim.clientPopulated()) {
+    _parkedAt.erase(&m);
     _creatures.removeCreature(m);
     return;
   }
@@ -63,15 +70,36 @@ void ParkedMonsters::settleFloor(int64_t floorId, int64_t viewedFloor, double dt
 }
 
 std::optional<int64_t> ParkedMonsters::nextSweptFloor(int64_t viewedFloor) {
-  _creatures.monsterFloorIds(_floors);
-  std::optional<int64_t> next, first;
-  for (int64_t f : _floors) {
-    if (f == viewedFloor) continue;
-    if (!first || f < *first) first = f;
-    if (_sweepCursor && f > *_sweepCursor && (!next || f < *next)) next = f;
+  // The floor after the last one swept, in id order, wrapping round; a floor
+  // that has no monsters left drops out of the turn.
+  for (int pass = 0; pass < 2 && !_floors.empty(); ++pass) {
+    auto it = _sweepCursor ? _floors.upper_bound(*_sweepCursor) : _floors.begin();
+    for (; it != _floors.end();) {
+      if (*it == viewedFloor) {
+        ++it;
+        continue;
+      }
+      if (_creatures.monstersOnFloor(*it).empty()) {
+        _sweptAt.erase(*it);
+        it = _floors.erase(it);
+        continue;
+      }
+      _sweepCursor = *it;
+      return *it;
+    }
+    _sweepCursor.reset();
   }
-  _sweepCursor = next ? next : first;
-  return _sweepCursor;
+  return std::nullopt;
+}
+
+void ParkedMonsters::forgetGoneRecords() {
+  for (auto it = _parkedAt.begin(); it != _parkedAt.end();) {
+    auto m = it->second.monster.lock();
+    if (!m || !_creatures.contains(*m) || m->parent())
+      it = _parkedAt.erase(it);
+    else
+      ++it;
+  }
 }
 
 void ParkedMonsters::update(double dt, int64_t viewedFloor) {
@@ -86,12 +114,14 @@ void ParkedMonsters::update(double dt, int64_t viewedFloor) {
 }
 
 void ParkedMonsters::sweepAll(int64_t viewedFloor) {
-  _creatures.monsterFloorIds(_floors);
-  const std::vector<int64_t> floors = _floors;
+  settleFloor(viewedFloor, viewedFloor, 0);
+  const std::vector<int64_t> floors(_floors.begin(), _floors.end());
   for (int64_t f : floors) {
+    if (f == viewedFloor) continue;
     settleFloor(f, viewedFloor, 0);
     _sweptAt[f] = _clock;
   }
+  forgetGoneRecords();
 }
 
 }  // namespace vorthune

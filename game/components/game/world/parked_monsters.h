@@ -13,7 +13,9 @@
 // one step when the monster comes back.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +48,9 @@ class ParkedMonsters {
 
   bool parked(const Monster& monster) const;
   double clock() const { return _clock; }
+  // Monsters parked now or earlier that have not come back (a monster the
+  // simulation killed while away is forgotten at the next sweep of all).
+  size_t parkedRecords() const { return _parkedAt.size(); }
 
  private:
   // One monster by the rule of the viewed floor, or of another floor.
@@ -53,6 +58,7 @@ class ParkedMonsters {
   void settleFloor(int64_t floorId, int64_t viewedFloor, double dtForDying);
   void bringBack(Monster& monster);
   std::optional<int64_t> nextSweptFloor(int64_t viewedFloor);
+  void forgetGoneRecords();
 
   CreatureManager& _creatures;
   Sim _sim;
@@ -60,8 +66,14 @@ class ParkedMonsters {
   std::optional<int64_t> _sweepCursor;
   // When each floor was last swept (for the time a dying monster is given).
   std::unordered_map<int64_t, double> _sweptAt;
+  // The floors monsters were parked on; only these are swept.
+  std::set<int64_t> _floors;
+  struct ParkedAt {
+    std::weak_ptr<const Monster> monster;
+    double since = 0;
+  };
+  std::unordered_map<const Monster*, ParkedAt> _parkedAt;
   std::vector<Monster*> _scratch;
-  std::vector<int64_t> _floors;
 };
 
 }  // namespace vorthune

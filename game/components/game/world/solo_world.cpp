@@ -25,6 +25,8 @@
 #include "components/game/map/y_sorted_stage.h"
 #include "components/game/creatures/monster.h"
 #include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/player_corpse_art.h"
+#include "components/game/spells/spell_taunt_marks.h"
 #include "components/game/world/parked_monsters.h"
 #include "components/game/player/character_save_port.h"
 #include "components/game/world/monster_world_capture.h"
@@ -208,6 +210,8 @@ class SoloWorld::SoloUi final : public BridgeUi {
     c->runFxOnFloor(e.floorId, [&] {
       if (!Spells::playAuthoritativeWornCastVfx(*_w._spellFx, e, *caster, onTile))
         Spells::playAuthoritativeSpellCastVfx(*_w._spellFx, e.spellId, from, to);
+      // A challenge also marks the monsters it taunted.
+      Spells::markTauntsOfAcceptedChallenge(*c, e, from);
     });
   }
   void applyLocalCastRejected(const SpellCastEvent& e) override {
@@ -556,7 +560,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   // Dead players lie beneath the living; the corpse art loads once for all.
   _corpses = std::make_shared<PlayerCorpseLayer>();
   co_await world.add(_corpses);
-  if (!co_await PlayerCorpse::ensureLoaded())
+  if (!co_await ensurePlayerCorpseLoaded())
     logLine(std::string("corpse art ") + PlayerCorpse::kAsset + " is missing: fallen players are not drawn");
   HudViewRect hudView = [camera]() -> std::optional<engine::gfx::Rect> {
     if (!camera) return std::nullopt;
