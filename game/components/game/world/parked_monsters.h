@@ -10,7 +10,9 @@
 // per frame in turn: what can happen to a parked monster there (the
 // simulation forgetting it, a death still running) needs no faster answer.
 // Status timers are not ticked while parked; the time away is caught up in
-// one step when the monster comes back.
+// one step when the monster comes back. A monster parked before the
+// simulation ever held it (spawned for a floor left meanwhile) is not
+// dropped for being unknown until the simulation has held it once.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +73,10 @@ class ParkedMonsters {
   struct ParkedAt {
     std::weak_ptr<const Monster> monster;
     double since = 0;
+    // The simulation has held it alive while parked: only then does its
+    // absence mean it is gone (a monster spawned off view waits until the
+    // bridge has registered it).
+    bool seenAlive = false;
   };
   std::unordered_map<const Monster*, ParkedAt> _parkedAt;
   std::vector<Monster*> _scratch;

@@ -891,11 +891,10 @@ void SoloWorld::wireFloorSim() {
   };
   // Monsters of floors out of view stay with the manager, out of the scene.
   ParkedMonsters::Sim sim;
-  sim.holdsAlive = [this](int64_t entityId) {
-    const HeadlessMonsterSnapshot* m = _bridge ? _bridge->world().state().monster(entityId) : nullptr;
-    return m && m->alive;
-  };
-  sim.clientPopulated = [this] { return _bridge && _bridge->world().state().liveMonstersRegistered; };
+  sim.holdsAlive = [this](int64_t entityId) { return _bridge && _bridge->world().monsterAlive(entityId); };
+  // Once the bridge has registered the client's monsters, the simulation
+  // answers for every one of them.
+  sim.clientPopulated = [this] { return _bridge && _bridge->monsterRegistrations() > 0; };
   _parked = std::make_unique<ParkedMonsters>(*_creatures, std::move(sim));
   s.detachMonstersOf = [this](int64_t id) {
     if (_parked) _parked->parkFloor(id);
