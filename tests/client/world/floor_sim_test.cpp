@@ -194,6 +194,7 @@ TEST(ClientFloorSim, OnlyDyingMonstersOfOtherFloorsTick) {
 // timers caught up for the time away.
 namespace parked_monsters_test {
 using namespace vorthune::creature_test;
+using engine::e2d::Vector2;
 
 
 struct ParkedFloors {
@@ -269,7 +270,9 @@ TEST(ParkedMonsters, TheViewedFloorsParkedMonstersComeBackStayOrGoByTheSimulatio
       case Case::stays: EXPECT_TRUE(member) << k.why; break;
       case Case::removed: EXPECT_FALSE(member) << k.why; break;
     }
-    if (k.expect == Case::stays) EXPECT_EQ(w.inScene(*m), !k.parked) << k.why;
+    if (k.expect == Case::stays) {
+      EXPECT_EQ(w.inScene(*m), !k.parked) << k.why;
+    }
   }
   // Spawned for a floor left meanwhile, a monster is parked before the
   // simulation holds it: it waits for its registration, then follows the rule.

@@ -68,7 +68,7 @@ class ParkedMonsters {
   std::optional<int64_t> _sweepCursor;
   // When each floor was last swept (for the time a dying monster is given).
   std::unordered_map<int64_t, double> _sweptAt;
-  // The floors monsters were parked on; only these are swept.
+  // The floors monsters were parked on; only these are swept in turn.
   std::set<int64_t> _floors;
   struct ParkedAt {
     std::weak_ptr<const Monster> monster;
