@@ -343,20 +343,20 @@ TEST(ParkedMonsters, StatusTimersRunOnForTheTimeAwayAndAreCaughtUpOnReturn) {
   m->applyTaunt(20);
   m->applySlow(3, 0.5);
   w.parked.parkFloor(1);
-  // Three seconds on another floor: nothing ticks the parked monster.
-  for (int i = 0; i < 180; ++i) w.parked.update(1.0 / 60, 2);
+  // Four seconds on another floor: nothing ticks the parked monster.
+  for (int i = 0; i < 240; ++i) w.parked.update(1.0 / 60, 2);
   EXPECT_NEAR(m->stunSeconds(), 5, 1e-9) << "not updated while parked";
   w.parked.update(0, 1);
   ASSERT_TRUE(w.inScene(*m));
-  EXPECT_NEAR(m->stunSeconds(), 2, 1e-6);
-  EXPECT_NEAR(m->tauntSeconds(), 17, 1e-6);
+  EXPECT_NEAR(m->stunSeconds(), 1, 1e-6);
+  EXPECT_NEAR(m->tauntSeconds(), 16, 1e-6);
   EXPECT_EQ(m->slowSeconds(), 0) << "a 3 s slow ran out while away";
   EXPECT_NEAR(m->walkSpeed, m->naturalSpeed, 1e-9) << "and its pace is back";
   // A second visit counts from its own parking, not the first.
   w.parked.parkFloor(1);
-  w.parked.update(1.0, 2);
+  w.parked.update(0.5, 2);
   w.parked.update(0, 1);
-  EXPECT_NEAR(m->stunSeconds(), 1, 1e-6);
+  EXPECT_NEAR(m->stunSeconds(), 0.5, 1e-6);
 }
 
 TEST(ParkedMonsters, AParkedMonsterShowsNoNumbersAndTakesItsPositionWithoutAWalk) {
