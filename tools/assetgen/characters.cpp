@@ -431,4 +431,39 @@ Pixmap paintWings(std::string_view path) {
   return sheet;
 }
 
+Pixmap paintPlayerCorpse() {
+  // A fallen adventurer on its back across the tile, head to the left, one
+  // arm flung up, in a pool of blood that spreads below it: it reads as a
+  // body at any zoom and lies clearly beneath the standing figures.
+  constexpr int kSide = 16;
+  Pixmap body(kSide, kSide);
+  // Legs first (the tunic overlaps their tops), boots at the right edge.
+  fillBevel(body, rectMask(kSide, kSide, 10, 6, 4, 2), ramp::dirt);
+  fillBevel(body, rectMask(kSide, kSide, 10, 9, 4, 2), ramp::dirt);
+  fillMask(body, rectMask(kSide, kSide, 14, 6, 1, 2), ramp::wood.dark());
+  fillMask(body, rectMask(kSide, kSide, 14, 9, 1, 2), ramp::wood.dark());
+  // The tunic, a belt across it.
+  fillBevel(body, rectMask(kSide, kSide, 5, 5, 6, 6), ramp::royal);
+  fillMask(body, rectMask(kSide, kSide, 9, 5, 1, 6), ramp::wood.base());
+  // One arm flung up, one along the side.
+  fillMask(body, rectMask(kSide, kSide, 6, 3, 3, 2), ramp::royal.base());
+  fillMask(body, rectMask(kSide, kSide, 9, 2, 2, 2), ramp::flesh.base());
+  fillMask(body, rectMask(kSide, kSide, 6, 11, 3, 1), ramp::flesh.base());
+  // The head with its hair towards the left edge, eyes shut.
+  fillRound(body, ellipseMask(kSide, kSide, 3.0, 8.0, 2.4, 2.4), ramp::flesh, 2.5, 7.0, 3);
+  fillMask(body, rectMask(kSide, kSide, 0, 6, 1, 4), ramp::wood.dark());
+  body.put(1, 5, ramp::wood.dark());
+  body.put(3, 7, ramp::flesh.dark());
+  body.put(3, 9, ramp::flesh.dark());
+  outline(body);
+  Pixmap out(kSide, kSide);
+  // The blood under the body, spreading out below and to the sides, with a
+  // wet glint at its near edge.
+  fillMask(out, ellipseMask(kSide, kSide, 8.0, 11.5, 7.8, 4.2), ramp::ember.dark());
+  out.put(3, 14, ramp::ember.base());
+  out.put(11, 14, ramp::ember.base());
+  out.blit(body, 0, 0);
+  return out;
+}
+
 }  // namespace assetgen

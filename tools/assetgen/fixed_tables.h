@@ -37,6 +37,8 @@ inline constexpr IdPath kWorldTiles[] = {
 inline constexpr std::string_view kTorchStrips[] = {"world/wall_torch.png", "world/wall_torch_left.png",
                                                     "world/wall_torch_right.png"};
 inline constexpr std::string_view kPortal = "world/portal.png";
+// A fallen player, drawn at the actor's size where it died.
+inline constexpr std::string_view kPlayerCorpse = "world/player_corpse.png";
 
 enum class Source { image, blob, strip, sheet };
 struct SourceRow {

@@ -64,6 +64,8 @@ Pixmap paintArmorLayer(std::string_view slot, std::string_view weight, int tier,
 // Chest template (jerkin, cuirass, plate) in the tier-0 colours of `palette`.
 Pixmap paintChestTemplate(std::string_view templ, int frames);
 Pixmap paintWings(std::string_view path);
+// A fallen player lying across one 16x16 tile in its blood.
+Pixmap paintPlayerCorpse();
 
 // ---- creatures (creatures.cpp)
 Pixmap paintCreatureStrip(std::string_view className, int64_t id, int fw, int fh, int frames);

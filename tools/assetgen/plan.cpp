@@ -202,6 +202,7 @@ Plan buildPlan(const std::string& importDir, const std::function<bool(const std:
     addTile(plan, std::string(f.downPicture()));
   }
   addTile(plan, std::string(fixed::kPortal));
+  plan.image(std::string(fixed::kPlayerCorpse), [] { return paintPlayerCorpse(); });
   addResidencyAreas(plan, importDir);
 
   for (const auto& [gid, path] : NorthSeaTiles::assetPaths()) addTile(plan, path);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "assets/tile_set.h"
 #include "assets/tile_set_sources.h"
 #include "components/game/appearance/outfit_colorizer.h"
+#include "components/game/creatures/player_corpse.h"
 #include "dungeon/tile_ids.h"
 #include "components/catalogs/creature_import.h"
 #include "components/catalogs/item_import.h"
@@ -197,6 +199,24 @@ TEST(BundleImages, GeneratorTablesMatchTheClientTables) {
   ASSERT_GE(anims.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(fixed_art::kTorchStrips[i], anims[static_cast<size_t>(i)].path);
   EXPECT_EQ(fixed_art::kDungeonSheet, std::string(SpriteUtil::kDungeonSheet));
+  EXPECT_EQ(fixed_art::kPlayerCorpse, std::string(PlayerCorpse::kAsset));
+}
+
+TEST(BundleImages, TheFallenPlayerIsOneTileWithABodyInItsBlood) {
+  expectImage(PlayerCorpse::kAsset, kTile);
+  const Pic& p = load(PlayerCorpse::kAsset);
+  ASSERT_TRUE(p.error.empty());
+  // A body lying across the tile (wider than tall) over a red pool.
+  int left = p.w, right = -1, top = p.h, bottom = -1, red = 0;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) {
+      if (!p.alpha(x, y)) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      const uint32_t c = p.at(x, y);
+      red += ((c >> 16) & 255) > ((c >> 8) & 255) + 40;
+    }
+  EXPECT_GT(right - left, bottom - top);
+  EXPECT_GT(red, 10);
 }
 
 TEST(BundleImages, AutotilePiecesFollowTheNeighbourLayout) {

@@ -4,6 +4,9 @@
 
 #include "client/player/hero_rig.h"
 #include "components/game/player/character_spells.h"
+#include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spells.h"
+#include "net/client/net_spell_fx.h"
 #include "core/spell_ids.h"
 #include "sim/progression/skill_loadout.h"
 
@@ -62,4 +65,21 @@ TEST(CharacterSpellsPort, TheLoadoutFollowsTheHerosClassAndPoints) {
   // A class without a tree gives nothing, not the old loadout.
   rig.hero->hunterClassId = "no_such_class";
   EXPECT_DOUBLE_EQ(spells.skillLoadout().value(SkillStat::maxHpPercent), 0);
+}
+
+TEST(CharacterSpellsPort, TheHerosCastsReachTheRelayOnlyWhenOneIsSet) {
+  Spells::_cooldowns() = Spells::CooldownState{};
+  HeroRig rig;
+  CharacterSpells spells(*rig.hero);
+  spells.enableAll = [] { return true; };
+  rig.hero->maxMana = rig.hero->mana = 1000;
+  ASSERT_TRUE(spells.cast(spell_ids::kEnemyPush)) << "nobody to tell: the cast still goes";
+  Spells::_cooldowns() = Spells::CooldownState{};
+  std::vector<NetSpellFx> sent;
+  spells.relaySpellFx = [&](const NetSpellFx& fx) { sent.push_back(fx); };
+  ASSERT_TRUE(spells.cast(spell_ids::kEnemyPush));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].kind, "enemy_push");
+  EXPECT_DOUBLE_EQ(sent[0].radius, double(Spells::enemyPush().areaRadius)) << "the catalogue radius in tiles";
+  Spells::_cooldowns() = Spells::CooldownState{};
 }

@@ -1,6 +1,9 @@
 // The one door for events: order, rows and the combat and movement handlers.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
+
 #include "sim/protocol/events.h"
 #include "client/sim_bridge/bridge_fakes.h"
 
@@ -176,6 +179,52 @@ TEST(BridgeDoors, AnotherFloorsDoorIsOnlyRecordedUntilThatFloorShows) {
   EXPECT_EQ(GameWorldSimBridge::parseDoorOverlayKey("-1001/4/9"), (std::array<int64_t, 3>{-1001, 4, 9}));
   for (const char* bad : {"1/2", "1/2/3/4", "a/2/3", "", "1//3"})
     EXPECT_FALSE(GameWorldSimBridge::parseDoorOverlayKey(bad)) << bad;
+}
+
+// An NPC the world presents follows its snapshots; any other id claims no
+// tile, so a stream of made-up ids cannot grow the collision index.
+struct RecordingNpc final : BridgeNpcProxy {
+  explicit RecordingNpc(std::string id) : id(std::move(id)) {}
+  std::string npcId() const override { return id; }
+  void applySnapshot(const NpcSnapshotEvent& e) override { tiles.emplace_back(e.tileX, e.tileY); }
+  std::string id;
+  std::vector<std::pair<int64_t, int64_t>> tiles;
+};
+
+NpcSnapshotEvent npcAt(std::string id, int64_t x, int64_t y) {
+  NpcSnapshotEvent e;
+  e.npcId = std::move(id);
+  e.floorId = 100;
+  e.tileX = x;
+  e.tileY = y;
+  return e;
+}
+
+TEST(BridgeNpcSnapshots, OnlyRegisteredNpcsClaimTheirTile) {
+  BridgeRig r;
+  auto ulf = std::make_shared<RecordingNpc>("ulf");
+  r.b().registerNpcProxy(ulf);
+  auto& index = r.b().collisionIndex();
+  const size_t before = index.claimCount();
+
+  r.b().applyEvents({ev(npcAt("ulf", 92, 109))});
+  EXPECT_EQ(ulf->tiles, (std::vector<std::pair<int64_t, int64_t>>{{92, 109}}));
+  EXPECT_TRUE(index.isTileBlocked(100, 92, 109));
+  EXPECT_EQ(index.claimCount(), before + 1);
+
+  // A thousand ids nobody registered: dropped, nothing claimed.
+  std::vector<SimEventPtr> flood;
+  for (int i = 0; i < 1000; ++i) flood.push_back(ev(npcAt("ghost_" + std::to_string(i), 10, i % 50)));
+  r.b().applyEvents(flood);
+  EXPECT_EQ(index.claimCount(), before + 1);
+  EXPECT_FALSE(index.isTileBlocked(100, 10, 3));
+
+  // A registered NPC's broken snapshot is still dropped, its tile kept.
+  NpcSnapshotEvent broken = npcAt("ulf", 93, 109);
+  broken.speed = std::numeric_limits<double>::quiet_NaN();
+  r.b().applyEvents({ev(broken)});
+  EXPECT_EQ(ulf->tiles.size(), 1u);
+  EXPECT_TRUE(index.isTileBlocked(100, 92, 109));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "components/game/spells/spell_taunt_marks.h"
 #include "components/game/spells/remote_spell_fx.h"
 #include "components/game/spells/spell_fx_port.h"
 #include "components/game/spells/spell_presentation.h"
@@ -147,6 +148,76 @@ TEST(SpellPlayback, RelayedBoltsShardsAndFieldsDrawWhatTheyCarry) {
     playRelayedSpellFx(fx, p);
     EXPECT_TRUE(p.has(c.call)) << c.kind;
   }
+}
+
+// The taunt marks of a challenge this screen did not cast: a virtual
+// player's accepted challenge, and the simulation's own taunt when the
+// hero's enemy pull also challenges.
+struct TauntMarks : SpellFixture {
+  void SetUp() override {
+    SpellFixture::SetUp();
+    f->creatures->viewFloorId = [] { return std::optional<int64_t>(0); };
+  }
+  Vector2 tileCentre(int64_t x, int64_t y) const { return {double(x) * 16 + 8, double(y) * 16 + 8}; }
+};
+
+TEST_F(TauntMarks, AnotherCastersChallengeMarksTheMonstersAroundItOnItsFloorOnly) {
+  const double seconds = Spells::challenge().buffDurationSeconds;
+  const int64_t r = Spells::challenge().areaRadius;
+  ASSERT_GT(seconds, 0);
+  auto inside = monster(10 + r, 10);
+  auto outside = monster(10 + r + 1, 10);
+  auto elsewhere = monster(10, 11);
+  elsewhere->simFloorId(7);  // another floor at the same pixels
+  auto parked = monster(11, 10);
+  parked->removeFromParent();  // held by the manager, out of the scene
+  SpellCastEvent e;
+  e.actorId = "vp-1";
+  e.spellId = 9039;
+  e.accepted = false;
+  EXPECT_EQ(Spells::markTauntsOfAcceptedChallenge(*f->creatures, e, tileCentre(10, 10)), 0) << "a refused cast";
+  e.accepted = true;
+  e.spellId = 9051;
+  EXPECT_EQ(Spells::markTauntsOfAcceptedChallenge(*f->creatures, e, tileCentre(10, 10)), 0) << "another spell";
+  e.spellId = 9039;
+  EXPECT_EQ(Spells::markTauntsOfAcceptedChallenge(*f->creatures, e, tileCentre(10, 10)), 1);
+  EXPECT_DOUBLE_EQ(inside->tauntSeconds(), seconds);
+  EXPECT_EQ(outside->tauntSeconds(), 0);
+  EXPECT_EQ(elsewhere->tauntSeconds(), 0);
+  EXPECT_EQ(parked->tauntSeconds(), 0);
+  EXPECT_TRUE(inside->statusMarkHolds(StatusMarkStyle::tauntMark));
+  // Inside the effect scope of the event's floor, that floor counts.
+  f->creatures->runFxOnFloor(7, [&] { Spells::markTauntsOfAcceptedChallenge(*f->creatures, e, tileCentre(10, 10)); });
+  EXPECT_DOUBLE_EQ(elsewhere->tauntSeconds(), seconds);
+}
+
+TEST_F(TauntMarks, TheSimulationsChallengeOfAPullMarksAroundTheHeroForItsSeconds) {
+  const int64_t pull = Spells::areaRadiusTilesFor(hero.get(), Spells::enemyPull());
+  auto inside = monster(5 + pull, 5), outside = monster(5 + pull + 1, 5);
+  SpellCastEvent e;
+  e.actorId = "local";
+  e.spellId = 9039;
+  e.accepted = true;
+  e.mana = 900;
+  e.maxMana = 1000;
+  e.hp = hero->hitPoints;
+  e.maxHp = hero->maxHitPoints;
+  e.buffKind = "challenge";
+  e.buffSeconds = 4.5;
+  // Not the taunt: refused, ended, or another buff.
+  for (auto tweak : {+[](SpellCastEvent& x) { x.accepted = false; }, +[](SpellCastEvent& x) { x.buffActive = false; },
+                     +[](SpellCastEvent& x) { x.buffKind = "weak_light"; }}) {
+    SpellCastEvent other = e;
+    other.buffActive = true;
+    tweak(other);
+    Spells::applySpellCastEvent(*hero, other);
+    EXPECT_EQ(inside->tauntSeconds(), 0);
+  }
+  e.buffActive = true;
+  Spells::applySpellCastEvent(*hero, e);
+  EXPECT_DOUBLE_EQ(inside->tauntSeconds(), 4.5);
+  EXPECT_EQ(outside->tauntSeconds(), 0);
+  EXPECT_EQ(hero->heroMana, 900) << "the rest of the event applies as before";
 }
 
 }  // namespace

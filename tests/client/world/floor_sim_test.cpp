@@ -1,4 +1,5 @@
 #include "components/game/world/floor_sim.h"
+#include "components/game/world/parked_monsters.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../creatures/creature_fixture.h"
 #include "platform/runtime/executor.h"
 #include "sim/lower_floors.h"
 
@@ -185,3 +187,201 @@ TEST(ClientFloorSim, OnlyDyingMonstersOfOtherFloorsTick) {
   EXPECT_FALSE(ticksOffView(true, 101, 101, true));
   EXPECT_FALSE(ticksOffView(true, 100, 101, false));
 }
+
+// Monsters of floors out of view on the simulation authority: parked when
+// their floor is left, back when it shows and the simulation holds them
+// alive, dropped once the simulation has forgotten them, with their status
+// timers caught up for the time away.
+namespace parked_monsters_test {
+using namespace vorthune::creature_test;
+using engine::e2d::Vector2;
+
+
+struct ParkedFloors {
+  CreatureFloor f;
+  std::set<int64_t> simAlive;
+  bool populated = true;
+  ParkedMonsters parked{*f.creatures, ParkedMonsters::Sim{
+                                          [this](int64_t id) { return simAlive.contains(id); },
+                                          [this] { return populated; },
+                                      }};
+  int64_t viewed = 1;
+
+  ParkedFloors() {
+    f.creatures->isSimAuthority = [] { return true; };
+    f.creatures->viewFloorId = [this]() -> std::optional<int64_t> { return viewed; };
+  }
+  std::shared_ptr<Monster> monster(int64_t floor, int64_t x, int64_t y) {
+    auto m = makeMonster(*f.creatures, f.world.get(), x, y);
+    m->simFloorId(floor);
+    f.creatures->addCreature(m);
+    simAlive.insert(*m->netEntityId);
+    return m;
+  }
+  bool inScene(const Monster& m) const { return m.parent() != nullptr; }
+};
+
+TEST(ParkedMonsters, LeavingAFloorParksOnlyItsMonstersWhichTheManagerKeeps) {
+  ParkedFloors w;
+  auto here = w.monster(1, 3, 3);
+  auto other = w.monster(2, 5, 5);
+  auto hero = std::make_shared<TestCharacter>(w.f.creatures.get(), w.f.world.get(), 2, 3);
+  w.f.creatures->setCharacter(hero.get(), hero.get());
+  w.f.creatures->addCreature(hero);
+  here->moveTo(4, 3);
+  here->update(0.1);  // part of a step towards (4, 3)
+  ASSERT_TRUE(here->moving());
+  ASSERT_NE(here->position, here->gridPosition.absPos());
+  here->setTarget(hero.get());
+  here->damageNumbers.emplace_back(7, 0, DamageElement::physical, std::nullopt, "", false);
+
+  w.parked.parkFloor(1);
+  EXPECT_FALSE(w.inScene(*here));
+  EXPECT_TRUE(w.f.creatures->contains(*here)) << "parked, not removed";
+  EXPECT_TRUE(w.parked.parked(*here));
+  EXPECT_EQ(here->target(), nullptr);
+  EXPECT_EQ(here->position, here->gridPosition.absPos()) << "snapped onto its tile";
+  EXPECT_FALSE(here->moving());
+  EXPECT_TRUE(here->damageNumbers.empty()) << "no stale numbers on return";
+  EXPECT_TRUE(w.inScene(*other)) << "another floor's monster is left alone";
+}
+
+TEST(ParkedMonsters, TheViewedFloorsParkedMonstersComeBackStayOrGoByTheSimulation) {
+  struct Case {
+    bool simAlive, populated, parked;
+    enum { back, stays, removed } expect;
+    const char* why;
+  } cases[] = {
+      {true, true, true, Case::back, "held alive: back in the scene"},
+      {false, true, true, Case::removed, "forgotten by a populated simulation"},
+      {false, false, true, Case::stays, "a simulation that never took the monsters over"},
+      {false, true, false, Case::stays, "in the scene: the kill event removes it, not this"},
+  };
+  for (const auto& k : cases) {
+    ParkedFloors w;
+    auto m = w.monster(1, 3, 3);
+    if (k.parked) w.parked.park(*m);
+    if (!k.simAlive) w.simAlive.clear();
+    w.populated = k.populated;
+    w.parked.update(1.0 / 60, 1);
+    const bool member = w.f.creatures->contains(*m);
+    switch (k.expect) {
+      case Case::back: EXPECT_TRUE(member && w.inScene(*m)) << k.why; break;
+      case Case::stays: EXPECT_TRUE(member) << k.why; break;
+      case Case::removed: EXPECT_FALSE(member) << k.why; break;
+    }
+    if (k.expect == Case::stays) {
+      EXPECT_EQ(w.inScene(*m), !k.parked) << k.why;
+    }
+  }
+  // Spawned for a floor left meanwhile, a monster is parked before the
+  // simulation holds it: it waits for its registration, then follows the rule.
+  {
+    ParkedFloors w;
+    auto m = w.monster(2, 3, 3);
+    w.simAlive.clear();
+    w.parked.park(*m);
+    for (int i = 0; i < 4; ++i) w.parked.update(1.0 / 60, 1);
+    EXPECT_TRUE(w.parked.parked(*m)) << "not yet registered: kept";
+    w.simAlive.insert(*m->netEntityId);
+    w.parked.update(1.0 / 60, 1);
+    w.simAlive.clear();
+    w.parked.update(1.0 / 60, 1);
+    EXPECT_FALSE(w.f.creatures->contains(*m)) << "held once, then forgotten: dropped";
+  }
+  // While the manager plans on another floor (an off-view population), the
+  // viewed floor's monsters wait rather than claim tiles on the wrong map.
+  ParkedFloors w;
+  auto m = w.monster(1, 3, 3);
+  w.parked.park(*m);
+  w.f.creatures->navigation.floorId = 9;
+  w.parked.update(1.0 / 60, 1);
+  EXPECT_TRUE(w.parked.parked(*m));
+  w.f.creatures->navigation.floorId.reset();
+  w.parked.update(1.0 / 60, 1);
+  EXPECT_TRUE(w.inScene(*m));
+}
+
+TEST(ParkedMonsters, AParkedMonsterOfAnotherFloorNeverComesBackButIsDroppedOnItsSweep) {
+  ParkedFloors w;
+  auto a = w.monster(2, 3, 3), b = w.monster(3, 4, 4), c = w.monster(4, 5, 5);
+  w.parked.parkFloor(2);
+  w.parked.parkFloor(3);
+  w.parked.parkFloor(4);
+  for (int i = 0; i < 6; ++i) w.parked.update(1.0 / 60, 1);
+  for (auto* m : {a.get(), b.get(), c.get()}) {
+    EXPECT_TRUE(w.parked.parked(*m)) << "alive in the simulation, but not on the viewed floor";
+  }
+  // The simulation forgets all three: one other floor is swept a frame.
+  w.simAlive.clear();
+  w.parked.update(1.0 / 60, 1);
+  int gone = 0;
+  for (auto* m : {a.get(), b.get(), c.get()}) gone += !w.f.creatures->contains(*m);
+  EXPECT_EQ(gone, 1) << "one floor per frame";
+  w.parked.update(1.0 / 60, 1);
+  w.parked.update(1.0 / 60, 1);
+  for (auto* m : {a.get(), b.get(), c.get()}) EXPECT_FALSE(w.f.creatures->contains(*m));
+}
+
+TEST(ParkedMonsters, AfterTravelEveryFloorIsSettledAtOnce) {
+  ParkedFloors w;
+  auto here = w.monster(1, 3, 3), away = w.monster(2, 4, 4), lost = w.monster(3, 5, 5);
+  w.parked.parkFloor(1);
+  w.parked.parkFloor(2);
+  w.parked.parkFloor(3);
+  w.simAlive.erase(*lost->netEntityId);
+  w.parked.sweepAll(1);
+  EXPECT_TRUE(w.inScene(*here));
+  EXPECT_TRUE(w.parked.parked(*away));
+  EXPECT_FALSE(w.f.creatures->contains(*lost));
+}
+
+TEST(ParkedMonsters, StatusTimersRunOnForTheTimeAwayAndAreCaughtUpOnReturn) {
+  ParkedFloors w;
+  auto m = w.monster(1, 3, 3);
+  m->applyStun(5);
+  m->applyTaunt(20);
+  m->applySlow(3, 0.5);
+  w.parked.parkFloor(1);
+  // Four seconds on another floor: nothing ticks the parked monster.
+  for (int i = 0; i < 240; ++i) w.parked.update(1.0 / 60, 2);
+  EXPECT_NEAR(m->stunSeconds(), 5, 1e-9) << "not updated while parked";
+  w.parked.update(0, 1);
+  ASSERT_TRUE(w.inScene(*m));
+  EXPECT_NEAR(m->stunSeconds(), 1, 1e-6);
+  EXPECT_NEAR(m->tauntSeconds(), 16, 1e-6);
+  EXPECT_EQ(m->slowSeconds(), 0) << "a 3 s slow ran out while away";
+  EXPECT_NEAR(m->walkSpeed, m->naturalSpeed, 1e-9) << "and its pace is back";
+  // A second visit counts from its own parking, not the first.
+  w.parked.parkFloor(1);
+  w.parked.update(0.5, 2);
+  w.parked.update(0, 1);
+  EXPECT_NEAR(m->stunSeconds(), 0.5, 1e-6);
+}
+
+TEST(ParkedMonsters, AParkedMonsterShowsNoNumbersAndTakesItsPositionWithoutAWalk) {
+  ParkedFloors w;
+  auto m = w.monster(2, 3, 3);
+  w.parked.parkFloor(2);
+  // The simulation goes on hurting and healing it: its vitals follow, no
+  // numbers pile up on a monster nobody draws.
+  for (int i = 0; i < 50; ++i) {
+    m->bridge().presentDamage(3, "fire", false);
+    m->bridge().presentHeal(2);
+  }
+  EXPECT_TRUE(m->damageNumbers.empty());
+  EXPECT_TRUE(w.f.creatures->detachedDamageHuds().empty());
+  // It walks on there: the step lands at once instead of queueing.
+  m->bridge().moveTo(2, 6 * 16, 3 * 16, true);
+  EXPECT_EQ(m->position, Vector2(6 * 16, 3 * 16));
+  EXPECT_EQ(m->gridPosition, GridPosition::fromXY(6, 3));
+  EXPECT_FALSE(m->moving());
+  // Back in the scene, hits show again.
+  w.viewed = 2;
+  w.parked.update(0, 2);
+  ASSERT_TRUE(w.inScene(*m));
+  m->bridge().presentDamage(3, "fire", false);
+  EXPECT_EQ(m->damageNumbers.size(), 1u);
+}
+
+}  // namespace parked_monsters_test

@@ -19,6 +19,7 @@
 #include "client/map/map_render_scene.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
+#include "components/game/creatures/player_corpse.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item.h"
 #include "components/game/spells/spell_cast_road.h"
@@ -371,4 +372,74 @@ TEST(SoloWorld, AMagicWallRuneFromTheBagAimsTheWallAndItsHookGoesWithTheWorld) {
     EXPECT_EQ(Spells::launchSpellId(), std::optional<int64_t>(rune)) << "the wall is being aimed";
   }
   EXPECT_FALSE(equipmentStateManager().ports.useMagicWallRune) << "no hook into a world that is gone";
+}
+
+TEST(SoloWorld, MonstersOfALeftFloorAreParkedAndComeBackWhenTheHeroReturns) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const int64_t start = r.solo().floorId();
+  const TileXY home = r.tile();
+  CreatureManager& creatures = *r.solo().creatureManager();
+  auto ofFloor = [&](int64_t floor) {
+    std::vector<std::shared_ptr<Creature>> out;
+    for (const auto& c : creatures.members())
+      if (c->kind() == CreatureKind::monster && !c->dead() && static_cast<Monster&>(*c).simFloor() == floor)
+        out.push_back(c);
+    return out;
+  };
+  ASSERT_TRUE(r.until([&] { return !ofFloor(start).empty(); }, 120)) << "the start floor is populated";
+  r.frames(2);
+  const auto left = ofFloor(start);
+
+  r.session->world->travel().changeFloor(DungeonFloors::cityFloorId(), 100, 126);
+  ASSERT_TRUE(r.until([&] { return r.solo().floorId() == DungeonFloors::cityFloorId() &&
+                                   !r.session->world->floorChangeInFlight(); }, 2400));
+  r.frames(30);
+  int parked = 0, kept = 0;
+  for (const auto& m : left) {
+    if (!creatures.contains(*m)) continue;  // the simulation may kill one meanwhile
+    ++kept;
+    parked += m->parent() == nullptr;
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_EQ(parked, kept) << "every monster of the left floor is out of the scene";
+  r.shot("solo_city_start_floor_parked");
+
+  r.session->world->travel().changeFloor(start, home.x, home.y);
+  ASSERT_TRUE(r.until([&] { return r.solo().floorId() == start && !r.session->world->floorChangeInFlight(); }, 2400));
+  r.frames(10);
+  int back = 0, still = 0;
+  for (const auto& m : left) {
+    if (!creatures.contains(*m)) continue;
+    ++still;
+    back += m->parent() != nullptr;
+  }
+  EXPECT_GT(still, 0);
+  EXPECT_EQ(back, still) << "the simulation holds them alive, so they show again";
+  // The city's own monsters, if any, are parked in their turn.
+  for (const auto& m : ofFloor(DungeonFloors::cityFloorId())) EXPECT_EQ(m->parent(), nullptr);
+}
+
+TEST(SoloWorld, AFallenHeroLiesAsACorpseOnItsTile) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(PlayerCorpse::sprite()) << "the load step loads the corpse art";
+  r.frames(2);
+  const auto alive = r.shot("solo_hero_alive");
+  r.hero().hitPoints = 0;
+  r.hero().beginDeath(nullptr);
+  r.frames(1);
+  const auto dead = r.shot("solo_hero_corpse");
+  // The hero's tile on screen: the corpse is not the standing figure.
+  const Vector2 at = r.game().camera().worldToScreen({r.hero().position.x + 8, r.hero().position.y + 8});
+  int64_t changed = 0, inked = 0;
+  for (int dy = -20; dy <= 20; dy += 2)
+    for (int dx = -20; dx <= 20; dx += 2) {
+      const int x = int(at.x) + dx, y = int(at.y) + dy;
+      changed += alive.pixel(x, y).value != dead.pixel(x, y).value;
+      const auto p = dead.pixel(x, y);
+      inked += p.red() > p.green() + 40;  // the blood under the body
+    }
+  EXPECT_GT(changed, 20);
+  EXPECT_GT(inked, 3);
 }

@@ -227,6 +227,8 @@ void CreatureManager::presentEntityDamageOnMonster(bool crit, int64_t amount, co
   if (amount <= 0) return;
   const DamageElement e = damage_element::fromName(element);
   if (monster && contains(*monster) && !monster->deathFinished()) {
+    // A parked monster is drawn by nobody: its numbers would only pile up.
+    if (!monster->parent()) return;
     monster->damageNumbers.emplace_back(amount, damageStackIndex(monster->damageNumbers), e, std::nullopt, "", crit);
     return;
   }
@@ -251,7 +253,7 @@ void CreatureManager::presentDetachedDamage(int64_t amount, bool crit, DamageEle
 }
 
 void CreatureManager::presentMonsterHeal(int64_t amount, Creature& creature) {
-  if (amount <= 0 || creature.deathFinished() || !contains(creature)) return;
+  if (amount <= 0 || creature.deathFinished() || !contains(creature) || !creature.parent()) return;
   creature.damageNumbers.emplace_back(amount, damageStackIndex(creature.damageNumbers), DamageElement::physical,
                                       engine::gfx::Color(0xFF6CFF8A), "+");
   if (auto self = std::static_pointer_cast<engine::e2d::PositionComponent>(creature.weak_from_this().lock()))

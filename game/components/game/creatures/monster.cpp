@@ -58,7 +58,10 @@ class MonsterBridgeView final : public BridgeMonster {
   void moveTo(int64_t floorId, double x, double y, bool stepped) override {
     _m.simFloorId(floorId);
     if (!std::isfinite(x) || !std::isfinite(y)) return;
-    if (stepped) {
+    // Nobody watches a parked monster walk: it takes the place at once, so
+    // it stands where the simulation has it when its floor shows again.
+    const bool parked = _m.manager && _m.manager->contains(_m) && !_m.parent();
+    if (stepped && !parked) {
       AuthoritativeMotionSample s;
       s.floorId = floorId;
       s.fromX = _m.position.x;

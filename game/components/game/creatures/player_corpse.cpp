@@ -1,10 +1,12 @@
 #include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/player_corpse_art.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
 
+#include "assets/image_assets.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/path.h"
 
@@ -17,6 +19,20 @@ using engine::gfx::Rect;
 std::shared_ptr<const engine::gfx::Image>& PlayerCorpse::sprite() {
   static std::shared_ptr<const engine::gfx::Image> s;
   return s;
+}
+
+engine::Future<std::shared_ptr<const engine::gfx::Image>> ensurePlayerCorpseLoaded() {
+  // The image cache reads and decodes on the spot, so callers never wait on
+  // one another's load and none is left pending.
+  auto& sprite = PlayerCorpse::sprite();
+  if (!sprite) {
+    try {
+      sprite = std::make_shared<const engine::gfx::Image>(ImageAssets::loadImage(PlayerCorpse::kAsset));
+    } catch (const std::exception&) {
+      sprite.reset();
+    }
+  }
+  return engine::Future<std::shared_ptr<const engine::gfx::Image>>::value(sprite);
 }
 
 void PlayerCorpse::renderOn(engine::gfx::Canvas& canvas, engine::gfx::Size size) {

@@ -21,6 +21,9 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   SpellUi ui;
   // The settings switch that unlocks almost every spell.
   std::function<bool()> enableAll;
+  // Tells the other players what the hero cast (the session's sender of
+  // spell effects); unset where nobody else plays, as in solo play.
+  std::function<void(const NetSpellFx&)> relaySpellFx;
 
   // A cast by spell id, as the action bar asks for it.
   bool cast(int64_t spellId);
@@ -38,6 +41,9 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   const SpellUi& spellUi() const override { return ui; }
   bool enableAllSpells() const override { return enableAll && enableAll(); }
   SpellFxPort& spellFx() override { return _fx ? *_fx : NullSpellFx::instance(); }
+  void broadcastSpellFx(const NetSpellFx& fx) override {
+    if (relaySpellFx) relaySpellFx(fx);
+  }
   int64_t level() const override { return _hero.level; }
   std::optional<std::string> hunterClassId() const override { return _hero.hunterClassId; }
   const SkillPointMap& skills() const override { return _hero.skillPoints; }

@@ -165,9 +165,13 @@ void GameWorldSimBridge::dispatch(const SimEvent& ev) {
     case NpcSnapshotEvent::kKind: {
       const auto& e = static_cast<const NpcSnapshotEvent&>(ev);
       // A snapshot without an id or with numbers no map holds claims nothing.
-      if (!npcSnapshotUsable(e)) return;
+      // Only NPCs the world presents claim a tile: ids nobody registered
+      // (a stale or hostile sender's) would grow the collision index
+      // without bound.
+      const auto* proxy = _npcProxies.find(e.npcId);
+      if (!proxy || !npcSnapshotUsable(e)) return;
       _collisionIndex.reconcileNpc(e.floorId, e.npcId, e.tileX, e.tileY);
-      if (const auto* proxy = _npcProxies.find(e.npcId)) (*proxy)->applySnapshot(e);
+      (*proxy)->applySnapshot(e);
       return;
     }
     case EntityDespawnedEvent::kKind: {

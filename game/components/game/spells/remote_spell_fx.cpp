@@ -6,6 +6,7 @@
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_fx_port.h"
+#include "components/game/spells/spells.h"
 #include "net/client/net_spell_fx.h"
 
 namespace vorthune {
@@ -110,7 +111,9 @@ void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port) {
     port.burst(to, pull ? 0xFF26A69A : 0xFFD4A017, pull ? 0xFF7E57C2 : 0xFF6B8E23, 0.5, r, 20, pull);
     port.groundField(pull ? GroundFieldLook::pull : GroundFieldLook::push, to, r, 0.55);
   } else if (k == "challenge") {
-    const double r = (fx.radius + 1.5) * 16;
+    // Radius in tiles; a record without one takes the challenge's own.
+    const double tiles = fx.radius > 0 ? std::round(fx.radius) : double(Spells::challenge().areaRadius);
+    const double r = (tiles + 1.5) * 16;
     port.burst(to, 0xFFC45C26, 0xFFFFE0B2, 0.55, r, 24);
     port.groundField(GroundFieldLook::challenge, to, r, 0.65);
   } else if (k == "blood_aura") {

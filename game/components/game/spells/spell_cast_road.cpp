@@ -12,6 +12,7 @@
 #include "components/game/spells/spell_caster.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spell_taunt_marks.h"
 #include "components/game/spells/spells.h"
 #include "core/spell_ids.h"
 #include "sim/combat/combat_math.h"
@@ -456,6 +457,7 @@ void applySpellCastEvent(SpellCaster& character, const SpellCastEvent& e) {
   noteCastAccepted(e.spellId, e.cooldownRemainingSeconds);
   applyAuthoritativeCooldown(e.spellId, e.cooldownRemainingSeconds, character.spellUi(),
                              e.offensiveGroupCooldownRemainingSeconds);
+  markTauntsFromAcceptedChallenge(character, e);
 }
 
 }  // namespace vorthune::Spells

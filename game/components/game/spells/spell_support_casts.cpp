@@ -15,8 +15,11 @@
 #include "components/game/spells/spell_caster.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spell_taunt_marks.h"
 #include "components/game/spells/spells.h"
 #include "net/client/net_spell_fx.h"
+#include "core/spell_ids.h"
+#include "sim/protocol/event_combat.h"
 #include "sim/walk_speed.h"
 
 namespace vorthune::Spells {
@@ -131,13 +134,34 @@ bool _castEnemyPull(SpellCaster& character, const SpellDef& spell) {
 }
 
 int64_t markTauntedMonsters(Creature& caster, double radiusTiles, double seconds) {
-  CreatureManager* m = caster.manager;
-  if (!m || !(seconds > 0)) return 0;
-  const Vector2 at = creatureCenter(caster);
+  if (!caster.manager) return 0;
+  return markTauntedMonstersAround(*caster.manager, creatureCenter(caster), radiusTiles, seconds);
+}
+
+int64_t markTauntsFromAcceptedChallenge(SpellCaster& character, const SpellCastEvent& e) {
+  if (!e.accepted || e.spellId != spell_ids::kChallenge || e.buffKind != "challenge" || !e.buffActive) return 0;
+  const double seconds = e.buffSeconds > 0 ? e.buffSeconds : challenge().buffDurationSeconds;
+  return markTauntedMonsters(character.body(), double(areaRadiusTilesFor(&character, enemyPull())), seconds);
+}
+
+int64_t markTauntsOfAcceptedChallenge(CreatureManager& creatures, const SpellCastEvent& e, Vector2 casterCentre) {
+  if (!e.accepted || e.spellId != spell_ids::kChallenge) return 0;
+  const SpellDef& spell = challenge();
+  return markTauntedMonstersAround(creatures, casterCentre, double(spell.areaRadius), spell.buffDurationSeconds);
+}
+
+int64_t markTauntedMonstersAround(CreatureManager& creatures, Vector2 at, double radiusTiles, double seconds) {
+  if (!(seconds > 0) || !std::isfinite(radiusTiles) || !std::isfinite(at.x) || !std::isfinite(at.y)) return 0;
+  // Only the floor the challenge happens on: parked monsters of other floors
+  // may stand at the same pixels.
+  const std::optional<int64_t> floor = creatures.currentFxFloor() ? creatures.currentFxFloor() : creatures.viewedFloor();
   int64_t marked = 0;
-  for (const auto& c : m->members()) {
+  for (const auto& c : creatures.members()) {
     const CreatureKind k = c->kind();
     if (k != CreatureKind::monster && k != CreatureKind::netMonsterProxy) continue;
+    if (!c->parent()) continue;
+    const std::optional<int64_t> own = c->simulationFloorId();
+    if (floor && own && *own != *floor) continue;
     if (c->dead() || c->hitPoints <= 0 || !_inChebyshevRadius(*c, at, radiusTiles)) continue;
     c->applyTaunt(seconds);
     ++marked;

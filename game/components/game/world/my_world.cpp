@@ -37,7 +37,7 @@ void MyWorld::update(double dt) {
     _services.prepareMap(camera->visibleWorldRect(), camera->zoom());
   }
   if (!_travel.floorChangeInFlight()) _services.updateSpawner(dt);
-  _services.updateParkedMonsters();
+  _services.updateParkedMonsters(dt);
   _services.refreshCooldownEntryVisuals(dt);
   _services.tickOffViewFloors(dt);
   int64_t floor = _travel.floorId();

@@ -30,7 +30,7 @@ class MyWorldServices {
   virtual void followCharacter(GameCamera& /*camera*/) {}
   virtual void prepareMap(const Rect& /*visibleWorld*/, double /*zoom*/) {}
   virtual void updateSpawner(double /*dt*/) {}
-  virtual void updateParkedMonsters() {}
+  virtual void updateParkedMonsters(double /*dt*/) {}
   virtual void refreshCooldownEntryVisuals(double /*dt*/) {}
   virtual void tickOffViewFloors(double /*dt*/) {}
   virtual bool isRegisteredFloor(int64_t floorId) const { return DungeonFloors::isRegisteredFloor(floorId); }

@@ -24,6 +24,10 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/map/y_sorted_stage.h"
 #include "components/game/creatures/monster.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/player_corpse_art.h"
+#include "components/game/spells/spell_taunt_marks.h"
+#include "components/game/world/parked_monsters.h"
 #include "components/game/player/character_save_port.h"
 #include "components/game/world/monster_world_capture.h"
 #include "components/game/effects/arrow_projectile.h"
@@ -206,6 +210,8 @@ class SoloWorld::SoloUi final : public BridgeUi {
     c->runFxOnFloor(e.floorId, [&] {
       if (!Spells::playAuthoritativeWornCastVfx(*_w._spellFx, e, *caster, onTile))
         Spells::playAuthoritativeSpellCastVfx(*_w._spellFx, e.spellId, from, to);
+      // A challenge also marks the monsters it taunted.
+      Spells::markTauntsOfAcceptedChallenge(*c, e, from);
     });
   }
   void applyLocalCastRejected(const SpellCastEvent& e) override {
@@ -551,6 +557,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   co_await _stage->add(_creatures);
   co_await world.add(_overlay);
   _overlay->rebuildLights();
+  // Dead players lie beneath the living; the corpse art loads once for all.
+  _corpses = std::make_shared<PlayerCorpseLayer>();
+  co_await world.add(_corpses);
+  if (!co_await ensurePlayerCorpseLoaded())
+    logLine(std::string("corpse art ") + PlayerCorpse::kAsset + " is missing: fallen players are not drawn");
   HudViewRect hudView = [camera]() -> std::optional<engine::gfx::Rect> {
     if (!camera) return std::nullopt;
     return camera->visibleWorldRect();
@@ -880,6 +891,16 @@ void SoloWorld::wireFloorSim() {
     _spawner->drainQueueNow();
     _spawner->spawnFromNodes(floorId);
   };
+  // Monsters of floors out of view stay with the manager, out of the scene.
+  ParkedMonsters::Sim sim;
+  sim.holdsAlive = [this](int64_t entityId) { return _bridge && _bridge->world().monsterAlive(entityId); };
+  // Once the bridge has registered the client's monsters, the simulation
+  // answers for every one of them.
+  sim.clientPopulated = [this] { return _bridge && _bridge->monsterRegistrations() > 0; };
+  _parked = std::make_unique<ParkedMonsters>(*_creatures, std::move(sim));
+  s.detachMonstersOf = [this](int64_t id) {
+    if (_parked) _parked->parkFloor(id);
+  };
   _floorSim = std::make_unique<ClientFloorSim>(std::move(s));
 }
 
@@ -929,6 +950,14 @@ void SoloWorld::prepareMap(const Rect& visibleWorld, double zoom) {
 
 void SoloWorld::updateSpawner(double dt) {
   if (_spawner && _bootstrapped) _spawner->update(dt);
+}
+
+void SoloWorld::updateParkedMonsters(double dt) {
+  if (_parked && _bootstrapped && !(_world && _world->floorChangeInFlight())) _parked->update(dt, floorId());
+}
+
+void SoloWorld::reattachMonstersAfterTravel() {
+  if (_parked && _bootstrapped && !(_world && _world->floorChangeInFlight())) _parked->sweepAll(floorId());
 }
 
 void SoloWorld::tickOffViewFloors(double dt) {
@@ -999,6 +1028,8 @@ void SoloWorld::leaveFloor(int64_t previousFloorId) {
   if (_hero) _hero->stopHeldWalk();
   if (_worldManager)
     stashFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, previousFloorId);
+  // The simulation keeps the left floor's monsters; the client keeps them parked.
+  if (_parked) _parked->parkFloor(previousFloorId);
   clearBloodStains({_creatures.get(), _world});
 }
 
@@ -1161,11 +1192,8 @@ void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
     monster->setGridPositionAndWorldPosition(GridPosition::fromXY(tx, ty),
                                              {double(s.worldX), double(s.worldY)});
     _creatures->addCreature(monster);
-    if (s.floorId != current) {
-      // Parked: kept by the manager, out of the scene until its floor shows.
-      monster->clearMovementState();
-      if (monster->parent()) monster->removeFromParent();
-    }
+    // Parked: kept by the manager, out of the scene until its floor shows.
+    if (s.floorId != current && _parked) _parked->park(*monster);
   }
 }
 

@@ -64,6 +64,8 @@ struct CharacterSave;
 class CharacterSavePort;
 class CombatFxLayer;
 class FxComponent;
+class ParkedMonsters;
+class PlayerCorpseLayer;
 
 // Where the world's content comes from: the bundle by default, a fixture in
 // tests. Each loader may fail; the load step passes the failure on.
@@ -103,6 +105,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void followCharacter(GameCamera& camera) override;
   void prepareMap(const Rect& visibleWorld, double zoom) override;
   void updateSpawner(double dt) override;
+  // The viewed floor's parked monsters come back once the simulation holds
+  // them alive; those it forgot go (one other floor is swept a frame).
+  void updateParkedMonsters(double dt) override;
   void tickOffViewFloors(double dt) override;
   void syncNight(int64_t floorId) override;
   void persistSave() override;
@@ -123,6 +128,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void enteredFloor(int64_t floorId) override;
   engine::Future<void> presentFloor(const DungeonFloor& floor, TileXY landing) override;
   engine::Future<void> ensureFloorSim(int64_t floorId) override;
+  void reattachMonstersAfterTravel() override;
   int64_t nowMicros() const override;
   engine::Future<void> delayMicros(int64_t micros) override;
   void logLine(const std::string& line) override;
@@ -141,6 +147,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   TravelFixtures* fixtures() const { return _fixtures.get(); }
   ClientFloorSim* floorSim() const { return _floorSim.get(); }
   WildMonsterSpawner* spawner() const { return _spawner.get(); }
+  ParkedMonsters* parkedMonsters() const { return _parked.get(); }
+  PlayerCorpseLayer* corpseLayer() const { return _corpses.get(); }
   // Monsters per zone of a floor outside an instance.
   static constexpr int64_t kWildMonstersPerZone = 6;
   const FloorKind& floorKind() const { return _floorKind; }
@@ -254,6 +262,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<TravelFixtures> _fixtures;
   std::unique_ptr<ClientFloorSim> _floorSim;
   std::unique_ptr<WildMonsterSpawner> _spawner;
+  std::unique_ptr<ParkedMonsters> _parked;
+  // Dead remote players lie here, beneath the living (none in solo play yet).
+  std::shared_ptr<PlayerCorpseLayer> _corpses;
   std::unique_ptr<CharacterSavePort> _savePort;
   std::set<int64_t> _restoredMonsterFloors;
   std::optional<std::string> _lastSaveError;
