@@ -128,11 +128,14 @@ int main(int argc, char** argv) {
   fuzzReplayCopy(g_fuzzReplayTarget, sizeof g_fuzzReplayTarget,
                  std::filesystem::path(argv[0]).filename().string());
 #ifdef FUZZ_REPLAY_SANITIZED
+  // The address sanitizer reports faults (with the stack) itself, then calls
+  // back; taking those signals here would hide its report.
   __sanitizer_set_death_callback(fuzzReplayOnSanitizerDeath);
+  for (int sig : {SIGABRT, SIGILL, SIGALRM}) std::signal(sig, fuzzReplayOnSignal);
 #else
   (void)fuzzReplayOnSanitizerDeath;
-#endif
   for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGALRM}) std::signal(sig, fuzzReplayOnSignal);
+#endif
 
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   std::vector<std::filesystem::path> files;
