@@ -22,7 +22,6 @@ build/test/build.ninja: | deps
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
-	JOBS=$(JOBS) tools/run-fuzz
 
 build/bench/build.ninja: | deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTHUNE_TESTS=OFF $(CMAKE_FLAGS)

@@ -10,9 +10,10 @@ function(vorthune_glob out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# vorthune_module(<name> DIRS <dirs...> [EXCLUDE <regex>])
+# vorthune_module(<name> DIRS <dirs...> [EXCLUDE <regex>] [PCH_FROM <target>])
+# PCH_FROM uses the precompiled headers of a target built with the same flags.
 function(vorthune_module name)
-  cmake_parse_arguments(M "" "EXCLUDE" "DIRS" ${ARGN})
+  cmake_parse_arguments(M "" "EXCLUDE;PCH_FROM" "DIRS" ${ARGN})
   vorthune_glob(srcs ${M_DIRS})
   if(M_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${M_EXCLUDE}")
@@ -26,7 +27,7 @@ function(vorthune_module name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PRIVATE vorthune_warnings)
-  vorthune_pch(${name})
+  vorthune_pch(${name} FROM ${M_PCH_FROM})
   vorthune_unity(${name})
 endfunction()
 
@@ -47,13 +48,20 @@ function(vorthune_unity target)
   endif()
 endfunction()
 
-# vorthune_pch(<target> [TESTS]): precompiles the standard and Boost.JSON
-# headers that nearly every source of the game parses (about a fifth of the
-# parsing of a simulation source). TESTS adds GoogleTest and GoogleMock.
+# vorthune_pch(<target> [TESTS] [FROM <donor>]): precompiles the standard and
+# Boost.JSON headers that nearly every source of the game parses (about a fifth
+# of the parsing of a simulation source). TESTS adds GoogleTest and GoogleMock.
+# FROM takes the donor's precompiled headers instead of building the same ones
+# again; the donor must compile with the same flags and definitions (GCC
+# refuses a header built otherwise, and -Winvalid-pch makes that an error).
 function(vorthune_pch target)
-  cmake_parse_arguments(P "TESTS" "" "" ${ARGN})
+  cmake_parse_arguments(P "TESTS" "FROM" "" ${ARGN})
   if(VORTHUNE_FUZZ)
     return()  # the short clang fuzz build gains little from them
+  endif()
+  if(P_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${P_FROM})
+    return()
   endif()
   set(headers <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory>
               <optional> <set> <stdexcept> <string> <string_view> <unordered_map>

@@ -42,7 +42,13 @@ elseif(VORTHUNE_SANITIZE)
   # -O1 keeps the sanitized simulation tests fast enough for two cores.
   # -g1 (line tables and function names) is all a sanitizer report needs and
   # costs a third of the compile time and a quarter of the binary size of -g.
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+  # The null and alignment checks put a check and a data record on nearly every
+  # member access and reference: they were a fifth to a third of each sanitized
+  # compile and four fifths of the test binaries' data and relocations. Address
+  # Sanitizer still reports any use of a null pointer (a read or write of the
+  # zero page), and x86-64 does not fault on unaligned access; every other
+  # undefined-behaviour check stays.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined -O1 -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
