@@ -1,9 +1,9 @@
 // The solo game screen's HUD at 1920x1080 with both docked panes and the
 // ten action slots in the right pane, four of them sweeping, headless:
-// frames with nothing to tell it (the whole frame is damaged and painted, so
-// each frame really draws, from the cached pictures of its static parts),
-// frames in which the vitals change and the top bar is rebuilt, and 60 Hz
-// frames with the 10 Hz cooldown rebuild. Allocations per frame and painted
+// steady frames with nothing to tell it, frames of play in which the world's
+// window under the HUD is redrawn, whole-screen repaints, frames in which
+// the vitals change and the top bar is rebuilt, and 60 Hz frames with the
+// 10 Hz cooldown rebuild. Allocations per frame and painted
 // frames are counted, so a frame that drew nothing shows.
 #include <benchmark/benchmark.h>
 
@@ -75,29 +75,55 @@ struct HudBench {
     hudControlPorts() = HudControlPorts{};
     fs::remove_all(folder);
   }
-  // One 60 Hz frame; `whole` damages the whole screen first, as an expose does.
-  void frame(bool whole) {
-    if (whole) t.root().damageAll();
+  // One 60 Hz frame. `Damage::none` is a steady frame: nothing notified and
+  // nothing is redrawn. `Damage::stage` redraws the world's window under the
+  // HUD, as the game view does on every frame of play. `Damage::whole`
+  // redraws the whole screen, as an expose does.
+  enum class Damage { none, stage, whole };
+  void frame(Damage d) {
+    if (d == Damage::whole) t.root().damageAll();
+    if (d == Damage::stage) stageBox().markNeedsPaint();
     t.pump(kHudBenchFrame);
     if (t.lastFramePainted()) ++painted;
   }
+  engine::ui::RenderBox& stageBox() {
+    if (!_stage) _stage = t.find(engine::testing::find::byKey(SoloPlayPage::kGameViewKey)).renderBox();
+    return *_stage;
+  }
+  engine::ui::RenderBox* _stage = nullptr;
   int64_t painted = 0;
   static constexpr engine::Duration kHudBenchFrame{16667};
 };
 
-void BM_HudFrame(benchmark::State& state) {
+void hudFrames(benchmark::State& state, HudBench::Damage damage) {
   HudBench b;
+  // Past the first frames, which still settle what the mount started.
+  for (int i = 0; i < 30; ++i) b.frame(damage);
+  b.painted = 0;
   int64_t frames = 0, allocations = 0;
   for (auto _ : state) {
     int64_t before = benchAllocationCount();
-    b.frame(true);
+    b.frame(damage);
     allocations += benchAllocationCount() - before;
     ++frames;
   }
   state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0;
   state.counters["painted_share"] = frames ? double(b.painted) / double(frames) : 0;
 }
+
+// Steady frames: nothing told the HUD of a change, so nothing is laid out or
+// drawn (painted_share 0) and nothing is allocated.
+void BM_HudFrame(benchmark::State& state) { hudFrames(state, HudBench::Damage::none); }
 BENCHMARK(BM_HudFrame)->Unit(benchmark::kMillisecond);
+
+// Frames of play: the world's window is redrawn under the HUD every frame,
+// and the HUD parts over it are drawn again from their kept pictures.
+void BM_HudFrameOverWorld(benchmark::State& state) { hudFrames(state, HudBench::Damage::stage); }
+BENCHMARK(BM_HudFrameOverWorld)->Unit(benchmark::kMillisecond);
+
+// The whole screen redrawn (an expose), every part from its kept picture.
+void BM_HudFrameFullRepaint(benchmark::State& state) { hudFrames(state, HudBench::Damage::whole); }
+BENCHMARK(BM_HudFrameFullRepaint)->Unit(benchmark::kMillisecond);
 
 // Every frame here carries a change of the vitals: the top bar is rebuilt,
 // laid out and painted.
@@ -108,7 +134,7 @@ void BM_HudFrameVitalsRebuild(benchmark::State& state) {
     auto c = *equipmentStateManager().hudCharacter();
     c.hitPoints = (hp = hp == 150 ? 149 : 150);
     equipmentStateManager().setHudCharacter(c);
-    b.frame(false);
+    b.frame(HudBench::Damage::none);
     ++frames;
   }
   state.counters["painted_share"] = frames ? double(b.painted) / double(frames) : 0;
@@ -127,7 +153,7 @@ void BM_HudFrameCooldownSweeps(benchmark::State& state) {
       lastNotify = b.slots.now;
       b.slots.bar.notify();
     }
-    b.frame(false);
+    b.frame(HudBench::Damage::none);
     ++frames;
   }
   state.counters["painted_share"] = frames ? double(b.painted) / double(frames) : 0;

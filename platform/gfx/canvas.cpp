@@ -1,6 +1,7 @@
 // Canvas: public drawing calls. Each either records itself (recording
 // canvas) or goes through the raster pipeline.
 #include <cmath>
+#include <deque>
 #include <stdexcept>
 
 #include "platform/embed/app_root.h"
@@ -13,20 +14,46 @@ namespace engine::gfx {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 
-Geometry fillGeometry(Path path) {
+// A draw uses its geometry before it returns, so a path that outlives the
+// call is handed over by reference: the geometry's callback then fits in
+// place and copies nothing.
+Geometry borrowedShapeGeometry(const Path& path, const Paint& p) {
   Geometry g;
-  g.kind = Geometry::Kind::fill;
+  g.kind = p.style == PaintingStyle::stroke ? Geometry::Kind::stroke : Geometry::Kind::fill;
   g.localBounds = path.getBounds();
   g.evenOdd = path.fillType == PathFillType::evenOdd;
-  g.path = [path = std::move(path)](cairo_t* c) { Canvas::Impl::appendPath(c, path); };
+  g.path = [&path](cairo_t* c) { Canvas::Impl::appendPath(c, path); };
   return g;
 }
 
-Geometry shapeGeometry(Path path, const Paint& p) {
-  Geometry g = fillGeometry(std::move(path));
-  if (p.style == PaintingStyle::stroke) g.kind = Geometry::Kind::stroke;
-  return g;
-}
+// The paths of the simple shapes, one per nesting depth, kept between draws
+// with their room: drawing a warm frame's rectangles and ovals allocates
+// nothing.
+class CanvasShapeScratch {
+ public:
+  CanvasShapeScratch() : _depth(depth()++) {
+    if (pool().size() <= _depth) pool().emplace_back();
+    Path& p = pool()[_depth];
+    p.reset();
+    p.fillType = PathFillType::nonZero;
+  }
+  ~CanvasShapeScratch() { --depth(); }
+  CanvasShapeScratch(const CanvasShapeScratch&) = delete;
+  CanvasShapeScratch& operator=(const CanvasShapeScratch&) = delete;
+  Path& path() { return pool()[_depth]; }
+
+ private:
+  static size_t& depth() {
+    static thread_local size_t d = 0;
+    return d;
+  }
+  // A deque: growing it keeps the paths of outer draws where they are.
+  static std::deque<Path>& pool() {
+    static thread_local std::deque<Path> p;
+    return p;
+  }
+  size_t _depth;
+};
 }  // namespace
 
 Canvas::Canvas() : _impl(std::make_unique<Impl>()) {
@@ -157,28 +184,29 @@ void Canvas::drawRect(const Rect& r, const Paint& p) {
   if (_impl->recording) return;
   if (_impl->fillSolidRect(r, p)) return;
   if (_impl->drawCachedBlurredRRect(RRect::fromRectXY(r, 0, 0), p)) return;
-  Path path;
-  path.addRect(r);
-  _impl->draw(p, shapeGeometry(std::move(path), p));
+  CanvasShapeScratch scratch;
+  scratch.path().addRect(r);
+  _impl->draw(p, borrowedShapeGeometry(scratch.path(), p));
 }
 
 void Canvas::drawRRect(const RRect& r, const Paint& p) {
   RECORD(c.drawRRect(r, p));
   if (_impl->recording) return;
   if (_impl->drawCachedBlurredRRect(r, p)) return;
-  Path path;
-  path.addRRect(r);
-  _impl->draw(p, shapeGeometry(std::move(path), p));
+  CanvasShapeScratch scratch;
+  scratch.path().addRRect(r);
+  _impl->draw(p, borrowedShapeGeometry(scratch.path(), p));
 }
 
 void Canvas::drawDRRect(const RRect& outer, const RRect& inner, const Paint& p) {
   RECORD(c.drawDRRect(outer, inner, p));
   if (_impl->recording) return;
-  Path path;
+  CanvasShapeScratch scratch;
+  Path& path = scratch.path();
   path.addRRect(outer);
   path.addRRect(inner);
   path.fillType = PathFillType::evenOdd;
-  _impl->draw(p, shapeGeometry(std::move(path), p));
+  _impl->draw(p, borrowedShapeGeometry(path, p));
 }
 
 void Canvas::drawCircle(Offset ctr, double radius, const Paint& p) {
@@ -189,18 +217,19 @@ void Canvas::drawCircle(Offset ctr, double radius, const Paint& p) {
 void Canvas::drawOval(const Rect& r, const Paint& p) {
   RECORD(c.drawOval(r, p));
   if (_impl->recording) return;
-  Path path;
-  path.addOval(r);
-  _impl->draw(p, shapeGeometry(std::move(path), p));
+  CanvasShapeScratch scratch;
+  scratch.path().addOval(r);
+  _impl->draw(p, borrowedShapeGeometry(scratch.path(), p));
 }
 
 void Canvas::drawLine(Offset a, Offset b, const Paint& p) {
   RECORD(c.drawLine(a, b, p));
   if (_impl->recording) return;
-  Path path;
+  CanvasShapeScratch scratch;
+  Path& path = scratch.path();
   path.moveTo(a.x, a.y);
   path.lineTo(b.x, b.y);
-  Geometry g = fillGeometry(std::move(path));
+  Geometry g = borrowedShapeGeometry(path, p);
   g.kind = Geometry::Kind::stroke;  // lines are always stroked
   _impl->draw(p, g);
 }
@@ -208,7 +237,8 @@ void Canvas::drawLine(Offset a, Offset b, const Paint& p) {
 void Canvas::drawArc(const Rect& oval, double start, double sweep, bool useCenter, const Paint& p) {
   RECORD(c.drawArc(oval, start, sweep, useCenter, p));
   if (_impl->recording) return;
-  Path path;
+  CanvasShapeScratch scratch;
+  Path& path = scratch.path();
   if (useCenter) {
     Offset ctr = oval.center();
     path.moveTo(ctr.x, ctr.y);
@@ -218,7 +248,7 @@ void Canvas::drawArc(const Rect& oval, double start, double sweep, bool useCente
     path.arcTo(oval, start, sweep, true);
     if (p.style == PaintingStyle::fill) path.close();
   }
-  Geometry g = shapeGeometry(std::move(path), p);
+  Geometry g = borrowedShapeGeometry(path, p);
   g.localBounds = oval;
   _impl->draw(p, g);
 }
@@ -226,7 +256,7 @@ void Canvas::drawArc(const Rect& oval, double start, double sweep, bool useCente
 void Canvas::drawPath(const Path& path, const Paint& p) {
   RECORD(c.drawPath(path, p));
   if (_impl->recording) return;
-  _impl->draw(p, shapeGeometry(path, p));
+  _impl->draw(p, borrowedShapeGeometry(path, p));
 }
 
 void Canvas::drawPoints(std::span<const Offset> points, const Paint& p) {
@@ -260,31 +290,50 @@ void Canvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst,
   int ix0 = std::clamp(int(std::floor(src.left + 1e-9)), 0, iw), iy0 = std::clamp(int(std::floor(src.top + 1e-9)), 0, ih);
   int ix1 = std::clamp(int(std::ceil(src.right - 1e-9)), 0, iw), iy1 = std::clamp(int(std::ceil(src.bottom - 1e-9)), 0, ih);
   if (ix1 <= ix0 || iy1 <= iy0) return;
-  const bool whole = ix0 == 0 && iy0 == 0 && ix1 == iw && iy1 == ih;
-  const double sx = src.width() / dst.width(), sy = src.height() / dst.height();
-  const double alpha = p.color.opacity();
-  const cairo_filter_t filter = Impl::toCairo(p.filterQuality);
+  // What the draw needs, kept here and read by reference (the draw runs
+  // before this returns), so the callback copies nothing.
+  struct {
+    cairo_surface_t* surf;
+    int ix0, iy0, ix1, iy1;
+    bool whole;
+    double sx, sy, alpha;
+    cairo_filter_t filter;
+    bool unbounded;
+    Rect src, dst;
+  } a{surf,
+      ix0,
+      iy0,
+      ix1,
+      iy1,
+      ix0 == 0 && iy0 == 0 && ix1 == iw && iy1 == ih,
+      src.width() / dst.width(),
+      src.height() / dst.height(),
+      p.color.opacity(),
+      Impl::toCairo(p.filterQuality),
+      Impl::isUnbounded(p.blendMode),
+      src,
+      dst};
   Geometry g;
   g.kind = Geometry::Kind::custom;
   g.localBounds = dst;
-  g.custom = [=](cairo_t* c) {
+  g.custom = [&a](cairo_t* c) {
     // Sampling only reads the source rect: a sub-surface padded at its edges.
-    cairo_surface_t* sub = whole ? cairo_surface_reference(surf)
-                                 : cairo_surface_create_for_rectangle(surf, ix0, iy0, ix1 - ix0, iy1 - iy0);
+    cairo_surface_t* sub = a.whole ? cairo_surface_reference(a.surf)
+                                   : cairo_surface_create_for_rectangle(a.surf, a.ix0, a.iy0, a.ix1 - a.ix0, a.iy1 - a.iy0);
     cairo_pattern_t* pat = cairo_pattern_create_for_surface(sub);
-    cairo_matrix_t pm{sx, 0, 0, sy, (src.left - ix0) - dst.left * sx, (src.top - iy0) - dst.top * sy};
+    cairo_matrix_t pm{a.sx, 0, 0, a.sy, (a.src.left - a.ix0) - a.dst.left * a.sx, (a.src.top - a.iy0) - a.dst.top * a.sy};
     cairo_pattern_set_matrix(pat, &pm);
-    cairo_pattern_set_filter(pat, filter);
+    cairo_pattern_set_filter(pat, a.filter);
     cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
     cairo_save(c);
     cairo_set_source(c, pat);
     cairo_new_path(c);
-    cairo_rectangle(c, dst.left, dst.top, dst.width(), dst.height());
-    if (alpha >= 1 && !Impl::isUnbounded(p.blendMode)) {
+    cairo_rectangle(c, a.dst.left, a.dst.top, a.dst.width(), a.dst.height());
+    if (a.alpha >= 1 && !a.unbounded) {
       cairo_fill(c);
     } else {
       cairo_clip(c);
-      cairo_paint_with_alpha(c, alpha);
+      cairo_paint_with_alpha(c, a.alpha);
     }
     cairo_restore(c);
     cairo_pattern_destroy(pat);

@@ -103,6 +103,8 @@ void Canvas::Impl::initRaster(cairo_surface_t* root, bool owned) {
   layers.push_back(l);
   State s;
   s.clip = l.rect;
+  // Room for the usual nesting of saves, so a frame's saves grow nothing.
+  states.reserve(32);
   states.push_back(s);
 }
 

@@ -345,69 +345,96 @@ Rect TextLayout::caretRect(int byteOffset) const {
                         strong.height / double(PANGO_SCALE));
 }
 
+namespace {
+
+// What one paint of a layout hands its draws. The draws run before the paint
+// returns, so their callbacks hold only a reference to it and the paint
+// allocates nothing.
+struct TextPaintPass {
+  enum class Mode { pathFill, pathWithPaint, glyphs };
+  PangoLayout* layout = nullptr;
+  Canvas::Impl* im = nullptr;
+  bool cut = false;
+  Rect ink;
+  double visibleHeight = 0;
+  Offset at;
+  Mode mode = Mode::glyphs;
+  const Paint* paint = nullptr;
+
+  void run(cairo_t* c) const {
+    cairo_save(c);
+    if (cut) {
+      cairo_rectangle(c, at.x + ink.left - 1e4, at.y, ink.width() + 2e4, visibleHeight);
+      cairo_clip(c);
+    }
+    cairo_move_to(c, at.x, at.y);
+    if (mode == Mode::glyphs) {
+      pango_cairo_show_layout(c, layout);
+    } else {
+      pango_cairo_layout_path(c, layout);
+      if (mode == Mode::pathWithPaint && paint->style == PaintingStyle::stroke) {
+        im->applyStroke(c, *paint);
+        cairo_stroke(c);
+      } else {
+        cairo_fill(c);
+      }
+    }
+    cairo_restore(c);
+  }
+};
+
+}  // namespace
+
 void TextLayout::paint(Canvas& canvas, Offset o) const {
   if (canvas.isRecording()) {
     canvas.drawText(*this, o);
     return;
   }
   Canvas::Impl& im = canvas.impl();
-  PangoLayout* layout = _impl->layout;
-  const TextStyle st = _impl->spans.size() == 1 ? _impl->base.merge(_impl->spans[0].style) : _impl->base;
-  const Rect ink = _impl->inkBounds();
-  const bool cut = _impl->visibleLines >= 0;
-  const double visibleH = _impl->visibleHeight;
-  auto withCut = [&](cairo_t* c, Offset at, const std::function<void()>& body) {
-    cairo_save(c);
-    if (cut) {
-      cairo_rectangle(c, at.x + ink.left - 1e4, at.y, ink.width() + 2e4, visibleH);
-      cairo_clip(c);
-    }
-    cairo_move_to(c, at.x, at.y);
-    body();
-    cairo_restore(c);
-  };
-  if (st.shadows) {
-    for (const auto& sh : *st.shadows) {
+  // The merged style's drawing fields (a single span's set fields win), read
+  // in place rather than merged into a copy.
+  const TextStyle& base = _impl->base;
+  const TextStyle* span = _impl->spans.size() == 1 ? &_impl->spans[0].style : nullptr;
+  const std::optional<std::vector<TextShadow>>& shadows = span && span->shadows ? span->shadows : base.shadows;
+  const std::optional<Paint>& foreground = span && span->foreground ? span->foreground : base.foreground;
+  const std::optional<Color>& color = span && span->color ? span->color : base.color;
+  TextPaintPass pass;
+  pass.layout = _impl->layout;
+  pass.im = &im;
+  pass.ink = _impl->inkBounds();
+  pass.cut = _impl->visibleLines >= 0;
+  pass.visibleHeight = _impl->visibleHeight;
+  if (shadows) {
+    pass.mode = TextPaintPass::Mode::pathFill;
+    for (const auto& sh : *shadows) {
       Paint sp;
       sp.color = sh.color;
       double sigma = blurRadiusToSigma(sh.blurRadius);
       if (sigma > 0) sp.maskFilter = MaskFilter::blur(sigma);
-      Offset at = o + sh.offset;
+      pass.at = o + sh.offset;
       Geometry g;
       g.kind = Geometry::Kind::custom;
-      g.localBounds = ink.shift(at).inflate(2);
-      g.custom = [&, at](cairo_t* c) {
-        withCut(c, at, [&] {
-          pango_cairo_layout_path(c, layout);
-          cairo_fill(c);
-        });
-      };
+      g.localBounds = pass.ink.shift(pass.at).inflate(2);
+      g.custom = [&pass](cairo_t* c) { pass.run(c); };
       im.draw(sp, g);
     }
   }
   Geometry g;
   g.kind = Geometry::Kind::custom;
   Paint p;
-  if (st.foreground) {
-    p = *st.foreground;
+  pass.at = o;
+  if (foreground) {
+    p = *foreground;
     double hw = p.style == PaintingStyle::stroke ? std::max(p.strokeWidth, 1.0) * 2 : 0;
-    g.localBounds = ink.shift(o).inflate(2 + hw);
-    g.custom = [&](cairo_t* c) {
-      withCut(c, o, [&] {
-        pango_cairo_layout_path(c, layout);
-        if (p.style == PaintingStyle::stroke) {
-          im.applyStroke(c, p);
-          cairo_stroke(c);
-        } else {
-          cairo_fill(c);
-        }
-      });
-    };
+    g.localBounds = pass.ink.shift(o).inflate(2 + hw);
+    pass.mode = TextPaintPass::Mode::pathWithPaint;
+    pass.paint = &p;
   } else {
-    p.color = st.color.value_or(Color::black());
-    g.localBounds = ink.shift(o).inflate(2);
-    g.custom = [&](cairo_t* c) { withCut(c, o, [&] { pango_cairo_show_layout(c, layout); }); };
+    p.color = color.value_or(Color::black());
+    g.localBounds = pass.ink.shift(o).inflate(2);
+    pass.mode = TextPaintPass::Mode::glyphs;
   }
+  g.custom = [&pass](cairo_t* c) { pass.run(c); };
   im.draw(p, g);
 }
 

@@ -63,9 +63,12 @@ void Tester::frame() {
   ui::Size s = _root->viewSize();
   bool fresh = !_frameImage || _frameImage.width() != int(s.width) || _frameImage.height() != int(s.height);
   if (fresh) _frameImage = gfx::Image::create(std::max(1, int(s.width)), std::max(1, int(s.height)));
-  {
+  // As the window does, a frame with nothing to redraw opens no canvas.
+  if (fresh || !_root->pendingDamage().empty()) {
     gfx::Canvas canvas(_frameImage);
     _lastFramePainted = _root->paintFrame(canvas, !fresh);
+  } else {
+    _lastFramePainted = false;
   }
   if (_lastFramePainted) ++_framesPainted;
   _executor.runPostFrameCallbacks(t);

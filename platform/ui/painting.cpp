@@ -220,7 +220,9 @@ void RenderRepaintBoundary::paint(PaintContext& ctx, Offset origin) {
     canvas.drawImage(_rasters.back().image, {0, 0}, p);
   } else {
     canvas.setTransform(Matrix::identity());
+    // A copy at whole pixels: the canvas's direct blit, not a pattern draw.
     p.filterQuality = gfx::FilterQuality::none;
+    p.antiAlias = false;
     canvas.drawImage(_rasters.back().image, {ix, iy}, p);
   }
   canvas.restore();

@@ -120,6 +120,34 @@ TEST(ControlsViews, BarAndGridMidCooldown) {
   EXPECT_EQ(w.log, (std::vector<std::string>{"cast 9001", "ui/click"}));
 }
 
+// A slot follows its bar: a notification redraws the countdown it shows
+// (a sweep that kept its first reading would stand still).
+TEST(ControlsViews, SlotsFollowTheBarsNotifications) {
+  ControlsWorld w;
+  double remaining = 4.5;
+  auto c = w.controls();
+  c.facts.cooldownRemaining = [&](int64_t id) { return w.cooling.count(id) ? remaining : 0.0; };
+  Tester t({1280, 720});
+  t.mount(w.host(ui::stack({ui::positioned({NAN, NAN, 0, 0, NAN, NAN}, ui::sizedBox(1280, 200, actionBar(c))),
+                            ui::positioned({20, 20, NAN, NAN, NAN, NAN}, actionBarGrid(c, 4, 48))},
+                           {.fit = ui::StackFit::expand})));
+  t.pump();
+  // Two cooling spells, each in the bar and in the grid.
+  EXPECT_EQ(t.count(find::text("4.5")), 4u);
+  remaining = 2.5;
+  w.bar.notify();
+  t.pump();
+  t.pump();
+  EXPECT_EQ(t.count(find::text("4.5")), 0u);
+  EXPECT_EQ(t.count(find::text("2.5")), 4u);
+  // A spell that cools down no longer shows a countdown.
+  w.cooling.erase(9002);
+  w.bar.notify();
+  t.pump();
+  t.pump();
+  EXPECT_EQ(t.count(find::text("2.5")), 2u);
+}
+
 TEST(ControlsViews, NarrowBarSlotSizes) {
   struct Case {
     double width;

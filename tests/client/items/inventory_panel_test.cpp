@@ -2,13 +2,17 @@
 // slot fits, drop acceptance) and the bag panel itself, headless.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/inventory/inventory_rules.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/picture.h"
 #include "platform/testing/tester.h"
+#include "platform/ui/render_box.h"
 #include "sim/items/item_ports.h"
 #include "sim/protocol/intents.h"
 
@@ -301,6 +305,72 @@ TEST(InventoryPanelTest, TapsGoThroughTheManager) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e->targetSlotIndex, 2);
   EXPECT_EQ(e->gemKind, "soul");
+}
+
+// The bag and gear cells are kept as pictures between changes. What the
+// screen shows, painted frame by frame, and a whole repaint from the kept
+// pictures both match a paint of the panel that draws every cell afresh.
+engine::gfx::Image paintedAfresh(Tester& t) {
+  const auto size = t.root().viewSize();
+  engine::gfx::PictureRecorder recorder;
+  {
+    // A recording canvas keeps no rasters: every box paints itself.
+    engine::ui::PaintContext ctx{recorder.beginRecording()};
+    t.root().renderRoot()->paint(ctx, {0, 0});
+  }
+  const engine::gfx::Picture picture = recorder.endRecording();
+  engine::gfx::Image out = engine::gfx::Image::create(int(size.width), int(size.height));
+  engine::gfx::Canvas canvas(out);
+  canvas.drawColor(engine::gfx::Color::black(), engine::gfx::BlendMode::src);
+  picture.playback(canvas);
+  return out;
+}
+
+int64_t differingPixels(const engine::gfx::Image& a, const engine::gfx::Image& b) {
+  const auto pa = a.toRgba(), pb = b.toRgba();
+  if (pa.size() != pb.size()) return -1;
+  int64_t differing = 0;
+  for (size_t i = 0; i < pa.size(); i += 4)
+    for (size_t k = 0; k < 4; ++k)
+      if (std::abs(int(pa[i + k]) - int(pb[i + k])) > 1) {
+        ++differing;
+        break;
+      }
+  return differing;
+}
+
+TEST(InventoryPanelTest, KeptCellPicturesDrawTheSamePixels) {
+  PanelFixture f;
+  f.mount();
+  auto sameEverywhere = [&](const char* when) {
+    const auto fresh = paintedAfresh(f.t);
+    EXPECT_EQ(differingPixels(f.t.frameImage(), fresh), 0) << when << ": the painted frames";
+    EXPECT_EQ(differingPixels(f.t.renderImage(), fresh), 0) << when << ": a whole repaint";
+  };
+  sameEverywhere("mounted");
+  // A changed count redraws its cell alone; the others stay kept.
+  f.hero.bag.items[1]->setCount(7);
+  f.manager.notifyUI();
+  f.t.pump();
+  f.t.pump();
+  EXPECT_TRUE(f.t.exists(find::text("7")));
+  sameEverywhere("after a count change");
+  // A selected cell changes its frame.
+  f.t.tap(find::byKey("bag-slot-2"));
+  f.t.pump(engine::milliseconds(400));
+  f.t.tapAt({4, 4});
+  f.t.pump(engine::milliseconds(400));
+  sameEverywhere("after a tap");
+  // A drag in progress: the lifted cell fades, the feedback follows.
+  const auto start = f.t.centerOf(find::byKey("bag-slot-1"));
+  f.t.pointerDown(start);
+  for (int i = 1; i <= 6; ++i) {
+    f.t.pointerMove({start.x + 9.0 * i, start.y + 5.0 * i});
+    f.t.pump(engine::milliseconds(16));
+  }
+  sameEverywhere("during a drag");
+  f.t.pointerUp({start.x + 54, start.y + 30});
+  f.t.pump();
 }
 
 }  // namespace inventory_panel_test

@@ -37,13 +37,19 @@ V abOutlined(const std::string& text, double size, Color color) {
 
 // Rebuilds on the bar's notifier and the port's other notifiers.
 V abFollow(const ControlsPort& p, std::function<V(cui::BuildContext&)> build) {
-  V v = cui::builder(std::move(build));
+  // Each wrapper hands a fresh view down on every build of its own: the very
+  // same view would be kept as it is, and the body would never run again
+  // when the bar (or another source) notifies.
+  auto body = std::make_shared<const std::function<V(cui::BuildContext&)>>(std::move(build));
+  std::function<V()> fresh = [body] { return cui::builder([body](cui::BuildContext& c) { return (*body)(c); }); };
   for (cui::Listenable* l : p.alsoRebuildOn) {
     if (!l) continue;
-    V inner = v;
-    v = cui::listenableBuilder(l, [inner](cui::BuildContext&) { return inner; });
+    fresh = [l, inner = std::move(fresh)] {
+      return cui::listenableBuilder(l, [inner](cui::BuildContext&) { return inner(); });
+    };
   }
-  return p.bar ? cui::listenableBuilder(&p.bar->notifier, [v](cui::BuildContext&) { return v; }) : v;
+  if (!p.bar) return fresh();
+  return cui::listenableBuilder(&p.bar->notifier, [fresh](cui::BuildContext&) { return fresh(); });
 }
 
 std::function<void()> abClick(const ControlsPort& p, std::function<void()> action) {

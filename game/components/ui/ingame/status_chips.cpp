@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/game_text_style.h"
@@ -245,12 +246,42 @@ BoxDecoration statusChipsBox(Color border, double fillOpacity) {
   return d;
 }
 
-// Rebuilds its builder on a timer, and whenever one of the listenables says.
+// What a chip shows, folded into one number: its timer rebuilds it only when
+// that number moves, so a HUD with nothing counting down builds, lays out and
+// paints nothing between changes.
+class StatusChipsDigest {
+ public:
+  StatusChipsDigest& add(uint64_t v) {
+    _h = (_h ^ v) * 0x100000001B3ull;
+    _h ^= _h >> 29;
+    return *this;
+  }
+  StatusChipsDigest& add(int64_t v) { return add(uint64_t(v)); }
+  StatusChipsDigest& add(bool v) { return add(uint64_t(v ? 0x9E37 : 0x51)); }
+  StatusChipsDigest& add(double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return add(bits);
+  }
+  StatusChipsDigest& add(const std::string& v) {
+    add(uint64_t(v.size()));
+    for (unsigned char ch : v) _h = (_h ^ ch) * 0x100000001B3ull;
+    return *this;
+  }
+  uint64_t value() const { return _h; }
+
+ private:
+  uint64_t _h = 0xCBF29CE484222325ull;
+};
+
+// Rebuilds its builder whenever one of the listenables says, and on a timer
+// when what it shows (`digest`) changed since the last build.
 class StatusChipsTimed : public StatefulView {
  public:
-  StatusChipsTimed(int ms, std::function<V()> b, std::vector<Listenable*> also = {})
-      : intervalMs(ms), builder(std::move(b)), alsoOn(std::move(also)) {}
+  StatusChipsTimed(int ms, std::function<uint64_t()> d, std::function<V()> b, std::vector<Listenable*> also = {})
+      : intervalMs(ms), digest(std::move(d)), builder(std::move(b)), alsoOn(std::move(also)) {}
   int intervalMs;
+  std::function<uint64_t()> digest;
   std::function<V()> builder;
   std::vector<Listenable*> alsoOn;
   std::unique_ptr<ViewStateBase> createState() const override;
@@ -260,7 +291,9 @@ class StatusChipsTimedState : public ViewState<StatusChipsTimed> {
  public:
   void initState() override {
     _timer = engine::Executor::current().addPeriodicTimer(engine::milliseconds(view().intervalMs), [this] {
-      if (mounted()) setState();
+      if (!mounted()) return;
+      if (view().digest && view().digest() == _built) return;
+      setState();
     });
     for (auto* l : view().alsoOn) _subs.emplace_back(l, [this] {
         if (mounted()) setState();
@@ -270,11 +303,15 @@ class StatusChipsTimedState : public ViewState<StatusChipsTimed> {
     _timer.cancel();
     _subs.clear();
   }
-  V build(BuildContext&) override { return view().builder(); }
+  V build(BuildContext&) override {
+    if (view().digest) _built = view().digest();
+    return view().builder();
+  }
 
  private:
   engine::Timer _timer;
   std::vector<Subscription> _subs;
+  uint64_t _built = 0;
 };
 
 std::unique_ptr<ViewStateBase> StatusChipsTimed::createState() const {
@@ -339,7 +376,15 @@ V statusChipsSweepBox(Color border, const std::string& glyph, double progress, c
 }  // namespace
 
 V activeBuffHud(bool trailingGap) {
-  return make<StatusChipsTimed>(100, [trailingGap]() -> V {
+  auto digest = []() -> uint64_t {
+    auto r = readHudStatus();
+    if (!r) return 0;
+    StatusChipsDigest d;
+    for (const auto& e : activeBuffHudEntries(r->denyDeathActive, r->magicShieldActive, r->denyDeathImmunitySeconds))
+      d.add(int64_t(e.kind)).add(e.seconds ? std::ceil(*e.seconds) : -1.0);
+    return d.value();
+  };
+  return make<StatusChipsTimed>(100, digest, [trailingGap]() -> V {
     auto r = readHudStatus();
     if (!r) return emptyBox();
     auto entries = activeBuffHudEntries(r->denyDeathActive, r->magicShieldActive, r->denyDeathImmunitySeconds);
@@ -351,7 +396,19 @@ V activeBuffHud(bool trailingGap) {
 }
 
 V ammoHud() {
-  return make<StatusChipsTimed>(1000, []() -> V {
+  auto digest = []() -> uint64_t {
+    auto r = readHudStatus();
+    if (!r) return 0;
+    AmmoHudRow row_ = ammoHudRow(*r);
+    StatusChipsDigest d;
+    d.add(row_.ammoChip).add(row_.ammoCount).add(r->ammoIcon ? r->ammoIcon->uniqueId() : uint64_t(0));
+    for (size_t i = 0; i < row_.ringLabels.size(); ++i) {
+      const auto& ring = r->rings[row_.ringIndex[i]];
+      d.add(uint64_t(row_.ringIndex[i])).add(row_.ringLabels[i]).add(ring.icon ? ring.icon->uniqueId() : uint64_t(0));
+    }
+    return d.value();
+  };
+  return make<StatusChipsTimed>(1000, digest, []() -> V {
     auto r = readHudStatus();
     if (!r) return emptyBox();
     AmmoHudRow row_ = ammoHudRow(*r);
@@ -390,7 +447,12 @@ V ammoHud() {
 }
 
 V combatStatusHud(bool topGap) {
-  return make<StatusChipsTimed>(100, [topGap]() -> V {
+  auto digest = []() -> uint64_t {
+    auto r = readHudStatus();
+    if (!r || !(r->combatStatusTargeted || r->combatStatusSeconds > 0)) return 0;
+    return StatusChipsDigest().add(r->combatStatusTargeted).add(r->combatStatusSeconds).value();
+  };
+  return make<StatusChipsTimed>(100, digest, [topGap]() -> V {
     auto r = readHudStatus();
     if (!r || !(r->combatStatusTargeted || r->combatStatusSeconds > 0)) return emptyBox();
     auto chip = statusChipsSweepBox(Color(0xFFD7A15A), "target",
@@ -402,7 +464,12 @@ V combatStatusHud(bool topGap) {
 }
 
 V fightStatusHud() {
-  return make<StatusChipsTimed>(100, []() -> V {
+  auto digest = []() -> uint64_t {
+    auto r = readHudStatus();
+    if (!r || !(r->fightStatusSeconds > 0)) return 0;
+    return StatusChipsDigest().add(r->fightStatusSeconds).value();
+  };
+  return make<StatusChipsTimed>(100, digest, []() -> V {
     auto r = readHudStatus();
     if (!r || !(r->fightStatusSeconds > 0)) return emptyBox();
     return statusChipsSweepBox(Color(0xFFC45A4A), "sword", FightStatusAuthority::cooldownProgress(r->fightStatusSeconds),
@@ -411,7 +478,17 @@ V fightStatusHud() {
 }
 
 V crowdControlHud(bool trailingGap) {
-  return make<StatusChipsTimed>(100, [trailingGap]() -> V {
+  auto digest = []() -> uint64_t {
+    auto r = readHudStatus();
+    if (!r) return 0;
+    StatusChipsDigest d;
+    for (const auto& c : crowdControlChips(*r)) {
+      d.add(c.glyph).add(uint64_t(c.rgb)).add(c.label).add(c.id).add(bool(c.tooltip));
+      if (c.tooltip) d.add(*c.tooltip);
+    }
+    return d.value();
+  };
+  return make<StatusChipsTimed>(100, digest, [trailingGap]() -> V {
     auto r = readHudStatus();
     if (!r) return emptyBox();
     auto chips = crowdControlChips(*r);

@@ -193,7 +193,8 @@ class InventoryState : public ViewState<Inventory> {
  private:
   // ---- cells
   // A cell is rebuilt only when what it shows changed: the same view object
-  // makes the framework skip the whole cell.
+  // makes the framework skip the whole cell, and its kept raster lets a
+  // repaint of the panel copy the cell instead of drawing it again.
   struct CachedCell {
     ItemPtr item;
     int64_t count = 0, enhance = 0, tier = 0;
@@ -233,7 +234,7 @@ class InventoryState : public ViewState<Inventory> {
     spec.onTap = [this, i] { onBagTap(i); };
     spec.onDoubleTap = [this, i] { showDetailsOf(InventorySource::inventory, i); };
     if (item && canDropInventoryItem(*item)) spec.onHoldDrop = [this, i] { dropWithAmount(i); };
-    V v = keyed("bag-slot-" + std::to_string(i), itemCell(std::move(spec)));
+    V v = keyed("bag-slot-" + std::to_string(i), rasterBoundary(itemCell(std::move(spec))));
     cache.keep(item, selected, EquipSlotFit::idle, nullptr, v);
     return v;
   }
@@ -267,7 +268,7 @@ class InventoryState : public ViewState<Inventory> {
     spec.onAccept = [this, slot](const ItemDragData& p) { onGearDrop(p, slot); };
     spec.onTap = [this, slot] { onEquipmentTap(slot); };
     spec.onDoubleTap = [this, slot] { showDetailsOf(InventorySource::equipment, slot); };
-    V v = keyed("gear-slot-" + std::to_string(slot), itemCell(std::move(spec)));
+    V v = keyed("gear-slot-" + std::to_string(slot), rasterBoundary(itemCell(std::move(spec))));
     cache.keep(item, selected, fit, blocker, v);
     return v;
   }

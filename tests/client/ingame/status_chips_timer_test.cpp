@@ -1,0 +1,86 @@
+// The timed chips on screen: their timers redraw a chip only when what it
+// shows changed, so a HUD with nothing counting down paints no frame.
+#include <gtest/gtest.h>
+
+#include "components/ui/ingame/status_chips.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/layout.h"
+
+using namespace vorthune;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+
+namespace {
+
+struct ChipsReaderScope {
+  HudStatusReadout readout;
+  std::function<HudStatusReadout()> saved = hudStatusReader();
+  ChipsReaderScope() {
+    hudStatusReader() = [this] { return readout; };
+  }
+  ~ChipsReaderScope() { hudStatusReader() = saved; }
+};
+
+// Painted frames over a second of 100 ms frames.
+int paintedOverASecond(Tester& t) {
+  int painted = 0;
+  for (int i = 0; i < 10; ++i) {
+    t.pump(engine::milliseconds(100));
+    painted += t.lastFramePainted() ? 1 : 0;
+  }
+  return painted;
+}
+
+}  // namespace
+
+TEST(StatusChipsTimer, RedrawsOnlyWhenWhatItShowsChanges) {
+  ChipsReaderScope scope;
+  Tester t({400, 120});
+  t.mount(engine::ui::align(engine::ui::Alignment::topLeft(),
+                            engine::ui::row({fightStatusHud(), crowdControlHud(false), activeBuffHud(false), ammoHud()})));
+  t.pump();
+  EXPECT_FALSE(t.exists(find::byKey("fight-status-chip")));
+  // Nothing running: the timers fire, nothing is built or painted.
+  EXPECT_EQ(paintedOverASecond(t), 0);
+
+  // A fight starts: the chip appears.
+  scope.readout.fightStatusSeconds = 50;
+  t.pump(engine::milliseconds(100));
+  EXPECT_TRUE(t.exists(find::byKey("fight-status-chip")));
+  EXPECT_TRUE(t.lastFramePainted());
+  // The same reading stays put.
+  EXPECT_EQ(paintedOverASecond(t), 0);
+  // A sweep that moves is drawn on each tick.
+  for (int i = 0; i < 3; ++i) {
+    scope.readout.fightStatusSeconds -= 0.1;
+    t.pump(engine::milliseconds(100));
+    EXPECT_TRUE(t.lastFramePainted()) << i;
+  }
+
+  // A stun label counts in whole seconds: 2.9 and 2.2 both read "3s".
+  scope.readout.stunSeconds = 2.9;
+  t.pump(engine::milliseconds(100));
+  EXPECT_TRUE(t.exists(find::byKey("effect-chip-stun")));
+  EXPECT_TRUE(t.exists(find::text("3s")));
+  scope.readout.stunSeconds = 2.2;
+  EXPECT_EQ(paintedOverASecond(t), 0);
+  scope.readout.stunSeconds = 1.9;
+  t.pump(engine::milliseconds(100));
+  EXPECT_TRUE(t.exists(find::text("2s")));
+
+  // Ammunition counts change the chip on its one-second timer.
+  scope.readout.ammoCount = 40;
+  t.pump(engine::milliseconds(1000));
+  EXPECT_TRUE(t.exists(find::text("40")));
+  scope.readout.ammoCount = 39;
+  t.pump(engine::milliseconds(1000));
+  EXPECT_TRUE(t.exists(find::text("39")));
+
+  // Everything over: the chips go and the screen is still again.
+  scope.readout = HudStatusReadout{};
+  t.pump(engine::milliseconds(1000));
+  EXPECT_FALSE(t.exists(find::byKey("fight-status-chip")));
+  EXPECT_FALSE(t.exists(find::byKey("effect-chip-stun")));
+  EXPECT_FALSE(t.exists(find::byKey("ammo-chip")));
+  EXPECT_EQ(paintedOverASecond(t), 0);
+}
