@@ -227,9 +227,14 @@ void disconnectSecretService() { secret_service_disconnect(); }
 SecureStorageBackend& secureStorageBackend() {
   auto& b = backendSlot();
   if (!b) {
+#ifndef NDEBUG
+    // A test seam: a release build always keeps its keys in the keyring.
     const char* env = std::getenv("VORTHUNE_SECURE_STORAGE");
     if (env && std::strcmp(env, "memory") == 0) b = std::make_unique<MemorySecureStorage>();
     else b = makeSecretServiceStorage();
+#else
+    b = makeSecretServiceStorage();
+#endif
   }
   return *b;
 }

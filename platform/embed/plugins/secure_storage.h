@@ -47,8 +47,8 @@ std::unique_ptr<SecureStorageBackend> makeSecretServiceStorage(Duration timeLimi
 // Tests: drop libsecret's cached connection (before their private bus goes).
 void disconnectSecretService();
 
-// The backend the plug-in uses; $VORTHUNE_SECURE_STORAGE=memory picks the
-// in-memory one (headless runs without a keyring).
+// The backend the plug-in uses; in debug builds $VORTHUNE_SECURE_STORAGE=memory
+// picks the in-memory one (headless test runs without a keyring).
 SecureStorageBackend& secureStorageBackend();
 void setSecureStorageBackend(std::unique_ptr<SecureStorageBackend> backend);
 

@@ -377,6 +377,9 @@ TEST_F(ItemIconsTest, CoinIconsAndTheVyreCoin) {
 }
 
 TEST_F(ItemIconsTest, CoinLoadFailures) {
+  // The loads resume on the current executor: make it this test's own
+  // before they start, not whatever an earlier test of the process left.
+  t();
   fs::remove(bundle / "assets/images/animations/currency/vyre_coin.png");
   auto f = CurrencyAnimations::loadAll();
   run();

@@ -156,6 +156,9 @@ void loadItems(const std::string& json) {
 
 void resetAll(const fs::path& bundle) {
   vorthune::ImageAssets::useBundle(bundle);
+  // Bytes and images read by earlier tests of the process are cached by
+  // path: a fixture bundle must be read afresh.
+  vorthune::ImageAssets::cache().clearCache();
   vorthune::SpriteUtil::reset();
   vorthune::WeaponSheetSprites::reset();
   vorthune::ArmorSheetSprites::reset();
