@@ -18,9 +18,8 @@
 // The bundle helpers are defined once, by map_render_bench.cpp.
 #include "../../tests/client/map/map_render_scene.h"
 #include "assets/bundle_asset_source.h"
-#include "components/catalogs/creature_import.h"
 #include "components/game/creatures/creature_manager.h"
-#include "components/game/creatures/creature_sheet_loader.h"
+#include "real_creature_sheets.h"
 #include "components/game/creatures/monster.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/world/my_game.h"
@@ -50,19 +49,13 @@ struct CityFrame {
   std::unique_ptr<SoloGameSession> session;
   engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
   bool ready = false;
-  bool ownLoader = false;
+  std::unique_ptr<bench_support::RealCreatureSheets> sheets;
 
   CityFrame() {
     auto root = map_scene::bundleRoot();
     if (!root) return;
     map_scene::loadBundle(ex, *root);
-    // Creature looks are cut from the bundle's images, as the program does:
-    // without the loader every actor would be a cheap placeholder box.
-    if (!CreatureImport::imageLoader()) {
-      CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
-      ownLoader = true;
-      CreatureImport::reset();  // a catalogue read without the loader has no looks
-    }
+    sheets = std::make_unique<bench_support::RealCreatureSheets>();
     CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
     folder = (fs::temp_directory_path() / ("vorthune-frame-bench-" + std::to_string(::getpid()))).string();
     fs::create_directories(folder);
@@ -88,7 +81,7 @@ struct CityFrame {
   ~CityFrame() {
     session.reset();
     ex.runUntilIdle();
-    if (ownLoader) CreatureImport::setImageLoader(nullptr);
+    sheets.reset();
     fs::remove_all(folder);
   }
   void placeActors(int count) {

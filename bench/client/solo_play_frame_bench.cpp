@@ -20,9 +20,8 @@
 #include "../../tests/client/map/map_render_scene.h"
 #include "assets/bundle_asset_source.h"
 #include "components/catalogs/dungeon_floors.h"
-#include "components/catalogs/creature_import.h"
 #include "components/game/creatures/creature_manager.h"
-#include "components/game/creatures/creature_sheet_loader.h"
+#include "real_creature_sheets.h"
 #include "components/game/creatures/monster.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/map/world_manager.h"
@@ -60,7 +59,7 @@ struct SoloFightFrame {
   fs::path folder = fs::temp_directory_path() / ("vorthune-solo-frame-bench-" + std::to_string(::getpid()));
   std::unique_ptr<engine::Preferences> prefs;
   std::shared_ptr<AssetSource> previousAssets;
-  bool ownLoader = false;
+  std::unique_ptr<bench_support::RealCreatureSheets> sheets;
   engine::testing::Tester t{engine::ui::Size{1280, 720}};
   SoloGameSession* session = nullptr;
   std::vector<int64_t> rats;
@@ -73,13 +72,7 @@ struct SoloFightFrame {
     auto root = map_scene::bundleRoot();
     if (!root) return;
     map_scene::loadBundle(t.executor(), *root);
-    // Creature looks are cut from the bundle's images, as the program does:
-    // without the loader every actor would be a cheap placeholder box.
-    if (!CreatureImport::imageLoader()) {
-      CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
-      ownLoader = true;
-      CreatureImport::reset();  // a catalogue read without the loader has no looks
-    }
+    sheets = std::make_unique<bench_support::RealCreatureSheets>();
     previousAssets = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
     DungeonFloors::reset();
     fs::create_directories(folder);
@@ -118,7 +111,7 @@ struct SoloFightFrame {
     t.executor().runUntilIdle();
     DungeonFloors::reset();
     CatalogAssets::install(previousAssets);
-    if (ownLoader) CreatureImport::setImageLoader(nullptr);
+    sheets.reset();
     fs::remove_all(folder);
   }
   void placeRats() {

@@ -33,6 +33,20 @@ using combat_detail::scaleToPercent;
 
 namespace {
 
+// The attack of one intent kind as the other (an actor hit read as a cast,
+// a cast's hit on a player as its own intent): the target is the caller's.
+template <class To, class From>
+To sameAttackAs(const From& in) {
+  To out;
+  out.actorId = in.actorId;
+  out.attackKind = in.attackKind;
+  out.spellId = in.spellId;
+  out.element = in.element;
+  out.armorPenetration = in.armorPenetration;
+  out.weaponFamily = in.weaponFamily;
+  return out;
+}
+
 constexpr int64_t kAmmoSlot = 6;
 // A basic swing may land one world step early: intents ride on step edges.
 constexpr double kSwingToleranceSeconds = 0.05;
@@ -1071,14 +1085,7 @@ SimEvents CombatAuthority::applyAttackActor(const AttackActorIntent& in, CombatA
   const bool trusted = f.fromPaidSpell || f.fromPaidRune;
   if (!trusted && (in.spellId || in.attackKind == "spell" || in.attackKind == "rune")) return {};
   if (in.actorId == in.targetActorId) return {};
-  AttackEntityIntent cast;
-  cast.actorId = in.actorId;
-  cast.attackKind = in.attackKind;
-  cast.spellId = in.spellId;
-  cast.element = in.element;
-  cast.armorPenetration = in.armorPenetration;
-  cast.weaponFamily = in.weaponFamily;
-  AttackerHitContext context = openAttackerHits(cast, ports, worldIn, trusted);
+  AttackerHitContext context = openAttackerHits(sameAttackAs<AttackEntityIntent>(in), ports, worldIn, trusted);
   return _hitActorEvents(context, in.targetActorId, f);
 }
 
@@ -1107,14 +1114,8 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
   const std::string_view kind = intent.attackKind;
   // The intent again, for the echo and the follow-up (each a hit of its own).
   auto actorIntent = [&]() {
-    AttackActorIntent i;
-    i.actorId = intent.actorId;
+    AttackActorIntent i = sameAttackAs<AttackActorIntent>(intent);
     i.targetActorId = targetId;
-    i.attackKind = intent.attackKind;
-    i.spellId = intent.spellId;
-    i.element = intent.element;
-    i.armorPenetration = intent.armorPenetration;
-    i.weaponFamily = intent.weaponFamily;
     return i;
   };
   if (world && !world->actorCanInitiateHostileAction(targetId)) return {};
