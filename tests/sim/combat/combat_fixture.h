@@ -35,7 +35,15 @@ inline LayerMatrix matrix(int64_t w, int64_t h, int64_t fill) {
 class CombatWorld : public ::testing::Test {
  protected:
   TileCollision table;
-  HeadlessDungeonState w;
+  // Fixed seeds: a damage roll that changes from run to run makes a test
+  // pass or fail by luck.
+  static HeadlessDungeonState::Options seeded() {
+    HeadlessDungeonState::Options o;
+    o.randomSeed = 11;
+    o.combatRandomSeed = 12;
+    return o;
+  }
+  HeadlessDungeonState w{seeded()};
   HeadlessWorldCombatPorts ports{w};
 
   void SetUp() override {

@@ -469,8 +469,13 @@ TEST_F(ForgeRitePortTest, FightsFeedTheOutfitCountersWithWhatWasRestoredOrReflec
   actor("a").maxMana = 1000;
   const int64_t m = monster(2, 2, 1000000);
   nextSwing();
-  hitMonster("a", m);
-  EXPECT_EQ(statOf("a", OutfitStat::lifeLeeched), 10) << "only what the full bar let in";
+  const auto hit = all<EntityDamagedEvent>(hitMonster("a", m));
+  ASSERT_FALSE(hit.empty());
+  // Half of what was dealt, but never more than the ten points the bar lacked.
+  const int64_t stolen = combat_math::restoreFromDamageDealtPercent(hit[0]->damageDealt, 50.0);
+  ASSERT_GT(stolen, 0);
+  EXPECT_EQ(statOf("a", OutfitStat::lifeLeeched), std::min<int64_t>(stolen, 10)) << "only what the full bar let in";
+  EXPECT_EQ(actor("a").hp, 90 + std::min<int64_t>(stolen, 10));
   EXPECT_EQ(statOf("a", OutfitStat::manaLeeched), actor("a").mana);
   EXPECT_GT(actor("a").mana, 0);
 
