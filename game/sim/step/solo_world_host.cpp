@@ -462,6 +462,14 @@ bool SoloWorldHost::monsterAlive(int64_t entityId) const {
   return m && m->alive;
 }
 
+SimEvents SoloWorldHost::monsterSnapshotsOn(int64_t floorId) const {
+  SimEvents out;
+  _state->monsters.forEachOnFloor(floorId, [&](const HeadlessMonsterSnapshot& m) {
+    out.push_back(HeadlessDungeonState::entitySnapshotEvent(m));
+  });
+  return out;
+}
+
 size_t SoloWorldHost::monsterCount() const { return _state->monsters.size(); }
 
 void SoloWorldHost::reserveEntityIdsThrough(int64_t entityId) { _state->reserveEntityIdsThrough(entityId); }

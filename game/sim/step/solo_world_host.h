@@ -218,6 +218,9 @@ class SoloWorldHost {
   void registerLiveMonsters(const std::vector<LiveMonsterSeed>& seeds);
   void syncLiveMonsterOccupants(const std::vector<std::array<int64_t, 4>>& entityFloorTiles);
   bool monsterAlive(int64_t entityId) const;
+  // Snapshots of the living monsters the world holds on a floor (those it
+  // placed itself, such as a generated instance's, included).
+  SimEvents monsterSnapshotsOn(int64_t floorId) const;
   size_t monsterCount() const;
   // Entity ids above the client's own ones, so both never collide.
   void reserveEntityIdsThrough(int64_t entityId);

@@ -59,6 +59,7 @@
 #include "save/local_stores.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "sim/protocol/intents.h"
 
 using namespace vorthune;
@@ -315,6 +316,22 @@ struct RoadProcess {
     return std::nullopt;
   }
 
+  // The world's living monsters on the viewed floor, and how many of them
+  // the client has no creature for (an undrawn monster that still bites).
+  std::pair<size_t, size_t> worldMonstersAndUnshown() {
+    size_t total = 0, unshown = 0;
+    for (const auto* m : solo().bridge()->world().state().monstersOnFloor(solo().floorId())) {
+      if (!m->alive) continue;
+      ++total;
+      if (!solo().creatureManager()->findMonster(m->entityId)) ++unshown;
+    }
+    return {total, unshown};
+  }
+  size_t livingMonstersOnViewedFloor() {
+    size_t n = 0;
+    for (Monster* m : livingMonsters()) n += m->simFloor() == solo().floorId();
+    return n;
+  }
   std::vector<Monster*> livingMonsters() {
     std::vector<Monster*> out;
     for (const auto& c : solo().creatureManager()->members())
@@ -417,6 +434,7 @@ void playRoad(bool farRoad) {
   RoadDisk disk;
   TileXY quitTile{};
   int64_t quitFloor = 0, quitHp = 0, quitExperience = 0, quitGold = 0, quitBag = 0, quitCountdown = -1;
+  size_t quitFloorMonsters = 0;
   std::string quitInstance, quitFloorName;
   std::vector<GeneratedFloorData> quitInstanceFloors;
   {
@@ -603,6 +621,12 @@ void playRoad(bool farRoad) {
       const int64_t mouth = a.solo().floorId();
       EXPECT_LT(mouth, 0) << "an instance floor";
       EXPECT_EQ(a.floorName(), "Warren Mouth");
+      {
+        // The instance's monsters are placed by the world: each is drawn.
+        const auto [total, unshown] = a.worldMonstersAndUnshown();
+        EXPECT_GT(total, 0u) << "the first floor has monsters";
+        EXPECT_EQ(unshown, 0u) << "monsters the client does not draw";
+      }
       EXPECT_TRUE(a.t.exists(find::textContaining("Dungeon closes in")));
       EXPECT_EQ(a.logLines("[play] instance rat_warrens"), 1) << "the opening is logged with its seed";
 
@@ -613,11 +637,17 @@ void playRoad(bool farRoad) {
       ASSERT_TRUE(a.until([&] { return a.solo().floorId() != mouth && !a.myWorld().floorChangeInFlight(); }, 600));
       a.settle(4);
       EXPECT_EQ(a.floorName(), "Gnawed Tunnels");
+      {
+        const auto [total, unshown] = a.worldMonstersAndUnshown();
+        EXPECT_GT(total, 0u) << "the second floor has monsters";
+        EXPECT_EQ(unshown, 0u) << "monsters the client does not draw";
+      }
       a.shot("gnawed_tunnels");
       quitInstance = a.instanceOpening();
       EXPECT_FALSE(quitInstance.empty()) << "the opening names its seed and floors";
       quitInstanceFloors = a.instanceFloors();
       quitCountdown = a.closesIn();
+      quitFloorMonsters = a.worldMonstersAndUnshown().first;
       EXPECT_GT(quitCountdown, 0);
       EXPECT_LE(quitCountdown, 900);
     }  // farRoad
@@ -697,6 +727,12 @@ void playRoad(bool farRoad) {
       const int64_t left = b.closesIn();
       EXPECT_GT(left, 0);
       EXPECT_LE(left, quitCountdown) << "the countdown goes on from where it was";
+      // The floor's monsters come back once: drawn, and not twice over.
+      const auto [total, unshown] = b.worldMonstersAndUnshown();
+      EXPECT_EQ(unshown, 0u);
+      EXPECT_EQ(b.livingMonstersOnViewedFloor(), total);
+      EXPECT_GT(total, 0u);
+      EXPECT_LE(total, quitFloorMonsters) << "no monster of the floor is doubled by the restart";
     }
     EXPECT_EQ(b.hero().displayName, "Aragorn");
     EXPECT_EQ(b.solo().floorId(), quitFloor);

@@ -206,7 +206,10 @@ void GameWorldSimBridge::syncLocalActorFromCharacter() {
   if (!authority() || !_ports.character) return;
   BridgeCharacter& c = *_ports.character;
   const bool floorChange = _ports.creatures && _ports.creatures->floorChangeInFlight();
-  if (!floorChange) _world.upsertLocalPose(currentFloorId(), c.worldX(), c.worldY());
+  if (!floorChange) {
+    _world.upsertLocalPose(currentFloorId(), c.worldX(), c.worldY());
+    adoptWorldMonstersOfViewedFloor();
+  }
   syncLiveMonstersToSim();
   if (!_world.hasLocalActor()) return;
   LocalActorValues v;
@@ -243,6 +246,21 @@ void GameWorldSimBridge::syncLocalActorFromCharacter() {
   for (int64_t slot = 0; slot < Equipment::kSlotCount; ++slot)
     if (ItemPtr i = gear.at(slot)) v.equipment[slot] = headlessInventoryEntryFromItem(*i);
   _world.writeLocalActor(v);
+}
+
+void GameWorldSimBridge::adoptWorldMonstersOfViewedFloor() {
+  // Before the client's monsters are registered: a floor the client holds
+  // monsters on drops the world's others as stale.
+  if (connected() || !_ports.creatures) return;
+  const int64_t floor = currentFloorId();
+  if (_adoptedMonsterFloor == floor) return;
+  _adoptedMonsterFloor = floor;
+  // The world places some floors' monsters itself (a generated instance's);
+  // the client shows each one it has no creature for yet.
+  for (const SimEventPtr& e : _world.monsterSnapshotsOn(floor)) {
+    const auto& snapshot = static_cast<const EntitySnapshotEvent&>(*e);
+    if (!_ports.creatures->findMonster(snapshot.entityId)) _ports.creatures->spawnMonsterFromSnapshot(*e);
+  }
 }
 
 void GameWorldSimBridge::syncLiveMonstersToSim() {

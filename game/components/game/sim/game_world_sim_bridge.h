@@ -188,6 +188,7 @@ class GameWorldSimBridge : public SoloClientView {
   bool authority() const;
   bool connected() const;
   void syncLiveMonstersToSim();
+  void adoptWorldMonstersOfViewedFloor();
   void applyHeadlessEconomyEvents(const std::vector<SimEventPtr>& events);
   void submitSoloStash(const SimIntent& intent);
   AccountStashSnapshot soloStash();
@@ -246,6 +247,8 @@ class GameWorldSimBridge : public SoloClientView {
   LiveMonsterRegistrationTracker _liveMonsterTracker;
   bool _monstersRegistered = false;
   int64_t _monsterRegistrations = 0;
+  // The floor whose world-placed monsters the client last took in.
+  std::optional<int64_t> _adoptedMonsterFloor;
   std::optional<AccountStashSnapshot> _soloStashSnapshot;
   double _walletRefreshSeconds = 0;
   bool _walletRefreshing = false;

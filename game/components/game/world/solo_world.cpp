@@ -66,6 +66,7 @@
 #include "sim/cached_floor_map.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_presence.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_world.h"
@@ -486,6 +487,26 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _creatures->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
   _creatures->floorChangeInFlightHook = [this] { return _world && _world->floorChangeInFlight(); };
   _creatures->isSimAuthority = [] { return true; };
+  // A generated instance's monsters are placed by the simulation, not by the
+  // wild spawner: the client draws each from the world's snapshot, under the
+  // world's entity id. Other floors' monsters are the spawner's alone.
+  _creatures->monsterFromSnapshot = [this](const SimEvent& event) -> std::shared_ptr<Creature> {
+    const auto* e = eventAs<EntitySnapshotEvent>(event);
+    if (!e || !e->alive || e->hp < 1 || !_worldManager) return nullptr;
+    if (!DungeonInstanceService::ownsFloor(e->floorId)) return nullptr;
+    const CreatureData* data = CreatureImport::byId(e->spriteId);
+    if (!data || !data->isMonster) return nullptr;
+    const int64_t tx = int64_t(std::floor(e->worldX / 16)), ty = int64_t(std::floor(e->worldY / 16));
+    auto monster = Monster::fromData(*data, _creatures.get(), _worldManager.get(), tx, ty);
+    if (!monster) return nullptr;
+    monster->netEntityId = e->entityId;
+    monster->simFloorId(e->floorId);
+    monster->stats.disposition = e->disposition;
+    monster->maxHitPoints = std::max<int64_t>(1, e->maxHp);
+    monster->hitPoints = std::clamp<int64_t>(e->hp, 1, monster->maxHitPoints);
+    monster->setGridPositionAndWorldPosition(GridPosition::fromXY(tx, ty), {e->worldX, e->worldY});
+    return monster;
+  };
   _worldManager->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
   _worldManager->isStairTile = [c = _creatures.get()](int64_t x, int64_t y) { return c->isStairTile(x, y); };
   _worldManager->simInputBlocked = [this] { return _world && _world->floorChangeInFlight(); };
