@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/embed/app_root.h"
+#include "platform/embed/damage_cover.h"
 #include "platform/embed/engine_embed.h"
 #include "platform/runtime/frame_clock.h"
 #include "platform/runtime/window_close.h"
@@ -214,7 +215,30 @@ gboolean onDraw(GtkWidget* widget, cairo_t* cr) {
   engine::PixelTarget target{cairo_image_surface_get_data(self->surface), w, h,
                              cairo_image_surface_get_stride(self->surface), double(scale), preserved};
   if (rootSlot()) {
+    // What this paint draws may reach past the areas the tick asked for.
+    bool full = true;
+    std::vector<engine::DamageRect> painted;
+    const bool painting = !preserved || rootSlot()->pendingDamage(full, painted);
     rootSlot()->paint(target);
+    if (painting) {
+      const int lw = w / scale, lh = h / scale;
+      if (!preserved || full) painted = {{0, 0, double(lw), double(lh)}};
+      std::vector<engine::DamageRect> shown;
+      bool shownAll = false;
+      if (cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr)) {
+        if (clip->status == CAIRO_STATUS_SUCCESS) {
+          for (int i = 0; i < clip->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = clip->rectangles[i];
+            shown.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+          }
+        } else {
+          shownAll = true;  // a clip that is no list of rectangles: treat as everything
+        }
+        cairo_rectangle_list_destroy(clip);
+      }
+      for (const auto& r : engine::damageLeftUnshown(painted, shown, shownAll))
+        gtk_widget_queue_draw_area(widget, int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top));
+    }
   } else {
     std::memset(target.data, 0, size_t(target.stride) * size_t(h));
   }

@@ -179,10 +179,14 @@ RenderBox* ComponentElement::renderBox() const { return _child ? _child->renderB
 void ComponentElement::performRebuild() {
   V built = build();
   RenderBox* before = _child ? _child->renderBox() : nullptr;
+  // The old box is freed before the new one is made, which may then take its
+  // address: the serial tells the two apart.
+  const uint64_t beforeSerial = before ? before->serial() : 0;
   _child = updateChild(std::move(_child), built);
   RenderBox* after = _child ? _child->renderBox() : nullptr;
+  const uint64_t afterSerial = after ? after->serial() : 0;
   // On the first build the parent collects the box itself once mounted.
-  if (_built && before != after && parent()) parent()->renderChildChanged();
+  if (_built && (before != after || beforeSerial != afterSerial) && parent()) parent()->renderChildChanged();
   _built = true;
 }
 

@@ -383,7 +383,8 @@ class LayoutBuilderElement : public Element {
     std::vector<RenderBox*> kids;
     if (_child)
       if (auto* b = _child->renderBox()) kids.push_back(b);
-    if (kids != _box->children()) {
+    const bool adopted = !_child || !_child->renderBox() || _child->renderBox()->parent() == _box.get();
+    if (kids != _box->children() || !adopted) {
       // Keep the layout flag of this box: it is being laid out right now.
       _box->setChildren(std::move(kids));
     }

@@ -18,8 +18,17 @@ RenderBox::~RenderBox() {
     if (c->_parent == this) c->_parent = nullptr;
 }
 
+uint64_t RenderBox::nextSerial() {
+  static uint64_t next = 0;
+  return ++next;
+}
+
 void RenderBox::setChildren(std::vector<RenderBox*> children) {
-  if (children == _children) return;
+  // The same addresses are not always the same boxes: one made where a freed
+  // child stood has never been adopted.
+  if (children == _children &&
+      std::all_of(_children.begin(), _children.end(), [this](const RenderBox* c) { return c->_parent == this; }))
+    return;
   for (auto* c : _children)
     if (c->_parent == this && std::find(children.begin(), children.end(), c) == children.end()) c->_parent = nullptr;
   for (auto* c : children) {

@@ -3,6 +3,7 @@
 // A parent lays each child out with constraints and places it at an offset;
 // the child answers with its size. A box is laid out again only when it or a
 // box below it asked for it, or when its constraints change.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,9 @@ class RenderBox {
   void setChildren(std::vector<RenderBox*> children);
   Element* element() const { return _element; }
   std::weak_ptr<const int> liveness() const { return _life; }
+  // Unique for the run: a box made where a freed one stood has the same
+  // address but another serial, so "is this still my child?" can be asked.
+  uint64_t serial() const { return _serial; }
 
   // ---- layout
   Size layout(const Constraints& c);
@@ -139,6 +143,8 @@ class RenderBox {
   std::vector<RenderBox*> _children;
   Element* _element = nullptr;
   std::shared_ptr<const int> _life = std::make_shared<const int>(0);
+  uint64_t _serial = nextSerial();
+  static uint64_t nextSerial();
   Constraints _constraints{-1, -1, -1, -1};
   Size _size;
   bool _needsLayout = true;

@@ -180,6 +180,28 @@ struct RoadProcess {
     t.tap(find::byKey(key));
     settle(2);
   }
+  // Pixels outside the world's window where what the frames drew (changed
+  // areas only, as the window sees them) differs from a full paint: the top
+  // bar and the docked panes. The frames are kept as a picture.
+  int framesDifferFromFullPaintBesideTheWorld(const std::string& name) {
+    const auto full = t.renderImage();
+    const auto& frames = t.frameImage();
+    if (full.width() != frames.width() || full.height() != frames.height()) return -1;
+    const auto world = t.rectOf(find::byType<engine::e2d::GameView>());
+    int differing = 0, left = full.width(), top = full.height(), right = -1, bottom = -1;
+    for (int y = 0; y < full.height(); ++y)
+      for (int x = 0; x < full.width(); ++x)
+        if (!(x >= world.left && x < world.right && y >= world.top && y < world.bottom) &&
+            full.premultipliedPixel(x, y) != frames.premultipliedPixel(x, y)) {
+          ++differing;
+          left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+    if (differing) std::cerr << name << ": frames differ in " << left << "," << top << " to " << right << "," << bottom << "\n";
+    auto dir = fs::path(VORTHUNE_BUILD_DIR) / "screenshots";
+    fs::create_directories(dir);
+    frames.writePng((dir / ("road_" + shotPrefix + name + "_frames.png")).string());
+    return differing;
+  }
   void shot(const std::string& name) {
     auto dir = fs::path(VORTHUNE_BUILD_DIR) / "screenshots";
     fs::create_directories(dir);
@@ -473,6 +495,9 @@ void playRoad(bool farRoad) {
     a.settle(4);
     EXPECT_FALSE(a.t.exists(find::byKey("game-boot-overlay")));
     a.shot("start");
+    // The window shows only what the frames drew: the top bar and the panes
+    // that came with the end of the boot must be among it.
+    EXPECT_EQ(a.framesDifferFromFullPaintBesideTheWorld("start"), 0) << "the frames left part of the HUD unpainted";
 
     auto& hero = a.hero();
     EXPECT_EQ(hero.displayName, "Aragorn");

@@ -4,6 +4,7 @@
 // page's tickers stand still.
 #include <gtest/gtest.h>
 
+#include "platform/embed/damage_cover.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/kit.h"
@@ -157,4 +158,36 @@ TEST(Damage, AHiddenPageStopsItsTickersAndTheScreenIdles) {
   Navigator::of(t.find(find::byType<Spinning>())).pop();
   t.pumpFor(engine::milliseconds(100));
   EXPECT_NE(below->value(), stopped);
+}
+
+// The window shows only the areas it was asked to redraw; what a paint drew
+// beyond them is asked for again, widened to whole pixels.
+TEST(Damage, WhatAPaintDrewOutsideTheShownAreasIsAskedForAgain) {
+  using engine::DamageRect;
+  struct Case {
+    const char* name;
+    std::vector<DamageRect> painted, shown;
+    bool shownAll;
+    std::vector<DamageRect> left;
+  };
+  const std::vector<Case> cases = {
+      {"inside one shown area", {{10, 10, 20, 20}}, {{0, 0, 100, 100}}, false, {}},
+      {"the whole view shown", {{10, 10, 20, 20}}, {}, true, {}},
+      {"outside every shown area", {{300, 0, 400, 50}}, {{0, 0, 100, 100}}, false, {{300, 0, 400, 50}}},
+      {"part pixels widen outwards", {{0.5, 1.25, 9.5, 9.75}}, {{20, 20, 30, 30}}, false, {{0, 1, 10, 10}}},
+      {"across two shown areas counts as unshown", {{0, 0, 20, 10}}, {{0, 0, 10, 10}, {10, 0, 20, 10}}, false,
+       {{0, 0, 20, 10}}},
+      {"an empty area is nothing", {{5, 5, 5, 9}}, {}, false, {}},
+      {"nothing shown at all", {{0, 0, 4, 4}, {8, 8, 9, 9}}, {}, false, {{0, 0, 4, 4}, {8, 8, 9, 9}}},
+  };
+  for (const Case& c : cases) {
+    const auto left = engine::damageLeftUnshown(c.painted, c.shown, c.shownAll);
+    ASSERT_EQ(left.size(), c.left.size()) << c.name;
+    for (size_t i = 0; i < left.size(); ++i) {
+      EXPECT_EQ(left[i].left, c.left[i].left) << c.name;
+      EXPECT_EQ(left[i].top, c.left[i].top) << c.name;
+      EXPECT_EQ(left[i].right, c.left[i].right) << c.name;
+      EXPECT_EQ(left[i].bottom, c.left[i].bottom) << c.name;
+    }
+  }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,40 @@ struct LabelState : ViewState<LabelView> {
   }
 };
 std::unique_ptr<ViewStateBase> LabelView::createState() const { return std::make_unique<LabelState>(); }
+
+// Boxes of two kinds that always take the same single slot of memory, so
+// the box that replaces a freed one sits at its very address.
+alignas(std::max_align_t) unsigned char gSlot[256];
+bool gSlotTaken = false;
+template <int Kind>
+class RenderSlotBox : public RenderBox {
+ public:
+  static void* operator new(size_t n) {
+    if (n > sizeof(gSlot) || gSlotTaken) throw std::bad_alloc();
+    gSlotTaken = true;
+    return gSlot;
+  }
+  static void operator delete(void*) { gSlotTaken = false; }
+
+ protected:
+  Size performLayout(const Constraints& c) override { return c.constrain({double(20 * Kind), double(10 * Kind)}); }
+};
+template <int Kind>
+class SlotBox : public SingleChildBoxView {
+ public:
+  std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderSlotBox<Kind>>(); }
+};
+class SwapView : public StatefulView {
+ public:
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+struct SwapState : ViewState<SwapView> {
+  bool second = false;
+  V build(BuildContext&) override {
+    return second ? V(make<SlotBox<2>>()) : V(make<SlotBox<1>>());
+  }
+};
+std::unique_ptr<ViewStateBase> SwapView::createState() const { return std::make_unique<SwapState>(); }
 
 }  // namespace
 
@@ -199,4 +235,28 @@ TEST(Notifiers, ANotifierDestroyedByItsListenerStopsSafely) {
   n->notifyListeners();
   EXPECT_EQ(n, nullptr);
   EXPECT_EQ(after, 0);
+}
+
+// A rebuilt child whose new box took the freed box's address is still a new
+// box: the parent adopts it and lays it out (release builds reuse memory at
+// once, so without this the new box stayed unattached and never showed).
+TEST(Elements, AReplacementBoxAtTheFreedBoxsAddressIsAdoptedAndLaidOut) {
+  Tester t;
+  t.mount(align(Alignment::topLeft(), keyed("swap", make<SwapView>())));
+  auto& s = t.stateOf<SwapState>(find::byKey("swap"));
+  RenderBox* first = s.context().renderBox();
+  ASSERT_TRUE(first);
+  RenderBox* parent = first->parent();
+  ASSERT_TRUE(parent);
+  const uint64_t firstSerial = first->serial();
+  EXPECT_EQ(first->size(), (Size{20, 10}));
+
+  s.setState([&] { s.second = true; });
+  t.pump();
+  RenderBox* second = s.context().renderBox();
+  ASSERT_EQ(second, first) << "the fixture's boxes share one slot";
+  EXPECT_NE(second->serial(), firstSerial);
+  EXPECT_EQ(second->parent(), parent) << "the parent adopted the new box";
+  EXPECT_FALSE(second->needsLayout());
+  EXPECT_EQ(second->size(), (Size{40, 20}));
 }

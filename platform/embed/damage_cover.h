@@ -1,0 +1,18 @@
+#pragma once
+// The window copies to the screen only the areas it was asked to redraw,
+// while a paint draws whatever changed by the time it runs (a timer, an
+// input event or a finished load between the frame tick and the draw adds
+// more). What was painted outside the shown areas must be asked for again,
+// or the screen keeps the old pixels there until something else covers them.
+#include <vector>
+
+#include "platform/embed/app_root.h"
+
+namespace engine {
+
+// The painted areas that no single shown area contains, each widened to
+// whole pixels. `shownAll` means the whole view was shown.
+std::vector<DamageRect> damageLeftUnshown(const std::vector<DamageRect>& painted,
+                                          const std::vector<DamageRect>& shown, bool shownAll);
+
+}  // namespace engine
