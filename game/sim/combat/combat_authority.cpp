@@ -342,10 +342,14 @@ std::optional<std::string> CombatAuthority::basicShotKind(std::string_view kind,
 }
 
 double CombatAuthority::_meleeSwingIntervalSeconds(const HeadlessActor& a, const CombatUniqueRules* uniques) {
-  const auto loadout = a.skills();
+  // The tree is read before the hook runs (the reference would not outlive
+  // a change of the tree).
+  const SkillLoadout& loadout = *a.skills();
+  const double treeRage = loadout.axeRageBonusPercent(a.hp, a.maxHp);
+  const double treeSpeed = loadout.passiveAttackSpeedBonusPercent();
   const double unique = uniques ? hookOr(uniques->attackSpeedPercent, a) : 0;
-  const double rage = std::min(loadout->axeRageBonusPercent(a.hp, a.maxHp) + unique, 300.0);
-  const double b = std::min(loadout->passiveAttackSpeedBonusPercent() + rage, 600.0);
+  const double rage = std::min(treeRage + unique, 300.0);
+  const double b = std::min(treeSpeed + rage, 600.0);
   return combat_math::meleeSwingIntervalSeconds(b);
 }
 
@@ -598,13 +602,16 @@ SimEvents CombatAuthority::_restoreOnHitTo(HeadlessActor& record, int64_t dealt,
   if (dealt <= 0) return {};
   HeadlessActor* a = &record;
   HeadlessDungeonState* w = &world;
-  const auto loadout = a->skills();
+  // The tree is read before the hooks run (the reference would not outlive
+  // a change of the tree).
+  const SkillLoadout& loadout = *a->skills();
+  const double treeDrain = loadout.passiveManaDrainFromDamageDealtPercent();
+  const double treeLeechMultiplier = loadout.passiveManaLeechBonusMultiplier();
+  const double treeSteal = loadout.passiveLifeStealFromDamageDealtPercent();
   const double uniqueLeech = u ? hookOr(u->manaLeechPercent, *a) : 0;
   const double uniqueSteal = u ? hookOr(u->lifeStealPercent, *a) : 0;
-  const double leech = std::min(
-      loadout->passiveManaDrainFromDamageDealtPercent() + uniqueLeech * loadout->passiveManaLeechBonusMultiplier(),
-      50.0);
-  const double steal = std::min(loadout->passiveLifeStealFromDamageDealtPercent() + uniqueSteal, 50.0);
+  const double leech = std::min(treeDrain + uniqueLeech * treeLeechMultiplier, 50.0);
+  const double steal = std::min(treeSteal + uniqueSteal, 50.0);
   // Nothing to restore and no hook that could make something of nothing:
   // the common hit of an attacker without steal or leech ends here.
   if (!(leech > 0) && !(steal > 0) && !(u && (u->allowMana || u->capLifeGain)) && !w->rules.scaleHealingReceived) {
