@@ -824,7 +824,8 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   }
   if (_rangedAttackRequiresAmmo(kind, f, world) && !_hasRangedAmmo(world, attackerId)) return false;
   if (_wandAttackRequiresMana(kind, f, world) && !_hasWandMana(world, attackerId)) return false;
-  if (world) world->rememberMonsterTarget(attackerId, intent.entityId);
+  // c.attacker is the world's record of the attacker, read above.
+  if (world) world->rememberMonsterTarget(c.attacker, attackerId, intent.entityId);
   const CombatSheetSnapshot* sheet = attackerSheet(c);
   if (!sheet) return false;
 
@@ -1132,10 +1133,13 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
   if (!view || !targetView || view->floorId != targetView->floorId) return {};
   HeadlessActor* attacker = c.attacker;
   HeadlessActor* target = world ? world->actorState(targetId) : nullptr;
+  // Neither side is protected: the attacker passed when the cast opened
+  // (mayAct), the target at the top of this hit.
+  const HeadlessDungeonState::KnownProtection unprotected{};
   if (world) {
     // A missing switch counts as off.
     const bool pvp = attacker && attacker->pvpEnabled;
-    if (!world->actorVsActorHostileAllowed(attackerId, pvp, targetId, true)) return {};
+    if (!world->actorVsActorHostileAllowed(attackerId, pvp, targetId, unprotected, true)) return {};
   }
   const bool basic = isBasic(kind, f);
   SwingGate swing;
@@ -1163,7 +1167,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
                ? uniques->creditOpenWorldAttackAttempt(*world, attackerId, targetId)
                : SimEvents{};
   }
-  if (world) world->rememberActorTarget(attackerId, targetId);
+  if (world) world->rememberActorTarget(attacker, target, attackerId, targetId, unprotected);
   const CombatSheetSnapshot* sheet = attackerSheet(c);
   if (!sheet) return {};
 
