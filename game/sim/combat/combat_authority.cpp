@@ -295,12 +295,22 @@ bool isStunLike(std::string_view kind) { return kind == "stun" || kind == "confu
 
 // The tree's crowd control for its spells (a chance of 0 still draws),
 // else the catalogue's.
-std::optional<SpellCrowdControl> rolledCrowdControl(const HeadlessActor* attacker, std::optional<int64_t> spellId,
-                                                    Rng& rng) {
+// The hit's crowd control: the tree's is read once per cast and loadout
+// (it follows the spell and the tree alone), the chance drawn per hit.
+std::optional<SpellCrowdControl> rolledCrowdControl(AttackerHitContext& c, Rng& rng) {
+  const std::optional<int64_t> spellId = c.intent.spellId;
   if (!spellId || !SkillSpellMods::crowdControlIsFromSkills(*spellId)) {
     return CombatAuthority::_rolledCrowdControlForSpell(spellId, rng);
   }
-  std::optional<SpellCrowdControl> cc = SkillSpellMods::crowdControlFor(*spellId, attacker);
+  const HeadlessActor* attacker = c.attacker;
+  if (!c.treeCrowdControlRead || c.treeCrowdControlHasAttacker != (attacker != nullptr) ||
+      (attacker && attacker->skills() != c.treeCrowdControlLoadout)) {
+    c.treeCrowdControl = SkillSpellMods::crowdControlFor(*spellId, attacker);
+    c.treeCrowdControlLoadout = attacker ? attacker->skills() : nullptr;
+    c.treeCrowdControlHasAttacker = attacker != nullptr;
+    c.treeCrowdControlRead = true;
+  }
+  const std::optional<SpellCrowdControl>& cc = c.treeCrowdControl;
   if (!cc || cc->chancePercent >= 100) return cc;
   if (rng.nextDouble() * 100 < cc->chancePercent) return cc;
   return std::nullopt;
@@ -901,7 +911,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
 
   // Crowd control of a paid spell, on the living monster.
   std::optional<SpellCrowdControl> cc;
-  if (!f.echo && !f.splash) cc = rolledCrowdControl(attacker, intent.spellId, rng);
+  if (!f.echo && !f.splash) cc = rolledCrowdControl(c, rng);
   std::optional<double> ccSeconds;
   if (cc) ccSeconds = cc->seconds;
   if (cc && f.fromPaidSpell && world) {
@@ -1176,7 +1186,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
   Rng& rng = rngHolder.get();
   // Against players the crowd control is rolled before any damage roll.
   std::optional<SpellCrowdControl> cc;
-  if (!f.echo && !f.splash) cc = rolledCrowdControl(attacker, intent.spellId, rng);
+  if (!f.echo && !f.splash) cc = rolledCrowdControl(c, rng);
   const int64_t outgoing = castOutgoing(c, element, *sheet, rng);
   if (outgoing < 1) return {};
   const bool basicHit = basic && world && attacker;
