@@ -40,13 +40,14 @@ inline constexpr int64_t kTileSize = 16;
 // Pixel to tile truncates toward zero (so -5 px is tile 0, not -1).
 constexpr int64_t tileOfPixel(int64_t px) { return px / kTileSize; }
 inline int64_t tileOfPixel(double px) {
-  if (!std::isfinite(px)) return 0;
-  double t = std::trunc(px / static_cast<double>(kTileSize));
+  const double t = px / static_cast<double>(kTileSize);
   // Clamp before converting: a converted out-of-range double is undefined.
+  // Inside the limits the conversion itself truncates toward zero; NaN
+  // fails both tests and, like an infinity, gives 0.
   constexpr double lim = 9.0e18;
-  if (t > lim) t = lim;
-  if (t < -lim) t = -lim;
-  return static_cast<int64_t>(t);
+  if (t > -lim && t < lim) return static_cast<int64_t>(t);
+  if (!std::isfinite(px)) return 0;
+  return t > 0 ? static_cast<int64_t>(lim) : -static_cast<int64_t>(lim);
 }
 constexpr int64_t pixelOfTile(int64_t tile) { return tile * kTileSize; }
 

@@ -295,12 +295,22 @@ bool isStunLike(std::string_view kind) { return kind == "stun" || kind == "confu
 
 // The tree's crowd control for its spells (a chance of 0 still draws),
 // else the catalogue's.
-std::optional<SpellCrowdControl> rolledCrowdControl(const HeadlessActor* attacker, std::optional<int64_t> spellId,
-                                                    Rng& rng) {
+// The hit's crowd control: the tree's is read once per cast and loadout
+// (it follows the spell and the tree alone), the chance drawn per hit.
+std::optional<SpellCrowdControl> rolledCrowdControl(AttackerHitContext& c, Rng& rng) {
+  const std::optional<int64_t> spellId = c.intent.spellId;
   if (!spellId || !SkillSpellMods::crowdControlIsFromSkills(*spellId)) {
     return CombatAuthority::_rolledCrowdControlForSpell(spellId, rng);
   }
-  std::optional<SpellCrowdControl> cc = SkillSpellMods::crowdControlFor(*spellId, attacker);
+  const HeadlessActor* attacker = c.attacker;
+  if (!c.treeCrowdControlRead || c.treeCrowdControlHasAttacker != (attacker != nullptr) ||
+      (attacker && attacker->skills() != c.treeCrowdControlLoadout)) {
+    c.treeCrowdControl = SkillSpellMods::crowdControlFor(*spellId, attacker);
+    c.treeCrowdControlLoadout = attacker ? attacker->skills() : nullptr;
+    c.treeCrowdControlHasAttacker = attacker != nullptr;
+    c.treeCrowdControlRead = true;
+  }
+  const std::optional<SpellCrowdControl>& cc = c.treeCrowdControl;
   if (!cc || cc->chancePercent >= 100) return cc;
   if (rng.nextDouble() * 100 < cc->chancePercent) return cc;
   return std::nullopt;
@@ -342,10 +352,14 @@ std::optional<std::string> CombatAuthority::basicShotKind(std::string_view kind,
 }
 
 double CombatAuthority::_meleeSwingIntervalSeconds(const HeadlessActor& a, const CombatUniqueRules* uniques) {
-  const auto loadout = a.skills();
+  // The tree is read before the hook runs (the reference would not outlive
+  // a change of the tree).
+  const SkillLoadout& loadout = *a.skills();
+  const double treeRage = loadout.axeRageBonusPercent(a.hp, a.maxHp);
+  const double treeSpeed = loadout.passiveAttackSpeedBonusPercent();
   const double unique = uniques ? hookOr(uniques->attackSpeedPercent, a) : 0;
-  const double rage = std::min(loadout->axeRageBonusPercent(a.hp, a.maxHp) + unique, 300.0);
-  const double b = std::min(loadout->passiveAttackSpeedBonusPercent() + rage, 600.0);
+  const double rage = std::min(treeRage + unique, 300.0);
+  const double b = std::min(treeSpeed + rage, 600.0);
   return combat_math::meleeSwingIntervalSeconds(b);
 }
 
@@ -598,13 +612,16 @@ SimEvents CombatAuthority::_restoreOnHitTo(HeadlessActor& record, int64_t dealt,
   if (dealt <= 0) return {};
   HeadlessActor* a = &record;
   HeadlessDungeonState* w = &world;
-  const auto loadout = a->skills();
+  // The tree is read before the hooks run (the reference would not outlive
+  // a change of the tree).
+  const SkillLoadout& loadout = *a->skills();
+  const double treeDrain = loadout.passiveManaDrainFromDamageDealtPercent();
+  const double treeLeechMultiplier = loadout.passiveManaLeechBonusMultiplier();
+  const double treeSteal = loadout.passiveLifeStealFromDamageDealtPercent();
   const double uniqueLeech = u ? hookOr(u->manaLeechPercent, *a) : 0;
   const double uniqueSteal = u ? hookOr(u->lifeStealPercent, *a) : 0;
-  const double leech = std::min(
-      loadout->passiveManaDrainFromDamageDealtPercent() + uniqueLeech * loadout->passiveManaLeechBonusMultiplier(),
-      50.0);
-  const double steal = std::min(loadout->passiveLifeStealFromDamageDealtPercent() + uniqueSteal, 50.0);
+  const double leech = std::min(treeDrain + uniqueLeech * treeLeechMultiplier, 50.0);
+  const double steal = std::min(treeSteal + uniqueSteal, 50.0);
   // Nothing to restore and no hook that could make something of nothing:
   // the common hit of an attacker without steal or leech ends here.
   if (!(leech > 0) && !(steal > 0) && !(u && (u->allowMana || u->capLifeGain)) && !w->rules.scaleHealingReceived) {
@@ -817,7 +834,8 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   }
   if (_rangedAttackRequiresAmmo(kind, f, world) && !_hasRangedAmmo(world, attackerId)) return false;
   if (_wandAttackRequiresMana(kind, f, world) && !_hasWandMana(world, attackerId)) return false;
-  if (world) world->rememberMonsterTarget(attackerId, intent.entityId);
+  // c.attacker is the world's record of the attacker, read above.
+  if (world) world->rememberMonsterTarget(c.attacker, attackerId, intent.entityId);
   const CombatSheetSnapshot* sheet = attackerSheet(c);
   if (!sheet) return false;
 
@@ -893,7 +911,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
 
   // Crowd control of a paid spell, on the living monster.
   std::optional<SpellCrowdControl> cc;
-  if (!f.echo && !f.splash) cc = rolledCrowdControl(attacker, intent.spellId, rng);
+  if (!f.echo && !f.splash) cc = rolledCrowdControl(c, rng);
   std::optional<double> ccSeconds;
   if (cc) ccSeconds = cc->seconds;
   if (cc && f.fromPaidSpell && world) {
@@ -1125,10 +1143,13 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
   if (!view || !targetView || view->floorId != targetView->floorId) return {};
   HeadlessActor* attacker = c.attacker;
   HeadlessActor* target = world ? world->actorState(targetId) : nullptr;
+  // Neither side is protected: the attacker passed when the cast opened
+  // (mayAct), the target at the top of this hit.
+  const HeadlessDungeonState::KnownProtection unprotected{};
   if (world) {
     // A missing switch counts as off.
     const bool pvp = attacker && attacker->pvpEnabled;
-    if (!world->actorVsActorHostileAllowed(attackerId, pvp, targetId, true)) return {};
+    if (!world->actorVsActorHostileAllowed(attackerId, pvp, targetId, unprotected, true)) return {};
   }
   const bool basic = isBasic(kind, f);
   SwingGate swing;
@@ -1156,7 +1177,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
                ? uniques->creditOpenWorldAttackAttempt(*world, attackerId, targetId)
                : SimEvents{};
   }
-  if (world) world->rememberActorTarget(attackerId, targetId);
+  if (world) world->rememberActorTarget(attacker, target, attackerId, targetId, unprotected);
   const CombatSheetSnapshot* sheet = attackerSheet(c);
   if (!sheet) return {};
 
@@ -1165,7 +1186,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
   Rng& rng = rngHolder.get();
   // Against players the crowd control is rolled before any damage roll.
   std::optional<SpellCrowdControl> cc;
-  if (!f.echo && !f.splash) cc = rolledCrowdControl(attacker, intent.spellId, rng);
+  if (!f.echo && !f.splash) cc = rolledCrowdControl(c, rng);
   const int64_t outgoing = castOutgoing(c, element, *sheet, rng);
   if (outgoing < 1) return {};
   const bool basicHit = basic && world && attacker;

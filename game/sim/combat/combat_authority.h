@@ -6,6 +6,7 @@
 // except for a cost already paid (target memory, wand mana, ammunition).
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 namespace vorthune {
 
 class Rng;
+class SkillLoadout;
 
 // The named flags every resolver and its callers share.
 struct AttackFlags {
@@ -119,6 +121,12 @@ struct AttackerHitContext {
   std::optional<int64_t> fixedOutgoing;
   // The combat skill every hit of the cast trains.
   CombatSkill skill = CombatSkill::bareHanded;
+  // The tree's crowd control of the cast's spell, with the loadout it was
+  // read from (held, so a new loadout never passes for the old one).
+  std::optional<SpellCrowdControl> treeCrowdControl;
+  std::shared_ptr<const SkillLoadout> treeCrowdControlLoadout;
+  bool treeCrowdControlHasAttacker = false;
+  bool treeCrowdControlRead = false;
 };
 
 struct CombatAuthority {

@@ -14,9 +14,13 @@ bool isSanctuaryTile(int64_t floorId, int64_t x, int64_t y, bool onDoorTile, con
   if (ShipTravel::inHarbourSanctuary(floorId, x, y)) return true;
   if (GauntletIsle::isSanctuary(floorId, x, y)) return true;
   if (HauntedArena::isSanctuary(floorId, x, y)) return true;
-  // Door tiles are safe on the two activity floors.
-  if (floorId == GauntletIsle::floorId() || floorId == HauntedArena::floorId()) return onDoorTile;
+  if (doorTilesAreSanctuaryOn(floorId)) return onDoorTile;
   return false;
+}
+
+// Door tiles are safe on the two activity floors.
+bool doorTilesAreSanctuaryOn(int64_t floorId) {
+  return floorId == GauntletIsle::floorId() || floorId == HauntedArena::floorId();
 }
 
 bool actorVsActorHostileAllowed(const PlayerPair& p, bool ignorePeacefulProtection) {

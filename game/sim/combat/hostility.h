@@ -15,6 +15,9 @@ using SanctuaryTest = std::function<bool(int64_t floorId, int64_t x, int64_t y)>
 // The quest masters' sanctuaries come from the activity rules (none: none).
 bool isSanctuaryTile(int64_t floorId, int64_t x, int64_t y, bool onDoorTile,
                      const SanctuaryTest& questMasterSanctuary = {});
+// Whether a door tile is a sanctuary on the floor (the door flag above is
+// read on no other floor, so a caller may skip looking it up).
+bool doorTilesAreSanctuaryOn(int64_t floorId);
 
 struct PlayerPair {
   bool attackerProtected = false;

@@ -131,6 +131,11 @@ std::shared_ptr<const SkillLoadout> SkillTrees::build(const SkillTree& tree, con
 
 std::shared_ptr<const SkillLoadout> SkillTrees::loadout(std::optional<std::string_view> classId,
                                                         const SkillPointMap& points) {
+  return heldLoadout(classId, points);
+}
+
+const std::shared_ptr<const SkillLoadout>& SkillTrees::heldLoadout(std::optional<std::string_view> classId,
+                                                                   const SkillPointMap& points) {
   if (points.empty()) return SkillLoadout::empty();
   const std::string_view key = classId.value_or(std::string_view());
   // No class and an empty class id both have no tree, so one key serves both.
@@ -138,11 +143,10 @@ std::shared_ptr<const SkillLoadout> SkillTrees::loadout(std::optional<std::strin
     return points._loadout;
   }
   const SkillTree* tree = forClassId(classId);
-  std::shared_ptr<const SkillLoadout> built = tree ? build(*tree, points) : SkillLoadout::empty();
-  points._loadout = built;
+  points._loadout = tree ? build(*tree, points) : SkillLoadout::empty();
   points._loadoutRevision = points._revision;
   points._loadoutClass.assign(key);
-  return built;
+  return points._loadout;
 }
 
 // ---- class defence ----

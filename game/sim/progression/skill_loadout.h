@@ -158,6 +158,10 @@ struct SkillTrees {
   // the map and handed out again while neither the map nor the class changes.
   static std::shared_ptr<const SkillLoadout> loadout(std::optional<std::string_view> classId,
                                                      const SkillPointMap& points);
+  // The same loadout as held by the map (or the shared empty one), without
+  // a count of its own: it stands until the map or the class changes.
+  static const std::shared_ptr<const SkillLoadout>& heldLoadout(std::optional<std::string_view> classId,
+                                                                const SkillPointMap& points);
   static std::shared_ptr<const SkillLoadout> build(const SkillTree& tree, const SkillPointMap& points);
   // The name of the ability that carries the tree's share of the unique-item
   // quantities.

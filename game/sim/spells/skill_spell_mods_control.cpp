@@ -41,8 +41,8 @@ bool SkillSpellMods::crowdControlIsFromSkills(int64_t spellId) {
 
 std::optional<SpellCrowdControl> SkillSpellMods::crowdControlFor(int64_t spellId, const HeadlessActor* actor) {
   using S = SkillStat;
-  const auto tree = actor ? actor->skills() : SkillLoadout::empty();
-  auto v = [&tree](S s) { return tree->value(s); };
+  const SkillLoadout& tree = actor ? *actor->skills() : *SkillLoadout::empty();
+  auto v = [&tree](S s) { return tree.value(s); };
   // Shuriken Throw slows by half even without the node (or a caster).
   if (spellId == 9046) return ssmcSlow(50 + v(S::shurikenSlowPercent), 2);
   if (!actor) return std::nullopt;

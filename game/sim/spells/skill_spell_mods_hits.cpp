@@ -16,19 +16,19 @@ int64_t SkillSpellMods::hitBonuses(const HeadlessActor& attacker, bool basicHit,
                                    bool targetImpaired, int64_t targetHp, int64_t targetMaxHp,
                                    const std::function<void()>& onCrit) {
   if (damage < 1) return damage;
-  const auto tree = attacker.skills();
+  const SkillLoadout& tree = *attacker.skills();
   double multiplier = 100;
-  const double execute = tree->value(SkillStat::executeDamagePercent);
+  const double execute = tree.value(SkillStat::executeDamagePercent);
   // Strictly below 30 %: a target at exactly 30 % gets nothing.
   if (execute > 0 && targetMaxHp >= 1 && targetHp * 100 < targetMaxHp * 30) multiplier = 100 + execute;
-  const double preying = tree->value(SkillStat::preyingDamagePercent);
+  const double preying = tree.value(SkillStat::preyingDamagePercent);
   if (preying > 0 && targetImpaired) multiplier += preying;
   double d = double(damage) * multiplier / 100;
-  const double chance = tree->value(SkillStat::critChancePercent);
+  const double chance = tree.value(SkillStat::critChancePercent);
   if (basicHit && chance > 0) {
     const double r = rng.nextDouble();
     if (r * 100 < chance) {
-      d = d * (tree->value(SkillStat::critDamagePercent) + 150) / 100;
+      d = d * (tree.value(SkillStat::critDamagePercent) + 150) / 100;
       if (onCrit) onCrit();
     }
   }

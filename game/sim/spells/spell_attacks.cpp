@@ -183,7 +183,11 @@ AreaResult areaHits(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
     int64_t tileX, tileY;
   };
   std::vector<MonsterIn> monsters;
-  ports.forEachMonsterOnFloor(center->floorId, [&](HeadlessMonsterSnapshot& m) {
+  // Only the tiles under the area can hold a monster inside it (a pixel's
+  // tile never decreases with the pixel); the floor's order is kept.
+  const ProcTileBox box{tileOfPixel(center->worldX - r), tileOfPixel(center->worldY - r),
+                        tileOfPixel(center->worldX + r), tileOfPixel(center->worldY + r)};
+  ports.forEachMonsterOnFloorIn(center->floorId, box, [&](HeadlessMonsterSnapshot& m) {
     if (m.alive && inside(m.worldX, m.worldY)) monsters.push_back({m.entityId, m.tileX(), m.tileY()});
   });
   struct ActorIn {

@@ -45,8 +45,8 @@ HeadlessActor::HeadlessActor(std::string actorId, int64_t floor, double x, doubl
   maxMana = mana;
 }
 
-std::shared_ptr<const SkillLoadout> HeadlessActor::skills() const {
-  return SkillTrees::loadout(hunterClassId, skillPoints);
+const std::shared_ptr<const SkillLoadout>& HeadlessActor::skills() const {
+  return SkillTrees::heldLoadout(hunterClassId, skillPoints);
 }
 
 int64_t HeadlessActor::inventorySize() const {

@@ -289,7 +289,9 @@ class HeadlessActor {
 
   // Derived values.
   // What the class's tree and the point map add up to (cached on the map).
-  std::shared_ptr<const SkillLoadout> skills() const;
+  // The reference stands until the points or the class change: copy it to
+  // keep the loadout across such a change.
+  const std::shared_ptr<const SkillLoadout>& skills() const;
   int64_t tileX() const { return tileOfPixel(worldX); }
   int64_t tileY() const { return tileOfPixel(worldY); }
   bool alive() const { return hp > 0; }

@@ -147,8 +147,11 @@ SimEvents HeadlessDungeonState::grantExperience(const std::string& actorId, int6
 
 int64_t HeadlessDungeonState::expMultiplier(const std::string& actorId) const {
   const HeadlessActor* a = actors.find(actorId);
-  if (!a) return 1;
-  return _worldRates.xp() * std::max<int64_t>(a->expMultiplier, 1);
+  return a ? expMultiplier(*a) : 1;
+}
+
+int64_t HeadlessDungeonState::expMultiplier(const HeadlessActor& a) const {
+  return _worldRates.xp() * std::max<int64_t>(a.expMultiplier, 1);
 }
 
 void HeadlessDungeonState::grantCombatSkillXp(const std::string& actorId, CombatSkill skill) {
@@ -157,7 +160,7 @@ void HeadlessDungeonState::grantCombatSkillXp(const std::string& actorId, Combat
   const HunterClass cls = hunter_class::fromId(a->hunterClassId).value_or(HunterClass::none);
   const int64_t xp = hunter_class::boostedCombatXp(250, cls, skill);
   if (xp <= 0) return;
-  const int64_t amount = WorldRateRules::applyPercent(xp * expMultiplier(actorId), proficiencyRatePercent());
+  const int64_t amount = WorldRateRules::applyPercent(xp * expMultiplier(*a), proficiencyRatePercent());
   // Nobody here asks which level the grant reached, and every hit of an
   // area spell grants: add the experience without working the level out.
   const int64_t had = a->combatSkills.xpOf(skill);

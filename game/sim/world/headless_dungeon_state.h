@@ -567,6 +567,7 @@ class HeadlessDungeonState {
   static CombatSkill combatSkillForHit(std::string_view elementName, std::string_view attackKind,
                                        std::string_view weaponFamilyName);
   int64_t expMultiplier(const std::string& actorId) const;
+  int64_t expMultiplier(const HeadlessActor& actor) const;
   // World rates as the rate rules combine them (percent above the base).
   int64_t experienceRatePercent() const { return experienceBonusPercent(); }
   int64_t proficiencyRatePercent() const {
@@ -813,11 +814,27 @@ class HeadlessDungeonState {
   bool actorCanInitiateHostileAction(const std::string& actorId) const;
   bool actorVsActorHostileAllowed(const std::string& attackerId, bool attackerPvpEnabled, const std::string& victimId,
                                   bool ignorePeacefulProtection = false) const;
+  // Each side's protection as a hit already read it (isActorProtected of
+  // its record): the tile tests are the costly part, and one hit asks them
+  // several times. The hooks are asked as the call above asks them.
+  struct KnownProtection {
+    bool attacker = false;
+    bool victim = false;
+  };
+  bool actorVsActorHostileAllowed(const std::string& attackerId, bool attackerPvpEnabled, const std::string& victimId,
+                                  KnownProtection known, bool ignorePeacefulProtection = false) const;
   bool actorVsOwnedSummonAllowed(const std::string& attackerId, const std::optional<std::string>& ownerId) const;
   bool hostileMonsterTargetAllowed(const std::string& actorId, const HeadlessMonsterSnapshot* monster) const;
   bool monsterVsActorHostileAllowed(const HeadlessActor& actor) const;
   void rememberActorTarget(const std::string& actorId, const std::string& targetActorId);
+  // The same with both records (actorState of the ids, or null) and their
+  // protection already read.
+  void rememberActorTarget(HeadlessActor* record, const HeadlessActor* targetRecord, const std::string& actorId,
+                           const std::string& targetActorId, KnownProtection known);
   void rememberMonsterTarget(const std::string& actorId, int64_t entityId);
+  // The same for a caller that holds the actor's record (`record` is
+  // actorState(actorId), or null).
+  void rememberMonsterTarget(HeadlessActor* record, const std::string& actorId, int64_t entityId);
   void setSelectedMonsterTarget(const std::string& actorId, std::optional<int64_t> entityId,
                                 const std::optional<std::string>& targetActorId);
   void tickTargets(double dt);

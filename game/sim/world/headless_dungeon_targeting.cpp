@@ -12,7 +12,8 @@ constexpr double kTargetMemorySeconds = 5.0;
 }
 
 bool HeadlessDungeonState::inSanctuary(int64_t floorId, int64_t x, int64_t y) const {
-  return hostility::isSanctuaryTile(floorId, x, y, isDoorGid(doorGidAt(floorId, x, y)), questMasterSanctuary);
+  const bool door = hostility::doorTilesAreSanctuaryOn(floorId) && isDoorGid(doorGidAt(floorId, x, y));
+  return hostility::isSanctuaryTile(floorId, x, y, door, questMasterSanctuary);
 }
 
 bool HeadlessDungeonState::isActorProtected(const HeadlessActor* a) const {
@@ -29,9 +30,16 @@ bool HeadlessDungeonState::actorCanInitiateHostileAction(const std::string& acto
 bool HeadlessDungeonState::actorVsActorHostileAllowed(const std::string& attackerId, bool attackerPvpEnabled,
                                                       const std::string& victimId,
                                                       bool ignorePeacefulProtection) const {
+  const KnownProtection known{!actorCanInitiateHostileAction(attackerId), !actorCanInitiateHostileAction(victimId)};
+  return actorVsActorHostileAllowed(attackerId, attackerPvpEnabled, victimId, known, ignorePeacefulProtection);
+}
+
+bool HeadlessDungeonState::actorVsActorHostileAllowed(const std::string& attackerId, bool attackerPvpEnabled,
+                                                      const std::string& victimId, KnownProtection known,
+                                                      bool ignorePeacefulProtection) const {
   hostility::PlayerPair p;
-  p.attackerProtected = !actorCanInitiateHostileAction(attackerId);
-  p.victimProtected = !actorCanInitiateHostileAction(victimId);
+  p.attackerProtected = known.attacker;
+  p.victimProtected = known.victim;
   p.victimAsleepInAutoHunt = isAsleepInAutoHunt && isAsleepInAutoHunt(victimId);
   p.sameActor = attackerId == victimId;
   p.victimPeacefullyProtected = protectsFromOpenWorldPvp && protectsFromOpenWorldPvp(victimId);
@@ -69,8 +77,20 @@ void HeadlessDungeonState::rememberActorTarget(const std::string& actorId, const
   a->targetMemorySeconds = kTargetMemorySeconds;
 }
 
+void HeadlessDungeonState::rememberActorTarget(HeadlessActor* a, const HeadlessActor* t, const std::string& actorId,
+                                               const std::string& targetId, KnownProtection known) {
+  if (!a || !t || targetId == actorId || t->hp <= 0 || t->floorId != a->floorId) return;
+  if (!actorVsActorHostileAllowed(actorId, a->pvpEnabled, targetId, known)) return;
+  a->targetEntityId.reset();
+  a->targetActorId = targetId;
+  a->targetMemorySeconds = kTargetMemorySeconds;
+}
+
 void HeadlessDungeonState::rememberMonsterTarget(const std::string& actorId, int64_t entityId) {
-  HeadlessActor* a = actors.find(actorId);
+  rememberMonsterTarget(actors.find(actorId), actorId, entityId);
+}
+
+void HeadlessDungeonState::rememberMonsterTarget(HeadlessActor* a, const std::string& actorId, int64_t entityId) {
   if (!a || !hostileMonsterTargetAllowed(actorId, monsters.find(entityId))) return;
   a->targetEntityId = entityId;
   a->targetActorId.reset();

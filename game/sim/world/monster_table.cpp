@@ -148,6 +148,17 @@ void MonsterTable::recordsInTiles(int64_t floorId, int64_t minX, int64_t minY, i
     walkFloor(out);
     return;
   }
+#ifdef NDEBUG
+  // A floor with few monsters for the box is walked too: the walk tests
+  // each record, the areas cost a look-up each and a sort of what they hold.
+  // (Checked builds take the areas still, so the check below keeps catching
+  // a move the table did not hear of; the walk is the answer it checks.)
+  constexpr uint64_t kRecordsPerArea = 8;
+  if (floorRecords(floorId).size() <= kRecordsPerArea * areasX * areasY) {
+    walkFloor(out);
+    return;
+  }
+#endif
   std::vector<std::pair<uint64_t, HeadlessMonsterSnapshot*>>& found = _areaScratch;
   found.clear();
   for (int64_t ay = ay0; ay <= ay1; ++ay) {

@@ -35,6 +35,8 @@ struct MidCast {
   bool hitsPlayers = false;
   // The changes count from the first player hit instead.
   bool amongPlayers = false;
+  // The caster learns the node that makes the spell freeze.
+  int64_t learnsAt = -1;
 };
 
 struct CastArena {
@@ -116,6 +118,7 @@ struct CastArena {
       }
       if (n == mid.levelUpAt) w.actorState("mage")->experience += 5'000'000;
       if (n == mid.casterFallsAt) w.actorState("mage")->hp = 0;
+      if (n == mid.learnsAt) w.actorState("mage")->skillPoints.set("hoarfrost_1", 1);
       return 10.0;
     };
   }
@@ -205,6 +208,8 @@ TEST_F(AreaCastHitsTest, OneReadingOfTheCasterHitsEveryTargetAsItsOwnHitWould) {
       {"players, a sheet set among them", 9013, {4, -1, -1, true, true}},
       {"players, a level gained among them", 9013, {-1, 6, -1, true, true}},
       {"players, the caster falls among them", 9012, {-1, -1, 8, true, true}},
+      {"a node learned mid-cast", 9012, {-1, -1, -1, false, false, 70}},
+      {"players, a node learned among them", 9012, {-1, -1, -1, true, true, 5}},
   };
   for (const Case& c : cases) {
     CastArena alone(c.mid), together(c.mid);
@@ -240,6 +245,18 @@ TEST_F(AreaCastHitsTest, TheMidCastChangesMoveTheLaterHits) {
   EXPECT_NE(resheeted.hps(), before);
   EXPECT_NE(levelled.hps(), before);
   EXPECT_NE(fallen.hps(), before);
+  // The learned node freezes the later targets, which the events report.
+  CastArena unlearned({}), learned({-1, -1, -1, false, false, 70});
+  auto freezes = [](const SimEvents& events) {
+    int64_t n = 0;
+    for (const SimEventPtr& e : events) {
+      if (e->kind() != SimEventKind::entityDamaged) continue;
+      n += static_cast<const EntityDamagedEvent&>(*e).statusKind == std::optional<std::string>("freeze");
+    }
+    return n;
+  };
+  EXPECT_EQ(freezes(unlearned.eachAlone(9012)), 0);
+  EXPECT_GT(freezes(learned.eachAlone(9012)), 50);
 }
 
 }  // namespace area_cast_hits_test

@@ -120,6 +120,14 @@ TEST(StepTiming, SharedRules) {
   EXPECT_EQ(tileOfPixel(int64_t{-5}), 0);
   EXPECT_EQ(tileOfPixel(-17.9), -1);
   EXPECT_EQ(tileOfPixel(31.9), 1);
+  EXPECT_EQ(tileOfPixel(-0.5), 0);
+  // Non-finite pixels are tile 0; far ones clamp instead of overflowing.
+  EXPECT_EQ(tileOfPixel(std::nan("")), 0);
+  EXPECT_EQ(tileOfPixel(HUGE_VAL), 0);
+  EXPECT_EQ(tileOfPixel(-HUGE_VAL), 0);
+  EXPECT_EQ(tileOfPixel(1e300), int64_t{9'000'000'000'000'000'000});
+  EXPECT_EQ(tileOfPixel(-1e300), -int64_t{9'000'000'000'000'000'000});
+  EXPECT_EQ(tileOfPixel(16 * 9.0e18), int64_t{9'000'000'000'000'000'000});
   EXPECT_EQ(chebyshevDistance(0, 0, 3, -5), 5);
   EXPECT_EQ(chebyshevDistance(INT64_MIN, 0, INT64_MAX, 0), INT64_MAX);
   // Landing snap: north, west, east, south, then the diagonals.
