@@ -1,6 +1,7 @@
 #include "platform/ui/painting.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/gfx/paint.h"
 
@@ -24,6 +25,16 @@ std::shared_ptr<const gfx::Shader> Gradient::shader(const Rect& r) const {
 gfx::RRect BoxDecoration::shape(const Rect& r) const {
   double radius = circle ? std::min(r.width(), r.height()) / 2 : borderRadius;
   return gfx::RRect::fromRectXY(r, radius, radius);
+}
+
+double BoxDecoration::shadowReach() const {
+  // The blur spreads 3 sigma and a device pixel of smoothing; 2 covers that
+  // pixel at any scale down to one half.
+  double reach = 0;
+  for (const auto& s : shadows)
+    reach = std::max(reach, 3 * gfx::blurRadiusToSigma(s.blurRadius) + s.spreadRadius +
+                                std::max(std::abs(s.offset.x), std::abs(s.offset.y)) + 2);
+  return reach;
 }
 
 void BoxDecoration::paint(gfx::Canvas& canvas, const Rect& r) const {

@@ -61,6 +61,9 @@ struct BoxDecoration {
   bool operator==(const BoxDecoration&) const = default;
   gfx::RRect shape(const Rect& r) const;
   void paint(gfx::Canvas& canvas, const Rect& r) const;
+  // How far the shadows may paint outside the box (a repaint boundary's
+  // overflow around it).
+  double shadowReach() const;
 };
 
 class RenderDecoratedBox : public RenderBox {

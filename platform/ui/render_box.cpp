@@ -102,7 +102,9 @@ void RenderBox::markNeedsLayout() {
     b->_needsLayout = true;
     top = b;
   }
-  if (UiRoot* r = rootOfBox(top)) {
+  // A box outside the root's tree (one just made, not yet taken by its
+  // parent) changes nothing on screen: the parent that takes it asks again.
+  if (UiRoot* r = rootOfBox(top); r && top == r->renderRoot()) {
     r->damageAll();
     r->requestFrame();
   }

@@ -148,6 +148,70 @@ TEST(ControlsViews, SlotsFollowTheBarsNotifications) {
   EXPECT_EQ(t.count(find::text("2.5")), 2u);
 }
 
+// The bar notifies every 0.1 s while anything cools. A slot whose look did
+// not change keeps its view and draws nothing; one that changed redraws its
+// own area alone, and the screen it leaves is the one a whole paint makes.
+TEST(ControlsViews, AChangedSlotRedrawsItsAreaAsAWholePaintWould) {
+  ControlsWorld w;
+  double remaining = 4.5, potion = 0;
+  bool swapped = false;
+  std::map<int64_t, engine::gfx::Image> icons;  // decoded once, as the game's are
+  auto c = w.controls();
+  c.facts.cooldownRemaining = [&](int64_t id) { return w.cooling.count(id) ? remaining : 0.0; };
+  c.facts.potionCooldownRemaining = [&] { return potion; };
+  c.facts.potionCooldownProgress = [&] { return potion / 2; };
+  c.iconImage = [&](int64_t id) -> std::optional<engine::gfx::Image> {
+    const int64_t shown = swapped && id == 9006 ? 9050 : id;
+    if (!icons.count(shown)) icons[shown] = controlsIcon(shown);
+    return icons[shown];
+  };
+  Tester t({1280, 720});
+  t.mount(w.host(ui::stack({ui::positioned({NAN, NAN, 0, 0, NAN, NAN}, ui::sizedBox(1280, 200, actionBar(c)))},
+                           {.fit = ui::StackFit::expand})));
+  t.pump();
+  t.pump();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> redrawn;  // keys of the slots whose areas are drawn again
+  };
+  const double shadow = 3 * engine::gfx::blurRadiusToSigma(8) + 3 + 2;  // the potion slots' shadow reach
+  const std::vector<Case> cases = {
+      {"nothing changed", [] {}, {}},
+      {"two sweeps move", [&] { remaining = 3.2; }, {"action-bar-slot-1", "action-bar-slot-3"}},
+      {"a slot is selected", [&] { w.bar.selectedSlot = 5; }, {"action-bar-slot-5"}},
+      {"a picture changes", [&] { swapped = true; }, {"action-bar-slot-5"}},
+      {"the potions cool", [&] { potion = 1.0; }, {"potion-hotkey-health", "potion-hotkey-mana", "action-bar-slot-6"}},
+      {"a sweep ends", [&] { w.cooling.erase(9002); }, {"action-bar-slot-1"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.change();
+    w.bar.notify();
+    t.pump();  // the notification goes out after this frame
+    t.root().buildDirty();
+    t.root().layout();
+    const ui::UiRoot::Damage d = t.root().pendingDamage();
+    ASSERT_FALSE(d.full);
+    EXPECT_EQ(d.rects.empty(), k.redrawn.empty());
+    for (const ui::Rect& r : d.rects) {
+      bool inside = false;
+      for (const auto& key : k.redrawn) {
+        const ui::Rect slot = t.rectOf(find::byKey(key)).inflate(key.rfind("potion", 0) == 0 ? shadow : 0);
+        inside = inside || (r.left >= slot.left && r.top >= slot.top && r.right <= slot.right && r.bottom <= slot.bottom);
+      }
+      EXPECT_TRUE(inside) << r.left << "," << r.top << " " << r.width() << "x" << r.height();
+    }
+    t.pump();
+    EXPECT_EQ(t.lastFramePainted(), !k.redrawn.empty());
+    const std::vector<uint8_t> kept = t.frameImage().toRgba(), whole = t.renderImage().toRgba();
+    ASSERT_EQ(kept.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < kept.size(); i += 4) differing += !std::equal(&kept[i], &kept[i] + 4, &whole[i]);
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
 TEST(ControlsViews, NarrowBarSlotSizes) {
   struct Case {
     double width;

@@ -11,6 +11,7 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/game_screen_layout.h"
+#include "components/ui/ingame/game_top_bar.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
@@ -111,6 +112,35 @@ TEST(GameScreen, HudAndDockedPanesFollowTheScreenSize) {
     EXPECT_GT(gameTopBarHeight().value(), 20);
     h.shot(c.name);
   }
+}
+
+// The top bar is rebuilt on every change of the vitals. It is its own
+// repaint boundary: the change redraws the strip it covers, not the panes
+// and the world, and leaves the screen a whole paint makes.
+TEST(GameScreen, AVitalsChangeRedrawsTheTopBarAlone) {
+  ScreenHost h({1920, 1080});
+  gameUiSettings().setSidePanes(true);
+  h.enterWorld();
+  h.t.pumpFor(engine::milliseconds(200));
+  auto c = *equipmentStateManager().hudCharacter();
+  c.hitPoints = 49;
+  equipmentStateManager().setHudCharacter(c);
+  h.t.root().buildDirty();
+  h.t.root().layout();
+  const auto damage = h.t.root().pendingDamage();
+  ASSERT_FALSE(damage.full);
+  ASSERT_FALSE(damage.rects.empty());
+  const auto bar = h.t.rectOf(find::byKey("game-top-bar")).inflate(gameTopBarPaintReach());
+  for (const auto& r : damage.rects)
+    EXPECT_TRUE(r.left >= bar.left && r.top >= bar.top && r.right <= bar.right && r.bottom <= bar.bottom)
+        << r.left << "," << r.top << " " << r.width() << "x" << r.height();
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::text("49 +30 / 200")));
+  const auto kept = h.t.frameImage().toRgba(), whole = h.t.renderImage().toRgba();
+  ASSERT_EQ(kept.size(), whole.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < kept.size(); i += 4) differing += !std::equal(&kept[i], &kept[i] + 4, &whole[i]);
+  EXPECT_EQ(differing, 0u);
 }
 
 TEST(GameScreen, ChipsBelongToTheHudSoAPanelCoversThem) {

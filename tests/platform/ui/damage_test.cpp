@@ -67,7 +67,11 @@ TEST(Damage, AChangeInsideABoundaryRedrawsOnlyItsArea) {
   ValueNotifier<double> width{40};
   Tester t({400, 300});
   t.mount(column({colourCell("static", Color(0xFF336699), 400, 100),
-                  repaintBoundary(valueListenableBuilder<int>(&counter, [](BuildContext&, const int& n) {
+                  repaintBoundary(valueListenableBuilder<int>(&counter, [](BuildContext&, const int& n) -> V {
+                    if (n == 2)
+                      return row({colourCell("changing", Color(0xFF22AA00), 60, 60),
+                                  colourCell("added", Color(0xFF0022AA), 60, 60)},
+                                 {.size = MainAxisSize::min});
                     return colourCell("changing", n % 2 ? Color(0xFFAA2200) : Color(0xFF22AA00), 120, 60);
                   })),
                   valueListenableBuilder<double>(&width, [](BuildContext&, const double& w) {
@@ -91,6 +95,15 @@ TEST(Damage, AChangeInsideABoundaryRedrawsOnlyItsArea) {
   }
   t.pump();
   EXPECT_EQ(t.frameImage().pixel(10, 110).red(), 0xAA);
+  EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+
+  // Boxes made anew inside the boundary keep the redraw inside it too.
+  counter.setValue(2);
+  damage = damageNow(t);
+  EXPECT_FALSE(damage.full);
+  for (const Rect& r : damage.rects) EXPECT_LE(r.bottom, cell.bottom + 1);
+  t.pump();
+  EXPECT_EQ(t.frameImage().pixel(90, 110).blue(), 0xAA);
   EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
 
   // A change of size outside any boundary lays out and redraws the whole view.

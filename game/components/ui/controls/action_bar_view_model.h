@@ -47,6 +47,7 @@ struct HotbarSlotFacts {
   engine::gfx::Color numberColor = engine::gfx::Color(0xFFEDE3D0);
   std::string tooltip;
   bool tapSelects = false;  // a tap selects the slot instead of using it
+  bool operator==(const HotbarSlotFacts&) const = default;
 };
 HotbarSlotFacts hotbarSlotFacts(const ActionBarState& bar, const ActionBarViewPort& port, int64_t slot);
 
@@ -58,6 +59,7 @@ struct PotionSlotFacts {
   double progress = 0;
   std::string number;
   std::string tooltip;  // empty without a key label
+  bool operator==(const PotionSlotFacts&) const = default;
 };
 PotionSlotFacts potionSlotFacts(const ActionBarState& bar, const ActionBarViewPort& port, PotionCarryKind kind,
                                 const std::string& keyLabel);

@@ -59,6 +59,64 @@ std::function<void()> abClick(const ControlsPort& p, std::function<void()> actio
   };
 }
 
+// Keeps the view made for a look: the same look gives back the very same
+// view, and the elements below it are left alone (no layout, no paint). The
+// bar notifies every 0.1 s while anything cools; most slots show the same.
+template <class Look>
+class AbViewMemo {
+ public:
+  template <class Make>
+  V get(Look look, Make&& make) {
+    if (!_view || !(_look == look)) {
+      _view = make(look);
+      _look = std::move(look);
+    }
+    return _view;
+  }
+
+ private:
+  Look _look{};
+  V _view;
+};
+
+// The picture of a slot's id, as the port gives it, with what tells two
+// pictures apart.
+struct AbIcon {
+  std::optional<gfx::Image> image;
+  int64_t sourcePixels = 32;
+  uint64_t id() const { return image ? image->uniqueId() : 0; }
+  uint64_t generation() const { return image ? image->generation() : 0; }
+};
+
+AbIcon abIcon(const ControlsPort& p, std::optional<int64_t> id) {
+  AbIcon icon;
+  if (!id || !p.iconImage) return icon;
+  icon.image = p.iconImage(*id);
+  if (icon.image) icon.sourcePixels = p.iconSourcePixels ? p.iconSourcePixels(*id) : 32;
+  return icon;
+}
+
+struct AbIconLook {
+  uint64_t id = 0, generation = 0;
+  int64_t sourcePixels = 0;
+  double padding = 0, opacity = 0;
+  bool operator==(const AbIconLook&) const = default;
+};
+
+V abIconView(AbViewMemo<AbIconLook>& memo, const AbIcon& icon, double padding, double opacity) {
+  if (!icon.image) return nullptr;
+  return memo.get({icon.id(), icon.generation(), icon.sourcePixels, padding, opacity}, [&](const AbIconLook&) {
+    return cui::positionedFill(hotbarSlotIcon(cui::image(*icon.image), icon.sourcePixels, padding, opacity));
+  });
+}
+
+struct AbTextLook {
+  std::string text;
+  double size = 0;
+  uint32_t color = 0;
+  bool operator==(const AbTextLook&) const = default;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- icons
@@ -106,99 +164,185 @@ V cooldownSweep(double fraction, double radius) {
 }
 
 V slotPicture(const ControlsPort& p, std::optional<int64_t> id, double padding, double opacity) {
-  if (!id || !p.iconImage) return nullptr;
-  auto img = p.iconImage(*id);
-  if (!img) return nullptr;
-  const int64_t src = p.iconSourcePixels ? p.iconSourcePixels(*id) : 32;
-  return hotbarSlotIcon(cui::image(*img), src, padding, opacity);
+  const AbIcon icon = abIcon(p, id);
+  if (!icon.image) return nullptr;
+  return hotbarSlotIcon(cui::image(*icon.image), icon.sourcePixels, padding, opacity);
 }
 
 // ---------------------------------------------------------------- one slot
 
-V actionSlot(ControlsPort p, int64_t slot, double size, double k, const std::string& keyPrefix) {
-  return abFollow(p, [p, slot, size, k, keyPrefix](cui::BuildContext&) -> V {
-    if (!p.bar) return cui::sizedBox(size, size);
-    const HotbarSlotFacts f = hotbarSlotFacts(*p.bar, p.facts, slot);
-    const Color gold(kAbGold);
-    std::optional<Color> accent;
-    if (f.accent == SlotAccent::launch) accent = Color(kAbRedOrange);
-    if (f.accent == SlotAccent::lasting) accent = Color(kAbGreen);
-    cui::BoxDecoration d;
-    d.borderRadius = 8;
-    d.color = accent ? accent->withOpacity(0.28)
-                     : (f.selected ? gold.withOpacity(0.18) : (f.equipped ? gold.withOpacity(0.10) : Color(kAbSlotDark)));
-    Color border = accent ? *accent
-                          : (f.selected || f.equipped ? gold : (!f.id ? Color(kAbDim).withOpacity(0.7) : Color(kAbFrame)));
-    d.border = {border, accent || f.selected || f.equipped ? 2.0 : 1.2};
-    std::vector<V> layers;
-    if (V pic = slotPicture(p, f.id, 6 * k, f.bright ? 1 : 0.35)) layers.push_back(cui::positionedFill(pic));
-    layers.push_back(cui::positioned({3 * k, 2 * k, NAN, NAN, NAN, NAN},
-                                     cui::text(f.label, abStyle(11 * k, f.selected ? kAbGold : kAbGrey))));
-    if (!f.number.empty())
-      layers.push_back(cui::positioned({NAN, NAN, 3 * k, 2 * k, NAN, NAN},
-                                       abOutlined(f.number, (f.isSpell || f.cooling ? 10 : 11) * k, f.numberColor)));
-    if (f.cooling && f.progress > 0) layers.push_back(cui::positionedFill(cooldownSweep(f.progress, 8)));
-    V face = cui::sizedBox(size, size, cui::decoratedBox(d, cui::stack(std::move(layers), {.fit = cui::StackFit::expand})));
+namespace {
 
-    ActionBarState* bar = p.bar;
-    cui::GestureCallbacks cb;
-    cb.onTap = abClick(p, [bar, slot, selects = f.tapSelects] {
-      if (selects)
-        bar->selectSlot(slot);
-      else
-        bar->activateSlot(slot);
-    });
-    cb.onLongPress = [bar, slot, f] {
-      if (!f.id)
-        bar->selectSlot(slot);
-      else if (f.isSpell)
-        bar->autoCast().begin(slot);
-      else
-        bar->clearSlot(slot);
-    };
-    cui::PointerCallbacks pc;
-    pc.onUp = [bar, slot](const engine::PointerEvent&, cui::Offset) { bar->autoCast().end(slot); };
-    pc.onCancel = pc.onUp;
-    V slotView = cui::make<cui::PointerListener>(cui::gestureDetector(face, std::move(cb), cui::HitBehavior::opaque),
-                                                 std::move(pc), cui::HitBehavior::translucent);
-    return cui::keyed(keyPrefix + std::to_string(slot), cui::tooltip(f.tooltip, slotView));
+// What a slot's build reads: its facts and its picture.
+struct ActionSlotLook {
+  HotbarSlotFacts facts;
+  uint64_t icon = 0, iconGeneration = 0;
+  int64_t sourcePixels = 0;
+  bool operator==(const ActionSlotLook&) const = default;
+};
+
+// The views a slot keeps between builds: the whole slot while its look
+// stays, and while a sweep moves, the picture, the hotkey and the number.
+struct ActionSlotMemo {
+  AbViewMemo<ActionSlotLook> slot;
+  AbViewMemo<AbIconLook> icon;
+  AbViewMemo<AbTextLook> label, number;
+};
+
+V actionSlotView(const ControlsPort& p, ActionSlotMemo& memo, const HotbarSlotFacts& f, const AbIcon& icon,
+                 int64_t slot, double size, double k, const std::string& keyPrefix) {
+  const Color gold(kAbGold);
+  std::optional<Color> accent;
+  if (f.accent == SlotAccent::launch) accent = Color(kAbRedOrange);
+  if (f.accent == SlotAccent::lasting) accent = Color(kAbGreen);
+  cui::BoxDecoration d;
+  d.borderRadius = 8;
+  d.color = accent ? accent->withOpacity(0.28)
+                   : (f.selected ? gold.withOpacity(0.18) : (f.equipped ? gold.withOpacity(0.10) : Color(kAbSlotDark)));
+  Color border = accent ? *accent
+                        : (f.selected || f.equipped ? gold : (!f.id ? Color(kAbDim).withOpacity(0.7) : Color(kAbFrame)));
+  d.border = {border, accent || f.selected || f.equipped ? 2.0 : 1.2};
+  std::vector<V> layers;
+  if (V pic = abIconView(memo.icon, icon, 6 * k, f.bright ? 1 : 0.35)) layers.push_back(std::move(pic));
+  const uint32_t labelColor = f.selected ? kAbGold : kAbGrey;
+  layers.push_back(memo.label.get({f.label, 11 * k, labelColor}, [&](const AbTextLook&) {
+    return cui::positioned({3 * k, 2 * k, NAN, NAN, NAN, NAN}, cui::text(f.label, abStyle(11 * k, labelColor)));
+  }));
+  if (!f.number.empty()) {
+    const double numberSize = (f.isSpell || f.cooling ? 10 : 11) * k;
+    layers.push_back(memo.number.get({f.number, numberSize, f.numberColor.value}, [&](const AbTextLook&) {
+      return cui::positioned({NAN, NAN, 3 * k, 2 * k, NAN, NAN}, abOutlined(f.number, numberSize, f.numberColor));
+    }));
+  }
+  if (f.cooling && f.progress > 0) layers.push_back(cui::positionedFill(cooldownSweep(f.progress, 8)));
+  V face = cui::sizedBox(size, size, cui::decoratedBox(d, cui::stack(std::move(layers), {.fit = cui::StackFit::expand})));
+
+  ActionBarState* bar = p.bar;
+  cui::GestureCallbacks cb;
+  cb.onTap = abClick(p, [bar, slot, selects = f.tapSelects] {
+    if (selects)
+      bar->selectSlot(slot);
+    else
+      bar->activateSlot(slot);
   });
+  cb.onLongPress = [bar, slot, id = f.id, isSpell = f.isSpell] {
+    if (!id)
+      bar->selectSlot(slot);
+    else if (isSpell)
+      bar->autoCast().begin(slot);
+    else
+      bar->clearSlot(slot);
+  };
+  cui::PointerCallbacks pc;
+  pc.onUp = [bar, slot](const engine::PointerEvent&, cui::Offset) { bar->autoCast().end(slot); };
+  pc.onCancel = pc.onUp;
+  V slotView = cui::make<cui::PointerListener>(cui::gestureDetector(face, std::move(cb), cui::HitBehavior::opaque),
+                                               std::move(pc), cui::HitBehavior::translucent);
+  return cui::keyed(keyPrefix + std::to_string(slot), cui::tooltip(f.tooltip, slotView));
+}
+
+}  // namespace
+
+V actionSlot(ControlsPort p, int64_t slot, double size, double k, const std::string& keyPrefix) {
+  auto memo = std::make_shared<ActionSlotMemo>();
+  // Each slot is its own repaint boundary: a sweep that moves redraws its
+  // slot alone, not the screen around the bar.
+  return cui::repaintBoundary(abFollow(p, [p, slot, size, k, keyPrefix, memo](cui::BuildContext&) -> V {
+    if (!p.bar) return cui::sizedBox(size, size);
+    ActionSlotLook look{hotbarSlotFacts(*p.bar, p.facts, slot)};
+    const AbIcon icon = abIcon(p, look.facts.id);
+    look.icon = icon.id();
+    look.iconGeneration = icon.generation();
+    look.sourcePixels = icon.sourcePixels;
+    return memo->slot.get(std::move(look), [&](const ActionSlotLook& l) {
+      return actionSlotView(p, *memo, l.facts, icon, slot, size, k, keyPrefix);
+    });
+  }));
 }
 
 // ---------------------------------------------------------------- potion slot
 
+namespace {
+
+struct PotionSlotLook {
+  PotionSlotFacts facts;
+  uint64_t icon = 0, iconGeneration = 0;
+  int64_t sourcePixels = 0;
+  bool operator==(const PotionSlotLook&) const = default;
+};
+
+struct PotionSlotMemo {
+  AbViewMemo<PotionSlotLook> slot;
+  AbViewMemo<AbIconLook> icon;
+  AbViewMemo<AbTextLook> number;
+  V keyLabel, fallback;
+};
+
+cui::BoxDecoration potionSlotDecoration(bool square, bool highlighted, bool usable) {
+  const Color gold(kAbGold);
+  cui::BoxDecoration d;
+  d.circle = !square;
+  d.borderRadius = square ? 8 : 0;
+  d.color = highlighted ? gold.withOpacity(0.22) : Color(kAbPanel);
+  d.border = {highlighted ? gold : Color(usable ? kAbFrame : kAbDim), highlighted ? 2.0 : (square ? 1.2 : 1.6)};
+  d.shadows = {cui::BoxShadow{Color(0x60000000), {0, 3}, 8, 0}};
+  return d;
+}
+
+V potionSlotView(const ControlsPort& p, PotionSlotMemo& memo, const PotionSlotFacts& f, const AbIcon& icon,
+                 bool square, PotionCarryKind kind, double z, const std::string& keyLabel) {
+  const Color gold(kAbGold);
+  const cui::BoxDecoration d = potionSlotDecoration(square, f.highlighted, f.usable);
+  std::vector<V> layers;
+  if (V pic = abIconView(memo.icon, icon, 0.15 * z, f.usable ? 1 : 0.35)) {
+    layers.push_back(std::move(pic));
+  } else if (keyLabel.empty()) {
+    if (!memo.fallback)
+      memo.fallback =
+          cui::center(cui::text(kind == PotionCarryKind::mana ? "MP" : "HP", abStyle(0.24 * z, kAbGrey, 700)));
+    layers.push_back(memo.fallback);
+  }
+  if (!keyLabel.empty()) {
+    if (!memo.keyLabel)
+      memo.keyLabel = cui::positioned({4, 2, NAN, NAN, NAN, NAN}, cui::text(keyLabel, abStyle(0.26 * z, kAbGold, 700)));
+    layers.push_back(memo.keyLabel);
+  }
+  if (!f.number.empty()) {
+    const Color numberColor = f.cooling ? gold : Color(0xFFEDE3D0);
+    layers.push_back(memo.number.get({f.number, 0.22 * z, numberColor.value}, [&](const AbTextLook&) {
+      return cui::positioned({NAN, NAN, 0.11 * z, 0.07 * z, NAN, NAN}, abOutlined(f.number, 0.22 * z, numberColor));
+    }));
+  }
+  if (f.cooling) layers.push_back(cui::positionedFill(cooldownSweep(f.progress, square ? 8 : z / 2)));
+  V face = cui::sizedBox(z, z, cui::decoratedBox(d, cui::stack(std::move(layers), {.fit = cui::StackFit::expand})));
+  ActionBarState* bar = p.bar;
+  cui::GestureCallbacks cb;
+  cb.onTap = abClick(p, [bar, kind] { bar->tapPotionSlot(kind); });
+  cb.onLongPress = [bar, kind] { bar->clearPotionBind(kind); };
+  V v = cui::gestureDetector(face, std::move(cb), cui::HitBehavior::opaque);
+  return f.tooltip.empty() ? v : cui::tooltip(f.tooltip, v);
+}
+
+}  // namespace
+
 V potionHotkeySlot(ControlsPort p, bool square, PotionCarryKind kind, double z, const std::string& keyLabel) {
   const std::string kindName = kind == PotionCarryKind::mana ? "mana" : "health";
-  return cui::keyed("potion-hotkey-" + kindName, abFollow(p, [p, square, kind, z, keyLabel](cui::BuildContext&) -> V {
+  auto memo = std::make_shared<PotionSlotMemo>();
+  // Its own repaint boundary, out to the reach of its shadow, as the action
+  // slots are.
+  const double reach = potionSlotDecoration(square, false, false).shadowReach();
+  V follow = abFollow(p, [p, square, kind, z, keyLabel, memo](cui::BuildContext&) -> V {
     if (!p.bar) return cui::sizedBox(z, z);
-    const PotionSlotFacts f = potionSlotFacts(*p.bar, p.facts, kind, keyLabel);
-    const Color gold(kAbGold);
-    cui::BoxDecoration d;
-    d.circle = !square;
-    d.borderRadius = square ? 8 : 0;
-    d.color = f.highlighted ? gold.withOpacity(0.22) : Color(kAbPanel);
-    d.border = {f.highlighted ? gold : Color(f.usable ? kAbFrame : kAbDim), f.highlighted ? 2.0 : (square ? 1.2 : 1.6)};
-    d.shadows = {cui::BoxShadow{Color(0x60000000), {0, 3}, 8, 0}};
-    std::vector<V> layers;
-    if (V pic = slotPicture(p, f.classId, 0.15 * z, f.usable ? 1 : 0.35))
-      layers.push_back(cui::positionedFill(pic));
-    else if (keyLabel.empty())
-      layers.push_back(cui::center(cui::text(kind == PotionCarryKind::mana ? "MP" : "HP", abStyle(0.24 * z, kAbGrey, 700))));
-    if (!keyLabel.empty())
-      layers.push_back(cui::positioned({4, 2, NAN, NAN, NAN, NAN}, cui::text(keyLabel, abStyle(0.26 * z, kAbGold, 700))));
-    if (!f.number.empty())
-      layers.push_back(cui::positioned({NAN, NAN, 0.11 * z, 0.07 * z, NAN, NAN},
-                                       abOutlined(f.number, 0.22 * z, f.cooling ? gold : Color(0xFFEDE3D0))));
-    if (f.cooling)
-      layers.push_back(cui::positionedFill(cooldownSweep(f.progress, square ? 8 : z / 2)));
-    V face = cui::sizedBox(z, z, cui::decoratedBox(d, cui::stack(std::move(layers), {.fit = cui::StackFit::expand})));
-    ActionBarState* bar = p.bar;
-    cui::GestureCallbacks cb;
-    cb.onTap = abClick(p, [bar, kind] { bar->tapPotionSlot(kind); });
-    cb.onLongPress = [bar, kind] { bar->clearPotionBind(kind); };
-    V v = cui::gestureDetector(face, std::move(cb), cui::HitBehavior::opaque);
-    return f.tooltip.empty() ? v : cui::tooltip(f.tooltip, v);
-  }));
+    PotionSlotLook look{potionSlotFacts(*p.bar, p.facts, kind, keyLabel)};
+    const AbIcon icon = abIcon(p, look.facts.classId);
+    look.icon = icon.id();
+    look.iconGeneration = icon.generation();
+    look.sourcePixels = icon.sourcePixels;
+    return memo->slot.get(std::move(look), [&](const PotionSlotLook& l) {
+      return potionSlotView(p, *memo, l.facts, icon, square, kind, z, keyLabel);
+    });
+  });
+  return cui::keyed("potion-hotkey-" + kindName, cui::repaintBoundary(std::move(follow), reach));
 }
 
 // ---------------------------------------------------------------- pull button

@@ -1,5 +1,7 @@
 #include "components/ui/ingame/game_top_bar.h"
 
+#include <algorithm>
+
 #include "audio/game_sfx.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/progress_display.h"
@@ -62,15 +64,20 @@ Color mixTowardsWhite(Color c, double t) {
   return Color::fromARGB(int(c.value >> 24), ch(16), ch(8), ch(0));
 }
 
-V vitalBar(VitalSize size, const VitalKind& kind, int64_t value, int64_t maximum, int64_t bonus, const char* key) {
-  double textSize = size == VitalSize::full ? 12 : size == VitalSize::compact ? 10 : 9;
-  double height = size == VitalSize::full ? 18 : size == VitalSize::compact ? 14 : 12;
-  double fraction = vitalFraction(value, maximum);
+BoxDecoration vitalTrackBox(const VitalKind& kind) {
   BoxDecoration track;
   track.color = kind.track;
   track.border = {Color(0x66000000), 1};
   track.borderRadius = 4;
   track.shadows = {BoxShadow{kind.glow, {}, 4, 0}};
+  return track;
+}
+
+V vitalBar(VitalSize size, const VitalKind& kind, int64_t value, int64_t maximum, int64_t bonus, const char* key) {
+  double textSize = size == VitalSize::full ? 12 : size == VitalSize::compact ? 10 : 9;
+  double height = size == VitalSize::full ? 18 : size == VitalSize::compact ? 14 : 12;
+  double fraction = vitalFraction(value, maximum);
+  const BoxDecoration track = vitalTrackBox(kind);
   BoxDecoration fill;
   fill.gradient = Gradient::linear(Alignment::centerLeft(), Alignment::centerRight(),
                                    {mixTowardsWhite(kind.fill, 0.18), kind.fill});
@@ -166,12 +173,16 @@ BoxDecoration badgeBox() {
   return d;
 }
 
-V skillGlow(int64_t points, V child) {
-  if (points <= 0) return child;
+BoxDecoration skillGlowBox() {
   BoxDecoration glow;
   glow.borderRadius = 8;
   glow.shadows = {BoxShadow{Color(0xAAD4A84B), {}, 8, 1}};
-  return decoratedBox(glow, child);
+  return glow;
+}
+
+V skillGlow(int64_t points, V child) {
+  if (points <= 0) return child;
+  return decoratedBox(skillGlowBox(), child);
 }
 
 V levelBadge(const BarSnapshot& s, std::function<void()> onTap, bool expand) {
@@ -248,6 +259,11 @@ V barFrame(V content, EdgeInsets insets) {
 }
 
 }  // namespace
+
+double gameTopBarPaintReach() {
+  return std::max({skillGlowBox().shadowReach(), vitalTrackBox(kHealth).shadowReach(),
+                   vitalTrackBox(kMana).shadowReach()});
+}
 
 BadgeTextMeasure badgeTextMeasure() {
   return [](const std::string& text, bool nameStyle, double width) -> std::pair<int, double> {

@@ -22,6 +22,10 @@ class GameTopBar : public engine::ui::StatelessView {
   engine::ui::V build(engine::ui::BuildContext& context) const override;
 };
 
+// How far the bar paints beyond its edges (the glows of its badge and
+// bars): the overflow of the repaint boundary it is rebuilt in.
+double gameTopBarPaintReach();
+
 // Measures the badge texts in the badge's styles (name: up to 2 lines).
 BadgeTextMeasure badgeTextMeasure();
 

@@ -302,8 +302,11 @@ V TopOverlayState::buildHud(BuildContext&) {
     }
     auto topBlock = column(
         {make<TopBarHeightReporter>(
-             listenableBuilder(&equipmentStateManager().vitalsNotifier,
-                               [a](BuildContext&) -> V { return make<GameTopBar>(a); }),
+             // The bar rebuilds on every change of the vitals: its own
+             // boundary keeps that redraw to the strip it covers.
+             repaintBoundary(listenableBuilder(&equipmentStateManager().vitalsNotifier,
+                                               [a](BuildContext&) -> V { return make<GameTopBar>(a); }),
+                             gameTopBarPaintReach()),
              nullptr),
          sizedBox(0, 3),
          ignorePointer(column({arenaTimerHud(), dungeonTimerHud()},
