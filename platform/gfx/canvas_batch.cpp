@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <list>
 #include <unordered_map>
@@ -161,8 +162,10 @@ void blitRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, BlendMode co
 // sources are premultiplied, so no channel sum passes 255.
 // With `Sampled` the sources are already sampled, s[x] for srow[col[x]]
 // (`col` unused): rows that repeat when scaling up are gathered once.
+// Inlined into each blit loop: a call per row costs more than short rows take.
 template <bool Sampled = false>
-void blendRowOver(uint32_t* d, const uint32_t* srow, const int* col, int n, uint32_t alpha) {
+__attribute__((always_inline)) inline void blendRowOver(uint32_t* d, const uint32_t* srow, const int* col, int n,
+                                                       uint32_t alpha) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i k255 = _mm_set1_epi32(255), round = _mm_set1_epi16(128);
   const __m128i k16 = _mm_set1_epi16(short(alpha));
@@ -206,6 +209,147 @@ void blendRowOver(uint32_t* d, const uint32_t* srow, const int* col, int n, uint
     if (a == 255) d[x] = px;
     else if (a) d[x] = srcOverPixel(px, d[x]);  // rounds as Cairo does
   }
+}
+
+// How a source pixel blends over (no paint alpha): replacing what is below,
+// leaving it, or mixing with it.
+struct BlendRun {
+  enum class Kind : uint8_t { opaque, clear, mixed };
+  int x0, x1;  // destination columns [x0, x1)
+  Kind kind;
+};
+inline BlendRun::Kind blendKindOf(uint32_t p) {
+  const uint32_t a = p >> 24;
+  return a == 255 ? BlendRun::Kind::opaque : a == 0 ? BlendRun::Kind::clear : BlendRun::Kind::mixed;
+}
+
+// A pixel-art image scaled up from whole device pixels, sampled once: each
+// distinct source row's pixels at the destination's width, and its runs. A
+// sprite drawn frame after frame at one size (wings, body sheets) is then
+// copied and skipped in runs; only mixed pixels blend. Sampling from a whole
+// pixel depends on the offset from the destination's corner alone, so the
+// pixels are exactly those the per-draw sampling takes, wherever it is drawn.
+struct ScaledKey {
+  uint64_t image, generation;
+  double sl, st, sr, sb, kx, ky;
+  int w, h;
+  bool operator==(const ScaledKey&) const = default;
+};
+struct ScaledKeyHash {
+  size_t operator()(const ScaledKey& k) const {
+    uint64_t h = k.image * 0x9E3779B97F4A7C15ull ^ k.generation;
+    for (double v : {k.sl, k.st, k.sr, k.sb, k.kx, k.ky}) {
+      uint64_t b;
+      std::memcpy(&b, &v, 8);
+      h = (h ^ b) * 0x100000001B3ull;
+    }
+    for (int v : {k.w, k.h}) h = (h ^ uint64_t(uint32_t(v))) * 0x100000001B3ull;
+    return size_t(h ^ (h >> 29));
+  }
+};
+struct ScaledSprite {
+  // Rows with holes (more than one visible run) are where the per-draw loop
+  // loses time; sprites with few of them draw as fast without the kept rows.
+  bool worthwhile = false;
+  std::vector<int> rowOf;      // per destination row: its distinct row
+  std::vector<uint32_t> rows;  // per distinct row, w sampled pixels
+  std::vector<int> runStart;   // per distinct row, its first run; one more at the end
+  std::vector<BlendRun> runs;  // destination columns from the corner
+  size_t bytes() const { return rows.size() * 4 + runs.size() * sizeof(BlendRun) + rowOf.size() * 8; }
+};
+
+class ScaledSpriteCache {
+ public:
+  // The sprite for `k`, built on its second request; null until then. Draws
+  // seen once are only noted in a small table, without allocating: images
+  // redrawn every frame (glow overlays, light layers) never get this far.
+  const ScaledSprite* get(const ScaledKey& k, const uint32_t* sp, int ss, int ix0, int ix1, int iy0, int iy1) {
+    auto it = _map.find(k);
+    if (it != _map.end()) {
+      _lru.splice(_lru.begin(), _lru, it->second);
+      return &it->second->sprite;
+    }
+    const size_t h = ScaledKeyHash()(k);
+    size_t& seen = _seen[h % _seen.size()];
+    if (seen != h) {
+      seen = h;
+      return nullptr;
+    }
+    _lru.push_front({k, {}});
+    _map[k] = _lru.begin();
+    build(_lru.front().sprite, k, sp, ss, ix0, ix1, iy0, iy1);
+    _bytes += _lru.front().sprite.bytes();
+    trim();
+    return &_lru.front().sprite;
+  }
+
+ private:
+  static constexpr size_t kMaxBytes = 16u << 20, kMaxEntries = 4096;
+  std::array<size_t, 1024> _seen{};
+  struct Entry {
+    ScaledKey key;
+    ScaledSprite sprite;
+  };
+  void trim() {
+    while ((_bytes > kMaxBytes || _lru.size() > kMaxEntries) && _lru.size() > 1) {
+      _bytes -= _lru.back().sprite.bytes();
+      _map.erase(_lru.back().key);
+      _lru.pop_back();
+    }
+  }
+  static void build(ScaledSprite& s, const ScaledKey& k, const uint32_t* sp, int ss, int ix0, int ix1, int iy0,
+                    int iy1) {
+    std::vector<int> cols(size_t(k.w));
+    // As the per-draw sampling, with the destination's corner on a whole pixel.
+    for (int u = 0; u < k.w; ++u) cols[size_t(u)] = std::clamp(int(std::floor(k.sl + (u + 0.5) * k.kx)), ix0, ix1 - 1);
+    int lastSy = -1, distinct = 0, holed = 0;
+    s.rowOf.resize(size_t(k.h));
+    for (int v = 0; v < k.h; ++v) {
+      const int sy = std::clamp(int(std::floor(k.st + (v + 0.5) * k.ky)), iy0, iy1 - 1);
+      if (sy != lastSy) {
+        lastSy = sy;
+        const uint32_t* srow = sp + size_t(sy) * ss;
+        const size_t at = s.rows.size();
+        s.rows.resize(at + size_t(k.w));
+        for (int u = 0; u < k.w; ++u) s.rows[at + size_t(u)] = srow[cols[size_t(u)]];
+        s.runStart.push_back(int(s.runs.size()));
+        const uint32_t* row = &s.rows[at];
+        const size_t first = s.runs.size();
+        ++distinct;
+        int lo = k.w, hi = 0;
+        for (int u = 0; u < k.w;) {
+          const BlendRun::Kind kind = blendKindOf(row[u]);
+          int e = u + 1;
+          while (e < k.w && blendKindOf(row[e]) == kind) ++e;
+          if (kind != BlendRun::Kind::clear) {
+            s.runs.push_back({u, e, kind});
+            lo = std::min(lo, u);
+            hi = e;
+          }
+          u = e;
+        }
+        holed += s.runs.size() - first > 1;
+        // Many short runs cost more in calls than they save: one blend over
+        // the visible span does the same (opaque pixels replace, clear leave).
+        if ((s.runs.size() - first) * 4 > size_t(std::max(hi - lo, 0))) {
+          s.runs.resize(first);
+          s.runs.push_back({lo, hi, BlendRun::Kind::mixed});
+        }
+      }
+      s.rowOf[size_t(v)] = int(s.runStart.size()) - 1;
+    }
+    s.runStart.push_back(int(s.runs.size()));
+    s.worthwhile = holed * 4 >= distinct && holed > 0;
+  }
+  std::list<Entry> _lru;
+  std::unordered_map<ScaledKey, std::list<Entry>::iterator, ScaledKeyHash> _map;
+  size_t _bytes = 0;
+};
+
+ScaledSpriteCache& scaledSpriteCache() {
+  // Per thread, as the blit's scratch rows: canvases may draw on several.
+  static thread_local ScaledSpriteCache c;
+  return c;
 }
 
 struct FastSprite {
@@ -273,6 +417,37 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
   const int ss = strideWordsOf(s);
   const double kx = src.width() / d.width(), ky = src.height() / d.height();
   const uint32_t alpha = alphaToScale(uint32_t(p.color.alpha()));
+  // Sprite-sized draws from a whole pixel keep their sampled rows.
+  const bool cornerOnPixel = d.left == std::floor(d.left) && d.top == std::floor(d.top) &&
+                             std::abs(d.left) < 1e7 && std::abs(d.top) < 1e7;
+  const int dl = cornerOnPixel ? int(d.left) : 0, dt = cornerOnPixel ? int(d.top) : 0;
+  const int sw = first(d.right) - dl, sh = first(d.bottom) - dt;
+  if (alpha == 256 && ky < 0.75 && cornerOnPixel && sw <= 1024 && sh <= 1024) {
+    const ScaledKey key{img.uniqueId(), img.generation(), src.left, src.top, src.right, src.bottom, kx, ky, sw, sh};
+    const ScaledSprite* sprite = scaledSpriteCache().get(key, sp, ss, ix0, ix1, iy0, iy1);
+    if (sprite && sprite->worthwhile) {
+      struct Scaled {
+        const ScaledSprite* s;
+        int dl, dt, w;
+      } sc{sprite, dl, dt, key.w};
+      withPixels(area, [c = &sc](const PixelView& v, const DevRect& r) {
+        const int u0 = r.x0 - c->dl, u1 = r.x1 - c->dl;
+        for (int y = r.y0; y < r.y1; ++y) {
+          const int row = c->s->rowOf[size_t(y - c->dt)];
+          const uint32_t* sampled = &c->s->rows[size_t(row) * size_t(c->w)];
+          uint32_t* drow = v.row(y, c->dl);
+          for (int k = c->s->runStart[size_t(row)]; k < c->s->runStart[size_t(row) + 1]; ++k) {
+            const BlendRun& run = c->s->runs[size_t(k)];
+            const int a = std::max(run.x0, u0), b = std::min(run.x1, u1);
+            if (a >= b) continue;
+            if (run.kind == BlendRun::Kind::opaque) std::memcpy(drow + a, sampled + a, size_t(b - a) * 4);
+            else blendRowOver<true>(drow + a, sampled + a, nullptr, b - a, 256);
+          }
+        }
+      });
+      return true;
+    }
+  }
   static thread_local std::vector<int> cols;
   cols.resize(size_t(area.width()));
   for (int x = area.x0; x < area.x1; ++x)  // sampling stays inside the source rect

@@ -156,6 +156,58 @@ TEST(GlowSilhouettes, MatchTheLayeredGlow) {
   EXPECT_EQ(GlowSilhouetteCache::builds() - builtBefore, 1);  // one silhouette served every level and phase
 }
 
+// Silhouettes of one size, level and phase share their light bands' colours
+// within a frame. What each paints must not depend on what was painted
+// before: every paint here, among items of other boxes and sizes and with
+// the level and phase changing and coming back, equals the same paint from
+// emptied caches, pixel for pixel.
+TEST(GlowSilhouettes, SharedBandColoursMatchAFreshCache) {
+  struct Item {
+    Image image;
+    Rect rect;
+  };
+  const Item items[] = {
+      {glowFixtureItem(), Rect::fromLTWH(0, 0, 48, 96)},
+      {imageOf(16, 32, [](int x, int y) { return x >= 6 && y >= 10 && y < 28 ? Px{90, 40, 120, 255} : Px{}; }),
+       Rect::fromLTWH(0, 0, 48, 96)},
+      {imageOf(16, 16, [](int x, int y) { return x + y > 8 && x + y < 22 ? Px{160, 160, 170, 230} : Px{}; }),
+       Rect::fromLTWH(0, 0, 48, 48)},
+  };
+  auto paint = [](const Item& item, int64_t level, double phase) {
+    const WeaponUpgradeGlow::SpriteCallback draw = [&item](Canvas& c, const Rect& r, const engine::gfx::Paint* p) {
+      engine::gfx::Paint paint = p ? *p : engine::gfx::Paint();
+      paint.antiAlias = false;
+      paint.filterQuality = engine::gfx::FilterQuality::none;
+      c.drawImageRect(item.image, Rect::fromLTWH(0, 0, item.image.width(), item.image.height()), r, paint);
+    };
+    Image out = Image::create(48, 96);
+    Canvas c(out);
+    GlowSilhouetteCache::paint(c, item.rect, level, std::nullopt, {item.image.uniqueId(), 0, 0, 0},
+                               {double(item.image.width()), double(item.image.height())}, draw, phase);
+    return out;
+  };
+  const std::pair<int64_t, double> frames[] = {{16, 1.0}, {16, 1.0}, {16, 2.3}, {20, 2.3}, {12, 2.3}, {16, 1.0}};
+  GlowSilhouetteCache::clear();
+  for (auto [level, phase] : frames)
+    for (const Item& item : items) {
+      const Image shared = paint(item, level, phase);
+      GlowSilhouetteCache::clear();
+      const Image fresh = paint(item, level, phase);
+      int differing = 0, lit = 0;
+      for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 48; ++x) {
+          differing += shared.premultipliedPixel(x, y) != fresh.premultipliedPixel(x, y);
+          lit += fresh.pixel(x, y).alpha() > 0;
+        }
+      EXPECT_GT(lit, 100) << "level " << level << " item " << (&item - items);
+      EXPECT_EQ(differing, 0) << "level " << level << " phase " << phase << " item " << (&item - items);
+      // Leave the other items' silhouettes and this frame's bands behind
+      // for the next paint to find.
+      for (const Item& other : items) paint(other, level, phase);
+    }
+  GlowSilhouetteCache::clear();
+}
+
 // Scaled up, the overlay covers the item's own pixels and nothing else, and
 // it is drawn from the silhouette kept for the key: a new frame or a redrawn
 // image makes a new one, and the cache never grows past its bound.

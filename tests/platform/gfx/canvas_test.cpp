@@ -475,7 +475,10 @@ TEST(CanvasImage, PixelArtBlitMatchesTheGeneralPath) {
 // opaque, clear, mixed and evenly translucent take different loops; each
 // must give exactly this. Sprite rows (clear margins, an opaque run, a clear
 // gap, a translucent run) are drawn only between their visible ends, and
-// runs of clear or opaque pixels inside them skip the blend.
+// runs of clear or opaque pixels inside them skip the blend. Each case is
+// drawn three times: a sprite scaled up from a whole pixel keeps its sampled
+// rows from the second draw on, and the kept rows must give the same pixels,
+// the third time under a clip the first two did not have.
 TEST(CanvasImage, PixelArtBlitIsExactOnOpaqueClearAndMixedRows) {
   constexpr int kSide = 16;
   std::vector<uint8_t> rgba(kSide * kSide * 4);
@@ -534,57 +537,109 @@ TEST(CanvasImage, PixelArtBlitIsExactOnOpaqueClearAndMixedRows) {
       {Rect::fromLTWH(0, 6, 16, 10), Rect::fromLTWH(0.3, 0.2, 16, 10), 2.7, 200, true},
       // Scaling down steps over source pixels, visible ones among them.
       {Rect::fromLTWH(0, 0, 16, 16), Rect::fromLTWH(0.5, 0.5, 15, 15), 1, 255, false},
+      // The whole sprite from a whole pixel, clipped to two bands.
+      {Rect::fromLTWH(0, 0, 16, 16), Rect::fromLTWH(1, 1, 14, 14), 3, 255, true},
   };
-  for (const Case& c : cases) {
-    // A background with opaque and translucent parts to blend over.
-    auto background = [] {
-      Image img = Image::create(48, 48);
-      Canvas cv(img);
-      for (int y = 0; y < 48; y += 4)
-        cv.drawRect(Rect::fromLTWH(0, y, 48, 4), Paint::fill(Color::fromARGB(y % 8 ? 255 : 90, 5 * y, 100, 255 - 5 * y)));
-      return img;
-    };
-    const Image under = background();
-    Image got = background();
-    {
-      Canvas cv(got);
-      cv.scale(c.scale);
-      if (c.regionClip) {
-        Path clip;  // two pixel-snapped bands: the blit runs once per band
-        clip.addRect(Rect::fromLTRB(0, 0, 40 / c.scale, 20 / c.scale));
-        clip.addRect(Rect::fromLTRB(6 / c.scale, 20 / c.scale, 44 / c.scale, 46 / c.scale));
-        cv.clipPath(clip, false);
-      }
-      Paint art;
-      art.antiAlias = false;
-      art.filterQuality = FilterQuality::none;
-      art.color = Color::fromARGB(c.alpha, 0, 0, 0);
-      cv.drawImageRect(src, c.srcRect, c.dst, art);
-    }
-    const Rect d = Rect::fromLTRB(c.dst.left * c.scale, c.dst.top * c.scale, c.dst.right * c.scale,
-                                  c.dst.bottom * c.scale);
-    const double kx = c.srcRect.width() / d.width(), ky = c.srcRect.height() / d.height();
-    auto first = [](double v) { return int(std::ceil(v - 0.5)); };
-    int mismatches = 0, drawn = 0;
-    for (int y = 0; y < 48; ++y)
-      for (int x = 0; x < 48; ++x) {
-        uint32_t want = under.premultipliedPixel(x, y);
-        bool inClip = !c.regionClip || (x < 40 && y < 20) || (x >= 6 && x < 44 && y >= 20 && y < 46);
-        if (inClip && x >= first(d.left) && x < first(d.right) && y >= first(d.top) && y < first(d.bottom)) {
-          const int sx = std::clamp(int(std::floor(c.srcRect.left + (x + 0.5 - d.left) * kx)), int(c.srcRect.left),
-                                    int(c.srcRect.right) - 1);
-          const int sy = std::clamp(int(std::floor(c.srcRect.top + (y + 0.5 - d.top) * ky)), int(c.srcRect.top),
-                                    int(c.srcRect.bottom) - 1);
-          uint32_t p = src.premultipliedPixel(sx, sy);
-          if (c.alpha != 255) p = scaled(p, uint32_t(c.alpha) + (uint32_t(c.alpha) >> 7));
-          if (p >> 24) want = over(p, want);
-          ++drawn;
+  for (const Case& c : cases)
+    for (int pass = 0; pass < 3; ++pass) {
+      const bool regionClip = c.regionClip || pass == 2;
+      // A background with opaque and translucent parts to blend over.
+      auto background = [] {
+        Image img = Image::create(48, 48);
+        Canvas cv(img);
+        for (int y = 0; y < 48; y += 4)
+          cv.drawRect(Rect::fromLTWH(0, y, 48, 4), Paint::fill(Color::fromARGB(y % 8 ? 255 : 90, 5 * y, 100, 255 - 5 * y)));
+        return img;
+      };
+      const Image under = background();
+      Image got = background();
+      {
+        Canvas cv(got);
+        cv.scale(c.scale);
+        if (regionClip) {
+          Path clip;  // two pixel-snapped bands: the blit runs once per band
+          clip.addRect(Rect::fromLTRB(0, 0, 40 / c.scale, 20 / c.scale));
+          clip.addRect(Rect::fromLTRB(6 / c.scale, 20 / c.scale, 44 / c.scale, 46 / c.scale));
+          cv.clipPath(clip, false);
         }
-        mismatches += got.premultipliedPixel(x, y) != want;
+        Paint art;
+        art.antiAlias = false;
+        art.filterQuality = FilterQuality::none;
+        art.color = Color::fromARGB(c.alpha, 0, 0, 0);
+        cv.drawImageRect(src, c.srcRect, c.dst, art);
       }
-    EXPECT_GT(drawn, 200) << c.dst.left;
-    EXPECT_EQ(mismatches, 0) << "dst " << c.dst.left << "," << c.dst.top << " alpha " << c.alpha;
+      const Rect d = Rect::fromLTRB(c.dst.left * c.scale, c.dst.top * c.scale, c.dst.right * c.scale,
+                                    c.dst.bottom * c.scale);
+      const double kx = c.srcRect.width() / d.width(), ky = c.srcRect.height() / d.height();
+      auto first = [](double v) { return int(std::ceil(v - 0.5)); };
+      int mismatches = 0, drawn = 0;
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+          uint32_t want = under.premultipliedPixel(x, y);
+          bool inClip = !regionClip || (x < 40 && y < 20) || (x >= 6 && x < 44 && y >= 20 && y < 46);
+          if (inClip && x >= first(d.left) && x < first(d.right) && y >= first(d.top) && y < first(d.bottom)) {
+            const int sx = std::clamp(int(std::floor(c.srcRect.left + (x + 0.5 - d.left) * kx)), int(c.srcRect.left),
+                                      int(c.srcRect.right) - 1);
+            const int sy = std::clamp(int(std::floor(c.srcRect.top + (y + 0.5 - d.top) * ky)), int(c.srcRect.top),
+                                      int(c.srcRect.bottom) - 1);
+            uint32_t p = src.premultipliedPixel(sx, sy);
+            if (c.alpha != 255) p = scaled(p, uint32_t(c.alpha) + (uint32_t(c.alpha) >> 7));
+            if (p >> 24) want = over(p, want);
+            ++drawn;
+          }
+          mismatches += got.premultipliedPixel(x, y) != want;
+        }
+      EXPECT_GT(drawn, 200) << c.dst.left;
+      EXPECT_EQ(mismatches, 0) << "dst " << c.dst.left << "," << c.dst.top << " alpha " << c.alpha << " pass " << pass;
+    }
+}
+
+// Sampled rows kept for a sprite belong to its pixels and size: a redrawn
+// image, or the same image at another size, draws what a new image with
+// those pixels draws (its first draw, never taken from kept rows).
+TEST(CanvasImage, KeptSpriteRowsFollowTheImageAndSize) {
+  auto sprite = [](uint8_t shade) {
+    std::vector<uint8_t> rgba(12 * 10 * 4);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 12; ++x) {
+        uint8_t* q = &rgba[size_t(y * 12 + x) * 4];
+        q[0] = uint8_t(shade + 9 * x);
+        q[1] = uint8_t(shade ^ (20 * y));
+        q[2] = 77;
+        q[3] = uint8_t(x < 2 || x == 6 ? 0 : (x + y) % 5 ? 255 : 150);
+      }
+    return Image::fromRgba(rgba, 12, 10);
+  };
+  Paint art;
+  art.antiAlias = false;
+  art.filterQuality = FilterQuality::none;
+  auto draw = [&](const Image& img, double scale) {
+    Image out = gfxtest::solid(48, 40, 0xFF203040);
+    Canvas cv(out);
+    cv.translate(2, 1);
+    cv.scale(scale);
+    cv.drawImageRect(img, Rect::fromLTWH(0, 0, 12, 10), Rect::fromLTWH(0, 0, 12, 10), art);
+    return out;
+  };
+  auto same = [](const Image& a, const Image& b) {
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if (a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y)) return false;
+    return true;
+  };
+  Image img = sprite(40);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(draw(img, 3), draw(sprite(40), 3))) << "draw " << i;
+  // Redrawn: the rows kept for the old pixels no longer serve.
+  {
+    Canvas cv(img);
+    Paint p = Paint::fill(Color(0xFFE0C020));
+    p.antiAlias = false;
+    p.blendMode = BlendMode::src;
+    cv.drawRect(Rect::fromLTWH(3, 2, 5, 4), p);
   }
+  const std::vector<uint8_t> now = img.toRgba();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(draw(img, 3), draw(Image::fromRgba(now, 12, 10), 3))) << "redrawn " << i;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(draw(img, 2), draw(Image::fromRgba(now, 12, 10), 2))) << "resized " << i;
 }
 
 // Opaque rectangles on whole pixels are written straight into the pixels;

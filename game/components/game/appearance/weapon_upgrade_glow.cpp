@@ -1,6 +1,7 @@
 // The enhancement glow of gear (declared with the item icon services, which
 // bake it into icon frames).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
@@ -390,6 +391,118 @@ uint32_t glowBandAt(const EnhanceBandGradient& g, double t) {
   return mixed.premultiplied();
 }
 
+// The light bands' colours for one native size, level and phase, shared by
+// every silhouette drawn in a frame: a crowd of one glow tier otherwise works
+// out the same gradient for every item of every figure. A band's place along
+// its gradient is summed from the row start of the silhouette's box, so the
+// colours are kept per box left edge and row, which keeps them bit for bit
+// what each silhouette would work out alone.
+class GlowBandRows {
+ public:
+  struct Wave {
+    EnhanceBandGradient g;
+    double dx = 0, dy = 0, len2 = 0, tx = 0;
+    bool clearPads = false;
+  };
+
+  bool matches(int w, int h, int64_t level, double phase) const {
+    return _w == w && _h == h && _level == level && _phase == phase;
+  }
+  void reset(int w, int h, int64_t level, double phase) {
+    _w = w;
+    _h = h;
+    _level = level;
+    _phase = phase;
+    _waves.clear();
+    const EnhanceVfxStyle* style = WeaponUpgradeGlow::styleOf(level);
+    if (style) {
+      const double strength = WeaponUpgradeGlow::intensity(level);
+      const Rect whole = Rect::fromLTWH(0, 0, w, h);
+      for (const EnhanceWave& wave : style->waves) {
+        const auto g = enhanceBandGradient(whole, wave, strength, phase);
+        if (!g) continue;
+        Wave b;
+        b.g = *g;
+        b.dx = g->to.x - g->from.x;
+        b.dy = g->to.y - g->from.y;
+        b.len2 = b.dx * b.dx + b.dy * b.dy;
+        if (!(b.len2 > 0)) continue;
+        // Outside its end stops a band pads with its end colours; when those
+        // are clear (as every band's are) such pixels take nothing.
+        b.clearPads = g->colors.front().premultiplied() == 0 && g->colors.back().premultiplied() == 0;
+        // t runs linearly along a row: one step per pixel instead of a division.
+        b.tx = b.dx / b.len2;
+        _waves.push_back(b);
+      }
+    }
+    // Kept rows are only marked stale: a frame's glows allocate nothing.
+    ++_epoch;
+    _byLeft.resize(size_t(w));
+  }
+  size_t waveCount() const { return _waves.size(); }
+  // The colours (premultiplied, before the item's coverage) of wave `k` for
+  // columns left.. of row `y`, for a box whose left edge is `left`.
+  const uint32_t* row(int left, int y, size_t k) {
+    Left& l = _byLeft[size_t(left)];
+    const int n = _w - left;
+    if (l.epoch != _epoch) {
+      l.epoch = _epoch;
+      l.done.assign(size_t(_h), 0);
+      l.colors.resize(size_t(_h) * _waves.size() * size_t(n));
+    }
+    uint32_t* out = &l.colors[(size_t(y) * _waves.size()) * size_t(n)];
+    if (!l.done[size_t(y)]) {
+      l.done[size_t(y)] = 1;
+      for (size_t j = 0; j < _waves.size(); ++j) {
+        const Wave& b = _waves[j];
+        const double t0 = b.g.stops.front(), t1 = b.g.stops.back();
+        const double py = y + 0.5 - b.g.from.y;
+        const double rowT = ((left + 0.5 - b.g.from.x) * b.dx + py * b.dy) / b.len2;
+        uint32_t* o = out + j * size_t(n);
+        for (int x = 0; x < n; ++x) {
+          const double t = rowT + x * b.tx;
+          o[x] = b.clearPads && (!(t > t0) || t >= t1) ? 0 : glowBandAt(b.g, t);
+        }
+      }
+    }
+    return out + k * size_t(n);
+  }
+
+ private:
+  struct Left {
+    uint64_t epoch = 0;            // of the reset the rows below belong to
+    std::vector<uint8_t> done;     // per row
+    std::vector<uint32_t> colors;  // per row, wave and column
+  };
+  int _w = 0, _h = 0;
+  int64_t _level = 0;
+  double _phase = 0;
+  std::vector<Wave> _waves;
+  std::vector<Left> _byLeft;
+  uint64_t _epoch = 0;
+};
+
+// Band colours of the last few sizes, levels and phases: weapons and bodies
+// of one frame use two sizes, and their levels may differ.
+struct GlowBandStore {
+  std::array<GlowBandRows, 4> kept;
+  size_t next = 0;
+};
+GlowBandStore& glowBandStore() {
+  static auto* store = new GlowBandStore();
+  return *store;
+}
+
+GlowBandRows& glowBandRowsFor(int w, int h, int64_t level, double phase) {
+  GlowBandStore& store = glowBandStore();
+  for (GlowBandRows& r : store.kept)
+    if (r.matches(w, h, level, phase)) return r;
+  GlowBandRows& r = store.kept[store.next];
+  store.next = (store.next + 1) % store.kept.size();
+  r.reset(w, h, level, phase);
+  return r;
+}
+
 // This frame's tint and light bands over the silhouette, into `work`.
 void composeGlowOverlay(GlowSilhouette& s, int64_t level, double phase) {
   const uint32_t tint = enhanceTintColor(level, phase).premultiplied();
@@ -399,34 +512,25 @@ void composeGlowOverlay(GlowSilhouette& s, int64_t level, double phase) {
     // The item brightened by the tint, kept to the item's own coverage.
     s.work[i] = a ? glowScale(glowPlus(p, tint), a) : 0;
   }
-  const EnhanceVfxStyle* style = WeaponUpgradeGlow::styleOf(level);
-  if (!style) return;
-  const double strength = WeaponUpgradeGlow::intensity(level);
-  const Rect whole = Rect::fromLTWH(0, 0, s.nativeW, s.nativeH);
-  for (const EnhanceWave& wave : style->waves) {
-    const auto g = enhanceBandGradient(whole, wave, strength, phase);
-    if (!g) continue;
-    const double dx = g->to.x - g->from.x, dy = g->to.y - g->from.y;
-    const double len2 = dx * dx + dy * dy;
-    if (!(len2 > 0)) continue;
-    // Outside its end stops a band pads with its end colours; when those are
-    // clear (as every band's are) such pixels take nothing.
-    const bool clearPads = g->colors.front().premultiplied() == 0 && g->colors.back().premultiplied() == 0;
-    const double t0 = g->stops.front(), t1 = g->stops.back();
-    // t runs linearly along a row: one step per pixel instead of a division.
-    const double tx = dx / len2;
-    for (int y = 0; y < s.height; ++y) {
-      const double py = s.top + y + 0.5 - g->from.y;
-      const double rowT = ((s.left + 0.5 - g->from.x) * dx + py * dy) / len2;
-      for (int x = 0; x < s.width; ++x) {
-        const size_t i = size_t(y) * s.width + x;
-        const uint32_t a = s.pixels[i] >> 24;
-        if (!a) continue;
-        const double t = rowT + x * tx;
-        if (clearPads && (!(t > t0) || t >= t1)) continue;
-        const uint32_t band = glowScale(glowBandAt(*g, t), a);
-        if (band) s.work[i] = glowOver(band, s.work[i]);
+  if (!WeaponUpgradeGlow::styleOf(level)) return;
+  GlowBandRows& bands = glowBandRowsFor(s.nativeW, s.nativeH, level, phase);
+  const size_t waves = bands.waveCount();
+  if (!waves) return;
+  for (int y = 0; y < s.height; ++y) {
+    // One call gives every wave's row, side by side.
+    const uint32_t* row = bands.row(s.left, s.top + y, 0);
+    const size_t stride = size_t(s.nativeW - s.left);
+    for (int x = 0; x < s.width; ++x) {
+      const size_t i = size_t(y) * s.width + x;
+      const uint32_t a = s.pixels[i] >> 24;
+      if (!a) continue;
+      // The waves in order, each over what the ones before left.
+      uint32_t out = s.work[i];
+      for (size_t k = 0; k < waves; ++k) {
+        const uint32_t band = glowScale(row[k * stride + size_t(x)], a);
+        if (band) out = glowOver(band, out);
       }
+      s.work[i] = out;
     }
   }
 }
@@ -461,6 +565,9 @@ void GlowSilhouetteCache::paint(Canvas& canvas, const Rect& rect, int64_t level,
 
 size_t GlowSilhouetteCache::size() { return glowSilhouetteStore().entries.size(); }
 int64_t GlowSilhouetteCache::builds() { return glowSilhouetteStore().builds; }
-void GlowSilhouetteCache::clear() { glowSilhouetteStore().entries.clear(); }
+void GlowSilhouetteCache::clear() {
+  glowSilhouetteStore().entries.clear();
+  glowBandStore() = {};
+}
 
 }  // namespace vorthune
