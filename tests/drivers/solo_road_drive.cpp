@@ -230,22 +230,10 @@ class Driver {
     }
     return r;
   }
-  size_t restCount() { return countLines("[play] rest floor"); }
-  // Lines holding the text, read or not (counting leaves the read mark alone).
-  size_t countLines(const std::string& text) {
+  size_t restCount() {
     size_t n = 0;
-    for (const auto& l : lines()) n += l.find(text) != std::string::npos;
+    for (const auto& l : lines()) n += l.find("[play] rest floor") != std::string::npos;
     return n;
-  }
-  // Set once the hero can fight: a step that cost hit points stops the walk
-  // until Space's target falls (or a while passes), so a pack met on the way
-  // is shot instead of walked through.
-  bool fightBack = false;
-  void fightWhatBites() {
-    const size_t kills = countLines("[play] kill entity");
-    key("space");
-    const auto until = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < until && countLines("[play] kill entity") == kills && _program->alive()) pause(200);
   }
 
   // ---- walking: one tap of a direction key moves the hero a tile; each
@@ -281,7 +269,6 @@ class Driver {
       const auto stepUntil = Clock::now() + std::chrono::seconds(20);
       while (restCount() == before && Clock::now() < stepUntil) pause(50);
       const Rest now = rest();
-      if (fightBack && now.floor == at.floor && now.hp < at.hp && now.hp > 0) fightWhatBites();
       if (now.x == at.x && now.y == at.y && now.floor == at.floor) {
         if (++stuck >= 3) blocked.insert({nx, ny}), stuck = 0;
       } else {
@@ -430,7 +417,6 @@ int drive(int argc, char** argv) {
     return r.gold > beforeLoot.gold || r.items > beforeLoot.items;
   });
   d.shot("loot");
-  d.fightBack = true;
 
   // ---- the city, the cellars, the Rat Warrens
   if (!d.walkTo(80, 116, 0, 900)) fail("could not walk to the stair to Vyre Watch");
