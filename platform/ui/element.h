@@ -377,4 +377,52 @@ V valueListenableBuilder(ValueNotifier<T>* n, std::function<V(BuildContext&, con
   return make<ListenableBuilder>(n, [n, b = std::move(b)](BuildContext& c) { return b(c, n->value()); });
 }
 
+// Rebuilds when the listenable fires and what `select` reads differs from
+// what the last build used: a notifier shared by many parts then rebuilds
+// only the parts whose own inputs changed. A rebuild from above always
+// builds again.
+template <class T>
+class SelectBuilder : public StatefulView {
+ public:
+  SelectBuilder(Listenable* l, std::function<T()> s, std::function<V(BuildContext&, const T&)> b)
+      : listenable(l), select(std::move(s)), builder(std::move(b)) {}
+  Listenable* listenable;
+  std::function<T()> select;
+  std::function<V(BuildContext&, const T&)> builder;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+template <class T>
+class SelectBuilderState : public ViewState<SelectBuilder<T>> {
+ public:
+  void initState() override { listen(); }
+  void didUpdateView(const SelectBuilder<T>& old) override {
+    if (old.listenable != this->view().listenable) listen();
+  }
+  void dispose() override { _sub.cancel(); }
+  V build(BuildContext& c) override {
+    _used = this->view().select();
+    return this->view().builder(c, _used);
+  }
+
+ private:
+  void listen() {
+    _sub = Subscription(this->view().listenable, [this] {
+      if (!(this->view().select() == _used)) this->setState();
+    });
+  }
+  T _used{};
+  Subscription _sub;
+};
+
+template <class T>
+std::unique_ptr<ViewStateBase> SelectBuilder<T>::createState() const {
+  return std::make_unique<SelectBuilderState<T>>();
+}
+
+template <class T>
+V selectBuilder(Listenable* l, std::function<T()> select, std::function<V(BuildContext&, const T&)> b) {
+  return make<SelectBuilder<T>>(l, std::move(select), std::move(b));
+}
+
 }  // namespace engine::ui

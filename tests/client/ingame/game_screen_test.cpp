@@ -4,7 +4,9 @@
 // to build/screenshots (ingame_*.png).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "client/shell/shell_test_support.h"
 #include "components/game/progress_display.h"
@@ -114,33 +116,65 @@ TEST(GameScreen, HudAndDockedPanesFollowTheScreenSize) {
   }
 }
 
-// The top bar is rebuilt on every change of the vitals. It is its own
-// repaint boundary: the change redraws the strip it covers, not the panes
-// and the world, and leaves the screen a whole paint makes.
+// A change of the vitals rebuilds and redraws only the inside of the bar
+// whose numbers changed (and the shield strip when the shield changed): not
+// the track and its glow, the other bar, the buttons, the badge, the panes
+// or the world. A change of what else the bar shows rebuilds the bar, and no
+// more. Either way the kept frame is the one a whole paint makes.
 TEST(GameScreen, AVitalsChangeRedrawsTheTopBarAlone) {
-  ScreenHost h({1920, 1080});
-  gameUiSettings().setSidePanes(true);
-  h.enterWorld();
-  h.t.pumpFor(engine::milliseconds(200));
-  auto c = *equipmentStateManager().hudCharacter();
-  c.hitPoints = 49;
-  equipmentStateManager().setHudCharacter(c);
-  h.t.root().buildDirty();
-  h.t.root().layout();
-  const auto damage = h.t.root().pendingDamage();
-  ASSERT_FALSE(damage.full);
-  ASSERT_FALSE(damage.rects.empty());
-  const auto bar = h.t.rectOf(find::byKey("game-top-bar")).inflate(gameTopBarPaintReach());
-  for (const auto& r : damage.rects)
-    EXPECT_TRUE(r.left >= bar.left && r.top >= bar.top && r.right <= bar.right && r.bottom <= bar.bottom)
-        << r.left << "," << r.top << " " << r.width() << "x" << r.height();
-  h.t.pump();
-  EXPECT_TRUE(h.t.exists(find::text("49 +30 / 200")));
-  const auto kept = h.t.frameImage().toRgba(), whole = h.t.renderImage().toRgba();
-  ASSERT_EQ(kept.size(), whole.size());
-  size_t differing = 0;
-  for (size_t i = 0; i < kept.size(); i += 4) differing += !std::equal(&kept[i], &kept[i] + 4, &whole[i]);
-  EXPECT_EQ(differing, 0u);
+  struct Case {
+    const char* what;
+    std::function<void(LocalCharacterView&)> change;
+    std::vector<const char*> redrawn;    // keys of the areas that may be redrawn
+    double reach;                        // how far beyond them
+    std::vector<const char*> untouched;  // keys of areas left alone
+  };
+  const std::vector<Case> cases{
+      {"health", [](LocalCharacterView& c) { c.hitPoints = 49; }, {"top-bar-health"}, 0,
+       {"top-bar-mana", "top-bar-character-badge", "top-bar-inventory", "top-bar-settings"}},
+      {"shield", [](LocalCharacterView& c) { c.shield = 60; }, {"top-bar-health", "overheal-shield-strip"}, 0,
+       {"top-bar-mana", "top-bar-character-badge", "top-bar-inventory"}},
+      {"mana", [](LocalCharacterView& c) { c.mana = c.maxMana / 2; }, {"top-bar-mana"}, 0,
+       {"top-bar-health", "top-bar-character-badge", "top-bar-inventory", "top-bar-settings"}},
+      {"skill points", [](LocalCharacterView& c) { c.unspentSkillPoints = 2; }, {"game-top-bar"},
+       gameTopBarPaintReach(), {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ScreenHost h({1920, 1080});
+    gameUiSettings().setSidePanes(true);
+    h.enterWorld();
+    h.t.pumpFor(engine::milliseconds(200));
+    auto c = *equipmentStateManager().hudCharacter();
+    k.change(c);
+    equipmentStateManager().setHudCharacter(c);
+    h.t.root().buildDirty();
+    h.t.root().layout();
+    const auto damage = h.t.root().pendingDamage();
+    ASSERT_FALSE(damage.full);
+    ASSERT_FALSE(damage.rects.empty());
+    std::vector<engine::ui::Rect> areas;
+    for (const char* key : k.redrawn) areas.push_back(h.t.rectOf(find::byKey(key)).inflate(k.reach));
+    for (const auto& r : damage.rects) {
+      EXPECT_TRUE(std::any_of(areas.begin(), areas.end(), [&](const engine::ui::Rect& a) {
+        return r.left >= a.left && r.top >= a.top && r.right <= a.right && r.bottom <= a.bottom;
+      })) << r.left << "," << r.top << " " << r.width() << "x" << r.height();
+      for (const char* key : k.untouched) {
+        const auto u = h.t.rectOf(find::byKey(key));
+        const double x = (u.left + u.right) / 2, y = (u.top + u.bottom) / 2;
+        EXPECT_FALSE(x >= r.left && x < r.right && y >= r.top && y < r.bottom) << key;
+      }
+    }
+    h.t.pump();
+    if (std::string(k.what) == "health") {
+      EXPECT_TRUE(h.t.exists(find::text("49 +30 / 200")));
+    }
+    const auto kept = h.t.frameImage().toRgba(), whole = h.t.renderImage().toRgba();
+    ASSERT_EQ(kept.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < kept.size(); i += 4) differing += !std::equal(&kept[i], &kept[i] + 4, &whole[i]);
+    EXPECT_EQ(differing, 0u);
+  }
 }
 
 TEST(GameScreen, ChipsBelongToTheHudSoAPanelCoversThem) {

@@ -196,6 +196,35 @@ TEST(Elements, ListenableBuilderFollowsItsNotifierAndLetsGoOnDispose) {
   EXPECT_EQ(name.listenerCount(), 0u);
 }
 
+// A notifier shared by many parts: the builder rebuilds only when what it
+// selects changed, builds again whenever its parent does, and lets go of
+// the notifier once gone.
+TEST(Elements, SelectBuilderRebuildsOnlyWhenItsSelectionChanges) {
+  Tester t;
+  ChangeNotifier shared;
+  int hp = 10, builds = 0;
+  auto view = [&](const char* tag) {
+    return column({text(tag), selectBuilder<int>(&shared, [&] { return hp; }, [&](BuildContext&, const int& v) {
+                     ++builds;
+                     return text("hp " + std::to_string(v));
+                   })});
+  };
+  t.mount(view("a"));
+  ASSERT_EQ(builds, 1);
+  shared.notifyListeners();
+  t.pump();
+  EXPECT_EQ(builds, 1) << "a change of something it does not read";
+  hp = 9;
+  shared.notifyListeners();
+  t.pump();
+  EXPECT_EQ(builds, 2);
+  EXPECT_TRUE(t.exists(find::text("hp 9")));
+  t.mount(view("b"));
+  EXPECT_EQ(builds, 3) << "a rebuild from above";
+  t.mount(sizedBox(1, 1));
+  EXPECT_EQ(shared.listenerCount(), 0u);
+}
+
 TEST(Elements, AGlobalKeyReachesItsState) {
   Tester t;
   GlobalKey<CounterState> key("leave-scope");

@@ -73,27 +73,55 @@ BoxDecoration vitalTrackBox(const VitalKind& kind) {
   return track;
 }
 
-V vitalBar(VitalSize size, const VitalKind& kind, int64_t value, int64_t maximum, int64_t bonus, const char* key) {
+// What one vital bar shows.
+struct VitalValues {
+  int64_t value = 0, maximum = 0, bonus = 0;
+  bool operator==(const VitalValues&) const = default;
+};
+
+LocalCharacterView barCharacter() {
+  auto& ch = equipmentStateManager().hudCharacter();
+  return ch ? *ch : LocalCharacterView{};
+}
+
+VitalValues healthValues() {
+  auto c = barCharacter();
+  return {c.hitPoints, c.maxHitPoints, c.shield};
+}
+
+VitalValues manaValues() {
+  auto c = barCharacter();
+  return {c.mana, c.maxMana, 0};
+}
+
+// The bars change far more often than anything around them, so what a
+// change touches (the fill and the numbers) follows the vitals on its own,
+// rebuilt only when its own numbers change, in its own repaint boundary
+// inside the track: a hit redraws the inside of the health bar alone, and
+// the track, its glow, the buttons and the badge keep their views. Inside
+// the track nothing paints beyond the boundary's edges.
+V vitalBar(VitalSize size, const VitalKind& kind, VitalValues (*read)(), const char* key) {
   double textSize = size == VitalSize::full ? 12 : size == VitalSize::compact ? 10 : 9;
   double height = size == VitalSize::full ? 18 : size == VitalSize::compact ? 14 : 12;
-  double fraction = vitalFraction(value, maximum);
-  const BoxDecoration track = vitalTrackBox(kind);
-  BoxDecoration fill;
-  fill.gradient = Gradient::linear(Alignment::centerLeft(), Alignment::centerRight(),
-                                   {mixTowardsWhite(kind.fill, 0.18), kind.fill});
-  auto fillBox = make<FractionallySizedBox>(fraction, 1.0, decoratedBox(fill));
-  fillBox->alignment = Alignment::centerLeft();
-  TextStyle label = barStyle(textSize, 700, kBarLight);
-  label.shadows = std::vector<engine::gfx::TextShadow>{{Color(0xCC000000), {0, 0}, 2}};
-  auto labelRow = padding(EdgeInsets::symmetric(6, 0),
-                          row({icon(kind.icon, textSize, Color(0xFFF2E6D0)),
-                               expanded(make<FirstFitText>(resourceLabelCandidates(value, maximum, bonus), label)),
-                               sizedBox(textSize, 0)},
-                              {MainAxisAlignment::start, CrossAxisAlignment::center}));
-  return keyed(key, sizedBox(kInfinity, height,
-                             decoratedBox(track, clipRRect(4, stack({positionedFill(align(Alignment::centerLeft(), fillBox)),
-                                                                     positionedFill(labelRow)},
-                                                                    {Alignment::topLeft(), StackFit::expand})))));
+  auto inside = selectBuilder<VitalValues>(
+      &equipmentStateManager().vitalsNotifier, read, [textSize, &kind](BuildContext&, const VitalValues& v) -> V {
+        BoxDecoration fill;
+        fill.gradient = Gradient::linear(Alignment::centerLeft(), Alignment::centerRight(),
+                                         {mixTowardsWhite(kind.fill, 0.18), kind.fill});
+        auto fillBox = make<FractionallySizedBox>(vitalFraction(v.value, v.maximum), 1.0, decoratedBox(fill));
+        fillBox->alignment = Alignment::centerLeft();
+        TextStyle label = barStyle(textSize, 700, kBarLight);
+        label.shadows = std::vector<engine::gfx::TextShadow>{{Color(0xCC000000), {0, 0}, 2}};
+        auto labelRow =
+            padding(EdgeInsets::symmetric(6, 0),
+                    row({icon(kind.icon, textSize, Color(0xFFF2E6D0)),
+                         expanded(make<FirstFitText>(resourceLabelCandidates(v.value, v.maximum, v.bonus), label)),
+                         sizedBox(textSize, 0)},
+                        {MainAxisAlignment::start, CrossAxisAlignment::center}));
+        return clipRRect(4, stack({positionedFill(align(Alignment::centerLeft(), fillBox)), positionedFill(labelRow)},
+                                  {Alignment::topLeft(), StackFit::expand}));
+      });
+  return keyed(key, sizedBox(kInfinity, height, decoratedBox(vitalTrackBox(kind), repaintBoundary(inside))));
 }
 
 V topIconButton(const std::string& tooltipText, const std::string& iconName, std::function<void()> onTap, bool compact,
@@ -160,7 +188,7 @@ struct BarSnapshot {
 
 BarSnapshot snapshot() {
   BarSnapshot s;
-  if (auto& ch = equipmentStateManager().hudCharacter()) s.c = *ch;
+  s.c = barCharacter();
   s.level = playerProgress().level();
   return s;
 }
@@ -223,24 +251,33 @@ V compactBadge(const BarSnapshot& s, std::function<void()> onTap) {
                                                  GameSfx::withClick(onTap)))));
 }
 
-V healthWithShield(const BarSnapshot& s, VitalSize size, double stripAbove) {
-  auto bar = vitalBar(size, kHealth, s.c.hitPoints, s.c.maxHitPoints, s.c.shield, "top-bar-health");
-  double share = heal_math::overhealShieldFraction(s.c.maxHitPoints, s.c.shield);
-  if (!(share > 0)) return bar;
-  BoxDecoration track;
-  track.color = Color(0xFF2A2208);
-  BoxDecoration gold;
-  gold.color = Color(0xFFFFD21F);
-  auto fill = make<FractionallySizedBox>(share, 1.0, decoratedBox(gold));
-  fill->alignment = Alignment::centerLeft();
-  auto strip = keyed("overheal-shield-strip",
-                     clipRRect(2, decoratedBox(track, align(Alignment::centerLeft(), fill))));
-  return stack({bar, positioned({0, -stripAbove, 0, NAN, NAN, 4}, strip)}, {Alignment::topLeft(), StackFit::loose});
+// The health bar with the overheal shield's strip above it; the strip, too,
+// follows the vitals in its own boundary (empty without a shield).
+V healthWithShield(VitalSize size, double stripAbove) {
+  auto strip = selectBuilder<double>(
+      &equipmentStateManager().vitalsNotifier,
+      [] {
+        auto v = healthValues();
+        return heal_math::overhealShieldFraction(v.maximum, v.bonus);
+      },
+      [](BuildContext&, const double& share) -> V {
+        if (!(share > 0)) return emptyBox();
+        BoxDecoration track;
+        track.color = Color(0xFF2A2208);
+        BoxDecoration gold;
+        gold.color = Color(0xFFFFD21F);
+        auto fill = make<FractionallySizedBox>(share, 1.0, decoratedBox(gold));
+        fill->alignment = Alignment::centerLeft();
+        return keyed("overheal-shield-strip", clipRRect(2, decoratedBox(track, align(Alignment::centerLeft(), fill))));
+      });
+  return stack({vitalBar(size, kHealth, healthValues, "top-bar-health"),
+                positioned({0, -stripAbove, 0, NAN, NAN, 4}, repaintBoundary(strip))},
+               {Alignment::topLeft(), StackFit::loose});
 }
 
-V vitalsColumn(const BarSnapshot& s) {
-  return column({healthWithShield(s, VitalSize::full, 5), sizedBox(0, 4),
-                 vitalBar(VitalSize::full, kMana, s.c.mana, s.c.maxMana, 0, "top-bar-mana")},
+V vitalsColumn() {
+  return column({healthWithShield(VitalSize::full, 5), sizedBox(0, 4),
+                 vitalBar(VitalSize::full, kMana, manaValues, "top-bar-mana")},
                 {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
 }
 
@@ -259,6 +296,25 @@ V barFrame(V content, EdgeInsets insets) {
 }
 
 }  // namespace
+
+GameTopBarLook gameTopBarLook() {
+  auto& settings = gameUiSettings();
+  auto& chat = chatState();
+  const auto c = barCharacter();
+  GameTopBarLook l;
+  l.className = c.className;
+  l.language = L10n::languageCode();
+  l.unspentSkillPoints = c.unspentSkillPoints;
+  l.level = playerProgress().level();
+  l.chatShown = chat.shown();
+  l.unreadPrivate = chat.hasUnreadPrivate;
+  l.connected = simSession().isConnected();
+  l.pvpEnabled = settings.pvpEnabled;
+  l.touch = settings.scheme == ControlScheme::mobile;
+  l.collapsed = settings.topBarCollapsedNow();
+  l.compact = settings.compactTopBarFor();
+  return l;
+}
 
 double gameTopBarPaintReach() {
   return std::max({skillGlowBox().shadowReach(), vitalTrackBox(kHealth).shadowReach(),
@@ -286,10 +342,9 @@ V GameTopBar::build(BuildContext& c) const {
   const auto& a = actions;
 
   if (settings.topBarCollapsedNow()) {
-    auto strip = row({expanded(vitalBar(VitalSize::slim, kHealth, s.c.hitPoints, s.c.maxHitPoints, s.c.shield,
-                                        "top-bar-health")),
+    auto strip = row({expanded(vitalBar(VitalSize::slim, kHealth, healthValues, "top-bar-health")),
                       sizedBox(4, 0),
-                      expanded(vitalBar(VitalSize::slim, kMana, s.c.mana, s.c.maxMana, 0, "top-bar-mana")),
+                      expanded(vitalBar(VitalSize::slim, kMana, manaValues, "top-bar-mana")),
                       keyed("top-bar-show", tooltip(L10n::render("Show top bar"),
                                                     make<TapTarget>(sizedBox(36, 18, center(icon("arrow-down", 14, kBarGold))),
                                                                     GameSfx::withClick([] { gameUiSettings().setTopBarCollapsed(false); }))))},
@@ -304,8 +359,8 @@ V GameTopBar::build(BuildContext& c) const {
         items.push_back(compactBadge(s, a.onCharacter));
         items.push_back(sizedBox(6, 0));
       }
-      auto vitals = row({expanded(healthWithShield(s, VitalSize::compact, 3)), sizedBox(4, 0),
-                         expanded(vitalBar(VitalSize::compact, kMana, s.c.mana, s.c.maxMana, 0, "top-bar-mana"))},
+      auto vitals = row({expanded(healthWithShield(VitalSize::compact, 3)), sizedBox(4, 0),
+                         expanded(vitalBar(VitalSize::compact, kMana, manaValues, "top-bar-mana"))},
                         {MainAxisAlignment::start, CrossAxisAlignment::center});
       items.push_back(expanded(keyed("top-bar-compact-vitals", make<TapTarget>(vitals, GameSfx::withClick(a.onCharacter)))));
       items.push_back(sizedBox(6, 0));
@@ -320,7 +375,7 @@ V GameTopBar::build(BuildContext& c) const {
     full = layoutBuilder([=](BuildContext&, const Constraints& k) -> V {
       bool third = gameTopBarPlacesCharacterOnThirdRow(s.c.className, touch, s.level, connected, k.maxWidth,
                                                         badgeTextMeasure());
-      std::vector<V> rows{vitalsColumn(s), sizedBox(0, 8)};
+      std::vector<V> rows{vitalsColumn(), sizedBox(0, 8)};
       if (!third) {
         rows.push_back(row({navCluster(a, false),
                             expanded(padding(EdgeInsets::symmetric(6, 0), levelBadge(s, a.onCharacter, true))),
@@ -336,7 +391,7 @@ V GameTopBar::build(BuildContext& c) const {
     });
   } else {
     full = row({navCluster(a, false), sizedBox(10, 0),
-                expanded(column({levelBadge(s, a.onCharacter, true), sizedBox(0, 4), vitalsColumn(s)},
+                expanded(column({levelBadge(s, a.onCharacter, true), sizedBox(0, 4), vitalsColumn()},
                                 {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min})),
                 sizedBox(10, 0), rightActions(a, false, touch)},
                {MainAxisAlignment::start, CrossAxisAlignment::center});

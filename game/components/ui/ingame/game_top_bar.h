@@ -3,7 +3,9 @@
 // character badge, the four panel buttons and the right-hand group (ping,
 // chat, PvP, settings). Full (landscape or portrait), compact, or collapsed
 // on touch screens. It owns no state; its creator says what each button does.
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "components/ui/ingame/hud_rules.h"
 #include "platform/ui/element.h"
@@ -21,6 +23,18 @@ class GameTopBar : public engine::ui::StatelessView {
   GameTopBarActions actions;
   engine::ui::V build(engine::ui::BuildContext& context) const override;
 };
+
+// Everything the bar reads besides the vitals, whose bars follow them on
+// their own: the bar is built again when a notification of the vitals
+// finds any of this changed.
+struct GameTopBarLook {
+  std::string className, language;
+  int64_t unspentSkillPoints = 0, level = 0;
+  bool chatShown = false, unreadPrivate = false, connected = false;
+  bool pvpEnabled = false, touch = false, collapsed = false, compact = false;
+  bool operator==(const GameTopBarLook&) const = default;
+};
+GameTopBarLook gameTopBarLook();
 
 // How far the bar paints beyond its edges (the glows of its badge and
 // bars): the overflow of the repaint boundary it is rebuilt in.

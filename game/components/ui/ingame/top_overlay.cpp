@@ -302,10 +302,13 @@ V TopOverlayState::buildHud(BuildContext&) {
     }
     auto topBlock = column(
         {make<TopBarHeightReporter>(
-             // The bar rebuilds on every change of the vitals: its own
-             // boundary keeps that redraw to the strip it covers.
-             repaintBoundary(listenableBuilder(&equipmentStateManager().vitalsNotifier,
-                                               [a](BuildContext&) -> V { return make<GameTopBar>(a); }),
+             // The vitals notifier fires on every hit; the bar is built
+             // again only when something besides the vitals changed (its
+             // bars follow the vitals on their own). Its own boundary keeps
+             // that redraw to the strip it covers.
+             repaintBoundary(selectBuilder<GameTopBarLook>(
+                                 &equipmentStateManager().vitalsNotifier, gameTopBarLook,
+                                 [a](BuildContext&, const GameTopBarLook&) -> V { return make<GameTopBar>(a); }),
                              gameTopBarPaintReach()),
              nullptr),
          sizedBox(0, 3),
