@@ -478,7 +478,9 @@ TEST(CanvasImage, PixelArtBlitMatchesTheGeneralPath) {
 // runs of clear or opaque pixels inside them skip the blend. Each case is
 // drawn three times: a sprite scaled up from a whole pixel keeps its sampled
 // rows from the second draw on, and the kept rows must give the same pixels,
-// the third time under a clip the first two did not have.
+// the third time under a clip the first two did not have (a region of
+// bands, then a whole-pixel rectangle inside them, as a window's damage
+// and a box's bounds clip a frame).
 TEST(CanvasImage, PixelArtBlitIsExactOnOpaqueClearAndMixedRows) {
   constexpr int kSide = 16;
   std::vector<uint8_t> rgba(kSide * kSide * 4);
@@ -561,6 +563,8 @@ TEST(CanvasImage, PixelArtBlitIsExactOnOpaqueClearAndMixedRows) {
           clip.addRect(Rect::fromLTRB(0, 0, 40 / c.scale, 20 / c.scale));
           clip.addRect(Rect::fromLTRB(6 / c.scale, 20 / c.scale, 44 / c.scale, 46 / c.scale));
           cv.clipPath(clip, false);
+          // A box's whole-pixel bounds inside the bands: a region still.
+          cv.clipRect(Rect::fromLTRB(1 / c.scale, 0, 47 / c.scale, 47 / c.scale));
         }
         Paint art;
         art.antiAlias = false;
@@ -576,7 +580,7 @@ TEST(CanvasImage, PixelArtBlitIsExactOnOpaqueClearAndMixedRows) {
       for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 48; ++x) {
           uint32_t want = under.premultipliedPixel(x, y);
-          bool inClip = !regionClip || (x < 40 && y < 20) || (x >= 6 && x < 44 && y >= 20 && y < 46);
+          bool inClip = !regionClip || (x >= 1 && x < 47 && y < 47 && ((x < 40 && y < 20) || (x >= 6 && x < 44 && y >= 20 && y < 46)));
           if (inClip && x >= first(d.left) && x < first(d.right) && y >= first(d.top) && y < first(d.bottom)) {
             const int sx = std::clamp(int(std::floor(c.srcRect.left + (x + 0.5 - d.left) * kx + 1e-9)), int(c.srcRect.left),
                                       int(c.srcRect.right) - 1);
