@@ -211,6 +211,16 @@ __attribute__((always_inline)) inline void blendRowOver(uint32_t* d, const uint3
   }
 }
 
+// The source pixel a destination pixel centre takes: `offset` is the centre's
+// distance from the destination's edge, `k` source pixels per device pixel.
+// A centre on a source pixel boundary takes the pixel after it, as exact
+// arithmetic does; without the nudge, rounding in the mapped edges made one
+// draw take the pixel before it and the same draw shifted elsewhere (a kept
+// raster, a layer) the one after, a column apart.
+inline int nearestSource(double start, double offset, double k, int lo, int hi) {
+  return std::clamp(int(std::floor(start + offset * k + 1e-9)), lo, hi - 1);
+}
+
 // How a source pixel blends over (no paint alpha): replacing what is below,
 // leaving it, or mixing with it.
 struct BlendRun {
@@ -301,11 +311,11 @@ class ScaledSpriteCache {
                     int iy1) {
     std::vector<int> cols(size_t(k.w));
     // As the per-draw sampling, with the destination's corner on a whole pixel.
-    for (int u = 0; u < k.w; ++u) cols[size_t(u)] = std::clamp(int(std::floor(k.sl + (u + 0.5) * k.kx)), ix0, ix1 - 1);
+    for (int u = 0; u < k.w; ++u) cols[size_t(u)] = nearestSource(k.sl, u + 0.5, k.kx, ix0, ix1);
     int lastSy = -1, distinct = 0, holed = 0;
     s.rowOf.resize(size_t(k.h));
     for (int v = 0; v < k.h; ++v) {
-      const int sy = std::clamp(int(std::floor(k.st + (v + 0.5) * k.ky)), iy0, iy1 - 1);
+      const int sy = nearestSource(k.st, v + 0.5, k.ky, iy0, iy1);
       if (sy != lastSy) {
         lastSy = sy;
         const uint32_t* srow = sp + size_t(sy) * ss;
@@ -398,7 +408,7 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
 bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rect& dst, const Paint& p) {
   const Matrix& m = st().m;
   if (p.filterQuality != FilterQuality::none || p.antiAlias || p.blendMode != BlendMode::srcOver || p.colorFilter ||
-      p.imageFilter || p.maskFilter || !(st().clipSimple || st().region) || !m.isScaleTranslate())
+      p.imageFilter || p.maskFilter || !m.isScaleTranslate())
     return false;
   const int iw = img.width(), ih = img.height();
   const int ix0 = int(std::floor(src.left + 1e-9)), iy0 = int(std::floor(src.top + 1e-9));
@@ -451,7 +461,7 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
   static thread_local std::vector<int> cols;
   cols.resize(size_t(area.width()));
   for (int x = area.x0; x < area.x1; ++x)  // sampling stays inside the source rect
-    cols[size_t(x - area.x0)] = std::clamp(int(std::floor(src.left + (x + 0.5 - d.left) * kx)), ix0, ix1 - 1);
+    cols[size_t(x - area.x0)] = nearestSource(src.left, x + 0.5 - d.left, kx, ix0, ix1);
   // One pointer of captures keeps the callable in std::function's own
   // storage: a tile blit allocates nothing.
   // Scaling up repeats each source row: a blended one is gathered once.
@@ -482,7 +492,7 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
     bool rowSampled = false;
     int skip = 0, n = rowN;
     for (int y = r.y0; y < r.y1; ++y) {
-      int sy = std::clamp(int(std::floor(c->srcTop + (y + 0.5 - c->dTop) * c->ky)), c->iy0, c->iy1 - 1);
+      int sy = nearestSource(c->srcTop, y + 0.5 - c->dTop, c->ky, c->iy0, c->iy1);
       const uint32_t* srow = c->sp + size_t(sy) * c->ss;
       if (sy != lastSy) {
         lastSy = sy;

@@ -270,6 +270,23 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
     auto isInt = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
     exact = isInt(dev.left) && isInt(dev.top) && isInt(dev.right) && isInt(dev.bottom);
   }
+  if (exact && oldRegion) {
+    // A whole-pixel rectangle inside a region (a window's damage, then a
+    // box's bounds) is a region still: dropping it left a shaped clip that
+    // sent every later draw down Cairo's general paths.
+    auto region = std::make_shared<std::vector<DevRect>>();
+    for (const DevRect& o : *oldRegion) {
+      DevRect q = o.intersect(d);
+      if (!q.empty()) region->push_back(q);
+    }
+    DevRect box{0, 0, 0, 0};
+    for (const DevRect& r : *region)
+      box = box.empty() ? r
+                        : DevRect{std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1),
+                                  std::max(box.y1, r.y1)};
+    s.clip = s.clip.intersect(box);
+    s.region = std::move(region);
+  }
   if (!exact) {
     s.clipSimple = false;
     // A union of snapped rectangles keeps an exact description of its own.

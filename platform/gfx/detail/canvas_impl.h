@@ -119,8 +119,9 @@ struct Canvas::Impl {
   // Pixel-art image draws (nearest sampling, no anti-aliasing, plain source-over,
   // scale and translate only): our own blit. Sprites scaled up from a whole
   // pixel keep their sampled rows (per image, generation, source and size),
-  // so a sprite drawn every frame is copied in runs. False when the draw is
-  // not one.
+  // so a sprite drawn every frame is copied in runs. Shaped clips take it
+  // too (through withPixels' copy): a draw samples the same source pixels
+  // however it is clipped. False when the draw is not one.
   bool blitImageNearest(const Image& img, const Rect& src, const Rect& dst, const Paint& p);
   // A solid fill of a rectangle on whole device pixels, plain source-over,
   // scale and translate only: written straight into the pixels (opaque) or

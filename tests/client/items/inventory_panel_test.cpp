@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "client/items/item_catalogue_fixture.h"
+#include "client/map/map_render_scene.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/inventory/inventory_rules.h"
@@ -341,6 +342,15 @@ int64_t differingPixels(const engine::gfx::Image& a, const engine::gfx::Image& b
 
 TEST(InventoryPanelTest, KeptCellPicturesDrawTheSamePixels) {
   PanelFixture f;
+  // The cells' icons are cut from the bundle's sheets, loaded here as the
+  // game loads them at boot: without them no cell draws an icon, and whether
+  // one did hung on which tests ran before (the map checks load them).
+  struct KeepCollision {
+    std::shared_ptr<const TileCollision> saved = TileCollision::instance();
+    ~KeepCollision() { TileCollision::install(saved); }
+  } keepCollision;
+  std::shared_ptr<TileSet> art;
+  if (const auto root = map_scene::bundleRoot()) art = map_scene::loadBundle(f.t.executor(), *root);
   f.mount();
   auto sameEverywhere = [&](const char* when) {
     const auto fresh = paintedAfresh(f.t);

@@ -180,19 +180,20 @@ struct RoadProcess {
     t.tap(find::byKey(key));
     settle(2);
   }
-  // Pixels outside the world's window where what the frames drew (changed
-  // areas only, as the window sees them) differs from a full paint: the top
-  // bar and the docked panes. The frames are kept as a picture.
-  int framesDifferFromFullPaintBesideTheWorld(const std::string& name) {
+  // Pixels where what the frames drew (changed areas only, as the window
+  // sees them) differs from a full paint: beside the world's window (the top
+  // bar and the docked panes) or over the whole screen, the world with them.
+  // The frames are kept as a picture.
+  int framesDifferFromFullPaint(const std::string& name, bool besideTheWorldOnly) {
     const auto full = t.renderImage();
     const auto& frames = t.frameImage();
     if (full.width() != frames.width() || full.height() != frames.height()) return -1;
     const auto world = t.rectOf(find::byType<engine::e2d::GameView>());
+    auto inWorld = [&](int x, int y) { return x >= world.left && x < world.right && y >= world.top && y < world.bottom; };
     int differing = 0, left = full.width(), top = full.height(), right = -1, bottom = -1;
     for (int y = 0; y < full.height(); ++y)
       for (int x = 0; x < full.width(); ++x)
-        if (!(x >= world.left && x < world.right && y >= world.top && y < world.bottom) &&
-            full.premultipliedPixel(x, y) != frames.premultipliedPixel(x, y)) {
+        if (!(besideTheWorldOnly && inWorld(x, y)) && full.premultipliedPixel(x, y) != frames.premultipliedPixel(x, y)) {
           ++differing;
           left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
         }
@@ -497,7 +498,8 @@ void playRoad(bool farRoad) {
     a.shot("start");
     // The window shows only what the frames drew: the top bar and the panes
     // that came with the end of the boot must be among it.
-    EXPECT_EQ(a.framesDifferFromFullPaintBesideTheWorld("start"), 0) << "the frames left part of the HUD unpainted";
+    EXPECT_EQ(a.framesDifferFromFullPaint("start", true), 0) << "the frames left part of the HUD unpainted";
+    EXPECT_EQ(a.framesDifferFromFullPaint("start_screen", false), 0) << "the frames left part of the screen unpainted";
 
     auto& hero = a.hero();
     EXPECT_EQ(hero.displayName, "Aragorn");
@@ -533,6 +535,7 @@ void playRoad(bool farRoad) {
     EXPECT_TRUE(a.until([&] { return a.tile() == six && a.onTile(); }, 120))
         << "at " << a.tile().x << "," << a.tile().y;
     a.shot("walked");
+    EXPECT_EQ(a.framesDifferFromFullPaint("walked_screen", false), 0) << "the frames left part of the screen unpainted";
 
     // ---- the bag: I opens it over the world, I closes it, keys walk again
     sounds.cues->clear();
@@ -540,6 +543,7 @@ void playRoad(bool farRoad) {
     a.settle(2);
     EXPECT_NE(std::find(sounds.cues->begin(), sounds.cues->end(), "ui/open_bag"), sounds.cues->end());
     a.shot("bag");
+    EXPECT_EQ(a.framesDifferFromFullPaint("bag_screen", false), 0) << "the frames left part of the screen unpainted";
     a.press(solo_play_road_test::kKeyI);
     a.settle(2);
     const TileXY beforeKeys = a.tile();

@@ -478,7 +478,9 @@ TEST(CanvasImage, PixelArtBlitMatchesTheGeneralPath) {
 // runs of clear or opaque pixels inside them skip the blend. Each case is
 // drawn three times: a sprite scaled up from a whole pixel keeps its sampled
 // rows from the second draw on, and the kept rows must give the same pixels,
-// the third time under a clip the first two did not have.
+// the third time under a clip the first two did not have (a region of
+// bands, then a whole-pixel rectangle inside them, as a window's damage
+// and a box's bounds clip a frame).
 TEST(CanvasImage, PixelArtBlitIsExactOnOpaqueClearAndMixedRows) {
   constexpr int kSide = 16;
   std::vector<uint8_t> rgba(kSide * kSide * 4);
@@ -561,6 +563,8 @@ TEST(CanvasImage, PixelArtBlitIsExactOnOpaqueClearAndMixedRows) {
           clip.addRect(Rect::fromLTRB(0, 0, 40 / c.scale, 20 / c.scale));
           clip.addRect(Rect::fromLTRB(6 / c.scale, 20 / c.scale, 44 / c.scale, 46 / c.scale));
           cv.clipPath(clip, false);
+          // A box's whole-pixel bounds inside the bands: a region still.
+          cv.clipRect(Rect::fromLTRB(1 / c.scale, 0, 47 / c.scale, 47 / c.scale));
         }
         Paint art;
         art.antiAlias = false;
@@ -576,11 +580,11 @@ TEST(CanvasImage, PixelArtBlitIsExactOnOpaqueClearAndMixedRows) {
       for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 48; ++x) {
           uint32_t want = under.premultipliedPixel(x, y);
-          bool inClip = !regionClip || (x < 40 && y < 20) || (x >= 6 && x < 44 && y >= 20 && y < 46);
+          bool inClip = !regionClip || (x >= 1 && x < 47 && y < 47 && ((x < 40 && y < 20) || (x >= 6 && x < 44 && y >= 20 && y < 46)));
           if (inClip && x >= first(d.left) && x < first(d.right) && y >= first(d.top) && y < first(d.bottom)) {
-            const int sx = std::clamp(int(std::floor(c.srcRect.left + (x + 0.5 - d.left) * kx)), int(c.srcRect.left),
+            const int sx = std::clamp(int(std::floor(c.srcRect.left + (x + 0.5 - d.left) * kx + 1e-9)), int(c.srcRect.left),
                                       int(c.srcRect.right) - 1);
-            const int sy = std::clamp(int(std::floor(c.srcRect.top + (y + 0.5 - d.top) * ky)), int(c.srcRect.top),
+            const int sy = std::clamp(int(std::floor(c.srcRect.top + (y + 0.5 - d.top) * ky + 1e-9)), int(c.srcRect.top),
                                       int(c.srcRect.bottom) - 1);
             uint32_t p = src.premultipliedPixel(sx, sy);
             if (c.alpha != 255) p = scaled(p, uint32_t(c.alpha) + (uint32_t(c.alpha) >> 7));
@@ -640,6 +644,54 @@ TEST(CanvasImage, KeptSpriteRowsFollowTheImageAndSize) {
   const std::vector<uint8_t> now = img.toRgba();
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(draw(img, 3), draw(Image::fromRgba(now, 12, 10), 3))) << "redrawn " << i;
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(draw(img, 2), draw(Image::fromRgba(now, 12, 10), 2))) << "resized " << i;
+}
+
+// A pixel-art draw samples the same source pixels wherever it lands and
+// however it is clipped: an icon in a kept cell raster (drawn near the
+// origin, then copied out) and the same icon drawn in place must agree. At
+// 16 pixels over 103.2 a device pixel centre falls exactly on a source
+// boundary; the mapped edges round differently at the two places, and under
+// a rounded clip the draw once fell back to a sampler of its own.
+TEST(CanvasImage, PixelArtSamplesTheSamePixelsWhereverItIsDrawn) {
+  std::vector<uint8_t> rgba(16 * 16 * 4);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      uint8_t* q = &rgba[size_t(y * 16 + x) * 4];
+      q[0] = uint8_t(15 * x);
+      q[1] = uint8_t(255 - 15 * y);
+      q[2] = uint8_t(x % 2 ? 200 : 40);
+      q[3] = uint8_t(x == 0 || y == 15 ? 0 : (x + y) % 4 ? 255 : 120);
+    }
+  const Image icon = Image::fromRgba(rgba, 16, 16);
+  Paint art;
+  art.antiAlias = false;
+  art.filterQuality = FilterQuality::none;
+  const Rect cell = Rect::fromLTWH(0, 0, 110, 110), iconRect = Rect::fromLTRB(3, 3, 106.2, 106.2);
+  for (bool rounded : {false, true}) {
+    auto drawCell = [&](Canvas& cv) {
+      cv.save();
+      if (rounded) cv.clipRRect(RRect::fromRectXY(cell, 6, 6), true);
+      cv.drawImageRect(icon, Rect::fromLTWH(0, 0, 16, 16), iconRect, art);
+      cv.restore();
+    };
+    Image kept = gfxtest::solid(110, 110, 0xFF102030);
+    {
+      Canvas cv(kept);
+      drawCell(cv);
+    }
+    Image inPlace = gfxtest::solid(700, 400, 0xFF102030);
+    {
+      Canvas cv(inPlace);
+      cv.translate(504, 202);
+      drawCell(cv);
+    }
+    int differing = 0;
+    for (int y = 0; y < 110; ++y)
+      for (int x = 0; x < 110; ++x) differing += kept.premultipliedPixel(x, y) != inPlace.premultipliedPixel(504 + x, 202 + y);
+    EXPECT_EQ(differing, 0) << (rounded ? "rounded clip" : "no clip");
+    // Device column 67 has its centre 64.5 pixels in: source column 10.
+    EXPECT_EQ(kept.premultipliedPixel(67, 40), icon.premultipliedPixel(10, 5)) << (rounded ? "rounded clip" : "no clip");
+  }
 }
 
 // Opaque rectangles on whole pixels are written straight into the pixels;
