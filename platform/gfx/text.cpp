@@ -114,6 +114,10 @@ struct TextLayout::Impl {
   double maxWidth = std::numeric_limits<double>::infinity();
   int visibleLines = -1;  // lines shown when cut without an ellipsis
   double visibleHeight = 0;
+  // The widest letter spacing of the spans and the unwrapped width, in Pango
+  // units (0 without letter spacing).
+  int spacingSlack = 0;
+  int naturalWidth = 0;
 
   ~Impl() {
     if (layout) g_object_unref(layout);
@@ -168,8 +172,11 @@ void TextLayout::Impl::build() {
     pango_font_description_set_style(fd, st.italic.value_or(false) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     add(pango_attr_font_desc_new(fd));
     pango_font_description_free(fd);
-    if (st.letterSpacing && *st.letterSpacing != 0 && std::isfinite(*st.letterSpacing))
-      add(pango_attr_letter_spacing_new(int(std::lround(std::clamp(*st.letterSpacing * scale, -500.0, 500.0) * PANGO_SCALE))));
+    if (st.letterSpacing && *st.letterSpacing != 0 && std::isfinite(*st.letterSpacing)) {
+      const int spacing = int(std::lround(std::clamp(*st.letterSpacing * scale, -500.0, 500.0) * PANGO_SCALE));
+      add(pango_attr_letter_spacing_new(spacing));
+      spacingSlack = std::max(spacingSlack, std::abs(spacing));
+    }
     // Line height is a multiple of the font size (not of the face's own line gap).
     if (st.height && *st.height > 0 && std::isfinite(*st.height))
       add(pango_attr_line_height_new_absolute(int(std::lround(std::min(*st.height, 20.0) * size * PANGO_SCALE))));
@@ -196,14 +203,29 @@ void TextLayout::Impl::build() {
   pango_layout_set_alignment(layout, align);
   pango_layout_set_auto_dir(layout, FALSE);
   pango_context_set_base_dir(pango_layout_get_context(layout), rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
+  if (spacingSlack > 0) {
+    PangoRectangle logical;
+    pango_layout_set_width(layout, -1);
+    pango_layout_get_extents(layout, nullptr, &logical);
+    naturalWidth = logical.width;
+  }
   applyWidth();
 }
 
 void TextLayout::Impl::applyWidth() {
   const bool finite = std::isfinite(maxWidth) && maxWidth >= 0;
   const bool ellipsis = !para.ellipsis.empty() && finite;
-  if (finite && (para.softWrap || ellipsis)) pango_layout_set_width(layout, int(std::min(maxWidth, 1e6) * PANGO_SCALE));
-  else pango_layout_set_width(layout, -1);
+  if (finite && (para.softWrap || ellipsis)) {
+    int width = int(std::min(maxWidth, 1e6) * PANGO_SCALE);
+    // With letter spacing the line break counts a trailing spacing that the
+    // measured width leaves out, so text given the width it measured would
+    // wrap its last letter: a width that holds the whole line gets the slack.
+    if (spacingSlack > 0 && width >= naturalWidth && width < naturalWidth + spacingSlack)
+      width = naturalWidth + spacingSlack;
+    pango_layout_set_width(layout, width);
+  } else {
+    pango_layout_set_width(layout, -1);
+  }
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   int maxLines = para.maxLines && *para.maxLines > 0 ? *para.maxLines : 0;
   if (!para.softWrap && maxLines == 0 && ellipsis) maxLines = 1;

@@ -216,3 +216,29 @@ TEST(Text, GradientFillAndHitTesting) {
 }
 
 }  // namespace
+
+// A line laid out at the width it says it needs stays one line: a label
+// sized to its text never wraps its last letter onto a line of its own.
+TEST(Text, ALineLaidOutAtItsOwnWidthStaysOneLine) {
+  struct Case {
+    const char* family;
+    int weight;
+    double spacing;
+  };
+  const std::vector<Case> cases = {{"DejaVu Sans", 400, 0},  {"DejaVu Sans", 600, 0.3},
+                                   {"DejaVu Serif", 400, 0}, {"DejaVu Serif", 600, 0.3},
+                                   {"DejaVu Serif", 700, 1.0}, {"DejaVu Sans", 700, 2.0}};
+  for (const Case& c : cases)
+    for (const char* word : {"Hunter", "Warrior", "Mage", "Level 12"}) {
+      TextStyle s = sans(11);
+      s.fontFamilies = {c.family};
+      s.fontWeight = c.weight;
+      if (c.spacing) s.letterSpacing = c.spacing;
+      TextLayout t(word, s);
+      t.layout();
+      const double need = std::ceil(t.maxIntrinsicWidth());
+      t.layout(need);
+      EXPECT_EQ(t.lineCount(), 1) << word << " in " << c.family << " " << c.weight << " spacing " << c.spacing
+                                  << " at " << need;
+    }
+}
