@@ -10,6 +10,11 @@
 
 namespace engine {
 
+// An area of the view in logical pixels.
+struct DamageRect {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // A premultiplied ARGB32 pixel buffer the root paints into.
 struct PixelTarget {
   uint8_t* data = nullptr;
@@ -20,11 +25,10 @@ struct PixelTarget {
   // The buffer still holds the previous frame, so only what changed needs
   // painting; false makes the root paint all of it.
   bool preserved = false;
-};
-
-// An area of the view in logical pixels.
-struct DamageRect {
-  double left = 0, top = 0, right = 0, bottom = 0;
+  // Written by the paint: the areas it drew (logical pixels), or all of the
+  // buffer when `paintedAll`; both empty when it drew nothing.
+  bool paintedAll = false;
+  std::vector<DamageRect> paintedAreas;
 };
 
 enum class PointerPhase { Down, Move, Up, Cancel, Hover, Scroll };

@@ -215,14 +215,13 @@ gboolean onDraw(GtkWidget* widget, cairo_t* cr) {
   engine::PixelTarget target{cairo_image_surface_get_data(self->surface), w, h,
                              cairo_image_surface_get_stride(self->surface), double(scale), preserved};
   if (rootSlot()) {
-    // What this paint draws may reach past the areas the tick asked for.
-    bool full = true;
-    std::vector<engine::DamageRect> painted;
-    const bool painting = !preserved || rootSlot()->pendingDamage(full, painted);
     rootSlot()->paint(target);
-    if (painting) {
+    // What this paint drew may reach past the areas the tick asked for.
+    if (target.paintedAll || !target.paintedAreas.empty()) {
       const int lw = w / scale, lh = h / scale;
-      if (!preserved || full) painted = {{0, 0, double(lw), double(lh)}};
+      std::vector<engine::DamageRect> painted = target.paintedAll
+                                                    ? std::vector<engine::DamageRect>{{0, 0, double(lw), double(lh)}}
+                                                    : std::move(target.paintedAreas);
       std::vector<engine::DamageRect> shown;
       bool shownAll = false;
       if (cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr)) {

@@ -67,7 +67,9 @@ class UiRoot : public AppRoot {
   // Paints what changed since the last paint into a canvas whose target
   // still shows that paint (`preserved`), else everything. False when there
   // was nothing to paint.
-  bool paintFrame(gfx::Canvas& canvas, bool preserved);
+  // `drawn`, when given, receives what was painted.
+  struct Damage;
+  bool paintFrame(gfx::Canvas& canvas, bool preserved, Damage* drawn = nullptr);
 
   // ---- what the next paint redraws
   struct Damage {

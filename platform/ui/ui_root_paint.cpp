@@ -27,13 +27,14 @@ std::vector<gfx::Rect> deviceAreas(const std::vector<Rect>& logical, double dpr,
 
 }  // namespace
 
-bool UiRoot::paintFrame(gfx::Canvas& canvas, bool preserved) {
+bool UiRoot::paintFrame(gfx::Canvas& canvas, bool preserved, Damage* drawn) {
   buildDirty();
   layout();
   Damage d = pendingDamage();
   if (!preserved) d.full = true;
   _fullDamage = false;
   _paintDamage.clear();
+  if (drawn) *drawn = d;
   if (d.empty()) return false;
   canvas.save();
   if (!d.full) {
@@ -58,7 +59,11 @@ bool UiRoot::paintFrame(gfx::Canvas& canvas, bool preserved) {
 
 void UiRoot::paint(PixelTarget& target) {
   gfx::Canvas canvas(target);
-  paintFrame(canvas, target.preserved);
+  Damage drawn;
+  paintFrame(canvas, target.preserved, &drawn);
+  target.paintedAll = drawn.full;
+  target.paintedAreas.clear();
+  for (const Rect& r : drawn.rects) target.paintedAreas.push_back({r.left, r.top, r.right, r.bottom});
 }
 
 }  // namespace engine::ui

@@ -497,14 +497,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     const CreatureData* data = CreatureImport::byId(e->spriteId);
     if (!data || !data->isMonster) return nullptr;
     const int64_t tx = int64_t(std::floor(e->worldX / 16)), ty = int64_t(std::floor(e->worldY / 16));
-    auto monster = Monster::fromData(*data, _creatures.get(), _worldManager.get(), tx, ty);
+    const int64_t maxHp = std::max<int64_t>(1, e->maxHp);
+    auto monster = monsterAt(*data, e->floorId, tx, ty, e->worldX, e->worldY, std::clamp<int64_t>(e->hp, 1, maxHp), maxHp);
     if (!monster) return nullptr;
     monster->netEntityId = e->entityId;
-    monster->simFloorId(e->floorId);
     monster->stats.disposition = e->disposition;
-    monster->maxHitPoints = std::max<int64_t>(1, e->maxHp);
-    monster->hitPoints = std::clamp<int64_t>(e->hp, 1, monster->maxHitPoints);
-    monster->setGridPositionAndWorldPosition(GridPosition::fromXY(tx, ty), {e->worldX, e->worldY});
     return monster;
   };
   _worldManager->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
@@ -1181,6 +1178,17 @@ SavedMonsterWorld SoloWorld::captureMonsterWorld() const {
   return vorthune::captureMonsterWorld(rows, spawned, {}, std::move(pending), now);
 }
 
+std::shared_ptr<Monster> SoloWorld::monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
+                                               double worldX, double worldY, int64_t hp, int64_t maxHp) {
+  auto monster = Monster::fromData(data, _creatures.get(), _worldManager.get(), tileX, tileY);
+  if (!monster) return nullptr;
+  monster->simFloorId(floorId);
+  monster->maxHitPoints = maxHp;
+  monster->hitPoints = hp;
+  monster->setGridPositionAndWorldPosition(GridPosition::fromXY(tileX, tileY), {worldX, worldY});
+  return monster;
+}
+
 void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
   if (!_creatures || !_worldManager) return;
   const int64_t now = int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -1204,14 +1212,9 @@ void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
     // A node's monster comes back through its node, which the floor's
     // population spawns again with the carried-over cooldown.
     if (s.spawnNodeKey) continue;
-    const int64_t tx = s.worldX / 16, ty = s.worldY / 16;
-    auto monster = Monster::fromData(*data, _creatures.get(), _worldManager.get(), tx, ty);
+    auto monster = monsterAt(*data, s.floorId, s.worldX / 16, s.worldY / 16, double(s.worldX), double(s.worldY),
+                             restoredHitPoints(s), std::max<int64_t>(1, s.maxHp));
     if (!monster) continue;
-    monster->simFloorId(s.floorId);
-    monster->maxHitPoints = std::max<int64_t>(1, s.maxHp);
-    monster->hitPoints = restoredHitPoints(s);
-    monster->setGridPositionAndWorldPosition(GridPosition::fromXY(tx, ty),
-                                             {double(s.worldX), double(s.worldY)});
     _creatures->addCreature(monster);
     // Parked: kept by the manager, out of the scene until its floor shows.
     if (s.floorId != current && _parked) _parked->park(*monster);

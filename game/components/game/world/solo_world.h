@@ -56,6 +56,8 @@ class PathFinder;
 class GameWorldSimBridge;
 class WorldManagerGroundItems;
 class MonsterHudUnderlay;
+class Monster;
+struct CreatureData;
 class CreatureHudOverlay;
 class LootBat;
 class WildMonsterSpawner;
@@ -195,6 +197,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
  private:
   class Ports;
   class SoloUi;
+  // A monster creature of the catalogue row on a floor's tile, at a world
+  // position and with its vitals (none without a world manager).
+  std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
+                                     double worldX, double worldY, int64_t hp, int64_t maxHp);
   engine::Future<void> buildManagers(MyWorld& world, const DungeonFloor& floor);
   CharacterPorts heroPorts();
   void wireHero();

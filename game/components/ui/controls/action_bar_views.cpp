@@ -174,12 +174,18 @@ V slotPicture(const ControlsPort& p, std::optional<int64_t> id, double padding, 
 namespace {
 
 // What a slot's build reads: its facts and its picture.
-struct ActionSlotLook {
-  HotbarSlotFacts facts;
+template <class Facts>
+struct AbSlotLook {
+  Facts facts;
   uint64_t icon = 0, iconGeneration = 0;
   int64_t sourcePixels = 0;
-  bool operator==(const ActionSlotLook&) const = default;
+  bool operator==(const AbSlotLook&) const = default;
 };
+template <class Facts>
+AbSlotLook<Facts> abSlotLook(Facts facts, const AbIcon& icon) {
+  return {std::move(facts), icon.id(), icon.generation(), icon.sourcePixels};
+}
+using ActionSlotLook = AbSlotLook<HotbarSlotFacts>;
 
 // The views a slot keeps between builds: the whole slot while its look
 // stays, and while a sweep moves, the picture, the hotkey and the number.
@@ -249,12 +255,9 @@ V actionSlot(ControlsPort p, int64_t slot, double size, double k, const std::str
   // slot alone, not the screen around the bar.
   return cui::repaintBoundary(abFollow(p, [p, slot, size, k, keyPrefix, memo](cui::BuildContext&) -> V {
     if (!p.bar) return cui::sizedBox(size, size);
-    ActionSlotLook look{hotbarSlotFacts(*p.bar, p.facts, slot)};
-    const AbIcon icon = abIcon(p, look.facts.id);
-    look.icon = icon.id();
-    look.iconGeneration = icon.generation();
-    look.sourcePixels = icon.sourcePixels;
-    return memo->slot.get(std::move(look), [&](const ActionSlotLook& l) {
+    HotbarSlotFacts facts = hotbarSlotFacts(*p.bar, p.facts, slot);
+    const AbIcon icon = abIcon(p, facts.id);
+    return memo->slot.get(abSlotLook(std::move(facts), icon), [&](const ActionSlotLook& l) {
       return actionSlotView(p, *memo, l.facts, icon, slot, size, k, keyPrefix);
     });
   }));
@@ -264,12 +267,7 @@ V actionSlot(ControlsPort p, int64_t slot, double size, double k, const std::str
 
 namespace {
 
-struct PotionSlotLook {
-  PotionSlotFacts facts;
-  uint64_t icon = 0, iconGeneration = 0;
-  int64_t sourcePixels = 0;
-  bool operator==(const PotionSlotLook&) const = default;
-};
+using PotionSlotLook = AbSlotLook<PotionSlotFacts>;
 
 struct PotionSlotMemo {
   AbViewMemo<PotionSlotLook> slot;
@@ -333,12 +331,9 @@ V potionHotkeySlot(ControlsPort p, bool square, PotionCarryKind kind, double z, 
   const double reach = potionSlotDecoration(square, false, false).shadowReach();
   V follow = abFollow(p, [p, square, kind, z, keyLabel, memo](cui::BuildContext&) -> V {
     if (!p.bar) return cui::sizedBox(z, z);
-    PotionSlotLook look{potionSlotFacts(*p.bar, p.facts, kind, keyLabel)};
-    const AbIcon icon = abIcon(p, look.facts.classId);
-    look.icon = icon.id();
-    look.iconGeneration = icon.generation();
-    look.sourcePixels = icon.sourcePixels;
-    return memo->slot.get(std::move(look), [&](const PotionSlotLook& l) {
+    PotionSlotFacts facts = potionSlotFacts(*p.bar, p.facts, kind, keyLabel);
+    const AbIcon icon = abIcon(p, facts.classId);
+    return memo->slot.get(abSlotLook(std::move(facts), icon), [&](const PotionSlotLook& l) {
       return potionSlotView(p, *memo, l.facts, icon, square, kind, z, keyLabel);
     });
   });
