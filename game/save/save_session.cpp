@@ -105,6 +105,7 @@ void SaveSession::captureWorldSnapshot() {
     _save->appearance = live.appearance;
     _save->spriteId = live.appearance.spriteId();
     _save->world = std::move(world);
+    if (onCaptured) onCaptured(_save->world);
   } catch (const std::exception& e) {
     // Before the world binds its character: the save keeps its last state.
     std::fprintf(stderr, "SaveSession capture skipped: %s\n", e.what());

@@ -62,6 +62,8 @@ class SaveSession {
   std::function<std::optional<SavedMonsterWorld>()> captureMonsterWorld;
   std::function<std::optional<boost::json::object>()> captureActiveInstance;
   std::function<std::vector<std::string>()> captureTakenChestItems;
+  // Told what each capture took, before it is written.
+  std::function<void(const CharacterWorldState&)> onCaptured;
   // Called by `clear` after the action bar: day/night, weather, equipment.
   std::function<void()> onCleared;
   // Rules of the action bar and the equipment model the restore asks.

@@ -136,7 +136,7 @@ class Program {
 
 // The hero where it last came to rest, as the game logs it.
 struct Rest {
-  int64_t floor = 0, x = 0, y = 0, gold = 0, items = 0, hp = 0, exp = 0;
+  int64_t floor = 0, x = 0, y = 0, gold = 0, items = 0, hp = 0, exp = 0, maxHp = 0;
   bool operator==(const Rest&) const = default;
 };
 
@@ -217,17 +217,22 @@ class Driver {
       pause(200);
     }
   }
-  // The last rest line of the log (none yet: floor 0).
-  Rest rest() {
+  static Rest parseRest(const std::string& l) {
     static const std::regex re(
-        R"(\[play\] rest floor (-?\d+) at (\d+),(\d+) gold (\d+) items (\d+) hp (\d+) exp (\d+))");
+        R"(\[play\] rest floor (-?\d+) at (\d+),(\d+) gold (\d+) items (\d+) hp (\d+) exp (\d+) maxhp (\d+))");
+    std::smatch m;
+    if (!std::regex_search(l, m, re)) return {};
+    return {std::stoll(m[1]), std::stoll(m[2]), std::stoll(m[3]), std::stoll(m[4]),
+            std::stoll(m[5]), std::stoll(m[6]), std::stoll(m[7]), std::stoll(m[8])};
+  }
+  // The last rest line of the log (none yet: floor 0); the first with `first`.
+  Rest rest(bool first = false) {
     Rest r;
-    for (const auto& l : lines()) {
-      std::smatch m;
-      if (std::regex_search(l, m, re))
-        r = {std::stoll(m[1]), std::stoll(m[2]), std::stoll(m[3]), std::stoll(m[4]), std::stoll(m[5]),
-             std::stoll(m[6]), std::stoll(m[7])};
-    }
+    for (const auto& l : lines())
+      if (l.find("[play] rest floor") != std::string::npos) {
+        r = parseRest(l);
+        if (first) break;
+      }
     return r;
   }
   size_t restCount() {
@@ -236,8 +241,34 @@ class Driver {
     return n;
   }
 
-  // ---- walking: one tap of a direction key moves the hero a tile; each
-  // tap waits for the rest line that says where it stopped.
+  // ---- walking, the way a player crosses a floor: a click on a tile a few
+  // steps ahead on the planned way, and the next when the hero comes to rest.
+  // The camera keeps the hero's tile in the middle of the window, 48 px a
+  // tile at the default zoom; a zoom out for threats only shortens or
+  // lengthens a click, and the next is planned from where the hero stopped.
+  // Hurt below half its hit points the hero heals (the spell on key 1) on the
+  // way. A click that moves nothing three times is tried as a key tap, and
+  // a tile that still refuses is planned around.
+  void heal() {
+    const Rest r = rest();
+    if (r.maxHp <= 0 || r.hp * 2 >= r.maxHp || Clock::now() - _lastHeal < std::chrono::milliseconds(2500)) return;
+    key("1");
+    _lastHeal = Clock::now();
+  }
+  void clickTile(int64_t heroX, int64_t heroY, int64_t x, int64_t y) {
+    click({int(640 + (x - heroX) * 48), int(360 + (y - heroY) * 48)});
+  }
+  void tapToward(int64_t x, int64_t y, int64_t nx, int64_t ny) {
+    std::string keys;
+    if (ny < y) keys += "w";
+    if (ny > y) keys += "s";
+    if (nx < x) keys += "a";
+    if (nx > x) keys += "d";
+    focus();
+    for (char k : keys) run(std::string("xdotool keydown ") + k);
+    pause(90);
+    for (char k : keys) run(std::string("xdotool keyup ") + k);
+  }
   bool walkTo(int64_t gx, int64_t gy, int near, int seconds, const std::function<bool()>& stop = nullptr) {
     const Rest start = rest();
     std::set<std::pair<int64_t, int64_t>> blocked;
@@ -248,29 +279,32 @@ class Driver {
       if (at.floor != start.floor) return true;  // a stair on the way took us
       if (stop && stop()) return true;
       if (std::max(std::abs(at.x - gx), std::abs(at.y - gy)) <= near) return true;
+      heal();
       auto path = plan(at.floor, at.x, at.y, gx, gy, blocked);
       if (path.empty()) {
         std::cerr << "solo-road: no way from " << at.x << "," << at.y << " to " << gx << "," << gy << " on floor "
                   << at.floor << "\n";
         return false;
       }
-      const auto [nx, ny] = path.front();
-      std::string keys;
-      if (ny < at.y) keys += "w";
-      if (ny > at.y) keys += "s";
-      if (nx < at.x) keys += "a";
-      if (nx > at.x) keys += "d";
+      // Up to four steps ahead, inside the part of the world no panel covers.
+      size_t ahead = 0;
+      while (ahead + 1 < path.size() && ahead < 3 && std::abs(path[ahead + 1].first - at.x) <= 4 &&
+             std::abs(path[ahead + 1].second - at.y) <= 4)
+        ++ahead;
+      const auto [tx, ty] = path[ahead];
       const size_t before = restCount();
-      focus();
-      for (char k : keys) run(std::string("xdotool keydown ") + k);
-      pause(90);
-      for (char k : keys) run(std::string("xdotool keyup ") + k);
-      // The step ends on a tile: a new rest line, or none when it was refused.
+      if (stuck >= 3) {
+        tapToward(at.x, at.y, path.front().first, path.front().second);
+      } else {
+        focus();
+        clickTile(at.x, at.y, tx, ty);
+      }
+      // The walk ends on a tile: a new rest line, or none when it was refused.
       const auto stepUntil = Clock::now() + std::chrono::seconds(20);
       while (restCount() == before && Clock::now() < stepUntil) pause(50);
       const Rest now = rest();
       if (now.x == at.x && now.y == at.y && now.floor == at.floor) {
-        if (++stuck >= 3) blocked.insert({nx, ny}), stuck = 0;
+        if (++stuck >= 6) blocked.insert(path.front()), stuck = 0;
       } else {
         stuck = 0;
       }
@@ -351,6 +385,7 @@ class Driver {
   fs::path _shots, _root;
   std::string _wid;
   size_t _seen = 0;
+  Clock::time_point _lastHeal{};
   engine::VirtualExecutor _ex;
   std::shared_ptr<TileSet> _tiles;
   std::map<int64_t, std::shared_ptr<MapLayer>> _layers;
@@ -457,17 +492,38 @@ int drive(int argc, char** argv) {
   std::cout << "quit on floor " << quit.floor << " at " << quit.x << "," << quit.y << " gold " << quit.gold
             << " items " << quit.items << " hp " << quit.hp << " exp " << quit.exp << std::endl;
 
-  // ---- the leave: Escape, the settings sheet, its exit at the foot
+  // ---- the leave: Escape, the settings sheet, its exit at the foot. The
+  // world keeps running behind the sheet (a monster may still bite), so the
+  // hit points to find again are those the leave's save took.
   d.key("Escape");
   pause(1500);
   d.scroll(kSheetMiddle, 40);
   d.shot("settings");
   d.click(kExitButton);
+  d.waitLine("the leave's save", std::regex(R"(leave: persist done)"), 120);
+  // Its capture is the last before that line (an autosave may come before).
+  const std::regex capturedLine(R"(\[play\] captured floor (-?\d+) at (\d+),(\d+) hp (\d+))");
+  std::string leaveText;
+  for (const auto& l : d.lines()) {
+    if (l.find("leave: persist done") != std::string::npos) break;
+    if (std::regex_search(l, capturedLine)) leaveText = l;
+  }
+  std::smatch left;
+  if (!std::regex_search(leaveText, left, capturedLine)) fail("the leave's save took no capture");
+  if (std::stoll(left[1]) != quit.floor || std::stoll(left[2]) != quit.x || std::stoll(left[3]) != quit.y)
+    fail("the leave saved another tile than the one the hero quit on");
+  const int64_t leaveHp = std::stoll(left[4]);
   pause(4000);
   d.shot("list_after_leave");
   d.close();
   const int rc = d._program->wait(60);
   if (rc != 0) fail("the program did not end cleanly after its window closed (status " + std::to_string(rc) + ")");
+
+  // The character is sealed: its name is in no file of this run's home.
+  if (const char* home = std::getenv("HOME")) {
+    const std::string found = output("grep -rils aragorn " + std::string(home) + " 2>/dev/null | head -n3");
+    if (!found.empty()) fail("the character's name is in the clear in " + found);
+  }
 
   // ---- the second start: the list, the hero, on its tile with its loot
   d.start("second");
@@ -478,22 +534,35 @@ int drive(int argc, char** argv) {
   d.waitFor("the hero at rest", 600, [&] { return d.rest().floor != 0; });
   pause(2000);
   d.shot("restored");
-  const Rest back = d.rest();
+  // The first rest line of this start is the restored hero, before any bite.
+  const Rest back = d.rest(true);
   std::cout << "back on floor " << back.floor << " at " << back.x << "," << back.y << " gold " << back.gold
             << " items " << back.items << " hp " << back.hp << " exp " << back.exp << std::endl;
   if (back.floor != quit.floor || back.x != quit.x || back.y != quit.y) fail("the hero is not where it quit");
   if (back.gold != quit.gold || back.items != quit.items || back.exp != quit.exp)
     fail("the hero came back without what it carried");
+  if (back.hp != leaveHp)
+    fail("the hero came back with " + std::to_string(back.hp) + " hit points, not the " + std::to_string(leaveHp) +
+         " it left with");
   (void)cellars;
 
   // ---- killed in play: the autosave (every 20 s of play) is the save the
   // next start finds, whole.
-  // A few steps toward the stair up first, so the autosave is of a new tile.
-  if (auto up = d.stairTo(floors.at(1), [&](const DungeonStair& s) { return s.toFloor == floors.front(); }))
-    d.walkTo(up->x, up->y, 2, 300, [&] {
-      const Rest r = d.rest();
-      return std::max(std::abs(r.x - back.x), std::abs(r.y - back.y)) >= 3;
-    });
+  // A few steps away first, toward the farthest stair of the floor, so the
+  // autosave is of a new tile (the hero came back beside the stair up).
+  std::optional<DungeonStair> away;
+  for (int64_t to : floors)
+    if (auto st = d.stairTo(floors.at(1), [&](const DungeonStair& s) { return s.toFloor == to; }))
+      if (!away || std::max(std::abs(st->x - back.x), std::abs(st->y - back.y)) >
+                       std::max(std::abs(away->x - back.x), std::abs(away->y - back.y)))
+        away = st;
+  if (!away) fail("no stair on the second floor");
+  if (!d.walkTo(away->x, away->y, 0, 300, [&] {
+        const Rest r = d.rest();
+        return std::max(std::abs(r.x - back.x), std::abs(r.y - back.y)) >= 3;
+      }))
+    fail("could not walk three tiles away from where the hero came back");
+  if (d.rest().floor != floors.at(1)) fail("the walk away left the second floor");
   d.skipRead();  // an autosave written before those steps does not count
   const std::regex savedLine(R"(\[play\] saved floor (-?\d+) at (\d+),(\d+))");
   const std::string savedText = d.waitLine("an autosave", savedLine, 300);
@@ -506,12 +575,13 @@ int drive(int argc, char** argv) {
   d.shot("list_after_kill");
   d.click(kFirstCard);
   d.waitFor("the hero at rest after the kill", 600, [&] { return d.rest().floor != 0; });
-  const Rest afterKill = d.rest();
+  const Rest afterKill = d.rest(true);
   std::cout << "after the kill on floor " << afterKill.floor << " at " << afterKill.x << "," << afterKill.y
             << std::endl;
   if (afterKill.floor != std::stoll(saved[1]) || afterKill.x != std::stoll(saved[2]) ||
       afterKill.y != std::stoll(saved[3]))
     fail("after the kill the hero is not where the last autosave put it");
+  if (afterKill.x == back.x && afterKill.y == back.y) fail("the autosave after the kill is of the old tile");
   d.close();
   if (d._program->wait(60) != 0) fail("the third start did not end cleanly");
   std::cout << "solo road ok" << std::endl;

@@ -991,20 +991,22 @@ void SoloWorld::tickBridge(double dt) {
 
 void SoloWorld::logRestTile() {
   // One line each time the hero comes to rest somewhere new, or its purse,
-  // bag or experience changes while it stands: what a driver of the real
-  // window steers by. Tiles and counts only.
+  // bag, hit points or experience change while it stands: what a driver of
+  // the real window steers by (it heals by the hit points). Tiles and counts
+  // only.
   if (!_hero || !_bootstrapped || _hero->moving()) return;
   const int64_t x = _hero->gridPosition.x(), y = _hero->gridPosition.y();
   if (_hero->position.x != double(x) * 16 || _hero->position.y != double(y) * 16) return;
   int64_t items = 0;
   for (const auto& i : _hero->inventory.items)
     if (i) items += i->count();
-  const std::array<int64_t, 6> now{floorId(), x, y, _hero->gold, items, _hero->experience};
+  const std::array<int64_t, 7> now{floorId(), x, y, _hero->gold, items, _hero->experience, _hero->hitPoints};
   if (_lastRest == now) return;
   _lastRest = now;
   logLine("[play] rest floor " + std::to_string(now[0]) + " at " + std::to_string(x) + "," + std::to_string(y) +
           " gold " + std::to_string(now[3]) + " items " + std::to_string(items) + " hp " +
-          std::to_string(_hero->hitPoints) + " exp " + std::to_string(now[5]));
+          std::to_string(_hero->hitPoints) + " exp " + std::to_string(now[5]) + " maxhp " +
+          std::to_string(_hero->maxHitPoints));
 }
 
 void SoloWorld::characterTap(Vector2 world) {
@@ -1102,6 +1104,12 @@ void SoloWorld::bindSaveSession() {
     if (_bridge) return _bridge->world().takenMapChestItems();
     return session->save() ? session->save()->world.takenChestItems : std::vector<std::string>{};
   };
+  // Every save's place and hit points, as it took them (a leave saves
+  // through the session directly): what a driver checks a restart against.
+  session->onCaptured = [this](const CharacterWorldState& w) {
+    logLine("[play] captured floor " + std::to_string(w.floorId) + " at " + std::to_string(w.gridX) + "," +
+            std::to_string(w.gridY) + " hp " + std::to_string(w.hitPoints));
+  };
   // The save's place, vitals, bag and gear become the hero's; the resolved
   // start tile (walkable, the arena and dead floors replaced) wins over the
   // saved one.
@@ -1119,6 +1127,7 @@ void SoloWorld::unbindSaveSession() {
   session->captureMonsterWorld = nullptr;
   session->captureActiveInstance = nullptr;
   session->captureTakenChestItems = nullptr;
+  session->onCaptured = nullptr;
   _savePort.reset();
 }
 

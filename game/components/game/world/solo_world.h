@@ -286,7 +286,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   FloorKind _floorKind;
   int64_t _saves = 0;
   // The last rest line's floor, tile, gold, bag count and experience.
-  std::optional<std::array<int64_t, 6>> _lastRest;
+  std::optional<std::array<int64_t, 7>> _lastRest;
   bool _veiled = false;
   bool _bootstrapped = false;
   std::vector<std::string> _banners, _chat;
