@@ -23,6 +23,9 @@ eval "$(printf 'solo-road\n' | gnome-keyring-daemon --unlock --daemonize --compo
 export GNOME_KEYRING_CONTROL
 keyring_pid="${GNOME_KEYRING_PID:-}"
 
+# The daemon is the keyring here, not the in-memory one run-test picks for
+# other tests: the key must outlive the first start.
+unset VORTHUNE_SECURE_STORAGE
 VORTHUNE_BUNDLE="$(dirname "$prog")" "$drive" "$prog" "$shot" "$window" "$shots"
 rc=$?
 [ -n "$keyring_pid" ] && kill "$keyring_pid" 2>/dev/null

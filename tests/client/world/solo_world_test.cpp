@@ -443,3 +443,40 @@ TEST(SoloWorld, AFallenHeroLiesAsACorpseOnItsTile) {
   EXPECT_GT(changed, 20);
   EXPECT_GT(inked, 3);
 }
+
+// A hero that falls away from home comes back at the home entrance, on the
+// home floor, in the client and in the simulation alike.
+TEST(SoloWorld, AHeroFallenOnAnotherFloorRespawnsOnTheHomeFloor) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const int64_t home = r.solo().floorId();
+  const TileXY homeTile = r.tile();
+  const int64_t city = DungeonFloors::cityFloorId();
+  ASSERT_NE(home, city);
+  r.session->world->travel().changeFloor(city, 100, 126);
+  ASSERT_TRUE(r.until([&] { return r.solo().floorId() == city && !r.session->world->floorChangeInFlight(); }, 2400));
+  r.frames(10);
+
+  // Fallen: the next step tells the simulation, whose actor then lies dead too.
+  r.hero().hitPoints = 0;
+  r.hero().beginDeath(nullptr);
+  ASSERT_TRUE(r.until([&] {
+    auto a = r.solo().bridge()->world().localActor();
+    return a && a->hp == 0;
+  }, 120));
+  r.frames(5);
+  r.hero().respawn();
+  ASSERT_TRUE(r.until([&] {
+    return r.solo().floorId() == home && !r.session->world->floorChangeInFlight() && !r.hero().dying();
+  }, 2400)) << "on floor " << r.solo().floorId() << ", dying " << r.hero().dying();
+  r.frames(5);
+  EXPECT_EQ(r.tile().x, homeTile.x);
+  EXPECT_EQ(r.tile().y, homeTile.y);
+  EXPECT_EQ(r.hero().hitPoints, r.hero().maxHitPoints);
+  auto actor = r.solo().bridge()->world().localActor();
+  ASSERT_TRUE(actor);
+  EXPECT_EQ(actor->floorId, home) << "the simulation's actor stands where the hero does";
+  EXPECT_EQ(int64_t(actor->worldX) / 16, homeTile.x);
+  EXPECT_EQ(int64_t(actor->worldY) / 16, homeTile.y);
+  EXPECT_GT(actor->hp, 0);
+}

@@ -803,10 +803,11 @@ void SoloWorld::wireHero() {
     if (!_hero) throw std::logic_error("EquipmentStateManager.character used before world init");
     return soloWorldHeroStatus(*_hero);
   };
+  // The respawn at the home entrance: the client travels home first and
+  // the simulation then revives the hero there. Asking the simulation alone
+  // left the client on the floor of the death, at the home tile's numbers.
   _hero->onRespawnRequest = [this] {
-    auto i = std::make_shared<RespawnIntent>();
-    i->actorId = "local";
-    submit(i);
+    if (_fixtures) _fixtures->respawnAtEntrance().onComplete([] {});
   };
   deathOverlayRespawn() = [this] {
     if (_hero) _hero->respawn();
