@@ -380,10 +380,28 @@ TEST(OverlayScreens, DungeonRewardDialogClaimsAndCompletes) {
   EXPECT_EQ(chatState().systemLines().back(), "You received an item.");
   auto card = h.t.find(find::byKey("dungeon-complete-card")).renderBox()->size();
   EXPECT_EQ(card.width, 480 - 32);
+  const auto dialog = h.t.rectOf(find::byKey("dungeon-complete-dialog"));
+  EXPECT_NEAR((dialog.top + dialog.bottom) / 2, 360, 1) << "a dialog that fits sits in the middle";
   h.t.screenshot(overlayShot("dungeon_complete"));
   h.t.tap(find::byKey("dungeon-claim"));
   h.t.pump();
   EXPECT_TRUE(closed);
+  EXPECT_FALSE(h.t.exists(find::byKey("dungeon-complete-overlay")));
+
+  // A reward too tall for the screen keeps 24 px above and below and scrolls
+  // inside; its button is still reached.
+  showDungeonCompletionReward({"Rat Warrens", 900, std::vector<int64_t>(12, 987654)}).then([&] { closed = false; });
+  h.settle();
+  const auto tall = h.t.rectOf(find::byKey("dungeon-complete-dialog"));
+  EXPECT_NEAR(tall.top, 24, 1);
+  EXPECT_NEAR(tall.bottom, 720 - 24, 1);
+  EXPECT_GT(h.t.find(find::byKey("dungeon-complete-card")).renderBox()->size().height, tall.height());
+  h.t.screenshot(overlayShot("dungeon_complete_tall"));
+  h.t.drag(find::byKey("dungeon-complete-dialog"), {0, -2000});
+  h.t.pump();
+  h.t.tap(find::byKey("dungeon-claim"));
+  h.t.pump();
+  EXPECT_FALSE(closed);
   EXPECT_FALSE(h.t.exists(find::byKey("dungeon-complete-overlay")));
 }
 
@@ -458,9 +476,10 @@ TEST(OverlayScreens, SpotlightArrowFollowsTheProficiencyBar) {
     rows.push_back(ui::sizedBox(0, 40));
     return ui::center(ui::sizedBox(
         320, NAN,
-        dollTutorialSpotlight(ui::coloredBox(engine::gfx::Color(0xFF2A2019),
-                                             ui::column(rows, {ui::MainAxisAlignment::start,
-                                                               ui::CrossAxisAlignment::center, ui::MainAxisSize::min})))));
+        dollTutorialSpotlight(ui::keyed(
+            "doll-card", ui::coloredBox(engine::gfx::Color(0xFF2A2019),
+                                        ui::column(rows, {ui::MainAxisAlignment::start, ui::CrossAxisAlignment::center,
+                                                          ui::MainAxisSize::min}))))));
   };
   {
     OverlayHost h(bar(true));
@@ -470,6 +489,8 @@ TEST(OverlayScreens, SpotlightArrowFollowsTheProficiencyBar) {
     auto target = *dollTutorialState().link.targetRect();
     auto barRect = h.t.find(find::byKey("proficiency-bar")).renderBox()->globalRect();
     EXPECT_EQ(target.top, barRect.top);
+    // The glow and the frame go round one box: the card fills the width.
+    EXPECT_EQ(h.t.rectOf(find::byKey("doll-card")).width(), 320);
     h.t.screenshot(overlayShot("doll_spotlight"));
   }
   OverlayHost h(bar(false));
