@@ -17,6 +17,8 @@
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/ingame/status_chips.h"
 #include "components/ui/shell_services.h"
+#include "client/map/map_render_scene.h"
+#include "sim/tile_collision.h"
 #include "ingame_test_support.h"
 #include "platform/runtime/executor.h"
 #include "platform/testing/tester.h"
@@ -197,8 +199,24 @@ TEST(OverlayScreens, SoloPlayNeverShowsTheReconnectScreen) {
   s.changes().notifyListeners();
 }
 
+namespace {
+
+// The item icons are cut from the bundle's sheets, loaded as the game loads
+// them at boot, so the cards' pictures show what a player sees.
+struct BundleArt {
+  std::shared_ptr<const TileCollision> saved = TileCollision::instance();
+  std::shared_ptr<TileSet> art;
+  explicit BundleArt(Tester& t) {
+    if (const auto root = map_scene::bundleRoot()) art = map_scene::loadBundle(t.executor(), *root);
+  }
+  ~BundleArt() { TileCollision::install(saved); }
+};
+
+}  // namespace
+
 TEST(OverlayScreens, UpgradeCardsQueueAndEnterStopsTheKey) {
   OverlayHost h(upgradeSuccessOverlay());
+  BundleArt art(h.t);
   for (int i = 0; i < 3; ++i) {
     UpgradeSuccessCelebration c;
     c.title = "Congratulations!";
@@ -356,6 +374,30 @@ TEST(OverlayScreens, RebirthCardsOverConfettiOneAfterAnother) {
   EXPECT_FALSE(h.t.pressKey(keys::enter.keyval));
 }
 
+// The confetti redraws only around its pieces, yet every frame it leaves is
+// the one a whole paint makes: the card, the dimming and the pieces' old
+// places included.
+TEST(OverlayScreens, ConfettiFramesMatchAWholePaint) {
+  OverlayHost h(rebirthRewardOverlay());
+  rebirthRewardState().grant("rebirth", 100);
+  h.settle();
+  auto differing = [](const engine::gfx::Image& a, const engine::gfx::Image& b) {
+    const auto pa = a.toRgba(), pb = b.toRgba();
+    size_t n = 0;
+    for (size_t i = 0; i < pa.size(); i += 4) n += !std::equal(&pa[i], &pa[i] + 4, &pb[i]);
+    return n;
+  };
+  for (int i = 0; i < 40; ++i) {
+    h.t.pump(engine::milliseconds(16));
+    if (i % 8 == 7) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(h.t.lastFramePainted());
+      EXPECT_EQ(differing(h.t.frameImage(), h.t.renderImage()), 0u);
+    }
+  }
+  rebirthRewardState().reset();
+}
+
 TEST(OverlayScreens, ReducedMotionDrawsNoConfetti) {
   OverlayHost h(rebirthRewardOverlay());
   auto* scheduler = engine::ui::FrameScheduler::current();
@@ -436,6 +478,10 @@ TEST(OverlayScreens, ArenaPanelShowsReasonsAndSendsOnlyWhenReady) {
     h.t.tap(find::byKey("arena-enter"));
     EXPECT_EQ(starts, 2);
     EXPECT_EQ(closes, 2);
+    // A code the panel does not know is shown as it came, as plain text.
+    m.startRejected("<b>odd</b>", std::nullopt);
+    h.t.pump();
+    EXPECT_TRUE(h.t.exists(find::text("<b>odd</b>")));
     m.clearOpenQuietly();
   }
   arenaStartMatchSubmit() = savedSubmit;
@@ -446,6 +492,7 @@ TEST(OverlayScreens, CountdownsAndVictoryCard) {
                            ui::positioned({0, 100, 0, NAN, NAN, 40}, dungeonTimerHud()),
                            ui::positionedFill(arenaVictoryOverlay())},
                           {ui::Alignment::topLeft(), ui::StackFit::expand}));
+  BundleArt art(h.t);
   arenaTimerState().start(90);
   arenaTimerState().timer(10.2);
   dungeonTimerState().show(0.2);
@@ -454,7 +501,7 @@ TEST(OverlayScreens, CountdownsAndVictoryCard) {
   EXPECT_TRUE(h.t.exists(find::text("Dungeon closes in 1")));
   h.t.screenshot(overlayShot("countdowns"));
   arenaTimerState().clear();
-  arenaVictoryState().show({1200, 350, 0});
+  arenaVictoryState().show({1200, 350, 8505});
   h.t.pump();
   EXPECT_TRUE(h.t.exists(find::text("+1200 XP")));
   EXPECT_FALSE(h.t.exists(find::byKey("arena-timer-hud")));

@@ -90,6 +90,12 @@ V celebrationPopIn(const std::string& key, V card) {
   return keyed(key, t);
 }
 
+// A card over confetti keeps its pixels: the pieces redraw the screen around
+// them every frame, and the card (its glow, gradient and texts) is then one
+// copy under their clip rather than a fresh paint, whose smoothed edges a
+// clip would also cut differently from a whole paint. 32 px hold its glow.
+V celebrationCardRaster(V card) { return rasterBoundary(std::move(card), 32); }
+
 V celebrationButtons(std::vector<V> buttons) {
   if (buttons.size() == 1) return buttons[0];
   return row({expanded(buttons[0]), sizedBox(12, 0), expanded(buttons[1])},
@@ -513,7 +519,7 @@ V rebirthRewardOverlay() {
                  overlayScrim(stack({positionedFill(celebrationConfetti()),
                                      positionedFill(overlayPopupScroll(
                                          celebrationPopIn("rebirth-pop-" + std::to_string(shownCards),
-                                                          overlayCard(rows, "rebirth-reward-panel")),
+                                                          celebrationCardRaster(overlayCard(rows, "rebirth-reward-panel"))),
                                          440))},
                                     {Alignment::topLeft(), StackFit::expand})));
   }));
@@ -577,10 +583,10 @@ V dungeonCompletionOverlay() {
         halo.borderRadius = 14;
         halo.shadows = {BoxShadow{Color(0x66D4A84B), {0, 0}, 24, 1}};
         auto card = keyed("dungeon-complete-dialog",
-                          decoratedBox(halo, constrainedBox(Constraints{l.dialogWidth, l.dialogWidth, 0,
-                                                                        std::max(0.0, screen.height - 48)},
-                                                            scrollView(overlayCard(rows, "dungeon-complete-card"),
-                                                                       nullptr, so))));
+                          celebrationCardRaster(decoratedBox(
+                              halo, constrainedBox(Constraints{l.dialogWidth, l.dialogWidth, 0,
+                                                               std::max(0.0, screen.height - 48)},
+                                                   scrollView(overlayCard(rows, "dungeon-complete-card"), nullptr, so)))));
         // Each dialog fades in and grows from 0.96 over 180 ms.
         auto shown = make<TweenAnimationBuilder>(
             1.0, engine::milliseconds(180),

@@ -1,5 +1,7 @@
 #include "components/ui/ingame/celebration_confetti.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -109,13 +111,47 @@ bool CelebrationConfettiShow::onTick(double elapsed) {
   return true;
 }
 
+Rect CelebrationConfettiShow::paintBounds(const CelebrationConfettiPiece& p) {
+  // Any rotation stays within half the diagonal; two more pixels hold the
+  // smoothed edge.
+  const double r = (p.isCircle ? p.width / 2 : 0.5 * std::hypot(p.width, p.height)) + 2;
+  return Rect{p.x - r, p.y - r, p.x + r, p.y + r};
+}
+
+namespace {
+
+bool confettiShown(const CelebrationConfettiPiece& p) { return p.delay <= 0 && p.paintAlpha() > 0; }
+
+}  // namespace
+
+void CelebrationConfettiShow::damage(std::vector<Rect>& out) const {
+  if (!(_size.width > 0 && _size.height > 0)) return;
+  std::array<Rect, kDamageCells> cells;
+  std::array<bool, kDamageCells> used{};
+  auto add = [&](const Rect& r) {
+    const Offset c = r.center();
+    const int col = std::clamp(int(std::floor(c.x / _size.width * kDamageColumns)), 0, kDamageColumns - 1);
+    const int row = std::clamp(int(std::floor(c.y / _size.height * kDamageRows)), 0, kDamageRows - 1);
+    const int i = row * kDamageColumns + col;
+    cells[i] = used[i] ? cells[i].expandToInclude(r) : r;
+    used[i] = true;
+  };
+  for (const Rect& r : _painted) add(r);
+  for (const auto& p : _pieces)
+    if (confettiShown(p)) add(paintBounds(p));
+  for (int i = 0; i < kDamageCells; ++i)
+    if (used[i]) out.push_back(cells[i]);
+}
+
 void CelebrationConfettiShow::paint(engine::gfx::Canvas& canvas) const {
   _paint.style = engine::gfx::PaintingStyle::fill;
   _paint.antiAlias = true;
+  _painted.clear();
+  _painted.reserve(_pieces.size());
   for (const auto& p : _pieces) {
-    if (p.delay > 0) continue;
+    if (!confettiShown(p)) continue;
     const double a = p.paintAlpha();
-    if (a <= 0) continue;
+    _painted.push_back(paintBounds(p));
     _paint.color = p.color.withOpacity(a);
     canvas.save();
     canvas.translate(p.x, p.y);
@@ -137,6 +173,7 @@ class ConfettiPainter : public CustomPainter {
   const CelebrationConfettiShow* show;
   void paint(engine::gfx::Canvas& canvas, Size) override { show->paint(canvas); }
   bool shouldRepaint(const CustomPainter&) const override { return false; }
+  void damage(Size, std::vector<Rect>& out) const override { show->damage(out); }
 };
 
 class ConfettiView : public StatefulView {

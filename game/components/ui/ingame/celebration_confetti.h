@@ -49,6 +49,14 @@ class CelebrationConfettiShow {
   // (the first tick, no layout yet, or dt outside (0, 0.1]).
   bool onTick(double elapsedSeconds);
   void paint(engine::gfx::Canvas& canvas) const;
+  // The areas the next paint changes: where the pieces were last painted and
+  // where they are now, gathered in at most kDamageCells boxes (a grid over
+  // the area), so a frame redraws what lies around the pieces and not the
+  // whole screen under them.
+  static constexpr int kDamageColumns = 8, kDamageRows = 5, kDamageCells = kDamageColumns * kDamageRows;
+  void damage(std::vector<engine::ui::Rect>& out) const;
+  // The box a piece paints into, rotation and edge smoothing included.
+  static engine::ui::Rect paintBounds(const CelebrationConfettiPiece& p);
   const std::vector<CelebrationConfettiPiece>& pieces() const { return _pieces; }
   engine::ui::Size size() const { return _size; }
   int fills() const { return _fills; }
@@ -60,6 +68,7 @@ class CelebrationConfettiShow {
   std::optional<double> _previous;
   int _fills = 0;
   mutable engine::gfx::Paint _paint;
+  mutable std::vector<engine::ui::Rect> _painted;  // what the last paint covered
 };
 
 // The layer alone (nothing at all while the platform asks for reduced motion).
