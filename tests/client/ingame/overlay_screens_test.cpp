@@ -17,8 +17,6 @@
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/ingame/status_chips.h"
 #include "components/ui/shell_services.h"
-#include "client/map/map_render_scene.h"
-#include "sim/tile_collision.h"
 #include "ingame_test_support.h"
 #include "platform/runtime/executor.h"
 #include "platform/testing/tester.h"
@@ -199,24 +197,8 @@ TEST(OverlayScreens, SoloPlayNeverShowsTheReconnectScreen) {
   s.changes().notifyListeners();
 }
 
-namespace {
-
-// The item icons are cut from the bundle's sheets, loaded as the game loads
-// them at boot, so the cards' pictures show what a player sees.
-struct BundleArt {
-  std::shared_ptr<const TileCollision> saved = TileCollision::instance();
-  std::shared_ptr<TileSet> art;
-  explicit BundleArt(Tester& t) {
-    if (const auto root = map_scene::bundleRoot()) art = map_scene::loadBundle(t.executor(), *root);
-  }
-  ~BundleArt() { TileCollision::install(saved); }
-};
-
-}  // namespace
-
 TEST(OverlayScreens, UpgradeCardsQueueAndEnterStopsTheKey) {
   OverlayHost h(upgradeSuccessOverlay());
-  BundleArt art(h.t);
   for (int i = 0; i < 3; ++i) {
     UpgradeSuccessCelebration c;
     c.title = "Congratulations!";
@@ -492,7 +474,6 @@ TEST(OverlayScreens, CountdownsAndVictoryCard) {
                            ui::positioned({0, 100, 0, NAN, NAN, 40}, dungeonTimerHud()),
                            ui::positionedFill(arenaVictoryOverlay())},
                           {ui::Alignment::topLeft(), ui::StackFit::expand}));
-  BundleArt art(h.t);
   arenaTimerState().start(90);
   arenaTimerState().timer(10.2);
   dungeonTimerState().show(0.2);
