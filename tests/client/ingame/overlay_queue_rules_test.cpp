@@ -599,10 +599,11 @@ TEST(Confetti, DamageCoversWhereEachPieceWasAndIsInAFewSmallBoxes) {
     show.onTick(t);
     std::vector<engine::ui::Rect> damage;
     show.damage(damage);
-    ASSERT_LE(damage.size(), size_t(CelebrationConfettiShow::kDamageCells));
+    ASSERT_LE(damage.size(), CelebrationConfettiShow::kDamageBoxes);
     double total = 0;
     for (const auto& d : damage) total += d.width() * d.height();
-    EXPECT_LT(total, 0.5 * area.width * area.height) << frame;
+    // A quarter of the screen at most, where one box per piece would be a tenth.
+    EXPECT_LT(total, 0.25 * area.width * area.height) << frame;
     for (const auto& r : before) EXPECT_TRUE(covered(damage, r)) << "an old place, frame " << frame;
     for (const auto& p : show.pieces()) {
       if (p.delay <= 0 && p.paintAlpha() > 0) {

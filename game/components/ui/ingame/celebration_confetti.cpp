@@ -124,34 +124,81 @@ bool confettiShown(const CelebrationConfettiPiece& p) { return p.delay <= 0 && p
 
 }  // namespace
 
-void CelebrationConfettiShow::damage(std::vector<Rect>& out) const {
-  if (!(_size.width > 0 && _size.height > 0)) return;
-  std::array<Rect, kDamageCells> cells;
-  std::array<bool, kDamageCells> used{};
-  auto add = [&](const Rect& r) {
-    const Offset c = r.center();
-    const int col = std::clamp(int(std::floor(c.x / _size.width * kDamageColumns)), 0, kDamageColumns - 1);
-    const int row = std::clamp(int(std::floor(c.y / _size.height * kDamageRows)), 0, kDamageRows - 1);
-    const int i = row * kDamageColumns + col;
-    cells[i] = used[i] ? cells[i].expandToInclude(r) : r;
-    used[i] = true;
+namespace {
+
+double confettiArea(const Rect& r) { return r.isEmpty() ? 0 : r.width() * r.height(); }
+
+// A place on a Z-order curve of 32 px cells, so that boxes near each other
+// on screen sit near each other in the list.
+uint32_t confettiOrder(const Rect& r) {
+  const Offset c = r.center();
+  auto spread = [](uint32_t v) {
+    v &= 0x3FF;
+    v = (v | (v << 8)) & 0x00FF00FF;
+    v = (v | (v << 4)) & 0x0F0F0F0F;
+    v = (v | (v << 2)) & 0x33333333;
+    return (v | (v << 1)) & 0x55555555;
   };
-  for (const Rect& r : _painted) add(r);
-  for (const auto& p : _pieces)
-    if (confettiShown(p)) add(paintBounds(p));
-  for (int i = 0; i < kDamageCells; ++i)
-    if (used[i]) out.push_back(cells[i]);
+  const auto cell = [](double v) { return uint32_t(std::clamp(v / 32, 0.0, 1023.0)); };
+  return spread(cell(c.x)) | (spread(cell(c.y)) << 1);
+}
+
+}  // namespace
+
+void CelebrationConfettiShow::damage(std::vector<Rect>& out) const {
+  _boxes.clear();
+  _boxes.reserve(2 * _pieces.size());
+  auto add = [&](const Rect& r) {
+    if (!r.isEmpty()) _boxes.push_back({confettiOrder(r), r});
+  };
+  for (size_t i = 0; i < _pieces.size(); ++i) {
+    const Rect was = i < _painted.size() ? _painted[i] : Rect{};
+    const Rect now = confettiShown(_pieces[i]) ? paintBounds(_pieces[i]) : Rect{};
+    if (was.isEmpty() || now.isEmpty()) {
+      add(was);
+      add(now);
+      continue;
+    }
+    // A piece that moved a little is one box; one relaunched far away is two.
+    const Rect both = was.expandToInclude(now);
+    if (confettiArea(both) <= 2 * (confettiArea(was) + confettiArea(now))) {
+      add(both);
+    } else {
+      add(was);
+      add(now);
+    }
+  }
+  // Pieces painted before a refill are no longer in the list.
+  for (size_t i = _pieces.size(); i < _painted.size(); ++i) add(_painted[i]);
+  std::sort(_boxes.begin(), _boxes.end(), [](const DamageBox& a, const DamageBox& b) { return a.order < b.order; });
+  // Merge the neighbouring pair that adds the least area until few are left.
+  while (_boxes.size() > kDamageBoxes) {
+    size_t best = 0;
+    double bestCost = 0;
+    for (size_t i = 0; i + 1 < _boxes.size(); ++i) {
+      const Rect& a = _boxes[i].rect;
+      const Rect& b = _boxes[i + 1].rect;
+      const double cost = confettiArea(a.expandToInclude(b)) - confettiArea(a) - confettiArea(b);
+      if (i == 0 || cost < bestCost) {
+        best = i;
+        bestCost = cost;
+      }
+    }
+    _boxes[best].rect = _boxes[best].rect.expandToInclude(_boxes[best + 1].rect);
+    _boxes.erase(_boxes.begin() + std::ptrdiff_t(best) + 1);
+  }
+  for (const DamageBox& b : _boxes) out.push_back(b.rect);
 }
 
 void CelebrationConfettiShow::paint(engine::gfx::Canvas& canvas) const {
   _paint.style = engine::gfx::PaintingStyle::fill;
   _paint.antiAlias = true;
-  _painted.clear();
-  _painted.reserve(_pieces.size());
-  for (const auto& p : _pieces) {
+  _painted.assign(_pieces.size(), Rect{});
+  for (size_t i = 0; i < _pieces.size(); ++i) {
+    const auto& p = _pieces[i];
     if (!confettiShown(p)) continue;
     const double a = p.paintAlpha();
-    _painted.push_back(paintBounds(p));
+    _painted[i] = paintBounds(p);
     _paint.color = p.color.withOpacity(a);
     canvas.save();
     canvas.translate(p.x, p.y);
