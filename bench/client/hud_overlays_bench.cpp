@@ -1,9 +1,11 @@
 // The celebration overlays' frame at 1280x720, headless: a rebirth card over
-// 78 confetti pieces with six timed effect chips on their 100 ms timers, and
+// 78 confetti pieces with six counting effect chips on their 100 ms timers, and
 // the confetti show alone (advance and paint of every piece). Allocations
 // per frame are counted.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 
 #include "components/ui/ingame/celebration_cards.h"
@@ -26,14 +28,19 @@ namespace ui = engine::ui;
 
 constexpr engine::Duration kOverlaysBenchFrame{16667};
 
+// The six effects count down with the frames, as a fight's do: their
+// labels change once a second, and every 100 ms tick reads them again.
+double overlaysBenchElapsed = 0;
+
 HudStatusReadout overlaysBenchReading() {
+  const double t = std::fmod(overlaysBenchElapsed, 5.0);
   HudStatusReadout r;
-  r.stunProtectionSeconds = 20;
-  r.stunSeconds = 8;
-  r.slowSeconds = 9;
-  r.snareSeconds = 7;
-  r.shadowStepBoostSeconds = 6;
-  r.nightDashSeconds = 5;
+  r.stunProtectionSeconds = 20 - t;
+  r.stunSeconds = 8 - t;
+  r.slowSeconds = 9 - t;
+  r.snareSeconds = 7 - t;
+  r.shadowStepBoostSeconds = 6 - t;
+  r.nightDashSeconds = 5.5 - t;
   return r;
 }
 
@@ -50,6 +57,7 @@ void BM_HudOverlays(benchmark::State& state) {
   int64_t frames = 0, allocations = 0;
   for (auto _ : state) {
     const int64_t before = benchAllocationCount();
+    overlaysBenchElapsed += std::chrono::duration<double>(kOverlaysBenchFrame).count();
     t.pump(kOverlaysBenchFrame);
     allocations += benchAllocationCount() - before;
     ++frames;

@@ -275,6 +275,7 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
     // box's bounds) is a region still: dropping it left a shaped clip that
     // sent every later draw down Cairo's general paths.
     auto region = std::make_shared<std::vector<DevRect>>();
+    region->reserve(oldRegion->size());
     for (const DevRect& o : *oldRegion) {
       DevRect q = o.intersect(d);
       if (!q.empty()) region->push_back(q);
@@ -294,6 +295,7 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
     if ((wasSimple || oldRegion) && deviceRectsOf(p, s.m, aa, rects)) {
       auto region = std::make_shared<std::vector<DevRect>>();
       constexpr size_t kMaxRegionRects = 4096;
+      region->reserve(std::min(kMaxRegionRects + 1, wasSimple ? rects.size() : rects.size() * oldRegion->size()));
       bool fits = true;
       for (const DevRect& r : rects) {
         if (wasSimple) {

@@ -173,6 +173,8 @@ UiRoot::Damage UiRoot::pendingDamage() {
   if (d.full) return d;
   Rect view{0, 0, _size.width, _size.height};
   std::vector<Rect> local;
+  local.reserve(64);
+  d.rects.reserve(64);
   for (auto& ref : _paintDamage) {
     if (ref.life.expired()) continue;
     // A box that left the tree, or one below a hidden page, shows nothing.

@@ -11,6 +11,7 @@ namespace {
 // Damage in whole device pixels; many small areas become their bounds.
 std::vector<gfx::Rect> deviceAreas(const std::vector<Rect>& logical, double dpr, double w, double h) {
   std::vector<gfx::Rect> out;
+  out.reserve(logical.size());
   for (const Rect& r : logical) {
     double l = std::floor(r.left * dpr), t = std::floor(r.top * dpr);
     double rr = std::ceil(r.right * dpr), b = std::ceil(r.bottom * dpr);

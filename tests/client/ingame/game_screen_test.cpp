@@ -14,6 +14,7 @@
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/game_screen_layout.h"
 #include "components/ui/ingame/game_top_bar.h"
+#include "components/ui/ingame/hud_info_popup.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
@@ -54,8 +55,10 @@ struct ScreenHost {
   std::optional<std::any> result;
   int saves = 0;
 
-  explicit ScreenHost(engine::ui::Size size, bool online = false) : t(size) {
+  explicit ScreenHost(engine::ui::Size size, bool online = false, std::shared_ptr<SimSession> session = nullptr)
+      : t(size) {
     ingametest::resetInGameStates();
+    if (session) setSimSession(std::move(session));
     gameTopBarHeight().setValue(0);
     gameTopBarFullHeight().setValue(0);
     if (online) serverPlaySession() = "chr-1";
@@ -284,6 +287,67 @@ TEST(GameScreen, FatalDisconnectLeavesOnlyInServerPlay) {
   EXPECT_EQ(engine::ui::resultAs<std::string>(*online.result), "sim_disconnected");
   EXPECT_EQ(online.saves, 1);
   EXPECT_TRUE(online.t.exists(find::byKey("entry-page")));
+}
+
+// A fatal loss covers the game at once, even while the world is still being
+// entered; a reconnect under the boot screen waits.
+TEST(GameScreen, AFatalLossShowsOverTheBootScreen) {
+  // A world server's disconnect takes its time (a checkpoint, the close).
+  struct SlowDisconnect : SimSession {
+    std::shared_ptr<engine::Completer<void>> held;
+    engine::Future<void> disconnect() override {
+      held = std::make_shared<engine::Completer<void>>();
+      return held->future();
+    }
+  };
+  auto slow = std::make_shared<SlowDisconnect>();
+  ScreenHost h({1280, 720}, true, slow);
+  ASSERT_TRUE(gameBootState().active());
+  auto& s = simSession();
+  s.wanted = true;
+  s.recovering = true;
+  s.reconnectAttempt = 2;
+  s.changes().notifyListeners();
+  h.t.pump(engine::milliseconds(7000));
+  EXPECT_FALSE(h.t.exists(find::byKey("connection-lost-overlay"))) << "the boot screen hides a reconnect";
+  s.recovering = false;
+  s.fatal = true;
+  s.changes().notifyListeners();
+  h.t.pump();
+  ASSERT_TRUE(h.t.exists(find::byKey("connection-lost-overlay")));
+  EXPECT_TRUE(h.t.exists(find::textContaining("Returning to character selection")));
+  EXPECT_FALSE(h.t.exists(find::textContaining("Attempt")));
+  EXPECT_TRUE(h.t.exists(find::byKey("game-boot-overlay")));
+  h.shot("connection_lost_over_boot");
+  ASSERT_TRUE(slow->held);
+  slow->SimSession::disconnect();
+  slow->held->complete();
+  h.t.pumpAndSettle();
+  ASSERT_TRUE(h.result.has_value());
+  EXPECT_EQ(engine::ui::resultAs<std::string>(*h.result), "sim_disconnected");
+}
+
+// The info card sits 154.8 px above the bottom over the keyboard HUD, and
+// 12 px when a docked right pane holds the spells (no action bar below it).
+TEST(GameScreen, InfoPopupBottomFollowsTheHud) {
+  struct Case {
+    engine::ui::Size size;
+    double bottom;
+    const char* name;
+  };
+  for (const Case& c : {Case{{1280, 720}, 154.8, "no_pane"}, Case{{1920, 1080}, 12, "spell_pane"}}) {
+    SCOPED_TRACE(c.name);
+    ScreenHost h(c.size);
+    gameUiSettings().setSidePanes(c.bottom == 12);
+    h.enterWorld();
+    hudInfoPopupState().show("The Rat Warrens lie beneath.");
+    h.t.pump();
+    ASSERT_TRUE(h.t.exists(find::byKey("hud-info-popup")));
+    EXPECT_NEAR(c.size.height - h.t.rectOf(find::byKey("hud-info-popup")).bottom, c.bottom, 0.5);
+    if (c.bottom == 12) {
+      EXPECT_EQ(h.t.rectOf(find::byKey("hud-info-popup")).left, h.t.rectOf(find::byKey("docked-backpack")).right + 6);
+    }
+  }
 }
 
 TEST(GameScreen, EscapeOpensTheSettingsAndLettersOpenPanels) {

@@ -576,3 +576,47 @@ TEST(Confetti, BurstsRelaunchAfterTheirLifetimeAndRainWhenItLeaves) {
   rain.advance({200, 100}, u, 0.02);  // past 100 + 28
   EXPECT_LT(rain.y, 0);               // back above the top
 }
+
+TEST(Confetti, DamageCoversWhereEachPieceWasAndIsInAFewSmallBoxes) {
+  CelebrationConfettiShow show(seeded(17));
+  const engine::ui::Size area{1280, 720};
+  show.layout(area);
+  auto surface = engine::gfx::Image::create(1280, 720);
+  engine::gfx::Canvas canvas(surface);
+  double t = 0;
+  show.onTick(t);
+  auto covered = [](const std::vector<engine::ui::Rect>& rects, const engine::ui::Rect& r) {
+    for (const auto& d : rects)
+      if (d.left <= r.left && d.top <= r.top && d.right >= r.right && d.bottom >= r.bottom) return true;
+    return false;
+  };
+  for (int frame = 0; frame < 120; ++frame) {
+    show.paint(canvas);
+    std::vector<engine::ui::Rect> before;
+    for (const auto& p : show.pieces())
+      if (p.delay <= 0 && p.paintAlpha() > 0) before.push_back(CelebrationConfettiShow::paintBounds(p));
+    t += 1.0 / 60;
+    show.onTick(t);
+    std::vector<engine::ui::Rect> damage;
+    show.damage(damage);
+    ASSERT_LE(damage.size(), CelebrationConfettiShow::kDamageBoxes);
+    double total = 0;
+    for (const auto& d : damage) total += d.width() * d.height();
+    // A quarter of the screen at most, where one box per piece would be a tenth.
+    EXPECT_LT(total, 0.25 * area.width * area.height) << frame;
+    for (const auto& r : before) EXPECT_TRUE(covered(damage, r)) << "an old place, frame " << frame;
+    for (const auto& p : show.pieces()) {
+      if (p.delay <= 0 && p.paintAlpha() > 0) {
+        EXPECT_TRUE(covered(damage, CelebrationConfettiShow::paintBounds(p))) << "a new place, frame " << frame;
+      }
+    }
+  }
+  // A spinning strip never leaves its box.
+  CelebrationConfettiPiece strip;
+  strip.width = 16;
+  strip.height = 5.5;
+  strip.x = 100;
+  strip.y = 50;
+  const auto b = CelebrationConfettiShow::paintBounds(strip);
+  EXPECT_NEAR(b.width(), std::hypot(16, 5.5) + 4, 1e-9);
+}

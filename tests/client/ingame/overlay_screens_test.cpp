@@ -356,6 +356,30 @@ TEST(OverlayScreens, RebirthCardsOverConfettiOneAfterAnother) {
   EXPECT_FALSE(h.t.pressKey(keys::enter.keyval));
 }
 
+// The confetti redraws only around its pieces, yet every frame it leaves is
+// the one a whole paint makes: the card, the dimming and the pieces' old
+// places included.
+TEST(OverlayScreens, ConfettiFramesMatchAWholePaint) {
+  OverlayHost h(rebirthRewardOverlay());
+  rebirthRewardState().grant("rebirth", 100);
+  h.settle();
+  auto differing = [](const engine::gfx::Image& a, const engine::gfx::Image& b) {
+    const auto pa = a.toRgba(), pb = b.toRgba();
+    size_t n = 0;
+    for (size_t i = 0; i < pa.size(); i += 4) n += !std::equal(&pa[i], &pa[i] + 4, &pb[i]);
+    return n;
+  };
+  for (int i = 0; i < 40; ++i) {
+    h.t.pump(engine::milliseconds(16));
+    if (i % 8 == 7) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(h.t.lastFramePainted());
+      EXPECT_EQ(differing(h.t.frameImage(), h.t.renderImage()), 0u);
+    }
+  }
+  rebirthRewardState().reset();
+}
+
 TEST(OverlayScreens, ReducedMotionDrawsNoConfetti) {
   OverlayHost h(rebirthRewardOverlay());
   auto* scheduler = engine::ui::FrameScheduler::current();
@@ -380,10 +404,28 @@ TEST(OverlayScreens, DungeonRewardDialogClaimsAndCompletes) {
   EXPECT_EQ(chatState().systemLines().back(), "You received an item.");
   auto card = h.t.find(find::byKey("dungeon-complete-card")).renderBox()->size();
   EXPECT_EQ(card.width, 480 - 32);
+  const auto dialog = h.t.rectOf(find::byKey("dungeon-complete-dialog"));
+  EXPECT_NEAR((dialog.top + dialog.bottom) / 2, 360, 1) << "a dialog that fits sits in the middle";
   h.t.screenshot(overlayShot("dungeon_complete"));
   h.t.tap(find::byKey("dungeon-claim"));
   h.t.pump();
   EXPECT_TRUE(closed);
+  EXPECT_FALSE(h.t.exists(find::byKey("dungeon-complete-overlay")));
+
+  // A reward too tall for the screen keeps 24 px above and below and scrolls
+  // inside; its button is still reached.
+  showDungeonCompletionReward({"Rat Warrens", 900, std::vector<int64_t>(12, 987654)}).then([&] { closed = false; });
+  h.settle();
+  const auto tall = h.t.rectOf(find::byKey("dungeon-complete-dialog"));
+  EXPECT_NEAR(tall.top, 24, 1);
+  EXPECT_NEAR(tall.bottom, 720 - 24, 1);
+  EXPECT_GT(h.t.find(find::byKey("dungeon-complete-card")).renderBox()->size().height, tall.height());
+  h.t.screenshot(overlayShot("dungeon_complete_tall"));
+  h.t.drag(find::byKey("dungeon-complete-dialog"), {0, -2000});
+  h.t.pump();
+  h.t.tap(find::byKey("dungeon-claim"));
+  h.t.pump();
+  EXPECT_FALSE(closed);
   EXPECT_FALSE(h.t.exists(find::byKey("dungeon-complete-overlay")));
 }
 
@@ -418,6 +460,10 @@ TEST(OverlayScreens, ArenaPanelShowsReasonsAndSendsOnlyWhenReady) {
     h.t.tap(find::byKey("arena-enter"));
     EXPECT_EQ(starts, 2);
     EXPECT_EQ(closes, 2);
+    // A code the panel does not know is shown as it came, as plain text.
+    m.startRejected("<b>odd</b>", std::nullopt);
+    h.t.pump();
+    EXPECT_TRUE(h.t.exists(find::text("<b>odd</b>")));
     m.clearOpenQuietly();
   }
   arenaStartMatchSubmit() = savedSubmit;
@@ -436,7 +482,7 @@ TEST(OverlayScreens, CountdownsAndVictoryCard) {
   EXPECT_TRUE(h.t.exists(find::text("Dungeon closes in 1")));
   h.t.screenshot(overlayShot("countdowns"));
   arenaTimerState().clear();
-  arenaVictoryState().show({1200, 350, 0});
+  arenaVictoryState().show({1200, 350, 8505});
   h.t.pump();
   EXPECT_TRUE(h.t.exists(find::text("+1200 XP")));
   EXPECT_FALSE(h.t.exists(find::byKey("arena-timer-hud")));
@@ -458,9 +504,10 @@ TEST(OverlayScreens, SpotlightArrowFollowsTheProficiencyBar) {
     rows.push_back(ui::sizedBox(0, 40));
     return ui::center(ui::sizedBox(
         320, NAN,
-        dollTutorialSpotlight(ui::coloredBox(engine::gfx::Color(0xFF2A2019),
-                                             ui::column(rows, {ui::MainAxisAlignment::start,
-                                                               ui::CrossAxisAlignment::center, ui::MainAxisSize::min})))));
+        dollTutorialSpotlight(ui::keyed(
+            "doll-card", ui::coloredBox(engine::gfx::Color(0xFF2A2019),
+                                        ui::column(rows, {ui::MainAxisAlignment::start, ui::CrossAxisAlignment::center,
+                                                          ui::MainAxisSize::min}))))));
   };
   {
     OverlayHost h(bar(true));
@@ -470,6 +517,8 @@ TEST(OverlayScreens, SpotlightArrowFollowsTheProficiencyBar) {
     auto target = *dollTutorialState().link.targetRect();
     auto barRect = h.t.find(find::byKey("proficiency-bar")).renderBox()->globalRect();
     EXPECT_EQ(target.top, barRect.top);
+    // The glow and the frame go round one box: the card fills the width.
+    EXPECT_EQ(h.t.rectOf(find::byKey("doll-card")).width(), 320);
     h.t.screenshot(overlayShot("doll_spotlight"));
   }
   OverlayHost h(bar(false));

@@ -84,3 +84,27 @@ TEST(StatusChipsTimer, RedrawsOnlyWhenWhatItShowsChanges) {
   EXPECT_FALSE(t.exists(find::byKey("ammo-chip")));
   EXPECT_EQ(paintedOverASecond(t), 0);
 }
+
+// A group with nothing to show takes no room in the row, trailing gap and all,
+// so the chips after it do not shift.
+TEST(StatusChipsTimer, AnEmptyGroupTakesNoSpace) {
+  ChipsReaderScope scope;
+  Tester t({400, 120});
+  namespace ui = engine::ui;
+  t.mount(ui::align(ui::Alignment::topLeft(),
+                    ui::row({ui::keyed("cc", crowdControlHud(true)), ui::keyed("buffs", activeBuffHud(true)),
+                             ui::keyed("fight", fightStatusHud()), ui::keyed("combat", combatStatusHud(true)),
+                             ui::keyed("ammo", ammoHud())})));
+  t.pump();
+  for (const char* key : {"cc", "buffs", "fight", "combat", "ammo"}) {
+    const auto r = t.rectOf(find::byKey(key));
+    EXPECT_EQ(r.width(), 0) << key;
+    EXPECT_EQ(r.height(), 0) << key;
+  }
+  scope.readout.stunSeconds = 2;
+  t.pump(engine::milliseconds(100));
+  const auto cc = t.rectOf(find::byKey("cc"));
+  const auto stun = t.rectOf(find::byKey("effect-chip-stun"));
+  EXPECT_EQ(cc.width(), stun.width() + 8) << "one chip and the trailing gap";
+  EXPECT_EQ(t.rectOf(find::byKey("buffs")).width(), 0);
+}

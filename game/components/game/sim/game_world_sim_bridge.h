@@ -222,6 +222,7 @@ class GameWorldSimBridge : public SoloClientView {
   NightReignEventSink& nightReignSink();
   bool dispatchWorldRows(const SimEvent& e);
   void applyArenaVictory(const ArenaVictoryEvent& e);
+  void leaveArenaTravel();
   void applyActivitySummonAccepted(const ActivitySummonAcceptedEvent& e);
   void applyInstanceOpened(const InstanceOpenedEvent& e);
   void applyWaygateTravel(const WaygateTravelEvent& e);

@@ -11,6 +11,7 @@
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "components/ui/ingame/arena_panel.h"
 #include "core/codec/wire_time.h"
 #include "components/catalogs/item_import.h"
 #include "sim/account_play_cooldown.h"
@@ -260,7 +261,7 @@ bool GameWorldSimBridge::dispatchWorldRows(const SimEvent& ev) {
         ui->leaveArenaPvp();
       }
       banner(e.reason == "timeout" ? "The arena timer expired." : "Defeated in the arena.");
-      if (offline && _ports.changeFloor) _ports.changeFloor(101, 101, 107);
+      leaveArenaTravel();
       return true;
     }
     case ArenaVictoryEvent::kKind:
@@ -947,6 +948,13 @@ void GameWorldSimBridge::clearCharacterQuestEntry(const std::string& questId) {
 
 // ---- handlers ------------------------------------------------------------------------------
 
+// Out of the arena after a defeat or a win: the client moves the character
+// only where no remote world's server does it.
+void GameWorldSimBridge::leaveArenaTravel() {
+  if (!_ports.changeFloor) return;
+  if (auto to = arenaExitClientTravel(connected())) _ports.changeFloor(to->floorId, to->x, to->y);
+}
+
 void GameWorldSimBridge::applyArenaVictory(const ArenaVictoryEvent& e) {
   BridgeCharacter* c = _ports.character;
   if (!isLocalActor(e.actorId)) return;
@@ -954,7 +962,7 @@ void GameWorldSimBridge::applyArenaVictory(const ArenaVictoryEvent& e) {
     _ports.ui->setArenaTimerSeconds(std::nullopt);
     _ports.ui->leaveArenaPvp();
   }
-  if (!connected() && _ports.changeFloor) _ports.changeFloor(101, 101, 107);
+  leaveArenaTravel();
   if (c) {
     if (e.gainedExperience > 0) {
       int64_t total = 0;

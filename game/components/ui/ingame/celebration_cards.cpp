@@ -1,5 +1,6 @@
 #include "components/ui/ingame/celebration_cards.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -88,6 +89,12 @@ V celebrationPopIn(const std::string& key, V card) {
   t->initial = 0.86;
   return keyed(key, t);
 }
+
+// A card over confetti keeps its pixels: the pieces redraw the screen around
+// them every frame, and the card (its glow, gradient and texts) is then one
+// copy under their clip rather than a fresh paint, whose smoothed edges a
+// clip would also cut differently from a whole paint. 32 px hold its glow.
+V celebrationCardRaster(V card) { return rasterBoundary(std::move(card), 32); }
 
 V celebrationButtons(std::vector<V> buttons) {
   if (buttons.size() == 1) return buttons[0];
@@ -512,7 +519,7 @@ V rebirthRewardOverlay() {
                  overlayScrim(stack({positionedFill(celebrationConfetti()),
                                      positionedFill(overlayPopupScroll(
                                          celebrationPopIn("rebirth-pop-" + std::to_string(shownCards),
-                                                          overlayCard(rows, "rebirth-reward-panel")),
+                                                          celebrationCardRaster(overlayCard(rows, "rebirth-reward-panel"))),
                                          440))},
                                     {Alignment::topLeft(), StackFit::expand})));
   }));
@@ -567,9 +574,27 @@ V dungeonCompletionOverlay() {
         bo.color = kOverlayGold;
         bo.onPressed = GameSfx::withClick([] { dungeonCompletionDialogs().claimTop(); });
         rows.push_back(keyed("dungeon-claim", button(bo)));
-        auto card = constrainedBox(Constraints{l.dialogWidth, l.dialogWidth, 0, std::max(0.0, screen.height - 48)},
-                                   overlayCard(rows, "dungeon-complete-card"));
-        layers.push_back(positionedFill(overlayScrim(celebrationConfettiLayer(center(scrollView(center(card)))), 0.54)));
+        // Centred and at most the screen less 48 tall; a taller card scrolls
+        // inside that box rather than running off the screen.
+        ScrollOptions so;
+        so.shrinkWrap = true;
+        // The scroll view clips the card's own glow, so the glow goes outside it.
+        BoxDecoration halo;
+        halo.borderRadius = 14;
+        halo.shadows = {BoxShadow{Color(0x66D4A84B), {0, 0}, 24, 1}};
+        auto card = keyed("dungeon-complete-dialog",
+                          celebrationCardRaster(decoratedBox(
+                              halo, constrainedBox(Constraints{l.dialogWidth, l.dialogWidth, 0,
+                                                               std::max(0.0, screen.height - 48)},
+                                                   scrollView(overlayCard(rows, "dungeon-complete-card"), nullptr, so)))));
+        // Each dialog fades in and grows from 0.96 over 180 ms.
+        auto shown = make<TweenAnimationBuilder>(
+            1.0, engine::milliseconds(180),
+            [card](BuildContext&, double t) { return opacity(std::clamp(t, 0.0, 1.0), scale(0.96 + 0.04 * t, card)); },
+            curves::easeOutCubic);
+        shown->initial = 0.0;
+        layers.push_back(positionedFill(overlayScrim(
+            celebrationConfettiLayer(center(keyed("dungeon-dialog-" + std::to_string(i), shown))), 0.54)));
       }
       return keyed("dungeon-complete-overlay", stack(layers, {Alignment::topLeft(), StackFit::expand}));
     });

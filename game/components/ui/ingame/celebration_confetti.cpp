@@ -1,5 +1,7 @@
 #include "components/ui/ingame/celebration_confetti.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -109,13 +111,94 @@ bool CelebrationConfettiShow::onTick(double elapsed) {
   return true;
 }
 
+Rect CelebrationConfettiShow::paintBounds(const CelebrationConfettiPiece& p) {
+  // Any rotation stays within half the diagonal; two more pixels hold the
+  // smoothed edge.
+  const double r = (p.isCircle ? p.width / 2 : 0.5 * std::hypot(p.width, p.height)) + 2;
+  return Rect{p.x - r, p.y - r, p.x + r, p.y + r};
+}
+
+namespace {
+
+bool confettiShown(const CelebrationConfettiPiece& p) { return p.delay <= 0 && p.paintAlpha() > 0; }
+
+}  // namespace
+
+namespace {
+
+double confettiArea(const Rect& r) { return r.isEmpty() ? 0 : r.width() * r.height(); }
+
+// A place on a Z-order curve of 32 px cells, so that boxes near each other
+// on screen sit near each other in the list.
+uint32_t confettiOrder(const Rect& r) {
+  const Offset c = r.center();
+  auto spread = [](uint32_t v) {
+    v &= 0x3FF;
+    v = (v | (v << 8)) & 0x00FF00FF;
+    v = (v | (v << 4)) & 0x0F0F0F0F;
+    v = (v | (v << 2)) & 0x33333333;
+    return (v | (v << 1)) & 0x55555555;
+  };
+  const auto cell = [](double v) { return uint32_t(std::clamp(v / 32, 0.0, 1023.0)); };
+  return spread(cell(c.x)) | (spread(cell(c.y)) << 1);
+}
+
+}  // namespace
+
+void CelebrationConfettiShow::damage(std::vector<Rect>& out) const {
+  _boxes.clear();
+  _boxes.reserve(2 * _pieces.size());
+  auto add = [&](const Rect& r) {
+    if (!r.isEmpty()) _boxes.push_back({confettiOrder(r), r});
+  };
+  for (size_t i = 0; i < _pieces.size(); ++i) {
+    const Rect was = i < _painted.size() ? _painted[i] : Rect{};
+    const Rect now = confettiShown(_pieces[i]) ? paintBounds(_pieces[i]) : Rect{};
+    if (was.isEmpty() || now.isEmpty()) {
+      add(was);
+      add(now);
+      continue;
+    }
+    // A piece that moved a little is one box; one relaunched far away is two.
+    const Rect both = was.expandToInclude(now);
+    if (confettiArea(both) <= 2 * (confettiArea(was) + confettiArea(now))) {
+      add(both);
+    } else {
+      add(was);
+      add(now);
+    }
+  }
+  // Pieces painted before a refill are no longer in the list.
+  for (size_t i = _pieces.size(); i < _painted.size(); ++i) add(_painted[i]);
+  std::sort(_boxes.begin(), _boxes.end(), [](const DamageBox& a, const DamageBox& b) { return a.order < b.order; });
+  // Merge the neighbouring pair that adds the least area until few are left.
+  while (_boxes.size() > kDamageBoxes) {
+    size_t best = 0;
+    double bestCost = 0;
+    for (size_t i = 0; i + 1 < _boxes.size(); ++i) {
+      const Rect& a = _boxes[i].rect;
+      const Rect& b = _boxes[i + 1].rect;
+      const double cost = confettiArea(a.expandToInclude(b)) - confettiArea(a) - confettiArea(b);
+      if (i == 0 || cost < bestCost) {
+        best = i;
+        bestCost = cost;
+      }
+    }
+    _boxes[best].rect = _boxes[best].rect.expandToInclude(_boxes[best + 1].rect);
+    _boxes.erase(_boxes.begin() + std::ptrdiff_t(best) + 1);
+  }
+  for (const DamageBox& b : _boxes) out.push_back(b.rect);
+}
+
 void CelebrationConfettiShow::paint(engine::gfx::Canvas& canvas) const {
   _paint.style = engine::gfx::PaintingStyle::fill;
   _paint.antiAlias = true;
-  for (const auto& p : _pieces) {
-    if (p.delay > 0) continue;
+  _painted.assign(_pieces.size(), Rect{});
+  for (size_t i = 0; i < _pieces.size(); ++i) {
+    const auto& p = _pieces[i];
+    if (!confettiShown(p)) continue;
     const double a = p.paintAlpha();
-    if (a <= 0) continue;
+    _painted[i] = paintBounds(p);
     _paint.color = p.color.withOpacity(a);
     canvas.save();
     canvas.translate(p.x, p.y);
@@ -137,6 +220,7 @@ class ConfettiPainter : public CustomPainter {
   const CelebrationConfettiShow* show;
   void paint(engine::gfx::Canvas& canvas, Size) override { show->paint(canvas); }
   bool shouldRepaint(const CustomPainter&) const override { return false; }
+  void damage(Size, std::vector<Rect>& out) const override { show->damage(out); }
 };
 
 class ConfettiView : public StatefulView {

@@ -49,6 +49,15 @@ class CelebrationConfettiShow {
   // (the first tick, no layout yet, or dt outside (0, 0.1]).
   bool onTick(double elapsedSeconds);
   void paint(engine::gfx::Canvas& canvas) const;
+  // The areas the next paint changes: where the pieces were last painted and
+  // where they are now, in at most kDamageBoxes boxes (neighbours merged
+  // where that adds the least area; the screen turns more than 48 areas
+  // into their bounds), so a frame redraws what lies around the pieces and
+  // not the whole screen under them.
+  static constexpr size_t kDamageBoxes = 40;
+  void damage(std::vector<engine::ui::Rect>& out) const;
+  // The box a piece paints into, rotation and edge smoothing included.
+  static engine::ui::Rect paintBounds(const CelebrationConfettiPiece& p);
   const std::vector<CelebrationConfettiPiece>& pieces() const { return _pieces; }
   engine::ui::Size size() const { return _size; }
   int fills() const { return _fills; }
@@ -60,6 +69,13 @@ class CelebrationConfettiShow {
   std::optional<double> _previous;
   int _fills = 0;
   mutable engine::gfx::Paint _paint;
+  // What the last paint covered, by piece (empty: not painted).
+  mutable std::vector<engine::ui::Rect> _painted;
+  struct DamageBox {
+    uint32_t order;
+    engine::ui::Rect rect;
+  };
+  mutable std::vector<DamageBox> _boxes;  // scratch of `damage`, kept for its room
 };
 
 // The layer alone (nothing at all while the platform asks for reduced motion).

@@ -126,7 +126,10 @@ class DollSpotlightState : public ViewState<DollSpotlightView> {
     auto arrow = ignorePointer(layerLinkFollower(&dollTutorialState().link,
                                                  customPaint(dollPaintArrow, Size{22, 20}),
                                                  Offset{0, 2 + 5 * t}));
-    auto card = stack({decoratedBox(glow, view().card), positionedFill(ignorePointer(decoratedBox(border))),
+    // The card takes the column's width, so its glow and its border frame
+    // the same box.
+    auto card = stack({sizedBox(kInfinity, NAN, decoratedBox(glow, view().card)),
+                       positionedFill(ignorePointer(decoratedBox(border))),
                        positioned({0, 0, NAN, NAN, NAN, NAN}, arrow)},
                       {Alignment::topLeft(), StackFit::loose});
     return keyed("doll-spotlight",

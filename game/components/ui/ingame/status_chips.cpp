@@ -180,6 +180,8 @@ std::string statusChipsCeil(double s) { return std::to_string(int64_t(std::ceil(
 
 std::vector<HudEffectChip> crowdControlChips(const HudStatusReadout& r) {
   std::vector<HudEffectChip> out;
+  // Read on every 100 ms tick: one allocation for the list, not one per chip.
+  out.reserve(10 + r.rites.size() + r.passiveCooldowns.size());
   auto timed = [&](double s, const char* glyph, uint32_t rgb, const char* id) {
     if (s > 0) out.push_back({glyph, rgb, hudSecondsLabel(s), std::nullopt, id});
   };
