@@ -1,5 +1,6 @@
 // Damage numbers: stacking, timing, formats, colours, detached groups and
 // the label cache.
+#include <filesystem>
 #include <limits>
 
 #include "client/creatures/creature_fixture.h"
@@ -312,6 +313,9 @@ TEST(HitSplash, CachedFramesMatchTheShapesDrawnInPlace) {
   // Whole and fractional device origins, early (flash) and late frames.
   const Case cases[] = {{3, 10, 12, 0.02}, {3, 10.1, 12.45, 0.1}, {2.5, 7.3, 5.9, 0.25}, {1.5, 4.5, 6.5, 0.3},
                         {4, 3, 2, 0}};
+  auto sheet = engine::gfx::Image::create(160 * 5, 140);
+  engine::gfx::Canvas sheetCanvas(sheet);
+  double sheetX = 0;
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << "scale " << k.scale << " at " << k.x << "," << k.y << " age " << k.age);
     HitSplashFrameCache::instance().clear();
@@ -337,7 +341,11 @@ TEST(HitSplash, CachedFramesMatchTheShapesDrawnInPlace) {
     EXPECT_GT(maxChannelDifference(direct, groundImage(160, 140)), 8);  // it drew
     // Compositing the frame rounds once more than drawing each shape in place.
     EXPECT_LE(maxChannelDifference(cached, direct), 2);
+    sheetCanvas.drawImage(cached, {sheetX, 0}, engine::gfx::Paint());
+    sheetX += 160;
   }
+  std::filesystem::create_directories(std::string(VORTHUNE_BUILD_DIR) + "/screenshots");
+  EXPECT_TRUE(sheet.writePng(std::string(VORTHUNE_BUILD_DIR) + "/screenshots/hit_splash_frames.png"));
 }
 
 TEST(HitSplash, TheFrameCacheKeysOnStatePhaseAndScale) {
