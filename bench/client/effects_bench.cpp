@@ -73,6 +73,7 @@ void BM_DamageNumbers(benchmark::State& state) {
     splashes += int64_t(m.splashes.size());
   }
   const int64_t bakesBefore = DamageLabelCache::instance().bakes();
+  const int64_t splashBakesBefore = HitSplashFrameCache::instance().bakes();
   const int64_t allocsBefore = benchAllocationCount();
   int64_t frames = 0;
   for (auto _ : state) {
@@ -83,6 +84,7 @@ void BM_DamageNumbers(benchmark::State& state) {
   state.counters["splashes_alive"] = double(splashes);
   state.counters["allocs_per_frame"] = double(benchAllocationCount() - allocsBefore) / double(frames);
   state.counters["bakes"] = double(DamageLabelCache::instance().bakes() - bakesBefore);
+  state.counters["splash_bakes"] = double(HitSplashFrameCache::instance().bakes() - splashBakesBefore);
 }
 BENCHMARK(BM_DamageNumbers)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 // Damage numbers: stacking, timing, formats, colours, detached groups and
 // the label cache.
+#include <filesystem>
 #include <limits>
 
 #include "client/creatures/creature_fixture.h"
@@ -200,6 +201,68 @@ TEST(DamageNumbers, TheListDrawsFadedLabelsCentredOnEachNumber) {
   EXPECT_LT(lateAlpha * 5, freshAlpha);
 }
 
+int maxChannelDifference(const engine::gfx::Image& a, const engine::gfx::Image& b) {
+  const auto x = a.toRgba(), y = b.toRgba();
+  if (x.size() != y.size()) return 256;
+  int worst = 0;
+  for (size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::abs(int(x[i]) - int(y[i])));
+  return worst;
+}
+
+// A mottled ground, so that blending over what is there shows as well.
+engine::gfx::Image groundImage(int w, int h) {
+  auto img = engine::gfx::Image::create(w, h);
+  engine::gfx::Canvas c(img);
+  c.drawColor(engine::gfx::Color(0xFF3A4A2E));
+  engine::gfx::Paint p;
+  p.color = engine::gfx::Color(0x80C0A060);
+  for (int i = 0; i < 12; ++i) c.drawCircle({double(i * 17 % w), double(i * 29 % h)}, 9, p);
+  return img;
+}
+
+TEST(DamageNumbers, DrawingTheInkedPartMatchesDrawingTheWholeLabel) {
+  struct Case {
+    int64_t amount;
+    bool crit;
+    double scale, x, y, age;
+  };
+  // Whole and fractional device origins, fresh and faded, plain, crit and K.
+  const Case cases[] = {{27, false, 3, 10, 30, 0},     {27, false, 3, 10.37, 30.81, 0.7},
+                        {4812, true, 2.5, 7.2, 25.5, 0.3}, {250'000, false, 1, 31.3, 40.6, 1.4},
+                        {9, true, 1.75, 12.9, 33.1, 1.5}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.amount << " at scale " << k.scale << ", " << k.x << "," << k.y);
+    DamageAnimations list;
+    list.emplace_back(k.amount, 0, DamageElement::fire, std::nullopt, "", k.crit);
+    tickDamageAnimations(list, k.age);
+    const auto& n = list[0];
+    auto fast = groundImage(200, 160), whole = groundImage(200, 160);
+    {
+      engine::gfx::Canvas c(fast);
+      c.scale(k.scale);
+      c.translate(k.x, k.y);
+      renderDamageAnimations(c, list);
+    }
+    {
+      // The label drawn whole into its logical box, as the numbers are specified.
+      engine::gfx::Canvas c(whole);
+      c.scale(k.scale);
+      c.translate(k.x, k.y);
+      const auto& label = DamageLabelCache::instance().label(n.color(), n.crit(), n.labelText(), n.fontSize(),
+                                                             DamageLabelCache::deviceScale(c));
+      ASSERT_TRUE(label.ink);
+      engine::gfx::Paint p;
+      p.filterQuality = engine::gfx::FilterQuality::low;
+      p.color = engine::gfx::Color::white().withOpacity(double(n.alpha) / 255);
+      c.drawImageRect(label.image, engine::gfx::Rect::fromLTWH(0, 0, label.image.width(), label.image.height()),
+                      engine::gfx::Rect::fromCenter({n.position.x, n.position.y}, label.size.width, label.size.height),
+                      p);
+    }
+    EXPECT_GT(maxChannelDifference(fast, groundImage(200, 160)), 30);  // it drew
+    EXPECT_LE(maxChannelDifference(fast, whole), 1);
+  }
+}
+
 // ---- hit splashes -----------------------------------------------------------------------
 
 TEST(HitSplash, TheFlashFadesOutBeforeTheFirstTwelfthOfASecondEnds) {
@@ -241,6 +304,84 @@ TEST(HitSplash, TwoSplashesOfOneFrameAreIdentical) {
   a.update(0.05);
   b.update(0.05);
   EXPECT_EQ(fxDraw(a, 16, 16).toRgba(), fxDraw(b, 16, 16).toRgba());
+}
+
+TEST(HitSplash, CachedFramesMatchTheShapesDrawnInPlace) {
+  struct Case {
+    double scale, x, y, age;
+  };
+  // Whole and fractional device origins, early (flash) and late frames.
+  const Case cases[] = {{3, 10, 12, 0.02}, {3, 10.1, 12.45, 0.1}, {2.5, 7.3, 5.9, 0.25}, {1.5, 4.5, 6.5, 0.3},
+                        {4, 3, 2, 0}};
+  auto sheet = engine::gfx::Image::create(160 * 5, 140);
+  engine::gfx::Canvas sheetCanvas(sheet);
+  double sheetX = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << k.scale << " at " << k.x << "," << k.y << " age " << k.age);
+    HitSplashFrameCache::instance().clear();
+    HitSplashAnimation s;
+    if (k.age > 0) s.update(k.age);
+    auto draw = [&](bool direct) {
+      auto img = groundImage(160, 140);
+      engine::gfx::Canvas c(img);
+      c.scale(k.scale);
+      c.translate(k.x, k.y);
+      if (direct) s.paintShapes(c);
+      else s.render(c);
+      return img;
+    };
+    const int64_t bakes = HitSplashFrameCache::instance().bakes();
+    const auto first = draw(false);  // first sight: drawn in place
+    EXPECT_EQ(HitSplashFrameCache::instance().bakes(), bakes);
+    const auto cached = draw(false), again = draw(false);
+    EXPECT_EQ(HitSplashFrameCache::instance().bakes(), bakes + 1);  // baked once, then reused
+    const auto direct = draw(true);
+    EXPECT_EQ(first.toRgba(), direct.toRgba());
+    EXPECT_EQ(cached.toRgba(), again.toRgba());
+    EXPECT_GT(maxChannelDifference(direct, groundImage(160, 140)), 8);  // it drew
+    // Compositing the frame rounds once more than drawing each shape in place.
+    EXPECT_LE(maxChannelDifference(cached, direct), 2);
+    sheetCanvas.drawImage(cached, {sheetX, 0}, engine::gfx::Paint());
+    sheetX += 160;
+  }
+  std::filesystem::create_directories(std::string(VORTHUNE_BUILD_DIR) + "/screenshots");
+  EXPECT_TRUE(sheet.writePng(std::string(VORTHUNE_BUILD_DIR) + "/screenshots/hit_splash_frames.png"));
+}
+
+TEST(HitSplash, TheFrameCacheKeysOnStatePhaseAndScale) {
+  auto& cache = HitSplashFrameCache::instance();
+  cache.clear();
+  auto drawAt = [](const HitSplashAnimation& s, double scale, double x) {
+    auto img = engine::gfx::Image::create(120, 120);
+    engine::gfx::Canvas c(img);
+    c.scale(scale);
+    c.translate(x, 4);
+    s.render(c);
+  };
+  HitSplashAnimation a, b;
+  a.update(0.05);
+  b.update(0.05);
+  const int64_t start = cache.bakes();
+  drawAt(a, 3, 10);
+  drawAt(b, 3, 10);  // the same state a second time: baked
+  EXPECT_EQ(cache.bakes(), start + 1);
+  drawAt(a, 3, 20);  // whole device pixels away: the same frame
+  EXPECT_EQ(cache.bakes(), start + 1);
+  drawAt(a, 3, 10.1), drawAt(a, 3, 10.1);  // another sub-pixel phase
+  drawAt(a, 2, 10), drawAt(a, 2, 10);      // another scale
+  EXPECT_EQ(cache.bakes(), start + 3);
+  HitSplashAnimation c;
+  c.update(0.02);
+  c.update(0.03);  // the same age by other steps: another state
+  drawAt(c, 3, 10), drawAt(c, 3, 10);
+  EXPECT_EQ(cache.bakes(), start + 4);
+  // A rotated canvas draws in place and bakes nothing.
+  auto img = engine::gfx::Image::create(60, 60);
+  engine::gfx::Canvas rc(img);
+  rc.rotate(0.3);
+  a.render(rc), a.render(rc);
+  EXPECT_EQ(cache.bakes(), start + 4);
+  EXPECT_TRUE(fxAnyInk(img));
 }
 
 }  // namespace damage_numbers_test

@@ -95,6 +95,7 @@ bool removeDamageNumber(DamageAnimations& list, uint64_t id) {
 void renderDamageAnimations(Canvas& canvas, const DamageAnimations& list) {
   if (list.empty()) return;
   const double s = DamageLabelCache::deviceScale(canvas);
+  const engine::gfx::Matrix m = canvas.getTransform();
   static Paint labelPaint = [] {
     Paint p;
     p.filterQuality = engine::gfx::FilterQuality::low;
@@ -108,8 +109,24 @@ void renderDamageAnimations(Canvas& canvas, const DamageAnimations& list) {
     if (!label.image) continue;
     labelPaint.color = Color::white().withOpacity(a);
     const Rect dst = Rect::fromCenter({n.position.x, n.position.y}, label.size.width, label.size.height);
-    canvas.drawImageRect(label.image, Rect::fromLTWH(0, 0, label.image.width(), label.image.height()), dst,
-                         labelPaint);
+    const Rect src = Rect::fromLTWH(0, 0, label.image.width(), label.image.height());
+    if (label.ink && m.isScaleTranslate()) {
+      // Only the inked part, over the whole device pixels it touches, with
+      // the same mapping: the pixels this adds or leaves out sample nothing
+      // but clear ones, and whole pixels take the compositor's quick path
+      // instead of an edge mask.
+      const double kx = src.width() / dst.width(), ky = src.height() / dst.height();
+      const engine::gfx::IRect& k = label.inkBox;
+      const Rect dev = m.mapRect(Rect::fromLTWH(dst.left + k.left / kx, dst.top + k.top / ky, k.width / kx,
+                                                k.height / ky));
+      const Rect wide = Rect::fromLTRB((std::floor(dev.left) - m.e) / m.a, (std::floor(dev.top) - m.f) / m.d,
+                                       (std::ceil(dev.right) - m.e) / m.a, (std::ceil(dev.bottom) - m.f) / m.d);
+      const Rect inkSrc = Rect::fromLTRB((wide.left - dst.left) * kx - k.left, (wide.top - dst.top) * ky - k.top,
+                                         (wide.right - dst.left) * kx - k.left, (wide.bottom - dst.top) * ky - k.top);
+      canvas.drawImageRect(label.ink, inkSrc, wide, labelPaint);
+      continue;
+    }
+    canvas.drawImageRect(label.image, src, dst, labelPaint);
   }
 }
 
@@ -189,6 +206,28 @@ void DamageLabelCache::clear() {
   _order.clear();
 }
 
+namespace {
+// The inked box of a label grown by two clear pixels, when that fits in the
+// image: bilinear samples outside it then read only clear pixels.
+std::optional<engine::gfx::IRect> inkBox(const engine::gfx::Image& image) {
+  const int w = image.width(), h = image.height();
+  const auto px = image.toRgba();
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (px[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] != 0) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  if (x1 < 0) return std::nullopt;
+  constexpr int kMargin = 2;
+  if (x0 < kMargin || y0 < kMargin || x1 >= w - kMargin || y1 >= h - kMargin) return std::nullopt;
+  return engine::gfx::IRect{x0 - kMargin, y0 - kMargin, x1 - x0 + 1 + 2 * kMargin, y1 - y0 + 1 + 2 * kMargin};
+}
+}  // namespace
+
 DamageLabelImage DamageLabelCache::_bake(const std::string& text, Color color, bool crit, double fs, double s) {
   using engine::gfx::MaskFilter;
   using engine::gfx::StrokeJoin;
@@ -232,7 +271,12 @@ DamageLabelImage DamageLabelCache::_bake(const std::string& text, Color color, b
     outlineLayout.paint(c, {0, 0});
     fillLayout.paint(c, {0, 0});
   }
-  return {image, logical};
+  DamageLabelImage label{image, logical};
+  if (const auto box = inkBox(image)) {
+    label.inkBox = *box;
+    label.ink = image.crop(*box);
+  }
+  return label;
 }
 
 DetachedDamageHud DetachedDamageHud::takeFrom(engine::e2d::Vector2 position, DamageAnimations& list, double lift) {

@@ -101,6 +101,10 @@ engine::gfx::TextStyle damageHudTextStyle(const engine::gfx::Paint& paint, doubl
 struct DamageLabelImage {
   engine::gfx::Image image;
   engine::gfx::Size size;  // logical size at device scale 1
+  // The inked part with two clear pixels around it, and where it sits in
+  // `image`; none when the ink comes that close to the edge.
+  engine::gfx::Image ink;
+  engine::gfx::IRect inkBox;
 };
 
 class DamageLabelCache {
