@@ -141,7 +141,19 @@ void BM_ActorsAndHud(benchmark::State& state) {
   const auto view = engine::gfx::Rect::fromLTWH(0, 0, 1280.0 / 3, 720.0 / 3);
   under.viewRect = [view] { return std::optional(view); };
   over.viewRect = under.viewRect;
-  for (int64_t i = 0; i < 30; ++i) scene.all[size_t(i)]->damageNumbers.emplace_back(10 + i, 0);
+  // Numbers last 2 s: fresh ones every 100 frames keep 30 on screen. Making
+  // a number is a hit's cost, not a frame's, so it is neither timed nor
+  // counted.
+  int64_t numberAllocations = 0;
+  auto freshNumbers = [&] {
+    const int64_t at = benchAllocationCount();
+    for (int64_t i = 0; i < 30; ++i) {
+      auto& list = scene.all[size_t(i)]->damageNumbers;
+      list.clear();
+      list.emplace_back(10 + i, 0);
+    }
+    numberAllocations += benchAllocationCount() - at;
+  };
   for (const char* key : {"town_peddler", "zezavu", "salvage_machine", "arena_master", "sennefer"})
     bubbles.speak(key, "Fresh fish, fresh bread!", 1e9);
   engine::gfx::Image frame = engine::gfx::Image::create(1280, 720);
@@ -150,18 +162,7 @@ void BM_ActorsAndHud(benchmark::State& state) {
   // inside the loop).
   std::vector<double> frameMs;
   frameMs.reserve(1 << 16);
-  // One warm frame lays out the plates and makes the tinted copies.
-  {
-    engine::gfx::Canvas canvas(frame);
-    canvas.scale(3);
-    for (auto& c : scene.creatures->members()) c->renderStage(canvas);
-    under.render(canvas);
-    over.render(canvas);
-  }
-  const int64_t bakesBefore = TintedSheetCache::bakes();
-  const int64_t before = benchAllocationCount();
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+  auto oneFrame = [&] {
     if (frames % 24 == 0) scene.feedSamples(seq++);
     for (auto& m : scene.all) m->update(1.0 / 60);
     over.update(1.0 / 60);
@@ -171,10 +172,33 @@ void BM_ActorsAndHud(benchmark::State& state) {
     under.render(canvas);
     over.render(canvas);
     ++frames;
+  };
+  // Two warm steps lay out the plates, make the tinted copies and give
+  // every monster its motion buffer; what is counted after is steady state.
+  freshNumbers();
+  for (int i = 0; i < 48; ++i) oneFrame();
+  frames = 0;
+  numberAllocations = 0;
+  // What the frame's own canvas takes; the rest would be the actors'.
+  int64_t canvasAllocations = benchAllocationCount();
+  { engine::gfx::Canvas canvas(frame); }
+  canvasAllocations = benchAllocationCount() - canvasAllocations;
+  const int64_t bakesBefore = TintedSheetCache::bakes();
+  const int64_t before = benchAllocationCount();
+  for (auto _ : state) {
+    if (frames % 100 == 0) {
+      state.PauseTiming();
+      freshNumbers();
+      state.ResumeTiming();
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    oneFrame();
     if (frameMs.size() < frameMs.capacity())
       frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
-  state.counters["allocs_per_frame"] = double(benchAllocationCount() - before) / double(frames);
+  const double perFrame = double(benchAllocationCount() - before - numberAllocations) / double(frames);
+  state.counters["allocs_per_frame"] = perFrame;
+  state.counters["actor_allocs_per_frame"] = perFrame - double(canvasAllocations);
   // Made once per sheet and filter in the warm frame; none while drawing.
   state.counters["tinted_copies_made"] = double(TintedSheetCache::bakes() - bakesBefore);
   if (!frameMs.empty()) {

@@ -140,7 +140,7 @@ void AuthoritativeMotionBuffer::absorbCorrection(bool apply, int64_t floorBefore
 
 void AuthoritativeMotionBuffer::skipCurrentStep(int64_t floorBefore, double drawnX, double drawnY) {
   const int64_t run = _runLength;
-  std::deque<AuthoritativeMotionSample> waiting;
+  MotionSampleQueue waiting;
   waiting.swap(_queue);
   const AuthoritativeMotionSample first = waiting.front();
   waiting.pop_front();

@@ -5,7 +5,8 @@
 // past its last tile and resumes without a stop, and small disagreements fade
 // out as a decaying offset instead of a jump. One buffer per drawn actor.
 #include <cstdint>
-#include <deque>
+#include <utility>
+#include <vector>
 #include <limits>
 #include <optional>
 
@@ -45,6 +46,42 @@ struct MotionSmoothing {
 
   static const MotionSmoothing& creatures();      // monsters and NPCs
   static const MotionSmoothing& remotePlayers();
+};
+
+// The samples waiting behind the current step, first in first out. A ring
+// that only grows: a deque takes and frees a block every few samples, and
+// every walking actor feeds one several times a second.
+class MotionSampleQueue {
+ public:
+  bool empty() const { return _count == 0; }
+  size_t size() const { return _count; }
+  const AuthoritativeMotionSample& front() const { return _slots[_head]; }
+  const AuthoritativeMotionSample& back() const { return _slots[(_head + _count - 1) % _slots.size()]; }
+  void clear() { _head = _count = 0; }
+  void push_back(const AuthoritativeMotionSample& s) {
+    if (_count == _slots.size()) grow();
+    _slots[(_head + _count) % _slots.size()] = s;
+    ++_count;
+  }
+  void pop_front() {
+    _head = (_head + 1) % _slots.size();
+    --_count;
+  }
+  void swap(MotionSampleQueue& o) noexcept {
+    _slots.swap(o._slots);
+    std::swap(_head, o._head);
+    std::swap(_count, o._count);
+  }
+
+ private:
+  void grow() {
+    std::vector<AuthoritativeMotionSample> bigger(_slots.empty() ? 8 : _slots.size() * 2);
+    for (size_t i = 0; i < _count; ++i) bigger[i] = _slots[(_head + i) % _slots.size()];
+    _slots.swap(bigger);
+    _head = 0;
+  }
+  std::vector<AuthoritativeMotionSample> _slots;
+  size_t _head = 0, _count = 0;
 };
 
 enum class MotionSampleResult { started, queued, accepted, duplicate, stale, gap, corrected, trimmed };
@@ -88,7 +125,7 @@ class AuthoritativeMotionBuffer {
   MotionSmoothing _settings;
   int64_t _maxQueued;
   std::optional<AuthoritativeMotionSample> _current;
-  std::deque<AuthoritativeMotionSample> _queue;
+  MotionSampleQueue _queue;
   std::optional<AuthoritativeMotionSample> _lastPushed;
   std::optional<int64_t> _lastSequence;
   double _stepElapsed = 0;

@@ -57,6 +57,16 @@ TEST(ActorSpatialIndex, MovesReBucketOnlyAcrossAnEdgeAndDropEmptyBuckets) {
   b.x = 140;
   index.update(&b);  // the bucket b left is empty now and goes
   EXPECT_EQ(index.bucketCount(), 1u);
+  // Emptied buckets are reused for other cells: each filing lands where its
+  // actor is, and a query finds only what stands there.
+  for (double y : {300.0, 10.0, -200.0, 10.0}) {
+    a.y = y;
+    index.update(&a);
+    EXPECT_EQ(index.bucketOf(&a)->row, int64_t(std::floor(y / 128))) << y;
+    EXPECT_EQ(found(index, 129, y - 1, 131, y + 1), std::vector<Box*>{&a}) << y;
+    EXPECT_EQ(found(index, 150, 29, 152, 31), std::vector<Box*>{&b}) << y;
+    EXPECT_EQ(index.bucketCount(), y == 10.0 ? 1u : 2u) << y;
+  }
   Box stranger{0, 0};
   index.remove(&stranger);  // never added: ignored
   EXPECT_EQ(index.size(), 2u);

@@ -43,6 +43,18 @@ TEST_F(ManagerFixture, NetIdsOnTheAuthorityContinueAboveTheHighestOnceShared) {
   EXPECT_EQ(next, 40);
   f.creatures->setNetIdSource([&] { return ++next; });
   EXPECT_EQ(monster(4, 1)->netEntityId, 41);
+  // The network's proxies carry the ids their world gave them: none here.
+  struct Proxy : Creature {
+    Proxy(CreatureKind k, CreatureManager* m, WorldManager* w)
+        : Creature("P", 10, m, 1, w, 40, 6, 1, Creature::Options()), k(k) {}
+    CreatureKind kind() const override { return k; }
+    CreatureKind k;
+  };
+  for (CreatureKind k : {CreatureKind::remotePlayerSim, CreatureKind::netMonsterProxy}) {
+    auto p = std::make_shared<Proxy>(k, f.creatures.get(), f.world.get());
+    f.creatures->addCreature(p);
+    EXPECT_FALSE(p->netEntityId) << int(k);
+  }
   // No authority: no ids.
   authority = false;
   EXPECT_FALSE(monster(5, 1)->netEntityId);

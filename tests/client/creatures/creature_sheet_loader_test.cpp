@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "assets/tile_animation.h"
 #include "components/game/creatures/creature_sheet_loader.h"
 #include "components/game/creatures/movable.h"
+#include "core/world_sim_log.h"
+#include "platform/gfx/canvas.h"
 
 namespace vorthune {
 namespace {
@@ -97,6 +102,50 @@ TEST(CreatureSheetLoaderTest, BrokenLooksThrowInsteadOfReadingOutside) {
   EXPECT_THROW(t.loader.tilesetAnchoredStrip(0, 0, 1, 0, 2, 2, 2), std::out_of_range) << "feet above the frame";
   EXPECT_THROW(t.loader.fromPng("animations/missing.png", 16, 16), std::runtime_error);
   EXPECT_THROW(t.loader.fromPng(TileAnimation::kTilesetPath, 256, 16), std::out_of_range);
+}
+
+// A monster whose sheet is not in the bundle: the catalogue keeps it, says
+// so once, and the world draws a box in its place.
+TEST(CreatureSheetLoaderTest, AMissingSheetIsOneLogLineAndAVisiblePlaceholder) {
+  auto t = std::make_shared<SheetTracer>();
+  CreatureImport::setImageLoader(std::shared_ptr<CreatureImageLoader>(t, &t->loader));
+  std::vector<std::string> lines;
+  auto previous = WorldSimLog::setSink([&](const std::string& line) { lines.push_back(line); });
+  CreatureData record;
+  record.row.id = 4242;
+  record.row.className = "ghoul";
+  record.row.animationMetadata = AnimationMetadata{};
+  record.row.animationMetadata->width = 16;
+  record.row.animationMetadata->height = 24;
+  auto loaded = CreatureData::load(record);
+  WorldSimLog::setSink(std::move(previous));
+  CreatureImport::setImageLoader(nullptr);
+  ASSERT_TRUE(loaded.isDone());
+  const CreatureData ghoul = loaded.get();
+  EXPECT_EQ(ghoul.animation, nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("creature 4242"), std::string::npos) << lines[0];
+
+  Movable body(40, 4242, nullptr, 0, 0, 32);
+  body.creatureData = &ghoul;
+  Image img = Image::create(64, 64);
+  {
+    engine::gfx::Canvas canvas(img);
+    canvas.drawColor(engine::gfx::Color(0xFF2E3A2A));
+    canvas.scale(2);
+    canvas.translate(8, 12);
+    body.renderBody(canvas);
+  }
+  int64_t magenta = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const auto p = img.pixel(x, y);
+      magenta += p.red() == 255 && p.green() == 0 && p.blue() == 255;
+    }
+  EXPECT_GT(magenta, 28 * 44 / 2) << "the box fills most of the 16 x 24 body";
+  const std::string dir = std::string(VORTHUNE_BUILD_DIR) + "/screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(img.writePng(dir + "/missing_monster_sheet.png"));
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include "components/game/items/item.h"
 #include "components/game/spells/spell_casts.h"
+#include "components/game/world/pvp_policy.h"
 #include "core/spell_ids.h"
+#include "sim/protocol/intent_combat.h"
 #include "spell_fixture.h"
 
 using namespace vorthune;
@@ -86,6 +88,52 @@ TEST_F(SpellFixture, HailstormArmsThenFreezesTheMonstersInItsSquare) {
   ASSERT_EQ(relayedCount(*hero, "hailstorm"), 1);
   EXPECT_DOUBLE_EQ(hero->relayed.back().radius, double(Spells::hailstorm().areaRadius) * 16);
   EXPECT_FALSE(Spells::launchSpellId());
+}
+
+// Another player's body as the world shows it.
+struct OtherPlayer : Creature {
+  OtherPlayer(CreatureManager* m, WorldManager* w, int64_t x, int64_t y)
+      : Creature("Rival", 100, m, 90, w, 40, x, y, Creature::Options()) {}
+  CreatureKind kind() const override { return CreatureKind::remotePlayerSim; }
+  std::optional<std::string> remoteActorId() const override { return "rival"; }
+};
+
+TEST_F(SpellFixture, HailstormSendsEachPlayerItFreezesOnlineAndSkipsOtherFloors) {
+  hero->enableAll = true;
+  auto pvp = PvpPolicy::bind(PvpPolicyPorts{[] { return true; }, {}, {}, {}});
+  f->creatures->pvpCanHarm = [](const Creature&) { return true; };
+  f->creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+  auto rival = std::make_shared<OtherPlayer>(f->creatures.get(), f->world.get(), 9, 9);
+  f->creatures->addCreature(rival);
+  auto here = monster(8, 8), below = monster(10, 9);
+  here->simFloorId(1);
+  below->simFloorId(2);
+  struct Case {
+    std::optional<std::string> sessionActor;
+    size_t sent;
+  } cases[] = {{std::nullopt, 0}, {"p-7", 1}};
+  for (const auto& c : cases) {
+    f->recordIntents();
+    f->intents.clear();
+    for (Creature* m : std::initializer_list<Creature*>{rival.get(), here.get(), below.get()}) m->clearCrowdControl();
+    f->creatures->sessionActorId = [&c] { return c.sessionActor; };
+    Spells::_cooldowns() = Spells::CooldownState{};
+    hero->heroMana = 1000;
+    ASSERT_TRUE(Spells::cast(9012, *hero));
+    ASSERT_TRUE(Spells::tryGroundCast(*hero, spellTileCentre(9, 9)));
+    EXPECT_TRUE(here->isFrozen());
+    EXPECT_FALSE(below->isFrozen());  // its floor is not the one shown
+    EXPECT_TRUE(rival->isFrozen());
+    const auto hits = f->intentsOf<AttackActorIntent>();
+    ASSERT_EQ(hits.size(), c.sent) << c.sessionActor.value_or("offline");
+    if (hits.empty()) continue;
+    EXPECT_EQ(hits[0]->actorId, "p-7");
+    EXPECT_EQ(hits[0]->targetActorId, "rival");
+    EXPECT_EQ(hits[0]->attackKind, "spell");
+    EXPECT_EQ(hits[0]->spellId, std::optional<int64_t>(9012));
+    EXPECT_EQ(hits[0]->element, "ice");
+    EXPECT_EQ(hits[0]->armorPenetration, 0);
+  }
 }
 
 // The cone from the hero's tile (5, 5) toward a target straight east.

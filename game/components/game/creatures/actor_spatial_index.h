@@ -35,7 +35,9 @@ class ActorSpatialIndex {
   static constexpr int64_t kBucketTiles = 8;
   static constexpr double _bucketWorldSize = 128.0;
 
-  ActorSpatialIndex(PositionOf position, SizeOf size) : _position(std::move(position)), _size(std::move(size)) {}
+  ActorSpatialIndex(PositionOf position, SizeOf size) : _position(std::move(position)), _size(std::move(size)) {
+    _spare.reserve(kSpareBuckets);
+  }
 
   static SpatialBucketKey keyOf(engine::e2d::Vector2 p) {
     // Far-off or broken coordinates land in an edge bucket, never overflow.
@@ -49,23 +51,28 @@ class ActorSpatialIndex {
   void add(const Actor& a) {
     const SpatialBucketKey k = keyOf(_position(a));
     _bucketOf[a] = k;
-    _buckets[k].push_back(a);
+    fileIn(k, a);
   }
+  // A move across an edge re-files the actor in place: walking actors cross
+  // edges every few seconds, and that costs no allocation.
   void update(const Actor& a) {
     const SpatialBucketKey k = keyOf(_position(a));
     auto it = _bucketOf.find(a);
-    if (it != _bucketOf.end() && it->second == k) return;
-    remove(a);
-    add(a);
+    if (it == _bucketOf.end()) {
+      add(a);
+      return;
+    }
+    if (it->second == k) return;
+    takeOut(it->second, a);
+    it->second = k;
+    fileIn(k, a);
   }
   void remove(const Actor& a) {
     auto it = _bucketOf.find(a);
     if (it == _bucketOf.end()) return;
-    auto b = _buckets.find(it->second);
+    const SpatialBucketKey k = it->second;
     _bucketOf.erase(it);
-    if (b == _buckets.end()) return;
-    std::erase(b->second, a);
-    if (b->second.empty()) _buckets.erase(b);
+    takeOut(k, a);
   }
   bool contains(const Actor& a) const { return _bucketOf.count(a) != 0; }
   size_t size() const { return _bucketOf.size(); }
@@ -125,10 +132,41 @@ class ActorSpatialIndex {
         if (overlaps(a, r) && !visit(a)) return;
   }
 
+  using Buckets = std::unordered_map<SpatialBucketKey, std::vector<Actor>, SpatialBucketKeyHash>;
+  // Emptied buckets leave the map but keep their node and vector, so that a
+  // bucket filled again reuses them.
+  static constexpr size_t kSpareBuckets = 64;
+
+  void fileIn(SpatialBucketKey k, const Actor& a) {
+    auto b = _buckets.find(k);
+    if (b == _buckets.end()) {
+      if (_spare.empty()) {
+        b = _buckets.try_emplace(k).first;
+      } else {
+        typename Buckets::node_type node = std::move(_spare.back());
+        _spare.pop_back();
+        node.key() = k;
+        b = _buckets.insert(std::move(node)).position;
+      }
+    }
+    b->second.push_back(a);
+  }
+  void takeOut(SpatialBucketKey k, const Actor& a) {
+    auto b = _buckets.find(k);
+    if (b == _buckets.end()) return;
+    std::erase(b->second, a);
+    if (!b->second.empty()) return;
+    if (_spare.size() < kSpareBuckets)
+      _spare.push_back(_buckets.extract(b));
+    else
+      _buckets.erase(b);
+  }
+
   PositionOf _position;
   SizeOf _size;
-  std::unordered_map<SpatialBucketKey, std::vector<Actor>, SpatialBucketKeyHash> _buckets;
+  Buckets _buckets;
   std::unordered_map<Actor, SpatialBucketKey> _bucketOf;
+  std::vector<typename Buckets::node_type> _spare;
 };
 
 }  // namespace vorthune

@@ -94,9 +94,12 @@ Movable::Movable(int64_t moveQueueMaxLen, int64_t creatureId, WorldManager* worl
     sprite = a->sprite;
     return;
   }
-  // Drawn as a placeholder box; said once per creature id, not per actor.
+  // Drawn as a placeholder box; said once per creature id, not per actor,
+  // and not at all when the catalogue's load already said its image failed.
+  const bool loadReported = !creatureData->animation && creatureData->row.animationMetadata &&
+                            CreatureImport::imageLoader();
   static std::unordered_set<int64_t> reported;
-  if (reported.insert(creatureId).second)
+  if (!loadReported && reported.insert(creatureId).second)
     std::fprintf(stderr, "creature %lld (%s): sprite sheet missing, drawing a placeholder\n",
                  static_cast<long long>(creatureId), creatureData->row.className.c_str());
 }

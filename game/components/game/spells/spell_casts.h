@@ -140,7 +140,12 @@ bool _fireForceOfNature(SpellCaster& character, const SpellDef& spell, engine::e
 void _applyForceOfNatureAt(engine::e2d::Vector2 point, SpellCaster& character, const SpellDef& spell, int64_t damage);
 // Freezes the monsters (and, with PvP on, remote players) whose centre lies
 // in the square of `radiusTiles` around `at`, for `seconds`.
-void _applyHailstormImpact(Creature& caster, engine::e2d::Vector2 at, double radiusTiles, double seconds);
+// Freezes the monsters (and other players, when includePlayers says so) of
+// the floor within the square radius; an online session also sends each
+// player hit to the simulation.
+void _applyHailstormImpact(Creature& caster, engine::e2d::Vector2 at, double radiusTiles, double seconds,
+                           std::optional<int64_t> floorId = std::nullopt,
+                           const std::function<bool()>& includePlayers = nullptr);
 
 // ---- archer skills and conjuring
 // The cone of the rain of arrows from the caster's tile toward the target's.

@@ -6,6 +6,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/map/world_manager.h"
 #include "components/game/spells/monster_spell_casts.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_caster.h"
@@ -13,7 +14,9 @@
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spells.h"
 #include "components/game/world/pvp_policy.h"
+#include "core/spell_ids.h"
 #include "net/client/net_spell_fx.h"
+#include "sim/protocol/intent_combat.h"
 
 namespace vorthune::Spells {
 namespace {
@@ -185,23 +188,42 @@ bool _fireHailstorm(SpellCaster& character, const SpellDef& spell, Vector2 aim, 
         SpellCaster* alive = caster.get();
         if (!alive) return;
         const Vector2 at = strikeLanding(targetRef, aim);
-        _applyHailstormImpact(alive->body(), at, radiusTiles, seconds);
+        const CreatureManager* m = alive->body().manager;
+        _applyHailstormImpact(alive->body(), at, radiusTiles, seconds,
+                              m && m->viewFloorId ? m->viewFloorId() : std::nullopt, [] { return PvpPolicy::enabled(); });
         alive->spellFx().groundField(GroundFieldLook::frost, at, (radiusTiles + 0.5) * 16, 0.8);
       });
   return true;
 }
 
-void _applyHailstormImpact(Creature& caster, Vector2 at, double radiusTiles, double seconds) {
+void _applyHailstormImpact(Creature& caster, Vector2 at, double radiusTiles, double seconds,
+                           std::optional<int64_t> floorId, const std::function<bool()>& includePlayers) {
   CreatureManager* m = caster.manager;
   if (!m) return;
   std::vector<std::shared_ptr<Creature>> members = m->members();
+  // Only an online session has an actor of its own to send the hit for.
+  const std::optional<std::string> sessionActor = m->sessionActorId ? m->sessionActorId() : std::nullopt;
   for (const auto& c : members) {
     if (c.get() == &caster || c->dead() || c->hitPoints <= 0) continue;
+    const std::optional<int64_t> simFloor = c->simulationFloorId();
+    if (floorId && simFloor && *simFloor != *floorId) continue;
     const CreatureKind k = c->kind();
     const bool monster = k == CreatureKind::monster || k == CreatureKind::netMonsterProxy;
-    const bool remote = k == CreatureKind::remotePlayerSim && PvpPolicy::enabled();
+    // The switch lives in the settings store: read only when a player is hit.
+    const bool remote = k == CreatureKind::remotePlayerSim && includePlayers && includePlayers();
     if (!monster && !remote) continue;
     if (!_inChebyshevRadius(*c, at, radiusTiles)) continue;
+    const std::optional<std::string> target = remote ? c->remoteActorId() : std::nullopt;
+    if (target && sessionActor && caster.worldManager && caster.worldManager->intentSubmitter) {
+      auto hit = std::make_shared<AttackActorIntent>();
+      hit->actorId = *sessionActor;
+      hit->targetActorId = *target;
+      hit->attackKind = "spell";
+      hit->spellId = spell_ids::kHailstorm;
+      hit->element = "ice";
+      hit->armorPenetration = 0;
+      caster.worldManager->intentSubmitter(std::move(hit));
+    }
     _applyCrowdControl(*c, true, seconds);
   }
 }
