@@ -413,10 +413,22 @@ TEST(InventoryPanelTest, KeptCellPicturesDrawTheSamePixels) {
     EXPECT_EQ(differingPixels(f.t.renderImage(), fresh), 0) << when << ": a whole repaint";
   };
   sameEverywhere("mounted");
-  // A changed count redraws its cell alone; the others stay kept.
+  // A changed count rebuilds and redraws its cell alone: the panel around
+  // it and the other cells keep their pictures.
   f.hero.bag.items[1]->setCount(7);
   f.manager.notifyUI();
-  f.t.pump();
+  f.t.pump();  // the notification, after the frame, marks the cell
+  f.t.root().buildDirty();
+  f.t.root().layout();
+  const auto damage = f.t.root().pendingDamage();
+  EXPECT_FALSE(damage.full);
+  EXPECT_FALSE(damage.rects.empty());
+  const auto cell = f.t.rectOf(find::byKey("bag-slot-1"));
+  for (const auto& r : damage.rects) {
+    EXPECT_TRUE(r.left >= cell.left - 0.5 && r.top >= cell.top - 0.5 && r.right <= cell.right + 0.5 &&
+                r.bottom <= cell.bottom + 0.5)
+        << r.left << "," << r.top << " to " << r.right << "," << r.bottom << " beyond the cell";
+  }
   f.t.pump();
   EXPECT_TRUE(f.t.exists(find::text("7")));
   sameEverywhere("after a count change");
