@@ -198,34 +198,11 @@ class InventoryState : public ViewState<Inventory> {
 
  private:
   // ---- cells
-  // A cell is rebuilt only when what it shows changed: the same view object
-  // makes the framework skip the whole cell, and its kept raster lets a
-  // repaint of the panel copy the cell instead of drawing it again.
-  struct CachedCell {
-    ItemPtr item;
-    int64_t count = 0, enhance = 0, tier = 0;
-    bool selected = false;
-    EquipSlotFit fit = EquipSlotFit::idle;
-    const Item* ghost = nullptr;
-    V view;
-    bool matches(const ItemPtr& i, bool sel, EquipSlotFit f, const Item* g) const {
-      return view && item == i && selected == sel && fit == f && ghost == g &&
-             (!i || (count == i->count() && enhance == i->enhanceLevel && tier == i->materialTier));
-    }
-    void keep(const ItemPtr& i, bool sel, EquipSlotFit f, const Item* g, V v) {
-      item = i;
-      count = i ? i->count() : 0;
-      enhance = i ? i->enhanceLevel : 0;
-      tier = i ? i->materialTier : 0;
-      selected = sel;
-      fit = f;
-      ghost = g;
-      view = std::move(v);
-    }
-  };
-
-  // What a cell shows; a cell follows the notifier and is built again only
-  // when this changes.
+  // What a cell shows. A cell follows the notifier and is built again only
+  // when this changes; when the panel is built again (a selection), the
+  // cell's kept view is handed back while this still holds, so the
+  // framework skips the whole cell and its kept raster is copied instead
+  // of drawn again.
   struct CellLook {
     ItemPtr item;
     int64_t count = 0, enhance = 0, tier = 0;
@@ -233,6 +210,10 @@ class InventoryState : public ViewState<Inventory> {
     EquipSlotFit fit = EquipSlotFit::idle;
     const Item* ghost = nullptr;
     bool operator==(const CellLook&) const = default;
+  };
+  struct CachedCell {
+    CellLook look;
+    V view;
   };
   static CellLook lookOf(ItemPtr item, bool selected, EquipSlotFit fit, const Item* ghost) {
     CellLook l;
@@ -271,7 +252,7 @@ class InventoryState : public ViewState<Inventory> {
     const bool selected = look.selected;
     if (size_t(i) >= _bagCells.size()) _bagCells.resize(size_t(i) + 1);
     CachedCell& cache = _bagCells[size_t(i)];
-    if (cache.matches(item, selected, EquipSlotFit::idle, nullptr)) return cache.view;
+    if (cache.view && cache.look == look) return cache.view;
     ItemCellSpec spec;
     spec.source = InventorySource::inventory;
     spec.index = i;
@@ -283,7 +264,7 @@ class InventoryState : public ViewState<Inventory> {
     spec.onDoubleTap = [this, i] { showDetailsOf(InventorySource::inventory, i); };
     if (item && canDropInventoryItem(*item)) spec.onHoldDrop = [this, i] { dropWithAmount(i); };
     V v = keyed("bag-slot-" + std::to_string(i), rasterBoundary(itemCell(std::move(spec))));
-    cache.keep(item, selected, EquipSlotFit::idle, nullptr, v);
+    cache = CachedCell{look, v};
     return v;
   }
 
@@ -299,7 +280,7 @@ class InventoryState : public ViewState<Inventory> {
     const EquipSlotFit fit = look.fit;
     const Item* blocker = look.ghost;
     CachedCell& cache = _gearCells[size_t(slot)];
-    if (cache.matches(item, selected, fit, blocker)) return cache.view;
+    if (cache.view && cache.look == look) return cache.view;
     ItemCellSpec spec;
     spec.source = InventorySource::equipment;
     spec.index = slot;
@@ -320,7 +301,7 @@ class InventoryState : public ViewState<Inventory> {
     spec.onTap = [this, slot] { onEquipmentTap(slot); };
     spec.onDoubleTap = [this, slot] { showDetailsOf(InventorySource::equipment, slot); };
     V v = keyed("gear-slot-" + std::to_string(slot), rasterBoundary(itemCell(std::move(spec))));
-    cache.keep(item, selected, fit, blocker, v);
+    cache = CachedCell{look, v};
     return v;
   }
 
