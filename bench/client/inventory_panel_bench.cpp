@@ -80,11 +80,13 @@ struct PanelBench {
 
 constexpr engine::Duration kFrame{16667};
 
-// A notification (one bag change) and the frame that rebuilds and paints.
+// A notification (one bag change: a potion stack's count) and the frame
+// that rebuilds and paints what it changed.
 void BM_InventoryPanel(benchmark::State& state) {
   PanelBench b;
+  const ItemPtr& potions = b.holder.bag.items[2];
   for (auto _ : state) {
-    b.holder.bag.items[0]->setCount(b.holder.bag.items[0]->count() % 7 + 1);
+    potions->setCount(potions->count() % 7 + 1);
     b.manager.notifyUI();
     b.t.pump(kFrame);  // the post-frame notification marks the panel
     b.t.pump(kFrame);  // the rebuild and its paint

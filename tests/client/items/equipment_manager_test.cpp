@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <functional>
 
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
@@ -25,8 +26,8 @@ struct WornCharacter : bridge_test::FakeCharacter {
 
 // A 12 by 12 open floor, a character on it and a manager bound to both.
 struct ManagerFixture : ItemCatalogueFixture, OpenFloorFixture {
-  ManagerFixture() {
-    buildFloor();
+  explicit ManagerFixture(bool paved = false) {
+    buildFloor(paved);
     hero.bag.capacity = 25;
     hero.x = hero.y = 5 * 16;
     manager.initState(*world, hero);
@@ -103,22 +104,43 @@ TEST(EquipmentStateManagerTest, LocalEquipReturnsTheReplacedWeaponToItsRow) {
   EXPECT_EQ(f.hero.recomputes, 1);
 }
 
+// Every way out of the gear into a full bag: what the bag refuses lies on
+// the ground beside the character, and what already lay there stays. Where
+// no tile takes it, it stays in the bag beyond its capacity: never lost.
 TEST(EquipmentStateManagerTest, AnItemTheBagRefusesLandsOnTheGround) {
-  ManagerFixture f;
-  auto left = weapon(kSword), right = weapon(kSwordB), axe = weapon(kAxe2h, true);
-  f.hero.gear.slots[1] = left;
-  f.hero.gear.slots[3] = right;
-  f.hero.bag.capacity = 1;
-  f.hero.bag.addItem(axe);
-  // Something already lies under the character: it must stay there.
-  auto lying = std::make_shared<ClientItem>(kRing);
-  f.world->putItemOnGround(lying, {f.hero.x, f.hero.y});
-  f.manager.moveFromInventoryToEquipment(0, 1);
-  EXPECT_EQ(f.hero.bag.at(0), left);
-  EXPECT_TRUE(lying->onGround) << "what lay there was not pushed out";
-  const bool onGround = right->onGround && f.world->groundItems.size() == 2;
-  const bool keptInBag = f.hero.bag.indexOf(right.get()) >= 0;
-  EXPECT_TRUE(onGround || keptInBag) << "the off hand that found no room in the bag is not lost";
+  struct Case {
+    const char* name;
+    std::function<void(EquipmentStateManager&)> act;
+    bool paved;
+  };
+  auto twoHander = [](EquipmentStateManager& m) { m.moveFromInventoryToEquipment(0, 1); };
+  auto unequip = [](EquipmentStateManager& m) { m.unequipEquipmentItem(3); };
+  auto dragToBag = [](EquipmentStateManager& m) { m.moveFromEquipmentToInventory(3, 0); };
+  const Case cases[] = {
+      {"a two-hander pushes the off hand out", twoHander, true},
+      {"an unequip tap", unequip, true},
+      {"a drag from the gear onto the bag", dragToBag, true},
+      {"a two-hander, no tile free", twoHander, false},
+      {"an unequip tap, no tile free", unequip, false},
+  };
+  for (const auto& c : cases) {
+    ManagerFixture f(c.paved);
+    auto left = weapon(kSword), right = weapon(kSwordB), axe = weapon(kAxe2h, true);
+    f.hero.gear.slots[1] = left;
+    f.hero.gear.slots[3] = right;
+    f.hero.bag.capacity = 1;
+    f.hero.bag.addItem(axe);
+    auto lying = std::make_shared<ClientItem>(kRing);
+    f.world->putItemOnGround(lying, {f.hero.x, f.hero.y});
+    c.act(f.manager);
+    EXPECT_FALSE(f.hero.gear.at(3)) << c.name;
+    EXPECT_TRUE(lying->onGround) << c.name << ": what lay there was not pushed out";
+    EXPECT_EQ(f.world->getItem(GridPosition::fromXY(5, 5)), lying) << c.name;
+    EXPECT_EQ(right->onGround, c.paved) << c.name;
+    EXPECT_EQ(f.world->groundItems.size(), c.paved ? 2u : 1u) << c.name;
+    EXPECT_EQ(f.hero.bag.indexOf(right.get()) >= 0, !c.paved) << c.name;
+    EXPECT_EQ(f.hero.bag.len(), c.paved ? 1 : 2) << c.name;
+  }
 }
 
 TEST(EquipmentStateManagerTest, DropCountsAreClampedToTheStack) {
@@ -236,6 +258,66 @@ TEST(ItemUseTest, FoodForAFedPetIsRefusedWithABanner) {
   const auto& feed = f.only<FeedPetIntent>();
   EXPECT_EQ(feed.targetSlotIndex, 7);
   EXPECT_EQ(feed.targetInventoryIndex, std::nullopt);
+}
+
+// No intent spends these scrolls, so the bag spends them itself: the rank
+// scroll at once, the dungeon scroll only once its instance has opened.
+TEST(ItemUseTest, ScrollsWithoutAnIntentAreSpentLocally) {
+  {
+    ManagerFixture f;
+    f.hook();
+    f.hero.bag.addItem(item(kRankScroll, 2));
+    ASSERT_TRUE(dynamic_cast<RankRevealScroll*>(f.hero.bag.at(0).get()));
+    EXPECT_TRUE(f.manager.useInventoryItem(0));
+    EXPECT_EQ(f.hero.bag.at(0)->count(), 1);
+    EXPECT_TRUE(f.manager.useInventoryItem(0));
+    EXPECT_EQ(f.hero.bag.len(), 0) << "the last scroll leaves the bag";
+    EXPECT_TRUE(f.sent.empty());
+  }
+  struct Case {
+    const char* name;
+    bool allowed;
+    std::optional<bool> opened;  // none: the opening is still running
+    int64_t countAfter;
+    int closes;
+  };
+  const Case cases[] = {
+      {"the instance opens", true, true, 0, 1},
+      {"the opening fails", true, false, 1, 0},
+      {"the opening still runs", true, std::nullopt, 1, 0},
+      {"the dungeon is not open to this hero", false, true, 1, 0},
+  };
+  for (const auto& c : cases) {
+    ManagerFixture f;
+    auto scroll = std::make_shared<DungeonScroll>(9801, 1, "rat_warrens", true, "Warren Scroll", false,
+                                                  engine::e2d::Vector2{}, nullptr);
+    f.hero.bag.items.push_back(scroll);
+    f.hero.bag.addItem(item(kRing));
+    std::vector<std::pair<std::string, bool>> asked;
+    engine::Completer<bool> opening;
+    f.manager.ports.canOpenInstanceFromScroll = [&](const std::string&) { return c.allowed; };
+    f.manager.ports.openInstanceFromScroll = [&](const std::string& id, bool toBoss) {
+      asked.emplace_back(id, toBoss);
+      return opening.future();
+    };
+    int closes = 0;
+    f.manager.onCloseInventory = [&] { ++closes; };
+    EXPECT_EQ(f.manager.useInventoryItem(0), c.allowed) << c.name;
+    // The ring moves ahead of the scroll while the instance opens: the
+    // scroll is found again by identity, not by its old row.
+    f.manager.moveInventoryItem(f.hero.bag.at(1), 1, 0);
+    if (c.opened) opening.complete(*c.opened);
+    f.ex.runUntilIdle();
+    EXPECT_EQ(asked.size(), c.allowed ? 1u : 0u) << c.name;
+    if (c.allowed) {
+      EXPECT_EQ(asked[0], (std::pair<std::string, bool>{"rat_warrens", true})) << c.name;
+    }
+    EXPECT_EQ(scroll->count(), c.countAfter) << c.name;
+    EXPECT_EQ(f.hero.bag.indexOf(scroll.get()) >= 0, c.countAfter > 0) << c.name;
+    EXPECT_EQ(f.hero.bag.len(), c.countAfter + 1) << c.name << ": the ring stays";
+    EXPECT_EQ(closes, c.closes) << c.name;
+    f.manager.onCloseInventory = nullptr;
+  }
 }
 
 TEST(ItemUseTest, PotionsWaitForTheCooldownAndTheArena) {

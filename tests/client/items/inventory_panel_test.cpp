@@ -10,6 +10,7 @@
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/inventory/inventory_rules.h"
+#include "components/ui/inventory/item_details_view.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/picture.h"
 #include "platform/testing/tester.h"
@@ -121,6 +122,31 @@ TEST(ItemDetailsActionsTest, ActionsByItemAndPlace) {
   items::ItemPorts::current().isChartItem = nullptr;
 }
 
+// The armour lines of a card follow the piece's weight: light armour
+// guards against the elements only, medium against both, heavy armour and
+// jewellery against blows only.
+TEST(ItemDetailsStatsTest, ArmourLinesFollowTheWeight) {
+  ItemCatalogueFixture catalogue;
+  struct Case {
+    const char* name;
+    int64_t classId;
+    std::vector<std::pair<std::string, std::string>> want;
+  };
+  const Case cases[] = {
+      {"light armour 12", kLightChest, {{"Elemental resist", "12"}}},
+      {"medium armour 7", kMediumChest, {{"Armor", "7"}, {"Elemental resist", "7"}}},
+      {"heavy armour 7", kHeavyChest, {{"Armor", "7"}}},
+      {"a ring", kRing, {{"Armor", "1"}}},
+      {"a necklace without armour", kNecklace, {}},
+  };
+  for (const auto& c : cases) {
+    const ItemDetailsViewData v = ItemDetailsViewData::fromItem(*item(c.classId), false);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& chip : v.chips) got.emplace_back(chip.label, chip.value);
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
 // ---- slots and drops -------------------------------------------------------------------------
 
 TEST(SlotFitTest, IdleForTheHeldItemAndGemsNeedATarget) {
@@ -221,7 +247,8 @@ TEST(InventoryPanelTest, DesktopShowsGearBagAndStats) {
   EXPECT_TRUE(f.t.exists(find::byKey("inventory-desktop-body")));
   EXPECT_TRUE(f.t.exists(find::text("4 / 25")));
   EXPECT_EQ(f.t.count(find::byKey("bag-slot-24")), 1u) << "free places follow the items";
-  EXPECT_TRUE(f.t.exists(find::byKey("two-handed-tag"))) << "the two-hander's ghost in the other hand";
+  EXPECT_EQ(f.t.textOf(find::byKey("two-handed-tag")), "2H") << "the two-hander's ghost in the other hand";
+  EXPECT_TRUE(f.t.rectOf(find::byKey("gear-slot-3")).contains(f.t.centerOf(find::byKey("two-handed-tag"))));
   EXPECT_EQ(f.t.textOf(find::byKey("stat-chip-mana")), "Mana");
   fs::create_directories(kShots);
   EXPECT_TRUE(f.t.screenshot((kShots / "inventory_desktop.png").string()));
@@ -235,6 +262,34 @@ TEST(InventoryPanelTest, APhoneGetsThePhoneBody) {
   EXPECT_TRUE(f.t.exists(find::byKey("inventory-phone-body")));
   fs::create_directories(kShots);
   EXPECT_TRUE(f.t.screenshot((kShots / "inventory_phone.png").string()));
+}
+
+// Docked beside the world, the gear and the bag are two panes without the
+// panel's frame, sharing one selection: a tap in one shows in the other.
+TEST(InventoryPanelTest, DockedPanesShareTheSelection) {
+  PanelFixture f({520, 420});
+  InventorySelection selection;
+  auto pane = [&](InventoryView v) {
+    inventory_ui::Inventory::Options o;
+    o.view = v;
+    o.selection = &selection;
+    return engine::ui::make<inventory_ui::Inventory>(f.manager, o);
+  };
+  f.t.mount(engine::ui::row({engine::ui::sizedBox(220, 300, pane(InventoryView::gear)), engine::ui::sizedBox(8, 0),
+                             engine::ui::sizedBox(260, 400, pane(InventoryView::backpack))}));
+  f.t.pump();
+  EXPECT_FALSE(f.t.exists(find::byKey("inventory-panel")));
+  EXPECT_EQ(f.t.count(find::byKey("gear-slot-1")), 1u);
+  EXPECT_EQ(f.t.count(find::byKey("bag-slot-3")), 1u);
+  EXPECT_TRUE(f.t.exists(find::byKey("item-category-tab-all")));
+  // Arm the gem in the bag pane; the picture shows the gear pane marking
+  // where it may go.
+  f.t.tap(find::byKey("bag-slot-3"));
+  f.t.pump(engine::milliseconds(400));
+  EXPECT_TRUE(selection.is(InventorySource::inventory, 3));
+  fs::create_directories(kShots);
+  EXPECT_TRUE(f.t.screenshot((kShots / "inventory_docked.png").string()));
+  f.t.mount(engine::ui::emptyBox());
 }
 
 TEST(InventoryPanelTest, AnEmptyCategorySaysSo) {
@@ -358,10 +413,22 @@ TEST(InventoryPanelTest, KeptCellPicturesDrawTheSamePixels) {
     EXPECT_EQ(differingPixels(f.t.renderImage(), fresh), 0) << when << ": a whole repaint";
   };
   sameEverywhere("mounted");
-  // A changed count redraws its cell alone; the others stay kept.
+  // A changed count rebuilds and redraws its cell alone: the panel around
+  // it and the other cells keep their pictures.
   f.hero.bag.items[1]->setCount(7);
   f.manager.notifyUI();
-  f.t.pump();
+  f.t.pump();  // the notification, after the frame, marks the cell
+  f.t.root().buildDirty();
+  f.t.root().layout();
+  const auto damage = f.t.root().pendingDamage();
+  EXPECT_FALSE(damage.full);
+  EXPECT_FALSE(damage.rects.empty());
+  const auto cell = f.t.rectOf(find::byKey("bag-slot-1"));
+  for (const auto& r : damage.rects) {
+    EXPECT_TRUE(r.left >= cell.left - 0.5 && r.top >= cell.top - 0.5 && r.right <= cell.right + 0.5 &&
+                r.bottom <= cell.bottom + 0.5)
+        << r.left << "," << r.top << " to " << r.right << "," << r.bottom << " beyond the cell";
+  }
   f.t.pump();
   EXPECT_TRUE(f.t.exists(find::text("7")));
   sameEverywhere("after a count change");

@@ -60,11 +60,13 @@ struct ItemCatalogueFixture {
 };
 
 // An open 12 by 12 floor and its world manager, built once the test's
-// executor exists.
+// executor exists. Unpaved, no tile takes an item put down nearby.
 struct OpenFloorFixture {
-  void buildFloor() {
+  void buildFloor(bool paved = false) {
     LayerMap l;
     for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(12, 12));
+    if (paved)
+      for (auto& c : l["ground"].cells()) c = 3900;
     map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
     runtime.materializeFromCached(CachedFloorMap(12, 12, l), nullptr, map->tileSet(),
                                   std::make_shared<const TileCollision>());

@@ -422,14 +422,26 @@ TEST(StashPanelTest, TabsBadgesAndTheExpansion) {
   f.t.tap(find::byKey("stash-deposit-all"));
   f.t.tap(find::byKey("stash-withdraw-all"));
   EXPECT_EQ(f.requests.size(), 1u);
-  f.stash.snapshot = stashOf({{}, {}, {}, {}, {}, {}}, 0);
-  f.stash.isLoading = false;
+  // Still loading, the stash now shows six tabs: a tab can be chosen, bulk moves cannot.
+  ASSERT_TRUE(f.stash.isLoading);
+  f.stash.snapshot =
+      stashOf({{stashEntryRow(kSword, 1)}, {}, {}, {stashEntryRow(kRing, 1), stashEntryRow(kRing, 1)}, {}, {}}, 0);
   f.stash.notifyListeners();
   f.t.pump();
   EXPECT_TRUE(f.t.exists(find::text("Tab 6")));
   EXPECT_FALSE(f.t.exists(find::byKey("stash-expand"))) << "six tabs are the most";
   f.t.tap(find::byKey("stash-tab-3"));
+  f.t.pump();
   EXPECT_EQ(f.stash.activeTabId(), 3);
+  EXPECT_TRUE(f.t.exists(find::text("2 / 100"))) << "the chosen tab is shown";
+  f.t.tap(find::byKey("stash-withdraw-all"));
+  f.t.tap(find::byKey("stash-deposit-all"));
+  EXPECT_EQ(f.requests.size(), 1u);
+  f.stash.isLoading = false;
+  f.stash.notifyListeners();
+  f.t.pump();
+  f.t.tap(find::byKey("stash-withdraw-all"));
+  EXPECT_EQ(f.requestsOf<StashWithdrawAllIntent>().size(), 1u) << "loaded, the bulk moves are on again";
 }
 
 TEST(StashPanelTest, BulkMovesFollowTheCategory) {

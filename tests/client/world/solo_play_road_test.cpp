@@ -637,12 +637,30 @@ void playRoad(bool farRoad) {
       EXPECT_LE(std::abs(a.tile().y - 127), 1);
       a.shot("city");
 
+      // ---- the city's stash, by a tap on its tile: the hero walks up and it opens
+      ASSERT_TRUE(a.walkTo({130, 100}, 0, 3000)) << "at " << a.tile().x << "," << a.tile().y;
+      a.clickTile({130, 98});
+      ASSERT_TRUE(a.until([&] { return a.shown("stash-panel"); }, 200)) << "the stash did not open";
+      a.settle(4);
+      EXPECT_TRUE(a.t.exists(find::text("Account Stash")));
+      a.shot("stash");
+      a.tapKey("inventory-close");
+      ASSERT_TRUE(a.until([&] { return !a.shown("stash-panel"); }, 40));
+
       // ---- the cellars and the Rat Warrens
       ASSERT_TRUE(a.walkTo({130, 101}, 0, 3000)) << "at " << a.tile().x << "," << a.tile().y;
       ASSERT_TRUE(a.until([&] { return a.solo().floorId() != 100 && !a.myWorld().floorChangeInFlight(); }, 400));
       const int64_t cellars = a.solo().floorId();
       a.settle(4);
       a.shot("cellars");
+      // The cellar's chest, by a tap beside it: its transfer view opens.
+      ASSERT_TRUE(a.walkTo({107, 97}, 0, 3000)) << "at " << a.tile().x << "," << a.tile().y;
+      a.clickTile({108, 97});
+      ASSERT_TRUE(a.until([&] { return a.shown("transfer-panel"); }, 200)) << "the chest did not open";
+      a.settle(4);
+      a.shot("cellar_chest");
+      a.tapKey("inventory-close");
+      ASSERT_TRUE(a.until([&] { return !a.shown("transfer-panel"); }, 40));
       ASSERT_TRUE(a.walkTo({158, 136}, 0, 3000)) << "at " << a.tile().x << "," << a.tile().y;
       ASSERT_TRUE(a.until([&] { return a.solo().floorId() != cellars && !a.myWorld().floorChangeInFlight(); }, 600));
       a.settle(4);

@@ -131,6 +131,7 @@ struct EquipmentSummary {
   int64_t damage = 0, damageBonus = 0;
   double speedBonus = 0;
   static EquipmentSummary of(const Equipment& e);
+  bool operator==(const EquipmentSummary&) const = default;
 };
 
 // Whether a gem (enhance scroll, blessed gem, god jewel) can be used on a target.

@@ -82,7 +82,8 @@ V InventoryPanel::build(BuildContext&) const {
     std::vector<V> titles{itemPanelLine(self.title, itemPanelText(l.compact ? 16 : 22, kAccentGold, 700))};
     if (self.subtitle) {
       titles.push_back(sizedBox(10, 0));
-      titles.push_back(flexible(itemPanelLine(*self.subtitle, itemPanelText(13, kMuted))));
+      titles.push_back(flexible(self.subtitleView ? self.subtitleView
+                                                  : itemPanelLine(*self.subtitle, itemPanelText(13, kMuted))));
     }
     std::vector<V> header{icon("shield", l.compact ? 18 : 22, Color(kAccentGold)), sizedBox(10, 0),
                           expanded(row(std::move(titles)))};
@@ -139,7 +140,11 @@ class InventoryState : public ViewState<Inventory> {
   void initState() override {
     _selection = view().options.selection ? view().options.selection : &_ownSelection;
     _listener = _selection->addListener([this] { setState(); });
-    _managerListener = view().manager->inventoryNotifier.addListener([this] { setState(); });
+    // The parts follow the notifier themselves; only an open card, which
+    // shows one item whole, is built again with the panel.
+    _managerListener = view().manager->inventoryNotifier.addListener([this] {
+      if (_selection->showDetails) setState();
+    });
   }
   void dispose() override {
     _selection->removeListener(_listener);
@@ -149,19 +154,20 @@ class InventoryState : public ViewState<Inventory> {
   V build(BuildContext&) override {
     EquipmentStateManager& m = *view().manager;
     InventoryHolder& c = m.character();
-    _summary = EquipmentSummary::of(c.equipment());  // once per change, not per frame
     const Inventory::Options& o = view().options;
     if (o.view == InventoryView::gear) return gearSection(c, true);
     if (o.view == InventoryView::backpack) return bagSection(c, true, std::nullopt);
     InventoryPanel frame;
     frame.title = "Backpack";
-    frame.subtitle = armedGem(c) && !_selection->showDetails
-                         ? std::string("Drag gem onto weapon, armor or unique necklace, or tap target")
-                         : std::to_string(c.inventory().len()) + " / " + std::to_string(c.inventory().capacity);
+    frame.subtitle = subtitleText();
+    frame.subtitleView = selectBuilder<std::string>(
+        &m.inventoryNotifier, [this] { return subtitleText(); },
+        [](BuildContext&, const std::string& t) { return itemPanelLine(t, itemPanelText(13, kMuted)); });
     frame.onClose = o.onClose;
     frame.mobileScheme = o.mobileScheme;
     const bool mobile = o.mobileScheme;
-    frame.body = layoutBuilder([this, mobile, &c](BuildContext&, const Constraints& k) -> V {
+    frame.body = layoutBuilder([this, mobile](BuildContext&, const Constraints& k) -> V {
+      InventoryHolder& c = view().manager->character();
       const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 920;
       if (usesPhoneLayout(w, mobile)) {
         return keyed("inventory-phone-body",
@@ -192,38 +198,61 @@ class InventoryState : public ViewState<Inventory> {
 
  private:
   // ---- cells
-  // A cell is rebuilt only when what it shows changed: the same view object
-  // makes the framework skip the whole cell, and its kept raster lets a
-  // repaint of the panel copy the cell instead of drawing it again.
-  struct CachedCell {
+  // What a cell shows. A cell follows the notifier and is built again only
+  // when this changes; when the panel is built again (a selection), the
+  // cell's kept view is handed back while this still holds, so the
+  // framework skips the whole cell and its kept raster is copied instead
+  // of drawn again.
+  struct CellLook {
     ItemPtr item;
     int64_t count = 0, enhance = 0, tier = 0;
     bool selected = false;
     EquipSlotFit fit = EquipSlotFit::idle;
     const Item* ghost = nullptr;
-    V view;
-    bool matches(const ItemPtr& i, bool sel, EquipSlotFit f, const Item* g) const {
-      return view && item == i && selected == sel && fit == f && ghost == g &&
-             (!i || (count == i->count() && enhance == i->enhanceLevel && tier == i->materialTier));
-    }
-    void keep(const ItemPtr& i, bool sel, EquipSlotFit f, const Item* g, V v) {
-      item = i;
-      count = i ? i->count() : 0;
-      enhance = i ? i->enhanceLevel : 0;
-      tier = i ? i->materialTier : 0;
-      selected = sel;
-      fit = f;
-      ghost = g;
-      view = std::move(v);
-    }
+    bool operator==(const CellLook&) const = default;
   };
+  struct CachedCell {
+    CellLook look;
+    V view;
+  };
+  static CellLook lookOf(ItemPtr item, bool selected, EquipSlotFit fit, const Item* ghost) {
+    CellLook l;
+    l.count = item ? item->count() : 0;
+    l.enhance = item ? item->enhanceLevel : 0;
+    l.tier = item ? item->materialTier : 0;
+    l.item = std::move(item);
+    l.selected = selected;
+    l.fit = fit;
+    l.ghost = ghost;
+    return l;
+  }
+  CellLook bagLook(int64_t i) {
+    InventoryHolder& c = view().manager->character();
+    return lookOf(c.inventory().at(i), _selection->is(InventorySource::inventory, i), EquipSlotFit::idle, nullptr);
+  }
+  CellLook gearLook(int64_t slot) {
+    InventoryHolder& c = view().manager->character();
+    Equipment& e = c.equipment();
+    ItemPtr item = e.at(slot);
+    // The gem armed by a tap marks where it may go.
+    EquipSlotFit fit = EquipSlotFit::idle;
+    if (ItemPtr gem = armedGem(c)) fit = equipSlotFit(e, slot, gem.get(), nullptr);
+    const Item* blocker = item ? nullptr : twoHandedBlocker(e, slot);
+    return lookOf(std::move(item), _selection->is(InventorySource::equipment, slot), fit, blocker);
+  }
 
-  V bagCell(InventoryHolder& c, int64_t i) {
-    ItemPtr item = c.inventory().at(i);
-    const bool selected = _selection->is(InventorySource::inventory, i);
+  V bagCell(InventoryHolder&, int64_t i) {
+    return selectBuilder<CellLook>(
+        &view().manager->inventoryNotifier, [this, i] { return bagLook(i); },
+        [this, i](BuildContext&, const CellLook& look) { return bagCellView(i, look); });
+  }
+
+  V bagCellView(int64_t i, const CellLook& look) {
+    const ItemPtr& item = look.item;
+    const bool selected = look.selected;
     if (size_t(i) >= _bagCells.size()) _bagCells.resize(size_t(i) + 1);
     CachedCell& cache = _bagCells[size_t(i)];
-    if (cache.matches(item, selected, EquipSlotFit::idle, nullptr)) return cache.view;
+    if (cache.view && cache.look == look) return cache.view;
     ItemCellSpec spec;
     spec.source = InventorySource::inventory;
     spec.index = i;
@@ -235,20 +264,23 @@ class InventoryState : public ViewState<Inventory> {
     spec.onDoubleTap = [this, i] { showDetailsOf(InventorySource::inventory, i); };
     if (item && canDropInventoryItem(*item)) spec.onHoldDrop = [this, i] { dropWithAmount(i); };
     V v = keyed("bag-slot-" + std::to_string(i), rasterBoundary(itemCell(std::move(spec))));
-    cache.keep(item, selected, EquipSlotFit::idle, nullptr, v);
+    cache = CachedCell{look, v};
     return v;
   }
 
-  V gearCell(InventoryHolder& c, int64_t slot) {
-    Equipment& e = c.equipment();
-    ItemPtr item = e.at(slot);
-    const bool selected = _selection->is(InventorySource::equipment, slot);
-    // The gem armed by a tap marks where it may go.
-    EquipSlotFit fit = EquipSlotFit::idle;
-    if (ItemPtr gem = armedGem(c)) fit = equipSlotFit(e, slot, gem.get(), nullptr);
-    Weapon* blocker = item ? nullptr : twoHandedBlocker(e, slot);
+  V gearCell(InventoryHolder&, int64_t slot) {
+    return selectBuilder<CellLook>(
+        &view().manager->inventoryNotifier, [this, slot] { return gearLook(slot); },
+        [this, slot](BuildContext&, const CellLook& look) { return gearCellView(slot, look); });
+  }
+
+  V gearCellView(int64_t slot, const CellLook& look) {
+    const ItemPtr& item = look.item;
+    const bool selected = look.selected;
+    const EquipSlotFit fit = look.fit;
+    const Item* blocker = look.ghost;
     CachedCell& cache = _gearCells[size_t(slot)];
-    if (cache.matches(item, selected, fit, blocker)) return cache.view;
+    if (cache.view && cache.look == look) return cache.view;
     ItemCellSpec spec;
     spec.source = InventorySource::equipment;
     spec.index = slot;
@@ -269,7 +301,7 @@ class InventoryState : public ViewState<Inventory> {
     spec.onTap = [this, slot] { onEquipmentTap(slot); };
     spec.onDoubleTap = [this, slot] { showDetailsOf(InventorySource::equipment, slot); };
     V v = keyed("gear-slot-" + std::to_string(slot), rasterBoundary(itemCell(std::move(spec))));
-    cache.keep(item, selected, fit, blocker, v);
+    cache = CachedCell{look, v};
     return v;
   }
 
@@ -400,6 +432,13 @@ class InventoryState : public ViewState<Inventory> {
     return dragTarget<ItemDragData>([child](BuildContext&, const ItemDragData*) { return child; }, std::move(o));
   }
 
+  std::string subtitleText() {
+    InventoryHolder& c = view().manager->character();
+    if (armedGem(c) && !_selection->showDetails)
+      return "Drag gem onto weapon, armor or unique necklace, or tap target";
+    return std::to_string(c.inventory().len()) + " / " + std::to_string(c.inventory().capacity);
+  }
+
   ItemPtr armedGem(InventoryHolder& c) {
     if (_selection->source != InventorySource::inventory || !_selection->index) return nullptr;
     ItemPtr i = c.inventory().at(*_selection->index);
@@ -427,14 +466,27 @@ class InventoryState : public ViewState<Inventory> {
                                 nullptr, compact ? 6 : 10, compact);
   }
 
-  V goldCell(InventoryHolder& c) {
-    return keyed("gear-gold-cell", center(column({icon("coin", 18, Color(kAccentGold)),
-                                                  itemPanelLine(std::to_string(c.gold()), itemPanelText(11, kAccentGold, 700))},
-                                                 FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
-                                                             MainAxisSize::min})));
+  V goldCell(InventoryHolder&) {
+    EquipmentStateManager* m = view().manager;
+    return selectBuilder<int64_t>(
+        &m->inventoryNotifier, [m] { return m->character().gold(); }, [](BuildContext&, const int64_t& gold) -> V {
+          return keyed("gear-gold-cell",
+                       center(column({icon("coin", 18, Color(kAccentGold)),
+                                      itemPanelLine(std::to_string(gold), itemPanelText(11, kAccentGold, 700))},
+                                     FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
+                                                 MainAxisSize::min})));
+        });
   }
 
+  // The gear's derived numbers are taken once per notification.
   V statsRow(bool compact) {
+    EquipmentStateManager* m = view().manager;
+    return selectBuilder<EquipmentSummary>(
+        &m->inventoryNotifier, [m] { return EquipmentSummary::of(m->character().equipment()); },
+        [compact](BuildContext&, const EquipmentSummary& summary) { return statsRowOf(summary, compact); });
+  }
+
+  static V statsRowOf(const EquipmentSummary& _summary, bool compact) {
     auto chip = [&](const char* key, const char* label, std::string value, bool accent) {
       return expanded(statChipView(std::string("stat-chip-") + key, label, std::move(value), accent, NAN));
     };
@@ -455,10 +507,24 @@ class InventoryState : public ViewState<Inventory> {
                             "item-category-tab-", true);
   }
 
-  V bagSection(InventoryHolder& c, bool compact, std::optional<int> columns) {
-    vorthune::Inventory& bag = c.inventory();
-    const std::vector<int64_t> shown = bagCategorySlots(_category, bag);
+  V bagSection(InventoryHolder&, bool compact, std::optional<int> columns) {
     const double spacing = compact ? 4 : 6;
+    EquipmentStateManager* m = view().manager;
+    V body = selectBuilder<std::vector<int64_t>>(
+        &m->inventoryNotifier, [this, m] { return bagCategorySlots(_category, m->character().inventory()); },
+        [this, compact, columns, spacing](BuildContext&, const std::vector<int64_t>& shown) {
+          return bagBody(shown, compact, columns, spacing);
+        });
+    V trailing = compact ? nullptr : itemPanelLine("Double-click to use / equip", itemPanelText(11, kMuted));
+    return inventorySectionCard(
+        "Backpack",
+        column({categoryTabs(), sizedBox(0, spacing), expanded(body)},
+               FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch}),
+        trailing, compact ? 6 : 12, compact);
+  }
+
+  V bagBody(const std::vector<int64_t>& shown, bool compact, std::optional<int> columns, double spacing) {
+    InventoryHolder& c = view().manager->character();
     V body;
     if (shown.empty()) {
       body = center(text(emptyCategoryText(_category), itemPanelText(13, kMuted)));
@@ -471,12 +537,7 @@ class InventoryState : public ViewState<Inventory> {
       g.mainSpacing = g.crossSpacing = spacing;
       body = keyed("bag-grid", scrollView(grid(std::move(cells), g)));
     }
-    V trailing = compact ? nullptr : itemPanelLine("Double-click to use / equip", itemPanelText(11, kMuted));
-    return inventorySectionCard(
-        "Backpack",
-        column({categoryTabs(), sizedBox(0, spacing), expanded(body)},
-               FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch}),
-        trailing, compact ? 6 : 12, compact);
+    return body;
   }
 
   // ---- details
@@ -598,7 +659,6 @@ class InventoryState : public ViewState<Inventory> {
   std::vector<CachedCell> _bagCells;
   std::array<CachedCell, Equipment::kSlotCount> _gearCells{};
   ItemCategory _category = ItemCategory::all;
-  EquipmentSummary _summary;
 };
 
 }  // namespace

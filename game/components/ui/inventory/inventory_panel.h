@@ -1,9 +1,10 @@
 #pragma once
 // The player's bag and gear panel. It never changes game state itself: taps
 // go through the equipment state manager, which sends an intent while a
-// simulation runs, and the panel rebuilds when the manager's inventory
-// notifier fires. The derived numbers of the gear are taken once per
-// rebuild, so a frame without a change costs no catalogue walk.
+// simulation runs. Each part (a cell, the stats, the counts) follows the
+// manager's inventory notifier on its own and is rebuilt and repainted only
+// when what it shows changed; the derived numbers of the gear are taken
+// once per notification, so a frame without a change costs no catalogue walk.
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@ class InventoryPanel : public engine::ui::StatelessView {
  public:
   std::string title;
   std::optional<std::string> subtitle;
+  engine::ui::V subtitleView;  // drawn in place of the subtitle's text when set
   std::function<void()> onClose;
   engine::ui::V body;
   double width = 920, height = 600;
