@@ -94,6 +94,11 @@ struct SoloWorldOptions {
   std::function<void(const std::string&)> logLine;
 };
 
+// The look of a drunk item on the hero: "potion_hp" for anything that heals
+// hit points (mana too or not), "potion_mana" for mana alone; none for an
+// unknown item.
+std::optional<std::string> soloDrinkFollowKind(int64_t itemClassId);
+
 class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
  public:
   explicit SoloWorld(SoloWorldOptions options);
