@@ -90,6 +90,27 @@ TEST(PerseverancePulse, SwitchingOffRestartsTheCount) {
   EXPECT_EQ(h.count<PerseverancePulseEffect>(), 1u);
 }
 
+TEST(PerseveranceLook, TheHerosHelixEndsAtOnceWhenSwitchedOff) {
+  MountedHero h;
+  Character& hero = *h.rig.hero;
+  auto helixes = [&] {
+    size_t n = 0;
+    for (const auto& c : h.rig.f.creatures->children())
+      if (auto a = std::dynamic_pointer_cast<OrbitAuraEffect>(c);
+          a && !c->isRemoving() && a->style() == OrbitAuraStyle::perseveranceHelix)
+        ++n;
+    return n;
+  };
+  hero.applyPerseverance();
+  h.pump(0.016);
+  h.pump(0);
+  ASSERT_EQ(helixes(), 1u);
+  hero.clearPerseverance();
+  h.pump(0.016);
+  h.pump(0);
+  EXPECT_EQ(helixes(), 0u) << "the first update after the switch ends it";
+}
+
 TEST(DoubleHitStance, TheHerosFlagShowsItsLookAndDeathClearsIt) {
   MountedHero h;
   Character& hero = *h.rig.hero;
