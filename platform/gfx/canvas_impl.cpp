@@ -2,6 +2,7 @@
 // offscreen groups for filters, and compositing of modes Cairo lacks.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <numbers>
 #include <cmath>
 #include <cstring>
@@ -850,6 +851,10 @@ struct ShadowKey {
   int64_t sigma = 0;
   uint32_t color = 0;
   bool aa = true;
+  // A kept blurred picture (see Geometry::pictureId): its id, offset, the
+  // exact transform and device area it was drawn under; 0 for a box.
+  uint64_t picture = 0;
+  std::array<uint64_t, 8> exact{};
   bool operator==(const ShadowKey&) const = default;
 };
 struct ShadowKeyHash {
@@ -860,6 +865,8 @@ struct ShadowKeyHash {
     mix(uint64_t(k.x)); mix(uint64_t(k.y)); mix(uint64_t(k.rw)); mix(uint64_t(k.rh));
     for (int64_t r : k.radii) mix(uint64_t(r));
     mix(uint64_t(k.sigma)); mix(k.color); mix(k.aa);
+    mix(k.picture);
+    for (uint64_t v : k.exact) mix(v);
     return size_t(h);
   }
 };
@@ -1024,6 +1031,30 @@ void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
   int outset = std::isfinite(spread) ? int(std::ceil(std::clamp(spread, 0.0, double(kMaxFilterMargin)))) : 0;
   DevRect area = deviceBounds(g, p, outset);
   if (area.empty()) return;
+  // A blurred picture drawn again under the same transform onto the same
+  // device area comes out the same: its blurred pixels are kept. The key is
+  // the exact inputs, so a hit composites what this draw would make.
+  const bool keep = g.pictureId != 0 && g.kind == Geometry::Kind::custom && hasMask && !hasColor && !p.imageFilter &&
+                    !p.shader && native;
+  ShadowKey key;
+  if (keep) {
+    const Matrix& m = st().m;
+    key.picture = g.pictureId;
+    key.w = area.width();
+    key.h = area.height();
+    key.x = area.x0;
+    key.y = area.y0;
+    key.sigma = int64_t(std::bit_cast<uint64_t>(p.maskFilter->sigma));
+    key.color = p.color.value;
+    key.aa = p.antiAlias;
+    key.exact = {std::bit_cast<uint64_t>(m.a), std::bit_cast<uint64_t>(m.b), std::bit_cast<uint64_t>(m.c),
+                 std::bit_cast<uint64_t>(m.d), std::bit_cast<uint64_t>(m.e), std::bit_cast<uint64_t>(m.f),
+                 std::bit_cast<uint64_t>(g.pictureAt.x), std::bit_cast<uint64_t>(g.pictureAt.y)};
+    if (const ShadowEntry* e = shadowCache().find(key)) {
+      composite(e->surface, area, e->factor, p.blendMode, 1.0);
+      return;
+    }
+  }
   cairo_surface_t* s = newSurface(area.width(), area.height());
   {
     cairo_t* c = scratchContext(s, area, st().m, aa);
@@ -1059,6 +1090,9 @@ void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
     cairo_surface_mark_dirty(surf);
   }
   composite(surf, area, factor, p.blendMode, 1.0, coverage);
+  if (keep && size_t(cairo_image_surface_get_stride(surf)) * size_t(cairo_image_surface_get_height(surf)) <=
+                  ShadowCache::kMaxEntryBytes)
+    shadowCache().add(key, surf, factor);
   if (owned) releaseSurface(surf);
   releaseSurface(s);
   if (coverage) cairo_surface_destroy(coverage);

@@ -6,6 +6,7 @@
 #include <glib.h>
 #include <pango/pangocairo.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -118,6 +119,9 @@ struct TextLayout::Impl {
   // units (0 without letter spacing).
   int spacingSlack = 0;
   int naturalWidth = 0;
+  // Names what the layout draws now: a new one with every layout, so a kept
+  // shadow of it is never shown for other text or lines.
+  uint64_t pictureId = 0;
 
   ~Impl() {
     if (layout) g_object_unref(layout);
@@ -213,6 +217,8 @@ void TextLayout::Impl::build() {
 }
 
 void TextLayout::Impl::applyWidth() {
+  static std::atomic<uint64_t> pictures{0};
+  pictureId = ++pictures;
   const bool finite = std::isfinite(maxWidth) && maxWidth >= 0;
   const bool ellipsis = !para.ellipsis.empty() && finite;
   if (finite && (para.softWrap || ellipsis)) {
@@ -274,6 +280,7 @@ TextLayout::TextLayout(const TextLayout& o) : _impl(std::make_shared<Impl>()) {
   _impl->visibleLines = o._impl->visibleLines;
   _impl->visibleHeight = o._impl->visibleHeight;
   _impl->layout = pango_layout_copy(o._impl->layout);
+  _impl->pictureId = o._impl->pictureId;  // the same picture until laid out again
 }
 
 TextLayout& TextLayout::operator=(const TextLayout& o) {
@@ -438,6 +445,8 @@ void TextLayout::paint(Canvas& canvas, Offset o) const {
       g.kind = Geometry::Kind::custom;
       g.localBounds = pass.ink.shift(pass.at).inflate(2);
       g.custom = [&pass](cairo_t* c) { pass.run(c); };
+      g.pictureId = _impl->pictureId;
+      g.pictureAt = pass.at;
       im.draw(sp, g);
     }
   }

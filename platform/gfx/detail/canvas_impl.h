@@ -43,6 +43,10 @@ struct Geometry {
   bool evenOdd = false;
   Rect localBounds;                       // conservative, in local units
   bool boundsAreClip = false;             // covers the whole clip (paint)
+  // Nonzero: `custom` draws the same picture whenever the id and the offset
+  // are the same, so a blurred draw of it may be kept and only composited.
+  uint64_t pictureId = 0;
+  Offset pictureAt;
 };
 
 struct Canvas::Impl {

@@ -71,7 +71,8 @@ TEST(BuffEffectsGallery, EachEffectShowsAtThreeAges) {
       {"confusion", [&] { return std::make_shared<ConfusionAuraEffect>(rat, 30); }, {0.05, 0.5, 1.0}},
       {"stomp", [&] { return std::make_shared<MagicShieldFootStompEffect>(centre); }, {0.02, 0.15, 0.33}},
       {"teleport", [&] { return std::make_shared<TeleportBurstEffect>(rat); }, {0.05, 0.25, 0.6}},
-      {"pad", [&] { return std::make_shared<TeleportPad>(4, 2); }, {0.1, 0.6, 1.2}},
+      // Beside the rat, inside its cell.
+      {"pad", [&] { return std::make_shared<TeleportPad>(3, 2); }, {0.1, 0.6, 1.2}},
       {"rebirth", [&] { return std::make_shared<RebirthHolyEffect>(2, 2, true); }, {0.3, 0.9, 2.0}},
   };
   constexpr double zoom = 3;
@@ -116,8 +117,11 @@ TEST(BuffEffectsGallery, EachEffectShowsAtThreeAges) {
     std::vector<ExperienceGainAnimation> xp{ExperienceGainAnimation(120)};
     std::vector<LevelUpAnimation> up(1);
     canvas.translate(100, 30);
-    GainNumberPainter::paint(canvas, {100, 30}, gold, xp);
+    GainNumberPainter::paint(canvas, {100, 30}, gold, {});
     LevelUpPopupPainter::paint(canvas, up);
+    // The experience number beside the popup rather than under it.
+    canvas.translate(-60, 0);
+    GainNumberPainter::paint(canvas, {100, 30}, {}, xp);
     canvas.restore();
   }
   EXPECT_TRUE(fxAnyInk(sheet));

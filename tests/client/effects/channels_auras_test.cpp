@@ -1,6 +1,9 @@
 // Deny-death moments and channels, drains and revives, blood auras and
 // breath cones, stances and their flourishes.
+#include <functional>
+
 #include "client/creatures/creature_fixture.h"
+#include "client/player/hero_rig.h"
 #include "components/game/effects/blood_aura.h"
 #include "components/game/effects/buff_effects.h"
 #include "components/game/effects/channel_effects.h"
@@ -159,6 +162,37 @@ TEST_F(Pair, BloodAurasEndWithTheirTimeOrCaster) {
   s.pump(0.01);
   s.pump(0);
   EXPECT_FALSE(aura->parent()) << "the caster left";
+}
+
+// On the local character the aura also follows the time the buff has left
+// and the character's life.
+TEST(BloodAuraOnTheHero, EndsWhenItsTimeIsZeroOrTheHeroDies) {
+  struct Case {
+    const char* name;
+    std::function<void(hero_test::HeroRig&, double&)> ending;
+  };
+  const Case cases[] = {
+      {"time 0", [](hero_test::HeroRig&, double& left) { left = 0; }},
+      {"time below 0", [](hero_test::HeroRig&, double& left) { left = -1; }},
+      {"the hero dies", [](hero_test::HeroRig& r, double&) { r.hero->beginDeath(nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hero_test::HeroRig r;
+    FxStage s;
+    s.glows.on = false;
+    s.game->world().add(r.f.creatures);
+    s.pump(0);
+    double left = 5;
+    auto aura = std::make_shared<BloodAuraEffect>(r.hero, 3, 10, [&] { return left; });
+    s.add(aura);
+    s.pump(0.1);
+    ASSERT_TRUE(aura->parent());
+    c.ending(r, left);
+    s.pump(0.016);
+    s.pump(0);
+    EXPECT_FALSE(aura->parent());
+  }
 }
 
 TEST_F(Pair, ABloodAuraDrawsItsRingsUnderTheGlowToo) {

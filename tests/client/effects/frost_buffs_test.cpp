@@ -6,6 +6,8 @@
 #include "components/game/effects/buff_effects.h"
 #include "components/game/effects/confusion_aura.h"
 #include "components/game/effects/frost_effects.h"
+#include "components/game/world/solo_world.h"
+#include "imports/item_balance.h"
 #include "effects_fixture.h"
 
 using namespace vorthune;
@@ -205,6 +207,38 @@ TEST_F(CreatureFx, PotionKindsChooseTheirLook) {
     EXPECT_EQ(fx->sparks().size(), 15u);
   }
   EXPECT_EQ(PotionEffect::forKind("enhance_fail", rat)->palette(), GlowPalette::forElement(DamageElement::death));
+}
+
+TEST(DrinkLook, HitPointsChooseTheHealthLookManaAloneTheManaLook) {
+  struct Case {
+    const char* name;
+    int64_t hp, hpMax, hpPercent, mana, manaMax, manaPercent;
+    std::optional<std::string> kind;
+  } cases[] = {
+      {"hit points", 60, 0, 0, 0, 0, 0, "potion_hp"},
+      {"hit points and mana", 60, 0, 0, 40, 0, 0, "potion_hp"},
+      {"mana alone", 0, 0, 0, 40, 0, 0, "potion_mana"},
+      {"mana by its top only", 0, 0, 0, 0, 50, 0, "potion_mana"},
+      {"a share of the mana and of the hit points", 0, 0, 5, 0, 0, 5, "potion_hp"},
+      {"a share of the mana", 0, 0, 0, 0, 0, 5, "potion_mana"},
+  };
+  auto& rows = ItemBalanceData::byId();
+  int64_t id = 9'900'001;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemBalanceEntry e;
+    e.healHp = c.hp;
+    if (c.hpMax) e.healHpMax = c.hpMax;
+    e.healHpPercentOfMax = c.hpPercent;
+    e.healMana = c.mana;
+    if (c.manaMax) e.healManaMax = c.manaMax;
+    e.healManaPercentOfMax = c.manaPercent;
+    rows.set(id, e);
+    EXPECT_EQ(soloDrinkFollowKind(id), c.kind);
+    rows.erase(id);
+    ++id;
+  }
+  EXPECT_FALSE(soloDrinkFollowKind(id)) << "an unknown item";
 }
 
 TEST_F(CreatureFx, HasteSparksFanOutEvenly) {

@@ -160,6 +160,14 @@ TEST_F(Stones, DiscoveringAStoneSwapsItsCellsAndPulses) {
   }
   EXPECT_NEAR(lo, 0.76, 0.01);
   EXPECT_NEAR(hi, 1.0, 0.01);
+  // One swing takes 2 pi / 3.6 s: a period on, the same opacity; half of
+  // one on, the other side of the middle (opacities are kept in 255ths).
+  const double period = 2 * M_PI / 3.6, at = stone->topCell().opacity();
+  ASSERT_GT(std::abs(at - 0.88), 0.05);
+  s.pump(period / 2);
+  EXPECT_NEAR(stone->topCell().opacity() - 0.88, 0.88 - at, 1.01 / 255);
+  s.pump(period / 2);
+  EXPECT_NEAR(stone->topCell().opacity(), at, 1.01 / 255);
   stone->setActive(false);
   EXPECT_EQ(stone->topCell().opacity(), 1) << "inactive restores full opacity";
   EXPECT_EQ(stone->topCell().sprite->src(), sprites.inactiveTop.src());

@@ -4,6 +4,8 @@
 
 #include "client/player/hero_rig.h"
 #include "components/game/player/character_spells.h"
+#include "components/game/spells/remote_follow_fx.h"
+#include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spells.h"
 #include "net/client/net_spell_fx.h"
@@ -82,4 +84,25 @@ TEST(CharacterSpellsPort, TheHerosCastsReachTheRelayOnlyWhenOneIsSet) {
   EXPECT_EQ(sent[0].kind, "enemy_push");
   EXPECT_DOUBLE_EQ(sent[0].radius, double(Spells::enemyPush().areaRadius)) << "the catalogue radius in tiles";
   Spells::_cooldowns() = Spells::CooldownState{};
+}
+
+// The moments the world shows on the hero from the simulation (a potion, a
+// gem, the perseverance pulse, a warp) go out through the hero's relay as
+// its casts do, and each is a kind the other players' clients play.
+TEST(CharacterSpellsPort, TheHerosMomentsReachTheRelayAsKindsPeersPlay) {
+  HeroRig rig;
+  CharacterSpells spells(*rig.hero);
+  std::vector<NetSpellFx> sent;
+  spells.relaySpellFx = [&](const NetSpellFx& fx) { sent.push_back(fx); };
+  RemoteFollowFx::_resetForTests();
+  for (const char* kind : {"potion_hp", "potion_mana", "enhance_god", "enhance_fail", "perseverance", "teleport"}) {
+    SCOPED_TRACE(kind);
+    sent.clear();
+    Spells::_relayFollowFx(spells, kind);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].kind, kind);
+    EXPECT_EQ(sent[0].fromX, rig.hero->position.x + rig.hero->size.x / 2);
+    EXPECT_TRUE(RemoteFollowFx::handles(sent[0].kind));
+  }
+  RemoteFollowFx::_resetForTests();
 }

@@ -9,7 +9,9 @@
 #include "components/game/effects/buff_effects.h"
 #include "components/game/effects/status_marks.h"
 #include "components/game/player/character_spells.h"
+#include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_casts.h"
+#include "net/client/net_spell_fx.h"
 #include "core/spell_ids.h"
 #include "platform/engine2d/game.h"
 
@@ -90,6 +92,27 @@ TEST(PerseverancePulse, SwitchingOffRestartsTheCount) {
   EXPECT_EQ(h.count<PerseverancePulseEffect>(), 1u);
 }
 
+TEST(PerseveranceLook, TheHerosHelixEndsAtOnceWhenSwitchedOff) {
+  MountedHero h;
+  Character& hero = *h.rig.hero;
+  auto helixes = [&] {
+    size_t n = 0;
+    for (const auto& c : h.rig.f.creatures->children())
+      if (auto a = std::dynamic_pointer_cast<OrbitAuraEffect>(c);
+          a && !c->isRemoving() && a->style() == OrbitAuraStyle::perseveranceHelix)
+        ++n;
+    return n;
+  };
+  hero.applyPerseverance();
+  h.pump(0.016);
+  h.pump(0);
+  ASSERT_EQ(helixes(), 1u);
+  hero.clearPerseverance();
+  h.pump(0.016);
+  h.pump(0);
+  EXPECT_EQ(helixes(), 0u) << "the first update after the switch ends it";
+}
+
 TEST(DoubleHitStance, TheHerosFlagShowsItsLookAndDeathClearsIt) {
   MountedHero h;
   Character& hero = *h.rig.hero;
@@ -134,6 +157,57 @@ TEST(ChallengeTaunt, MonstersInReachAreMarkedForTheChallengesSecondsOnly) {
   near->applyTaunt(std::numeric_limits<double>::infinity());
   near->applyTaunt(-1);
   EXPECT_FALSE(near->statusMarkHolds(StatusMarkStyle::tauntMark));
+}
+
+}  // namespace character_stance_fx_test
+
+namespace character_stance_fx_test {
+
+// A stance switched on tells the other players "stance_<name>" for an hour
+// (the bark-skin flag as the point 1), switched off its end mark; the
+// unmounted hero stores its stances and tells nothing.
+TEST(StanceRelay, StartsGoOutForAnHourAndEndsWithTheirMark) {
+  RemoteFollowFx::_resetForTests();
+  int64_t now = 1'000'000;
+  RemoteFollowFx::setClock([&] { return now; });
+  MountedHero h;
+  Character& hero = *h.rig.hero;
+  std::vector<NetSpellFx> sent;
+  bool bark = true;
+  hero.ports.barkSkin = [&] { return bark; };
+  hero.ports.relaySpellFx = [&](const NetSpellFx& fx) { sent.push_back(fx); };
+  hero.applyPerseverance();
+  h.pump(0.016);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].kind, "stance_perseverance");
+  EXPECT_EQ(sent[0].radius, 3600);
+  EXPECT_EQ(sent[0].points, std::vector<double>{1.0});
+  EXPECT_EQ(sent[0].fromX, hero.position.x + hero.size.x / 2);
+  h.pump(0.016);
+  EXPECT_EQ(sent.size(), 1u) << "a held stance is told once";
+  hero.clearPerseverance();
+  h.pump(0.016);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].kind, "stance_perseverance");
+  EXPECT_EQ(sent[1].radius, 0) << "the end mark";
+  bark = false;
+  now += 1'000'000;  // past the follow throttle
+  hero.applyPerseverance();
+  h.pump(0.016);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_TRUE(sent[2].points.empty()) << "no bark skin: no point";
+
+  // Unmounted: stored, nothing told, nothing told later either.
+  hero.clearPerseverance();
+  h.pump(0.016);
+  const size_t before = sent.size();
+  hero.removeFromParent();
+  h.pump(0);
+  h.pump(1);
+  hero.applyPerseverance();
+  hero.update(0.016);
+  EXPECT_EQ(sent.size(), before);
+  RemoteFollowFx::_resetForTests();
 }
 
 }  // namespace character_stance_fx_test

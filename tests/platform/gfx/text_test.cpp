@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 #if defined(__SANITIZE_ADDRESS__)
@@ -241,4 +242,54 @@ TEST(Text, ALineLaidOutAtItsOwnWidthStaysOneLine) {
       EXPECT_EQ(t.lineCount(), 1) << word << " in " << c.family << " " << c.weight << " spacing " << c.spacing
                                   << " at " << need;
     }
+}
+
+// A blurred shadow drawn again is composited from what the first draw kept:
+// every redraw must match the same text drawn by a layout never drawn before,
+// whatever moved between the two (offset, transform, clip, line breaks).
+TEST(Text, AKeptShadowMatchesAFreshDrawOfTheSameText) {
+  TextStyle style = sans(4);
+  style.fontWeight = 600;
+  style.shadows = std::vector<TextShadow>{{0xCC000000, {0.5, 0.5}, 1.0}, {0x80FF4020, {-1, 0}, 2.0}};
+  ParagraphStyle para;
+  para.textAlign = TextAlign::center;
+  const std::string text = "Rat Warrens 1/4";
+  struct Case {
+    const char* name;
+    Offset at;
+    double scale;
+    std::optional<Rect> clip;
+    double width;
+  };
+  const Case cases[] = {
+      {"first draw", {3, 9}, 3, std::nullopt, 60},
+      {"the same again", {3, 9}, 3, std::nullopt, 60},
+      {"a whole pixel on", {4, 9}, 3, std::nullopt, 60},
+      {"a fraction on", {3.37, 9.2}, 3, std::nullopt, 60},
+      {"another zoom", {3, 9}, 2, std::nullopt, 60},
+      {"clipped through the shadow", {3, 9}, 3, Rect::fromLTWH(0, 0, 40, 25), 60},
+      {"clipped again the same", {3, 9}, 3, Rect::fromLTWH(0, 0, 40, 25), 60},
+      {"unclipped after", {3, 9}, 3, std::nullopt, 60},
+      {"wrapped to two lines", {3, 9}, 3, std::nullopt, 20},
+  };
+  TextLayout kept(text, style, para);
+  double laidOut = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto draw = [&](const TextLayout& t) {
+      Image img = gfxtest::solid(220, 90, Color(0xFF305070));
+      Canvas cv(img);
+      cv.scale(c.scale);
+      if (c.clip) cv.clipRect(*c.clip);
+      t.paint(cv, c.at);
+      return img;
+    };
+    if (c.width != laidOut) kept.layout(laidOut = c.width);
+    TextLayout fresh(text, style, para);
+    fresh.layout(c.width);
+    const Image want = draw(fresh);
+    const Image got = draw(kept);
+    EXPECT_GT(gfxtest::maxDiff(want, gfxtest::solid(220, 90, Color(0xFF305070))), 0);
+    EXPECT_TRUE(gfxtest::samePixels(got, want)) << "max diff " << gfxtest::maxDiff(got, want);
+  }
 }

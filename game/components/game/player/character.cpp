@@ -2,6 +2,8 @@
 
 #include "components/game/effects/character_auras.h"
 #include "components/game/effects/stance_visuals.h"
+#include "components/game/spells/remote_follow_fx.h"
+#include "net/client/net_spell_fx.h"
 
 #include <algorithm>
 #include <cmath>
@@ -705,10 +707,25 @@ namespace vorthune {
 void Character::_updateStanceVisuals() {
   const int mask = StanceVisuals::maskOf(*this);
   if (mask == _stanceMask) return;
-  // A change while unmounted is stored and plays nothing later.
+  // A change while unmounted is stored and plays and tells nothing later.
   if (isMounted()) {
     const bool bark = ports.barkSkin && ports.barkSkin();
     for (Stance s : stancesStarted(_stanceMask, mask)) StanceVisuals::start(*this, s, bark);
+    if (ports.relaySpellFx) {
+      // The others see a started stance until its end mark: switched on, it
+      // has no length of its own, so it goes out as an hour.
+      const Vector2 at = position + size / 2;
+      const int64_t floor = manager ? manager->viewedFloor().value_or(0) : 0;
+      RemoteFollowFx::Send on;
+      on.seconds = 3600;
+      if (bark) on.points = {1.0};
+      RemoteFollowFx::Send off;
+      off.end = true;
+      for (Stance s : stancesStarted(_stanceMask, mask))
+        RemoteFollowFx::broadcast(RemoteFollowFx::stanceKind(s), at, floor, on, ports.relaySpellFx);
+      for (Stance s : stancesStarted(mask, _stanceMask))
+        RemoteFollowFx::broadcast(RemoteFollowFx::stanceKind(s), at, floor, off, ports.relaySpellFx);
+    }
   }
   _stanceMask = mask;
 }

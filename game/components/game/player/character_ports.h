@@ -21,6 +21,8 @@
 
 namespace vorthune {
 
+struct NetSpellFx;
+
 class Character;
 class CreatureManager;
 
@@ -65,6 +67,9 @@ struct CharacterPorts {
   CharacterSpellPort* spells = nullptr;
   // Whether the skill loadout has bark skin (the magic shield's look).
   std::function<bool()> barkSkin;
+  // Tells the other players a record of the hero's (the relay of its spells);
+  // unset where nobody else plays.
+  std::function<void(const NetSpellFx&)> relaySpellFx;
   // The game banner (three seconds by default).
   std::function<void(const std::string& text)> banner;
   // The stored "auto-follow target on attack" switch.

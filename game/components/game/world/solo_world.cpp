@@ -776,6 +776,9 @@ CharacterPorts SoloWorld::heroPorts() {
   p.isSimAuthority = [] { return true; };
   p.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
   p.barkSkin = [this] { return _spells && _spells->skillLoadout().barkSkin(); };
+  p.relaySpellFx = [this](const NetSpellFx& fx) {
+    if (_spells) _spells->broadcastSpellFx(fx);
+  };
   p.banner = [this](const std::string& text) {
     _banners.push_back(text);
     _chat.push_back(text);

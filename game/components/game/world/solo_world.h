@@ -94,6 +94,11 @@ struct SoloWorldOptions {
   std::function<void(const std::string&)> logLine;
 };
 
+// The look of a drunk item on the hero: "potion_hp" for anything that heals
+// hit points (mana too or not), "potion_mana" for mana alone; none for an
+// unknown item.
+std::optional<std::string> soloDrinkFollowKind(int64_t itemClassId);
+
 class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
  public:
   explicit SoloWorld(SoloWorldOptions options);
@@ -212,6 +217,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The simulation's moments the animation effects show (solo_world_effects).
   void presentLocalEvents(const std::vector<SimEventPtr>& events);
   void presentTeleportBurst();
+  // One of the hero's moments (a potion, a gem, the perseverance pulse, a
+  // warp): played on the hero and handed to the relay of its spells.
+  void presentHeroMoment(const std::string& kind);
   void wireTravelProps(TravelFixtures::Ports& f);
   void addTravelProp(std::vector<std::shared_ptr<FxComponent>>& list, std::shared_ptr<FxComponent> prop);
   void applyFloorAtmosphere(const DungeonFloor& floor);

@@ -11,6 +11,7 @@
 #include "components/game/effects/teleport_pads.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/spells/remote_follow_fx.h"
+#include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_presentation.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/solo_world.h"
@@ -31,6 +32,16 @@ std::optional<std::string> soloDrinkFollowKind(int64_t itemClassId) {
   return std::string(!healsMana || healsHp ? "potion_hp" : "potion_mana");
 }
 
+void SoloWorld::presentHeroMoment(const std::string& kind) {
+  // Through the hero's spells the moment also goes to the other players
+  // (when a session relays the hero's records); it plays here either way.
+  if (_spells) {
+    Spells::_relayFollowFx(*_spells, kind);
+    return;
+  }
+  _spellFx->followEffect(*_hero, kind, false, 1, nullptr);
+}
+
 void SoloWorld::presentLocalEvents(const std::vector<SimEventPtr>& events) {
   if (!_hero || !_spellFx) return;
   const auto local = [this](const std::string& id) { return _bridge && _bridge->isLocalActor(id); };
@@ -42,17 +53,17 @@ void SoloWorld::presentLocalEvents(const std::vector<SimEventPtr>& events) {
         if (!local(e.actorId)) break;
         // Perseverance's tick heals while the stance is on: its pulse shows.
         if (e.spellId == spell_ids::kPerseverance && _hero->perseveranceActive) {
-          _spellFx->followEffect(*_hero, "perseverance", false, 1, nullptr);
+          presentHeroMoment("perseverance");
           break;
         }
         if (!e.itemClassId || *e.itemClassId <= 0) break;
-        if (auto kind = soloDrinkFollowKind(*e.itemClassId)) _spellFx->followEffect(*_hero, *kind, false, 1, nullptr);
+        if (auto kind = soloDrinkFollowKind(*e.itemClassId)) presentHeroMoment(*kind);
         break;
       }
       case ItemEnhancedEvent::kKind: {
         const auto& e = static_cast<const ItemEnhancedEvent&>(*ev);
         if (!local(e.actorId) || !RemoteFollowFx::showsGemBloom(e.gemKind)) break;
-        _spellFx->followEffect(*_hero, RemoteFollowFx::enhanceKind(e.gemKind, e.success), false, 1, nullptr);
+        presentHeroMoment(RemoteFollowFx::enhanceKind(e.gemKind, e.success));
         break;
       }
       case SpellCastEvent::kKind: {
@@ -75,7 +86,7 @@ void SoloWorld::presentLocalEvents(const std::vector<SimEventPtr>& events) {
 
 void SoloWorld::presentTeleportBurst() {
   if (!_hero || !_spellFx || !_hero->isMounted()) return;
-  _spellFx->followEffect(*_hero, "teleport", false, 1, nullptr);
+  presentHeroMoment("teleport");
 }
 
 void SoloWorld::wireTravelProps(TravelFixtures::Ports& f) {
