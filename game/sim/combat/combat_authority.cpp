@@ -179,7 +179,8 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
   const CombatUniqueRules* uniques = state ? &state->uniques : nullptr;
   ChainResult r;
   int64_t d = outgoing;
-  if (kind != "spell" && kind != "rune") d = combat_math::rollAttackKindDamage(d, kind, rng);
+  const bool spellOrRune = kind == "spell" || kind == "rune";
+  if (!spellOrRune) d = combat_math::rollAttackKindDamage(d, kind, rng);
   if (f.followUp) d = CombatAuthority::_followUpOutgoing(d, spellId);
   d = combat_math::scaleOutgoingByAreaFactor(std::max<int64_t>(d, 1), f.areaDamageScale);
   if (d < 1) return r;
@@ -191,7 +192,6 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
   } else if (!attacker && view) {
     (void)view;  // no record: no tree, so no rage
   }
-  const bool spellOrRune = kind == "spell" || kind == "rune";
   if (attacker && uniques && uniques->scaleOutgoingForShards) {
     d = uniques->scaleOutgoingForShards(*attacker, kind, spellOrRune, d);
   }
@@ -524,7 +524,7 @@ int64_t CombatAuthority::computeOutgoing(std::string_view kindIn, DamageElement 
 
 bool CombatAuthority::_rangedAttackRequiresAmmo(std::string_view kind, const AttackFlags& f,
                                                 const HeadlessDungeonState* w) {
-  return w && kind == "ranged" && !f.fromPaidSpell && !f.fromPaidRune && !f.followUp;
+  return w && !f.fromPaidSpell && !f.fromPaidRune && !f.followUp && kind == "ranged";
 }
 
 bool CombatAuthority::_hasRangedAmmo(const HeadlessDungeonState* w, const std::string& id) {
@@ -560,7 +560,7 @@ SimEventPtr CombatAuthority::_consumeRangedAmmo(const std::string& id, std::stri
 
 bool CombatAuthority::_wandAttackRequiresMana(std::string_view kind, const AttackFlags& f,
                                               const HeadlessDungeonState* w) {
-  return w && kind == "wand" && !f.fromPaidSpell && !f.fromPaidRune && !f.followUp;
+  return w && !f.fromPaidSpell && !f.fromPaidRune && !f.followUp && kind == "wand";
 }
 
 std::optional<int64_t> CombatAuthority::_equippedWandManaPerShot(const HeadlessDungeonState* w,

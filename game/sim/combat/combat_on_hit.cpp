@@ -218,7 +218,8 @@ SimEvents CombatAuthority::breakStealth(HeadlessActor& a, bool keepStalk) {
 
 int64_t CombatAuthority::_applyShadowStepOutgoing(int64_t d, HeadlessActor* a, SimEvents& events) {
   if (!a) return d;
-  append(events, breakAttackerStealth(*a));
+  // Only a stalker or a night dash has a stealth to break (most hits).
+  if (a->stalk || a->nightDashRemaining > 0) append(events, breakAttackerStealth(*a));
   if (a->shadowStepRemaining > 0) {
     // The catalogue is asked only inside the window: most hits have none.
     const SpellBalanceEntry* dash = SpellBalanceData::entryFor(kNightDashSpell);
