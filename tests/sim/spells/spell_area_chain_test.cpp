@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 
 #include "core/spell_ids.h"
 #include "spell_fixture.h"
@@ -147,6 +148,34 @@ TEST_F(SpellHits, ADepartedCasterCancelsItsPendingImpacts) {
   ASSERT_EQ(reasonOf(apply(cast("m", kGroundSlam))), "");
   w.removeActor("m");
   for (int t = 0; t < 10; ++t) EXPECT_TRUE(step().empty());
+  EXPECT_TRUE(w.spells.impacts.empty());
+}
+
+// A queued impact that throws is reported alone, as a fault of its caster
+// under "deferred_spell:<id>": the impacts around it in the same step land.
+TEST_F(SpellHits, AFailingQueuedImpactIsReportedAloneAndTheOthersLand) {
+  for (const char* id : {"a", "bad", "b"}) caster(id, "iceMage", 2, 2);
+  const int64_t ma = monster(4, 2, 100000), mb = monster(5, 2, 100000), mc = monster(6, 2, 100000);
+  ports.combat.uniques.scaleDamageDealt = [](const HeadlessActor& attacker, int64_t d) -> int64_t {
+    if (attacker.id == "bad") throw std::runtime_error("broken rule");
+    return d;
+  };
+  const std::pair<const char*, int64_t> queued[] = {{"a", ma}, {"bad", mb}, {"b", mc}};
+  for (const auto& [who, target] : queued) {
+    CastSpellIntent i = cast(who, kSuddenDeath);
+    i.entityId = target;
+    w.spells.impacts.queue(i, 0.05);
+  }
+  std::vector<PlayerSimulationFault> faults;
+  const SimEvents out = SpellImpactTick::tick(w, ports, 0.05, &faults);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].actorId(), "bad");
+  EXPECT_EQ(faults[0].operation(), "deferred_spell:" + std::to_string(kSuddenDeath));
+  EXPECT_EQ(faults[0].error(), "broken rule");
+  const auto d = damageByEntity(out);
+  EXPECT_EQ(d.count(ma), 1u);
+  EXPECT_EQ(d.count(mb), 0u);
+  EXPECT_EQ(d.count(mc), 1u);
   EXPECT_TRUE(w.spells.impacts.empty());
 }
 

@@ -298,6 +298,18 @@ TEST_F(SpellEffects, AKnockbackLeavesAnotherPlayersSummonItMayNotHarm) {
   const SimEvents out = apply(cast("a", kEnemyPush));
   EXPECT_TRUE(all<EntitySnapshotEvent>(out).empty());
   EXPECT_EQ(w.monster(summon)->tileX(), 12);
+  // A summon it may harm is pushed, and its snapshot still names its owner
+  // and kind (clients keep drawing it as that player's summon).
+  actor("a").pvpEnabled = true;
+  actor("a").spellCooldowns.clear();
+  actor("a").offensiveCooldownRemaining = 0;
+  const SimEvents pushed = apply(cast("a", kEnemyPush));
+  const auto shown = all<EntitySnapshotEvent>(pushed);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->entityId, summon);
+  EXPECT_EQ(shown[0]->disposition.ownerActorId, std::optional<std::string>("owner"));
+  EXPECT_EQ(shown[0]->disposition.summonId, std::optional<std::string>("goblin_fighter"));
+  EXPECT_GT(w.monster(summon)->tileX(), 12);
 }
 
 TEST(SpellTuning, SpellAndClassMultipliers) {
