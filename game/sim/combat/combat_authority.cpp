@@ -966,7 +966,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   }
   if (paidSpellHit) _rememberDeadeyeSpellTarget(*attacker, procTarget, state);
   AmmoOnHitResult ammo;
-  if (world && attacker) {
+  if (world && attacker && !effects.empty()) {
     ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, before.floorId, ports, procTarget, r, d,
                            rng, world);
   }
@@ -1023,8 +1023,11 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
     }
   }
   if (paidSpellHit && !f.fromPaidRune && !f.echo) {
-    append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
-                                        world));
+    // Only a static charge item chains (most casters wear none).
+    if (uniques && uniques->staticChainTargets) {
+      append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
+                                          world));
+    }
     if (!f.followUp) {
       if (_tracksMissileStreak(intent.spellId)) {
         _applyMissileStreak(*attacker, intent.spellId, "monster:" + std::to_string(intent.entityId), ports, world,
