@@ -115,18 +115,27 @@ TEST_F(SpellHits, AnInfernoDetonatesEachVictimOnce) {
 TEST_F(SpellHits, AChainStrikesHopByHopWithoutRevisits) {
   mage("energyMage");
   const int64_t first = monster(4, 2, 100000), second = monster(6, 2, 100000), third = monster(8, 2, 100000);
+  const int64_t fourth = monster(10, 2, 100000);
   monster(19, 2, 100000);  // beyond every hop
   CastSpellIntent i = cast("m", kChainLightning);
   i.entityId = first;
-  const SimEvents out = apply(i);
-  ASSERT_EQ(reasonOf(out), "");
-  EXPECT_TRUE(all<EntityDamagedEvent>(out).empty()) << "the cast itself strikes nothing";
-  std::vector<std::pair<int, int64_t>> strikes;
-  for (int t = 1; t <= 20; ++t) {
-    for (const auto& e : all<EntityDamagedEvent>(step())) strikes.emplace_back(t, e->entityId);
-  }
-  const std::vector<std::pair<int, int64_t>> expected = {{2, first}, {6, second}, {10, third}};
-  EXPECT_EQ(strikes, expected);
+  auto strikesOf = [&] {
+    const SimEvents out = apply(i);
+    EXPECT_EQ(reasonOf(out), "");
+    EXPECT_TRUE(all<EntityDamagedEvent>(out).empty()) << "the cast itself strikes nothing";
+    std::vector<std::pair<int, int64_t>> strikes;
+    for (int t = 1; t <= 20; ++t) {
+      for (const auto& e : all<EntityDamagedEvent>(step())) strikes.emplace_back(t, e->entityId);
+    }
+    actor("m").spellCooldowns.clear();
+    actor("m").offensiveCooldownRemaining = 0;
+    return strikes;
+  };
+  // Two jumps: three strikes, 0.10, 0.30 and 0.50 s after the cast.
+  EXPECT_EQ(strikesOf(), (std::vector<std::pair<int, int64_t>>{{2, first}, {6, second}, {10, third}}));
+  // The tree's extra jump strikes once more, at 0.70 s.
+  actor("m").skillPoints.set("arc_1", 1);
+  EXPECT_EQ(strikesOf(), (std::vector<std::pair<int, int64_t>>{{2, first}, {6, second}, {10, third}, {14, fourth}}));
 }
 
 TEST_F(SpellHits, AGroundSlamLandsOnTheSixthTickWhereTheCasterThenStands) {
