@@ -237,7 +237,7 @@ int64_t CombatAuthority::doubleHitAttackManaCost(const HeadlessActor&) { return 
 
 bool CombatAuthority::consumeDoubleHitFollowUp(HeadlessActor* a, std::string_view kind, bool followUp,
                                                bool fromPaidSpell) {
-  if (!combat_math::isMeleeKind(kind) || followUp || fromPaidSpell || !a || !a->doubleHitActive) return false;
+  if (followUp || fromPaidSpell || !a || !a->doubleHitActive || !combat_math::isMeleeKind(kind)) return false;
   const int64_t cost = doubleHitAttackManaCost(*a);
   if (a->mana < cost) return false;
   a->mana = std::clamp<int64_t>(a->mana - cost, 0, a->maxMana);
