@@ -37,8 +37,9 @@ struct MidCast {
   bool amongPlayers = false;
   // The caster learns the node that makes the spell freeze.
   int64_t learnsAt = -1;
-  // The caster stalks (the first hit breaks it) and wears a static charge
-  // item (a chain on the first hit, then its recharge).
+  // The caster stalks (the first hit breaks it) and wears on-hit items: a
+  // static charge (a chain on the first hit, then its recharge), momentum,
+  // deadeye and a bleeding weapon.
   bool stalksWithStaticCharge = false;
 };
 
@@ -112,6 +113,9 @@ struct CastArena {
       w.actorState("mage")->stalk = true;
       u.staticChainTargets = [](const HeadlessActor&) { return 3.0; };
       u.staticDamagePercent = [](const HeadlessActor&) { return 50.0; };
+      u.momentumDamagePercentPerStack = [](const HeadlessActor&) { return 5.0; };
+      u.deadeyeDamagePercent = [](const HeadlessActor&) { return 20.0; };
+      u.damageBleedPercent = [](const HeadlessActor&) { return 30.0; };
     }
     u.echoChancePercent = [](const HeadlessActor&) { return 30.0; };
     u.echoDamagePercent = [](const HeadlessActor&) { return 50.0; };
