@@ -4,6 +4,8 @@
 // compacted when they outnumber live entries).
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -63,8 +65,19 @@ class InsertionOrderedMap {
         if (s.value && s.key == k) return &*s.value;
       return nullptr;
     }
+    // Text keys are asked for again and again (the attacker of every hit
+    // of a cast): the slot last found is tried before hashing the key. A
+    // live slot with the key is the key's entry, wherever the slots moved.
+    if constexpr (std::is_same_v<K, std::string>) {
+      if (_lastFound < _slots.size()) {
+        const Slot& s = _slots[_lastFound];
+        if (s.value && s.key == k) return &*s.value;
+      }
+    }
     auto it = _index.find(k);
-    return it == _index.end() ? nullptr : &*_slots[it->second].value;
+    if (it == _index.end()) return nullptr;
+    if constexpr (std::is_same_v<K, std::string>) _lastFound = it->second;
+    return &*_slots[it->second].value;
   }
   V& at(const K& k) { return *find(k); }
   const V& at(const K& k) const { return *find(k); }
@@ -131,6 +144,8 @@ class InsertionOrderedMap {
   }
   std::vector<Slot> _slots;
   std::unordered_map<K, size_t, Hash> _index;
+  // Where find last found a text key (a hint only: checked before use).
+  mutable size_t _lastFound = 0;
 };
 
 template <class K, class Hash = std::hash<K>>

@@ -61,6 +61,38 @@ TEST(InsertionOrderedMap, IteratesInInsertionOrderAndReinsertGoesLast) {
   EXPECT_EQ(m.keys(), (std::vector<std::string>{"a", "c", "b", "k199"}));
 }
 
+// A text key found once is looked for in its slot first: that slot must
+// never answer for a key that was erased, moved by a compaction or put back
+// elsewhere, and a copy of the map must answer from its own slots.
+TEST(InsertionOrderedMap, ARepeatedTextLookupFollowsEraseReinsertAndCompaction) {
+  InsertionOrderedMap<std::string, int> m;
+  auto valueOf = [](const InsertionOrderedMap<std::string, int>& map, const char* k) {
+    const int* v = map.find(k);
+    return v ? std::optional<int>(*v) : std::nullopt;
+  };
+  for (int i = 0; i < 40; ++i) m.set("k" + std::to_string(i), i);
+  ASSERT_EQ(valueOf(m, "k30"), 30);
+  EXPECT_TRUE(m.erase("k30"));
+  EXPECT_EQ(m.find("k30"), nullptr);
+  m.set("k30", 300);  // back, in a new slot
+  EXPECT_EQ(valueOf(m, "k30"), 300);
+  // Erase most keys: the slots are compacted and every index moves.
+  ASSERT_EQ(valueOf(m, "k39"), 39);
+  for (int i = 0; i < 35; ++i)
+    if (i != 30) m.erase("k" + std::to_string(i));
+  EXPECT_EQ(m.find("k3"), nullptr);
+  EXPECT_EQ(valueOf(m, "k39"), 39);
+  EXPECT_EQ(valueOf(m, "k30"), 300);
+  EXPECT_EQ(valueOf(m, "k36"), 36);
+  // Each map of a copy answers from its own values.
+  InsertionOrderedMap<std::string, int> copy = m;
+  copy.set("k36", -1);
+  EXPECT_EQ(valueOf(m, "k36"), 36);
+  EXPECT_EQ(valueOf(copy, "k36"), -1);
+  EXPECT_EQ(&m.at("k36"), m.find("k36"));
+  EXPECT_NE(static_cast<const void*>(copy.find("k36")), static_cast<const void*>(m.find("k36")));
+}
+
 TEST(InsertionOrderedSet, AddRemoveReadd) {
   InsertionOrderedSet<int> s;
   EXPECT_TRUE(s.add(3));

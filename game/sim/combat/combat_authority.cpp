@@ -179,7 +179,8 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
   const CombatUniqueRules* uniques = state ? &state->uniques : nullptr;
   ChainResult r;
   int64_t d = outgoing;
-  if (kind != "spell" && kind != "rune") d = combat_math::rollAttackKindDamage(d, kind, rng);
+  const bool spellOrRune = kind == "spell" || kind == "rune";
+  if (!spellOrRune) d = combat_math::rollAttackKindDamage(d, kind, rng);
   if (f.followUp) d = CombatAuthority::_followUpOutgoing(d, spellId);
   d = combat_math::scaleOutgoingByAreaFactor(std::max<int64_t>(d, 1), f.areaDamageScale);
   if (d < 1) return r;
@@ -191,7 +192,6 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
   } else if (!attacker && view) {
     (void)view;  // no record: no tree, so no rage
   }
-  const bool spellOrRune = kind == "spell" || kind == "rune";
   if (attacker && uniques && uniques->scaleOutgoingForShards) {
     d = uniques->scaleOutgoingForShards(*attacker, kind, spellOrRune, d);
   }
@@ -524,7 +524,7 @@ int64_t CombatAuthority::computeOutgoing(std::string_view kindIn, DamageElement 
 
 bool CombatAuthority::_rangedAttackRequiresAmmo(std::string_view kind, const AttackFlags& f,
                                                 const HeadlessDungeonState* w) {
-  return w && kind == "ranged" && !f.fromPaidSpell && !f.fromPaidRune && !f.followUp;
+  return w && !f.fromPaidSpell && !f.fromPaidRune && !f.followUp && kind == "ranged";
 }
 
 bool CombatAuthority::_hasRangedAmmo(const HeadlessDungeonState* w, const std::string& id) {
@@ -560,7 +560,7 @@ SimEventPtr CombatAuthority::_consumeRangedAmmo(const std::string& id, std::stri
 
 bool CombatAuthority::_wandAttackRequiresMana(std::string_view kind, const AttackFlags& f,
                                               const HeadlessDungeonState* w) {
-  return w && kind == "wand" && !f.fromPaidSpell && !f.fromPaidRune && !f.followUp;
+  return w && !f.fromPaidSpell && !f.fromPaidRune && !f.followUp && kind == "wand";
 }
 
 std::optional<int64_t> CombatAuthority::_equippedWandManaPerShot(const HeadlessDungeonState* w,
@@ -832,8 +832,11 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
     swing = SwingGate::open(state, world, attacker, kind, allowed);
     if (!allowed) return false;
   }
-  if (_rangedAttackRequiresAmmo(kind, f, world) && !_hasRangedAmmo(world, attackerId)) return false;
-  if (_wandAttackRequiresMana(kind, f, world) && !_hasWandMana(world, attackerId)) return false;
+  // Only a plain shot spends arrows or wand mana (a paid spell hit never).
+  const bool spendsAmmo = _rangedAttackRequiresAmmo(kind, f, world);
+  const bool spendsMana = _wandAttackRequiresMana(kind, f, world);
+  if (spendsAmmo && !_hasRangedAmmo(world, attackerId)) return false;
+  if (spendsMana && !_hasWandMana(world, attackerId)) return false;
   // c.attacker is the world's record of the attacker, read above.
   if (world) world->rememberMonsterTarget(c.attacker, attackerId, intent.entityId);
   const CombatSheetSnapshot* sheet = attackerSheet(c);
@@ -863,16 +866,17 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   p = std::max<int64_t>(p, 1);
   if (f.fromPaidSpell && !f.followUp && !f.echo && !f.splash) p = std::max<int64_t>(p, kPaidSpellFloor);
 
-  SimEventPtr wandEvent = _consumeWandMana(attackerId, kind, f, world);
-  if (_wandAttackRequiresMana(kind, f, world) && !wandEvent) return false;
+  SimEventPtr wandEvent = spendsMana ? _consumeWandMana(attackerId, kind, f, world) : nullptr;
+  if (spendsMana && !wandEvent) return false;
   int64_t q = ports.applyMonsterDamage(intent.entityId, p);
   if (q < 1) {
     // Wand mana already spent stays spent.
     return false;
   }
   swing.commit(kind);
-  const std::vector<AmmoOnHitEffect> effects = _ammoOnHitEffects(attackerId, kind, f, world);
-  SimEventPtr ammoEvent = _consumeRangedAmmo(attackerId, kind, f, world);
+  const std::vector<AmmoOnHitEffect> effects =
+      spendsAmmo ? _ammoOnHitEffects(attackerId, kind, f, world) : std::vector<AmmoOnHitEffect>{};
+  SimEventPtr ammoEvent = spendsAmmo ? _consumeRangedAmmo(attackerId, kind, f, world) : nullptr;
   if (frozen) {
     ports.clearMonsterFreeze(intent.entityId);
     const bool iceSpell = f.fromPaidSpell && element == DamageElement::ice;
@@ -895,7 +899,9 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   }
   const int64_t r = std::max<int64_t>(q + slamBonus, 1);
   UniqueHitStatus unique;
-  if (attacker && world) unique.bleed = _startUniqueBleed(*world, attacker, r, intent.entityId, std::nullopt, uniques);
+  if (attacker && world && uniques && uniques->damageBleedPercent) {
+    unique.bleed = _startUniqueBleed(*world, attacker, r, intent.entityId, std::nullopt, uniques);
+  }
   const HeadlessMonsterSnapshot* after = ports.monster(intent.entityId);
   const bool killed = killedNow(after);
 
@@ -946,7 +952,8 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   }
   // Unique effects of the hit: momentum, kindle, frostbite and shockwave.
   SimEventPtr momentumEvent;
-  if (basicHit || paidSpellHit) {
+  if ((basicHit || paidSpellHit) && state &&
+      (state->uniques.momentumDamagePercentPerStack || !state->momentum.empty())) {
     auto [capped, event] = _registerUniqueMomentumHit(*attacker, paidSpellHit, procTarget, state);
     momentumEvent = std::move(event);
     HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
@@ -964,9 +971,11 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
       }
     }
   }
-  if (paidSpellHit) _rememberDeadeyeSpellTarget(*attacker, procTarget, state);
+  if (paidSpellHit && state && state->uniques.deadeyeDamagePercent) {
+    _rememberDeadeyeSpellTarget(*attacker, procTarget, state);
+  }
   AmmoOnHitResult ammo;
-  if (world && attacker) {
+  if (world && attacker && !effects.empty()) {
     ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, before.floorId, ports, procTarget, r, d,
                            rng, world);
   }
@@ -1023,15 +1032,20 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
     }
   }
   if (paidSpellHit && !f.fromPaidRune && !f.echo) {
-    append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
-                                        world));
+    // Only a static charge item chains (most casters wear none).
+    if (uniques && uniques->staticChainTargets) {
+      append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
+                                          world));
+    }
     if (!f.followUp) {
       if (_tracksMissileStreak(intent.spellId)) {
         _applyMissileStreak(*attacker, intent.spellId, "monster:" + std::to_string(intent.entityId), ports, world,
                             intent.entityId, nullptr);
       }
-      append(out, _applySkillRicochet(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
-                                      intent.spellId, world));
+      if (skillRicochetPercent(intent.spellId, *attacker) > 0) {
+        append(out, _applySkillRicochet(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
+                                        intent.spellId, world));
+      }
     }
   }
   // Echo of a paid spell hit that did not kill.

@@ -218,7 +218,8 @@ SimEvents CombatAuthority::breakStealth(HeadlessActor& a, bool keepStalk) {
 
 int64_t CombatAuthority::_applyShadowStepOutgoing(int64_t d, HeadlessActor* a, SimEvents& events) {
   if (!a) return d;
-  append(events, breakAttackerStealth(*a));
+  // Only a stalker or a night dash has a stealth to break (most hits).
+  if (a->stalk || a->nightDashRemaining > 0) append(events, breakAttackerStealth(*a));
   if (a->shadowStepRemaining > 0) {
     // The catalogue is asked only inside the window: most hits have none.
     const SpellBalanceEntry* dash = SpellBalanceData::entryFor(kNightDashSpell);
@@ -236,7 +237,7 @@ int64_t CombatAuthority::doubleHitAttackManaCost(const HeadlessActor&) { return 
 
 bool CombatAuthority::consumeDoubleHitFollowUp(HeadlessActor* a, std::string_view kind, bool followUp,
                                                bool fromPaidSpell) {
-  if (!combat_math::isMeleeKind(kind) || followUp || fromPaidSpell || !a || !a->doubleHitActive) return false;
+  if (followUp || fromPaidSpell || !a || !a->doubleHitActive || !combat_math::isMeleeKind(kind)) return false;
   const int64_t cost = doubleHitAttackManaCost(*a);
   if (a->mana < cost) return false;
   a->mana = std::clamp<int64_t>(a->mana - cost, 0, a->maxMana);

@@ -154,13 +154,40 @@ int64_t HeadlessDungeonState::expMultiplier(const HeadlessActor& a) const {
   return _worldRates.xp() * std::max<int64_t>(a.expMultiplier, 1);
 }
 
+namespace {
+
+// A grant follows the class, the skill, the player's multiplier and the
+// world's rates alone, and every hit of an area spell grants: the last
+// grant's inputs and amount are kept, so a cast works the amount out once.
+struct CombatXpGrant {
+  std::optional<std::string> classId;
+  CombatSkill skill = CombatSkill::bareHanded;
+  int64_t playerMultiplier = 0, worldXp = 0, bonusPercent = 0;
+  double proficiencyRate = 0;
+  bool grants = false;  // the class and skill give experience at all
+  int64_t amount = 0;
+  bool known = false;
+  bool matches(const HeadlessActor& a, CombatSkill s, int64_t xp, int64_t bonus, double rate) const {
+    return known && skill == s && playerMultiplier == a.expMultiplier && worldXp == xp && bonusPercent == bonus &&
+           proficiencyRate == rate && classId == a.hunterClassId;
+  }
+};
+
+}  // namespace
+
 void HeadlessDungeonState::grantCombatSkillXp(const std::string& actorId, CombatSkill skill) {
   HeadlessActor* a = actors.find(actorId);
   if (!a) return;
-  const HunterClass cls = hunter_class::fromId(a->hunterClassId).value_or(HunterClass::none);
-  const int64_t xp = hunter_class::boostedCombatXp(250, cls, skill);
-  if (xp <= 0) return;
-  const int64_t amount = WorldRateRules::applyPercent(xp * expMultiplier(*a), proficiencyRatePercent());
+  thread_local CombatXpGrant last;
+  const double rate = _worldRates.proficiencyRate();
+  if (!last.matches(*a, skill, _worldRates.xp(), xpBonusPercent, rate)) {
+    const HunterClass cls = hunter_class::fromId(a->hunterClassId).value_or(HunterClass::none);
+    const int64_t xp = hunter_class::boostedCombatXp(250, cls, skill);
+    const int64_t amount = xp <= 0 ? 0 : WorldRateRules::applyPercent(xp * expMultiplier(*a), proficiencyRatePercent());
+    last = {a->hunterClassId, skill, a->expMultiplier, _worldRates.xp(), xpBonusPercent, rate, xp > 0, amount, true};
+  }
+  if (!last.grants) return;
+  const int64_t amount = last.amount;
   // Nobody here asks which level the grant reached, and every hit of an
   // area spell grants: add the experience without working the level out.
   const int64_t had = a->combatSkills.xpOf(skill);

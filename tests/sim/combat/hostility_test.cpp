@@ -63,6 +63,30 @@ TEST(TargetMemoryTest, RememberedForFiveSecondsUnlessASummonHoldsIt) {
   s.disposition = {std::string("a"), std::string("wolf"), std::nullopt};
   w.rememberMonsterTarget("a", w.spawnMonster(s));
   EXPECT_FALSE(w.actorState("a")->targetEntityId);
+  // A selected player must pass the hostility rules: not oneself, not with
+  // the switch off, not on another floor, not dead.
+  struct Case {
+    const char* what;
+    std::string target;
+    bool pvp;
+    int64_t floorId, hp;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a hostile player", "b", true, 100, 100, true},     {"oneself", "a", true, 100, 100, false},
+      {"the switch off", "b", false, 100, 100, false},    {"another floor", "b", true, 101, 100, false},
+      {"a dead player", "b", true, 100, 0, false},
+  };
+  for (const Case& c : cases) {
+    HeadlessActor& a = *w.actorState("a");
+    HeadlessActor& b = *w.actorState("b");
+    a.targetActorId.reset();
+    a.pvpEnabled = c.pvp;
+    b.floorId = c.floorId;
+    b.hp = c.hp;
+    w.setSelectedMonsterTarget("a", std::nullopt, c.target);
+    EXPECT_EQ(w.actorState("a")->targetActorId == std::optional<std::string>(c.target), c.kept) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -138,6 +139,68 @@ TEST(CombatSkills, AHitsGrantAddsAsAddXpWould) {
     w.grantCombatSkillXp("m", S::fire);
     EXPECT_EQ(a.combatSkills.xpOf(S::fire), expected.xpOf(S::fire)) << start;
     EXPECT_EQ(a.combatSkills.levelOf(S::fire), expected.levelOf(S::fire)) << start;
+  }
+}
+
+// The grant's amount is worked out once for a run of hits with the same
+// inputs: a change of any input between two grants must give the amount a
+// grant in a fresh world with that input gives.
+TEST(CombatSkills, AGrantFollowsEachOfItsInputs) {
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessDungeonState&, HeadlessActor&)> change;
+    CombatSkill skill = S::fire;
+  };
+  auto rates = [](double proficiency, int64_t xpMultiplier) {
+    WorldRates::Parts p;
+    p.proficiencyRate = proficiency;
+    p.xpMultiplier = xpMultiplier;
+    return WorldRates::sanitized(p);
+  };
+  const Case cases[] = {
+      {"another class", [](auto&, HeadlessActor& a) { a.hunterClassId = "iceMage"; }},
+      {"no class", [](auto&, HeadlessActor& a) { a.hunterClassId.reset(); }},
+      {"another skill", [](auto&, auto&) {}, S::ice},
+      {"the player's multiplier", [](auto&, HeadlessActor& a) { a.expMultiplier = 3; }},
+      {"the world's bonus", [](HeadlessDungeonState& w, auto&) { w.xpBonusPercent = 40; }},
+      {"the proficiency rate", [&](HeadlessDungeonState& w, auto&) { w.setWorldRates(rates(2.5, 1)); }},
+      {"the world's multiplier", [&](HeadlessDungeonState& w, auto&) { w.setWorldRates(rates(1.0, 2)); }},
+  };
+  auto world = [](HeadlessDungeonState& w) -> HeadlessActor& {
+    w.addActor(HeadlessActor("m", 100, 0, 0));
+    HeadlessActor& a = *w.actorState("m");
+    a.hunterClassId = "fireMage";
+    return a;
+  };
+  for (const Case& c : cases) {
+    HeadlessDungeonState w;
+    HeadlessActor& a = world(w);
+    w.grantCombatSkillXp("m", S::fire);
+    c.change(w, a);
+    const int64_t before = a.combatSkills.xpOf(c.skill);
+    w.grantCombatSkillXp("m", c.skill);
+    const int64_t got = a.combatSkills.xpOf(c.skill) - before;
+    // Another grant in between, so the fresh world works its amount out.
+    HeadlessDungeonState other;
+    world(other);
+    other.grantCombatSkillXp("m", S::club);
+    HeadlessDungeonState fresh;
+    HeadlessActor& f = world(fresh);
+    c.change(fresh, f);
+    fresh.grantCombatSkillXp("m", c.skill);
+    EXPECT_EQ(got, f.combatSkills.xpOf(c.skill)) << c.what;
+  }
+  // The changes are real: each gives another amount than the plain grant.
+  HeadlessDungeonState plainWorld;
+  HeadlessActor& plain = world(plainWorld);
+  plainWorld.grantCombatSkillXp("m", S::fire);
+  for (const Case& c : cases) {
+    if (c.skill != S::fire) continue;
+    HeadlessDungeonState w;
+    HeadlessActor& a = world(w);
+    c.change(w, a);
+    w.grantCombatSkillXp("m", S::fire);
+    EXPECT_NE(a.combatSkills.xpOf(S::fire), plain.combatSkills.xpOf(S::fire)) << c.what;
   }
 }
 

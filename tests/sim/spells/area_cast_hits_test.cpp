@@ -37,6 +37,10 @@ struct MidCast {
   bool amongPlayers = false;
   // The caster learns the node that makes the spell freeze.
   int64_t learnsAt = -1;
+  // The caster stalks (the first hit breaks it) and wears on-hit items: a
+  // static charge (a chain on the first hit, then its recharge), momentum,
+  // deadeye and a bleeding weapon.
+  bool stalksWithStaticCharge = false;
 };
 
 struct CastArena {
@@ -105,6 +109,14 @@ struct CastArena {
     // Echoes draw and hit again; the spell bonus hook changes the caster's
     // state at set hits, as a rule run by a hit might.
     CombatUniqueRules& u = ports.combat.uniques;
+    if (mid.stalksWithStaticCharge) {
+      w.actorState("mage")->stalk = true;
+      u.staticChainTargets = [](const HeadlessActor&) { return 3.0; };
+      u.staticDamagePercent = [](const HeadlessActor&) { return 50.0; };
+      u.momentumDamagePercentPerStack = [](const HeadlessActor&) { return 5.0; };
+      u.deadeyeDamagePercent = [](const HeadlessActor&) { return 20.0; };
+      u.damageBleedPercent = [](const HeadlessActor&) { return 30.0; };
+    }
     u.echoChancePercent = [](const HeadlessActor&) { return 30.0; };
     u.echoDamagePercent = [](const HeadlessActor&) { return 50.0; };
     u.spellDamagePercent = [this](const HeadlessActor&) {
@@ -210,6 +222,8 @@ TEST_F(AreaCastHitsTest, OneReadingOfTheCasterHitsEveryTargetAsItsOwnHitWould) {
       {"players, the caster falls among them", 9012, {-1, -1, 8, true, true}},
       {"a node learned mid-cast", 9012, {-1, -1, -1, false, false, 70}},
       {"players, a node learned among them", 9012, {-1, -1, -1, true, true, 5}},
+      {"a stalker with a static charge", 9012, {-1, -1, -1, false, false, -1, true}},
+      {"players, a stalker with a static charge", 9013, {-1, -1, -1, true, false, -1, true}},
   };
   for (const Case& c : cases) {
     CastArena alone(c.mid), together(c.mid);
@@ -228,6 +242,22 @@ TEST_F(AreaCastHitsTest, OneReadingOfTheCasterHitsEveryTargetAsItsOwnHitWould) {
     EXPECT_TRUE(together.w.combatRandom == alone.w.combatRandom) << c.what;
     EXPECT_EQ(together.hooks, alone.hooks) << c.what;
     EXPECT_EQ(together.w.actorState("mage")->combatSkills, alone.w.actorState("mage")->combatSkills) << c.what;
+    if (c.mid.stalksWithStaticCharge) {
+      // The stealth ended once and the charge chained once, in both.
+      auto count = [](const SimEvents& events, SimEventKind kind) {
+        int64_t n = 0;
+        for (const SimEventPtr& e : events) n += e->kind() == kind;
+        return n;
+      };
+      int64_t stalkEnds = 0;
+      for (const SimEventPtr& e : got) {
+        stalkEnds += e->kind() == SimEventKind::spellCast && static_cast<const SpellCastEvent&>(*e).spellId == 9033;
+      }
+      EXPECT_FALSE(together.w.actorState("mage")->stalk) << c.what;
+      EXPECT_EQ(stalkEnds, 1) << c.what;
+      EXPECT_GT(count(got, SimEventKind::entityDamaged), count(CastArena({}).oneCast(c.spellId), SimEventKind::entityDamaged))
+          << c.what;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 
 #include "core/spell_ids.h"
 #include "spell_fixture.h"
@@ -114,18 +115,27 @@ TEST_F(SpellHits, AnInfernoDetonatesEachVictimOnce) {
 TEST_F(SpellHits, AChainStrikesHopByHopWithoutRevisits) {
   mage("energyMage");
   const int64_t first = monster(4, 2, 100000), second = monster(6, 2, 100000), third = monster(8, 2, 100000);
+  const int64_t fourth = monster(10, 2, 100000);
   monster(19, 2, 100000);  // beyond every hop
   CastSpellIntent i = cast("m", kChainLightning);
   i.entityId = first;
-  const SimEvents out = apply(i);
-  ASSERT_EQ(reasonOf(out), "");
-  EXPECT_TRUE(all<EntityDamagedEvent>(out).empty()) << "the cast itself strikes nothing";
-  std::vector<std::pair<int, int64_t>> strikes;
-  for (int t = 1; t <= 20; ++t) {
-    for (const auto& e : all<EntityDamagedEvent>(step())) strikes.emplace_back(t, e->entityId);
-  }
-  const std::vector<std::pair<int, int64_t>> expected = {{2, first}, {6, second}, {10, third}};
-  EXPECT_EQ(strikes, expected);
+  auto strikesOf = [&] {
+    const SimEvents out = apply(i);
+    EXPECT_EQ(reasonOf(out), "");
+    EXPECT_TRUE(all<EntityDamagedEvent>(out).empty()) << "the cast itself strikes nothing";
+    std::vector<std::pair<int, int64_t>> strikes;
+    for (int t = 1; t <= 20; ++t) {
+      for (const auto& e : all<EntityDamagedEvent>(step())) strikes.emplace_back(t, e->entityId);
+    }
+    actor("m").spellCooldowns.clear();
+    actor("m").offensiveCooldownRemaining = 0;
+    return strikes;
+  };
+  // Two jumps: three strikes, 0.10, 0.30 and 0.50 s after the cast.
+  EXPECT_EQ(strikesOf(), (std::vector<std::pair<int, int64_t>>{{2, first}, {6, second}, {10, third}}));
+  // The tree's extra jump strikes once more, at 0.70 s.
+  actor("m").skillPoints.set("arc_1", 1);
+  EXPECT_EQ(strikesOf(), (std::vector<std::pair<int, int64_t>>{{2, first}, {6, second}, {10, third}, {14, fourth}}));
 }
 
 TEST_F(SpellHits, AGroundSlamLandsOnTheSixthTickWhereTheCasterThenStands) {
@@ -147,6 +157,34 @@ TEST_F(SpellHits, ADepartedCasterCancelsItsPendingImpacts) {
   ASSERT_EQ(reasonOf(apply(cast("m", kGroundSlam))), "");
   w.removeActor("m");
   for (int t = 0; t < 10; ++t) EXPECT_TRUE(step().empty());
+  EXPECT_TRUE(w.spells.impacts.empty());
+}
+
+// A queued impact that throws is reported alone, as a fault of its caster
+// under "deferred_spell:<id>": the impacts around it in the same step land.
+TEST_F(SpellHits, AFailingQueuedImpactIsReportedAloneAndTheOthersLand) {
+  for (const char* id : {"a", "bad", "b"}) caster(id, "iceMage", 2, 2);
+  const int64_t ma = monster(4, 2, 100000), mb = monster(5, 2, 100000), mc = monster(6, 2, 100000);
+  ports.combat.uniques.scaleDamageDealt = [](const HeadlessActor& attacker, int64_t d) -> int64_t {
+    if (attacker.id == "bad") throw std::runtime_error("broken rule");
+    return d;
+  };
+  const std::pair<const char*, int64_t> queued[] = {{"a", ma}, {"bad", mb}, {"b", mc}};
+  for (const auto& [who, target] : queued) {
+    CastSpellIntent i = cast(who, kSuddenDeath);
+    i.entityId = target;
+    w.spells.impacts.queue(i, 0.05);
+  }
+  std::vector<PlayerSimulationFault> faults;
+  const SimEvents out = SpellImpactTick::tick(w, ports, 0.05, &faults);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].actorId(), "bad");
+  EXPECT_EQ(faults[0].operation(), "deferred_spell:" + std::to_string(kSuddenDeath));
+  EXPECT_EQ(faults[0].error(), "broken rule");
+  const auto d = damageByEntity(out);
+  EXPECT_EQ(d.count(ma), 1u);
+  EXPECT_EQ(d.count(mb), 0u);
+  EXPECT_EQ(d.count(mc), 1u);
   EXPECT_TRUE(w.spells.impacts.empty());
 }
 

@@ -61,9 +61,11 @@ TEST_F(CastRoad, RefusalsOfTheRoadKeepManaAndCooldowns) {
   caster("archer", "archer", 23, 2);  // on the non-PvP column
   caster("vamp", "vampire");
   caster("ice", "iceMage");
+  caster("energy", "energyMage");
   HeadlessActor& far = player("far", 20, 2);
   far.hp = 40;
-  const int64_t near = monster(4, 2), distant = monster(12, 2);
+  const int64_t near = monster(4, 2), distant = monster(12, 2), dead = monster(5, 2);
+  w.monster(dead)->alive = false;
   struct Case {
     const char* name;
     CastSpellIntent intent;
@@ -82,6 +84,11 @@ TEST_F(CastRoad, RefusalsOfTheRoadKeepManaAndCooldowns) {
       {"breath of the forest out of range", with("nature", kBreathOfForest, {}, "far"), "range"},
       {"life drain beyond its range", with("vamp", kLifeDrain, distant, {}), "range"},
       {"an area spell aimed at a distant monster", with("ice", kHailstorm, distant, {}), "range"},
+      {"an area spell aimed at a distant player", with("ice", kHailstorm, {}, "far"), "range"},
+      {"an area spell aimed at a dead monster", with("ice", kHailstorm, dead, {}), "no_target"},
+      {"a chain aimed at a distant monster", with("energy", kChainLightning, distant, {}), "range"},
+      {"a chain aimed at a distant player", with("energy", kChainLightning, {}, "far"), "range"},
+      {"a chain aimed at a dead monster", with("energy", kChainLightning, dead, {}), "no_target"},
   };
   for (const Case& c : cases) {
     const int64_t manaBefore = actor(c.intent.actorId).mana;
@@ -95,6 +102,7 @@ TEST_F(CastRoad, RefusalsOfTheRoadKeepManaAndCooldowns) {
   apply(with("vamp", kLifeDrain, distant, {}));
   EXPECT_EQ(actor("vamp").targetEntityId, distant);
   EXPECT_EQ(reasonOf(apply(with("ice", kHailstorm, near, {}))), "");
+  EXPECT_EQ(reasonOf(apply(with("energy", kChainLightning, near, {}))), "");
 }
 
 TEST_F(CastRoad, AnAreaSpellAtAMonsterOnAnotherFloorIsOutOfRange) {

@@ -1,6 +1,8 @@
 // Final traps, taunts, summons and the damage tuning rules.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/spell_ids.h"
 #include "imports/creature_balance.h"
 #include "sim/items/bag_rules.h"
@@ -234,9 +236,26 @@ TEST_F(SpellEffects, ALeapLandsBesideItsTargetAndStrikesAfterTheArc) {
   // A target that dies before the strike takes nothing.
   actor("w").spellCooldowns.clear();
   actor("w").offensiveCooldownRemaining = 0;
+  // With the splash learned and a monster beside the landing, a target
+  // dead before the strike still brings neither a hit nor a splash...
+  actor("w").skillPoints.set("crater_1", 1);
+  actor("w").worldX = 2 * 16;
+  const int64_t beside = monster(6, 3, 100000);
   ASSERT_EQ(reasonOf(apply(i)), "");
   w.monster(target)->alive = false;
   for (int t = 0; t < 12; ++t) EXPECT_TRUE(all<EntityDamagedEvent>(step()).empty());
+  EXPECT_EQ(w.monster(beside)->hp, 100000);
+  // ...where a living one is struck and splashes its neighbour.
+  actor("w").spellCooldowns.clear();
+  actor("w").offensiveCooldownRemaining = 0;
+  actor("w").worldX = 2 * 16;
+  w.monster(target)->alive = true;
+  ASSERT_EQ(reasonOf(apply(i)), "");
+  std::set<int64_t> struck;
+  for (int t = 0; t < 12; ++t) {
+    for (const auto& e : all<EntityDamagedEvent>(step())) struck.insert(e->entityId);
+  }
+  EXPECT_EQ(struck, (std::set<int64_t>{target, beside}));
 }
 
 TEST_F(SpellEffects, ALeapWithoutAFreeTileByItsTargetIsRefused) {
@@ -272,6 +291,22 @@ TEST_F(SpellEffects, APullLandsTargetsOnDistinctTilesNearestFirst) {
   EXPECT_TRUE(moved[0]->forceLongSlide);
 }
 
+// With every tile around the caster taken, a pulled target comes one step
+// closer instead, the straight step before the diagonal ones.
+TEST_F(SpellEffects, APullIntoAFullRingTakesOneStepCloserStraightFirst) {
+  HeadlessActor& a = caster("w", "swordsman", 10, 3);
+  a.skillPoints.set("enemy_pull", 1);
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (dx != 0 || dy != 0) monster(10 + dx, 3 + dy);
+    }
+  }
+  const int64_t far = monster(14, 3);
+  ASSERT_EQ(reasonOf(apply(cast("w", kEnemyPull))), "");
+  EXPECT_EQ(w.monster(far)->tileX(), 13);
+  EXPECT_EQ(w.monster(far)->tileY(), 3);
+}
+
 TEST_F(SpellEffects, APushMovesTheFarthestFirstIntoTheTileItLeft) {
   caster("a", "archer", 10, 3);
   const int64_t near = monster(11, 3), far = monster(12, 3);
@@ -298,6 +333,18 @@ TEST_F(SpellEffects, AKnockbackLeavesAnotherPlayersSummonItMayNotHarm) {
   const SimEvents out = apply(cast("a", kEnemyPush));
   EXPECT_TRUE(all<EntitySnapshotEvent>(out).empty());
   EXPECT_EQ(w.monster(summon)->tileX(), 12);
+  // A summon it may harm is pushed, and its snapshot still names its owner
+  // and kind (clients keep drawing it as that player's summon).
+  actor("a").pvpEnabled = true;
+  actor("a").spellCooldowns.clear();
+  actor("a").offensiveCooldownRemaining = 0;
+  const SimEvents pushed = apply(cast("a", kEnemyPush));
+  const auto shown = all<EntitySnapshotEvent>(pushed);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->entityId, summon);
+  EXPECT_EQ(shown[0]->disposition.ownerActorId, std::optional<std::string>("owner"));
+  EXPECT_EQ(shown[0]->disposition.summonId, std::optional<std::string>("goblin_fighter"));
+  EXPECT_GT(w.monster(summon)->tileX(), 12);
 }
 
 TEST(SpellTuning, SpellAndClassMultipliers) {
