@@ -2,6 +2,7 @@
 // Maps and sets that iterate in insertion order. Removing a key and adding it
 // again moves it to the end. Lookups are O(1); erase is O(1) (tombstones are
 // compacted when they outnumber live entries).
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -69,14 +70,15 @@ class InsertionOrderedMap {
     // of a cast): the slot last found is tried before hashing the key. A
     // live slot with the key is the key's entry, wherever the slots moved.
     if constexpr (std::is_same_v<K, std::string>) {
-      if (_lastFound < _slots.size()) {
-        const Slot& s = _slots[_lastFound];
+      const size_t hint = _lastFound.at.load(std::memory_order_relaxed);
+      if (hint < _slots.size()) {
+        const Slot& s = _slots[hint];
         if (s.value && s.key == k) return &*s.value;
       }
     }
     auto it = _index.find(k);
     if (it == _index.end()) return nullptr;
-    if constexpr (std::is_same_v<K, std::string>) _lastFound = it->second;
+    if constexpr (std::is_same_v<K, std::string>) _lastFound.at.store(it->second, std::memory_order_relaxed);
     return &*_slots[it->second].value;
   }
   V& at(const K& k) { return *find(k); }
@@ -145,7 +147,14 @@ class InsertionOrderedMap {
   std::vector<Slot> _slots;
   std::unordered_map<K, size_t, Hash> _index;
   // Where find last found a text key (a hint only: checked before use).
-  mutable size_t _lastFound = 0;
+  // Atomic because const readers on several threads may share a table; a
+  // copy starts without a hint.
+  struct Hint {
+    mutable std::atomic<size_t> at{0};
+    Hint() = default;
+    Hint(const Hint&) {}
+    Hint& operator=(const Hint&) { return *this; }
+  } _lastFound;
 };
 
 template <class K, class Hash = std::hash<K>>

@@ -293,7 +293,10 @@ class Driver {
         ++ahead;
       const auto [tx, ty] = path[ahead];
       const size_t before = restCount();
-      if (stuck >= 3) {
+      // The last step by key: a click on a stair or pad may plan a way
+      // around it to an open tile beside it.
+      const bool lastStep = std::max(std::abs(at.x - gx), std::abs(at.y - gy)) <= 1;
+      if (stuck >= 3 || lastStep) {
         tapToward(at.x, at.y, path.front().first, path.front().second);
       } else {
         focus();
@@ -541,8 +544,16 @@ int drive(int argc, char** argv) {
   if (back.floor != quit.floor || back.x != quit.x || back.y != quit.y) fail("the hero is not where it quit");
   if (back.gold != quit.gold || back.items != quit.items || back.exp != quit.exp)
     fail("the hero came back without what it carried");
-  if (back.hp != leaveHp)
-    fail("the hero came back with " + std::to_string(back.hp) + " hit points, not the " + std::to_string(leaveHp) +
+  // The hit points the save gave back (a monster beside the hero may bite
+  // before its first rest line).
+  const std::regex restoredLine(R"(\[play\] restored floor (-?\d+) at (\d+),(\d+) hp (\d+))");
+  std::smatch restored;
+  std::string restoredText;
+  for (const auto& l : d.lines())
+    if (std::regex_search(l, restoredLine)) restoredText = l;
+  if (!std::regex_search(restoredText, restored, restoredLine)) fail("the second start logged no restore");
+  if (std::stoll(restored[4]) != leaveHp)
+    fail("the hero came back with " + std::string(restored[4]) + " hit points, not the " + std::to_string(leaveHp) +
          " it left with");
   (void)cellars;
 

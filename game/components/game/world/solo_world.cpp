@@ -1122,6 +1122,10 @@ void SoloWorld::bindSaveSession() {
     logLine("restored item " + std::to_string(lost.classId) + " found no place in bag, slots or stash");
   placeCharacterAt(_start.tile.x, _start.tile.y);
   _start.name = _hero->displayName;
+  // What the save gave back, before any bite: a driver checks it against
+  // the last capture.
+  logLine("[play] restored floor " + std::to_string(floorId()) + " at " + std::to_string(_start.tile.x) + "," +
+          std::to_string(_start.tile.y) + " hp " + std::to_string(_hero->hitPoints));
 }
 
 void SoloWorld::unbindSaveSession() {
