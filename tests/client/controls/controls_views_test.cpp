@@ -271,7 +271,10 @@ TEST(ControlsViews, SpellbookDragsSlotsAndHoldsBind) {
   t.pointerUp(at);
   t.pump();
   EXPECT_TRUE(t.exists(find::textContaining("Bound Frost to")));
-  for (const auto& l : w.log) EXPECT_EQ(l.find("cast"), std::string::npos) << l;
+  for (const auto& l : w.log) {
+    EXPECT_EQ(l.find("cast"), std::string::npos) << l;
+    EXPECT_NE(l, "ui/click") << "a hold binds without the tap's click";
+  }
   // Digits bind while the book is open.
   t.sendKey('4');
   t.pump();

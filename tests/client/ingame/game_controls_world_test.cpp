@@ -1,7 +1,9 @@
 // The controls in the running game over the real solo world of the bundle:
 // digits reach the action bar (not the hero's own casts), P opens the
 // spellbook that then takes the digits, a held Q opens the loot filter once,
-// I opens the bag panel, and leaving the game takes every port back.
+// I opens the bag panel, the touch scheme of the settings swaps the bar for
+// the walk control and the action arc, and leaving the game takes every port
+// back.
 // Writes build/screenshots/ingame_world_controls_*.png.
 #include <gtest/gtest.h>
 
@@ -36,7 +38,8 @@ namespace {
 struct WorldScreen {
   Tester t{{1920, 1080}};
   shelltest::FreshSettings settings;
-  std::shared_ptr<AssetSource> previous;
+  std::shared_ptr<AssetSource> previous;  // may be none: nothing was installed before
+  bool bundled = false;
   bool ready = false;
 
   WorldScreen() {
@@ -44,6 +47,7 @@ struct WorldScreen {
     if (!root) return;
     ingametest::resetInGameStates();
     map_scene::loadBundle(t.executor(), *root);
+    bundled = true;
     previous = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
     DungeonFloors::reset();
     t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
@@ -57,7 +61,7 @@ struct WorldScreen {
     for (int i = 0; i < 10; ++i) t.pump(engine::milliseconds(16));
   }
   ~WorldScreen() {
-    if (!previous) return;
+    if (!bundled) return;
     t.mount(engine::ui::sizedBox(1, 1));  // the world leaves before its assets
     t.executor().runUntilIdle();
     offscreenThreats().clear();
@@ -80,7 +84,7 @@ struct WorldScreen {
 
 TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   WorldScreen w;
-  if (!w.previous) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
   ASSERT_TRUE(w.ready) << "the world did not bind its hero";
   Tester& t = w.t;
 
@@ -139,6 +143,26 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   t.tap(find::byKey("inventory-close"));
   t.pumpFor(engine::milliseconds(100));
   EXPECT_FALSE(t.exists(find::byKey("inventory-close")));
+
+  // The touch scheme of the settings: the walk control and the action arc
+  // over the world in place of the keyboard bar, the joystick or the arrows
+  // as the settings choose.
+  gameUiSettings().setMobileWalkControl(MobileWalkControl::joystick);
+  gameUiSettings().setScheme(ControlScheme::mobile);
+  t.pumpFor(engine::milliseconds(100));
+  ASSERT_TRUE(t.exists(find::byKey("mobile-joystick")));
+  EXPECT_TRUE(t.exists(find::byKey("mobile-action-arc")));
+  EXPECT_TRUE(t.exists(find::byKey("mobile-pickup")));
+  EXPECT_FALSE(t.exists(find::byKey("hud-action-bar")));
+  w.shot("touch");
+  gameUiSettings().setMobileWalkControl(MobileWalkControl::arrows);
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_TRUE(t.exists(find::byKey("mobile-arrow-pad")));
+  EXPECT_FALSE(t.exists(find::byKey("mobile-joystick")));
+  gameUiSettings().setScheme(ControlScheme::keyboard);
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_FALSE(t.exists(find::byKey("mobile-arrow-pad")));
+  EXPECT_TRUE(t.exists(find::byKey("hud-automation")));
 
   // Leaving takes every port back.
   t.mount(engine::ui::sizedBox(1, 1));
