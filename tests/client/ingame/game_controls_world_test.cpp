@@ -108,6 +108,30 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   ASSERT_FALSE(casts.empty());
   EXPECT_EQ(casts.front(), *bar.slots[0]);
 
+  // An edit goes to the store and the world once each. The world's cleaned
+  // copy comes back and wins (a hidden spell never stays on the bar), and
+  // that echo is neither stored nor sent again.
+  int intents = 0, writes = 0;
+  auto submit = bar.ports.submitIntent;
+  bar.ports.submitIntent = [&intents, submit](const SimIntentPtr& intent) {
+    ++intents;
+    return submit(intent);
+  };
+  auto save = bar.ports.saveLocal;
+  bar.ports.saveLocal = [&writes, save](const HotbarLocalSnapshot& s) {
+    ++writes;
+    if (save) save(s);
+  };
+  bar.bindItem(9002, 4);
+  bar.bindItem(9019, 5);
+  t.pump(engine::milliseconds(16));
+  EXPECT_EQ(bar.slots[4], 9002);
+  EXPECT_FALSE(bar.slots[5]) << "the world's copy of the hotbar won";
+  EXPECT_EQ(intents, 2);
+  EXPECT_EQ(writes, 2);
+  bar.ports.submitIntent = submit;
+  bar.ports.saveLocal = save;
+
   // P: the spellbook; its digits bind and never cast.
   casts.clear();
   w.tapKey('p');
