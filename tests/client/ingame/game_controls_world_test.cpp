@@ -22,6 +22,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/ingame/top_overlay.h"
+#include "sim/items/bag_rules.h"
 #include "imports/asset_source.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "ingame_test_support.h"
@@ -164,6 +165,54 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   w.tapKey('i');
   EXPECT_TRUE(t.exists(find::byKey("inventory-close")));
   w.shot("inventory");
+
+  // An item card's Bind opens the bind popup over the bag: a digit binds
+  // there and never casts, and Escape closes the popup alone.
+  // The hero starts with its gear on and an empty bag: the card of the
+  // first bag item, else of the first worn piece.
+  std::optional<std::pair<InventorySource, int64_t>> cell;
+  int64_t classId = 0;
+  InventoryHolder& hero = equipmentStateManager().character();
+  const auto& items = hero.inventory().items;
+  for (size_t i = 0; i < items.size() && !cell; ++i)
+    if (items[i] && !items::InventoryPotionPolicy::carryKindFor(items[i]->classID())) {
+      cell = {InventorySource::inventory, int64_t(i)};
+      classId = items[i]->classID();
+    }
+  for (int64_t slot = 0; slot < Equipment::kSlotCount && !cell; ++slot)
+    if (ItemPtr worn = hero.equipment().at(slot)) {
+      cell = {InventorySource::equipment, slot};
+      classId = worn->classID();
+    }
+  ASSERT_TRUE(cell) << "the hero starts with something to bind";
+  auto openBind = [&] {
+    // A tap on worn gear takes it off: the card opens through the selection
+    // (a bind leaves it open).
+    if (!t.exists(find::byKey("item-details-card")))
+      hudControlPorts().bagSelection->select(cell->first, cell->second, true);
+    t.pumpFor(engine::milliseconds(100));
+    ASSERT_TRUE(t.exists(find::byKey("item-action-Bind")));
+    t.tap(find::byKey("item-action-Bind"));
+    t.pumpFor(engine::milliseconds(300));
+    ASSERT_TRUE(t.exists(find::byKey("bind-popup-close")));
+  };
+  openBind();
+  w.shot("bind_popup");
+  casts.clear();
+  w.tapKey('6');
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("bind-popup-close")));
+  EXPECT_EQ(bar.slots[5], classId);
+  EXPECT_TRUE(casts.empty());
+  openBind();
+  t.pressKey(engine::ui::keys::escape.keyval);
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("bind-popup-close")));
+  EXPECT_TRUE(t.exists(find::byKey("inventory-close"))) << "one Escape closes the popup, not the bag";
+  EXPECT_EQ(bar.slots[5], classId);
+  t.tap(find::byKey("item-details-close"));
+  t.pumpFor(engine::milliseconds(100));
+
   t.tap(find::byKey("inventory-close"));
   t.pumpFor(engine::milliseconds(100));
   EXPECT_FALSE(t.exists(find::byKey("inventory-close")));
