@@ -142,6 +142,8 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   w.shot("spellbook");
   w.tapKey('2');
   EXPECT_TRUE(casts.empty());
+  // The book opens on its first spell, the one slot 1 holds: '2' bound it.
+  EXPECT_EQ(bar.slots[1], bar.slots[0]);
   t.pressKey(engine::ui::keys::escape.keyval);
   t.pumpFor(engine::milliseconds(100));
   EXPECT_FALSE(t.exists(find::byKey("spellbook-cast")));
