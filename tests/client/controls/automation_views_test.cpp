@@ -70,3 +70,59 @@ TEST(AutomationToggle, FirstTapOpensTheSettingsAndSaveStartsTheBot) {
   EXPECT_FALSE(running);
   EXPECT_EQ(starts, 1);
 }
+
+// Closing without Save throws the working copy away; the exp/h switch was
+// stored the moment it flipped and stays.
+TEST(AutomationToggle, ClosingDiscardsTheDraftButKeepsExpPerHour) {
+  Tester t({1280, 900});
+  AutoHuntSettings stored;
+  stored.targetRangeTiles = 4;
+  bool exp = false;
+  int saves = 0;
+  AutoHuntDialogPort dp;
+  dp.ensureLoaded = [] { return engine::Future<void>::value(); };
+  dp.settings = [&] { return std::optional(stored); };
+  dp.showExpPerHour = [&] { return exp; };
+  dp.setShowExpPerHour = [&](bool v) { exp = v; };
+  dp.saveSettings = [&](const AutoHuntSettings& s) {
+    ++saves;
+    stored = s;
+    return engine::Future<void>::value();
+  };
+  ui::BuildContext* ctx = nullptr;
+  t.mount(ui::make<ui::Navigator>([&](ui::BuildContext& c) {
+    ctx = &c;
+    return ui::sizedBox(10, 10);
+  }));
+  t.pump();
+  std::optional<std::optional<AutoHuntSettings>> result;
+  auto opened = openAutoHuntSettingsDialog(*ctx, dp);
+  opened.onComplete([&] { result = opened.get(); });
+  t.pumpAndSettle();
+  ASSERT_TRUE(t.exists(find::text("4 tiles")));
+  // The range slider to its left end: the draft reads 1 tile.
+  const auto range = t.rectOf(find::byKey("auto-hunt-range"));
+  t.tapAt({range.left + 1, range.bottom - 6});
+  t.pump();
+  ASSERT_TRUE(t.exists(find::text("1 tiles")));
+  // The exp/h switch sits at its row's right end, near the dialog's foot.
+  t.scrollAt(t.centerOf(find::byKey("auto-hunt-range")), 5000);
+  t.pump();
+  const auto expRow = t.rectOf(find::byKey("auto-hunt-show-exp-per-hour"));
+  t.tapAt({expRow.right - 12, (expRow.top + expRow.bottom) / 2});
+  t.pump();
+  EXPECT_TRUE(exp);
+  t.tap(find::byKey("auto-hunt-close"));
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(find::byKey("auto-hunt-save")));
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(*result);
+  EXPECT_EQ(saves, 0);
+  EXPECT_EQ(stored.targetRangeTiles, 4);
+  EXPECT_TRUE(exp);
+  // The next opening starts again from what is stored.
+  openAutoHuntSettingsDialog(*ctx, dp);
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("4 tiles")));
+  EXPECT_FALSE(t.exists(find::text("1 tiles")));
+}

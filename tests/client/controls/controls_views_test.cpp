@@ -212,6 +212,128 @@ TEST(ControlsViews, AChangedSlotRedrawsItsAreaAsAWholePaintWould) {
   }
 }
 
+// A picture with what the blends round on: a clear margin, edge pixels at
+// two partial alphas, an opaque core with a stripe; `side` pixels square.
+engine::gfx::Image translucentIcon(int64_t id, int side) {
+  std::vector<uint8_t> px(size_t(side * side * 4));
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      uint8_t* p = &px[size_t((y * side + x) * 4)];
+      const int edge = std::min({x, y, side - 1 - x, side - 1 - y});
+      p[0] = uint8_t(40 + (id * 53 + x * 7) % 200);
+      p[1] = uint8_t(30 + (id * 97 + y * 11) % 210);
+      p[2] = uint8_t(50 + (id * 31 + (x ^ y) * 5) % 190);
+      p[3] = edge == 0 ? 0 : edge == 1 ? 90 : edge == 2 ? 171 : (x + id) % 5 == 0 ? 213 : 255;
+    }
+  return engine::gfx::Image::fromRgba(px, side, side);
+}
+
+// The slots draw from pixels prepared once per picture, size and opacity;
+// the frames they leave are the ones drawing from the decoded pictures
+// leaves, pixel for pixel: bright, dimmed ("None owned", cooling spells,
+// potions out of the bag), under sweeps that move, at HUD scales and grid
+// positions that put the icons between device pixels. A rebuild of the
+// moving slots prepares nothing again.
+TEST(ControlsViews, PreparedSlotIconsDrawTheFramesTheDecodedPicturesDraw) {
+  struct Case {
+    const char* what;
+    double width, hudPercent;
+    engine::gfx::Offset grid;
+    int64_t spellSide, itemSide, itemSource;
+  };
+  const std::vector<Case> cases = {
+      {"full bar, 32 px spells, 16 px items", 1280, 100, {20, 20}, 32, 16, 16},
+      {"HUD at 115 %, grid between pixels", 1280, 115, {20.3, 17.6}, 32, 16, 16},
+      {"narrow bar of 48 px slots, odd sizes", 400, 100, {11.5, 9.25}, 24, 20, 32},
+      {"HUD at 87 %", 900, 87, {33.7, 5.5}, 64, 16, 16},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    // Frames drawn one way: the cooling sweeps, then a rebuild at a later point of them.
+    auto frames = [&](bool prepared, size_t* preparedAfterFirst, size_t* preparedAfterRebuild) {
+      setPreparedHotbarIcons(prepared);
+      ControlsWorld w;
+      double remaining = 4.5;
+      std::map<int64_t, engine::gfx::Image> icons;  // decoded once, as the game's are
+      auto c = w.controls();
+      c.hudScalePercent = [&] { return k.hudPercent; };
+      c.facts.cooldownRemaining = [&](int64_t id) { return w.cooling.count(id) ? remaining : 0.0; };
+      c.iconImage = [&](int64_t id) -> std::optional<engine::gfx::Image> {
+        if (!icons.count(id)) icons[id] = translucentIcon(id, int(ActionBarState::isSpellId(id) ? k.spellSide : k.itemSide));
+        return icons[id];
+      };
+      c.iconSourcePixels = [&](int64_t id) { return ActionBarState::isSpellId(id) ? int64_t(32) : k.itemSource; };
+      w.bar.healthPotionItemId = 990288;
+      Tester t({k.width, 720});
+      t.mount(w.host(ui::stack({ui::positioned({NAN, NAN, 0, 0, NAN, NAN}, ui::sizedBox(k.width, 260, actionBar(c))),
+                                ui::positioned({k.grid.x, k.grid.y, NAN, NAN, NAN, NAN}, actionBarGrid(c, 4, 48))},
+                               {.fit = ui::StackFit::expand})));
+      t.pump();
+      std::vector<std::vector<uint8_t>> out{t.renderImage().toRgba()};
+      *preparedAfterFirst = preparedHotbarIconCount();
+      remaining = 2.2;
+      w.bar.notify();
+      t.pump();
+      t.pump();
+      out.push_back(t.frameImage().toRgba());
+      *preparedAfterRebuild = preparedHotbarIconCount();
+      return out;
+    };
+    size_t offFirst = 0, offRebuild = 0, onFirst = 0, onRebuild = 0;
+    const auto fromDecoded = frames(false, &offFirst, &offRebuild);
+    const auto fromPrepared = frames(true, &onFirst, &onRebuild);
+    EXPECT_EQ(offRebuild, 0u);
+    EXPECT_GT(onFirst, 0u);
+    EXPECT_EQ(onRebuild, onFirst);
+    ASSERT_EQ(fromDecoded.size(), fromPrepared.size());
+    for (size_t f = 0; f < fromDecoded.size(); ++f) {
+      ASSERT_EQ(fromDecoded[f].size(), fromPrepared[f].size());
+      size_t differing = 0, first = SIZE_MAX;
+      for (size_t i = 0; i < fromDecoded[f].size(); i += 4)
+        if (!std::equal(&fromDecoded[f][i], &fromDecoded[f][i] + 4, &fromPrepared[f][i])) {
+          ++differing;
+          first = std::min(first, i / 4);
+        }
+      EXPECT_EQ(differing, 0u) << "frame " << f << ", first at pixel (" << (first % size_t(k.width)) << ", "
+                               << (first / size_t(k.width)) << ")";
+    }
+  }
+  // The touch HUD: the landscape bar and the portrait arc, whose icons are
+  // clipped to circles.
+  for (bool portrait : {false, true}) {
+    SCOPED_TRACE(portrait ? "touch arc" : "touch bar");
+    auto frame = [&](bool prepared) {
+      setPreparedHotbarIcons(prepared);
+      ControlsWorld w;
+      std::map<int64_t, engine::gfx::Image> icons;
+      ui::ValueNotifier<bool> editing(false);
+      TouchPort tp;
+      tp.controls = w.controls();
+      tp.controls.iconImage = [&](int64_t id) -> std::optional<engine::gfx::Image> {
+        if (!icons.count(id)) icons[id] = translucentIcon(id, 16);
+        return icons[id];
+      };
+      tp.setJoystickDirection = [](int64_t, int64_t) {};
+      tp.hotkeySpacing = [] { return int64_t(2); };
+      tp.hudLayout = [] { return HudLayoutOffsets{}; };
+      tp.setHudLayout = [](const HudLayoutOffsets&) {};
+      tp.editing = &editing;
+      Tester t(portrait ? ui::Size{720, 1280} : ui::Size{1280, 720});
+      t.mount(w.host(mobileHudControls(tp), ui::Color(0xFF2E3B2C)));
+      t.pump();
+      EXPECT_EQ(preparedHotbarIconCount() > 0, prepared);
+      return t.renderImage().toRgba();
+    };
+    const auto fromDecoded = frame(false), fromPrepared = frame(true);
+    ASSERT_EQ(fromDecoded.size(), fromPrepared.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < fromDecoded.size(); i += 4)
+      differing += !std::equal(&fromDecoded[i], &fromDecoded[i] + 4, &fromPrepared[i]);
+    EXPECT_EQ(differing, 0u);
+  }
+  setPreparedHotbarIcons(true);
+}
+
 TEST(ControlsViews, NarrowBarSlotSizes) {
   struct Case {
     double width;
@@ -271,7 +393,10 @@ TEST(ControlsViews, SpellbookDragsSlotsAndHoldsBind) {
   t.pointerUp(at);
   t.pump();
   EXPECT_TRUE(t.exists(find::textContaining("Bound Frost to")));
-  for (const auto& l : w.log) EXPECT_EQ(l.find("cast"), std::string::npos) << l;
+  for (const auto& l : w.log) {
+    EXPECT_EQ(l.find("cast"), std::string::npos) << l;
+    EXPECT_NE(l, "ui/click") << "a hold binds without the tap's click";
+  }
   // Digits bind while the book is open.
   t.sendKey('4');
   t.pump();

@@ -1,7 +1,9 @@
 // The controls in the running game over the real solo world of the bundle:
 // digits reach the action bar (not the hero's own casts), P opens the
 // spellbook that then takes the digits, a held Q opens the loot filter once,
-// I opens the bag panel, and leaving the game takes every port back.
+// I opens the bag panel, the touch scheme of the settings swaps the bar for
+// the walk control and the action arc, and leaving the game takes every port
+// back.
 // Writes build/screenshots/ingame_world_controls_*.png.
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/ingame/top_overlay.h"
+#include "sim/items/bag_rules.h"
 #include "imports/asset_source.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "ingame_test_support.h"
@@ -36,7 +39,8 @@ namespace {
 struct WorldScreen {
   Tester t{{1920, 1080}};
   shelltest::FreshSettings settings;
-  std::shared_ptr<AssetSource> previous;
+  std::shared_ptr<AssetSource> previous;  // may be none: nothing was installed before
+  bool bundled = false;
   bool ready = false;
 
   WorldScreen() {
@@ -44,6 +48,7 @@ struct WorldScreen {
     if (!root) return;
     ingametest::resetInGameStates();
     map_scene::loadBundle(t.executor(), *root);
+    bundled = true;
     previous = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
     DungeonFloors::reset();
     t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
@@ -57,7 +62,7 @@ struct WorldScreen {
     for (int i = 0; i < 10; ++i) t.pump(engine::milliseconds(16));
   }
   ~WorldScreen() {
-    if (!previous) return;
+    if (!bundled) return;
     t.mount(engine::ui::sizedBox(1, 1));  // the world leaves before its assets
     t.executor().runUntilIdle();
     offscreenThreats().clear();
@@ -80,7 +85,7 @@ struct WorldScreen {
 
 TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   WorldScreen w;
-  if (!w.previous) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
   ASSERT_TRUE(w.ready) << "the world did not bind its hero";
   Tester& t = w.t;
 
@@ -104,6 +109,30 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   ASSERT_FALSE(casts.empty());
   EXPECT_EQ(casts.front(), *bar.slots[0]);
 
+  // An edit goes to the store and the world once each. The world's cleaned
+  // copy comes back and wins (a hidden spell never stays on the bar), and
+  // that echo is neither stored nor sent again.
+  int intents = 0, writes = 0;
+  auto submit = bar.ports.submitIntent;
+  bar.ports.submitIntent = [&intents, submit](const SimIntentPtr& intent) {
+    ++intents;
+    return submit(intent);
+  };
+  auto save = bar.ports.saveLocal;
+  bar.ports.saveLocal = [&writes, save](const HotbarLocalSnapshot& s) {
+    ++writes;
+    if (save) save(s);
+  };
+  bar.bindItem(9002, 4);
+  bar.bindItem(9019, 5);
+  t.pump(engine::milliseconds(16));
+  EXPECT_EQ(bar.slots[4], 9002);
+  EXPECT_FALSE(bar.slots[5]) << "the world's copy of the hotbar won";
+  EXPECT_EQ(intents, 2);
+  EXPECT_EQ(writes, 2);
+  bar.ports.submitIntent = submit;
+  bar.ports.saveLocal = save;
+
   // P: the spellbook; its digits bind and never cast.
   casts.clear();
   w.tapKey('p');
@@ -113,6 +142,8 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   w.shot("spellbook");
   w.tapKey('2');
   EXPECT_TRUE(casts.empty());
+  // The book opens on its first spell, the one slot 1 holds: '2' bound it.
+  EXPECT_EQ(bar.slots[1], bar.slots[0]);
   t.pressKey(engine::ui::keys::escape.keyval);
   t.pumpFor(engine::milliseconds(100));
   EXPECT_FALSE(t.exists(find::byKey("spellbook-cast")));
@@ -136,9 +167,77 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   w.tapKey('i');
   EXPECT_TRUE(t.exists(find::byKey("inventory-close")));
   w.shot("inventory");
+
+  // An item card's Bind opens the bind popup over the bag: a digit binds
+  // there and never casts, and Escape closes the popup alone.
+  // The hero starts with its gear on and an empty bag: the card of the
+  // first bag item, else of the first worn piece.
+  std::optional<std::pair<InventorySource, int64_t>> cell;
+  int64_t classId = 0;
+  InventoryHolder& hero = equipmentStateManager().character();
+  const auto& items = hero.inventory().items;
+  for (size_t i = 0; i < items.size() && !cell; ++i)
+    if (items[i] && !items::InventoryPotionPolicy::carryKindFor(items[i]->classID())) {
+      cell = {InventorySource::inventory, int64_t(i)};
+      classId = items[i]->classID();
+    }
+  for (int64_t slot = 0; slot < Equipment::kSlotCount && !cell; ++slot)
+    if (ItemPtr worn = hero.equipment().at(slot)) {
+      cell = {InventorySource::equipment, slot};
+      classId = worn->classID();
+    }
+  ASSERT_TRUE(cell) << "the hero starts with something to bind";
+  auto openBind = [&] {
+    // A tap on worn gear takes it off: the card opens through the selection
+    // (a bind leaves it open).
+    if (!t.exists(find::byKey("item-details-card")))
+      hudControlPorts().bagSelection->select(cell->first, cell->second, true);
+    t.pumpFor(engine::milliseconds(100));
+    ASSERT_TRUE(t.exists(find::byKey("item-action-Bind")));
+    t.tap(find::byKey("item-action-Bind"));
+    t.pumpFor(engine::milliseconds(300));
+    ASSERT_TRUE(t.exists(find::byKey("bind-popup-close")));
+  };
+  openBind();
+  w.shot("bind_popup");
+  casts.clear();
+  w.tapKey('6');
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("bind-popup-close")));
+  EXPECT_EQ(bar.slots[5], classId);
+  EXPECT_TRUE(casts.empty());
+  openBind();
+  t.pressKey(engine::ui::keys::escape.keyval);
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("bind-popup-close")));
+  EXPECT_TRUE(t.exists(find::byKey("inventory-close"))) << "one Escape closes the popup, not the bag";
+  EXPECT_EQ(bar.slots[5], classId);
+  t.tap(find::byKey("item-details-close"));
+  t.pumpFor(engine::milliseconds(100));
+
   t.tap(find::byKey("inventory-close"));
   t.pumpFor(engine::milliseconds(100));
   EXPECT_FALSE(t.exists(find::byKey("inventory-close")));
+
+  // The touch scheme of the settings: the walk control and the action arc
+  // over the world in place of the keyboard bar, the joystick or the arrows
+  // as the settings choose.
+  gameUiSettings().setMobileWalkControl(MobileWalkControl::joystick);
+  gameUiSettings().setScheme(ControlScheme::mobile);
+  t.pumpFor(engine::milliseconds(100));
+  ASSERT_TRUE(t.exists(find::byKey("mobile-joystick")));
+  EXPECT_TRUE(t.exists(find::byKey("mobile-action-arc")));
+  EXPECT_TRUE(t.exists(find::byKey("mobile-pickup")));
+  EXPECT_FALSE(t.exists(find::byKey("hud-action-bar")));
+  w.shot("touch");
+  gameUiSettings().setMobileWalkControl(MobileWalkControl::arrows);
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_TRUE(t.exists(find::byKey("mobile-arrow-pad")));
+  EXPECT_FALSE(t.exists(find::byKey("mobile-joystick")));
+  gameUiSettings().setScheme(ControlScheme::keyboard);
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_FALSE(t.exists(find::byKey("mobile-arrow-pad")));
+  EXPECT_TRUE(t.exists(find::byKey("hud-automation")));
 
   // Leaving takes every port back.
   t.mount(engine::ui::sizedBox(1, 1));

@@ -70,6 +70,9 @@ class EquipmentStateManager {
     std::function<bool(int64_t recipeClassId)> knowsForgeRecipe;
     std::function<bool(int64_t classId)> isForgeRecipe;
     std::function<bool(int64_t classId)> isHeartbornChart;
+    // The item card's Bind: the action bar's bind popup for the item class,
+    // with the card's name and bind subtitle. Unset: Bind does nothing.
+    std::function<void(int64_t classId, const std::string& name, const std::string& subtitle)> openHotbarBind;
     // The dungeon scroll hooks of the world: may open now, and the opening.
     std::function<bool(const std::string& dungeonClassId)> canOpenInstanceFromScroll;
     std::function<engine::Future<bool>(const std::string& dungeonClassId, bool toBoss)> openInstanceFromScroll;

@@ -32,6 +32,7 @@
 #include "components/game/world/monster_world_capture.h"
 #include "components/game/effects/arrow_projectile.h"
 #include "components/game/effects/classic_effect.h"
+#include "components/ui/controls/controls_wiring.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
@@ -228,6 +229,10 @@ class SoloWorld::SoloUi final : public BridgeUi {
   // The HUD's and the cards' states.
   std::optional<std::string> applyToState(const SimEvent& ev) override {
     stashStateManager().applyEvent(ev);
+    // The simulation's cleaned hotbar wins over the local edit that asked
+    // for it; applying it sends and stores nothing. The bridge passes only
+    // the local actor's.
+    applyHotbarUpdated(actionBarState(), ev, [](const std::string&) { return true; });
     // The bridge passes only the local actor's altar answers.
     if (ev.kind() == OfferAltairResultEvent::kKind)
       offerAltairOverlayState().applyResult(static_cast<const OfferAltairResultEvent&>(ev));

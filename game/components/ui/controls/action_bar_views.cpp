@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <list>
+#include <unordered_map>
 #include <numbers>
 
 #include "components/ui/controls/controls_style.h"
@@ -79,6 +82,213 @@ class AbViewMemo {
   V _view;
 };
 
+// ---------------------------------------------------------------- prepared icons
+
+// A slot icon's pixels as a draw at one device size and sub-pixel position
+// leaves them, dimmed or not: made once by that very draw (the nearest
+// sampling, and for a dimmed icon the opacity layer's compositing) into a
+// picture of whole device pixels, which each repaint then copies over the
+// slot 1:1. The sweeps rebuild their slots every 0.1 s; this way a rebuild
+// neither resamples nor opens a layer, and leaves the pixels it always did.
+struct PreparedIconKey {
+  uint64_t id = 0, generation = 0;
+  int width = 0, height = 0;
+  double left = 0, top = 0, right = 0, bottom = 0;  // the draw inside the picture
+  double opacity = 1;
+  bool operator==(const PreparedIconKey&) const = default;
+};
+
+struct PreparedIconKeyHash {
+  size_t operator()(const PreparedIconKey& k) const {
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001B3ull; };
+    auto bits = [](double v) {
+      uint64_t u;
+      std::memcpy(&u, &v, sizeof u);
+      return u;
+    };
+    mix(k.id);
+    mix(k.generation);
+    mix(uint64_t(uint32_t(k.width)) << 32 | uint32_t(k.height));
+    mix(bits(k.left));
+    mix(bits(k.top));
+    mix(bits(k.right));
+    mix(bits(k.bottom));
+    mix(bits(k.opacity));
+    return size_t(h);
+  }
+};
+
+// Least recently drawn out first, by bytes: a bar and a grid of ten slots,
+// bright and dimmed, at two or three sizes stay in.
+class PreparedIconCache {
+ public:
+  static constexpr size_t kBudgetBytes = size_t(2) << 20;
+
+  const gfx::Image& get(const PreparedIconKey& key, const gfx::Image& source) {
+    if (auto it = _map.find(key); it != _map.end()) {
+      _lru.splice(_lru.begin(), _lru, it->second);
+      return it->second->picture;
+    }
+    Entry e{key, prepare(key, source)};
+    _bytes += bytesOf(key);
+    _lru.push_front(std::move(e));
+    _map.emplace(key, _lru.begin());
+    while (_bytes > kBudgetBytes && _lru.size() > 1) {
+      _bytes -= bytesOf(_lru.back().key);
+      _map.erase(_lru.back().key);
+      _lru.pop_back();
+    }
+    return _lru.front().picture;
+  }
+  size_t size() const { return _lru.size(); }
+  void clear() {
+    _map.clear();
+    _lru.clear();
+    _bytes = 0;
+  }
+
+ private:
+  struct Entry {
+    PreparedIconKey key;
+    gfx::Image picture;
+  };
+  static size_t bytesOf(const PreparedIconKey& k) { return size_t(k.width) * size_t(k.height) * 4; }
+  static gfx::Image prepare(const PreparedIconKey& k, const gfx::Image& source) {
+    gfx::Image picture = gfx::Image::create(k.width, k.height);
+    gfx::Canvas c(picture);
+    if (k.opacity < 1) {
+      gfx::Paint layer;
+      layer.color = Color::black().withOpacity(k.opacity);
+      c.saveLayer(std::nullopt, layer);
+    }
+    c.drawImageRect(source, gfx::Rect::fromLTWH(0, 0, source.width(), source.height()),
+                    gfx::Rect::fromLTRB(k.left, k.top, k.right, k.bottom), pixelArtPaint());
+    if (k.opacity < 1) c.restore();
+    return picture;
+  }
+
+ public:
+  // The paint an unsmoothed image view draws with.
+  static gfx::Paint pixelArtPaint() {
+    gfx::Paint p;
+    p.color = Color::black();
+    p.filterQuality = gfx::FilterQuality::none;
+    p.antiAlias = false;
+    return p;
+  }
+
+ private:
+  std::list<Entry> _lru;
+  std::unordered_map<PreparedIconKey, std::list<Entry>::iterator, PreparedIconKeyHash> _map;
+  size_t _bytes = 0;
+};
+
+PreparedIconCache& preparedIcons() {
+  static thread_local PreparedIconCache cache;
+  return cache;
+}
+
+bool gPrepareIcons = true;
+
+// An unsmoothed image view that draws through the prepared pixels, with the
+// opacity an opacity view above it would give. Draws it cannot prepare (a
+// recording, a rotation, a picture too large) go the way they always did.
+class RenderPreparedIcon : public cui::RenderImage {
+ public:
+  double dim = 1;
+  void paint(cui::PaintContext& ctx, cui::Offset at) override {
+    if (dim <= 0) return;
+    if (!gPrepareIcons || !paintPrepared(ctx.canvas, at)) paintFromSource(ctx, at);
+  }
+
+ private:
+  void paintFromSource(cui::PaintContext& ctx, cui::Offset at) {
+    if (dim >= 1) return cui::RenderImage::paint(ctx, at);
+    gfx::Paint layer;
+    layer.color = Color::black().withOpacity(dim);
+    ctx.canvas.saveLayer(std::nullopt, layer);
+    cui::RenderImage::paint(ctx, at);
+    ctx.canvas.restore();
+  }
+  bool paintPrepared(gfx::Canvas& canvas, cui::Offset at) {
+    if (!image || opacity < 1 || source || quality != gfx::FilterQuality::none || canvas.isRecording()) return false;
+    const gfx::Matrix m = canvas.getTransform();
+    if (!m.isScaleTranslate()) return false;
+    // Where the image view would draw, in its box and on the device.
+    const cui::Size inner{double(image.width()), double(image.height())};
+    const cui::Offset k = cui::fitScale(fit, inner, size());
+    const cui::Size drawn{inner.width * k.x, inner.height * k.y};
+    if (drawn.width > size().width + 0.5 || drawn.height > size().height + 0.5) return false;  // it would clip
+    const cui::Offset o = alignment.along(size(), drawn);
+    const gfx::Rect d = m.mapRect(gfx::Rect::fromLTWH(at.x + o.x, at.y + o.y, drawn.width, drawn.height));
+    if (!std::isfinite(d.left + d.top + d.right + d.bottom) || std::abs(d.left) > 1e7 || std::abs(d.top) > 1e7)
+      return false;
+    // The device pixels whose centres the draw covers, and the draw moved
+    // by whole pixels into a picture of them: it samples the same source
+    // pixels as long as the move is exact.
+    auto first = [](double v) { return int(std::ceil(v - 0.5)); };
+    const int x0 = first(d.left), y0 = first(d.top), w = first(d.right) - x0, h = first(d.bottom) - y0;
+    if (w <= 0 || h <= 0) return true;  // covers no pixel centre: draws nothing
+    if (w > 256 || h > 256) return false;
+    const PreparedIconKey key{image.uniqueId(), image.generation(), w, h,
+                              d.left - x0, d.top - y0, d.right - x0, d.bottom - y0, dim};
+    if (key.left + x0 != d.left || key.top + y0 != d.top || key.right - key.left != d.width() ||
+        key.bottom - key.top != d.height())
+      return false;
+    const gfx::Image& picture = preparedIcons().get(key, image);
+    canvas.save();
+    canvas.setTransform(gfx::Matrix::identity());
+    canvas.drawImageRect(picture, gfx::Rect::fromLTWH(0, 0, w, h), gfx::Rect::fromLTWH(x0, y0, w, h),
+                         PreparedIconCache::pixelArtPaint());
+    canvas.restore();
+    return true;
+  }
+};
+
+class PreparedIconView : public cui::ImageView {
+ public:
+  PreparedIconView(gfx::Image i, double opacity) : cui::ImageView(std::move(i)), dim(opacity) {}
+  double dim;
+  std::unique_ptr<cui::RenderBox> createRenderBox() const override { return std::make_unique<RenderPreparedIcon>(); }
+  void updateRenderBox(cui::RenderBox& b) const override {
+    cui::ImageView::updateRenderBox(b);
+    auto& r = static_cast<RenderPreparedIcon&>(b);
+    if (r.dim != dim) r.markNeedsPaint();
+    r.dim = dim;
+  }
+};
+
+// The slot icon's frame: the picture inset by `padding`, a 16 px source
+// drawn at twice its size; `opacity` set dims the whole picture.
+V slotIconFrame(V image, int64_t sourcePixels, double padding, std::optional<double> opacity) {
+  const double src = sourcePixels == 16 ? 16 : 32;
+  return cui::layoutBuilder([image, src, padding, opacity](cui::BuildContext&, const cui::Constraints& c) -> V {
+    const double side = hotbarIconSide(c);
+    const double inner = std::clamp(side - 2 * padding, 1.0, std::max(1.0, side));
+    const double pad = std::max(0.0, (side - inner) / 2);
+    V pic = cui::sizedBox(inner * src / 32, inner * src / 32, cui::fittedBox(image));
+    V scaled = cui::sizedBox(inner, inner, cui::scale(32 / src, cui::center(pic)));
+    return cui::sizedBox(side, side,
+                         cui::padding(cui::EdgeInsets::all(pad), opacity ? cui::opacity(*opacity, scaled) : scaled));
+  });
+}
+
+V preparedSlotIcon(const gfx::Image& image, int64_t sourcePixels, double padding, double opacity) {
+  return slotIconFrame(cui::make<PreparedIconView>(image, opacity), sourcePixels, padding, std::nullopt);
+}
+
+}  // namespace
+
+void setPreparedHotbarIcons(bool on) {
+  gPrepareIcons = on;
+  preparedIcons().clear();
+}
+
+size_t preparedHotbarIconCount() { return preparedIcons().size(); }
+
+namespace {
+
 // The picture of a slot's id, as the port gives it, with what tells two
 // pictures apart.
 struct AbIcon {
@@ -106,7 +316,7 @@ struct AbIconLook {
 V abIconView(AbViewMemo<AbIconLook>& memo, const AbIcon& icon, double padding, double opacity) {
   if (!icon.image) return nullptr;
   return memo.get({icon.id(), icon.generation(), icon.sourcePixels, padding, opacity}, [&](const AbIconLook&) {
-    return cui::positionedFill(hotbarSlotIcon(cui::image(*icon.image), icon.sourcePixels, padding, opacity));
+    return cui::positionedFill(preparedSlotIcon(*icon.image, icon.sourcePixels, padding, opacity));
   });
 }
 
@@ -128,17 +338,7 @@ double hotbarIconSide(const cui::Constraints& c) {
 }
 
 V hotbarSlotIcon(V image, int64_t sourcePixels, double padding, double opacity) {
-  const double src = sourcePixels == 16 ? 16 : 32;
-  return cui::layoutBuilder([image, src, padding, opacity](cui::BuildContext&, const cui::Constraints& c) -> V {
-    const double side = hotbarIconSide(c);
-    const double inner = std::clamp(side - 2 * padding, 1.0, std::max(1.0, side));
-    const double pad = std::max(0.0, (side - inner) / 2);
-    V pic = cui::sizedBox(inner * src / 32, inner * src / 32, cui::fittedBox(image));
-    V scaled = cui::scale(32 / src, cui::center(pic));
-    return cui::sizedBox(side, side,
-                         cui::padding(cui::EdgeInsets::all(pad),
-                                      cui::opacity(opacity, cui::sizedBox(inner, inner, scaled))));
-  });
+  return slotIconFrame(std::move(image), sourcePixels, padding, opacity);
 }
 
 void paintCooldownSweep(gfx::Canvas& canvas, cui::Size size, double fraction, double radius) {
@@ -166,7 +366,7 @@ V cooldownSweep(double fraction, double radius) {
 V slotPicture(const ControlsPort& p, std::optional<int64_t> id, double padding, double opacity) {
   const AbIcon icon = abIcon(p, id);
   if (!icon.image) return nullptr;
-  return hotbarSlotIcon(cui::image(*icon.image), icon.sourcePixels, padding, opacity);
+  return preparedSlotIcon(*icon.image, icon.sourcePixels, padding, opacity);
 }
 
 // ---------------------------------------------------------------- one slot

@@ -36,6 +36,12 @@ namespace cui = engine::ui;
 cui::V hotbarSlotIcon(cui::V image, int64_t sourcePixels, double padding, double opacity);
 // The side an icon takes: the finite width, else the finite height, else 32.
 double hotbarIconSide(const cui::Constraints& c);
+// The slots draw their icons from pixels prepared once per picture, device
+// size, sub-pixel position and opacity (slotPicture and the bar's slots);
+// off, they sample the decoded picture on each paint, as a plain image view
+// does. For tests that compare the two; switching empties the prepared ones.
+void setPreparedHotbarIcons(bool on);
+size_t preparedHotbarIconCount();
 // Darkens the part of a slot whose cooldown still runs: a pie from 12 o'clock
 // clockwise through `fraction` of a turn, clipped to the rounded slot.
 void paintCooldownSweep(engine::gfx::Canvas& canvas, cui::Size size, double fraction, double cornerRadius);

@@ -164,6 +164,10 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
   eq.ports.banner = [](const std::string& text, std::chrono::milliseconds d) {
     gameBannerState().show(text, std::chrono::duration_cast<engine::Duration>(d));
   };
+  // The item cards' Bind: the bind popup over the game screen.
+  eq.ports.openHotbarBind = [this](int64_t id, const std::string& name, const std::string& subtitle) {
+    if (BuildContext* c = gameHudContext()) showHotbarBindPopup(*c, controlsPort(), id, name, subtitle);
+  };
 
   // ---- the bar's ports
   ActionBarState& bar = actionBarState();
@@ -525,6 +529,7 @@ GameControlsMount::~GameControlsMount() {
   gameUiSettings().presentLootFilter = nullptr;
   auto& eq = equipmentStateManager();
   eq.ports.banner = nullptr;
+  eq.ports.openHotbarBind = nullptr;
   if (_p->heroBridge) eq.clear();
 }
 

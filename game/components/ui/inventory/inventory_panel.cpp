@@ -560,11 +560,14 @@ class InventoryState : public ViewState<Inventory> {
       if (m->ports.banner)
         m->ports.banner("Drag onto a weapon, armor or unique necklace in Gear or Backpack", std::chrono::milliseconds(3000));
     };
-    cb.onBind = [] {};
+    const ItemDetailsViewData data = ItemDetailsViewData::fromItem(*item, equipped);
+    cb.onBind = [m, id = data.classId, name = data.name, subtitle = data.bindSubtitle()] {
+      if (m->ports.openHotbarBind) m->ports.openHotbarBind(id, name, subtitle);
+    };
     cb.isForgeRecipe = m->ports.isForgeRecipe;
     cb.isChart = m->ports.isHeartbornChart;
     cb.onDrop = [this, index] { dropWithAmount(index); };
-    return itemDetailsPopup(ItemDetailsViewData::fromItem(*item, equipped), itemDetailsActions(*item, equipped, cb),
+    return itemDetailsPopup(data, itemDetailsActions(*item, equipped, cb),
                             [sel] { sel->clear(); }, [this] { dismissDetails(); });
   }
 

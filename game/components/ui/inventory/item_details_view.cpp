@@ -73,6 +73,15 @@ ItemDetailsViewData ItemDetailsViewData::fromItem(const Item& item, bool equippe
   return v;
 }
 
+std::string ItemDetailsViewData::bindSubtitle() const {
+  std::string out;
+  for (const ItemDetailsChip& c : chips) {
+    if (!out.empty()) out += " - ";
+    out += c.label + " " + c.value;
+  }
+  return out.empty() ? kind : out;
+}
+
 ItemDetailsViewData ItemDetailsViewData::fromStashEntry(const HeadlessInventoryEntry& e) {
   ItemDetailsViewData v;
   const ItemData* def = ItemImport::byId(e.itemClassId);

@@ -23,6 +23,9 @@ struct ItemDetailsViewData {
   int64_t enhanceLevel = 0;
   bool unique = false;
   std::vector<ItemDetailsChip> chips;
+  // The one line the action bar's bind popup shows under the name: every
+  // chip as "label value", joined by " - "; the kind when there is none.
+  std::string bindSubtitle() const;
   static ItemDetailsViewData fromItem(const Item& item, bool equipped);
   static ItemDetailsViewData fromStashEntry(const HeadlessInventoryEntry& entry);
 };

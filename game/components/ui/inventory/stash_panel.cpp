@@ -588,7 +588,12 @@ class StashPanelState : public ViewState<StashPanel> {
     const int64_t index = *_inspectIndex;
     auto close = [this] { setState([&] { clearInspect(); }); };
     ItemDetailCallbacks cb;
-    cb.onBind = [] {};
+    // Bind asks the action bar's popup with the card's name and subtitle.
+    auto bindFor = [m](const ItemDetailsViewData& d) {
+      return [m, id = d.classId, name = d.name, subtitle = d.bindSubtitle()] {
+        if (m->ports.openHotbarBind) m->ports.openHotbarBind(id, name, subtitle);
+      };
+    };
     cb.isForgeRecipe = m->ports.isForgeRecipe;
     cb.isChart = m->ports.isHeartbornChart;
     if (*_inspectPlace == StashInspectPlace::bag) {
@@ -606,20 +611,24 @@ class StashPanelState : public ViewState<StashPanel> {
                           std::chrono::milliseconds(3000));
       };
       if (stashDepositSlotFor(*view().stash, item.get())) cb.onDeposit = [this, index] { depositBag(index); };
-      return itemDetailsPopup(ItemDetailsViewData::fromItem(*item, false), itemDetailsActions(*item, false, cb), close);
+      const ItemDetailsViewData data = ItemDetailsViewData::fromItem(*item, false);
+      cb.onBind = bindFor(data);
+      return itemDetailsPopup(data, itemDetailsActions(*item, false, cb), close);
     }
     std::optional<HeadlessInventoryEntry> entry = view().stash->entryForStashSlot(index);
     if (!entry) return nullptr;
     cb.onWithdraw = [this, index] { withdrawStash(index); };
     if (ItemPtr item = materializeStashEntry(*entry)) {
+      const ItemDetailsViewData data = ItemDetailsViewData::fromItem(*item, false);
       ItemDetailCallbacks only;
       only.onWithdraw = cb.onWithdraw;
-      only.onBind = cb.onBind;
-      return itemDetailsPopup(ItemDetailsViewData::fromItem(*item, false), itemDetailsActions(*item, false, only), close);
+      only.onBind = bindFor(data);
+      return itemDetailsPopup(data, itemDetailsActions(*item, false, only), close);
     }
+    const ItemDetailsViewData data = ItemDetailsViewData::fromStashEntry(*entry);
     std::vector<ItemDetailAction> actions{{ItemActionKind::withdraw, "Withdraw", true, false, cb.onWithdraw},
-                                          {ItemActionKind::bind, "Bind", false, false, cb.onBind}};
-    return itemDetailsPopup(ItemDetailsViewData::fromStashEntry(*entry), std::move(actions), close);
+                                          {ItemActionKind::bind, "Bind", false, false, bindFor(data)}};
+    return itemDetailsPopup(data, std::move(actions), close);
   }
 
   std::optional<StashInspectPlace> _inspectPlace;
