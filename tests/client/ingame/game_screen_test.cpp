@@ -258,6 +258,14 @@ TEST(GameScreen, ServerNoticesReachTheBannerForTheirTime) {
   EXPECT_EQ(gameBannerState().lastDuration(), engine::milliseconds(10000));
   s.receiveNonFatal("Cannot log out while fight status is active.");
   EXPECT_EQ(gameBannerState().lastDuration(), engine::milliseconds(5000));
+  // Every logout refusal of the combat rules is the third kind, shown as
+  // the plain text it came as.
+  for (const char* refusal : {"Cannot log out while a monster is targeting you.", "Cannot log out yet. <b>4</b>s"}) {
+    s.receiveNonFatal(refusal);
+    h.t.pump();
+    EXPECT_EQ(gameBannerState().lastDuration(), engine::milliseconds(5000)) << refusal;
+    EXPECT_TRUE(h.t.exists(find::text(refusal))) << refusal;
+  }
   gameBannerState().show("", engine::milliseconds(1));
   h.t.pump(engine::milliseconds(5));
   s.receiveNonFatal("[b]some other server text[/b]");
@@ -293,6 +301,13 @@ TEST(GameScreen, EscapeOpensTheSettingsAndLettersOpenPanels) {
   h.t.pumpAndSettle();
   EXPECT_TRUE(settingsSheetOpen);
   h.shot("settings_by_escape");
+  h.t.pressKey(keys::escape.keyval);
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(settingsSheetOpen);
+  // The closed sheet leaves nothing behind that would keep it from opening.
+  h.t.pressKey(keys::escape.keyval);
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(settingsSheetOpen);
   h.t.pressKey(keys::escape.keyval);
   h.t.pumpAndSettle();
   EXPECT_FALSE(settingsSheetOpen);
