@@ -233,6 +233,35 @@ TEST(GameScreen, BootOverlayCoversUntilTheWorldIsReady) {
   EXPECT_FALSE(h.t.exists(find::byKey("game-boot-overlay")));
 }
 
+TEST(GameScreen, AWorldThatFailsToLoadEndsTheBootOverlay) {
+  Tester t({1280, 720});
+  shelltest::FreshSettings settings;
+  ingametest::resetInGameStates();
+  installGameScreenPorts();
+  t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
+  GameScreenOptions o;
+  o.characterName = "Mira";
+  o.makeSession = [] {
+    SoloWorldOptions w;
+    auto broken = [] { return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("no floors"))); };
+    w.sources.loadFloors = broken;
+    w.sources.loadSprites = broken;
+    w.logLine = [](const std::string&) {};
+    return std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
+  };
+  openGameScreen(t.find(find::byKey("entry-page")), o);
+  t.pump();
+  t.pump();
+  ASSERT_TRUE(gameBootState().active());
+  for (int i = 0; i < 20 && gameBootState().active(); ++i) t.pump(engine::milliseconds(100));
+  EXPECT_FALSE(gameBootState().active());
+  EXPECT_FALSE(t.exists(find::byKey("game-boot-overlay")));
+  EXPECT_FALSE(t.exists(find::byKey("game-top-bar")));  // no hero, no HUD
+  t.mount(engine::ui::sizedBox(1, 1));
+  t.pump();
+  ingametest::resetInGameStates();
+}
+
 TEST(GameScreen, BannerKeepsItsFullTimeAndWritesTheChat) {
   ScreenHost h({1280, 720});
   h.enterWorld();
