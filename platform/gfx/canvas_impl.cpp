@@ -5,7 +5,6 @@
 #include <numbers>
 #include <cmath>
 #include <cstring>
-#include <utility>
 #include <list>
 #include <unordered_map>
 #include <new>
@@ -991,88 +990,6 @@ bool Canvas::Impl::drawCachedBlurredRRect(const RRect& r, const Paint& p) {
     cairo_surface_destroy(s);
   }
   composite(e->surface, area, e->factor, p.blendMode, 1.0);
-  return true;
-}
-
-Canvas::Impl::KeptBlur::KeptBlur(KeptBlur&& o) noexcept { *this = std::move(o); }
-
-Canvas::Impl::KeptBlur& Canvas::Impl::KeptBlur::operator=(KeptBlur&& o) noexcept {
-  if (this != &o) {
-    drop();
-    surface = std::exchange(o.surface, nullptr);
-    area = o.area;
-    m = o.m;
-    bounds = o.bounds;
-    sigma = o.sigma;
-    color = o.color;
-    aa = o.aa;
-  }
-  return *this;
-}
-
-Canvas::Impl::KeptBlur::~KeptBlur() { drop(); }
-
-void Canvas::Impl::KeptBlur::drop() {
-  if (surface) cairo_surface_destroy(surface);
-  surface = nullptr;
-}
-
-bool Canvas::Impl::drawKeptBlur(const Paint& p, const Geometry& g, KeptBlur& kept) {
-  if (recording || layers.empty() || g.kind != Geometry::Kind::custom || g.boundsAreClip) return false;
-  if (!p.maskFilter || !(p.maskFilter->sigma > 0) || p.shader || p.imageFilter || p.style != PaintingStyle::fill)
-    return false;
-  if (p.colorFilter && !p.colorFilter->isIdentity()) return false;
-  bool native;
-  toCairo(p.blendMode, native);
-  if (!native || isUnbounded(p.blendMode)) return false;
-  if (layers.back().skip || st().clip.empty()) return true;
-  if (!finite(g.localBounds)) return true;
-  const Matrix& m = st().m;
-  const double scale = deviceScale();
-  const double sigma = p.maskFilter->sigma * scale;
-  const int outset = int(std::ceil(std::clamp(3 * p.maskFilter->sigma * scale, 0.0, double(kMaxFilterMargin))));
-  // A fresh draw blurs only the part of the draw near the clip, so the kept
-  // pixels match it only where the blur reads no further than that margin,
-  // and only at full resolution (a reduced blur's grid follows the area).
-  if (!std::isfinite(sigma) || !(sigma > 0.2) || sigma >= 4 || gaussianBlurReach(sigma) > outset) return false;
-  const bool aa = p.antiAlias;
-  const bool same = kept.surface && kept.m == m && kept.bounds == g.localBounds &&
-                    kept.sigma == p.maskFilter->sigma && kept.color == p.color.value && kept.aa == aa;
-  if (!same) {
-    kept.drop();
-    const DevRect area = DevRect::roundOut(m.mapRect(g.localBounds)).inflate(1 + outset);
-    if (area.empty() || double(area.width()) * area.height() * 4 > double(size_t(1) << 20)) return false;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width(), area.height());
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(s);
-      return false;
-    }
-    cairo_t* c = scratchContext(s, area, m, aa ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    setSource(c, p);
-    runGeometry(c, g, p, false, 1.0, *this);
-    cairo_destroy(c);
-    cairo_surface_flush(s);
-    cairo_surface_set_device_offset(s, 0, 0);
-    cairo_surface_t* surf = s;
-    bool owned = false;
-    int factor = 1;
-    auto blur = ImageFilter::blur(p.maskFilter->sigma, p.maskFilter->sigma);
-    applyImageFilter(*blur, surf, owned, area, factor, scale);
-    if (owned || factor != 1) {  // never, below the reduced-blur sigma; kept honest
-      if (owned) releaseSurface(surf);
-      cairo_surface_destroy(s);
-      return false;
-    }
-    kept.surface = s;
-    kept.area = area;
-    kept.m = m;
-    kept.bounds = g.localBounds;
-    kept.sigma = p.maskFilter->sigma;
-    kept.color = p.color.value;
-    kept.aa = aa;
-  }
-  if (kept.area.intersect(st().clip).empty()) return true;
-  composite(kept.surface, kept.area, 1, p.blendMode, 1.0);
   return true;
 }
 

@@ -287,14 +287,6 @@ void gaussianBlur(uint32_t* px, int width, int height, int stride, double sigmaX
   }
 }
 
-int gaussianBlurReach(double sigma) {
-  sigma = std::isfinite(sigma) ? std::min(sigma, 2000.0) : 0;
-  if (!(sigma > 0.2)) return 0;
-  int boxes[3];
-  boxesForGauss(sigma, boxes);
-  return (boxes[0] - 1) / 2 + (boxes[1] - 1) / 2 + (boxes[2] - 1) / 2;
-}
-
 void downsample(const uint32_t* src, int width, int height, int srcStride, int f, uint32_t* dst, int dstStride) {
   const int dw = (width + f - 1) / f, dh = (height + f - 1) / f;
   const uint32_t area = uint32_t(f * f), half = area / 2;

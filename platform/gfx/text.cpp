@@ -118,9 +118,6 @@ struct TextLayout::Impl {
   // units (0 without letter spacing).
   int spacingSlack = 0;
   int naturalWidth = 0;
-  // The blurred pixels of each shadow as last painted: a label replayed
-  // from a kept picture frame after frame is only composited, not blurred.
-  mutable std::vector<Canvas::Impl::KeptBlur> keptShadows;
 
   ~Impl() {
     if (layout) g_object_unref(layout);
@@ -268,28 +265,24 @@ TextLayout::~TextLayout() = default;
 TextLayout::TextLayout(TextLayout&&) noexcept = default;
 TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
 
-// Copies share the laid-out text (and its kept shadows) until one is laid
-// out again: a recorded picture copies every text it draws.
-TextLayout::TextLayout(const TextLayout& o) = default;
-TextLayout& TextLayout::operator=(const TextLayout& o) = default;
+TextLayout::TextLayout(const TextLayout& o) : _impl(std::make_shared<Impl>()) {
+  _impl->text = o._impl->text;
+  _impl->spans = o._impl->spans;
+  _impl->base = o._impl->base;
+  _impl->para = o._impl->para;
+  _impl->maxWidth = o._impl->maxWidth;
+  _impl->visibleLines = o._impl->visibleLines;
+  _impl->visibleHeight = o._impl->visibleHeight;
+  _impl->layout = pango_layout_copy(o._impl->layout);
+}
+
+TextLayout& TextLayout::operator=(const TextLayout& o) {
+  if (this != &o) *this = TextLayout(o);
+  return *this;
+}
 
 void TextLayout::layout(double maxWidth) {
   if (std::isnan(maxWidth)) maxWidth = std::numeric_limits<double>::infinity();
-  if (_impl.use_count() > 1) {
-    auto own = std::make_shared<Impl>();
-    own->text = _impl->text;
-    own->spans = _impl->spans;
-    own->base = _impl->base;
-    own->para = _impl->para;
-    own->maxWidth = _impl->maxWidth;
-    own->visibleLines = _impl->visibleLines;
-    own->visibleHeight = _impl->visibleHeight;
-    own->spacingSlack = _impl->spacingSlack;
-    own->naturalWidth = _impl->naturalWidth;
-    own->layout = pango_layout_copy(_impl->layout);
-    _impl = std::move(own);
-  }
-  _impl->keptShadows.clear();
   _impl->maxWidth = std::max(0.0, maxWidth);
   _impl->applyWidth();
 }
@@ -435,9 +428,7 @@ void TextLayout::paint(Canvas& canvas, Offset o) const {
   pass.visibleHeight = _impl->visibleHeight;
   if (shadows) {
     pass.mode = TextPaintPass::Mode::pathFill;
-    if (_impl->keptShadows.size() != shadows->size()) _impl->keptShadows.resize(shadows->size());
-    for (size_t i = 0; i < shadows->size(); ++i) {
-      const TextShadow& sh = (*shadows)[i];
+    for (const auto& sh : *shadows) {
       Paint sp;
       sp.color = sh.color;
       double sigma = blurRadiusToSigma(sh.blurRadius);
@@ -447,7 +438,7 @@ void TextLayout::paint(Canvas& canvas, Offset o) const {
       g.kind = Geometry::Kind::custom;
       g.localBounds = pass.ink.shift(pass.at).inflate(2);
       g.custom = [&pass](cairo_t* c) { pass.run(c); };
-      if (!im.drawKeptBlur(sp, g, _impl->keptShadows[i])) im.draw(sp, g);
+      im.draw(sp, g);
     }
   }
   Geometry g;

@@ -132,31 +132,6 @@ struct Canvas::Impl {
   // offset, blur and colour, so a shadow that comes back frame after frame
   // is only composited. False when the draw is not one.
   bool drawCachedBlurredRRect(const RRect& r, const Paint& p);
-  // The blurred pixels of one draw of the caller's own, kept by the caller
-  // (a laid-out text keeps its shadows): drawn again under the same
-  // transform, bounds, blur and colour, they are only composited. They
-  // cover the whole draw, not what the clip shows, so any clip cuts the
-  // same pixels a fresh draw would give.
-  struct KeptBlur {
-    cairo_surface_t* surface = nullptr;  // holds one reference
-    DevRect area;
-    Matrix m;
-    Rect bounds;
-    double sigma = 0;
-    uint32_t color = 0;
-    bool aa = true;
-    KeptBlur() = default;
-    KeptBlur(KeptBlur&& o) noexcept;
-    KeptBlur& operator=(KeptBlur&& o) noexcept;
-    KeptBlur(const KeptBlur&) = delete;
-    KeptBlur& operator=(const KeptBlur&) = delete;
-    ~KeptBlur();
-    void drop();
-  };
-  // A blurred solid fill of a custom geometry through `kept`. False (and
-  // nothing drawn) when the draw is not one whose kept pixels match a fresh
-  // draw: then the caller draws it as usual.
-  bool drawKeptBlur(const Paint& p, const Geometry& g, KeptBlur& kept);
   // Composites a surface whose pixel (0,0) sits at `at` (device), shrunk by `factor`.
   void composite(cairo_surface_t* src, DevRect at, int factor, BlendMode mode, double alpha,
                  cairo_surface_t* coverage = nullptr);

@@ -66,9 +66,6 @@ void applyColorFilter(uint32_t* px, int width, int height, int strideWords, cons
 
 // Gaussian blur in place with transparent edges (three box passes per axis).
 void gaussianBlur(uint32_t* px, int width, int height, int strideWords, double sigmaX, double sigmaY);
-// How many pixels on each side of a pixel gaussianBlur reads at this sigma
-// (0 when it leaves the pixels as they are).
-int gaussianBlurReach(double sigma);
 
 // Box-averages `factor` x `factor` blocks into dst (ceil(w/f) x ceil(h/f)).
 void downsample(const uint32_t* src, int width, int height, int srcStride, int factor, uint32_t* dst,

@@ -17,7 +17,6 @@
 #endif
 
 #include "platform/gfx/canvas.h"
-#include "platform/gfx/picture.h"
 #include "platform/gfx/text.h"
 #include "gfx_test_util.h"
 
@@ -242,82 +241,4 @@ TEST(Text, ALineLaidOutAtItsOwnWidthStaysOneLine) {
       EXPECT_EQ(t.lineCount(), 1) << word << " in " << c.family << " " << c.weight << " spacing " << c.spacing
                                   << " at " << need;
     }
-}
-
-// A shadowed label keeps its blurred shadow between paints. Painted again,
-// replayed from a picture, or cut by another clip (as a partial repaint
-// does), it must give the pixels of the same label painted fresh, and the
-// kept pixels must follow any change of place, scale or blur.
-TEST(Text, KeptShadowsMatchFreshOnes) {
-  struct Case {
-    const char* name;
-    double scale, x, y, blur;
-  };
-  const Case cases[] = {
-      {"whole pixels", 1, 10, 8, 2},
-      {"part pixels", 1, 10.4, 8.7, 2},
-      {"scaled", 2, 5, 4, 2},
-      {"wide blur, drawn as usual", 1, 10, 8, 12},
-  };
-  TextStyle s = sans(14);
-  s.fontWeight = 700;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    s.shadows = std::vector<TextShadow>{{Color(0xCC000000), {1, 1}, c.blur}};
-    auto make = [&] {
-      TextLayout t("150 +30 / 200", s);
-      t.layout();
-      return t;
-    };
-    // Paints `t` on a fresh backdrop, cut at `clipRight` (device pixels).
-    auto paint = [&](const TextLayout& t, int clipRight, double dx = 0) {
-      Image img = gfxtest::solid(260, 90, 0xFF3A2E24);
-      Canvas cv(img);
-      cv.clipRect(Rect::fromLTWH(0, 0, clipRight, 90));
-      cv.scale(c.scale, c.scale);
-      t.paint(cv, {c.x + dx, c.y});
-      return img;
-    };
-    const TextLayout kept = make();
-    const Image whole = paint(make(), 260);
-    // First painted under a clip through the middle of the text, then
-    // unclipped: the kept shadow is the whole shadow, not the clipped part.
-    const Image cut = paint(kept, 60);
-    for (int y = 0; y < 90; ++y)
-      for (int x = 0; x < 260; ++x)
-        ASSERT_EQ(cut.premultipliedPixel(x, y), x < 60 ? whole.premultipliedPixel(x, y) : 0xFF3A2E24u)
-            << x << "," << y;
-    EXPECT_TRUE(gfxtest::samePixels(paint(kept, 260), whole));
-    // Replayed from a picture, as a kept repaint boundary is.
-    PictureRecorder rec;
-    kept.paint(rec.beginRecording(), {c.x, c.y});
-    const Picture pic = rec.endRecording();
-    for (int frame = 0; frame < 2; ++frame) {
-      Image img = gfxtest::solid(260, 90, 0xFF3A2E24);
-      Canvas cv(img);
-      cv.scale(c.scale, c.scale);
-      cv.drawPicture(pic);
-      EXPECT_TRUE(gfxtest::samePixels(img, whole)) << "frame " << frame;
-    }
-    // Elsewhere, by part of a pixel: as fresh there.
-    EXPECT_TRUE(gfxtest::samePixels(paint(kept, 260, 0.3), paint(make(), 260, 0.3)));
-  }
-}
-
-// Copies share their laid-out text; laying one out again leaves the other
-// as it was.
-TEST(Text, ACopyLaidOutAgainLeavesTheOriginal) {
-  TextStyle s = sans(14);
-  s.shadows = std::vector<TextShadow>{{Color(0xFF000000), {0, 0}, 2}};
-  TextLayout a("Vorthune keeps its words", s);
-  a.layout();
-  const Image before = render(a, 260, 90);
-  TextLayout b = a;
-  b.layout(60);
-  EXPECT_EQ(a.lineCount(), 1);
-  EXPECT_GT(b.lineCount(), 1);
-  EXPECT_TRUE(gfxtest::samePixels(render(a, 260, 90), before));
-  TextLayout fresh("Vorthune keeps its words", s);
-  fresh.layout(60);
-  EXPECT_TRUE(gfxtest::samePixels(render(b, 260, 90), render(fresh, 260, 90)));
 }
