@@ -236,6 +236,35 @@ TEST(GameScreen, BootOverlayCoversUntilTheWorldIsReady) {
   EXPECT_FALSE(h.t.exists(find::byKey("game-boot-overlay")));
 }
 
+TEST(GameScreen, AWorldThatFailsToLoadEndsTheBootOverlay) {
+  Tester t({1280, 720});
+  shelltest::FreshSettings settings;
+  ingametest::resetInGameStates();
+  installGameScreenPorts();
+  t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
+  GameScreenOptions o;
+  o.characterName = "Mira";
+  o.makeSession = [] {
+    SoloWorldOptions w;
+    auto broken = [] { return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("no floors"))); };
+    w.sources.loadFloors = broken;
+    w.sources.loadSprites = broken;
+    w.logLine = [](const std::string&) {};
+    return std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
+  };
+  openGameScreen(t.find(find::byKey("entry-page")), o);
+  t.pump();
+  t.pump();
+  ASSERT_TRUE(gameBootState().active());
+  for (int i = 0; i < 20 && gameBootState().active(); ++i) t.pump(engine::milliseconds(100));
+  EXPECT_FALSE(gameBootState().active());
+  EXPECT_FALSE(t.exists(find::byKey("game-boot-overlay")));
+  EXPECT_FALSE(t.exists(find::byKey("game-top-bar")));  // no hero, no HUD
+  t.mount(engine::ui::sizedBox(1, 1));
+  t.pump();
+  ingametest::resetInGameStates();
+}
+
 TEST(GameScreen, BannerKeepsItsFullTimeAndWritesTheChat) {
   ScreenHost h({1280, 720});
   h.enterWorld();
@@ -261,6 +290,14 @@ TEST(GameScreen, ServerNoticesReachTheBannerForTheirTime) {
   EXPECT_EQ(gameBannerState().lastDuration(), engine::milliseconds(10000));
   s.receiveNonFatal("Cannot log out while fight status is active.");
   EXPECT_EQ(gameBannerState().lastDuration(), engine::milliseconds(5000));
+  // Every logout refusal of the combat rules is the third kind, shown as
+  // the plain text it came as.
+  for (const char* refusal : {"Cannot log out while a monster is targeting you.", "Cannot log out yet. <b>4</b>s"}) {
+    s.receiveNonFatal(refusal);
+    h.t.pump();
+    EXPECT_EQ(gameBannerState().lastDuration(), engine::milliseconds(5000)) << refusal;
+    EXPECT_TRUE(h.t.exists(find::text(refusal))) << refusal;
+  }
   gameBannerState().show("", engine::milliseconds(1));
   h.t.pump(engine::milliseconds(5));
   s.receiveNonFatal("[b]some other server text[/b]");
@@ -357,6 +394,13 @@ TEST(GameScreen, EscapeOpensTheSettingsAndLettersOpenPanels) {
   h.t.pumpAndSettle();
   EXPECT_TRUE(settingsSheetOpen);
   h.shot("settings_by_escape");
+  h.t.pressKey(keys::escape.keyval);
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(settingsSheetOpen);
+  // The closed sheet leaves nothing behind that would keep it from opening.
+  h.t.pressKey(keys::escape.keyval);
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(settingsSheetOpen);
   h.t.pressKey(keys::escape.keyval);
   h.t.pumpAndSettle();
   EXPECT_FALSE(settingsSheetOpen);

@@ -17,7 +17,9 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "imports/asset_source.h"
+#include "components/catalogs/creature_import.h"
 #include "components/catalogs/dungeon_floors.h"
+#include "components/game/creatures/creature_sheet_loader.h"
 #include "ingame_test_support.h"
 #include "platform/runtime/asset_bundle.h"
 
@@ -36,6 +38,10 @@ TEST(GameScreenWorld, StartFloorUnderTheHud) {
   map_scene::loadBundle(t.executor(), *root);
   auto previous = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
   DungeonFloors::reset();
+  // The creatures with their sheets, as the program loads them: the start
+  // floor's doll and monsters drawn, not placeholder boxes.
+  CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
+  CreatureImport::reset();
   t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
   GameScreenOptions o;
   o.characterName = "Mira";
@@ -59,6 +65,8 @@ TEST(GameScreenWorld, StartFloorUnderTheHud) {
   t.executor().runUntilIdle();
   offscreenThreats().clear();
   DungeonFloors::reset();
+  CreatureImport::setImageLoader(nullptr);
+  CreatureImport::reset();
   CatalogAssets::install(previous);
   ingametest::resetInGameStates();
 }

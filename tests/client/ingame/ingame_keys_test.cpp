@@ -172,6 +172,11 @@ TEST_F(KeyFixture, LettersOpenOnlyOverNothingAndCloseTheirOwnPanel) {
   EXPECT_TRUE(m->isOpen(GamePanel::chronicle));
   EXPECT_TRUE(letter('j'));
   EXPECT_FALSE(m->hasOverlayOpen());
+  EXPECT_TRUE(letter('t'));
+  EXPECT_TRUE(m->isOpen(GamePanel::warpPoints));
+  EXPECT_FALSE(letter('c'));
+  EXPECT_TRUE(letter('t'));
+  EXPECT_FALSE(m->hasOverlayOpen());
   EXPECT_FALSE(letter('x'));
 }
 

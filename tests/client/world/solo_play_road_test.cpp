@@ -105,6 +105,8 @@ struct RoadProcess {
     if (!CreatureImport::imageLoader()) {
       CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
       ownLoader = true;
+      // A catalogue an earlier test loaded without looks is read again.
+      CreatureImport::reset();
     }
     previousAssets = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
     DungeonFloors::reset();
@@ -154,7 +156,10 @@ struct RoadProcess {
     offscreenThreats().clear();
     DungeonFloors::reset();
     CatalogAssets::install(previousAssets);
-    if (ownLoader) CreatureImport::setImageLoader(nullptr);
+    if (ownLoader) {
+      CreatureImport::setImageLoader(nullptr);
+      CreatureImport::reset();
+    }
     ingametest::resetInGameStates();
   }
 

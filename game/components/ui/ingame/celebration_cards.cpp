@@ -437,13 +437,7 @@ void spellUnlockAcknowledgeAll() {
 
 V spellUnlockOverlay() {
   static MergedListenable sources({&spellUnlockState(), &classUnlockState(), &gameBootState()});
-  auto onKey = [](const engine::KeyEvent& e) {
-    // Any key closes every queued notice; the key goes on.
-    if (e.phase == engine::KeyPhase::Down && !spellUnlockState().pending.empty() && !spellUnlockBlocked())
-      spellUnlockAcknowledgeAll();
-    return false;
-  };
-  return celebrationKeys(onKey, listenableBuilder(&sources, [](BuildContext&) -> V {
+  return listenableBuilder(&sources, [](BuildContext&) -> V {
     auto& s = spellUnlockState();
     if (s.pending.empty() || spellUnlockBlocked()) return emptyBox();
     const int64_t spell = s.pending.front();
@@ -471,13 +465,13 @@ V spellUnlockOverlay() {
     else
       rows.push_back(celebrationButtons({overlayButton("Next", spellUnlockAcknowledge, "spell-unlock-next"),
                                          overlayButton("Close All", spellUnlockAcknowledgeAll, "spell-unlock-close-all")}));
-    // A tap anywhere but on a button closes every notice.
+    // Any key, or a tap anywhere but on a button, closes every notice.
     return keyed("spell-unlock-overlay",
-                 onTap(stack({positionedFill(coloredBox(Color(0xCC050403))),
-                              positionedFill(overlayPopupScroll(overlayCard(rows, "spell-unlock-card"), 420))},
-                             {Alignment::topLeft(), StackFit::expand}),
-                       [] { spellUnlockAcknowledgeAll(); }));
-  }));
+                 dismissOnAnyInput(spellUnlockAcknowledgeAll,
+                                   stack({positionedFill(coloredBox(Color(0xCC050403))),
+                                          positionedFill(overlayPopupScroll(overlayCard(rows, "spell-unlock-card"), 420))},
+                                         {Alignment::topLeft(), StackFit::expand})));
+  });
 }
 
 V classUnlockOverlay() {

@@ -1,9 +1,13 @@
 #include "components/ui/ingame/main_game_view.h"
 
+#include <cstdio>
+#include <exception>
+
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/player/character.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/offscreen_threats.h"
+#include "components/game/world/my_world.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/game_boot_state.h"
@@ -155,6 +159,23 @@ class GameViewState : public ViewState<GameView> {
  private:
   void pollWorld() {
     if (!_session || !_session->solo) return;
+    // A world that failed to load never binds a hero: the boot overlay
+    // must not stay up over it.
+    if (!_loadFailureSeen && _session->world) {
+      if (auto e = _session->world->loadError()) {
+        _loadFailureSeen = true;
+        std::string what = "unknown error";
+        try {
+          std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+          what = x.what();
+        } catch (...) {
+        }
+        std::fprintf(stderr, "game: the world did not load: %s\n", what.c_str());
+        gameBootState().end();
+        return;
+      }
+    }
     auto* hero = _session->solo->bootstrapped() ? _session->solo->hero() : nullptr;
     if (!hero) return;
     if (_controls) return;
@@ -173,6 +194,7 @@ class GameViewState : public ViewState<GameView> {
   FocusNode _gameFocus{"game-focus"};
   Subscription _settingsSub, _barSub;
   engine::Timer _poll;
+  bool _loadFailureSeen = false;
 };
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "audio/game_sfx.h"
 #include "components/ui/game_ui_text.h"
 #include "l10n/l10n.h"
+#include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
+#include "platform/ui/ui_root.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
@@ -17,6 +19,49 @@ V overlayScrim(V child, double dim) {
   return stack({positionedFill(absorbPointer(coloredBox(Color(0xFF000000).withOpacity(dim)))),
                 positionedFill(std::move(child))},
                {Alignment::topLeft(), StackFit::expand});
+}
+
+namespace {
+
+class DismissOnAnyInput : public StatefulView {
+ public:
+  DismissOnAnyInput(std::function<void()> d, V c) : onDismiss(std::move(d)), child(std::move(c)) {}
+  std::function<void()> onDismiss;
+  V child;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class DismissOnAnyInputState : public ViewState<DismissOnAnyInput> {
+ public:
+  void initState() override {
+    auto flag = mountedFlag();
+    _id = context().root().focus().addGlobalHandler([this, flag](const engine::KeyEvent& e) {
+      if (*flag && e.phase == engine::KeyPhase::Down) dismiss();
+      return false;
+    });
+  }
+  void dispose() override {
+    if (auto* r = context().rootOrNull()) r->focus().removeGlobalHandler(_id);
+  }
+  V build(BuildContext&) override {
+    return onTap(view().child, [this] { dismiss(); }, HitBehavior::opaque);
+  }
+
+ private:
+  void dismiss() {
+    if (auto d = view().onDismiss) d();
+  }
+  int _id = 0;
+};
+
+std::unique_ptr<ViewStateBase> DismissOnAnyInput::createState() const {
+  return std::make_unique<DismissOnAnyInputState>();
+}
+
+}  // namespace
+
+V dismissOnAnyInput(std::function<void()> onDismiss, V child) {
+  return make<DismissOnAnyInput>(std::move(onDismiss), std::move(child));
 }
 
 V overlayPopupScroll(V child, double maxWidthPx, double margin, double vertical) {

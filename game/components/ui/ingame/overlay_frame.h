@@ -19,6 +19,11 @@ engine::ui::V overlayScrim(engine::ui::V child, double dim = 0.8);
 // A centred column body, at most `maxWidth` wide with `margin` left and
 // right, that scrolls when it does not fit the height.
 engine::ui::V overlayPopupScroll(engine::ui::V child, double maxWidth, double margin = 24, double vertical = 12);
+// A notice that closes on the first tap anywhere on it (transparent parts
+// too) or the first key press anywhere while it is mounted. Repeats and
+// releases are ignored, and the key is never taken: it still moves the
+// character or fires its hotkey.
+engine::ui::V dismissOnAnyInput(std::function<void()> onDismiss, engine::ui::V child);
 // The framed card of the celebrations: dark fill, gold frame, soft glow.
 engine::ui::V overlayCard(std::vector<engine::ui::V> rows, const std::string& key = {});
 // A line of the card, rendered through the localisation.

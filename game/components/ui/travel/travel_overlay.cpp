@@ -3,6 +3,7 @@
 #include "audio/game_sfx.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
+#include "components/ui/ingame/overlay_frame.h"
 #include "imports/floor_services.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
@@ -24,37 +25,6 @@ constexpr Color kVeilLight{0xFFEDE3D0};
 constexpr Color kCardMuted{0xFFB3A68F};
 
 TextStyle travelVeilStyle(double size, int weight, Color color) { return gameTextStyle(size, weight, color); }
-
-// A key handler held by the keyboard while the card shows. It never uses
-// the key: a key that dismisses the card still reaches the game.
-class StoneCardKeysView : public StatefulView {
- public:
-  V child;
-  std::unique_ptr<ViewStateBase> createState() const override;
-};
-class StoneCardKeysState : public ViewState<StoneCardKeysView> {
- public:
-  void initState() override {
-    auto flag = mountedFlag();
-    _id = context().root().focus().addGlobalHandler([flag](const engine::KeyEvent& e) {
-      if (*flag && e.phase == engine::KeyPhase::Down) {
-        // Dismissing rebuilds the overlay; let the key finish first.
-        engine::Executor::current().scheduleMicrotask([] { teleportStoneUnlockState().dismiss(); });
-      }
-      return false;
-    });
-  }
-  void dispose() override {
-    if (auto* r = context().rootOrNull()) r->focus().removeGlobalHandler(_id);
-  }
-  V build(BuildContext&) override { return view().child; }
-
- private:
-  int _id = 0;
-};
-std::unique_ptr<ViewStateBase> StoneCardKeysView::createState() const {
-  return std::make_unique<StoneCardKeysState>();
-}
 
 }  // namespace
 
@@ -139,12 +109,13 @@ V teleportStoneUnlockOverlay() {
     auto panel = constrainedBox(Constraints{0, 420, 0, INFINITY},
                                 decoratedBox(card, padding(EdgeInsets::all(24), content)));
     auto body = center(scrollView(padding(EdgeInsets::symmetric(24, 12), panel)));
-    auto keys = make<StoneCardKeysView>();
-    // Any tap on the layer dismisses it, the card's own area included.
-    keys->child = onTap(stack({positionedFill(coloredBox(Color(0xCC0C0908))), positionedFill(body)},
-                              {Alignment::topLeft(), StackFit::expand}),
-                        [] { teleportStoneUnlockState().dismiss(); });
-    return keyed("teleport-stone-unlock-overlay", keys);
+    // Any key, or any tap on the layer (the card's own area included),
+    // dismisses it. Dismissing rebuilds the overlay: the key finishes first.
+    return keyed("teleport-stone-unlock-overlay",
+                 dismissOnAnyInput([] {
+                   engine::Executor::current().scheduleMicrotask([] { teleportStoneUnlockState().dismiss(); });
+                 }, stack({positionedFill(coloredBox(Color(0xCC0C0908))), positionedFill(body)},
+                          {Alignment::topLeft(), StackFit::expand})));
   });
 }
 
