@@ -279,6 +279,8 @@ TextLayout::TextLayout(const TextLayout& o) : _impl(std::make_shared<Impl>()) {
   _impl->maxWidth = o._impl->maxWidth;
   _impl->visibleLines = o._impl->visibleLines;
   _impl->visibleHeight = o._impl->visibleHeight;
+  _impl->spacingSlack = o._impl->spacingSlack;
+  _impl->naturalWidth = o._impl->naturalWidth;
   _impl->layout = pango_layout_copy(o._impl->layout);
   _impl->pictureId = o._impl->pictureId;  // the same picture until laid out again
 }

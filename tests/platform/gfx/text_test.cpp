@@ -241,6 +241,10 @@ TEST(Text, ALineLaidOutAtItsOwnWidthStaysOneLine) {
       t.layout(need);
       EXPECT_EQ(t.lineCount(), 1) << word << " in " << c.family << " " << c.weight << " spacing " << c.spacing
                                   << " at " << need;
+      // A copy keeps the slack (a recorded picture copies every text it draws).
+      TextLayout copy(t);
+      copy.layout(need);
+      EXPECT_EQ(copy.lineCount(), 1) << "a copy of " << word << " in " << c.family << " spacing " << c.spacing;
     }
 }
 
