@@ -50,9 +50,19 @@ class ItemIconsTest : public ::testing::Test {
     return f.isReady() && !f.hasError() ? f.get() : nullptr;
   }
   void loadCoins() {
+    // The loads finish on the current executor: the tester's must be made
+    // current first, or they run on whatever an earlier test left current.
+    t();
     auto f = CurrencyAnimations::loadAll();
     run();
-    ASSERT_TRUE(f.isReady() && !f.hasError());
+    ASSERT_TRUE(f.isReady() && !f.hasError()) << [&]() -> std::string {
+      if (!f.isReady()) return "still loading";
+      try {
+        std::rethrow_exception(f.exception());
+      } catch (const std::exception& e) {
+        return e.what();
+      }
+    }();
   }
   static std::optional<fx::CellMark> mark(const ImageBytes& b) {
     return b ? fx::markOfPng(*b) : std::nullopt;
