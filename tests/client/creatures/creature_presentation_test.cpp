@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/gfx/gfx_test_util.h"
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/loot_bat.h"
 #include "components/game/creatures/nameplate_badges.h"
@@ -374,13 +375,7 @@ TEST_F(HudFixture, SceneScreenshot) {
 
 // ---- cached plates, numbers and bars -----------------------------------------------------
 
-int maxChannelDifference(const engine::gfx::Image& a, const engine::gfx::Image& b) {
-  const auto x = a.toRgba(), y = b.toRgba();
-  if (x.size() != y.size()) return 256;
-  int worst = 0;
-  for (size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::abs(int(x[i]) - int(y[i])));
-  return worst;
-}
+using gfxtest::maxChannelDifference;
 
 bool anyInk(const engine::gfx::Image& img) {
   const auto px = img.toRgba();

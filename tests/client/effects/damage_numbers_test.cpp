@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/gfx/gfx_test_util.h"
 #include "client/creatures/creature_fixture.h"
 #include "components/game/effects/damage_numbers.h"
 #include "components/game/effects/hit_splash.h"
@@ -201,13 +202,7 @@ TEST(DamageNumbers, TheListDrawsFadedLabelsCentredOnEachNumber) {
   EXPECT_LT(lateAlpha * 5, freshAlpha);
 }
 
-int maxChannelDifference(const engine::gfx::Image& a, const engine::gfx::Image& b) {
-  const auto x = a.toRgba(), y = b.toRgba();
-  if (x.size() != y.size()) return 256;
-  int worst = 0;
-  for (size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::abs(int(x[i]) - int(y[i])));
-  return worst;
-}
+using gfxtest::maxChannelDifference;
 
 // A mottled ground, so that blending over what is there shows as well.
 engine::gfx::Image groundImage(int w, int h) {

@@ -2,7 +2,9 @@
 // Pixel probes shared by the graphics tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "platform/gfx/canvas.h"
@@ -55,6 +57,15 @@ inline int maxDiff(const Image& a, const Image& b) {
       for (int s = 0; s < 32; s += 8) m = std::max(m, std::abs(int((p >> s) & 255) - int((q >> s) & 255)));
     }
   return m;
+}
+// The largest difference of one channel of the straight (not premultiplied)
+// colours; 256 when the sizes differ.
+inline int maxChannelDifference(const Image& a, const Image& b) {
+  const auto x = a.toRgba(), y = b.toRgba();
+  if (x.size() != y.size()) return 256;
+  int worst = 0;
+  for (size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::abs(int(x[i]) - int(y[i])));
+  return worst;
 }
 // An image filled with a solid colour.
 inline Image solid(int w, int h, Color c) {
