@@ -160,4 +160,16 @@ void BM_HudFrameCooldownSweeps(benchmark::State& state) {
 }
 BENCHMARK(BM_HudFrameCooldownSweeps)->Unit(benchmark::kMillisecond);
 
+// The 10 Hz cooldown step alone: every iteration is a rebuild of the bar
+// with four sweeps running and the paint that follows it.
+void BM_HudFrameCooldownRebuild(benchmark::State& state) {
+  HudBench b;
+  for (auto _ : state) {
+    b.slots.now += 0.1;
+    b.slots.bar.notify();
+    b.frame(HudBench::Damage::none);
+  }
+}
+BENCHMARK(BM_HudFrameCooldownRebuild)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -170,7 +170,8 @@ void UiRoot::scheduleBoundaryLayout(RenderBox* boundary) {
 UiRoot::Damage UiRoot::pendingDamage() {
   Damage d;
   d.full = _fullDamage;
-  if (d.full) return d;
+  // An idle frame asks too: it must not allocate.
+  if (d.full || _paintDamage.empty()) return d;
   Rect view{0, 0, _size.width, _size.height};
   std::vector<Rect> local;
   local.reserve(64);
