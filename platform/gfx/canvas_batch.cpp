@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <list>
-#include <unordered_map>
 
+#include "platform/runtime/lru_cache.h"
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
@@ -43,37 +42,20 @@ class SpriteCache {
     bool white = false;  // every pixel is white at some alpha
   };
   const Cell& get(const SpriteKey& k, cairo_surface_t* src) {
-    auto it = _map.find(k);
-    if (it != _map.end()) {
-      _lru.splice(_lru.begin(), _lru, it->second);
-      return it->second->cell;
-    }
-    Entry e;
-    e.key = k;
-    e.cell.pixels = scale(k, src);
-    e.cell.white = std::all_of(e.cell.pixels.begin(), e.cell.pixels.end(), [](uint32_t p) {
+    if (const Cell* kept = _kept.find(k)) return *kept;
+    Cell cell;
+    cell.pixels = scale(k, src);
+    cell.white = std::all_of(cell.pixels.begin(), cell.pixels.end(), [](uint32_t p) {
       uint32_t a = p >> 24;
       return ((p >> 16) & 255) == a && ((p >> 8) & 255) == a && (p & 255) == a;
     });
-    auto& pixels = e.cell.pixels;
-    _bytes += pixels.size() * 4;
-    _lru.push_front(std::move(e));
-    _map[k] = _lru.begin();
-    while (_bytes > kMaxBytes && _lru.size() > 1) {
-      auto& last = _lru.back();
-      _bytes -= last.cell.pixels.size() * 4;
-      _map.erase(last.key);
-      _lru.pop_back();
-    }
-    return _lru.front().cell;
+    const size_t bytes = cell.pixels.size() * 4;
+    return _kept.insert(k, std::move(cell), bytes);
   }
 
  private:
   static constexpr size_t kMaxBytes = 32u << 20;
-  struct Entry {
-    SpriteKey key;
-    Cell cell;
-  };
+  engine::LruCache<SpriteKey, Cell, SpriteKeyHash> _kept{kMaxBytes};
   static std::vector<uint32_t> scale(const SpriteKey& k, cairo_surface_t* src) {
     cairo_surface_t* dst = newSurface(k.dw, k.dh);
     cairo_surface_t* sub = cairo_surface_create_for_rectangle(src, k.sx, k.sy, k.sw, k.sh);
@@ -94,9 +76,6 @@ class SpriteCache {
     cairo_surface_destroy(dst);
     return out;
   }
-  std::list<Entry> _lru;
-  std::unordered_map<SpriteKey, std::list<Entry>::iterator, SpriteKeyHash> _map;
-  size_t _bytes = 0;
 };
 
 SpriteCache& spriteCache() {
@@ -274,39 +253,22 @@ class ScaledSpriteCache {
   // seen once are only noted in a small table, without allocating: images
   // redrawn every frame (glow overlays, light layers) never get this far.
   const ScaledSprite* get(const ScaledKey& k, const uint32_t* sp, int ss, int ix0, int ix1, int iy0, int iy1) {
-    auto it = _map.find(k);
-    if (it != _map.end()) {
-      _lru.splice(_lru.begin(), _lru, it->second);
-      return &it->second->sprite;
-    }
+    if (const ScaledSprite* kept = _kept.find(k)) return kept;
     const size_t h = ScaledKeyHash()(k);
     size_t& seen = _seen[h % _seen.size()];
     if (seen != h) {
       seen = h;
       return nullptr;
     }
-    _lru.push_front({k, {}});
-    _map[k] = _lru.begin();
-    build(_lru.front().sprite, k, sp, ss, ix0, ix1, iy0, iy1);
-    _bytes += _lru.front().sprite.bytes();
-    trim();
-    return &_lru.front().sprite;
+    ScaledSprite s;
+    build(s, k, sp, ss, ix0, ix1, iy0, iy1);
+    const size_t bytes = s.bytes();
+    return &_kept.insert(k, std::move(s), bytes);
   }
 
  private:
   static constexpr size_t kMaxBytes = 16u << 20, kMaxEntries = 4096;
   std::array<size_t, 1024> _seen{};
-  struct Entry {
-    ScaledKey key;
-    ScaledSprite sprite;
-  };
-  void trim() {
-    while ((_bytes > kMaxBytes || _lru.size() > kMaxEntries) && _lru.size() > 1) {
-      _bytes -= _lru.back().sprite.bytes();
-      _map.erase(_lru.back().key);
-      _lru.pop_back();
-    }
-  }
   static void build(ScaledSprite& s, const ScaledKey& k, const uint32_t* sp, int ss, int ix0, int ix1, int iy0,
                     int iy1) {
     std::vector<int> cols(size_t(k.w));
@@ -351,9 +313,7 @@ class ScaledSpriteCache {
     s.runStart.push_back(int(s.runs.size()));
     s.worthwhile = holed * 4 >= distinct && holed > 0;
   }
-  std::list<Entry> _lru;
-  std::unordered_map<ScaledKey, std::list<Entry>::iterator, ScaledKeyHash> _map;
-  size_t _bytes = 0;
+  engine::LruCache<ScaledKey, ScaledSprite, ScaledKeyHash> _kept{kMaxBytes, kMaxEntries};
 };
 
 ScaledSpriteCache& scaledSpriteCache() {

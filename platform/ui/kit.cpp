@@ -195,6 +195,36 @@ bool isActivationKey(const KeyEvent& e) {
   return k == keys::enter || k == keys::numpadEnter || k == keys::space;
 }
 
+namespace {
+class GlobalKeys : public StatefulView {
+ public:
+  GlobalKeys(std::function<bool(const KeyEvent&)> k, V c) : onKey(std::move(k)), child(std::move(c)) {}
+  std::function<bool(const KeyEvent&)> onKey;
+  V child;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+class GlobalKeysState : public ViewState<GlobalKeys> {
+ public:
+  void initState() override {
+    auto flag = mountedFlag();
+    _id = context().root().focus().addGlobalHandler(
+        [this, flag](const KeyEvent& e) { return *flag && view().onKey && view().onKey(e); });
+  }
+  void dispose() override {
+    if (auto* r = context().rootOrNull()) r->focus().removeGlobalHandler(_id);
+  }
+  V build(BuildContext&) override { return view().child; }
+
+ private:
+  int _id = 0;
+};
+std::unique_ptr<ViewStateBase> GlobalKeys::createState() const { return std::make_unique<GlobalKeysState>(); }
+}  // namespace
+
+V globalKeys(std::function<bool(const KeyEvent&)> onKey, V child) {
+  return make<GlobalKeys>(std::move(onKey), std::move(child));
+}
+
 V focusRing(V child, bool visible, double radius, Color color) {
   auto painter = std::make_shared<FunctionPainter>([visible, radius, color](gfx::Canvas& canvas, Size s) {
     if (!visible) return;

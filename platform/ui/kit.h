@@ -67,6 +67,10 @@ inline V tapTarget(V child, std::function<void()> onTap, double radius = 6) {
   t->radius = radius;
   return t;
 }
+// Every key while the element lives, whatever holds the focus: `onKey`
+// returns true to stop the key there (the most recently added handler is
+// asked first). The view's latest `onKey` is asked.
+V globalKeys(std::function<bool(const KeyEvent&)> onKey, V child);
 // Whether a key event presses a focused control.
 bool isActivationKey(const KeyEvent& e);
 V filledButton(std::string label, std::function<void()> onPressed, ButtonOptions o = {});

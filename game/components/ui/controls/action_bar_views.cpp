@@ -1,10 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <list>
-#include <unordered_map>
 #include <numbers>
 
+#include "platform/runtime/lru_cache.h"
 #include "components/ui/controls/controls_style.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/controls/loot_filter_hold_handler.h"
@@ -126,34 +125,13 @@ class PreparedIconCache {
   static constexpr size_t kBudgetBytes = size_t(2) << 20;
 
   const gfx::Image& get(const PreparedIconKey& key, const gfx::Image& source) {
-    if (auto it = _map.find(key); it != _map.end()) {
-      _lru.splice(_lru.begin(), _lru, it->second);
-      return it->second->picture;
-    }
-    Entry e{key, prepare(key, source)};
-    _bytes += bytesOf(key);
-    _lru.push_front(std::move(e));
-    _map.emplace(key, _lru.begin());
-    while (_bytes > kBudgetBytes && _lru.size() > 1) {
-      _bytes -= bytesOf(_lru.back().key);
-      _map.erase(_lru.back().key);
-      _lru.pop_back();
-    }
-    return _lru.front().picture;
+    if (gfx::Image* kept = _kept.find(key)) return *kept;
+    return _kept.insert(key, prepare(key, source), size_t(key.width) * size_t(key.height) * 4);
   }
-  size_t size() const { return _lru.size(); }
-  void clear() {
-    _map.clear();
-    _lru.clear();
-    _bytes = 0;
-  }
+  size_t size() const { return _kept.size(); }
+  void clear() { _kept.clear(); }
 
  private:
-  struct Entry {
-    PreparedIconKey key;
-    gfx::Image picture;
-  };
-  static size_t bytesOf(const PreparedIconKey& k) { return size_t(k.width) * size_t(k.height) * 4; }
   static gfx::Image prepare(const PreparedIconKey& k, const gfx::Image& source) {
     gfx::Image picture = gfx::Image::create(k.width, k.height);
     gfx::Canvas c(picture);
@@ -179,9 +157,7 @@ class PreparedIconCache {
   }
 
  private:
-  std::list<Entry> _lru;
-  std::unordered_map<PreparedIconKey, std::list<Entry>::iterator, PreparedIconKeyHash> _map;
-  size_t _bytes = 0;
+  engine::LruCache<PreparedIconKey, gfx::Image, PreparedIconKeyHash> _kept{kBudgetBytes};
 };
 
 PreparedIconCache& preparedIcons() {

@@ -52,34 +52,8 @@ V dlgFrame(const std::string& title, const std::string& subtitle, double width, 
 }
 
 // A key handler registered with the keyboard while the element lives.
-class DlgKeysView : public cui::StatefulView {
- public:
-  std::function<bool(const engine::KeyEvent&)> onKey;
-  V child;
-  std::unique_ptr<cui::ViewStateBase> createState() const override;
-};
-class DlgKeysState : public cui::ViewState<DlgKeysView> {
- public:
-  void initState() override {
-    auto flag = mountedFlag();
-    _id = context().root().focus().addGlobalHandler([this, flag](const engine::KeyEvent& e) {
-      return *flag && view().onKey && view().onKey(e);
-    });
-  }
-  void dispose() override {
-    if (auto* r = context().rootOrNull()) r->focus().removeGlobalHandler(_id);
-  }
-  V build(cui::BuildContext&) override { return view().child; }
-
- private:
-  int _id = 0;
-};
-std::unique_ptr<cui::ViewStateBase> DlgKeysView::createState() const { return std::make_unique<DlgKeysState>(); }
 V dlgKeys(std::function<bool(const engine::KeyEvent&)> onKey, V child) {
-  auto v = cui::make<DlgKeysView>();
-  v->onKey = std::move(onKey);
-  v->child = std::move(child);
-  return v;
+  return cui::globalKeys(std::move(onKey), std::move(child));
 }
 
 engine::e2d::LogicalKey dlgLogical(const engine::KeyEvent& e) { return engine::e2d::LogicalKey::of(e.keyval); }

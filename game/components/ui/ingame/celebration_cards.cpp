@@ -50,36 +50,8 @@ bool celebrationIsEnter(const engine::KeyEvent& e) {
 }
 
 // Sees every key while mounted, whatever holds the focus.
-class CelebrationKeys : public StatefulView {
- public:
-  CelebrationKeys(std::function<bool(const engine::KeyEvent&)> k, V c) : onKey(std::move(k)), child(std::move(c)) {}
-  std::function<bool(const engine::KeyEvent&)> onKey;
-  V child;
-  std::unique_ptr<ViewStateBase> createState() const override;
-};
-
-class CelebrationKeysState : public ViewState<CelebrationKeys> {
- public:
-  void initState() override {
-    auto flag = mountedFlag();
-    _id = context().root().focus().addGlobalHandler(
-        [this, flag](const engine::KeyEvent& e) { return *flag && view().onKey && view().onKey(e); });
-  }
-  void dispose() override {
-    if (auto* r = context().rootOrNull()) r->focus().removeGlobalHandler(_id);
-  }
-  V build(BuildContext&) override { return view().child; }
-
- private:
-  int _id = 0;
-};
-
-std::unique_ptr<ViewStateBase> CelebrationKeys::createState() const {
-  return std::make_unique<CelebrationKeysState>();
-}
-
 V celebrationKeys(std::function<bool(const engine::KeyEvent&)> onKey, V child) {
-  return make<CelebrationKeys>(std::move(onKey), std::move(child));
+  return globalKeys(std::move(onKey), std::move(child));
 }
 
 // The card pops in from 0.86 along an elastic curve; a new key replays it.

@@ -21,47 +21,15 @@ V overlayScrim(V child, double dim) {
                {Alignment::topLeft(), StackFit::expand});
 }
 
-namespace {
-
-class DismissOnAnyInput : public StatefulView {
- public:
-  DismissOnAnyInput(std::function<void()> d, V c) : onDismiss(std::move(d)), child(std::move(c)) {}
-  std::function<void()> onDismiss;
-  V child;
-  std::unique_ptr<ViewStateBase> createState() const override;
-};
-
-class DismissOnAnyInputState : public ViewState<DismissOnAnyInput> {
- public:
-  void initState() override {
-    auto flag = mountedFlag();
-    _id = context().root().focus().addGlobalHandler([this, flag](const engine::KeyEvent& e) {
-      if (*flag && e.phase == engine::KeyPhase::Down) dismiss();
-      return false;
-    });
-  }
-  void dispose() override {
-    if (auto* r = context().rootOrNull()) r->focus().removeGlobalHandler(_id);
-  }
-  V build(BuildContext&) override {
-    return onTap(view().child, [this] { dismiss(); }, HitBehavior::opaque);
-  }
-
- private:
-  void dismiss() {
-    if (auto d = view().onDismiss) d();
-  }
-  int _id = 0;
-};
-
-std::unique_ptr<ViewStateBase> DismissOnAnyInput::createState() const {
-  return std::make_unique<DismissOnAnyInputState>();
-}
-
-}  // namespace
-
 V dismissOnAnyInput(std::function<void()> onDismiss, V child) {
-  return make<DismissOnAnyInput>(std::move(onDismiss), std::move(child));
+  // A key goes on to the game after it dismisses.
+  auto onKey = [onDismiss](const engine::KeyEvent& e) {
+    if (e.phase == engine::KeyPhase::Down && onDismiss) onDismiss();
+    return false;
+  };
+  return globalKeys(std::move(onKey), onTap(std::move(child), [onDismiss] {
+    if (onDismiss) onDismiss();
+  }, HitBehavior::opaque));
 }
 
 V overlayPopupScroll(V child, double maxWidthPx, double margin, double vertical) {
