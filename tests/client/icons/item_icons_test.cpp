@@ -51,7 +51,7 @@ class ItemIconsTest : public ::testing::Test {
   }
   void loadCoins() {
     // The loads finish on the current executor: the tester's must be made
-    // current first, or they run on whatever an earlier test left current.
+    // current first, or they go to the main loop's, which a test never runs.
     t();
     auto f = CurrencyAnimations::loadAll();
     run();
