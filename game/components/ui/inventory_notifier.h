@@ -17,23 +17,27 @@ class InventoryNotifier : public ChangeNotifier {
   InventoryNotifier& operator=(const InventoryNotifier&) = delete;
 
   void notify() {
-    if (_pending) return;
-    _pending = true;
-    // The callback may outlive a short-lived notifier (tests): it checks first.
+    if (pending()) return;
+    // The pending notification lives as long as the callback that carries
+    // it: an executor torn down before its next frame (a closed world, a
+    // finished test) drops the callback, and the next notify posts anew
+    // instead of waiting forever on a frame that never comes.
+    auto token = std::make_shared<char>(0);
+    _pending = token;
     std::weak_ptr<InventoryNotifier*> self = _alive;
-    engine::Executor::current().addPostFrameCallback([self](engine::Duration) {
+    engine::Executor::current().addPostFrameCallback([self, token](engine::Duration) {
       auto p = self.lock();
       if (!p || !*p) return;
       InventoryNotifier* n = *p;
-      n->_pending = false;
+      n->_pending.reset();
       if (n->hasListeners()) n->notifyListeners();
     });
     engine::scheduleFrame();
   }
-  bool pending() const { return _pending; }
+  bool pending() const { return !_pending.expired(); }
 
  private:
-  bool _pending = false;
+  std::weak_ptr<char> _pending;
   std::shared_ptr<InventoryNotifier*> _alive;
 };
 

@@ -291,6 +291,23 @@ TEST(InventoryNotifierTest, ManyNotifiesInOneFrameReachAListenerOnce) {
   EXPECT_EQ(heard, 2);
 }
 
+TEST(InventoryNotifierTest, ANotifyLeftPendingOnAClosedExecutorIsPostedAgain) {
+  InventoryNotifier n;
+  int heard = 0;
+  n.addListener([&] { ++heard; });
+  {
+    // A world whose loop ends before its next frame.
+    engine::VirtualExecutor closed;
+    n.notify();
+    EXPECT_TRUE(n.pending());
+  }
+  EXPECT_FALSE(n.pending()) << "the dropped callback takes the pending notification with it";
+  engine::VirtualExecutor ex;
+  n.notify();
+  ex.runPostFrameCallbacks(engine::Duration{0});
+  EXPECT_EQ(heard, 1) << "the next world's change reaches the listener";
+}
+
 // ---- sync ------------------------------------------------------------------------------------
 
 TEST(InventorySyncTest, ReuseByIdElseByFieldsInOrder) {
