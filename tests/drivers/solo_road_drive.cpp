@@ -307,7 +307,13 @@ class Driver {
       while (restCount() == before && Clock::now() < stepUntil) pause(50);
       const Rest now = rest();
       if (now.x == at.x && now.y == at.y && now.floor == at.floor) {
-        if (++stuck >= 6) blocked.insert(path.front()), stuck = 0;
+        if (++stuck == 3 && ++_stuckShots <= 3) {
+          // What holds the hero back shows on the screen, not in the log.
+          std::cerr << "solo-road: stuck at " << at.x << "," << at.y << " on floor " << at.floor << " toward "
+                    << gx << "," << gy << "\n";
+          shot("solo_road_stuck_" + std::to_string(_stuckShots));
+        }
+        if (stuck >= 6) blocked.insert(path.front()), stuck = 0;
       } else {
         stuck = 0;
       }
@@ -389,6 +395,7 @@ class Driver {
   std::string _wid;
   size_t _seen = 0;
   Clock::time_point _lastHeal{};
+  int _stuckShots = 0;
   engine::VirtualExecutor _ex;
   std::shared_ptr<TileSet> _tiles;
   std::map<int64_t, std::shared_ptr<MapLayer>> _layers;
@@ -464,6 +471,9 @@ int drive(int argc, char** argv) {
   if (!d.walkTo(130, 101, 0, 900)) fail("could not walk to the cellar stair");
   d.waitFor("the cellars", 300, [&] { return d.rest().floor != 100; });
   const int64_t cellars = d.rest().floor;
+  // The way across the city passes the stair it came by; a step back onto
+  // it would send the rest of the road to the wrong floor.
+  if (cellars != -1) fail("the hero left Vyre Watch for floor " + std::to_string(cellars) + ", not the cellars");
   pause(1500);
   d.shot("cellars");
   if (!d.walkTo(158, 136, 0, 900)) fail("could not walk to the Rat Warrens' pad");
