@@ -57,8 +57,6 @@ struct SimEndpoint {
   bool operator==(const SimEndpoint&) const = default;
 };
 
-enum class WorldReleaseOrder { older, same, newer, unknown };
-
 struct WorldSummary {
   std::string id, host;
   int64_t tcpPort = 0, wsPort = 0;
