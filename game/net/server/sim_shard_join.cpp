@@ -329,10 +329,10 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
   const std::string actorId = "chr-" + characterId;
   bool changed = false;
   try {
-    changed |= ServerSheetCodec::migrateMissingWandInfusions(*sheet, actorId, name);
+    changed |= ServerSheetCodec::migrateMissingWandInfusions(*sheet, actorId, name, accountId);
     // The stash lands with the account services; until then surplus
     // crystals stay in the bag.
-    changed |= ServerSheetCodec::migrateCrystalSlots(*sheet, actorId, name, nullptr);
+    changed |= ServerSheetCodec::migrateCrystalSlots(*sheet, actorId, name, nullptr, accountId);
   } catch (const std::exception& e) {
     // A sheet the codec cannot read cannot become an actor either.
     WorldSimLog::error("sheet unreadable characterId=" + characterId, e.what());

@@ -17,12 +17,15 @@ bool isChartItem(int64_t classId) {
 
 bool isBoundClass(int64_t classId) { return isRecipeItem(classId) || isChartItem(classId); }
 
+bool hasAccountId(const std::optional<std::string>& accountId) {
+  return accountId && !codec::trimWhiteSpace(*accountId).empty();
+}
+
 std::string accountKey(const std::optional<std::string>& accountId, const std::string& name) {
-  if (accountId) {
-    std::string t = std::string(codec::trimWhiteSpace(*accountId));
-    if (!t.empty()) return t;
-  }
-  return name;
+  if (hasAccountId(accountId)) return std::string(codec::trimWhiteSpace(*accountId));
+  std::string key(kNameKeyPrefix);
+  key += name;
+  return key;
 }
 
 }  // namespace vorthune::items

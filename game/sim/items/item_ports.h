@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/ports_in_force.h"
 
@@ -27,7 +28,12 @@ bool isRecipeItem(int64_t classId);
 bool isChartItem(int64_t classId);
 // Recipe and chart items bind to an account.
 bool isBoundClass(int64_t classId);
-// Key compared by ownership and binding: the trimmed account id, else the name.
+// Key compared by ownership and binding: the trimmed account id, else the
+// name behind `kNameKeyPrefix`. A trimmed id never starts with white space,
+// so no name can pose as an account id and own that account's items.
+inline constexpr std::string_view kNameKeyPrefix = " name:";
 std::string accountKey(const std::optional<std::string>& accountId, const std::string& name);
+// True when the key is an actor's own account id, not its name.
+bool hasAccountId(const std::optional<std::string>& accountId);
 
 }  // namespace vorthune::items

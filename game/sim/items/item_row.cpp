@@ -186,6 +186,21 @@ std::optional<std::string> bindingOf(const HeadlessInventoryEntry& e) {
   return std::nullopt;
 }
 
+bool adoptPlainNameBindings(const std::optional<std::string>& accountId, const std::string& name,
+                            std::vector<HeadlessInventoryEntry>& bag, EquipmentMap& equipment) {
+  if (hasAccountId(accountId) || name.empty()) return false;
+  const std::string key = accountKey(accountId, name);
+  bool changed = false;
+  auto adopt = [&](HeadlessInventoryEntry& e) {
+    if (!e.boundPlayerName || *e.boundPlayerName != name) return;
+    e.boundPlayerName = key;
+    changed = true;
+  };
+  for (HeadlessInventoryEntry& e : bag) adopt(e);
+  for (auto& [slot, e] : equipment) adopt(e);
+  return changed;
+}
+
 int64_t sheetRevisionFrom(const object& sheet) {
   const auto* v = sheet.if_contains("sheetRevision");
   if (!v || v->is_null()) return 0;

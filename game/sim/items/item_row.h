@@ -48,6 +48,12 @@ class ItemInstanceIdAllocator {
 
 // The binding kept for an entry: only bound classes keep a non-empty one.
 std::optional<std::string> bindingOf(const HeadlessInventoryEntry& e);
+// Saves from before the name key had its prefix bound the items of an actor
+// without an account id to its plain name: those rows take the actor's key
+// now. Rows bound otherwise, and actors with an account id, keep theirs, so a
+// second pass changes nothing. True when a row changed.
+bool adoptPlainNameBindings(const std::optional<std::string>& accountId, const std::string& name,
+                            std::vector<HeadlessInventoryEntry>& bag, EquipmentMap& equipment);
 
 // Throws ItemRowTypeError when "sheetRevision" is not a number.
 int64_t sheetRevisionFrom(const boost::json::object& sheet);

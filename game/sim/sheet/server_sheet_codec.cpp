@@ -11,6 +11,7 @@
 #include "sim/items/equip_authority.h"
 #include "sim/items/gear_classes.h"
 #include "sim/items/inventory_sync.h"
+#include "sim/items/item_row.h"
 #include "sim/items/retired_items.h"
 #include "sim/build/outfit_wardrobe.h"
 #include "sim/items/wand_infusion.h"
@@ -357,6 +358,7 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   a.gold = gold;
   a.inventory = items::inventoryFromSheet(sheet);
   a.equipment = items::equipmentFromSheet(sheet);
+  (void)items::adoptPlainNameBindings(a.accountId, a.name, a.inventory, a.equipment);
   // Never read from the sheet: the rings decide.
   a.expMultiplier = items::GearSlots::ringExpMultiplierFor(a.equipment);
 
@@ -438,8 +440,9 @@ void ServerSheetCodec::writeMigrated(boost::json::object& sheet, const HeadlessA
 
 bool ServerSheetCodec::migrateCrystalSlots(boost::json::object& sheet, const std::string& actorId,
                                            const std::string& name,
-                                           const std::function<bool(const HeadlessInventoryEntry&)>* stash) {
-  HeadlessActor a = actorFromSheet(actorId, name, sheet);
+                                           const std::function<bool(const HeadlessInventoryEntry&)>* stash,
+                                           const std::optional<std::string>& accountId) {
+  HeadlessActor a = actorFromSheet(actorId, name, sheet, accountId);
   const items::ItemActorRef ref{a.name, a.accountId, a.inventory, a.equipment, a.storyFlags};
   if (!items::CrystalSlotMigration::migrateActor(ref, stash)) return false;
   writeMigrated(sheet, a);
@@ -447,8 +450,9 @@ bool ServerSheetCodec::migrateCrystalSlots(boost::json::object& sheet, const std
 }
 
 bool ServerSheetCodec::migrateMissingWandInfusions(boost::json::object& sheet, const std::string& actorId,
-                                                   const std::string& name) {
-  HeadlessActor a = actorFromSheet(actorId, name, sheet);
+                                                   const std::string& name,
+                                                   const std::optional<std::string>& accountId) {
+  HeadlessActor a = actorFromSheet(actorId, name, sheet, accountId);
   bool changed = false;
   auto infuse = [&changed](HeadlessInventoryEntry& e) {
     if (e.attackElement || !items::SimWandInfusion::rollsOnCreate(e.itemClassId)) return;

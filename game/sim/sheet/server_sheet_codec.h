@@ -49,11 +49,15 @@ struct ServerSheetCodec {
   // to the account stash through `stash` (a copy the caller owns and stores
   // when the answer is true). False, and the sheet untouched, when nothing
   // moved; a mistyped sheet throws SheetTypeError like `actorFromSheet`.
+  // Both migrations write the whole bag back: give them the account id the
+  // actor will join with, or its bindings are keyed as if it had none.
   static bool migrateCrystalSlots(boost::json::object& sheet, const std::string& actorId, const std::string& name,
-                                  const std::function<bool(const HeadlessInventoryEntry&)>* stash);
+                                  const std::function<bool(const HeadlessInventoryEntry&)>* stash,
+                                  const std::optional<std::string>& accountId = std::nullopt);
   // Wands that roll their element but were saved without one get it now.
   static bool migrateMissingWandInfusions(boost::json::object& sheet, const std::string& actorId,
-                                          const std::string& name);
+                                          const std::string& name,
+                                          const std::optional<std::string>& accountId = std::nullopt);
 
  private:
   static void writeMigrated(boost::json::object& sheet, const HeadlessActor& actor);

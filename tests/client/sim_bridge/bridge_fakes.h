@@ -231,7 +231,9 @@ struct FakeSession : BridgeSession {
 
 struct FakeAccount : BridgeAccount {
   bool signedInFlag = false;
+  std::optional<std::string> id;
   int loads = 0;
+  std::optional<std::string> accountId() const override { return id; }
   std::vector<std::function<void(std::optional<int64_t>, std::string)>> pending;
   bool signedIn() const override { return signedInFlag; }
   void loadWallet(std::function<void(std::optional<int64_t>, std::string)> done) override {

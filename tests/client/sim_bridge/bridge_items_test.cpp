@@ -7,6 +7,7 @@
 #include "components/catalogs/item_import.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
+#include "sim/items/item_ports.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -261,6 +262,41 @@ TEST(GroundLootProjectionTest, LocksFollowReservationsAndOwners) {
     ASSERT_TRUE(item);
     EXPECT_EQ(item->locked, c.locked) << c.reservedFor.value_or("-");
     EXPECT_EQ(item->lockedByOwnership, c.byOwnership) << c.reservedFor.value_or("-");
+  }
+}
+
+// The world keys owners and reservations by account key; the bridge builds
+// the local player's by the same rule, so a name never passes for an id.
+TEST(GroundLootProjectionTest, TheBridgeUnlocksPilesOfTheLocalAccountKeyOnly) {
+  ItemCatalogue catalogue;
+  const std::string heroKey = items::accountKey(std::nullopt, "Hero");
+  struct Case {
+    const char* what;
+    std::optional<std::string> account;
+    std::string key;
+    bool locked;
+  };
+  const Case cases[] = {
+      {"no account: the name key", std::nullopt, heroKey, false},
+      {"no account: a bare name is no key", std::nullopt, "Hero", true},
+      {"a blank account id is none", "   ", heroKey, false},
+      {"the account, trimmed", " acct-1 ", "acct-1", false},
+      {"an account does not own its name's key", "acct-1", heroKey, true},
+      {"no account, a name like another's id", std::nullopt, "acct-1", true},
+  };
+  for (const Case& c : cases) {
+    BridgeRig r;
+    r.account.id = c.account;
+    GroundLootProjection& p = r.b().groundLootProjection();
+    auto reserved = spawnAt("r", 200, 1, 1);
+    reserved.reservedFor = c.key;
+    p.applySpawn(reserved);
+    auto owned = spawnAt("o", 200, 1, 2);
+    owned.owners = {c.key};
+    p.applySpawn(owned);
+    ASSERT_TRUE(p.itemForKey("r") && p.itemForKey("o")) << c.what;
+    EXPECT_EQ(p.itemForKey("r")->locked, c.locked) << c.what;
+    EXPECT_EQ(p.itemForKey("o")->lockedByOwnership, c.locked) << c.what;
   }
 }
 

@@ -117,6 +117,19 @@ TEST_F(EnhanceTest, RefusalsChangeNothingAndAnswerTheUnchangedEquipment) {
   }
 }
 
+// The high forge keeps its own list of what a god jewel may raise.
+TEST_F(EnhanceTest, AGodJewelNeedsTheHighForge) {
+  HeadlessActor& a = geared();
+  BuildForgePort::current().highForgeSupports = [](const HeadlessInventoryEntry&) { return false; };
+  const auto bag = a.inventory;
+  const auto worn = a.equipment;
+  const SimEvents out = enhance(2, "god", 2);
+  EXPECT_TRUE(eventsOf<ItemEnhancedEvent>(out).empty());
+  EXPECT_EQ(eventsOf<EquipmentChangedEvent>(out).size(), 1u);
+  EXPECT_EQ(a.equipment, worn);
+  EXPECT_EQ(a.inventory, bag);
+}
+
 // The wire names swap: the scroll ("blessed") rolls the jewel-of-bless rule
 // (below +6, a failure keeps the level), the blessed gem ("soul") the
 // blessed-gem rule (below +9, a failure costs a level), the god jewel is a

@@ -84,7 +84,7 @@ TEST(UniqueScalingTest, ScalingRules) {
 TEST_F(UniqueRulesTest, AccountKeyAndBindings) {
   HeadlessActor& a = player();
   a.accountId = "   ";
-  EXPECT_EQ(UniqueItemRules::accountKey(a), "Ann");
+  EXPECT_EQ(UniqueItemRules::accountKey(a), std::string(items::kNameKeyPrefix) + "Ann");
   a.accountId = "  acct-1 ";
   EXPECT_EQ(UniqueItemRules::accountKey(a), "acct-1");
 

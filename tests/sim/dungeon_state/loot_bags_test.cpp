@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "sim/items/inventory_sync.h"
+#include "sim/items/item_ports.h"
 #include "sim/items/item_catalogue_fixture.h"
 #include "sim/items/boss_loot_rules.h"
 #include "sim/protocol/event_items.h"
@@ -197,7 +198,9 @@ TEST_F(LootWorld, DeathLootOnceWithOwnersForFifteenSeconds) {
   kill.actorId = "a";
   const auto credit = w.takeMonsterHitDamage(id);
   const SimEvents loot = w.applyMonsterDeathLoot(kill, credit, {"a"});
-  for (const auto& pile : eventsOf<GroundLootSpawnedEvent>(loot)) EXPECT_EQ(pile.owners, (std::vector<std::string>{"a"}));
+  const HeadlessActor& killer = *w.actors.find("a");
+  const std::vector<std::string> owners{items::accountKey(killer.accountId, killer.name)};
+  for (const auto& pile : eventsOf<GroundLootSpawnedEvent>(loot)) EXPECT_EQ(pile.owners, owners);
   for (const auto& [key, end] : w.lootOwnershipEnds) EXPECT_EQ(end, w.simClockSeconds + 15) << key;
   // A second report of the same kill drops nothing.
   EXPECT_TRUE(w.applyMonsterDeathLoot(kill, credit, {"a"}).empty());

@@ -9,6 +9,7 @@
 #include "components/game/items/stash_state_manager.h"
 #include "components/game/items/weapon.h"
 #include "components/game/map/map_layer.h"
+#include "sim/items/item_ports.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
 
@@ -34,11 +35,12 @@ GameWorldSimBridge::GameWorldSimBridge(Ports ports, uint64_t seed) : _ports(std:
   if (_ports.ground) {
     _groundLoot = std::make_unique<GroundLootProjection>(
         [this] {
-          std::vector<std::string> ids;
-          if (_ports.account)
-            if (auto a = _ports.account->accountId(); a && !a->empty()) ids.push_back(*a);
-          if (_ports.character) ids.push_back(_ports.character->displayName());
-          return ids;
+          // The world keys owners and reservations by account key; the
+          // local player's is made by the same rule so the two compare.
+          const std::optional<std::string> account = _ports.account ? _ports.account->accountId() : std::nullopt;
+          if (!items::hasAccountId(account) && !_ports.character) return std::vector<std::string>{};
+          return std::vector<std::string>{
+              items::accountKey(account, _ports.character ? _ports.character->displayName() : std::string())};
         },
         [this] { return currentFloorId(); }, *_ports.ground);
   }
