@@ -44,8 +44,16 @@ int main(int argc, char** argv) {
   try {
     fakes::AccountServiceFake service(options);
     fakes::ConnectAnsweringPort pingTarget(pingPort);
-    service.setClusters(boost::json::array{boost::json::object{
-        {"id", "default"}, {"name", "Local"}, {"status", "online"}, {"worlds", 2}, {"players", 0}, {"maxPlayers", 70}}});
+    // Three clusters so that the cluster page shows: the default one, one
+    // behind its own (loopback) origin that serves the same worlds, and one
+    // that is down.
+    service.setClusters(boost::json::array{
+        boost::json::object{{"id", "default"}, {"name", "Local"}, {"default", true}, {"status", "online"},
+                            {"worlds", 2}, {"players", 0}, {"maxPlayers", 70}},
+        boost::json::object{{"id", "hardcore"}, {"name", "Hard Core Local"}, {"status", "online"},
+                            {"publicUrl", service.origin()}, {"worlds", 2}, {"players", 61}, {"maxPlayers", 70}},
+        boost::json::object{{"id", "north"}, {"name", "Far North"}, {"status", "maintenance"}, {"worlds", 0},
+                            {"players", 0}, {"maxPlayers", 70}}});
     // The second world has no endpoint of its own: it is listed first and
     // falls behind the first once the pings are in. The digest is a stand-in;
     // only the ping reaches that port.

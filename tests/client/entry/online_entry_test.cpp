@@ -317,11 +317,21 @@ TEST(WorldSelection, PingsShowAsTheyComeAndTheOrderChangesOnceARoundEnds) {
   EXPECT_EQ(o.h.t.textOf(find::byKey("world-card-world-1-value")), "56/70");
   o.h.screenshot("entry_worlds");
 
-  // A refresh keeps the old figures and drops the late answers of the old round.
+  // A refresh keeps the old figures; answers of a round that a later refresh
+  // replaced are dropped.
   answers.clear();
   o.h.t.tap(find::byKey("selection-refresh"));
   ASSERT_TRUE(o.pumpUntil([&] { return answers.size() == 2u; }));
   EXPECT_EQ(o.h.t.textOf(find::byKey("world-ping-world-2")), "120 ms");
+  auto stale = answers;
+  answers.clear();
+  o.h.t.tap(find::byKey("selection-refresh"));
+  ASSERT_TRUE(o.pumpUntil([&] { return answers.size() == 2u; }));
+  stale[9002].complete(5);
+  stale[9003].complete(7);
+  o.h.settle(2);
+  EXPECT_EQ(o.h.t.textOf(find::byKey("world-ping-world-2")), "120 ms");
+  EXPECT_EQ(o.h.t.textOf(find::byKey("world-ping-world-3")), "40 ms");
   answers[9002].complete(std::nullopt);
   answers[9003].complete(std::nullopt);
   o.h.settle(2);
@@ -380,6 +390,7 @@ TEST(WorldSelection, ReleaseAndProtocolChecksGuardTheWay) {
   o.h.t.tap(find::byKey("world-card-world-2"));
   o.h.settle(3);
   ASSERT_TRUE(o.h.t.exists(find::byKey("release-mismatch-join")));
+  EXPECT_EQ(o.h.t.textOf(find::byKey("release-mismatch-join")), "Join anyway");
   o.h.screenshot("entry_world_mismatch");
   o.h.t.tap(find::byKey("release-mismatch-join"));
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-select-page")); }));
@@ -468,7 +479,10 @@ TEST(ServerEntry, ADroppedWorldReturnsToTheListWithItsMessage) {
     e.o.net.lastError = c.lastError;
     engine::ui::Navigator::of(e.o.h.t.find(find::byKey("fake-game-view"))).pop(std::string(kSimDisconnectedResult));
     EXPECT_EQ(e.errorLine(), c.shown);
-    if (c.lastError && c.lastError->size() > 3) e.o.h.screenshot("entry_server_disconnected");
+    if (c.lastError && c.lastError->size() > 3) {
+      e.o.pumpUntil([&] { return e.o.h.t.exists(find::byKey("character-card-" + e.characterId)); });
+      e.o.h.screenshot("entry_server_disconnected");
+    }
     EXPECT_EQ(e.o.net.disconnects, 1);
     EXPECT_FALSE(e.o.h.marker.characterId());
     EXPECT_FALSE(e.o.h.boot.active());
