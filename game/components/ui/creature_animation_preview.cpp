@@ -42,14 +42,27 @@ class CreatureAnimationPreviewState : public ViewState<CreatureAnimationPreview>
   }
 
  private:
-  // The catalogue has loaded by the time a preview is shown; a creature it
-  // lacks, or one without a look, keeps the empty square.
+  // The creature catalogue loads on first use (once per process; a world's
+  // entry would load it anyway); a creature it lacks, one without a look, or
+  // a catalogue that fails to load keeps the empty square.
   void _look() {
     _tick.cancel();
     _frame = 0;
     _sprite = {};
     _spriteScale = 1;
-    const CreatureData* data = CreatureImport::isLoaded() ? CreatureImport::byId(view().creatureId) : nullptr;
+    if (!CreatureImport::isLoaded()) {
+      auto loading = CreatureImport::load();
+      if (!loading.isDone()) {
+        auto mounted = mountedFlag();
+        const int64_t asked = view().creatureId;
+        loading.then([this, mounted, asked] {
+          if (*mounted && CreatureImport::isLoaded() && view().creatureId == asked) setState([&] { _look(); });
+        });
+        return;
+      }
+      if (!CreatureImport::isLoaded()) return;
+    }
+    const CreatureData* data = CreatureImport::byId(view().creatureId);
     if (!data) return;
     _spriteScale = data->row.spriteScale > 0 ? data->row.spriteScale : 1;
     const auto* animation = dynamic_cast<const ActorSpriteAnimation*>(data->animation.get());

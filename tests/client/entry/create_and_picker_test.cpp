@@ -224,8 +224,7 @@ TEST(ResidencyPicker, CardsStackBelowNineHundredPixels) {
 }
 
 TEST(ResidencyPicker, EachCardShowsItsThreeCreaturesInMotion) {
-  // The creature catalogue with its looks cut from the bundle, as the program
-  // has it by the time a character is created.
+  // Creature looks are cut from the bundle's images, as the program does.
   const bool ownLoader = !CreatureImport::imageLoader();
   if (ownLoader) {
     CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
@@ -234,11 +233,10 @@ TEST(ResidencyPicker, EachCardShowsItsThreeCreaturesInMotion) {
   auto previousAssets = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
   {
     EntryHost h;
-    auto loaded = CreatureImport::load();
-    ASSERT_TRUE(h.pumpUntil([&] { return loaded.isDone(); }, 2000));
-    ASSERT_FALSE(loaded.failed());
     h.mountWelcome();
     auto chosen = showResidencyPicker(h.t.find(find::byKey("welcome-page")));
+    // The previews load the catalogue themselves: no world has been entered.
+    ASSERT_TRUE(h.pumpUntil([] { return CreatureImport::isLoaded(); }, 2000));
     h.settle(3);
     // Pixels in each creature's box that differ from the band behind it.
     auto drawn = [&](const engine::gfx::Image& shot, const std::string& key) {

@@ -729,25 +729,34 @@ TEST(LoginQueueWaiter, TheFullWorldStandInQueuesStepByStepThenAnswersAsItsBase) 
 // ---------------------------------------------------------------- co-op
 
 TEST(CoopEntry, HostingFromASoloGameAndADropOfTheCoopWorld) {
-  OnlineHost o;
-  auto save = CharacterSave::createNew("Brenna", {}, codec::WireTime{1734100000000000});
-  o.h.await(o.h.repo->upsertSave(save));
-  o.h.mountWelcome();
-  o.h.t.tap(find::byKey("welcome-solo-button"));
-  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-card-" + save.id)); }));
-  o.h.t.tap(find::byKey("character-card-enter-" + save.id));
-  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("fake-game-view")); }));
-  EXPECT_EQ(o.h.opened.back().bootPlan, WorldEntryBoot::defaultPlan());
-  // The social panel asks to host: the solo view closes and the co-op one opens.
-  engine::ui::Navigator::of(o.h.t.find(find::byKey("fake-game-view"))).pop(CoopLaunchRequest{CoopRole::host});
-  ASSERT_TRUE(o.pumpUntil([&] { return o.h.opened.size() == 2; }));
-  EXPECT_EQ(o.net.coopStarts, 1);
-  EXPECT_EQ(o.net.connects.back().shardId, "coop");
-  EXPECT_EQ(o.h.opened.back().bootPlan, WorldEntryBoot::worldEntryPlan());
-  o.net.lastError = "host closed the room ";
-  engine::ui::Navigator::of(o.h.t.find(find::byKey("fake-game-view"))).pop(std::string(kSimDisconnectedResult));
-  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-select-error")); }));
-  EXPECT_EQ(o.h.t.textOf(find::byKey("character-select-error")), "Disconnected from the co-op world: host closed the room");
-  EXPECT_EQ(o.net.coopLeaves, 1);
-  EXPECT_FALSE(o.h.boot.active());
+  struct Case {
+    std::optional<std::string> lastError;
+    const char* shown;
+  };
+  for (const Case& c : std::vector<Case>{{std::string("host closed the room "),
+                                          "Disconnected from the co-op world: host closed the room"},
+                                         {std::nullopt, "Disconnected from the co-op world"}}) {
+    OnlineHost o;
+    auto save = CharacterSave::createNew("Brenna", {}, codec::WireTime{1734100000000000});
+    o.h.await(o.h.repo->upsertSave(save));
+    o.h.mountWelcome();
+    o.h.t.tap(find::byKey("welcome-solo-button"));
+    ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-card-" + save.id)); }));
+    o.h.t.tap(find::byKey("character-card-enter-" + save.id));
+    ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("fake-game-view")); }));
+    EXPECT_EQ(o.h.opened.back().bootPlan, WorldEntryBoot::defaultPlan());
+    // The social panel asks to host: the solo view closes and the co-op one opens.
+    engine::ui::Navigator::of(o.h.t.find(find::byKey("fake-game-view"))).pop(CoopLaunchRequest{CoopRole::host});
+    ASSERT_TRUE(o.pumpUntil([&] { return o.h.opened.size() == 2; }));
+    EXPECT_EQ(o.net.coopStarts, 1);
+    EXPECT_EQ(o.net.connects.back().shardId, "coop");
+    EXPECT_EQ(o.h.opened.back().save->id, save.id);  // the same save is hosted
+    EXPECT_EQ(o.h.opened.back().bootPlan, WorldEntryBoot::worldEntryPlan());
+    o.net.lastError = c.lastError;
+    engine::ui::Navigator::of(o.h.t.find(find::byKey("fake-game-view"))).pop(std::string(kSimDisconnectedResult));
+    ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-select-error")); }));
+    EXPECT_EQ(o.h.t.textOf(find::byKey("character-select-error")), c.shown);
+    EXPECT_EQ(o.net.coopLeaves, 1);
+    EXPECT_FALSE(o.h.boot.active());
+  }
 }
