@@ -119,9 +119,11 @@ TEST(MultiplayerAuth, RegistrationChecksTheRetypedAddressAndRefusesItsPaste) {
   o.h.t.pump();
   // Pasting by key or by any multi-character insertion leaves the field
   // unchanged, and the key goes no further; typing one by one works.
-  o.h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Down);
-  EXPECT_TRUE(o.h.t.pressKey('v'));
-  o.h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Up);
+  for (auto modifier : {engine::ui::keys::controlLeft, engine::ui::keys::metaLeft}) {
+    o.h.t.sendKey(modifier.keyval, engine::KeyPhase::Down);
+    EXPECT_TRUE(o.h.t.pressKey('v'));
+    o.h.t.sendKey(modifier.keyval, engine::KeyPhase::Up);
+  }
   retype.insertText("brenna@example.test");
   o.h.t.pump();
   EXPECT_EQ(retype.controller().text(), "");
