@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
     // that is down.
     service.setClusters(boost::json::array{
         boost::json::object{{"id", "default"}, {"name", "Local"}, {"default", true}, {"status", "online"},
-                            {"worlds", 2}, {"players", 0}, {"maxPlayers", 70}},
+                            {"worlds", 4}, {"players", 0}, {"maxPlayers", 70}},
         boost::json::object{{"id", "hardcore"}, {"name", "Hard Core Local"}, {"status", "online"},
-                            {"publicUrl", service.origin()}, {"worlds", 2}, {"players", 61}, {"maxPlayers", 70}},
+                            {"publicUrl", service.origin()}, {"worlds", 4}, {"players", 61}, {"maxPlayers", 70}},
         boost::json::object{{"id", "north"}, {"name", "Far North"}, {"status", "maintenance"}, {"worlds", 0},
                             {"players", 0}, {"maxPlayers", 70}}});
     // The second world has no endpoint of its own: it is listed first and
@@ -64,7 +64,14 @@ int main(int argc, char** argv) {
         boost::json::object{{"shardId", "world-1"}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791},
                             {"maxPlayers", 4}, {"region", "local"},
                             {"direct", boost::json::object{{"host", "127.0.0.1"}, {"port", pingTarget.port()},
-                                                           {"certSha256", pin}}}}});
+                                                           {"certSha256", pin}}}},
+        // A world on a newer release (the mismatch dialog) and one that
+        // needs a newer client (the update dialog).
+        boost::json::object{{"shardId", "world-3"}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791},
+                            {"maxPlayers", 70}, {"playerCount", 60}, {"region", "local"}, {"appVersion", "9.0.0"}},
+        boost::json::object{{"shardId", "world-4"}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791},
+                            {"maxPlayers", 70}, {"playerCount", 56}, {"region", "local"},
+                            {"minClientSimVersion", 2}}});
     std::cout << "account service on " << service.origin() << ", world ping on 127.0.0.1:" << pingTarget.port();
     if (options.tls) std::cout << " (certificate " << service.caFile().string() << ")";
     std::cout << std::endl;
