@@ -1,7 +1,9 @@
 // vorthune-account-fake: the local account service for playing the online
 // pages against this machine. It listens on 127.0.0.1 only; the game's
 // default account host (127.0.0.1, port 8780) reaches it over plain http, or
-// over https with --tls, the certificate written where --cert names.
+// over https with --tls, the certificate written where --cert names. Its
+// first world has an endpoint of its own on 127.0.0.1:8792 (--ping-port) that
+// takes connections and closes them, so the world list shows a ping.
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -10,6 +12,7 @@
 #include <boost/json.hpp>
 
 #include "account_service_fake.h"
+#include "connect_answering_port.h"
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
@@ -20,6 +23,7 @@ int main(int argc, char** argv) {
   fakes::LoopbackServerOptions options;
   options.tls = false;
   options.port = 8780;
+  int pingPort = 8792;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--tls") {
@@ -28,8 +32,10 @@ int main(int argc, char** argv) {
       options.certFile = argv[++i];
     } else if (arg == "--port" && i + 1 < argc) {
       options.port = std::atoi(argv[++i]);
+    } else if (arg == "--ping-port" && i + 1 < argc) {
+      pingPort = std::atoi(argv[++i]);
     } else {
-      std::cerr << "usage: vorthune-account-fake [--port N] [--tls [--cert FILE]]\n";
+      std::cerr << "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n";
       return 2;
     }
   }
@@ -37,12 +43,36 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, onSignal);
   try {
     fakes::AccountServiceFake service(options);
-    service.setClusters(boost::json::array{boost::json::object{
-        {"id", "default"}, {"name", "Local"}, {"status", "online"}, {"worlds", 1}, {"players", 0}, {"maxPlayers", 70}}});
-    service.setWorlds(boost::json::array{boost::json::object{
-        {"shardId", "world-1"}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791}, {"maxPlayers", 4},
-        {"region", "local"}}});
-    std::cout << "account service on " << service.origin();
+    fakes::ConnectAnsweringPort pingTarget(pingPort);
+    // Three clusters so that the cluster page shows: the default one, one
+    // behind its own (loopback) origin that serves the same worlds, and one
+    // that is down.
+    service.setClusters(boost::json::array{
+        boost::json::object{{"id", "default"}, {"name", "Local"}, {"default", true}, {"status", "online"},
+                            {"worlds", 4}, {"players", 0}, {"maxPlayers", 70}},
+        boost::json::object{{"id", "hardcore"}, {"name", "Hard Core Local"}, {"status", "online"},
+                            {"publicUrl", service.origin()}, {"worlds", 4}, {"players", 61}, {"maxPlayers", 70}},
+        boost::json::object{{"id", "north"}, {"name", "Far North"}, {"status", "maintenance"}, {"worlds", 0},
+                            {"players", 0}, {"maxPlayers", 70}}});
+    // The second world has no endpoint of its own: it is listed first and
+    // falls behind the first once the pings are in. The digest is a stand-in;
+    // only the ping reaches that port.
+    const std::string pin(64, 'a');
+    service.setWorlds(boost::json::array{
+        boost::json::object{{"shardId", "world-2"}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791},
+                            {"maxPlayers", 70}, {"region", "local"}},
+        boost::json::object{{"shardId", "world-1"}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791},
+                            {"maxPlayers", 4}, {"region", "local"},
+                            {"direct", boost::json::object{{"host", "127.0.0.1"}, {"port", pingTarget.port()},
+                                                           {"certSha256", pin}}}},
+        // A world on a newer release (the mismatch dialog) and one that
+        // needs a newer client (the update dialog).
+        boost::json::object{{"shardId", "world-3"}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791},
+                            {"maxPlayers", 70}, {"playerCount", 60}, {"region", "local"}, {"appVersion", "9.0.0"}},
+        boost::json::object{{"shardId", "world-4"}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791},
+                            {"maxPlayers", 70}, {"playerCount", 56}, {"region", "local"},
+                            {"minClientSimVersion", 2}}});
+    std::cout << "account service on " << service.origin() << ", world ping on 127.0.0.1:" << pingTarget.port();
     if (options.tls) std::cout << " (certificate " << service.caFile().string() << ")";
     std::cout << std::endl;
     while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "components/ui/entry/character_cards.h"
 #include "components/ui/entry/character_select_page.h"
 #include "entry_test_support.h"
@@ -137,6 +139,45 @@ TEST(CharacterSelect, AFailedEntryEndsTheCoverAndSaysWhyUnderTheList) {
   ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("fake-game-view")); }));
 }
 
+TEST(CharacterSelect, ALocalStoreThatRefusesSaysSoUnderTheList) {
+  // Creating with a damaged device key: nothing is made, nothing entered.
+  {
+    EntryHost h;
+    h.await(h.keyring.write(SaveRepository::kKeyName, "bm90LWEta2V5"));
+    openSoloList(h);
+    h.t.tap(find::byKey("character-select-create"));
+    ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("create-character-dialog")); }));
+    h.t.enterText(find::byKey("create-name-field"), "Eowyn");
+    h.t.tap(find::byKey("create-submit"));
+    ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("residency-picker")); }));
+    h.t.tap(find::byKey("residency-confirm"));
+    ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("character-select-error")); }));
+    EXPECT_EQ(h.t.textOf(find::byKey("character-select-error")),
+              "The local save key in the desktop keyring is damaged; saves cannot be opened.");
+    EXPECT_TRUE(h.opened.empty());
+    EXPECT_FALSE(h.boot.active());
+    EXPECT_TRUE(h.t.exists(find::byKey("character-select-empty")));
+  }
+  // Deleting when the settings file cannot be written: the card stays.
+  {
+    EntryHost h;
+    h.await(h.repo->upsertSave(selectTestSave("Boromir", 0)));
+    openSoloList(h);
+    const std::string id = h.stored()[0].id;
+    h.t.tap(find::byKey("character-card-delete-" + id));
+    ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("delete-character-dialog")); }));
+    h.t.typeText("Boromir");
+    h.t.pump();
+    // The folder of the settings file is gone and a file holds its name.
+    std::filesystem::remove_all(h.dir);
+    std::ofstream(h.dir) << "not a folder";
+    h.t.tap(find::byKey("delete-character-confirm"));
+    ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("character-select-error")); }));
+    EXPECT_EQ(h.t.textOf(find::byKey("character-select-error")), "Could not write the save list to the settings file.");
+    EXPECT_TRUE(h.t.exists(find::byKey("character-card-" + id)));
+  }
+}
+
 TEST(CharacterSelect, DeleteNeedsTheExactNameAndRemovesTheSave) {
   EntryHost h;
   h.await(h.repo->upsertSave(selectTestSave("Boromir", 0)));
@@ -171,6 +212,45 @@ TEST(CharacterSelect, DeleteNeedsTheExactNameAndRemovesTheSave) {
   ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("character-select-empty")); }));
   EXPECT_TRUE(h.stored().empty());
   EXPECT_FALSE(h.await(h.hotbars->loadSnapshot(id)).has_value());
+}
+
+TEST(CharacterSelect, ASaveSealedUnderAnotherKeyIsCountedAndKeptOnDisk) {
+  EntryHost h;
+  h.await(h.repo->upsertSave(selectTestSave("Boromir", 0)));
+  // Another device's key sealed this record; its id sits in the same index.
+  engine::MemorySecureStorage otherKeyring;
+  SaveRepository other(*h.prefs, otherKeyring, *h.hotbars);
+  const CharacterSave sealed = selectTestSave("Faramir", 5);
+  h.await(other.upsertSave(sealed));
+  const std::string record = SaveRepository::_saveKey(sealed.id);
+  const auto before = h.prefs->getString(record);
+  ASSERT_TRUE(before);
+
+  openSoloList(h);
+  EXPECT_TRUE(h.t.exists(find::text("Boromir")));
+  EXPECT_FALSE(h.t.exists(find::text("Faramir")));
+  ASSERT_TRUE(h.t.exists(find::byKey("character-select-unreadable")));
+  EXPECT_EQ(h.t.textOf(find::byKey("character-select-unreadable")),
+            "Saves that could not be opened: 1. They are kept on this device unchanged.");
+  h.screenshot("entry_character_select_unreadable");
+
+  // Deleting the readable one leaves the sealed record as it was, still listed.
+  const std::string boromir = h.stored()[0].id;
+  h.t.tap(find::byKey("character-card-delete-" + boromir));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("delete-character-dialog")); }));
+  h.t.typeText("Boromir");
+  h.t.pump();
+  h.t.tap(find::byKey("delete-character-confirm"));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("character-select-empty")); }));
+  EXPECT_TRUE(h.t.exists(find::byKey("character-select-unreadable")));
+  EXPECT_EQ(h.prefs->getString(record), before);
+  auto listing = h.await(h.repo->listSavesReport());
+  ASSERT_EQ(listing.unreadable.size(), 1u);
+  EXPECT_EQ(listing.unreadable[0].id, sealed.id);
+  // The other key opens it again: nothing was lost.
+  auto back = h.await(other.listSaves());
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].name, "Faramir");
 }
 
 TEST(CharacterSelect, DeleteDialogAnswersFalseWhenDismissed) {

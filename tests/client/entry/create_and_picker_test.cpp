@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "assets/bundle_asset_source.h"
+#include "components/catalogs/creature_import.h"
+#include "components/game/creatures/creature_sheet_loader.h"
 #include "components/ui/entry/create_character_dialog.h"
+#include "components/ui/creature_animation_preview.h"
 #include "components/ui/entry/residency_picker.h"
 #include "components/ui/entry/selection_rules.h"
 #include "entry_test_support.h"
@@ -217,6 +221,67 @@ TEST(ResidencyPicker, CardsStackBelowNineHundredPixels) {
   auto chosen = showResidencyPicker(small.t.find(find::byKey("welcome-page")));
   small.settle(3);
   small.screenshot("entry_residency_picker_800x600");
+}
+
+TEST(ResidencyPicker, EachCardShowsItsThreeCreaturesInMotion) {
+  // Creature looks are cut from the bundle's images, as the program does.
+  const bool ownLoader = !CreatureImport::imageLoader();
+  if (ownLoader) {
+    CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
+    CreatureImport::reset();  // read again with looks
+  }
+  auto previousAssets = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+  {
+    EntryHost h;
+    h.mountWelcome();
+    auto chosen = showResidencyPicker(h.t.find(find::byKey("welcome-page")));
+    // The previews load the catalogue themselves: no world has been entered.
+    ASSERT_TRUE(h.pumpUntil([] { return CreatureImport::isLoaded(); }, 2000));
+    h.settle(3);
+    // Pixels in each creature's box that differ from the band behind it.
+    auto drawn = [&](const engine::gfx::Image& shot, const std::string& key) {
+      const auto r = h.t.rectOf(find::byKey(key));
+      const auto band = shot.pixel(int(r.left) + 1, int(r.top) + 1);
+      int64_t n = 0;
+      for (int y = int(r.top); y < int(r.bottom); ++y)
+        for (int x = int(r.left); x < int(r.right); ++x) n += shot.pixel(x, y) != band;
+      return n;
+    };
+    // Creatures with a look in the catalogue are drawn; the others keep
+    // their place with a paw.
+    std::vector<std::string> keys;
+    int64_t placeholders = 0;
+    for (const auto& card : residencyCards())
+      for (int64_t creature : card.monsters) {
+        const std::string key = "residency-monster-" + card.landId() + "-" + std::to_string(creature);
+        const CreatureData* data = CreatureImport::byId(creature);
+        const bool paw = h.t.exists(
+            find::byKey("residency-monster-placeholder-" + card.landId() + "-" + std::to_string(creature)));
+        EXPECT_EQ(paw, !data || !data->animation) << key;
+        if (paw) ++placeholders;
+        else keys.push_back(key);
+      }
+    ASSERT_GE(keys.size(), 2u);  // Vyre Watch's 1147 and 1149 at least
+    EXPECT_EQ(keys.size() + size_t(placeholders), 9u);
+    const auto first = h.t.renderImage();
+    for (const auto& key : keys) EXPECT_GT(drawn(first, key), 40) << key;
+    h.screenshot("entry_residency_picker_creatures");
+    // A frame later the looks have moved on.
+    h.t.pumpFor(engine::milliseconds(CreatureAnimationPreview::kFrameMs + 10));
+    const auto later = h.t.renderImage();
+    int64_t changed = 0;
+    for (const auto& key : keys) {
+      const auto r = h.t.rectOf(find::byKey(key));
+      for (int y = int(r.top); y < int(r.bottom); ++y)
+        for (int x = int(r.left); x < int(r.right); ++x) changed += first.pixel(x, y) != later.pixel(x, y);
+    }
+    EXPECT_GT(changed, 0);
+  }
+  CatalogAssets::install(previousAssets);
+  if (ownLoader) {
+    CreatureImport::setImageLoader(nullptr);
+    CreatureImport::reset();
+  }
 }
 
 TEST(ResidencyPicker, MapDialogSideAndTitle) {

@@ -8,6 +8,9 @@
 #include "components/ui/entry/character_select_page.h"
 #include "components/ui/entry/online_entry_pages.h"
 #include "components/ui/entry/selection_list.h"
+#include "legal/play_legal.h"
+#include "../tools/fakes/connect_answering_port.h"
+#include "net/client/world_ping.h"
 #include "online_entry_support.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/keys.h"
@@ -65,10 +68,20 @@ TEST(MultiplayerAuth, RememberedNameFillsTheFormAndALoginOpensTheClusters) {
   EXPECT_TRUE(fieldUnder(o, "auth-password").focusNode().hasPrimaryFocus());
   o.h.screenshot("entry_sign_in");
 
-  // A wrong password shows the service's text and leaves the form usable.
+  EXPECT_TRUE(fieldUnder(o, "auth-password").view().options.obscure);  // the password is drawn hidden
+  EXPECT_FALSE(fieldUnder(o, "auth-username").view().options.obscure);
+
+  // A wrong password shows the service's text and leaves the form usable; the
+  // failure's log line holds that text and nothing typed.
   o.h.t.typeText("wrong-password");
+  testing::internal::CaptureStderr();
   o.h.t.tap(find::byKey("auth-login"));
-  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("auth-error")); }));
+  const bool failed = o.pumpUntil([&] { return o.h.t.exists(find::byKey("auth-error")); });
+  const std::string logged = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(failed);
+  const std::string shownError = o.h.t.textOf(find::byKey("auth-error"));
+  EXPECT_NE(logged.find("MultiplayerAuthPage login failed: " + shownError), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("wrong-password"), std::string::npos) << logged;
   EXPECT_TRUE(entrytest::buttonEnabled(o.h.t, "auth-login"));
   EXPECT_EQ(fieldUnder(o, "auth-username").controller().text(), "annabel");
 
@@ -106,9 +119,11 @@ TEST(MultiplayerAuth, RegistrationChecksTheRetypedAddressAndRefusesItsPaste) {
   o.h.t.pump();
   // Pasting by key or by any multi-character insertion leaves the field
   // unchanged, and the key goes no further; typing one by one works.
-  o.h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Down);
-  EXPECT_TRUE(o.h.t.pressKey('v'));
-  o.h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Up);
+  for (auto modifier : {engine::ui::keys::controlLeft, engine::ui::keys::metaLeft}) {
+    o.h.t.sendKey(modifier.keyval, engine::KeyPhase::Down);
+    EXPECT_TRUE(o.h.t.pressKey('v'));
+    o.h.t.sendKey(modifier.keyval, engine::KeyPhase::Up);
+  }
   retype.insertText("brenna@example.test");
   o.h.t.pump();
   EXPECT_EQ(retype.controller().text(), "");
@@ -180,12 +195,14 @@ TEST(ClusterSelection, NoneOrOneClusterIsSkippedToItsWorlds) {
   struct Case {
     json::array clusters;
     std::optional<std::string> origin;  // the origin in use afterwards
+    const char* selected;                // the cluster the account keeps
   };
   json::object lone = onlineCluster("solo", "Lone", false);
   lone["status"] = "offline";
   lone["publicUrl"] = "https://lone.example.test";
-  for (const Case& c : std::vector<Case>{{json::array{}, std::nullopt},
-                                         {json::array{lone}, std::string("https://lone.example.test")}}) {
+  EXPECT_EQ(builtInDefaultCluster().name, "Classic");
+  for (const Case& c : std::vector<Case>{{json::array{}, std::nullopt, "default"},
+                                         {json::array{lone}, std::string("https://lone.example.test"), "solo"}}) {
     OnlineHost o;
     o.signIn();
     o.session->onClusterSelected = [](std::optional<std::string> origin) { setSelectedClusterOrigin(origin); };
@@ -198,6 +215,7 @@ TEST(ClusterSelection, NoneOrOneClusterIsSkippedToItsWorlds) {
     EXPECT_FALSE(o.h.t.exists(find::byKey("selection-back")));  // nowhere to go back to
     // The skipped page's disposal keeps the lone cluster's origin.
     EXPECT_EQ(selectedClusterOrigin(), c.origin);
+    EXPECT_EQ(o.accountPrefs->getString(AccountSession::kSelectedClusterKey), std::optional<std::string>(c.selected));
     setSelectedClusterOrigin(std::nullopt);
   }
   // An empty answer to a refresh shows the message instead.
@@ -210,6 +228,45 @@ TEST(ClusterSelection, NoneOrOneClusterIsSkippedToItsWorlds) {
   o.h.t.tap(find::byKey("selection-refresh"));
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("selection-empty")); }));
   EXPECT_EQ(o.h.t.textOf(find::byKey("selection-empty-text")), "No clusters are currently online.");
+}
+
+TEST(ClusterSelection, AChosenClustersOriginLastsUntilTheClustersAreLeft) {
+  OnlineHost o;
+  o.signIn();
+  o.session->onClusterSelected = [](std::optional<std::string> origin) { setSelectedClusterOrigin(origin); };
+  setSelectedClusterOrigin(std::nullopt);
+  const std::string before = playPrivacyPolicyUri().toString();
+  json::object eu = onlineCluster("eu", "Europe", false);
+  eu["publicUrl"] = "https://eu.example.test:8443/play";
+  json::object down = onlineCluster("down", "Far <b>North</b>", false);
+  down["status"] = "maintenance";
+  down["publicUrl"] = "https://north.example.test";
+  o.service.setClusters(json::array{onlineCluster("main", "Main", true), eu, down});
+  o.service.setWorlds(json::array{onlineWorld("world-1")});
+  o.open([&] { return engine::ui::make<ClusterSelectionPage>(&o.h.services); });
+  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("cluster-card-eu")); }));
+  // An offline cluster only says so; its name is shown as written.
+  o.h.t.tap(find::byKey("cluster-card-down"));
+  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("cluster-offline-dialog")); }));
+  EXPECT_TRUE(o.h.t.exists(find::text("Far <b>North</b> is offline")));
+  o.h.screenshot("entry_cluster_offline");
+  o.h.t.tap(find::byKey("cluster-offline-close"));
+  o.h.settle(3);
+  EXPECT_EQ(selectedClusterOrigin(), std::nullopt);
+  o.h.t.tap(find::byKey("cluster-card-eu"));
+  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("world-card-world-1")); }));
+  EXPECT_EQ(selectedClusterOrigin(), std::optional<std::string>("https://eu.example.test:8443"));
+  // The game's links follow the same choice.
+  EXPECT_EQ(playPrivacyPolicyUri().toString(), "https://eu.example.test:8443/legal/privacy");
+  // Back to the clusters keeps it; leaving the clusters clears it.
+  o.h.t.tap(find::byKey("selection-back"));
+  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("cluster-selection-page")) &&
+                                       !o.h.t.exists(find::byKey("world-selection-page")); }));
+  EXPECT_EQ(selectedClusterOrigin(), std::optional<std::string>("https://eu.example.test:8443"));
+  o.h.t.tap(find::byKey("selection-logout"));
+  ASSERT_TRUE(o.pumpUntil([&] { return !o.h.t.exists(find::byKey("cluster-selection-page")); }));
+  EXPECT_EQ(selectedClusterOrigin(), std::nullopt);
+  EXPECT_EQ(playPrivacyPolicyUri().toString(), before);
 }
 
 TEST(ClusterSelection, ClusterRules) {
@@ -262,15 +319,48 @@ TEST(WorldSelection, PingsShowAsTheyComeAndTheOrderChangesOnceARoundEnds) {
   EXPECT_EQ(o.h.t.textOf(find::byKey("world-card-world-1-value")), "56/70");
   o.h.screenshot("entry_worlds");
 
-  // A refresh keeps the old figures and drops the late answers of the old round.
+  // A refresh keeps the old figures; answers of a round that a later refresh
+  // replaced are dropped.
   answers.clear();
   o.h.t.tap(find::byKey("selection-refresh"));
   ASSERT_TRUE(o.pumpUntil([&] { return answers.size() == 2u; }));
   EXPECT_EQ(o.h.t.textOf(find::byKey("world-ping-world-2")), "120 ms");
+  auto stale = answers;
+  answers.clear();
+  o.h.t.tap(find::byKey("selection-refresh"));
+  ASSERT_TRUE(o.pumpUntil([&] { return answers.size() == 2u; }));
+  stale[9002].complete(5);
+  stale[9003].complete(7);
+  o.h.settle(2);
+  EXPECT_EQ(o.h.t.textOf(find::byKey("world-ping-world-2")), "120 ms");
+  EXPECT_EQ(o.h.t.textOf(find::byKey("world-ping-world-3")), "40 ms");
   answers[9002].complete(std::nullopt);
   answers[9003].complete(std::nullopt);
   o.h.settle(2);
   EXPECT_LT(topOf(o, "world-card-world-3"), topOf(o, "world-card-world-2"));
+}
+
+TEST(WorldSelection, TheCardShowsThePingOfTheWorldsOwnEndpoint) {
+  OnlineHost o;
+  o.signIn();
+  fakes::ConnectAnsweringPort endpoint;
+  json::object quiet = onlineWorld("world-1"), near = onlineWorld("world-2");
+  withDirect(near, endpoint.port());
+  o.service.setWorlds(json::array{quiet, near});
+  // The probe the game uses: timed TCP connects to the world's own endpoint.
+  o.h.services.probeWorldPing = [](const DirectSimEndpoint& e, engine::Duration timeout) {
+    return probeWorldPing(e, timeout);
+  };
+  o.open([&] { return engine::ui::make<WorldSelectionPage>(true, &o.h.services); });
+  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("world-ping-world-2")); }));
+  const std::string shown = o.h.t.textOf(find::byKey("world-ping-world-2"));
+  EXPECT_TRUE(shown.size() > 3 && shown.substr(shown.size() - 3) == " ms" &&
+              shown.find_first_not_of("0123456789") == shown.size() - 3)
+      << shown;
+  EXPECT_FALSE(o.h.t.exists(find::byKey("world-ping-world-1")));
+  // Once the round is over the answering world moves ahead of the silent one.
+  ASSERT_TRUE(o.pumpUntil([&] { return topOf(o, "world-card-world-2") < topOf(o, "world-card-world-1"); }));
+  EXPECT_EQ(endpoint.accepted() >= 1, true);
 }
 
 TEST(WorldSelection, ReleaseAndProtocolChecksGuardTheWay) {
@@ -302,6 +392,7 @@ TEST(WorldSelection, ReleaseAndProtocolChecksGuardTheWay) {
   o.h.t.tap(find::byKey("world-card-world-2"));
   o.h.settle(3);
   ASSERT_TRUE(o.h.t.exists(find::byKey("release-mismatch-join")));
+  EXPECT_EQ(o.h.t.textOf(find::byKey("release-mismatch-join")), "Join anyway");
   o.h.screenshot("entry_world_mismatch");
   o.h.t.tap(find::byKey("release-mismatch-join"));
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-select-page")); }));
@@ -390,6 +481,10 @@ TEST(ServerEntry, ADroppedWorldReturnsToTheListWithItsMessage) {
     e.o.net.lastError = c.lastError;
     engine::ui::Navigator::of(e.o.h.t.find(find::byKey("fake-game-view"))).pop(std::string(kSimDisconnectedResult));
     EXPECT_EQ(e.errorLine(), c.shown);
+    if (c.lastError && c.lastError->size() > 3) {
+      e.o.pumpUntil([&] { return e.o.h.t.exists(find::byKey("character-card-" + e.characterId)); });
+      e.o.h.screenshot("entry_server_disconnected");
+    }
     EXPECT_EQ(e.o.net.disconnects, 1);
     EXPECT_FALSE(e.o.h.marker.characterId());
     EXPECT_FALSE(e.o.h.boot.active());
@@ -493,6 +588,8 @@ TEST(ServerEntry, WhileEnteringOnlyDeleteStaysUsable) {
   // The boot cover sits over the page; the page's own controls are off.
   auto& page = e.o.h.t.stateOf<CharacterSelectPageState>(find::byType<CharacterSelectPage>());
   EXPECT_TRUE(page.busy);
+  EXPECT_TRUE(e.o.h.t.exists(find::byKey("world-entry-boot")));
+  e.o.h.screenshot("entry_world_boot");
   EXPECT_FALSE(entrytest::buttonEnabled(e.o.h.t, "character-select-create"));
   EXPECT_FALSE(entrytest::buttonEnabled(e.o.h.t, "character-select-back"));
   EXPECT_FALSE(entrytest::buttonEnabled(e.o.h.t, "character-select-logout"));
@@ -634,25 +731,34 @@ TEST(LoginQueueWaiter, TheFullWorldStandInQueuesStepByStepThenAnswersAsItsBase) 
 // ---------------------------------------------------------------- co-op
 
 TEST(CoopEntry, HostingFromASoloGameAndADropOfTheCoopWorld) {
-  OnlineHost o;
-  auto save = CharacterSave::createNew("Brenna", {}, codec::WireTime{1734100000000000});
-  o.h.await(o.h.repo->upsertSave(save));
-  o.h.mountWelcome();
-  o.h.t.tap(find::byKey("welcome-solo-button"));
-  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-card-" + save.id)); }));
-  o.h.t.tap(find::byKey("character-card-enter-" + save.id));
-  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("fake-game-view")); }));
-  EXPECT_EQ(o.h.opened.back().bootPlan, WorldEntryBoot::defaultPlan());
-  // The social panel asks to host: the solo view closes and the co-op one opens.
-  engine::ui::Navigator::of(o.h.t.find(find::byKey("fake-game-view"))).pop(CoopLaunchRequest{CoopRole::host});
-  ASSERT_TRUE(o.pumpUntil([&] { return o.h.opened.size() == 2; }));
-  EXPECT_EQ(o.net.coopStarts, 1);
-  EXPECT_EQ(o.net.connects.back().shardId, "coop");
-  EXPECT_EQ(o.h.opened.back().bootPlan, WorldEntryBoot::worldEntryPlan());
-  o.net.lastError = "host closed the room ";
-  engine::ui::Navigator::of(o.h.t.find(find::byKey("fake-game-view"))).pop(std::string(kSimDisconnectedResult));
-  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-select-error")); }));
-  EXPECT_EQ(o.h.t.textOf(find::byKey("character-select-error")), "Disconnected from the co-op world: host closed the room");
-  EXPECT_EQ(o.net.coopLeaves, 1);
-  EXPECT_FALSE(o.h.boot.active());
+  struct Case {
+    std::optional<std::string> lastError;
+    const char* shown;
+  };
+  for (const Case& c : std::vector<Case>{{std::string("host closed the room "),
+                                          "Disconnected from the co-op world: host closed the room"},
+                                         {std::nullopt, "Disconnected from the co-op world"}}) {
+    OnlineHost o;
+    auto save = CharacterSave::createNew("Brenna", {}, codec::WireTime{1734100000000000});
+    o.h.await(o.h.repo->upsertSave(save));
+    o.h.mountWelcome();
+    o.h.t.tap(find::byKey("welcome-solo-button"));
+    ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-card-" + save.id)); }));
+    o.h.t.tap(find::byKey("character-card-enter-" + save.id));
+    ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("fake-game-view")); }));
+    EXPECT_EQ(o.h.opened.back().bootPlan, WorldEntryBoot::defaultPlan());
+    // The social panel asks to host: the solo view closes and the co-op one opens.
+    engine::ui::Navigator::of(o.h.t.find(find::byKey("fake-game-view"))).pop(CoopLaunchRequest{CoopRole::host});
+    ASSERT_TRUE(o.pumpUntil([&] { return o.h.opened.size() == 2; }));
+    EXPECT_EQ(o.net.coopStarts, 1);
+    EXPECT_EQ(o.net.connects.back().shardId, "coop");
+    EXPECT_EQ(o.h.opened.back().save->id, save.id);  // the same save is hosted
+    EXPECT_EQ(o.h.opened.back().bootPlan, WorldEntryBoot::worldEntryPlan());
+    o.net.lastError = c.lastError;
+    engine::ui::Navigator::of(o.h.t.find(find::byKey("fake-game-view"))).pop(std::string(kSimDisconnectedResult));
+    ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-select-error")); }));
+    EXPECT_EQ(o.h.t.textOf(find::byKey("character-select-error")), c.shown);
+    EXPECT_EQ(o.net.coopLeaves, 1);
+    EXPECT_FALSE(o.h.boot.active());
+  }
 }

@@ -67,11 +67,14 @@ engine::Future<void> CharacterSelectPageState::_reload() {
       loadError.reset();
     });
   std::vector<CharacterSave> listed;
+  int64_t sealed = 0;
   std::exception_ptr failure;
   try {
     if (isSolo()) {
-      auto list = services().saves->listSaves();
-      listed = co_await list;
+      auto list = services().saves->listSavesReport();
+      SaveListing listing = co_await list;
+      listed = std::move(listing.saves);
+      sealed = int64_t(listing.unreadable.size());
     } else {
       AccountSession& account = services().accountSession();
       auto ready = account.ready();
@@ -87,8 +90,12 @@ engine::Future<void> CharacterSelectPageState::_reload() {
   if (!*mounted) co_return;
   if (failure && _leaveIfSignedOut(failure)) co_return;
   setState([&] {
-    if (failure) loadError = characterSelectFailureText(failure);
-    else saves = std::move(listed);
+    if (failure) {
+      loadError = characterSelectFailureText(failure);
+    } else {
+      saves = std::move(listed);
+      unreadableSaves = sealed;
+    }
     loading = false;
   });
 }
@@ -595,6 +602,18 @@ V CharacterSelectPageState::build(BuildContext& c) {
     content.push_back(sizedBox(NAN, 12));
     content.push_back(center(keyed("character-select-logout",
                                    textButton(L10n::render(view().world ? "Choose another world" : "Log Out"), leave, out))));
+  }
+  if (!loading && !loadError && unreadableSaves > 0) {
+    // Records that do not open under this device's key stay on disk untouched;
+    // the player should know they exist rather than think them lost.
+    TextStyle muted = bodyTextStyle(c);
+    muted.fontSize = 13;
+    muted.color = Color(0xFFC4B49A);
+    content.push_back(sizedBox(NAN, 12));
+    content.push_back(keyed("character-select-unreadable",
+                            centredEntryText(L10n::trf("Saves that could not be opened: {count}. They are kept on this device unchanged.",
+                                                       {{"count", std::to_string(unreadableSaves)}}),
+                                             muted)));
   }
   if (busy) content.push_back(padding(EdgeInsets::all(12), center(spinner())));
   if (actionError) {

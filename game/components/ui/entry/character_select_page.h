@@ -55,6 +55,8 @@ class CharacterSelectPageState : public engine::ui::ViewState<CharacterSelectPag
   std::vector<CharacterSave> saves;
   bool loading = true;
   std::optional<std::string> loadError;
+  // Local records of the last listing that did not open (kept on disk).
+  int64_t unreadableSaves = 0;
   bool busy = false;
   std::optional<std::string> actionError;
 

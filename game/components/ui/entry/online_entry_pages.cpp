@@ -25,20 +25,22 @@
 #include "platform/ui/painting.h"
 #include "platform/ui/text.h"
 #include "platform/ui/theme.h"
+#include "web_update/update_check.h"
 
 namespace vorthune {
 
 using namespace engine::ui;
 
-namespace {
-std::optional<std::string>& clusterOriginInUse() {
-  static std::optional<std::string> origin;
-  return origin;
+// The web origins keep the one selected cluster origin: the account requests
+// and the game's links (wiki, privacy) follow the same choice.
+std::optional<std::string> selectedClusterOrigin() {
+  auto origin = WebOrigins::selectedClusterOrigin();
+  if (!origin) return std::nullopt;
+  return origin->toString();
 }
-}  // namespace
-
-const std::optional<std::string>& selectedClusterOrigin() { return clusterOriginInUse(); }
-void setSelectedClusterOrigin(std::optional<std::string> origin) { clusterOriginInUse() = std::move(origin); }
+void setSelectedClusterOrigin(std::optional<std::string> origin) {
+  WebOrigins::setSelectedClusterOrigin(origin ? WebAddress::origin(*origin) : std::nullopt);
+}
 
 // ---------------------------------------------------------------- world rules
 

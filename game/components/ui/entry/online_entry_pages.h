@@ -29,7 +29,7 @@ engine::ui::TextStyle onlineEntryTitleStyle(engine::ui::BuildContext& c);
 engine::ui::V centredEntryText(std::string shown, engine::ui::TextStyle style);
 
 // The public origin of the selected cluster; none: the built-in one.
-const std::optional<std::string>& selectedClusterOrigin();
+std::optional<std::string> selectedClusterOrigin();
 void setSelectedClusterOrigin(std::optional<std::string> origin);
 
 // Signs the account out, then closes the page of the context if still shown.

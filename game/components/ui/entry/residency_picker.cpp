@@ -5,6 +5,7 @@
 #include "audio/game_sfx.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/minimap_cache.h"
+#include "components/ui/creature_animation_preview.h"
 #include "components/ui/shell_dialog.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/codec.h"
@@ -116,11 +117,10 @@ V residencyCardView(BuildContext& c, const ResidencyCard& card, bool selected, s
 
   std::vector<V> monsters;
   for (int64_t creature : card.monsters) {
-    TextStyle small;
-    small.fontSize = 11;
-    small.color = Color(0xFFC4B49A);
+    // A creature the catalogue has no look for keeps its place with a paw.
+    V paw = keyed("residency-monster-placeholder-" + id + "-" + std::to_string(creature), center(icon("pets", 30, Color(kResidencyParchment).withOpacity(0.8))));
     monsters.push_back(keyed("residency-monster-" + id + "-" + std::to_string(creature),
-                             sizedBox(56, 56, center(icon("pets", 30, Color(kResidencyParchment).withOpacity(0.8))))));
+                             sizedBox(56, 56, fittedBox(make<CreatureAnimationPreview>(creature, 3, paw), BoxFit::scaleDown))));
   }
   BoxDecoration band;
   band.color = Color(0xFF000000).withOpacity(0.3);

@@ -7,6 +7,7 @@
 #include "components/ui/account_service_session.h"
 #include "components/ui/shell_services.h"
 #include "l10n/l10n.h"
+#include "net/client/world_ping.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/store/preferences.h"
 #include "platform/ui/kit.h"
@@ -127,9 +128,8 @@ WorldEntryServices& worldEntryServices() {
     s->boot = new WorldEntryBoot();
     s->ensureCatalogs = catalogsOfThisProcess;
     if (auto places = fakeWorldQueueFromEnvironment()) s->net = queueingWorldEntryNet(s->net, *places);
-    // No probe route yet: worlds show no ping and keep the listed order.
-    s->probeWorldPing = [](const DirectSimEndpoint&, engine::Duration) {
-      return engine::Future<std::optional<int64_t>>::value(std::nullopt);
+    s->probeWorldPing = [](const DirectSimEndpoint& endpoint, engine::Duration timeout) {
+      return probeWorldPing(endpoint, timeout);
     };
     s->openGameView = [session](BuildContext& c, std::shared_ptr<CharacterSave> save) {
       return openWorldGameView(c, std::move(save), session);
