@@ -99,8 +99,13 @@ class GameViewState : public ViewState<GameView> {
     _session = view().makeSession ? view().makeSession() : std::make_unique<SoloGameSession>(gameUiSettings());
     _gameFocus.skipTraversal = true;
     auto& boot = gameBootState();
-    if (!boot.active()) boot.begin(std::nullopt);
-    boot.enter(GameBootStage::catalogs, std::nullopt, 4);
+    if (_session && _session->solo) {
+      // The world's load step moves the boot screen through its stages.
+      _session->solo->setBootProgress(&boot);
+    } else {
+      if (!boot.active()) boot.begin(std::nullopt);
+      boot.enter(GameBootStage::catalogs, std::nullopt, 4);
+    }
     _settingsSub = Subscription(&gameUiSettings().notifier(), [this] { setState(); });
     _barSub = Subscription(&gameTopBarHeight(), [this] { setState(); });
     // Waits for the world's hero, then mounts the controls and the HUD on it.
