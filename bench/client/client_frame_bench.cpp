@@ -51,7 +51,7 @@ struct CityFrame {
   bool ready = false;
   std::unique_ptr<bench_support::RealCreatureSheets> sheets;
 
-  CityFrame() {
+  explicit CityFrame(int actors = 199, int64_t zoomPercent = 100) {
     auto root = map_scene::bundleRoot();
     if (!root) return;
     map_scene::loadBundle(ex, *root);
@@ -63,7 +63,7 @@ struct CityFrame {
     auto* p = prefs.get();
     settings = std::make_unique<GameUiSettings>([p] { return engine::Future<engine::Preferences*>::value(p); });
     ex.runUntilIdle();
-    settings->viewZoomPercent = 100;  // zoom 3 at 1280 x 720
+    settings->viewZoomPercent = zoomPercent;  // 100: zoom 3 at 1280 x 720
     WorldSaveStart save;
     save.floorId = 100;
     save.tile = {100, 110};
@@ -74,7 +74,7 @@ struct CityFrame {
     session->game->attach({1280, 720});
     for (int i = 0; i < 300 && !session->solo->bootstrapped(); ++i) frame();
     if (!session->solo->bootstrapped()) return;
-    placeActors(199);  // and the hero: 200
+    placeActors(actors);  // and the hero: 200 by default
     for (int i = 0; i < 30; ++i) frame();
     ready = true;
   }
@@ -180,5 +180,32 @@ void BM_ClientFrame1280x720(benchmark::State& state) {
   state.counters["after_change_max10_ms"] = *std::max_element(after.begin(), after.end());
 }
 BENCHMARK(BM_ClientFrame1280x720)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The allocations of a steady frame for other actor counts and zooms (more
+// or fewer tiles on view): the same count shows the frame allocates nothing
+// per tile or per actor.
+void BM_ClientFrameAllocations(benchmark::State& state) {
+  CityFrame f(int(state.range(0)), state.range(1));
+  if (!f.ready) {
+    state.SkipWithError("no drawn bundle or the world did not load");
+    return;
+  }
+  int64_t allocs = 0, frames = 0;
+  for (auto _ : state) {
+    const int64_t before = benchAllocationCount();
+    for (int i = 0; i < 120; ++i) f.frame();
+    allocs += benchAllocationCount() - before;
+    frames += 120;
+  }
+  state.counters["allocs_per_frame"] = double(allocs) / double(std::max<int64_t>(1, frames));
+  state.counters["actors"] = double(f.session->solo->creatureManager()->members().size());
+}
+BENCHMARK(BM_ClientFrameAllocations)
+    ->Args({0, 100})
+    ->Args({199, 100})
+    ->Args({199, 50})
+    ->Args({199, 150})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace client_frame_bench_detail

@@ -10,6 +10,7 @@
 #include "dungeon/dungeon_generator.h"
 #include "dungeon/dungeon_random.h"
 #include "imports/dungeon_class_import.h"
+#include "imports/floor_catalog_load.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -29,6 +30,26 @@ class NoStoryDungeons final : public StoryDungeonCatalog {
 const StoryDungeonCatalog& storyOr(const StoryDungeonCatalog* story) {
   static const NoStoryDungeons kNone;
   return story ? *story : kNone;
+}
+
+// The places the opener may open an instance of the class from.
+InstanceOriginFacts originFactsFor(const HeadlessDungeonState& w, const HeadlessActor& a, const std::string& classId) {
+  InstanceOriginFacts f;
+  f.actor = {a.floorId, a.tileX(), a.tileY()};
+  for (const DungeonStair& l : w.entranceStairsOnFloor(a.floorId))
+    if (l.opensInstance && *l.opensInstance == classId &&
+        std::max(std::abs(l.x - a.tileX()), std::abs(l.y - a.tileY())) <= 1)
+      f.classStairsBeside.push_back({a.floorId, l.x, l.y});
+  f.cityFloorId = FloorCatalogLoad::cityFloorId();
+  f.actorInInstance = a.floorId <= -1000;
+  for (const auto& [id, shard] : w.instanceShards)
+    if (shard.state().cityFloorId == f.cityFloorId)
+      f.cityEntrances.push_back({f.cityFloorId, shard.state().cityX, shard.state().cityY});
+  for (const DungeonStair& l : w.stairsOnFloor(f.cityFloorId))
+    if (l.isTeleport() && l.toFloor < -999) f.cityEntrances.push_back({f.cityFloorId, l.x, l.y});
+  if (const DungeonFloor* city = w.staticFloorEntry(f.cityFloorId))
+    f.cityEntrances.push_back({f.cityFloorId, city->startX, city->startY});
+  return f;
 }
 
 DungeonStair stairLink(int64_t x, int64_t y, const char* dir, int64_t toFloor, int64_t toX, int64_t toY,
@@ -220,10 +241,11 @@ SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& inte
   const int64_t cost = onEntranceStair ? 0 : InstanceEntranceAuthority::authoritativeGoldCost(intent, story);
   if (cost > 0 && (!a || a->gold < cost)) return {};
 
-  // The portal is where the opener stands, not where the client says.
+  // The portal is where the opener may open one, never simply where the
+  // client says.
   Activation act;
   if (a) {
-    const FloorTile portal = InstanceEntranceAuthority::authoritativeCityPortal(a->floorId, a->tileX(), a->tileY());
+    const FloorTile portal = InstanceEntranceAuthority::authoritativeOrigin(intent, originFactsFor(*this, *a, intent.classId), story);
     act.cityFloorId = portal.floorId;
     act.cityX = portal.x;
     act.cityY = portal.y;

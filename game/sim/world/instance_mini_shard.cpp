@@ -70,9 +70,22 @@ int64_t InstanceEntranceAuthority::authoritativeGoldCost(const OpenInstanceInten
   return std::max<int64_t>(portalGoldCost, 0);
 }
 
-FloorTile InstanceEntranceAuthority::authoritativeCityPortal(int64_t actorFloorId, int64_t actorTileX,
-                                                             int64_t actorTileY) {
-  return {actorFloorId, actorTileX, actorTileY};
+FloorTile InstanceEntranceAuthority::authoritativeOrigin(const OpenInstanceIntent& intent,
+                                                         const InstanceOriginFacts& facts,
+                                                         const StoryDungeonCatalog& story) {
+  const FloorTile claim{intent.cityFloorId, intent.cityX, intent.cityY};
+  const bool storyDungeon = story.isStoryDungeon(intent.classId);
+  const auto& stairs = facts.classStairsBeside;
+  if (std::find(stairs.begin(), stairs.end(), claim) != stairs.end()) return claim;
+  if (!storyDungeon && facts.actor.floorId == facts.cityFloorId &&
+      claim == FloorTile{facts.cityFloorId, kRitualSiteX, kRitualSiteY})
+    return claim;
+  const auto& city = facts.cityEntrances;
+  if (std::find(city.begin(), city.end(), claim) != city.end()) return claim;
+  if (storyDungeon && facts.storyGiverSpawn && claim == *facts.storyGiverSpawn) return claim;
+  // An exit must never lead back into an instance.
+  if (facts.actorInInstance && !city.empty()) return city.front();
+  return facts.actor;
 }
 
 int64_t InstanceEntranceAuthority::cityEntryOriginChebyshev(std::string_view classId, const StoryDungeonCatalog& story) {

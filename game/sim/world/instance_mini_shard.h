@@ -79,6 +79,19 @@ class StoryDungeonCatalog {
   virtual int64_t floorsToBuild(std::string_view classId, int64_t requested) const = 0;
 };
 
+// What the opener's world shows of the places an instance may open from.
+struct InstanceOriginFacts {
+  FloorTile actor;
+  // The stairs that open the class on the opener's floor, beside the opener.
+  std::vector<FloorTile> classStairsBeside;
+  int64_t cityFloorId = 100;
+  bool actorInInstance = false;
+  // The city's standing entrances into instances, then the city's start.
+  std::vector<FloorTile> cityEntrances;
+  // The giver's spawn tile of a story dungeon; none without one.
+  std::optional<FloorTile> storyGiverSpawn;
+};
+
 struct InstanceEntranceAuthority {
   static constexpr int64_t kDefaultPortalGoldCost = 500;
   static constexpr int64_t kRitualSiteX = 99;
@@ -93,8 +106,15 @@ struct InstanceEntranceAuthority {
   // the intent claims to open it; the intent's goldCost is never read.
   static int64_t authoritativeGoldCost(const OpenInstanceIntent& intent, const StoryDungeonCatalog& story,
                                        int64_t portalGoldCost = kDefaultPortalGoldCost);
-  // Where the city portal goes: the opener's own tile, not the intent's.
-  static FloorTile authoritativeCityPortal(int64_t actorFloorId, int64_t actorTileX, int64_t actorTileY);
+  // Where the instance opens from and its exit leads back to: the intent's
+  // claim when it names a place this opener may open from (a stair of the
+  // class beside it; the city's ritual site for a regular entrance asked
+  // for in the city; the city's standing entrance or start, where a scroll
+  // read inside an instance or a stair of another class opens; the story
+  // giver's spawn), else the opener's own tile, or the city's first
+  // entrance for an opener inside an instance.
+  static FloorTile authoritativeOrigin(const OpenInstanceIntent& intent, const InstanceOriginFacts& facts,
+                                       const StoryDungeonCatalog& story);
   static int64_t cityEntryOriginChebyshev(std::string_view classId, const StoryDungeonCatalog& story);
   static bool actorCanUseStoryTeleport(int64_t actorFloorId, int64_t actorX, int64_t actorY, int64_t originFloorId,
                                        int64_t originX, int64_t originY, std::string_view classId,

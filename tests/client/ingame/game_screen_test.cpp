@@ -253,8 +253,6 @@ TEST(GameScreen, AWorldThatFailsToLoadEndsTheBootOverlay) {
     return std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
   };
   openGameScreen(t.find(find::byKey("entry-page")), o);
-  t.pump();
-  t.pump();
   ASSERT_TRUE(gameBootState().active());
   for (int i = 0; i < 20 && gameBootState().active(); ++i) t.pump(engine::milliseconds(100));
   EXPECT_FALSE(gameBootState().active());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@
 #include "components/game/world/my_game.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
+#include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/game_ui_settings.h"
 #include "imports/asset_source.h"
 #include "components/catalogs/dungeon_floors.h"
@@ -60,7 +62,7 @@ struct SoloRun {
   bool online = false;
 
   explicit SoloRun(std::optional<WorldSaveStart> save = std::nullopt, bool serverPlay = false,
-                   Vector2 size = {1280, 720}) {
+                   Vector2 size = {1280, 720}, const std::function<void(SoloWorldOptions&)>& tune = {}) {
     online = serverPlay;
     auto root = map_scene::bundleRoot();
     if (!root) return;
@@ -79,6 +81,7 @@ struct SoloRun {
     SoloWorldOptions o;
     o.save = save;
     o.logLine = [this](const std::string& line) { log.push_back(line); };
+    if (tune) tune(o);
     session = std::make_unique<SoloGameSession>(*settings, std::move(o), [this] { return online; });
     solo().onIntent = [this](const SimIntentPtr& i) {
       if (i->kind() == MoveStartIntent::kKind) moves.push_back(static_cast<const MoveStartIntent&>(*i));
@@ -479,4 +482,129 @@ TEST(SoloWorld, AHeroFallenOnAnotherFloorRespawnsOnTheHomeFloor) {
   EXPECT_EQ(int64_t(actor->worldX) / 16, homeTile.x);
   EXPECT_EQ(int64_t(actor->worldY) / 16, homeTile.y);
   EXPECT_GT(actor->hp, 0);
+}
+
+namespace solo_world_test {
+
+// What the boot screen showed while the world loaded: one row for each
+// change the screen heard of.
+struct BootWatch {
+  struct Seen {
+    bool active;
+    std::optional<GameBootStage> stage;
+    std::string detail;
+    double fraction;
+  };
+  GameBootState boot;
+  std::vector<Seen> seen;
+  BootWatch() {
+    boot.addListener([this] { seen.push_back({boot.active(), boot.progress().current(), boot.detail(), boot.fraction()}); });
+  }
+  std::vector<GameBootStage> stagesInOrder() const {
+    std::vector<GameBootStage> out;
+    for (const Seen& s : seen)
+      if (s.active && s.stage && (out.empty() || out.back() != *s.stage)) out.push_back(*s.stage);
+    return out;
+  }
+  // The bar just before the load left a stage: all of its steps done.
+  std::vector<double> fractionLeaving() const {
+    std::vector<double> out;
+    for (size_t i = 0; i + 1 < seen.size(); ++i)
+      if (seen[i].active && seen[i].stage && (!seen[i + 1].active || seen[i + 1].stage != seen[i].stage))
+        out.push_back(seen[i].fraction);
+    return out;
+  }
+};
+
+// The answers of a quest and NPC content that stands NPCs in the city.
+struct CityNpcStory final : WorldStoryContent {
+  std::vector<CityNpcEntry> npcs;
+  std::vector<CityNpcEntry> cityNpcs() const override { return npcs; }
+  bool seasonalEventActive(const std::string& id) const override { return id == "harvest"; }
+};
+
+}  // namespace solo_world_test
+
+TEST(SoloWorld, TheLoadStepWalksTheBootScreenThroughEveryStageInOrder) {
+  solo_world_test::BootWatch watch;
+  WorldSaveStart save;
+  save.floorId = 101;
+  save.name = "Ada";
+  SoloRun r(save, false, {1280, 720}, [&](SoloWorldOptions& o) { o.boot = &watch.boot; });
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  EXPECT_FALSE(watch.boot.active()) << "the load's end ends the boot screen";
+  EXPECT_EQ(watch.boot.title(), "Entering as Ada\u2026");
+  EXPECT_EQ(watch.stagesInOrder(), defaultGameBootPlan());
+  // Each stage was left with all its steps done: the bar stood at the sum
+  // of the weights so far.
+  std::vector<double> want;
+  double done = 0, total = 0;
+  for (GameBootStage s : defaultGameBootPlan()) total += gameBootStageWeight(s);
+  for (GameBootStage s : defaultGameBootPlan()) want.push_back((done += gameBootStageWeight(s)) / total);
+  const std::vector<double> got = watch.fractionLeaving();
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_DOUBLE_EQ(got[i], want[i]) << gameBootStageLabel(defaultGameBootPlan()[i]);
+  for (size_t i = 1; i < watch.seen.size(); ++i) EXPECT_GE(watch.seen[i].fraction, watch.seen[i - 1].fraction);
+  // The map stage names the floor it builds.
+  const std::string building = "Building " + DungeonFloors::byId(101)->name + "\u2026";
+  EXPECT_TRUE(std::any_of(watch.seen.begin(), watch.seen.end(), [&](const auto& s) {
+    return s.stage == GameBootStage::map && s.detail == building;
+  })) << building;
+}
+
+TEST(SoloWorld, ABootAlreadyRunningKeepsItsTitleAndAFailedLoadEndsIt) {
+  solo_world_test::BootWatch watch;
+  watch.boot.begin(std::string("Mira"));
+  SoloRun r(std::nullopt, false, {1280, 720}, [&](SoloWorldOptions& o) {
+    o.boot = &watch.boot;
+    o.sources.loadSprites = [] {
+      return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("no sheets")));
+    };
+  });
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.loadFailed());
+  EXPECT_FALSE(r.solo().bootstrapped());
+  EXPECT_FALSE(watch.boot.active());
+  EXPECT_EQ(watch.boot.title(), "Entering as Mira\u2026");
+  EXPECT_EQ(watch.stagesInOrder(), (std::vector<GameBootStage>{GameBootStage::catalogs, GameBootStage::sprites}));
+}
+
+// The quests and NPCs are asked through the world's story content. The
+// default answers none: no NPC stands, no line is logged for them, and the
+// load goes on as before; given NPCs, those of the floor on view stand in
+// their mounting order.
+TEST(SoloWorld, CityNpcsComeFromTheStoryContentAndNoneIsQuiet) {
+  {
+    SoloRun r;
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    ASSERT_TRUE(r.solo().bootstrapped());
+    EXPECT_TRUE(r.solo().shownCityNpcs().empty());
+    for (const std::string& line : r.log)
+      for (const char* word : {"placeholder", "NPC", "npc", "quest", "story"})
+        EXPECT_EQ(line.find(word), std::string::npos) << line;
+  }
+  auto story = std::make_shared<solo_world_test::CityNpcStory>();
+  auto npc = [](const char* id, int64_t floor, const char* capability) {
+    CityNpcEntry n;
+    n.id = id;
+    n.floorId = floor;
+    n.capability = capability;
+    return n;
+  };
+  story->npcs = {npc("zezavu", 101, "questBoard"), npc("ulf", 101, "shopUlf"), npc("harbour", 100, "shipCaptain"),
+                 npc("old_smith", 101, "holyForge"), npc("reaper", 101, "storyteller"),
+                 npc("gourd", 101, "storyteller")};
+  story->npcs[3].retired = true;
+  story->npcs[4].seasonalEvent = "winter";
+  story->npcs[5].seasonalEvent = "harvest";
+  SoloRun r(std::nullopt, false, {1280, 720}, [&](SoloWorldOptions& o) { o.story = story; });
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  ASSERT_EQ(r.solo().floorId(), 101);
+  EXPECT_EQ(r.solo().shownCityNpcs(), (std::vector<std::string>{"ulf", "zezavu", "gourd"}));
+  const int64_t city = DungeonFloors::cityFloorId();
+  r.session->world->travel().changeFloor(city, 100, 126);
+  ASSERT_TRUE(r.until([&] { return r.solo().floorId() == city && !r.session->world->floorChangeInFlight(); }, 2400));
+  EXPECT_EQ(r.solo().shownCityNpcs(), (std::vector<std::string>{"harbour"}));
 }

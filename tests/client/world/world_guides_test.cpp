@@ -6,6 +6,7 @@
 
 #include "components/game/world/city_npcs.h"
 #include "components/game/world/doll_tutorial_guide.h"
+#include "components/game/world/dungeon_instance.h"
 #include "components/game/world/monster_world_capture.h"
 #include "dungeon/dungeon_classes.h"
 #include "dungeon/dungeon_depth.h"
@@ -192,6 +193,30 @@ TEST(MonsterWorldCapture, FloorInputsFollowTheOpenInstance) {
   EXPECT_EQ(spawnReserveTiles(-1002, nullptr, &inst), (std::vector<TileXY>{{2, 2}, {4, 4}, {5, 5}, {6, 6}}));
   EXPECT_EQ(spawnReserveTiles(-1001, &f, &inst), (std::vector<TileXY>{{3, 3}, {9, 9}, {1, 1}}))
       << "each tile once, no boss above the deepest floor";
+}
+
+// The open instance the world's spawner is given: its floors' start and
+// stair tiles by depth, and the boss's entry on the deepest floor.
+TEST(MonsterWorldCapture, TheOpenInstanceReachesTheSpawnerWithItsTiles) {
+  DungeonInstance inst;
+  inst.classDef.id = "crypt";
+  inst.classDef.monstersPerZone = 7;
+  inst.classDef.bossCreatureId = 50;
+  inst.floorIds = {-1000, -1001};
+  inst.levelCount = 2;
+  GeneratedFloorData top, deep;
+  top.startX = 1, top.startY = 2, top.stairDownX = 3, top.stairDownY = 4;
+  deep.startX = 5, deep.startY = 6, deep.stairDownX = 7, deep.stairDownY = 8;
+  deep.stairUpX = 9, deep.stairUpY = 10;
+  inst.floors = {top, deep};
+  const SpawnInstanceView v = spawnInstanceViewOf(inst);
+  EXPECT_EQ(v.dungeonClass, &inst.classDef);
+  EXPECT_EQ(v.floorIds, inst.floorIds);
+  EXPECT_EQ(v.stairUpTiles, (std::vector<std::optional<TileXY>>{std::nullopt, TileXY{9, 10}}));
+  EXPECT_EQ(monstersPerZoneForFloor(101, &v), 4) << "a wild floor while the instance is open";
+  EXPECT_EQ(spawnReserveTiles(-1000, nullptr, &v), (std::vector<TileXY>{{1, 2}, {3, 4}}));
+  EXPECT_EQ(spawnReserveTiles(-1001, nullptr, &v), (std::vector<TileXY>{{5, 6}, {7, 8}, {9, 10}}))
+      << "the boss entry is the deepest floor's stair down, listed once";
 }
 
 TEST(CityNpcs, ProxiesMountInServiceOrderAndShowOnlyOnTheirFloor) {

@@ -100,6 +100,30 @@ TEST_F(InstanceOpenTest, OpenChargesThePortalAtTheOpenersTileAndJoinIsFree) {
   EXPECT_EQ(eventAs<InstanceOpenedEvent>(events.at(0))->floorIds, (std::vector<int64_t>{-1016, -1017}));
 }
 
+// An entrance the quest board opens at the city's ritual site stands there
+// in the simulation too, so the opener walks over and steps in through it.
+TEST_F(InstanceOpenTest, AnEntranceOpenedInTheCityStandsAtTheRitualSite) {
+  HeadlessDungeonState w;
+  add(w, "p", 800);  // by the board, at (12, 14)
+  OpenInstanceIntent open = intent("p", "crypt", 7);
+  open.cityFloorId = kCity;
+  auto opened = eventAs<InstanceOpenedEvent>(w.applyOpenInstance(open).at(0));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ((FloorTile{opened->cityFloorId, opened->cityX, opened->cityY}), (FloorTile{kCity, 99, 97}));
+  TravelIntent in;
+  in.actorId = "p";
+  in.floorId = -1000;
+  auto enteredFrom = [&](int64_t x, int64_t y) {
+    w.actorState("p")->worldX = double(x * 16);
+    w.actorState("p")->worldY = double(y * 16);
+    const SimEvents events = w.applyTravel(in);
+    const auto travel = events.empty() ? nullptr : eventAs<TravelEvent>(events.front());
+    return travel && travel->floorId == -1000;
+  };
+  EXPECT_FALSE(enteredFrom(12, 14)) << "the opener's old tile is no portal";
+  EXPECT_TRUE(enteredFrom(99, 97));
+}
+
 TEST_F(InstanceOpenTest, SilentAndReasonedRefusals) {
   HeadlessDungeonState w;
   add(w, "poor", 499);

@@ -81,8 +81,52 @@ TEST(InstanceEntranceAuthority, GoldIsPricedByClassNotByTheClaimedTile) {
   EXPECT_EQ(InstanceEntranceAuthority::authoritativeGoldCost(openAt("crypt", 12, 14), story), 500);
   EXPECT_EQ(InstanceEntranceAuthority::authoritativeGoldCost(openAt("crypt", 1, 1), story, 750), 750);
   EXPECT_EQ(InstanceEntranceAuthority::authoritativeGoldCost(openAt("story_crypt", 99, 97), story), 0);
-  // The portal goes where the opener really stands.
-  EXPECT_EQ(InstanceEntranceAuthority::authoritativeCityPortal(100, 99, 97), (FloorTile{100, 99, 97}));
+}
+
+// The origin a client claims holds only where this opener may open the
+// class from; anything else opens at the opener's feet, and never inside an
+// instance.
+TEST(InstanceEntranceAuthority, TheClaimedOriginHoldsOnlyWhereTheOpenerMayOpenFrom) {
+  FakeStory story;
+  InstanceOriginFacts city;
+  city.actor = {100, 101, 95};  // by the quest board
+  city.cityEntrances = {{100, 88, 90}, {100, 100, 102}};
+  city.storyGiverSpawn = FloorTile{100, 104, 96};
+  InstanceOriginFacts cellar;
+  cellar.actor = {105, 30, 31};
+  cellar.classStairsBeside = {{105, 30, 30}};
+  cellar.cityEntrances = city.cityEntrances;
+  InstanceOriginFacts inside = cellar;
+  inside.actor = {-1001, 5, 5};
+  inside.actorInInstance = true;
+  inside.classStairsBeside.clear();
+  struct Case {
+    const char* what;
+    const char* classId;
+    FloorTile claim;
+    const InstanceOriginFacts& facts;
+    FloorTile want;
+  };
+  const Case cases[] = {
+      {"the ritual site, asked for in the city", "crypt", {100, 99, 97}, city, {100, 99, 97}},
+      {"the ritual site of another floor", "crypt", {105, 99, 97}, cellar, {105, 30, 31}},
+      {"the ritual site, asked for away from the city", "crypt", {100, 99, 97}, cellar, {105, 30, 31}},
+      {"a story dungeon never opens at the ritual site", "story_crypt", {100, 99, 97}, city, {100, 101, 95}},
+      {"the story giver's spawn", "story_crypt", {100, 104, 96}, city, {100, 104, 96}},
+      {"a regular class at the giver's spawn", "crypt", {100, 104, 96}, city, {100, 101, 95}},
+      {"the stair of the class beside the opener", "crypt", {105, 30, 30}, cellar, {105, 30, 30}},
+      {"a stair tile the opener is not beside", "crypt", {105, 40, 40}, cellar, {105, 30, 31}},
+      {"the standing city entrance", "crypt", {100, 88, 90}, cellar, {100, 88, 90}},
+      {"the city's start", "crypt", {100, 100, 102}, inside, {100, 100, 102}},
+      {"a scroll's claim of its own tile", "crypt", {105, 30, 31}, cellar, {105, 30, 31}},
+      {"a far tile claimed from inside an instance", "crypt", {-1001, 9, 9}, inside, {100, 88, 90}},
+      {"any tile claimed in the city", "crypt", {100, 60, 60}, city, {100, 101, 95}},
+  };
+  for (const Case& c : cases) {
+    OpenInstanceIntent i = openAt(c.classId, c.claim.x, c.claim.y);
+    i.cityFloorId = c.claim.floorId;
+    EXPECT_EQ(InstanceEntranceAuthority::authoritativeOrigin(i, c.facts, story), c.want) << c.what;
+  }
 }
 
 TEST(InstanceEntranceAuthority, LevelsAndFloorCounts) {

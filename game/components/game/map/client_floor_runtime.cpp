@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <stdexcept>
 
 #include "assets/tile_set.h"
 #include "core/game_ids.h"
@@ -226,7 +227,9 @@ void FloorRuntimePool::evictFloors(const std::set<int64_t>& floorIds) {
 
 engine::Future<FloorRuntimePool::RuntimePtr> FloorRuntimePool::load(const DungeonFloor& floor, FloorRuntimeKey key) {
   DungeonFloor f = floor;  // the coroutine outlives the caller's reference
+  auto alive = _alive;
   CachedFloorMapPtr map = co_await _host.loadMap(f.map);
+  if (!*alive) throw std::runtime_error("the floor pool is gone");
   RuntimePtr runtime = runtimeFor(key);
   if (!runtime) runtime = std::make_shared<ClientFloorRuntime>(key);
   runtime->materializeFromCached(*map, _host.obstacleChangeHandler, _host.tileSet);
@@ -245,9 +248,9 @@ engine::Future<FloorRuntimePool::RuntimePtr> FloorRuntimePool::prefetch(const Du
   engine::Completer<RuntimePtr> done;
   _pending.emplace(key, done.future());
   auto loading = load(floor, key);
-  loading.onComplete([this, key, loading, done] {
+  loading.onComplete([this, alive = _alive, key, loading, done] {
     // Forgotten either way: a failure reaches every waiter, a later call retries.
-    _pending.erase(key);
+    if (*alive) _pending.erase(key);
     if (loading.hasError()) done.completeError(loading.exception());
     else done.complete(loading.get());
   });

@@ -88,6 +88,10 @@ class FloorRuntimePool {
   using RuntimePtr = std::shared_ptr<ClientFloorRuntime>;
 
   explicit FloorRuntimePool(FloorRuntimeHost host) : _host(std::move(host)) {}
+  // A load still waiting on its map ends without touching the pool.
+  ~FloorRuntimePool() { *_alive = false; }
+  FloorRuntimePool(const FloorRuntimePool&) = delete;
+  FloorRuntimePool& operator=(const FloorRuntimePool&) = delete;
 
   engine::Future<RuntimePtr> activateFloor(const DungeonFloor& floor, bool detachCurrentItems,
                                            std::set<std::pair<int64_t, std::string>> extraRetain = {},
@@ -120,6 +124,7 @@ class FloorRuntimePool {
   std::unordered_map<FloorRuntimeKey, engine::Future<RuntimePtr>> _pending;
   std::vector<FloorRuntimeKey> _touch;
   RuntimePtr _active;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace vorthune

@@ -267,10 +267,19 @@ void GameWorldSimBridge::adoptWorldMonstersOfViewedFloor() {
 
 void GameWorldSimBridge::syncLiveMonstersToSim() {
   if (!_ports.creatures) return;
-  _registrationScratch.clear();
-  _ports.creatures->forEachMonster([&](BridgeMonster& m) {
+  // Filled in place: a steady monster set reuses its entries instead of
+  // allocating one each step. A monster gone since leaves a stale entry
+  // behind, and then the list is made afresh.
+  size_t seen = 0;
+  auto fill = [&](BridgeMonster& m) {
     _registrationScratch[m.entityId()] = {m.floorId(), m.spawnNodeKey(), m.spriteId()};
-  });
+    ++seen;
+  };
+  _ports.creatures->forEachMonster(fill);
+  if (_registrationScratch.size() != seen) {
+    _registrationScratch.clear();
+    _ports.creatures->forEachMonster(fill);
+  }
   if (_monstersRegistered && _liveMonsterTracker.matches(_registrationScratch)) return;
   std::vector<LiveMonsterSeed> seeds;
   seeds.reserve(_registrationScratch.size());

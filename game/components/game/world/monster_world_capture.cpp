@@ -9,6 +9,7 @@
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
+#include "components/game/world/dungeon_instance.h"
 #include "components/game/world/parked_monsters.h"
 
 namespace vorthune {
@@ -44,6 +45,21 @@ std::optional<int64_t> SpawnInstanceView::depthOf(int64_t floorId) const {
   auto it = std::find(floorIds.begin(), floorIds.end(), floorId);
   if (it == floorIds.end()) return std::nullopt;
   return int64_t(it - floorIds.begin());
+}
+
+SpawnInstanceView spawnInstanceViewOf(const DungeonInstance& instance) {
+  SpawnInstanceView v;
+  v.dungeonClass = &instance.classDef;
+  v.floorIds = instance.floorIds;
+  v.levelCount = instance.levelCount;
+  for (const GeneratedFloorData& f : instance.floors) {
+    v.startTiles.push_back({f.startX, f.startY});
+    v.stairDownTiles.push_back({f.stairDownX, f.stairDownY});
+    v.stairUpTiles.push_back(f.stairUpX && f.stairUpY ? std::optional<TileXY>(TileXY{*f.stairUpX, *f.stairUpY})
+                                                      : std::nullopt);
+  }
+  if (!instance.floors.empty()) v.bossEntryTile = instance.deepestBossEntry();
+  return v;
 }
 
 int64_t monstersPerZoneForFloor(int64_t floorId, const SpawnInstanceView* instance) {

@@ -18,6 +18,7 @@ namespace vorthune {
 
 struct DungeonClassDef;
 struct DungeonFloor;
+struct DungeonInstance;
 
 // One monster the creature manager holds (parked ones included).
 struct MonsterCaptureRow {
@@ -48,6 +49,9 @@ struct SpawnInstanceView {
   std::optional<TileXY> bossEntryTile;
   std::optional<int64_t> depthOf(int64_t floorId) const;
 };
+
+// The spawner's view of an open instance; it points into `instance`.
+SpawnInstanceView spawnInstanceViewOf(const DungeonInstance& instance);
 
 // 6 without an instance; the class's depth rule on its floors; elsewhere
 // half the class's count rounded up (at least 1), or the count itself when

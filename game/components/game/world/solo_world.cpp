@@ -5,7 +5,9 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <iostream>
 #include <stdexcept>
 
@@ -52,6 +54,7 @@
 #include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/celebration_cards.h"
 #include "components/ui/ingame/death_overlay.h"
+#include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/status_chips.h"
 #include "components/ui/shell_services.h"
@@ -178,6 +181,10 @@ SoloWorldSources SoloWorldSources::bundle() {
 class SoloWorld::SoloUi final : public BridgeUi {
  public:
   explicit SoloUi(SoloWorld& w) : _w(w) {}
+  std::optional<std::string> storyActivityGiver(const std::string& classId) const override {
+    auto story = _w._options.story->storyDungeon(classId);
+    return story ? std::optional<std::string>(story->giverNpcId) : std::nullopt;
+  }
   void applyLocalCast(const SpellCastEvent& e) override {
     if (!_w._spells) return;
     Spells::applySpellCastEvent(*_w._spells, e);
@@ -362,7 +369,9 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   SoloWorld& _w;
 };
 
-SoloWorld::SoloWorld(SoloWorldOptions options) : _options(std::move(options)) {}
+SoloWorld::SoloWorld(SoloWorldOptions options) : _options(std::move(options)) {
+  if (!_options.story) _options.story = std::make_shared<WorldStoryContent>();
+}
 
 SoloWorld::~SoloWorld() {
   *_alive = false;
@@ -401,26 +410,70 @@ void SoloWorld::logLine(const std::string& line) {
 }
 
 engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
+  // Read before the first wait: the world may be gone when the load ends.
+  GameBootState* boot = _options.boot;
+  if (boot && !boot->active()) {
+    std::optional<std::string> name;
+    if (_options.save)
+      name = _options.save->name;
+    else if (_options.saveSession && _options.saveSession->save())
+      name = _options.saveSession->save()->name;
+    boot->begin(name, defaultGameBootPlan());
+  }
+  // Every way out of the load, a failed one too, ends the boot screen.
+  std::exception_ptr failed;
+  try {
+    co_await loadStages(world, boot);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  if (boot) boot->end();
+  if (failed) std::rethrow_exception(failed);
+}
+
+namespace {
+
+void bootEnter(GameBootState* boot, GameBootStage stage, int steps, std::optional<std::string> detail = {}) {
+  if (boot) boot->enter(stage, detail, steps);
+}
+void bootStep(GameBootState* boot) {
+  if (boot) boot->step();
+}
+
+}  // namespace
+
+engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) {
   _world = &world;
   playerDeath().clear();
   auto alive = _alive;
-  // Catalogues, then sprites, then the tiles.
+  bootEnter(boot, GameBootStage::catalogs, 4);
   if (_options.sources.loadFloors) co_await _options.sources.loadFloors();
-  if (_options.sources.loadSprites) co_await _options.sources.loadSprites();
-  if (_options.sources.loadTileSet) _tileSet = co_await _options.sources.loadTileSet();
+  bootStep(boot);
+  co_await _options.story->loadQuests();
   if (!*alive) co_return;
-  if (!_tileSet) _tileSet = std::make_shared<TileSet>(SpriteSheet{});
+  bootStep(boot);
   installInstanceRegistries();
   _instancesInstalled = true;
+  bootStep(boot);
+  SaveSession* session = _options.saveSession;
+  // A character saved inside a dungeon finds its floors built again before
+  // its floor is looked up.
+  if (session && session->save()) restoreSavedInstance(*session->save());
+  bootStep(boot);
+
+  bootEnter(boot, GameBootStage::sprites, 2);
+  if (_options.sources.loadSprites) co_await _options.sources.loadSprites();
+  bootStep(boot);
+  // Dead players' art loads once for all.
+  if (!co_await ensurePlayerCorpseLoaded())
+    logLine(std::string("corpse art ") + PlayerCorpse::kAsset + " is missing: fallen players are not drawn");
+  if (!*alive) co_return;
+  bootStep(boot);
 
   WorldFloorRegistry registry;
   registry.isRegistered = [this](int64_t id) { return floorById(id) != nullptr; };
   registry.migrate = [this](int64_t id) { return migrateFloorId(id); };
   registry.cityFloorId = DungeonFloors::cityFloorId();
-  SaveSession* session = _options.saveSession;
-  // A character saved inside a dungeon finds its floors built again before
-  // its floor is looked up.
-  if (session && session->save()) restoreSavedInstance(*session->save());
   if (!_options.save && session && session->save()) {
     const CharacterSave& save = *session->save();
     WorldSaveStart from;
@@ -439,7 +492,12 @@ engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
   world.travel().setFloorId(floor->id);
   _start = resolveWorldStartCharacter(_options.save, startFloor);
 
-  co_await buildManagers(world, *floor);
+  bootEnter(boot, GameBootStage::map, 4, "Building " + floor->name + "\u2026");
+  if (_options.sources.loadTileSet) _tileSet = co_await _options.sources.loadTileSet();
+  if (!*alive) co_return;
+  if (!_tileSet) _tileSet = std::make_shared<TileSet>(SpriteSheet{});
+  bootStep(boot);
+  co_await buildManagers(world, *floor, boot);
   if (!*alive) co_return;
   if (session && session->save()) {
     CharacterSave& save = *session->save();
@@ -455,11 +513,27 @@ engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
     if (isSavedMonsterWorldCompatible(save.world.monsterWorld ? &*save.world.monsterWorld : nullptr))
       restoreMonsterWorld(*save.world.monsterWorld);
   }
+  bootStep(boot);
   _chat.push_back(worldChatGreeting(false));
+  syncCityNpcs();
   _bootstrapped = true;
 }
 
-engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor& floor) {
+void SoloWorld::syncCityNpcs() {
+  // Proxies for the NPCs come with the quest and NPC content; until then
+  // only the decision of who stands here is kept.
+  _shownCityNpcs.clear();
+  const std::vector<CityNpcEntry> npcs = _options.story->cityNpcs();
+  if (npcs.empty()) return;
+  const WorldStoryContent* story = _options.story.get();
+  auto active = [story](const std::string& id) { return story->seasonalEventActive(id); };
+  for (const std::string& id : cityNpcMountOrder(npcs)) {
+    auto npc = std::find_if(npcs.begin(), npcs.end(), [&](const CityNpcEntry& n) { return n.id == id; });
+    if (npc != npcs.end() && cityNpcShown(*npc, floorId(), active)) _shownCityNpcs.push_back(id);
+  }
+}
+
+engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor& floor, GameBootState* boot) {
   // The map and its floor pool.
   _map = std::make_shared<GameMap>(_tileSet);
   GameCamera* camera = world.camera;
@@ -470,6 +544,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _map->cameraView = view;
   _map->lowerFloorStyle = [](int64_t, int64_t) { return LowerFloorVisualStyle::neutral(); };
   co_await world.add(_map);
+  bootStep(boot);
 
   _worldManager = std::make_shared<WorldManager>(*_map, &_sfx);
   _map->hasItemObjectAt = [wm = _worldManager.get()](int64_t x, int64_t y) { return wm->hasItemObjectAt(x, y); };
@@ -483,8 +558,10 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   host.reloadItemsFromMap = [wm = _worldManager.get()] { wm->reloadItemsFromMap(); };
   _pool = std::make_unique<FloorRuntimePool>(std::move(host));
   auto runtime = co_await _pool->activateFloor(floor, false, {}, false);
+  bootStep(boot);
   co_await world.add(_worldManager);
   if (runtime) runtime->mapItemsHydrated = true;
+  bootStep(boot);
 
   // The creatures and the hero.
   _pathFinder = std::make_shared<PathFinder>(_worldManager->getObstaclesLayer());
@@ -579,12 +656,13 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   co_await _stage->add(_obstacles);
   co_await _stage->add(_creatures);
   co_await world.add(_overlay);
+  bootEnter(boot, GameBootStage::lighting, 3);
   _overlay->rebuildLights();
-  // Dead players lie beneath the living; the corpse art loads once for all.
+  applyFloorAtmosphere(floor);
+  bootStep(boot);
+  // Dead players lie beneath the living.
   _corpses = std::make_shared<PlayerCorpseLayer>();
   co_await world.add(_corpses);
-  if (!co_await ensurePlayerCorpseLoaded())
-    logLine(std::string("corpse art ") + PlayerCorpse::kAsset + " is missing: fallen players are not drawn");
   HudViewRect hudView = [camera]() -> std::optional<engine::gfx::Rect> {
     if (!camera) return std::nullopt;
     return camera->visibleWorldRect();
@@ -595,12 +673,15 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _hud = std::make_shared<CreatureHudOverlay>(*_creatures, nullptr);
   _hud->viewRect = hudView;
   co_await world.add(_hud);
+  bootStep(boot);
   // Most effects hang here, above the lighting and below the creature HUD.
   _combatFx = std::make_shared<CombatFxLayer>();
   _creatures->combatFxLayer = _combatFx.get();
   co_await world.add(_combatFx);
+  bootStep(boot);
 
-  // The simulation and its bridge.
+  // The simulation and its bridge, and the floor's monsters.
+  bootEnter(boot, GameBootStage::creatures, 2);
   _ports = std::make_unique<Ports>(*this);
   _ground = std::make_unique<WorldManagerGroundItems>(*_worldManager);
   GameWorldSimBridge::Ports p;
@@ -686,6 +767,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   };
   _bridge = std::make_unique<GameWorldSimBridge>(p, _options.seed);
   _bridge->shareEntityIdAllocator();
+  bootStep(boot);
   wireBossExit();
   restoreSimInstance();
   _worldManager->intentSubmitter = [this](std::shared_ptr<const SimIntent> i) { submit(i); };
@@ -708,11 +790,15 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   wireHero();
   wireFixtures();
   wireFloorSim();
+  bootStep(boot);
+
+  bootEnter(boot, GameBootStage::joining, 3);
   handSimTheFloor(floor);
   _bridge->applyLiveDoorsToCurrentMap();
-  applyFloorAtmosphere(floor);
   bindChestTaps();
+  bootStep(boot);
   co_await syncStones(floor.id);
+  bootStep(boot);
 }
 
 void SoloWorld::bindChestTaps() {
@@ -914,7 +1000,16 @@ void SoloWorld::wireFloorSim() {
   s.syncFloorSigns = [this](int64_t id) { handSimTheAltars(id); };
   s.spawnGroup = [this](int64_t floorId, SpawnCentre at, bool topUp) -> engine::Future<void> {
     if (!_spawner) co_return;
-    _spawner->spawnProgressive({at.x, at.y}, kWildMonstersPerZone, {}, floorId, topUp, 0);
+    // An open instance thins the wild floors out; the floor's start and
+    // stair tiles stay free.
+    const auto inst = DungeonInstanceService::current();
+    const std::optional<SpawnInstanceView> view =
+        inst ? std::optional<SpawnInstanceView>(spawnInstanceViewOf(*inst)) : std::nullopt;
+    const SpawnInstanceView* v = view ? &*view : nullptr;
+    std::set<std::pair<int64_t, int64_t>> reserved;
+    for (const TileXY& t : spawnReserveTiles(floorId, floorById(floorId), v)) reserved.insert({t.x, t.y});
+    _spawner->spawnProgressive({at.x, at.y}, monstersPerZoneForFloor(floorId, v), reserved, floorId, topUp,
+                               swarmTightnessForFloor(floorId, v));
     _spawner->drainQueueNow();
     _spawner->spawnFromNodes(floorId);
   };
@@ -1083,6 +1178,7 @@ engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) 
   bindChestTaps();
   if (_bossExit) _bossExit->refreshBossFloorStairVisual();
   if (_overlay) _overlay->rebuildLights();
+  syncCityNpcs();
   co_await syncStones(floor.id);
 }
 

@@ -35,6 +35,7 @@
 #include "components/game/world/my_world.h"
 #include "components/game/world/travel_fixtures.h"
 #include "components/game/world/world_boot.h"
+#include "components/game/world/world_story_content.h"
 #include "sim/monsters/saved_monster.h"
 #include "sim/protocol/intent.h"
 
@@ -68,6 +69,7 @@ class CombatFxLayer;
 class FxComponent;
 class ParkedMonsters;
 class PlayerCorpseLayer;
+class GameBootState;
 
 // Where the world's content comes from: the bundle by default, a fixture in
 // tests. Each loader may fail; the load step passes the failure on.
@@ -90,6 +92,10 @@ struct SoloWorldOptions {
   std::optional<CharacterPieceAppearance> look;
   uint64_t seed = 1;
   SoloWorldSources sources = SoloWorldSources::bundle();
+  // The quests and NPCs; none given answers none.
+  std::shared_ptr<WorldStoryContent> story;
+  // The boot screen the load step moves through its stages; none shows nothing.
+  GameBootState* boot = nullptr;
   // Diagnostics (default: stderr).
   std::function<void(const std::string&)> logLine;
 };
@@ -142,6 +148,11 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   bool shouldCompleteDungeonRun(int64_t previousFloorId) const override;
   engine::Future<void> finishDungeonExit() override;
 
+  // The in-game screen hands its boot overlay before the world loads.
+  void setBootProgress(GameBootState* boot) { _options.boot = boot; }
+  // The city NPCs standing on the floor on view, in mounting order.
+  const std::vector<std::string>& shownCityNpcs() const { return _shownCityNpcs; }
+
   // ---- what the page, the tests and the benchmark read
   bool bootstrapped() const { return _bootstrapped; }
   int64_t floorId() const;
@@ -156,8 +167,6 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   WildMonsterSpawner* spawner() const { return _spawner.get(); }
   ParkedMonsters* parkedMonsters() const { return _parked.get(); }
   PlayerCorpseLayer* corpseLayer() const { return _corpses.get(); }
-  // Monsters per zone of a floor outside an instance.
-  static constexpr int64_t kWildMonstersPerZone = 6;
   const FloorKind& floorKind() const { return _floorKind; }
   bool veiled() const { return _veiled; }
   int64_t saves() const { return _saves; }
@@ -206,7 +215,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
                                      double worldX, double worldY, int64_t hp, int64_t maxHp);
-  engine::Future<void> buildManagers(MyWorld& world, const DungeonFloor& floor);
+  engine::Future<void> loadStages(MyWorld& world, GameBootState* boot);
+  engine::Future<void> buildManagers(MyWorld& world, const DungeonFloor& floor, GameBootState* boot);
+  void syncCityNpcs();
   CharacterPorts heroPorts();
   void wireHero();
   void wireFixtures();
@@ -297,6 +308,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::optional<std::array<int64_t, 7>> _lastRest;
   bool _veiled = false;
   bool _bootstrapped = false;
+  std::vector<std::string> _shownCityNpcs;
   std::vector<std::string> _banners, _chat;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -212,8 +212,7 @@ bool soloSubmitInstanceOpen(SoloWorld& world, const DungeonInstance& inst, int64
 }
 
 void soloPlaceCityEntryPortal(const DungeonInstance& inst, TileXY portalTile) {
-  // No story dungeons ship: every class without a static entrance gets the
-  // city portal.
+  // Every class without a static entrance gets the city portal.
   if (!DungeonFloors::hasStaticInstanceEntry(inst.classDef.id))
     DungeonFloors::setCityEntryPortal(inst.classDef.id, inst.floorIds.front(), inst.startX(), inst.startY(),
                                       portalTile.x, portalTile.y);
@@ -288,10 +287,11 @@ engine::Future<std::string> SoloWorld::openDungeonActivity(const std::string& cl
   if (!_hero || !_world) co_return std::string();
   const int64_t cityId = DungeonFloors::cityFloorId();
   const DungeonFloor* city = floorById(cityId);
-  // No story activities ship, so every class opens as a regular entrance
-  // at the ritual site.
+  // A story dungeon opens beside its giver with its own level count; any
+  // other class is a regular entrance at the ritual site.
+  const std::optional<StoryDungeon> story = _options.story->storyDungeon(classId);
   ActivityEntranceState st;
-  st.cityPortal = true;
+  st.cityPortal = !story;
   st.cityEntranceStanding = city && std::any_of(city->stairs.begin(), city->stairs.end(), [](const DungeonStair& s) {
                               return s.isTeleport() && s.toFloor < -999;
                             });
@@ -314,19 +314,21 @@ engine::Future<std::string> SoloWorld::openDungeonActivity(const std::string& cl
     co_return *refusal;
   }
 
+  const int64_t originFloor = story ? story->floorId : cityId;
+  const TileXY origin = story ? story->giverSpawn : kRitualSite;
   DungeonInstanceService::InstancePtr inst;
   try {
-    inst = DungeonInstanceService::open(classId, cityId, kRitualSite.x, kRitualSite.y, levelCount);
+    inst = DungeonInstanceService::open(classId, originFloor, origin.x, origin.y, story ? story->levelCount : levelCount);
   } catch (const std::exception& e) {
     logLine("dungeon " + classId + " not opened: " + e.what());
     co_return std::string("I cannot reach that place from here.");
   }
-  soloPlaceCityEntryPortal(*inst, kRitualSite);
+  if (!story) soloPlaceCityEntryPortal(*inst, origin);
   auto alive = _alive;
   if (floorId() == cityId) co_await syncStones(cityId);
   if (!*alive) co_return std::string();
   // The simulation prices the entrance and charges it.
-  if (!soloSubmitInstanceOpen(*this, *inst, cityId, kRitualSite, st.goldCost)) {
+  if (!soloSubmitInstanceOpen(*this, *inst, originFloor, origin, st.goldCost)) {
     if (!DungeonInstanceService::current()) DungeonFloors::clearCityEntryPortal();
     if (floorId() == cityId) co_await syncStones(cityId);
     co_return std::string("I cannot reach that place from here.");
@@ -338,6 +340,10 @@ engine::Future<std::string> SoloWorld::openDungeonActivity(const std::string& cl
     presentTeleportBurst();
   }
   syncActiveInstanceSave();
+  if (story) {
+    heroPorts().banner(story->title);
+    co_return std::string();
+  }
   const DungeonClassDef* def = DungeonClasses::byId(classId);
   // The banner names the class that opened.
   heroPorts().banner((def ? def->name : classId) + " entrance opened!");

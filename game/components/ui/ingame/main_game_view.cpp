@@ -99,15 +99,25 @@ class GameViewState : public ViewState<GameView> {
     _session = view().makeSession ? view().makeSession() : std::make_unique<SoloGameSession>(gameUiSettings());
     _gameFocus.skipTraversal = true;
     auto& boot = gameBootState();
-    if (!boot.active()) boot.begin(std::nullopt);
-    boot.enter(GameBootStage::catalogs, std::nullopt, 4);
+    if (_session && _session->solo) {
+      // The world's load step moves the boot screen through its stages.
+      _session->solo->setBootProgress(&boot);
+    } else {
+      if (!boot.active()) boot.begin(std::nullopt);
+      boot.enter(GameBootStage::catalogs, std::nullopt, 4);
+    }
     _settingsSub = Subscription(&gameUiSettings().notifier(), [this] { setState(); });
     _barSub = Subscription(&gameTopBarHeight(), [this] { setState(); });
     // Waits for the world's hero, then mounts the controls and the HUD on it.
     _poll = engine::Executor::current().addPeriodicTimer(engine::milliseconds(200), [this] { pollWorld(); });
+    // The HUD comes with the end of the boot screen, in the same frame.
+    _bootSub = Subscription(&boot, [this] {
+      if (!gameBootState().active()) pollWorld();
+    });
   }
 
   void dispose() override {
+    _bootSub.cancel();
     _poll.cancel();
     // The controls point into the world: they go first.
     _controls.reset();
@@ -192,7 +202,7 @@ class GameViewState : public ViewState<GameView> {
   std::unique_ptr<SoloGameSession> _session;
   std::unique_ptr<GameControlsMount> _controls;
   FocusNode _gameFocus{"game-focus"};
-  Subscription _settingsSub, _barSub;
+  Subscription _settingsSub, _barSub, _bootSub;
   engine::Timer _poll;
   bool _loadFailureSeen = false;
 };
