@@ -101,8 +101,9 @@ struct CharacterPorts {
   // A panel or the chat input holds the keyboard; a text field has focus.
   std::function<bool()> hotkeysSuspended;
   std::function<bool()> textFieldFocused;
-  // The keys physically held now (recovers lost key-ups).
-  std::function<engine::e2d::KeySet()> physicalKeys;
+  // The keys physically held now (recovers lost key-ups). Read every frame:
+  // it hands out the holder's own set, never a copy.
+  std::function<const engine::e2d::KeySet&()> physicalKeys;
   // The action bar.
   std::function<void(int64_t slot, std::function<bool()> stillHeld)> hotbarPress;
   std::function<void(int64_t slot)> hotbarEnd;
