@@ -19,6 +19,7 @@
 #include "../../tests/client/map/map_render_scene.h"
 #include "assets/bundle_asset_source.h"
 #include "components/game/creatures/creature_manager.h"
+#include "bench_solo_session.h"
 #include "real_creature_sheets.h"
 #include "components/game/creatures/monster.h"
 #include "components/game/map/world_manager.h"
@@ -41,39 +42,16 @@ using bench_frame_timing::percentile;
 using bench_frame_timing::threadMs;
 using bench_frame_timing::wallMs;
 
-struct CityFrame {
-  engine::VirtualExecutor ex;
-  std::string folder;
-  std::unique_ptr<engine::Preferences> prefs;
-  std::unique_ptr<GameUiSettings> settings;
-  std::unique_ptr<SoloGameSession> session;
+struct CityFrame : bench_support::BenchSoloSession {
   engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
   bool ready = false;
   std::unique_ptr<bench_support::RealCreatureSheets> sheets;
 
   explicit CityFrame(int actors = 199, int64_t zoomPercent = 100) {
-    auto root = map_scene::bundleRoot();
-    if (!root) return;
-    map_scene::loadBundle(ex, *root);
     sheets = std::make_unique<bench_support::RealCreatureSheets>();
-    CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
-    folder = (fs::temp_directory_path() / ("vorthune-frame-bench-" + std::to_string(::getpid()))).string();
-    fs::create_directories(folder);
-    prefs = std::make_unique<engine::Preferences>(fs::path(folder) / "prefs.json");
-    auto* p = prefs.get();
-    settings = std::make_unique<GameUiSettings>([p] { return engine::Future<engine::Preferences*>::value(p); });
-    ex.runUntilIdle();
+    if (!loadBundle("vorthune-frame-bench")) return;
     settings->viewZoomPercent = zoomPercent;  // 100: zoom 3 at 1280 x 720
-    WorldSaveStart save;
-    save.floorId = 100;
-    save.tile = {100, 110};
-    SoloWorldOptions o;
-    o.save = save;
-    o.logLine = [](const std::string&) {};
-    session = std::make_unique<SoloGameSession>(*settings, std::move(o));
-    session->game->attach({1280, 720});
-    for (int i = 0; i < 300 && !session->solo->bootstrapped(); ++i) frame();
-    if (!session->solo->bootstrapped()) return;
+    if (!start(100, {100, 110}, [this] { frame(); })) return;
     placeActors(actors);  // and the hero: 200 by default
     for (int i = 0; i < 30; ++i) frame();
     ready = true;
@@ -82,7 +60,6 @@ struct CityFrame {
     session.reset();
     ex.runUntilIdle();
     sheets.reset();
-    fs::remove_all(folder);
   }
   void placeActors(int count) {
     SoloWorld& solo = *session->solo;

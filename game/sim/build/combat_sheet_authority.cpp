@@ -7,6 +7,7 @@
 #include "sim/combat/combat_timers.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/gear_classes.h"
+#include "sim/items/ring_regen.h"
 #include "sim/progression/character_progress.h"
 #include "sim/build/elemental_shards.h"
 #include "sim/build/gear_defense.h"
@@ -51,27 +52,11 @@ int64_t sheetAmmoDamage(const HeadlessActor& a) {
 
 int64_t sheetCraftRoll(const HeadlessInventoryEntry& e) { return e.craft ? e.craft->statPercent() : 100; }
 
-struct SheetRingRegen {
-  double hpPercent = 0, manaPercent = 0;
-  int64_t hp = 0, mana = 0;
-};
-
-SheetRingRegen sheetRingRegenOf(const HeadlessActor& a) {
-  SheetRingRegen r;
+RingRegenValues sheetRingRegenOf(const HeadlessActor& a) {
+  RingRegenValues r;
   for (int64_t slot : {int64_t(4), int64_t(5)}) {
     const HeadlessInventoryEntry* e = inSlot(a, slot);
-    const ItemBalanceEntry* row = rowOf(e);
-    if (!row) continue;
-    const int64_t roll = sheetCraftRoll(*e);
-    const double f = roll == 100 ? 1.0 : double(roll) / 100;
-    r.hpPercent += row->regenHpPercentPerTick * f;
-    r.manaPercent += row->regenManaPercentPerTick * f;
-    auto flat = [&](int64_t v) {
-      if (v > 0 && roll != 100) return std::max<int64_t>(1, int64_t(std::round(double(v) * double(roll) / 100)));
-      return v;
-    };
-    r.hp += flat(row->regenHpPerTick);
-    r.mana += flat(row->regenManaPerTick);
+    if (const ItemBalanceEntry* row = rowOf(e)) r += RingRegenValues::of(*row, sheetCraftRoll(*e));
   }
   return r;
 }
@@ -217,11 +202,11 @@ CombatSheetSnapshot CombatSheetAuthority::rebuild(const HeadlessActor& a, const 
   s.expMultiplier = ringExpMultiplierFor(a);
   s.walkSpeedPxPerSec = world ? world->naturalWalkSpeedOf(a)
                               : CharacterProgress::naturalWalkSpeedPxPerSec(s.level, false, 0, 0, 0);
-  const SheetRingRegen regen = sheetRingRegenOf(a);
-  s.regenHpPercentPerTick = regen.hpPercent;
-  s.regenManaPercentPerTick = regen.manaPercent;
-  s.regenHpPerTick = regen.hp;
-  s.regenManaPerTick = regen.mana;
+  const RingRegenValues regen = sheetRingRegenOf(a);
+  s.regenHpPercentPerTick = regen.hpPercentPerTick;
+  s.regenManaPercentPerTick = regen.manaPercentPerTick;
+  s.regenHpPerTick = regen.hpPerTick;
+  s.regenManaPerTick = regen.manaPerTick;
   return s;
 }
 

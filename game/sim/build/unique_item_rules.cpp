@@ -296,6 +296,15 @@ double UniqueItemRules::cooldownReductionPercentForItemClassIds(const std::vecto
 double UniqueItemRules::damageReceivedPercentForItemClassIds(const std::vector<int64_t>& ids) {
   return -uniqueInForceOfIds(ids, UF::damageReduction);
 }
+double UniqueItemRules::movementSpeedPercentForItemClassIds(const std::vector<int64_t>& ids) {
+  return uniqueInForceOfIds(ids, UF::movementSpeed);
+}
+double UniqueItemRules::hpRegenSpeedPercentForItemClassIds(const std::vector<int64_t>& ids) {
+  return uniqueInForceOfIds(ids, UF::hpRegenSpeed) + uniquePetOfIds(ids, items::PetStat::hpRegen);
+}
+double UniqueItemRules::manaRegenSpeedPercentForItemClassIds(const std::vector<int64_t>& ids) {
+  return uniqueInForceOfIds(ids, UF::manaRegenSpeed) + uniquePetOfIds(ids, items::PetStat::manaRegen);
+}
 
 // --- Scaling ----------------------------------------------------------------------
 

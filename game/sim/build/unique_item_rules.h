@@ -187,6 +187,9 @@ struct UniqueItemRules {
   static double maxManaPercentForItemClassIds(const std::vector<int64_t>& ids);
   static double cooldownReductionPercentForItemClassIds(const std::vector<int64_t>& ids);
   static double damageReceivedPercentForItemClassIds(const std::vector<int64_t>& ids);
+  static double movementSpeedPercentForItemClassIds(const std::vector<int64_t>& ids);
+  static double hpRegenSpeedPercentForItemClassIds(const std::vector<int64_t>& ids);
+  static double manaRegenSpeedPercentForItemClassIds(const std::vector<int64_t>& ids);
 
   // --- Scaling -----------------------------------------------------------------
   static int64_t scaleDamageDealtForActor(int64_t amount, const HeadlessActor& a);

@@ -9,6 +9,17 @@
 
 namespace vorthune::items {
 
+WornClocks EquippedWear::clocksOf(const EquipmentMap& equipment) {
+  WornClocks out;
+  size_t i = 0;
+  for (int64_t slot : {GearSlots::kRingSlots[0], GearSlots::kRingSlots[1], kPetSlot}) {
+    if (auto it = equipment.find(slot); it != equipment.end())
+      out[i] = WornClock{slot, it->second.itemClassId, it->second.wearRemainingSeconds};
+    ++i;
+  }
+  return out;
+}
+
 EquippedWearOutcome EquippedWear::tick(EquipmentMap& equipment, int64_t hitPoints, double dt) {
   EquippedWearOutcome out;
   if (hitPoints < 1 || !(dt > 0) || !std::isfinite(dt)) return out;

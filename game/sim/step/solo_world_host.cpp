@@ -385,6 +385,12 @@ std::optional<LocalStalkFocus> SoloWorldHost::localStalkFocus() const {
   return LocalStalkFocus{a->stalkFocusBonus, a->stalkFocusLinger};
 }
 
+std::optional<items::WornClocks> SoloWorldHost::localWornClocks() const {
+  const HeadlessActor* a = _state->actorState(kLocalActorId);
+  if (!a) return std::nullopt;
+  return items::EquippedWear::clocksOf(a->equipment);
+}
+
 std::optional<ElementProgression> SoloWorldHost::localCombatSkills() const {
   const HeadlessActor* a = _state->actorState(kLocalActorId);
   if (!a) return std::nullopt;

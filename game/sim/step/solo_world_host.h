@@ -25,6 +25,7 @@
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/event_payloads.h"
 #include "sim/protocol/event_quest.h"
+#include "sim/items/equipped_wear.h"
 #include "sim/items/ground_loot.h"
 #include "sim/items/offer_altars.h"
 #include "sim/protocol/event.h"
@@ -196,6 +197,8 @@ class SoloWorldHost {
   std::optional<ElementProgression> localCombatSkills() const;
   // Read every step by the client: no copy of the bag.
   std::optional<LocalStalkFocus> localStalkFocus() const;
+  // The clocks of the local actor's worn rings and pet after the last step.
+  std::optional<items::WornClocks> localWornClocks() const;
   void setLocalVyreCoins(int64_t coins);
   void setLocalGold(int64_t gold);
   void replaceLocalBag(std::vector<HeadlessInventoryEntry> bag);

@@ -5,6 +5,7 @@
 #include "client/player/hero_rig.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/player/character_bridge_port.h"
+#include "components/game/items/item_factory.h"
 
 using namespace vorthune;
 using namespace vorthune::hero_test;
@@ -62,6 +63,40 @@ TEST(CharacterBridge, QuestEventsFillTheHerosLogAndRewardsPayIt) {
   EXPECT_EQ(h.r.hero->gold, 25);
   h.bridge->applyEvents({ev(QuestAcceptedEvent{.actorId = "vp-2", .questId = "wolves"})});
   EXPECT_FALSE(h.r.hero->questLog.find("wolves")) << "another actor's quest is not ours";
+}
+
+}  // namespace
+
+namespace {
+
+// Rings wear in the world only: the hero shows the world's clock after every
+// step and loses the ring by the world's equipment event.
+TEST(CharacterBridge, TheWorldWearsATimedRingOnceAndTheHeroShowsItsClock) {
+  ItemImport::reset();
+  ItemImport::ingestJsonString(R"({"items":[{"id":9101,"name":"Ring of Haste","kind":"ring","wearDurationSeconds":600}]})",
+                               false);
+  BridgedHero h;
+  h.r.hero->equipment.slots[4] = ItemFactory::create(9101, false);
+  const int64_t steps0 = h.bridge->world().stepsRun();
+  for (int i = 0; i < 200; ++i) {
+    h.r.hero->update(0.05);
+    h.bridge->tick(0.05);
+  }
+  const int64_t steps = h.bridge->world().stepsRun() - steps0;
+  ASSERT_GT(steps, 0);
+  ASSERT_TRUE(h.r.hero->equipment.at(4));
+  ASSERT_TRUE(h.r.hero->equipment.at(4)->wearRemainingSeconds);
+  EXPECT_NEAR(*h.r.hero->equipment.at(4)->wearRemainingSeconds, 600 - 0.05 * double(steps), 1e-6)
+      << "counted by the world alone, once per step";
+
+  // A second and a bit left: the world uses it up and says so.
+  h.r.hero->equipment.at(4)->wearRemainingSeconds = 1.01;
+  for (int i = 0; i < 40 && h.r.hero->equipment.at(4); ++i) {
+    h.r.hero->update(0.05);
+    h.bridge->tick(0.05);
+  }
+  EXPECT_FALSE(h.r.hero->equipment.at(4));
+  ItemImport::reset();
 }
 
 }  // namespace

@@ -992,13 +992,46 @@ TEST(CharacterWear, ATimedRingWearsOutAfterItsTimeAliveOnlyInADetachedWorld) {
   EXPECT_EQ(r.hero->equipmentRecomputes(), recomputes + 1);
 }
 
-TEST(CharacterWear, WithASimulationTheClockRunsOutButTheRingStays) {
+TEST(CharacterWear, WithASimulationTheHeroShowsTheWorldsClocksAndCountsNone) {
   TimedRingCatalogue cat;
   HeroRig r;
+  int64_t notified = 0;
+  r.hero->ports.notifyEquipmentUI = [&] { ++notified; };
   r.hero->equipment.slots[4] = ItemFactory::create(9101, false);
+  const items::PetSpec& spec = items::PetCatalog::all().front();
+  ItemPtr pet = ItemFactory::create(spec.petItemId, false);
+  ASSERT_TRUE(pet);
+  pet->wearRemainingSeconds = 100;
+  r.hero->equipment.slots[items::kPetSlot] = pet;
   r.frames(700, 1);
-  ASSERT_TRUE(r.hero->equipment.at(4));
-  EXPECT_EQ(*r.hero->equipment.at(4)->wearRemainingSeconds, 0);
+  ASSERT_TRUE(r.hero->equipment.at(4)) << "only the world's equipment event takes a ring away";
+  EXPECT_FALSE(r.hero->equipment.at(4)->wearRemainingSeconds) << "the hero counts nothing itself";
+  EXPECT_DOUBLE_EQ(*pet->wearRemainingSeconds, 100);
+
+  using items::WornClock;
+  struct Case {
+    const char* what;
+    items::WornClocks clocks;
+    std::optional<double> ring, petLeft;
+    int64_t notifications;
+  };
+  const Case cases[] = {
+      {"the world's clocks land on the pieces", {WornClock{4, 9101, 450.5}, std::nullopt, WornClock{7, spec.petItemId, 90}},
+       450.5, 90, 1},
+      {"a fraction of a second shows nothing new", {WornClock{4, 9101, 450.25}, std::nullopt, std::nullopt}, 450.25, 90,
+       0},
+      {"a clock for another ring is not this one's", {WornClock{4, 9102, 10}, std::nullopt, std::nullopt}, 450.25, 90,
+       0},
+      {"the pet's fed percent drops", {std::nullopt, std::nullopt, WornClock{7, spec.petItemId, 0}}, 450.25, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    notified = 0;
+    r.hero->adoptWornClocks(c.clocks);
+    EXPECT_EQ(r.hero->equipment.at(4)->wearRemainingSeconds, c.ring);
+    EXPECT_EQ(pet->wearRemainingSeconds, c.petLeft);
+    EXPECT_EQ(notified, c.notifications);
+  }
 }
 
 TEST(CharacterWear, APetFedInFullFirstTellsThePanelsAtNinetyNinePercent) {

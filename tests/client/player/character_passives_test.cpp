@@ -127,4 +127,145 @@ TEST(CharacterIncoming, AHitPaidFromManaShowsOneNumberInTheShieldsColour) {
   EXPECT_NE(plain.hero->damageNumbers.back().color(), engine::gfx::Color(0xFF2A5098));
 }
 
+// ---- the tree's passives behind the recompute -------------------------------------------------
+
+struct TreeCase {
+  const char* what;
+  const char* hunterClass;  // none: no class
+  SkillPointMap points;
+};
+
+void learn(Character& hero, const TreeCase& c) {
+  if (c.hunterClass) hero.hunterClassId = c.hunterClass;
+  hero.skillPoints = c.points;
+  hero.onEquipmentChange();
+}
+
+TEST(CharacterTreeStats, AttackSpeedFollowsTheTreeAndRageAsHitPointsDrop) {
+  struct Case {
+    TreeCase tree;
+    int64_t hp;
+    int64_t perMinute;
+  };
+  const Case cases[] = {
+      {{"no class", nullptr, {}}, 100, 20},
+      {{"quick hands: 40 %", "stalker", {{"quick_hands", 1}}}, 100, 28},
+      {{"battle fury at full health", "swordsman", {{"battle_fury", 1}}}, 100, 20},
+      // 82 % in full at 1 % of the hit points: 20 x 1.82.
+      {{"battle fury at 1 hit point", "swordsman", {{"battle_fury", 1}}}, 1, 36},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tree.what);
+    HeroRig r;  // the swing shows in both modes; here the maxima stay put
+    r.hero->hitPoints = c.hp;
+    learn(*r.hero, c.tree);
+    EXPECT_EQ(r.hero->attacksPerMinute, c.perMinute);
+  }
+  // A hit and a heal move the rage at once, without a recompute.
+  DetachedHero r;
+  learn(*r.hero, {"", "swordsman", {{"battle_fury", 1}}});
+  r.hero->maxHitPoints = r.hero->hitPoints = 100;
+  r.hero->receiveDamage(99, nullptr, DamageElement::physical);
+  ASSERT_EQ(r.hero->hitPoints, 1);
+  EXPECT_EQ(r.hero->attacksPerMinute, 36);
+  r.hero->applyIncomingHeal(99);
+  EXPECT_EQ(r.hero->attacksPerMinute, 20);
+}
+
+TEST(CharacterTreeStats, WalkSpeedTakesTheTreeNightDashAndHasteUnlessTheWorldPacesIt) {
+  // Level 1 walks 1.85 x 32 = 59.2 px/s before any bonus.
+  DetachedHero r;
+  EXPECT_DOUBLE_EQ(r.hero->walkSpeed, 32) << "the built hero keeps the pace it was given";
+  learn(*r.hero, {"no class", nullptr, {}});
+  EXPECT_NEAR(r.hero->naturalSpeed, 59.2, 1e-9);
+  learn(*r.hero, {"fleet shadow: 60 %", "stalker", {{"fleet_shadow", 1}}});
+  EXPECT_NEAR(r.hero->naturalSpeed, 59.2 * 1.6, 1e-9);
+  r.hero->applyNightDash(3);
+  EXPECT_NEAR(r.hero->naturalSpeed, 59.2 * 1.6 * 1.3, 1e-9);
+  r.hero->clearNightDash();
+  r.hero->applyHaste(spell_ids::kHaste, 5, 30, 0);
+  EXPECT_NEAR(r.hero->naturalSpeed, 59.2 * 1.6 * 1.3, 1e-9);
+  r.hero->clearHaste();
+  EXPECT_NEAR(r.hero->walkSpeed, 59.2 * 1.6, 1e-9);
+
+  // The world's pace holds through recomputes and statuses until cleared;
+  // stone skin still slows it.
+  r.hero->applyAuthoritativeNaturalWalkSpeed(70);
+  r.hero->onEquipmentChange();
+  r.hero->applyHaste(spell_ids::kHaste, 5, 30, 0);
+  EXPECT_DOUBLE_EQ(r.hero->naturalSpeed, 70);
+  r.hero->applyStoneSkin();
+  EXPECT_DOUBLE_EQ(r.hero->walkSpeed, 7);
+  r.hero->clearStoneSkin();
+  r.hero->clearHaste();
+  r.hero->applyAuthoritativeNaturalWalkSpeed(-5);
+  EXPECT_DOUBLE_EQ(r.hero->naturalSpeed, 70) << "only a positive pace is taken";
+  r.hero->clearAuthoritativeWalkSpeed();
+  EXPECT_NEAR(r.hero->walkSpeed, 59.2 * 1.6, 1e-9);
+}
+
+TEST(CharacterTreeStats, TheTreesHitPointsRaiseTheMaximumAndHitPointsInADetachedWorldOnly) {
+  // Iron Hide: 20 more hit points per point over the 150 of level 1.
+  DetachedHero r;
+  learn(*r.hero, {"iron hide 2", "brawler", {{"iron_hide", 2}}});
+  EXPECT_EQ(r.hero->maxHitPoints, 190);
+  EXPECT_EQ(r.hero->hitPoints, 190) << "a higher maximum adds the difference";
+  r.hero->hitPoints = 180;
+  learn(*r.hero, {"points taken back", "brawler", {}});
+  EXPECT_EQ(r.hero->maxHitPoints, 150);
+  EXPECT_EQ(r.hero->hitPoints, 150) << "a lower one cuts what lies above it";
+  r.hero->hitPoints = 0;
+  learn(*r.hero, {"points while dying", "brawler", {{"iron_hide", 2}}});
+  EXPECT_EQ(r.hero->hitPoints, 0) << "a dying hero stays at 0";
+
+  HeroRig simulated;
+  learn(*simulated.hero, {"with a simulation", "brawler", {{"iron_hide", 2}}});
+  EXPECT_EQ(simulated.hero->maxHitPoints, 100) << "the world's vitals events carry the maxima";
+  EXPECT_EQ(simulated.hero->hitPoints, 100);
+}
+
+TEST(CharacterTreeStats, ValorTakesLessTheLowerTheHitPoints) {
+  struct Case {
+    const char* what;
+    int64_t hp, hit, taken;
+  } cases[] = {
+      {"full health", 1000, 100, 100},
+      {"half health: 40 x 0.5 / 0.99 off", 500, 100, 80},
+      {"1 % left: all 40 % off", 10, 10, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DetachedHero r;
+    learn(*r.hero, {"valor", "brawler", {{"valor", 1}}});
+    r.hero->maxHitPoints = 1000;
+    r.hero->hitPoints = c.hp;
+    EXPECT_EQ(r.hero->receiveDamage(c.hit, nullptr, DamageElement::physical), c.taken);
+  }
+}
+
+TEST(CharacterTreeStats, TheTreeQuickensAndDeepensNaturalRegeneration) {
+  struct Case {
+    TreeCase tree;
+    double seconds;
+    int64_t healed;
+  };
+  // 1000 hit points regenerate 5.83 a tick, every 4 s.
+  const Case cases[] = {
+      {{"no class, half a tick", nullptr, {}}, 2, 0},
+      {{"no class, one tick", nullptr, {}}, 4, 6},
+      {{"steady pulse: a tick every 2 s", "swordsman", {{"steady_pulse", 1}}}, 2, 6},
+      {{"mending flesh: 1 % more a tick", "swordsman", {{"mending_flesh", 1}}}, 4, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tree.what);
+    DetachedHero r;
+    learn(*r.hero, c.tree);
+    r.hero->maxHitPoints = 1000;
+    r.hero->hitPoints = 500;
+    r.hero->mana = r.hero->maxMana;
+    r.frames(c.seconds, 0.5);
+    EXPECT_EQ(r.hero->hitPoints, 500 + c.healed);
+  }
+}
+
 }  // namespace character_passives_test

@@ -51,7 +51,7 @@ struct HeroRig {
       ++autoFollowWrites;
     };
     p.textFieldFocused = [this] { return chatFocused; };
-    p.physicalKeys = [this] { return held; };
+    p.physicalKeys = [this]() -> const KeySet& { return held; };
     p.hotbarPress = [this](int64_t slot, std::function<bool()>) { hotbar.push_back(slot); };
     p.loadSheets = [](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
       return engine::Future<LayeredCharacterSheets::Ptr>::value(nullptr);

@@ -199,6 +199,14 @@ std::shared_ptr<CharacterSave> createAragorn(Process& p) {
 }  // namespace solo_save_road_test
 
 using solo_save_road_test::Disk;
+namespace solo_save_road_test {
+// The controls' key reader with nothing held.
+const engine::e2d::KeySet& noKeysHeld() {
+  static const engine::e2d::KeySet none;
+  return none;
+}
+}  // namespace solo_save_road_test
+using solo_save_road_test::noKeysHeld;
 using solo_save_road_test::Process;
 
 TEST(SoloSaveRoad, ARestartFindsTheHeroOnItsTileWithItsLootAndVitals) {
@@ -655,7 +663,7 @@ TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
   Process a(disk);
   if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
   a.play(solo_save_road_test::createAragorn(a));
-  auto controls = std::make_unique<GameControlsMount>(a.solo(), [] { return engine::e2d::KeySet{}; });
+  auto controls = std::make_unique<GameControlsMount>(a.solo(), noKeysHeld);
   a.played(a.game->world->travel().changeFloor(solo_save_road_test::kCellarFloor, 107, 97));
   a.frames(5);
   auto chest = a.solo().worldManager()->getItem(chestTile);
@@ -716,7 +724,7 @@ TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
   b.play(std::make_shared<CharacterSave>(saves[0]));
   ASSERT_TRUE(b.solo().bootstrapped());
   EXPECT_EQ(b.bagCount(kTestAxe), 1);
-  auto controlsB = std::make_unique<GameControlsMount>(b.solo(), [] { return engine::e2d::KeySet{}; });
+  auto controlsB = std::make_unique<GameControlsMount>(b.solo(), noKeysHeld);
   // Up to the city and down again: the cellar is read afresh.
   b.played(b.game->world->travel().changeFloor(DungeonFloors::cityFloorId(), 100, 102));
   b.frames(5);

@@ -18,11 +18,17 @@
 
 #include "assets/bundle_asset_source.h"
 #include "client/map/map_render_scene.h"
+#include "components/catalogs/creature_import.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/creature_sheet_loader.h"
 #include "components/game/creatures/monster.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item.h"
+#include "components/game/items/item_factory.h"
+#include "imports/item_balance.h"
+#include "platform/ui/keys.h"
+#include "sim/items/gear_classes.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "core/spell_ids.h"
 #include "components/game/map/game_map.h"
@@ -607,4 +613,140 @@ TEST(SoloWorld, CityNpcsComeFromTheStoryContentAndNoneIsQuiet) {
   r.session->world->travel().changeFloor(city, 100, 126);
   ASSERT_TRUE(r.until([&] { return r.solo().floorId() == city && !r.session->world->floorChangeInFlight(); }, 2400));
   EXPECT_EQ(r.solo().shownCityNpcs(), (std::vector<std::string>{"harbour"}));
+}
+
+// The hero as the city floor shows it: walking by held arrow keys one way
+// and the other and along a tapped route, with a target, a weapon in each
+// hand, wings and a gain over it; then with no sheets of its look it stands
+// as its plain sprite. Looked at in build/screenshots/hero_*.png.
+TEST(SoloWorld, TheHeroOnTheCityFloorInPictures) {
+  // The plain sprites come from the tile sheet, as the program loads them.
+  struct SheetLoader {
+    bool own = !CreatureImport::imageLoader();
+    SheetLoader() {
+      if (!own) return;
+      CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
+      CreatureImport::reset();
+    }
+    ~SheetLoader() {
+      if (!own) return;
+      CreatureImport::setImageLoader(nullptr);
+      CreatureImport::reset();
+    }
+  } loader;
+  WorldSaveStart save;
+  save.floorId = 100;
+  save.tile = {100, 126};
+  save.name = "Ada";
+  SoloRun r(save);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_EQ(r.solo().floorId(), DungeonFloors::cityFloorId());
+  Character& hero = r.hero();
+  ASSERT_TRUE(hero.layeredSheets()) << "the look's sheets are drawn";
+
+  // Stand-in wings: the bundle's catalogue names none.
+  ItemBalanceEntry wings;
+  wings.id = 99001;
+  wings.kind = ItemKind::wings;
+  ItemBalanceData::byId().set(wings.id, wings);
+  using EQ = items::EquipSlot;
+  hero.equipment.slots[size_t(EQ::leftHand)] = ItemFactory::create(8700, false);
+  hero.equipment.slots[size_t(EQ::rightHand)] = ItemFactory::create(8712, false);
+  hero.equipment.slots[size_t(EQ::wings)] = ItemFactory::create(wings.id, false);
+  hero.onEquipmentChange();
+  EXPECT_EQ(hero.wornGear().wingsClassId, wings.id);
+  r.frames(5);
+
+  Monster::Stats stats;
+  stats.displayName = "Rat Scavenger";
+  stats.maxHitPoints = 80;
+  auto rat = std::make_shared<Monster>(stats, r.solo().creatureManager(), 1001, r.solo().worldManager(),
+                                       hero.gridPosition.x() + 2, hero.gridPosition.y() - 1);
+  rat->simFloorId(100);
+  r.solo().creatureManager()->addCreature(rat);
+  hero.setTarget(rat.get());
+  ASSERT_EQ(hero.floorReticles().size(), 1u);
+
+  auto arrow = [&](engine::e2d::LogicalKey k, bool down) {
+    engine::e2d::KeyboardEvent e;
+    e.type = down ? engine::e2d::KeyEventType::down : engine::e2d::KeyEventType::up;
+    e.key = k;
+    r.game().handleKey(e);
+  };
+  auto gain = [&] {
+    hero.experienceGainAnimations.clear();
+    hero.experienceGainAnimations.emplace_back(25);
+  };
+  // The whole screen, and the hero's neighbourhood three times larger.
+  auto picture = [&](const std::string& name) {
+    const engine::gfx::Image screen = r.shot(name);
+    const Vector2 at = r.game().camera().worldToScreen({hero.position.x + 8, hero.position.y + 8});
+    const engine::gfx::Rect src = engine::gfx::Rect::fromLTWH(at.x - 160, at.y - 100, 240, 200);
+    auto near = engine::gfx::Image::create(720, 600);
+    {
+      engine::gfx::Canvas c(near);
+      c.drawImageRect(screen, src, engine::gfx::Rect::fromLTWH(0, 0, 720, 600), engine::gfx::Paint());
+    }
+    near.writePng(std::string(VORTHUNE_BUILD_DIR) + "/screenshots/" + name + "_near.png");
+  };
+  for (const auto& [k, name, left] : {std::tuple{engine::ui::keys::arrowRight, "hero_walk_right", false},
+                                      std::tuple{engine::ui::keys::arrowLeft, "hero_walk_left", true}}) {
+    SCOPED_TRACE(name);
+    const double x0 = hero.position.x;
+    arrow(k, true);
+    r.frames(12);
+    gain();
+    r.frames(1);
+    picture(name);
+    EXPECT_EQ(hero.faceLeft(), left);
+    EXPECT_NE(hero.position.x, x0) << "the held key walks";
+    arrow(k, false);
+    r.frames(40);
+  }
+
+  const TileXY from = r.tile();
+  auto obstacles = r.solo().worldManager()->getObstaclesLayer();
+  TileXY goal = from;
+  for (const TileXY d : {TileXY{4, 2}, TileXY{4, -2}, TileXY{-4, 2}, TileXY{3, 3}, TileXY{0, 4}, TileXY{4, 0}})
+    if (obstacles->isWalkable(from.x + d.x, from.y + d.y)) {
+      goal = {from.x + d.x, from.y + d.y};
+      break;
+    }
+  ASSERT_NE(goal, from) << "a free tile a few steps off";
+  r.tapWorld({double(goal.x) * 16 + 8, double(goal.y) * 16 + 8});
+  ASSERT_TRUE(hero.activeClickRoute()) << "the tap laid a route";
+  std::vector<engine::e2d::Vector2> along;
+  for (int frame : {0, 10, 20}) {
+    if (frame) r.frames(10);
+    gain();
+    picture("hero_route_" + std::to_string(frame));
+    along.push_back(hero.position);
+  }
+  EXPECT_NE(along[0], along[2]) << "the route is walked";
+  EXPECT_FALSE(hero.floorReticles().empty()) << "the target stays marked";
+
+  // Two more figures beside the hero whose looks have no sheets: one with
+  // the hero's plain sprite, one without any sprite (the placeholder).
+  CharacterPorts noSheets;
+  noSheets.loadSheets = [](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
+    return engine::Future<LayeredCharacterSheets::Ptr>::value(nullptr);
+  };
+  std::vector<std::shared_ptr<Character>> figures;
+  for (int i = 0; i < 2; ++i) {
+    auto c = std::make_shared<Character>(45, r.solo().creatureManager(), std::nullopt, false, 0, 1, 150,
+                                         r.solo().worldManager(), noSheets);
+    const GridPosition t = GridPosition::fromXY(hero.gridPosition.x() - 3 - 2 * i, hero.gridPosition.y());
+    c->setGridPositionAndWorldPosition(t, t.absPos());
+    if (i == 0) c->sprite = hero.sprite;
+    else c->sprite.reset();
+    r.solo().creatureManager()->addCreature(c);
+    figures.push_back(c);
+  }
+  r.frames(2);
+  picture("hero_fallbacks");
+  EXPECT_FALSE(figures[0]->layeredSheets());
+  EXPECT_TRUE(figures[0]->sprite);
+  EXPECT_FALSE(figures[1]->sprite);
+  for (auto& c : figures) r.solo().creatureManager()->removeCreature(*c);
+  ItemBalanceData::byId().erase(wings.id);
 }

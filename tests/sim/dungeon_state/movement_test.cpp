@@ -44,7 +44,7 @@ struct World {
     return *w.actorState(id);
   }
   SimEvents move(const std::string& id, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy,
-                 int64_t floor = kFloor) {
+                 int64_t floor = kFloor, double speed = 0) {
     MoveStartIntent i;
     i.actorId = id;
     i.floorId = floor;
@@ -52,6 +52,7 @@ struct World {
     i.fromY = fromY;
     i.dirX = dx;
     i.dirY = dy;
+    i.speed = speed;
     w.worldSeconds += 1.0;  // each move of a test is its own paced step
     return w.applyMoveStart(i);
   }
@@ -86,6 +87,19 @@ TEST(MoveStartTest, AcceptedStepMovesClaimAndSetsContact) {
   world.move("p", 3, 2, 1, 1);
   const double diagonal = world.w.actorState("p")->stepContactRemaining;
   EXPECT_NEAR(diagonal / straight, std::sqrt(2.0) / 0.75, 1e-9);
+}
+
+// The speed a client sends is never its pace: the world walks the actor at
+// its own speed, so a doctored number gains nothing.
+TEST(MoveStartTest, TheSentSpeedIsNotTheWorldsPace) {
+  World honest, fast;
+  honest.add("p", 2, 2);
+  fast.add("p", 2, 2);
+  const SimEvents a = honest.move("p", 2, 2, 1, 0, kFloor, 32), b = fast.move("p", 2, 2, 1, 0, kFloor, 1e9);
+  auto sa = eventAs<MoveStartedEvent>(a.at(0)), sb = eventAs<MoveStartedEvent>(b.at(0));
+  ASSERT_TRUE(sa && sb);
+  EXPECT_EQ(sb->speed, sa->speed);
+  EXPECT_EQ(fast.w.actorState("p")->stepContactRemaining, honest.w.actorState("p")->stepContactRemaining);
 }
 
 TEST(MoveStartTest, RefusalsCarryTheRealTileInOrder) {

@@ -78,8 +78,11 @@ class GainLabelCache {
       s.fontWeight = 600;
       s.letterSpacing = 0.4;
     } else {
+      // Both numbers are bold; coins are spaced a little wider.
       s.fontFamilies = {"Awesome Font"};
+      s.fontWeight = 700;
       s.fontSize = kind == GainLabelKind::coin ? 6 : 3.5;
+      if (kind == GainLabelKind::coin) s.letterSpacing = 0.45;
     }
     return s;
   }

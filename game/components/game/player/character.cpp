@@ -32,6 +32,11 @@ CharacterSpellPort& inertCharacterSpells() {
   return inert;
 }
 
+CharacterQuestPort& inertCharacterQuests() {
+  static CharacterQuestPort inert;
+  return inert;
+}
+
 namespace {
 Creature::Options characterBaseOptions(int64_t level) {
   Creature::Options o;
@@ -77,6 +82,7 @@ Character::Character(int64_t spriteId, CreatureManager* creatureManager,
   routeStepBlocked = [this](GridPosition tile) { return _onClickRouteStepBlocked(tile); };
   stepFinished = [this](GridPosition tile) { _onStepArrived(tile); };
   displayName = "Hero";
+  _built = true;
   _publishProgress();
 }
 

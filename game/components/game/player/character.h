@@ -30,6 +30,8 @@
 #include "components/game/player/target_cycle.h"
 #include "components/game/player/vitals_hold.h"
 #include "sim/game_difficulty.h"
+#include "sim/items/equipped_wear.h"
+#include "sim/items/ring_regen.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/story_flags.h"
 #include "components/game/world/function_queue.h"
@@ -368,6 +370,12 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   PassiveCooldownTracker passiveCooldowns;
   // The quest log as the simulation's quest events leave it.
   InsertionOrderedMap<std::string, QuestProgressEntry> questLog;
+  // The quest road without a simulation, through `ports.quests` (inert
+  // until quests join this client).
+  bool acceptQuest(const std::string& questId);
+  std::optional<std::string> turnInQuest(const std::string& questId);
+  bool cancelQuest(const std::string& questId);
+  void applyQuestEvents(const std::vector<std::shared_ptr<const SimEvent>>& events);
 
   // ---- money and the bag
   // A unique armour in the bag or worn: the body shows the unique aura.
@@ -390,8 +398,11 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // exactly what it held. Cart entries are (item id, quantity) in order.
   bool buyShopCart(const std::vector<std::pair<int64_t, int64_t>>& cart, const std::vector<ShopOffer>& offers);
 
-  // ---- timed gear: worn-out rings and the pet's hunger, per frame
+  // ---- timed gear: worn-out rings and the pet's hunger, per frame. Only a
+  // hero without a simulation counts them; beside one it shows the world's
+  // clocks, and the world's equipment event takes a used-up ring away.
   void tickEquippedWearables(double dt);
+  void adoptWornClocks(const items::WornClocks& clocks);
   void notifyEquipmentUI() override {
     if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
   }
@@ -404,6 +415,28 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // Counted by every recompute of the gear-derived numbers.
   int64_t equipmentRecomputes() const { return _equipmentRecomputes; }
   void onEquipmentChange();
+
+  // ---- the class passives and the gear's percents behind the recompute
+  // The tree's attack speed plus rage and the gear's (those two capped at
+  // 300), capped at 600: 20 swings a minute without any, 140 at the cap.
+  double totalAttackSpeedBonusPercent() const;
+  // The simulation paces the hero's steps: while its walk speed is in force
+  // a recompute leaves the pace alone.
+  void applyAuthoritativeNaturalWalkSpeed(double pxPerSec);
+  void clearAuthoritativeWalkSpeed();
+  bool authoritativeWalkSpeed() const { return _authoritativeWalkSpeed; }
+  // The maxima of the class at the hero's level and points, with the gear's
+  // flat bonus and its percent.
+  int64_t classMaxHitPoints() const;
+  int64_t classMaxMana() const;
+  // New points or a new class: the tree's maxima follow at once.
+  void refreshSkillDerivedStats();
+  // Valor: the lower the hit points, the less a hit takes.
+  double classDamageReductionPercent() const override;
+  // The gear's damage-received percent (negative: less is taken).
+  double damageTakenPercent() const override;
+  // The two rings' regeneration, a forged ring scaled by its stat roll.
+  RingRegenValues equippedRingRegen() const;
 
  private:
   void _onStepStarted(GridPosition next);
@@ -458,6 +491,13 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   int64_t _bodyAnimFrame() const;
   std::shared_ptr<int> _sheetsRequest;
   int64_t _equipmentRecomputes = 0;
+  // Until the constructor ends, the maxima and pace it was given hold.
+  bool _built = false;
+  bool _authoritativeWalkSpeed = false;
+  void _refreshAttackSpeed();
+  void _refreshNaturalWalkSpeed();
+  void _syncMaxHitPointsFromClass();
+  void _syncMaxManaFromClass();
   int64_t _chaseRequests = 0;
   VitalsHold _vitalsHold;
   bool _deniableDeath = false;

@@ -91,12 +91,10 @@ class CharacterBridgePort final : public BridgeCharacter {
   void syncStalkFocus(double bonus, double lingerSeconds) override {
     _hero.syncStalkFocusFromActor(bonus, lingerSeconds);
   }
+  void syncWornClocks(const items::WornClocks& clocks) override { _hero.adoptWornClocks(clocks); }
   // The simulation paces steps by its own speed: walk at exactly that one.
   void applyAuthoritativeNaturalWalkSpeed(double pxPerSec) override {
-    if (!std::isfinite(pxPerSec) || pxPerSec <= 0) return;
-    _hero.naturalSpeed = pxPerSec;
-    // A slow or stone skin still holds on top of the authority's pace.
-    _hero.refreshSpeedFromStatus();
+    _hero.applyAuthoritativeNaturalWalkSpeed(pxPerSec);
   }
   void setAppearance(const CharacterPieceAppearance& look) override { _hero.setAppearance(look); }
   void applyQuestReward(const QuestRewardEvent& reward) override { _hero.applyQuestReward(reward); }
@@ -113,6 +111,8 @@ class CharacterBridgePort final : public BridgeCharacter {
   // (a load, an echo) only mark them.
   void setSkillPoints(const SkillPointMap& points, bool learned) override {
     _hero.skillPoints = points;
+    // Swing and walking pace follow the new points at once.
+    _hero.onEquipmentChange();
     if (learned) _hero.celebrateNewSpellUnlocks(true);
     else _hero.markAvailableSpellsCelebrated();
   }

@@ -243,6 +243,7 @@ void Character::applyHaste(int64_t spellId, int64_t manaPerSecond, double speedB
   hasteSpeedBonus = speedBonus;
   hasteManaDrainPercent = drainPercent;
   _hasteManaClock = 0;
+  _refreshNaturalWalkSpeed();
 }
 
 void Character::clearHaste() {
@@ -251,6 +252,7 @@ void Character::clearHaste() {
   hasteSpeedBonus = 0;
   hasteManaDrainPercent = 0;
   _hasteManaClock = 0;
+  _refreshNaturalWalkSpeed();
 }
 
 
@@ -419,6 +421,8 @@ int64_t Character::receiveDamage(int64_t amount, Creature* attacker, DamageEleme
   }
   // Settled here only in a detached world (the early return above).
   characterCombatThorns(*this, skills, total, attacker);
+  // Rage swings faster the more is missing.
+  if (lost > 0) _refreshAttackSpeed();
   return total;
 }
 
@@ -485,7 +489,9 @@ int64_t Character::applyIncomingHeal(int64_t amount) {
   amount = UniqueItemRules::scaleByHealingReceivedPercent(amount,
                                                           characterCombatUniquePercent(*this, PassiveFamily::healingReceived));
   if (amount <= 0) return 0;
+  const int64_t before = hitPoints;
   hitPoints = std::clamp<int64_t>(hitPoints + amount, 0, maxHitPoints);
+  if (hitPoints != before) _refreshAttackSpeed();
   return amount;
 }
 
@@ -518,10 +524,15 @@ void Character::tickRegen(double dt) {
     return;
   }
   const double d = std::max(0.0, game_difficulty::regenMultiplier(difficulty));
-  const double interval = regen_rules::tickIntervalSeconds(1, 0);
+  // The tree and the gear are read once per frame, and only while something is missing.
+  std::shared_ptr<const SkillLoadout> keep;
+  const SkillLoadout& skills = characterCombatLoadout(*this, keep);
+  const std::vector<int64_t> worn = equipment.equippedAbilityClassIds();
   if (hitPoints < maxHitPoints) {
     _hpRegenClock += dt;
-    const double amount = regen_rules::tickAmount(maxHitPoints, 0, d);
+    const double interval = regen_rules::tickIntervalSeconds(skills.passiveHpRegenFrequencyMultiplier(),
+                                                             UniqueItemRules::hpRegenSpeedPercentForItemClassIds(worn));
+    const double amount = regen_rules::tickAmount(maxHitPoints, skills.passiveRegenHpPercentPerTick(), d);
     while (auto whole = regen_rules::takeTick(_hpRegenClock, _hpRegenCarry, interval, amount)) {
       if (*whole > 0) applyIncomingHeal(*whole);
       if (full()) {
@@ -534,7 +545,9 @@ void Character::tickRegen(double dt) {
   }
   if (mana < maxMana) {
     _manaRegenClock += dt;
-    const double amount = regen_rules::tickAmount(maxMana, 0, d);
+    const double interval = regen_rules::tickIntervalSeconds(
+        skills.passiveManaRegenFrequencyMultiplier(), UniqueItemRules::manaRegenSpeedPercentForItemClassIds(worn));
+    const double amount = regen_rules::tickAmount(maxMana, skills.passiveRegenManaPercentPerTick(), d);
     while (auto whole = regen_rules::takeTick(_manaRegenClock, _manaRegenCarry, interval, amount)) {
       mana = std::clamp<int64_t>(mana + *whole, 0, maxMana);
       if (full()) {
@@ -546,17 +559,7 @@ void Character::tickRegen(double dt) {
     _manaRegenClock = _manaRegenCarry = 0;
   }
   // The rings regenerate continuously: a tick's worth spread over its 4 s.
-  int64_t ringHp = 0, ringMana = 0;
-  double ringHpPercent = 0, ringManaPercent = 0;
-  for (int64_t slot : {int64_t(4), int64_t(5)}) {
-    const ItemPtr ring = equipment.at(slot);
-    const ItemBalanceEntry* e = ring ? ItemBalanceData::entryFor(ring->classId) : nullptr;
-    if (!e) continue;
-    ringHp += e->regenHpPerTick;
-    ringMana += e->regenManaPerTick;
-    ringHpPercent += e->regenHpPercentPerTick;
-    ringManaPercent += e->regenManaPercentPerTick;
-  }
+  const RingRegenValues rings = equippedRingRegen();
   auto ringStep = [&](double& carry, int64_t maximum, int64_t flat, double percent) -> int64_t {
     const double rate = regen_math::ringRegenGainPerSecondExact(maximum, double(flat), d, percent);
     if (!(rate > 0) || !(dt > 0)) return 0;
@@ -566,10 +569,12 @@ void Character::tickRegen(double dt) {
     return int64_t(whole);
   };
   if (hitPoints < maxHitPoints)
-    if (const int64_t gain = ringStep(_ringHpRegenCarry, maxHitPoints, ringHp, ringHpPercent); gain > 0)
+    if (const int64_t gain = ringStep(_ringHpRegenCarry, maxHitPoints, rings.hpPerTick, rings.hpPercentPerTick);
+        gain > 0)
       applyIncomingHeal(gain);
   if (mana < maxMana)
-    if (const int64_t gain = ringStep(_ringManaRegenCarry, maxMana, ringMana, ringManaPercent); gain > 0)
+    if (const int64_t gain = ringStep(_ringManaRegenCarry, maxMana, rings.manaPerTick, rings.manaPercentPerTick);
+        gain > 0)
       mana = std::clamp<int64_t>(mana + gain, 0, maxMana);
 }
 
@@ -602,8 +607,8 @@ void Character::gainExperience(int64_t amount) {
     ++level;
   if (level > oldLevel) {
     const int64_t oldMaxHp = maxHitPoints, oldMaxMana = maxMana;
-    maxHitPoints = CharacterProgress::maxHitPointsFor(level);
-    maxMana = CharacterProgress::maxManaFor(std::nullopt, level, {});
+    maxHitPoints = classMaxHitPoints();
+    maxMana = classMaxMana();
     hitPoints += maxHitPoints - oldMaxHp;
     mana += maxMana - oldMaxMana;
     onEquipmentChange();
@@ -633,8 +638,8 @@ void Character::applyProgression(int64_t experienceTotal, bool showPopups) {
     experienceGainAnimations.emplace_back(experience - oldExperience);
     if (level > oldLevel) _presentLevelUp();
   }
-  maxHitPoints = CharacterProgress::maxHitPointsFor(level);
-  maxMana = CharacterProgress::maxManaFor(std::nullopt, level, {});
+  maxHitPoints = classMaxHitPoints();
+  maxMana = classMaxMana();
   // A loaded character at 0 starts full; one that is dying stays at 0 until
   // it is revived.
   if (hitPoints > 0)
@@ -731,7 +736,7 @@ void Character::applyNightDash(double seconds) {
   nightDashRemainingSeconds = _clampedSeconds(seconds, 3600);
   setTarget(nullptr);
   if (manager) manager->submitCombatTarget(nullptr);
-  refreshSpeedFromStatus();
+  _refreshNaturalWalkSpeed();
 }
 
 void Character::clearNightDash() {
@@ -739,7 +744,7 @@ void Character::clearNightDash() {
   if (!running && stealthOpacity() >= 1) return;
   nightDashRemainingSeconds = 0;
   if (running && onStealthEnded) onStealthEnded(spell_ids::kNightDash);
-  refreshSpeedFromStatus();
+  _refreshNaturalWalkSpeed();
   if (running && characterStatusAlive(*this)) _beginShadowStepDamageBoost();
 }
 

@@ -228,6 +228,21 @@ std::vector<std::pair<int64_t, int64_t>> Character::carriedPotionRows() const {
   return rows;
 }
 
+namespace {
+CharacterQuestPort& characterQuests(const Character& hero) {
+  return hero.ports.quests ? *hero.ports.quests : inertCharacterQuests();
+}
+}  // namespace
+
+bool Character::acceptQuest(const std::string& questId) { return characterQuests(*this).acceptQuest(*this, questId); }
+std::optional<std::string> Character::turnInQuest(const std::string& questId) {
+  return characterQuests(*this).turnInQuest(*this, questId);
+}
+bool Character::cancelQuest(const std::string& questId) { return characterQuests(*this).cancelQuest(*this, questId); }
+void Character::applyQuestEvents(const std::vector<std::shared_ptr<const SimEvent>>& events) {
+  characterQuests(*this).applyQuestEvents(*this, events);
+}
+
 bool Character::applyQuestReward(const QuestRewardEvent& reward) {
   items::InventoryPotionPolicy::GrantMap counts;
   for (const ShopPurchaseLine& line : reward.items)

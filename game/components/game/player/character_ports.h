@@ -25,6 +25,7 @@ struct NetSpellFx;
 
 class Character;
 class CreatureManager;
+class SimEvent;
 
 // The hero's only door to the client spell layer: its per-frame ticks and
 // the ground casts a tap may release. The spell layer implements it; the
@@ -42,6 +43,27 @@ class CharacterSpellPort {
 
 // Does nothing and takes no tap.
 CharacterSpellPort& inertCharacterSpells();
+
+// The hero's quest road where no simulation runs the quest rules: accepting,
+// turning in and cancelling run against the hero, and quest events land on
+// its log. Quests are not part of this client yet, so the inert port answers
+// that nothing happened and the hero's log stays as the saves and the
+// simulation leave it.
+class CharacterQuestPort {
+ public:
+  virtual ~CharacterQuestPort() = default;
+  // True when the rules produced at least one event.
+  virtual bool acceptQuest(Character& /*hero*/, const std::string& /*questId*/) { return false; }
+  virtual bool cancelQuest(Character& /*hero*/, const std::string& /*questId*/) { return false; }
+  // None when the quest was turned in, else the refusal text (empty: no reason).
+  virtual std::optional<std::string> turnInQuest(Character& /*hero*/, const std::string& /*questId*/) {
+    return std::string();
+  }
+  virtual void applyQuestEvents(Character& /*hero*/, const std::vector<std::shared_ptr<const SimEvent>>& /*events*/) {}
+};
+
+// Answers nothing and changes nothing.
+CharacterQuestPort& inertCharacterQuests();
 
 // Another player's figure as following and unsticking read it; the network
 // presence layer's proxies implement it.
@@ -65,6 +87,7 @@ struct CharacterPorts {
       const CharacterPieceAppearance& look, const std::optional<ArmorLayerSet>& armor)>;
 
   CharacterSpellPort* spells = nullptr;
+  CharacterQuestPort* quests = nullptr;
   // Whether the skill loadout has bark skin (the magic shield's look).
   std::function<bool()> barkSkin;
   // Tells the other players a record of the hero's (the relay of its spells);
@@ -78,8 +101,9 @@ struct CharacterPorts {
   // A panel or the chat input holds the keyboard; a text field has focus.
   std::function<bool()> hotkeysSuspended;
   std::function<bool()> textFieldFocused;
-  // The keys physically held now (recovers lost key-ups).
-  std::function<engine::e2d::KeySet()> physicalKeys;
+  // The keys physically held now (recovers lost key-ups). Read every frame:
+  // it hands out the holder's own set, never a copy.
+  std::function<const engine::e2d::KeySet&()> physicalKeys;
   // The action bar.
   std::function<void(int64_t slot, std::function<bool()> stillHeld)> hotbarPress;
   std::function<void(int64_t slot)> hotbarEnd;

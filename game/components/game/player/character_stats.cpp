@@ -3,10 +3,16 @@
 #include "components/game/items/weapon.h"
 #include "components/game/player/character.h"
 #include "imports/item_balance.h"
+#include "sim/build/gear_defense.h"
 #include "sim/build/unique_item_rules.h"
 #include "components/catalogs/item_import.h"
+#include "sim/combat/combat_math.h"
 #include "sim/items/gear_classes.h"
 #include "sim/items/pets.h"
+#include "sim/progression/character_progress.h"
+#include "sim/progression/missing_hp_curve.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/walk_speed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +65,104 @@ void Character::onEquipmentChange() {
     totalDamage = bonus + baseDamage;
     attackRange = !primary || primary->usesAmmo ? 1 : primary->range;
   }
+  _refreshAttackSpeed();
+  // The constructor keeps the pace and maxima it was given; every later
+  // recompute follows the class, the points and the gear.
+  if (!_built) return;
+  _refreshNaturalWalkSpeed();
+  // With a simulation its vitals events carry the maxima.
+  if (clientAppliesLocalCombatOutcome()) refreshSkillDerivedStats();
+}
+
+// ---- class passives and the gear's percents ---------------------------------------------------
+
+namespace {
+std::shared_ptr<const SkillLoadout> characterStatsLoadout(const Character& hero) {
+  auto l = SkillTrees::loadout(hero.hunterClassId, hero.skillPoints);
+  return l ? l : SkillLoadout::empty();
+}
+}  // namespace
+
+double Character::totalAttackSpeedBonusPercent() const {
+  const auto skills = characterStatsLoadout(*this);
+  const double rage = missing_hp_curve::missingHpBonusPercent(hitPoints, maxHitPoints, skills->axeRageMaxBonusPercent());
+  const double gear = UniqueItemRules::attackSpeedPercentForItemClassIds(equipment.equippedAbilityClassIds());
+  return std::min(skills->passiveAttackSpeedBonusPercent() + std::min(rage + gear, 300.0), 600.0);
+}
+
+void Character::_refreshAttackSpeed() {
+  attacksPerMinute = combat_math::meleeAttackSpeedPerMinute(totalAttackSpeedBonusPercent());
+}
+
+void Character::_refreshNaturalWalkSpeed() {
+  if (!_authoritativeWalkSpeed) {
+    const double percent = characterStatsLoadout(*this)->passiveMovementSpeedBonusPercent() +
+                           UniqueItemRules::movementSpeedPercentForItemClassIds(equipment.equippedAbilityClassIds());
+    naturalSpeed = naturalWalkSpeedPxPerSec(level, nightDashRemainingSeconds > 0, equipment.equippedSpeedBonus(),
+                                            hasteSpeedBonus, percent);
+  }
+  refreshSpeedFromStatus();
+}
+
+void Character::applyAuthoritativeNaturalWalkSpeed(double pxPerSec) {
+  if (!std::isfinite(pxPerSec) || pxPerSec <= 0) return;
+  _authoritativeWalkSpeed = true;
+  naturalSpeed = pxPerSec;
+  // A slow or stone skin still holds on top of the authority's pace.
+  refreshSpeedFromStatus();
+}
+
+void Character::clearAuthoritativeWalkSpeed() {
+  if (!_authoritativeWalkSpeed) return;
+  _authoritativeWalkSpeed = false;
+  _refreshNaturalWalkSpeed();
+}
+
+int64_t Character::classMaxHitPoints() const {
+  const int64_t base = CharacterProgress::maxHitPointsFor(level, hunterClassId, skillPoints) +
+                       equipment.equippedMaxHpBonus();
+  return combat_math::scaledMaxVital(base,
+                                     UniqueItemRules::maxHpPercentForItemClassIds(equipment.equippedAbilityClassIds()));
+}
+
+int64_t Character::classMaxMana() const {
+  const int64_t base = CharacterProgress::maxManaFor(hunterClassId, level, skillPoints) + equipment.equippedMaxManaBonus();
+  return combat_math::scaledMaxVital(
+      base, UniqueItemRules::maxManaPercentForItemClassIds(equipment.equippedAbilityClassIds()));
+}
+
+void Character::_syncMaxHitPointsFromClass() {
+  // A dying hero stays at 0 whatever its maximum does.
+  std::tie(hitPoints, maxHitPoints) = GearVitals::raisedHp(hitPoints, maxHitPoints, classMaxHitPoints());
+}
+
+void Character::_syncMaxManaFromClass() {
+  maxMana = classMaxMana();
+  mana = std::clamp<int64_t>(mana, 0, std::max<int64_t>(maxMana, 0));
+}
+
+void Character::refreshSkillDerivedStats() {
+  _syncMaxHitPointsFromClass();
+  _syncMaxManaFromClass();
+}
+
+double Character::classDamageReductionPercent() const {
+  return characterStatsLoadout(*this)->valorDamageReductionPercent(hitPoints, maxHitPoints);
+}
+
+double Character::damageTakenPercent() const {
+  return UniqueItemRules::damageReceivedPercentForItemClassIds(equipment.equippedAbilityClassIds());
+}
+
+RingRegenValues Character::equippedRingRegen() const {
+  RingRegenValues sum;
+  for (int64_t slot : items::GearSlots::kRingSlots) {
+    const ItemPtr ring = equipment.at(slot);
+    const ItemBalanceEntry* row = ring ? ItemBalanceData::entryFor(ring->classId) : nullptr;
+    if (!row) continue;
+    sum += RingRegenValues::of(*row, ring->craft() ? ring->craft()->statPercent() : 100);
+  }
+  return sum;
 }
 
 }  // namespace vorthune
@@ -67,9 +171,33 @@ void Character::onEquipmentChange() {
 
 namespace vorthune {
 
+namespace {
+// What the panels show of a clock: whole seconds of a ring, the fed percent of a pet.
+int64_t characterWornShown(int64_t slot, const std::optional<double>& remaining) {
+  if (slot == items::kPetSlot)
+    return int64_t(std::ceil(items::PetCatalog::fedSeconds(remaining) * 100 / items::kPetFullSeconds));
+  return remaining ? int64_t(std::ceil(std::clamp(*remaining, -1.0, 9.0e15))) : -1;
+}
+}  // namespace
+
+void Character::adoptWornClocks(const items::WornClocks& clocks) {
+  bool shownChanged = false;
+  for (const std::optional<items::WornClock>& clock : clocks) {
+    if (!clock) continue;
+    const ItemPtr item = equipment.at(clock->slot);
+    // A piece the world has not heard of yet keeps its own clock.
+    if (!item || item->classId != clock->itemClassId) continue;
+    if (item->wearRemainingSeconds == clock->remainingSeconds) continue;
+    shownChanged |= characterWornShown(clock->slot, item->wearRemainingSeconds) !=
+                    characterWornShown(clock->slot, clock->remainingSeconds);
+    item->wearRemainingSeconds = clock->remainingSeconds;
+  }
+  if (shownChanged) notifyEquipmentUI();
+}
+
 void Character::tickEquippedWearables(double dt) {
-  // Time spent dead wears nothing out.
-  if (_dead || hitPoints < 1 || !(dt > 0)) return;
+  // Time spent dead wears nothing out; beside a simulation the world counts.
+  if (!clientAppliesLocalCombatOutcome() || _dead || hitPoints < 1 || !(dt > 0)) return;
   bool ringGone = false, petStarved = false, petPercentChanged = false;
   for (int64_t slot : items::GearSlots::kRingSlots) {
     const ItemPtr ring = equipment.at(slot);
@@ -80,9 +208,7 @@ void Character::tickEquippedWearables(double dt) {
     double left = ring->wearRemainingSeconds.value_or(double(duration));
     left -= dt;
     ring->wearRemainingSeconds = std::max(0.0, left);
-    // With a simulation its equipment event takes the worn ring away; the
-    // clock here only shows the time running out.
-    if (left <= 0 && clientAppliesLocalCombatOutcome()) {
+    if (left <= 0) {
       equipment.slots[size_t(slot)] = nullptr;
       ringGone = true;
     }
@@ -90,10 +216,9 @@ void Character::tickEquippedWearables(double dt) {
   if (const ItemPtr pet = equipment.at(items::kPetSlot); pet && items::PetCatalog::forItem(pet->classId)) {
     const double fed = items::PetCatalog::fedSeconds(pet->wearRemainingSeconds);
     if (fed > 0) {
-      auto percent = [](double s) { return int64_t(std::ceil(s * 100 / items::kPetFullSeconds)); };
       const double now = std::max(fed - dt, 0.0);
       pet->wearRemainingSeconds = now;
-      petPercentChanged = percent(now) != percent(fed);
+      petPercentChanged = characterWornShown(items::kPetSlot, now) != characterWornShown(items::kPetSlot, fed);
       petStarved = now <= 0;
     }
   }

@@ -19,6 +19,7 @@
 #include "components/game/items/client_bag.h"
 #include "core/codec/wire_time.h"
 #include "core/game_ids.h"
+#include "sim/items/equipped_wear.h"
 #include "sim/monsters/monster_world_records.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/event.h"
@@ -93,6 +94,9 @@ class BridgeCharacter : public CrowdControlTarget {
   virtual void showDamage(int64_t amount, const std::string& element, bool paidFromMana) = 0;
   // The world's stalk focus of the local actor, copied after every step.
   virtual void syncStalkFocus(double /*bonus*/, double /*lingerSeconds*/) {}
+  // The world's clocks of the worn rings and pet, copied after every step:
+  // the world counts them, the character only shows them.
+  virtual void syncWornClocks(const items::WornClocks& /*clocks*/) {}
 
   // --- what the event rows write; defaults for a character that shows none of it
   virtual void applyProgression(int64_t experienceTotal, bool /*showPopups*/) { applyExperience(experienceTotal); }

@@ -97,6 +97,8 @@ void GameWorldSimBridge::tick(double dt) {
   if (_ports.character && !connected())
     if (std::optional<LocalStalkFocus> focus = _world.localStalkFocus())
       _ports.character->syncStalkFocus(focus->bonus, focus->lingerSeconds);
+  if (_ports.character && !connected())
+    if (std::optional<items::WornClocks> clocks = _world.localWornClocks()) _ports.character->syncWornClocks(*clocks);
   const bool dropped = _collisionIndex.retainLiveMonsters([this](int64_t id) { return _world.monsterAlive(id); });
   if (dropped) syncDynamicCollisionToPresentation();
 }

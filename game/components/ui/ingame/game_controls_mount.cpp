@@ -91,7 +91,7 @@ BuildContext* gameHudContext() {
 
 struct GameControlsMount::Parts {
   SoloWorld& world;
-  std::function<engine::e2d::KeySet()> physicalKeys;
+  std::function<const engine::e2d::KeySet&()> physicalKeys;
   std::unique_ptr<CharacterBridgePort> heroBridge;
   IdleHuntBrain brain;
   std::unique_ptr<AutoHuntController> hunt;
@@ -108,7 +108,7 @@ struct GameControlsMount::Parts {
     return hudControlPorts().bagSelection ? hudControlPorts().bagSelection : &ownSelection;
   }
 
-  Parts(SoloWorld& w, std::function<engine::e2d::KeySet()> keys) : world(w), physicalKeys(std::move(keys)) {}
+  Parts(SoloWorld& w, std::function<const engine::e2d::KeySet&()> keys) : world(w), physicalKeys(std::move(keys)) {}
   Character* hero() const { return world.hero(); }
   CharacterSpells* spells() const { return world.spells(); }
 
@@ -150,7 +150,7 @@ V characterStatsBody(Listenable* changed, std::function<std::optional<CharacterO
 
 }  // namespace
 
-GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d::KeySet()> physicalKeys)
+GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engine::e2d::KeySet&()> physicalKeys)
     : _p(std::make_unique<Parts>(world, std::move(physicalKeys))) {
   Parts* p = _p.get();
   Character* hero = p->hero();
@@ -226,7 +226,10 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
   if (hero) {
     wireActionBarToCharacter(bar, hero->ports);
     hero->ports.hotkeysSuspended = [] { return hudControlPorts().hotkeysSuspended; };
-    hero->ports.physicalKeys = [p] { return p->physicalKeys ? p->physicalKeys() : engine::e2d::KeySet{}; };
+    hero->ports.physicalKeys = [p]() -> const engine::e2d::KeySet& {
+      static const engine::e2d::KeySet none;
+      return p->physicalKeys ? p->physicalKeys() : none;
+    };
     hero->ports.openLootFilter = [] { presentLootFilterDialog(); };
     // A tapped stash tile opens the stash panel; its requests go to the world.
     hero->ports.openStash = inventory_ui::openStashOverlayAt;

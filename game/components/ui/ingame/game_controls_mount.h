@@ -24,7 +24,7 @@ struct LocalCharacterView;
 class GameControlsMount {
  public:
   // `physicalKeys`: the keys held now (a held slot key recasts while held).
-  GameControlsMount(SoloWorld& world, std::function<engine::e2d::KeySet()> physicalKeys);
+  GameControlsMount(SoloWorld& world, std::function<const engine::e2d::KeySet&()> physicalKeys);
   ~GameControlsMount();
   GameControlsMount(const GameControlsMount&) = delete;
   GameControlsMount& operator=(const GameControlsMount&) = delete;

@@ -190,9 +190,11 @@ class GameViewState : public ViewState<GameView> {
     if (!hero) return;
     if (_controls) return;
     std::weak_ptr<MyGame> game = _session->game;
-    _controls = std::make_unique<GameControlsMount>(*_session->solo, [game] {
+    _controls = std::make_unique<GameControlsMount>(*_session->solo, [game]() -> const engine::e2d::KeySet& {
+      static const engine::e2d::KeySet none;
+      // The game outlives the frame that reads its set.
       auto g = game.lock();
-      return g ? g->keysPressed() : engine::e2d::KeySet{};
+      return g ? g->keysPressed() : none;
     });
     // From now on the hero hands its vitals over on each of its frames.
     equipmentStateManager().setHudCharacter(liveHudCharacter(*hero));
