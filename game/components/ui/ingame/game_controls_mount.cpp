@@ -505,7 +505,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
         o.color = Color(p->characterTab == i ? 0xFFD4A84B : 0xFFC4B49A);
         // Equal widths; the open tab is underlined in gold.
         const bool open = p->characterTab == i;
-        return sizedBox(146, 38,
+        return sizedBox(156, 38,
                         column({expanded(center(keyed(key, textButton(label, GameSfx::withClick([p, i] {
                                                                         if (p->characterTab != i)
                                                                           GameSfx::ui("ui/tab_switch");
@@ -513,7 +513,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
                                                                         p->characterTabChanged.notifyListeners();
                                                                       }),
                                                                       o)))),
-                                coloredBox(Color(open ? 0xFFD4A84B : 0x00000000), sizedBox(104, 2))},
+                                coloredBox(Color(open ? 0xFFD4A84B : 0x00000000), sizedBox(112, 2))},
                                {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}));
       };
       // The strip follows the hero's refreshes: points left to spend light
