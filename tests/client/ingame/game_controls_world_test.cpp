@@ -285,6 +285,15 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
   t.tap(find::byKey("character-tab-story"));
   t.pumpFor(engine::milliseconds(300));
   EXPECT_TRUE(t.exists(find::text("Tap a quest to read about it.")));
+
+  // Closed on Story and opened again, the window starts on Stats.
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("character-tab-story")));
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_TRUE(t.exists(find::byKey("character-offense")));
+  EXPECT_FALSE(t.exists(find::byKey("story-node-card")));
 }
 
 }  // namespace

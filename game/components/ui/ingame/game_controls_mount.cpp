@@ -76,6 +76,31 @@ enum : int64_t {
   kCharacterTabAppearance,
   kCharacterTabStory
 };
+
+// The character window's tabbed area: it holds the open tab, so the window
+// reopens on Stats. The body is built for the open tab with a way to switch.
+class CharacterTabsView : public engine::ui::StatefulView {
+ public:
+  using Body = std::function<engine::ui::V(engine::ui::BuildContext&, int64_t current,
+                                           const std::function<void(int64_t)>& select)>;
+  explicit CharacterTabsView(Body b) : body(std::move(b)) {}
+  Body body;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+class CharacterTabsState : public engine::ui::ViewState<CharacterTabsView> {
+ public:
+  engine::ui::V build(engine::ui::BuildContext& c) override {
+    return view().body(c, _tab, [this](int64_t i) { setState([&] { _tab = i; }); });
+  }
+
+ private:
+  int64_t _tab = kCharacterTabStats;
+};
+
+std::unique_ptr<engine::ui::ViewStateBase> CharacterTabsView::createState() const {
+  return std::make_unique<CharacterTabsState>();
+}
 }  // namespace
 
 using namespace engine::ui;
@@ -118,9 +143,6 @@ struct GameControlsMount::Parts {
   bool huntSetupDone = false;
   // The door of the appearance tab's intent: this program is the authority.
   std::unique_ptr<ClientRuntime> runtime;
-  // The character window's open tab.
-  int64_t characterTab = 0;
-  ChangeNotifier characterTabChanged;
   // The HUD's bag selection, else one of its own.
   inventory_ui::InventorySelection ownSelection;
   inventory_ui::InventorySelection* selection() {
@@ -496,21 +518,19 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
   // The character window: its six tabs over the open one's body.
   setHudPanelView(GamePanel::character, [p, inventoryPanel, appearanceTab, skillsTab, ritesTab, skinsTab,
                                          storyTab](BuildContext&, std::function<void()> close) {
-    // The doll step always opens on the Stats tab, where its card is.
-    if (dollTutorialState().active()) p->characterTab = kCharacterTabStats;
-    return listenableBuilder(&p->characterTabChanged, [p, inventoryPanel, appearanceTab, skillsTab, ritesTab, skinsTab,
-                                                       storyTab, close](BuildContext& c) -> V {
-      auto tab = [p](int64_t i, const std::string& key, const std::string& label) {
+    // Each opening starts on Stats (where the doll step's card is): the
+    // open tab lives with the window.
+    return make<CharacterTabsView>([p, inventoryPanel, appearanceTab, skillsTab, ritesTab, skinsTab, storyTab, close](
+                                       BuildContext& c, int64_t current, const std::function<void(int64_t)>& select) -> V {
+      auto tab = [current, select](int64_t i, const std::string& key, const std::string& label) {
         ButtonOptions o;
-        o.color = Color(p->characterTab == i ? 0xFFD4A84B : 0xFFC4B49A);
+        o.color = Color(current == i ? 0xFFD4A84B : 0xFFC4B49A);
         // Equal widths; the open tab is underlined in gold.
-        const bool open = p->characterTab == i;
+        const bool open = current == i;
         return sizedBox(156, 38,
-                        column({expanded(center(keyed(key, textButton(label, GameSfx::withClick([p, i] {
-                                                                        if (p->characterTab != i)
-                                                                          GameSfx::ui("ui/tab_switch");
-                                                                        p->characterTab = i;
-                                                                        p->characterTabChanged.notifyListeners();
+                        column({expanded(center(keyed(key, textButton(label, GameSfx::withClick([current, select, i] {
+                                                                        if (current != i) GameSfx::ui("ui/tab_switch");
+                                                                        select(i);
                                                                       }),
                                                                       o)))),
                                 coloredBox(Color(open ? 0xFFD4A84B : 0x00000000), sizedBox(112, 2))},
@@ -531,7 +551,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<engine::e2d
         return row(buttons, {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::max});
       });
       V body;
-      switch (p->characterTab) {
+      switch (current) {
         case kCharacterTabSkills:
           body = listenableBuilder(&equipmentStateManager().notifier,
                                    [skillsTab, close](BuildContext&) { return skillsTab(close); });
