@@ -20,32 +20,21 @@ namespace vorthune {
 
 using namespace engine::ui;
 
-const char* riteCategoryName(RiteCategory c) {
-  switch (c) {
-    case RiteCategory::offensive: return "offensive";
-    case RiteCategory::defensive: return "defensive";
-    case RiteCategory::utility: return "utility";
-  }
-  return "utility";
-}
+namespace {
+// Name, label and the gear a category's rites go on, by category.
+struct RiteCategoryText {
+  const char* name;
+  const char* label;
+  const char* description;
+};
+constexpr RiteCategoryText kRiteCategories[] = {{"offensive", "Offensive", "weapons"},
+                                                {"defensive", "Defensive", "armor, helmets, trousers and boots"},
+                                                {"utility", "Utility", "rings and necklaces"}};
+}  // namespace
 
-const char* riteCategoryLabel(RiteCategory c) {
-  switch (c) {
-    case RiteCategory::offensive: return "Offensive";
-    case RiteCategory::defensive: return "Defensive";
-    case RiteCategory::utility: return "Utility";
-  }
-  return "Utility";
-}
-
-const char* riteCategoryDescription(RiteCategory c) {
-  switch (c) {
-    case RiteCategory::offensive: return "weapons";
-    case RiteCategory::defensive: return "armor, helmets, trousers and boots";
-    case RiteCategory::utility: return "rings and necklaces";
-  }
-  return "";
-}
+const char* riteCategoryName(RiteCategory c) { return kRiteCategories[size_t(c)].name; }
+const char* riteCategoryLabel(RiteCategory c) { return kRiteCategories[size_t(c)].label; }
+const char* riteCategoryDescription(RiteCategory c) { return kRiteCategories[size_t(c)].description; }
 
 bool riteRowMatches(const KnownRiteRow& rite, const std::string& query) {
   const std::string q = engine::intl::toLower(codec::trimWhiteSpace(query));
