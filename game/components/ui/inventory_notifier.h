@@ -31,6 +31,10 @@ class InventoryNotifier : public ChangeNotifier {
     engine::scheduleFrame();
   }
   bool pending() const { return _pending; }
+  // A notification posted to an executor that went away without running
+  // it never comes, and while it is pending every notify is swallowed.
+  // Only tests change executors; they drop it between runs.
+  void discardPending() { _pending = false; }
 
  private:
   bool _pending = false;

@@ -47,6 +47,9 @@ void resetInGameStates() {
   summonAltairOverlayState().close();
   spellUnlockState().pending.clear();
   equipmentStateManager().setHudCharacter(std::nullopt);
+  for (InventoryNotifier* n : {&equipmentStateManager().notifier, &equipmentStateManager().inventoryNotifier,
+                               &equipmentStateManager().vitalsNotifier, &equipmentStateManager().statusNotifier})
+    n->discardPending();
   equipmentStateManager().onCloseInventory = nullptr;
   equipmentStateManager().onCloseInventoryOwner = nullptr;
   authoritativeCombatDisplay().refreshRequests = 0;
