@@ -76,7 +76,8 @@ CharacterSave CharacterSave::fromJson(const boost::json::object& json) {
   s.id = requiredText(json, "id");
   s.name = requiredText(json, "name");
   if (const boost::json::value* look = json.if_contains("appearance"); look && look->is_object()) {
-    s.appearance = CharacterPieceAppearance::fromJson(look->as_object());
+    // An unreadable look costs the look, not the save: default it and say so once.
+    s.appearance = CharacterPieceAppearance::fromJsonOrDefault(look, "a character save");
     s.spriteId = s.appearance.spriteId();
   } else {
     s.appearance = lookForCharacterName(s.name);

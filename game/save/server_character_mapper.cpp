@@ -19,7 +19,7 @@ bool isSaveLocalKey(std::string_view key) {
 
 CharacterPieceAppearance sheetLookOr(const boost::json::object& sheet, const CharacterPieceAppearance& fallback) {
   const boost::json::value* look = sheet.if_contains("appearance");
-  return look && look->is_object() ? CharacterPieceAppearance::fromJson(look->as_object()) : fallback;
+  return look && look->is_object() ? CharacterPieceAppearance::fromJsonOrDefault(look, "a world sheet") : fallback;
 }
 
 }  // namespace

@@ -338,10 +338,13 @@ CharacterSheet paintCharacter(std::string_view lookId, int frames, PieceLayer la
 namespace {
 
 // Armour drawn on the ragdoll's skeleton (male proportions, no styles).
-void drawArmourSlot(Pixmap& cell, std::string_view slot, std::string_view weight, const Ramp& metal, const Pose& pose) {
+// Light pieces stay leather and show their tier on the highlight, as the
+// jerkin's palette does.
+void drawArmourSlot(Pixmap& cell, std::string_view slot, std::string_view weight, const Ramp& metal, const Pose& pose,
+                    const Ramp& leather = ramp::dirt) {
   const int top = 8 - pose.bob, headCy = top + 5, shoulder = top + 9, waist = top + 15, hip = top + 16;
   const bool heavy = weight == "heavy", light = weight == "light";
-  const Ramp& main = light ? ramp::dirt : metal;
+  const Ramp& main = light ? leather : metal;
   if (slot == "legs") {
     for (int k = 0; k < 2; ++k) {
       const int off = k == 0 ? pose.legA : pose.legB;
@@ -353,7 +356,7 @@ void drawArmourSlot(Pixmap& cell, std::string_view slot, std::string_view weight
     Mask torso = polygonMask(16, 32, {{4.5, shoulder * 1.0}, {11.5, shoulder * 1.0}, {11.0, hip + 0.5}, {5.0, hip + 0.5}});
     fillBevel(cell, torso, main, 1);
     if (!light) fillBevel(cell, rectMask(16, 32, 3, shoulder, 3, 3), metal, 2), fillBevel(cell, rectMask(16, 32, 11, shoulder, 3, 3), metal, 2);
-    cell.hline(5, 11, waist, light ? ramp::dirt.lit() : ramp::gold.base());
+    cell.hline(5, 11, waist, light ? leather.lit() : ramp::gold.base());
   } else if (slot == "boots") {
     for (int k = 0; k < 2; ++k) {
       const int off = k == 0 ? pose.legA : pose.legB;
@@ -375,9 +378,11 @@ void drawArmourSlot(Pixmap& cell, std::string_view slot, std::string_view weight
 Pixmap paintArmorLayer(std::string_view slot, std::string_view weight, int tier, int frames) {
   Pixmap sheet(16 * frames, 32);
   const Ramp& metal = tierRamp(tier);
+  Ramp leather = ramp::dirt;
+  if (tier > 0) leather.c[3] = metal.high(), leather.c[2] = metal.base();
   for (int f = 0; f < frames; ++f) {
     Pixmap cell(16, 32);
-    drawArmourSlot(cell, slot, weight, metal, poseFor(f, frames));
+    drawArmourSlot(cell, slot, weight, metal, poseFor(f, frames), leather);
     sheet.copyFrom(cell, 0, 0, 16, 32, f * 16, 0);
   }
   return sheet;

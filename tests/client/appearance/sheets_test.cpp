@@ -38,6 +38,10 @@ TEST_F(Sheets, EqualLooksAndArmourShareOneComposition) {
   EXPECT_EQ(LayeredCharacterSheets::composeCount(), composed);
   EXPECT_NE(LayeredCharacterSheets::load(look, ArmorLayerSet::parse("legs=heavy:4")), a);
   EXPECT_EQ(LayeredCharacterSheets::composeCount(), composed + 1);
+  // The order of the wire text never makes a second composition.
+  const auto both = LayeredCharacterSheets::load(look, ArmorLayerSet::parse("legs=heavy:3,boots=light:1"));
+  EXPECT_EQ(LayeredCharacterSheets::load(look, ArmorLayerSet::parse("boots=light:1,legs=heavy:3")), both);
+  EXPECT_EQ(LayeredCharacterSheets::composeCount(), composed + 2);
 }
 
 TEST_F(Sheets, StackedPiecesDrawFourLayersAtTheNarrowestFrameCount) {
@@ -55,6 +59,26 @@ TEST_F(Sheets, AMissingSheetGivesNoneAndIsNotRemembered) {
   const auto s = LayeredCharacterSheets::load(CharacterPieceCatalog::appearanceFor("dwarf_outfit"));
   ASSERT_TRUE(s);
   EXPECT_EQ(s->frameCount, 32);
+}
+
+// A missing or unreadable sheet is said once per path, however often asked.
+TEST_F(Sheets, AnUnreadableSheetIsLoggedOncePerPath) {
+  const std::string broken = "animations/outfits/l40_probe/broken_outfit_animation.png";
+  putText(broken, "not a picture");
+  const std::string missing = "animations/outfits/l40_probe/missing_outfit_animation.png";
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(loadAppearanceSheet(broken), std::nullopt);
+    EXPECT_EQ(loadAppearanceSheet(missing), std::nullopt);
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  auto count = [&log](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("sheet " + broken), 1u) << log;
+  EXPECT_EQ(count("sheet " + missing), 1u) << log;
 }
 
 TEST(SheetFrames, CountsAndTheWalkFrame) {
@@ -79,6 +103,8 @@ TEST(SheetGlows, FullSetLevelIsTheLowestSlot) {
   EXPECT_EQ(withLevels({{S::legs, 12}, {S::chest, 7}, {S::boots, 3}}), 0);
   EXPECT_EQ(withLevels({{S::legs, 18}, {S::chest, 18}, {S::boots, 18}, {S::helmet, 18}}), 18);
   EXPECT_EQ(withLevels({{S::legs, 25}, {S::chest, 25}, {S::boots, 25}, {S::helmet, 25}}), 20);
+  // One slot at +15 holds the set below the aura's +16.
+  EXPECT_EQ(withLevels({{S::legs, 15}, {S::chest, 20}, {S::boots, 20}, {S::helmet, 20}}), 15);
 }
 
 TEST(SheetGlows, PieceAreaAndHandRects) {

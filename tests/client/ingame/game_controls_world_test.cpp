@@ -248,4 +248,52 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   EXPECT_FALSE(bar.ports.cast);
 }
 
+// C opens the character window; its strip holds the six tabs in order and
+// each shows its body: the catalogues behind Rites, Skins and Story ship
+// empty, so those show their empty states.
+TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  const char* order[] = {"stats", "skills", "rites", "skins", "appearance", "story"};
+  double left = -1;
+  for (const char* tab : order) {
+    const std::string key = std::string("character-tab-") + tab;
+    ASSERT_TRUE(t.exists(find::byKey(key))) << key;
+    EXPECT_GT(t.rectOf(find::byKey(key)).left, left) << key;
+    left = t.rectOf(find::byKey(key)).left;
+  }
+  struct Case {
+    const char* tab;
+    const char* shows;
+  };
+  const Case cases[] = {{"rites", "character-rites-hint"},    {"skins", "character-skins-empty"},
+                        {"story", "story-node-card"},         {"appearance", "appearance-color-hair"},
+                        {"skills", "skills-no-class"},        {"stats", "character-offense"}};
+  for (const Case& c : cases) {
+    t.tap(find::byKey(std::string("character-tab-") + c.tab));
+    t.pumpFor(engine::milliseconds(300));
+    EXPECT_TRUE(t.exists(find::byKey(c.shows))) << c.tab;
+    w.shot(std::string("character_") + c.tab);
+  }
+  t.tap(find::byKey("character-tab-rites"));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  0 / 0");
+  t.tap(find::byKey("character-tab-story"));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_TRUE(t.exists(find::text("Tap a quest to read about it.")));
+
+  // Closed on Story and opened again, the window starts on Stats.
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("character-tab-story")));
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_TRUE(t.exists(find::byKey("character-offense")));
+  EXPECT_FALSE(t.exists(find::byKey("story-node-card")));
+}
+
 }  // namespace

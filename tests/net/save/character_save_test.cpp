@@ -1,6 +1,8 @@
 // Names, the save record and the save migrations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <boost/json.hpp>
 
 #include "save/character_name.h"
@@ -119,6 +121,23 @@ TEST(CharacterSaveRecord, SpriteOfALookLessSave) {
   }
   EXPECT_EQ(read(R"(,"spriteId":46,"appearance":{})").spriteId, 45);  // the look decides
   EXPECT_EQ(read("").world.equipmentItemIds.at("1"), 435);            // no world: an empty one
+}
+
+// A look that fails to read costs the look, never the save: the default look
+// and one line that names the boundary.
+TEST(CharacterSaveRecord, AnUnreadableLookIsTheDefaultLookWithOneLine) {
+  for (const char* look : {R"({"bodyId":7})", R"({"bodyId":"lady","hairId":["x"]})"}) {
+    const std::string doc = std::string(R"({"id":"1_0","name":"Ann","createdAt":"2026-01-01T00:00:00.000Z",
+        "lastPlayedAt":"2026-01-01T00:00:00.000Z","appearance":)") + look + "}";
+    testing::internal::CaptureStderr();
+    CharacterSave s;
+    EXPECT_NO_THROW(s = CharacterSave::fromJson(boost::json::parse(doc).as_object())) << look;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.appearance, CharacterPieceAppearance{}) << look;
+    EXPECT_EQ(s.spriteId, 45);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("a character save"), std::string::npos) << log;
+  }
 }
 
 TEST(CharacterSaveRecord, MalformedRecordsAreRefusedWhole) {

@@ -81,6 +81,26 @@ TEST(ServerCharacterMapper, TheCoopWorldNeverSeesOrOverwritesSaveLocalKeys) {
   EXPECT_EQ(save.world.gold, 10) << "the given save is unchanged";
 }
 
+TEST(ServerCharacterMapper, AnUnreadableSheetLookBecomesTheDefaultLook) {
+  const CharacterSave save = localHero();
+  bj::object sheet = bj::parse(R"({"gold":5,"appearance":{"bodyId":7}})").as_object();
+  testing::internal::CaptureStderr();
+  CharacterSave merged, fresh;
+  EXPECT_NO_THROW(merged = applyWorldSheetToSave(save, sheet, kNow));
+  ServerCharacterSummary summary;
+  summary.id = "srv-8";
+  summary.name = "Bilbo";
+  summary.sheet = sheet;
+  EXPECT_NO_THROW(fresh = characterSaveFromServer(summary, kNow));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(merged.appearance, CharacterPieceAppearance{});
+  EXPECT_EQ(merged.world.gold, 5) << "the rest of the sheet still applies";
+  // A new save dresses the default look as the wardrobe allows, as for {}.
+  summary.sheet["appearance"] = bj::object{};
+  EXPECT_EQ(fresh.appearance, characterSaveFromServer(summary, kNow).appearance);
+  EXPECT_NE(log.find("a world sheet"), std::string::npos) << log;
+}
+
 TEST(ServerCharacterMapper, NewCharacterSheetHasTheLookAndAValidWeapon) {
   for (auto [index, sent] : {std::pair<int64_t, int64_t>{5, 5}, {11, 11}, {14, 0}, {-1, 0}}) {
     CreateCharacterDraft draft;

@@ -21,7 +21,10 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/world/solo_world.h"
 #include "components/ui/character/appearance_editor.h"
+#include "components/ui/character/character_rites_tab.h"
 #include "components/ui/character/character_skills_tab.h"
+#include "components/ui/character/character_skins_tab.h"
+#include "components/ui/character/character_story_tab.h"
 #include "components/ui/controls/automation_views.h"
 #include "components/ui/entry/character_cards.h"
 #include "components/ui/controls/controls_wiring.h"
@@ -36,6 +39,7 @@
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/character/offense_card.h"
+#include "components/ui/character/skill_points_glow.h"
 #include "components/ui/ingame/doll_spotlight.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/step/solo_world_host.h"
@@ -58,6 +62,46 @@
 #include "platform/ui/ui_root.h"
 
 namespace vorthune {
+
+namespace {
+// The character window's tabs in strip order: key suffix and label.
+constexpr std::pair<const char*, const char*> kCharacterTabs[] = {
+    {"stats", "Stats"}, {"skills", "Skills"},         {"rites", "Rites"},
+    {"skins", "Skins"}, {"appearance", "Appearance"}, {"story", "Story"}};
+enum : int64_t {
+  kCharacterTabStats,
+  kCharacterTabSkills,
+  kCharacterTabRites,
+  kCharacterTabSkins,
+  kCharacterTabAppearance,
+  kCharacterTabStory
+};
+
+// The character window's tabbed area: it holds the open tab, so the window
+// reopens on Stats. The body is built for the open tab with a way to switch.
+class CharacterTabsView : public engine::ui::StatefulView {
+ public:
+  using Body = std::function<engine::ui::V(engine::ui::BuildContext&, int64_t current,
+                                           const std::function<void(int64_t)>& select)>;
+  explicit CharacterTabsView(Body b) : body(std::move(b)) {}
+  Body body;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+class CharacterTabsState : public engine::ui::ViewState<CharacterTabsView> {
+ public:
+  engine::ui::V build(engine::ui::BuildContext& c) override {
+    return view().body(c, _tab, [this](int64_t i) { setState([&] { _tab = i; }); });
+  }
+
+ private:
+  int64_t _tab = kCharacterTabStats;
+};
+
+std::unique_ptr<engine::ui::ViewStateBase> CharacterTabsView::createState() const {
+  return std::make_unique<CharacterTabsState>();
+}
+}  // namespace
 
 using namespace engine::ui;
 
@@ -99,9 +143,6 @@ struct GameControlsMount::Parts {
   bool huntSetupDone = false;
   // The door of the appearance tab's intent: this program is the authority.
   std::unique_ptr<ClientRuntime> runtime;
-  // The character window's open tab.
-  int64_t characterTab = 0;
-  ChangeNotifier characterTabChanged;
   // The HUD's bag selection, else one of its own.
   inventory_ui::InventorySelection ownSelection;
   inventory_ui::InventorySelection* selection() {
@@ -436,7 +477,16 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
                              760);
     return absorbPointer(coloredBox(Color(0x66000000), center(card)));
   };
-  auto skillsTab = [p](std::function<void()> close) -> V {
+  // The framed card a tab's body sits in, over the dimmed world.
+  auto collectionTab = [](V body, std::function<void()> close) -> V {
+    auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(6),
+                             column({sizedBox(548, 470, std::move(body)), sizedBox(0, 8),
+                                     keyed("panel-close", filledButton(L10n::render("Close"), std::move(close)))},
+                                    {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+                             560);
+    return absorbPointer(coloredBox(Color(0x66000000), center(card)));
+  };
+  auto skillsTab = [p, collectionTab](std::function<void()> close) -> V {
     CharacterSkillsTabPorts t;
     t.classId = [p] { return p->hero() ? p->hero()->hunterClassId : std::nullopt; };
     t.level = [p] { return p->hero() ? p->hero()->level : int64_t(1); };
@@ -446,41 +496,77 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
     t.banner = [](const std::string& text, double seconds) {
       gameBannerState().show(text, engine::milliseconds(int64_t(seconds * 1000)));
     };
-    auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(6),
-                             column({sizedBox(548, 470, make<CharacterSkillsTab>(std::move(t))), sizedBox(0, 8),
-                                     keyed("panel-close", filledButton(L10n::render("Close"), std::move(close)))},
-                                    {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
-                             560);
-    return absorbPointer(coloredBox(Color(0x66000000), center(card)));
+    return collectionTab(make<CharacterSkillsTab>(std::move(t)), std::move(close));
   };
-  // The character window: its tabs over the open one's body. Rites, Skins
-  // and Story wait for the forge, forge skin and story catalogues.
-  setHudPanelView(GamePanel::character, [p, inventoryPanel, appearanceTab, skillsTab](BuildContext&,
-                                                                                       std::function<void()> close) {
-    // The doll step always opens on the Stats tab, where its card is.
-    if (dollTutorialState().active()) p->characterTab = 0;
-    return listenableBuilder(&p->characterTabChanged, [p, inventoryPanel, appearanceTab, skillsTab,
-                                                       close](BuildContext& c) -> V {
-      auto tab = [p](int64_t i, const std::string& key, const std::string& label) {
+  // Rites, Skins and Story read what the forge and story rules will hand
+  // them; none of those catalogues ships yet, so their ports answer nothing
+  // and the tabs show the empty states.
+  auto ritesTab = [collectionTab](std::function<void()> close) -> V {
+    CharacterRitesTabPorts t;
+    t.knownRites = [] { return std::vector<KnownRiteRow>{}; };
+    t.totalRites = [] { return int64_t(0); };
+    return collectionTab(make<CharacterRitesTab>(std::move(t)), std::move(close));
+  };
+  auto skinsTab = [collectionTab](std::function<void()> close) -> V {
+    CharacterSkinsTabPorts t;
+    t.lines = [] { return std::vector<ForgeSkinLineView>{}; };
+    return collectionTab(make<CharacterSkinsTab>(std::move(t)), std::move(close));
+  };
+  auto storyTab = [collectionTab](std::function<void()> close) -> V {
+    CharacterStoryTabPorts t;
+    t.graph = [] { return StoryGraph{}; };
+    t.tabSound = [] { GameSfx::ui("ui/tab_switch"); };
+    return collectionTab(make<CharacterStoryTab>(std::move(t)), std::move(close));
+  };
+  // The character window: its six tabs over the open one's body.
+  setHudPanelView(GamePanel::character, [p, inventoryPanel, appearanceTab, skillsTab, ritesTab, skinsTab,
+                                         storyTab](BuildContext&, std::function<void()> close) {
+    // Each opening starts on Stats (where the doll step's card is): the
+    // open tab lives with the window.
+    return make<CharacterTabsView>([p, inventoryPanel, appearanceTab, skillsTab, ritesTab, skinsTab, storyTab, close](
+                                       BuildContext& c, int64_t current, const std::function<void(int64_t)>& select) -> V {
+      auto tab = [current, select](int64_t i, const std::string& key, const std::string& label) {
         ButtonOptions o;
-        if (p->characterTab == i) o.color = Color(0xFFD4A84B);
-        return keyed(key, textButton(label, GameSfx::withClick([p, i] {
-                                       if (p->characterTab != i) GameSfx::ui("ui/tab_switch");
-                                       p->characterTab = i;
-                                       p->characterTabChanged.notifyListeners();
-                                     }),
-                                     o));
+        o.color = Color(current == i ? 0xFFD4A84B : 0xFFC4B49A);
+        // Equal widths; the open tab is underlined in gold.
+        const bool open = current == i;
+        return sizedBox(156, 38,
+                        column({expanded(center(keyed(key, textButton(label, GameSfx::withClick([current, select, i] {
+                                                                        if (current != i) GameSfx::ui("ui/tab_switch");
+                                                                        select(i);
+                                                                      }),
+                                                                      o)))),
+                                coloredBox(Color(open ? 0xFFD4A84B : 0x00000000), sizedBox(112, 2))},
+                               {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}));
       };
-      V strip = row({tab(0, "character-tab-stats", L10n::render("Stats")), sizedBox(12, 0),
-                     tab(2, "character-tab-skills", L10n::render("Skills")), sizedBox(12, 0),
-                     tab(1, "character-tab-appearance", L10n::render("Appearance"))},
-                    {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::max});
-      V body = p->characterTab == 1   ? appearanceTab(close)
-               : p->characterTab == 2 ? listenableBuilder(&equipmentStateManager().notifier,
-                                                          [skillsTab, close](BuildContext&) { return skillsTab(close); })
-                                      : characterStatsBody(&p->offenseChanged,
-                                                           [p](bool anchor) { return p->offense(anchor); },
-                                                           inventoryPanel(c, close));
+      // The strip follows the hero's refreshes: points left to spend light
+      // the Skills tab.
+      V strip = listenableBuilder(&equipmentStateManager().notifier, [p, tab](BuildContext&) -> V {
+        std::vector<V> buttons;
+        for (int64_t i = 0; i < int64_t(std::size(kCharacterTabs)); ++i)
+          buttons.push_back(tab(i, std::string("character-tab-") + kCharacterTabs[i].first,
+                                L10n::render(kCharacterTabs[i].second)));
+        const Character* hero = p->hero();
+        const bool unspent =
+            hero && unspentSkillPoints(hero->hunterClassId, hero->level, hero->skillPoints, hero->rebirths) > 0;
+        buttons[kCharacterTabSkills] =
+            keyed("character-tab-skills-glow", make<SkillPointsGlow>(unspent, buttons[kCharacterTabSkills], 4));
+        return row(buttons, {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::max});
+      });
+      V body;
+      switch (current) {
+        case kCharacterTabSkills:
+          body = listenableBuilder(&equipmentStateManager().notifier,
+                                   [skillsTab, close](BuildContext&) { return skillsTab(close); });
+          break;
+        case kCharacterTabRites: body = ritesTab(close); break;
+        case kCharacterTabSkins: body = skinsTab(close); break;
+        case kCharacterTabAppearance: body = appearanceTab(close); break;
+        case kCharacterTabStory: body = storyTab(close); break;
+        default:
+          body = characterStatsBody(&p->offenseChanged, [p](bool anchor) { return p->offense(anchor); },
+                                    inventoryPanel(c, close));
+      }
       return column({coloredBox(Color(0xCC120E0B), padding(EdgeInsets::all(4), strip)), expanded(body)},
                     {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
     });

@@ -1,0 +1,180 @@
+#include "components/ui/character/character_rites_tab.h"
+
+#include <memory>
+
+#include "audio/game_sfx.h"
+#include "components/ui/shell_dialog.h"
+#include "core/codec/wire_text.h"
+#include "l10n/l10n.h"
+#include "platform/intl/format.h"
+#include "platform/ui/editable_text.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
+#include "platform/ui/text.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+namespace {
+// Name, label and the gear a category's rites go on, by category.
+struct RiteCategoryText {
+  const char* name;
+  const char* label;
+  const char* description;
+};
+constexpr RiteCategoryText kRiteCategories[] = {{"offensive", "Offensive", "weapons"},
+                                                {"defensive", "Defensive", "armor, helmets, trousers and boots"},
+                                                {"utility", "Utility", "rings and necklaces"}};
+}  // namespace
+
+const char* riteCategoryName(RiteCategory c) { return kRiteCategories[size_t(c)].name; }
+const char* riteCategoryLabel(RiteCategory c) { return kRiteCategories[size_t(c)].label; }
+const char* riteCategoryDescription(RiteCategory c) { return kRiteCategories[size_t(c)].description; }
+
+bool riteRowMatches(const KnownRiteRow& rite, const std::string& query) {
+  const std::string q = engine::intl::toLower(codec::trimWhiteSpace(query));
+  if (q.empty()) return true;
+  auto holds = [&q](const std::string& s) { return engine::intl::toLower(s).find(q) != std::string::npos; };
+  if (holds(rite.title) || holds(rite.description) || holds(rite.englishName)) return true;
+  for (const std::string& line : rite.abilityLines)
+    if (holds(line)) return true;
+  return false;
+}
+
+std::vector<RiteGroup> riteGroupsFor(const std::vector<KnownRiteRow>& known, const std::string& query) {
+  std::vector<RiteGroup> groups;
+  for (RiteCategory c : {RiteCategory::offensive, RiteCategory::defensive, RiteCategory::utility}) {
+    RiteGroup g{c, {}};
+    for (const KnownRiteRow& r : known)
+      if (r.category == c && riteRowMatches(r, query)) g.rites.push_back(&r);
+    if (!g.rites.empty()) groups.push_back(std::move(g));
+  }
+  return groups;
+}
+
+std::string ritesCountLine(int64_t known, int64_t total) {
+  return L10n::render("RITES YOU KNOW  ") + std::to_string(known) + " / " + std::to_string(total);
+}
+
+std::string ritesHint(bool anyKnown) {
+  if (anyKnown)
+    return L10n::render(
+        "An Occultist in any town binds these into your crafted items. Offensive rites go on weapons, Defensive rites "
+        "on armor, helmets, trousers and boots, Utility rites on rings and necklaces.");
+  return L10n::render(
+      "No rites yet. Bosses drop \"Rite: ...\" recipes and boss quests grant more. An Occultist binds the rites you "
+      "know into crafted items.");
+}
+
+std::string ritesNoMatchLine(const std::string& query) {
+  return L10n::render("No rite you know matches ") + "\"" + std::string(codec::trimWhiteSpace(query)) + "\".";
+}
+
+namespace {
+
+constexpr uint32_t kRitesGold = 0xFFD4A84B;
+
+// The learned-rite tile: title with its tier, then its line and its land.
+V knownRiteTile(BuildContext& c, const KnownRiteRow& r) {
+  TextStyle title;
+  title.fontSize = 13;
+  title.fontWeight = 700;
+  title.color = Color(0xFFEDE3D0);
+  TextStyle line = mutedTextStyle(c);
+  line.fontSize = 11;
+  BoxDecoration d;
+  d.color = Color(0xFF1E1814);
+  d.border = BorderSide{Color(0xFF4A3E33), 1};
+  d.borderRadius = 4;
+  const std::string tail = r.landName.empty() ? std::string() : " · " + r.landName + L10n::render(" rite");
+  return decoratedBox(
+      d, padding(EdgeInsets::symmetric(10, 6),
+                 row({sizedBox(10, 10, decoratedBox(BoxDecoration{Color(kRitesGold), {}, BorderSide{}, 5, false})),
+                      sizedBox(8, 0),
+                      expanded(column({text(L10n::render(r.title) + L10n::render(" (tier ") + std::to_string(r.tier) + ")",
+                                            title),
+                                       text(r.description + tail, line)},
+                                      {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}))},
+                     {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max})));
+}
+
+class CharacterRitesTabState : public ViewState<CharacterRitesTab> {
+ public:
+  void initState() override {
+    _filterListener = _filter.addListener([this] { setState(); });
+    if (Listenable* l = view().ports.codexChanged) _codexListener = l->addListener([this] { setState(); });
+  }
+  void dispose() override {
+    _filter.removeListener(_filterListener);
+    if (Listenable* l = view().ports.codexChanged) l->removeListener(_codexListener);
+  }
+
+  V build(BuildContext& c) override {
+    const auto& p = view().ports;
+    const std::vector<KnownRiteRow> known = p.knownRites ? p.knownRites() : std::vector<KnownRiteRow>{};
+    const int64_t total = p.totalRites ? p.totalRites() : 0;
+    const std::string query = _filter.text();
+    const std::vector<RiteGroup> groups = riteGroupsFor(known, query);
+
+    TextStyle count;
+    count.fontSize = 13;
+    count.fontWeight = 700;
+    count.letterSpacing = 1;
+    count.color = Color(kRitesGold);
+    TextStyle small = mutedTextStyle(c);
+    small.fontSize = 12;
+    std::vector<V> rows{keyed("character-rites-count", text(ritesCountLine(int64_t(known.size()), total), count)),
+                        sizedBox(NAN, 4), keyed("character-rites-hint", text(ritesHint(!known.empty()), small))};
+    if (!known.empty()) {
+      rows.push_back(sizedBox(NAN, 8));
+      TextFieldOptions o;
+      o.hint = L10n::render("Filter rites by name or effect");
+      std::vector<V> field{icon("search", 18, Color(0xFFC4B49A)), sizedBox(6, 0),
+                           expanded(keyed("character-rites-filter", textField(&_filter, o)))};
+      if (!query.empty())
+        field.push_back(keyed("character-rites-filter-clear",
+                              tooltip(L10n::render("Clear filter"),
+                                      iconButton("close", [this] { _filter.setText(""); }))));
+      rows.push_back(row(field, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}));
+      rows.push_back(sizedBox(NAN, 8));
+      if (groups.empty()) rows.push_back(keyed("character-rites-no-match", text(ritesNoMatchLine(query), small)));
+    }
+    for (const RiteGroup& g : groups) {
+      TextStyle head;
+      head.fontSize = 12;
+      head.fontWeight = 700;
+      head.color = Color(kRitesGold);
+      rows.push_back(sizedBox(NAN, 10));
+      rows.push_back(keyed(std::string("character-rites-category-") + riteCategoryName(g.category),
+                           text(engine::intl::toUpper(L10n::render(riteCategoryLabel(g.category))) +
+                                    L10n::render(" RITES · ") + L10n::render(riteCategoryDescription(g.category)),
+                                head)));
+      rows.push_back(sizedBox(NAN, 4));
+      for (const KnownRiteRow* r : g.rites) {
+        rows.push_back(keyed("character-rite-" + std::to_string(r->recipeId), knownRiteTile(c, *r)));
+        rows.push_back(sizedBox(NAN, 3));
+      }
+    }
+    return keyed("character-rites-list",
+                 scrollView(padding(EdgeInsets::all(14), column(rows, {MainAxisAlignment::start,
+                                                                       CrossAxisAlignment::stretch, MainAxisSize::min}))));
+  }
+
+ private:
+  TextEditingController _filter;
+  ListenerId _filterListener{};
+  ListenerId _codexListener{};
+};
+
+}  // namespace
+
+std::unique_ptr<ViewStateBase> CharacterRitesTab::createState() const {
+  return std::make_unique<CharacterRitesTabState>();
+}
+
+}  // namespace vorthune

@@ -1,0 +1,70 @@
+#pragma once
+// The Rites tab of the character window: the forge rites the character has
+// learned, grouped by the gear they go on, counted against every rite of the
+// forge catalogue, with a filter by name or effect. It only reads the codex;
+// learning and binding happen at the forge. No forge recipe catalogue ships
+// yet, so the program's port answers no rites and a total of 0.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/element.h"
+
+namespace engine::ui {
+class Listenable;
+}
+
+namespace vorthune {
+
+enum class RiteCategory { offensive, defensive, utility };
+const char* riteCategoryName(RiteCategory c);         // "offensive"
+const char* riteCategoryLabel(RiteCategory c);        // "Offensive"
+const char* riteCategoryDescription(RiteCategory c);  // "weapons"
+
+// One learned rite as its tile shows it and its filter searches it.
+struct KnownRiteRow {
+  int64_t recipeId = 0;
+  std::string title;        // the rite's title
+  int64_t tier = 0;         // its gear group
+  std::string description;  // the line under the title
+  std::string landName;
+  std::string englishName;
+  std::vector<std::string> abilityLines;
+  std::optional<RiteCategory> category;  // none: counted, listed nowhere
+};
+
+// Trimmed and lower-cased; empty matches all; else any searched text holds it.
+bool riteRowMatches(const KnownRiteRow& rite, const std::string& query);
+
+struct RiteGroup {
+  RiteCategory category;
+  std::vector<const KnownRiteRow*> rites;
+};
+// Offensive, defensive, utility; groups emptied by the filter are dropped.
+std::vector<RiteGroup> riteGroupsFor(const std::vector<KnownRiteRow>& known, const std::string& query);
+
+// "RITES YOU KNOW  3 / 40"
+std::string ritesCountLine(int64_t known, int64_t total);
+std::string ritesHint(bool anyKnown);
+// "No rite you know matches \"fire\"." with the query trimmed.
+std::string ritesNoMatchLine(const std::string& query);
+
+struct CharacterRitesTabPorts {
+  // The codex's rites in catalogue order.
+  std::function<std::vector<KnownRiteRow>()> knownRites;
+  // Every rite recipe of the forge catalogue.
+  std::function<int64_t()> totalRites;
+  // Fires when the codex changes; may be null.
+  engine::ui::Listenable* codexChanged = nullptr;
+};
+
+class CharacterRitesTab : public engine::ui::StatefulView {
+ public:
+  explicit CharacterRitesTab(CharacterRitesTabPorts p) : ports(std::move(p)) {}
+  CharacterRitesTabPorts ports;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+}  // namespace vorthune

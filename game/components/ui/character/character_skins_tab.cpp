@@ -1,0 +1,230 @@
+#include "components/ui/character/character_skins_tab.h"
+
+#include <cmath>
+#include <memory>
+
+#include "audio/game_sfx.h"
+#include "components/ui/shell_dialog.h"
+#include "l10n/l10n.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
+#include "platform/ui/text.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+Color forgeSkinRarityColor(ForgeSkinRarity r) {
+  switch (r) {
+    case ForgeSkinRarity::common: return Color(0xFF6B5340);
+    case ForgeSkinRarity::uncommon: return Color(0xFF5FBF5A);
+    case ForgeSkinRarity::rare: return Color(0xFF4A90E2);
+    case ForgeSkinRarity::epic: return Color(0xFFA45EE5);
+    case ForgeSkinRarity::legendary: return Color(0xFFF0A030);
+  }
+  return Color(0xFF6B5340);
+}
+
+std::string forgeSkinRarityName(ForgeSkinRarity r) {
+  static const char* const kNames[] = {"Common", "Uncommon", "Rare", "Epic", "Legendary"};
+  return L10n::render(kNames[size_t(r)]);
+}
+
+int64_t forgeSkinsUnlockedIn(const ForgeSkinLineView& line, const std::set<int64_t>& keys) {
+  int64_t n = 0;
+  for (size_t rank = 1; rank < line.arts.size(); ++rank) n += keys.contains(line.gearGroup * 100000 + line.arts[rank]);
+  return n;
+}
+
+std::string forgeSkinsCountLine(int64_t unlocked, int64_t total) {
+  return L10n::render("SKINS UNLOCKED  ") + std::to_string(unlocked) + " / " + std::to_string(total);
+}
+
+std::string forgeSkinsBonusLine(ForgeSkinRarity r) {
+  static const int kBonus[] = {0, 5, 10, 15, 30};
+  if (r == ForgeSkinRarity::common) return L10n::render("Default look: no bonus");
+  return "+" + std::to_string(kBonus[size_t(r)]) + L10n::render("% main stat");
+}
+
+std::string forgeSkinsDetailLine(const ForgeSkinLineView& line, ForgeSkinRarity r) {
+  return L10n::render(line.classLabel) + " · " + L10n::render("Tier ") + std::to_string(line.gearGroup) + " · " +
+         forgeSkinRarityName(r);
+}
+
+namespace {
+
+constexpr uint32_t kSkinsGold = 0xFFD4A84B;
+
+class CharacterSkinsTabState : public ViewState<CharacterSkinsTab> {
+ public:
+  void initState() override {
+    if (Listenable* l = view().ports.codexChanged) _codexListener = l->addListener([this] { setState(); });
+  }
+  void dispose() override {
+    if (Listenable* l = view().ports.codexChanged) l->removeListener(_codexListener);
+  }
+
+  V build(BuildContext& c) override {
+    const auto& p = view().ports;
+    const std::vector<ForgeSkinLineView> lines = p.lines ? p.lines() : std::vector<ForgeSkinLineView>{};
+    if (lines.empty()) return keyed("character-skins-empty", sizedBox(NAN, NAN));
+    const std::set<int64_t> keys = p.unlockedKeys ? p.unlockedKeys() : std::set<int64_t>{};
+
+    // One class per class key, in line order; the current one or the first.
+    std::vector<const ForgeSkinLineView*> classes;
+    for (const ForgeSkinLineView& l : lines) {
+      bool seen = false;
+      for (const ForgeSkinLineView* k : classes) seen = seen || k->classKey() == l.classKey();
+      if (!seen) classes.push_back(&l);
+    }
+    std::string current = classes.front()->classKey();
+    for (const ForgeSkinLineView* k : classes)
+      if (_class && k->classKey() == *_class) current = *_class;
+    int64_t unlocked = 0, total = 0;
+    for (const ForgeSkinLineView& l : lines) {
+      unlocked += forgeSkinsUnlockedIn(l, keys);
+      total += l.arts.empty() ? 0 : int64_t(l.arts.size()) - 1;
+    }
+
+    TextStyle count;
+    count.fontSize = 13;
+    count.fontWeight = 700;
+    count.color = Color(kSkinsGold);
+    TextStyle small = mutedTextStyle(c);
+    small.fontSize = 12;
+    std::vector<V> rows{keyed("character-skins-count", text(forgeSkinsCountLine(unlocked, total), count)),
+                        sizedBox(NAN, 4),
+                        text(L10n::render("Every forging takes the weakest look of its tier. Bosses unlock the next look "
+                                          "of a tier, weakest first; stronger and summoned bosses unlock more often. "
+                                          "Forge an unlocked skin in the Holy Forge: it costs more materials and makes "
+                                          "a stronger item."),
+                             small),
+                        sizedBox(NAN, 8)};
+    std::vector<V> chips;
+    for (const ForgeSkinLineView* k : classes) {
+      const std::string key = k->classKey();
+      const bool on = key == current;
+      BoxDecoration d;
+      d.color = on ? Color(0xFF3A2E24) : Color(0xFF2A211B);
+      d.border = BorderSide{on ? Color(kSkinsGold) : Color(0xFF6B5340), 1};
+      d.borderRadius = 12;
+      TextStyle t;
+      t.fontSize = 12;
+      t.color = on ? Color(kSkinsGold) : Color(0xFFEDE3D0);
+      V chip = decoratedBox(d, padding(EdgeInsets::symmetric(10, 4), text(L10n::render(k->classLabel), t)));
+      if (!on)
+        chip = onTap(chip, GameSfx::withClick([this, key] {
+                       setState([&] {
+                         _class = key;
+                         _skin.reset();
+                       });
+                     }));
+      chips.push_back(keyed("character-skins-class-" + key, chip));
+    }
+    rows.push_back(wrap(chips, {.spacing = 6, .runSpacing = 6}));
+    for (const ForgeSkinLineView& l : lines) {
+      if (l.classKey() != current) continue;
+      rows.push_back(sizedBox(NAN, 8));
+      rows.push_back(keyed("character-skins-row-" + l.key, _row(c, l, keys)));
+    }
+    if (_skin)
+      for (const ForgeSkinLineView& l : lines)
+        if (l.key == _skin->first && _skin->second < l.arts.size()) {
+          rows.push_back(sizedBox(NAN, 10));
+          rows.push_back(keyed("character-skins-detail", _detail(l, _skin->second, keys)));
+        }
+    return keyed("character-skins-list",
+                 scrollView(padding(EdgeInsets::all(14), column(rows, {MainAxisAlignment::start,
+                                                                       CrossAxisAlignment::stretch, MainAxisSize::min}))));
+  }
+
+ private:
+  static bool unlockedAt(const ForgeSkinLineView& l, size_t index, const std::set<int64_t>& keys) {
+    return forgeSkinsUnlockedIn(l, keys) >= int64_t(index);
+  }
+
+  V _tile(const ForgeSkinLineView& l, size_t index, bool unlocked, bool selected) {
+    const double size = 40;
+    const auto& p = view().ports;
+    V art = p.icon ? p.icon(l.arts[index], size, !unlocked) : sizedBox(size, size);
+    if (!unlocked) {
+      // A padlock over the (darkened) look: it is there but not yours yet.
+      PositionedSpec corner;
+      corner.right = 0, corner.bottom = 0;
+      art = sizedBox(size, size, stack({positionedFill(art), positioned(corner, opacity(0.54, icon("lock", 11, Color(0xFFFFFFFF))))}));
+    }
+    const Color rarity = forgeSkinRarityColor(l.rarityAt(index));
+    BoxDecoration d;
+    d.color = selected ? Color(0xFF3A2E24) : Color(0xFF2A211B);
+    d.border = selected ? BorderSide{Color(kSkinsGold), 2} : BorderSide{rarity.withOpacity(unlocked ? 1 : 0.45), 1.5};
+    d.borderRadius = 4;
+    V frame = sizedBox(size + 8, size + 8, decoratedBox(d, padding(EdgeInsets::all(3), center(art))));
+    const std::string name = index < l.names.size() ? l.names[index] : std::string();
+    const std::string key = l.key;
+    return keyed("character-skin-" + l.key + "-" + std::to_string(index),
+                 tooltip(L10n::render(name), onTap(frame, GameSfx::withClick([this, key, index] {
+                                                     setState([&] { _skin = std::make_pair(key, index); });
+                                                   }))));
+  }
+
+  V _row(BuildContext& c, const ForgeSkinLineView& l, const std::set<int64_t>& keys) {
+    TextStyle small = mutedTextStyle(c);
+    small.fontSize = 11;
+    std::vector<V> tiles;
+    for (size_t i = 0; i < l.arts.size(); ++i)
+      tiles.push_back(_tile(l, i, unlockedAt(l, i, keys), _skin && _skin->first == l.key && _skin->second == i));
+    const int64_t looks = l.arts.empty() ? 0 : int64_t(l.arts.size()) - 1;
+    return row({sizedBox(52, NAN, column({text(L10n::render("Tier ") + std::to_string(l.gearGroup), small),
+                                          text(std::to_string(forgeSkinsUnlockedIn(l, keys)) + " / " + std::to_string(looks),
+                                               small)},
+                                         {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min})),
+                expanded(wrap(tiles, {.spacing = 4, .runSpacing = 4}))},
+               {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::max});
+  }
+
+  V _detail(const ForgeSkinLineView& l, size_t index, const std::set<int64_t>& keys) {
+    const ForgeSkinRarity rarity = l.rarityAt(index);
+    const Color color = forgeSkinRarityColor(rarity);
+    TextStyle name;
+    name.fontSize = 15;
+    name.color = Color(0xFFEDE3D0);
+    TextStyle line;
+    line.fontSize = 12;
+    line.color = color;
+    TextStyle plain = line;
+    plain.color = Color(0xFFC4B49A);
+    std::vector<V> rows{text(L10n::render(index < l.names.size() ? l.names[index] : std::string()), name),
+                        text(forgeSkinsDetailLine(l, rarity), line), text(forgeSkinsBonusLine(rarity), plain)};
+    if (index > 0) {
+      const auto& p = view().ports;
+      const double chance = p.chance ? p.chance(rarity) : 0.0;
+      rows.push_back(text(unlockedAt(l, index, keys)
+                              ? L10n::render("Unlocked. Pick it in the Holy Forge crucible.")
+                              : L10n::render("Locked. Unlock chance: ") + std::to_string(int64_t(std::round(chance * 100))) +
+                                    L10n::render("% per boss roll") + ".",
+                          plain));
+    }
+    BoxDecoration d;
+    d.color = Color(0xF2161210);
+    d.border = BorderSide{color, 1.5};
+    d.borderRadius = 6;
+    return decoratedBox(d, padding(EdgeInsets::all(10), column(rows, {MainAxisAlignment::start, CrossAxisAlignment::start,
+                                                                      MainAxisSize::min})));
+  }
+
+  std::optional<std::string> _class;
+  std::optional<std::pair<std::string, size_t>> _skin;
+  ListenerId _codexListener{};
+};
+
+}  // namespace
+
+std::unique_ptr<ViewStateBase> CharacterSkinsTab::createState() const {
+  return std::make_unique<CharacterSkinsTabState>();
+}
+
+}  // namespace vorthune

@@ -1,0 +1,67 @@
+#pragma once
+// The Skins tab of the character window: the forge skin lines of one craft
+// class at a time, one row per tier with every look, which looks are
+// unlocked, and the detail of the tapped look. It only reads the unlocked
+// keys. The lines come through a port: until the forge skin rules land the
+// program's port hands none, and the tab then shows nothing.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gfx/color.h"
+#include "platform/ui/element.h"
+
+namespace engine::ui {
+class Listenable;
+}
+
+namespace vorthune {
+
+enum class ForgeSkinRarity { common, uncommon, rare, epic, legendary };
+engine::gfx::Color forgeSkinRarityColor(ForgeSkinRarity r);
+std::string forgeSkinRarityName(ForgeSkinRarity r);
+
+// One skin line as the tab reads it.
+struct ForgeSkinLineView {
+  std::string key;        // "sword:3", "helmet.heavy:6"
+  std::string classLabel; // "Sword", "Helmet (Heavy)"
+  int64_t gearGroup = 1;
+  std::vector<int64_t> arts;              // rank 0 is the base look
+  std::vector<ForgeSkinRarity> rarities;  // one per art
+  std::vector<std::string> names;         // the item name of each art
+  ForgeSkinRarity rarityAt(size_t index) const {
+    return index < rarities.size() ? rarities[index] : ForgeSkinRarity::common;
+  }
+  // The part of the key before the first ":".
+  std::string classKey() const { return key.substr(0, key.find(':')); }
+};
+
+// Skin keys are gear group x 100000 + art id; a line counts the keys of its
+// group that name one of its later looks (at most arts - 1).
+int64_t forgeSkinsUnlockedIn(const ForgeSkinLineView& line, const std::set<int64_t>& keys);
+std::string forgeSkinsCountLine(int64_t unlocked, int64_t total);
+std::string forgeSkinsBonusLine(ForgeSkinRarity r);
+std::string forgeSkinsDetailLine(const ForgeSkinLineView& line, ForgeSkinRarity r);
+
+struct CharacterSkinsTabPorts {
+  std::function<std::vector<ForgeSkinLineView>()> lines;
+  std::function<std::set<int64_t>()> unlockedKeys;
+  // The chance of one boss roll for a rarity, 0..1.
+  std::function<double(ForgeSkinRarity)> chance;
+  // The look's icon, a dark silhouette when locked; none draws an empty frame.
+  std::function<engine::ui::V(int64_t art, double size, bool locked)> icon;
+  engine::ui::Listenable* codexChanged = nullptr;
+};
+
+class CharacterSkinsTab : public engine::ui::StatefulView {
+ public:
+  explicit CharacterSkinsTab(CharacterSkinsTabPorts p) : ports(std::move(p)) {}
+  CharacterSkinsTabPorts ports;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+}  // namespace vorthune

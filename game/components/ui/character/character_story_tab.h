@@ -1,0 +1,45 @@
+#pragma once
+// The Story tab of the character window: the quests of the story as paths
+// (one per land, the crossings, the central path to the ending) with a card
+// for the selected quest. It only reads. No story arcs ship yet, so the
+// program's port hands an empty graph: the intro, no paths and the card that
+// asks for a tap.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/color.h"
+#include "platform/ui/element.h"
+#include "sim/quests/story_graph.h"
+
+namespace vorthune {
+
+// By path id or node key: the three lands, the crossings, else the central gold.
+engine::gfx::Color storyPathColor(const std::string& key);
+std::string storyNodeStatusText(const StoryNode& node);
+// "Hunt", "Talk", "Delivery", "Investigation", "Gathering", "Forging".
+std::string storyObjectiveText(QuestObjective objective);
+// "{land} · {n} of {total}" (" · the ending" for the final node), then the
+// objective and "giver, place" where known, joined by " · ".
+std::string storyNodeSubtitle(const StoryGraph& graph, const StoryNode& node);
+std::string storyNodeSummary(const StoryNode& node);
+std::string storyGateLabel(const StoryGraph& graph);
+// The card grows 14 px a lore line.
+inline double storyNodeCardHeight(size_t loreLines) { return 112 + 14 * double(loreLines); }
+
+struct CharacterStoryTabPorts {
+  std::function<StoryGraph()> graph;
+  // The unread lore lines of an investigation under way ("{title}: {where}").
+  std::function<std::vector<std::string>(const StoryNode&)> whereLines;
+  std::function<void()> tabSound;
+};
+
+class CharacterStoryTab : public engine::ui::StatefulView {
+ public:
+  explicit CharacterStoryTab(CharacterStoryTabPorts p) : ports(std::move(p)) {}
+  CharacterStoryTabPorts ports;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,349 @@
+// The Rites, Skins and Story tabs of the character window: what each shows
+// for the empty data the program hands them today, and for small fixtures of
+// the data the forge and story rules will hand them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "components/ui/character/character_rites_tab.h"
+#include "components/ui/character/character_skins_tab.h"
+#include "components/ui/character/character_story_tab.h"
+#include "components/ui/character/skill_points_glow.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/notifier.h"
+
+namespace collection_tabs_test {
+
+using namespace vorthune;
+namespace ui = engine::ui;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+
+ui::V inNavigator(std::function<ui::V()> make) {
+  return ui::make<ui::Navigator>([make](ui::BuildContext&) { return make(); });
+}
+
+// ---------------------------------------------------------------- rites
+
+KnownRiteRow rite(int64_t id, const char* title, std::optional<RiteCategory> c, const char* line = "") {
+  KnownRiteRow r;
+  r.recipeId = id;
+  r.title = title;
+  r.tier = 3;
+  r.description = line;
+  r.landName = "Mainland";
+  r.category = c;
+  return r;
+}
+
+struct RitesHost {
+  std::vector<KnownRiteRow> known;
+  engine::ui::ChangeNotifier codex;
+  CharacterRitesTabPorts ports() {
+    CharacterRitesTabPorts p;
+    p.knownRites = [this] { return known; };
+    p.totalRites = [] { return int64_t(40); };
+    p.codexChanged = &codex;
+    return p;
+  }
+};
+
+TEST(CharacterRitesTab, NoRiteKnownShowsTheCountTheHintAndNoFilter) {
+  RitesHost h;
+  Tester t;
+  t.mount(inNavigator([&] { return ui::make<CharacterRitesTab>(h.ports()); }));
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  0 / 40");
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-hint")).rfind("No rites yet. Bosses drop \"Rite: ...\" recipes", 0), 0u);
+  EXPECT_FALSE(t.exists(find::byKey("character-rites-filter")));
+
+  // Learning one at a forge while the tab is open updates it in place.
+  h.known.push_back(rite(7, "Kindle", RiteCategory::offensive));
+  h.codex.notifyListeners();
+  t.pump();
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  1 / 40");
+  EXPECT_TRUE(t.exists(find::byKey("character-rites-filter")));
+  EXPECT_TRUE(t.exists(find::byKey("character-rite-7")));
+}
+
+TEST(CharacterRitesTab, GroupsInCategoryOrderAndTheFilter) {
+  RitesHost h;
+  h.known = {rite(1, "Bulwark", RiteCategory::defensive, "A shield below 35% hit points"),
+             rite(2, "Kindle", RiteCategory::offensive, "Sets foes on fire"),
+             rite(3, "Wanderer", std::nullopt), rite(4, "Well", RiteCategory::utility)};
+  Tester t;
+  t.mount(inNavigator([&] { return ui::make<CharacterRitesTab>(h.ports()); }));
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  4 / 40");
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-category-offensive")), "OFFENSIVE RITES · weapons");
+  EXPECT_LT(t.rectOf(find::byKey("character-rites-category-offensive")).top,
+            t.rectOf(find::byKey("character-rites-category-defensive")).top);
+  EXPECT_LT(t.rectOf(find::byKey("character-rites-category-defensive")).top,
+            t.rectOf(find::byKey("character-rites-category-utility")).top);
+  EXPECT_FALSE(t.exists(find::byKey("character-rite-3"))) << "a rite without a category is counted, not listed";
+  EXPECT_FALSE(t.exists(find::byKey("character-rites-filter-clear")));
+
+  t.enterText(find::byKey("character-rites-filter"), "  FIRE ");
+  t.pump();
+  EXPECT_TRUE(t.exists(find::byKey("character-rite-2")));
+  EXPECT_FALSE(t.exists(find::byKey("character-rite-1")));
+  EXPECT_FALSE(t.exists(find::byKey("character-rites-category-defensive")));
+  ASSERT_TRUE(t.exists(find::byKey("character-rites-filter-clear")));
+
+  t.enterText(find::byKey("character-rites-filter"), " nothing like it ");
+  t.pump();
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-no-match")), "No rite you know matches \"nothing like it\".");
+  EXPECT_FALSE(t.exists(find::byKey("character-rites-category-offensive")));
+
+  t.tap(find::byKey("character-rites-filter-clear"));
+  t.pump();
+  for (const char* key : {"character-rite-1", "character-rite-2", "character-rite-4"})
+    EXPECT_TRUE(t.exists(find::byKey(key))) << key;
+  EXPECT_FALSE(t.exists(find::byKey("character-rites-filter-clear")));
+}
+
+TEST(RiteFilter, MatchesAnySearchedTextTrimmedAndCaseBlind) {
+  KnownRiteRow r = rite(1, "Kindle", RiteCategory::offensive, "Burns");
+  r.englishName = "Ember";
+  r.abilityLines = {"+12% fire damage"};
+  const std::pair<const char*, bool> cases[] = {{"", true},      {"   ", true},    {"KIN", true}, {" ember ", true},
+                                                {"FIRE DAM", true}, {"burns", true}, {"frost", false}};
+  for (auto [q, want] : cases) EXPECT_EQ(riteRowMatches(r, q), want) << '"' << q << '"';
+}
+
+// ---------------------------------------------------------------- skins
+
+ForgeSkinLineView line(const char* key, int64_t group, std::vector<int64_t> arts, const char* label) {
+  ForgeSkinLineView l;
+  l.key = key;
+  l.classLabel = label;
+  l.gearGroup = group;
+  l.arts = arts;
+  l.rarities.push_back(ForgeSkinRarity::common);
+  for (size_t i = 1; i < arts.size(); ++i) l.rarities.push_back(ForgeSkinRarity(std::min<size_t>(i, 4)));
+  for (int64_t a : arts) l.names.push_back("Look " + std::to_string(a));
+  return l;
+}
+
+struct SkinsHost {
+  std::vector<ForgeSkinLineView> lines;
+  std::set<int64_t> keys;
+  CharacterSkinsTabPorts ports() {
+    CharacterSkinsTabPorts p;
+    p.lines = [this] { return lines; };
+    p.unlockedKeys = [this] { return keys; };
+    p.chance = [](ForgeSkinRarity r) { return r == ForgeSkinRarity::uncommon ? 0.124 : 0.02; };
+    return p;
+  }
+};
+
+TEST(CharacterSkinsTab, NoLinesShowNothing) {
+  SkinsHost h;
+  Tester t;
+  t.mount(inNavigator([&] { return ui::make<CharacterSkinsTab>(h.ports()); }));
+  EXPECT_TRUE(t.exists(find::byKey("character-skins-empty")));
+  EXPECT_FALSE(t.exists(find::byKey("character-skins-count")));
+}
+
+TEST(CharacterSkinsTab, CountsRowsUnlockOrderAndTheDetail) {
+  SkinsHost h;
+  h.lines = {line("sword:3", 3, {100, 101, 102, 103}, "Sword"), line("sword:5", 5, {200, 201}, "Sword"),
+             line("light:1", 1, {300, 301, 302}, "Light Armor")};
+  Tester t;
+  t.mount(inNavigator([&] { return ui::make<CharacterSkinsTab>(h.ports()); }));
+  EXPECT_EQ(t.textOf(find::byKey("character-skins-count")), "SKINS UNLOCKED  0 / 6");
+  EXPECT_TRUE(t.exists(find::byKey("character-skins-row-sword:3")));
+  EXPECT_TRUE(t.exists(find::byKey("character-skins-row-sword:5")));
+  EXPECT_FALSE(t.exists(find::byKey("character-skins-row-light:1")));
+  EXPECT_TRUE(t.exists(find::text("0 / 3")));
+
+  // A locked look names its chance; the base look has no lock line.
+  t.tap(find::byKey("character-skin-sword:3-1"));
+  EXPECT_TRUE(t.exists(find::text("Locked. Unlock chance: 12% per boss roll.")));
+  t.tap(find::byKey("character-skin-sword:3-0"));
+  EXPECT_TRUE(t.exists(find::text("Sword · Tier 3 · Common")));
+  EXPECT_TRUE(t.exists(find::text("Default look: no bonus")));
+  EXPECT_FALSE(t.exists(find::textContaining("Unlock chance")));
+  EXPECT_FALSE(t.exists(find::textContaining("Unlocked.")));
+
+  // Two keys of a line unlock ranks 1 and 2, whatever looks they name.
+  h.keys = {3 * 100000 + 103, 3 * 100000 + 102, 5 * 100000 + 999};
+  t.tap(find::byKey("character-skin-sword:3-2"));
+  EXPECT_EQ(t.textOf(find::byKey("character-skins-count")), "SKINS UNLOCKED  2 / 6");
+  EXPECT_TRUE(t.exists(find::text("Unlocked. Pick it in the Holy Forge crucible.")));
+  t.tap(find::byKey("character-skin-sword:3-3"));
+  EXPECT_TRUE(t.exists(find::textContaining("Locked. Unlock chance")));
+
+  // The current class's chip does nothing; another clears the detail.
+  t.tap(find::byKey("character-skins-class-sword"));
+  EXPECT_TRUE(t.exists(find::byKey("character-skins-detail")));
+  t.tap(find::byKey("character-skins-class-light"));
+  EXPECT_FALSE(t.exists(find::byKey("character-skins-detail")));
+  EXPECT_TRUE(t.exists(find::byKey("character-skins-row-light:1")));
+  EXPECT_FALSE(t.exists(find::byKey("character-skins-row-sword:3")));
+}
+
+TEST(ForgeSkinTexts, BonusByRarity) {
+  const std::pair<ForgeSkinRarity, const char*> cases[] = {{ForgeSkinRarity::common, "Default look: no bonus"},
+                                                           {ForgeSkinRarity::uncommon, "+5% main stat"},
+                                                           {ForgeSkinRarity::rare, "+10% main stat"},
+                                                           {ForgeSkinRarity::epic, "+15% main stat"},
+                                                           {ForgeSkinRarity::legendary, "+30% main stat"}};
+  for (auto [r, want] : cases) EXPECT_EQ(forgeSkinsBonusLine(r), want);
+  EXPECT_EQ(forgeSkinRarityColor(ForgeSkinRarity::legendary).value, 0xFFF0A030u);
+}
+
+// ---------------------------------------------------------------- story
+
+StoryNode node(const char* id, const char* key, int64_t order, StoryNodeStatus s) {
+  StoryNode n;
+  n.id = id;
+  n.key = key;
+  n.order = order;
+  n.status = s;
+  n.title = s == StoryNodeStatus::undiscovered ? "?" : id;
+  n.text = s == StoryNodeStatus::undiscovered ? "" : "The text of " + std::string(id);
+  return n;
+}
+
+StoryGraph sevenNodeMainland() {
+  StoryGraph g;
+  StoryPath p{"mainland", "Mainland", {}, true};
+  for (int64_t i = 0; i < 7; ++i)
+    p.nodes.push_back(node(("m" + std::to_string(i)).c_str(), "mainland", i,
+                           i < 2 ? StoryNodeStatus::done : i == 2 ? StoryNodeStatus::undiscovered : StoryNodeStatus::undiscovered));
+  g.landPaths.push_back(p);
+  g.central.nodes.push_back(node("end", "vyre", 0, StoryNodeStatus::undiscovered));
+  g.central.nodes.back().isFinal = true;
+  return g;
+}
+
+TEST(StoryNodeTexts, StatusSubtitleAndSummary) {
+  StoryNode n = node("q", "mainland", 0, StoryNodeStatus::available);
+  n.levelNeeded = 30;
+  EXPECT_EQ(storyNodeStatusText(n), "Needs level 30");
+  n.levelNeeded = 0;
+  EXPECT_EQ(storyNodeStatusText(n), "Waiting to be picked up");
+  n.status = StoryNodeStatus::active;
+  EXPECT_EQ(storyNodeStatusText(n), "In progress");
+  n.count = 5, n.progress = 2;
+  EXPECT_EQ(storyNodeStatusText(n), "In progress 2 / 5");
+
+  const StoryGraph g = sevenNodeMainland();
+  const StoryNode& third = g.landPaths[0].nodes[2];
+  EXPECT_EQ(storyNodeSubtitle(g, third), "Mainland · 3 of 7");
+  EXPECT_EQ(storyNodeSummary(third), "Finish the quest before it to learn what comes next.");
+  const StoryNode& end = g.central.nodes[0];
+  EXPECT_EQ(storyNodeSubtitle(g, end), "The Vyre · 1 of 1 · the ending");
+  EXPECT_EQ(storyNodeSummary(end).rfind("Where every path ends.", 0), 0u);
+  EXPECT_EQ(storyNodeSubtitle(g, node("x", "shared", 0, StoryNodeStatus::undiscovered)),
+            "All paths · every hero passes here");
+
+  // Giver parts: a nameless giver shows none, a giver without a place alone.
+  StoryNode talk = node("t", "mainland", 1, StoryNodeStatus::active);
+  talk.objective = QuestObjective::talk;
+  talk.giverLandLabel = "Vyre Watch";
+  EXPECT_EQ(storyNodeSubtitle(g, talk), "Mainland · 2 of 7 · Talk");
+  talk.giverLandLabel.clear();
+  talk.giverName = "Maren";
+  EXPECT_EQ(storyNodeSubtitle(g, talk), "Mainland · 2 of 7 · Talk · Maren");
+  talk.giverLandLabel = "Vyre Watch";
+  EXPECT_EQ(storyNodeSubtitle(g, talk), "Mainland · 2 of 7 · Talk · Maren, Vyre Watch");
+}
+
+TEST(CharacterStoryTab, AnEmptyStoryAsksForATap) {
+  Tester t;
+  CharacterStoryTabPorts p;
+  p.graph = [] { return StoryGraph{}; };
+  t.mount(ui::make<CharacterStoryTab>(p));
+  EXPECT_TRUE(t.exists(find::byKey("story-intro")));
+  EXPECT_TRUE(t.exists(find::text("Tap a quest to read about it.")));
+  EXPECT_FALSE(t.exists(find::byKey("story-gate-label")));
+  EXPECT_FALSE(t.exists(find::byKey("story-path-mainland")));
+}
+
+TEST(CharacterStoryTab, TheCurrentQuestIsShownAndATapMovesTheCard) {
+  StoryGraph g = sevenNodeMainland();
+  g.landPaths[0].nodes[2].status = StoryNodeStatus::active;
+  g.landPaths[0].nodes[2].title = "The Third";
+  g.landPaths[0].nodes[2].objective = QuestObjective::investigate;
+  int sounds = 0;
+  CharacterStoryTabPorts p;
+  p.graph = [&g] { return g; };
+  p.tabSound = [&sounds] { ++sounds; };
+  p.whereLines = [](const StoryNode& n) {
+    return n.id == "m2" ? std::vector<std::string>{"Old map: the cellar", "A letter: the shrine"} : std::vector<std::string>{};
+  };
+  Tester t;
+  t.mount(ui::make<CharacterStoryTab>(p));
+  EXPECT_EQ(t.textOf(find::byKey("story-node-title")), "The Third");
+  EXPECT_EQ(t.rectOf(find::byKey("story-node-card")).height(), 140);
+  EXPECT_EQ(t.findAll(find::byKey("story-node-where")).size(), 2u);
+  EXPECT_EQ(t.textOf(find::byKey("story-gate-label")), "THE VYRE GATE  ·  finish any one path");
+  EXPECT_TRUE(t.exists(find::byKey("story-path-mainland")));
+  EXPECT_TRUE(t.exists(find::text("Home  2/7")));
+
+  t.tap(find::byKey("story-node-m4"));
+  EXPECT_EQ(sounds, 1);
+  EXPECT_EQ(t.textOf(find::byKey("story-node-title")), "Undiscovered quest");
+  EXPECT_EQ(t.textOf(find::byKey("story-node-status")), "Undiscovered");
+  EXPECT_EQ(t.rectOf(find::byKey("story-node-card")).height(), 112);
+}
+
+TEST(StoryGraphRules, CurrentNodeAndTheGate) {
+  StoryGraph g = sevenNodeMainland();
+  EXPECT_EQ(g.current(), nullptr);
+  g.landPaths[0].nodes[5].status = StoryNodeStatus::available;
+  g.landPaths[0].nodes[3].status = StoryNodeStatus::ready;
+  ASSERT_TRUE(g.current());
+  EXPECT_EQ(g.current()->id, "m3") << "ready or active before available";
+  EXPECT_FALSE(g.gateOpen());
+  for (StoryNode& n : g.landPaths[0].nodes) n.status = StoryNodeStatus::done;
+  EXPECT_TRUE(g.gateOpen());
+  EXPECT_EQ(storyGateLabel(g), "THE VYRE GATE");
+}
+
+}  // namespace collection_tabs_test
+
+namespace skill_glow_test {
+
+using namespace vorthune;
+namespace ui = engine::ui;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+
+TEST(SkillPointsGlow, UnspentPointsNeedAClassWithATree) {
+  const std::optional<std::string> ice = std::string("iceMage");
+  const int64_t earned = unspentSkillPoints(ice, 50, {}, 0);
+  ASSERT_GT(earned, 4);
+  EXPECT_EQ(unspentSkillPoints(ice, 50, SkillPointMap{{"arcane_wellspring", earned}}, 0), 0);
+  EXPECT_EQ(unspentSkillPoints(ice, 50, SkillPointMap{{"arcane_wellspring", 4}}, 0), earned - 4);
+  EXPECT_EQ(unspentSkillPoints(std::nullopt, 50, {}, 0), 0);
+  EXPECT_EQ(unspentSkillPoints(std::string("noSuchClass"), 50, {}, 0), 0);
+  // One 1.6 s cycle: faintest at its ends, brightest half-way (0.8 s).
+  EXPECT_NEAR(skillPointsGlowStrength(0), 0, 1e-12);
+  EXPECT_NEAR(skillPointsGlowStrength(0.5), 1, 1e-12);
+  EXPECT_NEAR(skillPointsGlowStrength(1), 0, 1e-12);
+}
+
+TEST(SkillPointsGlow, OnlyAnActiveGlowFramesItsChild) {
+  bool active = true;
+  ui::ChangeNotifier changed;  // outlives the tester, which listens to it
+  Tester t;
+  t.mount(ui::listenableBuilder(&changed, [&active](ui::BuildContext&) {
+    return ui::make<SkillPointsGlow>(active, ui::keyed("child", ui::sizedBox(40, 20)), 4);
+  }));
+  EXPECT_TRUE(t.exists(find::byKey("skill-points-glow")));
+  t.pump(engine::milliseconds(800));
+  active = false;
+  changed.notifyListeners();
+  t.pump();
+  EXPECT_FALSE(t.exists(find::byKey("skill-points-glow")));
+  EXPECT_TRUE(t.exists(find::byKey("child")));
+  active = true;
+  changed.notifyListeners();
+  t.pump();
+  EXPECT_TRUE(t.exists(find::byKey("skill-points-glow")));
+}
+
+}  // namespace skill_glow_test
