@@ -195,6 +195,7 @@ void Canvas::drawRRect(const RRect& r, const Paint& p) {
   if (_impl->drawCachedBlurredRRect(r, p)) return;
   CanvasShapeScratch scratch;
   scratch.path().addRRect(r);
+  if (p.style == PaintingStyle::fill && _impl->fastFill(scratch.path(), p)) return;
   _impl->draw(p, borrowedShapeGeometry(scratch.path(), p));
 }
 
@@ -219,6 +220,7 @@ void Canvas::drawOval(const Rect& r, const Paint& p) {
   if (_impl->recording) return;
   CanvasShapeScratch scratch;
   scratch.path().addOval(r);
+  if (p.style == PaintingStyle::fill && _impl->fastFill(scratch.path(), p)) return;
   _impl->draw(p, borrowedShapeGeometry(scratch.path(), p));
 }
 
@@ -256,6 +258,7 @@ void Canvas::drawArc(const Rect& oval, double start, double sweep, bool useCente
 void Canvas::drawPath(const Path& path, const Paint& p) {
   RECORD(c.drawPath(path, p));
   if (_impl->recording) return;
+  if (p.style == PaintingStyle::fill && _impl->fastFill(path, p)) return;
   _impl->draw(p, borrowedShapeGeometry(path, p));
 }
 
