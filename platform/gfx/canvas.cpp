@@ -186,6 +186,7 @@ void Canvas::drawRect(const Rect& r, const Paint& p) {
   if (_impl->drawCachedBlurredRRect(RRect::fromRectXY(r, 0, 0), p)) return;
   CanvasShapeScratch scratch;
   scratch.path().addRect(r);
+  if (p.style == PaintingStyle::fill && _impl->fastFill(scratch.path(), p)) return;
   _impl->draw(p, borrowedShapeGeometry(scratch.path(), p));
 }
 

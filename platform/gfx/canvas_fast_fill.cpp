@@ -1,7 +1,7 @@
-// Small curved fills that effects make by the hundred every frame (sparks,
-// dots, soft radial glows, confetti) go through our own scanline filler and
-// are composited straight into the layer's premultiplied rows; everything
-// else keeps the general path.
+// Fills that effects make by the hundred every frame (discs, sparks, soft
+// radial glows, confetti, bursts) go through our own scanline filler and are
+// composited straight into the layer's premultiplied rows; strokes, filters,
+// other modes and shaped clips keep the general path.
 #include <algorithm>
 #include <cmath>
 
@@ -76,8 +76,6 @@ inline uint32_t coverOver(uint32_t s, uint32_t k, uint32_t d) {
 }
 inline uint32_t coverPlus(uint32_t s, uint32_t k, uint32_t d) { return plusPixel(scalePixel(s, k), d); }
 
-constexpr int kMaxFastSide = 20;
-
 CoverageRaster& scratchRaster() {
   static thread_local CoverageRaster r;
   return r;
@@ -103,21 +101,16 @@ bool Canvas::Impl::fastFill(const Path& path, const Paint& p) {
   if (!(st().clipSimple || st().region)) return false;
   const Matrix& m = st().m;
   if (!std::isfinite(m.a + m.b + m.c + m.d + m.e + m.f) || !(std::abs(m.determinant()) > 1e-12)) return false;
-  // A cheap look first: the control points bound the shape.
-  const Rect reach = m.mapRect(path.getBounds());
-  if (!(reach.width() <= kMaxFastSide + 2) || !(reach.height() <= kMaxFastSide + 2)) return false;
   RadialSource radial;
   if (p.shader && !radial.init(*p.shader, m)) return false;
   if (layers.back().skip || st().clip.empty()) return true;
   CoverageRaster& raster = scratchRaster();
   raster.reset();
   if (!raster.addPath(path, m)) return false;
-  // Curved shapes up to kMaxFastSide device pixels agree with the general
-  // path within two levels (the table test holds it); straight-edged and
-  // larger shapes reach rows whose whole-row coverage it rounds otherwise,
-  // so they stay with it.
+  // Rectangles on the axes are covered exactly by the general path, not by
+  // sub-rows: they stay with it.
+  if (!raster.curved() && raster.rectilinear()) return false;
   const DevRect shape = raster.bounds();
-  if (!raster.curved() || shape.width() > kMaxFastSide || shape.height() > kMaxFastSide) return false;
   ++fastFillsTaken();
   const DevRect area = shape.intersect(st().clip).intersect(top().rect);
   if (area.empty()) return true;

@@ -33,6 +33,7 @@ void CoverageRaster::reset() {
   _contour.clear();
   _broken = false;
   _curved = false;
+  _rectilinear = true;
   _minX = _minY = INT32_MAX;
   _maxX = _maxY = INT32_MIN;
 }
@@ -43,6 +44,7 @@ DevRect CoverageRaster::bounds() const {
 }
 
 void CoverageRaster::addEdge(Point p, Point q) {
+  if (p.x != q.x && p.y != q.y) _rectilinear = false;
   if (p.y == q.y) return;
   int dir = 1;
   if (p.y > q.y) {
@@ -248,10 +250,17 @@ bool CoverageRaster::fullRow(int y, const DevRect& clip, int& x0, int& n) {
   for (size_t i = 1; i < _rowEnds.size(); ++i)
     if (_rowEnds[i].bottom.x < _rowEnds[i - 1].bottom.x) return false;
   int lo = INT32_MAX, hi = INT32_MIN;
-  // Back from the sample (half a sub-row down) to the row's edge.
+  // Back from the sample (half a sub-row down) to the row's edge. The half
+  // step is halved as the general filler halves it: quotient and remainder
+  // of the step divided toward zero, each halved toward zero.
   auto back = [](const Active& e, int64_t& quo, int64_t& rem) {
-    quo -= e.quo / 2;
-    rem -= e.step / 2;
+    int64_t sq = e.quo, sr = e.step;
+    if (sq < 0 && sr != 0) {
+      ++sq;
+      sr -= e.dy;
+    }
+    quo -= sq / 2;
+    rem -= sr / 2;
     if (rem < 0) { --quo; rem += e.dy; }
     else if (rem >= e.dy) { ++quo; rem -= e.dy; }
   };

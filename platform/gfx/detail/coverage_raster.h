@@ -4,10 +4,9 @@
 // grid, curves halved until their control points lie within 0.1 px of the
 // chord) and covers it the same way: 15 sub-rows a pixel sampled at their
 // centres with exact horizontal coverage, or, for a row that no edge starts
-// or ends in, trapezoids whose column crossings fall on whole sub-rows. On
-// small curved shapes its pixels agree with the general path's within two
-// levels; some whole rows of long straight edges still round differently,
-// which is why the canvas keeps those shapes on the general path.
+// or ends in, trapezoids whose column crossings fall on whole sub-rows, with
+// the general filler's own integer steps, so its pixels agree with the
+// general path's within a level or two.
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +28,8 @@ class CoverageRaster {
   bool empty() const { return _edges.empty(); }
   // Some contour had a curve in it.
   bool curved() const { return _curved; }
+  // Every edge was horizontal or vertical.
+  bool rectilinear() const { return _rectilinear; }
 
   // Calls row(y, x0, cov, n) for every device row of `clip` with coverage,
   // where cov[0 .. n) are the alphas (0..255) of pixels x0 .. x0 + n.
@@ -60,6 +61,7 @@ class CoverageRaster {
   Point _last;
   bool _broken = false;
   bool _curved = false;
+  bool _rectilinear = true;
   int32_t _minX = 0, _maxX = 0, _minY = 0, _maxY = 0;
 
   std::vector<Active> _active;

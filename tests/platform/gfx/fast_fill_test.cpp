@@ -189,14 +189,19 @@ TEST(FastFill, KeepsToTheClipRegionAndLayer) {
        }},
       {"past the canvas edge", true, [&](Canvas& c) { c.drawCircle({2.6, 147.2}, 7.5, blue); }},
       {"skewed", true, [&](Canvas& c) { c.translate(70, 70); c.skew(0.4, 0.1); c.drawCircle({0, 0}, 6, blue); }},
-      // Declined: the general path draws these.
-      {"large disc", false, [&](Canvas& c) { c.drawCircle({60, 60}, 30, blue); }},
-      {"straight-edged path", false, [&](Canvas& c) {
+      {"large disc", true, [&](Canvas& c) { c.drawCircle({60.2, 60.7}, 51.3, blue); }},
+      {"straight-edged path", true, [&](Canvas& c) {
          Path p;
          p.moveTo(50, 50);
          p.lineTo(60, 52);
          p.lineTo(54, 60);
          p.close();
+         c.drawPath(p, blue);
+       }},
+      // Declined: the general path draws these.
+      {"rectangle on the axes", false, [&](Canvas& c) {
+         Path p;
+         p.addRect(Rect::fromLTRB(20.3, 30.6, 70.2, 41.9));
          c.drawPath(p, blue);
        }},
       {"ring", false, [&](Canvas& c) { c.drawCircle({70, 70}, 6, Paint::stroke(Color(0xFF20F060), 2)); }},
