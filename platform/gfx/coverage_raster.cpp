@@ -188,6 +188,7 @@ bool CoverageRaster::beginRender(const DevRect& clip) {
   std::sort(_edges.begin(), _edges.end(), [](const Edge& l, const Edge& r) { return l.g1 < r.g1; });
   _next = 0;
   _active.clear();
+  _firstEnd = INT32_MAX;
   _areaX0 = b.x0;
   const size_t w = size_t(b.width()) + 2;
   if (_area.size() < w) {
@@ -199,7 +200,12 @@ bool CoverageRaster::beginRender(const DevRect& clip) {
 }
 
 void CoverageRaster::activate(int32_t k) {
-  std::erase_if(_active, [k](const Active& a) { return a.g2 <= k; });
+  // Edges end rarely: look for them only once the first one is due.
+  if (k >= _firstEnd) {
+    std::erase_if(_active, [k](const Active& a) { return a.g2 <= k; });
+    _firstEnd = INT32_MAX;
+    for (const Active& a : _active) _firstEnd = std::min(_firstEnd, a.g2);
+  }
   while (_next < _edges.size() && _edges[_next].g1 <= k) {
     const Edge& e = _edges[_next++];
     if (e.g2 <= k) continue;
@@ -217,17 +223,7 @@ void CoverageRaster::activate(int32_t k) {
     a.g2 = e.g2;
     a.dir = e.dir;
     _active.push_back(a);
-  }
-}
-
-void CoverageRaster::Active::advance(int rows) {
-  for (int i = 0; i < rows; ++i) {
-    x += quo;
-    rem += step;
-    if (rem >= dy) {
-      ++x;
-      rem -= dy;
-    }
+    _firstEnd = std::min(_firstEnd, e.g2);
   }
 }
 
@@ -380,7 +376,7 @@ bool CoverageRaster::rowAlphas(int y, const DevRect& clip, bool evenOdd, int& x0
     hi = std::max(hi, ib + 1);
   };
   for (int32_t k = kFirst; k < kFirst + kSubRows; ++k) {
-    activate(k);
+    if (k >= _firstEnd || (_next < _edges.size() && _edges[_next].g1 <= k)) activate(k);
     if (_active.empty()) continue;
     _crossings.clear();
     for (Active& a : _active) {

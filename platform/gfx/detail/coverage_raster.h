@@ -46,7 +46,21 @@ class CoverageRaster {
   struct Active {
     int64_t x, rem, quo, step, dy;
     int g2, dir;
-    void advance(int rows);
+    void advance(int rows) {
+      if (rows == 1) {
+        x += quo;
+        rem += step;
+        if (rem >= dy) {
+          ++x;
+          rem -= dy;
+        }
+        return;
+      }
+      // step < dy, so rem + rows * step stays far inside 64 bits.
+      const int64_t r = rem + rows * step;
+      x += rows * quo + r / dy;
+      rem = r % dy;
+    }
   };
   struct RowEnd { Active top, bottom; };  // an edge at this row's first sample and the next's
   void activate(int32_t k);
@@ -70,6 +84,7 @@ class CoverageRaster {
   std::vector<uint8_t> _alpha;
   std::vector<RowEnd> _rowEnds;
   size_t _next = 0;
+  int32_t _firstEnd = INT32_MAX;  // the soonest g2 among the active edges
   int _areaX0 = 0;
 
  public:
