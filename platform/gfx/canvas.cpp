@@ -186,6 +186,7 @@ void Canvas::drawRect(const Rect& r, const Paint& p) {
   if (_impl->drawCachedBlurredRRect(RRect::fromRectXY(r, 0, 0), p)) return;
   CanvasShapeScratch scratch;
   scratch.path().addRect(r);
+  if (p.style == PaintingStyle::fill && _impl->fastFill(scratch.path(), p)) return;
   _impl->draw(p, borrowedShapeGeometry(scratch.path(), p));
 }
 
@@ -195,6 +196,7 @@ void Canvas::drawRRect(const RRect& r, const Paint& p) {
   if (_impl->drawCachedBlurredRRect(r, p)) return;
   CanvasShapeScratch scratch;
   scratch.path().addRRect(r);
+  if (p.style == PaintingStyle::fill && _impl->fastFill(scratch.path(), p)) return;
   _impl->draw(p, borrowedShapeGeometry(scratch.path(), p));
 }
 
@@ -219,6 +221,7 @@ void Canvas::drawOval(const Rect& r, const Paint& p) {
   if (_impl->recording) return;
   CanvasShapeScratch scratch;
   scratch.path().addOval(r);
+  if (p.style == PaintingStyle::fill && _impl->fastFill(scratch.path(), p)) return;
   _impl->draw(p, borrowedShapeGeometry(scratch.path(), p));
 }
 
@@ -256,6 +259,7 @@ void Canvas::drawArc(const Rect& oval, double start, double sweep, bool useCente
 void Canvas::drawPath(const Path& path, const Paint& p) {
   RECORD(c.drawPath(path, p));
   if (_impl->recording) return;
+  if (p.style == PaintingStyle::fill && _impl->fastFill(path, p)) return;
   _impl->draw(p, borrowedShapeGeometry(path, p));
 }
 

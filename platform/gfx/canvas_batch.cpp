@@ -504,15 +504,6 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
   return true;
 }
 
-// The colour Cairo composites for a solid source: channel and alpha as
-// 16-bit values (v * 257), their product rounded to 16 bits, cut to its
-// high byte.
-static uint32_t cairoPremultiplied(Color c) {
-  const uint64_t a16 = uint64_t(c.alpha()) * 257;
-  auto ch = [a16](int v) { return uint32_t((uint64_t(v) * 257 * a16 + 0x8000) / 65535) >> 8; };
-  return (uint32_t(c.alpha()) << 24) | (ch(c.red()) << 16) | (ch(c.green()) << 8) | ch(c.blue());
-}
-
 bool Canvas::Impl::fillSolidRect(const Rect& rect, const Paint& p) {
   const Matrix& m = st().m;
   const bool plus = p.blendMode == BlendMode::plus;

@@ -416,7 +416,22 @@ struct TextPaintPass {
 
 }  // namespace
 
-void TextLayout::paint(Canvas& canvas, Offset o) const {
+void TextLayout::paint(Canvas& canvas, Offset o) const { paintPass(canvas, o, nullptr); }
+
+void TextLayout::paintWith(Canvas& canvas, Offset o, const Paint& foreground) const {
+  if (canvas.isRecording()) {
+    TextLayout copy(*this);
+    copy._impl->base.foreground = foreground;
+    for (auto& sp : copy._impl->spans) sp.style.foreground.reset();
+    copy._impl->base.shadows.reset();
+    for (auto& sp : copy._impl->spans) sp.style.shadows.reset();
+    canvas.drawText(copy, o);
+    return;
+  }
+  paintPass(canvas, o, &foreground);
+}
+
+void TextLayout::paintPass(Canvas& canvas, Offset o, const Paint* override) const {
   if (canvas.isRecording()) {
     canvas.drawText(*this, o);
     return;
@@ -435,7 +450,7 @@ void TextLayout::paint(Canvas& canvas, Offset o) const {
   pass.ink = _impl->inkBounds();
   pass.cut = _impl->visibleLines >= 0;
   pass.visibleHeight = _impl->visibleHeight;
-  if (shadows) {
+  if (shadows && !override) {
     pass.mode = TextPaintPass::Mode::pathFill;
     for (const auto& sh : *shadows) {
       Paint sp;
@@ -456,8 +471,8 @@ void TextLayout::paint(Canvas& canvas, Offset o) const {
   g.kind = Geometry::Kind::custom;
   Paint p;
   pass.at = o;
-  if (foreground) {
-    p = *foreground;
+  if (override || foreground) {
+    p = override ? *override : *foreground;
     double hw = p.style == PaintingStyle::stroke ? std::max(p.strokeWidth, 1.0) * 2 : 0;
     g.localBounds = pass.ink.shift(o).inflate(2 + hw);
     pass.mode = TextPaintPass::Mode::pathWithPaint;

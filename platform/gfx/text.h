@@ -97,11 +97,16 @@ class TextLayout {
 
   // Paints shadows, then the fill (or the foreground paint) at `offset`.
   void paint(Canvas& canvas, Offset offset) const;
+  // Paints the laid-out glyphs with `foreground` in place of the style's
+  // colour or paint, without its shadows: one layout serves a label's
+  // outline, glow and fill passes.
+  void paintWith(Canvas& canvas, Offset offset, const Paint& foreground) const;
 
   struct Impl;
   const Impl& impl() const { return *_impl; }
 
  private:
+  void paintPass(Canvas& canvas, Offset offset, const Paint* foreground) const;
   std::shared_ptr<Impl> _impl;
 };
 

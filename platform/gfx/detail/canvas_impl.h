@@ -131,6 +131,11 @@ struct Canvas::Impl {
   // scale and translate only: written straight into the pixels (opaque) or
   // blended in place with Cairo's rounding. False when the draw is not one.
   bool fillSolidRect(const Rect& r, const Paint& p);
+  // An anti-aliased fill of a path (a disc, a spark, a confetti piece, a
+  // turned rectangle) with a colour or a plain radial gradient, source-over
+  // or plus, under any invertible transform: our own scanline filler, within
+  // two levels a channel of the general path. False when the draw is not one.
+  bool fastFill(const Path& path, const Paint& p);
   // A blurred solid fill of a rounded rectangle (a box shadow) under a scale
   // and translate: the blurred pixels are kept per shape, size, sub-pixel
   // offset, blur and colour, so a shadow that comes back frame after frame

@@ -58,6 +58,15 @@ inline uint32_t srcOverFast(uint32_t s, uint32_t d) {
   return ia == 0 ? s : s + scaleFast(d, alphaToScale(ia));
 }
 
+// The colour Cairo composites for a solid source: channel and alpha as
+// 16-bit values (v * 257), their product rounded to 16 bits, cut to its
+// high byte.
+inline uint32_t cairoPremultiplied(Color c) {
+  const uint64_t a16 = uint64_t(c.alpha()) * 257;
+  auto ch = [a16](int v) { return uint32_t((uint64_t(v) * 257 * a16 + 0x8000) / 65535) >> 8; };
+  return (uint32_t(c.alpha()) << 24) | (ch(c.red()) << 16) | (ch(c.green()) << 8) | ch(c.blue());
+}
+
 // Any mode: src over dst, both premultiplied.
 uint32_t blendPixel(BlendMode mode, uint32_t src, uint32_t dst);
 

@@ -243,15 +243,13 @@ DamageLabelImage DamageLabelCache::_bake(const std::string& text, Color color, b
   glow.maskFilter = MaskFilter::blur(0.25 * fs);
   const Paint outline = strokePaint(Color::black(), 0.26 * fs);
 
-  TextLayout outlineLayout(text, damageHudTextStyle(outline, fs));
-  outlineLayout.layout();
-  const double w = outlineLayout.width(), h = outlineLayout.height();
+  // One layout for every pass: the passes differ only in the paint, which
+  // shapes no glyph.
+  TextLayout layout(text, damageHudTextStyle(outline, fs));
+  layout.layout();
+  const double w = layout.width(), h = layout.height();
   Paint fill;
   fill.shader = engine::gfx::Shader::linearGradient({w / 2, 0}, {w / 2, h}, damageHudGradientColors(color));
-  TextLayout shadowLayout(text, damageHudTextStyle(shadow, fs));
-  TextLayout fillLayout(text, damageHudTextStyle(fill, fs));
-  shadowLayout.layout();
-  fillLayout.layout();
 
   const double pad = crit ? fs : 0.5 * fs;
   const engine::gfx::Size logical{w + 2 * pad, h + 2 * pad};
@@ -262,14 +260,10 @@ DamageLabelImage DamageLabelCache::_bake(const std::string& text, Color color, b
     Canvas c(image);
     c.scale(s);
     c.translate(pad, pad);
-    shadowLayout.paint(c, {0.04 * fs, 0.09 * fs});
-    if (crit) {
-      TextLayout glowLayout(text, damageHudTextStyle(glow, fs));
-      glowLayout.layout();
-      glowLayout.paint(c, {0, 0});
-    }
-    outlineLayout.paint(c, {0, 0});
-    fillLayout.paint(c, {0, 0});
+    layout.paintWith(c, {0.04 * fs, 0.09 * fs}, shadow);
+    if (crit) layout.paintWith(c, {0, 0}, glow);
+    layout.paintWith(c, {0, 0}, outline);
+    layout.paintWith(c, {0, 0}, fill);
   }
   DamageLabelImage label{image, logical};
   if (const auto box = inkBox(image)) {

@@ -1,0 +1,107 @@
+#pragma once
+// Internal: a small scanline filler for the shapes effects draw every frame.
+// It builds the polygon the general filler would (device points on a 1/256
+// grid, curves halved until their control points lie within 0.1 px of the
+// chord) and covers it the same way: 15 sub-rows a pixel sampled at their
+// centres with exact horizontal coverage, or, for a row that no edge starts
+// or ends in, trapezoids whose column crossings fall on whole sub-rows, with
+// the general filler's own integer steps, so its pixels agree with the
+// general path's within a level or two.
+#include <cstdint>
+#include <vector>
+
+#include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/geometry.h"
+#include "platform/gfx/path.h"
+
+namespace engine::gfx::detail {
+
+class CoverageRaster {
+ public:
+  void reset();
+  // Appends every contour of `p` under `m`, each closed as a fill closes
+  // it. False, with the raster left unusable until reset, when a point is
+  // not finite or lies too far out for the grid.
+  bool addPath(const Path& p, const Matrix& m);
+  // The device pixels any coverage can touch.
+  DevRect bounds() const;
+  bool empty() const { return _edges.empty(); }
+  // Some contour had a curve in it.
+  bool curved() const { return _curved; }
+  // Every edge was horizontal or vertical.
+  bool rectilinear() const { return _rectilinear; }
+
+  // Calls row(y, x0, cov, n) for every device row of `clip` with coverage,
+  // where cov[0 .. n) are the alphas (0..255) of pixels x0 .. x0 + n.
+  template <class RowFn>
+  void render(const DevRect& clip, bool evenOdd, RowFn&& row);
+
+ private:
+  struct Point { int32_t x = 0, y = 0; };  // 24.8 fixed device units
+  struct Edge {
+    int32_t x1, y1, x2, y2;  // upper and lower end, 1/256 px
+    int32_t g1, g2;          // the sub-rows it crosses, [g1, g2)
+    int dir;
+  };
+  struct Active {
+    int64_t x, rem, quo, step, dy;
+    int g2, dir;
+    void advance(int rows) {
+      if (rows == 1) {
+        x += quo;
+        rem += step;
+        if (rem >= dy) {
+          ++x;
+          rem -= dy;
+        }
+        return;
+      }
+      // step < dy, so rem + rows * step stays far inside 64 bits.
+      const int64_t r = rem + rows * step;
+      x += rows * quo + r / dy;
+      rem = r % dy;
+    }
+  };
+  struct RowEnd { Active top, bottom; };  // an edge at this row's first sample and the next's
+  void activate(int32_t k);
+  bool fullRow(int y, const DevRect& clip, int& x0, int& n);
+  void lineTo(Point q);
+  void closeContour();
+  void curveTo(Point a, Point b, Point c, Point d);
+  void addEdge(Point p, Point q);
+
+  std::vector<Edge> _edges;
+  std::vector<Point> _contour;
+  Point _last;
+  bool _broken = false;
+  bool _curved = false;
+  bool _rectilinear = true;
+  int32_t _minX = 0, _maxX = 0, _minY = 0, _maxY = 0;
+
+  std::vector<Active> _active;
+  std::vector<std::pair<int64_t, int>> _crossings;
+  std::vector<int32_t> _area, _cover;
+  std::vector<uint8_t> _alpha;
+  std::vector<RowEnd> _rowEnds;
+  size_t _next = 0;
+  int32_t _firstEnd = INT32_MAX;  // the soonest g2 among the active edges
+  int _areaX0 = 0;
+
+ public:
+  // Cursor of render(): shared by the template below.
+  bool beginRender(const DevRect& clip);
+  bool rowAlphas(int y, const DevRect& clip, bool evenOdd, int& x0, int& n);
+  const uint8_t* alphas() const { return _alpha.data(); }
+};
+
+template <class RowFn>
+void CoverageRaster::render(const DevRect& clip, bool evenOdd, RowFn&& row) {
+  if (!beginRender(clip)) return;
+  const DevRect b = bounds().intersect(clip);
+  for (int y = b.y0; y < b.y1; ++y) {
+    int x0 = 0, n = 0;
+    if (rowAlphas(y, clip, evenOdd, x0, n)) row(y, x0, alphas(), n);
+  }
+}
+
+}  // namespace engine::gfx::detail
