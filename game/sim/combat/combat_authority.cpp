@@ -1034,9 +1034,10 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
     ccSeconds = cut;
   }
   if (f.fromPaidSpell && world && intent.spellId) {
+    // The monster is looked up only for a snare to set (one spell's tree).
     const double snare = SkillSpellMods::snareSecondsFor(*intent.spellId, attacker);
-    HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
-    if (snare > 0 && m && m->alive && m->hp > 0) m->snareRemainingSeconds = std::max(m->snareRemainingSeconds, snare);
+    HeadlessMonsterSnapshot* m = snare > 0 ? ports.monster(intent.entityId) : nullptr;
+    if (m && m->alive && m->hp > 0) m->snareRemainingSeconds = std::max(m->snareRemainingSeconds, snare);
   }
   if (cc && cc->kind == "bleeding" && f.fromPaidSpell && world) {
     DotAuthority::startBleedingMonster(*world, intent.entityId, q, attackerId, cc->seconds);
@@ -1084,14 +1085,15 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   dmg.entityId = intent.entityId;
   dmg.damageDealt = q;
   dmg.element = intent.element;
-  dmg.statusKind = status.kind;
+  // The block is fresh: its optional texts are empty until a hit sets them.
+  if (status.kind) dmg.statusKind = status.kind;
   dmg.statusSeconds = status.seconds;
   dmg.slowSeconds = status.slowSeconds;
   dmg.slowFactor = status.slowFactor;
   dmg.spellId = intent.spellId;
   dmg.sourceActorId = attackerId;
   dmg.crit = crit;
-  dmg.shotKind = basicShotKind(kind, f.followUp || f.echo || f.splash || f.fromPaidSpell || f.fromPaidRune);
+  if (basic && !f.followUp && !f.echo && !f.splash) dmg.shotKind = basicShotKind(kind, false);
   out.push_back(before.event(dmg));
   if (slamBonus > 0) {
     EntityDamagedEvent bonus;
