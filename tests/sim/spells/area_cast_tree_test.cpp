@@ -95,13 +95,14 @@ struct TreeArena {
   }
 };
 
-class AreaCastTreeTest : public ::testing::Test {
- protected:
-  void SetUp() override { SpellBalanceData::loadFromJsonString(kCatalogue); }
-  void TearDown() override { SpellBalanceData::reset(); }
+// The spell of these casts, for the length of one test.
+struct Catalogue {
+  Catalogue() { SpellBalanceData::loadFromJsonString(kCatalogue); }
+  ~Catalogue() { SpellBalanceData::reset(); }
 };
 
-TEST_F(AreaCastTreeTest, AnExecuteNodeLearnedDuringAHitCountsFromThatHit) {
+TEST(AreaCastTreeTest, AnExecuteNodeLearnedDuringAHitCountsFromThatHit) {
+  const Catalogue catalogue;
   const std::vector<int64_t> never = TreeArena("deathMage", "soul_harvest_1", -1).damages();
   const std::vector<int64_t> always = TreeArena("deathMage", "soul_harvest_1", 0).damages();
   ASSERT_EQ(never.size(), 12u);
@@ -112,7 +113,8 @@ TEST_F(AreaCastTreeTest, AnExecuteNodeLearnedDuringAHitCountsFromThatHit) {
   for (size_t n = 0; n < midway.size(); ++n) EXPECT_EQ(midway[n], n < 3 ? never[n] : always[n]) << n;
 }
 
-TEST_F(AreaCastTreeTest, LifeStealHealsTheCasterOnEveryHitOfTheCast) {
+TEST(AreaCastTreeTest, LifeStealHealsFromTheHitThatLearnsIt) {
+  const Catalogue catalogue;
   struct Case {
     const char* what;
     int64_t learnsAtHook;
