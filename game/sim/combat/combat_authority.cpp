@@ -200,6 +200,9 @@ const AttackerHitContext::TreeReads& treeOf(AttackerHitContext& c, const Headles
         std::min(l.passiveManaDrainFromDamageDealtPercent() + 0.0 * l.passiveManaLeechBonusMultiplier(), 50.0);
     const double steal = std::min(l.passiveLifeStealFromDamageDealtPercent() + 0.0, 50.0);
     t.restoresNothing = !(leech > 0) && !(steal > 0);
+    t.crowdControl = c.intent.spellId && SkillSpellMods::crowdControlIsFromSkills(*c.intent.spellId)
+                         ? SkillSpellMods::crowdControlFor(*c.intent.spellId, &a)
+                         : std::nullopt;
   }
   c.treeFresh = true;
   return c.tree;
@@ -382,23 +385,22 @@ HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<d
 bool isStunLike(std::string_view kind) { return kind == "stun" || kind == "confusion"; }
 
 // The tree's crowd control for its spells (a chance of 0 still draws),
-// else the catalogue's.
-// The hit's crowd control: the tree's is read once per cast and loadout
-// (it follows the spell and the tree alone), the chance drawn per hit.
+// else the catalogue's. The tree's is worked out once per loadout with the
+// other tree reads (it follows the spell and the tree alone), the chance
+// drawn per hit.
 std::optional<SpellCrowdControl> rolledCrowdControl(AttackerHitContext& c, Rng& rng) {
   const std::optional<int64_t> spellId = c.intent.spellId;
   if (!spellId || !SkillSpellMods::crowdControlIsFromSkills(*spellId)) {
     return CombatAuthority::_rolledCrowdControlForSpell(spellId, rng);
   }
-  const HeadlessActor* attacker = c.attacker;
-  if (!c.treeCrowdControlRead || c.treeCrowdControlHasAttacker != (attacker != nullptr) ||
-      (attacker && attacker->skills() != c.treeCrowdControlLoadout)) {
-    c.treeCrowdControl = SkillSpellMods::crowdControlFor(*spellId, attacker);
-    c.treeCrowdControlLoadout = attacker ? attacker->skills() : nullptr;
-    c.treeCrowdControlHasAttacker = attacker != nullptr;
-    c.treeCrowdControlRead = true;
+  // The tree as it stands now: the hit's hooks may have changed it.
+  std::optional<SpellCrowdControl> withoutAttacker;
+  if (c.attacker) {
+    c.treeFresh = false;
+  } else {
+    withoutAttacker = SkillSpellMods::crowdControlFor(*spellId, nullptr);
   }
-  const std::optional<SpellCrowdControl>& cc = c.treeCrowdControl;
+  const std::optional<SpellCrowdControl>& cc = c.attacker ? treeOf(c, *c.attacker).crowdControl : withoutAttacker;
   if (!cc || cc->chancePercent >= 100) return cc;
   if (rng.nextDouble() * 100 < cc->chancePercent) return cc;
   return std::nullopt;

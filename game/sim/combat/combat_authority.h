@@ -127,12 +127,6 @@ struct AttackerHitContext {
   CombatSkill skill = CombatSkill::bareHanded;
   DamageElement element = DamageElement::physical;
   bool spellOrRuneKind = false;
-  // The tree's crowd control of the cast's spell, with the loadout it was
-  // read from (held, so a new loadout never passes for the old one).
-  std::optional<SpellCrowdControl> treeCrowdControl;
-  std::shared_ptr<const SkillLoadout> treeCrowdControlLoadout;
-  bool treeCrowdControlHasAttacker = false;
-  bool treeCrowdControlRead = false;
   // Set by reserveMonsterHits: the hits take their events from it.
   std::shared_ptr<MonsterHitEventPool> monsterEvents;
   // The attacker's tree values every hit asks, worked out once per loadout
@@ -149,6 +143,8 @@ struct AttackerHitContext {
     int64_t armorPenetration = 0;
     // Life steal and mana leech give nothing without a hook's share.
     bool restoresNothing = false;
+    // The tree's crowd control of the cast's spell (its chance drawn per hit).
+    std::optional<SpellCrowdControl> crowdControl;
   } tree;
   bool treeFresh = false;
 };
