@@ -10,10 +10,4 @@ void ObstacleLayer::setWalkable(int64_t x, int64_t y, bool walkable) {
   else if (v == 0) v = 1;
 }
 
-bool ObstacleLayer::blocksProjectile(int64_t x, int64_t y) const {
-  if (!_m.contains(x, y)) return true;
-  const int64_t v = _m.cell(x, y);
-  return !(v == 0 || v == -1 || v == -2 || v == -3);
-}
-
 }  // namespace vorthune

@@ -21,7 +21,12 @@ class ObstacleLayer {
   // cell writes 1 and leaves other blockers as they are.
   void setWalkable(int64_t x, int64_t y, bool walkable);
   // Markers and rule blocks (-3) let projectiles through; gids and 1 stop them.
-  bool blocksProjectile(int64_t x, int64_t y) const;
+  // Inline: a clear-line test asks it once a tile.
+  bool blocksProjectile(int64_t x, int64_t y) const {
+    if (!_m.contains(x, y)) return true;
+    const int64_t v = _m.cell(x, y);
+    return !(v == 0 || v == -1 || v == -2 || v == -3);
+  }
   const LayerMatrix& matrix() const { return _m; }
 
  private:

@@ -31,6 +31,21 @@ namespace vorthune {
 using combat_detail::hookOr;
 using combat_detail::scaleToPercent;
 
+// The two events every landed hit on a monster sends share one allocation,
+// filled in place; the hits of one cast take theirs from one pool.
+struct MonsterHitEventBlock {
+  // Every field has its own default: no zero fill of the whole block first.
+  MonsterHitEventBlock() {}
+  EntityDamagedEvent damaged;
+  EntitySnapshotEvent shown;
+};
+
+struct MonsterHitEventPool {
+  explicit MonsterHitEventPool(size_t n) : blocks(n) {}
+  std::vector<MonsterHitEventBlock> blocks;
+  size_t used = 0;
+};
+
 namespace {
 
 // The attack of one intent kind as the other (an actor hit read as a cast,
@@ -59,45 +74,48 @@ void appendIf(SimEvents& out, SimEventPtr e) {
 
 const CombatUniqueRules* uniquesOf(CombatWorldState* s) { return s ? &s->uniques : nullptr; }
 
-bool isBasic(std::string_view kind, const AttackFlags& f) {
-  return !f.fromPaidSpell && !f.fromPaidRune && kind != "spell" && kind != "rune";
-}
-
 bool killedNow(const HeadlessMonsterSnapshot* m) { return !m || !m->alive || m->hp < 1; }
 
 // What a hit reads of its target as it stood before the hit, without a copy
 // of the whole record (its names and lists): the numbers the damage rules
 // read, and the snapshot the events show should the world remove the
 // monster during the hit.
-// The two events every landed hit on a monster sends share one allocation,
-// filled in place: an area spell lands hundreds of them in one cast.
-struct MonsterHitEventBlock {
-  // Every field has its own default: no zero fill of the whole block first.
-  MonsterHitEventBlock() {}
-  EntityDamagedEvent damaged;
-  EntitySnapshotEvent shown;
-};
-
 struct MonsterBeforeHit {
   int64_t entityId = 0, floorId = 0, hp = 0, maxHp = 0, armor = 0;
   int64_t experienceReward = 0, spriteId = 0;
   // Slowed, snared, stunned or frozen when the hit began (the tree's bonus against held targets).
   bool heldByControl = false;
   CreatureResistanceSheet resistances;
-  std::shared_ptr<MonsterHitEventBlock> events = std::make_shared<MonsterHitEventBlock>();
+  // The block comes from the cast's pool while it has room (`own` empty),
+  // else it is allocated for this hit alone.
+  const std::shared_ptr<MonsterHitEventPool>& pool;
+  std::shared_ptr<MonsterHitEventBlock> own;
+  MonsterHitEventBlock* block;
   EntitySnapshotEvent& shown;
-  explicit MonsterBeforeHit(const HeadlessMonsterSnapshot& m)
+  MonsterBeforeHit(const HeadlessMonsterSnapshot& m, const std::shared_ptr<MonsterHitEventPool>& eventPool)
       : entityId(m.entityId), floorId(m.floorId), hp(m.hp), maxHp(m.maxHp), armor(m.armor),
         experienceReward(m.experienceReward), spriteId(m.spriteId),
         heldByControl(m.slowRemainingSeconds > 0 || m.snareRemainingSeconds > 0 || m.stunRemainingSeconds > 0 ||
                       m.freezeRemainingSeconds > 0),
-        resistances(m.resistances), shown(events->shown) {
+        resistances(m.resistances), pool(eventPool), block(takeBlock(eventPool, own)), shown(block->shown) {
     fillMonsterSnapshotBase(shown, m);
     shown.disposition = m.disposition;
   }
   MonsterBeforeHit(const MonsterBeforeHit&) = delete;
   MonsterBeforeHit& operator=(const MonsterBeforeHit&) = delete;
   double percentFor(DamageElement e) const { return resistances.percentFor(e); }
+  template <class Event>
+  SimEventPtr event(const Event& e) const {
+    return own ? SimEventPtr(own, &e) : SimEventPtr(pool, &e);
+  }
+
+ private:
+  static MonsterHitEventBlock* takeBlock(const std::shared_ptr<MonsterHitEventPool>& p,
+                                         std::shared_ptr<MonsterHitEventBlock>& own) {
+    if (p && p->used < p->blocks.size()) return &p->blocks[p->used++];
+    own = std::make_shared<MonsterHitEventBlock>();
+    return own.get();
+  }
 };
 
 SimEventPtr killedEvent(const MonsterBeforeHit& before, const std::string& actorId) {
@@ -163,6 +181,43 @@ struct ChainTarget {
   bool* crit = nullptr;
 };
 
+// The attacker's tree as the hit reads it now (see AttackerHitContext::tree).
+const AttackerHitContext::TreeReads& treeOf(AttackerHitContext& c, const HeadlessActor& a) {
+  if (c.treeFresh) return c.tree;
+  const std::shared_ptr<const SkillLoadout>& held = a.skills();
+  if (held != c.tree.loadout) {
+    AttackerHitContext::TreeReads& t = c.tree;
+    const SkillLoadout& l = *held;
+    t.loadout = held;
+    t.rageMax = l.axeRageMaxBonusPercent();
+    t.spellDamagePercent = c.intent.spellId ? SkillSpellMods::damagePercent(*c.intent.spellId, l) : 0.0;
+    t.noExecuteOrPreying =
+        !(l.value(SkillStat::executeDamagePercent) > 0) && !(l.value(SkillStat::preyingDamagePercent) > 0);
+    t.critChance = l.value(SkillStat::critChancePercent);
+    t.armorPenetration = roundHalfAway(l.value(SkillStat::armorPenetrationPercent));
+    // As the restore works it out with no hook's share.
+    const double leech =
+        std::min(l.passiveManaDrainFromDamageDealtPercent() + 0.0 * l.passiveManaLeechBonusMultiplier(), 50.0);
+    const double steal = std::min(l.passiveLifeStealFromDamageDealtPercent() + 0.0, 50.0);
+    t.restoresNothing = !(leech > 0) && !(steal > 0);
+    t.crowdControl = c.intent.spellId && SkillSpellMods::crowdControlIsFromSkills(*c.intent.spellId)
+                         ? SkillSpellMods::crowdControlFor(*c.intent.spellId, &a)
+                         : std::nullopt;
+  }
+  c.treeFresh = true;
+  return c.tree;
+}
+
+// Whether the hit's life steal and mana leech can restore nothing at all
+// (as _restoreOnHitTo finds it), read from the tree as it stands now.
+bool restoresNothing(AttackerHitContext& c, const HeadlessActor& a, const HeadlessDungeonState& w,
+                     const CombatUniqueRules* u) {
+  if (u && (u->manaLeechPercent || u->lifeStealPercent || u->allowMana || u->capLifeGain)) return false;
+  if (w.rules.scaleHealingReceived) return false;
+  c.treeFresh = false;
+  return treeOf(c, a).restoresNothing;
+}
+
 // The attacker chain of scalings between the roll and the defender.
 struct ChainResult {
   int64_t d = 0;
@@ -175,61 +230,92 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
                           const std::optional<ActorSnapshot>& view, const CombatSheetSnapshot& sheet,
                           CombatWorldState* state, bool basicHit, bool paidSpellHit,
                           const UniqueProcTarget& procTarget, int64_t targetHp, int64_t targetMaxHp, Rng& rng,
-                          SimEvents& stealthEvents, const ChainTarget& target) {
+                          SimEvents& stealthEvents, const ChainTarget& target, AttackerHitContext& c) {
   const CombatUniqueRules* uniques = state ? &state->uniques : nullptr;
+  // A hook may change the tree: the next tree read asks the record again.
+  auto hookRan = [&c] { c.treeFresh = false; };
   ChainResult r;
   int64_t d = outgoing;
-  const bool spellOrRune = kind == "spell" || kind == "rune";
+  const bool spellOrRune = c.spellOrRuneKind;
   if (!spellOrRune) d = combat_math::rollAttackKindDamage(d, kind, rng);
   if (f.followUp) d = CombatAuthority::_followUpOutgoing(d, spellId);
   d = combat_math::scaleOutgoingByAreaFactor(std::max<int64_t>(d, 1), f.areaDamageScale);
   if (d < 1) return r;
   d = CombatAuthority::_applyShadowStepOutgoing(d, attacker, stealthEvents);
+  hookRan();
   // Axe rage grows with the attacker's missing hit points.
   if (attacker && d > 0) {
-    const double p = attacker->skills()->axeRageBonusPercent(attacker->hp, attacker->maxHp);
+    const AttackerHitContext::TreeReads& tree = treeOf(c, *attacker);
+    const double p = tree.rageMax > 0 ? tree.loadout->axeRageBonusPercent(attacker->hp, attacker->maxHp) : 0.0;
     if (p > 0) d = combat_math::scaledMaxVital(d, p);
   } else if (!attacker && view) {
     (void)view;  // no record: no tree, so no rage
   }
   if (attacker && uniques && uniques->scaleOutgoingForShards) {
     d = uniques->scaleOutgoingForShards(*attacker, kind, spellOrRune, d);
+    hookRan();
   }
   if (attacker && uniques) {
     if (uniques->scaleDamageDealt) {
       d = uniques->scaleDamageDealt(*attacker, d);
-    } else {
+      hookRan();
+    } else if (uniques->damageDealtPercent) {
       const double p = hookOr(uniques->damageDealtPercent, *attacker);
+      hookRan();
       if (p != 0 && d > 0) d = std::max<int64_t>(1, roundHalfAway(double(d) * (1 + p / 100)));
     }
   }
   if (attacker && f.fromPaidSpell) {
-    if (uniques) d = combat_math::scaledMaxVital(d, hookOr(uniques->spellDamagePercent, *attacker));
-    const double tree = f.splash || !spellId ? 0.0 : SkillSpellMods::damagePercent(*spellId, *attacker->skills());
+    if (uniques) {
+      d = combat_math::scaledMaxVital(d, hookOr(uniques->spellDamagePercent, *attacker));
+      if (uniques->spellDamagePercent) hookRan();
+    }
+    // The tree's bonus is the cast's spell's (the one spell of the context).
+    const double tree = f.splash || !spellId ? 0.0
+                        : spellId == c.intent.spellId
+                            ? treeOf(c, *attacker).spellDamagePercent
+                            : SkillSpellMods::damagePercent(*spellId, *attacker->skills());
     d = combat_math::scaledMaxVital(d, tree);
   }
   if (attacker && target.world && target.playerId && uniques && uniques->applyDuelistsOath) {
     d = uniques->applyDuelistsOath(*target.world, *attacker, d, *target.playerId);
+    hookRan();
   }
   if (attacker && paidSpellHit) {
-    d = CombatAuthority::_applyUniqueSpellHitBonuses(*attacker, d, procTarget, targetHp, targetMaxHp, state);
+    // Only momentum and deadeye items add to a spell hit.
+    if (uniques && (uniques->momentumDamagePercentPerStack || uniques->deadeyeDamagePercent)) {
+      d = CombatAuthority::_applyUniqueSpellHitBonuses(*attacker, d, procTarget, targetHp, targetMaxHp, state);
+      hookRan();
+    }
   } else if (attacker && basicHit) {
     d = CombatAuthority::_applyUniqueBasicHitBonuses(kind, *attacker, d, procTarget, targetHp, targetMaxHp, state);
     if (target.world && uniques && uniques->releaseVengeance) d += uniques->releaseVengeance(*target.world, *attacker);
+    hookRan();
   }
   // The tree's execute, preying and critical strikes; only basic hits crit.
+  // With none of them the damage stays as it is (exact in a double below 2^46).
   if (attacker && target.hasRecord) {
-    bool* crit = target.crit;
-    d = SkillSpellMods::hitBonuses(*attacker, basicHit && !f.followUp, d, rng, target.impaired, targetHp, targetMaxHp,
-                                   [crit]() {
-                                     if (crit) *crit = true;
-                                   });
+    const AttackerHitContext::TreeReads& tree = treeOf(c, *attacker);
+    const bool mayCrit = basicHit && !f.followUp;
+    if (!(tree.noExecuteOrPreying && !(mayCrit && tree.critChance > 0) && d <= (int64_t(1) << 46))) {
+      bool* crit = target.crit;
+      d = SkillSpellMods::hitBonuses(*attacker, mayCrit, d, rng, target.impaired, targetHp, targetMaxHp, [crit]() {
+        if (crit) *crit = true;
+      });
+    }
   }
   if (attacker && target.hasRecord && !f.followUp && !f.echo && uniques && uniques->applyScalingRites) {
     d = uniques->applyScalingRites(*attacker, basicHit, d, f.fromPaidSpell, f.areaDamageScale, target.playerId != nullptr);
+    hookRan();
   }
   r.d = d;
-  r.penetration = SkillSpellMods::armorPenetration(std::clamp<int64_t>(sheet.armorPenetration, 0, 100), attacker);
+  const int64_t base = std::clamp<int64_t>(sheet.armorPenetration, 0, 100);
+  if (attacker) {
+    const int64_t tree = treeOf(c, *attacker).armorPenetration;
+    r.penetration = tree > 0 ? std::min<int64_t>(base + tree, 100) : base;
+  } else {
+    r.penetration = base;
+  }
   r.ok = true;
   return r;
 }
@@ -255,6 +341,11 @@ struct UniqueHitStatus {
 HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<double> ccSeconds,
                      const UniqueHitStatus& unique, const AmmoOnHitResult& ammo) {
   HitStatus s;
+  // Most hits report nothing: no control, no unique status, no ammunition.
+  if (!cc && !unique.shard && !unique.bleed && !unique.momentumSlow && !unique.kindleBurn && !unique.control.first &&
+      !(ammo.freezeSeconds > 0) && !(ammo.slowSeconds > 0) && !(ammo.burnSeconds > 0)) {
+    return s;
+  }
   if (cc && ccSeconds && *ccSeconds > 0) {
     s.kind = cc->kind;
     s.seconds = *ccSeconds;
@@ -294,23 +385,22 @@ HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<d
 bool isStunLike(std::string_view kind) { return kind == "stun" || kind == "confusion"; }
 
 // The tree's crowd control for its spells (a chance of 0 still draws),
-// else the catalogue's.
-// The hit's crowd control: the tree's is read once per cast and loadout
-// (it follows the spell and the tree alone), the chance drawn per hit.
+// else the catalogue's. The tree's is worked out once per loadout with the
+// other tree reads (it follows the spell and the tree alone), the chance
+// drawn per hit.
 std::optional<SpellCrowdControl> rolledCrowdControl(AttackerHitContext& c, Rng& rng) {
   const std::optional<int64_t> spellId = c.intent.spellId;
   if (!spellId || !SkillSpellMods::crowdControlIsFromSkills(*spellId)) {
     return CombatAuthority::_rolledCrowdControlForSpell(spellId, rng);
   }
-  const HeadlessActor* attacker = c.attacker;
-  if (!c.treeCrowdControlRead || c.treeCrowdControlHasAttacker != (attacker != nullptr) ||
-      (attacker && attacker->skills() != c.treeCrowdControlLoadout)) {
-    c.treeCrowdControl = SkillSpellMods::crowdControlFor(*spellId, attacker);
-    c.treeCrowdControlLoadout = attacker ? attacker->skills() : nullptr;
-    c.treeCrowdControlHasAttacker = attacker != nullptr;
-    c.treeCrowdControlRead = true;
+  // The tree as it stands now: the hit's hooks may have changed it.
+  std::optional<SpellCrowdControl> withoutAttacker;
+  if (c.attacker) {
+    c.treeFresh = false;
+  } else {
+    withoutAttacker = SkillSpellMods::crowdControlFor(*spellId, nullptr);
   }
-  const std::optional<SpellCrowdControl>& cc = c.treeCrowdControl;
+  const std::optional<SpellCrowdControl>& cc = c.attacker ? treeOf(c, *c.attacker).crowdControl : withoutAttacker;
   if (!cc || cc->chancePercent >= 100) return cc;
   if (rng.nextDouble() * 100 < cc->chancePercent) return cc;
   return std::nullopt;
@@ -732,10 +822,16 @@ AttackerHitContext CombatAuthority::openAttackerHits(const AttackEntityIntent& i
   // protection only, which no hit of the cast changes.
   c.mayAct = !c.world || c.world->actorCanInitiateHostileAction(c.intent.actorId);
   c.viewFromRecord = c.world && ports.worldState() == c.world && ports.actorViewsAreWorldRecords();
+  c.element = damage_element::fromName(c.intent.element);
+  c.spellOrRuneKind = c.intent.attackKind == "spell" || c.intent.attackKind == "rune";
   c.skill = HeadlessDungeonState::combatSkillForHit(
       c.intent.element, c.intent.attackKind,
       c.intent.weaponFamily ? std::string_view(*c.intent.weaponFamily) : std::string_view());
   return c;
+}
+
+void CombatAuthority::reserveMonsterHits(AttackerHitContext& c, size_t hits) {
+  if (hits > 0) c.monsterEvents = std::make_shared<MonsterHitEventPool>(hits);
 }
 
 namespace {
@@ -804,6 +900,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   CombatWorldState* state = c.state;
   const CombatUniqueRules* uniques = uniquesOf(state);
   c.intent.entityId = entityId;
+  c.treeFresh = false;
   const AttackEntityIntent& intent = c.intent;
   const std::string& attackerId = intent.actorId;
   const std::string_view kind = intent.attackKind;
@@ -822,7 +919,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
     return false;
   }
   HeadlessActor* attacker = c.attacker;
-  const bool basic = isBasic(kind, f);
+  const bool basic = !f.fromPaidSpell && !f.fromPaidRune && !c.spellOrRuneKind;
   const bool basicHit = basic && world && attacker;
   // Basic swings: not while stunned or frozen, and one per swing interval.
   SwingGate swing;
@@ -842,12 +939,12 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   const CombatSheetSnapshot* sheet = attackerSheet(c);
   if (!sheet) return false;
 
-  const DamageElement element = damage_element::fromName(intent.element);
+  const DamageElement element = c.element;
   CombatRng rngHolder(f.rng, world);
   Rng& rng = rngHolder.get();
   const int64_t outgoing = castOutgoing(c, element, *sheet, rng);
   if (outgoing < 1) return false;
-  MonsterBeforeHit before(*live);
+  MonsterBeforeHit before(*live, c.monsterEvents);
   const UniqueProcTarget procTarget = UniqueProcTarget::monster(*live);
   const bool paidSpellHit = f.fromPaidSpell && world && attacker;
   SimEvents stealth;
@@ -855,7 +952,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   ChainTarget chainTarget{world, nullptr, true, before.heldByControl, &crit};
   const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, state, basicHit,
                                           paidSpellHit, procTarget, before.hp, before.maxHp, rng, stealth,
-                                          chainTarget);
+                                          chainTarget, c);
   if (!chain.ok) return false;
   const int64_t d = chain.d;
   const bool frozen = ports.isMonsterFrozen(intent.entityId);
@@ -939,9 +1036,10 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
     ccSeconds = cut;
   }
   if (f.fromPaidSpell && world && intent.spellId) {
+    // The monster is looked up only for a snare to set (one spell's tree).
     const double snare = SkillSpellMods::snareSecondsFor(*intent.spellId, attacker);
-    HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
-    if (snare > 0 && m && m->alive && m->hp > 0) m->snareRemainingSeconds = std::max(m->snareRemainingSeconds, snare);
+    HeadlessMonsterSnapshot* m = snare > 0 ? ports.monster(intent.entityId) : nullptr;
+    if (m && m->alive && m->hp > 0) m->snareRemainingSeconds = std::max(m->snareRemainingSeconds, snare);
   }
   if (cc && cc->kind == "bleeding" && f.fromPaidSpell && world) {
     DotAuthority::startBleedingMonster(*world, intent.entityId, q, attackerId, cc->seconds);
@@ -981,23 +1079,24 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   }
   const HitStatus status = statusFrom(cc, ccSeconds, unique, ammo);
 
-  append(out, std::move(stealth));
+  if (!stealth.empty()) append(out, std::move(stealth));
   appendIf(out, momentumEvent);
   appendIf(out, wandEvent);
   appendIf(out, ammoEvent);
-  EntityDamagedEvent& dmg = before.events->damaged;
+  EntityDamagedEvent& dmg = before.block->damaged;
   dmg.entityId = intent.entityId;
   dmg.damageDealt = q;
   dmg.element = intent.element;
-  dmg.statusKind = status.kind;
+  // The block is fresh: its optional texts are empty until a hit sets them.
+  if (status.kind) dmg.statusKind = status.kind;
   dmg.statusSeconds = status.seconds;
   dmg.slowSeconds = status.slowSeconds;
   dmg.slowFactor = status.slowFactor;
   dmg.spellId = intent.spellId;
   dmg.sourceActorId = attackerId;
   dmg.crit = crit;
-  dmg.shotKind = basicShotKind(kind, f.followUp || f.echo || f.splash || f.fromPaidSpell || f.fromPaidRune);
-  out.push_back(SimEventPtr(before.events, &dmg));
+  if (basic && !f.followUp && !f.echo && !f.splash) dmg.shotKind = basicShotKind(kind, false);
+  out.push_back(before.event(dmg));
   if (slamBonus > 0) {
     EntityDamagedEvent bonus;
     bonus.entityId = intent.entityId;
@@ -1015,14 +1114,16 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
     shown.hp = 0;
     shown.alive = false;
   }
-  out.push_back(SimEventPtr(before.events, &shown));
+  out.push_back(before.event(shown));
   appendIf(out, trapStatus);
-  if (world && attacker) append(out, _restoreOnHitTo(*attacker, r, *world, uniques));
+  if (world && attacker && !restoresNothing(c, *attacker, *world, uniques)) {
+    append(out, _restoreOnHitTo(*attacker, r, *world, uniques));
+  }
   if (killed) {
     out.push_back(killedEvent(before, attackerId));
     if (basicHit) append(out, _uniqueKillHeal(world, *attacker, uniques));
   }
-  append(out, std::move(ammo.events));
+  if (!ammo.events.empty()) append(out, std::move(ammo.events));
   if (basicHit) {
     append(out, _applyUniqueSecondaryProcs(chain.penetration, kind, *attacker, element, before.floorId, ports,
                                            procTarget, r, d, world));
@@ -1136,6 +1237,7 @@ bool CombatAuthority::hitActorWith(AttackerHitContext& c, const std::string& tar
 SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::string& targetActorId,
                                            const AttackFlags& f) {
   if (c.intent.actorId == targetActorId || !c.mayAct) return {};
+  c.treeFresh = false;
   CombatAuthorityPortsBase& ports = *c.ports;
   HeadlessDungeonState* world = c.world;
   CombatWorldState* state = c.state;
@@ -1165,7 +1267,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
     const bool pvp = attacker && attacker->pvpEnabled;
     if (!world->actorVsActorHostileAllowed(attackerId, pvp, targetId, unprotected, true)) return {};
   }
-  const bool basic = isBasic(kind, f);
+  const bool basic = !f.fromPaidSpell && !f.fromPaidRune && !c.spellOrRuneKind;
   SwingGate swing;
   if (attacker) {
     if (attacker->stunnedSeconds > 0 || (basic && !f.followUp && attacker->freezeRemaining > 0)) return {};
@@ -1195,7 +1297,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
   const CombatSheetSnapshot* sheet = attackerSheet(c);
   if (!sheet) return {};
 
-  const DamageElement element = damage_element::fromName(intent.element);
+  const DamageElement element = c.element;
   CombatRng rngHolder(f.rng, world);
   Rng& rng = rngHolder.get();
   // Against players the crowd control is rolled before any damage roll.
@@ -1217,7 +1319,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
                           nullptr};
   const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, state, basicHit,
                                           paidSpellHit, procTarget, targetHp, targetMaxHp, rng, stealth,
-                                          chainTarget);
+                                          chainTarget, c);
   if (!chain.ok) return {};
   const int64_t d = chain.d;
   auto mitigate = [&](int64_t amount, DamageElement e, int64_t pen) {

@@ -96,6 +96,9 @@ struct SpellCrowdControl {
   double dotDamageFraction = 0;
 };
 
+// The event blocks of a cast's monster hits, allocated together.
+struct MonsterHitEventPool;
+
 // What every hit of one attacker in one cast shares, read once: the resolved
 // intent (its target set per hit), the attacker's record and view, whether it
 // may start a hostile act at all, its combat sheet and, while that sheet
@@ -119,14 +122,31 @@ struct AttackerHitContext {
   uint64_t sheetRevision = 0;
   int64_t sheetExperience = 0;
   std::optional<int64_t> fixedOutgoing;
-  // The combat skill every hit of the cast trains.
+  // The combat skill every hit of the cast trains, the intent's element and
+  // whether its kind is a spell's or a rune's, read once.
   CombatSkill skill = CombatSkill::bareHanded;
-  // The tree's crowd control of the cast's spell, with the loadout it was
-  // read from (held, so a new loadout never passes for the old one).
-  std::optional<SpellCrowdControl> treeCrowdControl;
-  std::shared_ptr<const SkillLoadout> treeCrowdControlLoadout;
-  bool treeCrowdControlHasAttacker = false;
-  bool treeCrowdControlRead = false;
+  DamageElement element = DamageElement::physical;
+  bool spellOrRuneKind = false;
+  // Set by reserveMonsterHits: the hits take their events from it.
+  std::shared_ptr<MonsterHitEventPool> monsterEvents;
+  // The attacker's tree values every hit asks, worked out once per loadout
+  // (held, so a new loadout never passes for the old one). `treeFresh`
+  // holds only until something runs that may call a rule hook, which may
+  // change the tree: the next read asks the record again.
+  struct TreeReads {
+    std::shared_ptr<const SkillLoadout> loadout;
+    double rageMax = 0;
+    double spellDamagePercent = 0;
+    // Neither execute nor preying adds anything; a basic hit may still crit.
+    bool noExecuteOrPreying = false;
+    double critChance = 0;
+    int64_t armorPenetration = 0;
+    // Life steal and mana leech give nothing without a hook's share.
+    bool restoresNothing = false;
+    // The tree's crowd control of the cast's spell (its chance drawn per hit).
+    std::optional<SpellCrowdControl> crowdControl;
+  } tree;
+  bool treeFresh = false;
 };
 
 struct CombatAuthority {
@@ -141,6 +161,9 @@ struct CombatAuthority {
                                              HeadlessDungeonState* world, bool trusted);
   static bool hitMonsterWith(AttackerHitContext& context, int64_t entityId, const AttackFlags& flags,
                              SimEvents& out);
+  // Room for the events of up to `hits` monster hits in one allocation
+  // (a hit beyond them allocates its own).
+  static void reserveMonsterHits(AttackerHitContext& context, size_t hits);
   // The same for a player target, as applyAttackActor gives for it alone;
   // true when the hit added any event.
   static bool hitActorWith(AttackerHitContext& context, const std::string& targetActorId, const AttackFlags& flags,

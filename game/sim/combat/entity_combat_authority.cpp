@@ -102,7 +102,8 @@ void finishAttack(const std::string& credited, std::string_view elementName, Com
   }
   block.damaged.entityId = defenderId;
   block.damaged.damageDealt = dealt;
-  block.damaged.element = std::string(elementName);
+  // The block starts as "physical", what most swings deal.
+  if (block.damaged.element != elementName) block.damaged.element = std::string(elementName);
   fillMonsterSnapshotBase(block.attacker, attacker);
   block.attacker.disposition = attacker.disposition;
   std::optional<EntityKilledEvent> k;

@@ -32,8 +32,56 @@ struct SegmentStep {
 
 // Walks from the centre of the start tile to the centre of the target tile,
 // the start excluded and the target last. `visit` returns false to stop.
+//
+// Spans of up to kExactWalkSpan tiles a side walk in integers: the steps
+// compare (2i+1)|dy| with (2j+1)|dx|, the same order the crossing times
+// (i+1/2)/|dx| and (j+1/2)/|dy| have, so the tiles are those of the walk in
+// doubles below (whose error stays far under its 1e-9 tie margin there).
+inline constexpr int64_t kExactWalkSpan = 4096;
+
+template <class Visit>
+void walkSegmentInDoubles(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Visit&& visit);
+
 template <class Visit>
 void walkSegment(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Visit&& visit) {
+  if (x0 == x1 && y0 == y1) return;
+  {
+    const int64_t ax = x1 >= x0 ? x1 - x0 : x0 - x1, ay = y1 >= y0 ? y1 - y0 : y0 - y1;
+    if (ax <= kExactWalkSpan && ay <= kExactWalkSpan) {
+      const int64_t stepX = x1 >= x0 ? 1 : -1, stepY = y1 >= y0 ? 1 : -1;
+      int64_t x = x0, y = y0;
+      // (2i+1)|dy| and (2j+1)|dx| after i steps in x and j in y; a straight
+      // line never steps across (its other crossing time is infinite).
+      int64_t ex = ay, ey = ax;
+      while (x != x1 || y != y1) {
+        SegmentStep s;
+        if (ax == 0 || (ay != 0 && ey < ex)) {
+          y += stepY;
+          ey += 2 * ax;
+        } else if (ay == 0 || ex < ey) {
+          x += stepX;
+          ex += 2 * ay;
+        } else {
+          s.sideA = TileXY{x + stepX, y};
+          s.sideB = TileXY{x, y + stepY};
+          x += stepX;
+          ex += 2 * ay;
+          y += stepY;
+          ey += 2 * ax;
+        }
+        s.x = x;
+        s.y = y;
+        if (!visit(s)) return;
+      }
+      return;
+    }
+  }
+  walkSegmentInDoubles(x0, y0, x1, y1, visit);
+}
+
+// The walk by crossing times in doubles, for any span.
+template <class Visit>
+void walkSegmentInDoubles(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Visit&& visit) {
   if (x0 == x1 && y0 == y1) return;
   const double dx = double(x1 - x0), dy = double(y1 - y0);
   const double ax = std::fabs(dx), ay = std::fabs(dy);

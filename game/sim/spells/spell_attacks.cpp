@@ -220,6 +220,9 @@ AreaResult areaHits(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
   // and player then takes the hit a separate cast at it would give.
   AttackerHitContext casterHits =
       CombatAuthority::openAttackerHits(spellHit<AttackEntityIntent>(intent), ports, ports.worldState(), true);
+  // A landed hit on a monster sends a damage and a snapshot event.
+  CombatAuthority::reserveMonsterHits(casterHits, monsters.size());
+  result.events.reserve(2 * monsters.size() + 2 * players.size());
   for (const MonsterIn& m : monsters) {
     if (!SpellAuthority::hostileSpellLineClear(ports, center->floorId, cx, cy, m.tileX, m.tileY)) continue;
     const double s = targetScale(m.tileX, m.tileY, intent.entityId == m.entityId);

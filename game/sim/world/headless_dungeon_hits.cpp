@@ -269,7 +269,8 @@ int64_t HeadlessDungeonState::redirectToSharedFateGuardian(HeadlessActor& a, int
 }
 
 const HeadlessActor* HeadlessDungeonState::sharedFateGuardianForSummon(const HeadlessMonsterSnapshot& m) const {
-  if (!m.isOwnedSummon()) return nullptr;
+  // Without the redirect rule no owner takes a share (most worlds, most hits).
+  if (!m.isOwnedSummon() || !rules.sharedFateRedirectPercent) return nullptr;
   const HeadlessActor* owner = actors.find(*m.disposition.ownerActorId);
   if (!owner || owner->hp <= 0 || !owner->ready || owner->floorId != m.floorId) return nullptr;
   if (!(portPercent(rules.sharedFateRedirectPercent, *owner) > 0)) return nullptr;

@@ -65,6 +65,37 @@ TEST(SegmentWalkTest, CornerRuleAndTheTargetTile) {
   EXPECT_EQ(resolveProjectileImpactTile(Walls{}, 0, 0, 3, 0), (TileXY{3, 0}));
 }
 
+// The integer walk of short spans takes the tiles, sides and order of the
+// walk by crossing times in doubles: every offset of a 61 x 61 box (ties,
+// straight lines, steep and flat slopes), long near-diagonals up to the
+// widest integer span, and one start far from the origin.
+TEST(SegmentWalkTest, IntegerWalkMatchesTheWalkInDoubles) {
+  auto steps = [](bool inDoubles, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    std::vector<SegmentStep> out;
+    auto keep = [&](const SegmentStep& s) {
+      out.push_back(s);
+      return true;
+    };
+    if (inDoubles) walkSegmentInDoubles(x0, y0, x1, y1, keep);
+    else walkSegment(x0, y0, x1, y1, keep);
+    return out;
+  };
+  auto same = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    const auto got = steps(false, x0, y0, x1, y1);
+    const auto want = steps(true, x0, y0, x1, y1);
+    EXPECT_EQ(got, want) << x0 << "," << y0 << " -> " << x1 << "," << y1;
+    return got == want;
+  };
+  for (int64_t dx = -30; dx <= 30; ++dx)
+    for (int64_t dy = -30; dy <= 30; ++dy)
+      if (!same(3, -2, 3 + dx, -2 + dy)) return;
+  const int64_t far[][2] = {{kExactWalkSpan, kExactWalkSpan - 1}, {kExactWalkSpan, 1},     {4095, 2730},
+                            {-kExactWalkSpan, kExactWalkSpan},    {3001, -1777},          {2048, 4096},
+                            {1, kExactWalkSpan},                  {-kExactWalkSpan, -3}};
+  for (const auto& d : far) same(0, 0, d[0], d[1]);
+  same(1'000'000, -7'000'000, 1'000'000 + 977, -7'000'000 + 613);
+}
+
 TEST(SegmentWalkTest, ObstacleGridBounds) {
   const ObstacleGrid grid{{0, -1, -2, -3, 1}};
   EXPECT_TRUE(lineClear(grid, 0, 0, 3, 0));
