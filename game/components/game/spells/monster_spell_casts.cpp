@@ -216,7 +216,7 @@ bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterR
                               if (rock && stun > 0) v->applyConfusionStun(stun);
                               if (freeze > 0) _applyCrowdControl(*v, true, freeze);
                             }
-                            fx.playImpact(element, false, at);
+                            _playHeavyMissileImpact(fx, element, false, at);
                           });
       return true;
     }
@@ -245,7 +245,7 @@ bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterR
       fx.launchProjectile(
           ProjectileLook::heavyMissile, element, from, to, &target,
           [self, victim, damage, element, r, radiusPx, &fx](engine::e2d::Vector2 at) {
-            fx.playImpact(element, false, at);
+            _playAreaBallImpact(fx, element, at, radiusPx);
             fx.illuminate(at, 0, 0.85, radiusPx / 16);
             auto m = monsterLock(self);
             if (!m || !m->manager) return;

@@ -160,6 +160,19 @@ double _takeImpactCollapseAt() {
   return std::max(0.3, 0.9 - flight);
 }
 
+void _playHeavyMissileImpact(SpellFxPort& port, const std::string& element, bool steelLook, engine::e2d::Vector2 at) {
+  const double collapseAt = _takeImpactCollapseAt();
+  if (!port.startGlow("heavy_missile_blast_" + element, at, at, 13, collapseAt)) port.playImpact(element, steelLook, at);
+}
+
+void _playAreaBallImpact(SpellFxPort& port, const std::string& element, engine::e2d::Vector2 at, double radiusPixels) {
+  const double collapseAt = _takeImpactCollapseAt();
+  if (!port.startGlow("area_ball_blast_" + element, at, at, radiusPixels, collapseAt)) {
+    const auto colors = areaBallBurstColors(element);
+    port.burst(at, colors.first, colors.second, 0.75, radiusPixels, 36);
+  }
+}
+
 }  // namespace Spells
 
 bool RemoteSpellFxGate::knownKind(std::string_view kind) {
@@ -253,10 +266,7 @@ void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port) {
     const std::string element = Spells::areaBallElementFromNetKind(fx.kind);
     const double radius = fx.radius > 0 ? fx.radius : 48;
     auto impact = [&port, element, radius](engine::e2d::Vector2 at) {
-      if (!port.startGlow("area_ball_blast_" + element, at, at, radius)) {
-        const auto colors = Spells::areaBallBurstColors(element);
-        port.burst(at, colors.first, colors.second, 0.75, radius, 36);
-      }
+      Spells::_playAreaBallImpact(port, element, at, radius);
       port.playImpact(element, false, at);
       port.illuminate(at, 0, 0.85, radius / 16);
     };
@@ -278,7 +288,9 @@ void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port) {
                                 : fx.kind == "rock_throw" ? ProjectileLook::rock
                                                           : ProjectileLook::heavyMissile;
     port.launchProjectile(look, element, from, to, nullptr,
-                          [&port, element, steel](engine::e2d::Vector2 at) { port.playImpact(element, steel, at); });
+                          [&port, element, steel](engine::e2d::Vector2 at) {
+                            Spells::_playHeavyMissileImpact(port, element, steel, at);
+                          });
     return;
   }
   playRelayedStrikeFx(fx, port);
