@@ -117,7 +117,8 @@ std::vector<Creature*> _buildLightningChain(Creature& caster, Creature& first, i
   for (int64_t j = 0; j < jumps; ++j) {
     Creature* next = nullptr;
     for (Creature* c : m->getCreaturesNear(current->position, radiusTiles, current)) {
-      if (c == &caster || c->dead() || c->hitPoints <= 0) continue;
+      // Only what stands in the scene: a held creature off it is not there.
+      if (c == &caster || !c->parent() || c->dead() || c->hitPoints <= 0) continue;
       const auto cf = creatureSimulationFloorId(*c);
       if (floor && cf && *cf != *floor) continue;
       if (std::find(chain.begin(), chain.end(), c) != chain.end()) continue;
