@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_casts.h"
@@ -160,14 +161,33 @@ double _takeImpactCollapseAt() {
   return std::max(0.3, 0.9 - flight);
 }
 
+// A blast glow's name, prefix then element, composed without allocating:
+// every impact asks for one, most often of a port that starts none.
+class BlastGlowName {
+ public:
+  BlastGlowName(std::string_view prefix, std::string_view element) {
+    const size_t p = std::min(prefix.size(), sizeof(_text));
+    std::memcpy(_text, prefix.data(), p);
+    const size_t e = std::min(element.size(), sizeof(_text) - p);
+    std::memcpy(_text + p, element.data(), e);
+    _size = p + e;
+  }
+  std::string_view view() const { return {_text, _size}; }
+
+ private:
+  char _text[64];
+  size_t _size = 0;
+};
+
 void _playHeavyMissileImpact(SpellFxPort& port, const std::string& element, bool steelLook, engine::e2d::Vector2 at) {
   const double collapseAt = _takeImpactCollapseAt();
-  if (!port.startGlow("heavy_missile_blast_" + element, at, at, 13, collapseAt)) port.playImpact(element, steelLook, at);
+  if (!port.startGlow(BlastGlowName("heavy_missile_blast_", element).view(), at, at, 13, collapseAt))
+    port.playImpact(element, steelLook, at);
 }
 
 void _playAreaBallImpact(SpellFxPort& port, const std::string& element, engine::e2d::Vector2 at, double radiusPixels) {
   const double collapseAt = _takeImpactCollapseAt();
-  if (!port.startGlow("area_ball_blast_" + element, at, at, radiusPixels, collapseAt)) {
+  if (!port.startGlow(BlastGlowName("area_ball_blast_", element).view(), at, at, radiusPixels, collapseAt)) {
     const auto colors = areaBallBurstColors(element);
     port.burst(at, colors.first, colors.second, 0.75, radiusPixels, 36);
   }
