@@ -10,11 +10,14 @@
 
 #include "assets/tile_set.h"
 #include "components/game/creatures/creature_manager.h"
+#include "platform/engine2d/game.h"
+#include "platform/runtime/executor.h"
 #include "components/game/creatures/monster.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/sfx/light_effect.h"
+#include "components/game/spells/effect_spell_fx.h"
 #include "components/game/spells/monster_spell_casts.h"
 #include "components/game/spells/remote_spell_fx.h"
 #include "components/game/spells/spell_caster.h"
@@ -54,6 +57,8 @@ struct SpellScene {
   SpellScene() {
     LayerMap l;
     for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(64, 64));
+    // Walkable ground everywhere: a tile without ground stops rays and lines.
+    for (auto& c : l["ground"].cells()) c = 3900;
     map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
     runtime.materializeFromCached(CachedFloorMap(64, 64, l), nullptr, map->tileSet(),
                                   std::make_shared<const TileCollision>());
@@ -69,10 +74,19 @@ struct SpellScene {
       s.displayName = "Cave Rat";
       s.maxHitPoints = 80;
       auto m = std::make_shared<Monster>(s, creatures.get(), 7, world.get(), 20 + (i * 7) % 21, 20 + (i * 3) % 21);
+      m->simFloorId(1);
       creatures->addCreature(m);
       monsters.push_back(m);
     }
+    // In the scene, as on a played floor: chains and marks reach only those.
+    game->world().add(creatures);
+    game->attach({1280, 720});
+    ex.runUntilIdle();
+    game->tick(0.016);
+    ex.runUntilIdle();
   }
+  ~SpellScene() { game->detach(); }
+  engine::VirtualExecutor ex;
   ClientFloorRuntime runtime{{1, "m"}};
   LightSources sfx;
   std::unique_ptr<GameMap> map;
@@ -80,6 +94,7 @@ struct SpellScene {
   std::shared_ptr<CreatureManager> creatures;
   std::shared_ptr<BenchCaster> hero;
   std::vector<std::shared_ptr<Monster>> monsters;
+  std::shared_ptr<engine::e2d::Game> game = std::make_shared<engine::e2d::Game>();
 };
 
 std::vector<std::string> mixedRecords() {
@@ -135,14 +150,32 @@ void BM_AreaBallBurst(benchmark::State& state) {
                                  [&](Creature&) { ++hits; });
   }
   benchmark::DoNotOptimize(hits);
+  state.counters["hits"] = double(hits) / double(state.iterations());
 }
 BENCHMARK(BM_AreaBallBurst)->Unit(benchmark::kMicrosecond);
+
+// The rays of a 24-ray wave from the caster through the crowd, as a cast
+// builds them before it strikes (the inferno's rays go past every creature).
+void BM_RadialWaveRays(benchmark::State& state) {
+  SpellScene scene;
+  EffectSpellFx fx(scene.creatures.get(), [w = scene.world.get()]() -> std::shared_ptr<const MapLayer> {
+    return w->getObstaclesLayer();
+  });
+  fx.waveCaster = [h = scene.hero.get()]() -> const Creature* { return h; };
+  const engine::e2d::Vector2 at(16 * 30 + 8, 16 * 30 + 8);
+  size_t hits = 0;
+  for (auto _ : state) hits += fx.buildWaveRays(RadialWaveLook::inferno, at).size();
+  benchmark::DoNotOptimize(hits);
+  state.counters["hits"] = double(hits) / double(state.iterations());
+}
+BENCHMARK(BM_RadialWaveRays)->Unit(benchmark::kMicrosecond);
 
 void BM_ChainFiveHops(benchmark::State& state) {
   SpellScene scene;
   size_t links = 0;
   for (auto _ : state) links += Spells::_buildLightningChain(*scene.hero, *scene.monsters[0], 4, 4).size();
   benchmark::DoNotOptimize(links);
+  state.counters["creatures"] = double(links) / double(state.iterations());
 }
 BENCHMARK(BM_ChainFiveHops)->Unit(benchmark::kMicrosecond);
 

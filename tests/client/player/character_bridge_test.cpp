@@ -6,6 +6,18 @@
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/player/character_bridge_port.h"
 #include "components/game/items/item_factory.h"
+#include "components/game/player/character_spells.h"
+#include "components/game/spells/cast_reject_text.h"
+#include "components/game/spells/remote_follow_fx.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_casts.h"
+#include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spells.h"
+#include "core/spell_ids.h"
+#include "imports/spell_balance.h"
+#include "net/client/net_spell_fx.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/intent_combat.h"
 
 using namespace vorthune;
 using namespace vorthune::hero_test;
@@ -97,6 +109,125 @@ TEST(CharacterBridge, TheWorldWearsATimedRingOnceAndTheHeroShowsItsClock) {
   }
   EXPECT_FALSE(h.r.hero->equipment.at(4));
   ItemImport::reset();
+}
+
+}  // namespace
+
+// The hero's spells behind the bridge: their effects reach the other players
+// only through a session that has them (the bridge's session while
+// connected, nothing in solo play), and the world's gate judges every cast
+// the hero sends, whatever the client's switches unlocked.
+
+namespace {
+
+// The hero behind a bridge, its spells relayed the way the world wires them.
+struct RelayedHero {
+  hero_test::HeroRig r;
+  CharacterBridgePort port{*r.hero};
+  bridge_test::BridgeRig rig{&port};
+  CharacterSpells spells{*r.hero};
+  RelayedHero() {
+    Spells::_cooldowns() = Spells::CooldownState{};
+    RemoteFollowFx::_resetForTests();
+    spells.enableAll = [] { return true; };
+    r.hero->maxMana = r.hero->mana = 1000;
+    spells.relaySpellFx = [this](const NetSpellFx& fx) { rig.b().broadcastSpellFx(fx); };
+    // A connected world names the hero by the session's actor id.
+    r.f.creatures->sessionActorId = [this] { return rig.session.id; };
+  }
+  ~RelayedHero() {
+    Spells::_cooldowns() = Spells::CooldownState{};
+    RemoteFollowFx::_resetForTests();
+  }
+};
+
+TEST(BridgeSpellRelay, ACastAndAPulseReachTheConnectedSessionAndSoloSendsNothing) {
+  struct Case {
+    const char* name;
+    bool authority, connected;
+    std::optional<std::string> actorId;
+    size_t sent;
+  };
+  const Case cases[] = {
+      {"solo: the authority with nobody connected", true, false, std::nullopt, 0},
+      {"a world server's player", false, true, "p-7", 2},
+      {"the co-op host", true, true, "p-7", 2},
+      {"connected before the world named the actor", false, true, std::nullopt, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RelayedHero h;
+    h.rig.session.authority = c.authority;
+    h.rig.session.isConnectedFlag = c.connected;
+    h.rig.session.id = c.actorId;
+    ASSERT_TRUE(h.spells.cast(spell_ids::kEnemyPush)) << "the cast goes whoever hears of it";
+    Spells::_relayFollowFx(h.spells, "perseverance");
+    const auto& sent = h.rig.session.published;
+    ASSERT_EQ(sent.size(), c.sent);
+    if (sent.empty()) continue;
+    EXPECT_EQ(sent[0].kind, "enemy_push");
+    EXPECT_EQ(sent[0].peerId, std::optional<std::string>(c.actorId.value_or("local"))) << "the push names its caster";
+    EXPECT_EQ(sent[1].kind, "perseverance");
+    EXPECT_EQ(sent[1].peerId, c.actorId) << "the session's id, or left for the server to fill";
+  }
+}
+
+TEST(BridgeSpellRelay, ARecordThatNamesItsPeerKeepsIt) {
+  RelayedHero h;
+  h.rig.session.isConnectedFlag = true;
+  h.rig.session.id = "p-7";
+  NetSpellFx fx;
+  fx.kind = "enemy_push";
+  h.rig.b().broadcastSpellFx(fx.withPeer("p-7-summon"));
+  h.rig.b().broadcastSpellFx(fx.withPeer(""));
+  ASSERT_EQ(h.rig.session.published.size(), 2u);
+  EXPECT_EQ(h.rig.session.published[0].peerId, std::optional<std::string>("p-7-summon"));
+  EXPECT_EQ(h.rig.session.published[1].peerId, std::optional<std::string>("p-7")) << "an empty id is filled";
+  // A dropped connection stops the relay at once.
+  h.rig.session.isConnectedFlag = false;
+  h.rig.b().broadcastSpellFx(fx);
+  EXPECT_EQ(h.rig.session.published.size(), 2u);
+}
+
+// The client's enable-all switch opens the spellbook, never the world's gate:
+// the cast still goes as an intent of ids, and the world refuses it for the
+// class or the level the hero lacks. Nothing is paid; the refusal is shown.
+TEST(BridgeSpells, EnableAllUnlocksTheBookButTheWorldStillJudgesClassAndLevel) {
+  SpellBalanceData::loadFromJsonString(R"({"spells": [
+      {"id": 9031, "manaCost": 30, "cooldownSeconds": 5, "unlockLevel": 5}]})");
+  Spells::applyBalanceImports();
+  struct Case {
+    const char* classId;
+    const char* reason;
+  };
+  for (const Case c : {Case{"stalker", "class"}, Case{"fireMage", "level"}}) {
+    SCOPED_TRACE(c.classId);
+    RelayedHero h;
+    h.r.hero->hunterClassId = c.classId;
+    std::vector<SpellCastEvent> answers;
+    h.r.f.world->intentSubmitter = [&](std::shared_ptr<const SimIntent> intent) {
+      ASSERT_EQ(intent->kind(), SimIntentKind::castSpell);
+      h.rig.b().syncLocalActorFromCharacter();
+      for (const auto& e : h.rig.b().world().submit(intent))
+        if (e && e->kind() == SpellCastEvent::kKind) {
+          answers.push_back(static_cast<const SpellCastEvent&>(*e));
+          Spells::applySpellCastEvent(h.spells, answers.back());
+        }
+    };
+    std::vector<std::string> banners;
+    h.spells.ui.showBanner = [&](const std::string& t) { banners.push_back(t); };
+    ASSERT_TRUE(h.spells.cast(spell_ids::kMagicShield)) << "the switch lets the client send it";
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0].accepted);
+    EXPECT_EQ(answers[0].reason, c.reason);
+    EXPECT_EQ(h.r.hero->mana, 1000) << "nothing is paid";
+    EXPECT_FALSE(h.r.hero->magicShieldActive);
+    EXPECT_FALSE(Spells::isOnCooldown(spell_ids::kMagicShield)) << "a refusal clears the guessed cooldown";
+    ASSERT_FALSE(banners.empty());
+    EXPECT_EQ(banners.back(), CastRejectText::forReason(c.reason, Spells::magicShield().name));
+  }
+  SpellBalanceData::reset();
+  Spells::resetCatalogue();
 }
 
 }  // namespace

@@ -106,3 +106,32 @@ TEST(CharacterSpellsPort, TheHerosMomentsReachTheRelayAsKindsPeersPlay) {
   }
   RemoteFollowFx::_resetForTests();
 }
+
+// A potion drunk twice in quick succession shows on the hero each time but
+// goes to the other players once: their clients would only stack the look.
+TEST(CharacterSpellsPort, TwoPotionsWithin150MsPlayTwiceAndAreSentOnce) {
+  struct FollowCount final : NullSpellFx {
+    std::vector<std::string> played;
+    void followEffect(engine::e2d::Component&, std::string_view kind, bool, double, std::function<bool()>) override {
+      played.emplace_back(kind);
+    }
+  };
+  RemoteFollowFx::_resetForTests();
+  int64_t now = 2'000'000;
+  RemoteFollowFx::setClock([&] { return now; });
+  HeroRig rig;
+  FollowCount fx;
+  CharacterSpells spells(*rig.hero, &fx);
+  std::vector<NetSpellFx> sent;
+  spells.relaySpellFx = [&](const NetSpellFx& r) { sent.push_back(r); };
+  Spells::_relayFollowFx(spells, "potion_hp");
+  now += 149'000;
+  Spells::_relayFollowFx(spells, "potion_hp");
+  EXPECT_EQ(fx.played, (std::vector<std::string>{"potion_hp", "potion_hp"}));
+  EXPECT_EQ(sent.size(), 1u);
+  now += 150'000;
+  Spells::_relayFollowFx(spells, "potion_hp");
+  EXPECT_EQ(fx.played.size(), 3u);
+  EXPECT_EQ(sent.size(), 2u) << "past 150 ms of the last send it goes again";
+  RemoteFollowFx::_resetForTests();
+}

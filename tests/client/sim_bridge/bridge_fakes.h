@@ -12,6 +12,7 @@
 #include "components/game/sim/bridge_ports.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "imports/creature_balance.h"
+#include "net/client/net_spell_fx.h"
 #include "sim/protocol/events.h"
 
 namespace vorthune::bridge_test {
@@ -227,6 +228,8 @@ struct FakeSession : BridgeSession {
   bool isSimAuthority() const override { return authority; }
   bool isConnected() const override { return isConnectedFlag; }
   std::optional<std::string> actorId() const override { return id; }
+  std::vector<NetSpellFx> published;
+  void publishSpellFx(const NetSpellFx& fx) override { published.push_back(fx); }
 };
 
 struct FakeAccount : BridgeAccount {

@@ -9,6 +9,7 @@
 #include "platform/engine2d/game.h"
 #include "components/game/effects/death_wave.h"
 #include "components/game/effects/spell_projectiles.h"
+#include "components/game/spells/remote_spell_fx.h"
 
 using namespace vorthune;
 using creature_test::CreatureFloor;
@@ -75,6 +76,34 @@ TEST(EffectSpellFx, AMissileFliesToItsTargetAndLandsOnlyOnArrival) {
   }
 }
 
+TEST(EffectSpellFx, AHeavyMissileHandsItsFlightToTheImpactItLandsIn) {
+  struct Case {
+    ProjectileLook look;
+    double tiles;  // 280 px/s: 12.25 tiles fly 0.7 s, 1.75 tiles 0.1 s
+    double collapseAt;
+  };
+  for (const Case c : {Case{ProjectileLook::heavyMissile, 12.25, 0.3}, Case{ProjectileLook::heavyMissile, 1.75, 0.8},
+                       Case{ProjectileLook::deathBolt, 12.25, 0.9}}) {
+    SCOPED_TRACE(c.tiles);
+    FxFloor s;
+    std::optional<double> collapse;
+    const Vector2 from{2 * 16 + 8, 2 * 16 + 8};
+    s.fxp->launchProjectile(c.look, "fire", from, {from.x + c.tiles * 16, from.y}, nullptr,
+                            [&](Vector2) { collapse = Spells::_takeImpactCollapseAt(); });
+    for (int i = 0; i < 120 && !collapse; ++i) s.pump(1.0 / 60);
+    ASSERT_TRUE(collapse);
+    EXPECT_NEAR(*collapse, c.collapseAt, 1.0 / 30);
+  }
+  // A landing whose impact read nothing leaves nothing for a later one.
+  FxFloor s;
+  bool landed = false;
+  s.fxp->launchProjectile(ProjectileLook::heavyMissile, "ice", {40, 40}, {240, 40}, nullptr,
+                          [&](Vector2) { landed = true; });
+  for (int i = 0; i < 120 && !landed; ++i) s.pump(1.0 / 60);
+  ASSERT_TRUE(landed);
+  EXPECT_DOUBLE_EQ(Spells::_takeImpactCollapseAt(), 0.9);
+}
+
 TEST(EffectSpellFx, WithoutAManagerOrWhenTheEffectIsDroppedTheMissileLandsAtOnce) {
   EffectSpellFx none(nullptr, nullptr);
   int landed = 0;
@@ -111,6 +140,22 @@ TEST(EffectSpellFx, AWaveStrikesEachCreatureOnceNeverTheCasterAndOnlyOnItsFloor)
   for (int i = 0; i < 240 && struck.size() < 2; ++i) s.pump(1.0 / 60);
   EXPECT_EQ(struck.size(), 2u);
   EXPECT_EQ(std::count(struck.begin(), struck.end(), a.get()), 1);
+}
+
+TEST(EffectSpellFx, ADeathRayEndsAtItsFirstCreatureWhereOtherWavesGoOn) {
+  FxFloor s;
+  auto first = s.monster(8, 5), behind = s.monster(11, 5);
+  first->simFloorId(1);
+  behind->simFloorId(1);
+  const Vector2 origin{5 * 16 + 8, 5 * 16 + 8};
+  for (RadialWaveLook look : {RadialWaveLook::death, RadialWaveLook::inferno, RadialWaveLook::ice,
+                              RadialWaveLook::flash}) {
+    SCOPED_TRACE(int(look));
+    std::vector<const Creature*> who;
+    for (const auto& h : s.fxp->buildWaveRays(look, origin)) who.push_back(h.creature);
+    EXPECT_EQ(std::count(who.begin(), who.end(), first.get()), 1);
+    EXPECT_EQ(std::count(who.begin(), who.end(), behind.get()), look == RadialWaveLook::death ? 0 : 1);
+  }
 }
 
 TEST(EffectSpellFx, AHealShowsItsSparksOnTheHealedCreature) {

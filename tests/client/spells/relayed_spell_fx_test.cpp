@@ -26,9 +26,19 @@ struct RecordingFx : SpellFxPort {
   std::vector<std::string> impacts;
   std::vector<std::string> follow;
   std::vector<double> lightRadii;
+  // The collapse point of each blast glow asked for (none starts), and the
+  // flight each projectile hands to its impact as it lands.
+  std::vector<std::pair<std::string, double>> glows;
+  double flightSeconds = 0;
+  bool startGlow(std::string_view effect, engine::e2d::Vector2, engine::e2d::Vector2, double,
+                 double collapseAt) override {
+    glows.emplace_back(std::string(effect), collapseAt);
+    return false;
+  }
   void launchProjectile(ProjectileLook look, std::string_view element, engine::e2d::Vector2, engine::e2d::Vector2 to,
                         Creature*, Arrival onArrive) override {
     shots.push_back({look, std::string(element)});
+    Spells::_handProjectileFlight(flightSeconds);
     onArrive(to);
   }
   void playImpact(std::string_view element, bool, engine::e2d::Vector2) override {
@@ -115,6 +125,42 @@ TEST(RemoteSpellFxGate, UnknownKindsAreDroppedAndNumbersHeldToTheSendersRange) {
   fx.kind = "rage";
   fx.points = {0.5, 9, 9};
   EXPECT_EQ(gate.sanitize(fx)->points, (std::vector<double>{0.5}));
+}
+
+// What a hostile peer may send is held back with one log line each: the
+// record is drawn clamped, or not at all.
+TEST(RemoteSpellFxGate, AHugeRadiusOrTenThousandPointsIsClampedWithALogLine) {
+  struct Case {
+    const char* kind;
+    double radius;
+    size_t points;
+    bool kept;
+    const char* log;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"gfb", 1e300, 0, true, "spell fx radius clamped: gfb"},
+      {"rain_of_arrows", 0, 10000, true, "spell fx points capped: rain_of_arrows"},
+      {"chain", nan, 2, false, "spell fx dropped: a number is not finite (chain)"},
+      {"meteor", 0, 0, false, "spell fx dropped: unknown kind \"meteor\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::vector<std::string> logs;
+    RemoteSpellFxGate gate([&](const std::string& l) { logs.push_back(l); });
+    NetSpellFx fx;
+    fx.kind = c.kind;
+    fx.radius = c.radius;
+    fx.points.assign(c.points, 8.0);
+    const auto clean = gate.sanitize(fx);
+    EXPECT_EQ(clean.has_value(), c.kept);
+    EXPECT_EQ(logs, (std::vector<std::string>{c.log}));
+    if (!clean) continue;
+    EXPECT_LE(clean->radius, RemoteSpellFxGate::kMaxAreaRadiusPixels);
+    EXPECT_LE(clean->points.size(), 2 * RemoteSpellFxGate::kMaxPointPairs);
+    RecordingFx drawn;
+    playRelayedSpellFx(*clean, drawn);  // the clamped record still draws
+  }
 }
 
 TEST(RemoteSpellFxGate, EachPeerHasABoundedShareOfPlaybackPerSecond) {
@@ -218,6 +264,33 @@ TEST(RelayedPlayback, ImpactCollapseFollowsTheHandedFlightTimeOnce) {
   EXPECT_DOUBLE_EQ(Spells::_takeImpactCollapseAt(), 0.9);
   Spells::_handProjectileFlight(0.2);
   EXPECT_DOUBLE_EQ(Spells::_takeImpactCollapseAt(), 0.7);
+}
+
+TEST(RelayedPlayback, ABlastAfterAFlightCollapsesSoonerThanOneWithout) {
+  struct Case {
+    const char* kind;
+    bool travels;
+    const char* glow;
+    double collapseAt;
+  };
+  const Case cases[] = {
+      {"gfb", true, "area_ball_blast_fire", 0.3},
+      {"gfb", false, "area_ball_blast_fire", 0.9},  // explodes where it was cast
+      {"hmm_ice", true, "heavy_missile_blast_ice", 0.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    RecordingFx fx;
+    fx.flightSeconds = 0.7;
+    NetSpellFx record;
+    record.kind = c.kind;
+    record.toX = c.travels ? 200 : 0;
+    playRelayedSpellFx(record, fx);
+    ASSERT_EQ(fx.glows.size(), 1u);
+    EXPECT_EQ(fx.glows[0].first, c.glow);
+    EXPECT_DOUBLE_EQ(fx.glows[0].second, c.collapseAt);
+    EXPECT_DOUBLE_EQ(Spells::_takeImpactCollapseAt(), 0.9) << "the impact took the flight";
+  }
 }
 
 }  // namespace

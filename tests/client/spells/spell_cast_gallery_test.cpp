@@ -1,12 +1,14 @@
 // What the player sees of a cast, drawn headless through the real effect
 // factory on a small floor: a missile in flight and at impact, an area ball
 // burst, each wave at half its reach, a chain over four monsters and a wild
-// growth field. With VORTHUNE_SPELL_GALLERY set to a folder the sheet is
-// written there as spells.png for a look.
+// growth field. The sheet goes to the build's screenshots as spell_casts.png
+// (and, with VORTHUNE_SPELL_GALLERY set to a folder, there as spells.png).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <set>
 
 #include "components/game/effects/classic_effect.h"
 #include "components/game/spells/cast_reject_text.h"
@@ -127,7 +129,12 @@ TEST_F(CastGalleryStage, EachCastShowsWhileItPlays) {
          hero->setTarget(a.get());
          ASSERT_TRUE(Spells::cast(9008, *hero)) << Spells::castDiagnostics(*hero, 9008, "gallery");
          // The bolt hops through all four.
-         EXPECT_GE(hero->relayed.back().points.size(), 8u);
+         // The bolt hops through all four, each to its own monster.
+         const auto& hops = hero->relayed.back().points;
+         ASSERT_EQ(hops.size(), 8u);
+         std::set<std::pair<double, double>> distinct;
+         for (size_t i = 0; i + 1 < hops.size(); i += 2) distinct.insert({hops[i], hops[i + 1]});
+         EXPECT_EQ(distinct.size(), 4u);
          run(0.25);
        }},
       {"wild growth",
@@ -173,9 +180,12 @@ TEST_F(CastGalleryStage, EachCastShowsWhileItPlays) {
     for (size_t p = 3; p < px.size(); p += 4) ink += px[p] > 40;
     EXPECT_GT(ink, 60) << scenes[i].name;
     clearEffects();
-    for (const auto& m : {a, b, c, d}) m->removeFromParent();
+    for (const auto& m : {a, b, c, d}) f->creatures->removeCreature(*m);
     pump(0);
   }
+  const std::string shots = std::string(VORTHUNE_BUILD_DIR) + "/screenshots";
+  std::filesystem::create_directories(shots);
+  EXPECT_TRUE(sheet.writePng(shots + "/spell_casts.png"));
   if (const char* dir = std::getenv("VORTHUNE_SPELL_GALLERY")) {
     EXPECT_TRUE(sheet.writePng(std::string(dir) + "/spells.png"));
   }

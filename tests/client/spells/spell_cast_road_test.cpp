@@ -252,3 +252,23 @@ TEST_F(SpellFixture, RuneMissileStartsTheSharedRuneCooldownAndIsRefusedWhileItRu
 }
 
 }  // namespace
+
+namespace {
+
+// The player's rock is relayed on the floor this client presents, whatever
+// floor the hero's body names, and its landing never stuns.
+TEST_F(SpellFixture, ThePlayersRockFliesOnTheShownFloorAndNeverStuns) {
+  hero->enableAll = true;
+  f->creatures->viewFloorId = [] { return std::optional<int64_t>(4); };
+  auto rat = monster(7, 5);
+  hero->setTarget(rat.get());
+  ASSERT_TRUE(Spells::cast(9013, *hero));
+  ASSERT_EQ(hero->relayed.size(), 1u);
+  EXPECT_EQ(hero->relayed[0].kind, "rock_throw");
+  EXPECT_EQ(hero->relayed[0].floorId, 4);
+  EXPECT_FALSE(rat->isStunned());
+  EXPECT_FALSE(rat->isConfused());
+  EXPECT_EQ(rat->hitPoints, 50) << "the simulation resolves the hit";
+}
+
+}  // namespace

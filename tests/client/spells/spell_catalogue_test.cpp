@@ -52,6 +52,17 @@ TEST_F(SpellFixture, BalanceEntryReplacesNumbersWithItsOwnDefaultsAndKeepsIdenti
   EXPECT_EQ(lh.name, "Light Healing");
   EXPECT_EQ(lh.spriteAsset, "spells/spell_light_healing.png");
   EXPECT_EQ(lh.kind, SpellKind::heal);
+  // Every other number is the balance default 0, whatever the built-in row had.
+  SpellDef expected;
+  expected.id = 9001;
+  expected.name = "Light Healing";
+  expected.manaCost = 33;
+  expected.spriteAsset = "spells/spell_light_healing.png";
+  expected.kind = SpellKind::heal;
+  expected.cooldownSeconds = 2;
+  expected.range = 7;
+  expected.needsTarget = Spells::builtIn().at(9001)->needsTarget;
+  EXPECT_EQ(lh, expected);
   // Chain lightning loses its built-in radius, jumps and cooldown: an absent
   // key means the balance default, not the built-in value.
   const SpellDef& cl = *Spells::def(9008);

@@ -114,6 +114,8 @@ TEST_F(SpellFixture, BarRefreshesEveryTenthOfASecondAndAtOnceWhenACooldownEnds) 
   EXPECT_EQ(hero->actionBarRefreshes, 3);
   Spells::tick(0.75, hero->ui);  // the cooldown ends: at once
   EXPECT_EQ(hero->actionBarRefreshes, 4);
+  // The frame tick walks only running cooldowns: an ended one leaves none.
+  EXPECT_TRUE(Spells::_cooldowns().cooldownLeft.empty());
   Spells::tick(0.05, hero->ui);  // nothing runs: no refresh at all
   EXPECT_EQ(hero->actionBarRefreshes, 4);
 }

@@ -38,6 +38,9 @@ TEST(ChainHopDamage, EachHopTakesItsFalloffShareWithinOneAnd9999) {
 TEST_F(SpellFixture, ChainLightningSettlesItsHopsOnlyWithoutASimulation) {
   hero->enableAll = true;
   auto first = monster(7, 5), second = monster(9, 5), third = monster(11, 6);
+  // Held by the manager but off the scene (a parked monster): never a hop.
+  auto parked = monster(7, 5);
+  parked->removeFromParent();
   hero->setTarget(first.get());
   // Detached: every creature of the chain is hit and slowed.
   ASSERT_TRUE(Spells::cast(9008, *hero));
@@ -47,6 +50,7 @@ TEST_F(SpellFixture, ChainLightningSettlesItsHopsOnlyWithoutASimulation) {
   EXPECT_DOUBLE_EQ(fx.points[0], Spells::creatureCenter(*first).x);
   EXPECT_DOUBLE_EQ(fx.points[4], Spells::creatureCenter(*third).x);
   for (auto* m : {first.get(), second.get(), third.get()}) EXPECT_GT(m->slowSeconds(), 0) << "detached hop";
+  EXPECT_EQ(parked->slowSeconds(), 0);
   EXPECT_EQ(hero->heroMana, 1000 - Spells::_spell(9008).manaCost);
 
   // Attached: the cast is sent with the first victim and nothing is predicted.

@@ -171,6 +171,15 @@ TEST_F(TauntMarks, AnotherCastersChallengeMarksTheMonstersAroundItOnItsFloorOnly
   elsewhere->simFloorId(7);  // another floor at the same pixels
   auto parked = monster(11, 10);
   parked->removeFromParent();  // held by the manager, out of the scene
+  // A player's summon and an idle monster stand inside and take no mark.
+  auto summon = monster(10, 9);
+  summon->stats.disposition.ownerActorId = "p-2";
+  summon->stats.disposition.summonId = "s-1";
+  auto idle = monster(9, 10);
+  idle->stats.aiType = MonsterAiType::idle;
+  // Only an owner, or only a summon id, is no summon.
+  auto halfOwned = monster(11, 11);
+  halfOwned->stats.disposition.ownerActorId = "p-2";
   SpellCastEvent e;
   e.actorId = "vp-1";
   e.spellId = 9039;
@@ -180,11 +189,14 @@ TEST_F(TauntMarks, AnotherCastersChallengeMarksTheMonstersAroundItOnItsFloorOnly
   e.spellId = 9051;
   EXPECT_EQ(Spells::markTauntsOfAcceptedChallenge(*f->creatures, e, tileCentre(10, 10)), 0) << "another spell";
   e.spellId = 9039;
-  EXPECT_EQ(Spells::markTauntsOfAcceptedChallenge(*f->creatures, e, tileCentre(10, 10)), 1);
+  EXPECT_EQ(Spells::markTauntsOfAcceptedChallenge(*f->creatures, e, tileCentre(10, 10)), 2);
   EXPECT_DOUBLE_EQ(inside->tauntSeconds(), seconds);
+  EXPECT_DOUBLE_EQ(halfOwned->tauntSeconds(), seconds);
   EXPECT_EQ(outside->tauntSeconds(), 0);
   EXPECT_EQ(elsewhere->tauntSeconds(), 0);
   EXPECT_EQ(parked->tauntSeconds(), 0);
+  EXPECT_EQ(summon->tauntSeconds(), 0);
+  EXPECT_EQ(idle->tauntSeconds(), 0);
   EXPECT_TRUE(inside->statusMarkHolds(StatusMarkStyle::tauntMark));
   // Inside the effect scope of the event's floor, that floor counts.
   f->creatures->runFxOnFloor(7, [&] { Spells::markTauntsOfAcceptedChallenge(*f->creatures, e, tileCentre(10, 10)); });

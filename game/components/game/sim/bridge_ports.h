@@ -32,6 +32,7 @@
 namespace vorthune {
 
 class MapLayer;
+struct NetSpellFx;
 
 // A creature that damage can stun, freeze, slow, snare or bleed.
 class CrowdControlTarget {
@@ -214,6 +215,9 @@ class BridgeSession {
   virtual bool isSimAuthority() const = 0;
   virtual bool isConnected() const = 0;
   virtual std::optional<std::string> actorId() const = 0;
+  // Sends a spell effect to the other players of the world ("sim_spell_fx");
+  // asked only while connected. A session without peers sends nothing.
+  virtual void publishSpellFx(const NetSpellFx& /*fx*/) {}
 };
 
 // The signed-in account, its Vyre coin wallet and its admin role.

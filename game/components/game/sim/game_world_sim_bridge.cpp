@@ -10,6 +10,7 @@
 #include "components/game/items/weapon.h"
 #include "components/game/map/map_layer.h"
 #include "sim/items/item_ports.h"
+#include "net/client/net_spell_fx.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
 
@@ -79,6 +80,17 @@ bool GameWorldSimBridge::isOwnCollisionActor(const std::string& actorId) const {
   if (!_ports.session) return false;
   const auto id = _ports.session->actorId();
   return id && *id == actorId;
+}
+
+void GameWorldSimBridge::broadcastSpellFx(const NetSpellFx& fx) {
+  if (!connected()) return;
+  // The server relays with the sender's actor id; an unnamed record is ours.
+  if (fx.peerId && !fx.peerId->empty()) {
+    _ports.session->publishSpellFx(fx);
+    return;
+  }
+  const auto id = _ports.session->actorId();
+  _ports.session->publishSpellFx(id && !id->empty() ? fx.withPeer(*id) : fx);
 }
 
 // ---- the frame ------------------------------------------------------------------------

@@ -53,6 +53,7 @@ struct StoryFlagsEvent;
 struct ItemEnhancedEvent;
 struct ItemShardAppliedEvent;
 struct HiddenPocketEvent;
+struct NetSpellFx;
 
 // The solo stash's rules: the outcome of one stash intent on the bag and the
 // stash (the account stash rules plug in here once they exist).
@@ -104,6 +105,12 @@ class GameWorldSimBridge : public SoloClientView {
   void tick(double dt);
   void submitAndApply(const SimIntentPtr& intent);
   void applyEvents(const std::vector<SimEventPtr>& events);
+
+  // --- the relay of the local player's spell effects
+  // Sends the record to the other players while the session is connected,
+  // its empty peer id filled with the session's actor id; nothing otherwise
+  // (solo play has nobody to tell).
+  void broadcastSpellFx(const NetSpellFx& fx);
 
   // --- identity
   std::string actorIdForLocal() const;

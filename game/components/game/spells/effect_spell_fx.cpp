@@ -9,6 +9,7 @@
 #include "components/game/effects/healing_effect.h"
 #include "components/game/effects/spell_burst.h"
 #include "components/game/effects/spell_projectiles.h"
+#include "components/game/spells/remote_spell_fx.h"
 #include "components/game/spells/spell_presentation.h"
 #include "sim/tile_geometry.h"
 
@@ -129,14 +130,23 @@ void EffectSpellFx::launchProjectile(ProjectileLook look, std::string_view eleme
   std::shared_ptr<FxComponent> fx;
   switch (look) {
     case ProjectileLook::heavyMissile:
-    case ProjectileLook::deathBolt:
-      fx = std::make_shared<HeavyMissileProjectile>(
+    case ProjectileLook::deathBolt: {
+      // A heavy missile hands its flight time to the impact it lands in (the
+      // blast collapses sooner after a long flight); none outlives the landing.
+      auto flying = std::make_shared<const HeavyMissileProjectile*>(nullptr);
+      const bool hands = look == ProjectileLook::heavyMissile;
+      auto missile = std::make_shared<HeavyMissileProjectile>(
           from, tint, Color(0xFFFFFFFF), walls,
-          [onArrive](Vector2 at) {
+          [onArrive, flying, hands](Vector2 at) {
+            if (hands && *flying) Spells::_handProjectileFlight((*flying)->flightTime());
             if (onArrive) onArrive(at);
+            Spells::_handProjectileFlight(0);
           },
           held, held ? std::nullopt : std::optional<Vector2>(to));
+      *flying = missile.get();
+      fx = missile;
       break;
+    }
     case ProjectileLook::shuriken:
       fx = std::make_shared<MagicMissileProjectile>(
           tint, from, walls,

@@ -117,7 +117,8 @@ std::vector<Creature*> _buildLightningChain(Creature& caster, Creature& first, i
   for (int64_t j = 0; j < jumps; ++j) {
     Creature* next = nullptr;
     for (Creature* c : m->getCreaturesNear(current->position, radiusTiles, current)) {
-      if (c == &caster || c->dead() || c->hitPoints <= 0) continue;
+      // Only what stands in the scene: a held creature off it is not there.
+      if (c == &caster || !c->parent() || c->dead() || c->hitPoints <= 0) continue;
       const auto cf = creatureSimulationFloorId(*c);
       if (floor && cf && *cf != *floor) continue;
       if (std::find(chain.begin(), chain.end(), c) != chain.end()) continue;
@@ -216,7 +217,7 @@ bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterR
                               if (rock && stun > 0) v->applyConfusionStun(stun);
                               if (freeze > 0) _applyCrowdControl(*v, true, freeze);
                             }
-                            fx.playImpact(element, false, at);
+                            _playHeavyMissileImpact(fx, element, false, at);
                           });
       return true;
     }
@@ -245,7 +246,7 @@ bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterR
       fx.launchProjectile(
           ProjectileLook::heavyMissile, element, from, to, &target,
           [self, victim, damage, element, r, radiusPx, &fx](engine::e2d::Vector2 at) {
-            fx.playImpact(element, false, at);
+            _playAreaBallImpact(fx, element, at, radiusPx);
             fx.illuminate(at, 0, 0.85, radiusPx / 16);
             auto m = monsterLock(self);
             if (!m || !m->manager) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_casts.h"
@@ -160,6 +161,38 @@ double _takeImpactCollapseAt() {
   return std::max(0.3, 0.9 - flight);
 }
 
+// A blast glow's name, prefix then element, composed without allocating:
+// every impact asks for one, most often of a port that starts none.
+class BlastGlowName {
+ public:
+  BlastGlowName(std::string_view prefix, std::string_view element) {
+    const size_t p = std::min(prefix.size(), sizeof(_text));
+    std::memcpy(_text, prefix.data(), p);
+    const size_t e = std::min(element.size(), sizeof(_text) - p);
+    std::memcpy(_text + p, element.data(), e);
+    _size = p + e;
+  }
+  std::string_view view() const { return {_text, _size}; }
+
+ private:
+  char _text[64];
+  size_t _size = 0;
+};
+
+void _playHeavyMissileImpact(SpellFxPort& port, const std::string& element, bool steelLook, engine::e2d::Vector2 at) {
+  const double collapseAt = _takeImpactCollapseAt();
+  if (!port.startGlow(BlastGlowName("heavy_missile_blast_", element).view(), at, at, 13, collapseAt))
+    port.playImpact(element, steelLook, at);
+}
+
+void _playAreaBallImpact(SpellFxPort& port, const std::string& element, engine::e2d::Vector2 at, double radiusPixels) {
+  const double collapseAt = _takeImpactCollapseAt();
+  if (!port.startGlow(BlastGlowName("area_ball_blast_", element).view(), at, at, radiusPixels, collapseAt)) {
+    const auto colors = areaBallBurstColors(element);
+    port.burst(at, colors.first, colors.second, 0.75, radiusPixels, 36);
+  }
+}
+
 }  // namespace Spells
 
 bool RemoteSpellFxGate::knownKind(std::string_view kind) {
@@ -253,10 +286,7 @@ void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port) {
     const std::string element = Spells::areaBallElementFromNetKind(fx.kind);
     const double radius = fx.radius > 0 ? fx.radius : 48;
     auto impact = [&port, element, radius](engine::e2d::Vector2 at) {
-      if (!port.startGlow("area_ball_blast_" + element, at, at, radius)) {
-        const auto colors = Spells::areaBallBurstColors(element);
-        port.burst(at, colors.first, colors.second, 0.75, radius, 36);
-      }
+      Spells::_playAreaBallImpact(port, element, at, radius);
       port.playImpact(element, false, at);
       port.illuminate(at, 0, 0.85, radius / 16);
     };
@@ -278,7 +308,9 @@ void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port) {
                                 : fx.kind == "rock_throw" ? ProjectileLook::rock
                                                           : ProjectileLook::heavyMissile;
     port.launchProjectile(look, element, from, to, nullptr,
-                          [&port, element, steel](engine::e2d::Vector2 at) { port.playImpact(element, steel, at); });
+                          [&port, element, steel](engine::e2d::Vector2 at) {
+                            Spells::_playHeavyMissileImpact(port, element, steel, at);
+                          });
     return;
   }
   playRelayedStrikeFx(fx, port);

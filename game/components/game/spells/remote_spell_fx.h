@@ -28,6 +28,13 @@ bool isWaveNetKind(std::string_view kind);
 // collapse point that impact's blast takes from it (read once).
 void _handProjectileFlight(double seconds);
 double _takeImpactCollapseAt();
+// The impacts that read the handed flight: a blast glow that collapses
+// after it, else the classic burst (a heavy missile's 0.35 s, an area
+// ball's 0.75 s over its radius).
+void _playHeavyMissileImpact(SpellFxPort& port, const std::string& element, bool steelLook,
+                             engine::e2d::Vector2 at);
+void _playAreaBallImpact(SpellFxPort& port, const std::string& element, engine::e2d::Vector2 at,
+                         double radiusPixels);
 }  // namespace Spells
 
 class RemoteSpellFxGate {

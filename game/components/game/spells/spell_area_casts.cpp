@@ -102,12 +102,7 @@ void _applyAreaBallImpact(SpellCaster& character, engine::e2d::Vector2 at, int64
                           Creature* primary, const SpellDef& spell, double impactRadiusPixels,
                           const std::function<void(Creature&)>& onVictimHit) {
   SpellFxPort& fx = character.spellFx();
-  const double collapseAt = _takeImpactCollapseAt();
-  if (!fx.startGlow("area_ball_blast_" + element, at, at, impactRadiusPixels)) {
-    (void)collapseAt;
-    const auto colors = areaBallBurstColors(element);
-    fx.burst(at, colors.first, colors.second, 0.75, impactRadiusPixels, 36);
-  }
+  _playAreaBallImpact(fx, element, at, impactRadiusPixels);
   fx.illuminate(at, 0, 0.85, impactRadiusPixels / 16);
   const double r = double(spell.areaRadius);
   SpellHit hit;

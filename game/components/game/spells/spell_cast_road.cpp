@@ -32,6 +32,33 @@ std::optional<int64_t>& roadLaunch() {
 
 constexpr int64_t kRoadToggleIds[] = {9031, 9033, 9038, 9040, 9041, 9042, 9054};
 
+// The simulation's answers as they arrive. An authority inside this program
+// answers while the intent is being sent, before the cast road switches the
+// toggle it predicts; its answer then stands over the prediction.
+struct RoadAnswer {
+  int64_t count = 0;
+  int64_t spellId = 0;
+  bool accepted = false;
+};
+RoadAnswer& roadAnswer() {
+  static RoadAnswer last;
+  return last;
+}
+
+// Sends (through `send`) and then switches the toggle to `wanted`, unless
+// the send already brought a refusal, which set the state itself.
+template <class Send>
+void roadSendThenSwitch(SpellCaster& character, int64_t id, bool wanted, Send send) {
+  const int64_t before = roadAnswer().count;
+  send();
+  const RoadAnswer& a = roadAnswer();
+  if (a.count != before && a.spellId == id && !a.accepted) return;
+  if (wanted)
+    character.applyToggle(id);
+  else
+    character.clearToggle(id);
+}
+
 bool roadIsRune(int64_t id) { return RuneSpells::isMagicWallRune(id); }
 
 void roadRefresh(SpellCaster& character) {
@@ -44,14 +71,12 @@ void roadRefresh(SpellCaster& character) {
 bool roadCastToggle(SpellCaster& character, const SpellDef& spell) {
   const int64_t id = spell.id;
   if (character.toggleActive(id)) {
-    _sendCastSpellIntent(character, spell);
-    character.clearToggle(id);
+    roadSendThenSwitch(character, id, false, [&] { _sendCastSpellIntent(character, spell); });
     return true;
   }
   const bool free = id == spell_ids::kPerseverance || id == spell_ids::kExtraction;
   if (isOnCooldown(id) || (!free && !canAfford(character, spell))) return false;
-  _payAndLock(character, spell);
-  character.applyToggle(id);
+  roadSendThenSwitch(character, id, true, [&] { _payAndLock(character, spell); });
   return true;
 }
 
@@ -197,8 +222,7 @@ bool cast(int64_t spellId, SpellCaster& character) {
       return true;
     }
     if (isOnCooldown(spellId) || !canAfford(character, *dd)) return false;
-    _payAndLock(character, *dd);
-    character.applyToggle(spellId);
+    roadSendThenSwitch(character, spellId, true, [&] { _payAndLock(character, *dd); });
     return true;
   }
 
@@ -444,6 +468,10 @@ void applyLocalCastRejected(SpellCaster& character, int64_t spellId, const std::
 }
 
 void applySpellCastEvent(SpellCaster& character, const SpellCastEvent& e) {
+  RoadAnswer& answer = roadAnswer();
+  ++answer.count;
+  answer.spellId = e.spellId;
+  answer.accepted = e.accepted;
   if (e.maxMana > 0) character.setMaxMana(e.maxMana);
   character.setMana(std::clamp<int64_t>(e.mana, 0, std::max<int64_t>(0, character.maxMana())));
   if (!e.accepted) {

@@ -35,9 +35,9 @@ class SpellFxPort {
   using Arrival = std::function<void(engine::e2d::Vector2 at)>;
   virtual ~SpellFxPort() = default;
   // The glow form of an effect; false when it did not start (the classic
-  // form is drawn then).
+  // form is drawn then). A blast collapses at `collapseAt` of its life.
   virtual bool startGlow(std::string_view /*effect*/, engine::e2d::Vector2 /*from*/, engine::e2d::Vector2 /*to*/,
-                         double /*radius*/) {
+                         double /*radius*/, double /*collapseAt*/) {
     return false;
   }
   // `target` (may be null) is followed while it lives; `onArrive` runs once.
@@ -87,7 +87,8 @@ class SpellFxPort {
                              engine::e2d::Component* /*partner*/) {}
 };
 
-class NullSpellFx final : public SpellFxPort {
+// Tests derive from it to record the one effect they look at.
+class NullSpellFx : public SpellFxPort {
  public:
   void launchProjectile(ProjectileLook, std::string_view, engine::e2d::Vector2, engine::e2d::Vector2 to, Creature*,
                         Arrival onArrive) override {

@@ -12,6 +12,7 @@
 #include "components/game/spells/spells.h"
 #include "core/spell_ids.h"
 #include "imports/spell_balance.h"
+#include "components/game/spells/remote_spell_fx.h"
 #include "net/client/net_spell_fx.h"
 #include "imports/item_services.h"
 #include "sim/spells/spell_access.h"
@@ -29,7 +30,7 @@ DamageElement missileElementOf(const std::string& name) {
 
 void missileImpact(SpellCaster& character, const std::string& element, bool steel, engine::e2d::Vector2 at) {
   SpellFxPort& fx = character.spellFx();
-  fx.playImpact(element, steel, at);
+  _playHeavyMissileImpact(fx, element, steel, at);
   fx.illuminate(at, kMissileImpactLight, kMissileImpactLightSeconds, kMissileImpactLightRadius);
 }
 

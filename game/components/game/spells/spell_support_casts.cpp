@@ -8,6 +8,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/spells/remote_follow_fx.h"
@@ -160,6 +161,11 @@ int64_t markTauntedMonstersAround(CreatureManager& creatures, Vector2 at, double
     const CreatureKind k = c->kind();
     if (k != CreatureKind::monster && k != CreatureKind::netMonsterProxy) continue;
     if (!c->parent()) continue;
+    // A player's summon and an idle monster never take a taunt.
+    if (k == CreatureKind::monster) {
+      const auto& m = static_cast<const Monster&>(*c);
+      if (m.isOwnedSummon() || m.stats.aiType == MonsterAiType::idle) continue;
+    }
     const std::optional<int64_t> own = c->simulationFloorId();
     if (floor && own && *own != *floor) continue;
     if (c->dead() || c->hitPoints <= 0 || !_inChebyshevRadius(*c, at, radiusTiles)) continue;

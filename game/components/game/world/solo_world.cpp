@@ -768,6 +768,12 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _bridge = std::make_unique<GameWorldSimBridge>(p, _options.seed);
   _bridge->shareEntityIdAllocator();
   bootStep(boot);
+  // The hero's casts, pulses and bursts go to the other players through the
+  // bridge's session; solo's is never connected, so nothing leaves.
+  if (_spells)
+    _spells->relaySpellFx = [this](const NetSpellFx& fx) {
+      if (_bridge) _bridge->broadcastSpellFx(fx);
+    };
   wireBossExit();
   restoreSimInstance();
   _worldManager->intentSubmitter = [this](std::shared_ptr<const SimIntent> i) { submit(i); };
