@@ -315,4 +315,32 @@ TEST(CharacterSkillsTab, ALearnedNodeFlashesOnceAndTheIdleTreePaintsNothing) {
   EXPECT_TRUE(t.screenshot((dir / "character_skills_tree.png").string()));
 }
 
+TEST(CharacterSkillsTab, TheCardDocksAwayFromItsNodeAsTheTreeScrolls) {
+  SkillsHost h;
+  Tester t({560, 700});
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
+  const auto area = t.rectOf(find::byKey("skills-scroll"));
+  const double middle = (area.top + area.bottom) / 2;
+  // A node shown a little above the middle of the area.
+  std::string picked;
+  for (const SkillNode& n : SkillTrees::forClassId(std::string_view(kIceClass))->nodes()) {
+    const auto at = t.centerOf(find::byKey("skill-node-" + n.id)).y - 8;  // the node sits 32 px into its 80 px box
+    if (at < middle - 40 && at > middle - 160) {
+      picked = n.id;
+      break;
+    }
+  }
+  ASSERT_FALSE(picked.empty());
+  tapNode(t, picked);
+  ASSERT_TRUE(t.exists(find::byKey("skill-detail-card")));
+  EXPECT_GT(t.rectOf(find::byKey("skill-detail-card")).top, middle) << "docked at the bottom";
+
+  // Scrolling up the tree brings the node below the middle: the card moves up.
+  const double before = t.centerOf(find::byKey("skill-node-" + picked)).y;
+  t.scrollAt({(area.left + area.right) / 2, middle}, -200);
+  t.pumpFor(engine::milliseconds(100));
+  ASSERT_GT(t.centerOf(find::byKey("skill-node-" + picked)).y, before + 150);
+  EXPECT_LT(t.rectOf(find::byKey("skill-detail-card")).bottom, middle) << "docked at the top";
+}
+
 }  // namespace skills_tab_test

@@ -323,10 +323,11 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
     });
   }
 
-  // The card docks at the top when the node shows in the lower half.
+  // The card docks at the top when the node shows in the lower half (the
+  // offset counts from the top of the content).
   bool _cardDocksTop() const {
     const double offset = _scroll ? _scroll->offset() : 0;
-    return _selectedY - (_content.height - _area.height - offset) > _area.height / 2;
+    return _selectedY - offset > _area.height / 2;
   }
 
   V _nodeElement(const std::string& id, const SkillPointMap& built) {
