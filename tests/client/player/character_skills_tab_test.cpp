@@ -154,6 +154,7 @@ TEST(CharacterSkillsTab, SelectingANodeShowsItsCardAndItsButtonSendsTheRequest) 
   t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
   EXPECT_EQ(t.textOf(find::byKey("skill-points-available")), "9 points to spend");
   EXPECT_FALSE(t.exists(find::byKey("skill-detail-card")));
+  EXPECT_FALSE(t.exists(find::byKey("skills-more-above"))) << "the whole tree shows";
 
   tapNode(t, "hoarfrost_1");
   ASSERT_TRUE(t.exists(find::byKey("skill-detail-card")));
@@ -321,6 +322,7 @@ TEST(CharacterSkillsTab, TheCardDocksAwayFromItsNodeAsTheTreeScrolls) {
   t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
   const auto area = t.rectOf(find::byKey("skills-scroll"));
   const double middle = (area.top + area.bottom) / 2;
+  EXPECT_TRUE(t.exists(find::byKey("skills-more-above"))) << "a tree taller than its area marks what lies above";
   // A node shown a little above the middle of the area.
   std::string picked;
   for (const SkillNode& n : SkillTrees::forClassId(std::string_view(kIceClass))->nodes()) {

@@ -290,7 +290,7 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
         // Offset 0 would show the top; the tree grows from its root at the bottom.
         _scroll = std::make_unique<ScrollController>(std::max(0.0, content.height - area.height));
         _scrollSub = Subscription(_scroll.get(), [this] {
-          if (_selected && _dockTop != _cardDocksTop()) setState();
+          if ((_selected && _dockTop != _cardDocksTop()) || _moreAboveShown != _moreAbove()) setState();
         });
       }
       _area = area;
@@ -315,12 +315,37 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
         setState([&] { _selected.reset(); });
       });
       std::vector<V> over{keyed("skills-scroll", scrollView(canvas, _scroll.get()))};
+      if (content.height > area.height + 1) {
+        _moreAboveShown = _moreAbove();
+        over.push_back(positioned({0, 0, 0, NAN, NAN, 26},
+                                  keyed("skills-more-above",
+                                        ignorePointer(animatedOpacity(_moreAboveShown ? 1 : 0, engine::milliseconds(150),
+                                                                      customPaint(paintMoreAbove))))));
+      }
       if (_card) {
         _dockTop = _cardDocksTop();
         over.push_back(positioned({8, _dockTop ? 8 : NAN, 8, _dockTop ? NAN : 8, NAN, NAN}, _card));
       }
       return clipRect(sizedBox(area.width, area.height, stack(over)));
     });
+  }
+
+  // More of the tree lies above what shows (the offset counts from the top).
+  bool _moreAbove() const { return _scroll && _scroll->hasExtents() && _scroll->offset() > 4; }
+
+  static void paintMoreAbove(engine::gfx::Canvas& c, Size size) {
+    engine::gfx::Paint shade;
+    shade.shader = engine::gfx::Shader::linearGradient({0, 0}, {0, size.height}, {Color(0xCC000000), Color(0x00000000)});
+    c.drawRect({0, 0, size.width, size.height}, shade);
+    engine::gfx::Path arrow;
+    const double x = size.width / 2;
+    arrow.moveTo(x - 6, 15);
+    arrow.lineTo(x, 9);
+    arrow.lineTo(x + 6, 15);
+    engine::gfx::Paint p = engine::gfx::Paint::stroke(Color(kSkillsTabGold).withOpacity(0.8), 2);
+    p.strokeCap = engine::gfx::StrokeCap::round;
+    p.strokeJoin = engine::gfx::StrokeJoin::round;
+    c.drawPath(arrow, p);
   }
 
   // The card docks at the top when the node shows in the lower half (the
@@ -506,6 +531,7 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
   Size _area, _content;
   double _selectedY = 0;
   bool _dockTop = false;
+  bool _moreAboveShown = false;
 };
 
 }  // namespace
