@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "components/ui/character/character_skills_tab.h"
@@ -139,6 +140,12 @@ TEST(CharacterSkillsTab, HeaderStepsAndCardTexts) {
   EXPECT_EQ(path.text, "Learn path  (4 points)");
 }
 
+// A node also takes double taps, so a single tap lands once that window ends.
+void tapNode(Tester& t, const std::string& id) {
+  t.tap(find::byKey("skill-node-" + id));
+  t.pumpFor(engine::milliseconds(350));
+}
+
 TEST(CharacterSkillsTab, SelectingANodeShowsItsCardAndItsButtonSendsTheRequest) {
   SkillsHost h;
   h.level = 50;
@@ -147,8 +154,9 @@ TEST(CharacterSkillsTab, SelectingANodeShowsItsCardAndItsButtonSendsTheRequest) 
   t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
   EXPECT_EQ(t.textOf(find::byKey("skill-points-available")), "9 points to spend");
   EXPECT_FALSE(t.exists(find::byKey("skill-detail-card")));
+  EXPECT_FALSE(t.exists(find::byKey("skills-more-above"))) << "the whole tree shows";
 
-  t.tap(find::byKey("skill-node-hoarfrost_1"));
+  tapNode(t, "hoarfrost_1");
   ASSERT_TRUE(t.exists(find::byKey("skill-detail-card")));
   EXPECT_EQ(t.textOf(find::byKey("skill-learn-path-button")), "Learn path  (4 points)");
   t.tap(find::byKey("skill-learn-path-button"));
@@ -158,9 +166,9 @@ TEST(CharacterSkillsTab, SelectingANodeShowsItsCardAndItsButtonSendsTheRequest) 
 
   // The same node at a level that cannot pay the path: its reason, no button.
   h.level = 15;
-  t.tap(find::byKey("skill-node-hoarfrost_1"));
+  tapNode(t, "hoarfrost_1");
   t.tap(find::byKey("skill-detail-close"));
-  t.tap(find::byKey("skill-node-hoarfrost_1"));
+  tapNode(t, "hoarfrost_1");
   EXPECT_FALSE(t.exists(find::byKey("skill-learn-path-button")));
   EXPECT_EQ(t.textOf(find::byKey("skill-detail-block")), "Reaching Hoarfrost I takes 4 skill points; you have 2.");
 
@@ -175,6 +183,166 @@ TEST(CharacterSkillsTab, SelectingANodeShowsItsCardAndItsButtonSendsTheRequest) 
   t2.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(none.ports()); }));
   EXPECT_TRUE(t2.exists(find::byKey("skills-no-class")));
   EXPECT_FALSE(t2.exists(find::byKey("skill-points-available")));
+}
+
+// The first node of the tree without a limit, with its parents given a point
+// each so it can take points.
+std::pair<std::string, SkillPointMap> unlimitedReachableNode() {
+  const SkillTree* tree = SkillTrees::forClassId(std::string_view(kIceClass));
+  for (const SkillNode& n : tree->nodes())
+    if (!n.maxPoints) {
+      SkillPointMap points;
+      for (const std::string& parent : n.hangsFrom) points.set(parent, 1);
+      return {n.id, points};
+    }
+  return {};
+}
+
+TEST(CharacterSkillsTab, DoubleTapLearnsOnePointOrOnlySelects) {
+  struct Case {
+    const char* what;
+    int64_t level;
+    SkillPointMap points;
+    const char* node;
+    bool sends, path;
+    const char* banner;
+  };
+  const Case cases[] = {
+      {"a free node", 50, {}, "arcane_wellspring", true, false, ""},
+      {"a maxed node", 50, {{"arcane_wellspring", 3}}, "arcane_wellspring", false, false, ""},
+      {"no points left", 5, {{"arcane_wellspring", 1}}, "quickened_flow", false, false, ""},
+      {"a locked node whose path is paid", 50, {{"arcane_wellspring", 1}}, "hoarfrost_1", true, true, ""},
+      {"a locked node too dear", 15, {{"arcane_wellspring", 1}}, "hoarfrost_1", false, false,
+       "Reaching Hoarfrost I takes 4 skill points; you have 2."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SkillsHost h;
+    h.level = c.level;
+    h.points = c.points;
+    Tester t({560, 900});
+    t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
+    t.doubleTap(find::byKey(std::string("skill-node-") + c.node));
+    t.pumpFor(engine::milliseconds(400));
+    EXPECT_TRUE(t.exists(find::byKey("skill-detail-card")));
+    EXPECT_EQ(t.textOf(find::byKey("skill-detail-name")).empty(), false);
+    ASSERT_EQ(h.sent.size(), c.sends ? 1u : 0u);
+    if (c.sends) {
+      EXPECT_EQ(h.sent[0].nodeId, c.node);
+      EXPECT_EQ(h.sent[0].count, 1);
+      EXPECT_EQ(h.sent[0].path, c.path);
+    }
+    EXPECT_EQ(h.banners, *c.banner ? std::vector<std::string>{c.banner} : std::vector<std::string>{});
+  }
+}
+
+TEST(CharacterSkillsTab, HoldLearnsTenThenWhatTheRulesStillAllow) {
+  const auto [node, points] = unlimitedReachableNode();
+  ASSERT_FALSE(node.empty());
+  SkillsHost h;
+  h.level = 150;
+  h.points = points;
+  Tester t({560, 900});
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
+  const auto at = t.centerOf(find::byKey("skill-node-" + node));
+
+  // Released before the second step: only the ten.
+  t.longPress(find::byKey("skill-node-" + node), engine::milliseconds(600));
+  t.pumpFor(engine::milliseconds(1500));
+  ASSERT_EQ(h.sent.size(), 1u);
+  EXPECT_EQ(h.sent[0].count, 10);
+  EXPECT_EQ(t.textOf(find::byKey("skill-detail-name")).empty(), false);
+
+  // Held past a second: the rest, counted against the ten already asked for.
+  h.sent.clear();
+  t.pointerDown(at);
+  t.pumpFor(engine::milliseconds(1700));
+  t.pointerUp(at);
+  ASSERT_EQ(h.sent.size(), 2u);
+  EXPECT_EQ(h.sent[0].count, 10);
+  EXPECT_EQ(h.sent[1].nodeId, node);
+  EXPECT_EQ(h.sent[1].count, SkillTreeRules::kMaxRequest);
+
+  // With only four points to spend the ten asked for use them all, so the
+  // second step has nothing left to ask.
+  h.sent.clear();
+  h.level = 150;
+  SkillPointMap rich = points;
+  rich.set(node, SkillTreeRules::earnedPoints(150, 0) - SkillTreeRules::spentPoints(points) - 4);
+  h.points = rich;
+  Tester t2({560, 900});
+  t2.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
+  const auto at2 = t2.centerOf(find::byKey("skill-node-" + node));
+  t2.pointerDown(at2);
+  t2.pumpFor(engine::milliseconds(1700));
+  t2.pointerUp(at2);
+  ASSERT_EQ(h.sent.size(), 1u);
+  EXPECT_EQ(h.sent[0].count, 10);
+}
+
+TEST(CharacterSkillsTab, ALearnedNodeFlashesOnceAndTheIdleTreePaintsNothing) {
+  SkillsHost h;
+  h.level = 50;
+  Tester t({560, 900});
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
+  t.pumpFor(engine::milliseconds(200));
+  const int idle = t.framesPainted();
+  t.pumpFor(engine::milliseconds(1000));
+  EXPECT_EQ(t.framesPainted(), idle) << "an idle tree repaints";
+
+  // The answer to a learn arrives: the next build sees the node's new point.
+  h.points = SkillPointMap{{"arcane_wellspring", 1}};
+  tapNode(t, "quickened_flow");
+  ASSERT_TRUE(t.exists(find::byKey("skill-learn-flash")));
+  const int before = t.framesPainted();
+  t.pumpFor(engine::milliseconds(800));
+  EXPECT_GT(t.framesPainted(), before + 10) << "the flash runs its 700 ms";
+  const int after = t.framesPainted();
+  t.pumpFor(engine::milliseconds(1000));
+  EXPECT_EQ(t.framesPainted(), after) << "the flash stops when it ends";
+
+  // A tap on empty canvas clears the selection.
+  EXPECT_TRUE(t.exists(find::byKey("skill-detail-card")));
+  const auto area = t.rectOf(find::byKey("skills-scroll"));
+  t.tapAt({area.left + 4, area.top + 4});
+  t.pumpFor(engine::milliseconds(350));
+  EXPECT_FALSE(t.exists(find::byKey("skill-detail-card")));
+
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  h.points = SkillPointMap{{"arcane_wellspring", 3}, {"quickened_flow", 1}, {"biting_cold_1", 4}};
+  tapNode(t, "biting_cold_1");
+  t.pumpFor(engine::milliseconds(800));
+  EXPECT_TRUE(t.screenshot((dir / "character_skills_tree.png").string()));
+}
+
+TEST(CharacterSkillsTab, TheCardDocksAwayFromItsNodeAsTheTreeScrolls) {
+  SkillsHost h;
+  Tester t({560, 700});
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
+  const auto area = t.rectOf(find::byKey("skills-scroll"));
+  const double middle = (area.top + area.bottom) / 2;
+  EXPECT_TRUE(t.exists(find::byKey("skills-more-above"))) << "a tree taller than its area marks what lies above";
+  // A node shown a little above the middle of the area.
+  std::string picked;
+  for (const SkillNode& n : SkillTrees::forClassId(std::string_view(kIceClass))->nodes()) {
+    const auto at = t.centerOf(find::byKey("skill-node-" + n.id)).y - 8;  // the node sits 32 px into its 80 px box
+    if (at < middle - 40 && at > middle - 160) {
+      picked = n.id;
+      break;
+    }
+  }
+  ASSERT_FALSE(picked.empty());
+  tapNode(t, picked);
+  ASSERT_TRUE(t.exists(find::byKey("skill-detail-card")));
+  EXPECT_GT(t.rectOf(find::byKey("skill-detail-card")).top, middle) << "docked at the bottom";
+
+  // Scrolling up the tree brings the node below the middle: the card moves up.
+  const double before = t.centerOf(find::byKey("skill-node-" + picked)).y;
+  t.scrollAt({(area.left + area.right) / 2, middle}, -200);
+  t.pumpFor(engine::milliseconds(100));
+  ASSERT_GT(t.centerOf(find::byKey("skill-node-" + picked)).y, before + 150);
+  EXPECT_LT(t.rectOf(find::byKey("skill-detail-card")).bottom, middle) << "docked at the top";
 }
 
 }  // namespace skills_tab_test

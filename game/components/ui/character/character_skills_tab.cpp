@@ -5,7 +5,11 @@
 #include <memory>
 
 #include "audio/game_sfx.h"
+#include "components/ui/character/skill_tree_canvas.h"
 #include "components/ui/shell_dialog.h"
+#include "platform/gfx/picture.h"
+#include "platform/runtime/executor.h"
+#include "platform/ui/animation.h"
 #include "l10n/l10n.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
@@ -27,13 +31,6 @@ using namespace engine::ui;
 namespace {
 constexpr uint32_t kSkillsTabGold = 0xFFD4A84B;
 constexpr uint32_t kSkillsTabParchment = 0xFFEDE3D0;
-constexpr uint32_t kSkillsTabMuted = 0xFFC4B49A;
-
-Color skillsTabNodeColor(const SkillTree& tree, const SkillNode& node) {
-  if (node.colorRgb) return Color(0xFF000000u | uint32_t(*node.colorRgb & 0xFFFFFF));
-  if (const SkillBranch* b = tree.branchOf(node)) return Color(0xFF000000u | uint32_t(b->color & 0xFFFFFF));
-  return Color(kSkillsTabGold);
-}
 
 std::string skillsTabUpper(std::string s) {
   for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
@@ -147,11 +144,11 @@ SkillDetailAction skillDetailAction(const SkillNode& node, int64_t held, std::op
 
 std::optional<AllocateSkillPointIntent> skillLearnRequest(const CharacterSkillsTabPorts& ports,
                                                           const std::string& nodeId, int64_t count,
-                                                          std::string* refusal) {
+                                                          std::string* refusal, const SkillPointMap* against) {
   const auto classId = ports.classId ? ports.classId() : std::nullopt;
   const int64_t level = ports.level ? ports.level() : 1;
   const int64_t rebirths = ports.rebirths ? ports.rebirths() : 0;
-  const SkillPointMap points = ports.points ? ports.points() : SkillPointMap{};
+  const SkillPointMap points = against ? *against : ports.points ? ports.points() : SkillPointMap{};
   std::optional<std::string_view> cls;
   if (classId) cls = *classId;
   AllocateSkillPointIntent intent;
@@ -174,8 +171,50 @@ std::optional<AllocateSkillPointIntent> skillLearnRequest(const CharacterSkillsT
 
 namespace {
 
+// Plays back the tree as recorded for one state of the points, selection and
+// size; a new picture is recorded only when that state changes.
+class SkillTreePicturePainter : public CustomPainter {
+ public:
+  SkillTreePicturePainter(engine::gfx::Picture p, std::string k) : picture(std::move(p)), key(std::move(k)) {}
+  engine::gfx::Picture picture;
+  std::string key;
+  void paint(engine::gfx::Canvas& canvas, Size) override { canvas.drawPicture(picture); }
+  bool shouldRepaint(const CustomPainter& old) const override {
+    const auto* o = dynamic_cast<const SkillTreePicturePainter*>(&old);
+    return !o || o->key != key;
+  }
+};
+
+// The ring of the last learned node; it paints only while the flash runs.
+class SkillLearnFlashPainter : public CustomPainter {
+ public:
+  SkillLearnFlashPainter(AnimationController* flash, Offset center, double radius, Color color)
+      : _flash(flash), _center(center), _radius(radius), _color(color) {
+    repaint = flash;
+    overflow = 40;
+  }
+  void paint(engine::gfx::Canvas& canvas, Size) override {
+    paintSkillLearnFlash(canvas, _center, _radius, _color, _flash->value());
+  }
+
+ private:
+  AnimationController* _flash;
+  Offset _center;
+  double _radius;
+  Color _color;
+};
+
+constexpr int64_t kSkillHoldRest = 1048576;
+
 class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
  public:
+  void initState() override { _flash = std::make_unique<AnimationController>(engine::milliseconds(700), 1.0); }
+  void dispose() override {
+    _hold.cancel();
+    _scrollSub.cancel();
+    _flash->dispose();
+  }
+
   V build(BuildContext& c) override {
     const auto& p = view().ports;
     const auto classId = p.classId ? p.classId() : std::nullopt;
@@ -199,72 +238,163 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
     const int64_t spent = SkillTreeRules::spentPoints(points);
     const SkillNode* selected = _selected ? tree->node(*_selected) : nullptr;
 
-    std::vector<V> rows;
-    auto section = [&](const std::string& title, const std::string& blurb, Color color, const std::string& key) {
-      TextStyle t;
-      t.fontSize = 13;
-      t.fontWeight = 700;
-      t.color = color;
-      rows.push_back(sizedBox(NAN, 10));
-      rows.push_back(keyed(key, text(skillsTabUpper(title), t)));
-      if (!blurb.empty()) {
-        TextStyle b = mutedTextStyle(c);
-        b.fontSize = 11;
-        rows.push_back(text(blurb, b));
-      }
-      rows.push_back(sizedBox(NAN, 4));
-    };
-    auto nodeRow = [&](const SkillNode& node) {
-      const int64_t held = points.get(node.id);
-      const Color color = skillsTabNodeColor(*tree, node);
-      const auto block = SkillTreeRules::blockFor(cls, level, node.id, points, rebirths);
-      TextStyle name;
-      name.fontSize = 13;
-      name.color = held > 0 ? Color(kSkillsTabParchment) : Color(kSkillsTabMuted);
-      name.fontWeight = node.kind == SkillNodeKind::keystone || node.kind == SkillNodeKind::notable ? 700 : 400;
-      TextStyle count;
-      count.fontSize = 12;
-      count.color = block == SkillBlock::maxed ? Color(kSkillsTabGold) : Color(kSkillsTabMuted);
-      const std::string limit = node.maxPoints ? " / " + std::to_string(*node.maxPoints) : std::string();
-      BoxDecoration d;
-      d.color = selected == &node ? Color(0xFF3A2E24) : Color(0xFF1E1814);
-      d.border = BorderSide{selected == &node ? Color(kSkillsTabGold) : color.withOpacity(block ? 0.35 : 0.9), 1};
-      d.borderRadius = 4;
-      const std::string id = node.id;
-      V body = decoratedBox(
-          d, padding(EdgeInsets::symmetric(10, 6),
-                     row({sizedBox(10, 10, decoratedBox(BoxDecoration{color, {}, BorderSide{}, 5, false})), sizedBox(8, 0),
-                          expanded(text(L10n::render(node.title), name)),
-                          text(std::to_string(held) + limit, count)},
-                         {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max})));
-      rows.push_back(keyed("skill-node-" + id, onTap(body, GameSfx::withClick([this, id] {
-                                                    setState([&] { _selected = id; });
-                                                  }))));
-      rows.push_back(sizedBox(NAN, 3));
-    };
-    for (const SkillNode* node : tree->trunk()) nodeRow(*node);
-    for (const SkillBranch& branch : tree->branches()) {
-      section(branch.title + (branch.exclusive ? L10n::render(" (exclusive path)") : std::string()), branch.blurb,
-              Color(0xFF000000u | uint32_t(branch.color & 0xFFFFFF)), "skill-branch-" + branch.id);
-      for (const SkillNode& node : tree->nodes())
-        if (node.branchId && *node.branchId == branch.id) nodeRow(node);
-    }
-
+    _noteLearned(*tree, points);
+    if (selected)
+      _card = _detail(c, *tree, *selected, points.get(selected->id),
+                      SkillTreeRules::blockFor(cls, level, selected->id, points, rebirths),
+                      SkillTreeRules::planPath(cls, level, selected->id, points, rebirths, 1));
+    else
+      _card = nullptr;
     std::vector<V> body{_header(c, *tree, available, spent, skillNextPointLevel(level, rebirths)), sizedBox(NAN, 8),
-                        expanded(keyed("skills-scroll",
-                                       scrollView(column(rows, {MainAxisAlignment::start, CrossAxisAlignment::stretch,
-                                                                MainAxisSize::min}))))};
-    if (selected) {
-      body.push_back(sizedBox(NAN, 8));
-      body.push_back(_detail(c, *tree, *selected, points.get(selected->id),
-                             SkillTreeRules::blockFor(cls, level, selected->id, points, rebirths),
-                             SkillTreeRules::planPath(cls, level, selected->id, points, rebirths, 1)));
-    }
+                        expanded(_treeArea(*tree, points, available))};
     return padding(EdgeInsets::all(14),
                    column(body, {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max}));
   }
 
  private:
+  // A node that gained points since the last build was just learned: it flashes.
+  void _noteLearned(const SkillTree& tree, const SkillPointMap& points) {
+    if (_seenTree == &tree)
+      for (const SkillNode& node : tree.nodes())
+        if (points.get(node.id) > _seenPoints.get(node.id)) {
+          _flashNode = node.id;
+          _flash->forward(0.0);
+          break;
+        }
+    _seenTree = &tree;
+    _seenPoints = points;
+  }
+
+  const engine::gfx::Picture& _treePicture(const SkillTreeLayout& layout, const SkillPointMap& points,
+                                           int64_t available, std::string& key) {
+    const Size size = layout.size();
+    key = layout.tree().classId() + "|" + std::to_string(size.width) + "x" + std::to_string(size.height) + "|" +
+          std::to_string(available) + "|" + _selected.value_or("");
+    for (const SkillNode& node : layout.tree().nodes()) key += "," + std::to_string(points.get(node.id));
+    if (key != _pictureKey || !_picture) {
+      engine::gfx::PictureRecorder recorder;
+      engine::gfx::Canvas& canvas = recorder.beginRecording(engine::gfx::Rect{0, 0, size.width, size.height});
+      paintSkillTree(canvas, SkillTreeScene{layout, points, available, _selected ? &*_selected : nullptr});
+      _picture = recorder.endRecording();
+      _pictureKey = key;
+    }
+    return _picture;
+  }
+
+  V _treeArea(const SkillTree& tree, const SkillPointMap& points, int64_t available) {
+    return layoutBuilder([this, &tree, points, available](BuildContext&, const Constraints& k) -> V {
+      const Size area{k.maxWidth, k.maxHeight};
+      const SkillTreeLayout layout(tree, area);
+      const Size content = layout.size();
+      if (!_scroll) {
+        // Offset 0 would show the top; the tree grows from its root at the bottom.
+        _scroll = std::make_unique<ScrollController>(std::max(0.0, content.height - area.height));
+        _scrollSub = Subscription(_scroll.get(), [this] {
+          if ((_selected && _dockTop != _cardDocksTop()) || _moreAboveShown != _moreAbove()) setState();
+        });
+      }
+      _area = area;
+      _content = content;
+      std::string key;
+      const engine::gfx::Picture& picture = _treePicture(layout, points, available, key);
+      std::vector<V> layers{
+          repaintBoundary(make<CustomPaint>(std::make_shared<SkillTreePicturePainter>(picture, key), content))};
+      for (const SkillNode& node : tree.nodes()) {
+        const Offset at = layout.positionOf(node);
+        layers.push_back(positioned({at.x - 32, at.y - 32, NAN, NAN, 64, 80}, _nodeElement(node.id, points)));
+        if (_flashNode && *_flashNode == node.id && _flash->value() < 1)
+          layers.push_back(positioned(
+              {at.x - 32, at.y - 32, NAN, NAN, 64, 64},
+              keyed("skill-learn-flash", ignorePointer(make<CustomPaint>(
+                  std::make_shared<SkillLearnFlashPainter>(_flash.get(), Offset{32, 32}, skillNodeRadius(node.kind),
+                                                           skillNodeColor(tree, node)),
+                  Size{64, 64})))));
+      }
+      if (const SkillNode* s = _selected ? tree.node(*_selected) : nullptr) _selectedY = layout.positionOf(*s).y;
+      V canvas = onTap(sizedBox(content.width, content.height, stack(layers)), [this] {
+        setState([&] { _selected.reset(); });
+      });
+      std::vector<V> over{keyed("skills-scroll", scrollView(canvas, _scroll.get()))};
+      if (content.height > area.height + 1) {
+        _moreAboveShown = _moreAbove();
+        over.push_back(positioned({0, 0, 0, NAN, NAN, 26},
+                                  keyed("skills-more-above",
+                                        ignorePointer(animatedOpacity(_moreAboveShown ? 1 : 0, engine::milliseconds(150),
+                                                                      customPaint(paintMoreAbove))))));
+      }
+      if (_card) {
+        _dockTop = _cardDocksTop();
+        over.push_back(positioned({8, _dockTop ? 8 : NAN, 8, _dockTop ? NAN : 8, NAN, NAN}, _card));
+      }
+      return clipRect(sizedBox(area.width, area.height, stack(over)));
+    });
+  }
+
+  // More of the tree lies above what shows (the offset counts from the top).
+  bool _moreAbove() const { return _scroll && _scroll->hasExtents() && _scroll->offset() > 4; }
+
+  static void paintMoreAbove(engine::gfx::Canvas& c, Size size) {
+    engine::gfx::Paint shade;
+    shade.shader = engine::gfx::Shader::linearGradient({0, 0}, {0, size.height}, {Color(0xCC000000), Color(0x00000000)});
+    c.drawRect({0, 0, size.width, size.height}, shade);
+    engine::gfx::Path arrow;
+    const double x = size.width / 2;
+    arrow.moveTo(x - 6, 15);
+    arrow.lineTo(x, 9);
+    arrow.lineTo(x + 6, 15);
+    engine::gfx::Paint p = engine::gfx::Paint::stroke(Color(kSkillsTabGold).withOpacity(0.8), 2);
+    p.strokeCap = engine::gfx::StrokeCap::round;
+    p.strokeJoin = engine::gfx::StrokeJoin::round;
+    c.drawPath(arrow, p);
+  }
+
+  // The card docks at the top when the node shows in the lower half (the
+  // offset counts from the top of the content).
+  bool _cardDocksTop() const {
+    const double offset = _scroll ? _scroll->offset() : 0;
+    return _selectedY - offset > _area.height / 2;
+  }
+
+  V _nodeElement(const std::string& id, const SkillPointMap& built) {
+    GestureCallbacks g;
+    g.onTap = GameSfx::withClick([this, id] { _select(id); });
+    g.onDoubleTap = [this, id] {
+      _select(id);
+      _learn(id, 1);
+    };
+    g.onLongPress = [this, id, built] {
+      _select(id);
+      _learn(id, 10);
+      _hold.cancel();
+      _hold = engine::Executor::current().addTimer(engine::milliseconds(1000), [this, id, built] {
+        _hold = {};
+        _learnRest(id, built);
+      });
+    };
+    g.onLongPressEnd = [this] { _hold.cancel(); };
+    return keyed("skill-node-" + id, gestureDetector(sizedBox(64, 80), g, HitBehavior::opaque));
+  }
+
+  void _select(const std::string& id) {
+    setState([&] { _selected = id; });
+  }
+
+  // The second step of a hold: everything the rules still allow, against the
+  // points the first step is expected to have bought.
+  void _learnRest(const std::string& id, const SkillPointMap& built) {
+    const auto& p = view().ports;
+    const auto classId = p.classId ? p.classId() : std::nullopt;
+    std::optional<std::string_view> cls;
+    if (classId) cls = *classId;
+    const int64_t level = p.level ? p.level() : 1;
+    const int64_t rebirths = p.rebirths ? p.rebirths() : 0;
+    const int64_t allowed = SkillTreeRules::allowedPoints(cls, level, id, built, rebirths, 10);
+    SkillPointMap predicted = p.points ? p.points() : SkillPointMap{};
+    predicted.set(id, std::max(predicted.get(id), built.get(id) + allowed));
+    if (const auto request = skillLearnRequest(p, id, kSkillHoldRest, nullptr, &predicted); request && p.runtime)
+      p.runtime->submitIntent(std::make_shared<const AllocateSkillPointIntent>(*request));
+  }
+
   V _header(BuildContext& c, const SkillTree& tree, int64_t available, int64_t spent, std::optional<int64_t> next) {
     TextStyle title;
     title.fontSize = 15;
@@ -291,7 +421,7 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
 
   V _detail(BuildContext& c, const SkillTree& tree, const SkillNode& node, int64_t held, std::optional<SkillBlock> block,
             const SkillPathPlan& plan) {
-    const Color color = skillsTabNodeColor(tree, node);
+    const Color color = skillNodeColor(tree, node);
     TextStyle name;
     name.fontSize = 16;
     name.fontWeight = 700;
@@ -388,6 +518,20 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
   }
 
   std::optional<std::string> _selected;
+  std::unique_ptr<AnimationController> _flash;
+  std::optional<std::string> _flashNode;
+  const SkillTree* _seenTree = nullptr;
+  SkillPointMap _seenPoints;
+  std::unique_ptr<ScrollController> _scroll;
+  Subscription _scrollSub;
+  engine::Timer _hold;
+  engine::gfx::Picture _picture;
+  std::string _pictureKey;
+  V _card;
+  Size _area, _content;
+  double _selectedY = 0;
+  bool _dockTop = false;
+  bool _moreAboveShown = false;
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
-// The Skills tab of the character window: the class's skill tree as rows by
-// branch, the points to spend, and the detail card of the selected node with
-// the learn action that fits it. Learning is a request to the simulation
+// The Skills tab of the character window: the class's skill tree painted on
+// a canvas that scrolls up from its root, the points to spend, and the
+// docked detail card of the selected node with the learn action that fits it.
+// A tap selects a node, a double tap learns one point, a long press learns 10
+// and, a second later, all the rules still allow. Learning is a request to the simulation
 // (AllocateSkillPointIntent); the tab never changes points itself and shows
 // the points the character holds when it is built.
 #include <cstdint>
@@ -61,10 +63,12 @@ struct CharacterSkillsTabPorts {
 // The request for `count` points on the node, checked by the same rules as
 // the simulation's: a free node asks for the points, a locked one whose path
 // can be paid asks for the path first, anything else asks nothing. A locked
-// node's refusal (naming the path's cost) is written to `refusal`.
+// node's refusal (naming the path's cost) is written to `refusal`. With
+// `against`, the rules read that map instead of the character's points.
 std::optional<AllocateSkillPointIntent> skillLearnRequest(const CharacterSkillsTabPorts& ports,
                                                           const std::string& nodeId, int64_t count,
-                                                          std::string* refusal = nullptr);
+                                                          std::string* refusal = nullptr,
+                                                          const SkillPointMap* against = nullptr);
 
 class CharacterSkillsTab : public engine::ui::StatefulView {
  public:
