@@ -7,6 +7,9 @@ namespace vorthune {
 
 // The game's gold accent, as 0xAARRGGBB.
 inline constexpr uint32_t kAccentGold = 0xFFD4A84B;
+// The parchment of body text on the dark panels, and its muted shade.
+inline constexpr uint32_t kParchmentText = 0xFFEDE3D0;
+inline constexpr uint32_t kMutedText = 0xFFC4B49A;
 
 struct GameUiTheme {
   // Replaces the typographic symbols the game font cannot draw (× · — – … → ← ★ •).

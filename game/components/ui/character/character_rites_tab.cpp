@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "audio/game_sfx.h"
+#include "components/ui/game_ui_theme.h"
 #include "components/ui/shell_dialog.h"
 #include "core/codec/wire_text.h"
 #include "l10n/l10n.h"
@@ -77,8 +78,6 @@ std::string ritesNoMatchLine(const std::string& query) {
 
 namespace {
 
-constexpr uint32_t kRitesGold = 0xFFD4A84B;
-
 // The learned-rite tile: title with its tier, then its line and its land.
 V knownRiteTile(BuildContext& c, const KnownRiteRow& r) {
   TextStyle title;
@@ -94,7 +93,7 @@ V knownRiteTile(BuildContext& c, const KnownRiteRow& r) {
   const std::string tail = r.landName.empty() ? std::string() : " · " + r.landName + L10n::render(" rite");
   return decoratedBox(
       d, padding(EdgeInsets::symmetric(10, 6),
-                 row({sizedBox(10, 10, decoratedBox(BoxDecoration{Color(kRitesGold), {}, BorderSide{}, 5, false})),
+                 row({sizedBox(10, 10, decoratedBox(BoxDecoration{Color(kAccentGold), {}, BorderSide{}, 5, false})),
                       sizedBox(8, 0),
                       expanded(column({text(L10n::render(r.title) + L10n::render(" (tier ") + std::to_string(r.tier) + ")",
                                             title),
@@ -125,7 +124,7 @@ class CharacterRitesTabState : public ViewState<CharacterRitesTab> {
     count.fontSize = 13;
     count.fontWeight = 700;
     count.letterSpacing = 1;
-    count.color = Color(kRitesGold);
+    count.color = Color(kAccentGold);
     TextStyle small = mutedTextStyle(c);
     small.fontSize = 12;
     std::vector<V> rows{keyed("character-rites-count", text(ritesCountLine(int64_t(known.size()), total), count)),
@@ -148,7 +147,7 @@ class CharacterRitesTabState : public ViewState<CharacterRitesTab> {
       TextStyle head;
       head.fontSize = 12;
       head.fontWeight = 700;
-      head.color = Color(kRitesGold);
+      head.color = Color(kAccentGold);
       rows.push_back(sizedBox(NAN, 10));
       rows.push_back(keyed(std::string("character-rites-category-") + riteCategoryName(g.category),
                            text(engine::intl::toUpper(L10n::render(riteCategoryLabel(g.category))) +

@@ -6,6 +6,7 @@
 
 #include "audio/game_sfx.h"
 #include "components/ui/character/skill_tree_canvas.h"
+#include "components/ui/game_ui_theme.h"
 #include "components/ui/shell_dialog.h"
 #include "platform/gfx/picture.h"
 #include "platform/runtime/executor.h"
@@ -29,8 +30,6 @@ namespace vorthune {
 using namespace engine::ui;
 
 namespace {
-constexpr uint32_t kSkillsTabGold = 0xFFD4A84B;
-constexpr uint32_t kSkillsTabParchment = 0xFFEDE3D0;
 
 std::string skillsTabUpper(std::string s) {
   for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
@@ -342,7 +341,7 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
     arrow.moveTo(x - 6, 15);
     arrow.lineTo(x, 9);
     arrow.lineTo(x + 6, 15);
-    engine::gfx::Paint p = engine::gfx::Paint::stroke(Color(kSkillsTabGold).withOpacity(0.8), 2);
+    engine::gfx::Paint p = engine::gfx::Paint::stroke(Color(kAccentGold).withOpacity(0.8), 2);
     p.strokeCap = engine::gfx::StrokeCap::round;
     p.strokeJoin = engine::gfx::StrokeJoin::round;
     c.drawPath(arrow, p);
@@ -399,17 +398,17 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
     TextStyle title;
     title.fontSize = 15;
     title.fontWeight = 700;
-    title.color = Color(kSkillsTabGold);
+    title.color = Color(kAccentGold);
     TextStyle small = mutedTextStyle(c);
     small.fontSize = 12;
     const bool lit = available > 0;
     TextStyle chipText;
     chipText.fontSize = 12;
     chipText.fontWeight = 700;
-    chipText.color = lit ? Color(kSkillsTabGold) : Color(0xFF8A7A66);
+    chipText.color = lit ? Color(kAccentGold) : Color(0xFF8A7A66);
     BoxDecoration chip;
     chip.color = lit ? Color(0xFF3A2A12) : Color(0xFF241D18);
-    chip.border = BorderSide{lit ? Color(kSkillsTabGold) : Color(0xFF4A3E33), 1};
+    chip.border = BorderSide{lit ? Color(kAccentGold) : Color(0xFF4A3E33), 1};
     chip.borderRadius = 12;
     return row({expanded(column({text(skillsHeaderTitle(tree), title),
                                  keyed("skill-points-spent", text(skillsSpentLine(spent, next), small))},
@@ -433,7 +432,7 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
     for (const auto& [line, marked] : skillDetailLines(node, held)) {
       TextStyle s;
       s.fontSize = 12;
-      s.color = marked ? Color(kSkillsTabGold) : Color(kSkillsTabParchment);
+      s.color = marked ? Color(kAccentGold) : Color(kParchmentText);
       lines.push_back(text(line, s));
     }
     const bool single = node.maxPoints && *node.maxPoints == 1;
@@ -473,7 +472,7 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
       }
       case SkillDetailAction::Kind::mastered: {
         TextStyle gold = blockText;
-        gold.color = Color(kSkillsTabGold);
+        gold.color = Color(kAccentGold);
         right.push_back(keyed("skill-detail-block", text(action.text, gold)));
         break;
       }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "audio/game_sfx.h"
+#include "components/ui/game_ui_theme.h"
 #include "components/ui/shell_dialog.h"
 #include "l10n/l10n.h"
 #include "platform/ui/gestures.h"
@@ -57,8 +58,6 @@ std::string forgeSkinsDetailLine(const ForgeSkinLineView& line, ForgeSkinRarity 
 
 namespace {
 
-constexpr uint32_t kSkinsGold = 0xFFD4A84B;
-
 class CharacterSkinsTabState : public ViewState<CharacterSkinsTab> {
  public:
   void initState() override {
@@ -93,7 +92,7 @@ class CharacterSkinsTabState : public ViewState<CharacterSkinsTab> {
     TextStyle count;
     count.fontSize = 13;
     count.fontWeight = 700;
-    count.color = Color(kSkinsGold);
+    count.color = Color(kAccentGold);
     TextStyle small = mutedTextStyle(c);
     small.fontSize = 12;
     std::vector<V> rows{keyed("character-skins-count", text(forgeSkinsCountLine(unlocked, total), count)),
@@ -110,11 +109,11 @@ class CharacterSkinsTabState : public ViewState<CharacterSkinsTab> {
       const bool on = key == current;
       BoxDecoration d;
       d.color = on ? Color(0xFF3A2E24) : Color(0xFF2A211B);
-      d.border = BorderSide{on ? Color(kSkinsGold) : Color(0xFF6B5340), 1};
+      d.border = BorderSide{on ? Color(kAccentGold) : Color(0xFF6B5340), 1};
       d.borderRadius = 12;
       TextStyle t;
       t.fontSize = 12;
-      t.color = on ? Color(kSkinsGold) : Color(0xFFEDE3D0);
+      t.color = on ? Color(kAccentGold) : Color(kParchmentText);
       V chip = decoratedBox(d, padding(EdgeInsets::symmetric(10, 4), text(L10n::render(k->classLabel), t)));
       if (!on)
         chip = onTap(chip, GameSfx::withClick([this, key] {
@@ -160,7 +159,7 @@ class CharacterSkinsTabState : public ViewState<CharacterSkinsTab> {
     const Color rarity = forgeSkinRarityColor(l.rarityAt(index));
     BoxDecoration d;
     d.color = selected ? Color(0xFF3A2E24) : Color(0xFF2A211B);
-    d.border = selected ? BorderSide{Color(kSkinsGold), 2} : BorderSide{rarity.withOpacity(unlocked ? 1 : 0.45), 1.5};
+    d.border = selected ? BorderSide{Color(kAccentGold), 2} : BorderSide{rarity.withOpacity(unlocked ? 1 : 0.45), 1.5};
     d.borderRadius = 4;
     V frame = sizedBox(size + 8, size + 8, decoratedBox(d, padding(EdgeInsets::all(3), center(art))));
     const std::string name = index < l.names.size() ? l.names[index] : std::string();
@@ -191,7 +190,7 @@ class CharacterSkinsTabState : public ViewState<CharacterSkinsTab> {
     const Color color = forgeSkinRarityColor(rarity);
     TextStyle name;
     name.fontSize = 15;
-    name.color = Color(0xFFEDE3D0);
+    name.color = Color(kParchmentText);
     TextStyle line;
     line.fontSize = 12;
     line.color = color;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "audio/game_sfx.h"
+#include "components/ui/game_ui_theme.h"
 #include "components/ui/shell_dialog.h"
 #include "l10n/l10n.h"
 #include "platform/ui/gestures.h"
@@ -19,8 +20,6 @@ using namespace engine::ui;
 
 namespace {
 constexpr uint32_t kStoryGold = 0xFFFFD27A;
-constexpr uint32_t kStoryText = 0xFFC4B49A;
-constexpr uint32_t kStoryBright = 0xFFEDE3D0;
 constexpr uint32_t kStoryReady = 0xFFF4E38A;
 }  // namespace
 
@@ -114,7 +113,7 @@ V pathHeader(const StoryPath& path, bool compact) {
   const std::string done = std::to_string(path.done()), total = std::to_string(path.nodes.size());
   const std::string progress = path.home ? L10n::render("Home  ") + done + "/" + total : done + "/" + total;
   V title = storyText(L10n::render(path.title), 14, color, 500);
-  V count = storyText(progress, 11, Color(kStoryText));
+  V count = storyText(progress, 11, Color(kMutedText));
   V body = compact ? column({title, count}, {MainAxisAlignment::center, CrossAxisAlignment::start, MainAxisSize::max})
                    : row({expanded(title), count}, {MainAxisAlignment::start, CrossAxisAlignment::center,
                                                     MainAxisSize::max});
@@ -141,7 +140,7 @@ class CharacterStoryTabState : public ViewState<CharacterStoryTab> {
     std::vector<V> body{keyed("story-intro",
                               padding(EdgeInsets::symmetric(14, 6),
                                       storyText(L10n::render("Three paths, one ending: walk any one of them to the Vyre Gate."),
-                                                12, Color(kStoryText), 400, 2)))};
+                                                12, Color(kMutedText), 400, 2)))};
     if (!graph.landPaths.empty()) {
       body.push_back(layoutBuilder([graph](BuildContext&, const Constraints& k) -> V {
         const bool compact = k.maxWidth - 28 < 440;
@@ -170,9 +169,9 @@ class CharacterStoryTabState : public ViewState<CharacterStoryTab> {
       const bool picked = id && *id == n->id;
       BoxDecoration d;
       d.color = picked ? Color(0xFF3A2E24) : Color(0xFF1E1814);
-      d.border = BorderSide{picked ? Color(kStoryBright) : color.withOpacity(n->discovered() ? 0.9 : 0.35), 1};
+      d.border = BorderSide{picked ? Color(kParchmentText) : color.withOpacity(n->discovered() ? 0.9 : 0.35), 1};
       d.borderRadius = 4;
-      const Color label = n->status == StoryNodeStatus::done ? Color(kStoryText) : Color(kStoryBright);
+      const Color label = n->status == StoryNodeStatus::done ? Color(kMutedText) : Color(kParchmentText);
       V disc = sizedBox(10, 10, decoratedBox(BoxDecoration{color, {}, BorderSide{}, 5, false}));
       std::vector<V> line{disc, sizedBox(8, 0)};
       if (n->discovered()) line.push_back(expanded(keyed("story-label-" + n->id, storyText(L10n::render(n->title), 11, label, 400, 2))));
@@ -196,20 +195,20 @@ class CharacterStoryTabState : public ViewState<CharacterStoryTab> {
     if (!node)
       return keyed("story-node-card",
                    sizedBox(NAN, height, center(storyText(L10n::render("Tap a quest to read about it."), 14,
-                                                          Color(kStoryText), 400, 2))));
+                                                          Color(kMutedText), 400, 2))));
     const Color titleColor = node->isFinal ? Color(kStoryGold) : storyPathColor(node->key);
     const std::string title = node->discovered() ? L10n::render(node->title) : L10n::render("Undiscovered quest");
     std::vector<V> rows{
         row({expanded(keyed("story-node-title", storyText(title, 15, titleColor, 500))), sizedBox(8, 0),
              keyed("story-node-status",
                    storyText(storyNodeStatusText(*node), 12,
-                             node->status == StoryNodeStatus::ready ? Color(kStoryReady) : Color(kStoryText)))},
+                             node->status == StoryNodeStatus::ready ? Color(kStoryReady) : Color(kMutedText)))},
             {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}),
-        keyed("story-node-subtitle", storyText(storyNodeSubtitle(graph, *node), 11, Color(kStoryText))),
+        keyed("story-node-subtitle", storyText(storyNodeSubtitle(graph, *node), 11, Color(kMutedText))),
         sizedBox(NAN, 4),
         expanded(keyed("story-node-summary",
-                       scrollView(storyText(storyNodeSummary(*node), 13, Color(kStoryBright), 400, 100))))};
-    for (const std::string& l : lore) rows.push_back(keyed("story-node-where", storyText(l, 11, Color(kStoryText))));
+                       scrollView(storyText(storyNodeSummary(*node), 13, Color(kParchmentText), 400, 100))))};
+    for (const std::string& l : lore) rows.push_back(keyed("story-node-where", storyText(l, 11, Color(kMutedText))));
     return keyed("story-node-card",
                  sizedBox(NAN, height,
                           padding(EdgeInsets::symmetric(14, 8),

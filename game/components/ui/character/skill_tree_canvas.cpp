@@ -21,7 +21,6 @@ using gfx::Path;
 
 namespace {
 constexpr double kPi = std::numbers::pi;
-constexpr uint32_t kTrunkGold = 0xFFD4A84B;
 
 Color rgb(int64_t v) { return Color(0xFF000000u | uint32_t(v & 0xFFFFFF)); }
 Color lighten(Color c, double t) { return Color::lerp(c, Color(0xFFFFFFFF), t).withAlpha(c.alpha()); }
@@ -279,7 +278,7 @@ void paintNode(gfx::Canvas& c, const SkillTreeScene& s, const SkillNode& node) {
 Color skillNodeColor(const SkillTree& tree, const SkillNode& node) {
   if (node.colorRgb) return rgb(*node.colorRgb);
   if (const SkillBranch* b = tree.branchOf(node)) return rgb(b->color);
-  return Color(kTrunkGold);
+  return Color(kAccentGold);
 }
 
 SkillNodeState skillNodeState(const SkillTree& tree, const SkillNode& node, const SkillPointMap& points,
@@ -410,7 +409,7 @@ void paintSkillTree(gfx::Canvas& c, const SkillTreeScene& s) {
     c.drawCircle({u1 * size.width, u2 * size.height}, u5 * 0.9 + 0.5, Paint::fill(Color(0xFFFFE2B0).withOpacity(alpha)));
   }
 
-  const Paint ring = Paint::stroke(Color(kTrunkGold).withOpacity(0.22), 1);
+  const Paint ring = Paint::stroke(Color(kAccentGold).withOpacity(0.22), 1);
   c.drawCircle(root, 33, ring);
   const gfx::Rect oval = gfx::Rect::fromCircle(root, 39);
   for (int i = 0; i < 12; ++i) c.drawArc(oval, i * kPi / 6, kPi / 14, false, ring);
