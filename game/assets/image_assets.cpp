@@ -38,6 +38,12 @@ void ImageAssets::useBundle(std::filesystem::path root) {
   s.owned = std::make_unique<engine::AssetBundle>(std::move(root));
 }
 
+void ImageAssets::useProgramBundle() {
+  auto& s = store();
+  s.cache.reset();
+  s.owned.reset();
+}
+
 engine::gfx::Image ImageAssets::loadImage(const std::string& relative, ImageBytes* fileBytes) {
   auto& c = cache();
   if (!fileBytes) return c.loadSync(relative);

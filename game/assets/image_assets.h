@@ -37,6 +37,8 @@ struct ImageAssets {
   static engine::gfx::ImageCache& cache();
   // Reads from another folder from now on; forgets every decoded image.
   static void useBundle(std::filesystem::path root);
+  // Back to the program's own bundle; forgets every decoded image.
+  static void useProgramBundle();
 
   // The whole image as a sprite; any failure gives none.
   static engine::Future<std::optional<engine::e2d::Sprite>> tryLoadSprite(const std::string& relative);

@@ -58,7 +58,10 @@ class WorldViews : public ::testing::Test {
     ASSERT_TRUE(f.isReady() && !f.hasError());
     set = f.get();
   }
-  void TearDown() override { tileset_fixture::resetAll(fs::path()); }
+  void TearDown() override {
+    tileset_fixture::resetAll(fs::path(VORTHUNE_BUILD_DIR));
+    tileset_fixture::restoreProgramBundle();
+  }
 
   const engine::e2d::Sprite* spriteFor(const std::string& layer, int64_t gid) const {
     if (gid <= 0) return nullptr;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "assets/bundle_asset_source.h"
-#include "assets/image_assets.h"
 #include "components/catalogs/creature_import.h"
 #include "components/game/creatures/creature_sheet_loader.h"
 #include "components/ui/entry/create_character_dialog.h"
@@ -228,9 +227,6 @@ TEST(ResidencyPicker, EachCardShowsItsThreeCreaturesInMotion) {
   // Creature looks are cut from the bundle's images, as the program does.
   const bool ownLoader = !CreatureImport::imageLoader();
   if (ownLoader) CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
-  // The images of the built bundle: an earlier test may have pointed the
-  // shared image assets at a fixture of its own.
-  ImageAssets::useBundle(std::filesystem::path(VORTHUNE_BUILD_DIR));
   auto previousAssets = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
   // Read again from the bundle with looks: an earlier test may have left a
   // catalogue read from a source without the creature images.

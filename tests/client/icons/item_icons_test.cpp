@@ -34,6 +34,7 @@ class ItemIconsTest : public ::testing::Test {
   void TearDown() override {
     tester.reset();
     fx::resetAll(bundle);
+    fx::restoreProgramBundle();
     fs::remove_all(bundle);
   }
   Tester& t() {

@@ -20,7 +20,10 @@ class SheetTest : public ::testing::Test {
     fx::resetAll(bundle);
     fx::loadItems();
   }
-  void TearDown() override { fs::remove_all(bundle); }
+  void TearDown() override {
+    fx::restoreProgramBundle();
+    fs::remove_all(bundle);
+  }
   std::exception_ptr run(engine::Future<void> f) {
     ex.runUntilIdle();
     EXPECT_TRUE(f.isReady());

@@ -24,7 +24,10 @@ namespace {
 class TileSetTest : public ::testing::Test {
  protected:
   void SetUp() override { useBundle(fx::freshBundle(::testing::UnitTest::GetInstance()->current_test_info()->name())); }
-  void TearDown() override { fs::remove_all(bundle); }
+  void TearDown() override {
+    fx::restoreProgramBundle();
+    fs::remove_all(bundle);
+  }
 
   void useBundle(const fs::path& b) {
     bundle = b;

@@ -154,10 +154,12 @@ void loadItems(const std::string& json) {
   vorthune::ItemImport::ingestJsonString(json, false);
 }
 
-void resetAll(const fs::path& bundle) {
-  vorthune::ImageAssets::useBundle(bundle);
+namespace {
+
+// Every process-wide cache of what was decoded from the images.
+void forgetDecodedImages() {
   // Bytes and images read by earlier tests of the process are cached by
-  // path: a fixture bundle must be read afresh.
+  // path: another bundle must be read afresh.
   vorthune::ImageAssets::cache().clearCache();
   vorthune::SpriteUtil::reset();
   vorthune::WeaponSheetSprites::reset();
@@ -167,12 +169,24 @@ void resetAll(const fs::path& bundle) {
   vorthune::VyreCoinAnimationCache::reset();
   vorthune::TilesetPreviewSheet::reset();
   vorthune::resetStaticSpriteRawImages();
-  vorthune::ItemImport::reset();
   vorthune::ItemSprites::resetCache();
   vorthune::IconImages::clear();
   vorthune::EnhanceIconFrames::instance().clear();
   vorthune::EnhanceIconFrames::instance().setStampSource({});
   vorthune::EnhanceGlowAnimations::instance().reset();
+}
+
+}  // namespace
+
+void resetAll(const fs::path& bundle) {
+  vorthune::ImageAssets::useBundle(bundle);
+  forgetDecodedImages();
+  vorthune::ItemImport::reset();
+}
+
+void restoreProgramBundle() {
+  vorthune::ImageAssets::useProgramBundle();
+  forgetDecodedImages();
 }
 
 }  // namespace tileset_fixture

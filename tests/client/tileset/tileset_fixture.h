@@ -50,6 +50,9 @@ void loadItems(const std::string& json = kItemsJson);
 // Puts every process-wide cache of the sprite and icon modules back to empty
 // and points the image assets at `bundle`.
 void resetAll(const fs::path& bundle);
+// Points the image assets back at the program's bundle and forgets what the
+// fixture bundle decoded, so later tests read the real images.
+void restoreProgramBundle();
 
 inline constexpr int kDungeonColumns = 20, kDungeonRows = 23;
 inline constexpr int kWeaponColumns = 24, kWeaponRows = 20;
