@@ -362,7 +362,14 @@ class Driver {
     o.maxExpansions = 400000;
     o.pathLimit = 100000;
     o.opensDoors = true;
-    auto avoid = [&](int64_t ax, int64_t ay) { return blocked.count({ax, ay}) != 0; };
+    // As the game's own routes do, the way never crosses a stair or pad it
+    // does not mean to take: a click four steps ahead could land on the
+    // stair the hero came by and send it back up.
+    std::set<std::pair<int64_t, int64_t>> stairs;
+    if (const DungeonFloor* f = DungeonFloors::byId(floorId))
+      for (const auto& s : f->stairs)
+        if (s.x != gx || s.y != gy) stairs.insert({s.x, s.y});
+    auto avoid = [&](int64_t ax, int64_t ay) { return blocked.count({ax, ay}) != 0 || stairs.count({ax, ay}) != 0; };
     PathFindResult found;
     // The goal may be no open floor (a stair): a tile beside it does.
     for (int r = 0; r <= 3 && found.path.empty(); ++r)
@@ -463,20 +470,33 @@ int drive(int argc, char** argv) {
   });
   d.shot("loot");
 
-  // ---- the city, the cellars, the Rat Warrens
-  if (!d.walkTo(80, 116, 0, 900)) fail("could not walk to the stair to Vyre Watch");
-  d.waitFor("Vyre Watch", 300, [&] { return d.rest().floor == 100; });
-  pause(1500);
-  d.shot("city");
-  if (!d.walkTo(130, 101, 0, 900)) fail("could not walk to the cellar stair");
-  d.waitFor("the cellars", 300, [&] { return d.rest().floor != 100; });
-  const int64_t cellars = d.rest().floor;
-  // The way across the city passes the stair it came by; a step back onto
-  // it would send the rest of the road to the wrong floor.
-  if (cellars != -1) fail("the hero left Vyre Watch for floor " + std::to_string(cellars) + ", not the cellars");
-  pause(1500);
-  d.shot("cellars");
-  if (!d.walkTo(158, 136, 0, 900)) fail("could not walk to the Rat Warrens' pad");
+  // ---- the city, the cellars, the Rat Warrens. The cellars' monsters are
+  // real and may kill the young hunter on the way; it then respawns at home,
+  // as a player's would, and the road is taken again from there.
+  bool atThePad = false;
+  for (int attempt = 1; attempt <= 4 && !atThePad; ++attempt) {
+    if (attempt > 1) {
+      std::cerr << "solo-road: the hero fell on the way (attempt " << attempt - 1 << "); again from home\n";
+      d.waitFor("the respawn at home", 300, [&] { return d.rest().floor == 101; });
+      pause(1500);
+    }
+    if (!d.walkTo(80, 116, 0, 900)) fail("could not walk to the stair to Vyre Watch");
+    d.waitFor("Vyre Watch", 300, [&] { return d.rest().floor == 100; });
+    pause(1500);
+    d.shot(attempt == 1 ? "city" : "city_" + std::to_string(attempt));
+    if (!d.walkTo(130, 101, 0, 900)) fail("could not walk to the cellar stair");
+    d.waitFor("the cellars", 300, [&] { return d.rest().floor != 100; });
+    const int64_t cellars = d.rest().floor;
+    if (cellars == 101) continue;  // fell in the city
+    // The way across the city passes the stair it came by; a step back onto
+    // it would send the rest of the road to the wrong floor.
+    if (cellars != -1) fail("the hero left Vyre Watch for floor " + std::to_string(cellars) + ", not the cellars");
+    pause(1500);
+    d.shot(attempt == 1 ? "cellars" : "cellars_" + std::to_string(attempt));
+    if (!d.walkTo(158, 136, 0, 900)) fail("could not walk to the Rat Warrens' pad");
+    atThePad = d.rest().floor != 101;
+  }
+  if (!atThePad) fail("the hero fell on the way to the Rat Warrens four times");
   const std::regex openLine(R"(\[play\] instance (\w+) seed (\d+) floors ([-0-9,]+))");
   const std::string openText = d.waitLine("the dungeon's opening", openLine, 300);
   std::smatch opened;
@@ -565,7 +585,6 @@ int drive(int argc, char** argv) {
   if (std::stoll(restored[4]) != leaveHp)
     fail("the hero came back with " + std::string(restored[4]) + " hit points, not the " + std::to_string(leaveHp) +
          " it left with");
-  (void)cellars;
 
   // ---- killed in play: the autosave (every 20 s of play) is the save the
   // next start finds, whole.
