@@ -23,12 +23,10 @@ namespace fast_blit_detail {
 // d = (s × m) over d per channel, m in 0..255, both rounded as x·y/255.
 __attribute__((always_inline)) inline void blitRowOver(uint32_t* d, const uint32_t* s, int n, uint32_t m) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i k255 = _mm_set1_epi32(255), round = _mm_set1_epi16(128);
+  const __m128i k255 = _mm_set1_epi32(255), round = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
   const __m128i m16 = _mm_set1_epi16(short(m));
-  auto mul = [&](__m128i c, __m128i k) {
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, k), round);
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-  };
+  // t = c·k + 128; (t + (t >> 8)) >> 8 is (t · 257) >> 16 for every t here.
+  auto mul = [&](__m128i c, __m128i k) { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(c, k), round), k257); };
   int x = 0;
   for (; x + 4 <= n; x += 4) {
     __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
@@ -57,9 +55,10 @@ __attribute__((always_inline)) inline void blitRowOver(uint32_t* d, const uint32
 
 // The whole number a device coordinate sits on, if it sits on one.
 bool wholeOf(double v, int& out) {
-  const double r = std::round(v);
-  if (!(std::abs(v - r) <= 1e-6) || !(std::abs(r) < 1e8)) return false;
-  out = int(r);
+  if (!(std::abs(v) < 1e8)) return false;
+  const int r = int(std::floor(v + 0.5));
+  if (!(std::abs(v - r) <= 1e-6)) return false;
+  out = r;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/image_pixels.h"
 #include "platform/gfx/paint.h"
 #include "platform/gfx/text.h"
 
@@ -227,11 +228,11 @@ namespace {
 // image: bilinear samples outside it then read only clear pixels.
 std::optional<engine::gfx::IRect> inkBox(const engine::gfx::Image& image) {
   const int w = image.width(), h = image.height();
-  const auto px = image.toRgba();
+  const auto px = engine::gfx::premultipliedPixels(image);
   int x0 = w, y0 = h, x1 = -1, y1 = -1;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (px[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] != 0) {
+      if (px[size_t(y) * size_t(w) + size_t(x)] >> 24 != 0) {
         x0 = std::min(x0, x);
         x1 = std::max(x1, x);
         y0 = std::min(y0, y);
