@@ -4,7 +4,7 @@
 // would sample the same pixels whatever its filter; the loops round as its
 // compositor does (source times alpha, then over), so the pictures are
 // the same to the bit.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 #include <cstring>
@@ -51,6 +51,44 @@ __attribute__((always_inline)) inline void blitRowOver(uint32_t* d, const uint32
     if (px >> 24 == 255) d[x] = px;
     else if (px) d[x] = srcOverPixel(px, d[x]);
   }
+}
+
+// The same, eight pixels a step, where the processor has the wide
+// registers; the SSE2 row takes what is left.
+#define FAST_BLIT_MUL(c, k) \
+  _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16((c), (k)), round), k257)
+__attribute__((target("avx2"))) void blitRowOverWide(uint32_t* d, const uint32_t* s, int n, uint32_t m) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i k255 = _mm256_set1_epi32(255), round = _mm256_set1_epi16(128), k257 = _mm256_set1_epi16(257);
+  const __m256i m16 = _mm256_set1_epi16(short(m));
+  int x = 0;
+  // Unpacking and packing both work within 128-bit halves, so every pixel
+  // comes back to its own place.
+  for (; x + 8 <= n; x += 8) {
+    __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sp, zero)) == -1) continue;
+    if (m != 255)
+      sp = _mm256_packus_epi16(FAST_BLIT_MUL(_mm256_unpacklo_epi8(sp, zero), m16),
+                               FAST_BLIT_MUL(_mm256_unpackhi_epi8(sp, zero), m16));
+    const __m256i a = _mm256_srli_epi32(sp, 24);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, k255)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), sp);
+      continue;
+    }
+    const __m256i ia = _mm256_sub_epi32(k255, a);
+    const __m256i ia2 = _mm256_or_si256(ia, _mm256_slli_epi32(ia, 16));
+    const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+    const __m256i lo = FAST_BLIT_MUL(_mm256_unpacklo_epi8(dp, zero), _mm256_unpacklo_epi32(ia2, ia2));
+    const __m256i hi = FAST_BLIT_MUL(_mm256_unpackhi_epi8(dp, zero), _mm256_unpackhi_epi32(ia2, ia2));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_add_epi8(_mm256_packus_epi16(lo, hi), sp));
+  }
+  blitRowOver(d + x, s + x, n - x, m);
+}
+#undef FAST_BLIT_MUL
+
+bool hasWideRegisters() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
 }
 
 // The whole number a device coordinate sits on, if it sits on one.
@@ -103,13 +141,15 @@ bool Canvas::Impl::blitImageOneToOne(const Image& img, const Rect& src, const Re
     const uint32_t* pixels;
     int stride, sx, sy, dx, dy;
     uint32_t alpha;
-  } blit{pixelsOf(s), strideWordsOf(s), sx, sy, dx, dy, alpha};
+    bool wide;
+  } blit{pixelsOf(s), strideWordsOf(s), sx, sy, dx, dy, alpha, hasWideRegisters()};
   // One pointer of captures keeps the callable in std::function's own
   // storage: a blit allocates nothing.
   withPixels(DevRect{dx, dy, dx + w, dy + h}, [b = &blit](const PixelView& v, const DevRect& r) {
     for (int y = r.y0; y < r.y1; ++y) {
       const uint32_t* srow = b->pixels + size_t(b->sy + y - b->dy) * size_t(b->stride) + (b->sx + r.x0 - b->dx);
-      blitRowOver(v.row(y, r.x0), srow, r.width(), b->alpha);
+      if (b->wide) blitRowOverWide(v.row(y, r.x0), srow, r.width(), b->alpha);
+      else blitRowOver(v.row(y, r.x0), srow, r.width(), b->alpha);
     }
   });
   return true;
