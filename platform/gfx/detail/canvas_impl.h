@@ -127,6 +127,12 @@ struct Canvas::Impl {
   // too (through withPixels' copy): a draw samples the same source pixels
   // however it is clipped. False when the draw is not one.
   bool blitImageNearest(const Image& img, const Rect& src, const Rect& dst, const Paint& p);
+  // An image draw that puts one source pixel on one whole device pixel
+  // (scale and translate only, plain source-over, a rectangle or region
+  // clip), whatever its filter: composited into the rows with the paint's
+  // alpha, rounding as Cairo does, so the pixels are the same. False when
+  // the draw is not one.
+  bool blitImageOneToOne(const Image& img, const Rect& src, const Rect& dst, const Paint& p);
   // A solid fill of a rectangle on whole device pixels, plain source-over,
   // scale and translate only: written straight into the pixels (opaque) or
   // blended in place with Cairo's rounding. False when the draw is not one.

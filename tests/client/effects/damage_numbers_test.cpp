@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/gfx/detail/fast_fill_switch.h"
 #include "platform/gfx/gfx_test_util.h"
 #include "client/creatures/creature_fixture.h"
 #include "components/game/effects/damage_numbers.h"
@@ -221,10 +222,13 @@ TEST(DamageNumbers, DrawingTheInkedPartMatchesDrawingTheWholeLabel) {
     bool crit;
     double scale, x, y, age;
   };
-  // Whole and fractional device origins, fresh and faded, plain, crit and K.
-  const Case cases[] = {{27, false, 3, 10, 30, 0},     {27, false, 3, 10.37, 30.81, 0.7},
+  // Whole and fractional device origins, fresh and faded, plain, crit and K;
+  // scales the labels are baked at, and two they are not (2.1 and 1.3 bake
+  // at 2.25 and 1.5).
+  const Case cases[] = {{27, false, 3, 10, 30, 0},         {27, false, 3, 10.37, 30.81, 0.7},
                         {4812, true, 2.5, 7.2, 25.5, 0.3}, {250'000, false, 1, 31.3, 40.6, 1.4},
-                        {9, true, 1.75, 12.9, 33.1, 1.5}};
+                        {9, true, 1.75, 12.9, 33.1, 1.5},  {27, false, 2.1, 10.37, 30.81, 0.7},
+                        {4812, true, 1.3, 17.2, 45.5, 0.3}};
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << k.amount << " at scale " << k.scale << ", " << k.x << "," << k.y);
     DamageAnimations list;
@@ -239,19 +243,32 @@ TEST(DamageNumbers, DrawingTheInkedPartMatchesDrawingTheWholeLabel) {
       renderDamageAnimations(c, list);
     }
     {
-      // The label drawn whole into its logical box, as the numbers are specified.
+      // The label drawn whole: into its logical box, as the numbers are
+      // specified, or, baked at this very scale, pixel for pixel from the
+      // whole device pixel nearest the box's top-left.
       engine::gfx::Canvas c(whole);
       c.scale(k.scale);
       c.translate(k.x, k.y);
-      const auto& label = DamageLabelCache::instance().label(n.color(), n.crit(), n.labelText(), n.fontSize(),
-                                                             DamageLabelCache::deviceScale(c));
+      const double s = DamageLabelCache::deviceScale(c);
+      const auto& label = DamageLabelCache::instance().label(n.color(), n.crit(), n.labelText(), n.fontSize(), s);
       ASSERT_TRUE(label.ink);
       engine::gfx::Paint p;
       p.filterQuality = engine::gfx::FilterQuality::low;
       p.color = engine::gfx::Color::white().withOpacity(double(n.alpha) / 255);
-      c.drawImageRect(label.image, engine::gfx::Rect::fromLTWH(0, 0, label.image.width(), label.image.height()),
-                      engine::gfx::Rect::fromCenter({n.position.x, n.position.y}, label.size.width, label.size.height),
-                      p);
+      const auto box = engine::gfx::Rect::fromCenter({n.position.x, n.position.y}, label.size.width, label.size.height);
+      const auto src = engine::gfx::Rect::fromLTWH(0, 0, label.image.width(), label.image.height());
+      if (s == k.scale) {
+        const auto m = c.getTransform();
+        const double left = std::floor(m.a * box.left + m.e + 0.5), top = std::floor(m.d * box.top + m.f + 0.5);
+        EXPECT_LE(std::abs(left - (m.a * box.left + m.e)), 0.5);
+        EXPECT_LE(std::abs(top - (m.d * box.top + m.f)), 0.5);
+        c.setTransform(engine::gfx::Matrix());
+        engine::gfx::detail::fastBlitsEnabled() = false;  // Cairo's own draw
+        c.drawImageRect(label.image, src, engine::gfx::Rect::fromLTWH(left, top, src.width(), src.height()), p);
+        engine::gfx::detail::fastBlitsEnabled() = true;
+      } else {
+        c.drawImageRect(label.image, src, box, p);
+      }
     }
     EXPECT_GT(maxChannelDifference(fast, groundImage(200, 160)), 30);  // it drew
     EXPECT_LE(maxChannelDifference(fast, whole), 1);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/image_pixels.h"
 #include "platform/gfx/paint.h"
 #include "platform/gfx/text.h"
 
@@ -96,6 +97,8 @@ void renderDamageAnimations(Canvas& canvas, const DamageAnimations& list) {
   if (list.empty()) return;
   const double s = DamageLabelCache::deviceScale(canvas);
   const engine::gfx::Matrix m = canvas.getTransform();
+  const bool oneToOne = m.isScaleTranslate() && std::abs(m.a - s) < 1e-9 && std::abs(m.d - s) < 1e-9 &&
+                        std::abs(m.e) < 1e7 && std::abs(m.f) < 1e7;
   static Paint labelPaint = [] {
     Paint p;
     p.filterQuality = engine::gfx::FilterQuality::low;
@@ -109,6 +112,20 @@ void renderDamageAnimations(Canvas& canvas, const DamageAnimations& list) {
     if (!label.image) continue;
     labelPaint.color = Color::white().withOpacity(a);
     const Rect dst = Rect::fromCenter({n.position.x, n.position.y}, label.size.width, label.size.height);
+    if (oneToOne) {
+      // Baked at this very scale: the label goes on whole device pixels, one
+      // of its pixels to one of the screen's, its top-left (and so its text's
+      // centre) within half a pixel of where the box puts it. The engine
+      // composites that straight into the rows instead of resampling.
+      const engine::gfx::IRect k =
+          label.ink ? label.inkBox : engine::gfx::IRect{0, 0, label.image.width(), label.image.height()};
+      const double left = std::floor(m.a * dst.left + m.e + 0.5) + k.left;
+      const double top = std::floor(m.d * dst.top + m.f + 0.5) + k.top;
+      canvas.drawImageRect(label.ink ? label.ink : label.image, Rect::fromLTWH(0, 0, k.width, k.height),
+                           Rect::fromLTWH((left - m.e) / m.a, (top - m.f) / m.d, k.width / m.a, k.height / m.d),
+                           labelPaint);
+      continue;
+    }
     const Rect src = Rect::fromLTWH(0, 0, label.image.width(), label.image.height());
     if (label.ink && m.isScaleTranslate()) {
       // Only the inked part, over the whole device pixels it touches, with
@@ -211,11 +228,11 @@ namespace {
 // image: bilinear samples outside it then read only clear pixels.
 std::optional<engine::gfx::IRect> inkBox(const engine::gfx::Image& image) {
   const int w = image.width(), h = image.height();
-  const auto px = image.toRgba();
+  const auto px = engine::gfx::premultipliedPixels(image);
   int x0 = w, y0 = h, x1 = -1, y1 = -1;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (px[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] != 0) {
+      if (px[size_t(y) * size_t(w) + size_t(x)] >> 24 != 0) {
         x0 = std::min(x0, x);
         x1 = std::max(x1, x);
         y0 = std::min(y0, y);

@@ -192,12 +192,8 @@ bool HitSplashFrameCache::draw(Canvas& canvas, const HitSplashAnimation& s) {
   const double left = wholeX + found->left, top = wholeY + found->top;
   const engine::gfx::Rect dst =
       engine::gfx::Rect::fromLTWH((left - m.e) / m.a, (top - m.f) / m.d, img.width() / m.a, img.height() / m.d);
-  static const Paint copy = [] {
-    Paint p;
-    p.antiAlias = false;
-    p.filterQuality = engine::gfx::FilterQuality::none;
-    return p;
-  }();
+  // Whole device pixels at scale one: the engine's one-to-one blit.
+  static const Paint copy;
   canvas.drawImageRect(img, engine::gfx::Rect::fromLTWH(0, 0, img.width(), img.height()), dst, copy);
   return true;
 }

@@ -1,0 +1,158 @@
+// Image draws that put one source pixel on one whole device pixel (baked
+// labels and cached effect frames, drawn by the hundred every frame) are
+// composited straight into the layer's rows with the paint's alpha. Cairo
+// would sample the same pixels whatever its filter; the loops round as its
+// compositor does (source times alpha, then over), so the pictures are
+// the same to the bit.
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/fast_fill_switch.h"
+#include "platform/gfx/detail/image_data.h"
+#include "platform/gfx/detail/pixels.h"
+
+namespace engine::gfx {
+
+using namespace detail;
+
+namespace fast_blit_detail {
+
+// d = (s × m) over d per channel, m in 0..255, both rounded as x·y/255.
+__attribute__((always_inline)) inline void blitRowOver(uint32_t* d, const uint32_t* s, int n, uint32_t m) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k255 = _mm_set1_epi32(255), round = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
+  const __m128i m16 = _mm_set1_epi16(short(m));
+  // t = c·k + 128; (t + (t >> 8)) >> 8 is (t · 257) >> 16 for every t here.
+  auto mul = [&](__m128i c, __m128i k) { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(c, k), round), k257); };
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    // Four clear pixels (most of a label's box) leave the destination.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sp, zero)) == 0xFFFF) continue;
+    if (m != 255) sp = _mm_packus_epi16(mul(_mm_unpacklo_epi8(sp, zero), m16), mul(_mm_unpackhi_epi8(sp, zero), m16));
+    const __m128i a = _mm_srli_epi32(sp, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, k255)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), sp);
+      continue;
+    }
+    const __m128i ia = _mm_sub_epi32(k255, a);
+    const __m128i ia2 = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));
+    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+    const __m128i lo = mul(_mm_unpacklo_epi8(dp, zero), _mm_unpacklo_epi32(ia2, ia2));
+    const __m128i hi = mul(_mm_unpackhi_epi8(dp, zero), _mm_unpackhi_epi32(ia2, ia2));
+    // A valid premultiplied source never carries past a channel.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_add_epi8(_mm_packus_epi16(lo, hi), sp));
+  }
+  for (; x < n; ++x) {
+    const uint32_t px = m == 255 ? s[x] : scalePixel(s[x], m);
+    if (px >> 24 == 255) d[x] = px;
+    else if (px) d[x] = srcOverPixel(px, d[x]);
+  }
+}
+
+// The same, eight pixels a step, where the processor has the wide
+// registers; the SSE2 row takes what is left.
+#define FAST_BLIT_MUL(c, k) \
+  _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16((c), (k)), round), k257)
+__attribute__((target("avx2"))) void blitRowOverWide(uint32_t* d, const uint32_t* s, int n, uint32_t m) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i k255 = _mm256_set1_epi32(255), round = _mm256_set1_epi16(128), k257 = _mm256_set1_epi16(257);
+  const __m256i m16 = _mm256_set1_epi16(short(m));
+  int x = 0;
+  // Unpacking and packing both work within 128-bit halves, so every pixel
+  // comes back to its own place.
+  for (; x + 8 <= n; x += 8) {
+    __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sp, zero)) == -1) continue;
+    if (m != 255)
+      sp = _mm256_packus_epi16(FAST_BLIT_MUL(_mm256_unpacklo_epi8(sp, zero), m16),
+                               FAST_BLIT_MUL(_mm256_unpackhi_epi8(sp, zero), m16));
+    const __m256i a = _mm256_srli_epi32(sp, 24);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, k255)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), sp);
+      continue;
+    }
+    const __m256i ia = _mm256_sub_epi32(k255, a);
+    const __m256i ia2 = _mm256_or_si256(ia, _mm256_slli_epi32(ia, 16));
+    const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+    const __m256i lo = FAST_BLIT_MUL(_mm256_unpacklo_epi8(dp, zero), _mm256_unpacklo_epi32(ia2, ia2));
+    const __m256i hi = FAST_BLIT_MUL(_mm256_unpackhi_epi8(dp, zero), _mm256_unpackhi_epi32(ia2, ia2));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_add_epi8(_mm256_packus_epi16(lo, hi), sp));
+  }
+  blitRowOver(d + x, s + x, n - x, m);
+}
+#undef FAST_BLIT_MUL
+
+bool hasWideRegisters() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
+// The whole number a device coordinate sits on, if it sits on one.
+bool wholeOf(double v, int& out) {
+  if (!(std::abs(v) < 1e8)) return false;
+  const int r = int(std::floor(v + 0.5));
+  if (!(std::abs(v - r) <= 1e-6)) return false;
+  out = r;
+  return true;
+}
+
+}  // namespace fast_blit_detail
+
+bool& detail::fastBlitsEnabled() {
+  static thread_local bool on = true;
+  return on;
+}
+
+long& detail::fastBlitsTaken() {
+  static thread_local long n = 0;
+  return n;
+}
+
+bool Canvas::Impl::blitImageOneToOne(const Image& img, const Rect& src, const Rect& dst, const Paint& p) {
+  using namespace fast_blit_detail;
+  if (recording || layers.empty() || !fastBlitsEnabled()) return false;
+  if (p.blendMode != BlendMode::srcOver || p.imageFilter || p.maskFilter ||
+      (p.colorFilter && !p.colorFilter->isIdentity()))
+    return false;
+  // A shaped clip would blend its edge pixels once more than a direct draw.
+  if (!(st().clipSimple || st().region)) return false;
+  const Matrix& m = st().m;
+  if (!m.isScaleTranslate()) return false;
+  const Rect d = m.mapRect(dst);
+  int sx = 0, sy = 0, dx = 0, dy = 0, w = 0, h = 0;
+  if (!wholeOf(src.left, sx) || !wholeOf(src.top, sy) || !wholeOf(src.width(), w) || !wholeOf(src.height(), h) ||
+      !wholeOf(d.left, dx) || !wholeOf(d.top, dy))
+    return false;
+  // One source pixel to one device pixel, within what no filter can show.
+  if (!(std::abs(d.width() - w) <= 1e-6 && std::abs(d.height() - h) <= 1e-6)) return false;
+  if (sx < 0 || sy < 0 || w <= 0 || h <= 0 || sx + w > img.width() || sy + h > img.height()) return false;
+  ++fastBlitsTaken();
+  if (layers.back().skip || st().clip.empty()) return true;
+  // Cairo turns the paint's opacity into an 8-bit mask the same way.
+  const uint32_t alpha = uint32_t(p.color.alpha());
+  if (alpha == 0) return true;
+  cairo_surface_t* s = surfaceOf(img);
+  cairo_surface_flush(s);
+  struct Blit {
+    const uint32_t* pixels;
+    int stride, sx, sy, dx, dy;
+    uint32_t alpha;
+    bool wide;
+  } blit{pixelsOf(s), strideWordsOf(s), sx, sy, dx, dy, alpha, hasWideRegisters()};
+  // One pointer of captures keeps the callable in std::function's own
+  // storage: a blit allocates nothing.
+  withPixels(DevRect{dx, dy, dx + w, dy + h}, [b = &blit](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y) {
+      const uint32_t* srow = b->pixels + size_t(b->sy + y - b->dy) * size_t(b->stride) + (b->sx + r.x0 - b->dx);
+      if (b->wide) blitRowOverWide(v.row(y, r.x0), srow, r.width(), b->alpha);
+      else blitRowOver(v.row(y, r.x0), srow, r.width(), b->alpha);
+    }
+  });
+  return true;
+}
+
+}  // namespace engine::gfx

@@ -1,0 +1,193 @@
+// The one-to-one image blit against Cairo's own image draw: at whole device
+// pixels, under every filter, opacity, clip kind and layer it takes, the
+// pixels must be the same to the bit; draws it declines (sub-pixel, scaled,
+// shaped clips, other modes) still draw.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/detail/fast_fill_switch.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/image_pixels.h"
+
+using namespace engine::gfx;
+
+namespace fast_blit_test_detail {
+
+constexpr int kSide = 96;
+
+// Premultiplied words that vary in every channel, some transparent.
+std::vector<uint32_t> busyPixels(int w, int h, int seed) {
+  std::vector<uint32_t> v(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int k = x * 7 + y * 13 + seed;
+      const uint32_t a = (x / 5 + y / 3 + seed) % 4 == 0 ? 0 : (k * 37) % 5 == 0 ? 255 : uint32_t(20 + k % 236);
+      auto ch = [a](uint32_t c) { return c % (a + 1); };
+      v[size_t(y) * size_t(w) + size_t(x)] =
+          (a << 24) | (ch(uint32_t(x * 5 + y + seed)) << 16) | (ch(uint32_t(y * 11 + seed)) << 8) | ch(uint32_t(k));
+    }
+  return v;
+}
+
+Image busyImage(int w, int h, int seed) {
+  Image img = Image::create(w, h);
+  EXPECT_TRUE(writePremultiplied(img, busyPixels(w, h, seed)));
+  return img;
+}
+
+struct Drawn {
+  std::vector<uint32_t> pixels;
+};
+
+Drawn drawWith(bool fast, const std::function<void(Canvas&)>& draw) {
+  Image img = busyImage(kSide, kSide, 3);
+  engine::gfx::detail::fastBlitsEnabled() = fast;
+  {
+    Canvas c(img);
+    draw(c);
+  }
+  engine::gfx::detail::fastBlitsEnabled() = true;
+  return {premultipliedPixels(img)};
+}
+
+// How many pixels differ between the two paths, and how many the draw changed.
+struct Compared {
+  int differing = 0;
+  int changed = 0;
+  long taken = 0;  // draws the blit took
+};
+Compared compare(const std::function<void(Canvas&)>& draw) {
+  const long before = engine::gfx::detail::fastBlitsTaken();
+  const Drawn a = drawWith(true, draw);
+  const long taken = engine::gfx::detail::fastBlitsTaken() - before;
+  const Drawn b = drawWith(false, draw);
+  const auto bg = busyPixels(kSide, kSide, 3);
+  Compared out;
+  out.taken = taken;
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    out.differing += a.pixels[i] != b.pixels[i];
+    out.changed += b.pixels[i] != bg[i];
+  }
+  return out;
+}
+
+Paint paintOf(FilterQuality q, bool aa, int alpha) {
+  Paint p;
+  p.filterQuality = q;
+  p.antiAlias = aa;
+  p.color = Color::white().withAlpha(alpha);
+  return p;
+}
+
+TEST(FastBlit, WholePixelDrawsMatchCairoToTheBit) {
+  const Image sprite = busyImage(37, 23, 11);
+  struct Filter {
+    FilterQuality q;
+    bool aa;
+  };
+  const Filter filters[] = {{FilterQuality::none, true},
+                            {FilterQuality::low, true},
+                            {FilterQuality::medium, false},
+                            {FilterQuality::high, true}};
+  const int alphas[] = {255, 254, 181, 128, 9, 1};
+  // Device scale, the destination's top-left in local units (whole device
+  // pixels), and the source part drawn.
+  struct Place {
+    double scale, x, y;
+    Rect src;
+  };
+  const Place places[] = {{1, 10, 12, Rect::fromLTWH(0, 0, 37, 23)},
+                          {3, 10.0 / 3, 31.0 / 3, Rect::fromLTWH(0, 0, 37, 23)},
+                          {2.5, 4, 2.8, Rect::fromLTWH(5, 3, 19, 17)},
+                          {1, -7, 80, Rect::fromLTWH(0, 0, 37, 23)},  // off two edges
+                          {0.5, 120, 40, Rect::fromLTWH(2, 0, 30, 23)}};
+  for (const auto& f : filters)
+    for (int alpha : alphas)
+      for (const auto& at : places) {
+        SCOPED_TRACE(testing::Message() << "filter " << int(f.q) << " aa " << f.aa << " alpha " << alpha << " scale "
+                                        << at.scale << " at " << at.x << "," << at.y);
+        const Compared c = compare([&](Canvas& canvas) {
+          canvas.scale(at.scale);
+          canvas.drawImageRect(sprite, at.src,
+                               Rect::fromLTWH(at.x, at.y, at.src.width() / at.scale, at.src.height() / at.scale),
+                               paintOf(f.q, f.aa, alpha));
+        });
+        EXPECT_EQ(c.taken, 1);
+        EXPECT_EQ(c.differing, 0);
+        EXPECT_GT(c.changed, 20);
+      }
+}
+
+TEST(FastBlit, ClipsAndLayersKeepThePixels) {
+  const Image sprite = busyImage(40, 30, 5);
+  const std::vector<std::pair<std::string, std::function<void(Canvas&)>>> cases = {
+      {"clip rect", [&](Canvas& c) {
+         c.clipRect(Rect::fromLTWH(20, 15, 25, 18));
+         c.drawImage(sprite, {12, 10}, paintOf(FilterQuality::low, true, 170));
+       }},
+      {"region clip", [&](Canvas& c) {
+         Path two;
+         two.addRect(Rect::fromLTWH(0, 0, 30, 96));
+         two.addRect(Rect::fromLTWH(36, 20, 30, 40));
+         c.clipPath(two);
+         c.drawImage(sprite, {14, 20}, paintOf(FilterQuality::low, true, 255));
+       }},
+      {"layer", [&](Canvas& c) {
+         Paint layer;
+         layer.color = Color::white().withAlpha(200);
+         c.saveLayer(Rect::fromLTWH(5, 5, 80, 80), layer);
+         c.drawImage(sprite, {9, 11}, paintOf(FilterQuality::none, true, 90));
+         c.restore();
+       }},
+      {"drawImage at a translation", [&](Canvas& c) {
+         c.translate(31, -4);
+         c.drawImage(sprite, {-2, 20}, Paint());
+       }},
+  };
+  for (const auto& [name, draw] : cases) {
+    SCOPED_TRACE(name);
+    const Compared c = compare(draw);
+    EXPECT_EQ(c.taken, 1);
+    EXPECT_EQ(c.differing, 0);
+    EXPECT_GT(c.changed, 20);
+  }
+}
+
+TEST(FastBlit, DrawsItDeclinesStillDraw) {
+  const Image sprite = busyImage(30, 20, 8);
+  const std::vector<std::pair<std::string, std::function<void(Canvas&)>>> cases = {
+      {"sub-pixel", [&](Canvas& c) { c.drawImage(sprite, {10.4, 7.7}, paintOf(FilterQuality::low, true, 200)); }},
+      {"scaled", [&](Canvas& c) {
+         c.drawImageRect(sprite, Rect::fromLTWH(0, 0, 30, 20), Rect::fromLTWH(5, 5, 45, 30),
+                         paintOf(FilterQuality::low, true, 255));
+       }},
+      {"shaped clip", [&](Canvas& c) {
+         Path circle;
+         circle.addCircle({30, 30}, 18);
+         c.clipPath(circle);
+         c.drawImage(sprite, {14, 18}, paintOf(FilterQuality::low, true, 255));
+       }},
+      {"plus", [&](Canvas& c) {
+         Paint p = paintOf(FilterQuality::low, true, 255);
+         p.blendMode = BlendMode::plus;
+         c.drawImage(sprite, {20, 20}, p);
+       }},
+      {"rotated", [&](Canvas& c) {
+         c.rotate(0.3);
+         c.drawImage(sprite, {30, 5}, paintOf(FilterQuality::low, true, 255));
+       }},
+  };
+  for (const auto& [name, draw] : cases) {
+    SCOPED_TRACE(name);
+    const Compared c = compare(draw);
+    EXPECT_EQ(c.taken, 0);
+    EXPECT_EQ(c.differing, 0);  // both draws took Cairo's path
+    EXPECT_GT(c.changed, 20);
+  }
+}
+
+}  // namespace fast_blit_test_detail
