@@ -279,7 +279,9 @@ TEST_F(AreaCastHitsTest, ACastOnAUsedEventPoolReportsWhatFreshBlocksReport) {
       if (e->kind() == SimEventKind::entityDamaged) statuses += static_cast<const EntityDamagedEvent&>(*e).statusKind.has_value();
     }
     EXPECT_GT(kills, 0);
-    if (mid.learnsAt >= 0) EXPECT_GT(statuses, 0);
+    if (mid.learnsAt >= 0) {
+      EXPECT_GT(statuses, 0);
+    }
     for (int64_t spellId : {int64_t(9013), int64_t(9012)}) {
       const SimEvents got = reused.oneCast(spellId, true);
       const SimEvents expected = fresh.eachAlone(spellId);
