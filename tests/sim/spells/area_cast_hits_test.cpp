@@ -270,17 +270,20 @@ TEST_F(AreaCastHitsTest, OneReadingOfTheCasterHitsEveryTargetAsItsOwnHitWould) {
 TEST_F(AreaCastHitsTest, ACastOnAUsedEventPoolReportsWhatFreshBlocksReport) {
   for (const MidCast& mid : {MidCast{-1, -1, -1, false, false, 70}, MidCast{-1, -1, -1, true, false, -1, true}}) {
     CastArena reused(mid), fresh(mid);
-    const SimEvents first = reused.oneCast(9012, true);
     fresh.eachAlone(9012);
-    // The first cast left statuses and kills behind in its blocks.
+    // The first cast left statuses and kills behind in its blocks; its
+    // events are dropped here, which frees its pool for the next cast.
     int64_t statuses = 0, kills = 0;
-    for (const SimEventPtr& e : first) {
+    for (const SimEventPtr& e : reused.oneCast(9012, true)) {
       kills += e->kind() == SimEventKind::entityKilled;
       if (e->kind() == SimEventKind::entityDamaged) statuses += static_cast<const EntityDamagedEvent&>(*e).statusKind.has_value();
     }
     EXPECT_GT(kills, 0);
-    if (mid.learnsAt >= 0) {
-      EXPECT_GT(statuses, 0);
+    EXPECT_GT(statuses, 0);
+    // The later casts report no status: a block that kept one must lose it.
+    for (CastArena* a : {&reused, &fresh}) {
+      a->w.actorState("mage")->skillPoints.erase("hoarfrost_1");
+      a->ports.combat.uniques.damageBleedPercent = {};
     }
     for (int64_t spellId : {int64_t(9013), int64_t(9012)}) {
       const SimEvents got = reused.oneCast(spellId, true);
