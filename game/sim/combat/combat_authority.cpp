@@ -32,7 +32,9 @@ using combat_detail::hookOr;
 using combat_detail::scaleToPercent;
 
 // The two events every landed hit on a monster sends share one allocation,
-// filled in place; the hits of one cast take theirs from one pool.
+// filled in place; the hits of one cast take theirs from one pool, and a
+// pool whose events are all gone serves a later cast (a hit writes every
+// field it reports; the rest keep their defaults).
 struct MonsterHitEventBlock {
   // Every field has its own default: no zero fill of the whole block first.
   MonsterHitEventBlock() {}
@@ -41,7 +43,6 @@ struct MonsterHitEventBlock {
 };
 
 struct MonsterHitEventPool {
-  explicit MonsterHitEventPool(size_t n) : blocks(n) {}
   std::vector<MonsterHitEventBlock> blocks;
   size_t used = 0;
 };
@@ -391,7 +392,8 @@ bool isStunLike(std::string_view kind) { return kind == "stun" || kind == "confu
 std::optional<SpellCrowdControl> rolledCrowdControl(AttackerHitContext& c, Rng& rng) {
   const std::optional<int64_t> spellId = c.intent.spellId;
   if (!spellId || !SkillSpellMods::crowdControlIsFromSkills(*spellId)) {
-    return CombatAuthority::_rolledCrowdControlForSpell(spellId, rng);
+    if (!c.catalogueCrowdControl) c.catalogueCrowdControl = CombatAuthority::_catalogueCrowdControlForSpell(spellId);
+    return CombatAuthority::_drawCatalogueCrowdControl(*c.catalogueCrowdControl, rng);
   }
   // The tree as it stands now: the hit's hooks may have changed it.
   std::optional<SpellCrowdControl> withoutAttacker;
@@ -830,8 +832,17 @@ AttackerHitContext CombatAuthority::openAttackerHits(const AttackEntityIntent& i
   return c;
 }
 
+namespace {
+// A few pools are kept: each holds the blocks of the largest cast it served.
+thread_local combat_detail::RecycledEventBlocks<MonsterHitEventPool, 8> tCastEventPools;
+}  // namespace
+
 void CombatAuthority::reserveMonsterHits(AttackerHitContext& c, size_t hits) {
-  if (hits > 0) c.monsterEvents = std::make_shared<MonsterHitEventPool>(hits);
+  if (hits == 0) return;
+  c.monsterEvents = tCastEventPools.take();
+  MonsterHitEventPool& pool = *c.monsterEvents;
+  if (pool.blocks.size() < hits) pool.blocks.resize(hits);
+  pool.used = 0;
 }
 
 namespace {
@@ -957,8 +968,8 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   const int64_t d = chain.d;
   const bool frozen = ports.isMonsterFrozen(intent.entityId);
   auto percentFor = [&before](DamageElement e) { return before.percentFor(e); };
-  int64_t p = combat_math::applyIncomingDamage(
-      d, element, percentFor,
+  int64_t p = combat_math::applyIncomingDamageWith(
+      d, element, element == DamageElement::physical ? 0.0 : before.percentFor(element),
       {before.armor, chain.penetration, 0, before.resistances.physicalDefensePercent});
   p = std::max<int64_t>(p, 1);
   if (f.fromPaidSpell && !f.followUp && !f.echo && !f.splash) p = std::max<int64_t>(p, kPaidSpellFloor);
@@ -1003,7 +1014,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   const bool killed = killedNow(after);
 
   ports.recordMonsterHit(intent.entityId, attackerId, r);
-  ports.grantCombatSkillXp(attackerId, c.skill);
+  ports.grantCombatSkillXpTo(c.viewFromRecord ? attacker : nullptr, attackerId, c.skill);
   // The attacker's final trap charges on this victim.
   // (The victim's key is only worth building while some trap is set.)
   SimEventPtr trapStatus;
@@ -1086,16 +1097,20 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   EntityDamagedEvent& dmg = before.block->damaged;
   dmg.entityId = intent.entityId;
   dmg.damageDealt = q;
-  dmg.element = intent.element;
-  // The block is fresh: its optional texts are empty until a hit sets them.
-  if (status.kind) dmg.statusKind = status.kind;
+  // A block used again mostly holds this cast's texts already.
+  if (dmg.element != intent.element) dmg.element = intent.element;
+  dmg.statusKind = status.kind;
   dmg.statusSeconds = status.seconds;
   dmg.slowSeconds = status.slowSeconds;
   dmg.slowFactor = status.slowFactor;
   dmg.spellId = intent.spellId;
-  dmg.sourceActorId = attackerId;
+  if (!dmg.sourceActorId || *dmg.sourceActorId != attackerId) dmg.sourceActorId = attackerId;
   dmg.crit = crit;
-  if (basic && !f.followUp && !f.echo && !f.splash) dmg.shotKind = basicShotKind(kind, false);
+  if (basic && !f.followUp && !f.echo && !f.splash) {
+    dmg.shotKind = basicShotKind(kind, false);
+  } else {
+    dmg.shotKind.reset();
+  }
   out.push_back(before.event(dmg));
   if (slamBonus > 0) {
     EntityDamagedEvent bonus;

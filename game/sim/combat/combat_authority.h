@@ -127,6 +127,8 @@ struct AttackerHitContext {
   CombatSkill skill = CombatSkill::bareHanded;
   DamageElement element = DamageElement::physical;
   bool spellOrRuneKind = false;
+  // The catalogue's crowd control of the cast's spell, read on first need.
+  std::optional<std::optional<SpellCrowdControl>> catalogueCrowdControl;
   // Set by reserveMonsterHits: the hits take their events from it.
   std::shared_ptr<MonsterHitEventPool> monsterEvents;
   // The attacker's tree values every hit asks, worked out once per loadout
@@ -229,6 +231,11 @@ struct CombatAuthority {
 
   // The spell's crowd control, drawn against its chance (none: nothing).
   static std::optional<SpellCrowdControl> _rolledCrowdControlForSpell(std::optional<int64_t> spellId, Rng& rng);
+  // The same in two halves: the catalogue's crowd control of the spell (its
+  // chance not yet drawn), then the draw (none at a chance of 0 or below).
+  static std::optional<SpellCrowdControl> _catalogueCrowdControlForSpell(std::optional<int64_t> spellId);
+  static std::optional<SpellCrowdControl> _drawCatalogueCrowdControl(const std::optional<SpellCrowdControl>& cc,
+                                                                     Rng& rng);
 
   // Stealth: the stalk (unless kept) and a night dash end; a night dash
   // opens the shadow-step window of a living actor.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <atomic>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "core/numbers.h"
 #include "sim/combat/combat_state.h"
@@ -23,5 +26,40 @@ inline int64_t scaleToPercent(int64_t amount, double percent) {
   if (amount < 1 || !(percent > 0)) return 0;
   return std::max<int64_t>(1, roundHalfAway(double(amount) * percent / 100));
 }
+
+// Event blocks handed out again once no event points into them any more: a
+// crowded fight lands thousands of hits a step, and a fresh block costs an
+// allocation, the default fill of every field and a release. A block is
+// reused only while this list is its sole owner, so an event a client still
+// holds never changes; the taker rewrites every field a hit may set. Busy
+// blocks are replaced, and the list stops growing at `kMaxBlocks`.
+template <class Block, size_t kMaxBlocks = 1024>
+class RecycledEventBlocks {
+ public:
+  std::shared_ptr<Block> take() {
+    if (!_blocks.empty()) {
+      std::shared_ptr<Block>& b = _blocks[_next];
+      if (b.use_count() == 1) {
+        // The last other owner let go with a release; see its writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        advance();
+        return b;
+      }
+    }
+    std::shared_ptr<Block> fresh = std::make_shared<Block>();
+    if (_blocks.size() < kMaxBlocks) {
+      _blocks.insert(_blocks.begin() + std::ptrdiff_t(_next), fresh);
+    } else {
+      _blocks[_next] = fresh;
+    }
+    advance();
+    return fresh;
+  }
+
+ private:
+  void advance() { _next = _next + 1 < _blocks.size() ? _next + 1 : 0; }
+  std::vector<std::shared_ptr<Block>> _blocks;
+  size_t _next = 0;
+};
 
 }  // namespace vorthune::combat_detail

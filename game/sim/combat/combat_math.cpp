@@ -39,6 +39,13 @@ int64_t mitigateByPercent(int64_t d, double p) {
 int64_t applyIncomingDamage(int64_t damage, DamageElement element, const ResistanceOf& resistanceOf,
                             const IncomingOptions& o) {
   if (damage < 1) return 0;
+  const double elementPercent = element != DamageElement::physical && resistanceOf ? resistanceOf(element) : 0;
+  return applyIncomingDamageWith(damage, element, elementPercent, o);
+}
+
+int64_t applyIncomingDamageWith(int64_t damage, DamageElement element, double elementPercent,
+                                const IncomingOptions& o) {
+  if (damage < 1) return 0;
   int64_t reduction = 0;
   double percent = 0;
   if (element == DamageElement::physical) {
@@ -50,7 +57,7 @@ int64_t applyIncomingDamage(int64_t damage, DamageElement element, const Resista
     percent = o.physicalResistancePercent;
   } else {
     reduction = std::clamp<int64_t>(o.flatElementalResistance, 0, damage);
-    percent = resistanceOf ? resistanceOf(element) : 0;
+    percent = elementPercent;
   }
   const int64_t d = std::max<int64_t>(damage - reduction, 0);
   if (std::isnan(percent)) percent = 0;

@@ -39,6 +39,11 @@ struct IncomingOptions {
 };
 int64_t applyIncomingDamage(int64_t damage, DamageElement element, const ResistanceOf& resistanceOf,
                             const IncomingOptions& options = {});
+// The same with the element's resistance already read (unused for physical
+// damage, which takes the options' percent): no call through a function
+// object on the hot hit paths.
+int64_t applyIncomingDamageWith(int64_t damage, DamageElement element, double elementResistancePercent,
+                                const IncomingOptions& options = {});
 int64_t mitigateByPercent(int64_t d, double percent);
 
 struct DefenderReduction {

@@ -177,8 +177,7 @@ AmmoOnHitResult CombatAuthority::_applyAmmoOnHit(int64_t pen, HeadlessActor& att
 // ---------------------------------------------------------------------------
 // Crowd control of spells
 
-std::optional<SpellCrowdControl> CombatAuthority::_rolledCrowdControlForSpell(std::optional<int64_t> spellId,
-                                                                              Rng& rng) {
+std::optional<SpellCrowdControl> CombatAuthority::_catalogueCrowdControlForSpell(std::optional<int64_t> spellId) {
   if (!spellId) return std::nullopt;
   const SpellBalanceEntry* e = SpellBalanceData::entryFor(*spellId);
   if (!e || !e->ccKind || e->ccKind->empty()) return std::nullopt;
@@ -190,10 +189,20 @@ std::optional<SpellCrowdControl> CombatAuthority::_rolledCrowdControlForSpell(st
   cc.tickIntervalSeconds = e->tickIntervalSeconds;
   cc.tickMaxTicks = e->tickMaxTicks;
   cc.dotDamageFraction = e->dotDamageFraction;
-  if (cc.chancePercent >= 100) return cc;
-  if (cc.chancePercent <= 0) return std::nullopt;
-  if (rng.nextDouble() * 100 < cc.chancePercent) return cc;
+  return cc;
+}
+
+std::optional<SpellCrowdControl> CombatAuthority::_drawCatalogueCrowdControl(const std::optional<SpellCrowdControl>& cc,
+                                                                             Rng& rng) {
+  if (!cc || cc->chancePercent >= 100) return cc;
+  if (cc->chancePercent <= 0) return std::nullopt;
+  if (rng.nextDouble() * 100 < cc->chancePercent) return cc;
   return std::nullopt;
+}
+
+std::optional<SpellCrowdControl> CombatAuthority::_rolledCrowdControlForSpell(std::optional<int64_t> spellId,
+                                                                              Rng& rng) {
+  return _drawCatalogueCrowdControl(_catalogueCrowdControlForSpell(spellId), rng);
 }
 
 // ---------------------------------------------------------------------------

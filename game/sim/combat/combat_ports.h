@@ -77,6 +77,12 @@ class CombatAuthorityPortsBase {
   virtual int64_t applyMonsterDamage(int64_t entityId, int64_t damage, bool sharedFate = true) = 0;
   virtual void recordMonsterHit(int64_t entityId, const std::string& actorId, int64_t damage) = 0;
   virtual void grantCombatSkillXp(const std::string& actorId, CombatSkill skill) = 0;
+  // The same for a caller holding the world's record of the actor (none:
+  // asked by id), so a cast's many hits need not look it up each time.
+  virtual void grantCombatSkillXpTo(HeadlessActor* record, const std::string& actorId, CombatSkill skill) {
+    (void)record;
+    grantCombatSkillXp(actorId, skill);
+  }
   virtual bool setActorHp(const std::string& actorId, int64_t hp) = 0;
   virtual std::optional<CombatSheetSnapshot> combatSheet(const std::string& actorId) = 0;
   virtual std::optional<CombatSheetSnapshot> defaultCombatSheet(const std::string& actorId) = 0;

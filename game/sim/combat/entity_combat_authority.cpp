@@ -36,17 +36,19 @@ int64_t tileDistance(const HeadlessMonsterSnapshot& a, const HeadlessMonsterSnap
 }
 
 int64_t mitigated(int64_t raw, DamageElement e, const HeadlessMonsterSnapshot& d) {
-  return combat_math::applyIncomingDamage(raw, e, [&d](DamageElement x) { return d.percentFor(x); },
-                                          {d.armor, 0, 0, d.resistances.physicalDefensePercent});
+  return combat_math::applyIncomingDamageWith(raw, e, e == DamageElement::physical ? 0.0 : d.percentFor(e),
+                                              {d.armor, 0, 0, d.resistances.physicalDefensePercent});
 }
 
 
-// The three events every landed swing sends share one allocation: a crowded
+// The three events every landed swing sends share one block: a crowded
 // fight lands thousands of swings a step, and each event alone would cost
-// more to allocate than the swing's arithmetic. The defender is shown as it
-// stood before the hit (no copy of the whole record), so that a defender the
-// world removed meanwhile is still reported as it was; refreshed from the
-// record after the hit otherwise.
+// more to allocate than the swing's arithmetic. Blocks are used again once
+// their events are gone; a swing writes every field it reports (the rest
+// keep their defaults). The defender is shown as it stood before the hit (no
+// copy of the whole record), so that a defender the world removed meanwhile
+// is still reported as it was; refreshed from the record after the hit
+// otherwise.
 struct SwingEventBlock {
   // Every field has its own default: a provided constructor spares the
   // zero fill of the whole block that value-initialisation would do first.
@@ -56,8 +58,10 @@ struct SwingEventBlock {
   EntitySnapshotEvent attacker;
 };
 
+thread_local combat_detail::RecycledEventBlocks<SwingEventBlock> tSwingBlocks;
+
 struct DefenderReport {
-  std::shared_ptr<SwingEventBlock> block = std::make_shared<SwingEventBlock>();
+  std::shared_ptr<SwingEventBlock> block = tSwingBlocks.take();
   int64_t experienceReward = 0;
   explicit DefenderReport(const HeadlessMonsterSnapshot& d) : experienceReward(d.experienceReward) {
     fillMonsterSnapshotBase(block->defender, d);

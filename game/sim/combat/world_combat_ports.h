@@ -32,6 +32,13 @@ class HeadlessWorldCombatPorts final : public CombatAuthorityPortsBase {
   void grantCombatSkillXp(const std::string& actorId, CombatSkill skill) override {
     _w.grantCombatSkillXp(actorId, skill);
   }
+  void grantCombatSkillXpTo(HeadlessActor* record, const std::string& actorId, CombatSkill skill) override {
+    if (record) {
+      _w.grantCombatSkillXpTo(*record, skill);
+    } else {
+      _w.grantCombatSkillXp(actorId, skill);
+    }
+  }
   bool setActorHp(const std::string& actorId, int64_t hp) override;
   std::optional<CombatSheetSnapshot> combatSheet(const std::string& actorId) override {
     return _w.combatSheet(actorId);

@@ -176,8 +176,11 @@ struct CombatXpGrant {
 }  // namespace
 
 void HeadlessDungeonState::grantCombatSkillXp(const std::string& actorId, CombatSkill skill) {
-  HeadlessActor* a = actors.find(actorId);
-  if (!a) return;
+  if (HeadlessActor* a = actors.find(actorId)) grantCombatSkillXpTo(*a, skill);
+}
+
+void HeadlessDungeonState::grantCombatSkillXpTo(HeadlessActor& record, CombatSkill skill) {
+  HeadlessActor* a = &record;
   thread_local CombatXpGrant last;
   const double rate = _worldRates.proficiencyRate();
   if (!last.matches(*a, skill, _worldRates.xp(), xpBonusPercent, rate)) {

@@ -564,6 +564,7 @@ class HeadlessDungeonState {
                            double seconds);
   SimEvents grantExperience(const std::string& actorId, int64_t baseExperience, int64_t amount);
   void grantCombatSkillXp(const std::string& actorId, CombatSkill skill);
+  void grantCombatSkillXpTo(HeadlessActor& record, CombatSkill skill);
   static CombatSkill combatSkillForHit(std::string_view elementName, std::string_view attackKind,
                                        std::string_view weaponFamilyName);
   int64_t expMultiplier(const std::string& actorId) const;

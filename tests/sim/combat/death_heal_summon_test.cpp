@@ -5,6 +5,7 @@
 #include "sim/combat/entity_combat_authority.h"
 #include "sim/combat/healing_authority.h"
 #include "sim/items/ground_loot.h"
+#include "sim/protocol/sim_event_wire.h"
 
 using namespace vorthune;
 using namespace vorthune::combat_test;
@@ -118,6 +119,11 @@ TEST_F(HealingTest, AFullPlayerKeepsThePotion) {
   i.itemClassId = kPotion;
   a()->hp = 0;
   EXPECT_TRUE(HealingAuthority::applyUseHealingItem(i, w, rng).empty());
+  // A healing item named by the client but not in the bag heals nothing.
+  a()->hp = 30;
+  a()->inventory.clear();
+  EXPECT_TRUE(HealingAuthority::applyUseHealingItem(i, w, rng).empty());
+  EXPECT_EQ(a()->hp, 30);
   EXPECT_EQ(HealingAuthority::_roll(rng, 50, 40, 40), 50);
 }
 
@@ -186,6 +192,78 @@ TEST_F(SummonFightTest, ASwingReportsBothRecordsAsTheyStandAfterTheHit) {
     }
     monster(10 + round, 4);  // the table grows between rounds
   }
+}
+
+// Swing events come from blocks used again once their events are gone. A
+// fight that drops each swing's events (its blocks used again) reports,
+// swing for swing, what the same fight keeping every event (a fresh block
+// each time) reports: names, owners, talk ids, elements and kills included.
+TEST_F(SummonFightTest, SwingsReportTheSameFromUsedAndFreshEventBlocks) {
+  struct Fight {
+    HeadlessDungeonState w{seeded()};
+    HeadlessWorldCombatPorts ports{w};
+    std::vector<int64_t> ids;
+    Rng rng{7};
+    Fight() {
+      w.addActor(HeadlessActor("o", kFloor, 16 * 8, 16 * 4));
+      w.addActor(HeadlessActor("p", kFloor, 16 * 9, 16 * 4));
+      for (int64_t n = 0; n < 6; ++n) {
+        HeadlessDungeonState::MonsterSpawn s;
+        s.floorId = kFloor;
+        s.tileX = n;
+        s.tileY = 1;
+        s.hp = n % 3 == 0 ? 40 : 400;
+        s.damage = 15 + n;
+        // Short and long names: a used block's text grows and shrinks.
+        s.name = n % 2 == 0 ? "wolf " + std::to_string(n) : "a monster whose name needs the heap " + std::to_string(n);
+        // Summons and wild monsters alternate, so neighbours fight.
+        if (n % 2 == 0) {
+          s.disposition = {std::string(n == 4 ? "p" : "o"), std::string("wolf"),
+                           n == 2 ? std::optional<std::string>("npc_keeper") : std::nullopt};
+        }
+        ids.push_back(w.spawnMonster(s));
+      }
+    }
+    // Neighbours swing both ways, each a melee swing, an arrow and a fire shot.
+    std::vector<std::string> round(SimEvents* kept) {
+      std::vector<std::string> texts;
+      MonsterRangedAttack arrow;
+      arrow.kind = MonsterRangedKind::arrow;
+      MonsterRangedAttack fire;
+      fire.spellId = 9014;
+      for (size_t k = 0; k + 1 < ids.size(); ++k) {
+        for (auto [from, to] : {std::pair{ids[k], ids[k + 1]}, std::pair{ids[k + 1], ids[k]}}) {
+          HeadlessMonsterSnapshot& a = *w.monster(from);
+          HeadlessMonsterSnapshot& d = *w.monster(to);
+          const std::string credited = *(a.isOwnedSummon() ? a : d).disposition.ownerActorId;
+          for (int shot = 0; shot < 3; ++shot) {
+            SimEvents events;
+            if (shot == 0) {
+              EntityCombatAuthority::appendMeleeAttack(credited, ports, rng, a, d, &w, events);
+            } else {
+              EntityCombatAuthority::appendRangedAttack(shot == 1 ? arrow : fire, credited, ports, rng, a, d, &w,
+                                                        events);
+            }
+            texts.push_back(simEventsToWireText(events));
+            if (kept) append(*kept, events);
+          }
+        }
+      }
+      return texts;
+    }
+  };
+  Fight used, fresh;
+  SimEvents everything;
+  int64_t kills = 0;
+  for (int r = 0; r < 4; ++r) {
+    const std::vector<std::string> got = used.round(nullptr);
+    const std::vector<std::string> expected = fresh.round(&everything);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "round " << r << ", swing " << i;
+  }
+  for (const SimEventPtr& e : everything) kills += e->kind() == SimEventKind::entityKilled;
+  EXPECT_GT(kills, 0);
+  for (int64_t id : used.ids) EXPECT_EQ(used.w.monster(id)->hp, fresh.w.monster(id)->hp);
 }
 
 }  // namespace

@@ -174,10 +174,12 @@ struct CastArena {
     }
     return out;
   }
-  // Every target through one reading of the caster.
-  SimEvents oneCast(int64_t spellId) {
+  // Every target through one reading of the caster (pooled: the monster
+  // hits take their event blocks from one pool, as an area spell's do).
+  SimEvents oneCast(int64_t spellId, bool pooled = false) {
     SimEvents out;
     AttackerHitContext caster = CombatAuthority::openAttackerHits(cast(spellId), ports, &w, true);
+    if (pooled) CombatAuthority::reserveMonsterHits(caster, targets.size());
     for (size_t n = 0; n < targets.size(); ++n) CombatAuthority::hitMonsterWith(caster, targets[n], flagsFor(n), out);
     if (mid.amongPlayers) hookBase = hooks;
     for (size_t n = 0; n < players.size(); ++n) CombatAuthority::hitActorWith(caster, players[n], flagsFor(n), out);
@@ -257,6 +259,40 @@ TEST_F(AreaCastHitsTest, OneReadingOfTheCasterHitsEveryTargetAsItsOwnHitWould) {
       EXPECT_EQ(stalkEnds, 1) << c.what;
       EXPECT_GT(count(got, SimEventKind::entityDamaged), count(CastArena({}).oneCast(c.spellId), SimEventKind::entityDamaged))
           << c.what;
+    }
+  }
+}
+
+// A cast's event pool serves a later cast once its events are gone. What
+// the later cast reports must not depend on what the earlier one left in
+// the blocks (freeze statuses, kills, another damage): the same casts with
+// a fresh block for every hit report the same, event for event.
+TEST_F(AreaCastHitsTest, ACastOnAUsedEventPoolReportsWhatFreshBlocksReport) {
+  for (const MidCast& mid : {MidCast{-1, -1, -1, false, false, 70}, MidCast{-1, -1, -1, true, false, -1, true}}) {
+    CastArena reused(mid), fresh(mid);
+    fresh.eachAlone(9012);
+    // The first cast left statuses and kills behind in its blocks; its
+    // events are dropped here, which frees its pool for the next cast.
+    int64_t statuses = 0, kills = 0;
+    for (const SimEventPtr& e : reused.oneCast(9012, true)) {
+      kills += e->kind() == SimEventKind::entityKilled;
+      if (e->kind() == SimEventKind::entityDamaged) statuses += static_cast<const EntityDamagedEvent&>(*e).statusKind.has_value();
+    }
+    EXPECT_GT(kills, 0);
+    EXPECT_GT(statuses, 0);
+    // The later casts report no status: a block that kept one must lose it.
+    for (CastArena* a : {&reused, &fresh}) {
+      a->w.actorState("mage")->skillPoints.erase("hoarfrost_1");
+      a->ports.combat.uniques.damageBleedPercent = {};
+    }
+    for (int64_t spellId : {int64_t(9013), int64_t(9012)}) {
+      const SimEvents got = reused.oneCast(spellId, true);
+      const SimEvents expected = fresh.eachAlone(spellId);
+      ASSERT_EQ(got.size(), expected.size()) << spellId;
+      for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(simEventsToWireText({got[i]}), simEventsToWireText({expected[i]})) << spellId << ", event " << i;
+      }
+      EXPECT_EQ(reused.hps(), fresh.hps()) << spellId;
     }
   }
 }
