@@ -98,6 +98,20 @@ inline void spreadCoverage(uint32_t k4, __m128i& lo, __m128i& hi) {
 // The alpha lane of each pixel over all four of its lanes.
 inline __m128i alphaLanes(__m128i p) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xFF), 0xFF); }
 
+// Calls quad(at, k4) for every four pixels of the row with some coverage
+// (k4 their four coverage bytes) and one(i) for each pixel of the rest.
+template <class Quad, class One>
+inline void coveredQuads(uint32_t* row, const uint8_t* cov, int n, Quad&& quad, One&& one) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t k4;
+    std::memcpy(&k4, cov + i, 4);
+    if (k4 != 0) quad(reinterpret_cast<__m128i*>(row + i), k4);
+  }
+  for (; i < n; ++i)
+    if (cov[i]) one(i);
+}
+
 // A solid premultiplied colour over a row through coverage.
 void overSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
   const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
@@ -105,55 +119,46 @@ void overSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
   const __m128i sFull = _mm_set1_epi32(int(solid));
   const __m128i iaFull = _mm_sub_epi16(k255, alphaLanes(s16));
   const bool opaque = chA(solid) == 255;
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint32_t k4;
-    std::memcpy(&k4, cov + i, 4);
-    if (k4 == 0) continue;
-    __m128i* at = reinterpret_cast<__m128i*>(row + i);
-    if (k4 == 0xFFFFFFFFu && opaque) {
-      _mm_storeu_si128(at, sFull);
-      continue;
-    }
-    const __m128i d = _mm_loadu_si128(at);
-    __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-    if (k4 == 0xFFFFFFFFu) {
-      dlo = _mm_add_epi16(s16, mul255x8(dlo, iaFull));
-      dhi = _mm_add_epi16(s16, mul255x8(dhi, iaFull));
-    } else {
-      __m128i klo, khi;
-      spreadCoverage(k4, klo, khi);
-      const __m128i slo = mul255x8(s16, klo), shi = mul255x8(s16, khi);
-      dlo = _mm_add_epi16(slo, mul255x8(dlo, _mm_sub_epi16(k255, alphaLanes(slo))));
-      dhi = _mm_add_epi16(shi, mul255x8(dhi, _mm_sub_epi16(k255, alphaLanes(shi))));
-    }
-    _mm_storeu_si128(at, _mm_packus_epi16(dlo, dhi));
-  }
-  for (; i < n; ++i)
-    if (cov[i]) row[i] = coverOver(solid, cov[i], row[i]);
+  coveredQuads(
+      row, cov, n,
+      [&](__m128i* at, uint32_t k4) {
+        if (k4 == 0xFFFFFFFFu && opaque) {
+          _mm_storeu_si128(at, sFull);
+          return;
+        }
+        const __m128i d = _mm_loadu_si128(at);
+        __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+        if (k4 == 0xFFFFFFFFu) {
+          dlo = _mm_add_epi16(s16, mul255x8(dlo, iaFull));
+          dhi = _mm_add_epi16(s16, mul255x8(dhi, iaFull));
+        } else {
+          __m128i klo, khi;
+          spreadCoverage(k4, klo, khi);
+          const __m128i slo = mul255x8(s16, klo), shi = mul255x8(s16, khi);
+          dlo = _mm_add_epi16(slo, mul255x8(dlo, _mm_sub_epi16(k255, alphaLanes(slo))));
+          dhi = _mm_add_epi16(shi, mul255x8(dhi, _mm_sub_epi16(k255, alphaLanes(shi))));
+        }
+        _mm_storeu_si128(at, _mm_packus_epi16(dlo, dhi));
+      },
+      [&](int i) { row[i] = coverOver(solid, cov[i], row[i]); });
 }
 
 // A solid premultiplied colour added to a row through coverage (saturating).
 void plusSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(solid)), zero);
+  const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(solid)), _mm_setzero_si128());
   const __m128i sFull = _mm_set1_epi32(int(solid));
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint32_t k4;
-    std::memcpy(&k4, cov + i, 4);
-    if (k4 == 0) continue;
-    __m128i* at = reinterpret_cast<__m128i*>(row + i);
-    __m128i s = sFull;
-    if (k4 != 0xFFFFFFFFu) {
-      __m128i klo, khi;
-      spreadCoverage(k4, klo, khi);
-      s = _mm_packus_epi16(mul255x8(s16, klo), mul255x8(s16, khi));
-    }
-    _mm_storeu_si128(at, _mm_adds_epu8(s, _mm_loadu_si128(at)));
-  }
-  for (; i < n; ++i)
-    if (cov[i]) row[i] = coverPlus(solid, cov[i], row[i]);
+  coveredQuads(
+      row, cov, n,
+      [&](__m128i* at, uint32_t k4) {
+        __m128i s = sFull;
+        if (k4 != 0xFFFFFFFFu) {
+          __m128i klo, khi;
+          spreadCoverage(k4, klo, khi);
+          s = _mm_packus_epi16(mul255x8(s16, klo), mul255x8(s16, khi));
+        }
+        _mm_storeu_si128(at, _mm_adds_epu8(s, _mm_loadu_si128(at)));
+      },
+      [&](int i) { row[i] = coverPlus(solid, cov[i], row[i]); });
 }
 
 CoverageRaster& scratchRaster() {
@@ -173,13 +178,11 @@ long& detail::fastFillsTaken() {
   return n;
 }
 
-bool Canvas::Impl::fastFill(const Path& path, const Paint& p) { return fastCover(path, p, false, 0); }
+bool Canvas::Impl::fastFill(const Path& path, const Paint& p) { return fastCover(path, p, false); }
 
-bool Canvas::Impl::fastStroke(const Path& path, const Paint& p, double curveRadius) {
-  return fastCover(path, p, true, curveRadius);
-}
+bool Canvas::Impl::fastStroke(const Path& path, const Paint& p) { return fastCover(path, p, true); }
 
-bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, double curveRadius) {
+bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
   if (recording || layers.empty() || !fastFillsEnabled()) return false;
   if (!p.antiAlias || p.imageFilter || p.maskFilter || (p.colorFilter && !p.colorFilter->isIdentity())) return false;
   const bool plus = p.blendMode == BlendMode::plus;
@@ -193,19 +196,9 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, doub
   CoverageRaster& raster = scratchRaster();
   raster.reset();
   if (stroke) {
-    // Dashes, other ends and hairlines are the general path's. A curve is
-    // taken only when the caller knows it for a circle in device space
-    // (rotation and uniform scale) whose bend stays wider than the half width.
+    // Dashes, other ends and hairlines are the general path's.
     const double half = p.strokeWidth / 2;
-    if (!p.dashes.empty() || !(half > 0)) return false;
-    const bool line = path.verbs().size() == 2;
-    if (line && p.strokeCap != StrokeCap::butt) return false;
-    if (!line) {
-      const double tol = 1e-9 * (std::abs(m.a) + std::abs(m.b));
-      const bool similar = (std::abs(m.a - m.d) <= tol && std::abs(m.b + m.c) <= tol) ||
-                           (std::abs(m.a + m.d) <= tol && std::abs(m.b - m.c) <= tol);
-      if (!similar || !(half < curveRadius)) return false;
-    }
+    if (!p.dashes.empty() || !(half > 0) || p.strokeCap != StrokeCap::butt) return false;
     if (!raster.addStroke(path, m, half)) return false;
   } else if (!raster.addPath(path, m)) {
     return false;

@@ -75,12 +75,13 @@ void CoverageRaster::closeContour() {
   _contour.clear();
 }
 
-// Halves the curve until its control points lie within the tolerance of
-// the chord and calls emit(p, knot) for the start of every piece after the
-// first that is not `last`, with the piece's next control point (the
-// tangent there runs from p to it).
-template <class Emit>
-void CoverageRaster::flatten(Point a, Point b, Point c, Point d, Point last, Emit&& emit) {
+void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
+  _curved = true;
+  // Both tangents zero: a straight line.
+  if (a.x == b.x && a.y == b.y && c.x == d.x && c.y == d.y) {
+    lineTo(d);
+    return;
+  }
   struct Knots { Point a, b, c, d; };
   auto half = [](Point p, Point q) { return Point{p.x + ((q.x - p.x) >> 1), p.y + ((q.y - p.y) >> 1)}; };
   // The larger distance of the two control points from the chord.
@@ -111,21 +112,8 @@ void CoverageRaster::flatten(Point a, Point b, Point c, Point d, Point last, Emi
       stack[top++] = {mid, bccd, cd, k.d};
       k = {k.a, ab, abbc, mid};
     }
-    if (k.a.x != last.x || k.a.y != last.y) {
-      emit(k.a, k.b);
-      last = k.a;
-    }
+    if (k.a.x != _last.x || k.a.y != _last.y) lineTo(k.a);
   }
-}
-
-void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
-  _curved = true;
-  // Both tangents zero: a straight line.
-  if (a.x == b.x && a.y == b.y && c.x == d.x && c.y == d.y) {
-    lineTo(d);
-    return;
-  }
-  flatten(a, b, c, d, _last, [this](Point p, Point) { lineTo(p); });
   if (d.x != _last.x || d.y != _last.y) lineTo(d);
 }
 
@@ -192,15 +180,6 @@ bool CoverageRaster::addPath(const Path& path, const Matrix& m) {
   return true;
 }
 
-void CoverageRaster::addPolygon(const std::vector<Point>& pts, bool reversed) {
-  const size_t n = pts.size();
-  for (size_t i = 0; i < n; ++i) {
-    const Point p = pts[i], q = pts[(i + 1) % n];
-    if (reversed) addEdge(q, p);
-    else addEdge(p, q);
-  }
-}
-
 namespace {
 // A slope made a unit vector, as the stroker normalises it.
 void unitSlope(double& dx, double& dy) {
@@ -245,65 +224,15 @@ bool CoverageRaster::addStroke(const Path& path, const Matrix& m, double halfWid
   };
   const auto& verbs = path.verbs();
   const auto& pts = path.points();
-  using V = Path::Verb;
-  _outer.clear();
-  _inner.clear();
-  if (verbs.size() == 2 && verbs[0] == V::move && verbs[1] == V::line) {
-    Point a, b, o;
-    if (!fixedPoint(pts[0], a) || !fixedPoint(pts[1], b)) return false;
-    // Lines on an axis are covered exactly by the general path.
-    if (a.x == b.x || a.y == b.y) return false;
-    if (!offset(int64_t(b.x) - a.x, int64_t(b.y) - a.y, o)) return false;
-    _outer = {{a.x + o.x, a.y + o.y}, {b.x + o.x, b.y + o.y}, {b.x - o.x, b.y - o.y}, {a.x - o.x, a.y - o.y}};
-    addPolygon(_outer, false);
-    _rectilinear = false;
-    return true;
-  }
-  if (verbs.size() < 3 || verbs.front() != V::move || verbs.back() != V::close) return false;
-  for (size_t i = 1; i + 1 < verbs.size(); ++i)
-    if (verbs[i] != V::cubic) return false;
-  Point start, cur;
-  if (!fixedPoint(pts[0], start)) return false;
-  cur = start;
-  bool ok = true;
-  // Both sides of the piece starting at p with tangent toward `knot`.
-  auto face = [&](Point p, int64_t dx, int64_t dy) {
-    Point o;
-    if (!offset(dx, dy, o)) {
-      ok = false;
-      return;
-    }
-    _outer.push_back({p.x + o.x, p.y + o.y});
-    _inner.push_back({p.x - o.x, p.y - o.y});
-  };
-  size_t k = 1;
-  for (size_t i = 1; i + 1 < verbs.size() && ok; ++i, k += 3) {
-    Point b, c, d;
-    if (!fixedPoint(pts[k], b) || !fixedPoint(pts[k + 1], c) || !fixedPoint(pts[k + 2], d)) return false;
-    const Point a = cur;
-    if (a.x == b.x && a.y == b.y && c.x == d.x && c.y == d.y) return false;  // a straight piece
-    // The tangents at the ends: toward the nearest control point that differs.
-    auto slope = [](Point p, Point q) { return std::pair<int64_t, int64_t>{int64_t(q.x) - p.x, int64_t(q.y) - p.y}; };
-    auto in = slope(a, b);
-    if (in.first == 0 && in.second == 0) in = slope(a, c);
-    if (in.first == 0 && in.second == 0) in = slope(a, d);
-    auto out = slope(c, d);
-    if (out.first == 0 && out.second == 0) out = slope(b, d);
-    if (out.first == 0 && out.second == 0) out = slope(a, d);
-    face(a, in.first, in.second);
-    flatten(a, b, c, d, a, [&](Point p, Point knot) { face(p, int64_t(knot.x) - p.x, int64_t(knot.y) - p.y); });
-    face(d, out.first, out.second);
-    cur = d;
-  }
-  // A closed curve ends where it began.
-  if (!ok || cur.x != start.x || cur.y != start.y || _outer.size() < 3) {
-    _outer.clear();
-    _inner.clear();
-    return false;
-  }
-  addPolygon(_outer, false);
-  addPolygon(_inner, true);
-  _curved = true;
+  if (verbs.size() != 2 || verbs[0] != Path::Verb::move || verbs[1] != Path::Verb::line) return false;
+  Point a, b, o;
+  if (!fixedPoint(pts[0], a) || !fixedPoint(pts[1], b)) return false;
+  // Lines on an axis are covered exactly by the general path.
+  if (a.x == b.x || a.y == b.y) return false;
+  if (!offset(int64_t(b.x) - a.x, int64_t(b.y) - a.y, o)) return false;
+  // Butt ends: the quadrilateral of the offsets at both ends.
+  const Point q[4] = {{a.x + o.x, a.y + o.y}, {b.x + o.x, b.y + o.y}, {b.x - o.x, b.y - o.y}, {a.x - o.x, a.y - o.y}};
+  for (int i = 0; i < 4; ++i) addEdge(q[i], q[(i + 1) % 4]);
   _rectilinear = false;
   return true;
 }

@@ -24,13 +24,10 @@ class CoverageRaster {
   // not finite or lies too far out for the grid.
   bool addPath(const Path& p, const Matrix& m);
   // Appends the outline of a stroke of `p` under `m`, `halfWidth` local
-  // units each side of the line, as the general stroker builds it: offset
-  // points on the device polygon's own grid, each along the normal of its
-  // piece, filled by the non-zero rule. Takes two shapes only: one straight
-  // segment with butt ends that no axis holds (`p` a move and a line), and a
-  // closed smooth curve (`p` a move, cubics and a close; the caller vouches
-  // that it bends nowhere tighter than the half width). False, with nothing
-  // added, for any other.
+  // units each side of the line, as the general stroker builds it: the
+  // offset rounded to the device polygon's own grid, filled by the non-zero
+  // rule. Takes one straight segment with butt ends that no axis holds (`p`
+  // a move and a line); false, with nothing added, for any other.
   bool addStroke(const Path& p, const Matrix& m, double halfWidth);
   // The device pixels any coverage can touch.
   DevRect bounds() const;
@@ -77,14 +74,10 @@ class CoverageRaster {
   void lineTo(Point q);
   void closeContour();
   void curveTo(Point a, Point b, Point c, Point d);
-  template <class Emit>
-  static void flatten(Point a, Point b, Point c, Point d, Point last, Emit&& emit);
-  void addPolygon(const std::vector<Point>& pts, bool reversed);
   void addEdge(Point p, Point q);
 
   std::vector<Edge> _edges;
   std::vector<Point> _contour;
-  std::vector<Point> _outer, _inner;  // a stroke's two sides
   Point _last;
   bool _broken = false;
   bool _curved = false;

@@ -90,6 +90,35 @@ TEST(SpellBurst, ItEndsAtItsDurationAndPaintsUntilThen) {
   EXPECT_EQ(s.glows.blastShapes[0], BlastShape::implode);
 }
 
+TEST(SpellBurst, BakedSparkDotsCoverWhatFilledOnesWould) {
+  // Under a plain zoom the sparks' dots are baked and placed on whole device
+  // pixels; turned by a full circle (no longer a plain zoom) they are filled
+  // where they fall. Misplaced or missized dots would differ by far more.
+  SpellBurstEffect b(0xFF2A6BFF, 0xFFB8F7FF, {40, 40}, 0.6, 20, false, 60);
+  b.update(0.05);
+  auto draw = [&](double turn) {
+    auto img = engine::gfx::Image::create(240, 240);
+    engine::gfx::Canvas c(img);
+    c.scale(3);
+    c.translate(40, 40);
+    c.rotate(turn);
+    c.translate(-b.size.x / 2, -b.size.y / 2);
+    b.render(c);
+    return img.toRgba();
+  };
+  const auto baked = draw(0), filled = draw(2 * M_PI);
+  int64_t sumBaked = 0, sumFilled = 0;
+  int worst = 0;
+  for (size_t i = 3; i < baked.size(); i += 4) {
+    sumBaked += baked[i];
+    sumFilled += filled[i];
+    worst = std::max(worst, std::abs(int(baked[i]) - int(filled[i])));
+  }
+  EXPECT_GT(sumFilled, 0);
+  EXPECT_NEAR(double(sumBaked), double(sumFilled), 0.01 * double(sumFilled));
+  EXPECT_LE(worst, 24);
+}
+
 // ---- projectiles --------------------------------------------------------------------------
 
 struct FlightFixture : ::testing::Test {
