@@ -119,6 +119,41 @@ TEST(SpellBurst, BakedSparkDotsCoverWhatFilledOnesWould) {
   EXPECT_LE(worst, 24);
 }
 
+TEST(SpellBurst, TheRingFilledLooksAsTheCircleStroked) {
+  struct Case {
+    double x, y, radius, width, zoom;
+  };
+  for (const Case k : {Case{40.3, 40.6, 20, 1.5, 3}, Case{41, 39.2, 7.4, 1.5, 3}, Case{40, 40, 31, 2.2, 2}, Case{40.1, 40, 1.2, 1.5, 3}}) {
+    auto draw = [&](bool filled) {
+      auto img = engine::gfx::Image::create(240, 240);
+      engine::gfx::Canvas c(img);
+      c.scale(k.zoom);
+      const engine::gfx::Color color(0xA6B8F7FF);
+      if (filled) {
+        engine::gfx::Path path;
+        fxRingPath(path, {k.x, k.y}, k.radius, k.width);
+        c.drawPath(path, engine::gfx::Paint::fill(color));
+      } else {
+        c.drawCircle({k.x, k.y}, k.radius, engine::gfx::Paint::stroke(color, k.width));
+      }
+      return img.toRgba();
+    };
+    const auto ring = draw(true), stroked = draw(false);
+    int64_t sumRing = 0, sumStroked = 0;
+    int worst = 0;
+    for (size_t i = 3; i < ring.size(); i += 4) {
+      sumRing += ring[i];
+      sumStroked += stroked[i];
+      worst = std::max(worst, std::abs(int(ring[i]) - int(stroked[i])));
+    }
+    EXPECT_GT(sumStroked, 0) << k.radius;
+    // Each circle is flattened to a tenth of a pixel on its own, where the
+    // stroke offsets the middle one's pieces: edges part by up to that.
+    EXPECT_NEAR(double(sumRing), double(sumStroked), 0.03 * double(sumStroked)) << k.radius;
+    EXPECT_LE(worst, 24) << k.radius;
+  }
+}
+
 // ---- projectiles --------------------------------------------------------------------------
 
 struct FlightFixture : ::testing::Test {

@@ -39,6 +39,17 @@ DamageElement damageElementForTint(Color c) {
   return DamageElement::death;
 }
 
+void fxRingPath(engine::gfx::Path& path, engine::gfx::Offset centre, double radius, double width) {
+  path.reset();
+  const double half = width / 2;
+  if (!(radius > 0) || !(half > 0)) return;
+  path.addOval(engine::gfx::Rect::fromCircle(centre, radius + half));
+  if (radius > half) {
+    path.arcTo(engine::gfx::Rect::fromCircle(centre, radius - half), 0, -2 * M_PI, true);
+    path.close();
+  }
+}
+
 namespace {
 
 // A spark's soft dot at device resolution, baked once per colour, radius (a
@@ -145,7 +156,6 @@ void SpellBurstEffect::render(engine::gfx::Canvas& canvas) {
   const engine::gfx::Offset c{size.x / 2, size.y / 2};
   const double ring = ringRadiusAt(t);
   static Paint fill;
-  static Paint stroke = Paint::stroke(Color::white(), 1);
   fill.antiAlias = true;
   fill.color = _color.withOpacity(0.28 * e);
   canvas.drawCircle(c, ring, fill);
@@ -153,9 +163,10 @@ void SpellBurstEffect::render(engine::gfx::Canvas& canvas) {
   canvas.drawCircle(c, 0.72 * ring, fill);
   fill.color = _coreColor.withOpacity(0.5 * e);
   canvas.drawCircle(c, 0.42 * ring, fill);
-  stroke.strokeWidth = std::max(1.5, 0.04 * _radius);
-  stroke.color = _coreColor.withOpacity(0.65 * e);
-  canvas.drawCircle(c, ring, stroke);
+  static engine::gfx::Path ringPath;
+  fxRingPath(ringPath, c, ring, std::max(1.5, 0.04 * _radius));
+  fill.color = _coreColor.withOpacity(0.65 * e);
+  canvas.drawPath(ringPath, fill);
   const int level = int(std::clamp<long>(std::lround(200 * e), 0, 255));
   // The world position of the box's top-left: the pixel squares sit on the world's grid.
   const double left = position.x - size.x / 2, top = position.y - size.y / 2;
