@@ -90,6 +90,21 @@ TEST(SpellBurst, ItEndsAtItsDurationAndPaintsUntilThen) {
   EXPECT_EQ(s.glows.blastShapes[0], BlastShape::implode);
 }
 
+// The alpha of two drawings of one thing: summed, and the largest difference.
+struct InkCompared {
+  int64_t sumA = 0, sumB = 0;
+  int worst = 0;
+};
+InkCompared compareInk(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  InkCompared out;
+  for (size_t i = 3; i < a.size() && i < b.size(); i += 4) {
+    out.sumA += a[i];
+    out.sumB += b[i];
+    out.worst = std::max(out.worst, std::abs(int(a[i]) - int(b[i])));
+  }
+  return out;
+}
+
 TEST(SpellBurst, BakedSparkDotsCoverWhatFilledOnesWould) {
   // Under a plain zoom the sparks' dots are baked and placed on whole device
   // pixels; turned by a full circle (no longer a plain zoom) they are filled
@@ -106,17 +121,10 @@ TEST(SpellBurst, BakedSparkDotsCoverWhatFilledOnesWould) {
     b.render(c);
     return img.toRgba();
   };
-  const auto baked = draw(0), filled = draw(2 * M_PI);
-  int64_t sumBaked = 0, sumFilled = 0;
-  int worst = 0;
-  for (size_t i = 3; i < baked.size(); i += 4) {
-    sumBaked += baked[i];
-    sumFilled += filled[i];
-    worst = std::max(worst, std::abs(int(baked[i]) - int(filled[i])));
-  }
-  EXPECT_GT(sumFilled, 0);
-  EXPECT_NEAR(double(sumBaked), double(sumFilled), 0.01 * double(sumFilled));
-  EXPECT_LE(worst, 24);
+  const InkCompared got = compareInk(draw(0), draw(2 * M_PI));
+  EXPECT_GT(got.sumB, 0);
+  EXPECT_NEAR(double(got.sumA), double(got.sumB), 0.01 * double(got.sumB));
+  EXPECT_LE(got.worst, 24);
 }
 
 TEST(SpellBurst, TheRingFilledLooksAsTheCircleStroked) {
@@ -138,19 +146,12 @@ TEST(SpellBurst, TheRingFilledLooksAsTheCircleStroked) {
       }
       return img.toRgba();
     };
-    const auto ring = draw(true), stroked = draw(false);
-    int64_t sumRing = 0, sumStroked = 0;
-    int worst = 0;
-    for (size_t i = 3; i < ring.size(); i += 4) {
-      sumRing += ring[i];
-      sumStroked += stroked[i];
-      worst = std::max(worst, std::abs(int(ring[i]) - int(stroked[i])));
-    }
-    EXPECT_GT(sumStroked, 0) << k.radius;
+    const InkCompared got = compareInk(draw(true), draw(false));
+    EXPECT_GT(got.sumB, 0) << k.radius;
     // Each circle is flattened to a tenth of a pixel on its own, where the
     // stroke offsets the middle one's pieces: edges part by up to that.
-    EXPECT_NEAR(double(sumRing), double(sumStroked), 0.03 * double(sumStroked)) << k.radius;
-    EXPECT_LE(worst, 24) << k.radius;
+    EXPECT_NEAR(double(got.sumA), double(got.sumB), 0.03 * double(got.sumB)) << k.radius;
+    EXPECT_LE(got.worst, 24) << k.radius;
   }
 }
 
