@@ -232,6 +232,7 @@ void Canvas::drawLine(Offset a, Offset b, const Paint& p) {
   Path& path = scratch.path();
   path.moveTo(a.x, a.y);
   path.lineTo(b.x, b.y);
+  if (_impl->fastStroke(path, p)) return;
   Geometry g = borrowedShapeGeometry(path, p);
   g.kind = Geometry::Kind::stroke;  // lines are always stroked
   _impl->draw(p, g);

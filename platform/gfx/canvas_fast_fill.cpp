@@ -2,8 +2,11 @@
 // radial glows, confetti, bursts) go through our own scanline filler and are
 // composited straight into the layer's premultiplied rows; strokes, filters,
 // other modes and shaped clips keep the general path.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/coverage_raster.h"
@@ -76,6 +79,88 @@ inline uint32_t coverOver(uint32_t s, uint32_t k, uint32_t d) {
 }
 inline uint32_t coverPlus(uint32_t s, uint32_t k, uint32_t d) { return plusPixel(scalePixel(s, k), d); }
 
+// The span loops below do per 16-bit lane what coverOver and coverPlus do
+// per channel, with the same rounding (mul255), four pixels a step: the
+// pixels are the scalar ones exactly.
+inline __m128i mul255x8(__m128i a, __m128i b) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+// Four coverage bytes as two registers of 16-bit lanes, each byte repeated
+// over its pixel's four channels.
+inline void spreadCoverage(uint32_t k4, __m128i& lo, __m128i& hi) {
+  __m128i k = _mm_cvtsi32_si128(int(k4));
+  k = _mm_unpacklo_epi8(k, k);
+  k = _mm_unpacklo_epi16(k, k);
+  lo = _mm_unpacklo_epi8(k, _mm_setzero_si128());
+  hi = _mm_unpackhi_epi8(k, _mm_setzero_si128());
+}
+// The alpha lane of each pixel over all four of its lanes.
+inline __m128i alphaLanes(__m128i p) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xFF), 0xFF); }
+
+// Calls quad(at, k4) for every four pixels of the row with some coverage
+// (k4 their four coverage bytes) and one(i) for each pixel of the rest.
+template <class Quad, class One>
+inline void coveredQuads(uint32_t* row, const uint8_t* cov, int n, Quad&& quad, One&& one) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t k4;
+    std::memcpy(&k4, cov + i, 4);
+    if (k4 != 0) quad(reinterpret_cast<__m128i*>(row + i), k4);
+  }
+  for (; i < n; ++i)
+    if (cov[i]) one(i);
+}
+
+// A solid premultiplied colour over a row through coverage.
+void overSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
+  const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+  const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(solid)), zero);
+  const __m128i sFull = _mm_set1_epi32(int(solid));
+  const __m128i iaFull = _mm_sub_epi16(k255, alphaLanes(s16));
+  const bool opaque = chA(solid) == 255;
+  coveredQuads(
+      row, cov, n,
+      [&](__m128i* at, uint32_t k4) {
+        if (k4 == 0xFFFFFFFFu && opaque) {
+          _mm_storeu_si128(at, sFull);
+          return;
+        }
+        const __m128i d = _mm_loadu_si128(at);
+        __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+        if (k4 == 0xFFFFFFFFu) {
+          dlo = _mm_add_epi16(s16, mul255x8(dlo, iaFull));
+          dhi = _mm_add_epi16(s16, mul255x8(dhi, iaFull));
+        } else {
+          __m128i klo, khi;
+          spreadCoverage(k4, klo, khi);
+          const __m128i slo = mul255x8(s16, klo), shi = mul255x8(s16, khi);
+          dlo = _mm_add_epi16(slo, mul255x8(dlo, _mm_sub_epi16(k255, alphaLanes(slo))));
+          dhi = _mm_add_epi16(shi, mul255x8(dhi, _mm_sub_epi16(k255, alphaLanes(shi))));
+        }
+        _mm_storeu_si128(at, _mm_packus_epi16(dlo, dhi));
+      },
+      [&](int i) { row[i] = coverOver(solid, cov[i], row[i]); });
+}
+
+// A solid premultiplied colour added to a row through coverage (saturating).
+void plusSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
+  const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(solid)), _mm_setzero_si128());
+  const __m128i sFull = _mm_set1_epi32(int(solid));
+  coveredQuads(
+      row, cov, n,
+      [&](__m128i* at, uint32_t k4) {
+        __m128i s = sFull;
+        if (k4 != 0xFFFFFFFFu) {
+          __m128i klo, khi;
+          spreadCoverage(k4, klo, khi);
+          s = _mm_packus_epi16(mul255x8(s16, klo), mul255x8(s16, khi));
+        }
+        _mm_storeu_si128(at, _mm_adds_epu8(s, _mm_loadu_si128(at)));
+      },
+      [&](int i) { row[i] = coverPlus(solid, cov[i], row[i]); });
+}
+
 CoverageRaster& scratchRaster() {
   static thread_local CoverageRaster r;
   return r;
@@ -93,7 +178,11 @@ long& detail::fastFillsTaken() {
   return n;
 }
 
-bool Canvas::Impl::fastFill(const Path& path, const Paint& p) {
+bool Canvas::Impl::fastFill(const Path& path, const Paint& p) { return fastCover(path, p, false); }
+
+bool Canvas::Impl::fastStroke(const Path& path, const Paint& p) { return fastCover(path, p, true); }
+
+bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
   if (recording || layers.empty() || !fastFillsEnabled()) return false;
   if (!p.antiAlias || p.imageFilter || p.maskFilter || (p.colorFilter && !p.colorFilter->isIdentity())) return false;
   const bool plus = p.blendMode == BlendMode::plus;
@@ -106,7 +195,14 @@ bool Canvas::Impl::fastFill(const Path& path, const Paint& p) {
   if (layers.back().skip || st().clip.empty()) return true;
   CoverageRaster& raster = scratchRaster();
   raster.reset();
-  if (!raster.addPath(path, m)) return false;
+  if (stroke) {
+    // Dashes, other ends and hairlines are the general path's.
+    const double half = p.strokeWidth / 2;
+    if (!p.dashes.empty() || !(half > 0) || p.strokeCap != StrokeCap::butt) return false;
+    if (!raster.addStroke(path, m, half)) return false;
+  } else if (!raster.addPath(path, m)) {
+    return false;
+  }
   // Rectangles on the axes are covered exactly by the general path, not by
   // sub-rows: they stay with it.
   if (!raster.curved() && raster.rectilinear()) return false;
@@ -114,7 +210,7 @@ bool Canvas::Impl::fastFill(const Path& path, const Paint& p) {
   ++fastFillsTaken();
   const DevRect area = shape.intersect(st().clip).intersect(top().rect);
   if (area.empty()) return true;
-  const bool evenOdd = path.fillType == PathFillType::evenOdd;
+  const bool evenOdd = !stroke && path.fillType == PathFillType::evenOdd;
   // A shader's paint opacity scales its coverage; a colour carries its own.
   const uint32_t opacity = p.shader ? uint32_t(p.color.alpha()) : 255;
   const uint32_t solid = cairoPremultiplied(p.color);
@@ -143,32 +239,8 @@ bool Canvas::Impl::fastFill(const Path& path, const Paint& p) {
         }
         return;
       }
-      if (plus) {
-        for (int i = 0; i < n; ++i)
-          if (cov[i]) row[i] = coverPlus(solid, cov[i], row[i]);
-        return;
-      }
-      const uint32_t ia = 255 - chA(solid);
-      for (int i = 0; i < n; ++i) {
-        const uint32_t k = cov[i];
-        if (k == 255) {
-          // Runs of whole coverage: the colour as it is over what lies below.
-          int j = i;
-          while (j < n && cov[j] == 255) ++j;
-          if (ia == 0) {
-            std::fill(row + i, row + j, solid);
-          } else {
-            for (int q = i; q < j; ++q) {
-              const uint32_t d = row[q];
-              row[q] = pack(chA(solid) + mul255(chA(d), ia), chR(solid) + mul255(chR(d), ia),
-                            chG(solid) + mul255(chG(d), ia), chB(solid) + mul255(chB(d), ia));
-            }
-          }
-          i = j - 1;
-        } else if (k) {
-          row[i] = coverOver(solid, k, row[i]);
-        }
-      }
+      if (plus) plusSolidSpan(row, cov, n, solid);
+      else overSolidSpan(row, cov, n, solid);
     });
   });
   return true;

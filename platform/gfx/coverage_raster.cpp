@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace engine::gfx::detail {
 
@@ -179,6 +180,63 @@ bool CoverageRaster::addPath(const Path& path, const Matrix& m) {
   return true;
 }
 
+namespace {
+// A slope made a unit vector, as the stroker normalises it.
+void unitSlope(double& dx, double& dy) {
+  if (dx == 0) {
+    dy = dy > 0 ? 1 : -1;
+  } else if (dy == 0) {
+    dx = dx > 0 ? 1 : -1;
+  } else {
+    const double mag = std::hypot(dx, dy);
+    dx /= mag;
+    dy /= mag;
+  }
+}
+}  // namespace
+
+bool CoverageRaster::addStroke(const Path& path, const Matrix& m, double halfWidth) {
+  if (_broken || !(halfWidth > 0) || !std::isfinite(halfWidth)) return false;
+  Matrix inv;
+  if (!m.invert(inv)) return false;
+  const bool positive = m.determinant() > 0;
+  auto fixedPoint = [&](Offset u, Point& out) {
+    const Offset v = m.apply(u);
+    if (!(std::abs(v.x) < kMaxCoord) || !(std::abs(v.y) < kMaxCoord)) return false;
+    out = {int32_t(std::nearbyint(v.x * 256)), int32_t(std::nearbyint(v.y * 256))};
+    return true;
+  };
+  // The device offset to one side of a piece of device slope (dx, dy): the
+  // slope taken to local units and made a unit there, turned a quarter (the
+  // way a mirror keeps), the half width long, and back to device units.
+  auto offset = [&](int64_t sdx, int64_t sdy, Point& out) {
+    if (sdx == 0 && sdy == 0) return false;
+    double dx = double(sdx) / 256, dy = double(sdy) / 256;
+    unitSlope(dx, dy);
+    Offset u = inv.applyVector({dx, dy});
+    if (u.x == 0 && u.y == 0) return false;
+    unitSlope(u.x, u.y);
+    const Offset f = positive ? Offset{-u.y * halfWidth, u.x * halfWidth} : Offset{u.y * halfWidth, -u.x * halfWidth};
+    const Offset o = m.applyVector(f);
+    if (!(std::abs(o.x) < kMaxCoord) || !(std::abs(o.y) < kMaxCoord)) return false;
+    out = {int32_t(std::nearbyint(o.x * 256)), int32_t(std::nearbyint(o.y * 256))};
+    return true;
+  };
+  const auto& verbs = path.verbs();
+  const auto& pts = path.points();
+  if (verbs.size() != 2 || verbs[0] != Path::Verb::move || verbs[1] != Path::Verb::line) return false;
+  Point a, b, o;
+  if (!fixedPoint(pts[0], a) || !fixedPoint(pts[1], b)) return false;
+  // Lines on an axis are covered exactly by the general path.
+  if (a.x == b.x || a.y == b.y) return false;
+  if (!offset(int64_t(b.x) - a.x, int64_t(b.y) - a.y, o)) return false;
+  // Butt ends: the quadrilateral of the offsets at both ends.
+  const Point q[4] = {{a.x + o.x, a.y + o.y}, {b.x + o.x, b.y + o.y}, {b.x - o.x, b.y - o.y}, {a.x - o.x, a.y - o.y}};
+  for (int i = 0; i < 4; ++i) addEdge(q[i], q[(i + 1) % 4]);
+  _rectilinear = false;
+  return true;
+}
+
 bool CoverageRaster::beginRender(const DevRect& clip) {
   if (_edges.empty() || _broken || clip.empty()) return false;
   const DevRect b = bounds();
@@ -260,8 +318,15 @@ bool CoverageRaster::fullRow(int y, const DevRect& clip, int& x0, int& n) {
     if (rem < 0) { --quo; rem += e.dy; }
     else if (rem >= e.dy) { ++quo; rem -= e.dy; }
   };
+  // With one span, the cells strictly between the left edge's last cell and
+  // the right edge's first hold nothing of their own (see rowAlphas).
+  int leftLast = INT32_MIN, rightFirst = INT32_MAX;
   auto render = [&](const RowEnd& re, int sign) {
     const Active& e = re.top;
+    auto touched = [&](int c0, int c1) {
+      if (sign > 0) leftLast = std::max(leftLast, c1);
+      else rightFirst = std::min(rightFirst, c0);
+    };
     int64_t q1 = re.top.x, r1 = re.top.rem, q2 = re.bottom.x, r2 = re.bottom.rem;
     if (e.dy) {
       back(e, q1, r1);
@@ -276,6 +341,7 @@ bool CoverageRaster::fullRow(int y, const DevRect& clip, int& x0, int& n) {
       _area[c] += int32_t(sign * (fx1 + fx2) * kSubRows);
       lo = std::min(lo, int(c));
       hi = std::max(hi, int(c) + 1);
+      touched(int(c), int(c));
       return;
     }
     if (ix2 < ix1) {
@@ -309,9 +375,10 @@ bool CoverageRaster::fullRow(int y, const DevRect& clip, int& x0, int& n) {
     _area[c] += int32_t(sign * (kSubRows - yLast) * fx2);
     _cover[c] += int32_t(sign * (kSubRows - yLast));
     hi = std::max(hi, int(c) + 1);
+    touched(int(clampCell(ix1)), int(c));
   };
   // Spans pair a left edge with the right edge that closes them.
-  int winding = 0;
+  int winding = 0, spans = 0;
   const RowEnd* left = nullptr;
   for (const RowEnd& re : _rowEnds) {
     const bool wasIn = winding != 0;
@@ -321,6 +388,7 @@ bool CoverageRaster::fullRow(int y, const DevRect& clip, int& x0, int& n) {
     else if (wasIn && !isIn) {
       render(*left, +1);
       render(re, -1);
+      ++spans;
     }
   }
   for (Active& a : _active) a.advance(kSubRows);
@@ -330,9 +398,23 @@ bool CoverageRaster::fullRow(int y, const DevRect& clip, int& x0, int& n) {
   // doubled, as the sub-row spans' are not: the sub-row cells hold single
   // widths, so they are scaled alike here.
   const int c0 = std::max(lo, clip.x0 - _areaX0), c1 = std::min(hi, clip.x1 - _areaX0);
+  const int runFrom = spans == 1 && leftLast + 1 < rightFirst ? leftLast + 1 : INT32_MAX;
   int32_t height = 0;
   int first = -1, last = -1;
   for (int i = lo; i < hi; ++i) {
+    if (i == runFrom) {
+      // Cells [leftLast + 1, rightFirst): the height as it stands, no area.
+      const int a = std::max(i, c0), b = std::min(rightFirst, c1);
+      if (a < b) {
+        const int32_t area2 = height * 512;
+        if (first < 0) first = a;
+        std::memset(&_alpha[size_t(a - first)], uint8_t(std::clamp((area2 + (area2 << 4) + 256) >> 9, 0, 255)),
+                    size_t(b - a));
+        last = b - 1;
+      }
+      i = rightFirst - 1;
+      continue;
+    }
     height += _cover[size_t(i)];
     const int32_t area2 = height * 512 - _area[size_t(i)];
     _cover[size_t(i)] = 0;
@@ -375,9 +457,30 @@ bool CoverageRaster::rowAlphas(int y, const DevRect& clip, bool evenOdd, int& x0
     lo = std::min(lo, ia);
     hi = std::max(hi, ib + 1);
   };
+  // While every sub-row holds one span, the cells between the last one a
+  // left end touches and the first one a right end touches change nowhere:
+  // their coverage is one value, written as a run.
+  bool oneSpan = true;
+  int innerLo = INT32_MIN, innerHi = INT32_MAX;
   for (int32_t k = kFirst; k < kFirst + kSubRows; ++k) {
     if (k >= _firstEnd || (_next < _edges.size() && _edges[_next].g1 <= k)) activate(k);
     if (_active.empty()) continue;
+    if (_active.size() == 2 && _active[0].dir != _active[1].dir) {
+      // Two crossings (any convex shape): one span, whichever the rule.
+      int64_t xa = _active[0].x, xb = _active[1].x;
+      _active[0].advance(1);
+      _active[1].advance(1);
+      if (xb < xa) std::swap(xa, xb);
+      xa = std::max(xa, cx0);
+      xb = std::min(xb, cx1);
+      if (xa >= xb) continue;
+      const int ia = int((xa >> 8) - _areaX0), ib = int((xb >> 8) - _areaX0);
+      addSpan(xa, xb);
+      innerLo = std::max(innerLo, ia + 2);  // past the cover written at ia + 1
+      innerHi = std::min(innerHi, ib);
+      continue;
+    }
+    oneSpan = false;
     _crossings.clear();
     for (Active& a : _active) {
       _crossings.push_back({a.x, a.dir});
@@ -398,8 +501,16 @@ bool CoverageRaster::rowAlphas(int y, const DevRect& clip, bool evenOdd, int& x0
     }
   }
   if (lo >= hi) return false;
+  // Cells [innerLo, innerHi) hold no cover or area of their own.
+  const int runFrom = oneSpan && innerLo < innerHi ? innerLo : INT32_MAX;
   int32_t running = 0;
   for (int i = lo; i < hi; ++i) {
+    if (i == runFrom) {
+      const uint8_t v = uint8_t(std::clamp((34 * running + 256) >> 9, 0, 255));
+      std::memset(&_alpha[size_t(i - lo)], v, size_t(innerHi - i));
+      i = innerHi - 1;
+      continue;
+    }
     running += _cover[size_t(i)];
     const int32_t c = running + _area[size_t(i)];
     _alpha[size_t(i - lo)] = uint8_t(std::clamp((34 * c + 256) >> 9, 0, 255));

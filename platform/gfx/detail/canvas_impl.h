@@ -142,6 +142,10 @@ struct Canvas::Impl {
   // or plus, under any invertible transform: our own scanline filler, within
   // two levels a channel of the general path. False when the draw is not one.
   bool fastFill(const Path& path, const Paint& p);
+  // The same for a stroke of one straight segment with butt ends that lies
+  // on no axis. False when the draw is not one.
+  bool fastStroke(const Path& path, const Paint& p);
+  bool fastCover(const Path& path, const Paint& p, bool stroke);
   // A blurred solid fill of a rounded rectangle (a box shadow) under a scale
   // and translate: the blurred pixels are kept per shape, size, sub-pixel
   // offset, blur and colour, so a shadow that comes back frame after frame

@@ -23,6 +23,12 @@ class CoverageRaster {
   // it. False, with the raster left unusable until reset, when a point is
   // not finite or lies too far out for the grid.
   bool addPath(const Path& p, const Matrix& m);
+  // Appends the outline of a stroke of `p` under `m`, `halfWidth` local
+  // units each side of the line, as the general stroker builds it: the
+  // offset rounded to the device polygon's own grid, filled by the non-zero
+  // rule. Takes one straight segment with butt ends that no axis holds (`p`
+  // a move and a line); false, with nothing added, for any other.
+  bool addStroke(const Path& p, const Matrix& m, double halfWidth);
   // The device pixels any coverage can touch.
   DevRect bounds() const;
   bool empty() const { return _edges.empty(); }

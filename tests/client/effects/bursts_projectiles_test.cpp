@@ -90,6 +90,71 @@ TEST(SpellBurst, ItEndsAtItsDurationAndPaintsUntilThen) {
   EXPECT_EQ(s.glows.blastShapes[0], BlastShape::implode);
 }
 
+// The alpha of two drawings of one thing: summed, and the largest difference.
+struct InkCompared {
+  int64_t sumA = 0, sumB = 0;
+  int worst = 0;
+};
+InkCompared compareInk(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  InkCompared out;
+  for (size_t i = 3; i < a.size() && i < b.size(); i += 4) {
+    out.sumA += a[i];
+    out.sumB += b[i];
+    out.worst = std::max(out.worst, std::abs(int(a[i]) - int(b[i])));
+  }
+  return out;
+}
+
+TEST(SpellBurst, BakedSparkDotsCoverWhatFilledOnesWould) {
+  // Under a plain zoom the sparks' dots are baked and placed on whole device
+  // pixels; turned by a full circle (no longer a plain zoom) they are filled
+  // where they fall. Misplaced or missized dots would differ by far more.
+  SpellBurstEffect b(0xFF2A6BFF, 0xFFB8F7FF, {40, 40}, 0.6, 20, false, 60);
+  b.update(0.05);
+  auto draw = [&](double turn) {
+    auto img = engine::gfx::Image::create(240, 240);
+    engine::gfx::Canvas c(img);
+    c.scale(3);
+    c.translate(40, 40);
+    c.rotate(turn);
+    c.translate(-b.size.x / 2, -b.size.y / 2);
+    b.render(c);
+    return img.toRgba();
+  };
+  const InkCompared got = compareInk(draw(0), draw(2 * M_PI));
+  EXPECT_GT(got.sumB, 0);
+  EXPECT_NEAR(double(got.sumA), double(got.sumB), 0.01 * double(got.sumB));
+  EXPECT_LE(got.worst, 24);
+}
+
+TEST(SpellBurst, TheRingFilledLooksAsTheCircleStroked) {
+  struct Case {
+    double x, y, radius, width, zoom;
+  };
+  for (const Case k : {Case{40.3, 40.6, 20, 1.5, 3}, Case{41, 39.2, 7.4, 1.5, 3}, Case{40, 40, 31, 2.2, 2}, Case{40.1, 40, 1.2, 1.5, 3}}) {
+    auto draw = [&](bool filled) {
+      auto img = engine::gfx::Image::create(240, 240);
+      engine::gfx::Canvas c(img);
+      c.scale(k.zoom);
+      const engine::gfx::Color color(0xA6B8F7FF);
+      if (filled) {
+        engine::gfx::Path path;
+        fxRingPath(path, {k.x, k.y}, k.radius, k.width);
+        c.drawPath(path, engine::gfx::Paint::fill(color));
+      } else {
+        c.drawCircle({k.x, k.y}, k.radius, engine::gfx::Paint::stroke(color, k.width));
+      }
+      return img.toRgba();
+    };
+    const InkCompared got = compareInk(draw(true), draw(false));
+    EXPECT_GT(got.sumB, 0) << k.radius;
+    // Each circle is flattened to a tenth of a pixel on its own, where the
+    // stroke offsets the middle one's pieces: edges part by up to that.
+    EXPECT_NEAR(double(got.sumA), double(got.sumB), 0.03 * double(got.sumB)) << k.radius;
+    EXPECT_LE(got.worst, 24) << k.radius;
+  }
+}
+
 // ---- projectiles --------------------------------------------------------------------------
 
 struct FlightFixture : ::testing::Test {

@@ -70,7 +70,7 @@ Compared compare(const std::function<void(Canvas&)>& draw) {
   return out;
 }
 
-enum class Kind { disc, ellipse, ring, rotatedRect, roundedRect, radialDisc, radialFaded, star, plusDisc };
+enum class Kind { disc, ellipse, ring, rotatedRect, roundedRect, radialDisc, radialFaded, star, plusDisc, line };
 const char* name(Kind k) {
   switch (k) {
     case Kind::disc: return "disc";
@@ -82,6 +82,7 @@ const char* name(Kind k) {
     case Kind::radialFaded: return "radialFaded";
     case Kind::star: return "star";
     case Kind::plusDisc: return "plusDisc";
+    case Kind::line: return "line";
   }
   return "?";
 }
@@ -128,12 +129,17 @@ void drawShape(Canvas& c, Kind kind, double r, int alpha) {
       p.blendMode = BlendMode::plus;
       c.drawCircle({0, 0}, r, p);
       break;
+    case Kind::line:
+      p.style = PaintingStyle::stroke;
+      p.strokeWidth = 0.6 + 0.25 * r;
+      c.drawLine({-r, -0.4 * r}, {r, 0.3 * r}, p);
+      break;
   }
 }
 
 TEST(FastFill, EveryShapeKindAgreesWithTheGeneralPath) {
   const Kind kinds[] = {Kind::disc,        Kind::ellipse,    Kind::ring,        Kind::rotatedRect, Kind::roundedRect,
-                        Kind::radialDisc, Kind::radialFaded, Kind::star, Kind::plusDisc};
+                        Kind::radialDisc, Kind::radialFaded, Kind::star, Kind::plusDisc, Kind::line};
   const double radii[] = {0.6, 1.7, 4.3, 11.2, 23.9};
   const double subPixel[] = {0, 0.25, 0.5, 0.77};
   const int alphas[] = {255, 181, 71, 9};
@@ -198,7 +204,22 @@ TEST(FastFill, KeepsToTheClipRegionAndLayer) {
          p.close();
          c.drawPath(p, blue);
        }},
+      {"butt-ended line", true, [&](Canvas& c) {
+         c.scale(3);
+         c.drawLine({10.3, 12.1}, {40.2, 31.7}, Paint::stroke(Color(0xB0F04020), 2.2));
+       }},
       // Declined: the general path draws these.
+      {"line on an axis", false, [&](Canvas& c) { c.drawLine({10.3, 12.1}, {80.2, 12.1}, Paint::stroke(Color(0xB0F04020), 2.2)); }},
+      {"round-capped line", false, [&](Canvas& c) {
+         Paint p = Paint::stroke(Color(0xB0F04020), 2.2);
+         p.strokeCap = StrokeCap::round;
+         c.drawLine({10.3, 12.1}, {80.2, 41.7}, p);
+       }},
+      {"dashed line", false, [&](Canvas& c) {
+         Paint p = Paint::stroke(Color(0xB0F04020), 2.2);
+         p.dashes = {4, 3};
+         c.drawLine({10.3, 12.1}, {80.2, 41.7}, p);
+       }},
       {"rectangle on the axes", false, [&](Canvas& c) {
          Path p;
          p.addRect(Rect::fromLTRB(20.3, 30.6, 70.2, 41.9));

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
 
 namespace vorthune {
 
@@ -36,6 +38,52 @@ DamageElement damageElementForTint(Color c) {
   if (hue < 255) return DamageElement::ice;
   return DamageElement::death;
 }
+
+void fxRingPath(engine::gfx::Path& path, engine::gfx::Offset centre, double radius, double width) {
+  path.reset();
+  const double half = width / 2;
+  if (!(radius > 0) || !(half > 0)) return;
+  path.addOval(engine::gfx::Rect::fromCircle(centre, radius + half));
+  if (radius > half) {
+    path.arcTo(engine::gfx::Rect::fromCircle(centre, radius - half), 0, -2 * M_PI, true);
+    path.close();
+  }
+}
+
+namespace {
+
+// A spark's soft dot at device resolution, baked once per colour, radius (a
+// quarter pixel) and place in the pixel (a quarter each way): a fight throws
+// hundreds of sparks a frame at zoom 3, and filling each as a path cost more
+// than the rest of its burst. A quarter pixel either way does not show.
+class SparkDots {
+ public:
+  static constexpr int kMaxRadius4 = 64;  // 16 device px; larger dots are filled
+  static int padFor(int radius4) { return (radius4 + 3) / 4 + 1; }
+  const engine::gfx::Image& get(Color color, int radius4, int fx, int fy) {
+    const uint64_t key = uint64_t(color.value) | uint64_t(radius4) << 32 | uint64_t(fx) << 40 | uint64_t(fy) << 44;
+    auto it = _dots.find(key);
+    if (it != _dots.end()) return it->second;
+    if (_dots.size() >= 2048) _dots.clear();  // a few colours fill a few hundred
+    const int pad = padFor(radius4), side = 2 * pad + 2;
+    engine::gfx::Image dot = engine::gfx::Image::create(side, side);
+    {
+      engine::gfx::Canvas c(dot);
+      c.drawCircle({pad + fx / 4.0, pad + fy / 4.0}, radius4 / 4.0, Paint::fill(color));
+    }
+    return _dots.emplace(key, std::move(dot)).first->second;
+  }
+
+ private:
+  std::unordered_map<uint64_t, engine::gfx::Image> _dots;
+};
+
+SparkDots& sparkDots() {
+  static SparkDots d;
+  return d;
+}
+
+}  // namespace
 
 SpellBurstEffect::SpellBurstEffect(Color color, Color coreColor, Vector2 point, double duration, double radius,
                                    bool implode, int sparkCount)
@@ -108,7 +156,6 @@ void SpellBurstEffect::render(engine::gfx::Canvas& canvas) {
   const engine::gfx::Offset c{size.x / 2, size.y / 2};
   const double ring = ringRadiusAt(t);
   static Paint fill;
-  static Paint stroke = Paint::stroke(Color::white(), 1);
   fill.antiAlias = true;
   fill.color = _color.withOpacity(0.28 * e);
   canvas.drawCircle(c, ring, fill);
@@ -116,16 +163,46 @@ void SpellBurstEffect::render(engine::gfx::Canvas& canvas) {
   canvas.drawCircle(c, 0.72 * ring, fill);
   fill.color = _coreColor.withOpacity(0.5 * e);
   canvas.drawCircle(c, 0.42 * ring, fill);
-  stroke.strokeWidth = std::max(1.5, 0.04 * _radius);
-  stroke.color = _coreColor.withOpacity(0.65 * e);
-  canvas.drawCircle(c, ring, stroke);
+  static engine::gfx::Path ringPath;
+  fxRingPath(ringPath, c, ring, std::max(1.5, 0.04 * _radius));
+  fill.color = _coreColor.withOpacity(0.65 * e);
+  canvas.drawPath(ringPath, fill);
   const int level = int(std::clamp<long>(std::lround(200 * e), 0, 255));
   // The world position of the box's top-left: the pixel squares sit on the world's grid.
   const double left = position.x - size.x / 2, top = position.y - size.y / 2;
+  // Under a plain zoom the dots come baked (see SparkDots), placed on whole
+  // device pixels; any other transform fills them.
+  const engine::gfx::Matrix m = canvas.getTransform();
+  const bool baked = m.b == 0 && m.c == 0 && m.a > 0 && m.a == m.d;
+  static Paint dotPaint = [] {
+    Paint p;
+    p.antiAlias = false;
+    p.filterQuality = engine::gfx::FilterQuality::none;
+    return p;
+  }();
+  dotPaint.color = Color::white().withOpacity(0.35 * level / 255.0);
+  const Color dotColor = _coreColor.withAlpha(255);
   for (const auto& s : _sparks) {
-    fill.antiAlias = true;
-    fill.color = _coreColor.withOpacity(0.35 * level / 255.0);
-    canvas.drawCircle({c.x + s.offsetX, c.y + s.offsetY}, s.size * (1 - 0.45 * t), fill);
+    const engine::gfx::Offset at{c.x + s.offsetX, c.y + s.offsetY};
+    const double r = s.size * (1 - 0.45 * t);
+    const long radius4 = baked && std::isfinite(r * m.a) ? std::lround(r * m.a * 4) : SparkDots::kMaxRadius4 + 1;
+    const engine::gfx::Offset dev = m.apply(at);
+    if (radius4 <= SparkDots::kMaxRadius4 && std::abs(dev.x) < 1e7 && std::abs(dev.y) < 1e7) {
+      if (radius4 > 0 && dotPaint.color.alpha() > 0) {
+        const double qx = std::round(dev.x * 4), qy = std::round(dev.y * 4);
+        const double ix = std::floor(qx / 4), iy = std::floor(qy / 4);
+        const auto& dot = sparkDots().get(dotColor, int(radius4), int(qx - 4 * ix), int(qy - 4 * iy));
+        const int pad = SparkDots::padFor(int(radius4));
+        const double x0 = ix - pad, y0 = iy - pad, side = dot.width();
+        canvas.drawImageRect(dot, engine::gfx::Rect::fromLTWH(0, 0, side, side),
+                             engine::gfx::Rect::fromLTWH((x0 - m.e) / m.a, (y0 - m.f) / m.a, side / m.a, side / m.a),
+                             dotPaint);
+      }
+    } else {
+      fill.antiAlias = true;
+      fill.color = _coreColor.withOpacity(0.35 * level / 255.0);
+      canvas.drawCircle(at, r, fill);
+    }
     fill.antiAlias = false;
     fill.color = _coreColor.withOpacity(level / 255.0);
     const double wx = std::floor(position.x + s.offsetX), wy = std::floor(position.y + s.offsetY);
