@@ -47,9 +47,7 @@ double fastStrokeDot(Offset a, Offset b) { return a.x * b.x + a.y * b.y; }
 
 // The ring a stroke of half-width `hw` covers around a closed convex
 // polygon: the outline moved out by hw (mitred where the limit allows,
-// else bevelled) and, the other way round, the one moved in. Filled by
-// winding (not even-odd), so the rows between the corners take the
-// filler's quick whole-row pass. False when the
+// else bevelled) and the one moved in, filled even-odd. False when the
 // polygon is not convex or the inner outline would fold over itself.
 bool fastStrokeRing(std::span<const Offset> p, double hw, const Paint& paint, Path& out) {
   const size_t n = p.size();
@@ -72,7 +70,7 @@ bool fastStrokeRing(std::span<const Offset> p, double hw, const Paint& paint, Pa
   const bool mitre = paint.strokeJoin == StrokeJoin::miter;
   Offset inner[64];
   out.reset();
-  out.fillType = PathFillType::nonZero;
+  out.fillType = PathFillType::evenOdd;
   bool first = true;
   auto point = [&](Offset q) {
     first ? out.moveTo(q.x, q.y) : out.lineTo(q.x, q.y);
