@@ -232,7 +232,6 @@ void Canvas::drawLine(Offset a, Offset b, const Paint& p) {
   Path& path = scratch.path();
   path.moveTo(a.x, a.y);
   path.lineTo(b.x, b.y);
-  if (_impl->fastStroke(path, p)) return;
   Geometry g = borrowedShapeGeometry(path, p);
   g.kind = Geometry::Kind::stroke;  // lines are always stroked
   _impl->draw(p, g);
@@ -260,7 +259,7 @@ void Canvas::drawArc(const Rect& oval, double start, double sweep, bool useCente
 void Canvas::drawPath(const Path& path, const Paint& p) {
   RECORD(c.drawPath(path, p));
   if (_impl->recording) return;
-  if (p.style == PaintingStyle::fill ? _impl->fastFill(path, p) : _impl->fastStroke(path, p)) return;
+  if (p.style == PaintingStyle::fill && _impl->fastFill(path, p)) return;
   _impl->draw(p, borrowedShapeGeometry(path, p));
 }
 

@@ -136,11 +136,6 @@ struct Canvas::Impl {
   // or plus, under any invertible transform: our own scanline filler, within
   // two levels a channel of the general path. False when the draw is not one.
   bool fastFill(const Path& path, const Paint& p);
-  // A stroke whose covered area is a polygon ring (a closed convex polygon
-  // with mitred or bevelled joins, or one segment with butt or square caps)
-  // filled by fastFill: the same area as the general stroke, within the
-  // fill's two levels. False when the stroke is not one.
-  bool fastStroke(const Path& path, const Paint& p);
   // A blurred solid fill of a rounded rectangle (a box shadow) under a scale
   // and translate: the blurred pixels are kept per shape, size, sub-pixel
   // offset, blur and colour, so a shadow that comes back frame after frame

@@ -12,7 +12,6 @@
 #include "components/game/effects/classic_effect.h"
 #include "platform/engine2d/game.h"
 #include "platform/gfx/canvas.h"
-#include "platform/gfx/detail/fast_stroke_switch.h"
 #include "platform/gfx/picture.h"
 #include "platform/gfx/image.h"
 #include "platform/runtime/executor.h"
@@ -164,21 +163,16 @@ inline engine::gfx::Image fxGround(int w, int h) {
 }
 
 // Draws `draw` onto a ground under `transform`, as the frames did before
-// parts were kept as images and strokes filled: recorded (so nothing is
-// kept) and played back with the general strokes.
+// parts were kept as images: recorded (so nothing is kept) and played back.
 template <class Draw>
 engine::gfx::Image fxDrawnInPlace(int w, int h, const engine::gfx::Matrix& transform, Draw&& draw) {
   engine::gfx::PictureRecorder rec;
   draw(rec.beginRecording());
   const engine::gfx::Picture picture = rec.endRecording();
   auto img = fxGround(w, h);
-  engine::gfx::detail::fastStrokesEnabled() = false;
-  {
-    engine::gfx::Canvas c(img);
-    c.setTransform(transform);
-    picture.playback(c);
-  }
-  engine::gfx::detail::fastStrokesEnabled() = true;
+  engine::gfx::Canvas c(img);
+  c.setTransform(transform);
+  picture.playback(c);
   return img;
 }
 
