@@ -158,6 +158,8 @@ void BM_RebirthBusiestFrame(benchmark::State& state) {
     canvas.save();
     canvas.scale(3);
     canvas.translate(-400, -320);
+    // In the effect's own frame, as the game draws it: on the screen.
+    canvas.translate(e.position.x, e.position.y);
     if (build) e.buildFrame();
     e.render(canvas);
     canvas.restore();
