@@ -143,6 +143,8 @@ void BM_EffectsAuras(benchmark::State& state) {
 }
 BENCHMARK(BM_EffectsAuras)->Unit(benchmark::kMillisecond);
 
+// The busiest frame as a render at 60 frames a second meets it: built and
+// drawn at its first render, drawn from its image at the others.
 void BM_RebirthBusiestFrame(benchmark::State& state) {
   RebirthHolyEffect e(30, 30, true);
   // The pillar grown, the ground flash at its height and rays and rings up.
@@ -151,15 +153,20 @@ void BM_RebirthBusiestFrame(benchmark::State& state) {
   const size_t rects = e.batch().size();
   auto image = engine::gfx::Image::create(1280, 720);
   engine::gfx::Canvas canvas(image);
+  const bool build = state.range(0) != 0;
   for (auto _ : state) {
     canvas.save();
     canvas.scale(3);
     canvas.translate(-400, -320);
+    // In the effect's own frame, as the game draws it: on the screen.
+    canvas.translate(e.position.x, e.position.y);
+    if (build) e.buildFrame();
     e.render(canvas);
     canvas.restore();
   }
   state.counters["rects"] = double(rects);
 }
-BENCHMARK(BM_RebirthBusiestFrame)->Unit(benchmark::kMillisecond);
+// 1: every render builds the frame anew (its first render); 0: drawn again.
+BENCHMARK(BM_RebirthBusiestFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "components/game/effects/classic_effect.h"
 #include "platform/engine2d/game.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/picture.h"
 #include "platform/gfx/image.h"
 #include "platform/runtime/executor.h"
 
@@ -147,6 +148,41 @@ engine::gfx::Image fxDraw(T& c, int w = 160, int h = 160, double scale = 1) {
   engine::gfx::Canvas canvas(img);
   canvas.scale(scale);
   c.render(canvas);
+  return img;
+}
+
+// An opaque ground with soft discs on it, for comparing two drawings.
+inline engine::gfx::Image fxGround(int w, int h) {
+  auto img = engine::gfx::Image::create(w, h);
+  engine::gfx::Canvas c(img);
+  c.drawColor(engine::gfx::Color(0xFF2E3A4A));
+  engine::gfx::Paint p;
+  p.color = engine::gfx::Color(0x90C0A060);
+  for (int i = 0; i < 14; ++i) c.drawCircle({double(i * 23 % w), double(i * 31 % h)}, 11, p);
+  return img;
+}
+
+// Draws `draw` onto a ground under `transform`, as the frames did before
+// parts were kept as images: recorded (so nothing is kept) and played back.
+template <class Draw>
+engine::gfx::Image fxDrawnInPlace(int w, int h, const engine::gfx::Matrix& transform, Draw&& draw) {
+  engine::gfx::PictureRecorder rec;
+  draw(rec.beginRecording());
+  const engine::gfx::Picture picture = rec.endRecording();
+  auto img = fxGround(w, h);
+  engine::gfx::Canvas c(img);
+  c.setTransform(transform);
+  picture.playback(c);
+  return img;
+}
+
+// Draws `draw` onto a ground under `transform` as a frame does now.
+template <class Draw>
+engine::gfx::Image fxDrawnNow(int w, int h, const engine::gfx::Matrix& transform, Draw&& draw) {
+  auto img = fxGround(w, h);
+  engine::gfx::Canvas c(img);
+  c.setTransform(transform);
+  draw(c);
   return img;
 }
 

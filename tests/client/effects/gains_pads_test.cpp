@@ -5,6 +5,7 @@
 #include "components/game/effects/gain_popups.h"
 #include "components/game/effects/teleport_pads.h"
 #include "effects_fixture.h"
+#include "platform/gfx/gfx_test_util.h"
 #include "platform/engine2d/sprite.h"
 
 using namespace vorthune;
@@ -128,6 +129,36 @@ TEST(Pads, LabelsShowTitleAndLiveTextAndWrapLongNames) {
   longName.render(c);
   EXPECT_EQ(longName.lineCount(), 2) << "wider than 51.2 px: two lines at most";
   EXPECT_TRUE(fxAnyInk(img));
+}
+
+TEST(Pads, ALabelIsDrawnOnceAndKeptWhileItsTextAndPlaceStay) {
+  std::optional<std::string> live = "1/4";
+  TeleportPadLabel label(1, 1, "0/4", std::string("Rat Warrens"), [&] { return live; });
+  auto draw = [&](engine::gfx::Canvas& c) { label.render(c); };
+  struct Case {
+    double scale, x, y;
+  };
+  const Case cases[] = {{3, 60, 60}, {3, 60.4, 60.7}, {2, 53.25, 41.5}, {1, 30.6, 20.1}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << k.scale << " at " << k.x << "," << k.y);
+    const engine::gfx::Matrix m{k.scale, 0, 0, k.scale, k.x, k.y};
+    const auto inPlace = fxDrawnInPlace(200, 80, m, draw);
+    const int64_t bakes = label.baked().bakes();
+    const auto baked = fxDrawnNow(200, 80, m, draw), kept = fxDrawnNow(200, 80, m, draw);
+    EXPECT_EQ(label.baked().bakes(), bakes + 1) << "drawn once, then copied";
+    EXPECT_GT(gfxtest::maxChannelDifference(inPlace, fxGround(200, 80)), 60) << "it drew";
+    EXPECT_EQ(baked.toRgba(), kept.toRgba());
+    EXPECT_LE(gfxtest::maxChannelDifference(kept, inPlace), 2);
+  }
+  // New text: laid out and drawn again.
+  const engine::gfx::Matrix m{3, 0, 0, 3, 60, 60};
+  const auto before = fxDrawnNow(200, 80, m, draw);
+  live = "2/4";
+  const int64_t bakes = label.baked().bakes();
+  const auto after = fxDrawnNow(200, 80, m, draw);
+  EXPECT_EQ(label.baked().bakes(), bakes + 1);
+  EXPECT_GT(gfxtest::maxChannelDifference(before, after), 60);
+  EXPECT_LE(gfxtest::maxChannelDifference(after, fxDrawnInPlace(200, 80, m, draw)), 2);
 }
 
 struct Stones : ::testing::Test {

@@ -94,6 +94,35 @@ TEST(Rebirth, ThePictureStepsTwelveTimesASecond) {
   EXPECT_EQ(RebirthHolyEffect::lit(-1, -1, 0.4), RebirthHolyEffect::lit(3, 3, 0.4)) << "two's-complement modulo";
 }
 
+TEST(Rebirth, TheFrameImageShowsTheRectanglesPixelForPixel) {
+  struct Case {
+    double scale, x, y;
+  };
+  // Whole and fractional device origins (none on a pixel's half, where
+  // rounding may go either way).
+  const Case cases[] = {{3, 150, 420}, {3, 151.4, 420.2}, {2, 100.3, 300.6}, {1, 60, 160}};
+  for (bool arrival : {true, false}) {
+    RebirthHolyEffect e(0, 0, arrival);
+    double age = 0;
+    for (double at : {0.3, 0.42, 0.9, 1.3}) {
+      e.update(at - age);
+      age = at;
+      for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << (arrival ? "arrival" : "departure") << " at " << at << " s, scale "
+                                        << k.scale << " at " << k.x << "," << k.y);
+        const engine::gfx::Matrix m{k.scale, 0, 0, k.scale, k.x, k.y};
+        e.buildFrame();
+        RectBatch rects = e.batch();
+        const size_t queued = rects.size();
+        const auto oneByOne = fxDrawnNow(360, 580, m, [&](engine::gfx::Canvas& c) { rects.flush(c, {}); });
+        const auto asImage = fxDrawnNow(360, 580, m, [&](engine::gfx::Canvas& c) { e.render(c); });
+        EXPECT_EQ(asImage.toRgba(), oneByOne.toRgba());
+        EXPECT_EQ(e.batch().size(), queued) << "the batch stays for the next render";
+      }
+    }
+  }
+}
+
 TEST(Rebirth, TheGlowTakesThePicture) {
   FxStage s;
   auto e = std::make_shared<RebirthHolyEffect>(2, 2, false);

@@ -108,13 +108,18 @@ void FrostAuraEffect::render(Canvas& canvas) {
   const double t = std::clamp(_age / _duration, 0.0, 1.0);
   const double k = t <= 0.85 ? 1 : 1 - (t - 0.85) / 0.15;
   static Paint paint;
-  paint.style = PaintingStyle::fill;
-  paint.color = Color::fromARGB(fxByte(55 * k), 160, 220, 255);
-  canvas.drawCircle({8, 8.8}, 6.72, paint);
-  paint.style = PaintingStyle::stroke;
-  paint.strokeWidth = 1.1;
-  paint.color = Color::fromARGB(fxByte(90 * k), 190, 235, 255);
-  canvas.drawOval(engine::gfx::Rect::fromCenter({8, 12.48}, 11.2, 4.48), paint);
+  // The disc and the ring stay the same until the fade: drawn once and kept.
+  const int discAlpha = fxByte(55 * k), ringAlpha = fxByte(90 * k);
+  _base.draw(canvas, engine::gfx::Rect::fromLTRB(1, 2, 15, 16), uint64_t(discAlpha) << 8 | uint64_t(ringAlpha),
+             [&](Canvas& c) {
+               paint.style = PaintingStyle::fill;
+               paint.color = Color::fromARGB(discAlpha, 160, 220, 255);
+               c.drawCircle({8, 8.8}, 6.72, paint);
+               paint.style = PaintingStyle::stroke;
+               paint.strokeWidth = 1.1;
+               paint.color = Color::fromARGB(ringAlpha, 190, 235, 255);
+               c.drawOval(engine::gfx::Rect::fromCenter({8, 12.48}, 11.2, 4.48), paint);
+             });
   for (const auto& f : _flakes) {
     const double bob = std::sin(_age * 3 + f.phase);
     const double x = 8 + std::cos(f.angle) * f.radius;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/game/effects/baked_part.h"
 #include "components/game/effects/classic_effect.h"
 
 namespace vorthune {
@@ -35,6 +36,7 @@ class FrostAuraEffect : public ClassicEffect {
   const Creature* _key;
   double _duration;
   std::array<Flake, 7> _flakes;
+  FxBakedPart _base;
 };
 
 class HailstormBurstEffect : public ClassicEffect {

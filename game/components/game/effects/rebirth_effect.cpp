@@ -7,6 +7,7 @@
 #include "components/game/sfx/transient_light.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/image_pixels.h"
 #include "sim/protocol/event_build.h"
 
 namespace vorthune {
@@ -17,6 +18,8 @@ using engine::e2d::Vector2;
 namespace {
 constexpr uint32_t kRebirthWhite = 0xFFFFFFFF, kRebirthCream = 0xFFFFF4C2, kRebirthGold = 0xFFFFD447,
                    kRebirthAmber = 0xFFE89B2C, kRebirthRust = 0xFFB8641E;
+// Opaque, all of them: the frame image relies on the last pixel hiding those below.
+static_assert((kRebirthWhite & kRebirthCream & kRebirthGold & kRebirthAmber & kRebirthRust) >> 24 == 0xFF);
 constexpr int kRebirthBayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
 
 int64_t rebirthMod(int64_t v, int64_t m) {
@@ -100,7 +103,9 @@ void RebirthHolyEffect::ellipse(double rx, double ry, int64_t row, uint32_t colo
 
 void RebirthHolyEffect::buildFrame() {
   _batch.clear();
+  ++_built;
   const int64_t n = int64_t(std::floor(_age * 12));
+  _builtStep = n;
   const double s = double(n) / 12;
   _stepped = s;
   const double k = _arrival ? 1 : 0.6;
@@ -233,8 +238,50 @@ void RebirthHolyEffect::buildFrame() {
 
 void RebirthHolyEffect::render(engine::gfx::Canvas& canvas) {
   if (_glow) return;
-  buildFrame();
-  _batch.flush(canvas, _paint);
+  if (int64_t(std::floor(_age * 12)) != _builtStep) buildFrame();
+  drawFrame(canvas);
+}
+
+void RebirthHolyEffect::drawFrame(engine::gfx::Canvas& canvas) {
+  if (_drawn != _built) {
+    _drawn = _built;
+    const auto& rects = _batch.entries();
+    // Every rectangle is opaque and on whole units: the last one over a
+    // pixel is the one that shows, as when they are drawn in order.
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    for (const auto& r : rects) {
+      x0 = std::min(x0, int64_t(r.left));
+      y0 = std::min(y0, int64_t(r.top));
+      x1 = std::max(x1, int64_t(r.left + r.width));
+      y1 = std::max(y1, int64_t(r.top + r.height));
+    }
+    _frameW = rects.empty() ? 0 : int(x1 - x0);
+    _frameH = rects.empty() ? 0 : int(y1 - y0);
+    if (_frameW == 0) return;
+    _frameLeft = x0;
+    _frameTop = y0;
+    if (!_frame || _frame.width() < _frameW || _frame.height() < _frameH) {
+      // Grown to the largest frame seen: later frames reuse it.
+      _frame = engine::gfx::Image::create(std::max(_frameW, _frame ? _frame.width() : 0),
+                                          std::max(_frameH, _frame ? _frame.height() : 0));
+      _framePixels.assign(size_t(_frame.width()) * size_t(_frame.height()), 0);
+    } else {
+      std::fill(_framePixels.begin(), _framePixels.end(), 0);
+    }
+    const size_t stride = size_t(_frame.width());
+    for (const auto& r : rects) {
+      const size_t left = size_t(int64_t(r.left) - x0), top = size_t(int64_t(r.top) - y0);
+      for (size_t y = 0; y < size_t(r.height); ++y)
+        std::fill_n(_framePixels.begin() + long((top + y) * stride + left), size_t(r.width), r.argb);
+    }
+    engine::gfx::writePremultiplied(_frame, _framePixels);
+  }
+  if (_frameW == 0) return;
+  engine::gfx::Paint p = _paint;
+  p.filterQuality = engine::gfx::FilterQuality::none;
+  p.color = engine::gfx::Color(0xFF000000);
+  canvas.drawImageRect(_frame, engine::gfx::Rect::fromLTWH(0, 0, _frameW, _frameH),
+                       engine::gfx::Rect::fromLTWH(double(_frameLeft), double(_frameTop), _frameW, _frameH), p);
 }
 
 }  // namespace vorthune

@@ -204,8 +204,10 @@ std::string TeleportPadLabel::shownText() const {
 }
 
 void TeleportPadLabel::render(Canvas& canvas) {
-  std::string shown = shownText();
-  if (!_layout || shown != _laidOut) {
+  // Compared piece by piece: a frame with the same text builds no string.
+  std::optional<std::string> live = _source ? _source() : std::nullopt;
+  const std::string& body = live ? *live : _text;
+  if (!_layout || body != _laidOut) {
     // Dungeon names and capacity texts are plain text: the layout draws
     // them as they are, with no markup.
     engine::gfx::TextStyle style;
@@ -218,12 +220,27 @@ void TeleportPadLabel::render(Canvas& canvas) {
     engine::gfx::ParagraphStyle para;
     para.textAlign = engine::gfx::TextAlign::center;
     para.maxLines = 2;
-    _layout.emplace(L10n::render(shown), style, para);
+    _layout.emplace(L10n::render(_title ? *_title + "\n" + body : body), style, para);
     _layout->layout(kMaxWidth);
-    _laidOut = std::move(shown);
+    _laidOut = body;
+    ++_layouts;
+    // Centred over the tile, the last line ending 2 px above its top edge.
+    _at = {(16 - _layout->width()) / 2, -2 - _layout->height()};
+    // Every line (a word too long to wrap may pass the width), with room
+    // for the shadow's offset and softening and for glyphs' overhang.
+    Rect box = Rect::fromLTWH(_at.x, _at.y, _layout->width(), _layout->height());
+    for (const auto& line : _layout->lineMetrics())
+      box = Rect::fromLTRB(std::min(box.left, _at.x + line.left), std::min(box.top, _at.y + line.top),
+                           std::max(box.right, _at.x + line.left + line.width),
+                           std::max(box.bottom, _at.y + line.top + line.height));
+    _box = box.inflate(6);
   }
-  // Centred over the tile, the last line ending 2 px above its top edge.
-  _layout->paint(canvas, {(16 - _layout->width()) / 2, -2 - _layout->height()});
+  // The text and its shadow are the same every frame: drawn once and kept.
+  _baked.draw(canvas, _box, uint64_t(_layouts), [&](Canvas& c) { paintText(c); });
+}
+
+void TeleportPadLabel::paintText(Canvas& canvas) const {
+  if (_layout) _layout->paint(canvas, _at);
 }
 
 // ---- stone pad --------------------------------------------------------------------------

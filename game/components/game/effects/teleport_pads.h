@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "components/game/effects/baked_part.h"
 #include "components/game/effects/classic_effect.h"
 #include "platform/engine2d/sprite.h"
 #include "platform/gfx/text.h"
@@ -55,14 +56,22 @@ class TeleportPadLabel : public FxComponent {
   // The shown string (before localising) and its layout of the last frame.
   std::string shownText() const;
   int lineCount() const { return _layout ? _layout->lineCount() : 0; }
+  // The text of the last frame drawn in place, as every frame drew it
+  // before it was kept as an image.
+  void paintText(engine::gfx::Canvas& canvas) const;
+  const FxBakedPart& baked() const { return _baked; }
 
  private:
   std::string _text;
   std::optional<std::string> _title;
   std::function<std::optional<std::string>()> _source;
-  // Laid out again only when the shown text changes.
+  // Laid out again only when the shown text (its body) changes.
   std::string _laidOut;
   std::optional<engine::gfx::TextLayout> _layout;
+  int64_t _layouts = 0;
+  engine::gfx::Offset _at;
+  engine::gfx::Rect _box;
+  FxBakedPart _baked;
 };
 
 struct TeleportStoneSprites {

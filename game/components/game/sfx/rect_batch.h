@@ -23,11 +23,14 @@ class RectBatch {
   void flush(engine::gfx::Canvas& canvas, const engine::gfx::Paint& paint);
   size_t size() const { return _rects.size(); }
 
- private:
   struct Entry {
     uint32_t argb;
     double left, top, width, height;
   };
+  // The queued rectangles, oldest first.
+  const std::vector<Entry>& entries() const { return _rects; }
+
+ private:
   std::vector<Entry> _rects;  // keeps its capacity between frames
 };
 
