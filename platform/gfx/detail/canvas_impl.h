@@ -88,6 +88,7 @@ struct Canvas::Impl {
   std::vector<Layer> layers;
   std::vector<State> states;
   Image image;  // set when drawing into an image
+  bool muted = false;  // draws do nothing (Canvas::setMuted)
 
   Impl() = default;
   ~Impl();
