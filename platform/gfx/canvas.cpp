@@ -88,7 +88,7 @@ bool Canvas::isRecording() const { return _impl->recording != nullptr; }
 void Canvas::setMuted(bool muted) { _impl->muted = muted && !_impl->recording; }
 bool Canvas::muted() const { return _impl->muted; }
 
-bool Canvas::inLayer() const { return _impl->layers.size() > 1; }
+bool Canvas::inLayer() const { return _impl->layers.size() > 1 || _impl->mutedLayers > 0; }
 
 IRect Canvas::targetBounds() const {
   if (_impl->recording || _impl->layers.empty()) return {};
@@ -148,11 +148,20 @@ void Canvas::save() {
 
 void Canvas::saveLayer(const std::optional<Rect>& bounds, const Paint& paint) {
   RECORD(c.saveLayer(bounds, paint));
+  if (_impl->muted) {
+    // Nothing is drawn into it, and an empty layer composited through some
+    // modes or colour filters would still change the pixels below.
+    _impl->save();
+    _impl->st().mutedLayer = true;
+    ++_impl->mutedLayers;
+    return;
+  }
   _impl->saveLayer(bounds, paint);
 }
 
 void Canvas::restore() {
   RECORD(c.restore());
+  if (_impl->states.size() > 1 && _impl->st().mutedLayer) --_impl->mutedLayers;
   _impl->restore();
 }
 

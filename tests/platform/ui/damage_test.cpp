@@ -233,8 +233,8 @@ class MovingDot : public CustomPainter {
 
 // A layer that moves over a still screen puts back what the boxes before it
 // left: they do not draw again, the box above it does, and every frame is
-// the whole paint's; also after the screen below changes, and inside an
-// opacity layer (where it paints the plain way).
+// the whole paint's; also after the screen below changes, below a layer of
+// the screen's, and inside an opacity layer (where it paints the plain way).
 TEST(Damage, ABackdropBoundaryPutsBackTheStillScreenBelowIt) {
   for (const bool inLayer : {false, true}) {
     SCOPED_TRACE(inLayer ? "inside an opacity layer" : "on the screen");
@@ -256,7 +256,9 @@ TEST(Damage, ABackdropBoundaryPutsBackTheStillScreenBelowIt) {
     V layer = backdropBoundary(make<CustomPaint>(dot, Size{300, 200}));
     if (inLayer) layer = opacity(0.6, layer);
     Tester t({300, 200});
-    t.mount(stack({positionedFill(make<CustomPaint>(below, Size{})), positionedFill(layer),
+    // The screen below sits in a layer of its own, which a muted walk
+    // must not composite.
+    t.mount(stack({positionedFill(opacity(0.9, make<CustomPaint>(below, Size{}))), positionedFill(layer),
                    center(make<CustomPaint>(above, Size{90, 50}))},
                   {Alignment::topLeft(), StackFit::expand}));
     t.pump();
