@@ -274,8 +274,11 @@ TEST(Damage, ABackdropBoundaryPutsBackTheStillScreenBelowIt) {
       // renderImage paints everything once more, not muted.
       belowDraws -= 1;
       aboveDraws -= 1;
-      if (!inLayer && i != 6) EXPECT_EQ(belowDraws, before) << "the still screen drew again";
-      if (inLayer || i == 6) EXPECT_GT(belowDraws, before);
+      if (!inLayer && i != 6) {
+        EXPECT_EQ(belowDraws, before) << "the still screen drew again";
+      } else {
+        EXPECT_GT(belowDraws, before);
+      }
       EXPECT_GE(aboveDraws, aboveBefore);
     }
     EXPECT_GT(belowDraws, belowOnce);
