@@ -44,6 +44,13 @@ HudStatusReadout overlaysBenchReading() {
   return r;
 }
 
+// One measured frame, out of line so that a profiler can collect these
+// alone (callgrind --toggle-collect=*overlaysMeasuredFrame*).
+[[gnu::noinline]] void overlaysMeasuredFrame(Tester& t) {
+  overlaysBenchElapsed += std::chrono::duration<double>(kOverlaysBenchFrame).count();
+  t.pump(kOverlaysBenchFrame);
+}
+
 void BM_HudOverlays(benchmark::State& state) {
   auto saved = hudStatusReader();
   hudStatusReader() = [] { return overlaysBenchReading(); };
@@ -57,8 +64,7 @@ void BM_HudOverlays(benchmark::State& state) {
   int64_t frames = 0, allocations = 0;
   for (auto _ : state) {
     const int64_t before = benchAllocationCount();
-    overlaysBenchElapsed += std::chrono::duration<double>(kOverlaysBenchFrame).count();
-    t.pump(kOverlaysBenchFrame);
+    overlaysMeasuredFrame(t);
     allocations += benchAllocationCount() - before;
     ++frames;
   }

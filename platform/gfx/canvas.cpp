@@ -1,6 +1,7 @@
 // Canvas: public drawing calls. Each either records itself (recording
 // canvas) or goes through the raster pipeline.
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <stdexcept>
 
@@ -84,6 +85,57 @@ Canvas::~Canvas() = default;
 
 bool Canvas::isRecording() const { return _impl->recording != nullptr; }
 
+void Canvas::setMuted(bool muted) { _impl->muted = muted && !_impl->recording; }
+bool Canvas::muted() const { return _impl->muted; }
+
+bool Canvas::inLayer() const { return _impl->layers.size() > 1 || _impl->mutedLayers > 0; }
+
+IRect Canvas::targetBounds() const {
+  if (_impl->recording || _impl->layers.empty()) return {};
+  cairo_surface_t* s = _impl->layers.front().surface;
+  return {0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+}
+
+namespace {
+
+// Copies rows of whole device pixels between the target and an image of
+// its size.
+bool copyTargetPixels(Canvas::Impl& impl, const Image& image, std::span<const IRect> rects, bool toImage) {
+  if (impl.recording || impl.layers.size() != 1 || !image) return false;
+  cairo_surface_t* target = impl.layers.front().surface;
+  cairo_surface_t* other = detail::surfaceOf(image);
+  const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+  if (cairo_image_surface_get_width(other) != w || cairo_image_surface_get_height(other) != h) return false;
+  cairo_surface_flush(target);
+  cairo_surface_flush(other);
+  cairo_surface_t* from = toImage ? target : other;
+  cairo_surface_t* to = toImage ? other : target;
+  const uint32_t* src = detail::pixelsOf(from);
+  uint32_t* dst = detail::pixelsOf(to);
+  const int ss = detail::strideWordsOf(from), ds = detail::strideWordsOf(to);
+  for (const IRect& r : rects) {
+    const int x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
+    const int x1 = std::min(r.left + r.width, w), y1 = std::min(r.top + r.height, h);
+    if (x1 <= x0 || y1 <= y0) continue;
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(dst + size_t(y) * size_t(ds) + size_t(x0), src + size_t(y) * size_t(ss) + size_t(x0),
+                  size_t(x1 - x0) * 4);
+    cairo_surface_mark_dirty_rectangle(to, x0, y0, x1 - x0, y1 - y0);
+  }
+  if (toImage) ++image.data()->generation;
+  return true;
+}
+
+}  // namespace
+
+bool Canvas::readTargetPixels(Image& into, std::span<const IRect> rects) {
+  return copyTargetPixels(*_impl, into, rects, true);
+}
+
+bool Canvas::writeTargetPixels(const Image& from, std::span<const IRect> rects) {
+  return copyTargetPixels(*_impl, from, rects, false);
+}
+
 #define RECORD(...)                                             \
   if (_impl->recording) {                                       \
     _impl->recording->push_back([=](Canvas& c) { __VA_ARGS__; }); \
@@ -96,11 +148,20 @@ void Canvas::save() {
 
 void Canvas::saveLayer(const std::optional<Rect>& bounds, const Paint& paint) {
   RECORD(c.saveLayer(bounds, paint));
+  if (_impl->muted) {
+    // Nothing is drawn into it, and an empty layer composited through some
+    // modes or colour filters would still change the pixels below.
+    _impl->save();
+    _impl->st().mutedLayer = true;
+    ++_impl->mutedLayers;
+    return;
+  }
   _impl->saveLayer(bounds, paint);
 }
 
 void Canvas::restore() {
   RECORD(c.restore());
+  if (_impl->states.size() > 1 && _impl->st().mutedLayer) --_impl->mutedLayers;
   _impl->restore();
 }
 
@@ -171,6 +232,7 @@ void Canvas::drawColor(Color color, BlendMode mode) {
 }
 
 void Canvas::drawPaint(const Paint& p) {
+  if (_impl->muted) return;
   RECORD(c.drawPaint(p));
   if (_impl->recording) return;
   Geometry g;
@@ -180,6 +242,7 @@ void Canvas::drawPaint(const Paint& p) {
 }
 
 void Canvas::drawRect(const Rect& r, const Paint& p) {
+  if (_impl->muted) return;
   RECORD(c.drawRect(r, p));
   if (_impl->recording) return;
   if (_impl->fillSolidRect(r, p)) return;
@@ -191,6 +254,7 @@ void Canvas::drawRect(const Rect& r, const Paint& p) {
 }
 
 void Canvas::drawRRect(const RRect& r, const Paint& p) {
+  if (_impl->muted) return;
   RECORD(c.drawRRect(r, p));
   if (_impl->recording) return;
   if (_impl->drawCachedBlurredRRect(r, p)) return;
@@ -201,6 +265,7 @@ void Canvas::drawRRect(const RRect& r, const Paint& p) {
 }
 
 void Canvas::drawDRRect(const RRect& outer, const RRect& inner, const Paint& p) {
+  if (_impl->muted) return;
   RECORD(c.drawDRRect(outer, inner, p));
   if (_impl->recording) return;
   CanvasShapeScratch scratch;
@@ -217,6 +282,7 @@ void Canvas::drawCircle(Offset ctr, double radius, const Paint& p) {
 }
 
 void Canvas::drawOval(const Rect& r, const Paint& p) {
+  if (_impl->muted) return;
   RECORD(c.drawOval(r, p));
   if (_impl->recording) return;
   CanvasShapeScratch scratch;
@@ -226,6 +292,7 @@ void Canvas::drawOval(const Rect& r, const Paint& p) {
 }
 
 void Canvas::drawLine(Offset a, Offset b, const Paint& p) {
+  if (_impl->muted) return;
   RECORD(c.drawLine(a, b, p));
   if (_impl->recording) return;
   CanvasShapeScratch scratch;
@@ -239,6 +306,7 @@ void Canvas::drawLine(Offset a, Offset b, const Paint& p) {
 }
 
 void Canvas::drawArc(const Rect& oval, double start, double sweep, bool useCenter, const Paint& p) {
+  if (_impl->muted) return;
   RECORD(c.drawArc(oval, start, sweep, useCenter, p));
   if (_impl->recording) return;
   CanvasShapeScratch scratch;
@@ -258,6 +326,7 @@ void Canvas::drawArc(const Rect& oval, double start, double sweep, bool useCente
 }
 
 void Canvas::drawPath(const Path& path, const Paint& p) {
+  if (_impl->muted) return;
   RECORD(c.drawPath(path, p));
   if (_impl->recording) return;
   if (p.style == PaintingStyle::fill && _impl->fastFill(path, p)) return;
@@ -284,6 +353,7 @@ void Canvas::drawImage(const Image& image, Offset topLeft, const Paint& p) {
 }
 
 void Canvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& p) {
+  if (_impl->muted) return;
   if (!image) return;
   RECORD(c.drawImageRect(image, src, dst, p));
   if (_impl->recording) return;
@@ -351,6 +421,7 @@ void Canvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst,
 }
 
 void Canvas::drawPicture(const Picture& picture) {
+  if (_impl->muted) return;
   if (!picture) return;
   RECORD(c.drawPicture(picture));
   if (_impl->recording) return;
@@ -358,6 +429,7 @@ void Canvas::drawPicture(const Picture& picture) {
 }
 
 void Canvas::drawText(const TextLayout& layout, Offset offset) {
+  if (_impl->muted) return;
   if (_impl->recording) {
     auto copy = std::make_shared<TextLayout>(layout);
     _impl->recording->push_back([copy, offset](Canvas& c) { c.drawText(*copy, offset); });

@@ -86,6 +86,23 @@ class Canvas {
   // `colorMode`; `BlendMode::dst` uses the vertex colours alone.
   void drawVertices(const Vertices& v, BlendMode colorMode, const Paint& p);
 
+  // ---- the target's own pixels, for a screen that keeps what lies below a
+  // part of it. Both copy whole device pixels at the same place, exactly,
+  // whatever the clip; rectangles are cut to the target. False, copying
+  // nothing, on a recording canvas, while a layer is open (its pixels are
+  // not in the target yet) or when `image` is not the target's size.
+  bool readTargetPixels(Image& into, std::span<const IRect> deviceRects);
+  bool writeTargetPixels(const Image& from, std::span<const IRect> deviceRects);
+  // The target's size in device pixels (0 x 0 when recording).
+  IRect targetBounds() const;
+  // Whether a layer (saveLayer) is open.
+  bool inLayer() const;
+  // While muted, draws do nothing; saves, transforms, clips and layers go on
+  // as usual, so a paint can be walked up to a given box without drawing.
+  // A recording canvas is never muted.
+  void setMuted(bool muted);
+  bool muted() const;
+
   struct Impl;
   Impl& impl() { return *_impl; }
 

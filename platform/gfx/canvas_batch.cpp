@@ -559,6 +559,7 @@ bool Canvas::Impl::fillSolidRect(const Rect& rect, const Paint& p) {
 
 void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transforms, std::span<const Rect> sources,
                        std::span<const Color> colors, BlendMode colorMode, const Rect* cullRect, const Paint& p) {
+  if (_impl->muted) return;
   if (!atlas) return;
   const size_t n = std::min(transforms.size(), sources.size());
   if (n == 0) return;
@@ -727,6 +728,7 @@ void fillTriangle(const PixelView& v, const DevRect& clip, const Offset p[3], co
 }  // namespace
 
 void Canvas::drawVertices(const Vertices& vx, BlendMode colorMode, const Paint& p) {
+  if (_impl->muted) return;
   const size_t nv = vx.positions.size() / 2;
   if (nv < 3) return;
   if (_impl->recording) {

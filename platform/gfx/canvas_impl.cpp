@@ -335,6 +335,7 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
 void Canvas::Impl::save() {
   states.push_back(st());
   states.back().layer = false;
+  states.back().mutedLayer = false;
   if (!recording) cairo_save(cr());
 }
 

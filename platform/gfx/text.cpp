@@ -436,6 +436,7 @@ void TextLayout::paintPass(Canvas& canvas, Offset o, const Paint* override) cons
     canvas.drawText(*this, o);
     return;
   }
+  if (canvas.muted()) return;
   Canvas::Impl& im = canvas.impl();
   // The merged style's drawing fields (a single span's set fields win), read
   // in place rather than merged into a copy.

@@ -176,6 +176,7 @@ void RenderFittedBox::paint(PaintContext& ctx, Offset at) {
 
 void RenderRepaintBoundary::paint(PaintContext& ctx, Offset origin) {
   gfx::Canvas& canvas = ctx.canvas;
+  if (backdrop && ctx.screen) ctx.screen->backdropReached(*this, canvas);
   const Matrix m = canvas.getTransform() * Matrix::translation(origin.x, origin.y);
   const double w = size().width, h = size().height;
   auto direct = [&] {

@@ -264,8 +264,11 @@ class RenderRepaintBoundary : public RenderBox {
   // Pixels per device pixel of the raster (below 1 for content that is
   // blurred anyway).
   double resolution = 1;
+  // Keeps the screen below it (see RenderBox::keepsBackdrop).
+  bool backdrop = false;
   bool isRepaintBoundary() const override { return true; }
   bool cachesRaster() const override { return raster; }
+  bool keepsBackdrop() const override { return backdrop; }
   double paintOverflow() const override { return overflow; }
   void paint(PaintContext& ctx, Offset origin) override;
   // How many times the subtree was painted into a raster (for tests).
@@ -294,9 +297,11 @@ class RepaintBoundary : public SingleChildBoxView {
   RepaintBoundary(V c, bool r, RasterOptions o) : raster(r), options(std::move(o)) { child = std::move(c); }
   bool raster;
   RasterOptions options;
+  bool backdrop = false;
   std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderRepaintBoundary>(); }
   void updateRenderBox(RenderBox& b) const override {
     auto& r = static_cast<RenderRepaintBoundary&>(b);
+    r.backdrop = backdrop;
     if (r.raster != raster || r.overflow != options.overflow || r.resolution != options.resolution) r.markRasterDirty();
     r.raster = raster;
     r.overflow = options.overflow;
@@ -307,6 +312,15 @@ class RepaintBoundary : public SingleChildBoxView {
 };
 inline V repaintBoundary(V child, double overflow = 0) {
   return make<RepaintBoundary>(std::move(child), false, RasterOptions{overflow});
+}
+// A boundary for a layer that moves over a still screen (confetti over a
+// card): a frame whose only changes lie inside it puts back the pixels the
+// boxes before it left and paints from it on, so the screen below is not
+// painted again for it. It keeps a copy of the screen while it shows.
+inline V backdropBoundary(V child) {
+  auto v = make<RepaintBoundary>(std::move(child), false, RasterOptions{});
+  v->backdrop = true;
+  return v;
 }
 // A boundary that keeps its pixels: for content that changes seldom and costs
 // much to paint (blurred shadows), so that changes around it stay cheap.

@@ -19,9 +19,22 @@ namespace engine::ui {
 
 class RenderBox;
 
+// The screen's side of a paint pass: a box that keeps the screen below it
+// (RenderBox::keepsBackdrop) reports here as its paint begins.
+class ScreenPaint {
+ public:
+  virtual void backdropReached(RenderBox& box, gfx::Canvas& canvas) = 0;
+
+ protected:
+  ~ScreenPaint() = default;
+};
+
 // What a paint pass draws on.
 struct PaintContext {
   gfx::Canvas& canvas;
+  // Set while the pass paints the screen itself (not a raster, a recording
+  // or a picture for a test).
+  ScreenPaint* screen = nullptr;
 };
 
 struct HitTestEntry {
@@ -104,6 +117,11 @@ class RenderBox {
   // A boundary that keeps a raster of its subtree takes the paint requests
   // below it: it paints its subtree again, and its whole area is redrawn.
   virtual bool cachesRaster() const { return false; }
+  // A boundary that keeps what the boxes painted before it leave on the
+  // screen: a frame whose every change lies below it puts those pixels back
+  // and paints only from it on (the root's side, UiRoot::paintFrame). It
+  // reports to PaintContext::screen as its paint begins.
+  virtual bool keepsBackdrop() const { return false; }
   // The boundary's subtree changed since its raster was made.
   bool rasterDirty() const { return _rasterDirty; }
   void markRasterDirty() { _rasterDirty = true; }

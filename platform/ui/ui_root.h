@@ -14,6 +14,7 @@ class Canvas;
 }
 
 #include "platform/embed/app_root.h"
+#include "platform/gfx/image.h"
 #include "platform/ui/element.h"
 #include "platform/ui/focus.h"
 #include "platform/ui/gestures.h"
@@ -114,6 +115,23 @@ class UiRoot : public AppRoot {
   std::vector<BoxRef> _paintDamage;
   std::vector<BoxRef> _boundaryLayouts;
   bool _fullDamage = true;
+  // What lies below each box that keeps its backdrop, as of the last frame
+  // painted on the screen (`through` is that frame's number while current).
+  struct Backdrop {
+    RenderBox* box;
+    std::weak_ptr<const int> life;
+    gfx::Image pixels;
+    uint64_t through = 0;
+    uint64_t reached = 0;   // the last frame whose plain paint reached it
+    bool promoted = false;  // a whole frame was painted to make it current
+  };
+  std::vector<Backdrop> _backdrops;
+  uint64_t _screenFrames = 0;
+  // The frame's device areas, kept for their room.
+  std::vector<gfx::Rect> _areas;
+  std::vector<gfx::IRect> _pixelAreas;
+  Backdrop* soleBackdropOwner();
+  friend class ScreenFramePaint;
   Offset _lastHover{-1, -1};
   UiRoot* _previous = nullptr;
   void mountRoot();

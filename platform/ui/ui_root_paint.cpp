@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gfx/canvas.h"
@@ -9,9 +10,8 @@ namespace engine::ui {
 namespace {
 
 // Damage in whole device pixels; many small areas become their bounds.
-std::vector<gfx::Rect> deviceAreas(const std::vector<Rect>& logical, double dpr, double w, double h) {
-  std::vector<gfx::Rect> out;
-  out.reserve(logical.size());
+void deviceAreas(const std::vector<Rect>& logical, double dpr, double w, double h, std::vector<gfx::Rect>& out) {
+  out.clear();
   for (const Rect& r : logical) {
     double l = std::floor(r.left * dpr), t = std::floor(r.top * dpr);
     double rr = std::ceil(r.right * dpr), b = std::ceil(r.bottom * dpr);
@@ -21,39 +21,161 @@ std::vector<gfx::Rect> deviceAreas(const std::vector<Rect>& logical, double dpr,
   if (out.size() > 48) {
     gfx::Rect all = out.front();
     for (const auto& r : out) all = all.expandToInclude(r);
-    out = {all};
+    out.assign(1, all);
   }
-  return out;
 }
 
 }  // namespace
+
+// One paint of the screen. In a whole paint every box that keeps its
+// backdrop copies the frame's areas as they are when it is reached: what the
+// boxes before it painted there. In a frame whose changes all lie below one
+// such box (`resumeAt`), that copy was put back first and the canvas stays
+// muted until the box is reached, so nothing before it draws again.
+class ScreenFramePaint final : public ScreenPaint {
+ public:
+  ScreenFramePaint(UiRoot& root, uint64_t frame, const std::vector<gfx::IRect>& areas, bool whole,
+                   RenderBox* resumeAt)
+      : _root(root), _frame(frame), _areas(areas), _whole(whole), _resumeAt(resumeAt) {}
+
+  void backdropReached(RenderBox& box, gfx::Canvas& canvas) override {
+    if (_resumeAt && !resumed) {
+      if (&box != _resumeAt) return;  // before it nothing is drawn, nor kept
+      // Inside a layer the box's pixels do not land on the screen as it
+      // paints them: the frame is painted again the plain way.
+      if (canvas.inLayer()) {
+        failed = true;
+        return;
+      }
+      canvas.setMuted(false);
+      resumed = true;
+      return;
+    }
+    keep(box, canvas);
+  }
+
+  bool resumed = false, failed = false;
+
+ private:
+  void keep(RenderBox& box, gfx::Canvas& canvas) {
+    auto& list = _root._backdrops;
+    auto it = std::find_if(list.begin(), list.end(), [&](const UiRoot::Backdrop& b) {
+      return b.box == &box && !b.life.expired();
+    });
+    if (it == list.end()) {
+      list.push_back({&box, box.liveness(), {}, 0, 0, false});
+      it = list.end() - 1;
+    }
+    UiRoot::Backdrop& b = *it;
+    b.reached = _frame;
+    if (b.through == _frame) return;  // painted twice in one frame: the first holds
+    const gfx::IRect target = canvas.targetBounds();
+    if (target.width <= 0 || target.height <= 0) return;
+    if (!b.pixels || b.pixels.width() != target.width || b.pixels.height() != target.height) {
+      b.pixels = gfx::Image::create(target.width, target.height);
+      b.through = 0;
+    }
+    // Pixels outside this frame's areas are right only if every frame since
+    // the copy was made kept it.
+    if (!_whole && b.through + 1 != _frame) return;
+    if (canvas.readTargetPixels(b.pixels, _areas)) {
+      b.through = _frame;
+      b.promoted = false;
+    }
+  }
+
+  UiRoot& _root;
+  uint64_t _frame;
+  const std::vector<gfx::IRect>& _areas;
+  bool _whole;
+  RenderBox* _resumeAt;
+};
+
+UiRoot::Backdrop* UiRoot::soleBackdropOwner() {
+  RenderBox* owner = nullptr;
+  for (auto& ref : _paintDamage) {
+    if (ref.life.expired()) continue;
+    const RenderBox* top = ref.box;
+    while (top->parent()) top = top->parent();
+    if (top != renderRoot()) continue;  // shows nothing (pendingDamage skips it too)
+    RenderBox* b = ref.box;
+    while (b && !b->keepsBackdrop()) b = b->parent();
+    if (!b || (owner && b != owner)) return nullptr;
+    owner = b;
+  }
+  if (!owner) return nullptr;
+  for (auto& b : _backdrops)
+    if (b.box == owner && !b.life.expired()) return &b;
+  return nullptr;
+}
 
 bool UiRoot::paintFrame(gfx::Canvas& canvas, bool preserved, Damage* drawn) {
   buildDirty();
   layout();
   Damage d = pendingDamage();
   if (!preserved) d.full = true;
+  Backdrop* kept = d.full || d.empty() ? nullptr : soleBackdropOwner();
   _fullDamage = false;
   _paintDamage.clear();
+  if (d.empty()) {
+    if (drawn) *drawn = d;
+    return false;
+  }
+  const uint64_t frame = ++_screenFrames;
+  if (kept && kept->through + 1 != frame) {
+    // Its copy fell behind (a frame did not reach it): one whole frame
+    // makes it current again, once.
+    if (!kept->promoted) {
+      kept->promoted = true;
+      d.full = true;
+      d.rects.clear();
+    }
+    kept = nullptr;
+  }
   if (drawn) *drawn = d;
-  if (d.empty()) return false;
+  const gfx::Rect dev = canvas.getDeviceClipBounds();
+  if (d.full) {
+    _areas.assign(1, gfx::Rect{0, 0, dev.right, dev.bottom});
+  } else {
+    deviceAreas(d.rects, _dpr, dev.right, dev.bottom, _areas);
+    if (_areas.empty()) return false;
+  }
+  auto& areas = _pixelAreas;
+  areas.clear();
+  for (const auto& a : _areas)
+    areas.push_back({int(a.left), int(a.top), int(a.right) - int(a.left), int(a.bottom) - int(a.top)});
   canvas.save();
   if (!d.full) {
-    gfx::Rect dev = canvas.getDeviceClipBounds();
-    auto areas = deviceAreas(d.rects, _dpr, dev.right, dev.bottom);
-    if (areas.empty()) {
-      canvas.restore();
-      return false;
-    }
     gfx::Path clip;
-    for (const auto& a : areas) clip.addRect(a);
+    for (const auto& a : _areas) clip.addRect(a);
     canvas.setTransform(Matrix::identity());
     canvas.clipPath(clip, false);
   }
-  canvas.drawColor(gfx::Color::black(), gfx::BlendMode::src);
-  canvas.scale(_dpr);
-  PaintContext ctx{canvas};
-  if (auto* r = renderRoot()) r->paint(ctx, {0, 0});
+  auto* r = renderRoot();
+  bool painted = false;
+  if (kept && r && canvas.writeTargetPixels(kept->pixels, areas)) {
+    ScreenFramePaint screen(*this, frame, areas, false, kept->box);
+    PaintContext ctx{canvas, &screen};
+    canvas.save();
+    canvas.scale(_dpr);
+    canvas.setMuted(true);
+    r->paint(ctx, {0, 0});
+    canvas.setMuted(false);
+    canvas.restore();
+    painted = screen.resumed && !screen.failed;
+    if (painted) kept->through = frame;
+  }
+  if (!painted) {
+    canvas.drawColor(gfx::Color::black(), gfx::BlendMode::src);
+    ScreenFramePaint screen(*this, frame, areas, d.full, nullptr);
+    PaintContext ctx{canvas, &screen};
+    canvas.save();
+    canvas.scale(_dpr);
+    if (r) r->paint(ctx, {0, 0});
+    canvas.restore();
+    // A box the plain paint no longer reaches shows nothing: its copy goes.
+    std::erase_if(_backdrops, [frame](const Backdrop& b) { return b.life.expired() || b.reached != frame; });
+  }
   canvas.restore();
   return true;
 }

@@ -80,6 +80,7 @@ struct Canvas::Impl {
     // made of pixel-snapped rectangles keep the direct pixel paths.
     std::shared_ptr<const std::vector<DevRect>> region;
     bool layer = false;
+    bool mutedLayer = false;  // a layer asked for while muted: a plain save
   };
 
   // Recording mode.
@@ -88,6 +89,8 @@ struct Canvas::Impl {
   std::vector<Layer> layers;
   std::vector<State> states;
   Image image;  // set when drawing into an image
+  bool muted = false;  // draws do nothing (Canvas::setMuted)
+  int mutedLayers = 0;  // open layers asked for while muted
 
   Impl() = default;
   ~Impl();

@@ -204,3 +204,83 @@ TEST(Damage, WhatAPaintDrewOutsideTheShownAreasIsAskedForAgain) {
     }
   }
 }
+
+namespace {
+
+// A dot that moves by a notifier and damages where it was and where it is.
+class MovingDot : public CustomPainter {
+ public:
+  explicit MovingDot(const ValueNotifier<int>* step) : _step(step) {}
+  void paint(engine::gfx::Canvas& c, Size) override {
+    _was = at();
+    c.drawCircle(_was.center(), 6.5, engine::gfx::Paint::fill(Color(0xCCFFEE88)));
+  }
+  void damage(Size, std::vector<Rect>& out) const override {
+    out.push_back(_was);
+    out.push_back(at());
+  }
+
+ private:
+  Rect at() const {
+    const double x = 20 + _step->value() * 13.25, y = 30 + (_step->value() % 5) * 17.5;
+    return Rect{x - 8, y - 8, x + 8, y + 8};
+  }
+  const ValueNotifier<int>* _step;
+  Rect _was;
+};
+
+}  // namespace
+
+// A layer that moves over a still screen puts back what the boxes before it
+// left: they do not draw again, the box above it does, and every frame is
+// the whole paint's; also after the screen below changes, below a layer of
+// the screen's, and inside an opacity layer (where it paints the plain way).
+TEST(Damage, ABackdropBoundaryPutsBackTheStillScreenBelowIt) {
+  for (const bool inLayer : {false, true}) {
+    SCOPED_TRACE(inLayer ? "inside an opacity layer" : "on the screen");
+    ValueNotifier<int> step{0}, shade{0};
+    int belowDraws = 0, aboveDraws = 0;
+    auto below = std::make_shared<FunctionPainter>([&](engine::gfx::Canvas& c, Size s) {
+      if (!c.muted()) ++belowDraws;
+      c.drawRect(Rect::fromLTWH(0, 0, s.width, s.height), engine::gfx::Paint::fill(Color(0xFF203040 + shade.value() * 0x10)));
+      c.drawOval(Rect::fromLTWH(30.5, 20.25, 140, 90), engine::gfx::Paint::fill(Color(0x8080C0FF)));
+    });
+    below->repaint = &shade;
+    auto above = std::make_shared<FunctionPainter>([&](engine::gfx::Canvas& c, Size s) {
+      if (!c.muted()) ++aboveDraws;
+      c.drawRRect(engine::gfx::RRect::fromRectXY(Rect::fromLTWH(0.5, 0.5, s.width - 1, s.height - 1), 6, 6),
+                  engine::gfx::Paint::fill(Color(0xB0402010)));
+    });
+    auto dot = std::make_shared<MovingDot>(&step);
+    dot->repaint = &step;
+    V layer = backdropBoundary(make<CustomPaint>(dot, Size{300, 200}));
+    if (inLayer) layer = opacity(0.6, layer);
+    Tester t({300, 200});
+    // The screen below sits in a layer of its own, which a muted walk
+    // must not composite.
+    t.mount(stack({positionedFill(opacity(0.9, make<CustomPaint>(below, Size{}))), positionedFill(layer),
+                   center(make<CustomPaint>(above, Size{90, 50}))},
+                  {Alignment::topLeft(), StackFit::expand}));
+    t.pump();
+    const int belowOnce = belowDraws;
+    for (int i = 1; i <= 12; ++i) {
+      SCOPED_TRACE(i);
+      step.setValue(i);
+      if (i == 6) shade.setValue(1);  // the screen below changes once
+      const int before = belowDraws, aboveBefore = aboveDraws;
+      t.pump();
+      ASSERT_TRUE(t.lastFramePainted());
+      EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+      // renderImage paints everything once more, not muted.
+      belowDraws -= 1;
+      aboveDraws -= 1;
+      if (!inLayer && i != 6) {
+        EXPECT_EQ(belowDraws, before) << "the still screen drew again";
+      } else {
+        EXPECT_GT(belowDraws, before);
+      }
+      EXPECT_GE(aboveDraws, aboveBefore);
+    }
+    EXPECT_GT(belowDraws, belowOnce);
+  }
+}

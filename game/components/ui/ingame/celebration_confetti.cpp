@@ -251,8 +251,10 @@ class ConfettiViewState : public ViewState<ConfettiView> {
     return ignorePointer(layoutBuilder([this](BuildContext&, const Constraints& k) -> V {
       Size area = k.biggest();
       if (!_show->layout(area)) return emptyBox();
-      return keyed("celebration-confetti",
-                   repaintBoundary(make<CustomPaint>(_painter, area)));
+      // The pieces move over a still card and screen: a frame that moves
+      // only them puts back what lies below and paints them and what is
+      // above them, not the screen under them again.
+      return keyed("celebration-confetti", backdropBoundary(make<CustomPaint>(_painter, area)));
     }));
   }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Falling and bursting confetti behind a celebration card: 78 pieces on the
-// frame ticker, recycled in place, painted in their own repaint boundary so
-// the card above is never repainted for them. Pure presentation.
+// frame ticker, recycled in place, painted in a boundary that keeps the
+// screen below it: a frame puts that back where the pieces were and are and
+// paints the pieces and the card above them, never the screen under them.
+// Pure presentation.
 #include <cstdint>
 #include <functional>
 #include <optional>
