@@ -720,8 +720,10 @@ TEST(CharacterShop, ACartIsBoughtWholeOrNotAtAll) {
 
 TEST(CharacterShop, ABagThatRefusesAUnitPartWayGetsBackWhatItHeld) {
   PotionShop shop;
-  // The table calls it a healing item, yet the bag knows no such class: it
-  // takes a slot of its own for every unit, so the second finds none.
+  // The table calls class 990032 a healing item, but the bag holds it as
+  // arrows: the checks count its unit onto that stack, the bag will not
+  // merge two kinds, and the full bag refuses the unit after the potion's
+  // unit already went onto its stack.
   ItemBalanceEntry row;
   row.id = 990032;
   row.kind = ItemKind::healing;
@@ -734,9 +736,13 @@ TEST(CharacterShop, ABagThatRefusesAUnitPartWayGetsBackWhatItHeld) {
   ItemFactory::Options ten;
   ten.count = 10;
   r.hero->inventory.addItem(ItemFactory::create(990030, false, ten));
-  EXPECT_FALSE(r.hero->buyShopCart({{990030, 1}, {990032, 2}}, offers));
-  ASSERT_EQ(r.hero->inventory.items.size(), 1u) << "the unit that found a slot is taken back";
-  EXPECT_EQ(r.hero->inventory.items[0]->count(), 10) << "and the stack keeps its old count";
+  r.hero->inventory.addItem(
+      std::make_shared<Ammunition>(990032, 3, 1, false, engine::e2d::Vector2{}, SpriteBytes{}));
+  ASSERT_EQ(r.hero->inventory.items.size(), 2u);
+  EXPECT_FALSE(r.hero->buyShopCart({{990030, 1}, {990032, 1}}, offers));
+  ASSERT_EQ(r.hero->inventory.items.size(), 2u);
+  EXPECT_EQ(r.hero->inventory.items[0]->count(), 10) << "the potion's unit is taken back off its stack";
+  EXPECT_EQ(r.hero->inventory.items[1]->count(), 3);
   EXPECT_EQ(r.hero->gold, 100);
 }
 
