@@ -9,6 +9,7 @@
 #include "sim/items/gear_classes.h"
 #include "sim/items/ring_regen.h"
 #include "sim/progression/character_progress.h"
+#include "sim/build/element_resistance.h"
 #include "sim/build/elemental_shards.h"
 #include "sim/build/gear_defense.h"
 #include "sim/progression/hunter_class.h"
@@ -62,14 +63,10 @@ RingRegenValues sheetRingRegenOf(const HeadlessActor& a) {
 }
 
 double sheetForgeElementalPercent(const HeadlessActor& a) {
-  const WornAbilities worn = UniqueItemRules::worn(a);
-  double v = worn.inForce(PassiveFamily::elementalResistance);
-  const auto& colossus = BuildForgePort::current().colossusPercent;
-  if (colossus) v += colossus(worn.list(), a.maxHp);
-  return v;
+  return element_resistance::forgeBonusOf(UniqueItemRules::worn(a).list(), a.maxHp);
 }
 
-double sheetClampResistance(double v) { return std::isnan(v) ? 0 : std::clamp(v, 0.0, 75.0); }
+double sheetClampResistance(double v) { return element_resistance::clamped(v); }
 
 }  // namespace
 
@@ -149,11 +146,9 @@ double CombatSheetAuthority::physicalDefensePercent(const HeadlessActor& a) {
 
 double CombatSheetAuthority::ringElementResistanceBonus(const HeadlessActor& a) {
   double sum = 0;
-  for (int64_t slot : {int64_t(4), int64_t(5), int64_t(0)}) {
-    const HeadlessInventoryEntry* e = inSlot(a, slot);
-    const ItemBalanceEntry* row = rowOf(e);
-    if (row && !e->craft) sum += row->elementResistancePercent;
-  }
+  for (int64_t slot : element_resistance::kGearBonusSlots)
+    if (const HeadlessInventoryEntry* e = inSlot(a, slot))
+      sum += element_resistance::gearBonusOf(e->itemClassId, e->craft.has_value());
   return sum;
 }
 

@@ -306,6 +306,23 @@ double UniqueItemRules::manaRegenSpeedPercentForItemClassIds(const std::vector<i
   return uniqueInForceOfIds(ids, UF::manaRegenSpeed) + uniquePetOfIds(ids, items::PetStat::manaRegen);
 }
 
+namespace {
+bool uniqueIsNecromancer(std::optional<std::string_view> hunterClassId) {
+  return hunter_class::fromId(hunterClassId) == HunterClass::necromancer;
+}
+}  // namespace
+
+double UniqueItemRules::necromancerManaDrainBonusPercentForItemClassIds(const std::vector<int64_t>& ids,
+                                                                        std::optional<std::string_view> classId) {
+  return uniqueIsNecromancer(classId) ? uniqueInForceOfIds(ids, UF::leechSigilDrain) : 0;
+}
+double UniqueItemRules::damageToManaBonusPercentForItemClassIds(const std::vector<int64_t>& ids,
+                                                                std::optional<std::string_view> classId) {
+  const std::vector<AbilityRef> worn = abilitiesForItemClassIds(ids);
+  const double shield = uniqueIsNecromancer(classId) ? PassiveFamilies::inForce(worn, UF::leechSigilShield) : 0;
+  return shield + PassiveFamilies::inForce(worn, UF::manaGuard);
+}
+
 // --- Scaling ----------------------------------------------------------------------
 
 int64_t UniqueItemRules::scaleDamageDealt(int64_t amount, double d, double w) {

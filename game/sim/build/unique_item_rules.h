@@ -190,6 +190,13 @@ struct UniqueItemRules {
   static double movementSpeedPercentForItemClassIds(const std::vector<int64_t>& ids);
   static double hpRegenSpeedPercentForItemClassIds(const std::vector<int64_t>& ids);
   static double manaRegenSpeedPercentForItemClassIds(const std::vector<int64_t>& ids);
+  // The leech sigil's drain share, for a necromancer only.
+  static double necromancerManaDrainBonusPercentForItemClassIds(const std::vector<int64_t>& ids,
+                                                                std::optional<std::string_view> hunterClassId);
+  // The share of a hit paid from mana: the leech sigil's shield (a
+  // necromancer's only) plus the mana guard.
+  static double damageToManaBonusPercentForItemClassIds(const std::vector<int64_t>& ids,
+                                                        std::optional<std::string_view> hunterClassId);
 
   // --- Scaling -----------------------------------------------------------------
   static int64_t scaleDamageDealtForActor(int64_t amount, const HeadlessActor& a);

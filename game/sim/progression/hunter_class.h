@@ -33,6 +33,10 @@ bool trainsProficiency(HunterClass c, CombatSkill skill);
 int64_t proficiencyBoostFor(HunterClass c, CombatSkill skill);
 // The combat experience a hit gives after the class boost (saturating).
 int64_t boostedCombatXp(int64_t experience, HunterClass c, CombatSkill skill);
+// Combat experience per hit that trains a skill, before the class boost.
+inline constexpr int64_t kCombatXpPerHit = 250;
+// What `hits` hits give the skill after the class boost: 0 for no hits.
+int64_t combatXpForHits(int64_t hits, HunterClass c, CombatSkill skill);
 
 // The class to give a classless character: the class of its strongest
 // combat skill (a tie drawn at random), then the specialisation lottery.

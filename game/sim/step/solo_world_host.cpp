@@ -397,6 +397,10 @@ std::optional<ElementProgression> SoloWorldHost::localCombatSkills() const {
   return a->combatSkills;
 }
 
+void SoloWorldHost::setLocalCombatSkills(const ElementProgression& skills) {
+  if (HeadlessActor* a = _state->actorState(kLocalActorId)) a->combatSkills = skills;
+}
+
 void SoloWorldHost::setLocalVyreCoins(int64_t coins) {
   if (HeadlessActor* a = _state->actorState(kLocalActorId)) a->vyreCoins = coins;
 }

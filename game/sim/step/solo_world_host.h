@@ -195,6 +195,8 @@ class SoloWorldHost {
   std::optional<LocalActorReadback> localActor() const;
   // The local actor's trained combat skills (the offense card reads them).
   std::optional<ElementProgression> localCombatSkills() const;
+  // The skills the character brings (its save's): the world trains on from them.
+  void setLocalCombatSkills(const ElementProgression& skills);
   // Read every step by the client: no copy of the bag.
   std::optional<LocalStalkFocus> localStalkFocus() const;
   // The clocks of the local actor's worn rings and pet after the last step.

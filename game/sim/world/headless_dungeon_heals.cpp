@@ -185,7 +185,7 @@ void HeadlessDungeonState::grantCombatSkillXpTo(HeadlessActor& record, CombatSki
   const double rate = _worldRates.proficiencyRate();
   if (!last.matches(*a, skill, _worldRates.xp(), xpBonusPercent, rate)) {
     const HunterClass cls = hunter_class::fromId(a->hunterClassId).value_or(HunterClass::none);
-    const int64_t xp = hunter_class::boostedCombatXp(250, cls, skill);
+    const int64_t xp = hunter_class::combatXpForHits(1, cls, skill);
     const int64_t amount = xp <= 0 ? 0 : WorldRateRules::applyPercent(xp * expMultiplier(*a), proficiencyRatePercent());
     last = {a->hunterClassId, skill, a->expMultiplier, _worldRates.xp(), xpBonusPercent, rate, xp > 0, amount, true};
   }

@@ -9,6 +9,8 @@
 #include "client/player/hero_rig.h"
 #include "components/game/creatures/creature_effects.h"
 #include "components/game/creatures/player_corpse.h"
+#include "components/game/effects/blood_stain.h"
+#include "platform/engine2d/game.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
 #include "components/game/progress_display.h"
@@ -578,6 +580,41 @@ TEST(CharacterDeath, TheArenaShowsNoBodyAndTheAuthorityRevives) {
   EXPECT_TRUE(r.hero->dead()) << "the world's respawn decides";
 }
 
+TEST(CharacterDeath, TheArenaFloorLeavesNeitherCorpseNorStain) {
+  auto corpse = std::make_shared<engine::gfx::Image>(engine::gfx::Image::create(16, 16));
+  {
+    engine::gfx::Canvas c(*corpse);
+    c.drawRect(engine::gfx::Rect::fromLTWH(0, 0, 16, 16), engine::gfx::Paint::fill(engine::gfx::Color(0xFF00FF00)));
+  }
+  PlayerCorpse::sprite() = corpse;
+  struct Case {
+    int64_t floor;
+    bool body;
+  } cases[] = {{7, true}, {kArenaFloorId, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.floor);
+    HeroRig r;
+    r.floorId = c.floor;
+    auto game = std::make_shared<engine::e2d::Game>();
+    game->world().add(r.f.creatures);
+    game->attach({320, 240});
+    r.f.ex.runUntilIdle();
+    game->processLifecycleEvents();
+    r.hero->beginDeath(nullptr);
+    r.f.ex.runUntilIdle();
+    game->processLifecycleEvents();
+    size_t stains = 0;
+    for (const auto& child : r.f.creatures->children()) stains += dynamic_cast<BloodStain*>(child.get()) != nullptr;
+    EXPECT_EQ(stains, c.body ? 1u : 0u);
+    engine::gfx::Image out = engine::gfx::Image::create(16, 16);
+    engine::gfx::Canvas canvas(out);
+    r.hero->render(canvas);
+    EXPECT_EQ(out.pixel(8, 8).value == 0xFF00FF00u, c.body) << "the corpse sprite";
+    game->detach();
+  }
+  PlayerCorpse::sprite().reset();
+}
+
 // ---- money ---------------------------------------------------------------------------------
 
 TEST(CharacterMoney, CoinsCountInBaseUnits) {
@@ -648,7 +685,7 @@ struct PotionShop {
 TEST(CharacterShop, ACartIsBoughtWholeOrNotAtAll) {
   PotionShop shop;
   {
-    HeroRig r;
+    Detached r;
     r.hero->gold = 100;
     r.hero->inventory.capacity = 1;
     EXPECT_TRUE(r.hero->buyShopCart({{990030, 2}, {990031, 0}}, shop.offers)) << "the second unit stacks";
@@ -662,7 +699,7 @@ TEST(CharacterShop, ACartIsBoughtWholeOrNotAtAll) {
     EXPECT_EQ(r.hero->inventory.items[0]->count(), 20);
   }
   {
-    HeroRig r;
+    Detached r;
     r.hero->gold = 1000;
     ItemFactory::Options sixty;
     sixty.count = 60;
@@ -671,6 +708,42 @@ TEST(CharacterShop, ACartIsBoughtWholeOrNotAtAll) {
     EXPECT_EQ(r.hero->gold, 1000);
     EXPECT_FALSE(r.hero->buyShopCart({{990031, int64_t(1) << 60}}, shop.offers)) << "a wrapped price buys nothing";
   }
+  {
+    // The vendor's answer comes from the simulation: the hero buys nothing itself.
+    HeroRig r;
+    r.hero->gold = 100;
+    EXPECT_FALSE(r.hero->buyShopCart({{990030, 1}}, shop.offers));
+    EXPECT_EQ(r.hero->gold, 100);
+    EXPECT_TRUE(r.hero->inventory.items.empty());
+  }
+}
+
+TEST(CharacterShop, ABagThatRefusesAUnitPartWayGetsBackWhatItHeld) {
+  PotionShop shop;
+  // The table calls class 990032 a healing item, but the bag holds it as
+  // arrows: the checks count its unit onto that stack, the bag will not
+  // merge two kinds, and the full bag refuses the unit after the potion's
+  // unit already went onto its stack.
+  ItemBalanceEntry row;
+  row.id = 990032;
+  row.kind = ItemKind::healing;
+  HeroBalanceRow odd(row);
+  std::vector<ShopOffer> offers = shop.offers;
+  offers.push_back({.itemId = 990032, .price = 1, .count = 1});
+  Detached r;
+  r.hero->gold = 100;
+  r.hero->inventory.capacity = 2;
+  ItemFactory::Options ten;
+  ten.count = 10;
+  r.hero->inventory.addItem(ItemFactory::create(990030, false, ten));
+  r.hero->inventory.addItem(
+      std::make_shared<Ammunition>(990032, 3, 1, false, engine::e2d::Vector2{}, SpriteBytes{}));
+  ASSERT_EQ(r.hero->inventory.items.size(), 2u);
+  EXPECT_FALSE(r.hero->buyShopCart({{990030, 1}, {990032, 1}}, offers));
+  ASSERT_EQ(r.hero->inventory.items.size(), 2u);
+  EXPECT_EQ(r.hero->inventory.items[0]->count(), 10) << "the potion's unit is taken back off its stack";
+  EXPECT_EQ(r.hero->inventory.items[1]->count(), 3);
+  EXPECT_EQ(r.hero->gold, 100);
 }
 
 }  // namespace

@@ -117,6 +117,13 @@ struct FakeCharacter : BridgeCharacter, CrowdControlLog {
   void showDamage(int64_t, const std::string&, bool) override {}
   void syncStalkFocus(double bonus, double linger) override { stalkFocus.emplace_back(bonus, linger); }
   std::vector<std::pair<double, double>> stalkFocus;  // every copy, in order
+  const ElementProgression* combatSkills() const override { return &combat; }
+  void syncCombatSkills(const ElementProgression& s) override {
+    combat = s;
+    ++combatSkillCopies;
+  }
+  ElementProgression combat;
+  int64_t combatSkillCopies = 0;
 };
 
 struct FakeMonster : BridgeMonster, CrowdControlLog {

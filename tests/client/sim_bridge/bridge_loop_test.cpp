@@ -61,6 +61,30 @@ TEST(BridgeTick, EachStepHandsTheHeroTheWorldsStalkFocus) {
   EXPECT_EQ(r.character.stalkFocus.size(), copies + 1);
 }
 
+TEST(BridgeTick, TheHerosCombatSkillsSeedTheWorldAndItsTrainingComesBack) {
+  SoloRig r;
+  r.character.combat.setLevel(CombatSkill::fire, 3);  // as the save gave them
+  r.b().tick(0.06);
+  HeadlessActor* local = r.b().world().state().actorState("local");
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->combatSkills.levelOf(CombatSkill::fire), 3) << "the world trains on from the save's skills";
+  EXPECT_EQ(r.character.combatSkillCopies, 0) << "nothing new to hand back";
+
+  // What the world trains comes back once, and is not written over.
+  local->combatSkills.addXp(CombatSkill::sword, 500);
+  r.b().tick(0.06);
+  EXPECT_EQ(r.character.combatSkillCopies, 1);
+  EXPECT_EQ(r.character.combat.xpOf(CombatSkill::sword), 500);
+  r.b().tick(0.06);
+  EXPECT_EQ(r.character.combatSkillCopies, 1);
+  EXPECT_EQ(local->combatSkills.xpOf(CombatSkill::sword), 500);
+
+  // A change on the hero's side (a save restored) seeds the world again.
+  r.character.combat = {};
+  r.b().tick(0.06);
+  EXPECT_EQ(local->combatSkills, ElementProgression{});
+}
+
 TEST(BridgeTick, LongFrameRunsOneStepAndCarriesTheRest) {
   SoloRig r;
   r.b().tick(0.12);

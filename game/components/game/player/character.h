@@ -32,6 +32,7 @@
 #include "sim/game_difficulty.h"
 #include "sim/items/equipped_wear.h"
 #include "sim/items/ring_regen.h"
+#include "sim/progression/combat_skills.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/story_flags.h"
 #include "components/game/world/function_queue.h"
@@ -328,6 +329,18 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   int64_t experienceMultiplier() const { return worldXpMultiplier() * ringExperienceMultiplier(); }
   void gainExperience(int64_t amount);
   void applyProgression(int64_t experienceTotal, bool showPopups = true);
+  // The combat skills: their levels give the element proficiencies and
+  // resistances of the recompute. Trained here only in a detached world
+  // (hits dealt and physical hits taken); beside a simulation it trains them.
+  ElementProgression elementProgress;
+  void applyElementProgress(const ElementProgression& progress);
+  void grantCombatSkillXp(CombatSkill skill, int64_t hits = 1);
+  CombatSkill combatSkillForHit(DamageElement element) const;
+  // 2 for a physical hit of a two-handed melee weapon, else 1.
+  int64_t proficiencyHitsForOutgoingHit(DamageElement element) const;
+  // The character panel's lines about the class passives (none without a class).
+  std::vector<std::string> passiveAbilityDescriptions() const;
+  double spellCooldownReductionPercentFor(bool offensive = false) const;
 
   // ---- newly available spells
   // Spells whose arrival was already announced (or silently marked); saved,

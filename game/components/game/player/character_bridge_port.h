@@ -84,6 +84,9 @@ class CharacterBridgePort final : public BridgeCharacter {
     _hero.applyProgression(experienceTotal, showPopups);
   }
   int64_t experienceMultiplier() const override { return _hero.experienceMultiplier(); }
+  void applyElementProgress(const boost::json::object& combatSkills) override {
+    _hero.applyElementProgress(ElementProgression::fromJson(&combatSkills));
+  }
   void setRebirths(int64_t n) override { _hero.rebirths = n; }
   void setRebirthProtectionSeconds(double s) override { _hero.protectionSeconds = std::max(0.0, s); }
   void onEquipmentChange() override { _hero.onEquipmentChange(); }
@@ -92,6 +95,8 @@ class CharacterBridgePort final : public BridgeCharacter {
     _hero.syncStalkFocusFromActor(bonus, lingerSeconds);
   }
   void syncWornClocks(const items::WornClocks& clocks) override { _hero.adoptWornClocks(clocks); }
+  const ElementProgression* combatSkills() const override { return &_hero.elementProgress; }
+  void syncCombatSkills(const ElementProgression& skills) override;
   // The simulation paces steps by its own speed: walk at exactly that one.
   void applyAuthoritativeNaturalWalkSpeed(double pxPerSec) override {
     _hero.applyAuthoritativeNaturalWalkSpeed(pxPerSec);

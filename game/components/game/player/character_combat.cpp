@@ -4,6 +4,7 @@
 // experience and statuses then come from the simulation's events.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "components/game/creatures/monster.h"
 #include "components/game/items/weapon.h"
@@ -22,6 +23,8 @@
 #include "sim/combat/heal_math.h"
 #include "sim/combat/regen_math.h"
 #include "sim/progression/character_progress.h"
+#include "sim/progression/hunter_class.h"
+#include "sim/spells/spell_access.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/progression/missing_hp_curve.h"
 #include "sim/progression/skill_loadout.h"
@@ -258,14 +261,14 @@ void Character::clearHaste() {
 
 void Character::applyPerseverance() {
   perseveranceActive = true;
-  _perseveranceManaClock = 0;
+  _perseveranceManaClock = _perseverancePulseClock = 0;
   onEquipmentChange();
 }
 
 void Character::clearPerseverance() {
   if (!perseveranceActive) return;
   perseveranceActive = false;
-  _perseveranceManaClock = 0;
+  _perseveranceManaClock = _perseverancePulseClock = 0;
   onEquipmentChange();
 }
 
@@ -349,6 +352,23 @@ double characterCombatUniquePercent(const Character& hero, PassiveFamily family)
                                   family);
 }
 
+// The share of dealt damage that comes back as mana: the tree's, then the
+// gear's drain (a necromancer's leech sigil too) scaled by the tree's leech.
+double characterCombatManaDrainPercent(const Character& hero, const SkillLoadout& skills) {
+  const std::vector<int64_t> ids = hero.equipment.equippedAbilityClassIds();
+  const double gear = UniqueItemRules::necromancerManaDrainBonusPercentForItemClassIds(ids, hero.hunterClassId) +
+                      PassiveFamilies::inForce(UniqueItemRules::abilitiesForItemClassIds(ids), PassiveFamily::manaDrain);
+  return std::min(skills.passiveManaDrainFromDamageDealtPercent() + gear * skills.passiveManaLeechBonusMultiplier(),
+                  50.0);
+}
+
+// The share of a hit paid from mana before the shield: the tree's and the gear's.
+double characterCombatDamageToManaPercent(const Character& hero, const SkillLoadout& skills) {
+  return skills.passiveDamageToManaPercent() +
+         UniqueItemRules::damageToManaBonusPercentForItemClassIds(hero.equipment.equippedAbilityClassIds(),
+                                                                  hero.hunterClassId);
+}
+
 // Thorns: a share of what the hero took goes back at its attacker as a
 // physical hit that leaves stealth alone.
 void characterCombatThorns(Character& hero, const SkillLoadout& skills, int64_t amount, Creature* attacker) {
@@ -391,7 +411,7 @@ int64_t Character::receiveDamage(int64_t amount, Creature* attacker, DamageEleme
     if (amount <= 0) return 0;
   }
   const int64_t percent =
-      combat_math::incomingDamageManaSplitPercent(magicShieldActive, skills.passiveDamageToManaPercent());
+      combat_math::incomingDamageManaSplitPercent(magicShieldActive, characterCombatDamageToManaPercent(*this, skills));
   int64_t hpPart = amount, manaTaken = 0;
   if (percent > 0 && amount > 0) {
     const combat_math::ManaSplit split = combat_math::splitIncomingDamageToMana(amount, mana, double(percent));
@@ -423,6 +443,9 @@ int64_t Character::receiveDamage(int64_t amount, Creature* attacker, DamageEleme
   characterCombatThorns(*this, skills, total, attacker);
   // Rage swings faster the more is missing.
   if (lost > 0) _refreshAttackSpeed();
+  // A physical hit that took hit points trains the held weapon's skill.
+  if (element == DamageElement::physical && lost > 0)
+    grantCombatSkillXp(combat_skill::forWeaponFamily(equipment.heldWeaponFamily()));
   return total;
 }
 
@@ -443,8 +466,11 @@ int64_t Character::scaleOutgoingDamage(int64_t amount) const {
   return characterCombatRound(double(amount) * (1 + focus));
 }
 
-void Character::onDealtDamage(int64_t dealt, DamageElement) {
+void Character::onDealtDamage(int64_t dealt, DamageElement element) {
   if (dealt <= 0) return;
+  // Beside a simulation the world trains the skills.
+  if (clientAppliesLocalCombatOutcome())
+    grantCombatSkillXp(combatSkillForHit(element), proficiencyHitsForOutgoingHit(element));
   applyPassiveLifeStealFromDealtDamage(dealt);
   applyPassiveManaDrainFromDealtDamage(dealt);
 }
@@ -466,10 +492,7 @@ void Character::applyPassiveManaDrainFromDealtDamage(int64_t dealt) {
   if (!clientAppliesLocalCombatOutcome() || dealt <= 0 || _dead) return;
   std::shared_ptr<const SkillLoadout> keep;
   const SkillLoadout& skills = characterCombatLoadout(*this, keep);
-  const double percent = std::min(skills.passiveManaDrainFromDamageDealtPercent() +
-                                      characterCombatUniquePercent(*this, PassiveFamily::manaDrain) *
-                                          skills.passiveManaLeechBonusMultiplier(),
-                                  50.0);
+  const double percent = characterCombatManaDrainPercent(*this, skills);
   int64_t gain = percent > 0 ? characterCombatRound(double(dealt) * percent / 100) : 0;
   gain = UniqueItemRules::scaleByHealingReceivedPercent(gain, characterCombatUniquePercent(*this, PassiveFamily::healingReceived));
   if (gain <= 0) return;
@@ -595,6 +618,77 @@ int64_t Character::ringExperienceMultiplier() const {
     best = std::max(best, e ? e->expMultiplier : 1);
   }
   return best;
+}
+
+// ---- combat skills ----------------------------------------------------------------------------
+
+void Character::applyElementProgress(const ElementProgression& progress) {
+  elementProgress = progress;
+  onEquipmentChange();
+}
+
+CombatSkill Character::combatSkillForHit(DamageElement element) const {
+  return combat_skill::forAttack(element, equipment.heldWeaponFamily());
+}
+
+int64_t Character::proficiencyHitsForOutgoingHit(DamageElement element) const {
+  const Weapon* w = equipment.primaryWeapon();
+  const bool wand = w && w->attackElement && w->manaPerShot > 0;
+  return element == DamageElement::physical && w && w->twoHanded && !w->usesAmmo && !wand ? 2 : 1;
+}
+
+void Character::grantCombatSkillXp(CombatSkill skill, int64_t hits) {
+  const HunterClass cls = hunter_class::fromId(hunterClassId).value_or(HunterClass::none);
+  const int64_t xp = hunter_class::combatXpForHits(hits, cls, skill);
+  if (xp <= 0) return;
+  const int64_t multiplier = std::max<int64_t>(experienceMultiplier(), 1);
+  const int64_t amount =
+      xp > std::numeric_limits<int64_t>::max() / multiplier ? std::numeric_limits<int64_t>::max() : xp * multiplier;
+  if (elementProgress.addXp(skill, amount) <= 0) return;
+  onEquipmentChange();
+  notifyEquipmentUI();
+}
+
+// ---- the class passives as the character panel lists them ------------------------------------
+
+double Character::spellCooldownReductionPercentFor(bool offensive) const {
+  return SpellAccess::spellCooldownReductionPercent(
+      hunterClassId, offensive, skillPoints,
+      UniqueItemRules::cooldownReductionPercentForItemClassIds(equipment.equippedAbilityClassIds()));
+}
+
+std::vector<std::string> Character::passiveAbilityDescriptions() const {
+  if (!hunterClassId || hunter_class::fromId(hunterClassId).value_or(HunterClass::none) == HunterClass::none)
+    return {};
+  std::shared_ptr<const SkillLoadout> keep;
+  const SkillLoadout& skills = characterCombatLoadout(*this, keep);
+  const std::vector<int64_t> ids = equipment.equippedAbilityClassIds();
+  HunterPassiveDisplay::Inputs in;
+  in.attackSpeedPercent = skills.passiveAttackSpeedBonusPercent();
+  in.axeRageMaxBonusPercent = skills.axeRageMaxBonusPercent();
+  in.bonusHpPerLevel = skills.passiveBonusHpPerLevel();
+  in.damagePaidFromManaPercent = characterCombatDamageToManaPercent(*this, skills);
+  in.hpRegenFrequencyMultiplier = skills.passiveHpRegenFrequencyMultiplier();
+  in.hpRegenSpeedPercent = UniqueItemRules::hpRegenSpeedPercentForItemClassIds(ids);
+  in.manaRegenSpeedPercent = UniqueItemRules::manaRegenSpeedPercentForItemClassIds(ids);
+  in.healingReceivedMaxBonusPercent = skills.warriorHealMaxBonusPercent();
+  in.valorMaxDamageReductionPercent = skills.valorMaxDamageReductionPercent();
+  in.valorDamageReductionPerMissingHpPercent = skills.valorDamageReductionPercentPerMissingHpPercent();
+  in.thornsPercent = skills.passiveThornsPercent();
+  in.stunDurationReductionPercent =
+      std::clamp(passiveStunDurationReductionPercent + skills.passiveStunDurationReductionPercent(), 0.0, 100.0);
+  in.spellCooldownReductionPercent = spellCooldownReductionPercentFor(false);
+  in.manaRegenPercentPerTick = skills.passiveRegenManaPercentPerTick();
+  in.hpRegenPercentPerTick = skills.passiveRegenHpPercentPerTick();
+  in.negateChancePercent = std::clamp(skills.passiveNegateDamageChancePercent(), 0.0, 100.0);
+  in.movementSpeedPercent = skills.passiveMovementSpeedBonusPercent();
+  in.lifeStealPerMissingHpPercent = skills.missingHpLifeStealPercentPerMissingHpPercent();
+  in.distanceDamageNegationMaxPercent = std::clamp(skills.passiveDistanceDamageNegationPercent(5), 0.0, 100.0);
+  in.manaRegenFrequencyMultiplier = skills.passiveManaRegenFrequencyMultiplier();
+  in.manaLeechMultiplier = skills.passiveManaLeechBonusMultiplier();
+  in.manaDrainFromDamagePercent = characterCombatManaDrainPercent(*this, skills);
+  in.lifeStealFromDamagePercent = skills.passiveLifeStealFromDamageDealtPercent();
+  return HunterPassiveDisplay::lines(in);
 }
 
 void Character::gainExperience(int64_t amount) {

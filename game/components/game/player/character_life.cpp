@@ -265,7 +265,8 @@ bool Character::applyQuestReward(const QuestRewardEvent& reward) {
 
 bool Character::buyShopCart(const std::vector<std::pair<int64_t, int64_t>>& cart,
                             const std::vector<ShopOffer>& offers) {
-  if (cart.empty()) return false;
+  // Beside a simulation the shop panel sends the purchase itself.
+  if (cart.empty() || !clientAppliesLocalCombatOutcome()) return false;
   std::vector<const ShopOffer*> units;
   int64_t cost = 0;
   for (const auto& [itemId, quantity] : cart) {

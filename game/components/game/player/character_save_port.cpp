@@ -77,6 +77,7 @@ CharacterSnapshot CharacterSavePort::snapshot() const {
   s.dropRateMultiplier = std::max<int64_t>(1, h.worldDropRate);
   s.difficulty = h.difficulty;
   s.skillPoints = h.skillPoints;
+  s.combatSkills = h.elementProgress.toJson();
   s.rebirths = h.rebirths;
   s.celebratedSpellUnlockIds.assign(h.celebratedSpellUnlockIds.begin(), h.celebratedSpellUnlockIds.end());
   return s;
@@ -89,6 +90,7 @@ std::vector<SavedItem> CharacterSavePort::restore(const RestorePlan& plan) {
   h.skillPoints = plan.skillPoints;
   if (plan.hunterClassId) h.hunterClassId = plan.hunterClassId;
   h.applyProgression(plan.experience, false);
+  h.elementProgress = ElementProgression::fromJson(&plan.combatSkills);
   h.displayName = plan.displayName;
   h.gold = std::max<int64_t>(0, plan.gold);
   h.worldXpRate = std::max<int64_t>(1, plan.rates.xp());

@@ -48,6 +48,9 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   std::optional<std::string> hunterClassId() const override { return _hero.hunterClassId; }
   const SkillPointMap& skills() const override { return _hero.skillPoints; }
   const SkillLoadout& skillLoadout() const override;
+  double spellCooldownReductionPercentFor(bool offensive) const override {
+    return _hero.spellCooldownReductionPercentFor(offensive);
+  }
   bool storyFlag(std::string_view flag) const override { return _hero.storyFlags.isTrue(std::string(flag)); }
   int64_t mana() const override { return _hero.mana; }
   void setMana(int64_t mana) override { _hero.mana = std::clamp<int64_t>(mana, 0, std::max<int64_t>(0, _hero.maxMana)); }

@@ -3,6 +3,7 @@
 #include "components/game/items/weapon.h"
 #include "components/game/player/character.h"
 #include "imports/item_balance.h"
+#include "sim/build/element_resistance.h"
 #include "sim/build/gear_defense.h"
 #include "sim/build/unique_item_rules.h"
 #include "components/catalogs/item_import.h"
@@ -29,6 +30,62 @@ int64_t characterStatsDamageBonus(const Equipment& e) {
       if (const ItemBalanceEntry* b = ItemBalanceData::entryFor(item->classId)) sum += b->damageBonus;
   return sum;
 }
+
+// The tree's own abilities count with the gear's in every percent of the
+// recompute, as they do in the world's sheet.
+void characterStatsSyncTreeAbilities(Character& hero) {
+  if (const auto skills = SkillTrees::loadout(hero.hunterClassId, hero.skillPoints))
+    hero.equipment.extraAbilityClassIds = SkillAbilityIds::idsFor(*skills);
+  else
+    hero.equipment.extraAbilityClassIds.clear();
+}
+
+constexpr DamageElement kCharacterStatsElements[] = {DamageElement::blood,     DamageElement::fire,
+                                                     DamageElement::ice,       DamageElement::lightning,
+                                                     DamageElement::earth,     DamageElement::death};
+
+// The combat skills' proficiencies and resistances: physical from the held
+// weapon's family, each element from its own skill.
+void characterStatsApplyCombatSkills(Character& hero) {
+  const ElementProgression& p = hero.elementProgress;
+  hero.setProficiency(DamageElement::physical, p.physicalOutgoingRating(hero.equipment.heldWeaponFamily()));
+  hero.setResistancePercent(DamageElement::physical, p.physicalResistancePercent());
+  for (DamageElement e : kCharacterStatsElements) {
+    const CombatSkill skill = combat_skill::forAttack(e, WeaponFamily::bareHanded);
+    hero.setProficiency(e, 5 * p.levelOf(skill));
+    hero.setResistancePercent(e, p.elementalResistancePercent(skill));
+  }
+}
+
+// A bonus to every element's resistance, never to the physical one.
+void characterStatsAddElementResistance(Character& hero, double percent) {
+  if (!(percent > 0)) return;
+  for (DamageElement e : kCharacterStatsElements)
+    hero.setResistancePercent(e, element_resistance::clamped(hero.resistancePercentFor(e) + percent));
+}
+
+// The necklace's and rings' catalogue resistance, then the armour.
+void characterStatsApplyGearBonuses(Character& hero) {
+  double ring = 0;
+  for (int64_t slot : element_resistance::kGearBonusSlots)
+    if (const ItemPtr item = hero.equipment.at(slot))
+      ring += element_resistance::gearBonusOf(item->classId, item->craft().has_value());
+  characterStatsAddElementResistance(hero, ring);
+  hero.armor = hero.equipment.equippedPhysicalArmor();
+  hero.flatElementalResistance = hero.equipment.equippedElementalResistanceArmor();
+}
+
+// The forge's share over the worn abilities (unique and crafted rites, the
+// tree's own), then perseverance's tree bonus while it runs.
+void characterStatsApplyForgeAndPerseverance(Character& hero) {
+  const WornAbilities worn(UniqueItemRules::abilitiesForItemClassIds(hero.equipment.equippedAbilityClassIds()));
+  if (!worn.list().empty())
+    characterStatsAddElementResistance(hero, element_resistance::forgeBonusOf(worn.list(), hero.maxHitPoints));
+  if (hero.perseveranceActive) {
+    const auto skills = SkillTrees::loadout(hero.hunterClassId, hero.skillPoints);
+    if (skills) characterStatsAddElementResistance(hero, skills->perseveranceResistancePercent());
+  }
+}
 }  // namespace
 
 bool Character::hasUniqueArmorCarried() const {
@@ -41,6 +98,7 @@ bool Character::hasUniqueArmorCarried() const {
 void Character::onEquipmentChange() {
   ++_equipmentRecomputes;
   _noteWornGear();
+  characterStatsSyncTreeAbilities(*this);
   baseDamage = character_rules::baseDamageForLevel(level);
   int64_t bonus = characterStatsDamageBonus(equipment);
   Weapon* first = dynamic_cast<Weapon*>(equipment.at(kWeaponSlot).get());
@@ -66,12 +124,20 @@ void Character::onEquipmentChange() {
     attackRange = !primary || primary->usesAmmo ? 1 : primary->range;
   }
   _refreshAttackSpeed();
+  characterStatsApplyCombatSkills(*this);
+  characterStatsApplyGearBonuses(*this);
   // The constructor keeps the pace and maxima it was given; every later
   // recompute follows the class, the points and the gear.
-  if (!_built) return;
-  _refreshNaturalWalkSpeed();
-  // With a simulation its vitals events carry the maxima.
-  if (clientAppliesLocalCombatOutcome()) refreshSkillDerivedStats();
+  if (_built) {
+    _refreshNaturalWalkSpeed();
+    // With a simulation its vitals events carry the maxima.
+    if (clientAppliesLocalCombatOutcome()) {
+      _syncMaxHitPointsFromClass();
+      _syncMaxManaFromClass();
+    }
+  }
+  // The forge's share reads the new maximum hit points.
+  characterStatsApplyForgeAndPerseverance(*this);
 }
 
 // ---- class passives and the gear's percents ---------------------------------------------------
@@ -142,6 +208,7 @@ void Character::_syncMaxManaFromClass() {
 }
 
 void Character::refreshSkillDerivedStats() {
+  characterStatsSyncTreeAbilities(*this);
   _syncMaxHitPointsFromClass();
   _syncMaxManaFromClass();
 }

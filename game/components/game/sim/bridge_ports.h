@@ -21,6 +21,7 @@
 #include "core/game_ids.h"
 #include "sim/items/equipped_wear.h"
 #include "sim/monsters/monster_world_records.h"
+#include "sim/progression/combat_skills.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/event_payloads.h"
@@ -98,6 +99,10 @@ class BridgeCharacter : public CrowdControlTarget {
   // The world's clocks of the worn rings and pet, copied after every step:
   // the world counts them, the character only shows them.
   virtual void syncWornClocks(const items::WornClocks& /*clocks*/) {}
+  // The combat skills: the character's seed the world's local actor, and
+  // the world's, as it trains them, come back after every step.
+  virtual const ElementProgression* combatSkills() const { return nullptr; }
+  virtual void syncCombatSkills(const ElementProgression& /*skills*/) {}
 
   // --- what the event rows write; defaults for a character that shows none of it
   virtual void applyProgression(int64_t experienceTotal, bool /*showPopups*/) { applyExperience(experienceTotal); }

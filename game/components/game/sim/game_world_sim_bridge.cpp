@@ -111,6 +111,7 @@ void GameWorldSimBridge::tick(double dt) {
       _ports.character->syncStalkFocus(focus->bonus, focus->lingerSeconds);
   if (_ports.character && !connected())
     if (std::optional<items::WornClocks> clocks = _world.localWornClocks()) _ports.character->syncWornClocks(*clocks);
+  exchangeCombatSkills(false);
   const bool dropped = _collisionIndex.retainLiveMonsters([this](int64_t id) { return _world.monsterAlive(id); });
   if (dropped) syncDynamicCollisionToPresentation();
 }
@@ -127,6 +128,7 @@ void GameWorldSimBridge::submitAndApply(const SimIntentPtr& intent) {
   std::vector<SimEventPtr> events = _world.submit(intent);
   applyHeadlessEconomyEvents(events);
   applyEvents(events);
+  exchangeCombatSkills(false);
 }
 
 void GameWorldSimBridge::applyHeadlessEconomyEvents(const std::vector<SimEventPtr>& events) {
@@ -262,6 +264,23 @@ void GameWorldSimBridge::syncLocalActorFromCharacter() {
   for (int64_t slot = 0; slot < Equipment::kSlotCount; ++slot)
     if (ItemPtr i = gear.at(slot)) v.equipment[slot] = headlessInventoryEntryFromItem(*i);
   _world.writeLocalActor(v);
+  exchangeCombatSkills(true);
+}
+
+void GameWorldSimBridge::exchangeCombatSkills(bool fromCharacter) {
+  if (!authority() || connected() || !_ports.character || !_world.hasLocalActor()) return;
+  BridgeCharacter& c = *_ports.character;
+  if (fromCharacter) {
+    const ElementProgression* own = c.combatSkills();
+    if (!own || (_combatSkillsSeen && *own == *_combatSkillsSeen)) return;
+    _world.setLocalCombatSkills(*own);
+    _combatSkillsSeen = *own;
+    return;
+  }
+  std::optional<ElementProgression> trained = _world.localCombatSkills();
+  if (!trained || (_combatSkillsSeen && *trained == *_combatSkillsSeen)) return;
+  _combatSkillsSeen = trained;
+  c.syncCombatSkills(*trained);
 }
 
 void GameWorldSimBridge::adoptWorldMonstersOfViewedFloor() {

@@ -257,6 +257,11 @@ class GameWorldSimBridge : public SoloClientView {
   int64_t _monsterRegistrations = 0;
   // The floor whose world-placed monsters the client last took in.
   std::optional<int64_t> _adoptedMonsterFloor;
+  // The combat skills last exchanged with the character: a change on the
+  // character's side (a restored save) seeds the world, the world's own
+  // training comes back.
+  std::optional<ElementProgression> _combatSkillsSeen;
+  void exchangeCombatSkills(bool fromCharacter);
   std::optional<AccountStashSnapshot> _soloStashSnapshot;
   double _walletRefreshSeconds = 0;
   bool _walletRefreshing = false;
