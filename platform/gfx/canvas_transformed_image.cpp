@@ -1,12 +1,14 @@
 // Images drawn under a turn or a mirror (a held weapon, a figure facing
 // left): the general path resamples them through the drawing library on every
-// draw. The same image pixels under the same transform, moved by whole device
-// pixels, come out the same, so the second time such a draw is seen its
-// device pixels are kept, and from then on it is copied in runs.
+// draw. The same image pixels under the very same transform onto the same
+// layer come out the same, so the second time such a draw is seen its device
+// pixels are kept, and from then on it is copied in runs. Also images added
+// (plus) one to one on whole pixels, which the library composites per call.
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <list>
 #include <unordered_map>
 #include <unordered_set>
@@ -259,6 +261,48 @@ bool Canvas::Impl::blitTransformedImage(const Image& img, const Rect& src, const
           for (int x = a; x < b; ++x) d[x] = detail::srcOverPixel(s[x], d[x]);
         }
       }
+    }
+  });
+  return true;
+}
+
+bool Canvas::Impl::blitImageAdded(const Image& img, const Rect& src, const Rect& dst, const Paint& p) {
+  if (recording || layers.empty() || !detail::transformedImagesKept()) return false;
+  const Matrix& m = st().m;
+  if (p.blendMode != BlendMode::plus || p.color.alpha() != 255 || p.colorFilter || p.imageFilter || p.maskFilter ||
+      p.antiAlias || p.filterQuality != FilterQuality::none || !st().clipSimple)
+    return false;
+  // Whole pixels onto whole pixels, one to one: no sampling, no cover.
+  auto whole = [](double v) { return v == std::floor(v) && std::abs(v) < 1e7; };
+  if (m.a != 1 || m.b != 0 || m.c != 0 || m.d != 1 || !whole(m.e) || !whole(m.f)) return false;
+  if (!whole(src.left) || !whole(src.top) || !whole(dst.left) || !whole(dst.top) ||
+      src.width() != dst.width() || src.height() != dst.height() || !whole(src.width()) || !whole(src.height()))
+    return false;
+  if (src.left < 0 || src.top < 0 || src.right > img.width() || src.bottom > img.height()) return false;
+  const int ox = int(m.e + dst.left), oy = int(m.f + dst.top);
+  const DevRect at{ox, oy, ox + int(src.width()), oy + int(src.height())};
+  if (at.intersect(st().clip).intersect(top().rect).empty()) return true;
+  cairo_surface_t* s = detail::surfaceOf(img);
+  cairo_surface_flush(s);
+  struct Ctx {
+    const uint32_t* px;
+    int stride, sx, sy, ox, oy;
+  } ctx{detail::pixelsOf(s), detail::strideWordsOf(s), int(src.left), int(src.top), ox, oy};
+  withPixels(at, [c = &ctx](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y) {
+      const uint32_t* from = c->px + size_t(y - c->oy + c->sy) * size_t(c->stride) + (r.x0 - c->ox + c->sx);
+      uint32_t* to = v.row(y, r.x0);
+      const int n = r.width();
+      int x = 0;
+      // Saturating adds, as the library adds; clear stretches leave the pixels.
+      for (; x + 4 <= n; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) continue;
+        __m128i* d = reinterpret_cast<__m128i*>(to + x);
+        _mm_storeu_si128(d, _mm_adds_epu8(a, _mm_loadu_si128(d)));
+      }
+      for (; x < n; ++x)
+        if (from[x]) to[x] = detail::plusPixel(from[x], to[x]);
     }
   });
   return true;

@@ -221,4 +221,43 @@ TEST(TransformedImages, ANewFractionOrARedrawIsNeverServedAStaleCopy) {
   EXPECT_EQ(differing(redrawn(true), redrawn(false)), 0);
 }
 
+// Added (plus) overlays on whole pixels: saturating sums as the library's,
+// clear stretches left alone; anything off the whole pixels, smoothed or
+// half-transparent goes the general path and still comes out the same.
+TEST(TransformedImages, AddedImagesOnWholePixelsSumAsTheLibrary) {
+  std::vector<uint32_t> px(size_t(37) * 23, 0);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x)
+      if ((x / 4 + y / 3) % 2) {
+        const uint32_t a = uint32_t(60 + (x * 13 + y * 7) % 196);
+        px[size_t(y) * 37 + x] = a << 24 | (a * 3 / 4) << 16 | (a / 2) << 8 | (a * (x % 4)) / 4;
+      }
+  Image light = Image::create(37, 23);
+  ASSERT_TRUE(writePremultiplied(light, px));
+  Paint add = pixelArt();
+  add.blendMode = BlendMode::plus;
+  const std::vector<std::function<void(Canvas&)>> draws = {
+      [&](Canvas& c) { c.drawImage(light, {20, 31}, add); },
+      [&](Canvas& c) {
+        c.translate(-9, 140);  // past two edges
+        c.drawImage(light, {0, 0}, add);
+      },
+      [&](Canvas& c) {
+        c.clipRect(Rect::fromLTRB(25, 30, 40, 60));
+        c.drawImageRect(light, Rect::fromLTWH(5, 2, 20, 15), Rect::fromLTWH(30, 35, 20, 15), add);
+      },
+      [&](Canvas& c) { c.drawImage(light, {20.5, 31}, add); },
+      [&](Canvas& c) {
+        Paint half = add;
+        half.color = Color(0x80FFFFFF);
+        c.drawImage(light, {20, 31}, half);
+      },
+  };
+  for (size_t i = 0; i < draws.size(); ++i) {
+    const auto general = drawn(false, draws[i], 2), fast = drawn(true, draws[i], 2);
+    EXPECT_EQ(differing(fast, general), 0) << "draw " << i;
+    EXPECT_NE(differing(general, backgroundPixels()), 0) << "draw " << i;
+  }
+}
+
 }  // namespace transformed_image_test_detail
