@@ -26,16 +26,23 @@ struct SmoothTap {
   uint32_t cover = 255;
 };
 
+// Sampled as the library's fixed point does: a 16.16 step per pixel, pinned
+// to the exact place at the centre of the drawn area, half a pixel back,
+// the top 7 bits of the fraction as the weight.
 void smoothTaps(std::vector<SmoothTap>& out, int from, int to, double lo, double hi, double k, int size) {
   out.resize(size_t(to - from));
+  const int64_t step = std::llround(k * 65536);
+  const double centre = from + (to - from) / 2.0 + 0.5;
+  const int64_t centreFixed = std::llround(centre * 65536);
+  auto mapped = [step](int64_t p) { return (step * p + 0x8000) >> 16; };
+  const int64_t pin = std::llround((centre - lo) * k * 65536) - mapped(centreFixed);
   for (int x = from; x < to; ++x) {
-    const double s = (x + 0.5 - lo) * k - 0.5;
-    const double f = std::floor(s);
-    const int i = int(f);
+    const int64_t v = mapped(int64_t(x) * 65536 + 0x8000) + pin - 0x8000;
     SmoothTap& t = out[size_t(x - from)];
-    t.i0 = std::clamp(i, 0, size - 1);
-    t.i1 = std::clamp(i + 1, 0, size - 1);
-    t.w = std::min<uint32_t>(127, uint32_t((s - f) * 128));
+    const int64_t i = v >> 16;
+    t.i0 = int(std::clamp<int64_t>(i, 0, size - 1));
+    t.i1 = int(std::clamp<int64_t>(i + 1, 0, size - 1));
+    t.w = uint32_t((v >> 9) & 0x7F);
     const double c = std::clamp(std::min(hi, double(x + 1)) - std::max(lo, double(x)), 0.0, 1.0);
     t.cover = uint32_t(std::lround(c * 255));
   }
@@ -91,26 +98,39 @@ void drawImageSmooth(Canvas& canvas, const Image& image, const Rect& dst, const 
   if (!std::isfinite(d.left + d.top + d.right + d.bottom) || !(d.width() > 0) || !(d.height() > 0)) return general();
   const int w = image.width(), h = image.height();
   const double kx = w / d.width(), ky = h / d.height();
-  // Shrunk well below its size the library's rounding drifts further from
-  // these weights: such draws go to it.
-  if (kx < 0.25 || kx > 1.25 || ky < 0.25 || ky > 1.25) return general();
+  // Labels are baked for the scale they are drawn at: near one to one. Far
+  // from it the library's rounding drifts from these steps; such draws go
+  // to it.
+  if (kx < 0.75 || kx > 1.25 || ky < 0.75 || ky > 1.25) return general();
   const DevRect area = DevRect::roundOut(d).intersect(st.clip).intersect(im.top().rect);
   if (area.empty()) return;
   if (area.width() > 512 || area.height() > 512) return general();
   const uint32_t alpha = uint32_t(p.color.alpha());
   if (alpha == 0) return;
 
+  cairo_surface_t* s = detail::surfaceOf(image);
+  cairo_surface_flush(s);
+  const uint32_t* px = detail::pixelsOf(s);
+  const int stride = detail::strideWordsOf(s);
+  // A label's clear margin: the rect's partly covered edge pixels then sample
+  // only clear pixels, where the library's own edge rounding cannot show.
+  if (w < 5 || h < 5) return general();
+  for (int y : {0, 1, h - 2, h - 1})
+    for (int x = 0; x < w; ++x)
+      if (px[size_t(y) * stride + x]) return general();
+  for (int y = 2; y < h - 2; ++y)
+    for (int x : {0, 1, w - 2, w - 1})
+      if (px[size_t(y) * stride + x]) return general();
+
   static thread_local std::vector<SmoothTap> cols, rows;
   smoothTaps(cols, area.x0, area.x1, d.left, d.right, kx, w);
   smoothTaps(rows, area.y0, area.y1, d.top, d.bottom, ky, h);
-  cairo_surface_t* s = detail::surfaceOf(image);
-  cairo_surface_flush(s);
   struct Ctx {
     const uint32_t* px;
     int stride;
     DevRect area;
     uint32_t alpha;
-  } ctx{detail::pixelsOf(s), detail::strideWordsOf(s), area, alpha};
+  } ctx{px, stride, area, alpha};
   im.withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) {
     for (int y = r.y0; y < r.y1; ++y) {
       const SmoothTap& ty = rows[size_t(y - c->area.y0)];

@@ -4,7 +4,9 @@
 // drawn at a new sub-pixel place and alpha every frame (rising gain
 // numbers), where the drawing library's call costs more than the pixels.
 // Within two levels a channel of `Canvas::drawImageRect` with
-// `FilterQuality::low`; any other draw goes to it unchanged.
+// `FilterQuality::low` for an image with a clear margin of two pixels (a
+// baked label) drawn within a quarter of its own size; any other draw goes
+// to it unchanged.
 #include "platform/gfx/canvas.h"
 
 namespace engine::gfx {

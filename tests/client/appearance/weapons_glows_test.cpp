@@ -117,6 +117,16 @@ engine::gfx::Image glowFixtureItem() {
   });
 }
 
+// Draws the fixture item as pixel art, with the glow's paint when given.
+WeaponUpgradeGlow::SpriteCallback glowFixtureDraw(const Image& item) {
+  return [&item](Canvas& c, const Rect& r, const engine::gfx::Paint* p) {
+    engine::gfx::Paint paint = p ? *p : engine::gfx::Paint();
+    paint.antiAlias = false;
+    paint.filterQuality = engine::gfx::FilterQuality::none;
+    c.drawImageRect(item, Rect::fromLTWH(0, 0, 16, 32), r, paint);
+  };
+}
+
 // The cached glow paints what the layered glow paints: drawn at the art's own
 // size the two agree pixel for pixel (up to rounding), for every tier with
 // bands, sparkles and the rainbow band, at several phases.
@@ -124,12 +134,7 @@ TEST(GlowSilhouettes, MatchTheLayeredGlow) {
   GlowSilhouetteCache::clear();
   const int64_t builtBefore = GlowSilhouetteCache::builds();
   const Image item = glowFixtureItem();
-  const WeaponUpgradeGlow::SpriteCallback draw = [&item](Canvas& c, const Rect& r, const engine::gfx::Paint* p) {
-    engine::gfx::Paint paint = p ? *p : engine::gfx::Paint();
-    paint.antiAlias = false;
-    paint.filterQuality = engine::gfx::FilterQuality::none;
-    c.drawImageRect(item, Rect::fromLTWH(0, 0, 16, 32), r, paint);
-  };
+  const WeaponUpgradeGlow::SpriteCallback draw = glowFixtureDraw(item);
   const Rect r = Rect::fromLTWH(0, 0, 16, 32);
   for (int64_t level : {1, 4, 9, 12, 16, 20})
     for (double phase : {0.0, 1.7, 5.2, 11.9}) {
@@ -217,12 +222,7 @@ TEST(GlowSilhouettes, SharedBandColoursMatchAFreshCache) {
 // drawing its own, and nothing is shared across a change of phase.
 TEST(GlowSilhouettes, ACrowdSharesItsAddedLightExactly) {
   const Image item = glowFixtureItem();
-  const WeaponUpgradeGlow::SpriteCallback draw = [&item](Canvas& c, const Rect& r, const engine::gfx::Paint* p) {
-    engine::gfx::Paint paint = p ? *p : engine::gfx::Paint();
-    paint.antiAlias = false;
-    paint.filterQuality = engine::gfx::FilterQuality::none;
-    c.drawImageRect(item, Rect::fromLTWH(0, 0, 16, 32), r, paint);
-  };
+  const WeaponUpgradeGlow::SpriteCallback draw = glowFixtureDraw(item);
   auto crowd = [&](bool shared, int64_t level, double zoom) {
     GlowSilhouetteCache::clear();
     GlowSilhouetteCache::shareAddedLight() = shared;

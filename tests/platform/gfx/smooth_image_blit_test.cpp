@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "gfx_test_util.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/image_pixels.h"
@@ -18,20 +19,10 @@ namespace smooth_image_blit_test_detail {
 
 constexpr int kSide = 120;
 
-std::vector<uint32_t> busyBackground() {
-  std::vector<uint32_t> v(size_t(kSide) * kSide);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      const uint32_t a = (x / 5 + y / 9) % 3 == 0 ? 0 : uint32_t(70 + (x * 3 + y * 7) % 186);
-      auto ch = [a](uint32_t v) { return v % (a + 1); };
-      v[size_t(y) * kSide + x] = (a << 24) | (ch(uint32_t(x * 7 + y)) << 16) | (ch(uint32_t(y * 5 + x)) << 8) |
-                                 ch(uint32_t(x * 2 + y * 3));
-    }
-  return v;
-}
+std::vector<uint32_t> busyBackground() { return gfxtest::busyBackground(kSide); }
 
 // A label as the gain numbers bake it (glyph-like strokes, a clear margin),
-// or an image opaque up to its edges.
+// or an image opaque up to its edges (which goes to the library).
 Image pattern(int w, int h, bool margin) {
   std::vector<uint32_t> px(size_t(w) * h, 0);
   for (int y = 0; y < h; ++y)
@@ -83,7 +74,7 @@ TEST(SmoothImageBlit, AgreesWithTheLibraryWithinTwoLevels) {
   const Image label = pattern(25, 16, true), edged = pattern(14, 11, false);
   // The device scale over the image's own: a label baked at 3 for a zoom of
   // 3 is drawn a little off 1:1 (its size is rounded up to whole pixels);
-  // shrunk to 0.6 it goes to the library.
+  // grown to 2.5 or shrunk to 0.6 it goes to the library.
   const double scales[] = {1, 0.97, 1.04, 0.82, 2.5, 0.6};
   const double places[] = {0, 0.13, 0.5, 0.71, 0.999};
   const int alphas[] = {255, 254, 128, 17};

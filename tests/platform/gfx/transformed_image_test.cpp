@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx_test_util.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/detail/transformed_image_switch.h"
 #include "platform/gfx/image.h"
@@ -23,17 +24,7 @@ namespace transformed_image_test_detail {
 
 constexpr int kSide = 160;
 
-std::vector<uint32_t> backgroundPixels() {
-  std::vector<uint32_t> v(size_t(kSide) * kSide);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      const uint32_t a = (x / 7 + y / 5) % 4 == 0 ? 0 : uint32_t(80 + (x * 5 + y * 3) % 176);
-      auto ch = [a](uint32_t v) { return v % (a + 1); };
-      v[size_t(y) * kSide + x] = (a << 24) | (ch(uint32_t(x * 3 + y)) << 16) | (ch(uint32_t(y * 7)) << 8) |
-                                 ch(uint32_t(x + y * 5));
-    }
-  return v;
-}
+std::vector<uint32_t> backgroundPixels() { return gfxtest::busyBackground(kSide); }
 
 // A 16 x 16 weapon-like sprite: clear margins, an opaque blade, a
 // half-transparent edge and a few lone pixels. `shade` makes a redraw differ.
