@@ -336,7 +336,8 @@ void WeaponUpgradeGlow::paintEnhanceVfx(Canvas& canvas, const Rect& rect, int64_
 }
 
 namespace {
-void paintFullSetAuraDirect(Canvas& canvas, const Rect& r, int64_t level, double phase) {
+// The rings of +18 and +20, a sweep gradient along a stroke each.
+void paintFullSetAuraRings(Canvas& canvas, const Rect& r, int64_t level, double phase) {
   const Color g = WeaponUpgradeGlow::glowColor(level, phase);
   const double W = r.width(), H = r.height(), cx = r.center().x;
   const double rx = 0.42 * W, ry = 0.14 * W, cy = r.top + 0.72 * H, p = W / 16.0;
@@ -351,6 +352,13 @@ void paintFullSetAuraDirect(Canvas& canvas, const Rect& r, int64_t level, double
     const double y = cy - double(k) * 0.12 * H;
     canvas.drawOval(Rect::fromLTRB(cx - rx, y - ry, cx + rx, y + ry), ring);
   }
+}
+
+// The six motes around the feet.
+void paintFullSetAuraMotes(Canvas& canvas, const Rect& r, int64_t level, double phase) {
+  const Color g = WeaponUpgradeGlow::glowColor(level, phase);
+  const double W = r.width(), H = r.height(), cx = r.center().x;
+  const double rx = 0.42 * W, ry = 0.14 * W, cy = r.top + 0.72 * H, p = W / 16.0;
   const Color mid = Color::lerp(g, Color::white(), 0.5);
   for (int k = 0; k < 6; ++k) {
     const double b = k * 2 * kPi / 6 + 0.5 * phase;
@@ -367,10 +375,13 @@ void paintFullSetAuraDirect(Canvas& canvas, const Rect& r, int64_t level, double
 void WeaponUpgradeGlow::paintFullSetAura(Canvas& canvas, const Rect& r, int64_t level, double phase) {
   if (level < 16) return;
   const double p = r.width() / 16.0;
+  // The rings' strokes are drawn by the library, whose stroke rounding moves
+  // with where a surface sits: each figure draws its own. Added light sums
+  // in any order, so the shared motes may follow.
+  paintFullSetAuraRings(canvas, r, level, phase);
   const SharedGlowKey key{2, level, phase, r, p};
-  if (paintSharedGlow(canvas, key, r.inflate(2 * p + 1), [&](Canvas& c) { paintFullSetAuraDirect(c, r, level, phase); }))
-    return;
-  paintFullSetAuraDirect(canvas, r, level, phase);
+  const auto motes = [&](Canvas& c) { paintFullSetAuraMotes(c, r, level, phase); };
+  if (!paintSharedGlow(canvas, key, r.inflate(2 * p + 1), motes)) motes(canvas);
 }
 
 // ---- the glow silhouette cache
