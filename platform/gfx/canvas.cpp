@@ -361,6 +361,8 @@ void Canvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst,
   if (_impl->layers.back().skip || _impl->st().clip.empty()) return;
   if (_impl->blitImageNearest(image, src, dst, p)) return;
   if (_impl->blitImageOneToOne(image, src, dst, p)) return;
+  if (_impl->blitTransformedImage(image, src, dst, p, *this)) return;
+  if (_impl->blitImageAdded(image, src, dst, p)) return;
   cairo_surface_t* surf = detail::surfaceOf(image);
   const int iw = image.width(), ih = image.height();
   int ix0 = std::clamp(int(std::floor(src.left + 1e-9)), 0, iw), iy0 = std::clamp(int(std::floor(src.top + 1e-9)), 0, ih);

@@ -3,10 +3,10 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
-#include <cstdio>
 #include <exception>
 
 #include "core/codec/wire_error.h"
+#include "core/world_sim_log.h"
 #include "core/codec/wire_values.h"
 #include "sim/protocol/character_piece_catalog.h"
 
@@ -61,16 +61,16 @@ CharacterPieceAppearance CharacterPieceAppearance::fromJson(const boost::json::o
 CharacterPieceAppearance CharacterPieceAppearance::fromJsonOrDefault(const boost::json::value* v,
                                                                      std::string_view where) {
   if (!v || v->is_null()) return {};
+  // Through the decision log, one line, so a host's sink and the tests see it.
   if (!v->is_object()) {
-    std::fprintf(stderr, "appearance: %.*s holds no look object; the default look is used\n", int(where.size()),
-                 where.data());
+    WorldSimLog::warn("appearance: " + std::string(where) + " holds no look object; the default look is used");
     return {};
   }
   try {
     return fromJson(v->get_object());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "appearance: unreadable look in %.*s (%s); the default look is used\n", int(where.size()),
-                 where.data(), e.what());
+    WorldSimLog::warn("appearance: unreadable look in " + std::string(where) + " (" + e.what() +
+                      "); the default look is used");
     return {};
   }
 }

@@ -136,6 +136,16 @@ struct Canvas::Impl {
   // alpha, rounding as Cairo does, so the pixels are the same. False when
   // the draw is not one.
   bool blitImageOneToOne(const Image& img, const Rect& src, const Rect& dst, const Paint& p);
+  // An opaque, unsmoothed source-over image draw under a turn, a skew or a
+  // mirror: the second time the very same one is seen (image pixels,
+  // transform, layer) its device pixels are kept from the general path,
+  // drawn by `canvas`, and copied from then on (canvas_transformed_image.cpp).
+  // False when the draw is not one, or is seen for the first time.
+  bool blitTransformedImage(const Image& img, const Rect& src, const Rect& dst, const Paint& p, Canvas& canvas);
+  // An unsmoothed image added (plus) whole pixel onto whole pixel, at full
+  // alpha, under a plain clip: saturating adds straight into the pixels
+  // (overlays of added light shared by a crowd). False when not one.
+  bool blitImageAdded(const Image& img, const Rect& src, const Rect& dst, const Paint& p);
   // A solid fill of a rectangle on whole device pixels, plain source-over,
   // scale and translate only: written straight into the pixels (opaque) or
   // blended in place with Cairo's rounding. False when the draw is not one.

@@ -4,6 +4,7 @@
 
 #include <boost/json.hpp>
 
+#include "core/world_sim_log.h"
 #include "sim/protocol/character_look_names.h"
 #include "sim/protocol/character_piece_catalog.h"
 
@@ -91,11 +92,23 @@ TEST(LookJson, WrittenLooksReadBackEqualBlackIncluded) {
 
 TEST(LookJson, AnIdOfAnotherKindFailsOnlyAtTheStrictReader) {
   EXPECT_THROW(read(R"({"bodyId":7})"), std::exception);
+  // Each boundary read that falls back says so in one log line.
+  std::vector<std::string> lines;
+  auto old = WorldSimLog::setSink([&](const std::string& line) { lines.push_back(line); });
   const json::value bad = json::parse(R"({"bodyId":["x"],"hairColor":5})");
   EXPECT_EQ(CharacterPieceAppearance::fromJsonOrDefault(&bad, "test"), CharacterPieceAppearance{});
+  EXPECT_EQ(lines.size(), 1u);
   EXPECT_EQ(CharacterPieceAppearance::fromWire(&bad), CharacterPieceAppearance{});
+  EXPECT_EQ(lines.size(), 2u);
   const json::value text = json::value("warrior");
   EXPECT_EQ(CharacterPieceAppearance::fromJsonOrDefault(&text, "test"), CharacterPieceAppearance{});
+  EXPECT_EQ(lines.size(), 3u);
+  const json::value fine = json::parse(R"({"bodyId":"lady"})");
+  EXPECT_EQ(CharacterPieceAppearance::fromJsonOrDefault(&fine, "test").bodyId, "lady");
+  EXPECT_EQ(lines.size(), 3u);
+  WorldSimLog::setSink(old);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("the default look is used"), std::string::npos) << lines[0];
 }
 
 TEST(LookValue, CopiesKeepWhatTheyShould) {

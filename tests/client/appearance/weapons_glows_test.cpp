@@ -117,6 +117,16 @@ engine::gfx::Image glowFixtureItem() {
   });
 }
 
+// Draws the fixture item as pixel art, with the glow's paint when given.
+WeaponUpgradeGlow::SpriteCallback glowFixtureDraw(const Image& item) {
+  return [&item](Canvas& c, const Rect& r, const engine::gfx::Paint* p) {
+    engine::gfx::Paint paint = p ? *p : engine::gfx::Paint();
+    paint.antiAlias = false;
+    paint.filterQuality = engine::gfx::FilterQuality::none;
+    c.drawImageRect(item, Rect::fromLTWH(0, 0, 16, 32), r, paint);
+  };
+}
+
 // The cached glow paints what the layered glow paints: drawn at the art's own
 // size the two agree pixel for pixel (up to rounding), for every tier with
 // bands, sparkles and the rainbow band, at several phases.
@@ -124,12 +134,7 @@ TEST(GlowSilhouettes, MatchTheLayeredGlow) {
   GlowSilhouetteCache::clear();
   const int64_t builtBefore = GlowSilhouetteCache::builds();
   const Image item = glowFixtureItem();
-  const WeaponUpgradeGlow::SpriteCallback draw = [&item](Canvas& c, const Rect& r, const engine::gfx::Paint* p) {
-    engine::gfx::Paint paint = p ? *p : engine::gfx::Paint();
-    paint.antiAlias = false;
-    paint.filterQuality = engine::gfx::FilterQuality::none;
-    c.drawImageRect(item, Rect::fromLTWH(0, 0, 16, 32), r, paint);
-  };
+  const WeaponUpgradeGlow::SpriteCallback draw = glowFixtureDraw(item);
   const Rect r = Rect::fromLTWH(0, 0, 16, 32);
   for (int64_t level : {1, 4, 9, 12, 16, 20})
     for (double phase : {0.0, 1.7, 5.2, 11.9}) {
@@ -211,6 +216,48 @@ TEST(GlowSilhouettes, SharedBandColoursMatchAFreshCache) {
 // Scaled up, the overlay covers the item's own pixels and nothing else, and
 // it is drawn from the silhouette kept for the key: a new frame or a redrawn
 // image makes a new one, and the cache never grows past its bound.
+// A crowd in one gear tier shares its added light (sparkles, the full-set
+// aura): figures at whole-pixel steps of one another, at another fraction of
+// a pixel and under the zoom, over a busy background, must come out as each
+// drawing its own, and nothing is shared across a change of phase.
+TEST(GlowSilhouettes, ACrowdSharesItsAddedLightExactly) {
+  const Image item = glowFixtureItem();
+  const WeaponUpgradeGlow::SpriteCallback draw = glowFixtureDraw(item);
+  auto crowd = [&](bool shared, int64_t level, double zoom) {
+    GlowSilhouetteCache::clear();
+    GlowSilhouetteCache::shareAddedLight() = shared;
+    Image out = imageOf(240, 160, [](int x, int y) {
+      return (x / 3 + y / 5) % 3 ? Px{uint8_t(x), uint8_t(y), uint8_t(x + y), 255} : Px{};
+    });
+    {
+      Canvas c(out);
+      c.scale(zoom);
+      const double places[][2] = {{2, 3}, {20, 3}, {38, 4}, {56.5, 3.25}, {2, 40}, {20.5, 40}};
+      for (double phase : {0.7, 0.79}) {
+        for (const auto& at : places) {
+          c.save();
+          c.translate(at[0] + (phase > 0.75 ? 1 : 0), at[1]);
+          const Rect r = Rect::fromLTWH(0, 0, 16, 32);
+          GlowSilhouetteCache::paint(c, r, level, Rect::fromLTWH(3, 10, 10, 12), {item.uniqueId(), 0, 0, 0}, {16, 32},
+                                     draw, phase);
+          WeaponUpgradeGlow::paintFullSetAura(c, r, level, phase);
+          c.restore();
+        }
+      }
+    }
+    GlowSilhouetteCache::shareAddedLight() = true;
+    return out;
+  };
+  for (int64_t level : {16, 18, 20})
+    for (double zoom : {1.0, 3.0}) {
+      const Image own = crowd(false, level, zoom), shared = crowd(true, level, zoom);
+      int differing = 0;
+      for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x) differing += own.premultipliedPixel(x, y) != shared.premultipliedPixel(x, y);
+      EXPECT_EQ(differing, 0) << "level " << level << " zoom " << zoom;
+    }
+}
+
 TEST(GlowSilhouettes, KeyedByOwnerFrameAndGeneration) {
   GlowSilhouetteCache::clear();
   Image item = glowFixtureItem();

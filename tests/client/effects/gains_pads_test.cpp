@@ -7,6 +7,7 @@
 #include "effects_fixture.h"
 #include "platform/gfx/gfx_test_util.h"
 #include "platform/engine2d/sprite.h"
+#include "platform/gfx/smooth_image_blit.h"
 
 using namespace vorthune;
 using namespace vorthune::fx_test;
@@ -49,6 +50,40 @@ TEST(Gains, CoinNumbersStayWhereTheyStartedAndStepPerUpdate) {
   engine::gfx::Canvas c(img);
   GainNumberPainter::paint(c, {-30, -30}, {left}, {});
   EXPECT_TRUE(fxAnyInk(img));
+}
+
+// The labels go through the engine's own smoothed blit: at the zoom, at
+// sub-pixel places and fading, over a busy floor, within two levels a
+// channel of the drawing library's resampling they replaced.
+TEST(Gains, LabelsDrawWithinTwoLevelsOfTheLibrary) {
+  auto drawn = [](bool own, bool labels = true) {
+    auto img = engine::gfx::Image::create(160, 120);
+    {
+      engine::gfx::Canvas c(img);
+      for (int y = 0; y < 120; y += 4)
+        c.drawRect(engine::gfx::Rect::fromLTWH(0, y, 160, 2), engine::gfx::Paint::fill(engine::gfx::Color(0xFF3A5F2B)));
+      engine::gfx::detail::smoothImageBlitsEnabled() = own;
+      c.scale(3);
+      std::vector<GoldGainAnimation> gold;
+      std::vector<ExperienceGainAnimation> xp;
+      for (int64_t amount : {25, 140, 3}) xp.emplace_back(amount);
+      gold.emplace_back(1250, Vector2{20.3, 22.7}, CurrencyMetal::platinum);
+      for (int i = 0; i < 37; ++i) GainNumberPainter::tick(gold, xp);  // risen a little, faded a little
+      if (labels) GainNumberPainter::paint(c, {10.4, 15.15}, gold, xp);
+      engine::gfx::detail::smoothImageBlitsEnabled() = true;
+    }
+    return img;
+  };
+  const auto own = drawn(true), library = drawn(false), floor = drawn(true, false);
+  int worst = 0, inked = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const uint32_t a = own.premultipliedPixel(x, y), b = library.premultipliedPixel(x, y);
+      for (int s = 0; s < 32; s += 8) worst = std::max(worst, std::abs(int((a >> s) & 255) - int((b >> s) & 255)));
+      inked += b != floor.premultipliedPixel(x, y);
+    }
+  EXPECT_LE(worst, 2);
+  EXPECT_GT(inked, 200);
 }
 
 TEST(Gains, LevelUpPopupsRiseAndGo) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -74,6 +75,20 @@ inline Image solid(int w, int h, Color c) {
   cv.drawColor(c, BlendMode::src);
   return img;
 }
+// Premultiplied words of a side x side square that vary in every channel,
+// with clear patches: a background that shows any rounding of a draw over it.
+inline std::vector<uint32_t> busyBackground(int side) {
+  std::vector<uint32_t> v(size_t(side) * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const uint32_t a = (x / 7 + y / 5) % 4 == 0 ? 0 : uint32_t(80 + (x * 5 + y * 3) % 176);
+      auto ch = [a](uint32_t c) { return c % (a + 1); };
+      v[size_t(y) * side + x] = (a << 24) | (ch(uint32_t(x * 3 + y)) << 16) | (ch(uint32_t(y * 7 + x)) << 8) |
+                                ch(uint32_t(x + y * 5));
+    }
+  return v;
+}
+
 // A white atlas: cell 0 (0..16) opaque, cell 1 (16..32) a soft disc.
 Image whiteAtlas();
 

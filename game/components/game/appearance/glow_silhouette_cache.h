@@ -56,6 +56,10 @@ class GlowSilhouetteCache {
   // Silhouettes drawn so far, one per miss.
   static int64_t builds();
   static void clear();
+  // Figures that add the same sparkles or full-set aura at the same phase and
+  // fraction of a pixel share one overlay of them; off, each draws its own
+  // (tests compare the two).
+  static bool& shareAddedLight();
 };
 
 }  // namespace vorthune

@@ -2,7 +2,10 @@
 // bake it into icon frames).
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <functional>
+#include <emmintrin.h>
 #include <numbers>
 #include <unordered_map>
 #include <vector>
@@ -90,6 +93,114 @@ void paintWave(Canvas& canvas, const Rect& rect, const WeaponUpgradeGlow::Sprite
   const Paint mask = maskPaint();
   draw(canvas, rect, &mask);
   canvas.restore();
+}
+
+}  // namespace
+
+namespace {
+
+// The added light of a glow (sparkles, the full-set aura) is the same for
+// every figure of a crowd that wears the same tier at the same phase and is
+// placed at the same fraction of a device pixel. The second figure to draw
+// one in a frame draws it once more, into a clear overlay, and it and every
+// later one add that overlay: adding to clear pixels and then adding those
+// gives what adding straight would (the sums saturate alike).
+struct SharedGlowKey {
+  int kind = 0;  // 1 sparkles, 2 the full-set aura
+  int64_t level = 0;
+  double phase = 0;
+  Rect area;
+  double pixel = 0;
+  std::array<double, 6> device{};  // the transform's linear part and translation fractions
+  bool operator==(const SharedGlowKey&) const = default;
+};
+struct SharedGlowKeyHash {
+  size_t operator()(const SharedGlowKey& k) const {
+    uint64_t h = uint64_t(k.kind) * 0x9E3779B97F4A7C15ull ^ uint64_t(k.level);
+    const double parts[] = {k.phase, k.area.left, k.area.top, k.area.right, k.area.bottom, k.pixel};
+    auto mix = [&](double v) { h = (h ^ std::bit_cast<uint64_t>(v)) * 0x100000001B3ull; };
+    for (double v : parts) mix(v);
+    for (double v : k.device) mix(v);
+    return size_t(h ^ (h >> 29));
+  }
+};
+struct SharedGlow {
+  bool made = false;
+  bool direct = false;  // too large to share: each figure draws its own
+  engine::gfx::Image overlay;
+  int x0 = 0, y0 = 0;  // the overlay's place, from the whole part of the translation
+};
+struct SharedGlowStore {
+  std::unordered_map<SharedGlowKey, SharedGlow, SharedGlowKeyHash> entries;
+  double phase = 0;
+};
+SharedGlowStore& sharedGlowStore() {
+  static auto* store = new SharedGlowStore();
+  return *store;
+}
+
+// False when `draw` is to draw straight (the first of a frame, a recording,
+// an odd transform); true when the shared overlay was added instead.
+bool paintSharedGlow(Canvas& canvas, SharedGlowKey key, const Rect& bounds,
+                     const std::function<void(Canvas&)>& draw) {
+  if (canvas.isRecording() || !GlowSilhouetteCache::shareAddedLight()) return false;
+  const engine::gfx::Matrix m = canvas.getTransform();
+  if (!std::isfinite(m.a + m.b + m.c + m.d + m.e + m.f) || std::abs(m.e) > 1e7 || std::abs(m.f) > 1e7) return false;
+  const double ie = std::floor(m.e), jf = std::floor(m.f);
+  key.device = {m.a, m.b, m.c, m.d, m.e - ie, m.f - jf};
+  SharedGlowStore& store = sharedGlowStore();
+  // A new phase is a new frame: what the last one shared is done with.
+  if (store.phase != key.phase || store.entries.size() > 256) {
+    store.entries.clear();
+    store.phase = key.phase;
+  }
+  auto [it, fresh] = store.entries.try_emplace(key);
+  if (fresh) return false;
+  SharedGlow& g = it->second;
+  if (g.direct) return false;
+  if (!g.made) {
+    g.made = true;
+    const engine::gfx::Matrix local{m.a, m.b, m.c, m.d, m.e - ie, m.f - jf};
+    const Rect box = local.mapRect(bounds);
+    if (!std::isfinite(box.left + box.top + box.right + box.bottom) || box.width() > 1024 || box.height() > 1024) {
+      g.direct = true;
+      return false;
+    }
+    g.x0 = int(std::floor(box.left)) - 1;
+    g.y0 = int(std::floor(box.top)) - 1;
+    const int w = int(std::ceil(box.right)) + 1 - g.x0, h = int(std::ceil(box.bottom)) + 1 - g.y0;
+    engine::gfx::Image drawn = engine::gfx::Image::create(std::max(1, w), std::max(1, h));
+    {
+      Canvas c(drawn);
+      c.setTransform(engine::gfx::Matrix::translation(-g.x0, -g.y0) * local);
+      draw(c);
+    }
+    // Only the box of what was drawn is added: most of the bounds stay clear.
+    const std::vector<uint32_t> px = engine::gfx::premultipliedPixels(drawn);
+    int x0 = w, y0 = h, x1 = 0, y1 = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (px[size_t(y) * size_t(w) + size_t(x)]) {
+          x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+          y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+        }
+    if (x1 > x0) {
+      g.overlay = drawn.crop({x0, y0, x1 - x0, y1 - y0});
+      g.x0 += x0;
+      g.y0 += y0;
+    }
+  }
+  if (!g.overlay) return true;  // nothing shows
+  static const Paint add = [] {
+    Paint p = unfiltered();
+    p.blendMode = BlendMode::plus;
+    return p;
+  }();
+  canvas.save();
+  canvas.setTransform(engine::gfx::Matrix::translation(ie + g.x0, jf + g.y0));
+  canvas.drawImage(g.overlay, {0, 0}, add);
+  canvas.restore();
+  return true;
 }
 
 }  // namespace
@@ -224,12 +335,13 @@ void WeaponUpgradeGlow::paintEnhanceVfx(Canvas& canvas, const Rect& rect, int64_
   paintEnhanceSparkles(canvas, area ? *area : rect, level, phase, rect.width() / 16.0);
 }
 
-void WeaponUpgradeGlow::paintFullSetAura(Canvas& canvas, const Rect& r, int64_t level, double phase) {
-  if (level < 16) return;
-  const Color g = glowColor(level, phase);
+namespace {
+// The rings of +18 and +20, a sweep gradient along a stroke each.
+void paintFullSetAuraRings(Canvas& canvas, const Rect& r, int64_t level, double phase) {
+  const Color g = WeaponUpgradeGlow::glowColor(level, phase);
   const double W = r.width(), H = r.height(), cx = r.center().x;
   const double rx = 0.42 * W, ry = 0.14 * W, cy = r.top + 0.72 * H, p = W / 16.0;
-  for (int64_t k = 0; k < ringCount(level); ++k) {
+  for (int64_t k = 0; k < WeaponUpgradeGlow::ringCount(level); ++k) {
     const double start = (0.5 * double(k) + 0.5) * phase + 2.1 * double(k);
     Paint ring = Paint::stroke(Color::white(), 0.9 * p);
     ring.blendMode = BlendMode::plus;
@@ -240,6 +352,13 @@ void WeaponUpgradeGlow::paintFullSetAura(Canvas& canvas, const Rect& r, int64_t 
     const double y = cy - double(k) * 0.12 * H;
     canvas.drawOval(Rect::fromLTRB(cx - rx, y - ry, cx + rx, y + ry), ring);
   }
+}
+
+// The six motes around the feet.
+void paintFullSetAuraMotes(Canvas& canvas, const Rect& r, int64_t level, double phase) {
+  const Color g = WeaponUpgradeGlow::glowColor(level, phase);
+  const double W = r.width(), H = r.height(), cx = r.center().x;
+  const double rx = 0.42 * W, ry = 0.14 * W, cy = r.top + 0.72 * H, p = W / 16.0;
   const Color mid = Color::lerp(g, Color::white(), 0.5);
   for (int k = 0; k < 6; ++k) {
     const double b = k * 2 * kPi / 6 + 0.5 * phase;
@@ -250,6 +369,19 @@ void WeaponUpgradeGlow::paintFullSetAura(Canvas& canvas, const Rect& r, int64_t 
     mote.color = mid.withOpacity((0.5 * std::sin(b) + 0.5) * 0.45 + 0.45);
     canvas.drawRect(Rect::fromLTWH(mx - p / 2, my - p / 2, p, p), mote);
   }
+}
+}  // namespace
+
+void WeaponUpgradeGlow::paintFullSetAura(Canvas& canvas, const Rect& r, int64_t level, double phase) {
+  if (level < 16) return;
+  const double p = r.width() / 16.0;
+  // The rings' strokes are drawn by the library, whose stroke rounding moves
+  // with where a surface sits: each figure draws its own. Added light sums
+  // in any order, so the shared motes may follow.
+  paintFullSetAuraRings(canvas, r, level, phase);
+  const SharedGlowKey key{2, level, phase, r, p};
+  const auto motes = [&](Canvas& c) { paintFullSetAuraMotes(c, r, level, phase); };
+  if (!paintSharedGlow(canvas, key, r.inflate(2 * p + 1), motes)) motes(canvas);
 }
 
 // ---- the glow silhouette cache
@@ -503,34 +635,65 @@ GlowBandRows& glowBandRowsFor(int w, int h, int64_t level, double phase) {
   return r;
 }
 
-// This frame's tint and light bands over the silhouette, into `work`.
+// The same steps four pixels at a time, with the same rounding: every
+// channel in a 16-bit lane, times k / 255 as glowScale rounds it.
+__m128i glowMul4(__m128i c, __m128i k) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, k), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+// Each pixel's alpha in all four of its lanes, for the two pixels of a half.
+__m128i glowAlphaLanes(__m128i half) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(half, 0xFF), 0xFF); }
+__m128i glowScale4(__m128i p, __m128i klo, __m128i khi) {
+  const __m128i z = _mm_setzero_si128();
+  return _mm_packus_epi16(glowMul4(_mm_unpacklo_epi8(p, z), klo), glowMul4(_mm_unpackhi_epi8(p, z), khi));
+}
+// glowOver of four: the band plus what is under it times the band's clearness.
+__m128i glowOver4(__m128i band, __m128i under) {
+  const __m128i z = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+  const __m128i ilo = _mm_sub_epi16(k255, glowAlphaLanes(_mm_unpacklo_epi8(band, z)));
+  const __m128i ihi = _mm_sub_epi16(k255, glowAlphaLanes(_mm_unpackhi_epi8(band, z)));
+  return _mm_adds_epu8(band, glowScale4(under, ilo, ihi));
+}
+
+// This frame's tint and light bands over the silhouette, into `work`: per
+// pixel, the item brightened by the tint and kept to its own coverage, then
+// the waves in order, each scaled by the item's alpha and over what the
+// ones before left.
 void composeGlowOverlay(GlowSilhouette& s, int64_t level, double phase) {
   const uint32_t tint = enhanceTintColor(level, phase).premultiplied();
-  for (size_t i = 0; i < s.pixels.size(); ++i) {
-    const uint32_t p = s.pixels[i];
-    const uint32_t a = p >> 24;
-    // The item brightened by the tint, kept to the item's own coverage.
-    s.work[i] = a ? glowScale(glowPlus(p, tint), a) : 0;
-  }
-  if (!WeaponUpgradeGlow::styleOf(level)) return;
-  GlowBandRows& bands = glowBandRowsFor(s.nativeW, s.nativeH, level, phase);
-  const size_t waves = bands.waveCount();
-  if (!waves) return;
+  GlowBandRows* bands = WeaponUpgradeGlow::styleOf(level)
+                            ? &glowBandRowsFor(s.nativeW, s.nativeH, level, phase)
+                            : nullptr;
+  const size_t waves = bands ? bands->waveCount() : 0;
+  const size_t stride = size_t(s.nativeW - s.left);
+  const __m128i tint4 = _mm_set1_epi32(int(tint)), z = _mm_setzero_si128();
   for (int y = 0; y < s.height; ++y) {
     // One call gives every wave's row, side by side.
-    const uint32_t* row = bands.row(s.left, s.top + y, 0);
-    const size_t stride = size_t(s.nativeW - s.left);
-    for (int x = 0; x < s.width; ++x) {
-      const size_t i = size_t(y) * s.width + x;
-      const uint32_t a = s.pixels[i] >> 24;
-      if (!a) continue;
-      // The waves in order, each over what the ones before left.
-      uint32_t out = s.work[i];
+    const uint32_t* row = waves ? bands->row(s.left, s.top + y, 0) : nullptr;
+    const uint32_t* px = &s.pixels[size_t(y) * s.width];
+    uint32_t* out = &s.work[size_t(y) * s.width];
+    int x = 0;
+    for (; x + 4 <= s.width; x += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
+      const __m128i klo = glowAlphaLanes(_mm_unpacklo_epi8(p, z)), khi = glowAlphaLanes(_mm_unpackhi_epi8(p, z));
+      // A clear pixel has alpha 0: every step below leaves it 0.
+      __m128i o = glowScale4(_mm_adds_epu8(p, tint4), klo, khi);
       for (size_t k = 0; k < waves; ++k) {
-        const uint32_t band = glowScale(row[k * stride + size_t(x)], a);
-        if (band) out = glowOver(band, out);
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k * stride + size_t(x)));
+        o = glowOver4(glowScale4(b, klo, khi), o);
       }
-      s.work[i] = out;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), o);
+    }
+    for (; x < s.width; ++x) {
+      const uint32_t p = px[x];
+      const uint32_t a = p >> 24;
+      uint32_t o = a ? glowScale(glowPlus(p, tint), a) : 0;
+      if (a)
+        for (size_t k = 0; k < waves; ++k) {
+          const uint32_t band = glowScale(row[k * stride + size_t(x)], a);
+          if (band) o = glowOver(band, o);
+        }
+      out[x] = o;
     }
   }
 }
@@ -560,13 +723,23 @@ void GlowSilhouetteCache::paint(Canvas& canvas, const Rect& rect, int64_t level,
     const Rect box = Rect::fromLTWH(rect.left + s.left * sx, rect.top + s.top * sy, s.width * sx, s.height * sy);
     canvas.drawImageRect(s.overlay, Rect::fromLTWH(0, 0, s.width, s.height), box, pixelArtPaint());
   }
-  paintEnhanceSparkles(canvas, area ? *area : rect, level, phase, rect.width() / 16.0);
+  const Rect sparkleArea = area ? *area : rect;
+  const double pixel = rect.width() / 16.0;
+  if (WeaponUpgradeGlow::sparkleCount(level) == 0) return;
+  const SharedGlowKey shared{1, level, phase, sparkleArea, pixel};
+  const auto sparkles = [&](Canvas& c) { paintEnhanceSparkles(c, sparkleArea, level, phase, pixel); };
+  if (!paintSharedGlow(canvas, shared, sparkleArea.inflate(2 * pixel + 1), sparkles)) sparkles(canvas);
 }
 
 size_t GlowSilhouetteCache::size() { return glowSilhouetteStore().entries.size(); }
 int64_t GlowSilhouetteCache::builds() { return glowSilhouetteStore().builds; }
+bool& GlowSilhouetteCache::shareAddedLight() {
+  static bool on = true;
+  return on;
+}
 void GlowSilhouetteCache::clear() {
   glowSilhouetteStore().entries.clear();
+  sharedGlowStore().entries.clear();
   glowBandStore() = {};
 }
 

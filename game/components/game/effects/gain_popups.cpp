@@ -9,6 +9,7 @@
 #include "l10n/l10n.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
+#include "platform/gfx/smooth_image_blit.h"
 #include "platform/gfx/text.h"
 
 namespace vorthune {
@@ -136,8 +137,8 @@ void gainDrawLabel(Canvas& canvas, GainLabelKind kind, const std::string& text, 
   paint.filterQuality = engine::gfx::FilterQuality::low;
   paint.color = Color::white().withAlpha(std::clamp(alpha, 0, 255));
   const double w = l.width + 2 * l.pad, h = l.height + 2 * l.pad;
-  canvas.drawImageRect(l.image, Rect::fromLTWH(0, 0, l.image.width(), l.image.height()),
-                       Rect::fromLTWH(centre.x - w / 2, centre.y - h / 2, w, h), paint);
+  // A new sub-pixel place and alpha every frame: the engine's own smoothed blit.
+  engine::gfx::drawImageSmooth(canvas, l.image, Rect::fromLTWH(centre.x - w / 2, centre.y - h / 2, w, h), paint);
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// Internal: turns the kept copies of turned and mirrored image draws off for
+// this thread, so that a test can draw through the general path and compare.
+#include <cstddef>
+
+namespace engine::gfx::detail {
+
+bool& transformedImagesKept();
+// Draws kept by this thread, and forgetting them (and what was seen once).
+size_t keptTransformedImages();
+void clearKeptTransformedImages();
+
+}  // namespace engine::gfx::detail
