@@ -1002,6 +1002,12 @@ bool Canvas::Impl::drawCachedBlurredRRect(const RRect& r, const Paint& p) {
   return true;
 }
 
+namespace {
+thread_local bool tightFilterAreas = true;
+}  // namespace
+
+void Canvas::setTightFilterAreas(bool on) { tightFilterAreas = on; }
+
 void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
   if (layers.back().skip || st().clip.empty()) return;
   if (!g.boundsAreClip && !finite(g.localBounds)) return;
@@ -1031,7 +1037,7 @@ void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
   int outset = std::isfinite(spread) ? int(std::ceil(std::clamp(spread, 0.0, double(kMaxFilterMargin)))) : 0;
   DevRect area = deviceBounds(g, p, outset);
   if (area.empty()) return;
-  if (g.tightBounds && !g.boundsAreClip && finite(*g.tightBounds)) {
+  if (tightFilterAreas && g.tightBounds && !g.boundsAreClip && finite(*g.tightBounds)) {
     Geometry tight;
     tight.kind = g.kind;
     tight.localBounds = *g.tightBounds;
