@@ -1037,7 +1037,10 @@ void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
   int outset = std::isfinite(spread) ? int(std::ceil(std::clamp(spread, 0.0, double(kMaxFilterMargin)))) : 0;
   DevRect area = deviceBounds(g, p, outset);
   if (area.empty()) return;
-  if (tightFilterAreas && g.tightBounds && !g.boundsAreClip && finite(*g.tightBounds)) {
+  // Only a full-resolution mask blur shrinks: a downsampled one spreads past
+  // the tight box when scaled back up.
+  const bool fullResBlur = hasMask && !p.imageFilter && p.maskFilter->sigma * scale < 4;
+  if (tightFilterAreas && fullResBlur && g.tightBounds && !g.boundsAreClip && finite(*g.tightBounds)) {
     Geometry tight;
     tight.kind = g.kind;
     tight.localBounds = *g.tightBounds;

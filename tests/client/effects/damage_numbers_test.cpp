@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/gfx/detail/fast_fill_switch.h"
+#include "platform/gfx/image_pixels.h"
 #include "platform/gfx/gfx_test_util.h"
 #include "client/creatures/creature_fixture.h"
 #include "components/game/effects/damage_numbers.h"
