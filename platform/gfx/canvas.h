@@ -106,6 +106,11 @@ class Canvas {
   struct Impl;
   Impl& impl() { return *_impl; }
 
+  // Filtered draws on this thread shrink their scratch area to the ink when
+  // the geometry knows it (the default); off, they use the generous area, so
+  // a test can show both give the same pixels.
+  static void setTightFilterAreas(bool on);
+
  private:
   friend class PictureRecorder;
   Canvas();  // recording canvas

@@ -1003,6 +1003,12 @@ bool Canvas::Impl::drawCachedBlurredRRect(const RRect& r, const Paint& p) {
   return true;
 }
 
+namespace {
+thread_local bool tightFilterAreas = true;
+}  // namespace
+
+void Canvas::setTightFilterAreas(bool on) { tightFilterAreas = on; }
+
 void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
   if (layers.back().skip || st().clip.empty()) return;
   if (!g.boundsAreClip && !finite(g.localBounds)) return;
@@ -1032,6 +1038,22 @@ void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
   int outset = std::isfinite(spread) ? int(std::ceil(std::clamp(spread, 0.0, double(kMaxFilterMargin)))) : 0;
   DevRect area = deviceBounds(g, p, outset);
   if (area.empty()) return;
+  // Only a full-resolution mask blur shrinks: a downsampled one spreads past
+  // the tight box when scaled back up.
+  const bool fullResBlur = hasMask && !p.imageFilter && p.maskFilter->sigma * scale < 4;
+  if (tightFilterAreas && fullResBlur && g.tightBounds && !g.boundsAreClip && finite(*g.tightBounds)) {
+    Geometry tight;
+    tight.kind = g.kind;
+    tight.localBounds = *g.tightBounds;
+    const DevRect t = deviceBounds(tight, p, outset);
+    if (t.empty()) return;
+    constexpr int kGrid = 4;
+    if (t.x0 > area.x0) area.x0 += (t.x0 - area.x0) / kGrid * kGrid;
+    if (t.y0 > area.y0) area.y0 += (t.y0 - area.y0) / kGrid * kGrid;
+    area.x1 = std::max(area.x0, std::min(area.x1, t.x1));
+    area.y1 = std::max(area.y0, std::min(area.y1, t.y1));
+    if (area.empty()) return;
+  }
   // A blurred picture drawn again under the same transform onto the same
   // device area comes out the same: its blurred pixels are kept. The key is
   // the exact inputs, so a hit composites what this draw would make.

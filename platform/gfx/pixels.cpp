@@ -253,11 +253,19 @@ void boxLine(const uint32_t* in, uint32_t* out, int n, int r) {
   }
 }
 
+// A pass of radius 0 leaves the line as it is, so it is skipped.
+bool blursAtAll(const int boxes[3]) { return boxes[0] > 1 || boxes[1] > 1 || boxes[2] > 1; }
+
 void blurLine(uint32_t* line, uint32_t* tmp, int n, const int boxes[3]) {
-  boxLine(line, tmp, n, (boxes[0] - 1) / 2);
-  boxLine(tmp, line, n, (boxes[1] - 1) / 2);
-  boxLine(line, tmp, n, (boxes[2] - 1) / 2);
-  std::copy(tmp, tmp + n, line);
+  uint32_t* in = line;
+  uint32_t* out = tmp;
+  for (int i = 0; i < 3; ++i) {
+    const int r = (boxes[i] - 1) / 2;
+    if (r <= 0) continue;
+    boxLine(in, out, n, r);
+    std::swap(in, out);
+  }
+  if (in != line) std::copy(in, in + n, line);
 }
 
 }  // namespace
@@ -274,12 +282,13 @@ void gaussianBlur(uint32_t* px, int width, int height, int stride, double sigmaX
   if (sigmaX > 0.2) {
     int boxes[3];
     boxesForGauss(sigmaX, boxes);
-    for (int y = 0; y < height; ++y) blurLine(px + size_t(y) * stride, tmp.data(), width, boxes);
+    if (blursAtAll(boxes))
+      for (int y = 0; y < height; ++y) blurLine(px + size_t(y) * stride, tmp.data(), width, boxes);
   }
   if (sigmaY > 0.2) {
     int boxes[3];
     boxesForGauss(sigmaY, boxes);
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < width && blursAtAll(boxes); ++x) {
       for (int y = 0; y < height; ++y) line[y] = px[size_t(y) * stride + x];
       blurLine(line.data(), tmp.data(), height, boxes);
       for (int y = 0; y < height; ++y) px[size_t(y) * stride + x] = line[y];

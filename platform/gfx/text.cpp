@@ -476,6 +476,13 @@ void TextLayout::paintPass(Canvas& canvas, Offset o, const Paint* override) cons
     p = override ? *override : *foreground;
     double hw = p.style == PaintingStyle::stroke ? std::max(p.strokeWidth, 1.0) * 2 : 0;
     g.localBounds = pass.ink.shift(o).inflate(2 + hw);
+    if (p.style == PaintingStyle::stroke) {
+      // A stroke reaches half its width past the outline (a miter up to its
+      // limit); the generous box above only places a blur's grid.
+      double reach = std::max(p.strokeWidth, 1.0) / 2;
+      if (p.strokeJoin == StrokeJoin::miter) reach *= std::max(1.0, p.strokeMiterLimit);
+      g.tightBounds = pass.ink.shift(o).inflate(2 + std::min(reach, hw));
+    }
     pass.mode = TextPaintPass::Mode::pathWithPaint;
     pass.paint = &p;
   } else {

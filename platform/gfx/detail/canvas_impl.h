@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/gfx/canvas.h"
@@ -42,6 +43,11 @@ struct Geometry {
   std::function<void(cairo_t*)> custom;  // does the whole draw
   bool evenOdd = false;
   Rect localBounds;                       // conservative, in local units
+  // Set when the ink lies well inside localBounds: a filtered draw's scratch
+  // area shrinks towards these (plus the filter's reach) in steps of four
+  // device pixels, so a blur run at half or quarter resolution keeps the
+  // grid localBounds gives it and its pixels stay the same.
+  std::optional<Rect> tightBounds;
   bool boundsAreClip = false;             // covers the whole clip (paint)
   // Nonzero: `custom` draws the same picture whenever the id and the offset
   // are the same, so a blurred draw of it may be kept and only composited.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/gfx/detail/fast_fill_switch.h"
+#include "platform/gfx/image_pixels.h"
 #include "platform/gfx/gfx_test_util.h"
 #include "client/creatures/creature_fixture.h"
 #include "components/game/effects/damage_numbers.h"
@@ -177,6 +178,26 @@ TEST(DamageLabels, LabelsAreBakedAtTheDeviceScaleRoundedUpToAQuarter) {
   EXPECT_EQ(plain.image.width(), int(std::ceil(plain.size.width * 2)));
   EXPECT_GT(crit.size.height - plain.size.height, 6.3 * 0.8);  // a crit's wider pad for its glow
   EXPECT_TRUE(fxAnyInk(plain.image));
+}
+
+TEST(DamageLabels, BakesOnTheShrunkBlurAreaMatchTheGenerousArea) {
+  // The shadow and the crit glow blur only around their ink; every label
+  // must keep the pixels of the whole padded area (glow at half resolution).
+  struct Case {
+    const char* text;
+    bool crit;
+    double fs, scale;
+  } cases[] = {{"1234", false, 6.3, 3}, {"9999K", true, 6.3 * 1.25, 3}, {"-150K", false, 6.3, 2.25},
+               {"7", true, 6.3 * 1.25 * 1.4, 1.75}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    engine::gfx::Canvas::setTightFilterAreas(false);
+    const auto wide = DamageLabelCache::_bake(k.text, 0xFFD32F45, k.crit, k.fs, k.scale);
+    engine::gfx::Canvas::setTightFilterAreas(true);
+    const auto narrow = DamageLabelCache::_bake(k.text, 0xFFD32F45, k.crit, k.fs, k.scale);
+    EXPECT_TRUE(fxAnyInk(wide.image));
+    EXPECT_EQ(engine::gfx::premultipliedPixels(wide.image), engine::gfx::premultipliedPixels(narrow.image));
+  }
 }
 
 TEST(DamageNumbers, TheListDrawsFadedLabelsCentredOnEachNumber) {
