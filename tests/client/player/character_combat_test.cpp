@@ -610,6 +610,18 @@ TEST(CharacterDeath, TheArenaFloorLeavesNeitherCorpseNorStain) {
     engine::gfx::Canvas canvas(out);
     r.hero->render(canvas);
     EXPECT_EQ(out.pixel(8, 8).value == 0xFF00FF00u, c.body) << "the corpse sprite";
+    // The gains go on rising over a dying hero, corpse or none.
+    r.hero->experienceGainAnimations.emplace_back(25);
+    engine::gfx::Image above = engine::gfx::Image::create(64, 64);
+    {
+      engine::gfx::Canvas gains(above);
+      gains.translate(24, 40);
+      r.hero->render(gains);
+    }
+    int64_t inked = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 64; ++x) inked += above.pixel(x, y).value != 0;
+    EXPECT_GT(inked, 0) << "the experience gain above the box";
     game->detach();
   }
   PlayerCorpse::sprite().reset();

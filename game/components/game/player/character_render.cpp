@@ -35,10 +35,11 @@ void Character::render(Canvas& canvas) {
     const int64_t floor = _deathFloorId ? *_deathFloorId : viewedFloorId().value_or(0);
     if (showsDeadBodyOn(floor)) PlayerCorpse::renderOn(canvas, {size.x, size.y});
     renderHitSplashes(canvas);
-    return;
+  } else {
+    Creature::render(canvas);
   }
-  Creature::render(canvas);
-  // Over the body: experience, coins, then the level-up popup.
+  // Over the body or the corpse: experience, coins, then the level-up popup
+  // (the killing blow's gains still rise while the hero dies).
   GainNumberPainter::paint(canvas, position, goldGainAnimations, experienceGainAnimations);
   LevelUpPopupPainter::paint(canvas, levelUpAnimations);
 }
