@@ -458,6 +458,7 @@ bool paintLayout(cairo_t* c, PangoLayout* layout, bool stroke) {
   }
   if (n == 0) {
     cairo_new_path(c);  // what the general path's fill or stroke leaves
+    ++detail::glyphMaskPassesTaken();
     return true;
   }
   if (rx1 - rx0 > kMaxMaskSide || ry1 - ry0 > kMaxMaskSide) return false;
@@ -532,6 +533,7 @@ bool paintLayout(cairo_t* c, PangoLayout* layout, bool stroke) {
     // Identity user space is the device space without the target's offset.
     cairo_mask_surface(c, combined, double(rx0) - s.devX, double(ry0) - s.devY);
     cairo_restore(c);
+    ++detail::glyphMaskPassesTaken();
   }
   cairo_surface_destroy(combined);
   return ok;
@@ -542,6 +544,11 @@ bool paintLayout(cairo_t* c, PangoLayout* layout, bool stroke) {
 bool& detail::glyphMasksEnabled() {
   static thread_local bool on = true;
   return on;
+}
+
+long& detail::glyphMaskPassesTaken() {
+  static thread_local long n = 0;
+  return n;
 }
 
 long& detail::glyphMasksRendered() {

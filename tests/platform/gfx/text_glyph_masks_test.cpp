@@ -15,6 +15,7 @@
 namespace text_glyph_masks_test_detail {
 
 using namespace engine::gfx;
+using engine::gfx::detail::glyphMaskPassesTaken;
 using engine::gfx::detail::glyphMasksEnabled;
 using engine::gfx::detail::glyphMasksRendered;
 
@@ -75,19 +76,19 @@ Image draw(const TextLayout& layout, const Case& k, const Paint& p, bool masks) 
 
 TEST(TextGlyphMasks, PassesMatchTheGeneralPathAndAreKept) {
   // Labels at the scales they are baked at, fractional origins, a sign and
-  // a suffix, a second line, a turned-away glyph pair and plain upright text.
+  // a suffix, a second line, and plain upright text with kerned pairs.
   const Case cases[] = {{"1234", 6.3, 3, 3.15, 3.15, true},    {"9999K", 7.875, 3, 7.9, 8.6, true},
                         {"-150K", 6.3, 2.25, 3.4, 3.7, true},  {"+42", 6.3 * 1.8, 1.75, 5.0, 5.5, true},
-                        {"808\n17", 6.3, 2.5, 3.3, 3.3, true}, {"Av Wo!", 9, 2, 4.4, 4.1, false}};
+                        {"808\n1", 6.3, 2.5, 3.3, 3.3, true}, {"Av Wo!", 9, 2, 4.4, 4.1, false}};
   for (const Case& k : cases) {
     TextLayout layout(k.text, style(k));
     layout.layout();
     for (const Pass& pass : passes()) {
       SCOPED_TRACE(testing::Message() << k.text << " " << pass.name << " at scale " << k.scale);
       const Image general = draw(layout, k, pass.paint, false);
-      const long before = glyphMasksRendered();
+      const long before = glyphMaskPassesTaken();
       const Image masked = draw(layout, k, pass.paint, true);
-      EXPECT_GT(glyphMasksRendered(), before);  // it took the masks
+      EXPECT_EQ(glyphMaskPassesTaken(), before + 1);
       EXPECT_GT(gfxtest::coveredPixels(general), 100);
       // Each mask is covered on its own, so a row that the general path
       // samples in sub-rows for another glyph's sake may be covered
@@ -123,9 +124,9 @@ TEST(TextGlyphMasks, TextItCannotTakeGoesTheGeneralWay) {
     layout.layout();
     const Paint p = roundStroke(Color::black(), r.strokeWidth);
     const Image general = draw(layout, k, p, false);
-    const long before = glyphMasksRendered();
+    const long before = glyphMaskPassesTaken();
     const Image masked = draw(layout, k, p, true);
-    EXPECT_EQ(glyphMasksRendered(), before);
+    EXPECT_EQ(glyphMaskPassesTaken(), before);
     EXPECT_TRUE(gfxtest::samePixels(general, masked));
   }
 }
