@@ -3,12 +3,11 @@
 // blurred shadows of text) drawn from kept coverage masks instead of
 // stroking or filling the glyph outlines again. Stroking an outline is what
 // a baked label spends most of its time on, and its glyphs repeat: a mask
-// is kept per glyph, or per pair of neighbouring glyphs whose ink meets,
-// with the glyph's device position to 1/256 px (the grid the general path
-// puts its outline on), so a kept mask holds exactly the pixels that glyph
-// (or pair) would get there. Pairs keep the union of two overlapping
-// strokes exact; a pass whose glyphs reach past their neighbours takes the
-// general path.
+// is kept per glyph, or per run of up to four neighbouring glyphs whose ink
+// meets, with the glyphs' device positions to 1/256 px (the grid the
+// general path puts its outline on), so a kept mask holds the pixels that
+// run would get there. Runs keep the union of overlapping strokes exact;
+// text whose ink reaches further takes the general path.
 #include <cairo.h>
 #include <pango/pango.h>
 
