@@ -14,6 +14,7 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/glyph_masks.h"
 
 namespace engine::gfx {
 
@@ -402,12 +403,13 @@ struct TextPaintPass {
     if (mode == Mode::glyphs) {
       pango_cairo_show_layout(c, layout);
     } else {
-      pango_cairo_layout_path(c, layout);
-      if (mode == Mode::pathWithPaint && paint->style == PaintingStyle::stroke) {
-        im->applyStroke(c, *paint);
-        cairo_stroke(c);
-      } else {
-        cairo_fill(c);
+      const bool stroke = mode == Mode::pathWithPaint && paint->style == PaintingStyle::stroke;
+      if (stroke) im->applyStroke(c, *paint);
+      // Outlines and shader fills repeat glyph by glyph: kept masks first.
+      if (!detail::paintGlyphMasks(c, layout, stroke)) {
+        pango_cairo_layout_path(c, layout);
+        if (stroke) cairo_stroke(c);
+        else cairo_fill(c);
       }
     }
     cairo_restore(c);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/gfx/detail/fast_fill_switch.h"
+#include "platform/gfx/detail/glyph_mask_switch.h"
 #include "platform/gfx/image_pixels.h"
 #include "platform/gfx/gfx_test_util.h"
 #include "client/creatures/creature_fixture.h"
@@ -197,6 +198,34 @@ TEST(DamageLabels, BakesOnTheShrunkBlurAreaMatchTheGenerousArea) {
     const auto narrow = DamageLabelCache::_bake(k.text, 0xFFD32F45, k.crit, k.fs, k.scale);
     EXPECT_TRUE(fxAnyInk(wide.image));
     EXPECT_EQ(engine::gfx::premultipliedPixels(wide.image), engine::gfx::premultipliedPixels(narrow.image));
+  }
+}
+
+TEST(DamageLabels, BakesFromKeptGlyphMasksMatchStrokingTheText) {
+  // The shadow, glow, outline and fill come from masks kept per glyph; a
+  // label must look as it does when every pass strokes or fills the text.
+  struct Case {
+    const char* text;
+    bool crit;
+    double fs, scale;
+  } cases[] = {{"1234", false, 6.3, 3},  {"9999K", true, 6.3 * 1.25 * 1.4, 3}, {"-150K", false, 6.3 * 1.4, 2.25},
+               {"+86", false, 6.3, 2}, {"12M", true, 6.3 * 1.25 * 1.8, 1.75}, {"0", false, 6.3, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.text << " at scale " << k.scale);
+    engine::gfx::detail::glyphMasksEnabled() = false;
+    const auto stroked = DamageLabelCache::_bake(k.text, 0xFFD32F45, k.crit, k.fs, k.scale);
+    engine::gfx::detail::glyphMasksEnabled() = true;
+    const auto masked = DamageLabelCache::_bake(k.text, 0xFFD32F45, k.crit, k.fs, k.scale);
+    EXPECT_TRUE(fxAnyInk(masked.image));
+    // A few levels on some edge pixels (see the platform's glyph mask test).
+    const auto d = gfxtest::pixelDifference(stroked.image, masked.image, 2);
+    EXPECT_LE(d.largest, 16);
+    EXPECT_LE(d.beyond * 25, d.inked);
+    // Baked again, every glyph's mask is kept.
+    const long rendered = engine::gfx::detail::glyphMasksRendered();
+    const auto again = DamageLabelCache::_bake(k.text, 0xFFD32F45, k.crit, k.fs, k.scale);
+    EXPECT_EQ(engine::gfx::detail::glyphMasksRendered(), rendered);
+    EXPECT_EQ(engine::gfx::premultipliedPixels(again.image), engine::gfx::premultipliedPixels(masked.image));
   }
 }
 

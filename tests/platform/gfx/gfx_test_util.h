@@ -68,6 +68,26 @@ inline int maxChannelDifference(const Image& a, const Image& b) {
   for (size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::abs(int(x[i]) - int(y[i])));
   return worst;
 }
+// How two images of one size differ, premultiplied channel by channel: the
+// largest difference, and how many pixels differ by more than `tolerance`
+// in some channel, out of the pixels inked in `a`.
+struct PixelDifference {
+  int largest = 0, beyond = 0, inked = 0;
+};
+inline PixelDifference pixelDifference(const Image& a, const Image& b, int tolerance) {
+  PixelDifference d;
+  if (a.width() != b.width() || a.height() != b.height()) return {256, a.width() * a.height(), 0};
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const uint32_t p = a.premultipliedPixel(x, y), q = b.premultipliedPixel(x, y);
+      int worst = 0;
+      for (int s = 0; s < 32; s += 8) worst = std::max(worst, std::abs(int((p >> s) & 255) - int((q >> s) & 255)));
+      d.largest = std::max(d.largest, worst);
+      d.beyond += worst > tolerance;
+      d.inked += (p >> 24) != 0;
+    }
+  return d;
+}
 // An image filled with a solid colour.
 inline Image solid(int w, int h, Color c) {
   Image img = Image::create(w, h);

@@ -261,7 +261,9 @@ DamageLabelImage DamageLabelCache::_bake(const std::string& text, Color color, b
   const Paint outline = strokePaint(Color::black(), 0.26 * fs);
 
   // One layout for every pass: the passes differ only in the paint, which
-  // shapes no glyph.
+  // shapes no glyph. The engine keeps the strokes and fills of glyphs as
+  // masks by their sub-pixel spot, so a later label whose digits fall on the
+  // same spots (labels of one length and size do) strokes nothing.
   TextLayout layout(text, damageHudTextStyle(outline, fs));
   layout.layout();
   const double w = layout.width(), h = layout.height();
