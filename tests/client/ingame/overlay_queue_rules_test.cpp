@@ -3,6 +3,11 @@
 // queues, the arena and dungeon countdowns, the doll step and the confetti.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
 #include "components/catalogs/item_import.h"
 #include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/celebration_cards.h"
@@ -13,6 +18,9 @@
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/shell_services.h"
 #include "core/rng.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/picture.h"
 #include "platform/testing/tester.h"
 #include "sim/protocol/event_items.h"
 
@@ -619,4 +627,93 @@ TEST(Confetti, DamageCoversWhereEachPieceWasAndIsInAFewSmallBoxes) {
   strip.y = 50;
   const auto b = CelebrationConfettiShow::paintBounds(strip);
   EXPECT_NEAR(b.width(), std::hypot(16, 5.5) + 4, 1e-9);
+}
+
+namespace {
+
+enum class ConfettiDraw { none, painted, recorded };
+
+// A frame of `show` over a striped ground, `scale` device pixels a unit,
+// inside `clip` (device pixels) when it is not empty. Recorded, the pieces
+// are drawn shape by shape and played back; painted, they come as pixels.
+engine::gfx::Image confettiFrame(const CelebrationConfettiShow& show, double scale, engine::ui::Rect clip,
+                                 ConfettiDraw how) {
+  const engine::ui::Size area = show.size();
+  auto img = engine::gfx::Image::create(int(area.width * scale), int(area.height * scale));
+  engine::gfx::Canvas c(img);
+  c.drawColor(engine::gfx::Color(0xFF203040));
+  engine::gfx::Paint stripe = engine::gfx::Paint::fill(engine::gfx::Color(0xFFB0B8A0));
+  for (int x = 0; x < img.width(); x += 24) c.drawRect(engine::ui::Rect::fromLTWH(x, 0, 7, img.height()), stripe);
+  if (!clip.isEmpty()) c.clipRect(clip);
+  c.scale(scale);
+  if (how == ConfettiDraw::recorded) {
+    engine::gfx::PictureRecorder rec;
+    show.paint(rec.beginRecording());
+    rec.endRecording().playback(c);
+  } else if (how == ConfettiDraw::painted) {
+    show.paint(c);
+  }
+  return img;
+}
+
+// The largest difference of any channel between two pixels.
+int confettiChannelDifference(uint32_t a, uint32_t b) {
+  int diff = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    diff = std::max(diff, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+  return diff;
+}
+
+}  // namespace
+
+TEST(Confetti, PiecesLookAsTheirShapesDrawnOneByOne) {
+  // A rain strip takes twelve draws, its place the ninth and tenth: 0.5 for
+  // every other one stands the strips upright (a quarter turn, no spin).
+  auto upright = [n = std::make_shared<int>(0)] {
+    const int i = (*n)++;
+    return i % 12 == 8 || i % 12 == 9 ? std::fmod(i * 0.6180339887, 1.0) : 0.5;
+  };
+  struct Case {
+    const char* name;
+    ConfettiRandom random;
+    double scale;
+    engine::ui::Rect clip;
+    int frames;
+  } cases[] = {
+      {"seeded", seeded(23), 1, {}, 30},
+      {"seeded at two pixels a unit", seeded(29), 2, {}, 30},
+      {"seeded in a clip", seeded(31), 1, {40, 30, 210, 150}, 30},
+      {"upright pieces", upright, 1, {}, 5},
+  };
+  for (auto& k : cases) {
+    CelebrationConfettiShow show(k.random);
+    show.layout({320, 200});
+    double t = 0;
+    show.onTick(t);
+    for (int frame = 0; frame < k.frames; ++frame) {
+      t += 1.0 / 60;
+      show.onTick(t);
+    }
+    const auto painted = confettiFrame(show, k.scale, k.clip, ConfettiDraw::painted);
+    const auto drawn = confettiFrame(show, k.scale, k.clip, ConfettiDraw::recorded);
+    const auto ground = confettiFrame(show, k.scale, k.clip, ConfettiDraw::none);
+    int worst = 0, shown = 0, off = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+      for (int x = 0; x < painted.width(); ++x) {
+        const uint32_t a = painted.premultipliedPixel(x, y), b = drawn.premultipliedPixel(x, y);
+        const int diff = confettiChannelDifference(a, b);
+        worst = std::max(worst, diff);
+        off += diff > 8;
+        shown += a != ground.premultipliedPixel(x, y);
+        if (!k.clip.isEmpty() && !k.clip.contains({x + 0.5, y + 0.5})) {
+          ASSERT_EQ(a, ground.premultipliedPixel(x, y)) << k.name << ": outside the clip at " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(shown, 100) << k.name;
+    // A smoothed edge may differ by a few levels, seldom by more; a piece
+    // out of place, turned the other way or of another size by many.
+    EXPECT_LE(worst, 20) << k.name;
+    EXPECT_LT(off, shown / 50) << k.name;
+  }
 }

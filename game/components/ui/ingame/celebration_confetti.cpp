@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/rng.h"
+#include "platform/gfx/image_pixels.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/notifier.h"
 #include "platform/ui/painting.h"
@@ -190,25 +191,252 @@ void CelebrationConfettiShow::damage(std::vector<Rect>& out) const {
   for (const DamageBox& b : _boxes) out.push_back(b.rect);
 }
 
+namespace {
+
+constexpr double kConfettiCorner = 1.2;
+// A pixel square reaches this far from its centre: no coverage lies beyond.
+constexpr double kPixelReach = 0.70710678118654752;
+// A sheet cell's side per unit of scale: the longest strip (16 by 5.5) at
+// any angle, with the pixels its smoothed edge touches.
+constexpr double kConfettiCellPerUnit = 24;
+constexpr int kConfettiSheetColumns = 13;
+
+void paintConfettiShape(engine::gfx::Canvas& canvas, const CelebrationConfettiPiece& p, const engine::gfx::Paint& paint) {
+  canvas.save();
+  canvas.translate(p.x, p.y);
+  canvas.rotate(p.rotation);
+  if (p.isCircle)
+    canvas.drawCircle({0, 0}, p.width / 2, paint);
+  else
+    canvas.drawRRect(engine::gfx::RRect::fromRectXY(Rect{-p.width / 2, -p.height / 2, p.width / 2, p.height / 2},
+                                                    kConfettiCorner, kConfettiCorner),
+                     paint);
+  canvas.restore();
+}
+
+// The share of a pixel square inside a straight edge whose signed distance
+// from the pixel's centre is d (above 0: the centre lies outside), for an
+// edge normal with absolute components a >= b (a² + b² = 1): the area the
+// edge cuts off, a ramp between two parabolas.
+inline double confettiEdgeCoverage(double d, double a, double b) {
+  const double outer = 0.5 * (a + b);
+  if (d >= outer) return 0;
+  if (d <= -outer) return 1;
+  const double inner = 0.5 * (a - b);
+  if (d > inner) return (outer - d) * (outer - d) / (2 * a * b);
+  if (d < -inner) return 1 - (outer + d) * (outer + d) / (2 * a * b);
+  return 0.5 - d / a;
+}
+
+inline double confettiCoverageAlong(double d, double nx, double ny) {
+  nx = std::abs(nx);
+  ny = std::abs(ny);
+  return confettiEdgeCoverage(d, std::max(nx, ny), std::min(nx, ny));
+}
+
+// A straight edge covers a pixel that a curved one of radius r crosses by
+// about 1 / (24 r) more: the sliver between the arc and its tangent. Taken
+// as that much farther out, a disc's pixels add up to its area.
+inline double confettiBend(double r) { return r > 0 ? 1 / (24 * r) : 0; }
+
+// A premultiplied pixel times k / 255 per channel, rounded.
+inline uint32_t confettiScale(uint32_t px, uint32_t k) {
+  uint32_t rb = (px & 0x00FF00FFu) * k + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((px >> 8) & 0x00FF00FFu) * k + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// One piece in device pixels, its centre relative to its box's corner.
+struct ConfettiSprite {
+  double cx, cy;
+  double halfWidth, halfHeight;  // a disc: its radius in halfWidth
+  double cornerRadius;
+  double cosine, sine;
+  bool disc;
+  uint32_t color;  // premultiplied, at the piece's alpha
+};
+
+inline uint32_t confettiPixel(const ConfettiSprite& s, double coverage) {
+  const auto k = uint32_t(coverage * 255 + 0.5);
+  return k >= 255 ? s.color : confettiScale(s.color, k);
+}
+
+// Covers a w x h box of premultiplied pixels (row after row, `stride` apart)
+// with the piece, every pixel by the share of it that the shape covers.
+// Only the pixels a row of the shape can reach are worked out.
+void rasterConfettiSprite(uint32_t* out, size_t stride, int w, int h, const ConfettiSprite& s) {
+  // Clears what a row leaves out of [i0, i1], which the row writes whole.
+  auto span = [&](uint32_t* row, int i0, int i1) {
+    std::fill(row, row + std::max(i0, 0), 0u);
+    std::fill(row + std::min(std::max(i1 + 1, 0), w), row + w, 0u);
+  };
+  if (s.disc) {
+    const double radius = s.halfWidth, reach = radius + kPixelReach, bend = confettiBend(radius);
+    for (int j = 0; j < h; ++j) {
+      uint32_t* row = out + size_t(j) * stride;
+      const double dy = j + 0.5 - s.cy;
+      const double half = std::abs(dy) < reach ? std::sqrt(reach * reach - dy * dy) : -1;
+      const int i0 = std::max(0, int(std::ceil(s.cx - half - 0.5)));
+      const int i1 = half < 0 ? -1 : std::min(w - 1, int(std::floor(s.cx + half - 0.5)));
+      span(row, i0, i1);
+      for (int i = i0; i <= i1; ++i) {
+        const double dx = i + 0.5 - s.cx;
+        const double dist = std::sqrt(dx * dx + dy * dy), d = dist - radius + bend;
+        if (d <= -kPixelReach) row[i] = s.color;
+        else if (d >= kPixelReach) row[i] = 0;
+        else row[i] = confettiPixel(s, dist > 1e-9 ? confettiCoverageAlong(d, dx / dist, dy / dist) : 1.0);
+      }
+    }
+    return;
+  }
+  // A rounded rectangle: (u, v) is a pixel centre in the piece's own axes.
+  const double cs = s.cosine, sn = s.sine;
+  const double corner = std::min({s.cornerRadius, s.halfWidth, s.halfHeight});
+  const double ex = s.halfWidth - corner, ey = s.halfHeight - corner, bend = confettiBend(corner);
+  const double reachU = s.halfWidth + kPixelReach, reachV = s.halfHeight + kPixelReach;
+  // Both straight edges' normals have the same components, turned a quarter.
+  const double na = std::max(std::abs(cs), std::abs(sn)), nb = std::min(std::abs(cs), std::abs(sn));
+  for (int j = 0; j < h; ++j) {
+    uint32_t* row = out + size_t(j) * stride;
+    const double dy = j + 0.5 - s.cy;
+    // The columns where |u| < reachU and |v| < reachV.
+    double lo = -1e9, hi = 1e9;
+    auto within = [&](double k, double c, double reach) {  // |k dx + c| < reach
+      if (std::abs(k) < 1e-12) return std::abs(c) < reach;
+      const double t0 = (-reach - c) / k, t1 = (reach - c) / k;
+      lo = std::max(lo, std::min(t0, t1));
+      hi = std::min(hi, std::max(t0, t1));
+      return lo < hi;
+    };
+    if (!within(cs, sn * dy, reachU) || !within(-sn, cs * dy, reachV)) {
+      span(row, w, w);
+      continue;
+    }
+    const int i0 = std::max(0, int(std::ceil(s.cx + lo - 0.5)));
+    const int i1 = std::min(w - 1, int(std::floor(s.cx + hi - 0.5)));
+    span(row, i0, i1);
+    const double dx0 = i0 + 0.5 - s.cx;
+    double u = cs * dx0 + sn * dy, v = cs * dy - sn * dx0;
+    for (int i = i0; i <= i1; ++i, u += cs, v -= sn) {
+      const double qx = std::abs(u) - ex, qy = std::abs(v) - ey;
+      if (qx > 0 && qy > 0) {
+        // Round a corner: the edge runs across the radius.
+        const double len = std::sqrt(qx * qx + qy * qy), d = len - corner + bend;
+        if (d >= kPixelReach) {
+          row[i] = 0;
+          continue;
+        }
+        const double nu = std::copysign(qx, u) / len, nv = std::copysign(qy, v) / len;
+        row[i] = confettiPixel(s, confettiCoverageAlong(d, cs * nu - sn * nv, sn * nu + cs * nv));
+        continue;
+      }
+      const double d = std::max(qx, qy) - corner;
+      if (d <= -kPixelReach) row[i] = s.color;
+      else if (d >= kPixelReach) row[i] = 0;
+      else row[i] = confettiPixel(s, confettiEdgeCoverage(d, na, nb));
+    }
+  }
+}
+
+}  // namespace
+
+// A frame's pieces are small shapes by the dozen, each a handful of pixels
+// to cover: worked out here pixel by pixel, at their exact place and angle,
+// into one sheet that is written once and blitted piece by piece in order.
+// False, drawing nothing, where the canvas cannot take that (a recording, a
+// turn or skew, a scale too large for the sheet's cells).
+bool CelebrationConfettiShow::paintSprites(engine::gfx::Canvas& canvas, const engine::gfx::Matrix& m) const {
+  if (canvas.isRecording() || m.b != 0 || m.c != 0 || !(m.a > 0) || m.a != m.d || m.a > 4) return false;
+  const double scale = m.a;
+  const size_t n = _pieces.size();
+  const int cell = int(std::ceil(kConfettiCellPerUnit * scale));
+  const int columns = kConfettiSheetColumns, rows = int((n + size_t(columns) - 1) / size_t(columns));
+  if (rows == 0) return true;
+  if (!_sheet || _cellSize != cell || _sheet.height() != rows * cell) {
+    _cellSize = cell;
+    _sheet = engine::gfx::Image::create(columns * cell, rows * cell);
+    _sheetPixels.assign(size_t(columns) * size_t(cell) * size_t(rows) * size_t(cell), 0);
+    // Whole pixels onto whole pixels: the one-to-one blit (a paint without
+    // smoothing would take the nearest-sample path, slower for the same pixels).
+    _blitPaint = engine::gfx::Paint{};
+    _blitPaint.color = engine::gfx::Color::black();
+  }
+  const size_t stride = size_t(columns) * size_t(cell);
+  const Rect clip = canvas.getDeviceClipBounds();
+  _cells.assign(n, SpriteCell{});
+  bool sheetUsed = false;
+  for (size_t i = 0; i < n; ++i) {
+    const auto& p = _pieces[i];
+    if (!confettiShown(p)) continue;
+    SpriteCell& c = _cells[i];
+    const Offset at = m.apply({p.x, p.y});
+    const double halfWidth = p.width / 2 * scale, halfHeight = (p.isCircle ? p.width : p.height) / 2 * scale;
+    const double reach = (p.isCircle ? halfWidth : std::hypot(halfWidth, halfHeight)) + kPixelReach;
+    // Pixels whose centres lie within reach of the piece's.
+    const double left = std::ceil(at.x - reach - 0.5), top = std::ceil(at.y - reach - 0.5);
+    const double right = std::floor(at.x + reach - 0.5) + 1, bottom = std::floor(at.y + reach - 0.5) + 1;
+    const bool fits = std::isfinite(left + top + right + bottom) && std::abs(left) < 1e8 && std::abs(top) < 1e8 &&
+                      right - left <= cell && bottom - top <= cell;
+    // A piece thinner than a pixel's reach would be covered twice at once.
+    if (!fits || std::min(halfWidth, halfHeight) < kPixelReach) {
+      c.vector = true;
+      continue;
+    }
+    if (right <= clip.left || left >= clip.right || bottom <= clip.top || top >= clip.bottom) continue;
+    c.left = int(left);
+    c.top = int(top);
+    c.width = int(right - left);
+    c.height = int(bottom - top);
+    const ConfettiSprite sprite{at.x - left,
+                                at.y - top,
+                                halfWidth,
+                                halfHeight,
+                                kConfettiCorner * scale,
+                                std::cos(p.rotation),
+                                std::sin(p.rotation),
+                                p.isCircle,
+                                p.color.withOpacity(p.paintAlpha()).premultiplied()};
+    const size_t column = i % size_t(columns), row = i / size_t(columns);
+    rasterConfettiSprite(&_sheetPixels[row * size_t(cell) * stride + column * size_t(cell)], stride, c.width,
+                         c.height, sprite);
+    sheetUsed = true;
+  }
+  if (sheetUsed) engine::gfx::writePremultiplied(_sheet, _sheetPixels);
+  canvas.save();
+  canvas.setTransform(engine::gfx::Matrix::identity());
+  for (size_t i = 0; i < n; ++i) {
+    const SpriteCell& c = _cells[i];
+    if (c.vector) {
+      canvas.setTransform(m);
+      _paint.color = _pieces[i].color.withOpacity(_pieces[i].paintAlpha());
+      paintConfettiShape(canvas, _pieces[i], _paint);
+      canvas.setTransform(engine::gfx::Matrix::identity());
+      continue;
+    }
+    if (c.width == 0) continue;
+    const double sx = double(i % size_t(columns)) * cell, sy = double(i / size_t(columns)) * cell;
+    canvas.drawImageRect(_sheet, Rect::fromLTWH(sx, sy, c.width, c.height),
+                         Rect::fromLTWH(c.left, c.top, c.width, c.height), _blitPaint);
+  }
+  canvas.restore();
+  return true;
+}
+
 void CelebrationConfettiShow::paint(engine::gfx::Canvas& canvas) const {
   _paint.style = engine::gfx::PaintingStyle::fill;
   _paint.antiAlias = true;
   _painted.assign(_pieces.size(), Rect{});
+  for (size_t i = 0; i < _pieces.size(); ++i)
+    if (confettiShown(_pieces[i])) _painted[i] = paintBounds(_pieces[i]);
+  if (canvas.muted()) return;
+  if (paintSprites(canvas, canvas.getTransform())) return;
   for (size_t i = 0; i < _pieces.size(); ++i) {
     const auto& p = _pieces[i];
     if (!confettiShown(p)) continue;
-    const double a = p.paintAlpha();
-    _painted[i] = paintBounds(p);
-    _paint.color = p.color.withOpacity(a);
-    canvas.save();
-    canvas.translate(p.x, p.y);
-    canvas.rotate(p.rotation);
-    if (p.isCircle)
-      canvas.drawCircle({0, 0}, p.width / 2, _paint);
-    else
-      canvas.drawRRect(engine::gfx::RRect::fromRectXY(Rect{-p.width / 2, -p.height / 2, p.width / 2, p.height / 2}, 1.2, 1.2),
-                       _paint);
-    canvas.restore();
+    _paint.color = p.color.withOpacity(p.paintAlpha());
+    paintConfettiShape(canvas, p, _paint);
   }
 }
 

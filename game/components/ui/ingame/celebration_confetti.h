@@ -11,6 +11,7 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/color.h"
+#include "platform/gfx/image.h"
 #include "platform/gfx/paint.h"
 #include "platform/ui/element.h"
 #include "platform/ui/geometry.h"
@@ -71,6 +72,18 @@ class CelebrationConfettiShow {
   std::optional<double> _previous;
   int _fills = 0;
   mutable engine::gfx::Paint _paint;
+  // The pieces of a frame drawn straight into pixels: each in its cell of one
+  // sprite sheet, written once and blitted piece by piece (see `paint`).
+  struct SpriteCell {
+    int left = 0, top = 0, width = 0, height = 0;  // on the device; width 0: nothing to blit
+    bool vector = false;                           // drawn as a shape, not from the sheet
+  };
+  bool paintSprites(engine::gfx::Canvas& canvas, const engine::gfx::Matrix& m) const;
+  mutable engine::gfx::Image _sheet;
+  mutable std::vector<uint32_t> _sheetPixels;
+  mutable std::vector<SpriteCell> _cells;
+  mutable int _cellSize = 0;
+  mutable engine::gfx::Paint _blitPaint;
   // What the last paint covered, by piece (empty: not painted).
   mutable std::vector<engine::ui::Rect> _painted;
   struct DamageBox {
