@@ -80,12 +80,8 @@ inline uint32_t coverOver(uint32_t s, uint32_t k, uint32_t d) {
 inline uint32_t coverPlus(uint32_t s, uint32_t k, uint32_t d) { return plusPixel(scalePixel(s, k), d); }
 
 // The span loops below do per 16-bit lane what coverOver and coverPlus do
-// per channel, with the same rounding (mul255), four pixels a step: the
+// per channel, with the same rounding (mul255x8), four pixels a step: the
 // pixels are the scalar ones exactly.
-inline __m128i mul255x8(__m128i a, __m128i b) {
-  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-}
 // Four coverage bytes as two registers of 16-bit lanes, each byte repeated
 // over its pixel's four channels.
 inline void spreadCoverage(uint32_t k4, __m128i& lo, __m128i& hi) {
@@ -178,6 +174,11 @@ long& detail::fastFillsTaken() {
   return n;
 }
 
+long& detail::areaFillsTaken() {
+  static thread_local long n = 0;
+  return n;
+}
+
 bool Canvas::Impl::fastFill(const Path& path, const Paint& p) { return fastCover(path, p, false); }
 
 bool Canvas::Impl::fastStroke(const Path& path, const Paint& p) { return fastCover(path, p, true); }
@@ -207,7 +208,10 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
   // sub-rows: they stay with it.
   if (!raster.curved() && raster.rectilinear()) return false;
   const DevRect shape = raster.bounds();
+  // Convex shapes and rings are covered by area, the rest by sub-rows.
+  const bool exact = !stroke && raster.exactShape();
   ++fastFillsTaken();
+  areaFillsTaken() += exact;
   const DevRect area = shape.intersect(st().clip).intersect(top().rect);
   if (area.empty()) return true;
   const bool evenOdd = !stroke && path.fillType == PathFillType::evenOdd;
@@ -220,12 +224,12 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
   struct Fill {
     CoverageRaster* raster;
     const RadialSource* radial;
-    bool shader, plus, evenOdd;
+    bool shader, plus, evenOdd, exact;
     uint32_t opacity, solid;
-  } fill{&raster, &radial, p.shader != nullptr, plus, evenOdd, opacity, solid};
+  } fill{&raster, &radial, p.shader != nullptr, plus, evenOdd, exact, opacity, solid};
   const Fill* f = &fill;
   withPixels(area, [f](const PixelView& v, const DevRect& r) {
-    f->raster->render(r, f->evenOdd, [&v, f](int y, int x0, const uint8_t* cov, int n) {
+    auto row = [&v, f](int y, int x0, const uint8_t* cov, int n) {
       const bool plus = f->plus;
       const uint32_t solid = f->solid, opacity = f->opacity;
       uint32_t* row = v.row(y, x0);
@@ -241,7 +245,9 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
       }
       if (plus) plusSolidSpan(row, cov, n, solid);
       else overSolidSpan(row, cov, n, solid);
-    });
+    };
+    if (f->exact) f->raster->renderExact(r, row);
+    else f->raster->render(r, f->evenOdd, row);
   });
   return true;
 }
