@@ -54,11 +54,6 @@ __attribute__((target("avx2"))) void blitRowOverWide(uint32_t* d, const uint32_t
 }
 #undef FAST_BLIT_MUL
 
-bool hasWideRegisters() {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  return wide;
-}
-
 // The whole number a device coordinate sits on, if it sits on one.
 bool wholeOf(double v, int& out) {
   if (!(std::abs(v) < 1e8)) return false;

@@ -2,7 +2,7 @@
 // radial glows, confetti, bursts) go through our own scanline filler and are
 // composited straight into the layer's premultiplied rows; strokes, filters,
 // other modes and shaped clips keep the general path.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +139,51 @@ void overSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
       [&](int i) { row[i] = coverOver(solid, cov[i], row[i]); });
 }
 
+// The same, eight pixels a step, where the processor has the wide
+// registers; the SSE2 row takes what is left. Unpacking works within
+// 128-bit halves, so the coverage is spread in the same order.
+#define FAST_FILL_MUL(a, b) \
+  _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16((a), (b)), _mm256_set1_epi16(128)), _mm256_set1_epi16(257))
+#define FAST_FILL_ALPHA(p) _mm256_shufflehi_epi16(_mm256_shufflelo_epi16((p), 0xFF), 0xFF)
+__attribute__((target("avx2"))) void overSolidSpanWide(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+  const __m256i sFull = _mm256_set1_epi32(int(solid));
+  const __m256i s16 = _mm256_unpacklo_epi8(sFull, zero);
+  const __m256i iaFull = _mm256_sub_epi16(k255, FAST_FILL_ALPHA(s16));
+  const bool opaque = chA(solid) == 255;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t k8;
+    std::memcpy(&k8, cov + i, 8);
+    if (k8 == 0) continue;
+    __m256i* at = reinterpret_cast<__m256i*>(row + i);
+    if (k8 == ~uint64_t(0) && opaque) {
+      _mm256_storeu_si256(at, sFull);
+      continue;
+    }
+    const __m256i d = _mm256_loadu_si256(at);
+    __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+    if (k8 == ~uint64_t(0)) {
+      dlo = _mm256_add_epi16(s16, FAST_FILL_MUL(dlo, iaFull));
+      dhi = _mm256_add_epi16(s16, FAST_FILL_MUL(dhi, iaFull));
+    } else {
+      // Each coverage byte over its pixel's four channels: pixels 0-3 in
+      // the low half, 4-7 in the high.
+      __m128i k = _mm_cvtsi64_si128(int64_t(k8));
+      k = _mm_unpacklo_epi8(k, k);
+      const __m256i kk = _mm256_set_m128i(_mm_unpackhi_epi16(k, k), _mm_unpacklo_epi16(k, k));
+      const __m256i klo = _mm256_unpacklo_epi8(kk, zero), khi = _mm256_unpackhi_epi8(kk, zero);
+      const __m256i slo = FAST_FILL_MUL(s16, klo), shi = FAST_FILL_MUL(s16, khi);
+      dlo = _mm256_add_epi16(slo, FAST_FILL_MUL(dlo, _mm256_sub_epi16(k255, FAST_FILL_ALPHA(slo))));
+      dhi = _mm256_add_epi16(shi, FAST_FILL_MUL(dhi, _mm256_sub_epi16(k255, FAST_FILL_ALPHA(shi))));
+    }
+    _mm256_storeu_si256(at, _mm256_packus_epi16(dlo, dhi));
+  }
+  overSolidSpan(row + i, cov + i, n - i, solid);
+}
+#undef FAST_FILL_MUL
+#undef FAST_FILL_ALPHA
+
 // A solid premultiplied colour added to a row through coverage (saturating).
 void plusSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
   const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(solid)), _mm_setzero_si128());
@@ -224,9 +269,9 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
   struct Fill {
     CoverageRaster* raster;
     const RadialSource* radial;
-    bool shader, plus, evenOdd, exact;
+    bool shader, plus, evenOdd, exact, wide;
     uint32_t opacity, solid;
-  } fill{&raster, &radial, p.shader != nullptr, plus, evenOdd, exact, opacity, solid};
+  } fill{&raster, &radial, p.shader != nullptr, plus, evenOdd, exact, hasWideRegisters(), opacity, solid};
   const Fill* f = &fill;
   withPixels(area, [f](const PixelView& v, const DevRect& r) {
     auto row = [&v, f](int y, int x0, const uint8_t* cov, int n) {
@@ -244,6 +289,7 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
         return;
       }
       if (plus) plusSolidSpan(row, cov, n, solid);
+      else if (f->wide) overSolidSpanWide(row, cov, n, solid);
       else overSolidSpan(row, cov, n, solid);
     };
     if (f->exact) f->raster->renderExact(r, row);

@@ -60,6 +60,13 @@ inline uint32_t srcOverFast(uint32_t s, uint32_t d) {
   return ia == 0 ? s : s + scaleFast(d, alphaToScale(ia));
 }
 
+// Whether the processor has the wide (AVX2) registers: loops built for
+// them take eight pixels a step, the SSE2 ones what is left.
+inline bool hasWideRegisters() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
 // ---- four pixels a step (SSE2), each channel a 16-bit lane.
 
 // mul255 per lane: with t = a·b + 128, (t + (t >> 8)) >> 8 is (t · 257) >> 16
