@@ -325,12 +325,7 @@ TEST(FastFill, CoversByAreaOnlyShapesWhoseWindingStaysOne) {
   const std::vector<Case> cases = {
       {"hexagon", true, [&](Path& p) { polygon(p, {70.3, 66.8}, 23.4, 6, 0.2, false); }},
       {"triangle, the other way round", true, [&](Path& p) { polygon(p, {70.3, 66.8}, 31.1, 3, 1.1, true); }},
-      {"thin sliver", true, [&](Path& p) {
-         p.moveTo(20.2, 30.1);
-         p.lineTo(120.7, 34.6);
-         p.lineTo(20.9, 31.3);
-         p.close();
-       }},
+      {"thin sliver", true, [&](Path& p) { p.addPolygon({{20.2, 30.1}, {120.7, 34.6}, {20.9, 31.3}}, true); }},
       {"ring", true, [&](Path& p) { ring(p, {74.6, 71.2}, 30.3, 24.1, {0, 0}, false); }},
       {"ring, even-odd", true, [&](Path& p) { ring(p, {74.6, 71.2}, 30.3, 24.1, {0, 0}, false); },
        PathFillType::evenOdd},
@@ -342,13 +337,7 @@ TEST(FastFill, CoversByAreaOnlyShapesWhoseWindingStaysOne) {
          p.addCircle({40.2, 50.3}, 12.2);
          p.addCircle({100.6, 90.1}, 17.4);
        }},
-      {"bow tie", false, [&](Path& p) {
-         p.moveTo(30.1, 30.3);
-         p.lineTo(110.2, 100.4);
-         p.lineTo(110.6, 30.2);
-         p.lineTo(30.7, 100.8);
-         p.close();
-       }},
+      {"bow tie", false, [&](Path& p) { p.addPolygon({{30.1, 30.3}, {110.2, 100.4}, {110.6, 30.2}, {30.7, 100.8}}, true); }},
       {"pentagram", false, [&](Path& p) {
          for (int i = 0; i <= 5; ++i) {
            const double a = 4 * M_PI * i / 5;
@@ -356,13 +345,7 @@ TEST(FastFill, CoversByAreaOnlyShapesWhoseWindingStaysOne) {
          }
          p.close();
        }},
-      {"concave arrow", false, [&](Path& p) {
-         p.moveTo(30.2, 40.1);
-         p.lineTo(110.3, 75.2);
-         p.lineTo(30.4, 110.6);
-         p.lineTo(60.9, 75.3);
-         p.close();
-       }},
+      {"concave arrow", false, [&](Path& p) { p.addPolygon({{30.2, 40.1}, {110.3, 75.2}, {30.4, 110.6}, {60.9, 75.3}}, true); }},
   };
   for (const Case& k : cases)
     for (int alpha : {255, 140}) {
