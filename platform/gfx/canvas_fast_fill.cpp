@@ -253,6 +253,9 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
   // sub-rows: they stay with it.
   if (!raster.curved() && raster.rectilinear()) return false;
   const DevRect shape = raster.bounds();
+  // The filler sums rows over the shape's own width: a shape far wider than
+  // any view is the general path's.
+  if (shape.width() > 16384) return false;
   // Convex shapes and rings are covered by area, the rest by sub-rows.
   const bool exact = !stroke && raster.exactShape();
   ++fastFillsTaken();

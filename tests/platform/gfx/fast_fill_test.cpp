@@ -256,6 +256,7 @@ TEST(FastFill, KeepsToTheClipRegionAndLayer) {
       {"blurred", false, [&](Canvas& c) { Paint p = blue; p.maskFilter = MaskFilter::blur(3); c.drawCircle({60, 60}, 8, p); }},
       {"multiply", false, [&](Canvas& c) { Paint p = blue; p.blendMode = BlendMode::multiply; c.drawCircle({60, 60}, 8, p); }},
       {"not smoothed", false, [&](Canvas& c) { Paint p = blue; p.antiAlias = false; c.drawCircle({60, 60}, 8, p); }},
+      {"disc far wider than any view", false, [&](Canvas& c) { c.drawCircle({75.3, 9040.6}, 9000, blue); }},
   };
   for (const Case& k : cases) {
     const Compared got = compare(k.draw);
