@@ -137,57 +137,22 @@ void blitRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, BlendMode co
 }
 
 // d = s over d for sampled pixels s = srow[col[x]] scaled by `alpha`
-// (0..256), with Cairo's rounding (srcOverPixel), four pixels a step. The
-// sources are premultiplied, so no channel sum passes 255.
+// (0..256, as scaleFast), with Cairo's rounding (overRow).
 // With `Sampled` the sources are already sampled, s[x] for srow[col[x]]
 // (`col` unused): rows that repeat when scaling up are gathered once.
-// Inlined into each blit loop: a call per row costs more than short rows take.
 template <bool Sampled = false>
 __attribute__((always_inline)) inline void blendRowOver(uint32_t* d, const uint32_t* srow, const int* col, int n,
                                                        uint32_t alpha) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i k255 = _mm_set1_epi32(255), round = _mm_set1_epi16(128);
   const __m128i k16 = _mm_set1_epi16(short(alpha));
   auto at = [&](int x) { return Sampled ? srow[x] : srow[col[x]]; };
-  int x = 0;
-  for (; x + 4 <= n; x += 4) {
-    __m128i sp = Sampled ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + x))
-                         : _mm_set_epi32(int(at(x + 3)), int(at(x + 2)), int(at(x + 1)), int(at(x)));
-    if (alpha != 256) {  // scaleFast: (c * k) >> 8 per channel
-      const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sp, zero), k16), 8);
-      const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sp, zero), k16), 8);
-      sp = _mm_packus_epi16(lo, hi);
-    }
-    const __m128i a = _mm_srli_epi32(sp, 24);
-    // Four clear pixels (the gaps inside a sprite) leave the destination.
-    const __m128i clear = _mm_cmpeq_epi32(a, zero);
-    if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
-    // Four opaque pixels replace the destination.
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, k255)) == 0xFFFF) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), sp);
-      continue;
-    }
-    const __m128i ia = _mm_sub_epi32(k255, a);
-    const __m128i ia2 = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));
-    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-    auto mul = [&](__m128i c, __m128i k) {  // mul255 per 16-bit lane
-      const __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, k), round);
-      return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    };
-    const __m128i lo = mul(_mm_unpacklo_epi8(dp, zero), _mm_unpacklo_epi32(ia2, ia2));
-    const __m128i hi = mul(_mm_unpackhi_epi8(dp, zero), _mm_unpackhi_epi32(ia2, ia2));
-    const __m128i out = _mm_add_epi8(_mm_packus_epi16(lo, hi), sp);
-    // A clear source pixel leaves the destination as it is.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
-                     _mm_or_si128(_mm_and_si128(clear, dp), _mm_andnot_si128(clear, out)));
-  }
-  for (; x < n; ++x) {
-    uint32_t px = at(x);
-    if (alpha != 256) px = scaleFast(px, alpha);
-    const uint32_t a = px >> 24;
-    if (a == 255) d[x] = px;
-    else if (a) d[x] = srcOverPixel(px, d[x]);  // rounds as Cairo does
-  }
+  overRow<false>(
+      d, n,
+      [&](int x) {
+        return Sampled ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + x))
+                       : _mm_set_epi32(int(at(x + 3)), int(at(x + 2)), int(at(x + 1)), int(at(x)));
+      },
+      [&](__m128i p) { return alpha != 256 ? scaleQuadFast(p, k16) : p; },
+      [&](int x) { return alpha != 256 ? scaleFast(at(x), alpha) : at(x); });
 }
 
 // The source pixel a destination pixel centre takes: `offset` is the centre's
@@ -338,27 +303,55 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
     area.x0 = std::min(area.x0, s.x0); area.y0 = std::min(area.y0, s.y0);
     area.x1 = std::max(area.x1, s.x0 + s.key.dw); area.y1 = std::max(area.y1, s.y0 + s.key.dh);
   }
+  const uint32_t* atlasPixels = pixelsOf(src);
+  const size_t atlasStride = size_t(strideWordsOf(src));
   im.withPixels(area, [&](const PixelView& v, const DevRect& r) {
     for (auto& s : run) {
       DevRect sr = DevRect{s.x0, s.y0, s.x0 + s.key.dw, s.y0 + s.key.dh}.intersect(r);
       if (sr.empty()) continue;
-      const auto& cell = spriteCache().get(s.key, src);
+      // A sprite at its own size is read from the atlas as it is: no copy
+      // to keep, and none to make again when the atlas changes.
+      const bool direct = s.key.dw == s.key.sw && s.key.dh == s.key.sh;
+      const SpriteCache::Cell* kept = direct ? nullptr : &spriteCache().get(s.key, src);
+      const uint32_t* pixels =
+          direct ? atlasPixels + size_t(s.key.sy) * atlasStride + size_t(s.key.sx) : kept->pixels.data();
+      const size_t stride = direct ? atlasStride : size_t(s.key.dw);
       // The paint's alpha folds into the colour once per sprite.
       const uint32_t color = hasColor ? scalePixel(s.color, alpha) : 0;
+      const bool grey = color == pack(chA(color), chA(color), chA(color), chA(color));
+      // Whether the sprite is white at every pixel matters only to a
+      // modulating colour that blitRow blends.
+      bool white = kept && kept->white;
+      if (direct && hasColor && colorMode == BlendMode::modulate && pass != BlendMode::plus &&
+          !(pass == BlendMode::srcOver && grey)) {
+        white = true;
+        for (int y = 0; y < s.key.sh && white; ++y)
+          for (int x = 0; x < s.key.sw; ++x) {
+            const uint32_t p = pixels[size_t(y) * stride + size_t(x)], a = p >> 24;
+            if (chR(p) != a || chG(p) != a || chB(p) != a) {
+              white = false;
+              break;
+            }
+          }
+      }
       for (int y = sr.y0; y < sr.y1; ++y) {
         uint32_t* d = v.row(y, sr.x0);
-        const uint32_t* sp = &cell.pixels[size_t(y - s.y0) * s.key.dw + (sr.x0 - s.x0)];
+        const uint32_t* sp = pixels + size_t(y - s.y0) * stride + size_t(sr.x0 - s.x0);
         int n = sr.width();
         switch (pass) {
           case BlendMode::plus:
             if (!hasColor) modulatePlusRow(d, sp, n, pack(alpha, alpha, alpha, alpha));
             else if (colorMode == BlendMode::modulate) modulatePlusRow(d, sp, n, color);
-            else blitRow(d, sp, n, color, colorMode, hasColor, cell.white, alpha, PlusOp{});
+            else blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, PlusOp{});
             break;
           case BlendMode::srcOver:
-            blitRow(d, sp, n, color, colorMode, hasColor, cell.white, alpha, SrcOverOp{});
+            // No colour, or a grey one modulating (white at some alpha: a
+            // sprite faded on its own), is the sprite times one level over.
+            if (!hasColor) overRowAlpha(d, sp, n, alpha);
+            else if (colorMode == BlendMode::modulate && grey) overRowAlpha(d, sp, n, chA(color));
+            else blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, SrcOverOp{});
             break;
-          default: blitRow(d, sp, n, color, colorMode, hasColor, cell.white, alpha, AnyOp{pass});
+          default: blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, AnyOp{pass});
         }
       }
     }
@@ -597,8 +590,9 @@ void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transfor
   const bool smooth = p.filterQuality != FilterQuality::none;
   const int aw = atlas.width(), ah = atlas.height();
   const Matrix ctm = im.st().m;
-  std::vector<FastSprite> run;
-  run.reserve(std::min<size_t>(n, 4096));
+  // Kept with its room: a batch drawn every frame allocates nothing.
+  static thread_local std::vector<FastSprite> run;
+  run.clear();
   for (size_t i = 0; i < n; ++i) {
     const Rect& s = sources[i];
     uint32_t color = hasColor ? colors[i].premultiplied() : 0;

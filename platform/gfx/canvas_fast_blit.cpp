@@ -20,41 +20,9 @@ using namespace detail;
 
 namespace fast_blit_detail {
 
-// d = (s × m) over d per channel, m in 0..255, both rounded as x·y/255.
-__attribute__((always_inline)) inline void blitRowOver(uint32_t* d, const uint32_t* s, int n, uint32_t m) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i k255 = _mm_set1_epi32(255), round = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
-  const __m128i m16 = _mm_set1_epi16(short(m));
-  // t = c·k + 128; (t + (t >> 8)) >> 8 is (t · 257) >> 16 for every t here.
-  auto mul = [&](__m128i c, __m128i k) { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(c, k), round), k257); };
-  int x = 0;
-  for (; x + 4 <= n; x += 4) {
-    __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-    // Four clear pixels (most of a label's box) leave the destination.
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sp, zero)) == 0xFFFF) continue;
-    if (m != 255) sp = _mm_packus_epi16(mul(_mm_unpacklo_epi8(sp, zero), m16), mul(_mm_unpackhi_epi8(sp, zero), m16));
-    const __m128i a = _mm_srli_epi32(sp, 24);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, k255)) == 0xFFFF) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), sp);
-      continue;
-    }
-    const __m128i ia = _mm_sub_epi32(k255, a);
-    const __m128i ia2 = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));
-    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-    const __m128i lo = mul(_mm_unpacklo_epi8(dp, zero), _mm_unpacklo_epi32(ia2, ia2));
-    const __m128i hi = mul(_mm_unpackhi_epi8(dp, zero), _mm_unpackhi_epi32(ia2, ia2));
-    // A valid premultiplied source never carries past a channel.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_add_epi8(_mm_packus_epi16(lo, hi), sp));
-  }
-  for (; x < n; ++x) {
-    const uint32_t px = m == 255 ? s[x] : scalePixel(s[x], m);
-    if (px >> 24 == 255) d[x] = px;
-    else if (px) d[x] = srcOverPixel(px, d[x]);
-  }
-}
-
-// The same, eight pixels a step, where the processor has the wide
-// registers; the SSE2 row takes what is left.
+// d = (s × m) over d per channel, m in 0..255, both rounded as x·y/255,
+// eight pixels a step where the processor has the wide registers; the
+// SSE2 row (overRowAlpha) takes what is left.
 #define FAST_BLIT_MUL(c, k) \
   _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16((c), (k)), round), k257)
 __attribute__((target("avx2"))) void blitRowOverWide(uint32_t* d, const uint32_t* s, int n, uint32_t m) {
@@ -82,14 +50,9 @@ __attribute__((target("avx2"))) void blitRowOverWide(uint32_t* d, const uint32_t
     const __m256i hi = FAST_BLIT_MUL(_mm256_unpackhi_epi8(dp, zero), _mm256_unpackhi_epi32(ia2, ia2));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_add_epi8(_mm256_packus_epi16(lo, hi), sp));
   }
-  blitRowOver(d + x, s + x, n - x, m);
+  overRowAlpha(d + x, s + x, n - x, m);
 }
 #undef FAST_BLIT_MUL
-
-bool hasWideRegisters() {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  return wide;
-}
 
 // The whole number a device coordinate sits on, if it sits on one.
 bool wholeOf(double v, int& out) {
@@ -149,7 +112,7 @@ bool Canvas::Impl::blitImageOneToOne(const Image& img, const Rect& src, const Re
     for (int y = r.y0; y < r.y1; ++y) {
       const uint32_t* srow = b->pixels + size_t(b->sy + y - b->dy) * size_t(b->stride) + (b->sx + r.x0 - b->dx);
       if (b->wide) blitRowOverWide(v.row(y, r.x0), srow, r.width(), b->alpha);
-      else blitRowOver(v.row(y, r.x0), srow, r.width(), b->alpha);
+      else overRowAlpha(v.row(y, r.x0), srow, r.width(), b->alpha);
     }
   });
   return true;

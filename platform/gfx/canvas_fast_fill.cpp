@@ -2,7 +2,7 @@
 // radial glows, confetti, bursts) go through our own scanline filler and are
 // composited straight into the layer's premultiplied rows; strokes, filters,
 // other modes and shaped clips keep the general path.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -80,12 +80,8 @@ inline uint32_t coverOver(uint32_t s, uint32_t k, uint32_t d) {
 inline uint32_t coverPlus(uint32_t s, uint32_t k, uint32_t d) { return plusPixel(scalePixel(s, k), d); }
 
 // The span loops below do per 16-bit lane what coverOver and coverPlus do
-// per channel, with the same rounding (mul255), four pixels a step: the
+// per channel, with the same rounding (mul255x8), four pixels a step: the
 // pixels are the scalar ones exactly.
-inline __m128i mul255x8(__m128i a, __m128i b) {
-  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-}
 // Four coverage bytes as two registers of 16-bit lanes, each byte repeated
 // over its pixel's four channels.
 inline void spreadCoverage(uint32_t k4, __m128i& lo, __m128i& hi) {
@@ -143,6 +139,51 @@ void overSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
       [&](int i) { row[i] = coverOver(solid, cov[i], row[i]); });
 }
 
+// The same, eight pixels a step, where the processor has the wide
+// registers; the SSE2 row takes what is left. Unpacking works within
+// 128-bit halves, so the coverage is spread in the same order.
+#define FAST_FILL_MUL(a, b) \
+  _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16((a), (b)), _mm256_set1_epi16(128)), _mm256_set1_epi16(257))
+#define FAST_FILL_ALPHA(p) _mm256_shufflehi_epi16(_mm256_shufflelo_epi16((p), 0xFF), 0xFF)
+__attribute__((target("avx2"))) void overSolidSpanWide(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+  const __m256i sFull = _mm256_set1_epi32(int(solid));
+  const __m256i s16 = _mm256_unpacklo_epi8(sFull, zero);
+  const __m256i iaFull = _mm256_sub_epi16(k255, FAST_FILL_ALPHA(s16));
+  const bool opaque = chA(solid) == 255;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t k8;
+    std::memcpy(&k8, cov + i, 8);
+    if (k8 == 0) continue;
+    __m256i* at = reinterpret_cast<__m256i*>(row + i);
+    if (k8 == ~uint64_t(0) && opaque) {
+      _mm256_storeu_si256(at, sFull);
+      continue;
+    }
+    const __m256i d = _mm256_loadu_si256(at);
+    __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+    if (k8 == ~uint64_t(0)) {
+      dlo = _mm256_add_epi16(s16, FAST_FILL_MUL(dlo, iaFull));
+      dhi = _mm256_add_epi16(s16, FAST_FILL_MUL(dhi, iaFull));
+    } else {
+      // Each coverage byte over its pixel's four channels: pixels 0-3 in
+      // the low half, 4-7 in the high.
+      __m128i k = _mm_cvtsi64_si128(int64_t(k8));
+      k = _mm_unpacklo_epi8(k, k);
+      const __m256i kk = _mm256_set_m128i(_mm_unpackhi_epi16(k, k), _mm_unpacklo_epi16(k, k));
+      const __m256i klo = _mm256_unpacklo_epi8(kk, zero), khi = _mm256_unpackhi_epi8(kk, zero);
+      const __m256i slo = FAST_FILL_MUL(s16, klo), shi = FAST_FILL_MUL(s16, khi);
+      dlo = _mm256_add_epi16(slo, FAST_FILL_MUL(dlo, _mm256_sub_epi16(k255, FAST_FILL_ALPHA(slo))));
+      dhi = _mm256_add_epi16(shi, FAST_FILL_MUL(dhi, _mm256_sub_epi16(k255, FAST_FILL_ALPHA(shi))));
+    }
+    _mm256_storeu_si256(at, _mm256_packus_epi16(dlo, dhi));
+  }
+  overSolidSpan(row + i, cov + i, n - i, solid);
+}
+#undef FAST_FILL_MUL
+#undef FAST_FILL_ALPHA
+
 // A solid premultiplied colour added to a row through coverage (saturating).
 void plusSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
   const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(solid)), _mm_setzero_si128());
@@ -178,6 +219,11 @@ long& detail::fastFillsTaken() {
   return n;
 }
 
+long& detail::areaFillsTaken() {
+  static thread_local long n = 0;
+  return n;
+}
+
 bool Canvas::Impl::fastFill(const Path& path, const Paint& p) { return fastCover(path, p, false); }
 
 bool Canvas::Impl::fastStroke(const Path& path, const Paint& p) { return fastCover(path, p, true); }
@@ -207,7 +253,13 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
   // sub-rows: they stay with it.
   if (!raster.curved() && raster.rectilinear()) return false;
   const DevRect shape = raster.bounds();
+  // The filler sums rows over the shape's own width: a shape far wider than
+  // any view is the general path's.
+  if (shape.width() > 16384) return false;
+  // Convex shapes and rings are covered by area, the rest by sub-rows.
+  const bool exact = !stroke && raster.exactShape();
   ++fastFillsTaken();
+  areaFillsTaken() += exact;
   const DevRect area = shape.intersect(st().clip).intersect(top().rect);
   if (area.empty()) return true;
   const bool evenOdd = !stroke && path.fillType == PathFillType::evenOdd;
@@ -220,12 +272,12 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
   struct Fill {
     CoverageRaster* raster;
     const RadialSource* radial;
-    bool shader, plus, evenOdd;
+    bool shader, plus, evenOdd, exact, wide;
     uint32_t opacity, solid;
-  } fill{&raster, &radial, p.shader != nullptr, plus, evenOdd, opacity, solid};
+  } fill{&raster, &radial, p.shader != nullptr, plus, evenOdd, exact, hasWideRegisters(), opacity, solid};
   const Fill* f = &fill;
   withPixels(area, [f](const PixelView& v, const DevRect& r) {
-    f->raster->render(r, f->evenOdd, [&v, f](int y, int x0, const uint8_t* cov, int n) {
+    auto row = [&v, f](int y, int x0, const uint8_t* cov, int n) {
       const bool plus = f->plus;
       const uint32_t solid = f->solid, opacity = f->opacity;
       uint32_t* row = v.row(y, x0);
@@ -240,8 +292,11 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
         return;
       }
       if (plus) plusSolidSpan(row, cov, n, solid);
+      else if (f->wide) overSolidSpanWide(row, cov, n, solid);
       else overSolidSpan(row, cov, n, solid);
-    });
+    };
+    if (f->exact) f->raster->renderExact(r, row);
+    else f->raster->render(r, f->evenOdd, row);
   });
   return true;
 }

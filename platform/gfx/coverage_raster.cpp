@@ -32,6 +32,8 @@ int32_t firstSubRowBelow(int32_t fixedY) {
 void CoverageRaster::reset() {
   _edges.clear();
   _contour.clear();
+  _outline.clear();
+  _outlineEnds.clear();
   _broken = false;
   _curved = false;
   _rectilinear = true;
@@ -45,6 +47,7 @@ DevRect CoverageRaster::bounds() const {
 }
 
 void CoverageRaster::addEdge(Point p, Point q) {
+  if (p.x != q.x || p.y != q.y) _outline.push_back(p);
   if (p.x != q.x && p.y != q.y) _rectilinear = false;
   if (p.y == q.y) return;
   int dir = 1;
@@ -73,6 +76,8 @@ void CoverageRaster::closeContour() {
   if (_contour.empty()) return;
   addEdge(_last, _contour.front());
   _contour.clear();
+  const uint32_t from = _outlineEnds.empty() ? 0 : _outlineEnds.back();
+  if (_outline.size() > from) _outlineEnds.push_back(uint32_t(_outline.size()));
 }
 
 void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
@@ -234,6 +239,180 @@ bool CoverageRaster::addStroke(const Path& path, const Matrix& m, double halfWid
   const Point q[4] = {{a.x + o.x, a.y + o.y}, {b.x + o.x, b.y + o.y}, {b.x - o.x, b.y - o.y}, {a.x - o.x, a.y - o.y}};
   for (int i = 0; i < 4; ++i) addEdge(q[i], q[(i + 1) % 4]);
   _rectilinear = false;
+  return true;
+}
+
+bool CoverageRaster::exactShape() const {
+  if (_broken || _edges.empty() || _outlineEnds.empty() || _outlineEnds.size() > 2 ||
+      _outlineEnds.back() != _outline.size())
+    return false;
+  struct Contour {
+    size_t from, to;
+    int turn = 0;  // the sign every corner turns by
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  };
+  // Convex: every corner turns the same way and the outline goes down and
+  // up once (a convex outline wound twice would turn back more often).
+  auto convex = [this](Contour& c) {
+    const size_t n = c.to - c.from;
+    if (n < 3) return false;
+    int firstDy = 0, lastDy = 0, reversals = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const Point a = _outline[c.from + i], b = _outline[c.from + (i + 1) % n], d = _outline[c.from + (i + 2) % n];
+      const int64_t ex = int64_t(b.x) - a.x, ey = int64_t(b.y) - a.y;
+      const int64_t cross = ex * (int64_t(d.y) - b.y) - ey * (int64_t(d.x) - b.x);
+      if (cross != 0) {
+        const int sign = cross > 0 ? 1 : -1;
+        if (c.turn == 0) c.turn = sign;
+        else if (sign != c.turn) return false;
+      }
+      if (ey != 0) {
+        const int dy = ey > 0 ? 1 : -1;
+        if (firstDy == 0) firstDy = dy;
+        else if (dy != lastDy) ++reversals;
+        lastDy = dy;
+      }
+      c.x0 = std::min(c.x0, a.x);
+      c.x1 = std::max(c.x1, a.x);
+      c.y0 = std::min(c.y0, a.y);
+      c.y1 = std::max(c.y1, a.y);
+    }
+    if (lastDy != firstDy) ++reversals;
+    return c.turn != 0 && reversals <= 2;
+  };
+  Contour a{0, _outlineEnds[0]};
+  if (!convex(a)) return false;
+  if (_outlineEnds.size() == 1) return true;
+  Contour b{_outlineEnds[0], _outlineEnds[1]};
+  if (!convex(b) || a.turn == b.turn) return false;
+  if (b.x0 <= a.x0 && b.y0 <= a.y0 && b.x1 >= a.x1 && b.y1 >= a.y1) std::swap(a, b);
+  // The inner contour lies in a disc about its box's centre that every
+  // edge line of the outer one leaves on its inner side: then the ring's
+  // winding is 0 or 1 everywhere, whichever the rule.
+  const double px = (double(b.x0) + b.x1) / 2, py = (double(b.y0) + b.y1) / 2;
+  double reach2 = 0;
+  for (size_t i = b.from; i < b.to; ++i) {
+    const double dx = _outline[i].x - px, dy = _outline[i].y - py;
+    reach2 = std::max(reach2, dx * dx + dy * dy);
+  }
+  const size_t n = a.to - a.from;
+  for (size_t i = 0; i < n; ++i) {
+    const Point p = _outline[a.from + i], q = _outline[a.from + (i + 1) % n];
+    const double ex = double(q.x) - p.x, ey = double(q.y) - p.y;
+    const double inside = (ex * (py - p.y) - ey * (px - p.x)) * a.turn;
+    if (!(inside > 0) || inside * inside <= reach2 * (ex * ex + ey * ey)) return false;
+  }
+  return true;
+}
+
+bool CoverageRaster::beginExact(const DevRect& clip) {
+  if (_edges.empty() || _broken || clip.empty()) return false;
+  const DevRect b = bounds();
+  if (b.width() > 16384) return false;
+  _areaX0 = b.x0;
+  _exactWidth = b.width();
+  _slopes.clear();
+  for (const Edge& e : _edges)
+    _slopes.push_back({e.y1, e.y2, (e.x1 - double(_areaX0) * 256) / 256,
+                       double(int64_t(e.x2) - e.x1) / 256 / double(int64_t(e.y2) - e.y1), float(e.dir)});
+  std::sort(_slopes.begin(), _slopes.end(), [](const Slope& l, const Slope& r) { return l.y1 < r.y1; });
+  _next = 0;
+  _exactActive.clear();
+  _firstEnd = INT32_MAX;
+  const size_t w = size_t(b.width()) + 2;
+  if (_acc.size() < w) _acc.assign(w, 0.f);
+  if (_alpha.size() < w) _alpha.assign(w, 0);
+  return true;
+}
+
+bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n) {
+  const int32_t top = y * 256, bottom = top + 256;
+  // Edges end rarely: look for them only once the first one is due.
+  if (top >= _firstEnd) {
+    std::erase_if(_exactActive, [top](const Slope& e) { return e.y2 <= top; });
+    _firstEnd = INT32_MAX;
+    for (const Slope& e : _exactActive) _firstEnd = std::min(_firstEnd, e.y2);
+  }
+  for (; _next < _slopes.size() && _slopes[_next].y1 < bottom; ++_next) {
+    const Slope& e = _slopes[_next];
+    if (e.y2 <= top) continue;
+    _exactActive.push_back(e);
+    _firstEnd = std::min(_firstEnd, e.y2);
+  }
+  if (_exactActive.empty()) return false;
+  const double w = _exactWidth;
+  float* acc = _acc.data();
+  _touched.clear();
+  // Each edge's piece in the row adds, to every cell it crosses and the one
+  // after, the signed area it leaves to its right there (its height once
+  // past it); summed along the row these are the area inside each cell.
+  for (const Slope& e : _exactActive) {
+    const int32_t ya = std::max(e.y1, top), yb = std::min(e.y2, bottom);
+    if (ya >= yb) continue;
+    double xa = e.x1 + (ya - e.y1) * e.dxdy, xb = e.x1 + (yb - e.y1) * e.dxdy;
+    if (xa > xb) std::swap(xa, xb);
+    xa = std::clamp(xa, 0.0, w);
+    xb = std::clamp(xb, 0.0, w);
+    const float d = float(yb - ya) * (e.dir / 256);
+    // Both are at least 0: truncation is the floor.
+    const int ia = int(xa), ib = int(xb) + (double(int(xb)) < xb);
+    const double fa = ia, cb = ib;
+    if (ib <= ia + 1) {
+      const float mid = float(0.5 * (xa + xb) - fa);
+      acc[ia] += d - d * mid;
+      acc[ia + 1] += d * mid;
+      _touched.push_back({ia, ia + 1});
+      continue;
+    }
+    // Across several cells: a triangle in the first and the last, equal
+    // strips between.
+    const double s = 1 / (xb - xa), xaf = xa - fa, xbf = xb - cb + 1;
+    const double a0 = 0.5 * s * (1 - xaf) * (1 - xaf), am = 0.5 * s * xbf * xbf;
+    acc[ia] += float(d * a0);
+    if (ib == ia + 2) {
+      acc[ia + 1] += float(d * (1 - a0 - am));
+    } else {
+      const double a1 = s * (1.5 - xaf);
+      acc[ia + 1] += float(d * (a1 - a0));
+      const float step = float(d * s);
+      for (int i = ia + 2; i < ib - 1; ++i) acc[i] += step;
+      const double a2 = a1 + (ib - ia - 3) * s;
+      acc[ib - 1] += float(d * (1 - a2 - am));
+    }
+    acc[ib] += float(d * am);
+    _touched.push_back({ia, ib});
+  }
+  if (_touched.empty()) return false;
+  // A handful of pieces: insertion sort, then the touched cells as runs.
+  for (size_t i = 1; i < _touched.size(); ++i)
+    for (size_t j = i; j > 0 && _touched[j].c0 < _touched[j - 1].c0; --j) std::swap(_touched[j], _touched[j - 1]);
+  size_t runs = 0;
+  for (size_t i = 1; i < _touched.size(); ++i) {
+    if (_touched[i].c0 <= _touched[runs].c1 + 1) _touched[runs].c1 = std::max(_touched[runs].c1, _touched[i].c1);
+    else _touched[++runs] = _touched[i];
+  }
+  ++runs;
+  // Cells between runs hold nothing of their own: the sum as it stands.
+  const int lo = std::max(_touched[0].c0, clip.x0 - _areaX0);
+  const int hi = std::min(_touched[runs - 1].c1 + 1, clip.x1 - _areaX0);
+  auto level = [](float v) { return uint8_t(std::min(std::abs(v), 1.f) * 255.f + 0.5f); };
+  uint8_t* alpha = _alpha.data() - lo;
+  float sum = 0;
+  for (size_t r = 0; r < runs; ++r) {
+    const Touched t = _touched[r];
+    if (r > 0) {
+      const int g0 = std::max(_touched[r - 1].c1 + 1, lo), g1 = std::min(t.c0, hi);
+      if (g0 < g1) std::memset(alpha + g0, level(sum), size_t(g1 - g0));
+    }
+    for (int i = t.c0; i <= t.c1; ++i) {
+      sum += acc[i];
+      acc[i] = 0;
+      if (i >= lo && i < hi) alpha[i] = level(sum);
+    }
+  }
+  if (lo >= hi) return false;
+  x0 = lo + _areaX0;
+  n = hi - lo;
   return true;
 }
 

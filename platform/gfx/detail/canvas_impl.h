@@ -159,7 +159,9 @@ struct Canvas::Impl {
   // An anti-aliased fill of a path (a disc, a spark, a confetti piece, a
   // turned rectangle) with a colour or a plain radial gradient, source-over
   // or plus, under any invertible transform: our own scanline filler, within
-  // two levels a channel of the general path. False when the draw is not one.
+  // two levels a channel of the general path; convex shapes and rings are
+  // covered by area, within its sampling (a fifteenth of the fill's alpha)
+  // more. False when the draw is not one.
   bool fastFill(const Path& path, const Paint& p);
   // The same for a stroke of one straight segment with butt ends that lies
   // on no axis. False when the draw is not one.

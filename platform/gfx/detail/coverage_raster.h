@@ -7,6 +7,11 @@
 // or ends in, trapezoids whose column crossings fall on whole sub-rows, with
 // the general filler's own integer steps, so its pixels agree with the
 // general path's within a level or two.
+// Convex shapes, and a convex ring (one convex contour inside another that
+// runs the other way), can instead be covered exactly: each pixel takes the
+// area of the same polygon inside it, with no sub-rows. Only the rows a
+// vertex falls in differ from the general filler's, by its sampling (at
+// most a thirtieth of a pixel's coverage), at a small part of the cost.
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +41,14 @@ class CoverageRaster {
   bool curved() const { return _curved; }
   // Every edge was horizontal or vertical.
   bool rectilinear() const { return _rectilinear; }
+  // The polygon is one convex contour, or a convex ring, so renderExact
+  // covers it as render would by either rule.
+  bool exactShape() const;
+
+  // As render, with each pixel's coverage the exact area of the polygon in
+  // it. Only for an exactShape.
+  template <class RowFn>
+  void renderExact(const DevRect& clip, RowFn&& row);
 
   // Calls row(y, x0, cov, n) for every device row of `clip` with coverage,
   // where cov[0 .. n) are the alphas (0..255) of pixels x0 .. x0 + n.
@@ -78,6 +91,9 @@ class CoverageRaster {
 
   std::vector<Edge> _edges;
   std::vector<Point> _contour;
+  // Every contour's vertices in order, and where each contour ends.
+  std::vector<Point> _outline;
+  std::vector<uint32_t> _outlineEnds;
   Point _last;
   bool _broken = false;
   bool _curved = false;
@@ -85,10 +101,23 @@ class CoverageRaster {
   int32_t _minX = 0, _maxX = 0, _minY = 0, _maxY = 0;
 
   std::vector<Active> _active;
+  // An edge as renderExact walks it: its ends' y (fixed), its x at the
+  // upper one in pixels from the area's left, and its run in pixels per
+  // fixed unit down.
+  struct Slope {
+    int32_t y1, y2;
+    double x1, dxdy;
+    float dir;
+  };
+  std::vector<Slope> _slopes, _exactActive;
+  int _exactWidth = 0;
   std::vector<std::pair<int64_t, int>> _crossings;
   std::vector<int32_t> _area, _cover;
   std::vector<uint8_t> _alpha;
   std::vector<RowEnd> _rowEnds;
+  std::vector<float> _acc;  // exact coverage, per cell, to be summed along the row
+  struct Touched { int c0, c1; };
+  std::vector<Touched> _touched;
   size_t _next = 0;
   int32_t _firstEnd = INT32_MAX;  // the soonest g2 among the active edges
   int _areaX0 = 0;
@@ -98,6 +127,8 @@ class CoverageRaster {
   bool beginRender(const DevRect& clip);
   bool rowAlphas(int y, const DevRect& clip, bool evenOdd, int& x0, int& n);
   const uint8_t* alphas() const { return _alpha.data(); }
+  bool beginExact(const DevRect& clip);
+  bool exactRowAlphas(int y, const DevRect& clip, int& x0, int& n);
 };
 
 template <class RowFn>
@@ -107,6 +138,16 @@ void CoverageRaster::render(const DevRect& clip, bool evenOdd, RowFn&& row) {
   for (int y = b.y0; y < b.y1; ++y) {
     int x0 = 0, n = 0;
     if (rowAlphas(y, clip, evenOdd, x0, n)) row(y, x0, alphas(), n);
+  }
+}
+
+template <class RowFn>
+void CoverageRaster::renderExact(const DevRect& clip, RowFn&& row) {
+  if (!beginExact(clip)) return;
+  const DevRect b = bounds().intersect(clip);
+  for (int y = b.y0; y < b.y1; ++y) {
+    int x0 = 0, n = 0;
+    if (exactRowAlphas(y, clip, x0, n)) row(y, x0, alphas(), n);
   }
 }
 

@@ -6,8 +6,10 @@
 namespace engine::gfx::detail {
 
 bool& fastFillsEnabled();
-// How many draws this thread's fast fills have taken.
+// How many draws this thread's fast fills have taken, and how many of
+// those were covered by area (convex shapes and rings).
 long& fastFillsTaken();
+long& areaFillsTaken();
 // The same for the one-to-one image blits, and how many draws they took.
 bool& fastBlitsEnabled();
 long& fastBlitsTaken();

@@ -1,5 +1,7 @@
 #pragma once
 // Internal: premultiplied ARGB32 pixel arithmetic and the pixel filters.
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +58,88 @@ inline uint32_t plusFast(uint32_t s, uint32_t d) {
 inline uint32_t srcOverFast(uint32_t s, uint32_t d) {
   uint32_t ia = 255 - (s >> 24);
   return ia == 0 ? s : s + scaleFast(d, alphaToScale(ia));
+}
+
+// Whether the processor has the wide (AVX2) registers: loops built for
+// them take eight pixels a step, the SSE2 ones what is left.
+inline bool hasWideRegisters() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
+// ---- four pixels a step (SSE2), each channel a 16-bit lane.
+
+// mul255 per lane: with t = a·b + 128, (t + (t >> 8)) >> 8 is (t · 257) >> 16
+// for every t here.
+inline __m128i mul255x8(__m128i a, __m128i b) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+  return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+// Four pixels times m/255 (0..255, rounded as mul255), or times k/256
+// (0..256, truncated as scaleFast).
+inline __m128i scaleQuad255(__m128i p, __m128i m16) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(mul255x8(_mm_unpacklo_epi8(p, zero), m16), mul255x8(_mm_unpackhi_epi8(p, zero), m16));
+}
+inline __m128i scaleQuadFast(__m128i p, __m128i k16) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), k16), 8),
+                          _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), k16), 8));
+}
+
+// d = s over d for a row of premultiplied sources with Cairo's rounding
+// (srcOverPixel), four pixels a step: load(x) gives pixels x .. x + 3 as
+// they are, scale(quad) the same made what is drawn, and one(x) pixel x
+// made what is drawn. Four clear pixels leave the destination unread, four
+// opaque ones replace it. `Early` looks for clear ones before scaling (rows
+// with wide clear margins, where scaling them costs); otherwise after, and
+// a clear pixel among others keeps its destination even when its colour
+// is not premultiplied. Valid sources never carry past a channel.
+// Inlined into each caller's loop: a call per row costs more than short
+// rows take.
+template <bool Early, class Load, class Scale, class One>
+__attribute__((always_inline)) inline void overRow(uint32_t* d, int n, Load&& load, Scale&& scale, One&& one) {
+  const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi32(255);
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    __m128i sp = load(x);
+    if (Early && _mm_movemask_epi8(_mm_cmpeq_epi32(sp, zero)) == 0xFFFF) continue;
+    sp = scale(sp);
+    const __m128i a = _mm_srli_epi32(sp, 24);
+    __m128i clear = zero;
+    if (!Early) {
+      clear = _mm_cmpeq_epi32(a, zero);
+      if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+    }
+    __m128i* at = reinterpret_cast<__m128i*>(d + x);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, k255)) == 0xFFFF) {
+      _mm_storeu_si128(at, sp);
+      continue;
+    }
+    const __m128i ia = _mm_sub_epi32(k255, a);
+    const __m128i ia2 = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));
+    const __m128i dp = _mm_loadu_si128(at);
+    const __m128i lo = mul255x8(_mm_unpacklo_epi8(dp, zero), _mm_unpacklo_epi32(ia2, ia2));
+    const __m128i hi = mul255x8(_mm_unpackhi_epi8(dp, zero), _mm_unpackhi_epi32(ia2, ia2));
+    __m128i out = _mm_add_epi8(_mm_packus_epi16(lo, hi), sp);
+    if (!Early) out = _mm_or_si128(_mm_and_si128(clear, dp), _mm_andnot_si128(clear, out));
+    _mm_storeu_si128(at, out);
+  }
+  for (; x < n; ++x) {
+    const uint32_t px = one(x);
+    const uint32_t a = px >> 24;
+    if (a == 255) d[x] = px;
+    else if (a) d[x] = srcOverPixel(px, d[x]);
+  }
+}
+
+// d = (s × m/255) over d: the paint's alpha as Cairo applies it.
+__attribute__((always_inline)) inline void overRowAlpha(uint32_t* d, const uint32_t* s, int n, uint32_t m) {
+  const __m128i m16 = _mm_set1_epi16(short(m));
+  overRow<true>(
+      d, n, [s](int x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)); },
+      [m, m16](__m128i p) { return m == 255 ? p : scaleQuad255(p, m16); },
+      [s, m](int x) { return m == 255 ? s[x] : scalePixel(s[x], m); });
 }
 
 // The colour Cairo composites for a solid source: channel and alpha as

@@ -1,4 +1,6 @@
 // Spell bursts, the tint-to-element rule and the three spell projectiles.
+#include <vector>
+
 #include "client/creatures/creature_fixture.h"
 #include "components/game/effects/spell_burst.h"
 #include "components/game/effects/spell_projectiles.h"
@@ -109,22 +111,35 @@ TEST(SpellBurst, BakedSparkDotsCoverWhatFilledOnesWould) {
   // Under a plain zoom the sparks' dots are baked and placed on whole device
   // pixels; turned by a full circle (no longer a plain zoom) they are filled
   // where they fall. Misplaced or missized dots would differ by far more.
-  SpellBurstEffect b(0xFF2A6BFF, 0xFFB8F7FF, {40, 40}, 0.6, 20, false, 60);
-  b.update(0.05);
-  auto draw = [&](double turn) {
-    auto img = engine::gfx::Image::create(240, 240);
-    engine::gfx::Canvas c(img);
-    c.scale(3);
-    c.translate(40, 40);
-    c.rotate(turn);
-    c.translate(-b.size.x / 2, -b.size.y / 2);
-    b.render(c);
-    return img.toRgba();
+  // The wide burst's hundreds of sparks, at several ages, take more dots
+  // than a colour's sheet holds: it starts over in the middle of a batch.
+  struct Case {
+    double radius;
+    int sparks;
+    std::vector<double> ages;
   };
-  const InkCompared got = compareInk(draw(0), draw(2 * M_PI));
-  EXPECT_GT(got.sumB, 0);
-  EXPECT_NEAR(double(got.sumA), double(got.sumB), 0.01 * double(got.sumB));
-  EXPECT_LE(got.worst, 24);
+  for (const Case& k : {Case{20, 60, {0.05}}, Case{48, 512, {0.02, 0.1, 0.2, 0.3, 0.4, 0.5}}}) {
+    SpellBurstEffect b(0xFF2A6BFF, 0xFFB8F7FF, {40, 40}, 0.6, k.radius, false, k.sparks);
+    double age = 0;
+    for (double at : k.ages) {
+      b.update(at - age);
+      age = at;
+      auto draw = [&](double turn) {
+        auto img = engine::gfx::Image::create(480, 480);
+        engine::gfx::Canvas c(img);
+        c.scale(3);
+        c.translate(80, 80);
+        c.rotate(turn);
+        c.translate(-b.size.x / 2, -b.size.y / 2);
+        b.render(c);
+        return img.toRgba();
+      };
+      const InkCompared got = compareInk(draw(0), draw(2 * M_PI));
+      EXPECT_GT(got.sumB, 0) << k.radius << " at " << at;
+      EXPECT_NEAR(double(got.sumA), double(got.sumB), 0.01 * double(got.sumB)) << k.radius << " at " << at;
+      EXPECT_LE(got.worst, 24) << k.radius << " at " << at;
+    }
+  }
 }
 
 TEST(SpellBurst, TheRingFilledLooksAsTheCircleStroked) {

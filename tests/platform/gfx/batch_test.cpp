@@ -3,7 +3,11 @@
 
 #include <cmath>
 
+#include <vector>
+
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/detail/fast_fill_switch.h"
+#include "platform/gfx/image_pixels.h"
 #include "gfx_test_util.h"
 
 namespace gfxtest {
@@ -66,6 +70,90 @@ TEST(Atlas, AdditiveBatchAddsUpAndHonoursClipAndCull) {
   EXPECT_TRUE(near(px(img, 19, 10), {255, 0x40, 0x40, 0}, 0));
   EXPECT_TRUE(near(px(img, 20, 10), {255, 0, 0, 0}, 0));  // clipped
   EXPECT_TRUE(near(px(img, 3, 10), {255, 0, 0, 0}, 0));
+}
+
+// Sprites at their own size, faded by a grey tint (white at some alpha,
+// modulating) or by the paint, over a busy background: the same pixels as
+// drawing each cell on its own through the general path, in the batch's
+// order. A change to the atlas shows in the next batch at once.
+TEST(Atlas, FadedSpritesAtTheirOwnSizeDrawAsTheirCells) {
+  constexpr int kSide = 64;
+  Image atlas = Image::create(32, 16);
+  {
+    Canvas cv(atlas);
+    cv.drawCircle({8.3, 8.6}, 5.7, Paint::fill(Color(0xFFB8F7FF)));
+    cv.drawRect(Rect::fromLTWH(16, 0, 3, 3), Paint::fill(Color(0xFF2A6BFF)));
+  }
+  const Rect dot = Rect::fromLTWH(0, 0, 16, 16), square = Rect::fromLTWH(16, 0, 3, 3);
+  struct Piece {
+    Rect cell;
+    double x, y;
+    int alpha;
+  };
+  // Overlapping pieces: their order shows.
+  const std::vector<Piece> pieces = {{dot, 3, 5, 120}, {square, 9, 9, 200}, {dot, 7, 6, 255},
+                                     {square, 30, 41, 17}, {dot, 40, 30, 66}, {square, 44, 37, 255}};
+  auto start = [&] {
+    Image img = Image::create(kSide, kSide);
+    EXPECT_TRUE(writePremultiplied(img, gfxtest::busyBackground(kSide)));
+    return img;
+  };
+  auto oneByOne = [&](const Image& from, double scale) {
+    Image img = start();
+    engine::gfx::detail::fastBlitsEnabled() = false;
+    {
+      Canvas cv(img);
+      cv.scale(scale);
+      for (const Piece& k : pieces) {
+        Paint p;
+        p.color = Color::white().withAlpha(k.alpha);
+        cv.drawImageRect(from, k.cell, Rect::fromLTWH(k.x / scale, k.y / scale, k.cell.width() / scale, k.cell.height() / scale), p);
+      }
+    }
+    engine::gfx::detail::fastBlitsEnabled() = true;
+    return img;
+  };
+  auto batched = [&](Image& img, const Image& from, double scale, bool tinted) {
+    std::vector<RSTransform> places;
+    std::vector<Rect> cells;
+    std::vector<Color> tints;
+    for (const Piece& k : pieces) {
+      places.push_back({1 / scale, 0, k.x / scale, k.y / scale});
+      cells.push_back(k.cell);
+      tints.push_back(Color::white().withAlpha(k.alpha));
+    }
+    Canvas cv(img);
+    cv.scale(scale);
+    if (tinted) {
+      cv.drawAtlas(from, places, cells, tints, BlendMode::modulate, nullptr, Paint{});
+      return;
+    }
+    // Without tints the paint fades all of them alike.
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      Paint p;
+      p.color = Color::white().withAlpha(pieces[i].alpha);
+      cv.drawAtlas(from, {&places[i], 1}, {&cells[i], 1}, {}, BlendMode::modulate, nullptr, p);
+    }
+  };
+  for (double scale : {1.0, 3.0})
+    for (bool tinted : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "x" << scale << (tinted ? " tinted" : " by the paint"));
+      Image img = start();
+      batched(img, atlas, scale, tinted);
+      EXPECT_LE(gfxtest::maxDiff(img, oneByOne(atlas, scale)), 1);
+    }
+  // The dot's cell drawn anew in the same atlas: the next batch shows it,
+  // not a kept copy.
+  Image before = start();
+  batched(before, atlas, 1, true);
+  {
+    Canvas cv(atlas);
+    cv.drawRect(Rect::fromLTWH(2, 2, 9, 5), Paint::fill(Color(0xFF40E020)));
+  }
+  Image after = start();
+  batched(after, atlas, 1, true);
+  EXPECT_LE(gfxtest::maxDiff(after, oneByOne(atlas, 1)), 1);
+  EXPECT_GT(gfxtest::maxDiff(after, before), 100);
 }
 
 TEST(Vertices, GridHasNoSeamsAndCutsHoles) {

@@ -1,7 +1,9 @@
 // The canvas's own scanline fills against the general path: every shape kind
 // they take, at many sizes, sub-pixel positions, opacities and rotations both
-// ways, over a busy background, must agree within two levels a channel; and
-// what they decline (shaped clips, filters, other modes) still draws.
+// ways, over a busy background, must agree within two levels a channel where
+// they sample as it does, and within its sampling (a fifteenth of the fill's
+// alpha more) where they cover convex shapes and rings by area; and what they
+// decline (shaped clips, filters, other modes) still draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,6 +55,12 @@ Drawn drawWith(bool fast, const std::function<void(Canvas&)>& draw) {
   return {premultipliedPixels(img)};
 }
 
+// How far a fill covered by area may be from the general path: its 15
+// sub-rows a pixel put an edge up to a fifteenth of a pixel from where the
+// area has it, so a channel may differ by that part of the fill's alpha,
+// plus two levels of rounding.
+int areaTolerance(int alpha) { return 2 + alpha / 15; }
+
 // Largest channel difference, and how many pixels the draw changed at all.
 struct Compared {
   int maxDiff = 0;
@@ -71,6 +79,14 @@ Compared compare(const std::function<void(Canvas&)>& draw) {
 }
 
 enum class Kind { disc, ellipse, ring, rotatedRect, roundedRect, radialDisc, radialFaded, star, plusDisc, line };
+// The convex fills, which the fast fills cover by area.
+bool byArea(Kind k) { return k != Kind::ring && k != Kind::star && k != Kind::line; }
+// The most alpha a shape drawn by drawShape puts down.
+int inkAlpha(Kind k, int alpha) {
+  if (k == Kind::radialDisc) return std::max(alpha, 0xB0);
+  if (k == Kind::radialFaded) return alpha * std::max(alpha, 0xB0) / 255;
+  return alpha;
+}
 const char* name(Kind k) {
   switch (k) {
     case Kind::disc: return "disc";
@@ -156,7 +172,7 @@ TEST(FastFill, EveryShapeKindAgreesWithTheGeneralPath) {
               c.scale(t.scale);
               drawShape(c, kind, r, alpha);
             });
-            ASSERT_LE(got.maxDiff, 2) << name(kind) << " r " << r << " at +" << f << " alpha " << alpha
+            ASSERT_LE(got.maxDiff, byArea(kind) ? areaTolerance(inkAlpha(kind, alpha)) : 2) << name(kind) << " r " << r << " at +" << f << " alpha " << alpha
                                       << " turn " << t.angle << " x" << t.scale;
           }
 }
@@ -166,6 +182,13 @@ long taken(const std::function<void(Canvas&)>& draw) {
   const long before = engine::gfx::detail::fastFillsTaken();
   drawWith(true, draw);
   return engine::gfx::detail::fastFillsTaken() - before;
+}
+
+// How many of them were covered by area.
+long areaTaken(const std::function<void(Canvas&)>& draw) {
+  const long before = engine::gfx::detail::areaFillsTaken();
+  drawWith(true, draw);
+  return engine::gfx::detail::areaFillsTaken() - before;
 }
 
 TEST(FastFill, KeepsToTheClipRegionAndLayer) {
@@ -233,10 +256,12 @@ TEST(FastFill, KeepsToTheClipRegionAndLayer) {
       {"blurred", false, [&](Canvas& c) { Paint p = blue; p.maskFilter = MaskFilter::blur(3); c.drawCircle({60, 60}, 8, p); }},
       {"multiply", false, [&](Canvas& c) { Paint p = blue; p.blendMode = BlendMode::multiply; c.drawCircle({60, 60}, 8, p); }},
       {"not smoothed", false, [&](Canvas& c) { Paint p = blue; p.antiAlias = false; c.drawCircle({60, 60}, 8, p); }},
+      {"disc far wider than any view", false, [&](Canvas& c) { c.drawCircle({75.3, 9040.6}, 9000, blue); }},
   };
   for (const Case& k : cases) {
     const Compared got = compare(k.draw);
-    EXPECT_LE(got.maxDiff, 2) << k.what;
+    // The blue shapes are convex, covered by area; the lines are sampled.
+    EXPECT_LE(got.maxDiff, areaTaken(k.draw) > 0 ? areaTolerance(blue.color.alpha()) : 2) << k.what;
     EXPECT_GT(got.changed, 0) << k.what;
     EXPECT_EQ(taken(k.draw) > 0, k.fast) << k.what;
   }
@@ -253,7 +278,7 @@ TEST(FastFill, RecordedShapesPlayBackTheSame) {
   const Picture pic = rec.endRecording();
   const auto draw = [&](Canvas& c) { c.drawPicture(pic); };
   const Compared got = compare(draw);
-  EXPECT_LE(got.maxDiff, 2);
+  EXPECT_LE(got.maxDiff, areaTolerance(255));
   EXPECT_GT(got.changed, 100);
   EXPECT_EQ(taken(draw), 2);
 }
@@ -273,6 +298,119 @@ TEST(FastFill, BrokenShapesDrawNothing) {
     });
     EXPECT_EQ(got.maxDiff, 0) << bad;
   }
+}
+
+// Area cover is exact only where the winding is 0 or 1 everywhere: convex
+// contours, and a convex contour inside another that runs the other way.
+// Anything else must stay with the sub-rows, which follow the fill rule.
+TEST(FastFill, CoversByAreaOnlyShapesWhoseWindingStaysOne) {
+  auto polygon = [](Path& p, Offset c, double r, int sides, double turn, bool reverse) {
+    for (int i = 0; i <= sides; ++i) {
+      const double a = turn + (reverse ? -1 : 1) * 2 * M_PI * i / sides;
+      const Offset q{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+      i == 0 ? p.moveTo(q.x, q.y) : p.lineTo(q.x, q.y);
+    }
+    p.close();
+  };
+  auto ring = [](Path& p, Offset c, double outer, double inner, Offset innerShift, bool sameWay) {
+    p.addOval(Rect::fromCircle(c, outer));
+    p.arcTo(Rect::fromCircle(c + innerShift, inner), 0, sameWay ? 2 * M_PI : -2 * M_PI, true);
+    p.close();
+  };
+  struct Case {
+    const char* what;
+    bool byArea;
+    std::function<void(Path&)> build;
+    PathFillType rule = PathFillType::nonZero;
+  };
+  const std::vector<Case> cases = {
+      {"hexagon", true, [&](Path& p) { polygon(p, {70.3, 66.8}, 23.4, 6, 0.2, false); }},
+      {"triangle, the other way round", true, [&](Path& p) { polygon(p, {70.3, 66.8}, 31.1, 3, 1.1, true); }},
+      {"thin sliver", true, [&](Path& p) { p.addPolygon({{20.2, 30.1}, {120.7, 34.6}, {20.9, 31.3}}, true); }},
+      {"ring", true, [&](Path& p) { ring(p, {74.6, 71.2}, 30.3, 24.1, {0, 0}, false); }},
+      {"ring, even-odd", true, [&](Path& p) { ring(p, {74.6, 71.2}, 30.3, 24.1, {0, 0}, false); },
+       PathFillType::evenOdd},
+      {"ring off centre", true, [&](Path& p) { ring(p, {74.6, 71.2}, 30.3, 12.1, {9.3, -6.2}, false); }},
+      // Declined: the sub-rows take them.
+      {"inner circle poking out", false, [&](Path& p) { ring(p, {74.6, 71.2}, 30.3, 12.1, {22.2, 3.1}, false); }},
+      {"inner circle the same way round", false, [&](Path& p) { ring(p, {74.6, 71.2}, 30.3, 24.1, {0, 0}, true); }},
+      {"two discs apart", false, [&](Path& p) {
+         p.addCircle({40.2, 50.3}, 12.2);
+         p.addCircle({100.6, 90.1}, 17.4);
+       }},
+      {"bow tie", false, [&](Path& p) { p.addPolygon({{30.1, 30.3}, {110.2, 100.4}, {110.6, 30.2}, {30.7, 100.8}}, true); }},
+      {"pentagram", false, [&](Path& p) {
+         for (int i = 0; i <= 5; ++i) {
+           const double a = 4 * M_PI * i / 5;
+           i == 0 ? p.moveTo(75 + 40 * std::cos(a), 75 + 40 * std::sin(a)) : p.lineTo(75 + 40 * std::cos(a), 75 + 40 * std::sin(a));
+         }
+         p.close();
+       }},
+      {"concave arrow", false, [&](Path& p) { p.addPolygon({{30.2, 40.1}, {110.3, 75.2}, {30.4, 110.6}, {60.9, 75.3}}, true); }},
+  };
+  for (const Case& k : cases)
+    for (int alpha : {255, 140}) {
+      const auto draw = [&](Canvas& c) {
+        Path p;
+        k.build(p);
+        p.fillType = k.rule;
+        c.drawPath(p, Paint::fill(Color(0xFFE0A040).withAlpha(alpha)));
+      };
+      EXPECT_EQ(areaTaken(draw) > 0, k.byArea) << k.what;
+      const Compared got = compare(draw);
+      EXPECT_GT(got.changed, 50) << k.what;
+      EXPECT_LE(got.maxDiff, k.byArea ? areaTolerance(alpha) : 2) << k.what << " alpha " << alpha;
+    }
+}
+
+// Over a clear background the alpha channel is the coverage: the area cover
+// has no lean of its own, in total it covers what the sub-rows cover.
+TEST(FastFill, AreaCoverKeepsTheGeneralPathsTotalCoverage) {
+  auto total = [](bool fast, const std::function<void(Canvas&)>& draw, int& edge) {
+    Image img = Image::create(kSide, kSide);
+    engine::gfx::detail::fastFillsEnabled() = fast;
+    {
+      Canvas c(img);
+      draw(c);
+    }
+    engine::gfx::detail::fastFillsEnabled() = true;
+    double sum = 0;
+    edge = 0;
+    for (uint32_t px : premultipliedPixels(img)) {
+      sum += px >> 24;
+      edge += (px >> 24) != 0 && (px >> 24) != 255;
+    }
+    return sum / 255;
+  };
+  const Paint white = Paint::fill(Color(0xFFFFFFFF));
+  for (double r : {0.6, 4.3, 11.2, 23.9, 40.5})
+    for (double f : {0.0, 0.25, 0.77})
+      for (double turn : {0.0, 0.31, 2.6}) {
+        const std::function<void(Canvas&)> shapes[] = {
+            [&](Canvas& c) { c.drawCircle({0, 0}, r, white); },
+            [&](Canvas& c) { c.drawOval(Rect::fromCenter({0, 0}, 2 * r, 1.3 * r), white); },
+            [&](Canvas& c) {
+              Path ring;
+              ring.addOval(Rect::fromCircle({0, 0}, r + 1.5));
+              ring.arcTo(Rect::fromCircle({0, 0}, std::max(0.1, r - 1.5)), 0, -2 * M_PI, true);
+              ring.close();
+              c.drawPath(ring, white);
+            },
+        };
+        for (const auto& shape : shapes) {
+          const auto draw = [&](Canvas& c) {
+            c.translate(kSide / 2 + f, kSide / 2 + f / 3);
+            c.rotate(turn);
+            shape(c);
+          };
+          int edge = 0;
+          const double area = total(true, draw, edge), general = total(false, draw, edge);
+          // Sampling errors cancel along an edge: a third of a pixel and a
+          // fifth of one for every hundred edge pixels at most (an edge a
+          // half sub-row off would be more than three pixels).
+          EXPECT_LE(std::abs(area - general), 0.3 + edge / 500.0) << "r " << r << " at +" << f << " turn " << turn;
+        }
+      }
 }
 
 }  // namespace fast_fill_test_detail

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
@@ -53,33 +55,74 @@ void fxRingPath(engine::gfx::Path& path, engine::gfx::Offset centre, double radi
 namespace {
 
 // A spark's soft dot at device resolution, baked once per colour, radius (a
-// quarter pixel) and place in the pixel (a quarter each way): a fight throws
-// hundreds of sparks a frame at zoom 3, and filling each as a path cost more
-// than the rest of its burst. A quarter pixel either way does not show.
-class SparkDots {
+// quarter pixel) and place in the pixel (a quarter each way), beside one
+// pixel of the colour for the sparks' squares: a fight throws hundreds of
+// sparks a frame at zoom 3, and filling or drawing each on its own cost
+// more than the rest of its burst. A colour's pieces share one sheet, so a
+// burst draws all its sparks as one batch, in their order. A quarter pixel
+// either way does not show.
+class SparkSheets {
  public:
   static constexpr int kMaxRadius4 = 64;  // 16 device px; larger dots are filled
+  static constexpr int kSide = 512;       // room for every dot a colour's sparks take
   static int padFor(int radius4) { return (radius4 + 3) / 4 + 1; }
-  const engine::gfx::Image& get(Color color, int radius4, int fx, int fy) {
-    const uint64_t key = uint64_t(color.value) | uint64_t(radius4) << 32 | uint64_t(fx) << 40 | uint64_t(fy) << 44;
-    auto it = _dots.find(key);
-    if (it != _dots.end()) return it->second;
-    if (_dots.size() >= 2048) _dots.clear();  // a few colours fill a few hundred
-    const int pad = padFor(radius4), side = 2 * pad + 2;
-    engine::gfx::Image dot = engine::gfx::Image::create(side, side);
-    {
-      engine::gfx::Canvas c(dot);
-      c.drawCircle({pad + fx / 4.0, pad + fy / 4.0}, radius4 / 4.0, Paint::fill(color));
+  static engine::gfx::Rect squareCell() { return engine::gfx::Rect::fromLTWH(0, 0, 1, 1); }
+
+  struct Sheet {
+    engine::gfx::Image image;
+    std::unordered_map<uint32_t, engine::gfx::Rect> dots;
+    int x = 1, y = 0, rowHeight = 1;  // the next free place; the square's pixel is at (0, 0)
+  };
+
+  Sheet& sheet(Color color) {
+    auto it = _sheets.find(color.value);
+    if (it != _sheets.end()) return it->second;
+    if (_sheets.size() >= 8) _sheets.clear();  // a few colours fill a few sheets
+    Sheet& s = _sheets[color.value];
+    start(s, color);
+    return s;
+  }
+
+  // The dot's cell, baked when new; none when the sheet is full.
+  std::optional<engine::gfx::Rect> dot(Sheet& s, Color color, int radius4, int fx, int fy) {
+    const uint32_t key = uint32_t(radius4) | uint32_t(fx) << 8 | uint32_t(fy) << 12;
+    auto it = s.dots.find(key);
+    if (it != s.dots.end()) return it->second;
+    // Rows four pixels wide at a time blend without a pixel-by-pixel tail.
+    const int pad = padFor(radius4), side = (2 * pad + 2 + 3) & ~3;
+    if (s.x + side > kSide) {
+      s.x = 0;
+      s.y += s.rowHeight;
+      s.rowHeight = 0;
     }
-    return _dots.emplace(key, std::move(dot)).first->second;
+    if (s.y + side > kSide) return std::nullopt;
+    const engine::gfx::Rect cell = engine::gfx::Rect::fromLTWH(s.x, s.y, side, side);
+    {
+      engine::gfx::Canvas c(s.image);
+      c.clipRect(cell);
+      c.drawCircle({s.x + pad + fx / 4.0, s.y + pad + fy / 4.0}, radius4 / 4.0, Paint::fill(color));
+    }
+    s.x += side;
+    s.rowHeight = std::max(s.rowHeight, side);
+    return s.dots.emplace(key, cell).first->second;
+  }
+
+  // A full sheet starts over, clear.
+  static void start(Sheet& s, Color color) {
+    s = Sheet{};
+    s.image = engine::gfx::Image::create(kSide, kSide);
+    engine::gfx::Canvas c(s.image);
+    Paint p = Paint::fill(color);
+    p.antiAlias = false;
+    c.drawRect(squareCell(), p);
   }
 
  private:
-  std::unordered_map<uint64_t, engine::gfx::Image> _dots;
+  std::unordered_map<uint32_t, Sheet> _sheets;
 };
 
-SparkDots& sparkDots() {
-  static SparkDots d;
+SparkSheets& sparkSheets() {
+  static SparkSheets d;
   return d;
 }
 
@@ -170,44 +213,77 @@ void SpellBurstEffect::render(engine::gfx::Canvas& canvas) {
   const int level = int(std::clamp<long>(std::lround(200 * e), 0, 255));
   // The world position of the box's top-left: the pixel squares sit on the world's grid.
   const double left = position.x - size.x / 2, top = position.y - size.y / 2;
-  // Under a plain zoom the dots come baked (see SparkDots), placed on whole
-  // device pixels; any other transform fills them.
+  // Under a plain zoom the dots come baked and the squares with them (see
+  // SparkSheets), the dots placed on whole device pixels; any other
+  // transform fills them and draws the squares.
   const engine::gfx::Matrix m = canvas.getTransform();
   const bool baked = m.b == 0 && m.c == 0 && m.a > 0 && m.a == m.d;
-  static Paint dotPaint = [] {
+  // Each piece carries its alpha as a white tint that scales the sheet's pixel.
+  const Color dotTint = Color::white().withOpacity(0.35 * level / 255.0);
+  const Color squareTint = Color::white().withOpacity(level / 255.0);
+  const Color dotColor = _coreColor.withAlpha(255);
+  static std::vector<engine::gfx::RSTransform> places;
+  static std::vector<engine::gfx::Rect> cells;
+  static std::vector<Color> tints;
+  static Paint sheetPaint = [] {
     Paint p;
     p.antiAlias = false;
     p.filterQuality = engine::gfx::FilterQuality::none;
     return p;
   }();
-  dotPaint.color = Color::white().withOpacity(0.35 * level / 255.0);
-  const Color dotColor = _coreColor.withAlpha(255);
+  places.clear();
+  cells.clear();
+  tints.clear();
+  SparkSheets::Sheet* sheet = baked ? &sparkSheets().sheet(dotColor) : nullptr;
+  auto flush = [&] {
+    if (!cells.empty())
+      canvas.drawAtlas(sheet->image, places, cells, tints, engine::gfx::BlendMode::modulate, nullptr, sheetPaint);
+    places.clear();
+    cells.clear();
+    tints.clear();
+  };
   for (const auto& s : _sparks) {
     const engine::gfx::Offset at{c.x + s.offsetX, c.y + s.offsetY};
     const double r = s.size * (1 - 0.45 * t);
-    const long radius4 = baked && std::isfinite(r * m.a) ? std::lround(r * m.a * 4) : SparkDots::kMaxRadius4 + 1;
+    const long radius4 = baked && std::isfinite(r * m.a) ? std::lround(r * m.a * 4) : SparkSheets::kMaxRadius4 + 1;
     const engine::gfx::Offset dev = m.apply(at);
-    if (radius4 <= SparkDots::kMaxRadius4 && std::abs(dev.x) < 1e7 && std::abs(dev.y) < 1e7) {
-      if (radius4 > 0 && dotPaint.color.alpha() > 0) {
+    if (radius4 <= SparkSheets::kMaxRadius4 && std::abs(dev.x) < 1e7 && std::abs(dev.y) < 1e7) {
+      if (radius4 > 0 && dotTint.alpha() > 0) {
         const double qx = std::round(dev.x * 4), qy = std::round(dev.y * 4);
         const double ix = std::floor(qx / 4), iy = std::floor(qy / 4);
-        const auto& dot = sparkDots().get(dotColor, int(radius4), int(qx - 4 * ix), int(qy - 4 * iy));
-        const int pad = SparkDots::padFor(int(radius4));
-        const double x0 = ix - pad, y0 = iy - pad, side = dot.width();
-        canvas.drawImageRect(dot, engine::gfx::Rect::fromLTWH(0, 0, side, side),
-                             engine::gfx::Rect::fromLTWH((x0 - m.e) / m.a, (y0 - m.f) / m.a, side / m.a, side / m.a),
-                             dotPaint);
+        const int fx = int(qx - 4 * ix), fy = int(qy - 4 * iy);
+        auto cell = sparkSheets().dot(*sheet, dotColor, int(radius4), fx, fy);
+        if (!cell) {
+          // Drawn before the sheet starts over: the batch points into it.
+          flush();
+          SparkSheets::start(*sheet, dotColor);
+          cell = sparkSheets().dot(*sheet, dotColor, int(radius4), fx, fy);
+        }
+        if (cell) {
+          const int pad = SparkSheets::padFor(int(radius4));
+          places.push_back({1 / m.a, 0, (ix - pad - m.e) / m.a, (iy - pad - m.f) / m.a});
+          cells.push_back(*cell);
+          tints.push_back(dotTint);
+        }
       }
     } else {
+      flush();
       fill.antiAlias = true;
       fill.color = _coreColor.withOpacity(0.35 * level / 255.0);
       canvas.drawCircle(at, r, fill);
     }
+    const double wx = std::floor(position.x + s.offsetX), wy = std::floor(position.y + s.offsetY);
+    if (baked) {
+      places.push_back({1, 0, wx - left, wy - top});
+      cells.push_back(SparkSheets::squareCell());
+      tints.push_back(squareTint);
+      continue;
+    }
     fill.antiAlias = false;
     fill.color = _coreColor.withOpacity(level / 255.0);
-    const double wx = std::floor(position.x + s.offsetX), wy = std::floor(position.y + s.offsetY);
     canvas.drawRect(engine::gfx::Rect::fromLTWH(wx - left, wy - top, 1, 1), fill);
   }
+  flush();
   fill.antiAlias = true;
 }
 
