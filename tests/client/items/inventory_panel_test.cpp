@@ -382,13 +382,17 @@ engine::gfx::Image paintedAfresh(Tester& t) {
   return out;
 }
 
+// Pixels more than two levels apart in some channel. A kept picture may draw
+// a shape under another clip than the screen does, and a shape the fast
+// filler covers by area under one clip can go to the general filler under a
+// shaped one, which rounds an edge pixel a level or two apart.
 int64_t differingPixels(const engine::gfx::Image& a, const engine::gfx::Image& b) {
   const auto pa = a.toRgba(), pb = b.toRgba();
   if (pa.size() != pb.size()) return -1;
   int64_t differing = 0;
   for (size_t i = 0; i < pa.size(); i += 4)
     for (size_t k = 0; k < 4; ++k)
-      if (std::abs(int(pa[i + k]) - int(pb[i + k])) > 1) {
+      if (std::abs(int(pa[i + k]) - int(pb[i + k])) > 2) {
         ++differing;
         break;
       }

@@ -413,4 +413,31 @@ TEST(FastFill, AreaCoverKeepsTheGeneralPathsTotalCoverage) {
       }
 }
 
+// A kept picture is often drawn under another clip than the screen's: what
+// the area cover puts in a pixel must not hang on where the clip cuts the shape.
+TEST(FastFill, AreaCoverOfAPixelDoesNotHangOnTheClip) {
+  const Paint green = Paint::fill(Color(0xD040E070));
+  const Rect clips[] = {Rect::fromLTRB(0, 0, kSide, kSide), Rect::fromLTRB(71, 0, kSide, kSide),
+                        Rect::fromLTRB(0, 68, 80, kSide), Rect::fromLTRB(66, 66, 74, 77)};
+  for (double r : {1.7, 6.4, 19.3})
+    for (double f : {0.0, 0.37, 0.81}) {
+      const auto shape = [&](Canvas& c) {
+        c.drawCircle({70 + f, 71 + f / 2}, r, green);
+        c.drawOval(Rect::fromCenter({69.6 - f, 70.2}, 2.2 * r, 1.4 * r), green);
+      };
+      const Drawn whole = drawWith(true, shape);
+      for (const Rect& clip : clips) {
+        const Drawn cut = drawWith(true, [&](Canvas& c) {
+          c.clipRect(clip);
+          shape(c);
+        });
+        int differing = 0;
+        for (int y = int(clip.top); y < int(clip.bottom); ++y)
+          for (int x = int(clip.left); x < int(clip.right); ++x)
+            differing += whole.pixels[size_t(y) * kSide + x] != cut.pixels[size_t(y) * kSide + x];
+        EXPECT_EQ(differing, 0) << "r " << r << " at +" << f << " clip " << clip.left << "," << clip.top;
+      }
+    }
+}
+
 }  // namespace fast_fill_test_detail
