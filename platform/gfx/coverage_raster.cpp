@@ -87,37 +87,44 @@ void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
     lineTo(d);
     return;
   }
-  struct Knots { Point a, b, c, d; };
-  auto half = [](Point p, Point q) { return Point{p.x + ((q.x - p.x) >> 1), p.y + ((q.y - p.y) >> 1)}; };
-  // The larger distance of the two control points from the chord.
-  auto errorSquared = [](const Knots& k) {
-    double bdx = (k.b.x - k.a.x) / 256.0, bdy = (k.b.y - k.a.y) / 256.0;
-    double cdx = (k.c.x - k.a.x) / 256.0, cdy = (k.c.y - k.a.y) / 256.0;
-    if (k.a.x != k.d.x || k.a.y != k.d.y) {
-      const double dx = (k.d.x - k.a.x) / 256.0, dy = (k.d.y - k.a.y) / 256.0;
-      const double v = dx * dx + dy * dy;
-      double u = bdx * dx + bdy * dy;
-      if (u >= v) { bdx -= dx; bdy -= dy; }
-      else if (u > 0) { bdx -= u / v * dx; bdy -= u / v * dy; }
-      u = cdx * dx + cdy * dy;
-      if (u >= v) { cdx -= dx; cdy -= dy; }
-      else if (u > 0) { cdx -= u / v * dx; cdy -= u / v * dy; }
-    }
-    return std::max(bdx * bdx + bdy * bdy, cdx * cdx + cdy * cdy);
+  // Plain coordinates, so the stack below is not zeroed on every curve.
+  struct Knots { int32_t ax, ay, bx, by, cx, cy, dx, dy; };
+  // Still within tolerance: both control points lie nearer than it to the
+  // chord (to its ends where they fall beyond them). On 1/256 units, the
+  // tolerance scaled alike; inside the chord the distance is taken from the
+  // cross product, so no division is needed.
+  constexpr double kTol2 = kTolerance * kTolerance * 65536;
+  auto flatEnough = [](const Knots& k) {
+    const double bdx = double(k.bx) - k.ax, bdy = double(k.by) - k.ay;
+    const double cdx = double(k.cx) - k.ax, cdy = double(k.cy) - k.ay;
+    const double dx = double(k.dx) - k.ax, dy = double(k.dy) - k.ay;
+    if (dx == 0 && dy == 0) return bdx * bdx + bdy * bdy < kTol2 && cdx * cdx + cdy * cdy < kTol2;
+    const double v = dx * dx + dy * dy;
+    auto near = [&](double px, double py) {
+      const double u = px * dx + py * dy;
+      if (u <= 0) return px * px + py * py < kTol2;
+      if (u >= v) return (px - dx) * (px - dx) + (py - dy) * (py - dy) < kTol2;
+      const double cross = px * dy - py * dx;
+      return cross * cross < kTol2 * v;
+    };
+    return near(bdx, bdy) && near(cdx, cdy);
   };
+  auto half = [](int32_t p, int32_t q) { return p + ((q - p) >> 1); };
   // Depth-first halving without recursion: the right halves wait on a stack.
   Knots stack[40];
   int top = 0;
-  stack[top++] = {a, b, c, d};
+  stack[top++] = {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
   while (top > 0) {
     Knots k = stack[--top];
-    while (top < 39 && errorSquared(k) >= kTolerance * kTolerance) {
-      const Point ab = half(k.a, k.b), bc = half(k.b, k.c), cd = half(k.c, k.d);
-      const Point abbc = half(ab, bc), bccd = half(bc, cd), mid = half(abbc, bccd);
-      stack[top++] = {mid, bccd, cd, k.d};
-      k = {k.a, ab, abbc, mid};
+    while (top < 39 && !flatEnough(k)) {
+      const int32_t abx = half(k.ax, k.bx), aby = half(k.ay, k.by), bcx = half(k.bx, k.cx), bcy = half(k.by, k.cy);
+      const int32_t cdx = half(k.cx, k.dx), cdy = half(k.cy, k.dy);
+      const int32_t abbcx = half(abx, bcx), abbcy = half(aby, bcy), bccdx = half(bcx, cdx), bccdy = half(bcy, cdy);
+      const int32_t mx = half(abbcx, bccdx), my = half(abbcy, bccdy);
+      stack[top++] = {mx, my, bccdx, bccdy, cdx, cdy, k.dx, k.dy};
+      k = {k.ax, k.ay, abx, aby, abbcx, abbcy, mx, my};
     }
-    if (k.a.x != _last.x || k.a.y != _last.y) lineTo(k.a);
+    if (k.ax != _last.x || k.ay != _last.y) lineTo({k.ax, k.ay});
   }
   if (d.x != _last.x || d.y != _last.y) lineTo(d);
 }
@@ -311,11 +318,36 @@ bool CoverageRaster::beginExact(const DevRect& clip) {
   if (b.width() > 16384) return false;
   _areaX0 = b.x0;
   _exactWidth = b.width();
+  auto slope = [this](const Edge& e) {
+    return Slope{e.y1, e.y2, (e.x1 - double(_areaX0) * 256) / 256,
+                 double(int64_t(e.x2) - e.x1) / 256 / double(int64_t(e.y2) - e.y1), float(e.dir)};
+  };
+  // Round one convex contour the upper ends climb from the topmost edge
+  // both ways: walking forward and backward from it gives two sorted runs,
+  // merged in one pass. Anything else (a ring's two contours) is sorted.
   _slopes.clear();
-  for (const Edge& e : _edges)
-    _slopes.push_back({e.y1, e.y2, (e.x1 - double(_areaX0) * 256) / 256,
-                       double(int64_t(e.x2) - e.x1) / 256 / double(int64_t(e.y2) - e.y1), float(e.dir)});
-  std::sort(_slopes.begin(), _slopes.end(), [](const Slope& l, const Slope& r) { return l.y1 < r.y1; });
+  const size_t count = _edges.size();
+  const Edge* edges = _edges.data();
+  size_t fwd = 0;
+  for (size_t i = 1; i < count; ++i)
+    if (edges[i].y1 < edges[fwd].y1) fwd = i;
+  size_t back = fwd == 0 ? count - 1 : fwd - 1;
+  int32_t lastTop = INT32_MIN;
+  for (size_t taken = 0; taken < count; ++taken) {
+    const bool forward = edges[fwd].y1 <= edges[back].y1;
+    const Edge& e = forward ? edges[fwd] : edges[back];
+    if (e.y1 < lastTop) break;
+    lastTop = e.y1;
+    _slopes.push_back(slope(e));
+    if (forward) fwd = fwd + 1 == count ? 0 : fwd + 1;
+    else back = back == 0 ? count - 1 : back - 1;
+  }
+  if (_slopes.size() != count) {
+    _slopes.clear();
+    for (const Edge& e : _edges) _slopes.push_back(slope(e));
+    std::sort(_slopes.begin(), _slopes.end(), [](const Slope& l, const Slope& r) { return l.y1 < r.y1; });
+  }
+  _oneContour = _outlineEnds.size() == 1;
   _next = 0;
   _exactActive.clear();
   _firstEnd = INT32_MAX;
@@ -343,6 +375,19 @@ bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n)
   const double w = _exactWidth;
   float* acc = _acc.data();
   _touched.clear();
+  // Round one convex contour each side's pieces in a row meet end to end:
+  // one run of cells a side, with no sorting of pieces. (Were they not to
+  // meet, the cells between hold nothing and are summed all the same.)
+  Touched sides[2] = {{INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MIN}};
+  auto touch = [&](const Slope& e, int c0, int c1) {
+    if (!_oneContour) {
+      _touched.push_back({c0, c1});
+      return;
+    }
+    Touched& t = sides[e.dir > 0];
+    t.c0 = std::min(t.c0, c0);
+    t.c1 = std::max(t.c1, c1);
+  };
   // Each edge's piece in the row adds, to every cell it crosses and the one
   // after, the signed area it leaves to its right there (its height once
   // past it); summed along the row these are the area inside each cell.
@@ -361,7 +406,7 @@ bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n)
       const float mid = float(0.5 * (xa + xb) - fa);
       acc[ia] += d - d * mid;
       acc[ia + 1] += d * mid;
-      _touched.push_back({ia, ia + 1});
+      touch(e, ia, ia + 1);
       continue;
     }
     // Across several cells: a triangle in the first and the last, equal
@@ -380,8 +425,10 @@ bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n)
       acc[ib - 1] += float(d * (1 - a2 - am));
     }
     acc[ib] += float(d * am);
-    _touched.push_back({ia, ib});
+    touch(e, ia, ib);
   }
+  for (const Touched& t : sides)
+    if (t.c0 <= t.c1) _touched.push_back(t);
   if (_touched.empty()) return false;
   // A handful of pieces: insertion sort, then the touched cells as runs.
   for (size_t i = 1; i < _touched.size(); ++i)

@@ -111,6 +111,7 @@ class CoverageRaster {
   };
   std::vector<Slope> _slopes, _exactActive;
   int _exactWidth = 0;
+  bool _oneContour = false;  // renderExact's shape is one contour, not a ring
   std::vector<std::pair<int64_t, int>> _crossings;
   std::vector<int32_t> _area, _cover;
   std::vector<uint8_t> _alpha;
