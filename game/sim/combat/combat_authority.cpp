@@ -1136,7 +1136,10 @@ bool plainMonsterHit(AttackerHitContext& c, const AttackFlags& f, SimEvents& out
   const bool killed = killedNow(lasting ? lasting : ports.monster(entityId));
   ports.recordMonsterHit(entityId, attackerId, r);
   ports.grantCombatSkillXpTo(&attacker, attackerId, c.skill);
-  const std::optional<SpellCrowdControl> cc = rolledCrowdControl(c, rng);
+  // A spell whose control only the tree gives, and a tree that gives none:
+  // nothing to draw.
+  std::optional<SpellCrowdControl> cc;
+  if (tree.crowdControl || !SkillSpellMods::crowdControlIsFromSkills(*intent.spellId)) cc = rolledCrowdControl(c, rng);
   const std::optional<double> ccSeconds = controlMonster(cc, f, &world, ports, intent, &attacker, p, q, before);
   writeDamaged(before, intent, q, crowdControlStatus(cc, ccSeconds), false, false, out);
   writeShown(before, ports, entityId, killed, out, lasting);
