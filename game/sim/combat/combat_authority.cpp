@@ -225,11 +225,10 @@ const AttackerHitContext::TreeReads& treeOf(AttackerHitContext& c, const Headles
 }
 
 // Whether the hit's life steal and mana leech can restore nothing at all
-// (as _restoreOnHitTo finds it), read from the tree as it stands now.
-bool restoresNothing(AttackerHitContext& c, const HeadlessActor& a, const HeadlessDungeonState& w,
-                     const CombatUniqueRules* u) {
-  if (u && (u->manaLeechPercent || u->lifeStealPercent || u->allowMana || u->capLifeGain)) return false;
-  if (w.rules.scaleHealingReceived) return false;
+// (as _restoreOnHitTo finds it), read from the tree as it stands now; with
+// `inert` the unique steal and leech answer 0 (see spellHitHooksInert).
+bool restoresNothing(AttackerHitContext& c, const HeadlessActor& a, const CombatUniqueRules* u, bool inert = false) {
+  if (u && ((!inert && (u->manaLeechPercent || u->lifeStealPercent)) || u->allowMana || u->capLifeGain)) return false;
   c.treeFresh = false;
   return treeOf(c, a).restoresNothing;
 }
@@ -738,7 +737,8 @@ SimEvents CombatAuthority::_restoreOnHitTo(HeadlessActor& record, int64_t dealt,
   const double steal = std::min(treeSteal + uniqueSteal, 50.0);
   // Nothing to restore and no hook that could make something of nothing:
   // the common hit of an attacker without steal or leech ends here.
-  if (!(leech > 0) && !(steal > 0) && !(u && (u->allowMana || u->capLifeGain)) && !w->rules.scaleHealingReceived) {
+  // (A scale of the healing received makes nothing of nothing.)
+  if (!(leech > 0) && !(steal > 0) && !(u && (u->allowMana || u->capLifeGain))) {
     return {};
   }
   int64_t manaGain = combat_math::restoreFromDamageDealtPercent(dealt, leech);
@@ -1053,26 +1053,31 @@ bool castIsPlain(AttackerHitContext& c) {
   if (!a || !c.view) return false;
   const HeadlessDungeonState& w = *c.world;
   const CombatUniqueRules& u = c.state->uniques;
-  if (u.scaleOutgoingForShards || u.scaleDamageDealt || u.damageDealtPercent || u.spellDamagePercent ||
-      u.momentumDamagePercentPerStack || u.deadeyeDamagePercent || u.applyScalingRites || u.damageBleedPercent ||
-      u.staticChainTargets || u.echoChancePercent || u.groundSlamBonusDamagePercent || u.groundSlamBonusElement ||
-      !c.state->momentum.empty()) {
+  if (!c.state->momentum.empty()) return false;
+  // Hooks installed but inert for this caster count as not set.
+  const bool inert = u.spellHitHooksInert && u.spellHitHooksInert(*a);
+  if (!inert && (u.scaleOutgoingForShards || u.scaleDamageDealt || u.damageDealtPercent || u.spellDamagePercent ||
+                 u.momentumDamagePercentPerStack || u.deadeyeDamagePercent || u.applyScalingRites ||
+                 u.damageBleedPercent || u.staticChainTargets || u.echoChancePercent ||
+                 u.groundSlamBonusDamagePercent || u.groundSlamBonusElement)) {
     return false;
   }
-  // The shared fate redirect and the minion lookup of the hit credit may run
-  // hooks of the world.
-  if (!w.spells.finalTraps.empty() || w.rules.sharedFateRedirectPercent || w.spellMinionSummonerOf) return false;
+  // The minion lookup of the hit credit may run hooks of the world (and the
+  // shared fate redirect, asked for each hit: see plainHit).
+  if (!w.spells.finalTraps.empty() || w.spellMinionSummonerOf) return false;
   if (a->stalk || a->nightDashRemaining > 0 || a->shadowStepRemaining > 0) return false;
   const int64_t spellId = *c.intent.spellId;
   if (CombatAuthority::_tracksMissileStreak(spellId) || CombatAuthority::skillRicochetPercent(spellId, *a) > 0) {
     return false;
   }
   // Reads the tree; it stays fresh for the plain hits.
-  return restoresNothing(c, *a, w, &u);
+  return restoresNothing(c, *a, &u, inert);
 }
 
-// The hit takes the plain steps: a paid spell's own hit of a plain cast.
-bool plainHit(AttackerHitContext& c, const AttackFlags& f) {
+// The hit takes the plain steps: a paid spell's own hit of a plain cast on
+// a monster whose owner the shared fate redirect cannot hand a share to.
+// `live` is then the monster's record (none: no such monster).
+bool plainHit(AttackerHitContext& c, const AttackFlags& f, HeadlessMonsterSnapshot*& live) {
   if (!f.fromPaidSpell || f.fromPaidRune || f.echo || f.splash) {
     c.plain = AttackerHitContext::Plain::unknown;  // this hit may run hooks
     return false;
@@ -1080,19 +1085,24 @@ bool plainHit(AttackerHitContext& c, const AttackFlags& f) {
   if (c.plain == AttackerHitContext::Plain::unknown) {
     c.plain = castIsPlain(c) ? AttackerHitContext::Plain::yes : AttackerHitContext::Plain::no;
   }
-  return c.plain == AttackerHitContext::Plain::yes;
+  if (c.plain != AttackerHitContext::Plain::yes) return false;
+  live = c.ports->monster(c.intent.entityId);
+  if (live && live->isOwnedSummon() && c.world->rules.sharedFateRedirectPercent) {
+    c.plain = AttackerHitContext::Plain::unknown;  // the redirect's hit on the owner may run hooks
+    return false;
+  }
+  return true;
 }
 
 // A plain paid hit on a monster: the steps of the general hit that can act
 // on it, in the same order, with the same draws and the same events.
-bool plainMonsterHit(AttackerHitContext& c, const AttackFlags& f, SimEvents& out) {
+bool plainMonsterHit(AttackerHitContext& c, const AttackFlags& f, HeadlessMonsterSnapshot* live, SimEvents& out) {
   CombatAuthorityPortsBase& ports = *c.ports;
   HeadlessDungeonState& world = *c.world;
   const AttackEntityIntent& intent = c.intent;
   const int64_t entityId = intent.entityId;
   const std::string& attackerId = intent.actorId;
   HeadlessActor& attacker = *c.attacker;
-  HeadlessMonsterSnapshot* live = ports.monster(entityId);
   if (!live || !live->alive) return false;
   if (live->isOwnedSummon() && !world.actorVsOwnedSummonAllowed(attackerId, live->disposition.ownerActorId)) {
     return false;
@@ -1107,7 +1117,7 @@ bool plainMonsterHit(AttackerHitContext& c, const AttackFlags& f, SimEvents& out
   const int64_t outgoing = castOutgoing(c, element, *sheet, rng);
   if (outgoing < 1) return false;
   // The record stands through the hit: read in place, not asked again.
-  const HeadlessMonsterSnapshot* lasting = combat_detail::monsterRecordsOutlastHits(ports) ? live : nullptr;
+  const HeadlessMonsterSnapshot* lasting = combat_detail::monsterRecordsOutlastHits(ports, *live) ? live : nullptr;
   MonsterBeforeHit before(*live, c.monsterEvents, !lasting);
   // The attacker's chain without hooks or stealth (see attackerChain).
   const AttackerHitContext::TreeReads& tree = c.tree;
@@ -1156,7 +1166,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   CombatWorldState* state = c.state;
   const CombatUniqueRules* uniques = uniquesOf(state);
   c.intent.entityId = entityId;
-  if (plainHit(c, f)) return plainMonsterHit(c, f, out);
+  if (HeadlessMonsterSnapshot* live = nullptr; plainHit(c, f, live)) return plainMonsterHit(c, f, live, out);
   c.treeFresh = false;
   const AttackEntityIntent& intent = c.intent;
   const std::string& attackerId = intent.actorId;
@@ -1313,7 +1323,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   }
   writeShown(before, ports, intent.entityId, killed, out);
   appendIf(out, trapStatus);
-  if (world && attacker && !restoresNothing(c, *attacker, *world, uniques)) {
+  if (world && attacker && !restoresNothing(c, *attacker, uniques)) {
     append(out, _restoreOnHitTo(*attacker, r, *world, uniques));
   }
   if (killed) {

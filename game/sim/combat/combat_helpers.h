@@ -25,14 +25,15 @@ inline double hookOr(const CombatUniqueRules::Percent& f, const HeadlessActor& a
   return std::isnan(v) ? fallback : v;
 }
 
-// Whether nothing a hit on a monster runs can remove or rewrite a monster's
+// Whether nothing a hit on monster m runs can remove or rewrite a monster's
 // record: the world's own ports change only its numbers, unless the shared
-// fate redirect or the hit credit's minion lookup runs a rule of the world.
-// A hit may then show its target from the record after the hit alone.
-inline bool monsterRecordsOutlastHits(CombatAuthorityPortsBase& ports) {
+// fate redirect (of an owned summon only) or the hit credit's minion lookup
+// runs a rule of the world. The hit may then show m from its record after
+// the hit alone.
+inline bool monsterRecordsOutlastHits(CombatAuthorityPortsBase& ports, const HeadlessMonsterSnapshot& m) {
   if (typeid(ports) != typeid(HeadlessWorldCombatPorts)) return false;
   const HeadlessDungeonState& w = *ports.worldState();
-  return !w.rules.sharedFateRedirectPercent && !w.spellMinionSummonerOf;
+  return !(w.rules.sharedFateRedirectPercent && m.isOwnedSummon()) && !w.spellMinionSummonerOf;
 }
 
 // A monster's snapshot in a used event block: a block mostly shows a monster

@@ -68,7 +68,7 @@ struct DefenderReport {
   const HeadlessMonsterSnapshot* lasting = nullptr;
   DefenderReport(const HeadlessMonsterSnapshot& d, CombatAuthorityPortsBase& ports)
       : entityId(d.entityId), experienceReward(d.experienceReward) {
-    if (combat_detail::monsterRecordsOutlastHits(ports)) {
+    if (combat_detail::monsterRecordsOutlastHits(ports, d)) {
       lasting = &d;
       return;
     }

@@ -3,6 +3,7 @@
 // leave it and report the same, event for event and draw for draw: frozen,
 // armoured, dying and dead monsters, summons, a wall, the tree's freeze and
 // damage, the Inferno's follow-up blasts and a second cast on the same pool.
+// The live world's hooks count as not set for a caster they cannot act on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "imports/spell_balance.h"
+#include "sim/build/build_rule_hooks.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/protocol/sim_event_wire.h"
@@ -32,12 +34,30 @@ constexpr const char* kCatalogue = R"({"spells": [
   {"id": 9003, "areaRadius": 2, "range": 12, "power": {"flatDamageMin": 200, "flatDamageMax": 400}}
 ]})";
 
+// The rule hooks of the world: none, or the live world's with a caster who
+// wears nothing they read, a unique that scales spells (8839, 25 %), or
+// nothing while the owner of a summon in the area wears shared fate (9672).
+enum class Hooks { none, live, liveSpellUnique, liveSharedFate };
+
 struct Case {
   const char* what;
   int64_t spellId;
   std::vector<const char*> nodes;  // the caster's tree
   bool aimedAtMonster = false;
+  Hooks hooks = Hooks::none;
 };
+
+// The other player's wolf at tile 28,15 under shared fate (monster 18 is
+// behind the wall).
+constexpr int64_t kFateWolf = 118;
+
+void wear(HeadlessActor& a, int64_t slot, int64_t classId) {
+  HeadlessInventoryEntry e;
+  e.itemClassId = classId;
+  e.count = 1;
+  e.itemInstanceId = "itm_" + std::to_string(classId);
+  a.equipment[slot] = e;
+}
 
 struct Arena {
   TileCollision table;
@@ -71,12 +91,26 @@ struct Arena {
       s.experienceReward = 3;
       s.name = n % 2 ? "wolf" : "ghoul";
       if (n == 17) s.disposition = {std::string("mage"), std::string("wolf"), std::nullopt};
-      if (n == 18) s.disposition = {std::string("other"), std::string("wolf"), std::nullopt};
+      if (n == 18 || (n == kFateWolf && c.hooks == Hooks::liveSharedFate)) {
+        s.disposition = {std::string("other"), std::string("wolf"), std::nullopt};
+      }
       const int64_t id = w.spawnMonster(s);
       if (n % 23 == 0) ports.applyMonsterFreeze(id, 5);
       if (n % 11 == 3) w.monster(id)->slowRemainingSeconds = 2;
       if (n == 40 || n == 41) w.monster(id)->alive = false;
       monsters.push_back(id);
+    }
+    if (c.hooks == Hooks::none) return;
+    BuildRuleHooks::install(w.rules);
+    BuildRuleHooks::install(ports.combat.uniques);
+    if (c.hooks == Hooks::liveSpellUnique) wear(mage, 1, 8839);
+    if (c.hooks == Hooks::liveSharedFate) {
+      // Beside its wolf in plain sight of the centre, and both may fight.
+      HeadlessActor& owner = *w.actorState("other");
+      wear(owner, 4, 9672);
+      owner.worldX = 16 * 28;
+      owner.worldY = 16 * 16;
+      owner.pvpEnabled = mage.pvpEnabled = true;
     }
   }
 
@@ -95,7 +129,8 @@ struct Arena {
   }
 
   // What the casts leave behind: each monster's life, controls and credit,
-  // the caster's training and target, and the random source.
+  // the caster's training and target, the other player's life (the shared
+  // fate owner) and the random source.
   auto state() const {
     std::vector<std::tuple<int64_t, bool, double, double, double, double, double, int64_t, int64_t>> out;
     for (int64_t id : monsters) {
@@ -106,7 +141,8 @@ struct Arena {
                        m.snareRemainingSeconds, m.burningRemainingSeconds, m.burningDamagePerTick, credited);
     }
     const HeadlessActor& mage = *w.actorState("mage");
-    return std::make_tuple(out, mage.combatSkills, mage.targetEntityId, mage.targetMemorySeconds, mage.hp, mage.mana);
+    return std::make_tuple(out, mage.combatSkills, mage.targetEntityId, mage.targetMemorySeconds, mage.hp, mage.mana,
+                           w.actorState("other")->hp);
   }
 };
 
@@ -126,6 +162,12 @@ TEST_F(PlainAreaHitsTest, PlainHitsLeaveWhatTheGeneralStepsLeave) {
       {"the tree's freeze and damage", 9012, {"hoarfrost_1", "hailstone_1"}},
       {"aimed at a monster", 9012, {"hoarfrost_1"}, true},
       {"the Inferno's blasts", 9030, {}, true},
+      {"live hooks, no unique", 9012, {}, false, Hooks::live},
+      {"live hooks, the tree's freeze and damage", 9012, {"hoarfrost_1", "hailstone_1"}, false, Hooks::live},
+      {"live hooks, the Inferno's blasts", 9030, {}, true, Hooks::live},
+      {"live hooks, a unique that scales spells", 9012, {"hoarfrost_1", "hailstone_1"}, false,
+       Hooks::liveSpellUnique},
+      {"live hooks, a summon under shared fate", 9012, {}, false, Hooks::liveSharedFate},
   };
   for (const Case& c : cases) {
     Arena plain(c), general(c);
@@ -150,21 +192,23 @@ TEST_F(PlainAreaHitsTest, PlainHitsLeaveWhatTheGeneralStepsLeave) {
 
 // The cases above do take the plain steps, and a hook on the caster's hits
 // sends the cast back to the general ones.
-TEST_F(PlainAreaHitsTest, OnlyACastNoHookCanActOnIsPlain) {
-  Arena a(Case{"plain", 9012, {"hoarfrost_1"}});
+AttackerHitContext::Plain verdictOf(Arena& a, const AttackFlags& f, size_t monster = 50) {
   AttackEntityIntent i;
   i.actorId = "mage";
   i.attackKind = "spell";
   i.spellId = 9012;
   i.element = "ice";
+  AttackerHitContext c = CombatAuthority::openAttackerHits(i, a.ports, &a.w, true);
+  SimEvents out;
+  CombatAuthority::hitMonsterWith(c, a.monsters[monster], f, out);
+  return c.plain;
+}
+
+TEST_F(PlainAreaHitsTest, OnlyACastNoHookCanActOnIsPlain) {
+  Arena a(Case{"plain", 9012, {"hoarfrost_1"}});
   AttackFlags paid;
   paid.fromPaidSpell = true;
-  auto verdict = [&](const AttackFlags& f) {
-    AttackerHitContext c = CombatAuthority::openAttackerHits(i, a.ports, &a.w, true);
-    SimEvents out;
-    CombatAuthority::hitMonsterWith(c, a.monsters[50], f, out);
-    return c.plain;
-  };
+  auto verdict = [&a](const AttackFlags& f) { return verdictOf(a, f); };
   using Plain = AttackerHitContext::Plain;
   EXPECT_EQ(verdict(paid), Plain::yes);
   AttackFlags echo = paid;
@@ -178,6 +222,26 @@ TEST_F(PlainAreaHitsTest, OnlyACastNoHookCanActOnIsPlain) {
   a.w.actorState("mage")->stalk = false;
   CombatAuthority::_setPlainMonsterHits(false);
   EXPECT_EQ(verdict(paid), Plain::no);
+}
+
+// The live hooks are inert for a caster who wears nothing they read; a
+// unique they read, or hooks replaced without their inert answer, are not.
+// A summon whose owner wears shared fate takes the general steps alone.
+TEST_F(PlainAreaHitsTest, LiveHooksInertForTheCasterCountAsNotSet) {
+  using Plain = AttackerHitContext::Plain;
+  AttackFlags paid;
+  paid.fromPaidSpell = true;
+  Arena live(Case{"live", 9012, {}, false, Hooks::live});
+  EXPECT_EQ(verdictOf(live, paid), Plain::yes);
+  live.ports.combat.uniques.spellHitHooksInert = {};
+  EXPECT_EQ(verdictOf(live, paid), Plain::no);
+
+  Arena unique(Case{"unique", 9012, {}, false, Hooks::liveSpellUnique});
+  EXPECT_EQ(verdictOf(unique, paid), Plain::no);
+
+  Arena fate(Case{"fate", 9012, {}, false, Hooks::liveSharedFate});
+  EXPECT_EQ(verdictOf(fate, paid), Plain::yes);
+  EXPECT_EQ(verdictOf(fate, paid, kFateWolf), Plain::unknown);
 }
 
 }  // namespace plain_area_hits_test
