@@ -55,7 +55,7 @@ void wear(HeadlessActor& a, int64_t slot, int64_t classId) {
   HeadlessInventoryEntry e;
   e.itemClassId = classId;
   e.count = 1;
-  e.itemInstanceId = "itm_" + std::to_string(classId);
+  e.itemInstanceId = "itm_" + std::to_string(classId) + "_" + std::to_string(slot);
   a.equipment[slot] = e;
 }
 
