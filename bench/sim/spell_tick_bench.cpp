@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "imports/spell_balance.h"
+#include "sim/build/build_rule_hooks.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/spells/scorching_earth.h"
@@ -115,8 +116,15 @@ void BM_InfernoAmongAHundred(benchmark::State& state) {
 }
 BENCHMARK(BM_InfernoAmongAHundred)->Unit(benchmark::kMicrosecond);
 
-void BM_AreaSpellOverTwoHundred(benchmark::State& state) {
+// The hooks of the live world are installed but inert for a caster who
+// wears no unique, shard or rite: the cast should cost what a hook-free one
+// costs.
+void areaSpellOverTwoHundred(benchmark::State& state, bool liveHooks) {
   SpellWorld s;
+  if (liveHooks) {
+    BuildRuleHooks::install(s.w.rules);
+    BuildRuleHooks::install(s.ports.combat.uniques);
+  }
   s.w.addActor(HeadlessActor("mage", 100, 16 * 20, 16 * 20));
   s.w.actorState("mage")->hunterClassId = "iceMage";
   for (int i = 0; i < 190; ++i) s.monster(100, 10 + i % 20, 10 + i / 20, 1'000'000'000);
@@ -130,6 +138,9 @@ void BM_AreaSpellOverTwoHundred(benchmark::State& state) {
   cast.centerTileY = 15;
   for (auto _ : state) benchmark::DoNotOptimize(SpellAuthority::attackArea(cast, s.ports));
 }
+void BM_AreaSpellOverTwoHundred(benchmark::State& state) { areaSpellOverTwoHundred(state, false); }
 BENCHMARK(BM_AreaSpellOverTwoHundred)->Unit(benchmark::kMicrosecond);
+void BM_AreaSpellOverTwoHundredLiveHooks(benchmark::State& state) { areaSpellOverTwoHundred(state, true); }
+BENCHMARK(BM_AreaSpellOverTwoHundredLiveHooks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "sim/progression/experience_rules.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/combat/combat_state.h"
+#include "sim/items/pets.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_rule_ports.h"
@@ -197,6 +198,20 @@ void BuildRuleHooks::install(CombatUniqueRules& u) {
   };
   u.manaLeechPercent = [](const HeadlessActor& a) {
     return U::worn(a).inForce(PassiveFamily::manaDrain) + ShardEffects::allWeaponShardBonuses(a).manaLeechPercent;
+  };
+  // Every family those hooks read comes from a worn ability; beside them
+  // only the pet's and the wings' damage, the weapons' shards and the forge's
+  // outgoing rites scale a spell hit.
+  u.spellHitHooksInert = [](const HeadlessActor& a) {
+    const BuildForgePort& forge = BuildForgePort::current();
+    if (forge.applyOutgoing || !U::worn(a).list().empty()) return false;
+    if (items::PetCatalog::bonusForActor(a.equipment, items::PetStat::damage) != 0) return false;
+    if (forge.wingBonuses) {
+      const WingBonuses wings = forge.wingBonuses(a);
+      if (wings.damageDealtPercent != 0 || wings.damageIncreasePercent != 0) return false;
+    }
+    const WeaponShardBonuses shards = ShardEffects::allWeaponShardBonuses(a);
+    return shards.damagePercent == 0 && shards.lifeStealPercent == 0 && shards.manaLeechPercent == 0;
   };
 }
 

@@ -45,6 +45,10 @@ struct MonsterHitEventBlock {
 struct MonsterHitEventPool {
   std::vector<MonsterHitEventBlock> blocks;
   size_t used = 0;
+  // The damage events of the blocks before `texts` hold these texts: a cast
+  // writes its own two into every block it uses, most casts the last one's.
+  std::string element, sourceActorId;
+  size_t texts = 0;
 };
 
 namespace {
@@ -67,6 +71,8 @@ constexpr int64_t kAmmoSlot = 6;
 // A basic swing may land one world step early: intents ride on step edges.
 constexpr double kSwingToleranceSeconds = 0.05;
 constexpr double kPaidSpellFloor = 20;
+// Tests switch the plain hits off (see AttackerHitContext::plain).
+bool gPlainMonsterHits = true;
 
 void appendIf(SimEvents& out, SimEventPtr e) {
   if (e) out.push_back(std::move(e));
@@ -93,14 +99,23 @@ struct MonsterBeforeHit {
   std::shared_ptr<MonsterHitEventBlock> own;
   MonsterHitEventBlock* block;
   EntitySnapshotEvent& shown;
-  MonsterBeforeHit(const HeadlessMonsterSnapshot& m, const std::shared_ptr<MonsterHitEventPool>& eventPool)
+  // Without `copyShown` the snapshot is left to the record after the hit
+  // (see monsterRecordsOutlastHits).
+  MonsterBeforeHit(const HeadlessMonsterSnapshot& m, const std::shared_ptr<MonsterHitEventPool>& eventPool,
+                   bool copyShown = true)
       : entityId(m.entityId), floorId(m.floorId), hp(m.hp), maxHp(m.maxHp), armor(m.armor),
         experienceReward(m.experienceReward), spriteId(m.spriteId),
         heldByControl(m.slowRemainingSeconds > 0 || m.snareRemainingSeconds > 0 || m.stunRemainingSeconds > 0 ||
                       m.freezeRemainingSeconds > 0),
         resistances(m.resistances), pool(eventPool), block(takeBlock(eventPool, own)), shown(block->shown) {
-    fillMonsterSnapshotBase(shown, m);
-    shown.disposition = m.disposition;
+    if (!copyShown) return;
+    combat_detail::showMonster(shown, m);
+  }
+  // The cast's pool when the block is one of its blocks, and the block's place.
+  MonsterHitEventPool* poolBlock(size_t& index) const {
+    if (own || !pool) return nullptr;
+    index = size_t(block - pool->blocks.data());
+    return pool.get();
   }
   MonsterBeforeHit(const MonsterBeforeHit&) = delete;
   MonsterBeforeHit& operator=(const MonsterBeforeHit&) = delete;
@@ -210,13 +225,18 @@ const AttackerHitContext::TreeReads& treeOf(AttackerHitContext& c, const Headles
 }
 
 // Whether the hit's life steal and mana leech can restore nothing at all
-// (as _restoreOnHitTo finds it), read from the tree as it stands now.
-bool restoresNothing(AttackerHitContext& c, const HeadlessActor& a, const HeadlessDungeonState& w,
-                     const CombatUniqueRules* u) {
-  if (u && (u->manaLeechPercent || u->lifeStealPercent || u->allowMana || u->capLifeGain)) return false;
-  if (w.rules.scaleHealingReceived) return false;
+// (as _restoreOnHitTo finds it), read from the tree as it stands now; with
+// `inert` the unique steal and leech answer 0 (see spellHitHooksInert).
+bool restoresNothing(AttackerHitContext& c, const HeadlessActor& a, const CombatUniqueRules* u, bool inert = false) {
+  if (u && ((!inert && (u->manaLeechPercent || u->lifeStealPercent)) || u->allowMana || u->capLifeGain)) return false;
   c.treeFresh = false;
   return treeOf(c, a).restoresNothing;
+}
+
+// The sheet's armour penetration with the tree's added, at most 100.
+int64_t penetrationOf(const CombatSheetSnapshot& sheet, int64_t tree) {
+  const int64_t base = std::clamp<int64_t>(sheet.armorPenetration, 0, 100);
+  return tree > 0 ? std::min<int64_t>(base + tree, 100) : base;
 }
 
 // The attacker chain of scalings between the roll and the defender.
@@ -310,13 +330,7 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
     hookRan();
   }
   r.d = d;
-  const int64_t base = std::clamp<int64_t>(sheet.armorPenetration, 0, 100);
-  if (attacker) {
-    const int64_t tree = treeOf(c, *attacker).armorPenetration;
-    r.penetration = tree > 0 ? std::min<int64_t>(base + tree, 100) : base;
-  } else {
-    r.penetration = base;
-  }
+  r.penetration = penetrationOf(sheet, attacker ? treeOf(c, *attacker).armorPenetration : 0);
   r.ok = true;
   return r;
 }
@@ -339,6 +353,20 @@ struct UniqueHitStatus {
   std::pair<std::optional<std::string>, double> control;
 };
 
+// The status of a spell's crowd control that held (none: an empty status).
+HitStatus crowdControlStatus(const std::optional<SpellCrowdControl>& cc, std::optional<double> ccSeconds) {
+  HitStatus s;
+  if (cc && ccSeconds && *ccSeconds > 0) {
+    s.kind = cc->kind;
+    s.seconds = *ccSeconds;
+    if (cc->kind == "slow") {
+      s.slowSeconds = *ccSeconds;
+      s.slowFactor = cc->slowFactor;
+    }
+  }
+  return s;
+}
+
 HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<double> ccSeconds,
                      const UniqueHitStatus& unique, const AmmoOnHitResult& ammo) {
   HitStatus s;
@@ -347,15 +375,7 @@ HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<d
       !(ammo.freezeSeconds > 0) && !(ammo.slowSeconds > 0) && !(ammo.burnSeconds > 0)) {
     return s;
   }
-  if (cc && ccSeconds && *ccSeconds > 0) {
-    s.kind = cc->kind;
-    s.seconds = *ccSeconds;
-    if (cc->kind == "slow") {
-      s.slowSeconds = *ccSeconds;
-      s.slowFactor = cc->slowFactor;
-    }
-    return s;
-  }
+  if (cc && ccSeconds && *ccSeconds > 0) return crowdControlStatus(cc, ccSeconds);
   if (unique.shard && unique.shard->kind) {
     s.kind = unique.shard->kind;
     s.seconds = unique.shard->seconds;
@@ -398,7 +418,8 @@ std::optional<SpellCrowdControl> rolledCrowdControl(AttackerHitContext& c, Rng& 
   // The tree as it stands now: the hit's hooks may have changed it.
   std::optional<SpellCrowdControl> withoutAttacker;
   if (c.attacker) {
-    c.treeFresh = false;
+    // A plain cast's tree stands as its first hit read it.
+    if (c.plain != AttackerHitContext::Plain::yes) c.treeFresh = false;
   } else {
     withoutAttacker = SkillSpellMods::crowdControlFor(*spellId, nullptr);
   }
@@ -716,7 +737,8 @@ SimEvents CombatAuthority::_restoreOnHitTo(HeadlessActor& record, int64_t dealt,
   const double steal = std::min(treeSteal + uniqueSteal, 50.0);
   // Nothing to restore and no hook that could make something of nothing:
   // the common hit of an attacker without steal or leech ends here.
-  if (!(leech > 0) && !(steal > 0) && !(u && (u->allowMana || u->capLifeGain)) && !w->rules.scaleHealingReceived) {
+  // (A scale of the healing received makes nothing of nothing.)
+  if (!(leech > 0) && !(steal > 0) && !(u && (u->allowMana || u->capLifeGain))) {
     return {};
   }
   int64_t manaGain = combat_math::restoreFromDamageDealtPercent(dealt, leech);
@@ -778,6 +800,8 @@ SimEventPtr CombatAuthority::_hitSnapshotEvent(const HeadlessMonsterSnapshot& m)
   e->disposition = m.disposition;
   return e;
 }
+
+void CombatAuthority::_setPlainMonsterHits(bool enabled) { gPlainMonsterHits = enabled; }
 
 HeadlessMonsterSnapshot CombatAuthority::_deadMonsterSnapshot(const HeadlessMonsterSnapshot& m) {
   HeadlessMonsterSnapshot d = m;
@@ -843,6 +867,11 @@ void CombatAuthority::reserveMonsterHits(AttackerHitContext& c, size_t hits) {
   MonsterHitEventPool& pool = *c.monsterEvents;
   if (pool.blocks.size() < hits) pool.blocks.resize(hits);
   pool.used = 0;
+  if (pool.element != c.intent.element || pool.sourceActorId != c.intent.actorId) {
+    pool.element = c.intent.element;
+    pool.sourceActorId = c.intent.actorId;
+    pool.texts = 0;
+  }
 }
 
 namespace {
@@ -902,6 +931,232 @@ int64_t castOutgoing(AttackerHitContext& c, DamageElement element, const CombatS
   return outgoing;
 }
 
+
+// What a monster takes of d: its armour and resistance, at least 1, and a
+// paid spell's own hit at least the floor.
+int64_t mitigatedOnMonster(int64_t d, DamageElement element, int64_t penetration, const MonsterBeforeHit& before,
+                           const AttackFlags& f) {
+  int64_t p = combat_math::applyIncomingDamageWith(
+      d, element, element == DamageElement::physical ? 0.0 : before.percentFor(element),
+      {before.armor, penetration, 0, before.resistances.physicalDefensePercent});
+  p = std::max<int64_t>(p, 1);
+  if (f.fromPaidSpell && !f.followUp && !f.echo && !f.splash) p = std::max<int64_t>(p, kPaidSpellFloor);
+  return p;
+}
+
+// The hit shatters the monster's freeze for ice damage of its own; the hp
+// the monster lost in all.
+int64_t shatterFreeze(CombatAuthorityPortsBase& ports, int64_t entityId, int64_t q, bool iceSpell,
+                      const MonsterBeforeHit& before) {
+  ports.clearMonsterFreeze(entityId);
+  int64_t s = frost_math::frostShatterDamage(q, iceSpell, before.maxHp);
+  s = combat_math::applyIncomingDamage(s, DamageElement::ice, [&before](DamageElement e) { return before.percentFor(e); });
+  if (s > 0) q += ports.applyMonsterDamage(entityId, s);
+  return q;
+}
+
+// A paid spell's crowd control, snare and bleeding on the monster it hit
+// (p its mitigated damage, q what it lost); the seconds the status reports.
+std::optional<double> controlMonster(const std::optional<SpellCrowdControl>& cc, const AttackFlags& f,
+                                     HeadlessDungeonState* world, CombatAuthorityPortsBase& ports,
+                                     const AttackEntityIntent& intent, const HeadlessActor* attacker, int64_t p,
+                                     int64_t q, const MonsterBeforeHit& before) {
+  const std::string& attackerId = intent.actorId;
+  std::optional<double> ccSeconds;
+  if (cc) ccSeconds = cc->seconds;
+  if (cc && f.fromPaidSpell && world) {
+    HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
+    const bool living = m && m->alive && m->hp > 0;
+    if (cc->kind == "freeze") {
+      ports.applyMonsterFreeze(intent.entityId, cc->seconds);
+    } else if (isStunLike(cc->kind)) {
+      ccSeconds = living ? m->applyIncomingStun(cc->seconds, cc->kind == "confusion") : 0.0;
+    } else if (cc->kind == "slow" && living) {
+      m->applySlow(cc->seconds, cc->slowFactor);
+    } else if (cc->kind == "burning" && living) {
+      const int64_t ticks = std::max<int64_t>(cc->tickMaxTicks, 1);
+      CombatAuthority::startBurningMonster(*m, std::max<int64_t>(1, roundHalfAway(double(p) * cc->dotDamageFraction)),
+                                           attackerId, ticks, cc->seconds,
+                                           cc->tickIntervalSeconds > 0 ? cc->tickIntervalSeconds : 1.0);
+    }
+  } else if (cc && isStunLike(cc->kind)) {
+    const double cut = cc->seconds * (100 - std::clamp(before.resistances.stunReductionPercent, 0.0, 100.0)) / 100;
+    ccSeconds = cut;
+  }
+  if (f.fromPaidSpell && world && intent.spellId) {
+    // The monster is looked up only for a snare to set (one spell's tree).
+    const double snare = SkillSpellMods::snareSecondsFor(*intent.spellId, attacker);
+    HeadlessMonsterSnapshot* m = snare > 0 ? ports.monster(intent.entityId) : nullptr;
+    if (m && m->alive && m->hp > 0) m->snareRemainingSeconds = std::max(m->snareRemainingSeconds, snare);
+  }
+  if (cc && cc->kind == "bleeding" && f.fromPaidSpell && world) {
+    DotAuthority::startBleedingMonster(*world, intent.entityId, q, attackerId, cc->seconds);
+  }
+  return ccSeconds;
+}
+
+// The hit's damage event, written into its block.
+void writeDamaged(const MonsterBeforeHit& before, const AttackEntityIntent& intent, int64_t q, const HitStatus& status,
+                  bool crit, bool basicShot, SimEvents& out) {
+  EntityDamagedEvent& dmg = before.block->damaged;
+  dmg.entityId = intent.entityId;
+  dmg.damageDealt = q;
+  // A block used again mostly holds this cast's texts already; the pool
+  // knows which of its blocks do (every hit of a cast writes the same two).
+  size_t index = 0;
+  MonsterHitEventPool* pool = before.poolBlock(index);
+  if (!pool || index >= pool->texts) {
+    if (dmg.element != intent.element) dmg.element = intent.element;
+    if (!dmg.sourceActorId || *dmg.sourceActorId != intent.actorId) dmg.sourceActorId = intent.actorId;
+    if (pool && index == pool->texts) ++pool->texts;
+  }
+  dmg.statusKind = status.kind;
+  dmg.statusSeconds = status.seconds;
+  dmg.slowSeconds = status.slowSeconds;
+  dmg.slowFactor = status.slowFactor;
+  dmg.spellId = intent.spellId;
+  dmg.crit = crit;
+  if (basicShot) {
+    dmg.shotKind = CombatAuthority::basicShotKind(intent.attackKind, false);
+  } else {
+    dmg.shotKind.reset();
+  }
+  out.push_back(before.event(dmg));
+}
+
+// The monster's state after the hit (as it stood before, should the world
+// have removed it); `lasting` is its record when the hit could not remove it.
+void writeShown(MonsterBeforeHit& before, CombatAuthorityPortsBase& ports, int64_t entityId, bool killed,
+                SimEvents& out, const HeadlessMonsterSnapshot* lasting = nullptr) {
+  EntitySnapshotEvent& shown = before.shown;
+  if (const HeadlessMonsterSnapshot* now = lasting ? lasting : ports.monster(entityId)) {
+    combat_detail::showMonster(shown, *now);
+  }
+  if (killed) {
+    shown.hp = 0;
+    shown.alive = false;
+  }
+  out.push_back(before.event(shown));
+}
+
+// Whether the cast's paid hits on monsters are plain (see AttackerHitContext):
+// none of the rule hooks such a hit asks is set, no trap or momentum is
+// kept, the caster does not hide, and its tree adds no restore, streak or
+// ricochet. Reads the caster and its tree for the cast's plain hits.
+bool castIsPlain(AttackerHitContext& c) {
+  if (!gPlainMonsterHits || !c.world || !c.state || !c.viewFromRecord || !c.spellOrRuneKind || !c.intent.spellId) {
+    return false;
+  }
+  c.treeFresh = false;
+  refreshAttacker(c);
+  HeadlessActor* a = c.attacker;
+  if (!a || !c.view) return false;
+  const HeadlessDungeonState& w = *c.world;
+  const CombatUniqueRules& u = c.state->uniques;
+  if (!c.state->momentum.empty()) return false;
+  // Hooks installed but inert for this caster count as not set.
+  const bool inert = u.spellHitHooksInert && u.spellHitHooksInert(*a);
+  if (!inert && (u.scaleOutgoingForShards || u.scaleDamageDealt || u.damageDealtPercent || u.spellDamagePercent ||
+                 u.momentumDamagePercentPerStack || u.deadeyeDamagePercent || u.applyScalingRites ||
+                 u.damageBleedPercent || u.staticChainTargets || u.echoChancePercent ||
+                 u.groundSlamBonusDamagePercent || u.groundSlamBonusElement)) {
+    return false;
+  }
+  // The minion lookup of the hit credit may run hooks of the world (and the
+  // shared fate redirect, asked for each hit: see plainHit).
+  if (!w.spells.finalTraps.empty() || w.spellMinionSummonerOf) return false;
+  if (a->stalk || a->nightDashRemaining > 0 || a->shadowStepRemaining > 0) return false;
+  const int64_t spellId = *c.intent.spellId;
+  if (CombatAuthority::_tracksMissileStreak(spellId) || CombatAuthority::skillRicochetPercent(spellId, *a) > 0) {
+    return false;
+  }
+  // Reads the tree; it stays fresh for the plain hits.
+  return restoresNothing(c, *a, &u, inert);
+}
+
+// The hit takes the plain steps: a paid spell's own hit of a plain cast on
+// a monster whose owner the shared fate redirect cannot hand a share to.
+// `live` is then the monster's record (none: no such monster).
+bool plainHit(AttackerHitContext& c, const AttackFlags& f, HeadlessMonsterSnapshot*& live) {
+  if (!f.fromPaidSpell || f.fromPaidRune || f.echo || f.splash) {
+    c.plain = AttackerHitContext::Plain::unknown;  // this hit may run hooks
+    return false;
+  }
+  if (c.plain == AttackerHitContext::Plain::unknown) {
+    c.plain = castIsPlain(c) ? AttackerHitContext::Plain::yes : AttackerHitContext::Plain::no;
+  }
+  if (c.plain != AttackerHitContext::Plain::yes) return false;
+  live = c.ports->monster(c.intent.entityId);
+  if (live && live->isOwnedSummon() && c.world->rules.sharedFateRedirectPercent) {
+    c.plain = AttackerHitContext::Plain::unknown;  // the redirect's hit on the owner may run hooks
+    return false;
+  }
+  return true;
+}
+
+// A plain paid hit on a monster: the steps of the general hit that can act
+// on it, in the same order, with the same draws and the same events.
+bool plainMonsterHit(AttackerHitContext& c, const AttackFlags& f, HeadlessMonsterSnapshot* live, SimEvents& out) {
+  CombatAuthorityPortsBase& ports = *c.ports;
+  HeadlessDungeonState& world = *c.world;
+  const AttackEntityIntent& intent = c.intent;
+  const int64_t entityId = intent.entityId;
+  const std::string& attackerId = intent.actorId;
+  HeadlessActor& attacker = *c.attacker;
+  if (!live || !live->alive) return false;
+  if (live->isOwnedSummon() && !world.actorVsOwnedSummonAllowed(attackerId, live->disposition.ownerActorId)) {
+    return false;
+  }
+  if (c.view->hp && *c.view->hp < 1) return false;
+  world.rememberMonsterTarget(&attacker, attackerId, entityId);
+  const CombatSheetSnapshot* sheet = attackerSheet(c);
+  if (!sheet) return false;
+  const DamageElement element = c.element;
+  CombatRng rngHolder(f.rng, &world);
+  Rng& rng = rngHolder.get();
+  const int64_t outgoing = castOutgoing(c, element, *sheet, rng);
+  if (outgoing < 1) return false;
+  // The record stands through the hit: read in place, not asked again.
+  const HeadlessMonsterSnapshot* lasting = combat_detail::monsterRecordsOutlastHits(ports, *live) ? live : nullptr;
+  MonsterBeforeHit before(*live, c.monsterEvents, !lasting);
+  // The attacker's chain without hooks or stealth (see attackerChain).
+  const AttackerHitContext::TreeReads& tree = c.tree;
+  int64_t d = outgoing;
+  if (f.followUp) d = CombatAuthority::_followUpOutgoing(d, intent.spellId);
+  d = combat_math::scaleOutgoingByAreaFactor(std::max<int64_t>(d, 1), f.areaDamageScale);
+  if (d < 1) return false;
+  if (attacker.stalkFocusBonus > 0) {
+    SimEvents none;  // no stealth to break
+    d = CombatAuthority::_applyShadowStepOutgoing(d, &attacker, none);
+  }
+  if (d > 0 && tree.rageMax > 0) {
+    const double rage = tree.loadout->axeRageBonusPercent(attacker.hp, attacker.maxHp);
+    if (rage > 0) d = combat_math::scaledMaxVital(d, rage);
+  }
+  d = combat_math::scaledMaxVital(d, tree.spellDamagePercent);
+  if (!(tree.noExecuteOrPreying && d <= (int64_t(1) << 46))) {
+    d = SkillSpellMods::hitBonuses(attacker, false, d, rng, before.heldByControl, before.hp, before.maxHp);
+  }
+  const bool frozen = lasting ? lasting->freezeRemainingSeconds > 0 : ports.isMonsterFrozen(entityId);
+  const int64_t p = mitigatedOnMonster(d, element, penetrationOf(*sheet, tree.armorPenetration), before, f);
+  int64_t q = ports.applyMonsterDamage(entityId, p);
+  if (q < 1) return false;
+  if (frozen) q = shatterFreeze(ports, entityId, q, element == DamageElement::ice, before);
+  const int64_t r = std::max<int64_t>(q, 1);
+  const bool killed = killedNow(lasting ? lasting : ports.monster(entityId));
+  ports.recordMonsterHit(entityId, attackerId, r);
+  ports.grantCombatSkillXpTo(&attacker, attackerId, c.skill);
+  // A spell whose control only the tree gives, and a tree that gives none:
+  // nothing to draw.
+  std::optional<SpellCrowdControl> cc;
+  if (tree.crowdControl || !SkillSpellMods::crowdControlIsFromSkills(*intent.spellId)) cc = rolledCrowdControl(c, rng);
+  const std::optional<double> ccSeconds = controlMonster(cc, f, &world, ports, intent, &attacker, p, q, before);
+  writeDamaged(before, intent, q, crowdControlStatus(cc, ccSeconds), false, false, out);
+  writeShown(before, ports, entityId, killed, out, lasting);
+  if (killed) out.push_back(killedEvent(before, attackerId));
+  return true;
+}
+
 }  // namespace
 
 bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, const AttackFlags& f, SimEvents& out) {
@@ -911,6 +1166,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   CombatWorldState* state = c.state;
   const CombatUniqueRules* uniques = uniquesOf(state);
   c.intent.entityId = entityId;
+  if (HeadlessMonsterSnapshot* live = nullptr; plainHit(c, f, live)) return plainMonsterHit(c, f, live, out);
   c.treeFresh = false;
   const AttackEntityIntent& intent = c.intent;
   const std::string& attackerId = intent.actorId;
@@ -968,11 +1224,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   const int64_t d = chain.d;
   const bool frozen = ports.isMonsterFrozen(intent.entityId);
   auto percentFor = [&before](DamageElement e) { return before.percentFor(e); };
-  int64_t p = combat_math::applyIncomingDamageWith(
-      d, element, element == DamageElement::physical ? 0.0 : before.percentFor(element),
-      {before.armor, chain.penetration, 0, before.resistances.physicalDefensePercent});
-  p = std::max<int64_t>(p, 1);
-  if (f.fromPaidSpell && !f.followUp && !f.echo && !f.splash) p = std::max<int64_t>(p, kPaidSpellFloor);
+  const int64_t p = mitigatedOnMonster(d, element, chain.penetration, before, f);
 
   SimEventPtr wandEvent = spendsMana ? _consumeWandMana(attackerId, kind, f, world) : nullptr;
   if (spendsMana && !wandEvent) return false;
@@ -985,13 +1237,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   const std::vector<AmmoOnHitEffect> effects =
       spendsAmmo ? _ammoOnHitEffects(attackerId, kind, f, world) : std::vector<AmmoOnHitEffect>{};
   SimEventPtr ammoEvent = spendsAmmo ? _consumeRangedAmmo(attackerId, kind, f, world) : nullptr;
-  if (frozen) {
-    ports.clearMonsterFreeze(intent.entityId);
-    const bool iceSpell = f.fromPaidSpell && element == DamageElement::ice;
-    int64_t s = frost_math::frostShatterDamage(q, iceSpell, before.maxHp);
-    s = combat_math::applyIncomingDamage(s, DamageElement::ice, percentFor);
-    if (s > 0) q += ports.applyMonsterDamage(intent.entityId, s);
-  }
+  if (frozen) q = shatterFreeze(ports, intent.entityId, q, f.fromPaidSpell && element == DamageElement::ice, before);
   // Ground slam: the uniques add a share of the hit in their own element.
   int64_t slamBonus = 0;
   DamageElement slamElement = DamageElement::physical;
@@ -1026,35 +1272,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   // Crowd control of a paid spell, on the living monster.
   std::optional<SpellCrowdControl> cc;
   if (!f.echo && !f.splash) cc = rolledCrowdControl(c, rng);
-  std::optional<double> ccSeconds;
-  if (cc) ccSeconds = cc->seconds;
-  if (cc && f.fromPaidSpell && world) {
-    HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
-    const bool living = m && m->alive && m->hp > 0;
-    if (cc->kind == "freeze") {
-      ports.applyMonsterFreeze(intent.entityId, cc->seconds);
-    } else if (isStunLike(cc->kind)) {
-      ccSeconds = living ? m->applyIncomingStun(cc->seconds, cc->kind == "confusion") : 0.0;
-    } else if (cc->kind == "slow" && living) {
-      m->applySlow(cc->seconds, cc->slowFactor);
-    } else if (cc->kind == "burning" && living) {
-      const int64_t ticks = std::max<int64_t>(cc->tickMaxTicks, 1);
-      startBurningMonster(*m, std::max<int64_t>(1, roundHalfAway(double(p) * cc->dotDamageFraction)), attackerId,
-                          ticks, cc->seconds, cc->tickIntervalSeconds > 0 ? cc->tickIntervalSeconds : 1.0);
-    }
-  } else if (cc && isStunLike(cc->kind)) {
-    const double cut = cc->seconds * (100 - std::clamp(before.resistances.stunReductionPercent, 0.0, 100.0)) / 100;
-    ccSeconds = cut;
-  }
-  if (f.fromPaidSpell && world && intent.spellId) {
-    // The monster is looked up only for a snare to set (one spell's tree).
-    const double snare = SkillSpellMods::snareSecondsFor(*intent.spellId, attacker);
-    HeadlessMonsterSnapshot* m = snare > 0 ? ports.monster(intent.entityId) : nullptr;
-    if (m && m->alive && m->hp > 0) m->snareRemainingSeconds = std::max(m->snareRemainingSeconds, snare);
-  }
-  if (cc && cc->kind == "bleeding" && f.fromPaidSpell && world) {
-    DotAuthority::startBleedingMonster(*world, intent.entityId, q, attackerId, cc->seconds);
-  }
+  const std::optional<double> ccSeconds = controlMonster(cc, f, world, ports, intent, attacker, p, q, before);
   // A shard of the weapon may stun or slow on a basic attack.
   if (basic && world && !intent.spellId && uniques && uniques->shardProcOnAutoAttack) {
     unique.shard = uniques->shardProcOnAutoAttack(*world, kind, attackerId, rng, std::nullopt, intent.entityId);
@@ -1094,24 +1312,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   appendIf(out, momentumEvent);
   appendIf(out, wandEvent);
   appendIf(out, ammoEvent);
-  EntityDamagedEvent& dmg = before.block->damaged;
-  dmg.entityId = intent.entityId;
-  dmg.damageDealt = q;
-  // A block used again mostly holds this cast's texts already.
-  if (dmg.element != intent.element) dmg.element = intent.element;
-  dmg.statusKind = status.kind;
-  dmg.statusSeconds = status.seconds;
-  dmg.slowSeconds = status.slowSeconds;
-  dmg.slowFactor = status.slowFactor;
-  dmg.spellId = intent.spellId;
-  if (!dmg.sourceActorId || *dmg.sourceActorId != attackerId) dmg.sourceActorId = attackerId;
-  dmg.crit = crit;
-  if (basic && !f.followUp && !f.echo && !f.splash) {
-    dmg.shotKind = basicShotKind(kind, false);
-  } else {
-    dmg.shotKind.reset();
-  }
-  out.push_back(before.event(dmg));
+  writeDamaged(before, intent, q, status, crit, basic && !f.followUp && !f.echo && !f.splash, out);
   if (slamBonus > 0) {
     EntityDamagedEvent bonus;
     bonus.entityId = intent.entityId;
@@ -1120,18 +1321,9 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
     bonus.spellId = intent.spellId;
     out.push_back(makeEvent(std::move(bonus)));
   }
-  EntitySnapshotEvent& shown = before.shown;
-  if (const HeadlessMonsterSnapshot* now = ports.monster(intent.entityId)) {
-    fillMonsterSnapshotBase(shown, *now);
-    shown.disposition = now->disposition;
-  }
-  if (killed) {
-    shown.hp = 0;
-    shown.alive = false;
-  }
-  out.push_back(before.event(shown));
+  writeShown(before, ports, intent.entityId, killed, out);
   appendIf(out, trapStatus);
-  if (world && attacker && !restoresNothing(c, *attacker, *world, uniques)) {
+  if (world && attacker && !restoresNothing(c, *attacker, uniques)) {
     append(out, _restoreOnHitTo(*attacker, r, *world, uniques));
   }
   if (killed) {
@@ -1252,6 +1444,7 @@ bool CombatAuthority::hitActorWith(AttackerHitContext& c, const std::string& tar
 SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::string& targetActorId,
                                            const AttackFlags& f) {
   if (c.intent.actorId == targetActorId || !c.mayAct) return {};
+  c.plain = AttackerHitContext::Plain::unknown;  // a player hit may run hooks
   c.treeFresh = false;
   CombatAuthorityPortsBase& ports = *c.ports;
   HeadlessDungeonState* world = c.world;

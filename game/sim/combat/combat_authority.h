@@ -149,6 +149,14 @@ struct AttackerHitContext {
     std::optional<SpellCrowdControl> crowdControl;
   } tree;
   bool treeFresh = false;
+  // Whether the cast's paid hits on monsters are plain, worked out on the
+  // first of them: no rule hook, trap, momentum, stealth or on-hit tree
+  // effect can act on them, and nothing they do changes the caster, its
+  // sheet or its tree. Each then runs only the steps such a hit has, on the
+  // caster as that first hit read it (so the caller changes nothing of the
+  // caster between the hits). Any other hit makes the next one look again.
+  enum class Plain : uint8_t { unknown, yes, no };
+  Plain plain = Plain::unknown;
 };
 
 struct CombatAuthority {
@@ -172,6 +180,9 @@ struct CombatAuthority {
                            SimEvents& out);
   static SimEvents _hitActorEvents(AttackerHitContext& context, const std::string& targetActorId,
                                    const AttackFlags& flags);
+  // On by default; tests switch the plain hits off to compare them with the
+  // general steps.
+  static void _setPlainMonsterHits(bool enabled);
   static bool attackEntityReachAllowed(const ActorSnapshot& attacker, const AttackEntityIntent& intent,
                                        const HeadlessMonsterSnapshot& monster, CombatAuthorityPortsBase& ports,
                                        HeadlessDungeonState* world);

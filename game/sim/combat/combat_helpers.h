@@ -6,11 +6,15 @@
 #include <atomic>
 #include <iterator>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "core/numbers.h"
 #include "sim/combat/combat_state.h"
+#include "sim/combat/world_combat_ports.h"
+#include "sim/monsters/headless_monster.h"
 #include "sim/protocol/event.h"
+#include "sim/protocol/event_presence.h"
 
 namespace vorthune::combat_detail {
 
@@ -19,6 +23,25 @@ inline double hookOr(const CombatUniqueRules::Percent& f, const HeadlessActor& a
   if (!f) return fallback;
   const double v = f(a);
   return std::isnan(v) ? fallback : v;
+}
+
+// Whether nothing a hit on monster m runs can remove or rewrite a monster's
+// record: the world's own ports change only its numbers, unless the shared
+// fate redirect (of an owned summon only) or the hit credit's minion lookup
+// runs a rule of the world. The hit may then show m from its record after
+// the hit alone.
+inline bool monsterRecordsOutlastHits(CombatAuthorityPortsBase& ports, const HeadlessMonsterSnapshot& m) {
+  if (typeid(ports) != typeid(HeadlessWorldCombatPorts)) return false;
+  const HeadlessDungeonState& w = *ports.worldState();
+  return !(w.rules.sharedFateRedirectPercent && m.isOwnedSummon()) && !w.spellMinionSummonerOf;
+}
+
+// A monster's snapshot in a used event block: a block mostly shows a monster
+// like the last one, so the disposition's texts are written only when they
+// differ.
+inline void showMonster(EntitySnapshotEvent& e, const HeadlessMonsterSnapshot& m) {
+  fillMonsterSnapshotBase(e, m);
+  if (!(e.disposition == m.disposition)) e.disposition = m.disposition;
 }
 
 // amount x percent / 100, nearest, at least 1; 0 when there is nothing to scale.

@@ -159,6 +159,14 @@ struct CombatUniqueRules {
   std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyWither;
   std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyDrought;
   std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, int64_t entityId)> applyDroughtToMonster;
+
+  // Whether the hooks above that a paid spell hit on a monster asks (its
+  // scalings, bleed, momentum, deadeye, static chain, echo, ground slam,
+  // life steal and mana leech, not allowMana or capLifeGain) all answer for
+  // this actor as if they were not set (none: they may act). Asked once a
+  // cast; whoever installs those hooks installs this with them, and whoever
+  // replaces one of them alone drops it.
+  std::function<bool(const HeadlessActor&)> spellHitHooksInert;
 };
 
 struct CombatWorldState {

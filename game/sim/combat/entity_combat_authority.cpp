@@ -48,7 +48,7 @@ int64_t mitigated(int64_t raw, DamageElement e, const HeadlessMonsterSnapshot& d
 // keep their defaults). The defender is shown as it stood before the hit (no
 // copy of the whole record), so that a defender the world removed meanwhile
 // is still reported as it was; refreshed from the record after the hit
-// otherwise.
+// otherwise. A hit that cannot remove it takes no copy before.
 struct SwingEventBlock {
   // Every field has its own default: a provided constructor spares the
   // zero fill of the whole block that value-initialisation would do first.
@@ -62,10 +62,17 @@ thread_local combat_detail::RecycledEventBlocks<SwingEventBlock> tSwingBlocks;
 
 struct DefenderReport {
   std::shared_ptr<SwingEventBlock> block = tSwingBlocks.take();
+  int64_t entityId = 0;
   int64_t experienceReward = 0;
-  explicit DefenderReport(const HeadlessMonsterSnapshot& d) : experienceReward(d.experienceReward) {
-    fillMonsterSnapshotBase(block->defender, d);
-    block->defender.disposition = d.disposition;
+  // The record shown after the hit, when the hit cannot remove it.
+  const HeadlessMonsterSnapshot* lasting = nullptr;
+  DefenderReport(const HeadlessMonsterSnapshot& d, CombatAuthorityPortsBase& ports)
+      : entityId(d.entityId), experienceReward(d.experienceReward) {
+    if (combat_detail::monsterRecordsOutlastHits(ports, d)) {
+      lasting = &d;
+      return;
+    }
+    combat_detail::showMonster(block->defender, d);
   }
 };
 
@@ -74,11 +81,12 @@ void finishAttack(const std::string& credited, std::string_view elementName, Com
                   HeadlessDungeonState* world, const MonsterRangedAttack* ranged, SimEvents& out) {
   SwingEventBlock& block = *report.block;
   EntitySnapshotEvent& shown = block.defender;
-  const int64_t defenderId = shown.entityId;
+  const int64_t defenderId = report.entityId;
   ports.recordMonsterHit(defenderId, credited, dealt);
-  if (const HeadlessMonsterSnapshot* now = ports.monster(defenderId)) {
-    fillMonsterSnapshotBase(shown, *now);
-    shown.disposition = now->disposition;
+  const HeadlessMonsterSnapshot* now = ports.monster(defenderId);
+  if (!now) now = report.lasting;
+  if (now) {
+    combat_detail::showMonster(shown, *now);
   }
   const bool killed = !shown.alive || shown.hp <= 0;
   const bool summonStrikes = attacker.isOwnedSummon() && !credited.empty();
@@ -108,8 +116,7 @@ void finishAttack(const std::string& credited, std::string_view elementName, Com
   block.damaged.damageDealt = dealt;
   // The block starts as "physical", what most swings deal.
   if (block.damaged.element != elementName) block.damaged.element = std::string(elementName);
-  fillMonsterSnapshotBase(block.attacker, attacker);
-  block.attacker.disposition = attacker.disposition;
+  combat_detail::showMonster(block.attacker, attacker);
   std::optional<EntityKilledEvent> k;
   if (killed) {
     k.emplace();
@@ -142,7 +149,7 @@ bool EntityCombatAuthority::appendMeleeAttack(const std::string& credited, Comba
                                               HeadlessDungeonState* world, SimEvents& out) {
   if (!mayFight(attacker, defender) || tileDistance(attacker, defender) > 1) return false;
   const int64_t raw = std::clamp<int64_t>(combat_math::rollMeleeDamage(attacker.damage, rng), 1, 999999);
-  DefenderReport report(defender);
+  DefenderReport report(defender, ports);
   const int64_t dealt = ports.applyMonsterDamage(defender.entityId, std::max<int64_t>(mitigated(raw, DamageElement::physical, defender), 1));
   if (dealt == 0) return false;
   attacker.attackCooldown = kMeleeCooldownSeconds;
@@ -182,7 +189,7 @@ bool EntityCombatAuthority::appendRangedAttack(const MonsterRangedAttack& attack
     base = attack.damageMin + rng.nextInt(std::max<int64_t>(attack.damageMax - attack.damageMin + 1, 1));
   }
   const int64_t scaled = std::max<int64_t>(1, roundHalfAway(double(base) * attack.damageMultiplier));
-  DefenderReport report(defender);
+  DefenderReport report(defender, ports);
   const int64_t dealt = ports.applyMonsterDamage(defender.entityId, std::max<int64_t>(mitigated(scaled, element, defender), 1));
   if (dealt == 0) return false;
   attacker.rangedCooldown = attack.intervalMin;

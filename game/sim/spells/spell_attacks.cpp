@@ -66,6 +66,20 @@ SimEvents hitActor(const CastSpellIntent& intent, CombatAuthorityPortsBase& port
   return CombatAuthority::applyAttackActor(i, ports, ports.worldState(), paidFlags(followUp, areaScale));
 }
 
+// The line of effect from one tile to many: whether a magic wall stands on
+// the start is asked once (no hit raises or lowers a magic wall).
+struct EffectLinesFrom {
+  CombatAuthorityPortsBase& ports;
+  int64_t floorId, fromX, fromY;
+  bool startWalled;
+  EffectLinesFrom(CombatAuthorityPortsBase& p, int64_t floor, int64_t x, int64_t y)
+      : ports(p), floorId(floor), fromX(x), fromY(y), startWalled(p.magicWallAt(floor, x, y)) {}
+  bool clearTo(int64_t toX, int64_t toY) const {
+    if (startWalled || ports.magicWallAt(floorId, toX, toY)) return false;
+    return ports.projectileLineClear(floorId, fromX, fromY, toX, toY);
+  }
+};
+
 bool isWideArea(int64_t s) {
   return s == kForceOfNature || s == kHailstorm || s == 9026 || s == kIceWave || s == 9029 || s == kInferno;
 }
@@ -203,6 +217,7 @@ AreaResult areaHits(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
   const double split = splitFactor(int64_t(monsters.size() + players.size()), radiusTiles);
   const int64_t cx = int64_t(std::floor(center->worldX / kTileSize));
   const int64_t cy = int64_t(std::floor(center->worldY / kTileSize));
+  const EffectLinesFrom lines(ports, center->floorId, cx, cy);
   const bool targeted = radiusTiles > 4 && isWideArea(intent.spellId) && intent.entityId.has_value();
   const double secondaryPercent = SkillSpellMods::areaSecondaryDamagePercent(intent.spellId, loadout);
   const auto& global = SpellBalanceData::global();
@@ -224,7 +239,7 @@ AreaResult areaHits(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
   CombatAuthority::reserveMonsterHits(casterHits, monsters.size());
   result.events.reserve(2 * monsters.size() + 2 * players.size());
   for (const MonsterIn& m : monsters) {
-    if (!SpellAuthority::hostileSpellLineClear(ports, center->floorId, cx, cy, m.tileX, m.tileY)) continue;
+    if (!lines.clearTo(m.tileX, m.tileY)) continue;
     const double s = targetScale(m.tileX, m.tileY, intent.entityId == m.entityId);
     CombatAuthority::hitMonsterWith(casterHits, m.entityId, paidFlags(flags.followUp, flags.parentAreaScale * split * s),
                                     result.events);
@@ -232,7 +247,7 @@ AreaResult areaHits(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
     if (intent.spellId == 9029) queueRepeat(ports, intent, 9029, m.entityId, std::nullopt, flashRepeats, flashSeconds);
   }
   for (const ActorIn& a : players) {
-    if (!SpellAuthority::hostileSpellLineClear(ports, center->floorId, cx, cy, a.tileX, a.tileY)) continue;
+    if (!lines.clearTo(a.tileX, a.tileY)) continue;
     const double s = targetScale(a.tileX, a.tileY, intent.targetActorId == a.actorId);
     CombatAuthority::hitActorWith(casterHits, a.actorId, paidFlags(flags.followUp, flags.parentAreaScale * split * s),
                                   result.events);
@@ -281,8 +296,7 @@ std::optional<ChainHop> nearestUnvisited(int64_t floorId, CombatAuthorityPortsBa
 
 bool SpellAuthority::hostileSpellLineClear(CombatAuthorityPortsBase& ports, int64_t floorId, int64_t fromX,
                                            int64_t fromY, int64_t toX, int64_t toY) {
-  if (ports.magicWallAt(floorId, fromX, fromY) || ports.magicWallAt(floorId, toX, toY)) return false;
-  return ports.projectileLineClear(floorId, fromX, fromY, toX, toY);
+  return spell_attack_detail::EffectLinesFrom(ports, floorId, fromX, fromY).clearTo(toX, toY);
 }
 
 SimEvents SpellAuthority::attackSingle(const CastSpellIntent& intent, CombatAuthorityPortsBase& ports,

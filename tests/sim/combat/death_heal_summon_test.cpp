@@ -194,76 +194,134 @@ TEST_F(SummonFightTest, ASwingReportsBothRecordsAsTheyStandAfterTheHit) {
   }
 }
 
+// The world's ports behind a wrapper: every answer is the world's, but a
+// swing cannot tell that nothing it runs removes a record, so it takes the
+// general steps (a copy of the defender before the hit).
+class ForwardingPorts final : public CombatAuthorityPortsBase {
+ public:
+  explicit ForwardingPorts(HeadlessWorldCombatPorts& inner) : _p(inner) {}
+  HeadlessDungeonState* worldState() override { return _p.worldState(); }
+  CombatWorldState* combatState() override { return _p.combatState(); }
+  bool actorViewsAreWorldRecords() const override { return _p.actorViewsAreWorldRecords(); }
+  std::optional<ActorSnapshot> actor(const std::string& id) override { return _p.actor(id); }
+  void forEachActorOnFloor(int64_t f, const ActorVisit& v) override { _p.forEachActorOnFloor(f, v); }
+  HeadlessMonsterSnapshot* monster(int64_t id) override { return _p.monster(id); }
+  void forEachMonsterOnFloor(int64_t f, const MonsterVisit& v) override { _p.forEachMonsterOnFloor(f, v); }
+  void forEachMonsterOnFloorIn(int64_t f, const ProcTileBox& b, const MonsterVisit& v) override {
+    _p.forEachMonsterOnFloorIn(f, b, v);
+  }
+  bool canWalkTile(int64_t f, int64_t x, int64_t y) override { return _p.canWalkTile(f, x, y); }
+  std::optional<ActorHitApply> applyActorHit(const std::string& id, int64_t d, const ActorHitOptions& o) override {
+    return _p.applyActorHit(id, d, o);
+  }
+  int64_t applyMonsterDamage(int64_t id, int64_t d, bool sharedFate) override {
+    return _p.applyMonsterDamage(id, d, sharedFate);
+  }
+  void recordMonsterHit(int64_t id, const std::string& a, int64_t d) override { _p.recordMonsterHit(id, a, d); }
+  void grantCombatSkillXp(const std::string& a, CombatSkill s) override { _p.grantCombatSkillXp(a, s); }
+  void grantCombatSkillXpTo(HeadlessActor* r, const std::string& a, CombatSkill s) override {
+    _p.grantCombatSkillXpTo(r, a, s);
+  }
+  bool setActorHp(const std::string& a, int64_t hp) override { return _p.setActorHp(a, hp); }
+  std::optional<CombatSheetSnapshot> combatSheet(const std::string& a) override { return _p.combatSheet(a); }
+  std::optional<CombatSheetSnapshot> defaultCombatSheet(const std::string& a) override {
+    return _p.defaultCombatSheet(a);
+  }
+  bool magicWallAt(int64_t f, int64_t x, int64_t y) override { return _p.magicWallAt(f, x, y); }
+  bool projectileLineClear(int64_t f, int64_t x0, int64_t y0, int64_t x1, int64_t y1) override {
+    return _p.projectileLineClear(f, x0, y0, x1, y1);
+  }
+  std::pair<int64_t, int64_t> projectileImpactTile(int64_t f, int64_t x0, int64_t y0, int64_t x1,
+                                                   int64_t y1) override {
+    return _p.projectileImpactTile(f, x0, y0, x1, y1);
+  }
+
+ private:
+  HeadlessWorldCombatPorts& _p;
+};
+
+// Six monsters in a row, summons and wild ones alternating, so neighbours
+// fight: short and long names (a used block's text grows and shrinks),
+// owners, a talk id, some that fall to a few hits.
+struct SwingFight {
+  HeadlessDungeonState w;
+  HeadlessWorldCombatPorts ports{w};
+  ForwardingPorts wrapped{ports};
+  CombatAuthorityPortsBase& fightPorts;
+  std::vector<int64_t> ids;
+  Rng rng{7};
+  SwingFight(const HeadlessDungeonState::Options& options, bool throughWrapper)
+      : w(options), fightPorts(throughWrapper ? static_cast<CombatAuthorityPortsBase&>(wrapped) : ports) {
+    w.addActor(HeadlessActor("o", kFloor, 16 * 8, 16 * 4));
+    w.addActor(HeadlessActor("p", kFloor, 16 * 9, 16 * 4));
+    for (int64_t n = 0; n < 6; ++n) {
+      HeadlessDungeonState::MonsterSpawn s;
+      s.floorId = kFloor;
+      s.tileX = n;
+      s.tileY = 1;
+      s.hp = n % 3 == 0 ? 40 : 400;
+      s.damage = 15 + n;
+      s.name = n % 2 == 0 ? "wolf " + std::to_string(n) : "a monster whose name needs the heap " + std::to_string(n);
+      if (n % 2 == 0) {
+        s.disposition = {std::string(n == 4 ? "p" : "o"), std::string("wolf"),
+                         n == 2 ? std::optional<std::string>("npc_keeper") : std::nullopt};
+      }
+      ids.push_back(w.spawnMonster(s));
+    }
+  }
+  // Neighbours swing both ways, each a melee swing, an arrow and a fire shot.
+  std::vector<std::string> round(SimEvents* kept) {
+    std::vector<std::string> texts;
+    MonsterRangedAttack arrow;
+    arrow.kind = MonsterRangedKind::arrow;
+    MonsterRangedAttack fire;
+    fire.spellId = 9014;
+    for (size_t k = 0; k + 1 < ids.size(); ++k) {
+      for (auto [from, to] : {std::pair{ids[k], ids[k + 1]}, std::pair{ids[k + 1], ids[k]}}) {
+        HeadlessMonsterSnapshot& a = *w.monster(from);
+        HeadlessMonsterSnapshot& d = *w.monster(to);
+        const std::string credited = *(a.isOwnedSummon() ? a : d).disposition.ownerActorId;
+        for (int shot = 0; shot < 3; ++shot) {
+          SimEvents events;
+          if (shot == 0) {
+            EntityCombatAuthority::appendMeleeAttack(credited, fightPorts, rng, a, d, &w, events);
+          } else {
+            EntityCombatAuthority::appendRangedAttack(shot == 1 ? arrow : fire, credited, fightPorts, rng, a, d, &w,
+                                                      events);
+          }
+          texts.push_back(simEventsToWireText(events));
+          if (kept) append(*kept, events);
+        }
+      }
+    }
+    return texts;
+  }
+};
+
 // Swing events come from blocks used again once their events are gone. A
 // fight that drops each swing's events (its blocks used again) reports,
 // swing for swing, what the same fight keeping every event (a fresh block
 // each time) reports: names, owners, talk ids, elements and kills included.
+// The same holds for a fight through ports that are not the world's own,
+// whose swings copy the defender before the hit.
 TEST_F(SummonFightTest, SwingsReportTheSameFromUsedAndFreshEventBlocks) {
-  struct Fight {
-    HeadlessDungeonState w{seeded()};
-    HeadlessWorldCombatPorts ports{w};
-    std::vector<int64_t> ids;
-    Rng rng{7};
-    Fight() {
-      w.addActor(HeadlessActor("o", kFloor, 16 * 8, 16 * 4));
-      w.addActor(HeadlessActor("p", kFloor, 16 * 9, 16 * 4));
-      for (int64_t n = 0; n < 6; ++n) {
-        HeadlessDungeonState::MonsterSpawn s;
-        s.floorId = kFloor;
-        s.tileX = n;
-        s.tileY = 1;
-        s.hp = n % 3 == 0 ? 40 : 400;
-        s.damage = 15 + n;
-        // Short and long names: a used block's text grows and shrinks.
-        s.name = n % 2 == 0 ? "wolf " + std::to_string(n) : "a monster whose name needs the heap " + std::to_string(n);
-        // Summons and wild monsters alternate, so neighbours fight.
-        if (n % 2 == 0) {
-          s.disposition = {std::string(n == 4 ? "p" : "o"), std::string("wolf"),
-                           n == 2 ? std::optional<std::string>("npc_keeper") : std::nullopt};
-        }
-        ids.push_back(w.spawnMonster(s));
+  for (bool wrapped : {false, true}) {
+    SwingFight used(seeded(), false), fresh(seeded(), wrapped);
+    SimEvents everything;
+    int64_t kills = 0;
+    for (int r = 0; r < 4; ++r) {
+      const std::vector<std::string> got = used.round(nullptr);
+      const std::vector<std::string> expected = fresh.round(&everything);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i], expected[i]) << "wrapped " << wrapped << ", round " << r << ", swing " << i;
       }
     }
-    // Neighbours swing both ways, each a melee swing, an arrow and a fire shot.
-    std::vector<std::string> round(SimEvents* kept) {
-      std::vector<std::string> texts;
-      MonsterRangedAttack arrow;
-      arrow.kind = MonsterRangedKind::arrow;
-      MonsterRangedAttack fire;
-      fire.spellId = 9014;
-      for (size_t k = 0; k + 1 < ids.size(); ++k) {
-        for (auto [from, to] : {std::pair{ids[k], ids[k + 1]}, std::pair{ids[k + 1], ids[k]}}) {
-          HeadlessMonsterSnapshot& a = *w.monster(from);
-          HeadlessMonsterSnapshot& d = *w.monster(to);
-          const std::string credited = *(a.isOwnedSummon() ? a : d).disposition.ownerActorId;
-          for (int shot = 0; shot < 3; ++shot) {
-            SimEvents events;
-            if (shot == 0) {
-              EntityCombatAuthority::appendMeleeAttack(credited, ports, rng, a, d, &w, events);
-            } else {
-              EntityCombatAuthority::appendRangedAttack(shot == 1 ? arrow : fire, credited, ports, rng, a, d, &w,
-                                                        events);
-            }
-            texts.push_back(simEventsToWireText(events));
-            if (kept) append(*kept, events);
-          }
-        }
-      }
-      return texts;
-    }
-  };
-  Fight used, fresh;
-  SimEvents everything;
-  int64_t kills = 0;
-  for (int r = 0; r < 4; ++r) {
-    const std::vector<std::string> got = used.round(nullptr);
-    const std::vector<std::string> expected = fresh.round(&everything);
-    ASSERT_EQ(got.size(), expected.size());
-    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "round " << r << ", swing " << i;
+    for (const SimEventPtr& e : everything) kills += e->kind() == SimEventKind::entityKilled;
+    EXPECT_GT(kills, 0);
+    for (int64_t id : used.ids) EXPECT_EQ(used.w.monster(id)->hp, fresh.w.monster(id)->hp);
+    EXPECT_TRUE(used.rng == fresh.rng);
   }
-  for (const SimEventPtr& e : everything) kills += e->kind() == SimEventKind::entityKilled;
-  EXPECT_GT(kills, 0);
-  for (int64_t id : used.ids) EXPECT_EQ(used.w.monster(id)->hp, fresh.w.monster(id)->hp);
 }
 
 }  // namespace
