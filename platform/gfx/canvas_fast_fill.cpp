@@ -215,17 +215,23 @@ Path& scratchOutline() {
 constexpr double kHalfTurn = 3.14159265358979323846;  // radians
 
 // The outline, in local units, of a stroke of a closed oval `r`, `h` each
-// side: the oval grown by h, and shrunk by h wound the other way (nothing
-// left inside when a circle is thinner than the stroke). An oval's true
+// side: the oval grown by h, and shrunk by h wound the other way. An oval's true
 // offset is no oval; it is taken only where the two lie within a few
-// hundredths of a device pixel (`scale` device pixels a local unit).
-bool ovalStrokeOutline(const Rect& r, double h, double scale, Path& out) {
+// hundredths of a device pixel (a local unit at most `scale` device pixels
+// long, at least `minScale`).
+bool ovalStrokeOutline(const Rect& r, double h, double scale, double minScale, Path& out) {
   const Offset c = r.center();
   const double rx = r.width() / 2, ry = r.height() / 2;
   if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx + ry + c.x + c.y)) return false;
-  const bool circle = rx == ry;
-  if (!circle) {
-    if (!(std::min(rx, ry) > h)) return false;
+  // The general stroker draws small circles as the few corners it flattens
+  // them to, a tenth of a pixel and more off the true ring.
+  // Past a few dozen pixels across, its flattening and ours part by more
+  // than the area cover's tolerance.
+  if (!(std::min(rx, ry) * minScale >= 4) || !((std::max(rx, ry) + h) * scale <= 40)) return false;
+  // A circle narrower than its stroke the general stroker winds into a
+  // ring about its centre, not a disc: it is the general path's.
+  if (!(std::min(rx, ry) > h)) return false;
+  if (rx != ry) {
     // First-order distance from points of the true offsets to the ovals
     // that stand in for them, over a quarter (the rest mirror it).
     for (int side = -1; side <= 1; side += 2) {
@@ -244,10 +250,8 @@ bool ovalStrokeOutline(const Rect& r, double h, double scale, Path& out) {
     }
   }
   out.addOval(Rect::fromCenter(c, 2 * (rx + h), 2 * (ry + h)));
-  if (rx - h > 0 && ry - h > 0) {
-    out.arcTo(Rect::fromCenter(c, 2 * (rx - h), 2 * (ry - h)), 0, -2 * kHalfTurn, true);
-    out.close();
-  }
+  out.arcTo(Rect::fromCenter(c, 2 * (rx - h), 2 * (ry - h)), 0, -2 * kHalfTurn, true);
+  out.close();
   return true;
 }
 
@@ -405,8 +409,11 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
     if (!p.dashes.empty() || !(half > 0) || !std::isfinite(half)) return false;
     Path& outline = scratchOutline();
     outline.reset();
-    const double scale = std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d);
-    if (oval ? ovalStrokeOutline(*oval, half, scale, outline) : convexStrokeOutline(path, p, half, outline)) {
+    // The transform's largest and smallest stretch.
+    const double sum2 = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d, det = m.determinant();
+    const double spread = std::sqrt(std::max(0.0, sum2 * sum2 - 4 * det * det));
+    const double scale = std::sqrt((sum2 + spread) / 2), minScale = std::sqrt(std::max(0.0, (sum2 - spread) / 2));
+    if (oval ? ovalStrokeOutline(*oval, half, scale, minScale, outline) : convexStrokeOutline(path, p, half, outline)) {
       // Covered by area only: the outline's own corners are not the
       // stroker's, so the sub-row filler would gain nothing on it.
       if (!raster.addPath(outline, m) || !raster.exactShape()) return false;
