@@ -172,7 +172,7 @@ TEST(FastFill, EveryShapeKindAgreesWithTheGeneralPath) {
               c.scale(t.scale);
               drawShape(c, kind, r, alpha);
             });
-            EXPECT_LE(got.maxDiff, byArea(kind) ? areaTolerance(inkAlpha(kind, alpha)) : 2) << name(kind) << " r " << r << " at +" << f << " alpha " << alpha
+            ASSERT_LE(got.maxDiff, byArea(kind) ? areaTolerance(inkAlpha(kind, alpha)) : 2) << name(kind) << " r " << r << " at +" << f << " alpha " << alpha
                                       << " turn " << t.angle << " x" << t.scale;
           }
 }
