@@ -288,6 +288,7 @@ void Canvas::drawOval(const Rect& r, const Paint& p) {
   CanvasShapeScratch scratch;
   scratch.path().addOval(r);
   if (p.style == PaintingStyle::fill && _impl->fastFill(scratch.path(), p)) return;
+  if (p.style == PaintingStyle::stroke && _impl->fastStrokeOval(r, p)) return;
   _impl->draw(p, borrowedShapeGeometry(scratch.path(), p));
 }
 
@@ -330,6 +331,7 @@ void Canvas::drawPath(const Path& path, const Paint& p) {
   RECORD(c.drawPath(path, p));
   if (_impl->recording) return;
   if (p.style == PaintingStyle::fill && _impl->fastFill(path, p)) return;
+  if (p.style == PaintingStyle::stroke && _impl->fastStroke(path, p)) return;
   _impl->draw(p, borrowedShapeGeometry(path, p));
 }
 

@@ -207,6 +207,161 @@ CoverageRaster& scratchRaster() {
   return r;
 }
 
+Path& scratchOutline() {
+  static thread_local Path p;
+  return p;
+}
+
+constexpr double kHalfTurn = 3.14159265358979323846;  // radians
+
+// The outline, in local units, of a stroke of a closed oval `r`, `h` each
+// side: the oval grown by h, and shrunk by h wound the other way. An oval's true
+// offset is no oval; it is taken only where the two lie within a few
+// hundredths of a device pixel (a local unit at most `scale` device pixels
+// long, at least `minScale`).
+bool ovalStrokeOutline(const Rect& r, double h, double scale, double minScale, Path& out) {
+  const Offset c = r.center();
+  const double rx = r.width() / 2, ry = r.height() / 2;
+  if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx + ry + c.x + c.y)) return false;
+  // The general stroker draws small circles as the few corners it flattens
+  // them to, a tenth of a pixel and more off the true ring.
+  // Past a few dozen pixels across, its flattening and ours part by more
+  // than the area cover's tolerance.
+  if (!(std::min(rx, ry) * minScale >= 4) || !((std::max(rx, ry) + h) * scale <= 40)) return false;
+  // A circle narrower than its stroke the general stroker winds into a
+  // ring about its centre, not a disc: it is the general path's.
+  if (!(std::min(rx, ry) > h)) return false;
+  if (rx != ry) {
+    // First-order distance from points of the true offsets to the ovals
+    // that stand in for them, over a quarter (the rest mirror it).
+    for (int side = -1; side <= 1; side += 2) {
+      const double ax = rx + side * h, ay = ry + side * h;
+      for (int i = 1; i < 16; ++i) {
+        const double t = kHalfTurn / 2 * i / 16, cs = std::cos(t), sn = std::sin(t);
+        double nx = ry * cs, ny = rx * sn;
+        const double len = std::hypot(nx, ny);
+        nx /= len;
+        ny /= len;
+        const double x = rx * cs + side * h * nx, y = ry * sn + side * h * ny;
+        const double f = x * x / (ax * ax) + y * y / (ay * ay) - 1;
+        const double g = 2 * std::hypot(x / (ax * ax), y / (ay * ay));
+        if (!(std::abs(f) / g * scale < 0.03)) return false;
+      }
+    }
+  }
+  out.addOval(Rect::fromCenter(c, 2 * (rx + h), 2 * (ry + h)));
+  out.arcTo(Rect::fromCenter(c, 2 * (rx - h), 2 * (ry - h)), 0, -2 * kHalfTurn, true);
+  out.close();
+  return true;
+}
+
+// The outline, in local units, of a stroke of `path`, `h` each side, when
+// it is one convex contour or a convex ring: a straight segment with round
+// or square ends, or a closed convex polygon with miter joins that all keep
+// within the limit, or bevel joins, whose inner offset keeps every edge.
+// False for any other, and for butt segments, which addStroke takes.
+bool convexStrokeOutline(const Path& path, const Paint& p, double h, Path& out) {
+  const auto& verbs = path.verbs();
+  const auto& pts = path.points();
+  if (verbs.size() == 2 && verbs[0] == Path::Verb::move && verbs[1] == Path::Verb::line) {
+    if (p.strokeCap == StrokeCap::butt) return false;
+    const Offset a = pts[0], b = pts[1];
+    double ux = b.x - a.x, uy = b.y - a.y;
+    const double len = std::hypot(ux, uy);
+    if (!(len > 0) || !std::isfinite(len)) return false;
+    ux /= len;
+    uy /= len;
+    const double nx = -uy * h, ny = ux * h;
+    if (p.strokeCap == StrokeCap::square) {
+      const double ex = ux * h, ey = uy * h;
+      out.moveTo(a.x - ex + nx, a.y - ey + ny);
+      out.lineTo(b.x + ex + nx, b.y + ey + ny);
+      out.lineTo(b.x + ex - nx, b.y + ey - ny);
+      out.lineTo(a.x - ex - nx, a.y - ey - ny);
+      out.close();
+      return true;
+    }
+    // A stadium: both sides joined by half circles about the ends.
+    const double an = std::atan2(ny, nx);
+    out.moveTo(a.x + nx, a.y + ny);
+    out.lineTo(b.x + nx, b.y + ny);
+    out.arcTo(Rect::fromCircle(b, h), an, -kHalfTurn, false);
+    out.lineTo(a.x - nx, a.y - ny);
+    out.arcTo(Rect::fromCircle(a, h), an + kHalfTurn, -kHalfTurn, false);
+    out.close();
+    return true;
+  }
+  if (p.strokeJoin == StrokeJoin::round || verbs.size() < 4 || verbs.size() > 65) return false;
+  if (verbs[0] != Path::Verb::move || verbs.back() != Path::Verb::close) return false;
+  Offset v[64];
+  int n = 0;
+  for (size_t i = 0; i + 1 < verbs.size(); ++i) {
+    if (i > 0 && verbs[i] != Path::Verb::line) return false;
+    const Offset q = pts[i];
+    if (!std::isfinite(q.x + q.y)) return false;
+    if (n > 0 && q.x == v[n - 1].x && q.y == v[n - 1].y) continue;
+    v[n++] = q;
+  }
+  if (n > 1 && v[n - 1].x == v[0].x && v[n - 1].y == v[0].y) --n;
+  if (n < 3) return false;
+  // Unit normals pointing out of the polygon, each edge i from v[i].
+  double area = 0;
+  for (int i = 0; i < n; ++i) {
+    const Offset a = v[i], b = v[(i + 1) % n];
+    area += a.x * b.y - a.y * b.x;
+  }
+  if (!(std::abs(area) > 0)) return false;
+  const double wind = area > 0 ? 1 : -1;
+  Offset nrm[64];
+  double turned = 0;
+  for (int i = 0; i < n; ++i) {
+    const Offset a = v[i], b = v[(i + 1) % n], c = v[(i + 2) % n];
+    const double ex = b.x - a.x, ey = b.y - a.y, fx = c.x - b.x, fy = c.y - b.y;
+    // Every corner turns strictly the polygon's way, once round in all.
+    const double cross = (ex * fy - ey * fx) * wind;
+    if (!(cross > 0)) return false;
+    turned += std::atan2(cross, ex * fx + ey * fy);
+    const double len = std::hypot(ex, ey);
+    nrm[i] = {ey / len * wind, -ex / len * wind};
+  }
+  if (!(std::abs(turned - 2 * kHalfTurn) < 1e-6)) return false;
+  const bool miter = p.strokeJoin == StrokeJoin::miter;
+  const double limit2 = p.strokeMiterLimit * p.strokeMiterLimit;
+  // The corner at v[i] joins edge i - 1 to edge i.
+  Offset inner[64];
+  for (int i = 0; i < n; ++i) {
+    const Offset a = nrm[(i + n - 1) % n], b = nrm[i];
+    const double dot = a.x * b.x + a.y * b.y;
+    if (miter && !(2 <= limit2 * (1 + dot))) return false;  // the stroker would bevel it
+    const double k = h / (1 + dot);
+    const Offset q = v[i];
+    if (miter) {
+      const Offset o{q.x + (a.x + b.x) * k, q.y + (a.y + b.y) * k};
+      if (i == 0) out.moveTo(o.x, o.y);
+      else out.lineTo(o.x, o.y);
+    } else {
+      if (i == 0) out.moveTo(q.x + a.x * h, q.y + a.y * h);
+      else out.lineTo(q.x + a.x * h, q.y + a.y * h);
+      out.lineTo(q.x + b.x * h, q.y + b.y * h);
+    }
+    inner[i] = {q.x - (a.x + b.x) * k, q.y - (a.y + b.y) * k};
+  }
+  out.close();
+  // The inner side keeps every edge, the way it ran and some length long:
+  // otherwise the stroke closes over part of the inside and the ring is not
+  // these two polygons.
+  for (int i = 0; i < n; ++i) {
+    const Offset a = inner[i], b = inner[(i + 1) % n];
+    const double ex = v[(i + 1) % n].x - v[i].x, ey = v[(i + 1) % n].y - v[i].y;
+    const double along = ((b.x - a.x) * ex + (b.y - a.y) * ey) / std::hypot(ex, ey);
+    if (!(along > 1e-3 * h)) return false;
+  }
+  out.moveTo(inner[n - 1].x, inner[n - 1].y);
+  for (int i = n - 2; i >= 0; --i) out.lineTo(inner[i].x, inner[i].y);
+  out.close();
+  return true;
+}
+
 }  // namespace
 
 bool& detail::fastFillsEnabled() {
@@ -228,7 +383,12 @@ bool Canvas::Impl::fastFill(const Path& path, const Paint& p) { return fastCover
 
 bool Canvas::Impl::fastStroke(const Path& path, const Paint& p) { return fastCover(path, p, true); }
 
-bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
+bool Canvas::Impl::fastStrokeOval(const Rect& oval, const Paint& p) {
+  static thread_local Path none;
+  return fastCover(none, p, true, &oval);
+}
+
+bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, const Rect* oval) {
   if (recording || layers.empty() || !fastFillsEnabled()) return false;
   if (!p.antiAlias || p.imageFilter || p.maskFilter || (p.colorFilter && !p.colorFilter->isIdentity())) return false;
   const bool plus = p.blendMode == BlendMode::plus;
@@ -241,11 +401,26 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
   if (layers.back().skip || st().clip.empty()) return true;
   CoverageRaster& raster = scratchRaster();
   raster.reset();
+  bool exactStroke = false;
   if (stroke) {
-    // Dashes, other ends and hairlines are the general path's.
+    // Dashes, hairlines and outlines that are no convex shape or ring are
+    // the general path's.
     const double half = p.strokeWidth / 2;
-    if (!p.dashes.empty() || !(half > 0) || p.strokeCap != StrokeCap::butt) return false;
-    if (!raster.addStroke(path, m, half)) return false;
+    if (!p.dashes.empty() || !(half > 0) || !std::isfinite(half)) return false;
+    Path& outline = scratchOutline();
+    outline.reset();
+    // The transform's largest and smallest stretch.
+    const double sum2 = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d, det = m.determinant();
+    const double spread = std::sqrt(std::max(0.0, sum2 * sum2 - 4 * det * det));
+    const double scale = std::sqrt((sum2 + spread) / 2), minScale = std::sqrt(std::max(0.0, (sum2 - spread) / 2));
+    if (oval ? ovalStrokeOutline(*oval, half, scale, minScale, outline) : convexStrokeOutline(path, p, half, outline)) {
+      // Covered by area only: the outline's own corners are not the
+      // stroker's, so the sub-row filler would gain nothing on it.
+      if (!raster.addPath(outline, m) || !raster.exactShape()) return false;
+      exactStroke = true;
+    } else if (oval || p.strokeCap != StrokeCap::butt || !raster.addStroke(path, m, half)) {
+      return false;
+    }
   } else if (!raster.addPath(path, m)) {
     return false;
   }
@@ -257,7 +432,7 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke) {
   // any view is the general path's.
   if (shape.width() > 16384) return false;
   // Convex shapes and rings are covered by area, the rest by sub-rows.
-  const bool exact = !stroke && raster.exactShape();
+  const bool exact = stroke ? exactStroke : raster.exactShape();
   ++fastFillsTaken();
   areaFillsTaken() += exact;
   const DevRect area = shape.intersect(st().clip).intersect(top().rect);

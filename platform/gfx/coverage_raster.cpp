@@ -303,11 +303,22 @@ bool CoverageRaster::exactShape() const {
     reach2 = std::max(reach2, dx * dx + dy * dy);
   }
   const size_t n = a.to - a.from;
-  for (size_t i = 0; i < n; ++i) {
+  bool inDisc = true;
+  for (size_t i = 0; i < n && inDisc; ++i) {
     const Point p = _outline[a.from + i], q = _outline[a.from + (i + 1) % n];
     const double ex = double(q.x) - p.x, ey = double(q.y) - p.y;
     const double inside = (ex * (py - p.y) - ey * (px - p.x)) * a.turn;
-    if (!(inside > 0) || inside * inside <= reach2 * (ex * ex + ey * ey)) return false;
+    inDisc = inside > 0 && inside * inside > reach2 * (ex * ex + ey * ey);
+  }
+  if (inDisc) return true;
+  // A thin ring (a stroke's outline) passes no such disc: then every inner
+  // vertex must lie strictly inside every outer edge, which is as sure.
+  if ((b.to - b.from) * n > 16384) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const Point p = _outline[a.from + i], q = _outline[a.from + (i + 1) % n];
+    const int64_t ex = int64_t(q.x) - p.x, ey = int64_t(q.y) - p.y;
+    for (size_t j = b.from; j < b.to; ++j)
+      if ((ex * (int64_t(_outline[j].y) - p.y) - ey * (int64_t(_outline[j].x) - p.x)) * a.turn <= 0) return false;
   }
   return true;
 }

@@ -163,10 +163,14 @@ struct Canvas::Impl {
   // covered by area, within its sampling (a fifteenth of the fill's alpha)
   // more. False when the draw is not one.
   bool fastFill(const Path& path, const Paint& p);
-  // The same for a stroke of one straight segment with butt ends that lies
-  // on no axis. False when the draw is not one.
+  // The same for a stroke whose outline is one convex shape or a convex
+  // ring: a closed convex polygon with miter (within the limit) or bevel
+  // joins, a straight segment with round or square ends, a straight segment
+  // with butt ends, or (through fastStrokeOval) a closed oval. The last
+  // three only off the axes. False when the draw is not one.
   bool fastStroke(const Path& path, const Paint& p);
-  bool fastCover(const Path& path, const Paint& p, bool stroke);
+  bool fastStrokeOval(const Rect& oval, const Paint& p);
+  bool fastCover(const Path& path, const Paint& p, bool stroke, const Rect* oval = nullptr);
   // A blurred solid fill of a rounded rectangle (a box shadow) under a scale
   // and translate: the blurred pixels are kept per shape, size, sub-pixel
   // offset, blur and colour, so a shadow that comes back frame after frame

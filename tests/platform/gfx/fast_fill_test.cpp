@@ -79,8 +79,8 @@ Compared compare(const std::function<void(Canvas&)>& draw) {
 }
 
 enum class Kind { disc, ellipse, ring, rotatedRect, roundedRect, radialDisc, radialFaded, star, plusDisc, line };
-// The convex fills, which the fast fills cover by area.
-bool byArea(Kind k) { return k != Kind::ring && k != Kind::star && k != Kind::line; }
+// The convex fills and rings, which the fast fills cover by area.
+bool byArea(Kind k) { return k != Kind::star && k != Kind::line; }
 // The most alpha a shape drawn by drawShape puts down.
 int inkAlpha(Kind k, int alpha) {
   if (k == Kind::radialDisc) return std::max(alpha, 0xB0);
@@ -231,13 +231,14 @@ TEST(FastFill, KeepsToTheClipRegionAndLayer) {
          c.scale(3);
          c.drawLine({10.3, 12.1}, {40.2, 31.7}, Paint::stroke(Color(0xB0F04020), 2.2));
        }},
-      // Declined: the general path draws these.
-      {"line on an axis", false, [&](Canvas& c) { c.drawLine({10.3, 12.1}, {80.2, 12.1}, Paint::stroke(Color(0xB0F04020), 2.2)); }},
-      {"round-capped line", false, [&](Canvas& c) {
+      {"round-capped line", true, [&](Canvas& c) {
          Paint p = Paint::stroke(Color(0xB0F04020), 2.2);
          p.strokeCap = StrokeCap::round;
          c.drawLine({10.3, 12.1}, {80.2, 41.7}, p);
        }},
+      {"ring", true, [&](Canvas& c) { c.drawCircle({70, 70}, 6, Paint::stroke(Color(0xFF20F060), 2)); }},
+      // Declined: the general path draws these.
+      {"line on an axis", false, [&](Canvas& c) { c.drawLine({10.3, 12.1}, {80.2, 12.1}, Paint::stroke(Color(0xB0F04020), 2.2)); }},
       {"dashed line", false, [&](Canvas& c) {
          Paint p = Paint::stroke(Color(0xB0F04020), 2.2);
          p.dashes = {4, 3};
@@ -248,7 +249,6 @@ TEST(FastFill, KeepsToTheClipRegionAndLayer) {
          p.addRect(Rect::fromLTRB(20.3, 30.6, 70.2, 41.9));
          c.drawPath(p, blue);
        }},
-      {"ring", false, [&](Canvas& c) { c.drawCircle({70, 70}, 6, Paint::stroke(Color(0xFF20F060), 2)); }},
       {"round clip", false, [&](Canvas& c) {
          c.clipRRect(RRect::fromRectXY(Rect::fromLTRB(10, 10, 100, 100), 30, 30));
          c.drawCircle({20, 20}, 8, blue);
@@ -361,6 +361,130 @@ TEST(FastFill, CoversByAreaOnlyShapesWhoseWindingStaysOne) {
       EXPECT_GT(got.changed, 50) << k.what;
       EXPECT_LE(got.maxDiff, k.byArea ? areaTolerance(alpha) : 2) << k.what << " alpha " << alpha;
     }
+}
+
+// Strokes whose outline is a convex shape or ring are covered by area, at
+// every size, width, position and opacity, turned or not.
+TEST(FastFill, ConvexStrokesAgreeWithTheGeneralPath) {
+  auto polygon = [](Path& p, double r, int sides, double squash) {
+    for (int i = 0; i < sides; ++i) {
+      const double a = 0.3 + 2 * M_PI * i / sides;
+      i == 0 ? p.moveTo(r * std::cos(a), squash * r * std::sin(a)) : p.lineTo(r * std::cos(a), squash * r * std::sin(a));
+    }
+    p.close();
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Canvas&, double r, double w, Paint&)> draw;
+  };
+  const std::vector<Case> cases = {
+      {"circle", [](Canvas& c, double r, double w, Paint& p) { c.drawCircle({0, 0}, r, p); (void)w; }},
+      {"oval", [](Canvas& c, double r, double w, Paint& p) { c.drawOval(Rect::fromCenter({0, 0}, 2 * r, 2 * r + 0.8 * w), p); }},
+      {"hexagon, miter", [&](Canvas& c, double r, double, Paint& p) {
+         Path path;
+         polygon(path, r, 6, 1);
+         c.drawPath(path, p);
+       }},
+      {"diamond, bevel", [&](Canvas& c, double r, double, Paint& p) {
+         Path path;
+         polygon(path, r, 4, 0.6);
+         p.strokeJoin = StrokeJoin::bevel;
+         c.drawPath(path, p);
+       }},
+      {"triangle, miter", [&](Canvas& c, double r, double, Paint& p) {
+         Path path;
+         polygon(path, r, 3, 1);
+         c.drawPath(path, p);
+       }},
+      {"line, round ends", [](Canvas& c, double r, double, Paint& p) {
+         p.strokeCap = StrokeCap::round;
+         c.drawLine({-r, -0.4 * r}, {r, 0.3 * r}, p);
+       }},
+      {"line, square ends", [](Canvas& c, double r, double, Paint& p) {
+         p.strokeCap = StrokeCap::square;
+         c.drawLine({-r, -0.4 * r}, {r, 0.3 * r}, p);
+       }},
+  };
+  for (const Case& k : cases)
+    for (double r : {4.6, 9.7, 26.1})
+      for (double w : {0.9, 2.5})
+        for (double f : {0.0, 0.37, 0.81})
+          for (int alpha : {255, 120, 17})
+            for (double turn : {0.0, 0.71}) {
+              const auto draw = [&](Canvas& c) {
+                c.translate(kSide / 2 + f, kSide / 2 + f / 2);
+                c.rotate(turn);
+                Paint p = Paint::fill(Color(0xFF3A9BE0).withAlpha(alpha));
+                p.style = PaintingStyle::stroke;
+                p.strokeWidth = w;
+                k.draw(c, r, w, p);
+              };
+              const std::string at = std::string(k.what) + " r " + std::to_string(r) + " w " + std::to_string(w) +
+                                     " +" + std::to_string(f) + " alpha " + std::to_string(alpha) +
+                                     " turn " + std::to_string(turn);
+              ASSERT_GT(areaTaken(draw), 0) << at;
+              const Compared got = compare(draw);
+              ASSERT_GT(got.changed, 0) << at;
+              EXPECT_LE(got.maxDiff, areaTolerance(alpha)) << at;
+            }
+}
+
+// Strokes whose outline is no convex shape or ring keep the general path.
+TEST(FastFill, OtherStrokesAreNotCoveredByArea) {
+  auto square = [](Path& p) { p.addPolygon({{40.3, 50.2}, {100.6, 40.7}, {110.1, 100.4}, {50.8, 110.9}}, true); };
+  struct Case {
+    const char* what;
+    std::function<void(Canvas&, Paint&, Path&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"small ring", [](Canvas& c, Paint& p, Path&) { c.drawCircle({75.2, 74.6}, 3.1, p); }},
+      {"circle narrower than its stroke", [](Canvas& c, Paint& p, Path&) {
+         p.strokeWidth = 30;
+         c.drawCircle({75.2, 74.6}, 12.5, p);
+       }},
+      {"flat oval", [](Canvas& c, Paint& p, Path&) { c.drawOval(Rect::fromCenter({75.2, 74.6}, 80.3, 40.6), p); }},
+      {"dashed circle", [](Canvas&, Paint& p, Path& path) {
+         p.dashes = {4, 3};
+         path.addCircle({75.2, 74.6}, 30.3);
+       }},
+      {"concave polygon", [](Canvas&, Paint&, Path& path) {
+         path.addPolygon({{30.2, 40.1}, {110.3, 75.2}, {30.4, 110.6}, {60.9, 75.3}}, true);
+       }},
+      {"round joins", [&](Canvas&, Paint& p, Path& path) {
+         p.strokeJoin = StrokeJoin::round;
+         square(path);
+       }},
+      {"open polygon", [](Canvas&, Paint&, Path& path) {
+         path.addPolygon({{40.3, 50.2}, {100.6, 40.7}, {110.1, 100.4}}, false);
+       }},
+      {"miter past the limit", [](Canvas&, Paint& p, Path& path) {
+         p.strokeMiterLimit = 1.5;
+         path.addPolygon({{40.3, 50.2}, {110.6, 60.7}, {45.1, 70.4}}, true);
+       }},
+      {"stroke wider than the polygon", [&](Canvas&, Paint& p, Path& path) {
+         p.strokeWidth = 90;
+         square(path);
+       }},
+      {"stroke as wide as a thin triangle", [](Canvas&, Paint& p, Path& path) {
+         p.strokeWidth = 12;
+         p.strokeMiterLimit = 10;
+         path.addPolygon({{30.3, 60.2}, {120.6, 66.7}, {35.1, 70.4}}, true);
+       }},
+  };
+  for (const Case& k : cases) {
+    const auto draw = [&](Canvas& c) {
+      Paint p = Paint::fill(Color(0xFFE0A040).withAlpha(200));
+      p.style = PaintingStyle::stroke;
+      p.strokeWidth = 3;
+      Path path;
+      k.make(c, p, path);
+      if (!path.isEmpty()) c.drawPath(path, p);
+    };
+    EXPECT_EQ(areaTaken(draw), 0) << k.what;
+    const Compared got = compare(draw);
+    EXPECT_GT(got.changed, 50) << k.what;
+    EXPECT_LE(got.maxDiff, 2) << k.what;
+  }
 }
 
 // Over a clear background the alpha channel is the coverage: the area cover
