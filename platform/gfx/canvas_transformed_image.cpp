@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
-#include <list>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/gfx/detail/canvas_impl.h"
@@ -18,6 +16,7 @@
 #include "platform/gfx/detail/pixels.h"
 #include "platform/gfx/detail/transformed_image_switch.h"
 #include "platform/gfx/image_pixels.h"
+#include "platform/runtime/lru_cache.h"
 
 namespace engine::gfx {
 
@@ -54,7 +53,6 @@ struct TurnedImage {
   std::vector<TurnedRun> runs;   // visible spans, row by row
   std::vector<int> runStart;     // per row, into runs; one past the end too
   size_t bytes = 0;
-  std::list<TurnedKey>::iterator use;
 };
 
 // Least recently used goes once the bytes pass the bound; per thread, as the
@@ -66,44 +64,27 @@ class TurnedImageCache {
   static constexpr size_t kMaxBytes = size_t(8) << 20;
   static constexpr size_t kMaxSeen = 512;
 
-  const TurnedImage* find(const TurnedKey& k) {
-    auto it = _map.find(k);
-    if (it == _map.end()) return nullptr;
-    _order.splice(_order.begin(), _order, it->second.use);
-    return &it->second;
-  }
+  const TurnedImage* find(const TurnedKey& k) { return _kept.find(k); }
   // True the first time a key is seen.
   bool firstSight(const TurnedKey& k) {
     if (_seen.size() >= kMaxSeen) _seen.clear();
     return _seen.insert(k).second;
   }
+  // Keeps `e` under `k`, which find has just missed.
   const TurnedImage& add(const TurnedKey& k, TurnedImage e) {
     _seen.erase(k);
-    _order.push_front(k);
-    e.use = _order.begin();
-    _bytes += e.bytes;
-    auto& kept = _map[k] = std::move(e);
-    while (_bytes > kMaxBytes && _order.size() > 1) {
-      auto old = _map.find(_order.back());
-      _bytes -= old->second.bytes;
-      _map.erase(old);
-      _order.pop_back();
-    }
-    return kept;
+    const size_t bytes = e.bytes;
+    return _kept.insert(k, std::move(e), bytes);
   }
   void clear() {
-    _map.clear();
-    _order.clear();
+    _kept.clear();
     _seen.clear();
-    _bytes = 0;
   }
-  size_t size() const { return _map.size(); }
+  size_t size() const { return _kept.size(); }
 
  private:
-  std::unordered_map<TurnedKey, TurnedImage, TurnedKeyHash> _map;
+  LruCache<TurnedKey, TurnedImage, TurnedKeyHash> _kept{kMaxBytes};
   std::unordered_set<TurnedKey, TurnedKeyHash> _seen;
-  std::list<TurnedKey> _order;
-  size_t _bytes = 0;
 };
 
 TurnedImageCache& turnedImageCache() {

@@ -13,9 +13,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <list>
-#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "platform/runtime/lru_cache.h"
 
 namespace engine::gfx {
 
@@ -79,55 +80,30 @@ struct Mask {
   int w = 0, h = 0, ox = 0, oy = 0;
 };
 
-// Least recently used goes first once the bytes pass the bound; entries
-// hold a reference to their fonts, so a key's font pointer is never reused
-// for another font while the entry lives. Per thread, as the canvases are.
-class MaskCache {
- public:
-  static constexpr size_t kMaxBytes = size_t(8) << 20;
-
-  ~MaskCache() {
-    for (auto& [k, e] : _map) release(k);
+// A kept mask holds a reference to the fonts of its key, so a key's font
+// pointer is never reused for another font while the entry lives.
+struct KeptMask {
+  Mask mask;
+  std::array<cairo_scaled_font_t*, kMaxWindow> fonts{};
+  KeptMask(Mask m, const Key& k) : mask(std::move(m)), fonts(k.font) {
+    for (cairo_scaled_font_t* f : fonts)
+      if (f) cairo_scaled_font_reference(f);
   }
-  const Mask* find(const Key& k) {
-    auto it = _map.find(k);
-    if (it == _map.end()) return nullptr;
-    _order.splice(_order.begin(), _order, it->second.use);
-    return &it->second.mask;
+  KeptMask(KeptMask&& o) noexcept : mask(std::move(o.mask)), fonts(std::exchange(o.fonts, {})) {}
+  KeptMask(const KeptMask&) = delete;
+  KeptMask& operator=(const KeptMask&) = delete;
+  ~KeptMask() {
+    for (cairo_scaled_font_t* f : fonts)
+      if (f) cairo_scaled_font_destroy(f);
   }
-  const Mask* add(const Key& k, Mask m) {
-    for (int i = 0; i < k.count; ++i) cairo_scaled_font_reference(k.font[size_t(i)]);
-    _order.push_front(k);
-    const size_t bytes = m.px.size() + sizeof(Entry) + sizeof(Key);
-    auto [it, fresh] = _map.emplace(k, Entry{std::move(m), bytes, _order.begin()});
-    (void)fresh;
-    _bytes += bytes;
-    while (_bytes > kMaxBytes && _order.size() > 1) {
-      auto old = _map.find(_order.back());
-      _bytes -= old->second.bytes;
-      release(old->first);
-      _map.erase(old);
-      _order.pop_back();
-    }
-    return &it->second.mask;
-  }
-
- private:
-  struct Entry {
-    Mask mask;
-    size_t bytes = 0;
-    std::list<Key>::iterator use;
-  };
-  static void release(const Key& k) {
-    for (int i = 0; i < k.count; ++i) cairo_scaled_font_destroy(k.font[size_t(i)]);
-  }
-  std::unordered_map<Key, Entry, KeyHash> _map;
-  std::list<Key> _order;
-  size_t _bytes = 0;
 };
 
+constexpr size_t kMaxKeptBytes = size_t(8) << 20;
+using MaskCache = LruCache<Key, KeptMask, KeyHash>;
+
+// Per thread, as the canvases are.
 MaskCache& cache() {
-  static thread_local MaskCache c;
+  static thread_local MaskCache c(kMaxKeptBytes);
   return c;
 }
 
@@ -496,12 +472,14 @@ bool paintLayout(cairo_t* c, PangoLayout* layout, bool stroke) {
       key.dx[k] = !in ? 0 : k ? glyphs[i + k].fx - a.fx : a.fx & 255;
       key.dy[k] = !in ? 0 : k ? glyphs[i + k].fy - a.fy : a.fy & 255;
     }
-    const Mask* m = kept.find(key);
+    const KeptMask* found = kept.find(key);
+    const Mask* m = found ? &found->mask : nullptr;
     if (!m) {
       if (!render(&a, int(span), s, scratch)) return false;
       // One too big to keep is used once, from the scratch.
-      if (scratch.px.size() <= MaskCache::kMaxBytes / 8) {
-        m = kept.add(key, std::move(scratch));
+      if (scratch.px.size() <= kMaxKeptBytes / 8) {
+        const size_t bytes = scratch.px.size() + sizeof(KeptMask) + sizeof(Key);
+        m = &kept.insert(key, KeptMask(std::move(scratch), key), bytes).mask;
         scratch = Mask{};
       } else {
         m = &scratch;
