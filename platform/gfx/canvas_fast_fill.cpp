@@ -140,8 +140,9 @@ void overSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
 }
 
 // The same, eight pixels a step, where the processor has the wide
-// registers; the SSE2 row takes what is left. Unpacking works within
-// 128-bit halves, so the coverage is spread in the same order.
+// registers; the last few are taken as eight with the rest masked off, so
+// short spans (a shape's edges) need no pixel-by-pixel tail. Unpacking
+// works within 128-bit halves, so the coverage is spread in the same order.
 #define FAST_FILL_MUL(a, b) \
   _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16((a), (b)), _mm256_set1_epi16(128)), _mm256_set1_epi16(257))
 #define FAST_FILL_ALPHA(p) _mm256_shufflehi_epi16(_mm256_shufflelo_epi16((p), 0xFF), 0xFF)
@@ -150,18 +151,22 @@ __attribute__((target("avx2"))) void overSolidSpanWide(uint32_t* row, const uint
   const __m256i sFull = _mm256_set1_epi32(int(solid));
   const __m256i s16 = _mm256_unpacklo_epi8(sFull, zero);
   const __m256i iaFull = _mm256_sub_epi16(k255, FAST_FILL_ALPHA(s16));
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const bool opaque = chA(solid) == 255;
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t k8;
-    std::memcpy(&k8, cov + i, 8);
+  for (int i = 0; i < n; i += 8) {
+    const int left = n - i;
+    uint64_t k8 = 0;
+    if (left >= 8) std::memcpy(&k8, cov + i, 8);
+    else
+      for (int j = 0; j < left; ++j) k8 |= uint64_t(cov[i + j]) << (8 * j);
     if (k8 == 0) continue;
     __m256i* at = reinterpret_cast<__m256i*>(row + i);
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
     if (k8 == ~uint64_t(0) && opaque) {
       _mm256_storeu_si256(at, sFull);
       continue;
     }
-    const __m256i d = _mm256_loadu_si256(at);
+    const __m256i d = left >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
     __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
     if (k8 == ~uint64_t(0)) {
       dlo = _mm256_add_epi16(s16, FAST_FILL_MUL(dlo, iaFull));
@@ -177,9 +182,10 @@ __attribute__((target("avx2"))) void overSolidSpanWide(uint32_t* row, const uint
       dlo = _mm256_add_epi16(slo, FAST_FILL_MUL(dlo, _mm256_sub_epi16(k255, FAST_FILL_ALPHA(slo))));
       dhi = _mm256_add_epi16(shi, FAST_FILL_MUL(dhi, _mm256_sub_epi16(k255, FAST_FILL_ALPHA(shi))));
     }
-    _mm256_storeu_si256(at, _mm256_packus_epi16(dlo, dhi));
+    const __m256i out = _mm256_packus_epi16(dlo, dhi);
+    if (left >= 8) _mm256_storeu_si256(at, out);
+    else _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);
   }
-  overSolidSpan(row + i, cov + i, n - i, solid);
 }
 #undef FAST_FILL_MUL
 #undef FAST_FILL_ALPHA
