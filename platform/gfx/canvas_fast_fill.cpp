@@ -208,6 +208,63 @@ void plusSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
       [&](int i) { row[i] = coverPlus(solid, cov[i], row[i]); });
 }
 
+// A solid premultiplied colour over (or added to) `n` pixels that all take
+// coverage `k`: the pixels the span loops above make of it.
+__attribute__((target("avx2"))) void overColourWide(uint32_t* row, int n, uint32_t s) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i s8 = _mm256_set1_epi32(int(s));
+  const __m256i s16 = _mm256_unpacklo_epi8(s8, zero);
+  const __m256i ia = _mm256_set1_epi16(short(255 - chA(s)));
+  const __m256i k128 = _mm256_set1_epi16(128), k257 = _mm256_set1_epi16(257);
+#define FAST_FILL_MUL(a) _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16((a), ia), k128), k257)
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(row + i);
+    const __m256i d = _mm256_loadu_si256(at);
+    const __m256i lo = _mm256_add_epi16(s16, FAST_FILL_MUL(_mm256_unpacklo_epi8(d, zero)));
+    const __m256i hi = _mm256_add_epi16(s16, FAST_FILL_MUL(_mm256_unpackhi_epi8(d, zero)));
+    _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
+  }
+#undef FAST_FILL_MUL
+  for (; i < n; ++i) row[i] = srcOverPixel(s, row[i]);
+}
+
+void solidRun(uint32_t* row, int n, uint32_t solid, uint32_t k, bool plus, bool wide) {
+  if (k == 0 || n <= 0) return;
+  const uint32_t s = scalePixel(solid, k);
+  if (plus) {
+    const __m128i s4 = _mm_set1_epi32(int(s));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      __m128i* at = reinterpret_cast<__m128i*>(row + i);
+      _mm_storeu_si128(at, _mm_adds_epu8(s4, _mm_loadu_si128(at)));
+    }
+    for (; i < n; ++i) row[i] = plusPixel(s, row[i]);
+    return;
+  }
+  if (chA(s) == 255) {
+    std::fill_n(row, n, s);
+    return;
+  }
+  if (s == 0) return;
+  if (wide) {
+    overColourWide(row, n, s);
+    return;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(s)), zero);
+  const __m128i ia = _mm_set1_epi16(short(255 - chA(s)));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(row + i);
+    const __m128i d = _mm_loadu_si128(at);
+    const __m128i lo = _mm_add_epi16(s16, mul255x8(_mm_unpacklo_epi8(d, zero), ia));
+    const __m128i hi = _mm_add_epi16(s16, mul255x8(_mm_unpackhi_epi8(d, zero), ia));
+    _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) row[i] = srcOverPixel(s, row[i]);
+}
+
 CoverageRaster& scratchRaster() {
   static thread_local CoverageRaster r;
   return r;
@@ -458,13 +515,14 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   } fill{&raster, &radial, p.shader != nullptr, plus, evenOdd, exact, hasWideRegisters(), opacity, solid};
   const Fill* f = &fill;
   withPixels(area, [f](const PixelView& v, const DevRect& r) {
-    auto row = [&v, f](int y, int x0, const uint8_t* cov, int n) {
+    auto row = [&v, f](int y, int x0, const uint8_t* cov, int n, const CoverageRaster::Gap& gap) {
       const bool plus = f->plus;
       const uint32_t solid = f->solid, opacity = f->opacity;
       uint32_t* row = v.row(y, x0);
+      const int g0 = gap.x0 - x0, g1 = gap.x1 - x0;
       if (f->shader) {
         for (int i = 0; i < n; ++i) {
-          uint32_t k = cov[i];
+          uint32_t k = i >= g0 && i < g1 ? gap.level : cov[i];
           if (k == 0) continue;
           if (opacity != 255) k = mul255(k, opacity);
           const uint32_t s = f->radial->at(x0 + i, y);
@@ -472,9 +530,21 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
         }
         return;
       }
-      if (plus) plusSolidSpan(row, cov, n, solid);
-      else if (f->wide) overSolidSpanWide(row, cov, n, solid);
-      else overSolidSpan(row, cov, n, solid);
+      // The pixels either side of the gap through their coverage, the gap's
+      // with one colour.
+      auto span = [&](int from, int to) {
+        if (from >= to) return;
+        if (plus) plusSolidSpan(row + from, cov + from, to - from, solid);
+        else if (f->wide) overSolidSpanWide(row + from, cov + from, to - from, solid);
+        else overSolidSpan(row + from, cov + from, to - from, solid);
+      };
+      if (g0 >= g1) {
+        span(0, n);
+        return;
+      }
+      span(0, g0);
+      solidRun(row + g0, g1 - g0, solid, gap.level, plus, f->wide);
+      span(g1, n);
     };
     if (f->exact) f->raster->renderExact(r, row);
     else f->raster->render(r, f->evenOdd, row);

@@ -324,143 +324,139 @@ bool CoverageRaster::exactShape() const {
 }
 
 bool CoverageRaster::beginExact(const DevRect& clip) {
-  if (_edges.empty() || _broken || clip.empty()) return false;
+  if (_edges.empty() || _broken || clip.empty() || _outlineEnds.size() > 2) return false;
   const DevRect b = bounds();
   if (b.width() > 16384) return false;
   _areaX0 = b.x0;
   _exactWidth = b.width();
-  auto slope = [this](const Edge& e) {
-    return Slope{e.y1, e.y2, (e.x1 - double(_areaX0) * 256) / 256,
-                 double(int64_t(e.x2) - e.x1) / 256 / double(int64_t(e.y2) - e.y1), float(e.dir)};
-  };
-  // Round one convex contour the upper ends climb from the topmost edge
-  // both ways: walking forward and backward from it gives two sorted runs,
-  // merged in one pass. Anything else (a ring's two contours) is sorted.
-  _slopes.clear();
-  const size_t count = _edges.size();
-  const Edge* edges = _edges.data();
-  size_t fwd = 0;
-  for (size_t i = 1; i < count; ++i)
-    if (edges[i].y1 < edges[fwd].y1) fwd = i;
-  size_t back = fwd == 0 ? count - 1 : fwd - 1;
-  int32_t lastTop = INT32_MIN;
-  for (size_t taken = 0; taken < count; ++taken) {
-    const bool forward = edges[fwd].y1 <= edges[back].y1;
-    const Edge& e = forward ? edges[fwd] : edges[back];
-    if (e.y1 < lastTop) break;
-    lastTop = e.y1;
-    _slopes.push_back(slope(e));
-    if (forward) fwd = fwd + 1 == count ? 0 : fwd + 1;
-    else back = back == 0 ? count - 1 : back - 1;
+  // Each convex contour goes down from its topmost vertex both ways to its
+  // lowest: two chains whose edges follow each other down, so a row's pieces
+  // of a chain are found from where the last row's left off, and meet end
+  // to end. Walked forward the outline goes down, so those edges add their
+  // area; walked backward it comes up, so those take it away.
+  _chainEdges.clear();
+  _chainCount = 0;
+  const double left = double(_areaX0) * 256;
+  uint32_t from = 0;
+  for (const uint32_t end : _outlineEnds) {
+    const uint32_t n = end - from;
+    const Point* v = _outline.data() + from;
+    from = end;
+    uint32_t topmost = 0, sloped = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (v[i].y < v[topmost].y) topmost = i;
+      sloped += v[i].y != v[i + 1 == n ? 0 : i + 1].y;
+    }
+    const size_t first = _chainEdges.size();
+    for (int way = 0; way < 2; ++way) {
+      Chain& c = _chains[_chainCount++];
+      c.begin = c.at = uint32_t(_chainEdges.size());
+      c.dir = way == 0 ? 1.f / 256 : -1.f / 256;
+      uint32_t i = topmost;
+      for (uint32_t step = 0; step < n; ++step) {
+        const uint32_t j = way == 0 ? (i + 1 == n ? 0 : i + 1) : (i == 0 ? n - 1 : i - 1);
+        const Point p = v[i], q = v[j];
+        if (q.y < p.y) break;
+        if (q.y > p.y)
+          _chainEdges.push_back({p.y, q.y, (p.x - left) / 256, double(int64_t(q.x) - p.x) / 256 / double(int64_t(q.y) - p.y)});
+        i = j;
+      }
+      _chains[_chainCount - 1].end = uint32_t(_chainEdges.size());
+    }
+    // A contour that does not go down and up once is no convex one.
+    if (_chainEdges.size() - first != sloped) return false;
   }
-  if (_slopes.size() != count) {
-    _slopes.clear();
-    for (const Edge& e : _edges) _slopes.push_back(slope(e));
-    std::sort(_slopes.begin(), _slopes.end(), [](const Slope& l, const Slope& r) { return l.y1 < r.y1; });
-  }
-  _oneContour = _outlineEnds.size() == 1;
-  _next = 0;
-  _exactActive.clear();
-  _firstEnd = INT32_MAX;
   const size_t w = size_t(b.width()) + 2;
   if (_acc.size() < w) _acc.assign(w, 0.f);
   if (_alpha.size() < w) _alpha.assign(w, 0);
   return true;
 }
 
-bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n) {
+bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n, Gap& gap) {
   const int32_t top = y * 256, bottom = top + 256;
-  // Edges end rarely: look for them only once the first one is due.
-  if (top >= _firstEnd) {
-    std::erase_if(_exactActive, [top](const Slope& e) { return e.y2 <= top; });
-    _firstEnd = INT32_MAX;
-    for (const Slope& e : _exactActive) _firstEnd = std::min(_firstEnd, e.y2);
-  }
-  for (; _next < _slopes.size() && _slopes[_next].y1 < bottom; ++_next) {
-    const Slope& e = _slopes[_next];
-    if (e.y2 <= top) continue;
-    _exactActive.push_back(e);
-    _firstEnd = std::min(_firstEnd, e.y2);
-  }
-  if (_exactActive.empty()) return false;
   const double w = _exactWidth;
   float* acc = _acc.data();
-  _touched.clear();
-  // Round one convex contour each side's pieces in a row meet end to end:
-  // one run of cells a side, with no sorting of pieces. (Were they not to
-  // meet, the cells between hold nothing and are summed all the same.)
-  Touched sides[2] = {{INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MIN}};
-  auto touch = [&](const Slope& e, int c0, int c1) {
-    if (!_oneContour) {
-      _touched.push_back({c0, c1});
-      return;
-    }
-    Touched& t = sides[e.dir > 0];
-    t.c0 = std::min(t.c0, c0);
-    t.c1 = std::max(t.c1, c1);
-  };
+  // The cells each chain's pieces touch in this row: one run a chain.
+  struct Run { int c0, c1; };
+  Run runs[4];
+  int count = 0;
   // Each edge's piece in the row adds, to every cell it crosses and the one
   // after, the signed area it leaves to its right there (its height once
   // past it); summed along the row these are the area inside each cell.
-  for (const Slope& e : _exactActive) {
-    const int32_t ya = std::max(e.y1, top), yb = std::min(e.y2, bottom);
-    if (ya >= yb) continue;
-    double xa = e.x1 + (ya - e.y1) * e.dxdy, xb = e.x1 + (yb - e.y1) * e.dxdy;
-    if (xa > xb) std::swap(xa, xb);
-    xa = std::clamp(xa, 0.0, w);
-    xb = std::clamp(xb, 0.0, w);
-    const float d = float(yb - ya) * (e.dir / 256);
-    // Both are at least 0: truncation is the floor.
-    const int ia = int(xa), ib = int(xb) + (double(int(xb)) < xb);
-    const double fa = ia, cb = ib;
-    if (ib <= ia + 1) {
-      const float mid = float(0.5 * (xa + xb) - fa);
-      acc[ia] += d - d * mid;
-      acc[ia + 1] += d * mid;
-      touch(e, ia, ia + 1);
-      continue;
+  for (int k = 0; k < _chainCount; ++k) {
+    Chain& c = _chains[k];
+    const ChainEdge* edges = _chainEdges.data();
+    while (c.at < c.end && edges[c.at].y2 <= top) ++c.at;
+    int c0 = INT32_MAX, c1 = INT32_MIN;
+    for (uint32_t j = c.at; j < c.end && edges[j].y1 < bottom; ++j) {
+      const ChainEdge& e = edges[j];
+      const int32_t ya = std::max(e.y1, top), yb = std::min(e.y2, bottom);
+      double xa = e.x1 + (ya - e.y1) * e.dxdy, xb = e.x1 + (yb - e.y1) * e.dxdy;
+      if (xa > xb) std::swap(xa, xb);
+      xa = std::clamp(xa, 0.0, w);
+      xb = std::clamp(xb, 0.0, w);
+      const float d = float(yb - ya) * c.dir;
+      // Both are at least 0: truncation is the floor.
+      const int ia = int(xa), ib = int(xb) + (double(int(xb)) < xb);
+      const double fa = ia, cb = ib;
+      c0 = std::min(c0, ia);
+      if (ib <= ia + 1) {
+        const float mid = float(0.5 * (xa + xb) - fa);
+        acc[ia] += d - d * mid;
+        acc[ia + 1] += d * mid;
+        c1 = std::max(c1, ia + 1);
+        continue;
+      }
+      // Across several cells: a triangle in the first and the last, equal
+      // strips between.
+      const double s = 1 / (xb - xa), xaf = xa - fa, xbf = xb - cb + 1;
+      const double a0 = 0.5 * s * (1 - xaf) * (1 - xaf), am = 0.5 * s * xbf * xbf;
+      acc[ia] += float(d * a0);
+      if (ib == ia + 2) {
+        acc[ia + 1] += float(d * (1 - a0 - am));
+      } else {
+        const double a1 = s * (1.5 - xaf);
+        acc[ia + 1] += float(d * (a1 - a0));
+        const float step = float(d * s);
+        for (int i = ia + 2; i < ib - 1; ++i) acc[i] += step;
+        const double a2 = a1 + (ib - ia - 3) * s;
+        acc[ib - 1] += float(d * (1 - a2 - am));
+      }
+      acc[ib] += float(d * am);
+      c1 = std::max(c1, ib);
     }
-    // Across several cells: a triangle in the first and the last, equal
-    // strips between.
-    const double s = 1 / (xb - xa), xaf = xa - fa, xbf = xb - cb + 1;
-    const double a0 = 0.5 * s * (1 - xaf) * (1 - xaf), am = 0.5 * s * xbf * xbf;
-    acc[ia] += float(d * a0);
-    if (ib == ia + 2) {
-      acc[ia + 1] += float(d * (1 - a0 - am));
-    } else {
-      const double a1 = s * (1.5 - xaf);
-      acc[ia + 1] += float(d * (a1 - a0));
-      const float step = float(d * s);
-      for (int i = ia + 2; i < ib - 1; ++i) acc[i] += step;
-      const double a2 = a1 + (ib - ia - 3) * s;
-      acc[ib - 1] += float(d * (1 - a2 - am));
-    }
-    acc[ib] += float(d * am);
-    touch(e, ia, ib);
+    if (c0 <= c1) runs[count++] = {c0, c1};
   }
-  for (const Touched& t : sides)
-    if (t.c0 <= t.c1) _touched.push_back(t);
-  if (_touched.empty()) return false;
-  // A handful of pieces: insertion sort, then the touched cells as runs.
-  for (size_t i = 1; i < _touched.size(); ++i)
-    for (size_t j = i; j > 0 && _touched[j].c0 < _touched[j - 1].c0; --j) std::swap(_touched[j], _touched[j - 1]);
-  size_t runs = 0;
-  for (size_t i = 1; i < _touched.size(); ++i) {
-    if (_touched[i].c0 <= _touched[runs].c1 + 1) _touched[runs].c1 = std::max(_touched[runs].c1, _touched[i].c1);
-    else _touched[++runs] = _touched[i];
+  if (count == 0) return false;
+  // At most four runs: insertion sort, then those that meet made one.
+  for (int i = 1; i < count; ++i)
+    for (int j = i; j > 0 && runs[j].c0 < runs[j - 1].c0; --j) std::swap(runs[j], runs[j - 1]);
+  int merged = 0;
+  for (int i = 1; i < count; ++i) {
+    if (runs[i].c0 <= runs[merged].c1 + 1) runs[merged].c1 = std::max(runs[merged].c1, runs[i].c1);
+    else runs[++merged] = runs[i];
   }
-  ++runs;
+  count = merged + 1;
+  const int lo = std::max(runs[0].c0, clip.x0 - _areaX0);
+  const int hi = std::min(runs[count - 1].c1 + 1, clip.x1 - _areaX0);
   // Cells between runs hold nothing of their own: the sum as it stands.
-  const int lo = std::max(_touched[0].c0, clip.x0 - _areaX0);
-  const int hi = std::min(_touched[runs - 1].c1 + 1, clip.x1 - _areaX0);
+  // The widest such stretch (a disc's inside, a ring's hole) is left to the
+  // caller as one level; any other is written out.
+  int widest = -1;
+  for (int r = 1; r < count; ++r)
+    if (widest < 0 || runs[r].c0 - runs[r - 1].c1 > runs[widest].c0 - runs[widest - 1].c1) widest = r;
   auto level = [](float v) { return uint8_t(std::min(std::abs(v), 1.f) * 255.f + 0.5f); };
   uint8_t* alpha = _alpha.data() - lo;
+  gap = {};
   float sum = 0;
-  for (size_t r = 0; r < runs; ++r) {
-    const Touched t = _touched[r];
+  for (int r = 0; r < count; ++r) {
+    const Run t = runs[r];
     if (r > 0) {
-      const int g0 = std::max(_touched[r - 1].c1 + 1, lo), g1 = std::min(t.c0, hi);
-      if (g0 < g1) std::memset(alpha + g0, level(sum), size_t(g1 - g0));
+      const int g0 = std::max(runs[r - 1].c1 + 1, lo), g1 = std::min(t.c0, hi);
+      if (g0 < g1) {
+        if (r == widest) gap = {g0 + _areaX0, g1 + _areaX0, level(sum)};
+        else std::memset(alpha + g0, level(sum), size_t(g1 - g0));
+      }
     }
     for (int i = t.c0; i <= t.c1; ++i) {
       sum += acc[i];
@@ -471,6 +467,7 @@ bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n)
   if (lo >= hi) return false;
   x0 = lo + _areaX0;
   n = hi - lo;
+  if (gap.x1 <= gap.x0) gap = {x0, x0, 0};
   return true;
 }
 

@@ -45,13 +45,22 @@ class CoverageRaster {
   // covers it as render would by either rule.
   bool exactShape() const;
 
+  // Pixels [x0, x1) of a row that all take one coverage, `level`, and
+  // whose alphas are not written out.
+  struct Gap {
+    int x0 = 0, x1 = 0;
+    uint8_t level = 0;
+  };
+
   // As render, with each pixel's coverage the exact area of the polygon in
-  // it. Only for an exactShape.
+  // it, and the widest stretch of one coverage (a disc's inside) passed as
+  // a gap. Only for an exactShape.
   template <class RowFn>
   void renderExact(const DevRect& clip, RowFn&& row);
 
-  // Calls row(y, x0, cov, n) for every device row of `clip` with coverage,
-  // where cov[0 .. n) are the alphas (0..255) of pixels x0 .. x0 + n.
+  // Calls row(y, x0, cov, n, gap) for every device row of `clip` with
+  // coverage, where cov[0 .. n) are the alphas (0..255) of pixels x0 ..
+  // x0 + n, but for those in the gap, which all take its level.
   template <class RowFn>
   void render(const DevRect& clip, bool evenOdd, RowFn&& row);
 
@@ -101,24 +110,29 @@ class CoverageRaster {
   int32_t _minX = 0, _maxX = 0, _minY = 0, _maxY = 0;
 
   std::vector<Active> _active;
-  // An edge as renderExact walks it: its ends' y (fixed), its x at the
-  // upper one in pixels from the area's left, and its run in pixels per
-  // fixed unit down.
-  struct Slope {
+  // An edge as renderExact walks it, downward: its ends' y (fixed), its x
+  // at the upper one in pixels from the area's left, and its run in pixels
+  // per fixed unit down.
+  struct ChainEdge {
     int32_t y1, y2;
     double x1, dxdy;
+  };
+  // A run of edges down one side of a convex contour, [begin, end) of
+  // _chainEdges, `at` the first not yet passed, and the sign (over 256) of
+  // the area it adds.
+  struct Chain {
+    uint32_t begin, end, at;
     float dir;
   };
-  std::vector<Slope> _slopes, _exactActive;
+  std::vector<ChainEdge> _chainEdges;
+  Chain _chains[4];
+  int _chainCount = 0;
   int _exactWidth = 0;
-  bool _oneContour = false;  // renderExact's shape is one contour, not a ring
   std::vector<std::pair<int64_t, int>> _crossings;
   std::vector<int32_t> _area, _cover;
   std::vector<uint8_t> _alpha;
   std::vector<RowEnd> _rowEnds;
   std::vector<float> _acc;  // exact coverage, per cell, to be summed along the row
-  struct Touched { int c0, c1; };
-  std::vector<Touched> _touched;
   size_t _next = 0;
   int32_t _firstEnd = INT32_MAX;  // the soonest g2 among the active edges
   int _areaX0 = 0;
@@ -129,7 +143,7 @@ class CoverageRaster {
   bool rowAlphas(int y, const DevRect& clip, bool evenOdd, int& x0, int& n);
   const uint8_t* alphas() const { return _alpha.data(); }
   bool beginExact(const DevRect& clip);
-  bool exactRowAlphas(int y, const DevRect& clip, int& x0, int& n);
+  bool exactRowAlphas(int y, const DevRect& clip, int& x0, int& n, Gap& gap);
 };
 
 template <class RowFn>
@@ -138,7 +152,7 @@ void CoverageRaster::render(const DevRect& clip, bool evenOdd, RowFn&& row) {
   const DevRect b = bounds().intersect(clip);
   for (int y = b.y0; y < b.y1; ++y) {
     int x0 = 0, n = 0;
-    if (rowAlphas(y, clip, evenOdd, x0, n)) row(y, x0, alphas(), n);
+    if (rowAlphas(y, clip, evenOdd, x0, n)) row(y, x0, alphas(), n, Gap{x0, x0, 0});
   }
 }
 
@@ -148,7 +162,8 @@ void CoverageRaster::renderExact(const DevRect& clip, RowFn&& row) {
   const DevRect b = bounds().intersect(clip);
   for (int y = b.y0; y < b.y1; ++y) {
     int x0 = 0, n = 0;
-    if (exactRowAlphas(y, clip, x0, n)) row(y, x0, alphas(), n);
+    Gap gap;
+    if (exactRowAlphas(y, clip, x0, n, gap)) row(y, x0, alphas(), n, gap);
   }
 }
 
