@@ -31,6 +31,8 @@ int32_t firstSubRowBelow(int32_t fixedY) {
 
 void CoverageRaster::reset() {
   _edges.clear();
+  _sloped = 0;
+  _strokeOutline = false;
   _contour.clear();
   _outline.clear();
   _outlineEnds.clear();
@@ -42,28 +44,22 @@ void CoverageRaster::reset() {
 }
 
 DevRect CoverageRaster::bounds() const {
-  if (_edges.empty() || _broken) return {};
+  if (_sloped == 0 || _broken) return {};
   return {int(_minX >> 8), int(_minY >> 8), int((_maxX + 255) >> 8) + 1, int((_maxY + 255) >> 8) + 1};
 }
 
 void CoverageRaster::addEdge(Point p, Point q) {
+  // Only the outline is kept: the sub-row filler's edge list is made from
+  // it once that filler takes the shape (see beginRender), and area cover
+  // walks the outline itself.
   if (p.x != q.x || p.y != q.y) _outline.push_back(p);
   if (p.x != q.x && p.y != q.y) _rectilinear = false;
   if (p.y == q.y) return;
-  int dir = 1;
-  if (p.y > q.y) {
-    std::swap(p, q);
-    dir = -1;
-  }
-  // Sub-row k samples at y = (k + 1/2) / 15 px: the edge takes the rows
-  // whose sample lies in (top, bottom].
-  const int32_t g1 = firstSubRowBelow(p.y), g2 = firstSubRowBelow(q.y);
-  if (g1 >= g2) return;  // between two samples: covers nothing
-  _edges.push_back({p.x, p.y, q.x, q.y, g1, g2, dir});
+  ++_sloped;
   _minX = std::min({_minX, p.x, q.x});
   _maxX = std::max({_maxX, p.x, q.x});
-  _minY = std::min(_minY, p.y);
-  _maxY = std::max(_maxY, q.y);
+  _minY = std::min({_minY, p.y, q.y});
+  _maxY = std::max({_maxY, p.y, q.y});
 }
 
 void CoverageRaster::lineTo(Point q) {
@@ -244,13 +240,18 @@ bool CoverageRaster::addStroke(const Path& path, const Matrix& m, double halfWid
   if (!offset(int64_t(b.x) - a.x, int64_t(b.y) - a.y, o)) return false;
   // Butt ends: the quadrilateral of the offsets at both ends.
   const Point q[4] = {{a.x + o.x, a.y + o.y}, {b.x + o.x, b.y + o.y}, {b.x - o.x, b.y - o.y}, {a.x - o.x, a.y - o.y}};
+  const uint32_t from = uint32_t(_outline.size());
   for (int i = 0; i < 4; ++i) addEdge(q[i], q[(i + 1) % 4]);
+  if (_outline.size() > from) _outlineEnds.push_back(uint32_t(_outline.size()));
   _rectilinear = false;
+  // Its corners are the stroker's, so it is filled by sub-rows as the
+  // general path fills it.
+  _strokeOutline = true;
   return true;
 }
 
 bool CoverageRaster::exactShape() const {
-  if (_broken || _edges.empty() || _outlineEnds.empty() || _outlineEnds.size() > 2 ||
+  if (_broken || _strokeOutline || _sloped == 0 || _outlineEnds.empty() || _outlineEnds.size() > 2 ||
       _outlineEnds.back() != _outline.size())
     return false;
   struct Contour {
@@ -324,7 +325,7 @@ bool CoverageRaster::exactShape() const {
 }
 
 bool CoverageRaster::beginExact(const DevRect& clip) {
-  if (_edges.empty() || _broken || clip.empty() || _outlineEnds.size() > 2) return false;
+  if (_sloped == 0 || _broken || clip.empty() || _outlineEnds.size() > 2) return false;
   const DevRect b = bounds();
   if (b.width() > 16384) return false;
   _areaX0 = b.x0;
@@ -472,11 +473,31 @@ bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n,
 }
 
 bool CoverageRaster::beginRender(const DevRect& clip) {
-  if (_edges.empty() || _broken || clip.empty()) return false;
+  if (_sloped == 0 || _broken || clip.empty()) return false;
   const DevRect b = bounds();
   // Rows are summed over the shape's own width (a full row's trapezoids
   // need it); a shape far wider than any view is the general path's.
   if (b.width() > 16384) return false;
+  // Sub-row k samples at y = (k + 1/2) / 15 px: an edge takes the rows
+  // whose sample lies in (top, bottom]; one between two samples covers
+  // nothing.
+  _edges.clear();
+  uint32_t from = 0;
+  for (const uint32_t end : _outlineEnds) {
+    for (uint32_t i = from; i < end; ++i) {
+      Point p = _outline[i], q = _outline[i + 1 == end ? from : i + 1];
+      if (p.y == q.y) continue;
+      int dir = 1;
+      if (p.y > q.y) {
+        std::swap(p, q);
+        dir = -1;
+      }
+      const int32_t g1 = firstSubRowBelow(p.y), g2 = firstSubRowBelow(q.y);
+      if (g1 < g2) _edges.push_back({p.x, p.y, q.x, q.y, g1, g2, dir});
+    }
+    from = end;
+  }
+  if (_edges.empty()) return false;
   std::sort(_edges.begin(), _edges.end(), [](const Edge& l, const Edge& r) { return l.g1 < r.g1; });
   _next = 0;
   _active.clear();

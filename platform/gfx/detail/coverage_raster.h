@@ -36,7 +36,7 @@ class CoverageRaster {
   bool addStroke(const Path& p, const Matrix& m, double halfWidth);
   // The device pixels any coverage can touch.
   DevRect bounds() const;
-  bool empty() const { return _edges.empty(); }
+  bool empty() const { return _sloped == 0; }
   // Some contour had a curve in it.
   bool curved() const { return _curved; }
   // Every edge was horizontal or vertical.
@@ -98,7 +98,9 @@ class CoverageRaster {
   void curveTo(Point a, Point b, Point c, Point d);
   void addEdge(Point p, Point q);
 
-  std::vector<Edge> _edges;
+  std::vector<Edge> _edges;  // made by beginRender
+  size_t _sloped = 0;        // edges neither horizontal nor empty
+  bool _strokeOutline = false;
   std::vector<Point> _contour;
   // Every contour's vertices in order, and where each contour ends.
   std::vector<Point> _outline;
