@@ -76,6 +76,113 @@ void CoverageRaster::closeContour() {
   if (_outline.size() > from) _outlineEnds.push_back(uint32_t(_outline.size()));
 }
 
+namespace {
+// Still within tolerance: both control points lie nearer than it to the
+// chord (to its ends where they fall beyond them). On 1/256 units, the
+// tolerance scaled alike; inside the chord the distance is taken from the
+// cross product, so no division is needed.
+constexpr double kTol2 = kTolerance * kTolerance * 65536;
+inline bool flatEnough(double ax, double ay, double bx, double by, double cx, double cy, double ex, double ey) {
+  const double bdx = bx - ax, bdy = by - ay, cdx = cx - ax, cdy = cy - ay, dx = ex - ax, dy = ey - ay;
+  if (dx == 0 && dy == 0) return bdx * bdx + bdy * bdy < kTol2 && cdx * cdx + cdy * cdy < kTol2;
+  const double v = dx * dx + dy * dy;
+  auto near = [&](double px, double py) {
+    const double u = px * dx + py * dy;
+    if (u <= 0) return px * px + py * py < kTol2;
+    if (u >= v) return (px - dx) * (px - dx) + (py - dy) * (py - dy) < kTol2;
+    const double cross = px * dy - py * dx;
+    return cross * cross < kTol2 * v;
+  };
+  return near(bdx, bdy) && near(cdx, cdy);
+}
+}  // namespace
+
+void CoverageRaster::curveToDirect(Point a, Point b, Point c, Point d) {
+  // Both tangents zero: a straight line.
+  if (a.x == b.x && a.y == b.y && c.x == d.x && c.y == d.y) {
+    _curved = true;
+    lineTo(d);
+    return;
+  }
+  // B(t) = ((k3 t + k2) t + k1) t + a and B'(t) = (3 k3 t + 2 k2) t + k1.
+  const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cx = c.x, cy = c.y, dx = d.x, dy = d.y;
+  const double k1x = 3 * (bx - ax), k1y = 3 * (by - ay);
+  const double k2x = 3 * (ax - 2 * bx + cx), k2y = 3 * (ay - 2 * by + cy);
+  const double k3x = dx - ax + 3 * (bx - cx), k3y = dy - ay + 3 * (by - cy);
+  // A piece [t, t + h] of it has control points whose offsets from the
+  // points a third and two thirds along its chord are f / 3 and g / 3,
+  // with f = c2 + c3, g = c2 + 2 c3, c2 = h² B"(t) / 2 and c3 = h³ B‴ / 6.
+  // Halving asks whether both control points lie within the tolerance of
+  // the chord: they lie no farther than these offsets, and no nearer than
+  // the offsets' parts across the chord's line. B" is linear in t, so over
+  // equal pieces the offsets are largest on the first or the last piece.
+  // Equal steps are taken only where halving would surely take them too:
+  // every piece at some depth within the tolerance (by the first bound)
+  // and every piece above it beyond (by the second), each by a margin for
+  // halving's rounding. Any other curve is halved.
+  constexpr int kMaxDepth = 8;
+  constexpr double kTol = kTolerance * 256;
+  auto offsets = [&](double h, double t, double& fx, double& fy, double& gx, double& gy) {
+    const double c2x = h * h * (3 * k3x * t + k2x), c2y = h * h * (3 * k3y * t + k2y);
+    const double c3x = h * h * h * k3x, c3y = h * h * h * k3y;
+    fx = c2x + c3x;
+    fy = c2y + c3y;
+    gx = c2x + 2 * c3x;
+    gy = c2y + 2 * c3y;
+  };
+  auto within = [&](double h, double t, double tol) {
+    double fx, fy, gx, gy;
+    offsets(h, t, fx, fy, gx, gy);
+    return std::max(fx * fx + fy * fy, gx * gx + gy * gy) < 9 * tol * tol;
+  };
+  auto point = [&](double t, double& x, double& y) {
+    x = ((k3x * t + k2x) * t + k1x) * t + ax;
+    y = ((k3y * t + k2y) * t + k1y) * t + ay;
+  };
+  // Every piece of 2^depth keeps a control point farther than `tol` from
+  // its chord's line.
+  auto bentEverywhere = [&](int depth, double tol) {
+    const int n = 1 << depth;
+    const double h = 1.0 / n;
+    double px = ax, py = ay;
+    for (int i = 0; i < n; ++i) {
+      double qx, qy, fx, fy, gx, gy;
+      point((i + 1) * h, qx, qy);
+      offsets(h, i * h, fx, fy, gx, gy);
+      const double cx = qx - px, cy = qy - py, len2 = cx * cx + cy * cy;
+      const double fc = fx * cy - fy * cx, gc = gx * cy - gy * cx;
+      if (!(len2 > 0) || !(std::max(fc * fc, gc * gc) >= 9 * tol * tol * len2)) return false;
+      px = qx;
+      py = qy;
+    }
+    return true;
+  };
+  // Halving's control points are off by up to half a unit more at each
+  // depth; the margin is twice that.
+  auto margin = [](int depth) { return 0.5 + 0.5 * depth; };
+  int depth = 0;
+  for (double h = 1; depth <= kMaxDepth; h /= 2, ++depth) {
+    const double tol = kTol - margin(depth);
+    if (within(h, 0, tol) && within(h, 1 - h, tol)) break;
+  }
+  bool equal = depth <= kMaxDepth;
+  for (int above = 0; equal && above < depth; ++above) equal = bentEverywhere(above, kTol + margin(above));
+  if (!equal) {
+    curveTo(a, b, c, d);
+    return;
+  }
+  _curved = true;
+  auto fixed = [](double v) { return int32_t(v >= 0 ? v + 0.5 : v - 0.5); };
+  const int n = 1 << depth;
+  const double h = 1.0 / n;
+  for (int i = 1; i < n; ++i) {
+    const double t = i * h;
+    const Point q{fixed(((k3x * t + k2x) * t + k1x) * t + ax), fixed(((k3y * t + k2y) * t + k1y) * t + ay)};
+    if (q.x != _last.x || q.y != _last.y) lineTo(q);
+  }
+  if (d.x != _last.x || d.y != _last.y) lineTo(d);
+}
+
 void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
   _curved = true;
   // Both tangents zero: a straight line.
@@ -85,25 +192,8 @@ void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
   }
   // Plain coordinates, so the stack below is not zeroed on every curve.
   struct Knots { int32_t ax, ay, bx, by, cx, cy, dx, dy; };
-  // Still within tolerance: both control points lie nearer than it to the
-  // chord (to its ends where they fall beyond them). On 1/256 units, the
-  // tolerance scaled alike; inside the chord the distance is taken from the
-  // cross product, so no division is needed.
-  constexpr double kTol2 = kTolerance * kTolerance * 65536;
-  auto flatEnough = [](const Knots& k) {
-    const double bdx = double(k.bx) - k.ax, bdy = double(k.by) - k.ay;
-    const double cdx = double(k.cx) - k.ax, cdy = double(k.cy) - k.ay;
-    const double dx = double(k.dx) - k.ax, dy = double(k.dy) - k.ay;
-    if (dx == 0 && dy == 0) return bdx * bdx + bdy * bdy < kTol2 && cdx * cdx + cdy * cdy < kTol2;
-    const double v = dx * dx + dy * dy;
-    auto near = [&](double px, double py) {
-      const double u = px * dx + py * dy;
-      if (u <= 0) return px * px + py * py < kTol2;
-      if (u >= v) return (px - dx) * (px - dx) + (py - dy) * (py - dy) < kTol2;
-      const double cross = px * dy - py * dx;
-      return cross * cross < kTol2 * v;
-    };
-    return near(bdx, bdy) && near(cdx, cdy);
+  auto flat = [](const Knots& k) {
+    return flatEnough(k.ax, k.ay, k.bx, k.by, k.cx, k.cy, k.dx, k.dy);
   };
   auto half = [](int32_t p, int32_t q) { return p + ((q - p) >> 1); };
   // Depth-first halving without recursion: the right halves wait on a stack.
@@ -112,7 +202,7 @@ void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
   stack[top++] = {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
   while (top > 0) {
     Knots k = stack[--top];
-    while (top < 39 && !flatEnough(k)) {
+    while (top < 39 && !flat(k)) {
       const int32_t abx = half(k.ax, k.bx), aby = half(k.ay, k.by), bcx = half(k.bx, k.cx), bcy = half(k.by, k.cy);
       const int32_t cdx = half(k.cx, k.dx), cdy = half(k.cy, k.dy);
       const int32_t abbcx = half(abx, bcx), abbcy = half(aby, bcy), bccdx = half(bcx, cdx), bccdy = half(bcy, cdy);
@@ -125,7 +215,7 @@ void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
   if (d.x != _last.x || d.y != _last.y) lineTo(d);
 }
 
-bool CoverageRaster::addPath(const Path& path, const Matrix& m) {
+bool CoverageRaster::addPath(const Path& path, const Matrix& m, bool direct) {
   if (_broken) return false;
   auto fixedPoint = [&](Offset u, Point& out) {
     const Offset v = m.apply(u);
@@ -159,7 +249,7 @@ bool CoverageRaster::addPath(const Path& path, const Matrix& m) {
         const Offset c2{e.x + 2.0 / 3 * (q.x - e.x), e.y + 2.0 / 3 * (q.y - e.y)};
         if (!fixedPoint(c1, b) || !fixedPoint(c2, c) || !fixedPoint(e, d)) { _broken = true; return false; }
         if (_contour.empty()) { _contour.push_back(_last); }
-        curveTo(_last, b, c, d);
+        direct ? curveToDirect(_last, b, c, d) : curveTo(_last, b, c, d);
         cur = e;
         break;
       }
@@ -169,7 +259,7 @@ bool CoverageRaster::addPath(const Path& path, const Matrix& m) {
           return false;
         }
         if (_contour.empty()) { _contour.push_back(_last); }
-        curveTo(_last, b, c, d);
+        direct ? curveToDirect(_last, b, c, d) : curveTo(_last, b, c, d);
         cur = pts[i + 2];
         i += 3;
         break;

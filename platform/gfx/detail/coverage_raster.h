@@ -26,8 +26,13 @@ class CoverageRaster {
   void reset();
   // Appends every contour of `p` under `m`, each closed as a fill closes
   // it. False, with the raster left unusable until reset, when a point is
-  // not finite or lies too far out for the grid.
-  bool addPath(const Path& p, const Matrix& m);
+  // not finite or lies too far out for the grid. `direct` flattens curves
+  // straight from their polynomials in equal steps, at a fraction of the
+  // cost: the corners land where halving puts them but where halving
+  // would stop short on some pieces of a curve and not others, which only
+  // area cover can take (see exactShape); the sub-row filler wants the
+  // general filler's own polygon.
+  bool addPath(const Path& p, const Matrix& m, bool direct = false);
   // Appends the outline of a stroke of `p` under `m`, `halfWidth` local
   // units each side of the line, as the general stroker builds it: the
   // offset rounded to the device polygon's own grid, filled by the non-zero
@@ -96,6 +101,7 @@ class CoverageRaster {
   void lineTo(Point q);
   void closeContour();
   void curveTo(Point a, Point b, Point c, Point d);
+  void curveToDirect(Point a, Point b, Point c, Point d);
   void addEdge(Point p, Point q);
 
   std::vector<Edge> _edges;  // made by beginRender
