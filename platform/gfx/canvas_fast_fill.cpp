@@ -479,23 +479,28 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
     if (oval ? ovalStrokeOutline(*oval, half, scale, minScale, outline) : convexStrokeOutline(path, p, half, outline)) {
       // Covered by area only: the outline's own corners are not the
       // stroker's, so the sub-row filler would gain nothing on it.
-      if (!raster.addPath(outline, m) || !raster.exactShape()) return false;
+      if (!raster.addPath(outline, m, true) || !raster.exactShape()) return false;
       exactStroke = true;
     } else if (oval || p.strokeCap != StrokeCap::butt || !raster.addStroke(path, m, half)) {
       return false;
     }
-  } else if (!raster.addPath(path, m)) {
+  } else if (!raster.addPath(path, m, true)) {
     return false;
   }
   // Rectangles on the axes are covered exactly by the general path, not by
   // sub-rows: they stay with it.
   if (!raster.curved() && raster.rectilinear()) return false;
+  // Convex shapes and rings are covered by area, the rest by sub-rows,
+  // whose curves are flattened again as the general path flattens them.
+  const bool exact = stroke ? exactStroke : raster.exactShape();
+  if (!exact && raster.curved()) {
+    raster.reset();
+    if (!raster.addPath(path, m)) return false;
+  }
   const DevRect shape = raster.bounds();
   // The filler sums rows over the shape's own width: a shape far wider than
   // any view is the general path's.
   if (shape.width() > 16384) return false;
-  // Convex shapes and rings are covered by area, the rest by sub-rows.
-  const bool exact = stroke ? exactStroke : raster.exactShape();
   ++fastFillsTaken();
   areaFillsTaken() += exact;
   const DevRect area = shape.intersect(st().clip).intersect(top().rect);
