@@ -118,8 +118,8 @@ void CoverageRaster::curveToDirect(Point a, Point b, Point c, Point d) {
   // equal pieces the offsets are largest on the first or the last piece.
   // Equal steps are taken only where halving would surely take them too:
   // every piece at some depth within the tolerance (by the first bound)
-  // and every piece above it beyond (by the second), each by a margin for
-  // halving's rounding. Any other curve is halved.
+  // and every piece of the depth above beyond it (by the second), each by
+  // a margin for halving's rounding. Any other curve is halved.
   constexpr int kMaxDepth = 8;
   constexpr double kTol = kTolerance * 256;
   auto offsets = [&](double h, double t, double& fx, double& fy, double& gx, double& gy) {
@@ -165,8 +165,9 @@ void CoverageRaster::curveToDirect(Point a, Point b, Point c, Point d) {
     const double tol = kTol - margin(depth);
     if (within(h, 0, tol) && within(h, 1 - h, tol)) break;
   }
-  bool equal = depth <= kMaxDepth;
-  for (int above = 0; equal && above < depth; ++above) equal = bentEverywhere(above, kTol + margin(above));
+  // The depth above is checked alone: a piece's offsets are some four
+  // times its halves', so the pieces above that are farther still.
+  const bool equal = depth <= kMaxDepth && (depth == 0 || bentEverywhere(depth - 1, kTol + margin(depth - 1)));
   if (!equal) {
     curveTo(a, b, c, d);
     return;
@@ -355,8 +356,12 @@ bool CoverageRaster::exactShape() const {
     const size_t n = c.to - c.from;
     if (n < 3) return false;
     int firstDy = 0, lastDy = 0, reversals = 0;
+    const Point* v = _outline.data() + c.from;
+    // Each corner from the edge before it (a to b) and the one after (b to d),
+    // walked with the next points carried over rather than found by division.
+    Point a = v[0], b = v[1];
     for (size_t i = 0; i < n; ++i) {
-      const Point a = _outline[c.from + i], b = _outline[c.from + (i + 1) % n], d = _outline[c.from + (i + 2) % n];
+      const Point d = v[i + 2 < n ? i + 2 : i + 2 - n];
       const int64_t ex = int64_t(b.x) - a.x, ey = int64_t(b.y) - a.y;
       const int64_t cross = ex * (int64_t(d.y) - b.y) - ey * (int64_t(d.x) - b.x);
       if (cross != 0) {
@@ -374,6 +379,8 @@ bool CoverageRaster::exactShape() const {
       c.x1 = std::max(c.x1, a.x);
       c.y0 = std::min(c.y0, a.y);
       c.y1 = std::max(c.y1, a.y);
+      a = b;
+      b = d;
     }
     if (lastDy != firstDy) ++reversals;
     return c.turn != 0 && reversals <= 2;
@@ -396,7 +403,7 @@ bool CoverageRaster::exactShape() const {
   const size_t n = a.to - a.from;
   bool inDisc = true;
   for (size_t i = 0; i < n && inDisc; ++i) {
-    const Point p = _outline[a.from + i], q = _outline[a.from + (i + 1) % n];
+    const Point p = _outline[a.from + i], q = _outline[a.from + (i + 1 == n ? 0 : i + 1)];
     const double ex = double(q.x) - p.x, ey = double(q.y) - p.y;
     const double inside = (ex * (py - p.y) - ey * (px - p.x)) * a.turn;
     inDisc = inside > 0 && inside * inside > reach2 * (ex * ex + ey * ey);
@@ -406,7 +413,7 @@ bool CoverageRaster::exactShape() const {
   // vertex must lie strictly inside every outer edge, which is as sure.
   if ((b.to - b.from) * n > 16384) return false;
   for (size_t i = 0; i < n; ++i) {
-    const Point p = _outline[a.from + i], q = _outline[a.from + (i + 1) % n];
+    const Point p = _outline[a.from + i], q = _outline[a.from + (i + 1 == n ? 0 : i + 1)];
     const int64_t ex = int64_t(q.x) - p.x, ey = int64_t(q.y) - p.y;
     for (size_t j = b.from; j < b.to; ++j)
       if ((ex * (int64_t(_outline[j].y) - p.y) - ey * (int64_t(_outline[j].x) - p.x)) * a.turn <= 0) return false;
@@ -482,10 +489,9 @@ bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n,
     for (uint32_t j = c.at; j < c.end && edges[j].y1 < bottom; ++j) {
       const ChainEdge& e = edges[j];
       const int32_t ya = std::max(e.y1, top), yb = std::min(e.y2, bottom);
-      double xa = e.x1 + (ya - e.y1) * e.dxdy, xb = e.x1 + (yb - e.y1) * e.dxdy;
-      if (xa > xb) std::swap(xa, xb);
-      xa = std::clamp(xa, 0.0, w);
-      xb = std::clamp(xb, 0.0, w);
+      const double xt = e.x1 + (ya - e.y1) * e.dxdy, xu = e.x1 + (yb - e.y1) * e.dxdy;
+      // Left to right, kept inside the area (a rounding's worth at most).
+      const double xa = std::max(0.0, std::min(xt, xu)), xb = std::min(w, std::max(xt, xu));
       const float d = float(yb - ya) * c.dir;
       // Both are at least 0: truncation is the floor.
       const int ia = int(xa), ib = int(xb) + (double(int(xb)) < xb);
