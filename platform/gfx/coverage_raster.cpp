@@ -448,7 +448,7 @@ bool CoverageRaster::beginExact(const DevRect& clip) {
     const size_t first = _chainEdges.size();
     for (int way = 0; way < 2; ++way) {
       Chain& c = _chains[_chainCount++];
-      c.begin = c.at = uint32_t(_chainEdges.size());
+      c.at = uint32_t(_chainEdges.size());
       c.dir = way == 0 ? 1.f / 256 : -1.f / 256;
       uint32_t i = topmost;
       for (uint32_t step = 0; step < n; ++step) {
@@ -456,10 +456,11 @@ bool CoverageRaster::beginExact(const DevRect& clip) {
         const Point p = v[i], q = v[j];
         if (q.y < p.y) break;
         if (q.y > p.y)
-          _chainEdges.push_back({p.y, q.y, (p.x - left) / 256, double(int64_t(q.x) - p.x) / 256 / double(int64_t(q.y) - p.y)});
+          _chainEdges.push_back(
+              {p.y, q.y, (p.x - left) / 256, double(int64_t(q.x) - p.x) / 256 / double(int64_t(q.y) - p.y)});
         i = j;
       }
-      _chains[_chainCount - 1].end = uint32_t(_chainEdges.size());
+      c.end = uint32_t(_chainEdges.size());
     }
     // A contour that does not go down and up once is no convex one.
     if (_chainEdges.size() - first != sloped) return false;

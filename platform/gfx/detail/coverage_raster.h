@@ -26,12 +26,12 @@ class CoverageRaster {
   void reset();
   // Appends every contour of `p` under `m`, each closed as a fill closes
   // it. False, with the raster left unusable until reset, when a point is
-  // not finite or lies too far out for the grid. `direct` flattens curves
-  // straight from their polynomials in equal steps, at a fraction of the
-  // cost: the corners land where halving puts them but where halving
-  // would stop short on some pieces of a curve and not others, which only
-  // area cover can take (see exactShape); the sub-row filler wants the
-  // general filler's own polygon.
+  // not finite or lies too far out for the grid. `direct` flattens a curve
+  // in equal steps straight from its polynomial, at a fraction of the cost
+  // of halving, wherever bounds on its pieces show that halving would take
+  // the same steps, and halves it elsewhere: the corners are halving's but
+  // for rounding, a 1/256 pixel. Area cover takes them; the sub-row filler,
+  // held to a level or two of the general filler, wants its own polygon.
   bool addPath(const Path& p, const Matrix& m, bool direct = false);
   // Appends the outline of a stroke of `p` under `m`, `halfWidth` local
   // units each side of the line, as the general stroker builds it: the
@@ -125,11 +125,11 @@ class CoverageRaster {
     int32_t y1, y2;
     double x1, dxdy;
   };
-  // A run of edges down one side of a convex contour, [begin, end) of
-  // _chainEdges, `at` the first not yet passed, and the sign (over 256) of
-  // the area it adds.
+  // A run of edges down one side of a convex contour, [at, end) of
+  // _chainEdges with `at` the first not yet passed, and the sign (over
+  // 256) of the area it adds.
   struct Chain {
-    uint32_t begin, end, at;
+    uint32_t at, end;
     float dir;
   };
   std::vector<ChainEdge> _chainEdges;
