@@ -172,7 +172,8 @@ __attribute__((target("avx2"))) void overSolidRowWide(uint32_t* row, const uint8
       continue;                                                                                                      \
     }                                                                                                                \
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);                                         \
-    const __m256i d = left >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask); \
+    const __m256i d =                                                                                                \
+        left >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);         \
     __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);                                \
     if (k8 == ~uint64_t(0)) {                                                                                        \
       dlo = _mm256_add_epi16(s16, FAST_FILL_MUL(dlo, iaFull));                                                       \
