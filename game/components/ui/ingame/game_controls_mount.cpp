@@ -305,7 +305,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
     };
     hero->onHunterClassUnlocked = [](HunterClass c) {
       classUnlockState().show(c);
-      chatState().addSystem("You have become a " + hunterClassDisplayName(c) + "!");
+      chatState().addSystem(classUnlockChatLine(c));
     };
     hero->ports.tapGroundLoot = [p](int64_t x, int64_t y) {
       Character* h = p->hero();
