@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/coverage_raster.h"
@@ -23,7 +24,9 @@ namespace {
 // gradient does: straight colours interpolated between stops, then
 // premultiplied and rounded.
 struct RadialSource {
-  struct Stop { double t, a, r, g, b; };  // a in 0..255, colour in 0..1
+  // a in 0..255, colour in 0..1; inv is 1 over the span to the next stop
+  // (0 where there is none).
+  struct Stop { double t, a, r, g, b, inv; };
   Stop stops[8];
   int count = 0;
   Matrix toLocal;
@@ -44,7 +47,8 @@ struct RadialSource {
       if (i > 0 && t < prev) return false;  // unsorted stops: the general path orders them
       prev = t;
       const Color c = s.colors[i];
-      stops[i] = {t, double(c.alpha()), c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0};
+      stops[i] = {t, double(c.alpha()), c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, 0};
+      if (i > 0 && t > stops[i - 1].t) stops[i - 1].inv = 1 / (t - stops[i - 1].t);
     }
     count = int(n);
     centre = s.p0;
@@ -52,9 +56,20 @@ struct RadialSource {
     return true;
   }
 
-  uint32_t at(int x, int y) const {
+  // The last stop's colour is clear: every pixel at or past it is left as
+  // it was, by either mode.
+  bool clearTail() const { return stops[count - 1].a == 0; }
+
+  // The gradient's position of pixel (x, y): the distance from the centre,
+  // squared to a root (a pixel's shade does not hang on the last bit that
+  // hypot's care keeps), in radii.
+  double place(int x, int y) const {
     const Offset q = toLocal.apply({x + 0.5, y + 0.5});
-    const double t = std::hypot(q.x - centre.x, q.y - centre.y) * invRadius;
+    const double dx = q.x - centre.x, dy = q.y - centre.y;
+    return std::sqrt(dx * dx + dy * dy) * invRadius;
+  }
+
+  __attribute__((always_inline)) uint32_t colourAt(double t) const {
     const Stop* lo = &stops[0];
     const Stop* hi = lo;
     if (t >= stops[count - 1].t) {
@@ -65,7 +80,7 @@ struct RadialSource {
       lo = &stops[i - 1];
       hi = &stops[i];
     }
-    const double f = hi->t > lo->t ? (t - lo->t) / (hi->t - lo->t) : 0;
+    const double f = (t - lo->t) * lo->inv;
     const double a = lo->a + (hi->a - lo->a) * f;
     auto ch = [&](double l, double h) { return uint32_t(a * (l + (h - l) * f) + 0.5); };
     return pack(uint32_t(a + 0.5), ch(lo->r, hi->r), ch(lo->g, hi->g), ch(lo->b, hi->b));
@@ -73,7 +88,7 @@ struct RadialSource {
 };
 
 // Source `s` (premultiplied) through coverage `k` onto `d`.
-inline uint32_t coverOver(uint32_t s, uint32_t k, uint32_t d) {
+__attribute__((always_inline)) inline uint32_t coverOver(uint32_t s, uint32_t k, uint32_t d) {
   if (k != 255) s = pack(mul255(chA(s), k), mul255(chR(s), k), mul255(chG(s), k), mul255(chB(s), k));
   return srcOverPixel(s, d);
 }
@@ -205,6 +220,13 @@ void plusSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
 CoverageRaster& scratchRaster() {
   static thread_local CoverageRaster r;
   return r;
+}
+
+// A row of shaded sources, kept with its room between fills.
+uint32_t* shadedRow(int n) {
+  static thread_local std::vector<uint32_t> row;
+  if (row.size() < size_t(n)) row.resize(size_t(n));
+  return row.data();
 }
 
 Path& scratchOutline() {
@@ -457,13 +479,36 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
       const uint32_t solid = f->solid, opacity = f->opacity;
       uint32_t* row = v.row(y, x0);
       if (f->shader) {
+        const RadialSource& g = *f->radial;
+        const bool clearTail = g.clearTail();
+        const double tailAt = g.stops[g.count - 1].t;
+        if (plus) {
+          for (int i = 0; i < n; ++i) {
+            uint32_t k = cov[i];
+            if (k == 0) continue;
+            const double t = g.place(x0 + i, y);
+            // A clear source adds nothing.
+            if (clearTail && t >= tailAt) continue;
+            if (opacity != 255) k = mul255(k, opacity);
+            row[i] = coverPlus(g.colourAt(t), k, row[i]);
+          }
+          return;
+        }
+        // The row's sources through their coverage first, then laid over
+        // four pixels a step with the same rounding as coverOver's.
+        uint32_t* src = shadedRow(n);
         for (int i = 0; i < n; ++i) {
           uint32_t k = cov[i];
+          src[i] = 0;
           if (k == 0) continue;
+          const double t = g.place(x0 + i, y);
+          if (clearTail && t >= tailAt) continue;
           if (opacity != 255) k = mul255(k, opacity);
-          const uint32_t s = f->radial->at(x0 + i, y);
-          row[i] = plus ? coverPlus(s, k, row[i]) : coverOver(s, k, row[i]);
+          src[i] = scalePixel(g.colourAt(t), k);
         }
+        overRow<true>(
+            row, n, [src](int x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)); },
+            [](__m128i p) { return p; }, [src](int x) { return src[x]; });
         return;
       }
       if (plus) plusSolidSpan(row, cov, n, solid);
