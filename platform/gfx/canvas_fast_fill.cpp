@@ -438,7 +438,13 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
     if (oval ? ovalStrokeOutline(*oval, half, scale, minScale, outline) : convexStrokeOutline(path, p, half, outline)) {
       // Covered by area only: the outline's own corners are not the
       // stroker's, so the sub-row filler would gain nothing on it.
-      if (!raster.addPath(outline, m) || !raster.exactShape()) return false;
+      // An oval's two sides are convex curves a stroke's width apart, less
+      // the few hundredths the outline may stray: once that gap is well
+      // past what flattening (a tenth of a pixel) and the grid take off, the
+      // inner side lies inside the outer and the ring needs no proof, whose
+      // vertex-by-edge test costs more than covering it.
+      const bool sureRing = oval && half * minScale >= 0.25;
+      if (!raster.addPath(outline, m) || !(sureRing || raster.exactShape())) return false;
       exactStroke = true;
     } else if (oval || p.strokeCap != StrokeCap::butt || !raster.addStroke(path, m, half)) {
       return false;

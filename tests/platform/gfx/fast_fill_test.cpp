@@ -405,9 +405,10 @@ TEST(FastFill, ConvexStrokesAgreeWithTheGeneralPath) {
          c.drawLine({-r, -0.4 * r}, {r, 0.3 * r}, p);
        }},
   };
+  // 0.5 is the thinnest oval ring taken without proving its sides apart.
   for (const Case& k : cases)
     for (double r : {4.6, 9.7, 26.1})
-      for (double w : {0.9, 2.5})
+      for (double w : {0.5, 0.9, 2.5})
         for (double f : {0.0, 0.37, 0.81})
           for (int alpha : {255, 120, 17})
             for (double turn : {0.0, 0.71}) {
