@@ -452,15 +452,17 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   } else if (!raster.addPath(path, m)) {
     return false;
   }
-  // Rectangles on the axes are covered exactly by the general path, not by
-  // sub-rows: they stay with it.
-  if (!raster.curved() && raster.rectilinear()) return false;
+  // Convex shapes and rings are covered by area, the rest by sub-rows.
+  const bool exact = stroke ? exactStroke : raster.exactShape();
+  // Rectangles on the axes are covered exactly by the general path: filled
+  // ones (a spark's cross bars, off whole pixels) are covered by area here
+  // too; outlines and other shapes of such edges, which sub-rows would
+  // cover, stay with it.
+  if (!raster.curved() && raster.rectilinear() && (stroke || !exact)) return false;
   const DevRect shape = raster.bounds();
   // The filler sums rows over the shape's own width: a shape far wider than
   // any view is the general path's.
   if (shape.width() > 16384) return false;
-  // Convex shapes and rings are covered by area, the rest by sub-rows.
-  const bool exact = stroke ? exactStroke : raster.exactShape();
   ++fastFillsTaken();
   areaFillsTaken() += exact;
   const DevRect area = shape.intersect(st().clip).intersect(top().rect);
