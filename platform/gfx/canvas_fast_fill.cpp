@@ -403,6 +403,10 @@ long& detail::areaFillsTaken() {
 
 bool Canvas::Impl::fastFill(const Path& path, const Paint& p) { return fastCover(path, p, false); }
 
+bool Canvas::Impl::fastFillOval(const Path& path, const Rect& oval, const Paint& p) {
+  return fastCover(path, p, false, &oval);
+}
+
 bool Canvas::Impl::fastStroke(const Path& path, const Paint& p) { return fastCover(path, p, true); }
 
 bool Canvas::Impl::fastStrokeOval(const Rect& oval, const Paint& p) {
@@ -452,14 +456,21 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   } else if (!raster.addPath(path, m)) {
     return false;
   }
-  // Convex shapes and rings are covered by area, the rest by sub-rows.
-  const bool exact = stroke ? exactStroke : raster.exactShape();
+  // Convex shapes and rings are covered by area, the rest by sub-rows. A
+  // filled oval a few pixels across needs no proof: its flattened curves
+  // are convex, and rounding its points to the grid keeps each side's run
+  // down monotone (rounding keeps order), which is all the area cover asks
+  // of one contour. (Only in ovals a grid step or so across could the
+  // rounded control points bend a curve back; those take the proof.)
+  const DevRect box = raster.bounds();
+  const bool sureOval = !stroke && oval && box.width() >= 4 && box.height() >= 4;
+  const bool exact = stroke ? exactStroke : sureOval || raster.exactShape();
   // Rectangles on the axes are covered exactly by the general path: filled
   // ones (a spark's cross bars, off whole pixels) are covered by area here
   // too; outlines and other shapes of such edges, which sub-rows would
   // cover, stay with it.
   if (!raster.curved() && raster.rectilinear() && (stroke || !exact)) return false;
-  const DevRect shape = raster.bounds();
+  const DevRect shape = box;
   // The filler sums rows over the shape's own width: a shape far wider than
   // any view is the general path's.
   if (shape.width() > 16384) return false;
