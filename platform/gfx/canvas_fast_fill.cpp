@@ -87,16 +87,13 @@ struct RadialSource {
   }
 };
 
-// Source `s` (premultiplied) through coverage `k` onto `d`.
-__attribute__((always_inline)) inline uint32_t coverOver(uint32_t s, uint32_t k, uint32_t d) {
-  if (k != 255) s = pack(mul255(chA(s), k), mul255(chR(s), k), mul255(chG(s), k), mul255(chB(s), k));
-  return srcOverPixel(s, d);
-}
+// Source `s` (premultiplied) through coverage `k` added to `d`.
 inline uint32_t coverPlus(uint32_t s, uint32_t k, uint32_t d) { return plusPixel(scalePixel(s, k), d); }
 
-// The span loops below do per 16-bit lane what coverOver and coverPlus do
-// per channel, with the same rounding (mul255x8), four pixels a step: the
-// pixels are the scalar ones exactly.
+// The span loops below do per 16-bit lane what srcOverPixel of the source
+// scaled by its coverage (scalePixel), and coverPlus, do per channel, with
+// the same rounding (mul255x8), four pixels a step: the pixels are the
+// scalar ones exactly.
 // Four coverage bytes as two registers of 16-bit lanes, each byte repeated
 // over its pixel's four channels.
 inline void spreadCoverage(uint32_t k4, __m128i& lo, __m128i& hi) {
@@ -110,17 +107,26 @@ inline void spreadCoverage(uint32_t k4, __m128i& lo, __m128i& hi) {
 inline __m128i alphaLanes(__m128i p) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xFF), 0xFF); }
 
 // Calls quad(at, k4) for every four pixels of the row with some coverage
-// (k4 their four coverage bytes) and one(i) for each pixel of the rest.
-template <class Quad, class One>
-inline void coveredQuads(uint32_t* row, const uint8_t* cov, int n, Quad&& quad, One&& one) {
+// (k4 their four coverage bytes). The last one to three pixels go through
+// it too, copied out with no coverage after them: the short rows of small
+// shapes would spend more one pixel at a time.
+template <class Quad>
+inline void coveredQuads(uint32_t* row, const uint8_t* cov, int n, Quad&& quad) {
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     uint32_t k4;
     std::memcpy(&k4, cov + i, 4);
     if (k4 != 0) quad(reinterpret_cast<__m128i*>(row + i), k4);
   }
-  for (; i < n; ++i)
-    if (cov[i]) one(i);
+  if (i == n) return;
+  const size_t rest = size_t(n - i);
+  uint32_t k4 = 0;
+  std::memcpy(&k4, cov + i, rest);
+  if (k4 == 0) return;
+  alignas(16) uint32_t px[4] = {0, 0, 0, 0};
+  std::memcpy(px, row + i, rest * 4);
+  quad(reinterpret_cast<__m128i*>(px), k4);
+  std::memcpy(row + i, px, rest * 4);
 }
 
 // A solid premultiplied colour over a row through coverage.
@@ -150,8 +156,7 @@ void overSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
           dhi = _mm_add_epi16(shi, mul255x8(dhi, _mm_sub_epi16(k255, alphaLanes(shi))));
         }
         _mm_storeu_si128(at, _mm_packus_epi16(dlo, dhi));
-      },
-      [&](int i) { row[i] = coverOver(solid, cov[i], row[i]); });
+      });
 }
 
 // The same, eight pixels a step, where the processor has the wide
@@ -213,8 +218,7 @@ void plusSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
           s = _mm_packus_epi16(mul255x8(s16, klo), mul255x8(s16, khi));
         }
         _mm_storeu_si128(at, _mm_adds_epu8(s, _mm_loadu_si128(at)));
-      },
-      [&](int i) { row[i] = coverPlus(solid, cov[i], row[i]); });
+      });
 }
 
 CoverageRaster& scratchRaster() {
@@ -514,7 +518,7 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
           return;
         }
         // The row's sources through their coverage first, then laid over
-        // four pixels a step with the same rounding as coverOver's.
+        // four pixels a step with srcOverPixel's rounding.
         uint32_t* src = shadedRow(n);
         for (int i = 0; i < n; ++i) {
           uint32_t k = cov[i];
