@@ -112,6 +112,16 @@ void BM_EffectsAuras(benchmark::State& state) {
   };
   for (size_t i = 0; i < potions.size(); ++i) renew(i);
   scene.settle();
+  // One frame drawn before the count: the parts each effect keeps as an
+  // image (frost discs, pad labels) and the gain labels are made on their
+  // first draw, once; what is counted is the frames after.
+  while (gold.size() < 10) gold.emplace_back(25 + int64_t(gold.size()), Vector2(300, 200), CurrencyMetal::gold);
+  canvas.save();
+  canvas.scale(3);
+  scene.layer->renderTree(canvas);
+  GainNumberPainter::paint(canvas, {0, 0}, gold, xp);
+  canvas.restore();
+  // Allocations made while effects are made again, which the count leaves out.
   int64_t renewed = 0;
   const int64_t before = benchAllocationCount();
   for (auto _ : state) {
@@ -120,10 +130,7 @@ void BM_EffectsAuras(benchmark::State& state) {
     state.PauseTiming();
     const int64_t pausedAllocs = benchAllocationCount();
     for (size_t i = 0; i < potions.size(); ++i)
-      if (!potions[i]->parent() || potions[i]->age() > 0.7) {
-        renew(i);
-        ++renewed;
-      }
+      if (!potions[i]->parent() || potions[i]->age() > 0.7) renew(i);
     while (gold.size() < 10) gold.emplace_back(25 + int64_t(gold.size()), Vector2(300, 200), CurrencyMetal::gold);
     renewed += benchAllocationCount() - pausedAllocs;
     state.ResumeTiming();

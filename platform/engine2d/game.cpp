@@ -83,9 +83,14 @@ void Game::processLifecycleEvents() {
       progress = true;
     }
 
-    auto removes = std::move(_removeQueue);
-    _removeQueue.clear();
-    std::vector<Component*> touched;
+    // The queues are swapped with kept lists rather than moved out, so
+    // every list keeps its room: adding and removing effects every few
+    // frames allocates nothing.
+    std::vector<Ptr>& removes = _removing;
+    removes.swap(_removeQueue);
+    std::vector<Component*>& touched = _touchedParents;
+    touched.clear();
+    if (touched.capacity() < 16) touched.reserve(16);  // grown once, not a step at a time
     for (auto& c : removes) {
       if (!c->_removeRequested) continue;
       c->_removeRequested = false;
@@ -100,9 +105,10 @@ void Game::processLifecycleEvents() {
     for (Component* p : touched) compactChildren(*p);
     removes.clear();
 
-    auto adds = std::move(_addQueue);
-    _addQueue.clear();
-    std::vector<Ptr> waiting;
+    std::vector<Ptr>& adds = _adding;
+    adds.swap(_addQueue);
+    std::vector<Ptr>& waiting = _waiting;
+    waiting.clear();
     for (auto& c : adds) {
       Component* p = c->_pendingParent;
       if (!p) continue;  // dropped, or already mounted by an earlier entry
@@ -117,14 +123,17 @@ void Game::processLifecycleEvents() {
       c->mountInto(*p, *this);
       progress = true;
     }
+    adds.clear();
     waiting.insert(waiting.end(), _addQueue.begin(), _addQueue.end());
-    _addQueue = std::move(waiting);
+    _addQueue.swap(waiting);
+    waiting.clear();
 
     if (!progress && _removeQueue.empty()) break;
   }
-  auto sorts = std::move(_sortQueue);
-  _sortQueue.clear();
+  std::vector<Ptr>& sorts = _sorting;
+  sorts.swap(_sortQueue);
   for (auto& p : sorts) p->sortChildrenIfNeeded();
+  sorts.clear();
   _processing = false;
 }
 

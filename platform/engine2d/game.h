@@ -118,6 +118,9 @@ class Game : public Component {
   std::vector<Ptr> _addQueue;
   std::vector<Ptr> _removeQueue;
   std::vector<Ptr> _sortQueue;
+  // processLifecycleEvents' own lists, kept with their room.
+  std::vector<Ptr> _removing, _adding, _waiting, _sorting;
+  std::vector<Component*> _touchedParents;
   std::map<int, PointerTrack> _pointers;
   KeySet _keysPressed;
   bool _lastPointerTaken = false;

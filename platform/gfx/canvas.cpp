@@ -287,7 +287,7 @@ void Canvas::drawOval(const Rect& r, const Paint& p) {
   if (_impl->recording) return;
   CanvasShapeScratch scratch;
   scratch.path().addOval(r);
-  if (p.style == PaintingStyle::fill && _impl->fastFill(scratch.path(), p)) return;
+  if (p.style == PaintingStyle::fill && _impl->fastFillOval(scratch.path(), r, p)) return;
   if (p.style == PaintingStyle::stroke && _impl->fastStrokeOval(r, p)) return;
   _impl->draw(p, borrowedShapeGeometry(scratch.path(), p));
 }

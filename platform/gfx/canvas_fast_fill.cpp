@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/coverage_raster.h"
@@ -23,7 +24,9 @@ namespace {
 // gradient does: straight colours interpolated between stops, then
 // premultiplied and rounded.
 struct RadialSource {
-  struct Stop { double t, a, r, g, b; };  // a in 0..255, colour in 0..1
+  // a in 0..255, colour in 0..1; inv is 1 over the span to the next stop
+  // (0 where there is none).
+  struct Stop { double t, a, r, g, b, inv; };
   Stop stops[8];
   int count = 0;
   Matrix toLocal;
@@ -44,7 +47,8 @@ struct RadialSource {
       if (i > 0 && t < prev) return false;  // unsorted stops: the general path orders them
       prev = t;
       const Color c = s.colors[i];
-      stops[i] = {t, double(c.alpha()), c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0};
+      stops[i] = {t, double(c.alpha()), c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, 0};
+      if (i > 0 && t > stops[i - 1].t) stops[i - 1].inv = 1 / (t - stops[i - 1].t);
     }
     count = int(n);
     centre = s.p0;
@@ -52,9 +56,20 @@ struct RadialSource {
     return true;
   }
 
-  uint32_t at(int x, int y) const {
+  // The last stop's colour is clear: every pixel at or past it is left as
+  // it was, by either mode.
+  bool clearTail() const { return stops[count - 1].a == 0; }
+
+  // The gradient's position of pixel (x, y): the distance from the centre,
+  // squared to a root (a pixel's shade does not hang on the last bit that
+  // hypot's care keeps), in radii.
+  double place(int x, int y) const {
     const Offset q = toLocal.apply({x + 0.5, y + 0.5});
-    const double t = std::hypot(q.x - centre.x, q.y - centre.y) * invRadius;
+    const double dx = q.x - centre.x, dy = q.y - centre.y;
+    return std::sqrt(dx * dx + dy * dy) * invRadius;
+  }
+
+  __attribute__((always_inline)) uint32_t colourAt(double t) const {
     const Stop* lo = &stops[0];
     const Stop* hi = lo;
     if (t >= stops[count - 1].t) {
@@ -65,23 +80,20 @@ struct RadialSource {
       lo = &stops[i - 1];
       hi = &stops[i];
     }
-    const double f = hi->t > lo->t ? (t - lo->t) / (hi->t - lo->t) : 0;
+    const double f = (t - lo->t) * lo->inv;
     const double a = lo->a + (hi->a - lo->a) * f;
     auto ch = [&](double l, double h) { return uint32_t(a * (l + (h - l) * f) + 0.5); };
     return pack(uint32_t(a + 0.5), ch(lo->r, hi->r), ch(lo->g, hi->g), ch(lo->b, hi->b));
   }
 };
 
-// Source `s` (premultiplied) through coverage `k` onto `d`.
-inline uint32_t coverOver(uint32_t s, uint32_t k, uint32_t d) {
-  if (k != 255) s = pack(mul255(chA(s), k), mul255(chR(s), k), mul255(chG(s), k), mul255(chB(s), k));
-  return srcOverPixel(s, d);
-}
+// Source `s` (premultiplied) through coverage `k` added to `d`.
 inline uint32_t coverPlus(uint32_t s, uint32_t k, uint32_t d) { return plusPixel(scalePixel(s, k), d); }
 
-// The span loops below do per 16-bit lane what coverOver and coverPlus do
-// per channel, with the same rounding (mul255x8), four pixels a step: the
-// pixels are the scalar ones exactly.
+// The span loops below do per 16-bit lane what srcOverPixel of the source
+// scaled by its coverage (scalePixel), and coverPlus, do per channel, with
+// the same rounding (mul255x8), four pixels a step: the pixels are the
+// scalar ones exactly.
 // Four coverage bytes as two registers of 16-bit lanes, each byte repeated
 // over its pixel's four channels.
 inline void spreadCoverage(uint32_t k4, __m128i& lo, __m128i& hi) {
@@ -95,17 +107,26 @@ inline void spreadCoverage(uint32_t k4, __m128i& lo, __m128i& hi) {
 inline __m128i alphaLanes(__m128i p) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xFF), 0xFF); }
 
 // Calls quad(at, k4) for every four pixels of the row with some coverage
-// (k4 their four coverage bytes) and one(i) for each pixel of the rest.
-template <class Quad, class One>
-inline void coveredQuads(uint32_t* row, const uint8_t* cov, int n, Quad&& quad, One&& one) {
+// (k4 their four coverage bytes). The last one to three pixels go through
+// it too, copied out with no coverage after them: the short rows of small
+// shapes would spend more one pixel at a time.
+template <class Quad>
+inline void coveredQuads(uint32_t* row, const uint8_t* cov, int n, Quad&& quad) {
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     uint32_t k4;
     std::memcpy(&k4, cov + i, 4);
     if (k4 != 0) quad(reinterpret_cast<__m128i*>(row + i), k4);
   }
-  for (; i < n; ++i)
-    if (cov[i]) one(i);
+  if (i == n) return;
+  const size_t rest = size_t(n - i);
+  uint32_t k4 = 0;
+  std::memcpy(&k4, cov + i, rest);
+  if (k4 == 0) return;
+  alignas(16) uint32_t px[4] = {0, 0, 0, 0};
+  std::memcpy(px, row + i, rest * 4);
+  quad(reinterpret_cast<__m128i*>(px), k4);
+  std::memcpy(row + i, px, rest * 4);
 }
 
 // A solid premultiplied colour over a row through coverage.
@@ -135,8 +156,7 @@ void overSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
           dhi = _mm_add_epi16(shi, mul255x8(dhi, _mm_sub_epi16(k255, alphaLanes(shi))));
         }
         _mm_storeu_si128(at, _mm_packus_epi16(dlo, dhi));
-      },
-      [&](int i) { row[i] = coverOver(solid, cov[i], row[i]); });
+      });
 }
 
 // The same, eight pixels a step, where the processor has the wide
@@ -241,8 +261,7 @@ void plusSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
           s = _mm_packus_epi16(mul255x8(s16, klo), mul255x8(s16, khi));
         }
         _mm_storeu_si128(at, _mm_adds_epu8(s, _mm_loadu_si128(at)));
-      },
-      [&](int i) { row[i] = coverPlus(solid, cov[i], row[i]); });
+      });
 }
 
 // A solid premultiplied colour over (or added to) `n` pixels that all take
@@ -282,6 +301,13 @@ void solidRun(uint32_t* row, int n, uint32_t solid, uint32_t k, bool plus) {
 CoverageRaster& scratchRaster() {
   static thread_local CoverageRaster r;
   return r;
+}
+
+// A row of shaded sources, kept with its room between fills.
+uint32_t* shadedRow(int n) {
+  static thread_local std::vector<uint32_t> row;
+  if (row.size() < size_t(n)) row.resize(size_t(n));
+  return row.data();
 }
 
 Path& scratchOutline() {
@@ -458,6 +484,10 @@ long& detail::areaFillsTaken() {
 
 bool Canvas::Impl::fastFill(const Path& path, const Paint& p) { return fastCover(path, p, false); }
 
+bool Canvas::Impl::fastFillOval(const Path& path, const Rect& oval, const Paint& p) {
+  return fastCover(path, p, false, &oval);
+}
+
 bool Canvas::Impl::fastStroke(const Path& path, const Paint& p) { return fastCover(path, p, true); }
 
 bool Canvas::Impl::fastStrokeOval(const Rect& oval, const Paint& p) {
@@ -493,7 +523,13 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
     if (oval ? ovalStrokeOutline(*oval, half, scale, minScale, outline) : convexStrokeOutline(path, p, half, outline)) {
       // Covered by area only: the outline's own corners are not the
       // stroker's, so the sub-row filler would gain nothing on it.
-      if (!raster.addPath(outline, m, true) || !raster.exactShape()) return false;
+      // An oval's two sides are convex curves a stroke's width apart, less
+      // the few hundredths the outline may stray: once that gap is well
+      // past what flattening (a tenth of a pixel) and the grid take off, the
+      // inner side lies inside the outer and the ring needs no proof, whose
+      // vertex-by-edge test costs more than covering it.
+      const bool sureRing = oval && half * minScale >= 0.25;
+      if (!raster.addPath(outline, m, true) || !(sureRing || raster.exactShape())) return false;
       exactStroke = true;
     } else if (oval || p.strokeCap != StrokeCap::butt || !raster.addStroke(path, m, half)) {
       return false;
@@ -501,17 +537,28 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   } else if (!raster.addPath(path, m, true)) {
     return false;
   }
-  // Rectangles on the axes are covered exactly by the general path, not by
-  // sub-rows: they stay with it.
-  if (!raster.curved() && raster.rectilinear()) return false;
-  // Convex shapes and rings are covered by area, the rest by sub-rows,
-  // whose curves are flattened again as the general path flattens them.
-  const bool exact = stroke ? exactStroke : raster.exactShape();
+  // Convex shapes and rings are covered by area, the rest by sub-rows. A
+  // filled oval a few pixels across needs no proof: its flattened curves
+  // are convex, and rounding its points to the grid keeps each side's run
+  // down monotone (rounding keeps order), which is all the area cover asks
+  // of one contour. (Only in ovals a grid step or so across could the
+  // rounded control points bend a curve back; those take the proof.)
+  DevRect box = raster.bounds();
+  const bool sureOval = !stroke && oval && box.width() >= 4 && box.height() >= 4;
+  const bool exact = stroke ? exactStroke : sureOval || raster.exactShape();
+  // Rectangles on the axes are covered exactly by the general path: filled
+  // ones (a spark's cross bars, off whole pixels) are covered by area here
+  // too; outlines and other shapes of such edges, which sub-rows would
+  // cover, stay with it.
+  if (!raster.curved() && raster.rectilinear() && (stroke || !exact)) return false;
+  // The sub-rows want the general path's own flattening: their curves are
+  // flattened again by halving.
   if (!exact && raster.curved()) {
     raster.reset();
     if (!raster.addPath(path, m)) return false;
+    box = raster.bounds();
   }
-  const DevRect shape = raster.bounds();
+  const DevRect shape = box;
   // The filler sums rows over the shape's own width: a shape far wider than
   // any view is the general path's.
   if (shape.width() > 16384) return false;
@@ -540,13 +587,36 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
       uint32_t* row = v.row(y, x0);
       const int g0 = gap.x0 - x0, g1 = gap.x1 - x0;
       if (f->shader) {
+        const RadialSource& g = *f->radial;
+        const bool clearTail = g.clearTail();
+        const double tailAt = g.stops[g.count - 1].t;
+        if (plus) {
+          for (int i = 0; i < n; ++i) {
+            uint32_t k = i >= g0 && i < g1 ? gap.level : cov[i];
+            if (k == 0) continue;
+            const double t = g.place(x0 + i, y);
+            // A clear source adds nothing.
+            if (clearTail && t >= tailAt) continue;
+            if (opacity != 255) k = mul255(k, opacity);
+            row[i] = coverPlus(g.colourAt(t), k, row[i]);
+          }
+          return;
+        }
+        // The row's sources through their coverage first, then laid over
+        // four pixels a step with srcOverPixel's rounding.
+        uint32_t* src = shadedRow(n);
         for (int i = 0; i < n; ++i) {
           uint32_t k = i >= g0 && i < g1 ? gap.level : cov[i];
+          src[i] = 0;
           if (k == 0) continue;
+          const double t = g.place(x0 + i, y);
+          if (clearTail && t >= tailAt) continue;
           if (opacity != 255) k = mul255(k, opacity);
-          const uint32_t s = f->radial->at(x0 + i, y);
-          row[i] = plus ? coverPlus(s, k, row[i]) : coverOver(s, k, row[i]);
+          src[i] = scalePixel(g.colourAt(t), k);
         }
+        overRow<true>(
+            row, n, [src](int x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)); },
+            [](__m128i p) { return p; }, [src](int x) { return src[x]; });
         return;
       }
       if (!plus && f->wide) {

@@ -150,7 +150,32 @@ void Path::addRRect(const RRect& rr) {
 }
 
 void Path::addOval(const Rect& r) {
-  arcTo(r, 0, 2 * kPi, true);
+  // arcTo(r, 0, 2π, true) with its four quarters' unit terms worked out
+  // once, in arcTo's own order: the same points, without ten sines and
+  // cosines and a tangent for every disc an effect draws.
+  struct Quarter { double x1, y1, x2, y2, x3, y3; };
+  struct Unit { double x0, y0; Quarter q[4]; };
+  static const Unit u = [] {
+    Unit out{};
+    const double start = 0, sweep = 2 * kPi;
+    out.x0 = std::cos(start);
+    out.y0 = std::sin(start);
+    const int segments = 4;
+    const double step = sweep / segments, k = 4.0 / 3.0 * std::tan(step / 4);
+    double a = start;
+    for (int i = 0; i < segments; ++i) {
+      const double a1 = a + step;
+      const double c0 = std::cos(a), s0 = std::sin(a), c1 = std::cos(a1), s1 = std::sin(a1);
+      out.q[i] = {c0 - k * s0, s0 + k * c0, c1 + k * s1, s1 - k * c1, c1, s1};
+      a = a1;
+    }
+    return out;
+  }();
+  const double cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  const double rx = r.width() / 2, ry = r.height() / 2;
+  moveTo(cx + rx * u.x0, cy + ry * u.y0);
+  for (const Quarter& q : u.q)
+    cubicTo(cx + rx * q.x1, cy + ry * q.y1, cx + rx * q.x2, cy + ry * q.y2, cx + rx * q.x3, cy + ry * q.y3);
   close();
 }
 

@@ -163,6 +163,8 @@ struct Canvas::Impl {
   // covered by area, within its sampling (a fifteenth of the fill's alpha)
   // more. False when the draw is not one.
   bool fastFill(const Path& path, const Paint& p);
+  // fastFill of `path`, the oval `oval` as Path::addOval builds it.
+  bool fastFillOval(const Path& path, const Rect& oval, const Paint& p);
   // The same for a stroke whose outline is one convex shape or a convex
   // ring: a closed convex polygon with miter (within the limit) or bevel
   // joins, a straight segment with round or square ends, a straight segment

@@ -29,7 +29,9 @@ inline uint32_t plusPixel(uint32_t s, uint32_t d) {
   auto add = [](uint32_t x, uint32_t y) { uint32_t v = x + y; return v > 255 ? 255u : v; };
   return pack(add(chA(s), chA(d)), add(chR(s), chR(d)), add(chG(s), chG(d)), add(chB(s), chB(d)));
 }
-inline uint32_t srcOverPixel(uint32_t s, uint32_t d) {
+// Always inlined: per-pixel loops that call it are long enough that the
+// compiler would otherwise make it a call per pixel.
+__attribute__((always_inline)) inline uint32_t srcOverPixel(uint32_t s, uint32_t d) {
   uint32_t ia = 255 - chA(s);
   if (ia == 0) return s;
   if (ia == 255) return d;

@@ -17,9 +17,12 @@
 #include "dungeon/tile_ids.h"
 #include "imports/item_balance.h"
 #include "components/catalogs/item_import.h"
+#include "imports/creature_balance.h"
 #include "sim/progression/character_progress.h"
+#include "sim/progression/hunter_class.h"
 #include "sim/protocol/intent_combat.h"
 #include "components/game/player/character_bridge_port.h"
+#include "components/game/player/character_save_port.h"
 #include "core/spell_ids.h"
 #include "sim/items/pets.h"
 #include <boost/json.hpp>
@@ -417,6 +420,166 @@ TEST(CharacterProgression, OneGainCanRaiseTwoLevels) {
   EXPECT_EQ(r.hero->hitPoints, hpBefore + (r.hero->maxHitPoints - maxBefore));
 }
 
+// What the hero hands to the HUD each time it looks for newly available spells.
+struct AnnouncedSpells {
+  std::vector<std::pair<std::vector<int64_t>, bool>> calls;
+  explicit AnnouncedSpells(Character& hero) {
+    hero.onNewSpellsAvailable = [this](const std::vector<int64_t>& ids, bool popups) { calls.push_back({ids, popups}); };
+  }
+  std::set<int64_t> all() const {
+    std::set<int64_t> out;
+    for (const auto& [ids, popups] : calls) out.insert(ids.begin(), ids.end());
+    return out;
+  }
+};
+
+// One row of the creature balance table for the length of a test.
+struct CreatureRow {
+  CreatureRow(int64_t id, int64_t experience, MonsterAiType ai = MonsterAiType::melee) : id(id) {
+    CreatureBalanceEntry e;
+    e.id = id;
+    e.className = "row" + std::to_string(id);
+    e.experience = experience;
+    e.ai = ai;
+    CreatureBalanceData::byId().set(id, std::move(e));
+  }
+  ~CreatureRow() { CreatureBalanceData::byId().erase(id); }
+  int64_t id;
+};
+
+// A monster dying in a world the hero settles pays its killer the row's
+// experience (times the world's rate); anywhere else the world pays it.
+TEST(CharacterProgression, AKillInADetachedWorldPaysTheKillersExperience) {
+  constexpr int64_t kWolf = 990301, kDoll = 990302, kUnknown = 990303;
+  CreatureRow wolf(kWolf, 40), doll(kDoll, 40, MonsterAiType::idle);
+  struct Case {
+    const char* what;
+    bool detached;
+    int64_t creatureId;
+    bool killedByHero;
+    int64_t experience;
+  };
+  const Case cases[] = {
+      {"the hero's kill, world rate 2", true, kWolf, true, 80},
+      {"beside a simulation the world pays", false, kWolf, true, 0},
+      {"an idle training doll gives nothing", true, kDoll, true, 0},
+      {"a creature the table lacks gives nothing", true, kUnknown, true, 0},
+      {"another's kill pays nobody here", true, kWolf, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeroRig r;
+    if (c.detached) r.f.world->intentSubmitter = nullptr;
+    r.hero->worldXpRate = 2;
+    Monster::Stats stats;
+    stats.maxHitPoints = 10;
+    auto victim = std::make_shared<Monster>(stats, r.f.creatures.get(), c.creatureId, r.f.world.get(), 12, 10);
+    auto other = addRat(r, 200, 160);
+    r.f.creatures->addCreature(victim);
+    victim->beginDeath(c.killedByHero ? static_cast<Creature*>(r.hero.get()) : other.get());
+    EXPECT_EQ(r.hero->experience, c.experience);
+  }
+}
+
+// Reaching level 3 without a class gives the class the trained skills call
+// for, with its card and chat line, only in a world the hero settles; a
+// class already held, a gain that stops below 3 or starts at 3 gives none.
+TEST(CharacterProgression, LevelThreeGivesAClassOnlyInADetachedWorld) {
+  struct Case {
+    const char* what;
+    bool detached;
+    int64_t startLevel;
+    std::optional<std::string> heldClass;
+    int64_t toLevel;
+    bool fireTrained;
+    std::optional<std::string> hunterClass;
+  };
+  const Case cases[] = {
+      {"fire trained: a fire mage", true, 1, std::nullopt, 3, true, "fireMage"},
+      {"nothing trained: a brawler", true, 2, std::nullopt, 5, false, "brawler"},
+      {"beside a simulation the world decides", false, 1, std::nullopt, 3, true, std::nullopt},
+      {"a class already held stays", true, 1, "archer", 3, true, "archer"},
+      {"level 2 is too early", true, 1, std::nullopt, 2, true, std::nullopt},
+      {"already past 3 before the gain", true, 3, std::nullopt, 4, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The lottery after the skills' pick draws from the process-wide source.
+    Rng::unseeded().reseed(7);
+    HeroRig r(10, 10, {}, c.startLevel);
+    if (c.detached) r.f.world->intentSubmitter = nullptr;
+    r.hero->hunterClassId = c.heldClass;
+    if (c.fireTrained) r.hero->elementProgress.setLevel(CombatSkill::fire, 4);
+    std::vector<HunterClass> shown;
+    r.hero->onHunterClassUnlocked = [&](HunterClass cls) { shown.push_back(cls); };
+    AnnouncedSpells seen(*r.hero);
+    r.hero->experience = CharacterProgress::experienceForLevel(c.startLevel);
+    r.hero->gainExperience(CharacterProgress::experienceForLevel(c.toLevel) - r.hero->experience);
+    ASSERT_EQ(r.hero->level, c.toLevel);
+    EXPECT_EQ(r.hero->hunterClassId, c.hunterClass);
+    const bool given = c.hunterClass && !c.heldClass;
+    ASSERT_EQ(shown.size(), given ? 1u : 0u);
+    if (given) {
+      EXPECT_EQ(hunter_class::id(shown[0]), *c.hunterClass);
+      // The class's spells are looked for with popups (and the level's again).
+      ASSERT_EQ(seen.calls.size(), 2u);
+      EXPECT_TRUE(seen.calls[0].second);
+    }
+  }
+  // Without popups the class comes quietly; an unknown id counts as none.
+  HeroRig quiet(10, 10, {}, 3);
+  quiet.f.world->intentSubmitter = nullptr;
+  quiet.hero->hunterClassId = "nobody";
+  bool told = false;
+  quiet.hero->onHunterClassUnlocked = [&](HunterClass) { told = true; };
+  AnnouncedSpells seen(*quiet.hero);
+  quiet.hero->tryUnlockHunterClass(false);
+  EXPECT_EQ(quiet.hero->hunterClassId, "brawler");
+  EXPECT_FALSE(told);
+  ASSERT_EQ(seen.calls.size(), 1u);
+  EXPECT_FALSE(seen.calls[0].second);
+}
+
+// A classless save from level 3 on, loaded without a server, gets its class
+// from its trained skills without the card; the plan decides when.
+TEST(CharacterProgression, ALoadedClasslessSaveGetsItsClassQuietly) {
+  for (bool flagged : {true, false}) {
+    SCOPED_TRACE(flagged ? "flagged by the plan" : "not flagged");
+    Rng::unseeded().reseed(7);
+    HeroRig r;
+    bool told = false;
+    r.hero->onHunterClassUnlocked = [&](HunterClass) { told = true; };
+    RestorePlan plan;
+    plan.experience = CharacterProgress::experienceForLevel(4);
+    ElementProgression fire;
+    fire.setLevel(CombatSkill::fire, 4);
+    plan.combatSkills = fire.toJson();
+    plan.tryUnlockHunterClass = flagged;
+    CharacterSavePort(*r.hero).restore(plan);
+    EXPECT_EQ(r.hero->hunterClassId, flagged ? std::optional<std::string>("fireMage") : std::nullopt);
+    EXPECT_FALSE(told);
+  }
+}
+
+// A class from the simulation or a save sets the swing and the pace at once;
+// in a world the hero settles its maximum hit points follow as well.
+TEST(CharacterProgression, AGivenClassAppliesItsPassivesAtOnce) {
+  const SkillPointMap points{{"light_feet", 1}, {"hunters_constitution", 2}};
+  for (bool detached : {true, false}) {
+    SCOPED_TRACE(detached ? "detached" : "simulated");
+    HeroRig r(10, 10, {}, 10);
+    if (detached) r.f.world->intentSubmitter = nullptr;
+    r.hero->skillPoints = points;
+    r.hero->onEquipmentChange();
+    const double paceBefore = r.hero->naturalSpeed;
+    const int64_t maxBefore = r.hero->maxHitPoints;
+    CharacterBridgePort(*r.hero).applyHunterClass("archer");
+    EXPECT_EQ(r.hero->hunterClassId, "archer");
+    EXPECT_NEAR(r.hero->naturalSpeed, paceBefore * 1.3, 1e-6) << "light feet: 30 % faster";
+    EXPECT_EQ(r.hero->maxHitPoints, detached ? CharacterProgress::maxHitPointsFor(10, "archer", points) : maxBefore);
+  }
+}
+
 TEST(CharacterProgression, AnAuthoritativeValueKeepsADyingHeroAtZero) {
   HeroRig r;
   r.hero->hitPoints = 0;
@@ -455,19 +618,6 @@ TEST(CharacterProgression, EveryChangeOfProgressReachesTheHud) {
   EXPECT_EQ(playerProgress().level(), 3);
   playerProgress().set(1, 0);
 }
-
-// What the hero hands to the HUD each time it looks for newly available spells.
-struct AnnouncedSpells {
-  std::vector<std::pair<std::vector<int64_t>, bool>> calls;
-  explicit AnnouncedSpells(Character& hero) {
-    hero.onNewSpellsAvailable = [this](const std::vector<int64_t>& ids, bool popups) { calls.push_back({ids, popups}); };
-  }
-  std::set<int64_t> all() const {
-    std::set<int64_t> out;
-    for (const auto& [ids, popups] : calls) out.insert(ids.begin(), ids.end());
-    return out;
-  }
-};
 
 TEST(CharacterProgression, EachSpellIsAnnouncedOnceAndOnlyOnALevelRise) {
   HeroRig r;

@@ -7,12 +7,14 @@
 
 #include "client/player/hero_rig.h"
 #include "components/game/effects/buff_effects.h"
+#include "components/game/effects/channel_effects.h"
 #include "components/game/effects/status_marks.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_casts.h"
 #include "net/client/net_spell_fx.h"
 #include "core/spell_ids.h"
+#include "sim/progression/character_progress.h"
 #include "platform/engine2d/game.h"
 
 using namespace vorthune;
@@ -207,6 +209,51 @@ TEST(StanceRelay, StartsGoOutForAnHourAndEndsWithTheirMark) {
   hero.applyPerseverance();
   hero.update(0.016);
   EXPECT_EQ(sent.size(), before);
+  RemoteFollowFx::_resetForTests();
+}
+
+}  // namespace character_stance_fx_test
+
+namespace character_stance_fx_test {
+
+// What the hero settles itself it also shows, to itself and to the others:
+// a denied death its proc, a level gained its flourish. Beside a simulation
+// the hero takes no hit, and an unmounted hero tells nothing.
+TEST(SettledOutcomeFx, ADeniedDeathShowsItsProcAndALevelItsFlourish) {
+  struct Case {
+    const char* what;
+    bool detached, mounted, levelUp;
+    size_t procs;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"a denied death", true, true, false, 1, {"deny_death_proc"}},
+      {"a level gained", true, true, true, 0, {"flourish_levelUp"}},
+      {"beside a simulation no hit lands", false, true, false, 0, {}},
+      {"unmounted: nothing shown or told", true, false, false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoteFollowFx::_resetForTests();
+    MountedHero h(c.detached);
+    Character& hero = *h.rig.hero;
+    std::vector<std::string> told;
+    hero.ports.relaySpellFx = [&](const NetSpellFx& fx) { told.push_back(fx.kind); };
+    if (!c.mounted) {
+      hero.removeFromParent();
+      h.pump(0);
+    }
+    if (c.levelUp) {
+      hero.gainExperience(CharacterProgress::experienceForLevel(2));
+    } else {
+      hero.denyDeathActive = true;
+      hero.hitPoints = 10;
+      hero.receiveDamage(40, nullptr, DamageElement::physical);
+    }
+    h.pump(0);
+    EXPECT_EQ(h.count<DenyDeathProcEffect>(), c.procs);
+    EXPECT_EQ(told, c.told);
+  }
   RemoteFollowFx::_resetForTests();
 }
 

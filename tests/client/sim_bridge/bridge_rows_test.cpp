@@ -66,6 +66,7 @@ struct RowsCharacter : FakeCharacter {
   int64_t rebirthCount = 0;
   std::vector<int64_t> recipes;
   int setSkillCalls = 0;
+  std::optional<std::string> hunterClass;
 
   std::optional<QuestProgressEntry> questEntry(const std::string& id) const override {
     auto it = quests.find(id);
@@ -84,6 +85,8 @@ struct RowsCharacter : FakeCharacter {
     ++setSkillCalls;
     skills = p;
   }
+  std::optional<std::string> hunterClassId() const override { return hunterClass; }
+  void applyHunterClass(const std::string& id) override { hunterClass = id; }
 };
 
 struct RowsRig {
@@ -402,6 +405,30 @@ TEST(BridgeRows, CastsOfBotsAndMonsters) {
   RowsRig m;
   m.apply(ev(MonsterRangedCastEvent{.entityId = 5, .targetActorId = "local", .floorId = 9}));
   EXPECT_EQ(m.ui.log, (std::vector<std::string>{"threat 5"})) << "a threat even without the monster on the client";
+}
+
+// The world's class for a classless hero is greeted once in the chat with
+// the class's shown name; a class it already had is only adopted.
+TEST(BridgeRows, AGivenClassIsGreetedOnceByItsName) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> held;
+    std::string given;
+    std::vector<std::string> chats;
+  };
+  const Case cases[] = {
+      {"a fire mage", std::nullopt, "fireMage", {"You have become a Fire Mage!"}},
+      {"a necromancer", std::nullopt, "necromancer", {"You have become a Necromancer!"}},
+      {"already classed: adopted quietly", "archer", "brawler", {}},
+      {"an id that names no class", std::nullopt, "wizard", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RowsRig r;
+    r.character.hunterClass = c.held;
+    r.apply(ev(HunterClassAssignedEvent{.actorId = "local", .hunterClassId = c.given}));
+    EXPECT_EQ(r.hud.chats, c.chats);
+  }
 }
 
 TEST(BridgeRows, IgnoredClassesChangeNothing) {

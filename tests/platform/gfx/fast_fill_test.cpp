@@ -237,6 +237,11 @@ TEST(FastFill, KeepsToTheClipRegionAndLayer) {
          c.drawLine({10.3, 12.1}, {80.2, 41.7}, p);
        }},
       {"ring", true, [&](Canvas& c) { c.drawCircle({70, 70}, 6, Paint::stroke(Color(0xFF20F060), 2)); }},
+      {"rectangle on the axes", true, [&](Canvas& c) {
+         Path p;
+         p.addRect(Rect::fromLTRB(20.3, 30.6, 70.2, 41.9));
+         c.drawPath(p, blue);
+       }},
       // Declined: the general path draws these.
       {"line on an axis", false, [&](Canvas& c) { c.drawLine({10.3, 12.1}, {80.2, 12.1}, Paint::stroke(Color(0xB0F04020), 2.2)); }},
       {"dashed line", false, [&](Canvas& c) {
@@ -244,10 +249,10 @@ TEST(FastFill, KeepsToTheClipRegionAndLayer) {
          p.dashes = {4, 3};
          c.drawLine({10.3, 12.1}, {80.2, 41.7}, p);
        }},
-      {"rectangle on the axes", false, [&](Canvas& c) {
+      {"rectangle outline on the axes", false, [&](Canvas& c) {
          Path p;
          p.addRect(Rect::fromLTRB(20.3, 30.6, 70.2, 41.9));
-         c.drawPath(p, blue);
+         c.drawPath(p, Paint::stroke(Color(0xB0F04020), 1.3));
        }},
       {"round clip", false, [&](Canvas& c) {
          c.clipRRect(RRect::fromRectXY(Rect::fromLTRB(10, 10, 100, 100), 30, 30));
@@ -265,6 +270,39 @@ TEST(FastFill, KeepsToTheClipRegionAndLayer) {
     EXPECT_GT(got.changed, 0) << k.what;
     EXPECT_EQ(taken(k.draw) > 0, k.fast) << k.what;
   }
+}
+
+// Both paths cover a rectangle on the axes by its exact area, so off whole
+// pixels, scaled or mirrored, they agree within rounding, not only within
+// the sampling of other shapes' edges.
+TEST(FastFill, RectanglesOnTheAxesAgreeWithTheGeneralPathWithinRounding) {
+  struct Case {
+    Rect r;
+    double sx, sy;
+  };
+  const Case cases[] = {
+      {Rect::fromLTRB(20.3, 30.6, 70.2, 41.9), 1, 1},  // a bar
+      {Rect::fromLTRB(40.45, 40.2, 40.9, 43.7), 1, 1},  // narrower than a pixel
+      {Rect::fromLTRB(10.17, 12.8, 14.05, 13.1), 3, 3},  // a spark's arm at the map's zoom
+      {Rect::fromLTRB(-30.2, 20.3, -12.6, 29.9), -2, 1.5},  // mirrored
+  };
+  for (const Case& k : cases)
+    for (int alpha : {255, 140, 23})
+      for (BlendMode mode : {BlendMode::srcOver, BlendMode::plus}) {
+        const auto draw = [&](Canvas& c) {
+          c.translate(70, 0);
+          c.scale(k.sx, k.sy);
+          Paint p = Paint::fill(Color(0xFF3A9BE0).withAlpha(alpha));
+          p.blendMode = mode;
+          c.drawRect(k.r, p);
+        };
+        const std::string at = "rect " + std::to_string(k.r.left) + " x" + std::to_string(k.sx) + " alpha " +
+                               std::to_string(alpha) + (mode == BlendMode::plus ? " plus" : "");
+        ASSERT_GT(areaTaken(draw), 0) << at;
+        const Compared got = compare(draw);
+        EXPECT_GT(got.changed, 0) << at;
+        EXPECT_LE(got.maxDiff, 2) << at;
+      }
 }
 
 TEST(FastFill, RecordedShapesPlayBackTheSame) {
@@ -405,9 +443,10 @@ TEST(FastFill, ConvexStrokesAgreeWithTheGeneralPath) {
          c.drawLine({-r, -0.4 * r}, {r, 0.3 * r}, p);
        }},
   };
+  // 0.5 is the thinnest oval ring taken without proving its sides apart.
   for (const Case& k : cases)
     for (double r : {4.6, 9.7, 26.1})
-      for (double w : {0.9, 2.5})
+      for (double w : {0.5, 0.9, 2.5})
         for (double f : {0.0, 0.37, 0.81})
           for (int alpha : {255, 120, 17})
             for (double turn : {0.0, 0.71}) {

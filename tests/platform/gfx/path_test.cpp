@@ -72,4 +72,23 @@ TEST(PathShape, ContainsAndBounds) {
   EXPECT_NEAR(computeMetrics(arc).at(0).length(), M_PI * 10, 0.05);
 }
 
+// An oval is the whole-turn arc from angle 0, closed, to the last bit: the
+// canvas's fills and strokes of ovals and their arcs must meet exactly.
+TEST(PathShape, AnOvalIsTheClosedWholeTurnArc) {
+  const Rect ovals[] = {Rect::fromLTRB(1.3, 2.7, 9.1, 4.4), Rect::fromLTRB(-5, -5, 5, 5),
+                        Rect::fromLTRB(100.37, 50.81, 100.9, 51.2), Rect::fromLTRB(7, 3, 2, -1)};
+  for (const Rect& r : ovals) {
+    Path oval, arc;
+    oval.addOval(r);
+    arc.arcTo(r, 0, 2 * M_PI, true);
+    arc.close();
+    ASSERT_EQ(oval.verbs(), arc.verbs()) << r.left;
+    ASSERT_EQ(oval.points().size(), arc.points().size()) << r.left;
+    for (size_t i = 0; i < oval.points().size(); ++i) {
+      EXPECT_EQ(oval.points()[i].x, arc.points()[i].x) << r.left << " point " << i;
+      EXPECT_EQ(oval.points()[i].y, arc.points()[i].y) << r.left << " point " << i;
+    }
+  }
+}
+
 }  // namespace

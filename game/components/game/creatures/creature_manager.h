@@ -48,6 +48,8 @@ class CharacterCombat {
   virtual std::optional<std::string> heldWeaponFamily() const { return std::nullopt; }
   virtual int64_t scaleOutgoingDamage(int64_t amount) const { return amount; }
   virtual void onDealtDamage(int64_t /*dealt*/, DamageElement) {}
+  // A monster this character killed in a world without a simulation.
+  virtual void onKillReward(const Creature& /*victim*/) {}
   virtual void notifyEquipmentUI() {}
   virtual void playTargetSound() {}
   // A spell waiting for a target; true when one was released on it.

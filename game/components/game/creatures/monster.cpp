@@ -185,6 +185,9 @@ void Monster::beginDeath(Creature* killer) {
     }
   } hook{*this};
   Creature::beginDeath(killer);
+  // In a world without a simulation the hero that killed it is paid here.
+  if (!followsAuthoritativeMotion() && killer && manager && killer == manager->character())
+    if (CharacterCombat* hero = manager->characterCombat()) hero->onKillReward(*this);
 }
 
 }  // namespace vorthune

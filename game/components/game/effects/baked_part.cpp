@@ -46,10 +46,15 @@ FxBakedPart::Placement FxBakedPart::place(const Canvas& canvas, const Rect& boun
 }
 
 void FxBakedPart::blit(Canvas& canvas) const {
+  // The image lies on whole device pixels one to one, so no filter can show;
+  // asking for no filter would send it down the scaling sampler, which
+  // gathers every pixel through a column table, instead of the straight
+  // row copy a one-to-one draw takes. Both lay it over with the same
+  // rounding.
   static const engine::gfx::Paint copy = [] {
     engine::gfx::Paint p;
     p.antiAlias = false;
-    p.filterQuality = engine::gfx::FilterQuality::none;
+    p.filterQuality = engine::gfx::FilterQuality::low;
     return p;
   }();
   canvas.drawImageRect(_image, Rect::fromLTWH(0, 0, _image.width(), _image.height()), _dst, copy);

@@ -32,6 +32,7 @@
 #include "sim/game_difficulty.h"
 #include "sim/items/equipped_wear.h"
 #include "sim/items/ring_regen.h"
+#include "imports/item_services.h"
 #include "sim/progression/combat_skills.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/story_flags.h"
@@ -328,7 +329,17 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   int64_t ringExperienceMultiplier() const;
   int64_t experienceMultiplier() const { return worldXpMultiplier() * ringExperienceMultiplier(); }
   void gainExperience(int64_t amount);
+  // A monster the hero killed in a world it settles itself: its balance
+  // experience, through `gainExperience`.
+  void onKillReward(const Creature& victim) override;
   void applyProgression(int64_t experienceTotal, bool showPopups = true);
+  // A classless hero from level 3 on takes the class its trained combat
+  // skills call for; with popups the HUD shows the card and the chat line.
+  void tryUnlockHunterClass(bool showPopups);
+  // A class given from outside (the simulation, a save): the swing, the pace
+  // and, in a world the hero settles, the maximum hit points follow it.
+  void applyHunterClass(HunterClass hunterClass);
+  std::function<void(HunterClass)> onHunterClassUnlocked;
   // The combat skills: their levels give the element proficiencies and
   // resistances of the recompute. Trained here only in a detached world
   // (hits dealt and physical hits taken); beside a simulation it trains them.
@@ -555,6 +566,11 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void _presentLevelUp();
   // The top bar and the experience bar read the level and experience from here.
   void _publishProgress() const;
+  void _applyClassPassives();
+  // The other players see a follow effect of `kind` at the hero's centre.
+  void _relayFollowFx(std::string_view kind);
+  // A denied death: the proc over the hero, also for the other players.
+  void _presentDenyDeathProc();
   // Pull-loot key: a short press pulls, a hold of a second opens the filter.
   // The pull-loot key's press-and-hold: a tap pulls, 1 s opens the filter.
   std::unique_ptr<LootFilterHoldHandler> _lootHold;

@@ -48,7 +48,9 @@ class CharacterBridgePort final : public BridgeCharacter {
   std::string displayName() const override { return _hero.displayName; }
   std::optional<std::string> hunterClassId() const override { return _hero.hunterClassId; }
   // The class the simulation assigned: the save and the spell layer read it.
-  void applyHunterClass(const std::string& hunterClassId) override { _hero.hunterClassId = hunterClassId; }
+  void applyHunterClass(const std::string& hunterClassId) override {
+    if (const auto c = hunter_class::fromId(hunterClassId)) _hero.applyHunterClass(*c);
+  }
   bool magicShieldActive() const override { return _hero.magicShieldActive; }
   void clearMagicShield() override { _hero.clearMagicShield(); }
   const SkillPointMap& skillPoints() const override { return _hero.skillPoints; }

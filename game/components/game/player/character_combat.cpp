@@ -13,6 +13,9 @@
 #include "components/game/progress_display.h"
 
 #include "components/game/effects/buff_effects.h"
+#include "components/game/effects/channel_effects.h"
+#include "components/game/spells/remote_follow_fx.h"
+#include "imports/creature_balance.h"
 #include "components/game/world/pvp_policy.h"
 #include "imports/item_balance.h"
 #include "imports/spell_balance.h"
@@ -419,6 +422,7 @@ int64_t Character::receiveDamage(int64_t amount, Creature* attacker, DamageEleme
     manaTaken = split.manaPaid;
     mana = split.manaLeft;
     if (magicShieldActive && mana < 1) clearMagicShield();
+    if (manaTaken > 0) notifyEquipmentUI();
   }
   bool denied = false;
   if (denyDeathActive && hpPart > 0) {
@@ -431,6 +435,7 @@ int64_t Character::receiveDamage(int64_t amount, Creature* attacker, DamageEleme
   if (denied) {
     denyDeathActive = false;
     denyDeathImmunitySeconds = 2;
+    _presentDenyDeathProc();
   }
   const int64_t total = manaTaken + lost;
   // What the mana paid shows as one number in the shield's colour, in place
@@ -444,8 +449,7 @@ int64_t Character::receiveDamage(int64_t amount, Creature* attacker, DamageEleme
   // Rage swings faster the more is missing.
   if (lost > 0) _refreshAttackSpeed();
   // A physical hit that took hit points trains the held weapon's skill.
-  if (element == DamageElement::physical && lost > 0)
-    grantCombatSkillXp(combat_skill::forWeaponFamily(equipment.heldWeaponFamily()));
+  if (element == DamageElement::physical && lost > 0) grantCombatSkillXp(combatSkillForHit(element));
   return total;
 }
 
@@ -691,6 +695,13 @@ std::vector<std::string> Character::passiveAbilityDescriptions() const {
   return HunterPassiveDisplay::lines(in);
 }
 
+void Character::onKillReward(const Creature& victim) {
+  // Beside a simulation the world pays the kill.
+  if (!clientAppliesLocalCombatOutcome()) return;
+  const int64_t amount = CreatureBalanceData::experienceFor(victim.creatureId);
+  if (amount > 0) gainExperience(amount);
+}
+
 void Character::gainExperience(int64_t amount) {
   if (amount <= 0) return;
   const int64_t oldLevel = level;
@@ -707,9 +718,46 @@ void Character::gainExperience(int64_t amount) {
     mana += maxMana - oldMaxMana;
     onEquipmentChange();
     _presentLevelUp();
+    _relayFollowFx(RemoteFollowFx::flourishKind(CastFlourishLook::levelUp));
+    notifyEquipmentUI();
+    if (oldLevel < 3 && level >= 3 && clientAppliesLocalCombatOutcome()) tryUnlockHunterClass(true);
     celebrateNewSpellUnlocks(true);
   }
   _publishProgress();
+}
+
+void Character::tryUnlockHunterClass(bool showPopups) {
+  if (hunter_class::fromId(hunterClassId).value_or(HunterClass::none) != HunterClass::none || level < 3) return;
+  const HunterClass given = hunter_class::resolveFromProgression(elementProgress);
+  hunterClassId = std::string(hunter_class::id(given));
+  // The next recompute picks the class's passives up.
+  if (showPopups && onHunterClassUnlocked) onHunterClassUnlocked(given);
+  celebrateNewSpellUnlocks(showPopups);
+}
+
+void Character::applyHunterClass(HunterClass hunterClass) {
+  hunterClassId = std::string(hunter_class::id(hunterClass));
+  _applyClassPassives();
+}
+
+void Character::_applyClassPassives() {
+  // With a simulation its vitals events carry the maxima.
+  if (clientAppliesLocalCombatOutcome()) _syncMaxHitPointsFromClass();
+  _refreshAttackSpeed();
+  _refreshNaturalWalkSpeed();
+}
+
+void Character::_relayFollowFx(std::string_view kind) {
+  if (!ports.relaySpellFx || !isMounted()) return;
+  const int64_t floor = manager ? manager->viewedFloor().value_or(0) : 0;
+  RemoteFollowFx::broadcast(kind, position + size / 2, floor, {}, ports.relaySpellFx);
+}
+
+void Character::_presentDenyDeathProc() {
+  if (!isMounted()) return;
+  if (auto self = std::static_pointer_cast<PositionComponent>(weak_from_this().lock()); self && manager)
+    manager->addFx(std::make_shared<DenyDeathProcEffect>(self), fxFloorId());
+  _relayFollowFx("deny_death_proc");
 }
 
 void Character::_publishProgress() const { playerProgress().set(level, experience); }

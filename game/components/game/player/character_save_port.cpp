@@ -91,6 +91,9 @@ std::vector<SavedItem> CharacterSavePort::restore(const RestorePlan& plan) {
   if (plan.hunterClassId) h.hunterClassId = plan.hunterClassId;
   h.applyProgression(plan.experience, false);
   h.elementProgress = ElementProgression::fromJson(&plan.combatSkills);
+  // A classless save from level 3 on, played without a server: its class
+  // comes quietly from its trained skills (the recompute below takes it up).
+  if (plan.tryUnlockHunterClass) h.tryUnlockHunterClass(false);
   h.displayName = plan.displayName;
   h.gold = std::max<int64_t>(0, plan.gold);
   h.worldXpRate = std::max<int64_t>(1, plan.rates.xp());

@@ -12,6 +12,7 @@
 #include "components/game/items/weapon.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/celebration_cards.h"
 #include "core/codec/wire_time.h"
 #include "components/catalogs/item_import.h"
 #include "sim/account_play_cooldown.h"
@@ -103,17 +104,6 @@ struct RowsQuestEntry {
     return r;
   }
 };
-
-std::string hunterClassShownName(const std::string& id) {
-  static const std::pair<const char*, const char*> kNames[] = {
-      {"fireMage", "Fire Mage"},     {"iceMage", "Ice Mage"},   {"deathMage", "Death Mage"},
-      {"natureMage", "Nature Mage"}, {"energyMage", "Energy Mage"}, {"archer", "Archer"},
-      {"brawler", "Brawler"},        {"stalker", "Stalker"},    {"swordsman", "Swordsman"},
-      {"axeman", "Axeman"},          {"necromancer", "Necromancer"}, {"vampire", "Vampire"}};
-  for (const auto& [k, v] : kNames)
-    if (id == k) return v;
-  return "Hunter";
-}
 
 std::string highForgeText(const std::string& name, bool success, int64_t level) {
   if (success) return name + " tempered to +" + std::to_string(level);
@@ -1135,7 +1125,7 @@ void GameWorldSimBridge::applyHunterClassAssigned(const HunterClassAssignedEvent
     c->applyHunterClass(cls);
     if (!previous) {
       if (_ports.ui) _ports.ui->showClassUnlock(cls);
-      chatLine("You have become a " + hunterClassShownName(cls) + "!");
+      chatLine(classUnlockChatLine(*resolved));
       c->celebrateNewSpellUnlocks(true);
     }
   }

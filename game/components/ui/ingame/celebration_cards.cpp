@@ -215,6 +215,8 @@ std::string hunterClassDisplayName(HunterClass c) {
   return hunterClassLabel(std::string(hunter_class::id(c)));
 }
 
+std::string classUnlockChatLine(HunterClass c) { return "You have become a " + hunterClassDisplayName(c) + "!"; }
+
 // ---------------------------------------------------------------- rebirth reward
 
 void RebirthRewardState::grant(const std::string& reason, int64_t amount) {

@@ -303,6 +303,10 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
     hero->onNewSpellsAvailable = [](const std::vector<int64_t>& ids, bool showPopups) {
       announceNewSpells(actionBarState(), ids, showPopups);
     };
+    hero->onHunterClassUnlocked = [](HunterClass c) {
+      classUnlockState().show(c);
+      chatState().addSystem(classUnlockChatLine(c));
+    };
     hero->ports.tapGroundLoot = [p](int64_t x, int64_t y) {
       Character* h = p->hero();
       WorldManager* w = p->world.worldManager();
@@ -611,6 +615,7 @@ GameControlsMount::~GameControlsMount() {
     hero->ports.tapGroundLoot = nullptr;
     hero->ports.frameDone = nullptr;
     hero->onNewSpellsAvailable = nullptr;
+    hero->onHunterClassUnlocked = nullptr;
   }
   spellUnlockFacts() = nullptr;
   dollTutorialState().submitDone = nullptr;
