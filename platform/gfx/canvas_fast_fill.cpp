@@ -160,46 +160,89 @@ void overSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
 }
 
 // The same, eight pixels a step, where the processor has the wide
-// registers; the SSE2 row takes what is left. Unpacking works within
-// 128-bit halves, so the coverage is spread in the same order.
+// registers; the last few are taken as eight with the rest masked off, so
+// short spans (a shape's edges) need no pixel-by-pixel tail. Unpacking
+// works within 128-bit halves, so the coverage is spread in the same order.
+// A row is taken whole: its pixels before the gap and after it through
+// their coverage, the gap's as one colour (see solidRun), with the
+// constants set up once.
 #define FAST_FILL_MUL(a, b) \
   _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16((a), (b)), _mm256_set1_epi16(128)), _mm256_set1_epi16(257))
 #define FAST_FILL_ALPHA(p) _mm256_shufflehi_epi16(_mm256_shufflelo_epi16((p), 0xFF), 0xFF)
-__attribute__((target("avx2"))) void overSolidSpanWide(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
+__attribute__((target("avx2"))) void overSolidRowWide(uint32_t* row, const uint8_t* cov, int n, int g0, int g1,
+                                                      uint32_t level, uint32_t solid) {
   const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
   const __m256i sFull = _mm256_set1_epi32(int(solid));
   const __m256i s16 = _mm256_unpacklo_epi8(sFull, zero);
   const __m256i iaFull = _mm256_sub_epi16(k255, FAST_FILL_ALPHA(s16));
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const bool opaque = chA(solid) == 255;
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t k8;
-    std::memcpy(&k8, cov + i, 8);
-    if (k8 == 0) continue;
-    __m256i* at = reinterpret_cast<__m256i*>(row + i);
-    if (k8 == ~uint64_t(0) && opaque) {
-      _mm256_storeu_si256(at, sFull);
-      continue;
-    }
-    const __m256i d = _mm256_loadu_si256(at);
-    __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
-    if (k8 == ~uint64_t(0)) {
-      dlo = _mm256_add_epi16(s16, FAST_FILL_MUL(dlo, iaFull));
-      dhi = _mm256_add_epi16(s16, FAST_FILL_MUL(dhi, iaFull));
-    } else {
-      // Each coverage byte over its pixel's four channels: pixels 0-3 in
-      // the low half, 4-7 in the high.
-      __m128i k = _mm_cvtsi64_si128(int64_t(k8));
-      k = _mm_unpacklo_epi8(k, k);
-      const __m256i kk = _mm256_set_m128i(_mm_unpackhi_epi16(k, k), _mm_unpacklo_epi16(k, k));
-      const __m256i klo = _mm256_unpacklo_epi8(kk, zero), khi = _mm256_unpackhi_epi8(kk, zero);
-      const __m256i slo = FAST_FILL_MUL(s16, klo), shi = FAST_FILL_MUL(s16, khi);
-      dlo = _mm256_add_epi16(slo, FAST_FILL_MUL(dlo, _mm256_sub_epi16(k255, FAST_FILL_ALPHA(slo))));
-      dhi = _mm256_add_epi16(shi, FAST_FILL_MUL(dhi, _mm256_sub_epi16(k255, FAST_FILL_ALPHA(shi))));
-    }
-    _mm256_storeu_si256(at, _mm256_packus_epi16(dlo, dhi));
+  // Pixels [from, to) through their coverage.
+#define FAST_FILL_SPAN(from, to)                                                                                      \
+  for (int i = (from), end = (to); i < end; i += 8) {                                                                \
+    const int left = end - i;                                                                                        \
+    uint64_t k8 = 0;                                                                                                 \
+    if (left >= 8) std::memcpy(&k8, cov + i, 8);                                                                     \
+    else                                                                                                             \
+      for (int j = 0; j < left; ++j) k8 |= uint64_t(cov[i + j]) << (8 * j);                                         \
+    if (k8 == 0) continue;                                                                                           \
+    __m256i* at = reinterpret_cast<__m256i*>(row + i);                                                               \
+    if (k8 == ~uint64_t(0) && opaque) {                                                                              \
+      _mm256_storeu_si256(at, sFull);                                                                                \
+      continue;                                                                                                      \
+    }                                                                                                                \
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);                                         \
+    const __m256i d =                                                                                                \
+        left >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);         \
+    __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);                                \
+    if (k8 == ~uint64_t(0)) {                                                                                        \
+      dlo = _mm256_add_epi16(s16, FAST_FILL_MUL(dlo, iaFull));                                                       \
+      dhi = _mm256_add_epi16(s16, FAST_FILL_MUL(dhi, iaFull));                                                       \
+    } else {                                                                                                         \
+      /* Each coverage byte over its pixel's four channels: pixels 0-3 in the low half, 4-7 in the high. */          \
+      __m128i k = _mm_cvtsi64_si128(int64_t(k8));                                                                    \
+      k = _mm_unpacklo_epi8(k, k);                                                                                   \
+      const __m256i kk = _mm256_set_m128i(_mm_unpackhi_epi16(k, k), _mm_unpacklo_epi16(k, k));                       \
+      const __m256i klo = _mm256_unpacklo_epi8(kk, zero), khi = _mm256_unpackhi_epi8(kk, zero);                      \
+      const __m256i slo = FAST_FILL_MUL(s16, klo), shi = FAST_FILL_MUL(s16, khi);                                    \
+      dlo = _mm256_add_epi16(slo, FAST_FILL_MUL(dlo, _mm256_sub_epi16(k255, FAST_FILL_ALPHA(slo))));                 \
+      dhi = _mm256_add_epi16(shi, FAST_FILL_MUL(dhi, _mm256_sub_epi16(k255, FAST_FILL_ALPHA(shi))));                 \
+    }                                                                                                                \
+    const __m256i out = _mm256_packus_epi16(dlo, dhi);                                                               \
+    if (left >= 8) _mm256_storeu_si256(at, out);                                                                     \
+    else _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);                                              \
   }
-  overSolidSpan(row + i, cov + i, n - i, solid);
+  if (g0 >= g1) {
+    FAST_FILL_SPAN(0, n)
+    return;
+  }
+  FAST_FILL_SPAN(0, g0)
+  const uint32_t s = scalePixel(solid, level);
+  if (chA(s) == 255) {
+    std::fill_n(row + g0, g1 - g0, s);
+  } else if (s != 0) {
+    const __m256i c8 = _mm256_set1_epi32(int(s));
+    const __m256i c16 = _mm256_unpacklo_epi8(c8, zero);
+    const __m256i ia = _mm256_sub_epi16(k255, FAST_FILL_ALPHA(c16));
+    int i = g0;
+    for (; i + 8 <= g1; i += 8) {
+      __m256i* at = reinterpret_cast<__m256i*>(row + i);
+      const __m256i d = _mm256_loadu_si256(at);
+      const __m256i lo = _mm256_add_epi16(c16, FAST_FILL_MUL(_mm256_unpacklo_epi8(d, zero), ia));
+      const __m256i hi = _mm256_add_epi16(c16, FAST_FILL_MUL(_mm256_unpackhi_epi8(d, zero), ia));
+      _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
+    }
+    if (i < g1) {
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(g1 - i), lanes);
+      __m256i* at = reinterpret_cast<__m256i*>(row + i);
+      const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
+      const __m256i lo = _mm256_add_epi16(c16, FAST_FILL_MUL(_mm256_unpacklo_epi8(d, zero), ia));
+      const __m256i hi = _mm256_add_epi16(c16, FAST_FILL_MUL(_mm256_unpackhi_epi8(d, zero), ia));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, _mm256_packus_epi16(lo, hi));
+    }
+  }
+  FAST_FILL_SPAN(g1, n)
+#undef FAST_FILL_SPAN
 }
 #undef FAST_FILL_MUL
 #undef FAST_FILL_ALPHA
@@ -219,6 +262,40 @@ void plusSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
         }
         _mm_storeu_si128(at, _mm_adds_epu8(s, _mm_loadu_si128(at)));
       });
+}
+
+// A solid premultiplied colour over (or added to) `n` pixels that all take
+// coverage `k`: the pixels the span loops above make of it.
+void solidRun(uint32_t* row, int n, uint32_t solid, uint32_t k, bool plus) {
+  if (k == 0 || n <= 0) return;
+  const uint32_t s = scalePixel(solid, k);
+  if (plus) {
+    const __m128i s4 = _mm_set1_epi32(int(s));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      __m128i* at = reinterpret_cast<__m128i*>(row + i);
+      _mm_storeu_si128(at, _mm_adds_epu8(s4, _mm_loadu_si128(at)));
+    }
+    for (; i < n; ++i) row[i] = plusPixel(s, row[i]);
+    return;
+  }
+  if (chA(s) == 255) {
+    std::fill_n(row, n, s);
+    return;
+  }
+  if (s == 0) return;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(s)), zero);
+  const __m128i ia = _mm_set1_epi16(short(255 - chA(s)));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(row + i);
+    const __m128i d = _mm_loadu_si128(at);
+    const __m128i lo = _mm_add_epi16(s16, mul255x8(_mm_unpacklo_epi8(d, zero), ia));
+    const __m128i hi = _mm_add_epi16(s16, mul255x8(_mm_unpackhi_epi8(d, zero), ia));
+    _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) row[i] = srcOverPixel(s, row[i]);
 }
 
 CoverageRaster& scratchRaster() {
@@ -452,12 +529,12 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
       // inner side lies inside the outer and the ring needs no proof, whose
       // vertex-by-edge test costs more than covering it.
       const bool sureRing = oval && half * minScale >= 0.25;
-      if (!raster.addPath(outline, m) || !(sureRing || raster.exactShape())) return false;
+      if (!raster.addPath(outline, m, true) || !(sureRing || raster.exactShape())) return false;
       exactStroke = true;
     } else if (oval || p.strokeCap != StrokeCap::butt || !raster.addStroke(path, m, half)) {
       return false;
     }
-  } else if (!raster.addPath(path, m)) {
+  } else if (!raster.addPath(path, m, true)) {
     return false;
   }
   // Convex shapes and rings are covered by area, the rest by sub-rows. A
@@ -466,7 +543,7 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   // down monotone (rounding keeps order), which is all the area cover asks
   // of one contour. (Only in ovals a grid step or so across could the
   // rounded control points bend a curve back; those take the proof.)
-  const DevRect box = raster.bounds();
+  DevRect box = raster.bounds();
   const bool sureOval = !stroke && oval && box.width() >= 4 && box.height() >= 4;
   const bool exact = stroke ? exactStroke : sureOval || raster.exactShape();
   // Rectangles on the axes are covered exactly by the general path: filled
@@ -474,6 +551,13 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   // too; outlines and other shapes of such edges, which sub-rows would
   // cover, stay with it.
   if (!raster.curved() && raster.rectilinear() && (stroke || !exact)) return false;
+  // The sub-rows want the general path's own flattening: their curves are
+  // flattened again by halving.
+  if (!exact && raster.curved()) {
+    raster.reset();
+    if (!raster.addPath(path, m)) return false;
+    box = raster.bounds();
+  }
   const DevRect shape = box;
   // The filler sums rows over the shape's own width: a shape far wider than
   // any view is the general path's.
@@ -497,17 +581,18 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   } fill{&raster, &radial, p.shader != nullptr, plus, evenOdd, exact, hasWideRegisters(), opacity, solid};
   const Fill* f = &fill;
   withPixels(area, [f](const PixelView& v, const DevRect& r) {
-    auto row = [&v, f](int y, int x0, const uint8_t* cov, int n) {
+    auto row = [&v, f](int y, int x0, const uint8_t* cov, int n, const CoverageRaster::Gap& gap) {
       const bool plus = f->plus;
       const uint32_t solid = f->solid, opacity = f->opacity;
       uint32_t* row = v.row(y, x0);
+      const int g0 = gap.x0 - x0, g1 = gap.x1 - x0;
       if (f->shader) {
         const RadialSource& g = *f->radial;
         const bool clearTail = g.clearTail();
         const double tailAt = g.stops[g.count - 1].t;
         if (plus) {
           for (int i = 0; i < n; ++i) {
-            uint32_t k = cov[i];
+            uint32_t k = i >= g0 && i < g1 ? gap.level : cov[i];
             if (k == 0) continue;
             const double t = g.place(x0 + i, y);
             // A clear source adds nothing.
@@ -521,7 +606,7 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
         // four pixels a step with srcOverPixel's rounding.
         uint32_t* src = shadedRow(n);
         for (int i = 0; i < n; ++i) {
-          uint32_t k = cov[i];
+          uint32_t k = i >= g0 && i < g1 ? gap.level : cov[i];
           src[i] = 0;
           if (k == 0) continue;
           const double t = g.place(x0 + i, y);
@@ -534,9 +619,24 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
             [](__m128i p) { return p; }, [src](int x) { return src[x]; });
         return;
       }
-      if (plus) plusSolidSpan(row, cov, n, solid);
-      else if (f->wide) overSolidSpanWide(row, cov, n, solid);
-      else overSolidSpan(row, cov, n, solid);
+      if (!plus && f->wide) {
+        overSolidRowWide(row, cov, n, g0, g1, gap.level, solid);
+        return;
+      }
+      // The pixels either side of the gap through their coverage, the gap's
+      // with one colour.
+      auto span = [&](int from, int to) {
+        if (from >= to) return;
+        if (plus) plusSolidSpan(row + from, cov + from, to - from, solid);
+        else overSolidSpan(row + from, cov + from, to - from, solid);
+      };
+      if (g0 >= g1) {
+        span(0, n);
+        return;
+      }
+      span(0, g0);
+      solidRun(row + g0, g1 - g0, solid, gap.level, plus);
+      span(g1, n);
     };
     if (f->exact) f->raster->renderExact(r, row);
     else f->raster->render(r, f->evenOdd, row);

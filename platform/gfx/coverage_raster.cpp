@@ -31,6 +31,8 @@ int32_t firstSubRowBelow(int32_t fixedY) {
 
 void CoverageRaster::reset() {
   _edges.clear();
+  _sloped = 0;
+  _strokeOutline = false;
   _contour.clear();
   _outline.clear();
   _outlineEnds.clear();
@@ -42,28 +44,22 @@ void CoverageRaster::reset() {
 }
 
 DevRect CoverageRaster::bounds() const {
-  if (_edges.empty() || _broken) return {};
+  if (_sloped == 0 || _broken) return {};
   return {int(_minX >> 8), int(_minY >> 8), int((_maxX + 255) >> 8) + 1, int((_maxY + 255) >> 8) + 1};
 }
 
 void CoverageRaster::addEdge(Point p, Point q) {
+  // Only the outline is kept: the sub-row filler's edge list is made from
+  // it once that filler takes the shape (see beginRender), and area cover
+  // walks the outline itself.
   if (p.x != q.x || p.y != q.y) _outline.push_back(p);
   if (p.x != q.x && p.y != q.y) _rectilinear = false;
   if (p.y == q.y) return;
-  int dir = 1;
-  if (p.y > q.y) {
-    std::swap(p, q);
-    dir = -1;
-  }
-  // Sub-row k samples at y = (k + 1/2) / 15 px: the edge takes the rows
-  // whose sample lies in (top, bottom].
-  const int32_t g1 = firstSubRowBelow(p.y), g2 = firstSubRowBelow(q.y);
-  if (g1 >= g2) return;  // between two samples: covers nothing
-  _edges.push_back({p.x, p.y, q.x, q.y, g1, g2, dir});
+  ++_sloped;
   _minX = std::min({_minX, p.x, q.x});
   _maxX = std::max({_maxX, p.x, q.x});
-  _minY = std::min(_minY, p.y);
-  _maxY = std::max(_maxY, q.y);
+  _minY = std::min({_minY, p.y, q.y});
+  _maxY = std::max({_maxY, p.y, q.y});
 }
 
 void CoverageRaster::lineTo(Point q) {
@@ -80,6 +76,114 @@ void CoverageRaster::closeContour() {
   if (_outline.size() > from) _outlineEnds.push_back(uint32_t(_outline.size()));
 }
 
+namespace {
+// Still within tolerance: both control points lie nearer than it to the
+// chord (to its ends where they fall beyond them). On 1/256 units, the
+// tolerance scaled alike; inside the chord the distance is taken from the
+// cross product, so no division is needed.
+constexpr double kTol2 = kTolerance * kTolerance * 65536;
+inline bool flatEnough(double ax, double ay, double bx, double by, double cx, double cy, double ex, double ey) {
+  const double bdx = bx - ax, bdy = by - ay, cdx = cx - ax, cdy = cy - ay, dx = ex - ax, dy = ey - ay;
+  if (dx == 0 && dy == 0) return bdx * bdx + bdy * bdy < kTol2 && cdx * cdx + cdy * cdy < kTol2;
+  const double v = dx * dx + dy * dy;
+  auto near = [&](double px, double py) {
+    const double u = px * dx + py * dy;
+    if (u <= 0) return px * px + py * py < kTol2;
+    if (u >= v) return (px - dx) * (px - dx) + (py - dy) * (py - dy) < kTol2;
+    const double cross = px * dy - py * dx;
+    return cross * cross < kTol2 * v;
+  };
+  return near(bdx, bdy) && near(cdx, cdy);
+}
+}  // namespace
+
+void CoverageRaster::curveToDirect(Point a, Point b, Point c, Point d) {
+  // Both tangents zero: a straight line.
+  if (a.x == b.x && a.y == b.y && c.x == d.x && c.y == d.y) {
+    _curved = true;
+    lineTo(d);
+    return;
+  }
+  // B(t) = ((k3 t + k2) t + k1) t + a and B'(t) = (3 k3 t + 2 k2) t + k1.
+  const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cx = c.x, cy = c.y, dx = d.x, dy = d.y;
+  const double k1x = 3 * (bx - ax), k1y = 3 * (by - ay);
+  const double k2x = 3 * (ax - 2 * bx + cx), k2y = 3 * (ay - 2 * by + cy);
+  const double k3x = dx - ax + 3 * (bx - cx), k3y = dy - ay + 3 * (by - cy);
+  // A piece [t, t + h] of it has control points whose offsets from the
+  // points a third and two thirds along its chord are f / 3 and g / 3,
+  // with f = c2 + c3, g = c2 + 2 c3, c2 = h² B"(t) / 2 and c3 = h³ B‴ / 6.
+  // Halving asks whether both control points lie within the tolerance of
+  // the chord: they lie no farther than these offsets, and no nearer than
+  // the offsets' parts across the chord's line. B" is linear in t, so over
+  // equal pieces the offsets are largest on the first or the last piece.
+  // Equal steps are taken only where halving would surely take them too:
+  // every piece at some depth within the tolerance (by the first bound)
+  // and every piece of the depth above beyond it (by the second), each by
+  // a margin for halving's rounding. Any other curve is halved.
+  constexpr int kMaxDepth = 8;
+  constexpr double kTol = kTolerance * 256;
+  auto offsets = [&](double h, double t, double& fx, double& fy, double& gx, double& gy) {
+    const double c2x = h * h * (3 * k3x * t + k2x), c2y = h * h * (3 * k3y * t + k2y);
+    const double c3x = h * h * h * k3x, c3y = h * h * h * k3y;
+    fx = c2x + c3x;
+    fy = c2y + c3y;
+    gx = c2x + 2 * c3x;
+    gy = c2y + 2 * c3y;
+  };
+  auto within = [&](double h, double t, double tol) {
+    double fx, fy, gx, gy;
+    offsets(h, t, fx, fy, gx, gy);
+    return std::max(fx * fx + fy * fy, gx * gx + gy * gy) < 9 * tol * tol;
+  };
+  auto point = [&](double t, double& x, double& y) {
+    x = ((k3x * t + k2x) * t + k1x) * t + ax;
+    y = ((k3y * t + k2y) * t + k1y) * t + ay;
+  };
+  // Every piece of 2^depth keeps a control point farther than `tol` from
+  // its chord's line.
+  auto bentEverywhere = [&](int depth, double tol) {
+    const int n = 1 << depth;
+    const double h = 1.0 / n;
+    double px = ax, py = ay;
+    for (int i = 0; i < n; ++i) {
+      double qx, qy, fx, fy, gx, gy;
+      point((i + 1) * h, qx, qy);
+      offsets(h, i * h, fx, fy, gx, gy);
+      const double cx = qx - px, cy = qy - py, len2 = cx * cx + cy * cy;
+      const double fc = fx * cy - fy * cx, gc = gx * cy - gy * cx;
+      if (!(len2 > 0) || !(std::max(fc * fc, gc * gc) >= 9 * tol * tol * len2)) return false;
+      px = qx;
+      py = qy;
+    }
+    return true;
+  };
+  // Halving's control points are off by up to half a unit more at each
+  // depth; the margin is twice that.
+  auto margin = [](int depth) { return 0.5 + 0.5 * depth; };
+  int depth = 0;
+  for (double h = 1; depth <= kMaxDepth; h /= 2, ++depth) {
+    const double tol = kTol - margin(depth);
+    if (within(h, 0, tol) && within(h, 1 - h, tol)) break;
+  }
+  // The depth above is checked alone: a piece's offsets are some four
+  // times its halves', so the pieces above that are farther still.
+  const bool equal = depth <= kMaxDepth && (depth == 0 || bentEverywhere(depth - 1, kTol + margin(depth - 1)));
+  if (!equal) {
+    curveTo(a, b, c, d);
+    return;
+  }
+  _curved = true;
+  auto fixed = [](double v) { return int32_t(v >= 0 ? v + 0.5 : v - 0.5); };
+  const int n = 1 << depth;
+  const double h = 1.0 / n;
+  for (int i = 1; i < n; ++i) {
+    const double t = i * h;
+    const Point q{fixed(((k3x * t + k2x) * t + k1x) * t + ax), fixed(((k3y * t + k2y) * t + k1y) * t + ay)};
+    if (q.x != _last.x || q.y != _last.y) lineTo(q);
+  }
+  if (d.x != _last.x || d.y != _last.y) lineTo(d);
+}
+
 void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
   _curved = true;
   // Both tangents zero: a straight line.
@@ -89,25 +193,8 @@ void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
   }
   // Plain coordinates, so the stack below is not zeroed on every curve.
   struct Knots { int32_t ax, ay, bx, by, cx, cy, dx, dy; };
-  // Still within tolerance: both control points lie nearer than it to the
-  // chord (to its ends where they fall beyond them). On 1/256 units, the
-  // tolerance scaled alike; inside the chord the distance is taken from the
-  // cross product, so no division is needed.
-  constexpr double kTol2 = kTolerance * kTolerance * 65536;
-  auto flatEnough = [](const Knots& k) {
-    const double bdx = double(k.bx) - k.ax, bdy = double(k.by) - k.ay;
-    const double cdx = double(k.cx) - k.ax, cdy = double(k.cy) - k.ay;
-    const double dx = double(k.dx) - k.ax, dy = double(k.dy) - k.ay;
-    if (dx == 0 && dy == 0) return bdx * bdx + bdy * bdy < kTol2 && cdx * cdx + cdy * cdy < kTol2;
-    const double v = dx * dx + dy * dy;
-    auto near = [&](double px, double py) {
-      const double u = px * dx + py * dy;
-      if (u <= 0) return px * px + py * py < kTol2;
-      if (u >= v) return (px - dx) * (px - dx) + (py - dy) * (py - dy) < kTol2;
-      const double cross = px * dy - py * dx;
-      return cross * cross < kTol2 * v;
-    };
-    return near(bdx, bdy) && near(cdx, cdy);
+  auto flat = [](const Knots& k) {
+    return flatEnough(k.ax, k.ay, k.bx, k.by, k.cx, k.cy, k.dx, k.dy);
   };
   auto half = [](int32_t p, int32_t q) { return p + ((q - p) >> 1); };
   // Depth-first halving without recursion: the right halves wait on a stack.
@@ -116,7 +203,7 @@ void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
   stack[top++] = {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
   while (top > 0) {
     Knots k = stack[--top];
-    while (top < 39 && !flatEnough(k)) {
+    while (top < 39 && !flat(k)) {
       const int32_t abx = half(k.ax, k.bx), aby = half(k.ay, k.by), bcx = half(k.bx, k.cx), bcy = half(k.by, k.cy);
       const int32_t cdx = half(k.cx, k.dx), cdy = half(k.cy, k.dy);
       const int32_t abbcx = half(abx, bcx), abbcy = half(aby, bcy), bccdx = half(bcx, cdx), bccdy = half(bcy, cdy);
@@ -129,7 +216,7 @@ void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
   if (d.x != _last.x || d.y != _last.y) lineTo(d);
 }
 
-bool CoverageRaster::addPath(const Path& path, const Matrix& m) {
+bool CoverageRaster::addPath(const Path& path, const Matrix& m, bool direct) {
   if (_broken) return false;
   auto fixedPoint = [&](Offset u, Point& out) {
     const Offset v = m.apply(u);
@@ -163,7 +250,7 @@ bool CoverageRaster::addPath(const Path& path, const Matrix& m) {
         const Offset c2{e.x + 2.0 / 3 * (q.x - e.x), e.y + 2.0 / 3 * (q.y - e.y)};
         if (!fixedPoint(c1, b) || !fixedPoint(c2, c) || !fixedPoint(e, d)) { _broken = true; return false; }
         if (_contour.empty()) { _contour.push_back(_last); }
-        curveTo(_last, b, c, d);
+        direct ? curveToDirect(_last, b, c, d) : curveTo(_last, b, c, d);
         cur = e;
         break;
       }
@@ -173,7 +260,7 @@ bool CoverageRaster::addPath(const Path& path, const Matrix& m) {
           return false;
         }
         if (_contour.empty()) { _contour.push_back(_last); }
-        curveTo(_last, b, c, d);
+        direct ? curveToDirect(_last, b, c, d) : curveTo(_last, b, c, d);
         cur = pts[i + 2];
         i += 3;
         break;
@@ -244,13 +331,18 @@ bool CoverageRaster::addStroke(const Path& path, const Matrix& m, double halfWid
   if (!offset(int64_t(b.x) - a.x, int64_t(b.y) - a.y, o)) return false;
   // Butt ends: the quadrilateral of the offsets at both ends.
   const Point q[4] = {{a.x + o.x, a.y + o.y}, {b.x + o.x, b.y + o.y}, {b.x - o.x, b.y - o.y}, {a.x - o.x, a.y - o.y}};
+  const uint32_t from = uint32_t(_outline.size());
   for (int i = 0; i < 4; ++i) addEdge(q[i], q[(i + 1) % 4]);
+  if (_outline.size() > from) _outlineEnds.push_back(uint32_t(_outline.size()));
   _rectilinear = false;
+  // Its corners are the stroker's, so it is filled by sub-rows as the
+  // general path fills it.
+  _strokeOutline = true;
   return true;
 }
 
 bool CoverageRaster::exactShape() const {
-  if (_broken || _edges.empty() || _outlineEnds.empty() || _outlineEnds.size() > 2 ||
+  if (_broken || _strokeOutline || _sloped == 0 || _outlineEnds.empty() || _outlineEnds.size() > 2 ||
       _outlineEnds.back() != _outline.size())
     return false;
   struct Contour {
@@ -264,8 +356,12 @@ bool CoverageRaster::exactShape() const {
     const size_t n = c.to - c.from;
     if (n < 3) return false;
     int firstDy = 0, lastDy = 0, reversals = 0;
+    const Point* v = _outline.data() + c.from;
+    // Each corner from the edge before it (a to b) and the one after (b to d),
+    // walked with the next points carried over rather than found by division.
+    Point a = v[0], b = v[1];
     for (size_t i = 0; i < n; ++i) {
-      const Point a = _outline[c.from + i], b = _outline[c.from + (i + 1) % n], d = _outline[c.from + (i + 2) % n];
+      const Point d = v[i + 2 < n ? i + 2 : i + 2 - n];
       const int64_t ex = int64_t(b.x) - a.x, ey = int64_t(b.y) - a.y;
       const int64_t cross = ex * (int64_t(d.y) - b.y) - ey * (int64_t(d.x) - b.x);
       if (cross != 0) {
@@ -283,6 +379,8 @@ bool CoverageRaster::exactShape() const {
       c.x1 = std::max(c.x1, a.x);
       c.y0 = std::min(c.y0, a.y);
       c.y1 = std::max(c.y1, a.y);
+      a = b;
+      b = d;
     }
     if (lastDy != firstDy) ++reversals;
     return c.turn != 0 && reversals <= 2;
@@ -305,7 +403,7 @@ bool CoverageRaster::exactShape() const {
   const size_t n = a.to - a.from;
   bool inDisc = true;
   for (size_t i = 0; i < n && inDisc; ++i) {
-    const Point p = _outline[a.from + i], q = _outline[a.from + (i + 1) % n];
+    const Point p = _outline[a.from + i], q = _outline[a.from + (i + 1 == n ? 0 : i + 1)];
     const double ex = double(q.x) - p.x, ey = double(q.y) - p.y;
     const double inside = (ex * (py - p.y) - ey * (px - p.x)) * a.turn;
     inDisc = inside > 0 && inside * inside > reach2 * (ex * ex + ey * ey);
@@ -315,7 +413,7 @@ bool CoverageRaster::exactShape() const {
   // vertex must lie strictly inside every outer edge, which is as sure.
   if ((b.to - b.from) * n > 16384) return false;
   for (size_t i = 0; i < n; ++i) {
-    const Point p = _outline[a.from + i], q = _outline[a.from + (i + 1) % n];
+    const Point p = _outline[a.from + i], q = _outline[a.from + (i + 1 == n ? 0 : i + 1)];
     const int64_t ex = int64_t(q.x) - p.x, ey = int64_t(q.y) - p.y;
     for (size_t j = b.from; j < b.to; ++j)
       if ((ex * (int64_t(_outline[j].y) - p.y) - ey * (int64_t(_outline[j].x) - p.x)) * a.turn <= 0) return false;
@@ -324,143 +422,139 @@ bool CoverageRaster::exactShape() const {
 }
 
 bool CoverageRaster::beginExact(const DevRect& clip) {
-  if (_edges.empty() || _broken || clip.empty()) return false;
+  if (_sloped == 0 || _broken || clip.empty() || _outlineEnds.size() > 2) return false;
   const DevRect b = bounds();
   if (b.width() > 16384) return false;
   _areaX0 = b.x0;
   _exactWidth = b.width();
-  auto slope = [this](const Edge& e) {
-    return Slope{e.y1, e.y2, (e.x1 - double(_areaX0) * 256) / 256,
-                 double(int64_t(e.x2) - e.x1) / 256 / double(int64_t(e.y2) - e.y1), float(e.dir)};
-  };
-  // Round one convex contour the upper ends climb from the topmost edge
-  // both ways: walking forward and backward from it gives two sorted runs,
-  // merged in one pass. Anything else (a ring's two contours) is sorted.
-  _slopes.clear();
-  const size_t count = _edges.size();
-  const Edge* edges = _edges.data();
-  size_t fwd = 0;
-  for (size_t i = 1; i < count; ++i)
-    if (edges[i].y1 < edges[fwd].y1) fwd = i;
-  size_t back = fwd == 0 ? count - 1 : fwd - 1;
-  int32_t lastTop = INT32_MIN;
-  for (size_t taken = 0; taken < count; ++taken) {
-    const bool forward = edges[fwd].y1 <= edges[back].y1;
-    const Edge& e = forward ? edges[fwd] : edges[back];
-    if (e.y1 < lastTop) break;
-    lastTop = e.y1;
-    _slopes.push_back(slope(e));
-    if (forward) fwd = fwd + 1 == count ? 0 : fwd + 1;
-    else back = back == 0 ? count - 1 : back - 1;
+  // Each convex contour goes down from its topmost vertex both ways to its
+  // lowest: two chains whose edges follow each other down, so a row's pieces
+  // of a chain are found from where the last row's left off, and meet end
+  // to end. Walked forward the outline goes down, so those edges add their
+  // area; walked backward it comes up, so those take it away.
+  _chainEdges.clear();
+  _chainCount = 0;
+  const double left = double(_areaX0) * 256;
+  uint32_t from = 0;
+  for (const uint32_t end : _outlineEnds) {
+    const uint32_t n = end - from;
+    const Point* v = _outline.data() + from;
+    from = end;
+    uint32_t topmost = 0, sloped = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (v[i].y < v[topmost].y) topmost = i;
+      sloped += v[i].y != v[i + 1 == n ? 0 : i + 1].y;
+    }
+    const size_t first = _chainEdges.size();
+    for (int way = 0; way < 2; ++way) {
+      Chain& c = _chains[_chainCount++];
+      c.at = uint32_t(_chainEdges.size());
+      c.dir = way == 0 ? 1.f / 256 : -1.f / 256;
+      uint32_t i = topmost;
+      for (uint32_t step = 0; step < n; ++step) {
+        const uint32_t j = way == 0 ? (i + 1 == n ? 0 : i + 1) : (i == 0 ? n - 1 : i - 1);
+        const Point p = v[i], q = v[j];
+        if (q.y < p.y) break;
+        if (q.y > p.y)
+          _chainEdges.push_back(
+              {p.y, q.y, (p.x - left) / 256, double(int64_t(q.x) - p.x) / 256 / double(int64_t(q.y) - p.y)});
+        i = j;
+      }
+      c.end = uint32_t(_chainEdges.size());
+    }
+    // A contour that does not go down and up once is no convex one.
+    if (_chainEdges.size() - first != sloped) return false;
   }
-  if (_slopes.size() != count) {
-    _slopes.clear();
-    for (const Edge& e : _edges) _slopes.push_back(slope(e));
-    std::sort(_slopes.begin(), _slopes.end(), [](const Slope& l, const Slope& r) { return l.y1 < r.y1; });
-  }
-  _oneContour = _outlineEnds.size() == 1;
-  _next = 0;
-  _exactActive.clear();
-  _firstEnd = INT32_MAX;
   const size_t w = size_t(b.width()) + 2;
   if (_acc.size() < w) _acc.assign(w, 0.f);
   if (_alpha.size() < w) _alpha.assign(w, 0);
   return true;
 }
 
-bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n) {
+bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n, Gap& gap) {
   const int32_t top = y * 256, bottom = top + 256;
-  // Edges end rarely: look for them only once the first one is due.
-  if (top >= _firstEnd) {
-    std::erase_if(_exactActive, [top](const Slope& e) { return e.y2 <= top; });
-    _firstEnd = INT32_MAX;
-    for (const Slope& e : _exactActive) _firstEnd = std::min(_firstEnd, e.y2);
-  }
-  for (; _next < _slopes.size() && _slopes[_next].y1 < bottom; ++_next) {
-    const Slope& e = _slopes[_next];
-    if (e.y2 <= top) continue;
-    _exactActive.push_back(e);
-    _firstEnd = std::min(_firstEnd, e.y2);
-  }
-  if (_exactActive.empty()) return false;
   const double w = _exactWidth;
   float* acc = _acc.data();
-  _touched.clear();
-  // Round one convex contour each side's pieces in a row meet end to end:
-  // one run of cells a side, with no sorting of pieces. (Were they not to
-  // meet, the cells between hold nothing and are summed all the same.)
-  Touched sides[2] = {{INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MIN}};
-  auto touch = [&](const Slope& e, int c0, int c1) {
-    if (!_oneContour) {
-      _touched.push_back({c0, c1});
-      return;
-    }
-    Touched& t = sides[e.dir > 0];
-    t.c0 = std::min(t.c0, c0);
-    t.c1 = std::max(t.c1, c1);
-  };
+  // The cells each chain's pieces touch in this row: one run a chain.
+  struct Run { int c0, c1; };
+  Run runs[4];
+  int count = 0;
   // Each edge's piece in the row adds, to every cell it crosses and the one
   // after, the signed area it leaves to its right there (its height once
   // past it); summed along the row these are the area inside each cell.
-  for (const Slope& e : _exactActive) {
-    const int32_t ya = std::max(e.y1, top), yb = std::min(e.y2, bottom);
-    if (ya >= yb) continue;
-    double xa = e.x1 + (ya - e.y1) * e.dxdy, xb = e.x1 + (yb - e.y1) * e.dxdy;
-    if (xa > xb) std::swap(xa, xb);
-    xa = std::clamp(xa, 0.0, w);
-    xb = std::clamp(xb, 0.0, w);
-    const float d = float(yb - ya) * (e.dir / 256);
-    // Both are at least 0: truncation is the floor.
-    const int ia = int(xa), ib = int(xb) + (double(int(xb)) < xb);
-    const double fa = ia, cb = ib;
-    if (ib <= ia + 1) {
-      const float mid = float(0.5 * (xa + xb) - fa);
-      acc[ia] += d - d * mid;
-      acc[ia + 1] += d * mid;
-      touch(e, ia, ia + 1);
-      continue;
+  for (int k = 0; k < _chainCount; ++k) {
+    Chain& c = _chains[k];
+    const ChainEdge* edges = _chainEdges.data();
+    while (c.at < c.end && edges[c.at].y2 <= top) ++c.at;
+    int c0 = INT32_MAX, c1 = INT32_MIN;
+    for (uint32_t j = c.at; j < c.end && edges[j].y1 < bottom; ++j) {
+      const ChainEdge& e = edges[j];
+      const int32_t ya = std::max(e.y1, top), yb = std::min(e.y2, bottom);
+      const double xt = e.x1 + (ya - e.y1) * e.dxdy, xu = e.x1 + (yb - e.y1) * e.dxdy;
+      // Left to right, kept inside the area (a rounding's worth at most).
+      const double xa = std::max(0.0, std::min(xt, xu)), xb = std::min(w, std::max(xt, xu));
+      const float d = float(yb - ya) * c.dir;
+      // Both are at least 0: truncation is the floor.
+      const int ia = int(xa), ib = int(xb) + (double(int(xb)) < xb);
+      const double fa = ia, cb = ib;
+      c0 = std::min(c0, ia);
+      if (ib <= ia + 1) {
+        const float mid = float(0.5 * (xa + xb) - fa);
+        acc[ia] += d - d * mid;
+        acc[ia + 1] += d * mid;
+        c1 = std::max(c1, ia + 1);
+        continue;
+      }
+      // Across several cells: a triangle in the first and the last, equal
+      // strips between.
+      const double s = 1 / (xb - xa), xaf = xa - fa, xbf = xb - cb + 1;
+      const double a0 = 0.5 * s * (1 - xaf) * (1 - xaf), am = 0.5 * s * xbf * xbf;
+      acc[ia] += float(d * a0);
+      if (ib == ia + 2) {
+        acc[ia + 1] += float(d * (1 - a0 - am));
+      } else {
+        const double a1 = s * (1.5 - xaf);
+        acc[ia + 1] += float(d * (a1 - a0));
+        const float step = float(d * s);
+        for (int i = ia + 2; i < ib - 1; ++i) acc[i] += step;
+        const double a2 = a1 + (ib - ia - 3) * s;
+        acc[ib - 1] += float(d * (1 - a2 - am));
+      }
+      acc[ib] += float(d * am);
+      c1 = std::max(c1, ib);
     }
-    // Across several cells: a triangle in the first and the last, equal
-    // strips between.
-    const double s = 1 / (xb - xa), xaf = xa - fa, xbf = xb - cb + 1;
-    const double a0 = 0.5 * s * (1 - xaf) * (1 - xaf), am = 0.5 * s * xbf * xbf;
-    acc[ia] += float(d * a0);
-    if (ib == ia + 2) {
-      acc[ia + 1] += float(d * (1 - a0 - am));
-    } else {
-      const double a1 = s * (1.5 - xaf);
-      acc[ia + 1] += float(d * (a1 - a0));
-      const float step = float(d * s);
-      for (int i = ia + 2; i < ib - 1; ++i) acc[i] += step;
-      const double a2 = a1 + (ib - ia - 3) * s;
-      acc[ib - 1] += float(d * (1 - a2 - am));
-    }
-    acc[ib] += float(d * am);
-    touch(e, ia, ib);
+    if (c0 <= c1) runs[count++] = {c0, c1};
   }
-  for (const Touched& t : sides)
-    if (t.c0 <= t.c1) _touched.push_back(t);
-  if (_touched.empty()) return false;
-  // A handful of pieces: insertion sort, then the touched cells as runs.
-  for (size_t i = 1; i < _touched.size(); ++i)
-    for (size_t j = i; j > 0 && _touched[j].c0 < _touched[j - 1].c0; --j) std::swap(_touched[j], _touched[j - 1]);
-  size_t runs = 0;
-  for (size_t i = 1; i < _touched.size(); ++i) {
-    if (_touched[i].c0 <= _touched[runs].c1 + 1) _touched[runs].c1 = std::max(_touched[runs].c1, _touched[i].c1);
-    else _touched[++runs] = _touched[i];
+  if (count == 0) return false;
+  // At most four runs: insertion sort, then those that meet made one.
+  for (int i = 1; i < count; ++i)
+    for (int j = i; j > 0 && runs[j].c0 < runs[j - 1].c0; --j) std::swap(runs[j], runs[j - 1]);
+  int merged = 0;
+  for (int i = 1; i < count; ++i) {
+    if (runs[i].c0 <= runs[merged].c1 + 1) runs[merged].c1 = std::max(runs[merged].c1, runs[i].c1);
+    else runs[++merged] = runs[i];
   }
-  ++runs;
+  count = merged + 1;
+  const int lo = std::max(runs[0].c0, clip.x0 - _areaX0);
+  const int hi = std::min(runs[count - 1].c1 + 1, clip.x1 - _areaX0);
   // Cells between runs hold nothing of their own: the sum as it stands.
-  const int lo = std::max(_touched[0].c0, clip.x0 - _areaX0);
-  const int hi = std::min(_touched[runs - 1].c1 + 1, clip.x1 - _areaX0);
+  // The widest such stretch (a disc's inside, a ring's hole) is left to the
+  // caller as one level; any other is written out.
+  int widest = -1;
+  for (int r = 1; r < count; ++r)
+    if (widest < 0 || runs[r].c0 - runs[r - 1].c1 > runs[widest].c0 - runs[widest - 1].c1) widest = r;
   auto level = [](float v) { return uint8_t(std::min(std::abs(v), 1.f) * 255.f + 0.5f); };
   uint8_t* alpha = _alpha.data() - lo;
+  gap = {};
   float sum = 0;
-  for (size_t r = 0; r < runs; ++r) {
-    const Touched t = _touched[r];
+  for (int r = 0; r < count; ++r) {
+    const Run t = runs[r];
     if (r > 0) {
-      const int g0 = std::max(_touched[r - 1].c1 + 1, lo), g1 = std::min(t.c0, hi);
-      if (g0 < g1) std::memset(alpha + g0, level(sum), size_t(g1 - g0));
+      const int g0 = std::max(runs[r - 1].c1 + 1, lo), g1 = std::min(t.c0, hi);
+      if (g0 < g1) {
+        if (r == widest) gap = {g0 + _areaX0, g1 + _areaX0, level(sum)};
+        else std::memset(alpha + g0, level(sum), size_t(g1 - g0));
+      }
     }
     for (int i = t.c0; i <= t.c1; ++i) {
       sum += acc[i];
@@ -471,15 +565,36 @@ bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n)
   if (lo >= hi) return false;
   x0 = lo + _areaX0;
   n = hi - lo;
+  if (gap.x1 <= gap.x0) gap = {x0, x0, 0};
   return true;
 }
 
 bool CoverageRaster::beginRender(const DevRect& clip) {
-  if (_edges.empty() || _broken || clip.empty()) return false;
+  if (_sloped == 0 || _broken || clip.empty()) return false;
   const DevRect b = bounds();
   // Rows are summed over the shape's own width (a full row's trapezoids
   // need it); a shape far wider than any view is the general path's.
   if (b.width() > 16384) return false;
+  // Sub-row k samples at y = (k + 1/2) / 15 px: an edge takes the rows
+  // whose sample lies in (top, bottom]; one between two samples covers
+  // nothing.
+  _edges.clear();
+  uint32_t from = 0;
+  for (const uint32_t end : _outlineEnds) {
+    for (uint32_t i = from; i < end; ++i) {
+      Point p = _outline[i], q = _outline[i + 1 == end ? from : i + 1];
+      if (p.y == q.y) continue;
+      int dir = 1;
+      if (p.y > q.y) {
+        std::swap(p, q);
+        dir = -1;
+      }
+      const int32_t g1 = firstSubRowBelow(p.y), g2 = firstSubRowBelow(q.y);
+      if (g1 < g2) _edges.push_back({p.x, p.y, q.x, q.y, g1, g2, dir});
+    }
+    from = end;
+  }
+  if (_edges.empty()) return false;
   std::sort(_edges.begin(), _edges.end(), [](const Edge& l, const Edge& r) { return l.g1 < r.g1; });
   _next = 0;
   _active.clear();

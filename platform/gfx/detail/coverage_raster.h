@@ -26,8 +26,13 @@ class CoverageRaster {
   void reset();
   // Appends every contour of `p` under `m`, each closed as a fill closes
   // it. False, with the raster left unusable until reset, when a point is
-  // not finite or lies too far out for the grid.
-  bool addPath(const Path& p, const Matrix& m);
+  // not finite or lies too far out for the grid. `direct` flattens a curve
+  // in equal steps straight from its polynomial, at a fraction of the cost
+  // of halving, wherever bounds on its pieces show that halving would take
+  // the same steps, and halves it elsewhere: the corners are halving's but
+  // for rounding, a 1/256 pixel. Area cover takes them; the sub-row filler,
+  // held to a level or two of the general filler, wants its own polygon.
+  bool addPath(const Path& p, const Matrix& m, bool direct = false);
   // Appends the outline of a stroke of `p` under `m`, `halfWidth` local
   // units each side of the line, as the general stroker builds it: the
   // offset rounded to the device polygon's own grid, filled by the non-zero
@@ -36,7 +41,7 @@ class CoverageRaster {
   bool addStroke(const Path& p, const Matrix& m, double halfWidth);
   // The device pixels any coverage can touch.
   DevRect bounds() const;
-  bool empty() const { return _edges.empty(); }
+  bool empty() const { return _sloped == 0; }
   // Some contour had a curve in it.
   bool curved() const { return _curved; }
   // Every edge was horizontal or vertical.
@@ -45,13 +50,22 @@ class CoverageRaster {
   // covers it as render would by either rule.
   bool exactShape() const;
 
+  // Pixels [x0, x1) of a row that all take one coverage, `level`, and
+  // whose alphas are not written out.
+  struct Gap {
+    int x0 = 0, x1 = 0;
+    uint8_t level = 0;
+  };
+
   // As render, with each pixel's coverage the exact area of the polygon in
-  // it. Only for an exactShape.
+  // it, and the widest stretch of one coverage (a disc's inside) passed as
+  // a gap. Only for an exactShape.
   template <class RowFn>
   void renderExact(const DevRect& clip, RowFn&& row);
 
-  // Calls row(y, x0, cov, n) for every device row of `clip` with coverage,
-  // where cov[0 .. n) are the alphas (0..255) of pixels x0 .. x0 + n.
+  // Calls row(y, x0, cov, n, gap) for every device row of `clip` with
+  // coverage, where cov[0 .. n) are the alphas (0..255) of pixels x0 ..
+  // x0 + n, but for those in the gap, which all take its level.
   template <class RowFn>
   void render(const DevRect& clip, bool evenOdd, RowFn&& row);
 
@@ -87,9 +101,12 @@ class CoverageRaster {
   void lineTo(Point q);
   void closeContour();
   void curveTo(Point a, Point b, Point c, Point d);
+  void curveToDirect(Point a, Point b, Point c, Point d);
   void addEdge(Point p, Point q);
 
-  std::vector<Edge> _edges;
+  std::vector<Edge> _edges;  // made by beginRender
+  size_t _sloped = 0;        // edges neither horizontal nor empty
+  bool _strokeOutline = false;
   std::vector<Point> _contour;
   // Every contour's vertices in order, and where each contour ends.
   std::vector<Point> _outline;
@@ -101,24 +118,29 @@ class CoverageRaster {
   int32_t _minX = 0, _maxX = 0, _minY = 0, _maxY = 0;
 
   std::vector<Active> _active;
-  // An edge as renderExact walks it: its ends' y (fixed), its x at the
-  // upper one in pixels from the area's left, and its run in pixels per
-  // fixed unit down.
-  struct Slope {
+  // An edge as renderExact walks it, downward: its ends' y (fixed), its x
+  // at the upper one in pixels from the area's left, and its run in pixels
+  // per fixed unit down.
+  struct ChainEdge {
     int32_t y1, y2;
     double x1, dxdy;
+  };
+  // A run of edges down one side of a convex contour, [at, end) of
+  // _chainEdges with `at` the first not yet passed, and the sign (over
+  // 256) of the area it adds.
+  struct Chain {
+    uint32_t at, end;
     float dir;
   };
-  std::vector<Slope> _slopes, _exactActive;
+  std::vector<ChainEdge> _chainEdges;
+  Chain _chains[4];
+  int _chainCount = 0;
   int _exactWidth = 0;
-  bool _oneContour = false;  // renderExact's shape is one contour, not a ring
   std::vector<std::pair<int64_t, int>> _crossings;
   std::vector<int32_t> _area, _cover;
   std::vector<uint8_t> _alpha;
   std::vector<RowEnd> _rowEnds;
   std::vector<float> _acc;  // exact coverage, per cell, to be summed along the row
-  struct Touched { int c0, c1; };
-  std::vector<Touched> _touched;
   size_t _next = 0;
   int32_t _firstEnd = INT32_MAX;  // the soonest g2 among the active edges
   int _areaX0 = 0;
@@ -129,7 +151,7 @@ class CoverageRaster {
   bool rowAlphas(int y, const DevRect& clip, bool evenOdd, int& x0, int& n);
   const uint8_t* alphas() const { return _alpha.data(); }
   bool beginExact(const DevRect& clip);
-  bool exactRowAlphas(int y, const DevRect& clip, int& x0, int& n);
+  bool exactRowAlphas(int y, const DevRect& clip, int& x0, int& n, Gap& gap);
 };
 
 template <class RowFn>
@@ -138,7 +160,7 @@ void CoverageRaster::render(const DevRect& clip, bool evenOdd, RowFn&& row) {
   const DevRect b = bounds().intersect(clip);
   for (int y = b.y0; y < b.y1; ++y) {
     int x0 = 0, n = 0;
-    if (rowAlphas(y, clip, evenOdd, x0, n)) row(y, x0, alphas(), n);
+    if (rowAlphas(y, clip, evenOdd, x0, n)) row(y, x0, alphas(), n, Gap{x0, x0, 0});
   }
 }
 
@@ -148,7 +170,8 @@ void CoverageRaster::renderExact(const DevRect& clip, RowFn&& row) {
   const DevRect b = bounds().intersect(clip);
   for (int y = b.y0; y < b.y1; ++y) {
     int x0 = 0, n = 0;
-    if (exactRowAlphas(y, clip, x0, n)) row(y, x0, alphas(), n);
+    Gap gap;
+    if (exactRowAlphas(y, clip, x0, n, gap)) row(y, x0, alphas(), n, gap);
   }
 }
 

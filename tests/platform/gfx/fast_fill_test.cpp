@@ -576,6 +576,51 @@ TEST(FastFill, AreaCoverKeepsTheGeneralPathsTotalCoverage) {
       }
 }
 
+// Area cover flattens curves in equal steps where halving would take them
+// all alike, and halves them where it would stop short on some pieces: at
+// sizes where a disc's or an oval's quarters halve unevenly the pixels, and
+// the coverage in all, are still those of the general path's polygon.
+TEST(FastFill, CurvesThatHalveUnevenlyKeepTheGeneralPathsCorners) {
+  struct Case {
+    double rx, ry, turn;
+  };
+  const Case cases[] = {{57.36, 57.36, 0},   {57.36, 57.36, 2.6}, {66.04, 66.04, 4.139}, {65.47, 65.47, 4.885},
+                        {4.3, 2.795, 0},     {4.3, 2.795, 0.31},  {40.5, 12.2, 1.1},     {23.9, 7.1, 0},
+                        {71.7, 71.7, -1.13}, {2.8, 2.8, 0}};
+  const Paint white = Paint::fill(Color(0xFFFFFFFF));
+  for (const Case& k : cases) {
+    const auto draw = [&](Canvas& c) {
+      c.translate(kSide / 2 + 0.37, kSide / 2 - 0.19);
+      c.rotate(k.turn);
+      c.drawOval(Rect::fromCenter({0, 0}, 2 * k.rx, 2 * k.ry), white);
+    };
+    ASSERT_GT(areaTaken(draw), 0) << k.rx << " x " << k.ry;
+    // Over a clear background the alpha channel is the coverage.
+    auto alphas = [&](bool fast) {
+      Image img = Image::create(kSide, kSide);
+      engine::gfx::detail::fastFillsEnabled() = fast;
+      {
+        Canvas c(img);
+        draw(c);
+      }
+      engine::gfx::detail::fastFillsEnabled() = true;
+      return premultipliedPixels(img);
+    };
+    const std::vector<uint32_t> fast = alphas(true), general = alphas(false);
+    double area = 0, generalArea = 0;
+    int worst = 0, edge = 0;
+    for (size_t i = 0; i < fast.size(); ++i) {
+      const int a = int(fast[i] >> 24), b = int(general[i] >> 24);
+      worst = std::max(worst, std::abs(a - b));
+      area += a / 255.0;
+      generalArea += b / 255.0;
+      edge += b != 0 && b != 255;
+    }
+    EXPECT_LE(worst, areaTolerance(255)) << k.rx << " x " << k.ry << " turn " << k.turn;
+    EXPECT_LE(std::abs(area - generalArea), 0.3 + edge / 500.0) << k.rx << " x " << k.ry << " turn " << k.turn;
+  }
+}
+
 // A kept picture is often drawn under another clip than the screen's: what
 // the area cover puts in a pixel must not hang on where the clip cuts the shape.
 TEST(FastFill, AreaCoverOfAPixelDoesNotHangOnTheClip) {
