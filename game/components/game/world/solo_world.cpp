@@ -1171,10 +1171,9 @@ engine::Future<void> SoloWorld::loadFloor(const DungeonFloor& floor) {
   if (_bridge) _bridge->applyLiveDoorsToCurrentMap(floor.id);
 }
 
-void SoloWorld::enteredFloor(int64_t id) {
-  if (!_hero) return;
-  logLine("[play] floor " + std::to_string(id) + " at " + std::to_string(_hero->gridPosition.x()) + "," +
-          std::to_string(_hero->gridPosition.y()));
+void SoloWorld::enteredFloor(int64_t id, TileXY landing) {
+  // The landing, not the hero's tile: it still stands where it left.
+  logLine("[play] floor " + std::to_string(id) + " at " + std::to_string(landing.x) + "," + std::to_string(landing.y));
 }
 
 engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) {
