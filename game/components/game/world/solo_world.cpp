@@ -286,7 +286,12 @@ class SoloWorld::SoloUi final : public BridgeUi {
   void setDungeonTimer(std::optional<double> s) override { dungeonTimerState().show(s.value_or(0)); }
   void queueRebirthReward(int64_t amount) override { rebirthRewardState().grant("rebirth", amount); }
   void showClassUnlock(const std::string& id) override {
-    if (auto c = hunter_class::fromId(id)) classUnlockState().show(*c);
+    auto c = hunter_class::fromId(id);
+    if (!c) return;
+    classUnlockState().show(*c);
+    // The card holds the screen until its Continue is pressed: a driver of
+    // the real window waits on this line to press it.
+    _w.logLine("[play] card class " + id);
   }
   void showUpgradeSuccess(const SimEvent& ev) override {
     if (ev.kind() != ItemEnhancedEvent::kKind) return;

@@ -304,7 +304,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   WorldStartCharacter _start;
   FloorKind _floorKind;
   int64_t _saves = 0;
-  // The last rest line's floor, tile, gold, bag count and experience.
+  // The last rest line's floor, tile, gold, bag count, experience and hit points.
   std::optional<std::array<int64_t, 7>> _lastRest;
   bool _veiled = false;
   bool _bootstrapped = false;
