@@ -325,6 +325,9 @@ class Driver {
   void shootBlocker() {
     const size_t kills = countLines("[play] kill entity");
     std::cerr << "solo-road: something stands in the way; shooting it\n";
+    // No direction key may stay down from the taps: a hero that walks
+    // does not shoot.
+    run("xdotool keyup w a s d");
     key("space");
     const auto until = Clock::now() + std::chrono::seconds(40);
     auto pressed = Clock::now();
@@ -437,6 +440,8 @@ class Driver {
   }
   // The dungeon the game opened, rebuilt from the same class, seed and floors.
   void openInstance(const std::string& classId, int64_t seed, const std::vector<int64_t>& floors) {
+    // A dungeon opened again has the same floor ids over new maps.
+    for (int64_t f : floors) _layers.erase(f);
     DungeonInstanceService::reset();
     DungeonInstanceService::open(classId, 0, 0, 0, int64_t(floors.size()), floors, std::nullopt, seed);
   }
@@ -570,20 +575,24 @@ int drive(int argc, char** argv) {
   });
   d.shot("loot");
 
-  // ---- the city, the cellars, the Rat Warrens. The cellars' monsters are
-  // real and may kill the young hunter on the way; it then respawns at home,
-  // as a player's would, and the road is taken again from there.
-  bool atThePad = false;
-  for (int attempt = 1; attempt <= 4 && !atThePad; ++attempt) {
+  // ---- the city, the cellars, the Rat Warrens and the stair down. The
+  // monsters are real and may kill the young hunter on the way; it then
+  // wakes at home, as a player's would, and takes the road again from there
+  // (a dungeon it fell in closes, and the pad opens a new one).
+  const std::regex openLine(R"(\[play\] instance (\w+) seed (\d+) floors ([-0-9,]+))");
+  std::vector<int64_t> floors;
+  bool below = false;
+  for (int attempt = 1; attempt <= 4 && !below; ++attempt) {
+    const std::string again = attempt == 1 ? "" : "_" + std::to_string(attempt);
     if (attempt > 1) {
       std::cerr << "solo-road: the hero fell on the way (attempt " << attempt - 1 << "); again from home\n";
-      d.waitFor("the respawn at home", 300, [&] { return d.rest().floor == 101; });
+      d.waitFor("the respawn at home", 300, [&] { return d.rest().floor == 101 && d.rest().hp > 0; });
       pause(1500);
     }
     if (!d.walkTo(80, 116, 0, 300)) fail("could not walk to the stair to Vyre Watch");
     d.waitFor("Vyre Watch", 300, [&] { return d.rest().floor == 100; });
     pause(1500);
-    d.shot(attempt == 1 ? "city" : "city_" + std::to_string(attempt));
+    d.shot("city" + again);
     if (!d.walkTo(130, 101, 0, 300)) fail("could not walk to the cellar stair");
     d.waitFor("the cellars", 300, [&] { return d.rest().floor != 100; });
     const int64_t cellars = d.rest().floor;
@@ -592,47 +601,50 @@ int drive(int argc, char** argv) {
     // it would send the rest of the road to the wrong floor.
     if (cellars != -1) fail("the hero left Vyre Watch for floor " + std::to_string(cellars) + ", not the cellars");
     pause(1500);
-    d.shot(attempt == 1 ? "cellars" : "cellars_" + std::to_string(attempt));
+    d.shot("cellars" + again);
     if (!d.walkTo(158, 136, 0, 300)) fail("could not walk to the Rat Warrens' pad");
-    atThePad = d.rest().floor != 101;
-  }
-  if (!atThePad) fail("the hero fell on the way to the Rat Warrens four times");
-  const std::regex openLine(R"(\[play\] instance (\w+) seed (\d+) floors ([-0-9,]+))");
-  const std::string openText = d.waitLine("the dungeon's opening", openLine, 300);
-  std::smatch opened;
-  std::regex_search(openText, opened, openLine);
-  const std::string classId = opened[1];
-  const int64_t seed = std::stoll(opened[2]);
-  std::vector<int64_t> floors;
-  {
-    std::stringstream list(opened[3]);
+    if (d.rest().floor == 101) continue;  // fell in the cellars
+    const std::string openText = d.waitLine("the dungeon's opening", openLine, 300);
+    std::smatch opened;
+    std::regex_search(openText, opened, openLine);
+    const std::string classId = opened[1];
+    const int64_t seed = std::stoll(opened[2]);
+    floors.clear();
+    std::stringstream list(opened[3].str());
     for (std::string f; std::getline(list, f, ',');) floors.push_back(std::stoll(f));
+    std::cout << "dungeon " << classId << " seed " << seed << " floors " << opened[3] << std::endl;
+    if (floors.size() < 2) fail("the dungeon opened with fewer than two floors");
+    d.openInstance(classId, seed, floors);
+    d.fightFloors = {floors.begin(), floors.end()};
+    d.waitFor("the dungeon's first floor", 300, [&] { return d.rest().floor == floors.front(); });
+    pause(1500);
+    d.shot("warren_mouth" + again);
+    if (d.floorName(floors.front()) != "Warren Mouth") fail("the first floor is " + d.floorName(floors.front()));
+    auto down = d.stairTo(floors.front(), [&](const DungeonStair& s) { return s.toFloor == floors.at(1); });
+    if (!down) fail("no stair down on the first floor");
+    for (const int64_t f : {floors.at(0), floors.at(1)})
+      if (const DungeonFloor* df = DungeonFloors::byId(f))
+        for (const auto& st : df->stairs)
+          std::cout << "floor " << f << " stair " << st.x << "," << st.y << " to " << st.toFloor << " at " << st.toX
+                    << "," << st.toY << std::endl;
+    // A step too many after the landing can take the stair back up: the
+    // hero then goes down again, as a player would.
+    for (int tries = 1; tries <= 3; ++tries) {
+      if (!d.walkTo(down->x, down->y, 0, 300)) fail("could not walk to the stair down");
+      d.waitFor("the dungeon's second floor", 300, [&] {
+        const int64_t f = d.rest().floor;
+        return f == floors.at(1) || f == 101;
+      });
+      pause(2000);
+      const int64_t f = d.rest().floor;
+      if (f == floors.at(1) || f == 101) break;
+      std::cerr << "solo-road: the hero went back up from the second floor to " << f << "\n";
+      if (f != floors.at(0)) fail("the hero left the dungeon from its second floor");
+    }
+    below = d.rest().floor == floors.at(1);
+    if (!below && d.rest().floor != 101) fail("the hero did not stay on the second floor");
   }
-  std::cout << "dungeon " << classId << " seed " << seed << " floors " << opened[3] << std::endl;
-  d.openInstance(classId, seed, floors);
-  d.fightFloors.insert(floors.begin(), floors.end());
-  d.waitFor("the dungeon's first floor", 300, [&] { return d.rest().floor == floors.front(); });
-  pause(1500);
-  d.shot("warren_mouth");
-  if (d.floorName(floors.front()) != "Warren Mouth") fail("the first floor is " + d.floorName(floors.front()));
-  auto down = d.stairTo(floors.front(), [&](const DungeonStair& s) { return s.toFloor == floors.at(1); });
-  if (!down) fail("no stair down on the first floor");
-  for (const int64_t f : {floors.at(0), floors.at(1)})
-    if (const DungeonFloor* df = DungeonFloors::byId(f))
-      for (const auto& st : df->stairs)
-        std::cout << "floor " << f << " stair " << st.x << "," << st.y << " to " << st.toFloor << " at " << st.toX
-                  << "," << st.toY << std::endl;
-  // A step too many after the landing can take the stair back up: the
-  // hero then goes down again, as a player would.
-  for (int tries = 1;; ++tries) {
-    if (!d.walkTo(down->x, down->y, 0, 300)) fail("could not walk to the stair down");
-    d.waitFor("the dungeon's second floor", 300, [&] { return d.rest().floor == floors.at(1); });
-    pause(2000);
-    if (d.rest().floor == floors.at(1)) break;
-    std::cerr << "solo-road: the hero went back up from the second floor to " << d.rest().floor << "\n";
-    if (tries == 3) fail("the hero did not stay on the second floor");
-    if (d.rest().floor != floors.at(0)) fail("the hero left the dungeon from its second floor");
-  }
+  if (!below) fail("the hero fell on the way to the dungeon's second floor four times");
   d.shot("gnawed_tunnels");
   if (d.floorName(floors.at(1)) != "Gnawed Tunnels") fail("the second floor is " + d.floorName(floors.at(1)));
   // The floor's monsters gather on the landing and keep biting behind the
@@ -707,18 +719,13 @@ int drive(int argc, char** argv) {
 
   // ---- killed in play: the save the next start finds is the last one
   // written, whole: an autosave (every 20 s of play) or a floor change's.
-  // The hero walks on toward the farthest stair of the floor, stopping
-  // short of it (the monsters that bit it at the restart follow), and is
-  // killed once a save of a tile three or more steps from where it came
-  // back is written.
+  // The hero came back among the monsters that gathered on the landing, so
+  // it takes the stair beside it back up, and is killed once the save of
+  // that floor change (or an autosave of a tile three or more steps from
+  // where it came back) is written.
   d.healOnce(0.7);
-  std::optional<DungeonStair> away;
-  for (int64_t to : floors)
-    if (auto st = d.stairTo(floors.at(1), [&](const DungeonStair& s) { return s.toFloor == to; }))
-      if (!away || std::max(std::abs(st->x - back.x), std::abs(st->y - back.y)) >
-                       std::max(std::abs(away->x - back.x), std::abs(away->y - back.y)))
-        away = st;
-  if (!away) fail("no stair on the second floor");
+  const auto away = d.stairTo(floors.at(1), [&](const DungeonStair& s) { return s.toFloor == floors.at(0); });
+  if (!away) fail("no stair up on the second floor");
   d.skipRead();  // a save written before those steps does not count
   // Each save logs what it captured, then that it was written.
   const std::regex capturedAt(R"(\[play\] captured floor (-?\d+) at (\d+),(\d+))");
@@ -739,7 +746,7 @@ int drive(int argc, char** argv) {
     }
     return false;
   };
-  if (!d.walkTo(away->x, away->y, 3, 300, savedAway) && !saved)
+  if (!d.walkTo(away->x, away->y, 0, 300, savedAway) && !saved)
     fail("no save of a new tile within five minutes of walking from where the hero came back");
   if (!saved) d.waitFor("a save of a new tile", 120, savedAway);
   const auto [savedFloor, savedX, savedY] = *saved;
@@ -758,7 +765,8 @@ int drive(int argc, char** argv) {
             << std::endl;
   if (afterKill.floor != savedFloor || afterKill.x != savedX || afterKill.y != savedY)
     fail("after the kill the hero is not where the last save put it");
-  if (afterKill.x == back.x && afterKill.y == back.y) fail("the autosave after the kill is of the old tile");
+  if (afterKill.floor == back.floor && afterKill.x == back.x && afterKill.y == back.y)
+    fail("the save found after the kill is of the old tile");
   d.close();
   if (d._program->wait(60) != 0) fail("the third start did not end cleanly");
   std::cout << "solo road ok" << std::endl;
