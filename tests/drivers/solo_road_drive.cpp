@@ -4,10 +4,10 @@
 // to its second; then the leave through the settings sheet, a window close,
 // and a second start that must find the hero on the tile where it quit with
 // what it carried; then a kill in play, and a third start that finds the
-// last autosave. Walks are planned with the game's own path search over
+// last save written. Walks are planned with the game's own path search over
 // the bundle's maps (a dungeon's floors rebuilt from the seed the game logs
 // when it opens one), and every wait reads the game's log lines, with
-// generous time limits: a busy machine makes the road slow, never wrong.
+// time limits that a busy machine's slow sanitized program stays well inside.
 //
 //   solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder>
 //
@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,8 @@ constexpr Spot kResidencyConfirm{1141, 670};
 constexpr Spot kExitButton{640, 670};
 constexpr Spot kFirstCard{800, 274};
 constexpr Spot kSheetMiddle{640, 400};
+// "Continue" on the card of the hunter's class, shown on reaching level 3.
+constexpr Spot kClassContinue{640, 426};
 
 [[noreturn]] void fail(const std::string& why) {
   std::cerr << "solo-road: " << why << "\n";
@@ -121,15 +124,29 @@ class Program {
   void kill() {
     if (_pid > 0) ::kill(_pid, SIGKILL), wait(30);
   }
-  std::vector<std::string> lines() const {
-    std::ifstream in(_log);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
+  // The log's whole lines so far; each call reads only what was added (the
+  // driver polls it several times a second for minutes).
+  const std::vector<std::string>& lines() {
+    std::ifstream in(_log, std::ios::binary);
+    in.seekg(std::streamoff(_read));
+    char buf[4096];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+      const auto n = size_t(in.gcount());
+      _read += n;
+      _partial.append(buf, n);
+    }
+    size_t from = 0;
+    for (size_t nl; (nl = _partial.find('\n', from)) != std::string::npos; from = nl + 1)
+      _lines.push_back(_partial.substr(from, nl - from));
+    _partial.erase(0, from);
+    return _lines;
   }
 
  private:
   fs::path _log;
+  size_t _read = 0;
+  std::string _partial;
+  std::vector<std::string> _lines;
   pid_t _pid = -1;
   mutable int _status = 0;
 };
@@ -151,6 +168,7 @@ class Driver {
   void start(const std::string& name) {
     _program = std::make_unique<Program>(_exe, _shots / ("solo_road_" + name + ".log"));
     _seen = 0;
+    _cards = 0;
     _wid.clear();
     waitFor("its window", 240, [&] {
       if (!_program->alive()) fail("the program ended before its window appeared");
@@ -163,7 +181,7 @@ class Driver {
   void shot(const std::string& name) {
     const fs::path png = _shots / ("solo_road_" + name + ".png");
     run(_shot + " " + png.string() + " >/dev/null");
-    std::cout << "screenshot: " << png.string() << std::endl;
+    std::cout << "[" << elapsed() << " s] screenshot: " << png.string() << std::endl;
   }
   void click(Spot s) {
     run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y) + " click 1");
@@ -172,7 +190,7 @@ class Driver {
   // Wheel notches down over a spot.
   void scroll(Spot s, int notches) {
     run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y));
-    for (int i = 0; i < notches; ++i) run("xdotool click 5"), pause(40);
+    run("xdotool click --repeat " + std::to_string(notches) + " --delay 30 5");
     pause(800);
   }
   void close() { run(_window + " close " + _wid); }
@@ -184,7 +202,7 @@ class Driver {
   void focus() { run("xdotool windowfocus --sync " + _wid + " 2>/dev/null || xdotool windowfocus " + _wid); }
 
   // ---- the log
-  std::vector<std::string> lines() { return _program->lines(); }
+  const std::vector<std::string>& lines() { return _program->lines(); }
   // The first unread line that matches, into `line`; it and those before it
   // are then read.
   bool next(const std::regex& re, std::string& line) {
@@ -198,6 +216,15 @@ class Driver {
     return false;
   }
   void skipRead() { _seen = lines().size(); }
+  size_t countLines(const std::string& text) {
+    size_t n = 0;
+    for (const auto& l : lines()) n += l.find(text) != std::string::npos;
+    return n;
+  }
+  // Seconds since the driver started, for the milestones' times.
+  long elapsed() const {
+    return long(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - _began).count());
+  }
   // Waits for the next line that matches and returns it.
   std::string waitLine(const std::string& what, const std::regex& re, int seconds) {
     std::string line;
@@ -207,9 +234,19 @@ class Driver {
     });
     return line;
   }
+  // The class card holds the screen (the world runs on behind it) until its
+  // Continue is pressed, as a player does once it shows.
+  void tend() {
+    if (!_program || countLines("[play] card class") <= _cards) return;
+    ++_cards;
+    pause(1000);
+    shot("class_card");
+    click(kClassContinue);
+  }
   void waitFor(const std::string& what, int seconds, const std::function<bool()>& done) {
     const auto until = Clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
+      tend();
       if (Clock::now() > until) {
         shot("timeout");
         fail("no " + what + " within " + std::to_string(seconds) + " s");
@@ -235,11 +272,7 @@ class Driver {
       }
     return r;
   }
-  size_t restCount() {
-    size_t n = 0;
-    for (const auto& l : lines()) n += l.find("[play] rest floor") != std::string::npos;
-    return n;
-  }
+  size_t restCount() { return countLines("[play] rest floor"); }
 
   // ---- walking, the way a player crosses a floor: a click on a tile a few
   // steps ahead on the planned way, and the next when the hero comes to rest.
@@ -255,6 +288,16 @@ class Driver {
     key("1");
     _lastHeal = Clock::now();
   }
+  // One heal now, unless the hero has `share` of its hit points or more.
+  void healOnce(double share) {
+    const Rest r = rest();
+    if (r.maxHp <= 0 || double(r.hp) >= share * double(r.maxHp)) return;
+    const size_t before = restCount();
+    key("1");
+    _lastHeal = Clock::now();
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (restCount() == before && Clock::now() < until) pause(50);
+  }
   void clickTile(int64_t heroX, int64_t heroY, int64_t x, int64_t y) {
     click({int(640 + (x - heroX) * 48), int(360 + (y - heroY) * 48)});
   }
@@ -269,33 +312,75 @@ class Driver {
     pause(90);
     for (char k : keys) run(std::string("xdotool keyup ") + k);
   }
+  // The young hunter does not stop to fight on the way: its arrows barely
+  // scratch a Cellar Spider, and a stand in the Rat Warrens draws the whole
+  // pack onto it. It walks on, healing, and steps back from a goal that
+  // something stands on, so the monsters that follow it leave that tile.
+  // Only a rat or bat that stands in its way in a dungeon corridor is shot
+  // (`fightFloors`): those fall to its arrows.
+  std::set<int64_t> fightFloors;
+  // Space targets the nearest, which is what blocks the step; the bow
+  // shoots it until it falls (Space again only after a long while, as a
+  // second press switches targets).
+  void shootBlocker() {
+    const size_t kills = countLines("[play] kill entity");
+    std::cerr << "solo-road: something stands in the way; shooting it\n";
+    // No direction key may stay down from the taps: a hero that walks
+    // does not shoot.
+    run("xdotool keyup w a s d");
+    key("space");
+    const auto until = Clock::now() + std::chrono::seconds(40);
+    auto pressed = Clock::now();
+    while (Clock::now() < until && countLines("[play] kill entity") == kills) {
+      if (!_program->alive()) fail("the program ended in a fight");
+      tend();
+      heal();
+      if (Clock::now() - pressed > std::chrono::seconds(15)) key("space"), pressed = Clock::now();
+      pause(200);
+    }
+  }
   bool walkTo(int64_t gx, int64_t gy, int near, int seconds, const std::function<bool()>& stop = nullptr) {
     const Rest start = rest();
+    const bool ontoGoal = near == 0;
+    const bool fights = fightFloors.count(start.floor) != 0;
     std::set<std::pair<int64_t, int64_t>> blocked;
-    int stuck = 0;
+    // Tiles the hero rested on, to step back to when the goal is held.
+    std::vector<std::pair<int64_t, int64_t>> trail;
+    int stuck = 0, retreats = 0;
     const auto until = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < until) {
       const Rest at = rest();
       if (at.floor != start.floor) return true;  // a stair on the way took us
       if (stop && stop()) return true;
-      if (std::max(std::abs(at.x - gx), std::abs(at.y - gy)) <= near) return true;
+      const int64_t away = std::max(std::abs(at.x - gx), std::abs(at.y - gy));
+      if (away <= near) return true;
+      if (trail.empty() || trail.back() != std::pair{at.x, at.y}) trail.push_back({at.x, at.y});
+      tend();
       heal();
       auto path = plan(at.floor, at.x, at.y, gx, gy, blocked);
+      if (path.empty() && !blocked.empty()) {
+        // What blocked those tiles may have moved on.
+        blocked.clear();
+        path = plan(at.floor, at.x, at.y, gx, gy, blocked);
+      }
       if (path.empty()) {
         std::cerr << "solo-road: no way from " << at.x << "," << at.y << " to " << gx << "," << gy << " on floor "
                   << at.floor << "\n";
         return false;
       }
-      // Up to four steps ahead, inside the part of the world no panel covers.
+      // Up to four steps ahead, inside the part of the world no panel
+      // covers, and short of a goal the hero steps onto: a click on a stair
+      // or pad plans a way to an open tile beside it, past it, and what
+      // follows the hero then stands on it.
+      const size_t last = ontoGoal ? path.size() - 1 : path.size();
       size_t ahead = 0;
-      while (ahead + 1 < path.size() && ahead < 3 && std::abs(path[ahead + 1].first - at.x) <= 4 &&
+      while (ahead + 1 < last && ahead < 3 && std::abs(path[ahead + 1].first - at.x) <= 4 &&
              std::abs(path[ahead + 1].second - at.y) <= 4)
         ++ahead;
       const auto [tx, ty] = path[ahead];
       const size_t before = restCount();
-      // The last step by key: a click on a stair or pad may plan a way
-      // around it to an open tile beside it.
-      const bool lastStep = std::max(std::abs(at.x - gx), std::abs(at.y - gy)) <= 1;
+      // The last step by key.
+      const bool lastStep = away <= 1;
       if (stuck >= 3 || lastStep) {
         tapToward(at.x, at.y, path.front().first, path.front().second);
       } else {
@@ -306,17 +391,33 @@ class Driver {
       const auto stepUntil = Clock::now() + std::chrono::seconds(20);
       while (restCount() == before && Clock::now() < stepUntil) pause(50);
       const Rest now = rest();
-      if (now.x == at.x && now.y == at.y && now.floor == at.floor) {
-        if (++stuck == 3 && ++_stuckShots <= 3) {
-          // What holds the hero back shows on the screen, not in the log.
-          std::cerr << "solo-road: stuck at " << at.x << "," << at.y << " on floor " << at.floor << " toward "
-                    << gx << "," << gy << "\n";
-          shot("solo_road_stuck_" + std::to_string(_stuckShots));
-        }
-        if (stuck >= 6) blocked.insert(path.front()), stuck = 0;
-      } else {
+      if (now.x != at.x || now.y != at.y || now.floor != at.floor) {
         stuck = 0;
+        continue;
       }
+      if (++stuck == 3 && ++_stuckShots <= 3) {
+        // What holds the hero back shows on the screen, not in the log.
+        std::cerr << "solo-road: stuck at " << at.x << "," << at.y << " on floor " << at.floor << " toward " << gx
+                  << "," << gy << "\n";
+        shot("stuck_" + std::to_string(_stuckShots));
+      }
+      if (fights && stuck == 3 && !lastStep) {
+        shootBlocker();
+        continue;
+      }
+      if (lastStep && ontoGoal && stuck >= 3 && retreats < 8) {
+        // Something stands on the goal: a few steps back draw it off (the
+        // monsters follow the hero), and the walk comes back ahead of them.
+        ++retreats;
+        const auto back = trail.size() > 5 ? trail[trail.size() - 6] : trail.front();
+        std::cerr << "solo-road: the way onto " << gx << "," << gy << " is held; back to " << back.first << ","
+                  << back.second << "\n";
+        walkTo(back.first, back.second, 1, 60);
+        stuck = 0;
+        continue;
+      }
+      // A tile that refuses six times is planned around (never the goal).
+      if (stuck >= 6 && path.front() != std::pair{gx, gy}) blocked.insert(path.front()), stuck = 0;
     }
     return false;
   }
@@ -339,6 +440,8 @@ class Driver {
   }
   // The dungeon the game opened, rebuilt from the same class, seed and floors.
   void openInstance(const std::string& classId, int64_t seed, const std::vector<int64_t>& floors) {
+    // A dungeon opened again has the same floor ids over new maps.
+    for (int64_t f : floors) _layers.erase(f);
     DungeonInstanceService::reset();
     DungeonInstanceService::open(classId, 0, 0, 0, int64_t(floors.size()), floors, std::nullopt, seed);
   }
@@ -403,6 +506,8 @@ class Driver {
   size_t _seen = 0;
   Clock::time_point _lastHeal{};
   int _stuckShots = 0;
+  size_t _cards = 0;
+  Clock::time_point _began = Clock::now();
   engine::VirtualExecutor _ex;
   std::shared_ptr<TileSet> _tiles;
   std::map<int64_t, std::shared_ptr<MapLayer>> _layers;
@@ -432,7 +537,7 @@ int drive(int argc, char** argv) {
   pause(800);
   d.shot("residency");
   d.click(kResidencyConfirm);
-  d.waitFor("the hero at rest on floor 101", 600, [&] { return d.rest().floor == 101; });
+  d.waitFor("the hero at rest on floor 101", 300, [&] { return d.rest().floor == 101; });
   pause(2000);
   d.shot("start");
   const Rest first = d.rest();
@@ -440,7 +545,7 @@ int drive(int argc, char** argv) {
   if (first.x != 101 || first.y != 107) fail("the new hero did not start at 101,107");
 
   // ---- the fight at the meadow's edge, then its pile
-  if (!d.walkTo(115, 103, 0, 600)) fail("could not walk to the meadow's edge");
+  if (!d.walkTo(115, 103, 0, 300)) fail("could not walk to the meadow's edge");
   d.shot("meadow");
   std::string holder;
   const std::regex killLine(R"(\[play\] kill entity)");
@@ -448,7 +553,7 @@ int drive(int argc, char** argv) {
   // only after a long while without a kill (Space picks the nearest anew, and
   // switching targets spreads the arrows over the pack).
   auto lastSpace = Clock::now() - std::chrono::hours(1);
-  d.waitFor("a kill", 600, [&] {
+  d.waitFor("a kill", 300, [&] {
     if (!d._program->alive()) fail("the program ended in the fight");
     if (d.next(killLine, holder)) return true;
     if (Clock::now() - lastSpace > std::chrono::seconds(30)) d.key("space"), lastSpace = Clock::now();
@@ -470,21 +575,25 @@ int drive(int argc, char** argv) {
   });
   d.shot("loot");
 
-  // ---- the city, the cellars, the Rat Warrens. The cellars' monsters are
-  // real and may kill the young hunter on the way; it then respawns at home,
-  // as a player's would, and the road is taken again from there.
-  bool atThePad = false;
-  for (int attempt = 1; attempt <= 4 && !atThePad; ++attempt) {
+  // ---- the city, the cellars, the Rat Warrens and the stair down. The
+  // monsters are real and may kill the young hunter on the way; it then
+  // wakes at home, as a player's would, and takes the road again from there
+  // (a dungeon it fell in closes, and the pad opens a new one).
+  const std::regex openLine(R"(\[play\] instance (\w+) seed (\d+) floors ([-0-9,]+))");
+  std::vector<int64_t> floors;
+  bool below = false;
+  for (int attempt = 1; attempt <= 4 && !below; ++attempt) {
+    const std::string again = attempt == 1 ? "" : "_" + std::to_string(attempt);
     if (attempt > 1) {
       std::cerr << "solo-road: the hero fell on the way (attempt " << attempt - 1 << "); again from home\n";
-      d.waitFor("the respawn at home", 300, [&] { return d.rest().floor == 101; });
+      d.waitFor("the respawn at home", 300, [&] { return d.rest().floor == 101 && d.rest().hp > 0; });
       pause(1500);
     }
-    if (!d.walkTo(80, 116, 0, 900)) fail("could not walk to the stair to Vyre Watch");
+    if (!d.walkTo(80, 116, 0, 300)) fail("could not walk to the stair to Vyre Watch");
     d.waitFor("Vyre Watch", 300, [&] { return d.rest().floor == 100; });
     pause(1500);
-    d.shot(attempt == 1 ? "city" : "city_" + std::to_string(attempt));
-    if (!d.walkTo(130, 101, 0, 900)) fail("could not walk to the cellar stair");
+    d.shot("city" + again);
+    if (!d.walkTo(130, 101, 0, 300)) fail("could not walk to the cellar stair");
     d.waitFor("the cellars", 300, [&] { return d.rest().floor != 100; });
     const int64_t cellars = d.rest().floor;
     if (cellars == 101) continue;  // fell in the city
@@ -492,35 +601,56 @@ int drive(int argc, char** argv) {
     // it would send the rest of the road to the wrong floor.
     if (cellars != -1) fail("the hero left Vyre Watch for floor " + std::to_string(cellars) + ", not the cellars");
     pause(1500);
-    d.shot(attempt == 1 ? "cellars" : "cellars_" + std::to_string(attempt));
-    if (!d.walkTo(158, 136, 0, 900)) fail("could not walk to the Rat Warrens' pad");
-    atThePad = d.rest().floor != 101;
-  }
-  if (!atThePad) fail("the hero fell on the way to the Rat Warrens four times");
-  const std::regex openLine(R"(\[play\] instance (\w+) seed (\d+) floors ([-0-9,]+))");
-  const std::string openText = d.waitLine("the dungeon's opening", openLine, 300);
-  std::smatch opened;
-  std::regex_search(openText, opened, openLine);
-  const std::string classId = opened[1];
-  const int64_t seed = std::stoll(opened[2]);
-  std::vector<int64_t> floors;
-  {
-    std::stringstream list(opened[3]);
+    d.shot("cellars" + again);
+    if (!d.walkTo(158, 136, 0, 300)) fail("could not walk to the Rat Warrens' pad");
+    if (d.rest().floor == 101) continue;  // fell in the cellars
+    const std::string openText = d.waitLine("the dungeon's opening", openLine, 300);
+    std::smatch opened;
+    std::regex_search(openText, opened, openLine);
+    const std::string classId = opened[1];
+    const int64_t seed = std::stoll(opened[2]);
+    floors.clear();
+    std::stringstream list(opened[3].str());
     for (std::string f; std::getline(list, f, ',');) floors.push_back(std::stoll(f));
+    std::cout << "dungeon " << classId << " seed " << seed << " floors " << opened[3] << std::endl;
+    if (floors.size() < 2) fail("the dungeon opened with fewer than two floors");
+    d.openInstance(classId, seed, floors);
+    d.fightFloors = {floors.begin(), floors.end()};
+    d.waitFor("the dungeon's first floor", 300, [&] { return d.rest().floor == floors.front(); });
+    pause(1500);
+    d.shot("warren_mouth" + again);
+    if (d.floorName(floors.front()) != "Warren Mouth") fail("the first floor is " + d.floorName(floors.front()));
+    auto down = d.stairTo(floors.front(), [&](const DungeonStair& s) { return s.toFloor == floors.at(1); });
+    if (!down) fail("no stair down on the first floor");
+    for (const int64_t f : {floors.at(0), floors.at(1)})
+      if (const DungeonFloor* df = DungeonFloors::byId(f))
+        for (const auto& st : df->stairs)
+          std::cout << "floor " << f << " stair " << st.x << "," << st.y << " to " << st.toFloor << " at " << st.toX
+                    << "," << st.toY << std::endl;
+    // A step too many after the landing can take the stair back up: the
+    // hero then goes down again, as a player would.
+    for (int tries = 1; tries <= 3; ++tries) {
+      if (!d.walkTo(down->x, down->y, 0, 300)) fail("could not walk to the stair down");
+      d.waitFor("the dungeon's second floor", 300, [&] {
+        const int64_t f = d.rest().floor;
+        return f == floors.at(1) || f == 101;
+      });
+      pause(2000);
+      const int64_t f = d.rest().floor;
+      if (f == floors.at(1) || f == 101) break;
+      std::cerr << "solo-road: the hero went back up from the second floor to " << f << "\n";
+      if (f != floors.at(0)) fail("the hero left the dungeon from its second floor");
+    }
+    below = d.rest().floor == floors.at(1);
+    if (!below && d.rest().floor != 101) fail("the hero did not stay on the second floor");
   }
-  std::cout << "dungeon " << classId << " seed " << seed << " floors " << opened[3] << std::endl;
-  d.openInstance(classId, seed, floors);
-  d.waitFor("the dungeon's first floor", 300, [&] { return d.rest().floor == floors.front(); });
-  pause(1500);
-  d.shot("warren_mouth");
-  if (d.floorName(floors.front()) != "Warren Mouth") fail("the first floor is " + d.floorName(floors.front()));
-  auto down = d.stairTo(floors.front(), [&](const DungeonStair& s) { return s.toFloor == floors.at(1); });
-  if (!down) fail("no stair down on the first floor");
-  if (!d.walkTo(down->x, down->y, 0, 900)) fail("could not walk to the stair down");
-  d.waitFor("the dungeon's second floor", 300, [&] { return d.rest().floor == floors.at(1); });
-  pause(2000);
+  if (!below) fail("the hero fell on the way to the dungeon's second floor four times");
   d.shot("gnawed_tunnels");
   if (d.floorName(floors.at(1)) != "Gnawed Tunnels") fail("the second floor is " + d.floorName(floors.at(1)));
+  // The floor's monsters gather on the landing and keep biting behind the
+  // settings sheet: the hero heals once before it leaves, so the second
+  // start does not come back with a few hit points among them.
+  d.healOnce(0.85);
   const Rest quit = d.rest();
   std::cout << "quit on floor " << quit.floor << " at " << quit.x << "," << quit.y << " gold " << quit.gold
             << " items " << quit.items << " hp " << quit.hp << " exp " << quit.exp << std::endl;
@@ -564,7 +694,7 @@ int drive(int argc, char** argv) {
   pause(3000);
   d.shot("list_after_restart");
   d.click(kFirstCard);
-  d.waitFor("the hero at rest", 600, [&] { return d.rest().floor != 0; });
+  d.waitFor("the hero at rest", 300, [&] { return d.rest().floor != 0; });
   pause(2000);
   d.shot("restored");
   // The first rest line of this start is the restored hero, before any bite.
@@ -586,42 +716,57 @@ int drive(int argc, char** argv) {
     fail("the hero came back with " + std::string(restored[4]) + " hit points, not the " + std::to_string(leaveHp) +
          " it left with");
 
-  // ---- killed in play: the autosave (every 20 s of play) is the save the
-  // next start finds, whole.
-  // A few steps away first, toward the farthest stair of the floor, so the
-  // autosave is of a new tile (the hero came back beside the stair up).
-  std::optional<DungeonStair> away;
-  for (int64_t to : floors)
-    if (auto st = d.stairTo(floors.at(1), [&](const DungeonStair& s) { return s.toFloor == to; }))
-      if (!away || std::max(std::abs(st->x - back.x), std::abs(st->y - back.y)) >
-                       std::max(std::abs(away->x - back.x), std::abs(away->y - back.y)))
-        away = st;
-  if (!away) fail("no stair on the second floor");
-  if (!d.walkTo(away->x, away->y, 0, 300, [&] {
-        const Rest r = d.rest();
-        return std::max(std::abs(r.x - back.x), std::abs(r.y - back.y)) >= 3;
-      }))
-    fail("could not walk three tiles away from where the hero came back");
-  if (d.rest().floor != floors.at(1)) fail("the walk away left the second floor");
-  d.skipRead();  // an autosave written before those steps does not count
-  const std::regex savedLine(R"(\[play\] saved floor (-?\d+) at (\d+),(\d+))");
-  const std::string savedText = d.waitLine("an autosave", savedLine, 300);
-  std::smatch saved;
-  std::regex_search(savedText, saved, savedLine);
+
+  // ---- killed in play: the save the next start finds is the last one
+  // written, whole: an autosave (every 20 s of play) or a floor change's.
+  // The hero came back among the monsters that gathered on the landing, so
+  // it takes the stair beside it back up, and is killed once the save of
+  // that floor change (or an autosave of a tile three or more steps from
+  // where it came back) is written.
+  d.healOnce(0.7);
+  const auto away = d.stairTo(floors.at(1), [&](const DungeonStair& s) { return s.toFloor == floors.at(0); });
+  if (!away) fail("no stair up on the second floor");
+  d.skipRead();  // a save written before those steps does not count
+  // Each save logs what it captured, then that it was written.
+  const std::regex capturedAt(R"(\[play\] captured floor (-?\d+) at (\d+),(\d+))");
+  const std::regex saveLines(R"(\[play\] (captured|saved) floor)");
+  std::optional<std::array<int64_t, 3>> saved;
+  std::optional<std::array<int64_t, 3>> capture;
+  auto savedAway = [&] {
+    for (std::string l; d.next(saveLines, l);) {
+      std::smatch m;
+      if (std::regex_search(l, m, capturedAt)) {
+        capture = std::array<int64_t, 3>{std::stoll(m[1]), std::stoll(m[2]), std::stoll(m[3])};
+        continue;
+      }
+      if (!capture) continue;
+      const auto [f, x, y] = *capture;
+      if (f != back.floor || std::max(std::abs(x - back.x), std::abs(y - back.y)) >= 3) saved = capture;
+      if (saved) return true;
+    }
+    return false;
+  };
+  if (!d.walkTo(away->x, away->y, 0, 300, savedAway) && !saved)
+    fail("no save of a new tile within five minutes of walking from where the hero came back");
+  if (!saved) d.waitFor("a save of a new tile", 120, savedAway);
+  const auto [savedFloor, savedX, savedY] = *saved;
+  std::cout << "killed after the save of floor " << savedFloor << " at " << savedX << "," << savedY << std::endl;
+  if (std::find(floors.begin(), floors.end(), savedFloor) == floors.end())
+    fail("the hero fell before the save of a new tile (saved on floor " + std::to_string(savedFloor) + ")");
   d._program->kill();
   d.start("third");
   d.click(kSoloButton);
   pause(3000);
   d.shot("list_after_kill");
   d.click(kFirstCard);
-  d.waitFor("the hero at rest after the kill", 600, [&] { return d.rest().floor != 0; });
+  d.waitFor("the hero at rest after the kill", 300, [&] { return d.rest().floor != 0; });
   const Rest afterKill = d.rest(true);
   std::cout << "after the kill on floor " << afterKill.floor << " at " << afterKill.x << "," << afterKill.y
             << std::endl;
-  if (afterKill.floor != std::stoll(saved[1]) || afterKill.x != std::stoll(saved[2]) ||
-      afterKill.y != std::stoll(saved[3]))
-    fail("after the kill the hero is not where the last autosave put it");
-  if (afterKill.x == back.x && afterKill.y == back.y) fail("the autosave after the kill is of the old tile");
+  if (afterKill.floor != savedFloor || afterKill.x != savedX || afterKill.y != savedY)
+    fail("after the kill the hero is not where the last save put it");
+  if (afterKill.floor == back.floor && afterKill.x == back.x && afterKill.y == back.y)
+    fail("the save found after the kill is of the old tile");
   d.close();
   if (d._program->wait(60) != 0) fail("the third start did not end cleanly");
   std::cout << "solo road ok" << std::endl;

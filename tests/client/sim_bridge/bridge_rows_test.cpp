@@ -297,6 +297,32 @@ TEST(BridgeRows, NightReignQuadrantsAndTravel) {
   }
 }
 
+// A timed revival offline takes the hero home from the floor it fell on; the
+// client must follow it there, not stand at the home tile's numbers on the
+// floor of its death.
+TEST(BridgeRows, OfflineRevivalFollowsItsFloor) {
+  struct Case {
+    bool online;
+    int64_t fellOn;
+    std::vector<std::string> travel;
+  };
+  const Case cases[] = {
+      {false, -1, {"floor 101 101,107"}},  // fell in the cellars, revived at home
+      {false, 101, {}},                     // already home ("Start over" travelled first)
+      {true, -1, {}},                       // online the server's travel moves it
+  };
+  for (const auto& c : cases) {
+    RowsRig r;
+    r.floor = c.fellOn;
+    r.session.isConnectedFlag = c.online;
+    r.session.id = c.online ? std::optional<std::string>("chr-1") : std::nullopt;
+    r.character.isDying = true;
+    r.apply(ev(ActorRevivedEvent{.actorId = c.online ? "chr-1" : "local", .hp = 160, .maxHp = 160, .floorId = 101,
+                                 .tileX = 101, .tileY = 107}));
+    EXPECT_EQ(r.travel, c.travel) << "online " << c.online << " fell on " << c.fellOn;
+  }
+}
+
 TEST(BridgeRows, TravelSettlesGoldAndWarps) {
   RowsRig r;
   r.ui.waygate = "Gate of Ash";

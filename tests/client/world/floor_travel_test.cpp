@@ -77,7 +77,7 @@ struct TravelFakeWorld : FloorTravelWorld {
     if (gateLoad) return loadGate.future();
     return engine::Future<void>::value();
   }
-  void enteredFloor(int64_t id) override { log.push_back("entered " + std::to_string(id)); }
+  void enteredFloor(int64_t id, TileXY) override { log.push_back("entered " + std::to_string(id)); }
   engine::Future<void> presentFloor(const DungeonFloor& f, TileXY) override {
     log.push_back("present " + std::to_string(f.id));
     return engine::Future<void>::value();

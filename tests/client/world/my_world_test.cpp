@@ -67,7 +67,7 @@ struct WorldFrameTravel : FloorTravelWorld {
   bool isMaterialized(const DungeonFloor&) const override { return false; }
   void leaveFloor(int64_t) override {}
   engine::Future<void> loadFloor(const DungeonFloor&) override { return engine::Future<void>::value(); }
-  void enteredFloor(int64_t) override {}
+  void enteredFloor(int64_t, TileXY) override {}
   engine::Future<void> presentFloor(const DungeonFloor&, TileXY) override { return engine::Future<void>::value(); }
   engine::Future<void> ensureFloorSim(int64_t) override { return engine::Future<void>::value(); }
   int64_t nowMicros() const override { return ex.now().count(); }

@@ -379,7 +379,12 @@ void GameWorldSimBridge::applyActorRevived(const ActorRevivedEvent& e) {
   BridgeCharacter* c = _ports.character;
   if (!c || !isLocalActor(e.actorId)) return;
   _deadRejectGuard.reset();
-  followNightReignTravel(e.floorId, e.tileX, e.tileY);
+  // Offline the revival's floor is where the simulation put the hero: a
+  // timed revival takes it home from the floor it fell on, and the client
+  // follows (a "Start over" has travelled home already). Online the
+  // server's travel moves it.
+  if (!connected() && e.floorId != currentFloorId() && _ports.changeFloor)
+    _ports.changeFloor(e.floorId, e.tileX, e.tileY);
   if (c->dying()) {
     c->reviveFromAuthority(e.hp, e.mana, e.maxHp, e.maxMana, e.tileX, e.tileY);
     return;

@@ -134,7 +134,7 @@ engine::Future<void> FloorTravel::runFloorChange(DungeonFloor floor, Options opt
     TileXY landing = obstacles ? resolveTravelLanding(floor, *obstacles, x, y, stair ? &*stair : nullptr)
                                : TileXY{stair ? stair->toX : x, stair ? stair->toY : y};
     _floorId = floor.id;
-    _world.enteredFloor(floor.id);
+    _world.enteredFloor(floor.id, landing);
     placeCharacterAt(landing, options.publishSimTravel && !_world.isSimAuthority());
     co_await endFloorTravelVeil(materialized, startMicros);
     if (!*alive) co_return;

@@ -55,8 +55,9 @@ class FloorTravelWorld {
   // Activates the floor's runtime and map (collision and live doors handed
   // to the local simulation where it runs here, interest reconciled).
   virtual engine::Future<void> loadFloor(const DungeonFloor& floor) = 0;
-  // `floorId` has changed: the save, off-view effects, remote presence.
-  virtual void enteredFloor(int64_t floorId) = 0;
+  // `floorId` has changed, the character about to land on `landing`: the
+  // save, off-view effects, remote presence.
+  virtual void enteredFloor(int64_t floorId, TileXY landing) = 0;
   // Presentation after the veil, up to the restored loot.
   virtual engine::Future<void> presentFloor(const DungeonFloor& floor, TileXY landing) = 0;
   // The floor's local simulation (authority only), then what follows it.

@@ -286,7 +286,12 @@ class SoloWorld::SoloUi final : public BridgeUi {
   void setDungeonTimer(std::optional<double> s) override { dungeonTimerState().show(s.value_or(0)); }
   void queueRebirthReward(int64_t amount) override { rebirthRewardState().grant("rebirth", amount); }
   void showClassUnlock(const std::string& id) override {
-    if (auto c = hunter_class::fromId(id)) classUnlockState().show(*c);
+    auto c = hunter_class::fromId(id);
+    if (!c) return;
+    classUnlockState().show(*c);
+    // The card holds the screen until its Continue is pressed: a driver of
+    // the real window waits on this line to press it.
+    _w.logLine("[play] card class " + id);
   }
   void showUpgradeSuccess(const SimEvent& ev) override {
     if (ev.kind() != ItemEnhancedEvent::kKind) return;
@@ -1171,10 +1176,9 @@ engine::Future<void> SoloWorld::loadFloor(const DungeonFloor& floor) {
   if (_bridge) _bridge->applyLiveDoorsToCurrentMap(floor.id);
 }
 
-void SoloWorld::enteredFloor(int64_t id) {
-  if (!_hero) return;
-  logLine("[play] floor " + std::to_string(id) + " at " + std::to_string(_hero->gridPosition.x()) + "," +
-          std::to_string(_hero->gridPosition.y()));
+void SoloWorld::enteredFloor(int64_t id, TileXY landing) {
+  // The landing, not the hero's tile: it still stands where it left.
+  logLine("[play] floor " + std::to_string(id) + " at " + std::to_string(landing.x) + "," + std::to_string(landing.y));
 }
 
 engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) {

@@ -138,7 +138,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   bool isMaterialized(const DungeonFloor& floor) const override;
   void leaveFloor(int64_t previousFloorId) override;
   engine::Future<void> loadFloor(const DungeonFloor& floor) override;
-  void enteredFloor(int64_t floorId) override;
+  void enteredFloor(int64_t floorId, TileXY landing) override;
   engine::Future<void> presentFloor(const DungeonFloor& floor, TileXY landing) override;
   engine::Future<void> ensureFloorSim(int64_t floorId) override;
   void reattachMonstersAfterTravel() override;
@@ -304,7 +304,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   WorldStartCharacter _start;
   FloorKind _floorKind;
   int64_t _saves = 0;
-  // The last rest line's floor, tile, gold, bag count and experience.
+  // The last rest line's floor, tile, gold, bag count, experience and hit points.
   std::optional<std::array<int64_t, 7>> _lastRest;
   bool _veiled = false;
   bool _bootstrapped = false;
