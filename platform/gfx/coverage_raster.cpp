@@ -435,6 +435,7 @@ bool CoverageRaster::beginExact(const DevRect& clip) {
   _chainEdges.clear();
   _chainCount = 0;
   const double left = double(_areaX0) * 256;
+  int32_t topY[2] = {};
   uint32_t from = 0;
   for (const uint32_t end : _outlineEnds) {
     const uint32_t n = end - from;
@@ -446,6 +447,7 @@ bool CoverageRaster::beginExact(const DevRect& clip) {
       sloped += v[i].y != v[i + 1 == n ? 0 : i + 1].y;
     }
     const size_t first = _chainEdges.size();
+    const int pair = _chainCount;
     for (int way = 0; way < 2; ++way) {
       Chain& c = _chains[_chainCount++];
       c.at = uint32_t(_chainEdges.size());
@@ -464,10 +466,31 @@ bool CoverageRaster::beginExact(const DevRect& clip) {
     }
     // A contour that does not go down and up once is no convex one.
     if (_chainEdges.size() - first != sloped) return false;
+    // Left chain first, so a row's runs come in order: both start at the
+    // top, and the left one lies left of the other down to where the first
+    // of their first edges ends (and on one side at least, strictly).
+    const Chain& l = _chains[pair];
+    const Chain& r = _chains[pair + 1];
+    if (l.at < l.end && r.at < r.end) {
+      const ChainEdge &a = _chainEdges[l.at], &b = _chainEdges[r.at];
+      const int32_t y = std::min(a.y2, b.y2);
+      if (2 * a.x1 + (y - a.y1) * a.dxdy > 2 * b.x1 + (y - b.y1) * b.dxdy) std::swap(_chains[pair], _chains[pair + 1]);
+    }
+    topY[pair / 2] = v[topmost].y;
+  }
+  // A ring's inner chains lie between the outer ones; its inner contour,
+  // strictly inside, starts lower.
+  if (_chainCount == 4) {
+    const Chain c[4] = {_chains[0], _chains[1], _chains[2], _chains[3]};
+    const int outer = topY[0] <= topY[1] ? 0 : 2, inner = 2 - outer;
+    _chains[0] = c[outer];
+    _chains[1] = c[inner];
+    _chains[2] = c[inner + 1];
+    _chains[3] = c[outer + 1];
   }
   const size_t w = size_t(b.width()) + 2;
   if (_acc.size() < w) _acc.assign(w, 0.f);
-  if (_alpha.size() < w) _alpha.assign(w, 0);
+  if (_alpha.size() < w + 8) _alpha.assign(w + 8, 0);
   return true;
 }
 
@@ -475,6 +498,7 @@ bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n,
   const int32_t top = y * 256, bottom = top + 256;
   const double w = _exactWidth;
   float* acc = _acc.data();
+  const ChainEdge* edges = _chainEdges.data();
   // The cells each chain's pieces touch in this row: one run a chain.
   struct Run { int c0, c1; };
   Run runs[4];
@@ -484,51 +508,64 @@ bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n,
   // past it); summed along the row these are the area inside each cell.
   for (int k = 0; k < _chainCount; ++k) {
     Chain& c = _chains[k];
-    const ChainEdge* edges = _chainEdges.data();
-    while (c.at < c.end && edges[c.at].y2 <= top) ++c.at;
+    // Held in locals: the stores to the cells below could alias the chain.
+    uint32_t j = c.at;
+    const uint32_t end = c.end;
+    while (j < end && edges[j].y2 <= top) ++j;
+    c.at = j;
+    if (j == end || edges[j].y1 >= bottom) continue;
+    const float dir = c.dir;
     int c0 = INT32_MAX, c1 = INT32_MIN;
-    for (uint32_t j = c.at; j < c.end && edges[j].y1 < bottom; ++j) {
+    do {
       const ChainEdge& e = edges[j];
       const int32_t ya = std::max(e.y1, top), yb = std::min(e.y2, bottom);
       const double xt = e.x1 + (ya - e.y1) * e.dxdy, xu = e.x1 + (yb - e.y1) * e.dxdy;
       // Left to right, kept inside the area (a rounding's worth at most).
-      const double xa = std::max(0.0, std::min(xt, xu)), xb = std::min(w, std::max(xt, xu));
-      const float d = float(yb - ya) * c.dir;
-      // Both are at least 0: truncation is the floor.
-      const int ia = int(xa), ib = int(xb) + (double(int(xb)) < xb);
-      const double fa = ia, cb = ib;
+      double xa = xt < xu ? xt : xu, xb = xt < xu ? xu : xt;
+      xa = xa > 0 ? xa : 0;
+      xb = xb < w ? xb : w;
+      const float d = float(yb - ya) * dir;
+      // At least 0: truncation is the floor.
+      const int ia = int(xa);
+      const double fa = ia;
       c0 = std::min(c0, ia);
-      if (ib <= ia + 1) {
+      if (xb <= fa + 1) {
         const float mid = float(0.5 * (xa + xb) - fa);
         acc[ia] += d - d * mid;
         acc[ia + 1] += d * mid;
         c1 = std::max(c1, ia + 1);
         continue;
       }
+      const int ib = int(xb) + (double(int(xb)) < xb);
       // Across several cells: a triangle in the first and the last, equal
-      // strips between.
-      const double s = 1 / (xb - xa), xaf = xa - fa, xbf = xb - cb + 1;
-      const double a0 = 0.5 * s * (1 - xaf) * (1 - xaf), am = 0.5 * s * xbf * xbf;
-      acc[ia] += float(d * a0);
+      // strips between, each the piece's height a pixel across. The last
+      // strip takes what is left of the height, so the row's sum past the
+      // piece is exact.
+      const double r = d / (xb - xa), xaf = xa - fa, xbf = xb - ib + 1;
+      const double a0 = 0.5 * r * (1 - xaf) * (1 - xaf), am = 0.5 * r * xbf * xbf;
+      acc[ia] += float(a0);
       if (ib == ia + 2) {
-        acc[ia + 1] += float(d * (1 - a0 - am));
+        acc[ia + 1] += float(d - a0 - am);
       } else {
-        const double a1 = s * (1.5 - xaf);
-        acc[ia + 1] += float(d * (a1 - a0));
-        const float step = float(d * s);
+        const double a1 = r * (1.5 - xaf);
+        acc[ia + 1] += float(a1 - a0);
+        const float step = float(r);
         for (int i = ia + 2; i < ib - 1; ++i) acc[i] += step;
-        const double a2 = a1 + (ib - ia - 3) * s;
-        acc[ib - 1] += float(d * (1 - a2 - am));
+        acc[ib - 1] += float(d - (a1 + (ib - ia - 3) * r) - am);
       }
-      acc[ib] += float(d * am);
+      acc[ib] += float(am);
       c1 = std::max(c1, ib);
-    }
-    if (c0 <= c1) runs[count++] = {c0, c1};
+    } while (++j < end && edges[j].y1 < bottom);
+    runs[count++] = {c0, c1};
   }
   if (count == 0) return false;
-  // At most four runs: insertion sort, then those that meet made one.
-  for (int i = 1; i < count; ++i)
-    for (int j = i; j > 0 && runs[j].c0 < runs[j - 1].c0; --j) std::swap(runs[j], runs[j - 1]);
+  // The chains go left to right (see beginExact), so the runs come sorted
+  // but where two meet within a rounding; those that meet are made one.
+  bool sorted = true;
+  for (int i = 1; i < count; ++i) sorted &= runs[i - 1].c0 <= runs[i].c0;
+  if (!sorted)
+    for (int i = 1; i < count; ++i)
+      for (int j = i; j > 0 && runs[j].c0 < runs[j - 1].c0; --j) std::swap(runs[j], runs[j - 1]);
   int merged = 0;
   for (int i = 1; i < count; ++i) {
     if (runs[i].c0 <= runs[merged].c1 + 1) runs[merged].c1 = std::max(runs[merged].c1, runs[i].c1);
@@ -540,10 +577,13 @@ bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n,
   // Cells between runs hold nothing of their own: the sum as it stands.
   // The widest such stretch (a disc's inside, a ring's hole) is left to the
   // caller as one level; any other is written out.
-  int widest = -1;
-  for (int r = 1; r < count; ++r)
-    if (widest < 0 || runs[r].c0 - runs[r - 1].c1 > runs[widest].c0 - runs[widest - 1].c1) widest = r;
-  auto level = [](float v) { return uint8_t(std::min(std::abs(v), 1.f) * 255.f + 0.5f); };
+  int widest = count > 1 ? 1 : -1;
+  for (int r = 2; r < count; ++r)
+    if (runs[r].c0 - runs[r - 1].c1 > runs[widest].c0 - runs[widest - 1].c1) widest = r;
+  auto level = [](float v) {
+    v = std::abs(v);
+    return uint8_t((v < 1.f ? v : 1.f) * 255.f + 0.5f);
+  };
   uint8_t* alpha = _alpha.data() - lo;
   gap = {};
   float sum = 0;
@@ -552,14 +592,31 @@ bool CoverageRaster::exactRowAlphas(int y, const DevRect& clip, int& x0, int& n,
     if (r > 0) {
       const int g0 = std::max(runs[r - 1].c1 + 1, lo), g1 = std::min(t.c0, hi);
       if (g0 < g1) {
-        if (r == widest) gap = {g0 + _areaX0, g1 + _areaX0, level(sum)};
-        else std::memset(alpha + g0, level(sum), size_t(g1 - g0));
+        if (r == widest) {
+          gap = {g0 + _areaX0, g1 + _areaX0, level(sum)};
+        } else {
+          // Short (a ring's band): eight at a time, into the slack kept past
+          // the row; what runs over is written again by the cells after.
+          const uint64_t v = level(sum) * 0x0101010101010101ull;
+          for (int i = g0; i < g1; i += 8) std::memcpy(alpha + i, &v, 8);
+        }
       }
     }
-    for (int i = t.c0; i <= t.c1; ++i) {
+    // Cells left of the clip, those in it, and those right of it.
+    const int past = t.c1 + 1, from = std::min(std::max(t.c0, lo), past), to = std::max(std::min(past, hi), from);
+    int i = t.c0;
+    for (; i < from; ++i) {
       sum += acc[i];
       acc[i] = 0;
-      if (i >= lo && i < hi) alpha[i] = level(sum);
+    }
+    for (; i < to; ++i) {
+      sum += acc[i];
+      acc[i] = 0;
+      alpha[i] = level(sum);
+    }
+    for (; i < past; ++i) {
+      sum += acc[i];
+      acc[i] = 0;
     }
   }
   if (lo >= hi) return false;
