@@ -36,6 +36,7 @@
 #include "components/game/world/my_game.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
+#include "components/ui/ingame/death_overlay.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/game_ui_settings.h"
 #include "imports/asset_source.h"
@@ -45,6 +46,7 @@
 #include "platform/runtime/timeline.h"
 #include "platform/store/preferences.h"
 #include "sim/protocol/intents.h"
+#include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;
 namespace fs = std::filesystem;
@@ -488,6 +490,70 @@ TEST(SoloWorld, AHeroFallenOnAnotherFloorRespawnsOnTheHomeFloor) {
   EXPECT_EQ(int64_t(actor->worldX) / 16, homeTile.x);
   EXPECT_EQ(int64_t(actor->worldY) / 16, homeTile.y);
   EXPECT_GT(actor->hp, 0);
+}
+
+// A hero left lying where it fell is revived at home by the simulation's
+// death timer; the client follows it home and stays alive there, in step
+// with the simulation (a "Start over" would have nothing left to undo).
+TEST(SoloWorld, AHeroLeftLyingAwayFromHomeIsRevivedThereByTheTimer) {
+  // The city, the cellars, and the first floor of the dungeon under them.
+  enum class Place { city, cellars, dungeon };
+  for (const Place place : {Place::city, Place::cellars, Place::dungeon}) {
+    SoloRun r;
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    const int64_t home = r.solo().floorId();
+    const TileXY homeTile = r.tile();
+    auto settled = [&](int64_t floor) {
+      return r.until([&] { return r.solo().floorId() == floor && !r.session->world->floorChangeInFlight(); }, 2400);
+    };
+    constexpr TileXY kWarrensStair{158, 136};
+    const int64_t first = place == Place::city ? DungeonFloors::cityFloorId() : -1;
+    r.session->world->travel().changeFloor(first, place == Place::city ? 100 : kWarrensStair.x - 1,
+                                           place == Place::city ? 126 : kWarrensStair.y);
+    ASSERT_TRUE(settled(first));
+    if (place == Place::dungeon) {
+      r.solo().placeCharacterAt(kWarrensStair.x, kWarrensStair.y);
+      r.frames(2);
+      r.solo().fixtures()->tryStairsAt(kWarrensStair.x, kWarrensStair.y).onComplete([] {});
+      ASSERT_TRUE(r.until([&] { return r.solo().floorId() <= -1000 && !r.session->world->floorChangeInFlight(); },
+                          2400)) << "the stair opens the dungeon";
+    }
+    const int64_t fellOn = r.solo().floorId();
+    ASSERT_NE(home, fellOn);
+    r.frames(10);
+
+    r.hero().hitPoints = 0;
+    r.hero().beginDeath(nullptr);
+    HeadlessActor* actor = nullptr;
+    ASSERT_TRUE(r.until([&] {
+      actor = r.solo().bridge()->world().state().actorState("local");
+      return actor && actor->hp == 0;
+    }, 120));
+    // The timer a lethal hit arms, nearly run out.
+    actor->deathRevivalRemaining = 0.2;
+    for (int i = 0; i < 120 && r.hero().dying(); ++i) r.frames(1);
+    ASSERT_FALSE(r.hero().dying()) << "fell on " << fellOn;
+    // The frame that stood the hero up (and may have taken it home at once,
+    // a floor kept built) left the simulation's actor standing too.
+    auto revived = r.solo().bridge()->world().localActor();
+    ASSERT_TRUE(revived);
+    EXPECT_GT(revived->hp, 0) << "fell on " << fellOn;
+    EXPECT_EQ(revived->hp, r.hero().hitPoints) << "fell on " << fellOn;
+    ASSERT_TRUE(r.until([&] {
+      return r.solo().floorId() == home && !r.session->world->floorChangeInFlight();
+    }, 2400)) << "fell on " << fellOn << ": on floor " << r.solo().floorId();
+    r.frames(120);
+    EXPECT_EQ(r.solo().floorId(), home) << "fell on " << fellOn;
+    EXPECT_FALSE(r.hero().dying()) << "fell on " << fellOn;
+    EXPECT_FALSE(playerDeath().dead()) << "fell on " << fellOn;
+    EXPECT_EQ(r.hero().hitPoints, r.hero().maxHitPoints) << "fell on " << fellOn;
+    EXPECT_EQ(r.tile().x, homeTile.x) << "fell on " << fellOn;
+    EXPECT_EQ(r.tile().y, homeTile.y) << "fell on " << fellOn;
+    auto sim = r.solo().bridge()->world().localActor();
+    ASSERT_TRUE(sim);
+    EXPECT_EQ(sim->floorId, home) << "fell on " << fellOn;
+    EXPECT_EQ(sim->hp, r.hero().hitPoints) << "fell on " << fellOn;
+  }
 }
 
 namespace solo_world_test {

@@ -379,22 +379,25 @@ void GameWorldSimBridge::applyActorRevived(const ActorRevivedEvent& e) {
   BridgeCharacter* c = _ports.character;
   if (!c || !isLocalActor(e.actorId)) return;
   _deadRejectGuard.reset();
+  if (c->dying()) {
+    c->reviveFromAuthority(e.hp, e.mana, e.maxHp, e.maxMana, e.tileX, e.tileY);
+  } else {
+    // A living character's maxima only grow.
+    if (e.maxHp > c->maxHitPoints()) c->setMaxHitPoints(e.maxHp);
+    c->setHitPoints(std::clamp<int64_t>(e.hp, 0, c->maxHitPoints()));
+    if (e.maxMana > 0) c->setMaxMana(e.maxMana);
+    c->setMana(std::clamp<int64_t>(e.mana, 0, std::max<int64_t>(0, c->maxMana())));
+    notifyUI();
+  }
   // Offline the revival's floor is where the simulation put the hero: a
   // timed revival takes it home from the floor it fell on, and the client
   // follows (a "Start over" has travelled home already). Online the
-  // server's travel moves it.
+  // server's travel moves it. Only after the hero stands up: a change to a
+  // floor kept built runs through at once, writing the hero into the
+  // simulation and the save, and a hero still lying dead would undo the
+  // revival there.
   if (!connected() && e.floorId != currentFloorId() && _ports.changeFloor)
     _ports.changeFloor(e.floorId, e.tileX, e.tileY);
-  if (c->dying()) {
-    c->reviveFromAuthority(e.hp, e.mana, e.maxHp, e.maxMana, e.tileX, e.tileY);
-    return;
-  }
-  // A living character's maxima only grow.
-  if (e.maxHp > c->maxHitPoints()) c->setMaxHitPoints(e.maxHp);
-  c->setHitPoints(std::clamp<int64_t>(e.hp, 0, c->maxHitPoints()));
-  if (e.maxMana > 0) c->setMaxMana(e.maxMana);
-  c->setMana(std::clamp<int64_t>(e.mana, 0, std::max<int64_t>(0, c->maxMana())));
-  notifyUI();
 }
 
 void GameWorldSimBridge::applyLethalMonsterDeath(BridgeMonster& m) {
