@@ -6,13 +6,14 @@
 #include <numbers>
 #include <cmath>
 #include <cstring>
-#include <list>
+#include <utility>
 #include <unordered_map>
 #include <new>
 
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
+#include "platform/runtime/lru_cache.h"
 
 namespace engine::gfx {
 
@@ -871,11 +872,22 @@ struct ShadowKeyHash {
     return size_t(h);
   }
 };
+// Holds one reference to its surface and gives it back when the cache drops it.
 struct ShadowEntry {
-  cairo_surface_t* surface = nullptr;  // holds one reference
+  cairo_surface_t* surface = nullptr;
   int factor = 1;
-  size_t bytes = 0;
-  std::list<ShadowKey>::iterator use;
+  ShadowEntry(cairo_surface_t* s, int f) : surface(cairo_surface_reference(s)), factor(f) {}
+  ShadowEntry(ShadowEntry&& o) noexcept : surface(std::exchange(o.surface, nullptr)), factor(o.factor) {}
+  ShadowEntry& operator=(ShadowEntry&& o) noexcept {
+    std::swap(surface, o.surface);
+    factor = o.factor;
+    return *this;
+  }
+  ShadowEntry(const ShadowEntry&) = delete;
+  ShadowEntry& operator=(const ShadowEntry&) = delete;
+  ~ShadowEntry() {
+    if (surface) cairo_surface_destroy(surface);
+  }
 };
 // Least recently used goes first once the bytes pass the bound. Per thread,
 // as the canvases are.
@@ -883,39 +895,15 @@ class ShadowCache {
  public:
   static constexpr size_t kMaxBytes = size_t(24) << 20;
   static constexpr size_t kMaxEntryBytes = size_t(4) << 20;
-  ~ShadowCache() {
-    for (auto& [k, e] : _map) cairo_surface_destroy(e.surface);
-  }
-  const ShadowEntry* find(const ShadowKey& k) {
-    auto it = _map.find(k);
-    if (it == _map.end()) return nullptr;
-    _order.splice(_order.begin(), _order, it->second.use);
-    return &it->second;
-  }
+  const ShadowEntry* find(const ShadowKey& k) { return _kept.find(k); }
+  // Keeps `s` under `k`, which find has just missed.
   const ShadowEntry* add(const ShadowKey& k, cairo_surface_t* s, int factor) {
-    ShadowEntry e;
-    e.surface = cairo_surface_reference(s);
-    e.factor = factor;
-    e.bytes = size_t(cairo_image_surface_get_stride(s)) * size_t(cairo_image_surface_get_height(s));
-    _order.push_front(k);
-    e.use = _order.begin();
-    _bytes += e.bytes;
-    auto [it, fresh] = _map.emplace(k, e);
-    (void)fresh;
-    while (_bytes > kMaxBytes && _order.size() > 1) {
-      auto old = _map.find(_order.back());
-      _bytes -= old->second.bytes;
-      cairo_surface_destroy(old->second.surface);
-      _map.erase(old);
-      _order.pop_back();
-    }
-    return &it->second;
+    const size_t bytes = size_t(cairo_image_surface_get_stride(s)) * size_t(cairo_image_surface_get_height(s));
+    return &_kept.insert(k, ShadowEntry(s, factor), bytes);
   }
 
  private:
-  std::unordered_map<ShadowKey, ShadowEntry, ShadowKeyHash> _map;
-  std::list<ShadowKey> _order;
-  size_t _bytes = 0;
+  engine::LruCache<ShadowKey, ShadowEntry, ShadowKeyHash> _kept{kMaxBytes};
 };
 ShadowCache& shadowCache() {
   static thread_local ShadowCache c;
