@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "platform/gfx/detail/canvas_impl.h"
@@ -224,21 +225,18 @@ __attribute__((target("avx2"))) void overSolidRowWide(uint32_t* row, const uint8
     const __m256i c8 = _mm256_set1_epi32(int(s));
     const __m256i c16 = _mm256_unpacklo_epi8(c8, zero);
     const __m256i ia = _mm256_sub_epi16(k255, FAST_FILL_ALPHA(c16));
-    int i = g0;
-    for (; i + 8 <= g1; i += 8) {
+    // Eight at a step, the last few masked as in the span loop.
+    for (int i = g0; i < g1; i += 8) {
+      const int left = g1 - i;
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
       __m256i* at = reinterpret_cast<__m256i*>(row + i);
-      const __m256i d = _mm256_loadu_si256(at);
+      const __m256i d =
+          left >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
       const __m256i lo = _mm256_add_epi16(c16, FAST_FILL_MUL(_mm256_unpacklo_epi8(d, zero), ia));
       const __m256i hi = _mm256_add_epi16(c16, FAST_FILL_MUL(_mm256_unpackhi_epi8(d, zero), ia));
-      _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
-    }
-    if (i < g1) {
-      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(g1 - i), lanes);
-      __m256i* at = reinterpret_cast<__m256i*>(row + i);
-      const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
-      const __m256i lo = _mm256_add_epi16(c16, FAST_FILL_MUL(_mm256_unpacklo_epi8(d, zero), ia));
-      const __m256i hi = _mm256_add_epi16(c16, FAST_FILL_MUL(_mm256_unpackhi_epi8(d, zero), ia));
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, _mm256_packus_epi16(lo, hi));
+      const __m256i out = _mm256_packus_epi16(lo, hi);
+      if (left >= 8) _mm256_storeu_si256(at, out);
+      else _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);
     }
   }
   FAST_FILL_SPAN(g1, n)
@@ -315,7 +313,7 @@ Path& scratchOutline() {
   return p;
 }
 
-constexpr double kHalfTurn = 3.14159265358979323846;  // radians
+constexpr double kHalfTurn = std::numbers::pi;  // radians
 
 // The outline, in local units, of a stroke of a closed oval `r`, `h` each
 // side: the oval grown by h, and shrunk by h wound the other way. An oval's true
