@@ -473,8 +473,12 @@ TEST(SoloSaveRoad, LeavingInsideTheFirstDungeonComesBackOnTheSameFloorOfTheSameD
   b.frames(60);
   EXPECT_EQ(b.solo().floorId(), floor);
   EXPECT_TRUE(DungeonInstanceService::current());
-  // Back the way it came in the first run: that tile is known to be open.
-  b.walk('a', 20);
+  // The floor's layout comes from the run's seed, so the open side of the
+  // landing differs from run to run: the hero walks whichever way is open.
+  for (char key : {'a', 'd', 'w', 's'}) {
+    b.walk(key, 20);
+    if (b.tile() != inside) break;
+  }
   EXPECT_NE(b.tile(), inside);
   b.shot("save_road_restart_in_dungeon");
 }
