@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "components/game/effects/fx_kit.h"
 #include "components/game/effects/stroke_bands.h"
 #include "components/game/world/my_game.h"
 #include "components/ui/my_app_theme.h"
@@ -146,6 +147,7 @@ void TeleportPad::onRemove() {
 
 void TeleportPad::render(Canvas& canvas) {
   if (_glow && _glows && _glows->enhancedActive()) return;
+  if (!FxVisible(canvas).meets(kPadBounds)) return;
   uint64_t key;
   std::memcpy(&key, &_age, sizeof key);
   padPictureAt(_age).part.draw(canvas, kPadBounds, key, [&](Canvas& c) { paintVortex(c); });
