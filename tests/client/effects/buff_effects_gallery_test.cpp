@@ -25,21 +25,30 @@ using engine::e2d::Vector2;
 
 namespace buff_effects_gallery_test {
 
-TEST(BuffEffectsGallery, EachEffectShowsAtThreeAges) {
+// A rat on a floor with the enhanced lighting off, and a spot beside it.
+struct BuffEffectsGallery : ::testing::Test {
   FxStage s;
-  s.glows.on = false;
   creature_test::CreatureFloor floor;
-  floor.creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
-  s.game->world().add(floor.creatures);
-  auto rat = creature_test::makeMonster(*floor.creatures, floor.world.get(), 2, 2, 5000);
-  rat->simFloorId(1);
-  // Stunned and confused before it is mounted: the auras of the sheet stay
-  // up and none is started by the status itself.
-  rat->applyResolvedStun(600, true);
-  floor.creatures->addCreature(rat);
-  s.pump(0);
-  const Vector2 centre = rat->position + rat->size / 2;
-  auto friendSpot = std::make_shared<FxAnchor>(centre + Vector2(22, -6), 1000);
+  std::shared_ptr<Monster> rat;
+  Vector2 centre;
+  std::shared_ptr<FxAnchor> friendSpot;
+  void SetUp() override {
+    s.glows.on = false;
+    floor.creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+    s.game->world().add(floor.creatures);
+    rat = creature_test::makeMonster(*floor.creatures, floor.world.get(), 2, 2, 5000);
+    rat->simFloorId(1);
+    // Stunned and confused before it is mounted: the auras stay up and
+    // none is started by the status itself.
+    rat->applyResolvedStun(600, true);
+    floor.creatures->addCreature(rat);
+    s.pump(0);
+    centre = rat->position + rat->size / 2;
+    friendSpot = std::make_shared<FxAnchor>(centre + Vector2(22, -6), 1000);
+  }
+};
+
+TEST_F(BuffEffectsGallery, EachEffectShowsAtThreeAges) {
   s.add(friendSpot);
 
   using Make = std::function<std::shared_ptr<FxComponent>()>;
@@ -135,19 +144,7 @@ TEST(BuffEffectsGallery, EachEffectShowsAtThreeAges) {
 
 // An effect that reaches over the canvas's edge draws there what it drew
 // whole, and one wholly outside hands the canvas nothing to cover.
-TEST(BuffEffectsGallery, EffectsAtAndPastTheCanvasEdgeDrawOnlyWhatShows) {
-  FxStage s;
-  s.glows.on = false;
-  creature_test::CreatureFloor floor;
-  floor.creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
-  s.game->world().add(floor.creatures);
-  auto rat = creature_test::makeMonster(*floor.creatures, floor.world.get(), 2, 2, 5000);
-  rat->simFloorId(1);
-  rat->applyFreeze(600);
-  floor.creatures->addCreature(rat);
-  s.pump(0);
-  const Vector2 centre = rat->position + rat->size / 2;
-  auto friendSpot = std::make_shared<FxAnchor>(centre + Vector2(22, -6), 1000);
+TEST_F(BuffEffectsGallery, EffectsAtAndPastTheCanvasEdgeDrawOnlyWhatShows) {
   s.add(friendSpot);
   const FxAdd add = [&](const std::shared_ptr<FxComponent>& fx) { floor.creatures->addFx(fx, 1); };
 

@@ -123,14 +123,10 @@ TEST(Pads, PadsOfOneAgeShareOnePictureThatMatchesTheirOwnDrawing) {
   for (auto* p : {&a, &b, &c}) p->update(0.7);
   young.update(0.23);
   TeleportPad* order[] = {&a, &young, &b, &c};
-  struct Case {
-    double scale, x, y;
-  };
-  // Whole and fractional device origins.
-  const Case cases[] = {{3, 20, 20}, {3, 20.4, 19.7}, {2.5, 13.3, 15.9}, {1, 30.5, 30.25}};
+  const FxOrigin cases[] = {{3, 20, 20}, {3, 20.4, 19.7}, {2.5, 13.3, 15.9}, {1, 30.5, 30.25}};
   for (const auto& k : cases) {
-    SCOPED_TRACE(testing::Message() << "scale " << k.scale << " at " << k.x << "," << k.y);
-    const engine::gfx::Matrix m{k.scale, 0, 0, k.scale, k.x, k.y};
+    SCOPED_TRACE(k);
+    const engine::gfx::Matrix m = k.matrix();
     const int64_t bakes = TeleportPad::sharedPictureBakes();
     for (int round = 0; round < 2; ++round) {
       for (TeleportPad* pad : order) {
@@ -252,13 +248,10 @@ TEST(Pads, ALabelIsDrawnOnceAndKeptWhileItsTextAndPlaceStay) {
   std::optional<std::string> live = "1/4";
   TeleportPadLabel label(1, 1, "0/4", std::string("Rat Warrens"), [&] { return live; });
   auto draw = [&](engine::gfx::Canvas& c) { label.render(c); };
-  struct Case {
-    double scale, x, y;
-  };
-  const Case cases[] = {{3, 60, 60}, {3, 60.4, 60.7}, {2, 53.25, 41.5}, {1, 30.6, 20.1}};
+  const FxOrigin cases[] = {{3, 60, 60}, {3, 60.4, 60.7}, {2, 53.25, 41.5}, {1, 30.6, 20.1}};
   for (const auto& k : cases) {
-    SCOPED_TRACE(testing::Message() << "scale " << k.scale << " at " << k.x << "," << k.y);
-    const engine::gfx::Matrix m{k.scale, 0, 0, k.scale, k.x, k.y};
+    SCOPED_TRACE(k);
+    const engine::gfx::Matrix m = k.matrix();
     const auto inPlace = fxDrawnInPlace(200, 80, m, draw);
     const int64_t bakes = label.baked().bakes();
     const auto baked = fxDrawnNow(200, 80, m, draw), kept = fxDrawnNow(200, 80, m, draw);
