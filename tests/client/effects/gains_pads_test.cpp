@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "components/game/effects/gain_popups.h"
-#include "components/game/effects/stroke_bands.h"
 #include "components/game/effects/teleport_pads.h"
 #include "effects_fixture.h"
 #include "platform/gfx/gfx_test_util.h"
@@ -144,54 +143,6 @@ TEST(Pads, PadsOfOneAgeShareOnePictureThatMatchesTheirOwnDrawing) {
     }
     EXPECT_EQ(TeleportPad::sharedPictureBakes(), bakes + 2) << "one picture per age, kept for the second round";
   }
-}
-
-TEST(Pads, AnArcFilledAsItsBandCoversWhatItsStrokeCovers) {
-  // The vortex's arcs: pale ice at up to 0.3 opacity, 0.9 wide, on ovals of
-  // 2.6 to 5 px radius, turned and scaled as the pad draws them; and arcs
-  // drawn backwards and longer. (The stroker flattens a curve to
-  // a tenth of a pixel, the band to a twenty-fifth: on wider ovals or in
-  // opaque colours the two part by more than two levels, which is why the
-  // bands serve the vortex's small faint arcs only.)
-  struct Case {
-    Rect oval;
-    double start, sweep, width;
-    engine::gfx::Color color;
-    engine::gfx::Matrix m;
-  };
-  const engine::gfx::Color ice = engine::gfx::Color(0xFFF0FAFF).withOpacity(0.3);
-  const engine::gfx::Matrix turned = engine::gfx::Matrix{3, 0, 0, 3, 50.4, 49.7} * engine::gfx::Matrix::rotation(2.1);
-  const Case cases[] = {
-      {Rect::fromCenter({0, 0}, 5.9, 4.8), 0, 0.9 * M_PI, 0.9, ice, turned},
-      {Rect::fromCenter({0, 0}, 7.8, 6.4), 1.1, 0.9 * M_PI, 0.9, ice, {3, 0, 0, 3, 50, 50}},
-      {Rect::fromCenter({0, 0}, 9.2, 7.5), 2.2, 0.9 * M_PI, 0.9, ice, {2.5, 0, 0, 2.5, 50.3, 50.8}},
-      {Rect::fromCenter({0, 0}, 9, 6), -0.5, -2.4, 0.9, ice, {3, 0, 0, 3, 50.5, 50.25}},
-      {Rect::fromCenter({0, 0}, 8, 7), 0.3, 1.4 * M_PI, 0.9, ice, {3, 0, 0, 3, 50, 50}},
-  };
-  for (const auto& k : cases) {
-    SCOPED_TRACE(testing::Message() << "oval " << k.oval.width() << "x" << k.oval.height() << " from " << k.start
-                                    << " through " << k.sweep);
-    engine::gfx::Path band;
-    ASSERT_TRUE(fxArcBand(band, k.oval, k.start, k.sweep, k.width, k.m));
-    const auto stroked = fxDrawnNow(100, 100, k.m, [&](engine::gfx::Canvas& c) {
-      c.drawArc(k.oval, k.start, k.sweep, false, engine::gfx::Paint::stroke(k.color, k.width));
-    });
-    const auto filled = fxDrawnNow(100, 100, k.m, [&](engine::gfx::Canvas& c) {
-      engine::gfx::Paint p;
-      p.color = k.color;
-      c.drawPath(band, p);
-    });
-    EXPECT_GT(gfxtest::maxChannelDifference(stroked, fxGround(100, 100)), 25) << "it drew";
-    EXPECT_LE(gfxtest::maxChannelDifference(filled, stroked), 2);
-  }
-  // Nothing to band, or a whole ring: the caller strokes instead.
-  engine::gfx::Path band;
-  const engine::gfx::Matrix m{3, 0, 0, 3, 0, 0};
-  EXPECT_FALSE(fxArcBand(band, Rect::fromCenter({0, 0}, 0, 4), 0, 1, 1, m));
-  EXPECT_FALSE(fxArcBand(band, Rect::fromCenter({0, 0}, 4, 4), 0, 0, 1, m));
-  EXPECT_FALSE(fxArcBand(band, Rect::fromCenter({0, 0}, 4, 4), 0, std::nan(""), 1, m));
-  EXPECT_FALSE(fxArcBand(band, Rect::fromCenter({0, 0}, 4, 4), 0, 1, 0, m));
-  EXPECT_FALSE(fxArcBand(band, Rect::fromCenter({0, 0}, 4, 4), 0, -2 * M_PI, 1, m));
 }
 
 TEST(Pads, TheViewTestGrowsTheViewBy48) {

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "components/game/effects/fx_kit.h"
-#include "components/game/effects/stroke_bands.h"
 #include "components/game/world/my_game.h"
 #include "components/ui/my_app_theme.h"
 #include "core/rng.h"
@@ -209,19 +208,9 @@ void TeleportPad::paintVortex(Canvas& canvas) const {
   fill.shader.reset();
   stroke.strokeWidth = 0.9;
   stroke.color = padAt(kPadIce, 0.18 + 0.12 * p);
-  // The open arcs as the bands their strokes cover: filled, they stay off
-  // the general stroker. A recording keeps the strokes, as it does not know
-  // the scale it will be played at, which the band's flattening needs.
-  static engine::gfx::Path arc = fxBandScratch();
-  fill.color = stroke.color;
   for (int k = 0; k < 3; ++k) {
     const double sc = 0.55 + 0.14 * k;
-    const Rect oval = Rect::fromCenter({0, 0}, w * sc, h * sc);
-    if (!canvas.isRecording() &&
-        fxArcBand(arc, oval, 1.1 * k, 0.9 * M_PI, stroke.strokeWidth, canvas.getTransform()))
-      canvas.drawPath(arc, fill);
-    else
-      canvas.drawArc(oval, 1.1 * k, 0.9 * M_PI, false, stroke);
+    canvas.drawArc(Rect::fromCenter({0, 0}, w * sc, h * sc), 1.1 * k, 0.9 * M_PI, false, stroke);
   }
   canvas.restore();
 
