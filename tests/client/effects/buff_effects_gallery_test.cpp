@@ -13,8 +13,11 @@
 #include "components/game/effects/frost_effects.h"
 #include "components/game/effects/gain_popups.h"
 #include "components/game/effects/rebirth_effect.h"
+#include "components/game/effects/status_marks.h"
 #include "components/game/effects/teleport_pads.h"
 #include "effects_fixture.h"
+#include "platform/gfx/detail/fast_fill_switch.h"
+#include "platform/gfx/gfx_test_util.h"
 
 using namespace vorthune;
 using namespace vorthune::fx_test;
@@ -22,21 +25,30 @@ using engine::e2d::Vector2;
 
 namespace buff_effects_gallery_test {
 
-TEST(BuffEffectsGallery, EachEffectShowsAtThreeAges) {
+// A rat on a floor with the enhanced lighting off, and a spot beside it.
+struct BuffEffectsGallery : ::testing::Test {
   FxStage s;
-  s.glows.on = false;
   creature_test::CreatureFloor floor;
-  floor.creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
-  s.game->world().add(floor.creatures);
-  auto rat = creature_test::makeMonster(*floor.creatures, floor.world.get(), 2, 2, 5000);
-  rat->simFloorId(1);
-  // Stunned and confused before it is mounted: the auras of the sheet stay
-  // up and none is started by the status itself.
-  rat->applyResolvedStun(600, true);
-  floor.creatures->addCreature(rat);
-  s.pump(0);
-  const Vector2 centre = rat->position + rat->size / 2;
-  auto friendSpot = std::make_shared<FxAnchor>(centre + Vector2(22, -6), 1000);
+  std::shared_ptr<Monster> rat;
+  Vector2 centre;
+  std::shared_ptr<FxAnchor> friendSpot;
+  void SetUp() override {
+    s.glows.on = false;
+    floor.creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+    s.game->world().add(floor.creatures);
+    rat = creature_test::makeMonster(*floor.creatures, floor.world.get(), 2, 2, 5000);
+    rat->simFloorId(1);
+    // Stunned and confused before it is mounted: the auras stay up and
+    // none is started by the status itself.
+    rat->applyResolvedStun(600, true);
+    floor.creatures->addCreature(rat);
+    s.pump(0);
+    centre = rat->position + rat->size / 2;
+    friendSpot = std::make_shared<FxAnchor>(centre + Vector2(22, -6), 1000);
+  }
+};
+
+TEST_F(BuffEffectsGallery, EachEffectShowsAtThreeAges) {
   s.add(friendSpot);
 
   using Make = std::function<std::shared_ptr<FxComponent>()>;
@@ -127,6 +139,70 @@ TEST(BuffEffectsGallery, EachEffectShowsAtThreeAges) {
   EXPECT_TRUE(fxAnyInk(sheet));
   if (const char* dir = std::getenv("VORTHUNE_FX_GALLERY")) {
     EXPECT_TRUE(sheet.writePng(std::string(dir) + "/buff-effects.png"));
+  }
+}
+
+// An effect that reaches over the canvas's edge draws there what it drew
+// whole, and one wholly outside hands the canvas nothing to cover.
+TEST_F(BuffEffectsGallery, EffectsAtAndPastTheCanvasEdgeDrawOnlyWhatShows) {
+  s.add(friendSpot);
+  const FxAdd add = [&](const std::shared_ptr<FxComponent>& fx) { floor.creatures->addFx(fx, 1); };
+
+  using Make = std::function<std::shared_ptr<FxComponent>()>;
+  struct Row {
+    const char* name;
+    Make make;
+    double age;
+  };
+  const std::vector<Row> rows = {
+      {"frost", [&] { return std::make_shared<FrostAuraEffect>(rat, 30); }, 0.5},
+      {"potion", [&] { return PotionEffect::health(rat); }, 0.3},
+      {"stance", [&] { return OrbitAuraEffect::ensure(add, [] { return true; }, rat, OrbitAuraStyle::stoneShell); },
+       0.6},
+      {"drain", [&] { return std::make_shared<LifeDrainEffect>(friendSpot, rat, false, 60.0); }, 0.6},
+      {"pad", [&] { return std::make_shared<TeleportPad>(2, 2); }, 0.6},
+  };
+  struct Place {
+    double x, y;  // where the rat's centre lands on the 64 x 64 canvas
+    bool shows;
+  };
+  const Place places[] = {{32, 32, true}, {-14, 30, true}, {30, 60, true}, {60.5, 3.5, true},
+                          {-200, 30, false}, {30, 150, false}, {200, 200, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto fx = row.make();
+    if (!fx->parent()) add(fx);
+    s.pump(0);
+    s.pump(row.age);
+    ASSERT_TRUE(fx->parent());
+    const Vector2 at{fx->position.x - fx->size.x * fx->anchor.x, fx->position.y - fx->size.y * fx->anchor.y};
+    auto draw = [&](engine::gfx::Canvas& c) {
+      c.translate(at.x, at.y);
+      fx->render(c);
+    };
+    for (const auto& p : places) {
+      SCOPED_TRACE(testing::Message() << "centre at " << p.x << "," << p.y);
+      const engine::gfx::Matrix m{3, 0, 0, 3, p.x - 3 * centre.x, p.y - 3 * centre.y};
+      const auto whole = fxDrawnInPlace(64, 64, m, draw);
+      auto now = fxGround(64, 64);
+      long handed = 0;
+      {
+        engine::gfx::Canvas c(now);
+        c.setTransform(m);
+        const long before = engine::gfx::detail::fastFillsTaken();
+        draw(c);
+        handed = engine::gfx::detail::fastFillsTaken() - before;
+      }
+      EXPECT_LE(gfxtest::maxChannelDifference(now, whole), 2);
+      if (p.shows) {
+        EXPECT_GT(gfxtest::maxChannelDifference(whole, fxGround(64, 64)), 20) << "it shows";
+      } else {
+        EXPECT_EQ(now.toRgba(), fxGround(64, 64).toRgba());
+        EXPECT_EQ(handed, 0) << "nothing handed to the canvas";
+      }
+    }
+    fx->removeFromParent();
+    s.pump(0);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,16 @@ inline engine::gfx::Image fxGround(int w, int h) {
   for (int i = 0; i < 14; ++i) c.drawCircle({double(i * 23 % w), double(i * 31 % h)}, 11, p);
   return img;
 }
+
+// A canvas's scale and device origin, for drawing a kept part at whole and
+// fractional pixels.
+struct FxOrigin {
+  double scale, x, y;
+  engine::gfx::Matrix matrix() const { return {scale, 0, 0, scale, x, y}; }
+  friend std::ostream& operator<<(std::ostream& o, const FxOrigin& k) {
+    return o << "scale " << k.scale << " at " << k.x << "," << k.y;
+  }
+};
 
 // Draws `draw` onto a ground under `transform`, as the frames did before
 // parts were kept as images: recorded (so nothing is kept) and played back.

@@ -90,18 +90,15 @@ TEST_F(CreatureFx, AFrostAuraKeptAndFilledMatchesItsDrawingInPlace) {
   auto auras = onLayer<FrostAuraEffect>();
   ASSERT_EQ(auras.size(), 1u);
   FrostAuraEffect& aura = *auras[0];
-  struct Case {
-    double scale, x, y;
-  };
   // Whole and fractional device origins.
-  const Case cases[] = {{3, 10, 12}, {3, 10.37, 12.81}, {2.5, 7.3, 5.9}, {1, 20.5, 20.25}};
+  const FxOrigin cases[] = {{3, 10, 12}, {3, 10.37, 12.81}, {2.5, 7.3, 5.9}, {1, 20.5, 20.25}};
   auto draw = [&](engine::gfx::Canvas& c) { aura.render(c); };
   for (double more : {0.0, 2.5}) {  // whole, then fading
     s.pump(more);
     ASSERT_TRUE(aura.parent());
     for (const auto& k : cases) {
-      SCOPED_TRACE(testing::Message() << "age " << aura.age() << " scale " << k.scale << " at " << k.x << "," << k.y);
-      const engine::gfx::Matrix m{k.scale, 0, 0, k.scale, k.x, k.y};
+      SCOPED_TRACE(testing::Message() << "age " << aura.age() << " " << k);
+      const engine::gfx::Matrix m = k.matrix();
       const auto inPlace = fxDrawnInPlace(64, 64, m, draw);
       const auto baked = fxDrawnNow(64, 64, m, draw), kept = fxDrawnNow(64, 64, m, draw);
       EXPECT_GT(gfxtest::maxChannelDifference(inPlace, fxGround(64, 64)), 40) << "it drew";

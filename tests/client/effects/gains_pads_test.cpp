@@ -116,6 +116,35 @@ TEST(Pads, EveryPadSharesTheSeededSparks) {
   EXPECT_EQ(a.position, Vector2(48, 64));
 }
 
+TEST(Pads, PadsOfOneAgeShareOnePictureThatMatchesTheirOwnDrawing) {
+  // Three pads of one synchronisation and a younger one, drawn in turn.
+  TeleportPad a(2, 2), b(8, 2), c(14, 2), young(4, 9);
+  for (auto* p : {&a, &b, &c}) p->update(0.7);
+  young.update(0.23);
+  TeleportPad* order[] = {&a, &young, &b, &c};
+  const FxOrigin cases[] = {{3, 20, 20}, {3, 20.4, 19.7}, {2.5, 13.3, 15.9}, {1, 30.5, 30.25}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k);
+    const engine::gfx::Matrix m = k.matrix();
+    const int64_t bakes = TeleportPad::sharedPictureBakes();
+    for (int round = 0; round < 2; ++round) {
+      for (TeleportPad* pad : order) {
+        auto draw = [pad](engine::gfx::Canvas& cv) { pad->render(cv); };
+        const auto now = fxDrawnNow(100, 100, m, draw);
+        const auto inPlace = fxDrawnInPlace(100, 100, m, draw);
+        EXPECT_GT(gfxtest::maxChannelDifference(inPlace, fxGround(100, 100)), 60) << "it drew";
+        // The vortex stacks ten see-through layers, which the kept picture
+        // composites once more: two levels at most, but for a stray pixel
+        // at three.
+        const auto d = gfxtest::pixelDifference(now, inPlace, 2);
+        EXPECT_LE(d.largest, 3) << "pad at age " << pad->age();
+        EXPECT_LE(d.beyond, 3) << "pad at age " << pad->age();
+      }
+    }
+    EXPECT_EQ(TeleportPad::sharedPictureBakes(), bakes + 2) << "one picture per age, kept for the second round";
+  }
+}
+
 TEST(Pads, TheViewTestGrowsTheViewBy48) {
   TeleportPad pad(0, 0);
   const Rect view = Rect::fromLTWH(0, 0, 320, 180);
@@ -170,13 +199,10 @@ TEST(Pads, ALabelIsDrawnOnceAndKeptWhileItsTextAndPlaceStay) {
   std::optional<std::string> live = "1/4";
   TeleportPadLabel label(1, 1, "0/4", std::string("Rat Warrens"), [&] { return live; });
   auto draw = [&](engine::gfx::Canvas& c) { label.render(c); };
-  struct Case {
-    double scale, x, y;
-  };
-  const Case cases[] = {{3, 60, 60}, {3, 60.4, 60.7}, {2, 53.25, 41.5}, {1, 30.6, 20.1}};
+  const FxOrigin cases[] = {{3, 60, 60}, {3, 60.4, 60.7}, {2, 53.25, 41.5}, {1, 30.6, 20.1}};
   for (const auto& k : cases) {
-    SCOPED_TRACE(testing::Message() << "scale " << k.scale << " at " << k.x << "," << k.y);
-    const engine::gfx::Matrix m{k.scale, 0, 0, k.scale, k.x, k.y};
+    SCOPED_TRACE(k);
+    const engine::gfx::Matrix m = k.matrix();
     const auto inPlace = fxDrawnInPlace(200, 80, m, draw);
     const int64_t bakes = label.baked().bakes();
     const auto baked = fxDrawnNow(200, 80, m, draw), kept = fxDrawnNow(200, 80, m, draw);

@@ -28,7 +28,10 @@ FxBakedPart::Placement FxBakedPart::place(const Canvas& canvas, const Rect& boun
     // The same size again is cleared and drawn over: a part that moves by
     // sub-pixels bakes without allocating its pixels anew.
     _clearFirst = _image && _image.width() == w && _image.height() == h;
-    if (!_clearFirst) _image = engine::gfx::Image::create(w, h);
+    if (!_clearFirst) {
+      _canvas.reset();
+      _image = engine::gfx::Image::create(w, h);
+    }
     _left = left;
     _top = top;
     _bakeTransform = Matrix{m.a, 0, 0, m.d, phaseX - left, phaseY - top};
@@ -43,6 +46,21 @@ FxBakedPart::Placement FxBakedPart::place(const Canvas& canvas, const Rect& boun
   }
   _dst = Rect::fromLTWH((_left - phaseX) / m.a, (_top - phaseY) / m.d, _image.width() / m.a, _image.height() / m.d);
   return out;
+}
+
+Canvas& FxBakedPart::beginBake() {
+  if (!_canvas) _canvas = std::make_unique<Canvas>(_image);
+  _saveCount = _canvas->getSaveCount();
+  _canvas->save();
+  if (_clearFirst) _canvas->drawColor(engine::gfx::Color(0), engine::gfx::BlendMode::clear);
+  _canvas->setTransform(_bakeTransform);
+  return *_canvas;
+}
+
+void FxBakedPart::endBake() {
+  // Back to the canvas's first state whatever the paint left open.
+  _canvas->restoreToCount(_saveCount);
+  ++_bakes;
 }
 
 void FxBakedPart::blit(Canvas& canvas) const {

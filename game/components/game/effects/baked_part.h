@@ -5,6 +5,7 @@
 // pixels of drawing it in place, but for one more rounding where the image
 // is composited. A canvas that records, turns or skews draws in place.
 #include <cstdint>
+#include <memory>
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -22,14 +23,10 @@ class FxBakedPart {
       case Placement::inPlace:
         paint(canvas);
         return;
-      case Placement::bake: {
-        engine::gfx::Canvas baking(_image);
-        if (_clearFirst) baking.drawColor(engine::gfx::Color(0), engine::gfx::BlendMode::clear);
-        baking.setTransform(_bakeTransform);
-        paint(baking);
-        ++_bakes;
+      case Placement::bake:
+        paint(beginBake());
+        endBake();
         break;
-      }
       case Placement::kept:
         break;
     }
@@ -44,8 +41,15 @@ class FxBakedPart {
   enum class Placement { inPlace, bake, kept };
   Placement place(const engine::gfx::Canvas& canvas, const engine::gfx::Rect& bounds, uint64_t key);
   void blit(engine::gfx::Canvas& canvas) const;
+  // The kept image's canvas, cleared when reused and set to the bake's
+  // transform; kept with the image, so a part that bakes every frame (a
+  // pad that several share) allocates nothing.
+  engine::gfx::Canvas& beginBake();
+  void endBake();
 
   engine::gfx::Image _image;
+  std::unique_ptr<engine::gfx::Canvas> _canvas;
+  int _saveCount = 0;
   engine::gfx::Matrix _bakeTransform;
   bool _valid = false, _clearFirst = false;
   uint64_t _key = 0;

@@ -182,14 +182,17 @@ void PotionEffect::render(Canvas& canvas) {
   if (_glow) return;
   const double t = std::clamp(_age / kDuration, 0.0, 1.0), f = 1 - t;
   static Paint paint;
+  const FxVisible visible(canvas);
   paint.color = _main.withOpacity(0.28 * f);
-  canvas.drawCircle({8, 8.8}, 7.5 * (0.7 + 0.3 * f), paint);
+  const double bloom = 7.5 * (0.7 + 0.3 * f);
+  if (visible.meetsDisc(8, 8.8, bloom)) canvas.drawCircle({8, 8.8}, bloom, paint);
   const int c = fxByte(200 * f);
   for (const auto& s : _sparks) {
     if (_age < s.delay) continue;
     const double p = std::clamp((_age - s.delay) / (kDuration - s.delay), 0.0, 1.0);
     const int a = fxByte((1 - 0.85 * p) * c);
-    if (a <= 7) continue;
+    // A cross reaches 1.55 sizes out, a dot one.
+    if (a <= 7 || !visible.meetsDisc(s.x, s.y, 1.55 * s.size)) continue;
     paint.color = _main.withAlpha(a);
     if (s.cross) {
       const double l = 1.55 * s.size;

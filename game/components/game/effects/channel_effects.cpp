@@ -42,15 +42,23 @@ void channelStream(Canvas& canvas, Vector2 a, Vector2 b, double age, const Chann
   const Vector2 k{(a.x + b.x) / 2 + 6 * std::sin(3 * age), (a.y + b.y) / 2 - 10};
   static Path path;
   static Paint stroke = Paint::stroke(Color(0), 1.4), fill;
-  path.reset();
-  path.moveTo(a.x, a.y);
-  path.quadraticBezierTo(k.x, k.y, b.x, b.y);
-  stroke.color = Color(look.curve);
-  canvas.drawPath(path, stroke);
+  const FxVisible visible(canvas);
+  // The curve keeps inside the box of its three points.
+  const auto curveBox = engine::gfx::Rect::fromLTRB(std::min({a.x, k.x, b.x}), std::min({a.y, k.y, b.y}),
+                                                    std::max({a.x, k.x, b.x}), std::max({a.y, k.y, b.y}))
+                            .inflate(stroke.strokeWidth);
+  if (visible.meets(curveBox)) {
+    path.reset();
+    path.moveTo(a.x, a.y);
+    path.quadraticBezierTo(k.x, k.y, b.x, b.y);
+    stroke.color = Color(look.curve);
+    canvas.drawPath(path, stroke);
+  }
   for (const auto& [t, phase] : motes) {
     const double u = 1 - t;
     const Vector2 p{u * u * a.x + 2 * u * t * k.x + t * t * b.x, u * u * a.y + 2 * u * t * k.y + t * t * b.y};
     const double r = 1.4 + 1.1 * (0.55 + 0.45 * std::sin(8 * (age + phase)));
+    if (!visible.meetsDisc(p.x, p.y, 1.8 * r)) continue;
     fill.color = Color(look.halo);
     canvas.drawCircle({p.x, p.y}, 1.8 * r, fill);
     fill.color = Color(look.core);
@@ -59,9 +67,10 @@ void channelStream(Canvas& canvas, Vector2 a, Vector2 b, double age, const Chann
     canvas.drawCircle({p.x - 0.25 * r, p.y - 0.25 * r}, 0.35 * r, fill);
   }
   fill.color = Color(look.sourceGlow);
-  canvas.drawCircle({a.x, a.y}, 5 + 1.2 * std::sin(6 * age), fill);
+  const double source = 5 + 1.2 * std::sin(6 * age), destination = 4 + std::sin(6 * age + 1);
+  if (visible.meetsDisc(a.x, a.y, source)) canvas.drawCircle({a.x, a.y}, source, fill);
   fill.color = Color(look.destinationGlow);
-  canvas.drawCircle({b.x, b.y}, 4 + std::sin(6 * age + 1), fill);
+  if (visible.meetsDisc(b.x, b.y, destination)) canvas.drawCircle({b.x, b.y}, destination, fill);
 }
 }  // namespace
 

@@ -104,7 +104,10 @@ void FrostAuraEffect::update(double dt) {
 }
 
 void FrostAuraEffect::render(Canvas& canvas) {
-  if (_glow) return;
+  // The crystals orbit at most 9.5 px out (flattened to 0.55 up and down)
+  // and are 2.5 px wide and 4 px high at most, bobbing 1.2 px.
+  static const engine::gfx::Rect kBounds = engine::gfx::Rect::fromLTRB(-4.5, -4.5, 20.5, 18);
+  if (_glow || !FxVisible(canvas).meets(kBounds)) return;
   const double t = std::clamp(_age / _duration, 0.0, 1.0);
   const double k = t <= 0.85 ? 1 : 1 - (t - 0.85) / 0.15;
   static Paint paint;

@@ -1,11 +1,13 @@
 #pragma once
 // Small pieces the effect bodies share: an 8-bit alpha from a value, the
-// follow step of a timed effect and the one-per-creature merge at mount.
+// follow step of a timed effect, the one-per-creature merge at mount and
+// the test that skips draws landing wholly outside the canvas.
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "components/game/effects/classic_effect.h"
+#include "platform/gfx/canvas.h"
 
 namespace vorthune {
 
@@ -39,5 +41,23 @@ bool fxJoinRunningAura(FxSideTable<E>& table, const engine::e2d::Component* key,
   table.put(*key, 0, std::static_pointer_cast<E>(self.shared_from_this()));
   return false;
 }
+
+// The canvas's clip in its local units (under a turn, the box around it),
+// taken once per render: a shape whose box misses it would cover no pixel,
+// so it is not handed to the canvas at all. Half a unit of room keeps the
+// flattened curves' few hundredths outside their true edge in.
+class FxVisible {
+ public:
+  explicit FxVisible(const engine::gfx::Canvas& canvas) : _box(canvas.getLocalClipBounds().inflate(0.5)) {}
+  bool meets(const engine::gfx::Rect& r) const {
+    return r.right > _box.left && r.left < _box.right && r.bottom > _box.top && r.top < _box.bottom;
+  }
+  bool meetsDisc(double x, double y, double radius) const {
+    return meets(engine::gfx::Rect::fromLTRB(x - radius, y - radius, x + radius, y + radius));
+  }
+
+ private:
+  engine::gfx::Rect _box;
+};
 
 }  // namespace vorthune

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/game/creatures/creature.h"
+#include "components/game/effects/fx_kit.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
 
@@ -42,10 +43,12 @@ Paint& additivePaint() {
 void drawOrbs(engine::gfx::Canvas& canvas, const OrbPlan& plan, double t, double haloAlpha, bool skipFaint) {
   OrbSample s;
   Paint& p = additivePaint();
+  const FxVisible visible(canvas);
   for (int64_t i = 0; i < plan.orbsFor(3); ++i)
     for (int64_t n = 2; n >= 0; --n) {
       plan.sample(i, n, s, t);
       if (skipFaint && s.alpha <= 0.01) continue;
+      if (!visible.meetsDisc(s.x + 8, s.y + 8, s.size * 1.3)) continue;
       const int a = markAlpha(s.alpha * 255);
       const Color c(s.color);
       p.color = c.withAlpha(markAlpha(a * haloAlpha));

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "components/game/effects/fx_kit.h"
 #include "components/game/world/my_game.h"
 #include "components/ui/my_app_theme.h"
 #include "core/rng.h"
@@ -49,6 +51,43 @@ struct PadGradient {
 };
 
 Color padAt(uint32_t argb, double opacity) { return Color(argb).withOpacity(std::clamp(opacity, 0.0, 1.0)); }
+
+// Every pad shows the same seeded vortex, so pads of one age draw one
+// picture: the world makes a floor's pads at one synchronisation and they
+// age together. The first pad of a frame bakes it, the others copy it. Two
+// slots, so pads of two ages each keep theirs. A new age takes the slot of
+// the youngest picture it has outgrown (one generation of pads, moving on
+// frame by frame, keeps to one image), else the slot used least lately.
+struct PadPicture {
+  FxBakedPart part;
+  double age = 0;
+  uint64_t used = 0;  // when last drawn from; 0: never
+};
+
+std::array<PadPicture, 2>& padPictures() {
+  static std::array<PadPicture, 2> slots;
+  return slots;
+}
+
+PadPicture& padPictureAt(double age) {
+  static uint64_t clock = 0;
+  auto& slots = padPictures();
+  PadPicture *outgrown = nullptr, *stale = &slots[0];
+  PadPicture* pick = nullptr;
+  for (auto& s : slots) {
+    if (s.used && s.age == age) pick = &s;
+    if (s.used && s.age < age && (!outgrown || s.age > outgrown->age)) outgrown = &s;
+    if (s.used < stale->used) stale = &s;
+  }
+  if (!pick) pick = outgrown ? outgrown : stale;
+  pick->age = age;
+  pick->used = ++clock;
+  return *pick;
+}
+
+// All a pad draws, in its local units: the outer glow reaches 1.2 x 11 px
+// across and 11 px up and down from the vortex's centre (8, 8.96).
+const Rect kPadBounds = Rect::fromLTRB(-6, -3, 22, 21);
 }  // namespace
 
 // ---- pad --------------------------------------------------------------------------------
@@ -107,6 +146,19 @@ void TeleportPad::onRemove() {
 
 void TeleportPad::render(Canvas& canvas) {
   if (_glow && _glows && _glows->enhancedActive()) return;
+  if (!FxVisible(canvas).meets(kPadBounds)) return;
+  uint64_t key;
+  std::memcpy(&key, &_age, sizeof key);
+  padPictureAt(_age).part.draw(canvas, kPadBounds, key, [&](Canvas& c) { paintVortex(c); });
+}
+
+int64_t TeleportPad::sharedPictureBakes() {
+  int64_t n = 0;
+  for (const auto& s : padPictures()) n += s.part.bakes();
+  return n;
+}
+
+void TeleportPad::paintVortex(Canvas& canvas) const {
   const Vector2 c{0.5 * size.x, 0.56 * size.y};
   const double p = 0.5 + 0.5 * std::sin(3.6 * _age), t = 1.8 * _age;
   static PadGradient outerGlow, vortex, core;

@@ -31,6 +31,8 @@ class TeleportPad : public FxComponent {
   static bool onScreen(const engine::e2d::PositionComponent& c, const std::optional<engine::gfx::Rect>& view);
   // The seeded layout every pad shares.
   static const std::array<PortalSpark, 10>& sparkLayout();
+  // How many times the pictures pads of one age share were drawn.
+  static int64_t sharedPictureBakes();
 
   void onMount() override;
   void update(double dt) override;
@@ -43,6 +45,8 @@ class TeleportPad : public FxComponent {
  private:
   double _age = 0;
   std::array<PortalSpark, 10> _sparks;
+  void paintVortex(engine::gfx::Canvas& canvas) const;
+
   GlowSpawners* _glows;
   GlowPtr _glow;
 };
