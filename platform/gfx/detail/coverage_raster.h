@@ -69,8 +69,15 @@ class CoverageRaster {
   template <class RowFn>
   void render(const DevRect& clip, bool evenOdd, RowFn&& row);
 
- private:
   struct Point { int32_t x = 0, y = 0; };  // 24.8 fixed device units
+  // The depth (2^depth equal steps) at which addPath's `direct` flattening
+  // takes the cubic a b c d, or -1 where it halves it.
+  static int equalStepDepth(Point a, Point b, Point c, Point d);
+  // The signed area, in fixed units squared, of the fan about (ox, oy) over
+  // the corners that halving a b c d leaves (curveTo's polygon of it).
+  static double halvedFanArea(Point a, Point b, Point c, Point d, double ox, double oy);
+
+ private:
   struct Edge {
     int32_t x1, y1, x2, y2;  // upper and lower end, 1/256 px
     int32_t g1, g2;          // the sub-rows it crosses, [g1, g2)
