@@ -10,6 +10,8 @@ bool& fastFillsEnabled();
 // those were covered by area (convex shapes and rings).
 long& fastFillsTaken();
 long& areaFillsTaken();
+// Of those, how many were ovals on the axes covered from their equation.
+long& ovalFillsTaken();
 // The same for the one-to-one image blits, and how many draws they took.
 bool& fastBlitsEnabled();
 long& fastBlitsTaken();

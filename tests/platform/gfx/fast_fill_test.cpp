@@ -649,3 +649,4 @@ TEST(FastFill, AreaCoverOfAPixelDoesNotHangOnTheClip) {
 }
 
 }  // namespace fast_fill_test_detail
+
