@@ -178,6 +178,14 @@ void CoverageRaster::curveToDirect(Point a, Point b, Point c, Point d) {
     return;
   }
   _curved = true;
+  equalSteps(a, b, c, d, depth, [this](Point q) {
+    if (q.x != _last.x || q.y != _last.y) lineTo(q);
+  });
+  if (d.x != _last.x || d.y != _last.y) lineTo(d);
+}
+
+template <class Corner>
+void CoverageRaster::equalSteps(Point a, Point b, Point c, Point d, int depth, Corner&& corner) {
   const double ax = a.x, ay = a.y;
   const double k1x = 3 * (b.x - ax), k1y = 3 * (b.y - ay);
   const double k2x = 3 * (ax - 2.0 * b.x + c.x), k2y = 3 * (ay - 2.0 * b.y + c.y);
@@ -187,10 +195,8 @@ void CoverageRaster::curveToDirect(Point a, Point b, Point c, Point d) {
   const double h = 1.0 / n;
   for (int i = 1; i < n; ++i) {
     const double t = i * h;
-    const Point q{fixed(((k3x * t + k2x) * t + k1x) * t + ax), fixed(((k3y * t + k2y) * t + k1y) * t + ay)};
-    if (q.x != _last.x || q.y != _last.y) lineTo(q);
+    corner(Point{fixed(((k3x * t + k2x) * t + k1x) * t + ax), fixed(((k3y * t + k2y) * t + k1y) * t + ay)});
   }
-  if (d.x != _last.x || d.y != _last.y) lineTo(d);
 }
 
 namespace {
@@ -237,7 +243,7 @@ void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
   if (d.x != _last.x || d.y != _last.y) lineTo(d);
 }
 
-double CoverageRaster::halvedFanArea(Point a, Point b, Point c, Point d, double ox, double oy) {
+double CoverageRaster::flattenedFanArea(Point a, Point b, Point c, Point d, double ox, double oy, bool& halved) {
   double twice = 0, px = a.x - ox, py = a.y - oy;
   auto corner = [&](double x, double y) {
     x -= ox;
@@ -246,7 +252,10 @@ double CoverageRaster::halvedFanArea(Point a, Point b, Point c, Point d, double 
     px = x;
     py = y;
   };
-  halveCubic(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, [&](int32_t x, int32_t y) { corner(x, y); });
+  const int depth = equalStepDepth(a, b, c, d);
+  halved = depth < 0;
+  if (depth >= 0) equalSteps(a, b, c, d, depth, [&](Point q) { corner(q.x, q.y); });
+  else halveCubic(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, [&](int32_t x, int32_t y) { corner(x, y); });
   corner(d.x, d.y);
   return twice / 2;
 }

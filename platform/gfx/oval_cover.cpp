@@ -5,7 +5,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -41,33 +40,6 @@ const UnitOval& unitOval() {
   return u;
 }
 
-// The area of the polygon of a unit circle's quarter flattened in 2^depth
-// equal steps, as a fan about the centre: that of an oval on the axes is
-// it stretched by both half axes (its cubic bulges out a little, its chords
-// cut in).
-double unitQuarterArea(int depth) {
-  static const std::array<double, 9> areas = [] {
-    std::array<double, 9> out{};
-    const UnitOval& u = unitOval();
-    const Offset a = u.p[0], b = u.p[1], c = u.p[2], d = u.p[3];
-    for (int depth = 0; depth < 9; ++depth) {
-      const int n = 1 << depth;
-      double area = 0;
-      Offset last = a;
-      for (int i = 1; i <= n; ++i) {
-        const double t = double(i) / n, s = 1 - t;
-        const Offset q{s * s * s * a.x + 3 * s * s * t * b.x + 3 * s * t * t * c.x + t * t * t * d.x,
-                       s * s * s * a.y + 3 * s * s * t * b.y + 3 * s * t * t * c.y + t * t * t * d.y};
-        area += last.x * q.y - q.x * last.y;
-        last = q;
-      }
-      out[size_t(depth)] = area / 2;
-    }
-    return out;
-  }();
-  return areas[size_t(depth)];
-}
-
 // The oval of a closed contour of four cubics at p[0 .. 12] under `m` (on
 // the axes), with `turn` the way it runs, its half axes scaled for its area
 // to be that of the polygon the area cover flattens it to: false where the
@@ -85,25 +57,27 @@ bool contourOval(const Offset* p, const Matrix& m, OvalCover::Oval& out, int& tu
   // The tightest bend, at the ends of the long axis, sets how far the
   // tangent strays across a pixel.
   if (!(std::min(rx, ry) * std::min(rx, ry) >= OvalCover::kMinRadius * std::max(rx, ry))) return false;
+  if (!(std::max(rx, ry) <= kOvalCoverMaxRadius)) return false;
   // Within rounding of the unit points stretched: the cubics are an oval's.
   const UnitOval& u = unitOval();
   const double tol = 1e-9 * (std::abs(cx) + std::abs(cy) + rx + ry);
   for (int i = 0; i < 13; ++i)
     if (!(std::abs(d[i].x - (cx + u.p[i].x * sx)) <= tol) || !(std::abs(d[i].y - (cy + u.p[i].y * sy)) <= tol))
       return false;
-  // The points as the polygon cover rounds them to its grid, and each
-  // quarter's polygon as it flattens it: in equal steps, the unit one's
-  // stretched, or else halved as it halves it.
+  // The points as the polygon cover rounds them to its grid, and the area
+  // of each quarter's polygon as it flattens it.
   auto fixed = [](Offset v) {
     return CoverageRaster::Point{int32_t(std::nearbyint(v.x * 256)), int32_t(std::nearbyint(v.y * 256))};
   };
   double area = 0;
   for (int q = 0; q < 4; ++q) {
-    const CoverageRaster::Point a = fixed(d[3 * q]), b = fixed(d[3 * q + 1]), c = fixed(d[3 * q + 2]),
-                                e = fixed(d[3 * q + 3]);
-    const int depth = CoverageRaster::equalStepDepth(a, b, c, e);
-    area += depth >= 0 ? unitQuarterArea(depth) * rx * ry
-                       : std::abs(CoverageRaster::halvedFanArea(a, b, c, e, cx * 256, cy * 256)) / 65536;
+    bool halved = false;
+    area += std::abs(CoverageRaster::flattenedFanArea(fixed(d[3 * q]), fixed(d[3 * q + 1]), fixed(d[3 * q + 2]),
+                                                      fixed(d[3 * q + 3]), cx * 256, cy * 256, halved)) /
+            65536;
+    // Halving splits a long oval's tight ends finer than its flat sides: its
+    // polygon is no stretched circle's, and one scale would not fit it.
+    if (halved && std::max(rx, ry) > 1.1 * std::min(rx, ry)) return false;
   }
   const double s = std::sqrt(area / (std::numbers::pi * rx * ry));
   out.cx = cx;
@@ -278,7 +252,7 @@ __attribute__((target("avx2"))) void coverWide(const Kernel& k, uint8_t* out, in
 
 }  // namespace
 
-bool& OvalCover::wideEnabled() {
+bool& ovalWideKernelEnabled() {
   static thread_local bool on = true;
   return on;
 }
@@ -344,7 +318,7 @@ bool OvalCover::rowAlphas(int y, const DevRect& clip, int& x0, int& n, CoverageR
   if (g0 >= g1) g0 = g1 = lo;
   const Kernel k{&_outer, innerRow ? &_inner : nullptr, o.t0, o.t1, o.f0, o.f1, in.t0, in.t1, in.f0, in.f1};
   uint8_t* out = _alpha.data() - lo;
-  const bool wide = wideEnabled() && hasWideRegisters();
+  const bool wide = ovalWideKernelEnabled() && hasWideRegisters();
   for (int part = 0; part < 2; ++part) {
     const int xa = part == 0 ? lo : g1, xb = part == 0 ? g0 : hi;
     if (xa >= xb) continue;

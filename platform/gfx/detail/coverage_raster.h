@@ -74,8 +74,9 @@ class CoverageRaster {
   // takes the cubic a b c d, or -1 where it halves it.
   static int equalStepDepth(Point a, Point b, Point c, Point d);
   // The signed area, in fixed units squared, of the fan about (ox, oy) over
-  // the corners that halving a b c d leaves (curveTo's polygon of it).
-  static double halvedFanArea(Point a, Point b, Point c, Point d, double ox, double oy);
+  // the corners that addPath's `direct` flattening leaves of a b c d, and
+  // whether it halved the curve rather than stepping along it.
+  static double flattenedFanArea(Point a, Point b, Point c, Point d, double ox, double oy, bool& halved);
 
  private:
   struct Edge {
@@ -109,6 +110,9 @@ class CoverageRaster {
   void closeContour();
   void curveTo(Point a, Point b, Point c, Point d);
   void curveToDirect(Point a, Point b, Point c, Point d);
+  // Calls corner(q) with each inner corner of a b c d in 2^depth equal steps.
+  template <class Corner>
+  static void equalSteps(Point a, Point b, Point c, Point d, int depth, Corner&& corner);
   void addEdge(Point p, Point q);
 
   std::vector<Edge> _edges;  // made by beginRender

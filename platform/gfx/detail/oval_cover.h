@@ -13,6 +13,7 @@
 
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/coverage_raster.h"
+#include "platform/gfx/detail/fast_fill_switch.h"
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/path.h"
 
@@ -20,10 +21,7 @@ namespace engine::gfx::detail {
 
 class OvalCover {
  public:
-  // The tightest curve taken (the radius of curvature at the ends of the
-  // long axis, in device pixels): below it the tangent strays too far
-  // across a pixel, and the polygon's few corners are no oval's curve.
-  static constexpr double kMinRadius = 3;
+  static constexpr double kMinRadius = kOvalCoverMinRadius;
 
   // Takes `path` when under `m` (no turn or skew) it is one oval as
   // Path::addOval (or a whole arcTo) builds it, or a ring of two such about
@@ -38,10 +36,6 @@ class OvalCover {
   // coverage, as CoverageRaster::renderExact does.
   template <class RowFn>
   void render(const DevRect& clip, RowFn&& row);
-
-  // Both coverage kernels, for a test to hold one against the other: the
-  // wide one runs where the processor has the wide registers.
-  static bool& wideEnabled();
 
   // An oval in device pixels: its centre, half axes and their inverse squares.
   struct Oval {
