@@ -5,7 +5,9 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "platform/gfx/detail/pixels.h"
@@ -40,6 +42,33 @@ const UnitOval& unitOval() {
   return u;
 }
 
+// The area of the polygon of a unit circle's quarter flattened in 2^depth
+// equal steps, as a fan about the centre: that of an oval on the axes is
+// it stretched by both half axes, within the grid's rounding of its
+// corners, which cancels along the curve.
+double unitQuarterArea(int depth) {
+  static const std::array<double, 9> areas = [] {
+    std::array<double, 9> out{};
+    const UnitOval& u = unitOval();
+    const Offset a = u.p[0], b = u.p[1], c = u.p[2], d = u.p[3];
+    for (int depth = 0; depth < 9; ++depth) {
+      const int n = 1 << depth;
+      double twice = 0;
+      Offset last = a;
+      for (int i = 1; i <= n; ++i) {
+        const double t = double(i) / n, s = 1 - t;
+        const Offset q{s * s * s * a.x + 3 * s * s * t * b.x + 3 * s * t * t * c.x + t * t * t * d.x,
+                       s * s * s * a.y + 3 * s * s * t * b.y + 3 * s * t * t * c.y + t * t * t * d.y};
+        twice += last.x * q.y - q.x * last.y;
+        last = q;
+      }
+      out[size_t(depth)] = twice / 2;
+    }
+    return out;
+  }();
+  return areas[size_t(depth)];
+}
+
 // The oval of a closed contour of four cubics at p[0 .. 12] under `m` (on
 // the axes), with `turn` the way it runs, its half axes scaled for its area
 // to be that of the polygon the area cover flattens it to: false where the
@@ -71,13 +100,18 @@ bool contourOval(const Offset* p, const Matrix& m, OvalCover::Oval& out, int& tu
   };
   double area = 0;
   for (int q = 0; q < 4; ++q) {
-    bool halved = false;
-    area += std::abs(CoverageRaster::flattenedFanArea(fixed(d[3 * q]), fixed(d[3 * q + 1]), fixed(d[3 * q + 2]),
-                                                      fixed(d[3 * q + 3]), cx * 256, cy * 256, halved)) /
-            65536;
+    const CoverageRaster::Point a = fixed(d[3 * q]), b = fixed(d[3 * q + 1]), c = fixed(d[3 * q + 2]),
+                                e = fixed(d[3 * q + 3]);
+    const int depth = CoverageRaster::equalStepDepth(a, b, c, e);
+    if (depth >= 0) {
+      area += unitQuarterArea(depth) * rx * ry;
+      continue;
+    }
     // Halving splits a long oval's tight ends finer than its flat sides: its
     // polygon is no stretched circle's, and one scale would not fit it.
-    if (halved && std::max(rx, ry) > 1.1 * std::min(rx, ry)) return false;
+    if (std::max(rx, ry) > 1.1 * std::min(rx, ry)) return false;
+    bool halved = false;
+    area += std::abs(CoverageRaster::flattenedFanArea(a, b, c, e, cx * 256, cy * 256, halved)) / 65536;
   }
   const double s = std::sqrt(area / (std::numbers::pi * rx * ry));
   out.cx = cx;
@@ -218,35 +252,63 @@ __attribute__((target("avx2"))) inline __m256 ovalCoverWide(__m256 px, __m256 py
   return halfPlaneCoverWide(dist, _mm256_mul_ps(gx, ig), _mm256_mul_ps(gy, ig));
 }
 
-// Eight pixels a step; the last step's extra lanes land in the slack kept
-// past the row, or on pixels written after.
-__attribute__((target("avx2"))) void coverWide(const Kernel& k, uint8_t* out, int xa, int xb, int y) {
+// Eight pixels' levels, in the low eight bytes: lane i is column cols[i],
+// whose offsets from the centres along the row are ox[i] + step[i] and
+// ix[i] + step[i] (as the portable kernel takes them).
+__attribute__((target("avx2"))) inline __m128i coverEight(const Kernel& k, __m256i cols, __m256 step, __m256 ox,
+                                                          __m256 ix, __m256 oy, __m256 iy) {
+  const __m256 one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
   const OvalCover::Oval& o = *k.outer;
+  __m256 c = ovalCoverWide(_mm256_add_ps(ox, step), oy, _mm256_set1_ps(o.irx2), _mm256_set1_ps(o.iry2));
+  c = _mm256_blendv_ps(c, one, columnsWithin(cols, k.of0, k.of1));
+  if (const OvalCover::Oval* in = k.inner) {
+    __m256 ci = ovalCoverWide(_mm256_add_ps(ix, step), iy, _mm256_set1_ps(in->irx2), _mm256_set1_ps(in->iry2));
+    ci = _mm256_blendv_ps(ci, one, columnsWithin(cols, k.if0, k.if1));
+    ci = _mm256_and_ps(ci, columnsWithin(cols, k.it0, k.it1));
+    c = _mm256_max_ps(_mm256_sub_ps(c, ci), zero);
+  }
+  const __m256i v = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.f)), _mm256_set1_ps(0.5f)));
+  const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  return _mm_packus_epi16(w, w);
+}
+
+// Pixels [xa0, xb0) and [xa1, xb1) of row y (the second after the first,
+// either maybe empty), eight a step; a step's extra lanes land in the
+// slack kept past the row, or on pixels written after. Two short runs (a
+// disc's two edges) share one step, four lanes each.
+__attribute__((target("avx2"))) void coverWide(const Kernel& k, uint8_t* out, int xa0, int xb0, int xa1, int xb1,
+                                               int y) {
+  const OvalCover::Oval& o = *k.outer;
+  const OvalCover::Oval* in = k.inner;
   const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256 one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps(), k255 = _mm256_set1_ps(255.f),
-               half = _mm256_set1_ps(0.5f);
-  const __m256 oy = _mm256_set1_ps(float(y + 0.5 - o.cy)), orx = _mm256_set1_ps(o.irx2), ory = _mm256_set1_ps(o.iry2);
-  const OvalCover::Oval* in = k.inner;
-  const __m256 iy = _mm256_set1_ps(in ? float(y + 0.5 - in->cy) : 0.f);
-  const __m256 irx = _mm256_set1_ps(in ? in->irx2 : 0.f), iry = _mm256_set1_ps(in ? in->iry2 : 0.f);
-  // Each lane's offset from the centre as the portable kernel takes it.
-  const __m256 ox = _mm256_set1_ps(float(xa + 0.5 - o.cx)), ix = _mm256_set1_ps(in ? float(xa + 0.5 - in->cx) : 0.f);
-  for (int x = xa; x < xb; x += 8) {
-    const __m256i cols = _mm256_add_epi32(_mm256_set1_epi32(x), lanes);
-    const __m256 step = _mm256_add_ps(_mm256_set1_ps(float(x - xa)), steps);
-    __m256 c = ovalCoverWide(_mm256_add_ps(ox, step), oy, orx, ory);
-    c = _mm256_blendv_ps(c, one, columnsWithin(cols, k.of0, k.of1));
-    if (in) {
-      const __m256 qx = _mm256_add_ps(ix, step);
-      __m256 ci = ovalCoverWide(qx, iy, irx, iry);
-      ci = _mm256_blendv_ps(ci, one, columnsWithin(cols, k.if0, k.if1));
-      ci = _mm256_and_ps(ci, columnsWithin(cols, k.it0, k.it1));
-      c = _mm256_max_ps(_mm256_sub_ps(c, ci), zero);
+  const __m256 oy = _mm256_set1_ps(float(y + 0.5 - o.cy)), iy = _mm256_set1_ps(in ? float(y + 0.5 - in->cy) : 0.f);
+  auto startOf = [&](int xa, double cx) { return float(xa + 0.5 - cx); };
+  if (xa0 < xb0 && xa1 < xb1 && xb0 - xa0 <= 4 && xb1 - xa1 <= 4) {
+    const __m256i low = _mm256_cmpgt_epi32(_mm256_set1_epi32(4), lanes);
+    const __m256i quad = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+    const __m256i cols = _mm256_add_epi32(_mm256_blendv_epi8(_mm256_set1_epi32(xa1), _mm256_set1_epi32(xa0), low), quad);
+    const __m256 step = _mm256_setr_ps(0, 1, 2, 3, 0, 1, 2, 3);
+    const __m256 lowLanes = _mm256_castsi256_ps(low);
+    const __m256 ox = _mm256_blendv_ps(_mm256_set1_ps(startOf(xa1, o.cx)), _mm256_set1_ps(startOf(xa0, o.cx)), lowLanes);
+    const __m256 ix = in ? _mm256_blendv_ps(_mm256_set1_ps(startOf(xa1, in->cx)), _mm256_set1_ps(startOf(xa0, in->cx)),
+                                            lowLanes)
+                         : _mm256_setzero_ps();
+    const __m128i b = coverEight(k, cols, step, ox, ix, oy, iy);
+    const uint32_t left = uint32_t(_mm_cvtsi128_si32(b)), right = uint32_t(_mm_extract_epi32(b, 1));
+    std::memcpy(out + xa0, &left, 4);
+    std::memcpy(out + xa1, &right, 4);
+    return;
+  }
+  for (int part = 0; part < 2; ++part) {
+    const int xa = part == 0 ? xa0 : xa1, xb = part == 0 ? xb0 : xb1;
+    if (xa >= xb) continue;
+    const __m256 ox = _mm256_set1_ps(startOf(xa, o.cx)), ix = _mm256_set1_ps(in ? startOf(xa, in->cx) : 0.f);
+    for (int x = xa; x < xb; x += 8) {
+      const __m256i cols = _mm256_add_epi32(_mm256_set1_epi32(x), lanes);
+      const __m256 step = _mm256_add_ps(_mm256_set1_ps(float(x - xa)), steps);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), coverEight(k, cols, step, ox, ix, oy, iy));
     }
-    const __m256i v = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, k255), half));
-    const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(w, w));
   }
 }
 
@@ -318,12 +380,12 @@ bool OvalCover::rowAlphas(int y, const DevRect& clip, int& x0, int& n, CoverageR
   if (g0 >= g1) g0 = g1 = lo;
   const Kernel k{&_outer, innerRow ? &_inner : nullptr, o.t0, o.t1, o.f0, o.f1, in.t0, in.t1, in.f0, in.f1};
   uint8_t* out = _alpha.data() - lo;
-  const bool wide = ovalWideKernelEnabled() && hasWideRegisters();
-  for (int part = 0; part < 2; ++part) {
-    const int xa = part == 0 ? lo : g1, xb = part == 0 ? g0 : hi;
-    if (xa >= xb) continue;
-    if (wide) coverWide(k, out, xa, xb, y);
-    else coverPortable(k, out, xa, xb, y);
+  // The pixels either side of the gap.
+  if (ovalWideKernelEnabled() && hasWideRegisters()) {
+    coverWide(k, out, lo, g0, g1, hi, y);
+  } else {
+    coverPortable(k, out, lo, g0, y);
+    coverPortable(k, out, g1, hi, y);
   }
   x0 = lo;
   n = hi - lo;
