@@ -118,6 +118,7 @@ bool contourOval(const Offset* p, const Matrix& m, OvalCover::Oval& out, int& tu
   out.cy = cy;
   out.rx = rx * s;
   out.ry = ry * s;
+  out.edgeY = INT32_MIN;
   out.irx2 = float(1 / (out.rx * out.rx));
   out.iry2 = float(1 / (out.ry * out.ry));
   turn = (sx > 0) == (sy > 0) ? 1 : -1;
@@ -129,21 +130,24 @@ bool contourOval(const Offset* p, const Matrix& m, OvalCover::Oval& out, int& tu
 struct RowSpans {
   int t0, t1, f0, f1;
 };
-bool rowSpans(const OvalCover::Oval& e, int y, RowSpans& s) {
+bool rowSpans(OvalCover::Oval& e, int y, RowSpans& s) {
   const double yt = y - e.cy, yb = y + 1 - e.cy;
   if (yt >= e.ry || yb <= -e.ry) return false;
-  const double near = yt <= 0 && yb >= 0 ? 0 : std::min(std::abs(yt), std::abs(yb));
-  const double far = std::max(std::abs(yt), std::abs(yb));
+  // The oval's half width at each of the row's edges (0 past its ends):
+  // rows come down in turn, so the last row's lower edge is this one's upper.
   auto halfWidth = [&](double v) {
     const double q = v / e.ry;
     return e.rx * std::sqrt(std::max(0.0, 1 - q * q));
   };
-  const double out = halfWidth(near);
+  const double wt = e.edgeY == y ? e.edgeW : halfWidth(yt), wb = halfWidth(yb);
+  e.edgeY = y + 1;
+  e.edgeW = wb;
+  // Widest where the row holds the oval's middle, else at its nearer edge.
+  const double out = yt <= 0 && yb >= 0 ? e.rx : std::max(wt, wb), in = std::min(wt, wb);
   s.t0 = int(std::floor(e.cx - out));
   s.t1 = int(std::ceil(e.cx + out));
   s.f0 = s.f1 = s.t0;
-  if (far < e.ry) {
-    const double in = halfWidth(far);
+  if (in > 0) {
     const int f0 = int(std::ceil(e.cx - in)), f1 = int(std::floor(e.cx + in));
     if (f0 < f1) {
       s.f0 = f0;

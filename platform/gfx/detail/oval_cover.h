@@ -37,10 +37,13 @@ class OvalCover {
   template <class RowFn>
   void render(const DevRect& clip, RowFn&& row);
 
-  // An oval in device pixels: its centre, half axes and their inverse squares.
+  // An oval in device pixels: its centre, half axes and their inverse
+  // squares, and its half width at the last row edge found (at edgeY).
   struct Oval {
     double cx = 0, cy = 0, rx = 0, ry = 0;
     float irx2 = 0, iry2 = 0;
+    int edgeY = INT32_MIN;
+    double edgeW = 0;
   };
 
  private:
