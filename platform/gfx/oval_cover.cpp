@@ -130,6 +130,12 @@ bool contourOval(const Offset* p, const Matrix& m, OvalCover::Oval& out, int& tu
 struct RowSpans {
   int t0, t1, f0, f1;
 };
+// Floor and ceiling of a device x (within the grid's reach, so the shift
+// keeps it positive), by truncation: a sliver of a pixel either way, at
+// most, of rounding.
+inline int floorX(double v) { return int(v + 65536.0) - 65536; }
+inline int ceilX(double v) { return 65536 - int(65536.0 - v); }
+
 bool rowSpans(OvalCover::Oval& e, int y, RowSpans& s) {
   const double yt = y - e.cy, yb = y + 1 - e.cy;
   if (yt >= e.ry || yb <= -e.ry) return false;
@@ -144,11 +150,11 @@ bool rowSpans(OvalCover::Oval& e, int y, RowSpans& s) {
   e.edgeW = wb;
   // Widest where the row holds the oval's middle, else at its nearer edge.
   const double out = yt <= 0 && yb >= 0 ? e.rx : std::max(wt, wb), in = std::min(wt, wb);
-  s.t0 = int(std::floor(e.cx - out));
-  s.t1 = int(std::ceil(e.cx + out));
+  s.t0 = floorX(e.cx - out);
+  s.t1 = ceilX(e.cx + out);
   s.f0 = s.f1 = s.t0;
   if (in > 0) {
-    const int f0 = int(std::ceil(e.cx - in)), f1 = int(std::floor(e.cx + in));
+    const int f0 = ceilX(e.cx - in), f1 = floorX(e.cx + in);
     if (f0 < f1) {
       s.f0 = f0;
       s.f1 = f1;
