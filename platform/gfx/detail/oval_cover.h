@@ -27,8 +27,9 @@ class OvalCover {
   // Path::addOval (or a whole arcTo) builds it, or a ring of two such about
   // one centre whose inner oval runs the other way (or any way, by the
   // even-odd rule), curving no tighter than kMinRadius device pixels and
-  // every quarter flattened in equal steps. False, with the shape left to
-  // the polygon cover, for any other.
+  // no wider than kOvalCoverMaxRadius, and, if it is a long oval, one whose
+  // quarters the area cover flattens in equal steps. False, with the shape
+  // left to the polygon cover, for any other.
   bool set(const Path& path, const Matrix& m, bool evenOdd);
   // The device pixels any coverage can touch.
   DevRect bounds() const { return _bounds; }
@@ -48,15 +49,10 @@ class OvalCover {
 
  private:
   bool rowAlphas(int y, const DevRect& clip, int& x0, int& n, CoverageRaster::Gap& gap);
-  void cover(int xa, int xb, int y, int lo);
 
   Oval _outer, _inner;
   bool _ring = false;
   DevRect _bounds;
-  // Each oval's spans in the current row (see rowAlphas).
-  struct Spans { int t0, t1, f0, f1; };
-  Spans _o{}, _i{};
-  bool _innerRow = false;
   std::vector<uint8_t> _alpha;
 };
 
