@@ -13,6 +13,7 @@
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/coverage_raster.h"
 #include "platform/gfx/detail/fast_fill_switch.h"
+#include "platform/gfx/detail/oval_cover.h"
 #include "platform/gfx/detail/pixels.h"
 
 namespace engine::gfx {
@@ -308,6 +309,11 @@ uint32_t* shadedRow(int n) {
   return row.data();
 }
 
+OvalCover& scratchOvals() {
+  static thread_local OvalCover o;
+  return o;
+}
+
 Path& scratchOutline() {
   static thread_local Path p;
   return p;
@@ -480,6 +486,11 @@ long& detail::areaFillsTaken() {
   return n;
 }
 
+long& detail::ovalFillsTaken() {
+  static thread_local long n = 0;
+  return n;
+}
+
 bool Canvas::Impl::fastFill(const Path& path, const Paint& p) { return fastCover(path, p, false); }
 
 bool Canvas::Impl::fastFillOval(const Path& path, const Rect& oval, const Paint& p) {
@@ -506,6 +517,11 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   if (layers.back().skip || st().clip.empty()) return true;
   CoverageRaster& raster = scratchRaster();
   raster.reset();
+  // Ovals on the device axes, and rings of two, are covered from their
+  // equation: no polygon, no proof.
+  OvalCover& ovals = scratchOvals();
+  bool analytic = false;
+  const bool evenOdd = !stroke && path.fillType == PathFillType::evenOdd;
   bool exactStroke = false;
   if (stroke) {
     // Dashes, hairlines and outlines that are no convex shape or ring are
@@ -527,11 +543,14 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
       // inner side lies inside the outer and the ring needs no proof, whose
       // vertex-by-edge test costs more than covering it.
       const bool sureRing = oval && half * minScale >= 0.25;
-      if (!raster.addPath(outline, m, true) || !(sureRing || raster.exactShape())) return false;
+      if (oval && ovals.set(outline, m, false)) analytic = true;
+      else if (!raster.addPath(outline, m, true) || !(sureRing || raster.exactShape())) return false;
       exactStroke = true;
     } else if (oval || p.strokeCap != StrokeCap::butt || !raster.addStroke(path, m, half)) {
       return false;
     }
+  } else if (ovals.set(path, m, evenOdd)) {
+    analytic = true;
   } else if (!raster.addPath(path, m, true)) {
     return false;
   }
@@ -541,17 +560,17 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   // down monotone (rounding keeps order), which is all the area cover asks
   // of one contour. (Only in ovals a grid step or so across could the
   // rounded control points bend a curve back; those take the proof.)
-  DevRect box = raster.bounds();
+  DevRect box = analytic ? ovals.bounds() : raster.bounds();
   const bool sureOval = !stroke && oval && box.width() >= 4 && box.height() >= 4;
-  const bool exact = stroke ? exactStroke : sureOval || raster.exactShape();
+  const bool exact = analytic || (stroke ? exactStroke : sureOval || raster.exactShape());
   // Rectangles on the axes are covered exactly by the general path: filled
   // ones (a spark's cross bars, off whole pixels) are covered by area here
   // too; outlines and other shapes of such edges, which sub-rows would
   // cover, stay with it.
-  if (!raster.curved() && raster.rectilinear() && (stroke || !exact)) return false;
+  if (!analytic && !raster.curved() && raster.rectilinear() && (stroke || !exact)) return false;
   // The sub-rows want the general path's own flattening: their curves are
   // flattened again by halving.
-  if (!exact && raster.curved()) {
+  if (!analytic && !exact && raster.curved()) {
     raster.reset();
     if (!raster.addPath(path, m)) return false;
     box = raster.bounds();
@@ -562,9 +581,9 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   if (shape.width() > 16384) return false;
   ++fastFillsTaken();
   areaFillsTaken() += exact;
+  ovalFillsTaken() += analytic;
   const DevRect area = shape.intersect(st().clip).intersect(top().rect);
   if (area.empty()) return true;
-  const bool evenOdd = !stroke && path.fillType == PathFillType::evenOdd;
   // A shader's paint opacity scales its coverage; a colour carries its own.
   const uint32_t opacity = p.shader ? uint32_t(p.color.alpha()) : 255;
   const uint32_t solid = cairoPremultiplied(p.color);
@@ -573,10 +592,12 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   // storage: a fill allocates nothing.
   struct Fill {
     CoverageRaster* raster;
+    OvalCover* ovals;
     const RadialSource* radial;
     bool shader, plus, evenOdd, exact, wide;
     uint32_t opacity, solid;
-  } fill{&raster, &radial, p.shader != nullptr, plus, evenOdd, exact, hasWideRegisters(), opacity, solid};
+  } fill{&raster, analytic ? &ovals : nullptr, &radial, p.shader != nullptr, plus, evenOdd, exact, hasWideRegisters(),
+         opacity, solid};
   const Fill* f = &fill;
   withPixels(area, [f](const PixelView& v, const DevRect& r) {
     auto row = [&v, f](int y, int x0, const uint8_t* cov, int n, const CoverageRaster::Gap& gap) {
@@ -636,7 +657,8 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
       solidRun(row + g0, g1 - g0, solid, gap.level, plus);
       span(g1, n);
     };
-    if (f->exact) f->raster->renderExact(r, row);
+    if (f->ovals) f->ovals->render(r, row);
+    else if (f->exact) f->raster->renderExact(r, row);
     else f->raster->render(r, f->evenOdd, row);
   });
   return true;

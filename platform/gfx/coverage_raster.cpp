@@ -97,13 +97,7 @@ inline bool flatEnough(double ax, double ay, double bx, double by, double cx, do
 }
 }  // namespace
 
-void CoverageRaster::curveToDirect(Point a, Point b, Point c, Point d) {
-  // Both tangents zero: a straight line.
-  if (a.x == b.x && a.y == b.y && c.x == d.x && c.y == d.y) {
-    _curved = true;
-    lineTo(d);
-    return;
-  }
+int CoverageRaster::equalStepDepth(Point a, Point b, Point c, Point d) {
   // B(t) = ((k3 t + k2) t + k1) t + a and B'(t) = (3 k3 t + 2 k2) t + k1.
   const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cx = c.x, cy = c.y, dx = d.x, dy = d.y;
   const double k1x = 3 * (bx - ax), k1y = 3 * (by - ay);
@@ -168,29 +162,49 @@ void CoverageRaster::curveToDirect(Point a, Point b, Point c, Point d) {
   // The depth above is checked alone: a piece's offsets are some four
   // times its halves', so the pieces above that are farther still.
   const bool equal = depth <= kMaxDepth && (depth == 0 || bentEverywhere(depth - 1, kTol + margin(depth - 1)));
-  if (!equal) {
+  return equal ? depth : -1;
+}
+
+void CoverageRaster::curveToDirect(Point a, Point b, Point c, Point d) {
+  // Both tangents zero: a straight line.
+  if (a.x == b.x && a.y == b.y && c.x == d.x && c.y == d.y) {
+    _curved = true;
+    lineTo(d);
+    return;
+  }
+  const int depth = equalStepDepth(a, b, c, d);
+  if (depth < 0) {
     curveTo(a, b, c, d);
     return;
   }
   _curved = true;
+  equalSteps(a, b, c, d, depth, [this](Point q) {
+    if (q.x != _last.x || q.y != _last.y) lineTo(q);
+  });
+  if (d.x != _last.x || d.y != _last.y) lineTo(d);
+}
+
+template <class Corner>
+void CoverageRaster::equalSteps(Point a, Point b, Point c, Point d, int depth, Corner&& corner) {
+  const double ax = a.x, ay = a.y;
+  const double k1x = 3 * (b.x - ax), k1y = 3 * (b.y - ay);
+  const double k2x = 3 * (ax - 2.0 * b.x + c.x), k2y = 3 * (ay - 2.0 * b.y + c.y);
+  const double k3x = d.x - ax + 3 * (double(b.x) - c.x), k3y = d.y - ay + 3 * (double(b.y) - c.y);
   auto fixed = [](double v) { return int32_t(v >= 0 ? v + 0.5 : v - 0.5); };
   const int n = 1 << depth;
   const double h = 1.0 / n;
   for (int i = 1; i < n; ++i) {
     const double t = i * h;
-    const Point q{fixed(((k3x * t + k2x) * t + k1x) * t + ax), fixed(((k3y * t + k2y) * t + k1y) * t + ay)};
-    if (q.x != _last.x || q.y != _last.y) lineTo(q);
+    corner(Point{fixed(((k3x * t + k2x) * t + k1x) * t + ax), fixed(((k3y * t + k2y) * t + k1y) * t + ay)});
   }
-  if (d.x != _last.x || d.y != _last.y) lineTo(d);
 }
 
-void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
-  _curved = true;
-  // Both tangents zero: a straight line.
-  if (a.x == b.x && a.y == b.y && c.x == d.x && c.y == d.y) {
-    lineTo(d);
-    return;
-  }
+namespace {
+// Halves the cubic a b c d (fixed units) until each piece is within the
+// tolerance, depth first, and calls corner(x, y) with every piece's start.
+template <class Corner>
+void halveCubic(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy, int32_t dx, int32_t dy,
+                Corner&& corner) {
   // Plain coordinates, so the stack below is not zeroed on every curve.
   struct Knots { int32_t ax, ay, bx, by, cx, cy, dx, dy; };
   auto flat = [](const Knots& k) {
@@ -200,7 +214,7 @@ void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
   // Depth-first halving without recursion: the right halves wait on a stack.
   Knots stack[40];
   int top = 0;
-  stack[top++] = {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
+  stack[top++] = {ax, ay, bx, by, cx, cy, dx, dy};
   while (top > 0) {
     Knots k = stack[--top];
     while (top < 39 && !flat(k)) {
@@ -211,9 +225,39 @@ void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
       stack[top++] = {mx, my, bccdx, bccdy, cdx, cdy, k.dx, k.dy};
       k = {k.ax, k.ay, abx, aby, abbcx, abbcy, mx, my};
     }
-    if (k.ax != _last.x || k.ay != _last.y) lineTo({k.ax, k.ay});
+    corner(k.ax, k.ay);
   }
+}
+}  // namespace
+
+void CoverageRaster::curveTo(Point a, Point b, Point c, Point d) {
+  _curved = true;
+  // Both tangents zero: a straight line.
+  if (a.x == b.x && a.y == b.y && c.x == d.x && c.y == d.y) {
+    lineTo(d);
+    return;
+  }
+  halveCubic(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, [this](int32_t x, int32_t y) {
+    if (x != _last.x || y != _last.y) lineTo({x, y});
+  });
   if (d.x != _last.x || d.y != _last.y) lineTo(d);
+}
+
+double CoverageRaster::flattenedFanArea(Point a, Point b, Point c, Point d, double ox, double oy, bool& halved) {
+  double twice = 0, px = a.x - ox, py = a.y - oy;
+  auto corner = [&](double x, double y) {
+    x -= ox;
+    y -= oy;
+    twice += px * y - x * py;
+    px = x;
+    py = y;
+  };
+  const int depth = equalStepDepth(a, b, c, d);
+  halved = depth < 0;
+  if (depth >= 0) equalSteps(a, b, c, d, depth, [&](Point q) { corner(q.x, q.y); });
+  else halveCubic(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, [&](int32_t x, int32_t y) { corner(x, y); });
+  corner(d.x, d.y);
+  return twice / 2;
 }
 
 bool CoverageRaster::addPath(const Path& path, const Matrix& m, bool direct) {

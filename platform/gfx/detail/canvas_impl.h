@@ -161,7 +161,8 @@ struct Canvas::Impl {
   // or plus, under any invertible transform: our own scanline filler, within
   // two levels a channel of the general path; convex shapes and rings are
   // covered by area, within its sampling (a fifteenth of the fill's alpha)
-  // more. False when the draw is not one.
+  // more; ovals on the device axes and rings of two (see OvalCover) from
+  // their equation, a level or two more again. False when the draw is not one.
   bool fastFill(const Path& path, const Paint& p);
   // fastFill of `path`, the oval `oval` as Path::addOval builds it.
   bool fastFillOval(const Path& path, const Rect& oval, const Paint& p);

@@ -69,8 +69,16 @@ class CoverageRaster {
   template <class RowFn>
   void render(const DevRect& clip, bool evenOdd, RowFn&& row);
 
- private:
   struct Point { int32_t x = 0, y = 0; };  // 24.8 fixed device units
+  // The depth (2^depth equal steps) at which addPath's `direct` flattening
+  // takes the cubic a b c d, or -1 where it halves it.
+  static int equalStepDepth(Point a, Point b, Point c, Point d);
+  // The signed area, in fixed units squared, of the fan about (ox, oy) over
+  // the corners that addPath's `direct` flattening leaves of a b c d, and
+  // whether it halved the curve rather than stepping along it.
+  static double flattenedFanArea(Point a, Point b, Point c, Point d, double ox, double oy, bool& halved);
+
+ private:
   struct Edge {
     int32_t x1, y1, x2, y2;  // upper and lower end, 1/256 px
     int32_t g1, g2;          // the sub-rows it crosses, [g1, g2)
@@ -102,6 +110,9 @@ class CoverageRaster {
   void closeContour();
   void curveTo(Point a, Point b, Point c, Point d);
   void curveToDirect(Point a, Point b, Point c, Point d);
+  // Calls corner(q) with each inner corner of a b c d in 2^depth equal steps.
+  template <class Corner>
+  static void equalSteps(Point a, Point b, Point c, Point d, int depth, Corner&& corner);
   void addEdge(Point p, Point q);
 
   std::vector<Edge> _edges;  // made by beginRender

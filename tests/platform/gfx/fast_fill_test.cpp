@@ -648,4 +648,311 @@ TEST(FastFill, AreaCoverOfAPixelDoesNotHangOnTheClip) {
     }
 }
 
+// How far an oval covered from its equation may be from the general path:
+// as the area cover, and more, since the polygon the general path covers
+// stands off the oval of its area by up to two thirds of its sag at the
+// corners (0.05 px); measured, a level or two past the area cover's.
+int ovalTolerance(int alpha) { return areaTolerance(alpha) + alpha / 85; }
+
+// How many draws were ovals covered from their equation.
+long ovalTaken(const std::function<void(Canvas&)>& draw) {
+  const long before = engine::gfx::detail::ovalFillsTaken();
+  drawWith(true, draw);
+  return engine::gfx::detail::ovalFillsTaken() - before;
+}
+
+// A ring as effects build it: an oval and a smaller one about the same
+// centre wound back.
+void ringPath(Path& p, Offset c, double rx, double ry, double width, bool sameWay = false) {
+  p.addOval(Rect::fromCenter(c, 2 * rx + width, 2 * ry + width));
+  p.arcTo(Rect::fromCenter(c, 2 * rx - width, 2 * ry - width), 0, sameWay ? 2 * M_PI : -2 * M_PI, true);
+  p.close();
+}
+
+// Total alpha over a clear background, by the fast fills and by the
+// general path, and how many pixels the general path left partly covered.
+struct Totals {
+  double fast = 0, general = 0;
+  int edge = 0;
+};
+Totals totals(const std::function<void(Canvas&)>& draw) {
+  Totals t;
+  for (bool fast : {true, false}) {
+    Image img = Image::create(kSide, kSide);
+    engine::gfx::detail::fastFillsEnabled() = fast;
+    {
+      Canvas c(img);
+      draw(c);
+    }
+    engine::gfx::detail::fastFillsEnabled() = true;
+    for (uint32_t px : premultipliedPixels(img)) {
+      (fast ? t.fast : t.general) += (px >> 24) / 255.0;
+      if (!fast) t.edge += (px >> 24) != 0 && (px >> 24) != 255;
+    }
+  }
+  return t;
+}
+
+// Discs, ovals and rings on the axes, at sizes from the smallest the
+// equation takes to wider than the canvas, off whole pixels, scaled and
+// mirrored: each pixel within the area cover's tolerance of the general
+// path, and the coverage in all that of its polygon.
+TEST(FastFill, OvalsOnTheAxesAgreeWithTheGeneralPath) {
+  struct Shape {
+    const char* what;
+    std::function<void(Canvas&, double r, Paint&)> draw;
+  };
+  const std::vector<Shape> shapes = {
+      {"disc", [](Canvas& c, double r, Paint& p) { c.drawCircle({0, 0}, r, p); }},
+      {"oval", [](Canvas& c, double r, Paint& p) { c.drawOval(Rect::fromCenter({0, 0}, 2 * r, 1.4 * r), p); }},
+      {"tall oval", [](Canvas& c, double r, Paint& p) { c.drawOval(Rect::fromCenter({0, 0}, 1.1 * r, 2 * r), p); }},
+      {"ring path", [](Canvas& c, double r, Paint& p) {
+         Path path;
+         ringPath(path, {0, 0}, r, r, std::max(0.5, 0.2 * r));
+         c.drawPath(path, p);
+       }},
+      {"thin oval ring", [](Canvas& c, double r, Paint& p) {
+         Path path;
+         ringPath(path, {0, 0}, r, 0.8 * r, 0.35);
+         c.drawPath(path, p);
+       }},
+      {"stroked circle", [](Canvas& c, double r, Paint& p) {
+         p.style = PaintingStyle::stroke;
+         p.strokeWidth = std::max(0.4, 0.25 * r);
+         c.drawCircle({0, 0}, r, p);
+       }},
+      {"radial glow", [](Canvas& c, double r, Paint& p) {
+         p.color = Color::white();
+         p.shader = Shader::radialGradient({0.2 * r, 0}, r, {Color(0xFFFFE8F5), Color(0xB0FF5EAC), Color(0x006C0048)},
+                                           {0, 0.4, 1});
+         c.drawCircle({0, 0}, r, p);
+       }},
+      {"added disc", [](Canvas& c, double r, Paint& p) {
+         p.blendMode = BlendMode::plus;
+         c.drawCircle({0, 0}, r, p);
+       }},
+  };
+  struct Scale { double x, y; };
+  const Scale scales[] = {{1, 1}, {3, 3}, {-2, 1.5}};
+  long oval = 0;
+  for (const Shape& k : shapes)
+    for (double r : {2.3, 5.1, 13.7, 31.9})
+      for (const Scale& sc : scales)
+        for (double f : {0.0, 0.31, 0.62})
+          for (int alpha : {255, 97}) {
+            // A stroke is held against the general stroker's own polygon,
+            // which strays from the ring's two ovals at the zoom (as the
+            // polygon cover's outline does): it is drawn unscaled only.
+            const bool stroke = k.what == std::string("stroked circle");
+            if (stroke && sc.x != 1) continue;
+            const auto draw = [&](Canvas& c) {
+              c.translate(kSide / 2 + f, kSide / 2 + f / 3);
+              c.scale(sc.x, sc.y);
+              Paint p = Paint::fill(Color(0xFF3A9BE0).withAlpha(alpha));
+              k.draw(c, r, p);
+            };
+            const std::string at = std::string(k.what) + " r " + std::to_string(r) + " x" + std::to_string(sc.x) +
+                                   "," + std::to_string(sc.y) + " +" + std::to_string(f) + " alpha " +
+                                   std::to_string(alpha);
+            const long byEquation = ovalTaken(draw);
+            oval += byEquation;
+            const Compared got = compare(draw);
+            ASSERT_GT(got.changed, 0) << at;
+            const int ink = k.what == std::string("radial glow") ? 255 : alpha;
+            EXPECT_LE(got.maxDiff, byEquation > 0 ? ovalTolerance(ink) : areaTaken(draw) > 0 ? areaTolerance(ink) : 2)
+                << at;
+            // The total over the whole oval: where the canvas cuts it, what
+            // is left need not hold the polygon's area to the hundredth.
+            const bool whole = std::max(std::abs(sc.x), std::abs(sc.y)) * r * 1.5 < kSide / 2;
+            if (alpha == 255 && whole && !stroke && k.what != std::string("radial glow") &&
+                k.what != std::string("added disc")) {
+              const Totals t = totals(draw);
+              EXPECT_LE(std::abs(t.fast - t.general), 0.3 + t.edge / 500.0) << at;
+            }
+          }
+  EXPECT_GT(oval, 0);
+}
+
+// The equation takes ovals on the axes that curve no tighter than its
+// smallest radius, and concentric rings whose hole the rule keeps; the
+// rest keep the polygon, and either way the pixels agree.
+TEST(FastFill, OvalCoverTakesOnlyOvalsItCanCover) {
+  const double least = engine::gfx::detail::kOvalCoverMinRadius;
+  struct Case {
+    const char* what;
+    bool oval;
+    std::function<void(Canvas&, Paint&)> draw;
+  };
+  const std::vector<Case> cases = {
+      {"disc just past the smallest radius", true, [&](Canvas& c, Paint& p) { c.drawCircle({70.3, 70.1}, least + 0.06, p); }},
+      {"disc just short of it", false, [&](Canvas& c, Paint& p) { c.drawCircle({70.3, 70.1}, least - 0.06, p); }},
+      {"disc at three times the zoom", true, [&](Canvas& c, Paint& p) {
+         c.scale(3);
+         c.drawCircle({23.4, 23.1}, (least + 0.2) / 3, p);
+       }},
+      // Its long axis's ends curve tighter than the smallest radius.
+      {"long thin oval", false, [&](Canvas& c, Paint& p) { c.drawOval(Rect::fromCenter({70.2, 70.4}, 60, 8), p); }},
+      {"long oval that halves unevenly", false, [&](Canvas& c, Paint& p) {
+         c.drawOval(Rect::fromCenter({70.37, 70.81}, 47.8, 14.2), p);
+       }},
+      {"disc that halves unevenly", true, [&](Canvas& c, Paint& p) { c.drawCircle({75.37, 74.81}, 57.36, p); }},
+      {"disc just inside the widest", true, [&](Canvas& c, Paint& p) {
+         c.drawCircle({75.37, 74.81}, engine::gfx::detail::kOvalCoverMaxRadius - 0.1, p);
+       }},
+      {"disc just past the widest", false, [&](Canvas& c, Paint& p) {
+         c.drawCircle({75.37, 74.81}, engine::gfx::detail::kOvalCoverMaxRadius + 0.1, p);
+       }},
+      {"turned", false, [&](Canvas& c, Paint& p) {
+         c.translate(70, 70);
+         c.rotate(0.2);
+         c.drawOval(Rect::fromCenter({0, 0}, 30, 20), p);
+       }},
+      {"skewed", false, [&](Canvas& c, Paint& p) {
+         c.translate(70, 70);
+         c.skew(0.3, 0);
+         c.drawCircle({0, 0}, 12, p);
+       }},
+      {"ring", true, [&](Canvas& c, Paint& p) {
+         Path path;
+         ringPath(path, {70.4, 69.7}, 20, 20, 3);
+         c.drawPath(path, p);
+       }},
+      {"ring whose hole is too small", false, [&](Canvas& c, Paint& p) {
+         Path path;
+         ringPath(path, {70.4, 69.7}, 2.5, 2.5, 2.6);
+         c.drawPath(path, p);
+       }},
+      {"ring off centre", false, [&](Canvas& c, Paint& p) {
+         Path path;
+         path.addCircle({70.4, 69.7}, 20);
+         path.arcTo(Rect::fromCircle({72.4, 69.7}, 12), 0, -2 * M_PI, true);
+         path.close();
+         c.drawPath(path, p);
+       }},
+      // By the non-zero rule the inner oval wound the same way fills in.
+      {"inner oval wound the same way", false, [&](Canvas& c, Paint& p) {
+         Path path;
+         ringPath(path, {70.4, 69.7}, 20, 20, 3, true);
+         c.drawPath(path, p);
+       }},
+      {"inner oval wound the same way, even-odd", true, [&](Canvas& c, Paint& p) {
+         Path path;
+         ringPath(path, {70.4, 69.7}, 20, 20, 3, true);
+         path.fillType = PathFillType::evenOdd;
+         c.drawPath(path, p);
+       }},
+      {"three ovals", false, [&](Canvas& c, Paint& p) {
+         Path path;
+         ringPath(path, {70.4, 69.7}, 20, 20, 3);
+         path.addCircle({70.4, 69.7}, 5);
+         c.drawPath(path, p);
+       }},
+      {"stroked oval", true, [&](Canvas& c, Paint& p) {
+         p.style = PaintingStyle::stroke;
+         p.strokeWidth = 2.5;
+         c.drawOval(Rect::fromCenter({70.4, 69.7}, 24, 20), p);
+       }},
+  };
+  for (const Case& k : cases) {
+    const auto draw = [&](Canvas& c) {
+      Paint p = Paint::fill(Color(0xFFE0A040).withAlpha(230));
+      k.draw(c, p);
+    };
+    EXPECT_EQ(ovalTaken(draw) > 0, k.oval) << k.what;
+    const Compared got = compare(draw);
+    EXPECT_GT(got.changed, 0) << k.what;
+    EXPECT_LE(got.maxDiff, k.oval ? ovalTolerance(230) : areaTaken(draw) > 0 ? areaTolerance(230) : 2) << k.what;
+  }
+}
+
+// Clips through the oval, ovals partly or wholly off the canvas, one far
+// larger than the canvas, and shapes that are not finite: the same as the
+// general path, nothing outside the clip, and nothing at all for bad input.
+TEST(FastFill, OvalCoverKeepsToClipsTheCanvasAndFiniteInput) {
+  struct Case {
+    const char* what;
+    bool draws;
+    std::function<void(Canvas&, Paint&)> draw;
+  };
+  const double bad[] = {double(NAN), double(INFINITY)};
+  const std::vector<Case> cases = {
+      {"clip through a disc", true, [](Canvas& c, Paint& p) {
+         c.clipRect(Rect::fromLTRB(61, 55, 79, 200));
+         c.drawCircle({70.3, 60.2}, 14.6, p);
+       }},
+      {"clip through a ring", true, [](Canvas& c, Paint& p) {
+         c.clipRect(Rect::fromLTRB(0, 64, 71, 90));
+         Path path;
+         ringPath(path, {70.3, 60.2}, 24.6, 20.1, 4);
+         c.drawPath(path, p);
+       }},
+      {"clip inside the hole", false, [](Canvas& c, Paint& p) {
+         c.clipRect(Rect::fromLTRB(60, 55, 80, 65));
+         Path path;
+         ringPath(path, {70.3, 60.2}, 24.6, 24.6, 4);
+         c.drawPath(path, p);
+       }},
+      {"over the canvas's corner", true, [](Canvas& c, Paint& p) { c.drawCircle({-3.4, 2.2}, 19.7, p); }},
+      {"wholly off the canvas", false, [](Canvas& c, Paint& p) { c.drawCircle({-40.4, 80.2}, 19.7, p); }},
+      {"larger than the canvas", true, [](Canvas& c, Paint& p) { c.drawCircle({75.3, 120.6}, 110, p); }},
+      {"far larger than the canvas", true, [](Canvas& c, Paint& p) { c.drawCircle({75.3, 4040.6}, 4000, p); }},
+      {"at the zoom, over the edge", true, [](Canvas& c, Paint& p) {
+         c.scale(3);
+         c.drawOval(Rect::fromCenter({48.1, 20.3}, 14, 9), p);
+       }},
+      {"centre not finite", false, [&](Canvas& c, Paint& p) {
+         for (double v : bad) c.drawCircle({v, 40}, 10, p);
+       }},
+      {"radius not finite", false, [&](Canvas& c, Paint& p) {
+         for (double v : bad) c.drawOval(Rect::fromCenter({40, 40}, v, 10), p);
+       }},
+      {"ring not finite", false, [&](Canvas& c, Paint& p) {
+         for (double v : bad) {
+           Path path;
+           ringPath(path, {40, 40}, 10, v, 2);
+           c.drawPath(path, p);
+         }
+       }},
+      {"stroke of an oval not finite", false, [&](Canvas& c, Paint& p) {
+         p.style = PaintingStyle::stroke;
+         p.strokeWidth = 2;
+         for (double v : bad) c.drawCircle({40, v}, 10, p);
+       }},
+      {"zoom not finite", false, [&](Canvas& c, Paint& p) {
+         c.scale(bad[0]);
+         c.drawCircle({40, 40}, 10, p);
+       }},
+  };
+  for (const Case& k : cases) {
+    const auto draw = [&](Canvas& c) {
+      Paint p = Paint::fill(Color(0xC02060F0));
+      k.draw(c, p);
+    };
+    const Compared got = compare(draw);
+    EXPECT_EQ(got.changed > 0, k.draws) << k.what;
+    EXPECT_LE(got.maxDiff, ovalTolerance(0xC0)) << k.what;
+  }
+}
+
+// The wide kernel takes the portable one's steps in the same order: the
+// pixels are the same to the bit.
+TEST(FastFill, OvalCoverKernelsAgreeToTheBit) {
+  const auto draw = [](Canvas& c) {
+    c.drawCircle({40.3, 50.7}, 17.2, Paint::fill(Color(0xA0E04020)));
+    c.drawOval(Rect::fromCenter({90.6, 80.1}, 70.3, 40.9), Paint::fill(Color(0x70F0F020)));
+    Path path;
+    ringPath(path, {75.2, 75.9}, 50.3, 44.8, 2.6);
+    c.drawPath(path, Paint::fill(Color(0xFF2060F0)));
+    c.scale(3);
+    c.drawCircle({12.1, 38.4}, 3.3, Paint::stroke(Color(0xFF20F060), 1.1));
+  };
+  ASSERT_GE(ovalTaken(draw), 3);
+  bool& wide = engine::gfx::detail::ovalWideKernelEnabled();
+  wide = false;
+  const Drawn portable = drawWith(true, draw);
+  wide = true;
+  const Drawn fast = drawWith(true, draw);
+  EXPECT_EQ(portable.pixels, fast.pixels);
+}
+
 }  // namespace fast_fill_test_detail
