@@ -3,6 +3,7 @@
 #include "client/creatures/creature_fixture.h"
 #include "components/game/effects/death_wave.h"
 #include "components/game/map/map_layer.h"
+#include "core/rng.h"
 #include "effects_fixture.h"
 
 using namespace vorthune;
@@ -219,6 +220,41 @@ TEST(DeathWaveImpact, TheSameSeedDrawsTheSameImpactAndTheSkullGoesEarly) {
   EXPECT_TRUE(fxAnyInk(fxDraw(*gated, 52, 52)));
   s.pump(0.95);
   EXPECT_FALSE(gated->isMounted());
+}
+
+}  // namespace death_wave_test
+
+namespace death_wave_test {
+
+// Rays alike all round fill their bands as one ring; set apart by a hair
+// they fill wedge by wedge. The two pictures differ only where wedges meet
+// (their faint seams) and where a front line's end reaches into the next
+// wedge, which the ring fills before the line rather than after.
+TEST(WaveBands, AlikeRaysFillOneRingAsTheirWedgesWould) {
+  for (const double age : {0.35, 0.6, 0.9}) {
+    auto draw = [&](double hair) {
+      Rng::unseeded().reseed(41);
+      auto rays = waveRaysWith({}, 200);
+      rays[7].bandWidth += hair;
+      DeathWaveEffect wave(RadialWaveConfig::death(), nullptr, rays, {0, 0});
+      for (double t = 0; t < age - 1e-9; t += 1.0 / 30) wave.update(1.0 / 30);
+      auto img = fxGround(int(wave.size.x * 2), int(wave.size.y * 2));
+      engine::gfx::Canvas c(img);
+      c.scale(2);
+      wave.render(c);
+      return img.toRgba();
+    };
+    const auto ring = draw(0), wedges = draw(1e-7);
+    int worst = 0;
+    int64_t apart = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const int d = std::abs(int(ring[i]) - int(wedges[i]));
+      worst = std::max(worst, d);
+      apart += d > 2;
+    }
+    EXPECT_LE(worst, 6) << age;
+    EXPECT_LE(apart, 24 * 3) << age;  // a few channels at each joint at most
+  }
 }
 
 }  // namespace death_wave_test

@@ -95,7 +95,15 @@ class DeathWaveEffect : public ClassicEffect {
  private:
   struct Spoke {
     double angle, width, delay;
+    double dx, dy;  // the ray's direction
   };
+  // A ray as this frame draws it: its band's ends and its fade.
+  struct RayFrame {
+    double outer, inner, fade;
+  };
+  void _syncFrame();
+  // Every ray's band alike and the rays round the centre in order.
+  bool _framesAlike() const;
   void _drawBandWedges(engine::gfx::Canvas& canvas, engine::gfx::Color fill, engine::gfx::Color edge, double cx,
                        double cy, double alphaScale, double strokeWidth, double radiusScale,
                        std::optional<engine::gfx::Color> crestColor = std::nullopt, bool drawBand = true,
@@ -106,6 +114,8 @@ class DeathWaveEffect : public ClassicEffect {
   WavePalette _palette;
   RayImpact _onRayImpact;
   std::vector<Spoke> _spokes;
+  std::vector<RayFrame> _frame;
+  bool _closedFan = false;
   std::vector<WaveRayView> _views;
   // A creature is struck once per wave, even when several rays recorded it.
   std::vector<const Creature*> _struck;
