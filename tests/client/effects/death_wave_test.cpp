@@ -2,6 +2,7 @@
 // hits, and the impact burst of death magic.
 #include "client/creatures/creature_fixture.h"
 #include "components/game/effects/death_wave.h"
+#include "components/game/effects/fx_kit.h"
 #include "components/game/map/map_layer.h"
 #include "core/rng.h"
 #include "effects_fixture.h"
@@ -225,6 +226,78 @@ TEST(DeathWaveImpact, TheSameSeedDrawsTheSameImpactAndTheSkullGoesEarly) {
 }  // namespace death_wave_test
 
 namespace death_wave_test {
+
+// The worst difference of any channel between two drawings of one size.
+int worstChannelGap(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  int worst = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+  return worst;
+}
+
+// A line's coverage in each pixel, from a drawing 16 times finer averaged
+// down: within a level of the exact area.
+std::vector<uint8_t> fineLine(double x0, double y0, double x1, double y1, double width, double zoom, int side) {
+  constexpr int k = 16;
+  auto img = engine::gfx::Image::create(side * k, side * k);
+  {
+    engine::gfx::Canvas c(img);
+    c.scale(zoom * k);
+    engine::gfx::Path path;
+    fxFillButtLine(c, path, {x0, y0}, {x1, y1}, width, engine::gfx::Paint::fill(engine::gfx::Color::white()));
+  }
+  const auto px = img.toRgba();
+  std::vector<uint8_t> out(size_t(side) * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      int sum = 0;
+      for (int v = 0; v < k; ++v)
+        for (int u = 0; u < k; ++u) sum += px[(size_t(y * k + v) * side * k + size_t(x * k + u)) * 4 + 3];
+      out[size_t(y) * side + x] = uint8_t((sum + k * k / 2) / (k * k));
+    }
+  return out;
+}
+
+TEST(WaveLines, AFilledButtLineIsTheStrokesRectangleCoveredExactly) {
+  struct Case {
+    double x0, y0, x1, y1, width, zoom;
+  };
+  // Front lines at the wave's widths, shallow and steep, on and off the
+  // pixel grid. The stroke's sub-rows miss shallow edges by up to a
+  // fifteenth of a pixel; the filled rectangle keeps within a level of the
+  // exact cover and takes the same ink as the stroke.
+  for (const Case k : {Case{4, 20, 30, 24.5, 2.2, 3}, Case{10.3, 10.7, 30, 30, 1.4, 3}, Case{12, 10, 30, 9.4, 1, 3},
+                       Case{20, 2, 21.5, 30, 2.2, 2}, Case{15.2, 10.1, 38.9, 30.6, 1, 1.5}}) {
+    auto alphaOf = [&](bool filled) {
+      auto img = engine::gfx::Image::create(100, 100);
+      engine::gfx::Canvas c(img);
+      c.scale(k.zoom);
+      const auto white = engine::gfx::Color::white();
+      engine::gfx::Path path;
+      if (filled) fxFillButtLine(c, path, {k.x0, k.y0}, {k.x1, k.y1}, k.width, engine::gfx::Paint::fill(white));
+      else c.drawLine({k.x0, k.y0}, {k.x1, k.y1}, engine::gfx::Paint::stroke(white, k.width));
+      const auto px = img.toRgba();
+      std::vector<uint8_t> a(px.size() / 4);
+      for (size_t i = 0; i < a.size(); ++i) a[i] = px[i * 4 + 3];
+      return a;
+    };
+    const auto filled = alphaOf(true), stroked = alphaOf(false);
+    int64_t inkFilled = 0, inkStroked = 0;
+    for (size_t i = 0; i < filled.size(); ++i) {
+      inkFilled += filled[i];
+      inkStroked += stroked[i];
+    }
+    EXPECT_GT(inkStroked, 0) << k.x0;
+    EXPECT_NEAR(double(inkFilled), double(inkStroked), 0.01 * double(inkStroked)) << k.x0;
+    EXPECT_LE(worstChannelGap(filled, fineLine(k.x0, k.y0, k.x1, k.y1, k.width, k.zoom, 100)), 1) << k.x0;
+  }
+  // No length or no width: nothing, as the stroke.
+  auto img = engine::gfx::Image::create(40, 40);
+  engine::gfx::Canvas c(img);
+  engine::gfx::Path path;
+  fxFillButtLine(c, path, {5, 5}, {5, 5}, 2, engine::gfx::Paint::fill(engine::gfx::Color::white()));
+  fxFillButtLine(c, path, {5, 5}, {30, 9}, 0, engine::gfx::Paint::fill(engine::gfx::Color::white()));
+  EXPECT_EQ(fxInkCount(img), 0);
+}
 
 // Rays alike all round fill their bands as one ring; set apart by a hair
 // they fill wedge by wedge. The two pictures differ only where wedges meet

@@ -264,9 +264,8 @@ void DeathWaveEffect::_drawBandWedges(engine::gfx::Canvas& canvas, Color fill, C
                                       double alphaScale, double strokeWidth, double radiusScale,
                                       std::optional<Color> crestColor, bool drawBand, bool drawFront, bool drawCrest) {
   const size_t n = _rays.size();
-  static engine::gfx::Path wedge;
+  static engine::gfx::Path wedge, line;
   static Paint paint;
-  static Paint linePaint = Paint::stroke(Color::white(), 1);
   const bool crest = drawCrest && crestColor;
   // Rays alike all round: the wedges make one ring (or, with the band not
   // yet clear of the centre, one polygon), filled at once and without the
@@ -318,14 +317,12 @@ void DeathWaveEffect::_drawBandWedges(engine::gfx::Canvas& canvas, Color fill, C
       }
     }
     if (drawFront) {
-      linePaint.color = edge.withOpacity(edge.opacity() * a);
-      linePaint.strokeWidth = strokeWidth;
-      canvas.drawLine(outerI, outerJ, linePaint);
+      paint.color = edge.withOpacity(edge.opacity() * a);
+      fxFillButtLine(canvas, line, outerI, outerJ, strokeWidth, paint);
     }
     if (crest) {
-      linePaint.color = crestColor->withOpacity(crestColor->opacity() * a);
-      linePaint.strokeWidth = 1.0;
-      canvas.drawLine(outerI, outerJ, linePaint);
+      paint.color = crestColor->withOpacity(crestColor->opacity() * a);
+      fxFillButtLine(canvas, line, outerI, outerJ, 1.0, paint);
     }
   }
 }
