@@ -331,3 +331,35 @@ TEST(WaveBands, AlikeRaysFillOneRingAsTheirWedgesWould) {
 }
 
 }  // namespace death_wave_test
+
+namespace death_wave_test {
+
+// A long wave seen through a small window of the screen: drawn straight
+// onto it, where what misses the window is not drawn, and recorded and
+// played back, where all of it is: the same pixels either way, as its
+// band passes over the window, beyond it, and fades with the window in
+// its hole.
+TEST(WaveView, WhatMissesTheViewIsLeftOutUnseen) {
+  for (const bool walls : {false, true}) {
+    auto rays = waveRaysWith({}, DeathWavePropagation::kOpenReach);
+    if (walls)  // a few rays stopped near the centre: wedge by wedge from then on
+      for (size_t i = 0; i < rays.size(); i += 5) rays[i].reach = 90;
+    DeathWaveEffect wave(RadialWaveConfig::death(), nullptr, rays, {0, 0});
+    // The window: 120 × 80 device pixels at zoom 3, its corners 31.6 to 79
+    // px from the centre.
+    const engine::gfx::Matrix at = engine::gfx::Matrix::scaling(3, 3) *
+                                   engine::gfx::Matrix::translation(-wave.size.x / 2 - 30, -wave.size.y / 2 - 10);
+    const auto ground = fxGround(120, 80).toRgba();
+    int drawnFrames = 0;
+    for (const double age : {0.15, 0.3, 0.5, 0.7, 1.0, 1.05, 2.0, 4.0, 12.0, 13.45}) {
+      while (wave.age() < age) wave.update(1.0 / 60);
+      const auto now = fxDrawnNow(120, 80, at, [&](engine::gfx::Canvas& c) { wave.render(c); }).toRgba();
+      const auto all = fxDrawnInPlace(120, 80, at, [&](engine::gfx::Canvas& c) { wave.render(c); }).toRgba();
+      EXPECT_EQ(worstChannelGap(now, all), 0) << walls << " at " << age;
+      drawnFrames += now != ground;
+    }
+    EXPECT_GE(drawnFrames, 4) << walls;  // the band crossed the window
+  }
+}
+
+}  // namespace death_wave_test

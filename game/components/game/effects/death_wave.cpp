@@ -177,6 +177,12 @@ DeathWaveEffect::DeathWaveEffect(const RadialWaveConfig& config, RayImpact onRay
   }
   _frame.resize(_rays.size());
   _closedFan = waveRaysCloseAFan(_rays);
+  // How near the centre a chord between neighbouring rays comes, at the
+  // least, as a share of the rays' length.
+  if (_closedFan)
+    for (size_t i = 0; i < _rays.size(); ++i)
+      _fanChordFactor = std::min(
+          _fanChordFactor, std::cos(std::remainder(_rays[(i + 1) % _rays.size()].angle - _rays[i].angle, 2 * M_PI) / 2));
 }
 
 const GlowPalette& DeathWaveEffect::_glowPalette() const {
@@ -275,7 +281,7 @@ void DeathWaveEffect::_drawBandWedges(engine::gfx::Canvas& canvas, Color fill, C
     const double a = _frame[0].fade * alphaScale;
     const double o = _frame[0].outer * radiusScale, in = _frame[0].inner * radiusScale;
     paint.color = fill.withOpacity(fill.opacity() * a);
-    if (a > 0.02 && o > in + 0.5 && paint.color.alpha() > 0) {
+    if (a > 0.02 && o > in + 0.5 && paint.color.alpha() > 0 && _ringInView(cx, cy, o, in)) {
       wedge.reset();
       for (size_t i = 0; i < n; ++i) {
         const Spoke& s = _spokes[i];
@@ -306,16 +312,18 @@ void DeathWaveEffect::_drawBandWedges(engine::gfx::Canvas& canvas, Color fill, C
     const Offset outerI{cx + si.dx * oi, cy + si.dy * oi}, outerJ{cx + sj.dx * oj, cy + sj.dy * oj};
     if (drawBand && !ring) {
       paint.color = fill.withOpacity(fill.opacity() * a);
-      if (paint.color.alpha() > 0) {
+      const Offset innerI{cx + si.dx * ii, cy + si.dy * ii}, innerJ{cx + sj.dx * ij, cy + sj.dy * ij};
+      if (paint.color.alpha() > 0 && _boxInView({innerI, outerI, outerJ, innerJ}, 1)) {
         wedge.reset();
-        wedge.moveTo(cx + si.dx * ii, cy + si.dy * ii);
+        wedge.moveTo(innerI.x, innerI.y);
         wedge.lineTo(outerI.x, outerI.y);
         wedge.lineTo(outerJ.x, outerJ.y);
-        wedge.lineTo(cx + sj.dx * ij, cy + sj.dy * ij);
+        wedge.lineTo(innerJ.x, innerJ.y);
         wedge.close();
         canvas.drawPath(wedge, paint);
       }
     }
+    if (!_boxInView({outerI, outerJ}, std::max(strokeWidth, 1.0) / 2 + 1)) continue;
     if (drawFront) {
       paint.color = edge.withOpacity(edge.opacity() * a);
       fxFillButtLine(canvas, line, outerI, outerJ, strokeWidth, paint);
@@ -327,9 +335,31 @@ void DeathWaveEffect::_drawBandWedges(engine::gfx::Canvas& canvas, Color fill, C
   }
 }
 
+bool DeathWaveEffect::_boxInView(std::initializer_list<Offset> points, double pad) const {
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (const Offset p : points) {
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  return _visible.meets(engine::gfx::Rect::fromLTRB(x0 - pad, y0 - pad, x1 + pad, y1 + pad));
+}
+
+bool DeathWaveEffect::_ringInView(double cx, double cy, double outer, double inner) const {
+  if (!_visible.meetsDisc(cx, cy, outer + 1)) return false;
+  // A view wholly inside the ring's hole (a long wave passing beyond the
+  // screen) sees none of it.
+  const double hole = inner * _fanChordFactor - 1;
+  return !(hole > 0 && _visible.withinDisc(cx, cy, hole));
+}
+
 void DeathWaveEffect::render(engine::gfx::Canvas& canvas) {
   if (_glow) return;
   _syncFrame();
+  // Only what reaches the view is built and drawn: a long wave's rays run
+  // far past the screen.
+  _visible = FxVisible(canvas);
   const Offset c{size.x / 2, size.y / 2};
   static Paint flash;
   if (_age < 0.2) {
@@ -348,9 +378,11 @@ void DeathWaveEffect::render(engine::gfx::Canvas& canvas) {
     if (_age < s.delay || !(f.outer > f.inner + 0.5)) continue;
     const int alpha = fxByte(160 * f.fade);
     if (alpha <= 5) continue;
+    const Offset from{c.x + s.dx * f.inner, c.y + s.dy * f.inner}, to{c.x + s.dx * f.outer, c.y + s.dy * f.outer};
+    if (!_boxInView({from, to}, s.width / 2 + 1)) continue;
     spoke.color = Color::fromARGB(alpha, _palette.spokeRed, _palette.spokeGreen, _palette.spokeBlue);
     spoke.strokeWidth = s.width;
-    canvas.drawLine({c.x + s.dx * f.inner, c.y + s.dy * f.inner}, {c.x + s.dx * f.outer, c.y + s.dy * f.outer}, spoke);
+    canvas.drawLine(from, to, spoke);
   }
   for (int k = 0; k < 2; ++k) {
     if (!(_age - 0.12 * k > 0)) continue;

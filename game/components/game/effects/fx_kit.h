@@ -50,12 +50,23 @@ bool fxJoinRunningAura(FxSideTable<E>& table, const engine::e2d::Component* key,
 // flattened curves' few hundredths outside their true edge in.
 class FxVisible {
  public:
+  // Everything, until a canvas is given.
+  FxVisible() : _box(engine::gfx::Rect::largest()) {}
   explicit FxVisible(const engine::gfx::Canvas& canvas) : _box(canvas.getLocalClipBounds().inflate(0.5)) {}
   bool meets(const engine::gfx::Rect& r) const {
     return r.right > _box.left && r.left < _box.right && r.bottom > _box.top && r.top < _box.bottom;
   }
   bool meetsDisc(double x, double y, double radius) const {
     return meets(engine::gfx::Rect::fromLTRB(x - radius, y - radius, x + radius, y + radius));
+  }
+  // The whole view lies inside the disc: a ring whose hole this is shows
+  // nowhere in it.
+  bool withinDisc(double x, double y, double radius) const {
+    for (const engine::gfx::Offset q : {engine::gfx::Offset{_box.left, _box.top}, engine::gfx::Offset{_box.right, _box.top},
+                                        engine::gfx::Offset{_box.left, _box.bottom},
+                                        engine::gfx::Offset{_box.right, _box.bottom}})
+      if (!(std::hypot(q.x - x, q.y - y) < radius)) return false;
+    return true;
   }
 
  private:
