@@ -153,6 +153,36 @@ void BM_BurstsAndWaves(benchmark::State& state) {
 }
 BENCHMARK(BM_BurstsAndWaves)->Unit(benchmark::kMillisecond);
 
+// A death wave over open ground, its rays running 1600 px out, seen at
+// zoom 3 from its centre: most of its life the front is past the view.
+// An iteration is its whole life, about 820 frames.
+void BM_WideRadialWave(benchmark::State& state) {
+  constexpr double dt = 1.0 / 60;
+  std::vector<DeathWaveRay> rays(24);
+  for (int i = 0; i < 24; ++i) {
+    rays[size_t(i)].angle = i / 24.0 * 2 * M_PI;
+    rays[size_t(i)].reach = DeathWavePropagation::kOpenReach;
+    rays[size_t(i)].bandWidth = RadialWaveConfig::death().bandWidth;
+  }
+  auto image = engine::gfx::Image::create(1280, 720);
+  engine::gfx::Canvas canvas(image);
+  int64_t frames = 0;
+  for (auto _ : state) {
+    DeathWaveEffect wave(RadialWaveConfig::death(), nullptr, rays, Vector2(640 / 3.0, 360 / 3.0));
+    while (!wave._effectComplete()) {
+      wave.update(dt);
+      canvas.save();
+      canvas.scale(3);
+      canvas.translate(wave.position.x - wave.size.x / 2, wave.position.y - wave.size.y / 2);
+      wave.render(canvas);
+      canvas.restore();
+      ++frames;
+    }
+  }
+  state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WideRadialWave)->Unit(benchmark::kMillisecond);
+
 void BM_BuildRays(benchmark::State& state) {
   auto rows = std::make_shared<LayerMatrix>(200, 200);
   Rng rng(3);

@@ -2,7 +2,9 @@
 // hits, and the impact burst of death magic.
 #include "client/creatures/creature_fixture.h"
 #include "components/game/effects/death_wave.h"
+#include "components/game/effects/fx_kit.h"
 #include "components/game/map/map_layer.h"
+#include "core/rng.h"
 #include "effects_fixture.h"
 
 using namespace vorthune;
@@ -219,6 +221,145 @@ TEST(DeathWaveImpact, TheSameSeedDrawsTheSameImpactAndTheSkullGoesEarly) {
   EXPECT_TRUE(fxAnyInk(fxDraw(*gated, 52, 52)));
   s.pump(0.95);
   EXPECT_FALSE(gated->isMounted());
+}
+
+}  // namespace death_wave_test
+
+namespace death_wave_test {
+
+// The worst difference of any channel between two drawings of one size.
+int worstChannelGap(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  int worst = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+  return worst;
+}
+
+// A line's coverage in each pixel, from a drawing 16 times finer averaged
+// down: within a level of the exact area.
+std::vector<uint8_t> fineLine(double x0, double y0, double x1, double y1, double width, double zoom, int side) {
+  constexpr int k = 16;
+  auto img = engine::gfx::Image::create(side * k, side * k);
+  {
+    engine::gfx::Canvas c(img);
+    c.scale(zoom * k);
+    engine::gfx::Path path;
+    fxFillButtLine(c, path, {x0, y0}, {x1, y1}, width, engine::gfx::Paint::fill(engine::gfx::Color::white()));
+  }
+  const auto px = img.toRgba();
+  std::vector<uint8_t> out(size_t(side) * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      int sum = 0;
+      for (int v = 0; v < k; ++v)
+        for (int u = 0; u < k; ++u) sum += px[(size_t(y * k + v) * side * k + size_t(x * k + u)) * 4 + 3];
+      out[size_t(y) * side + x] = uint8_t((sum + k * k / 2) / (k * k));
+    }
+  return out;
+}
+
+TEST(WaveLines, AFilledButtLineIsTheStrokesRectangleCoveredExactly) {
+  struct Case {
+    double x0, y0, x1, y1, width, zoom;
+  };
+  // Front lines at the wave's widths, shallow and steep, on and off the
+  // pixel grid. The stroke's sub-rows miss shallow edges by up to a
+  // fifteenth of a pixel; the filled rectangle keeps within a level of the
+  // exact cover and takes the same ink as the stroke.
+  for (const Case k : {Case{4, 20, 30, 24.5, 2.2, 3}, Case{10.3, 10.7, 30, 30, 1.4, 3}, Case{12, 10, 30, 9.4, 1, 3},
+                       Case{20, 2, 21.5, 30, 2.2, 2}, Case{15.2, 10.1, 38.9, 30.6, 1, 1.5}}) {
+    auto alphaOf = [&](bool filled) {
+      auto img = engine::gfx::Image::create(100, 100);
+      engine::gfx::Canvas c(img);
+      c.scale(k.zoom);
+      const auto white = engine::gfx::Color::white();
+      engine::gfx::Path path;
+      if (filled) fxFillButtLine(c, path, {k.x0, k.y0}, {k.x1, k.y1}, k.width, engine::gfx::Paint::fill(white));
+      else c.drawLine({k.x0, k.y0}, {k.x1, k.y1}, engine::gfx::Paint::stroke(white, k.width));
+      const auto px = img.toRgba();
+      std::vector<uint8_t> a(px.size() / 4);
+      for (size_t i = 0; i < a.size(); ++i) a[i] = px[i * 4 + 3];
+      return a;
+    };
+    const auto filled = alphaOf(true), stroked = alphaOf(false);
+    int64_t inkFilled = 0, inkStroked = 0;
+    for (size_t i = 0; i < filled.size(); ++i) {
+      inkFilled += filled[i];
+      inkStroked += stroked[i];
+    }
+    EXPECT_GT(inkStroked, 0) << k.x0;
+    EXPECT_NEAR(double(inkFilled), double(inkStroked), 0.01 * double(inkStroked)) << k.x0;
+    EXPECT_LE(worstChannelGap(filled, fineLine(k.x0, k.y0, k.x1, k.y1, k.width, k.zoom, 100)), 1) << k.x0;
+  }
+  // No length or no width: nothing, as the stroke.
+  auto img = engine::gfx::Image::create(40, 40);
+  engine::gfx::Canvas c(img);
+  engine::gfx::Path path;
+  fxFillButtLine(c, path, {5, 5}, {5, 5}, 2, engine::gfx::Paint::fill(engine::gfx::Color::white()));
+  fxFillButtLine(c, path, {5, 5}, {30, 9}, 0, engine::gfx::Paint::fill(engine::gfx::Color::white()));
+  EXPECT_EQ(fxInkCount(img), 0);
+}
+
+// Rays alike all round fill their bands as one ring; set apart by a hair
+// they fill wedge by wedge. The two pictures differ only where wedges meet
+// (their faint seams) and where a front line's end reaches into the next
+// wedge, which the ring fills before the line rather than after.
+TEST(WaveBands, AlikeRaysFillOneRingAsTheirWedgesWould) {
+  for (const double age : {0.35, 0.6, 0.9}) {
+    auto draw = [&](double hair) {
+      Rng::unseeded().reseed(41);
+      auto rays = waveRaysWith({}, 200);
+      rays[7].bandWidth += hair;
+      DeathWaveEffect wave(RadialWaveConfig::death(), nullptr, rays, {0, 0});
+      for (double t = 0; t < age - 1e-9; t += 1.0 / 30) wave.update(1.0 / 30);
+      auto img = fxGround(int(wave.size.x * 2), int(wave.size.y * 2));
+      engine::gfx::Canvas c(img);
+      c.scale(2);
+      wave.render(c);
+      return img.toRgba();
+    };
+    const auto ring = draw(0), wedges = draw(1e-7);
+    int worst = 0;
+    int64_t apart = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const int d = std::abs(int(ring[i]) - int(wedges[i]));
+      worst = std::max(worst, d);
+      apart += d > 2;
+    }
+    EXPECT_LE(worst, 6) << age;
+    EXPECT_LE(apart, 24 * 3) << age;  // a few channels at each joint at most
+  }
+}
+
+}  // namespace death_wave_test
+
+namespace death_wave_test {
+
+// A long wave seen through a small window of the screen: drawn straight
+// onto it, where what misses the window is not drawn, and recorded and
+// played back, where all of it is: the same pixels either way, as its
+// band passes over the window, beyond it, and fades with the window in
+// its hole.
+TEST(WaveView, WhatMissesTheViewIsLeftOutUnseen) {
+  for (const bool walls : {false, true}) {
+    auto rays = waveRaysWith({}, DeathWavePropagation::kOpenReach);
+    if (walls)  // a few rays stopped near the centre: wedge by wedge from then on
+      for (size_t i = 0; i < rays.size(); i += 5) rays[i].reach = 90;
+    DeathWaveEffect wave(RadialWaveConfig::death(), nullptr, rays, {0, 0});
+    // The window: 120 × 80 device pixels at zoom 3, its corners 31.6 to 79
+    // px from the centre.
+    const engine::gfx::Matrix at = engine::gfx::Matrix::scaling(3, 3) *
+                                   engine::gfx::Matrix::translation(-wave.size.x / 2 - 30, -wave.size.y / 2 - 10);
+    const auto ground = fxGround(120, 80).toRgba();
+    int drawnFrames = 0;
+    for (const double age : {0.15, 0.3, 0.5, 0.7, 1.0, 1.05, 2.0, 4.0, 12.0, 13.45}) {
+      while (wave.age() < age) wave.update(1.0 / 60);
+      const auto now = fxDrawnNow(120, 80, at, [&](engine::gfx::Canvas& c) { wave.render(c); }).toRgba();
+      const auto all = fxDrawnInPlace(120, 80, at, [&](engine::gfx::Canvas& c) { wave.render(c); }).toRgba();
+      EXPECT_EQ(worstChannelGap(now, all), 0) << walls << " at " << age;
+      drawnFrames += now != ground;
+    }
+    EXPECT_GE(drawnFrames, 4) << walls;  // the band crossed the window
+  }
 }
 
 }  // namespace death_wave_test

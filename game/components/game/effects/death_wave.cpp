@@ -6,6 +6,7 @@
 
 #include "assets/radial_wave_tiles.h"
 #include "components/game/creatures/creature.h"
+#include "components/game/effects/fx_kit.h"
 #include "components/game/map/map_layer.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
@@ -75,6 +76,19 @@ double waveDistanceToTileCenter(Vector2 centre, int64_t tx, int64_t ty) {
 }
 
 bool waveTilePasses(std::optional<int64_t> v) { return v && (*v == 0 || *v == -2); }
+
+// Whether the rays go once round the centre in order, each less than half a
+// turn from the last: then alike wedges tile one ring.
+bool waveRaysCloseAFan(const std::vector<DeathWaveRay>& rays) {
+  if (rays.size() < 3) return false;
+  double turned = 0;
+  for (size_t i = 0; i < rays.size(); ++i) {
+    const double step = std::remainder(rays[(i + 1) % rays.size()].angle - rays[i].angle, 2 * M_PI);
+    if (!(step > 0 && step < M_PI)) return false;
+    turned += step;
+  }
+  return std::abs(turned - 2 * M_PI) < 1e-9;
+}
 
 }  // namespace
 
@@ -159,8 +173,16 @@ DeathWaveEffect::DeathWaveEffect(const RadialWaveConfig& config, RayImpact onRay
   for (const auto& r : _rays) {
     const double w = 0.55 + 0.7 * u.nextDouble();
     const double d = 0.06 * u.nextDouble();
-    _spokes.push_back({r.angle, w, d});
+    _spokes.push_back({r.angle, w, d, std::cos(r.angle), std::sin(r.angle)});
   }
+  _frame.resize(_rays.size());
+  _closedFan = waveRaysCloseAFan(_rays);
+  // How near the centre a chord between neighbouring rays comes, at the
+  // least, as a share of the rays' length.
+  if (_closedFan)
+    for (size_t i = 0; i < _rays.size(); ++i)
+      _fanChordFactor = std::min(
+          _fanChordFactor, std::cos(std::remainder(_rays[(i + 1) % _rays.size()].angle - _rays[i].angle, 2 * M_PI) / 2));
 }
 
 const GlowPalette& DeathWaveEffect::_glowPalette() const {
@@ -229,52 +251,115 @@ void DeathWaveEffect::update(double dt) {
   if (_effectComplete()) end();
 }
 
+void DeathWaveEffect::_syncFrame() {
+  for (size_t i = 0; i < _rays.size(); ++i) {
+    const DeathWaveRay& r = _rays[i];
+    _frame[i] = {std::min(r.front, r.reach), std::max(0.0, r.front - r.bandWidth), _rayFade(r)};
+  }
+}
+
+bool DeathWaveEffect::_framesAlike() const {
+  if (!_closedFan) return false;
+  for (size_t i = 1; i < _frame.size(); ++i)
+    if (_frame[i].outer != _frame[0].outer || _frame[i].inner != _frame[0].inner || _frame[i].fade != _frame[0].fade)
+      return false;
+  return true;
+}
+
 void DeathWaveEffect::_drawBandWedges(engine::gfx::Canvas& canvas, Color fill, Color edge, double cx, double cy,
                                       double alphaScale, double strokeWidth, double radiusScale,
                                       std::optional<Color> crestColor, bool drawBand, bool drawFront, bool drawCrest) {
   const size_t n = _rays.size();
-  static engine::gfx::Path wedge;
-  static Paint fillPaint;
-  static Paint linePaint = [] {
-    Paint p = Paint::stroke(Color::white(), 1);
-    p.strokeJoin = engine::gfx::StrokeJoin::round;
-    return p;
-  }();
-  for (size_t i = 0; i < n; ++i) {
-    const DeathWaveRay& ri = _rays[i];
-    const DeathWaveRay& rj = _rays[(i + 1) % n];
-    const double a = std::min(_rayFade(ri), _rayFade(rj)) * alphaScale;
-    if (a <= 0.02) continue;
-    const double oi = std::min(ri.front, ri.reach) * radiusScale, ii = std::max(0.0, ri.front - ri.bandWidth) * radiusScale;
-    const double oj = std::min(rj.front, rj.reach) * radiusScale, ij = std::max(0.0, rj.front - rj.bandWidth) * radiusScale;
-    if (!(oi > ii + 0.5 || oj > ij + 0.5)) continue;
-    const double ci = std::cos(ri.angle), si = std::sin(ri.angle), cj = std::cos(rj.angle), sj = std::sin(rj.angle);
-    const Offset outerI{cx + ci * oi, cy + si * oi}, outerJ{cx + cj * oj, cy + sj * oj};
-    if (drawBand) {
+  static engine::gfx::Path wedge, line;
+  static Paint paint;
+  const bool crest = drawCrest && crestColor;
+  // Rays alike all round: the wedges make one ring (or, with the band not
+  // yet clear of the centre, one polygon), filled at once and without the
+  // faint seams where separate wedges meet.
+  const bool ring = drawBand && _framesAlike();
+  if (ring) {
+    const double a = _frame[0].fade * alphaScale;
+    const double o = _frame[0].outer * radiusScale, in = _frame[0].inner * radiusScale;
+    paint.color = fill.withOpacity(fill.opacity() * a);
+    if (a > 0.02 && o > in + 0.5 && paint.color.alpha() > 0 && _ringInView(cx, cy, o, in)) {
       wedge.reset();
-      wedge.moveTo(cx + ci * ii, cy + si * ii);
-      wedge.lineTo(outerI.x, outerI.y);
-      wedge.lineTo(outerJ.x, outerJ.y);
-      wedge.lineTo(cx + cj * ij, cy + sj * ij);
+      for (size_t i = 0; i < n; ++i) {
+        const Spoke& s = _spokes[i];
+        if (i == 0) wedge.moveTo(cx + s.dx * o, cy + s.dy * o);
+        else wedge.lineTo(cx + s.dx * o, cy + s.dy * o);
+      }
       wedge.close();
-      fillPaint.color = fill.withOpacity(fill.opacity() * a);
-      canvas.drawPath(wedge, fillPaint);
+      if (in > 0) {
+        for (size_t k = n; k-- > 0;) {
+          const Spoke& s = _spokes[k];
+          if (k == n - 1) wedge.moveTo(cx + s.dx * in, cy + s.dy * in);
+          else wedge.lineTo(cx + s.dx * in, cy + s.dy * in);
+        }
+        wedge.close();
+      }
+      canvas.drawPath(wedge, paint);
     }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const size_t j = (i + 1) % n;
+    const RayFrame &fi = _frame[i], &fj = _frame[j];
+    const double a = std::min(fi.fade, fj.fade) * alphaScale;
+    if (a <= 0.02) continue;
+    const double oi = fi.outer * radiusScale, ii = fi.inner * radiusScale;
+    const double oj = fj.outer * radiusScale, ij = fj.inner * radiusScale;
+    if (!(oi > ii + 0.5 || oj > ij + 0.5)) continue;
+    const Spoke &si = _spokes[i], &sj = _spokes[j];
+    const Offset outerI{cx + si.dx * oi, cy + si.dy * oi}, outerJ{cx + sj.dx * oj, cy + sj.dy * oj};
+    if (drawBand && !ring) {
+      paint.color = fill.withOpacity(fill.opacity() * a);
+      const Offset innerI{cx + si.dx * ii, cy + si.dy * ii}, innerJ{cx + sj.dx * ij, cy + sj.dy * ij};
+      if (paint.color.alpha() > 0 && _boxInView({innerI, outerI, outerJ, innerJ}, 1)) {
+        wedge.reset();
+        wedge.moveTo(innerI.x, innerI.y);
+        wedge.lineTo(outerI.x, outerI.y);
+        wedge.lineTo(outerJ.x, outerJ.y);
+        wedge.lineTo(innerJ.x, innerJ.y);
+        wedge.close();
+        canvas.drawPath(wedge, paint);
+      }
+    }
+    if (!_boxInView({outerI, outerJ}, std::max(strokeWidth, 1.0) / 2 + 1)) continue;
     if (drawFront) {
-      linePaint.color = edge.withOpacity(edge.opacity() * a);
-      linePaint.strokeWidth = strokeWidth;
-      canvas.drawLine(outerI, outerJ, linePaint);
+      paint.color = edge.withOpacity(edge.opacity() * a);
+      fxFillButtLine(canvas, line, outerI, outerJ, strokeWidth, paint);
     }
-    if (drawCrest && crestColor) {
-      linePaint.color = crestColor->withOpacity(crestColor->opacity() * a);
-      linePaint.strokeWidth = 1.0;
-      canvas.drawLine(outerI, outerJ, linePaint);
+    if (crest) {
+      paint.color = crestColor->withOpacity(crestColor->opacity() * a);
+      fxFillButtLine(canvas, line, outerI, outerJ, 1.0, paint);
     }
   }
 }
 
+bool DeathWaveEffect::_boxInView(std::initializer_list<Offset> points, double pad) const {
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (const Offset p : points) {
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  return _visible.meets(engine::gfx::Rect::fromLTRB(x0 - pad, y0 - pad, x1 + pad, y1 + pad));
+}
+
+bool DeathWaveEffect::_ringInView(double cx, double cy, double outer, double inner) const {
+  if (!_visible.meetsDisc(cx, cy, outer + 1)) return false;
+  // A view wholly inside the ring's hole (a long wave passing beyond the
+  // screen) sees none of it.
+  const double hole = inner * _fanChordFactor - 1;
+  return !(hole > 0 && _visible.withinDisc(cx, cy, hole));
+}
+
 void DeathWaveEffect::render(engine::gfx::Canvas& canvas) {
   if (_glow) return;
+  _syncFrame();
+  // Only what reaches the view is built and drawn: a long wave's rays run
+  // far past the screen.
+  _visible = FxVisible(canvas);
   const Offset c{size.x / 2, size.y / 2};
   static Paint flash;
   if (_age < 0.2) {
@@ -288,16 +373,16 @@ void DeathWaveEffect::render(engine::gfx::Canvas& canvas) {
     return p;
   }();
   for (size_t i = 0; i < _rays.size(); ++i) {
-    const auto& r = _rays[i];
-    const auto& s = _spokes[i];
-    const double outer = std::min(r.front, r.reach), inner = std::max(0.0, r.front - r.bandWidth);
-    if (_age < s.delay || !(outer > inner + 0.5)) continue;
-    const int alpha = int(std::clamp<long>(std::lround(160 * _rayFade(r)), 0, 255));
+    const RayFrame& f = _frame[i];
+    const Spoke& s = _spokes[i];
+    if (_age < s.delay || !(f.outer > f.inner + 0.5)) continue;
+    const int alpha = fxByte(160 * f.fade);
     if (alpha <= 5) continue;
-    const double dx = std::cos(r.angle), dy = std::sin(r.angle);
+    const Offset from{c.x + s.dx * f.inner, c.y + s.dy * f.inner}, to{c.x + s.dx * f.outer, c.y + s.dy * f.outer};
+    if (!_boxInView({from, to}, s.width / 2 + 1)) continue;
     spoke.color = Color::fromARGB(alpha, _palette.spokeRed, _palette.spokeGreen, _palette.spokeBlue);
     spoke.strokeWidth = s.width;
-    canvas.drawLine({c.x + dx * inner, c.y + dy * inner}, {c.x + dx * outer, c.y + dy * outer}, spoke);
+    canvas.drawLine(from, to, spoke);
   }
   for (int k = 0; k < 2; ++k) {
     if (!(_age - 0.12 * k > 0)) continue;

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "components/game/effects/classic_effect.h"
+#include "components/game/effects/fx_kit.h"
 
 namespace engine::gfx {
 class Shader;
@@ -95,7 +97,20 @@ class DeathWaveEffect : public ClassicEffect {
  private:
   struct Spoke {
     double angle, width, delay;
+    double dx, dy;  // the ray's direction
   };
+  // A ray as this frame draws it: its band's ends and its fade.
+  struct RayFrame {
+    double outer, inner, fade;
+  };
+  void _syncFrame();
+  // Every ray's band alike and the rays round the centre in order.
+  bool _framesAlike() const;
+  // Whether the box of `points`, grown by `pad`, meets this frame's view.
+  bool _boxInView(std::initializer_list<engine::gfx::Offset> points, double pad) const;
+  // Whether any of the ring between the polygons through the rays at
+  // `outer` and `inner` can show in the view.
+  bool _ringInView(double cx, double cy, double outer, double inner) const;
   void _drawBandWedges(engine::gfx::Canvas& canvas, engine::gfx::Color fill, engine::gfx::Color edge, double cx,
                        double cy, double alphaScale, double strokeWidth, double radiusScale,
                        std::optional<engine::gfx::Color> crestColor = std::nullopt, bool drawBand = true,
@@ -106,6 +121,10 @@ class DeathWaveEffect : public ClassicEffect {
   WavePalette _palette;
   RayImpact _onRayImpact;
   std::vector<Spoke> _spokes;
+  std::vector<RayFrame> _frame;
+  bool _closedFan = false;
+  double _fanChordFactor = 1;
+  FxVisible _visible;  // this frame's view
   std::vector<WaveRayView> _views;
   // A creature is struck once per wave, even when several rays recorded it.
   std::vector<const Creature*> _struck;

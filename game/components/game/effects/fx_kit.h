@@ -1,13 +1,15 @@
 #pragma once
 // Small pieces the effect bodies share: an 8-bit alpha from a value, the
-// follow step of a timed effect, the one-per-creature merge at mount and
-// the test that skips draws landing wholly outside the canvas.
+// follow step of a timed effect, the one-per-creature merge at mount, the
+// test that skips draws landing wholly outside the canvas and a straight
+// line filled as the rectangle it is.
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "components/game/effects/classic_effect.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/path.h"
 
 namespace vorthune {
 
@@ -48,6 +50,8 @@ bool fxJoinRunningAura(FxSideTable<E>& table, const engine::e2d::Component* key,
 // flattened curves' few hundredths outside their true edge in.
 class FxVisible {
  public:
+  // Everything, until a canvas is given.
+  FxVisible() : _box(engine::gfx::Rect::largest()) {}
   explicit FxVisible(const engine::gfx::Canvas& canvas) : _box(canvas.getLocalClipBounds().inflate(0.5)) {}
   bool meets(const engine::gfx::Rect& r) const {
     return r.right > _box.left && r.left < _box.right && r.bottom > _box.top && r.top < _box.bottom;
@@ -55,9 +59,36 @@ class FxVisible {
   bool meetsDisc(double x, double y, double radius) const {
     return meets(engine::gfx::Rect::fromLTRB(x - radius, y - radius, x + radius, y + radius));
   }
+  // The whole view lies inside the disc: a ring whose hole this is shows
+  // nowhere in it.
+  bool withinDisc(double x, double y, double radius) const {
+    for (const engine::gfx::Offset q : {engine::gfx::Offset{_box.left, _box.top}, engine::gfx::Offset{_box.right, _box.top},
+                                        engine::gfx::Offset{_box.left, _box.bottom},
+                                        engine::gfx::Offset{_box.right, _box.bottom}})
+      if (!(std::hypot(q.x - x, q.y - y) < radius)) return false;
+    return true;
+  }
 
  private:
   engine::gfx::Rect _box;
 };
+
+// A straight line `width` wide with butt ends, filled as the rectangle it
+// is: the canvas covers a convex fill by area, where a butt stroke takes
+// the slower sub-row filler. `path` is the caller's scratch; a line of no
+// length or no width draws nothing, as its stroke would.
+inline void fxFillButtLine(engine::gfx::Canvas& canvas, engine::gfx::Path& path, engine::gfx::Offset a,
+                           engine::gfx::Offset b, double width, const engine::gfx::Paint& fill) {
+  const double len = std::hypot(b.x - a.x, b.y - a.y);
+  if (!(len > 0) || !std::isfinite(len) || !(width > 0) || fill.color.alpha() == 0) return;
+  const double nx = -(b.y - a.y) / len * width / 2, ny = (b.x - a.x) / len * width / 2;
+  path.reset();
+  path.moveTo(a.x + nx, a.y + ny);
+  path.lineTo(b.x + nx, b.y + ny);
+  path.lineTo(b.x - nx, b.y - ny);
+  path.lineTo(a.x - nx, a.y - ny);
+  path.close();
+  canvas.drawPath(path, fill);
+}
 
 }  // namespace vorthune

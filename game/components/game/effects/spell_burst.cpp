@@ -68,9 +68,17 @@ class SparkSheets {
   static int padFor(int radius4) { return (radius4 + 3) / 4 + 1; }
   static engine::gfx::Rect squareCell() { return engine::gfx::Rect::fromLTWH(0, 0, 1, 1); }
 
+  // A baked dot: its inked pixels in the sheet (none for a dot too faint to
+  // leave any), and their corner from the corner of the place it was baked in.
+  struct Dot {
+    engine::gfx::Rect cell;
+    int dx = 0, dy = 0;
+    bool inked() const { return cell.width() > 0; }
+  };
+
   struct Sheet {
     engine::gfx::Image image;
-    std::unordered_map<uint32_t, engine::gfx::Rect> dots;
+    std::unordered_map<uint32_t, Dot> dots;
     int x = 1, y = 0, rowHeight = 1;  // the next free place; the square's pixel is at (0, 0)
   };
 
@@ -83,8 +91,8 @@ class SparkSheets {
     return s;
   }
 
-  // The dot's cell, baked when new; none when the sheet is full.
-  std::optional<engine::gfx::Rect> dot(Sheet& s, Color color, int radius4, int fx, int fy) {
+  // The dot, baked when new; none when the sheet is full.
+  std::optional<Dot> dot(Sheet& s, Color color, int radius4, int fx, int fy) {
     const uint32_t key = uint32_t(radius4) | uint32_t(fx) << 8 | uint32_t(fy) << 12;
     auto it = s.dots.find(key);
     if (it != s.dots.end()) return it->second;
@@ -102,9 +110,26 @@ class SparkSheets {
       c.clipRect(cell);
       c.drawCircle({s.x + pad + fx / 4.0, s.y + pad + fy / 4.0}, radius4 / 4.0, Paint::fill(color));
     }
+    // Only the inked pixels are blitted: a round dot leaves its square's
+    // corners clear, and the place's slack more than half of it.
+    int x0 = side, y0 = side, x1 = 0, y1 = 0;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x)
+        if (s.image.premultipliedPixel(s.x + x, s.y + y) >> 24) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x + 1);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y + 1);
+        }
+    Dot d;
+    if (x0 < x1) {
+      const int w = std::min((x1 - x0 + 3) & ~3, side);
+      x0 = std::min(x0, side - w);
+      d = {engine::gfx::Rect::fromLTWH(s.x + x0, s.y + y0, w, y1 - y0), x0, y0};
+    }
     s.x += side;
     s.rowHeight = std::max(s.rowHeight, side);
-    return s.dots.emplace(key, cell).first->second;
+    return s.dots.emplace(key, d).first->second;
   }
 
   // A full sheet starts over, clear.
@@ -259,10 +284,10 @@ void SpellBurstEffect::render(engine::gfx::Canvas& canvas) {
           SparkSheets::start(*sheet, dotColor);
           cell = sparkSheets().dot(*sheet, dotColor, int(radius4), fx, fy);
         }
-        if (cell) {
+        if (cell && cell->inked()) {
           const int pad = SparkSheets::padFor(int(radius4));
-          places.push_back({1 / m.a, 0, (ix - pad - m.e) / m.a, (iy - pad - m.f) / m.a});
-          cells.push_back(*cell);
+          places.push_back({1 / m.a, 0, (ix - pad + cell->dx - m.e) / m.a, (iy - pad + cell->dy - m.f) / m.a});
+          cells.push_back(cell->cell);
           tints.push_back(dotTint);
         }
       }
