@@ -303,9 +303,26 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
     area.x0 = std::min(area.x0, s.x0); area.y0 = std::min(area.y0, s.y0);
     area.x1 = std::max(area.x1, s.x0 + s.key.dw); area.y1 = std::max(area.y1, s.y0 + s.key.dh);
   }
-  const uint32_t* atlasPixels = pixelsOf(src);
-  const size_t atlasStride = size_t(strideWordsOf(src));
-  im.withPixels(area, [&](const PixelView& v, const DevRect& r) {
+  // One pointer of captures keeps the callable in std::function's own
+  // storage: a batch allocates nothing.
+  struct Batch {
+    const std::vector<FastSprite>* run;
+    cairo_surface_t* src;
+    const uint32_t* atlasPixels;
+    size_t atlasStride;
+    bool hasColor;
+    BlendMode colorMode, pass;
+    uint32_t alpha;
+  } batch{&run, src, pixelsOf(src), size_t(strideWordsOf(src)), hasColor, colorMode, pass, alpha};
+  const Batch* b = &batch;
+  im.withPixels(area, [b](const PixelView& v, const DevRect& r) {
+    const std::vector<FastSprite>& run = *b->run;
+    cairo_surface_t* src = b->src;
+    const uint32_t* atlasPixels = b->atlasPixels;
+    const size_t atlasStride = b->atlasStride;
+    const bool hasColor = b->hasColor;
+    const BlendMode colorMode = b->colorMode, pass = b->pass;
+    const uint32_t alpha = b->alpha;
     for (auto& s : run) {
       DevRect sr = DevRect{s.x0, s.y0, s.x0 + s.key.dw, s.y0 + s.key.dh}.intersect(r);
       if (sr.empty()) continue;

@@ -19,7 +19,6 @@ using engine::gfx::Shader;
 using engine::ui::Offset;
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 double fract(double x) { return x - std::floor(x); }
 double hash(double v) { return fract(std::sin(v) * 43758.5453); }
 }  // namespace
@@ -49,7 +48,7 @@ double TitleSceneMotion::cloudShift(double t) {
 }
 
 Offset TitleSceneMotion::dragonScale(double t) {
-  double k = 0.5 - 0.5 * std::cos(2 * kPi * t / 4.2);
+  double k = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * t / 4.2);
   return {1 + 0.006 * k, 1 + 0.016 * k};
 }
 
@@ -208,12 +207,12 @@ void paintDragon(Canvas& canvas, const TitleSceneAssets& a, double t, const Pain
   canvas.drawImage(a.dragon, {872, 268}, layer);
   canvas.restore();
 
-  double m = std::max(0.0, -std::sin(2 * kPi * t / 4.2));
+  double m = std::max(0.0, -std::sin(2 * std::numbers::pi * t / 4.2));
   radialDisc(canvas, {882, 292}, 7, 255, 140, 60, 0.06 + 0.2 * m);
 
   for (int i = 0; i < 3; ++i) {
     double p = fract(i / 3.0 + t / 4.2);
-    double opacity = std::sin(kPi * p) * 0.1 * (0.35 + 0.65 * m);
+    double opacity = std::sin(std::numbers::pi * p) * 0.1 * (0.35 + 0.65 * m);
     if (opacity <= 0.004) continue;
     double side = std::round(3 * p + 1);
     Paint puff = Paint::fill(Color::fromRGBO(214, 180, 160, opacity));
@@ -249,7 +248,7 @@ void paintSparks(Canvas& canvas, double t) {
     double x = 930 + 190 * e + 4 * std::sin(5 * p + i) - 6 * p;
     double y = 690 - 0.7 * 170 * h[4] - (50 + 90 * h[5]) * p;
     double side = h[7] > 0.72 ? 2 : 1;
-    double opacity = std::clamp(std::sin(kPi * p) * (0.55 + 0.45 * h[6]), 0.0, 1.0);
+    double opacity = std::clamp(std::sin(std::numbers::pi * p) * (0.55 + 0.45 * h[6]), 0.0, 1.0);
     Paint paint = Paint::fill(Color::lerp(from, to, p).withOpacity(opacity));
     paint.blendMode = BlendMode::plus;
     canvas.drawRect(Rect::fromLTWH(std::floor(x), std::floor(y), side, side), paint);

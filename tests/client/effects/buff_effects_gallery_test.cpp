@@ -153,9 +153,13 @@ TEST_F(BuffEffectsGallery, EffectsAtAndPastTheCanvasEdgeDrawOnlyWhatShows) {
     const char* name;
     Make make;
     double age;
+    int tolerance = 2;
   };
   const std::vector<Row> rows = {
-      {"frost", [&] { return std::make_shared<FrostAuraEffect>(rat, 30); }, 0.5},
+      // The frost crystals sit on the device's quarter pixels, which the
+      // recording of the whole drawing knows nothing of: an edge an eighth
+      // of a pixel off moves a channel by an eighth of the crystal's alpha.
+      {"frost", [&] { return std::make_shared<FrostAuraEffect>(rat, 30); }, 0.5, 2 + 210 / 8},
       {"potion", [&] { return PotionEffect::health(rat); }, 0.3},
       {"stance", [&] { return OrbitAuraEffect::ensure(add, [] { return true; }, rat, OrbitAuraStyle::stoneShell); },
        0.6},
@@ -193,7 +197,7 @@ TEST_F(BuffEffectsGallery, EffectsAtAndPastTheCanvasEdgeDrawOnlyWhatShows) {
         draw(c);
         handed = engine::gfx::detail::fastFillsTaken() - before;
       }
-      EXPECT_LE(gfxtest::maxChannelDifference(now, whole), 2);
+      EXPECT_LE(gfxtest::maxChannelDifference(now, whole), row.tolerance);
       if (p.shows) {
         EXPECT_GT(gfxtest::maxChannelDifference(whole, fxGround(64, 64)), 20) << "it shows";
       } else {

@@ -7,6 +7,7 @@
 #include "components/game/effects/buff_effects.h"
 #include "components/game/effects/confusion_aura.h"
 #include "components/game/effects/frost_effects.h"
+#include "components/game/effects/fx_stamps.h"
 #include "components/game/world/solo_world.h"
 #include "imports/item_balance.h"
 #include "effects_fixture.h"
@@ -16,6 +17,15 @@ using namespace vorthune::fx_test;
 using engine::e2d::Vector2;
 
 namespace frost_buffs_test {
+
+// How much a drawing changed the ground, all channels summed.
+double inkAgainstGround(const engine::gfx::Image& drawn) {
+  const auto ground = fxGround(drawn.width(), drawn.height());
+  const auto a = drawn.toRgba(), b = ground.toRgba();
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+  return sum;
+}
 
 struct CreatureFx : ::testing::Test {
   FxStage s;
@@ -101,9 +111,21 @@ TEST_F(CreatureFx, AFrostAuraKeptAndFilledMatchesItsDrawingInPlace) {
       const engine::gfx::Matrix m = k.matrix();
       const auto inPlace = fxDrawnInPlace(64, 64, m, draw);
       const auto baked = fxDrawnNow(64, 64, m, draw), kept = fxDrawnNow(64, 64, m, draw);
+      FxStampSheet::enabled() = false;
+      const auto snapped = fxDrawnNow(64, 64, m, draw);
+      FxStampSheet::enabled() = true;
       EXPECT_GT(gfxtest::maxChannelDifference(inPlace, fxGround(64, 64)), 40) << "it drew";
       EXPECT_EQ(baked.toRgba(), kept.toRgba());
-      EXPECT_LE(gfxtest::maxChannelDifference(kept, inPlace), 2);
+      // The crystals copied from their stamps are the crystals drawn at the
+      // same snapped points.
+      EXPECT_LE(gfxtest::maxChannelDifference(kept, snapped), 2);
+      // A recording knows no device pixels, so it draws the crystals at their
+      // exact points: an edge moves an eighth of a pixel at most, a level or
+      // two where it crosses a pixel but nowhere more than its alpha's
+      // eighth, and the same ink in all within a few percent.
+      EXPECT_LE(gfxtest::maxChannelDifference(kept, inPlace), 2 + 210 / 8);
+      const double ink = inkAgainstGround(inPlace), keptInk = inkAgainstGround(kept);
+      EXPECT_NEAR(keptInk, ink, 0.03 * ink);
     }
   }
 }
@@ -325,6 +347,55 @@ TEST_F(CreatureFx, BurstsDrawNothingUnderABloomAndEndWithTheirTarget) {
   EXPECT_FALSE(potion->parent());
   EXPECT_FALSE(haste->parent());
   for (const auto& g : s.glows.glows) EXPECT_EQ(g->stops, 0) << "blooms end on their own";
+}
+
+}  // namespace frost_buffs_test
+
+namespace frost_buffs_test {
+
+// A sheet too small for the shapes of one batch starts over in the middle
+// of it: the copies queued from the old cells are drawn first, so the
+// picture is still each shape drawn at its snapped point, in order.
+TEST(FxStamps, ASheetThatFillsUpMidBatchStillDrawsEveryShapeInOrder) {
+  const engine::gfx::Matrix m{3, 0, 0, 3, 0.4, 0.7};
+  FxStampSheet sheet(48, 32);  // room for a few shapes
+  auto draw = [&](engine::gfx::Canvas& c) {
+    engine::gfx::Paint p;
+    for (int i = 0; i < 24; ++i) {
+      const double size = 1 + 0.25 * (i % 5), x = 3 + 2.3 * i, y = 4 + (i % 4) * 2.7;
+      const FxStampSheet::Place at = FxStampSheet::snap(c, {x, y});
+      const FxStampSheet::Reach reach{int(std::ceil(size * 3)) + 1, int(std::ceil(size * 3)) + 1};
+      sheet.stamp(c, uint64_t(i % 5), reach, at, [&](engine::gfx::Canvas& s) {
+        p.color = engine::gfx::Color::fromARGB(200, 40 * (i % 5), 200, 255 - 30 * (i % 5));
+        s.drawCircle({0, 0}, size, p);
+      });
+    }
+    sheet.flush(c);
+  };
+  const auto stamped = fxDrawnNow(180, 40, m, draw);
+  const int64_t first = sheet.bakes();
+  const auto again = fxDrawnNow(180, 40, m, draw);
+  // The first batch outgrew the sheet, so the second bakes again.
+  EXPECT_GT(sheet.bakes(), first);
+  FxStampSheet::enabled() = false;
+  const auto inPlace = fxDrawnNow(180, 40, m, draw);
+  FxStampSheet::enabled() = true;
+  EXPECT_GT(gfxtest::maxChannelDifference(inPlace, fxGround(180, 40)), 100) << "it drew";
+  EXPECT_LE(gfxtest::maxChannelDifference(stamped, inPlace), 2);
+  EXPECT_LE(gfxtest::maxChannelDifference(again, inPlace), 2);
+}
+
+// A turned canvas has no quarter-pixel grid: shapes are drawn in place, at
+// their exact points.
+TEST(FxStamps, ATurnedCanvasDrawsInPlace) {
+  engine::gfx::Image img = fxGround(32, 32);
+  engine::gfx::Canvas c(img);
+  c.translate(16, 16);
+  c.rotate(0.4);
+  const FxStampSheet::Place at = FxStampSheet::snap(c, {1.3, 2.1});
+  EXPECT_FALSE(at.plain);
+  EXPECT_EQ(at.local.x, 1.3);
+  EXPECT_EQ(at.local.y, 2.1);
 }
 
 }  // namespace frost_buffs_test

@@ -26,22 +26,21 @@ using engine::gfx::Color;
 using engine::gfx::Paint;
 using engine::gfx::Rect;
 
-constexpr double kPi = std::numbers::pi;
 
 const EnhanceVfxStyle kGlowStyles[8] = {
-    {48, 0.08, 0.06, 0.08, 2, 0, {{48, 0.06, 0.3, 0.16, 1, kPi / 4, 0, false}}},
-    {352, 0.6, 0.14, 0.12, 0.5, 0, {{352, 0.55, 0.4, 0.22, 1, kPi / 4, 0, false}}},
-    {208, 0.55, 0.2, 0.14, 0.5, 0, {{208, 0.5, 0.46, 0.26, 1, kPi / 4, 0, false}}},
+    {48, 0.08, 0.06, 0.08, 2, 0, {{48, 0.06, 0.3, 0.16, 1, std::numbers::pi / 4, 0, false}}},
+    {352, 0.6, 0.14, 0.12, 0.5, 0, {{352, 0.55, 0.4, 0.22, 1, std::numbers::pi / 4, 0, false}}},
+    {208, 0.55, 0.2, 0.14, 0.5, 0, {{208, 0.5, 0.46, 0.26, 1, std::numbers::pi / 4, 0, false}}},
     {272, 0.5, 0.26, 0.16, 1, 0,
-     {{272, 0.45, 0.5, 0.28, 1, kPi / 4, 0, false}, {272, 0.1, 0.28, 0.1, 1, kPi / 4, 0.35, false}}},
-    {42, 0.45, 0.32, 0.18, 1, 0, {{42, 0.4, 0.54, 0.34, 1, kPi / 4, 0, false}}},
+     {{272, 0.45, 0.5, 0.28, 1, std::numbers::pi / 4, 0, false}, {272, 0.1, 0.28, 0.1, 1, std::numbers::pi / 4, 0.35, false}}},
+    {42, 0.45, 0.32, 0.18, 1, 0, {{42, 0.4, 0.54, 0.34, 1, std::numbers::pi / 4, 0, false}}},
     {186, 0.38, 0.4, 0.2, 1, 0,
-     {{186, 0.34, 0.58, 0.36, 1, kPi / 4, 0, false}, {186, 0.04, 0.4, 0.12, 1, -kPi / 4, 0.5, false}}},
+     {{186, 0.34, 0.58, 0.36, 1, std::numbers::pi / 4, 0, false}, {186, 0.04, 0.4, 0.12, 1, -std::numbers::pi / 4, 0.5, false}}},
     {322, 0.3, 0.46, 0.22, 2, 0,
-     {{322, 0.26, 0.62, 0.38, 1, kPi / 4, 0, false}, {322, 0.03, 0.55, 0.14, 2, -kPi / 4, 0.25, false}}},
+     {{322, 0.26, 0.62, 0.38, 1, std::numbers::pi / 4, 0, false}, {322, 0.03, 0.55, 0.14, 2, -std::numbers::pi / 4, 0.25, false}}},
     {60, 0.06, 0.5, 0.3, 1.5, 30,
-     {{60, 0.04, 0.5, 0.3, 1, kPi / 4, 0, false},
-      {0, 0.45, 0.55, 0.34, 1.5, -kPi / 4, 0.33, true},
+     {{60, 0.04, 0.5, 0.3, 1, std::numbers::pi / 4, 0, false},
+      {0, 0.45, 0.55, 0.34, 1.5, -std::numbers::pi / 4, 0.33, true},
       {60, 0.04, 0.5, 0.38, 0.5, 0, 0.66, false}}},
 };
 
@@ -67,7 +66,7 @@ Paint maskPaint() {
 double fract(double x) { return x - std::floor(x); }
 
 double sweepOf(double phase, double speed) {
-  return std::fmod(phase * speed / 2.0, 2 * kPi) / (2 * kPi);
+  return std::fmod(phase * speed / 2.0, 2 * std::numbers::pi) / (2 * std::numbers::pi);
 }
 
 void paintMasked(Canvas& canvas, const Rect& rect, int64_t level, const WeaponUpgradeGlow::SpriteCallback& draw,
@@ -210,12 +209,12 @@ void paintEnhanceSparkles(Canvas& canvas, const Rect& area, int64_t level, doubl
   const int64_t count = WeaponUpgradeGlow::sparkleCount(level);
   for (int64_t i = 0; i < count; ++i) {
     const double o = double(i % 3 + 2);
-    const double r = phase / (4 * kPi) * o + 0.37 * double(i);
+    const double r = phase / (4 * std::numbers::pi) * o + 0.37 * double(i);
     const double f = fract(r);
     const int64_t wrap = int64_t(std::round(2 * o));
     int64_t cycle = int64_t(std::floor(r)) % wrap;
     if (cycle < 0) cycle += wrap;
-    const double v = std::pow(std::sin(f * kPi), 2);
+    const double v = std::pow(std::sin(f * std::numbers::pi), 2);
     if (v < 0.05) continue;
     const double hx = fract(std::sin(12.9898 * double(i) + 78.233 * double(cycle)) * 43758.5453);
     const double hy = fract(std::sin(12.9898 * double(i + 97) + 78.233 * double(cycle)) * 43758.5453);
@@ -260,7 +259,7 @@ Color enhanceTintColor(int64_t level, double phase) {
 }
 
 Color EnhanceWave::color(double intensity, double phase) const {
-  const double h = rainbow ? hue + phase * 90.0 / kPi : hue;
+  const double h = rainbow ? hue + phase * 90.0 / std::numbers::pi : hue;
   return hsvColor(h, saturation, 1.0, std::clamp(alpha * intensity, 0.0, 1.0));
 }
 
@@ -345,7 +344,7 @@ void paintFullSetAuraRings(Canvas& canvas, const Rect& r, int64_t level, double 
     const double start = (0.5 * double(k) + 0.5) * phase + 2.1 * double(k);
     Paint ring = Paint::stroke(Color::white(), 0.9 * p);
     ring.blendMode = BlendMode::plus;
-    ring.shader = engine::gfx::Shader::sweepGradient(r.center(), start, start + 2 * kPi,
+    ring.shader = engine::gfx::Shader::sweepGradient(r.center(), start, start + 2 * std::numbers::pi,
                                                      {g.withAlpha(0), g.withOpacity(0.3), Color(0x80FFFFFF),
                                                       g.withAlpha(0)},
                                                      {0, 0.45, 0.6, 1}, engine::gfx::TileMode::repeated);
@@ -361,7 +360,7 @@ void paintFullSetAuraMotes(Canvas& canvas, const Rect& r, int64_t level, double 
   const double rx = 0.42 * W, ry = 0.14 * W, cy = r.top + 0.72 * H, p = W / 16.0;
   const Color mid = Color::lerp(g, Color::white(), 0.5);
   for (int k = 0; k < 6; ++k) {
-    const double b = k * 2 * kPi / 6 + 0.5 * phase;
+    const double b = k * 2 * std::numbers::pi / 6 + 0.5 * phase;
     const double mx = cx + std::cos(b) * rx;
     const double my = cy + std::sin(b) * ry - std::sin(k + phase) * 1.5 * p;
     Paint mote = unfiltered();

@@ -1,10 +1,12 @@
 #include "components/game/effects/frost_effects.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "components/game/creatures/creature.h"
 #include "components/game/effects/fx_kit.h"
+#include "components/game/effects/fx_stamps.h"
 #include "components/game/effects/status_marks.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
@@ -50,7 +52,9 @@ std::array<FrostAuraEffect::Flake, 7> FrostAuraEffect::rollFlakes(uint64_t ident
     f.angle = u.nextDouble() * 2 * M_PI;
     f.radius = 4.5 + 5 * u.nextDouble();
     f.speed = 0.8 + 1.4 * u.nextDouble();
-    f.size = 1.1 + 1.4 * u.nextDouble();
+    // On a sixteenth of a pixel, so a crystal's stamp serves every aura
+    // that rolls its size (see FrostAuraEffect::render).
+    f.size = std::round((1.1 + 1.4 * u.nextDouble()) * 16) / 16;
     f.phase = u.nextDouble() * 2 * M_PI;
   }
   return out;
@@ -123,19 +127,34 @@ void FrostAuraEffect::render(Canvas& canvas) {
                paint.color = Color::fromARGB(ringAlpha, 190, 235, 255);
                c.drawOval(engine::gfx::Rect::fromCenter({8, 12.48}, 11.2, 4.48), paint);
              });
+  // The crystals come from one sheet of stamps: filling and outlining 140
+  // small diamonds a frame cost more than the rest of the auras. While the
+  // aura fades their alpha changes every frame, so they are drawn in place
+  // (at the same snapped points).
+  static FxStampSheet crystals(1024, 512);
+  const int fillAlpha = fxByte(210 * k), edgeAlpha = fxByte(160 * k);
+  const double scale = canvas.getTransform().a;
   for (const auto& f : _flakes) {
     const double bob = std::sin(_age * 3 + f.phase);
     const double x = 8 + std::cos(f.angle) * f.radius;
     const double y = 8.8 + std::sin(f.angle) * f.radius * 0.55 + 1.2 * bob - 2;
-    Path& d = frostDiamond(x, y, f.size, 1.6);
-    paint.style = PaintingStyle::fill;
-    paint.color = Color::fromARGB(fxByte(210 * k), 210, 240, 255);
-    canvas.drawPath(d, paint);
-    paint.style = PaintingStyle::stroke;
-    paint.strokeWidth = 0.6;
-    paint.color = Color::fromARGB(fxByte(160 * k), 120, 190, 255);
-    canvas.drawPath(d, paint);
+    FxStampSheet::Place at = FxStampSheet::snap(canvas, {x, y});
+    if (k < 1) at.plain = false;
+    // Its corners, the outline's miters past them and a pixel of smoothing.
+    const FxStampSheet::Reach reach{int(std::ceil((f.size + 0.4) * scale)) + 1,
+                                    int(std::ceil((1.6 * f.size + 0.6) * scale)) + 1};
+    crystals.stamp(canvas, std::bit_cast<uint64_t>(f.size), reach, at, [&](Canvas& c) {
+      Path& d = frostDiamond(0, 0, f.size, 1.6);
+      paint.style = PaintingStyle::fill;
+      paint.color = Color::fromARGB(fillAlpha, 210, 240, 255);
+      c.drawPath(d, paint);
+      paint.style = PaintingStyle::stroke;
+      paint.strokeWidth = 0.6;
+      paint.color = Color::fromARGB(edgeAlpha, 120, 190, 255);
+      c.drawPath(d, paint);
+    });
   }
+  crystals.flush(canvas);
 }
 
 // ---- hailstorm --------------------------------------------------------------------------

@@ -12,7 +12,6 @@ using gfx::Offset;
 using gfx::Path;
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 
 Path glyphHeart() {
   Path p;
@@ -46,7 +45,7 @@ Path glyphSparkle(double r) {
 Path glyphBurst(int points, double inner) {
   Path p;
   for (int i = 0; i < 2 * points; ++i) {
-    const double a = i * kPi / points - kPi / 2, rad = i % 2 == 0 ? 0.95 : inner;
+    const double a = i * std::numbers::pi / points - std::numbers::pi / 2, rad = i % 2 == 0 ? 0.95 : inner;
     if (i == 0) p.moveTo(std::cos(a) * rad, std::sin(a) * rad);
     else p.lineTo(std::cos(a) * rad, std::sin(a) * rad);
   }
@@ -91,7 +90,7 @@ void paintSkillGlyph(gfx::Canvas& c, Offset center, SkillIcon icon, gfx::Color c
     case SkillIcon::heart: c.drawPath(glyphHeart(), fill); break;
     case SkillIcon::mana: c.drawPath(glyphDrop(), fill); break;
     case SkillIcon::sword:
-      c.rotate(kPi / 4);
+      c.rotate(std::numbers::pi / 4);
       glyphBlade(c, fill, -0.95, 0.44);
       break;
     case SkillIcon::axe: {
@@ -106,7 +105,7 @@ void paintSkillGlyph(gfx::Canvas& c, Offset center, SkillIcon icon, gfx::Color c
       break;
     }
     case SkillIcon::dagger:
-      c.rotate(-kPi / 4);
+      c.rotate(-std::numbers::pi / 4);
       glyphBlade(c, fill, -0.6, 0.3);
       break;
     case SkillIcon::fist:
@@ -200,7 +199,7 @@ void paintSkillGlyph(gfx::Canvas& c, Offset center, SkillIcon icon, gfx::Color c
       const gfx::Paint s = glyphStroke(color, 0.15);
       for (int k = 0; k < 3; ++k) {
         c.save();
-        c.rotate(k * kPi / 3);
+        c.rotate(k * std::numbers::pi / 3);
         c.drawLine({0, -0.9}, {0, 0.9}, s);
         for (double sg : {-1.0, 1.0}) {
           c.drawLine({0, 0.58 * sg}, {0.24, 0.84 * sg}, s);

@@ -20,7 +20,6 @@ using gfx::Paint;
 using gfx::Path;
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 
 Color rgb(int64_t v) { return Color(0xFF000000u | uint32_t(v & 0xFFFFFF)); }
 Color lighten(Color c, double t) { return Color::lerp(c, Color(0xFFFFFFFF), t).withAlpha(c.alpha()); }
@@ -29,7 +28,7 @@ Color darken(Color c, double t) { return Color::lerp(c, Color(0xFF000000), t).wi
 Path polygon(Offset c, int n, double radius, double start) {
   Path p;
   for (int i = 0; i < n; ++i) {
-    const double a = start + 2 * kPi * i / n;
+    const double a = start + 2 * std::numbers::pi * i / n;
     if (i == 0) p.moveTo(c.x + std::cos(a) * radius, c.y + std::sin(a) * radius);
     else p.lineTo(c.x + std::cos(a) * radius, c.y + std::sin(a) * radius);
   }
@@ -237,11 +236,11 @@ void paintNode(gfx::Canvas& c, const SkillTreeScene& s, const SkillNode& node) {
     for (int i = 0; i < n; ++i) c.drawArc(oval, i * step, sweep, false, p);
   };
   if (!node.maxPoints && state != SkillNodeState::forsaken)
-    arcs(8, r + 5, kPi / 4, kPi / 9, Paint::stroke(look.outline.withOpacity(0.7), 1.2));
+    arcs(8, r + 5, std::numbers::pi / 4, std::numbers::pi / 9, Paint::stroke(look.outline.withOpacity(0.7), 1.2));
   if (state == SkillNodeState::forsaken)
     c.drawLine({at.x - 0.55 * r, at.y + 0.55 * r}, {at.x + 0.55 * r, at.y - 0.55 * r},
                roundStroke(Color(0xFF6A3B34), 1.6));
-  if (s.selectedId && *s.selectedId == node.id) arcs(10, r + 8, kPi / 5, kPi / 8, Paint::stroke(Color(0xFFFFE7B0), 1.6));
+  if (s.selectedId && *s.selectedId == node.id) arcs(10, r + 8, std::numbers::pi / 5, std::numbers::pi / 8, Paint::stroke(Color(0xFFFFE7B0), 1.6));
 
   const bool badge = !(node.maxPoints && *node.maxPoints == 1);
   if (badge) {
@@ -309,12 +308,12 @@ double skillNodeRadius(SkillNodeKind kind) {
 
 Path skillNodeShape(SkillNodeKind kind, Offset c, double r) {
   switch (kind) {
-    case SkillNodeKind::core: return polygon(c, 6, r, -kPi / 2);
-    case SkillNodeKind::notable: return polygon(c, 4, r, -kPi / 2);
+    case SkillNodeKind::core: return polygon(c, 6, r, -std::numbers::pi / 2);
+    case SkillNodeKind::notable: return polygon(c, 4, r, -std::numbers::pi / 2);
     case SkillNodeKind::keystone: {
       Path p;
       for (int i = 0; i < 16; ++i) {
-        const double a = i * kPi / 8 - kPi / 2, rad = i % 2 == 0 ? r : 0.82 * r;
+        const double a = i * std::numbers::pi / 8 - std::numbers::pi / 2, rad = i % 2 == 0 ? r : 0.82 * r;
         if (i == 0) p.moveTo(c.x + std::cos(a) * rad, c.y + std::sin(a) * rad);
         else p.lineTo(c.x + std::cos(a) * rad, c.y + std::sin(a) * rad);
       }
@@ -405,14 +404,14 @@ void paintSkillTree(gfx::Canvas& c, const SkillTreeScene& s) {
   DustRandom rnd(tree.classId());
   for (int i = 0; i < 90; ++i) {
     const double u1 = rnd.next(), u2 = rnd.next(), u3 = rnd.next(), u4 = rnd.next(), u5 = rnd.next();
-    const double alpha = std::clamp((u4 * 0.28 + 0.1) * ((std::sin(2 * kPi * u3) * 0.5 + 0.5) * 0.45 + 0.55), 0.0, 1.0);
+    const double alpha = std::clamp((u4 * 0.28 + 0.1) * ((std::sin(2 * std::numbers::pi * u3) * 0.5 + 0.5) * 0.45 + 0.55), 0.0, 1.0);
     c.drawCircle({u1 * size.width, u2 * size.height}, u5 * 0.9 + 0.5, Paint::fill(Color(0xFFFFE2B0).withOpacity(alpha)));
   }
 
   const Paint ring = Paint::stroke(Color(kAccentGold).withOpacity(0.22), 1);
   c.drawCircle(root, 33, ring);
   const gfx::Rect oval = gfx::Rect::fromCircle(root, 39);
-  for (int i = 0; i < 12; ++i) c.drawArc(oval, i * kPi / 6, kPi / 14, false, ring);
+  for (int i = 0; i < 12; ++i) c.drawArc(oval, i * std::numbers::pi / 6, std::numbers::pi / 14, false, ring);
 
   for (const SkillNode& node : tree.nodes())
     for (const std::string& parentId : node.hangsFrom)
