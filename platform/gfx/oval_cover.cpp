@@ -355,6 +355,8 @@ bool OvalCover::set(const Path& path, const Matrix& m, bool evenOdd) {
     if (!(_inner.rx < _outer.rx) || !(_inner.ry < _outer.ry)) return false;
     if (!evenOdd && innerTurn == turn) return false;
   }
+  // The kernel is chosen once a fill, not once a row.
+  _wide = ovalWideKernelEnabled() && hasWideRegisters();
   _bounds = {int(std::floor(_outer.cx - _outer.rx)), int(std::floor(_outer.cy - _outer.ry)),
              int(std::ceil(_outer.cx + _outer.rx)), int(std::ceil(_outer.cy + _outer.ry))};
   return true;
@@ -391,7 +393,7 @@ bool OvalCover::rowAlphas(int y, const DevRect& clip, int& x0, int& n, CoverageR
   const Kernel k{&_outer, innerRow ? &_inner : nullptr, o.t0, o.t1, o.f0, o.f1, in.t0, in.t1, in.f0, in.f1};
   uint8_t* out = _alpha.data() - lo;
   // The pixels either side of the gap.
-  if (ovalWideKernelEnabled() && hasWideRegisters()) {
+  if (_wide) {
     coverWide(k, out, lo, g0, g1, hi, y);
   } else {
     coverPortable(k, out, lo, g0, y);

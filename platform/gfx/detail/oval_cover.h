@@ -52,6 +52,7 @@ class OvalCover {
 
   Oval _outer, _inner;
   bool _ring = false;
+  bool _wide = false;  // the eight-pixel kernel covers the edges
   DevRect _bounds;
   std::vector<uint8_t> _alpha;
 };

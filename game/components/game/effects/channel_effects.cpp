@@ -44,10 +44,7 @@ void channelStream(Canvas& canvas, Vector2 a, Vector2 b, double age, const Chann
   static Paint stroke = Paint::stroke(Color(0), 1.4), fill;
   const FxVisible visible(canvas);
   // The curve keeps inside the box of its three points.
-  const auto curveBox = engine::gfx::Rect::fromLTRB(std::min({a.x, k.x, b.x}), std::min({a.y, k.y, b.y}),
-                                                    std::max({a.x, k.x, b.x}), std::max({a.y, k.y, b.y}))
-                            .inflate(stroke.strokeWidth);
-  if (visible.meets(curveBox)) {
+  if (visible.meetsBoxOf({{a.x, a.y}, {k.x, k.y}, {b.x, b.y}}, stroke.strokeWidth)) {
     path.reset();
     path.moveTo(a.x, a.y);
     path.quadraticBezierTo(k.x, k.y, b.x, b.y);

@@ -77,17 +77,21 @@ double waveDistanceToTileCenter(Vector2 centre, int64_t tx, int64_t ty) {
 
 bool waveTilePasses(std::optional<int64_t> v) { return v && (*v == 0 || *v == -2); }
 
-// Whether the rays go once round the centre in order, each less than half a
-// turn from the last: then alike wedges tile one ring.
-bool waveRaysCloseAFan(const std::vector<DeathWaveRay>& rays) {
-  if (rays.size() < 3) return false;
-  double turned = 0;
+// When the rays go once round the centre in order, each less than half a
+// turn from the last (then alike wedges tile one ring): how near the
+// centre a chord between neighbouring rays comes, at the least, as a share
+// of the rays' length. None otherwise.
+std::optional<double> waveFanChordFactor(const std::vector<DeathWaveRay>& rays) {
+  if (rays.size() < 3) return std::nullopt;
+  double turned = 0, chord = 1;
   for (size_t i = 0; i < rays.size(); ++i) {
     const double step = std::remainder(rays[(i + 1) % rays.size()].angle - rays[i].angle, 2 * M_PI);
-    if (!(step > 0 && step < M_PI)) return false;
+    if (!(step > 0 && step < M_PI)) return std::nullopt;
     turned += step;
+    chord = std::min(chord, std::cos(step / 2));
   }
-  return std::abs(turned - 2 * M_PI) < 1e-9;
+  if (!(std::abs(turned - 2 * M_PI) < 1e-9)) return std::nullopt;
+  return chord;
 }
 
 }  // namespace
@@ -176,13 +180,9 @@ DeathWaveEffect::DeathWaveEffect(const RadialWaveConfig& config, RayImpact onRay
     _spokes.push_back({r.angle, w, d, std::cos(r.angle), std::sin(r.angle)});
   }
   _frame.resize(_rays.size());
-  _closedFan = waveRaysCloseAFan(_rays);
-  // How near the centre a chord between neighbouring rays comes, at the
-  // least, as a share of the rays' length.
-  if (_closedFan)
-    for (size_t i = 0; i < _rays.size(); ++i)
-      _fanChordFactor = std::min(
-          _fanChordFactor, std::cos(std::remainder(_rays[(i + 1) % _rays.size()].angle - _rays[i].angle, 2 * M_PI) / 2));
+  const std::optional<double> chord = waveFanChordFactor(_rays);
+  _closedFan = chord.has_value();
+  _fanChordFactor = chord.value_or(1);
 }
 
 const GlowPalette& DeathWaveEffect::_glowPalette() const {
@@ -313,7 +313,7 @@ void DeathWaveEffect::_drawBandWedges(engine::gfx::Canvas& canvas, Color fill, C
     if (drawBand && !ring) {
       paint.color = fill.withOpacity(fill.opacity() * a);
       const Offset innerI{cx + si.dx * ii, cy + si.dy * ii}, innerJ{cx + sj.dx * ij, cy + sj.dy * ij};
-      if (paint.color.alpha() > 0 && _boxInView({innerI, outerI, outerJ, innerJ}, 1)) {
+      if (paint.color.alpha() > 0 && _visible.meetsBoxOf({innerI, outerI, outerJ, innerJ}, 1)) {
         wedge.reset();
         wedge.moveTo(innerI.x, innerI.y);
         wedge.lineTo(outerI.x, outerI.y);
@@ -323,7 +323,7 @@ void DeathWaveEffect::_drawBandWedges(engine::gfx::Canvas& canvas, Color fill, C
         canvas.drawPath(wedge, paint);
       }
     }
-    if (!_boxInView({outerI, outerJ}, std::max(strokeWidth, 1.0) / 2 + 1)) continue;
+    if (!_visible.meetsBoxOf({outerI, outerJ}, std::max(strokeWidth, 1.0) / 2 + 1)) continue;
     if (drawFront) {
       paint.color = edge.withOpacity(edge.opacity() * a);
       fxFillButtLine(canvas, line, outerI, outerJ, strokeWidth, paint);
@@ -333,17 +333,6 @@ void DeathWaveEffect::_drawBandWedges(engine::gfx::Canvas& canvas, Color fill, C
       fxFillButtLine(canvas, line, outerI, outerJ, 1.0, paint);
     }
   }
-}
-
-bool DeathWaveEffect::_boxInView(std::initializer_list<Offset> points, double pad) const {
-  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  for (const Offset p : points) {
-    x0 = std::min(x0, p.x);
-    y0 = std::min(y0, p.y);
-    x1 = std::max(x1, p.x);
-    y1 = std::max(y1, p.y);
-  }
-  return _visible.meets(engine::gfx::Rect::fromLTRB(x0 - pad, y0 - pad, x1 + pad, y1 + pad));
 }
 
 bool DeathWaveEffect::_ringInView(double cx, double cy, double outer, double inner) const {
@@ -379,7 +368,7 @@ void DeathWaveEffect::render(engine::gfx::Canvas& canvas) {
     const int alpha = fxByte(160 * f.fade);
     if (alpha <= 5) continue;
     const Offset from{c.x + s.dx * f.inner, c.y + s.dy * f.inner}, to{c.x + s.dx * f.outer, c.y + s.dy * f.outer};
-    if (!_boxInView({from, to}, s.width / 2 + 1)) continue;
+    if (!_visible.meetsBoxOf({from, to}, s.width / 2 + 1)) continue;
     spoke.color = Color::fromARGB(alpha, _palette.spokeRed, _palette.spokeGreen, _palette.spokeBlue);
     spoke.strokeWidth = s.width;
     canvas.drawLine(from, to, spoke);

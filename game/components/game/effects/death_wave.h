@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -106,8 +105,6 @@ class DeathWaveEffect : public ClassicEffect {
   void _syncFrame();
   // Every ray's band alike and the rays round the centre in order.
   bool _framesAlike() const;
-  // Whether the box of `points`, grown by `pad`, meets this frame's view.
-  bool _boxInView(std::initializer_list<engine::gfx::Offset> points, double pad) const;
   // Whether any of the ring between the polygons through the rays at
   // `outer` and `inner` can show in the view.
   bool _ringInView(double cx, double cy, double outer, double inner) const;

@@ -5,6 +5,7 @@
 // line filled as the rectangle it is.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 #include "components/game/effects/classic_effect.h"
@@ -58,6 +59,17 @@ class FxVisible {
   }
   bool meetsDisc(double x, double y, double radius) const {
     return meets(engine::gfx::Rect::fromLTRB(x - radius, y - radius, x + radius, y + radius));
+  }
+  // The box of `points`, grown by `pad` each way.
+  bool meetsBoxOf(std::initializer_list<engine::gfx::Offset> points, double pad) const {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const engine::gfx::Offset p : points) {
+      x0 = std::min(x0, p.x);
+      y0 = std::min(y0, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
+    }
+    return meets(engine::gfx::Rect::fromLTRB(x0 - pad, y0 - pad, x1 + pad, y1 + pad));
   }
   // The whole view lies inside the disc: a ring whose hole this is shows
   // nowhere in it.

@@ -9,6 +9,12 @@ using engine::gfx::Matrix;
 using engine::gfx::Offset;
 using engine::gfx::Rect;
 
+FxQuarterPixel fxQuarterPixel(Offset device) {
+  const double qx = std::round(device.x * 4), qy = std::round(device.y * 4);
+  const double ix = std::floor(qx / 4), iy = std::floor(qy / 4);
+  return {int(ix), int(iy), int(qx - 4 * ix), int(qy - 4 * iy)};
+}
+
 bool& FxStampSheet::enabled() {
   static thread_local bool on = true;
   return on;
@@ -23,13 +29,8 @@ FxStampSheet::Place FxStampSheet::snap(const Canvas& canvas, Offset at) {
   if (!m.isScaleTranslate() || m.a != m.d || m.a > 16) return p;
   const Offset dev = m.apply(at);
   if (!(std::abs(dev.x) < 1e7) || !(std::abs(dev.y) < 1e7)) return p;
-  const double qx = std::round(dev.x * 4), qy = std::round(dev.y * 4);
-  const double ix = std::floor(qx / 4), iy = std::floor(qy / 4);
-  p.ix = int(ix);
-  p.iy = int(iy);
-  p.fx = int(qx - 4 * ix);
-  p.fy = int(qy - 4 * iy);
-  p.local = {(qx / 4 - m.e) / m.a, (qy / 4 - m.f) / m.d};
+  p.at = fxQuarterPixel(dev);
+  p.local = {(p.at.x() - m.e) / m.a, (p.at.y() - m.f) / m.d};
   p.plain = true;
   return p;
 }
@@ -52,7 +53,7 @@ bool FxStampSheet::ready(Canvas& canvas, Reach reach) {
 const Rect* FxStampSheet::find(uint64_t key, const Place& place) const {
   auto it = _cells.find(key);
   if (it == _cells.end()) return nullptr;
-  const Rect& r = it->second[size_t(4 * place.fy + place.fx)];
+  const Rect& r = it->second[size_t(4 * place.at.fy + place.at.fx)];
   return r.width() > 0 ? &r : nullptr;
 }
 
@@ -67,12 +68,12 @@ const Rect* FxStampSheet::reserve(Canvas& canvas, uint64_t key, Reach reach, con
   const Rect cell = Rect::fromLTWH(_x, _y, w, h);
   _x += w;
   _rowHeight = std::max(_rowHeight, h);
-  Rect& slot = _cells[key][size_t(4 * place.fy + place.fx)];
+  Rect& slot = _cells[key][size_t(4 * place.at.fy + place.at.fx)];
   slot = cell;
   _saveCount = _bakeCanvas->getSaveCount();
   _bakeCanvas->save();
   _bakeCanvas->clipRect(cell);
-  _bakeCanvas->translate(cell.left + padFor(reach.x) + place.fx / 4.0, cell.top + padFor(reach.y) + place.fy / 4.0);
+  _bakeCanvas->translate(cell.left + padFor(reach.x) + place.at.fx / 4.0, cell.top + padFor(reach.y) + place.at.fy / 4.0);
   _bakeCanvas->scale(_scale);
   return &slot;
 }
@@ -86,7 +87,7 @@ void FxStampSheet::queue(const Canvas& canvas, const Rect& cell, Reach reach, co
   const Matrix m = canvas.getTransform();
   // The cell's top-left on the whole device pixel its pads up and left of
   // the centre's, in the canvas's local units.
-  _places.push_back({1 / m.a, 0, (place.ix - padFor(reach.x) - m.e) / m.a, (place.iy - padFor(reach.y) - m.f) / m.a});
+  _places.push_back({1 / m.a, 0, (place.at.ix - padFor(reach.x) - m.e) / m.a, (place.at.iy - padFor(reach.y) - m.f) / m.a});
   _queued.push_back(cell);
 }
 

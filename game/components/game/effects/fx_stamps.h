@@ -19,6 +19,17 @@
 
 namespace vorthune {
 
+// A device point on the quarter-pixel grid: its whole pixel and the
+// quarter steps into it, each way (0..3).
+struct FxQuarterPixel {
+  int ix = 0, iy = 0, fx = 0, fy = 0;
+  // The snapped point itself, in device pixels.
+  double x() const { return ix + fx / 4.0; }
+  double y() const { return iy + fy / 4.0; }
+};
+// `device` within 1e7 of the origin each way.
+FxQuarterPixel fxQuarterPixel(engine::gfx::Offset device);
+
 class FxStampSheet {
  public:
   FxStampSheet(int width, int height) : _width(width), _height(height) {}
@@ -34,7 +45,7 @@ class FxStampSheet {
 
   struct Place {
     engine::gfx::Offset local;
-    int ix = 0, iy = 0, fx = 0, fy = 0;
+    FxQuarterPixel at;
     bool plain = false;
   };
   static Place snap(const engine::gfx::Canvas& canvas, engine::gfx::Offset at);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "components/game/effects/fx_stamps.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -274,9 +275,8 @@ void SpellBurstEffect::render(engine::gfx::Canvas& canvas) {
     const engine::gfx::Offset dev = m.apply(at);
     if (radius4 <= SparkSheets::kMaxRadius4 && std::abs(dev.x) < 1e7 && std::abs(dev.y) < 1e7) {
       if (radius4 > 0 && dotTint.alpha() > 0) {
-        const double qx = std::round(dev.x * 4), qy = std::round(dev.y * 4);
-        const double ix = std::floor(qx / 4), iy = std::floor(qy / 4);
-        const int fx = int(qx - 4 * ix), fy = int(qy - 4 * iy);
+        const FxQuarterPixel q = fxQuarterPixel(dev);
+        const int ix = q.ix, iy = q.iy, fx = q.fx, fy = q.fy;
         auto cell = sparkSheets().dot(*sheet, dotColor, int(radius4), fx, fy);
         if (!cell) {
           // Drawn before the sheet starts over: the batch points into it.
