@@ -77,8 +77,22 @@ constexpr Spot kSheetMiddle{640, 400};
 // "Continue" on the card of the hunter's class, shown on reaching level 3.
 constexpr Spot kClassContinue{640, 426};
 
+// The log of the start being driven: its last lines go with a failure, as
+// the game's own account of what held the road up.
+fs::path currentLog;
+
 [[noreturn]] void fail(const std::string& why) {
   std::cerr << "solo-road: " << why << "\n";
+  if (!currentLog.empty()) {
+    std::ifstream in(currentLog);
+    std::vector<std::string> tail;
+    for (std::string l; std::getline(in, l);) {
+      tail.push_back(l);
+      if (tail.size() > 40) tail.erase(tail.begin());
+    }
+    std::cerr << "solo-road: the last lines of " << currentLog.filename().string() << ":\n";
+    for (const auto& l : tail) std::cerr << "  " << l << "\n";
+  }
   std::exit(1);
 }
 
@@ -166,7 +180,8 @@ class Driver {
 
   // ---- the program and its window
   void start(const std::string& name) {
-    _program = std::make_unique<Program>(_exe, _shots / ("solo_road_" + name + ".log"));
+    currentLog = _shots / ("solo_road_" + name + ".log");
+    _program = std::make_unique<Program>(_exe, currentLog);
     _seen = 0;
     _cards = 0;
     _wid.clear();
@@ -616,7 +631,12 @@ int drive(int argc, char** argv) {
     if (floors.size() < 2) fail("the dungeon opened with fewer than two floors");
     d.openInstance(classId, seed, floors);
     d.fightFloors = {floors.begin(), floors.end()};
-    d.waitFor("the dungeon's first floor", 300, [&] { return d.rest().floor == floors.front(); });
+    // Bitten on the pad, the hero may fall on its way in and wake at home.
+    d.waitFor("the dungeon's first floor", 300, [&] {
+      const Rest r = d.rest();
+      return r.floor == floors.front() || (r.floor == 101 && r.hp > 0);
+    });
+    if (d.rest().floor == 101) continue;
     pause(1500);
     d.shot("warren_mouth" + again);
     if (d.floorName(floors.front()) != "Warren Mouth") fail("the first floor is " + d.floorName(floors.front()));
@@ -751,8 +771,11 @@ int drive(int argc, char** argv) {
   if (!saved) d.waitFor("a save of a new tile", 120, savedAway);
   const auto [savedFloor, savedX, savedY] = *saved;
   std::cout << "killed after the save of floor " << savedFloor << " at " << savedX << "," << savedY << std::endl;
-  if (std::find(floors.begin(), floors.end(), savedFloor) == floors.end())
-    fail("the hero fell before the save of a new tile (saved on floor " + std::to_string(savedFloor) + ")");
+  // Bitten from the first moment among the pack on the landing, the hero
+  // may fall first: the save of its waking at home is then the last one
+  // written, which the next start must find all the same.
+  if (std::find(floors.begin(), floors.end(), savedFloor) == floors.end() && savedFloor != 101)
+    fail("the last save is of floor " + std::to_string(savedFloor) + ", neither the dungeon nor home");
   d._program->kill();
   d.start("third");
   d.click(kSoloButton);

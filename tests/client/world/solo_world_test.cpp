@@ -556,6 +556,64 @@ TEST(SoloWorld, AHeroLeftLyingAwayFromHomeIsRevivedThereByTheTimer) {
   }
 }
 
+
+// A hero that falls while the stair takes it into the dungeon (bitten on the
+// stair, or on the landing) still wakes at home, alive, in step with the
+// simulation, and the stair takes it in again.
+TEST(SoloWorld, AHeroFallingOnTheWayIntoTheDungeonWakesAtHomeAndGoesInAgain) {
+  for (const int killAfter : {0, 1, 3, 8, 20, 60}) {
+    SoloRun r;
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    const int64_t home = r.solo().floorId();
+    constexpr TileXY kWarrensStair{158, 136};
+    auto settled = [&](const std::function<bool()>& where, int budget = 2400) {
+      return r.until([&] { return where() && !r.session->world->floorChangeInFlight(); }, budget);
+    };
+    auto stepOnTheStair = [&] {
+      r.session->world->travel().changeFloor(-1, kWarrensStair.x - 1, kWarrensStair.y);
+      if (!settled([&] { return r.solo().floorId() == -1; })) return false;
+      r.frames(5);
+      r.solo().placeCharacterAt(kWarrensStair.x, kWarrensStair.y);
+      r.frames(2);
+      r.solo().fixtures()->tryStairsAt(kWarrensStair.x, kWarrensStair.y).onComplete([] {});
+      return true;
+    };
+    ASSERT_TRUE(stepOnTheStair());
+    r.frames(killAfter);
+    HeadlessDungeonState& sim = r.solo().bridge()->world().state();
+    // Bitten on the stair or the landing: before, during and after the veil.
+    r.hero().hitPoints = 0;
+    r.hero().beginDeath(nullptr);
+    HeadlessActor* actor = nullptr;
+    ASSERT_TRUE(r.until([&] {
+      actor = sim.actorState("local");
+      return actor && actor->hp == 0 && r.hero().dying();
+    }, 240)) << "killed after " << killAfter;
+    if (HeadlessActor* a = sim.actorState("local")) a->deathRevivalRemaining = 0.2;
+    ASSERT_TRUE(settled([&] { return r.solo().floorId() == home && !r.hero().dying(); }))
+        << "killed after " << killAfter << ": on floor " << r.solo().floorId() << ", dying " << r.hero().dying();
+    r.frames(30);
+    auto woke = r.solo().bridge()->world().localActor();
+    ASSERT_TRUE(woke);
+    EXPECT_EQ(woke->floorId, home) << "killed after " << killAfter;
+    EXPECT_GT(woke->hp, 0) << "killed after " << killAfter;
+
+    ASSERT_TRUE(stepOnTheStair());
+    ASSERT_TRUE(settled([&] { return r.solo().floorId() <= -1000; }))
+        << "killed after " << killAfter << ": on floor " << r.solo().floorId() << ", last line "
+        << (r.log.empty() ? "" : r.log.back());
+    r.frames(10);
+    auto inst = DungeonInstanceService::current();
+    ASSERT_TRUE(inst);
+    auto simInst = r.solo().bridge()->world().activeInstance();
+    ASSERT_TRUE(simInst);
+    EXPECT_EQ(simInst->floorIds, inst->floorIds) << "killed after " << killAfter;
+    EXPECT_EQ(DungeonInstanceService::instances().size(), 1u) << "no stale copy is left, killed after " << killAfter;
+    auto walker = r.solo().bridge()->world().localActor();
+    ASSERT_TRUE(walker);
+    EXPECT_EQ(walker->floorId, r.solo().floorId()) << "killed after " << killAfter;
+  }
+}
 namespace solo_world_test {
 
 // What the boot screen showed while the world loaded: one row for each

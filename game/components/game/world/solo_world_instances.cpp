@@ -182,33 +182,64 @@ void SoloWorld::restoreSimInstance() {
 
 namespace {
 
-// Asks the simulation to open its copy of the instance; false (and the
-// client's copy closed) when it did not build the same floors.
-bool soloSubmitInstanceOpen(SoloWorld& world, const DungeonInstance& inst, int64_t originFloorId, TileXY originTile,
-                            int64_t goldCost) {
-  // The simulation builds the same floors from the same seed and fills them.
+// Asks the simulation to open its copy of the instance. The simulation
+// holds the floor ids: an earlier instance that nobody entered (the hero
+// fell on its way in) it drops on this open without a word and reuses its
+// ids, where the copy here still held them and took the next block. The
+// stale copies then go and this one is built again over the simulation's
+// ids. None (and the copy here closed) when the simulation refused.
+DungeonInstanceService::InstancePtr soloSubmitInstanceOpen(SoloWorld& world, DungeonInstanceService::InstancePtr inst,
+                                                           int64_t originFloorId, TileXY originTile, int64_t goldCost) {
   auto open = std::make_shared<OpenInstanceIntent>();
   open->actorId = "local";
-  open->classId = inst.classDef.id;
-  open->seed = inst.seed;
+  open->classId = inst->classDef.id;
+  open->seed = inst->seed;
   open->cityFloorId = originFloorId;
   open->cityX = originTile.x;
   open->cityY = originTile.y;
-  open->levelCount = inst.levelCount;
+  open->levelCount = inst->levelCount;
   open->goldCost = goldCost;
   world.submit(open);
   if (world.bridge()) {
     auto sim = world.bridge()->world().activeInstance();
-    if (!sim || sim->floorIds != inst.floorIds) {
+    if (!sim || sim->instanceId != inst->instanceId || sim->floorIds.size() != inst->floorIds.size()) {
       // A refused open leaves nothing to walk into.
-      world.logLine("dungeon " + inst.classDef.id + " was not opened by the simulation");
-      DungeonInstanceService::closeInstance(inst.instanceId);
-      return false;
+      world.logLine("dungeon " + inst->classDef.id + " was not opened by the simulation");
+      DungeonInstanceService::closeInstance(inst->instanceId);
+      return nullptr;
+    }
+    if (sim->floorIds != inst->floorIds) {
+      auto taken = [&](const DungeonInstance& other) {
+        return std::any_of(other.floorIds.begin(), other.floorIds.end(), [&](int64_t f) {
+          return std::find(sim->floorIds.begin(), sim->floorIds.end(), f) != sim->floorIds.end();
+        });
+      };
+      std::vector<DungeonInstanceService::InstancePtr> stale;
+      for (const auto& other : DungeonInstanceService::instances())
+        if (other && other->instanceId != inst->instanceId && taken(*other)) stale.push_back(other);
+      if (auto cur = DungeonInstanceService::current())
+        if (cur->instanceId != inst->instanceId && taken(*cur) &&
+            std::find(stale.begin(), stale.end(), cur) == stale.end())
+          stale.push_back(cur);
+      for (const auto& old : stale) {
+        for (int64_t f : old->floorIds)
+          if (world.floorSim()) world.floorSim()->forget(f);
+        DungeonInstanceService::closeInstance(old->instanceId);
+      }
+      const std::string id = inst->instanceId;
+      DungeonInstanceService::closeInstance(id);
+      try {
+        inst = DungeonInstanceService::open(inst->classDef.id, inst->cityFloorId, inst->cityX, inst->cityY,
+                                            inst->levelCount, sim->floorIds, id, inst->seed);
+      } catch (const std::exception& e) {
+        world.logLine("dungeon " + open->classId + " not rebuilt over the simulation's floors: " + e.what());
+        return nullptr;
+      }
     }
   }
-  for (int64_t f : inst.floorIds)
+  for (int64_t f : inst->floorIds)
     if (world.floorSim()) world.floorSim()->markSpawned(f);
-  return true;
+  return inst;
 }
 
 void soloPlaceCityEntryPortal(const DungeonInstance& inst, TileXY portalTile) {
@@ -273,7 +304,8 @@ engine::Future<void> SoloWorld::enterDungeonInstance(const std::string& classId)
     logLine("dungeon " + classId + " not opened: " + e.what());
     co_return;
   }
-  if (!soloSubmitInstanceOpen(*this, *inst, origin.floorId, origin.tile, 0)) co_return;
+  inst = soloSubmitInstanceOpen(*this, inst, origin.floorId, origin.tile, 0);
+  if (!inst) co_return;
   soloPlaceCityEntryPortal(*inst, origin.tile);
   // The portal's burst where the hero steps in, and again on arrival.
   presentTeleportBurst();
@@ -328,10 +360,18 @@ engine::Future<std::string> SoloWorld::openDungeonActivity(const std::string& cl
   if (floorId() == cityId) co_await syncStones(cityId);
   if (!*alive) co_return std::string();
   // The simulation prices the entrance and charges it.
-  if (!soloSubmitInstanceOpen(*this, *inst, originFloor, origin, st.goldCost)) {
+  const int64_t portalTo = inst->floorIds.front();
+  inst = soloSubmitInstanceOpen(*this, inst, originFloor, origin, st.goldCost);
+  if (!inst) {
     if (!DungeonInstanceService::current()) DungeonFloors::clearCityEntryPortal();
     if (floorId() == cityId) co_await syncStones(cityId);
     co_return std::string("I cannot reach that place from here.");
+  }
+  if (inst->floorIds.front() != portalTo) {
+    // Built again over the simulation's floor ids: the portal follows.
+    if (!story) soloPlaceCityEntryPortal(*inst, origin);
+    if (floorId() == cityId) co_await syncStones(cityId);
+    if (!*alive) co_return std::string();
   }
   if (teleportPlayer) {
     presentTeleportBurst();
