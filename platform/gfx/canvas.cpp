@@ -292,6 +292,28 @@ void Canvas::drawOval(const Rect& r, const Paint& p) {
   _impl->draw(p, borrowedShapeGeometry(scratch.path(), p));
 }
 
+void Canvas::drawRadialBands(Offset centre, std::span<const RadialBand> bands) {
+  if (_impl->muted || bands.empty()) return;
+  if (_impl->fastRadialBands(centre, bands)) return;
+  // As that many fills: a ring is its two circles by the even-odd rule.
+  Paint p;
+  p.antiAlias = true;
+  for (const RadialBand& b : bands) {
+    if (!(b.outer > 0) || !(b.outer > b.inner) || !std::isfinite(b.outer)) continue;
+    p.color = b.color;
+    if (!(b.inner > 0)) {
+      drawCircle(centre, b.outer, p);
+      continue;
+    }
+    CanvasShapeScratch scratch;
+    Path& ring = scratch.path();
+    ring.addOval(Rect::fromCircle(centre, b.outer));
+    ring.addOval(Rect::fromCircle(centre, b.inner));
+    ring.fillType = PathFillType::evenOdd;
+    drawPath(ring, p);
+  }
+}
+
 void Canvas::drawLine(Offset a, Offset b, const Paint& p) {
   if (_impl->muted) return;
   RECORD(c.drawLine(a, b, p));

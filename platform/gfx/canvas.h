@@ -69,6 +69,16 @@ class Canvas {
   void drawLine(Offset p1, Offset p2, const Paint& p);
   void drawArc(const Rect& oval, double startAngle, double sweepAngle, bool useCenter, const Paint& p);
   void drawPath(const Path& path, const Paint& p);
+  // Discs and rings about one centre (inner 0: a disc), each an
+  // anti-aliased fill of its colour over the ones before it, in one pass
+  // over their pixels under a plain scale and translate (else as that many
+  // fills): the pixels between edges take the bands' colour laid once, those
+  // near an edge every edge's coverage.
+  struct RadialBand {
+    double inner = 0, outer = 0;
+    Color color;
+  };
+  void drawRadialBands(Offset centre, std::span<const RadialBand> bands);
   void drawPoints(std::span<const Offset> points, const Paint& p);  // squares or dots of strokeWidth
 
   void drawImage(const Image& image, Offset topLeft, const Paint& p);

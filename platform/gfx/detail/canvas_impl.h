@@ -174,6 +174,11 @@ struct Canvas::Impl {
   bool fastStroke(const Path& path, const Paint& p);
   bool fastStrokeOval(const Rect& oval, const Paint& p);
   bool fastCover(const Path& path, const Paint& p, bool stroke, const Rect* oval = nullptr);
+  // Canvas::drawRadialBands in one pass, under a scale and translate with
+  // no turn or stretch, the bands' edges from kOvalCoverMinRadius to
+  // kOvalCoverMaxRadius device pixels, a plain clip or region, and no more
+  // than eight bands. False when the draw is not one.
+  bool fastRadialBands(Offset centre, std::span<const Canvas::RadialBand> bands);
   // A blurred solid fill of a rounded rectangle (a box shadow) under a scale
   // and translate: the blurred pixels are kept per shape, size, sub-pixel
   // offset, blur and colour, so a shadow that comes back frame after frame

@@ -956,3 +956,145 @@ TEST(FastFill, OvalCoverKernelsAgreeToTheBit) {
 }
 
 }  // namespace fast_fill_test_detail
+
+namespace fast_fill_test_detail {
+
+// A spell burst's look: three discs and a ring about one centre.
+std::vector<Canvas::RadialBand> burstBands(double ring, int alpha) {
+  const double w = std::max(1.5, 0.1 * ring);
+  return {{0, ring, Color(0xFF2A6BFF).withAlpha(alpha * 28 / 100)},
+          {0, 0.72 * ring, Color(0xFF2A6BFF).withAlpha(alpha * 22 / 100)},
+          {0, 0.42 * ring, Color(0xFFB8F7FF).withAlpha(alpha / 2)},
+          {ring - w / 2, ring + w / 2, Color(0xFFB8F7FF).withAlpha(alpha * 65 / 100)}};
+}
+
+// The bands as that many fills, each through the general path.
+void bandsOneByOne(Canvas& c, Offset at, const std::vector<Canvas::RadialBand>& bands) {
+  for (const auto& b : bands) {
+    Paint p = Paint::fill(b.color);
+    if (b.inner <= 0) {
+      c.drawCircle(at, b.outer, p);
+      continue;
+    }
+    Path ring;
+    ring.addOval(Rect::fromCircle(at, b.outer));
+    ring.addOval(Rect::fromCircle(at, b.inner));
+    ring.fillType = PathFillType::evenOdd;
+    c.drawPath(ring, p);
+  }
+}
+
+}  // namespace fast_fill_test_detail
+
+// Bands laid in one pass against the same bands as fills one by one, at
+// sizes from a few pixels to past the canvas, off whole pixels, zoomed and
+// mirrored: within two levels a band of the fast fills (each rounds its own
+// layer, the pass rounds once) and within the oval cover's tolerance of the
+// general path, and alike in total.
+TEST(FastFill, RadialBandsInOnePassAgreeWithTheirFillsOneByOne) {
+  using namespace fast_fill_test_detail;
+  for (double ring : {3.0, 9.5, 24.2, 41.0})
+    for (double zoom : {1.0, 3.0, -2.0})
+      for (double f : {0.0, 0.31, 0.62})
+        for (int alpha : {255, 120}) {
+          const auto bands = burstBands(ring, alpha);
+          const Offset at{f, f / 3};
+          auto oneByOne = [&](Canvas& c) {
+            c.translate(kSide / 2, kSide / 2);
+            c.scale(zoom);
+            bandsOneByOne(c, at, bands);
+          };
+          auto onePass = [&](Canvas& c) {
+            c.translate(kSide / 2, kSide / 2);
+            c.scale(zoom);
+            c.drawRadialBands(at, bands);
+          };
+          const std::string where = "ring " + std::to_string(ring) + " zoom " + std::to_string(zoom) + " +" +
+                                    std::to_string(f) + " alpha " + std::to_string(alpha);
+          // One pass where every edge is in the oval cover's range.
+          const double w = std::max(1.5, 0.1 * ring), s = std::abs(zoom);
+          if (0.42 * ring * s >= 1.5 && (ring + w / 2) * s <= 128) {
+            EXPECT_EQ(ovalTaken(onePass), 1) << where;
+          }
+          const Drawn pass = drawWith(true, onePass), fills = drawWith(true, oneByOne),
+                      general = drawWith(false, oneByOne);
+          int toFills = 0, toGeneral = 0;
+          for (size_t i = 0; i < pass.pixels.size(); ++i)
+            for (int s = 0; s < 32; s += 8) {
+              const int v = int((pass.pixels[i] >> s) & 255);
+              toFills = std::max(toFills, std::abs(v - int((fills.pixels[i] >> s) & 255)));
+              toGeneral = std::max(toGeneral, std::abs(v - int((general.pixels[i] >> s) & 255)));
+            }
+          EXPECT_LE(toFills, 2 * int(bands.size())) << where;
+          EXPECT_LE(toGeneral, ovalTolerance(alpha)) << where;
+          const Totals t = totals(onePass), g = totals(oneByOne);
+          EXPECT_NEAR(t.fast, g.general, 0.01 * g.general + 2) << where;
+        }
+}
+
+// Clipped by a rectangle or a region, the pass changes only the clip's
+// pixels, and those as it draws them unclipped; turned, skewed or too
+// small for the pass, the bands are the fills one by one to the bit.
+TEST(FastFill, RadialBandsKeepToTheClipAndFallBackToTheirFills) {
+  using namespace fast_fill_test_detail;
+  const auto bands = burstBands(30.5, 230);
+  auto draw = [&](Canvas& c) { c.drawRadialBands({0.3, 0.2}, bands); };
+  const Drawn whole = drawWith(true, [&](Canvas& c) {
+    c.translate(kSide / 2, kSide / 2);
+    draw(c);
+  });
+  const Rect clips[] = {Rect::fromLTWH(40, 50, 37, 29), Rect::fromLTWH(75, 0, 75, 150)};
+  for (bool region : {false, true})
+    for (const Rect& clip : clips) {
+      // A region: the clip's two halves with a gap of four pixels between.
+      const double mid = std::floor(clip.left + clip.width() / 2);
+      const Rect halves[] = {Rect::fromLTRB(clip.left, clip.top, mid - 2, clip.bottom),
+                             Rect::fromLTRB(mid + 2, clip.top, clip.right, clip.bottom)};
+      auto clipped = [&](Canvas& c) {
+        if (region) {
+          Path two;
+          for (const Rect& h : halves) two.addRect(h);
+          c.clipPath(two, false);
+        } else {
+          c.clipRect(clip, ClipOp::intersect, false);
+        }
+        c.translate(kSide / 2, kSide / 2);
+        draw(c);
+      };
+      EXPECT_EQ(ovalTaken(clipped), 1) << "clip " << clip.left << "," << clip.top << (region ? " in halves" : "");
+      const Drawn cut = drawWith(true, clipped);
+      int wrong = 0;
+      const auto& bg = background();
+      for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+          auto inside = [&](const Rect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+          const bool in = region ? inside(halves[0]) || inside(halves[1]) : inside(clip);
+          const size_t i = size_t(y) * kSide + x;
+          wrong += cut.pixels[i] != (in ? whole.pixels[i] : bg[i]);
+        }
+      EXPECT_EQ(wrong, 0) << "clip " << clip.left << "," << clip.top << (region ? " in halves" : "");
+    }
+  struct Odd {
+    const char* what;
+    std::function<void(Canvas&)> transform;
+    std::vector<Canvas::RadialBand> bands;
+  };
+  const std::vector<Odd> odd = {
+      {"turned", [](Canvas& c) { c.rotate(0.3); }, bands},
+      {"stretched", [](Canvas& c) { c.scale(2, 1); }, bands},
+      {"tiny", [](Canvas& c) { c.scale(0.1); }, bands},
+  };
+  for (const Odd& o : odd) {
+    auto pass = [&](Canvas& c) {
+      c.translate(kSide / 2, kSide / 2);
+      o.transform(c);
+      c.drawRadialBands({0.3, 0.2}, o.bands);
+    };
+    auto fills = [&](Canvas& c) {
+      c.translate(kSide / 2, kSide / 2);
+      o.transform(c);
+      bandsOneByOne(c, {0.3, 0.2}, o.bands);
+    };
+    EXPECT_EQ(drawWith(true, pass).pixels, drawWith(true, fills).pixels) << o.what;
+  }
+}

@@ -226,16 +226,15 @@ void SpellBurstEffect::render(engine::gfx::Canvas& canvas) {
   const double ring = ringRadiusAt(t);
   static Paint fill;
   fill.antiAlias = true;
-  fill.color = _color.withOpacity(0.28 * e);
-  canvas.drawCircle(c, ring, fill);
-  fill.color = _color.withOpacity(0.22 * e);
-  canvas.drawCircle(c, 0.72 * ring, fill);
-  fill.color = _coreColor.withOpacity(0.5 * e);
-  canvas.drawCircle(c, 0.42 * ring, fill);
-  static engine::gfx::Path ringPath;
-  fxRingPath(ringPath, c, ring, std::max(1.5, 0.04 * _radius));
-  fill.color = _coreColor.withOpacity(0.65 * e);
-  canvas.drawPath(ringPath, fill);
+  // Three discs and the ring about them, laid in one pass over their pixels.
+  const double half = std::max(1.5, 0.04 * _radius) / 2;
+  const engine::gfx::Canvas::RadialBand bands[] = {
+      {0, ring, _color.withOpacity(0.28 * e)},
+      {0, 0.72 * ring, _color.withOpacity(0.22 * e)},
+      {0, 0.42 * ring, _coreColor.withOpacity(0.5 * e)},
+      {std::max(0.0, ring - half), ring + half, _coreColor.withOpacity(0.65 * e)},
+  };
+  if (ring > 0) canvas.drawRadialBands(c, bands);
   const int level = int(std::clamp<long>(std::lround(200 * e), 0, 255));
   // The world position of the box's top-left: the pixel squares sit on the world's grid.
   const double left = position.x - size.x / 2, top = position.y - size.y / 2;
