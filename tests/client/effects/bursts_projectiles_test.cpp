@@ -153,9 +153,10 @@ TEST(SpellBurst, TheRingFilledLooksAsTheCircleStroked) {
       c.scale(k.zoom);
       const engine::gfx::Color color(0xA6B8F7FF);
       if (filled) {
-        engine::gfx::Path path;
-        fxRingPath(path, {k.x, k.y}, k.radius, k.width);
-        c.drawPath(path, engine::gfx::Paint::fill(color));
+        // As the burst lays its ring: a band about the circle.
+        const engine::gfx::Canvas::RadialBand ring[] = {
+            {std::max(0.0, k.radius - k.width / 2), k.radius + k.width / 2, color}};
+        c.drawRadialBands({k.x, k.y}, ring);
       } else {
         c.drawCircle({k.x, k.y}, k.radius, engine::gfx::Paint::stroke(color, k.width));
       }

@@ -42,17 +42,6 @@ DamageElement damageElementForTint(Color c) {
   return DamageElement::death;
 }
 
-void fxRingPath(engine::gfx::Path& path, engine::gfx::Offset centre, double radius, double width) {
-  path.reset();
-  const double half = width / 2;
-  if (!(radius > 0) || !(half > 0)) return;
-  path.addOval(engine::gfx::Rect::fromCircle(centre, radius + half));
-  if (radius > half) {
-    path.arcTo(engine::gfx::Rect::fromCircle(centre, radius - half), 0, -2 * M_PI, true);
-    path.close();
-  }
-}
-
 namespace {
 
 // A spark's soft dot at device resolution, baked once per colour, radius (a
@@ -68,6 +57,13 @@ class SparkSheets {
   static constexpr int kSide = 512;       // room for every dot a colour's sparks take
   static int padFor(int radius4) { return (radius4 + 3) / 4 + 1; }
   static engine::gfx::Rect squareCell() { return engine::gfx::Rect::fromLTWH(0, 0, 1, 1); }
+  // Under a whole zoom of up to four a square comes baked at its device
+  // size (`side` pixels of a cell four wide): copied as it is, where the
+  // pixel scaled up is looked up and sampled again each time.
+  static constexpr int kMaxSquareSide = 4;
+  static engine::gfx::Rect deviceSquareCell(int side) {
+    return engine::gfx::Rect::fromLTWH(kSide - 4, kSide - 4 * side, 4, side);
+  }
 
   // A baked dot: its inked pixels in the sheet (none for a dot too faint to
   // leave any), and their corner from the corner of the place it was baked in.
@@ -104,7 +100,8 @@ class SparkSheets {
       s.y += s.rowHeight;
       s.rowHeight = 0;
     }
-    if (s.y + side > kSide) return std::nullopt;
+    // The last rows hold the device squares.
+    if (s.y + side > kSide - 4 * kMaxSquareSide) return std::nullopt;
     const engine::gfx::Rect cell = engine::gfx::Rect::fromLTWH(s.x, s.y, side, side);
     {
       engine::gfx::Canvas c(s.image);
@@ -141,6 +138,10 @@ class SparkSheets {
     Paint p = Paint::fill(color);
     p.antiAlias = false;
     c.drawRect(squareCell(), p);
+    for (int side = 1; side <= kMaxSquareSide; ++side) {
+      const engine::gfx::Rect cell = deviceSquareCell(side);
+      c.drawRect(engine::gfx::Rect::fromLTWH(cell.left, cell.top, side, side), p);
+    }
   }
 
  private:
@@ -243,6 +244,8 @@ void SpellBurstEffect::render(engine::gfx::Canvas& canvas) {
   // transform fills them and draws the squares.
   const engine::gfx::Matrix m = canvas.getTransform();
   const bool baked = m.b == 0 && m.c == 0 && m.a > 0 && m.a == m.d;
+  const int squareSide = int(m.a);
+  const bool deviceSquares = baked && double(squareSide) == m.a && squareSide <= SparkSheets::kMaxSquareSide;
   // Each piece carries its alpha as a white tint that scales the sheet's pixel.
   const Color dotTint = Color::white().withOpacity(0.35 * level / 255.0);
   const Color squareTint = Color::white().withOpacity(level / 255.0);
@@ -298,6 +301,18 @@ void SpellBurstEffect::render(engine::gfx::Canvas& canvas) {
     }
     const double wx = std::floor(position.x + s.offsetX), wy = std::floor(position.y + s.offsetY);
     if (baked) {
+      if (deviceSquares) {
+        // The device pixels whose centres the square covers, as the
+        // pixel scaled up samples them.
+        const engine::gfx::Offset corner = m.apply({wx - left, wy - top});
+        if (std::abs(corner.x) < 1e7 && std::abs(corner.y) < 1e7) {
+          const double X = std::ceil(corner.x - 0.5), Y = std::ceil(corner.y - 0.5);
+          places.push_back({1 / m.a, 0, (X - m.e) / m.a, (Y - m.f) / m.a});
+          cells.push_back(SparkSheets::deviceSquareCell(squareSide));
+          tints.push_back(squareTint);
+        }
+        continue;
+      }
       places.push_back({1, 0, wx - left, wy - top});
       cells.push_back(SparkSheets::squareCell());
       tints.push_back(squareTint);

@@ -15,12 +15,6 @@ namespace vorthune {
 // saturation and value.
 DamageElement damageElementForTint(engine::gfx::Color color);
 
-// A ring `width` wide around the circle of `radius` at `centre`, as a path
-// to fill: the outer circle and the inner one run the other way. It looks
-// as the circle stroked would (within a few levels at its edges) and fills
-// through the canvas's own filler, where a stroke costs several times more.
-void fxRingPath(engine::gfx::Path& path, engine::gfx::Offset centre, double radius, double width);
-
 class SpellBurstEffect : public ClassicEffect {
  public:
   struct Spark {
