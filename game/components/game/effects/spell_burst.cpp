@@ -173,12 +173,14 @@ SpellBurstEffect::SpellBurstEffect(Color color, Color coreColor, Vector2 point, 
   for (int i = 0; i < n; ++i) {
     Spark s{};
     s.angle = u.nextDouble() * 2 * M_PI;
+    s.cosAngle = std::cos(s.angle);
+    s.sinAngle = std::sin(s.angle);
     s.speed = (0.55 + 0.7 * u.nextDouble()) * base;
     s.size = 1.4 + u.nextDouble() * spread;
     if (_implode) {
       s.startDistance = (0.7 + 0.35 * u.nextDouble()) * _radius;
-      s.offsetX = std::cos(s.angle) * s.startDistance;
-      s.offsetY = std::sin(s.angle) * s.startDistance;
+      s.offsetX = s.cosAngle * s.startDistance;
+      s.offsetY = s.sinAngle * s.startDistance;
     }
     _sparks.push_back(s);
   }
@@ -202,15 +204,15 @@ void SpellBurstEffect::update(double dt) {
     const double t = std::clamp(_age / _duration, 0.0, 1.0);
     for (auto& s : _sparks) {
       const double d = s.startDistance * (1 - t * t);
-      s.offsetX = std::cos(s.angle) * d;
-      s.offsetY = std::sin(s.angle) * d;
+      s.offsetX = s.cosAngle * d;
+      s.offsetY = s.sinAngle * d;
     }
     return;
   }
   const double k = std::pow(0.12, dt);
   for (auto& s : _sparks) {
-    s.offsetX += std::cos(s.angle) * s.speed * dt;
-    s.offsetY += std::sin(s.angle) * s.speed * dt;
+    s.offsetX += s.cosAngle * s.speed * dt;
+    s.offsetY += s.sinAngle * s.speed * dt;
     s.speed *= k;
   }
 }

@@ -19,6 +19,7 @@ class SpellBurstEffect : public ClassicEffect {
  public:
   struct Spark {
     double angle, speed, size, startDistance, offsetX, offsetY;
+    double cosAngle, sinAngle;  // the angle's, kept: every frame moves every spark along it
   };
 
   SpellBurstEffect(engine::gfx::Color color, engine::gfx::Color coreColor, engine::e2d::Vector2 point, double duration,
