@@ -3,6 +3,7 @@
 // premultiplied loops; anything rotated goes through Cairo one by one.
 #include <cmath>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -295,6 +296,41 @@ struct FastSprite {
 
 }  // namespace
 
+namespace {
+
+// overRowAlpha eight pixels a step, the last few masked off: the same
+// pixels to the bit. Sprites' rows are a few steps of four (sparks' dots).
+__attribute__((target("avx2"))) void overRowAlphaWide(uint32_t* d, const uint32_t* s, int n, uint32_t m) {
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255), m16 = _mm256_set1_epi16(short(m));
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+#define WIDE_MUL(a, b) \
+  _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16((a), (b)), _mm256_set1_epi16(128)), _mm256_set1_epi16(257))
+#define WIDE_ALPHA(p) _mm256_shufflehi_epi16(_mm256_shufflelo_epi16((p), 0xFF), 0xFF)
+  for (int i = 0; i < n; i += 8) {
+    const int left = n - i;
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
+    const __m256i sp = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i))
+                                 : _mm256_maskload_epi32(reinterpret_cast<const int*>(s + i), mask);
+    if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
+    __m256i slo = _mm256_unpacklo_epi8(sp, zero), shi = _mm256_unpackhi_epi8(sp, zero);
+    if (m != 255) {
+      slo = WIDE_MUL(slo, m16);
+      shi = WIDE_MUL(shi, m16);
+    }
+    __m256i* at = reinterpret_cast<__m256i*>(d + i);
+    const __m256i dp = left >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
+    const __m256i dlo = _mm256_add_epi16(slo, WIDE_MUL(_mm256_unpacklo_epi8(dp, zero), _mm256_sub_epi16(k255, WIDE_ALPHA(slo))));
+    const __m256i dhi = _mm256_add_epi16(shi, WIDE_MUL(_mm256_unpackhi_epi8(dp, zero), _mm256_sub_epi16(k255, WIDE_ALPHA(shi))));
+    const __m256i out = _mm256_packus_epi16(dlo, dhi);
+    if (left >= 8) _mm256_storeu_si256(at, out);
+    else _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);
+  }
+#undef WIDE_MUL
+#undef WIDE_ALPHA
+}
+
+}  // namespace
+
 static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vector<FastSprite>& run, bool hasColor,
                         BlendMode colorMode, BlendMode pass, uint32_t alpha) {
   if (run.empty()) return;
@@ -323,6 +359,7 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
     const bool hasColor = b->hasColor;
     const BlendMode colorMode = b->colorMode, pass = b->pass;
     const uint32_t alpha = b->alpha;
+    const bool wide = hasWideRegisters();
     for (auto& s : run) {
       DevRect sr = DevRect{s.x0, s.y0, s.x0 + s.key.dw, s.y0 + s.key.dh}.intersect(r);
       if (sr.empty()) continue;
@@ -364,9 +401,13 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
           case BlendMode::srcOver:
             // No colour, or a grey one modulating (white at some alpha: a
             // sprite faded on its own), is the sprite times one level over.
-            if (!hasColor) overRowAlpha(d, sp, n, alpha);
-            else if (colorMode == BlendMode::modulate && grey) overRowAlpha(d, sp, n, chA(color));
-            else blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, SrcOverOp{});
+            if (!hasColor || (colorMode == BlendMode::modulate && grey)) {
+              const uint32_t level = hasColor ? chA(color) : alpha;
+              if (wide) overRowAlphaWide(d, sp, n, level);
+              else overRowAlpha(d, sp, n, level);
+            } else {
+              blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, SrcOverOp{});
+            }
             break;
           default: blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, AnyOp{pass});
         }
