@@ -3,7 +3,6 @@
 // premultiplied loops; anything rotated goes through Cairo one by one.
 #include <cmath>
 #include <emmintrin.h>
-#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -303,9 +302,6 @@ namespace {
 __attribute__((target("avx2"))) void overRowAlphaWide(uint32_t* d, const uint32_t* s, int n, uint32_t m) {
   const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255), m16 = _mm256_set1_epi16(short(m));
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-#define WIDE_MUL(a, b) \
-  _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16((a), (b)), _mm256_set1_epi16(128)), _mm256_set1_epi16(257))
-#define WIDE_ALPHA(p) _mm256_shufflehi_epi16(_mm256_shufflelo_epi16((p), 0xFF), 0xFF)
   for (int i = 0; i < n; i += 8) {
     const int left = n - i;
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
@@ -314,19 +310,17 @@ __attribute__((target("avx2"))) void overRowAlphaWide(uint32_t* d, const uint32_
     if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
     __m256i slo = _mm256_unpacklo_epi8(sp, zero), shi = _mm256_unpackhi_epi8(sp, zero);
     if (m != 255) {
-      slo = WIDE_MUL(slo, m16);
-      shi = WIDE_MUL(shi, m16);
+      slo = mul255x16(slo, m16);
+      shi = mul255x16(shi, m16);
     }
     __m256i* at = reinterpret_cast<__m256i*>(d + i);
     const __m256i dp = left >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
-    const __m256i dlo = _mm256_add_epi16(slo, WIDE_MUL(_mm256_unpacklo_epi8(dp, zero), _mm256_sub_epi16(k255, WIDE_ALPHA(slo))));
-    const __m256i dhi = _mm256_add_epi16(shi, WIDE_MUL(_mm256_unpackhi_epi8(dp, zero), _mm256_sub_epi16(k255, WIDE_ALPHA(shi))));
+    const __m256i dlo = _mm256_add_epi16(slo, mul255x16(_mm256_unpacklo_epi8(dp, zero), _mm256_sub_epi16(k255, alphaLanesWide(slo))));
+    const __m256i dhi = _mm256_add_epi16(shi, mul255x16(_mm256_unpackhi_epi8(dp, zero), _mm256_sub_epi16(k255, alphaLanesWide(shi))));
     const __m256i out = _mm256_packus_epi16(dlo, dhi);
     if (left >= 8) _mm256_storeu_si256(at, out);
     else _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);
   }
-#undef WIDE_MUL
-#undef WIDE_ALPHA
 }
 
 }  // namespace

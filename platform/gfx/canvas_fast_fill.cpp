@@ -168,15 +168,12 @@ void overSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
 // A row is taken whole: its pixels before the gap and after it through
 // their coverage, the gap's as one colour (see solidRun), with the
 // constants set up once.
-#define FAST_FILL_MUL(a, b) \
-  _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16((a), (b)), _mm256_set1_epi16(128)), _mm256_set1_epi16(257))
-#define FAST_FILL_ALPHA(p) _mm256_shufflehi_epi16(_mm256_shufflelo_epi16((p), 0xFF), 0xFF)
 __attribute__((target("avx2"))) void overSolidRowWide(uint32_t* row, const uint8_t* cov, int n, int g0, int g1,
                                                       uint32_t level, uint32_t solid) {
   const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
   const __m256i sFull = _mm256_set1_epi32(int(solid));
   const __m256i s16 = _mm256_unpacklo_epi8(sFull, zero);
-  const __m256i iaFull = _mm256_sub_epi16(k255, FAST_FILL_ALPHA(s16));
+  const __m256i iaFull = _mm256_sub_epi16(k255, alphaLanesWide(s16));
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const bool opaque = chA(solid) == 255;
   // Pixels [from, to) through their coverage.
@@ -198,17 +195,17 @@ __attribute__((target("avx2"))) void overSolidRowWide(uint32_t* row, const uint8
         left >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);         \
     __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);                                \
     if (k8 == ~uint64_t(0)) {                                                                                        \
-      dlo = _mm256_add_epi16(s16, FAST_FILL_MUL(dlo, iaFull));                                                       \
-      dhi = _mm256_add_epi16(s16, FAST_FILL_MUL(dhi, iaFull));                                                       \
+      dlo = _mm256_add_epi16(s16, mul255x16(dlo, iaFull));                                                       \
+      dhi = _mm256_add_epi16(s16, mul255x16(dhi, iaFull));                                                       \
     } else {                                                                                                         \
       /* Each coverage byte over its pixel's four channels: pixels 0-3 in the low half, 4-7 in the high. */          \
       __m128i k = _mm_cvtsi64_si128(int64_t(k8));                                                                    \
       k = _mm_unpacklo_epi8(k, k);                                                                                   \
       const __m256i kk = _mm256_set_m128i(_mm_unpackhi_epi16(k, k), _mm_unpacklo_epi16(k, k));                       \
       const __m256i klo = _mm256_unpacklo_epi8(kk, zero), khi = _mm256_unpackhi_epi8(kk, zero);                      \
-      const __m256i slo = FAST_FILL_MUL(s16, klo), shi = FAST_FILL_MUL(s16, khi);                                    \
-      dlo = _mm256_add_epi16(slo, FAST_FILL_MUL(dlo, _mm256_sub_epi16(k255, FAST_FILL_ALPHA(slo))));                 \
-      dhi = _mm256_add_epi16(shi, FAST_FILL_MUL(dhi, _mm256_sub_epi16(k255, FAST_FILL_ALPHA(shi))));                 \
+      const __m256i slo = mul255x16(s16, klo), shi = mul255x16(s16, khi);                                    \
+      dlo = _mm256_add_epi16(slo, mul255x16(dlo, _mm256_sub_epi16(k255, alphaLanesWide(slo))));                 \
+      dhi = _mm256_add_epi16(shi, mul255x16(dhi, _mm256_sub_epi16(k255, alphaLanesWide(shi))));                 \
     }                                                                                                                \
     const __m256i out = _mm256_packus_epi16(dlo, dhi);                                                               \
     if (left >= 8) _mm256_storeu_si256(at, out);                                                                     \
@@ -225,7 +222,7 @@ __attribute__((target("avx2"))) void overSolidRowWide(uint32_t* row, const uint8
   } else if (s != 0) {
     const __m256i c8 = _mm256_set1_epi32(int(s));
     const __m256i c16 = _mm256_unpacklo_epi8(c8, zero);
-    const __m256i ia = _mm256_sub_epi16(k255, FAST_FILL_ALPHA(c16));
+    const __m256i ia = _mm256_sub_epi16(k255, alphaLanesWide(c16));
     // Eight at a step, the last few masked as in the span loop.
     for (int i = g0; i < g1; i += 8) {
       const int left = g1 - i;
@@ -233,8 +230,8 @@ __attribute__((target("avx2"))) void overSolidRowWide(uint32_t* row, const uint8
       __m256i* at = reinterpret_cast<__m256i*>(row + i);
       const __m256i d =
           left >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
-      const __m256i lo = _mm256_add_epi16(c16, FAST_FILL_MUL(_mm256_unpacklo_epi8(d, zero), ia));
-      const __m256i hi = _mm256_add_epi16(c16, FAST_FILL_MUL(_mm256_unpackhi_epi8(d, zero), ia));
+      const __m256i lo = _mm256_add_epi16(c16, mul255x16(_mm256_unpacklo_epi8(d, zero), ia));
+      const __m256i hi = _mm256_add_epi16(c16, mul255x16(_mm256_unpackhi_epi8(d, zero), ia));
       const __m256i out = _mm256_packus_epi16(lo, hi);
       if (left >= 8) _mm256_storeu_si256(at, out);
       else _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);
@@ -243,8 +240,6 @@ __attribute__((target("avx2"))) void overSolidRowWide(uint32_t* row, const uint8
   FAST_FILL_SPAN(g1, n)
 #undef FAST_FILL_SPAN
 }
-#undef FAST_FILL_MUL
-#undef FAST_FILL_ALPHA
 
 // A solid premultiplied colour added to a row through coverage (saturating).
 void plusSolidSpan(uint32_t* row, const uint8_t* cov, int n, uint32_t solid) {
@@ -742,11 +737,16 @@ int edgeRows(const BandPass& p, int y, EdgeRow* rows, bool wide) {
   return k + 1;
 }
 
-// Ramp G of halfPlaneCover (see OvalCover): the square's points past an
-// edge, twice integrated.
-inline float bandRamp(float v, float b, float hb) {
-  const float c = std::min(std::max(v, 0.f), b);
-  return c * c * hb + std::max(v - b, 0.f);
+// A listed pixel's distance from the centre, and the normal of the edges
+// about it there (any, at the centre itself): each edge covers it as the
+// half-plane at its distance (halfPlaneCover).
+struct EdgePoint {
+  float d, nx, ny;
+};
+inline EdgePoint edgePoint(const BandPass& p, int x, float dy) {
+  const float dx = float(x + 0.5 - p.cx);
+  const float d = std::sqrt(dx * dx + dy * dy);
+  return d > 0 ? EdgePoint{d, dx / d, dy / d} : EdgePoint{0, 1, 0};
 }
 
 // Pixels xs[0 .. n) of row y (px[x] is pixel x).
@@ -754,15 +754,9 @@ void bandPixelsPortable(const BandPass& p, uint32_t* px, int y, const int* xs, i
   const float dy = float(y + 0.5 - p.cy);
   for (int q = 0; q < n; ++q) {
     const int x = xs[q];
-    const float dx = float(x + 0.5 - p.cx);
-    const float d = std::sqrt(dx * dx + dy * dy);
-    const float nx = d > 0 ? std::abs(dx) / d : 1.f, ny = d > 0 ? std::abs(dy) / d : 0.f;
-    const float A = std::max(nx, ny), B = std::max(std::min(nx, ny), 1e-6f), t0 = 0.5f * (A + B), hb = 0.5f / B;
+    const EdgePoint e = edgePoint(p, x, dy);
     float cov[BandPass::kMaxEdges];
-    for (int k = 0; k < p.edges; ++k) {
-      const float t = t0 - (d - p.radius[k]);
-      cov[k] = std::min(std::max((bandRamp(t, B, hb) - bandRamp(t - A, B, hb)) / A, 0.f), 1.f);
-    }
+    for (int k = 0; k < p.edges; ++k) cov[k] = halfPlaneCover(e.d - p.radius[k], e.nx, e.ny);
     float acc[4] = {0, 0, 0, 0};
     for (int i = 0; i < p.bands; ++i) {
       const float c = cov[p.outerEdge[i]] - (p.innerEdge[i] >= 0 ? cov[p.innerEdge[i]] : 0.f);
@@ -784,7 +778,8 @@ void bandPixelsPortable(const BandPass& p, uint32_t* px, int y, const int* xs, i
 }
 
 // Eight listed pixels' distances from the centre and the terms of their
-// cover of an edge there (as bandRamp's), a lane each. Reciprocals are the
+// cover of an edge there (halfPlaneCover's, taken once for all the edges),
+// a lane each. Reciprocals are the
 // processor's estimates (a few parts in ten thousand, a tenth of a level
 // at most), where divisions cost the most.
 struct WideEdgeTerms {
@@ -887,12 +882,8 @@ void edgePixelsPortable(const BandPass& p, const uint32_t* zone, uint32_t* px, i
   const float dy = float(y + 0.5 - p.cy);
   for (int q = 0; q < n; ++q) {
     const int x = xs[q], e = es[q];
-    const float dx = float(x + 0.5 - p.cx);
-    const float d = std::sqrt(dx * dx + dy * dy);
-    const float nx = d > 0 ? std::abs(dx) / d : 1.f, ny = d > 0 ? std::abs(dy) / d : 0.f;
-    const float A = std::max(nx, ny), B = std::max(std::min(nx, ny), 1e-6f), hb = 0.5f / B;
-    const float t = 0.5f * (A + B) - (d - p.radius[e]);
-    const float c = std::min(std::max((bandRamp(t, B, hb) - bandRamp(t - A, B, hb)) / A, 0.f), 1.f);
+    const EdgePoint at = edgePoint(p, x, dy);
+    const float c = halfPlaneCover(at.d - p.radius[e], at.nx, at.ny);
     const uint32_t in = zone[e], out = zone[e + 1], dst = px[x];
     float src[4];
     for (int ch = 0; ch < 4; ++ch) {
@@ -942,18 +933,13 @@ __attribute__((target("avx2"))) void edgePixelsWide(const BandPass& p, const uin
     const __m256i spreadHi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8, -1, 8, -1,
                                               8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
     const __m256i z8 = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
-#define EDGE_MUL(x, y) \
-  _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16((x), (y)), _mm256_set1_epi16(128)), _mm256_set1_epi16(257))
-#define EDGE_ALPHA(v) _mm256_shufflehi_epi16(_mm256_shufflelo_epi16((v), 0xFF), 0xFF)
     const __m256i klo = _mm256_shuffle_epi8(k32, spreadLo), khi = _mm256_shuffle_epi8(k32, spreadHi);
-    const __m256i slo = _mm256_add_epi16(EDGE_MUL(_mm256_unpacklo_epi8(in, z8), klo),
-                                         EDGE_MUL(_mm256_unpacklo_epi8(out, z8), _mm256_sub_epi16(k255, klo)));
-    const __m256i shi = _mm256_add_epi16(EDGE_MUL(_mm256_unpackhi_epi8(in, z8), khi),
-                                         EDGE_MUL(_mm256_unpackhi_epi8(out, z8), _mm256_sub_epi16(k255, khi)));
-    const __m256i dlo = _mm256_add_epi16(slo, EDGE_MUL(_mm256_unpacklo_epi8(dst, z8), _mm256_sub_epi16(k255, EDGE_ALPHA(slo))));
-    const __m256i dhi = _mm256_add_epi16(shi, EDGE_MUL(_mm256_unpackhi_epi8(dst, z8), _mm256_sub_epi16(k255, EDGE_ALPHA(shi))));
-#undef EDGE_MUL
-#undef EDGE_ALPHA
+    const __m256i slo = _mm256_add_epi16(mul255x16(_mm256_unpacklo_epi8(in, z8), klo),
+                                         mul255x16(_mm256_unpacklo_epi8(out, z8), _mm256_sub_epi16(k255, klo)));
+    const __m256i shi = _mm256_add_epi16(mul255x16(_mm256_unpackhi_epi8(in, z8), khi),
+                                         mul255x16(_mm256_unpackhi_epi8(out, z8), _mm256_sub_epi16(k255, khi)));
+    const __m256i dlo = _mm256_add_epi16(slo, mul255x16(_mm256_unpacklo_epi8(dst, z8), _mm256_sub_epi16(k255, alphaLanesWide(slo))));
+    const __m256i dhi = _mm256_add_epi16(shi, mul255x16(_mm256_unpackhi_epi8(dst, z8), _mm256_sub_epi16(k255, alphaLanesWide(shi))));
     wideStoreListed(px, xs + q, left, _mm256_packus_epi16(dlo, dhi));
   }
 }
@@ -961,7 +947,7 @@ __attribute__((target("avx2"))) void edgePixelsWide(const BandPass& p, const uin
 }  // namespace
 
 bool Canvas::Impl::fastRadialBands(Offset centre, std::span<const Canvas::RadialBand> bands) {
-  constexpr int kMaxBands = 8, kMaxEdges = 2 * kMaxBands;
+  constexpr int kMaxBands = BandPass::kMaxBands, kMaxEdges = BandPass::kMaxEdges;
   if (recording || layers.empty() || !fastFillsEnabled() || bands.size() > size_t(kMaxBands)) return false;
   if (!(st().clipSimple || st().region)) return false;
   const Matrix& m = st().m;
@@ -1021,10 +1007,9 @@ bool Canvas::Impl::fastRadialBands(Offset centre, std::span<const Canvas::Radial
 
   struct Job {
     BandPass pass;
-    const double* radii;
     const uint32_t* zone;
     bool wide;
-  } job{{}, edges, zone, hasWideRegisters()};
+  } job{{}, zone, hasWideRegisters()};
   BandPass& bp = job.pass;
   bp.edges = ne;
   bp.bands = nb;

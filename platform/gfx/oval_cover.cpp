@@ -163,27 +163,6 @@ bool rowSpans(OvalCover::Oval& e, int y, RowSpans& s) {
   return s.t0 < s.t1;
 }
 
-// Coverage of a pixel by the half-plane whose edge lies at signed distance
-// `dist` (outward) from its centre, with unit normal (nx, ny): the area of
-// the square past the edge, from the distribution of the square's points
-// along the normal (a trapezoid, its ramps b = min(|nx|, |ny|) long and its
-// top a = max(...) - b): G is that distribution's integral twice over.
-// Every step is one the wide kernel takes in the same order, so the two
-// agree to the bit.
-inline float halfPlaneCover(float dist, float nx, float ny) {
-  nx = std::abs(nx);
-  ny = std::abs(ny);
-  const float a = std::max(nx, ny), b = std::max(std::min(nx, ny), 1e-6f);
-  const float t = 0.5f * (a + b) - dist;
-  const float hb = 0.5f / b;
-  auto g = [&](float v) {
-    const float c = std::min(std::max(v, 0.f), b);
-    return c * c * hb + std::max(v - b, 0.f);
-  };
-  const float k = (g(t) - g(t - a)) / a;
-  return std::min(std::max(k, 0.f), 1.f);
-}
-
 // The oval's coverage of the pixel whose centre is (px, py) from the
 // oval's: its signed distance to first order in the oval's radial measure
 // L = |(px / rx, py / ry)|, (L - 1) / |grad L|, exact for a circle.

@@ -8,6 +8,8 @@
 // is the one whose area is that of the polygon the area cover would have
 // flattened it to (see CoverageRaster::addPath), so the two agree in total
 // and within a few levels a pixel.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +20,27 @@
 #include "platform/gfx/path.h"
 
 namespace engine::gfx::detail {
+
+// Coverage of a pixel by the half-plane whose edge lies at signed distance
+// `dist` (outward) from its centre, with unit normal (nx, ny): the area of
+// the square past the edge, from the distribution of the square's points
+// along the normal (a trapezoid, its ramps b = min(|nx|, |ny|) long and its
+// top a = max(...) - b): G is that distribution's integral twice over.
+// Every step is one the oval cover's wide kernel takes in the same order,
+// so the two agree to the bit.
+inline float halfPlaneCover(float dist, float nx, float ny) {
+  nx = std::abs(nx);
+  ny = std::abs(ny);
+  const float a = std::max(nx, ny), b = std::max(std::min(nx, ny), 1e-6f);
+  const float t = 0.5f * (a + b) - dist;
+  const float hb = 0.5f / b;
+  auto g = [&](float v) {
+    const float c = std::min(std::max(v, 0.f), b);
+    return c * c * hb + std::max(v - b, 0.f);
+  };
+  const float k = (g(t) - g(t - a)) / a;
+  return std::min(std::max(k, 0.f), 1.f);
+}
 
 class OvalCover {
  public:

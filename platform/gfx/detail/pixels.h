@@ -1,6 +1,7 @@
 #pragma once
 // Internal: premultiplied ARGB32 pixel arithmetic and the pixel filters.
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdint>
 #include <vector>
@@ -76,6 +77,16 @@ inline bool hasWideRegisters() {
 inline __m128i mul255x8(__m128i a, __m128i b) {
   const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
   return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+// mul255x8 sixteen lanes at a time, and each pixel's alpha lane over its
+// four (two pixels a 128-bit half), where the processor has the wide
+// registers.
+__attribute__((target("avx2"), always_inline)) inline __m256i mul255x16(__m256i a, __m256i b) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256i alphaLanesWide(__m256i p) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, 0xFF), 0xFF);
 }
 // Four pixels times m/255 (0..255, rounded as mul255), or times k/256
 // (0..256, truncated as scaleFast).
