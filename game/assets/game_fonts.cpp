@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/gfx/text.h"
+#include "platform/runtime/asset_bundle.h"
 
 namespace vorthune {
 
@@ -79,11 +80,7 @@ bool namesFamily(std::span<const uint8_t> d, const TableRecord& name, std::strin
   return false;
 }
 
-std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::optional<std::vector<uint8_t>> readFile(const std::string& path) { return engine::readWholeFile(path); }
 
 bool registerAlias(const GameFontAlias& a) {
   bool any = false;

@@ -58,13 +58,26 @@ bool AssetBundle::exists(const std::string& key) const {
   }
 }
 
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::vector<uint8_t> out(static_cast<size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return std::nullopt;
+  // A file that grew while it was read keeps its tail.
+  for (char c; in.get(c);) out.push_back(static_cast<uint8_t>(c));
+  return out;
+}
+
 std::vector<uint8_t> AssetBundle::readBytes(const std::string& key) const {
   fs::path p = resolve(key);
   std::error_code ec;
   if (!fs::is_regular_file(p, ec)) throw AssetNotFound(key);
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw AssetNotFound(key);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto bytes = readWholeFile(p.string());
+  if (!bytes) throw AssetNotFound(key);
+  return std::move(*bytes);
 }
 
 const std::string& AssetBundle::readString(const std::string& key) {

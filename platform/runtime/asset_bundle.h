@@ -5,12 +5,16 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/future.h"
 
 namespace engine {
+
+// A whole file's bytes in one read (none when it cannot be opened or read).
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path);
 
 struct AssetNotFound : std::runtime_error {
   explicit AssetNotFound(const std::string& key)
