@@ -17,7 +17,7 @@ run: build
 	build/release/vorthune
 
 build/test/build.ninja: | deps
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTHUNE_SANITIZE=ON -DVORTHUNE_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTHUNE_SANITIZE=ON -DVORTHUNE_BENCH=ON $(CMAKE_FLAGS)
 
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)

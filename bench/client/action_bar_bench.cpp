@@ -18,8 +18,9 @@ using namespace vorthune;
 using BarBenchWorld = bench_bar::BarBenchSlots;
 
 void runBar(benchmark::State& state, bool sweeping) {
-  engine::testing::Tester t({1280, 720});
   BarBenchWorld w;
+  // After the slots: the mounted bar goes before the notifiers it listens to.
+  engine::testing::Tester t({1280, 720});
   if (sweeping) w.cooling = {9001, 9002, 9003, 9004};
   t.mount(ui::align(ui::Alignment::bottomCenter(), ui::sizedBox(1280, 200, actionBar(w.controls()))));
   for (int i = 0; i < 20; ++i) t.pump(engine::milliseconds(16));

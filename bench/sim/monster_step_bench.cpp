@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "alloc_counter.h"
@@ -54,7 +55,7 @@ struct Scene {
     }
     for (int64_t p = 0; p < players; ++p) {
       const int64_t floorId = 100 + p % floors;
-      const TileXY t = freeTile(rng, floorId, 20, kSide - 20);
+      const TileXY t = *freeTile(rng, floorId, 20, kSide - 20);
       const std::string id = "p" + std::to_string(p);
       w.addActor(HeadlessActor(id, floorId, double(t.x * 16), double(t.y * 16)));
       HeadlessActor& a = *w.actorState(id);
@@ -63,7 +64,7 @@ struct Scene {
     }
     for (int64_t i = 0; i < monsters; ++i) {
       const int64_t floorId = 100 + i % floors;
-      TileXY t;
+      std::optional<TileXY> t;
       if (kind == crowd) {
         const HeadlessActor* near = nullptr;
         for (auto [id, a] : w.actors)
@@ -73,10 +74,12 @@ struct Scene {
       } else {
         t = freeTile(rng, floorId, 1, kSide - 2);
       }
+      if (!t) continue;  // one monster a tile: the crowd stops at the room it has
+      ++placed;
       HeadlessDungeonState::MonsterSpawn s;
       s.floorId = floorId;
-      s.tileX = t.x;
-      s.tileY = t.y;
+      s.tileX = t->x;
+      s.tileY = t->y;
       s.hp = s.maxHp.emplace(200);
       s.damage = 5;
       s.speed = 40;
@@ -97,14 +100,23 @@ struct Scene {
     }
   }
 
-  TileXY freeTile(Rng& rng, int64_t floorId, int64_t lo, int64_t hi, std::optional<int64_t> nearY = {}) {
-    for (;;) {
+  // A free tile in the box (x in lo..hi; y the same, or within 15 of nearY):
+  // random draws first, then the first free one left; none once it is full.
+  std::optional<TileXY> freeTile(Rng& rng, int64_t floorId, int64_t lo, int64_t hi,
+                                 std::optional<int64_t> nearY = {}) {
+    const int64_t ylo = nearY ? std::max<int64_t>(1, *nearY - 15) : lo;
+    const int64_t yhi = nearY ? std::min<int64_t>(kSide - 2, *nearY + 15) : hi;
+    for (int tries = 0; tries < 64; ++tries) {
       const int64_t x = lo + rng.nextInt(hi - lo + 1);
-      const int64_t y = nearY ? std::clamp<int64_t>(*nearY - 15 + rng.nextInt(31), 1, kSide - 2)
-                              : lo + rng.nextInt(hi - lo + 1);
-      if (w.canMonsterWalkTile(floorId, x, y, std::nullopt)) return {x, y};
+      const int64_t y = ylo + rng.nextInt(yhi - ylo + 1);
+      if (w.canMonsterWalkTile(floorId, x, y, std::nullopt)) return TileXY{x, y};
     }
+    for (int64_t y = ylo; y <= yhi; ++y)
+      for (int64_t x = lo; x <= hi; ++x)
+        if (w.canMonsterWalkTile(floorId, x, y, std::nullopt)) return TileXY{x, y};
+    return std::nullopt;
   }
+  int64_t placed = 0;
 };
 
 void BM_MonsterStep(benchmark::State& state) {
@@ -135,6 +147,7 @@ void BM_MonsterStep(benchmark::State& state) {
   state.counters["aborted/step"] = double(monster_step::abortedPlanCount - abortedBefore) / n;
   state.counters["events/step"] = double(events) / n;
   state.counters["allocs/step"] = double(benchAllocationCount() - allocsBefore) / n;
+  state.counters["monsters"] = double(scene.placed);
 }
 
 void stepArgs(benchmark::internal::Benchmark* b) {
