@@ -32,6 +32,8 @@
 #include "l10n/game_locale.h"
 #include "platform/embed/app_root.h"
 #include "platform/runtime/asset_bundle.h"
+#include "platform/runtime/frame_pacing.h"
+#include "sim/day_night_cycle.h"
 #include "platform/runtime/future.h"
 #include "platform/ui/ui_root.h"
 #include "utils/app_visibility.h"
@@ -64,6 +66,8 @@ engine::Future<void> main() {
   // 1. The UI binding: the root that the engine view draws.
   // The root reports the view's focus as the app's lifecycle.
   uiRoot() = std::make_shared<LifecycleUiRoot>();
+  // Under a test run's fixed frame step the hour of day follows the frames.
+  if (engine::FramePacing::fixed()) DayNightCycle::setClock([] { return engine::FramePacing::epochMillis(); });
   GameFonts::registerBaseFamilies();
   WelcomePage::languageButton() = [] { return engine::ui::make<LanguageButton>(); };
   SettingsSheetContent::languagePicker() = [] { return engine::ui::make<LanguagePicker>(); };

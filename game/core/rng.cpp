@@ -1,5 +1,6 @@
 #include "core/rng.h"
 
+#include <cstdlib>
 #include <random>
 
 namespace vorthune {
@@ -45,7 +46,15 @@ int64_t Rng::nextInt(int64_t n) {
 double Rng::nextDouble() { return static_cast<double>(nextU64() >> 11) * 0x1.0p-53; }
 
 Rng& Rng::unseeded() {
-  static Rng rng([] {
+  static Rng rng([]() -> uint64_t {
+#ifdef VORTHUNE_TEST_SEAMS
+    // A scripted road's draws repeat with its VORTHUNE_SIM_SEED.
+    if (const char* fixed = std::getenv("VORTHUNE_SIM_SEED"); fixed && *fixed) {
+      char* end = nullptr;
+      const unsigned long long seed = std::strtoull(fixed, &end, 10);
+      if (end && *end == '\0') return uint64_t(seed) ^ uint64_t(0x9e3779b97f4a7c15ULL);
+    }
+#endif
     std::random_device rd;
     return (uint64_t(rd()) << 32) ^ uint64_t(rd());
   }());

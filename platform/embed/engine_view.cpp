@@ -5,18 +5,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/embed/app_root.h"
 #include "platform/embed/damage_cover.h"
 #include "platform/embed/engine_embed.h"
+#include "platform/runtime/executor.h"
 #include "platform/runtime/frame_clock.h"
+#include "platform/runtime/frame_pacing.h"
 #include "platform/runtime/window_close.h"
 
 namespace {
@@ -168,10 +172,99 @@ gboolean onStart(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// The fixed frame step of a test run (frame_pacing.h). A frame waits for the
+// work of other threads (a map parsed, a settings write, a keyring answer) to
+// come back, so that it lands on the same frame however slow the machine is;
+// a wait of more than a minute goes on without it rather than hang the run.
+struct FixedStep {
+  int fps = 0;
+  std::optional<std::string> gate;
+  int64_t heldAt = -1;  // the frame whose hold was reported
+  std::optional<std::chrono::steady_clock::time_point> waitingSince;
+};
+FixedStep& fixedStep() {
+  static FixedStep step;
+  return step;
+}
+
+engine::GLibExecutor* glibExecutor() { return dynamic_cast<engine::GLibExecutor*>(&engine::Executor::current()); }
+
+void startFixedStep() {
+  auto fps = engine::FramePacing::fixedFpsFromEnvironment();
+  engine::GLibExecutor* ex = glibExecutor();
+  if (!fps || !ex) return;
+  fixedStep().fps = *fps;
+  fixedStep().gate = engine::FramePacing::gateFileFromEnvironment();
+  engine::FramePacing::start(*fps);
+  ex->followFrameTime(engine::Duration(0));
+  std::fprintf(stderr, "frame pacing: %d frames a second%s\n", *fps, fixedStep().gate ? ", gated" : "");
+}
+
+std::optional<int64_t> gateTarget(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "r")) {
+    char buf[64];
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    text.assign(buf, n);
+  }
+  return engine::FramePacing::parseGate(text, engine::FramePacing::frame());
+}
+
+// Whether the next fixed frame may run now; false holds it for a later tick.
+bool fixedFrameMayRun() {
+  FixedStep& step = fixedStep();
+  engine::GLibExecutor* ex = glibExecutor();
+  if (!ex) return true;
+  ex->runPostedNow();
+  if (ex->outsideWork() > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!step.waitingSince) step.waitingSince = now;
+    if (now - *step.waitingSince < std::chrono::seconds(60)) return false;
+    std::fprintf(stderr, "frame pacing: outside work still running after a minute; frame %lld goes on\n",
+                 static_cast<long long>(engine::FramePacing::frame()));
+  }
+  step.waitingSince.reset();
+  if (!step.gate) return true;
+  const auto target = gateTarget(*step.gate);
+  const int64_t frame = engine::FramePacing::frame();
+  if (!target || frame < *target) return true;
+  if (step.heldAt != frame) {
+    step.heldAt = frame;
+    std::fprintf(stderr, "[gate] frame %lld\n", static_cast<long long>(frame));
+    std::fflush(stderr);
+  }
+  return false;
+}
+
+// An input event's time: the frame's under the fixed step (a key held for
+// 20 frames reads as 20 frames, whatever the X server's clock said).
+engine::Duration eventTime(guint32 xTime) {
+  if (engine::FramePacing::fixed()) return engine::Executor::current().now();
+  return engine::Duration(int64_t(xTime) * 1000);
+}
+
+void noteInput(const char* what, long code) {
+  if (!fixedStep().gate) return;
+  std::fprintf(stderr, "[input] %s %ld at frame %lld\n", what, code,
+               static_cast<long long>(engine::FramePacing::frame()));
+  std::fflush(stderr);
+}
+
 gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
   auto* self = ENGINE_VIEW(widget);
   engine::Duration ts(gdk_frame_clock_get_frame_time(fc));
+  const bool fixed = engine::FramePacing::fixed();
+  if (fixed) {
+    // The frame clock never stops under the fixed step: game time moves
+    // only with frames.
+    if (!fixedFrameMayRun()) return G_SOURCE_CONTINUE;
+    engine::FramePacing::advance();
+    ts = engine::Duration(engine::FramePacing::frameMicros(engine::FramePacing::frame()));
+    if (auto* ex = glibExecutor()) ex->followFrameTime(ts);
+  }
   double dt = self->clock->beginFrame(ts);
+  if (fixed) dt = 1.0 / double(engine::FramePacing::fps());
   if (rootSlot()) rootSlot()->frame(dt, ts);
   engine::Executor::current().drainMicrotasks();
   // Only what changed is drawn; a still root draws nothing at all.
@@ -190,7 +283,7 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
     engine::Executor::current().runPostFrameCallbacks(self->clock->lastTimestamp());
   }
   // Nothing more to do: the frame clock stops until something asks again.
-  if (!damaged && rootSlot() && !rootSlot()->wantsFrames() && !engine::Executor::current().hasPostFrameCallbacks()) {
+  if (!fixed && !damaged && rootSlot() && !rootSlot()->wantsFrames() && !engine::Executor::current().hasPostFrameCallbacks()) {
     self->tick_id = 0;
     return G_SOURCE_REMOVE;
   }
@@ -275,7 +368,8 @@ gboolean onButtonPress(GtkWidget* widget, GdkEventButton* ev) {
   e.x = ev->x;
   e.y = ev->y;
   e.buttons = buttonsOf(ev->state) | buttonBit(ev->button);
-  e.timestamp = engine::Duration(int64_t(ev->time) * 1000);
+  e.timestamp = eventTime(ev->time);
+  noteInput("button down", long(ev->button));
   dispatchPointer(e);
   return TRUE;
 }
@@ -286,7 +380,8 @@ gboolean onButtonRelease(GtkWidget*, GdkEventButton* ev) {
   e.x = ev->x;
   e.y = ev->y;
   e.buttons = buttonsOf(ev->state) & ~buttonBit(ev->button);
-  e.timestamp = engine::Duration(int64_t(ev->time) * 1000);
+  e.timestamp = eventTime(ev->time);
+  noteInput("button up", long(ev->button));
   dispatchPointer(e);
   return TRUE;
 }
@@ -297,7 +392,7 @@ gboolean onMotion(GtkWidget*, GdkEventMotion* ev) {
   e.phase = e.buttons ? engine::PointerPhase::Move : engine::PointerPhase::Hover;
   e.x = ev->x;
   e.y = ev->y;
-  e.timestamp = engine::Duration(int64_t(ev->time) * 1000);
+  e.timestamp = eventTime(ev->time);
   dispatchPointer(e);
   return TRUE;
 }
@@ -314,6 +409,7 @@ gboolean onScroll(GtkWidget*, GdkEventScroll* ev) {
     case GDK_SCROLL_RIGHT: e.scrollDx = 1; break;
     case GDK_SCROLL_SMOOTH: gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(ev), &e.scrollDx, &e.scrollDy); break;
   }
+  noteInput("scroll", long(ev->direction));
   e.scrollDx *= 48;  // one notch scrolls about one row
   e.scrollDy *= 48;
   dispatchPointer(e);
@@ -345,7 +441,9 @@ gboolean onKey(GtkWidget* widget, GdkEventKey* ev) {
   e.shift = ev->state & GDK_SHIFT_MASK;
   e.alt = ev->state & GDK_MOD1_MASK;
   e.meta = ev->state & (GDK_META_MASK | GDK_SUPER_MASK);
-  e.timestamp = engine::Duration(int64_t(ev->time) * 1000);
+  e.timestamp = eventTime(ev->time);
+  noteInput(e.phase == engine::KeyPhase::Up ? "key up" : e.phase == engine::KeyPhase::Down ? "key down" : "key repeat",
+            long(ev->keyval));
   bool used = rootSlot() && rootSlot()->key(e);
   // Ctrl+Q quits as the window's close button does.
   if (!used && down && e.control && (ev->keyval == GDK_KEY_q || ev->keyval == GDK_KEY_Q)) {
@@ -484,6 +582,7 @@ EngineView* engine_view_new(EngineProject* project) {
   gArguments.clear();
   for (gchar** a = engine_project_get_entrypoint_arguments(project); a && *a; ++a) gArguments.emplace_back(*a);
   gActiveView = self;
+  if (!engine::FramePacing::fixed()) startFixedStep();
   self->tick_id = gtk_widget_add_tick_callback(GTK_WIDGET(self), onTick, nullptr, nullptr);
   // The entry point runs from the loop, after the launcher has registered the
   // plug-ins and given the view the focus.

@@ -183,6 +183,7 @@ GLibExecutor::~GLibExecutor() {
 }
 
 Duration GLibExecutor::now() const {
+  if (_frameTime) return *_frameTime;
   return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - _start);
 }
 
@@ -214,12 +215,28 @@ int GLibExecutor::onTimeout(void* self) {
 
 void GLibExecutor::pump() {
   runPosted();
-  runDueTimers(now());
+  if (!_frameTime) runDueTimers(now());
   runPosted();
   arm();
 }
 
+void GLibExecutor::followFrameTime(Duration frameTime) {
+  if (_timeoutSource) g_source_remove(_timeoutSource);
+  _timeoutSource = 0;
+  _armedFor = Duration(-1);
+  if (!_frameTime || frameTime > *_frameTime) _frameTime = frameTime;
+  runPosted();
+  runDueTimers(*_frameTime);
+  runPosted();
+}
+
+void GLibExecutor::runPostedNow(int rounds) {
+  for (int i = 0; i < rounds && hasPosted(); ++i) runPosted();
+}
+
 void GLibExecutor::arm() {
+  // Frame time moves only with frames: the view fires the timers.
+  if (_frameTime) return;
   Duration due;
   if (!nextDeadline(due)) return;
   if (_timeoutSource && _armedFor == due) return;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <vector>
 
@@ -121,6 +122,14 @@ class GLibExecutor final : public Executor {
   ~GLibExecutor() override;
   Duration now() const override;
 
+  // Under the fixed frame step (frame_pacing.h) the view sets the time, one
+  // frame at a time, and the due timers fire then; no timer runs between frames.
+  void followFrameTime(Duration frameTime);
+  bool followsFrameTime() const { return _frameTime.has_value(); }
+  // Runs what other threads and earlier tasks posted, until nothing is queued
+  // (at most `rounds` batches, so a task that posts itself cannot hold it).
+  void runPostedNow(int rounds = 64);
+
  protected:
   void wake() override;
 
@@ -134,6 +143,7 @@ class GLibExecutor final : public Executor {
   Duration _armedFor{-1};
   std::mutex _wakeMutex;
   std::chrono::steady_clock::time_point _start;
+  std::optional<Duration> _frameTime;
 };
 
 // A virtual clock for tests: time moves only when the test says so.

@@ -6,8 +6,14 @@
 // what it carried; then a kill in play, and a third start that finds the
 // last save written. Walks are planned with the game's own path search over
 // the bundle's maps (a dungeon's floors rebuilt from the seed the game logs
-// when it opens one), and every wait reads the game's log lines, with
-// time limits that a busy machine's slow sanitized program stays well inside.
+// when it opens one), and every wait reads the game's log lines.
+//
+// The program runs on a fixed frame step behind a gate (frame_pacing.h): it
+// holds at the frame the driver allows, every key and button the driver
+// sends lands between two known frames, and every wait is counted in the
+// game's frames. With the fixed seed the road is then the same frame for
+// frame on any machine, only slower on a busy one; the only wall-time limit
+// is a last guard over the whole road.
 //
 //   solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder>
 //
@@ -80,6 +86,13 @@ constexpr Spot kClassContinue{640, 426};
 // The log of the start being driven: its last lines go with a failure, as
 // the game's own account of what held the road up.
 fs::path currentLog;
+
+// The game's frames a second under the fixed step, and the last guard over
+// the whole road's wall time.
+constexpr int kFps = 60;
+constexpr auto kRoadWallLimit = std::chrono::minutes(10);
+constexpr int64_t framesOf(double seconds) { return int64_t(seconds * kFps + 0.5); }
+const Clock::time_point roadBegan = Clock::now();
 
 [[noreturn]] void fail(const std::string& why) {
   std::cerr << "solo-road: " << why << "\n";
@@ -178,41 +191,138 @@ class Driver {
     fs::create_directories(_shots);
   }
 
+  // ---- the gate: the frame the program may run to
+  void writeGate(const std::string& text) {
+    const fs::path tmp = _gate.string() + ".new";
+    {
+      std::ofstream out(tmp, std::ios::trunc);
+      out << text << "\n";
+    }
+    fs::rename(tmp, _gate);
+  }
+  // The game runs `n` more frames; returns once it holds there.
+  void frames(int64_t n) {
+    if (n <= 0) return;
+    _target += n;
+    writeGate(std::to_string(_target));
+    static const std::regex held(R"(\[gate\] frame (\d+))");
+    for (;;) {
+      auto& all = lines();
+      for (; _gateSeen < all.size(); ++_gateSeen) {
+        std::smatch m;
+        if (std::regex_search(all[_gateSeen], m, held)) _frame = std::stoll(m[1]);
+      }
+      if (_frame >= _target) return;
+      if (!_program->alive()) fail("the program ended at frame " + std::to_string(_frame));
+      guardWallTime();
+      pause(5);
+    }
+  }
+  // Lets the program run free (its closing save waits on timers).
+  void release() { writeGate("run"); }
+  int64_t frame() const { return _frame; }
+  void guardWallTime() {
+    if (Clock::now() - roadBegan > kRoadWallLimit) fail("the road ran past its wall-time guard at frame " +
+                                                        std::to_string(_frame));
+  }
+  // Input the driver sends lands while the game holds: the game reports each
+  // key and button it received; this waits until `n` more have come and no
+  // more follow.
+  size_t inputCount() {
+    auto& all = lines();
+    for (; _inputSeen < all.size(); ++_inputSeen)
+      if (all[_inputSeen].find("[input] ") != std::string::npos) ++_inputs;
+    return _inputs;
+  }
+  void awaitInput(size_t before, size_t n) {
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (inputCount() < before + n) {
+      if (!_program->alive()) fail("the program ended while taking input");
+      if (Clock::now() > until) fail("the program did not take the input sent at frame " + std::to_string(_frame));
+      pause(5);
+    }
+    // Anything more the same command sent (a wheel's extra notches).
+    for (size_t last = inputCount();;) {
+      pause(150);
+      if (inputCount() == last) break;
+      last = inputCount();
+    }
+  }
+
   // ---- the program and its window
   void start(const std::string& name) {
     currentLog = _shots / ("solo_road_" + name + ".log");
+    _gate = _shots / "frame_gate";
+    _target = 0;
+    _frame = 0;
+    _gateSeen = _inputSeen = _inputs = 0;
+    writeGate("0");
+    ::setenv("VORTHUNE_FIXED_FPS", std::to_string(kFps).c_str(), 1);
+    ::setenv("VORTHUNE_FRAME_GATE", _gate.c_str(), 1);
+    // The same floors, monsters and draws every run.
+    ::setenv("VORTHUNE_SIM_SEED", "7", 1);
     _program = std::make_unique<Program>(_exe, currentLog);
     _seen = 0;
     _cards = 0;
     _wid.clear();
-    waitFor("its window", 240, [&] {
+    const auto until = Clock::now() + std::chrono::seconds(240);
+    while (_wid.empty()) {
       if (!_program->alive()) fail("the program ended before its window appeared");
+      if (Clock::now() > until) fail("no window within 240 s");
       _wid = output("xdotool search --onlyvisible --name '^Vorthune$' 2>/dev/null | head -n1");
-      return !_wid.empty();
+      if (_wid.empty()) pause(200);
+    }
+    waitFor("its first page", framesOf(60), [&] {
+      return std::system((_window + " painted " + _wid + " >/dev/null 2>&1").c_str()) == 0;
     });
-    waitFor("its first page", 240, [&] { return std::system((_window + " painted " + _wid + " >/dev/null 2>&1").c_str()) == 0; });
-    pause(1500);
+    frames(framesOf(1.5));
   }
   void shot(const std::string& name) {
     const fs::path png = _shots / ("solo_road_" + name + ".png");
     run(_shot + " " + png.string() + " >/dev/null");
-    std::cout << "[" << elapsed() << " s] screenshot: " << png.string() << std::endl;
+    std::cout << "[" << elapsed() << "] screenshot: " << png.string() << std::endl;
   }
   void click(Spot s) {
+    const size_t before = inputCount();
     run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y) + " click 1");
-    pause(400);
+    awaitInput(before, 2);
+    frames(framesOf(0.4));
   }
   // Wheel notches down over a spot.
   void scroll(Spot s, int notches) {
     run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y));
+    const size_t before = inputCount();
     run("xdotool click --repeat " + std::to_string(notches) + " --delay 30 5");
-    pause(800);
+    awaitInput(before, size_t(notches));
+    frames(framesOf(0.8));
   }
-  void close() { run(_window + " close " + _wid); }
+  void close() {
+    release();
+    run(_window + " close " + _wid);
+  }
   void key(const std::string& k) {
     focus();
+    const size_t before = inputCount();
     run("xdotool key --clearmodifiers " + k);
-    pause(200);
+    awaitInput(before, 2);
+    frames(framesOf(0.2));
+  }
+  // A key held down for `n` frames.
+  void holdKey(const std::string& k, int64_t n) {
+    focus();
+    size_t before = inputCount();
+    run("xdotool keydown " + k);
+    awaitInput(before, 1);
+    frames(n);
+    before = inputCount();
+    run("xdotool keyup " + k);
+    awaitInput(before, 1);
+  }
+  void type(const std::string& text) {
+    focus();
+    const size_t before = inputCount();
+    run("xdotool type --delay 60 " + text);
+    awaitInput(before, 2 * text.size());
   }
   void focus() { run("xdotool windowfocus --sync " + _wid + " 2>/dev/null || xdotool windowfocus " + _wid); }
 
@@ -236,14 +346,16 @@ class Driver {
     for (const auto& l : lines()) n += l.find(text) != std::string::npos;
     return n;
   }
-  // Seconds since the driver started, for the milestones' times.
-  long elapsed() const {
-    return long(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - _began).count());
+  // The game's frame and the wall seconds since the driver started, for the
+  // milestones.
+  std::string elapsed() const {
+    return "frame " + std::to_string(_frame) + ", " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - _began).count()) + " s";
   }
   // Waits for the next line that matches and returns it.
-  std::string waitLine(const std::string& what, const std::regex& re, int seconds) {
+  std::string waitLine(const std::string& what, const std::regex& re, int64_t frameLimit) {
     std::string line;
-    waitFor(what, seconds, [&] {
+    waitFor(what, frameLimit, [&] {
       if (!_program->alive()) fail("the program ended while waiting for " + what);
       return next(re, line);
     });
@@ -254,19 +366,22 @@ class Driver {
   void tend() {
     if (!_program || countLines("[play] card class") <= _cards) return;
     ++_cards;
-    pause(1000);
+    frames(framesOf(1));
     shot("class_card");
     click(kClassContinue);
   }
-  void waitFor(const std::string& what, int seconds, const std::function<bool()>& done) {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
+  // Runs the game on, a few frames at a time, until `done` holds; more than
+  // `frameLimit` frames fail the road.
+  void waitFor(const std::string& what, int64_t frameLimit, const std::function<bool()>& done) {
+    const int64_t until = _frame + frameLimit;
     while (!done()) {
       tend();
-      if (Clock::now() > until) {
+      if (_frame >= until) {
         shot("timeout");
-        fail("no " + what + " within " + std::to_string(seconds) + " s");
+        fail("no " + what + " within " + std::to_string(frameLimit) + " frames (at frame " + std::to_string(_frame) +
+             ")");
       }
-      pause(200);
+      frames(6);
     }
   }
   static Rest parseRest(const std::string& l) {
@@ -299,9 +414,9 @@ class Driver {
   // a tile that still refuses is planned around.
   void heal() {
     const Rest r = rest();
-    if (r.maxHp <= 0 || r.hp * 2 >= r.maxHp || Clock::now() - _lastHeal < std::chrono::milliseconds(2500)) return;
+    if (r.maxHp <= 0 || r.hp * 2 >= r.maxHp || _frame - _lastHeal < framesOf(2.5)) return;
     key("1");
-    _lastHeal = Clock::now();
+    _lastHeal = _frame;
   }
   // One heal now, unless the hero has `share` of its hit points or more.
   void healOnce(double share) {
@@ -309,9 +424,9 @@ class Driver {
     if (r.maxHp <= 0 || double(r.hp) >= share * double(r.maxHp)) return;
     const size_t before = restCount();
     key("1");
-    _lastHeal = Clock::now();
-    const auto until = Clock::now() + std::chrono::seconds(5);
-    while (restCount() == before && Clock::now() < until) pause(50);
+    _lastHeal = _frame;
+    const int64_t until = _frame + framesOf(5);
+    while (restCount() == before && _frame < until) frames(3);
   }
   void clickTile(int64_t heroX, int64_t heroY, int64_t x, int64_t y) {
     click({int(640 + (x - heroX) * 48), int(360 + (y - heroY) * 48)});
@@ -323,9 +438,13 @@ class Driver {
     if (nx < x) keys += "a";
     if (nx > x) keys += "d";
     focus();
+    size_t before = inputCount();
     for (char k : keys) run(std::string("xdotool keydown ") + k);
-    pause(90);
+    awaitInput(before, keys.size());
+    frames(framesOf(0.09));
+    before = inputCount();
     for (char k : keys) run(std::string("xdotool keyup ") + k);
+    awaitInput(before, keys.size());
   }
   // The young hunter does not stop to fight on the way: its arrows barely
   // scratch a Cellar Spider, and a stand in the Rat Warrens draws the whole
@@ -344,17 +463,17 @@ class Driver {
     // does not shoot.
     run("xdotool keyup w a s d");
     key("space");
-    const auto until = Clock::now() + std::chrono::seconds(40);
-    auto pressed = Clock::now();
-    while (Clock::now() < until && countLines("[play] kill entity") == kills) {
+    const int64_t until = _frame + framesOf(40);
+    int64_t pressed = _frame;
+    while (_frame < until && countLines("[play] kill entity") == kills) {
       if (!_program->alive()) fail("the program ended in a fight");
       tend();
       heal();
-      if (Clock::now() - pressed > std::chrono::seconds(15)) key("space"), pressed = Clock::now();
-      pause(200);
+      if (_frame - pressed > framesOf(15)) key("space"), pressed = _frame;
+      frames(12);
     }
   }
-  bool walkTo(int64_t gx, int64_t gy, int near, int seconds, const std::function<bool()>& stop = nullptr) {
+  bool walkTo(int64_t gx, int64_t gy, int near, int64_t frameLimit, const std::function<bool()>& stop = nullptr) {
     const Rest start = rest();
     const bool ontoGoal = near == 0;
     const bool fights = fightFloors.count(start.floor) != 0;
@@ -362,8 +481,8 @@ class Driver {
     // Tiles the hero rested on, to step back to when the goal is held.
     std::vector<std::pair<int64_t, int64_t>> trail;
     int stuck = 0, retreats = 0;
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
+    const int64_t until = _frame + frameLimit;
+    while (_frame < until) {
       const Rest at = rest();
       if (at.floor != start.floor) return true;  // a stair on the way took us
       if (stop && stop()) return true;
@@ -403,8 +522,8 @@ class Driver {
         clickTile(at.x, at.y, tx, ty);
       }
       // The walk ends on a tile: a new rest line, or none when it was refused.
-      const auto stepUntil = Clock::now() + std::chrono::seconds(20);
-      while (restCount() == before && Clock::now() < stepUntil) pause(50);
+      const int64_t stepUntil = _frame + framesOf(20);
+      while (restCount() == before && _frame < stepUntil) frames(3);
       const Rest now = rest();
       if (now.x != at.x || now.y != at.y || now.floor != at.floor) {
         stuck = 0;
@@ -427,7 +546,7 @@ class Driver {
         const auto back = trail.size() > 5 ? trail[trail.size() - 6] : trail.front();
         std::cerr << "solo-road: the way onto " << gx << "," << gy << " is held; back to " << back.first << ","
                   << back.second << "\n";
-        walkTo(back.first, back.second, 1, 60);
+        walkTo(back.first, back.second, 1, framesOf(60));
         stuck = 0;
         continue;
       }
@@ -519,7 +638,10 @@ class Driver {
   fs::path _shots, _root;
   std::string _wid;
   size_t _seen = 0;
-  Clock::time_point _lastHeal{};
+  fs::path _gate;
+  int64_t _target = 0, _frame = 0;
+  size_t _gateSeen = 0, _inputSeen = 0, _inputs = 0;
+  int64_t _lastHeal = -1000000;
   int _stuckShots = 0;
   size_t _cards = 0;
   Clock::time_point _began = Clock::now();
@@ -538,53 +660,55 @@ int drive(int argc, char** argv) {
   d.start("first");
   d.shot("welcome");
   d.click(kSoloButton);
-  pause(3000);
+  d.frames(framesOf(3));
   d.click(kCreateButton);
-  pause(2000);
+  d.frames(framesOf(2));
   d.click(kNameField);
-  d.focus();
-  run("xdotool type --delay 120 aragorn");
-  pause(500);
+  d.type("aragorn");
+  d.frames(framesOf(0.5));
   d.shot("create");
   d.click(kCreateSubmit);
-  pause(3000);
+  d.frames(framesOf(3));
   d.click(kMainlandCard);
-  pause(800);
+  d.frames(framesOf(0.8));
   d.shot("residency");
   d.click(kResidencyConfirm);
-  d.waitFor("the hero at rest on floor 101", 300, [&] { return d.rest().floor == 101; });
-  pause(2000);
+  d.waitFor("the hero at rest on floor 101", framesOf(300), [&] { return d.rest().floor == 101; });
+  d.frames(framesOf(2));
   d.shot("start");
   const Rest first = d.rest();
   std::cout << "start: floor " << first.floor << " at " << first.x << "," << first.y << std::endl;
   if (first.x != 101 || first.y != 107) fail("the new hero did not start at 101,107");
 
   // ---- the fight at the meadow's edge, then its pile
-  if (!d.walkTo(115, 103, 0, 300)) fail("could not walk to the meadow's edge");
+  if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
   d.shot("meadow");
   std::string holder;
   const std::regex killLine(R"(\[play\] kill entity)");
   // Space once: the bow then shoots its target until it falls. Pressed again
   // only after a long while without a kill (Space picks the nearest anew, and
   // switching targets spreads the arrows over the pack).
-  auto lastSpace = Clock::now() - std::chrono::hours(1);
-  d.waitFor("a kill", 300, [&] {
+  int64_t lastSpace = -framesOf(3600);
+  d.waitFor("a kill", framesOf(300), [&] {
     if (!d._program->alive()) fail("the program ended in the fight");
     if (d.next(killLine, holder)) return true;
-    if (Clock::now() - lastSpace > std::chrono::seconds(30)) d.key("space"), lastSpace = Clock::now();
+    if (d.frame() - lastSpace > framesOf(30)) d.key("space"), lastSpace = d.frame();
+    d.heal();
     return false;
   });
   d.shot("kill");
   const std::regex pileLine(R"(\[play\] pile on floor 101 at (\d+),(\d+))");
-  const std::string pileText = d.waitLine("its pile", pileLine, 120);
+  const std::string pileText = d.waitLine("its pile", pileLine, framesOf(120));
   std::smatch pile;
   std::regex_search(pileText, pile, pileLine);
   const int64_t px = std::stoll(pile[1]), py = std::stoll(pile[2]);
-  if (!d.walkTo(px, py, 1, 300)) fail("could not walk to the pile");
+  if (!d.walkTo(px, py, 1, framesOf(300))) fail("could not walk to the pile");
   const Rest beforeLoot = d.rest();
-  d.key("q");
-  d.waitLine("the pickup", std::regex(R"(\[play\] pickup item)"), 120);
-  d.waitFor("the loot on the hero", 120, [&] {
+  // A tap of Q held down for 20 frames picks up (a hold of a second would
+  // open the loot filter instead), however long those frames took.
+  d.holdKey("q", 20);
+  d.waitLine("the pickup", std::regex(R"(\[play\] pickup item)"), framesOf(120));
+  d.waitFor("the loot on the hero", framesOf(120), [&] {
     const Rest r = d.rest();
     return r.gold > beforeLoot.gold || r.items > beforeLoot.items;
   });
@@ -601,25 +725,25 @@ int drive(int argc, char** argv) {
     const std::string again = attempt == 1 ? "" : "_" + std::to_string(attempt);
     if (attempt > 1) {
       std::cerr << "solo-road: the hero fell on the way (attempt " << attempt - 1 << "); again from home\n";
-      d.waitFor("the respawn at home", 300, [&] { return d.rest().floor == 101 && d.rest().hp > 0; });
-      pause(1500);
+      d.waitFor("the respawn at home", framesOf(300), [&] { return d.rest().floor == 101 && d.rest().hp > 0; });
+      d.frames(framesOf(1.5));
     }
-    if (!d.walkTo(80, 116, 0, 300)) fail("could not walk to the stair to Vyre Watch");
-    d.waitFor("Vyre Watch", 300, [&] { return d.rest().floor == 100; });
-    pause(1500);
+    if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
+    d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+    d.frames(framesOf(1.5));
     d.shot("city" + again);
-    if (!d.walkTo(130, 101, 0, 300)) fail("could not walk to the cellar stair");
-    d.waitFor("the cellars", 300, [&] { return d.rest().floor != 100; });
+    if (!d.walkTo(130, 101, 0, framesOf(300))) fail("could not walk to the cellar stair");
+    d.waitFor("the cellars", framesOf(300), [&] { return d.rest().floor != 100; });
     const int64_t cellars = d.rest().floor;
     if (cellars == 101) continue;  // fell in the city
     // The way across the city passes the stair it came by; a step back onto
     // it would send the rest of the road to the wrong floor.
     if (cellars != -1) fail("the hero left Vyre Watch for floor " + std::to_string(cellars) + ", not the cellars");
-    pause(1500);
+    d.frames(framesOf(1.5));
     d.shot("cellars" + again);
-    if (!d.walkTo(158, 136, 0, 300)) fail("could not walk to the Rat Warrens' pad");
+    if (!d.walkTo(158, 136, 0, framesOf(300))) fail("could not walk to the Rat Warrens' pad");
     if (d.rest().floor == 101) continue;  // fell in the cellars
-    const std::string openText = d.waitLine("the dungeon's opening", openLine, 300);
+    const std::string openText = d.waitLine("the dungeon's opening", openLine, framesOf(300));
     std::smatch opened;
     std::regex_search(openText, opened, openLine);
     const std::string classId = opened[1];
@@ -632,12 +756,12 @@ int drive(int argc, char** argv) {
     d.openInstance(classId, seed, floors);
     d.fightFloors = {floors.begin(), floors.end()};
     // Bitten on the pad, the hero may fall on its way in and wake at home.
-    d.waitFor("the dungeon's first floor", 300, [&] {
+    d.waitFor("the dungeon's first floor", framesOf(300), [&] {
       const Rest r = d.rest();
       return r.floor == floors.front() || (r.floor == 101 && r.hp > 0);
     });
     if (d.rest().floor == 101) continue;
-    pause(1500);
+    d.frames(framesOf(1.5));
     d.shot("warren_mouth" + again);
     if (d.floorName(floors.front()) != "Warren Mouth") fail("the first floor is " + d.floorName(floors.front()));
     auto down = d.stairTo(floors.front(), [&](const DungeonStair& s) { return s.toFloor == floors.at(1); });
@@ -650,12 +774,12 @@ int drive(int argc, char** argv) {
     // A step too many after the landing can take the stair back up: the
     // hero then goes down again, as a player would.
     for (int tries = 1; tries <= 3; ++tries) {
-      if (!d.walkTo(down->x, down->y, 0, 300)) fail("could not walk to the stair down");
-      d.waitFor("the dungeon's second floor", 300, [&] {
+      if (!d.walkTo(down->x, down->y, 0, framesOf(300))) fail("could not walk to the stair down");
+      d.waitFor("the dungeon's second floor", framesOf(300), [&] {
         const int64_t f = d.rest().floor;
         return f == floors.at(1) || f == 101;
       });
-      pause(2000);
+      d.frames(framesOf(2));
       const int64_t f = d.rest().floor;
       if (f == floors.at(1) || f == 101) break;
       std::cerr << "solo-road: the hero went back up from the second floor to " << f << "\n";
@@ -679,11 +803,11 @@ int drive(int argc, char** argv) {
   // world keeps running behind the sheet (a monster may still bite), so the
   // hit points to find again are those the leave's save took.
   d.key("Escape");
-  pause(1500);
+  d.frames(framesOf(1.5));
   d.scroll(kSheetMiddle, 40);
   d.shot("settings");
   d.click(kExitButton);
-  d.waitLine("the leave's save", std::regex(R"(leave: persist done)"), 120);
+  d.waitLine("the leave's save", std::regex(R"(leave: persist done)"), framesOf(120));
   // Its capture is the last before that line (an autosave may come before).
   const std::regex capturedLine(R"(\[play\] captured floor (-?\d+) at (\d+),(\d+) hp (\d+))");
   std::string leaveText;
@@ -696,7 +820,7 @@ int drive(int argc, char** argv) {
   if (std::stoll(left[1]) != quit.floor || std::stoll(left[2]) != quit.x || std::stoll(left[3]) != quit.y)
     fail("the leave saved another tile than the one the hero quit on");
   const int64_t leaveHp = std::stoll(left[4]);
-  pause(4000);
+  d.frames(framesOf(4));
   d.shot("list_after_leave");
   d.close();
   const int rc = d._program->wait(60);
@@ -711,11 +835,11 @@ int drive(int argc, char** argv) {
   // ---- the second start: the list, the hero, on its tile with its loot
   d.start("second");
   d.click(kSoloButton);
-  pause(3000);
+  d.frames(framesOf(3));
   d.shot("list_after_restart");
   d.click(kFirstCard);
-  d.waitFor("the hero at rest", 300, [&] { return d.rest().floor != 0; });
-  pause(2000);
+  d.waitFor("the hero at rest", framesOf(300), [&] { return d.rest().floor != 0; });
+  d.frames(framesOf(2));
   d.shot("restored");
   // The first rest line of this start is the restored hero, before any bite.
   const Rest back = d.rest(true);
@@ -766,9 +890,9 @@ int drive(int argc, char** argv) {
     }
     return false;
   };
-  if (!d.walkTo(away->x, away->y, 0, 300, savedAway) && !saved)
+  if (!d.walkTo(away->x, away->y, 0, framesOf(300), savedAway) && !saved)
     fail("no save of a new tile within five minutes of walking from where the hero came back");
-  if (!saved) d.waitFor("a save of a new tile", 120, savedAway);
+  if (!saved) d.waitFor("a save of a new tile", framesOf(120), savedAway);
   const auto [savedFloor, savedX, savedY] = *saved;
   std::cout << "killed after the save of floor " << savedFloor << " at " << savedX << "," << savedY << std::endl;
   // Bitten from the first moment among the pack on the landing, the hero
@@ -779,10 +903,10 @@ int drive(int argc, char** argv) {
   d._program->kill();
   d.start("third");
   d.click(kSoloButton);
-  pause(3000);
+  d.frames(framesOf(3));
   d.shot("list_after_kill");
   d.click(kFirstCard);
-  d.waitFor("the hero at rest after the kill", 300, [&] { return d.rest().floor != 0; });
+  d.waitFor("the hero at rest after the kill", framesOf(300), [&] { return d.rest().floor != 0; });
   const Rest afterKill = d.rest(true);
   std::cout << "after the kill on floor " << afterKill.floor << " at " << afterKill.x << "," << afterKill.y
             << std::endl;

@@ -9,6 +9,7 @@
 
 #include "platform/embed/engine_embed.h"
 #include "platform/embed/method_channel.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace engine {
 namespace {
@@ -34,10 +35,20 @@ struct PendingCall {
   GCancellable* cancellable = g_cancellable_new();
   Timer limit;
   bool settled = false;
+  // Under a test run's fixed frame step the frames wait for the answer, so
+  // that it lands on the same frame however slow the keyring is.
+  Executor* waiting = nullptr;
+  void settle() {
+    settled = true;
+    if (waiting) waiting->endOutsideWork(), waiting = nullptr;
+  }
   PendingCall() = default;
   PendingCall(const PendingCall&) = delete;
   PendingCall& operator=(const PendingCall&) = delete;
-  ~PendingCall() { g_object_unref(cancellable); }
+  ~PendingCall() {
+    if (waiting) waiting->endOutsideWork();
+    g_object_unref(cancellable);
+  }
 };
 
 // `start(cancellable, callback, data)` begins the call; `finish(source, result,
@@ -46,6 +57,10 @@ struct PendingCall {
 template <class T, class Start, class Finish>
 Future<T> secretCall(Duration timeLimit, const char* what, Start start, Finish finish) {
   auto call = std::make_shared<PendingCall<T>>();
+  if (FramePacing::fixed()) {
+    call->waiting = &Executor::current();
+    call->waiting->beginOutsideWork();
+  }
   struct Context {
     std::shared_ptr<PendingCall<T>> call;
     Finish finish;
@@ -53,7 +68,7 @@ Future<T> secretCall(Duration timeLimit, const char* what, Start start, Finish f
   call->limit = Executor::current().addTimer(timeLimit, [weak = std::weak_ptr<PendingCall<T>>(call), timeLimit, what] {
     auto c = weak.lock();
     if (!c || c->settled) return;
-    c->settled = true;
+    c->settle();
     g_cancellable_cancel(c->cancellable);
     c->done.completeError(unavailable(std::string("the keyring did not answer ") + what + " within " +
                                       std::to_string(timeLimit.count() / 1000) + " ms"));
@@ -67,7 +82,7 @@ Future<T> secretCall(Duration timeLimit, const char* what, Start start, Finish f
       if (error) g_error_free(error);
       return;
     }
-    c.settled = true;
+    c.settle();
     c.limit.cancel();
     if (error) {
       std::string message = error->message;
@@ -227,7 +242,7 @@ void disconnectSecretService() { secret_service_disconnect(); }
 SecureStorageBackend& secureStorageBackend() {
   auto& b = backendSlot();
   if (!b) {
-#ifndef NDEBUG
+#ifdef VORTHUNE_TEST_SEAMS
     // A test seam: a release build always keeps its keys in the keyring.
     const char* env = std::getenv("VORTHUNE_SECURE_STORAGE");
     if (env && std::strcmp(env, "memory") == 0) b = std::make_unique<MemorySecureStorage>();

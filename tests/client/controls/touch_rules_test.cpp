@@ -23,6 +23,40 @@ struct HoldLog {
   LootFilterHoldHandler hold{[this] { log.push_back("pull"); }, [this] { log.push_back("filter"); }};
 };
 
+// The hero's Q key: a press read by the frames it stayed down, whatever the
+// wall clock did meanwhile.
+TEST(LootFilterHold, FrameDrivenPressesReadByTheFramesTheKeyWasDown) {
+  struct Case {
+    const char* what;
+    std::vector<double> frames;  // each frame's time while the key is down
+    std::vector<std::string> expected;
+  };
+  const std::vector<double> sixtieths20(20, 1.0 / 60), sixtieths59(59, 1.0 / 60), sixtieths60(60, 1.0 / 60);
+  const Case cases[] = {
+      {"a tap held for 20 frames", sixtieths20, {"pull"}},
+      {"59 frames are still a tap", sixtieths59, {"pull"}},
+      {"60 frames open the filter", sixtieths60, {"filter"}},
+      // A machine stalled for 1.2 s and for 3 s between the key's down and up:
+      // each stalled frame counts at most a fifteenth of a second.
+      {"a key-up late behind a stalled frame", {1.0 / 60, 1.2, 1.0 / 60}, {"pull"}},
+      {"three stalled frames", {3.0, 3.0, 3.0}, {"pull"}},
+      {"fifteen stalled frames hold", std::vector<double>(15, 2.0), {"filter"}},
+  };
+  for (const Case& c : cases) {
+    HoldLog h;
+    h.hold.driveByFrames();
+    h.hold.onPressDown();
+    for (double dt : c.frames) {
+      // Wall time runs on far past the second: only the frames count.
+      h.ex.advanceMs(int64_t(dt * 1000) + 500);
+      h.hold.onPressHeld();
+      h.hold.advanceFrame(dt);
+    }
+    h.hold.onPressUp();
+    EXPECT_EQ(h.log, c.expected) << c.what;
+  }
+}
+
 Offset atDegrees(double deg, double len = 100) {
   const double r = deg * std::numbers::pi / 180;
   return {std::cos(r) * len, std::sin(r) * len};

@@ -161,11 +161,13 @@ TEST(CharacterKeys, HoldingThePullKeyASecondOpensTheFilterInsteadOfPulling) {
   HeroRig r;
   int filters = 0;
   r.hero->ports.openLootFilter = [&] { ++filters; };
+  // The hero's key is timed by the frames it stays down.
+  auto hold = [&](int ms) { r.f.ex.advanceMs(ms), r.frames(ms / 1000.0); };
   r.press(key('q'));
-  r.f.ex.advanceMs(600);
+  hold(600);
   r.press(key('q'), KeyEventType::repeat);
   EXPECT_EQ(filters, 0);
-  r.f.ex.advanceMs(500);
+  hold(500);
   r.press(key('q'), KeyEventType::repeat);
   r.press(key('q'), KeyEventType::up);
   EXPECT_EQ(filters, 1);
@@ -180,6 +182,7 @@ TEST(CharacterKeys, RepeatedPullKeyDownsOpenTheFilterOnceAndPullNothing) {
   for (int i = 0; i < 20; ++i) {
     r.press(key('q'));
     r.f.ex.advanceMs(100);
+    r.frames(0.1);
   }
   r.press(key('q'), KeyEventType::up);
   EXPECT_EQ(filters, 1);

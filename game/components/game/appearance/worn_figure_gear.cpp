@@ -11,6 +11,7 @@
 #include "sim/build/unique_item_rules.h"
 #include "sim/items/wing_sheets.h"
 #include "sim/world_rates.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 
@@ -98,8 +99,8 @@ UniqueGearGlowState& uniqueGearGlowState() {
 }
 
 int64_t uniqueGearSteadyMs() {
-  static const auto start = std::chrono::steady_clock::now();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  static const int64_t start = engine::FramePacing::monotonicMillis();
+  return engine::FramePacing::monotonicMillis() - start;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/paint.h"
 #include "sim/combat/heal_math.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 
@@ -65,7 +66,7 @@ void paintNameplateBadges(engine::gfx::Canvas& canvas, CombatHudNameLabel& label
   if (hasTag) label.paint(canvas, {left, base - (tagH + rowH) / 2});
   if (tier) {
     const int64_t now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        engine::FramePacing::epochMillis();
     const int64_t frame = *tier > 2 ? rebirthEmblemFrameAt(now) : 0;
     const double ex = left + tagW + gap, ey = base - (rowH + emblem) / 2;
     Color c(kEmblemColors[std::clamp<int64_t>(*tier, 0, 4)]);

@@ -8,6 +8,7 @@
 #include "components/game/world/function_queue.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_quest.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 
@@ -29,8 +30,7 @@ std::string npc_interact::requestIdFor(const std::string& npcId, int64_t nowMs) 
 namespace {
 int64_t npcNowMs(const NpcTalkWalker& w) {
   if (w.nowMs) return w.nowMs();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return engine::FramePacing::epochMillis();
 }
 
 void npcSendInteract(const Creature& via, const std::string& npcId, const NpcTalkWalker& w) {

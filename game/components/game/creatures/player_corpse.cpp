@@ -9,6 +9,7 @@
 #include "assets/image_assets.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/path.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 
@@ -70,7 +71,7 @@ double SleepyZzzPainter::letterOpacity(double phase, int64_t i) {
 
 void SleepyZzzPainter::paint(engine::gfx::Canvas& canvas, engine::gfx::Offset origin, double h) {
   const int64_t ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+      engine::FramePacing::epochMillis();
   paint(canvas, origin, h, double(ms % 1800) / 1800.0);
 }
 

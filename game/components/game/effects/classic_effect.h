@@ -17,6 +17,7 @@
 
 #include "components/game/creatures/creature_effects.h"
 #include "components/game/effects/glow_port.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 
@@ -43,10 +44,7 @@ inline double fxSane(double v, double lo, double hi, double fallback) {
 struct FxWallClock {
   static double now() { return source ? source() : steadySeconds(); }
   static inline std::function<double()> source;
-  static double steadySeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-  }
+  static double steadySeconds() { return double(engine::FramePacing::monotonicMicros()) / 1e6; }
 };
 
 // The centre of a followed component (position plus half its size), none

@@ -12,6 +12,7 @@
 #include "sim/protocol/intent_actor_id.h"
 #include "sim/protocol/intents.h"
 #include "sim/spells/spell_access.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 
@@ -136,7 +137,7 @@ void EquipmentStateManager::showBanner(const std::string& text, std::chrono::mil
 
 std::chrono::microseconds EquipmentStateManager::nowMicros() const {
   if (ports.now) return ports.now();
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
+  return std::chrono::microseconds(engine::FramePacing::monotonicMicros());
 }
 
 // ---- moving ---------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
 #include "sim/protocol/sim_event_payloads.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 
@@ -137,9 +138,7 @@ std::optional<StashSlotRef> findStackTarget(const HeadlessInventoryEntry& entry,
 std::string StashStateManager::nextRequestId() {
   ++requestSeq;
   const int64_t now = nowMicros ? nowMicros()
-                                : std::chrono::duration_cast<std::chrono::microseconds>(
-                                      std::chrono::system_clock::now().time_since_epoch())
-                                      .count();
+                                : engine::FramePacing::epochMicros();
   return "stash-" + std::to_string(now) + "-" + std::to_string(requestSeq);
 }
 

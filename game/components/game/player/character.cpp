@@ -92,6 +92,7 @@ Character::~Character() { *_self = nullptr; }
 
 void Character::update(double dt) {
   if (protectionSeconds > 0) protectionSeconds = std::max(0.0, protectionSeconds - dt);
+  if (_lootHold) _lootHold->advanceFrame(dt);
   passiveCooldowns.tick(dt);
   if (_clickRoute) _clickRoute->tick(dt);
   clearTargetIfLost();
@@ -194,6 +195,7 @@ LootFilterHoldHandler& Character::_lootHoldHandler() {
         [self] {
           if (auto alive = self.lock(); alive && *alive && (*alive)->ports.openLootFilter) (*alive)->ports.openLootFilter();
         });
+    _lootHold->driveByFrames();
   }
   return *_lootHold;
 }

@@ -11,6 +11,7 @@
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/player/character.h"
 #include "platform/gfx/canvas.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 
@@ -20,8 +21,8 @@ using engine::gfx::Rect;
 namespace {
 // The wings flap on one clock for the whole run, started when first read.
 int64_t characterWingsClockMs() {
-  static const auto start = std::chrono::steady_clock::now();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  static const int64_t start = engine::FramePacing::monotonicMillis();
+  return engine::FramePacing::monotonicMillis() - start;
 }
 
 const engine::gfx::Paint& characterTargetReticlePaint() {

@@ -27,6 +27,7 @@
 #include "sim/spells/spell_access.h"
 #include "sim/waygate_authority.h"
 #include "sim/weather.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 
@@ -46,8 +47,7 @@ std::string rowsNameOr(const std::string& name, const char* fallback) {
 
 codec::WireTime rowsUtcNow() {
   return codec::WireTime{
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count()};
+      engine::FramePacing::epochMicros()};
 }
 
 std::string rowsJoinLines(const std::vector<std::string>& lines) {

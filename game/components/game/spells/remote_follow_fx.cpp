@@ -8,6 +8,7 @@
 #include "components/game/spells/spell_fx_port.h"
 #include "net/client/net_spell_fx.h"
 #include "platform/engine2d/component.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 namespace {
@@ -118,8 +119,7 @@ void RemoteFollowFx::setClock(FollowFxClock clock) { followState().clock = std::
 int64_t RemoteFollowFx::nowMicros() {
   const auto& c = followState().clock;
   if (c) return c();
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return engine::FramePacing::monotonicMicros();
 }
 
 void RemoteFollowFx::_resetForTests() { followState() = FollowState{}; }

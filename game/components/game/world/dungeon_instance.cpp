@@ -9,6 +9,7 @@
 
 #include "dungeon/dungeon_depth.h"
 #include "sim/tile_map_loader.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 
@@ -160,12 +161,10 @@ int64_t DefaultDungeonInstanceRegistries::floorsToBuild(const std::string&, int6
   return DungeonDepth::clampRequestedLevels(requestedLevels);
 }
 int64_t DefaultDungeonInstanceRegistries::nowMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return engine::FramePacing::monotonicMillis();
 }
 int64_t DefaultDungeonInstanceRegistries::nowMicrosSinceEpoch() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return engine::FramePacing::epochMicros();
 }
 std::shared_ptr<const CachedFloorMap> DefaultDungeonInstanceRegistries::cachedMap(const std::string& path) {
   auto it = procCaches().maps.find(path);

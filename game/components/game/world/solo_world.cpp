@@ -79,6 +79,7 @@
 #include "sim/protocol/intents.h"
 #include "sim/tile_collision.h"
 #include "sim/walk_speed.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 
@@ -408,10 +409,12 @@ SoloWorld::~SoloWorld() {
 int64_t SoloWorld::floorId() const { return _world ? _world->floorId() : 0; }
 
 void SoloWorld::logLine(const std::string& line) {
+  // Under the fixed frame step each line carries its frame (frame_pacing.h).
+  const std::string tagged = engine::FramePacing::logPrefix() + line;
   if (_options.logLine)
-    _options.logLine(line);
+    _options.logLine(tagged);
   else
-    std::cerr << line << '\n';
+    std::cerr << tagged << '\n';
 }
 
 engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
@@ -999,9 +1002,7 @@ void SoloWorld::wireFloorSim() {
   _spawner = std::make_unique<WildMonsterSpawner>(_worldManager.get(), *_creatures, &_spawnRandom);
   _spawner->isSimAuthority = [] { return true; };
   _spawner->nowEpochMs = [] {
-    return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count());
+    return int64_t(engine::FramePacing::epochMillis());
   };
   s.loadZones = [this](const std::string& path) -> engine::Future<void> {
     if (_spawner && !path.empty()) _spawner->loadZones(path);
@@ -1299,9 +1300,7 @@ SavedMonsterWorld SoloWorld::captureMonsterWorld() const {
   }
   std::set<int64_t> spawned = _floorSim ? _floorSim->spawnedFloorIds() : std::set<int64_t>{};
   spawned.insert(_restoredMonsterFloors.begin(), _restoredMonsterFloors.end());
-  const int64_t now = int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count());
+  const int64_t now = int64_t(engine::FramePacing::epochMillis());
   std::vector<SavedSpawnCooldown> pending = _spawner ? _spawner->pendingNodeCooldowns(now) : std::vector<SavedSpawnCooldown>{};
   return vorthune::captureMonsterWorld(rows, spawned, {}, std::move(pending), now);
 }
@@ -1319,9 +1318,7 @@ std::shared_ptr<Monster> SoloWorld::monsterAt(const CreatureData& data, int64_t 
 
 void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
   if (!_creatures || !_worldManager) return;
-  const int64_t now = int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count());
+  const int64_t now = int64_t(engine::FramePacing::epochMillis());
   for (int64_t f : saved.floorsCaptured) {
     _restoredMonsterFloors.insert(f);
     // A restored instance floor is never populated again.

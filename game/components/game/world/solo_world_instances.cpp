@@ -45,10 +45,10 @@ class SoloWorldInstanceRegistries final : public DefaultDungeonInstanceRegistrie
     DefaultDungeonInstanceRegistries::patchCachedItemsTile(path, x, y, gid);
     GameMap::patchCachedItemsTile(path, x, y, gid);
   }
-  // A new instance's seed is the clock's, except in a debug build given
+  // A new instance's seed is the clock's, except in a build with test seams given
   // VORTHUNE_SIM_SEED: scripted roads then meet the same floors every run.
   int64_t nowMicrosSinceEpoch() override {
-#ifndef NDEBUG
+#ifdef VORTHUNE_TEST_SEAMS
     if (const char* fixed = std::getenv("VORTHUNE_SIM_SEED"); fixed && *fixed) {
       char* end = nullptr;
       const long long seed = std::strtoll(fixed, &end, 10);

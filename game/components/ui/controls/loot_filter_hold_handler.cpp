@@ -1,5 +1,8 @@
 #include "components/ui/controls/loot_filter_hold_handler.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace vorthune {
 
 engine::Duration LootFilterHoldHandler::_now() {
@@ -22,12 +25,22 @@ void LootFilterHoldHandler::onPressDown() {
   }
   _pressing = true;
   _pressStart = _now();
+  _heldSeconds = 0;
   _holdTimer.cancel();
+  if (_byFrames) return;
   if (auto* ex = engine::Executor::currentOrNull()) _holdTimer = ex->addTimer(kHold, [this] { _open(); });
 }
 
 void LootFilterHoldHandler::onPressHeld() {
+  if (_byFrames) return;  // the frames decide
   if (_pressing && _pressStart && _now() - *_pressStart >= kHold) _open();
+}
+
+void LootFilterHoldHandler::advanceFrame(double dtSeconds) {
+  if (!_byFrames || !_pressing || !(dtSeconds > 0)) return;
+  _heldSeconds += std::min(dtSeconds, kMostPerFrame);
+  // A hair under the second for the sum of sixtieths.
+  if (_heldSeconds + 1e-9 >= std::chrono::duration<double>(kHold).count()) _open();
 }
 
 void LootFilterHoldHandler::onPressUp() {
@@ -58,6 +71,7 @@ void LootFilterHoldHandler::cancel() {
   _pressStart.reset();
   _pressing = false;
   _repeatSeen = false;
+  _heldSeconds = 0;
 }
 
 void LootFilterHoldHandler::dispose() {

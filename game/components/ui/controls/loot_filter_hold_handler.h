@@ -4,7 +4,10 @@
 // player, one held for 1 s opens the loot filter instead; exactly one of the
 // two per press. Key-downs that a platform repeats while Q is held are
 // swallowed after the filter opened, 600 ms at a time, and so is the final
-// key-up.
+// key-up. The hero's key is counted in frames (`driveByFrames`): the hold is
+// the frame time the key stayed down, each frame counting at most
+// kMostPerFrame, so a key-up that a stalled machine delivers late still
+// reads as the tap it was.
 #include <functional>
 #include <optional>
 
@@ -17,6 +20,7 @@ class LootFilterHoldHandler {
   static constexpr engine::Duration kHold = engine::milliseconds(1000);
   static constexpr engine::Duration kSuppressWindow = engine::milliseconds(600);
   static constexpr const char* holdLabel = "1s";
+  static constexpr double kMostPerFrame = 1.0 / 15.0;
 
   LootFilterHoldHandler(std::function<void()> onTap, std::function<void()> onHold)
       : _onTap(std::move(onTap)), _onHold(std::move(onHold)) {}
@@ -27,6 +31,10 @@ class LootFilterHoldHandler {
   void onPressDown();
   void onPressHeld();  // a key repeat
   void onPressUp();
+  // Presses from here on are timed by `advanceFrame`, called once a frame
+  // with that frame's time in seconds, instead of by a timer.
+  void driveByFrames() { _byFrames = true; }
+  void advanceFrame(double dtSeconds);
   void cancel();
   void dispose();
 
@@ -43,6 +51,8 @@ class LootFilterHoldHandler {
   bool _pressing = false;
   bool _repeatSeen = false;
   bool _suppressing = false;
+  bool _byFrames = false;
+  double _heldSeconds = 0;
 };
 
 }  // namespace vorthune

@@ -31,6 +31,7 @@
 #include "save/local_stores.h"
 #include "sim/day_night_cycle.h"
 #include "sim/server/account_auth.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 
@@ -50,7 +51,7 @@ namespace {
 
 codec::WireTime characterSelectNow() {
   using namespace std::chrono;
-  return codec::WireTime{duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()};
+  return codec::WireTime{engine::FramePacing::epochMicros()};
 }
 
 // The text form of a failure, as the page shows it.

@@ -12,6 +12,7 @@
 #include "platform/ui/notifier.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/scheduler.h"
+#include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {
 
@@ -459,9 +460,7 @@ class ConfettiView : public StatefulView {
 class ConfettiViewState : public ViewState<ConfettiView> {
  public:
   void initState() override {
-    const auto seed = uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count());
+    const auto seed = uint64_t(engine::FramePacing::epochMicros());
     _rng = std::make_shared<Rng>(seed);
     auto rng = _rng;
     _show = std::make_unique<CelebrationConfettiShow>([rng] { return rng->nextDouble(); });

@@ -1,0 +1,71 @@
+#include "platform/runtime/frame_pacing.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+// Self-contained on purpose: the test of a build without seams compiles this
+// file alone, without VORTHUNE_TEST_SEAMS.
+namespace engine {
+
+bool FramePacing::seamsBuilt() {
+#ifdef VORTHUNE_TEST_SEAMS
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::optional<int> FramePacing::parseFps(const char* text) {
+  if (!text || *text < '0' || *text > '9') return std::nullopt;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!end || *end != '\0' || v < 1 || v > 1000) return std::nullopt;
+  return int(v);
+}
+
+std::optional<int64_t> FramePacing::parseGate(const std::string& text, int64_t current) {
+  size_t from = 0, to = text.size();
+  while (from < to && (text[from] == ' ' || text[from] == '\n')) ++from;
+  while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\n')) --to;
+  const std::string word = text.substr(from, to - from);
+  if (word == "run") return std::nullopt;
+  if (word.empty() || word.size() > 18 || word.find_first_not_of("0123456789") != std::string::npos) return current;
+  return std::strtoll(word.c_str(), nullptr, 10);
+}
+
+std::optional<int> FramePacing::fixedFpsFromEnvironment() {
+  if (!seamsBuilt()) return std::nullopt;
+  return parseFps(std::getenv("VORTHUNE_FIXED_FPS"));
+}
+
+std::optional<std::string> FramePacing::gateFileFromEnvironment() {
+  if (!seamsBuilt() || !fixedFpsFromEnvironment()) return std::nullopt;
+  const char* path = std::getenv("VORTHUNE_FRAME_GATE");
+  if (!path || !*path) return std::nullopt;
+  return std::string(path);
+}
+
+void FramePacing::start(int fps) {
+  _fps = fps;
+  _frame = 0;
+}
+
+std::string FramePacing::logPrefix() {
+  if (_fps <= 0) return {};
+  return "[frame " + std::to_string(_frame) + "] ";
+}
+
+int64_t FramePacing::epochMicros() {
+  if (_fps > 0) return kFixedEpochMicros + frameMicros(_frame);
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int64_t FramePacing::monotonicMicros() {
+  if (_fps > 0) return frameMicros(_frame);
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace engine

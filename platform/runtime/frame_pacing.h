@@ -1,0 +1,58 @@
+#pragma once
+// Game time that does not depend on wall time, for scripted tests. A build
+// with test seams (every build but a plain Release one) honours
+// VORTHUNE_FIXED_FPS=<n>: each drawn frame then advances the program's clock
+// by exactly 1/n s, and the executor's timers follow that clock, so a loaded
+// machine plays the same frames more slowly, never differently. With
+// VORTHUNE_FRAME_GATE=<file> as well, the program holds at the frame number
+// written in that file (a driver raises it step by step; "run" lets it go)
+// and reports where it holds and every key and button it receives, each with
+// its frame, on standard error. Builds without seams never read either.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class FramePacing {
+ public:
+  // Whether this build reads the seam's variables at all.
+  static bool seamsBuilt();
+  // The fixed step's frames per second (1 to 1000), from the environment;
+  // none when the seam is off or not built.
+  static std::optional<int> fixedFpsFromEnvironment();
+  static std::optional<std::string> gateFileFromEnvironment();
+  // "60" -> 60; anything else (empty, signs, trailing text, out of range) -> none.
+  static std::optional<int> parseFps(const char* text);
+  // The gate file's text: a frame number to hold at, "run" (no hold) or
+  // anything unreadable (hold where it is).
+  static std::optional<int64_t> parseGate(const std::string& text, int64_t current);
+
+  // The frame clock of the running program, set by the view that draws.
+  static void start(int fps);
+  static bool fixed() { return _fps > 0; }
+  static int fps() { return _fps; }
+  static int64_t frame() { return _frame; }
+  // Frame n's time in microseconds: exact over any number of frames.
+  static int64_t frameMicros(int64_t n) { return _fps > 0 ? n * 1000000 / _fps : 0; }
+  static void advance() { ++_frame; }
+  // "[frame 1234] " while the fixed step runs, "" otherwise: prefixed to the
+  // game's log lines so that two runs can be compared frame for frame.
+  static std::string logPrefix();
+
+  // The clocks the game reads besides the executor's: under the fixed step
+  // both follow the frames (the wall clock from a fixed day, 2026-06-01
+  // 10:00 UTC), so respawn times and the hour of day repeat with the frames.
+  static constexpr int64_t kFixedEpochMicros = 1780308000LL * 1000000;
+  static int64_t epochMicros();
+  static int64_t monotonicMicros();
+  static int64_t epochMillis() { return floorDiv(epochMicros(), 1000); }
+  static int64_t monotonicMillis() { return monotonicMicros() / 1000; }
+
+ private:
+  static int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+  static inline int _fps = 0;
+  static inline int64_t _frame = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#include "platform/runtime/frame_pacing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+using engine::FramePacing;
+
+namespace frame_pacing_test {
+
+TEST(FramePacing, ReadsOnlyAPlainFrameRate) {
+  struct Case {
+    const char* text;
+    std::optional<int> fps;
+  };
+  const Case cases[] = {{"60", 60},      {"1", 1},         {"1000", 1000},   {"0", std::nullopt},
+                        {"1001", std::nullopt}, {"-60", std::nullopt}, {"+60", std::nullopt}, {"60fps", std::nullopt},
+                        {"", std::nullopt},     {" 60", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(FramePacing::parseFps(c.text), c.fps) << "'" << c.text << "'";
+  EXPECT_EQ(FramePacing::parseFps(nullptr), std::nullopt);
+}
+
+TEST(FramePacing, TheGateHoldsAtItsNumberRunsOnRunAndHoldsWhereItIsOnAnythingElse) {
+  struct Case {
+    std::string text;
+    std::optional<int64_t> target;
+  };
+  const int64_t current = 40;
+  const Case cases[] = {{"120\n", 120},  {" 7 ", 7},           {"run", std::nullopt}, {"run\n", std::nullopt},
+                        {"", current},   {"12x", current},     {"-5", current},       {"1e3", current},
+                        {"9999999999999999999999", current}};
+  for (const Case& c : cases) EXPECT_EQ(FramePacing::parseGate(c.text, current), c.target) << "'" << c.text << "'";
+}
+
+TEST(FramePacing, FrameTimesAreExactOverLongRunsAndTheClocksFollowTheFrames) {
+  FramePacing::start(60);
+  EXPECT_EQ(FramePacing::frameMicros(60), 1000000);
+  EXPECT_EQ(FramePacing::frameMicros(216000), 3600LL * 1000000);  // an hour of frames, to the microsecond
+  EXPECT_EQ(FramePacing::frameMicros(1), 16666);
+  for (int i = 0; i < 90; ++i) FramePacing::advance();
+  EXPECT_EQ(FramePacing::monotonicMicros(), 1500000);
+  EXPECT_EQ(FramePacing::epochMillis(), FramePacing::kFixedEpochMicros / 1000 + 1500);
+  EXPECT_EQ(FramePacing::logPrefix(), "[frame 90] ");
+  FramePacing::start(0);  // back to the wall clocks for the other tests
+  EXPECT_FALSE(FramePacing::fixed());
+  EXPECT_EQ(FramePacing::logPrefix(), "");
+}
+
+TEST(FramePacing, ThisTestBuildHonoursTheSeam) {
+  // The build without seams is checked by the frame_pacing.release_ignores_seam probe.
+  ASSERT_TRUE(FramePacing::seamsBuilt());
+  ::setenv("VORTHUNE_FIXED_FPS", "60", 1);
+  ::setenv("VORTHUNE_FRAME_GATE", "/nonexistent/gate", 1);
+  EXPECT_EQ(FramePacing::fixedFpsFromEnvironment(), 60);
+  EXPECT_EQ(FramePacing::gateFileFromEnvironment(), "/nonexistent/gate");
+  ::unsetenv("VORTHUNE_FIXED_FPS");
+  EXPECT_EQ(FramePacing::gateFileFromEnvironment(), std::nullopt);  // a gate needs the fixed step
+  ::unsetenv("VORTHUNE_FRAME_GATE");
+}
+
+}  // namespace frame_pacing_test
