@@ -7,8 +7,8 @@
 
 #include "core/json.h"
 #include "imports/item_balance.h"
-#include "sim/build/combat_sheet_authority.h"
-#include "sim/build/unique_item_rules.h"
+#include "sim/character_build/combat_sheet_authority.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/world/headless_dungeon_state.h"

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "imports/spell_balance.h"
-#include "sim/build/build_rule_hooks.h"
+#include "sim/character_build/build_rule_hooks.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/spells/scorching_earth.h"

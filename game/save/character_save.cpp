@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "save/world_state_json.h"
-#include "sim/build/outfit_wardrobe.h"
+#include "sim/character_build/outfit_wardrobe.h"
 
 namespace vorthune {
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "save/save_migrations.h"
-#include "sim/build/outfit_wardrobe.h"
+#include "sim/character_build/outfit_wardrobe.h"
 #include "sim/residence.h"
 
 namespace vorthune {

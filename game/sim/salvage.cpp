@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sim/build/elemental_shards.h"
+#include "sim/character_build/elemental_shards.h"
 
 namespace vorthune::salvage {
 

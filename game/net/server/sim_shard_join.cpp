@@ -6,7 +6,7 @@
 #include "imports/content_versions.h"
 #include "net/server/sim_shard.h"
 #include "core/world_sim_log.h"
-#include "sim/build/combat_sheet_authority.h"
+#include "sim/character_build/combat_sheet_authority.h"
 #include "sim/combat/death_marker.h"
 #include "sim/day_night_cycle.h"
 #include "sim/items/item_row.h"

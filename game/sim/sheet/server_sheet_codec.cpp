@@ -13,7 +13,7 @@
 #include "sim/items/inventory_sync.h"
 #include "sim/items/item_row.h"
 #include "sim/items/retired_items.h"
-#include "sim/build/outfit_wardrobe.h"
+#include "sim/character_build/outfit_wardrobe.h"
 #include "sim/items/wand_infusion.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/character_look_names.h"

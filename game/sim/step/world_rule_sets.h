@@ -3,8 +3,8 @@
 // world in hand. The world step puts them in force on its thread for each
 // call into the world, so two worlds in one process (the co-op host beside a
 // solo world, or two test worlds) never see each other's hooks.
-#include "sim/build/build_authorities.h"
-#include "sim/build/unique_item_rules.h"
+#include "sim/character_build/build_authorities.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/items/item_ports.h"
 
 namespace vorthune {

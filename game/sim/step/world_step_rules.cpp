@@ -3,7 +3,7 @@
 #include "sim/protocol/intent_shop.h"
 #include "sim/world_sales.h"
 
-#include "sim/build/build_rule_hooks.h"
+#include "sim/character_build/build_rule_hooks.h"
 #include "sim/combat/combat_state.h"
 #include "sim/items/equipped_wear.h"
 #include "sim/items/loot_authority.h"

@@ -6,7 +6,7 @@
 // The effects over time (channels, auras, thorns, zones, traps) tick inside
 // the world model's buff tick. Families not listed here keep their neutral answers until their
 // rules exist.
-#include "sim/build/build_step_rules.h"
+#include "sim/character_build/build_step_rules.h"
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/step/world_rule_sets.h"
 #include "sim/step/world_step_families.h"

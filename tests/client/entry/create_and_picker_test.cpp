@@ -9,7 +9,7 @@
 #include "components/ui/entry/selection_rules.h"
 #include "entry_test_support.h"
 #include "platform/ui/navigator.h"
-#include "sim/build/outfit_wardrobe.h"
+#include "sim/character_build/outfit_wardrobe.h"
 
 using namespace vorthune;
 using entrytest::EntryHost;

@@ -10,7 +10,7 @@
 #include "components/game/player/character_bridge_port.h"
 #include "components/game/player/character_spells.h"
 #include "imports/item_balance.h"
-#include "sim/build/unique_item_rules.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/progression/combat_skills.h"
 
 using namespace vorthune;

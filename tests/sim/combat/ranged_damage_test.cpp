@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "sim/build/combat_sheet_authority.h"
+#include "sim/character_build/combat_sheet_authority.h"
 #include "sim/progression/character_progress.h"
 
 using namespace vorthune;

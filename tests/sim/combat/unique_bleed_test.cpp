@@ -3,7 +3,7 @@
 #include "combat_fixture.h"
 
 #include "core/numbers.h"
-#include "sim/build/build_rule_hooks.h"
+#include "sim/character_build/build_rule_hooks.h"
 #include "sim/combat/combat_state.h"
 #include "sim/spells/spell_ticks.h"
 

@@ -1,9 +1,9 @@
 #include "combat_fixture.h"
 
 #include "core/numbers.h"
-#include "sim/build/build_rule_hooks.h"
-#include "sim/build/outfit_wardrobe.h"
-#include "sim/build/unique_item_rules.h"
+#include "sim/character_build/build_rule_hooks.h"
+#include "sim/character_build/outfit_wardrobe.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/combat/combat_state.h"
 #include "sim/step/world_step_rules.h"
 

@@ -5,7 +5,7 @@
 #include <boost/json.hpp>
 
 #include "../items/item_catalogue_fixture.h"
-#include "sim/build/unique_item_rules.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/items/ground_loot.h"
 #include "sim/items/item_ports.h"
 #include "sim/items/item_row.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "imports/spell_balance.h"
-#include "sim/build/build_rule_hooks.h"
+#include "sim/character_build/build_rule_hooks.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/protocol/sim_event_wire.h"

@@ -8,7 +8,7 @@
 #include "components/game/appearance/unique_gear_glow.h"
 #include "components/game/items/weapon.h"
 #include "imports/item_balance.h"
-#include "sim/build/unique_item_rules.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/items/wing_sheets.h"
 #include "sim/world_rates.h"
 #include "platform/runtime/frame_pacing.h"

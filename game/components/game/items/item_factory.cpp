@@ -5,7 +5,7 @@
 #include "components/ui/item_icons.h"
 #include "components/catalogs/item_import.h"
 #include "core/game_ids.h"
-#include "sim/build/elemental_shards.h"
+#include "sim/character_build/elemental_shards.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/gear_tiers.h"
 

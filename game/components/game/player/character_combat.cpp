@@ -19,7 +19,7 @@
 #include "components/game/world/pvp_policy.h"
 #include "imports/item_balance.h"
 #include "imports/spell_balance.h"
-#include "sim/build/unique_item_rules.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/items/pets.h"
 #include "sim/progression/passive_families.h"
 #include "sim/combat/combat_math.h"

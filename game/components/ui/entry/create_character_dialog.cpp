@@ -17,7 +17,7 @@
 #include "platform/ui/theme.h"
 #include "platform/ui/ui_root.h"
 #include "save/character_name.h"
-#include "sim/build/outfit_wardrobe.h"
+#include "sim/character_build/outfit_wardrobe.h"
 #include "sim/world_rates.h"
 
 namespace vorthune {

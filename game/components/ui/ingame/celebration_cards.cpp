@@ -25,7 +25,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/notifier.h"
 #include "platform/ui/ui_root.h"
-#include "sim/build/gear_defense.h"
+#include "sim/character_build/gear_defense.h"
 #include "sim/protocol/event_items.h"
 
 namespace vorthune {

@@ -51,7 +51,7 @@
 #include "sim/protocol/intent_movement.h"
 #include "l10n/l10n.h"
 #include "save/save_session.h"
-#include "sim/build/outfit_wardrobe.h"
+#include "sim/character_build/outfit_wardrobe.h"
 #include "sim/client_runtime.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/kit.h"

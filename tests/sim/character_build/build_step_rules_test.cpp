@@ -3,10 +3,10 @@
 #include <optional>
 #include <thread>
 
-#include "sim/build/build_rule_hooks.h"
-#include "sim/build/combat_sheet_authority.h"
-#include "sim/build/build_step_rules.h"
-#include "sim/build/outfit_wardrobe.h"
+#include "sim/character_build/build_rule_hooks.h"
+#include "sim/character_build/combat_sheet_authority.h"
+#include "sim/character_build/build_step_rules.h"
+#include "sim/character_build/outfit_wardrobe.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"
@@ -15,7 +15,7 @@
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_items.h"
 #include "sim/world/headless_rule_ports.h"
-#include "sim/build/build_fixture.h"
+#include "sim/character_build/build_fixture.h"
 
 namespace vorthune::build_test {
 namespace {

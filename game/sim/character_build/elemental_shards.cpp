@@ -1,12 +1,12 @@
-#include "sim/build/elemental_shards.h"
+#include "sim/character_build/elemental_shards.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/rng.h"
 #include "imports/item_balance.h"
-#include "sim/build/unique_item_rules.h"
-#include "sim/build/worn_gear.h"
+#include "sim/character_build/unique_item_rules.h"
+#include "sim/character_build/worn_gear.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {

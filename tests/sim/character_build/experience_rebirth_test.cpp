@@ -1,11 +1,11 @@
 // Kill experience, level caps and rebirth.
 #include <boost/json.hpp>
 
-#include "sim/build/build_authorities.h"
+#include "sim/character_build/build_authorities.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_combat.h"
-#include "sim/build/build_fixture.h"
+#include "sim/character_build/build_fixture.h"
 
 namespace vorthune::build_test {
 namespace {

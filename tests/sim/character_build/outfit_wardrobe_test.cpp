@@ -4,9 +4,9 @@
 #include <boost/json.hpp>
 
 #include "imports/creature_balance.h"
-#include "sim/build/build_rule_hooks.h"
-#include "sim/build/outfit_wardrobe.h"
-#include "sim/build/unique_item_rules.h"
+#include "sim/character_build/build_rule_hooks.h"
+#include "sim/character_build/outfit_wardrobe.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_quest.h"
@@ -15,7 +15,7 @@
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_rule_ports.h"
-#include "sim/build/build_fixture.h"
+#include "sim/character_build/build_fixture.h"
 
 namespace vorthune {
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/build/unique_ability_tables.h"
+#include "sim/character_build/unique_ability_tables.h"
 
 #include <charconv>
 #include <cmath>

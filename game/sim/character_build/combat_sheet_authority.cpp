@@ -1,4 +1,4 @@
-#include "sim/build/combat_sheet_authority.h"
+#include "sim/character_build/combat_sheet_authority.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +9,13 @@
 #include "sim/items/gear_classes.h"
 #include "sim/items/ring_regen.h"
 #include "sim/progression/character_progress.h"
-#include "sim/build/element_resistance.h"
-#include "sim/build/elemental_shards.h"
-#include "sim/build/gear_defense.h"
+#include "sim/character_build/element_resistance.h"
+#include "sim/character_build/elemental_shards.h"
+#include "sim/character_build/gear_defense.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/skill_loadout.h"
-#include "sim/build/unique_item_rules.h"
-#include "sim/build/worn_gear.h"
+#include "sim/character_build/unique_item_rules.h"
+#include "sim/character_build/worn_gear.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/world/headless_dungeon_state.h"
 

@@ -1,12 +1,12 @@
-#include "sim/build/build_authorities.h"
+#include "sim/character_build/build_authorities.h"
 
 #include <boost/json/object.hpp>
 
 #include "core/world_sim_log.h"
-#include "sim/build/combat_sheet_authority.h"
-#include "sim/build/gear_defense.h"
-#include "sim/build/unique_item_rules.h"
-#include "sim/build/worn_gear.h"
+#include "sim/character_build/combat_sheet_authority.h"
+#include "sim/character_build/gear_defense.h"
+#include "sim/character_build/unique_item_rules.h"
+#include "sim/character_build/worn_gear.h"
 #include "sim/items/equip_authority.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_tree_rules.h"

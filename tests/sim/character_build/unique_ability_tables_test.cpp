@@ -1,9 +1,9 @@
 // The unique class tables as the build rules and the attack rules read them.
 #include <algorithm>
 
-#include "sim/build/build_fixture.h"
-#include "sim/build/build_rule_hooks.h"
-#include "sim/build/unique_ability_tables.h"
+#include "sim/character_build/build_fixture.h"
+#include "sim/character_build/build_rule_hooks.h"
+#include "sim/character_build/unique_ability_tables.h"
 #include "sim/combat/combat_state.h"
 #include "sim/world/headless_rule_ports.h"
 

@@ -1,11 +1,11 @@
-#include "sim/build/outfit_wardrobe.h"
+#include "sim/character_build/outfit_wardrobe.h"
 
 #include <algorithm>
 #include <boost/json.hpp>
 #include <cmath>
 
 #include "imports/creature_balance.h"
-#include "sim/build/build_authorities.h"
+#include "sim/character_build/build_authorities.h"
 #include "sim/day_night_cycle.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_combat.h"

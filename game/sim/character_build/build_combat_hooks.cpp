@@ -1,9 +1,9 @@
 // The unique, shard and pet numbers the attack rules ask per hit, read from
 // the abilities the attacker wears (the class tables, rites and ring
 // attributes) and the shards of his weapons.
-#include "sim/build/build_rule_hooks.h"
-#include "sim/build/elemental_shards.h"
-#include "sim/build/unique_item_rules.h"
+#include "sim/character_build/build_rule_hooks.h"
+#include "sim/character_build/elemental_shards.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/combat/combat_state.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_rule_ports.h"

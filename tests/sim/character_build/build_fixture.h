@@ -8,8 +8,8 @@
 #include "core/json.h"
 #include "imports/item_balance.h"
 #include "imports/item_catalog_load.h"
-#include "sim/build/build_authorities.h"
-#include "sim/build/unique_item_rules.h"
+#include "sim/character_build/build_authorities.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/progression/character_progress.h"
 #include "sim/world/headless_dungeon_state.h"
 

@@ -1,9 +1,9 @@
-#include "sim/build/enhance_authority.h"
+#include "sim/character_build/enhance_authority.h"
 
 #include "core/rng.h"
 #include "imports/item_balance.h"
-#include "sim/build/gear_defense.h"
-#include "sim/build/unique_item_rules.h"
+#include "sim/character_build/gear_defense.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/gear_classes.h"

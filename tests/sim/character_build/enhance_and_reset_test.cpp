@@ -1,10 +1,10 @@
 // Enhancing items with gems, and resetting skill trees at a trainer or with a tome.
-#include "sim/build/build_authorities.h"
-#include "sim/build/enhance_authority.h"
+#include "sim/character_build/build_authorities.h"
+#include "sim/character_build/enhance_authority.h"
 #include "sim/items/item_ports.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_items.h"
-#include "sim/build/build_fixture.h"
+#include "sim/character_build/build_fixture.h"
 
 namespace vorthune::build_test {
 namespace {

@@ -1,6 +1,6 @@
 // Which unique abilities are in force, how they scale damage, and bindings.
-#include "sim/build/unique_item_rules.h"
-#include "sim/build/build_fixture.h"
+#include "sim/character_build/unique_item_rules.h"
+#include "sim/character_build/build_fixture.h"
 
 namespace vorthune::build_test {
 namespace {

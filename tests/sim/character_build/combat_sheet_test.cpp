@@ -1,9 +1,9 @@
 // The combat sheet and the defence numbers worn gear gives.
-#include "sim/build/combat_sheet_authority.h"
-#include "sim/build/elemental_shards.h"
-#include "sim/build/gear_defense.h"
+#include "sim/character_build/combat_sheet_authority.h"
+#include "sim/character_build/elemental_shards.h"
+#include "sim/character_build/gear_defense.h"
 #include "sim/protocol/event_combat.h"
-#include "sim/build/build_fixture.h"
+#include "sim/character_build/build_fixture.h"
 
 namespace vorthune::build_test {
 namespace {

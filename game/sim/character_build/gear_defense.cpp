@@ -1,4 +1,4 @@
-#include "sim/build/gear_defense.h"
+#include "sim/character_build/gear_defense.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include "imports/item_services.h"
 #include "sim/items/gear_classes.h"
 #include "sim/progression/character_progress.h"
-#include "sim/build/unique_item_rules.h"
-#include "sim/build/worn_gear.h"
+#include "sim/character_build/unique_item_rules.h"
+#include "sim/character_build/worn_gear.h"
 #include "sim/world/headless_actor.h"
 
 namespace vorthune {

@@ -1,4 +1,4 @@
-#include "sim/build/unique_item_rules.h"
+#include "sim/character_build/unique_item_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "imports/item_balance.h"
-#include "sim/build/unique_ability_tables.h"
+#include "sim/character_build/unique_ability_tables.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/items/item_ports.h"
 #include "sim/items/pets.h"

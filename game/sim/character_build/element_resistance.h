@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "imports/item_balance.h"
-#include "sim/build/unique_item_rules.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/progression/passive_families.h"
 
 namespace vorthune::element_resistance {
