@@ -89,7 +89,7 @@ bool dropNonFinite(object& o) {
   bool dropped = false;
   for (auto it = o.begin(); it != o.end();) {
     if (json_detail::isNonFinite(it->value())) {
-      it = o.erase(it);
+      it = o.stable_erase(it);  // keeps the order of the other members
       dropped = true;
     } else {
       dropped = dropNonFinite(it->value()) || dropped;

@@ -112,7 +112,7 @@ void CoopCharacterSheetStore::notifySaved(const std::string& characterId) {
   auto it = _sheets.find(characterId);
   if (it == _sheets.end() || !_onSaved) return;
   // Through text and back: nothing shared leaves the store.
-  _onSaved(characterId, json::parse(json::serialize(it->second))->as_object());
+  _onSaved(characterId, vorthune::json::parse(vorthune::json::serialize(it->second))->as_object());
 }
 
 void CoopCharacterSheetStore::checkWrite(const Write& w) const {

@@ -36,7 +36,7 @@ std::string HotbarLocalStore::encode(const HotbarLocalSnapshot& snapshot) {
     o["healthPotionItemId"] = idOrNull(snapshot.healthPotionItemId);
     o["manaPotionItemId"] = idOrNull(snapshot.manaPotionItemId);
   }
-  return json::serialize(o);
+  return vorthune::json::serialize(o);
 }
 
 std::optional<HotbarLocalSnapshot> HotbarLocalStore::decode(const std::string& text) {
@@ -85,7 +85,7 @@ std::string AutoHuntLocalStore::encode(const AutoHuntLocalSnapshot& snapshot) {
   if (snapshot.settings) o["settings"] = snapshot.settings->toJson();
   if (snapshot.setupOffered) o["setupOffered"] = true;
   if (snapshot.showExpPerHour) o["showExpPerHour"] = true;
-  return json::serialize(o);
+  return vorthune::json::serialize(o);
 }
 
 AutoHuntLocalSnapshot AutoHuntLocalStore::decode(const std::string& text) {

@@ -46,7 +46,7 @@ std::string columnText(sqlite3_stmt* s, int column) {
 // A stored sheet's text as an object, or none. Rows an earlier writer
 // stored with bare NaN or Infinity read with those numbers dropped.
 std::optional<boost::json::object> sheetFromText(const std::string& text) {
-  auto v = json::parseStored(text);
+  auto v = vorthune::json::parseStored(text);
   if (!v || !v->is_object()) return std::nullopt;
   return std::move(v->as_object());
 }
@@ -139,7 +139,7 @@ std::optional<boost::json::object> SqliteSheetFile::load(const std::string& acco
 }
 
 void SqliteSheetFile::writeRow(const Write& w) {
-  const std::string text = json::serialize(w.sheet);
+  const std::string text = vorthune::json::serialize(w.sheet);
   const int64_t revision = items::sheetRevisionFrom(w.sheet);
   int64_t current = 0;
   {
@@ -193,7 +193,7 @@ void SqliteSheetFile::put(const std::string& accountId, const std::string& chara
     write.bind(1, characterId);
     write.bind(2, accountId);
     write.bind(3, items::sheetRevisionFrom(sheet));
-    write.bind(4, json::serialize(sheet));
+    write.bind(4, vorthune::json::serialize(sheet));
     if (sqlite3_step(write.get()) != SQLITE_DONE) {
       throw SheetStoreException(std::string("sheet save failed: ") + sqlite3_errmsg(_db), 500);
     }

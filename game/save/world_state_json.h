@@ -61,7 +61,7 @@ inline const boost::json::object* objectOrNull(const boost::json::object& o, con
 // Text as it is; any other value in its JSON text form.
 inline std::string textForm(const boost::json::value& v) {
   if (v.is_string()) return std::string(v.as_string());
-  return json::serialize(v);
+  return vorthune::json::serialize(v);
 }
 
 std::vector<int64_t> shardClassIdsFromJson(const boost::json::value* value);

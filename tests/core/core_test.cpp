@@ -157,7 +157,9 @@ TEST(Json, NumbersJsonCannotCarryAreNeverReadNorWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(json::serialize(c.doc), c.written);
-    if (c.doc.is_object()) EXPECT_EQ(json::serialize(c.doc.as_object()), c.written);
+    if (c.doc.is_object()) {
+      EXPECT_EQ(json::serialize(c.doc.as_object()), c.written);
+    }
     std::string streamed;
     codec::JsonText(streamed).value(c.doc);
     EXPECT_EQ(streamed, c.written);

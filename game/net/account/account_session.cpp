@@ -27,7 +27,7 @@ AccountRequest jsonPost(std::string path, boost::json::object body) {
   r.method = "POST";
   r.path = std::move(path);
   r.headers = {{"Content-Type", "application/json"}};
-  r.body = json::serialize(body);
+  r.body = vorthune::json::serialize(body);
   return r;
 }
 

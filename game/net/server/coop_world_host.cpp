@@ -81,8 +81,8 @@ CoopAccountService::CoopAccountService(CoopCharacterSheetStore::SavedCallback on
   }
   for (const auto& r : unplayable) _sheets->refuse(r.characterId, r.name, r.reason);
   for (const auto& r : _sheets->refused()) {
-    WorldSimLog::warn("co-op world sheet refused characterId=" + r.characterId + " name=" + json::serialize(bj::value(r.name)) +
-                      " reason=" + r.reason);
+    WorldSimLog::warn("co-op world sheet refused characterId=" + r.characterId +
+                      " name=" + vorthune::json::serialize(bj::value(r.name)) + " reason=" + r.reason);
   }
 }
 
@@ -91,7 +91,7 @@ CoopRegistration CoopAccountService::registerCharacter(const std::string& charac
   const std::string accountId = accountIdFor(characterId);
   auto stored = _sheets->stored(characterId);
   if (!stored || !resume) {
-    bj::object seeded = json::parse(json::serialize(sheet))->as_object();
+    bj::object seeded = vorthune::json::parse(vorthune::json::serialize(sheet))->as_object();
     seeded["name"] = name;
     seeded.erase("sheetRevision");
     ServerSheetCodec::normalizeSheet(seeded);
@@ -111,7 +111,7 @@ void CoopClientLink::receive(const bj::object& message, size_t bytes) {
     if (!c || !c->is_string() || c->get_string() != _characterId) {
       try {
         if (_send) {
-          _send(json::serialize(bj::object{
+          _send(vorthune::json::serialize(bj::object{
               {"t", "sim_error"}, {"message", "character not registered for this connection"}, {"fatal", true}}));
         }
       } catch (...) {
@@ -193,7 +193,7 @@ CoopRegistration CoopWorldHost::registerCharacter(const std::string& characterId
   if (!validCharacterId(characterId)) throw CoopRegistrationException("Invalid character id");
   const std::string trimmed = trimmedCoop(name);
   if (codePoints(trimmed) < 1 || codePoints(trimmed) > 32) throw CoopRegistrationException("Invalid character name");
-  if (json::serialize(sheet).size() > CoopAccountService::kMaxSheetCharacters) {
+  if (vorthune::json::serialize(sheet).size() > CoopAccountService::kMaxSheetCharacters) {
     throw CoopRegistrationException("Character sheet is too large");
   }
   if (auto it = _owners.find(ownerId); it != _owners.end() && it->second != characterId) {
@@ -236,7 +236,7 @@ std::shared_ptr<CoopClientLink> CoopWorldHost::connect(std::function<void()> onC
     std::erase_if(_links, [&](const auto& w) { return w.expired() || w.lock() == holder->lock(); });
     if (_stopping && peer) {
       try {
-        peer(json::serialize(
+        peer(vorthune::json::serialize(
             bj::object{{"t", "sim_error"}, {"message", "The host closed the co-op world"}, {"fatal", true}}));
       } catch (...) {
       }

@@ -15,7 +15,7 @@ namespace sim_server_detail {
 void sendErrorFrame(const SimSend& send, const std::string& message) {
   if (!send) return;
   try {
-    send(json::serialize(bj::object{{"t", "sim_error"}, {"message", message}}));
+    send(vorthune::json::serialize(bj::object{{"t", "sim_error"}, {"message", message}}));
   } catch (...) {
   }
 }
@@ -24,7 +24,7 @@ std::string typeText(const bj::object& message) {
   const auto* t = message.if_contains("t");
   if (!t) return "null";
   if (t->is_string()) return std::string(t->get_string());
-  return json::serialize(*t);
+  return vorthune::json::serialize(*t);
 }
 
 }  // namespace sim_server_detail

@@ -66,7 +66,7 @@ void SimShard::safeSend(const SimConnectionPtr& conn, const std::string& text) {
 
 void SimShard::safeSend(const SimConnectionPtr& conn, const bj::object& message) {
   if (!conn->attached) return;
-  safeSend(conn, json::serialize(message));
+  safeSend(conn, vorthune::json::serialize(message));
 }
 
 void SimShard::sendError(const SimConnectionPtr& conn, const std::string& message, bool fatal) {
@@ -565,7 +565,7 @@ void SimShard::handlePose(const SimConnectionPtr& conn, const bj::object& messag
   pose.erase("spriteId");
   pose.erase("admin");
   pose.erase("invisible");
-  const std::string text = json::serialize(bj::object{{"t", "sim_pose"}, {"pose", std::move(pose)}});
+  const std::string text = vorthune::json::serialize(bj::object{{"t", "sim_pose"}, {"pose", std::move(pose)}});
   const int64_t now = nowMs();
   if (!SimTrafficPolicy::shouldRelayPose(conn->lastPoseRelayAt, conn->lastRelayedPose, now, text)) return;
   conn->lastRelayedPose = text;
@@ -588,7 +588,7 @@ void SimShard::handleSpellFx(const SimConnectionPtr& conn, const bj::object& mes
   if (++conn->effectsInWindow > kMaxEffectsPerSecond) return;
   bj::object fx = raw->as_object();
   fx["peerId"] = conn->actorId;
-  const std::string text = json::serialize(bj::object{{"t", "sim_spell_fx"}, {"fx", std::move(fx)}});
+  const std::string text = vorthune::json::serialize(bj::object{{"t", "sim_spell_fx"}, {"fx", std::move(fx)}});
   for (const auto& other : connections()) {
     if (other != conn) safeSend(other, text);
   }

@@ -129,7 +129,7 @@ void SimShard::sendErrorTo(const SimSend& send, bj::object frame) {
   out["t"] = "sim_error";
   for (auto& kv : frame) out[kv.key()] = kv.value();
   try {
-    send(json::serialize(out));
+    send(vorthune::json::serialize(out));
   } catch (...) {
   }
 }
@@ -453,8 +453,8 @@ bool SimShard::handleHello(const SimConnectionPtr& conn, const bj::object& hello
   if (auto reason = logValue(hello.if_contains("reconnectReason"))) {
     WorldSimLog::info("player reconnected shardId=" + _config.shardId + " clientId=" + std::to_string(conn->clientId) +
                       " actorId=" + conn->actorId + " characterId=" + conn->characterId +
-                      " name=" + json::serialize(bj::value(conn->name)) +
-                      " platform=" + conn->clientPlatform.value_or("?") + " reason=" + json::serialize(bj::value(*reason)));
+                      " name=" + vorthune::json::serialize(bj::value(conn->name)) +
+                      " platform=" + conn->clientPlatform.value_or("?") + " reason=" + vorthune::json::serialize(bj::value(*reason)));
   }
   SimEvents joinEvents;
   // "startingLandId" is settled once the residence rules reach the world

@@ -115,7 +115,7 @@ std::string AccountAuth::issueToken(const std::string& accountId, const std::str
   c.audience = AccountTokenClaims::kAudience;
   c.issuedAt = now;
   c.expiresAt = now + AccountTokenClaims::kLifetimeSeconds;
-  const std::string payload = auth_text::base64UrlEncode(json::serialize(c.toJson()));
+  const std::string payload = auth_text::base64UrlEncode(vorthune::json::serialize(c.toJson()));
   return payload + "." + signatureOf(payload);
 }
 

@@ -288,7 +288,7 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   }
   if (const boost::json::array* stones = array(sheet, "discoveredTeleportStoneIds")) {
     for (const auto& v : *stones) {
-      o.discoveredTeleportStoneIds.push_back(v.is_string() ? std::string(v.as_string()) : json::serialize(v));
+      o.discoveredTeleportStoneIds.push_back(v.is_string() ? std::string(v.as_string()) : vorthune::json::serialize(v));
     }
   }
   o.arenaLastMatchAt = timeOf(sheet, "arenaLastMatchAt");
@@ -399,7 +399,7 @@ void ServerSheetCodec::mergeActorIntoSheet(boost::json::object& stored, const He
 }
 
 void ServerSheetCodec::normalizeSheet(boost::json::object& sheet) {
-  json::dropNonFinite(sheet);  // never stored: it would not read back as JSON
+  vorthune::json::dropNonFinite(sheet);  // never stored: it would not read back as JSON
   sheet.erase("maxMana");
   sheet.erase("maxHitPoints");
   if (const boost::json::object* skills = objectOrNone(sheet, "combatSkills")) {

@@ -302,7 +302,7 @@ TEST_F(CoopHostTest, AWorldFileWithOneHostileRowOpensAndRefusesOnlyThatCharacter
   auto ann = join("local", "ann", /*resume=*/true);
   EXPECT_FALSE(ann->link->isClosed());
   EXPECT_EQ(host->server().shard()->world().actorState("chr-ann")->gold, 5);
-  auto dan = join("g1", "dan", /*resume=*/true);
+  EXPECT_FALSE(join("g1", "dan", /*resume=*/true)->link->isClosed());
   const HeadlessActor* danActor = host->server().shard()->world().actorState("chr-dan");
   ASSERT_NE(danActor, nullptr);
   EXPECT_EQ(danActor->storyFlags.find("x"), nullptr);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 
+#include "sim/items/item_row.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
 #include "support/hostile_numbers.h"
@@ -44,6 +45,11 @@ TEST(SheetHostileNumbers, EveryNumberReadsOrIsATypeErrorAndWritesBackAsJson) {
         // Only text where a number belongs is a type error, and it names the key.
         EXPECT_TRUE(h.value.is_string());
         EXPECT_NE(std::string(e.what()).find("\"" + hostile::topKey(path) + "\""), std::string::npos) << e.what();
+        continue;
+      } catch (const items::ItemRowTypeError& e) {
+        // An item row refuses text in a number key the same way.
+        EXPECT_TRUE(h.value.is_string());
+        EXPECT_NE(std::string(e.what()).find("is not a number"), std::string::npos) << e.what();
         continue;
       }
       // What a checkpoint stores: the actor merged into the stored sheet, normalised.
