@@ -42,8 +42,27 @@ std::vector<std::string> getStringList(const value& o, std::string_view k);
 // A JSON number for a double: non-finite values become 0 (JSON has no NaN).
 value number(double d);
 
-// Parses text; nullopt (and `error` set) on malformed input.
+// JSON has no NaN or infinity, yet the parser reads 1e400 as infinity and
+// 0e400 as NaN, and the serializer would write them back as bare NaN and
+// Infinity, which no reader accepts. Such a number is dropped: an object
+// member goes, an array element becomes null (positions hold). True when
+// anything was dropped.
+bool dropNonFinite(value& v);
+bool dropNonFinite(object& o);
+
+// Parses text; nullopt (and `error` set) on malformed input. Non-finite
+// numbers are dropped.
 std::optional<value> parse(std::string_view text, std::string* error = nullptr);
+// As parse, for text stored by an earlier writer that spelled such numbers
+// as bare NaN, Infinity or -Infinity: those are dropped as parse drops
+// 0e400 and 1e400. Other text that is not JSON still fails.
+std::optional<value> parseStored(std::string_view text, std::string* error = nullptr);
+// Never writes a non-finite number: a document holding one is written
+// without it (as dropNonFinite).
 std::string serialize(const value& v);
+std::string serialize(const object& o);
+// True when serializer output may hold a non-finite number (the check is
+// textual: a string holding "NaN" or "Infinity" answers true as well).
+bool mayHoldNonFinite(std::string_view written);
 
 }  // namespace vorthune::json

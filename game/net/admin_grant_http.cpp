@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/json.h"
 #include "platform/runtime/executor.h"
 
 namespace vorthune {
@@ -107,7 +108,7 @@ AdminVyreGrant::GrantOperation adminVyreGrantOverHttp(AdminGrantEndpoint endpoin
     body["characterName"] = request.characterName;
     body["amount"] = request.amount;
     body["requestId"] = request.requestId;
-    const std::string text = boost::json::serialize(body);
+    const std::string text = vorthune::json::serialize(body);
     engine::Executor* home = &engine::Executor::current();
     home->beginOutsideWork();
     std::thread([endpoint, text, home, done] {

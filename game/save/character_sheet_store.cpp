@@ -4,6 +4,7 @@
 #include <boost/system/system_error.hpp>
 #include <system_error>
 
+#include "core/json.h"
 #include "save/sqlite_sheet_store.h"
 #include "sim/items/item_row.h"
 
@@ -69,15 +70,33 @@ CoopCharacterSheetStore::CoopCharacterSheetStore(SavedCallback onSaved) : _onSav
 
 CoopCharacterSheetStore::CoopCharacterSheetStore(const std::string& sqlitePath, SavedCallback onSaved)
     : _onSaved(std::move(onSaved)), _file(std::make_unique<SqliteCharacterSheetStore>(sqlitePath)) {
-  for (auto& row : _file->loadAllNow()) {
+  std::vector<SqliteSheetFile::Refused> unreadable;
+  for (auto& row : _file->loadAllNow(&unreadable)) {
     _sheets[row.characterId] = std::move(row.sheet);
     _owners[row.characterId] = row.accountId;
   }
+  for (auto& r : unreadable) _refused.push_back({r.characterId, r.name, r.reason});
+}
+
+std::optional<CoopCharacterSheetStore::Refused> CoopCharacterSheetStore::refusedFor(
+    const std::string& characterId) const {
+  for (const Refused& r : _refused) {
+    if (r.characterId == characterId) return r;
+  }
+  return std::nullopt;
+}
+
+void CoopCharacterSheetStore::refuse(const std::string& characterId, const std::string& name,
+                                     const std::string& reason) {
+  _sheets.erase(characterId);
+  std::erase_if(_refused, [&](const Refused& r) { return r.characterId == characterId; });
+  _refused.push_back({characterId, name, reason});
 }
 
 CoopCharacterSheetStore::~CoopCharacterSheetStore() = default;
 
 void CoopCharacterSheetStore::seed(const std::string& accountId, const std::string& characterId, const Sheet& sheet) {
+  std::erase_if(_refused, [&](const Refused& r) { return r.characterId == characterId; });
   _sheets[characterId] = sheet;
   _owners[characterId] = accountId;
   if (_file) _lastWrite = _file->put(accountId, characterId, sheet);
@@ -93,7 +112,7 @@ void CoopCharacterSheetStore::notifySaved(const std::string& characterId) {
   auto it = _sheets.find(characterId);
   if (it == _sheets.end() || !_onSaved) return;
   // Through text and back: nothing shared leaves the store.
-  _onSaved(characterId, boost::json::parse(boost::json::serialize(it->second)).as_object());
+  _onSaved(characterId, vorthune::json::parse(vorthune::json::serialize(it->second))->as_object());
 }
 
 void CoopCharacterSheetStore::checkWrite(const Write& w) const {

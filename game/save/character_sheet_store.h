@@ -85,13 +85,16 @@ class CoopCharacterSheetStore : public MemoryCharacterSheetStore {
  public:
   using SavedCallback = std::function<void(const std::string& characterId, const Sheet& sheet)>;
   explicit CoopCharacterSheetStore(SavedCallback onSaved = nullptr);
-  // Throws SheetStoreException (500) for a file that cannot be opened or read.
+  // Throws SheetStoreException (500) for a file that cannot be opened or read,
+  // and (423) for a file another host holds. A row that does not read is
+  // refused alone: the others load.
   CoopCharacterSheetStore(const std::string& sqlitePath, SavedCallback onSaved);
   ~CoopCharacterSheetStore() override;
 
   // Stores a sheet and its owner unconditionally (registration).
   void seed(const std::string& accountId, const std::string& characterId, const Sheet& sheet);
   std::optional<Sheet> stored(const std::string& characterId) const;
+  const std::map<std::string, Sheet>& storedSheets() const { return _sheets; }
   // Hands a deep copy of the stored sheet to the callback.
   void notifySaved(const std::string& characterId);
   engine::Future<void> save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
@@ -105,12 +108,23 @@ class CoopCharacterSheetStore : public MemoryCharacterSheetStore {
   engine::Future<void> saveBoth(Write first, Write second);
   // Resolves once every write handed to the file has landed.
   engine::Future<void> flushed();
+  // Stored sheets that cannot be played, with the character's name and why.
+  // They stay in the file untouched; registering the character anew
+  // replaces them.
+  struct Refused {
+    std::string characterId, name, reason;
+  };
+  const std::vector<Refused>& refused() const { return _refused; }
+  std::optional<Refused> refusedFor(const std::string& characterId) const;
+  // Takes a loaded sheet out of play (it stays on file) and records why.
+  void refuse(const std::string& characterId, const std::string& name, const std::string& reason);
 
  private:
   void checkWrite(const Write& w) const;
   SavedCallback _onSaved;
   std::unique_ptr<SqliteCharacterSheetStore> _file;
   engine::Future<void> _lastWrite;
+  std::vector<Refused> _refused;
 };
 
 }  // namespace vorthune

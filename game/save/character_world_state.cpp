@@ -4,6 +4,7 @@
 #include <boost/json.hpp>
 
 #include "core/game_ids.h"
+#include "core/json.h"
 #include "core/numbers.h"
 #include "imports/floor_catalog_load.h"
 #include "imports/item_services.h"
@@ -582,7 +583,10 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
     s.activeInstance = v->as_object();
   }
   s.storyChapter = numberOrNull(json, "storyChapter").value_or(1);
-  if (const boost::json::object* flags = objectOrNull(json, "storyFlags")) s.storyFlags = *flags;
+  if (const boost::json::object* flags = objectOrNull(json, "storyFlags")) {
+    s.storyFlags = *flags;
+    vorthune::json::dropNonFinite(s.storyFlags);  // a flag of 1e400 would not write back as JSON
+  }
   s.playTimeSeconds = numberOrNull(json, "playTimeSeconds").value_or(0);
   {
     const boost::json::value* skills = json.if_contains("combatSkills");

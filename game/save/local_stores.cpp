@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "core/json.h"
 #include "sim/items/equip_authority.h"
 
 namespace vorthune {
@@ -35,7 +36,7 @@ std::string HotbarLocalStore::encode(const HotbarLocalSnapshot& snapshot) {
     o["healthPotionItemId"] = idOrNull(snapshot.healthPotionItemId);
     o["manaPotionItemId"] = idOrNull(snapshot.manaPotionItemId);
   }
-  return boost::json::serialize(o);
+  return vorthune::json::serialize(o);
 }
 
 std::optional<HotbarLocalSnapshot> HotbarLocalStore::decode(const std::string& text) {
@@ -84,7 +85,7 @@ std::string AutoHuntLocalStore::encode(const AutoHuntLocalSnapshot& snapshot) {
   if (snapshot.settings) o["settings"] = snapshot.settings->toJson();
   if (snapshot.setupOffered) o["setupOffered"] = true;
   if (snapshot.showExpPerHour) o["showExpPerHour"] = true;
-  return boost::json::serialize(o);
+  return vorthune::json::serialize(o);
 }
 
 AutoHuntLocalSnapshot AutoHuntLocalStore::decode(const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "core/json.h"
 #include "platform/store/preferences_document.h"
 
 namespace vorthune {
@@ -17,7 +18,7 @@ std::string sealSaveEnvelope(const std::string& id, const std::string& plainJson
   boost::json::object envelope;
   envelope["version"] = kSaveEnvelopeVersion;
   envelope["ciphertext"] = crypto::base64UrlEncode(box);
-  return boost::json::serialize(envelope);
+  return vorthune::json::serialize(envelope);
 }
 
 OpenedSave openSaveEnvelope(const std::string& id, const std::string& text,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/json.hpp>
 
+#include "core/json.h"
 #include "save/save_envelope.h"
 #include "save/save_ids.h"
 
@@ -66,7 +67,7 @@ engine::Future<crypto::Bytes> SaveRepository::_loadKeyNow() {
 
 std::string SaveRepository::_encodeSave(const CharacterSave& save, const crypto::Bytes& key,
                                         std::optional<crypto::Bytes> nonce) {
-  return sealSaveEnvelope(save.id, boost::json::serialize(save.toJson()), key, std::move(nonce));
+  return sealSaveEnvelope(save.id, vorthune::json::serialize(save.toJson()), key, std::move(nonce));
 }
 
 engine::Future<void> SaveRepository::upsertSave(const CharacterSave& save) {
@@ -74,7 +75,7 @@ engine::Future<void> SaveRepository::upsertSave(const CharacterSave& save) {
   // The caller's save may change (or go) while the key loads: what is stored
   // is the save as it was at the call.
   const std::string id = save.id;
-  const std::string plain = boost::json::serialize(save.toJson());
+  const std::string plain = vorthune::json::serialize(save.toJson());
   const crypto::Bytes key = co_await _loadOrCreateKey();
   const std::string envelope = sealSaveEnvelope(id, plain, key);
   // Record and index entry are staged together and reach the disk in one

@@ -1,10 +1,16 @@
 #include "save/sqlite_sheet_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <boost/json.hpp>
+#include <cerrno>
+#include <cstring>
 #include <future>
 
+#include "core/json.h"
 #include "sim/items/item_row.h"
 
 namespace vorthune {
@@ -37,11 +43,38 @@ std::string columnText(sqlite3_stmt* s, int column) {
   return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, column))) : std::string();
 }
 
+// A stored sheet's text as an object, or none. Rows an earlier writer
+// stored with bare NaN or Infinity read with those numbers dropped.
+std::optional<boost::json::object> sheetFromText(const std::string& text) {
+  auto v = vorthune::json::parseStored(text);
+  if (!v || !v->is_object()) return std::nullopt;
+  return std::move(v->as_object());
+}
+
+// The exclusive lock that keeps a second host off the file; the descriptor.
+int lockWorldFile(const std::string& path) {
+  const std::string lockPath = path + ".lock";
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    throw SheetStoreException("sheet store cannot open " + lockPath + ": " + std::strerror(errno), 500);
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int why = errno;
+    ::close(fd);
+    if (why == EWOULDBLOCK) {
+      throw SheetStoreException("This co-op world is already open in another host (" + path + ")",
+                                SqliteSheetFile::kInUseStatus);
+    }
+    throw SheetStoreException("sheet store cannot lock " + lockPath + ": " + std::strerror(why), 500);
+  }
+  return fd;
+}
+
 }  // namespace sqlite_sheet_detail
 
 using namespace sqlite_sheet_detail;
 
-SqliteSheetFile::SqliteSheetFile(const std::string& path) {
+SqliteSheetFile::SqliteSheetFile(const std::string& path) : _lockFd(lockWorldFile(path)) {
   // No CREATE for an existing file is not needed: a missing file is new and
   // empty, an existing one is checked before anything is written to it.
   if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -49,6 +82,7 @@ SqliteSheetFile::SqliteSheetFile(const std::string& path) {
     std::string why = _db ? sqlite3_errmsg(_db) : "out of memory";
     sqlite3_close(_db);
     _db = nullptr;
+    ::close(_lockFd);
     throw SheetStoreException("sheet store cannot open " + path + ": " + why, 500);
   }
   sqlite3_busy_timeout(_db, 5000);
@@ -73,13 +107,17 @@ SqliteSheetFile::SqliteSheetFile(const std::string& path) {
   } catch (const SheetStoreException& e) {
     sqlite3_close(_db);
     _db = nullptr;
+    ::close(_lockFd);
     throw SheetStoreException(e.message().find(path) == std::string::npos ? e.message() + " (" + path + ")"
                                                                          : e.message(),
                               500);
   }
 }
 
-SqliteSheetFile::~SqliteSheetFile() { sqlite3_close(_db); }
+SqliteSheetFile::~SqliteSheetFile() {
+  sqlite3_close(_db);
+  ::close(_lockFd);  // releases the lock
+}
 
 void SqliteSheetFile::exec(const char* sql) {
   char* error = nullptr;
@@ -95,14 +133,13 @@ std::optional<boost::json::object> SqliteSheetFile::load(const std::string& acco
   s.bind(1, characterId);
   if (sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
   if (columnText(s.get(), 0) != accountId) return std::nullopt;
-  boost::system::error_code ec;
-  boost::json::value v = boost::json::parse(columnText(s.get(), 1), ec);
-  if (ec || !v.is_object()) throw SheetStoreException("stored sheet of " + characterId + " is unreadable", 500);
-  return std::move(v.as_object());
+  auto sheet = sheetFromText(columnText(s.get(), 1));
+  if (!sheet) throw SheetStoreException("stored sheet of " + characterId + " is unreadable", 500);
+  return sheet;
 }
 
 void SqliteSheetFile::writeRow(const Write& w) {
-  const std::string text = boost::json::serialize(w.sheet);
+  const std::string text = vorthune::json::serialize(w.sheet);
   const int64_t revision = items::sheetRevisionFrom(w.sheet);
   int64_t current = 0;
   {
@@ -156,7 +193,7 @@ void SqliteSheetFile::put(const std::string& accountId, const std::string& chara
     write.bind(1, characterId);
     write.bind(2, accountId);
     write.bind(3, items::sheetRevisionFrom(sheet));
-    write.bind(4, boost::json::serialize(sheet));
+    write.bind(4, vorthune::json::serialize(sheet));
     if (sqlite3_step(write.get()) != SQLITE_DONE) {
       throw SheetStoreException(std::string("sheet save failed: ") + sqlite3_errmsg(_db), 500);
     }
@@ -167,15 +204,18 @@ void SqliteSheetFile::put(const std::string& accountId, const std::string& chara
   }
 }
 
-std::vector<SqliteSheetFile::Stored> SqliteSheetFile::loadAll() {
+std::vector<SqliteSheetFile::Stored> SqliteSheetFile::loadAll(std::vector<Refused>* refused) {
   std::vector<Stored> out;
   Statement s(_db, "SELECT character_id, owner_account_id, sheet FROM character_sheets ORDER BY character_id");
   while (sqlite3_step(s.get()) == SQLITE_ROW) {
     const std::string characterId = columnText(s.get(), 0);
-    boost::system::error_code ec;
-    boost::json::value v = boost::json::parse(columnText(s.get(), 2), ec);
-    if (ec || !v.is_object()) throw SheetStoreException("stored sheet of " + characterId + " is unreadable", 500);
-    out.push_back({columnText(s.get(), 1), characterId, std::move(v.as_object())});
+    auto sheet = sheetFromText(columnText(s.get(), 2));
+    if (!sheet) {
+      // Text that is not a sheet names nobody: the id is all there is.
+      if (refused) refused->push_back({characterId, characterId, "its stored sheet is not readable JSON"});
+      continue;
+    }
+    out.push_back({columnText(s.get(), 1), characterId, std::move(*sheet)});
   }
   return out;
 }
@@ -278,12 +318,13 @@ engine::Future<void> SqliteCharacterSheetStore::put(const std::string& accountId
   return runOnFile([accountId, characterId, sheet](SqliteSheetFile& file) { file.put(accountId, characterId, sheet); });
 }
 
-std::vector<SqliteSheetFile::Stored> SqliteCharacterSheetStore::loadAllNow() {
+std::vector<SqliteSheetFile::Stored> SqliteCharacterSheetStore::loadAllNow(
+    std::vector<SqliteSheetFile::Refused>* refused) {
   std::promise<std::vector<SqliteSheetFile::Stored>> result;
   auto answer = result.get_future();
-  enqueue([this, &result] {
+  enqueue([this, &result, refused] {
     try {
-      result.set_value(_file->loadAll());
+      result.set_value(_file->loadAll(refused));
     } catch (...) {
       result.set_exception(std::current_exception());
     }

@@ -26,6 +26,10 @@ class SqliteSheetFile {
  public:
   // Opens or creates the file. A file that cannot be opened or fails its
   // integrity check is a SheetStoreException (500) and is left untouched.
+  // One host at a time: the file is held under an exclusive lock (on
+  // `path` + ".lock") while open; a file another host holds is refused
+  // with kInUseStatus.
+  static constexpr int kInUseStatus = 423;
   explicit SqliteSheetFile(const std::string& path);
   ~SqliteSheetFile();
   SqliteSheetFile(const SqliteSheetFile&) = delete;
@@ -49,13 +53,19 @@ class SqliteSheetFile {
     std::string accountId, characterId;
     boost::json::object sheet;
   };
-  // Every stored sheet; an unreadable one is a SheetStoreException (500).
-  std::vector<Stored> loadAll();
+  // A stored row that does not read as a sheet: left in the file as it is.
+  struct Refused {
+    std::string characterId, name, reason;
+  };
+  // Every stored sheet that reads; each row that does not is refused alone
+  // (into `refused` when given), so one bad row never closes the world.
+  std::vector<Stored> loadAll(std::vector<Refused>* refused = nullptr);
 
  private:
   void writeRow(const Write& write);
   void exec(const char* sql);
   sqlite3* _db = nullptr;
+  int _lockFd = -1;
 };
 
 class SqliteCharacterSheetStore : public CharacterSheetStore {
@@ -71,7 +81,7 @@ class SqliteCharacterSheetStore : public CharacterSheetStore {
   engine::Future<void> saveAll(std::vector<SqliteSheetFile::Write> writes);
   engine::Future<void> put(const std::string& accountId, const std::string& characterId, const Sheet& sheet);
   // Waits (on the calling thread) for every stored sheet: for start-up only.
-  std::vector<SqliteSheetFile::Stored> loadAllNow();
+  std::vector<SqliteSheetFile::Stored> loadAllNow(std::vector<SqliteSheetFile::Refused>* refused = nullptr);
 
  private:
   engine::Future<void> runOnFile(std::function<void(SqliteSheetFile&)> work);

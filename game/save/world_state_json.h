@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json.h"
 #include "core/numbers.h"
 #include "save/character_world_state.h"
 
@@ -60,7 +61,7 @@ inline const boost::json::object* objectOrNull(const boost::json::object& o, con
 // Text as it is; any other value in its JSON text form.
 inline std::string textForm(const boost::json::value& v) {
   if (v.is_string()) return std::string(v.as_string());
-  return boost::json::serialize(v);
+  return vorthune::json::serialize(v);
 }
 
 std::vector<int64_t> shardClassIdsFromJson(const boost::json::value* value);

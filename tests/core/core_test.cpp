@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <boost/json.hpp>
+
+#include "core/codec/json_text.h"
 #include "core/json.h"
 #include "core/ordered_map.h"
 #include "core/rng.h"
@@ -132,4 +135,48 @@ TEST(WorldSimLog, LineFormat) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "[2026-12-15T03:00:00.000Z] [world-sim] [WARN] travel refused");
   EXPECT_EQ(lines[1], "[2026-12-15T03:00:00.000Z] [world-sim] [ERROR] tick failed: bad floor\n#0 step");
+}
+
+// JSON has no NaN or infinity, yet the parser reads 0e400 and 1e400 as them:
+// the game's reader drops them, and none of its writers ever writes one.
+TEST(Json, NumbersJsonCannotCarryAreNeverReadNorWritten) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* what;
+    boost::json::value doc;
+    const char* written;
+  } cases[] = {
+      {"object members go", boost::json::object{{"a", inf}, {"b", -inf}, {"c", nan}, {"k", 1}}, R"({"k":1})"},
+      {"list elements become null", boost::json::array{inf, 2, nan}, "[null,2,null]"},
+      {"nested", boost::json::object{{"o", boost::json::object{{"p", boost::json::array{-inf}}, {"q", inf}}}},
+       R"({"o":{"p":[null]}})"},
+      {"a string that says so stays", boost::json::object{{"s", "NaN Infinity"}}, R"({"s":"NaN Infinity"})"},
+      {"the int64 ends and 2^63 stay", boost::json::array{INT64_MAX, INT64_MIN, uint64_t{1} << 63, 9223372036854775808.0},
+       "[9223372036854775807,-9223372036854775808,9223372036854775808,9.223372036854776E18]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(json::serialize(c.doc), c.written);
+    if (c.doc.is_object()) {
+      EXPECT_EQ(json::serialize(c.doc.as_object()), c.written);
+    }
+    std::string streamed;
+    codec::JsonText(streamed).value(c.doc);
+    EXPECT_EQ(streamed, c.written);
+  }
+  for (double d : {inf, -inf, nan}) {
+    std::string streamed;
+    codec::JsonText(streamed).number(d);
+    EXPECT_EQ(streamed, "0E0");
+  }
+  // Read: the parser's non-finite numbers are dropped as the writer drops them.
+  EXPECT_EQ(json::serialize(*json::parse(R"({"x":1e400,"y":-1e400,"z":0e400,"l":[0e400,1],"k":"7"})")),
+            R"({"l":[null,1],"k":"7"})");
+  // Text an earlier writer stored with bare NaN or Infinity reads the same way;
+  // anything else that is not JSON still fails.
+  EXPECT_FALSE(json::parse(R"({"x":Infinity})"));
+  EXPECT_EQ(json::serialize(*json::parseStored(R"({"x":Infinity,"y":-Infinity,"z":NaN,"s":"NaN","e":"\"NaN"})")),
+            R"({"s":"NaN","e":"\"NaN"})");
+  EXPECT_FALSE(json::parseStored(R"({"x":Infinity,)"));
+  EXPECT_FALSE(json::parseStored(R"({"x":Nonsense})"));
 }

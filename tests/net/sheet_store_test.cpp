@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ using namespace vorthune;
 namespace sheet_store_test {
 
 namespace fs = std::filesystem;
+namespace bj = boost::json;
 
 boost::json::object sheetAt(int64_t revision, int64_t gold = 0) {
   boost::json::object s;
@@ -196,6 +198,82 @@ TEST(SqliteSheetStoreTest, AKilledWriterLeavesEveryCharacterWhole) {
     lowest = lowest < 0 ? revision : std::min(lowest, revision);
   }
   EXPECT_GE(lowest, 1);
+  fs::remove_all(dir);
+}
+
+TEST(SqliteSheetStoreTest, OneHostAtATimeHoldsTheFile) {
+  const fs::path dir = tempDir();
+  const std::string path = (dir / "world.sqlite").string();
+  {
+    SqliteSheetFile first(path);
+    try {
+      SqliteSheetFile second(path);
+      FAIL() << "a second host opened the file";
+    } catch (const SheetStoreException& e) {
+      EXPECT_EQ(e.statusCode(), SqliteSheetFile::kInUseStatus);
+      EXPECT_NE(e.message().find("already open in another host"), std::string::npos) << e.what();
+    }
+    first.save("acc", "c", 0, sheetAt(1, 7));
+  }
+  // Let go when the first closes; what it saved is there.
+  SqliteSheetFile again(path);
+  EXPECT_EQ(again.load("acc", "c")->at("gold").as_int64(), 7);
+  fs::remove_all(dir);
+}
+
+// Rows written straight into the file, as a damaged file or an earlier
+// writer left them.
+void putRawRow(const std::string& path, const std::string& characterId, const std::string& sheetText) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "INSERT INTO character_sheets (character_id, owner_account_id, revision, sheet)"
+                               " VALUES (?1, 'acc', 1, ?2)",
+                               -1, &s, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_text(s, 1, characterId.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(s, 2, sheetText.c_str(), -1, SQLITE_TRANSIENT);
+  EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+
+TEST(SqliteSheetStoreTest, ARowThatDoesNotReadIsRefusedAloneAndLeftInTheFile) {
+  const fs::path dir = tempDir();
+  const std::string path = (dir / "world.sqlite").string();
+  { SqliteSheetFile create(path); }
+  putRawRow(path, "good", R"({"sheetRevision":1,"gold":3})");
+  // An earlier writer spelled 1e400 as Infinity: the row reads without it.
+  putRawRow(path, "legacy", R"({"sheetRevision":1,"storyFlags":{"x":Infinity,"y":-Infinity,"z":NaN,"k":"NaN"},"gold":4})");
+  putRawRow(path, "broken", R"({"sheetRevision":1,"gold":)");
+  putRawRow(path, "list", R"([1,2])");
+  std::vector<SqliteSheetFile::Refused> refused;
+  std::vector<SqliteSheetFile::Stored> stored;
+  {
+    SqliteSheetFile file(path);
+    stored = file.loadAll(&refused);
+    EXPECT_THROW(file.load("acc", "broken"), SheetStoreException);
+    EXPECT_EQ(file.load("acc", "legacy")->at("gold").as_int64(), 4);
+  }
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].characterId, "good");
+  EXPECT_EQ(stored[1].characterId, "legacy");
+  EXPECT_EQ(bj::serialize(stored[1].sheet.at("storyFlags")), R"({"k":"NaN"})");
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[0].characterId, "broken");
+  EXPECT_EQ(refused[1].characterId, "list");
+  EXPECT_FALSE(refused[0].reason.empty());
+  // Nothing was rewritten: the bad row is still there, as it was.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT sheet FROM character_sheets WHERE character_id = 'broken'", -1, &s, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), R"({"sheetRevision":1,"gold":)");
+  sqlite3_finalize(s);
+  sqlite3_close(db);
   fs::remove_all(dir);
 }
 

@@ -32,6 +32,7 @@
 #include "core/codec/wire_text.h"
 #include "core/codec/wire_time.h"
 #include "core/codec/wire_values.h"
+#include "core/json.h"
 
 namespace vorthune::codec {
 
@@ -450,7 +451,7 @@ void readField(const object& o, const value* v, F& out, std::string_view key, Ke
     for (const value& e : v->get_array()) {
       if (out.size() >= cap) break;
       if (e.is_string()) out.emplace_back(e.get_string());
-      else if constexpr (R.read == Read::textListAny) out.push_back(boost::json::serialize(e));
+      else if constexpr (R.read == Read::textListAny) out.push_back(vorthune::json::serialize(e));
     }
   } else if constexpr (R.read == Read::listOrEmpty) {
     static_assert(IsVector<F>::value);

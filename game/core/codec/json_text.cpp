@@ -4,6 +4,9 @@
 #include <boost/json/serializer.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
+#include <cmath>
+
+#include "core/json.h"
 
 namespace vorthune::codec {
 
@@ -50,6 +53,8 @@ void JsonText::number(int64_t v) {
 }
 
 void JsonText::number(double v) {
+  // JSON has no NaN or infinity: such a number is written as 0, as json::number makes it.
+  if (!std::isfinite(v)) v = 0;
   char buf[boost::json::detail::max_number_chars + 1];
   _out.append(buf, boost::json::detail::format_double(buf, v));
 }
@@ -57,11 +62,24 @@ void JsonText::number(double v) {
 namespace json_text_detail {
 
 template <class V>
-void serializeInto(std::string& out, const V& v) {
+void serializeOnce(std::string& out, const V& v) {
   boost::json::serializer sr;
   sr.reset(&v);
   char buf[512];
   while (!sr.done()) out.append(sr.read(buf, sizeof buf));
+}
+
+// A document that holds a non-finite number is written without it, as
+// json::serialize writes it.
+template <class V>
+void serializeInto(std::string& out, const V& v) {
+  const size_t start = out.size();
+  serializeOnce(out, v);
+  if (!json::mayHoldNonFinite(std::string_view(out).substr(start))) return;
+  V clean = v;
+  if (!json::dropNonFinite(clean)) return;
+  out.resize(start);
+  serializeOnce(out, clean);
 }
 
 }  // namespace json_text_detail

@@ -19,11 +19,11 @@ class JsonText {
   // control characters as \u00xx; every other byte as it is.
   void string(std::string_view s);
   void number(int64_t v);
-  // A finite real, in the serializer's shortest round-trip form.
+  // A real, in the serializer's shortest round-trip form; a non-finite one as 0.
   void number(double v);
   void boolean(bool v) { raw(v ? std::string_view("true") : std::string_view("false")); }
   void null() { raw("null"); }
-  // A document value, through the serializer itself.
+  // A document value, through the serializer itself, without its non-finite numbers.
   void value(const boost::json::value& v);
   void value(const boost::json::object& o);
   std::string& out() { return _out; }

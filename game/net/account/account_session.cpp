@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "core/json.h"
 #include "save/local_stores.h"
 
 namespace vorthune {
@@ -26,7 +27,7 @@ AccountRequest jsonPost(std::string path, boost::json::object body) {
   r.method = "POST";
   r.path = std::move(path);
   r.headers = {{"Content-Type", "application/json"}};
-  r.body = boost::json::serialize(body);
+  r.body = vorthune::json::serialize(body);
   return r;
 }
 

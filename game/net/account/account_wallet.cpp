@@ -33,7 +33,7 @@ engine::Future<bj::object> AccountSession::_vyreWalletRequest(std::string method
   request.method = std::move(method);
   request.path = std::move(path);
   request.headers = _authHeaders();
-  if (body) request.body = bj::serialize(*body);
+  if (body) request.body = vorthune::json::serialize(*body);
   AccountResponse r;
   try {
     r = co_await _transport.send(base(), request);
@@ -72,7 +72,7 @@ engine::Future<GambleRollClaim> AccountSession::gambleRoll(bj::object body) {
   request.method = "POST";
   request.path = "/billing/gamble-roll";
   request.headers = _authHeaders();
-  request.body = bj::serialize(body);
+  request.body = vorthune::json::serialize(body);
   AccountResponse r;
   try {
     r = co_await _transport.send(base(), request);

@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "core/json.h"
 #include "core/world_sim_log.h"
 #include "sim/server/coop_world_dungeon.h"
 #include "sim/sheet/server_sheet_codec.h"
@@ -26,6 +27,12 @@ bool validCharacterId(const std::string& id) {
 std::string trimmedCoop(const std::string& s) {
   size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// The name a stored sheet carries (co-op registration writes it), else the id.
+std::string sheetName(const bj::object& sheet, const std::string& characterId) {
+  const auto* name = sheet.if_contains("name");
+  return name && name->is_string() && !name->get_string().empty() ? std::string(name->get_string()) : characterId;
 }
 
 size_t codePoints(const std::string& s) {
@@ -59,14 +66,32 @@ int CoopTicker::fire(int64_t nowMicros, const std::function<void()>& step) {
 CoopAccountService::CoopAccountService(CoopCharacterSheetStore::SavedCallback onSaved, const std::string& sheetFile)
     : _auth(std::make_unique<AccountAuth>(auth_text::randomAlphanumeric(48))),
       _sheets(sheetFile.empty() ? std::make_unique<CoopCharacterSheetStore>(std::move(onSaved))
-                                : std::make_unique<CoopCharacterSheetStore>(sheetFile, std::move(onSaved))) {}
+                                : std::make_unique<CoopCharacterSheetStore>(sheetFile, std::move(onSaved))) {
+  if (sheetFile.empty()) return;
+  // A stored sheet that cannot become an actor is refused alone, here, so
+  // that the rest of the world opens and plays.
+  std::vector<CoopCharacterSheetStore::Refused> unplayable;
+  for (const auto& [characterId, sheet] : _sheets->storedSheets()) {
+    const std::string name = sheetName(sheet, characterId);
+    try {
+      (void)ServerSheetCodec::actorFromSheet("chr-" + characterId, name, sheet);
+    } catch (const std::exception& e) {
+      unplayable.push_back({characterId, name, e.what()});
+    }
+  }
+  for (const auto& r : unplayable) _sheets->refuse(r.characterId, r.name, r.reason);
+  for (const auto& r : _sheets->refused()) {
+    WorldSimLog::warn("co-op world sheet refused characterId=" + r.characterId +
+                      " name=" + vorthune::json::serialize(bj::value(r.name)) + " reason=" + r.reason);
+  }
+}
 
 CoopRegistration CoopAccountService::registerCharacter(const std::string& characterId, const std::string& name,
                                                        bool resume, const bj::object& sheet) {
   const std::string accountId = accountIdFor(characterId);
   auto stored = _sheets->stored(characterId);
   if (!stored || !resume) {
-    bj::object seeded = bj::parse(bj::serialize(sheet)).as_object();
+    bj::object seeded = vorthune::json::parse(vorthune::json::serialize(sheet))->as_object();
     seeded["name"] = name;
     seeded.erase("sheetRevision");
     ServerSheetCodec::normalizeSheet(seeded);
@@ -86,7 +111,7 @@ void CoopClientLink::receive(const bj::object& message, size_t bytes) {
     if (!c || !c->is_string() || c->get_string() != _characterId) {
       try {
         if (_send) {
-          _send(bj::serialize(bj::object{
+          _send(vorthune::json::serialize(bj::object{
               {"t", "sim_error"}, {"message", "character not registered for this connection"}, {"fatal", true}}));
         }
       } catch (...) {
@@ -168,7 +193,7 @@ CoopRegistration CoopWorldHost::registerCharacter(const std::string& characterId
   if (!validCharacterId(characterId)) throw CoopRegistrationException("Invalid character id");
   const std::string trimmed = trimmedCoop(name);
   if (codePoints(trimmed) < 1 || codePoints(trimmed) > 32) throw CoopRegistrationException("Invalid character name");
-  if (bj::serialize(sheet).size() > CoopAccountService::kMaxSheetCharacters) {
+  if (vorthune::json::serialize(sheet).size() > CoopAccountService::kMaxSheetCharacters) {
     throw CoopRegistrationException("Character sheet is too large");
   }
   if (auto it = _owners.find(ownerId); it != _owners.end() && it->second != characterId) {
@@ -180,8 +205,15 @@ CoopRegistration CoopWorldHost::registerCharacter(const std::string& characterId
   // A sheet that cannot become an actor is refused here, not at the hello.
   try {
     (void)ServerSheetCodec::actorFromSheet("chr-" + characterId, trimmed, sheet);
-  } catch (const std::exception&) {
-    throw CoopRegistrationException("Invalid character sheet");
+  } catch (const std::exception& e) {
+    throw CoopRegistrationException(std::string("Invalid character sheet: ") + e.what());
+  }
+  // Resuming keeps the stored sheet: one this world refused cannot be played.
+  if (resume) {
+    if (auto refused = _accounts.sheets().refusedFor(characterId)) {
+      throw CoopRegistrationException("The saved character " + refused->name +
+                                      " cannot be loaded from this world: " + refused->reason);
+    }
   }
   if (!resume) {
     auto shard = _server->shard();
@@ -204,7 +236,7 @@ std::shared_ptr<CoopClientLink> CoopWorldHost::connect(std::function<void()> onC
     std::erase_if(_links, [&](const auto& w) { return w.expired() || w.lock() == holder->lock(); });
     if (_stopping && peer) {
       try {
-        peer(bj::serialize(
+        peer(vorthune::json::serialize(
             bj::object{{"t", "sim_error"}, {"message", "The host closed the co-op world"}, {"fatal", true}}));
       } catch (...) {
       }

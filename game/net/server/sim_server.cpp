@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "core/json.h"
 #include "core/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -14,7 +15,7 @@ namespace sim_server_detail {
 void sendErrorFrame(const SimSend& send, const std::string& message) {
   if (!send) return;
   try {
-    send(bj::serialize(bj::object{{"t", "sim_error"}, {"message", message}}));
+    send(vorthune::json::serialize(bj::object{{"t", "sim_error"}, {"message", message}}));
   } catch (...) {
   }
 }
@@ -23,7 +24,7 @@ std::string typeText(const bj::object& message) {
   const auto* t = message.if_contains("t");
   if (!t) return "null";
   if (t->is_string()) return std::string(t->get_string());
-  return bj::serialize(*t);
+  return vorthune::json::serialize(*t);
 }
 
 }  // namespace sim_server_detail

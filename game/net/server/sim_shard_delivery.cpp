@@ -4,6 +4,7 @@
 #include <boost/json.hpp>
 #include <cmath>
 
+#include "core/json.h"
 #include "core/world_sim_log.h"
 #include "net/server/sim_shard.h"
 #include "sim/items/ground_loot_snapshot.h"
@@ -65,7 +66,7 @@ void SimShard::safeSend(const SimConnectionPtr& conn, const std::string& text) {
 
 void SimShard::safeSend(const SimConnectionPtr& conn, const bj::object& message) {
   if (!conn->attached) return;
-  safeSend(conn, bj::serialize(message));
+  safeSend(conn, vorthune::json::serialize(message));
 }
 
 void SimShard::sendError(const SimConnectionPtr& conn, const std::string& message, bool fatal) {
@@ -564,7 +565,7 @@ void SimShard::handlePose(const SimConnectionPtr& conn, const bj::object& messag
   pose.erase("spriteId");
   pose.erase("admin");
   pose.erase("invisible");
-  const std::string text = bj::serialize(bj::object{{"t", "sim_pose"}, {"pose", std::move(pose)}});
+  const std::string text = vorthune::json::serialize(bj::object{{"t", "sim_pose"}, {"pose", std::move(pose)}});
   const int64_t now = nowMs();
   if (!SimTrafficPolicy::shouldRelayPose(conn->lastPoseRelayAt, conn->lastRelayedPose, now, text)) return;
   conn->lastRelayedPose = text;
@@ -587,7 +588,7 @@ void SimShard::handleSpellFx(const SimConnectionPtr& conn, const bj::object& mes
   if (++conn->effectsInWindow > kMaxEffectsPerSecond) return;
   bj::object fx = raw->as_object();
   fx["peerId"] = conn->actorId;
-  const std::string text = bj::serialize(bj::object{{"t", "sim_spell_fx"}, {"fx", std::move(fx)}});
+  const std::string text = vorthune::json::serialize(bj::object{{"t", "sim_spell_fx"}, {"fx", std::move(fx)}});
   for (const auto& other : connections()) {
     if (other != conn) safeSend(other, text);
   }

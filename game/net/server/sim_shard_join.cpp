@@ -3,6 +3,7 @@
 // a live one; the welcome and what follows it.
 #include <boost/json.hpp>
 
+#include "core/json.h"
 #include "imports/content_versions.h"
 #include "net/server/sim_shard.h"
 #include "core/world_sim_log.h"
@@ -128,7 +129,7 @@ void SimShard::sendErrorTo(const SimSend& send, bj::object frame) {
   out["t"] = "sim_error";
   for (auto& kv : frame) out[kv.key()] = kv.value();
   try {
-    send(bj::serialize(out));
+    send(vorthune::json::serialize(out));
   } catch (...) {
   }
 }
@@ -452,8 +453,8 @@ bool SimShard::handleHello(const SimConnectionPtr& conn, const bj::object& hello
   if (auto reason = logValue(hello.if_contains("reconnectReason"))) {
     WorldSimLog::info("player reconnected shardId=" + _config.shardId + " clientId=" + std::to_string(conn->clientId) +
                       " actorId=" + conn->actorId + " characterId=" + conn->characterId +
-                      " name=" + bj::serialize(bj::value(conn->name)) +
-                      " platform=" + conn->clientPlatform.value_or("?") + " reason=" + bj::serialize(bj::value(*reason)));
+                      " name=" + vorthune::json::serialize(bj::value(conn->name)) +
+                      " platform=" + conn->clientPlatform.value_or("?") + " reason=" + vorthune::json::serialize(bj::value(*reason)));
   }
   SimEvents joinEvents;
   // "startingLandId" is settled once the residence rules reach the world

@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <cmath>
 
+#include "core/json.h"
 #include "core/world_sim_log.h"
 #include "net/server/sim_shard.h"
 #include "sim/items/item_row.h"
@@ -165,7 +166,7 @@ void SimShard::handleTransportClosed(const SimConnectionPtr& conn) {
   const int64_t now = nowMs();
   WorldSimLog::info("transport closed shardId=" + _config.shardId + " clientId=" + std::to_string(conn->clientId) +
                     " actorId=" + conn->actorId + " characterId=" + conn->characterId +
-                    " name=" + bj::serialize(bj::value(conn->name)) +
+                    " name=" + vorthune::json::serialize(bj::value(conn->name)) +
                     " platform=" + conn->clientPlatform.value_or("?") +
                     " connectedFor=" + std::to_string((now - conn->connectedAt) / 1000) +
                     "s sinceHeartbeat=" + std::to_string(now - conn->lastActivityAt) + "ms");

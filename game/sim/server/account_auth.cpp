@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/ascii_text.h"
+#include "core/json.h"
 #include "platform/crypto/crypto.h"
 
 namespace vorthune {
@@ -114,7 +115,7 @@ std::string AccountAuth::issueToken(const std::string& accountId, const std::str
   c.audience = AccountTokenClaims::kAudience;
   c.issuedAt = now;
   c.expiresAt = now + AccountTokenClaims::kLifetimeSeconds;
-  const std::string payload = auth_text::base64UrlEncode(bj::serialize(c.toJson()));
+  const std::string payload = auth_text::base64UrlEncode(vorthune::json::serialize(c.toJson()));
   return payload + "." + signatureOf(payload);
 }
 

@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "core/json.h"
 #include "platform/crypto/crypto.h"
 #include "sim/protocol/sim_event_wire.h"
 
@@ -11,7 +12,7 @@ EncodedSimEvent EncodedSimEvent::of(const SimEventPtr& event) {
   EncodedSimEvent e;
   e.event = event;
   const boost::json::object o = simEventToJson(*event);
-  e.text = boost::json::serialize(o);
+  e.text = vorthune::json::serialize(o);
   if (const auto* a = o.if_contains("actorId"); a && a->is_string()) e.actorId = std::string(a->get_string());
   // Invitations and requests are addressed to their receiver.
   switch (event->kind()) {

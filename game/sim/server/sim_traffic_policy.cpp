@@ -35,16 +35,24 @@ int64_t SimTrafficPolicy::snapshotRequestIntervalFor(const bj::object& request,
 std::string simSnapshotRequestKind(const bj::object& request) {
   const auto* t = request.if_contains("t");
   if (t && t->is_string() && t->get_string() == "sim_floor_interest") return "floor_interest";
+  static constexpr std::string_view kReasons[] = {"manual_refresh", "recovery", "reconnect", "login", "ready",
+                                                  "online_roster",  "teleport", "floor_interest_changed"};
   const auto* r = request.if_contains("snapshotReason");
-  if (r && r->is_string()) return "refresh:" + std::string(r->get_string());
-  return "refresh:manual_refresh";
+  if (!r || !r->is_string()) return "refresh:manual_refresh";
+  const std::string_view reason = r->get_string();
+  for (std::string_view known : kReasons) {
+    if (reason == known) return "refresh:" + std::string(reason);
+  }
+  return "refresh:other";
 }
 
 void SimTrafficMeter::noteInbound(const std::string& kind, int64_t bytes) {
   ++_messages;
   _bytes += bytes;
-  ++_messagesByKind[kind];
-  _bytesByKind[kind] += bytes;
+  const bool known = _messagesByKind.count(kind) != 0 || _messagesByKind.size() < kMaxKinds;
+  const std::string& key = known ? kind : "other";
+  ++_messagesByKind[key];
+  _bytesByKind[key] += bytes;
 }
 
 std::optional<std::string> SimTrafficMeter::rollWindow(int64_t nowMs) {

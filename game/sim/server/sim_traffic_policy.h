@@ -32,6 +32,9 @@ struct SimTrafficPolicy {
 };
 
 // "floor_interest", or "refresh:" + the reason ("manual_refresh" when none).
+// The reason is the client's to name: every reason the game does not send
+// shares the one kind "refresh:other", so no client can make a kind (and a
+// throttle record) per request.
 std::string simSnapshotRequestKind(const boost::json::object& request);
 
 // Inbound traffic of one connection over one-minute windows: messages and
@@ -49,6 +52,7 @@ class SimTrafficMeter {
   std::optional<std::string> rollWindow(int64_t nowMs);
   int64_t messages() const { return _messages; }
   int64_t bytes() const { return _bytes; }
+  size_t kinds() const { return _messagesByKind.size(); }
 
  private:
   int64_t _windowStartMs;
@@ -56,6 +60,10 @@ class SimTrafficMeter {
   int64_t _bytes = 0;
   std::map<std::string, int64_t> _messagesByKind;
   std::map<std::string, int64_t> _bytesByKind;
+
+ public:
+  // Kinds are the client's to name: past this many in a window, new ones count as "other".
+  static constexpr size_t kMaxKinds = 32;
 };
 
 }  // namespace vorthune

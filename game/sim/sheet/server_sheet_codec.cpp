@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/game_ids.h"
+#include "core/json.h"
 #include "core/numbers.h"
 #include "imports/item_services.h"
 #include "sim/items/crystal_sockets.h"
@@ -16,6 +17,7 @@
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/items/wand_infusion.h"
 #include "sim/progression/character_progress.h"
+#include "sim/progression/experience_rules.h"
 #include "sim/protocol/character_look_names.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/progression/skill_tree_rules.h"
@@ -77,7 +79,8 @@ std::optional<StoryFlagValue> flagFromJson(const boost::json::value& v) {
   if (v.is_bool()) return StoryFlagValue(v.as_bool());
   if (v.is_int64()) return StoryFlagValue(v.as_int64());
   if (v.is_uint64()) return StoryFlagValue(clampToInt(v.as_uint64()));
-  if (v.is_double()) return StoryFlagValue(v.as_double());
+  // A flag that is no finite number means nothing and would not write back as JSON.
+  if (v.is_double()) return std::isfinite(v.as_double()) ? std::optional(StoryFlagValue(v.as_double())) : std::nullopt;
   if (v.is_string()) return StoryFlagValue(std::string(v.as_string()));
   return std::nullopt;
 }
@@ -285,7 +288,7 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   }
   if (const boost::json::array* stones = array(sheet, "discoveredTeleportStoneIds")) {
     for (const auto& v : *stones) {
-      o.discoveredTeleportStoneIds.push_back(v.is_string() ? std::string(v.as_string()) : boost::json::serialize(v));
+      o.discoveredTeleportStoneIds.push_back(v.is_string() ? std::string(v.as_string()) : vorthune::json::serialize(v));
     }
   }
   o.arenaLastMatchAt = timeOf(sheet, "arenaLastMatchAt");
@@ -324,8 +327,8 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
     pending = std::string(request->as_string());
   }
   if (pending) a.skillResetApplied = pending;
-  const int64_t rebirths = number(sheet, "rebirths").value_or(0);
-  a.rebirths = rebirths >= 1 ? std::min<int64_t>(rebirths, 1000) : 0;
+  // Any other type (text such as "7" included) is 0 rebirths, not a type error.
+  a.rebirths = std::min<int64_t>(ReincarnationRules::sanitize(sheet.if_contains("rebirths")), 1000);
   const int64_t level = CharacterProgress::levelFromExperience(a.experience);
   if (!pending) {
     const boost::json::value* points = sheet.if_contains("skillPoints");
@@ -396,6 +399,7 @@ void ServerSheetCodec::mergeActorIntoSheet(boost::json::object& stored, const He
 }
 
 void ServerSheetCodec::normalizeSheet(boost::json::object& sheet) {
+  vorthune::json::dropNonFinite(sheet);  // never stored: it would not read back as JSON
   sheet.erase("maxMana");
   sheet.erase("maxHitPoints");
   if (const boost::json::object* skills = objectOrNone(sheet, "combatSkills")) {

@@ -217,7 +217,8 @@ SimEvents HeadlessDungeonState::spawnInstanceMonsters(const HeadlessInstanceShar
     if (!f.data) continue;
     std::vector<TileXY> reserved{{f.data->startX, f.data->startY}, {f.data->stairDownX, f.data->stairDownY}};
     if (f.data->stairUpX && f.data->stairUpY) reserved.push_back({*f.data->stairUpX, *f.data->stairUpY});
-    RngDungeonRandom random(uint64_t(int64_t(depth) * 104729 + seed + 7919));
+    // Modular by design, in unsigned arithmetic: any seed a client sends is valid.
+    RngDungeonRandom random(uint64_t(depth) * 104729u + uint64_t(seed) + 7919u);
     SpawnPlanFloor plan;
     plan.width = f.data->width;
     plan.height = f.data->height;

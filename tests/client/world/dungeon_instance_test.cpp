@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <set>
 
@@ -7,6 +8,9 @@
 #include "components/game/world/dungeon_instance.h"
 #include "dungeon/dungeon_rewards.h"
 #include "sim/dungeon/dungeon_test_support.h"
+#include "sim/obstacle_layer.h"
+#include "sim/protocol/event_instance.h"
+#include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;
 using namespace vorthune::testing_dungeon;
@@ -247,6 +251,44 @@ TEST_F(InstanceServiceTest, BadOpensChangeNothing) {
   auto given = DungeonInstanceService::open("x", 100, 1, 1, 2, std::vector<int64_t>{-7, -8});
   EXPECT_EQ(given->floorIds, (std::vector<int64_t>{-7, -8}));
   EXPECT_EQ(given->instanceId, "inst_x_555");
+}
+
+TEST_F(InstanceServiceTest, AnySeedBuildsTheSameFloorsHereAndInTheSimulation) {
+  // Seed arithmetic wraps by design: the largest and smallest seeds a client
+  // can send build floors, spawn monsters and agree on every tile.
+  for (int64_t seed : {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), int64_t{-1}}) {
+    SCOPED_TRACE(seed);
+    DungeonInstanceService::reset();
+    auto inst = DungeonInstanceService::open("x", 100, 12, 14, 3, std::nullopt, std::nullopt, seed);
+    HeadlessDungeonState world;
+    HeadlessActorOptions o;
+    o.gold = 10000;
+    world.addActor(HeadlessActor("p", 100, 12 * 16, 14 * 16, o));
+    OpenInstanceIntent open;
+    open.actorId = "p";
+    open.classId = "x";
+    open.seed = seed;
+    open.levelCount = 3;
+    const SimEvents events = world.applyOpenInstance(open);
+    ASSERT_FALSE(events.empty());
+    auto opened = eventAs<InstanceOpenedEvent>(events[0]);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->instanceId, inst->instanceId);
+    ASSERT_EQ(opened->floorIds.size(), inst->floors.size());
+    EXPECT_GT(events.size(), 2u);  // the planned monsters were spawned
+    for (size_t i = 0; i < inst->floors.size(); ++i) {
+      const GeneratedFloorData& client = inst->floors[i];
+      const ObstacleLayer* sim = world.floorObstacles(opened->floorIds[i]);
+      ASSERT_NE(sim, nullptr);
+      ASSERT_EQ(sim->width(), client.width);
+      ASSERT_EQ(sim->height(), client.height);
+      int64_t differing = 0;
+      for (int64_t y = 0; y < client.height; ++y) {
+        for (int64_t x = 0; x < client.width; ++x) differing += sim->valueAt(x, y) != client.obstacles.at(x, y);
+      }
+      EXPECT_EQ(differing, 0) << "floor " << i;
+    }
+  }
 }
 
 TEST(InstanceOccupants, LivingOccupant) {

@@ -3,13 +3,17 @@
 // sheets it checkpointed.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <boost/json.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "core/world_sim_log.h"
 #include "net/server/coop_world_host.h"
 #include "net/server/shard_fixture.h"
+#include "save/sqlite_sheet_store.h"
 
 namespace coop_host_test {
 
@@ -122,7 +126,8 @@ TEST_F(CoopHostTest, RegistrationChecksInOrder) {
       {"a blank name", "ann", "   ", "g1", guestSheet(), "Invalid character name"},
       {"a 600,000-character sheet", "ann", "Ann", "g1", bj::object{{"pad", std::string(600000, 'x')}},
        "Character sheet is too large"},
-      {"a sheet the codec cannot read", "ann", "Ann", "g1", bj::object{{"gold", "lots"}}, "Invalid character sheet"},
+      {"a sheet the codec cannot read", "ann", "Ann", "g1", bj::object{{"gold", "lots"}},
+       "Invalid character sheet: sheet key \"gold\" is not a number"},
   };
   for (const auto& k : cases) {
     try {
@@ -258,6 +263,102 @@ TEST_F(CoopHostTest, AHostKilledAfterACheckpointResumesFromThatSheet) {
   ex.runUntilIdle();
   host.reset();
   fs::remove_all(dir);
+}
+
+TEST_F(CoopHostTest, AWorldFileWithOneHostileRowOpensAndRefusesOnlyThatCharacter) {
+  const fs::path dir = tempDir();
+  const std::string file = (dir / "world.sqlite").string();
+  {
+    SqliteSheetFile seeded(file);
+    bj::object ann = guestSheet();
+    ann["name"] = "Ann";
+    seeded.put(CoopAccountService::accountIdFor("ann"), "ann", ann);
+    bj::object bob = guestSheet();
+    bob["name"] = "Bob";
+    bob["gold"] = "lots";
+    seeded.put(CoopAccountService::accountIdFor("bob"), "bob", bob);
+    seeded.put(CoopAccountService::accountIdFor("dan"), "dan", guestSheet());
+  }
+  {
+    // Saved by an earlier build, which wrote 1e400 in a story flag as Infinity.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "UPDATE character_sheets SET sheet = '{\"name\":\"Dan\",\"floorId\":101,\"gridX\":101,"
+                           "\"gridY\":107,\"storyFlags\":{\"x\":Infinity,\"k\":2}}' WHERE character_id = 'dan'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  auto f = host->stop();
+  ex.runUntilIdle();
+  makeHost(file);
+  ASSERT_TRUE(host->running());
+  const auto& refused = host->accounts().sheets().refused();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].characterId, "bob");
+  EXPECT_EQ(refused[0].name, "Bob");
+  // The others play, Dan without the flag that could not be stored.
+  auto ann = join("local", "ann", /*resume=*/true);
+  EXPECT_FALSE(ann->link->isClosed());
+  EXPECT_EQ(host->server().shard()->world().actorState("chr-ann")->gold, 5);
+  EXPECT_FALSE(join("g1", "dan", /*resume=*/true)->link->isClosed());
+  const HeadlessActor* danActor = host->server().shard()->world().actorState("chr-dan");
+  ASSERT_NE(danActor, nullptr);
+  EXPECT_EQ(danActor->storyFlags.find("x"), nullptr);
+  EXPECT_NE(danActor->storyFlags.find("k"), nullptr);
+  // Bob is refused by name, with the reason.
+  try {
+    host->registerCharacter("bob", "Bob", "g2", guestSheet(), /*resume=*/true);
+    ADD_FAILURE() << "the hostile row was played";
+  } catch (const CoopRegistrationException& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "The saved character Bob cannot be loaded from this world: sheet key \"gold\" is not a number");
+  }
+  // Bringing the sheet anew replaces the row, as any registration does.
+  EXPECT_NO_THROW(host->registerCharacter("bob", "Bob", "g2", guestSheet()));
+  EXPECT_TRUE(host->accounts().sheets().refused().empty());
+  auto stop = host->stop();
+  ex.runUntilIdle();
+  host.reset();
+  fs::remove_all(dir);
+}
+
+TEST_F(CoopHostTest, ASecondHostOfTheSameWorldFileIsRefused) {
+  const fs::path dir = tempDir();
+  const std::string file = (dir / "world.sqlite").string();
+  auto f = host->stop();
+  ex.runUntilIdle();
+  makeHost(file);
+  try {
+    CoopWorldHost second(smallWorld(), nullptr, WorldRates::defaults(), CoopWorldHost::Options{.sheetFile = file});
+    ADD_FAILURE() << "two hosts opened one world file";
+  } catch (const SheetStoreException& e) {
+    EXPECT_EQ(e.statusCode(), SqliteSheetFile::kInUseStatus);
+    EXPECT_EQ(e.message(), "This co-op world is already open in another host (" + file + ")");
+  }
+  EXPECT_TRUE(host->running());
+  auto stop = host->stop();
+  ex.runUntilIdle();
+  host.reset();
+  // Once the first host is gone the file opens again.
+  EXPECT_NO_THROW(makeHost(file));
+  stop = host->stop();
+  ex.runUntilIdle();
+  host.reset();
+  fs::remove_all(dir);
+}
+
+TEST_F(CoopHostTest, AGuestSheetWithNumbersJsonCannotCarryRegistersWithoutThem) {
+  bj::object sheet = guestSheet();
+  sheet["storyFlags"] = bj::object{{"x", std::numeric_limits<double>::infinity()},
+                                   {"y", std::numeric_limits<double>::quiet_NaN()}};
+  sheet["extra"] = bj::array{-std::numeric_limits<double>::infinity(), 1};
+  EXPECT_NO_THROW(host->registerCharacter("eve", "Eve", "g1", sheet));
+  auto stored = host->accounts().sheets().stored("eve");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(bj::serialize(stored->at("storyFlags")), "{}");
+  EXPECT_EQ(bj::serialize(stored->at("extra")), "[null,1]");
 }
 
 }  // namespace coop_host_test

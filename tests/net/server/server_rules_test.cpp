@@ -263,6 +263,10 @@ TEST(SimTrafficPolicyTest, IntervalsAndPoseRepeats) {
   EXPECT_EQ(SimTrafficPolicy::snapshotRequestIntervalFor(interest, 6), 500);
   EXPECT_EQ(simSnapshotRequestKind(bj::object{{"t", "sim_refresh"}}), "refresh:manual_refresh");
   EXPECT_EQ(simSnapshotRequestKind(bj::object{{"t", "sim_refresh"}, {"snapshotReason", "teleport"}}), "refresh:teleport");
+  // A reason the game never sends is one kind, whatever its text.
+  for (const char* other : {"r1", "r2", "", "Teleport"}) {
+    EXPECT_EQ(simSnapshotRequestKind(bj::object{{"t", "sim_refresh"}, {"snapshotReason", other}}), "refresh:other");
+  }
   EXPECT_FALSE(SimTrafficPolicy::shouldRelayPose(1000, std::string("p"), 1900, "p"));
   EXPECT_TRUE(SimTrafficPolicy::shouldRelayPose(1000, std::string("p"), 2000, "p"));
   EXPECT_TRUE(SimTrafficPolicy::shouldRelayPose(1000, std::string("p"), 1100, "q"));
@@ -278,6 +282,13 @@ TEST(SimTrafficMeterTest, AHeavyWindowIsReportedOnceItCloses) {
   EXPECT_EQ(m.messages(), 0);
   m.noteInbound("sim_intent", 10);
   EXPECT_FALSE(m.rollWindow(120000));  // a quiet window says nothing
+  // Kinds are the client's to name: past the bound they count as "other".
+  for (int i = 0; i < 10000; ++i) m.noteInbound("junk" + std::to_string(i), 1);
+  for (int i = 0; i < 3000; ++i) m.noteInbound("junk0", 1);
+  EXPECT_EQ(m.kinds(), SimTrafficMeter::kMaxKinds + 1);
+  summary = m.rollWindow(180000);
+  ASSERT_TRUE(summary);
+  EXPECT_NE(summary->find("top=other:9968"), std::string::npos) << *summary;
 }
 
 }  // namespace server_rules_test

@@ -459,19 +459,29 @@ TEST_F(ShardSessionTest, FloodsAreBounded) {
   a.send(bj::object{{"t", "sim_spell_fx"}, {"fx", bj::object{{"pad", std::string(5000, 'x')}}}});
   ex.runUntilIdle();
   EXPECT_TRUE(b.inbox->ofType("sim_spell_fx").empty());
-  // Refreshes: one now, the newest of each kind later, and only a few kinds wait.
+  // Refreshes: one now, the newest of each kind later. Reasons the game does
+  // not send share one kind, so 10,000 of them cost two snapshots and two
+  // records, not 10,000.
   a.inbox->clear();
   for (int i = 0; i < 100; ++i) a.send(bj::object{{"t", "sim_refresh"}});
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     a.send(bj::object{{"t", "sim_refresh"}, {"snapshotReason", "r" + std::to_string(i)}});
   }
+  a.send(bj::object{{"t", "sim_refresh"}, {"snapshotReason", "teleport"}});
   ex.runUntilIdle();
-  const size_t now = a.inbox->ofType("sim_snapshot").size();
-  EXPECT_EQ(now, 101u);  // the first of each kind is served at once
-  a.send(bj::object{{"t", "sim_refresh"}, {"snapshotReason", "r0"}});
+  const auto served = a.inbox->ofType("sim_snapshot");
+  ASSERT_EQ(served.size(), 3u);  // the first of each kind is served at once
+  EXPECT_EQ(served[1].at("snapshotReason").as_string(), "r0");
+  const SimConnectionPtr conn = server->connectionForAccount("acc-a");
+  ASSERT_TRUE(conn);
+  EXPECT_EQ(conn->lastSnapshotServedAt.size(), 3u);
+  EXPECT_EQ(conn->pendingSnapshotRequests.size(), 2u);
   tick(12);
-  EXPECT_LE(a.inbox->ofType("sim_snapshot").size(), now + SimShard::kMaxPendingSnapshotKinds);
-  EXPECT_GE(a.inbox->ofType("sim_snapshot").size(), now + 1);
+  // Later: the newest waiting request of each kind, once.
+  const auto later = a.inbox->ofType("sim_snapshot");
+  ASSERT_EQ(later.size(), 5u);
+  EXPECT_EQ(later.back().at("snapshotReason").as_string(), "r9999");
+  EXPECT_EQ(conn->lastSnapshotServedAt.size(), 3u);
 }
 
 }  // namespace shard_session_test

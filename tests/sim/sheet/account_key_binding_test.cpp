@@ -13,8 +13,8 @@
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
 
-namespace vorthune {
-namespace {
+// Named: batched with other tests in one unit, its catalogue ids must not meet theirs.
+namespace vorthune::account_key_binding_test {
 
 constexpr int64_t kRecipe = 1005;  // a forge pattern: binds to its owner's account
 constexpr int64_t kSword = 8700;   // one crystal socket, binds to nobody
@@ -152,5 +152,4 @@ TEST_F(AccountKeyBindingTest, SheetMigrationsKeyBindingsByTheJoiningAccount) {
   }
 }
 
-}  // namespace
-}  // namespace vorthune
+}  // namespace vorthune::account_key_binding_test

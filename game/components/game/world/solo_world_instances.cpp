@@ -52,7 +52,7 @@ class SoloWorldInstanceRegistries final : public DefaultDungeonInstanceRegistrie
     if (const char* fixed = std::getenv("VORTHUNE_SIM_SEED"); fixed && *fixed) {
       char* end = nullptr;
       const long long seed = std::strtoll(fixed, &end, 10);
-      if (end && *end == '\0' && seed > 0) return seed + _opened++;
+      if (end && *end == '\0' && seed > 0) return int64_t(uint64_t(seed) + uint64_t(_opened++));  // wraps, never overflows
     }
 #endif
     return DefaultDungeonInstanceRegistries::nowMicrosSinceEpoch();
