@@ -1191,7 +1191,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   // Basic swings: not while stunned or frozen, and one per swing interval.
   SwingGate swing;
   if (basic && !f.followUp && attacker) {
-    if (attacker->stunnedSeconds > 0 || attacker->freezeRemaining > 0) return false;
+    if (attacker->stunnedSeconds > 0 || attacker->freezeRemainingSeconds > 0) return false;
     bool allowed = true;
     swing = SwingGate::open(state, world, attacker, kind, allowed);
     if (!allowed) return false;
@@ -1478,7 +1478,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
   const bool basic = !f.fromPaidSpell && !f.fromPaidRune && !c.spellOrRuneKind;
   SwingGate swing;
   if (attacker) {
-    if (attacker->stunnedSeconds > 0 || (basic && !f.followUp && attacker->freezeRemaining > 0)) return {};
+    if (attacker->stunnedSeconds > 0 || (basic && !f.followUp && attacker->freezeRemainingSeconds > 0)) return {};
     if (basic && !f.followUp) {
       bool allowed = true;
       swing = SwingGate::open(state, world, attacker, kind, allowed);
@@ -1523,7 +1523,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
   SimEvents stealth;
   ChainTarget chainTarget{world, &targetId, target != nullptr,
                           target && (target->slowRemaining > 0 || target->snareRemaining > 0 ||
-                                     target->stunnedSeconds > 0 || target->freezeRemaining > 0),
+                                     target->stunnedSeconds > 0 || target->freezeRemainingSeconds > 0),
                           nullptr};
   const ChainResult chain = attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, state, basicHit,
                                           paidSpellHit, procTarget, targetHp, targetMaxHp, rng, stealth,
@@ -1589,7 +1589,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
     x = std::max<int64_t>(split.taken, 0);
     reflected = std::max<int64_t>(split.reflected, 0);
   }
-  const bool frozen = target && target->freezeRemaining > 0;
+  const bool frozen = target && target->freezeRemainingSeconds > 0;
   std::optional<ActorHitApply> apply = ports.applyActorHit(targetId, x, {false, true, attackerId, 0});
   if (!apply) return paidOnly();
   swing.commit(kind);
@@ -1598,7 +1598,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
   if (dealt >= 1) ports.grantCombatSkillXp(attackerId, c.skill);
   int64_t total = dealt;
   if (frozen && world) {
-    target->freezeRemaining = 0;
+    target->freezeRemainingSeconds = 0;
     const bool iceSpell = f.fromPaidSpell && element == DamageElement::ice;
     int64_t s = frost_math::frostShatterDamage(dealt, iceSpell, targetView->maxHp.value_or(100));
     s = mitigate(s, DamageElement::ice, 0);
