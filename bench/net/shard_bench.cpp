@@ -13,6 +13,7 @@
 #include "platform/runtime/executor.h"
 #include "sim/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_neighbours.h"
 
 namespace {
 

@@ -77,9 +77,9 @@ void BM_DotTickAll(benchmark::State& state) {
   auto arm = [&] {
     for (size_t k = 0; k < dotted.size(); ++k) {
       HeadlessMonsterSnapshot& m = *s.w.monster(dotted[k]);
-      if (k % 2 == 0 && !(m.bleedingRemainingSeconds > 0)) {
+      if (k % 2 == 0 && !(m.bleeding.remainingSeconds > 0)) {
         DotAuthority::startBleedingMonster(s.w, m.entityId, 1000, "p1", 11);
-      } else if (k % 2 == 1 && !(m.burningRemainingSeconds > 0)) {
+      } else if (k % 2 == 1 && !(m.burning.remainingSeconds > 0)) {
         CombatAuthority::startBurningMonster(m, 20, "p1", 1000, 1000, 1.0);
       }
     }

@@ -15,25 +15,11 @@
 #include "dungeon/biome_tiles.h"
 #include "dungeon/dungeon_classes.h"
 #include "dungeon/dungeon_random.h"
+#include "dungeon/generated_floor_data.h"
 #include "sim/cached_floor_map.h"
 #include "sim/tile_geometry.h"
 
 namespace vorthune {
-
-struct GeneratedFloorData {
-  int64_t width = 0;
-  int64_t height = 0;
-  LayerMatrix ground, obstacles, items, overlay;
-  std::vector<int64_t> zoneMap;  // y * width + x; -1 outside every zone
-  int64_t startX = 0, startY = 0;
-  int64_t stairDownX = 0, stairDownY = 0;
-  std::optional<int64_t> stairUpX, stairUpY;  // absent on the first floor
-  int64_t chamberCount = 0;
-
-  // The four layers under their map names (no "water" layer).
-  LayerMap layers() const;
-  friend bool operator==(const GeneratedFloorData&, const GeneratedFloorData&) = default;
-};
 
 // The look a class paints with; generateFloor works on a copy with the
 // depth-scaled room sizes.

@@ -50,11 +50,6 @@ struct PathSearchLimits {
   std::function<bool(int64_t x, int64_t y)> skipCornerCutAt;
 };
 
-// The order in which a search takes a tile's eight neighbours: row by row,
-// the centre left out. It decides ties, so it never changes.
-inline constexpr int kNeighbourDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
-inline constexpr int kNeighbourDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
-
 // A walk test that can answer for a tile's eight neighbours at once:
 // bit k of `neighbours(x, y)` is what the test says of neighbour k. The
 // search then asks it once per expansion instead of eight times.

@@ -35,6 +35,11 @@ struct FloorTileHash {
   }
 };
 
+// The order in which a search takes a tile's eight neighbours: row by row,
+// the centre left out. It decides ties, so it never changes.
+inline constexpr int kNeighbourDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+inline constexpr int kNeighbourDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+
 inline constexpr int64_t kTileSize = 16;
 
 // Pixel to tile truncates toward zero (so -5 px is tile 0, not -1).

@@ -8,6 +8,7 @@
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_neighbours.h"
 
 namespace vorthune {
 

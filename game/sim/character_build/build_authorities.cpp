@@ -14,6 +14,8 @@
 #include "sim/protocol/event_combat.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_neighbours.h"
+#include "sim/world/world_ports.h"
 
 namespace vorthune {
 

@@ -39,25 +39,13 @@ SimEventPtr stealthEnded(const HeadlessActor& a, int64_t spellId, const char* ki
 void CombatAuthority::startBurningMonster(HeadlessMonsterSnapshot& m, int64_t perTick, const std::string& source,
                                           int64_t ticks, double seconds, double interval) {
   if (!m.alive) return;
-  m.burningDamagePerTick = perTick;
-  m.burningSourceActorId = source;
-  m.burningTickCount = ticks;
-  m.burningRemainingSeconds = seconds;
-  m.burningTickIntervalSeconds = interval;
-  m.burningTicksDelivered = 0;
-  m.burningTickAccum = 0;
+  m.burning = BurningTimer::started(perTick, source, ticks, seconds, interval);
 }
 
 void CombatAuthority::startBurningActor(HeadlessActor& a, int64_t perTick, const std::string& source, int64_t ticks,
                                         double seconds, double interval) {
   if (a.hp <= 0) return;
-  a.burnDamagePerTick = perTick;
-  a.burnSourceActorId = source;
-  a.burnTickLimit = ticks;
-  a.burnRemaining = seconds;
-  a.burnTickInterval = interval;
-  a.burnTicksDone = 0;
-  a.burnTickAccumulator = 0;
+  a.burning = BurningTimer::started(perTick, source, ticks, seconds, interval);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The pure rules of a player's combat timers: fight status, combat status,
 // stun protection and the death revival window; the combat-status step, stun
 // resistance, the logout refusal texts and the fractions the client shows.
+// Also the bleeding and burning timers players and monsters carry alike.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,6 +10,40 @@
 #include <string_view>
 
 namespace vorthune {
+
+// Bleeding: a pool of damage paid out tick by tick while the time runs.
+// One value for players and monsters, so the tick and the hit that starts
+// it read the same fields whoever bleeds.
+struct BleedingTimer {
+  double remainingSeconds = 0;
+  double tickAccumulator = 0;
+  int64_t ticksDelivered = 0;
+  int64_t remainingDamage = 0;
+  std::optional<std::string> sourceActorId;
+};
+
+// Burning: a fixed damage every interval, up to a count of ticks.
+struct BurningTimer {
+  double remainingSeconds = 0;
+  double tickAccumulator = 0;
+  int64_t ticksDelivered = 0;
+  double tickIntervalSeconds = 1;
+  int64_t tickCount = 0;
+  int64_t damagePerTick = 0;
+  std::optional<std::string> sourceActorId;
+
+  // A fresh burn: a new one replaces whatever burned before.
+  static BurningTimer started(int64_t perTick, const std::string& source, int64_t ticks, double seconds,
+                              double interval) {
+    BurningTimer t;
+    t.remainingSeconds = seconds;
+    t.tickIntervalSeconds = interval;
+    t.tickCount = ticks;
+    t.damagePerTick = perTick;
+    t.sourceActorId = source;
+    return t;
+  }
+};
 
 struct FightStatusAuthority {
   static constexpr double kMaxSeconds = 900;     // armed by a kill

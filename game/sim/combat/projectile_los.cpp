@@ -19,10 +19,8 @@ std::vector<SegmentStep> segmentSteps(int64_t x0, int64_t y0, int64_t x1, int64_
 
 std::vector<TileXY> segmentTiles(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   std::vector<TileXY> out;
-  walkSegment(x0, y0, x1, y1, [&](const SegmentStep& s) {
-    if (s.sideA) out.push_back(*s.sideA);
-    if (s.sideB) out.push_back(*s.sideB);
-    out.push_back({s.x, s.y});
+  forEachSegmentTile(x0, y0, x1, y1, [&](TileXY t) {
+    out.push_back(t);
     return true;
   });
   return out;

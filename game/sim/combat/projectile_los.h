@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "sim/tile_geometry.h"
+
 namespace vorthune::projectile_los {
 
-struct TileXY {
-  int64_t x = 0;
-  int64_t y = 0;
-  friend bool operator==(const TileXY&, const TileXY&) = default;
-};
+// The map's tile pair: walks, blockers and impacts name the tiles the rest
+// of the world model keys by.
+using vorthune::TileXY;
 
 // One tile entered by a segment; the sides are set together, only on a
 // diagonal step through a tile corner (sideA beside it in x, sideB in y).
@@ -114,6 +114,17 @@ void walkSegmentInDoubles(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Visit&
     // exact arithmetic); stop rather than run on.
     if ((x - x1) * stepX > 0 || (y - y1) * stepY > 0) return;
   }
+}
+
+// The tiles the walk touches: per step the two corner sides (when set), then
+// the entered tile; duplicates are kept. `visit` returns false to stop.
+template <class Visit>
+void forEachSegmentTile(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Visit&& visit) {
+  walkSegment(x0, y0, x1, y1, [&](const SegmentStep& s) {
+    if (s.sideA && !visit(*s.sideA)) return false;
+    if (s.sideB && !visit(*s.sideB)) return false;
+    return static_cast<bool>(visit(TileXY{s.x, s.y}));
+  });
 }
 
 std::vector<SegmentStep> segmentSteps(int64_t x0, int64_t y0, int64_t x1, int64_t y1);

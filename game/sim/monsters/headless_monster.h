@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imports/monster_services.h"
+#include "sim/combat/combat_timers.h"
 #include "sim/protocol/event_records.h"  // MonsterDisposition
 
 namespace vorthune {
@@ -69,18 +70,8 @@ struct HeadlessMonsterSnapshot {
   double stepSpeed = 0;
 
   // Effects over time.
-  double bleedingRemainingSeconds = 0;
-  double bleedingTickAccum = 0;
-  int64_t bleedingTicksDelivered = 0;
-  int64_t bleedingRemainingDamage = 0;
-  std::optional<std::string> bleedingSourceActorId;
-  double burningRemainingSeconds = 0;
-  double burningTickAccum = 0;
-  int64_t burningTicksDelivered = 0;
-  double burningTickIntervalSeconds = 1;
-  int64_t burningTickCount = 0;
-  int64_t burningDamagePerTick = 0;
-  std::optional<std::string> burningSourceActorId;
+  BleedingTimer bleeding;
+  BurningTimer burning;
 
   // Crowd control and protection.
   double freezeRemainingSeconds = 0;

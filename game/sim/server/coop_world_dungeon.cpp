@@ -6,6 +6,7 @@
 #include "sim/tile_map_loader.h"
 #include "sim/world/floor_altar_tables.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_neighbours.h"
 
 namespace vorthune {
 

@@ -40,27 +40,16 @@ void countDownWeaken(double& timer, double& percent, double dt) {
   if (timer <= 0) timer = percent = 0;
 }
 
-void clearBleeding(HeadlessActor& a) {
-  a.bleedRemaining = a.bleedTickAccumulator = 0;
-  a.bleedTicksDone = a.bleedDamagePool = 0;
-  a.bleedSourceActorId.reset();
-}
-void clearBurning(HeadlessActor& a) {
-  a.burnRemaining = a.burnTickAccumulator = 0;
-  a.burnTicksDone = a.burnTickLimit = a.burnDamagePerTick = 0;
-  a.burnTickInterval = 1.0;
-  a.burnSourceActorId.reset();
-}
-void clearBleeding(HeadlessMonsterSnapshot& m) {
-  m.bleedingRemainingSeconds = m.bleedingTickAccum = 0;
-  m.bleedingTicksDelivered = m.bleedingRemainingDamage = 0;
-  m.bleedingSourceActorId.reset();
-}
-void clearBurning(HeadlessMonsterSnapshot& m) {
-  m.burningRemainingSeconds = m.burningTickAccum = 0;
-  m.burningTicksDelivered = m.burningTickCount = m.burningDamagePerTick = 0;
-  m.burningTickIntervalSeconds = 1.0;
-  m.burningSourceActorId.reset();
+// A timer that ran out, or whose bearer is gone, starts over from nothing.
+void clearBleeding(BleedingTimer& t) { t = BleedingTimer{}; }
+void clearBurning(BurningTimer& t) { t = BurningTimer{}; }
+
+// A new wound adds to the owed damage and starts the ticks afresh.
+void startBleeding(BleedingTimer& t, int64_t total, const std::string& sourceActorId, double seconds) {
+  t.remainingDamage += total;
+  t.remainingSeconds = seconds;
+  t.ticksDelivered = 0;
+  t.sourceActorId = sourceActorId;
 }
 
 // ceil(owed / ticks left); the owed damage shrinks by it.
@@ -111,81 +100,83 @@ struct Ticker {
     return !m.alive;
   }
 
-  void bleedingOf(HeadlessActor& a, double dt) {
-    if (!(a.bleedRemaining > 0)) return;
-    if (a.hp <= 0) return clearBleeding(a);
-    a.bleedRemaining -= dt;
-    a.bleedTickAccumulator += dt;
-    while (a.bleedTickAccumulator >= kBleedTickSeconds) {
-      if (a.bleedTicksDone >= kBleedTicks || a.hp < 1) break;
-      a.bleedTickAccumulator -= kBleedTickSeconds;
-      const int64_t d = nextBleedTick(a.bleedDamagePool, a.bleedTicksDone);
-      const int64_t amount = std::min(a.hp, d);
-      if (amount < 1) continue;
-      if (!hitActor(a, amount, a.bleedSourceActorId, "blood", "bleeding", a.bleedRemaining, std::nullopt)) continue;
-      if (a.hp < 1) return clearBleeding(a);
+  // One bleeding step for any bearer: `gone` says it can bleed no more,
+  // `hit` deals a tick and says whether the bleeding ends with it.
+  template <class Gone, class Hit>
+  static void runBleeding(BleedingTimer& b, double dt, Gone gone, Hit hit) {
+    if (!(b.remainingSeconds > 0)) return;
+    if (gone()) return clearBleeding(b);
+    b.remainingSeconds -= dt;
+    b.tickAccumulator += dt;
+    while (b.tickAccumulator >= kBleedTickSeconds) {
+      if (b.ticksDelivered >= kBleedTicks || gone()) break;
+      b.tickAccumulator -= kBleedTickSeconds;
+      const int64_t d = nextBleedTick(b.remainingDamage, b.ticksDelivered);
+      if (hit(d)) return clearBleeding(b);
     }
-    if (!(a.bleedRemaining > 0) || a.bleedTicksDone >= kBleedTicks) clearBleeding(a);
+    if (!(b.remainingSeconds > 0) || b.ticksDelivered >= kBleedTicks) clearBleeding(b);
+  }
+
+  template <class Gone, class Hit>
+  static void runBurning(BurningTimer& b, double dt, Gone gone, Hit hit) {
+    if (!(b.remainingSeconds > 0)) return;
+    if (gone()) return clearBurning(b);
+    b.remainingSeconds -= dt;
+    b.tickAccumulator += dt;
+    const double interval = b.tickIntervalSeconds;
+    while (interval > 0 && b.tickAccumulator >= interval) {
+      if (b.ticksDelivered >= b.tickCount || gone()) break;
+      b.tickAccumulator -= interval;
+      b.ticksDelivered += 1;
+      if (b.damagePerTick < 1) continue;
+      if (hit(b.damagePerTick)) return clearBurning(b);
+    }
+    if (!(b.remainingSeconds > 0) || b.ticksDelivered >= b.tickCount) clearBurning(b);
+  }
+
+  void bleedingOf(HeadlessActor& a, double dt) {
+    runBleeding(
+        a.bleeding, dt, [&a] { return a.hp < 1; },
+        [&](int64_t d) {
+          const int64_t amount = std::min(a.hp, d);
+          if (amount < 1) return false;
+          return hitActor(a, amount, a.bleeding.sourceActorId, "blood", "bleeding", a.bleeding.remainingSeconds,
+                          std::nullopt) &&
+                 a.hp < 1;
+        });
   }
 
   void burningOf(HeadlessActor& a, double dt) {
-    if (!(a.burnRemaining > 0)) return;
-    if (a.hp <= 0) return clearBurning(a);
-    a.burnRemaining -= dt;
-    a.burnTickAccumulator += dt;
-    const double interval = a.burnTickInterval;
-    while (interval > 0 && a.burnTickAccumulator >= interval) {
-      if (a.burnTicksDone >= a.burnTickLimit || a.hp < 1) break;
-      a.burnTickAccumulator -= interval;
-      a.burnTicksDone += 1;
-      if (a.burnDamagePerTick < 1) continue;
-      if (!hitActor(a, a.burnDamagePerTick, a.burnSourceActorId, "fire", "burning", a.burnRemaining, kBurnSpellId)) {
-        continue;
-      }
-      if (a.hp < 1) return clearBurning(a);
-    }
-    if (!(a.burnRemaining > 0) || a.burnTicksDone >= a.burnTickLimit) clearBurning(a);
+    runBurning(
+        a.burning, dt, [&a] { return a.hp < 1; },
+        [&](int64_t amount) {
+          return hitActor(a, amount, a.burning.sourceActorId, "fire", "burning", a.burning.remainingSeconds,
+                          kBurnSpellId) &&
+                 a.hp < 1;
+        });
   }
 
+  // A monster's tick may kill it: the source is copied before the hit.
   void bleedingOf(HeadlessMonsterSnapshot& m, double dt) {
-    if (!(m.bleedingRemainingSeconds > 0)) return;
-    if (!m.alive || m.hp <= 0) return clearBleeding(m);
-    m.bleedingRemainingSeconds -= dt;
-    m.bleedingTickAccum += dt;
-    while (m.bleedingTickAccum >= kBleedTickSeconds) {
-      if (m.bleedingTicksDelivered >= kBleedTicks || !m.alive || m.hp < 1) break;
-      m.bleedingTickAccum -= kBleedTickSeconds;
-      const int64_t d = nextBleedTick(m.bleedingRemainingDamage, m.bleedingTicksDelivered);
-      const int64_t amount = std::min(m.hp, d);
-      if (amount < 1) continue;
-      bool dealt = false;
-      const std::optional<std::string> source = m.bleedingSourceActorId;
-      if (hitMonster(m, amount, source, "blood", "bleeding", m.bleedingRemainingSeconds, std::nullopt, dealt)) {
-        return clearBleeding(m);
-      }
-    }
-    if (!(m.bleedingRemainingSeconds > 0) || m.bleedingTicksDelivered >= kBleedTicks) clearBleeding(m);
+    runBleeding(
+        m.bleeding, dt, [&m] { return !m.alive || m.hp < 1; },
+        [&](int64_t d) {
+          const int64_t amount = std::min(m.hp, d);
+          if (amount < 1) return false;
+          bool dealt = false;
+          const std::optional<std::string> source = m.bleeding.sourceActorId;
+          return hitMonster(m, amount, source, "blood", "bleeding", m.bleeding.remainingSeconds, std::nullopt, dealt);
+        });
   }
 
   void burningOf(HeadlessMonsterSnapshot& m, double dt) {
-    if (!(m.burningRemainingSeconds > 0)) return;
-    if (!m.alive || m.hp <= 0) return clearBurning(m);
-    m.burningRemainingSeconds -= dt;
-    m.burningTickAccum += dt;
-    const double interval = m.burningTickIntervalSeconds;
-    while (interval > 0 && m.burningTickAccum >= interval) {
-      if (m.burningTicksDelivered >= m.burningTickCount || !m.alive || m.hp < 1) break;
-      m.burningTickAccum -= interval;
-      m.burningTicksDelivered += 1;
-      if (m.burningDamagePerTick < 1) continue;
-      bool dealt = false;
-      const std::optional<std::string> source = m.burningSourceActorId;
-      if (hitMonster(m, m.burningDamagePerTick, source, "fire", "burning", m.burningRemainingSeconds, kBurnSpellId,
-                     dealt)) {
-        return clearBurning(m);
-      }
-    }
-    if (!(m.burningRemainingSeconds > 0) || m.burningTicksDelivered >= m.burningTickCount) clearBurning(m);
+    runBurning(
+        m.burning, dt, [&m] { return !m.alive || m.hp < 1; },
+        [&](int64_t amount) {
+          bool dealt = false;
+          const std::optional<std::string> source = m.burning.sourceActorId;
+          return hitMonster(m, amount, source, "fire", "burning", m.burning.remainingSeconds, kBurnSpellId, dealt);
+        });
   }
 
   void actorTimers(HeadlessActor& a, double dt) {
@@ -194,7 +185,7 @@ struct Ticker {
     a.snareRemaining = std::max(0.0, a.snareRemaining - dt);
     a.monsterStunImmunityRemaining = std::max(0.0, a.monsterStunImmunityRemaining - dt);
     countDownSlow(a.iceShardSlowRemaining, a.iceShardSlowFactor, dt);
-    countDown(a.freezeRemaining, dt);
+    countDown(a.freezeRemainingSeconds, dt);
     countDown(a.stunnedSeconds, dt);
   }
 
@@ -284,10 +275,7 @@ void DotAuthority::startBleedingActor(HeadlessDungeonState& state, const std::st
   if (!a || a->hp <= 0) return;
   const int64_t total = spellBleedTotalForHit(hitDamage);
   if (total <= 0) return;
-  a->bleedDamagePool += total;
-  a->bleedRemaining = seconds;
-  a->bleedTicksDone = 0;
-  a->bleedSourceActorId = sourceActorId;
+  dot_detail::startBleeding(a->bleeding, total, sourceActorId, seconds);
 }
 
 void DotAuthority::startBleedingMonster(HeadlessDungeonState& state, int64_t entityId, int64_t hitDamage,
@@ -296,10 +284,7 @@ void DotAuthority::startBleedingMonster(HeadlessDungeonState& state, int64_t ent
   if (!m || !m->alive) return;
   const int64_t total = spellBleedTotalForHit(hitDamage);
   if (total <= 0) return;
-  m->bleedingRemainingDamage += total;
-  m->bleedingRemainingSeconds = seconds;
-  m->bleedingTicksDelivered = 0;
-  m->bleedingSourceActorId = sourceActorId;
+  dot_detail::startBleeding(m->bleeding, total, sourceActorId, seconds);
 }
 
 int64_t DotAuthority::spellBleedTotalForHit(int64_t hitDamage) {
@@ -327,9 +312,9 @@ SimEvents DotAuthority::tickAll(HeadlessDungeonState& state, CombatAuthorityPort
   }
   for (auto [entityId, m] : state.monsters) {
     t.monsterTimers(m, dt);
-    if (m.bleedingRemainingSeconds > 0) t.bleedingOf(m, dt);
+    if (m.bleeding.remainingSeconds > 0) t.bleedingOf(m, dt);
     if (!state.monsterUniqueBleeds.empty()) _tickUniqueBleedingMonster(state, ports, m, dt, out);
-    if (m.burningRemainingSeconds > 0) t.burningOf(m, dt);
+    if (m.burning.remainingSeconds > 0) t.burningOf(m, dt);
   }
   append(MonsterSpecialSpellAuthority::tickDots(state, dt));
   append(_tickUniqueWeaponProcs(state, ports, dt));
@@ -379,13 +364,13 @@ SimEvents DotAuthority::_tickUniqueWeaponProcs(HeadlessDungeonState& state, Comb
 }
 
 void DotAuthority::clearActorCorpseStatus(HeadlessActor& a, HeadlessDungeonState& state) {
-  a.freezeRemaining = 0;
+  a.freezeRemainingSeconds = 0;
   a.snareRemaining = 0;
   a.monsterStunImmunityRemaining = 0;
   state.actorUniqueBleeds.erase(a.id);
   state.monsterDots.forgetActor(a.id);
-  dot_detail::clearBleeding(a);
-  dot_detail::clearBurning(a);
+  dot_detail::clearBleeding(a.bleeding);
+  dot_detail::clearBurning(a.burning);
   a.breathOfForestRemaining = 0;
   a.breathOfForestCasterId.reset();
   a.breathOfForestTickAccumulator = 0;

@@ -13,6 +13,7 @@
 #include "sim/spells/spell_effects.h"
 #include "sim/tile_geometry.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_neighbours.h"
 
 namespace vorthune::spell_effects {
 

@@ -17,6 +17,7 @@
 #include "sim/weather.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_item_refs.h"
+#include "sim/world/world_neighbours.h"
 
 namespace vorthune {
 

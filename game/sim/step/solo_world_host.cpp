@@ -11,6 +11,9 @@
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/world/headless_event_applier.h"
+#include "sim/items/loot_authority.h"
+#include "sim/monsters/saved_monster.h"
+#include "sim/world/world_ports.h"
 
 namespace vorthune {
 

@@ -102,11 +102,6 @@ FloorAuthorityMap::Floor* FloorAuthorityMap::floor(int64_t floorId) {
 void FloorAuthorityMap::registerFloor(int64_t floorId, const CachedFloorMap& map,
                                       const std::vector<LevelGate>& levelGates, const TileCollision* table) {
   PreparedFloorLayers prepared = PreparedFloorLayers::from(floorId, map, table);
-  const LayerMatrix* ground = prepared.layer(layer_names::ground);
-  const LayerMatrix* items = prepared.layer(layer_names::items);
-  const LayerMatrix* obstacles = prepared.layer(layer_names::obstacles);
-  const LayerMatrix* overlay = prepared.layer(layer_names::overlay);
-
   auto f = std::make_unique<Floor>();
   f->obstacles = ObstacleLayer(std::move(prepared.obstacleMatrix));
   f->width = f->obstacles.width();
@@ -117,42 +112,25 @@ void FloorAuthorityMap::registerFloor(int64_t floorId, const CachedFloorMap& map
   f->levelGates = levelGates;
   f->revision = 1;
 
-  // Ingest walks each layer row by row; a later layer overrides an earlier
-  // one on the same tile, and tiles outside the grid are left alone.
-  auto ingest = [](const LayerMatrix* layer, auto&& apply) {
-    if (!layer) return;
-    for (int64_t y = 0; y < layer->height(); ++y)
-      for (int64_t x = 0; x < layer->width(); ++x) apply(x, y, layer->cell(x, y));
-  };
-  auto onCell = [&f](auto&& set) {
-    return [&f, set](int64_t x, int64_t y, int64_t gid) {
-      if (f->contains(x, y)) set(f->cell(x, y), gid);
-    };
-  };
-  for (const LayerMatrix* l : {obstacles, overlay, items})
-    ingest(l, onCell([](Cell& c, int64_t g) {
-             if (isDoorGid(g)) c.doorGid = static_cast<int16_t>(g);
-           }));
-  for (const LayerMatrix* l : {items, overlay})
-    ingest(l, onCell([](Cell& c, int64_t g) {
-             if (g == WorldTiles::kStash) c.stashGid = static_cast<int16_t>(g);
-           }));
-  for (const LayerMatrix* l : {ground, overlay, items})
-    ingest(l, onCell([](Cell& c, int64_t g) {
-             if (g == WorldTiles::kNonPvp) c.nonPvp = true;
-           }));
-  for (const LayerMatrix* l : {items, overlay})
-    ingest(l, onCell([](Cell& c, int64_t g) {
-             if (isStairItemGid(g)) c.isStair = true;
-           }));
-  for (const LayerMatrix* l : {items, overlay})
-    ingest(l, [&f](int64_t x, int64_t y, int64_t g) {
-      if (WorldTiles::isOfferAltarGid(g)) f->offerAltairGids[packTile(x, y)] = g;
-    });
-  for (const LayerMatrix* l : {items, overlay})
-    ingest(l, [&f](int64_t x, int64_t y, int64_t g) {
-      if (WorldTiles::isSummonAltarGid(g)) f->summonAltairGids[packTile(x, y)] = g;
-    });
+  // Tiles outside the obstacle grid keep no cell facts; the altars are
+  // keyed by tile and kept wherever the layers put them.
+  using Mark = PreparedFloorLayers::Mark;
+  prepared.forEachMark([&f](Mark mark, int64_t x, int64_t y, int64_t gid) {
+    switch (mark) {
+      case Mark::offerAltar: f->offerAltairGids[packTile(x, y)] = gid; return;
+      case Mark::summonAltar: f->summonAltairGids[packTile(x, y)] = gid; return;
+      default: break;
+    }
+    if (!f->contains(x, y)) return;
+    Cell& c = f->cell(x, y);
+    switch (mark) {
+      case Mark::door: c.doorGid = static_cast<int16_t>(gid); break;
+      case Mark::stash: c.stashGid = static_cast<int16_t>(gid); break;
+      case Mark::nonPvp: c.nonPvp = true; break;
+      case Mark::stair: c.isStair = true; break;
+      default: break;
+    }
+  });
 
   f->indexDoors();
   f->packWalkCells();

@@ -17,6 +17,9 @@ void ingest(const LayerMatrix* layer, Pred pred, Add add) {
       if (int64_t gid = layer->cell(x, y); pred(gid)) add(x, y, gid);
 }
 
+bool isStashGid(int64_t gid) { return gid == WorldTiles::kStash; }
+bool isNonPvpGid(int64_t gid) { return gid == WorldTiles::kNonPvp; }
+
 }  // namespace
 
 std::string FloorCollisionStore::cellKey(int64_t x, int64_t y) { return std::to_string(x) + ":" + std::to_string(y); }
@@ -47,35 +50,41 @@ PreparedFloorLayers PreparedFloorLayers::from(int64_t floorId, const CachedFloor
   return p;
 }
 
+void PreparedFloorLayers::forEachMark(const MarkVisit& visit) const {
+  const LayerMatrix* ground = layer(layer_names::ground);
+  const LayerMatrix* items = layer(layer_names::items);
+  const LayerMatrix* obstacles = layer(layer_names::obstacles);
+  const LayerMatrix* overlay = layer(layer_names::overlay);
+  auto as = [&visit](Mark mark) { return [&visit, mark](int64_t x, int64_t y, int64_t gid) { visit(mark, x, y, gid); }; };
+  for (const LayerMatrix* l : {obstacles, overlay, items}) ingest(l, isDoorGid, as(Mark::door));
+  for (const LayerMatrix* l : {items, overlay}) ingest(l, isStashGid, as(Mark::stash));
+  for (const LayerMatrix* l : {ground, overlay, items}) ingest(l, isNonPvpGid, as(Mark::nonPvp));
+  for (const LayerMatrix* l : {items, overlay}) ingest(l, isStairItemGid, as(Mark::stair));
+  for (const LayerMatrix* l : {items, overlay}) ingest(l, WorldTiles::isOfferAltarGid, as(Mark::offerAltar));
+  for (const LayerMatrix* l : {items, overlay}) ingest(l, WorldTiles::isSummonAltarGid, as(Mark::summonAltar));
+}
+
 void FloorCollisionStore::registerFloor(int64_t floorId, const CachedFloorMap& map,
                                         const std::vector<LevelGate>& levelGates, const TileCollision* table) {
   PreparedFloorLayers prepared = PreparedFloorLayers::from(floorId, map, table);
-  const LayerMatrix* ground = prepared.layer(layer_names::ground);
-  const LayerMatrix* items = prepared.layer(layer_names::items);
-  const LayerMatrix* obstacles = prepared.layer(layer_names::obstacles);
-  const LayerMatrix* overlay = prepared.layer(layer_names::overlay);
-  _layers.set(floorId, ObstacleLayer(std::move(prepared.obstacleMatrix)));
   _doors.erase(floorId);
   _stashes.erase(floorId);
   _nonPvp.erase(floorId);
   _stairs.erase(floorId);
   _gates[floorId] = levelGates;
   _revisions[floorId] = 1;
-
-  auto setCell = [floorId](std::unordered_map<int64_t, CellMap>& m) {
-    return [&m, floorId](int64_t x, int64_t y, int64_t gid) { m[floorId].set(cellKey(x, y), gid); };
-  };
-  auto addCell = [floorId](std::unordered_map<int64_t, CellSet>& m) {
-    return [&m, floorId](int64_t x, int64_t y, int64_t) { m[floorId].add(cellKey(x, y)); };
-  };
-  auto isDoor = [](int64_t g) { return isDoorGid(g); };
-  auto isStash = [](int64_t g) { return g == WorldTiles::kStash; };
-  auto isNonPvp = [](int64_t g) { return g == WorldTiles::kNonPvp; };
-  auto isStair = [](int64_t g) { return isStairItemGid(g); };
-  for (const LayerMatrix* l : {obstacles, overlay, items}) ingest(l, isDoor, setCell(_doors));
-  for (const LayerMatrix* l : {items, overlay}) ingest(l, isStash, setCell(_stashes));
-  for (const LayerMatrix* l : {ground, overlay, items}) ingest(l, isNonPvp, addCell(_nonPvp));
-  for (const LayerMatrix* l : {items, overlay}) ingest(l, isStair, addCell(_stairs));
+  using Mark = PreparedFloorLayers::Mark;
+  prepared.forEachMark([&](Mark mark, int64_t x, int64_t y, int64_t gid) {
+    switch (mark) {
+      case Mark::door: _doors[floorId].set(cellKey(x, y), gid); break;
+      case Mark::stash: _stashes[floorId].set(cellKey(x, y), gid); break;
+      case Mark::nonPvp: _nonPvp[floorId].add(cellKey(x, y)); break;
+      case Mark::stair: _stairs[floorId].add(cellKey(x, y)); break;
+      case Mark::offerAltar:
+      case Mark::summonAltar: break;  // the authority map keeps the altars
+    }
+  });
+  _layers.set(floorId, ObstacleLayer(std::move(prepared.obstacleMatrix)));
 }
 
 void FloorCollisionStore::registerStaticFloors(const std::vector<StaticFloorEntry>& entries, const MapLoader& mapFor,

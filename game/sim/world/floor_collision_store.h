@@ -33,6 +33,13 @@ struct PreparedFloorLayers {
   LayerMatrix obstacleMatrix;
   const LayerMatrix* layer(std::string_view name) const { return findLayer(layers, name); }
   static PreparedFloorLayers from(int64_t floorId, const CachedFloorMap& map, const TileCollision* table);
+
+  // The tile facts a registration reads from the layers. Each kind is read
+  // from its own layers in a fixed order, so a later layer's gid wins on a
+  // tile two layers mark (doors, stashes and altars keep that gid).
+  enum class Mark { door, stash, nonPvp, stair, offerAltar, summonAltar };
+  using MarkVisit = std::function<void(Mark mark, int64_t x, int64_t y, int64_t gid)>;
+  void forEachMark(const MarkVisit& visit) const;
 };
 
 class FloorCollisionStore {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/path_search.h"
+#include "sim/tile_geometry.h"
 #include "sim/tile_table.h"
 #include "sim/world/floor_authority_map.h"
 #include "sim/world/floor_occupancy_grid.h"

@@ -127,7 +127,7 @@ double HeadlessActor::applyIncomingFreeze(double seconds, const CrowdControlModi
   if (!alive() || !(seconds > 0) || stunProtectionRemaining > 0) return 0;
   const double cut = StunResistance::reduceCrowdControlSeconds(seconds, mods.crowdControlReductionPercent);
   if (!(cut > 0)) return 0;
-  freezeRemaining = cut;
+  freezeRemainingSeconds = cut;
   stunProtectionRemaining = StunProtectionAuthority::armRemaining(cut, mods.stunProtectionBonusSeconds);
   return cut;
 }
@@ -140,7 +140,7 @@ std::optional<StunProtectionReport> HeadlessActor::tickStunProtection(double ste
 }
 
 void HeadlessActor::clearCrowdControl() {
-  freezeRemaining = 0;
+  freezeRemainingSeconds = 0;
   stunnedSeconds = 0;
   snareRemaining = 0;
 }

@@ -143,7 +143,7 @@ class HeadlessActor {
   double consumeSoulTickAccumulator = 0;
 
   // Crowd control.
-  double freezeRemaining = 0;
+  double freezeRemainingSeconds = 0;
   double stunnedSeconds = 0;
   double stunProtectionRemaining = 0;
   double slowRemaining = 0;
@@ -238,18 +238,8 @@ class HeadlessActor {
   bool breathOfForestWard = false;
 
   // Effects over time on the actor.
-  double bleedRemaining = 0;
-  double bleedTickAccumulator = 0;
-  int64_t bleedTicksDone = 0;
-  int64_t bleedDamagePool = 0;
-  std::optional<std::string> bleedSourceActorId;
-  double burnRemaining = 0;
-  double burnTickAccumulator = 0;
-  int64_t burnTicksDone = 0;
-  double burnTickInterval = 1.0;
-  int64_t burnTickLimit = 0;
-  int64_t burnDamagePerTick = 0;
-  std::optional<std::string> burnSourceActorId;
+  BleedingTimer bleeding;
+  BurningTimer burning;
 
   double pvpSwingCooldownSeconds = 0;
   int64_t overhealShield = 0;

@@ -13,6 +13,7 @@
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_world.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_neighbours.h"
 
 namespace vorthune {
 

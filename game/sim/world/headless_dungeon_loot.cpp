@@ -13,6 +13,8 @@
 #include "sim/items/item_row.h"
 #include "sim/items/loot_rolls.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/items/loot_authority.h"
+#include "sim/world/world_ports.h"
 
 namespace vorthune {
 

@@ -10,6 +10,8 @@
 #include "core/world_sim_log.h"
 #include "imports/creature_balance.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/monsters/saved_monster.h"
+#include "sim/monsters/spawn_nodes.h"
 
 namespace vorthune {
 
@@ -189,18 +191,8 @@ void HeadlessDungeonState::replaceRestoredMonster(const HeadlessMonsterSnapshot&
   m.rangedCooldown = restored.rangedCooldown;
   m.stuckMoveFails = restored.stuckMoveFails;
   m.lastDroppedTargetId = restored.lastDroppedTargetId;
-  m.bleedingRemainingSeconds = restored.bleedingRemainingSeconds;
-  m.bleedingTickAccum = restored.bleedingTickAccum;
-  m.bleedingTicksDelivered = restored.bleedingTicksDelivered;
-  m.bleedingRemainingDamage = restored.bleedingRemainingDamage;
-  m.bleedingSourceActorId = restored.bleedingSourceActorId;
-  m.burningRemainingSeconds = restored.burningRemainingSeconds;
-  m.burningTickAccum = restored.burningTickAccum;
-  m.burningTicksDelivered = restored.burningTicksDelivered;
-  m.burningTickIntervalSeconds = restored.burningTickIntervalSeconds;
-  m.burningTickCount = restored.burningTickCount;
-  m.burningDamagePerTick = restored.burningDamagePerTick;
-  m.burningSourceActorId = restored.burningSourceActorId;
+  m.bleeding = restored.bleeding;
+  m.burning = restored.burning;
   m.freezeRemainingSeconds = restored.freezeRemainingSeconds;
   m.slowRemainingSeconds = restored.slowRemainingSeconds;
   m.slowFactor = restored.slowFactor;

@@ -2,13 +2,15 @@
 // tests the placement, path and combat rules share.
 #include <cmath>
 
-#include "sim/combat/segment_walk.h"
+#include "sim/combat/projectile_los.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/waygate_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/movement_authority.h"
 #include "sim/progression/character_progress.h"
+#include "sim/walk_speed.h"
+#include "sim/world/world_neighbours.h"
 
 namespace vorthune {
 
@@ -93,7 +95,7 @@ bool HeadlessDungeonState::blocksProjectileTile(int64_t floorId, int64_t x, int6
 bool HeadlessDungeonState::lineCrossesFootGap(int64_t floorId, int64_t fromX, int64_t fromY, int64_t toX,
                                               int64_t toY) const {
   bool gap = false;
-  forEachSegmentTile(fromX, fromY, toX, toY, [&](TileXY t) {
+  projectile_los::forEachSegmentTile(fromX, fromY, toX, toY, [&](TileXY t) {
     if (t.x == toX && t.y == toY) return true;
     if (isDoorGid(doorGidAt(floorId, t.x, t.y))) return true;
     if (canMonsterPathTile(floorId, t.x, t.y, toX, toY)) return true;
@@ -186,7 +188,7 @@ SimEvents HeadlessDungeonState::applyMoveStart(const MoveStartIntent& intent) {
   if (a.isSnared()) return {moveRejected(a, "snared")};
   // A stunned or frozen player cannot walk, whatever its client shows.
   if (a.stunnedSeconds > 0) return {moveRejected(a, "stunned")};
-  if (a.freezeRemaining > 0) return {moveRejected(a, "frozen")};
+  if (a.freezeRemainingSeconds > 0) return {moveRejected(a, "frozen")};
   const int64_t ax = a.tileX(), ay = a.tileY();
   switch (MovementAuthority::classifyIntentOrigin(a.floorId, ax, ay, intent.fromX, intent.fromY, intent.floorId)) {
     case MoveStartOriginPolicy::rejectWrongFloor: return {moveRejected(a, "wrong_floor")};

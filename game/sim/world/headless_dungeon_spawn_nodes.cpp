@@ -8,6 +8,7 @@
 #include "imports/creature_balance.h"
 #include "sim/stairs.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/monsters/spawn_nodes.h"
 
 namespace vorthune {
 

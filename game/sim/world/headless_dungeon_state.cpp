@@ -7,6 +7,8 @@
 
 #include "sim/protocol/event_instance.h"
 #include "sim/lower_floors.h"
+#include "sim/walk_speed.h"
+#include "sim/world/world_neighbours.h"
 
 namespace vorthune {
 

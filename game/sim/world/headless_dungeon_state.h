@@ -17,7 +17,7 @@
 #include "core/rng.h"
 #include "imports/creature_balance.h"
 #include "imports/dungeon_floors.h"
-#include "dungeon/dungeon_generator.h"
+#include "dungeon/generated_floor_data.h"
 #include "sim/protocol/event.h"
 #include "sim/door_authority.h"
 #include "sim/protocol/event_records.h"
@@ -25,8 +25,6 @@
 #include "sim/world/floor_authority_map.h"
 #include "sim/world/floor_collision_store.h"
 #include "sim/world/headless_game_data.h"
-#include "sim/world/world_neighbours.h"
-#include "sim/world/world_ports.h"
 #include "sim/friend_teleport.h"
 #include "sim/teleport_stone_authority.h"
 #include "sim/world_rates.h"
@@ -41,10 +39,7 @@
 #include "sim/progression/outfit_ledger.h"
 #include "sim/world/monster_table.h"
 #include "sim/monsters/monster_world_records.h"
-#include "sim/monsters/spawn_nodes.h"
-#include "sim/monsters/saved_monster.h"
 #include "sim/items/boss_loot_rules.h"
-#include "sim/items/loot_authority.h"
 #include "sim/items/loot_rolls.h"
 #include "sim/items/offer_altars.h"
 #include "sim/protocol/intent_items.h"
@@ -53,17 +48,33 @@
 #include "sim/progression/combat_sheet.h"
 #include "sim/progression/combat_skills.h"
 #include "sim/protocol/intent_movement.h"
-#include "sim/protocol/intent_social.h"
 #include "sim/protocol/loot_filter_config.h"
 #include "sim/map_signs.h"
 #include "sim/respawn_destinations.h"
 #include "sim/travel_authority.h"
 #include "sim/protocol/world_outcomes.h"
 #include "sim/travel_actor.h"
-#include "sim/walk_speed.h"
 #include "sim/weather.h"
 
 namespace vorthune {
+
+// Taken and handed out by reference only: their rule families' headers stay
+// with the files that use them.
+class WalkSpeedCatalog;
+class WorldNeighbours;
+class WorldPortOverrides;
+struct LiveMonsterSeed;
+struct PlannedMonster;
+struct QuestAuthorityPorts;
+struct RespondFriendTeleportIntent;
+struct SavedMonsterWorld;
+struct ShopAuthorityPorts;
+struct TeleportToFriendIntent;
+struct TeleportToPartyMemberIntent;
+namespace items {
+class LootAuthority;
+struct LootAuthorityPorts;
+}  // namespace items
 
 // Read-only copy of an actor handed out through the ports.
 struct ActorSnapshot {

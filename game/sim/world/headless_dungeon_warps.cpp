@@ -10,6 +10,8 @@
 #include "sim/ship_travel.h"
 #include "sim/spells/spell_ticks.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/protocol/intent_social.h"
+#include "sim/world/world_neighbours.h"
 
 namespace vorthune {
 

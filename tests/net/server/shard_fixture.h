@@ -15,6 +15,7 @@
 #include "sim/cached_floor_map.h"
 #include "sim/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_neighbours.h"
 
 namespace shard_fixture {
 

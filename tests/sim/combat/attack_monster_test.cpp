@@ -121,9 +121,9 @@ TEST_F(AttackMonsterTest, OneBasicSwingPerIntervalAndNoneWhileStunnedOrFrozen) {
   a()->stunnedSeconds = 1;
   EXPECT_TRUE(hitMonster("a", m).empty());
   a()->stunnedSeconds = 0;
-  a()->freezeRemaining = 1;
+  a()->freezeRemainingSeconds = 1;
   EXPECT_TRUE(hitMonster("a", m).empty());
-  a()->freezeRemaining = 0;
+  a()->freezeRemainingSeconds = 0;
   EXPECT_FALSE(hitMonster("a", m).empty());
 }
 

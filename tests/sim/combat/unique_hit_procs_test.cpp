@@ -127,14 +127,14 @@ TEST_F(UniqueHitProcsTest, KindleBurnsOnTheNthHitFromItsDamage) {
     nextSwing();
     EXPECT_FALSE(first<EntityDamagedEvent>(hitMonster("a", m))->statusKind);
   }
-  EXPECT_EQ(w.monster(m)->burningTickCount, 0);
+  EXPECT_EQ(w.monster(m)->burning.tickCount, 0);
   nextSwing();
   const auto fourth = first<EntityDamagedEvent>(hitMonster("a", m));
   EXPECT_EQ(fourth->statusKind, "burning");
   EXPECT_DOUBLE_EQ(fourth->statusSeconds, 4);
   const HeadlessMonsterSnapshot& burning = *w.monster(m);
-  EXPECT_EQ(burning.burningTickCount, 4);
-  EXPECT_EQ(burning.burningDamagePerTick,
+  EXPECT_EQ(burning.burning.tickCount, 4);
+  EXPECT_EQ(burning.burning.damagePerTick,
             std::max<int64_t>(1, roundHalfAway(double(roundHalfAway(double(fourth->damageDealt) * 4.0)) / 4)));
   EXPECT_EQ(reported, (std::vector<int64_t>{1, 2, 3, 0}));
 }

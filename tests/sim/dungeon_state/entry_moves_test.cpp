@@ -6,6 +6,7 @@
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/events.h"
 #include "sim/dungeon_state/world_fixture.h"
+#include "sim/world/world_neighbours.h"
 
 using namespace vorthune;
 using namespace vorthune::test;
@@ -190,9 +191,9 @@ TEST_F(MovesTest, StunnedOrFrozenPlayersDoNotWalk) {
   world.actor("p").stunnedSeconds = 1;
   EXPECT_EQ(outcome(step(5)), "stunned");
   world.actor("p").stunnedSeconds = 0;
-  world.actor("p").freezeRemaining = 0.5;
+  world.actor("p").freezeRemainingSeconds = 0.5;
   EXPECT_EQ(outcome(step(5)), "frozen");
-  world.actor("p").freezeRemaining = 0;
+  world.actor("p").freezeRemainingSeconds = 0;
   EXPECT_EQ(outcome(step(5)), "move_started");
   EXPECT_EQ(world.actor("p").tileX(), 6);
 }

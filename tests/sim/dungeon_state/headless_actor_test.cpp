@@ -133,7 +133,7 @@ TEST(HeadlessActorTest, FreezeReplacesAndArmsProtection) {
   mods.crowdControlReductionPercent = 25;
   mods.stunProtectionBonusSeconds = 1;
   EXPECT_DOUBLE_EQ(a.applyIncomingFreeze(3, mods), 2.25);
-  EXPECT_DOUBLE_EQ(a.freezeRemaining, 2.25);
+  EXPECT_DOUBLE_EQ(a.freezeRemainingSeconds, 2.25);
   EXPECT_DOUBLE_EQ(a.stunProtectionRemaining, 7.25);
   EXPECT_EQ(a.applyIncomingFreeze(3), 0);  // protection runs
   mods.stunProtectionBonusSeconds = 100;
@@ -178,10 +178,10 @@ TEST(HeadlessActorTest, DeadActorRefusesCrowdControl) {
   EXPECT_EQ(b.applySnare(0), 0);
   EXPECT_EQ(b.applySnare(2), 2);
   EXPECT_EQ(b.applySnare(1), 2);
-  b.freezeRemaining = b.stunnedSeconds = 1;
+  b.freezeRemainingSeconds = b.stunnedSeconds = 1;
   b.stunProtectionRemaining = 3;
   b.clearCrowdControl();
-  EXPECT_EQ(b.snareRemaining + b.freezeRemaining + b.stunnedSeconds, 0);
+  EXPECT_EQ(b.snareRemaining + b.freezeRemainingSeconds + b.stunnedSeconds, 0);
   EXPECT_EQ(b.stunProtectionRemaining, 3);
 }
 

@@ -6,6 +6,8 @@
 #include "imports/creature_balance.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/monsters/saved_monster.h"
+#include "sim/monsters/spawn_nodes.h"
 
 using namespace vorthune;
 

@@ -4,6 +4,7 @@
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/events.h"
 #include "sim/dungeon_state/world_fixture.h"
+#include "sim/world/world_neighbours.h"
 
 using namespace vorthune;
 using namespace vorthune::test;

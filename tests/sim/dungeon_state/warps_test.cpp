@@ -2,6 +2,8 @@
 
 #include "sim/protocol/events.h"
 #include "sim/dungeon_state/world_fixture.h"
+#include "sim/protocol/intent_social.h"
+#include "sim/world/world_neighbours.h"
 
 using namespace vorthune;
 using namespace vorthune::test;

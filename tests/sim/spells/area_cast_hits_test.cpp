@@ -80,7 +80,7 @@ struct CastArena {
       p.pvpEnabled = n % 2 == 0;
       p.hp = p.maxHp = n % 4 == 0 ? 12 : 300 + n;
       p.armor = n % 3 == 0 ? 25 : 0;
-      if (n % 6 == 1) p.freezeRemaining = 4;
+      if (n % 6 == 1) p.freezeRemainingSeconds = 4;
       if (n % 7 == 2) p.stunnedSeconds = 2;
       if (n == 9) p.hp = 0;
       if (n == 11) p.spawnProtectionSeconds = 10;

@@ -37,10 +37,10 @@ class DotTick : public SpellWorld {
   }
   void bleed(int64_t entityId, int64_t total, double seconds) {
     HeadlessMonsterSnapshot& m = *w.monster(entityId);
-    m.bleedingRemainingDamage += total;
-    m.bleedingRemainingSeconds = seconds;
-    m.bleedingTicksDelivered = 0;
-    m.bleedingSourceActorId = "src";
+    m.bleeding.remainingDamage += total;
+    m.bleeding.remainingSeconds = seconds;
+    m.bleeding.ticksDelivered = 0;
+    m.bleeding.sourceActorId = "src";
   }
 };
 
@@ -48,7 +48,7 @@ TEST_F(DotTick, ABleedOfSevenDealsTwoTwoOneOneOne) {
   const int64_t m = monster(5, 2, 1000);
   bleed(m, 7, 11);
   EXPECT_EQ(run(11), (std::vector<int64_t>{2, 2, 1, 1, 1}));
-  EXPECT_EQ(w.monster(m)->bleedingRemainingSeconds, 0);
+  EXPECT_EQ(w.monster(m)->bleeding.remainingSeconds, 0);
   const int64_t short_ = monster(6, 2, 1000);
   bleed(short_, 7, 5);
   EXPECT_EQ(run(6), (std::vector<int64_t>{2, 2}));
@@ -59,7 +59,7 @@ TEST_F(DotTick, ARebleedAddsToWhatIsOwedAndRestarts) {
   bleed(m, 10, 11);
   EXPECT_EQ(run(4), (std::vector<int64_t>{2, 2}));
   DotAuthority::startBleedingMonster(w, m, 10, "src", 11);  // a hit of 10 bleeds 5
-  EXPECT_EQ(w.monster(m)->bleedingRemainingDamage, 11);
+  EXPECT_EQ(w.monster(m)->bleeding.remainingDamage, 11);
   EXPECT_EQ(run(2), (std::vector<int64_t>{3}));
 }
 
@@ -67,7 +67,7 @@ TEST_F(DotTick, ALongStepDealsOneTickAndCarriesTheRest) {
   const int64_t m = monster(5, 2, 1000);
   bleed(m, 10, 11);
   EXPECT_EQ(tickDamage(DotAuthority::tickAll(w, ports, 3.0)), (std::vector<int64_t>{2}));
-  EXPECT_NEAR(w.monster(m)->bleedingTickAccum, 1.0, 1e-9);
+  EXPECT_NEAR(w.monster(m)->bleeding.tickAccumulator, 1.0, 1e-9);
 }
 
 TEST_F(DotTick, AMonsterKilledByBurningReportsDamageSnapshotKill) {
@@ -80,7 +80,7 @@ TEST_F(DotTick, AMonsterKilledByBurningReportsDamageSnapshotKill) {
   EXPECT_EQ(out[1]->kind(), SimEventKind::entitySnapshot);
   EXPECT_EQ(out[2]->kind(), SimEventKind::entityKilled);
   EXPECT_EQ(first<EntityKilledEvent>(out)->actorId, "src");
-  EXPECT_EQ(w.monster(m)->burningRemainingSeconds, 0);
+  EXPECT_EQ(w.monster(m)->burning.remainingSeconds, 0);
 }
 
 TEST_F(DotTick, PlayerBurnsTakeThePvpCutAndStopWithTheirSource) {
@@ -96,7 +96,7 @@ TEST_F(DotTick, PlayerBurnsTakeThePvpCutAndStopWithTheirSource) {
   EXPECT_EQ(dealt, (std::vector<int64_t>{27})) << "40 at the PvP share of 67 %";
   w.removeActor("src");
   for (int i = 0; i < 60; ++i) EXPECT_TRUE(all<ActorDamagedEvent>(DotAuthority::tickAll(w, ports, 0.05)).empty());
-  EXPECT_EQ(actor("victim").burnRemaining, 0) << "the ticks still count down";
+  EXPECT_EQ(actor("victim").burning.remainingSeconds, 0) << "the ticks still count down";
 }
 
 TEST_F(DotTick, ZonesTickTheirNumbersAndSpareADepartedOwnersVictims) {
@@ -519,10 +519,10 @@ TEST_F(OverTime, ProcStatesFollowTheirTargetsAndStealWindowsDrain) {
 TEST_F(OverTime, ARespawnClearsTheCorpsesTimedStatesButKeepsTheStun) {
   HeadlessActor& a = caster("dead", "vampire", 2, 2);
   a.hp = 0;
-  a.bleedRemaining = 5;
-  a.bleedDamagePool = 7;
-  a.burnRemaining = 3;
-  a.freezeRemaining = 2;
+  a.bleeding.remainingSeconds = 5;
+  a.bleeding.remainingDamage = 7;
+  a.burning.remainingSeconds = 3;
+  a.freezeRemainingSeconds = 2;
   a.bloodAuraRemaining = 9;
   a.lifeDrainTargetEntityId = 4;
   a.consumeSoulTargetEntityId = 4;
@@ -536,10 +536,10 @@ TEST_F(OverTime, ARespawnClearsTheCorpsesTimedStatesButKeepsTheStun) {
   r.actorId = "dead";
   w.applyRespawn(r);
   const HeadlessActor& b = actor("dead");
-  EXPECT_EQ(b.bleedRemaining, 0);
-  EXPECT_EQ(b.bleedDamagePool, 0);
-  EXPECT_EQ(b.burnRemaining, 0);
-  EXPECT_EQ(b.freezeRemaining, 0);
+  EXPECT_EQ(b.bleeding.remainingSeconds, 0);
+  EXPECT_EQ(b.bleeding.remainingDamage, 0);
+  EXPECT_EQ(b.burning.remainingSeconds, 0);
+  EXPECT_EQ(b.freezeRemainingSeconds, 0);
   EXPECT_EQ(b.bloodAuraRemaining, 0);
   EXPECT_FALSE(b.lifeDrainTargetEntityId);
   EXPECT_FALSE(b.hasteSpellId);

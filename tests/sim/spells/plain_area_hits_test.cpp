@@ -138,7 +138,7 @@ struct Arena {
       const auto* credit = w.monsterHitCredit.damageFor(id);
       const int64_t credited = credit && credit->find("mage") ? *credit->find("mage") : -1;
       out.emplace_back(m.hp, m.alive, m.freezeRemainingSeconds, m.stunRemainingSeconds, m.slowRemainingSeconds,
-                       m.snareRemainingSeconds, m.burningRemainingSeconds, m.burningDamagePerTick, credited);
+                       m.snareRemainingSeconds, m.burning.remainingSeconds, m.burning.damagePerTick, credited);
     }
     const HeadlessActor& mage = *w.actorState("mage");
     return std::make_tuple(out, mage.combatSkills, mage.targetEntityId, mage.targetMemorySeconds, mage.hp, mage.mana,

@@ -3,6 +3,7 @@
 
 #include "sim/step/solo_world_host.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_neighbours.h"
 
 namespace vorthune {
 namespace solo_world_host_test {

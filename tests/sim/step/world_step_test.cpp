@@ -8,6 +8,7 @@
 #include "sim/step/fixed_step_accumulator.h"
 #include "sim/step/headless_world_sim_harness.h"
 #include "sim/step/mutable_world_sim.h"
+#include "sim/world/world_neighbours.h"
 
 using namespace vorthune;
 
