@@ -1,7 +1,8 @@
 // Any text found as the settings file: it reads as a document or is refused;
 // the values read hold no number that is not finite; and whatever the store
 // writes after one change (keys of other instances kept) reads back with the
-// same values. Never write what the reader refuses.
+// same values. Never write what the reader refuses. What the salvage reader
+// takes from a file that does not parse is valid text under the asked prefix.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,10 @@ bool sameValue(const prefs::Value& a, const prefs::Value& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // What is salvaged from a damaged file is text the store could hold.
+  for (const auto& [key, value] : prefs::salvageTextEntries(text, "save_v1_")) {
+    if (key.compare(0, 8, "save_v1_") != 0 || !prefs::isValidUtf8(key) || !prefs::isValidUtf8(value)) std::abort();
+  }
   auto doc = prefs::parseDocument(text);
   if (!doc) return 0;
   prefs::Values values = prefs::readValues(*doc);

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <boost/json.hpp>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include "core/json.h"
+#include "platform/store/preferences_document.h"
 #include "save/save_envelope.h"
 #include "save/save_ids.h"
 
@@ -92,9 +96,59 @@ engine::Future<void> SaveRepository::upsertSave(const CharacterSave& save) {
   co_await requireWritten(_prefs.commit(), "the save");
 }
 
+engine::Future<int64_t> SaveRepository::recoverSetAside(const std::filesystem::path& copy) {
+  std::string text;
+  {
+    std::ifstream in(copy, std::ios::binary);
+    if (!in) co_return 0;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+  }
+  const auto records = engine::prefs::salvageTextEntries(text, kRecordPrefix);
+  if (records.empty()) co_return 0;
+  const crypto::Bytes key = co_await _loadOrCreateKey();
+  const auto hotbars = engine::prefs::salvageTextEntries(text, HotbarLocalStore::kPrefix);
+  std::vector<std::string> index = readIndex();
+  std::set<std::string> recovered;
+  bool staged = false;
+  // A later copy of a key in the file is the one a reader would have kept.
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    const std::string id = it->first.substr(std::string_view(kRecordPrefix).size());
+    if (isServerCharacterId(id) || recovered.count(id) || !openSaveEnvelope(id, it->second, key).save) continue;
+    recovered.insert(id);
+    // The player may have played it since: the store's own record is newer.
+    if (_prefs.containsKey(_saveKey(id))) continue;
+    staged |= _prefs.stage(_saveKey(id), engine::Preferences::Value(it->second));
+    if (std::find(index.begin(), index.end(), id) == index.end()) index.push_back(id);
+    const std::string bar = HotbarLocalStore::keyFor(id);
+    for (auto h = hotbars.rbegin(); h != hotbars.rend(); ++h) {
+      if (h->first != bar) continue;
+      if (!_prefs.containsKey(bar) && HotbarLocalStore::decode(h->second))
+        _prefs.stage(bar, engine::Preferences::Value(h->second));
+      break;
+    }
+  }
+  if (staged) {
+    _prefs.stage(kIndexKey, engine::Preferences::Value(std::move(index)));
+    // A failed write keeps them staged in memory, to go out with the next
+    // one; the set-aside copy still holds them meanwhile.
+    co_await _prefs.commit();
+  }
+  co_return int64_t(recovered.size());
+}
+
 engine::Future<SaveListing> SaveRepository::listSavesReport() {
   SaveListing out;
-  if (_prefs.quarantined()) out.preferencesSetAside = _prefs.quarantined()->string();
+  if (_prefs.quarantined()) {
+    out.preferencesSetAside = _prefs.quarantined()->string();
+    if (_setAsideRead != *_prefs.quarantined()) {
+      const std::filesystem::path copy = *_prefs.quarantined();
+      _setAsideRecovered = co_await recoverSetAside(copy);
+      _setAsideRead = copy;
+    }
+    out.recoveredFromSetAside = _setAsideRecovered;
+  }
   const std::vector<std::string> index = readIndex();
   if (index.empty()) co_return out;
   const crypto::Bytes key = co_await _loadOrCreateKey();

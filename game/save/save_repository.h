@@ -5,8 +5,10 @@
 //
 // Reading never loses a save: a record that does not open stays on disk and
 // in the index and is reported with its reason; only `deleteSave` removes
-// one. A record and its index entry are written in one atomic replace of the
+// one. When the preferences file was damaged and moved aside, the records
+// that still read in that copy are put back (the copy itself is kept). A record and its index entry are written in one atomic replace of the
 // preferences file, off the UI thread.
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,6 +41,9 @@ struct SaveListing {
   std::vector<UnreadableSave> unreadable;
   // Set when the preferences file did not parse at start and was moved aside.
   std::optional<std::string> preferencesSetAside;
+  // The saves of that copy that still open: each is back in the store (a
+  // newer record of the same id is kept instead); the copy stays untouched.
+  int64_t recoveredFromSetAside = 0;
 };
 
 class SaveRepository {
@@ -68,12 +73,18 @@ class SaveRepository {
   engine::Future<engine::crypto::Bytes> _loadOrCreateKey();
   engine::Future<engine::crypto::Bytes> _loadKeyNow();
   std::vector<std::string> readIndex() const;
+  // Puts the records of the set-aside copy that open back into the store.
+  engine::Future<int64_t> recoverSetAside(const std::filesystem::path& copy);
 
   engine::Preferences& _prefs;
   engine::SecureStorageBackend& _keyring;
   HotbarLocalStore& _hotbars;
   NameAllowed _nameAllowed;
   std::optional<engine::Future<engine::crypto::Bytes>> _key;
+  // The set-aside copy is read once: a recovered save deleted afterwards
+  // stays deleted.
+  std::optional<std::filesystem::path> _setAsideRead;
+  int64_t _setAsideRecovered = 0;
 };
 
 }  // namespace vorthune

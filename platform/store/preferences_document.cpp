@@ -52,6 +52,27 @@ void dropNonFinite(boost::json::value& v) {
   }
 }
 
+// The JSON string literal that opens at `at`, decoded; none when it is cut,
+// holds a raw control character or a bad escape.
+std::optional<std::string> stringLiteralAt(std::string_view text, size_t& at) {
+  if (at >= text.size() || text[at] != '"') return std::nullopt;
+  size_t i = at + 1;
+  while (i < text.size() && text[i] != '"') {
+    if (static_cast<unsigned char>(text[i]) < 0x20) return std::nullopt;
+    i += text[i] == '\\' ? 2 : 1;
+  }
+  if (i >= text.size()) return std::nullopt;
+  boost::system::error_code ec;
+  boost::json::value v = boost::json::parse(text.substr(at, i + 1 - at), ec);
+  if (ec || !v.is_string()) return std::nullopt;
+  at = i + 1;
+  return std::string(v.get_string());
+}
+
+void skipSpace(std::string_view text, size_t& at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+}
+
 }  // namespace
 
 void Changes::absorb(Changes&& newer) {
@@ -145,5 +166,22 @@ void applyChanges(boost::json::object& doc, const Changes& changes) {
 }
 
 std::string writeDocument(const boost::json::object& doc) { return boost::json::serialize(doc); }
+
+std::vector<std::pair<std::string, std::string>> salvageTextEntries(std::string_view text, std::string_view prefix) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const std::string opening = "\"" + std::string(prefix);
+  for (size_t start = text.find(opening); start != std::string_view::npos; start = text.find(opening, start + 1)) {
+    size_t at = start;
+    auto key = stringLiteralAt(text, at);
+    if (!key || key->compare(0, prefix.size(), prefix) != 0) continue;
+    skipSpace(text, at);
+    if (at >= text.size() || text[at] != ':') continue;
+    ++at;
+    skipSpace(text, at);
+    auto value = stringLiteralAt(text, at);
+    if (value) out.emplace_back(std::move(*key), std::move(*value));
+  }
+  return out;
+}
 
 }  // namespace engine::prefs

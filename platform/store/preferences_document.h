@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -41,5 +42,11 @@ Values readValues(const boost::json::object& doc);
 // are, since JSON cannot hold them and a file holding them would not read back.
 void applyChanges(boost::json::object& doc, const Changes& changes);
 std::string writeDocument(const boost::json::object& doc);
+
+// What still reads of a document that does not parse: each text value whose
+// key begins with `prefix`, in the file's order. Every candidate is found by
+// its key's opening quote and read on its own, so a cut or stray bytes cost
+// only the entries they hit, never the ones after them.
+std::vector<std::pair<std::string, std::string>> salvageTextEntries(std::string_view text, std::string_view prefix);
 
 }  // namespace engine::prefs

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "components/ui/entry/character_cards.h"
 #include "components/ui/entry/character_select_page.h"
@@ -251,6 +252,46 @@ TEST(CharacterSelect, ASaveSealedUnderAnotherKeyIsCountedAndKeptOnDisk) {
   auto back = h.await(other.listSaves());
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].name, "Faramir");
+}
+
+TEST(CharacterSelect, ADamagedSettingsFileSaysSoAndListsTheSavesItStillHolds) {
+  std::string damaged;
+  EntryHost h;
+  for (const auto& s : {selectTestSave("Boromir", 0), selectTestSave("Faramir", 5)}) h.await(h.repo->upsertSave(s));
+  h.prefs->flush();
+  {
+    std::ifstream in(h.dir / "prefs.json", std::ios::binary);
+    damaged.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Half a write of something else lands in the middle: the file no longer parses.
+  const size_t at = damaged.find("\"save_v1_");
+  ASSERT_NE(at, std::string::npos);
+  damaged.insert(at, "{\"torn\":[1,");
+  std::ofstream(h.dir / "prefs.json", std::ios::binary) << damaged;
+  h.reopenStores();
+  ASSERT_TRUE(h.prefs->quarantined());
+
+  openSoloList(h);
+  ASSERT_TRUE(h.t.exists(find::byKey("character-select-damaged-settings")));
+  EXPECT_EQ(h.t.textOf(find::byKey("character-select-damaged-settings")),
+            "The settings file was damaged and was set aside unchanged. Saves recovered from it: 2.");
+  EXPECT_TRUE(h.t.exists(find::text("Boromir")));
+  EXPECT_TRUE(h.t.exists(find::text("Faramir")));
+  EXPECT_FALSE(h.t.exists(find::byKey("character-select-empty")));
+  EXPECT_FALSE(h.t.exists(find::byKey("character-select-unreadable")));
+  h.screenshot("entry_character_select_damaged_settings");
+  // The damaged copy is kept byte for byte beside the new file.
+  std::ifstream aside(*h.prefs->quarantined(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), std::istreambuf_iterator<char>()), damaged);
+
+  // The next start finds both in its own file and says nothing.
+  h.t.mount(engine::ui::sizedBox(0, 0));
+  h.reopenStores();
+  EXPECT_FALSE(h.prefs->quarantined());
+  openSoloList(h);
+  EXPECT_FALSE(h.t.exists(find::byKey("character-select-damaged-settings")));
+  EXPECT_TRUE(h.t.exists(find::text("Boromir")));
+  EXPECT_TRUE(h.t.exists(find::text("Faramir")));
 }
 
 TEST(CharacterSelect, DeleteDialogAnswersFalseWhenDismissed) {

@@ -19,13 +19,7 @@ EntryHost::EntryHost(engine::ui::Size size) : t(size) {
   dir = std::filesystem::temp_directory_path() / ("vorthune-entry-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  prefs = std::make_unique<engine::Preferences>(dir / "prefs.json");
-  hotbars = std::make_unique<vorthune::HotbarLocalStore>(*prefs);
-  repo = std::make_unique<vorthune::SaveRepository>(*prefs, keyring, *hotbars);
-  session = std::make_unique<vorthune::SaveSession>(*repo, *hotbars, marker);
-  services.saves = repo.get();
-  services.hotbars = hotbars.get();
-  services.saveSession = session.get();
+  reopenStores();
   services.serverPlay = &marker;
   services.boot = &boot;
   services.ensureCatalogs = [this] {
@@ -45,6 +39,20 @@ EntryHost::EntryHost(engine::ui::Size size) : t(size) {
     });
     return pushPage(c, [](BuildContext&) -> V { return keyed("fake-game-view", text("In the world")); });
   };
+}
+
+void EntryHost::reopenStores() {
+  session.reset();
+  repo.reset();
+  hotbars.reset();
+  prefs.reset();
+  prefs = std::make_unique<engine::Preferences>(dir / "prefs.json");
+  hotbars = std::make_unique<vorthune::HotbarLocalStore>(*prefs);
+  repo = std::make_unique<vorthune::SaveRepository>(*prefs, keyring, *hotbars);
+  session = std::make_unique<vorthune::SaveSession>(*repo, *hotbars, marker);
+  services.saves = repo.get();
+  services.hotbars = hotbars.get();
+  services.saveSession = session.get();
 }
 
 EntryHost::~EntryHost() {

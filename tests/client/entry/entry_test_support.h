@@ -48,6 +48,9 @@ struct EntryHost {
   explicit EntryHost(engine::ui::Size size = {1280, 720});
   ~EntryHost();
 
+  // A restart of the stores over the same file and keyring (the file as it
+  // is on disk now), as the next start of the program sees them.
+  void reopenStores();
   // Mounts the welcome page whose solo entry opens the character list.
   void mountWelcome();
   // Pumps frames (and lets the store's writer finish) until `done` holds.

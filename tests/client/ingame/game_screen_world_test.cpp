@@ -4,8 +4,11 @@
 // ingame_world_start_floor.png.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "assets/bundle_asset_source.h"
@@ -13,6 +16,7 @@
 #include "client/shell/shell_test_support.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
+#include "components/game/world/solo_world.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -23,7 +27,12 @@
 #include "components/game/creatures/creature_sheet_loader.h"
 #include "ingame_test_support.h"
 #include "assets/tile_set.h"
+#include "platform/embed/plugins/secure_storage.h"
 #include "platform/runtime/asset_bundle.h"
+#include "platform/store/preferences.h"
+#include "save/local_stores.h"
+#include "save/save_repository.h"
+#include "save/save_session.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -101,6 +110,113 @@ TEST(GameScreenWorld, StartFloorUnderTheHud) {
   CreatureImport::reset();
   CatalogAssets::install(previous);
   ingametest::resetInGameStates();
+}
+
+TEST(GameScreenWorld, AFailedAutosaveShowsALastingNoticeUntilTheNextGoodOne) {
+  namespace fs = std::filesystem;
+  auto root = map_scene::bundleRoot();
+  if (!root) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  Tester t({1920, 1080});
+  shelltest::FreshSettings settings;
+  ingametest::resetInGameStates();
+  map_scene::loadBundle(t.executor(), *root);
+  auto previous = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+  DungeonFloors::reset();
+  // The character's stores over a file of the test's own.
+  const fs::path dir = fs::temp_directory_path() / ("autosave-notice-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "prefs.json", good = dir / "prefs.good";
+  engine::MemorySecureStorage keyring;
+  auto prefs = std::make_unique<engine::Preferences>(file);
+  HotbarLocalStore hotbars(*prefs);
+  SaveRepository repo(*prefs, keyring, hotbars);
+  ServerPlaySession marker;
+  SaveSession session(repo, hotbars, marker);
+  auto pumpUntil = [&](const std::function<bool()>& done, int rounds, engine::Duration frame) {
+    for (int i = 0; i < rounds && !done(); ++i) {
+      t.pump(frame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  };
+  auto mira = std::make_shared<CharacterSave>(CharacterSave::createNew("Mira", {}));
+  auto started = session.start(mira);
+  ASSERT_TRUE(pumpUntil([&] { return started.isReady(); }, 400, engine::milliseconds(16)));
+  ASSERT_FALSE(started.hasError());
+
+  t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
+  SoloWorld* world = nullptr;
+  GameScreenOptions o;
+  o.characterName = "Mira";
+  o.persist = [&session] { return session.persist(); };
+  o.makeSession = [&session, &world] {
+    SoloWorldOptions w;
+    w.saveSession = &session;
+    auto made = std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
+    world = made->solo.get();
+    return made;
+  };
+  openGameScreen(t.find(find::byKey("entry-page")), o);
+  ASSERT_TRUE(pumpUntil([&] { return equipmentStateManager().hudCharacter() && !gameBootState().active(); }, 3000,
+                        engine::milliseconds(16)))
+      << "the world did not bind its hero";
+  ASSERT_TRUE(world);
+  EXPECT_FALSE(t.exists(find::byKey("autosave-failed-notice")));
+
+  // The file cannot be replaced (a folder stands where it was): the next
+  // autosave fails, and the notice comes up and stays.
+  fs::rename(file, good);
+  fs::create_directory(file);
+  const int64_t before = world->saves();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(pumpUntil([&] { return world->saves() > before && t.exists(find::byKey("autosave-failed-notice")); },
+                        400, engine::milliseconds(250)));
+  EXPECT_EQ(t.textOf(find::byKey("autosave-failed-notice")),
+            "Autosave failed. Progress since the last save is not stored yet.");
+  for (int i = 0; i < 20; ++i) t.pump(engine::milliseconds(16));
+  EXPECT_TRUE(t.exists(find::byKey("autosave-failed-notice"))) << "the notice lasts";
+  auto dirShots = fs::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  fs::create_directories(dirShots);
+  EXPECT_TRUE(t.screenshot((dirShots / "ingame_autosave_failed_notice.png").string()));
+  {
+    // What was saved before is still there, whole.
+    engine::Preferences kept(good);
+    HotbarLocalStore keptBars(kept);
+    SaveRepository keptRepo(kept, keyring, keptBars);
+    auto listed = keptRepo.listSaves();
+    ASSERT_TRUE(pumpUntil([&] { return listed.isReady(); }, 200, engine::milliseconds(16)));
+    ASSERT_EQ(listed.get().size(), 1u);
+    EXPECT_EQ(listed.get()[0].name, "Mira");
+  }
+
+  // The file can be written again: the next autosave goes through and takes the notice away.
+  fs::remove(file);
+  fs::rename(good, file);
+  const int64_t failed = world->saves();
+  ASSERT_TRUE(pumpUntil([&] { return world->saves() > failed && !t.exists(find::byKey("autosave-failed-notice")); },
+                        400, engine::milliseconds(250)));
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(world->lastSaveError());
+
+  t.mount(engine::ui::sizedBox(1, 1));  // the world leaves before its assets
+  t.executor().runUntilIdle();
+  session.clear();
+  prefs->flush();
+  {
+    engine::Preferences reread(file);
+    HotbarLocalStore rereadBars(reread);
+    SaveRepository rereadRepo(reread, keyring, rereadBars);
+    auto listed = rereadRepo.listSaves();
+    ASSERT_TRUE(pumpUntil([&] { return listed.isReady(); }, 200, engine::milliseconds(16)));
+    ASSERT_EQ(listed.get().size(), 1u);
+    EXPECT_EQ(listed.get()[0].name, "Mira");
+  }
+  offscreenThreats().clear();
+  DungeonFloors::reset();
+  CatalogAssets::install(previous);
+  ingametest::resetInGameStates();
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <boost/json.hpp>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -143,6 +146,91 @@ TEST_F(SettingsTest, StoredNumbersAreClampedAndSnappedOnLoad) {
   EXPECT_EQ(s->lootFilter.minGroup, 10);
   EXPECT_EQ(s->lootFilter.excludedWandElements, (std::set<std::string>{"blood", "ice"}));
   EXPECT_EQ(s->hudLayout.offsets(), (std::map<std::string, HudOffset>{{"walk_portrait", {3, -4}}}));
+}
+
+namespace {
+// Every number of a document, at any depth, is finite.
+bool settingsNumbersFinite(const boost::json::value& v) {
+  if (v.is_double()) return std::isfinite(v.get_double());
+  if (const auto* o = v.if_object()) {
+    for (const auto& [k, e] : *o)
+      if (!settingsNumbersFinite(e)) return false;
+  }
+  if (const auto* a = v.if_array()) {
+    for (const auto& e : *a)
+      if (!settingsNumbersFinite(e)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+TEST_F(SettingsTest, HostileNumbersAreClampedDroppedOrRefusedAndNeverWrittenBack) {
+  // How the store reads the stored token: the file refused whole (and kept
+  // aside), the key dropped, or an integer it holds.
+  enum class Read { fileRefused, dropped, integer };
+  struct Case {
+    const char* token;
+    Read read;
+    int64_t held;  // the integer held, for Read::integer
+    int64_t hud, music;
+  } cases[] = {
+      {"NaN", Read::fileRefused, 0, 100, 70},  // not JSON at all
+      {"1e400", Read::dropped, 0, 100, 70},    // read as infinity
+      {"-1e400", Read::dropped, 0, 100, 70},
+      {"0e400", Read::dropped, 0, 100, 70},  // read as NaN
+      {"9223372036854775807", Read::integer, INT64_MAX, 140, 100},
+      {"-9223372036854775808", Read::integer, INT64_MIN, 70, 0},
+      {"9223372036854775808", Read::integer, INT64_MAX, 140, 100},  // 2^63 written whole: clamped on read
+      {"9.223372036854775808e18", Read::dropped, 0, 100, 70},       // 2^63 as a real: not an integer setting
+      {"\"7\"", Read::dropped, 0, 100, 70},                          // text where a number belongs
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string stored = std::string(R"({"ui_show_fps_v2":true,"ui_hud_scale_v1":)") + c.token +
+                               R"(,"audio_music_volume_v1":)" + c.token + "}";
+    store(stored);
+    testing::internal::CaptureStderr();
+    auto s = open();
+    testing::internal::GetCapturedStderr();
+    switch (c.read) {
+      case Read::fileRefused: {
+        ASSERT_TRUE(prefs->quarantined());
+        std::ifstream aside(*prefs->quarantined());
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), std::istreambuf_iterator<char>()), stored);
+        EXPECT_FALSE(s->showFps);  // nothing of a refused file is read
+        break;
+      }
+      case Read::dropped:
+        EXPECT_FALSE(prefs->quarantined());
+        EXPECT_FALSE(prefs->getInt("ui_hud_scale_v1"));
+        EXPECT_TRUE(s->showFps);  // the other keys are kept
+        break;
+      case Read::integer:
+        EXPECT_FALSE(prefs->quarantined());
+        EXPECT_EQ(prefs->getInt("ui_hud_scale_v1"), c.held);
+        EXPECT_TRUE(s->showFps);
+        break;
+    }
+    EXPECT_EQ(s->hudScalePercent, c.hud);
+    EXPECT_EQ(s->musicVolumePercent, c.music);
+
+    // The next write holds only numbers, all finite, and reads back as loaded.
+    s->setThreatZoomOut(!s->threatZoomOut);
+    ex.runUntilIdle();
+    prefs->flush();
+    const std::string written = fileText();
+    boost::system::error_code ec;
+    boost::json::value doc = boost::json::parse(written, ec);
+    ASSERT_FALSE(ec) << written;
+    EXPECT_TRUE(settingsNumbersFinite(doc)) << written;
+    auto again = open();
+    EXPECT_FALSE(prefs->quarantined());
+    EXPECT_EQ(again->hudScalePercent, c.hud);
+    EXPECT_EQ(again->musicVolumePercent, c.music);
+    EXPECT_EQ(prefs->getInt("ui_hud_scale_v1"), c.hud);
+  }
 }
 
 TEST_F(SettingsTest, EqualValuesNeitherNotifyNorWriteAndOneFrameGivesOneNotification) {

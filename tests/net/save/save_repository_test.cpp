@@ -277,3 +277,70 @@ TEST_F(SaveRepositoryTest, ABrokenPreferencesFileIsKeptAsideAndReported) {
 }
 
 }  // namespace save_repository_test
+
+namespace save_repository_test {
+
+TEST_F(SaveRepositoryTest, ADamagedFileGivesBackTheSavesThatStillOpenAndKeepsTheCopy) {
+  auto ann = save("Ann", 1), bob = save("Bob", 3), cid = save("Cid", 2);
+  for (auto* s : {&ann, &bob, &cid}) await(repo->upsertSave(*s));
+  HotbarLocalSnapshot bar;
+  bar.slots = {int64_t(7), std::nullopt, int64_t(9)};
+  await(hotbars->saveSnapshot(ann.id, bar));
+  prefs->flush();
+  std::string text = fileText(dir / "prefs.json");
+  // Stray bytes between two entries stop the file from parsing, and a
+  // flipped letter in Cid's ciphertext means that record no longer opens.
+  const size_t bobAt = text.find("\"save_v1_" + bob.id);
+  ASSERT_NE(bobAt, std::string::npos);
+  text.insert(bobAt, std::string("\x07\xff garbage ", 11));
+  const size_t cidAt = text.find("ciphertext", text.find("\"save_v1_" + cid.id));
+  ASSERT_NE(cidAt, std::string::npos);
+  char& flipped = text[cidAt + 20];
+  flipped = flipped == 'A' ? 'B' : 'A';
+  prefs.reset();
+  std::ofstream(dir / "prefs.json", std::ios::binary) << text;
+  open();
+  ASSERT_TRUE(prefs->quarantined());
+
+  // A save written since the damage is newer than the copy's record of it.
+  bob.world.gold = 77;
+  await(repo->upsertSave(bob));
+
+  auto listing = await(repo->listSavesReport());
+  ASSERT_TRUE(listing.preferencesSetAside);
+  EXPECT_EQ(fileText(*listing.preferencesSetAside), text) << "the damaged copy is kept as it was";
+  EXPECT_EQ(listing.recoveredFromSetAside, 2);
+  ASSERT_EQ(listing.saves.size(), 2u);
+  EXPECT_EQ(listing.saves[0].name, "Bob");
+  EXPECT_EQ(listing.saves[0].world.gold, 77);
+  EXPECT_EQ(listing.saves[1].name, "Ann");
+  EXPECT_EQ(await(hotbars->loadSnapshot(ann.id)), HotbarLocalStore::decode(HotbarLocalStore::encode(bar)));
+  // A listing again recovers nothing twice; a recovered save deleted stays deleted.
+  EXPECT_EQ(await(repo->listSavesReport()).saves.size(), 2u);
+  await(repo->deleteSave(ann.id));
+  listing = await(repo->listSavesReport());
+  ASSERT_EQ(listing.saves.size(), 1u);
+  EXPECT_EQ(listing.recoveredFromSetAside, 2);
+
+  // The next start reads its own file, whole, with nothing set aside.
+  open();
+  listing = await(repo->listSavesReport());
+  EXPECT_FALSE(listing.preferencesSetAside);
+  ASSERT_EQ(listing.saves.size(), 1u);
+  EXPECT_EQ(listing.saves[0].name, "Bob");
+  EXPECT_EQ(fileText(dir / "prefs.json.broken"), text);
+}
+
+TEST_F(SaveRepositoryTest, ADamagedFileWithoutSavesRecoversNoneAndNeedsNoKey) {
+  prefs.reset();
+  std::ofstream(dir / "prefs.json") << R"({"ui_hud_scale_v1":100,"save_v1_x":"{\"version\":2,)";
+  AbsentKeyring absent;
+  open(&absent);
+  auto listing = await(repo->listSavesReport());
+  ASSERT_TRUE(listing.preferencesSetAside);
+  EXPECT_EQ(listing.recoveredFromSetAside, 0);
+  EXPECT_TRUE(listing.saves.empty());
+  EXPECT_EQ(absent.calls, 0);
+}
+
+}  // namespace save_repository_test

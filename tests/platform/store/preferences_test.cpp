@@ -281,3 +281,30 @@ TEST_F(PreferencesTest, AWriteIsMadeWhenAnEarlierHandOffWaitsOnALoopThatDoesNotR
   EXPECT_TRUE(early.isReady() && early.get());
   engine::Executor::setCurrent(&ex);
 }
+
+TEST(PreferencesSalvage, TextEntriesSurviveTheDamageAroundThem) {
+  using namespace std::string_literals;
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* what;
+    std::string text;
+    Entries found;
+  } cases[] = {
+      {"whole", R"({"save_v1_a":"one","ui_v1":"x","save_v1_b":"t\"w\u00e9o"})",
+       {{"save_v1_a", "one"}, {"save_v1_b", "t\"w\xc3\xa9o"}}},
+      {"cut inside the second value", R"({"save_v1_a" : "one", "save_v1_b":"tw)", {{"save_v1_a", "one"}}},
+      {"stray bytes before and between", "\x00\xff{\"save_v1_a\":\"one\",\x07\"save_v1_b\":\"two\""s,
+       {{"save_v1_a", "one"}, {"save_v1_b", "two"}}},
+      {"a lost quote does not shift the entries after it", R"({"k":"v,"save_v1_a":"one","save_v1_b":"two"})",
+       {{"save_v1_a", "one"}, {"save_v1_b", "two"}}},
+      {"values of other kinds", R"({"save_v1_a":7,"save_v1_b":["x"],"save_v1_c":"three"})", {{"save_v1_c", "three"}}},
+      {"a raw line break in a value", "{\"save_v1_a\":\"o\nne\",\"save_v1_b\":\"two\"}", {{"save_v1_b", "two"}}},
+      {"text that is not UTF-8", "{\"save_v1_a\":\"\xc3(\",\"save_v1_b\":\"two\"}", {{"save_v1_b", "two"}}},
+      {"the prefix only inside a value", R"({"k":"\"save_v1_x\":\"y\""})", {}},
+      {"a bad escape", R"({"save_v1_a":"\q","save_v1_b":"two"})", {{"save_v1_b", "two"}}},
+      {"nothing", "", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(engine::prefs::salvageTextEntries(c.text, "save_v1_"), c.found) << c.what;
+  }
+}

@@ -58,6 +58,7 @@
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/status_chips.h"
 #include "components/ui/shell_services.h"
+#include "core/error_text.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"
 #include "components/catalogs/creature_import.h"
@@ -1262,16 +1263,11 @@ void SoloWorld::persistSave() {
   saved.onComplete([this, alive, saved] {
     if (!*alive) return;
     if (saved.hasError()) {
-      try {
-        std::rethrow_exception(saved.exception());
-      } catch (const std::exception& e) {
-        _lastSaveError = e.what();
-      } catch (...) {
-        _lastSaveError = "unknown error";
-      }
-      logLine("save failed: " + *_lastSaveError);
+      std::string why = errorText(saved.exception());
+      logLine("save failed: " + why);
+      _saveFailure.setValue(std::move(why));
     } else {
-      _lastSaveError.reset();
+      _saveFailure.setValue(std::nullopt);
       if (_hero)
         logLine("[play] saved floor " + std::to_string(floorId()) + " at " + std::to_string(_hero->gridPosition.x()) +
                 "," + std::to_string(_hero->gridPosition.y()));

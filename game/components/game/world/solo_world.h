@@ -36,6 +36,7 @@
 #include "components/game/world/travel_fixtures.h"
 #include "components/game/world/world_boot.h"
 #include "components/game/world/world_story_content.h"
+#include "platform/ui/notifier.h"
 #include "sim/monsters/saved_monster.h"
 #include "sim/protocol/intent.h"
 
@@ -182,8 +183,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // floors it captured are topped up, never filled afresh.
   void restoreMonsterWorld(const SavedMonsterWorld& saved);
   const std::set<int64_t>& restoredMonsterFloors() const { return _restoredMonsterFloors; }
-  // The last save's failure text (none after a save that went through).
-  const std::optional<std::string>& lastSaveError() const { return _lastSaveError; }
+  // The last save's failure text (none after a save that went through); the
+  // HUD listens to it to say that progress is not stored yet.
+  const std::optional<std::string>& lastSaveError() const { return _saveFailure.value(); }
+  engine::ui::ValueNotifier<std::optional<std::string>>& saveFailure() { return _saveFailure; }
   CharacterSpells* spells() const { return _spells.get(); }
   EffectSpellFx* spellFx() const { return _spellFx.get(); }
   // The spell of each action-bar slot (keys 1 to 0); the in-game screen's
@@ -292,7 +295,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<PlayerCorpseLayer> _corpses;
   std::unique_ptr<CharacterSavePort> _savePort;
   std::set<int64_t> _restoredMonsterFloors;
-  std::optional<std::string> _lastSaveError;
+  engine::ui::ValueNotifier<std::optional<std::string>> _saveFailure;
   std::optional<NetInstanceOpen> _restoredInstance;
   std::unique_ptr<InstanceBossExit> _bossExit;
   // Set while the exit's travel is handed to the simulation: an instance it

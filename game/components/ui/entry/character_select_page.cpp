@@ -69,6 +69,7 @@ engine::Future<void> CharacterSelectPageState::_reload() {
     });
   std::vector<CharacterSave> listed;
   int64_t sealed = 0;
+  std::optional<int64_t> recovered;
   std::exception_ptr failure;
   try {
     if (isSolo()) {
@@ -76,6 +77,7 @@ engine::Future<void> CharacterSelectPageState::_reload() {
       SaveListing listing = co_await list;
       listed = std::move(listing.saves);
       sealed = int64_t(listing.unreadable.size());
+      if (listing.preferencesSetAside) recovered = listing.recoveredFromSetAside;
     } else {
       AccountSession& account = services().accountSession();
       auto ready = account.ready();
@@ -96,6 +98,7 @@ engine::Future<void> CharacterSelectPageState::_reload() {
     } else {
       saves = std::move(listed);
       unreadableSaves = sealed;
+      recoveredFromDamagedSettings = recovered;
     }
     loading = false;
   });
@@ -594,6 +597,20 @@ V CharacterSelectPageState::build(BuildContext& c) {
   content.push_back(sizedBox(NAN, 18));
   content.push_back(keyed("character-select-create", filledButton(L10n::render("Create character"), onCreate, create)));
   content.push_back(sizedBox(NAN, 16));
+  TextStyle muted = bodyTextStyle(c);
+  muted.fontSize = 13;
+  muted.color = Color(0xFFC4B49A);
+  if (!loading && !loadError && recoveredFromDamagedSettings) {
+    // Otherwise a damaged file reads as characters that were never made.
+    const std::string count = std::to_string(*recoveredFromDamagedSettings);
+    content.push_back(keyed(
+        "character-select-damaged-settings",
+        centredEntryText(
+            L10n::trf("The settings file was damaged and was set aside unchanged. Saves recovered from it: {count}.",
+                      {{"count", count}}),
+            muted)));
+    content.push_back(sizedBox(NAN, 12));
+  }
   content.push_back(_buildBody(c));
   if (!solo) {
     ButtonOptions out;
@@ -607,9 +624,6 @@ V CharacterSelectPageState::build(BuildContext& c) {
   if (!loading && !loadError && unreadableSaves > 0) {
     // Records that do not open under this device's key stay on disk untouched;
     // the player should know they exist rather than think them lost.
-    TextStyle muted = bodyTextStyle(c);
-    muted.fontSize = 13;
-    muted.color = Color(0xFFC4B49A);
     content.push_back(sizedBox(NAN, 12));
     content.push_back(keyed("character-select-unreadable",
                             centredEntryText(L10n::trf("Saves that could not be opened: {count}. They are kept on this device unchanged.",

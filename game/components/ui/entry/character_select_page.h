@@ -57,6 +57,9 @@ class CharacterSelectPageState : public engine::ui::ViewState<CharacterSelectPag
   std::optional<std::string> loadError;
   // Local records of the last listing that did not open (kept on disk).
   int64_t unreadableSaves = 0;
+  // Set when the settings file was damaged and set aside this run: how many
+  // saves were recovered from it.
+  std::optional<int64_t> recoveredFromDamagedSettings;
   bool busy = false;
   std::optional<std::string> actionError;
 

@@ -242,4 +242,18 @@ V expPerHourIndicator() {
   });
 }
 
+V autosaveFailureNotice(ValueNotifier<std::optional<std::string>>* failure) {
+  if (!failure) return emptyBox();
+  return following(failure, [failure](BuildContext&) -> V {
+    if (!failure->value()) return emptyBox();
+    TextStyle s = hudStyle(12, 600, kHudLight);
+    auto says = gameUiText(L10n::render("Autosave failed. Progress since the last save is not stored yet."), false, s);
+    auto line = row({icon("warning", 14, Color(0xFFE07A5F)), sizedBox(6, 0), maxWidth(300, says)},
+                    FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min, 0});
+    return ignorePointer(keyed("autosave-failed-notice",
+                               hudFramedBox(Color(0xE0120E0B), Color(0xFFE07A5F), 6, EdgeInsets::symmetric(10, 6),
+                                            line)));
+  });
+}
+
 }  // namespace vorthune

@@ -1,12 +1,16 @@
 #pragma once
 // The small HUD elements of the game screen: the banner, the boot screen,
-// the experience strip, the ping dot and the experience-per-hour line.
+// the experience strip, the ping dot, the experience-per-hour line and the
+// failed-autosave notice.
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "components/ui/ingame/hud_rules.h"
 #include "platform/ui/element.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/notifier.h"
 
 namespace vorthune {
 
@@ -41,5 +45,9 @@ struct ExpPerHourSource {
 };
 ExpPerHourSource& expPerHourSource();
 engine::ui::V expPerHourIndicator();
+
+// Stays while the last save of the world failed (the failure's text), and
+// goes with the next save that is stored. Taps pass through to the game.
+engine::ui::V autosaveFailureNotice(engine::ui::ValueNotifier<std::optional<std::string>>* failure);
 
 }  // namespace vorthune

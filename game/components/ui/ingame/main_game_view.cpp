@@ -9,6 +9,7 @@
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/my_world.h"
 #include "components/game/world/solo_play_page.h"
+#include "components/game/world/solo_world.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
@@ -155,6 +156,9 @@ class GameViewState : public ViewState<GameView> {
       std::vector<V> layers{positionedFill(gameWorldStage(layout, keyed(SoloPlayPage::kGameViewKey, engineView))),
                             positionedFill(make<TopOverlay>(&_gameFocus)),
                             positioned({w.left + 8, indicatorTop, NAN, NAN, NAN, NAN}, expPerHourIndicator()),
+                            positioned({w.left + 8, indicatorTop + 22, NAN, NAN, NAN, NAN},
+                                       autosaveFailureNotice(_session && _session->solo ? &_session->solo->saveFailure()
+                                                                                        : nullptr)),
                             positionedFill(travelOverlay()),
                             positionedFill(gameBannerOverlay()),
                             positionedFill(gameBootOverlay())};
