@@ -46,7 +46,7 @@ void BM_BuildFullTileSet(benchmark::State& state) {
     state.ResumeTiming();
     auto sheet = vorthune::SpriteUtil::load();
     ex.runUntilIdle();
-    auto f = vorthune::TileSet::initAsync();
+    auto f = vorthune::TileSet::initAsync(vorthune::ItemImport::art());
     ex.runUntilIdle();
     if (!f.isReady() || f.hasError()) {
       state.SkipWithError("tile set failed to load");
@@ -68,7 +68,7 @@ void BM_RebuildTileSetWarm(benchmark::State& state) {
   vorthune::SpriteUtil::load();
   ex.runUntilIdle();
   for (auto _ : state) {
-    auto f = vorthune::TileSet::initAsync();
+    auto f = vorthune::TileSet::initAsync(vorthune::ItemImport::art());
     ex.runUntilIdle();
     if (!f.isReady() || f.hasError()) {
       state.SkipWithError("tile set failed to load");

@@ -295,10 +295,9 @@ ImageBytes ArmorSheetSprites::spriteBytesSync(const ArmorCell& cell) {
   return png;
 }
 
-ImageBytes ArmorSheetSprites::itemTileBytes(const ItemData& item, int64_t materialTier) {
-  auto g = item.armorSpriteAt(materialTier);
-  if (!g) return nullptr;
-  return spriteBytesSync(ArmorCell::of(*g));
+ImageBytes ArmorSheetSprites::itemTileBytes(const std::optional<GearSprite>& sprite) {
+  if (!sprite) return nullptr;
+  return spriteBytesSync(ArmorCell::of(*sprite));
 }
 
 void ArmorSheetSprites::reset() { armour() = ArmorState{}; }

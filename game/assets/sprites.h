@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "assets/image_assets.h"
-#include "components/catalogs/item_import.h"
+#include "imports/gear_sheet_cells.h"
 #include "platform/engine2d/sprite.h"
 #include "platform/gfx/image.h"
 #include "platform/runtime/future.h"
@@ -100,7 +100,8 @@ class ArmorSheetSprites {
   static engine::Future<void> initAsync();
   static bool isDecoded(const std::string& sheet);
   static ImageBytes spriteBytesSync(const ArmorCell& cell);
-  static ImageBytes itemTileBytes(const ItemData& item, int64_t materialTier = 0);
+  // The cell of an item's armour sprite at some tier; none: null.
+  static ImageBytes itemTileBytes(const std::optional<GearSprite>& sprite);
   static void reset();
 };
 

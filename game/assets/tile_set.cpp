@@ -23,22 +23,6 @@ std::shared_ptr<RawImageMap>& staticHandle() {
   return h;
 }
 
-// Item fields the passes read, copied out so a catalogue reload during a
-// yield cannot pull the rows from under the loop.
-struct ItemRef {
-  int64_t id, spriteId;
-  std::optional<int64_t> col, row;
-  std::optional<GearSprite> armour;
-};
-std::vector<ItemRef> catalogueRefs(bool armour) {
-  std::vector<ItemRef> out;
-  for (const auto& [id, d] : ItemImport::importedItems()) {
-    ItemRef r{d.row.id, d.spriteId, d.resolvedWeaponSheetCol(), d.resolvedWeaponSheetRow(), std::nullopt};
-    if (armour) r.armour = d.armorSpriteAt(0);
-    out.push_back(std::move(r));
-  }
-  return out;
-}
 }  // namespace
 
 RawImageMap& staticSpriteRawImages() { return *staticHandle(); }
@@ -86,10 +70,11 @@ void TileSet::log(const std::string& line) const {
   if (debugLog) debugLog(line); else std::cerr << line << "\n";
 }
 
-Future<std::shared_ptr<TileSet>> TileSet::initAsync() {
+Future<std::shared_ptr<TileSet>> TileSet::initAsync(ItemArtCatalogue items) {
   const auto& sheet = SpriteUtil::spriteSheet();
   if (!sheet) throw std::logic_error("The dungeon sprite sheet is not loaded");
   auto set = std::make_shared<TileSet>(*sheet);
+  set->items = std::move(items);
   co_await set->loadSprites();
   co_return set;
 }
@@ -207,9 +192,9 @@ void TileSet::registerPotionFlasks() {
 
 Future<void> TileSet::registerWeaponSheetItems() {
   int produced = 0;
-  for (const auto& it : catalogueRefs(false)) {
-    if (!it.col || !it.row) continue;
-    ImageBytes bytes = WeaponSheetSprites::tileBytesSync(*it.col, 0, *it.row);
+  for (const auto& it : itemArt()) {
+    if (!it.weaponSheetCol || !it.weaponSheetRow) continue;
+    ImageBytes bytes = WeaponSheetSprites::tileBytesSync(*it.weaponSheetCol, 0, *it.weaponSheetRow);
     if (!bytes) continue;
     ensureSpriteFromBytes(it.id, bytes);
     if (it.spriteId != it.id) ensureSpriteFromBytes(it.spriteId, bytes);
@@ -219,7 +204,7 @@ Future<void> TileSet::registerWeaponSheetItems() {
 
 Future<void> TileSet::registerArmorSheetItems() {
   int produced = 0;
-  for (const auto& it : catalogueRefs(true)) {
+  for (const auto& it : itemArt()) {
     if (!it.armour) continue;
     ImageBytes bytes = ArmorSheetSprites::spriteBytesSync(ArmorCell::of(*it.armour));
     if (!bytes) continue;
@@ -229,11 +214,13 @@ Future<void> TileSet::registerArmorSheetItems() {
   }
 }
 
-Future<void> TileSet::registerItemAsset(const ItemData& item) {
+std::vector<ItemArt> TileSet::itemArt() const { return items.all ? items.all() : std::vector<ItemArt>{}; }
+
+Future<void> TileSet::registerItemAsset(const ItemArt& item) {
   ImageBytes bytes;
-  Image img = ImageAssets::loadImage(*item.row.spriteAsset, &bytes);
+  Image img = ImageAssets::loadImage(*item.spriteAsset, &bytes);
   Sprite s(img);
-  for (int64_t key : {item.spriteId, item.row.id}) {
+  for (int64_t key : {item.spriteId, item.id}) {
     itemSprites[key] = s;
     (*spriteRawImages)[key] = bytes;
     staticSpriteRawImages()[key] = bytes;
@@ -244,9 +231,9 @@ Future<void> TileSet::registerItemAsset(const ItemData& item) {
 
 Future<void> TileSet::registerItemOverrides() {
   std::vector<Future<void>> all;
-  for (const auto& [id, d] : ItemImport::importedItems()) {
-    if (!d.row.spriteAsset || d.row.spriteAsset->empty() || d.row.kind == ItemKind::gold) continue;
-    if (isWorldTileId(d.row.id) || (d.row.id >= 288 && d.row.id <= 291)) continue;
+  for (const auto& d : itemArt()) {
+    if (!d.spriteAsset || d.spriteAsset->empty() || d.gold) continue;
+    if (isWorldTileId(d.id) || (d.id >= 288 && d.id <= 291)) continue;
     all.push_back(registerItemAsset(d));
   }
   return engine::waitAll(std::move(all));
@@ -255,9 +242,9 @@ Future<void> TileSet::registerItemOverrides() {
 void TileSet::registerTilesetOnlyIcons() {
   std::vector<int64_t> ids;
   std::unordered_set<int64_t> seen;
-  for (const auto& [id, d] : ItemImport::importedItems()) {
-    if (d.row.spriteAsset && !d.row.spriteAsset->empty()) continue;
-    for (int64_t k : {d.spriteId, d.row.id})
+  for (const auto& d : itemArt()) {
+    if (d.spriteAsset && !d.spriteAsset->empty()) continue;
+    for (int64_t k : {d.spriteId, d.id})
       if (seen.insert(k).second) ids.push_back(k);
   }
   for (int64_t id : ids) rawBytesFromTileSprite(id);
@@ -294,7 +281,7 @@ std::optional<Sprite> TileSet::spriteForItem(int64_t spriteId) const {
 
 std::optional<Sprite> TileSet::spriteForHeldItem(int64_t classId) const {
   std::optional<int64_t> spriteId;
-  if (const auto* d = ItemImport::byId(classId)) spriteId = d->spriteId;
+  if (items.spriteIdOf) spriteId = items.spriteIdOf(classId);
   return preferHeldItemArt(classId, itemSprites, tileSprites, spriteId);
 }
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "assets/image_assets.h"
+#include "assets/item_art.h"
 #include "assets/sprites.h"
-#include "components/catalogs/item_import.h"
 #include "platform/engine2d/sprite.h"
 #include "platform/runtime/future.h"
 
@@ -48,8 +48,9 @@ class TileSet : public std::enable_shared_from_this<TileSet> {
   // Make through std::make_shared: the load keeps the tile set alive.
   explicit TileSet(SpriteSheet sheet, AssetLoader loader = {});
 
-  // Over SpriteUtil's dungeon sheet (which must be loaded), fully loaded.
-  static engine::Future<std::shared_ptr<TileSet>> initAsync();
+  // Over SpriteUtil's dungeon sheet (which must be loaded), fully loaded,
+  // with the item art of `items`.
+  static engine::Future<std::shared_ptr<TileSet>> initAsync(ItemArtCatalogue items);
   engine::Future<void> loadSprites();
 
   std::optional<engine::e2d::Sprite> spriteForItem(int64_t spriteId) const;
@@ -88,6 +89,9 @@ class TileSet : public std::enable_shared_from_this<TileSet> {
   std::shared_ptr<RawImageMap> spriteRawImages = std::make_shared<RawImageMap>();
   std::unordered_map<int64_t, engine::Future<void>> pendingRuntimeSprites;
   AssetLoader assetLoader;
+  // The item classes whose art the load registers and held items look up;
+  // empty: no item art beyond the fixed tables.
+  ItemArtCatalogue items;
   // Where the diagnostic lines of failed world tiles go (stderr by default).
   DebugLog debugLog;
 
@@ -96,7 +100,8 @@ class TileSet : public std::enable_shared_from_this<TileSet> {
   void registerPotionFlasks();
   engine::Future<void> registerWeaponSheetItems();
   engine::Future<void> registerArmorSheetItems();
-  engine::Future<void> registerItemAsset(const ItemData& item);
+  engine::Future<void> registerItemAsset(const ItemArt& item);
+  std::vector<ItemArt> itemArt() const;
   engine::Future<void> registerItemOverrides();
   void registerTilesetOnlyIcons();
   void rawBytesFromTileSprite(int64_t id);

@@ -7,7 +7,7 @@
 #include "dungeon/editor_autotile_categories.h"
 #include "dungeon/land_tiles.h"
 #include "dungeon/tile_ids.h"
-#include "components/catalogs/dungeon_floors.h"
+#include "imports/floor_catalog_load.h"
 #include "sim/stairs.h"
 
 namespace vorthune {
@@ -26,8 +26,8 @@ const std::string kOut = "tileset/outdoors/";
 }  // namespace
 
 std::vector<TileSourceStep> TileSetSources::stairSteps() {
-  std::vector<TileSourceStep> s{image(DungeonFloors::stairDownId(), "world/stairs_down.png"),
-                                image(DungeonFloors::stairUpId(), "world/stairs_up.png")};
+  std::vector<TileSourceStep> s{image(FloorCatalogLoad::stairDownId(), "world/stairs_down.png"),
+                                image(FloorCatalogLoad::stairUpId(), "world/stairs_up.png")};
   for (auto v : StairFacing::kAll) {
     StairFacing f(v);
     if (v == StairFacing::west) continue;  // the classic pair above

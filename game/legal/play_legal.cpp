@@ -1,6 +1,5 @@
 #include "legal/play_legal.h"
 
-#include "audio/game_sfx.h"
 #include "l10n/l10n.h"
 #include "legal/community_links.h"
 #include "platform/ui/kit.h"
@@ -61,8 +60,14 @@ std::string chatTermsText() {
          "\n\n" + "Blocking hides that player's messages on this account." + "\n";
 }
 
-engine::Future<bool> showChatTermsDialog(BuildContext& context) {
-  std::function<V(BuildContext&)> build = [](BuildContext& c) -> V {
+engine::Future<bool> showChatTermsDialog(BuildContext& context, std::function<void()> onButtonClick) {
+  auto answer = [onButtonClick](BuildContext& c, bool agreed) {
+    return [&c, agreed, onButtonClick] {
+      popRoute(c, agreed);
+      if (onButtonClick) onButtonClick();
+    };
+  };
+  std::function<V(BuildContext&)> build = [answer](BuildContext& c) -> V {
     auto& theme = ThemeData::of(c);
     TextStyle title;
     title.fontSize = 22;
@@ -78,9 +83,9 @@ engine::Future<bool> showChatTermsDialog(BuildContext& context) {
         sizedBox(NAN, 12),
         flexible(scrollView(text(L10n::render(chatTermsText()), body))),
         sizedBox(NAN, 16),
-        row({textButton(L10n::render("Cancel"), GameSfx::withClick([&c] { popRoute(c, false); })),
+        row({textButton(L10n::render("Cancel"), answer(c, false)),
              sizedBox(8, NAN),
-             filledButton(L10n::render("I agree"), GameSfx::withClick([&c] { popRoute(c, true); }))},
+             filledButton(L10n::render("I agree"), answer(c, true))},
             FlexOptions{MainAxisAlignment::end, CrossAxisAlignment::center, MainAxisSize::max, 0}),
     }, FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min, 0})));
   };

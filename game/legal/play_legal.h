@@ -1,6 +1,8 @@
 #pragma once
 // The privacy policy, the game wiki and the chat rules, and opening outside
 // links with a message when the system cannot open them.
+#include <functional>
+
 #include "platform/runtime/future.h"
 #include "platform/ui/element.h"
 #include "web_update/web_address.h"
@@ -19,8 +21,9 @@ engine::Future<bool> openExternalLink(engine::ui::BuildContext& context, WebAddr
 engine::Future<void> showPlayPrivacyPolicy(engine::ui::BuildContext& context);
 engine::Future<void> openGameWiki(engine::ui::BuildContext& context);
 
-// True only when the player agreed.
-engine::Future<bool> showChatTermsDialog(engine::ui::BuildContext& context);
+// True only when the player agreed. `onButtonClick` runs after either
+// button's action (the shell plays its click there); it may be empty.
+engine::Future<bool> showChatTermsDialog(engine::ui::BuildContext& context, std::function<void()> onButtonClick);
 // The rules as shown, paragraphs joined by blank lines.
 std::string chatTermsText();
 

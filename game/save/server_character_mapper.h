@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "net/account/account_records.h"
 #include "save/character_save.h"
+#include "save/server_character_summary.h"
 #include "sim/game_difficulty.h"
 #include "sim/protocol/character_piece_catalog.h"
 #include "sim/protocol/event_records.h"

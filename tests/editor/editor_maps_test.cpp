@@ -25,6 +25,7 @@
 #include "assets/image_assets.h"
 #include "assets/sprites.h"
 #include "assets/tile_set.h"
+#include "components/catalogs/item_import.h"
 #include "components/game/floor_picture.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "platform/runtime/executor.h"
@@ -178,7 +179,7 @@ class EditorMaps : public ::testing::Test {
     auto sheet = SpriteUtil::load();
     ex.runUntilIdle();
     ASSERT_TRUE(sheet.isReady() && !sheet.hasError());
-    auto set = TileSet::initAsync();
+    auto set = TileSet::initAsync(ItemImport::art());
     ex.runUntilIdle();
     ASSERT_TRUE(set.isReady() && !set.hasError());
     tiles = set.get();

@@ -102,6 +102,24 @@ void ItemImport::reset() {
 
 // Every imported row is an entry of the balance table, so both answer from it.
 std::vector<int64_t> ItemImport::idsInGroup(int64_t group) { return ItemBalanceData::idsInGroup(group); }
+
+ItemArtCatalogue ItemImport::art() {
+  ItemArtCatalogue c;
+  c.all = [] {
+    std::vector<ItemArt> out;
+    out.reserve(_items().size());
+    for (const auto& [id, d] : _items()) {
+      out.push_back({d.row.id, d.spriteId, d.resolvedWeaponSheetCol(), d.resolvedWeaponSheetRow(), d.armorSpriteAt(0),
+                     d.row.spriteAsset, d.row.kind == ItemKind::gold});
+    }
+    return out;
+  };
+  c.spriteIdOf = [](int64_t classId) -> std::optional<int64_t> {
+    if (const ItemData* d = byId(classId)) return d->spriteId;
+    return std::nullopt;
+  };
+  return c;
+}
 int64_t ItemImport::gearVariantIndex(int64_t id) { return ItemBalanceData::gearVariantIndex(id); }
 
 void ItemImport::_rebuildViews() {

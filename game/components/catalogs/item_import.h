@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/item_art.h"
 #include "core/ordered_map.h"
 #include "imports/async.h"
 #include "imports/catalog_loader.h"
@@ -70,6 +71,9 @@ class ItemImport {
   static const std::string& lastError() { return _guard().lastError(); }
   static const ItemData* byId(int64_t id) { return _items().find(id); }
   static std::vector<int64_t> idsInGroup(int64_t group);
+  // The catalogue as the tile set reads it: every class's art, and the
+  // sprite id of one class, both read at the time of the call.
+  static ItemArtCatalogue art();
   static int64_t gearVariantIndex(int64_t id);
   // Ingests one item document into the table and its views (throws on a bad document).
   static void ingestJsonString(std::string_view text, bool armor);

@@ -143,7 +143,7 @@ Future<ImageBytes> ItemSprites::loadBytesAsync(int64_t classId) {
   }
   if (item->armorSpriteAt(0)) {
     co_await ArmorSheetSprites::initAsync();
-    auto b = ArmorSheetSprites::itemTileBytes(*item, tier);
+    auto b = ArmorSheetSprites::itemTileBytes(item->armorSpriteAt(tier));
     remember(classId, b);
     co_return b;
   }
@@ -170,7 +170,7 @@ Future<std::optional<Image>> ItemSprites::loadImageAsync(int64_t classId) {
 ImageBytes ItemSprites::sheetBytesFor(int64_t classId, int64_t materialTier) {
   const ItemData* d = ItemImport::byId(classId);
   if (!d) return nullptr;
-  if (d->armorSpriteAt(0)) return ArmorSheetSprites::itemTileBytes(*d, materialTier);
+  if (d->armorSpriteAt(0)) return ArmorSheetSprites::itemTileBytes(d->armorSpriteAt(materialTier));
   if (d->usesWeaponSheet())
     return WeaponSheetSprites::tileBytesSync(*d->resolvedWeaponSheetCol(), weapon_upgrade::clampTier(materialTier),
                                              *d->resolvedWeaponSheetRow());

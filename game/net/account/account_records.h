@@ -11,20 +11,12 @@
 
 #include "core/codec/wire_time.h"
 #include "net/account/account_errors.h"
+#include "save/server_character_summary.h"
 #include "sim/world_rates.h"
 
 namespace vorthune {
 
 inline constexpr int64_t kClientSimProtocolVersion = 1;
-
-struct ServerCharacterSummary {
-  std::string id;
-  std::string name = "Adventurer";
-  codec::WireTime createdAt;
-  boost::json::object sheet;
-  // "id" must be text; a missing or unparsable "createdAt" is `now`.
-  static ServerCharacterSummary fromJson(const boost::json::object& o, codec::WireTime now);
-};
 
 struct ClusterSummary {
   std::string id = "default";

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <mutex>
 
 #include "imports/item_balance.h"
 #include "sim/character_build/unique_ability_tables.h"
@@ -39,15 +38,13 @@ double uniqueInForceOfIds(const std::vector<int64_t>& ids, UF family) {
   return PassiveFamilies::inForce(UniqueItemRules::abilitiesForItemClassIds(ids), family);
 }
 
-// The ring attribute's ability record, built once per attribute and percent.
-// Ring records live as long as the process (see crafted_item_data), so their
-// address is a stable key; the lock lets worlds on several threads share it.
+// The ring attribute's ability record, built once per attribute and percent
+// in the memo of the world's forge port.
 AbilityRef uniqueRingRecord(const items::RingAbility* ring) {
   if (!ring) return nullptr;
-  static std::mutex lock;
-  std::lock_guard<std::mutex> held(lock);
-  static std::map<const items::RingAbility*, AbilityRef> cache;
-  auto it = cache.find(ring);
+  auto& cache = BuildForgePort::current().ringAbilityRecords;
+  const auto key = std::make_pair(int64_t(ring->attribute), ring->hundredths);
+  auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   UniqueWeaponAbility u;
   u.attackSpeedPercent = ring->attackSpeedPercent;
@@ -56,7 +53,7 @@ AbilityRef uniqueRingRecord(const items::RingAbility* ring) {
   u.lines = ring->lines;
   u.summary = ring->text;
   AbilityRef ref = std::make_shared<const UniqueWeaponAbility>(std::move(u));
-  cache.emplace(ring, ref);
+  cache.emplace(key, ref);
   return ref;
 }
 

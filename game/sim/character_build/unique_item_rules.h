@@ -9,6 +9,7 @@
 // (`UniqueItemRules::worn`) and ask the gathered set.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,10 @@ struct BuildForgePort {
   std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyWither;
   std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyDrought;
   std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, int64_t entityId)> applyDroughtToMonster;
+
+  // The world's ability records of ring attributes, by attribute and
+  // hundredths, built once each (what `ringAttributeAbility` hands out).
+  std::map<std::pair<int64_t, int64_t>, AbilityRef> ringAbilityRecords;
 
   // The port of the world whose call runs on this thread (see `PortsInForce`).
   static BuildForgePort& current() { return PortsInForce<BuildForgePort>::current(); }

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <mutex>
 
 #include "core/json.h"
 #include "imports/catalog_json.h"
 #include "sim/items/gear_tiers.h"
+#include "sim/items/item_ports.h"
 #include "sim/items/retired_items.h"
 
 namespace vorthune::items {
@@ -38,26 +38,11 @@ CraftedItemData::OwnedArtHook& ownedArt() {
   return h;
 }
 
-// Ring records by attribute and hundredths, built on first use. Records are
-// never changed or removed, so references stay valid; the lock lets worlds
-// on several threads share the one memo.
-std::map<std::pair<int64_t, int64_t>, RingAbility>& ringCache() {
-  static std::map<std::pair<int64_t, int64_t>, RingAbility> c;
-  return c;
-}
-
-std::mutex& ringCacheLock() {
-  static std::mutex m;
-  return m;
-}
-
-const RingAbility& ringAbility(CraftedRingAttribute a, int64_t h) {
-  std::lock_guard<std::mutex> lock(ringCacheLock());
-  auto& cache = ringCache();
-  auto key = std::make_pair(int64_t(a), h);
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
+// The ring record of one attribute at one percent (hundredths).
+RingAbility makeRingAbility(CraftedRingAttribute a, int64_t h) {
   RingAbility r;
   r.attribute = a;
+  r.hundredths = h;
   r.percent = double(h) / 100.0;
   switch (a) {
     case CraftedRingAttribute::attackSpeed: r.attackSpeedPercent = r.percent; break;
@@ -72,14 +57,23 @@ const RingAbility& ringAbility(CraftedRingAttribute a, int64_t h) {
   }
   r.lines.push_back(std::string(buf) + std::string(kRing[size_t(a)].facetText));
   r.text = r.lines.front();
-  return cache.emplace(key, std::move(r)).first->second;
+  return r;
 }
+
+// The world's memo (in its item ports) keeps one record per attribute and percent.
+const RingAbility& ringAbility(CraftedRingAttribute a, int64_t h) { return ItemPorts::current().ringAbilities.at(a, h); }
 
 std::optional<int64_t> hundredthsOf(const CraftedItemData* crafted, int64_t enhanceLevel, int64_t classId) {
   if (!crafted || !crafted->ringAttr) return std::nullopt;
   return nearest(CraftedRingAttributes::percentOf(crafted, enhanceLevel, classId) * 100.0);
 }
 }  // namespace
+
+const RingAbility& RingAbilityMemo::at(CraftedRingAttribute a, int64_t hundredths) {
+  auto key = std::make_pair(int64_t(a), hundredths);
+  if (auto it = _records.find(key); it != _records.end()) return it->second;
+  return _records.emplace(key, makeRingAbility(a, hundredths)).first->second;
+}
 
 std::string_view ringAttributeKey(CraftedRingAttribute a) { return kRing[size_t(a)].key; }
 

@@ -5,6 +5,7 @@
 #include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,7 @@ struct CraftedItemData {
 // One ring attribute at one percent, as the combat and display rules read it.
 struct RingAbility {
   CraftedRingAttribute attribute = CraftedRingAttribute::attackSpeed;
+  int64_t hundredths = 0;  // the percent in hundredths, as ring ability ids carry it
   double percent = 0;
   double attackSpeedPercent = 0, cooldownReductionPercent = 0, healingReceivedPercent = 0;
   std::string element = "physical";
@@ -57,6 +59,18 @@ struct RingAbility {
   std::string text;
 };
 
+// Ring records by attribute and hundredths, built on first use and never
+// changed or removed, so a record's address stays valid while its memo lives.
+// Each world's item ports hold one (worlds share nothing mutable).
+class RingAbilityMemo {
+ public:
+  const RingAbility& at(CraftedRingAttribute a, int64_t hundredths);
+
+ private:
+  std::map<std::pair<int64_t, int64_t>, RingAbility> _records;
+};
+
+// The ring records below come from the memo of the item ports in force.
 struct CraftedRingAttributes {
   static CraftedRingAttribute roll(const std::function<int64_t(int64_t bound)>& nextInt);
   static double percentFor(CraftedRingAttribute a, int64_t enhanceLevel, int64_t gearGroup);

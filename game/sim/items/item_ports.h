@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/ports_in_force.h"
+#include "sim/items/crafted_item_data.h"
 
 namespace vorthune::items {
 
@@ -16,6 +17,8 @@ struct ItemPorts {
   std::function<bool(int64_t classId)> isChartItem;
   // Element rolled for classes that roll one on creation (wands); none by default.
   std::function<std::optional<std::string>(int64_t classId)> rollElement;
+  // The world's ring records (what `CraftedRingAttributes` hands out).
+  RingAbilityMemo ringAbilities;
 
   // The ports of the world whose call runs on this thread (see
   // `PortsInForce`); a world puts its own in force with a `Scope`.

@@ -12,6 +12,7 @@
 #include "assets/image_assets.h"
 #include "assets/sprites.h"
 #include "assets/tile_set.h"
+#include "components/catalogs/item_import.h"
 #include "client/tileset/tileset_fixture.h"
 #include "platform/gfx/image.h"
 
@@ -53,7 +54,7 @@ class WorldViews : public ::testing::Test {
     auto sheet = SpriteUtil::load();
     ex.runUntilIdle();
     ASSERT_TRUE(sheet.isReady() && !sheet.hasError());
-    auto f = TileSet::initAsync();
+    auto f = TileSet::initAsync(ItemImport::art());
     ex.runUntilIdle();
     ASSERT_TRUE(f.isReady() && !f.hasError());
     set = f.get();

@@ -7,6 +7,7 @@
 #include "assets/coin_animations.h"
 #include "assets/sprites.h"
 #include "assets/tile_set.h"
+#include "components/catalogs/item_import.h"
 #include "client/tileset/tileset_fixture.h"
 #include "components/ui/coin_icons.h"
 #include "components/ui/item_icon_services.h"
@@ -45,7 +46,7 @@ class ItemIconsTest : public ::testing::Test {
   std::shared_ptr<TileSet> loadTileSet() {
     auto sheet = SpriteUtil::load();
     run();
-    auto f = TileSet::initAsync();
+    auto f = TileSet::initAsync(ItemImport::art());
     run();
     EXPECT_TRUE(f.isReady() && !f.hasError());
     return f.isReady() && !f.hasError() ? f.get() : nullptr;

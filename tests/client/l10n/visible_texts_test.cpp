@@ -116,7 +116,7 @@ std::set<std::string> textsTheScreensShow() {
       t.pumpFor(engine::milliseconds(50));
       engine::ui::Navigator::of(page).popToFirst();
     }
-    showChatTermsDialog(page);
+    showChatTermsDialog(page, {});
     t.pumpFor(engine::milliseconds(50));
     engine::ui::Navigator::of(page).popToFirst();
     t.pump();

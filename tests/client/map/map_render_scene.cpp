@@ -8,6 +8,7 @@
 #include "assets/sprites.h"
 #include "assets/tile_animation.h"
 #include "components/catalogs/dungeon_floors.h"
+#include "components/catalogs/item_import.h"
 #include "platform/gfx/canvas.h"
 #include "platform/runtime/asset_bundle.h"
 #include "sim/tile_map_loader.h"
@@ -33,7 +34,7 @@ std::shared_ptr<TileSet> loadBundle(engine::VirtualExecutor& ex, const fs::path&
   TileCollision::install(std::make_shared<const TileCollision>(
       TileCollision::fromJson(boost::json::parse(readText(root, DungeonFloors::tileCollisionPath)))));
   if (!sheet.isReady() || sheet.hasError()) return nullptr;
-  auto set = TileSet::initAsync();
+  auto set = TileSet::initAsync(ItemImport::art());
   auto animations = WorldTileAnimations::loadAll();
   ex.runUntilIdle();
   if (!set.isReady() || set.hasError()) return nullptr;

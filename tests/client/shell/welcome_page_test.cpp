@@ -180,8 +180,11 @@ TEST(Links, WikiAndPrivacyAddressesFollowTheLanguageAndTheOrigin) {
 TEST(Links, ChatRulesDismissedOutsideAreNotAgreed) {
   WelcomeHost h;
   std::vector<bool> answers;
+  int clicks = 0;
   auto open = [&] {
-    showChatTermsDialog(h.t.find(find::byKey("welcome-page"))).then([&](bool b) { answers.push_back(b); });
+    showChatTermsDialog(h.t.find(find::byKey("welcome-page")), [&] { ++clicks; }).then([&](bool b) {
+      answers.push_back(b);
+    });
     h.t.pump();
   };
   open();
@@ -191,6 +194,7 @@ TEST(Links, ChatRulesDismissedOutsideAreNotAgreed) {
   h.t.tap(find::text("I agree"));
   h.t.pump();
   EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+  EXPECT_EQ(clicks, 1);  // the button, not the tap outside
   EXPECT_EQ(chatTermsText().back(), '\n');
 }
 

@@ -5,6 +5,7 @@
 #include "assets/sprites.h"
 #include "assets/tile_animation.h"
 #include "client/tileset/tileset_fixture.h"
+#include "components/catalogs/item_import.h"
 #include "platform/gfx/codec.h"
 
 using namespace vorthune;
@@ -110,9 +111,9 @@ TEST_F(SheetTest, ArmourAtlasesFailSilentlyUntilNoneIsLeft) {
   const ItemData* plate = ItemImport::byId(400);
   ASSERT_TRUE(plate);
   // Tier 0's band holds the fixture's small atlas; higher tiers lie below it.
-  EXPECT_TRUE(ArmorSheetSprites::itemTileBytes(*plate, 0));
-  EXPECT_FALSE(ArmorSheetSprites::itemTileBytes(*plate, 3));
-  EXPECT_FALSE(ArmorSheetSprites::itemTileBytes(*ItemImport::byId(100)));
+  EXPECT_TRUE(ArmorSheetSprites::itemTileBytes(plate->armorSpriteAt(0)));
+  EXPECT_FALSE(ArmorSheetSprites::itemTileBytes(plate->armorSpriteAt(3)));
+  EXPECT_FALSE(ArmorSheetSprites::itemTileBytes(ItemImport::byId(100)->armorSpriteAt(0)));
 
   ArmorSheetSprites::reset();
   for (const auto& p : gear_sheet_cells::allSheetPaths()) fs::remove(bundle / "assets/images" / p);

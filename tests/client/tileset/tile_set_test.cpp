@@ -8,6 +8,7 @@
 
 #include "assets/sprites.h"
 #include "assets/tile_set_sources.h"
+#include "components/catalogs/item_import.h"
 #include "dungeon/editor_autotile_categories.h"
 #include "client/tileset/tileset_fixture.h"
 #include "imports/asset_source.h"
@@ -41,7 +42,7 @@ class TileSetTest : public ::testing::Test {
     auto sheet = SpriteUtil::load();
     ex.runUntilIdle();
     EXPECT_TRUE(sheet.isReady() && !sheet.hasError());
-    auto f = TileSet::initAsync();
+    auto f = TileSet::initAsync(ItemImport::art());
     ex.runUntilIdle();
     EXPECT_TRUE(f.isReady());
     if (f.hasError()) {
@@ -193,6 +194,7 @@ TEST_F(TileSetTest, AMissingWorldTileBecomesTransparentAndTheLoadGoesOn) {
   ASSERT_TRUE(!SpriteUtil::load().hasError());
   ex.runUntilIdle();
   auto set = std::make_shared<TileSet>(*SpriteUtil::spriteSheet());
+  set->items = ItemImport::art();
   std::vector<std::string> lines;
   set->debugLog = [&](const std::string& l) { lines.push_back(l); };
   auto f = set->loadSprites();

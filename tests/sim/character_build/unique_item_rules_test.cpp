@@ -1,6 +1,8 @@
 // Which unique abilities are in force, how they scale damage, and bindings.
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/character_build/build_fixture.h"
+#include "sim/items/crafted_item_data.h"
+#include "sim/step/world_rule_sets.h"
 
 namespace vorthune::build_test {
 namespace {
@@ -69,6 +71,41 @@ TEST_F(UniqueRulesTest, CraftedItemsBringTheirRitesNotTheTableAbility) {
     return std::make_shared<const UniqueWeaponAbility>(UniqueWeaponAbility{.attackSpeedPercent = 12});
   };
   EXPECT_DOUBLE_EQ(UniqueItemRules::attackSpeedPercentForActor(a), 12);
+}
+
+// Ring records are memoised per world: the same world gets the same record
+// back, a second world in the process builds its own, and one world going
+// away leaves the other's records intact.
+TEST(UniqueRingRecords, EachWorldKeepsItsOwnRecords) {
+  constexpr int64_t kRing = -606000;  // attack speed +60%
+  auto world = std::make_unique<WorldRuleSets>();
+  const items::RingAbility* first = nullptr;
+  AbilityRef firstAbility;
+  {
+    WorldRulesInForce inForce(world.get());
+    first = items::CraftedRingAttributes::lookup(kRing);
+    firstAbility = UniqueItemRules::ringAttributeAbility(kRing);
+    ASSERT_TRUE(first && firstAbility);
+    EXPECT_EQ(items::CraftedRingAttributes::lookup(kRing), first);
+    EXPECT_EQ(UniqueItemRules::ringAttributeAbility(kRing), firstAbility);
+  }
+  {
+    auto other = std::make_unique<WorldRuleSets>();
+    WorldRulesInForce inForce(other.get());
+    const items::RingAbility* second = items::CraftedRingAttributes::lookup(kRing);
+    AbilityRef secondAbility = UniqueItemRules::ringAttributeAbility(kRing);
+    ASSERT_TRUE(second && secondAbility);
+    EXPECT_NE(second, first);
+    EXPECT_NE(secondAbility, firstAbility);
+    EXPECT_EQ(second->lines, first->lines);
+    EXPECT_DOUBLE_EQ(secondAbility->attackSpeedPercent, 60);
+  }
+  // Neither world's records are the thread's own either.
+  EXPECT_NE(items::CraftedRingAttributes::lookup(kRing), first);
+  WorldRulesInForce inForce(world.get());
+  EXPECT_EQ(items::CraftedRingAttributes::lookup(kRing), first);
+  EXPECT_EQ(first->text, "+60% attack speed");
+  EXPECT_EQ(UniqueItemRules::ringAttributeAbility(kRing), firstAbility);
 }
 
 TEST(UniqueScalingTest, ScalingRules) {

@@ -14,7 +14,6 @@
 
 namespace vorthune {
 
-using engine::e2d::Anchor;
 using engine::e2d::Vector2;
 using engine::gfx::Canvas;
 using engine::gfx::Color;
@@ -22,19 +21,9 @@ using engine::gfx::Paint;
 using engine::gfx::PaintingStyle;
 using engine::gfx::Path;
 
-namespace {
-
-FxSideTable<ConfusionAuraEffect>& confusionRunning() {
-  static FxSideTable<ConfusionAuraEffect> table;  // "ConfusionAuraEffect"
-  return table;
-}
-}  // namespace
-
 ConfusionAuraEffect::ConfusionAuraEffect(std::shared_ptr<Creature> creature, double seconds)
-    : ClassicEffect(creature ? headBox(*creature) : Vector2{}, {16, 16}, Anchor::topLeft(), fx_priority::confusionAura),
-      _creature(creature),
-      _key(creature.get()),
-      _duration(fxSane(seconds, 0.1, 30, 0.1)) {
+    : CreatureAuraEffect(creature, creature ? headBox(*creature) : Vector2{},
+                         {OrbitAuraStyle::confusionHelix, fx_priority::confusionAura, 0.12}, seconds) {
   Rng u((creature ? fxCreatureIdentity(*creature) : 0) ^ 0xC07Fu);
   for (auto& s : _stars) {
     s.angle = 2 * M_PI * u.nextDouble();
@@ -55,43 +44,18 @@ Vector2 ConfusionAuraEffect::headBox(const Creature& c) {
 double ConfusionAuraEffect::fadeAt(double t) { return t <= 0.82 ? 1 : 1 - (t - 0.82) / 0.18; }
 
 std::shared_ptr<ConfusionAuraEffect> ConfusionAuraEffect::runningOn(const Creature& c) {
-  return confusionRunning().find(c, 0);
+  return std::static_pointer_cast<ConfusionAuraEffect>(running(c, OrbitAuraStyle::confusionHelix));
 }
 
-void ConfusionAuraEffect::onMount() {
-  if (fxJoinRunningAura(confusionRunning(), _creature.lock().get(), *this, [&](ConfusionAuraEffect& other) {
-        other._age = 0;
-        other._duration = _duration;
-      })) {
-    end();
-    return;
-  }
-  mountGated([&] {
-    if (GlowSpawners* g = enhanced())
-      _glow = g->orbitAura(aliveWhileMounted(), fxAnchorCentreOf(_creature), 3, OrbitAuraStyle::confusionHelix, nullptr);
-  });
-}
+bool ConfusionAuraEffect::statusHolds(const Creature& c) const { return c.isConfused(); }
 
-void ConfusionAuraEffect::clearTableEntry() { confusionRunning().eraseIf(_key, 0, this); }
-
-void ConfusionAuraEffect::update(double dt) {
-  auto c = _creature.lock();
-  if (!c || !c->isMounted() || c->dead() || c->hitPoints <= 0 || (!c->isConfused() && _age > 0.12)) {
-    end();
-    return;
-  }
-  position = headBox(*c);
-  _age += dt;
-  if (_age >= _duration) {
-    end();
-    return;
-  }
+void ConfusionAuraEffect::animate(double dt) {
   for (auto& s : _stars) s.angle += s.speed * dt;
 }
 
 void ConfusionAuraEffect::render(Canvas& canvas) {
   if (_glow) return;
-  const double t = std::clamp(_age / _duration, 0.0, 1.0);
+  const double t = std::clamp(_age / duration(), 0.0, 1.0);
   const double k = fadeAt(t);
   static Paint fill, line = Paint::stroke(Color(0), 0.9);
   static Path path;

@@ -5,12 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "components/game/effects/classic_effect.h"
+#include "components/game/effects/creature_aura.h"
 #include "platform/gfx/text.h"
 
 namespace vorthune {
 
-class ConfusionAuraEffect : public ClassicEffect {
+class ConfusionAuraEffect : public CreatureAuraEffect {
  public:
   struct Star {
     double angle, radius, speed, size, hue;
@@ -18,11 +18,8 @@ class ConfusionAuraEffect : public ClassicEffect {
   // `seconds` is clamped to 0.1..30.
   ConfusionAuraEffect(std::shared_ptr<Creature> creature, double seconds);
 
-  void onMount() override;
-  void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
 
-  double duration() const { return _duration; }
   static std::shared_ptr<ConfusionAuraEffect> runningOn(const Creature& c);
   // The fade at a life fraction: 1 up to 82 %, then linear to 0.
   static double fadeAt(double t);
@@ -32,10 +29,9 @@ class ConfusionAuraEffect : public ClassicEffect {
   static engine::e2d::Vector2 headBox(const Creature& c);
 
  private:
-  void clearTableEntry() override;
-  std::weak_ptr<Creature> _creature;
-  const Creature* _key;
-  double _duration;
+  bool statusHolds(const Creature& c) const override;
+  engine::e2d::Vector2 placeOver(const Creature& c) const override { return headBox(c); }
+  void animate(double dt) override;
   std::array<Star, 5> _stars;
   std::optional<engine::gfx::TextLayout> _question;
 };

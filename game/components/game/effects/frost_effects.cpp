@@ -24,11 +24,6 @@ using engine::gfx::Path;
 
 namespace {
 
-FxSideTable<FrostAuraEffect>& frostRunning() {
-  static FxSideTable<FrostAuraEffect> table;  // "FrostAuraEffect"
-  return table;
-}
-
 // A diamond of half-width s and half-height h·s around (x, y), into a
 // reused path so a frame allocates nothing once it has been drawn.
 Path& frostDiamond(double x, double y, double s, double h) {
@@ -61,49 +56,19 @@ std::array<FrostAuraEffect::Flake, 7> FrostAuraEffect::rollFlakes(uint64_t ident
 }
 
 FrostAuraEffect::FrostAuraEffect(std::shared_ptr<Creature> target, double seconds)
-    : ClassicEffect(target ? target->position : Vector2{}, {16, 16}, Anchor::topLeft(), fx_priority::frostAura),
-      _target(target),
-      _key(target.get()),
-      _duration(fxSane(seconds, 0.1, 30, 0.1)),
+    : CreatureAuraEffect(target, target ? target->position : Vector2{},
+                         {OrbitAuraStyle::frostShell, fx_priority::frostAura, 0.15}, seconds),
       _flakes(rollFlakes(target ? fxCreatureIdentity(*target) : 0)) {}
 
-std::shared_ptr<FrostAuraEffect> FrostAuraEffect::runningOn(const Creature& c) { return frostRunning().find(c, 0); }
-
-void FrostAuraEffect::onMount() {
-  // A re-freeze extends the running aura: no second set of crystals.
-  if (fxJoinRunningAura(frostRunning(), _target.lock().get(), *this, [&](FrostAuraEffect& other) {
-        other._age = 0;
-        other._duration = _duration;
-      })) {
-    end();
-    return;
-  }
-  mountGated([&] {
-    if (GlowSpawners* g = enhanced())
-      _glow = g->orbitAura(aliveWhileMounted(), fxAnchorCentreOf(_target), 3, OrbitAuraStyle::frostShell, nullptr);
-  });
+std::shared_ptr<FrostAuraEffect> FrostAuraEffect::runningOn(const Creature& c) {
+  return std::static_pointer_cast<FrostAuraEffect>(running(c, OrbitAuraStyle::frostShell));
 }
 
-void FrostAuraEffect::clearTableEntry() { frostRunning().eraseIf(_key, 0, this); }
+bool FrostAuraEffect::statusHolds(const Creature& c) const { return c.stunSeconds() > 0; }
 
-void FrostAuraEffect::update(double dt) {
-  auto target = _target.lock();
-  if (!target || !target->isMounted() || target->dead() || target->hitPoints <= 0) {
-    end();
-    return;
-  }
-  // Thawed (and not stunned either): a short grace so a same-frame status
-  // update does not cut the aura off.
-  if (target->stunSeconds() <= 0 && _age > 0.15) {
-    end();
-    return;
-  }
-  position = target->position;
-  _age += dt;
-  if (_age >= _duration) {
-    end();
-    return;
-  }
+Vector2 FrostAuraEffect::placeOver(const Creature& c) const { return c.position; }
+
+void FrostAuraEffect::animate(double dt) {
   for (auto& f : _flakes) f.angle += f.speed * dt;
 }
 
@@ -112,7 +77,7 @@ void FrostAuraEffect::render(Canvas& canvas) {
   // and are 2.5 px wide and 4 px high at most, bobbing 1.2 px.
   static const engine::gfx::Rect kBounds = engine::gfx::Rect::fromLTRB(-4.5, -4.5, 20.5, 18);
   if (_glow || !FxVisible(canvas).meets(kBounds)) return;
-  const double t = std::clamp(_age / _duration, 0.0, 1.0);
+  const double t = std::clamp(_age / duration(), 0.0, 1.0);
   const double k = t <= 0.85 ? 1 : 1 - (t - 0.85) / 0.15;
   static Paint paint;
   // The disc and the ring stay the same until the fade: drawn once and kept.

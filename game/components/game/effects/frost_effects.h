@@ -8,10 +8,11 @@
 
 #include "components/game/effects/baked_part.h"
 #include "components/game/effects/classic_effect.h"
+#include "components/game/effects/creature_aura.h"
 
 namespace vorthune {
 
-class FrostAuraEffect : public ClassicEffect {
+class FrostAuraEffect : public CreatureAuraEffect {
  public:
   struct Flake {
     double angle, radius, speed, size, phase;
@@ -19,11 +20,8 @@ class FrostAuraEffect : public ClassicEffect {
   // `seconds` is clamped to 0.1..30 (a relayed status may carry anything).
   FrostAuraEffect(std::shared_ptr<Creature> target, double seconds);
 
-  void onMount() override;
-  void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
 
-  double duration() const { return _duration; }
   const std::array<Flake, 7>& flakes() const { return _flakes; }
   // The running aura of a creature, if one is registered.
   static std::shared_ptr<FrostAuraEffect> runningOn(const Creature& c);
@@ -31,10 +29,10 @@ class FrostAuraEffect : public ClassicEffect {
   static std::array<Flake, 7> rollFlakes(uint64_t identity);
 
  private:
-  void clearTableEntry() override;
-  std::weak_ptr<Creature> _target;
-  const Creature* _key;
-  double _duration;
+  // Frozen, or stunned: either holds the crystals.
+  bool statusHolds(const Creature& c) const override;
+  engine::e2d::Vector2 placeOver(const Creature& c) const override;
+  void animate(double dt) override;
   std::array<Flake, 7> _flakes;
   FxBakedPart _base;
 };

@@ -34,14 +34,16 @@ inline bool fxFollowWhileMounted(engine::e2d::PositionComponent& self,
 // The one-per-creature rule of the status auras at mount: a mounted aura
 // already registered for the key is refreshed by `refresh` and true is
 // returned (the newcomer removes itself); otherwise `self` is registered.
+// `style` tells apart auras of several kinds kept in one table.
 template <class E, class Refresh>
-bool fxJoinRunningAura(FxSideTable<E>& table, const engine::e2d::Component* key, E& self, Refresh&& refresh) {
+bool fxJoinRunningAura(FxSideTable<E>& table, const engine::e2d::Component* key, E& self, Refresh&& refresh,
+                       int style = 0) {
   if (!key) return false;
-  if (auto other = table.find(*key, 0); other && other.get() != &self && other->isMounted()) {
+  if (auto other = table.find(*key, style); other && other.get() != &self && other->isMounted()) {
     refresh(*other);
     return true;
   }
-  table.put(*key, 0, std::static_pointer_cast<E>(self.shared_from_this()));
+  table.put(*key, style, std::static_pointer_cast<E>(self.shared_from_this()));
   return false;
 }
 

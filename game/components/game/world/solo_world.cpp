@@ -168,7 +168,7 @@ SoloWorldSources SoloWorldSources::bundle() {
     co_await SpriteUtil::load();
     co_await WorldTileAnimations::loadAll();
   };
-  s.loadTileSet = [] { return TileSet::initAsync(); };
+  s.loadTileSet = [] { return TileSet::initAsync(ItemImport::art()); };
   s.zoneText = [](const std::string& path) -> std::optional<std::string> {
     auto& bundle = engine::AssetBundle::root();
     if (!bundle.exists(path)) return std::nullopt;
@@ -504,7 +504,10 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   bootEnter(boot, GameBootStage::map, 4, "Building " + floor->name + "\u2026");
   if (_options.sources.loadTileSet) _tileSet = co_await _options.sources.loadTileSet();
   if (!*alive) co_return;
-  if (!_tileSet) _tileSet = std::make_shared<TileSet>(SpriteSheet{});
+  if (!_tileSet) {
+    _tileSet = std::make_shared<TileSet>(SpriteSheet{});
+    _tileSet->items = ItemImport::art();
+  }
   bootStep(boot);
   co_await buildManagers(world, *floor, boot);
   if (!*alive) co_return;

@@ -1,0 +1,52 @@
+#!/bin/sh
+# The layer check on scratch trees: each one-way rule fires on an include that
+# crosses it and names the offending line, and leaves the allowed direction
+# alone. Usage: check-layers-rules.sh <check-layers>
+set -u
+check="$1"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/check-layers.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+status=0
+
+# A tree holding one file with one include; prints what the check said.
+run() {
+  dir="$1"; include="$2"
+  tree="$scratch/tree"
+  rm -rf "$tree"
+  mkdir -p "$tree/game/$dir"
+  printf '#include "%s"\n' "$include" >"$tree/game/$dir/probe.cpp"
+  "$check" "$tree" >"$scratch/out" 2>&1
+  echo $? >"$scratch/rc"
+}
+
+# from folder | include | 1 when the check must refuse it
+while IFS='|' read -r dir include refused; do
+  [ -n "$dir" ] || continue
+  run "$dir" "$include"
+  rc=$(cat "$scratch/rc")
+  if [ "$refused" = 1 ]; then
+    if [ "$rc" -eq 0 ] || ! grep -q "game/$dir/probe.cpp:1:.*$include" "$scratch/out"; then
+      echo "not refused: game/$dir including $include (exit $rc):"; cat "$scratch/out"; status=1
+    fi
+  elif [ "$rc" -ne 0 ]; then
+    echo "refused: game/$dir including $include:"; cat "$scratch/out"; status=1
+  fi
+done <<'CASES'
+assets|components/catalogs/item_import.h|1
+assets|components/ui/item_icons.h|1
+legal|audio/game_sfx.h|1
+save|net/account/account_records.h|1
+save|net/actor_lock_table.h|1
+sim|components/ui/item_icons.h|1
+assets|imports/gear_sheet_cells.h|0
+assets|platform/gfx/image.h|0
+legal|web_update/web_address.h|0
+save|platform/net/socket.h|0
+save|sim/protocol/event_records.h|0
+components|assets/tile_set.h|0
+components|audio/game_sfx.h|0
+net|save/server_character_summary.h|0
+CASES
+
+[ $status -eq 0 ] && echo "every layer rule fires"
+exit $status
