@@ -104,6 +104,9 @@ class GameWorldSimBridge : public SoloClientView {
   // --- frame and intents
   void tick(double dt);
   void submitAndApply(const SimIntentPtr& intent);
+  // Every intent the bridge takes, before it runs: whoever watches it sees
+  // all that reaches this world from the client.
+  std::function<void(const SimIntentPtr&)> onIntentTaken;
   void applyEvents(const std::vector<SimEventPtr>& events);
 
   // --- the relay of the local player's spell effects
