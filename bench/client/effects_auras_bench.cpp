@@ -26,6 +26,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "platform/runtime/executor.h"
+#include "sim/client_runtime.h"
 
 int64_t benchAllocationCount();
 
@@ -43,7 +44,7 @@ struct AurasScene {
                                   std::make_shared<const TileCollision>());
     map->bindRuntime(runtime);
     world = std::make_unique<WorldManager>(*map, &sfx);
-    world->intentSubmitter = [](std::shared_ptr<const SimIntent>) {};
+    world->clientRuntime = ClientRuntime::local([](const SimIntentPtr&) {});
     creatures = std::make_shared<CreatureManager>();
     creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
     creatures->isSimAuthority = [] { return true; };

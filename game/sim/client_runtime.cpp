@@ -4,6 +4,11 @@
 
 namespace vorthune {
 
+std::shared_ptr<ClientRuntime> ClientRuntime::local(Submit submitLocal, Reconcile reconcileLocal) {
+  return std::make_shared<ClientRuntime>([] { return true; }, std::move(submitLocal), nullptr, std::move(reconcileLocal),
+                                         [] { return true; });
+}
+
 void ClientRuntime::submitIntent(const SimIntentPtr& intent) const {
   if (!intent || !canSubmitIntent()) return;
   if (runsAuthority()) {

@@ -7,6 +7,7 @@
 // Both classes hold only the callbacks they are built with; the owners of
 // the bridge and the sessions outlive every call.
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,10 @@ class ClientRuntime {
         _submitRemote(std::move(submitRemote)),
         _reconcileLocal(std::move(reconcileLocal)),
         _canSubmit(std::move(canSubmit)) {}
+
+  // A runtime that is always the authority with its gate open: solo play,
+  // where every intent runs in this program and nothing is sent away.
+  static std::shared_ptr<ClientRuntime> local(Submit submitLocal, Reconcile reconcileLocal = nullptr);
 
   // Gate first, then the authority test, both asked on every call: an
   // intent submitted while the gate is shut is lost, never queued.

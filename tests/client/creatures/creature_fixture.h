@@ -14,6 +14,7 @@
 #include "components/game/sfx/light_effect.h"
 #include "platform/runtime/executor.h"
 #include "sim/protocol/intent.h"
+#include "sim/client_runtime.h"
 
 namespace vorthune::creature_test {
 
@@ -32,7 +33,7 @@ struct CreatureFloor {
   }
   // Every intent the world submits, in order.
   void recordIntents() {
-    world->intentSubmitter = [this](std::shared_ptr<const SimIntent> i) { intents.push_back(std::move(i)); };
+    world->clientRuntime = ClientRuntime::local([this](const SimIntentPtr& i) { intents.push_back(i); });
   }
   template <class T>
   std::vector<const T*> intentsOf() const {

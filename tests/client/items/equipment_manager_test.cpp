@@ -13,6 +13,7 @@
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
 #include "sim/protocol/sim_intent_wire.h"
+#include "sim/client_runtime.h"
 
 namespace vorthune::items_test {
 namespace equipment_manager_test {
@@ -35,7 +36,7 @@ struct ManagerFixture : ItemCatalogueFixture, OpenFloorFixture {
     manager.ports.now = [this] { return now; };
   }
   void hook() {
-    world->intentSubmitter = [this](std::shared_ptr<const SimIntent> i) { sent.push_back(std::move(i)); };
+    world->clientRuntime = ClientRuntime::local([this](const SimIntentPtr& i) { sent.push_back(i); });
   }
   template <class T>
   const T& only() {
@@ -361,12 +362,14 @@ boost::json::value stashRow(int64_t classId, int64_t count) {
 struct StashFixture : ItemCatalogueFixture {
   StashFixture() {
     stash.nowMicros = [] { return int64_t(1700000000000000); };
-    stash.onIntent = [this](const std::shared_ptr<const StashIntent>& i) { sent.push_back(i); };
+    stash.runtime = door.get();
     stash.addListener([this] { ++notified; });
   }
   engine::VirtualExecutor ex;
   StashStateManager stash;
   std::vector<std::shared_ptr<const StashIntent>> sent;
+  std::shared_ptr<ClientRuntime> door = ClientRuntime::local(
+      [this](const SimIntentPtr& i) { sent.push_back(std::static_pointer_cast<const StashIntent>(i)); });
   int notified = 0;
 };
 

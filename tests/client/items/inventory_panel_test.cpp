@@ -17,6 +17,7 @@
 #include "platform/ui/render_box.h"
 #include "sim/items/item_ports.h"
 #include "sim/protocol/intents.h"
+#include "sim/client_runtime.h"
 
 namespace vorthune::items_test {
 namespace inventory_panel_test {
@@ -338,7 +339,7 @@ TEST(InventoryPanelTest, DetailsCardsShowTheirActions) {
 TEST(InventoryPanelTest, TapsGoThroughTheManager) {
   PanelFixture f;
   std::vector<SimIntentPtr> sent;
-  f.world->intentSubmitter = [&](std::shared_ptr<const SimIntent> i) { sent.push_back(std::move(i)); };
+  f.world->clientRuntime = ClientRuntime::local([&](const SimIntentPtr& i) { sent.push_back(i); });
   f.mount();
   f.t.tap(find::byKey("bag-slot-0"));  // the sheet sword: equip
   f.t.pump(engine::milliseconds(400));  // past the double-tap window

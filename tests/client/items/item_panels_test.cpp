@@ -21,6 +21,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
 #include "sim/protocol/intents.h"
+#include "sim/client_runtime.h"
 
 namespace vorthune::item_panels_test {
 namespace {
@@ -46,7 +47,7 @@ struct HeroWorld : ItemCatalogueFixture, OpenFloorFixture {
     manager.ports.banner = [this](const std::string& s, std::chrono::milliseconds) { banners.push_back(s); };
   }
   void hook() {
-    world->intentSubmitter = [this](std::shared_ptr<const SimIntent> i) { sent.push_back(std::move(i)); };
+    world->clientRuntime = ClientRuntime::local([this](const SimIntentPtr& i) { sent.push_back(i); });
   }
   template <class T>
   std::vector<const T*> sentOf() const {
@@ -372,7 +373,7 @@ AccountStashSnapshot stashOf(std::vector<std::vector<boost::json::value>> slots,
 struct StashWorld : HeroWorld {
   StashWorld() {
     stash.nowMicros = [] { return int64_t(1700000000000000); };
-    stash.onIntent = [this](const std::shared_ptr<const StashIntent>& i) { requests.push_back(i); };
+    stash.runtime = stashDoor.get();
     hero.bag.addItem(item(kPotion, 97));
     hero.bag.addItem(weapon(kSword));
     stash.openAt(100, 4, 5);
@@ -399,6 +400,8 @@ struct StashWorld : HeroWorld {
   }
   StashStateManager stash;
   std::vector<std::shared_ptr<const StashIntent>> requests;
+  std::shared_ptr<ClientRuntime> stashDoor = ClientRuntime::local(
+      [this](const SimIntentPtr& i) { requests.push_back(std::static_pointer_cast<const StashIntent>(i)); });
   int closed = 0;
 };
 

@@ -42,7 +42,7 @@ TEST(AutoHunt, TheBrainIsAskedEveryFifthOfASecondAndItsWalksAreCarriedOut) {
 TEST(AutoHunt, HandOverAnswers) {
   {
     HuntRig h;
-    h.r.f.world->intentSubmitter = nullptr;
+    h.r.f.world->clientRuntime = nullptr;
     auto f = h.hunt.handOverToWorld();
     h.r.f.ex.runReady();
     ASSERT_TRUE(f.isReady());

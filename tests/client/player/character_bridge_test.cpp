@@ -18,6 +18,7 @@
 #include "net/client/net_spell_fx.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/intent_combat.h"
+#include "sim/client_runtime.h"
 
 using namespace vorthune;
 using namespace vorthune::hero_test;
@@ -205,7 +206,7 @@ TEST(BridgeSpells, EnableAllUnlocksTheBookButTheWorldStillJudgesClassAndLevel) {
     RelayedHero h;
     h.r.hero->hunterClassId = c.classId;
     std::vector<SpellCastEvent> answers;
-    h.r.f.world->intentSubmitter = [&](std::shared_ptr<const SimIntent> intent) {
+    h.r.f.world->clientRuntime = ClientRuntime::local([&](const SimIntentPtr& intent) {
       ASSERT_EQ(intent->kind(), SimIntentKind::castSpell);
       h.rig.b().syncLocalActorFromCharacter();
       for (const auto& e : h.rig.b().world().submit(intent))
@@ -213,7 +214,7 @@ TEST(BridgeSpells, EnableAllUnlocksTheBookButTheWorldStillJudgesClassAndLevel) {
           answers.push_back(static_cast<const SpellCastEvent&>(*e));
           Spells::applySpellCastEvent(h.spells, answers.back());
         }
-    };
+    });
     std::vector<std::string> banners;
     h.spells.ui.showBanner = [&](const std::string& t) { banners.push_back(t); };
     ASSERT_TRUE(h.spells.cast(spell_ids::kMagicShield)) << "the switch lets the client send it";

@@ -28,6 +28,7 @@
 #include <boost/json.hpp>
 #include "imports/shop_import.h"
 #include "sim/protocol/intent_shop.h"
+#include "sim/client_runtime.h"
 
 using namespace vorthune;
 using namespace vorthune::hero_test;
@@ -179,7 +180,7 @@ TEST(CharacterAttacks, WithASimulationASwingCostsNeitherManaNorArrows) {
   StarterCatalogue items;
   for (bool detached : {false, true}) {
     HeroRig r(10, 10);
-    if (detached) r.f.world->intentSubmitter = nullptr;
+    if (detached) r.f.world->clientRuntime = nullptr;
     Weapon::Options wand;
     wand.attackElement = DamageElement::fire;
     wand.manaPerShot = 5;
@@ -268,7 +269,7 @@ TEST(CharacterAttacks, ProtectedGroundAndTooLittleManaStopTheSwing) {
 // ---- incoming damage -----------------------------------------------------------------------
 
 struct Detached : HeroRig {
-  Detached() : HeroRig(10, 10) { f.world->intentSubmitter = nullptr; }
+  Detached() : HeroRig(10, 10) { f.world->clientRuntime = nullptr; }
 };
 
 TEST(CharacterDamage, TheShieldPaysFromManaFirstThenEnds) {
@@ -469,7 +470,7 @@ TEST(CharacterProgression, AKillInADetachedWorldPaysTheKillersExperience) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HeroRig r;
-    if (c.detached) r.f.world->intentSubmitter = nullptr;
+    if (c.detached) r.f.world->clientRuntime = nullptr;
     r.hero->worldXpRate = 2;
     Monster::Stats stats;
     stats.maxHitPoints = 10;
@@ -507,7 +508,7 @@ TEST(CharacterProgression, LevelThreeGivesAClassOnlyInADetachedWorld) {
     // The lottery after the skills' pick draws from the process-wide source.
     Rng::unseeded().reseed(7);
     HeroRig r(10, 10, {}, c.startLevel);
-    if (c.detached) r.f.world->intentSubmitter = nullptr;
+    if (c.detached) r.f.world->clientRuntime = nullptr;
     r.hero->hunterClassId = c.heldClass;
     if (c.fireTrained) r.hero->elementProgress.setLevel(CombatSkill::fire, 4);
     std::vector<HunterClass> shown;
@@ -528,7 +529,7 @@ TEST(CharacterProgression, LevelThreeGivesAClassOnlyInADetachedWorld) {
   }
   // Without popups the class comes quietly; an unknown id counts as none.
   HeroRig quiet(10, 10, {}, 3);
-  quiet.f.world->intentSubmitter = nullptr;
+  quiet.f.world->clientRuntime = nullptr;
   quiet.hero->hunterClassId = "nobody";
   bool told = false;
   quiet.hero->onHunterClassUnlocked = [&](HunterClass) { told = true; };
@@ -568,7 +569,7 @@ TEST(CharacterProgression, AGivenClassAppliesItsPassivesAtOnce) {
   for (bool detached : {true, false}) {
     SCOPED_TRACE(detached ? "detached" : "simulated");
     HeroRig r(10, 10, {}, 10);
-    if (detached) r.f.world->intentSubmitter = nullptr;
+    if (detached) r.f.world->clientRuntime = nullptr;
     r.hero->skillPoints = points;
     r.hero->onEquipmentChange();
     const double paceBefore = r.hero->naturalSpeed;
@@ -964,7 +965,7 @@ std::shared_ptr<Monster> statusClockRat(HeroRig& r, int64_t tx, int64_t ty, int6
   return m;
 }
 
-void detach(HeroRig& r) { r.f.world->intentSubmitter = nullptr; }
+void detach(HeroRig& r) { r.f.world->clientRuntime = nullptr; }
 
 // ---- stealth ------------------------------------------------------------------------------
 
@@ -1316,7 +1317,7 @@ TEST(CharacterPassives, ThornsAnswerTheAttackerOnlyInADetachedWorld) {
   for (bool detached : {true, false}) {
     SCOPED_TRACE(detached);
     HeroRig r;
-    if (detached) r.f.world->intentSubmitter = nullptr;
+    if (detached) r.f.world->clientRuntime = nullptr;
     r.hero->hunterClassId = "brawler";
     r.hero->skillPoints = SkillPointMap{{"briar_skin", 1}};  // 34 % thorns
     auto rat = passivesRat(r, 100);
@@ -1414,13 +1415,13 @@ TEST(CharacterSell, WithASimulationOnlyTheIntentGoesOut) {
   EXPECT_EQ(r.hero->gold, 10);
   EXPECT_EQ(r.hero->inventory.items.size(), 1u);
   // What the simulation's events did decides the answer.
-  r.f.world->intentSubmitter = [&](std::shared_ptr<const SimIntent>) {
+  r.f.world->clientRuntime = ClientRuntime::local([&](const SimIntentPtr&) {
     r.hero->inventory.removeItemAt(0);
     r.hero->gold += 100;
-  };
+  });
   EXPECT_TRUE(r.hero->sellInventorySlot(0));
   // A remote world answers later: true at once.
-  r.f.world->intentSubmitter = [](std::shared_ptr<const SimIntent>) {};
+  r.f.world->clientRuntime = ClientRuntime::local([](const SimIntentPtr&) {});
   r.hero->ports.remoteSessionConnected = [] { return true; };
   EXPECT_TRUE(r.hero->sellInventorySlot(0));
 }
@@ -1452,7 +1453,7 @@ TEST(CharacterSell, DetachedPricesFollowTheVendorsRules) {
     SCOPED_TRACE(c.what);
     SellCatalogue cat;
     HeroRig r;
-    r.f.world->intentSubmitter = nullptr;
+    r.f.world->clientRuntime = nullptr;
     int64_t notified = 0;
     r.hero->ports.notifyEquipmentUI = [&] { ++notified; };
     ASSERT_TRUE(r.hero->inventory.addItem(c.make()));
@@ -1468,7 +1469,7 @@ TEST(CharacterSell, DetachedPricesFollowTheVendorsRules) {
 TEST(CharacterSell, DetachedSellAllSellsAStackAndStopsAtItsEnd) {
   SellCatalogue cat;
   HeroRig r;
-  r.f.world->intentSubmitter = nullptr;
+  r.f.world->clientRuntime = nullptr;
   r.hero->inventory.addItem(sellStack(kSellPotion, 4));
   r.hero->inventory.addItem(ItemFactory::create(kSellSword, false));
   // The sword moves up into slot 0 once the potions are gone; it stays.

@@ -13,7 +13,7 @@ using namespace vorthune::hero_test;
 namespace character_passives_test {
 
 struct DetachedHero : HeroRig {
-  DetachedHero() : HeroRig(10, 10) { f.world->intentSubmitter = nullptr; }
+  DetachedHero() : HeroRig(10, 10) { f.world->clientRuntime = nullptr; }
 };
 
 double shadowStepMultiplier() {
@@ -77,7 +77,7 @@ TEST(CharacterOutgoing, DealtDamageStealsLifeAndDrainsManaOnlyInADetachedWorld) 
                           Case{"no class gives nothing", nullptr, nullptr, false, 0, 0}}) {
       SCOPED_TRACE(std::string(c.what) + (detached ? " detached" : " simulated"));
       HeroRig r(10, 10);
-      if (detached) r.f.world->intentSubmitter = nullptr;
+      if (detached) r.f.world->clientRuntime = nullptr;
       if (c.hunterClass) {
         r.hero->hunterClassId = c.hunterClass;
         r.hero->skillPoints = SkillPointMap{{c.skill, 1}};

@@ -19,7 +19,7 @@ using namespace vorthune::hero_test;
 namespace character_skills_resists_test {
 
 struct DetachedHero : HeroRig {
-  DetachedHero() : HeroRig(10, 10) { f.world->intentSubmitter = nullptr; }
+  DetachedHero() : HeroRig(10, 10) { f.world->clientRuntime = nullptr; }
 };
 
 // One row of the item balance table for the length of a test.
@@ -253,7 +253,7 @@ TEST(CharacterCombatSkills, HitsDealtTrainTheirSkillTwiceForATwoHander) {
                               : std::string(R"({"items":[]})"),
                      {990141});
       HeroRig r;
-      if (detached) r.f.world->intentSubmitter = nullptr;
+      if (detached) r.f.world->clientRuntime = nullptr;
       if (c.weapon) r.hero->equipment.slots[1] = weaponOf(990141, *c.weapon);
       r.hero->onDealtDamage(40, c.element);
       EXPECT_EQ(r.hero->elementProgress.xpOf(c.skill), detached ? c.xp : 0);
@@ -322,7 +322,7 @@ TEST(CharacterPassiveLines, TheClassesPassivesInThePanelsOrder) {
     SCOPED_TRACE(c.what);
     for (bool detached : {true, false}) {
       HeroRig r;
-      if (detached) r.f.world->intentSubmitter = nullptr;
+      if (detached) r.f.world->clientRuntime = nullptr;
       if (c.hunterClass) r.hero->hunterClassId = c.hunterClass;
       r.hero->skillPoints = c.points;
       EXPECT_EQ(r.hero->passiveAbilityDescriptions(), c.lines) << (detached ? "detached" : "simulated");

@@ -27,7 +27,7 @@ struct MountedHero {
   std::shared_ptr<engine::e2d::Game> game = std::make_shared<engine::e2d::Game>();
   explicit MountedHero(bool detached = true) {
     // A detached world: the hero applies its own combat outcomes.
-    if (detached) rig.f.world->intentSubmitter = nullptr;
+    if (detached) rig.f.world->clientRuntime = nullptr;
     game->world().add(rig.f.creatures);
     game->attach({640, 480});
     rig.hero->maxMana = rig.hero->mana = 500;

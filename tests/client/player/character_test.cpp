@@ -152,7 +152,7 @@ TEST(CharacterKeys, LootKeysAskTheSimulationOnlyWithASubmitter) {
   EXPECT_EQ(r.f.intentsOf<PickupNearbyLootIntent>().size(), 1u);
   ASSERT_EQ(r.f.intentsOf<PullLootIntent>().size(), 1u);
   EXPECT_EQ(r.f.intentsOf<PullLootIntent>()[0]->actorId, "local");
-  r.f.world->intentSubmitter = nullptr;
+  r.f.world->clientRuntime = nullptr;
   r.press(key('l'));  // nothing to send it through
   EXPECT_EQ(r.f.intents.size(), 2u);
 }

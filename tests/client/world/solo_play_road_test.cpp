@@ -31,6 +31,8 @@
 #include "components/game/effects/blood_stain.h"
 #include "components/game/effects/classic_effect.h"
 #include "components/game/effects/kill_burst.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/stash_state_manager.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/sim/game_world_sim_bridge.h"
@@ -877,4 +879,71 @@ TEST(SoloPlayRoad, AWindowClosedDuringPlaySavesTheHeroWhereItStandsFirst) {
   ASSERT_EQ(saves.size(), 1u);
   EXPECT_EQ(saves[0].world.gridX, closedAt.x);
   EXPECT_EQ(saves[0].world.gridY, closedAt.y);
+}
+
+// The one door: on the road every intent the world's simulation takes is
+// the very intent its client runtime was handed, in the same order, whether
+// the hero walks, shoots, casts, changes its gear, asks the stash or travels.
+TEST(SoloPlayRoad, EveryIntentTheWorldTakesPassedTheClientRuntime) {
+  ::setenv("VORTHUNE_SIM_SEED", "7", 1);
+  struct UnsetSeed {
+    ~UnsetSeed() { ::unsetenv("VORTHUNE_SIM_SEED"); }
+  } unsetSeed;
+  RoadDisk disk;
+  RoadProcess a(disk);
+  if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+  a.shotPrefix = "door_";
+  solo_play_road_test::enterAsNewHunter(a);
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  ASSERT_TRUE(a.solo().runtime());
+  std::vector<SimIntentPtr> seen, taken;
+  a.solo().onIntent = [&](const SimIntentPtr& i) { seen.push_back(i); };
+  a.solo().bridge()->onIntentTaken = [&](const SimIntentPtr& i) { taken.push_back(i); };
+  auto tookA = [&](SimIntentKind kind) {
+    return std::any_of(taken.begin(), taken.end(), [kind](const SimIntentPtr& i) { return i->kind() == kind; });
+  };
+
+  // Keys walk, and the first bar slot casts its heal.
+  a.hold(solo_play_road_test::kKeyD, 6);
+  a.press('1');
+  a.settle(2);
+  // The bag: the bow comes off into the bag and goes back on.
+  auto& gear = equipmentStateManager();
+  ASSERT_TRUE(gear.unequipEquipmentItem(Character::kWeaponSlot));
+  a.settle(2);
+  for (size_t i = 0; i < a.hero().inventory.items.size(); ++i) {
+    const auto& item = a.hero().inventory.items[i];
+    if (item && item->classId == Character::kStarterBowClass) {
+      gear.equipInventoryItem(int64_t(i));
+      break;
+    }
+  }
+  a.settle(2);
+  // The stash, asked where the hero stands (the world refuses: no stash there).
+  stashStateManager().openAt(a.solo().floorId(), a.tile().x, a.tile().y);
+  a.settle(2);
+  stashStateManager().close();
+  // A fight at the meadow's edge: Space targets, the bow shoots.
+  auto inReach = [&] {
+    Monster* m = a.nearestMonster();
+    return m && a.tilesTo(*m) <= 5;
+  };
+  ASSERT_TRUE(a.walkTo({120, 90}, 2, 1600, inReach)) << "at " << a.tile().x << "," << a.tile().y;
+  ASSERT_TRUE(a.until([&] { return !a.livingMonsters().empty(); }, 200)) << "monsters at the meadow";
+  a.press(engine::ui::keys::space.keyval);
+  a.until([&] { return tookA(SimIntentKind::attackEntity); }, 200);
+  // Travel to the city.
+  a.await(a.myWorld().travel().changeFloor(100, 100, 127));
+  a.until([&] { return !a.myWorld().floorChangeInFlight(); }, 400);
+  a.settle(4);
+
+  for (SimIntentKind kind : {SimIntentKind::moveStart, SimIntentKind::castSpell, SimIntentKind::unequipItem,
+                             SimIntentKind::equipItem, SimIntentKind::openStash, SimIntentKind::attackEntity,
+                             SimIntentKind::travel})
+    EXPECT_TRUE(tookA(kind)) << "the road sent no " << simIntentWireType(kind);
+  ASSERT_EQ(taken.size(), seen.size()) << "intents reached the world around the runtime";
+  for (size_t i = 0; i < taken.size(); ++i)
+    EXPECT_EQ(taken[i].get(), seen[i].get()) << "intent " << i << " (" << simIntentWireType(taken[i]->kind()) << ")";
+  a.solo().bridge()->onIntentTaken = nullptr;
+  a.solo().onIntent = nullptr;
 }

@@ -41,6 +41,7 @@
 #include "save/local_stores.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
+#include "sim/client_runtime.h"
 
 using namespace vorthune;
 namespace fs = std::filesystem;
@@ -523,7 +524,7 @@ TEST(SoloSaveRoad, TheRatKingsDeathOpensTheExitAndTheExitFinishesTheRun) {
     const HeadlessMonsterSnapshot* m = sim.monsters.find(kingId);
     if (!m || !m->alive) break;
     sim.monsters.find(kingId)->hp = 1;
-    a.solo().submit(makeIntent(AttackEntityIntent{.actorId = "local", .entityId = kingId}));
+    a.solo().runtime()->submitIntent(makeIntent(AttackEntityIntent{.actorId = "local", .entityId = kingId}));
     a.frames(20);
   }
   a.frames(10);
@@ -706,7 +707,7 @@ TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
   transfer.close();
   ASSERT_TRUE(a.solo().openChestAt(108, 97));
   EXPECT_EQ(containerTransferStateManager().currentInventory()->len(), 0);
-  a.solo().submit(makeIntent(
+  a.solo().runtime()->submitIntent(makeIntent(
       PickupLootIntent{.actorId = "local", .tileX = 108, .tileY = 97, .lootKey = "chest_-1_108_97_0"}));
   a.frames(3);
   EXPECT_EQ(a.bagCount(kTestAxe), 1);
@@ -740,7 +741,7 @@ TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
   b.frames(3);
   ASSERT_TRUE(b.solo().openChestAt(108, 97));
   EXPECT_EQ(containerTransferStateManager().currentInventory()->len(), 0) << "nothing came back";
-  b.solo().submit(makeIntent(
+  b.solo().runtime()->submitIntent(makeIntent(
       PickupLootIntent{.actorId = "local", .tileX = 108, .tileY = 97, .lootKey = "chest_-1_108_97_0"}));
   b.frames(3);
   EXPECT_EQ(b.bagCount(kTestAxe), 1);

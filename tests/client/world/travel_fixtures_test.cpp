@@ -12,6 +12,7 @@
 #include "components/game/map/map_layer.h"
 #include "platform/runtime/executor.h"
 #include "sim/protocol/intent_movement.h"
+#include "sim/client_runtime.h"
 
 using namespace vorthune;
 
@@ -46,6 +47,8 @@ struct FixturesWorld {
   std::vector<std::string> discovered;
   std::vector<std::string> log;
   std::vector<SimIntentPtr> intents;
+  std::shared_ptr<ClientRuntime> runtime =
+      ClientRuntime::local([this](const SimIntentPtr& i) { intents.push_back(i); });
   std::vector<TileXY> pads;
   std::vector<TravelFixtures::PadLabel> labels;
   std::vector<TravelFixtures::StonePad> stonePads;
@@ -131,8 +134,7 @@ struct FixturesWorld {
     p.dungeonClassName = [](const std::string&) { return std::nullopt; };
     p.simConnected = [this] { return connected; };
     p.simInputBlocked = [this] { return blocked; };
-    p.hasIntentSubmitter = [] { return true; };
-    p.submitIntent = [this](SimIntentPtr i) { intents.push_back(std::move(i)); };
+    p.runtime = runtime.get();
     p.submitIntentActorId = [] { return std::string("actor-7"); };
     p.sessionActorId = [] { return std::nullopt; };
     p.publishSimTravel = [this](int64_t f, int64_t x, int64_t y) {

@@ -12,6 +12,7 @@
 #include "sim/combat/hostility.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/stairs.h"
+#include "sim/client_runtime.h"
 
 namespace vorthune {
 
@@ -287,11 +288,11 @@ bool CreatureManager::isLocalOwnedSummon(const Creature& c) const {
 }
 
 bool CreatureManager::hasSubmitter(const Creature& via) const {
-  return via.worldManager && static_cast<bool>(via.worldManager->intentSubmitter);
+  return via.worldManager && via.worldManager->clientRuntime;
 }
 
 void CreatureManager::submit(std::shared_ptr<const SimIntent> intent, const Creature& via) const {
-  if (hasSubmitter(via)) via.worldManager->intentSubmitter(std::move(intent));
+  if (hasSubmitter(via)) via.worldManager->clientRuntime->submitIntent(intent);
 }
 
 void CreatureManager::setCharactersTarget(Creature& target) {

@@ -155,7 +155,7 @@ void Monster::simFloorId(int64_t floor) {
 }
 
 bool Monster::followsAuthoritativeMotion() const {
-  return worldManager && static_cast<bool>(worldManager->intentSubmitter);
+  return worldManager && worldManager->clientRuntime;
 }
 
 engine::Future<void> Monster::onLoad() {

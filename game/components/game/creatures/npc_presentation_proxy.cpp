@@ -9,6 +9,7 @@
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_quest.h"
 #include "platform/runtime/frame_pacing.h"
+#include "sim/client_runtime.h"
 
 namespace vorthune {
 
@@ -34,12 +35,12 @@ int64_t npcNowMs(const NpcTalkWalker& w) {
 }
 
 void npcSendInteract(const Creature& via, const std::string& npcId, const NpcTalkWalker& w) {
-  if (!via.worldManager || !via.worldManager->intentSubmitter) return;
+  if (!via.worldManager || !via.worldManager->clientRuntime) return;
   auto intent = std::make_shared<InteractNpcIntent>();
   intent->actorId = "local";
   intent->npcId = npcId;
   intent->requestId = npc_interact::requestIdFor(npcId, npcNowMs(w));
-  via.worldManager->intentSubmitter(intent);
+  via.worldManager->clientRuntime->submitIntent(intent);
 }
 
 // Walk, wait until the character stands, then talk if in range.

@@ -52,7 +52,7 @@ void InventoryTransferStateManager::close() {
 }
 
 bool InventoryTransferStateManager::detached() const {
-  return _worldManager && _character && !_worldManager->intentSubmitter;
+  return _worldManager && _character && !_worldManager->clientRuntime;
 }
 
 bool InventoryTransferStateManager::hasRoomFor(const Inventory& to, const Item& item) {

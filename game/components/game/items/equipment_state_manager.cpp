@@ -13,6 +13,7 @@
 #include "sim/protocol/intents.h"
 #include "sim/spells/spell_access.h"
 #include "platform/runtime/frame_pacing.h"
+#include "sim/client_runtime.h"
 
 namespace vorthune {
 
@@ -98,9 +99,7 @@ void EquipmentStateManager::notifyStatus() {
   statusNotifier.notify();
 }
 
-bool EquipmentStateManager::hasHook() const { return static_cast<bool>(worldManager().intentSubmitter); }
-
-void EquipmentStateManager::submit(const SimIntentPtr& intent) const { worldManager().intentSubmitter(intent); }
+const ClientRuntime* EquipmentStateManager::runtime() const { return worldManager().clientRuntime.get(); }
 
 std::string EquipmentStateManager::actingActorId() const {
   return submitIntentActorId(ports.actorId ? ports.actorId() : std::nullopt);
@@ -156,14 +155,14 @@ void EquipmentStateManager::dropInventoryItem(int64_t position, std::optional<in
   if (!item) return;
   const int64_t have = std::max<int64_t>(1, item->count());
   const int64_t amount = std::clamp<int64_t>(count.value_or(have), 1, have);
-  if (hasHook()) {
+  if (runtime()) {
     DropItemIntent i;
     i.actorId = actingActorId();
     i.itemClassId = item->classId;
     i.itemInstanceId = item->instanceId;
     i.inventoryIndex = position;
     i.count = amount;
-    submit(makeIntent(std::move(i)));
+    runtime()->submitIntent(makeIntent(std::move(i)));
     return;
   }
   // Only the chosen amount leaves: the rest of the stack stays in the bag.
@@ -188,7 +187,7 @@ bool EquipmentStateManager::equipInventoryItem(int64_t position) {
   InventoryHolder& c = character();
   ItemPtr item = c.inventory().at(position);
   if (!item) return false;
-  if (hasHook()) {
+  if (runtime()) {
     std::optional<int64_t> slot = c.equipment().destinedSlot(*item, false);
     const EquipWearer w = wearer();
     if (!slot || !c.equipment().canEquip(*slot, *item, &w)) return false;
@@ -197,7 +196,7 @@ bool EquipmentStateManager::equipInventoryItem(int64_t position) {
     i.inventoryIndex = position;
     i.slotIndex = -2;  // the simulation picks the slot by its own rotation
     i.itemInstanceId = item->instanceId;
-    submit(makeIntent(std::move(i)));
+    runtime()->submitIntent(makeIntent(std::move(i)));
     return true;
   }
   std::optional<int64_t> slot = c.equipment().destinedSlot(*item, true);
@@ -213,13 +212,13 @@ void EquipmentStateManager::moveFromInventoryToEquipment(int64_t position, int64
   ItemPtr item = bag.at(position);
   const EquipWearer w = wearer();
   if (!item || !gear.canEquip(slot, *item, &w)) return;
-  if (hasHook()) {
+  if (runtime()) {
     EquipItemIntent i;
     i.actorId = actingActorId();
     i.inventoryIndex = position;
     i.slotIndex = slot;
     i.itemInstanceId = item->instanceId;
-    submit(makeIntent(std::move(i)));
+    runtime()->submitIntent(makeIntent(std::move(i)));
     return;
   }
   bag.removeItemAt(position);
@@ -252,11 +251,11 @@ void EquipmentStateManager::moveFromInventoryToEquipment(int64_t position, int64
 bool EquipmentStateManager::unequipEquipmentItem(int64_t slot) {
   InventoryHolder& c = character();
   if (!c.equipment().at(slot)) return false;
-  if (hasHook()) {
+  if (runtime()) {
     UnequipItemIntent i;
     i.actorId = actingActorId();
     i.slotIndex = slot;
-    submit(makeIntent(std::move(i)));
+    runtime()->submitIntent(makeIntent(std::move(i)));
     return true;
   }
   ItemPtr item = c.equipment().removeItem(slot);
@@ -268,12 +267,12 @@ bool EquipmentStateManager::unequipEquipmentItem(int64_t slot) {
 
 void EquipmentStateManager::moveFromEquipmentToInventory(int64_t slot, int64_t position) {
   InventoryHolder& c = character();
-  if (hasHook()) {
+  if (runtime()) {
     if (!c.equipment().at(slot)) return;
     UnequipItemIntent i;
     i.actorId = actingActorId();
     i.slotIndex = slot;
-    submit(makeIntent(std::move(i)));
+    runtime()->submitIntent(makeIntent(std::move(i)));
     return;
   }
   ItemPtr item = c.equipment().removeItem(slot);
@@ -284,12 +283,12 @@ void EquipmentStateManager::moveFromEquipmentToInventory(int64_t slot, int64_t p
 
 void EquipmentStateManager::moveEquipmentItem(int64_t from, int64_t to) {
   InventoryHolder& c = character();
-  if (hasHook()) {
+  if (runtime()) {
     MoveEquipmentIntent i;
     i.actorId = actingActorId();
     i.fromSlot = from;
     i.toSlot = to;
-    submit(makeIntent(std::move(i)));
+    runtime()->submitIntent(makeIntent(std::move(i)));
     return;
   }
   const EquipWearer w = wearer();
@@ -300,12 +299,12 @@ void EquipmentStateManager::moveEquipmentItem(int64_t from, int64_t to) {
 
 void EquipmentStateManager::moveInventoryItem(const ItemPtr& item, int64_t from, int64_t to) {
   InventoryHolder& c = character();
-  if (hasHook()) {
+  if (runtime()) {
     ReorderInventoryIntent i;
     i.actorId = actingActorId();
     i.fromIndex = from;
     i.toIndex = to;
-    submit(makeIntent(std::move(i)));
+    runtime()->submitIntent(makeIntent(std::move(i)));
     return;
   }
   c.inventory().moveItem(item, from, to);
@@ -315,13 +314,13 @@ void EquipmentStateManager::dropEquipmentItem(int64_t slot) {
   InventoryHolder& c = character();
   ItemPtr item = c.equipment().at(slot);
   if (!item) return;
-  if (hasHook()) {
+  if (runtime()) {
     DropEquippedItemIntent i;
     i.actorId = actingActorId();
     i.slotIndex = slot;
     i.itemClassId = item->classId;
     i.itemInstanceId = item->instanceId;
-    submit(makeIntent(std::move(i)));
+    runtime()->submitIntent(makeIntent(std::move(i)));
     return;
   }
   if (!placeOnGround(item)) return;  // no room on the ground: it stays worn
@@ -351,11 +350,11 @@ bool EquipmentStateManager::useInventoryItem(int64_t position) {
       showBanner("Potions cannot be used in the arena");
       return false;
     }
-    if (!hasHook()) return true;
+    if (!runtime()) return true;
     UseHealingItemIntent i;
     i.actorId = actingActorId();
     i.itemClassId = item->classId;
-    submit(makeIntent(std::move(i)));
+    runtime()->submitIntent(makeIntent(std::move(i)));
     return true;
   }
   if (dynamic_cast<RankRevealScroll*>(item.get())) {
@@ -398,7 +397,7 @@ bool EquipmentStateManager::useRune(int64_t position, ElementalRune& rune) {
   }
   if (runeCooldown().remaining > 0) return false;
   const std::string element(damage_element::name(rune.element));
-  if (!hasHook()) {
+  if (!runtime()) {
     // Local play: the missile hits here and one unit is spent.
     if (rune.count() < 1 || RuneSpells::isSpellRune(rune.classId)) return false;
     if (!ports.fireRuneMissile || !ports.fireRuneMissile(element, true)) return false;
@@ -418,7 +417,7 @@ bool EquipmentStateManager::useRune(int64_t position, ElementalRune& rune) {
   i.itemClassId = rune.classId;
   i.entityId = target->entityId;
   i.element = element;
-  submit(makeIntent(std::move(i)));
+  runtime()->submitIntent(makeIntent(std::move(i)));
   notifyUI();
   return true;
 }
@@ -428,12 +427,12 @@ bool EquipmentStateManager::learnForgeRecipe(int64_t position, const Item& item)
     showBanner("You already know this recipe");
     return false;
   }
-  if (items::ItemInstanceIds::isValid(item.instanceId) && hasHook()) {
+  if (items::ItemInstanceIds::isValid(item.instanceId) && runtime()) {
     ForgeLearnRecipeIntent i;
     i.actorId = actingActorId();
     i.inventoryIndex = position;
     i.itemInstanceId = *item.instanceId;
-    submit(makeIntent(std::move(i)));
+    runtime()->submitIntent(makeIntent(std::move(i)));
     return true;
   }
   showBanner("That recipe is still settling into your satchel");
@@ -441,16 +440,16 @@ bool EquipmentStateManager::learnForgeRecipe(int64_t position, const Item& item)
 }
 
 bool EquipmentStateManager::readHeartbornChart(const Item& item) {
-  if (!hasHook()) return false;
+  if (!runtime()) return false;
   ReadChartIntent i;
   i.actorId = actingActorId();
   i.itemClassId = item.classId;
-  submit(makeIntent(std::move(i)));
+  runtime()->submitIntent(makeIntent(std::move(i)));
   return true;
 }
 
 bool EquipmentStateManager::readUnlearningTome() {
-  if (!hasHook()) return false;
+  if (!runtime()) return false;
   const auto now = nowMicros();
   if (!_lastTomePromptAt || now - *_lastTomePromptAt > kTomeConfirmWindow) {
     _lastTomePromptAt = now;
@@ -460,7 +459,7 @@ bool EquipmentStateManager::readUnlearningTome() {
   _lastTomePromptAt.reset();
   UseUnlearningTomeIntent i;
   i.actorId = actingActorId();
-  submit(makeIntent(std::move(i)));
+  runtime()->submitIntent(makeIntent(std::move(i)));
   return true;
 }
 
@@ -471,7 +470,7 @@ EnhanceGemUseResult EquipmentStateManager::useEnhanceGemOnItem(const ItemPtr& ta
   if (!gem || !target || !EnhanceGemRules::isGem(*gem)) return EnhanceGemUseResult::notApplicable;
   if (!EnhanceGemRules::accepts(*gem, *target)) return EnhanceGemUseResult::invalidTarget;
   const std::string kind = *EnhanceGemRules::wireKind(*gem);
-  if (hasHook()) {
+  if (runtime()) {
     EnhanceItemIntent i;
     i.actorId = actingActorId();
     i.gemInventoryIndex = gemPosition;
@@ -484,7 +483,7 @@ EnhanceGemUseResult EquipmentStateManager::useEnhanceGemOnItem(const ItemPtr& ta
     i.gemKind = kind;
     i.gemItemInstanceId = gem->instanceId;
     i.targetItemInstanceId = target->instanceId;
-    submit(makeIntent(std::move(i)));
+    runtime()->submitIntent(makeIntent(std::move(i)));
     return EnhanceGemUseResult::submitted;
   }
   // Local: the scroll rolls with the jewel-of-bless rule, the blessed gem
@@ -541,7 +540,7 @@ bool EquipmentStateManager::tryFeedPetDrop(const ItemPtr& dragged, int64_t dragg
     showBanner("Your pet is not hungry");
     return true;
   }
-  if (!hasHook()) return true;
+  if (!runtime()) return true;
   InventoryHolder& c = character();
   const int64_t inBag = c.inventory().indexOf(target.get());
   const bool worn = c.equipment().at(Equipment::kPetSlot).get() == target.get();
@@ -553,7 +552,7 @@ bool EquipmentStateManager::tryFeedPetDrop(const ItemPtr& dragged, int64_t dragg
   if (inBag >= 0) i.targetInventoryIndex = inBag;
   else i.targetSlotIndex = Equipment::kPetSlot;
   i.targetItemInstanceId = target->instanceId;
-  submit(makeIntent(std::move(i)));
+  runtime()->submitIntent(makeIntent(std::move(i)));
   return true;
 }
 

@@ -21,6 +21,7 @@ namespace vorthune {
 class BridgeCharacter;
 class ElementalRune;
 class WorldManager;
+class ClientRuntime;
 
 // What the manager needs of the local character: its bag and gear, its
 // class for the armour weight rule, its place for drops and its gold.
@@ -145,8 +146,8 @@ class EquipmentStateManager {
   ChangeNotifier hudCharacterPresence;
 
  private:
-  bool hasHook() const;
-  void submit(const SimIntentPtr& intent) const;
+  // The world's intent door, handed in with the world manager; none detached.
+  const ClientRuntime* runtime() const;
   std::string actingActorId() const;
   EquipWearer wearer() const;
   bool placeOnGround(const ItemPtr& item);

@@ -154,13 +154,13 @@ T StashStateManager::placed() {
 }
 
 void StashStateManager::send(std::shared_ptr<const StashIntent> intent) {
-  if (!onIntent) {
+  if (!runtime) {
     isLoading = false;
     error = "Not connected to server";
     notifyListeners();
     return;
   }
-  onIntent(intent);
+  runtime->submitIntent(intent);
 }
 
 void StashStateManager::beginRequest() {

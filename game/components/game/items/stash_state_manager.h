@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/runtime/future.h"
+#include "sim/client_runtime.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/event_payloads.h"
 #include "sim/protocol/intent.h"
@@ -50,7 +51,6 @@ std::optional<StashSlotRef> findStackTarget(const HeadlessInventoryEntry& entry,
 
 class StashStateManager : public ChangeNotifier {
  public:
-  using IntentSink = std::function<void(const std::shared_ptr<const StashIntent>&)>;
   using AmountResolver = std::function<engine::Future<std::optional<int64_t>>(
       const HeadlessInventoryEntry& entry, int64_t maxCount, std::optional<int64_t> inventoryIndex)>;
 
@@ -60,7 +60,8 @@ class StashStateManager : public ChangeNotifier {
   std::optional<AccountStashSnapshot> snapshot;
   std::optional<int64_t> tileX, tileY;
   int64_t requestSeq = 0;
-  IntentSink onIntent;
+  // The world's intent door, handed in by the screen that shows the panel.
+  const ClientRuntime* runtime = nullptr;
   AmountResolver withdrawAmountResolver;
   std::function<std::vector<HeadlessInventoryEntry>()> bagEntriesProvider;
   std::function<int64_t()> inventorySizeProvider;

@@ -25,6 +25,7 @@ namespace vorthune {
 
 class GameMap;
 class SimIntent;
+class ClientRuntime;
 class ClientDynamicCollisionIndex;
 
 // The client item as the world manager handles it (the client items of the
@@ -162,7 +163,9 @@ class WorldManager : public engine::e2d::Component {
   ClientDynamicCollisionIndex* dynamicCollisionIndex = nullptr;
   std::optional<std::string> localActorId;
   std::function<std::vector<std::string>()> localActorIds;
-  std::function<void(std::shared_ptr<const SimIntent>)> intentSubmitter;
+  // The one door for this world's intents; none while no world is loaded
+  // (client monsters then run their own behaviour).
+  std::shared_ptr<const ClientRuntime> clientRuntime;
   std::function<void()> refreshWallet;
   std::function<void(const std::string& remoteActorId)> ensureRemoteSim;
   std::function<void(int64_t floorId, int64_t x, int64_t y)> publishSimTravel;

@@ -5,6 +5,7 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
 #include "sim/protocol/intent_items.h"
+#include "sim/client_runtime.h"
 
 namespace vorthune {
 
@@ -92,7 +93,7 @@ engine::Future<std::optional<std::string>> AutoHuntController::handOverToWorld()
   using Answer = std::optional<std::string>;
   Character* hero = _hero ? _hero() : nullptr;
   if (!hero) return engine::Future<Answer>::value(Answer("The game is not ready yet."));
-  if (!hero->worldManager || !hero->worldManager->intentSubmitter)
+  if (!hero->worldManager || !hero->worldManager->clientRuntime)
     return engine::Future<Answer>::value(Answer("The bot can only stay online on a server world."));
   const AutoHuntBasePoint base =
       _run ? _run->base
@@ -108,7 +109,7 @@ engine::Future<std::optional<std::string>> AutoHuntController::handOverToWorld()
   intent->actorId = "local";
   intent->settings = settings;
   intent->base = base;
-  hero->worldManager->intentSubmitter(intent);
+  hero->worldManager->clientRuntime->submitIntent(intent);
   std::weak_ptr<AutoHuntController*> self = _self;
   _handOverTimer = engine::Executor::current().addTimer(engine::milliseconds(kHandOverWaitMs), [self, generation] {
     if (auto alive = self.lock(); alive && *alive)

@@ -18,6 +18,7 @@
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_movement.h"
 #include "imports/dungeon_class_import.h"
+#include "sim/client_runtime.h"
 #include <cstdlib>
 
 namespace vorthune {
@@ -312,7 +313,7 @@ void Character::stopHeldWalk() {
 
 void Character::_submit(std::shared_ptr<SimIntent> intent) const {
   if (!_hasSubmitter()) return;
-  worldManager->intentSubmitter(std::move(intent));
+  worldManager->clientRuntime->submitIntent(intent);
 }
 
 void Character::lootNearby() {
@@ -694,7 +695,7 @@ MoveStartPublisher makeMoveStartPublisher(WorldManager& world, std::function<boo
   WorldManager* w = &world;
   return [w, holdBack = std::move(holdBack)](int64_t floorId, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy,
                                              double speed, int64_t moveSeq) {
-    if ((holdBack && holdBack()) || !w->intentSubmitter) return;
+    if ((holdBack && holdBack()) || !w->clientRuntime) return;
     auto i = std::make_shared<MoveStartIntent>();
     i->actorId = "local";
     i->floorId = floorId;
@@ -704,7 +705,7 @@ MoveStartPublisher makeMoveStartPublisher(WorldManager& world, std::function<boo
     i->dirY = dy;
     i->speed = speed;
     i->moveSeq = moveSeq;
-    w->intentSubmitter(i);
+    w->clientRuntime->submitIntent(i);
   };
 }
 

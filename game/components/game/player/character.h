@@ -480,7 +480,7 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   bool _tapHitsWorldCreature(engine::e2d::Vector2 p) const;
   void _submit(std::shared_ptr<SimIntent> intent) const;
   bool _submitSale(int64_t slot, bool sellAll);
-  bool _hasSubmitter() const { return worldManager && worldManager->intentSubmitter != nullptr; }
+  bool _hasSubmitter() const { return worldManager && worldManager->clientRuntime != nullptr; }
   bool _hasLockedTeleportOnFloor() const;
   bool _stairLeadsToNonPvp(int64_t x, int64_t y) const;
   bool _isNonPvpTile(int64_t x, int64_t y) const;

@@ -120,6 +120,7 @@ void GameWorldSimBridge::tick(double dt) {
 
 void GameWorldSimBridge::submitAndApply(const SimIntentPtr& intent) {
   if (!intent) return;
+  if (onIntentTaken) onIntentTaken(intent);
   syncLocalActorFromCharacter();
   if (!connected() && isStashIntent(intent->kind())) {
     submitSoloStash(*intent);

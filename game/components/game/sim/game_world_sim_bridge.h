@@ -5,12 +5,14 @@
 // player and applies every event, of any origin, to the client world through
 // one dispatch (`applyEvents`). While another program is the authority the
 // bridge stays idle apart from its occupancy picture and that dispatch.
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,9 @@ class GameWorldSimBridge : public SoloClientView {
   // --- frame and intents
   void tick(double dt);
   void submitAndApply(const SimIntentPtr& intent);
+  // Every intent the bridge takes, before it runs: whoever watches it sees
+  // all that reaches this world from the client.
+  std::function<void(const SimIntentPtr&)> onIntentTaken;
   void applyEvents(const std::vector<SimEventPtr>& events);
 
   // --- the relay of the local player's spell effects
@@ -199,7 +204,33 @@ class GameWorldSimBridge : public SoloClientView {
   void applyHeadlessEconomyEvents(const std::vector<SimEventPtr>& events);
   void submitSoloStash(const SimIntent& intent);
   AccountStashSnapshot soloStash();
+  // The dispatch: one row per event class, reached by the event's kind.
+  // Each family keeps its rows in a file of its own (bridge_rows_*.cpp).
+  using RowApply = void (GameWorldSimBridge::*)(const SimEvent&);
+  struct Row {
+    SimEventKind kind;
+    RowApply apply;
+  };
+  using RowTable = std::array<RowApply, kSimEventKindCount>;
+  static const RowTable& rowTable();
+  static std::span<const Row> presenceRows();
+  static std::span<const Row> instanceRows();
+  static std::span<const Row> combatRows();
+  static std::span<const Row> itemsRows();
+  static std::span<const Row> economyRows();
+  static std::span<const Row> buildRows();
+  static std::span<const Row> questRows();
+  static std::span<const Row> socialRows();
+  static std::span<const Row> worldRows();
+  template <class E>
+  void applyRow(const SimEvent& ev);
   void dispatch(const SimEvent& e);
+  // The text a panel's state object gives for an event (none without one),
+  // and the rows several classes share.
+  std::optional<std::string> uiState(const SimEvent& e);
+  void bannerIf(const std::optional<std::string>& text, double seconds = 3);
+  void applyUiState(const SimEvent& e) { uiState(e); }
+  void bannerUiState(const SimEvent& e) { bannerIf(uiState(e)); }
   void claimActor(const std::string& actorId, int64_t floorId, int64_t x, int64_t y);
   void applyActorDamaged(const ActorDamagedEvent& e);
   void applyEntityDamaged(const EntityDamagedEvent& e);
@@ -227,7 +258,6 @@ class GameWorldSimBridge : public SoloClientView {
   void warp(int64_t floorId, int64_t x, int64_t y);
   void followNightReignTravel(int64_t floorId, int64_t x, int64_t y);
   NightReignEventSink& nightReignSink();
-  bool dispatchWorldRows(const SimEvent& e);
   void applyArenaVictory(const ArenaVictoryEvent& e);
   void leaveArenaTravel();
   void applyActivitySummonAccepted(const ActivitySummonAcceptedEvent& e);
@@ -245,6 +275,7 @@ class GameWorldSimBridge : public SoloClientView {
   void applyItemShardApplied(const ItemShardAppliedEvent& e);
 
   Ports _ports;
+  const RowTable& _rows = rowTable();
   SoloStashRules _neutralStash;
   StashRequestGuard _stashGuard;
   DeadRejectGuard _deadRejectGuard;

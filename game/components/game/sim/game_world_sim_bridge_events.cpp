@@ -2,6 +2,8 @@
 // its handlers.
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <typeinfo>
 
 #include "components/game/creatures/actor_damaged_crowd_control.h"
@@ -21,15 +23,6 @@
 namespace vorthune {
 
 namespace {
-
-std::string drainNoticeText(int64_t remainingSeconds) {
-  switch (remainingSeconds) {
-    case 300: return "This world is closing in 5 minutes. You will be moved to another world.";
-    case 60: return "This world is closing in 1 minute.";
-    case 30: return "This world is closing in 30 seconds.";
-    default: return "This world is closing.";
-  }
-}
 
 std::optional<DamageElement> eventsElementNamed(const std::optional<std::string>& name) {
   if (!name) return std::nullopt;
@@ -97,204 +90,32 @@ void GameWorldSimBridge::claimActor(const std::string& actorId, int64_t floorId,
   _collisionIndex.reconcileActor(actorId, floorId, x, y);
 }
 
+const GameWorldSimBridge::RowTable& GameWorldSimBridge::rowTable() {
+  static const RowTable table = [] {
+    RowTable t{};
+    for (auto family : {presenceRows(), instanceRows(), combatRows(), itemsRows(), economyRows(), buildRows(),
+                        questRows(), socialRows(), worldRows()})
+      for (const Row& row : family) {
+        auto& slot = t[static_cast<size_t>(row.kind)];
+        if (slot) throw std::logic_error("event kind with two rows: " + std::string(simEventWireType(row.kind)));
+        slot = row.apply;
+      }
+    return t;
+  }();
+  return table;
+}
+
 void GameWorldSimBridge::dispatch(const SimEvent& ev) {
-  const bool offline = !connected();
-  BridgeCharacter* c = _ports.character;
-  switch (ev.kind()) {
-    case WorldDrainNoticeEvent::kKind:
-      banner(drainNoticeText(static_cast<const WorldDrainNoticeEvent&>(ev).remainingSeconds), 8);
-      return;
-    case VyreCoinsGrantedEvent::kKind: {
-      const auto& e = static_cast<const VyreCoinsGrantedEvent&>(ev);
-      if (!isLocalActor(e.actorId) || !c) return;
-      c->setVyreCoins(e.vyreCoinsAfter);
-      _world.setLocalVyreCoins(e.vyreCoinsAfter);
-      if (_ports.hud) _ports.hud->chat("You received " + std::to_string(e.amount) + " Vyre Coins.");
-      if (e.reason && *e.reason == "rebirth" && e.amount > 0 && _ports.ui) _ports.ui->queueRebirthReward(e.amount);
-      return;
-    }
-    case AdminCommandAppliedEvent::kKind: {
-      const auto& e = static_cast<const AdminCommandAppliedEvent&>(ev);
-      if (isLocalActor(e.actorId) && _ports.hud) _ports.hud->chat(e.message);
-      return;
-    }
-    case ActorPassThroughEvent::kKind: {
-      const auto& e = static_cast<const ActorPassThroughEvent&>(ev);
-      if (e.actorId.empty() || isOwnCollisionActor(e.actorId)) return;
-      _collisionIndex.setActorPassThrough(e.actorId, e.passThrough);
-      syncDynamicCollisionToPresentation();
-      return;
-    }
-    case ActorLeftEvent::kKind:
-      _collisionIndex.removeActor(static_cast<const ActorLeftEvent&>(ev).actorId);
-      return;
-    case ActorJoinedEvent::kKind: {
-      const auto& e = static_cast<const ActorJoinedEvent&>(ev);
-      claimActor(e.actorId, e.floorId, e.toX, e.toY);
-      if (e.name.rfind("[Bot]", 0) == 0 && _ports.hud) _ports.hud->chat("Spawned " + e.name);
-      return;
-    }
-    case MoveStartedEvent::kKind: {
-      const auto& e = static_cast<const MoveStartedEvent&>(ev);
-      claimActor(e.actorId, e.floorId, e.toX, e.toY);
-      return;
-    }
-    case ActorPulledEvent::kKind: {
-      const auto& e = static_cast<const ActorPulledEvent&>(ev);
-      claimActor(e.actorId, e.floorId, e.toX, e.toY);
-      return;
-    }
-    case TravelEvent::kKind: {
-      const auto& e = static_cast<const TravelEvent&>(ev);
-      if (isLocalActor(e.actorId)) {
-        if (offline && _ports.ui) _ports.ui->applyAllSpellCooldown(e.spellCooldownSeconds);
-        followNightReignTravel(e.floorId, e.toX, e.toY);
-      }
-      claimActor(e.actorId, e.floorId, e.toX, e.toY);
-      return;
-    }
-    case MoveRejectedEvent::kKind:
-      applyLocalMoveRejected(static_cast<const MoveRejectedEvent&>(ev));
-      return;
-    case DoorToggledEvent::kKind:
-      applyDoorToggled(static_cast<const DoorToggledEvent&>(ev));
-      return;
-    case EntitySnapshotEvent::kKind:
-      if (offline) applyEntitySnapshot(static_cast<const EntitySnapshotEvent&>(ev));
-      return;
-    case NpcSnapshotEvent::kKind: {
-      const auto& e = static_cast<const NpcSnapshotEvent&>(ev);
-      // A snapshot without an id or with numbers no map holds claims nothing.
-      // Only NPCs the world presents claim a tile: ids nobody registered
-      // (a stale or hostile sender's) would grow the collision index
-      // without bound.
-      const auto* proxy = _npcProxies.find(e.npcId);
-      if (!proxy || !npcSnapshotUsable(e)) return;
-      _collisionIndex.reconcileNpc(e.floorId, e.npcId, e.tileX, e.tileY);
-      (*proxy)->applySnapshot(e);
-      return;
-    }
-    case EntityDespawnedEvent::kKind: {
-      const int64_t id = static_cast<const EntityDespawnedEvent&>(ev).entityId;
-      _collisionIndex.reconcileMonster(false, id, 0, 0, 0);
-      if (c && c->activeSummonEntityId() == id) c->clearActiveSummon();
-      if (_ports.creatures && _ports.creatures->findMonster(id)) _ports.creatures->removeMonster(id);
-      return;
-    }
-    case EntityKilledEvent::kKind: {
-      const int64_t id = static_cast<const EntityKilledEvent&>(ev).entityId;
-      if (_ports.ui) _ports.ui->removeOffscreenThreat(id);
-      _collisionIndex.reconcileMonster(false, id, 0, 0, 0);
-      if (BridgeMonster* m = _ports.creatures ? _ports.creatures->findMonster(id) : nullptr)
-        applyLethalMonsterDeath(*m);
-      return;
-    }
-    case ActorDamagedEvent::kKind: {
-      const auto& e = static_cast<const ActorDamagedEvent&>(ev);
-      // A dead actor blocks nothing, the local player included.
-      if (e.hp < 1) _collisionIndex.removeActor(e.actorId);
-      refreshLocalFightStatusFromPvpHit(e);
-      if (offline) applyActorDamaged(e);
-      return;
-    }
-    case EntityDamagedEvent::kKind:
-      if (offline) applyEntityDamaged(static_cast<const EntityDamagedEvent&>(ev));
-      return;
-    case ActorHealedEvent::kKind:
-      if (offline) applyLocalActorHealed(static_cast<const ActorHealedEvent&>(ev));
-      return;
-    case MonsterHealedEvent::kKind:
-      applyMonsterHealed(static_cast<const MonsterHealedEvent&>(ev));
-      return;
-    case ActorRevivedEvent::kKind: {
-      const auto& e = static_cast<const ActorRevivedEvent&>(ev);
-      claimActor(e.actorId, e.floorId, e.tileX, e.tileY);
-      if (offline) applyActorRevived(e);
-      return;
-    }
-    case LootGrantedEvent::kKind:
-      applyLootGranted(static_cast<const LootGrantedEvent&>(ev));
-      return;
-    case ShopPurchaseEvent::kKind: {
-      const auto& e = static_cast<const ShopPurchaseEvent&>(ev);
-      applyShopPurchase(e);
-      if (isLocalActor(e.actorId) && _ports.hud) _ports.hud->shopPurchaseResult(e);
-      return;
-    }
-    case ShopSellEvent::kKind: {
-      const auto& e = static_cast<const ShopSellEvent&>(ev);
-      if (!isLocalActor(e.actorId) || !c) return;
-      c->setGold(c->gold() + e.goldGained);
-      notifyUI();
-      return;
-    }
-    case EquipmentChangedEvent::kKind: {
-      const auto& e = static_cast<const EquipmentChangedEvent&>(ev);
-      if (isLocalActor(e.actorId)) applyEquipmentChanged(e);
-      return;
-    }
-    case StashUpdatedEvent::kKind: {
-      const auto& e = static_cast<const StashUpdatedEvent&>(ev);
-      if (!isLocalActor(e.actorId)) return;
-      if (_ports.hud) _ports.hud->stashUpdated(e);
-      if (e.gold && c) c->setGold(*e.gold);
-      std::vector<HeadlessInventoryEntry> rows;
-      rows.reserve(e.inventory.size());
-      for (const auto& r : e.inventory) rows.push_back(r.entry);
-      applyBagInventory(rows);
-      return;
-    }
-    case StashErrorEvent::kKind: {
-      const auto& e = static_cast<const StashErrorEvent&>(ev);
-      if (isLocalActor(e.actorId) && _ports.hud)
-        _ports.hud->stashError(e.message.value_or(std::string(stashResultCodeName(e.code))));
-      return;
-    }
-    case GroundLootSpawnedEvent::kKind:
-      if (_groundLoot) _groundLoot->applySpawn(static_cast<const GroundLootSpawnedEvent&>(ev));
-      return;
-    case GroundLootRelocatedEvent::kKind:
-      if (_groundLoot) _groundLoot->applyRelocated(static_cast<const GroundLootRelocatedEvent&>(ev));
-      return;
-    case LootRemovedFromGroundEvent::kKind: {
-      const auto& e = static_cast<const LootRemovedFromGroundEvent&>(ev);
-      // A client pile the world never held goes from the shown map itself.
-      if (e.lootKey.rfind("legacy_", 0) == 0 && (!_groundLoot || !_groundLoot->itemForKey(e.lootKey))) {
-        if (_ports.ground && e.floorId == currentFloorId()) _ports.ground->removeShownItemAt(e.tileX, e.tileY);
-        return;
-      }
-      if (_groundLoot) _groundLoot->applyRemoved(e);
-      return;
-    }
-    case GoldDroppedOnDeathEvent::kKind: {
-      const auto& e = static_cast<const GoldDroppedOnDeathEvent&>(ev);
-      if (!isLocalActor(e.actorId) || !c) return;
-      c->setGold(e.goldAfter);
-      notifyUI();
-      return;
-    }
-    case ExperienceGrantedEvent::kKind: {
-      const auto& e = static_cast<const ExperienceGrantedEvent&>(ev);
-      if (!isLocalActor(e.actorId) || !c) return;
-      int64_t total = 0;
-      if (__builtin_add_overflow(c->experience(), std::max<int64_t>(0, e.gainedExperience), &total))
-        total = INT64_MAX;
-      c->applyExperience(total);
-      notifyUI();
-      return;
-    }
-    case BackpackUpgradedEvent::kKind: {
-      const auto& e = static_cast<const BackpackUpgradedEvent&>(ev);
-      if (!isLocalActor(e.actorId) || !c) return;
-      c->setGold(e.goldAfter);
-      c->inventory().capacity = e.inventorySize;
-      notifyUI();
-      return;
-    }
-    default:
-      dispatchWorldRows(ev);  // every other class has its row there
-      return;
-  }
+  const auto i = static_cast<size_t>(ev.kind());
+  if (i < _rows.size() && _rows[i]) (this->*_rows[i])(ev);
+}
+
+std::optional<std::string> GameWorldSimBridge::uiState(const SimEvent& e) {
+  return _ports.ui ? _ports.ui->applyToState(e) : std::nullopt;
+}
+
+void GameWorldSimBridge::bannerIf(const std::optional<std::string>& text, double seconds) {
+  if (text) banner(*text, seconds);
 }
 
 // ---- combat ----------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "sim/protocol/intent_combat.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_authority.h"
+#include "sim/client_runtime.h"
 
 namespace vorthune::Spells {
 namespace {
@@ -376,7 +377,7 @@ bool tryGroundCast(SpellCaster& character, engine::e2d::Vector2 point) {
 
 bool hasIntentSubmitter(const SpellCaster& character) {
   const WorldManager* w = character.body().worldManager;
-  return w && static_cast<bool>(w->intentSubmitter);
+  return w && w->clientRuntime;
 }
 
 void _payAndLock(SpellCaster& character, const SpellDef& spell, const CastTarget& target, bool sendIntent) {
@@ -439,7 +440,7 @@ void _sendCastSpellIntent(SpellCaster& character, const SpellDef& spell, const C
   }
   intent->element = elementForSpell(spell.id);
   intent->armorPenetration = character.rangedWeaponArmorPenetration();
-  self.worldManager->intentSubmitter(std::move(intent));
+  self.worldManager->clientRuntime->submitIntent(intent);
 }
 
 void setToggle(SpellCaster& character, int64_t spellId, bool wanted) {

@@ -21,6 +21,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/combat/projectile_los.h"
 #include "sim/protocol/intent_combat.h"
+#include "sim/client_runtime.h"
 
 namespace vorthune::Spells {
 namespace {
@@ -260,7 +261,7 @@ bool castMagicWallFromRune(SpellCaster& character, Vector2 point, int64_t runeCl
     intent->element = "physical";
     intent->centerTileX = tx;
     intent->centerTileY = ty;
-    self.worldManager->intentSubmitter(std::move(intent));
+    self.worldManager->clientRuntime->submitIntent(intent);
   } else {
     character.takeMagicWallRune(runeClassId);
   }

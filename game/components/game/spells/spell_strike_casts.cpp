@@ -17,6 +17,7 @@
 #include "core/spell_ids.h"
 #include "net/client/net_spell_fx.h"
 #include "sim/protocol/intent_combat.h"
+#include "sim/client_runtime.h"
 
 namespace vorthune::Spells {
 namespace {
@@ -214,7 +215,7 @@ void _applyHailstormImpact(Creature& caster, Vector2 at, double radiusTiles, dou
     if (!monster && !remote) continue;
     if (!_inChebyshevRadius(*c, at, radiusTiles)) continue;
     const std::optional<std::string> target = remote ? c->remoteActorId() : std::nullopt;
-    if (target && sessionActor && caster.worldManager && caster.worldManager->intentSubmitter) {
+    if (target && sessionActor && caster.worldManager && caster.worldManager->clientRuntime) {
       auto hit = std::make_shared<AttackActorIntent>();
       hit->actorId = *sessionActor;
       hit->targetActorId = *target;
@@ -222,7 +223,7 @@ void _applyHailstormImpact(Creature& caster, Vector2 at, double radiusTiles, dou
       hit->spellId = spell_ids::kHailstorm;
       hit->element = "ice";
       hit->armorPenetration = 0;
-      caster.worldManager->intentSubmitter(std::move(hit));
+      caster.worldManager->clientRuntime->submitIntent(hit);
     }
     _applyCrowdControl(*c, true, seconds);
   }

@@ -38,6 +38,7 @@
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "sim/client_runtime.h"
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
@@ -402,7 +403,7 @@ SoloWorld::~SoloWorld() {
   }
   soloWorldReleaseRuneHook(this);
   if (_worldManager) {
-    _worldManager->intentSubmitter = nullptr;
+    _worldManager->clientRuntime = nullptr;
     _worldManager->publishSimMoveStart = nullptr;
   }
 }
@@ -788,7 +789,18 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     };
   wireBossExit();
   restoreSimInstance();
-  _worldManager->intentSubmitter = [this](std::shared_ptr<const SimIntent> i) { submit(i); };
+  // Solo play is always the authority: every intent runs here, and a remote
+  // world has nothing to send.
+  _runtime = ClientRuntime::local(
+      [this](const SimIntentPtr& i) {
+        if (!_bridge) return;
+        if (onIntent) onIntent(i);
+        _bridge->submitAndApply(i);
+      },
+      [this](const std::vector<SimEventPtr>& events) {
+        if (_bridge) _bridge->applyEvents(events);
+      });
+  _worldManager->clientRuntime = _runtime;
   _worldManager->localActorId = "local";
   _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
   // A tap reads an altar tile as an altar only where the world keeps one.
@@ -851,7 +863,9 @@ bool SoloWorld::openChestAt(int64_t tileX, int64_t tileY) {
     auto key = item ? keys->find(item.get()) : keys->end();
     if (!*alive || key == keys->end() || !_bridge) return false;
     const std::string lootKey = key->second;
-    submit(makeIntent(PickupLootIntent{.actorId = "local", .tileX = tileX, .tileY = tileY, .lootKey = lootKey}));
+    if (_runtime)
+      _runtime->submitIntent(
+          makeIntent(PickupLootIntent{.actorId = "local", .tileX = tileX, .tileY = tileY, .lootKey = lootKey}));
     const auto left = _bridge->world().mapChestPiles(floor, tileX, tileY);
     const bool taken = std::none_of(left.begin(), left.end(), [&](const auto& p) { return p.lootKey == lootKey; });
     if (taken) {
@@ -871,12 +885,6 @@ engine::Future<void> SoloWorld::syncStones(int64_t floorId) {
   } catch (const std::exception& e) {
     logLine(std::string("teleport stones of floor ") + std::to_string(floorId) + " not shown: " + e.what());
   }
-}
-
-void SoloWorld::submit(const SimIntentPtr& intent) {
-  if (!intent || !_bridge) return;
-  if (onIntent) onIntent(intent);
-  _bridge->submitAndApply(intent);
 }
 
 CharacterPorts SoloWorld::heroPorts() {
@@ -927,7 +935,7 @@ void SoloWorld::wireHero() {
   arenaStartMatchSubmit() = [this] {
     auto i = std::make_shared<StartArenaMatchIntent>();
     i->actorId = "local";
-    submit(i);
+    if (_runtime) _runtime->submitIntent(i);
     return true;
   };
   _hero->onFloorStep = [this](int64_t x, int64_t y) {
@@ -966,8 +974,7 @@ void SoloWorld::wireFixtures() {
   f.instanceOwnsFloor = [](int64_t id) { return DungeonInstanceService::ownsFloor(id); };
   f.simConnected = [] { return false; };
   f.simInputBlocked = [this] { return _worldManager && _worldManager->inputBlocked(); };
-  f.hasIntentSubmitter = [] { return true; };
-  f.submitIntent = [this](SimIntentPtr i) { submit(i); };
+  f.runtime = _runtime.get();
   f.submitIntentActorId = [] { return std::string("local"); };
   f.sessionActorId = [] { return std::optional<std::string>(); };
   f.publishSimTravel = [this](int64_t id, int64_t x, int64_t y) { publishSimTravel(id, x, y); };
@@ -1137,7 +1144,7 @@ void SoloWorld::characterTap(Vector2 world) {
 // ---- floor travel
 
 void SoloWorld::publishSimTravel(int64_t floorId, int64_t x, int64_t y) {
-  submit(makeIntent(TravelIntent{.actorId = "local", .floorId = floorId, .toX = x, .toY = y}));
+  if (_runtime) _runtime->submitIntent(makeIntent(TravelIntent{.actorId = "local", .floorId = floorId, .toX = x, .toY = y}));
 }
 
 const MapLayer* SoloWorld::obstaclesLayer() const {

@@ -71,6 +71,7 @@ class FxComponent;
 class ParkedMonsters;
 class PlayerCorpseLayer;
 class GameBootState;
+class ClientRuntime;
 
 // Where the world's content comes from: the bundle by default, a fixture in
 // tests. Each loader may fail; the load step passes the failure on.
@@ -207,9 +208,12 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   bool openChestAt(int64_t tileX, int64_t tileY);
   // The save's record of the current instance; none without one.
   std::optional<boost::json::object> activeInstanceRecord() const;
-  // Every intent the world submits, before the bridge runs it.
+  // The one door for every intent of this world's client objects (none
+  // before the bridge is built); the world manager carries it too.
+  const ClientRuntime* runtime() const { return _runtime.get(); }
+  // Every intent the runtime hands to this world's simulation, before the
+  // bridge runs it.
   std::function<void(const SimIntentPtr&)> onIntent;
-  void submit(const SimIntentPtr& intent);
 
  private:
   class Ports;
@@ -287,6 +291,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<WorldManagerGroundItems> _ground;
   std::unique_ptr<Ports> _ports;
   std::unique_ptr<GameWorldSimBridge> _bridge;
+  std::shared_ptr<ClientRuntime> _runtime;
   std::unique_ptr<TravelFixtures> _fixtures;
   std::unique_ptr<ClientFloorSim> _floorSim;
   std::unique_ptr<WildMonsterSpawner> _spawner;

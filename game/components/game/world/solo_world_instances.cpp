@@ -22,6 +22,7 @@
 #include "dungeon/dungeon_classes.h"
 #include "platform/runtime/executor.h"
 #include "save/save_session.h"
+#include "sim/client_runtime.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intents.h"
 
@@ -199,7 +200,7 @@ DungeonInstanceService::InstancePtr soloSubmitInstanceOpen(SoloWorld& world, Dun
   open->cityY = originTile.y;
   open->levelCount = inst->levelCount;
   open->goldCost = goldCost;
-  world.submit(open);
+  if (world.runtime()) world.runtime()->submitIntent(open);
   if (world.bridge()) {
     auto sim = world.bridge()->world().activeInstance();
     if (!sim || sim->instanceId != inst->instanceId || sim->floorIds.size() != inst->floorIds.size()) {
@@ -461,7 +462,7 @@ engine::Future<void> SoloWorld::finishDungeonExit() {
   auto close = std::make_shared<CloseInstanceIntent>();
   close->actorId = "local";
   close->instanceId = inst->instanceId;
-  submit(close);
+  if (_runtime) _runtime->submitIntent(close);
 }
 
 engine::Future<void> SoloWorld::leaveThroughDungeonExit(int64_t toFloorId, int64_t x, int64_t y,

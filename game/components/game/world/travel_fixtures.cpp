@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "components/game/map/map_layer.h"
+#include "sim/client_runtime.h"
 #include "sim/items/loot_authority.h"
 #include "sim/protocol/intent_movement.h"
 
@@ -231,7 +232,7 @@ engine::Future<void> TravelFixtures::stoneSyncBody(int64_t floorId) {
 
 void TravelFixtures::tryActivateNearbyTeleportStone(TileXY at) {
   if (_ports.simInputBlocked && _ports.simInputBlocked()) return;
-  if (!_ports.hasIntentSubmitter || !_ports.hasIntentSubmitter() || !_ports.submitIntent) return;
+  if (!_ports.runtime) return;
   const DungeonFloor* floor = _ports.floorById(_ports.currentFloorId());
   if (!floor) return;
   std::vector<std::string> discovered = _ports.discoveredStones ? _ports.discoveredStones() : std::vector<std::string>{};
@@ -240,7 +241,7 @@ void TravelFixtures::tryActivateNearbyTeleportStone(TileXY at) {
   auto intent = std::make_shared<ActivateTeleportStoneIntent>();
   intent->actorId = _ports.submitIntentActorId ? _ports.submitIntentActorId() : std::string("local");
   intent->stoneId = stone->id;
-  _ports.submitIntent(std::move(intent));
+  _ports.runtime->submitIntent(intent);
 }
 
 void TravelFixtures::refreshTeleportStoneVisuals() {
@@ -260,11 +261,11 @@ void TravelFixtures::refreshTeleportStoneVisuals() {
 }
 
 void TravelFixtures::submitRespawnIntent() {
-  if (!_ports.submitIntent || (_ports.hasIntentSubmitter && !_ports.hasIntentSubmitter())) return;
+  if (!_ports.runtime) return;
   auto intent = std::make_shared<RespawnIntent>();
   std::optional<std::string> actor = _ports.sessionActorId ? _ports.sessionActorId() : std::nullopt;
   intent->actorId = actor.value_or("local");
-  _ports.submitIntent(std::move(intent));
+  _ports.runtime->submitIntent(intent);
 }
 
 engine::Future<void> TravelFixtures::respawnAtEntrance() {

@@ -26,6 +26,7 @@
 namespace vorthune {
 
 class MapLayer;
+class ClientRuntime;
 
 inline constexpr const char* kFightStatusZoneBanner = "Cannot change zones while fight status is active.";
 
@@ -142,8 +143,8 @@ class TravelFixtures {
 
     std::function<bool()> simConnected;
     std::function<bool()> simInputBlocked;
-    std::function<bool()> hasIntentSubmitter;
-    std::function<void(SimIntentPtr)> submitIntent;
+    // The world's intent door; none sends nothing.
+    const ClientRuntime* runtime = nullptr;
     std::function<std::string()> submitIntentActorId;
     // The session's actor id; none before the session has one.
     std::function<std::optional<std::string>()> sessionActorId;

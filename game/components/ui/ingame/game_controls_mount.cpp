@@ -141,8 +141,6 @@ struct GameControlsMount::Parts {
   std::unique_ptr<AutoHuntController> hunt;
   ChangeNotifier huntChanged;
   bool huntSetupDone = false;
-  // The door of the appearance tab's intent: this program is the authority.
-  std::unique_ptr<ClientRuntime> runtime;
   // The HUD's bag selection, else one of its own.
   inventory_ui::InventorySelection ownSelection;
   inventory_ui::InventorySelection* selection() {
@@ -152,6 +150,8 @@ struct GameControlsMount::Parts {
   Parts(SoloWorld& w, std::function<const engine::e2d::KeySet&()> keys) : world(w), physicalKeys(std::move(keys)) {}
   Character* hero() const { return world.hero(); }
   CharacterSpells* spells() const { return world.spells(); }
+  // The world's door for every intent the controls and panels send.
+  const ClientRuntime* runtime() const { return world.runtime(); }
 
   // The offense numbers of the hero, read from the world's own skills.
   MergedListenable offenseChanged{{&equipmentStateManager().notifier, &equipmentStateManager().vitalsNotifier,
@@ -255,10 +255,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
   b.spellEngaged = [](int64_t id) { return Spells::launchSpellId() == id; };
   b.banner = [](const std::string& text) { gameBannerState().show(text); };
   b.uiSound = [](const std::string& cue) { GameSfx::ui(cue); };
-  b.submitIntent = [p](const SimIntentPtr& intent) {
-    p->world.submit(intent);
-    return true;
-  };
+  b.submitIntent = actionBarIntentHook(p->runtime());
   b.simActorId = [] { return std::string("local"); };
   if (std::all_of(bar.slots.begin(), bar.slots.end(), [](const auto& s) { return !s; })) bar.applyDefaultSpells();
   if (CharacterSpells* spells = p->spells()) spells->ui.notifyActionBar = [] { actionBarState().notify(); };
@@ -274,7 +271,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
     hero->ports.openLootFilter = [] { presentLootFilterDialog(); };
     // A tapped stash tile opens the stash panel; its requests go to the world.
     hero->ports.openStash = inventory_ui::openStashOverlayAt;
-    stashStateManager().onIntent = [p](const std::shared_ptr<const StashIntent>& intent) { p->world.submit(intent); };
+    stashStateManager().runtime = p->runtime();
     // A tapped altar opens its card once the hero stands at it; the card
     // lists the bag and sends as the local actor, and the world checks the
     // items, the keys, the distance and the fight before it answers.
@@ -282,7 +279,9 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
       Character* h = p->hero();
       return h ? altarBagRows(h->inventory) : std::vector<AltarBagRow>{};
     };
-    auto altarSend = [p](SimIntentPtr intent) { p->world.submit(altarIntentAsLocal(intent)); };
+    auto altarSend = [p](SimIntentPtr intent) {
+      if (p->runtime()) p->runtime()->submitIntent(altarIntentAsLocal(intent));
+    };
     hero->ports.openOfferAltar = [p, altarBag, altarSend](int64_t x, int64_t y) {
       if (!p->world.bridge()) return;
       for (const auto& a : p->world.bridge()->world().offerAltairsOn(p->world.floorId()))
@@ -321,7 +320,9 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
       // Loot further off is walked to; stepping onto it asks for it.
       if (!g.characterNextTo(item->position.x, item->position.y)) return false;
       g.bag = &h->inventory;
-      g.submit = [p](std::shared_ptr<const SimIntent> intent) { p->world.submit(intent); };
+      g.submit = [p](std::shared_ptr<const SimIntent> intent) {
+        if (p->runtime()) p->runtime()->submitIntent(intent);
+      };
       g.banner = [](const std::string& text) { gameBannerState().show(text); };
       pickupGroundLoot(*item, g);
       return true;
@@ -345,7 +346,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
   dollTutorialState().submitDone = [p] {
     auto intent = std::make_shared<DollTutorialDoneIntent>();
     intent->actorId = "local";
-    p->world.submit(intent);
+    if (p->runtime()) p->runtime()->submitIntent(intent);
   };
   auto& settings = gameUiSettings();
   settings.presentLootFilter = [] { presentLootFilterDialog(); };
@@ -456,9 +457,6 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
     return make<inventory_ui::Inventory>(equipmentStateManager(), o);
   };
   setHudPanelView(GamePanel::inventory, inventoryPanel);
-  p->runtime = std::make_unique<ClientRuntime>(
-      [] { return true; }, [p](const SimIntentPtr& intent) { p->world.submit(intent); }, nullptr, nullptr,
-      [] { return true; });
   auto appearanceTab = [p](std::function<void()> close) -> V {
     CharacterAppearanceTabPorts t;
     t.look = [p] { return p->hero() ? p->hero()->appearance : CharacterPieceAppearance{}; };
@@ -468,7 +466,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
       const OutfitProgress progress = session && session->save() ? session->save()->world.outfits : OutfitProgress{};
       return p->hero() && OutfitWardrobe::canWear(progress, look);
     };
-    t.apply.runtime = p->runtime.get();
+    t.apply.runtime = p->runtime();
     t.apply.setLookAndReload = [p](const CharacterPieceAppearance& look) {
       if (p->hero()) p->hero()->setAppearance(look);
     };
@@ -496,7 +494,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
     t.level = [p] { return p->hero() ? p->hero()->level : int64_t(1); };
     t.rebirths = [p] { return p->hero() ? p->hero()->rebirths : int64_t(0); };
     t.points = [p] { return p->hero() ? p->hero()->skillPoints : SkillPointMap{}; };
-    t.runtime = p->runtime.get();
+    t.runtime = p->runtime();
     t.banner = [](const std::string& text, double seconds) {
       gameBannerState().show(text, engine::milliseconds(int64_t(seconds * 1000)));
     };
@@ -582,7 +580,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
 GameControlsMount::~GameControlsMount() {
   containerTransferStateManager().clear();
   stashStateManager().close();
-  stashStateManager().onIntent = nullptr;
+  stashStateManager().runtime = nullptr;
   setHudPanelView(GamePanel::spellbook, nullptr);
   setHudPanelView(GamePanel::inventory, nullptr);
   setHudPanelView(GamePanel::character, nullptr);

@@ -1,0 +1,203 @@
+// The dispatch rows of quests, story, NPCs, reputation, Zorer Iziru and the arena.
+#include "components/game/sim/bridge_rows.h"
+
+namespace vorthune {
+
+namespace {
+
+std::string questJoinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+template <>
+void GameWorldSimBridge::applyRow<NpcSnapshotEvent>(const SimEvent& ev) {
+  const auto& e = static_cast<const NpcSnapshotEvent&>(ev);
+  // A snapshot without an id or with numbers no map holds claims nothing.
+  // Only NPCs the world presents claim a tile: ids nobody registered
+  // (a stale or hostile sender's) would grow the collision index
+  // without bound.
+  const auto* proxy = _npcProxies.find(e.npcId);
+  if (!proxy || !npcSnapshotUsable(e)) return;
+  _collisionIndex.reconcileNpc(e.floorId, e.npcId, e.tileX, e.tileY);
+  (*proxy)->applySnapshot(e);
+}
+
+template <>
+void GameWorldSimBridge::applyRow<NightReignResultEvent>(const SimEvent& ev) {
+  BridgeUi* ui = _ports.ui;
+  if (ui) ui->applyNightReignEvent(ev, nightReignSink());
+}
+
+template <>
+void GameWorldSimBridge::applyRow<NpcInteractAcceptedEvent>(const SimEvent& ev) {
+  if (isLocalActor(static_cast<const NpcInteractAcceptedEvent&>(ev).actorId) && _ports.hooks.npcInteractAccepted)
+    _ports.hooks.npcInteractAccepted(ev);
+}
+
+template <>
+void GameWorldSimBridge::applyRow<ArenaDefeatEvent>(const SimEvent& ev) {
+  BridgeUi* ui = _ports.ui;
+  const auto& e = static_cast<const ArenaDefeatEvent&>(ev);
+  if (!isLocalActor(e.actorId)) return;
+  if (ui) {
+    ui->setArenaTimerSeconds(std::nullopt);
+    ui->leaveArenaPvp();
+  }
+  banner(e.reason == "timeout" ? "The arena timer expired." : "Defeated in the arena.");
+  leaveArenaTravel();
+}
+
+template <>
+void GameWorldSimBridge::applyRow<ArenaVictoryEvent>(const SimEvent& ev) {
+  applyArenaVictory(static_cast<const ArenaVictoryEvent&>(ev));
+}
+
+template <>
+void GameWorldSimBridge::applyRow<ZezavuActivityCooldownClearedEvent>(const SimEvent& ev) {
+  BridgeCharacter* c = _ports.character;
+  BridgeUi* ui = _ports.ui;
+  if (!isLocalActor(static_cast<const ZezavuActivityCooldownClearedEvent&>(ev).actorId)) return;
+  if (c) c->clearActivityStarts();
+  _world.clearLocalActivityStarts();
+  if (ui) ui->clearQuestCooldowns();
+  chatLine("Activity cooldown cleared.");
+}
+
+template <>
+void GameWorldSimBridge::applyRow<ArenaCooldownClearedEvent>(const SimEvent& ev) {
+  BridgeCharacter* c = _ports.character;
+  BridgeUi* ui = _ports.ui;
+  if (!isLocalActor(static_cast<const ArenaCooldownClearedEvent&>(ev).actorId)) return;
+  if (c) c->setArenaLastMatchAt(std::nullopt);
+  _world.setLocalArenaLastMatchAt(std::nullopt);
+  if (ui) ui->arenaCooldownCleared();
+  chatLine("Arena cooldown cleared.");
+}
+
+template <>
+void GameWorldSimBridge::applyRow<ArenaStartRejectedEvent>(const SimEvent& ev) {
+  BridgeUi* ui = _ports.ui;
+  const auto& e = static_cast<const ArenaStartRejectedEvent&>(ev);
+  if (isLocalActor(e.actorId) && ui)
+    ui->arenaStartRejected(e.reason, e.cooldownRemainingSeconds > 0 ? std::optional<double>(e.cooldownRemainingSeconds)
+                                                                    : std::nullopt);
+}
+
+template <>
+void GameWorldSimBridge::applyRow<ArenaTimerEvent>(const SimEvent& ev) {
+  BridgeUi* ui = _ports.ui;
+  const auto& e = static_cast<const ArenaTimerEvent&>(ev);
+  if (isLocalActor(e.actorId) && ui && ui->arenaTimerShown())
+    ui->setArenaTimerSeconds(std::clamp(std::isfinite(e.remainingSeconds) ? e.remainingSeconds : 0.0, 0.0, 100.0));
+}
+
+template <>
+void GameWorldSimBridge::applyRow<ArenaMatchStartedEvent>(const SimEvent& ev) {
+  BridgeCharacter* c = _ports.character;
+  BridgeUi* ui = _ports.ui;
+  const auto& e = static_cast<const ArenaMatchStartedEvent&>(ev);
+  if (!isLocalActor(e.actorId)) return;
+  if (ui) ui->setArenaTimerSeconds(std::clamp(std::isfinite(e.durationSeconds) ? e.durationSeconds : 0.0, 0.0, 100.0));
+  if (_ports.changeFloor) _ports.changeFloor(e.floorId, e.playerTileX, e.playerTileY);
+  if (ui) ui->forceArenaPvp();
+  if (c) {
+    std::optional<codec::WireTime> at = _world.localArenaLastMatchAt();
+    c->setArenaLastMatchAt(at ? at : std::optional<codec::WireTime>(bridgeUtcNow()));
+  }
+}
+
+template <>
+void GameWorldSimBridge::applyRow<QuestTurnInRejectedEvent>(const SimEvent& ev) {
+  if (isLocalActor(static_cast<const QuestTurnInRejectedEvent&>(ev).actorId)) bannerIf(uiState(ev));
+}
+
+template <>
+void GameWorldSimBridge::applyRow<StoryFlagsEvent>(const SimEvent& ev) {
+  applyStoryFlags(static_cast<const StoryFlagsEvent&>(ev));
+}
+
+template <>
+void GameWorldSimBridge::applyRow<ActivityUnlockedEvent>(const SimEvent& ev) {
+  BridgeCharacter* c = _ports.character;
+  const auto& e = static_cast<const ActivityUnlockedEvent&>(ev);
+  if (!isLocalActor(e.actorId)) return;
+  if (c) {
+    StoryFlags flags = c->storyFlags();
+    flags.setTrue(e.activityId);
+    c->replaceStoryFlags(flags);
+  }
+  _world.setLocalStoryFlag(e.activityId, true);
+  banner(e.message, 6);
+  notifyUI();
+}
+
+template <>
+void GameWorldSimBridge::applyRow<QuestMasterUtilityEvent>(const SimEvent& ev) {
+  BridgeCharacter* c = _ports.character;
+  BridgeUi* ui = _ports.ui;
+  const auto& e = static_cast<const QuestMasterUtilityEvent&>(ev);
+  if (!isLocalActor(e.actorId)) return;
+  if (e.goldAfter && c) {
+    c->setGold(*e.goldAfter);
+    notifyUI();
+  }
+  // The quest master panels say what happened; a whisper or a sense
+  // without them still speaks through the banner.
+  if (auto text = uiState(ev)) {
+    banner(*text, 6);
+  } else if (e.reason.empty() && e.kind == "whisper") {
+    banner(e.lines.empty() ? std::string("The Quest Master has heard nothing.") : questJoinLines(e.lines), 8);
+  } else if (e.reason.empty() && e.kind == "sense") {
+    if (ui) ui->addSensedLore(e.loreIds);
+  }
+}
+
+template <>
+void GameWorldSimBridge::applyRow<ReputationChangedEvent>(const SimEvent& ev) {
+  BridgeCharacter* c = _ports.character;
+  const auto& e = static_cast<const ReputationChangedEvent&>(ev);
+  _world.setReputationStamps(e.actorId, e.lastPlayerAttackAt, e.lastPlayerKillAt, e.pvpWeeklyKills);
+  if (isLocalActor(e.actorId) && c) c->setReputationStamps(e.lastPlayerAttackAt, e.lastPlayerKillAt, e.pvpWeeklyKills);
+  if (_ports.hooks.localEvents) _ports.hooks.localEvents({std::make_shared<ReputationChangedEvent>(e)});
+}
+
+std::span<const GameWorldSimBridge::Row> GameWorldSimBridge::questRows() {
+  static constexpr Row rows[] = {
+      {NpcSnapshotEvent::kKind, &GameWorldSimBridge::applyRow<NpcSnapshotEvent>},
+      {NightReignResultEvent::kKind, &GameWorldSimBridge::applyRow<NightReignResultEvent>},
+      {NightReignMarkersEvent::kKind, &GameWorldSimBridge::applyRow<NightReignResultEvent>},
+      {NightReignWaveIncomingEvent::kKind, &GameWorldSimBridge::applyRow<NightReignResultEvent>},
+      {NightReignRunEvent::kKind, &GameWorldSimBridge::applyRow<NightReignResultEvent>},
+      {NightReignEnlistmentEvent::kKind, &GameWorldSimBridge::applyRow<NightReignResultEvent>},
+      {NightReignStatusEvent::kKind, &GameWorldSimBridge::applyRow<NightReignResultEvent>},
+      {NpcInteractAcceptedEvent::kKind, &GameWorldSimBridge::applyRow<NpcInteractAcceptedEvent>},
+      {ArenaDefeatEvent::kKind, &GameWorldSimBridge::applyRow<ArenaDefeatEvent>},
+      {ArenaVictoryEvent::kKind, &GameWorldSimBridge::applyRow<ArenaVictoryEvent>},
+      {ZezavuActivityCooldownClearedEvent::kKind, &GameWorldSimBridge::applyRow<ZezavuActivityCooldownClearedEvent>},
+      {ArenaCooldownClearedEvent::kKind, &GameWorldSimBridge::applyRow<ArenaCooldownClearedEvent>},
+      {ArenaStartRejectedEvent::kKind, &GameWorldSimBridge::applyRow<ArenaStartRejectedEvent>},
+      {ArenaTimerEvent::kKind, &GameWorldSimBridge::applyRow<ArenaTimerEvent>},
+      {ArenaMatchStartedEvent::kKind, &GameWorldSimBridge::applyRow<ArenaMatchStartedEvent>},
+      {QuestUnlockedEvent::kKind, &GameWorldSimBridge::applyQuestEvent},
+      {QuestAcceptedEvent::kKind, &GameWorldSimBridge::applyQuestEvent},
+      {QuestProgressEvent::kKind, &GameWorldSimBridge::applyQuestEvent},
+      {QuestRewardEvent::kKind, &GameWorldSimBridge::applyQuestEvent},
+      {QuestCancelledEvent::kKind, &GameWorldSimBridge::applyQuestEvent},
+      {QuestTurnInRejectedEvent::kKind, &GameWorldSimBridge::applyRow<QuestTurnInRejectedEvent>},
+      {StoryFlagsEvent::kKind, &GameWorldSimBridge::applyRow<StoryFlagsEvent>},
+      {ActivityUnlockedEvent::kKind, &GameWorldSimBridge::applyRow<ActivityUnlockedEvent>},
+      {QuestMasterUtilityEvent::kKind, &GameWorldSimBridge::applyRow<QuestMasterUtilityEvent>},
+      {ReputationChangedEvent::kKind, &GameWorldSimBridge::applyRow<ReputationChangedEvent>},
+  };
+  // A refused NPC talk has no row: the panel stays as it was.
+  return rows;
+}
+
+}  // namespace vorthune
