@@ -310,6 +310,7 @@ TEST_F(TileSetTest, WeaponPassYieldsToTheFrameLoopEveryTwelveItems) {
   fx::loadItems(json);
   ASSERT_FALSE(SpriteUtil::load().hasError());
   auto set = std::make_shared<TileSet>(*SpriteUtil::spriteSheet());
+  set->items = ItemImport::art();
   auto f = set->loadSprites();
   ex.drainMicrotasks();
   // Twelve registered, then the pass waits for a zero-length timer.

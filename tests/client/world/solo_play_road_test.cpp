@@ -903,8 +903,10 @@ TEST(SoloPlayRoad, EveryIntentTheWorldTakesPassedTheClientRuntime) {
     return std::any_of(taken.begin(), taken.end(), [kind](const SimIntentPtr& i) { return i->kind() == kind; });
   };
 
-  // Keys walk, and the first bar slot casts its heal.
+  // Keys walk, and the first bar slot casts its heal (a hero at full health
+  // casts none, so it is hurt first).
   a.hold(solo_play_road_test::kKeyD, 6);
+  a.hero().hitPoints = a.hero().maxHitPoints / 2;
   a.press('1');
   a.settle(2);
   // The bag: the bow comes off into the bag and goes back on.
