@@ -218,6 +218,10 @@ class Driver {
       pause(5);
     }
   }
+  // Runs the game on to frame `n` (nothing when it is there already): a
+  // wait that hangs on the X server rather than the game (the first paint)
+  // then ends on the same frame in every run.
+  void frameTo(int64_t n) { frames(n - _target); }
   // Lets the program run free (its closing save waits on timers).
   void release() { writeGate("run"); }
   int64_t frame() const { return _frame; }
@@ -276,6 +280,7 @@ class Driver {
       return std::system((_window + " painted " + _wid + " >/dev/null 2>&1").c_str()) == 0;
     });
     frames(framesOf(1.5));
+    frameTo(framesOf(4));
   }
   void shot(const std::string& name) {
     const fs::path png = _shots / ("solo_road_" + name + ".png");
