@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/intl/utf8.h"
+
 namespace engine::prefs {
 
 using Value = std::variant<std::string, int64_t, double, bool, std::vector<std::string>>;
@@ -27,7 +29,7 @@ struct Changes {
   void absorb(Changes&& newer);
 };
 
-bool isValidUtf8(std::string_view s);
+using engine::isValidUtf8;
 // A value the file can hold: finite numbers, UTF-8 text.
 bool isStorable(const Value& v);
 
