@@ -3,6 +3,7 @@
 // text code. Never included from a public header.
 #include <cairo.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,12 @@
 #include "platform/gfx/picture.h"
 
 namespace engine::gfx {
+
+// Filters spread at most this far (device pixels): a huge sigma must not
+// allocate a huge layer.
+inline constexpr int kMaxFilterMargin = 256;
+
+inline bool finiteRect(const Rect& r) { return std::isfinite(r.left + r.top + r.right + r.bottom); }
 
 // Integer device rectangle [x0, x1) x [y0, y1).
 struct DevRect {
