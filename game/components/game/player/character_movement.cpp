@@ -1,0 +1,285 @@
+// The hero's walking: held keys and the joystick step by step, click routes
+// planned around what the hero must avoid, each step started and arrived,
+// and a move the authority refused walked back.
+#include "components/game/player/character.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/catalogs/dungeon_floors.h"
+#include "components/game/effects/character_auras.h"
+#include "components/game/map/world_manager.h"
+#include "imports/dungeon_class_import.h"
+#include "sim/combat/combat_timers.h"
+#include "sim/combat/hostility.h"
+#include "sim/lands.h"
+#include "sim/client_runtime.h"
+#include "sim/protocol/intent_movement.h"
+
+namespace vorthune {
+
+using engine::e2d::Vector2;
+namespace rules = character_rules;
+
+void Character::trimWalkLookahead() {
+  // The head of the queue is the step under way; only it stays.
+  if (moveQueue.length() >= 2) moveQueue.keepFirstOnly();
+}
+
+HeldWalkEnqueueSkip Character::tryEnqueueHeldWalk() {
+  const std::optional<TileXY> d = heldWalkDirection();
+  const GridPosition from = moveQueue.isEmpty() ? gridPosition : moveQueue.last();
+  bool ok = false;
+  if (d) {
+    auto pf = manager ? manager->planner() : nullptr;
+    ok = pf && pf->canStep(from.x(), from.y(), from.x() + d->x, from.y() + d->y, pathAvoidExtra(), doorPassing);
+  }
+  rules::HeldStepState s;
+  s.hasDirection = d.has_value();
+  s.dying = dying();
+  s.stunSeconds = stunSeconds();
+  s.snareSeconds = snareSeconds();
+  s.leaping = _leaping;
+  s.traveling = manager && manager->floorChangeInFlight();
+  s.queueLength = int64_t(moveQueue.length());
+  s.queueLimit = moveQueueMaxLen;
+  s.stepAllowed = ok;
+  const HeldWalkEnqueueSkip skip = rules::heldStepSkip(s);
+  if (skip == HeldWalkEnqueueSkip::blockedStep) {
+    const int64_t tx = from.x() + d->x, ty = from.y() + d->y;
+    rules::BlockedStepFacts f;
+    f.lockedLevel = lockedTeleportLevelAt(GridPosition::fromXY(tx, ty));
+    f.fightActive = fightStatusRemainingSeconds > 0;
+    if (f.fightActive) {
+      f.fromNonPvp = _isNonPvpTile(from.x(), from.y());
+      f.targetNonPvp = _isNonPvpTile(tx, ty);
+      f.targetStairIntoNonPvp = _stairLeadsToNonPvp(tx, ty);
+    }
+    if (auto text = rules::blockedStepBanner(f); text && ports.banner) ports.banner(*text);
+  } else if (skip == HeldWalkEnqueueSkip::none) {
+    moveBy(d->x, d->y);
+  }
+  return skip;
+}
+
+void Character::_tickHeldWalkLocomotion() {
+  if (ports.physicalKeys) {
+    std::optional<TileXY> held;
+    if (!_inputSuspended()) held = rules::walkDirectionFrom(ports.physicalKeys());
+    if (!held) {
+      const bool had = _keyboardWalkDirection.has_value();
+      _keyboardWalkDirection.reset();
+      if (had && !_joystickWalkDirection) trimWalkLookahead();
+    } else {
+      _disableAutoFollowOnManualMove();
+      _keyboardWalkDirection = held;
+    }
+  }
+  if (heldWalkDirection() && !dying() && !isStunned() && !(snareSeconds() > 0) && !_leaping &&
+      !(manager && manager->floorChangeInFlight()))
+    tryEnqueueHeldWalk();
+}
+
+bool Character::clickMoveTo(GridPosition tile, int64_t diagonalCost, bool exactFirst,
+                            std::optional<int64_t> maxExpansions, bool nearbyFallback,
+                            std::optional<TileXY> nearbyTarget, std::optional<int64_t> pathLimit) {
+  ClickMoveRoute route(tile.x(), tile.y());
+  route.diagonalCost = diagonalCost;
+  route.exactFirst = exactFirst;
+  route.maxExpansions = maxExpansions;
+  route.nearbyFallback = nearbyFallback;
+  route.nearbyTarget = nearbyTarget;
+  route.pathLimit = pathLimit;
+  const bool planned = _planClickRoute(route);
+  if (planned)
+    _clickRoute = std::move(route);
+  else
+    _clickRoute.reset();
+  return planned;
+}
+
+bool Character::walkToGridTile(int64_t x, int64_t y) {
+  if (_leaping || (worldManager && worldManager->inputBlocked())) return false;
+  _disableAutoFollowOnManualMove();
+  _clearFollowPeer();
+  functionQueue.clear();
+  _dropClickRoute();
+  return clickMoveTo(GridPosition::fromXY(x, y), 3, true, 8192, true, std::nullopt, 4096);
+}
+
+ClickMoveRoute* Character::activeClickRoute() {
+  if (dying() || heldWalkDirection()) {
+    _clickRoute.reset();
+    return nullptr;
+  }
+  return _clickRoute ? &*_clickRoute : nullptr;
+}
+
+bool Character::_planClickRoute(ClickMoveRoute& route) {
+  if (!manager) return false;
+  const int64_t x0 = gridPosition.x(), y0 = gridPosition.y();
+  WorldManager* w = worldManager;
+  const PathFinder::AvoidTest avoid = [&route, w, x0, y0](int64_t x, int64_t y) {
+    return route.isRejectedTile(x, y) || (w && w->isDynamicTileBlocked(x, y, x0, y0));
+  };
+  struct Planning {
+    bool& flag;
+    explicit Planning(bool& f) : flag(f) { flag = true; }
+    ~Planning() { flag = false; }
+  } planning(_planningClickRoute);
+  const GridPosition goal = GridPosition::fromXY(route.goalX, route.goalY);
+  if (route.exactFirst &&
+      manager->findPathAndMoveTo(goal, *this, avoid, route.diagonalCost, route.maxExpansions, route.pathLimit))
+    return true;
+  if (!route.nearbyFallback) return false;
+  const GridPosition near =
+      route.nearbyTarget ? GridPosition::fromXY(route.nearbyTarget->x, route.nearbyTarget->y) : goal;
+  return manager->findPathAndMoveNearby(near, *this, avoid, 1, route.diagonalCost, 1);
+}
+
+bool Character::setPath(const std::vector<GridPosition>& path) {
+  if (!_planningClickRoute) _clickRoute.reset();
+  return Movable::setPath(path);
+}
+
+void Character::cancelMovement() {
+  if (!_planningClickRoute) _clickRoute.reset();
+  Movable::cancelMovement();
+}
+
+void Character::_onStepStarted(GridPosition next) {
+  const int64_t floor = viewedFloorId().value_or(0);
+  const GridPosition from = gridPosition;
+  if (ports.stepSound) ports.stepSound(floor, next.x(), next.y());
+  // A raised magic shield marks every tile stepped on.
+  if (magicShieldActive && manager && isMounted())
+    manager->addFx(std::make_shared<MagicShieldFootStompEffect>(
+        engine::e2d::Vector2{(double(next.x()) + 0.5) * 16, (double(next.y()) + 0.5) * 16}));
+  _publishedSteps.push_back({from.x(), from.y(), next.x(), next.y()});
+  while (int64_t(_publishedSteps.size()) > kPublishedStepsKept) _publishedSteps.erase(_publishedSteps.begin());
+  if (worldManager && worldManager->publishSimMoveStart)
+    worldManager->publishSimMoveStart(floor, from.x(), from.y(), next.x() - from.x(), next.y() - from.y(), walkSpeed,
+                                      _moveRejectionFilter.issue());
+}
+
+void Character::_onStepArrived(GridPosition tile) {
+  if (!moving() && moveQueue.isEmpty()) _clickRoute.reset();
+  tryEnqueueHeldWalk();
+  if (_hasSubmitter()) {
+    auto i = std::make_shared<PickupLootIntent>();
+    i->actorId = "local";
+    i->tileX = tile.x();
+    i->tileY = tile.y();
+    _submit(i);
+  }
+  if (onFloorStep) onFloorStep(tile.x(), tile.y());
+}
+
+bool Character::_onClickRouteStepBlocked(GridPosition tile) {
+  ClickMoveRoute* r = activeClickRoute();
+  if (!r) return false;
+  r->rememberRejectedTile(tile.x(), tile.y());
+  if (r->onStepBlocked() == ClickMoveBlockedAction::repath && _planClickRoute(*r)) return true;
+  _clickRoute.reset();
+  return false;
+}
+
+void Character::applyAuthorityMoveRejected(int64_t floorId, int64_t moveSeq, const std::string& reason, int64_t tileX,
+                                           int64_t tileY) {
+  if (!_moveRejectionFilter.shouldApply(floorId, moveSeq, tileX, tileY)) return;
+  std::optional<ClickMoveRoute> route;
+  if (activeClickRoute()) route = std::move(_clickRoute);
+  const std::optional<TileXY> refused = click_move_route::rejectedStepDestination(_publishedSteps, tileX, tileY);
+  _publishedSteps.clear();
+  cancelMovement();
+  _clickRoute.reset();
+  const GridPosition snapped = GridPosition::fromXY(tileX, tileY);
+  setGridPositionAndWorldPosition(snapped, snapped.absPos());
+  if (!route || !click_move_route::isRepathableMoveRejectReason(reason)) return;
+  if (refused) route->rememberRejectedTile(refused->x, refused->y);
+  if (route->onStepBlocked() == ClickMoveBlockedAction::repath && _planClickRoute(*route)) _clickRoute = std::move(route);
+}
+
+// ---- floor queries ----------------------------------------------------------------------
+
+bool Character::isStairTile(int64_t x, int64_t y) const { return manager && manager->isStairTile(x, y); }
+
+bool Character::_isNonPvpTile(int64_t x, int64_t y) const { return worldManager && worldManager->isNonPvpTile(x, y); }
+
+bool Character::isOnNonPvpGround() const {
+  const int64_t x = gridPosition.x(), y = gridPosition.y();
+  bool zone = _isNonPvpTile(x, y);
+  if (!zone) zone = hostility::isSanctuaryTile(viewedFloorId().value_or(0), x, y, worldManager && worldManager->isDoorAt(x, y));
+  return hostility::isProtected(zone, isStairTile(x, y), protectionSeconds);
+}
+
+std::optional<int64_t> Character::lockedTeleportLevelAt(GridPosition tile) const {
+  const DungeonFloor* floor = DungeonFloors::byId(viewedFloorId().value_or(0));
+  if (!floor) return std::nullopt;
+  const DungeonStair* stair = floor->stairAt(tile.x(), tile.y());
+  if (!stair || !stair->opensInstance) return std::nullopt;
+  if (ports.lockedEntryLevel) return ports.lockedEntryLevel(level, *stair->opensInstance);
+  // The same rule the entrance authority reads.
+  const int64_t required = DungeonClasses::requiredLevel(*stair->opensInstance);
+  if (level < required) return required;
+  return std::nullopt;
+}
+
+bool Character::_hasLockedTeleportOnFloor() const {
+  const DungeonFloor* floor = DungeonFloors::byId(viewedFloorId().value_or(0));
+  if (!floor) return false;
+  for (const DungeonStair& s : floor->stairs)
+    if (lockedTeleportLevelAt(GridPosition::fromXY(s.x, s.y))) return true;
+  return false;
+}
+
+bool Character::_stairLeadsToNonPvp(int64_t x, int64_t y) const {
+  if (!isStairTile(x, y)) return false;
+  const DungeonFloor* floor = DungeonFloors::byId(viewedFloorId().value_or(0));
+  const DungeonStair* stair = floor ? floor->stairAt(x, y) : nullptr;
+  if (!stair || !worldManager) return false;
+  WorldManager* w = worldManager;
+  return FightStatusAuthority::stairEntersNonPvpZone(
+      [w](int64_t f, int64_t tx, int64_t ty) { return w->isNonPvpTileOnFloor(f, tx, ty); },
+      stair->opensInstance.has_value(), std::nullopt, std::nullopt, stair->toFloor, stair->toX, stair->toY);
+}
+
+PathFinder::AvoidTest Character::pathAvoidExtra() const {
+  const bool fight = fightStatusRemainingSeconds > 0;
+  const bool locked = _hasLockedTeleportOnFloor();
+  if (!fight && !locked) return nullptr;
+  const bool standsNonPvp = fight && _isNonPvpTile(gridPosition.x(), gridPosition.y());
+  return [this, fight, locked, standsNonPvp](int64_t x, int64_t y) {
+    if (locked && lockedTeleportLevelAt(GridPosition::fromXY(x, y))) return true;
+    return fight && (standsNonPvp || _isNonPvpTile(x, y) || _stairLeadsToNonPvp(x, y));
+  };
+}
+
+bool Character::tryOpenHolyForgeIfNear() {
+  if (viewedFloorId().value_or(0) != CityOutdoors::kFloorId) return false;
+  if (!CityOutdoors::isNearHolyForge(gridPosition.x(), gridPosition.y())) return false;
+  if (ports.openHighForge) ports.openHighForge();
+  return true;
+}
+
+bool Character::isLivingOccupant() const { return hitPoints >= 1 && !dying(); }
+
+MoveStartPublisher makeMoveStartPublisher(WorldManager& world, std::function<bool()> holdBack) {
+  WorldManager* w = &world;
+  return [w, holdBack = std::move(holdBack)](int64_t floorId, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy,
+                                             double speed, int64_t moveSeq) {
+    if ((holdBack && holdBack()) || !w->clientRuntime) return;
+    auto i = std::make_shared<MoveStartIntent>();
+    i->actorId = "local";
+    i->floorId = floorId;
+    i->fromX = fromX;
+    i->fromY = fromY;
+    i->dirX = dx;
+    i->dirY = dy;
+    i->speed = speed;
+    i->moveSeq = moveSeq;
+    w->clientRuntime->submitIntent(i);
+  };
+}
+
+}  // namespace vorthune
