@@ -1,5 +1,6 @@
 #include "components/ui/ingame/game_controls_mount.h"
 
+#include "components/ui/ingame/game_controls_state.h"
 #include "components/game/items/container_transfer_state.h"
 
 #include <algorithm>
@@ -20,11 +21,6 @@
 #include "components/game/spells/spells.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/world/solo_world.h"
-#include "components/ui/character/appearance_editor.h"
-#include "components/ui/character/character_rites_tab.h"
-#include "components/ui/character/character_skills_tab.h"
-#include "components/ui/character/character_skins_tab.h"
-#include "components/ui/character/character_story_tab.h"
 #include "components/ui/controls/automation_views.h"
 #include "components/ui/entry/character_cards.h"
 #include "components/ui/controls/controls_wiring.h"
@@ -39,69 +35,22 @@
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/character/offense_card.h"
-#include "components/ui/character/skill_points_glow.h"
-#include "components/ui/ingame/doll_spotlight.h"
 #include "components/game/sim/game_world_sim_bridge.h"
-#include "sim/step/solo_world_host.h"
 #include "components/ui/item_icons.h"
 #include "assets/sprites.h"
 #include "components/ui/shell_services.h"
 #include "components/game/map/world_manager.h"
 #include "sim/items/ground_loot.h"
 #include "sim/protocol/intent_movement.h"
-#include "l10n/l10n.h"
-#include "save/save_session.h"
-#include "sim/character_build/outfit_wardrobe.h"
 #include "sim/client_runtime.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
-#include "platform/ui/scroll.h"
 #include "platform/ui/ui_root.h"
 
 namespace vorthune {
-
-namespace {
-// The character window's tabs in strip order: key suffix and label.
-constexpr std::pair<const char*, const char*> kCharacterTabs[] = {
-    {"stats", "Stats"}, {"skills", "Skills"},         {"rites", "Rites"},
-    {"skins", "Skins"}, {"appearance", "Appearance"}, {"story", "Story"}};
-enum : int64_t {
-  kCharacterTabStats,
-  kCharacterTabSkills,
-  kCharacterTabRites,
-  kCharacterTabSkins,
-  kCharacterTabAppearance,
-  kCharacterTabStory
-};
-
-// The character window's tabbed area: it holds the open tab, so the window
-// reopens on Stats. The body is built for the open tab with a way to switch.
-class CharacterTabsView : public engine::ui::StatefulView {
- public:
-  using Body = std::function<engine::ui::V(engine::ui::BuildContext&, int64_t current,
-                                           const std::function<void(int64_t)>& select)>;
-  explicit CharacterTabsView(Body b) : body(std::move(b)) {}
-  Body body;
-  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
-};
-
-class CharacterTabsState : public engine::ui::ViewState<CharacterTabsView> {
- public:
-  engine::ui::V build(engine::ui::BuildContext& c) override {
-    return view().body(c, _tab, [this](int64_t i) { setState([&] { _tab = i; }); });
-  }
-
- private:
-  int64_t _tab = kCharacterTabStats;
-};
-
-std::unique_ptr<engine::ui::ViewStateBase> CharacterTabsView::createState() const {
-  return std::make_unique<CharacterTabsState>();
-}
-}  // namespace
 
 using namespace engine::ui;
 
@@ -114,88 +63,27 @@ std::string gameBarItemKind(const Item& item) {
   return "Item";
 }
 
-const SpellDef* gameBarSpell(int64_t id) { return ActionBarState::isSpellId(id) ? Spells::def(id) : nullptr; }
-
-// A hunt brain that decides nothing: the bot's settings and switch work, and
-// the hero is left to the player, until the hunting rules are in.
-class IdleHuntBrain final : public AutoHuntBrainPort {
- public:
-  std::vector<AutoHuntAction> decide(const Character&, const AutoHuntSettings&, AutoHuntRunState&) override {
-    return {};
-  }
-};
-
-BuildContext* gameHudContext() {
-  auto& ports = hudControlPorts();
-  if (!ports.dialogContext || !ports.dialogContextAlive || !*ports.dialogContextAlive) return nullptr;
-  return ports.dialogContext;
-}
-
-}  // namespace
-
-struct GameControlsMount::Parts {
-  SoloWorld& world;
-  std::function<const engine::e2d::KeySet&()> physicalKeys;
-  std::unique_ptr<CharacterBridgePort> heroBridge;
-  IdleHuntBrain brain;
-  std::unique_ptr<AutoHuntController> hunt;
-  ChangeNotifier huntChanged;
-  bool huntSetupDone = false;
-  // The HUD's bag selection, else one of its own.
-  inventory_ui::InventorySelection ownSelection;
-  inventory_ui::InventorySelection* selection() {
-    return hudControlPorts().bagSelection ? hudControlPorts().bagSelection : &ownSelection;
-  }
-
-  Parts(SoloWorld& w, std::function<const engine::e2d::KeySet&()> keys) : world(w), physicalKeys(std::move(keys)) {}
-  Character* hero() const { return world.hero(); }
-  CharacterSpells* spells() const { return world.spells(); }
-  // The world's door for every intent the controls and panels send.
-  const ClientRuntime* runtime() const { return world.runtime(); }
-
-  // The offense numbers of the hero, read from the world's own skills.
-  MergedListenable offenseChanged{{&equipmentStateManager().notifier, &equipmentStateManager().vitalsNotifier,
-                                   &dollTutorialState()}};
-  std::optional<CharacterOffense> offense(bool tutorialAnchor) const {
-    Character* h = hero();
-    if (!h || !world.bridge()) return std::nullopt;
-    OffenseInputs in;
-    if (auto skills = world.bridge()->world().localCombatSkills()) in.skills = *skills;
-    if (Weapon* w = h->equipment.primaryWeapon(); w && w->attackElement && w->manaPerShot >= 1)
-      in.attackElement = w->attackElement;
-    in.heldFamily = h->equipment.heldWeaponFamily();
-    return CharacterOffense::maybeOf(in, tutorialAnchor);
-  }
-};
-
-namespace {
-
-// The Stats tab: the offense card beside the bag and gear. In the doll step
-// the card stands in the spotlight, its first bar under the arrow.
-V characterStatsBody(Listenable* changed, std::function<std::optional<CharacterOffense>(bool anchor)> offenseOf,
-                     V bagPanel) {
-  V card = listenableBuilder(changed, [offenseOf](BuildContext&) -> V {
-    const bool step = dollTutorialState().active();
-    const auto offense = offenseOf(step);
-    if (!offense) return emptyBox();
-    V c = characterOffenseCard(*offense);
-    return step ? dollTutorialSpotlight(c) : c;
-  });
-  BoxDecoration d;
-  d.color = Color(0xE6120E0B);
-  V side = keyed("character-offense",
-                 sizedBox(300, NAN, decoratedBox(d, scrollView(padding(EdgeInsets::all(12), card)))));
-  return row({side, expanded(std::move(bagPanel))},
-             {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
-}
-
 }  // namespace
 
 GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engine::e2d::KeySet&()> physicalKeys)
-    : _p(std::make_unique<Parts>(world, std::move(physicalKeys))) {
-  Parts* p = _p.get();
+    : _p(std::make_unique<Wiring>(world, std::move(physicalKeys))) {
+  _bindEquipment();
+  _wireActionBar();
+  _wireHero();
+  _wireGameHooks();
+  _wireHud();
+  _wireAutoHunt();
+  _mountPanels();
+  equipmentStateManager().notifyUI();
+  actionBarState().notify();
+}
+
+// The equipment manager on the hero, and its banner and hotbar-bind ports.
+void GameControlsMount::_bindEquipment() {
+  Wiring* p = _p.get();
   Character* hero = p->hero();
   auto& eq = equipmentStateManager();
+  SoloWorld& world = p->world;
   if (hero && world.worldManager()) {
     p->heroBridge = std::make_unique<CharacterBridgePort>(*hero);
     eq.initState(*world.worldManager(), *p->heroBridge);
@@ -209,8 +97,11 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
   eq.ports.openHotbarBind = [this](int64_t id, const std::string& name, const std::string& subtitle) {
     if (BuildContext* c = gameHudContext()) showHotbarBindPopup(*c, controlsPort(), id, name, subtitle);
   };
+}
 
-  // ---- the bar's ports
+// The bar's ports: the bag, the spells and the intents go to the world.
+void GameControlsMount::_wireActionBar() {
+  Wiring* p = _p.get();
   ActionBarState& bar = actionBarState();
   ActionBarPorts& b = bar.ports;
   b.characterBound = [] { return equipmentStateManager().bound(); };
@@ -259,8 +150,14 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
   b.simActorId = [] { return std::string("local"); };
   if (std::all_of(bar.slots.begin(), bar.slots.end(), [](const auto& s) { return !s; })) bar.applyDefaultSpells();
   if (CharacterSpells* spells = p->spells()) spells->ui.notifyActionBar = [] { actionBarState().notify(); };
+}
 
-  // ---- the hero's keys: slots, potions and the held pull key go to the bar
+// The hero's keys (slots, potions and the held pull key go to the bar), its
+// stash and altar taps, its vitals, new spells and loot by a tap.
+void GameControlsMount::_wireHero() {
+  Wiring* p = _p.get();
+  Character* hero = p->hero();
+  ActionBarState& bar = actionBarState();
   if (hero) {
     wireActionBarToCharacter(bar, hero->ports);
     hero->ports.hotkeysSuspended = [] { return hudControlPorts().hotkeysSuspended; };
@@ -293,7 +190,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
         if (a.x == x && a.y == y) return openSummonAltarCard(a, altarBag, altarSend);
     };
   }
-  // ---- the hero's vitals, new spells, loot by a tap and the doll step's done request
+  // The vitals, new spells, loot by a tap.
   if (hero) {
     // Unchanged vitals notify nothing (the view compares equal).
     hero->ports.frameDone = [p] {
@@ -328,6 +225,12 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
       return true;
     };
   }
+}
+
+// What the game's cards and settings ask of the running hero: the spell
+// unlock card's facts, the doll step's done request, the loot filter.
+void GameControlsMount::_wireGameHooks() {
+  Wiring* p = _p.get();
   spellUnlockFacts() = [](int64_t id) {
     SpellUnlockFacts f;
     const SpellDef* d = gameBarSpell(id);
@@ -350,8 +253,13 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
   };
   auto& settings = gameUiSettings();
   settings.presentLootFilter = [] { presentLootFilterDialog(); };
+}
 
-  // ---- the HUD's ports
+// The HUD's control ports: the bar, the spells grid, the touch controls and
+// the docked bag, gear and offense card.
+void GameControlsMount::_wireHud() {
+  Wiring* p = _p.get();
+  ActionBarState& bar = actionBarState();
   auto& ports = hudControlPorts();
   bar.hotkeysSuspended = ports.hotkeysSuspended;
   ports.onHotkeysSuspended = [](bool suspended) { actionBarState().hotkeysSuspended = suspended; };
@@ -390,8 +298,12 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
       return offense ? characterOffenseCard(*offense) : emptyBox();
     });
   };
+}
 
-  // ---- the auto-hunt switch and its settings
+// The auto-hunt switch and its settings.
+void GameControlsMount::_wireAutoHunt() {
+  Wiring* p = _p.get();
+  auto& ports = hudControlPorts();
   p->hunt = std::make_unique<AutoHuntController>([p] { return p->hero(); }, p->brain);
   ports.automationToggles = [p] {
     AutoHuntTogglePort t;
@@ -443,139 +355,8 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
                 autoFollowAttackToggle(&gameUiSettings().notifier(), follow, toggleFollow)},
                {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
   };
-
-  // ---- the panels the controls and the bag own
-  setHudPanelView(GamePanel::spellbook, [this](BuildContext&, std::function<void()> close) {
-    return spellbookPanel(spellbookPort(std::move(close)));
-  });
-  auto inventoryPanel = [p](BuildContext&, std::function<void()> close) -> V {
-    inventory_ui::Inventory::Options o;
-    o.view = inventory_ui::InventoryView::full;
-    o.onClose = std::move(close);
-    o.mobileScheme = gameUiSettings().scheme == ControlScheme::mobile;
-    o.selection = p->selection();
-    return make<inventory_ui::Inventory>(equipmentStateManager(), o);
-  };
-  setHudPanelView(GamePanel::inventory, inventoryPanel);
-  auto appearanceTab = [p](std::function<void()> close) -> V {
-    CharacterAppearanceTabPorts t;
-    t.look = [p] { return p->hero() ? p->hero()->appearance : CharacterPieceAppearance{}; };
-    t.armor = [p] { return p->hero() ? WornFigureGear::of(p->hero()->equipment).sheetArmor() : std::nullopt; };
-    t.apply.canWear = [p](const CharacterPieceAppearance& look) {
-      SaveSession* session = p->world.saveSession();
-      const OutfitProgress progress = session && session->save() ? session->save()->world.outfits : OutfitProgress{};
-      return p->hero() && OutfitWardrobe::canWear(progress, look);
-    };
-    t.apply.runtime = p->runtime();
-    t.apply.setLookAndReload = [p](const CharacterPieceAppearance& look) {
-      if (p->hero()) p->hero()->setAppearance(look);
-    };
-    t.apply.notifyUI = [] { equipmentStateManager().notifyUI(); };
-    t.apply.persist = [p](const CharacterPieceAppearance&) { p->world.persistSave(); };
-    auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(16),
-                             column({sizedBox(720, 440, make<CharacterAppearanceTab>(std::move(t))), sizedBox(0, 12),
-                                     keyed("panel-close", filledButton(L10n::render("Close"), std::move(close)))},
-                                    {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
-                             760);
-    return absorbPointer(coloredBox(Color(0x66000000), center(card)));
-  };
-  // The framed card a tab's body sits in, over the dimmed world.
-  auto collectionTab = [](V body, std::function<void()> close) -> V {
-    auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(6),
-                             column({sizedBox(548, 470, std::move(body)), sizedBox(0, 8),
-                                     keyed("panel-close", filledButton(L10n::render("Close"), std::move(close)))},
-                                    {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
-                             560);
-    return absorbPointer(coloredBox(Color(0x66000000), center(card)));
-  };
-  auto skillsTab = [p, collectionTab](std::function<void()> close) -> V {
-    CharacterSkillsTabPorts t;
-    t.classId = [p] { return p->hero() ? p->hero()->hunterClassId : std::nullopt; };
-    t.level = [p] { return p->hero() ? p->hero()->level : int64_t(1); };
-    t.rebirths = [p] { return p->hero() ? p->hero()->rebirths : int64_t(0); };
-    t.points = [p] { return p->hero() ? p->hero()->skillPoints : SkillPointMap{}; };
-    t.runtime = p->runtime();
-    t.banner = [](const std::string& text, double seconds) {
-      gameBannerState().show(text, engine::milliseconds(int64_t(seconds * 1000)));
-    };
-    return collectionTab(make<CharacterSkillsTab>(std::move(t)), std::move(close));
-  };
-  // Rites, Skins and Story read what the forge and story rules will hand
-  // them; none of those catalogues ships yet, so their ports answer nothing
-  // and the tabs show the empty states.
-  auto ritesTab = [collectionTab](std::function<void()> close) -> V {
-    CharacterRitesTabPorts t;
-    t.knownRites = [] { return std::vector<KnownRiteRow>{}; };
-    t.totalRites = [] { return int64_t(0); };
-    return collectionTab(make<CharacterRitesTab>(std::move(t)), std::move(close));
-  };
-  auto skinsTab = [collectionTab](std::function<void()> close) -> V {
-    CharacterSkinsTabPorts t;
-    t.lines = [] { return std::vector<ForgeSkinLineView>{}; };
-    return collectionTab(make<CharacterSkinsTab>(std::move(t)), std::move(close));
-  };
-  auto storyTab = [collectionTab](std::function<void()> close) -> V {
-    CharacterStoryTabPorts t;
-    t.graph = [] { return StoryGraph{}; };
-    t.tabSound = [] { GameSfx::ui("ui/tab_switch"); };
-    return collectionTab(make<CharacterStoryTab>(std::move(t)), std::move(close));
-  };
-  // The character window: its six tabs over the open one's body.
-  setHudPanelView(GamePanel::character, [p, inventoryPanel, appearanceTab, skillsTab, ritesTab, skinsTab,
-                                         storyTab](BuildContext&, std::function<void()> close) {
-    // Each opening starts on Stats (where the doll step's card is): the
-    // open tab lives with the window.
-    return make<CharacterTabsView>([p, inventoryPanel, appearanceTab, skillsTab, ritesTab, skinsTab, storyTab, close](
-                                       BuildContext& c, int64_t current, const std::function<void(int64_t)>& select) -> V {
-      auto tab = [current, select](int64_t i, const std::string& key, const std::string& label) {
-        ButtonOptions o;
-        o.color = Color(current == i ? 0xFFD4A84B : 0xFFC4B49A);
-        // Equal widths; the open tab is underlined in gold.
-        const bool open = current == i;
-        return sizedBox(156, 38,
-                        column({expanded(center(keyed(key, textButton(label, GameSfx::withClick([current, select, i] {
-                                                                        if (current != i) GameSfx::ui("ui/tab_switch");
-                                                                        select(i);
-                                                                      }),
-                                                                      o)))),
-                                coloredBox(Color(open ? 0xFFD4A84B : 0x00000000), sizedBox(112, 2))},
-                               {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}));
-      };
-      // The strip follows the hero's refreshes: points left to spend light
-      // the Skills tab.
-      V strip = listenableBuilder(&equipmentStateManager().notifier, [p, tab](BuildContext&) -> V {
-        std::vector<V> buttons;
-        for (int64_t i = 0; i < int64_t(std::size(kCharacterTabs)); ++i)
-          buttons.push_back(tab(i, std::string("character-tab-") + kCharacterTabs[i].first,
-                                L10n::render(kCharacterTabs[i].second)));
-        const Character* hero = p->hero();
-        const bool unspent =
-            hero && unspentSkillPoints(hero->hunterClassId, hero->level, hero->skillPoints, hero->rebirths) > 0;
-        buttons[kCharacterTabSkills] =
-            keyed("character-tab-skills-glow", make<SkillPointsGlow>(unspent, buttons[kCharacterTabSkills], 4));
-        return row(buttons, {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::max});
-      });
-      V body;
-      switch (current) {
-        case kCharacterTabSkills:
-          body = listenableBuilder(&equipmentStateManager().notifier,
-                                   [skillsTab, close](BuildContext&) { return skillsTab(close); });
-          break;
-        case kCharacterTabRites: body = ritesTab(close); break;
-        case kCharacterTabSkins: body = skinsTab(close); break;
-        case kCharacterTabAppearance: body = appearanceTab(close); break;
-        case kCharacterTabStory: body = storyTab(close); break;
-        default:
-          body = characterStatsBody(&p->offenseChanged, [p](bool anchor) { return p->offense(anchor); },
-                                    inventoryPanel(c, close));
-      }
-      return column({coloredBox(Color(0xCC120E0B), padding(EdgeInsets::all(4), strip)), expanded(body)},
-                    {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
-    });
-  });
-  equipmentStateManager().notifyUI();
-  actionBarState().notify();
 }
+
 
 GameControlsMount::~GameControlsMount() {
   containerTransferStateManager().clear();
@@ -623,137 +404,6 @@ GameControlsMount::~GameControlsMount() {
   eq.ports.banner = nullptr;
   eq.ports.openHotbarBind = nullptr;
   if (_p->heroBridge) eq.clear();
-}
-
-ControlsPort GameControlsMount::controlsPort() const {
-  Parts* p = _p.get();
-  ControlsPort c;
-  c.bar = &actionBarState();
-  ActionBarViewPort& f = c.facts;
-  f.spellName = [](int64_t id) {
-    const SpellDef* d = gameBarSpell(id);
-    return d ? d->name : std::string();
-  };
-  f.spellDescription = [](int64_t id) {
-    const SpellDef* d = gameBarSpell(id);
-    return d ? Spells::_playerDescription(*d) : std::string();
-  };
-  f.spellKnown = [](int64_t id) { return gameBarSpell(id) != nullptr; };
-  f.needsTarget = [](int64_t id) {
-    const SpellDef* d = gameBarSpell(id);
-    return d && d->needsTarget;
-  };
-  f.heavyMissile = [](int64_t id) { return Spells::isHeavyMissile(id); };
-  f.launchWaiting = [](int64_t id) { return Spells::launchSpellId() == id; };
-  f.cooldownRemaining = [](int64_t id) { return Spells::cooldownRemaining(id); };
-  f.cooldownTotal = [p](int64_t id) { return p->spells() ? Spells::cooldownTotal(id, *p->spells()) : 0.0; };
-  f.manaCost = [p](int64_t id) {
-    const SpellDef* d = gameBarSpell(id);
-    return d ? double(Spells::manaCostFor(p->spells(), *d)) : 0.0;
-  };
-  f.mana = [p] { return p->hero() ? double(p->hero()->mana) : 0.0; };
-  f.hasTarget = [p] { return p->hero() && p->hero()->target(); };
-  f.arenaBlocksPotions = [] { return equipmentStateManager().arenaBlocksPotions(); };
-  // Spell pictures come from their sprite assets, items from their icon
-  // bytes; both decode once and stay cached.
-  c.iconImage = [](int64_t id) -> std::optional<engine::gfx::Image> {
-    try {
-      if (ActionBarState::isSpellId(id)) {
-        const SpellDef* d = Spells::def(id);
-        if (!d || d->spriteAsset.empty()) return std::nullopt;
-        engine::gfx::Image img = IconImages::fromBundlePath(ImageAssets::bundle(d->spriteAsset));
-        if (!img) return std::nullopt;
-        return img;
-      }
-      engine::gfx::Image img = IconImages::decode(ItemSprites::bytesFor(id));
-      if (!img) return std::nullopt;
-      return img;
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-  };
-  c.iconSourcePixels = [](int64_t id) { return ActionBarState::isSpellId(id) ? int64_t(32) : int64_t(16); };
-  c.hudScalePercent = [] { return double(gameUiSettings().hudScalePercent); };
-  c.alsoRebuildOn = {&equipmentStateManager().inventoryNotifier};
-  c.lootPull = [p] {
-    if (p->hero()) p->hero()->lootPull();
-  };
-  c.presentLootFilter = [] { presentLootFilterDialog(); };
-  c.uiSound = [](const std::string& cue) { GameSfx::ui(cue); };
-  return c;
-}
-
-SpellbookPort GameControlsMount::spellbookPort(std::function<void()> close) const {
-  Parts* p = _p.get();
-  SpellbookPort s;
-  s.controls = controlsPort();
-  s.visibleSpells = [p] {
-    std::vector<SpellbookSpell> out;
-    if (!p->spells()) return out;
-    for (const SpellDef* d : Spells::visibleForCharacter(*p->spells()))
-      out.push_back({d->id, d->name, d->kind == SpellKind::heal});
-    return out;
-  };
-  s.castRefusal = [p](int64_t id) -> std::optional<std::string> {
-    const SpellDef* d = gameBarSpell(id);
-    if (!d || !p->spells()) return std::nullopt;
-    return Spells::castRefusal(*p->spells(), *d);
-  };
-  s.cast = [p](int64_t id) { return p->spells() && p->spells()->cast(id); };
-  s.description = [](int64_t id) {
-    const SpellDef* d = gameBarSpell(id);
-    return d ? Spells::_playerDescription(*d) : std::string();
-  };
-  s.manaCost = [p](int64_t id) -> int64_t {
-    const SpellDef* d = gameBarSpell(id);
-    return d ? Spells::manaCostFor(p->spells(), *d) : 0;
-  };
-  s.close = std::move(close);
-  return s;
-}
-
-TouchPort GameControlsMount::touchPort() const {
-  Parts* p = _p.get();
-  TouchPort t;
-  t.controls = controlsPort();
-  t.setJoystickDirection = [p](int64_t x, int64_t y) {
-    if (p->hero()) p->hero()->setJoystickDirection(double(x), double(y));
-  };
-  t.stopHeldWalk = [p] {
-    if (p->hero()) p->hero()->stopHeldWalk();
-  };
-  t.handleSpaceAction = [p] {
-    if (p->hero()) p->hero()->handleSpaceAction();
-  };
-  t.readTarget = [p]() -> std::optional<TargetPortraitSnapshot> {
-    return p->hero() ? resolveTargetPortrait(p->hero()->target()) : std::nullopt;
-  };
-  t.portraitView = [](const TargetPortraitSpec& spec, double side) -> V {
-    if (spec.kind == TargetPortraitSpec::Kind::player) {
-      // A player or layered NPC: its figure, cut to the head and shoulders.
-      auto look = make<LayeredCharacterPreview>();
-      look->look = spec.appearance;
-      look->weaponItemId = spec.weaponItemId;
-      look->scale = 1;
-      look->animate = false;
-      return clipRect(sizedBox(side, side, fittedBox(sizedBox(16, 32, look), BoxFit::cover, Alignment::topCenter())));
-    }
-    try {
-      auto sprite = SpriteUtil::getSprite(spec.creatureId);
-      if (!sprite) return nullptr;
-      engine::gfx::Image img = spriteToImage(*sprite);
-      if (!img) return nullptr;
-      return image(img, side, side);
-    } catch (const std::exception&) {
-      return nullptr;
-    }
-  };
-  t.afterSpaceAction = [] { equipmentStateManager().notifyUI(); };
-  t.useArrows = [] { return gameUiSettings().mobileWalkControl == MobileWalkControl::arrows; };
-  t.hotkeySpacing = [] { return gameUiSettings().mobileHotkeySpacing; };
-  t.hudLayout = [] { return gameUiSettings().hudLayout; };
-  t.setHudLayout = [](const HudLayoutOffsets& o) { gameUiSettings().setHudLayout(o); };
-  return t;
 }
 
 LocalCharacterView liveHudCharacter(const Character& hero) {

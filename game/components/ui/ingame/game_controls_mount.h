@@ -36,8 +36,17 @@ class GameControlsMount {
   TouchPort touchPort() const;
 
  private:
-  struct Parts;
-  std::unique_ptr<Parts> _p;
+  // Each fills one group of ports, in this order (game_controls_state.h).
+  void _bindEquipment();
+  void _wireActionBar();
+  void _wireHero();
+  void _wireGameHooks();
+  void _wireHud();
+  void _wireAutoHunt();
+  void _mountPanels();  // game_controls_panels.cpp
+
+  struct Wiring;
+  std::unique_ptr<Wiring> _p;
 };
 
 

@@ -1,0 +1,235 @@
+// The panels the controls and the bag own: the spellbook, the inventory and
+// the character window, its tabs over the open one's body.
+#include "components/ui/ingame/game_controls_mount.h"
+
+#include "components/ui/ingame/game_controls_state.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "audio/game_sfx.h"
+#include "components/game/appearance/worn_figure_gear.h"
+#include "components/ui/character/appearance_editor.h"
+#include "components/ui/character/character_rites_tab.h"
+#include "components/ui/character/character_skills_tab.h"
+#include "components/ui/character/character_skins_tab.h"
+#include "components/ui/character/character_story_tab.h"
+#include "components/ui/character/offense_card.h"
+#include "components/ui/character/skill_points_glow.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/doll_spotlight.h"
+#include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/ingame/top_overlay.h"
+#include "components/ui/inventory/inventory_panel.h"
+#include "l10n/l10n.h"
+#include "save/save_session.h"
+#include "sim/character_build/outfit_wardrobe.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
+
+namespace vorthune {
+
+namespace {
+// The character window's tabs in strip order: key suffix and label.
+constexpr std::pair<const char*, const char*> kCharacterTabs[] = {
+    {"stats", "Stats"}, {"skills", "Skills"},         {"rites", "Rites"},
+    {"skins", "Skins"}, {"appearance", "Appearance"}, {"story", "Story"}};
+enum : int64_t {
+  kCharacterTabStats,
+  kCharacterTabSkills,
+  kCharacterTabRites,
+  kCharacterTabSkins,
+  kCharacterTabAppearance,
+  kCharacterTabStory
+};
+
+// The character window's tabbed area: it holds the open tab, so the window
+// reopens on Stats. The body is built for the open tab with a way to switch.
+class CharacterTabsView : public engine::ui::StatefulView {
+ public:
+  using Body = std::function<engine::ui::V(engine::ui::BuildContext&, int64_t current,
+                                           const std::function<void(int64_t)>& select)>;
+  explicit CharacterTabsView(Body b) : body(std::move(b)) {}
+  Body body;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+class CharacterTabsState : public engine::ui::ViewState<CharacterTabsView> {
+ public:
+  engine::ui::V build(engine::ui::BuildContext& c) override {
+    return view().body(c, _tab, [this](int64_t i) { setState([&] { _tab = i; }); });
+  }
+
+ private:
+  int64_t _tab = kCharacterTabStats;
+};
+
+std::unique_ptr<engine::ui::ViewStateBase> CharacterTabsView::createState() const {
+  return std::make_unique<CharacterTabsState>();
+}
+}  // namespace
+
+using namespace engine::ui;
+
+namespace {
+
+// The Stats tab: the offense card beside the bag and gear. In the doll step
+// the card stands in the spotlight, its first bar under the arrow.
+V characterStatsBody(Listenable* changed, std::function<std::optional<CharacterOffense>(bool anchor)> offenseOf,
+                     V bagPanel) {
+  V card = listenableBuilder(changed, [offenseOf](BuildContext&) -> V {
+    const bool step = dollTutorialState().active();
+    const auto offense = offenseOf(step);
+    if (!offense) return emptyBox();
+    V c = characterOffenseCard(*offense);
+    return step ? dollTutorialSpotlight(c) : c;
+  });
+  BoxDecoration d;
+  d.color = Color(0xE6120E0B);
+  V side = keyed("character-offense",
+                 sizedBox(300, NAN, decoratedBox(d, scrollView(padding(EdgeInsets::all(12), card)))));
+  return row({side, expanded(std::move(bagPanel))},
+             {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
+}
+
+}  // namespace
+
+// The panels the controls and the bag own: the spellbook, the inventory and
+// the character window with its tabs.
+void GameControlsMount::_mountPanels() {
+  Wiring* p = _p.get();
+  setHudPanelView(GamePanel::spellbook, [this](BuildContext&, std::function<void()> close) {
+    return spellbookPanel(spellbookPort(std::move(close)));
+  });
+  auto inventoryPanel = [p](BuildContext&, std::function<void()> close) -> V {
+    inventory_ui::Inventory::Options o;
+    o.view = inventory_ui::InventoryView::full;
+    o.onClose = std::move(close);
+    o.mobileScheme = gameUiSettings().scheme == ControlScheme::mobile;
+    o.selection = p->selection();
+    return make<inventory_ui::Inventory>(equipmentStateManager(), o);
+  };
+  setHudPanelView(GamePanel::inventory, inventoryPanel);
+  auto appearanceTab = [p](std::function<void()> close) -> V {
+    CharacterAppearanceTabPorts t;
+    t.look = [p] { return p->hero() ? p->hero()->appearance : CharacterPieceAppearance{}; };
+    t.armor = [p] { return p->hero() ? WornFigureGear::of(p->hero()->equipment).sheetArmor() : std::nullopt; };
+    t.apply.canWear = [p](const CharacterPieceAppearance& look) {
+      SaveSession* session = p->world.saveSession();
+      const OutfitProgress progress = session && session->save() ? session->save()->world.outfits : OutfitProgress{};
+      return p->hero() && OutfitWardrobe::canWear(progress, look);
+    };
+    t.apply.runtime = p->runtime();
+    t.apply.setLookAndReload = [p](const CharacterPieceAppearance& look) {
+      if (p->hero()) p->hero()->setAppearance(look);
+    };
+    t.apply.notifyUI = [] { equipmentStateManager().notifyUI(); };
+    t.apply.persist = [p](const CharacterPieceAppearance&) { p->world.persistSave(); };
+    auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(16),
+                             column({sizedBox(720, 440, make<CharacterAppearanceTab>(std::move(t))), sizedBox(0, 12),
+                                     keyed("panel-close", filledButton(L10n::render("Close"), std::move(close)))},
+                                    {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+                             760);
+    return absorbPointer(coloredBox(Color(0x66000000), center(card)));
+  };
+  // The framed card a tab's body sits in, over the dimmed world.
+  auto collectionTab = [](V body, std::function<void()> close) -> V {
+    auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(6),
+                             column({sizedBox(548, 470, std::move(body)), sizedBox(0, 8),
+                                     keyed("panel-close", filledButton(L10n::render("Close"), std::move(close)))},
+                                    {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+                             560);
+    return absorbPointer(coloredBox(Color(0x66000000), center(card)));
+  };
+  auto skillsTab = [p, collectionTab](std::function<void()> close) -> V {
+    CharacterSkillsTabPorts t;
+    t.classId = [p] { return p->hero() ? p->hero()->hunterClassId : std::nullopt; };
+    t.level = [p] { return p->hero() ? p->hero()->level : int64_t(1); };
+    t.rebirths = [p] { return p->hero() ? p->hero()->rebirths : int64_t(0); };
+    t.points = [p] { return p->hero() ? p->hero()->skillPoints : SkillPointMap{}; };
+    t.runtime = p->runtime();
+    t.banner = [](const std::string& text, double seconds) {
+      gameBannerState().show(text, engine::milliseconds(int64_t(seconds * 1000)));
+    };
+    return collectionTab(make<CharacterSkillsTab>(std::move(t)), std::move(close));
+  };
+  // Rites, Skins and Story read what the forge and story rules will hand
+  // them; none of those catalogues ships yet, so their ports answer nothing
+  // and the tabs show the empty states.
+  auto ritesTab = [collectionTab](std::function<void()> close) -> V {
+    CharacterRitesTabPorts t;
+    t.knownRites = [] { return std::vector<KnownRiteRow>{}; };
+    t.totalRites = [] { return int64_t(0); };
+    return collectionTab(make<CharacterRitesTab>(std::move(t)), std::move(close));
+  };
+  auto skinsTab = [collectionTab](std::function<void()> close) -> V {
+    CharacterSkinsTabPorts t;
+    t.lines = [] { return std::vector<ForgeSkinLineView>{}; };
+    return collectionTab(make<CharacterSkinsTab>(std::move(t)), std::move(close));
+  };
+  auto storyTab = [collectionTab](std::function<void()> close) -> V {
+    CharacterStoryTabPorts t;
+    t.graph = [] { return StoryGraph{}; };
+    t.tabSound = [] { GameSfx::ui("ui/tab_switch"); };
+    return collectionTab(make<CharacterStoryTab>(std::move(t)), std::move(close));
+  };
+  // The character window: its six tabs over the open one's body.
+  setHudPanelView(GamePanel::character, [p, inventoryPanel, appearanceTab, skillsTab, ritesTab, skinsTab,
+                                         storyTab](BuildContext&, std::function<void()> close) {
+    // Each opening starts on Stats (where the doll step's card is): the
+    // open tab lives with the window.
+    return make<CharacterTabsView>([p, inventoryPanel, appearanceTab, skillsTab, ritesTab, skinsTab, storyTab, close](
+                                       BuildContext& c, int64_t current, const std::function<void(int64_t)>& select) -> V {
+      auto tab = [current, select](int64_t i, const std::string& key, const std::string& label) {
+        ButtonOptions o;
+        o.color = Color(current == i ? 0xFFD4A84B : 0xFFC4B49A);
+        // Equal widths; the open tab is underlined in gold.
+        const bool open = current == i;
+        return sizedBox(156, 38,
+                        column({expanded(center(keyed(key, textButton(label, GameSfx::withClick([current, select, i] {
+                                                                        if (current != i) GameSfx::ui("ui/tab_switch");
+                                                                        select(i);
+                                                                      }),
+                                                                      o)))),
+                                coloredBox(Color(open ? 0xFFD4A84B : 0x00000000), sizedBox(112, 2))},
+                               {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}));
+      };
+      // The strip follows the hero's refreshes: points left to spend light
+      // the Skills tab.
+      V strip = listenableBuilder(&equipmentStateManager().notifier, [p, tab](BuildContext&) -> V {
+        std::vector<V> buttons;
+        for (int64_t i = 0; i < int64_t(std::size(kCharacterTabs)); ++i)
+          buttons.push_back(tab(i, std::string("character-tab-") + kCharacterTabs[i].first,
+                                L10n::render(kCharacterTabs[i].second)));
+        const Character* hero = p->hero();
+        const bool unspent =
+            hero && unspentSkillPoints(hero->hunterClassId, hero->level, hero->skillPoints, hero->rebirths) > 0;
+        buttons[kCharacterTabSkills] =
+            keyed("character-tab-skills-glow", make<SkillPointsGlow>(unspent, buttons[kCharacterTabSkills], 4));
+        return row(buttons, {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::max});
+      });
+      V body;
+      switch (current) {
+        case kCharacterTabSkills:
+          body = listenableBuilder(&equipmentStateManager().notifier,
+                                   [skillsTab, close](BuildContext&) { return skillsTab(close); });
+          break;
+        case kCharacterTabRites: body = ritesTab(close); break;
+        case kCharacterTabSkins: body = skinsTab(close); break;
+        case kCharacterTabAppearance: body = appearanceTab(close); break;
+        case kCharacterTabStory: body = storyTab(close); break;
+        default:
+          body = characterStatsBody(&p->offenseChanged, [p](bool anchor) { return p->offense(anchor); },
+                                    inventoryPanel(c, close));
+      }
+      return column({coloredBox(Color(0xCC120E0B), padding(EdgeInsets::all(4), strip)), expanded(body)},
+                    {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
+    });
+  });
+}
+
+}  // namespace vorthune

@@ -1,0 +1,158 @@
+// The ports the bar-like views, the spellbook and the touch controls read
+// of the running hero.
+#include "components/ui/ingame/game_controls_mount.h"
+
+#include "components/ui/ingame/game_controls_state.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/sprites.h"
+#include "audio/game_sfx.h"
+#include "components/game/spells/cast_reject_text.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_cooldowns.h"
+#include "components/ui/character/appearance_editor.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/item_icons.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+ControlsPort GameControlsMount::controlsPort() const {
+  Wiring* p = _p.get();
+  ControlsPort c;
+  c.bar = &actionBarState();
+  ActionBarViewPort& f = c.facts;
+  f.spellName = [](int64_t id) {
+    const SpellDef* d = gameBarSpell(id);
+    return d ? d->name : std::string();
+  };
+  f.spellDescription = [](int64_t id) {
+    const SpellDef* d = gameBarSpell(id);
+    return d ? Spells::_playerDescription(*d) : std::string();
+  };
+  f.spellKnown = [](int64_t id) { return gameBarSpell(id) != nullptr; };
+  f.needsTarget = [](int64_t id) {
+    const SpellDef* d = gameBarSpell(id);
+    return d && d->needsTarget;
+  };
+  f.heavyMissile = [](int64_t id) { return Spells::isHeavyMissile(id); };
+  f.launchWaiting = [](int64_t id) { return Spells::launchSpellId() == id; };
+  f.cooldownRemaining = [](int64_t id) { return Spells::cooldownRemaining(id); };
+  f.cooldownTotal = [p](int64_t id) { return p->spells() ? Spells::cooldownTotal(id, *p->spells()) : 0.0; };
+  f.manaCost = [p](int64_t id) {
+    const SpellDef* d = gameBarSpell(id);
+    return d ? double(Spells::manaCostFor(p->spells(), *d)) : 0.0;
+  };
+  f.mana = [p] { return p->hero() ? double(p->hero()->mana) : 0.0; };
+  f.hasTarget = [p] { return p->hero() && p->hero()->target(); };
+  f.arenaBlocksPotions = [] { return equipmentStateManager().arenaBlocksPotions(); };
+  // Spell pictures come from their sprite assets, items from their icon
+  // bytes; both decode once and stay cached.
+  c.iconImage = [](int64_t id) -> std::optional<engine::gfx::Image> {
+    try {
+      if (ActionBarState::isSpellId(id)) {
+        const SpellDef* d = Spells::def(id);
+        if (!d || d->spriteAsset.empty()) return std::nullopt;
+        engine::gfx::Image img = IconImages::fromBundlePath(ImageAssets::bundle(d->spriteAsset));
+        if (!img) return std::nullopt;
+        return img;
+      }
+      engine::gfx::Image img = IconImages::decode(ItemSprites::bytesFor(id));
+      if (!img) return std::nullopt;
+      return img;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  };
+  c.iconSourcePixels = [](int64_t id) { return ActionBarState::isSpellId(id) ? int64_t(32) : int64_t(16); };
+  c.hudScalePercent = [] { return double(gameUiSettings().hudScalePercent); };
+  c.alsoRebuildOn = {&equipmentStateManager().inventoryNotifier};
+  c.lootPull = [p] {
+    if (p->hero()) p->hero()->lootPull();
+  };
+  c.presentLootFilter = [] { presentLootFilterDialog(); };
+  c.uiSound = [](const std::string& cue) { GameSfx::ui(cue); };
+  return c;
+}
+
+SpellbookPort GameControlsMount::spellbookPort(std::function<void()> close) const {
+  Wiring* p = _p.get();
+  SpellbookPort s;
+  s.controls = controlsPort();
+  s.visibleSpells = [p] {
+    std::vector<SpellbookSpell> out;
+    if (!p->spells()) return out;
+    for (const SpellDef* d : Spells::visibleForCharacter(*p->spells()))
+      out.push_back({d->id, d->name, d->kind == SpellKind::heal});
+    return out;
+  };
+  s.castRefusal = [p](int64_t id) -> std::optional<std::string> {
+    const SpellDef* d = gameBarSpell(id);
+    if (!d || !p->spells()) return std::nullopt;
+    return Spells::castRefusal(*p->spells(), *d);
+  };
+  s.cast = [p](int64_t id) { return p->spells() && p->spells()->cast(id); };
+  s.description = [](int64_t id) {
+    const SpellDef* d = gameBarSpell(id);
+    return d ? Spells::_playerDescription(*d) : std::string();
+  };
+  s.manaCost = [p](int64_t id) -> int64_t {
+    const SpellDef* d = gameBarSpell(id);
+    return d ? Spells::manaCostFor(p->spells(), *d) : 0;
+  };
+  s.close = std::move(close);
+  return s;
+}
+
+TouchPort GameControlsMount::touchPort() const {
+  Wiring* p = _p.get();
+  TouchPort t;
+  t.controls = controlsPort();
+  t.setJoystickDirection = [p](int64_t x, int64_t y) {
+    if (p->hero()) p->hero()->setJoystickDirection(double(x), double(y));
+  };
+  t.stopHeldWalk = [p] {
+    if (p->hero()) p->hero()->stopHeldWalk();
+  };
+  t.handleSpaceAction = [p] {
+    if (p->hero()) p->hero()->handleSpaceAction();
+  };
+  t.readTarget = [p]() -> std::optional<TargetPortraitSnapshot> {
+    return p->hero() ? resolveTargetPortrait(p->hero()->target()) : std::nullopt;
+  };
+  t.portraitView = [](const TargetPortraitSpec& spec, double side) -> V {
+    if (spec.kind == TargetPortraitSpec::Kind::player) {
+      // A player or layered NPC: its figure, cut to the head and shoulders.
+      auto look = make<LayeredCharacterPreview>();
+      look->look = spec.appearance;
+      look->weaponItemId = spec.weaponItemId;
+      look->scale = 1;
+      look->animate = false;
+      return clipRect(sizedBox(side, side, fittedBox(sizedBox(16, 32, look), BoxFit::cover, Alignment::topCenter())));
+    }
+    try {
+      auto sprite = SpriteUtil::getSprite(spec.creatureId);
+      if (!sprite) return nullptr;
+      engine::gfx::Image img = spriteToImage(*sprite);
+      if (!img) return nullptr;
+      return image(img, side, side);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  };
+  t.afterSpaceAction = [] { equipmentStateManager().notifyUI(); };
+  t.useArrows = [] { return gameUiSettings().mobileWalkControl == MobileWalkControl::arrows; };
+  t.hotkeySpacing = [] { return gameUiSettings().mobileHotkeySpacing; };
+  t.hudLayout = [] { return gameUiSettings().hudLayout; };
+  t.setHudLayout = [](const HudLayoutOffsets& o) { gameUiSettings().setHudLayout(o); };
+  return t;
+}
+
+}  // namespace vorthune

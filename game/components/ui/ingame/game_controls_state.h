@@ -1,0 +1,80 @@
+#pragma once
+// Internal to the controls mount's files: what a mount holds while the
+// game runs, and the lookups its ports share.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/weapon.h"
+#include "components/game/player/auto_hunt_controller.h"
+#include "components/game/player/character.h"
+#include "components/game/player/character_bridge_port.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/spells/spells.h"
+#include "components/game/world/solo_world.h"
+#include "components/ui/character/offense_card.h"
+#include "components/ui/controls/controls_views.h"
+#include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/inventory/inventory_panel.h"
+#include "sim/client_runtime.h"
+#include "platform/ui/notifier.h"
+
+namespace vorthune {
+
+inline const SpellDef* gameBarSpell(int64_t id) { return ActionBarState::isSpellId(id) ? Spells::def(id) : nullptr; }
+
+// The HUD's dialog context while it is mounted, else null.
+inline engine::ui::BuildContext* gameHudContext() {
+  auto& ports = hudControlPorts();
+  if (!ports.dialogContext || !ports.dialogContextAlive || !*ports.dialogContextAlive) return nullptr;
+  return ports.dialogContext;
+}
+
+// A hunt brain that decides nothing: the bot's settings and switch work, and
+// the hero is left to the player, until the hunting rules are in.
+class IdleHuntBrain final : public AutoHuntBrainPort {
+ public:
+  std::vector<AutoHuntAction> decide(const Character&, const AutoHuntSettings&, AutoHuntRunState&) override {
+    return {};
+  }
+};
+
+struct GameControlsMount::Wiring {
+  SoloWorld& world;
+  std::function<const engine::e2d::KeySet&()> physicalKeys;
+  std::unique_ptr<CharacterBridgePort> heroBridge;
+  IdleHuntBrain brain;
+  std::unique_ptr<AutoHuntController> hunt;
+  engine::ui::ChangeNotifier huntChanged;
+  bool huntSetupDone = false;
+  // The HUD's bag selection, else one of its own.
+  inventory_ui::InventorySelection ownSelection;
+  inventory_ui::InventorySelection* selection() {
+    return hudControlPorts().bagSelection ? hudControlPorts().bagSelection : &ownSelection;
+  }
+
+  Wiring(SoloWorld& w, std::function<const engine::e2d::KeySet&()> keys) : world(w), physicalKeys(std::move(keys)) {}
+  Character* hero() const { return world.hero(); }
+  CharacterSpells* spells() const { return world.spells(); }
+  // The world's door for every intent the controls and panels send.
+  const ClientRuntime* runtime() const { return world.runtime(); }
+
+  // The offense numbers of the hero, read from the world's own skills.
+  engine::ui::MergedListenable offenseChanged{
+      {&equipmentStateManager().notifier, &equipmentStateManager().vitalsNotifier, &dollTutorialState()}};
+  std::optional<CharacterOffense> offense(bool tutorialAnchor) const {
+    Character* h = hero();
+    if (!h || !world.bridge()) return std::nullopt;
+    OffenseInputs in;
+    if (auto skills = world.bridge()->world().localCombatSkills()) in.skills = *skills;
+    if (Weapon* w = h->equipment.primaryWeapon(); w && w->attackElement && w->manaPerShot >= 1)
+      in.attackElement = w->attackElement;
+    in.heldFamily = h->equipment.heldWeaponFamily();
+    return CharacterOffense::maybeOf(in, tutorialAnchor);
+  }
+};
+
+}  // namespace vorthune
