@@ -12,6 +12,7 @@
 #include "sim/protocol/events.h"
 #include "sim/spells/spell_cast_gate.h"
 #include "sim/waygate_authority.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_neighbours.h"
 
 namespace vorthune {
