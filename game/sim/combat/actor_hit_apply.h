@@ -30,4 +30,11 @@ struct ActorHitApply {
   bool operator==(const ActorHitApply&) const = default;
 };
 
+struct ActorDamagedEvent;
+
+// The damage event of a hit: the victim and its vitals, mana and shield
+// after it. The caller adds the source, element, spell and status, and
+// whether deny death fired.
+ActorDamagedEvent damagedEventOf(const std::string& actorId, const ActorHitApply& hit);
+
 }  // namespace vorthune
