@@ -5,6 +5,7 @@
 
 #include "imports/gear_sheet_cells.h"
 #include "sim/world/boss_chest_authority.h"
+#include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;
 

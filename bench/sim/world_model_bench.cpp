@@ -7,6 +7,7 @@
 
 #include "core/rng.h"
 #include "sim/protocol/events.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_event_applier.h"
 
 using namespace vorthune;

@@ -160,7 +160,7 @@ SimEvents delegated(Context& c, HeadlessActor& admin) {
   return reject(admin.id, "admin_command_unavailable");
 }
 
-using Handler = SimEvents (*)(Context&, HeadlessActor&);
+using Handler = Command*;
 struct Entry {
   const char* name;
   Handler handler;

@@ -60,25 +60,18 @@ std::optional<std::pair<int64_t, int64_t>> adjacentWalkableTile(const HeadlessDu
 
 std::string plural(int64_t n, const char* one, const char* many);
 
+// One admin command: the parsed line and the admin who sent it, who holds
+// the right; the answers and what the command changed come back as events.
+using Command = SimEvents(Context& c, HeadlessActor& admin);
+
 // Character commands (admin_character_commands.cpp).
-SimEvents resetSkills(Context& c, HeadlessActor& admin);
-SimEvents setRebirths(Context& c, HeadlessActor& admin);
-SimEvents setLevel(Context& c, HeadlessActor& admin);
-SimEvents levelUp(Context& c, HeadlessActor& admin);
-SimEvents invisible(Context& c, HeadlessActor& admin);
-SimEvents where(Context& c, HeadlessActor& admin);
-SimEvents teleport(Context& c, HeadlessActor& admin);
-SimEvents teleportTo(Context& c, HeadlessActor& admin);
+Command resetSkills, setRebirths, setLevel, levelUp, invisible, where, teleport, teleportTo;
 // World commands (admin_world_commands.cpp).
 // The lands /rain names, in its order.
 inline constexpr const char* kRainLands[] = {"mainland", "hallowmere", "niflheim"};
-SimEvents rain(Context& c, HeadlessActor& admin);
-SimEvents time(Context& c, HeadlessActor& admin);
-SimEvents monsterSpawn(Context& c, HeadlessActor& admin);
-SimEvents unlockWarps(Context& c, HeadlessActor& admin);
+Command rain, time, monsterSpawn, unlockWarps;
 // Item grants (admin_item_commands.cpp).
-SimEvents itemGrant(Context& c, HeadlessActor& admin);
-SimEvents forgeKit(Context& c, HeadlessActor& admin);
+Command itemGrant, forgeKit;
 
 }  // namespace admin_command_detail
 }  // namespace vorthune

@@ -258,20 +258,18 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
     return e;
   };
   auto damagedEvent = [&](const std::optional<ActorHitApply>& hit, int64_t dealt) {
-    ActorDamagedEvent e;
-    e.actorId = targetId;
+    // Without a hit (negated, dodged) the victim's vitals as they stand.
+    ActorDamagedEvent e = hit ? damagedEventOf(targetId, *hit) : ActorDamagedEvent{};
+    if (hit) {
+      e.denyDeathProc = hit->denyDeathProc;
+    } else {
+      e.actorId = targetId;
+      e.hp = targetView->hp.value_or(0);
+      e.maxHp = targetView->maxHp.value_or(1);
+    }
     e.damageDealt = dealt;
-    e.hp = hit ? hit->hp : targetView->hp.value_or(0);
-    e.maxHp = hit ? hit->maxHp : targetView->maxHp.value_or(1);
     e.sourceActorId = attackerId;
     e.element = intent.element;
-    if (hit) {
-      e.mana = hit->mana;
-      e.maxMana = hit->maxMana;
-      e.manaPaid = hit->manaPaid;
-      e.magicShieldActive = hit->magicShieldActive;
-      e.denyDeathProc = hit->denyDeathProc;
-    }
     e.spellId = intent.spellId;
     return e;
   };

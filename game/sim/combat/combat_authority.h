@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/rng.h"
 #include "imports/item_services.h"
 #include "sim/combat/combat_ports.h"
 #include "sim/combat/combat_state.h"

@@ -17,7 +17,8 @@
 #include "sim/monsters/headless_monster.h"
 #include "sim/progression/combat_sheet.h"
 #include "sim/progression/combat_skills.h"
-#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/actor_snapshot.h"
+#include "sim/world/world_state_fwd.h"
 
 namespace vorthune {
 
@@ -36,13 +37,6 @@ struct ProcTileBox {
   bool contains(int64_t x, int64_t y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
   // The smallest box holding both.
   ProcTileBox joined(const ProcTileBox& o) const;
-};
-
-struct ActorHitOptions {
-  bool nonLethal = false;
-  bool sharedFateRedirect = true;
-  std::optional<std::string> sourceActorId;
-  int64_t sourceEntityId = 0;
 };
 
 class CombatAuthorityPortsBase {

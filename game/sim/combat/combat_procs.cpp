@@ -78,17 +78,9 @@ ProcHits hitActor(int64_t damage, int64_t pen, const HeadlessActor& attacker, Da
                                                               CharacterProgress::levelFromExperience(attacker.experience));
   const auto hit = ports.applyActorHit(victimId, amount, {false, true, attacker.id, 0});
   if (!hit || hit->damageDealt == 0) return r;
-  ActorDamagedEvent e;
-  e.actorId = victimId;
-  e.damageDealt = hit->damageDealt;
-  e.hp = hit->hp;
-  e.maxHp = hit->maxHp;
+  ActorDamagedEvent e = damagedEventOf(victimId, *hit);
   e.sourceActorId = attacker.id;
   e.element = std::string(damage_element::name(element));
-  e.mana = hit->mana;
-  e.maxMana = hit->maxMana;
-  e.manaPaid = hit->manaPaid;
-  e.magicShieldActive = hit->magicShieldActive;
   e.denyDeathProc = hit->denyDeathProc;
   r.events.push_back(makeEvent(std::move(e)));
   append(r.events, CombatAuthority::_pvpFightStatusEvents(attacker.id, world, victimId));
@@ -431,16 +423,8 @@ SimEvents ThornsReflect::fromActorVictim(int64_t damage, const HeadlessActor& vi
     const auto hit = ports.applyActorHit(*attackerActorId, reflected, {true, true, victim.id, 0});
     if (!hit) return {};
     creditThorns(world, victim.id, hit->damageDealt);
-    ActorDamagedEvent e;
-    e.actorId = *attackerActorId;
-    e.damageDealt = hit->damageDealt;
-    e.hp = hit->hp;
-    e.maxHp = hit->maxHp;
+    ActorDamagedEvent e = damagedEventOf(*attackerActorId, *hit);
     e.sourceActorId = victim.id;
-    e.mana = hit->mana;
-    e.maxMana = hit->maxMana;
-    e.manaPaid = hit->manaPaid;
-    e.magicShieldActive = hit->magicShieldActive;
     return {makeEvent(std::move(e))};
   }
   if (attackerEntityId != 0) {

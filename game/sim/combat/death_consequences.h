@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_state_fwd.h"
 
 namespace vorthune {
+
+struct HeadlessInventoryEntry;
 
 class Rng;
 

@@ -1,4 +1,5 @@
 #include "sim/combat/death_marker.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 

@@ -11,6 +11,7 @@
 #include "sim/items/item_ports.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/event_combat.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 

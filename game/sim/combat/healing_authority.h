@@ -1,10 +1,12 @@
 #pragma once
 // A player drinks a healing item from the bag. Refusals are silent (no
 // events, nothing changed): a full player keeps the potion.
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "sim/protocol/intent_combat.h"
-#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_state_fwd.h"
 
 namespace vorthune {
 

@@ -40,12 +40,7 @@ void HeadlessWorldCombatPorts::forEachMonsterOnFloorIn(int64_t floorId, const Pr
 
 std::optional<ActorHitApply> HeadlessWorldCombatPorts::applyActorHit(const std::string& actorId, int64_t damage,
                                                                      const ActorHitOptions& o) {
-  HeadlessDungeonState::HitOptions h;
-  h.nonLethal = o.nonLethal;
-  h.sharedFateRedirect = o.sharedFateRedirect;
-  h.sourceActorId = o.sourceActorId;
-  h.sourceEntityId = o.sourceEntityId;
-  return _w.applyActorHit(actorId, damage, h);
+  return _w.applyActorHit(actorId, damage, o);
 }
 
 int64_t HeadlessWorldCombatPorts::applyMonsterDamage(int64_t entityId, int64_t damage, bool sharedFate) {

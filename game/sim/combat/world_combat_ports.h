@@ -7,6 +7,7 @@
 
 #include "sim/combat/combat_ports.h"
 #include "sim/combat/combat_state.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 

@@ -9,15 +9,7 @@ namespace vorthune {
 
 inline ActorDamagedEvent monsterHitEvent(const std::string& actorId, const ActorHitApply& hit, int64_t sourceEntityId,
                                          std::string element) {
-  ActorDamagedEvent e;
-  e.actorId = actorId;
-  e.damageDealt = hit.damageDealt;
-  e.hp = hit.hp;
-  e.maxHp = hit.maxHp;
-  e.mana = hit.mana;
-  e.maxMana = hit.maxMana;
-  e.manaPaid = hit.manaPaid;
-  e.magicShieldActive = hit.magicShieldActive;
+  ActorDamagedEvent e = damagedEventOf(actorId, hit);
   e.denyDeathProc = hit.denyDeathProc;
   e.sourceEntityId = sourceEntityId;
   e.element = std::move(element);

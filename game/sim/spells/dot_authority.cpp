@@ -207,17 +207,9 @@ struct Ticker {
 SimEventPtr DotAuthority::actorTickEvent(const std::string& victimId, const ActorHitApply& hit,
                                          const std::optional<std::string>& source, const char* element,
                                          const char* status, double statusSeconds, std::optional<int64_t> spellId) {
-  ActorDamagedEvent e;
-  e.actorId = victimId;
-  e.damageDealt = hit.damageDealt;
-  e.hp = hit.hp;
-  e.maxHp = hit.maxHp;
-  e.mana = hit.mana;
-  e.maxMana = hit.maxMana;
+  ActorDamagedEvent e = damagedEventOf(victimId, hit);
   e.sourceActorId = source;
   e.element = element;
-  e.manaPaid = hit.manaPaid;
-  e.magicShieldActive = hit.magicShieldActive;
   if (status) e.statusKind = status;
   e.statusSeconds = status ? dot_detail::clampTimer(statusSeconds) : 0.0;
   e.spellId = spellId;

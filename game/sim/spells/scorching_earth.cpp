@@ -93,17 +93,9 @@ void deliver(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, Scorc
       if (bump(z.hitCounts, "actor:" + id) == 5 && state.applyIncomingStunToActor(id, 2.0, false, true)) stunned = true;
     }
     if (slows && a) a->applySlow(slowSeconds, slowFactor);
-    ActorDamagedEvent e;
-    e.actorId = id;
-    e.damageDealt = hit->damageDealt;
-    e.hp = hit->hp;
-    e.maxHp = hit->maxHp;
-    e.mana = hit->mana;
-    e.maxMana = hit->maxMana;
+    ActorDamagedEvent e = damagedEventOf(id, *hit);
     e.sourceActorId = z.ownerActorId;
     e.element = z.element;
-    e.manaPaid = hit->manaPaid;
-    e.magicShieldActive = hit->magicShieldActive;
     if (stunned) {
       e.statusKind = "stun";
     } else if (slows) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/combat/combat_ports.h"
+#include "sim/protocol/event_combat.h"
 #include "sim/protocol/intent_combat.h"
 
 namespace vorthune {

@@ -5,6 +5,7 @@
 #include "imports/creature_balance.h"
 #include "sim/items/boss_loot_rules.h"
 #include "sim/protocol/event_items.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 

@@ -11,7 +11,7 @@
 
 #include "sim/items/loot_authority.h"
 #include "sim/protocol/intent_movement.h"
-#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_state_fwd.h"
 
 namespace vorthune {
 

@@ -245,15 +245,7 @@ int64_t HeadlessDungeonState::shareDamageWithGuardian(const std::string& guardia
   hit.sourceEntityId = sourceEntityId;
   hit.sharedFateRedirect = false;
   if (auto r = applyActorHit(guardianId, std::max<int64_t>(taken, 1), hit); r && r->damageDealt > 0) {
-    ActorDamagedEvent e;
-    e.actorId = guardianId;
-    e.damageDealt = r->damageDealt;
-    e.hp = r->hp;
-    e.maxHp = r->maxHp;
-    e.mana = r->mana;
-    e.maxMana = r->maxMana;
-    e.manaPaid = r->manaPaid;
-    e.magicShieldActive = r->magicShieldActive;
+    ActorDamagedEvent e = damagedEventOf(guardianId, *r);
     e.denyDeathProc = r->denyDeathProc;
     pendingUniqueProcEvents.push_back(makeEvent(std::move(e)));
   }

@@ -21,7 +21,6 @@
 #include "sim/protocol/event.h"
 #include "sim/door_authority.h"
 #include "sim/protocol/event_records.h"
-#include "sim/items/ground_loot.h"
 #include "sim/world/floor_authority_map.h"
 #include "sim/world/floor_collision_store.h"
 #include "sim/world/headless_game_data.h"
@@ -30,25 +29,22 @@
 #include "sim/world_rates.h"
 #include "sim/world/floor_occupancy_grid.h"
 #include "sim/world/floor_walk_test.h"
+#include "sim/world/actor_snapshot.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_instance_shard.h"
+#include "sim/world/world_state_fwd.h"
 #include "sim/world/instance_mini_shard.h"
 #include "sim/world/tile_overlay_map.h"
+#include "sim/world/world_combat_part.h"
+#include "sim/world/world_loot_part.h"
+#include "sim/world/world_monster_part.h"
 #include "sim/world/headless_rule_ports.h"
-#include "sim/spells/spell_world_state.h"
-#include "sim/progression/unique_proc_state.h"
-#include "sim/progression/outfit_ledger.h"
-#include "sim/world/monster_table.h"
-#include "sim/monsters/monster_world_records.h"
-#include "sim/items/boss_loot_rules.h"
-#include "sim/items/loot_rolls.h"
 #include "sim/items/offer_altars.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/combat/actor_hit_apply.h"
-#include "sim/progression/combat_sheet.h"
 #include "sim/progression/combat_skills.h"
 #include "sim/protocol/intent_movement.h"
-#include "sim/protocol/loot_filter_config.h"
 #include "sim/map_signs.h"
 #include "sim/respawn_destinations.h"
 #include "sim/travel_authority.h"
@@ -76,40 +72,13 @@ class LootAuthority;
 struct LootAuthorityPorts;
 }  // namespace items
 
-// Read-only copy of an actor handed out through the ports.
-struct ActorSnapshot {
-  std::string actorId;
-  int64_t floorId = 0;
-  double worldX = 0;
-  double worldY = 0;
-  std::optional<int64_t> hp;
-  std::optional<int64_t> maxHp;
-  double physicalResistancePercent = 0;
-  int64_t armor = 0;
-  friend bool operator==(const ActorSnapshot&, const ActorSnapshot&) = default;
-};
-
-// One open dungeon instance inside the world model.
-struct HeadlessInstanceShard {
-  InstanceMiniShard shard;
-  std::map<int64_t, std::vector<DungeonStair>> stairsByFloor;
-  std::optional<DungeonStair> pendingExitLink;
-  // The travel rules' view of the generated floors; set once they exist.
-  std::optional<TravelGeneratedInstance> generated;
-  bool entered = false;
-
-  const std::string& id() const { return shard.instanceId; }
-  const HeadlessInstanceState& state() const { return shard.state; }
-};
-
 enum class ActorOccupancySync { spawn, teleport, respawn, pull, reconcile };
-
-using SimEvents = std::vector<SimEventPtr>;
-
 
 class CombatAuthorityPortsBase;
 
-class HeadlessDungeonState {
+// The families' records and fields live in their parts (world_*_part.h);
+// the rules' doors are declared here.
+class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, public WorldCombatPart {
  public:
   static constexpr int64_t kFirstEntityId = 1000;
   static constexpr double kInterestRadiusSquared = 589824;  // 48 tiles of 16 units
@@ -478,12 +447,10 @@ class HeadlessDungeonState {
 
   // --- Fields --------------------------------------------------------------
   InsertionOrderedMap<std::string, HeadlessActor> actors;
-  MonsterTable monsters;
   InsertionOrderedSet<std::string> virtualPlayerIds;
   InsertionOrderedMap<std::string, std::string> virtualPlayerOpponents;
   InsertionOrderedMap<std::string, std::string> virtualPlayerOwners;
   int64_t nextVirtualPlayerNumber = 1;
-  InsertionOrderedMap<std::string, LootFilterConfig> parkedLootFilters;
   InsertionOrderedMap<std::string, HeadlessInstanceShard> instanceShards;
   std::optional<std::string> focusedShardId;
   InsertionOrderedMap<std::string, double> completionCooldowns;
@@ -496,40 +463,22 @@ class HeadlessDungeonState {
   double worldSeconds = 0;
   int64_t xpBonusPercent = 0;
   int64_t dropBonusPercent = 0;
-  bool liveMonstersRegistered = false;
   // Loot rolls, boss loot, monster heal and ranged intervals, arena, event.
   Rng random;
   // The default combat source: NPC and monster ticks, gambles, death drops.
   Rng combatRandom;
   // Rain per land (seeded from the world's seed when one is given).
   WeatherState weather;
-  items::GroundLootStore groundLoot;
 
   // Per-floor tables: this world's own copies of the shared ones.
-  PerFloor<MapSpawnNode> spawnNodesByFloor;
   PerFloor<items::OfferAltair> offerAltairsByFloor;
   PerFloor<items::SummonAltair> summonAltairsByFloor;
   PerFloor<HiddenPocket> hiddenPocketsByFloor;
   InsertionOrderedMap<std::string, HiddenPocketVisit> hiddenPocketVisits;
   double hiddenPocketTickAccumulator = 0;
 
-  SimEvents pendingDoorEvents;
-  SimEvents pendingDeathEvents;
-  SimEvents pendingDespawnEvents;
-  SimEvents pendingCombatStatusEvents;
-  SimEvents pendingStunProtectionEvents;
-  SimEvents pendingEotEndEvents;
-  SimEvents pendingUniqueProcEvents;
-  SimEvents pendingOverhealShieldEvents;
-
-
   // --- Hits on players and monsters ----------------------------------------
-  struct HitOptions {
-    bool nonLethal = false;
-    bool sharedFateRedirect = true;
-    std::optional<std::string> sourceActorId;
-    int64_t sourceEntityId = 0;
-  };
+  using HitOptions = ActorHitOptions;
   // None for an unknown victim, no damage, or damage the defender reduced
   // to nothing; the unchanged result when the hit is ignored or absorbed.
   std::optional<ActorHitApply> applyActorHit(const std::string& actorId, int64_t damage, const HitOptions& options);
@@ -549,19 +498,8 @@ class HeadlessDungeonState {
   // a surviving hit leaves the player low.
   int64_t applyLastStandReduction(const HeadlessActor& actor, int64_t damage) const;
   void maybeTriggerLastStand(HeadlessActor& actor);
-  // Damage monsters took in the current combat tick.
-  int64_t damagedThisTick = 0;
-  // Unique rebirth cooldowns by account key (world seconds when ready).
-  InsertionOrderedMap<std::string, double> rebirthReadyAt;
-  // Last Stand buffs and cooldowns (and the other unique accessory timers).
-  UniqueAccessoryProcState uniqueAccessoryProcs;
 
   // --- Healing, shields, crowd control and grants ---------------------------
-  struct HealOptions {
-    double overhealShieldSeconds = 10.0;
-    bool overhealToShield = false;
-    std::optional<std::string> sourceActorId;
-  };
   int64_t healActor(const std::string& actorId, int64_t amount, const HealOptions& options);
   int64_t healActor(const std::string& actorId, int64_t amount) { return healActor(actorId, amount, HealOptions{}); }
   int64_t grantOverhealShield(const std::string& actorId, int64_t amount, double durationSeconds = 10.0);
@@ -593,9 +531,6 @@ class HeadlessDungeonState {
     combatSheets.set(actorId, std::move(sheet));
     ++combatSheetRevision;
   }
-  // Bumped by every setCombatSheet: what read a sheet (or its address) knows
-  // when to read it again.
-  uint64_t combatSheetRevision = 0;
   CombatSheetSnapshot defaultCombatSheet(const std::string& actorId) const;
   // In-process tests and the headless harness only: a connection's sheet is
   // rebuilt from server state, never taken from the client.
@@ -613,31 +548,6 @@ class HeadlessDungeonState {
   SimEvents tickCombatStatus(double dt);
 
   // --- Monsters -------------------------------------------------------------
-  struct MonsterSpawn {
-    MonsterAiType ai = MonsterAiType::melee;
-    int64_t armor = 0;
-    int64_t attackRangeTiles = 1;
-    int64_t damage = 0;
-    int64_t experienceReward = 0;
-    double speed = 0;
-    int64_t floorId = 0;
-    std::vector<MonsterHealingSpell> healingSpells;
-    int64_t hp = 1;
-    std::optional<int64_t> kiteDistanceTiles;
-    std::string name;
-    std::vector<MonsterRangedAttack> rangedAttacks;
-    CreatureResistanceSheet resistances;
-    int64_t spriteId = 0;
-    std::optional<double> targetSwitchIntervalSeconds;
-    int64_t tileX = 0, tileY = 0;
-    MonsterDisposition disposition;
-    std::optional<int64_t> entityId;
-    std::optional<double> homeWorldX, homeWorldY;
-    std::optional<int64_t> maxHp;
-    double noTargetSeconds = 0, roamIdleSeconds = 0, targetSwitchRemainingSeconds = 0;
-    std::optional<std::string> spawnNodeKey;
-    std::optional<std::vector<int64_t>> specialSpellIds;
-  };
   // The spawn of a creature from its catalogue row (defaults without one).
   static MonsterSpawn spawnFromBalance(const CreatureBalanceEntry* row, int64_t creatureId);
   // Throws std::logic_error "Monster entity id <id> is already registered".
@@ -654,9 +564,6 @@ class HeadlessDungeonState {
   void reconcileMonsterOccupancy(int64_t entityId);
   void clearMonsterOccupancy(int64_t entityId);
   bool trySyncMonsterOccupancy(int64_t entityId);
-  struct LiveMonsterTile {
-    int64_t entityId = 0, floorId = 0, tileX = 0, tileY = 0;
-  };
   void syncLiveMonsterOccupants(const std::vector<LiveMonsterTile>& live);
   bool tryMoveMonsterToTile(int64_t entityId, int64_t tileX, int64_t tileY);
   bool canMonsterWalkTile(int64_t floorId, int64_t x, int64_t y, std::optional<int64_t> exceptMonsterId,
@@ -672,59 +579,26 @@ class HeadlessDungeonState {
   bool actorEngagedWithMonsters(const HeadlessActor& actor) const;
   bool actorInCombat(const HeadlessActor& actor) const;
   MonsterHealRuntime& runtimeFor(const HeadlessMonsterSnapshot& monster);
-  // Ward rings monsters may not enter (none: no wards).
-  std::function<bool(int64_t floorId, int64_t x, int64_t y)> wardBlocksMonster;
-  // Quest masters' sanctuaries of the activity rules (none: none).
-  std::function<bool(int64_t floorId, int64_t x, int64_t y)> questMasterSanctuary;
-
 
   // --- Spawn nodes ----------------------------------------------------------
-  struct PendingSpawnNodeRespawn {
-    std::string nodeKey;
-    int64_t floorId = 0;
-    int64_t nodeIndex = 0;
-    double remainingSeconds = 0;
-  };
   // Replaces a floor's nodes; the next spawn-node tick populates it afresh.
   void setSpawnNodes(int64_t floorId, std::vector<MapSpawnNode> nodes);
   SimEvents tickSpawnNodes(double dt);
   bool spawnNodeHasLiveMonster(const std::string& key) const { return monsters.liveWithNodeKey(key); }
   bool hasPendingSpawnNodeRespawn(const std::string& key) const;
-  // Quest-master hints: a living monster of the creature on the floor, else
-  // the seconds until the soonest pending respawn of its nodes there (none
-  // when no node of it waits).
-  struct SpawnStatus {
-    bool alive = false;
-    std::optional<double> secondsUntilRespawn;
-    friend bool operator==(const SpawnStatus&, const SpawnStatus&) = default;
-  };
   SpawnStatus spawnStatusOf(int64_t floorId, int64_t creatureId) const;
   const MapSpawnNode* spawnNodeForKey(const std::string& key) const;
   void queueSpawnNodeRespawn(const HeadlessMonsterSnapshot& monster);
-  // Generated floors are planned once, when their instance opens.
-  struct PlannedInstanceFloor {
-    int64_t floorId = 0;
-    const GeneratedFloorData* data = nullptr;
-    std::vector<int64_t> creatureIds;
-    int64_t monstersPerZone = 0;
-  };
   SimEvents spawnInstanceMonsters(const HeadlessInstanceShard& shard, const std::vector<PlannedInstanceFloor>& floors,
                                   int64_t seed);
   // Throws std::logic_error "Planned spawn sprite <id> not allowed on floor <floor>".
   SimEventPtr spawnPlannedMonster(int64_t floorId, const PlannedMonster& plan);
-
-  InsertionOrderedSet<int64_t> bootstrappedSpawnFloors;
-  std::vector<PendingSpawnNodeRespawn> pendingSpawnNodeRespawns;
-  InsertionOrderedMap<std::string, int64_t> spawnNodeOccupants;
-  double outOfSeasonSweepAccumulator = 0;
-  InsertionOrderedSet<int64_t> instanceBossEntityIds;
 
   // --- Monster world capture and restore -------------------------------------
   SavedMonsterWorld captureMonsterWorld(int64_t nowEpochMs) const;
   // Adds the saved world once; a second call changes nothing (a WARN).
   void restoreMonsterWorld(const SavedMonsterWorld& world, std::optional<int64_t> nowEpochMs = std::nullopt);
   void registerLiveMonsters(const std::vector<LiveMonsterSeed>& seeds);
-  bool monsterWorldRestored = false;
 
   // --- Ground loot ----------------------------------------------------------
   // True when the pile merged into a coin pile already on its tile.
@@ -737,11 +611,6 @@ class HeadlessDungeonState {
   SimEvents applyDropItem(const DropItemIntent& intent);
   SimEvents applyDropEquippedItem(const DropEquippedItemIntent& intent);
   SimEvents spawnGroundLootFromStack(int64_t floorId, int64_t tileX, int64_t tileY, const HeadlessInventoryEntry& entry);
-  struct CurrencyPileOptions {
-    std::vector<std::string> owners;
-    std::optional<double> ownedUntilSimSeconds;
-    bool playerDropped = false;
-  };
   SimEvents spawnGroundCurrencyPile(const items::CurrencyDrop& drop, int64_t floorId, int64_t tileX, int64_t tileY,
                                     const CurrencyPileOptions& options);
   std::vector<items::GroundLootSnapshot> nearbyLoot(const std::string& actorId) const;
@@ -751,19 +620,10 @@ class HeadlessDungeonState {
   LootFilterConfig lootFilterFor(const std::string& actorId) const;
   std::string nextLootKey();
 
-  double lootSweepAccumulator = 0;
-  InsertionOrderedSet<std::string> playerDroppedLootKeys;
-  InsertionOrderedMap<std::string, double> lootOwnershipEnds;
-  int64_t nextLootNumber = 1;
-
   // --- Monster death loot ---------------------------------------------------
   SimEvents applyMonsterDeathLoot(const EntityKilledEvent& kill,
                                   const InsertionOrderedMap<std::string, int64_t>& damageByActor,
                                   const std::set<std::string>& creditedActorIds);
-  struct MonsterDrops {
-    std::vector<items::CurrencyDrop> coins;
-    std::vector<items::LootDrop> items;
-  };
   MonsterDrops rollMonsterDrops(const HeadlessMonsterSnapshot& monster, const CreatureBalanceEntry* entry,
                                 const HeadlessActor* killer);
   int64_t dropRatePercent() const;
@@ -786,21 +646,6 @@ class HeadlessDungeonState {
                                                          const HeadlessMonsterSnapshot& boss, SimEvents& events,
                                                          const items::BossSummonRecord* summon, int64_t tileX,
                                                          int64_t tileY);
-  // Boss fights, chests and summons (the boss chest rules keep them).
-  items::BossContributionLedger bossContributions;
-  InsertionOrderedMap<std::string, items::BossLootChest> bossChests;
-  InsertionOrderedMap<int64_t, items::BossSummonRecord> bossSummonRecords;
-  // Forge recipe drops of a kill (none: no recipes).
-  std::function<std::vector<int64_t>(HeadlessDungeonState&, const HeadlessActor&, const CreatureBalanceEntry*,
-                                     int64_t floorId)>
-      rollForgeRecipeDrops;
-  // Minions a monster's spell summoned drop nothing (none: no minions).
-  std::function<bool(int64_t entityId)> isSpellMinion;
-  // The monster whose spell summoned a minion (none: no minions); hits on
-  // the minion count toward that monster's boss fight.
-  std::function<std::optional<int64_t>(int64_t entityId)> spellMinionSummonerOf;
-  InsertionOrderedSet<int64_t> deathLootDropped;
-  int64_t nextBossChestNumber = 1;
 
   // --- Bag capacity, grants and the sheet form -----------------------------
   bool canAcceptItem(const std::string& actorId, const items::GroundLootSnapshot& pile,
@@ -818,21 +663,12 @@ class HeadlessDungeonState {
   static boost::json::object snapshotActorInventoryPayload(const HeadlessActor& actor);
   // False (and the bag kept, marked unreadable) when the sheet's rows fail to read.
   static bool readActorInventoryFromSheet(HeadlessActor& actor, const boost::json::object& sheet);
-  // The shop rules' offers (none: no vendor offers anything).
-  std::function<bool(const std::string& vendorId, int64_t classId)> vendorOffers;
 
   // --- Targeting and hostility ---------------------------------------------
   bool isActorProtected(const HeadlessActor* actor) const;
   bool actorCanInitiateHostileAction(const std::string& actorId) const;
   bool actorVsActorHostileAllowed(const std::string& attackerId, bool attackerPvpEnabled, const std::string& victimId,
                                   bool ignorePeacefulProtection = false) const;
-  // Each side's protection as a hit already read it (isActorProtected of
-  // its record): the tile tests are the costly part, and one hit asks them
-  // several times. The hooks are asked as the call above asks them.
-  struct KnownProtection {
-    bool attacker = false;
-    bool victim = false;
-  };
   bool actorVsActorHostileAllowed(const std::string& attackerId, bool attackerPvpEnabled, const std::string& victimId,
                                   KnownProtection known, bool ignorePeacefulProtection = false) const;
   bool actorVsOwnedSummonAllowed(const std::string& attackerId, const std::optional<std::string>& ownerId) const;
@@ -856,32 +692,6 @@ class HeadlessDungeonState {
   std::function<bool(const std::string& actorId)> isAsleepInAutoHunt;
   std::function<bool(const std::string& actorId)> protectsFromOpenWorldPvp;
   HeadlessRulePorts rules;
-  // Outfits earned but not yet reported and open-world engagements; an
-  // actor's entries go when it leaves the world.
-  OutfitAchievementLedger outfitLedger;
-  MonsterHitCredit monsterHitCredit;
-  // Written through setCombatSheet (which counts the revision).
-  InsertionOrderedMap<std::string, CombatSheetSnapshot> combatSheets;
-  std::vector<PendingMonsterRangedImpact> pendingMonsterRangedImpacts;
-  InsertionOrderedMap<int64_t, double> monsterDeathSeenAt;
-  double deadMonsterSweepAccumulator = 0;
-  InsertionOrderedMap<int64_t, MonsterHealRuntime> monsterHealRuntimes;
-  // Monster special spells: per-monster cooldowns, spells in flight, who
-  // summoned which minions, and damage over time on players.
-  InsertionOrderedMap<int64_t, MonsterSpecialSpellRuntime> monsterSpecialSpellRuntimes;
-  std::vector<PendingMonsterSpecialImpact> pendingMonsterSpecialImpacts;
-  MonsterSpellSummonRegistry monsterSpellSummons;
-  MonsterDotBook monsterDots;
-  // Unique-weapon bleeding, started by the attack rules, run by the tick of
-  // effects over time.
-  InsertionOrderedMap<std::string, UniqueBleedingState> actorUniqueBleeds;
-  InsertionOrderedMap<int64_t, UniqueBleedingState> monsterUniqueBleeds;
-  // Owner actor id -> the entity id of its summon.
-  InsertionOrderedMap<std::string, int64_t> summons;
-  // Pending spell impacts, taunts, traps and zones (sim/spells/).
-  SpellWorldState spells;
-  // Tells monster heal seeds apart; the world's unseeded source draws it.
-  std::function<double()> unitRandom;
  private:
   bool inSanctuary(int64_t floorId, int64_t x, int64_t y) const;
   int64_t redirectToSharedFateGuardian(HeadlessActor& actor, int64_t damage, int64_t sourceEntityId);

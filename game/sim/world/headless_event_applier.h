@@ -7,7 +7,7 @@
 // (and, in solo play, the bridge's coordinator events) may reach it, each
 // exactly once, and never an event decoded from a client: a "gained" event
 // applied twice pays twice.
-#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_state_fwd.h"
 
 namespace vorthune {
 

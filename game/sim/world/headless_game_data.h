@@ -14,11 +14,9 @@
 #include "sim/map_spawn_nodes.h"
 #include "sim/world/floor_authority_map.h"
 #include "sim/world/floor_collision_store.h"
+#include "sim/world/per_floor.h"
 
 namespace vorthune {
-
-template <class T>
-using PerFloor = InsertionOrderedMap<int64_t, std::vector<T>>;
 
 struct HeadlessGameData {
   std::shared_ptr<FloorCollisionStore> collision = std::make_shared<FloorCollisionStore>();
