@@ -12,7 +12,7 @@ using SimEventPtr = std::shared_ptr<const SimEvent>;
 using SimEvents = std::vector<SimEventPtr>;
 
 class HeadlessDungeonState;
-struct HeadlessActor;
+class HeadlessActor;
 struct HeadlessMonsterSnapshot;
 struct HeadlessInstanceShard;
 struct ActorSnapshot;
