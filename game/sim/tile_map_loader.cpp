@@ -14,7 +14,7 @@
 namespace vorthune {
 
 LayerMatrix::LayerMatrix(int64_t width, int64_t height)
-    : _width(height > 0 && width > 0 ? width : 0), _height(height > 0 ? height : 0) {
+    : _width(height > 0 && width > 0 ? width : 0), _height(height > 0 && width > 0 ? height : 0) {
   _cells.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height), 0);
 }
 
@@ -46,6 +46,8 @@ CachedFloorMap assembleCachedFloorMap(const boost::json::value& decoded) {
   int64_t height = requireInt(*top, "height");
   // Negative sizes would let -2 x -3 pass the length check as 6.
   if (width < 0 || height < 0) throw TileMapError("Tile map width and height must not be negative");
+  // A map with no cells has no rows either: every pass loops over both sides.
+  if (width == 0 || height == 0) width = height = 0;
   const boost::json::value* layersValue = top->if_contains("layers");
   if (!layersValue || !layersValue->is_array()) typeError("\"layers\" must be a list");
 

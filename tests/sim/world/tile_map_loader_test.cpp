@@ -73,10 +73,20 @@ TEST(TileMapLoader, RefusesMalformedDocuments) {
   EXPECT_EQ(errorOf(R"({"width":-2,"height":-3,"layers":[]})"), "Tile map width and height must not be negative");
 }
 
+// A side of zero makes the map empty whatever the other side says: a map
+// 0 wide and billions high once had the door pass walk every one of its rows.
 TEST(TileMapLoader, ZeroSizedMapsLoad) {
-  CachedFloorMap m = parseTiledMapJson(R"({"width":0,"height":0,"layers":[{"class":"obstacles","data":[]}]})");
-  ASSERT_NE(m.layer("obstacles"), nullptr);
-  EXPECT_TRUE(m.layer("obstacles")->empty());
+  for (const char* size : {R"("width":0,"height":0)", R"("width":0,"height":12222222222)",
+                           R"("width":12222222222,"height":0)"}) {
+    SCOPED_TRACE(size);
+    CachedFloorMap m = parseTiledMapJson(std::string("{") + size + R"(,"layers":[{"class":"obstacles","data":[]}]})");
+    ASSERT_NE(m.layer("obstacles"), nullptr);
+    EXPECT_TRUE(m.layer("obstacles")->empty());
+    EXPECT_EQ(m.layer("obstacles")->width(), 0);
+    EXPECT_EQ(m.layer("obstacles")->height(), 0);
+    EXPECT_EQ(m.width(), 0);
+    EXPECT_EQ(m.height(), 0);
+  }
 }
 
 TEST(WaterSplit, PondWithoutGrassShoreBecomesGround) {
