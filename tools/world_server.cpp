@@ -74,7 +74,7 @@ std::string usage() {
   return "usage: vorthune-world-server --secret-file FILE [--worlds world-1,world-2]\n"
          "  [--capacity WORLD=N]... [--release WORLD=VERSION]... [--address 127.0.0.1]\n"
          "  [--tcp-port 8790] [--ws-port 8791] [--tls-port 8792] [--cert FILE --key FILE]\n"
-         "  [--sheets FILE] [--account-service http://127.0.0.1:8780]\n"
+         "  [--sheets FILE] [--account-service http://127.0.0.1:8780] [--bundle DIR | --empty-worlds]\n"
          "test only: [--test-only-drop-connections-after-ms N] [--test-only-stall-outgoing-after-ms N]\n"
          "  [--test-only-restart-new-epoch-after-ms N] [--test-only-announce-migrate-after-ms N]\n"
          "  [--test-only-fill-world WORLD]...\n";
@@ -103,6 +103,8 @@ Options parseFlags(const std::vector<std::string>& args) {
     else if (flag == "--secret-file") o.secretFile = value();
     else if (flag == "--sheets") o.sheetFile = value();
     else if (flag == "--account-service") o.accountOrigin = value();
+    else if (flag == "--bundle") o.bundleDir = value();
+    else if (flag == "--empty-worlds") o.emptyWorlds = true;
     else if (flag == "--test-only-drop-connections-after-ms") o.dropAfterMs = wholeNumber(flag, value(), 1, kMaxMs);
     else if (flag == "--test-only-stall-outgoing-after-ms") o.stallAfterMs = wholeNumber(flag, value(), 0, kMaxMs);
     else if (flag == "--test-only-restart-new-epoch-after-ms") o.restartAfterMs = wholeNumber(flag, value(), 1, kMaxMs);
@@ -129,6 +131,7 @@ Options parseFlags(const std::vector<std::string>& args) {
   }
   if (o.secretFile.empty()) throw FlagError("--secret-file is required");
   if (o.certFile.empty() != o.keyFile.empty()) throw FlagError("--cert and --key go together");
+  if (o.emptyWorlds && !o.bundleDir.empty()) throw FlagError("--bundle and --empty-worlds exclude each other");
   if (!o.accountOrigin.empty() && !parseOrigin(o.accountOrigin)) {
     throw FlagError("--account-service needs an http or https origin");
   }
@@ -243,11 +246,14 @@ void Connection::endLink() {
   _dropTimer.cancel();
   _stallTimer.cancel();
   if (_link) _link->close();
+  // Whatever the transport holds (its socket) goes with the connection.
+  _transport = {};
 }
 
 // --- the server -----------------------------------------------------------------
 
-WorldServer::WorldServer(Options options, std::string secret, std::function<int64_t()> nowMs)
+WorldServer::WorldServer(Options options, std::string secret, std::function<int64_t()> nowMs,
+                         WorldFactory worldFactory)
     : _options(std::move(options)),
       _auth(std::make_unique<AccountAuth>(std::move(secret),
                                           nowMs ? AccountAuth::Clock([nowMs] { return nowMs() / 1000; })
@@ -277,6 +283,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     c.services = &_services;
     c.allowlist = allowlist;
     c.now = nowMs;
+    c.dungeonFactory = worldFactory;
     shards.push_back(SimShard::create(std::move(c)));
   }
   _sim = SimServer::forWorlds(*_auth, std::move(shards));
@@ -300,7 +307,8 @@ std::vector<std::string> WorldServer::worldLines() const {
   std::vector<std::string> out;
   for (const auto& w : _options.worlds) {
     out.push_back("world " + w.id + " release " + (w.release.empty() ? "any" : w.release) + " capacity " +
-                  std::to_string(w.capacity) + (_options.fullWorlds.count(w.id) ? " (held full)" : ""));
+                  std::to_string(w.capacity) + (_options.emptyWorlds ? " empty" : "") +
+                  (_options.fullWorlds.count(w.id) ? " (held full)" : ""));
   }
   return out;
 }

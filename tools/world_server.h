@@ -47,6 +47,10 @@ struct Options {
   // The account service a character's first sheet comes from (its
   // "/characters" for the player's token); empty: only sheets on file play.
   std::string accountOrigin;
+  // The game's asset bundle the worlds' maps and creatures come from (empty:
+  // the one beside the program); `emptyWorlds` runs worlds without any.
+  std::string bundleDir;
+  bool emptyWorlds = false;
 
   // Test behaviours, all off unless a "--test-only-" flag turns them on.
   int64_t dropAfterMs = 0;             // every connection closed this long after it opened
@@ -71,6 +75,7 @@ std::string usage();
 std::string defaultSheetFile();
 
 // How a transport reaches its far end: one message out, and the end of it.
+// Both are dropped (with whatever they hold) once the connection ends.
 struct Transport {
   std::function<void(const std::string& message)> send;
   std::function<void()> close;
@@ -128,7 +133,10 @@ class WorldServer {
   // `secret`: the account service's signing secret (kept in memory only).
   // Opens the sheet file: a file that cannot be opened or is damaged throws
   // SheetStoreException, and nothing in it is touched.
-  WorldServer(Options options, std::string secret, std::function<int64_t()> nowMs = nullptr);
+  // `worldFactory` builds each world's content (none: an empty world).
+  using WorldFactory = std::function<std::unique_ptr<HeadlessDungeonState>(WorldNeighbours* neighbours)>;
+  WorldServer(Options options, std::string secret, std::function<int64_t()> nowMs = nullptr,
+              WorldFactory worldFactory = nullptr);
   ~WorldServer();
   WorldServer(const WorldServer&) = delete;
   WorldServer& operator=(const WorldServer&) = delete;

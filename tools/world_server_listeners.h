@@ -28,7 +28,8 @@ class Listeners {
 };
 
 // `tls`: the operator's certificate and key; none: a fresh self-signed one.
-// Throws std::runtime_error naming the address and port that cannot be bound.
+// Throws std::runtime_error naming the listener, address and port that cannot
+// be bound.
 std::unique_ptr<Listeners> openListeners(WorldServer& server, std::optional<TlsPem> tls);
 
 }  // namespace vorthune::world_server
