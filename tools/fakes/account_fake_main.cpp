@@ -11,6 +11,7 @@
 // world server's WebSocket port. With --secret-file its tokens are signed
 // with the secret in that file, so that the world server admits them.
 #include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -62,12 +63,17 @@ std::vector<std::string> splitComma(const std::string& text) {
   return out;
 }
 
+// Each of `ids` is "<id>" or "<id>=<capacity>" (70 when not given).
 boost::json::array worldServerWorlds(const WorldServerAddress& at, const std::vector<std::string>& ids,
                                      const std::string& pin) {
   boost::json::array worlds;
-  for (const auto& id : ids) {
+  for (const auto& entry : ids) {
+    const size_t eq = entry.find('=');
+    const std::string id = entry.substr(0, eq);
+    int64_t capacity = 70;
+    if (eq != std::string::npos) capacity = std::max(1, std::atoi(entry.c_str() + eq + 1));
     boost::json::object w{{"shardId", id}, {"host", at.host}, {"tcpPort", at.tcpPort}, {"wsPort", at.wsPort},
-                          {"maxPlayers", 70}, {"region", "local"}};
+                          {"maxPlayers", capacity}, {"region", "local"}};
     if (at.tlsPort > 0 && !pin.empty()) {
       w["direct"] = boost::json::object{{"host", at.host}, {"port", at.tlsPort}, {"certSha256", pin}};
     }
@@ -108,7 +114,7 @@ int main(int argc, char** argv) {
       pin = argv[++i];
     } else {
       std::cerr << "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
-                   "  [--secret-file FILE] [--world-server HOST:TCP:WS[:TLS] [--world-server-worlds a,b]\n"
+                   "  [--secret-file FILE] [--world-server HOST:TCP:WS[:TLS] [--world-server-worlds a=4,b]\n"
                    "  [--world-server-pin SHA256]]\n";
       return 2;
     }
