@@ -4,8 +4,19 @@
 // over https with --tls, the certificate written where --cert names. Its
 // first world has an endpoint of its own on 127.0.0.1:8792 (--ping-port) that
 // takes connections and closes them, so the world list shows a ping.
+//
+// With --world-server HOST:TCP:WS[:TLS] it lists that world server's worlds
+// instead (--world-server-worlds, --world-server-pin for its direct TLS) and
+// forwards WebSocket requests for "/sim?world=<id>" on its own port to the
+// world server's WebSocket port. With --secret-file its tokens are signed
+// with the secret in that file, so that the world server admits them.
 #include <csignal>
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <iostream>
 #include <thread>
 
@@ -13,10 +24,63 @@
 
 #include "account_service_fake.h"
 #include "connect_answering_port.h"
+#include "sim/server/account_auth.h"
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
+
+struct WorldServerAddress {
+  std::string host;
+  int tcpPort = 0, wsPort = 0, tlsPort = 0;
+};
+
+// "HOST:TCP:WS" or "HOST:TCP:WS:TLS"; nothing for anything else.
+std::optional<WorldServerAddress> parseWorldServer(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+    parts.push_back(text.substr(start, colon - start));
+  parts.push_back(text.substr(start));
+  if (parts.size() < 3 || parts.size() > 4 || parts[0].empty()) return std::nullopt;
+  std::vector<int> ports;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    const std::string& p = parts[i];
+    if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int port = std::stoi(p);
+    if (port < 1 || port > 65535) return std::nullopt;
+    ports.push_back(port);
+  }
+  return WorldServerAddress{parts[0], ports[0], ports[1], ports.size() > 2 ? ports[2] : 0};
+}
+
+std::vector<std::string> splitComma(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+    if (comma > start) out.push_back(text.substr(start, comma - start));
+  if (start < text.size()) out.push_back(text.substr(start));
+  return out;
+}
+
+// Each of `ids` is "<id>" or "<id>=<capacity>" (70 when not given).
+boost::json::array worldServerWorlds(const WorldServerAddress& at, const std::vector<std::string>& ids,
+                                     const std::string& pin) {
+  boost::json::array worlds;
+  for (const auto& entry : ids) {
+    const size_t eq = entry.find('=');
+    const std::string id = entry.substr(0, eq);
+    int64_t capacity = 70;
+    if (eq != std::string::npos) capacity = std::max(1, std::atoi(entry.c_str() + eq + 1));
+    boost::json::object w{{"shardId", id}, {"host", at.host}, {"tcpPort", at.tcpPort}, {"wsPort", at.wsPort},
+                          {"maxPlayers", capacity}, {"region", "local"}};
+    if (at.tlsPort > 0 && !pin.empty()) {
+      w["direct"] = boost::json::object{{"host", at.host}, {"port", at.tlsPort}, {"certSha256", pin}};
+    }
+    worlds.push_back(std::move(w));
+  }
+  return worlds;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -24,6 +88,8 @@ int main(int argc, char** argv) {
   options.tls = false;
   options.port = 8780;
   int pingPort = 8792;
+  std::string secretFile, worldIds = "world-1,world-2", pin;
+  std::optional<WorldServerAddress> worldServer;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--tls") {
@@ -34,15 +100,58 @@ int main(int argc, char** argv) {
       options.port = std::atoi(argv[++i]);
     } else if (arg == "--ping-port" && i + 1 < argc) {
       pingPort = std::atoi(argv[++i]);
+    } else if (arg == "--secret-file" && i + 1 < argc) {
+      secretFile = argv[++i];
+    } else if (arg == "--world-server" && i + 1 < argc) {
+      worldServer = parseWorldServer(argv[++i]);
+      if (!worldServer) {
+        std::cerr << "vorthune-account-fake: --world-server takes HOST:TCP:WS[:TLS]\n";
+        return 2;
+      }
+    } else if (arg == "--world-server-worlds" && i + 1 < argc) {
+      worldIds = argv[++i];
+    } else if (arg == "--world-server-pin" && i + 1 < argc) {
+      pin = argv[++i];
     } else {
-      std::cerr << "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n";
+      std::cerr << "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
+                   "  [--secret-file FILE] [--world-server HOST:TCP:WS[:TLS] [--world-server-worlds a=4,b]\n"
+                   "  [--world-server-pin SHA256]]\n";
       return 2;
     }
+  }
+  std::string secret;
+  if (!secretFile.empty()) {
+    try {
+      secret = vorthune::AccountAuth::secretFromFile(secretFile);
+    } catch (const std::exception& e) {
+      std::cerr << "vorthune-account-fake: " << e.what() << "\n";
+      return 2;
+    }
+  }
+  if (worldServer) {
+    const WorldServerAddress target = *worldServer;
+    options.forward = [target](const fakes::ServedRequest& r) -> std::optional<fakes::ForwardTarget> {
+      if (r.path() != "/sim" || r.query("world").empty()) return std::nullopt;
+      return fakes::ForwardTarget{target.host, target.wsPort};
+    };
   }
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   try {
     fakes::AccountServiceFake service(options);
+    if (!secret.empty()) service.signTokensWith(std::exchange(secret, std::string()));
+    if (worldServer) {
+      // The world server's worlds, and nothing of the stand-in list below.
+      service.setClusters(boost::json::array{boost::json::object{{"id", "default"}, {"name", "Local"},
+                                                                 {"default", true}, {"status", "online"},
+                                                                 {"worlds", int64_t(splitComma(worldIds).size())},
+                                                                 {"players", 0}, {"maxPlayers", 70}}});
+      service.setWorlds(worldServerWorlds(*worldServer, splitComma(worldIds), pin));
+      std::cout << "account service on " << service.origin() << ", worlds of " << worldServer->host << ":"
+                << worldServer->tcpPort << "/" << worldServer->wsPort << std::endl;
+      while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return 0;
+    }
     fakes::ConnectAnsweringPort pingTarget(pingPort);
     // Three clusters so that the cluster page shows: the default one, one
     // behind its own (loopback) origin that serves the same worlds, and one

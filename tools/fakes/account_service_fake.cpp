@@ -92,9 +92,20 @@ std::string AccountServiceFake::addAccount(const std::string& username, const st
   return id;
 }
 
-std::string AccountServiceFake::issueToken(const std::string& accountId) {
-  const std::string token = randomHex(24);
+std::string AccountServiceFake::newToken(const std::string& accountId) const {
+  // Signed, a world server that shares the secret admits its bearer.
+  if (_signer) return _signer->issueToken(accountId, "fake-" + randomHex(8));
+  return randomHex(24);
+}
+
+void AccountServiceFake::signTokensWith(std::string secret) {
   std::lock_guard lock(_m);
+  _signer = std::make_unique<vorthune::AccountAuth>(std::move(secret));
+}
+
+std::string AccountServiceFake::issueToken(const std::string& accountId) {
+  std::lock_guard lock(_m);
+  const std::string token = newToken(accountId);
   _tokenHashes.emplace_back(sha256Hex(token), accountId);
   return token;
 }
@@ -192,7 +203,7 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
     Account* a = byName(text(body, "username"));
     if (!a || !sameSecret(a->passwordHash, hashPassword(a->salt, text(body, "password"))))
       return error(401, "invalid credentials");
-    const std::string token = randomHex(24);
+    const std::string token = newToken(a->id);
     _tokenHashes.emplace_back(sha256Hex(token), a->id);
     return reply(200, {{"token", token}, {"accountId", a->id}, {"username", a->username},
                        {"chatTermsAccepted", a->chatTermsAccepted}});
@@ -209,7 +220,7 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
     a.email = text(body, "email");
     a.salt = randomHex(16);
     a.passwordHash = hashPassword(a.salt, password);
-    const std::string token = randomHex(24);
+    const std::string token = newToken(a.id);
     _tokenHashes.emplace_back(sha256Hex(token), a.id);
     json::object out{{"token", token}, {"accountId", a.id}, {"username", a.username}};
     _accounts[a.id] = std::move(a);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "loopback_server.h"
+#include "sim/server/account_auth.h"
 
 namespace fakes {
 
@@ -41,6 +42,9 @@ class AccountServiceFake {
                          const std::string& role = "player", int64_t vyreCoins = 0);
   // A token for the account as login would issue it.
   std::string issueToken(const std::string& accountId);
+  // From now on tokens are session tokens signed with the secret, as the
+  // account service signs them for its world servers.
+  void signTokensWith(std::string secret);
   void revokeAllTokens();
   void setClusters(boost::json::array clusters);
   void setWorlds(boost::json::array worlds);
@@ -70,6 +74,7 @@ class AccountServiceFake {
   Account* byName(const std::string& username);
   Account* byCharacterName(const std::string& name);
   std::string hashPassword(const std::string& salt, const std::string& password) const;
+  std::string newToken(const std::string& accountId) const;
 
   std::mutex _m;
   std::map<std::string, Account> _accounts;  // by id
@@ -78,6 +83,7 @@ class AccountServiceFake {
   std::deque<CannedReply> _canned;
   std::vector<ServedRequest> _seen;
   int64_t _nextId = 1;
+  std::unique_ptr<vorthune::AccountAuth> _signer;
   std::unique_ptr<LoopbackServer> _server;
 };
 

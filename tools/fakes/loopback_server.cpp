@@ -1,9 +1,11 @@
 #include "loopback_server.h"
 
+#include <netdb.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <boost/beast/ssl.hpp>
 #include <cctype>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace fakes {
@@ -164,6 +167,8 @@ LoopbackServer::~LoopbackServer() {
   _stop = true;
   _stall = false;
   _thread.join();
+  // The accepting thread is gone: no tunnel starts after this.
+  for (auto& t : _tunnels) t.join();
   if (_ownsCertFile) {
     std::error_code ignored;
     std::filesystem::remove(_certFile, ignored);
@@ -176,9 +181,14 @@ std::string LoopbackServer::origin() const {
 
 namespace {
 
+using Forwarder = std::function<void(ForwardTarget, std::string head)>;
+
+// Answers one request; or, when `forward` picks a target for it, hands the
+// request's bytes (and any that followed) to `onForward` unanswered.
 template <class Stream>
 void answerOne(Stream& stream, const LoopbackServer::Handler& handler, const std::atomic<bool>& stall,
-               const std::atomic<bool>& stop) {
+               const std::atomic<bool>& stop, const LoopbackServerOptions* forward = nullptr,
+               const Forwarder& onForward = nullptr) {
   beast::error_code ec;
   beast::flat_buffer buf;
   http::request_parser<http::string_body> parser;
@@ -191,6 +201,14 @@ void answerOne(Stream& stream, const LoopbackServer::Handler& handler, const std
   seen.target = std::string(req.target());
   for (const auto& f : req) seen.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
   seen.body = std::move(req.body());
+  if (forward && forward->forward && onForward) {
+    if (auto target = forward->forward(seen)) {
+      std::ostringstream head;
+      head << req.base() << seen.body << beast::buffers_to_string(buf.data());
+      onForward(std::move(*target), head.str());
+      return;
+    }
+  }
   ServedResponse answer;
   try {
     answer = handler(seen);
@@ -233,10 +251,74 @@ void LoopbackServer::serve() {
       answerOne(stream, _handler, _stall, _stop);
       stream.shutdown(ec);
     } else {
-      answerOne(sock, _handler, _stall, _stop);
-      sock.shutdown(tcp::socket::shutdown_both, ec);
+      bool forwarded = false;
+      answerOne(sock, _handler, _stall, _stop, &_options, [&](ForwardTarget target, std::string head) {
+        forwarded = true;
+        startTunnel(sock.release(), std::move(target), std::move(head));
+      });
+      if (!forwarded) sock.shutdown(tcp::socket::shutdown_both, ec);
     }
   }
+}
+
+namespace {
+
+bool sendAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+int connectTo(const ForwardTarget& target) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(target.host.c_str(), std::to_string(target.port).c_str(), &hints, &found) != 0) return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+    if (fd >= 0 && ::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  return fd;
+}
+
+}  // namespace
+
+void LoopbackServer::startTunnel(int clientFd, ForwardTarget target, std::string head) {
+  std::lock_guard lock(_tunnelsMutex);
+  _tunnels.emplace_back([this, clientFd, target = std::move(target), head = std::move(head)] {
+    const int upstream = connectTo(target);
+    if (upstream < 0) {
+      const char refusal[] = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      (void)sendAll(clientFd, refusal, sizeof refusal - 1);
+      ::close(clientFd);
+      return;
+    }
+    struct timeval none{0, 0};
+    setsockopt(clientFd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+    bool open = sendAll(upstream, head.data(), head.size());
+    char chunk[16384];
+    while (open && !_stop) {
+      pollfd fds[2] = {{clientFd, POLLIN, 0}, {upstream, POLLIN, 0}};
+      if (::poll(fds, 2, 100) < 0) break;
+      for (int i = 0; i < 2 && open; ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t n = ::recv(fds[i].fd, chunk, sizeof chunk, 0);
+        open = n > 0 && sendAll(fds[1 - i].fd, chunk, size_t(n));
+      }
+    }
+    ::close(upstream);
+    ::close(clientFd);
+  });
 }
 
 }  // namespace fakes

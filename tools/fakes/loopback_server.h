@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,12 +35,22 @@ struct ServedResponse {
   std::string body;
 };
 
+// Where a forwarded connection goes.
+struct ForwardTarget {
+  std::string host;
+  int port = 0;
+};
+
 struct LoopbackServerOptions {
   bool tls = true;
   int port = 0;  // 0: any free port
   // Where the certificate (PEM) is written for clients to trust; empty: a
   // temporary file removed with the server.
   std::filesystem::path certFile;
+  // Plain http only: a request this gives a target for is not answered; the
+  // connection, that request first, is joined to the target byte for byte
+  // (a WebSocket upgrade meant for another server) until either end closes.
+  std::function<std::optional<ForwardTarget>(const ServedRequest&)> forward;
 };
 
 class LoopbackServer {
@@ -58,6 +70,7 @@ class LoopbackServer {
 
  private:
   void serve();
+  void startTunnel(int clientFd, ForwardTarget target, std::string head);
   struct Impl;
   std::unique_ptr<Impl> _impl;
   Handler _handler;
@@ -68,6 +81,8 @@ class LoopbackServer {
   std::atomic<bool> _stall{false};
   std::atomic<bool> _stop{false};
   std::thread _thread;
+  std::mutex _tunnelsMutex;
+  std::vector<std::thread> _tunnels;
 };
 
 }  // namespace fakes

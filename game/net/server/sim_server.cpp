@@ -1,5 +1,6 @@
 #include "net/server/sim_server.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
 
 #include "core/json.h"
@@ -134,6 +135,20 @@ SimServer::SimServer(AccountAuth& auth, std::shared_ptr<SimShard> shard) : _auth
   }
 }
 
+std::unique_ptr<SimServer> SimServer::forWorlds(AccountAuth& auth, std::vector<std::shared_ptr<SimShard>> worlds) {
+  if (worlds.empty()) throw std::invalid_argument("a world server needs at least one world");
+  auto server = std::make_unique<SimServer>(auth, nullptr);
+  for (auto& world : worlds) {
+    if (std::find(server->_worldIds.begin(), server->_worldIds.end(), world->shardId()) != server->_worldIds.end()) {
+      throw std::invalid_argument("world listed twice: " + world->shardId());
+    }
+    server->_worldIds.push_back(world->shardId());
+    server->_registry.registerShard(std::move(world));
+  }
+  server->_defaultShardId = server->_worldIds.front();
+  return server;
+}
+
 SimServer::~SimServer() {
   *_alive = false;
   // A link that outlives its server is closed: nothing reaches a dead world.
@@ -146,13 +161,15 @@ SimServer::~SimServer() {
 
 std::shared_ptr<SimShard> SimServer::shard() const {
   if (_shard) return _shard;
+  if (!_worldIds.empty()) return const_cast<SimShardRegistry&>(_registry).shardFor(_worldIds.front());
   return const_cast<SimShardRegistry&>(_registry).shardFor("coop");
 }
 
-SimServer::Link SimServer::connectLink(std::function<void()> onClosed, SimSend send) {
+SimServer::Link SimServer::connectLink(std::function<void()> onClosed, SimSend send, std::string world) {
   auto client = std::make_shared<LinkClient>();
   client->id = _nextLinkId++;
   client->send = std::move(send);
+  client->world = std::move(world);
   std::weak_ptr<LinkClient> weak = client;
   std::weak_ptr<bool> alive = _alive;
   client->onClose = [this, weak, alive, onClosed = std::move(onClosed)] {
@@ -175,7 +192,23 @@ void SimServer::removeLinkClient(const std::shared_ptr<LinkClient>& client) {
 
 std::shared_ptr<SimShard> SimServer::shardForClient(const LinkClient& client) {
   if (client.connection) return _registry.shardFor(client.connection->shardId);
-  return _shard ? _shard : _registry.shardFor("world-1");
+  return _shard ? _shard : _registry.shardFor(_defaultShardId);
+}
+
+std::shared_ptr<SimShard> SimServer::shardForHello(const LinkClient& client, bj::object& hello) {
+  if (_worldIds.empty()) {
+    hello["shardId"] = "coop";  // every link joins the co-op shard
+    return _shard && _shard->shardId() == "coop" ? _shard : _registry.shardFor("coop");
+  }
+  std::string id = client.world;
+  if (id.empty()) {
+    const auto* asked = hello.if_contains("shardId");
+    if (asked && !asked->is_string()) throw std::invalid_argument("shardId is not text");
+    id = asked ? std::string(asked->get_string()) : _worldIds.front();
+  }
+  if (std::find(_worldIds.begin(), _worldIds.end(), id) == _worldIds.end()) return nullptr;
+  hello["shardId"] = id;
+  return _registry.shardFor(id);
 }
 
 void SimServer::dispatch(LinkClient& client, const bj::object& message, size_t bytes) {
@@ -254,8 +287,15 @@ engine::Future<void> SimServer::connectHello(std::shared_ptr<LinkClient> client,
   std::shared_ptr<SimShard> shard;
   std::string error;
   try {
-    hello["shardId"] = "coop";  // every link joins the co-op shard
-    shard = _shard && _shard->shardId() == "coop" ? _shard : _registry.shardFor("coop");
+    shard = shardForHello(*client, hello);
+    if (!shard) {
+      // Only the served worlds exist here: nothing is created for a name.
+      if (client->send) {
+        client->send(vorthune::json::serialize(
+            bj::object{{"t", "sim_error"}, {"message", "shard not allowed"}, {"fatal", true}}));
+      }
+      co_return;
+    }
     std::weak_ptr<LinkClient> weak = client;
     auto reject = [weak] {
       if (auto c = weak.lock()) {
@@ -342,6 +382,28 @@ engine::Future<void> SimServer::disconnectFailedShardClients(std::shared_ptr<Sim
 }
 
 engine::Future<void> SimServer::stop() { return stopNow(); }
+
+engine::Future<void> SimServer::restartShards() {
+  std::weak_ptr<bool> alive = _alive;
+  std::vector<std::shared_ptr<SimShard>> old;
+  if (_shard) old.push_back(_shard);
+  else old = _registry.allShards();
+  for (const auto& shard : old) {
+    for (const auto& conn : shard->connections()) {
+      try {
+        (void)co_await shard->checkpoint(conn);
+      } catch (const std::exception& e) {
+        WorldSimLog::error("restart checkpoint failed characterId=" + conn->characterId, e.what());
+      }
+      if (auto a = alive.lock(); !a || !*a) co_return;
+    }
+    auto fresh = _registry.replaceShard(shard);
+    if (shard == _shard) _shard = fresh;
+    WorldSimLog::info("shard restarted shardId=" + fresh->shardId() + " simEpoch=" + fresh->simEpoch());
+    co_await disconnectFailedShardClients(shard);
+    if (auto a = alive.lock(); !a || !*a) co_return;
+  }
+}
 
 engine::Future<void> SimServer::stopNow() {
   int64_t saved = 0, failed = 0;

@@ -6,6 +6,11 @@
 // connected character. Clients come through in-process links: no socket is
 // opened here. A link hands messages in as decoded objects (or as text,
 // which is size-checked and parsed here) and takes replies as text.
+//
+// Built over one shard (the co-op host) every hello joins the "coop" shard.
+// Built over a list of worlds (`forWorlds`, the world server) a hello joins
+// the world it names, the first world when it names none, and a link opened
+// for one world joins that world whatever its hello says.
 #include <boost/json/object.hpp>
 #include <cstdint>
 #include <functional>
@@ -51,6 +56,7 @@ class SimServer {
     bool closed = false;
     SimSend send;
     std::function<void()> onClose;
+    std::string world;  // the world this link was opened for; empty: any
     void closeSync();
   };
 
@@ -71,14 +77,24 @@ class SimServer {
   };
 
   SimServer(AccountAuth& auth, std::shared_ptr<SimShard> shard);
+  // A server of several worlds (at least one), in the given order.
+  static std::unique_ptr<SimServer> forWorlds(AccountAuth& auth, std::vector<std::shared_ptr<SimShard>> worlds);
   ~SimServer();
   SimServer(const SimServer&) = delete;
   SimServer& operator=(const SimServer&) = delete;
 
-  Link connectLink(std::function<void()> onClosed, SimSend send);
+  // `world`: the world every hello of this link joins (a world server's
+  // per-world route); empty lets the hello choose.
+  Link connectLink(std::function<void()> onClosed, SimSend send, std::string world = {});
   void tickActiveShards(double dt);
   SimConnectionPtr connectionForAccount(const std::string& accountId) const;
   engine::Future<void> stop();
+  // Checkpoints every connected character, then puts a fresh restart (a new
+  // epoch) in the place of every shard and closes the old shards' clients,
+  // which reconnect to the new one.
+  engine::Future<void> restartShards();
+  // The ids of the worlds a world server serves (empty for the co-op host).
+  const std::vector<std::string>& worldIds() const { return _worldIds; }
 
   std::shared_ptr<SimShard> shard() const;
   SimShardRegistry& registry() { return _registry; }
@@ -89,6 +105,8 @@ class SimServer {
   void dispatch(LinkClient& client, const boost::json::object& message, size_t bytes);
   void dispatchMessage(LinkClient& client, const boost::json::object& message, size_t bytes);
   std::shared_ptr<SimShard> shardForClient(const LinkClient& client);
+  // The shard a new link's hello joins; none for a world not served here.
+  std::shared_ptr<SimShard> shardForHello(const LinkClient& client, boost::json::object& hello);
   engine::Future<void> connectHello(std::shared_ptr<LinkClient> client, boost::json::object hello);
   void removeLinkClient(const std::shared_ptr<LinkClient>& client);
   void recoverFailedShard(const std::shared_ptr<SimShard>& shard, const std::string& error);
@@ -98,6 +116,7 @@ class SimServer {
   AccountAuth& _auth;
   SimShardRegistry _registry;
   std::string _defaultShardId = "world-1";
+  std::vector<std::string> _worldIds;
   std::shared_ptr<SimShard> _shard;
   std::set<std::string> _failed;
   std::vector<std::shared_ptr<LinkClient>> _links;

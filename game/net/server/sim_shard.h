@@ -7,6 +7,7 @@
 // `unregisterClient`, which checkpoints its sheet, releases its lease and
 // removes its actor. Everything runs on the one thread; the asynchronous
 // steps interleave only where they wait.
+#include <algorithm>
 #include <boost/json/object.hpp>
 #include <cstdint>
 #include <deque>
@@ -45,6 +46,9 @@ struct SimShardConfig {
   std::function<SimConnectionPtr(const std::string& accountId)> connectionForAccount;
   CharacterLeaseStore* leases = nullptr;
   int64_t capacity = 70;  // below 1: 70
+  // Places held back from players, counted as taken (an operator filling a
+  // world to see its login queue); a restart keeps them.
+  int64_t heldPlaces = 0;
   bool validateSessions = false;  // revalidate tokens over `auth` every minute
   std::string shardId = "world-1";
   CharacterSheetStore* sheets = nullptr;
@@ -119,6 +123,8 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   const std::string& simEpoch() const { return _simEpoch; }
   int64_t tick() const { return _tick; }
   int64_t connectedPlayerCount() const;
+  // The live connections and the held places: what a world list reports.
+  int64_t occupiedPlaces() const { return connectedPlayerCount() + std::max<int64_t>(0, _config.heldPlaces); }
   std::vector<SimConnectionPtr> connections() const;
   SimConnectionPtr connectionFor(int64_t clientId) const;
   HeadlessDungeonState& world() { return *_world; }

@@ -135,14 +135,14 @@ void SimShard::sendErrorTo(const SimSend& send, bj::object frame) {
 }
 
 bool SimShard::hasCapacity(const SimConnectionPtr& existing) const {
-  int64_t count = connectedPlayerCount();
+  int64_t count = occupiedPlaces();
   if (existing && existing->live()) --count;
   return count < _config.capacity;
 }
 
 std::optional<bj::object> SimShard::loginQueueReply(const std::string& accountId, const SimConnectionPtr& existing) {
   if (existing && hasCapacity(existing)) return std::nullopt;
-  const int64_t free = std::max<int64_t>(0, _config.capacity - connectedPlayerCount());
+  const int64_t free = std::max<int64_t>(0, _config.capacity - occupiedPlaces());
   auto decision = _config.loginQueue->request(accountId, free, nowMs());
   switch (decision.outcome) {
     case LoginQueueOutcome::admitted:

@@ -3,6 +3,9 @@
 #include <boost/json.hpp>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 
 #include "core/ascii_text.h"
 #include "core/json.h"
@@ -91,6 +94,20 @@ std::optional<AccountTokenClaims> AccountTokenClaims::fromJson(const bj::object&
 }
 
 AccountAuth::AccountAuth(std::string secret, Clock nowSeconds) : _secret(std::move(secret)), _clock(std::move(nowSeconds)) {}
+
+std::string AccountAuth::secretFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the secret file " + path);
+  std::string text;
+  text.resize(kMaxSecretFileBytes + 1);
+  in.read(text.data(), std::streamsize(text.size()));
+  if (in.bad()) throw std::runtime_error("cannot read the secret file " + path);
+  text.resize(size_t(in.gcount()));
+  if (text.size() > kMaxSecretFileBytes) throw std::runtime_error("the secret file " + path + " is too large");
+  const std::string secret = trimmedAuth(text);
+  if (secret.empty()) throw std::runtime_error("the secret file " + path + " is empty");
+  return secret;
+}
 
 int64_t AccountAuth::nowSeconds() const {
   if (_clock) return _clock();

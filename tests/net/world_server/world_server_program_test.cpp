@@ -1,0 +1,297 @@
+// The real vorthune-world-server program, started from the test with its own
+// scratch folder as HOME and XDG folders, on free loopback ports: what an
+// operator sees when the start fails, and a player over TCP lines with a
+// token the account fake signed, through SIGTERM and a restart.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "../tools/fakes/account_service_fake.h"
+#include "save/sqlite_sheet_store.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class WorldServerProgramTest : public ::testing::Test {
+ protected:
+  fs::path dir;
+  pid_t pid = -1;
+
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) / ("world-server-program-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir / "home");
+    std::ofstream(dir / "secret") << "program-secret-5e1f\n";
+  }
+  void TearDown() override {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  void start(std::vector<std::string> args) {
+    const std::string program = std::string(VORTHUNE_BUILD_DIR) + "/vorthune-world-server";
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Only the scratch folder as home: the program never sees the user's.
+    std::vector<std::string> env = {"HOME=" + (dir / "home").string(),
+                                    "XDG_DATA_HOME=" + (dir / "home/data").string(),
+                                    "XDG_CONFIG_HOME=" + (dir / "home/config").string(),
+                                    "XDG_STATE_HOME=" + (dir / "home/state").string()};
+    for (char** e = environ; *e; ++e) {
+      const std::string kv = *e;
+      if (kv.rfind("ASAN_OPTIONS=", 0) == 0 || kv.rfind("UBSAN_OPTIONS=", 0) == 0 ||
+          kv.rfind("LSAN_OPTIONS=", 0) == 0 || kv.rfind("PATH=", 0) == 0)
+        env.push_back(kv);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&files);
+  }
+  // The exit code; -1 when the program did not end within the bound (a
+  // generous one: a sanitized start on a loaded machine is slow).
+  int waitForExit() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+  std::string err() const { return slurp(dir / "stderr"); }
+};
+
+TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+  };
+  const std::string secret = (dir / "secret").string();
+  const std::string damaged = (dir / "damaged.sqlite").string();
+  std::ofstream(damaged, std::ios::binary) << "SQLite format 3" << std::string(1, '\0') << std::string(4000, 'Z');
+  const std::vector<Case> cases = {
+      {"no secret file", {"--tcp-port", "0"}, 2, "--secret-file is required"},
+      {"a missing secret file", {"--secret-file", (dir / "nothing").string()}, 2, "cannot read the secret file"},
+      {"an unknown flag", {"--secret-file", secret, "--fast"}, 2, "unknown flag: --fast"},
+      {"a damaged sheet file", {"--secret-file", secret, "--sheets", damaged, "--empty-worlds"}, 1, damaged},
+      {"a bundle without the game", {"--secret-file", secret, "--bundle", dir.string()}, 1,
+       "cannot load the world content from " + dir.string()},
+  };
+  for (const auto& k : cases) {
+    start(k.args);
+    EXPECT_EQ(waitForExit(), k.code) << k.what;
+    const std::string text = err();
+    EXPECT_NE(text.find(k.says), std::string::npos) << k.what << ": " << text;
+    EXPECT_EQ(text.find("program-secret-5e1f"), std::string::npos) << k.what;
+  }
+  // The damaged file is still what it was.
+  EXPECT_EQ(fs::file_size(damaged), 15u + 1u + 4000u);
+}
+
+// A blocking TCP line client with a bound on every wait.
+class LineClient {
+ public:
+  explicit LineClient(int port) {
+    _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(uint16_t(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    struct timeval tv{30, 0};
+    setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    _connected = ::connect(_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  }
+  ~LineClient() { ::close(_fd); }
+  bool connected() const { return _connected; }
+  bool send(const std::string& bytes) {
+    return ::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+  }
+  void sendLine(const boost::json::object& m) { (void)send(boost::json::serialize(m) + "\n"); }
+  // The next message, or none when the server closed (or the bound passed).
+  std::optional<boost::json::object> next() {
+    for (;;) {
+      const size_t nl = _buffer.find('\n');
+      if (nl != std::string::npos) {
+        const std::string line = _buffer.substr(0, nl);
+        _buffer.erase(0, nl + 1);
+        if (line.empty()) continue;
+        return boost::json::parse(line).as_object();
+      }
+      char chunk[65536];
+      const ssize_t n = ::recv(_fd, chunk, sizeof chunk, 0);
+      if (n <= 0) return std::nullopt;
+      _buffer.append(chunk, size_t(n));
+    }
+  }
+  // Messages until one of type `t` (included); none when it never came.
+  std::optional<boost::json::object> until(const std::string& t) {
+    while (auto m = next()) {
+      if (m->at("t").as_string() == t) return m;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  int _fd = -1;
+  bool _connected = false;
+  std::string _buffer;
+};
+
+class WorldServerPlayTest : public WorldServerProgramTest {
+ protected:
+  int tcpPort = 0, wsPort = 0, tlsPort = 0;
+  std::string pin;
+  std::string accountId;
+  std::string token;
+  fakes::AccountServiceFake service;
+
+  void SetUp() override {
+    WorldServerProgramTest::SetUp();
+    service.signTokensWith("program-secret-5e1f");
+    accountId = service.addAccount("annabel", "pw-secret-8d2e");
+    token = service.issueToken(accountId);
+    vorthune::SqliteSheetFile(sheets()).put(
+        accountId, "chr-1",
+        boost::json::object{{"sheetRevision", 1}, {"name", "Annabel"}, {"floorId", 101}, {"gridX", 101},
+                            {"gridY", 107}, {"gold", 10}});
+  }
+  std::string sheets() const { return (dir / "sheets.sqlite").string(); }
+  // Starts the program on free ports and reads them from its first lines.
+  void startServing() {
+    start({"--secret-file", (dir / "secret").string(), "--sheets", sheets(), "--empty-worlds", "--tcp-port", "0",
+           "--ws-port", "0", "--tls-port", "0"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string out = slurp(dir / "stdout");
+      if (out.find("ready\n") != std::string::npos) {
+        auto fact = [&](const std::string& name) {
+          const size_t at = out.find(name + " ");
+          return at == std::string::npos ? std::string() : out.substr(at + name.size() + 1, out.find('\n', at) - at - name.size() - 1);
+        };
+        ASSERT_FALSE(fact("tcp port").empty()) << out;
+        tcpPort = std::stoi(fact("tcp port"));
+        wsPort = std::stoi(fact("ws port"));
+        tlsPort = std::stoi(fact("tls port"));
+        pin = fact("tls sha256");
+        return;
+      }
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = -1;
+        FAIL() << "the program ended: " << err();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    FAIL() << "the program never got ready: " << err();
+  }
+  boost::json::object hello(const std::string& withToken, const std::string& characterId = "chr-1") const {
+    return boost::json::object{{"t", "sim_hello"},   {"clientSimVersion", 1},      {"name", "Annabel"},
+                               {"token", withToken}, {"characterId", characterId}, {"clientPlatform", "linux"}};
+  }
+};
+
+TEST_F(WorldServerPlayTest, PlaysOverTcpLinesSavesOnSigtermAndReadsTheSheetBack) {
+  startServing();
+  {
+    LineClient c(tcpPort);
+    ASSERT_TRUE(c.connected());
+    c.sendLine(hello(token));
+    auto welcome = c.until("sim_welcome");
+    ASSERT_TRUE(welcome) << err();
+    EXPECT_EQ(welcome->at("shardId").as_string(), "world-1");
+    EXPECT_EQ(welcome->at("name").as_string(), "Annabel");
+    c.sendLine({{"t", "sim_ready"}});
+    c.sendLine({{"t", "sim_intent"}, {"intent", boost::json::object{{"type", "heartbeat"}}}});
+    auto batch = c.until("sim_events");
+    ASSERT_TRUE(batch);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(waitForExit(), 0) << err();
+    // What was still on its way, then the end.
+    for (int i = 0; i < 1000 && c.next(); ++i) {
+    }
+  }
+  auto saved = vorthune::SqliteSheetFile(sheets()).load(accountId, "chr-1");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->at("sheetRevision").as_int64(), 2);
+
+  startServing();
+  LineClient again(tcpPort);
+  again.sendLine(hello(token));
+  auto welcome = again.until("sim_welcome");
+  ASSERT_TRUE(welcome) << err();
+  EXPECT_EQ(welcome->at("name").as_string(), "Annabel");
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(waitForExit(), 0) << err();
+  EXPECT_EQ(vorthune::SqliteSheetFile(sheets()).load(accountId, "chr-1")->at("sheetRevision").as_int64(), 3);
+}
+
+TEST_F(WorldServerPlayTest, ABadTokenIsRefusedAndAnOversizeLineClosesOnlyItsConnection) {
+  startServing();
+  LineClient player(tcpPort);
+  player.sendLine(hello(token));
+  ASSERT_TRUE(player.until("sim_welcome")) << err();
+
+  LineClient forger(tcpPort);
+  const std::string forged = token.substr(0, token.find('.')) + ".bm90IGEgc2lnbmF0dXJl";
+  forger.sendLine(hello(forged));
+  auto refusal = forger.until("sim_error");
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->at("message").as_string(), "invalid token");
+  EXPECT_TRUE(refusal->at("fatal").as_bool());
+
+  LineClient flooder(tcpPort);
+  const std::string chunk(1 << 20, 'x');
+  for (int i = 0; i < 9 && flooder.send(chunk); ++i) {
+  }
+  EXPECT_FALSE(flooder.next()) << "an endless line left its connection open";
+
+  player.sendLine({{"t", "sim_ready"}});
+  player.sendLine({{"t", "sim_intent"}, {"intent", boost::json::object{{"type", "heartbeat"}}}});
+  EXPECT_TRUE(player.until("sim_events"));
+  EXPECT_EQ(err().find("program-secret-5e1f"), std::string::npos);
+  EXPECT_EQ(err().find(token), std::string::npos);
+}
+
+}  // namespace

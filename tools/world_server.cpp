@@ -1,0 +1,408 @@
+#include "world_server.h"
+
+#include <boost/json.hpp>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/json.h"
+#include "core/world_sim_log.h"
+#include "net/account/account_api_base.h"
+#include "save/sqlite_sheet_store.h"
+#include "sim/server/character_lease_store.h"
+#include "sim/step/fixed_step_accumulator.h"
+
+namespace vorthune::world_server {
+
+namespace bj = boost::json;
+
+namespace {
+
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = text.find(',', start);
+    const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!part.empty()) out.push_back(part);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+bool validWorldId(const std::string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (unsigned char c : id) {
+    if (!(std::isalnum(c) && c < 128) && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
+int64_t wholeNumber(const std::string& flag, const std::string& text, int64_t lo, int64_t hi) {
+  if (text.empty() || text.size() > 12) throw FlagError(flag + " needs a whole number");
+  int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw FlagError(flag + " needs a whole number");
+    v = v * 10 + (c - '0');
+  }
+  if (v < lo || v > hi) throw FlagError(flag + " must lie in " + std::to_string(lo) + ".." + std::to_string(hi));
+  return v;
+}
+
+// "id=value" for a per-world flag.
+std::pair<std::string, std::string> worldSetting(const std::string& flag, const std::string& text) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) throw FlagError(flag + " takes <world>=<value>");
+  return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+WorldSpec* findWorld(Options& o, const std::string& flag, const std::string& id) {
+  for (auto& w : o.worlds) {
+    if (w.id == id) return &w;
+  }
+  throw FlagError(flag + " names a world not in --worlds: " + id);
+}
+
+}  // namespace
+
+bool Options::anyTestBehaviour() const {
+  return dropAfterMs > 0 || stallAfterMs.has_value() || restartAfterMs > 0 || migrateAfterMs > 0 ||
+         !fullWorlds.empty();
+}
+
+std::string usage() {
+  return "usage: vorthune-world-server --secret-file FILE [--worlds world-1,world-2]\n"
+         "  [--capacity WORLD=N]... [--release WORLD=VERSION]... [--address 127.0.0.1]\n"
+         "  [--tcp-port 8790] [--ws-port 8791] [--tls-port 8792] [--cert FILE --key FILE]\n"
+         "  [--sheets FILE] [--account-service http://127.0.0.1:8780] [--bundle DIR | --empty-worlds]\n"
+         "test only: [--test-only-drop-connections-after-ms N] [--test-only-stall-outgoing-after-ms N]\n"
+         "  [--test-only-restart-new-epoch-after-ms N] [--test-only-announce-migrate-after-ms N]\n"
+         "  [--test-only-fill-world WORLD]...\n";
+}
+
+Options parseFlags(const std::vector<std::string>& args) {
+  Options o;
+  // Per-world settings wait for the world list, wherever it comes.
+  std::vector<std::pair<std::string, std::string>> perWorld;
+  std::string worlds = "world-1,world-2";
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw FlagError(flag + " needs a value");
+      return args[++i];
+    };
+    constexpr int64_t kMaxMs = int64_t(24) * 3600 * 1000;
+    if (flag == "--worlds") worlds = value();
+    else if (flag == "--capacity" || flag == "--release" || flag == "--test-only-fill-world") perWorld.emplace_back(flag, value());
+    else if (flag == "--address") o.address = value();
+    else if (flag == "--tcp-port") o.tcpPort = int(wholeNumber(flag, value(), 0, 65535));
+    else if (flag == "--ws-port") o.wsPort = int(wholeNumber(flag, value(), 0, 65535));
+    else if (flag == "--tls-port") o.tlsPort = int(wholeNumber(flag, value(), 0, 65535));
+    else if (flag == "--cert") o.certFile = value();
+    else if (flag == "--key") o.keyFile = value();
+    else if (flag == "--secret-file") o.secretFile = value();
+    else if (flag == "--sheets") o.sheetFile = value();
+    else if (flag == "--account-service") o.accountOrigin = value();
+    else if (flag == "--bundle") o.bundleDir = value();
+    else if (flag == "--empty-worlds") o.emptyWorlds = true;
+    else if (flag == "--test-only-drop-connections-after-ms") o.dropAfterMs = wholeNumber(flag, value(), 1, kMaxMs);
+    else if (flag == "--test-only-stall-outgoing-after-ms") o.stallAfterMs = wholeNumber(flag, value(), 0, kMaxMs);
+    else if (flag == "--test-only-restart-new-epoch-after-ms") o.restartAfterMs = wholeNumber(flag, value(), 1, kMaxMs);
+    else if (flag == "--test-only-announce-migrate-after-ms") o.migrateAfterMs = wholeNumber(flag, value(), 1, kMaxMs);
+    else throw FlagError("unknown flag: " + flag);
+  }
+  for (const auto& id : splitList(worlds)) {
+    if (!validWorldId(id)) throw FlagError("--worlds: not a world id: " + id);
+    for (const auto& w : o.worlds) {
+      if (w.id == id) throw FlagError("--worlds lists " + id + " twice");
+    }
+    o.worlds.push_back(WorldSpec{id, "", 70});
+  }
+  if (o.worlds.empty()) throw FlagError("--worlds lists no world");
+  for (const auto& [flag, text] : perWorld) {
+    if (flag == "--test-only-fill-world") {
+      o.fullWorlds.insert(findWorld(o, flag, text)->id);
+      continue;
+    }
+    const auto [id, v] = worldSetting(flag, text);
+    WorldSpec* w = findWorld(o, flag, id);
+    if (flag == "--capacity") w->capacity = wholeNumber(flag, v, 1, 100000);
+    else w->release = v;
+  }
+  if (o.secretFile.empty()) throw FlagError("--secret-file is required");
+  if (o.certFile.empty() != o.keyFile.empty()) throw FlagError("--cert and --key go together");
+  if (o.emptyWorlds && !o.bundleDir.empty()) throw FlagError("--bundle and --empty-worlds exclude each other");
+  if (!o.accountOrigin.empty() && !parseOrigin(o.accountOrigin)) {
+    throw FlagError("--account-service needs an http or https origin");
+  }
+  return o;
+}
+
+std::string defaultSheetFile() {
+  std::filesystem::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".local/share";
+  else throw std::runtime_error("no HOME: give the sheet file with --sheets");
+  return (base / "vorthune" / "world-server" / "sheets.sqlite").string();
+}
+
+// --- sheets --------------------------------------------------------------------
+
+WorldSheetStore::WorldSheetStore(SqliteCharacterSheetStore& file, std::string accountOrigin)
+    : _file(file), _accountOrigin(std::move(accountOrigin)) {
+  if (!_accountOrigin.empty()) {
+    engine::HttpClientOptions o;
+    o.plainHttpToPrivateLiterals = true;  // still only to loopback and private literals
+    _http = engine::createHttpClient(o);
+  }
+}
+
+engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::loadAsService(
+    const std::string& accountId, const std::string& characterId) {
+  return _file.loadAsService(accountId, characterId);
+}
+
+engine::Future<void> WorldSheetStore::save(const std::string& accountId, const std::string& characterId,
+                                           int64_t expectedRevision, const Sheet& sheet) {
+  return _file.save(accountId, characterId, expectedRevision, sheet);
+}
+
+engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::load(const std::string& accountId,
+                                                                                const std::string& characterId,
+                                                                                const std::string& sessionToken) {
+  if (!_http) return _file.loadAsService(accountId, characterId);
+  return firstSheet(accountId, characterId, sessionToken);
+}
+
+engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::firstSheet(std::string accountId,
+                                                                                      std::string characterId,
+                                                                                      std::string sessionToken) {
+  if (auto stored = co_await _file.loadAsService(accountId, characterId)) co_return stored;
+  const auto base = parseOrigin(_accountOrigin);
+  engine::HttpRequest request;
+  request.scheme = base->scheme;
+  request.host = base->host;
+  request.port = base->port ? int(*base->port) : -1;
+  request.target = "/characters";
+  request.headers = {{"Authorization", "Bearer " + sessionToken}, {"Accept", "application/json"}};
+  const engine::HttpResponse response = co_await _http->send(std::move(request));
+  // A refused token finds nothing; any other failure is the service's.
+  if (response.status == 401 || response.status == 403) co_return std::nullopt;
+  if (response.status != 200) {
+    throw SheetStoreException("account service answered " + std::to_string(response.status), 503);
+  }
+  boost::system::error_code ec;
+  const bj::value body = bj::parse(response.body, ec);
+  const bj::array* list = nullptr;
+  if (!ec && body.is_object()) {
+    if (const auto* c = body.as_object().if_contains("characters"); c && c->is_array()) list = &c->as_array();
+  }
+  if (!list) throw SheetStoreException("account service sent no character list", 503);
+  for (const auto& entry : *list) {
+    if (!entry.is_object()) continue;
+    const auto& c = entry.as_object();
+    const auto* id = c.if_contains("id");
+    if (!id || !id->is_string() || id->get_string() != characterId) continue;
+    Sheet sheet;
+    if (const auto* s = c.if_contains("sheet"); s && s->is_object()) sheet = s->as_object();
+    if (const auto* name = c.if_contains("name"); name && name->is_string()) sheet["name"] = name->get_string();
+    sheet.erase("sheetRevision");
+    // Revision 0 compare-and-set: never over a sheet already on file.
+    co_await _file.save(accountId, characterId, 0, sheet);
+    co_return co_await _file.loadAsService(accountId, characterId);
+  }
+  co_return std::nullopt;
+}
+
+// --- connections --------------------------------------------------------------
+
+void Connection::receiveMessage(std::string_view message) {
+  if (_closed || !_link) return;
+  auto self = shared_from_this();
+  _link->receiveText(message);
+}
+
+void Connection::send(const std::string& message) {
+  if (_closed || _stalled || !_transport.send) return;
+  ++_sent;
+  _transport.send(message);
+}
+
+void Connection::transportClosed() {
+  if (_closed) return;
+  _transport.close = nullptr;  // gone already
+  endLink();
+}
+
+void Connection::closeFromServer() {
+  if (_closed) return;
+  auto close = std::exchange(_transport.close, nullptr);
+  endLink();
+  if (close) close();
+}
+
+void Connection::endLink() {
+  _closed = true;
+  _dropTimer.cancel();
+  _stallTimer.cancel();
+  if (_link) _link->close();
+  // Whatever the transport holds (its socket) goes with the connection.
+  _transport = {};
+}
+
+// --- the server -----------------------------------------------------------------
+
+WorldServer::WorldServer(Options options, std::string secret, std::function<int64_t()> nowMs,
+                         WorldFactory worldFactory)
+    : _options(std::move(options)),
+      _auth(std::make_unique<AccountAuth>(std::move(secret),
+                                          nowMs ? AccountAuth::Clock([nowMs] { return nowMs() / 1000; })
+                                                : AccountAuth::Clock())),
+      _leases(std::make_unique<MemoryCharacterLeaseStore>(nowMs)) {
+  const std::string file = _options.sheetFile.empty() ? defaultSheetFile() : _options.sheetFile;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  _file = std::make_unique<SqliteCharacterSheetStore>(file);
+  _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
+  std::vector<std::string> ids;
+  for (const auto& w : _options.worlds) ids.push_back(w.id);
+  auto allowlist = std::make_shared<ShardAllowlist>(ids);
+  std::vector<std::shared_ptr<SimShard>> shards;
+  for (const auto& w : _options.worlds) {
+    SimShardConfig c;
+    c.auth = _auth.get();
+    c.connectionForAccount = [this](const std::string& accountId) {
+      return _sim ? _sim->connectionForAccount(accountId) : nullptr;
+    };
+    c.leases = _leases.get();
+    c.capacity = w.capacity;
+    c.heldPlaces = _options.fullWorlds.count(w.id) ? w.capacity : 0;
+    c.validateSessions = true;
+    c.shardId = w.id;
+    c.sheets = _sheets.get();
+    c.services = &_services;
+    c.allowlist = allowlist;
+    c.now = nowMs;
+    c.dungeonFactory = worldFactory;
+    shards.push_back(SimShard::create(std::move(c)));
+  }
+  _sim = SimServer::forWorlds(*_auth, std::move(shards));
+}
+
+WorldServer::~WorldServer() {
+  _tickTimer.cancel();
+  _restartTimer.cancel();
+  _migrateTimer.cancel();
+  for (auto& weak : _connections) {
+    if (auto c = weak.lock()) {
+      c->_transport = {};
+      c->_closed = true;
+      c->_dropTimer.cancel();
+      c->_stallTimer.cancel();
+    }
+  }
+}
+
+std::vector<std::string> WorldServer::worldLines() const {
+  std::vector<std::string> out;
+  for (const auto& w : _options.worlds) {
+    out.push_back("world " + w.id + " release " + (w.release.empty() ? "any" : w.release) + " capacity " +
+                  std::to_string(w.capacity) + (_options.emptyWorlds ? " empty" : "") +
+                  (_options.fullWorlds.count(w.id) ? " (held full)" : ""));
+  }
+  return out;
+}
+
+void WorldServer::start() {
+  auto& ex = engine::Executor::current();
+  _ticker = CoopTicker();
+  (void)_ticker.fire(ex.now().count(), [] {});
+  _tickTimer = ex.addPeriodicTimer(engine::milliseconds(CoopWorldHost::kTickerMs), [this] { fireTicker(); });
+  if (_options.restartAfterMs > 0) {
+    _restartTimer = ex.addTimer(engine::milliseconds(_options.restartAfterMs), [this] {
+      WorldSimLog::warn("test behaviour: restarting every world with a new epoch");
+      (void)_sim->restartShards();
+    });
+  }
+  if (_options.migrateAfterMs > 0) {
+    _migrateTimer = ex.addTimer(engine::milliseconds(_options.migrateAfterMs), [this] {
+      WorldSimLog::warn("test behaviour: announcing sim_world_migrate");
+      announceMigrate();
+    });
+  }
+}
+
+int WorldServer::fireTicker() {
+  if (_stopping) return 0;
+  return _ticker.fire(engine::Executor::current().now().count(),
+                      [this] { _sim->tickActiveShards(FixedStepAccumulator::kWorldStepSeconds); });
+}
+
+std::shared_ptr<Connection> WorldServer::accept(Transport transport, std::string world) {
+  auto conn = std::shared_ptr<Connection>(new Connection());
+  conn->_transport = std::move(transport);
+  std::weak_ptr<Connection> weak = conn;
+  std::erase_if(_connections, [](const auto& w) { return w.expired(); });
+  _connections.push_back(weak);
+  if (_stopping) {
+    conn->closeFromServer();
+    return conn;
+  }
+  // The shard ends a connection by closing its link: the socket goes too.
+  auto onClosed = [weak] {
+    if (auto c = weak.lock()) c->closeFromServer();
+  };
+  conn->_link = _sim->connectLink(onClosed, [weak](const std::string& text) {
+    if (auto c = weak.lock()) c->send(text);
+  }, std::move(world));
+  auto& ex = engine::Executor::current();
+  if (_options.dropAfterMs > 0) {
+    conn->_dropTimer = ex.addTimer(engine::milliseconds(_options.dropAfterMs), [weak] {
+      if (auto c = weak.lock()) c->closeFromServer();
+    });
+  }
+  if (_options.stallAfterMs) {
+    if (*_options.stallAfterMs == 0) {
+      conn->_stalled = true;
+    } else {
+      conn->_stallTimer = ex.addTimer(engine::milliseconds(*_options.stallAfterMs), [weak] {
+        if (auto c = weak.lock()) c->_stalled = true;
+      });
+    }
+  }
+  return conn;
+}
+
+void WorldServer::announceMigrate() {
+  const std::string frame = vorthune::json::serialize(bj::object{{"t", "sim_world_migrate"}});
+  for (const auto& shard : _sim->registry().allShards()) {
+    for (const auto& conn : shard->connections()) {
+      if (conn->live() && conn->send) conn->send(frame);
+    }
+  }
+}
+
+engine::Future<void> WorldServer::stop() {
+  if (!_stopped) _stopped = stopNow();
+  return *_stopped;
+}
+
+engine::Future<void> WorldServer::stopNow() {
+  _stopping = true;
+  _tickTimer.cancel();
+  _restartTimer.cancel();
+  _migrateTimer.cancel();
+  std::exception_ptr failure;
+  try {
+    co_await _sim->stop();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (auto& weak : std::vector<std::weak_ptr<Connection>>(_connections)) {
+    if (auto c = weak.lock()) c->closeFromServer();
+  }
+  _connections.clear();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace vorthune::world_server

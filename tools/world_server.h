@@ -1,0 +1,178 @@
+#pragma once
+// vorthune-world-server's core: the worlds an operator lists, each a shard
+// of one `SimServer`, over the account service's signing secret and one
+// SQLite file of character sheets, stepped by a 50 ms ticker on the
+// executor. Listeners hand it their connections (`accept`) and each message
+// they read; it applies the test behaviours and saves every character at
+// `stop`.
+// Everything runs on the executor's thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/server/coop_world_host.h"
+#include "net/server/sim_server.h"
+#include "save/character_sheet_store.h"
+#include "platform/net/http_client.h"
+#include "platform/runtime/executor.h"
+#include "platform/runtime/future.h"
+
+namespace vorthune {
+class SqliteCharacterSheetStore;
+class MemoryCharacterLeaseStore;
+}  // namespace vorthune
+
+namespace vorthune::world_server {
+
+struct WorldSpec {
+  std::string id;
+  std::string release;  // the app version its players run
+  int64_t capacity = 70;
+};
+
+struct Options {
+  static constexpr int kDefaultTcpPort = 8790, kDefaultWsPort = 8791, kDefaultTlsPort = 8792;
+  std::vector<WorldSpec> worlds;
+  std::string address = "127.0.0.1";
+  int tcpPort = kDefaultTcpPort, wsPort = kDefaultWsPort, tlsPort = kDefaultTlsPort;
+  std::string certFile, keyFile;  // both or neither; neither: a fresh self-signed pair
+  std::string secretFile;
+  std::string sheetFile;  // empty: the user's data folder
+  // The account service a character's first sheet comes from (its
+  // "/characters" for the player's token); empty: only sheets on file play.
+  std::string accountOrigin;
+  // The game's asset bundle the worlds' maps and creatures come from (empty:
+  // the one beside the program); `emptyWorlds` runs worlds without any.
+  std::string bundleDir;
+  bool emptyWorlds = false;
+
+  // Test behaviours, all off unless a "--test-only-" flag turns them on.
+  int64_t dropAfterMs = 0;             // every connection closed this long after it opened
+  std::optional<int64_t> stallAfterMs;  // nothing more is sent this long after it opened
+  int64_t restartAfterMs = 0;          // once: every world restarts with a new epoch
+  int64_t migrateAfterMs = 0;          // once: every player is told "sim_world_migrate"
+  std::set<std::string> fullWorlds;    // every place held: the world reports itself full
+  bool anyTestBehaviour() const;
+};
+
+class FlagError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The program's flags (argv without the program name). Throws FlagError
+// naming the flag at fault.
+Options parseFlags(const std::vector<std::string>& args);
+std::string usage();
+// The sheet file an operator gets without --sheets: under XDG_DATA_HOME
+// (else HOME/.local/share), "vorthune/world-server/sheets.sqlite".
+std::string defaultSheetFile();
+
+// How a transport reaches its far end: one message out, and the end of it.
+// Both are dropped (with whatever they hold) once the connection ends.
+struct Transport {
+  std::function<void(const std::string& message)> send;
+  std::function<void()> close;
+};
+
+// The world server's sheets: the SQLite file, and for a character it has
+// never seen, the sheet the account service holds for it (asked with the
+// player's own token, so only that player's characters are found), stored
+// as the character's first revision.
+class WorldSheetStore final : public CharacterSheetStore {
+ public:
+  WorldSheetStore(SqliteCharacterSheetStore& file, std::string accountOrigin);
+  engine::Future<std::optional<Sheet>> loadAsService(const std::string& accountId,
+                                                     const std::string& characterId) override;
+  engine::Future<std::optional<Sheet>> load(const std::string& accountId, const std::string& characterId,
+                                            const std::string& sessionToken) override;
+  engine::Future<void> save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
+                            const Sheet& sheet) override;
+
+ private:
+  engine::Future<std::optional<Sheet>> firstSheet(std::string accountId, std::string characterId,
+                                                  std::string sessionToken);
+  SqliteCharacterSheetStore& _file;
+  std::string _accountOrigin;
+  std::shared_ptr<engine::HttpClient> _http;
+};
+
+class WorldServer;
+
+// One accepted connection: a TCP line or a WebSocket frame is one message.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  void receiveMessage(std::string_view message);
+  // The transport ended (the peer closed, or a write failed).
+  void transportClosed();
+  bool isClosed() const { return _closed; }
+  int64_t sentCount() const { return _sent; }
+
+ private:
+  friend class WorldServer;
+  Connection() = default;
+  void send(const std::string& message);
+  void closeFromServer();
+  void endLink();
+  std::optional<SimServer::Link> _link;
+  Transport _transport;
+  engine::Timer _dropTimer, _stallTimer;
+  bool _stalled = false;
+  bool _closed = false;
+  int64_t _sent = 0;
+};
+
+class WorldServer {
+ public:
+  // `secret`: the account service's signing secret (kept in memory only).
+  // Opens the sheet file: a file that cannot be opened or is damaged throws
+  // SheetStoreException, and nothing in it is touched.
+  // `worldFactory` builds each world's content (none: an empty world).
+  using WorldFactory = std::function<std::unique_ptr<HeadlessDungeonState>(WorldNeighbours* neighbours)>;
+  WorldServer(Options options, std::string secret, std::function<int64_t()> nowMs = nullptr,
+              WorldFactory worldFactory = nullptr);
+  ~WorldServer();
+  WorldServer(const WorldServer&) = delete;
+  WorldServer& operator=(const WorldServer&) = delete;
+
+  // Starts the ticker and the timed test behaviours on the current executor.
+  void start();
+  // A new connection; `world` routes every hello to that world ("/sim?world=").
+  std::shared_ptr<Connection> accept(Transport transport, std::string world = {});
+  // Saves every connected character and closes every connection. Idempotent.
+  engine::Future<void> stop();
+  // Tells every connected player to move to another world.
+  void announceMigrate();
+  // Steps every world by the ticker's due steps; the number run.
+  int fireTicker();
+
+  SimServer& sim() { return *_sim; }
+  AccountAuth& auth() { return *_auth; }
+  const Options& options() const { return _options; }
+  size_t connectionCount() const { return _connections.size(); }
+  // "world <id> release <r> capacity <n>" per world, for the start-up report.
+  std::vector<std::string> worldLines() const;
+
+ private:
+  engine::Future<void> stopNow();
+  Options _options;
+  std::unique_ptr<AccountAuth> _auth;
+  std::unique_ptr<SqliteCharacterSheetStore> _file;
+  std::unique_ptr<WorldSheetStore> _sheets;
+  std::unique_ptr<MemoryCharacterLeaseStore> _leases;
+  UnavailableShardServices _services;
+  std::unique_ptr<SimServer> _sim;
+  std::vector<std::weak_ptr<Connection>> _connections;
+  CoopTicker _ticker;
+  engine::Timer _tickTimer, _restartTimer, _migrateTimer;
+  bool _stopping = false;
+  std::optional<engine::Future<void>> _stopped;
+};
+
+}  // namespace vorthune::world_server

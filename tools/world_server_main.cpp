@@ -1,0 +1,158 @@
+// vorthune-world-server: the headless program an operator runs to host the
+// listed worlds for the game's clients. It reads the account service's
+// signing secret from a file (never from the command line, never logged),
+// keeps the character sheets in one SQLite file and serves TCP lines,
+// WebSocket ("/sim?world=<id>" picks the world) and direct TLS. On SIGTERM
+// or SIGINT it saves every character, closes its listeners and exits 0.
+//
+// Standard output carries one fact per line, for operators and tests:
+// "tcp port N", "ws port N", "tls port N", "tls sha256 HEX", one "world ..."
+// line per world, then "ready".
+#include <glib.h>
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "core/world_sim_log.h"
+#include "imports/asset_source.h"
+#include "imports/quest_import.h"
+#include "platform/runtime/asset_bundle.h"
+#include "save/character_sheet_store.h"
+#include "sim/server/coop_world_dungeon.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "world_server.h"
+#include "world_server_listeners.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+void onStopSignal(int) { stopRequested = 1; }
+
+void installStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked poll wakes up
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);  // a peer gone mid-write is a failed write
+}
+
+std::string readFile(const std::string& path, const char* what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(std::string("cannot read the ") + what + " " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The catalogue loaders' reads, straight from the bundle's files: a server
+// reads each once at start, so nothing waits on the loop for them.
+class BundleFiles final : public vorthune::AssetSource {
+ public:
+  explicit BundleFiles(engine::AssetBundle& bundle) : _bundle(bundle) {}
+  vorthune::Async<std::string> loadString(const std::string& path) override {
+    try {
+      return vorthune::Async<std::string>::ready(_bundle.readString(path));
+    } catch (const std::exception&) {
+      return vorthune::Async<std::string>::failure(std::make_exception_ptr(vorthune::AssetNotFound(path)));
+    }
+  }
+
+ private:
+  engine::AssetBundle& _bundle;
+};
+
+// Every static floor with its map and zones, from the game's bundle, as a
+// co-op world is built: what each world starts from.
+std::shared_ptr<const vorthune::CoopWorldContent> loadWorldContent(const std::string& bundleDir) {
+  using namespace vorthune;
+  if (!bundleDir.empty()) engine::AssetBundle::setRoot(bundleDir);
+  CatalogAssets::install(std::make_shared<BundleFiles>(engine::AssetBundle::root()));
+  auto loading = loadCoopWorldContent();
+  while (!loading.isDone() && !stopRequested) g_main_context_iteration(nullptr, TRUE);
+  if (!loading.isDone()) throw std::runtime_error("stopped while loading the world content");
+  try {
+    return std::make_shared<const CoopWorldContent>(loading.get());
+  } catch (const std::exception& e) {
+    throw std::runtime_error("cannot load the world content from " +
+                             engine::AssetBundle::root().folder().string() + ": " + e.what());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vorthune;
+  using namespace vorthune::world_server;
+  Options options;
+  std::string secret;
+  try {
+    options = parseFlags(std::vector<std::string>(argv + 1, argv + argc));
+    secret = AccountAuth::secretFromFile(options.secretFile);
+  } catch (const FlagError& e) {
+    std::cerr << "vorthune-world-server: " << e.what() << "\n" << usage();
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "vorthune-world-server: " << e.what() << "\n";
+    return 2;
+  }
+  installStopSignals();
+
+  engine::GLibExecutor executor;
+  engine::Executor::setCurrent(&executor);
+  auto throttled = std::make_shared<ThrottledConsoleSink>(WorldSimLog::writeToStderr);
+  WorldSimLog::setSink([throttled](const std::string& line) { (*throttled)(line); });
+
+  std::unique_ptr<WorldServer> server;
+  std::unique_ptr<Listeners> listeners;
+  try {
+    WorldServer::WorldFactory factory;
+    if (!options.emptyWorlds) {
+      auto content = loadWorldContent(options.bundleDir);
+      factory = [content](WorldNeighbours* neighbours) { return createCoopDungeon(*content, neighbours); };
+    }
+    server = std::make_unique<WorldServer>(options, std::move(secret), nullptr, std::move(factory));
+    std::optional<TlsPem> tls;
+    if (!options.certFile.empty()) {
+      tls = TlsPem{readFile(options.certFile, "certificate"), readFile(options.keyFile, "key")};
+    }
+    listeners = openListeners(*server, std::move(tls));
+    std::cout << "tcp port " << listeners->tcpPort() << "\n"
+              << "ws port " << listeners->wsPort() << "\n"
+              << "tls port " << listeners->tlsPort() << "\n"
+              << "tls sha256 " << listeners->tlsSha256() << "\n";
+  } catch (const SheetStoreException& e) {
+    std::cerr << "vorthune-world-server: " << e.message() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "vorthune-world-server: " << e.what() << "\n";
+    return 1;
+  }
+  for (const auto& line : server->worldLines()) std::cout << line << "\n";
+  if (options.anyTestBehaviour()) {
+    std::cerr << "vorthune-world-server: TEST BEHAVIOURS ON: not for players\n";
+  }
+  server->start();
+  std::cout << "ready" << std::endl;
+
+  while (!stopRequested) g_main_context_iteration(nullptr, TRUE);
+
+  std::cout << "stopping" << std::endl;
+  auto stopped = server->stop();
+  // Saving waits on the sheet file's thread; nothing else can hold it up.
+  while (!stopped.isReady()) g_main_context_iteration(nullptr, TRUE);
+  listeners.reset();
+  int code = 0;
+  try {
+    stopped.get();
+  } catch (const std::exception& e) {
+    std::cerr << "vorthune-world-server: stop failed: " << e.what() << "\n";
+    code = 1;
+  }
+  server.reset();
+  std::cout << "stopped" << std::endl;
+  return code;
+}
