@@ -107,14 +107,6 @@ engine::Future<void> soloWorldAwaitCatalog(Async<void> load) {
 
 namespace solo_world_parts {
 
-const SoloWorld* soloWorldHudHooksOwner = nullptr;
-const SoloWorld* soloWorldRuneHookOwner = nullptr;
-void soloWorldReleaseRuneHook(const SoloWorld* world) {
-  if (soloWorldRuneHookOwner != world) return;
-  soloWorldRuneHookOwner = nullptr;
-  equipmentStateManager().ports.useMagicWallRune = nullptr;
-}
-
 void bootEnter(GameBootState* boot, GameBootStage stage, int steps, std::optional<std::string> detail) {
   if (boot) boot->enter(stage, detail, steps);
 }
@@ -334,7 +326,9 @@ void SoloWorld::characterTap(Vector2 world) {
 
 void SoloWorld::unloadWorld(MyWorld&) {
   _bootstrapped = false;
-  soloWorldReleaseRuneHook(this);
+  // The bag's rune hook aims this world's spells, which the unload takes;
+  // a world built after this one holds its own states and hook.
+  if (&WorldStates::current() == &_states.states()) equipmentStateManager().ports.useMagicWallRune = nullptr;
   if (_creatures) _creatures->combatFxLayer = nullptr;
   _travelPads.clear();
   _stonePads.clear();

@@ -345,17 +345,9 @@ SoloWorld::~SoloWorld() {
     _hero->visibleWorld = nullptr;
     _hero->ports = CharacterPorts{};
   }
-  // An armed launch belongs to this world's hero, and so does the rune hook.
+  // An armed launch belongs to this world's hero. The HUD's hooks and the
+  // rune hook are in this world's states and go with them.
   Spells::_resetLaunchMode();
-  // A world that opened after this one (a second play from the list) owns
-  // the HUD's hooks by now: only the world that set them takes them away.
-  if (soloWorldHudHooksOwner == this) {
-    soloWorldHudHooksOwner = nullptr;
-    hudStatusReader() = nullptr;
-    deathOverlayRespawn() = nullptr;
-    arenaStartMatchSubmit() = nullptr;
-  }
-  soloWorldReleaseRuneHook(this);
   if (_worldManager) {
     _worldManager->clientRuntime = nullptr;
     _worldManager->publishSimMoveStart = nullptr;
@@ -449,7 +441,6 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _spells->ui.showBanner = _hero->ports.banner;
   _hero->ports.spells = _spells.get();
   // A magic wall rune used from the bag or the bar aims the wall.
-  soloWorldRuneHookOwner = this;
   equipmentStateManager().ports.useMagicWallRune = [s = _spells.get()](int64_t runeClassId) {
     return Spells::useMagicWallRune(*s, runeClassId);
   };
@@ -734,7 +725,6 @@ void SoloWorld::wireHero() {
     return camera->visibleWorldRect();
   };
   // The HUD chips read the hero; the death screen's "Start over" asks the simulation.
-  soloWorldHudHooksOwner = this;
   hudStatusReader() = [this] {
     if (!_hero) throw std::logic_error("EquipmentStateManager.character used before world init");
     return soloWorldHeroStatus(*_hero);
