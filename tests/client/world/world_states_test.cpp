@@ -65,6 +65,30 @@ TEST(WorldStates, AWorldBuiltBesideAnotherStartsEmptyAndEitherMayGoFirst) {
   EXPECT_EQ(tally().mark, "");
 }
 
+// A state whose making reaches a state first asked for later.
+struct Inner {
+  int value = 7;
+};
+Inner& inner() {
+  static const WorldStateSlot<Inner> slot;
+  return slot.get();
+}
+struct Outer {
+  int seen = inner().value;
+};
+Outer& outer() {
+  static const WorldStateSlot<Outer> slot;
+  return slot.get();
+}
+
+TEST(WorldStates, AStateMadeWhileAnotherIsBeingMadeIsKeptWhole) {
+  WorldStatesScope world;
+  EXPECT_EQ(outer().seen, 7);
+  inner().value = 8;
+  EXPECT_EQ(inner().value, 8);
+  EXPECT_EQ(outer().seen, 7);
+}
+
 TEST(WorldStates, TheBagHotbarAndOverlaysOfAWorldAreItsOwn) {
   WorldStatesScope a;
   EquipmentStateManager* bagA = &equipmentStateManager();

@@ -22,16 +22,17 @@ class WorldStates {
   WorldStates(const WorldStates&) = delete;
   WorldStates& operator=(const WorldStates&) = delete;
 
-  // The state in `slot`, made on first use.
+  // The state in `slot`, made on first use. Made before it is stored: a
+  // state whose making reaches another state may grow the slots.
   template <class T>
   T& slot(size_t index) {
-    if (index >= _slots.size()) _slots.resize(index + 1);
-    std::shared_ptr<void>& s = _slots[index];
-    if (!s) {
-      s = std::make_shared<T>();
+    if (index >= _slots.size() || !_slots[index]) {
+      std::shared_ptr<void> made = std::make_shared<T>();
+      if (index >= _slots.size()) _slots.resize(index + 1);
+      _slots[index] = std::move(made);
       _made.push_back(index);
     }
-    return *static_cast<T*>(s.get());
+    return *static_cast<T*>(_slots[index].get());
   }
 
   // The newest living world's states, else the standby set.
