@@ -1,6 +1,7 @@
 #include "components/game/progress_display.h"
 
 #include <algorithm>
+#include "components/game/world/world_states.h"
 
 namespace vorthune {
 
@@ -31,8 +32,8 @@ void PlayerProgress::set(int64_t level, int64_t experience) {
 }
 
 PlayerProgress& playerProgress() {
-  static PlayerProgress p;
-  return p;
+  static const WorldStateSlot<PlayerProgress> slot;
+  return slot.get();
 }
 
 void WorldDifficultyDisplay::setWorld(GameDifficulty difficulty, double regenRate) {
@@ -43,8 +44,8 @@ void WorldDifficultyDisplay::setWorld(GameDifficulty difficulty, double regenRat
 }
 
 WorldDifficultyDisplay& WorldDifficultyDisplay::instance() {
-  static WorldDifficultyDisplay d;
-  return d;
+  static const WorldStateSlot<WorldDifficultyDisplay> slot;
+  return slot.get();
 }
 
 }  // namespace vorthune

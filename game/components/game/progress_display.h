@@ -41,7 +41,7 @@ class PlayerProgress : public ProgressListeners {
   int64_t _level = 1;
   int64_t _experience = 0;
 };
-// The process-wide instance, created on first use.
+// The running world's progress (see world_states.h).
 PlayerProgress& playerProgress();
 
 // The loaded world's difficulty and regeneration rate, for item texts.

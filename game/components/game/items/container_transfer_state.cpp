@@ -2,12 +2,13 @@
 
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/map/world_manager.h"
+#include "components/game/world/world_states.h"
 
 namespace vorthune {
 
 InventoryTransferStateManager& containerTransferStateManager() {
-  static auto* m = new InventoryTransferStateManager();
-  return *m;
+  static const WorldStateSlot<InventoryTransferStateManager> slot;
+  return slot.get();
 }
 
 void InventoryTransferStateManager::initState(WorldManager& worldManager, InventoryHolder& character) {

@@ -61,7 +61,7 @@ class InventoryTransferStateManager {
   bool _open = false;
 };
 
-// The process-wide manager of the running game.
+// The running world's manager (see world_states.h).
 InventoryTransferStateManager& containerTransferStateManager();
 
 }  // namespace vorthune

@@ -166,7 +166,7 @@ class EquipmentStateManager {
   std::optional<LocalCharacterView> _hudCharacter;
 };
 
-// The process-wide manager of the running game.
+// The running world's manager (see world_states.h).
 EquipmentStateManager& equipmentStateManager();
 
 }  // namespace vorthune

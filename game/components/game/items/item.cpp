@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "components/game/world/world_states.h"
 #include "components/ui/item_icons.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/codec.h"
@@ -140,12 +141,12 @@ Chest::Chest(engine::e2d::Vector2 position, SpriteBytes bytes) : Item(kClassId, 
 }
 
 ItemCooldown& potionCooldown() {
-  static ItemCooldown c;
-  return c;
+  static const WorldStateSlot<ItemCooldown> slot;
+  return slot.get();
 }
 ItemCooldown& runeCooldown() {
-  static ItemCooldown c;
-  return c;
+  static const WorldStateSlot<ItemCooldown> slot;
+  return slot.get();
 }
 
 }  // namespace vorthune

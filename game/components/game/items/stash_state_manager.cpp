@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "components/game/world/world_states.h"
 #include "sim/items/bag_rules.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/events.h"
@@ -12,8 +13,8 @@
 namespace vorthune {
 
 StashStateManager& stashStateManager() {
-  static StashStateManager* m = new StashStateManager();
-  return *m;
+  static const WorldStateSlot<StashStateManager> slot;
+  return slot.get();
 }
 
 // ---- the snapshot's tabs --------------------------------------------------------------------

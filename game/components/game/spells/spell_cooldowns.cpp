@@ -5,6 +5,7 @@
 
 #include "components/game/spells/spell_caster.h"
 #include "components/game/spells/spells.h"
+#include "components/game/world/world_states.h"
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_math.h"
 #include "sim/spells/skill_spell_mods.h"
@@ -60,8 +61,8 @@ bool cooldownGroupBlocks(int64_t id) {
 }  // namespace
 
 CooldownState& _cooldowns() {
-  static CooldownState state;
-  return state;
+  static const WorldStateSlot<CooldownState> slot;
+  return slot.get();
 }
 
 ProvisionalCooldowns& provisionalCooldowns() { return _cooldowns().provisional; }

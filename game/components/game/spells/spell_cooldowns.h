@@ -39,7 +39,7 @@ struct CooldownState {
   HudNotifyThrottle cooldownHud;
   ProvisionalCooldowns provisional;
 };
-// The one process-wide state (the run's cooldowns; never saved).
+// The running world's cooldowns (world_states.h; never saved).
 CooldownState& _cooldowns();
 ProvisionalCooldowns& provisionalCooldowns();
 

@@ -35,6 +35,7 @@
 #include "components/game/world/my_world.h"
 #include "components/game/world/travel_fixtures.h"
 #include "components/game/world/world_boot.h"
+#include "components/game/world/world_states.h"
 #include "components/game/world/world_story_content.h"
 #include "platform/ui/notifier.h"
 #include "sim/monsters/saved_monster.h"
@@ -214,6 +215,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // Every intent the runtime hands to this world's simulation, before the
   // bridge runs it.
   std::function<void(const SimIntentPtr&)> onIntent;
+  // The client states of this world (bag, overlays, hotbar, HUD hooks):
+  // the accessors answer from them while this is the newest world.
+  WorldStates& states() { return _states.states(); }
 
  private:
   class Ports;
@@ -265,6 +269,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   engine::Future<void> leaveThroughDungeonExit(int64_t floorId, int64_t x, int64_t y, FloorTravel::Options options);
   void nudgeOffInstancePortal();
 
+  // First, so the managers below go before the states they reach.
+  WorldStatesScope _states;
   SoloWorldOptions _options;
   MyWorld* _world = nullptr;
   std::shared_ptr<TileSet> _tileSet;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/game/player/character_input_rules.h"
+#include "components/game/world/world_states.h"
 #include "sim/items/equip_authority.h"
 #include "sim/protocol/intent_items.h"
 
@@ -359,8 +360,8 @@ std::optional<int64_t> ActionBarState::slotIndexOf(int64_t id) const {
 }
 
 ActionBarState& actionBarState() {
-  static ActionBarState* bar = new ActionBarState();  // lives for the whole run
-  return *bar;
+  static const WorldStateSlot<ActionBarState> slot;
+  return slot.get();
 }
 
 }  // namespace vorthune

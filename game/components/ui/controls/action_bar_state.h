@@ -149,7 +149,7 @@ class ActionBarState {
   std::unique_ptr<HotbarAutoCast> _autoCast;
 };
 
-// The process-wide bar, made on first use; main.cpp fills its ports.
+// The running world's bar (see world_states.h); the controls mount fills its ports.
 ActionBarState& actionBarState();
 
 }  // namespace vorthune

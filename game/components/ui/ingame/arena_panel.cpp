@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/game_sfx.h"
+#include "components/game/world/world_states.h"
 #include "components/ui/ingame/overlay_frame.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/shell_services.h"
@@ -53,8 +54,8 @@ std::optional<std::string> arenaRejectLabel(const std::optional<std::string>& re
 }
 
 std::function<bool()>& arenaStartMatchSubmit() {
-  static std::function<bool()> f;
-  return f;
+  static const WorldStateSlot<std::function<bool()>> slot;
+  return slot.get();
 }
 
 V arenaPanel(std::function<void()> closeArena) {
@@ -121,8 +122,8 @@ void ArenaTimerState::clear() {
 }
 
 ArenaTimerState& arenaTimerState() {
-  static auto* s = new ArenaTimerState();
-  return *s;
+  static const WorldStateSlot<ArenaTimerState> slot;
+  return slot.get();
 }
 
 void DungeonTimerState::show(double seconds) {
@@ -137,8 +138,8 @@ void DungeonTimerState::show(double seconds) {
 }
 
 DungeonTimerState& dungeonTimerState() {
-  static auto* s = new DungeonTimerState();
-  return *s;
+  static const WorldStateSlot<DungeonTimerState> slot;
+  return slot.get();
 }
 
 namespace {
@@ -210,8 +211,8 @@ void ArenaVictoryState::dismiss() {
 }
 
 ArenaVictoryState& arenaVictoryState() {
-  static auto* s = new ArenaVictoryState();
-  return *s;
+  static const WorldStateSlot<ArenaVictoryState> slot;
+  return slot.get();
 }
 
 V arenaVictoryOverlay() {

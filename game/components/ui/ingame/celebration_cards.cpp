@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "audio/game_sfx.h"
+#include "components/game/world/world_states.h"
 #include "components/ui/entry/character_cards.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/celebration_confetti.h"
@@ -33,8 +34,8 @@ namespace vorthune {
 using namespace engine::ui;
 
 std::function<engine::Future<void>()>& celebrationPersist() {
-  static std::function<engine::Future<void>()> f;
-  return f;
+  static const WorldStateSlot<std::function<engine::Future<void>()>> slot;
+  return slot.get();
 }
 
 namespace {
@@ -164,8 +165,8 @@ void UpgradeSuccessState::dismiss() {
 }
 
 UpgradeSuccessState& upgradeSuccessState() {
-  static auto* s = new UpgradeSuccessState();
-  return *s;
+  static const WorldStateSlot<UpgradeSuccessState> slot;
+  return slot.get();
 }
 
 std::optional<std::string> upgradeSuccessWaitingLine(size_t queued) {
@@ -176,8 +177,8 @@ std::optional<std::string> upgradeSuccessWaitingLine(size_t queued) {
 // ---------------------------------------------------------------- spell unlock
 
 std::function<SpellUnlockFacts(int64_t)>& spellUnlockFacts() {
-  static std::function<SpellUnlockFacts(int64_t)> f;
-  return f;
+  static const WorldStateSlot<std::function<SpellUnlockFacts(int64_t)>> slot;
+  return slot.get();
 }
 
 std::string spellUnlockHint(const std::optional<std::string>& hotkey) {
@@ -206,8 +207,8 @@ void ClassUnlockState::dismiss() {
 }
 
 ClassUnlockState& classUnlockState() {
-  static auto* s = new ClassUnlockState();
-  return *s;
+  static const WorldStateSlot<ClassUnlockState> slot;
+  return slot.get();
 }
 
 std::string hunterClassDisplayName(HunterClass c) {
@@ -236,8 +237,8 @@ void RebirthRewardState::dismiss() {
 }
 
 RebirthRewardState& rebirthRewardState() {
-  static auto* s = new RebirthRewardState();
-  return *s;
+  static const WorldStateSlot<RebirthRewardState> slot;
+  return slot.get();
 }
 
 std::string rebirthRewardDetailLine(int64_t amount) {
@@ -336,8 +337,8 @@ void DungeonCompletionDialogs::claimTop() {
 }
 
 DungeonCompletionDialogs& dungeonCompletionDialogs() {
-  static auto* s = new DungeonCompletionDialogs();
-  return *s;
+  static const WorldStateSlot<DungeonCompletionDialogs> slot;
+  return slot.get();
 }
 
 engine::Future<void> showDungeonCompletionReward(const DungeonCompletionReward& r) {

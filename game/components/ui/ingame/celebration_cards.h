@@ -1,7 +1,7 @@
 #pragma once
 // The modal celebration cards of the game screen: a successful upgrade, a
 // new spell, a hunter class, rebirth coins and a cleared dungeon. Each
-// queue is a process-wide state the event dispatch fills; acknowledging a
+// queue is a state of the running world the event dispatch fills; acknowledging a
 // card sends nothing to the simulation (it only persists the save).
 #include <cstdint>
 #include <deque>

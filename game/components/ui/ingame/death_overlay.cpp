@@ -1,5 +1,6 @@
 #include "components/ui/ingame/death_overlay.h"
 
+#include "components/game/world/world_states.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/overlay_frame.h"
 #include "components/ui/shell_services.h"
@@ -22,8 +23,8 @@ void PlayerDeathState::clear() {
 }
 
 PlayerDeathState& playerDeath() {
-  static auto* s = new PlayerDeathState();
-  return *s;
+  static const WorldStateSlot<PlayerDeathState> slot;
+  return slot.get();
 }
 
 std::optional<std::string> LowLevelDeathNotice::forRebirths(int64_t rebirths) {
@@ -36,8 +37,8 @@ void LowLevelDeathNotice::showOnRespawn(int64_t rebirths) {
 }
 
 std::function<void()>& deathOverlayRespawn() {
-  static std::function<void()> f;
-  return f;
+  static const WorldStateSlot<std::function<void()>> slot;
+  return slot.get();
 }
 
 namespace {

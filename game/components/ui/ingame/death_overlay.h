@@ -1,5 +1,5 @@
 #pragma once
-// The local player's death: a process-wide flag the hero raises when its
+// The local player's death: a flag of the running world the hero raises when its
 // death begins and lowers when it lives again, and the screen that covers
 // the game meanwhile with its one way on, "Start over".
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "components/game/world/world_states.h"
 #include "components/ui/game_ui_text.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/notifier.h"
@@ -34,8 +35,8 @@ void HudInfoPopupState::reset() {
 }
 
 HudInfoPopupState& hudInfoPopupState() {
-  static auto* s = new HudInfoPopupState();
-  return *s;
+  static const WorldStateSlot<HudInfoPopupState> slot;
+  return slot.get();
 }
 
 engine::Duration hudInfoPopupSignDuration(const std::string& text) {

@@ -1,6 +1,7 @@
 #include "components/ui/ingame/hud_widgets.h"
 
 #include "components/game/items/equipment_state_manager.h"
+#include "components/game/world/world_states.h"
 #include "components/ui/game_text_style.h"
 
 #include "components/game/progress_display.h"
@@ -227,8 +228,8 @@ V simPingIndicator() {
 }
 
 ExpPerHourSource& expPerHourSource() {
-  static ExpPerHourSource s;
-  return s;
+  static const WorldStateSlot<ExpPerHourSource> slot;
+  return slot.get();
 }
 
 V expPerHourIndicator() {

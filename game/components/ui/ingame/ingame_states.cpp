@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "components/game/world/world_states.h"
 #include "platform/runtime/executor.h"
 
 namespace vorthune {
@@ -42,8 +43,8 @@ void ChatState::setPrivateNotice(std::optional<std::string> notice) {
 }
 
 ChatState& chatState() {
-  static auto* s = new ChatState();
-  return *s;
+  static const WorldStateSlot<ChatState> slot;
+  return slot.get();
 }
 
 void OverlayOpenState::open() {
@@ -87,33 +88,33 @@ void OpenRequestState::request() {
 
 bool OpenRequestState::takeOpenRequest() { return std::exchange(_requested, false); }
 
-#define VORTHUNE_LAZY_STATE(Type, name) \
-  Type& name() {                        \
-    static auto* s = new Type();        \
-    return *s;                          \
+#define VORTHUNE_WORLD_STATE(Type, name)  \
+  Type& name() {                         \
+    static const WorldStateSlot<Type> s; \
+    return s.get();                      \
   }
-VORTHUNE_LAZY_STATE(ArenaOverlayStateManager, arenaOverlayStateManager)
-VORTHUNE_LAZY_STATE(ChronicleOverlayState, chronicleOverlayStateManager)
-VORTHUNE_LAZY_STATE(OverlayOpenState, dialogueOverlayStateManager)
-VORTHUNE_LAZY_STATE(OverlayOpenState, exchangeOverlayState)
-VORTHUNE_LAZY_STATE(HighForgeOverlayState, highForgeOverlayStateManager)
-VORTHUNE_LAZY_STATE(OverlayOpenState, inventoryTransferStateManager)
-VORTHUNE_LAZY_STATE(OverlayOpenState, marketplaceOverlayStateManager)
-VORTHUNE_LAZY_STATE(OverlayOpenState, occultistOverlayStateManager)
-VORTHUNE_LAZY_STATE(OverlayOpenState, questOverlayStateManager)
-VORTHUNE_LAZY_STATE(OverlayOpenState, salvageOverlayStateManager)
-VORTHUNE_LAZY_STATE(OverlayOpenState, shipVoyageOverlayState)
-VORTHUNE_LAZY_STATE(OverlayOpenState, shopOverlayStateManager)
-VORTHUNE_LAZY_STATE(OverlayOpenState, stashOverlayState)
-VORTHUNE_LAZY_STATE(NightReignState, nightReignState)
-VORTHUNE_LAZY_STATE(PlayerTradeState, playerTradeState)
-VORTHUNE_LAZY_STATE(OpenRequestState, skillTreeState)
-VORTHUNE_LAZY_STATE(DollTutorialState, dollTutorialState)
-VORTHUNE_LAZY_STATE(WorldMapOverlayState, worldMapOverlayState)
-VORTHUNE_LAZY_STATE(SpellUnlockState, spellUnlockState)
-VORTHUNE_LAZY_STATE(AuthoritativeCombatDisplayState, authoritativeCombatDisplay)
-VORTHUNE_LAZY_STATE(HudControlPorts, hudControlPorts)
-#undef VORTHUNE_LAZY_STATE
+VORTHUNE_WORLD_STATE(ArenaOverlayStateManager, arenaOverlayStateManager)
+VORTHUNE_WORLD_STATE(ChronicleOverlayState, chronicleOverlayStateManager)
+VORTHUNE_WORLD_STATE(OverlayOpenState, dialogueOverlayStateManager)
+VORTHUNE_WORLD_STATE(OverlayOpenState, exchangeOverlayState)
+VORTHUNE_WORLD_STATE(HighForgeOverlayState, highForgeOverlayStateManager)
+VORTHUNE_WORLD_STATE(OverlayOpenState, inventoryTransferStateManager)
+VORTHUNE_WORLD_STATE(OverlayOpenState, marketplaceOverlayStateManager)
+VORTHUNE_WORLD_STATE(OverlayOpenState, occultistOverlayStateManager)
+VORTHUNE_WORLD_STATE(OverlayOpenState, questOverlayStateManager)
+VORTHUNE_WORLD_STATE(OverlayOpenState, salvageOverlayStateManager)
+VORTHUNE_WORLD_STATE(OverlayOpenState, shipVoyageOverlayState)
+VORTHUNE_WORLD_STATE(OverlayOpenState, shopOverlayStateManager)
+VORTHUNE_WORLD_STATE(OverlayOpenState, stashOverlayState)
+VORTHUNE_WORLD_STATE(NightReignState, nightReignState)
+VORTHUNE_WORLD_STATE(PlayerTradeState, playerTradeState)
+VORTHUNE_WORLD_STATE(OpenRequestState, skillTreeState)
+VORTHUNE_WORLD_STATE(DollTutorialState, dollTutorialState)
+VORTHUNE_WORLD_STATE(WorldMapOverlayState, worldMapOverlayState)
+VORTHUNE_WORLD_STATE(SpellUnlockState, spellUnlockState)
+VORTHUNE_WORLD_STATE(AuthoritativeCombatDisplayState, authoritativeCombatDisplay)
+VORTHUNE_WORLD_STATE(HudControlPorts, hudControlPorts)
+#undef VORTHUNE_WORLD_STATE
 
 void WorldMapOverlayState::show(int64_t floor) {
   shownFloor = floor;

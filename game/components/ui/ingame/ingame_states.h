@@ -1,9 +1,10 @@
 #pragma once
-// The process-wide states the in-game screen follows: the chat, the feature
-// overlays that open panels from the world (shop, stash, dialogue, arena and
-// the others), the world map and altar cards, the spell unlock queue and the
-// local character's presence. Each is created on first use and lives for the
-// whole run, so a second visit to the game reuses them. Their panels come
+// The states the in-game screen follows: the chat, the feature overlays
+// that open panels from the world (shop, stash, dialogue, arena and the
+// others), the world map and altar cards, the spell unlock queue and the
+// local character's presence. Each belongs to the running world
+// (world_states.h), is made on its first use and goes with the world, so a
+// second visit to the game starts from none of them. Their panels come
 // with their own subsystems; until then these hold the flags and notify.
 #include <cstdint>
 #include <functional>

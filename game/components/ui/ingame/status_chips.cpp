@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "components/game/world/world_states.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
@@ -68,8 +69,8 @@ std::vector<PassiveCooldownStatus> PassiveCooldownTracker::active() const {
 // ---------------------------------------------------------------- the reading
 
 std::function<HudStatusReadout()>& hudStatusReader() {
-  static std::function<HudStatusReadout()> reader;
-  return reader;
+  static const WorldStateSlot<std::function<HudStatusReadout()>> slot;
+  return slot.get();
 }
 
 std::optional<HudStatusReadout> readHudStatus() {
@@ -84,8 +85,8 @@ std::optional<HudStatusReadout> readHudStatus() {
 }
 
 std::function<ActiveBuffPresentation(int64_t)>& activeBuffPresenter() {
-  static std::function<ActiveBuffPresentation(int64_t)> p;
-  return p;
+  static const WorldStateSlot<std::function<ActiveBuffPresentation(int64_t)>> slot;
+  return slot.get();
 }
 
 // ---------------------------------------------------------------- the rules

@@ -3,6 +3,7 @@
 #include "audio/game_sfx.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/progress_display.h"
+#include "components/game/world/world_states.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/game_screen_layout.h"
@@ -165,9 +166,10 @@ V chatPanel(BuildContext&) {
 }  // namespace
 
 namespace {
+// The running world's: a panel view points into that world's controls.
 std::array<HudPanelView, kGamePanelCount>& hudPanelViews() {
-  static auto* views = new std::array<HudPanelView, kGamePanelCount>();
-  return *views;
+  static const WorldStateSlot<std::array<HudPanelView, kGamePanelCount>> slot;
+  return slot.get();
 }
 }  // namespace
 

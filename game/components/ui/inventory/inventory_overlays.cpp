@@ -8,6 +8,7 @@
 #include "components/game/items/item_factory.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/items/stash_state_manager.h"
+#include "components/game/world/world_states.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/inventory/container_transfer_view.h"
@@ -44,8 +45,8 @@ struct MapChestBag {
   std::shared_ptr<vorthune::Inventory> bag;
 };
 std::map<const ClientItem*, MapChestBag>& mapChestBags() {
-  static auto* bags = new std::map<const ClientItem*, MapChestBag>();
-  return *bags;
+  static const WorldStateSlot<std::map<const ClientItem*, MapChestBag>> slot;
+  return slot.get();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "audio/game_sfx.h"
+#include "components/game/world/world_states.h"
 #include "components/ui/item_icons.h"
 #include "components/catalogs/item_import.h"
 #include "platform/ui/drag_drop.h"
@@ -57,8 +58,8 @@ V itemCategoryTabs(ItemCategory selected, std::function<void(ItemCategory)> onSe
 }
 
 ValueNotifier<ItemPtr>& inventoryDraggedItem() {
-  static auto* holder = new ValueNotifier<ItemPtr>();
-  return *holder;
+  static const WorldStateSlot<ValueNotifier<ItemPtr>> slot;
+  return slot.get();
 }
 
 std::optional<std::string> itemDropSound(InventorySource from, InventorySource onto) {

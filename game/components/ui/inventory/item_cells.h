@@ -2,7 +2,7 @@
 // The item cells every item panel is built from (bag, gear, chest and stash
 // grids): a cell is a drop target that asks its owner's acceptance rule,
 // and, when it holds something, a drag source whose payload names its place.
-// The owner decides what an accepted drop does. Also the process-wide holder
+// The owner decides what an accepted drop does. Also the running world's holder
 // of the item being dragged, which the gear tiles follow.
 #include <functional>
 #include <optional>

@@ -6,6 +6,7 @@
 #include "components/catalogs/item_import.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/items/item.h"
+#include "components/game/world/world_states.h"
 #include "components/ui/ingame/overlay_frame.h"
 #include "components/ui/item_icons.h"
 #include "platform/ui/gestures.h"
@@ -124,8 +125,8 @@ void OfferAltairOverlayState::applyResult(const OfferAltairResultEvent& e) {
 }
 
 OfferAltairOverlayState& offerAltairOverlayState() {
-  static auto* s = new OfferAltairOverlayState();
-  return *s;
+  static const WorldStateSlot<OfferAltairOverlayState> slot;
+  return slot.get();
 }
 
 // ---------------------------------------------------------------- summon altar
@@ -162,8 +163,8 @@ void SummonAltairOverlayState::apply(const SummonAltairResultEvent& e) {
 }
 
 SummonAltairOverlayState& summonAltairOverlayState() {
-  static auto* s = new SummonAltairOverlayState();
-  return *s;
+  static const WorldStateSlot<SummonAltairOverlayState> slot;
+  return slot.get();
 }
 
 // ---------------------------------------------------------------- texts

@@ -1,6 +1,7 @@
 #include "components/ui/travel/travel_overlay.h"
 
 #include "audio/game_sfx.h"
+#include "components/game/world/world_states.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/overlay_frame.h"
@@ -43,8 +44,8 @@ void TravelState::end() {
 }
 
 TravelState& travelState() {
-  static auto* s = new TravelState();
-  return *s;
+  static const WorldStateSlot<TravelState> slot;
+  return slot.get();
 }
 
 V travelOverlay() {
@@ -75,8 +76,8 @@ void TeleportStoneUnlockState::dismiss() {
 }
 
 TeleportStoneUnlockState& teleportStoneUnlockState() {
-  static auto* s = new TeleportStoneUnlockState();
-  return *s;
+  static const WorldStateSlot<TeleportStoneUnlockState> slot;
+  return slot.get();
 }
 
 bool showTeleportStoneUnlockFor(const std::string& stoneId) {

@@ -2,7 +2,7 @@
 // The veil over the screen while the world changes floors ("Traveling to"
 // the destination), so the player never watches the old floor torn down and
 // the new one built; and the card that celebrates a newly found warp stone.
-// Both are process-wide change notifiers the world drives and overlay
+// Both are change notifiers of the running world that it drives and overlay
 // layers of the in-game screen draw.
 #include <optional>
 #include <string>

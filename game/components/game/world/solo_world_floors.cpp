@@ -1,0 +1,320 @@
+// Solo play: floors: the travel fixtures, the off-view floor simulation and
+// the floor changes.
+#include "components/game/world/solo_world.h"
+#include "components/game/world/solo_world_parts.h"
+
+#include "components/game/appearance/worn_figure_gear.h"
+#include "components/ui/game_ui_settings.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+#include "assets/sprites.h"
+#include "assets/tile_animation.h"
+#include "assets/tile_set.h"
+#include "components/game/creatures/creature_hud.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/loot_bat.h"
+#include "components/game/creatures/wild_monster_spawner.h"
+#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/map_overlay_layer.h"
+#include "components/game/map/path_finder.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/map/y_sorted_stage.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/player_corpse_art.h"
+#include "components/game/spells/spell_taunt_marks.h"
+#include "components/game/world/parked_monsters.h"
+#include "components/game/player/character_save_port.h"
+#include "components/game/world/monster_world_capture.h"
+#include "components/game/effects/arrow_projectile.h"
+#include "components/game/effects/classic_effect.h"
+#include "components/ui/controls/controls_wiring.h"
+#include "components/ui/travel/altar_overlays.h"
+#include "components/ui/travel/travel_overlay.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "sim/client_runtime.h"
+#include "sim/progression/skill_loadout.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/stash_state_manager.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_casts.h"
+#include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spell_presentation.h"
+#include "components/game/spells/spells.h"
+#include "components/game/world/dungeon_instance.h"
+#include "components/game/items/item_factory.h"
+#include "components/ui/inventory/inventory_overlays.h"
+#include "sim/protocol/intent_items.h"
+#include "components/game/world/offscreen_threats.h"
+#include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/celebration_cards.h"
+#include "components/ui/ingame/death_overlay.h"
+#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/hud_info_popup.h"
+#include "components/ui/ingame/status_chips.h"
+#include "components/ui/shell_services.h"
+#include "core/error_text.h"
+#include "imports/async.h"
+#include "components/catalogs/catalog_bootstrap.h"
+#include "components/catalogs/creature_import.h"
+#include "components/catalogs/dungeon_floors.h"
+#include "imports/dungeon_class_import.h"
+#include "components/catalogs/item_import.h"
+#include "platform/runtime/asset_bundle.h"
+#include "platform/runtime/executor.h"
+#include "save/save_session.h"
+#include "sim/cached_floor_map.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_presence.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "sim/protocol/event_items.h"
+#include "sim/protocol/event_world.h"
+#include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_quest.h"
+#include "sim/protocol/intents.h"
+#include "sim/tile_collision.h"
+#include "sim/walk_speed.h"
+#include "platform/runtime/frame_pacing.h"
+
+namespace vorthune {
+
+using namespace solo_world_parts;
+
+namespace {
+
+// Unique among floors with a map: the map the pool and the simulation share.
+CachedFloorMapPtr soloWorldCachedMap(const DungeonFloor& floor) {
+  auto& cache = GameMap::assetCache();
+  auto it = cache.find(floor.map);
+  return it == cache.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+void SoloWorld::wireFixtures() {
+  TravelFixtures::Ports f;
+  f.floorById = [this](int64_t id) { return floorById(id); };
+  f.migrateFloorId = [this](int64_t id) { return migrateFloorId(id); };
+  f.currentFloorId = [this] { return floorId(); };
+  f.floorChangeInFlight = [this] { return _world && _world->floorChangeInFlight(); };
+  f.changeFloor = [this](int64_t id, int64_t x, int64_t y, FloorTravel::Options o) {
+    if (o.fromDungeonExit) return leaveThroughDungeonExit(id, x, y, o);
+    return _world->travel().changeFloor(id, x, y, o);
+  };
+  f.isDungeonExitStair = [this](const DungeonStair& s) { return isDungeonExitStair(s); };
+  f.finishDungeonExit = [this] { return finishDungeonExit(); };
+  f.characterDead = [this] { return _hero && _hero->dead(); };
+  f.fightStatusRemainingSeconds = [this] { return _hero ? _hero->fightStatusRemainingSeconds : 0.0; };
+  f.mountedInWorld = [this] { return _world != nullptr; };
+  f.playTeleportBurst = [this] { presentTeleportBurst(); };
+  f.clearActionQueue = [] {};
+  f.stopHeldWalk = [this] {
+    if (_hero) _hero->stopHeldWalk();
+  };
+  f.respawnAt = [this](int64_t x, int64_t y) { placeCharacterAt(x, y); };
+  f.isNonPvpTile = [this](int64_t floor, int64_t x, int64_t y) {
+    return _worldManager && _worldManager->isNonPvpTileOnFloor(floor, x, y);
+  };
+  f.meetsEntryLevel = [](const std::string&) { return true; };
+  f.enterProceduralInstance = [this](const std::string& classId) { return enterDungeonInstance(classId); };
+  f.instanceOwnsFloor = [](int64_t id) { return DungeonInstanceService::ownsFloor(id); };
+  f.simConnected = [] { return false; };
+  f.simInputBlocked = [this] { return _worldManager && _worldManager->inputBlocked(); };
+  f.runtime = _runtime.get();
+  f.submitIntentActorId = [] { return std::string("local"); };
+  f.sessionActorId = [] { return std::optional<std::string>(); };
+  f.publishSimTravel = [this](int64_t id, int64_t x, int64_t y) { publishSimTravel(id, x, y); };
+  f.banner = [this](const std::string& text) {
+    _banners.push_back(text);
+    _chat.push_back(text);
+  };
+  f.logLine = [this](const std::string& line) { logLine(line); };
+  f.itemsLayer = [this]() -> MapLayer* { return _worldManager ? _worldManager->getItemsMapLayer().get() : nullptr; };
+  f.hasTileSprite = [this](int64_t gid) { return _tileSet && _tileSet->tileSprites.count(gid) != 0; };
+  f.obstaclesLayer = [this]() -> MapLayer* {
+    return _worldManager ? _worldManager->getObstaclesLayer().get() : nullptr;
+  };
+  wireTravelProps(f);
+  _fixtures = std::make_unique<TravelFixtures>(std::move(f));
+}
+
+void SoloWorld::wireFloorSim() {
+  ClientFloorSim::Ports s;
+  s.isSimAuthority = [] { return true; };
+  s.floorById = [this](int64_t id) { return floorById(id); };
+  s.currentFloorId = [this] { return floorId(); };
+  s.floorChangeInFlight = [this] { return _world && _world->floorChangeInFlight(); };
+  // A static floor a saved monster world captured is topped up, not refilled.
+  s.populationTopUp = [this](int64_t id) { return id >= -999 && _restoredMonsterFloors.contains(id); };
+  s.loadMapIntoSim = [this](const DungeonFloor& f) -> engine::Future<void> {
+    if (!soloWorldCachedMap(f)) co_await GameMap::loadCacheEntry(f.map);
+    handSimTheFloor(f);
+  };
+  s.characterPosition = [this] {
+    return _hero ? SpawnCentre{_hero->position.x, _hero->position.y} : SpawnCentre{};
+  };
+  // The floor's monsters come from the wild spawner; the bridge registers
+  // them with the simulation, which moves and fights them from then on.
+  if (_options.sources.zoneText) ZoneCache::setTextLoader(_options.sources.zoneText);
+  _spawner = std::make_unique<WildMonsterSpawner>(_worldManager.get(), *_creatures, &_spawnRandom);
+  _spawner->isSimAuthority = [] { return true; };
+  _spawner->nowEpochMs = [] {
+    return int64_t(engine::FramePacing::epochMillis());
+  };
+  s.loadZones = [this](const std::string& path) -> engine::Future<void> {
+    if (_spawner && !path.empty()) _spawner->loadZones(path);
+    co_return;
+  };
+  // The floor's altars come with its zone document, read once per prepared floor.
+  s.syncFloorSigns = [this](int64_t id) { handSimTheAltars(id); };
+  s.spawnGroup = [this](int64_t floorId, SpawnCentre at, bool topUp) -> engine::Future<void> {
+    if (!_spawner) co_return;
+    // An open instance thins the wild floors out; the floor's start and
+    // stair tiles stay free.
+    const auto inst = DungeonInstanceService::current();
+    const std::optional<SpawnInstanceView> view =
+        inst ? std::optional<SpawnInstanceView>(spawnInstanceViewOf(*inst)) : std::nullopt;
+    const SpawnInstanceView* v = view ? &*view : nullptr;
+    std::set<std::pair<int64_t, int64_t>> reserved;
+    for (const TileXY& t : spawnReserveTiles(floorId, floorById(floorId), v)) reserved.insert({t.x, t.y});
+    _spawner->spawnProgressive({at.x, at.y}, monstersPerZoneForFloor(floorId, v), reserved, floorId, topUp,
+                               swarmTightnessForFloor(floorId, v));
+    _spawner->drainQueueNow();
+    _spawner->spawnFromNodes(floorId);
+  };
+  // Monsters of floors out of view stay with the manager, out of the scene.
+  ParkedMonsters::Sim sim;
+  sim.holdsAlive = [this](int64_t entityId) { return _bridge && _bridge->world().monsterAlive(entityId); };
+  // Once the bridge has registered the client's monsters, the simulation
+  // answers for every one of them.
+  sim.clientPopulated = [this] { return _bridge && _bridge->monsterRegistrations() > 0; };
+  _parked = std::make_unique<ParkedMonsters>(*_creatures, std::move(sim));
+  s.detachMonstersOf = [this](int64_t id) {
+    if (_parked) _parked->parkFloor(id);
+  };
+  _floorSim = std::make_unique<ClientFloorSim>(std::move(s));
+}
+
+void SoloWorld::handSimTheFloor(const DungeonFloor& floor) {
+  CachedFloorMapPtr map = soloWorldCachedMap(floor);
+  if (!map || !_bridge) return;
+  auto table = TileCollision::instance();
+  _bridge->world().ensureFloorMap(floor.id, *map, floor.levelGates, table.get());
+  _bridge->world().setEntranceStairs(floor.id, floor.stairs);
+}
+
+void SoloWorld::handSimTheAltars(int64_t id) {
+  const DungeonFloor* floor = floorById(id);
+  if (!floor || floor->zones.empty() || !_bridge || !_options.sources.zoneText) return;
+  const std::optional<std::string> text = _options.sources.zoneText(floor->zones);
+  if (!text) return;
+  boost::system::error_code ec;
+  boost::json::value doc = boost::json::parse(*text, ec);
+  if (ec || !doc.is_object()) return;  // the spawner reports a broken zone file
+  try {
+    _bridge->world().setFloorAltars(id, doc.as_object());
+  } catch (const std::exception& e) {
+    logLine(std::string("[play] altars not loaded: ") + e.what());
+  }
+}
+
+void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
+  FloorKindInputs in;
+  in.floorId = floor.id;
+  in.underwaterLightingFlag = floor.underwaterLighting;
+  _floorKind = classifyFloor(in);
+  if (!_map) return;
+  _map->waterEffects = !_floorKind.underwater;
+  _map->surfaceDaylight = _floorKind.surface ? 1.0 : 0.0;
+}
+
+// ---- floor travel
+
+void SoloWorld::publishSimTravel(int64_t floorId, int64_t x, int64_t y) {
+  if (_runtime) _runtime->submitIntent(makeIntent(TravelIntent{.actorId = "local", .floorId = floorId, .toX = x, .toY = y}));
+}
+
+const MapLayer* SoloWorld::obstaclesLayer() const {
+  return _worldManager ? _worldManager->getObstaclesLayer().get() : nullptr;
+}
+
+void SoloWorld::placeCharacterAt(int64_t x, int64_t y) {
+  if (!_hero) return;
+  _hero->stopHeldWalk();
+  _hero->clearMovementState();
+  const GridPosition tile = GridPosition::fromXY(x, y);
+  _hero->setGridPositionAndWorldPosition(tile, tile.absPos());
+  _hero->notifySpatialPositionChanged();
+}
+
+void SoloWorld::beginTravelVeil(const std::string& floorName) {
+  _veiled = true;
+  travelState().begin(floorName);
+}
+void SoloWorld::endTravelVeil() {
+  _veiled = false;
+  travelState().end();
+}
+
+bool SoloWorld::isMaterialized(const DungeonFloor& floor) const { return _pool && _pool->isMaterialized(floor); }
+
+void SoloWorld::leaveFloor(int64_t previousFloorId) {
+  if (_hero) _hero->stopHeldWalk();
+  if (_worldManager)
+    stashFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, previousFloorId);
+  // The simulation keeps the left floor's monsters; the client keeps them parked.
+  if (_parked) _parked->parkFloor(previousFloorId);
+  clearBloodStains({_creatures.get(), _world});
+}
+
+engine::Future<void> SoloWorld::loadFloor(const DungeonFloor& floor) {
+  if (!_pool) throw std::runtime_error("the world is not loaded");
+  co_await _pool->activateFloor(floor, true);
+  if (_pathFinder && _worldManager) _pathFinder->setLayer(_worldManager->getObstaclesLayer());
+  handSimTheFloor(floor);
+  if (_bridge) _bridge->applyLiveDoorsToCurrentMap(floor.id);
+}
+
+void SoloWorld::enteredFloor(int64_t id, TileXY landing) {
+  // The landing, not the hero's tile: it still stands where it left.
+  logLine("[play] floor " + std::to_string(id) + " at " + std::to_string(landing.x) + "," + std::to_string(landing.y));
+}
+
+engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) {
+  if (_worldManager)
+    restoreFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, floor.id);
+  applyFloorAtmosphere(floor);
+  bindChestTaps();
+  if (_bossExit) _bossExit->refreshBossFloorStairVisual();
+  if (_overlay) _overlay->rebuildLights();
+  syncCityNpcs();
+  co_await syncStones(floor.id);
+}
+
+engine::Future<void> SoloWorld::ensureFloorSim(int64_t floorId) {
+  if (!_floorSim) return engine::Future<void>::value();
+  return _floorSim->ensureFloorSim(floorId);
+}
+
+int64_t SoloWorld::nowMicros() const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(engine::Executor::current().now()).count();
+}
+
+engine::Future<void> SoloWorld::delayMicros(int64_t micros) {
+  engine::Completer<void> done;
+  engine::Executor::current().addTimer(std::chrono::microseconds(std::max<int64_t>(0, micros)),
+                                       [done] { done.complete(); });
+  return done.future();
+}
+
+}  // namespace vorthune

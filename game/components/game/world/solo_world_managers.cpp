@@ -1,0 +1,754 @@
+// Solo play: the managers the load step builds, the bridge's ports and the
+// hero's wiring.
+#include "components/game/world/solo_world.h"
+#include "components/game/world/solo_world_parts.h"
+
+#include "components/game/appearance/worn_figure_gear.h"
+#include "components/ui/game_ui_settings.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+#include "assets/sprites.h"
+#include "assets/tile_animation.h"
+#include "assets/tile_set.h"
+#include "components/game/creatures/creature_hud.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/loot_bat.h"
+#include "components/game/creatures/wild_monster_spawner.h"
+#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/map_overlay_layer.h"
+#include "components/game/map/path_finder.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/map/y_sorted_stage.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/player_corpse_art.h"
+#include "components/game/spells/spell_taunt_marks.h"
+#include "components/game/world/parked_monsters.h"
+#include "components/game/player/character_save_port.h"
+#include "components/game/world/monster_world_capture.h"
+#include "components/game/effects/arrow_projectile.h"
+#include "components/game/effects/classic_effect.h"
+#include "components/ui/controls/controls_wiring.h"
+#include "components/ui/travel/altar_overlays.h"
+#include "components/ui/travel/travel_overlay.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "sim/client_runtime.h"
+#include "sim/progression/skill_loadout.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/stash_state_manager.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_casts.h"
+#include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spell_presentation.h"
+#include "components/game/spells/spells.h"
+#include "components/game/world/dungeon_instance.h"
+#include "components/game/items/item_factory.h"
+#include "components/ui/inventory/inventory_overlays.h"
+#include "sim/protocol/intent_items.h"
+#include "components/game/world/offscreen_threats.h"
+#include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/celebration_cards.h"
+#include "components/ui/ingame/death_overlay.h"
+#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/hud_info_popup.h"
+#include "components/ui/ingame/status_chips.h"
+#include "components/ui/shell_services.h"
+#include "core/error_text.h"
+#include "imports/async.h"
+#include "components/catalogs/catalog_bootstrap.h"
+#include "components/catalogs/creature_import.h"
+#include "components/catalogs/dungeon_floors.h"
+#include "imports/dungeon_class_import.h"
+#include "components/catalogs/item_import.h"
+#include "platform/runtime/asset_bundle.h"
+#include "platform/runtime/executor.h"
+#include "save/save_session.h"
+#include "sim/cached_floor_map.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_presence.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "sim/protocol/event_items.h"
+#include "sim/protocol/event_world.h"
+#include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_quest.h"
+#include "sim/protocol/intents.h"
+#include "sim/tile_collision.h"
+#include "sim/walk_speed.h"
+#include "platform/runtime/frame_pacing.h"
+
+namespace vorthune {
+
+using namespace solo_world_parts;
+
+namespace {
+
+// What the HUD chips read of the hero at one build.
+HudStatusReadout soloWorldHeroStatus(const Character& hero) {
+  HudStatusReadout r;
+  r.magicShieldActive = hero.magicShieldActive;
+  r.denyDeathActive = hero.denyDeathActive;
+  r.denyDeathImmunitySeconds = hero.denyDeathImmunitySeconds;
+  r.fightStatusSeconds = hero.fightStatusRemainingSeconds;
+  r.stunProtectionSeconds = hero.stunProtectionRemainingSeconds;
+  r.stunSeconds = hero.stunSeconds();
+  r.slowSeconds = hero.slowSeconds();
+  r.snareSeconds = hero.snareSeconds();
+  r.stalkActive = hero.stalkActive;
+  r.nightDashSeconds = hero.nightDashRemainingSeconds;
+  r.shadowStepBoostSeconds = hero.shadowStepRemainingSeconds;
+  r.momentumStacks = hero.momentumStacks;
+  r.momentumPercent = hero.momentumDamagePercent;
+  r.momentumSeconds = hero.momentumRemainingSeconds;
+  r.finalTrapActive = hero.finalTrapActive;
+  r.finalTrapCharges = hero.finalTrapCharges;
+  r.finalTrapSeconds = hero.finalTrapRemainingSeconds;
+  r.stalkFocusBonus = hero.stalkFocusBonus;
+  r.stalkFocusLingerSeconds = hero.stalkFocusLingerSeconds;
+  if (auto* ammo = hero.equipment.ammo()) r.ammoCount = ammo->count();
+  for (int64_t slot : {4, 5}) {
+    auto ring = hero.equipment.at(slot);
+    if (!ring) continue;
+    const ItemData* def = ItemImport::byId(ring->classId);
+    r.rings.push_back({std::nullopt, def ? double(def->row.wearDurationSeconds) : 0, ring->wearRemainingSeconds});
+  }
+  r.passiveCooldowns = hero.passiveCooldowns.active();
+  if (auto logout = gamePorts().localCharacter ? gamePorts().localCharacter() : std::nullopt) {
+    r.combatStatusSeconds = logout->blockSecondsLeft;
+    r.combatStatusTargeted = logout->monsterTargetingNow;
+  }
+  return r;
+}
+
+}  // namespace
+
+// What the simulation's answers reach beyond the hero in solo play: the
+// hero's spell layer (cooldowns, refusal texts, the cast's presentation) and
+// the off-screen threat arrows.
+class SoloWorld::SoloUi final : public BridgeUi {
+ public:
+  explicit SoloUi(SoloWorld& w) : _w(w) {}
+  std::optional<std::string> storyActivityGiver(const std::string& classId) const override {
+    auto story = _w._options.story->storyDungeon(classId);
+    return story ? std::optional<std::string>(story->giverNpcId) : std::nullopt;
+  }
+  void applyLocalCast(const SpellCastEvent& e) override {
+    if (!_w._spells) return;
+    Spells::applySpellCastEvent(*_w._spells, e);
+    presentAcceptedLocalCast(e);
+  }
+  // A monster's shot, drawn from the monster when it is on screen.
+  void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e) override {
+    CreatureManager* c = _w._creatures.get();
+    if (!_w._spellFx || !c) return;
+    std::optional<Vector2> from;
+    if (auto m = c->monsterCreature(e.entityId)) from = Spells::creatureCenter(*m);
+    c->runFxOnFloor(e.floorId, [&] { Spells::applyMonsterRangedCastFx(e, *_w._spellFx, from); });
+  }
+  // The accepted casts of the world's virtual players.
+  void applyVirtualPlayerCastFx(const SpellCastEvent& e) override {
+    CreatureManager* c = _w._creatures.get();
+    if (!_w._spellFx || !c || !c->shouldPresentFxOnFloor(e.floorId)) return;
+    std::shared_ptr<Creature> caster;
+    for (const auto& m : c->members())
+      if (m->kind() == CreatureKind::remotePlayerSim && m->remoteActorId() == e.actorId) caster = m;
+    if (!caster) return;
+    const Vector2 from = Spells::creatureCenter(*caster);
+    const Vector2 to = e.toTileX && e.toTileY ? Vector2((double(*e.toTileX) + 0.5) * 16, (double(*e.toTileY) + 0.5) * 16)
+                                              : from;
+    // A channel streams to whoever stands on the cast's tile.
+    Creature* onTile = nullptr;
+    if (e.toTileX && e.toTileY)
+      for (const auto& m : c->members())
+        if (m != caster && creatureIsOnPresentationFloor(*m, e.floorId) && m->gridPosition.x() == *e.toTileX &&
+            m->gridPosition.y() == *e.toTileY)
+          onTile = m.get();
+    c->runFxOnFloor(e.floorId, [&] {
+      if (!Spells::playAuthoritativeWornCastVfx(*_w._spellFx, e, *caster, onTile))
+        Spells::playAuthoritativeSpellCastVfx(*_w._spellFx, e.spellId, from, to);
+      // A challenge also marks the monsters it taunted.
+      Spells::markTauntsOfAcceptedChallenge(*c, e, from);
+    });
+  }
+  void applyLocalCastRejected(const SpellCastEvent& e) override {
+    if (_w._spells) Spells::applySpellCastEvent(*_w._spells, e);
+  }
+  void applyAllSpellCooldown(double seconds) override {
+    if (_w._spells) Spells::applyAuthoritativeAllSpellCooldown(seconds, _w._spells->ui);
+  }
+  void resetSpellCooldowns() override {
+    if (_w._spells) Spells::resetAllCooldowns(_w._spells->ui);
+  }
+  void noteOffscreenThreat(int64_t entityId, double x, double y) override { offscreenThreats().note(entityId, x, y); }
+  // The HUD's and the cards' states.
+  std::optional<std::string> applyToState(const SimEvent& ev) override {
+    stashStateManager().applyEvent(ev);
+    // The simulation's cleaned hotbar wins over the local edit that asked
+    // for it; applying it sends and stores nothing. The bridge passes only
+    // the local actor's.
+    applyHotbarUpdated(actionBarState(), ev, [](const std::string&) { return true; });
+    // The bridge passes only the local actor's altar answers.
+    if (ev.kind() == OfferAltairResultEvent::kKind)
+      offerAltairOverlayState().applyResult(static_cast<const OfferAltairResultEvent&>(ev));
+    if (ev.kind() == SummonAltairResultEvent::kKind)
+      summonAltairOverlayState().apply(static_cast<const SummonAltairResultEvent&>(ev));
+    if (ev.kind() == UniquePassiveCooldownEvent::kKind && _w._hero) {
+      const auto& e = static_cast<const UniquePassiveCooldownEvent&>(ev);
+      _w._hero->passiveCooldowns.apply(e.passive, e.remainingSeconds, e.totalSeconds);
+    }
+    return std::nullopt;
+  }
+  // What waits for the simulation's yes: the leap to the tile it names, and
+  // the ground fields it places.
+  void presentAcceptedLocalCast(const SpellCastEvent& e) {
+    Character* hero = _w._hero.get();
+    if (!hero || !e.toTileX || !e.toTileY) return;
+    const Vector2 tile((double(*e.toTileX) + 0.5) * 16, (double(*e.toTileY) + 0.5) * 16);
+    if (e.spellId == 9049 && !hero->leaping() && !hero->hopping()) {
+      const std::optional<int64_t> face = hero->target() ? std::optional<int64_t>(hero->target()->gridPosition.x())
+                                                         : std::nullopt;
+      hero->startLeap(face, hero->gridPosition, {}, GridPosition::fromXY(*e.toTileX, *e.toTileY));
+      return;
+    }
+    const SpellDef* spell = Spells::def(e.spellId);
+    if (!spell || !_w._spellFx || !Spells::_isGroundAimSpell(e.spellId)) return;
+    const double radius = (double(spell->areaRadius) + 0.5) * 16;
+    const GroundFieldLook look = e.spellId == 9061 ? GroundFieldLook::frost
+                                 : e.spellId == 9056 ? GroundFieldLook::bloodAura
+                                                     : GroundFieldLook::challenge;
+    _w._spellFx->groundField(look, tile, radius, spell->buffDurationSeconds > 0 ? spell->buffDurationSeconds : 1.5);
+  }
+  bool arenaTimerShown() const override { return arenaTimerState().remainingSeconds.has_value(); }
+  void setArenaTimerSeconds(std::optional<double> s) override {
+    if (s)
+      arenaTimerState().remainingSeconds ? arenaTimerState().timer(*s) : arenaTimerState().start(*s);
+    else
+      arenaTimerState().clear();
+  }
+  void arenaCooldownCleared() override { arenaOverlayStateManager().cooldownCleared(); }
+  void arenaStartRejected(const std::string& reason, std::optional<double> cooldown) override {
+    arenaOverlayStateManager().startRejected(reason, cooldown);
+  }
+  void showArenaVictory(int64_t xp, int64_t gold, int64_t gem) override { arenaVictoryState().show({xp, gold, gem}); }
+  void setDungeonTimer(std::optional<double> s) override { dungeonTimerState().show(s.value_or(0)); }
+  void queueRebirthReward(int64_t amount) override { rebirthRewardState().grant("rebirth", amount); }
+  void showClassUnlock(const std::string& id) override {
+    auto c = hunter_class::fromId(id);
+    if (!c) return;
+    classUnlockState().show(*c);
+    // The card holds the screen until its Continue is pressed: a driver of
+    // the real window waits on this line to press it.
+    _w.logLine("[play] card class " + id);
+  }
+  void showUpgradeSuccess(const SimEvent& ev) override {
+    if (ev.kind() != ItemEnhancedEvent::kKind) return;
+    const auto& e = static_cast<const ItemEnhancedEvent&>(ev);
+    const items::CraftedItemData* crafted = nullptr;
+    if (_w._hero && e.itemInstanceId) {
+      auto match = [&](const ItemPtr& it) { return it && it->instanceId == e.itemInstanceId && it->craft(); };
+      for (const auto& it : _w._hero->inventory.items)
+        if (match(it)) crafted = &*it->craft();
+      for (const auto& it : _w._hero->equipment.slots)
+        if (match(it)) crafted = &*it->craft();
+    }
+    upgradeSuccessState().showFromEvent(e, crafted);
+  }
+  void showInfoPopup(const std::string& text, double seconds) override {
+    hudInfoPopupState().show(text, engine::milliseconds(int64_t(std::max(0.0, seconds) * 1000)));
+  }
+  void teleportStoneUnlocked(const std::string& stoneId) override { showTeleportStoneUnlockFor(stoneId); }
+  // The hit is the simulation's and already shown; the arrow only flies.
+  void showLocalArrowShot(int64_t entityId) override {
+    CreatureManager* c = _w._creatures.get();
+    Character* hero = _w._hero.get();
+    if (!c || !hero) return;
+    std::shared_ptr<Creature> target = c->monsterCreature(entityId);
+    if (!target) return;
+    ArrowProjectile::Options o;
+    o.target = target;
+    c->addFx(std::make_shared<ArrowProjectile>(hero->position + hero->size / 2,
+                                               _w._worldManager ? _w._worldManager->getObstaclesLayer() : nullptr,
+                                               std::move(o)),
+             _w.floorId());
+  }
+
+ private:
+  SoloWorld& _w;
+};
+
+// The client objects the bridge talks to that solo play owns here: the
+// session (always the authority, never connected), the save and the HUD in
+// memory, the shown map through the world manager.
+class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public BridgeHud, public BridgeShownMap {
+ public:
+  explicit Ports(SoloWorld& w) : ui(w), _w(w) {}
+  bool isSimAuthority() const override { return true; }
+  bool isConnected() const override { return false; }
+  std::optional<std::string> actorId() const override { return std::nullopt; }
+
+  std::optional<AccountStashSnapshot> savedSoloStash() const override { return stash; }
+  void persistSoloStash(const AccountStashSnapshot& s) override { stash = s; }
+
+  void banner(const std::string& text, double) override {
+    _w._banners.push_back(text);
+    _w._chat.push_back(text);
+  }
+  void chat(const std::string& text) override { _w._chat.push_back(text); }
+  // The docked gear and backpack panes, the bars and the chips rebuild on
+  // these: without them a pane kept what it showed at the start of play.
+  void notifyUI() override { equipmentStateManager().notifyUI(); }
+  void notifyVitals() override { equipmentStateManager().notifyVitals(); }
+  void notifyStatus() override { equipmentStateManager().notifyStatus(); }
+
+  std::shared_ptr<MapLayer> itemsLayer() const override {
+    return _w._worldManager ? _w._worldManager->getItemsMapLayer() : nullptr;
+  }
+  std::shared_ptr<MapLayer> overlayLayer() const override {
+    return _w._worldManager ? _w._worldManager->getOverlayMapLayer() : nullptr;
+  }
+  std::shared_ptr<MapLayer> obstaclesLayer() const override {
+    return _w._worldManager ? _w._worldManager->getObstaclesLayer() : nullptr;
+  }
+  int64_t stashGidAt(int64_t x, int64_t y) const override {
+    return _w._worldManager ? _w._worldManager->stashGidAt(x, y) : 0;
+  }
+
+  std::optional<AccountStashSnapshot> stash;
+  BridgeAccount account;
+  SoloUi ui;
+
+ private:
+  SoloWorld& _w;
+};
+
+// Here, beside the bridge ports they own, which these need whole.
+SoloWorld::SoloWorld(SoloWorldOptions options) : _options(std::move(options)) {
+  if (!_options.story) _options.story = std::make_shared<WorldStoryContent>();
+}
+
+SoloWorld::~SoloWorld() {
+  *_alive = false;
+  unbindSaveSession();
+  if (_instancesInstalled) dropInstances();
+  // The hero and the world manager hold hooks into this object.
+  if (_hero) {
+    _hero->onFloorStep = nullptr;
+    _hero->visibleWorld = nullptr;
+    _hero->ports = CharacterPorts{};
+  }
+  // An armed launch belongs to this world's hero. The HUD's hooks and the
+  // rune hook are in this world's states and go with them.
+  Spells::_resetLaunchMode();
+  if (_worldManager) {
+    _worldManager->clientRuntime = nullptr;
+    _worldManager->publishSimMoveStart = nullptr;
+  }
+}
+
+engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor& floor, GameBootState* boot) {
+  // The map and its floor pool.
+  _map = std::make_shared<GameMap>(_tileSet);
+  GameCamera* camera = world.camera;
+  MapCameraView view = [camera]() -> std::optional<std::pair<engine::gfx::Rect, double>> {
+    if (!camera) return std::nullopt;
+    return std::make_pair(camera->visibleWorldRect(), camera->zoom());
+  };
+  _map->cameraView = view;
+  _map->lowerFloorStyle = [](int64_t, int64_t) { return LowerFloorVisualStyle::neutral(); };
+  co_await world.add(_map);
+  bootStep(boot);
+
+  _worldManager = std::make_shared<WorldManager>(*_map, &_sfx);
+  _map->hasItemObjectAt = [wm = _worldManager.get()](int64_t x, int64_t y) { return wm->hasItemObjectAt(x, y); };
+  FloorRuntimeHost host;
+  host.loadMap = [](const std::string& path) { return GameMap::loadCacheEntry(path); };
+  host.bindMap = [map = _map.get()](ClientFloorRuntime& rt) { map->bindRuntime(rt); };
+  host.obstacleChangeHandler = _map->obstacleTileChangedHandler();
+  host.tileSet = _tileSet;
+  host.detachItemsTo = [wm = _worldManager.get()](ClientFloorRuntime& rt) { wm->detachGroundItemsTo(rt); };
+  host.restoreItemsFrom = [wm = _worldManager.get()](ClientFloorRuntime& rt) { wm->restoreDetachedGroundItems(rt); };
+  host.reloadItemsFromMap = [wm = _worldManager.get()] { wm->reloadItemsFromMap(); };
+  _pool = std::make_unique<FloorRuntimePool>(std::move(host));
+  auto runtime = co_await _pool->activateFloor(floor, false, {}, false);
+  bootStep(boot);
+  co_await world.add(_worldManager);
+  if (runtime) runtime->mapItemsHydrated = true;
+  bootStep(boot);
+
+  // The creatures and the hero.
+  _pathFinder = std::make_shared<PathFinder>(_worldManager->getObstaclesLayer());
+  _creatures = std::make_shared<CreatureManager>(_pathFinder, &_sfx);
+  _creatures->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
+  _creatures->floorChangeInFlightHook = [this] { return _world && _world->floorChangeInFlight(); };
+  _creatures->isSimAuthority = [] { return true; };
+  // A generated instance's monsters are placed by the simulation, not by the
+  // wild spawner: the client draws each from the world's snapshot, under the
+  // world's entity id. Other floors' monsters are the spawner's alone.
+  _creatures->monsterFromSnapshot = [this](const SimEvent& event) -> std::shared_ptr<Creature> {
+    const auto* e = eventAs<EntitySnapshotEvent>(event);
+    if (!e || !e->alive || e->hp < 1 || !_worldManager) return nullptr;
+    if (!DungeonInstanceService::ownsFloor(e->floorId)) return nullptr;
+    const CreatureData* data = CreatureImport::byId(e->spriteId);
+    if (!data || !data->isMonster) return nullptr;
+    const int64_t tx = int64_t(std::floor(e->worldX / 16)), ty = int64_t(std::floor(e->worldY / 16));
+    const int64_t maxHp = std::max<int64_t>(1, e->maxHp);
+    auto monster = monsterAt(*data, e->floorId, tx, ty, e->worldX, e->worldY, std::clamp<int64_t>(e->hp, 1, maxHp), maxHp);
+    if (!monster) return nullptr;
+    monster->netEntityId = e->entityId;
+    monster->stats.disposition = e->disposition;
+    return monster;
+  };
+  _worldManager->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
+  _worldManager->isStairTile = [c = _creatures.get()](int64_t x, int64_t y) { return c->isStairTile(x, y); };
+  _worldManager->simInputBlocked = [this] { return _world && _world->floorChangeInFlight(); };
+
+  const TileXY tile = walkableStartTile(_worldManager->getObstaclesLayer().get(), _start.tile,
+                                        TileXY{floor.startX, floor.startY});
+  _start.tile = tile;
+  _start.worldX = double(tile.x) * 16;
+  _start.worldY = double(tile.y) * 16;
+  // Worn wings draw from the bundled sheets until the wings catalogue lands.
+  WingSprites::useCatalog(standInWingsSheetPath);
+  _hero = std::make_shared<Character>(_start.spriteId, _creatures.get(), _options.look, _start.equipStartingKit,
+                                      _start.experience, 1, 100, _worldManager.get(), heroPorts());
+  _hero->displayName = _start.name;
+  if (_start.experience > 0) _hero->applyProgression(_start.experience, false);
+  // The spells the character starts with are marked, never announced.
+  _hero->markAvailableSpellsCelebrated();
+  _hero->setGridPositionAndWorldPosition(GridPosition::fromXY(tile.x, tile.y), {_start.worldX, _start.worldY});
+  // The simulation's pace for a fresh character; its own answer follows.
+  _hero->walkSpeed = _hero->naturalSpeed = naturalWalkSpeedPxPerSec(_hero->level, false, 0, 0, 0);
+  if (!SpriteUtil::getSprite(_start.spriteId))
+    logLine("hero sprite " + std::to_string(_start.spriteId) + " is missing: drawn as a placeholder");
+  _heroBridge = std::make_unique<CharacterBridgePort>(*_hero);
+  // Casts go down the cast road; their missiles, bursts and waves are drawn
+  // by the animation effects on the floor on view.
+  _spellFx = std::make_unique<EffectSpellFx>(
+      _creatures.get(), [wm = _worldManager.get()]() -> std::shared_ptr<const MapLayer> {
+        return wm->getObstaclesLayer();
+      });
+  _spellFx->waveCaster = [h = _hero.get()]() -> const Creature* { return h; };
+  _spells = std::make_unique<CharacterSpells>(*_hero, _spellFx.get());
+  _spells->ui.showBanner = _hero->ports.banner;
+  _hero->ports.spells = _spells.get();
+  // A magic wall rune used from the bag or the bar aims the wall.
+  equipmentStateManager().ports.useMagicWallRune = [s = _spells.get()](int64_t runeClassId) {
+    return Spells::useMagicWallRune(*s, runeClassId);
+  };
+  _creatures->setCharacter(_hero.get(), _hero.get());
+  _creatures->addCreature(_hero);
+  _heroBat = std::make_shared<LootBat>();
+  _heroBat->ownerPosition = [h = _hero.get()]() -> std::optional<Vector2> { return h->position; };
+  _heroBat->ownerShowsBody = [h = _hero.get()] { return h->showsBody(); };
+  _hero->add(_heroBat);
+
+  // The stage draws the obstacle rows with the creatures between them.
+  _obstacles = std::make_shared<MapObstaclesLayer>(*_map);
+  _overlay = std::make_shared<MapOverlayLayer>(*_map);
+  _overlay->cameraView = view;
+  _overlay->setSfx(&_sfx);
+  StageActors actors;
+  actors.viewedFloor = [this]() -> std::optional<int64_t> { return floorId(); };
+  // The ground marks (blood) lie under every actor of the floor on view.
+  actors.paintEffects = [c = _creatures.get()](engine::gfx::Canvas& canvas, std::optional<int64_t> floor) {
+    for (const auto& child : c->children()) {
+      auto* fx = dynamic_cast<FxComponent*>(child.get());
+      if (!fx || !fx->isGroundMark() || !fx->isMounted()) continue;
+      if (floor && fx->fxFloor && *fx->fxFloor != *floor) continue;
+      fx->renderTree(canvas);
+    }
+  };
+  actors.creatures = [c = _creatures.get()](const std::optional<engine::gfx::Rect>&, std::vector<StageActor*>& out) {
+    for (const auto& m : c->members()) out.push_back(m.get());
+  };
+  _stage = std::make_shared<YSortedStage>(*_map, _obstacles, _overlay.get(), std::move(actors));
+  _stage->cameraView = view;
+  co_await world.add(_stage);
+  co_await _stage->add(_obstacles);
+  co_await _stage->add(_creatures);
+  co_await world.add(_overlay);
+  bootEnter(boot, GameBootStage::lighting, 3);
+  _overlay->rebuildLights();
+  applyFloorAtmosphere(floor);
+  bootStep(boot);
+  // Dead players lie beneath the living.
+  _corpses = std::make_shared<PlayerCorpseLayer>();
+  co_await world.add(_corpses);
+  HudViewRect hudView = [camera]() -> std::optional<engine::gfx::Rect> {
+    if (!camera) return std::nullopt;
+    return camera->visibleWorldRect();
+  };
+  _hpUnderlay = std::make_shared<MonsterHudUnderlay>(*_creatures);
+  _hpUnderlay->viewRect = hudView;
+  co_await world.add(_hpUnderlay);
+  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, nullptr);
+  _hud->viewRect = hudView;
+  co_await world.add(_hud);
+  bootStep(boot);
+  // Most effects hang here, above the lighting and below the creature HUD.
+  _combatFx = std::make_shared<CombatFxLayer>();
+  _creatures->combatFxLayer = _combatFx.get();
+  co_await world.add(_combatFx);
+  bootStep(boot);
+
+  // The simulation and its bridge, and the floor's monsters.
+  bootEnter(boot, GameBootStage::creatures, 2);
+  _ports = std::make_unique<Ports>(*this);
+  _ground = std::make_unique<WorldManagerGroundItems>(*_worldManager);
+  GameWorldSimBridge::Ports p;
+  p.character = _heroBridge.get();
+  p.creatures = _creatures.get();
+  p.shownMap = _ports.get();
+  p.session = _ports.get();
+  p.account = &_ports->account;
+  p.save = _ports.get();
+  p.hud = _ports.get();
+  p.ground = _ground.get();
+  p.ui = &_ports->ui;
+  p.currentFloorId = [this] { return floorId(); };
+  auto alive = _alive;
+  p.changeFloor = [this, alive](int64_t f, int64_t x, int64_t y) {
+    if (*alive && _world) _world->travel().changeFloor(f, x, y).onComplete([] {});
+  };
+  p.nowMicros = [this] { return nowMicros(); };
+  // The burst plays where the hero leaves and again where it lands.
+  p.hooks.teleportStoneWarp = [this, alive](int64_t f, int64_t x, int64_t y) {
+    presentTeleportBurst();
+    if (!*alive || !_world) return;
+    _world->travel().changeFloor(f, x, y).onComplete([this, alive] {
+      if (*alive) presentTeleportBurst();
+    });
+  };
+  p.hooks.instanceClosed = [this, alive](std::optional<std::string> id) {
+    if (*alive) disposeDungeonInstance(id);
+  };
+  // A finished run starts the class's reopen cooldown, which its entrance shows.
+  p.hooks.instanceCapacity = [this, alive](const SimEvent& ev) {
+    if (!*alive || ev.kind() != InstanceCapacityChangedEvent::kKind) return;
+    const auto& e = static_cast<const InstanceCapacityChangedEvent&>(ev);
+    DungeonInstanceService::updateCapacity(e.classId, e.maxCapacity, e.playersInside, e.cooldownRemainingSeconds);
+    if (_fixtures) syncStones(floorId()).onComplete([] {});
+  };
+  // The boss's death also comes from the dying monster; the exit opens once.
+  p.hooks.instanceBossKilled = [this, alive] {
+    if (*alive && _bossExit) _bossExit->onInstanceBossKilled();
+  };
+  p.hooks.dungeonRewardGranted = [](const SimEvent& ev) {
+    if (ev.kind() != DungeonRewardGrantedEvent::kKind) return;
+    const auto& e = static_cast<const DungeonRewardGrantedEvent&>(ev);
+    const DungeonClassDef* def = DungeonClasses::byId(e.classId);
+    DungeonCompletionReward r{def ? def->name : e.classId, e.gainedExperience, e.itemClassIds};
+    // One turn later, as the world shows it.
+    engine::Executor::current().post([r] { showDungeonCompletionReward(r); });
+  };
+  p.hooks.batPetFetch = [this](const SimEvent& e) {
+    if (e.kind() != BatPetFetchEvent::kKind) return;
+    const auto& fetch = static_cast<const BatPetFetchEvent&>(e);
+    LootBatRoute route;
+    route.isOwnActor = [this](const std::string& id) { return _bridge && _bridge->isOwnActor(id); };
+    route.localBat = [this] { return _heroBat.get(); };
+    if (LootBat* bat = lootBatFor(fetch, floorId(), route)) bat->fetch(fetch.tileX, fetch.tileY);
+  };
+  // The moments the effects show, then one line for each milestone of play
+  // that a driver of the real window waits on: kills, piles, pickups and
+  // instance openings. Ids and tiles only.
+  p.hooks.localEvents = [this](const std::vector<SimEventPtr>& events) {
+    presentLocalEvents(events);
+    for (const auto& e : events) {
+      if (!e) continue;
+      if (e->kind() == EntityKilledEvent::kKind) {
+        const auto& k = static_cast<const EntityKilledEvent&>(*e);
+        logLine("[play] kill entity " + std::to_string(k.entityId) + " on floor " + std::to_string(floorId()));
+      } else if (e->kind() == GroundLootSpawnedEvent::kKind) {
+        const auto& g = static_cast<const GroundLootSpawnedEvent&>(*e);
+        logLine("[play] pile on floor " + std::to_string(g.floorId) + " at " + std::to_string(g.tileX) + "," +
+                std::to_string(g.tileY));
+      } else if (e->kind() == LootGrantedEvent::kKind) {
+        const auto& g = static_cast<const LootGrantedEvent&>(*e);
+        if (_bridge && !_bridge->isLocalActor(g.actorId)) continue;
+        logLine("[play] pickup item " + std::to_string(g.itemClassId) + " x" + std::to_string(g.count) + " gold " +
+                std::to_string(g.gold));
+      } else if (e->kind() == InstanceOpenedEvent::kKind) {
+        const auto& o = static_cast<const InstanceOpenedEvent&>(*e);
+        std::string floors;
+        for (int64_t f : o.floorIds) floors += (floors.empty() ? "" : ",") + std::to_string(f);
+        logLine("[play] instance " + o.classId + " seed " + std::to_string(o.seed) + " floors " + floors);
+      }
+    }
+  };
+  _bridge = std::make_unique<GameWorldSimBridge>(p, _options.seed);
+  _bridge->shareEntityIdAllocator();
+  bootStep(boot);
+  // The hero's casts, pulses and bursts go to the other players through the
+  // bridge's session; solo's is never connected, so nothing leaves.
+  if (_spells)
+    _spells->relaySpellFx = [this](const NetSpellFx& fx) {
+      if (_bridge) _bridge->broadcastSpellFx(fx);
+    };
+  wireBossExit();
+  restoreSimInstance();
+  // Solo play is always the authority: every intent runs here, and a remote
+  // world has nothing to send.
+  _runtime = ClientRuntime::local(
+      [this](const SimIntentPtr& i) {
+        if (!_bridge) return;
+        if (onIntent) onIntent(i);
+        _bridge->submitAndApply(i);
+      },
+      [this](const std::vector<SimEventPtr>& events) {
+        if (_bridge) _bridge->applyEvents(events);
+      });
+  _worldManager->clientRuntime = _runtime;
+  _worldManager->localActorId = "local";
+  _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
+  // A tap reads an altar tile as an altar only where the world keeps one.
+  auto altarTiles = [this](auto list) {
+    std::vector<WorldManager::TileEntry> out;
+    if (_bridge)
+      for (const auto& a : list(_bridge->world(), floorId())) out.push_back({a.x, a.y});
+    return out;
+  };
+  _worldManager->offerAltairs = [altarTiles] {
+    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.offerAltairsOn(f); });
+  };
+  _worldManager->summonAltairs = [altarTiles] {
+    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.summonAltairsOn(f); });
+  };
+
+  wireHero();
+  wireFixtures();
+  wireFloorSim();
+  bootStep(boot);
+
+  bootEnter(boot, GameBootStage::joining, 3);
+  handSimTheFloor(floor);
+  _bridge->applyLiveDoorsToCurrentMap();
+  bindChestTaps();
+  bootStep(boot);
+  co_await syncStones(floor.id);
+  bootStep(boot);
+}
+
+void SoloWorld::bindChestTaps() {
+  if (!_worldManager) return;
+  for (auto& [tile, item] : _worldManager->groundItems) {
+    if (!item || !item->isChest) continue;
+    const int64_t x = tile.x(), y = tile.y();
+    auto alive = _alive;
+    item->onTapped = [this, alive, x, y] {
+      if (*alive) openChestAt(x, y);
+    };
+  }
+}
+
+bool SoloWorld::openChestAt(int64_t tileX, int64_t tileY) {
+  if (!_bridge || !_hero || !_bridge->world().mapChestAt(floorId(), tileX, tileY)) return false;
+  // Presentation only: the simulation checks the reach of every take.
+  if (std::max(std::abs(_hero->gridPosition.x() - tileX), std::abs(_hero->gridPosition.y() - tileY)) > 1) return false;
+  auto bag = std::make_shared<Inventory>(25);
+  bag->id = "Chest";
+  // Each item of the view stands for one pile of the chest.
+  auto keys = std::make_shared<std::map<const Item*, std::string>>();
+  for (const auto& pile : _bridge->world().mapChestPiles(floorId(), tileX, tileY)) {
+    ItemPtr item = ItemFactory::create(pile.itemClassId, false);
+    if (!item || !bag->addItem(item)) continue;
+    (*keys)[item.get()] = pile.lootKey;
+  }
+  const int64_t floor = floorId();
+  auto alive = _alive;
+  auto take = [this, alive, bag, keys, floor, tileX, tileY](int64_t position) {
+    ItemPtr item = bag->at(position);
+    auto key = item ? keys->find(item.get()) : keys->end();
+    if (!*alive || key == keys->end() || !_bridge) return false;
+    const std::string lootKey = key->second;
+    if (_runtime)
+      _runtime->submitIntent(
+          makeIntent(PickupLootIntent{.actorId = "local", .tileX = tileX, .tileY = tileY, .lootKey = lootKey}));
+    const auto left = _bridge->world().mapChestPiles(floor, tileX, tileY);
+    const bool taken = std::none_of(left.begin(), left.end(), [&](const auto& p) { return p.lootKey == lootKey; });
+    if (taken) {
+      keys->erase(key);
+      bag->removeItemAt(position);
+    }
+    return taken;
+  };
+  return inventory_ui::openGivingChestOverlay(bag, take);
+}
+
+engine::Future<void> SoloWorld::syncStones(int64_t floorId) {
+  // Missing stone art leaves the stones unmarked; the floor is still played.
+  try {
+    if (_fixtures) co_await _fixtures->syncTeleportPads(floorId);
+    if (_fixtures) co_await _fixtures->syncTeleportStones(floorId);
+  } catch (const std::exception& e) {
+    logLine(std::string("teleport stones of floor ") + std::to_string(floorId) + " not shown: " + e.what());
+  }
+}
+
+CharacterPorts SoloWorld::heroPorts() {
+  CharacterPorts p;
+  // This world runs the simulation: what it counts (stalk focus) the bridge copies.
+  p.isSimAuthority = [] { return true; };
+  p.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
+  p.barkSkin = [this] { return _spells && _spells->skillLoadout().barkSkin(); };
+  p.relaySpellFx = [this](const NetSpellFx& fx) {
+    if (_spells) _spells->broadcastSpellFx(fx);
+  };
+  p.banner = [this](const std::string& text) {
+    _banners.push_back(text);
+    _chat.push_back(text);
+  };
+  p.hotbarPress = [this](int64_t slot, std::function<bool()>) {
+    if (slot < 0 || slot >= int64_t(actionBar.size()) || !actionBar[size_t(slot)] || !_spells) return;
+    _spells->cast(*actionBar[size_t(slot)]);
+  };
+  return p;
+}
+
+void SoloWorld::wireHero() {
+  // Each step the hero starts is one move start of the local actor, its
+  // moveSeq counted by the hero's rejection filter (1, 2, ...).
+  _worldManager->publishSimMoveStart =
+      makeMoveStartPublisher(*_worldManager, [this] { return _world && _world->floorChangeInFlight(); });
+  GameCamera* camera = _world ? _world->camera : nullptr;
+  _hero->visibleWorld = [camera]() -> std::optional<engine::gfx::Rect> {
+    if (!camera) return std::nullopt;
+    return camera->visibleWorldRect();
+  };
+  // The HUD chips read the hero; the death screen's "Start over" asks the simulation.
+  hudStatusReader() = [this] {
+    if (!_hero) throw std::logic_error("EquipmentStateManager.character used before world init");
+    return soloWorldHeroStatus(*_hero);
+  };
+  // The respawn at the home entrance: the client travels home first and
+  // the simulation then revives the hero there. Asking the simulation alone
+  // left the client on the floor of the death, at the home tile's numbers.
+  _hero->onRespawnRequest = [this] {
+    if (_fixtures) _fixtures->respawnAtEntrance().onComplete([] {});
+  };
+  deathOverlayRespawn() = [this] {
+    if (_hero) _hero->respawn();
+  };
+  arenaStartMatchSubmit() = [this] {
+    auto i = std::make_shared<StartArenaMatchIntent>();
+    i->actorId = "local";
+    if (_runtime) _runtime->submitIntent(i);
+    return true;
+  };
+  _hero->onFloorStep = [this](int64_t x, int64_t y) {
+    if (!_fixtures) return;
+    _fixtures->tryStairsAt(x, y).onComplete([] {});
+    _fixtures->tryActivateNearbyTeleportStone({x, y});
+  };
+}
+
+}  // namespace vorthune
