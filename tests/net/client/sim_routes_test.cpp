@@ -159,6 +159,10 @@ TEST_F(SimRoutes, CandidatesUseTheOriginWheneverOneIsConfigured) {
   EXPECT_EQ(simConnectCandidatesForHost("10.0.0.5:1234", "w", 9000, 9001), (List{"tcp://10.0.0.5:9000", "ws://10.0.0.5:9001"}));
   EXPECT_EQ(simConnectCandidatesForHost("10.x.example", "w", 8770, 8771), (List{"wss://10.x.example:8771"}));
   EXPECT_EQ(simConnectCandidatesForHost("::1", "w", 8770, 8771), (List{"tcp://[::1]:8770", "ws://[::1]:8771"}));
+  const auto v6 = WebAddress::parse("tcp://[::1]:8770");
+  ASSERT_TRUE(v6);
+  EXPECT_EQ(v6->host, "[::1]");
+  EXPECT_EQ(v6->port, 8770);
 
   // The built-in origin, even for a loopback sim host.
   WebOrigins::setDefaultClusterOriginSetting("https://play.example");
