@@ -64,7 +64,11 @@ std::optional<WebAddress> WebAddress::parse(std::string_view text) {
     a.path = slash == std::string_view::npos ? "" : std::string(rest.substr(slash));
     if (authority.find('@') != std::string_view::npos) return std::nullopt;  // no credentials in our links
     std::string_view hostPart = authority;
-    if (size_t pc = authority.rfind(':'); pc != std::string_view::npos && authority.find(']') == std::string_view::npos) {
+    // "[v6]:port": the colon after the bracket starts the port.
+    const size_t bracket = authority.find(']');
+    size_t pc = authority.rfind(':');
+    if (bracket != std::string_view::npos) pc = pc != std::string_view::npos && pc > bracket ? pc : std::string_view::npos;
+    if (pc != std::string_view::npos) {
       hostPart = authority.substr(0, pc);
       std::string_view portText = authority.substr(pc + 1);
       if (!portText.empty()) {

@@ -1,5 +1,7 @@
 #include "net/account/account_records.h"
 
+#include "net/web_address.h"
+
 #include <boost/json.hpp>
 #include <cctype>
 
@@ -144,6 +146,16 @@ std::optional<DirectSimEndpoint> DirectSimEndpoint::fromJson(const json::value& 
                    });
   if (d.host.empty() || d.port < 1 || d.port > 65535 || !hex) return std::nullopt;
   return d;
+}
+
+std::string DirectSimEndpoint::uri(const std::string& worldId) const {
+  WebAddress a;
+  a.scheme = "wss";
+  a.host = host;
+  a.port = int(port);
+  a.path = "/sim";
+  a.query = {{"world", worldId}};
+  return a.toString();
 }
 
 int64_t WorldSummary::index() const {

@@ -36,6 +36,8 @@ struct DirectSimEndpoint {
   int64_t port = 0;
   std::string certSha256;
   std::string key() const { return host + ":" + std::to_string(port) + ":" + certSha256; }
+  // "wss://host:port/sim?world=<worldId>": the world server's own endpoint.
+  std::string uri(const std::string& worldId) const;
   bool operator==(const DirectSimEndpoint&) const = default;
   // None unless an object with a host, a port in 1..65535 and a 64-digit
   // lower-case hex digest; a member of the wrong type is a type error.

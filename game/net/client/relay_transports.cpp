@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include "core/error_text.h"
-#include "platform/intl/utf8.h"
 #include "platform/net/line_splitter.h"
 
 namespace vorthune {
@@ -154,28 +153,6 @@ void utf8Lines(engine::StreamSocket& socket, std::function<void(std::string_view
         }
         finish(std::move(error));
       });
-}
-
-std::optional<boost::json::object> relayFrameMessage(std::string data, bool binary, std::string* why) {
-  if (binary) data = engine::utf8WithReplacement(data);
-  boost::system::error_code e;
-  auto value = boost::json::parse(data, e);
-  if (e) {
-    if (why) *why = "bad JSON: " + e.message();
-    return std::nullopt;
-  }
-  if (!value.is_object()) {
-    if (why) *why = "not a JSON object";
-    return std::nullopt;
-  }
-  return std::move(value.as_object());
-}
-
-std::optional<boost::json::object> relayLineMessage(std::string_view line) {
-  boost::system::error_code e;
-  auto value = boost::json::parse(line, e);
-  if (e || !value.is_object()) return std::nullopt;
-  return std::move(value.as_object());
 }
 
 // ---- WebSocket

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/client/relay_frames.h"
 #include "net/client/relay_transport.h"
 #include "net/web_address.h"
 #include "platform/net/stream_socket.h"
@@ -68,12 +69,6 @@ engine::Future<void> closeRelaySocket(const std::function<engine::Future<void>()
 // ends with the error.
 void utf8Lines(engine::StreamSocket& socket, std::function<void(std::string_view line)> onLine,
                engine::StreamSocket::EndHandler onEnd);
-
-// A message from a WebSocket frame: a binary frame is read as UTF-8 with
-// replacement; the text must be one JSON object. None with `why` otherwise.
-std::optional<boost::json::object> relayFrameMessage(std::string data, bool binary, std::string* why = nullptr);
-// A message from a TCP line: one JSON object, else none.
-std::optional<boost::json::object> relayLineMessage(std::string_view line);
 
 class WsRelayTransport final : public RelayTransport {
  public:

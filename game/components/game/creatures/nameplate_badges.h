@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "sim/player_reputation.h"
+
 namespace engine::gfx {
 class Canvas;
 }
@@ -14,8 +16,6 @@ namespace vorthune {
 
 class CombatHudNameLabel;
 
-// Open-world standing, best first.
-enum class PlayerReputation { peaceful, neutral, hostile };
 
 // The guild tag ("[tag]") and the rebirth emblem in one row centred on
 // centreX, its bottom 0.3 above the name label's top.
