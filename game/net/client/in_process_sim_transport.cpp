@@ -15,24 +15,27 @@ engine::Future<void> InProcessSimTransport::connect(const std::string&, engine::
     old->close();
   }
   // Each connection's reports check that its link is still the current one.
-  auto current = std::make_shared<std::shared_ptr<CoopClientLink>>();
+  // Weak: the link holds these operations, so a strong hold would be a cycle.
+  auto current = std::make_shared<std::weak_ptr<CoopClientLink>>();
   std::weak_ptr<bool> alive = _alive;
   SimSend toClient = [this, alive, current](const std::string& text) {
     engine::Executor::current().scheduleMicrotask([this, alive, current, text] {
-      if (!alive.lock() || !*current || _link != *current || !_onMessage) return;
+      auto link = current->lock();
+      if (!alive.lock() || !link || _link != link || !_onMessage) return;
       std::optional<boost::json::value> decoded = json::parse(text);
       if (decoded && decoded->is_object()) _onMessage(decoded->as_object());
     });
   };
   auto closed = [this, alive, current] {
     engine::Executor::current().scheduleMicrotask([this, alive, current] {
-      if (!alive.lock() || !*current || _link != *current) return;
+      auto link = current->lock();
+      if (!alive.lock() || !link || _link != link) return;
       _link.reset();
       if (_onClosed) _onClosed();
     });
   };
-  *current = _linkMaker(std::move(toClient), std::move(closed));
-  _link = *current;
+  _link = _linkMaker(std::move(toClient), std::move(closed));
+  *current = _link;
   return engine::Future<void>::value();
 }
 

@@ -8,6 +8,7 @@
 #include "core/ascii_text.h"
 #include "core/error_text.h"
 #include "core/json.h"
+#include "net/client/relay_json.h"
 #include "net/account/account_api_base.h"
 
 namespace vorthune {
@@ -59,10 +60,10 @@ void RelayServices::writeLog(const std::string& line) const {
 }
 
 void dispatchRelayFriendRequest(const boost::json::object& message, const RelayFriendRequestHandlers& handlers) {
-  const std::optional<std::string> requestId = json::asString(json::field(message, "requestId"));
+  const std::optional<std::string> requestId = relay_json::textAt(message, "requestId");
   if (!requestId) return;
-  const std::string fromName = json::getString(message, "fromName", "Someone");
-  const std::string fromCode = json::getString(message, "fromCode", "");
+  const std::string fromName = relay_json::textAt(message, "fromName", "Someone");
+  const std::string fromCode = relay_json::textAt(message, "fromCode", "");
   if (handlers.onRelayRequest) handlers.onRelayRequest(*requestId, fromName, fromCode);
   if (handlers.onFriendRequest) handlers.onFriendRequest(fromName, fromCode);
 }
@@ -151,8 +152,8 @@ boost::json::object relayFirstFrame(const boost::json::object& message, const st
 }
 
 bool isRelayUnauthorizedMessage(const boost::json::object& message) {
-  if (json::getString(message, "t") != "error") return false;
-  const std::optional<std::string> text = json::asString(json::field(message, "message"));
+  if (relay_json::textAt(message, "t", "") != "error") return false;
+  const std::optional<std::string> text = relay_json::textAt(message, "message");
   return text && lowered(*text).find("unauthorized") != std::string::npos;
 }
 

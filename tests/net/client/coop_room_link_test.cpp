@@ -23,7 +23,7 @@ bj::object chunk(const std::string& from, int64_t id, int64_t i, int64_t n, cons
 }
 
 class CoopRoomLinkTest : public ::testing::Test {
- protected:
+ public:  // the handshake table plays the relay through the fixture
   engine::VirtualExecutor ex;
   FakeRelayServices fake;
   RelayFriendRequestHandlers friends;
@@ -41,6 +41,8 @@ class CoopRoomLinkTest : public ::testing::Test {
   }
   // Opens with a welcome that lists `others`; the own id is "me".
   void openWith(bool host, bj::array others) {
+    frames.clear();
+    closes.clear();
     start(host);
     relay().receive({{"t", "welcome"}, {"peerId", "me"}, {"room", "ROOM"}, {"peers", std::move(others)}});
     ex.runUntilIdle();

@@ -98,7 +98,7 @@ class CoopSessionTest : public ::testing::Test {
   }
   static bool got(const Player& p, const std::string& t) {
     for (const auto& m : p.received) {
-      if (m.at("t") == t) return true;
+      if (json::asString(json::field(m, "t")).value_or("") == t) return true;
     }
     return false;
   }
@@ -106,13 +106,14 @@ class CoopSessionTest : public ::testing::Test {
   std::vector<bj::object> registrations() {
     std::vector<bj::object> out;
     for (const auto& m : loop.seen) {
-      if (json::getString(m, "t") != "coop_frames") continue;
-      auto batch = json::parse(json::getString(m, "d"));
+      if (json::asString(json::field(m, "t")).value_or("") != "coop_frames") continue;
+      auto batch = json::parse(json::asString(json::field(m, "d")).value_or(""));
       if (!batch || !batch->is_object()) continue;
       for (const auto& [peer, frames] : batch->as_object()) {
         for (const auto& f : frames.as_array()) {
-          const bj::object* msg = json::getObject(f, "m");
-          if (msg && json::getString(*msg, "op") == "register") out.push_back(*msg);
+          const bj::value* mv = f.is_object() ? f.as_object().if_contains("m") : nullptr;
+          const bj::object* msg = mv && mv->is_object() ? &mv->as_object() : nullptr;
+          if (msg && json::asString(json::field(*msg, "op")).value_or("") == "register") out.push_back(*msg);
         }
       }
     }
@@ -258,7 +259,7 @@ TEST_F(CoopSessionTest, AHostWhoDropsOffTellsTheGuestBeforeItsTunnelCloses) {
   ASSERT_FALSE(guestLogin.hasError()) << errorOf(guestLogin);
   connectSim(guest, guestLogin.get());
   std::vector<std::string> order;
-  guest.transport->onMessage([&](const bj::object& m) { order.push_back(json::getString(m, "message")); });
+  guest.transport->onMessage([&](const bj::object& m) { order.push_back(json::asString(json::field(m, "message")).value_or("")); });
   guest.transport->onClosed([&] { order.push_back("closed"); });
   // The host's relay connection goes first: the relay says the host left.
   loop.dropConnection(std::static_pointer_cast<relay_loop::LoopTransport>(loop.made.front()));

@@ -51,6 +51,11 @@ class PresenceTest : public ::testing::Test {
   int notified = 0;
 
   void SetUp() override { presence.addListener([this] { ++notified; }); }
+  // A start still waiting for its answer ends before the executor goes.
+  void TearDown() override {
+    auto f = presence.stop();
+    ex.runUntilIdle();
+  }
   engine::Future<void> start(const std::string& code = "ab12") {
     auto f = presence.start(code, "Ann", "127.0.0.1");
     ex.runUntilIdle();
