@@ -51,25 +51,19 @@ std::optional<std::string> asString(const value* v) {
   return std::nullopt;
 }
 
-int64_t getIntIn(const value& o, std::string_view k, int64_t lo, int64_t hi, int64_t def) {
-  auto v = asInt(field(o, k));
-  if (!v) return def;
-  return *v < lo ? lo : *v > hi ? hi : *v;
+int64_t intIn(const value* v, int64_t lo, int64_t hi, int64_t def) {
+  auto n = asInt(v);
+  if (!n) return def;
+  return *n < lo ? lo : *n > hi ? hi : *n;
 }
 
-const array* getArray(const value& o, std::string_view k) {
-  const value* v = field(o, k);
-  return v ? v->if_array() : nullptr;
-}
+const array* arrayOf(const value* v) { return v ? v->if_array() : nullptr; }
 
-const object* getObject(const value& o, std::string_view k) {
-  const value* v = field(o, k);
-  return v ? v->if_object() : nullptr;
-}
+const object* objectOf(const value* v) { return v ? v->if_object() : nullptr; }
 
-std::vector<std::string> getStringList(const value& o, std::string_view k) {
+std::vector<std::string> stringListOf(const value* v) {
   std::vector<std::string> out;
-  if (const array* a = getArray(o, k)) {
+  if (const array* a = arrayOf(v)) {
     for (const auto& e : *a) {
       if (e.is_string()) out.emplace_back(e.get_string());
     }

@@ -124,6 +124,22 @@ TEST(Json, NumbersClampTruncateAndRejectWrongKinds) {
   EXPECT_FALSE(err.empty());
 }
 
+// An object handed to the readers is read in place: what getObject and
+// getArray return points into it, alive as long as it is.
+TEST(Json, ReadersOfAnObjectPointIntoIt) {
+  const json::value doc = *json::parse(R"({"o": {"n": 3}, "a": [1, "x", "y"], "s": "t", "i": 9})");
+  const json::object& obj = doc.as_object();
+  const json::object* inner = json::getObject(obj, "o");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner, &obj.at("o").as_object());
+  EXPECT_EQ(json::getArray(obj, "a"), &obj.at("a").as_array());
+  EXPECT_EQ(json::getInt(*inner, "n"), 3);
+  EXPECT_EQ(json::getStringList(obj, "a"), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(json::getString(obj, "s"), "t");
+  EXPECT_EQ(json::getIntIn(obj, "i", 0, 5, 1), 5);
+  EXPECT_EQ(json::getObject(obj, "a"), nullptr);
+}
+
 TEST(WorldSimLog, LineFormat) {
   WorldSimLog::setClock([] { return std::string("2026-12-15T03:00:00.000Z"); });
   std::vector<std::string> lines;

@@ -1,0 +1,324 @@
+#include "platform/net/socket_listener.h"
+
+#include <boost/beast/http.hpp>
+#include <utility>
+#include <vector>
+
+#include "platform/intl/utf8.h"
+#include "platform/net/detail/socket_pipes.h"
+
+namespace engine {
+namespace {
+
+using namespace netdetail;
+namespace http = beast::http;
+
+// A client that connects and never finishes its upgrade is dropped after this.
+constexpr Duration kUpgradeLimit = milliseconds(10000);
+
+struct Handlers {
+  ServerConnection::MessageHandler onMessage;
+  ServerConnection::ClosedHandler onClosed;
+  void clear() {
+    onMessage = nullptr;
+    onClosed = nullptr;
+  }
+};
+
+// Ends a connection that the peer or a limit ended: the closed handler once,
+// and no handler is kept afterwards (they often hold the connection).
+void fireClosed(const std::shared_ptr<Handlers>& h) {
+  auto closed = std::move(h->onClosed);
+  h->clear();
+  if (closed) closed();
+}
+
+class LineConnection final : public ServerConnection {
+ public:
+  LineConnection(std::shared_ptr<SocketLoop> loop, std::shared_ptr<BytePipe<PlainStream>> pipe)
+      : _loop(std::move(loop)), _pipe(std::move(pipe)), _h(std::make_shared<Handlers>()) {
+    auto h = _h;
+    auto splitter = std::make_shared<LineSplitter>();
+    std::weak_ptr<BytePipe<PlainStream>> weak = _pipe;
+    auto deliver = [h, weak](std::string_view line) {
+      auto p = weak.lock();
+      if (!p || p->closing) return;  // a last line still comes after the end
+      if (auto handler = h->onMessage) handler(line);
+    };
+    _pipe->onData = [h, splitter, weak, deliver](std::string_view bytes) {
+      if (splitter->feed(bytes, deliver) == LineSplitter::Status::ok) return;
+      // Too long or not UTF-8: the link ends here.
+      if (auto p = weak.lock(); p && !p->closing) {
+        p->onEnd = nullptr;
+        (void)p->close();
+        fireClosed(h);
+      }
+    };
+    _pipe->onEnd = [h, splitter, deliver](std::optional<std::string>) {
+      splitter->finish(deliver);
+      fireClosed(h);
+    };
+  }
+  ~LineConnection() override { _h->clear(); }
+
+  void sendText(std::string_view text) override {
+    if (!isOpen()) return;
+    std::string line(text);
+    line.push_back('\n');
+    _pipe->write(std::move(line));
+  }
+  void close() override {
+    _h->clear();
+    (void)_pipe->close();
+  }
+  bool isOpen() const override { return !_pipe->ended && !_pipe->closing; }
+  void onMessage(MessageHandler handler) override { _h->onMessage = std::move(handler); }
+  void onClosed(ClosedHandler handler) override { _h->onClosed = std::move(handler); }
+  std::string remoteAddress() const override { return _pipe->remoteAddress(); }
+
+ private:
+  std::shared_ptr<SocketLoop> _loop;
+  std::shared_ptr<BytePipe<PlainStream>> _pipe;
+  std::shared_ptr<Handlers> _h;
+};
+
+template <class Ws>
+class WsConnection final : public ServerConnection {
+ public:
+  WsConnection(std::shared_ptr<SocketLoop> loop, std::shared_ptr<WsPipe<Ws>> pipe, std::string remote)
+      : _loop(std::move(loop)), _pipe(std::move(pipe)), _h(std::make_shared<Handlers>()), _remote(std::move(remote)) {
+    auto h = _h;
+    std::weak_ptr<WsPipe<Ws>> weak = _pipe;
+    _pipe->onFrame = [h, weak](std::string data, bool binary) {
+      auto p = weak.lock();
+      if (!p || !p->isOpen()) return;
+      const std::string text = binary ? utf8WithReplacement(data) : std::move(data);
+      if (auto handler = h->onMessage) handler(text);
+    };
+    _pipe->onEnd = [h](std::optional<std::string>) { fireClosed(h); };
+  }
+  ~WsConnection() override { _h->clear(); }
+
+  void sendText(std::string_view text) override {
+    if (isOpen()) _pipe->send(std::string(text));
+  }
+  void close() override {
+    _h->clear();
+    (void)_pipe->close();
+  }
+  bool isOpen() const override { return _pipe->isOpen(); }
+  void onMessage(MessageHandler handler) override { _h->onMessage = std::move(handler); }
+  void onClosed(ClosedHandler handler) override { _h->onClosed = std::move(handler); }
+  std::string remoteAddress() const override { return _remote; }
+
+ private:
+  std::shared_ptr<SocketLoop> _loop;
+  std::shared_ptr<WsPipe<Ws>> _pipe;
+  std::shared_ptr<Handlers> _h;
+  std::string _remote;
+};
+
+enum class Kind { lines, webSocket, tlsWebSocket };
+
+// What the accept loop and the upgrades share; held by their handlers, so it
+// holds only a reference to the loop (the listener object holds the loop).
+struct ListenerState : std::enable_shared_from_this<ListenerState> {
+  ListenerState(std::shared_ptr<SocketLoop> l, Kind k, ConnectionAcceptor a)
+      : loopRef(l), io(l->io()), acceptor(l->io()), kind(k), onConnection(std::move(a)) {}
+  std::weak_ptr<SocketLoop> loopRef;
+  asio::io_context& io;
+  tcp::acceptor acceptor;
+  Kind kind;
+  ConnectionAcceptor onConnection;
+  std::shared_ptr<asio::ssl::context> ssl;
+  bool closed = false;
+  std::vector<std::pair<std::weak_ptr<void>, std::function<void()>>> open;
+
+  void remember(const std::shared_ptr<void>& what, std::function<void()> closer) {
+    std::erase_if(open, [](const auto& e) { return e.first.expired(); });
+    open.emplace_back(what, std::move(closer));
+  }
+
+  void closeAll() {
+    closed = true;
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    auto all = std::move(open);
+    open.clear();
+    for (auto& [what, closer] : all)
+      if (!what.expired()) closer();
+    onConnection = nullptr;
+  }
+
+  void acceptNext() {
+    acceptor.async_accept([self = shared_from_this()](beast::error_code e, tcp::socket socket) {
+      if (self->closed || e == asio::error::operation_aborted) return;
+      if (!e) self->take(std::move(socket));
+      self->acceptNext();
+    });
+  }
+
+  void hand(std::shared_ptr<ServerConnection> connection, const std::string& target) {
+    auto loop = loopRef.lock();
+    if (!loop || closed || !onConnection) return connection->close();
+    auto accept = onConnection;
+    accept(std::move(connection), target);
+  }
+
+  void take(tcp::socket socket) {
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    if (kind == Kind::lines) {
+      auto pipe = std::make_shared<BytePipe<PlainStream>>(PlainStream(std::move(socket)));
+      std::weak_ptr<BytePipe<PlainStream>> weak = pipe;
+      remember(pipe, [weak] {
+        if (auto p = weak.lock()) (void)p->close();
+      });
+      auto connection = std::make_shared<LineConnection>(loopRef.lock(), pipe);
+      hand(connection, "");
+      if (!pipe->ended) pipe->startReading();
+      return;
+    }
+    if (kind == Kind::webSocket) return upgrade(std::make_shared<PlainStream>(std::move(socket)));
+    auto tls = std::make_shared<TlsStream>(PlainStream(std::move(socket)), *ssl);
+    auto self = shared_from_this();
+    auto limit = upgradeLimit(tls);
+    tls->async_handshake(asio::ssl::stream_base::server, [self, tls, limit](beast::error_code e) {
+      if (e || self->closed) {
+        limit->cancel();
+        return shutSocket(*tls);
+      }
+      self->upgrade(tls, limit);
+    });
+  }
+
+  // The upgrade's time limit; `shut` follows the stream when it moves.
+  struct UpgradeLimit {
+    Timer timer;
+    std::function<void()> shut;
+    void cancel() {
+      timer.cancel();
+      shut = nullptr;
+    }
+  };
+  template <class Stream>
+  std::shared_ptr<UpgradeLimit> upgradeLimit(const std::shared_ptr<Stream>& stream) {
+    auto limit = std::make_shared<UpgradeLimit>();
+    std::weak_ptr<Stream> weak = stream;
+    limit->shut = [weak] {
+      if (auto s = weak.lock()) shutSocket(*s);
+    };
+    std::weak_ptr<UpgradeLimit> weakLimit = limit;
+    limit->timer = Executor::current().addTimer(kUpgradeLimit, [weakLimit] {
+      auto l = weakLimit.lock();
+      if (l && l->shut) l->shut();
+    });
+    return limit;
+  }
+
+  // Reads the upgrade request (its path and query name what is asked for),
+  // then accepts the WebSocket on the same stream.
+  template <class Stream>
+  void upgrade(std::shared_ptr<Stream> stream, std::shared_ptr<UpgradeLimit> limit = nullptr) {
+    if (!limit) limit = upgradeLimit(stream);
+    struct Request {
+      beast::flat_buffer buffer;
+      http::request<http::string_body> req;
+    };
+    auto request = std::make_shared<Request>();
+    auto self = shared_from_this();
+    http::async_read(*stream, request->buffer, request->req,
+                     [self, stream, request, limit](beast::error_code e, size_t) {
+                       if (e || self->closed || !websocket::is_upgrade(request->req)) {
+                         limit->cancel();
+                         return shutSocket(*stream);
+                       }
+                       beast::error_code ignored;
+                       const auto peer = beast::get_lowest_layer(*stream).socket().remote_endpoint(ignored);
+                       const std::string remote = peer.address().to_string() + ":" + std::to_string(peer.port());
+                       auto pipe = std::make_shared<WsPipe<websocket::stream<Stream>>>(std::move(*stream), self->ssl);
+                       std::weak_ptr<WsPipe<websocket::stream<Stream>>> moved = pipe;
+                       limit->shut = [moved] {
+                         if (auto p = moved.lock()) p->abort();
+                       };
+                       pipe->ws.async_accept(request->req, [self, pipe, request, limit, remote](beast::error_code e2) {
+                         limit->cancel();
+                         if (e2 || self->closed) return pipe->abort();
+                         std::weak_ptr<WsPipe<websocket::stream<Stream>>> weak = pipe;
+                         self->remember(pipe, [weak] {
+                           if (auto p = weak.lock()) (void)p->close();
+                         });
+                         auto connection =
+                             std::make_shared<WsConnection<websocket::stream<Stream>>>(self->loopRef.lock(), pipe, remote);
+                         self->hand(connection, std::string(request->req.target()));
+                         if (pipe->isOpen()) pipe->startReading();
+                       });
+                     });
+  }
+};
+
+class Listener final : public SocketListener {
+ public:
+  Listener(std::shared_ptr<SocketLoop> loop, std::shared_ptr<ListenerState> state, int port, std::string digest)
+      : _loop(std::move(loop)), _state(std::move(state)), _port(port), _digest(std::move(digest)) {}
+  ~Listener() override { close(); }
+  int port() const override { return _port; }
+  void close() override {
+    if (!_state->closed) _state->closeAll();
+  }
+  void stall(bool on) override { _loop->pause(on); }
+  std::string certificateSha256() const override { return _digest; }
+
+ private:
+  std::shared_ptr<SocketLoop> _loop;
+  std::shared_ptr<ListenerState> _state;
+  int _port;
+  std::string _digest;
+};
+
+std::unique_ptr<SocketListener> startListening(ListenOptions options, Kind kind, std::optional<TlsIdentity> identity,
+                                               ConnectionAcceptor acceptor) {
+  auto loop = SocketLoop::start();
+  auto state = std::make_shared<ListenerState>(loop, kind, std::move(acceptor));
+  const std::string where = options.address + ":" + std::to_string(options.port);
+  beast::error_code e;
+  const auto address = asio::ip::make_address(options.address, e);
+  if (e || options.port < 0 || options.port > 65535) throw SocketError("cannot listen on " + where + ": bad address");
+  const tcp::endpoint endpoint(address, static_cast<unsigned short>(options.port));
+  auto& a = state->acceptor;
+  a.open(endpoint.protocol(), e);
+  if (!e) a.set_option(asio::socket_base::reuse_address(true), e);
+  if (!e) a.bind(endpoint, e);
+  if (!e) a.listen(asio::socket_base::max_listen_connections, e);
+  if (e) throw SocketError("cannot listen on " + where + ": " + e.message());
+  const int port = a.local_endpoint().port();
+
+  std::string digest;
+  if (kind == Kind::tlsWebSocket) {
+    if (!identity) identity = TlsIdentity::selfSigned(options.address);
+    digest = identity->certificateSha256();
+    state->ssl = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+    state->ssl->use_certificate_chain(asio::buffer(identity->certificatePem), e);
+    if (!e) state->ssl->use_private_key(asio::buffer(identity->privateKeyPem), asio::ssl::context::pem, e);
+    if (e) throw SocketError("cannot use the TLS certificate: " + e.message());
+  }
+  state->acceptNext();
+  return std::make_unique<Listener>(std::move(loop), std::move(state), port, std::move(digest));
+}
+
+}  // namespace
+
+std::unique_ptr<SocketListener> listenTcpLines(ListenOptions options, ConnectionAcceptor acceptor) {
+  return startListening(std::move(options), Kind::lines, std::nullopt, std::move(acceptor));
+}
+
+std::unique_ptr<SocketListener> listenWebSocket(ListenOptions options, ConnectionAcceptor acceptor) {
+  return startListening(std::move(options), Kind::webSocket, std::nullopt, std::move(acceptor));
+}
+
+std::unique_ptr<SocketListener> listenTlsWebSocket(ListenOptions options, std::optional<TlsIdentity> identity,
+                                                   ConnectionAcceptor acceptor) {
+  return startListening(std::move(options), Kind::tlsWebSocket, std::move(identity), std::move(acceptor));
+}
+
+}  // namespace engine
