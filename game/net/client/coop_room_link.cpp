@@ -5,7 +5,6 @@
 
 #include "core/error_text.h"
 #include "core/json.h"
-#include "net/client/relay_json.h"
 
 namespace vorthune {
 
@@ -39,12 +38,12 @@ std::optional<int64_t> wholeNumber(const boost::json::object& o, const char* key
 }  // namespace
 
 std::optional<NetPeerInfo> NetPeerInfo::fromJson(const boost::json::object& o) {
-  std::optional<std::string> id = relay_json::textAt(o, "peerId");
+  std::optional<std::string> id = json::asString(json::field(o, "peerId"));
   if (!id) return std::nullopt;
   NetPeerInfo p;
   p.peerId = std::move(*id);
-  p.name = relay_json::textAt(o, "name", "Adventurer");
-  p.role = relay_json::textAt(o, "role", "guest");
+  p.name = json::getString(o, "name", "Adventurer");
+  p.role = json::getString(o, "role", "guest");
   return p;
 }
 
@@ -125,14 +124,14 @@ engine::Future<std::optional<std::string>> CoopRoomLink::open(bool host, std::st
 
 void CoopRoomLink::_onRelayMessage(const boost::json::object& message) {
   if (_handshake && !_handshake->isCompleted()) {
-    const std::string t = relay_json::textAt(message, "t", "");
+    const std::string t = json::getString(message, "t");
     if (t == "welcome") {
       _applyWelcome(message);
       _completeHandshake(std::nullopt);
       return;
     }
     if (t == "error") {
-      _completeHandshake(relay_json::textAt(message, "message").value_or("Connection failed"));
+      _completeHandshake(json::asString(json::field(message, "message")).value_or("Connection failed"));
       return;
     }
   }
@@ -145,10 +144,10 @@ void CoopRoomLink::_onRelayClosed() {
 }
 
 void CoopRoomLink::_applyWelcome(const boost::json::object& welcome) {
-  if (auto id = relay_json::textAt(welcome, "peerId")) _ownPeerId = std::move(*id);
-  if (auto room = relay_json::textAt(welcome, "room")) _roomName = std::move(*room);
+  if (auto id = json::asString(json::field(welcome, "peerId"))) _ownPeerId = std::move(*id);
+  if (auto room = json::asString(json::field(welcome, "room"))) _roomName = std::move(*room);
   _peers.clear();
-  if (const boost::json::array* list = relay_json::arrayAt(welcome, "peers")) {
+  if (const boost::json::array* list = json::getArray(welcome, "peers")) {
     for (const boost::json::value& entry : *list) {
       if (!entry.is_object()) continue;
       if (auto peer = NetPeerInfo::fromJson(entry.as_object()); peer && peer->peerId != _ownPeerId) {
@@ -169,20 +168,20 @@ void CoopRoomLink::_upsertPeer(NetPeerInfo peer) {
 }
 
 void CoopRoomLink::_handleMessage(const boost::json::object& message) {
-  const std::string t = relay_json::textAt(message, "t", "");
+  const std::string t = json::getString(message, "t");
   if (t == "coop_frames") {
     _receiveChunk(message);
   } else if (t == "peer_joined") {
-    const boost::json::object* o = relay_json::objectAt(message, "peer");
+    const boost::json::object* o = json::getObject(message, "peer");
     if (!o) return;
     std::optional<NetPeerInfo> peer = NetPeerInfo::fromJson(*o);
     if (!peer || peer->peerId == _ownPeerId) return;
     _upsertPeer(*peer);
     if (onPeerJoined) onPeerJoined(*peer);
   } else if (t == "peer_left") {
-    if (auto id = relay_json::textAt(message, "peerId")) _dropPeer(*id);
+    if (auto id = json::asString(json::field(message, "peerId"))) _dropPeer(*id);
   } else if (t == "host_left") {
-    if (auto id = relay_json::textAt(message, "peerId")) _dropPeer(*id);
+    if (auto id = json::asString(json::field(message, "peerId"))) _dropPeer(*id);
     _handleClosed("Host left the co-op world", true);
   } else if (t == "webrtc_offer" || t == "webrtc_answer" || t == "webrtc_ice") {
     if (_direct) (void)_direct->handleSignal(message);
@@ -248,7 +247,7 @@ void CoopRoomLink::_expireChunkBuffers(const std::string& sender) {
 }
 
 void CoopRoomLink::_receiveChunk(const boost::json::object& message) {
-  const std::optional<std::string> from = relay_json::textAt(message, "from");
+  const std::optional<std::string> from = json::asString(json::field(message, "from"));
   const std::optional<int64_t> id = wholeNumber(message, "id");
   const std::optional<int64_t> i = wholeNumber(message, "i");
   const std::optional<int64_t> n = wholeNumber(message, "n");

@@ -5,7 +5,6 @@
 
 #include "core/error_text.h"
 #include "core/json.h"
-#include "net/client/relay_json.h"
 #include "save/save_migrations.h"
 #include "save/server_character_mapper.h"
 
@@ -225,13 +224,13 @@ engine::Future<CoopSession::Registered> CoopSession::_register(bool resume) {
   timer.cancel();
   _accountWaits.erase(rid);
   if (*timedOut) refuse("The host did not answer");
-  const std::string op = relay_json::textAt(reply, "op", "");
+  const std::string op = json::getString(reply, "op");
   if (op == "registered") {
-    const std::optional<std::string> token = relay_json::textAt(reply, "token");
-    if (!token || relay_json::textAt(reply, "characterId", "") != characterId) refuse("The host sent an invalid login");
-    co_return Registered{characterId, relay_json::textAt(reply, "shardId", "coop"), *token};
+    const std::optional<std::string> token = json::asString(json::field(reply, "token"));
+    if (!token || json::getString(reply, "characterId") != characterId) refuse("The host sent an invalid login");
+    co_return Registered{characterId, json::getString(reply, "shardId", "coop"), *token};
   }
-  refuse(relay_json::textAt(reply, "message").value_or("The host rejected this character"));
+  refuse(json::asString(json::field(reply, "message")).value_or("The host rejected this character"));
 }
 
 engine::Future<RelayConnection> CoopSession::_guestConnect(engine::Duration timeout) {
@@ -275,9 +274,9 @@ std::shared_ptr<CoopTunnelSimTransport> CoopSession::_openTunnel() {
 }
 
 void CoopSession::_onGuestFrame(const std::string&, const bj::object& frame) {
-  const std::string channel = relay_json::textAt(frame, "c", "");
+  const std::string channel = json::getString(frame, "c");
   if (channel == "s") {
-    const bj::object* m = relay_json::objectAt(frame, "m");
+    const bj::object* m = json::getObject(frame, "m");
     if (_tunnel && m && keyOf(frame) == _tunnel->key()) _tunnel->deliver(*m);
   } else if (channel == "x") {
     if (_tunnel && keyOf(frame) == _tunnel->key()) {
@@ -286,9 +285,9 @@ void CoopSession::_onGuestFrame(const std::string&, const bj::object& frame) {
       tunnel->closeRemote();
     }
   } else if (channel == "a") {
-    const bj::object* m = relay_json::objectAt(frame, "m");
+    const bj::object* m = json::getObject(frame, "m");
     if (!m) return;
-    const std::string op = relay_json::textAt(*m, "op", "");
+    const std::string op = json::getString(*m, "op");
     if (op == "registered" || op == "rejected") {
       const bj::value* rid = m->if_contains("rid");
       std::string key;
@@ -300,7 +299,7 @@ void CoopSession::_onGuestFrame(const std::string&, const bj::object& frame) {
       _accountWaits.erase(it);
       if (!wait.isCompleted()) wait.complete(*m);
     } else if (op == "sheet") {
-      const bj::object* sheet = relay_json::objectAt(*m, "sheet");
+      const bj::object* sheet = json::getObject(*m, "sheet");
       const std::optional<std::string> id = json::asString(json::field(*m, "characterId"));
       if (save && sheet && id == save->id) _queuePersist(*id, *sheet);
     }
@@ -312,15 +311,15 @@ void CoopSession::_queueTo(const std::string& peerId, bj::object frame) {
 }
 
 void CoopSession::_onHostFrame(const std::string& from, const bj::object& frame) {
-  const std::string channel = relay_json::textAt(frame, "c", "");
+  const std::string channel = json::getString(frame, "c");
   if (channel == "a") {
-    const bj::object* m = relay_json::objectAt(frame, "m");
+    const bj::object* m = json::getObject(frame, "m");
     if (!m) return;
     if (!hostedWorld) _pendingAccountRequests.emplace_back(from, *m);
     else _handleAccountRequest(from, *m);
   } else if (channel == "s") {
     const std::optional<int64_t> key = keyOf(frame);
-    const bj::object* m = relay_json::objectAt(frame, "m");
+    const bj::object* m = json::getObject(frame, "m");
     if (!key || !m) return;
     if (std::shared_ptr<CoopClientLink> link = _guestLink(from, *key)) link->receive(*m);
   } else if (channel == "x") {
@@ -358,15 +357,15 @@ std::shared_ptr<CoopClientLink> CoopSession::_guestLink(const std::string& guest
 }
 
 void CoopSession::_handleAccountRequest(const std::string& from, const bj::object& message) {
-  if (relay_json::textAt(message, "op", "") != "register" || !hostedWorld) return;
+  if (json::getString(message, "op") != "register" || !hostedWorld) return;
   bj::object answer;
-  const bj::object* sheet = relay_json::objectAt(message, "sheet");
+  const bj::object* sheet = json::getObject(message, "sheet");
   if (!sheet) {
     answer = {{"op", "rejected"}, {"message", "Missing character sheet"}};
   } else {
     try {
       const CoopRegistration r = hostedWorld->registerCharacter(
-          relay_json::textAt(message, "characterId", ""), relay_json::textAt(message, "name", ""), from, *sheet,
+          json::getString(message, "characterId"), json::getString(message, "name"), from, *sheet,
           json::asBool(json::field(message, "resume")).value_or(false));
       answer = {{"op", "registered"}, {"token", r.token}, {"characterId", r.characterId}, {"shardId", "coop"}};
     } catch (const CoopRegistrationException& e) {

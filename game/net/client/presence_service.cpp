@@ -6,7 +6,6 @@
 #include "core/ascii_text.h"
 #include "core/error_text.h"
 #include "core/json.h"
-#include "net/client/relay_json.h"
 
 namespace vorthune {
 
@@ -119,13 +118,13 @@ engine::Future<void> PresenceService::start(std::string ownCode, std::string nam
 }
 
 void PresenceService::_onMessage(const bj::object& message) {
-  const std::string t = relay_json::textAt(message, "t", "");
+  const std::string t = json::getString(message, "t");
   if (t == "presence_ok") {
     lastError.reset();
     _completeAnswer(std::nullopt);
     notifyListeners();
   } else if (t == "error") {
-    const std::string text = relay_json::textAt(message, "message").value_or("Presence failed");
+    const std::string text = json::asString(json::field(message, "message")).value_or("Presence failed");
     lastError = text;
     if (isRelayUnauthorizedMessage(message) && _services.revokeLogin) _services.revokeLogin();
     _completeAnswer(text);
@@ -194,22 +193,22 @@ engine::Future<FriendAddResult> FriendNet::addFriend(std::string friendCode, std
     RelayConnection connection = co_await connectRelayTransport(relayHost, services);
     transport = connection.transport;
     transport->onMessage([result, wanted, &services](const bj::object& m) {
-      const std::string t = relay_json::textAt(m, "t", "");
+      const std::string t = json::getString(m, "t");
       if (t == "friend_add_result") {
         if (result.isCompleted()) return;
         FriendAddResult r;
         const bj::value* ok = m.if_contains("ok");
         r.ok = ok && ok->is_bool() && ok->as_bool();
-        r.name = relay_json::textAt(m, "name");
-        const std::optional<std::string> code = relay_json::textAt(m, "friendCode");
+        r.name = json::asString(json::field(m, "name"));
+        const std::optional<std::string> code = json::asString(json::field(m, "friendCode"));
         r.friendCode = code ? normalizeFriendCode(*code) : wanted;
-        r.message = relay_json::textAt(m, "message");
+        r.message = json::asString(json::field(m, "message"));
         result.complete(std::move(r));
       } else if (t == "error") {
         if (isRelayUnauthorizedMessage(m) && services.revokeLogin) services.revokeLogin();
         if (result.isCompleted()) return;
         result.complete(FriendAddResult{false, std::nullopt, std::nullopt,
-                                        relay_json::textAt(m, "message").value_or("Relay error")});
+                                        json::asString(json::field(m, "message")).value_or("Relay error")});
       }
     });
     transport->onClosed([result] {

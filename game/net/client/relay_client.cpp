@@ -8,7 +8,6 @@
 #include "core/ascii_text.h"
 #include "core/error_text.h"
 #include "core/json.h"
-#include "net/client/relay_json.h"
 #include "net/account/account_api_base.h"
 
 namespace vorthune {
@@ -60,10 +59,10 @@ void RelayServices::writeLog(const std::string& line) const {
 }
 
 void dispatchRelayFriendRequest(const boost::json::object& message, const RelayFriendRequestHandlers& handlers) {
-  const std::optional<std::string> requestId = relay_json::textAt(message, "requestId");
+  const std::optional<std::string> requestId = json::asString(json::field(message, "requestId"));
   if (!requestId) return;
-  const std::string fromName = relay_json::textAt(message, "fromName", "Someone");
-  const std::string fromCode = relay_json::textAt(message, "fromCode", "");
+  const std::string fromName = json::getString(message, "fromName", "Someone");
+  const std::string fromCode = json::getString(message, "fromCode");
   if (handlers.onRelayRequest) handlers.onRelayRequest(*requestId, fromName, fromCode);
   if (handlers.onFriendRequest) handlers.onFriendRequest(fromName, fromCode);
 }
@@ -152,8 +151,8 @@ boost::json::object relayFirstFrame(const boost::json::object& message, const st
 }
 
 bool isRelayUnauthorizedMessage(const boost::json::object& message) {
-  if (relay_json::textAt(message, "t", "") != "error") return false;
-  const std::optional<std::string> text = relay_json::textAt(message, "message");
+  if (json::getString(message, "t") != "error") return false;
+  const std::optional<std::string> text = json::asString(json::field(message, "message"));
   return text && lowered(*text).find("unauthorized") != std::string::npos;
 }
 
