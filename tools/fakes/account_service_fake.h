@@ -42,6 +42,9 @@ class AccountServiceFake {
   // A token for the account as login would issue it.
   std::string issueToken(const std::string& accountId);
   void revokeAllTokens();
+  // The account a token was issued to (by login, register or issueToken)
+  // and not revoked since; what the relay fake admits. Any thread.
+  std::optional<std::string> accountForToken(const std::string& token);
   void setClusters(boost::json::array clusters);
   void setWorlds(boost::json::array worlds);
   void setLeaderboard(boost::json::array entries);
@@ -67,6 +70,7 @@ class AccountServiceFake {
   ServedResponse handle(const ServedRequest& request);
   ServedResponse route(const ServedRequest& request, const boost::json::object& body);
   Account* bearer(const ServedRequest& request);
+  Account* ownerOf(const std::string& token);
   Account* byName(const std::string& username);
   Account* byCharacterName(const std::string& name);
   std::string hashPassword(const std::string& salt, const std::string& password) const;
