@@ -456,4 +456,9 @@ int64_t CoopSession::playerCount() const {
   return others + ((roomLink || hostedWorld) ? 1 : 0);
 }
 
+CoopSession& coopSession() {
+  static CoopSession session{CoopSession::Collaborators{}};
+  return session;
+}
+
 }  // namespace vorthune

@@ -110,4 +110,7 @@ class CoopSession : public engine::ui::ChangeNotifier {
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
+// The program's one co-op state: the social card opens its rooms.
+CoopSession& coopSession();
+
 }  // namespace vorthune
