@@ -2,7 +2,7 @@
 // The community and wiki links of the game's web presence.
 #include <optional>
 
-#include "web_update/web_address.h"
+#include "net/web_address.h"
 
 namespace vorthune {
 

@@ -5,7 +5,7 @@
 
 #include "platform/runtime/future.h"
 #include "platform/ui/element.h"
-#include "web_update/web_address.h"
+#include "net/web_address.h"
 
 namespace vorthune {
 

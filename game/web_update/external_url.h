@@ -2,7 +2,7 @@
 // Opening an address in the system browser (or the application registered
 // for it) through the URL launcher plug-in.
 #include "platform/runtime/future.h"
-#include "web_update/web_address.h"
+#include "net/web_address.h"
 
 namespace vorthune {
 

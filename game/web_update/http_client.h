@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/net/http_client.h"
-#include "web_update/web_address.h"
+#include "net/web_address.h"
 
 namespace vorthune {
 

@@ -11,7 +11,7 @@
 
 #include "platform/runtime/future.h"
 #include "web_update/http_client.h"
-#include "web_update/web_address.h"
+#include "net/web_address.h"
 
 namespace vorthune {
 

@@ -12,16 +12,6 @@
 namespace vorthune {
 namespace {
 
-struct OriginSettings {
-  std::string defaultCluster = "https://vorthune.com";
-  std::string production = "https://vorthune.com";
-  std::optional<WebAddress> selected;
-};
-OriginSettings& origins() {
-  static OriginSettings s;
-  return s;
-}
-
 std::function<int64_t()>& clockSlot() {
   static std::function<int64_t()> clock;
   return clock;
@@ -94,29 +84,6 @@ std::optional<int64_t> deployedBuildNumber(const boost::json::value& json) {
   else if (v->is_string()) n = parseIntText(std::string_view(v->as_string()));
   if (n && *n > 0) return n;
   return std::nullopt;
-}
-
-std::string WebOrigins::defaultClusterOriginSetting() { return origins().defaultCluster; }
-void WebOrigins::setDefaultClusterOriginSetting(std::string origin) { origins().defaultCluster = std::move(origin); }
-std::string WebOrigins::productionOriginSetting() { return origins().production; }
-void WebOrigins::setProductionOriginSetting(std::string origin) { origins().production = std::move(origin); }
-std::optional<WebAddress> WebOrigins::selectedClusterOrigin() { return origins().selected; }
-void WebOrigins::setSelectedClusterOrigin(std::optional<WebAddress> origin) { origins().selected = std::move(origin); }
-
-std::optional<WebAddress> parsePublicGameOrigin(std::string_view text) { return WebAddress::origin(codec::trimWhiteSpace(text)); }
-
-std::optional<WebAddress> defaultClusterPublicOrigin() {
-  return parsePublicGameOrigin(WebOrigins::defaultClusterOriginSetting());
-}
-
-WebAddress productionGameOrigin() {
-  if (auto o = parsePublicGameOrigin(WebOrigins::productionOriginSetting()); o && o->scheme == "https") return *o;
-  return *WebAddress::origin("https://vorthune.com");
-}
-
-std::optional<WebAddress> configuredPublicGameOrigin() {
-  if (auto s = WebOrigins::selectedClusterOrigin()) return s;
-  return defaultClusterPublicOrigin();
 }
 
 WebAddress releaseManifestAddress(const WebAddress& origin, int64_t nowMs) {

@@ -12,7 +12,8 @@
 
 #include "platform/runtime/future.h"
 #include "web_update/http_client.h"
-#include "web_update/web_address.h"
+#include "net/public_origin.h"
+#include "net/web_address.h"
 
 namespace vorthune {
 
@@ -42,24 +43,6 @@ engine::Future<int64_t> runningClientBuild();
 
 // The build number of a decoded release manifest, or none.
 std::optional<int64_t> deployedBuildNumber(const boost::json::value& json);
-
-// The origins of the game's web presence (build settings).
-struct WebOrigins {
-  // The public origin of the cluster list, as configured (may be unusable).
-  static std::string defaultClusterOriginSetting();
-  static void setDefaultClusterOriginSetting(std::string origin);
-  static std::string productionOriginSetting();
-  static void setProductionOriginSetting(std::string origin);
-  // The public game origin of the selected cluster, if one is selected.
-  static std::optional<WebAddress> selectedClusterOrigin();
-  static void setSelectedClusterOrigin(std::optional<WebAddress> origin);
-};
-std::optional<WebAddress> parsePublicGameOrigin(std::string_view text);
-std::optional<WebAddress> defaultClusterPublicOrigin();
-// The game's public web origin (https, no path).
-WebAddress productionGameOrigin();
-// The selected cluster's origin, else the built-in public one.
-std::optional<WebAddress> configuredPublicGameOrigin();
 
 // The manifest address for an origin at a time (milliseconds since the epoch).
 WebAddress releaseManifestAddress(const WebAddress& origin, int64_t nowMs);

@@ -40,7 +40,7 @@ save|net/actor_lock_table.h|1
 sim|components/ui/item_icons.h|1
 assets|imports/gear_sheet_cells.h|0
 assets|platform/gfx/image.h|0
-legal|web_update/web_address.h|0
+legal|net/web_address.h|0
 save|platform/net/socket.h|0
 save|sim/protocol/event_records.h|0
 components|assets/tile_set.h|0

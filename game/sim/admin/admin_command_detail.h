@@ -14,7 +14,7 @@
 namespace vorthune {
 
 class HeadlessDungeonState;
-struct HeadlessActor;
+class HeadlessActor;
 
 namespace admin_command_detail {
 
