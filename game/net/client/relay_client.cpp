@@ -9,6 +9,7 @@
 #include "core/error_text.h"
 #include "core/json.h"
 #include "net/account/account_api_base.h"
+#include "net/client/relay_transports.h"
 
 namespace vorthune {
 
@@ -49,7 +50,15 @@ std::string bracketed(const std::string& host) {
 }  // namespace
 
 RelayServices& relayServices() {
-  static RelayServices services;
+  static RelayServices services = [] {
+    RelayServices s;
+    s.transportFor = [](const std::string& scheme) -> std::shared_ptr<RelayTransport> {
+      if (scheme == "tcp") return std::make_shared<TcpRelayTransport>();
+      if (scheme == "ws" || scheme == "wss") return std::make_shared<WsRelayTransport>();
+      return nullptr;
+    };
+    return s;
+  }();
   return services;
 }
 

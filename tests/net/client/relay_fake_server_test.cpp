@@ -1,5 +1,5 @@
-// The relay fake behind its real listeners, over loopback: one client on
-// TCP lines and one on WebSocket share a room, tokens are the account fake's
+// The relay fake behind its real listeners, over loopback: the program's TCP
+// line and WebSocket transports share a room, tokens are the account fake's
 // own, and the delay flag holds answers back on the executor's clock.
 #include "../tools/fakes/relay_fake_server.h"
 
@@ -12,9 +12,9 @@
 
 #include "../../platform/net/socket_pump.h"
 #include "../tools/fakes/account_service_fake.h"
+#include "net/client/relay_client.h"
 #include "platform/net/line_splitter.h"
 #include "platform/net/stream_socket.h"
-#include "platform/net/websocket_channel.h"
 
 namespace {
 
@@ -50,10 +50,11 @@ struct LineClient {
   void send(const bj::object& o) { socket->write(bj::serialize(o) + "\n"); }
 };
 
-struct WsClient {
-  std::shared_ptr<engine::WebSocketChannel> channel;
+// One of the program's own transports, made by the process-wide factory.
+struct TransportClient {
+  std::shared_ptr<vorthune::RelayTransport> transport;
   Inbox inbox;
-  void send(const bj::object& o) { channel->sendText(bj::serialize(o)); }
+  void send(const bj::object& o) { transport->send(o); }
 };
 
 class RelayFakeServerTest : public ::testing::Test {
@@ -86,21 +87,25 @@ class RelayFakeServerTest : public ::testing::Test {
                     [raw](std::optional<std::string>) { raw->inbox.ended = true; });
     return c;
   }
-  std::unique_ptr<WsClient> wsClient() {
-    auto c = std::make_unique<WsClient>();
-    const std::string host = "127.0.0.1:" + std::to_string(relay->wsPort());
-    c->channel = engine::openWebSocketChannel(
-        engine::connectTcp("127.0.0.1", relay->wsPort(), engine::milliseconds(2000)), host, "/relay");
-    auto ready = c->channel->ready();
-    EXPECT_TRUE(pumpUntil(ex, [&] { return ready.isReady(); }));
-    ready.get();
-    WsClient* raw = c.get();
-    c->channel->listen([raw](std::string data, bool) { raw->inbox.add(data); },
-                       [raw](std::optional<std::string>) { raw->inbox.ended = true; });
+  // "tcp" or "ws", connected to the relay's listener of that kind.
+  std::unique_ptr<TransportClient> transportClient(const std::string& scheme) {
+    auto c = std::make_unique<TransportClient>();
+    c->transport = vorthune::relayServices().transportFor(scheme);
+    EXPECT_TRUE(c->transport);
+    if (!c->transport) return c;
+    TransportClient* raw = c.get();
+    c->transport->onMessage([raw](const bj::object& m) { raw->inbox.got.push_back(m); });
+    c->transport->onClosed([raw] { raw->inbox.ended = true; });
+    const std::string url = scheme == "tcp" ? "tcp://127.0.0.1:" + std::to_string(relay->tcpPort())
+                                            : "ws://127.0.0.1:" + std::to_string(relay->wsPort()) + "/relay";
+    auto connected = c->transport->connect(url, engine::milliseconds(2000));
+    EXPECT_TRUE(pumpUntil(ex, [&] { return connected.isReady(); }));
+    connected.get();
     return c;
   }
   static bj::object hello(const std::string& token, const std::string& role, const std::string& name) {
-    return bj::object{{"t", "hello"}, {"token", token}, {"room", "ABCD"}, {"role", role}, {"name", name}};
+    return vorthune::relayFirstFrame(bj::object{{"t", "hello"}, {"room", "ABCD"}, {"role", role}, {"name", name}},
+                                     token);
   }
 
   engine::VirtualExecutor ex;
@@ -109,18 +114,20 @@ class RelayFakeServerTest : public ::testing::Test {
   std::string ada, bo;
 };
 
+// The program's TCP line and WebSocket transports, from its own factory.
 TEST_F(RelayFakeServerTest, RoomOverTcpAndWebSocketForwardsFramesWithTheRelaysSender) {
   start();
   ASSERT_GT(relay->tcpPort(), 0);
   ASSERT_GT(relay->wsPort(), 0);
-  auto host = lineClient();
+  EXPECT_FALSE(vorthune::relayServices().transportFor("http"));
+  auto host = transportClient("tcp");
   host->send(hello(ada, "host", "Ada"));
   ASSERT_TRUE(pumpUntil(ex, [&] { return host->inbox.last("welcome"); }));
   const bj::object welcomeHost = *host->inbox.last("welcome");
   EXPECT_EQ(str(welcomeHost, "room"), "ABCD");
   EXPECT_TRUE(welcomeHost.at("peers").as_array().empty());
 
-  auto guest = wsClient();
+  auto guest = transportClient("ws");
   guest->send(hello(bo, "guest", "Bo"));
   ASSERT_TRUE(pumpUntil(ex, [&] { return guest->inbox.last("welcome") && host->inbox.last("peer_joined"); }));
   const bj::object& welcomeGuest = *guest->inbox.last("welcome");
@@ -138,8 +145,8 @@ TEST_F(RelayFakeServerTest, RoomOverTcpAndWebSocketForwardsFramesWithTheRelaysSe
   EXPECT_EQ(bj::serialize(host->inbox.last("coop_frames")->at("frames")), "[\"x\"]");
   EXPECT_EQ(str(*guest->inbox.last("coop_frames"), "from"), hostId);
 
-  // The host's socket goes away: the guest hears that the host left.
-  host->socket->close();
+  // The host's connection goes away: the guest hears that the host left.
+  auto gone = host->transport->disconnect();
   ASSERT_TRUE(pumpUntil(ex, [&] { return guest->inbox.last("host_left"); }));
   EXPECT_EQ(relay->core().roomCount(), 1u);
 }
@@ -168,7 +175,7 @@ TEST_F(RelayFakeServerTest, FirstFrameWithoutATokenTheAccountServiceHoldsIsRefus
   }
   // A token the service revoked no longer opens the relay; one it holds does.
   accounts->revokeAllTokens();
-  auto late = wsClient();
+  auto late = transportClient("ws");
   late->send(hello(revoked, "host", "Cy"));
   ASSERT_TRUE(pumpUntil(ex, [&] { return late->inbox.ended; }));
   ASSERT_TRUE(late->inbox.last("error"));
