@@ -60,6 +60,7 @@ struct CardHost {
     o.persist = [] { return engine::Future<void>::value(); };
     openGameScreen(t.find(find::byKey("entry-page")), o).then([this](const std::any& r) { result = r; });
     t.pump();
+    equipmentStateManager().setHudCharacter(LocalCharacterView{});
     gameBootState().end();
     for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
   }
