@@ -226,7 +226,8 @@ V CoopSocialCardState::build(BuildContext&) {
                         column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
                                                  MainAxisSize::min}),
                         420);
-  return keyed("panel-social", absorbPointer(coloredBox(Color(0x66000000), center(card))));
+  // The shade takes the taps meant for the game below; the card keeps its own.
+  return keyed("panel-social", stack({positionedFill(absorbPointer(coloredBox(Color(0x66000000)))), center(card)}));
 }
 
 }  // namespace
