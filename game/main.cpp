@@ -24,6 +24,7 @@
 #include "components/ui/entry/world_entry_services.h"
 #include "net/account/account_http_transport.h"
 #include "net/account/account_session.h"
+#include "net/client/relay_client.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/store/preferences.h"
 #include "save/save_session.h"
@@ -58,6 +59,13 @@ void applySystemBars(std::function<bool()> /*hideStatusBar*/, std::function<bool
 std::shared_ptr<engine::ui::UiRoot>& uiRoot() {
   static auto* root = new std::shared_ptr<engine::ui::UiRoot>();
   return *root;
+}
+
+// The token once the session has loaded, or none when signed out.
+engine::Future<std::optional<std::string>> relayAccountToken(std::shared_ptr<AccountServiceShellSession> session) {
+  if (!session) co_return std::nullopt;
+  co_await session->service().ready();
+  co_return session->service().token;
 }
 
 }  // namespace
@@ -114,6 +122,17 @@ engine::Future<void> main() {
       setSelectedClusterOrigin(std::move(origin));
     };
     account->service().onSignedOut = [] { setSelectedClusterOrigin(std::nullopt); };
+    // Presence and co-op rooms reach the relay with this session's token; a
+    // refusal as unauthorized is a revoked login.
+    std::weak_ptr<AccountServiceShellSession> weak = account;
+    RelayServices& relay = relayServices();
+    relay.publicOrigin = [] { return selectedClusterOrigin(); };
+    relay.accountToken = [weak]() -> engine::Future<std::optional<std::string>> {
+      return relayAccountToken(weak.lock());
+    };
+    relay.revokeLogin = [weak] {
+      if (auto session = weak.lock()) (void)session->service().handleAuthRevoked();
+    };
     setAccountSession(account);
   }
   bindInGameAccountWalletToAuth(accountSession());

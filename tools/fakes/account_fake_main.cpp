@@ -10,21 +10,32 @@
 // forwards WebSocket requests for "/sim?world=<id>" on its own port to the
 // world server's WebSocket port. With --secret-file its tokens are signed
 // with the secret in that file, so that the world server admits them.
+//
+// It also runs the co-op relay (relay_fake_server.h) on 127.0.0.1: TCP lines
+// on 8765 and WebSocket on 8767 (--relay-tcp-port, --relay-ws-port; 0 picks
+// a free port), admitting the tokens this service issued; --relay-drop,
+// --relay-refuse TEXT and --relay-delay MS are its test behaviours, and
+// --no-relay leaves it out.
+#include <glib.h>
+
 #include <csignal>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 #include <iostream>
-#include <thread>
+#include <memory>
 
 #include <boost/json.hpp>
 
 #include "account_service_fake.h"
 #include "connect_answering_port.h"
 #include "sim/server/account_auth.h"
+#include "platform/runtime/executor.h"
+#include "relay_fake_server.h"
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
@@ -90,9 +101,22 @@ int main(int argc, char** argv) {
   int pingPort = 8792;
   std::string secretFile, worldIds = "world-1,world-2", pin;
   std::optional<WorldServerAddress> worldServer;
+  fakes::RelayFakeOptions relayOptions;
+  bool relay = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--tls") {
+    int relayNext = 0;
+    try {
+      relayNext = fakes::readRelayFlag(argc, argv, i, "relay-", relayOptions);
+    } catch (const std::invalid_argument& e) {
+      std::cerr << "vorthune-account-fake: " << e.what() << "\n";
+      return 2;
+    }
+    if (relayNext > 0) {
+      i = relayNext - 1;
+    } else if (arg == "--no-relay") {
+      relay = false;
+    } else if (arg == "--tls") {
       options.tls = true;
     } else if (arg == "--cert" && i + 1 < argc) {
       options.certFile = argv[++i];
@@ -115,7 +139,9 @@ int main(int argc, char** argv) {
     } else {
       std::cerr << "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
                    "  [--secret-file FILE] [--world-server HOST:TCP:WS[:TLS] [--world-server-worlds a=4,b]\n"
-                   "  [--world-server-pin SHA256]]\n";
+                   "  [--world-server-pin SHA256]]\n"
+                   "  [--no-relay | --relay-tcp-port N --relay-ws-port N --relay-drop --relay-refuse TEXT"
+                   " --relay-delay MS]\n";
       return 2;
     }
   }
@@ -128,15 +154,23 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (worldServer) {
-    const WorldServerAddress target = *worldServer;
-    options.forward = [target](const fakes::ServedRequest& r) -> std::optional<fakes::ForwardTarget> {
-      if (r.path() != "/sim" || r.query("world").empty()) return std::nullopt;
-      return fakes::ForwardTarget{target.host, target.wsPort};
-    };
-  }
+  // "/sim?world=" goes to the world server, "/relay" to the relay's
+  // WebSocket port once the relay listens (the service answers on its own
+  // thread, hence the atomic).
+  auto relayWsPort = std::make_shared<std::atomic<int>>(0);
+  const std::optional<WorldServerAddress> simTarget = worldServer;
+  options.forward = [simTarget, relayWsPort](const fakes::ServedRequest& r) -> std::optional<fakes::ForwardTarget> {
+    if (simTarget && r.path() == "/sim" && !r.query("world").empty())
+      return fakes::ForwardTarget{simTarget->host, simTarget->wsPort};
+    if (r.path() == "/relay" && *relayWsPort > 0) return fakes::ForwardTarget{"127.0.0.1", *relayWsPort};
+    return std::nullopt;
+  };
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+  // The relay's sockets run on this thread; the account service has its own.
+  engine::GLibExecutor executor;
+  engine::Executor::setCurrent(&executor);
   try {
     fakes::AccountServiceFake service(options);
     if (!secret.empty()) service.signTokensWith(std::exchange(secret, std::string()));
@@ -147,9 +181,20 @@ int main(int argc, char** argv) {
                                                                  {"worlds", int64_t(splitComma(worldIds).size())},
                                                                  {"players", 0}, {"maxPlayers", 70}}});
       service.setWorlds(worldServerWorlds(*worldServer, splitComma(worldIds), pin));
+      std::optional<fakes::RelayFakeServer> relayServer;
+      if (relay) {
+        relayServer.emplace(relayOptions,
+                            [&service](const std::string& token) { return service.accountForToken(token).has_value(); });
+        *relayWsPort = relayServer->wsPort();
+      }
       std::cout << "account service on " << service.origin() << ", worlds of " << worldServer->host << ":"
-                << worldServer->tcpPort << "/" << worldServer->wsPort << std::endl;
-      while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                << worldServer->tcpPort << "/" << worldServer->wsPort;
+      if (relayServer) {
+        std::cout << ", relay tcp port " << relayServer->tcpPort() << ", relay ws port " << relayServer->wsPort();
+      }
+      std::cout << std::endl;
+      while (!stopRequested) g_main_context_iteration(nullptr, TRUE);
+      engine::Executor::setCurrent(nullptr);
       return 0;
     }
     fakes::ConnectAnsweringPort pingTarget(pingPort);
@@ -181,13 +226,24 @@ int main(int argc, char** argv) {
         boost::json::object{{"shardId", "world-4"}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791},
                             {"maxPlayers", 70}, {"playerCount", 56}, {"region", "local"},
                             {"minClientSimVersion", 2}}});
+    std::optional<fakes::RelayFakeServer> relayServer;
+    if (relay) {
+      relayServer.emplace(relayOptions,
+                          [&service](const std::string& token) { return service.accountForToken(token).has_value(); });
+      *relayWsPort = relayServer->wsPort();
+    }
     std::cout << "account service on " << service.origin() << ", world ping on 127.0.0.1:" << pingTarget.port();
     if (options.tls) std::cout << " (certificate " << service.caFile().string() << ")";
+    if (relayServer) {
+      std::cout << ", relay tcp port " << relayServer->tcpPort() << ", relay ws port " << relayServer->wsPort();
+    }
     std::cout << std::endl;
-    while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (!stopRequested) g_main_context_iteration(nullptr, TRUE);
   } catch (const std::exception& e) {
     std::cerr << "vorthune-account-fake: " << e.what() << "\n";
+    engine::Executor::setCurrent(nullptr);
     return 1;
   }
+  engine::Executor::setCurrent(nullptr);
   return 0;
 }

@@ -149,10 +149,8 @@ json::array AccountServiceFake::characters(const std::string& accountId) {
   return it == _accounts.end() ? json::array() : it->second.characters;
 }
 
-AccountServiceFake::Account* AccountServiceFake::bearer(const ServedRequest& request) {
-  const std::string auth = request.header("Authorization");
-  if (auth.rfind("Bearer ", 0) != 0) return nullptr;
-  const std::string presented = sha256Hex(auth.substr(7));
+AccountServiceFake::Account* AccountServiceFake::ownerOf(const std::string& token) {
+  const std::string presented = sha256Hex(token);
   // Every stored hash is compared, in constant time, whatever matched first.
   const std::string* owner = nullptr;
   for (const auto& [hash, accountId] : _tokenHashes)
@@ -160,6 +158,19 @@ AccountServiceFake::Account* AccountServiceFake::bearer(const ServedRequest& req
   if (!owner) return nullptr;
   auto it = _accounts.find(*owner);
   return it == _accounts.end() ? nullptr : &it->second;
+}
+
+AccountServiceFake::Account* AccountServiceFake::bearer(const ServedRequest& request) {
+  const std::string auth = request.header("Authorization");
+  if (auth.rfind("Bearer ", 0) != 0) return nullptr;
+  return ownerOf(auth.substr(7));
+}
+
+std::optional<std::string> AccountServiceFake::accountForToken(const std::string& token) {
+  std::lock_guard lock(_m);
+  if (token.empty()) return std::nullopt;
+  const Account* a = ownerOf(token);
+  return a ? std::optional<std::string>(a->id) : std::nullopt;
 }
 
 AccountServiceFake::Account* AccountServiceFake::byName(const std::string& username) {

@@ -46,6 +46,9 @@ class AccountServiceFake {
   // account service signs them for its world servers.
   void signTokensWith(std::string secret);
   void revokeAllTokens();
+  // The account a token was issued to (by login, register or issueToken)
+  // and not revoked since; what the relay fake admits. Any thread.
+  std::optional<std::string> accountForToken(const std::string& token);
   void setClusters(boost::json::array clusters);
   void setWorlds(boost::json::array worlds);
   void setLeaderboard(boost::json::array entries);
@@ -71,6 +74,7 @@ class AccountServiceFake {
   ServedResponse handle(const ServedRequest& request);
   ServedResponse route(const ServedRequest& request, const boost::json::object& body);
   Account* bearer(const ServedRequest& request);
+  Account* ownerOf(const std::string& token);
   Account* byName(const std::string& username);
   Account* byCharacterName(const std::string& name);
   std::string hashPassword(const std::string& salt, const std::string& password) const;

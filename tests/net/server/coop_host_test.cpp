@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "core/world_sim_log.h"
+#include "net/server/coop_world_fixture.h"
 #include "net/server/coop_world_host.h"
 #include "net/server/shard_fixture.h"
 #include "save/sqlite_sheet_store.h"
@@ -22,28 +23,8 @@ namespace fs = std::filesystem;
 using namespace vorthune;
 using shard_fixture::Inbox;
 
-std::string openMapText(int side) {
-  bj::array ground, obstacles;
-  for (int i = 0; i < side * side; ++i) {
-    ground.emplace_back(1);
-    obstacles.emplace_back(0);
-  }
-  return bj::serialize(bj::object{{"width", side},
-                                  {"height", side},
-                                  {"layers", bj::array{bj::object{{"class", "ground"}, {"data", ground}},
-                                                       bj::object{{"class", "obstacles"}, {"data", obstacles}}}}});
-}
-
-CoopWorldContent smallWorld() {
-  const std::string registry = R"({"floors":[{"id":101,"map":"maps/town.json","zones":"maps/town_zones.json"}]})";
-  return CoopWorldContent::fromFiles(
-      registry, {{"maps/town.json", openMapText(160)},
-                 {"maps/town_zones.json", R"({"spawns":[],"signs":[],"offerAltairs":[],"summonAltairs":[]})"}});
-}
-
-bj::object guestSheet() {
-  return bj::object{{"floorId", 101}, {"gridX", 101}, {"gridY", 107}, {"gold", 5}};
-}
+using coop_world_fixture::guestSheet;
+using coop_world_fixture::smallWorld;
 
 fs::path tempDir() {
   char pattern[] = "/tmp/vorthune-coop-XXXXXX";

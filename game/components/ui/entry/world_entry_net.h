@@ -11,6 +11,7 @@
 #include <string>
 
 #include "net/account/account_records.h"
+#include "net/client/coop_login.h"
 #include "platform/runtime/executor.h"
 #include "platform/runtime/future.h"
 #include "platform/ui/notifier.h"
@@ -33,20 +34,12 @@ struct ClientUpdateRequired : std::runtime_error {
   ClientUpdateRequired() : std::runtime_error("Update the app to join this world.") {}
 };
 
-enum class CoopRole { host, guest };
 // The game view's result when the player asked to host or join a co-op world.
 struct CoopLaunchRequest {
   CoopRole role = CoopRole::host;
 };
 // The text with which a game view closes when the world session dropped.
 inline constexpr const char* kSimDisconnectedResult = "sim_disconnected";
-
-// What starting co-op play hands to the simulation session's connect.
-struct CoopLogin {
-  std::string name, token, characterId, shardId;
-  // The in-process route to the co-op world; opaque to the entry screens.
-  std::shared_ptr<void> connector;
-};
 
 // One login to a world: who, where and with which token.
 struct WorldLoginRequest {

@@ -17,6 +17,7 @@
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/coop_social_card.h"
 #include "components/ui/ingame/leave_game_scope.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "components/ui/travel/travel_overlay.h"
@@ -310,6 +311,7 @@ void installGameScreenPorts() {
 
 engine::Future<std::any> openGameScreen(BuildContext& context, GameScreenOptions options) {
   gameBootState().begin(options.characterName);
+  coopSocialPorts().playerName = options.characterName.value_or("");
   auto holder = std::make_shared<std::weak_ptr<Route>>();
   auto route = std::make_shared<PageRoute>(
       [options, holder](BuildContext&) -> V {

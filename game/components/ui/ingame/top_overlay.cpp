@@ -9,6 +9,7 @@
 #include "components/ui/ingame/game_screen_layout.h"
 #include "components/ui/ingame/game_top_bar.h"
 #include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/coop_social_card.h"
 #include "components/ui/ingame/doll_spotlight.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/hud_rules.h"
@@ -193,6 +194,7 @@ V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
     if (V p = inventory_ui::stashOverlayPanel([&m] { m.close(GamePanel::stash); })) return p;
   if (panel == GamePanel::inventoryTransfer)
     if (V p = inventory_ui::containerTransferOverlayPanel([&m] { m.close(GamePanel::inventoryTransfer); })) return p;
+  if (panel == GamePanel::social) return coopSocialCard([&m] { m.close(GamePanel::social); });
   std::string name = gamePanelName(panel);
   auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(24), column({gameUiText(name, true, paneStyle(20, 700, Color(0xFFD4A84B))), sizedBox(0, 16),
                                    keyed("panel-close", filledButton(L10n::render("Close"), [&m, panel] { m.close(panel); }))},

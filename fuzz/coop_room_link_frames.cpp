@@ -1,0 +1,69 @@
+// Whatever a relay sends an open co-op room: each line of the input is one
+// message for the host's link (chunks, membership, refusals); none may
+// crash it, and chunk buffers stay within their bound.
+#include <boost/json.hpp>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "net/client/coop_room_link.h"
+#include "platform/runtime/executor.h"
+
+namespace {
+
+class NullTransport : public vorthune::RelayTransport {
+ public:
+  engine::Future<void> connect(const std::string&, engine::Duration) override {
+    connected = true;
+    return engine::Future<void>::value();
+  }
+  bool isConnected() const override { return connected; }
+  void onMessage(MessageHandler h) override { handler = std::move(h); }
+  void onClosed(ClosedHandler) override {}
+  void send(const boost::json::object&) override {}
+  engine::Future<void> disconnect() override {
+    connected = false;
+    return engine::Future<void>::value();
+  }
+  bool connected = false;
+  MessageHandler handler;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  engine::VirtualExecutor ex;
+  auto transport = std::make_shared<NullTransport>();
+  vorthune::RelayServices services;
+  services.transportFor = [transport](const std::string&) { return transport; };
+  services.log = [](const std::string&) {};
+  for (const bool host : {true, false}) {
+    vorthune::CoopRoomLink link(vorthune::CoopRoomLink::Options{.services = &services});
+    auto opened = link.open(host, "Fuzz", "127.0.0.1", "ROOM", "token");
+    ex.runUntilIdle();
+    transport->handler(boost::json::object{
+        {"t", "welcome"},
+        {"peerId", "me"},
+        {"peers", boost::json::array{boost::json::object{{"peerId", "h"}, {"role", "host"}},
+                                     boost::json::object{{"peerId", "g"}, {"role", "guest"}}}}});
+    ex.runUntilIdle();
+    link.onFrame = [](const std::string&, const boost::json::object& f) {
+      if (f.contains("throw")) throw std::runtime_error("frame refused");
+    };
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    while (!rest.empty()) {
+      const size_t end = rest.find('\n');
+      const std::string_view line = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      boost::system::error_code ec;
+      boost::json::value v = boost::json::parse(line, ec);
+      if (ec || !v.is_object()) continue;
+      link._handleMessage(v.as_object());
+      // Per sender at most 8 buffers; the senders are the two known peers.
+      if (link.pendingChunkBuffers() > 2 * vorthune::CoopRoomLink::kMaxChunkBuffersPerSender) std::abort();
+    }
+    auto closed = link.close();
+    ex.advanceMs(50);
+  }
+  return 0;
+}

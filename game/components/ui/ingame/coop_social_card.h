@@ -1,0 +1,47 @@
+#pragma once
+// The co-op section of the card the O key opens, which stands in for the
+// social panel until that panel is built: host a co-op world in a relay
+// room named after this device's friend code, join a friend's room by that
+// code, add a friend by code, and the presence connection's last error.
+// Hosting or joining opens the room first and, once it is open, closes the
+// solo game view with a `CoopLaunchRequest`; the character select page then
+// starts the co-op world with the chosen character.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "components/ui/entry/world_entry_net.h"
+#include "net/client/presence_service.h"
+#include "platform/runtime/future.h"
+#include "platform/ui/element.h"
+#include "platform/ui/notifier.h"
+
+namespace vorthune {
+
+// What the card asks of the rest of the program; the defaults are the
+// process-wide co-op session, presence, room session and friend requests.
+struct CoopSocialPorts {
+  // The character in the game screen (set when the screen opens).
+  std::string playerName;
+  std::function<engine::Future<std::string>()> ownFriendCode;
+  // Opens the relay room; nothing on success, else the text to show.
+  std::function<engine::Future<std::optional<std::string>>(CoopRole role, std::string room, std::string name)>
+      openRoom;
+  std::function<engine::Future<FriendAddResult>(std::string code, std::string ownCode, std::string name)> addFriend;
+  // Presence with the own code while the card is shown (its errors stay in
+  // `presenceError`).
+  std::function<engine::Future<void>(std::string ownCode, std::string name)> startPresence;
+  std::function<std::optional<std::string>()> presenceError;
+  // Tells the card that `presenceError` may have changed.
+  engine::ui::Listenable* presenceChanges = nullptr;
+  // Closes the game view with the request.
+  std::function<void(engine::ui::BuildContext& context, CoopLaunchRequest request)> launch;
+};
+CoopSocialPorts& coopSocialPorts();
+// Back to the process-wide defaults (tests).
+void resetCoopSocialPorts();
+
+// The card, closed by `close`.
+engine::ui::V coopSocialCard(std::function<void()> close);
+
+}  // namespace vorthune

@@ -1,0 +1,116 @@
+#pragma once
+// The program's co-op state. A player hosts a world that runs in this
+// program, or joins a friend's, and the relay room is the only connection
+// between them: the host answers its guests' registrations over the room's
+// account channel, and each guest's simulation session speaks through a
+// tunnel whose messages travel as room frames. While playing, the host's
+// world saves sheets: the host's own goes to its local save, each guest's is
+// sent to that guest, which writes it into its own.
+#include <boost/json/object.hpp>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/client/coop_login.h"
+#include "net/client/coop_room_link.h"
+#include "net/client/in_process_sim_transport.h"
+#include "net/server/coop_world_host.h"
+#include "platform/ui/notifier.h"
+#include "save/character_save.h"
+#include "sim/world_rates.h"
+
+namespace vorthune {
+
+class CoopSession : public engine::ui::ChangeNotifier {
+ public:
+  static constexpr engine::Duration kAccountWaitTimeout = engine::milliseconds(15000);
+
+  struct Collaborators {
+    std::function<engine::Future<CoopWorldContent>()> loadContent;
+    std::function<engine::Future<void>(const CharacterSave&)> writeSave;
+    std::function<std::shared_ptr<CoopRoomLink>()> makeRoomLink;
+    std::function<engine::Future<std::optional<std::string>>()> accountToken;
+    std::function<codec::WireTime()> now;       // none: the wall clock
+    CoopWorldHost::Options hostOptions;         // the hosted world's sheet file and clock
+    std::function<void(const std::string&)> log;  // none: stderr
+  };
+  struct RoomInfo {
+    std::string name, relayHost, room;
+  };
+
+  explicit CoopSession(Collaborators collaborators);
+  ~CoopSession() override;
+
+  // Nothing on success, else the error text (also kept in `lastError`).
+  engine::Future<std::optional<std::string>> openRoom(std::string name, std::string relayHost, CoopRole role,
+                                                      std::string room);
+  // Both fail with std::logic_error carrying the text for the player.
+  engine::Future<CoopLogin> startHost(CharacterSave save);
+  engine::Future<CoopLogin> startGuest(CharacterSave save);
+  engine::Future<void> leave();
+
+  int64_t playerCount() const;
+  bool roomOnline() const { return roomLink && roomLink->isOpen(); }
+  static WorldRates hostWorldRatesFor(const CharacterSave& save);
+  // The hosted world saved a character's sheet.
+  void _onWorldSheetSaved(const std::string& characterId, const boost::json::object& sheet);
+
+  std::shared_ptr<CoopRoomLink> roomLink;
+  std::shared_ptr<CoopWorldHost> hostedWorld;
+  std::optional<CoopRole> role;
+  std::optional<std::string> lastError;
+  std::optional<CharacterSave> save;
+  std::optional<RoomInfo> roomInfo;
+  bool hostLeft = false;
+  // Completes once every queued save write has run.
+  engine::Future<void> persistence() const { return _persistence; }
+
+ private:
+  struct GuestConnection {
+    int64_t key = 0;
+    std::shared_ptr<CoopClientLink> link;
+  };
+  struct Registered {
+    std::string characterId, shardId, token;
+  };
+  using AccountWait = engine::Completer<boost::json::object>;
+
+  engine::Future<std::optional<std::string>> _openRoomLink(CoopRole role, const RoomInfo& info);
+  engine::Future<void> _migrateCrystalSlots(CharacterSave& save);
+  engine::Future<Registered> _register(bool resume);
+  engine::Future<RelayConnection> _hostConnect(engine::Duration timeout);
+  engine::Future<RelayConnection> _guestConnect(engine::Duration timeout);
+  engine::Future<void> _ensureGuestRoom();
+  std::shared_ptr<CoopTunnelSimTransport> _openTunnel();
+  void _onHostFrame(const std::string& from, const boost::json::object& frame);
+  void _onGuestFrame(const std::string& from, const boost::json::object& frame);
+  void _handleAccountRequest(const std::string& from, const boost::json::object& message);
+  std::shared_ptr<CoopClientLink> _guestLink(const std::string& guest, int64_t key);
+  void _onPeerLeft(const std::string& peerId);
+  void _onRoomClosed(const std::string& reason, bool hostLeft);
+  void _failAccountWaits(const std::string& message);
+  void _queuePersist(const std::string& characterId, boost::json::object sheet);
+  engine::Future<void> _persistStep(engine::Future<void> previous, std::string characterId, boost::json::object sheet);
+  void _queueTo(const std::string& peerId, boost::json::object frame);
+  void _log(const std::string& line) const;
+
+  Collaborators _c;
+  engine::Future<void> _persistence = engine::Future<void>::value();
+  std::map<std::string, GuestConnection> _guests;
+  std::vector<std::pair<std::string, boost::json::object>> _pendingAccountRequests;
+  std::shared_ptr<CoopTunnelSimTransport> _tunnel;
+  int64_t _tunnelCounter = 0;
+  int64_t _requestCounter = 0;
+  std::map<std::string, AccountWait> _accountWaits;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// The program's one co-op state: the social card opens its rooms.
+CoopSession& coopSession();
+
+}  // namespace vorthune

@@ -1,0 +1,304 @@
+// Co-op through a relay room: a host and its guests, each a session of its
+// own, meet in the relay fake's logic behind in-memory transports. The
+// host's world runs in the test, so a guest's hello through its tunnel is
+// welcomed by the real co-op world.
+#include <gtest/gtest.h>
+
+#include "core/json.h"
+#include "net/client/coop_session.h"
+#include "net/client/relay_loop.h"
+#include "net/server/coop_world_fixture.h"
+
+namespace coop_session_test {
+
+using namespace vorthune;
+namespace bj = boost::json;
+
+struct Player {
+  RelayServices services;
+  std::vector<CharacterSave> written;
+  std::unique_ptr<CoopSession> session;
+  // What the simulation session would see through its transport.
+  std::shared_ptr<RelayTransport> transport;
+  std::vector<bj::object> received;
+  int transportCloses = 0;
+};
+
+CharacterSave saveNamed(const std::string& name, const std::string& id) {
+  CharacterSave s = CharacterSave::createNew(name, {});
+  s.id = id;
+  return s;
+}
+
+std::string errorOf(const engine::Future<CoopLogin>& f) {
+  try {
+    f.get();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+class CoopSessionTest : public ::testing::Test {
+ protected:
+  engine::VirtualExecutor ex;
+  relay_loop::RelayLoop loop;
+  std::vector<std::unique_ptr<Player>> players;
+
+  Player& player(std::optional<std::string> token = std::string("good-token")) {
+    players.push_back(std::make_unique<Player>());
+    Player& p = *players.back();
+    p.services = loop.servicesWithToken(std::move(token));
+    CoopSession::Collaborators c;
+    c.loadContent = [] { return engine::Future<CoopWorldContent>::value(coop_world_fixture::smallWorld()); };
+    c.writeSave = [&p](const CharacterSave& s) {
+      p.written.push_back(s);
+      return engine::Future<void>::value();
+    };
+    c.makeRoomLink = [&p] { return std::make_shared<CoopRoomLink>(CoopRoomLink::Options{.services = &p.services}); };
+    c.accountToken = [&p] { return resolveRelayAccountToken(p.services); };
+    c.log = [](const std::string&) {};
+    p.session = std::make_unique<CoopSession>(std::move(c));
+    return p;
+  }
+  void TearDown() override {
+    for (auto& p : players) {
+      auto f = p->session->leave();
+      settle(200);
+    }
+  }
+  // Lets flushes, the world's ticker and the room's messages run.
+  void settle(int ms = 200) {
+    for (int t = 0; t < ms; t += 10) ex.advanceMs(10);
+  }
+  std::optional<std::string> open(Player& p, CoopRole role, const std::string& room = "ABCD") {
+    auto f = p.session->openRoom(role == CoopRole::host ? "Hana" : "Gil", "127.0.0.1", role, room);
+    settle();
+    EXPECT_TRUE(f.isReady());
+    return f.get();
+  }
+  void connectSim(Player& p, const CoopLogin& login) {
+    auto f = (*login.connector)("ignored", engine::milliseconds(8000));
+    settle();
+    ASSERT_TRUE(f.isReady());
+    p.transport = f.get().transport;
+    Player* raw = &p;
+    p.transport->onMessage([raw](const bj::object& m) { raw->received.push_back(m); });
+    p.transport->onClosed([raw] { ++raw->transportCloses; });
+  }
+  void hello(Player& p, const CoopLogin& login) {
+    p.transport->send({{"t", "sim_hello"},
+                       {"clientSimVersion", 1},
+                       {"name", login.name},
+                       {"shardId", login.shardId},
+                       {"token", login.token},
+                       {"characterId", login.characterId},
+                       {"clientPlatform", "linux"}});
+    settle(300);
+  }
+  static bool got(const Player& p, const std::string& t) {
+    for (const auto& m : p.received) {
+      if (json::asString(json::field(m, "t")).value_or("") == t) return true;
+    }
+    return false;
+  }
+  // The "register" messages guests sent, as the relay carried them.
+  std::vector<bj::object> registrations() {
+    std::vector<bj::object> out;
+    for (const auto& m : loop.seen) {
+      if (json::asString(json::field(m, "t")).value_or("") != "coop_frames") continue;
+      auto batch = json::parse(json::asString(json::field(m, "d")).value_or(""));
+      if (!batch || !batch->is_object()) continue;
+      for (const auto& [peer, frames] : batch->as_object()) {
+        for (const auto& f : frames.as_array()) {
+          const bj::value* mv = f.is_object() ? f.as_object().if_contains("m") : nullptr;
+          const bj::object* msg = mv && mv->is_object() ? &mv->as_object() : nullptr;
+          if (msg && json::asString(json::field(*msg, "op")).value_or("") == "register") out.push_back(*msg);
+        }
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(CoopSessionTest, OpeningARoomFailsClearly) {
+  Player& signedOut = player(std::nullopt);
+  EXPECT_EQ(open(signedOut, CoopRole::host), "Log in to use co-op");
+  EXPECT_EQ(signedOut.session->lastError, "Log in to use co-op");
+  EXPECT_EQ(signedOut.session->playerCount(), 0);
+
+  Player& lonely = player();
+  EXPECT_EQ(open(lonely, CoopRole::guest, "NOPE"), "No host for that room");
+  EXPECT_FALSE(lonely.session->role.has_value());
+  EXPECT_EQ(lonely.session->playerCount(), 0);
+
+  Player& refused = player(std::string("stolen-token"));
+  EXPECT_EQ(open(refused, CoopRole::host), "unauthorized");
+
+  Player& notInRoom = player();
+  auto f = notInRoom.session->startGuest(saveNamed("Gil", "g-1"));
+  auto h = notInRoom.session->startHost(saveNamed("Gil", "g-1"));
+  settle();
+  EXPECT_EQ(errorOf(f), "Join a co-op room first");
+  EXPECT_EQ(errorOf(h), "Host a co-op room first");
+}
+
+TEST_F(CoopSessionTest, AGuestPlaysInTheHostsWorldThroughItsTunnel) {
+  Player& host = player();
+  Player& guest = player();
+  Player& other = player();
+  ASSERT_EQ(open(host, CoopRole::host), std::nullopt);
+  EXPECT_EQ(host.session->playerCount(), 1);
+  ASSERT_EQ(open(guest, CoopRole::guest), std::nullopt);
+  ASSERT_EQ(open(other, CoopRole::guest), std::nullopt);
+  EXPECT_EQ(other.session->playerCount(), 3);  // the host, the first guest and itself
+  EXPECT_EQ(host.session->playerCount(), 3);
+
+  // The guest registers before the host's world runs: answered once it does.
+  auto guestLogin = guest.session->startGuest(saveNamed("Gil", "g-1"));
+  settle();
+  EXPECT_FALSE(guestLogin.isReady());
+  auto hostLogin = host.session->startHost(saveNamed("Hana", "h-1"));
+  settle();
+  ASSERT_TRUE(hostLogin.isReady()) << errorOf(hostLogin);
+  ASSERT_TRUE(guestLogin.isReady());
+  ASSERT_FALSE(guestLogin.hasError()) << errorOf(guestLogin);
+  EXPECT_EQ(hostLogin.get().shardId, "coop");
+  EXPECT_EQ(guestLogin.get().characterId, "g-1");
+  EXPECT_EQ(guestLogin.get().shardId, "coop");
+  ASSERT_EQ(registrations().size(), 1u);
+  EXPECT_EQ(registrations()[0].at("rid"), "1");
+
+  connectSim(host, hostLogin.get());
+  hello(host, hostLogin.get());
+  EXPECT_TRUE(got(host, "sim_welcome"));
+  connectSim(guest, guestLogin.get());
+  EXPECT_EQ(guest.transport->isConnected(), true);
+  hello(guest, guestLogin.get());
+  EXPECT_TRUE(got(guest, "sim_welcome"));
+
+  // The host leaves in order: the guest hears why, then its tunnel closes,
+  // and a reconnect after the host left fails.
+  auto left = host.session->leave();
+  settle(300);
+  ASSERT_TRUE(left.isReady());
+  ASSERT_FALSE(guest.received.empty());
+  const bj::object& last = guest.received.back();
+  EXPECT_EQ(last.at("t"), "sim_error");
+  EXPECT_EQ(last.at("message"), "The host closed the co-op world");
+  EXPECT_EQ(guest.transportCloses, 1);
+  EXPECT_EQ(guest.session->lastError, "Host left the co-op world");
+  auto again = (*guestLogin.get().connector)("ignored", engine::milliseconds(8000));
+  settle();
+  ASSERT_TRUE(again.isReady());
+  EXPECT_TRUE(again.hasError());
+}
+
+TEST_F(CoopSessionTest, TwoRegistrationsInFlightEachGetTheirOwnAnswer) {
+  Player& host = player();
+  Player& guest = player();
+  ASSERT_EQ(open(host, CoopRole::host), std::nullopt);
+  ASSERT_EQ(open(guest, CoopRole::guest), std::nullopt);
+  auto first = guest.session->startGuest(saveNamed("Gil", "g-1"));
+  auto second = guest.session->startGuest(saveNamed("Gil", "g-1"));
+  settle();
+  auto hostLogin = host.session->startHost(saveNamed("Hana", "h-1"));
+  settle();
+  const auto regs = registrations();
+  ASSERT_EQ(regs.size(), 2u);
+  EXPECT_EQ(regs[0].at("rid"), "1");
+  EXPECT_EQ(regs[1].at("rid"), "2");
+  ASSERT_TRUE(first.isReady() && second.isReady());
+  EXPECT_FALSE(first.hasError()) << errorOf(first);
+  EXPECT_FALSE(second.hasError()) << errorOf(second);
+}
+
+TEST_F(CoopSessionTest, LeavingDuringARegistrationRejectsIt) {
+  Player& host = player();
+  Player& guest = player();
+  ASSERT_EQ(open(host, CoopRole::host), std::nullopt);
+  ASSERT_EQ(open(guest, CoopRole::guest), std::nullopt);
+  auto login = guest.session->startGuest(saveNamed("Gil", "g-1"));
+  settle();
+  auto left = guest.session->leave();
+  settle();
+  ASSERT_TRUE(login.isReady());
+  EXPECT_EQ(errorOf(login), "Left the co-op world");
+  EXPECT_EQ(guest.session->playerCount(), 0);
+}
+
+TEST_F(CoopSessionTest, TheHostAnswersAnUnregisteredTunnelWithAFatalError) {
+  Player& host = player();
+  Player& guest = player();
+  ASSERT_EQ(open(host, CoopRole::host), std::nullopt);
+  ASSERT_EQ(open(guest, CoopRole::guest), std::nullopt);
+  auto hostLogin = host.session->startHost(saveNamed("Hana", "h-1"));
+  settle();
+  std::vector<bj::object> heard;
+  guest.session->roomLink->onFrame = [&](const std::string&, const bj::object& f) { heard.push_back(f); };
+  const std::string hostPeer = *guest.session->roomLink->hostPeerId();
+  for (int i = 0; i < 2; ++i) guest.session->roomLink->send(hostPeer, {{"c", "s"}, {"k", 1}, {"m", bj::object{{"t", "sim_ready"}}}});
+  settle();
+  ASSERT_EQ(heard.size(), 2u);
+  for (const auto& f : heard) {
+    EXPECT_EQ(f.at("c"), "s");
+    EXPECT_EQ(f.at("m").at("message"), "Register with the host first");
+    EXPECT_EQ(f.at("m").at("fatal"), true);
+  }
+}
+
+TEST_F(CoopSessionTest, AHostWhoDropsOffTellsTheGuestBeforeItsTunnelCloses) {
+  Player& host = player();
+  Player& guest = player();
+  ASSERT_EQ(open(host, CoopRole::host), std::nullopt);
+  ASSERT_EQ(open(guest, CoopRole::guest), std::nullopt);
+  auto hostLogin = host.session->startHost(saveNamed("Hana", "h-1"));
+  settle();
+  auto guestLogin = guest.session->startGuest(saveNamed("Gil", "g-1"));
+  settle();
+  ASSERT_FALSE(guestLogin.hasError()) << errorOf(guestLogin);
+  connectSim(guest, guestLogin.get());
+  std::vector<std::string> order;
+  guest.transport->onMessage([&](const bj::object& m) { order.push_back(json::asString(json::field(m, "message")).value_or("")); });
+  guest.transport->onClosed([&] { order.push_back("closed"); });
+  // The host's relay connection goes first: the relay says the host left.
+  loop.dropConnection(std::static_pointer_cast<relay_loop::LoopTransport>(loop.made.front()));
+  settle();
+  EXPECT_EQ(order, (std::vector<std::string>{"Host left the co-op world", "closed"}));
+  auto again = (*guestLogin.get().connector)("ignored", engine::milliseconds(8000));
+  settle();
+  ASSERT_TRUE(again.hasError());
+  try {
+    again.get();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Host left the co-op world");
+  }
+}
+
+TEST_F(CoopSessionTest, AGuestWhoseRelayDropsReopensTheRoomAndResumes) {
+  Player& host = player();
+  Player& guest = player();
+  ASSERT_EQ(open(host, CoopRole::host), std::nullopt);
+  ASSERT_EQ(open(guest, CoopRole::guest), std::nullopt);
+  auto hostLogin = host.session->startHost(saveNamed("Hana", "h-1"));
+  settle();
+  auto guestLogin = guest.session->startGuest(saveNamed("Gil", "g-1"));
+  settle();
+  ASSERT_FALSE(guestLogin.hasError()) << errorOf(guestLogin);
+  connectSim(guest, guestLogin.get());
+  loop.dropConnection(std::static_pointer_cast<relay_loop::LoopTransport>(loop.made[1]));
+  settle();
+  EXPECT_EQ(guest.transportCloses, 1);
+  EXPECT_TRUE(guest.received.empty());  // no error: only the connection went
+  EXPECT_EQ(guest.session->lastError, "Disconnected from relay");
+
+  connectSim(guest, guestLogin.get());
+  ASSERT_TRUE(guest.transport->isConnected());
+  const auto regs = registrations();
+  ASSERT_EQ(regs.size(), 2u);
+  EXPECT_EQ(regs[1].at("resume"), true);
+  hello(guest, guestLogin.get());
+  EXPECT_TRUE(got(guest, "sim_welcome"));
+}
+
+}  // namespace coop_session_test
