@@ -153,7 +153,7 @@ engine::Future<void> SimSession::connect(SimLogin login) {
   auto ready = _simHostReady;
   co_await ready;
   if (!*alive) co_return;
-  auto ended = disconnect();
+  auto ended = endConnection();
   co_await ended;
   if (!*alive) co_return;
   _characterId = login.characterId;

@@ -289,6 +289,9 @@ class SimSession {
   engine::Future<void> worldFailover();
   void failoverExhausted(const std::string& text);
   void callDisconnected();
+  engine::Future<void> disconnectNow();
+  // Disconnects, after waiting for a disconnect that is already running.
+  engine::Future<void> endConnection();
 
   SimSessionPorts _ports;
   std::shared_ptr<RelayTransport> _transport;
@@ -305,6 +308,7 @@ class SimSession {
   std::optional<int64_t> _inFlightAttemptEpoch;
   int64_t _connectGeneration = 0;
   engine::Future<void> _simHostReady;
+  engine::Future<void> _disconnectFinished = engine::Future<void>::value();
   std::shared_ptr<SimHeartbeatMonitor> _heartbeat;
   std::optional<std::string> _name, _token, _characterId, _requestedShardId;
   std::optional<SimEndpoint> _endpoint;

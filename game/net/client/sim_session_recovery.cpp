@@ -414,6 +414,37 @@ engine::Future<void> SimSession::requestCheckpoint() {
 engine::Future<void> SimSession::disconnect() {
   if (_disconnecting) co_return;
   auto alive = _alive;
+  engine::Completer<void> finished;
+  _disconnectFinished = finished.future();
+  std::exception_ptr error;
+  try {
+    auto running = disconnectNow();
+    co_await running;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  finished.complete();
+  if (error) std::rethrow_exception(error);
+}
+
+engine::Future<void> SimSession::endConnection() {
+  auto alive = _alive;
+  // A disconnect already running (the game view's) finishes first, so that
+  // it cannot end the connection this caller is about to open.
+  if (_disconnecting) {
+    auto running = _disconnectFinished.then([] {});
+    co_await running;
+    if (!*alive) co_return;
+  }
+  try {
+    auto ended = disconnect();
+    co_await ended;
+  } catch (...) {
+  }
+}
+
+engine::Future<void> SimSession::disconnectNow() {
+  auto alive = _alive;
   _disconnecting = true;
   _closing = true;
   failHello(std::make_exception_ptr(SimSessionStateError("disconnected")));
@@ -492,11 +523,8 @@ engine::Future<void> SimSession::leaveLoginQueue(SimLogin login) {
   auto ready = _simHostReady;
   co_await ready;
   if (!*alive) co_return;
-  try {
-    auto first = disconnect();
-    co_await first;
-  } catch (...) {
-  }
+  auto first = endConnection();
+  co_await first;
   if (!*alive) co_return;
   _connector = login.connector;
   OpenArgs a = openArgsOf(login);

@@ -253,6 +253,24 @@ TEST_F(SimRecovery, DisconnectCheckpointsLogsOutAndTellsTheReplicationEvenWhenTh
   EXPECT_EQ(disconnectedCalls, 1);
 }
 
+TEST_F(SimRecovery, AConnectDuringARunningDisconnectWaitsForItToFinish) {
+  auto t = connected();
+  auto closing = session->disconnect();  // waits up to 2 s for the checkpoint
+  ex.runReady();
+  auto next = session->connect(login("world-2"));
+  ex.runReady();
+  EXPECT_EQ(routes.opens.size(), 1u);
+  ex.advanceMs(2000);
+  ASSERT_EQ(routes.opens.size(), 2u);
+  EXPECT_EQ(t->sentOf("sim_logout").size(), 1u);  // the old link's logout went to the old link
+  routes.last()->deliver(simWelcome());
+  ex.runReady();
+  ASSERT_TRUE(next.isReady());
+  EXPECT_FALSE(next.hasError());
+  EXPECT_TRUE(session->isConnected());
+  EXPECT_TRUE(routes.last()->sentOf("sim_logout").empty());
+}
+
 TEST_F(SimRecovery, LeavingTheQueueSendsTheFlagAndLeavesNoError) {
   auto f = session->leaveLoginQueue(login());
   ex.runReady();
