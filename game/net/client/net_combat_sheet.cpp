@@ -107,7 +107,7 @@ NetCombatSheet NetCombatSheet::fromJson(const bj::object& o) {
   s.maxMana = readInt(at("maxMana"), 0, "maxMana");
   s.magicShieldActive = codec::readTrueFlag(at("magicShieldActive"));
   s.damageToManaPercent = readReal(at("damageToManaPercent"), 0, "damageToManaPercent");
-  s.pvpEnabled = !codec::readFalseFlag(at("pvpEnabled"));
+  s.pvpEnabled = codec::readFalseFlag(at("pvpEnabled"));  // false only for an explicit false
   s.lifeStealPercent = readReal(at("lifeStealPercent"), 0, "lifeStealPercent");
   s.manaLeechPercent = readReal(at("manaLeechPercent"), 0, "manaLeechPercent");
   s.healingReceivedPercent = readReal(at("healingReceivedPercent"), 0, "healingReceivedPercent");

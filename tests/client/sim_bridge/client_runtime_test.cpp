@@ -94,7 +94,9 @@ TEST(ClientRuntime, FollowsTheWorldSessionModeByMode) {
     runtime->submitIntent(makeIntent(HeartbeatIntent{.actorId = "local"}));
     const std::string goes = !local.empty() ? "local" : !sent.empty() ? "remote" : "nowhere";
     EXPECT_EQ(goes, c.goes) << c.worldMode << c.connected << c.serverCharacter;
-    if (goes == "remote") EXPECT_EQ(sent.size(), 1u);
+    if (goes == "remote") {
+      EXPECT_EQ(sent.size(), 1u);
+    }
   }
 }
 
