@@ -137,7 +137,7 @@ engine::Future<void> main() {
   }
   bindInGameAccountWalletToAuth(accountSession());
   // 8. Touching it creates it and starts reading its host.
-  simSession();
+  wireSimSessionToClient(simSession());
   // 9.
   appVisibility().attach();
   // 10.

@@ -9,6 +9,21 @@ std::shared_ptr<ClientRuntime> ClientRuntime::local(Submit submitLocal, Reconcil
                                          [] { return true; });
 }
 
+std::shared_ptr<ClientRuntime> ClientRuntime::following(Submit submitLocal, Reconcile reconcileLocal,
+                                                       WorldSession session) {
+  auto ask = [](const Test& t) { return t && t(); };
+  auto runsAuthority = [session, ask] {
+    return !ask(session.worldMode) && !ask(session.connected) && !ask(session.serverCharacter);
+  };
+  auto canSubmit = [session, ask] { return !ask(session.worldMode) || ask(session.connected); };
+  auto submitRemote = [session, ask](const SimIntentPtr& intent) {
+    if (!ask(session.connected) || !session.send) return;
+    RemoteIntentTransport(session.send).submit(intent);
+  };
+  return std::make_shared<ClientRuntime>(std::move(runsAuthority), std::move(submitLocal), std::move(submitRemote),
+                                         std::move(reconcileLocal), std::move(canSubmit));
+}
+
 void ClientRuntime::submitIntent(const SimIntentPtr& intent) const {
   if (!intent || !canSubmitIntent()) return;
   if (runsAuthority()) {

@@ -35,6 +35,19 @@ class ClientRuntime {
   // where every intent runs in this program and nothing is sent away.
   static std::shared_ptr<ClientRuntime> local(Submit submitLocal, Reconcile reconcileLocal = nullptr);
 
+  // What the runtime reads of the world session on every submission.
+  struct WorldSession {
+    Test worldMode;        // a connect to a world is in force
+    Test connected;        // the world welcomed this client
+    Test serverCharacter;  // a server or co-op character is in play
+    Submit send;           // stamps the session's actor and sends
+  };
+  // A runtime that follows the world session: the authority while no world
+  // is connecting or connected and no server character plays; a connecting
+  // world shuts the gate; a connected one takes every intent through a
+  // remote transport. A remote submission without a session sends nothing.
+  static std::shared_ptr<ClientRuntime> following(Submit submitLocal, Reconcile reconcileLocal, WorldSession session);
+
   // Gate first, then the authority test, both asked on every call: an
   // intent submitted while the gate is shut is lost, never queued.
   void submitIntent(const SimIntentPtr& intent) const;

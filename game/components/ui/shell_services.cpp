@@ -36,10 +36,6 @@ std::shared_ptr<ShellAccountSession>& accountSlot() {
   static std::shared_ptr<ShellAccountSession> s;
   return s;
 }
-std::shared_ptr<SimSession>& simSlot() {
-  static std::shared_ptr<SimSession> s;
-  return s;
-}
 }  // namespace
 
 std::shared_ptr<ShellAccountSession> accountSession() {
@@ -52,19 +48,6 @@ std::optional<std::string>& serverPlaySession() {
   static std::optional<std::string> id;
   return id;
 }
-
-SimSession& simSession() {
-  if (!simSlot()) {
-    simSlot() = std::make_shared<SimSession>();
-    std::weak_ptr<SimSession> weak = simSlot();
-    // Creating the session starts reading its host; the page does not wait.
-    engine::Preferences::getInstance().then([weak](engine::Preferences* p) {
-      if (auto s = weak.lock(); s && p) s->host = p->getString(kSimHostPreference).value_or(s->host);
-    });
-  }
-  return *simSlot();
-}
-void setSimSession(std::shared_ptr<SimSession> session) { simSlot() = std::move(session); }
 
 void GameBannerState::show(const std::string& message, engine::Duration duration) {
   _message = message;
@@ -80,28 +63,6 @@ void GameBannerState::show(const std::string& message, engine::Duration duration
     _changes.notifyListeners();
   });
   _changes.notifyListeners();
-}
-
-SimPingLevel simPingLevelFor(bool frozen, std::optional<int64_t> ms) {
-  if (frozen) return SimPingLevel::poor;
-  if (!ms) return SimPingLevel::fair;
-  if (*ms <= 150) return SimPingLevel::good;
-  return *ms <= 400 ? SimPingLevel::fair : SimPingLevel::poor;
-}
-
-void SimSession::receiveNonFatal(const std::string& text) {
-  message = text;
-  if (nonFatalHandler) nonFatalHandler(text);
-  _changes.notifyListeners();
-}
-
-engine::Future<void> SimSession::disconnect() {
-  connected = false;
-  fatal = false;
-  frozen = false;
-  lastPingMs.reset();
-  _changes.notifyListeners();
-  return engine::Future<void>::value();
 }
 
 GameBannerState& gameBannerState() {

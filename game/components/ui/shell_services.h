@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "net/client/sim_session.h"
 #include "platform/embed/app_root.h"
 #include "platform/runtime/future.h"
 #include "platform/ui/element.h"
@@ -64,54 +65,8 @@ inline bool playingOnline() { return serverPlaySession().has_value(); }
 
 // ---------------------------------------------------------------- simulation session
 
-enum class SimPingLevel { good, fair, poor };
-// Frozen is poor; no time yet is fair; up to 150 ms good, up to 400 ms fair.
-SimPingLevel simPingLevelFor(bool frozen, std::optional<int64_t> lastPingMs);
-
-class SimSession {
- public:
-  virtual ~SimSession() = default;
-  // Connected to a world that gave this client an actor.
-  bool isConnected() const { return connected; }
-  SimPingLevel pingLevel() const { return simPingLevelFor(frozen, lastPingMs); }
-  bool connected = false;
-  // The heartbeat found the server silent.
-  bool frozen = false;
-  // Kicked, failover exhausted, recovery expired or an update required.
-  bool fatal = false;
-  std::optional<int64_t> lastPingMs;
-  std::optional<std::string> message;
-  // The recovery: a connect is in force, a reconnect runs (attempt n of the
-  // limit), as the session's own reconnect loop reports them.
-  static constexpr int64_t kReconnectAttemptLimit = 6;
-  bool wanted = false;
-  bool recovering = false;
-  int64_t reconnectAttempt = 0;
-  // Called for every non-fatal "sim_error" message, after it was stored and
-  // before the session notifies.
-  std::function<void(const std::string&)> nonFatalHandler;
-  // Who installed the handler: only its owner removes it.
-  const void* nonFatalHandlerOwner = nullptr;
-  void receiveNonFatal(const std::string& text);
-  // Ends the session: connected and fatal are cleared, listeners told.
-  virtual engine::Future<void> disconnect();
-  // Runs the heartbeat check at once (nothing without a transport).
-  virtual void checkConnectionNow() {}
-  ChangeNotifier& changes() { return _changes; }
-
-  // None when the world accepted (or did not answer in time), else its refusal.
-  virtual engine::Future<std::optional<std::string>> requestLogout() {
-    return engine::Future<std::optional<std::string>>::value(std::nullopt);
-  }
-  // The host preference read at creation.
-  std::string host = "127.0.0.1";
-
- private:
-  ChangeNotifier _changes;
-};
-inline constexpr const char* kSimHostPreference = "net_sim_host_v1";
-SimSession& simSession();
-void setSimSession(std::shared_ptr<SimSession> session);
+// The session itself (net/client/sim_session.h): `simSession()` is the
+// process-wide one the screens read.
 
 // ---------------------------------------------------------------- the running world
 

@@ -26,11 +26,6 @@ inline constexpr engine::Duration kRelayConnectTimeout = engine::milliseconds(80
 
 // A connected transport and the candidate that reached it; the caller owns
 // the transport and disconnects it.
-struct RelayConnection {
-  std::string connectedUri;
-  std::shared_ptr<RelayTransport> transport;
-};
-
 // What the relay code asks of the rest of the program; the composition root
 // fills the process-wide one, tests their own.
 struct RelayServices {

@@ -7,6 +7,7 @@
 // when it lets it go.
 #include <boost/json/object.hpp>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/runtime/executor.h"
@@ -35,6 +36,12 @@ class RelayTransport {
   virtual void send(const boost::json::object& message) = 0;
   // Closes at the owner's request, within about 2 s; never calls `onClosed`.
   virtual engine::Future<void> disconnect() = 0;
+};
+
+// An opened route: the URI reached and the transport, now the caller's.
+struct RelayConnection {
+  std::string connectedUri;
+  std::shared_ptr<RelayTransport> transport;
 };
 
 }  // namespace vorthune

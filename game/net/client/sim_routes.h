@@ -51,10 +51,7 @@ std::vector<std::string> simConnectCandidatesForHost(std::string_view host, cons
 
 // ---- routes
 
-struct RouteResult {
-  std::string connectedUri;
-  std::shared_ptr<RelayTransport> transport;
-};
+using RouteResult = RelayConnection;
 
 // Remembers direct routes that failed, for 30 minutes, on its own clock.
 class DirectRouteMemory {

@@ -97,4 +97,17 @@ void ReplicationBatchConsumer::absorbBaseline(int64_t seq) {
   }
 }
 
+bool FloorInterestBaselineConsumer::shouldApply(int64_t seq, const std::optional<std::string>& reason) {
+  if (reason != "floor_interest_changed" || seq <= 0) return true;
+  if (seq <= _baselineSeq) return false;
+  _baselineSeq = seq;
+  return true;
+}
+
+bool simWelcomeFromRestartedServer(int64_t lastAckedTick, const std::optional<std::string>& keptEpoch,
+                                   const std::optional<std::string>& welcomeEpoch, int64_t welcomeTick) {
+  if (keptEpoch && welcomeEpoch) return *keptEpoch != *welcomeEpoch;
+  return welcomeTick < lastAckedTick;
+}
+
 }  // namespace vorthune

@@ -70,10 +70,28 @@ class ReplicationBatchConsumer {
     _started = false;
   }
   int64_t baselineSeq() const { return _baselineSeq; }
+  bool started() const { return _started; }
 
  private:
   int64_t _baselineSeq = 0;
   bool _started = false;
 };
+
+// The client's order of floor-interest snapshots: one that answers a floor
+// change applies only when its baseline is newer than the last such one.
+class FloorInterestBaselineConsumer {
+ public:
+  bool shouldApply(int64_t seq, const std::optional<std::string>& reason);
+  void reset() { _baselineSeq = 0; }
+  int64_t baselineSeq() const { return _baselineSeq; }
+
+ private:
+  int64_t _baselineSeq = 0;
+};
+
+// Whether a welcome comes from a restarted server: the epochs differ when
+// both are known, else the welcome's tick is behind the last acknowledged one.
+bool simWelcomeFromRestartedServer(int64_t lastAckedTick, const std::optional<std::string>& keptEpoch,
+                                   const std::optional<std::string>& welcomeEpoch, int64_t welcomeTick);
 
 }  // namespace vorthune

@@ -678,10 +678,42 @@ TEST(LoginQueueWaiter, RetriesCancelsAndWithdraws) {
   EXPECT_EQ(leaves, 1);
 }
 
+TEST(LoginQueueWaiter, WaitsTheDelayTheWorldAskedForHeldToOneSecondToAMinute) {
+  struct Case {
+    boost::json::object answer;
+    int64_t waitMs;
+  };
+  const Case cases[] = {
+      {{{"code", "login_queued"}}, 15000},
+      {{{"code", "login_queued"}, {"retryAfterMs", 200}}, 1000},
+      {{{"code", "login_queued"}, {"retryAfterMs", 90000}}, 60000},
+  };
+  for (const Case& c : cases) {
+    engine::testing::Tester t;
+    auto status = LoginQueueStatus::tryFromWire(c.answer);
+    ASSERT_TRUE(status);
+    std::vector<engine::Duration> waits;
+    engine::Completer<void> never;
+    LoginQueueWaiter w([] { return engine::Future<void>::value(); }, *status,
+                       [] { return engine::Future<void>::value(); },
+                       [&](engine::Duration d) {
+                         waits.push_back(d);
+                         return never.future();
+                       });
+    auto run = w.run();
+    w.cancel();
+    t.pump();
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(waits[0], engine::milliseconds(c.waitMs));
+    EXPECT_TRUE(run.isReady() && !run.get());  // cancelled during the delay: withdrawn, no retry
+    never.complete();
+  }
+}
+
 TEST(LoginQueueWaiter, TheFullWorldStandInQueuesStepByStepThenAnswersAsItsBase) {
   engine::testing::Tester t;
   int baseConnects = 0, baseLeaves = 0;
-  WorldEntryNet base = unavailableWorldEntryNet();
+  WorldEntryNet base = simSessionWorldEntryNet();
   base.connect = [&](const WorldLoginRequest&) {
     ++baseConnects;
     return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("No world here.")));

@@ -70,5 +70,35 @@ TEST(RemoteIntentTransport, WithoutTileSourceTheNearbyPickupGoesUnchanged) {
   EXPECT_EQ(sent[0], nearby);
 }
 
+TEST(ClientRuntime, FollowsTheWorldSessionModeByMode) {
+  // mode: connecting, connected, server character; where a move goes.
+  struct Case {
+    bool worldMode, connected, serverCharacter;
+    const char* goes;  // "local", "remote" or "nowhere"
+  };
+  const Case cases[] = {
+      {false, false, false, "local"},    // solo play
+      {true, false, false, "nowhere"},   // connecting: the gate is shut
+      {true, true, false, "remote"},     // playing on a world
+      {false, false, true, "nowhere"},   // a server character without a session
+      {false, true, true, "remote"},
+  };
+  for (const Case& c : cases) {
+    std::vector<SimIntentPtr> local, sent;
+    auto runtime = ClientRuntime::following([&](const SimIntentPtr& i) { local.push_back(i); }, nullptr,
+                                            {[&] { return c.worldMode; }, [&] { return c.connected; },
+                                             [&] { return c.serverCharacter; },
+                                             [&](const SimIntentPtr& i) { sent.push_back(i); }});
+    runtime->submitIntent(makeIntent(ToggleDoorIntent{.actorId = "local"}));
+    // A remote world never hears a heartbeat through the runtime.
+    runtime->submitIntent(makeIntent(HeartbeatIntent{.actorId = "local"}));
+    const std::string goes = !local.empty() ? "local" : !sent.empty() ? "remote" : "nowhere";
+    EXPECT_EQ(goes, c.goes) << c.worldMode << c.connected << c.serverCharacter;
+    if (goes == "remote") {
+      EXPECT_EQ(sent.size(), 1u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorthune

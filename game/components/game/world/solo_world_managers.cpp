@@ -291,9 +291,14 @@ class SoloWorld::SoloUi final : public BridgeUi {
 class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public BridgeHud, public BridgeShownMap {
  public:
   explicit Ports(SoloWorld& w) : ui(w), _w(w) {}
-  bool isSimAuthority() const override { return true; }
-  bool isConnected() const override { return false; }
-  std::optional<std::string> actorId() const override { return std::nullopt; }
+  // The world session: solo play is the authority until a world connects.
+  bool isSimAuthority() const override {
+    auto& s = simSession();
+    return !s.wanted && !s.isConnected() && !playingOnline();
+  }
+  bool isConnected() const override { return simSession().isConnected(); }
+  std::optional<std::string> actorId() const override { return simSession().actorId; }
+  void publishSpellFx(const NetSpellFx& fx) override { simSession().publishSpellFx(fx); }
 
   std::optional<AccountStashSnapshot> savedSoloStash() const override { return stash; }
   void persistSoloStash(const AccountStashSnapshot& s) override { stash = s; }
@@ -596,9 +601,14 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     };
   wireBossExit();
   restoreSimInstance();
-  // Solo play is always the authority: every intent runs here, and a remote
-  // world has nothing to send.
-  _runtime = ClientRuntime::local(
+  // Solo play is the authority and runs every intent here; while the world
+  // session connects or plays, intents go to that world instead.
+  ClientRuntime::WorldSession remote;
+  remote.worldMode = [] { return simSession().wanted; };
+  remote.connected = [] { return simSession().isConnected(); };
+  remote.serverCharacter = [] { return playingOnline(); };
+  remote.send = [](const SimIntentPtr& i) { simSession().remoteSender()(i); };
+  _runtime = ClientRuntime::following(
       [this](const SimIntentPtr& i) {
         if (!_bridge) return;
         if (onIntent) onIntent(i);
@@ -606,7 +616,13 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
       },
       [this](const std::vector<SimEventPtr>& events) {
         if (_bridge) _bridge->applyEvents(events);
-      });
+      },
+      std::move(remote));
+  // The world's events reach this world through the runtime's one door.
+  // Snapshots, poses and relayed effects wait for the replication.
+  simSession().onEvents = [runtime = std::weak_ptr<ClientRuntime>(_runtime)](const std::vector<SimEventPtr>& events) {
+    if (auto r = runtime.lock()) r->reconcile(events);
+  };
   _worldManager->clientRuntime = _runtime;
   _worldManager->localActorId = "local";
   _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();

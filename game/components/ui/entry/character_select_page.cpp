@@ -335,7 +335,7 @@ engine::Future<void> CharacterSelectPageState::_enterCoopWorld(std::shared_ptr<C
     request.name = login.name;
     request.shardId = login.shardId;
     request.token = login.token;
-    request.connector = login.connector;
+    if (login.connector) request.connector = *login.connector;
     auto connected = _connectOrQueue(request);
     const bool inWorld = co_await connected;
     if (inWorld) {

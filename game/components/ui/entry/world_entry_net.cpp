@@ -1,28 +1,68 @@
 #include "components/ui/entry/world_entry_net.h"
 
+#include "net/client/sim_routes.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "components/game/progress_display.h"
+#include "components/game/weather_view.h"
+#include "components/ui/build_version_dialogs.h"
+#include "components/ui/entry/online_entry_pages.h"
+#include "components/ui/entry/world_entry_services.h"
+#include "net/account/account_session.h"
+#include "sim/day_night_cycle.h"
+
 namespace vorthune {
 
-WorldEntryNet unavailableWorldEntryNet() {
+SimLogin simLoginOf(const WorldLoginRequest& login) {
+  SimLogin l;
+  if (!login.characterId.empty()) l.characterId = login.characterId;
+  l.name = login.name;
+  l.shardId = login.shardId;
+  if (!login.token.empty()) l.token = login.token;
+  l.connector = login.connector;
+  l.endpoint = login.endpoint;
+  l.startingLandId = login.startingLandId;
+  return l;
+}
+
+WorldEntryNet simSessionWorldEntryNet(SimSession* given) {
+  // The session is looked up per call: tests and the shell may install another.
+  auto session = [given]() -> SimSession& { return given ? *given : simSession(); };
   WorldEntryNet n;
-  n.connect = [](const WorldLoginRequest&) {
-    return engine::Future<void>::error(
-        std::make_exception_ptr(std::runtime_error("Online worlds cannot be reached from this build yet.")));
-  };
-  n.leaveLoginQueue = [](const WorldLoginRequest&) { return engine::Future<void>::value(); };
-  n.setSimHost = [](std::string) { return engine::Future<void>::value(); };
-  n.disconnect = [] { return engine::Future<void>::value(); };
-  n.lastError = [] { return std::optional<std::string>(); };
+  n.connect = [session](const WorldLoginRequest& login) { return session().connect(simLoginOf(login)); };
+  n.leaveLoginQueue = [session](const WorldLoginRequest& login) { return session().leaveLoginQueue(simLoginOf(login)); };
+  n.setSimHost = [session](std::string host) { return session().setSimHost(std::move(host)); };
+  n.disconnect = [session] { return session().disconnect(); };
+  n.lastError = [session] { return session().message; };
   n.startCoop = [](std::shared_ptr<CharacterSave>, CoopRole) {
     return engine::Future<CoopLogin>::error(
         std::make_exception_ptr(std::runtime_error("Co-op worlds cannot be started from this build yet.")));
   };
   n.leaveCoop = [] { return engine::Future<void>::value(); };
-  n.setDayNightEpoch = [](int64_t) {};
+  // The welcome carries the world's day and night origin; a fresh entry resets it.
+  n.setDayNightEpoch = [](int64_t originMs) { DayNightCycle::setOriginMs(originMs); };
   return n;
+}
+
+void wireSimSessionToClient(SimSession& session) {
+  session.onWelcomeWorld = [](const SimWelcomeWorld& world) {
+    WorldDifficultyDisplay::instance().setWorld(world.worldRates.difficulty(), world.worldRates.regenRate());
+    WeatherView::instance().useRaining(world.rainingLands);
+  };
+  session.ports().releaseRank = [](const WorldSummary& w) {
+    const auto match = worldReleaseMatchOf(w.appBuild, w.appVersion);
+    return match == WorldReleaseMatch::older || match == WorldReleaseMatch::newer ? 1 : 0;
+  };
+  session.ports().listWorlds = [] { return worldEntryServices().accountSession().listWorlds(); };
+  // The world's origin route (the selected cluster's "/sim?world=", else
+  // the development host's TCP and WebSocket ports), raced against its
+  // direct route when the world list gives one.
+  session.ports().openRoute = [](const SimRouteRequest& r) {
+    return connectSimTransport(r.host, r.direct, r.worldId, r.tcpPort, r.wsPort);
+  };
 }
 
 WorldEntryNet queueingWorldEntryNet(WorldEntryNet base, int64_t places) {

@@ -2,8 +2,8 @@
 // What entering a co-op or server world asks of the client's networking:
 // the simulation session's connect with its refusals, the withdrawal of a
 // queued login, the co-op session, and the waiter that keeps a login in a
-// full world's queue. The session itself serves these through
-// `WorldEntryNet`; until it does, an entry fails with a clear text.
+// full world's queue. The simulation session serves these through
+// `WorldEntryNet`; co-op fails with a clear text until its session exists.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +12,8 @@
 
 #include "net/account/account_records.h"
 #include "net/client/coop_login.h"
+#include "net/client/sim_session.h"
+#include "net/client/sim_session_errors.h"
 #include "platform/runtime/executor.h"
 #include "platform/runtime/future.h"
 #include "platform/ui/notifier.h"
@@ -19,20 +21,6 @@
 #include "sim/server/login_queue.h"
 
 namespace vorthune {
-
-// A full world keeps the login in its queue; the status says where.
-struct LoginQueuedException : std::runtime_error {
-  explicit LoginQueuedException(LoginQueueStatus s) : std::runtime_error("World is full"), status(s) {}
-  LoginQueueStatus status;
-};
-// A newer login of the same character took over this one.
-struct SimLoginSuperseded : std::runtime_error {
-  SimLoginSuperseded() : std::runtime_error("Signed in elsewhere") {}
-};
-// The world speaks a newer simulation protocol than this client.
-struct ClientUpdateRequired : std::runtime_error {
-  ClientUpdateRequired() : std::runtime_error("Update the app to join this world.") {}
-};
 
 // The game view's result when the player asked to host or join a co-op world.
 struct CoopLaunchRequest {
@@ -46,7 +34,7 @@ struct WorldLoginRequest {
   std::string characterId, name, shardId, token;
   std::optional<SimEndpoint> endpoint;
   std::optional<std::string> startingLandId;
-  std::shared_ptr<void> connector;  // co-op only
+  SimConnector connector;  // co-op only
 };
 
 struct WorldEntryNet {
@@ -67,9 +55,13 @@ struct WorldEntryNet {
   std::function<void(int64_t)> setDayNightEpoch;
 };
 
-// Until the simulation session serves the ports: every connect fails with a
-// text that says so, the rest does nothing.
-WorldEntryNet unavailableWorldEntryNet();
+// The ports served by `session` (the process-wide one by default).
+WorldEntryNet simSessionWorldEntryNet(SimSession* session = nullptr);
+// Lets the session's welcome reach the client world (difficulty, rain) and
+// gives its failover the cluster's worlds and this client's release.
+void wireSimSessionToClient(SimSession& session);
+// The login as the session's connect takes it: empty ids and tokens are none.
+SimLogin simLoginOf(const WorldLoginRequest& login);
 
 // A stand-in world that is full: each connect queues the login one place
 // further up, from `places` down to 1 of a queue 9 longer, a few seconds

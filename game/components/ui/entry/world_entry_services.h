@@ -67,7 +67,7 @@ struct WorldEntryServices {
 
   // The online road. None: the process-wide account client.
   AccountSession* account = nullptr;
-  WorldEntryNet net = unavailableWorldEntryNet();
+  WorldEntryNet net = simSessionWorldEntryNet();
   // The round trip to a world's own endpoint in whole milliseconds, or none
   // when it did not answer within the time-out.
   std::function<engine::Future<std::optional<int64_t>>(const DirectSimEndpoint&, engine::Duration)> probeWorldPing;

@@ -1,10 +1,13 @@
 #include "components/ui/ingame/ingame_states.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 
 #include "components/game/world/world_states.h"
 #include "platform/runtime/executor.h"
+#include "components/ui/shell_services.h"
+#include "sim/protocol/event_combat.h"
 
 namespace vorthune {
 
@@ -144,9 +147,35 @@ void SpellUnlockState::clear() {
   notifyListeners();
 }
 
+void AuthoritativeCombatDisplayState::applyCombatState(const CombatStateEvent& event) {
+  sheet = NetCombatSheet::fromCombatState(event);
+  notifyListeners();
+}
+
+bool AuthoritativeCombatDisplayState::isNetworkedAuthoritative() const { return simSession().isConnected(); }
+
 void AuthoritativeCombatDisplayState::requestRefresh() {
   ++refreshRequests;
-  if (refreshHook) refreshHook();
+  if (!isNetworkedAuthoritative()) {
+    if (localRefresh) localRefresh();
+    return;
+  }
+  simSession().requestCombatState();
+}
+
+void AuthoritativeCombatDisplayState::clear() {
+  if (!sheet) return;
+  sheet.reset();
+  notifyListeners();
+}
+
+bool CombatStateRequestThrottle::due(double elapsedSeconds) {
+  accumulated += elapsedSeconds;
+  if (accumulated >= interval || std::isnan(accumulated)) {
+    accumulated = 0;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace vorthune

@@ -1,0 +1,147 @@
+// The client session's receive path for one batch: a 50-event "sim_events"
+// line arrives in TCP chunks, is split into its line (engine::LineSplitter),
+// parsed, ordered by the batch rule, decoded and acknowledged. Budget:
+// 120 us on one core. The second benchmark is one heartbeat evaluation,
+// which must not allocate (counted as allocs_per_tick).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <boost/json.hpp>
+#include <cstdlib>
+#include <new>
+
+#include "net/client/relay_transport.h"
+#include "net/client/sim_heartbeat.h"
+#include "net/client/sim_session.h"
+#include "platform/net/line_splitter.h"
+#include "platform/runtime/executor.h"
+
+namespace {
+std::atomic<int64_t> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+
+namespace {
+
+using namespace vorthune;
+namespace bj = boost::json;
+
+// Keeps the last message sent; the session's acknowledgement lands here.
+struct SinkTransport : RelayTransport {
+  engine::Future<void> connect(const std::string&, engine::Duration) override { return engine::Future<void>::value(); }
+  bool isConnected() const override { return true; }
+  void onMessage(MessageHandler h) override { handler = std::move(h); }
+  void onClosed(ClosedHandler) override {}
+  void send(const bj::object& m) override { ++sent; last = m; }
+  engine::Future<void> disconnect() override { return engine::Future<void>::value(); }
+  MessageHandler handler;
+  int64_t sent = 0;
+  bj::object last;
+};
+
+std::string batchLine(int64_t seq) {
+  bj::array events;
+  for (int i = 0; i < 50; ++i) {
+    switch (i % 3) {
+      case 0:
+        events.push_back(bj::object{{"type", "actor_moved"}, {"actorId", "p" + std::to_string(i)}, {"floorId", 100},
+                                    {"toX", 10 + i}, {"toY", 20 + i}});
+        break;
+      case 1:
+        events.push_back(bj::object{{"type", "entity_damaged"}, {"entityId", 1000 + i}, {"damageDealt", 17},
+                                    {"element", "fire"}, {"sourceActorId", "p3"}});
+        break;
+      default:
+        events.push_back(bj::object{{"type", "heartbeat_ack"}, {"actorId", "p" + std::to_string(i)}});
+    }
+  }
+  return bj::serialize(bj::object{{"t", "sim_events"}, {"tick", 1000 + seq}, {"batchSeq", seq}, {"events", events}}) +
+         "\n";
+}
+
+void BM_SimSessionBatch(benchmark::State& state) {
+  engine::VirtualExecutor ex;
+  SimSessionPorts ports;
+  auto transport = std::make_shared<SinkTransport>();
+  ports.openRoute = [transport](const SimRouteRequest&) {
+    return engine::Future<SimConnected>::value(SimConnected{"tcp://127.0.0.1:8770", transport});
+  };
+  ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
+  ports.log = [](const std::string&) {};
+  SimSession session(ports);
+  ex.runReady();
+  SimLogin login;
+  login.name = "Bench";
+  login.shardId = "world-1";
+  auto connected = session.connect(login);
+  ex.runReady();
+  transport->handler(bj::object{{"t", "sim_welcome"}, {"actorId", "p0"}, {"shardId", "world-1"}, {"tick", 1}});
+  ex.runReady();
+  size_t delivered = 0;
+  session.onEvents = [&](const std::vector<SimEventPtr>& events) { delivered += events.size(); };
+  // Pre-built lines, so that the loop measures the receive path only.
+  std::vector<std::string> lines;
+  for (int64_t s = 1; s <= 256; ++s) lines.push_back(batchLine(s));
+  engine::LineSplitter splitter;
+  int64_t seq = 0;
+  for (auto _ : state) {
+    const std::string& line = lines[size_t(seq % 256)];
+    // A new run of sequences restarts from a fresh consumer.
+    if (seq % 256 == 0) session.batchConsumer.reset();
+    ++seq;
+    // Three TCP reads carry the line.
+    const size_t third = line.size() / 3;
+    auto onLine = [&](std::string_view text) {
+      boost::system::error_code ec;
+      bj::value v = bj::parse(text, ec);
+      if (!ec && v.is_object()) transport->handler(v.get_object());
+    };
+    splitter.feed(std::string_view(line).substr(0, third), onLine);
+    splitter.feed(std::string_view(line).substr(third, third), onLine);
+    splitter.feed(std::string_view(line).substr(2 * third), onLine);
+  }
+  benchmark::DoNotOptimize(delivered);
+  state.counters["acks"] = benchmark::Counter(double(transport->sent));
+  auto closed = session.disconnect();
+  ex.runReady();
+}
+BENCHMARK(BM_SimSessionBatch)->Unit(benchmark::kMicrosecond);
+
+void BM_SimHeartbeatTick(benchmark::State& state) {
+  engine::VirtualExecutor ex;
+  engine::Duration now{0};
+  int64_t pings = 0;
+  SimHeartbeatMonitor monitor({[&] { ++pings; }, [](bool) {}, [] {}, [] {}, [](int64_t) {}}, [&] { return now; });
+  monitor.start();
+  int64_t allocations = 0, ticks = 0;
+  for (auto _ : state) {
+    now += engine::milliseconds(250);
+    // The server keeps talking, so the watch never ends its run.
+    const int64_t before = gAllocations.load(std::memory_order_relaxed);
+    monitor.recordAlive();
+    monitor.evaluate();
+    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    ++ticks;
+  }
+  benchmark::DoNotOptimize(pings);
+  state.counters["allocs_per_tick"] = benchmark::Counter(double(allocations) / double(std::max<int64_t>(ticks, 1)));
+  monitor.stop();
+}
+BENCHMARK(BM_SimHeartbeatTick);
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Any line a world sends a logged-in session: each line of the input is one
+// message handed to the session as its transport would. The session never
+// crashes and a mistyped message changes nothing it had; afterwards it still
+// disconnects cleanly.
+#include <boost/json.hpp>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "net/client/sim_session.h"
+#include "platform/runtime/executor.h"
+
+namespace {
+
+using namespace vorthune;
+namespace bj = boost::json;
+
+struct QuietTransport : RelayTransport {
+  engine::Future<void> connect(const std::string&, engine::Duration) override { return engine::Future<void>::value(); }
+  bool isConnected() const override { return open; }
+  void onMessage(MessageHandler h) override { handler = std::move(h); }
+  void onClosed(ClosedHandler h) override { closed = std::move(h); }
+  void send(const bj::object&) override {}
+  engine::Future<void> disconnect() override {
+    open = false;
+    return engine::Future<void>::value();
+  }
+  bool open = true;
+  MessageHandler handler;
+  ClosedHandler closed;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  engine::VirtualExecutor ex;
+  SimSessionPorts ports;
+  std::vector<std::shared_ptr<QuietTransport>> transports;
+  ports.openRoute = [&](const SimRouteRequest&) {
+    transports.push_back(std::make_shared<QuietTransport>());
+    return engine::Future<SimConnected>::value(SimConnected{"tcp://127.0.0.1:8770", transports.back()});
+  };
+  ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
+  ports.storeHost = [](const std::string&) {};
+  ports.listWorlds = [] { return engine::Future<std::vector<WorldSummary>>::value({}); };
+  ports.log = [](const std::string&) {};
+  {
+    SimSession session(ports);
+    ex.runReady();
+    SimLogin login;
+    login.name = "Fuzz";
+    login.shardId = "world-1";
+    auto connected = session.connect(login);
+    ex.runReady();
+    if (transports.empty() || !transports.back()->handler) std::abort();
+    transports.back()->handler(bj::object{{"t", "sim_welcome"}, {"actorId", "a-1"}, {"tick", 1}});
+    ex.runReady();
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    while (!input.empty()) {
+      const size_t end = input.find('\n');
+      std::string_view line = input.substr(0, end);
+      input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+      boost::system::error_code ec;
+      bj::value v = bj::parse(line, ec);
+      if (ec || !v.is_object()) continue;
+      // Whatever transport is current hears the line (a migration or a
+      // recovery may have opened another).
+      for (auto it = transports.rbegin(); it != transports.rend(); ++it) {
+        if ((*it)->handler) {
+          auto handler = (*it)->handler;
+          handler(v.get_object());
+          break;
+        }
+      }
+      ex.runReady();
+      ex.advanceMs(300);
+    }
+    auto closed = session.disconnect();
+    ex.runReady();
+    ex.advanceMs(10000);
+  }
+  ex.runReady();
+  return 0;
+}

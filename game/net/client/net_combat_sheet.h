@@ -1,0 +1,46 @@
+#pragma once
+// A player's combat numbers as the authority reported them, for the
+// character panel, with the JSON form they travel and are kept in. Writers
+// leave out what is at its default; readers give every absent key its
+// default and refuse a number key that holds another kind of value.
+#include <boost/json/fwd.hpp>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace vorthune {
+
+struct CombatStateEvent;
+
+struct NetCombatSheet {
+  std::string peerId;
+  int64_t level = 1;
+  int64_t totalDamage = 1;
+  int64_t physicalDamageRating = 0;
+  int64_t rankDamageBoostPercent = 0;
+  std::map<std::string, int64_t> elementProficiency;
+  std::map<std::string, double> proficiencyProgress;
+  int64_t armorPenetration = 0;
+  int64_t armor = 0;
+  double physicalResistancePercent = 0;
+  int64_t expMultiplier = 1;
+  double walkSpeedPxPerSec = 0;
+  int64_t mana = 0;
+  int64_t maxMana = 0;
+  bool magicShieldActive = false;
+  double damageToManaPercent = 0;
+  bool pvpEnabled = true;
+  double lifeStealPercent = 0;
+  double manaLeechPercent = 0;
+  double healingReceivedPercent = 0;
+  double stunResistancePercent = 0;
+
+  bool operator==(const NetCombatSheet&) const = default;
+  // The event's numbers (its regeneration fields are no part of a sheet).
+  static NetCombatSheet fromCombatState(const CombatStateEvent& event);
+  boost::json::object toJson() const;
+  // Throws codec::WireError for a number key of the wrong JSON kind.
+  static NetCombatSheet fromJson(const boost::json::object& o);
+};
+
+}  // namespace vorthune

@@ -1,0 +1,68 @@
+// The character panel's combat numbers: who is asked for fresh ones, and
+// how often the presence layer may ask.
+#include <gtest/gtest.h>
+
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/shell_services.h"
+#include "platform/runtime/executor.h"
+#include "sim/protocol/event_combat.h"
+#include "support/fake_sim_world.h"
+
+namespace vorthune {
+namespace {
+
+TEST(CombatStateRequestThrottle, IsDueAtOnceThenEveryTwentiethStepOfFiftyMilliseconds) {
+  CombatStateRequestThrottle t;
+  std::vector<int> due;
+  for (int i = 0; i < 61; ++i)
+    if (t.due(0.05)) due.push_back(i);
+  EXPECT_EQ(due, (std::vector<int>{0, 20, 40, 60}));
+  EXPECT_TRUE(CombatStateRequestThrottle{}.due(std::nan("")));
+}
+
+TEST(AuthoritativeCombatDisplay, AsksTheLocalWorldInSoloAndTheServerOnline) {
+  engine::VirtualExecutor ex;
+  simtest::FakeSimRoutes routes;
+  SimSessionPorts ports;
+  ports.openRoute = routes.opener();
+  ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
+  ports.log = [](const std::string&) {};
+  auto session = std::make_shared<SimSession>(ports);
+  setSimSession(session);
+  AuthoritativeCombatDisplayState display;
+  int localRefreshes = 0, notified = 0;
+  display.localRefresh = [&] { ++localRefreshes; };
+  display.addListener([&] { ++notified; });
+  display.requestRefresh();
+  EXPECT_EQ(localRefreshes, 1);
+  EXPECT_FALSE(display.isNetworkedAuthoritative());
+
+  SimLogin login;
+  login.name = "Ayla";
+  login.shardId = "world-1";
+  auto connected = session->connect(login);
+  ex.runReady();
+  routes.last()->deliver(simtest::simWelcome());
+  ex.runReady();
+  ASSERT_TRUE(display.isNetworkedAuthoritative());
+  display.requestRefresh();
+  EXPECT_EQ(localRefreshes, 1);
+  EXPECT_EQ(routes.last()->intentTypes().back(), "request_combat_state");
+
+  CombatStateEvent e;
+  e.actorId = "a-1";
+  e.level = 12;
+  display.applyCombatState(e);
+  ASSERT_TRUE(display.sheet);
+  EXPECT_EQ(display.sheet->level, 12);
+  display.clear();
+  display.clear();  // nothing held: silent
+  EXPECT_EQ(notified, 2);
+
+  auto closed = session->disconnect();
+  ex.advanceMs(2000);
+  setSimSession(nullptr);
+}
+
+}  // namespace
+}  // namespace vorthune

@@ -1,0 +1,87 @@
+#pragma once
+// A session on a virtual clock, its routes and world list in memory.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/client/sim_session.h"
+#include "platform/runtime/executor.h"
+#include "support/fake_sim_world.h"
+
+namespace vorthune::simtest {
+
+struct SimSessionFixture : ::testing::Test {
+  engine::VirtualExecutor ex;
+  FakeSimRoutes routes;
+  std::vector<std::string> logLines;
+  std::vector<std::string> storedHosts;
+  std::optional<std::vector<WorldSummary>> worlds;
+  int worldLookups = 0;
+  std::unique_ptr<SimSession> session;
+  int disconnectedCalls = 0;
+  int notifications = 0;
+
+  void SetUp() override {
+    SimSessionPorts p;
+    p.openRoute = routes.opener();
+    p.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
+    p.storeHost = [this](const std::string& h) { storedHosts.push_back(h); };
+    p.log = [this](const std::string& line) { logLines.push_back(line); };
+    p.listWorlds = [this] {
+      ++worldLookups;
+      if (!worlds)
+        return engine::Future<std::vector<WorldSummary>>::error(std::make_exception_ptr(std::runtime_error("offline")));
+      return engine::Future<std::vector<WorldSummary>>::value(*worlds);
+    };
+    session = std::make_unique<SimSession>(std::move(p));
+    session->onDisconnected = [this] { ++disconnectedCalls; };
+    session->changes().addListener([this] { ++notifications; });
+    ex.runReady();
+  }
+
+  void TearDown() override {
+    // Whatever a test left running ends here, on the virtual clock.
+    if (session) {
+      auto done = session->disconnect();
+      ex.runReady();
+      ex.advanceMs(10000);
+    }
+    session.reset();
+    ex.runReady();
+  }
+
+  SimLogin login(const std::string& shard = "world-1") {
+    SimLogin l;
+    l.characterId = "chr-1";
+    l.name = "Ayla";
+    l.shardId = shard;
+    l.token = "tok";
+    return l;
+  }
+
+  // Connects and welcomes; the open transport.
+  std::shared_ptr<FakeRelayTransport> connected(boost::json::object welcome = simWelcome()) {
+    auto f = session->connect(login());
+    ex.runReady();
+    auto t = routes.last();
+    EXPECT_TRUE(t);
+    if (!t) return nullptr;
+    t->deliver(welcome);
+    ex.runReady();
+    EXPECT_TRUE(f.isReady() && !f.hasError());
+    return t;
+  }
+
+  static std::string errorOf(const engine::Future<void>& f) {
+    try {
+      f.get();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+}  // namespace vorthune::simtest
