@@ -126,7 +126,8 @@ TEST(TwoWorlds, NothingOfAWorldThatIsGoneIsSeenInTheNextOne) {
   axe.tileX = hero.gridPosition.x();
   axe.tileY = hero.gridPosition.y();
   axe.itemClassId = kPickedAxe;
-  ASSERT_TRUE(first->bridge()->world().state().placeLoot(axe));
+  first->bridge()->world().state().placeLoot(axe);  // true only when it joins a pile there
+  ASSERT_TRUE(first->bridge()->world().state().lootByKey(axe.lootKey));
   first->runtime()->submitIntent(makeIntent(PickupLootIntent{
       .actorId = "local", .tileX = axe.tileX, .tileY = axe.tileY, .lootKey = axe.lootKey}));
   ASSERT_TRUE(s.pumpUntil([&] { return s.bagCount(hero, kPickedAxe) == 1; }, 200));

@@ -410,9 +410,16 @@ void spellUnlockAcknowledgeAll() {
 
 }  // namespace
 
+namespace {
+// The running world's: two of its sources are that world's states.
+struct SpellUnlockSources : MergedListenable {
+  SpellUnlockSources() : MergedListenable({&spellUnlockState(), &classUnlockState(), &gameBootState()}) {}
+};
+}  // namespace
+
 V spellUnlockOverlay() {
-  static MergedListenable sources({&spellUnlockState(), &classUnlockState(), &gameBootState()});
-  return listenableBuilder(&sources, [](BuildContext&) -> V {
+  static const WorldStateSlot<SpellUnlockSources> sources;
+  return listenableBuilder(&sources.get(), [](BuildContext&) -> V {
     auto& s = spellUnlockState();
     if (s.pending.empty() || spellUnlockBlocked()) return emptyBox();
     const int64_t spell = s.pending.front();

@@ -128,9 +128,16 @@ V hudFramedBox(Color fill, Color frame, double radius, EdgeInsets inner, V child
   return container(o, std::move(child));
 }
 
+namespace {
+// The running world's: the chat is that world's.
+struct BannerSources : MergedListenable {
+  BannerSources() : MergedListenable({&gameBannerState().changes(), &chatState()}) {}
+};
+}  // namespace
+
 V gameBannerOverlay() {
-  static MergedListenable sources({&gameBannerState().changes(), &chatState()});
-  return following(&sources, [](BuildContext&) -> V {
+  static const WorldStateSlot<BannerSources> sources;
+  return following(&sources.get(), [](BuildContext&) -> V {
     const auto& message = gameBannerState().message();
     bool banner = message && !message->empty();
     std::optional<std::string> shown = banner ? message : chatState().privateNotice();
