@@ -37,15 +37,19 @@ std::optional<int64_t> wholeNumber(const boost::json::object& o, const char* key
 
 }  // namespace
 
-std::optional<NetPeerInfo> NetPeerInfo::fromJson(const boost::json::object& o) {
-  std::optional<std::string> id = json::asString(json::field(o, "peerId"));
-  if (!id) return std::nullopt;
-  NetPeerInfo p;
-  p.peerId = std::move(*id);
-  p.name = json::getString(o, "name", "Adventurer");
-  p.role = json::getString(o, "role", "guest");
-  return p;
+namespace {
+
+// A room member as the relay lists it; none without a text "peerId".
+std::optional<NetPeerInfo> peerOf(const boost::json::object& o) {
+  if (!json::asString(json::field(o, "peerId"))) return std::nullopt;
+  try {
+    return NetPeerInfo::fromJson(o);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
+
+}  // namespace
 
 CoopRoomLink::CoopRoomLink(Options options)
     : _client(options.client ? std::move(options.client)
@@ -150,7 +154,7 @@ void CoopRoomLink::_applyWelcome(const boost::json::object& welcome) {
   if (const boost::json::array* list = json::getArray(welcome, "peers")) {
     for (const boost::json::value& entry : *list) {
       if (!entry.is_object()) continue;
-      if (auto peer = NetPeerInfo::fromJson(entry.as_object()); peer && peer->peerId != _ownPeerId) {
+      if (auto peer = peerOf(entry.as_object()); peer && peer->peerId != _ownPeerId) {
         _upsertPeer(std::move(*peer));
       }
     }
@@ -174,7 +178,7 @@ void CoopRoomLink::_handleMessage(const boost::json::object& message) {
   } else if (t == "peer_joined") {
     const boost::json::object* o = json::getObject(message, "peer");
     if (!o) return;
-    std::optional<NetPeerInfo> peer = NetPeerInfo::fromJson(*o);
+    std::optional<NetPeerInfo> peer = peerOf(*o);
     if (!peer || peer->peerId == _ownPeerId) return;
     _upsertPeer(*peer);
     if (onPeerJoined) onPeerJoined(*peer);

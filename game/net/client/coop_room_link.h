@@ -19,22 +19,13 @@
 #include <utility>
 #include <vector>
 
+#include "net/client/net_records.h"
 #include "net/client/net_session.h"
 #include "net/client/relay_client.h"
 #include "platform/runtime/executor.h"
 #include "platform/runtime/future.h"
 
 namespace vorthune {
-
-// A member of a relay room as the relay lists it.
-struct NetPeerInfo {
-  std::string peerId;
-  std::string name = "Adventurer";
-  std::string role = "guest";
-  // None without a text "peerId".
-  static std::optional<NetPeerInfo> fromJson(const boost::json::object& o);
-  boost::json::object toJson() const { return {{"peerId", peerId}, {"name", name}, {"role", role}}; }
-};
 
 class CoopRoomLink {
  public:

@@ -1,5 +1,7 @@
 #include "net/client/relay_client.h"
 
+#include "net/client/sim_routes.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -89,24 +91,19 @@ std::string parseRelayHost(std::string_view text) {
   return std::string(t);
 }
 
-bool isRelayDevelopmentHost(std::string_view host) {
-  const std::string h = lowered(host);
-  return h == "localhost" || h.ends_with(".localhost") || isPrivateOrLoopbackIpLiteral(h);
-}
-
 std::vector<std::string> relayConnectCandidatesForHost(std::string_view hostText,
                                                        const std::optional<std::string>& publicOrigin) {
   if (publicOrigin) {
     if (auto o = parseOrigin(*publicOrigin)) {
       // Plain ws only reaches a development host, as plain http does.
-      const bool secure = o->scheme == "https" || !isRelayDevelopmentHost(o->host);
+      const bool secure = o->scheme == "https" || !isDevelopmentHost(o->host);
       std::string uri = std::string(secure ? "wss" : "ws") + "://" + bracketed(o->host);
       if (o->port) uri += ":" + std::to_string(*o->port);
       return {uri + "/relay"};
     }
   }
   const std::string host = bracketed(parseRelayHost(hostText));
-  if (isRelayDevelopmentHost(parseRelayHost(hostText))) {
+  if (isDevelopmentHost(parseRelayHost(hostText))) {
     return {"tcp://" + host + ":" + std::to_string(kRelayTcpPort),
             "ws://" + host + ":" + std::to_string(kRelayWebSocketPort)};
   }

@@ -56,9 +56,8 @@ RelayServices& relayServices();
 
 // The bare host of a relay host setting (host, host:port or a URI).
 std::string parseRelayHost(std::string_view text);
-// Loopback names and loopback or private IP literals: plain "tcp" and "ws"
-// are allowed there only.
-bool isRelayDevelopmentHost(std::string_view host);
+// The relay URLs in the order they are tried; plain "tcp" and "ws" only to
+// development hosts (loopback names, loopback or private IP literals).
 std::vector<std::string> relayConnectCandidatesForHost(std::string_view hostText,
                                                        const std::optional<std::string>& publicOrigin);
 // Tries each candidate in order (8 s each); fails with a std::logic_error
