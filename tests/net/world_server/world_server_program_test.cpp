@@ -23,6 +23,9 @@
 #include <thread>
 
 #include "../tools/fakes/account_service_fake.h"
+#include "../../platform/net/socket_pump.h"
+#include "platform/net/stream_socket.h"
+#include "platform/net/websocket_channel.h"
 #include "save/sqlite_sheet_store.h"
 
 extern char** environ;
@@ -292,6 +295,55 @@ TEST_F(WorldServerPlayTest, ABadTokenIsRefusedAndAnOversizeLineClosesOnlyItsConn
   EXPECT_TRUE(player.until("sim_events"));
   EXPECT_EQ(err().find("program-secret-5e1f"), std::string::npos);
   EXPECT_EQ(err().find(token), std::string::npos);
+}
+
+TEST_F(WorldServerPlayTest, TheWebSocketRouteAndDirectTlsWithThePrintedPinJoinTheNamedWorld) {
+  // A second player, so that no session takes over another's here.
+  const std::string second = service.addAccount("bertrand", "pw-secret-77aa");
+  const std::string secondToken = service.issueToken(second);
+  vorthune::SqliteSheetFile(sheets()).put(
+      second, "chr-2",
+      boost::json::object{{"sheetRevision", 1}, {"name", "Bertrand"}, {"floorId", 101}, {"gridX", 101},
+                          {"gridY", 107}});
+  startServing();
+  ASSERT_EQ(pin.size(), 64u);
+  engine::VirtualExecutor ex;
+  // Held until the players leave below, while the server still runs.
+  std::vector<std::shared_ptr<engine::WebSocketChannel>> kept;
+  // The welcome's world, or "" when the channel failed or nothing came.
+  auto play = [&](engine::ConnectionTask socket, const std::string& route, const boost::json::object& hi) {
+    auto channel = engine::openWebSocketChannel(std::move(socket), "127.0.0.1", route);
+    kept.push_back(channel);
+    if (!sockettest::pumpUntil(ex, [&] { return channel->ready().isReady(); }) || channel->ready().hasError())
+      return std::string();
+    auto welcome = std::make_shared<std::optional<boost::json::object>>();
+    channel->listen(
+        [welcome](std::string data, bool) {
+          auto m = boost::json::parse(data).as_object();
+          if (m.at("t").as_string() == "sim_welcome") *welcome = m;
+        },
+        [](auto) {});
+    channel->sendText(boost::json::serialize(hi));
+    sockettest::pumpUntil(ex, [&] { return welcome->has_value(); });
+    return *welcome ? std::string((*welcome)->at("shardId").as_string()) : std::string();
+  };
+  EXPECT_EQ(play(engine::connectTcp("127.0.0.1", wsPort, engine::milliseconds(5000)), "/sim?world=world-2",
+                 hello(token)),
+            "world-2");
+  engine::TlsOptions pinned;
+  pinned.pinnedSha256 = pin;
+  EXPECT_EQ(play(engine::connectTls("127.0.0.1", tlsPort, pinned, engine::milliseconds(5000)), "/sim?world=world-2",
+                 hello(secondToken, "chr-2")),
+            "world-2");
+  // The players leave first: the channels close while the server is there.
+  for (auto& channel : kept) {
+    auto closing = channel->close();
+    sockettest::pumpUntil(ex, [&] { return closing.isReady(); });
+  }
+  kept.clear();
+  sockettest::pumpFor(ex);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(waitForExit(), 0) << err();
 }
 
 }  // namespace

@@ -260,3 +260,81 @@ TEST(SocketListener, ClosingTheListenerEndsItsConnectionsAndABusyPortIsAClearErr
 }
 
 }  // namespace
+
+namespace teardown {
+
+// How an accepted client channel goes away. Each must end without touching a
+// socket whose stream or loop is already gone, plain and over TLS alike.
+enum class Ending { clientCloses, clientDropped, serverCloses, listenerDropped };
+
+struct EndingCase {
+  const char* name;
+  Ending ending;
+  bool tls;
+};
+
+class AcceptedChannelTeardown : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(AcceptedChannelTeardown, EndsCleanly) {
+  const auto& c = GetParam();
+  engine::VirtualExecutor ex;
+  Seen seen;
+  std::unique_ptr<engine::SocketListener> listener =
+      c.tls ? engine::listenTlsWebSocket({}, std::nullopt, recording(seen, true))
+            : engine::listenWebSocket({}, recording(seen, true));
+  engine::TlsOptions pinned;
+  pinned.pinnedSha256 = listener->certificateSha256();
+  auto task = c.tls ? engine::connectTls("127.0.0.1", listener->port(), pinned, engine::milliseconds(3000))
+                    : engine::connectTcp("127.0.0.1", listener->port(), engine::milliseconds(3000));
+  auto channel = engine::openWebSocketChannel(std::move(task), "127.0.0.1", "/sim?world=world-2");
+  ASSERT_TRUE(pumpUntil(ex, [&] { return channel->ready().isReady(); }));
+  ASSERT_FALSE(channel->ready().hasError());
+  std::vector<std::string> frames;
+  int ended = 0;
+  channel->listen([&](std::string d, bool) { frames.push_back(std::move(d)); }, [&](auto) { ++ended; });
+  channel->sendText("{}");
+  ASSERT_TRUE(pumpUntil(ex, [&] { return frames.size() == 1; }));
+
+  switch (c.ending) {
+    case Ending::clientCloses: {
+      auto closing = channel->close();
+      ASSERT_TRUE(pumpUntil(ex, [&] { return closing.isReady() && seen.closed == 1; }));
+      channel.reset();
+      break;
+    }
+    case Ending::clientDropped:
+      channel.reset();
+      ASSERT_TRUE(pumpUntil(ex, [&] { return seen.closed == 1; }));
+      break;
+    case Ending::serverCloses:
+      seen.connection->close();
+      ASSERT_TRUE(pumpUntil(ex, [&] { return ended == 1; }));
+      EXPECT_THROW(channel->sendText("{}"), engine::SocketError);
+      break;
+    case Ending::listenerDropped:
+      seen.connection.reset();
+      listener.reset();
+      ASSERT_TRUE(pumpUntil(ex, [&] { return ended == 1; }));
+      break;
+  }
+  pumpFor(ex);
+  // Whatever is left goes after its peer is gone.
+  if (channel) (void)channel->close();
+  channel.reset();
+  seen.connection.reset();
+  listener.reset();
+  pumpFor(ex);
+}
+
+INSTANTIATE_TEST_SUITE_P(SocketListener, AcceptedChannelTeardown,
+                         ::testing::Values(EndingCase{"ClientClosesPlain", Ending::clientCloses, false},
+                                           EndingCase{"ClientClosesTls", Ending::clientCloses, true},
+                                           EndingCase{"ClientDroppedPlain", Ending::clientDropped, false},
+                                           EndingCase{"ClientDroppedTls", Ending::clientDropped, true},
+                                           EndingCase{"ServerClosesPlain", Ending::serverCloses, false},
+                                           EndingCase{"ServerClosesTls", Ending::serverCloses, true},
+                                           EndingCase{"ListenerDroppedPlain", Ending::listenerDropped, false},
+                                           EndingCase{"ListenerDroppedTls", Ending::listenerDropped, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace teardown
