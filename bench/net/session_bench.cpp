@@ -118,7 +118,10 @@ void BM_SimSessionBatch(benchmark::State& state) {
   benchmark::DoNotOptimize(delivered);
   state.counters["acks"] = benchmark::Counter(double(transport->sent));
   auto closed = session.disconnect();
-  ex.runReady();
+  // The close waits up to 2 s for the transport: let that time pass, so no
+  // wait is left holding the session when the executor goes.
+  ex.advance(engine::milliseconds(3000));
+  ex.runUntilIdle();
 }
 BENCHMARK(BM_SimSessionBatch)->Unit(benchmark::kMicrosecond);
 

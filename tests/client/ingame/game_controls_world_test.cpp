@@ -245,7 +245,8 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   EXPECT_FALSE(hudControlPorts().actionBar);
   EXPECT_FALSE(hasHudPanelView(GamePanel::spellbook));
   EXPECT_FALSE(equipmentStateManager().bound());
-  EXPECT_FALSE(bar.ports.cast);
+  // The bar went with the world; what answers now has no cast port.
+  EXPECT_FALSE(actionBarState().ports.cast);
 }
 
 // C opens the character window; its strip holds the six tabs in order and
