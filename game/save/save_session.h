@@ -21,12 +21,19 @@ namespace vorthune {
 // Which character plays in a simulation world; none in solo play.
 class ServerPlaySession {
  public:
-  void begin(std::string characterId) { _characterId = std::move(characterId); }
-  void clear() { _characterId.reset(); }
-  const std::optional<std::string>& characterId() const { return _characterId; }
+  ServerPlaySession() : _characterId(&_own) {}
+  // Keeps the id in `marker`: the program's one record of world play, which
+  // the game screen and the session's authority read.
+  explicit ServerPlaySession(std::optional<std::string>& marker) : _characterId(&marker) {}
+  ServerPlaySession(const ServerPlaySession&) = delete;
+  ServerPlaySession& operator=(const ServerPlaySession&) = delete;
+  void begin(std::string characterId) { *_characterId = std::move(characterId); }
+  void clear() { _characterId->reset(); }
+  const std::optional<std::string>& characterId() const { return *_characterId; }
 
  private:
-  std::optional<std::string> _characterId;
+  std::optional<std::string> _own;
+  std::optional<std::string>* _characterId;
 };
 
 // What the save session needs of the simulation session.

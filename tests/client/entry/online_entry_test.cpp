@@ -794,3 +794,23 @@ TEST(CoopEntry, HostingFromASoloGameAndADropOfTheCoopWorld) {
     EXPECT_FALSE(o.h.boot.active());
   }
 }
+
+// Entering a world marks world play in the one record the game screen, the
+// reconnect overlay and the session's authority read; leaving clears it.
+// (The entry once kept its own marker, so the overlay never showed.)
+TEST(OnlineEntry, TheEntrysWorldPlayMarkerIsTheProgramsOne) {
+  ServerPlaySession* marker = worldEntryServices().serverPlay;
+  ASSERT_NE(marker, nullptr);
+  serverPlaySession().reset();
+  marker->begin("chr-7");
+  EXPECT_TRUE(playingOnline());
+  EXPECT_EQ(serverPlaySession(), std::optional<std::string>("chr-7"));
+  marker->clear();
+  EXPECT_FALSE(playingOnline());
+
+  // A marker of its own (tests, tools) keeps to itself.
+  ServerPlaySession own;
+  own.begin("chr-8");
+  EXPECT_FALSE(playingOnline());
+  EXPECT_EQ(own.characterId(), std::optional<std::string>("chr-8"));
+}

@@ -118,7 +118,8 @@ WorldEntryServices& worldEntryServices() {
     auto& prefs = engine::Preferences::instance();
     auto* hotbars = new HotbarLocalStore(prefs);
     auto* repository = new SaveRepository(prefs, engine::secureStorageBackend(), *hotbars);
-    auto* marker = new ServerPlaySession();
+    // Entering a world marks world play where the game screen reads it.
+    auto* marker = new ServerPlaySession(serverPlaySession());
     auto* session = new SaveSession(*repository, *hotbars, *marker);
     auto* s = new WorldEntryServices();
     s->saves = repository;
