@@ -5,36 +5,15 @@
 // which must not allocate (counted as allocs_per_tick).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <boost/json.hpp>
-#include <cstdlib>
-#include <new>
+
+#include "../common/allocation_counter.h"
 
 #include "net/client/relay_transport.h"
 #include "net/client/sim_heartbeat.h"
 #include "net/client/sim_session.h"
 #include "platform/net/line_splitter.h"
 #include "platform/runtime/executor.h"
-
-namespace {
-std::atomic<int64_t> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
 
 namespace {
 
@@ -135,10 +114,10 @@ void BM_SimHeartbeatTick(benchmark::State& state) {
   for (auto _ : state) {
     now += engine::milliseconds(250);
     // The server keeps talking, so the watch never ends its run.
-    const int64_t before = gAllocations.load(std::memory_order_relaxed);
+    const int64_t before = benchAllocationCount();
     monitor.recordAlive();
     monitor.evaluate();
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += benchAllocationCount() - before;
     ++ticks;
   }
   benchmark::DoNotOptimize(pings);

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "alloc_counter.h"
+#include "../common/allocation_counter.h"
 #include "core/rng.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/monsters/monster_authority.h"

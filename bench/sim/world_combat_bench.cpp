@@ -5,42 +5,10 @@
 // and allocate nothing while nothing changes. A plain hit stays near 0.5 us.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
-#include "alloc_counter.h"
+#include "../common/allocation_counter.h"
 
 #include "sim/world/headless_dungeon_state.h"
-
-namespace {
-std::atomic<int64_t> gAllocations{0};
-}  // namespace
-
-// Counts heap allocations so the steady-state benchmark can report them.
-// The replaced pair allocates with malloc and frees with free; inlining
-// makes GCC see std::free on the result of "new", which is the intent here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-// The nothrow forms too (stable_sort's buffer takes them): a sanitizer's own
-// would pair its allocation with the free above as a mismatch.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-int64_t benchAllocationCount() { return gAllocations.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -104,9 +72,9 @@ void BM_SubsystemTicksSteadyState(benchmark::State& state) {
   int64_t allocations = 0;
   int64_t steps = 0;
   for (auto _ : state) {
-    const int64_t before = gAllocations.load(std::memory_order_relaxed);
+    const int64_t before = benchAllocationCount();
     world.step();
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += benchAllocationCount() - before;
     ++steps;
   }
   state.counters["allocs_per_step"] = benchmark::Counter(double(allocations) / double(std::max<int64_t>(steps, 1)));
@@ -123,4 +91,4 @@ BENCHMARK(BM_MonsterTargetsActor);
 }  // namespace
 
 // The combat resolution benchmarks of this binary read the same counter.
-int64_t benchHeapAllocations() { return gAllocations.load(std::memory_order_relaxed); }
+int64_t benchHeapAllocations() { return benchAllocationCount(); }
