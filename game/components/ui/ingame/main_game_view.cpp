@@ -265,7 +265,8 @@ class MainGameViewState : public ViewState<MainGameView> {
                                       [this] { return disconnectForLeave(); });
     scope->route = _route;
     scope->key = _leaveKey;
-    return coloredBox(Color(0xFF000000), scope);
+    return make<ValueScope<CoopPlayerName>>(CoopPlayerName{view().options.characterName.value_or("")},
+                                            coloredBox(Color(0xFF000000), scope));
   }
 
   LeaveGameScopeState* leaveScope() const { return _leaveKey.currentState(); }
@@ -311,7 +312,6 @@ void installGameScreenPorts(GamePorts& ports) {
 
 engine::Future<std::any> openGameScreen(BuildContext& context, GameScreenOptions options) {
   gameBootState().begin(options.characterName);
-  coopSocialPorts().playerName = options.characterName.value_or("");
   auto holder = std::make_shared<std::weak_ptr<Route>>();
   auto route = std::make_shared<PageRoute>(
       [options, holder](BuildContext&) -> V {
