@@ -122,10 +122,6 @@ HudStatusReadout soloWorldHeroStatus(const Character& hero) {
     r.rings.push_back({std::nullopt, def ? double(def->row.wearDurationSeconds) : 0, ring->wearRemainingSeconds});
   }
   r.passiveCooldowns = hero.passiveCooldowns.active();
-  if (auto logout = gamePorts().localCharacter ? gamePorts().localCharacter() : std::nullopt) {
-    r.combatStatusSeconds = logout->blockSecondsLeft;
-    r.combatStatusTargeted = logout->monsterTargetingNow;
-  }
   return r;
 }
 

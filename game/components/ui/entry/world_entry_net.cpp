@@ -47,7 +47,7 @@ WorldEntryNet simSessionWorldEntryNet(SimSession* given) {
   return n;
 }
 
-void wireSimSessionToClient(SimSession& session) {
+void wireSimSessionToClient(SimSession& session, WorldEntryServices& entry) {
   session.onWelcomeWorld = [](const SimWelcomeWorld& world) {
     WorldDifficultyDisplay::instance().setWorld(world.worldRates.difficulty(), world.worldRates.regenRate());
     WeatherView::instance().useRaining(world.rainingLands);
@@ -56,7 +56,7 @@ void wireSimSessionToClient(SimSession& session) {
     const auto match = worldReleaseMatchOf(w.appBuild, w.appVersion);
     return match == WorldReleaseMatch::older || match == WorldReleaseMatch::newer ? 1 : 0;
   };
-  session.ports().listWorlds = [] { return worldEntryServices().accountSession().listWorlds(); };
+  session.ports().listWorlds = [&entry] { return entry.accountSession().listWorlds(); };
   // The world's origin route (the selected cluster's "/sim?world=", else
   // the development host's TCP and WebSocket ports), raced against its
   // direct route when the world list gives one.

@@ -57,9 +57,11 @@ struct WorldEntryNet {
 
 // The ports served by `session` (the process-wide one by default).
 WorldEntryNet simSessionWorldEntryNet(SimSession* session = nullptr);
+struct WorldEntryServices;
 // Lets the session's welcome reach the client world (difficulty, rain) and
-// gives its failover the cluster's worlds and this client's release.
-void wireSimSessionToClient(SimSession& session);
+// gives its failover the cluster's worlds (through the entry's account
+// client) and this client's release.
+void wireSimSessionToClient(SimSession& session, WorldEntryServices& entry);
 // The login as the session's connect takes it: empty ids and tokens are none.
 SimLogin simLoginOf(const WorldLoginRequest& login);
 
