@@ -20,6 +20,10 @@ namespace {
 std::atomic<int64_t> gAllocations{0};
 }  // namespace
 
+// GCC 12 at -O3 inlines these into the static initializers and then takes
+// the malloc under our operator new for a mismatch with free; they match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
