@@ -339,8 +339,14 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   SimEvents tickDungeonTimers(double seconds);
   double completionCooldownRemaining(const std::string& classId) const;
   bool isCompletionCooldownActive(const std::string& classId) const { return completionCooldownRemaining(classId) > 0; }
+  // The timer each actor in a timed instance sees, in whole seconds: an event
+  // when the shown second changes or the timer goes away. The first form
+  // looks at every actor; the second at the given ones (in `actors` order),
+  // forgetting actors that left only when `everyone` is set.
   SimEvents syncDungeonTimerVisibility();
+  SimEvents syncDungeonTimerVisibility(const std::vector<HeadlessActor*>& some, bool everyone);
   std::optional<double> dungeonTimerRemainingForActor(const std::string& actorId);
+  std::optional<double> dungeonTimerRemainingFor(const HeadlessActor& actor);
   // Where the activity rules send the players of a closing instance.
   const StoryNpcDirectory* storyNpcs = nullptr;
   // The ground-loot rules move the loot of closing floors to the city.
@@ -445,7 +451,23 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   // Sign events of arriving on a tile (the sign rules own them).
   std::function<SimEvents(HeadlessDungeonState&, const HeadlessActor&)> signEventsAfterStep;
 
+  // --- Actors whose published inputs changed -------------------------------
+  // The step republishes walk speeds and dungeon timers only for actors whose
+  // level, gear, statuses, floor or instance may have changed since its last
+  // drain. Whatever changes those outside the step's own intents and ticks
+  // (a trade, a restore) marks the actor here. Joining and leaving mark
+  // everyone, as does opening or closing an instance.
+  void markActorChanged(const std::string& actorId);
+  void markAllActorsChanged() { _changes.everyone = true; }
+  bool allActorsChanged() const { return _changes.everyone || _changes.tableStale; }
+  // The marked actors in `actors` order (every actor when all are marked).
+  // Valid until an actor joins or leaves.
+  const std::vector<HeadlessActor*>& changedActors();
+  void clearChangedActors();
+
   // --- Fields --------------------------------------------------------------
+  // Only addActor and removeActor add or remove entries: the dense actor
+  // table below points into this map.
   InsertionOrderedMap<std::string, HeadlessActor> actors;
   InsertionOrderedSet<std::string> virtualPlayerIds;
   InsertionOrderedMap<std::string, std::string> virtualPlayerOpponents;
@@ -741,6 +763,31 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   SimEventPtr moveRejected(const HeadlessActor& actor, std::string reason) const;
   SimEvents noteGateWalked(HeadlessActor& actor, int64_t x, int64_t y);
   static constexpr double kPaceEpsilon = 1e-6;
+
+  void rebuildActorTable();
+
+  // The actors by dense index (their `denseIndex`, in `actors` order) and the
+  // marks of those changed. A copied world starts with a stale table: its
+  // pointers would name the other world's actors.
+  struct ActorChanges {
+    std::vector<HeadlessActor*> table;
+    std::vector<uint8_t> marked;
+    std::vector<uint32_t> markedList;
+    std::vector<HeadlessActor*> ordered;
+    bool everyone = true;
+    bool tableStale = true;
+    ActorChanges() = default;
+    ActorChanges(const ActorChanges&) {}
+    ActorChanges& operator=(const ActorChanges&) {
+      table.clear();
+      marked.clear();
+      markedList.clear();
+      everyone = tableStale = true;
+      return *this;
+    }
+    ActorChanges(ActorChanges&&) = default;
+    ActorChanges& operator=(ActorChanges&&) = default;
+  } _changes;
 
   std::shared_ptr<FloorCollisionStore> _collision;
   std::shared_ptr<FloorAuthorityMap> _authority;
