@@ -43,8 +43,11 @@ struct QuestBenchWorld {
     CreatureBalanceData::loadFromDecoded(
         boost::json::parse(R"({"creatures": [{"id": 1001, "class_name": "rat_scavenger", "hp": 20}]})"));
     QuestCatalog::loadFromJsonString(questBenchCatalogue());
+    LayerMatrix ground(200, 200);
+    for (int64_t y = 0; y < 200; ++y)
+      for (int64_t x = 0; x < 200; ++x) ground.set(x, y, 1);
     for (int64_t floor : {100, 101, -1, 200, 300}) {
-      LayerMap layers{{"obstacles", LayerMatrix(200, 200)}};
+      LayerMap layers{{"ground", ground}, {"obstacles", LayerMatrix(200, 200)}};
       w.ensureFloorMap(floor, CachedFloorMap(200, 200, layers), {}, &questBenchNoOverrides());
     }
     NpcAuthority::ensureCatalogRegistered(w);

@@ -21,7 +21,10 @@ codec::WireTime utc(const char* text) { return *codec::parseWireTime(text); }
 struct NpcRulesTest : ::testing::Test {
   NpcRulesTest() {
     SeasonalEvents::setClock([] { return utc("2026-06-01T12:00:00Z"); });
-    LayerMap layers{{"obstacles", LayerMatrix(130, 120)}};
+    LayerMatrix ground(130, 120);
+    for (int64_t y = 0; y < 120; ++y)
+      for (int64_t x = 0; x < 130; ++x) ground.set(x, y, 1);
+    LayerMap layers{{"ground", ground}, {"obstacles", LayerMatrix(130, 120)}};
     EXPECT_TRUE(w.ensureFloorMap(100, CachedFloorMap(130, 120, layers), {}, &table));
   }
   ~NpcRulesTest() override {
@@ -222,11 +225,6 @@ TEST_F(NpcRulesTest, ABoxedInNpcRetriesAndNeverStepsOntoItsApproachTile) {
   };
   EXPECT_EQ(moves(run(2.9)), 0);
   w.occupancy.release("blocker");
-  EXPECT_TRUE(NpcAuthority::canNpcWalkTile(w, zezavu, 99, 95)) << "DEBUG walk";
-  EXPECT_TRUE(w.occupancy.tryMoveOccupant(100, "probe", 99, 95)) << "DEBUG move";
-  w.occupancy.release("probe");
-  EXPECT_DOUBLE_EQ(zezavu.roamCooldown, -1) << "DEBUG cd";
-  EXPECT_DOUBLE_EQ(zezavu.moveHold, -1) << "DEBUG hold";
   EXPECT_EQ(moves(run(0.05)), 0) << "boxed in: it waits 3 s";
   EXPECT_EQ(moves(run(0.2)), 1) << "and then retries";
   EXPECT_EQ(zezavu.tileX, 99);
