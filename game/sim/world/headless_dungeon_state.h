@@ -39,6 +39,7 @@
 #include "sim/world/world_loot_part.h"
 #include "sim/world/world_monster_part.h"
 #include "sim/world/headless_rule_ports.h"
+#include "sim/npcs/npc_snapshot.h"
 #include "sim/items/offer_altars.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_combat.h"
@@ -479,6 +480,8 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   InsertionOrderedMap<std::string, int64_t> dungeonTimerShown;
   InsertionOrderedMap<std::string, std::string> lastSignByActor;
   FloorOccupancyGrid occupancy;
+  // The registered NPCs in registration order (the NPC rules keep them).
+  InsertionOrderedMap<std::string, HeadlessNpcSnapshot> npcs;
   IdlePassThroughTracker idlePassThrough;
   double simClockSeconds = 0;
   int64_t worldTick = 0;
