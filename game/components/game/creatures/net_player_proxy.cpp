@@ -24,15 +24,13 @@ using engine::gfx::Rect;
 
 void PlayerActionMenuState::open(PlayerActionTarget t) {
   _target = std::move(t);
-  ++_revision;
-  if (onChanged) onChanged();
+  notifyListeners();
 }
 
 void PlayerActionMenuState::close() {
   if (!_target) return;
   _target.reset();
-  ++_revision;
-  if (onChanged) onChanged();
+  notifyListeners();
 }
 
 void PlayerActionMenuState::closeFor(const std::string& actorId) {

@@ -18,6 +18,7 @@
 #include "components/game/player/character_ports.h"
 #include "net/client/net_records.h"
 #include "platform/engine2d/position_component.h"
+#include "platform/ui/notifier.h"
 #include "sim/items/armor_looks.h"
 
 namespace vorthune {
@@ -35,20 +36,17 @@ struct PlayerActionTarget {
   std::function<bool()> isMoving;
 };
 
-// The open player card, process-wide (one pointer at a time).
-class PlayerActionMenuState {
+// The open player card, process-wide (one pointer at a time); it tells its
+// listeners of every change.
+class PlayerActionMenuState : public engine::ui::ChangeNotifier {
  public:
   const std::optional<PlayerActionTarget>& target() const { return _target; }
   void open(PlayerActionTarget t);
   void close();
   void closeFor(const std::string& actorId);
-  // Bumped by every change; the card rebuilds on it.
-  int64_t revision() const { return _revision; }
-  std::function<void()> onChanged;
 
  private:
   std::optional<PlayerActionTarget> _target;
-  int64_t _revision = 0;
 };
 PlayerActionMenuState& playerActionMenuState();
 

@@ -219,6 +219,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   NetWorldSync* netWorldSync() const { return _netSync.get(); }
   NetPresenceLayer* netPresence() const { return _presence.get(); }
   bool remotePlayerAt(Vector2 world) override;
+  void remotePlayerTapUp() override;
+  bool remotePlayerLongPress(Vector2 world) override;
   // Every intent the runtime hands to this world's simulation, before the
   // bridge runs it.
   std::function<void(const SimIntentPtr&)> onIntent;
@@ -308,6 +310,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<ClientRuntime> _runtime;
   std::unique_ptr<NetWorldSync> _netSync;
   std::shared_ptr<NetPresenceLayer> _presence;
+  // The proxy a press began on, until the press ends.
+  std::weak_ptr<engine::e2d::Component> _pressedProxy;
   std::unique_ptr<TravelFixtures> _fixtures;
   std::unique_ptr<ClientFloorSim> _floorSim;
   std::unique_ptr<WildMonsterSpawner> _spawner;

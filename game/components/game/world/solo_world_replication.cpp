@@ -25,9 +25,20 @@ bool SoloWorld::isSimAuthority() const {
 bool SoloWorld::remotePlayerAt(Vector2 world) {
   NetPlayerProxy* proxy = _presence ? _presence->proxyAtWorld(world) : nullptr;
   if (!proxy) return false;
-  proxy->onTapDown();
-  proxy->onTapUp();
+  if (!proxy->onTapDown()) return false;
+  _pressedProxy = proxy->sharedProxy();
   return true;
+}
+
+void SoloWorld::remotePlayerTapUp() {
+  auto pressed = std::static_pointer_cast<NetPlayerProxy>(_pressedProxy.lock());
+  _pressedProxy.reset();
+  if (pressed) pressed->onTapUp();
+}
+
+bool SoloWorld::remotePlayerLongPress(Vector2 world) {
+  NetPlayerProxy* proxy = _presence ? _presence->proxyAtWorld(world) : nullptr;
+  return proxy && proxy->onLongTapDown();
 }
 
 namespace {
