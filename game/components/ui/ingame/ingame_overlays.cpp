@@ -33,6 +33,8 @@ V ingameStandInCard(Listenable* state, std::function<bool()> shown, std::string 
   });
 }
 
+}  // namespace
+
 // Another player's card, opened by a long press on its figure: Attack and
 // Follow work; Invite and Inspect wait for the party and inspect panels.
 V playerActionCard() {
@@ -55,8 +57,6 @@ V playerActionCard() {
     return keyed("player-card", overlayScrim(overlayPopupScroll(overlayCard(rows, "player-card-card"), 320)));
   });
 }
-
-}  // namespace
 
 GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
   GameScreenOverlayLayers out;
