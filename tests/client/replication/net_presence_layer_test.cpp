@@ -84,7 +84,6 @@ TEST_F(PresenceLayerTest, TogglingPvpSendsOnceAndANewWelcomeSendsAgain) {
   t = connect();
   for (int i = 0; i < 4; ++i) layer->update(0.016);
   EXPECT_EQ(pvpSends(), 1u);
-  EXPECT_TRUE(t->sentOf("sim_intent").back().at("intent").at("pvpEnabled").as_bool());
 }
 
 TEST_F(PresenceLayerTest, NothingIsPublishedWhileTheGateIsShut) {

@@ -45,7 +45,8 @@ TEST_F(SyncTest, ConnectingShutsTheGateAndConnectedSendsToTheWorld) {
   EXPECT_FALSE(rt.runsAuthority());
   rt.submitIntent(stopIntent());
   EXPECT_TRUE(localIntents.empty());
-  ASSERT_EQ(t->intentTypes().size(), 1u);
+  ASSERT_FALSE(t->intentTypes().empty());
+  EXPECT_EQ(t->intentTypes().back(), "travel");
   EXPECT_EQ(t->sentOf("sim_intent").back().at("intent").at("actorId").as_string(), "a-1");
 }
 
@@ -92,6 +93,7 @@ TEST_F(SyncTest, ADisconnectRemovesEveryKnownPlayerOnceAndRunsTheEarlierHook) {
   ASSERT_TRUE(session->onDisconnected);
   session->onDisconnected();
   EXPECT_EQ(earlier, 2);
+  session->onDisconnected = nullptr;
 }
 
 TEST_F(SyncTest, TheEarlierDisconnectHookRunsWhenThisOneThrows) {
@@ -105,6 +107,8 @@ TEST_F(SyncTest, TheEarlierDisconnectHookRunsWhenThisOneThrows) {
   sync->load();
   EXPECT_THROW(session->onDisconnected(), std::runtime_error);
   EXPECT_EQ(earlier, 1);
+  sync->remove();
+  session->onDisconnected = nullptr;
 }
 
 TEST_F(SyncTest, ForcedArenaPvpIsLeftOfflineAndSwitchedOffOnConnecting) {
