@@ -170,5 +170,21 @@ TEST_F(SyncTest, RemovingTheHubRemovesEveryCounterpartAndLeavesNoHooks) {
   EXPECT_FALSE(session->onPose);
 }
 
+TEST_F(SyncTest, RemovingAnOlderHubKeepsTheNewerHubsHooks) {
+  NetWorldSyncPorts n;
+  n.session = session.get();
+  auto newer = std::make_unique<NetWorldSync>(std::move(n));
+  newer->load();
+  sync->remove();
+  ASSERT_TRUE(session->onSnapshot);
+  SimWorldSnapshot s;
+  s.players.push_back(boost::json::object{{"actorId", "b-1"}, {"floorId", 1}});
+  session->onSnapshot(s);
+  EXPECT_TRUE(newer->presence().views.contains("b-1"));
+  EXPECT_TRUE(sync->presence().views.empty());
+  newer.reset();
+  EXPECT_FALSE(session->onSnapshot);
+}
+
 }  // namespace
 }  // namespace vorthune::repltest

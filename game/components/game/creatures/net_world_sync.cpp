@@ -19,6 +19,23 @@ bool netPoseFinite(const NetPose& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.vx) && std::isfinite(p.vy) &&
          std::isfinite(p.lightRadius);
 }
+
+// A session hook this hub installed: it knows its owner, so removal puts the
+// earlier hook back only while the session still holds this one (a newer
+// world's hook stays).
+template <class... Args>
+struct HubHook {
+  const NetWorldSync* owner;
+  std::function<void(Args...)> run;
+  void operator()(Args... args) const { run(args...); }
+};
+
+template <class... Args>
+void restoreHook(std::function<void(Args...)>& slot, std::function<void(Args...)>& prior, const NetWorldSync* owner) {
+  const auto* mine = slot.template target<HubHook<Args...>>();
+  if (mine && mine->owner == owner) slot = std::move(prior);
+  prior = nullptr;
+}
 }  // namespace
 
 NetWorldSync::NetWorldSync(NetWorldSyncPorts ports) : _ports(std::move(ports)) {}
@@ -79,15 +96,15 @@ void NetWorldSync::load() {
   if (!session) return;
   std::weak_ptr<bool> alive = _alive;
   _priorEvents = session->onEvents;
-  session->onEvents = [this, alive](const std::vector<SimEventPtr>& events) {
+  session->onEvents = HubHook<const std::vector<SimEventPtr>&>{this, [this, alive](const std::vector<SimEventPtr>& events) {
     if (!alive.expired()) onEventBatch(events);
-  };
+  }};
   _priorSnapshot = session->onSnapshot;
-  session->onSnapshot = [this, alive](const SimWorldSnapshot& s) {
+  session->onSnapshot = HubHook<const SimWorldSnapshot&>{this, [this, alive](const SimWorldSnapshot& s) {
     if (!alive.expired()) onSimSnapshot(s);
-  };
+  }};
   _priorPose = session->onPose;
-  session->onPose = [this, alive](const boost::json::object& json) {
+  session->onPose = HubHook<const boost::json::object&>{this, [this, alive](const boost::json::object& json) {
     if (alive.expired()) return;
     try {
       NetPose pose = NetPose::fromJson(json);
@@ -97,9 +114,9 @@ void NetWorldSync::load() {
     } catch (const codec::WireError& e) {
       std::cerr << "sim_pose refused: " << e.what() << "\n";
     }
-  };
+  }};
   _priorDisconnected = session->onDisconnected;
-  session->onDisconnected = [this, alive, prior = _priorDisconnected] {
+  session->onDisconnected = HubHook<>{this, [this, alive, prior = _priorDisconnected] {
     // The hook found here runs whatever this one's part does, a throw too.
     struct RunPrior {
       const std::function<void()>& fn;
@@ -108,7 +125,7 @@ void NetWorldSync::load() {
       }
     } runPrior{prior};
     if (!alive.expired()) onDisconnected();
-  };
+  }};
   wasConnected = session->isConnected();
   _listener = session->changes().addListener([this, alive] {
     if (!alive.expired()) onSessionChanged();
@@ -119,10 +136,10 @@ void NetWorldSync::remove() {
   if (!_loaded) return;
   _loaded = false;
   if (SimSession* s = _ports.session) {
-    s->onEvents = std::move(_priorEvents);
-    s->onSnapshot = std::move(_priorSnapshot);
-    s->onPose = std::move(_priorPose);
-    s->onDisconnected = std::move(_priorDisconnected);
+    restoreHook(s->onEvents, _priorEvents, this);
+    restoreHook(s->onSnapshot, _priorSnapshot, this);
+    restoreHook(s->onPose, _priorPose, this);
+    restoreHook(s->onDisconnected, _priorDisconnected, this);
     if (_listener) s->changes().removeListener(*_listener);
     _listener.reset();
   }
