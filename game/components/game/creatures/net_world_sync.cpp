@@ -97,15 +97,15 @@ void NetWorldSync::load() {
   std::weak_ptr<bool> alive = _alive;
   _priorEvents = session->onEvents;
   session->onEvents = HubHook<const std::vector<SimEventPtr>&>{this, [this, alive](const std::vector<SimEventPtr>& events) {
-    if (!alive.expired()) onEventBatch(events);
+    if (!alive.expired() && _loaded) onEventBatch(events);
   }};
   _priorSnapshot = session->onSnapshot;
   session->onSnapshot = HubHook<const SimWorldSnapshot&>{this, [this, alive](const SimWorldSnapshot& s) {
-    if (!alive.expired()) onSimSnapshot(s);
+    if (!alive.expired() && _loaded) onSimSnapshot(s);
   }};
   _priorPose = session->onPose;
   session->onPose = HubHook<const boost::json::object&>{this, [this, alive](const boost::json::object& json) {
-    if (alive.expired()) return;
+    if (alive.expired() || !_loaded) return;
     try {
       NetPose pose = NetPose::fromJson(json);
       if (!netPoseFinite(pose)) return;
@@ -124,7 +124,7 @@ void NetWorldSync::load() {
         if (fn) fn();
       }
     } runPrior{prior};
-    if (!alive.expired()) onDisconnected();
+    if (!alive.expired() && _loaded) onDisconnected();
   }};
   wasConnected = session->isConnected();
   _listener = session->changes().addListener([this, alive] {
