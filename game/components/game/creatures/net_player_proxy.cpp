@@ -391,7 +391,14 @@ void NetPlayerProxy::render(engine::gfx::Canvas& canvas) {
       canvas.saveLayer(std::nullopt, layer);
     }
     renderBody(canvas);
-    if (faded) canvas.restore();
+    if (faded) {
+      canvas.restore();
+      return;
+    }
+    // The plate and the bar the creature HUD draws for creatures: a stalking
+    // or dead player shows neither.
+    renderName(canvas);
+    renderHp(canvas);
     return;
   }
   if (!corpseSuppressed) PlayerCorpse::renderOn(canvas, {16, 16});
