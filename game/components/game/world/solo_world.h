@@ -241,6 +241,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   CharacterPorts heroPorts();
   void wireHero();
   void buildReplication(MyWorld& world);
+  // The other players on the new floor show, the others hide.
+  void refreshRemotePlayersFloor();
   void wireFixtures();
   void wireFloorSim();
   void handSimTheFloor(const DungeonFloor& floor);

@@ -288,6 +288,7 @@ engine::Future<void> SoloWorld::loadFloor(const DungeonFloor& floor) {
 void SoloWorld::enteredFloor(int64_t id, TileXY landing) {
   // The landing, not the hero's tile: it still stands where it left.
   logLine("[play] floor " + std::to_string(id) + " at " + std::to_string(landing.x) + "," + std::to_string(landing.y));
+  refreshRemotePlayersFloor();
 }
 
 engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) {

@@ -41,6 +41,11 @@ bool SoloWorld::remotePlayerLongPress(Vector2 world) {
   return proxy && proxy->onLongTapDown();
 }
 
+void SoloWorld::refreshRemotePlayersFloor() {
+  if (_netSync) _netSync->presence().refreshLocalFloorVisibility();
+  if (_presence) _presence->refreshLocalFloorVisibility();
+}
+
 namespace {
 NetPose soloHeroPose(const Character& hero) {
   NetPose p;
