@@ -24,22 +24,15 @@ TEST_F(SyncTest, SoloIntentsRunHereAndNothingLeaves) {
 
 TEST_F(SyncTest, ConnectingShutsTheGateAndConnectedSendsToTheWorld) {
   const auto& rt = *sync->clientRuntime();
-  routes.holdOpens = true;
-  SimLogin l;
-  l.name = "Ayla";
-  l.shardId = "world-1";
-  l.token = "tok";
-  auto f = session->connect(l);
-  floor.ex.runReady();
+  // A world is wanted and not yet connected: the gate is shut.
+  session->wanted = true;
   EXPECT_FALSE(rt.canSubmitIntent());
   rt.submitIntent(stopIntent());
   EXPECT_TRUE(localIntents.empty());
+  session->wanted = false;
 
-  routes.releaseHeld(0);
-  floor.ex.runReady();
-  auto t = routes.last();
-  t->deliver(simtest::simWelcome());
-  floor.ex.runReady();
+  auto t = connect();
+  ASSERT_TRUE(t);
   ASSERT_TRUE(session->isConnected());
   EXPECT_TRUE(rt.canSubmitIntent());
   EXPECT_FALSE(rt.runsAuthority());

@@ -70,7 +70,9 @@ struct ReplicationFixture : ::testing::Test {
     sync->load();
 
     layer = std::make_shared<NetPresenceLayer>(
-        corpses.get(), [this] { return floorId; }, [this](const std::string& id) { sync->removeRemotePeer(id); },
+        corpses.get(), [this] { return floorId; }, [this](const std::string& id) {
+          if (sync) sync->removeRemotePeer(id);
+        },
         floor.world.get());
     PresencePublisher& pub = layer->publisher;
     pub.connected = [this] { return session->isConnected(); };
