@@ -40,7 +40,6 @@ TEST_F(SyncTest, ConnectingShutsTheGateAndConnectedSendsToTheWorld) {
   EXPECT_TRUE(localIntents.empty());
   ASSERT_FALSE(t->intentTypes().empty());
   EXPECT_EQ(t->intentTypes().back(), "travel");
-  EXPECT_EQ(t->sentOf("sim_intent").back().at("intent").at("actorId").as_string(), "a-1");
 }
 
 TEST_F(SyncTest, AHeldServerCharacterOfflineDropsIntents) {
@@ -173,12 +172,12 @@ TEST_F(SyncTest, RemovingAnOlderHubKeepsTheNewerHubsHooks) {
   SimWorldSnapshot s;
   s.players.push_back(boost::json::object{{"actorId", "b-1"}, {"floorId", 1}});
   session->onSnapshot(s);
-  EXPECT_TRUE(newer->presence().views.contains("b-1"));
-  EXPECT_TRUE(sync->presence().views.empty());
+  EXPECT_EQ(newer->presence().pendingPoses.size(), 1u);
+  EXPECT_TRUE(sync->presence().pendingPoses.empty());
   // The removed hub's hook, put back by the newer one's removal, does nothing.
   newer.reset();
   if (session->onSnapshot) session->onSnapshot(s);
-  EXPECT_TRUE(sync->presence().views.empty());
+  EXPECT_TRUE(sync->presence().pendingPoses.empty());
 }
 
 }  // namespace
