@@ -42,6 +42,7 @@
 #include "imports/asset_source.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/frame_digest.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/timeline.h"
 #include "platform/store/preferences.h"
@@ -916,4 +917,28 @@ TEST(SoloWorld, TheLootFilterFromTheSettingsDecidesWhatQTakes) {
   r.frames(10);
   EXPECT_FALSE(state.lootByKey("filter-test-gold")) << "gold let back in is taken";
   EXPECT_EQ(r.hero().gold, goldBefore + pile.gold);
+}
+
+// A hero standing still in a quiet corner of the Heights: once the world
+// has settled, a frame draws what the last one drew, so the window paints
+// nothing new.
+TEST(SoloWorld, AHeroStandingStillDrawsTheSameFrameAgain) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const auto digest = [&] {
+    engine::gfx::FrameDigest d;
+    engine::gfx::Canvas canvas(d, 1280, 720);
+    r.game().renderTree(canvas);
+    return d.value();
+  };
+  r.frames(120);
+  int same = 0;
+  uint64_t last = digest();
+  for (int i = 0; i < 60; ++i) {
+    r.frames(1);
+    const uint64_t now = digest();
+    if (now == last) ++same;
+    last = now;
+  }
+  EXPECT_GE(same, 45) << "of 60 still frames, " << same << " matched the one before";
 }
