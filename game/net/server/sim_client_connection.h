@@ -54,6 +54,8 @@ struct SimClientConnection {
   SimTrafficMeter traffic;
   // Spell effect relays in the current second (at most 20 go out).
   int64_t effectWindowStart = 0, effectsInWindow = 0;
+  // Pose relays in the current second (at most 20 go out).
+  int64_t poseWindowStart = 0, posesInWindow = 0;
   // The shard's batch log of this actor, found once (the shard's logs are
   // never removed, and a connection belongs to one shard).
   ReplicationBatchLog* batchLog = nullptr;

@@ -690,7 +690,7 @@ void MutableWorldSim::_tick(double dt) {
   queueWithKills(_families.monsters->tick(w, _combat, anyActor ? &_watched : nullptr, budget, dt));
   queueWithKills(w.tickCombatStatus(dt));
   w.worldSeconds += dt;
-  queueWithKills(_families.quests->tickNpcs(w));
+  queueWithKills(_families.quests->tickNpcs(w, dt));
   w.tickTargets(dt);
   // Spawn nodes respawn only while no client world registered its monsters.
   if (!w.liveMonstersRegistered) queue(w.tickSpawnNodes(dt));

@@ -1,5 +1,6 @@
 // Actors on floors: joining and leaving, tile claims, relocation, floor
 // listings, interest snapshots and idle pass-through.
+#include "sim/npcs/npc_authority.h"
 #include <algorithm>
 
 #include "sim/protocol/event_presence.h"
@@ -241,6 +242,8 @@ SimEvents HeadlessDungeonState::interestSnapshotsFor(const std::string& actorId)
     // The floors are not considered: a monster below counts by plain distance.
     if (dx * dx + dy * dy <= kInterestRadiusSquared) out.push_back(entitySnapshotEvent(m));
   }
+  for (NpcSnapshotEvent& npc : NpcAuthority::interestSnapshotsForActor(*this, actorId))
+    out.push_back(std::make_shared<NpcSnapshotEvent>(std::move(npc)));
   return out;
 }
 
