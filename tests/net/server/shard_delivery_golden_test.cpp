@@ -3,9 +3,11 @@
 // interest is narrower) send moves, heartbeats and admin commands while
 // monsters stand on both floors, and the rules' own calls deliver snapshot batches
 // with the admin's events mixed in. Every message each client receives, as
-// the exact text sent, is compared with a golden recorded before delivery
-// learned to build a batch once per group of receivers: that change must not
-// move, add, drop or alter a single byte.
+// the exact text sent, is compared with a golden recorded with the delivery
+// that judged each batch for each receiver in turn: building a batch once per
+// group of receivers must not move, add, drop or alter a single byte. The
+// town NPCs of both floors stand in the run, so their first roaming steps
+// ride in the first monster batches.
 //
 // To record it anew (only when the wire is meant to change), run the test
 // with VORTHUNE_UPDATE_GOLDEN=1; it then writes the file and passes.
