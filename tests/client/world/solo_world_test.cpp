@@ -880,3 +880,40 @@ TEST(SoloWorld, TheHeroOnTheCityFloorInPictures) {
   for (auto& c : figures) r.solo().creatureManager()->removeCreature(*c);
   ItemBalanceData::byId().erase(wings.id);
 }
+
+// The loot filter set in the settings is the world's: with gold left out,
+// Q beside a gold pile takes nothing; let back in, the same Q takes it.
+TEST(SoloWorld, TheLootFilterFromTheSettingsDecidesWhatQTakes) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  HeadlessDungeonState& state = r.solo().bridge()->world().state();
+  LootFilterConfig noGold;
+  noGold.pickGold = false;
+  r.settings->setLootFilter(noGold);
+  r.frames(2);
+  const HeadlessActor* actor = state.actors.find("local");
+  ASSERT_TRUE(actor);
+  EXPECT_FALSE(actor->lootFilter.pickGold) << "the change reached the world's actor";
+
+  const TileXY at = r.tile();
+  items::CurrencyDrop coins;
+  coins.count = 75;
+  const items::GroundLootSnapshot pile =
+      state.currencyDropSnapshot(coins, r.solo().floorId(), "filter-test-gold", at.x, at.y);
+  state.placeLoot(pile);  // true only when it joins a pile already there
+  ASSERT_TRUE(state.lootByKey("filter-test-gold"));
+  const int64_t goldBefore = r.hero().gold;
+  r.key('q', true);
+  r.key('q', false);
+  r.frames(10);
+  EXPECT_TRUE(state.lootByKey("filter-test-gold")) << "the pile stays on the ground";
+  EXPECT_EQ(r.hero().gold, goldBefore);
+
+  r.settings->setLootFilter(LootFilterConfig{});
+  r.frames(2);
+  r.key('q', true);
+  r.key('q', false);
+  r.frames(10);
+  EXPECT_FALSE(state.lootByKey("filter-test-gold")) << "gold let back in is taken";
+  EXPECT_EQ(r.hero().gold, goldBefore + pile.gold);
+}
