@@ -86,6 +86,9 @@ struct TitleSceneFrame {
   double deviceScale = 0;  // device pixels per design unit
   int64_t cloudPixel = 0;  // the clouds' shift in whole device pixels
   bool painted = false;
+  // Set by each paint: a scene asked to repaint and not painted since lies
+  // under another page, and its clock stops asking until it is drawn again.
+  bool shownSinceTick = true;
 };
 
 class TitleScenePainter : public engine::ui::CustomPainter {

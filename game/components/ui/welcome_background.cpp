@@ -54,6 +54,7 @@ class WelcomeScreenBackgroundState : public ViewState<WelcomeScreenBackground> {
     // Read here, not in the layout callback: a hidden page is not laid out.
     _tickerEnabled = TickerMode::of(c);
     if (_ticker) _ticker->setMuted(!_tickerEnabled);
+    if (_tickerEnabled) _frame->shownSinceTick = true;
     return layoutBuilder([this](BuildContext& ctx, const Constraints& cons) -> V {
       Size size{std::isfinite(cons.maxWidth) ? cons.maxWidth : cons.minWidth,
                 std::isfinite(cons.maxHeight) ? cons.maxHeight : cons.minHeight};
@@ -104,7 +105,10 @@ class WelcomeScreenBackgroundState : public ViewState<WelcomeScreenBackground> {
     if (run && !(_ticker && _ticker->isActive())) {
       if (!_ticker) {
         _ticker = std::make_unique<Ticker>([this](engine::Duration e) {
-          if (_clock.tick(e)) _time.setValue(_clock.time());
+          const bool due = _clock.tick(e);
+          if (!due || !_frame->shownSinceTick) return;
+          _frame->shownSinceTick = false;
+          _time.setValue(_clock.time());
         });
         // Under another page the scene stands still and costs nothing.
         _ticker->setMuted(!_tickerEnabled);
