@@ -495,6 +495,10 @@ bool SimShard::handleHello(const SimConnectionPtr& conn, const bj::object& hello
   welcome["dayNightOriginMs"] = DayNightCycle::originMs();
   welcome["rainingLands"] = std::move(raining);
   safeSend(conn, welcome);
+  // The operator's record of who came in; the token stays out of it.
+  WorldSimLog::info("player joined shardId=" + _config.shardId + " clientId=" + std::to_string(conn->clientId) +
+                    " accountId=" + conn->accountId + " characterId=" + conn->characterId +
+                    " name=" + vorthune::json::serialize(bj::value(conn->name)));
 
   if (!joinEvents.empty()) {
     deliverIntentEvents(joinEvents, conn->clientId);

@@ -122,6 +122,9 @@ engine::Future<CheckpointOutcome> SimShard::unregisterNow(SimConnectionPtr conn,
   } catch (const std::exception& e) {
     logCleanupFailure(*conn, "actor removal", e.what());
   }
+  WorldSimLog::info("player left shardId=" + _config.shardId + " clientId=" + std::to_string(conn->clientId) +
+                    " accountId=" + conn->accountId + " characterId=" + characterId +
+                    " name=" + vorthune::json::serialize(bj::value(conn->name)));
   if (leaving.empty()) {
     if (removed || !_world->actorState(actorId)) deliverEvents({makeEvent(ActorLeftEvent{.actorId = actorId})});
   } else {

@@ -35,8 +35,9 @@ vorthune::WorldEntryNet ScriptedWorldNet::ports() {
     return engine::Future<void>::value();
   };
   n.lastError = [this] { return lastError; };
-  n.startCoop = [this](std::shared_ptr<vorthune::CharacterSave> save, vorthune::CoopRole) {
+  n.startCoop = [this](std::shared_ptr<vorthune::CharacterSave> save, vorthune::CoopRole role) {
     ++coopStarts;
+    coopRoles.push_back(role);
     vorthune::CoopLogin login;
     login.name = save->name;
     login.characterId = save->id;

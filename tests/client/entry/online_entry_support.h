@@ -24,6 +24,7 @@ struct ScriptedWorldNet {
   std::vector<std::string> hosts;
   std::optional<std::string> lastError;
   int disconnects = 0, coopStarts = 0, coopLeaves = 0;
+  std::vector<vorthune::CoopRole> coopRoles;
   vorthune::WorldEntryNet ports();
 };
 

@@ -795,6 +795,31 @@ TEST(CoopEntry, HostingFromASoloGameAndADropOfTheCoopWorld) {
   }
 }
 
+// The social card of a world server's game hosts or joins too: the world's
+// session ends and the same character goes into the co-op room, not back to
+// the list.
+TEST(CoopEntry, HostingOrJoiningFromAWorldOfTheServerEntersTheRoom) {
+  for (const CoopRole role : {CoopRole::host, CoopRole::guest}) {
+    ServerEntry e;
+    e.enter();
+    ASSERT_TRUE(e.o.pumpUntil([&] { return e.o.h.t.exists(find::byKey("fake-game-view")); }));
+    engine::ui::Navigator::of(e.o.h.t.find(find::byKey("fake-game-view"))).pop(CoopLaunchRequest{role});
+    ASSERT_TRUE(e.o.pumpUntil([&] { return e.o.h.opened.size() == 2; }));
+    EXPECT_EQ(e.o.net.disconnects, 1) << "the world's session was not ended first";
+    EXPECT_EQ(e.o.net.coopRoles, std::vector<CoopRole>{role});
+    ASSERT_EQ(e.o.net.connects.size(), 2u);
+    EXPECT_EQ(e.o.net.connects.back().shardId, "coop");
+    EXPECT_EQ(e.o.h.opened.back().save->id, e.characterId);
+    EXPECT_EQ(e.o.h.marker.characterId(), std::optional<std::string>(e.characterId));
+    EXPECT_FALSE(e.o.h.t.exists(find::byKey("character-select-error")));
+    // Leaving the room comes back to the list, as from solo play.
+    engine::ui::Navigator::of(e.o.h.t.find(find::byKey("fake-game-view"))).pop(std::any());
+    ASSERT_TRUE(e.o.pumpUntil([&] { return e.o.net.coopLeaves == 1 && !e.o.h.boot.active(); }));
+    EXPECT_TRUE(e.o.pumpUntil([&] { return entrytest::buttonEnabled(e.o.h.t, "character-select-create"); }));
+    EXPECT_FALSE(e.o.h.marker.characterId());
+  }
+}
+
 // Entering a world marks world play in the one record the game screen, the
 // reconnect overlay and the session's authority read; leaving clears it.
 // (The entry once kept its own marker, so the overlay never showed.)

@@ -86,6 +86,32 @@ TEST_F(PresenceLayerTest, TogglingPvpSendsOnceAndANewWelcomeSendsAgain) {
   EXPECT_EQ(pvpSends(), 1u);
 }
 
+TEST_F(PresenceLayerTest, AStepSendsThePoseAtOnceAndTheBeatCountsFromIt) {
+  t = connect();
+  t->sent.clear();
+  layer->update(0.016);
+  layer->update(0.016);
+  heroPose.x += 16;
+  layer->publishStepPose();
+  ASSERT_EQ(posesSent(), 1u);
+  EXPECT_EQ(t->sentOf("sim_pose").back().at("pose").at("x").as_double(), heroPose.x);
+  // Two frames after the step would have been the beat; it is now four after.
+  std::vector<int> poseFrames;
+  for (int frame = 1; frame <= 8; ++frame) {
+    const size_t before = posesSent();
+    layer->update(0.016);
+    if (posesSent() > before) poseFrames.push_back(frame);
+  }
+  EXPECT_EQ(poseFrames, (std::vector<int>{4, 8}));
+  // Offline or behind the gate a step sends nothing.
+  layer->publisher.blocked = [] { return true; };
+  layer->publishStepPose();
+  disconnect();
+  layer->publisher.blocked = nullptr;
+  layer->publishStepPose();
+  EXPECT_EQ(posesSent(), 3u);
+}
+
 TEST_F(PresenceLayerTest, NothingIsPublishedWhileTheGateIsShut) {
   t = connect();
   bool blocked = true;

@@ -270,6 +270,41 @@ TEST_F(WorldServerPlayTest, PlaysOverTcpLinesSavesOnSigtermAndReadsTheSheetBack)
   EXPECT_EQ(vorthune::SqliteSheetFile(sheets()).load(accountId, "chr-1")->at("sheetRevision").as_int64(), 3);
 }
 
+// The operator reads who came and went in the log: one line each, with the
+// account and the world, and never the token that let the player in.
+TEST_F(WorldServerPlayTest, TheLogSaysWhoJoinedAndLeftWhichWorld) {
+  startServing();
+  {
+    LineClient c(tcpPort);
+    c.sendLine(hello(token));
+    ASSERT_TRUE(c.until("sim_welcome")) << err();
+    c.sendLine({{"t", "sim_ready"}});
+    c.sendLine({{"t", "sim_logout"}});
+    ASSERT_TRUE(c.until("sim_logout_ack")) << err();
+  }
+  auto lines = [&](const std::string& what) {
+    std::vector<std::string> found;
+    std::istringstream in(err());
+    for (std::string line; std::getline(in, line);)
+      if (line.find(what) != std::string::npos) found.push_back(line);
+    return found;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (lines("player left").empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const char* what : {"player joined", "player left"}) {
+    const auto found = lines(what);
+    ASSERT_EQ(found.size(), 1u) << what << ": " << err();
+    EXPECT_NE(found[0].find("shardId=world-1"), std::string::npos) << found[0];
+    EXPECT_NE(found[0].find("accountId=" + accountId), std::string::npos) << found[0];
+    EXPECT_NE(found[0].find("name=\"Annabel\""), std::string::npos) << found[0];
+  }
+  EXPECT_EQ(err().find(token), std::string::npos);
+  EXPECT_EQ(err().find(token.substr(token.rfind('.') + 1)), std::string::npos) << "a token's signature was logged";
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(waitForExit(), 0) << err();
+}
+
 TEST_F(WorldServerPlayTest, ABadTokenIsRefusedAndAnOversizeLineClosesOnlyItsConnection) {
   startServing();
   LineClient player(tcpPort);

@@ -204,6 +204,15 @@ void NetPresenceLayer::update(double dt) {
   _publishAccumulator += dt;
   if (ask(publisher.blocked)) return;
   if (_publishAccumulator < kPublishSeconds) return;
+  publishRhythmPose();
+}
+
+void NetPresenceLayer::publishStepPose() {
+  if (!ask(publisher.connected) || ask(publisher.blocked)) return;
+  publishRhythmPose();
+}
+
+void NetPresenceLayer::publishRhythmPose() {
   const bool due = _combatThrottle.due(_publishAccumulator);
   _publishAccumulator = 0;
   const NetPose pose = buildLocalPose();

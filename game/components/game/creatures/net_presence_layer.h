@@ -63,6 +63,9 @@ class NetPresenceLayer : public engine::e2d::Component {
   void applyMoveStarted(const MoveStartedEvent& e, const std::optional<std::string>& name);
   void removeSimActor(const std::string& actorId);
   void publishSimPoseNow(bool includeAppearance = false);
+  // The hero started or ended a step: its pose goes out now, and the 20 a
+  // second rhythm counts from here (so steps never add to the rate).
+  void publishStepPose();
 
   void refreshLocalFloorVisibility();
   void hideRemotesOutsideFloors(const std::set<int64_t>& floorIds);
@@ -87,6 +90,7 @@ class NetPresenceLayer : public engine::e2d::Component {
   bool arenaCorpse(const NetPlayerProxy& p) const;
   NetPose buildLocalPose() const;
   void publishPvpIfChanged();
+  void publishRhythmPose();
   bool ask(const std::function<bool()>& f) const { return f && f(); }
 
   PlayerCorpseLayer* _corpseLayer;

@@ -162,6 +162,12 @@ void NetWorldSync::wireNetPresence(NetPresenceLayer* layer) {
   publishLocalPresence();
 }
 
+void NetWorldSync::markGameplayReady() {
+  // A solo world leaves the flag alone: it would let a later world's welcome
+  // say ready before that world has loaded.
+  if (sessionActive()) _ports.session->markGameplayReady();
+}
+
 void NetWorldSync::publishLocalPresence() {
   if (!connected() || localTravelPublished || !_layer) return;
   localTravelPublished = true;

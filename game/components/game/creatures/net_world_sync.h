@@ -65,6 +65,9 @@ class NetWorldSync {
   // Clears what load installed, restoring the session's earlier hooks.
   void remove();
   void wireNetPresence(NetPresenceLayer* layer);
+  // The world is loaded and drawn: the session may say "sim_ready" (now or
+  // once it is connected).
+  void markGameplayReady();
 
   const std::shared_ptr<ClientRuntime>& clientRuntime() const { return _runtime; }
   MmoClientPresenceSync& presence() { return *_presence; }

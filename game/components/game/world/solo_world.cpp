@@ -3,6 +3,7 @@
 #include "components/game/world/solo_world_parts.h"
 
 #include "components/game/appearance/worn_figure_gear.h"
+#include "components/game/creatures/net_world_sync.h"
 #include "components/ui/game_ui_settings.h"
 
 #include <boost/json/parse.hpp>
@@ -249,6 +250,9 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   _chat.push_back(worldChatGreeting(false));
   syncCityNpcs();
   _bootstrapped = true;
+  // Only now does the world server count the hero in: it sends the floor's
+  // snapshot, tells the others that it came, and relays its poses.
+  if (_netSync) _netSync->markGameplayReady();
 }
 
 void SoloWorld::syncCityNpcs() {

@@ -725,8 +725,14 @@ CharacterPorts SoloWorld::heroPorts() {
 void SoloWorld::wireHero() {
   // Each step the hero starts is one move start of the local actor, its
   // moveSeq counted by the hero's rejection filter (1, 2, ...).
+  // The hero's pose follows each step start and arrival at once: the others
+  // see it set off and stop without waiting for the next beat.
   _worldManager->publishSimMoveStart =
-      makeMoveStartPublisher(*_worldManager, [this] { return _world && _world->floorChangeInFlight(); });
+      [this, moveStart = makeMoveStartPublisher(*_worldManager, [this] { return _world && _world->floorChangeInFlight(); })](
+          int64_t floorId, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy, double speed, int64_t issue) {
+        moveStart(floorId, fromX, fromY, dx, dy, speed, issue);
+        if (_presence) _presence->publishStepPose();
+      };
   GameCamera* camera = _world ? _world->camera : nullptr;
   _hero->visibleWorld = [camera]() -> std::optional<engine::gfx::Rect> {
     if (!camera) return std::nullopt;
@@ -753,6 +759,7 @@ void SoloWorld::wireHero() {
     return true;
   };
   _hero->onFloorStep = [this](int64_t x, int64_t y) {
+    if (_presence) _presence->publishStepPose();
     if (!_fixtures) return;
     _fixtures->tryStairsAt(x, y).onComplete([] {});
     _fixtures->tryActivateNearbyTeleportStone({x, y});

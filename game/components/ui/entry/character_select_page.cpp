@@ -379,6 +379,9 @@ engine::Future<void> CharacterSelectPageState::_enterServerWorld(ServerCharacter
   auto& s = services();
   _beginWorldSimBoot(summary.name);
   std::exception_ptr failure;
+  // The social card left the world to host or join a co-op room.
+  std::optional<CoopLaunchRequest> coop;
+  std::shared_ptr<CharacterSave> played;
   try {
     auto catalogs = s.ensureCatalogs ? s.ensureCatalogs() : engine::Future<void>::value();
     co_await catalogs;
@@ -407,9 +410,12 @@ engine::Future<void> CharacterSelectPageState::_enterServerWorld(ServerCharacter
         if (inWorld) {
           auto save = std::make_shared<CharacterSave>(characterSaveFromServer(summary, characterSelectNow()));
           if (startingLandId) applyStartingResidence(*save, *startingLandId);
-          auto played = _playWorldSimSession(summary.id, save);
-          std::optional<std::any> result = co_await played;
-          if (result && *mounted) {
+          auto playing = _playWorldSimSession(summary.id, save);
+          std::optional<std::any> result = co_await playing;
+          if (const auto* request = result ? std::any_cast<CoopLaunchRequest>(&*result) : nullptr) {
+            coop = *request;
+            played = save;
+          } else if (result && *mounted) {
             _reload();
             const auto* text = std::any_cast<std::string>(&*result);
             if (text && *text == kSimDisconnectedResult)
@@ -457,6 +463,11 @@ engine::Future<void> CharacterSelectPageState::_enterServerWorld(ServerCharacter
   }
   if (s.boot) s.boot->end();
   if (*mounted) setState([&] { busy = false; });
+  // The room is open already: the character goes into it, as from solo play.
+  if (coop && *mounted) {
+    auto entered = _enterCoopWorld(played, coop->role);
+    co_await entered;
+  }
 }
 
 engine::Future<bool> CharacterSelectPageState::_connectOrQueue(WorldLoginRequest login) {

@@ -1,0 +1,273 @@
+// One player of an online world, headless: the game's own world, game
+// screen, session and replication over the bundle, signed in with a token
+// to a world server on loopback, reached as the game reaches a cluster's
+// worlds: WebSocket "/sim?world=" on the selected cluster's origin. It reads commands from standard input and
+// says what it sees on standard output, one line each, so that a test can
+// run two of them (each its own process, home and settings) side by side.
+//
+//   net_play_drive <origin> <character id> <token>
+//
+// Commands:
+//   walk <dx> <dy> <tiles>  tap the tile that many tiles away in that
+//                           direction and wait until the hero stands there
+//   leave                   log out through the session and end
+// Lines written:
+//   welcome actor=<id> tile=<x>,<y>
+//   arrived tile=<x>,<y>
+//   proxy actor=<id> name=<name> level=<n> sprite=<n> hair=<rgb|none> floor=<n> tile=<x>,<y>
+//                           (each time what is shown of another player changes)
+//   gone actor=<id>
+//   left
+//   error <text>            (and the program ends with 1)
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "assets/bundle_asset_source.h"
+#include "client/map/map_render_scene.h"
+#include "components/catalogs/creature_import.h"
+#include "components/catalogs/dungeon_floors.h"
+#include "components/game/creatures/net_presence_layer.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/world/my_game.h"
+#include "components/game/world/solo_play_page.h"
+#include "components/game/world/solo_world.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/shell_services.h"
+#include "imports/asset_source.h"
+#include "net/client/sim_routes.h"
+#include "net/client/sim_session.h"
+#include "net/public_origin.h"
+#include "platform/runtime/asset_bundle.h"
+#include "platform/store/preferences.h"
+#include "platform/embed/app_root.h"
+
+namespace fs = std::filesystem;
+using namespace vorthune;
+using Clock = std::chrono::steady_clock;
+
+namespace net_play_drive {
+
+void say(const std::string& line) {
+  std::cout << line << std::endl;
+}
+
+[[noreturn]] void fail(const std::string& text) {
+  say("error " + text);
+  std::exit(1);
+}
+
+std::string tileText(Vector2 p) {
+  return std::to_string(int64_t(std::floor(p.x / 16))) + "," + std::to_string(int64_t(std::floor(p.y / 16)));
+}
+
+// A line of standard input when one is complete, without waiting.
+std::optional<std::string> pollLine(std::string& buffer) {
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  while (::poll(&in, 1, 0) > 0 && (in.revents & (POLLIN | POLLHUP))) {
+    char chunk[256];
+    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n <= 0) break;
+    buffer.append(chunk, size_t(n));
+  }
+  const size_t nl = buffer.find('\n');
+  if (nl == std::string::npos) return std::nullopt;
+  std::string line = buffer.substr(0, nl);
+  buffer.erase(0, nl + 1);
+  return line;
+}
+
+class Player {
+ public:
+  Player(std::string origin, std::string characterId, std::string token)
+      : _origin(std::move(origin)), _characterId(std::move(characterId)), _token(std::move(token)) {}
+
+  int run() {
+    auto root = map_scene::bundleRoot();
+    if (!root) fail("no drawn bundle");
+    map_scene::loadBundle(_ex, *root);
+    CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+    DungeonFloors::reset();
+    const fs::path home = std::getenv("HOME") ? fs::path(std::getenv("HOME")) : fs::temp_directory_path();
+    fs::create_directories(home);
+    _prefs = std::make_unique<engine::Preferences>(home / "net-play-prefs.json");
+    auto* p = _prefs.get();
+    _settings = std::make_unique<GameUiSettings>([p] { return engine::Future<engine::Preferences*>::value(p); });
+    _ex.runUntilIdle();
+
+    connect();
+    serverPlaySession() = _characterId;
+    SoloWorldOptions o;
+    o.logLine = [](const std::string& line) { std::cerr << "world: " << line << "\n"; };
+    _session = std::make_unique<SoloGameSession>(*_settings, std::move(o), [] { return true; });
+    _session->game->attach({1280, 720});
+    waitFor([&] { return _session->solo->bootstrapped(); }, "the world never loaded");
+    frames(2);
+    say("welcome actor=" + simSession().actorId.value_or("") + " tile=" + tileText(hero().position));
+
+    std::string input;
+    while (!_done) {
+      if (auto line = pollLine(input)) command(*line);
+      frame();
+      reportProxies();
+    }
+    _session.reset();
+    _ex.runUntilIdle();
+    setSimSession(nullptr);
+    return 0;
+  }
+
+ private:
+  Character& hero() { return *_session->solo->hero(); }
+
+  void connect() {
+    auto session = std::make_shared<SimSession>(SimSessionPorts{
+        .openRoute =
+            [](const SimRouteRequest& r) {
+              return connectSimTransport(r.host, r.direct, r.worldId, r.tcpPort, r.wsPort);
+            },
+        .loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); },
+        .storeHost = [](const std::string&) {},
+        .log = [](const std::string& line) { std::cerr << line; },
+        .clock = {},
+    });
+    setSimSession(session);
+    auto origin = parsePublicGameOrigin(_origin);
+    if (!origin) fail("not an origin: " + _origin);
+    WebOrigins::setSelectedClusterOrigin(origin);
+    SimLogin login;
+    login.characterId = _characterId;
+    login.shardId = "world-1";
+    login.token = _token;
+    auto connected = session->connect(login);
+    waitFor([&] { return connected.isReady(); }, "the connect never ended");
+    if (connected.hasError()) {
+      try {
+        std::rethrow_exception(connected.exception());
+      } catch (const std::exception& e) {
+        fail(std::string("connect failed: ") + e.what());
+      }
+    }
+  }
+
+  // One frame of as much time as really passed (the world server runs on
+  // the real clock, and so do the session's heartbeat and the pose rate).
+  void frame() {
+    const auto now = Clock::now();
+    double dt = std::chrono::duration<double>(now - _lastFrame).count();
+    _lastFrame = now;
+    dt = std::clamp(dt, 0.001, 0.05);
+    if (_session) _session->game->tick(dt);
+    _ex.advance(engine::Duration(int64_t(dt * 1e6)));
+    _ex.runUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  void waitFor(const std::function<bool()>& done, const std::string& otherwise, int seconds = 120) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (Clock::now() > until) fail(otherwise);
+      frame();
+    }
+  }
+
+  void tapWorld(Vector2 world) {
+    const Vector2 s = _session->game->camera().worldToScreen(world);
+    engine::PointerEvent e;
+    e.phase = engine::PointerPhase::Down;
+    e.x = s.x;
+    e.y = s.y;
+    e.buttons = 1;
+    _session->game->handlePointer(e);
+    e.phase = engine::PointerPhase::Up;
+    e.buttons = 0;
+    _session->game->handlePointer(e);
+  }
+
+  void command(const std::string& line) {
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    if (verb == "walk") {
+      int64_t dx = 0, dy = 0, tiles = 0;
+      in >> dx >> dy >> tiles;
+      walk(dx, dy, tiles);
+    } else if (verb == "leave") {
+      leave();
+    } else if (!verb.empty()) {
+      fail("unknown command: " + line);
+    }
+  }
+
+  void walk(int64_t dx, int64_t dy, int64_t tiles) {
+    const GridPosition from = hero().gridPosition;
+    const int64_t toX = from.x() + dx * tiles, toY = from.y() + dy * tiles;
+    tapWorld({(double(toX) + 0.5) * 16, (double(toY) + 0.5) * 16});
+    waitFor([&] { return hero().gridPosition.x() == toX && hero().gridPosition.y() == toY; },
+            "the hero never reached " + std::to_string(toX) + "," + std::to_string(toY) + " (at " +
+                tileText(hero().position) + ")",
+            60);
+    waitFor([&] { return !hero().moving() && hero().moveQueue.isEmpty(); }, "the hero never stopped", 30);
+    frames(10);
+    say("arrived tile=" + tileText(hero().position));
+  }
+
+  void leave() {
+    auto done = simSession().disconnect();
+    waitFor([&] { return done.isReady(); }, "the logout never ended", 30);
+    say("left");
+    _done = true;
+  }
+
+  void reportProxies() {
+    NetPresenceLayer* layer = _session->solo->netPresence();
+    if (!layer) return;
+    std::map<std::string, std::string> now;
+    for (NetPlayerProxy* proxy : layer->proxies()) {
+      if (!proxy->hasPose() || !proxy->onLocalFloor) continue;
+      now[proxy->peerId] = "proxy actor=" + proxy->peerId + " name=" + proxy->name +
+                           " level=" + std::to_string(proxy->level) + " sprite=" + std::to_string(proxy->spriteId) + " hair=" +
+                           (proxy->appearance.hairColor ? std::to_string(*proxy->appearance.hairColor) : "none") +
+                           " floor=" + std::to_string(proxy->floorId) + " tile=" + tileText(proxy->position);
+    }
+    for (const auto& [id, text] : now)
+      if (_shown[id] != text) say(text);
+    for (const auto& [id, text] : _shown)
+      if (!text.empty() && !now.count(id)) say("gone actor=" + id);
+    _shown.clear();
+    for (auto& [id, text] : now) _shown[id] = text;
+  }
+
+  std::string _origin;
+  std::string _characterId, _token;
+  engine::VirtualExecutor _ex;
+  std::unique_ptr<engine::Preferences> _prefs;
+  std::unique_ptr<GameUiSettings> _settings;
+  std::unique_ptr<SoloGameSession> _session;
+  std::map<std::string, std::string> _shown;
+  bool _done = false;
+  Clock::time_point _lastFrame = Clock::now();
+};
+
+}  // namespace net_play_drive
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: net_play_drive <origin> <character id> <token>\n";
+    return 2;
+  }
+  net_play_drive::Player player(argv[1], argv[2], argv[3]);
+  return player.run();
+}

@@ -1,0 +1,259 @@
+// Two players of one world see each other: the real world server on free
+// loopback ports, and two headless players of the game (net_play_drive, each
+// its own process with its own home and settings) signed in with tokens of
+// the server's secret. One walks, the other's proxy of it follows to the
+// tile; one logs out, the other's proxy goes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "save/sqlite_sheet_store.h"
+#include "sim/server/account_auth.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace two_players_test {
+
+using Clock = std::chrono::steady_clock;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A child program with its own home and XDG folders under `home`; the
+// sanitizer, bundle and keyring settings of the test pass through.
+struct Child {
+  pid_t pid = -1;
+  int in = -1, out = -1;
+  std::string buffer;
+  std::vector<std::string> seen;
+
+  void start(const std::string& program, std::vector<std::string> args, const fs::path& home, const fs::path& err,
+             bool pipes) {
+    fs::create_directories(home);
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
+                                    "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                    "XDG_STATE_HOME=" + (home / "state").string(),
+                                    "XDG_CACHE_HOME=" + (home / "cache").string(),
+                                    "VORTHUNE_CONFIG_DIR=" + (home / "vorthune").string()};
+    for (char** e = environ; *e; ++e) {
+      const std::string kv = *e;
+      for (const char* keep : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS=", "PATH=", "VORTHUNE_BUNDLE=",
+                               "VORTHUNE_SECURE_STORAGE=", "SDL_AUDIODRIVER=", "GSETTINGS_BACKEND="})
+        if (kv.rfind(keep, 0) == 0) env.push_back(kv);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
+    if (pipes) {
+      ASSERT_EQ(pipe(toChild), 0);
+      ASSERT_EQ(pipe(fromChild), 0);
+      posix_spawn_file_actions_adddup2(&files, toChild[0], 0);
+      posix_spawn_file_actions_adddup2(&files, fromChild[1], 1);
+      posix_spawn_file_actions_addclose(&files, toChild[1]);
+      posix_spawn_file_actions_addclose(&files, fromChild[0]);
+    } else {
+      posix_spawn_file_actions_addopen(&files, 1, (err.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&files);
+    if (pipes) {
+      ::close(toChild[0]);
+      ::close(fromChild[1]);
+      in = toChild[1];
+      out = fromChild[0];
+    }
+  }
+  void send(const std::string& line) {
+    const std::string bytes = line + "\n";
+    ASSERT_EQ(::write(in, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  // The groups of the next line that matches, within the bound; every
+  // line read is kept.
+  std::optional<std::vector<std::string>> until(const std::string& pattern, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const std::regex re(pattern);
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+      for (size_t nl; (nl = buffer.find('\n')) != std::string::npos;) {
+        seen.push_back(buffer.substr(0, nl));
+        buffer.erase(0, nl + 1);
+        std::smatch m;
+        if (std::regex_search(seen.back(), m, re)) {
+          lastMatch = seen.back();
+          return std::vector<std::string>(m.begin(), m.end());
+        }
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return std::nullopt;
+      pollfd p{out, POLLIN, 0};
+      if (::poll(&p, 1, int(std::min<int64_t>(left, 200))) <= 0) continue;
+      char chunk[4096];
+      const ssize_t n = ::read(out, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer.append(chunk, size_t(n));
+    }
+  }
+  std::string transcript() const {
+    std::string all;
+    for (const auto& l : seen) all += l + "\n";
+    return all;
+  }
+  int wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+  void stop() {
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+    in = out = -1;
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+  }
+  std::string lastMatch;
+};
+
+class TwoPlayersTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kSecret = "two-players-secret-41c9";
+  fs::path dir;
+  Child server, a, b;
+  int wsPort = 0;
+
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) / ("two-players-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "secret") << kSecret << "\n";
+    // Both start where a new character starts, on the heights; A with red
+    // hair, which B's proxy of A must wear.
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a",
+               boost::json::object{{"sheetRevision", 1}, {"name", "Annabel"}, {"floorId", 101}, {"gridX", 101},
+                                   {"gridY", 107},
+                                   {"appearance", boost::json::object{{"hairColor", 16711680}, {"colorFormat", "rgb24"}}}});
+    sheets.put("acc-b", "chr-b",
+               boost::json::object{{"sheetRevision", 1}, {"name", "Bertrand"}, {"floorId", 101}, {"gridX", 101},
+                                   {"gridY", 107}});
+  }
+  void TearDown() override {
+    a.stop();
+    b.stop();
+    server.stop();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string build(const std::string& name) const { return std::string(VORTHUNE_BUILD_DIR) + "/" + name; }
+  std::string serverLog() const { return slurp(dir / "server.err"); }
+
+  void startServer() {
+    server.start(build("vorthune-world-server"),
+                 {"--secret-file", (dir / "secret").string(), "--sheets", (dir / "sheets.sqlite").string(),
+                  "--bundle", VORTHUNE_BUILD_DIR, "--worlds", "world-1", "--tcp-port", "0", "--ws-port", "0",
+                  "--tls-port", "0"},
+                 dir / "server-home", dir / "server.err", false);
+    const auto until = Clock::now() + std::chrono::seconds(120);
+    while (Clock::now() < until) {
+      const std::string out = slurp(dir / "server.err.out");
+      if (out.find("ready\n") != std::string::npos) {
+        const size_t at = out.find("ws port ");
+        ASSERT_NE(at, std::string::npos) << out;
+        wsPort = std::stoi(out.substr(at + 8));
+        return;
+      }
+      if (waitpid(server.pid, nullptr, WNOHANG) == server.pid) {
+        server.pid = -1;
+        FAIL() << "the world server ended: " << serverLog();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    FAIL() << "the world server never got ready: " << serverLog();
+  }
+  void startPlayer(Child& c, const std::string& who) {
+    vorthune::AccountAuth signer(kSecret);
+    c.start(build("net_play_drive"),
+            {"http://127.0.0.1:" + std::to_string(wsPort), "chr-" + who, signer.issueToken("acc-" + who, "s-" + who)},
+            dir / ("home-" + who), dir / ("player-" + who + ".err"), true);
+  }
+  std::string playerLog(const std::string& who) const { return slurp(dir / ("player-" + who + ".err")); }
+};
+
+TEST_F(TwoPlayersTest, OneWalksAndTheOtherSeesItOnItsTileThenLeavesAndItGoes) {
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a");
+  auto welcomeA = a.until(R"(^welcome actor=(\S+) tile=(\d+),(\d+))");
+  ASSERT_TRUE(welcomeA) << a.transcript() << playerLog("a");
+  const std::string actorA = (*welcomeA)[1];
+  startPlayer(b, "b");
+  auto welcomeB = b.until(R"(^welcome actor=(\S+))");
+  ASSERT_TRUE(welcomeB) << b.transcript() << playerLog("b");
+  const std::string actorB = (*welcomeB)[1];
+  ASSERT_NE(actorA, actorB);
+
+  // Each sees the other where it stands, with its name.
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* tile=101,107"))
+      << b.transcript() << playerLog("b") << serverLog();
+  ASSERT_TRUE(a.until("^proxy actor=" + actorB + " name=Bertrand .* tile=101,107"))
+      << a.transcript() << playerLog("a");
+
+  a.send("walk 1 0 5");
+  auto arrived = a.until(R"(^arrived tile=(\d+),(\d+))");
+  ASSERT_TRUE(arrived) << a.transcript() << playerLog("a");
+  EXPECT_EQ(a.lastMatch, "arrived tile=106,107");
+  auto seen = b.until("^proxy actor=" + actorA + " name=Annabel level=(\\d+) sprite=\\d+ hair=(\\S+) floor=101 tile=106,107");
+  ASSERT_TRUE(seen) << b.transcript() << playerLog("b");
+  EXPECT_EQ((*seen)[1], "1");
+  EXPECT_EQ((*seen)[2], "16711680") << "the proxy does not wear the walker's look";
+
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript() << playerLog("a");
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+  ASSERT_TRUE(b.until("^gone actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
+
+  b.send("leave");
+  ASSERT_TRUE(b.until("^left")) << b.transcript();
+  EXPECT_EQ(b.wait(), 0) << playerLog("b");
+}
+
+}  // namespace two_players_test
