@@ -1,5 +1,7 @@
 #include "sim/quests/quest_rules.h"
 
+#include <algorithm>
+
 #include <boost/json.hpp>
 
 namespace vorthune::quest_rules {
@@ -105,6 +107,48 @@ bool questReportsTo(const QuestBalanceEntry& q, const std::string& npcId, const 
   if (targets.size() != 1 || targets.front() != npcId) return false;
   const std::optional<QuestProgress> e = entryIn(log, q.id);
   return e && e->accepted && e->kills >= q.count;
+}
+
+std::string questTurnInNpcId(const QuestBalanceEntry& q) {
+  if (q.objective == QuestObjective::talk || q.objective == QuestObjective::deliver) {
+    const std::vector<std::string> targets = q.talkTargetNpcIds();
+    if (targets.size() == 1 && targets.front() != q.giver) return targets.front();
+  }
+  return q.giver;
+}
+
+NpcQuestOffers npcQuestOffers(const std::string& npcId, const QuestLog& log, int64_t characterLevel,
+                              const StoryFlagTest& storyFlag, const HeldCountLookup& held) {
+  NpcQuestOffers out;
+  if (npcId.empty()) return out;
+  for (const auto& [id, q] : QuestCatalog::byId()) {
+    const std::optional<QuestProgress> e = entryIn(log, id);
+    if (e && e->accepted) {
+      if (questTurnInNpcId(q) == npcId && questObjectiveMet(q, e, held)) out.turnIns.push_back(&q);
+      continue;
+    }
+    if (q.giver == npcId && zezavuBoardVisible(q, log) && canAcceptQuest(id, log, characterLevel, storyFlag))
+      out.offers.push_back(&q);
+  }
+  return out;
+}
+
+std::vector<std::string> npcIdsWithAvailableQuests(int64_t characterLevel, bool mandatoryOnly, const QuestLog& log,
+                                                   const StoryFlagTest& storyFlag) {
+  std::vector<std::string> out;
+  std::set<std::string> busy;
+  for (const auto& [id, q] : QuestCatalog::byId()) {
+    if (q.giver.empty()) continue;
+    if (mandatoryOnly) {
+      if (q.board != QuestBoard::quest) continue;
+      const std::optional<QuestProgress> e = entryIn(log, id);
+      if (e && e->accepted) busy.insert(q.giver);
+    }
+    if (std::find(out.begin(), out.end(), q.giver) != out.end()) continue;
+    if (zezavuBoardVisible(q, log) && canAcceptQuest(id, log, characterLevel, storyFlag)) out.push_back(q.giver);
+  }
+  std::erase_if(out, [&busy](const std::string& giver) { return busy.contains(giver); });
+  return out;
 }
 
 bool canFitRewardQuantitiesInInventory(const std::set<int64_t>& heldStackables, int64_t capacity,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/ordered_map.h"
 #include "sim/quests/quest_catalog.h"
@@ -43,6 +44,23 @@ bool canAcceptQuest(const std::string& questId, const QuestLog& log, std::option
                     const StoryFlagTest& storyFlag = nullptr);
 // Handed in to its single talk target rather than to its giver.
 bool questReportsTo(const QuestBalanceEntry& q, const std::string& npcId, const QuestLog& log);
+// Where the quest is handed in: the one talk target of a talk or deliver
+// quest when that is not its giver, else the giver.
+std::string questTurnInNpcId(const QuestBalanceEntry& q);
+
+// What an NPC has for one player now, in catalogue order: the quests it
+// gives that are on its board and may be accepted, and the accepted ones
+// whose objective is met and that are handed in to it.
+struct NpcQuestOffers {
+  std::vector<const QuestBalanceEntry*> offers, turnIns;
+};
+NpcQuestOffers npcQuestOffers(const std::string& npcId, const QuestLog& log, int64_t characterLevel,
+                              const StoryFlagTest& storyFlag, const HeldCountLookup& held = nullptr);
+// The givers with a quest on their board the player may accept now, in the
+// order first found. Mandatory only: quest-board quests alone, and a giver
+// whose quest-board quest is running has none to offer.
+std::vector<std::string> npcIdsWithAvailableQuests(int64_t characterLevel, bool mandatoryOnly, const QuestLog& log,
+                                                   const StoryFlagTest& storyFlag);
 
 // New bag rows a grant needs against the free rows: a stackable class needs
 // one unless the bag or the same grant already holds it, any other class
