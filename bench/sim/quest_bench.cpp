@@ -1,7 +1,8 @@
 // Per-kill and per-step costs of the quest and NPC rules: crediting one kill
 // to one actor against a catalogue of over 500 quests (the class index finds
-// the few that name the creature), and the NPC tick with the whole roster on
-// its floors and 64 players holding grants.
+// the few that name the creature), the NPC tick with the whole roster on its
+// floors and 64 players holding grants, and one refresh of the offer pins and
+// the quest markers of a player with a full log.
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
@@ -10,6 +11,8 @@
 #include "sim/npcs/npc_authority.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_markers.h"
+#include "sim/quests/quest_rules.h"
 #include "sim/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -76,5 +79,31 @@ void BM_NpcTick(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(NpcAuthority::tick(world.w, 0.05));
 }
 BENCHMARK(BM_NpcTick);
+
+// The givers with an offer, then the markers of every quest in a log that
+// holds all 513 (a tenth accepted), over spawn nodes of each bench creature.
+void BM_OffersAndMarkersOver500Quests(benchmark::State& state) {
+  QuestBenchWorld world;
+  boost::json::array creatures;
+  for (int i = 0; i < 40; ++i)
+    creatures.push_back(boost::json::object{{"id", 2000 + i}, {"class_name", "bench_" + std::to_string(i)}, {"hp", 20}});
+  CreatureBalanceData::loadFromDecoded(boost::json::value{{"creatures", creatures}});
+  QuestMarkerAtlas::ByFloor<MapSpawnNode> spawns;
+  std::vector<MapSpawnNode> nodes;
+  for (int i = 0; i < 400; ++i)
+    nodes.push_back({.x = (i * 37) % 200, .y = (i * 53) % 200, .creatureId = 2000 + i % 40});
+  spawns.set(101, nodes);
+  const QuestMarkerAtlas atlas({}, spawns, {});
+  QuestLog log;
+  int n = 0;
+  for (const auto& [id, q] : QuestCatalog::byId())
+    log.set(id, QuestProgressEntry(QuestProgress{n++ % 10 == 0, 0, false, false}.toJson()));
+  const auto flag = [](const std::string&) { return false; };
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(quest_rules::npcIdsWithAvailableQuests(20, false, log, flag));
+    benchmark::DoNotOptimize(activeQuestMarkers(atlas, nullptr, log, flag));
+  }
+}
+BENCHMARK(BM_OffersAndMarkersOver500Quests)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
