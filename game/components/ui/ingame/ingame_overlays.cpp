@@ -7,6 +7,7 @@
 #include "components/ui/ingame/death_overlay.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/npc_service_card.h"
 #include "components/ui/ingame/overlay_frame.h"
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/travel/altar_overlays.h"
@@ -43,7 +44,7 @@ GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
               deathOverlay(), classUnlockOverlay(), teleportStoneUnlockOverlay(),
               offerAltairOverlay(), summonAltairOverlay(),
               arenaVictoryOverlay(), spellUnlockOverlay(), upgradeSuccessOverlay(), rebirthRewardOverlay(),
-              dungeonCompletionOverlay()})
+              dungeonCompletionOverlay(), npcServiceCardOverlay()})
     out.belowBanner.push_back(positionedFill(v));
   out.top.push_back(positionedFill(connectionLostOverlay()));
   return out;
@@ -62,6 +63,7 @@ void resetOverlayStates() {
   arena.rejectReason.reset();
   arena.cooldownRemainingSeconds = 0;
   hudInfoPopupState().reset();
+  npcServiceCardState().close();
 }
 
 }  // namespace vorthune
