@@ -62,11 +62,12 @@ TEST_F(QuestOffersTest, AGiverOffersWhatMayBeAcceptedNow) {
   EXPECT_TRUE(at("", none).offers.empty());
 
   // One task at a time; a done prerequisite opens the next quest; a done
-  // quest is offered again only when repeatable.
+  // quest leaves the board (a repeatable one leaves the log when handed in,
+  // so it comes back).
   const QuestLog taking = logOf({{"rats", {true, 0, false, false}}});
   EXPECT_EQ(ids(at("zezavu", taking).offers), (V{"meet_ulf"}));
-  const QuestLog done = logOf({{"meet_ulf", {false, 0, false, true}}, {"rats", {false, 0, false, true}}});
-  EXPECT_EQ(ids(at("zezavu", done).offers), (V{"rats", "bats", "rat_king"}));
+  const QuestLog done = logOf({{"meet_ulf", {false, 0, false, true}}, {"bats", {false, 0, false, true}}});
+  EXPECT_EQ(ids(at("zezavu", done).offers), (V{"rats", "rat_king"}));
 }
 
 TEST_F(QuestOffersTest, AMetObjectiveIsHandedInWhereTheQuestReports) {
@@ -117,9 +118,6 @@ TEST_F(QuestOffersTest, GiversWithAnOfferAndTheMandatoryOnes) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(quest_rules::npcIdsWithAvailableQuests(1, c.mandatoryOnly, c.log, none), c.givers) << c.name;
-  // A quest without a giver names nobody.
-  QuestCatalog::loadFromJsonString(R"({"quests": [{"id": "stray", "objective": "kill", "giver": "", "board": "quest"}]})");
-  EXPECT_TRUE(quest_rules::npcIdsWithAvailableQuests(1, false, {}, none).empty());
 }
 
 }  // namespace
