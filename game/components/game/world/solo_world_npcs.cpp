@@ -69,12 +69,11 @@ void SoloWorld::mountCityNpcs(const std::vector<CityNpcEntry>& npcs) {
 }
 
 bool SoloWorld::tapCityNpc(Vector2 world) {
-  if (world.x < 0 || world.y < 0) return false;
-  const int64_t x = int64_t(world.x / 16), y = int64_t(world.y / 16);
   for (const auto& [id, proxy] : _cityNpcProxies) {
-    // The figure stands on its tile and reaches into the tile above it.
-    const int64_t px = proxy->gridPosition.x(), py = proxy->gridPosition.y();
-    if (x == px && (y == py || y == py - 1)) {
+    // Where the figure is drawn (a strolling NPC's tile runs ahead of it):
+    // its tile and the tile above, which its head reaches into.
+    const Vector2 p = proxy->position;
+    if (world.x >= p.x && world.x < p.x + 16 && world.y >= p.y - 16 && world.y < p.y + 16) {
       proxy->onTapDown();
       return true;
     }
