@@ -1,7 +1,9 @@
 #include "sim/npcs/npc_authority.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "sim/npcs/npc_snapshot.h"
 #include "sim/npcs/seasonal_events.h"
@@ -10,6 +12,18 @@
 namespace vorthune {
 
 namespace {
+
+// An NPC's next roaming step, chosen evenly among `n` open tiles from its
+// id, its step count and the world's tick. It draws from no generator of
+// the world's, so NPCs walking about never shift a fight's rolls.
+int64_t roamPick(const std::string& id, int64_t steps, int64_t tick, int n) {
+  uint32_t h = 2166136261u;
+  auto mix = [&h](uint8_t b) { h = (h ^ b) * 16777619u; };
+  for (char c : id) mix(static_cast<uint8_t>(c));
+  for (int i = 0; i < 8; ++i) mix(static_cast<uint8_t>(uint64_t(steps) >> (8 * i)));
+  for (int i = 0; i < 8; ++i) mix(static_cast<uint8_t>(uint64_t(tick) >> (8 * i)));
+  return int64_t(h % uint32_t(n));
+}
 
 bool isNpcDoorGid(int64_t gid) { return gid == 6101 || gid == 6102 || gid == 6112 || gid == 6113; }
 
@@ -210,7 +224,7 @@ std::vector<SimEventPtr> NpcAuthority::tick(HeadlessDungeonState& w, double dt) 
     }
     bool moved = false;
     if (n > 0) {
-      const int64_t pick = w.combatRandom.nextInt(n);
+      const int64_t pick = roamPick(id, npc.motionSequence, w.worldTick, n);
       const int64_t x = candidates[pick][0], y = candidates[pick][1];
       moved = !npc.claimsCell || w.occupancy.tryMoveOccupant(npc.floorId, occupantId(id), x, y, false, true);
       if (moved) {

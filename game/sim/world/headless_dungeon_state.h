@@ -35,6 +35,7 @@
 #include "sim/world/world_state_fwd.h"
 #include "sim/world/instance_mini_shard.h"
 #include "sim/world/tile_overlay_map.h"
+#include "sim/world/world_actor_changes.h"
 #include "sim/world/world_combat_part.h"
 #include "sim/world/world_loot_part.h"
 #include "sim/world/world_monster_part.h"
@@ -769,28 +770,8 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
 
   void rebuildActorTable();
 
-  // The actors by dense index (their `denseIndex`, in `actors` order) and the
-  // marks of those changed. A copied world starts with a stale table: its
-  // pointers would name the other world's actors.
-  struct ActorChanges {
-    std::vector<HeadlessActor*> table;
-    std::vector<uint8_t> marked;
-    std::vector<uint32_t> markedList;
-    std::vector<HeadlessActor*> ordered;
-    bool everyone = true;
-    bool tableStale = true;
-    ActorChanges() = default;
-    ActorChanges(const ActorChanges&) {}
-    ActorChanges& operator=(const ActorChanges&) {
-      table.clear();
-      marked.clear();
-      markedList.clear();
-      everyone = tableStale = true;
-      return *this;
-    }
-    ActorChanges(ActorChanges&&) = default;
-    ActorChanges& operator=(ActorChanges&&) = default;
-  } _changes;
+  // The actors by dense index and the marks of those changed.
+  WorldActorChanges _changes;
 
   std::shared_ptr<FloorCollisionStore> _collision;
   std::shared_ptr<FloorAuthorityMap> _authority;
