@@ -816,10 +816,16 @@ TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerCardTakesAQuest) {
   card.close();
   EXPECT_FALSE(card.shown());
 
-  // A tap on the ground beside her walks and opens nothing.
+  // A tap on the ground beside her walks and opens nothing; so does one on
+  // the tile just above where she is drawn, where her head shows.
   r.tapWorld({double(zezavu.spawn.x + 2) * 16 + 8, double(zezavu.spawn.y + 3) * 16 + 8});
   r.frames(120);
   EXPECT_FALSE(card.shown());
+  EXPECT_EQ(talks.size(), 1u);
+  const Vector2 drawn = r.solo().cityNpcProxy("zezavu")->position;
+  r.tapWorld({drawn.x + 8, drawn.y - 8});
+  r.frames(120);
+  EXPECT_FALSE(card.shown()) << "the tile above her is ground";
   EXPECT_EQ(talks.size(), 1u);
 }
 

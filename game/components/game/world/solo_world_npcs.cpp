@@ -70,10 +70,10 @@ void SoloWorld::mountCityNpcs(const std::vector<CityNpcEntry>& npcs) {
 
 bool SoloWorld::tapCityNpc(Vector2 world) {
   for (const auto& [id, proxy] : _cityNpcProxies) {
-    // Where the figure is drawn (a strolling NPC's tile runs ahead of it):
-    // its tile and the tile above, which its head reaches into.
-    const Vector2 p = proxy->position;
-    if (world.x >= p.x && world.x < p.x + 16 && world.y >= p.y - 16 && world.y < p.y + 16) {
+    // The tile the figure stands on where it is drawn (a strolling NPC's
+    // tile runs ahead of it). The tile above, where a tall figure's head
+    // shows, stays ground: a tap there walks, as on any open tile.
+    if (proxy->isMounted() && proxy->containsPoint(world)) {
       proxy->onTapDown();
       return true;
     }
