@@ -1,7 +1,6 @@
 #include "sim/quests/quest_rules.h"
 
 #include <algorithm>
-
 #include <boost/json.hpp>
 
 namespace vorthune::quest_rules {
@@ -14,6 +13,15 @@ std::optional<QuestProgress> entryIn(const QuestLog& log, const std::string& que
   } catch (const QuestTypeError&) {
     return QuestProgress{};
   }
+}
+
+bool completedIn(const QuestLog& log, const std::string& questId) {
+  const std::optional<QuestProgress> e = entryIn(log, questId);
+  return e && e->completed;
+}
+
+QuestCompletedTest completedIn(const QuestLog& log) {
+  return [&log](const std::string& id) { return completedIn(log, id); };
 }
 
 QuestEntryLookup lookupIn(const QuestLog& log) {
@@ -61,15 +69,6 @@ std::optional<std::string> acceptedTaskId(const std::function<bool(const std::st
     if (accepted(q->id)) return q->id;
   return std::nullopt;
 }
-
-namespace {
-QuestCompletedTest completedIn(const QuestLog& log) {
-  return [&log](const std::string& id) {
-    auto e = entryIn(log, id);
-    return e && e->completed;
-  };
-}
-}  // namespace
 
 bool zezavuBoardVisible(const QuestBalanceEntry& q, const QuestLog& log) {
   const std::optional<QuestProgress> e = entryIn(log, q.id);

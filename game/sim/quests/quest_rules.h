@@ -25,6 +25,9 @@ namespace quest_rules {
 
 // The entry of a quest in a log; none when missing or unreadable.
 std::optional<QuestProgress> entryIn(const QuestLog& log, const std::string& questId);
+// The quest's entry is marked completed; the test form holds on to `log`.
+bool completedIn(const QuestLog& log, const std::string& questId);
+QuestCompletedTest completedIn(const QuestLog& log);
 QuestEntryLookup lookupIn(const QuestLog& log);
 
 bool questPrerequisitesMet(const QuestBalanceEntry& q, const QuestCompletedTest& completed);
