@@ -9,6 +9,7 @@
 #include "imports/floor_catalog_load.h"
 #include "imports/item_services.h"
 #include "save/world_state_json.h"
+#include "sim/story_activities.h"
 #include "sim/items/crafted_item_data.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/inventory_sync.h"
@@ -54,12 +55,6 @@ boost::json::object slotObject(const SlotMap<T>& m, F&& value) {
 
 boost::json::object intSlots(const SlotMap<int64_t>& m) {
   return slotObject(m, [](int64_t v) { return boost::json::value(v); });
-}
-
-boost::json::object timesObject(const TimesByKey& times) {
-  boost::json::object o;
-  for (const auto& [k, t] : times) o[k] = codec::formatWireTime(t);
-  return o;
 }
 
 std::optional<std::string> canonicalClassName(std::optional<std::string_view> id) {
@@ -229,12 +224,9 @@ boost::json::object CharacterWorldState::toJson() const {
   }
   if (arenaLastMatchAt) o["arenaLastMatchAt"] = codec::formatWireTime(*arenaLastMatchAt);
   if (deathMarker) o["deathMarker"] = deathMarker->toWire();
-  if (!activityStartedAtByGiver.empty()) o["activityStartedAtByGiver"] = timesObject(activityStartedAtByGiver);
-  if (!zezavuTaskStartTimes.empty()) {
-    boost::json::array starts;
-    for (const auto& t : zezavuTaskStartTimes) starts.emplace_back(codec::formatWireTime(t));
-    o["zezavuTaskStartTimes"] = std::move(starts);
-  }
+  if (!activityStartedAtByGiver.empty())
+    o["activityStartedAtByGiver"] = ZezavuActivityCooldown::encode(activityStartedAtByGiver);
+  if (!zezavuTaskStartTimes.empty()) o["zezavuTaskStartTimes"] = ZezavuTaskLimit::encodeStarts(zezavuTaskStartTimes);
   if (lastPlayerAttackAt) o["lastPlayerAttackAt"] = codec::formatWireTime(*lastPlayerAttackAt);
   if (lastPlayerKillAt) o["lastPlayerKillAt"] = codec::formatWireTime(*lastPlayerKillAt);
   if (!passiveCooldownReadyAt.empty()) o["passiveCooldownReadyAt"] = PassiveCooldownSave::encode(passiveCooldownReadyAt);

@@ -24,8 +24,12 @@ bool openToStartingChoice(std::string_view landId) {
 }  // namespace
 
 const Land& Residence::landOf(const StoryFlags& flags) {
+  return landOf([&flags](const std::string& f) { return flags.isTrue(f); });
+}
+
+const Land& Residence::landOf(const std::function<bool(const std::string& flag)>& isTrue) {
   for (const auto& lf : kLandFlags) {
-    if (!flags.isTrue(std::string(lf.flag))) continue;
+    if (!isTrue || !isTrue(std::string(lf.flag))) continue;
     const Land* land = Lands::byId(lf.landId);
     return land ? *land : Lands::mainland();
   }

@@ -2,6 +2,7 @@
 // Residences: the land a character wakes in after death, kept as story flags,
 // and the one-time starting choice.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ struct Residence {
   static constexpr std::string_view kChosenFlag = "residence.chosen";
 
   static const Land& landOf(const StoryFlags& flags);
+  // The same over a test of the flags that hold true.
+  static const Land& landOf(const std::function<bool(const std::string& flag)>& isTrue);
   static std::optional<std::string> townName(std::string_view landId);
   static std::string settledMessage(std::string_view landId);
   static std::optional<ResidenceFlagChange> changesFor(std::string_view landId);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/protocol/intent_movement.h"
@@ -44,6 +45,14 @@ struct QuestMasterEntry {
   int64_t y = 0;
   int64_t backLevel = 0;
   std::optional<WaygateSpec> waygate;
+  // The quest that makes the master know the player, the one that opens the
+  // way to the highest rank, and the two last contracts that rank needs.
+  std::string introQuestId;
+  std::string oathQuestId;
+  std::vector<std::string> finalContracts;
+  std::optional<std::pair<int64_t, int64_t>> cacheTile;
+
+  std::string metFlag() const { return "story.met_" + npcId; }
 };
 
 // The quest masters as the quest catalogue gives them.
@@ -51,8 +60,15 @@ class QuestMasterTable {
  public:
   QuestMasterTable() = default;
   explicit QuestMasterTable(std::vector<QuestMasterEntry> entries) : _entries(std::move(entries)) {}
+  // The eighteen masters of the shipped lands, in table order.
+  static const QuestMasterTable& shipped();
   const QuestMasterEntry* byNpcId(std::string_view npcId) const;
   const std::vector<QuestMasterEntry>& all() const { return _entries; }
+  // The land's main giver a master is bound to; any other NPC is its own.
+  std::string mainGiverOf(const std::string& npcId) const;
+  // The first master of the floor within 3 tiles on each axis.
+  const QuestMasterEntry* sanctuaryAt(int64_t floorId, int64_t x, int64_t y) const;
+  const QuestMasterEntry* cacheAt(int64_t floorId, int64_t x, int64_t y) const;
 
  private:
   std::vector<QuestMasterEntry> _entries;

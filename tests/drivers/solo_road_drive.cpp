@@ -54,6 +54,7 @@
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/world/dungeon_instance.h"
+#include "components/game/world/world_story_content.h"
 #include "imports/asset_source.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/executor.h"
@@ -611,18 +612,38 @@ class Driver {
     if (const DungeonFloor* f = DungeonFloors::byId(floorId))
       for (const auto& s : f->stairs)
         if (s.x != gx || s.y != gy) stairs.insert({s.x, s.y});
-    auto avoid = [&](int64_t ax, int64_t ay) { return blocked.count({ax, ay}) != 0 || stairs.count({ax, ay}) != 0; };
+    // A click on a tile an NPC stands on talks to it instead of walking, as
+    // a player's does: the way keeps off every tile the floor's NPCs may
+    // stroll onto (their home tile and the ring around it). Where no way
+    // goes around them (a narrow pass), the way may cross them.
+    const std::set<std::pair<int64_t, int64_t>> npcTiles = npcGround(floorId);
+    bool aroundNpcs = true;
+    auto avoid = [&](int64_t ax, int64_t ay) {
+      return blocked.count({ax, ay}) != 0 || stairs.count({ax, ay}) != 0 ||
+             (aroundNpcs && npcTiles.count({ax, ay}) != 0);
+    };
     PathFindResult found;
     // The goal may be no open floor (a stair): a tile beside it does.
-    for (int r = 0; r <= 3 && found.path.empty(); ++r)
-      for (int dy = -r; dy <= r && found.path.empty(); ++dy)
-        for (int dx = -r; dx <= r && found.path.empty(); ++dx)
-          found = planner.findPathResult(x, y, gx + dx, gy + dy, avoid, 10, 14, o);
+    for (int pass = 0; pass < 2 && found.path.empty(); ++pass, aroundNpcs = false)
+      for (int r = 0; r <= 3 && found.path.empty(); ++r)
+        for (int dy = -r; dy <= r && found.path.empty(); ++dy)
+          for (int dx = -r; dx <= r && found.path.empty(); ++dx)
+            found = planner.findPathResult(x, y, gx + dx, gy + dy, avoid, 10, 14, o);
     std::vector<std::pair<int64_t, int64_t>> out;
     for (const auto& p : found.path)
       if (p.x() != x || p.y() != y) out.push_back({p.x(), p.y()});
     if (out.empty() && (x != gx || y != gy) && std::max(std::abs(x - gx), std::abs(y - gy)) <= 1)
       out.push_back({gx, gy});  // the stair itself, one step away
+    return out;
+  }
+  // The tiles of a floor an NPC may stand on: its home tile and the ring
+  // around it it strolls in.
+  std::set<std::pair<int64_t, int64_t>> npcGround(int64_t floorId) {
+    std::set<std::pair<int64_t, int64_t>> out;
+    for (const CityNpcEntry& n : WorldStoryContent().cityNpcs())
+      if (n.floorId == floorId)
+        for (int64_t dy = -1; dy <= 1; ++dy)
+          for (int64_t dx = -1; dx <= 1; ++dx) out.insert({n.spawn.x + dx, n.spawn.y + dy});
     return out;
   }
   std::optional<DungeonStair> stairTo(int64_t floorId, const std::function<bool(const DungeonStair&)>& pick) {

@@ -7,6 +7,7 @@
 #include "sim/lands.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/quests/quest_rules.h"
+#include "sim/waygate_authority.h"
 
 namespace vorthune {
 
@@ -23,11 +24,6 @@ constexpr ArcTitle kArcTitles[] = {{"mainland", "What the Captain Carried", "Zez
                                    {"vyre", "The Vyre Gate", "All three"},
                                    {"heartborn", "The Hunt for the Heartborn", "Zezavu"}};
 
-bool completedIn(const QuestLog& log, const std::string& id) {
-  auto e = quest_rules::entryIn(log, id);
-  return e && e->completed;
-}
-
 std::vector<const LoreEntry*> readLore(const StoryContext& c, const std::function<bool(const LoreEntry&)>& pick) {
   std::vector<const LoreEntry*> out;
   for (const auto& [id, e] : LoreCatalog::all())
@@ -38,10 +34,11 @@ std::vector<const LoreEntry*> readLore(const StoryContext& c, const std::functio
 }  // namespace
 
 std::string Chronicle::arcForGiver(const std::string& giverId) {
-  // No quest master maps a giver to another main giver yet: each stands for itself.
-  if (giverId == "neferkhet") return "kemet";
-  if (giverId == "sigrid") return "niflheim";
-  if (giverId == "brannoc") return "heartborn";
+  // A quest master's quests are filed under its land's main giver.
+  const std::string main = QuestMasterTable::shipped().mainGiverOf(giverId);
+  if (main == "neferkhet") return "kemet";
+  if (main == "sigrid") return "niflheim";
+  if (main == "brannoc") return "heartborn";
   return "mainland";
 }
 
@@ -93,10 +90,10 @@ ChronicleArc Chronicle::buildArc(const std::string& arcId, const StoryContext& c
       hint = q->hint;
       ++arc.done;
     } else if (!stopped) {
-      const bool met = quest_rules::questPrerequisitesMet(*q, [&](const std::string& id) { return completedIn(log, id); });
+      const bool met = quest_rules::questPrerequisitesMet(*q, quest_rules::completedIn(log));
       if ((e && e->accepted) || met) {
-        arc.chapters.push_back({q, e && e->accepted ? ChronicleStatus::active : ChronicleStatus::available,
-                                q->description});
+        arc.chapters.push_back(
+            {q, e && e->accepted ? ChronicleStatus::active : ChronicleStatus::available, q->description});
         hint = q->hint;
       } else {
         arc.chapters.push_back(
@@ -120,7 +117,7 @@ Chronicle Chronicle::build(const StoryContext& c) {
   const QuestLog& log = c.questLog ? *c.questLog : kNoLog;
   for (const HeartbornEntry& e : HeartbornCatalog::entries()) {
     const bool trace = c.flag && c.flag("story.trace." + e.classId);
-    if (trace || (!e.slainQuestId.empty() && completedIn(log, e.slainQuestId))) ++out.slainCount;
+    if (trace || (!e.slainQuestId.empty() && quest_rules::completedIn(log, e.slainQuestId))) ++out.slainCount;
     if (c.flag && c.flag("story.trace_read." + e.classId)) out.readCharts.push_back(&e);
   }
   out.heartbornTotal = HeartbornCatalog::total();
@@ -128,23 +125,25 @@ Chronicle Chronicle::build(const StoryContext& c) {
 }
 
 const QuestBalanceEntry* Chronicle::nextStoryQuest(const std::string& npcId, const QuestLog& log) {
-  const std::string& giver = npcId;
+  const QuestMasterTable& masters = QuestMasterTable::shipped();
+  const std::string giver = masters.mainGiverOf(npcId);
   std::vector<std::string> arcs;
   if (giver == "zezavu") {
     const std::vector<const QuestBalanceEntry*> vyre = chain("vyre");
     bool landDone = false;
     if (!vyre.empty())
-      for (const std::string& id : vyre.front()->requiresAnyCompletedQuestIds) landDone |= completedIn(log, id);
+      for (const std::string& id : vyre.front()->requiresAnyCompletedQuestIds)
+        landDone |= quest_rules::completedIn(log, id);
     arcs = landDone ? std::vector<std::string>{"vyre", "heartborn", "mainland"}
                     : std::vector<std::string>{"mainland", "vyre", "heartborn"};
   } else {
     arcs = {arcForGiver(giver)};
   }
-  const auto done = [&](const std::string& id) { return completedIn(log, id); };
+  const auto done = quest_rules::completedIn(log);
   for (const std::string& arc : arcs) {
     std::vector<const QuestBalanceEntry*> own;
     for (const QuestBalanceEntry* q : chain(arc))
-      if (q->giver == giver) own.push_back(q);
+      if (masters.mainGiverOf(q->giver) == giver) own.push_back(q);
     size_t first = 0;
     for (size_t i = 0; i < own.size(); ++i)
       if (done(own[i]->id)) first = i + 1;

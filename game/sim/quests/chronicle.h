@@ -49,7 +49,8 @@ struct Chronicle {
   static ChronicleArc buildArc(const std::string& arcId, const StoryContext& c);
   // The story-board quests of an arc in play order.
   static std::vector<const QuestBalanceEntry*> chain(const std::string& arcId);
-  // "neferkhet" gives "kemet", "sigrid" "niflheim", "brannoc" "heartborn", any other "mainland".
+  // By the giver's main giver: "neferkhet" gives "kemet", "sigrid"
+  // "niflheim", "brannoc" "heartborn", any other "mainland".
   static std::string arcForGiver(const std::string& giverId);
   static std::string arcOf(const QuestBalanceEntry& q) { return q.arc ? *q.arc : arcForGiver(q.giver); }
 

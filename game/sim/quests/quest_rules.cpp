@@ -1,5 +1,7 @@
 #include "sim/quests/quest_rules.h"
 
+#include <algorithm>
+#include <set>
 #include <boost/json.hpp>
 
 namespace vorthune::quest_rules {
@@ -12,6 +14,15 @@ std::optional<QuestProgress> entryIn(const QuestLog& log, const std::string& que
   } catch (const QuestTypeError&) {
     return QuestProgress{};
   }
+}
+
+bool completedIn(const QuestLog& log, const std::string& questId) {
+  const std::optional<QuestProgress> e = entryIn(log, questId);
+  return e && e->completed;
+}
+
+QuestCompletedTest completedIn(const QuestLog& log) {
+  return [&log](const std::string& id) { return completedIn(log, id); };
 }
 
 QuestEntryLookup lookupIn(const QuestLog& log) {
@@ -60,15 +71,6 @@ std::optional<std::string> acceptedTaskId(const std::function<bool(const std::st
   return std::nullopt;
 }
 
-namespace {
-QuestCompletedTest completedIn(const QuestLog& log) {
-  return [&log](const std::string& id) {
-    auto e = entryIn(log, id);
-    return e && e->completed;
-  };
-}
-}  // namespace
-
 bool zezavuBoardVisible(const QuestBalanceEntry& q, const QuestLog& log) {
   const std::optional<QuestProgress> e = entryIn(log, q.id);
   if (e && e->accepted) return true;
@@ -105,6 +107,48 @@ bool questReportsTo(const QuestBalanceEntry& q, const std::string& npcId, const 
   if (targets.size() != 1 || targets.front() != npcId) return false;
   const std::optional<QuestProgress> e = entryIn(log, q.id);
   return e && e->accepted && e->kills >= q.count;
+}
+
+std::string questTurnInNpcId(const QuestBalanceEntry& q) {
+  if (q.objective == QuestObjective::talk || q.objective == QuestObjective::deliver) {
+    const std::vector<std::string> targets = q.talkTargetNpcIds();
+    if (targets.size() == 1 && targets.front() != q.giver) return targets.front();
+  }
+  return q.giver;
+}
+
+NpcQuestOffers npcQuestOffers(const std::string& npcId, const QuestLog& log, int64_t characterLevel,
+                              const StoryFlagTest& storyFlag, const HeldCountLookup& held) {
+  NpcQuestOffers out;
+  if (npcId.empty()) return out;
+  for (const auto& [id, q] : QuestCatalog::byId()) {
+    const std::optional<QuestProgress> e = entryIn(log, id);
+    if (e && e->accepted) {
+      if (questTurnInNpcId(q) == npcId && questObjectiveMet(q, e, held)) out.turnIns.push_back(&q);
+      continue;
+    }
+    if (q.giver == npcId && zezavuBoardVisible(q, log) && canAcceptQuest(id, log, characterLevel, storyFlag))
+      out.offers.push_back(&q);
+  }
+  return out;
+}
+
+std::vector<std::string> npcIdsWithAvailableQuests(int64_t characterLevel, bool mandatoryOnly, const QuestLog& log,
+                                                   const StoryFlagTest& storyFlag) {
+  std::vector<std::string> out;
+  std::set<std::string> busy;
+  for (const auto& [id, q] : QuestCatalog::byId()) {
+    if (q.giver.empty()) continue;
+    if (mandatoryOnly) {
+      if (q.board != QuestBoard::quest) continue;
+      const std::optional<QuestProgress> e = entryIn(log, id);
+      if (e && e->accepted) busy.insert(q.giver);
+    }
+    if (std::find(out.begin(), out.end(), q.giver) != out.end()) continue;
+    if (zezavuBoardVisible(q, log) && canAcceptQuest(id, log, characterLevel, storyFlag)) out.push_back(q.giver);
+  }
+  std::erase_if(out, [&busy](const std::string& giver) { return busy.contains(giver); });
+  return out;
 }
 
 }  // namespace vorthune::quest_rules

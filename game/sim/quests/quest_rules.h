@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/quests/quest_catalog.h"
 
@@ -22,6 +23,9 @@ namespace quest_rules {
 
 // The entry of a quest in a log; none when missing or unreadable.
 std::optional<QuestProgress> entryIn(const QuestLog& log, const std::string& questId);
+// The quest's entry is marked completed; the test form holds on to `log`.
+bool completedIn(const QuestLog& log, const std::string& questId);
+QuestCompletedTest completedIn(const QuestLog& log);
 QuestEntryLookup lookupIn(const QuestLog& log);
 
 bool questPrerequisitesMet(const QuestBalanceEntry& q, const QuestCompletedTest& completed);
@@ -41,6 +45,23 @@ bool canAcceptQuest(const std::string& questId, const QuestLog& log, std::option
                     const StoryFlagTest& storyFlag = nullptr);
 // Handed in to its single talk target rather than to its giver.
 bool questReportsTo(const QuestBalanceEntry& q, const std::string& npcId, const QuestLog& log);
+// Where the quest is handed in: the one talk target of a talk or deliver
+// quest when that is not its giver, else the giver.
+std::string questTurnInNpcId(const QuestBalanceEntry& q);
+
+// What an NPC has for one player now, in catalogue order: the quests it
+// gives that are on its board and may be accepted, and the accepted ones
+// whose objective is met and that are handed in to it.
+struct NpcQuestOffers {
+  std::vector<const QuestBalanceEntry*> offers, turnIns;
+};
+NpcQuestOffers npcQuestOffers(const std::string& npcId, const QuestLog& log, int64_t characterLevel,
+                              const StoryFlagTest& storyFlag, const HeldCountLookup& held = nullptr);
+// The givers with a quest on their board the player may accept now, in the
+// order first found. Mandatory only: quest-board quests alone, and a giver
+// whose quest-board quest is running has none to offer.
+std::vector<std::string> npcIdsWithAvailableQuests(int64_t characterLevel, bool mandatoryOnly, const QuestLog& log,
+                                                   const StoryFlagTest& storyFlag);
 
 }  // namespace quest_rules
 }  // namespace vorthune

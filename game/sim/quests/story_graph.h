@@ -1,14 +1,17 @@
 #pragma once
-// The story as a graph of quests: one path per land arc, the crossings every
-// path passes through and the central path to the ending. Nothing builds it
-// from the quest catalogue yet (no story arcs ship), so readers get an empty
-// graph; the values and the lookups are what the story tab reads.
+// The story as a graph of quests: one path per land's story line, the
+// crossings every line passes through and the central path to the gate.
+// Rebuilt from the quest catalogue and one player's story state on every
+// request; it holds nothing and changes nothing.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_rules.h"
+#include "sim/quests/story_conditions.h"
 
 namespace vorthune {
 
@@ -45,13 +48,39 @@ struct StoryPath {
   bool complete() const { return !nodes.empty() && done() == int64_t(nodes.size()); }
 };
 
+// A quest every land line needs on its way, and for each line the position
+// of its first quest that requires it.
+struct StoryCrossing {
+  StoryNode node;
+  std::map<std::string, int64_t> before;
+};
+
+// One land's story line, first quest to last, under the arc of its last.
+struct StoryLine {
+  std::string arc;
+  std::vector<const QuestBalanceEntry*> quests;
+};
+
+struct StoryCrossingQuest {
+  std::map<std::string, int64_t> before;
+  const QuestBalanceEntry* quest = nullptr;
+};
+
 struct StoryGraph {
   inline static const std::string kCentralPathId = "vyre";
   inline static const std::string kCrossingKey = "shared";
 
   std::vector<StoryPath> landPaths;
-  StoryPath central{kCentralPathId, "The Vyre", {}, false};
-  std::vector<StoryNode> crossings;
+  StoryPath central{kCentralPathId, "The Vyre Gate", {}, false};
+  std::vector<StoryCrossing> crossings;
+
+  // `held` counts the items of a class the player holds (collect quests).
+  static StoryGraph build(const StoryContext& c, const HeldCountLookup& held = nullptr);
+  // The land lines, walked back from the quests the first quest of the
+  // central chain accepts any of, in line order.
+  static std::vector<StoryLine> lines();
+  // The quests that every one of `lines` requires, earliest first.
+  static std::vector<StoryCrossingQuest> crossingsOf(const std::vector<StoryLine>& lines);
 
   bool empty() const { return landPaths.empty() && crossings.empty() && central.nodes.empty(); }
   bool gateOpen() const {
@@ -64,7 +93,7 @@ struct StoryGraph {
     std::vector<const StoryNode*> out;
     for (const StoryPath& p : landPaths)
       for (const StoryNode& n : p.nodes) out.push_back(&n);
-    for (const StoryNode& n : crossings) out.push_back(&n);
+    for (const StoryCrossing& c : crossings) out.push_back(&c.node);
     for (const StoryNode& n : central.nodes) out.push_back(&n);
     return out;
   }
@@ -84,7 +113,7 @@ struct StoryGraph {
   const StoryNode* current() const {
     std::vector<const StoryNode*> order;
     for (const StoryNode& n : central.nodes) order.push_back(&n);
-    for (const StoryNode& n : crossings) order.push_back(&n);
+    for (const StoryCrossing& c : crossings) order.push_back(&c.node);
     for (const StoryPath& p : landPaths)
       if (p.home)
         for (const StoryNode& n : p.nodes) order.push_back(&n);

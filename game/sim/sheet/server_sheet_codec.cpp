@@ -9,6 +9,7 @@
 #include "core/numbers.h"
 #include "imports/item_services.h"
 #include "sim/items/crystal_sockets.h"
+#include "sim/story_activities.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/gear_classes.h"
 #include "sim/items/inventory_sync.h"
@@ -224,12 +225,9 @@ boost::json::object ServerSheetCodec::sheetFromActor(const HeadlessActor& a) {
   s["discoveredTeleportStoneIds"] = std::move(stones);
   if (a.arenaLastMatchAt) s["arenaLastMatchAt"] = codec::formatWireTime(*a.arenaLastMatchAt);
   if (a.deathMarker) s["deathMarker"] = a.deathMarker->toWire();
-  if (!a.activityStartedAtByGiver.empty()) s["activityStartedAtByGiver"] = timesToJson(a.activityStartedAtByGiver);
-  if (!a.zezavuTaskStartTimes.empty()) {
-    boost::json::array starts;
-    for (const auto& t : a.zezavuTaskStartTimes) starts.emplace_back(codec::formatWireTime(t));
-    s["zezavuTaskStartTimes"] = std::move(starts);
-  }
+  if (!a.activityStartedAtByGiver.empty())
+    s["activityStartedAtByGiver"] = ZezavuActivityCooldown::encode(a.activityStartedAtByGiver);
+  if (!a.zezavuTaskStartTimes.empty()) s["zezavuTaskStartTimes"] = ZezavuTaskLimit::encodeStarts(a.zezavuTaskStartTimes);
   if (a.lastPlayerAttackAt) s["lastPlayerAttackAt"] = codec::formatWireTime(*a.lastPlayerAttackAt);
   if (a.lastPlayerKillAt) s["lastPlayerKillAt"] = codec::formatWireTime(*a.lastPlayerKillAt);
   if (!a.passiveCooldownReadyAt.empty()) s["passiveCooldownReadyAt"] = PassiveCooldownSave::encode(a.passiveCooldownReadyAt);

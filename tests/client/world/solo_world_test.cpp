@@ -22,6 +22,7 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sheet_loader.h"
 #include "components/game/creatures/monster.h"
+#include "components/game/creatures/npc_presentation_proxy.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item.h"
@@ -38,6 +39,7 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/ingame/death_overlay.h"
 #include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/npc_service_card.h"
 #include "components/ui/game_ui_settings.h"
 #include "imports/asset_source.h"
 #include "components/catalogs/dungeon_floors.h"
@@ -47,6 +49,7 @@
 #include "platform/runtime/timeline.h"
 #include "platform/store/preferences.h"
 #include "sim/protocol/intents.h"
+#include "sim/quests/quest_rules.h"
 #include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;
@@ -744,6 +747,87 @@ TEST(SoloWorld, CityNpcsComeFromTheStoryContentAndNoneIsQuiet) {
   r.session->world->travel().changeFloor(city, 100, 126);
   ASSERT_TRUE(r.until([&] { return r.solo().floorId() == city && !r.session->world->floorChangeInFlight(); }, 2400));
   EXPECT_EQ(r.solo().shownCityNpcs(), (std::vector<std::string>{"harbour"}));
+}
+
+// The road to the first quest in the city: the roster's Zezavu and Ulf stand
+// on their tiles; a tap on Zezavu walks the hero to her approach tile and
+// asks to talk through the client runtime; her answer opens her card, whose
+// Accept puts the quest in the hero's log and takes it off the card.
+TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerCardTakesAQuest) {
+  WorldSaveStart save;
+  save.floorId = 100;
+  save.tile = {100, 101};
+  save.name = "Ada";
+  SoloRun r(save);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_EQ(r.solo().floorId(), DungeonFloors::cityFloorId());
+  std::vector<InteractNpcIntent> talks;
+  r.solo().onIntent = [&](const SimIntentPtr& i) {
+    if (auto t = intentAs<InteractNpcIntent>(i)) talks.push_back(*t);
+  };
+  CityNpcEntry zezavu, ulf;
+  for (const CityNpcEntry& n : WorldStoryContent().cityNpcs()) {
+    if (n.id == "zezavu") zezavu = n;
+    if (n.id == "ulf") ulf = n;
+  }
+  for (const CityNpcEntry* n : {&zezavu, &ulf}) {
+    NpcPresentationProxy* p = r.solo().cityNpcProxy(n->id);
+    ASSERT_NE(p, nullptr) << n->id;
+    EXPECT_EQ(p->displayName, n->name);
+    EXPECT_LE(std::max(std::abs(p->gridPosition.x() - n->spawn.x), std::abs(p->gridPosition.y() - n->spawn.y)), 1)
+        << n->id << " stands by its home tile";
+    EXPECT_TRUE(p->isMounted()) << n->id;
+  }
+  NpcServiceCardState& card = npcServiceCardState();
+  ASSERT_FALSE(card.shown());
+
+  const TileXY start = r.tile();
+  ASSERT_FALSE(npc_interact::npcWithinTalkRange(GridPosition::fromXY(zezavu.spawn.x, zezavu.spawn.y),
+                                                GridPosition::fromXY(start.x, start.y)))
+      << "the hero starts out of talk range";
+  // Where she stands now: the roster's NPCs stroll about their home tiles.
+  const GridPosition at = r.solo().cityNpcProxy("zezavu")->gridPosition;
+  r.tapWorld({double(at.x()) * 16 + 8, double(at.y()) * 16 + 8});
+  ASSERT_TRUE(r.until([&] { return card.shown().has_value(); }, 1200))
+      << "hero at " << r.tile().x << "," << r.tile().y << ", talks " << talks.size();
+  EXPECT_EQ(r.tile(), zezavu.approach) << "the hero walked to her approach tile";
+  ASSERT_EQ(talks.size(), 1u);
+  EXPECT_EQ(talks[0].npcId, "zezavu");
+  EXPECT_EQ(talks[0].actorId, "local");
+  EXPECT_EQ(card.shown()->name, "Zezavu");
+  const auto ids = [](const std::vector<NpcServiceCardQuest>& qs) {
+    std::vector<std::string> out;
+    for (const auto& q : qs) out.push_back(q.questId);
+    return out;
+  };
+  std::vector<std::string> offered = ids(card.shown()->offers);
+  for (const char* id : {"meet_ulf", "first_blood_rats"})
+    EXPECT_NE(std::find(offered.begin(), offered.end(), id), offered.end()) << id;
+  EXPECT_TRUE(card.shown()->turnIns.empty());
+  r.shot("solo_zezavu_card");
+
+  for (const char* id : {"meet_ulf", "first_blood_rats"}) {
+    card.accept(id);
+    const auto entry = quest_rules::entryIn(r.hero().questLog, id);
+    ASSERT_TRUE(entry) << id << " is in the log";
+    EXPECT_TRUE(entry->accepted) << id;
+    offered = ids(card.shown()->offers);
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), id), offered.end()) << id << " is no longer offered";
+  }
+  card.close();
+  EXPECT_FALSE(card.shown());
+
+  // A tap on the ground beside her walks and opens nothing; so does one on
+  // the tile just above where she is drawn, where her head shows.
+  r.tapWorld({double(zezavu.spawn.x + 2) * 16 + 8, double(zezavu.spawn.y + 3) * 16 + 8});
+  r.frames(120);
+  EXPECT_FALSE(card.shown());
+  EXPECT_EQ(talks.size(), 1u);
+  const Vector2 drawn = r.solo().cityNpcProxy("zezavu")->position;
+  r.tapWorld({drawn.x + 8, drawn.y - 8});
+  r.frames(120);
+  EXPECT_FALSE(card.shown()) << "the tile above her is ground";
+  EXPECT_EQ(talks.size(), 1u);
 }
 
 // The hero as the city floor shows it: walking by held arrow keys one way

@@ -19,6 +19,8 @@ struct CityNpcEntry {
   int64_t floorId = 0;
   TileXY spawn, approach;
   std::string name;
+  int64_t spriteId = 0;
+  std::optional<uint32_t> tint;
   std::string capability;  // "shopUlf", "questBoard", ...
   std::optional<std::string> seasonalEvent;
   bool retired = false;

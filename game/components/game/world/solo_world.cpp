@@ -41,6 +41,7 @@
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "imports/quest_import.h"
 #include "sim/client_runtime.h"
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
@@ -125,6 +126,8 @@ SoloWorldSources SoloWorldSources::bundle() {
     co_await soloWorldAwaitCatalog(DungeonFloors::load());
     // The creatures the floors spawn, and their balance the simulation reads.
     co_await soloWorldAwaitCatalog(CreatureImport::load());
+    // The quests, dialogues, lore and NPC placements the story runs on.
+    co_await soloWorldAwaitCatalog(QuestImport::load());
   };
   s.loadSprites = []() -> engine::Future<void> {
     co_await SpriteUtil::load();
@@ -256,17 +259,15 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
 }
 
 void SoloWorld::syncCityNpcs() {
-  // Proxies for the NPCs come with the quest and NPC content; until then
-  // only the decision of who stands here is kept.
   _shownCityNpcs.clear();
   const std::vector<CityNpcEntry> npcs = _options.story->cityNpcs();
-  if (npcs.empty()) return;
   const WorldStoryContent* story = _options.story.get();
   auto active = [story](const std::string& id) { return story->seasonalEventActive(id); };
   for (const std::string& id : cityNpcMountOrder(npcs)) {
     auto npc = std::find_if(npcs.begin(), npcs.end(), [&](const CityNpcEntry& n) { return n.id == id; });
     if (npc != npcs.end() && cityNpcShown(*npc, floorId(), active)) _shownCityNpcs.push_back(id);
   }
+  mountCityNpcs(npcs);
 }
 
 // ---- the frame
@@ -325,6 +326,7 @@ void SoloWorld::logRestTile() {
 
 void SoloWorld::characterTap(Vector2 world) {
   if (!_hero || (_worldManager && _worldManager->inputBlocked())) return;
+  if (tapCityNpc(world)) return;
   _hero->onTap(world);
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -74,6 +75,8 @@ class ParkedMonsters;
 class PlayerCorpseLayer;
 class GameBootState;
 class ClientRuntime;
+class NpcPresentationProxy;
+struct NpcServiceCardContent;
 class NetWorldSync;
 class NetPresenceLayer;
 
@@ -163,6 +166,11 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void setLootFilter(const LootFilterConfig& filter);
   // The city NPCs standing on the floor on view, in mounting order.
   const std::vector<std::string>& shownCityNpcs() const { return _shownCityNpcs; }
+  // The proxy standing for a shown NPC, none for another.
+  NpcPresentationProxy* cityNpcProxy(const std::string& npcId) const {
+    auto it = _cityNpcProxies.find(npcId);
+    return it == _cityNpcProxies.end() ? nullptr : it->second.get();
+  }
 
   // ---- what the page, the tests and the benchmark read
   bool bootstrapped() const { return _bootstrapped; }
@@ -243,6 +251,14 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   engine::Future<void> loadStages(MyWorld& world, GameBootState* boot);
   engine::Future<void> buildManagers(MyWorld& world, const DungeonFloor& floor, GameBootState* boot);
   void syncCityNpcs();
+  // ---- the NPCs on view and their card (solo_world_npcs.cpp)
+  void mountCityNpcs(const std::vector<CityNpcEntry>& npcs);
+  // True when the tap fell on an NPC, which then walks the hero over and talks.
+  bool tapCityNpc(Vector2 world);
+  NpcServiceCardContent npcCardContent(const std::string& npcId) const;
+  void wireNpcCard();
+  void unwireNpcCard();
+  void openNpcCard(const SimEvent& ev);
   CharacterPorts heroPorts();
   void wireHero();
   void buildReplication(MyWorld& world);
@@ -345,6 +361,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   bool _veiled = false;
   bool _bootstrapped = false;
   std::vector<std::string> _shownCityNpcs;
+  std::map<std::string, std::shared_ptr<NpcPresentationProxy>> _cityNpcProxies;
   std::vector<std::string> _banners, _chat;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

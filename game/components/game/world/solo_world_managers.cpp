@@ -353,6 +353,7 @@ SoloWorld::~SoloWorld() {
   // An armed launch belongs to this world's hero. The HUD's hooks and the
   // rune hook are in this world's states and go with them.
   Spells::_resetLaunchMode();
+  unwireNpcCard();
   if (_worldManager) {
     _worldManager->clientRuntime = nullptr;
     _worldManager->publishSimMoveStart = nullptr;
@@ -566,6 +567,9 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   // The moments the effects show, then one line for each milestone of play
   // that a driver of the real window waits on: kills, piles, pickups and
   // instance openings. Ids and tiles only.
+  p.hooks.npcInteractAccepted = [this, alive](const SimEvent& ev) {
+    if (*alive) openNpcCard(ev);
+  };
   p.hooks.localEvents = [this](const std::vector<SimEventPtr>& events) {
     presentLocalEvents(events);
     for (const auto& e : events) {
@@ -624,6 +628,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   };
 
   wireHero();
+  wireNpcCard();
   wireFixtures();
   wireFloorSim();
   bootStep(boot);

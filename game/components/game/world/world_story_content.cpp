@@ -16,6 +16,8 @@ std::vector<CityNpcEntry> WorldStoryContent::cityNpcs() const {
     n.spawn = e.spawnTile();
     n.approach = e.approachTile();
     n.name = e.name;
+    n.spriteId = e.spriteId;
+    if (e.tint) n.tint = uint32_t(*e.tint);
     n.capability = npcCapabilityName(e.capability);
     n.seasonalEvent = e.seasonalEventId;
     out.push_back(std::move(n));

@@ -8,6 +8,7 @@
 #include "components/ui/ingame/death_overlay.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/npc_service_card.h"
 #include "components/ui/ingame/overlay_frame.h"
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/travel/altar_overlays.h"
@@ -67,7 +68,7 @@ GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
               deathOverlay(), classUnlockOverlay(), teleportStoneUnlockOverlay(),
               offerAltairOverlay(), summonAltairOverlay(),
               arenaVictoryOverlay(), spellUnlockOverlay(), upgradeSuccessOverlay(), rebirthRewardOverlay(),
-              dungeonCompletionOverlay(), playerActionCard()})
+              dungeonCompletionOverlay(), npcServiceCardOverlay(), playerActionCard()})
     out.belowBanner.push_back(positionedFill(v));
   out.top.push_back(positionedFill(connectionLostOverlay()));
   return out;
@@ -86,6 +87,7 @@ void resetOverlayStates() {
   arena.rejectReason.reset();
   arena.cooldownRemainingSeconds = 0;
   hudInfoPopupState().reset();
+  npcServiceCardState().close();
   playerActionMenuState().close();
 }
 

@@ -1,0 +1,116 @@
+// The card an accepted NPC talk opens, headless at 1280x720: what it lists,
+// what Accept, Turn in and Close do, and that it takes the taps meant for
+// it and none of the world's. Picture: build/screenshots/overlay_npc_card.png.
+#include "components/ui/ingame/npc_service_card.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ingame_test_support.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+
+using namespace vorthune;
+namespace find = engine::testing::find;
+namespace ui = engine::ui;
+
+namespace {
+
+// A card whose world is a log of the quests taken and handed in.
+struct CardHost {
+  engine::testing::Tester t{ui::Size{1280, 720}};
+  NpcServiceCardState& card = npcServiceCardState();
+  std::vector<std::string> accepted, turnedIn;
+  std::vector<NpcServiceCardQuest> offers{{"meet_ulf", "A Word with Ulf"}, {"first_blood_rats", "Rats in the Grass"}};
+  std::vector<NpcServiceCardQuest> turnIns;
+  int worldTaps = 0;
+
+  CardHost() {
+    ingametest::resetInGameStates();
+    card.ports.contentOf = [this](const std::string& npcId) {
+      NpcServiceCardContent c;
+      c.name = npcId == "zezavu" ? "Zezavu" : "";
+      c.offers = offers;
+      c.turnIns = turnIns;
+      return c;
+    };
+    card.ports.accept = [this](const std::string& id) {
+      accepted.push_back(id);
+      std::erase_if(offers, [&](const NpcServiceCardQuest& q) { return q.questId == id; });
+      turnIns.push_back({id, "done " + id});
+    };
+    card.ports.turnIn = [this](const std::string& id) {
+      turnedIn.push_back(id);
+      std::erase_if(turnIns, [&](const NpcServiceCardQuest& q) { return q.questId == id; });
+    };
+    auto world = ui::onTap(ui::coloredBox(engine::gfx::Color(0xFF2F4A2C)), [this] { ++worldTaps; });
+    t.mount(ui::stack({ui::positionedFill(world), ui::positionedFill(npcServiceCardOverlay())},
+                      {ui::Alignment::topLeft(), ui::StackFit::expand}));
+    t.pump();
+  }
+  ~CardHost() {
+    t.mount(ui::sizedBox(1, 1));
+    t.pump();
+    card.close();
+    card.ports = {};
+    ingametest::resetInGameStates();
+  }
+};
+
+TEST(NpcServiceCard, ListsTheOffersAndAnswersAcceptTurnInAndClose) {
+  CardHost h;
+  EXPECT_FALSE(h.t.exists(find::byKey("npc-card")));
+  h.card.open("zezavu");
+  h.t.pump();
+  ASSERT_TRUE(h.t.exists(find::byKey("npc-card")));
+  EXPECT_TRUE(h.t.exists(find::text("Zezavu")));
+  EXPECT_TRUE(h.t.exists(find::text("A Word with Ulf")));
+  EXPECT_TRUE(h.t.exists(find::byKey("npc-card-accept-first_blood_rats")));
+  EXPECT_FALSE(h.t.exists(find::byKey("npc-card-turn-in-meet_ulf")));
+  std::filesystem::create_directories(std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots");
+  h.t.screenshot((std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots" / "overlay_npc_card.png").string());
+
+  // Accept asks the world, and the card shows the world's answer at once.
+  h.t.tap(find::byKey("npc-card-accept-meet_ulf"));
+  h.t.pump();
+  EXPECT_EQ(h.accepted, (std::vector<std::string>{"meet_ulf"}));
+  EXPECT_FALSE(h.t.exists(find::byKey("npc-card-accept-meet_ulf")));
+  ASSERT_TRUE(h.t.exists(find::byKey("npc-card-turn-in-meet_ulf")));
+  h.t.tap(find::byKey("npc-card-turn-in-meet_ulf"));
+  h.t.pump();
+  EXPECT_EQ(h.turnedIn, (std::vector<std::string>{"meet_ulf"}));
+
+  // The scrim keeps the world's taps; Close ends the card and taps go through.
+  h.t.tapAt({20, 20});
+  EXPECT_EQ(h.worldTaps, 0);
+  h.t.tap(find::byKey("npc-card-close"));
+  h.t.pump();
+  EXPECT_FALSE(h.t.exists(find::byKey("npc-card")));
+  EXPECT_FALSE(h.card.shown());
+  h.t.tapAt({20, 20});
+  EXPECT_EQ(h.worldTaps, 1);
+  // Buttons of a closed card do nothing.
+  h.card.accept("first_blood_rats");
+  EXPECT_EQ(h.accepted.size(), 1u);
+}
+
+TEST(NpcServiceCard, AnNpcWithNothingSaysSoAndAnUnnamedOneShowsItsId) {
+  CardHost h;
+  h.offers.clear();
+  h.card.open("stranger");
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::text("stranger")));
+  EXPECT_TRUE(h.t.exists(find::text("Nothing for you right now.")));
+  // Without a world the card still opens and closes.
+  h.card.ports = {};
+  h.card.open("zezavu");
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::text("zezavu")));
+  h.card.accept("meet_ulf");
+  EXPECT_TRUE(h.card.shown());
+}
+
+}  // namespace
