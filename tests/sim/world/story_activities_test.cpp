@@ -44,7 +44,7 @@ TEST(StoryActivityCooldown, CountsPerGiverFromTheLastStart) {
   std::vector<std::string> keys;
   for (const auto& kv : saved) keys.emplace_back(kv.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"neferkhet", "sigrid", "zezavu"}));
-  EXPECT_EQ(saved.utcAt("sigrid").as_string(), "2026-03-04T10:20:30.000Z") << "a zoned start is kept as UTC";
+  EXPECT_EQ(saved.at("sigrid").as_string(), "2026-03-04T10:20:30.000Z") << "a zoned start is kept as UTC";
 }
 
 TEST(StoryTaskStarts, KeepADayOfStartsInUtcOrder) {
