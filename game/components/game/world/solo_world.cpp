@@ -41,6 +41,7 @@
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/client_runtime.h"
+#include "sim/day_night_cycle.h"
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
@@ -292,7 +293,10 @@ void SoloWorld::tickOffViewFloors(double dt) {
   if (_floorSim && _bootstrapped) _floorSim->tickOffViewFloors(dt);
 }
 
-void SoloWorld::syncNight(int64_t) {}
+void SoloWorld::syncNight(int64_t floorId) {
+  const NightOverlayTarget night = nightOverlayTarget(floorId, _floorKind.underwater, DayNightCycle::nightFactor(), false);
+  _sfx->setNightOverlay(night.target, night.snap);
+}
 
 void SoloWorld::tickBridge(double dt) {
   if (_bridge && _bootstrapped) _bridge->tick(dt);

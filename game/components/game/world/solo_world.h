@@ -21,7 +21,8 @@
 
 #include <boost/json/object.hpp>
 
-#include "components/game/sfx/light_effect.h"
+#include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/sfx/sfx.h"
 #include "core/rng.h"
 #include "components/game/player/character.h"
 #include "components/game/player/character_bridge_port.h"
@@ -171,6 +172,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   ParkedMonsters* parkedMonsters() const { return _parked.get(); }
   PlayerCorpseLayer* corpseLayer() const { return _corpses.get(); }
   const FloorKind& floorKind() const { return _floorKind; }
+  Sfx* sfx() const { return _sfx.get(); }
+  EnhancedLightingLayer* enhancedLighting() const { return _lighting.get(); }
   bool veiled() const { return _veiled; }
   int64_t saves() const { return _saves; }
   // The save session of the character in play, or none.
@@ -274,7 +277,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   SoloWorldOptions _options;
   MyWorld* _world = nullptr;
   std::shared_ptr<TileSet> _tileSet;
-  LightSources _sfx;
+  std::shared_ptr<Sfx> _sfx = std::make_shared<Sfx>();
+  std::shared_ptr<EnhancedLightingLayer> _lighting;
   std::shared_ptr<GameMap> _map;
   std::unique_ptr<FloorRuntimePool> _pool;
   std::shared_ptr<WorldManager> _worldManager;

@@ -368,7 +368,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   co_await world.add(_map);
   bootStep(boot);
 
-  _worldManager = std::make_shared<WorldManager>(*_map, &_sfx);
+  _worldManager = std::make_shared<WorldManager>(*_map, _sfx.get());
   _map->hasItemObjectAt = [wm = _worldManager.get()](int64_t x, int64_t y) { return wm->hasItemObjectAt(x, y); };
   FloorRuntimeHost host;
   host.loadMap = [](const std::string& path) { return GameMap::loadCacheEntry(path); };
@@ -387,7 +387,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
 
   // The creatures and the hero.
   _pathFinder = std::make_shared<PathFinder>(_worldManager->getObstaclesLayer());
-  _creatures = std::make_shared<CreatureManager>(_pathFinder, &_sfx);
+  _creatures = std::make_shared<CreatureManager>(_pathFinder, _sfx.get());
   _creatures->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
   _creatures->floorChangeInFlightHook = [this] { return _world && _world->floorChangeInFlight(); };
   _creatures->isSimAuthority = [] { return true; };
@@ -456,7 +456,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _obstacles = std::make_shared<MapObstaclesLayer>(*_map);
   _overlay = std::make_shared<MapOverlayLayer>(*_map);
   _overlay->cameraView = view;
-  _overlay->setSfx(&_sfx);
+  _overlay->setSfx(_sfx.get());
   StageActors actors;
   actors.viewedFloor = [this]() -> std::optional<int64_t> { return floorId(); };
   // The ground marks (blood) lie under every actor of the floor on view.
@@ -478,6 +478,23 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   co_await _stage->add(_creatures);
   co_await world.add(_overlay);
   bootEnter(boot, GameBootStage::lighting, 3);
+  _sfx->setView([camera]() -> engine::gfx::Rect {
+    return camera ? camera->visibleWorldRect() : engine::gfx::Rect{};
+  });
+  _sfx->character = _hero;
+  co_await world.add(_sfx);
+  EnhancedLightingPorts lighting;
+  lighting.view = [camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; };
+  lighting.enabled = [] { return gameUiSettings().enhancedLightning; };
+  lighting.obstacles = [map = _map.get()] { return map->rowsOf(layer_names::obstacles); };
+  lighting.tileLayers = [map = _map.get()] {
+    return std::vector<const LayerMatrix*>{map->rowsOf(layer_names::ground), map->rowsOf(layer_names::obstacles),
+                                           map->rowsOf(layer_names::overlay)};
+  };
+  lighting.notify = [this](const std::string& text) { _chat.push_back(text); };
+  lighting.log = [this](const std::string& line) { logLine(line); };
+  _lighting = std::make_shared<EnhancedLightingLayer>(*_sfx, std::move(lighting));
+  co_await world.add(_lighting);
   _overlay->rebuildLights();
   applyFloorAtmosphere(floor);
   bootStep(boot);

@@ -1,0 +1,119 @@
+#pragma once
+// The enhanced light of a floor, drawn just above the view compositor: each
+// frame a light grid is flooded from the glowing decor tiles of the floor's
+// mood and the hued light sources, stopped by the obstacle layer's walls;
+// its mesh tints the scene additively and, through the compositor's
+// environment painter, cuts coloured light into the darkness of dark and
+// underwater floors. The mood's ambient strength lifts the shadow. One
+// setting switches it all; the frame watchdog lowers its quality level
+// when frames run slow.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/lighting/biome_light_mood.h"
+#include "components/game/lighting/frame_watchdog.h"
+#include "components/game/lighting/light_grid.h"
+#include "platform/engine2d/component.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/vertices.h"
+
+namespace vorthune {
+
+class Sfx;
+class LayerMatrix;
+
+struct EnhancedLightingPorts {
+  std::function<engine::gfx::Rect()> view;
+  // The switch; none counts as on.
+  std::function<bool()> enabled;
+  // The obstacle rows (walls), and the tile layers whose decor may glow.
+  std::function<const LayerMatrix*()> obstacles;
+  std::function<std::vector<const LayerMatrix*>()> tileLayers;
+  // Posts a line to the player (the watchdog's one notice).
+  std::function<void(const std::string&)> notify;
+  // The last frame's measured work in ms; none judges by the frame interval.
+  std::function<std::optional<double>()> frameWorkMs;
+  // The mood set; none reads the bundle's.
+  std::shared_ptr<const BiomeLightMoods> moods;
+  std::function<void(const std::string&)> log;
+};
+
+class EnhancedLightingLayer : public engine::e2d::Component {
+ public:
+  static constexpr int kPriority = 101;
+  static constexpr const char* kDialledDown = "Enhanced lightning: effects dialled down to keep the game smooth.";
+
+  EnhancedLightingLayer(Sfx& sfx, EnhancedLightingPorts ports);
+  ~EnhancedLightingLayer() override;
+
+  // At every floor change: the floor's mood, its environment strength, and
+  // every cache dropped so the next frame rebuilds them.
+  void setFloorMood(const MoodFloorQuery& floor, bool softLights = false);
+
+  void onMount() override;
+  void onRemove() override;
+  void update(double dt) override;
+  void render(engine::gfx::Canvas& canvas) override;
+
+  // The layer mounted now (effect code reaches it without a reference).
+  static EnhancedLightingLayer* forSpellFx();
+  static bool enhancedActive();
+
+  bool active() const { return _wasActive; }
+  const MoodRef& mood() const { return _mood; }
+  double envStrength() const { return _envStrength; }
+  const LightGrid* grid() const { return _grid.get(); }
+  const LightMesh& mesh() const { return _mesh; }
+  // How many times the steady light was computed afresh (not copied).
+  int64_t steadyBuilds() const { return _steadyBuilds; }
+  double time() const { return _time; }
+
+  FrameWatchdog watchdog;
+
+ private:
+  struct TileLight {
+    int64_t x, y;
+    TileGlow glow;
+    double phase;
+  };
+  struct SteadyKey {
+    LightWindow window;
+    const BiomeLightMood* mood = nullptr;
+    double envStrength = 0;
+    int64_t generation = 0;
+    bool operator==(const SteadyKey&) const = default;
+  };
+  bool enabled() const;
+  void releaseEnvironment();
+  void buildLightGrid(const engine::gfx::Rect& view);
+  void readWalls();
+  void scanTileLights();
+  void seedSteadyLight();
+  void paintEnvironmentLights(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
+  void drawMesh(engine::gfx::Canvas& canvas, const std::vector<uint32_t>& colors, engine::gfx::BlendMode mode);
+
+  Sfx& _sfx;
+  EnhancedLightingPorts _ports;
+  std::shared_ptr<const BiomeLightMoods> _moods;
+  MoodRef _mood;
+  double _envStrength = 1;
+  bool _wasActive = false;
+  double _time = 0;
+  engine::gfx::Rect _view;
+
+  std::unique_ptr<LightGrid> _grid;
+  LightMesh _mesh;
+  std::vector<TileLight> _tileLights;
+  std::optional<LightWindow> _tileWindow;
+  int64_t _envGeneration = 0;
+  std::optional<SteadyKey> _steadyKey;
+  std::vector<float> _steadyRed, _steadyGreen, _steadyBlue, _steadyWalls;
+  int64_t _steadyBuilds = 0;
+  engine::gfx::Vertices _vertices;
+};
+
+}  // namespace vorthune
