@@ -6,7 +6,9 @@
 #include <limits>
 #include <memory>
 
+#include "components/game/effects/glow_port.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/sfx/rect_batch.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -131,6 +133,54 @@ TEST(EnhancedLighting, MeshCutsColouredLightIntoTheDarkFloor) {
   EXPECT_FALSE(f.sfx.environmentLightPainter);
   EXPECT_EQ(EnhancedLightingLayer::forSpellFx(), nullptr);
   f.layer->onMount();
+}
+
+struct CountedGlow : GlowFx {
+  explicit CountedGlow(int life) : life(life) {}
+  void update(const GlowFxContext& c, double) override {
+    --life;
+    level = c.level;
+  }
+  bool done() const override { return life <= 0; }
+  void collectAdditive(RectBatch& b, double) override { b.add(0xFF204060, 0, 0, 4, 4); }
+  int life;
+  int level = -1;
+};
+
+TEST(EnhancedLighting, HostsGlowEffectsUntilDoneAndAtMost256) {
+  LitFloor f;
+  auto first = std::make_shared<CountedGlow>(2);
+  f.layer->addGlowFx(first);
+  f.layer->addGlowFx(first);  // already hosted
+  UnclippedFxGate::run(true, [&] {
+    f.layer->addGlowFx(std::make_shared<CountedGlow>(5));
+    EXPECT_EQ(EnhancedLightingLayer::forSpellFx(), nullptr);
+  });
+  ASSERT_EQ(f.layer->glowFx().size(), 1u);
+  f.layer->update(1.0 / 60);
+  EXPECT_EQ(first->level, 3);
+  Image img = Image::create(8, 8);
+  Canvas c(img);
+  f.layer->render(c);
+  EXPECT_EQ(img.pixel(1, 1).green(), 0x40);  // drawn in the additive pass
+  f.layer->update(1.0 / 60);
+  EXPECT_TRUE(f.layer->glowFx().empty());  // dropped once done
+
+  // Full: a finished one goes first, else the oldest.
+  std::vector<std::shared_ptr<CountedGlow>> many;
+  for (size_t i = 0; i < 256; ++i) {
+    many.push_back(std::make_shared<CountedGlow>(i == 100 ? 0 : 50));
+    f.layer->addGlowFx(many.back());
+  }
+  f.layer->addGlowFx(std::make_shared<CountedGlow>(50));
+  EXPECT_EQ(f.layer->glowFx().size(), 256u);
+  EXPECT_EQ(std::count(f.layer->glowFx().begin(), f.layer->glowFx().end(), many[100]), 0);
+  f.layer->addGlowFx(std::make_shared<CountedGlow>(50));
+  EXPECT_EQ(f.layer->glowFx().front(), many[1]);
+  // Switched off, every hosted effect goes at once.
+  f.on = false;
+  f.layer->update(1.0 / 60);
+  EXPECT_TRUE(f.layer->glowFx().empty());
 }
 
 TEST(FrameWatchdogDrops, SlowWorkDropsOnceAnnouncedThenWaits) {

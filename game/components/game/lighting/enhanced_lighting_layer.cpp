@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/game/effects/glow_port.h"
 #include "components/game/sfx/light_math.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/vertices.h"
@@ -42,7 +43,35 @@ EnhancedLightingLayer::~EnhancedLightingLayer() {
   if (currentLayer() == this) currentLayer() = nullptr;
 }
 
-EnhancedLightingLayer* EnhancedLightingLayer::forSpellFx() { return currentLayer(); }
+EnhancedLightingLayer* EnhancedLightingLayer::forSpellFx() {
+  return UnclippedFxGate::value() ? nullptr : currentLayer();
+}
+
+void EnhancedLightingLayer::addGlowFx(const std::shared_ptr<GlowFx>& effect) {
+  if (!effect || UnclippedFxGate::value()) return;
+  if (std::find(_glowFx.begin(), _glowFx.end(), effect) != _glowFx.end()) return;
+  if (_glowFx.size() >= kMaxGlowFx) {
+    auto finished = std::find_if(_glowFx.begin(), _glowFx.end(), [](const auto& e) { return e->done(); });
+    _glowFx.erase(finished != _glowFx.end() ? finished : _glowFx.begin());
+  }
+  _glowFx.push_back(effect);
+}
+
+void EnhancedLightingLayer::updateGlowFx(double dt) {
+  if (_glowFx.empty()) return;
+  const GlowFxContext context{watchdog.level};
+  // From the last to the first by index: effects added while this runs land
+  // at the end and are first updated on the next frame.
+  for (size_t i = _glowFx.size(); i-- > 0;) {
+    if (i >= _glowFx.size()) continue;
+    const std::shared_ptr<GlowFx> effect = _glowFx[i];
+    if (!effect->done()) effect->update(context, dt);
+    if (effect->done()) {
+      auto it = std::find(_glowFx.begin(), _glowFx.end(), effect);
+      if (it != _glowFx.end()) _glowFx.erase(it);
+    }
+  }
+}
 bool EnhancedLightingLayer::enhancedActive() { return currentLayer() && currentLayer()->active(); }
 
 bool EnhancedLightingLayer::enabled() const { return !_ports.enabled || _ports.enabled(); }
@@ -50,13 +79,18 @@ bool EnhancedLightingLayer::enabled() const { return !_ports.enabled || _ports.e
 void EnhancedLightingLayer::onMount() {
   currentLayer() = this;
   _sfx.environmentLightPainter = [this](Canvas& c, const Rect& v) { paintEnvironmentLights(c, v); };
+  _sfx.environmentLightOwner = this;
 }
 
 void EnhancedLightingLayer::onRemove() {
   if (currentLayer() == this) currentLayer() = nullptr;
   // Another layer may have installed its own painter since.
-  _sfx.environmentLightPainter = nullptr;
+  if (_sfx.environmentLightOwner == this) {
+    _sfx.environmentLightPainter = nullptr;
+    _sfx.environmentLightOwner = nullptr;
+  }
   _sfx.shadowLift = 0;
+  _glowFx.clear();
 }
 
 void EnhancedLightingLayer::setFloorMood(const MoodFloorQuery& floor, bool softLights) {
@@ -79,6 +113,7 @@ void EnhancedLightingLayer::releaseEnvironment() {
 void EnhancedLightingLayer::update(double dt) {
   dt = clampFinite(dt, 0, 1);
   if (!enabled()) {
+    _glowFx.clear();
     if (_wasActive) releaseEnvironment();
     _wasActive = false;
     return;
@@ -91,6 +126,7 @@ void EnhancedLightingLayer::update(double dt) {
   _view = _ports.view ? _ports.view() : Rect{};
   _sfx.shadowLift = _mood->ambientStrength * _envStrength * (watchdog.level == 0 ? 0.7 : 1);
   buildLightGrid(_view);
+  updateGlowFx(dt);
 }
 
 void EnhancedLightingLayer::readWalls() {
@@ -206,6 +242,15 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
     canvas.drawRect(_view, p);
   }
   drawMesh(canvas, _mesh.tintColors, BlendMode::plus);
+  if (_glowFx.empty()) return;
+  const std::vector<std::shared_ptr<GlowFx>> hosted = _glowFx;
+  _batch.clear();
+  for (const auto& e : hosted) e->collectDark(_batch, _time);
+  _batch.flush(canvas, Paint{});
+  for (const auto& e : hosted) e->collectAdditive(_batch, _time);
+  Paint plus;
+  plus.blendMode = BlendMode::plus;
+  _batch.flush(canvas, plus);
 }
 
 }  // namespace vorthune

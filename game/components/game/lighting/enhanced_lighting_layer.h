@@ -17,6 +17,8 @@
 #include "components/game/lighting/biome_light_mood.h"
 #include "components/game/lighting/frame_watchdog.h"
 #include "components/game/lighting/light_grid.h"
+#include "components/game/sfx/enhanced/glow/glow_fx.h"
+#include "components/game/sfx/rect_batch.h"
 #include "platform/engine2d/component.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/vertices.h"
@@ -60,6 +62,13 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void render(engine::gfx::Canvas& canvas) override;
 
   // The layer mounted now (effect code reaches it without a reference).
+  // Hosts a glow effect until it is done; one already hosted, or any while
+  // the unclipped-effects gate is set, is ignored. At most 256 are hosted:
+  // a new one first pushes out the oldest finished, else the oldest.
+  static constexpr size_t kMaxGlowFx = 256;
+  void addGlowFx(const std::shared_ptr<GlowFx>& effect);
+  const std::vector<std::shared_ptr<GlowFx>>& glowFx() const { return _glowFx; }
+
   static EnhancedLightingLayer* forSpellFx();
   static bool enhancedActive();
 
@@ -94,6 +103,7 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void scanTileLights();
   void seedSteadyLight();
   void paintEnvironmentLights(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
+  void updateGlowFx(double dt);
   void drawMesh(engine::gfx::Canvas& canvas, const std::vector<uint32_t>& colors, engine::gfx::BlendMode mode);
 
   Sfx& _sfx;
@@ -114,6 +124,8 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   std::vector<float> _steadyRed, _steadyGreen, _steadyBlue, _steadyWalls;
   int64_t _steadyBuilds = 0;
   engine::gfx::Vertices _vertices;
+  std::vector<std::shared_ptr<GlowFx>> _glowFx;
+  RectBatch _batch;
 };
 
 }  // namespace vorthune

@@ -82,6 +82,7 @@ class Sfx : public engine::e2d::Component, public LightSources {
   // Set by the enhanced lighting while it is mounted: light holes painted
   // inside the shadow layer after the discs.
   ViewPainter environmentLightPainter;
+  const void* environmentLightOwner = nullptr;  // who installed the painter
   double shadowLift = 0;
   uint32_t nightColor = kNavy;
 
