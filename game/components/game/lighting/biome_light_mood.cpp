@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include <boost/json/parse.hpp>
@@ -379,6 +380,7 @@ std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::shared(const std::functi
     slot = fallback();
     const std::string line = std::string("light moods: ") + kBundleKey + ": " + error + "; the fallback mood is used";
     if (log) log(line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
   }
   return slot;
 }
