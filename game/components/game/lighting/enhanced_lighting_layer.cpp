@@ -94,8 +94,9 @@ void EnhancedLightingLayer::onRemove() {
 }
 
 void EnhancedLightingLayer::setFloorMood(const MoodFloorQuery& floor, bool softLights) {
-  const bool inCave = floor.underground && !floor.underwater && !floor.nightReign;
-  _envStrength = inCave ? 0.08 : 1.0;
+  _inCave = floor.underground && !floor.underwater && !floor.nightReign;
+  _outdoors = !floor.underground && !floor.underwater && !floor.nightReign;
+  _envStrength = _inCave ? 0.08 : 1.0;
   _mood = _moods->forFloor(floor);
   if (softLights) _mood = BiomeLightMoods::withSoftLights(_mood);
   watchdog.reset();

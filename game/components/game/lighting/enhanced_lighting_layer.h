@@ -73,6 +73,9 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   static bool enhancedActive();
 
   bool active() const { return _wasActive; }
+  // The floor's kind as the last mood change saw it.
+  bool inCave() const { return _inCave; }
+  bool outdoors() const { return _outdoors; }
   const MoodRef& mood() const { return _mood; }
   double envStrength() const { return _envStrength; }
   const LightGrid* grid() const { return _grid.get(); }
@@ -111,6 +114,7 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   std::shared_ptr<const BiomeLightMoods> _moods;
   MoodRef _mood;
   double _envStrength = 1;
+  bool _inCave = false, _outdoors = true;
   bool _wasActive = false;
   double _time = 0;
   engine::gfx::Rect _view;

@@ -22,6 +22,7 @@
 #include <boost/json/object.hpp>
 
 #include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/sfx/cave/cave_fog.h"
 #include "components/game/sfx/sfx.h"
 #include "core/rng.h"
 #include "components/game/player/character.h"
@@ -174,6 +175,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   const FloorKind& floorKind() const { return _floorKind; }
   Sfx* sfx() const { return _sfx.get(); }
   EnhancedLightingLayer* enhancedLighting() const { return _lighting.get(); }
+  CaveFogLayer* caveFog() const { return _caveFog.get(); }
   bool veiled() const { return _veiled; }
   int64_t saves() const { return _saves; }
   // The save session of the character in play, or none.
@@ -279,6 +281,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<TileSet> _tileSet;
   std::shared_ptr<Sfx> _sfx = std::make_shared<Sfx>();
   std::shared_ptr<EnhancedLightingLayer> _lighting;
+  std::shared_ptr<CaveFogLayer> _caveFog;
+  std::shared_ptr<LightEffect> _heroLight;
   std::shared_ptr<GameMap> _map;
   std::unique_ptr<FloorRuntimePool> _pool;
   std::shared_ptr<WorldManager> _worldManager;

@@ -5,6 +5,7 @@
 
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/game/sfx/daylight/daylight.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
@@ -495,6 +496,18 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   lighting.log = [this](const std::string& line) { logLine(line); };
   _lighting = std::make_shared<EnhancedLightingLayer>(*_sfx, std::move(lighting));
   co_await world.add(_lighting);
+  // The hero's own light, so the dark floors show its surroundings (a
+  // stand-in until the character carries its light and great light).
+  _heroLight = std::make_shared<LightEffect>(_hero, 5, 0xC0FFFFFF);
+  _sfx->registerLightSource(_heroLight);
+  CaveFogPorts fog;
+  fog.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::fog); };
+  fog.daylight = [this] { return _floorKind.surface ? Daylight::strength() : 0.0; };
+  fog.huntingGrounds = [] { return std::vector<engine::e2d::Vector2>{}; };
+  fog.playerLight = [this] { return _heroLight; };
+  fog.playerPosition = [h = _hero.get()] { return h->position; };
+  _caveFog = std::make_shared<CaveFogLayer>(*_lighting, std::move(fog));
+  co_await world.add(_caveFog);
   _overlay->rebuildLights();
   applyFloorAtmosphere(floor);
   bootStep(boot);
