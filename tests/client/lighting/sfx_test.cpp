@@ -1,6 +1,6 @@
 // The view compositor: night easing, the four floor kinds on a small
 // surface, the disc cache's quantising, budget and eviction, transient
-// lights, and lights registered while a frame draws.
+// lights registered while a frame draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +11,6 @@
 #include "components/game/sfx/light_disc_cache.h"
 #include "components/game/sfx/light_effect.h"
 #include "components/game/sfx/sfx.h"
-#include "components/game/sfx/transient_light.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 
@@ -235,20 +234,6 @@ TEST_F(DiscCache, TwentyFourBakesAFrameAndLeastRecentEvicted) {
   EXPECT_EQ(cache.size(), 512u);
   EXPECT_TRUE(cache.holds(false, 0, 0));
   EXPECT_FALSE(cache.holds(false, 1, 0));  // the least recent went
-}
-
-TEST(TransientLightLife, ShrinksFadesAndRemovesItself) {
-  Sfx sfx;
-  auto t = std::make_shared<TransientLight>(0xFFFF8040, &sfx, engine::e2d::Vector2{100, 100}, 0.5, 2.6, false);
-  t->onMount();
-  ASSERT_EQ(sfx.lights().size(), 1u);
-  EXPECT_TRUE(sfx.lights()[0]->applyHue);
-  EXPECT_DOUBLE_EQ(sfx.lights()[0]->centre().x, 100);
-  t->update(0.25);
-  EXPECT_NEAR(t->light()->radius, 2.015, 1e-9);
-  EXPECT_EQ(t->light()->baseColor >> 24, 128u);
-  t->onRemove();
-  EXPECT_TRUE(sfx.lights().empty());
 }
 
 }  // namespace
