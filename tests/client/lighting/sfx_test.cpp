@@ -1,6 +1,6 @@
 // The view compositor: night easing, the four floor kinds on a small
-// surface, the disc cache's quantising, budget and eviction, transient
-// lights registered while a frame draws.
+// surface, the disc cache's quantising, budget and eviction, and lights
+// registered while a frame draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
