@@ -7,6 +7,7 @@
 #include "components/ui/account_service_session.h"
 #include "components/ui/shell_services.h"
 #include "l10n/l10n.h"
+#include "net/client/coop_session.h"
 #include "net/client/world_ping.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/store/preferences.h"
@@ -119,6 +120,8 @@ WorldEntryServices* deviceWorldEntryServices() {
   // Entering a world marks world play where the game screen reads it.
   auto* marker = new ServerPlaySession(serverPlaySession());
   auto* session = new SaveSession(*repository, *hotbars, *marker);
+  // A hosted co-op world starts from the bundle and saves into this repository.
+  wireCoopSessionToClient(coopSession(), *repository);
   auto* s = new WorldEntryServices();
   s->saves = repository;
   s->hotbars = hotbars;
