@@ -39,6 +39,7 @@ struct LitFloor {
     p.tileLayers = [this] { return std::vector<const LayerMatrix*>{&ground}; };
     p.notify = [this](const std::string& s) { notices.push_back(s); };
     p.moods = moods;
+    p.rainShownHere = [this] { return raining; };
     layer = std::make_shared<EnhancedLightingLayer>(sfx, std::move(p));
     layer->onMount();
     layer->setFloorMood({std::string("cave"), std::nullopt, -3, false, true, false});
@@ -52,6 +53,7 @@ struct LitFloor {
 
   Rect view = Rect::fromLTWH(0, 0, 160, 160);
   bool on = true;
+  bool raining = false;
   LayerMatrix obstacles, ground;
   std::shared_ptr<const BiomeLightMoods> moods;
   Sfx sfx{[this] { return view; }};
@@ -211,6 +213,81 @@ TEST(FrameWatchdogDrops, SlowWorkDropsOnceAnnouncedThenWaits) {
   for (int i = 0; i < 400; ++i) interval.tick(0.018);
   interval.tick(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity());
   EXPECT_EQ(interval.level, 3);
+}
+
+}  // namespace
+}  // namespace vorthune
+
+namespace vorthune {
+namespace {
+
+// The mean brightness of an image, and of its blue over its red.
+struct Tone {
+  double luma = 0, blueOverRed = 0;
+};
+Tone toneOf(const Image& img) {
+  double l = 0, r = 0, b = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const uint32_t v = img.pixel(x, y).value;
+      const double R = double((v >> 16) & 0xFF), G = double((v >> 8) & 0xFF), B = double(v & 0xFF);
+      l += 0.299 * R + 0.587 * G + 0.114 * B;
+      r += R;
+      b += B;
+    }
+  return {l / double(img.width() * img.height()), r > 0 ? b / r : 0};
+}
+
+TEST(EnhancedLighting, RainFadesInOverFiveSecondsAndJumpsAfterAFloorChange) {
+  LitFloor f;
+  f.layer->update(1.0 / 60);  // the floor's first frame: dry, at once
+  EXPECT_EQ(f.layer->weather().weather(), 0);
+  f.raining = true;
+  for (int i = 0; i < 150; ++i) f.layer->update(1.0 / 60);
+  EXPECT_NEAR(f.layer->weather().weather(), 0.5, 1e-9);
+  for (int i = 0; i < 150; ++i) f.layer->update(1.0 / 60);
+  EXPECT_NEAR(f.layer->weather().weather(), 1, 1e-9);
+  f.layer->update(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_NEAR(f.layer->weather().weather(), 1, 1e-9) << "a broken frame moves nothing";
+  f.raining = false;
+  for (int i = 0; i < 60; ++i) f.layer->update(1.0 / 60);
+  EXPECT_NEAR(f.layer->weather().weather(), 0.8, 1e-9);
+  // A new floor shows its own weather from its first frame.
+  f.layer->setFloorMood({std::nullopt, std::nullopt, 101, false, false, false});
+  f.layer->update(1.0 / 60);
+  EXPECT_EQ(f.layer->weather().weather(), 0);
+  f.raining = true;
+  f.layer->setFloorMood({std::nullopt, std::nullopt, 101, false, false, false});
+  f.layer->update(1.0 / 60);
+  EXPECT_EQ(f.layer->weather().weather(), 1);
+}
+
+// Over a grey scene: the rain darkens and blues it, at night by less (the
+// darkening halves, the climate keeps 60%); snow washes it pale blue; no
+// weather leaves every pixel as it was.
+TEST(EnhancedLighting, RainDarkensTheViewLessAtNightAndSnowTintsIt) {
+  const Rect view = Rect::fromLTWH(0, 0, 240, 120);
+  auto draw = [&](bool wet, bool snow, double night) {
+    WeatherPasses w;
+    w.snapNext();
+    w.update(wet, 1.0 / 60);
+    Image img = Image::create(240, 120);
+    Canvas c(img);
+    c.drawColor(engine::gfx::Color(0xFF808080));
+    w.render(c, view, snow, night, 3.0, false);
+    return img;
+  };
+  const Image dry = draw(false, false, 0);
+  for (int y = 0; y < 120; y += 7)
+    for (int x = 0; x < 240; x += 7) ASSERT_EQ(dry.pixel(x, y).value, 0xFF808080u) << x << "," << y;
+  const Tone grey = toneOf(dry), noon = toneOf(draw(true, false, 0)), night = toneOf(draw(true, false, 1));
+  const Tone snow = toneOf(draw(true, true, 0));
+  EXPECT_LT(noon.luma, 0.8 * grey.luma);
+  EXPECT_LT(noon.luma, night.luma);
+  EXPECT_LT(night.luma, grey.luma);
+  EXPECT_GT(noon.blueOverRed, 1.1);
+  EXPECT_GT(snow.blueOverRed, 1.05);
+  EXPECT_GT(snow.luma, noon.luma);
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ void EnhancedLightingLayer::setFloorMood(const MoodFloorQuery& floor, bool softL
   if (softLights) _mood = BiomeLightMoods::withSoftLights(_mood);
   watchdog.reset();
   _steadyKey.reset();
+  _weather.snapNext();
   releaseEnvironment();
 }
 
@@ -127,6 +128,7 @@ void EnhancedLightingLayer::update(double dt) {
   _view = _ports.view ? _ports.view() : Rect{};
   _sfx.shadowLift = _mood->ambientStrength * _envStrength * (watchdog.level == 0 ? 0.7 : 1);
   buildLightGrid(_view);
+  _weather.update(_ports.rainShownHere && _ports.rainShownHere(), dt);
   updateGlowFx(dt);
 }
 
@@ -243,6 +245,14 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
     canvas.drawRect(_view, p);
   }
   drawMesh(canvas, _mesh.tintColors, BlendMode::plus);
+  renderGlowFx(canvas);
+  if (_weather.weather() > 0) {
+    _weather.render(canvas, _view, _ports.snowHere && _ports.snowHere(), _ports.nightFactor ? _ports.nightFactor() : 0,
+                    _time, _mood->soft);
+  }
+}
+
+void EnhancedLightingLayer::renderGlowFx(Canvas& canvas) {
   if (_glowFx.empty()) return;
   const std::vector<std::shared_ptr<GlowFx>> hosted = _glowFx;
   _batch.clear();

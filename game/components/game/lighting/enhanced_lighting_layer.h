@@ -17,6 +17,7 @@
 #include "components/game/lighting/biome_light_mood.h"
 #include "components/game/lighting/frame_watchdog.h"
 #include "components/game/lighting/light_grid.h"
+#include "components/game/lighting/weather_passes.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 #include "components/game/sfx/rect_batch.h"
 #include "platform/engine2d/component.h"
@@ -42,6 +43,12 @@ struct EnhancedLightingPorts {
   // The mood set; none reads the bundle's.
   std::shared_ptr<const BiomeLightMoods> moods;
   std::function<void(const std::string&)> log;
+  // The world's rain shown at the player's place (the weather option on,
+  // raining in the current land), whether that land snows, and the night
+  // factor 0..1 of the world clock; none: no rain, no snow, day.
+  std::function<bool()> rainShownHere;
+  std::function<bool()> snowHere;
+  std::function<double()> nightFactor;
 };
 
 class EnhancedLightingLayer : public engine::e2d::Component {
@@ -83,6 +90,7 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   // How many times the steady light was computed afresh (not copied).
   int64_t steadyBuilds() const { return _steadyBuilds; }
   double time() const { return _time; }
+  const WeatherPasses& weather() const { return _weather; }
 
   FrameWatchdog watchdog;
 
@@ -107,6 +115,7 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void seedSteadyLight();
   void paintEnvironmentLights(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
   void updateGlowFx(double dt);
+  void renderGlowFx(engine::gfx::Canvas& canvas);
   void drawMesh(engine::gfx::Canvas& canvas, const std::vector<uint32_t>& colors, engine::gfx::BlendMode mode);
 
   Sfx& _sfx;
@@ -130,6 +139,7 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   engine::gfx::Vertices _vertices;
   std::vector<std::shared_ptr<GlowFx>> _glowFx;
   RectBatch _batch;
+  WeatherPasses _weather;
 };
 
 }  // namespace vorthune
