@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "components/game/lighting/biome_light_mood.h"
+#include "components/game/world/floor_atmosphere.h"
 #include "platform/runtime/asset_bundle.h"
 #include "sim/content/bundle_support.h"
 
@@ -69,6 +70,45 @@ TEST(MoodData, FloorPrecedence) {
       {{std::nullopt, std::nullopt, 5, false, false, false}, "surface"},
   };
   for (const Case& c : cases) EXPECT_EQ(set->forFloor(c.q)->id, c.want) << c.want << " " << c.q.floorId;
+}
+
+// The world's floors as the solo world classifies them, each to its mood:
+// a haunted land's floors read as Hallowmere before their static entry,
+// an instance's tile theme wins over the floor's own place.
+TEST(MoodData, EachFloorOfTheWorldGetsItsMood) {
+  auto set = shipped();
+  ASSERT_NE(set, nullptr);
+  struct Case {
+    int64_t floorId;
+    bool underwaterFlag;
+    std::optional<std::string> classId, theme;
+    const char* want;
+  };
+  const Case cases[] = {
+      {101, false, {}, {}, "surface"},
+      {104, false, {}, {}, "night_reign"},
+      {104, true, {}, {}, "night_reign"},
+      {-1, false, {}, {}, "undercroft"},
+      {200, false, {}, {}, "kemet_sands"},
+      {300, false, {}, {}, "niflheim_frost"},
+      {400, false, {}, {}, "hallowmere"},
+      {-301, false, {}, {}, "hallowmere"},
+      {701, false, {}, {}, "hallowmere"},
+      {120, true, {}, {}, "underwater"},
+      {-1002, false, "revenge_of_the_mouse_king", "lava", "infected_lair"},
+      {-1003, false, "unlisted_class", "lava", "lava"},
+  };
+  for (const Case& c : cases) {
+    FloorKindInputs in;
+    in.floorId = c.floorId;
+    in.underwaterLightingFlag = c.underwaterFlag;
+    in.hauntedLand = hauntedFloor(c.floorId);
+    const MoodFloorQuery q = floorMoodQuery(c.floorId, classifyFloor(in), c.classId, c.theme);
+    EXPECT_EQ(set->forFloor(q)->id, c.want) << c.floorId;
+  }
+  EXPECT_FALSE(hauntedFloor(101));
+  EXPECT_FALSE(hauntedFloor(55)) << "a floor of no land";
+  EXPECT_FALSE(hauntsLand(""));
 }
 
 TEST(MoodData, GlowLookupAreasMoodAndDecor) {
