@@ -105,6 +105,9 @@ struct SoloWorldOptions {
   GameBootState* boot = nullptr;
   // Diagnostics (default: stderr).
   std::function<void(const std::string&)> logLine;
+  // The in-world hour (0..24) that lights the floors: night, daylight, fog.
+  // None reads the shared world clock, as the game does; tests pin it.
+  std::function<double()> worldHour;
 };
 
 // The look of a drunk item on the hero: "potion_hp" for anything that heals
@@ -164,6 +167,13 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // ---- what the page, the tests and the benchmark read
   bool bootstrapped() const { return _bootstrapped; }
   int64_t floorId() const;
+  // The hour of the world clock port, and the night it makes (0..1).
+  double worldHour() const;
+  double nightFactor() const;
+  // The rain land of a surface floor on view (none elsewhere), and whether
+  // its rain shows: the weather lighting option on and the land raining.
+  std::optional<std::string> rainLand() const;
+  bool rainShownHere() const;
   Character* hero() const { return _hero.get(); }
   GameMap* gameMap() const { return _map.get(); }
   WorldManager* worldManager() const { return _worldManager.get(); }
@@ -294,7 +304,6 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<Sfx> _sfx = std::make_shared<Sfx>();
   std::shared_ptr<EnhancedLightingLayer> _lighting;
   std::shared_ptr<CaveFogLayer> _caveFog;
-  std::shared_ptr<LightEffect> _heroLight;
   std::shared_ptr<GameMap> _map;
   std::unique_ptr<FloorRuntimePool> _pool;
   std::shared_ptr<WorldManager> _worldManager;
@@ -348,6 +357,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   bool _bootstrapped = false;
   std::vector<std::string> _shownCityNpcs;
   std::vector<std::string> _banners, _chat;
+  std::set<std::string> _rainingLands;  // as the simulation last said
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -1,7 +1,6 @@
 // Solo play: floors: the travel fixtures, the off-view floor simulation and
 // the floor changes.
 #include "components/game/world/solo_world.h"
-#include "sim/day_night_cycle.h"
 #include "components/game/world/solo_world_parts.h"
 
 #include "components/game/appearance/worn_figure_gear.h"
@@ -233,25 +232,21 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
   FloorKindInputs in;
   in.floorId = floor.id;
   in.underwaterLightingFlag = floor.underwaterLighting;
+  in.hauntedLand = hauntedFloor(floor.id);
   _floorKind = classifyFloor(in);
   _sfx->nightColor = nightOverlayColourFor(_floorKind.haunted);
   const FloorLightingInputs lighting = floorLightingInputs(_floorKind);
   _sfx->setFloorLighting(lighting.darkness, lighting.ambientTint, lighting.ambientTintAlpha, lighting.underwaterShadow);
   // Entering a floor shows its night at once, not eased in from the last one.
-  const NightOverlayTarget night = nightOverlayTarget(floor.id, _floorKind.underwater, DayNightCycle::nightFactor(), true);
+  const NightOverlayTarget night = nightOverlayTarget(floor.id, _floorKind.underwater, nightFactor(), true);
   _sfx->setNightOverlay(night.target, night.snap);
   if (_lighting) {
-    MoodFloorQuery mood;
-    mood.floorId = floor.id;
-    mood.nightReign = floor.id == kEventCaveFloorId;
-    mood.underground = floor.id < 0;
-    mood.underwater = _floorKind.underwater;
-    if (_floorKind.haunted) mood.biomeId = "hallowmere";
+    std::optional<std::string> classId, tileTheme;
     if (const auto inst = DungeonInstanceService::current(); inst && DungeonInstanceService::ownsFloor(floor.id)) {
-      mood.dungeonClassId = inst->classDef.id;
-      if (inst->classDef.tileTheme) mood.biomeId = inst->classDef.tileTheme;
+      classId = inst->classDef.id;
+      tileTheme = inst->classDef.tileTheme;
     }
-    _lighting->setFloorMood(mood);
+    _lighting->setFloorMood(floorMoodQuery(floor.id, _floorKind, classId, tileTheme));
   }
   if (!_map) return;
   _map->waterEffects = !_floorKind.underwater;

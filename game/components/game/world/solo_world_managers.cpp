@@ -188,6 +188,12 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (_w._spells) Spells::resetAllCooldowns(_w._spells->ui);
   }
   void noteOffscreenThreat(int64_t entityId, double x, double y) override { offscreenThreats().note(entityId, x, y); }
+  void setLandRaining(const std::string& landId, bool raining) override {
+    if (raining)
+      _w._rainingLands.insert(landId);
+    else
+      _w._rainingLands.erase(landId);
+  }
   // The HUD's and the cards' states.
   std::optional<std::string> applyToState(const SimEvent& ev) override {
     stashStateManager().applyEvent(ev);
@@ -498,17 +504,18 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   };
   lighting.notify = [this](const std::string& text) { _chat.push_back(text); };
   lighting.log = [this](const std::string& line) { logLine(line); };
+  lighting.rainShownHere = [this] { return rainShownHere(); };
+  lighting.snowHere = [this] { return rainLand() == std::optional<std::string>("niflheim"); };
+  lighting.nightFactor = [this] { return nightFactor(); };
   _lighting = std::make_shared<EnhancedLightingLayer>(*_sfx, std::move(lighting));
   co_await world.add(_lighting);
-  // The hero's own light, so the dark floors show its surroundings (a
-  // stand-in until the character carries its light and great light).
-  _heroLight = std::make_shared<LightEffect>(_hero, 5, 0xC0FFFFFF);
-  _sfx->registerLightSource(_heroLight);
+  // The hero's own light: radius 4 until great light widens it.
+  _sfx->registerLightSource(_hero->light());
   CaveFogPorts fog;
   fog.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::fog); };
-  fog.daylight = [this] { return _floorKind.surface ? Daylight::strength() : 0.0; };
+  fog.daylight = [this] { return _floorKind.surface ? Daylight::strengthAt(worldHour()) : 0.0; };
   fog.huntingGrounds = [] { return std::vector<engine::e2d::Vector2>{}; };
-  fog.playerLight = [this] { return _heroLight; };
+  fog.playerLight = [h = _hero.get()] { return h->light(); };
   fog.playerPosition = [h = _hero.get()] { return h->position; };
   _caveFog = std::make_shared<CaveFogLayer>(*_lighting, std::move(fog));
   co_await world.add(_caveFog);
