@@ -919,7 +919,7 @@ TEST(SoloWorld, TheWorldClockPortMakesNightAtHalfPastFourAndDayAtNoon) {
       noonLuma = whole;
       // Turning the port's hour to night eases the fill in from nothing.
       *clock = 4.5;
-      r.frames(1);
+      r.frames(2);
       EXPECT_DOUBLE_EQ(sfx.nightTarget(), Sfx::kNightMax);
       EXPECT_GT(sfx.nightAlpha(), 0);
       EXPECT_LT(sfx.nightAlpha(), 0.05);
@@ -927,10 +927,10 @@ TEST(SoloWorld, TheWorldClockPortMakesNightAtHalfPastFourAndDayAtNoon) {
       EXPECT_DOUBLE_EQ(sfx.nightTarget(), Sfx::kNightMax);
       EXPECT_DOUBLE_EQ(sfx.nightAlpha(), Sfx::kNightMax) << "a floor entered at night is dark at once";
       EXPECT_LT(whole, 0.5 * noonLuma) << "the night darkens the floor";
-      // The hero's light: the screen's middle stays brighter than its corners.
+      // The hero's light: round the hero the floor shows, far off it is night.
       const double middle = meanLuma(image, 600, 320, 680, 400);
-      const double corner = meanLuma(image, 0, 0, 160, 160);
-      EXPECT_GT(middle, 2 * corner + 4);
+      const double far = meanLuma(image, 40, 280, 200, 440);
+      EXPECT_GT(middle, 2 * far + 4);
     }
   }
 }
