@@ -195,6 +195,8 @@ TEST(TransientLight, ItShrinksFadesAndUnregistersItsLight) {
   EXPECT_TRUE(light->isTransientLight());
   s.add(light);
   ASSERT_EQ(sfx.lights().size(), 1u);
+  EXPECT_TRUE(sfx.lights()[0]->applyHue);  // its colour is what it shows
+  EXPECT_DOUBLE_EQ(sfx.lights()[0]->centre().x, 100);
   s.pump(0.5);
   EXPECT_DOUBLE_EQ(sfx.lights()[0]->radius, 4 * (0.55 + 0.45 * 0.5));
   EXPECT_EQ(sfx.lights()[0]->baseColor >> 24, 0x41u);  // round(0x82 × 0.5)

@@ -61,6 +61,7 @@ TEST(GameScreenWorld, StartFloorUnderTheHud) {
   engine::Completer<void> tilesGate;
   o.makeSession = [gate = tilesGate.future()] {
     SoloWorldOptions w;
+    w.worldHour = [] { return 12.0; };
     w.sources.loadTileSet = [gate, tiles = w.sources.loadTileSet]() -> engine::Future<std::shared_ptr<TileSet>> {
       co_await gate;
       co_return co_await tiles();
@@ -152,6 +153,7 @@ TEST(GameScreenWorld, AFailedAutosaveShowsALastingNoticeUntilTheNextGoodOne) {
   o.persist = [&session] { return session.persist(); };
   o.makeSession = [&session, &world] {
     SoloWorldOptions w;
+    w.worldHour = [] { return 12.0; };
     w.saveSession = &session;
     auto made = std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
     world = made->solo.get();

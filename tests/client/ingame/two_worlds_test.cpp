@@ -87,7 +87,9 @@ struct BundleScreen {
     GameScreenOptions o;
     o.characterName = "Mira";
     o.makeSession = [&world] {
-      auto made = std::make_unique<SoloGameSession>(gameUiSettings(), SoloWorldOptions{});
+      SoloWorldOptions w;
+      w.worldHour = [] { return 12.0; };
+      auto made = std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
       world = made->solo.get();
       return made;
     };

@@ -14,6 +14,7 @@
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
 #include "components/game/progress_display.h"
+#include "components/game/sfx/sfx.h"
 #include "dungeon/tile_ids.h"
 #include "imports/item_balance.h"
 #include "components/catalogs/item_import.h"
@@ -1088,20 +1089,58 @@ TEST(CharacterStatusClock, GreatLightDimsAtHalfTimeAndLeavesTheCappedPlainLight)
   for (const Case c : {Case{std::nullopt, 9, 6.75, 4}, Case{6, 6, 6, 4}, Case{3, 3, 3, 3}}) {
     SCOPED_TRACE(c.cap.value_or(-1));
     HeroRig r;
+    // The light the scene draws is the hero's own, at every stage.
+    const std::shared_ptr<LightEffect> light = r.hero->light();
+    auto drawn = [&](double radius, uint32_t colour, double aura) {
+      EXPECT_DOUBLE_EQ(light->radius, radius);
+      EXPECT_EQ(light->baseColor, colour);
+      EXPECT_FALSE(light->applyHue);
+      EXPECT_DOUBLE_EQ(light->coreStop, r.hero->ownLight().innerStop);
+      EXPECT_DOUBLE_EQ(light->intensity, r.hero->ownLight().strength);
+      EXPECT_DOUBLE_EQ(light->auraLevel, aura);
+    };
+    drawn(4, 0xFFFFFFFFu, 0);
     r.hero->setLightRadiusCap(c.cap);
     r.hero->applyGreatLight(300, 9);
     EXPECT_DOUBLE_EQ(r.hero->ownLight().radius, c.full);
     EXPECT_EQ(r.hero->ownLight().colour, 0xFFEBE1FFu);
+    drawn(c.full, 0xFFEBE1FFu, 1);
     r.frames(149, 1);
     EXPECT_DOUBLE_EQ(r.hero->ownLight().radius, c.full);
     r.frames(1, 1);  // 150 s left: the second half
     EXPECT_DOUBLE_EQ(r.hero->ownLight().radius, c.dimmed);
     EXPECT_DOUBLE_EQ(r.hero->ownLight().boost, 0.75);
+    drawn(c.dimmed, 0xFFEBE1FFu, 0.75);
     r.frames(150, 1);
     EXPECT_EQ(r.hero->greatLightRemainingSeconds, 0);
     EXPECT_DOUBLE_EQ(r.hero->ownLight().radius, c.after);
     EXPECT_EQ(r.hero->ownLight().colour, 0xFFFFFFFFu);
+    drawn(c.after, 0xFFFFFFFFu, 0);
   }
+}
+
+// On a dark floor the compositor cuts the hero's light out of the shadow:
+// six tiles away it is dark under the plain light, lit under great light.
+TEST(CharacterStatusClock, GreatLightWidensTheHoleTheHeroCutsIntoTheDark) {
+  HeroRig r;
+  const engine::gfx::Rect view{0, 0, 384, 384};
+  Sfx sfx([view] { return view; });
+  sfx.setFloorLighting(1.0);
+  sfx.registerLightSource(r.hero->light());
+  const double cx = r.hero->x() + 8, cy = r.hero->y() + 8;
+  ASSERT_TRUE(cx + 96 < view.right && cy < view.bottom);
+  auto alphaAt = [&](double dx) {
+    auto image = engine::gfx::Image::create(384, 384);
+    {
+      engine::gfx::Canvas canvas(image);
+      sfx.renderForView(canvas, view);
+    }
+    return image.pixel(int(cx + dx), int(cy)).value >> 24;
+  };
+  EXPECT_LT(alphaAt(0), 16u) << "the hero stands in its light";
+  EXPECT_GE(alphaAt(96), 250u) << "six tiles off is beyond the plain light";
+  r.hero->applyGreatLight(300, 9);
+  EXPECT_LT(alphaAt(96), 200u) << "great light reaches six tiles";
 }
 
 TEST(CharacterStatusClock, TheLightDiscFollowsRadiusAndGround) {

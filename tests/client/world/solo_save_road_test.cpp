@@ -118,6 +118,7 @@ struct Process {
   void play(std::shared_ptr<CharacterSave> save) {
     await(session->start(save));
     SoloWorldOptions o;
+    o.worldHour = [] { return 12.0; };
     o.saveSession = session.get();
     o.logLine = [this](const std::string& line) { log.push_back(line); };
     game = std::make_unique<SoloGameSession>(*settings, std::move(o));

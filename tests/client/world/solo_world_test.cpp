@@ -93,6 +93,8 @@ struct SoloRun {
     SoloWorldOptions o;
     o.save = save;
     o.logLine = [this](const std::string& line) { log.push_back(line); };
+    // Noon unless a test says otherwise: the pictures never depend on the hour.
+    o.worldHour = [] { return 12.0; };
     if (tune) tune(o);
     session = std::make_unique<SoloGameSession>(*settings, std::move(o), [this] { return online; });
     solo().onIntent = [this](const SimIntentPtr& i) {
@@ -1025,4 +1027,56 @@ TEST(SoloWorld, AHeroStandingStillDrawsTheSameFrameAgain) {
     last = now;
   }
   EXPECT_GE(same, 45) << "of 60 still frames, " << same << " matched the one before";
+}
+
+namespace solo_world_test {
+// The mean brightness (0..255) of a box of the frame.
+double meanLuma(const engine::gfx::Image& image, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  int64_t n = 0;
+  for (int y = y0; y < y1; y += 4)
+    for (int x = x0; x < x1; x += 4) {
+      const uint32_t v = image.pixel(x, y).value;
+      sum += 0.299 * double((v >> 16) & 0xFF) + 0.587 * double((v >> 8) & 0xFF) + 0.114 * double(v & 0xFF);
+      ++n;
+    }
+  return n ? sum / double(n) : 0;
+}
+}  // namespace solo_world_test
+
+// The start floor is lit by the hour of the world clock port alone: at noon
+// no night, at half past four the entered floor is at full night at once
+// with the hero's light cut into it; a later hour eases in, never snaps.
+TEST(SoloWorld, TheWorldClockPortMakesNightAtHalfPastFourAndDayAtNoon) {
+  using solo_world_test::meanLuma;
+  double noonLuma = 0;
+  for (const double hour : {12.0, 4.5}) {
+    SCOPED_TRACE(hour);
+    auto clock = std::make_shared<double>(hour);
+    SoloRun r(std::nullopt, false, {1280, 720}, [clock](SoloWorldOptions& o) { o.worldHour = [clock] { return *clock; }; });
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    ASSERT_EQ(r.solo().floorId(), 101);
+    const Sfx& sfx = *r.solo().sfx();
+    const auto image = r.shot(hour < 12 ? "solo_clock_0430" : "solo_clock_noon");
+    const double whole = meanLuma(image, 0, 0, 1280, 720);
+    if (hour == 12.0) {
+      EXPECT_EQ(sfx.nightTarget(), 0);
+      EXPECT_EQ(sfx.nightAlpha(), 0);
+      noonLuma = whole;
+      // Turning the port's hour to night eases the fill in from nothing.
+      *clock = 4.5;
+      r.frames(2);
+      EXPECT_DOUBLE_EQ(sfx.nightTarget(), Sfx::kNightMax);
+      EXPECT_GT(sfx.nightAlpha(), 0);
+      EXPECT_LT(sfx.nightAlpha(), 0.05);
+    } else {
+      EXPECT_DOUBLE_EQ(sfx.nightTarget(), Sfx::kNightMax);
+      EXPECT_DOUBLE_EQ(sfx.nightAlpha(), Sfx::kNightMax) << "a floor entered at night is dark at once";
+      EXPECT_LT(whole, 0.5 * noonLuma) << "the night darkens the floor";
+      // The hero's light: round the hero the floor shows, far off it is night.
+      const double middle = meanLuma(image, 600, 320, 680, 400);
+      const double far = meanLuma(image, 40, 280, 200, 440);
+      EXPECT_GT(middle, 2 * far + 4);
+    }
+  }
 }

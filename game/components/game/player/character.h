@@ -45,6 +45,8 @@
 
 namespace vorthune {
 
+class LightEffect;
+
 class Weapon;
 
 class Character : public Creature, public CharacterCombat, public engine::e2d::KeyboardHandler {
@@ -280,6 +282,10 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
     double boost = 0;
   };
   const OwnLight& ownLight() const { return _light; }
+  // The light the scene lighting draws round the hero: made on first use
+  // and kept in step with the own light (radius, colour without hue, core
+  // stop, strength, and the great light's aura as its boost).
+  const std::shared_ptr<LightEffect>& light();
   double greatLightRemainingSeconds = 0;
   double greatLightRadius = 0;
   void applyGreatLight(double seconds, double radiusTiles);
@@ -556,7 +562,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   static double _clampedSeconds(double seconds, double cap) {
     return std::isfinite(seconds) ? std::clamp(seconds, 0.0, cap) : 0.0;
   }
+  void _pushLight();
   OwnLight _light;
+  std::shared_ptr<LightEffect> _lightEffect;
   std::optional<double> _lightRadiusCap;
   bool _brightGround = false;
   double _greatLightDuration = 0;

@@ -12,6 +12,7 @@
 #include "components/game/effects/buff_effects.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
+#include "components/game/sfx/light_effect.h"
 #include "core/spell_ids.h"
 #include "sim/combat/regen_math.h"
 
@@ -266,6 +267,26 @@ void Character::_setLightRadius(double radius) {
     _light.innerStop = 0.28;
     _light.strength = 1.0;
   }
+  _pushLight();
+}
+
+const std::shared_ptr<LightEffect>& Character::light() {
+  if (!_lightEffect) {
+    _lightEffect = std::make_shared<LightEffect>(std::static_pointer_cast<engine::e2d::PositionComponent>(shared_from_this()));
+    _pushLight();
+  }
+  return _lightEffect;
+}
+
+void Character::_pushLight() {
+  if (!_lightEffect) return;
+  LightEffect& l = *_lightEffect;
+  l.radius = _light.radius;
+  l.baseColor = _light.colour;
+  l.applyHue = false;
+  l.coreStop = _light.innerStop;
+  l.intensity = _light.strength;
+  l.auraLevel = _light.boost;
 }
 
 void Character::setBrightGround(bool on) {
@@ -284,6 +305,7 @@ void Character::applyGreatLight(double seconds, double radiusTiles) {
   _setLightRadius(_cappedLightRadius(radiusTiles));
   _light.colour = 0xFFEBE1FF;
   _light.boost = 1;
+  _pushLight();
   greatLightRadius = radiusTiles;
   _greatLightDuration = greatLightRemainingSeconds = _clampedSeconds(seconds, 3600);
   _greatLightDimmed = false;
@@ -295,6 +317,7 @@ void Character::clearGreatLight() {
   _setLightRadius(_cappedLightRadius(4));
   _light.colour = 0xFFFFFFFF;
   _light.boost = 0;
+  _pushLight();
 }
 
 void Character::_tickGreatLight(double dt) {
@@ -309,6 +332,7 @@ void Character::_tickGreatLight(double dt) {
     _greatLightDimmed = true;
     _setLightRadius(_cappedLightRadius(0.75 * greatLightRadius));
     _light.boost = 0.75;
+    _pushLight();
   }
 }
 

@@ -3,24 +3,77 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/game/sfx/light_disc_cache.h"
+#include "components/game/sfx/light_math.h"
+
 namespace vorthune {
 
-bool LightEffect::affectsRect(const engine::gfx::Rect& r) const {
-  if (!(radius > 0) || !anchor) return false;
-  const double cx = anchor->x() + 8, cy = anchor->y() + 8;
-  const double nx = std::clamp(cx, r.left, r.right), ny = std::clamp(cy, r.top, r.bottom);
-  return std::hypot(cx - nx, cy - ny) <= radius * 16;
+using engine::gfx::Color;
+using engine::gfx::Paint;
+using engine::gfx::Rect;
+
+double LightEffect::safeRadius() const { return std::clamp(finiteOr(radius, 0), 0.0, 4096.0); }
+
+bool LightEffect::affectsRect(const Rect& r) const {
+  const double rad = safeRadius();
+  if (!(rad > 0) || !anchor) return false;
+  const auto c = centre();
+  if (!std::isfinite(c.x) || !std::isfinite(c.y)) return false;
+  const double nx = std::clamp(c.x, r.left, r.right), ny = std::clamp(c.y, r.top, r.bottom);
+  return std::hypot(c.x - nx, c.y - ny) <= rad * 16;
 }
 
+namespace {
+const Paint& discPaint(bool hue) {
+  static const Paint clear = [] {
+    Paint p;
+    p.blendMode = engine::gfx::BlendMode::dstOut;
+    p.filterQuality = engine::gfx::FilterQuality::low;
+    return p;
+  }();
+  static const Paint tint = [] {
+    Paint p;
+    p.filterQuality = engine::gfx::FilterQuality::low;
+    return p;
+  }();
+  return hue ? tint : clear;
+}
+}  // namespace
+
 void LightEffect::render(engine::gfx::Canvas& canvas) const {
-  if (!(radius > 0) || !anchor) return;
-  engine::gfx::Paint p;
-  p.color = engine::gfx::Color(baseColor);
-  canvas.drawCircle({anchor->x() + 8, anchor->y() + 8}, radius * 16, p);
+  const double rad = safeRadius();
+  if (!(rad > 0) || !anchor) return;
+  const auto c = centre();
+  if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
+  const double r = rad * 16;
+  const Rect dst = Rect::fromCircle(c, r);
+  static const Rect src = Rect::fromLTWH(0, 0, LightDiscCache::kSize, LightDiscCache::kSize);
+  const Color base(baseColor);
+  const double strength = clamp01((applyHue ? 0.92 : base.opacity()) * clampFinite(intensity, 0, 1));
+  const double core = clamp01(coreStop);
+  auto& cache = LightDiscCache::instance();
+  if (const auto* disc = cache.clearDisc(strength, core)) {
+    canvas.drawImageRect(*disc, src, dst, discPaint(false));
+  } else {
+    Paint p;
+    p.blendMode = engine::gfx::BlendMode::dstOut;
+    p.shader = engine::gfx::Shader::radialGradient(c, r, {base.withOpacity(strength), base.withAlpha(0)}, {core, 1});
+    canvas.drawCircle(c, r, p);
+  }
+  if (!applyHue) return;
+  if (const auto* disc = cache.hueDisc(baseColor)) {
+    canvas.drawImageRect(*disc, src, dst, discPaint(true));
+  } else {
+    Paint p;
+    p.shader = engine::gfx::Shader::radialGradient(
+        c, r, {base, base.withOpacity(base.opacity() * 0.35), base.withAlpha(0)}, {0, 0.45, 1});
+    canvas.drawCircle(c, r, p);
+  }
 }
 
 void LightSources::removeLightSource(const std::shared_ptr<LightEffect>& light) {
-  _lights.erase(std::remove(_lights.begin(), _lights.end(), light), _lights.end());
+  auto it = std::find(_lights.begin(), _lights.end(), light);
+  if (it != _lights.end()) _lights.erase(it);
 }
 
 }  // namespace vorthune

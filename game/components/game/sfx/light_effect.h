@@ -1,9 +1,11 @@
 #pragma once
-// A round light that follows an anchor component; its radius (in tiles) may
-// change at any time. The compositor that turns it into pixels is not here
-// yet: until then `render` draws a soft disc of its colour.
+// A round light that follows an anchor component; its radius (in tiles),
+// colour, core stop and intensity may change at any time. Inside the
+// compositor's darkness layer it removes darkness with a baked white disc
+// (destination-out) and, when hued, tints the hole with a baked colour disc.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/engine2d/position_component.h"
 #include "platform/gfx/canvas.h"
@@ -15,22 +17,42 @@ class LightEffect {
   explicit LightEffect(std::shared_ptr<engine::e2d::PositionComponent> anchor, double radius = 1,
                        uint32_t baseColor = 0x1EFFFFFF, bool applyHue = false)
       : anchor(std::move(anchor)), radius(radius), baseColor(baseColor), applyHue(applyHue) {}
+  virtual ~LightEffect() = default;
 
+  // Whether the light reaches the rectangle (touching at the radius counts).
   bool affectsRect(const engine::gfx::Rect& r) const;
-  void render(engine::gfx::Canvas& canvas) const;
+  virtual void render(engine::gfx::Canvas& canvas) const;
+  // The centre in world pixels: the middle of the anchor's tile.
+  engine::gfx::Offset centre() const { return {anchor->x() + 8, anchor->y() + 8}; }
+  // Radius in tiles, 0 for a non-number.
+  double safeRadius() const;
 
   std::shared_ptr<engine::e2d::PositionComponent> anchor;
   double radius;
   uint32_t baseColor;
   bool applyHue;
+  double coreStop = 0.28;
+  double intensity = 1;
+  double auraLevel = 0;
 };
 
-// The light list of the lighting compositor, as far as the map needs it.
+// The light list of the lighting compositor. Lights are kept in registration
+// order; one registered twice draws twice.
 class LightSources {
  public:
-  void registerLightSource(const std::shared_ptr<LightEffect>& light) { _lights.push_back(light); }
+  virtual ~LightSources() = default;
+  void registerLightSource(const std::shared_ptr<LightEffect>& light) {
+    if (light) _lights.push_back(light);
+  }
+  // Removes the first occurrence only.
   void removeLightSource(const std::shared_ptr<LightEffect>& light);
   const std::vector<std::shared_ptr<LightEffect>>& lights() const { return _lights; }
+
+ protected:
+  // Copies the list for one frame's drawing: a light added or removed while
+  // the frame draws changes the list, never the copy, so it takes effect on
+  // the next frame.
+  void snapshotLights(std::vector<std::shared_ptr<LightEffect>>& out) const { out.assign(_lights.begin(), _lights.end()); }
 
  private:
   std::vector<std::shared_ptr<LightEffect>> _lights;

@@ -20,7 +20,7 @@ void TransientLight::onMount() {
   // The light follows this component; it is made here and dropped on removal
   // so that the two never keep each other alive.
   auto self = std::static_pointer_cast<engine::e2d::PositionComponent>(shared_from_this());
-  _light = std::make_shared<LightEffect>(self, _radius, _color);
+  _light = std::make_shared<LightEffect>(self, _radius, _color, true);
   if (_sfx) _sfx->registerLightSource(_light);
 }
 

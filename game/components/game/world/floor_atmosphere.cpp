@@ -1,5 +1,7 @@
 #include "components/game/world/floor_atmosphere.h"
 
+#include "sim/lands.h"
+
 namespace vorthune {
 
 FloorKind classifyFloor(const FloorKindInputs& in) {
@@ -11,6 +13,28 @@ FloorKind classifyFloor(const FloorKindInputs& in) {
   k.surface = !k.underground && !k.underwater && !k.eventFloor;
   k.caveDark = k.underground || k.eventFloor;
   return k;
+}
+
+bool hauntsLand(std::string_view landId) { return landId == "hallowmere" || landId == "haunted_arena"; }
+
+bool hauntedFloor(int64_t floorId) {
+  const Land* land = Lands::landOf(floorId);
+  return land && hauntsLand(land->id);
+}
+
+MoodFloorQuery floorMoodQuery(int64_t floorId, const FloorKind& kind, const std::optional<std::string>& instanceClassId,
+                              const std::optional<std::string>& instanceTileTheme) {
+  MoodFloorQuery q;
+  q.floorId = floorId;
+  q.nightReign = kind.eventFloor;
+  q.underground = kind.underground;
+  q.underwater = kind.underwater;
+  if (kind.haunted) q.biomeId = "hallowmere";
+  if (instanceClassId) {
+    q.dungeonClassId = instanceClassId;
+    if (instanceTileTheme) q.biomeId = instanceTileTheme;
+  }
+  return q;
 }
 
 DaylightToneValues daylightToneFor(bool haunted) {

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "components/game/lighting/biome_light_mood.h"
 
 namespace vorthune {
 
@@ -28,6 +31,17 @@ struct FloorKind {
   bool eventFloor = false;
 };
 FloorKind classifyFloor(const FloorKindInputs& in);
+
+// The two haunted lands ("hallowmere", "haunted_arena"); a floor is
+// haunted when its land is (floors of no land are not).
+bool hauntsLand(std::string_view landId);
+bool hauntedFloor(int64_t floorId);
+
+// What picks a floor's light mood: the owning dungeon instance's class and
+// tile theme first, "hallowmere" on a haunted floor, else the floor alone.
+MoodFloorQuery floorMoodQuery(int64_t floorId, const FloorKind& kind,
+                              const std::optional<std::string>& instanceClassId = std::nullopt,
+                              const std::optional<std::string>& instanceTileTheme = std::nullopt);
 
 struct DaylightToneValues {
   uint32_t warm = 0, cool = 0;

@@ -43,6 +43,8 @@
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "imports/quest_import.h"
 #include "sim/client_runtime.h"
+#include "sim/day_night_cycle.h"
+#include "sim/weather.h"
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
@@ -297,7 +299,27 @@ void SoloWorld::tickOffViewFloors(double dt) {
   if (_floorSim && _bootstrapped) _floorSim->tickOffViewFloors(dt);
 }
 
-void SoloWorld::syncNight(int64_t) {}
+double SoloWorld::worldHour() const {
+  return _options.worldHour ? _options.worldHour() : DayNightCycle::inWorldHour();
+}
+
+double SoloWorld::nightFactor() const { return DayNightCycle::nightFactorAtHour(worldHour()); }
+
+std::optional<std::string> SoloWorld::rainLand() const {
+  if (!_floorKind.surface || !_world) return std::nullopt;
+  return LandWeather::rainLandOf(_world->floorId());
+}
+
+bool SoloWorld::rainShownHere() const {
+  if (!gameUiSettings().lightingEffect(LightingEffect::weather)) return false;
+  const auto land = rainLand();
+  return land && _rainingLands.count(*land) != 0;
+}
+
+void SoloWorld::syncNight(int64_t floorId) {
+  const NightOverlayTarget night = nightOverlayTarget(floorId, _floorKind.underwater, nightFactor(), false);
+  _sfx->setNightOverlay(night.target, night.snap);
+}
 
 void SoloWorld::tickBridge(double dt) {
   if (_bridge && _bootstrapped) _bridge->tick(dt);

@@ -22,7 +22,9 @@
 
 #include <boost/json/object.hpp>
 
-#include "components/game/sfx/light_effect.h"
+#include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/sfx/cave/cave_fog.h"
+#include "components/game/sfx/sfx.h"
 #include "core/rng.h"
 #include "components/game/player/character.h"
 #include "components/game/player/character_bridge_port.h"
@@ -107,6 +109,9 @@ struct SoloWorldOptions {
   GameBootState* boot = nullptr;
   // Diagnostics (default: stderr).
   std::function<void(const std::string&)> logLine;
+  // The in-world hour (0..24) that lights the floors: night, daylight, fog.
+  // None reads the shared world clock, as the game does; tests pin it.
+  std::function<double()> worldHour;
 };
 
 // The look of a drunk item on the hero: "potion_hp" for anything that heals
@@ -175,6 +180,13 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // ---- what the page, the tests and the benchmark read
   bool bootstrapped() const { return _bootstrapped; }
   int64_t floorId() const;
+  // The hour of the world clock port, and the night it makes (0..1).
+  double worldHour() const;
+  double nightFactor() const;
+  // The rain land of a surface floor on view (none elsewhere), and whether
+  // its rain shows: the weather lighting option on and the land raining.
+  std::optional<std::string> rainLand() const;
+  bool rainShownHere() const;
   Character* hero() const { return _hero.get(); }
   GameMap* gameMap() const { return _map.get(); }
   WorldManager* worldManager() const { return _worldManager.get(); }
@@ -187,6 +199,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   ParkedMonsters* parkedMonsters() const { return _parked.get(); }
   PlayerCorpseLayer* corpseLayer() const { return _corpses.get(); }
   const FloorKind& floorKind() const { return _floorKind; }
+  Sfx* sfx() const { return _sfx.get(); }
+  EnhancedLightingLayer* enhancedLighting() const { return _lighting.get(); }
+  CaveFogLayer* caveFog() const { return _caveFog.get(); }
   bool veiled() const { return _veiled; }
   int64_t saves() const { return _saves; }
   // The save session of the character in play, or none.
@@ -307,7 +322,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   SoloWorldOptions _options;
   MyWorld* _world = nullptr;
   std::shared_ptr<TileSet> _tileSet;
-  LightSources _sfx;
+  std::shared_ptr<Sfx> _sfx = std::make_shared<Sfx>();
+  std::shared_ptr<EnhancedLightingLayer> _lighting;
+  std::shared_ptr<CaveFogLayer> _caveFog;
   std::shared_ptr<GameMap> _map;
   std::unique_ptr<FloorRuntimePool> _pool;
   std::shared_ptr<WorldManager> _worldManager;
@@ -363,6 +380,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::vector<std::string> _shownCityNpcs;
   std::map<std::string, std::shared_ptr<NpcPresentationProxy>> _cityNpcProxies;
   std::vector<std::string> _banners, _chat;
+  std::set<std::string> _rainingLands;  // as the simulation last said
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

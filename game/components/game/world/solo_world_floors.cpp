@@ -232,7 +232,22 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
   FloorKindInputs in;
   in.floorId = floor.id;
   in.underwaterLightingFlag = floor.underwaterLighting;
+  in.hauntedLand = hauntedFloor(floor.id);
   _floorKind = classifyFloor(in);
+  _sfx->nightColor = nightOverlayColourFor(_floorKind.haunted);
+  const FloorLightingInputs lighting = floorLightingInputs(_floorKind);
+  _sfx->setFloorLighting(lighting.darkness, lighting.ambientTint, lighting.ambientTintAlpha, lighting.underwaterShadow);
+  // Entering a floor shows its night at once, not eased in from the last one.
+  const NightOverlayTarget night = nightOverlayTarget(floor.id, _floorKind.underwater, nightFactor(), true);
+  _sfx->setNightOverlay(night.target, night.snap);
+  if (_lighting) {
+    std::optional<std::string> classId, tileTheme;
+    if (const auto inst = DungeonInstanceService::current(); inst && DungeonInstanceService::ownsFloor(floor.id)) {
+      classId = inst->classDef.id;
+      tileTheme = inst->classDef.tileTheme;
+    }
+    _lighting->setFloorMood(floorMoodQuery(floor.id, _floorKind, classId, tileTheme));
+  }
   if (!_map) return;
   _map->waterEffects = !_floorKind.underwater;
   _map->surfaceDaylight = _floorKind.surface ? 1.0 : 0.0;

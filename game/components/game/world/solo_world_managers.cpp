@@ -5,6 +5,7 @@
 
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/game/sfx/daylight/daylight.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
@@ -187,6 +188,12 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (_w._spells) Spells::resetAllCooldowns(_w._spells->ui);
   }
   void noteOffscreenThreat(int64_t entityId, double x, double y) override { offscreenThreats().note(entityId, x, y); }
+  void setLandRaining(const std::string& landId, bool raining) override {
+    if (raining)
+      _w._rainingLands.insert(landId);
+    else
+      _w._rainingLands.erase(landId);
+  }
   // The HUD's and the cards' states.
   std::optional<std::string> applyToState(const SimEvent& ev) override {
     stashStateManager().applyEvent(ev);
@@ -373,7 +380,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   co_await world.add(_map);
   bootStep(boot);
 
-  _worldManager = std::make_shared<WorldManager>(*_map, &_sfx);
+  _worldManager = std::make_shared<WorldManager>(*_map, _sfx.get());
   _map->hasItemObjectAt = [wm = _worldManager.get()](int64_t x, int64_t y) { return wm->hasItemObjectAt(x, y); };
   FloorRuntimeHost host;
   host.loadMap = [](const std::string& path) { return GameMap::loadCacheEntry(path); };
@@ -392,7 +399,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
 
   // The creatures and the hero.
   _pathFinder = std::make_shared<PathFinder>(_worldManager->getObstaclesLayer());
-  _creatures = std::make_shared<CreatureManager>(_pathFinder, &_sfx);
+  _creatures = std::make_shared<CreatureManager>(_pathFinder, _sfx.get());
   _creatures->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
   _creatures->floorChangeInFlightHook = [this] { return _world && _world->floorChangeInFlight(); };
   _creatures->isSimAuthority = [this] { return isSimAuthority(); };
@@ -461,7 +468,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _obstacles = std::make_shared<MapObstaclesLayer>(*_map);
   _overlay = std::make_shared<MapOverlayLayer>(*_map);
   _overlay->cameraView = view;
-  _overlay->setSfx(&_sfx);
+  _overlay->setSfx(_sfx.get());
   StageActors actors;
   actors.viewedFloor = [this]() -> std::optional<int64_t> { return floorId(); };
   // The ground marks (blood) lie under every actor of the floor on view.
@@ -483,6 +490,36 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   co_await _stage->add(_creatures);
   co_await world.add(_overlay);
   bootEnter(boot, GameBootStage::lighting, 3);
+  _sfx->setView([camera]() -> engine::gfx::Rect {
+    return camera ? camera->visibleWorldRect() : engine::gfx::Rect{};
+  });
+  _sfx->character = _hero;
+  co_await world.add(_sfx);
+  EnhancedLightingPorts lighting;
+  lighting.view = [camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; };
+  lighting.enabled = [] { return gameUiSettings().enhancedLightning; };
+  lighting.obstacles = [map = _map.get()] { return map->rowsOf(layer_names::obstacles); };
+  lighting.tileLayers = [map = _map.get()] {
+    return std::vector<const LayerMatrix*>{map->rowsOf(layer_names::ground), map->rowsOf(layer_names::obstacles),
+                                           map->rowsOf(layer_names::overlay)};
+  };
+  lighting.notify = [this](const std::string& text) { _chat.push_back(text); };
+  lighting.log = [this](const std::string& line) { logLine(line); };
+  lighting.rainShownHere = [this] { return rainShownHere(); };
+  lighting.snowHere = [this] { return rainLand() == std::optional<std::string>("niflheim"); };
+  lighting.nightFactor = [this] { return nightFactor(); };
+  _lighting = std::make_shared<EnhancedLightingLayer>(*_sfx, std::move(lighting));
+  co_await world.add(_lighting);
+  // The hero's own light: radius 4 until great light widens it.
+  _sfx->registerLightSource(_hero->light());
+  CaveFogPorts fog;
+  fog.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::fog); };
+  fog.daylight = [this] { return _floorKind.surface ? Daylight::strengthAt(worldHour()) : 0.0; };
+  fog.huntingGrounds = [] { return std::vector<engine::e2d::Vector2>{}; };
+  fog.playerLight = [h = _hero.get()] { return h->light(); };
+  fog.playerPosition = [h = _hero.get()] { return h->position; };
+  _caveFog = std::make_shared<CaveFogLayer>(*_lighting, std::move(fog));
+  co_await world.add(_caveFog);
   _overlay->rebuildLights();
   applyFloorAtmosphere(floor);
   bootStep(boot);

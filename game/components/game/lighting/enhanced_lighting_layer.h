@@ -1,0 +1,178 @@
+#pragma once
+// The enhanced light of a floor, drawn just above the view compositor: each
+// frame a light grid is flooded from the glowing decor tiles of the floor's
+// mood and the hued light sources, stopped by the obstacle layer's walls;
+// its mesh tints the scene additively and, through the compositor's
+// environment painter, cuts coloured light into the darkness of dark and
+// underwater floors. The mood's ambient strength lifts the shadow. One
+// setting switches it all; the frame watchdog lowers its quality level
+// when frames run slow.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/lighting/biome_light_mood.h"
+#include "components/game/lighting/frame_watchdog.h"
+#include "components/game/lighting/light_grid.h"
+#include "components/game/sfx/enhanced/glow/glow_fx.h"
+#include "components/game/sfx/rect_batch.h"
+#include "platform/engine2d/component.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/vertices.h"
+
+namespace vorthune {
+
+class Sfx;
+class LayerMatrix;
+
+// The climate wash shared by rain, snow and the frost and scorch moods.
+struct ClimateWash {
+  uint32_t tint = 0, veilArgb = 0;
+  double strength = 0, nightFloor = 0, veilAlpha = 0, veilSpeed = 16;
+};
+
+// Rain and snowstorm over the view. The weather's strength eases toward the
+// world's rain over 5 seconds (and jumps after a floor change); while above
+// 0 it darkens the view, washes it with the climate tint and slides five
+// flat veils across it. At night the rain darkening halves and the climate
+// keeps only its night floor. Streaks, splash rings and flakes are the
+// particle field's to add on top.
+class WeatherPasses {
+ public:
+  static constexpr double kFadeSeconds = 5;
+
+  // The next update jumps to the weather instead of fading (a floor change).
+  void snapNext() { _snap = true; }
+  // Eases the strength toward 1 while `raining`, else toward 0.
+  void update(bool raining, double dt);
+  double weather() const { return _weather; }
+
+  // The snowstorm when `snow`, else the rain; nothing while the weather is 0.
+  // `softMood`: the floor's mood has soft lights (no plus-lit wash).
+  void render(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view, bool snow, double nightFactor,
+              double time, bool softMood) const;
+  static void renderClimate(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view, const ClimateWash& wash,
+                            double nightFactor, double time, bool softMood);
+
+ private:
+  double _weather = 0;
+  bool _snap = false;
+};
+
+struct EnhancedLightingPorts {
+  std::function<engine::gfx::Rect()> view;
+  // The switch; none counts as on.
+  std::function<bool()> enabled;
+  // The obstacle rows (walls), and the tile layers whose decor may glow.
+  std::function<const LayerMatrix*()> obstacles;
+  std::function<std::vector<const LayerMatrix*>()> tileLayers;
+  // Posts a line to the player (the watchdog's one notice).
+  std::function<void(const std::string&)> notify;
+  // The last frame's measured work in ms; none judges by the frame interval.
+  std::function<std::optional<double>()> frameWorkMs;
+  // The mood set; none reads the bundle's.
+  std::shared_ptr<const BiomeLightMoods> moods;
+  std::function<void(const std::string&)> log;
+  // The world's rain shown at the player's place (the weather option on,
+  // raining in the current land), whether that land snows, and the night
+  // factor 0..1 of the world clock; none: no rain, no snow, day.
+  std::function<bool()> rainShownHere;
+  std::function<bool()> snowHere;
+  std::function<double()> nightFactor;
+};
+
+class EnhancedLightingLayer : public engine::e2d::Component {
+ public:
+  static constexpr int kPriority = 101;
+  static constexpr const char* kDialledDown = "Enhanced lightning: effects dialled down to keep the game smooth.";
+
+  EnhancedLightingLayer(Sfx& sfx, EnhancedLightingPorts ports);
+  ~EnhancedLightingLayer() override;
+
+  // At every floor change: the floor's mood, its environment strength, and
+  // every cache dropped so the next frame rebuilds them.
+  void setFloorMood(const MoodFloorQuery& floor, bool softLights = false);
+
+  void onMount() override;
+  void onRemove() override;
+  void update(double dt) override;
+  void render(engine::gfx::Canvas& canvas) override;
+
+  // The layer mounted now (effect code reaches it without a reference).
+  // Hosts a glow effect until it is done; one already hosted, or any while
+  // the unclipped-effects gate is set, is ignored. At most 256 are hosted:
+  // a new one first pushes out the oldest finished, else the oldest.
+  static constexpr size_t kMaxGlowFx = 256;
+  void addGlowFx(const std::shared_ptr<GlowFx>& effect);
+  const std::vector<std::shared_ptr<GlowFx>>& glowFx() const { return _glowFx; }
+
+  static EnhancedLightingLayer* forSpellFx();
+  static bool enhancedActive();
+
+  bool active() const { return _wasActive; }
+  // The floor's kind as the last mood change saw it.
+  bool inCave() const { return _inCave; }
+  bool outdoors() const { return _outdoors; }
+  const MoodRef& mood() const { return _mood; }
+  double envStrength() const { return _envStrength; }
+  const LightGrid* grid() const { return _grid.get(); }
+  const LightMesh& mesh() const { return _mesh; }
+  // How many times the steady light was computed afresh (not copied).
+  int64_t steadyBuilds() const { return _steadyBuilds; }
+  double time() const { return _time; }
+  const WeatherPasses& weather() const { return _weather; }
+
+  FrameWatchdog watchdog;
+
+ private:
+  struct TileLight {
+    int64_t x, y;
+    TileGlow glow;
+    double phase;
+  };
+  struct SteadyKey {
+    LightWindow window;
+    const BiomeLightMood* mood = nullptr;
+    double envStrength = 0;
+    int64_t generation = 0;
+    bool operator==(const SteadyKey&) const = default;
+  };
+  bool enabled() const;
+  void releaseEnvironment();
+  void buildLightGrid(const engine::gfx::Rect& view);
+  void readWalls();
+  void scanTileLights();
+  void seedSteadyLight();
+  void paintEnvironmentLights(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
+  void updateGlowFx(double dt);
+  void renderGlowFx(engine::gfx::Canvas& canvas);
+  void drawMesh(engine::gfx::Canvas& canvas, const std::vector<uint32_t>& colors, engine::gfx::BlendMode mode);
+
+  Sfx& _sfx;
+  EnhancedLightingPorts _ports;
+  std::shared_ptr<const BiomeLightMoods> _moods;
+  MoodRef _mood;
+  double _envStrength = 1;
+  bool _inCave = false, _outdoors = true;
+  bool _wasActive = false;
+  double _time = 0;
+  engine::gfx::Rect _view;
+
+  std::unique_ptr<LightGrid> _grid;
+  LightMesh _mesh;
+  std::vector<TileLight> _tileLights;
+  std::optional<LightWindow> _tileWindow;
+  int64_t _envGeneration = 0;
+  std::optional<SteadyKey> _steadyKey;
+  std::vector<float> _steadyRed, _steadyGreen, _steadyBlue, _steadyWalls;
+  int64_t _steadyBuilds = 0;
+  engine::gfx::Vertices _vertices;
+  std::vector<std::shared_ptr<GlowFx>> _glowFx;
+  RectBatch _batch;
+  WeatherPasses _weather;
+};
+
+}  // namespace vorthune

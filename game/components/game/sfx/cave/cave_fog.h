@@ -1,0 +1,65 @@
+#pragma once
+// Slow banks of grey-blue fog over cave floors (and around hunting grounds
+// on the surface), thinned round the player's light and tinted by the light
+// shining through them. The fog is drawn on the enhanced lighting's mesh:
+// each corner gets a fog colour from the density noise and the blurred
+// light of the grid.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "components/game/sfx/light_effect.h"
+#include "platform/engine2d/component.h"
+#include "platform/engine2d/vector2.h"
+#include "platform/gfx/vertices.h"
+
+namespace vorthune {
+
+class EnhancedLightingLayer;
+
+struct CaveFogField {
+  static double smoothstep(double a, double b, double x);
+  // Value noise on the integer lattice, 0..1 (hashes wrap in 32 bits).
+  static double noise(int64_t seed, double x, double y);
+  // x, y in tiles, t in seconds; 0..1.
+  static double density(double x, double y, double t);
+  // 35 % of the fog stays within `reach` tiles of the player, all of it
+  // beyond 3.5 x reach.
+  static double playerClear(double distance, double reach);
+};
+
+struct CaveFogPorts {
+  std::function<bool()> enabled;
+  std::function<double()> daylight;
+  std::function<std::vector<engine::e2d::Vector2>()> huntingGrounds;  // tiles
+  std::function<std::shared_ptr<LightEffect>()> playerLight;
+  std::function<engine::e2d::Vector2()> playerPosition;
+};
+
+class CaveFogLayer : public engine::e2d::Component {
+ public:
+  static constexpr int kPriority = 104;
+  CaveFogLayer(const EnhancedLightingLayer& lighting, CaveFogPorts ports)
+      : Component(kPriority), _lighting(lighting), _ports(std::move(ports)) {}
+
+  bool isActive() const;
+  double playerLightReach() const;
+  void rebuild();
+  void update(double dt) override;
+  void render(engine::gfx::Canvas& canvas) override;
+
+  const std::vector<uint32_t>& fogColors() const { return _fogColors; }
+  int fogCells() const { return _fogCells; }
+  double time = 0;
+
+ private:
+  const EnhancedLightingLayer& _lighting;
+  CaveFogPorts _ports;
+  std::vector<float> _scatterA, _scatterB;
+  std::vector<uint32_t> _fogColors;
+  int _fogCells = 0;
+  engine::gfx::Vertices _vertices;
+};
+
+}  // namespace vorthune

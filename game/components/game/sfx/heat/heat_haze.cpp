@@ -1,0 +1,92 @@
+#include "components/game/sfx/heat/heat_haze.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "components/game/sfx/light_math.h"
+
+namespace vorthune {
+
+namespace {
+bool& loadAttempted() {
+  static bool attempted = false;
+  return attempted;
+}
+double smoothstep(double x) { return x * x * (3 - 2 * x); }
+}  // namespace
+
+std::function<void(const std::string&)>& HeatHaze::log() {
+  static std::function<void(const std::string&)> sink = [](const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  };
+  return sink;
+}
+
+void HeatHaze::resetForTest() { loadAttempted() = false; }
+
+double HeatHaze::strengthFor(const BiomeLightMood* mood, bool enabled, double daylight) {
+  if (!enabled || !mood || mood->pulse != MoodPulse::scorch) return 0;
+  return clamp01(daylight);
+}
+
+double HeatHaze::spell(double time) {
+  if (!std::isfinite(time)) return 0;
+  double m = std::fmod(time, kCycleSeconds);
+  if (m < 0) m += kCycleSeconds;
+  if (m < 5) return smoothstep(m / 5);
+  if (m < 19) return 1;
+  if (m < 24) return smoothstep(1 - (m - 19) / 5);
+  return 0;
+}
+
+std::shared_ptr<const engine::gfx::ImageFilter> HeatHaze::filter(double strength, double, double time) {
+  const double e = clamp01(strength) * spell(time);
+  if (!(e > 0.01)) return nullptr;
+  if (!loadAttempted()) {
+    loadAttempted() = true;
+    if (log()) log()(std::string("Heat haze: shader unavailable (the canvas runs no fragment shaders; ") + kShaderKey + ")");
+  }
+  return nullptr;
+}
+
+GroundGlare GroundGlare::forGround(const std::vector<int64_t>& cells, const std::function<double(int64_t)>& luminance) {
+  std::map<int64_t, int64_t> counts;
+  std::vector<int64_t> order;
+  int64_t n = 0;
+  for (int64_t gid : cells) {
+    if (gid < 1) continue;
+    if (counts[gid]++ == 0) order.push_back(gid);
+    ++n;
+  }
+  if (n == 0 || !luminance) return {};
+  struct Bucket {
+    int64_t count = 0;
+    double brightest = -1;
+  };
+  Bucket buckets[51];
+  for (int64_t gid : order) {
+    const double l = clamp01(luminance(gid));
+    Bucket& b = buckets[int(std::floor(50 * l))];
+    b.count += counts[gid];
+    if (l > b.brightest) b.brightest = l;
+  }
+  int64_t sum = 0;
+  for (int i = 50; i >= 0; --i) {
+    sum += buckets[i].count;
+    if (buckets[i].count > 0 && (sum >= 300 || double(sum) >= 0.02 * double(n))) return {buckets[i].brightest};
+  }
+  return {};
+}
+
+ScreenGrade GroundGlare::tame(const ScreenGrade& grade) const {
+  if (!(level >= kBright)) return grade;
+  ScreenGrade out = grade;
+  if (level * grade.brightness > 0.75) out.brightness = 0.75 / level;
+  out.bloomGain = std::min(grade.bloomGain, 0.15);
+  out.bloomThreshold = std::max(grade.bloomThreshold, 0.95);
+  return out;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,94 @@
+#include "components/game/sfx/light_disc_cache.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/sfx/light_math.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/paint.h"
+#include "platform/gfx/picture.h"
+
+namespace vorthune {
+
+using engine::gfx::Color;
+
+LightDiscCache& LightDiscCache::instance() {
+  static LightDiscCache cache;
+  return cache;
+}
+
+int LightDiscCache::alphaLevel(double alpha) { return int(nearest(clamp01(alpha) * 31)); }
+int LightDiscCache::coreLevel(double core) { return int(nearest(clamp01(core) * 32)); }
+
+uint32_t LightDiscCache::quantise(uint32_t argb) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t c = (argb >> shift) & 0xFF;
+    out |= (((c & ~7u) | (c >> 5)) & 0xFF) << shift;
+  }
+  return out;
+}
+
+void LightDiscCache::clear() {
+  _discs.clear();
+  _index.clear();
+  _lastStamp.reset();
+  _bakesThisFrame = 0;
+}
+
+bool LightDiscCache::takeBake() {
+  if (!_stamp || !_lastStamp || *_stamp != *_lastStamp) {
+    _lastStamp = _stamp;
+    _bakesThisFrame = 0;
+  }
+  if (_bakesThisFrame >= kBakesPerFrame) return false;
+  ++_bakesThisFrame;
+  return true;
+}
+
+namespace {
+engine::gfx::Image bake(std::vector<Color> colors, std::vector<double> stops) {
+  constexpr int kSize = LightDiscCache::kSize;
+  engine::gfx::PictureRecorder recorder;
+  engine::gfx::Canvas& canvas = recorder.beginRecording();
+  engine::gfx::Paint p;
+  p.shader = engine::gfx::Shader::radialGradient({kSize / 2.0, kSize / 2.0}, kSize / 2.0, std::move(colors),
+                                                 std::move(stops));
+  canvas.drawRect(engine::gfx::Rect::fromLTWH(0, 0, kSize, kSize), p);
+  const engine::gfx::Picture picture = recorder.endRecording();
+  return picture.toImageSync(kSize, kSize);
+}
+}  // namespace
+
+const engine::gfx::Image* LightDiscCache::lookup(const Key& key, bool hue) {
+  if (auto it = _index.find(key); it != _index.end()) {
+    _discs.splice(_discs.end(), _discs, it->second);
+    return &it->second->image;
+  }
+  if (!takeBake()) return nullptr;
+  while (_discs.size() >= kCapacity) {
+    _index.erase(_discs.front().key);
+    _discs.pop_front();
+  }
+  engine::gfx::Image image;
+  if (hue) {
+    const Color q(uint32_t(key.a));
+    image = bake({q, q.withOpacity(q.opacity() * 0.35), q.withAlpha(0)}, {0, 0.45, 1});
+  } else {
+    const int byte = int(nearest(double(key.a) * 255 / 31));
+    image = bake({Color(0x00FFFFFF).withAlpha(byte), Color(0x00FFFFFF)}, {double(key.b) / 32, 1});
+  }
+  _discs.push_back({key, std::move(image)});
+  _index[key] = std::prev(_discs.end());
+  return &_discs.back().image;
+}
+
+const engine::gfx::Image* LightDiscCache::clearDisc(double alpha, double core) {
+  return lookup({false, alphaLevel(alpha), coreLevel(core)}, false);
+}
+
+const engine::gfx::Image* LightDiscCache::hueDisc(uint32_t argb) {
+  return lookup({true, int64_t(quantise(argb)), 0}, true);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,178 @@
+#include "components/game/sfx/sfx.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/sfx/light_disc_cache.h"
+#include "components/game/sfx/light_math.h"
+
+namespace vorthune {
+
+using engine::gfx::BlendMode;
+using engine::gfx::Canvas;
+using engine::gfx::Color;
+using engine::gfx::Paint;
+using engine::gfx::Rect;
+
+uint32_t Shadow::alphaByte() const { return uint32_t(std::clamp(nearest(clamp01(darkness) * 252), 0.0, 252.0)); }
+
+void Shadow::render(Canvas& canvas) const {
+  const uint32_t a = alphaByte();
+  if (a == 0 || !view) return;
+  canvas.drawRect(view(), Paint::fill(Color(color).withAlpha(int(a))));
+}
+
+Sfx::Sfx(std::function<Rect()> view) : Component(kPriority), _view(std::move(view)) {}
+
+void Sfx::setView(std::function<Rect()> view) {
+  _view = std::move(view);
+  for (auto& s : shadows) s->view = _view;
+}
+
+void Sfx::setNightOverlay(double value, bool snap) {
+  _nightTarget = clampFinite(value, 0, kNightMax);
+  if (snap) _nightAlpha = _nightTarget;
+}
+
+void Sfx::setFloorLighting(double darkness, std::optional<uint32_t> ambientTint, double ambientTintAlpha,
+                           bool underwaterNavyShadow, const std::vector<Rect>& underwaterRegions) {
+  _regions.clear();
+  for (const Rect& r : underwaterRegions)
+    if (std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom))
+      _regions.push_back(r);
+  _ambientTint = ambientTint;
+  _ambientTintAlpha = clamp01(ambientTintAlpha);
+  _underwaterNavyShadow = underwaterNavyShadow;
+  if (underwaterNavyShadow) {
+    _regions.clear();
+    _floorShadowed = false;
+    _shadowDarkness = 0.95;
+    clearShadows();
+    applyShadow(kNavy);
+  } else if (darkness > 0 || std::isnan(darkness)) {
+    // A non-number is taken as full darkness: the floor asked for some.
+    _ambientTint.reset();
+    _ambientTintAlpha = 0;
+    _floorShadowed = true;
+    _shadowDarkness = std::isnan(darkness) ? 1 : std::clamp(darkness, 0.0, 1.0);
+    applyShadow();
+  } else {
+    _floorShadowed = false;
+    _shadowDarkness = 0;
+    clearShadows();
+  }
+}
+
+void Sfx::applyShadow(uint32_t color) {
+  if (!shadows.empty()) {
+    shadows.front()->darkness = _shadowDarkness;
+    shadows.front()->color = color;
+    return;
+  }
+  shadows.push_back(std::make_shared<Shadow>(_view, color, character, _shadowDarkness));
+}
+
+void Sfx::update(double dt) {
+  // The disc bake budget is counted per frame.
+  LightDiscCache::instance().setFrameStamp(++_frame);
+  if (_nightAlpha == _nightTarget) return;
+  if (!std::isfinite(dt) || dt < 0) dt = 0;
+  _nightAlpha += (_nightTarget - _nightAlpha) * (1 - std::exp(-dt / 8));
+  if (std::abs(_nightAlpha - _nightTarget) < 0.0001) _nightAlpha = _nightTarget;
+}
+
+void Sfx::render(Canvas& canvas) {
+  if (_view) renderForView(canvas, _view());
+}
+
+void Sfx::drawShadows(Canvas& canvas) {
+  for (size_t i = 0; i < shadows.size(); ++i) shadows[i]->render(canvas);
+}
+
+void Sfx::lightPass(Canvas& canvas, const Rect& view) {
+  for (size_t i = 0; i < _frameLights.size(); ++i) {
+    const auto& light = _frameLights[i];
+    if (light && light->affectsRect(view)) light->render(canvas);
+  }
+  if (environmentLightPainter) environmentLightPainter(canvas, view);
+  if (paintHolePiercingLights) paintHolePiercingLights(canvas, view);
+}
+
+namespace {
+void nightFill(Canvas& canvas, const Rect& view, uint32_t color, double opacity) {
+  if (!(opacity > 0.001)) return;
+  canvas.drawRect(view, Paint::fill(Color(color).withOpacity(clamp01(opacity))));
+}
+}  // namespace
+
+void Sfx::compositePierceableNight(const ViewPainter& afterLights, Canvas& canvas, uint32_t color,
+                                   const std::vector<std::shared_ptr<LightEffect>>& lights, double alpha,
+                                   const Rect& view) {
+  if (!(alpha > 0.001)) return;
+  canvas.saveLayer(view, Paint{});
+  nightFill(canvas, view, color, alpha);
+  for (size_t i = 0; i < lights.size(); ++i)
+    if (lights[i] && lights[i]->affectsRect(view)) lights[i]->render(canvas);
+  if (afterLights) afterLights(canvas, view);
+  canvas.restore();
+}
+
+void Sfx::renderForView(Canvas& canvas, const Rect& view) {
+  _layers = 0;
+  snapshotLights(_frameLights);
+  _visibleRegions.clear();
+  for (const Rect& r : _regions) {
+    const Rect v = r.intersect(view);
+    if (v.left < v.right && v.top < v.bottom) _visibleRegions.push_back(v);
+  }
+  if (_ambientTint && _ambientTintAlpha > 0 && _regions.empty())
+    canvas.drawRect(view, Paint::fill(Color(*_ambientTint).withOpacity(_ambientTintAlpha)));
+
+  if (_underwaterNavyShadow && !shadows.empty()) {
+    canvas.saveLayer(view, Paint{});
+    ++_layers;
+    drawShadows(canvas);
+    lightPass(canvas, view);
+    canvas.restore();
+  } else if (_floorShadowed) {
+    canvas.saveLayer(view, Paint{});
+    ++_layers;
+    const bool clip = !_visibleRegions.empty();
+    if (clip) {
+      canvas.save();
+      for (const Rect& r : _visibleRegions) canvas.clipRect(r, engine::gfx::ClipOp::difference, false);
+    }
+    drawShadows(canvas);
+    const double lift = finiteOr(shadowLift, 0);
+    if (lift > 0) {
+      Paint p = Paint::fill(Color::black().withAlpha(int(std::clamp(nearest(lift * 252), 0.0, 252.0))));
+      p.blendMode = BlendMode::dstOut;
+      canvas.drawRect(view, p);
+    }
+    nightFill(canvas, view, nightColor, _nightAlpha);
+    lightPass(canvas, view);
+    if (clip) canvas.restore();
+    canvas.restore();
+  } else if (!_underwaterNavyShadow && _nightAlpha > 0.001) {
+    ++_layers;
+    compositePierceableNight(paintHolePiercingLights, canvas, nightColor, _frameLights, _nightAlpha, view);
+  }
+
+  if (!_underwaterNavyShadow && !_visibleRegions.empty()) {
+    for (const Rect& r : _visibleRegions) canvas.drawRect(r, Paint::fill(Color(kSeaWash).withOpacity(0.3)));
+    canvas.saveLayer(view, Paint{});
+    ++_layers;
+    Paint murk = Paint::fill(Color(kNavy).withOpacity(0.95));
+    murk.antiAlias = false;
+    for (const Rect& r : _visibleRegions) canvas.drawRect(r, murk);
+    canvas.save();
+    engine::gfx::Path path;
+    for (const Rect& r : _visibleRegions) path.addRect(r);
+    canvas.clipPath(path, false);
+    lightPass(canvas, view);
+    canvas.restore();
+    canvas.restore();
+  }
+}
+
+}  // namespace vorthune

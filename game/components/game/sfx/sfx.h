@@ -1,0 +1,106 @@
+#pragma once
+// The view's lighting compositor (drawn over the map, the actors and the
+// lower effects): it darkens the visible world and cuts the registered
+// lights into that darkness. Four kinds of floor: surface floors get a night
+// fill that eases with the day; dark floors (underground, the event floor)
+// a near-opaque shadow; underwater floors a cyan wash and a navy shadow; dry
+// floors with underwater pockets get the wash and the navy murk in the
+// pockets alone. A frame opens at most two offscreen layers.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "components/game/sfx/light_effect.h"
+#include "platform/engine2d/component.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/path.h"
+
+namespace vorthune {
+
+// The darkness rectangle of a dark floor: the whole view at its darkness.
+class Shadow : public LightEffect {
+ public:
+  Shadow(std::function<engine::gfx::Rect()> view, uint32_t color,
+         std::shared_ptr<engine::e2d::PositionComponent> anchor, double darkness)
+      : LightEffect(std::move(anchor)), view(std::move(view)), color(color), darkness(darkness) {}
+  void render(engine::gfx::Canvas& canvas) const override;
+  // 0..252: a full shadow still lets 3/255 of the scene through.
+  uint32_t alphaByte() const;
+
+  std::function<engine::gfx::Rect()> view;
+  uint32_t color;
+  double darkness;
+};
+
+class Sfx : public engine::e2d::Component, public LightSources {
+ public:
+  static constexpr int kPriority = 100;
+  static constexpr double kNightMax = 0.92;
+  static constexpr uint32_t kNavy = 0xFF0A1833;
+  static constexpr uint32_t kSeaWash = 0xFF5EC4D4;
+
+  using ViewPainter = std::function<void(engine::gfx::Canvas&, const engine::gfx::Rect&)>;
+
+  // `view` gives the visible world rectangle each frame.
+  explicit Sfx(std::function<engine::gfx::Rect()> view = {});
+  // The world sets the camera's view once it has one.
+  void setView(std::function<engine::gfx::Rect()> view);
+
+  void setNightOverlay(double value, bool snap);
+  void setFloorLighting(double darkness, std::optional<uint32_t> ambientTint = std::nullopt,
+                        double ambientTintAlpha = 0, bool underwaterNavyShadow = false,
+                        const std::vector<engine::gfx::Rect>& underwaterRegions = {});
+  void applyShadow(uint32_t color = 0xFF000000);
+  void clearShadows() { shadows.clear(); }
+
+  void update(double dt) override;
+  void render(engine::gfx::Canvas& canvas) override;
+  void renderForView(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
+
+  // A night fill of `color` at `alpha` in its own layer, the lights cut into
+  // it, then `afterLights`; nothing at alpha 0.001 or below.
+  static void compositePierceableNight(const ViewPainter& afterLights, engine::gfx::Canvas& canvas, uint32_t color,
+                                       const std::vector<std::shared_ptr<LightEffect>>& lights, double alpha,
+                                       const engine::gfx::Rect& view);
+
+  double nightAlpha() const { return _nightAlpha; }
+  double nightTarget() const { return _nightTarget; }
+  bool floorShadowed() const { return _floorShadowed; }
+  bool underwaterNavyShadow() const { return _underwaterNavyShadow; }
+  double shadowDarkness() const { return _shadowDarkness; }
+  const std::vector<engine::gfx::Rect>& underwaterRegions() const { return _regions; }
+  std::optional<uint32_t> ambientTint() const { return _ambientTint; }
+  double ambientTintAlpha() const { return _ambientTintAlpha; }
+  // Offscreen layers the last frame opened (at most two).
+  int layersLastFrame() const { return _layers; }
+
+  std::vector<std::shared_ptr<Shadow>> shadows;
+  std::shared_ptr<engine::e2d::PositionComponent> character;
+  ViewPainter paintHolePiercingLights;
+  // Set by the enhanced lighting while it is mounted: light holes painted
+  // inside the shadow layer after the discs.
+  ViewPainter environmentLightPainter;
+  const void* environmentLightOwner = nullptr;  // who installed the painter
+  double shadowLift = 0;
+  uint32_t nightColor = kNavy;
+
+ private:
+  void lightPass(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
+  void drawShadows(engine::gfx::Canvas& canvas);
+
+  std::function<engine::gfx::Rect()> _view;
+  bool _floorShadowed = true;
+  std::vector<engine::gfx::Rect> _regions, _visibleRegions;
+  double _shadowDarkness = 1;
+  std::optional<uint32_t> _ambientTint;
+  double _ambientTintAlpha = 0;
+  bool _underwaterNavyShadow = false;
+  double _nightAlpha = 0, _nightTarget = 0;
+  std::vector<std::shared_ptr<LightEffect>> _frameLights;
+  int64_t _frame = 0;
+  int _layers = 0;
+};
+
+}  // namespace vorthune

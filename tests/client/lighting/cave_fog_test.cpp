@@ -1,0 +1,128 @@
+// Cave fog: the density field, the clearing round the player, and when the
+// layer draws at all.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/sfx/cave/cave_fog.h"
+#include "components/game/sfx/sfx.h"
+#include "sim/cached_floor_map.h"
+#include "sim/content/bundle_support.h"
+
+namespace vorthune {
+namespace {
+
+using engine::gfx::Rect;
+
+TEST(CaveFogFieldValues, NoiseDensityAndClearing) {
+  for (double x : {0.0, 0.5, 3.25, -7.75, 1e6})
+    for (double y : {0.0, 0.5, -2.5}) {
+      const double n = CaveFogField::noise(0, x, y);
+      EXPECT_GE(n, 0);
+      EXPECT_LE(n, 1);
+    }
+  // On the lattice the noise is the corner's own hash; it is continuous between.
+  EXPECT_NEAR(CaveFogField::noise(7, 2.999999, 1), CaveFogField::noise(7, 3, 1), 1e-4);
+  EXPECT_EQ(CaveFogField::noise(0, std::numeric_limits<double>::quiet_NaN(), 0), 0);
+  EXPECT_NEAR(CaveFogField::playerClear(0, 2), 0.35, 1e-12);
+  EXPECT_NEAR(CaveFogField::playerClear(7, 2), 1, 1e-12);
+  EXPECT_NEAR(CaveFogField::playerClear(50, 2), 1, 1e-12);
+  // Somewhere in a wide patch the fog is thick, somewhere clear.
+  double lo = 1, hi = 0;
+  for (int x = 0; x < 200; x += 3)
+    for (int y = 0; y < 200; y += 3) {
+      const double d = CaveFogField::density(x, y, 12);
+      lo = std::min(lo, d);
+      hi = std::max(hi, d);
+    }
+  EXPECT_EQ(lo, 0);
+  EXPECT_GT(hi, 0.5);
+}
+
+struct FogFloor {
+  explicit FogFloor(MoodFloorQuery floor) : obstacles(60, 60) {
+    std::string error;
+    EnhancedLightingPorts p;
+    p.view = [] { return Rect::fromLTWH(0, 0, 320, 320); };
+    p.obstacles = [this] { return &obstacles; };
+    p.moods = BiomeLightMoods::parse(content_test::readRepoFile(BiomeLightMoods::kBundleKey).value_or(""), &error);
+    lighting = std::make_shared<EnhancedLightingLayer>(sfx, std::move(p));
+    lighting->setFloorMood(floor);
+    anchor = std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{0, 0});
+    playerLight = std::make_shared<LightEffect>(anchor, 8, 0xFFFFFFFF);
+    CaveFogPorts f;
+    f.playerLight = [this] { return playerLight; };
+    f.playerPosition = [this] { return player; };
+    f.huntingGrounds = [this] { return grounds; };
+    f.daylight = [] { return 1.0; };
+    fog = std::make_shared<CaveFogLayer>(*lighting, std::move(f));
+  }
+  void frame() {
+    lighting->update(1.0 / 60);
+    fog->update(1.0 / 60);
+    fog->rebuild();
+  }
+  // The most opaque fog vertex of the frame.
+  uint32_t thickest() const {
+    uint32_t top = 0;
+    for (uint32_t c : fog->fogColors()) top = std::max(top, c >> 24);
+    return top;
+  }
+  Sfx sfx;
+  LayerMatrix obstacles;
+  std::shared_ptr<EnhancedLightingLayer> lighting;
+  std::shared_ptr<engine::e2d::PositionComponent> anchor;
+  std::shared_ptr<LightEffect> playerLight;
+  engine::e2d::Vector2 player{-5000, -5000};
+  std::vector<engine::e2d::Vector2> grounds;
+  std::shared_ptr<CaveFogLayer> fog;
+};
+
+TEST(CaveFogLayerDraws, OnlyInCavesOrNearHuntingGroundsAndAboveLevelZero) {
+  FogFloor cave({std::string("cave"), std::nullopt, -3, false, true, false});
+  cave.fog->rebuild();
+  EXPECT_EQ(cave.fog->fogCells(), 0);  // no grid yet
+  cave.frame();
+  EXPECT_GT(cave.fog->fogCells(), 0);
+  EXPECT_EQ(cave.fog->playerLightReach(), 2);
+  cave.lighting->watchdog.level = 0;
+  cave.fog->rebuild();
+  EXPECT_EQ(cave.fog->fogCells(), 0);
+
+  FogFloor open({std::nullopt, std::nullopt, 101, false, false, false});
+  open.frame();
+  EXPECT_EQ(open.fog->fogCells(), 0);  // no hunting ground
+  open.grounds = {{10, 10}};
+  open.frame();
+  EXPECT_GT(open.fog->fogCells(), 0);
+  EXPECT_LE(open.thickest(), uint32_t(std::lround(0.4 * 0.98 * 255)));
+}
+
+TEST(CaveFogLayerDraws, ThinsRoundThePlayer) {
+  FogFloor far({std::string("cave"), std::nullopt, -3, false, true, false});
+  far.frame();
+  // The thickest vertex far from the player, then the player stood on it.
+  size_t i = 0;
+  for (size_t v = 0; v < far.fog->fogColors().size(); ++v)
+    if ((far.fog->fogColors()[v] >> 24) > (far.fog->fogColors()[i] >> 24)) i = v;
+  ASSERT_GT(far.fog->fogColors()[i] >> 24, 100u);
+  FogFloor near({std::string("cave"), std::nullopt, -3, false, true, false});
+  const auto& mesh = far.lighting->mesh();
+  near.player = {mesh.positions[2 * i] - 8, mesh.positions[2 * i + 1] - 8};
+  near.frame();
+  const double before = double(far.fog->fogColors()[i] >> 24), after = double(near.fog->fogColors()[i] >> 24);
+  EXPECT_NEAR(after / before, 0.35, 0.01);
+  // The player's own glow brightens the fog round it.
+  EXPECT_GT(near.fog->fogColors()[i] & 0xFF, far.fog->fogColors()[i] & 0xFF);
+  // A light of radius 0 reaches a hundredth of a tile: no clearing.
+  near.playerLight->radius = 0;
+  EXPECT_EQ(near.fog->playerLightReach(), 0.01);
+  near.playerLight->radius = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(near.fog->playerLightReach(), 0.01);
+}
+
+}  // namespace
+}  // namespace vorthune

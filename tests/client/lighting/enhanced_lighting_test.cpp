@@ -1,0 +1,294 @@
+// The enhanced layer over a small fixture floor: the switch, walls against
+// glowing tiles and hued lights, the steady-light cache, the holes it cuts
+// into a dark floor, and the frame watchdog's drops.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+#include "components/game/effects/glow_port.h"
+#include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/sfx/rect_batch.h"
+#include "components/game/sfx/sfx.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+#include "sim/cached_floor_map.h"
+#include "sim/content/bundle_support.h"
+
+namespace vorthune {
+namespace {
+
+using engine::gfx::Canvas;
+using engine::gfx::Image;
+using engine::gfx::Rect;
+
+constexpr int64_t kGlowGid = 3580;  // a cave decor glow (steady, radius 3)
+
+// A 20 x 20 floor seen through a 160 x 160 view; a wall column at x 8.
+struct LitFloor {
+  LitFloor() : obstacles(20, 20), ground(20, 20) {
+    for (int64_t y = 0; y < 20; ++y) obstacles.set(8, y, 55);
+    ground.set(4, 4, kGlowGid);
+    std::string error;
+    moods = BiomeLightMoods::parse(content_test::readRepoFile(BiomeLightMoods::kBundleKey).value_or(""), &error);
+    EXPECT_NE(moods, nullptr) << error;
+    EnhancedLightingPorts p;
+    p.view = [this] { return view; };
+    p.enabled = [this] { return on; };
+    p.obstacles = [this] { return &obstacles; };
+    p.tileLayers = [this] { return std::vector<const LayerMatrix*>{&ground}; };
+    p.notify = [this](const std::string& s) { notices.push_back(s); };
+    p.moods = moods;
+    p.rainShownHere = [this] { return raining; };
+    layer = std::make_shared<EnhancedLightingLayer>(sfx, std::move(p));
+    layer->onMount();
+    layer->setFloorMood({std::string("cave"), std::nullopt, -3, false, true, false});
+  }
+  ~LitFloor() { layer->onRemove(); }
+  double lightAt(int64_t x, int64_t y) const {
+    const LightGrid* g = layer->grid();
+    const int i = int(x - g->originX), j = int(y - g->originY);
+    return g->red[size_t(g->index(i, j))] + g->green[size_t(g->index(i, j))] + g->blue[size_t(g->index(i, j))];
+  }
+
+  Rect view = Rect::fromLTWH(0, 0, 160, 160);
+  bool on = true;
+  bool raining = false;
+  LayerMatrix obstacles, ground;
+  std::shared_ptr<const BiomeLightMoods> moods;
+  Sfx sfx{[this] { return view; }};
+  std::shared_ptr<EnhancedLightingLayer> layer;
+  std::vector<std::string> notices;
+};
+
+TEST(EnhancedLighting, SwitchedOffFromTheStartWritesNothing) {
+  LitFloor f;
+  f.on = false;
+  f.sfx.shadowLift = 0.5;
+  for (int i = 0; i < 5; ++i) f.layer->update(1.0 / 60);
+  EXPECT_EQ(f.layer->grid(), nullptr);
+  EXPECT_EQ(f.sfx.shadowLift, 0.5);
+  EXPECT_FALSE(f.layer->active());
+  // On: the cave mood lifts the shadow by its strength times the cave's 0.08.
+  f.on = true;
+  f.layer->update(1.0 / 60);
+  EXPECT_TRUE(f.layer->active());
+  EXPECT_EQ(f.layer->mood()->id, "cave");
+  EXPECT_NEAR(f.sfx.shadowLift, 0.06 * 0.08, 1e-12);
+  EXPECT_EQ(f.layer->watchdog.level, 3);
+  // Off again: the lift goes, and the layer draws nothing.
+  f.layer->watchdog.level = 1;
+  f.on = false;
+  f.layer->update(1.0 / 60);
+  EXPECT_EQ(f.sfx.shadowLift, 0);
+  Image img = Image::create(32, 32);
+  Canvas c(img);
+  f.layer->render(c);
+  EXPECT_EQ(img.pixel(16, 16).alpha(), 0);
+  f.on = true;
+  f.layer->update(1.0 / 60);
+  EXPECT_EQ(f.layer->watchdog.level, 3);
+}
+
+TEST(EnhancedLighting, GlowingTilesAndHuedLightsStopAtWalls) {
+  LitFloor f;
+  auto anchor = std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{6 * 16, 12 * 16});
+  f.sfx.registerLightSource(std::make_shared<LightEffect>(anchor, 4, 0x80FF0000, true));
+  // A plain (unhued) light takes no part in the grid.
+  auto plainAnchor = std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{15 * 16, 15 * 16});
+  f.sfx.registerLightSource(std::make_shared<LightEffect>(plainAnchor, 4, 0xFFFFFFFF, false));
+  f.layer->update(1.0 / 60);
+  EXPECT_NEAR(f.lightAt(4, 4), 0.7 * (1.0 + 0x47 / 255.0 + 0xBF / 255.0), 1e-4);  // the glow, 0.7 of its colour
+  EXPECT_GT(f.lightAt(6, 12), 1.0);   // red at intensity 1.2
+  EXPECT_GT(f.lightAt(8, 12), 0.0);   // the wall itself is lit
+  EXPECT_EQ(f.lightAt(9, 12), 0.0);   // nothing behind it
+  EXPECT_EQ(f.lightAt(15, 15), 0.0);
+}
+
+TEST(EnhancedLighting, SteadyLightIsReusedUntilTheWindowOrAWallChanges) {
+  LitFloor f;
+  f.layer->update(1.0 / 60);
+  f.layer->update(1.0 / 60);
+  EXPECT_EQ(f.layer->steadyBuilds(), 1);
+  f.view = Rect::fromLTWH(5, 3, 160, 160);  // less than a tile
+  f.layer->update(1.0 / 60);
+  EXPECT_EQ(f.layer->steadyBuilds(), 1);
+  f.obstacles.set(8, 4, 0);  // a door opens
+  f.layer->update(1.0 / 60);
+  EXPECT_EQ(f.layer->steadyBuilds(), 2);
+  f.view = Rect::fromLTWH(16, 0, 160, 160);
+  f.layer->update(1.0 / 60);
+  EXPECT_EQ(f.layer->steadyBuilds(), 3);
+}
+
+TEST(EnhancedLighting, MeshCutsColouredLightIntoTheDarkFloor) {
+  LitFloor f;
+  f.sfx.setFloorLighting(1.0);
+  f.layer->update(1.0 / 60);
+  Image img = Image::create(160, 160);
+  Canvas c(img);
+  f.sfx.renderForView(c, f.view);
+  EXPECT_LT(img.pixel(4 * 16 + 8, 4 * 16 + 8).alpha(), 200);  // the glowing tile
+  EXPECT_GT(img.pixel(9 * 16 + 8, 4 * 16 + 8).alpha(), 245);   // behind the wall
+  // Removed, the layer leaves the compositor as it found it.
+  f.layer->onRemove();
+  EXPECT_FALSE(f.sfx.environmentLightPainter);
+  EXPECT_EQ(EnhancedLightingLayer::forSpellFx(), nullptr);
+  f.layer->onMount();
+}
+
+struct CountedGlow : GlowFx {
+  explicit CountedGlow(int life) : life(life) {}
+  void update(const GlowFxContext& c, double) override {
+    --life;
+    level = c.level;
+  }
+  bool done() const override { return life <= 0; }
+  void collectAdditive(RectBatch& b, double) override { b.add(0xFF204060, 0, 0, 4, 4); }
+  int life;
+  int level = -1;
+};
+
+TEST(EnhancedLighting, HostsGlowEffectsUntilDoneAndAtMost256) {
+  LitFloor f;
+  auto first = std::make_shared<CountedGlow>(2);
+  f.layer->addGlowFx(first);
+  f.layer->addGlowFx(first);  // already hosted
+  UnclippedFxGate::run(true, [&] {
+    f.layer->addGlowFx(std::make_shared<CountedGlow>(5));
+    EXPECT_EQ(EnhancedLightingLayer::forSpellFx(), nullptr);
+  });
+  ASSERT_EQ(f.layer->glowFx().size(), 1u);
+  f.layer->update(1.0 / 60);
+  EXPECT_EQ(first->level, 3);
+  Image img = Image::create(8, 8);
+  Canvas c(img);
+  f.layer->render(c);
+  EXPECT_EQ(img.pixel(1, 1).green(), 0x40);  // drawn in the additive pass
+  f.layer->update(1.0 / 60);
+  EXPECT_TRUE(f.layer->glowFx().empty());  // dropped once done
+
+  // Full: a finished one goes first, else the oldest.
+  std::vector<std::shared_ptr<CountedGlow>> many;
+  for (size_t i = 0; i < 256; ++i) {
+    many.push_back(std::make_shared<CountedGlow>(i == 100 ? 0 : 50));
+    f.layer->addGlowFx(many.back());
+  }
+  f.layer->addGlowFx(std::make_shared<CountedGlow>(50));
+  EXPECT_EQ(f.layer->glowFx().size(), 256u);
+  EXPECT_EQ(std::count(f.layer->glowFx().begin(), f.layer->glowFx().end(), many[100]), 0);
+  f.layer->addGlowFx(std::make_shared<CountedGlow>(50));
+  EXPECT_EQ(f.layer->glowFx().front(), many[1]);
+  // Switched off, every hosted effect goes at once.
+  f.on = false;
+  f.layer->update(1.0 / 60);
+  EXPECT_TRUE(f.layer->glowFx().empty());
+}
+
+TEST(FrameWatchdogDrops, SlowWorkDropsOnceAnnouncedThenWaits) {
+  FrameWatchdog w;
+  int notices = 0;
+  double t = 0, firstDrop = -1, secondDrop = -1;
+  while (t < 30 && secondDrop < 0) {
+    const int before = w.level;
+    notices += w.tick(1.0 / 60, 25.0);
+    t += 1.0 / 60;
+    if (w.level < before) (firstDrop < 0 ? firstDrop : secondDrop) = t;
+  }
+  EXPECT_EQ(notices, 1);
+  EXPECT_NEAR(firstDrop, 3.2, 0.3);  // the average passes 14 ms, then 3 s
+  EXPECT_GT(secondDrop - firstDrop, 12.9);
+  EXPECT_EQ(w.level, 1);
+  w.reset();
+  EXPECT_EQ(w.level, 3);
+  EXPECT_TRUE(w.announced);  // the notice is spent for good
+
+  FrameWatchdog spike;
+  spike.tick(0.25, 250);
+  EXPECT_NEAR(spike.averageMs, 16 + 23.4, 1e-9);
+  for (int i = 0; i < 600; ++i) spike.tick(1.0 / 60, 8);
+  EXPECT_EQ(spike.level, 3);
+  // By the frame interval alone the budget is 20 ms; non-numbers are no frames.
+  FrameWatchdog interval;
+  for (int i = 0; i < 400; ++i) interval.tick(0.018);
+  interval.tick(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(interval.level, 3);
+}
+
+}  // namespace
+}  // namespace vorthune
+
+namespace vorthune {
+namespace {
+
+// The mean brightness of an image, and of its blue over its red.
+struct Tone {
+  double luma = 0, blueOverRed = 0;
+};
+Tone toneOf(const Image& img) {
+  double l = 0, r = 0, b = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const uint32_t v = img.pixel(x, y).value;
+      const double R = double((v >> 16) & 0xFF), G = double((v >> 8) & 0xFF), B = double(v & 0xFF);
+      l += 0.299 * R + 0.587 * G + 0.114 * B;
+      r += R;
+      b += B;
+    }
+  return {l / double(img.width() * img.height()), r > 0 ? b / r : 0};
+}
+
+TEST(EnhancedLighting, RainFadesInOverFiveSecondsAndJumpsAfterAFloorChange) {
+  LitFloor f;
+  f.layer->update(1.0 / 60);  // the floor's first frame: dry, at once
+  EXPECT_EQ(f.layer->weather().weather(), 0);
+  f.raining = true;
+  for (int i = 0; i < 150; ++i) f.layer->update(1.0 / 60);
+  EXPECT_NEAR(f.layer->weather().weather(), 0.5, 1e-9);
+  for (int i = 0; i < 150; ++i) f.layer->update(1.0 / 60);
+  EXPECT_NEAR(f.layer->weather().weather(), 1, 1e-9);
+  f.layer->update(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_NEAR(f.layer->weather().weather(), 1, 1e-9) << "a broken frame moves nothing";
+  f.raining = false;
+  for (int i = 0; i < 60; ++i) f.layer->update(1.0 / 60);
+  EXPECT_NEAR(f.layer->weather().weather(), 0.8, 1e-9);
+  // A new floor shows its own weather from its first frame.
+  f.layer->setFloorMood({std::nullopt, std::nullopt, 101, false, false, false});
+  f.layer->update(1.0 / 60);
+  EXPECT_EQ(f.layer->weather().weather(), 0);
+  f.raining = true;
+  f.layer->setFloorMood({std::nullopt, std::nullopt, 101, false, false, false});
+  f.layer->update(1.0 / 60);
+  EXPECT_EQ(f.layer->weather().weather(), 1);
+}
+
+// Over a grey scene: the rain darkens and blues it, at night by less (the
+// darkening halves, the climate keeps 60%); snow washes it pale blue; no
+// weather leaves every pixel as it was.
+TEST(EnhancedLighting, RainDarkensTheViewLessAtNightAndSnowTintsIt) {
+  const Rect view = Rect::fromLTWH(0, 0, 240, 120);
+  auto draw = [&](bool wet, bool snow, double night) {
+    WeatherPasses w;
+    w.snapNext();
+    w.update(wet, 1.0 / 60);
+    Image img = Image::create(240, 120);
+    Canvas c(img);
+    c.drawColor(engine::gfx::Color(0xFF808080));
+    w.render(c, view, snow, night, 3.0, false);
+    return img;
+  };
+  const Image dry = draw(false, false, 0);
+  for (int y = 0; y < 120; y += 7)
+    for (int x = 0; x < 240; x += 7) ASSERT_EQ(dry.pixel(x, y).value, 0xFF808080u) << x << "," << y;
+  const Tone grey = toneOf(dry), noon = toneOf(draw(true, false, 0)), night = toneOf(draw(true, false, 1));
+  const Tone snow = toneOf(draw(true, true, 0));
+  EXPECT_LT(noon.luma, 0.8 * grey.luma);
+  EXPECT_LT(noon.luma, night.luma);
+  EXPECT_LT(night.luma, grey.luma);
+  EXPECT_GT(noon.blueOverRed, 1.1);
+  EXPECT_GT(snow.blueOverRed, 1.05);
+  EXPECT_GT(snow.luma, noon.luma);
+}
+
+}  // namespace
+}  // namespace vorthune

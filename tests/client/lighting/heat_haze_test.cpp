@@ -1,0 +1,74 @@
+// The haze envelope and strength, and the ground glare's bright walk and
+// taming of the grade.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "components/game/sfx/heat/heat_haze.h"
+
+namespace vorthune {
+namespace {
+
+TEST(HeatHazeSpell, SwellsHoldsFadesOnceEverySeventyFiveSeconds) {
+  struct Case {
+    double t, want;
+  };
+  for (auto c : {Case{0, 0}, {2.5, 0.5}, {10, 1}, {21.5, 0.5}, {24, 0}, {74, 0}, {77.5, 0.5}, {-72.5, 0.5}})
+    EXPECT_NEAR(HeatHaze::spell(c.t), c.want, 1e-12) << c.t;
+  EXPECT_EQ(HeatHaze::spell(std::numeric_limits<double>::infinity()), 0);
+  BiomeLightMood scorch, calm;
+  scorch.pulse = MoodPulse::scorch;
+  calm.pulse = MoodPulse::breathe;
+  EXPECT_EQ(HeatHaze::strengthFor(&scorch, true, 0.8), 0.8);
+  EXPECT_EQ(HeatHaze::strengthFor(&scorch, false, 1), 0);
+  EXPECT_EQ(HeatHaze::strengthFor(&calm, true, 1), 0);
+  EXPECT_EQ(HeatHaze::strengthFor(&scorch, true, std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+TEST(HeatHazeSpell, WithoutAShaderThereIsNoHazeAndOneLine) {
+  HeatHaze::resetForTest();
+  std::vector<std::string> lines;
+  auto saved = HeatHaze::log();
+  HeatHaze::log() = [&](const std::string& l) { lines.push_back(l); };
+  EXPECT_EQ(HeatHaze::filter(1, 3, 0.2), nullptr);  // faint: not even tried
+  EXPECT_TRUE(lines.empty());
+  for (double t = 1; t < 20; t += 1) EXPECT_EQ(HeatHaze::filter(1, 3, t), nullptr);
+  EXPECT_EQ(lines.size(), 1u);
+  HeatHaze::log() = saved;
+  HeatHaze::resetForTest();
+}
+
+TEST(GroundGlareWalk, StopsAtTwoPercentOrThreeHundredCells) {
+  // Gid 1 is bright (0.9), gid 2 a little less (0.8), gid 3 dark (0.1).
+  auto luma = [](int64_t gid) { return gid == 1 ? 0.9 : gid == 2 ? 0.8 : 0.1; };
+  auto floor = [](int64_t n, int64_t bright, int64_t nextBright) {
+    std::vector<int64_t> cells(size_t(n), 3);
+    for (int64_t i = 0; i < bright; ++i) cells[size_t(i)] = 1;
+    for (int64_t i = 0; i < nextBright; ++i) cells[size_t(bright + i)] = 2;
+    return cells;
+  };
+  EXPECT_EQ(GroundGlare::forGround(floor(1000, 20, 50), luma).level, 0.9);   // 20 = 2 %
+  EXPECT_EQ(GroundGlare::forGround(floor(1000, 19, 50), luma).level, 0.8);
+  EXPECT_EQ(GroundGlare::forGround(floor(20000, 300, 500), luma).level, 0.9);  // 300 before 2 %
+  EXPECT_EQ(GroundGlare::forGround(floor(20000, 299, 500), luma).level, 0.8);
+  EXPECT_EQ(GroundGlare::forGround({0, 0, -1}, luma).level, 0);
+}
+
+TEST(GroundGlareWalk, TamesOnlyBrightGround) {
+  const ScreenGrade grade{1.0, 0.4, 0.8};
+  EXPECT_EQ(GroundGlare{0.5}.tame(grade), grade);
+  const ScreenGrade tamed = GroundGlare{0.9}.tame(grade);
+  EXPECT_NEAR(tamed.brightness, 0.8333, 1e-4);
+  EXPECT_EQ(tamed.bloomGain, 0.15);
+  EXPECT_EQ(tamed.bloomThreshold, 0.95);
+  const ScreenGrade mild = GroundGlare{0.7}.tame({1.2, 0.1, 0.97});
+  EXPECT_NEAR(mild.brightness, 0.75 / 0.7, 1e-12);
+  EXPECT_EQ(GroundGlare{0.6}.tame({1.2, 0.1, 0.97}).brightness, 1.2);  // 0.72 is not too bright
+  EXPECT_EQ(mild.bloomGain, 0.1);
+  EXPECT_EQ(mild.bloomThreshold, 0.97);
+}
+
+}  // namespace
+}  // namespace vorthune

@@ -1,0 +1,240 @@
+// The view compositor: night easing, the four floor kinds on a small
+// surface, the disc cache's quantising, budget and eviction, and lights
+// registered while a frame draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <tuple>
+
+#include "components/game/sfx/light_disc_cache.h"
+#include "components/game/sfx/light_effect.h"
+#include "components/game/sfx/sfx.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+
+namespace vorthune {
+namespace {
+
+using engine::gfx::Canvas;
+using engine::gfx::Image;
+using engine::gfx::Rect;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const Rect kView = Rect::fromLTWH(0, 0, 64, 64);
+
+std::shared_ptr<engine::e2d::PositionComponent> at(double x, double y) {
+  return std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{x, y}, engine::e2d::Vector2{16, 16});
+}
+
+struct Frame {
+  Sfx sfx{[] { return kView; }};
+  Image img = Image::create(64, 64);
+  Image& draw() {
+    img = Image::create(64, 64);
+    Canvas c(img);
+    sfx.renderForView(c, kView);
+    return img;
+  }
+};
+
+TEST(SfxNight, TargetIsClampedAndEasesWithAnEightSecondConstant) {
+  Sfx sfx;
+  sfx.setNightOverlay(1.0, false);
+  EXPECT_DOUBLE_EQ(sfx.nightTarget(), 0.92);
+  EXPECT_DOUBLE_EQ(sfx.nightAlpha(), 0);
+  for (int i = 0; i < 480; ++i) sfx.update(1.0 / 60);
+  EXPECT_NEAR(sfx.nightAlpha(), 0.92 * (1 - std::exp(-1.0)), 0.002);  // about 0.58
+  for (int i = 0; i < 60 * 200; ++i) sfx.update(1.0 / 60);
+  EXPECT_EQ(sfx.nightAlpha(), 0.92);  // snapped once within 0.0001
+
+  sfx.setNightOverlay(-1, true);
+  EXPECT_EQ(sfx.nightTarget(), 0);
+  EXPECT_EQ(sfx.nightAlpha(), 0);
+  for (double bad : {kNaN, kInf, -kInf}) {
+    sfx.setNightOverlay(bad, true);
+    EXPECT_TRUE(std::isfinite(sfx.nightAlpha())) << bad;
+    sfx.update(kNaN);
+    EXPECT_TRUE(std::isfinite(sfx.nightAlpha())) << bad;
+  }
+}
+
+TEST(SfxNight, FillStartsJustAboveAThousandth) {
+  for (auto [alpha, drawn] : {std::pair{0.001, false}, {0.0011, true}, {0.5, true}}) {
+    Frame f;
+    f.sfx.setFloorLighting(0);
+    f.sfx.setNightOverlay(alpha, true);
+    Image& img = f.draw();
+    // 0.0011 is below one alpha step: the layer and its fill come, unseen.
+    EXPECT_EQ(f.sfx.layersLastFrame(), drawn ? 1 : 0) << alpha;
+    if (alpha > 0.1) {
+      EXPECT_EQ(img.pixel(10, 10).alpha(), 128);
+    }
+  }
+}
+
+TEST(SfxFloors, DarkUnderwaterAndLiftBytes) {
+  {  // a dark floor: 252, and a full lift takes 252/255 of it away
+    Frame f;
+    f.sfx.setFloorLighting(1.0);
+    EXPECT_EQ(f.draw().pixel(5, 5).alpha(), 252);
+    f.sfx.shadowLift = 1.0;
+    EXPECT_LE(f.draw().pixel(5, 5).alpha(), 3);
+    f.sfx.shadowLift = kNaN;  // no lift, not a crash
+    EXPECT_EQ(f.draw().pixel(5, 5).alpha(), 252);
+  }
+  {  // under water: the darkness argument is ignored, navy at 239, no night
+    Frame f;
+    f.sfx.setFloorLighting(0.3, 0xFF5EC4D4u, 0.3, true, {Rect::fromLTWH(0, 0, 16, 16)});
+    f.sfx.setNightOverlay(0.9, true);
+    f.sfx.shadowLift = 1;
+    EXPECT_TRUE(f.sfx.underwaterRegions().empty());
+    EXPECT_FALSE(f.sfx.floorShadowed());
+    ASSERT_EQ(f.sfx.shadows.size(), 1u);
+    EXPECT_EQ(f.sfx.shadows[0]->alphaByte(), 239u);
+    Image& img = f.draw();
+    // The wash (0.3) under the navy layer (239/255) composes to about 0.96.
+    EXPECT_NEAR(img.pixel(5, 5).alpha(), 255 * (1 - 0.7 * (1 - 239.0 / 255)), 2);
+    EXPECT_EQ(f.sfx.layersLastFrame(), 1);
+  }
+  for (auto [darkness, shadowed, byte] : {std::tuple{1.2, true, 252u}, {kNaN, true, 252u}, {0.0, false, 0u}}) {
+    Frame f;
+    f.sfx.setFloorLighting(darkness);
+    EXPECT_EQ(f.sfx.floorShadowed(), shadowed) << darkness;
+    EXPECT_EQ(f.sfx.shadows.empty() ? 0u : f.sfx.shadows[0]->alphaByte(), byte) << darkness;
+  }
+}
+
+TEST(SfxFloors, MurkPocketsAndTheWash) {
+  Frame f;
+  // A pocket wholly outside the view: no murk, no clip, and no wash either.
+  f.sfx.setFloorLighting(0, 0xFF5EC4D4u, 0.3, false, {Rect::fromLTWH(200, 200, 32, 32)});
+  EXPECT_EQ(f.draw().pixel(5, 5).alpha(), 0);
+  EXPECT_EQ(f.sfx.layersLastFrame(), 0);
+  // A pocket in view gets the murk; the rest stays open.
+  f.sfx.setFloorLighting(0, std::nullopt, 0, false, {Rect::fromLTWH(0, 0, 32, 64)});
+  Image& img = f.draw();
+  EXPECT_GT(img.pixel(5, 5).alpha(), 240);
+  EXPECT_EQ(img.pixel(50, 5).alpha(), 0);
+  EXPECT_EQ(f.sfx.layersLastFrame(), 1);
+  // Without pockets the wash covers the view.
+  f.sfx.setFloorLighting(0, 0xFF5EC4D4u, 0.3);
+  EXPECT_NEAR(f.draw().pixel(50, 5).alpha(), 77, 1);
+}
+
+TEST(SfxLights, CutTheDarknessAndAPairRemovesOne) {
+  Frame f;
+  f.sfx.setFloorLighting(1.0);
+  auto light = std::make_shared<LightEffect>(at(24, 24), 1.5, 0xFFFFFFFF);
+  f.sfx.registerLightSource(light);
+  f.sfx.registerLightSource(light);
+  f.sfx.removeLightSource(light);
+  f.sfx.removeLightSource(std::make_shared<LightEffect>(at(0, 0)));  // absent: nothing
+  ASSERT_EQ(f.sfx.lights().size(), 1u);
+  Image& img = f.draw();
+  EXPECT_LT(img.pixel(32, 32).alpha(), 40);  // the light's core
+  EXPECT_EQ(img.pixel(1, 1).alpha(), 252);   // beyond its reach
+}
+
+// A light that registers another while it draws: the new one is drawn from
+// the next frame on, and the frame that added it draws safely.
+struct SpawningLight : LightEffect {
+  SpawningLight(Sfx& sfx, std::shared_ptr<LightEffect> spawn)
+      : LightEffect(at(-8, -8), 1, 0xFFFFFFFF), sfx(sfx), spawn(std::move(spawn)) {}
+  void render(Canvas& c) const override {
+    for (int i = 0; i < 50; ++i) sfx.registerLightSource(spawn);  // forces the list to grow
+    LightEffect::render(c);
+  }
+  Sfx& sfx;
+  std::shared_ptr<LightEffect> spawn;
+};
+
+TEST(SfxLights, RegisteredDuringARenderTakeEffectNextFrame) {
+  Frame f;
+  f.sfx.setFloorLighting(1.0);
+  auto late = std::make_shared<LightEffect>(at(40, 40), 1, 0xFFFFFFFF);
+  f.sfx.registerLightSource(std::make_shared<SpawningLight>(f.sfx, late));
+  EXPECT_EQ(f.draw().pixel(48, 48).alpha(), 252);
+  EXPECT_LT(f.draw().pixel(48, 48).alpha(), 40);
+}
+
+TEST(LightEffectReach, RadiusZeroAndExactEdge) {
+  LightEffect off(at(0, 0), 0, 0xFFFFFFFF);
+  EXPECT_FALSE(off.affectsRect(Rect::largest()));
+  // Centre (8, 8), radius 16 px: a rectangle starting at x 24 is touched.
+  LightEffect one(at(0, 0), 1, 0xFFFFFFFF);
+  EXPECT_TRUE(one.affectsRect(Rect::fromLTWH(24, 0, 10, 10)));
+  EXPECT_FALSE(one.affectsRect(Rect::fromLTWH(24.01, 0, 10, 10)));
+  for (double bad : {kNaN, kInf}) {
+    LightEffect l(at(0, 0), bad, 0xFFFFFFFF);
+    l.intensity = bad;
+    l.coreStop = bad;
+    Image img = Image::create(8, 8);
+    Canvas c(img);
+    l.render(c);  // no crash, no undefined cast
+    (void)l.affectsRect(kView);
+  }
+}
+
+class DiscCache : public ::testing::Test {
+ protected:
+  void SetUp() override { LightDiscCache::instance().clear(); }
+  void TearDown() override {
+    LightDiscCache::instance().clear();
+    LightDiscCache::instance().setFrameStamp(std::nullopt);
+  }
+  LightDiscCache& cache = LightDiscCache::instance();
+};
+
+TEST_F(DiscCache, ClearDiscLevelsAndBakedBytes) {
+  EXPECT_EQ(LightDiscCache::alphaLevel(0.5), 16);
+  EXPECT_EQ(LightDiscCache::coreLevel(0.28), 9);
+  EXPECT_EQ(LightDiscCache::alphaLevel(kNaN), 0);
+  EXPECT_EQ(LightDiscCache::coreLevel(kInf), 32);
+  const Image* disc = cache.clearDisc(0.5, 0.28);
+  ASSERT_NE(disc, nullptr);
+  EXPECT_TRUE(cache.holds(false, 16, 9));
+  // Inside the core (stop 0.28125 of a 32 px radius) the disc is at 132.
+  EXPECT_NEAR(disc->pixel(32, 32).alpha(), 132, 1);
+  EXPECT_NEAR(disc->pixel(32 + 8, 32).alpha(), 132, 1);
+  EXPECT_EQ(disc->pixel(0, 0).alpha(), 0);
+}
+
+TEST_F(DiscCache, HueDiscsShareOneQuantisedKey) {
+  EXPECT_EQ(LightDiscCache::quantise(0xFF8FDCFF), LightDiscCache::quantise(0xFF88D8F8));
+  EXPECT_EQ(LightDiscCache::quantise(0xFF000000), 0xFF000000u);
+  const Image* a = cache.hueDisc(0xFF8FDCFF);
+  const Image* b = cache.hueDisc(0xFF89DDF9);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST_F(DiscCache, TwentyFourBakesAFrameAndLeastRecentEvicted) {
+  cache.setFrameStamp(1);
+  for (int i = 0; i < 24; ++i) ASSERT_NE(cache.clearDisc(i / 31.0, 0), nullptr) << i;
+  EXPECT_EQ(cache.clearDisc(24 / 31.0, 0), nullptr);    // the 25th new one
+  EXPECT_NE(cache.clearDisc(3 / 31.0, 0), nullptr);     // a cached one still comes
+  cache.setFrameStamp(2);
+  EXPECT_NE(cache.clearDisc(24 / 31.0, 0), nullptr);    // baked the next frame
+
+  cache.clear();
+  int64_t frame = 10;
+  int made = 0;
+  for (int core = 0; core <= 32 && made < 512; ++core)
+    for (int a = 0; a < 32 && made < 512; ++a, ++made) {
+      if (made % 24 == 0) cache.setFrameStamp(++frame);
+      ASSERT_NE(cache.clearDisc(a / 31.0, core / 32.0), nullptr);
+    }
+  ASSERT_EQ(cache.size(), 512u);
+  cache.setFrameStamp(++frame);
+  ASSERT_NE(cache.clearDisc(0, 0), nullptr);  // (0, 0) becomes the most recent
+  ASSERT_NE(cache.hueDisc(0xFFFF0000), nullptr);
+  EXPECT_EQ(cache.size(), 512u);
+  EXPECT_TRUE(cache.holds(false, 0, 0));
+  EXPECT_FALSE(cache.holds(false, 1, 0));  // the least recent went
+}
+
+}  // namespace
+}  // namespace vorthune
