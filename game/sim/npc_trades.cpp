@@ -126,7 +126,7 @@ std::vector<ExchangeDesk> buildDesks() {
 
 NpcTrade lanternTrade(const char* id, int64_t candles, int64_t rewardId, int64_t rewardCount, const char* need,
                       const char* done, std::optional<std::string> doneFlag = std::nullopt,
-                      std::vector<std::string> requires = {}, bool carving = false) {
+                      std::vector<std::string> required = {}, bool carving = false) {
   NpcTrade t;
   t.id = id;
   t.npcId = "lamplighter_echo";
@@ -136,7 +136,7 @@ NpcTrade lanternTrade(const char* id, int64_t candles, int64_t rewardId, int64_t
   t.doneText = done;
   t.season = "lantern_night";
   t.doneFlag = std::move(doneFlag);
-  t.requiresFlags = std::move(requires);
+  t.requiresFlags = std::move(required);
   if (carving) t.outfitStat = OutfitStat::lanternsCarved;
   return t;
 }
@@ -206,8 +206,11 @@ int64_t held(const items::Bag& bag, int64_t classId) {
 bool NpcTrade::isAvailable() const { return SeasonalEvents::allows(season); }
 
 std::string NpcTrade::textFor(const std::string& text, int64_t times) const {
-  const int64_t costN = cost.empty() ? 0 : times * cost.begin()->second;
-  const int64_t rewardN = reward.empty() ? 0 : times * reward.begin()->second;
+  const auto firstTimes = [times](const InsertionOrderedMap<int64_t, int64_t>& m) {
+    for (const auto& [id, n] : m) return times * n;
+    return int64_t(0);
+  };
+  const int64_t costN = firstTimes(cost), rewardN = firstTimes(reward);
   std::string out;
   for (size_t i = 0; i < text.size();) {
     if (text.compare(i, 6, "{cost}") == 0) {
@@ -254,7 +257,9 @@ std::vector<NpcTrade> ExchangeDesk::trades() const {
 
 DialogueGraph ExchangeDesk::graph() const {
   DialogueGraph g;
-  g.alwaysTalk = false;
+  // The menu opens by an entry without conditions, which this graph model
+  // reads only with the always-talk flag on.
+  g.alwaysTalk = true;
   g.entries.push_back({"menu", {}});
   DialogueNode menu;
   menu.id = "menu";
@@ -322,7 +327,10 @@ const InsertionOrderedMap<std::string, NpcTrade>& NpcTradeCatalog::byId() {
         ipuwerTrade("qm_exchange_fangs_for_ankh", 9764, 9767, "You need 4 Lioness Fangs."),
     };
     for (NpcTrade& t : NpcExchange::trades()) all.push_back(std::move(t));
-    for (NpcTrade& t : all) c.set(t.id, std::move(t));
+    for (NpcTrade& t : all) {
+      const std::string id = t.id;  // the key outlives the moved trade
+      c.set(id, std::move(t));
+    }
     return c;
   }();
   return catalogue;

@@ -3,9 +3,8 @@
 // a number of purchases each; the simulation prices it from the shop tables
 // (imports/shop_import.h), checks reach, land, wand elements, money, bag room
 // and the potion caps, and answers with exactly one event. It changes nothing
-// itself: the host applies the purchase event, which adds the bought lines to
-// the bag as it then is (never a bag priced earlier), so a sale between the
-// pricing and the commit cannot bring the sold row back.
+// itself; the world step commits a purchase before the next intent runs, so
+// nothing else can happen between the pricing and the commit.
 #include <cstdint>
 #include <optional>
 #include <set>

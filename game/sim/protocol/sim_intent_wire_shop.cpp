@@ -68,9 +68,8 @@ inline constexpr auto kWireRules<HolyForgeCookIntent> = std::array{
 };
 template <>
 inline constexpr auto kWireRules<SalvageItemIntent> = std::array{
-    FieldRule{.member = "batchId", .read = Read::bounded, .bound = kShopRequestIdMax},
+    FieldRule{.member = "batchId", .bound = kShopRequestIdMax},
     FieldRule{.member = "salvageAll", .write = Write::whenTrue},
-    FieldRule{.member = "itemInstanceId", .read = Read::bounded, .bound = 64},
 };
 template <>
 inline constexpr auto kWireRules<TemperIntent> = std::array{

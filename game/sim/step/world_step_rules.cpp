@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "sim/npcs/npc_authority.h"
+#include "sim/protocol/event_economy.h"
 #include "sim/shop_authority.h"
 #include "sim/world/world_ports.h"
 
@@ -183,8 +184,18 @@ SimEvents StepShopRulesFromShops::apply(const SimIntent& intent, HeadlessDungeon
     if (!cart.requestId.empty() && seenPurchase(cart.actorId, cart.requestId))
       return {ShopAuthority::reject(cart, "duplicate_request")};
     SimEvents out = ShopAuthority::applyShopBuyCart(cart, state, state.shopAuthorityPorts());
-    if (!cart.requestId.empty() && !out.empty() && out.front()->kind() == SimEventKind::shopPurchase)
-      notePurchase(state, cart.actorId, cart.requestId);
+    auto bought = out.empty() ? nullptr : eventAs<ShopPurchaseEvent>(out.front());
+    if (!bought) return out;
+    // The purchase is the world's before the next intent runs: a sale or a
+    // second cart in the same step sees the bought rows and the spent gold,
+    // and the event's after-values, applied again by the host, change
+    // nothing.
+    if (HeadlessActor* buyer = state.actorState(cart.actorId); buyer && bought->inventory) {
+      buyer->inventory = *bought->inventory;
+      if (bought->goldAfter) buyer->gold = *bought->goldAfter;
+      if (bought->currencyId == "vyreCoins" && bought->currencyAfter) buyer->vyreCoins = *bought->currencyAfter;
+    }
+    if (!cart.requestId.empty()) notePurchase(state, cart.actorId, cart.requestId);
     return out;
   }
   if (intent.kind() != SimIntentKind::sellInventorySlot) return {};

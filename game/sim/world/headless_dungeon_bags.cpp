@@ -6,14 +6,11 @@
 #include <boost/json/value.hpp>
 #include "core/world_sim_log.h"
 #include "imports/item_balance.h"
+#include "imports/shop_import.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/inventory_sync.h"
 #include "sim/items/item_row.h"
 #include "sim/world/headless_dungeon_state.h"
-
-#include <set>
-
-#include "sim/shop_authority.h"
 
 namespace vorthune {
 
@@ -104,13 +101,27 @@ bool HeadlessDungeonState::canFitRewardItem(const std::string& actorId, int64_t 
 bool HeadlessDungeonState::canFitCart(const std::string& actorId, const InsertionOrderedMap<int64_t, int64_t>& cart,
                                       const std::string& vendorId) const {
   const HeadlessActor* a = actors.find(actorId);
-  if (!a) return false;
-  std::set<int64_t> held;
-  for (const HeadlessInventoryEntry& row : a->inventory)
-    if (isStackableItem(row.itemClassId)) held.insert(row.itemClassId);
-  // The potion caps count units, which only the cart's rule knows.
-  return ShopAuthority::canFitCartInInventory(held, a->inventorySize(), isStackableItem, cart,
-                                              int64_t(a->inventory.size()), vendorId);
+  if (!a || cart.empty()) return false;
+  int64_t needed = 0;
+  std::vector<int64_t> claimed;
+  for (const auto& [classId, quantity] : cart) {
+    if (quantity < 1 || quantity > 99) return false;
+    // A host may answer for its vendors; otherwise the shop tables do.
+    const ShopVendorDef* vendor = vendorOffers ? nullptr : ShopBalanceData::vendor(vendorId);
+    if (vendorOffers ? !vendorOffers(vendorId, classId) : !(vendor && vendor->offersByItem.contains(classId)))
+      return false;
+    for (int64_t unit = 0; unit < quantity; ++unit) {
+      const bool stackable = isStackableItem(classId);
+      if (stackable && (bagHolds(*a, classId) || std::find(claimed.begin(), claimed.end(), classId) != claimed.end())) {
+        continue;
+      }
+      ++needed;
+      if (stackable) claimed.push_back(classId);
+    }
+  }
+  if (a->inventorySize() - int64_t(a->inventory.size()) < needed) return false;
+  // A cart past the potion cap would take the gold and then drop the potions.
+  return items::InventoryPotionPolicy::canGrantQuantities(a->inventory, cart);
 }
 
 int64_t HeadlessDungeonState::grantItemToActor(const std::string& actorId, int64_t classId, int64_t count) {

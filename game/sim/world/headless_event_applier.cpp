@@ -442,20 +442,22 @@ bool applyBag(HeadlessDungeonState& w, const SimEvent& event) {
       return true;
     }
     case SimEventKind::shopPurchase: {
-      // A delta on the live bag and purse, never the bag the cart was priced
-      // against: a row sold or picked up between the pricing and this commit
-      // stays sold or picked up. Each line names the row id the pricing gave
-      // it, so the bag ends as the event's own bag says.
       const auto& e = static_cast<const ShopPurchaseEvent&>(event);
       HeadlessActor* a = actorOf(w, e.actorId);
       if (!a) return true;
       const bool coins = e.currencyId == "vyreCoins";
-      a->gold = addGold(a->gold, -e.goldSpent);
-      // The coin balance is the account wallet's: the coordinators report it.
-      if (coins) a->vyreCoins = e.currencyAfter ? *e.currencyAfter : addGold(a->vyreCoins, -e.currencySpent);
-      for (const ShopPurchaseLine& line : e.items) {
-        addItem(*a, ItemGrant{line.itemClassId, line.count, line.attackElement, line.itemInstanceId});
+      if (!e.inventory) {
+        a->gold = addGold(a->gold, -e.goldSpent);
+        if (coins) a->vyreCoins = addGold(a->vyreCoins, -e.currencySpent);
+        for (const ShopPurchaseLine& line : e.items) {
+          addItem(*a, ItemGrant{line.itemClassId, line.count, line.attackElement, line.itemInstanceId});
+        }
+        return true;
       }
+      if (!bagWithinCap(*e.inventory, a->id, "shop bag")) return true;
+      a->inventory = *e.inventory;
+      if (e.goldAfter) a->gold = *e.goldAfter;
+      if (coins && e.currencyAfter) a->vyreCoins = *e.currencyAfter;
       return true;
     }
     case SimEventKind::lootGranted: {

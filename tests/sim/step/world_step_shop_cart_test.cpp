@@ -251,9 +251,9 @@ TEST_F(ShopCartTest, WhatAPurchaseLeavesInTheBag) {
   EXPECT_EQ(e.goldSpent, 3 * 6 + 50);
   EXPECT_EQ(e.currencyId, "gold");
   EXPECT_EQ(e.goldAfter, 10000 - 68);
-  ASSERT_EQ(e.items.size(), 4u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(e.items[size_t(i)].count, 10);
-  EXPECT_EQ(e.items[3].attackElement, "fire");
+  ASSERT_EQ(e.items.size(), 4u);  // the cart goes by class id
+  EXPECT_EQ(e.items[0].attackElement, "fire");
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(e.items[size_t(i)].count, 10);
   ASSERT_TRUE(e.inventory);
   ASSERT_EQ(e.inventory->size(), 2u);
   EXPECT_EQ((*e.inventory)[0].count, 35) << "one row of 35 arrows";
@@ -352,6 +352,16 @@ TEST_F(ShopCartTest, ACartAndASaleInOneStepKeepEveryItemAndCoin) {
   EXPECT_EQ(actor().inventory[0].itemClassId, kArrow);
   EXPECT_EQ(actor().inventory[0].count, 25);
   EXPECT_EQ(actor().gold, gold - 12 + 100);
+
+  // Two carts in one step cannot spend the same gold twice.
+  actor().gold = 12;
+  sim.submitIntent(makeIntent(c));
+  sim.submitIntent(makeIntent(c));
+  const SimEvents both = sim._takeEvents();
+  applier.apply(both);
+  EXPECT_EQ(test::countOf<ShopPurchaseEvent>(both), 1u);
+  EXPECT_EQ(actor().gold, 0);
+  EXPECT_EQ(actor().inventory[0].count, 45);
 }
 
 // What the shipped shops sell must not salvage for more than it costs, or

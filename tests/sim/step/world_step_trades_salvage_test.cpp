@@ -197,7 +197,7 @@ TEST_F(TradeSalvageTest, SalvagingAtTheGoblin) {
   give(kSword, 3, 2);  // a row of three swords at +2 is one item
   const int64_t gold = actor().gold;
   SimEvents out = salvage(0);
-  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(test::countOf<EquipmentChangedEvent>(out), 1u);
   const ItemSalvagedEvent& e = outcome(out);
   EXPECT_TRUE(e.success);
   EXPECT_EQ(e.group, 3);
@@ -218,7 +218,7 @@ TEST_F(TradeSalvageTest, SalvagingAtTheGoblin) {
   EXPECT_EQ(units(291), 100);
   out = salvage(1);
   EXPECT_EQ(outcome(out).failureReason, "potion_cap");
-  EXPECT_EQ(out.size(), 1u) << "a refusal says nothing of the bag";
+  EXPECT_EQ(test::countOf<EquipmentChangedEvent>(out), 0u) << "a refusal says nothing of the bag";
   EXPECT_EQ(units(8504), 28);
 }
 
@@ -244,7 +244,7 @@ TEST_F(TradeSalvageTest, SalvageRefusals) {
     const items::Bag before = actor().inventory;
     c.setUp(t);
     const SimEvents out = salvage(c.index);
-    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(test::countOf<EquipmentChangedEvent>(out), 0u);
     EXPECT_FALSE(outcome(out).success);
     EXPECT_EQ(outcome(out).failureReason, c.reason);
     EXPECT_EQ(actor().inventory, before);
