@@ -68,7 +68,8 @@ struct SoloFightFrame {
   std::vector<SimEventPtr> hits;
   bool ready = false;
 
-  SoloFightFrame() {
+  // Without rats: the hero stands in a quiet spot and nothing is hit.
+  explicit SoloFightFrame(bool withRats = true) {
     auto root = map_scene::bundleRoot();
     if (!root) return;
     map_scene::loadBundle(t.executor(), *root);
@@ -80,13 +81,14 @@ struct SoloFightFrame {
     auto* p = prefs.get();
     resetGameUiSettings([p] { return engine::Future<engine::Preferences*>::value(p); });
     t.executor().runUntilIdle();
-    t.mount(engine::ui::theme(MyAppTheme::data(), engine::ui::make<engine::ui::Navigator>([this](engine::ui::BuildContext&) {
+    t.mount(engine::ui::theme(MyAppTheme::data(), engine::ui::make<engine::ui::Navigator>([this, withRats](engine::ui::BuildContext&) {
       GameScreenOptions o;
       o.characterName = "Aragorn";
-      o.makeSession = [this] {
+      o.makeSession = [this, withRats] {
         WorldSaveStart save;
         save.floorId = 101;
-        save.tile = {120, 90};
+        // The still screen stands where a new hero starts, in the quiet yard.
+        save.tile = withRats ? TileXY{120, 90} : TileXY{101, 107};
         save.name = "Aragorn";
         SoloWorldOptions w;
         w.save = save;
@@ -100,6 +102,11 @@ struct SoloFightFrame {
     for (int i = 0; i < 3000 && !(session && session->solo->bootstrapped() && !gameBootState().active()); ++i)
       t.pump(kFrame);
     if (!session || !session->solo->bootstrapped()) return;
+    if (!withRats) {
+      for (int i = 0; i < 120; ++i) t.pump(kFrame);  // the boot's last fades settle
+      ready = true;
+      return;
+    }
     placeRats();
     for (int i = 0; i < 30; ++i) t.pump(kFrame);  // the bridge registers them with the simulation
     for (const auto& c : session->solo->creatureManager()->members())
@@ -183,5 +190,38 @@ void BM_SoloPlayFrame(benchmark::State& state) {
   state.counters["rats"] = double(f.rats.size());
 }
 BENCHMARK(BM_SoloPlayFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same screen with the hero standing still and nothing near: a frame
+// whose world draws what the last one drew is ticked and folded into a
+// digest but not painted. Goal: at 60 frames a second at most a tenth of a
+// core, so a frame's CPU median <= 1.67 ms.
+void BM_SoloPlayStillFrame(benchmark::State& state) {
+  SoloFightFrame f(false);
+  if (!f.ready) {
+    state.SkipWithError("no drawn bundle, or the world did not load");
+    return;
+  }
+  std::vector<double> cpu;
+  int64_t frames = 0, painted = 0, allocations = 0;
+  for (auto _ : state) {
+    cpu.clear();
+    for (int i = 0; i < 600; ++i) {
+      const int64_t a0 = benchAllocationCount();
+      const double c0 = threadMs();
+      f.t.pump(kFrame);
+      cpu.push_back(threadMs() - c0);
+      allocations += benchAllocationCount() - a0;
+      if (f.t.lastFramePainted()) ++painted;
+    }
+    frames += 600;
+  }
+  const double n = double(std::max<int64_t>(1, frames));
+  state.counters["p50_cpu_ms"] = percentile(cpu, 50);
+  state.counters["p95_cpu_ms"] = percentile(cpu, 95);
+  state.counters["core_share_at_60fps"] = percentile(cpu, 50) * 60 / 1000;
+  state.counters["painted_share"] = double(painted) / n;
+  state.counters["allocs_per_frame"] = double(allocations) / n;
+}
+BENCHMARK(BM_SoloPlayStillFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace solo_play_frame_bench_detail

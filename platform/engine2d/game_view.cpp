@@ -1,6 +1,9 @@
 #include "platform/engine2d/game_view.h"
 
+#include <cmath>
+
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/frame_digest.h"
 #include "platform/ui/scheduler.h"
 
 namespace engine::e2d {
@@ -52,11 +55,26 @@ void GameViewElement::dispose() {
 void GameViewElement::tick(double dt) {
   if (!_game || !_game->isAttached()) return;
   _game->tick(dt);
-  // The world moves every frame: its box is drawn again and the game always
-  // wants the next frame.
+  // The game always wants the next frame (its world lives on); its box is
+  // painted again only when the frame shows something new.
   if (mounted())
-    if (auto* box = context().renderBox()) box->markNeedsPaint();
+    if (auto* box = context().renderBox(); box && frameChanged(*box)) box->markNeedsPaint();
   if (auto* s = ui::FrameScheduler::current()) s->requestFrame();
+}
+
+bool GameViewElement::frameChanged(const ui::RenderBox& box) {
+  const ui::Size size = box.size();
+  if (!_game->isMounted() || !(size.width > 0) || !(size.height > 0)) return true;
+  gfx::FrameDigest digest;
+  {
+    gfx::Canvas canvas(digest, int(std::ceil(size.width)), int(std::ceil(size.height)));
+    canvas.clipRect(gfx::Rect::fromLTWH(0, 0, size.width, size.height));
+    _game->renderTree(canvas);
+  }
+  const bool same = _paintedDigest && *_paintedDigest == digest.value() && _paintedSize == size;
+  _paintedDigest = digest.value();
+  _paintedSize = size;
+  return !same;
 }
 
 ui::KeyEventResult GameViewElement::onKey(const KeyEvent& e) {

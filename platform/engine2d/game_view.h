@@ -6,8 +6,11 @@
 // pointers to the game in box coordinates. The state owns the focus node
 // through which the game gets keys (a key no game handler stops goes on to
 // the UI), ticks the game once per frame with the frame time, releases held
-// keys when the focus leaves and detaches the game when it is disposed.
+// keys when the focus leaves and detaches the game when it is disposed. A
+// frame that would draw what is on the screen already is not painted.
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/engine2d/game.h"
 #include "platform/ui/focus.h"
@@ -40,7 +43,12 @@ class GameViewElement : public ui::ViewState<GameView> {
 
  private:
   ui::KeyEventResult onKey(const KeyEvent& e);
+  // Whether this frame of the game draws other pixels than the last one
+  // painted: the tree is drawn on a digest canvas and the digests compared.
+  bool frameChanged(const ui::RenderBox& box);
   std::shared_ptr<Game> _game;
+  std::optional<uint64_t> _paintedDigest;
+  ui::Size _paintedSize;
   ui::FocusNode _ownNode{"game-view"};
   int _frameCallback = 0;
 };

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/embed/app_root.h"
+#include "platform/gfx/detail/canvas_digest.h"
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/text.h"
@@ -64,6 +65,15 @@ Canvas::Canvas() : _impl(std::make_unique<Impl>()) {
   _impl->states.push_back(s);
 }
 
+Canvas::Canvas(FrameDigest& digest, int width, int height) : _impl(std::make_unique<Impl>()) {
+  _impl->recording = std::make_shared<std::vector<Picture::Op>>();
+  _impl->digest = &digest;
+  Impl::State s;
+  s.clip = {0, 0, std::max(width, 0), std::max(height, 0)};
+  _impl->states.reserve(32);
+  _impl->states.push_back(s);
+}
+
 Canvas::Canvas(PixelTarget& t) : _impl(std::make_unique<Impl>()) {
   if (!t.data || t.width <= 0 || t.height <= 0 || t.stride < t.width * 4 || t.stride % 4 != 0)
     throw std::invalid_argument("canvas: bad pixel target");
@@ -84,8 +94,10 @@ Canvas::Canvas(Image& image) : _impl(std::make_unique<Impl>()) {
 Canvas::~Canvas() = default;
 
 bool Canvas::isRecording() const { return _impl->recording != nullptr; }
+bool Canvas::isDigesting() const { return _impl->digest != nullptr; }
 
-void Canvas::setMuted(bool muted) { _impl->muted = muted && !_impl->recording; }
+// A muted stretch draws nothing, so a digest leaves it out too.
+void Canvas::setMuted(bool muted) { _impl->muted = muted && (!_impl->recording || _impl->digest); }
 bool Canvas::muted() const { return _impl->muted; }
 
 bool Canvas::inLayer() const { return _impl->layers.size() > 1 || _impl->mutedLayers > 0; }
@@ -137,17 +149,30 @@ bool Canvas::writeTargetPixels(const Image& from, std::span<const IRect> rects) 
 }
 
 #define RECORD(...)                                             \
-  if (_impl->recording) {                                       \
+  if (_impl->recording && !_impl->digest) {                     \
     _impl->recording->push_back([=](Canvas& c) { __VA_ARGS__; }); \
   }
 
+// A digest canvas folds a state call and goes on keeping the state (the
+// clip decides what later calls cull); a drawing call folds and ends there.
+#define DIGEST_STATE(op, ...) \
+  if (_impl->digest) detail::foldAll(*_impl->digest, detail::DigestOp::op __VA_OPT__(, ) __VA_ARGS__)
+#define DIGEST_DRAW(op, ...)                                                                      \
+  if (_impl->digest) {                                                                            \
+    detail::foldAll(*_impl->digest, detail::DigestOp::op __VA_OPT__(, ) __VA_ARGS__, _impl->st().m); \
+    return;                                                                                       \
+  }
+
 void Canvas::save() {
+  DIGEST_STATE(save);
   RECORD(c.save());
   _impl->save();
 }
 
 void Canvas::saveLayer(const std::optional<Rect>& bounds, const Paint& paint) {
+  DIGEST_STATE(saveLayer, bounds, paint);
   RECORD(c.saveLayer(bounds, paint));
+  _impl->noteImagesOf(paint);
   if (_impl->muted) {
     // Nothing is drawn into it, and an empty layer composited through some
     // modes or colour filters would still change the pixels below.
@@ -160,6 +185,7 @@ void Canvas::saveLayer(const std::optional<Rect>& bounds, const Paint& paint) {
 }
 
 void Canvas::restore() {
+  DIGEST_STATE(restore);
   RECORD(c.restore());
   if (_impl->states.size() > 1 && _impl->st().mutedLayer) --_impl->mutedLayers;
   _impl->restore();
@@ -177,11 +203,13 @@ void Canvas::rotate(double r) { transform(Matrix::rotation(r)); }
 void Canvas::skew(double sx, double sy) { transform(Matrix{1, sy, sx, 1, 0, 0}); }
 
 void Canvas::transform(const Matrix& m) {
+  DIGEST_STATE(transform, m);
   RECORD(c.transform(m));
   _impl->concat(m);
 }
 
 void Canvas::setTransform(const Matrix& m) {
+  DIGEST_STATE(setTransform, m);
   RECORD(c.setTransform(m));
   _impl->st().m = m;
   _impl->syncMatrix();
@@ -190,6 +218,7 @@ void Canvas::setTransform(const Matrix& m) {
 Matrix Canvas::getTransform() const { return _impl->st().m; }
 
 void Canvas::clipRect(const Rect& r, ClipOp op, bool antiAlias) {
+  DIGEST_STATE(clipRect, r, op, antiAlias);
   RECORD(c.clipRect(r, op, antiAlias));
   Path p;
   if (op == ClipOp::difference) {
@@ -201,6 +230,7 @@ void Canvas::clipRect(const Rect& r, ClipOp op, bool antiAlias) {
 }
 
 void Canvas::clipRRect(const RRect& r, bool antiAlias) {
+  DIGEST_STATE(clipRRect, r, antiAlias);
   RECORD(c.clipRRect(r, antiAlias));
   Path p;
   p.addRRect(r);
@@ -208,6 +238,7 @@ void Canvas::clipRRect(const RRect& r, bool antiAlias) {
 }
 
 void Canvas::clipPath(const Path& path, bool antiAlias) {
+  DIGEST_STATE(clipPath, path, antiAlias);
   RECORD(c.clipPath(path, antiAlias));
   _impl->clip(path, antiAlias, false);
 }
@@ -233,7 +264,9 @@ void Canvas::drawColor(Color color, BlendMode mode) {
 
 void Canvas::drawPaint(const Paint& p) {
   if (_impl->muted) return;
+  DIGEST_DRAW(paint, p);
   RECORD(c.drawPaint(p));
+  _impl->noteImagesOf(p);
   if (_impl->recording) return;
   Geometry g;
   g.kind = Geometry::Kind::paint;
@@ -243,7 +276,9 @@ void Canvas::drawPaint(const Paint& p) {
 
 void Canvas::drawRect(const Rect& r, const Paint& p) {
   if (_impl->muted) return;
+  DIGEST_DRAW(rect, r, p);
   RECORD(c.drawRect(r, p));
+  _impl->noteImagesOf(p);
   if (_impl->recording) return;
   if (_impl->fillSolidRect(r, p)) return;
   if (_impl->drawCachedBlurredRRect(RRect::fromRectXY(r, 0, 0), p)) return;
@@ -255,7 +290,9 @@ void Canvas::drawRect(const Rect& r, const Paint& p) {
 
 void Canvas::drawRRect(const RRect& r, const Paint& p) {
   if (_impl->muted) return;
+  DIGEST_DRAW(rrect, r, p);
   RECORD(c.drawRRect(r, p));
+  _impl->noteImagesOf(p);
   if (_impl->recording) return;
   if (_impl->drawCachedBlurredRRect(r, p)) return;
   CanvasShapeScratch scratch;
@@ -266,7 +303,9 @@ void Canvas::drawRRect(const RRect& r, const Paint& p) {
 
 void Canvas::drawDRRect(const RRect& outer, const RRect& inner, const Paint& p) {
   if (_impl->muted) return;
+  DIGEST_DRAW(drrect, outer, inner, p);
   RECORD(c.drawDRRect(outer, inner, p));
+  _impl->noteImagesOf(p);
   if (_impl->recording) return;
   CanvasShapeScratch scratch;
   Path& path = scratch.path();
@@ -283,7 +322,9 @@ void Canvas::drawCircle(Offset ctr, double radius, const Paint& p) {
 
 void Canvas::drawOval(const Rect& r, const Paint& p) {
   if (_impl->muted) return;
+  DIGEST_DRAW(oval, r, p);
   RECORD(c.drawOval(r, p));
+  _impl->noteImagesOf(p);
   if (_impl->recording) return;
   CanvasShapeScratch scratch;
   scratch.path().addOval(r);
@@ -316,7 +357,9 @@ void Canvas::drawRadialBands(Offset centre, std::span<const RadialBand> bands) {
 
 void Canvas::drawLine(Offset a, Offset b, const Paint& p) {
   if (_impl->muted) return;
+  DIGEST_DRAW(line, a, b, p);
   RECORD(c.drawLine(a, b, p));
+  _impl->noteImagesOf(p);
   if (_impl->recording) return;
   CanvasShapeScratch scratch;
   Path& path = scratch.path();
@@ -330,7 +373,9 @@ void Canvas::drawLine(Offset a, Offset b, const Paint& p) {
 
 void Canvas::drawArc(const Rect& oval, double start, double sweep, bool useCenter, const Paint& p) {
   if (_impl->muted) return;
+  DIGEST_DRAW(arc, oval, start, sweep, useCenter, p);
   RECORD(c.drawArc(oval, start, sweep, useCenter, p));
+  _impl->noteImagesOf(p);
   if (_impl->recording) return;
   CanvasShapeScratch scratch;
   Path& path = scratch.path();
@@ -350,7 +395,9 @@ void Canvas::drawArc(const Rect& oval, double start, double sweep, bool useCente
 
 void Canvas::drawPath(const Path& path, const Paint& p) {
   if (_impl->muted) return;
+  DIGEST_DRAW(path, path, p);
   RECORD(c.drawPath(path, p));
+  _impl->noteImagesOf(p);
   if (_impl->recording) return;
   if (p.style == PaintingStyle::fill && _impl->fastFill(path, p)) return;
   if (p.style == PaintingStyle::stroke && _impl->fastStroke(path, p)) return;
@@ -379,7 +426,10 @@ void Canvas::drawImage(const Image& image, Offset topLeft, const Paint& p) {
 void Canvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& p) {
   if (_impl->muted) return;
   if (!image) return;
+  DIGEST_DRAW(imageRect, image, src, dst, p);
   RECORD(c.drawImageRect(image, src, dst, p));
+  _impl->noteImage(image);
+  _impl->noteImagesOf(p);
   if (_impl->recording) return;
   if (src.isEmpty() || dst.isEmpty()) return;
   if (_impl->layers.back().skip || _impl->st().clip.empty()) return;
@@ -449,19 +499,43 @@ void Canvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst,
 void Canvas::drawPicture(const Picture& picture) {
   if (_impl->muted) return;
   if (!picture) return;
+  if (_impl->digest) {
+    FrameDigest& d = *_impl->digest;
+    detail::foldAll(d, detail::DigestOp::picture, _impl->st().m);
+    d.add(picture.id());
+    for (const Image& i : picture.images()) detail::fold(d, i);
+    return;
+  }
   RECORD(c.drawPicture(picture));
-  if (_impl->recording) return;
+  if (_impl->recording) {
+    for (const Image& i : picture.images()) _impl->noteImage(i);
+    return;
+  }
   picture.playback(*this);
 }
 
 void Canvas::drawText(const TextLayout& layout, Offset offset) {
   if (_impl->muted) return;
+  if (_impl->digest) {
+    digestText(layout, offset, nullptr);
+    return;
+  }
   if (_impl->recording) {
     auto copy = std::make_shared<TextLayout>(layout);
     _impl->recording->push_back([copy, offset](Canvas& c) { c.drawText(*copy, offset); });
     return;
   }
   layout.paint(*this, offset);
+}
+
+void Canvas::digestText(const TextLayout& layout, Offset offset, const Paint* foreground) {
+  if (_impl->muted || !_impl->digest) return;
+  // A layout's picture id changes with its text, styles and width.
+  FrameDigest& d = *_impl->digest;
+  detail::foldAll(d, detail::DigestOp::text, offset, _impl->st().m);
+  d.add(layout.pictureId());
+  d.add(foreground != nullptr);
+  if (foreground) detail::fold(d, *foreground);
 }
 
 }  // namespace engine::gfx

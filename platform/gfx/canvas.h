@@ -16,6 +16,7 @@ namespace engine { struct PixelTarget; }
 
 namespace engine::gfx {
 
+class FrameDigest;
 class Picture;
 class PictureRecorder;
 class TextLayout;
@@ -28,11 +29,17 @@ class Canvas {
   explicit Canvas(PixelTarget& target);
   // Draws into an image made by Image::create.
   explicit Canvas(Image& image);
+  // Draws nothing: folds every call into `digest` (see frame_digest.h), with
+  // the clip of a width x height target so that culling matches a real one.
+  Canvas(FrameDigest& digest, int width, int height);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
+  // Recording and digest canvases draw no pixels: code with its own pixel
+  // paths takes the general one on them.
   bool isRecording() const;
+  bool isDigesting() const;
 
   void save();
   // Draws into an offscreen layer until the matching restore, which composites
@@ -86,6 +93,9 @@ class Canvas {
   void drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& p);
   void drawPicture(const Picture& picture);
   void drawText(const TextLayout& layout, Offset offset);
+  // What a digest canvas folds for a layout drawn with `foreground` in
+  // place of its own colour (none: as styled); nothing on other canvases.
+  void digestText(const TextLayout& layout, Offset offset, const Paint* foreground);
 
   // One batch of sprites from one image. Each sprite's colour is blended with
   // it by `colorMode` (colour is the source, sprite the destination), then the

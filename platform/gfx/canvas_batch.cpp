@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/runtime/lru_cache.h"
+#include "platform/gfx/detail/canvas_digest.h"
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
@@ -265,6 +266,12 @@ void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transfor
   if (!atlas) return;
   const size_t n = std::min(transforms.size(), sources.size());
   if (n == 0) return;
+  if (_impl->digest) {
+    FrameDigest& d = *_impl->digest;
+    detail::foldAll(d, detail::DigestOp::atlas, atlas, transforms.first(n), sources.first(n), colors, colorMode,
+                    cullRect ? std::optional<Rect>(*cullRect) : std::nullopt, p, _impl->st().m);
+    return;
+  }
   if (_impl->recording) {
     std::vector<RSTransform> t(transforms.begin(), transforms.begin() + n);
     std::vector<Rect> s(sources.begin(), sources.begin() + n);
@@ -273,6 +280,8 @@ void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transfor
     _impl->recording->push_back([=](Canvas& cv) {
       cv.drawAtlas(atlas, t, s, c, colorMode, cull ? &*cull : nullptr, p);
     });
+    _impl->noteImage(atlas);
+    _impl->noteImagesOf(p);
     return;
   }
   Impl& im = *_impl;
@@ -434,8 +443,13 @@ void Canvas::drawVertices(const Vertices& vx, BlendMode colorMode, const Paint& 
   if (_impl->muted) return;
   const size_t nv = vx.positions.size() / 2;
   if (nv < 3) return;
+  if (_impl->digest) {
+    detail::foldAll(*_impl->digest, detail::DigestOp::vertices, vx, colorMode, p, _impl->st().m);
+    return;
+  }
   if (_impl->recording) {
     _impl->recording->push_back([=](Canvas& c) { c.drawVertices(vx, colorMode, p); });
+    _impl->noteImagesOf(p);
     return;
   }
   Impl& im = *_impl;

@@ -1,6 +1,8 @@
 // Pictures: recorded canvas calls replayed in order.
 #include "platform/gfx/picture.h"
 
+#include <atomic>
+
 #include "platform/gfx/detail/canvas_impl.h"
 
 namespace engine::gfx {
@@ -11,6 +13,11 @@ void Picture::playback(Canvas& canvas) const {
   canvas.save();
   for (const auto& op : *_ops) op(canvas);
   canvas.restoreToCount(count);
+}
+
+const std::vector<Image>& Picture::images() const {
+  static const std::vector<Image> none;
+  return _images ? *_images : none;
 }
 
 Image Picture::toImageSync(int width, int height) const {
@@ -37,7 +44,10 @@ bool PictureRecorder::isRecording() const { return _canvas != nullptr; }
 Picture PictureRecorder::endRecording() {
   Picture p;
   if (!_canvas) return p;
+  static std::atomic<uint64_t> recorded{0};
   p._ops = _canvas->_impl->recording;
+  p._images = std::make_shared<const std::vector<Image>>(std::move(_canvas->_impl->recordedImages));
+  p._id = ++recorded;
   p._cull = _cull;
   _canvas.reset();
   return p;

@@ -1,5 +1,6 @@
 #pragma once
 // Recorded drawing: record once, replay many times or rasterise to an image.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,10 @@ class Picture {
   // Rasterises at the origin into a new width x height image.
   Image toImageSync(int width, int height) const;
   size_t opCount() const { return _ops ? _ops->size() : 0; }
+  // Names the recorded calls (fixed once recorded) for a digest canvas,
+  // which folds it with the images the calls draw in place of the calls.
+  uint64_t id() const { return _id; }
+  const std::vector<Image>& images() const;
   const std::optional<Rect>& cullRect() const { return _cull; }
 
   using Op = std::function<void(Canvas&)>;
@@ -25,6 +30,8 @@ class Picture {
  private:
   friend class PictureRecorder;
   std::shared_ptr<const std::vector<Op>> _ops;
+  std::shared_ptr<const std::vector<Image>> _images;
+  uint64_t _id = 0;
   std::optional<Rect> _cull;
 };
 

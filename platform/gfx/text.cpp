@@ -420,7 +420,13 @@ struct TextPaintPass {
 
 void TextLayout::paint(Canvas& canvas, Offset o) const { paintPass(canvas, o, nullptr); }
 
+uint64_t TextLayout::pictureId() const { return _impl->pictureId; }
+
 void TextLayout::paintWith(Canvas& canvas, Offset o, const Paint& foreground) const {
+  if (canvas.isDigesting()) {
+    canvas.digestText(*this, o, &foreground);
+    return;
+  }
   if (canvas.isRecording()) {
     TextLayout copy(*this);
     copy._impl->base.foreground = foreground;

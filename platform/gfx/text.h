@@ -1,6 +1,7 @@
 #pragma once
 // Laid-out text over Pango: styles, spans, wrapping, max lines with ellipsis,
 // measuring and painting (fills, gradients, outlines, blurred shadows).
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -89,6 +90,9 @@ class TextLayout {
   bool isEllipsized() const;
   std::vector<LineMetrics> lineMetrics() const;
   const std::string& text() const;
+  // Names what the layout draws: it changes whenever the text, a style or
+  // the width does (a copy keeps it).
+  uint64_t pictureId() const;
 
   // Byte offset of the character nearest to a point (for carets and taps).
   int byteOffsetForPosition(Offset p) const;

@@ -16,6 +16,8 @@
 
 namespace vorthune {
 
+class ReplicationBatchLog;
+
 // One outgoing message: its JSON text (one message, no line break).
 using SimSend = std::function<void(const std::string& text)>;
 
@@ -54,6 +56,9 @@ struct SimClientConnection {
   int64_t effectWindowStart = 0, effectsInWindow = 0;
   // Pose relays in the current second (at most 20 go out).
   int64_t poseWindowStart = 0, posesInWindow = 0;
+  // The shard's batch log of this actor, found once (the shard's logs are
+  // never removed, and a connection belongs to one shard).
+  ReplicationBatchLog* batchLog = nullptr;
 
   bool live() const { return open && !replaced; }
 };

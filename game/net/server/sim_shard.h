@@ -157,6 +157,12 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   static void sendErrorTo(const SimSend& send, boost::json::object frame);
   void appendRecent(const SimEvents& events, std::optional<std::string> actorId);
   void sendBatch(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count);
+  ReplicationBatchLog& logOf(const SimConnectionPtr& conn);
+  // The connections in order, shared by every delivery until one joins or
+  // leaves: a send that ends a connection cannot disturb a walk over them.
+  std::shared_ptr<const std::vector<SimConnectionPtr>> connectionList();
+  void addConnection(const SimConnectionPtr& conn);
+  void dropConnection(int64_t clientId);
 
   // joining
   bool canResumeClient(const SimConnectionPtr& existing) const;
@@ -225,6 +231,10 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   int64_t _nextClientId = 1;
   int64_t _tick = 0;
   InsertionOrderedMap<int64_t, SimConnectionPtr> _connections;
+  std::shared_ptr<const std::vector<SimConnectionPtr>> _connectionList;
+  // The text of a batch frame, reused while no send is under way.
+  std::string _frame;
+  bool _frameInUse = false;
   struct RecentEntry {
     int64_t tick = 0;
     SimEvents events;

@@ -2,7 +2,9 @@
 // batches numbered per receiving actor; catch-up; snapshots and their
 // throttles; readiness, acknowledgements, poses and spell effects.
 #include <boost/json.hpp>
+#include <charconv>
 #include <cmath>
+#include <map>
 
 #include "core/json.h"
 #include "core/world_sim_log.h"
@@ -51,6 +53,12 @@ std::optional<int64_t> optInt(const bj::object& o, const char* key) {
 
 int64_t tileOf(double world) { return static_cast<int64_t>(std::trunc(world / 16.0)); }
 
+void appendDecimal(std::string& out, int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
 }  // namespace shard_delivery
 
 using namespace shard_delivery;
@@ -81,51 +89,83 @@ void SimShard::appendRecent(const SimEvents& events, std::optional<std::string> 
   while (_recent.size() > kRecentEventsCapacity) _recent.pop_front();
 }
 
+ReplicationBatchLog& SimShard::logOf(const SimConnectionPtr& conn) {
+  if (!conn->batchLog) conn->batchLog = &_logs[conn->actorId];
+  return *conn->batchLog;
+}
+
 void SimShard::sendBatch(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count) {
-  const int64_t seq = _logs[conn->actorId].append(body, count);
+  const int64_t seq = logOf(conn).append(body, count);
   if (!conn->attached) return;  // logged for a later catch-up, not sent
-  std::string text;
+  // Every receiver of every batch passes here: the frame's buffer is reused
+  // unless a send reaches back into the shard and sends again.
+  std::string nested;
+  const bool outer = !_frameInUse;
+  std::string& text = outer ? _frame : nested;
+  text.clear();
   text.reserve(body->size() + 64);
   text += R"({"t":"sim_events","tick":)";
-  text += std::to_string(_tick);
+  appendDecimal(text, _tick);
   text += R"(,"batchSeq":)";
-  text += std::to_string(seq);
+  appendDecimal(text, seq);
   text += R"(,"events":[)";
   text += *body;
   text += "]}";
+  _frameInUse = true;
   safeSend(conn, text);
+  if (outer) _frameInUse = false;
 }
 
 void SimShard::deliverEvents(const SimEvents& events, std::optional<int64_t> skipClientId) {
   if (events.empty()) return;
   appendRecent(events, std::nullopt);
-  const std::vector<EncodedSimEvent> encoded = encodeAll(events);
+  SimEvents present;
+  present.reserve(events.size());
+  for (const auto& e : events) {
+    if (e) present.push_back(e);
+  }
+  const std::vector<EncodedSimEvent> encoded = encodeAll(present);
   const EncodedEvents all = pointersTo(encoded);
-  auto interest = FloorInterestDeliveryPlan::forBatch(events, *_world);
-  const std::set<std::string> hidden = AdminInvisibility::hiddenActorIds(*_world);
-  // The batch text of the unfiltered list is built once for every receiver.
+  auto interest = FloorInterestDeliveryPlan::forBatch(present, *_world);
+  // The hidden actor each event is cut for (only its own client keeps it):
+  // found once per batch, so a receiver's filter is a pass over flags.
+  const std::set<std::string>& hidden = AdminInvisibility::hiddenActorIds(*_world);
+  std::vector<const std::string*> hiddenOwner(all.size(), nullptr);
+  bool anyHidden = false;
+  for (size_t i = 0; i < all.size() && !hidden.empty(); ++i) {
+    if (AdminInvisibility::cutForOthers(*all[i], hidden)) hiddenOwner[i] = &all[i]->actorId;
+    anyHidden = anyHidden || hiddenOwner[i];
+  }
+  // Receivers that keep the same events share one body: the whole list for
+  // most batches, one body per distinct selection when some are filtered.
   std::shared_ptr<const std::string> fullBody;
-  EncodedEvents chosen, scratch;
-  for (const auto& conn : connections()) {
+  std::map<std::vector<uint8_t>, std::shared_ptr<const std::string>> bodies;
+  std::vector<uint8_t> keep;
+  EncodedEvents chosen;
+  const auto receivers = connectionList();
+  for (const auto& conn : *receivers) {
     if (skipClientId && conn->clientId == *skipClientId) continue;
-    const EncodedEvents* list = &all;
-    if (interest) {
+    size_t kept = all.size();
+    if (interest || anyHidden) {
+      keep.assign(all.size(), 1);
+      if (interest) interest->keepAllowed(conn->actorId, keep);
+      kept = 0;
+      for (size_t i = 0; i < all.size(); ++i) {
+        if (keep[i] && hiddenOwner[i] && *hiddenOwner[i] != conn->actorId) keep[i] = 0;
+        kept += keep[i] ? 1 : 0;
+      }
+    }
+    if (kept == 0) continue;
+    std::shared_ptr<const std::string>* body = &fullBody;
+    if (kept != all.size()) body = &bodies[keep];
+    if (!*body) {
       chosen.clear();
       for (size_t i = 0; i < all.size(); ++i) {
-        if (interest->allows(i, conn->actorId)) chosen.push_back(all[i]);
+        if (kept == all.size() || keep[i]) chosen.push_back(all[i]);
       }
-      if (chosen.size() != all.size()) list = &chosen;
+      *body = std::make_shared<const std::string>(joinEventTexts(chosen));
     }
-    const EncodedEvents& visible = AdminInvisibility::filterWire(*list, hidden, conn->actorId, scratch);
-    if (visible.empty()) continue;
-    std::shared_ptr<const std::string> body;
-    if (&visible == &all) {
-      if (!fullBody) fullBody = std::make_shared<const std::string>(joinEventTexts(all));
-      body = fullBody;
-    } else {
-      body = std::make_shared<const std::string>(joinEventTexts(visible));
-    }
-    sendBatch(conn, body, visible.size());
+    sendBatch(conn, *body, kept);
   }
 }
 
@@ -222,7 +262,7 @@ void SimShard::broadcastAdminVisibility(const std::string& actorId, int64_t orig
 }
 
 void SimShard::sendCatchupBySeq(const SimConnectionPtr& conn, int64_t seq) {
-  ReplicationBatchLog& log = _logs[conn->actorId];
+  ReplicationBatchLog& log = logOf(conn);
   if (log.replayExhausted(seq)) {
     sendSnapshotTo(conn, "recovery", std::nullopt, true);
     return;

@@ -107,6 +107,21 @@ int64_t SimShard::connectedPlayerCount() const {
   return n;
 }
 
+void SimShard::addConnection(const SimConnectionPtr& conn) {
+  _connections.set(conn->clientId, conn);
+  _connectionList.reset();
+}
+
+void SimShard::dropConnection(int64_t clientId) {
+  _connections.erase(clientId);
+  _connectionList.reset();
+}
+
+std::shared_ptr<const std::vector<SimConnectionPtr>> SimShard::connectionList() {
+  if (!_connectionList) _connectionList = std::make_shared<const std::vector<SimConnectionPtr>>(connections());
+  return _connectionList;
+}
+
 std::vector<SimConnectionPtr> SimShard::connections() const {
   std::vector<SimConnectionPtr> out;
   out.reserve(_connections.size());
@@ -396,7 +411,7 @@ SimConnectionPtr SimShard::registerClient(const std::string& accountId, const st
   const int64_t now = nowMs();
   conn->lastActivityAt = conn->lastSessionCheckAt = conn->connectedAt = conn->lastMoveAt = now;
   conn->traffic = SimTrafficMeter(now);
-  _connections.set(conn->clientId, conn);
+  addConnection(conn);
   return conn;
 }
 
@@ -406,7 +421,7 @@ SimConnectionPtr SimShard::resumeClient(const SimConnectionPtr& old, const std::
                                         const std::string& token) {
   old->replaced = true;
   old->open = false;
-  _connections.erase(old->clientId);
+  dropConnection(old->clientId);
   safeSend(old, bj::object{{"t", "sim_error"},
                            {"message", "character session replaced by another login"},
                            {"fatal", true}});
@@ -432,7 +447,7 @@ SimConnectionPtr SimShard::resumeClient(const SimConnectionPtr& old, const std::
   conn->lastActivityAt = conn->lastSessionCheckAt = conn->connectedAt = now;
   conn->lastMoveAt = old->lastMoveAt;
   conn->traffic = SimTrafficMeter(now);
-  _connections.set(conn->clientId, conn);
+  addConnection(conn);
   if (auto* actor = _world->actorState(conn->actorId)) {
     actor->ready = false;
     if (!name.empty()) actor->name = name;

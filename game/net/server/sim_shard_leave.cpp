@@ -65,7 +65,7 @@ void SimShard::respawnDeadActorIfNeeded(const std::string& actorId) {
 engine::Future<CheckpointOutcome> SimShard::unregisterClient(int64_t clientId, bool checkpoint) {
   auto conn = connectionFor(clientId);
   if (!conn) return engine::Future<CheckpointOutcome>::value(CheckpointOutcome::skipped);
-  _connections.erase(clientId);
+  dropConnection(clientId);
   return unregisterNow(conn, checkpoint);
 }
 

@@ -107,21 +107,4 @@ bool questReportsTo(const QuestBalanceEntry& q, const std::string& npcId, const 
   return e && e->accepted && e->kills >= q.count;
 }
 
-bool canFitRewardQuantitiesInInventory(const std::set<int64_t>& heldStackables, int64_t capacity,
-                                       const std::function<bool(int64_t classId)>& stackable,
-                                       const InsertionOrderedMap<int64_t, int64_t>& quantities, int64_t slotsInUse) {
-  if (quantities.empty()) return false;
-  std::set<int64_t> held = heldStackables;
-  int64_t need = 0;
-  for (const auto& [classId, count] : quantities) {
-    if (classId <= 0 || count <= 0) continue;
-    if (stackable(classId)) {
-      if (held.insert(classId).second) ++need;
-    } else {
-      need += count;
-    }
-  }
-  return capacity - slotsInUse >= need;
-}
-
 }  // namespace vorthune::quest_rules

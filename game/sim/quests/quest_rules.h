@@ -1,16 +1,14 @@
 #pragma once
 // The pure rules over the quest catalogue and one player's quest log: the
 // prerequisites, sibling exclusions, objective progress, board visibility,
-// the accept test the boards mirror, and whether reward items fit a bag.
+// the accept test the boards mirror and whom a quest reports to.
 // None changes anything; lookups come from the caller so the same rules run
 // on the world model, the client character and a saved log.
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 
-#include "core/ordered_map.h"
 #include "sim/quests/quest_catalog.h"
 
 namespace vorthune {
@@ -43,13 +41,6 @@ bool canAcceptQuest(const std::string& questId, const QuestLog& log, std::option
                     const StoryFlagTest& storyFlag = nullptr);
 // Handed in to its single talk target rather than to its giver.
 bool questReportsTo(const QuestBalanceEntry& q, const std::string& npcId, const QuestLog& log);
-
-// New bag rows a grant needs against the free rows: a stackable class needs
-// one unless the bag or the same grant already holds it, any other class
-// one per unit. An empty grant does not fit.
-bool canFitRewardQuantitiesInInventory(const std::set<int64_t>& heldStackables, int64_t capacity,
-                                       const std::function<bool(int64_t classId)>& stackable,
-                                       const InsertionOrderedMap<int64_t, int64_t>& quantities, int64_t slotsInUse);
 
 }  // namespace quest_rules
 }  // namespace vorthune

@@ -11,10 +11,11 @@ namespace vorthune {
 class HeadlessDungeonState;
 
 struct AdminInvisibility {
-  static std::set<std::string> hiddenActorIds(const HeadlessDungeonState& world);
-  // The list itself when nothing is hidden from this receiver.
-  static const EncodedEvents& filterWire(const EncodedEvents& events, const std::set<std::string>& hidden,
-                                         const std::string& receiverActorId, EncodedEvents& scratch);
+  // The world keeps this set as actors hide and show themselves.
+  static const std::set<std::string>& hiddenActorIds(const HeadlessDungeonState& world);
+  // Whether the event is cut for every receiver but the hidden actor it
+  // names ("actorId").
+  static bool cutForOthers(const EncodedSimEvent& event, const std::set<std::string>& hidden);
 };
 
 }  // namespace vorthune

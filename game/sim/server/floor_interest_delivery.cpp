@@ -46,9 +46,11 @@ std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(con
   for (const auto& e : events) {
     if (const auto* m = eventAs<EntitySnapshotEvent>(*e)) {
       plan._floors.push_back(m->floorId);
+      plan._snapshots.push_back(plan._floors.size() - 1);
       any = true;
     } else if (const auto* n = eventAs<NpcSnapshotEvent>(*e)) {
       plan._floors.push_back(n->floorId);
+      plan._snapshots.push_back(plan._floors.size() - 1);
       any = true;
     } else {
       plan._floors.push_back(std::nullopt);
@@ -72,9 +74,14 @@ const FloorInterestDeliveryPlan::Scope& FloorInterestDeliveryPlan::scopeOf(const
   return _scopes.emplace(actorId, std::move(s)).first->second;
 }
 
-bool FloorInterestDeliveryPlan::allows(size_t index, const std::string& actorId) {
-  if (index >= _floors.size() || !_floors[index]) return true;
+void FloorInterestDeliveryPlan::keepAllowed(const std::string& actorId, std::vector<uint8_t>& keep) {
   const Scope& s = scopeOf(actorId);
+  for (size_t i : _snapshots) {
+    if (i < keep.size() && keep[i] && !allowedIn(i, s, actorId)) keep[i] = 0;
+  }
+}
+
+bool FloorInterestDeliveryPlan::allowedIn(size_t index, const Scope& s, const std::string& actorId) const {
   if (!s.inWorld) return true;
   const int64_t floor = *_floors[index];
   if (!std::binary_search(s.floors.begin(), s.floors.end(), floor)) return false;

@@ -34,7 +34,9 @@ class FloorInterestDeliveryPlan {
   // None when the batch holds no entity or NPC snapshot.
   static std::optional<FloorInterestDeliveryPlan> forBatch(const std::vector<SimEventPtr>& events,
                                                            HeadlessDungeonState& world);
-  bool allows(size_t index, const std::string& actorId);
+  // Clears keep[i] for every snapshot of the batch this receiver must not
+  // get (the receiver's scope is looked up once, not once per event).
+  void keepAllowed(const std::string& actorId, std::vector<uint8_t>& keep);
 
  private:
   explicit FloorInterestDeliveryPlan(HeadlessDungeonState& world) : _world(&world) {}
@@ -45,6 +47,8 @@ class FloorInterestDeliveryPlan {
     double x = 0, y = 0;
   };
   const Scope& scopeOf(const std::string& actorId);
+  bool allowedIn(size_t index, const Scope& s, const std::string& actorId) const;
+  std::vector<size_t> _snapshots;  // the indices of the batch's snapshots
   HeadlessDungeonState* _world;
   std::vector<SimEventPtr> _events;
   std::vector<std::optional<int64_t>> _floors;

@@ -45,30 +45,36 @@ std::string joinEventTexts(const EncodedEvents& events) {
 int64_t ReplicationBatchLog::append(std::shared_ptr<const std::string> eventsBody, size_t eventCount) {
   if (eventCount == 0) return _baselineSeq;
   ++_baselineSeq;
-  _records.push_back({_baselineSeq, std::move(eventsBody), eventCount});
-  while (_records.size() > kCapacity) _records.pop_front();
+  ReplicationBatchRecord record{_baselineSeq, std::move(eventsBody), eventCount};
+  if (_records.size() < kCapacity) {
+    _records.push_back(std::move(record));
+  } else {
+    _records[_oldest] = std::move(record);
+    _oldest = (_oldest + 1) % _records.size();
+  }
   return _baselineSeq;
 }
 
 std::vector<const ReplicationBatchRecord*> ReplicationBatchLog::recordsAfter(int64_t seq) const {
   std::vector<const ReplicationBatchRecord*> out;
-  for (const auto& r : _records) {
-    if (r.toBatchSeq > seq) out.push_back(&r);
+  for (size_t i = 0; i < _records.size(); ++i) {
+    if (nth(i).toBatchSeq > seq) out.push_back(&nth(i));
   }
   return out;
 }
 
 std::optional<int64_t> ReplicationBatchLog::oldestSeq() const {
   if (_records.empty()) return std::nullopt;
-  return _records.front().toBatchSeq;
+  return nth(0).toBatchSeq;
 }
 
 bool ReplicationBatchLog::replayExhausted(int64_t seq) const {
-  return seq > 0 && !_records.empty() && seq < _records.front().toBatchSeq;
+  return seq > 0 && !_records.empty() && seq < nth(0).toBatchSeq;
 }
 
 void ReplicationBatchLog::reset() {
   _records.clear();
+  _oldest = 0;
   _baselineSeq = 0;
 }
 

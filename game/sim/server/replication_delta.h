@@ -5,7 +5,6 @@
 // missed, or told to take a fresh snapshot when the log no longer reaches
 // back. Each record keeps its events as the JSON text that was sent.
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +47,11 @@ class ReplicationBatchLog {
   size_t size() const { return _records.size(); }
 
  private:
-  std::deque<ReplicationBatchRecord> _records;
+  // A ring: once full, the oldest record is at `_oldest` and is overwritten
+  // next (every batch sent appends, so this is on the delivery path).
+  const ReplicationBatchRecord& nth(size_t i) const { return _records[(_oldest + i) % _records.size()]; }
+  std::vector<ReplicationBatchRecord> _records;
+  size_t _oldest = 0;
   int64_t _baselineSeq = 0;
 };
 

@@ -112,7 +112,7 @@ class HeadlessActor {
   int64_t gold = 0;
   int64_t vyreCoins = 0;
   bool admin = false;
-  bool invisible = false;
+  bool invisible = false;  // set through HeadlessDungeonState::adminSetInvisible
   bool passThrough = false;
   int64_t experience = 0;
   int64_t expMultiplier = 1;

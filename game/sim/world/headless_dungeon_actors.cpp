@@ -12,6 +12,11 @@ namespace vorthune {
 void HeadlessDungeonState::addActor(HeadlessActor a) {
   if (auto parked = parkedLootFilters.take(a.id)) a.lootFilter = std::move(*parked);
   const std::string id = a.id;
+  if (a.invisible) {
+    _invisibleActorIds.insert(id);
+  } else {
+    _invisibleActorIds.erase(id);
+  }
   actors.set(id, std::move(a));
   _changes.tableStale = _changes.everyone = true;
   reconcileActorOccupancy(id, ActorOccupancySync::spawn);
@@ -24,6 +29,7 @@ void HeadlessDungeonState::removeActor(const std::string& actorId) {
   outfitLedger.forgetActor(actorId);
   occupancy.release(actorId);
   actors.erase(actorId);
+  _invisibleActorIds.erase(actorId);
   _changes.tableStale = _changes.everyone = true;
   recountFocusedCapacity();
 }

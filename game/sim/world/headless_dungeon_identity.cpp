@@ -280,6 +280,11 @@ void HeadlessDungeonState::adminSetInvisible(const std::string& actorId, bool in
   HeadlessActor* a = actors.find(actorId);
   if (!a) return;
   a->invisible = invisible;
+  if (invisible) {
+    _invisibleActorIds.insert(actorId);
+  } else {
+    _invisibleActorIds.erase(actorId);
+  }
   syncActorOccupancy(actorId);
 }
 

@@ -107,19 +107,29 @@ SimEvents HeadlessDungeonState::closeShard(const std::string& shardId) {
 SimEvents HeadlessDungeonState::closeIfInstanceEmpty() {
   SimEvents out;
   if (instanceShards.empty()) return out;
-  for (const std::string& id : instanceShards.keys()) {
-    const HeadlessInstanceShard* s = instanceShards.find(id);
-    if (!s) continue;
-    bool living = false;
-    for (const auto& [actorId, a] : actors) {
-      if (a.hp >= 1 && s->shard.ownsFloor(a.floorId)) {
-        living = true;
-        break;
+  // Runs on every drain: one walk over the actors that stops as soon as
+  // every open instance is known to hold a living one.
+  const std::vector<std::string> ids = instanceShards.keys();
+  std::vector<const HeadlessInstanceShard*> open;
+  for (const std::string& id : ids) open.push_back(instanceShards.find(id));
+  std::vector<uint8_t> living(ids.size(), 0);
+  size_t unknown = ids.size();
+  for (const auto& [actorId, a] : actors) {
+    if (unknown == 0) break;
+    if (a.hp < 1) continue;
+    for (size_t i = 0; i < open.size(); ++i) {
+      if (!living[i] && open[i] && open[i]->shard.ownsFloor(a.floorId)) {
+        living[i] = 1;
+        --unknown;
       }
     }
-    if (living) continue;
+  }
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (living[i]) continue;
+    // Found again: closing an earlier one may have moved the others.
+    const HeadlessInstanceShard* s = instanceShards.find(ids[i]);
     // An opened but never entered instance waits for its opener.
-    if (actors.empty() || s->entered) append(out, closeShard(id));
+    if (s && (actors.empty() || s->entered)) append(out, closeShard(ids[i]));
   }
   return out;
 }

@@ -409,7 +409,11 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   // Admin operations: the admin command rules check the caller's right first.
   std::pair<SimEvents, int64_t> adminSetLevel(const std::string& actorId, int64_t level);
   std::pair<SimEvents, int64_t> adminGrantLevels(const std::string& actorId, int64_t levels);
+  // The one way to hide or show an actor: it keeps `invisibleActorIds`.
   void adminSetInvisible(const std::string& actorId, bool invisible);
+  // The actors whose `invisible` is set, kept by addActor, removeActor and
+  // adminSetInvisible so that delivery never walks every actor to find them.
+  const std::set<std::string>& invisibleActorIds() const { return _invisibleActorIds; }
   SimEvents adminTeleportActor(const std::string& actorId, int64_t floorId, int64_t x, int64_t y);
 
   // --- Instance entry and login placement ---------------------------------
@@ -772,6 +776,7 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
 
   // The actors by dense index and the marks of those changed.
   WorldActorChanges _changes;
+  std::set<std::string> _invisibleActorIds;
 
   std::shared_ptr<FloorCollisionStore> _collision;
   std::shared_ptr<FloorAuthorityMap> _authority;

@@ -96,8 +96,21 @@ struct Canvas::Impl {
     bool mutedLayer = false;  // a layer asked for while muted: a plain save
   };
 
-  // Recording mode.
+  // Recording mode (a digest canvas is one that records nothing).
   std::shared_ptr<std::vector<Picture::Op>> recording;
+  FrameDigest* digest = nullptr;
+  // The images a recording draws (once each), kept with its picture so a
+  // digest can tell when one of them is written to.
+  std::vector<Image> recordedImages;
+  void noteImage(const Image& image) {
+    if (!image || !recording || digest) return;
+    for (const Image& i : recordedImages)
+      if (i.uniqueId() == image.uniqueId()) return;
+    recordedImages.push_back(image);
+  }
+  void noteImagesOf(const Paint& p) {
+    if (p.shader) noteImage(p.shader->image);
+  }
   // Raster mode.
   std::vector<Layer> layers;
   std::vector<State> states;

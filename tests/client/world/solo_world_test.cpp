@@ -42,6 +42,7 @@
 #include "imports/asset_source.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/frame_digest.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/timeline.h"
 #include "platform/store/preferences.h"
@@ -879,4 +880,65 @@ TEST(SoloWorld, TheHeroOnTheCityFloorInPictures) {
   EXPECT_FALSE(figures[1]->sprite);
   for (auto& c : figures) r.solo().creatureManager()->removeCreature(*c);
   ItemBalanceData::byId().erase(wings.id);
+}
+
+// The loot filter set in the settings is the world's: with gold left out,
+// Q beside a gold pile takes nothing; let back in, the same Q takes it.
+TEST(SoloWorld, TheLootFilterFromTheSettingsDecidesWhatQTakes) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  HeadlessDungeonState& state = r.solo().bridge()->world().state();
+  LootFilterConfig noGold;
+  noGold.pickGold = false;
+  r.settings->setLootFilter(noGold);
+  r.frames(2);
+  const HeadlessActor* actor = state.actors.find("local");
+  ASSERT_TRUE(actor);
+  EXPECT_FALSE(actor->lootFilter.pickGold) << "the change reached the world's actor";
+
+  const TileXY at = r.tile();
+  items::CurrencyDrop coins;
+  coins.count = 75;
+  const items::GroundLootSnapshot pile =
+      state.currencyDropSnapshot(coins, r.solo().floorId(), "filter-test-gold", at.x, at.y);
+  state.placeLoot(pile);  // true only when it joins a pile already there
+  ASSERT_TRUE(state.lootByKey("filter-test-gold"));
+  const int64_t goldBefore = r.hero().gold;
+  r.key('q', true);
+  r.key('q', false);
+  r.frames(10);
+  EXPECT_TRUE(state.lootByKey("filter-test-gold")) << "the pile stays on the ground";
+  EXPECT_EQ(r.hero().gold, goldBefore);
+
+  r.settings->setLootFilter(LootFilterConfig{});
+  r.frames(2);
+  r.key('q', true);
+  r.key('q', false);
+  r.frames(10);
+  EXPECT_FALSE(state.lootByKey("filter-test-gold")) << "gold let back in is taken";
+  EXPECT_EQ(r.hero().gold, goldBefore + pile.gold);
+}
+
+// A hero standing still in a quiet corner of the Heights: once the world
+// has settled, a frame draws what the last one drew, so the window paints
+// nothing new.
+TEST(SoloWorld, AHeroStandingStillDrawsTheSameFrameAgain) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const auto digest = [&] {
+    engine::gfx::FrameDigest d;
+    engine::gfx::Canvas canvas(d, 1280, 720);
+    r.game().renderTree(canvas);
+    return d.value();
+  };
+  r.frames(120);
+  int same = 0;
+  uint64_t last = digest();
+  for (int i = 0; i < 60; ++i) {
+    r.frames(1);
+    const uint64_t now = digest();
+    if (now == last) ++same;
+    last = now;
+  }
+  EXPECT_GE(same, 45) << "of 60 still frames, " << same << " matched the one before";
 }

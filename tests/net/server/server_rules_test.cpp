@@ -223,15 +223,24 @@ TEST(CharacterLeaseTest, FencingTokensProtectTheNewHolder) {
 
 TEST(ReplicationBatchLogTest, KeepsTheNewest512) {
   ReplicationBatchLog log;
-  auto body = std::make_shared<const std::string>("{}");
-  EXPECT_EQ(log.append(body, 0), 0);
-  for (int i = 1; i <= 600; ++i) ASSERT_EQ(log.append(body, 1), i);
+  EXPECT_EQ(log.append(std::make_shared<const std::string>("{}"), 0), 0);
+  for (int i = 1; i <= 600; ++i) ASSERT_EQ(log.append(std::make_shared<const std::string>(std::to_string(i)), 1), i);
   EXPECT_EQ(log.oldestSeq(), 89);
   EXPECT_TRUE(log.replayExhausted(88));
   EXPECT_FALSE(log.replayExhausted(89));
   EXPECT_FALSE(log.replayExhausted(0));
-  EXPECT_EQ(log.recordsAfter(89).size(), 511u);
+  // Past the wrap the records still come oldest first, each with its body.
+  const auto after = log.recordsAfter(89);
+  ASSERT_EQ(after.size(), 511u);
+  for (size_t i = 0; i < after.size(); ++i) {
+    ASSERT_EQ(after[i]->toBatchSeq, int64_t(90 + i));
+    ASSERT_EQ(*after[i]->eventsBody, std::to_string(90 + i));
+  }
   EXPECT_TRUE(log.recordsAfter(600).empty());
+  log.reset();
+  EXPECT_EQ(log.oldestSeq(), std::nullopt);
+  EXPECT_EQ(log.append(std::make_shared<const std::string>("x"), 2), 1);
+  EXPECT_EQ(log.oldestSeq(), 1);
 }
 
 TEST(ReplicationBatchConsumerTest, Decisions) {

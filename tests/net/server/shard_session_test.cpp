@@ -354,7 +354,7 @@ TEST_F(ShardSessionTest, CatchUpReplaysOrAsksForRecovery) {
 TEST_F(ShardSessionTest, AnInvisibleAdminIsHiddenFromOthersButItsChatIsNot) {
   Client admin = join("adm");
   Client other = join("o");
-  actor("adm")->invisible = true;
+  shard->world().adminSetInvisible("chr-adm", true);
   other.inbox->clear();
   admin.inbox->clear();
   shard->deliverEvents({makeEvent(MoveStartedEvent{.actorId = "chr-adm"}),

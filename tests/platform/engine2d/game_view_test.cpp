@@ -99,3 +99,38 @@ TEST(GameView, LosingTheFocusReleasesHeldKeysAndDisposalDetaches) {
   EXPECT_FALSE(h.game->isAttached());
   EXPECT_FALSE(h.walker->isMounted());
 }
+
+namespace {
+
+// Draws one square where it is told, and counts the paints that reach pixels.
+class Square : public Component {
+ public:
+  double x = 10;
+  int painted = 0;
+  void render(engine::gfx::Canvas& canvas) override {
+    if (!canvas.isDigesting()) ++painted;
+    canvas.drawRect(engine::gfx::Rect::fromLTWH(x, 10, 8, 8), engine::gfx::Paint::fill(engine::gfx::Color(0xFFFF0000)));
+  }
+};
+
+}  // namespace
+
+TEST(GameView, AFrameThatShowsNothingNewIsNotPainted) {
+  Hosted h;
+  auto square = std::make_shared<Square>();
+  h.game->world().add(square);
+  h.t.pump(milliseconds(16));
+  h.t.pump(milliseconds(16));
+  const int settled = square->painted;
+  EXPECT_GE(settled, 1);
+  const size_t ticks = h.counter->dts.size();
+  for (int i = 0; i < 10; ++i) h.t.pump(milliseconds(16));
+  EXPECT_EQ(square->painted, settled) << "a still world is not painted again";
+  EXPECT_EQ(h.counter->dts.size(), ticks + 10) << "but it goes on ticking";
+
+  square->x = 11;
+  h.t.pump(milliseconds(16));
+  EXPECT_EQ(square->painted, settled + 1) << "a moved square is painted at once";
+  h.t.pump(milliseconds(16));
+  EXPECT_EQ(square->painted, settled + 1);
+}

@@ -85,6 +85,28 @@ TEST_F(InstanceLifecycleTest, EmptyEnteredInstanceClosesAndMovesTheDeadOut) {
   EXPECT_EQ(w.completionCooldownRemaining("crypt"), 0);
 }
 
+// Among several open instances only the entered ones without a living
+// actor close, whatever order the actors stand in.
+TEST_F(InstanceLifecycleTest, OnlyTheEmptyOnesOfSeveralInstancesClose) {
+  open("crypt", 1, {-1000});
+  open("crypt", 2, {-1016, -1017});
+  open("crypt", 3, {-1032});
+  open("crypt", 4, {-1048});
+  for (const auto& id : w.instanceShards.keys()) w.instanceShards.find(id)->entered = true;
+  add("dead", -1000).hp = 0;
+  add("bystander", kCity);
+  add("deep", -1017);
+  add("alsoDead", -1032).hp = 0;
+  add("first", -1048);
+  add("second", -1048);
+  auto events = w.closeIfInstanceEmpty();
+  std::vector<std::string> closed;
+  for (const auto& c : all<InstanceClosedEvent>(events)) closed.push_back(c->instanceId);
+  EXPECT_EQ(closed, (std::vector<std::string>{"inst_crypt_1", "inst_crypt_3"}));
+  EXPECT_EQ(w.instanceShards.keys(), (std::vector<std::string>{"inst_crypt_2", "inst_crypt_4"}));
+  EXPECT_TRUE(w.closeIfInstanceEmpty().empty());
+}
+
 TEST_F(InstanceLifecycleTest, WithoutAnyActorEveryInstanceCloses) {
   open("crypt", 1, {-1000});
   open("crypt", 2, {-1016});

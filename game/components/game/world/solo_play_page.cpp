@@ -39,6 +39,16 @@ SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions opti
     return w->spawner() ? w->spawner()->zones().spawnNodes : std::vector<MapSpawnNode>{};
   };
   game->dollGuideInputs = std::move(doll);
+  // The filter the player set reaches the world once the settings are read
+  // and on every change. The settings outlive a visit: the hook holds only a
+  // weak mark of this one and lapses with it.
+  std::weak_ptr<bool> alive = _alive;
+  settings.onLootFilterChanged = [w, alive](const LootFilterConfig& f) {
+    if (!alive.expired()) w->setLootFilter(f);
+  };
+  settings.settingsReady().onComplete([w, alive, &settings] {
+    if (!alive.expired()) w->setLootFilter(settings.lootFilter);
+  });
 }
 
 SoloGameSession::~SoloGameSession() {

@@ -23,6 +23,9 @@ struct SoloGameSession {
   std::shared_ptr<MyWorld> world;
   std::shared_ptr<GameCamera> camera;
   std::shared_ptr<MyGame> game;
+
+ private:
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 class SoloPlayPage : public engine::ui::StatefulView {

@@ -40,6 +40,7 @@
 #include "platform/ui/notifier.h"
 #include "sim/monsters/saved_monster.h"
 #include "sim/protocol/intent.h"
+#include "sim/protocol/loot_filter_config.h"
 
 namespace engine {
 class Executor;
@@ -156,6 +157,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
 
   // The in-game screen hands its boot overlay before the world loads.
   void setBootProgress(GameBootState* boot) { _options.boot = boot; }
+  // The player's loot filter: pickups and the pet read it from the world's
+  // actor, so it goes there as an intent (kept and sent once the world is
+  // built when it comes earlier).
+  void setLootFilter(const LootFilterConfig& filter);
   // The city NPCs standing on the floor on view, in mounting order.
   const std::vector<std::string>& shownCityNpcs() const { return _shownCityNpcs; }
 
@@ -310,6 +315,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<Ports> _ports;
   std::unique_ptr<GameWorldSimBridge> _bridge;
   std::shared_ptr<ClientRuntime> _runtime;
+  std::optional<LootFilterConfig> _lootFilter;
   std::unique_ptr<NetWorldSync> _netSync;
   std::shared_ptr<NetPresenceLayer> _presence;
   // The proxy a press began on, until the press ends.

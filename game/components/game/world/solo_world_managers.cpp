@@ -605,6 +605,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   // authority, to the world while it is connected, nowhere while it connects.
   // It keeps the other players (proxies and combat counterparts) beside it.
   buildReplication(world);
+  if (_lootFilter) setLootFilter(*_lootFilter);
   _worldManager->clientRuntime = _runtime;
   _worldManager->localActorId = "local";
   _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
@@ -634,6 +635,15 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   bootStep(boot);
   co_await syncStones(floor.id);
   bootStep(boot);
+}
+
+void SoloWorld::setLootFilter(const LootFilterConfig& filter) {
+  _lootFilter = filter;
+  if (!_runtime) return;
+  SetLootFilterIntent intent;
+  intent.actorId = "local";
+  intent.filter = filter;
+  _runtime->submitIntent(makeIntent(std::move(intent)));
 }
 
 void SoloWorld::bindChestTaps() {
