@@ -1,6 +1,7 @@
 #include "imports/shop_import.h"
 
 #include <boost/json/value.hpp>
+#include <algorithm>
 #include <cmath>
 
 #include "core/json.h"
@@ -10,6 +11,7 @@
 #include "imports/item_balance.h"
 #include "imports/item_catalog_load.h"
 #include "imports/item_services.h"
+#include "sim/items/bag_rules.h"
 
 namespace vorthune {
 
@@ -45,6 +47,13 @@ std::optional<std::vector<std::string>> ShopBalanceData::parseLands(const bj::va
   return out;
 }
 
+bool ShopBalanceData::landsAllow(const std::optional<std::vector<std::string>>& lands,
+                                 const std::optional<std::string>& landId) {
+  if (!lands) return true;
+  if (!landId) return false;
+  return std::find(lands->begin(), lands->end(), *landId) != lands->end();
+}
+
 void ShopBalanceData::mergeSellGroupOffers(InsertionOrderedMap<int64_t, ShopOffer>& offers,
                                            const std::vector<ShopGroupPriceRule>& rules) {
   for (const auto& rule : rules) {
@@ -77,11 +86,10 @@ std::optional<ShopVendorDef> ShopVendorDef::fromJson(const std::string& id, cons
   const auto& vo = vendor.get_object();
   ShopVendorDef def;
   std::vector<ShopOffer> listed;
+  // A value of the wrong kind fails the whole document on both sides: the
+  // tables are built aside and only a document read to its end replaces them.
   const auto* offers = catalog::present(vo, "offers");
-  if (offers && !offers->is_array()) {
-    if (client) throw CatalogFormatError("\"offers\" must be a list");
-    offers = nullptr;
-  }
+  if (offers && !offers->is_array()) throw CatalogFormatError("\"offers\" must be a list");
   if (offers) {
     for (const auto& o : offers->get_array()) {
       if (!o.is_object()) {
@@ -89,16 +97,22 @@ std::optional<ShopVendorDef> ShopVendorDef::fromJson(const std::string& id, cons
         continue;
       }
       const auto& oo = o.get_object();
-      // The client's numbers must be numbers; the simulation reads what it can.
-      auto itemId = client ? catalog::numberInt(oo, "itemId") : json::asInt(json::field(oo, "itemId"));
+      auto itemId = catalog::numberInt(oo, "itemId");
       if (!itemId) {
         if (client) throw CatalogFormatError("an offer has no \"itemId\"");
         continue;
       }
-      int64_t price = client ? catalog::numberInt(oo, "price", 0) : json::asInt(json::field(oo, "price")).value_or(0);
-      int64_t count = client ? catalog::numberInt(oo, "count", 1) : json::asInt(json::field(oo, "count")).value_or(1);
-      ShopOffer offer{*itemId, price, count, currencyFrom(oo.if_contains("currency")).value_or(defaultCurrencyFor(id)),
+      ShopOffer offer{*itemId, catalog::numberInt(oo, "price", 0), catalog::numberInt(oo, "count", 1),
+                      currencyFrom(oo.if_contains("currency")).value_or(defaultCurrencyFor(id)),
                       ShopBalanceData::parseLands(oo.if_contains("lands"))};
+      // One purchase of an item that does not stack makes one bag row, and
+      // a row sells and salvages as one item: N units in it would be paid
+      // for once and lost.
+      if (offer.count > 1 && !ShopBalanceData::offerMayHoldMany(offer.itemId)) {
+        WorldSimLog::warn("shop \"" + id + "\" offers " + std::to_string(offer.count) + " of item " +
+                          std::to_string(offer.itemId) + ", which does not stack; the offer is dropped");
+        continue;
+      }
       def.offersByItem.set(offer.itemId, offer);
       listed.push_back(std::move(offer));
     }
@@ -115,10 +129,16 @@ std::optional<ShopVendorDef> ShopVendorDef::fromJson(const std::string& id, cons
     def.title = id;
   }
   def.categories = catalog::isTrue(vo, "categories");
-  // Listed offers stay as they are and in order; added items follow.
+  // Listed offers keep their order, a later offer of an item replacing the
+  // earlier one in place; the items the sell groups add follow.
   size_t before = def.offersByItem.size();
   ShopBalanceData::mergeSellGroupOffers(def.offersByItem, sellGroups);
-  def.offers = std::move(listed);
+  def.offers.clear();
+  for (const ShopOffer& o : listed) {
+    const ShopOffer* kept = def.offersByItem.find(o.itemId);
+    if (std::none_of(def.offers.begin(), def.offers.end(), [&](const ShopOffer& d) { return d.itemId == o.itemId; }))
+      def.offers.push_back(*kept);
+  }
   size_t i = 0;
   for (const auto& [itemId, offer] : def.offersByItem) {
     if (i++ >= before) def.offers.push_back(offer);
@@ -126,15 +146,29 @@ std::optional<ShopVendorDef> ShopVendorDef::fromJson(const std::string& id, cons
   return def;
 }
 
-void ShopBalanceData::loadFromDecoded(const bj::value& doc) {
-  _vendors().clear();
-  const auto* vendors = json::getObject(doc, "vendors");
-  if (!vendors) return;
-  for (const auto& entry : *vendors) {
+bool ShopBalanceData::offerMayHoldMany(int64_t itemId) { return items::headlessStackableItem(itemId); }
+
+InsertionOrderedMap<std::string, ShopVendorDef> ShopBalanceData::parseVendors(const bj::value& doc,
+                                                                              catalog::RowReader side) {
+  InsertionOrderedMap<std::string, ShopVendorDef> out;
+  if (!doc.is_object()) throw CatalogFormatError(std::string(ShopImport::path) + " is not a JSON object");
+  const bj::value* vendors = catalog::present(doc.get_object(), "vendors");
+  if (!vendors) return out;
+  if (!vendors->is_object()) throw CatalogFormatError("\"vendors\" must be an object");
+  for (const auto& entry : vendors->get_object()) {
     std::string id(entry.key());
-    if (auto v = ShopVendorDef::fromJson(id, entry.value(), catalog::RowReader::simulation))
-      _vendors().set(id, std::move(*v));
+    try {
+      if (auto v = ShopVendorDef::fromJson(id, entry.value(), side)) out.set(id, std::move(*v));
+    } catch (const CatalogFormatError& e) {
+      throw CatalogFormatError("vendor \"" + id + "\": " + e.what());
+    }
   }
+  return out;
+}
+
+void ShopBalanceData::loadFromDecoded(const bj::value& doc) {
+  auto next = parseVendors(doc, catalog::RowReader::simulation);
+  _vendors() = std::move(next);
 }
 
 // ---- client shops
@@ -160,27 +194,15 @@ const ShopVendorDef* ShopImport::forVendor(ShopVendor v) {
 }
 
 void ShopImport::loadFromJsonString(std::string_view text) {
-  _vendors().clear();
   _guard().setLoaded(false);
-  _usesSellGroups = false;
   bj::value doc = catalog::decode(text, path);
-  // Counting a document that is not an object as loaded would hide a broken file.
-  if (!doc.is_object()) throw CatalogFormatError(std::string(path) + " is not a JSON object");
+  // Both tables are read aside; a document that fails anywhere leaves the
+  // shops as they were, never half of a price table.
+  auto next = ShopBalanceData::parseVendors(doc, catalog::RowReader::client);
   ShopBalanceData::loadFromDecoded(doc);
-  const bj::value* vendors = catalog::present(doc.get_object(), "vendors");
-  if (!vendors) return;
-  if (!vendors->is_object()) throw CatalogFormatError("\"vendors\" must be an object");
-  for (const auto& entry : vendors->get_object()) {
-    std::string id(entry.key());
-    if (!entry.value().is_object()) throw CatalogFormatError("vendor \"" + id + "\" is not an object");
-    try {
-      ShopVendorDef def = *ShopVendorDef::fromJson(id, entry.value(), catalog::RowReader::client);
-      if (def.usesSellGroups) _usesSellGroups = true;
-      _vendors().set(id, std::move(def));
-    } catch (const CatalogFormatError& e) {
-      throw CatalogFormatError("vendor \"" + id + "\": " + e.what());
-    }
-  }
+  _usesSellGroups = false;
+  for (const auto& [id, vendor] : next) _usesSellGroups = _usesSellGroups || vendor.usesSellGroups;
+  _vendors() = std::move(next);
 }
 
 Async<void> ShopImport::load() {

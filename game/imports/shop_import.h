@@ -53,11 +53,19 @@ struct ShopVendorDef {
 
 class ShopBalanceData {
  public:
+  // Replaces every vendor, or throws a CatalogFormatError (a value of the
+  // wrong kind) and keeps the vendors it had.
   static void loadFromDecoded(const boost::json::value& doc);
+  static InsertionOrderedMap<std::string, ShopVendorDef> parseVendors(const boost::json::value& doc,
+                                                                      catalog::RowReader side);
+  // Only a stacking item may come many to one purchase.
+  static bool offerMayHoldMany(int64_t itemId);
   static const ShopVendorDef* vendor(std::string_view id);
   static const InsertionOrderedMap<std::string, ShopVendorDef>& vendors() { return _vendors(); }
   static std::vector<ShopGroupPriceRule> parseGroupPriceRules(const boost::json::value* v);
   static std::optional<std::vector<std::string>> parseLands(const boost::json::value* v);
+  // No lands: sold everywhere; otherwise only in a known land of the list.
+  static bool landsAllow(const std::optional<std::vector<std::string>>& lands, const std::optional<std::string>& landId);
   // Adds every item of each rule's group that is not offered yet (price of the rule, count 1, gold).
   static void mergeSellGroupOffers(InsertionOrderedMap<int64_t, ShopOffer>& offers,
                                    const std::vector<ShopGroupPriceRule>& rules);

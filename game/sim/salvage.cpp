@@ -156,4 +156,120 @@ ItemInvestment SalvageInvestment::of(const std::vector<int64_t>& sockets, const 
   return inv;
 }
 
+// ---- yields -------------------------------------------------------------
+
+namespace {
+SalvageGrant salvageRandomJewel(const SalvageRoll& roll) { return {roll(2) == 0 ? kBlessedGem : kSoulGem, 1}; }
+}  // namespace
+
+std::vector<SalvageGrant> outputsForGroup(int64_t group, const SalvageRoll& roll) {
+  std::vector<SalvageGrant> out;
+  if (group <= 0) return out;
+  const int64_t points = salvageSaturatingMul(group, 30);
+  for (int64_t i = 0; i < points / 100; ++i) out.push_back(salvageRandomJewel(roll));
+  const int64_t rest = points % 100;
+  if (rest > 0 && roll(100) < rest) out.push_back(salvageRandomJewel(roll));
+  return out;
+}
+
+std::vector<SalvageGrant> salvageSoulShardGrants(int64_t group, bool unique) {
+  if (!unique) return {};
+  return {{kSoulShard, std::max<int64_t>(group, 1)}};
+}
+
+std::vector<SalvageGrant> salvageGemRefunds(int64_t enhanceLevel, int64_t group, const SalvageRoll& roll,
+                                            bool unique) {
+  std::vector<SalvageGrant> out;
+  const GemExpectation gems = salvageGemRefundExpectation(enhanceLevel);
+  for (int64_t i = 0; i < int64_t(std::floor(gems.blessed)); ++i) out.push_back({kBlessedGem, 1});
+  for (int64_t i = 0; i < int64_t(std::floor(gems.soul)); ++i) out.push_back({kSoulGem, 1});
+  for (SalvageGrant& g : outputsForGroup(group, roll)) out.push_back(g);
+  for (SalvageGrant& g : salvageSoulShardGrants(group, unique)) out.push_back(g);
+  return out;
+}
+
+std::vector<SalvageGrant> salvageRegularShardJewels(int64_t classId, const SalvageRoll& roll) {
+  if (!ElementalShardCatalog::isSalvageableShardId(classId)) return {};
+  const int64_t tier = ElementalShardCatalog::tierIndexForRegularId(classId);
+  if (tier < 0 || tier > 2) return {};
+  std::vector<SalvageGrant> out;
+  for (int64_t i = 0; i <= tier; ++i) out.push_back(salvageRandomJewel(roll));
+  return out;
+}
+
+bool isSalvageableJewel(int64_t classId) { return classId == kBlessedGem || classId == kSoulGem; }
+
+std::vector<SalvageGrant> salvageJewelPotionGrants(int64_t classId, int64_t count) {
+  if (count <= 0 || !isSalvageableJewel(classId)) return {};
+  return {{classId == kBlessedGem ? kGreaterManaPotion : kGreaterHealthPotion, salvageSaturatingMul(count, 5)}};
+}
+
+std::string salvageMaterialName(int64_t classId, int64_t count) {
+  const bool one = count == 1;
+  switch (classId) {
+    case kGreaterHealthPotion: return one ? "Greater Health Potion" : "Greater Health Potions";
+    case kGreaterManaPotion: return one ? "Greater Mana Potion" : "Greater Mana Potions";
+    case kSoulShard: return one ? "Soul Shard" : "Soul Shards";
+    case kBlessedGem: return "Blessed Gem";
+    case kSoulGem: return "Soul Gem";
+    default: break;
+  }
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(classId);
+  return e && !e->name.empty() ? e->name : "material";
+}
+
+std::optional<std::string> salvageJewelSelectionSummary(const std::vector<std::pair<int64_t, int64_t>>& selection) {
+  std::vector<std::pair<int64_t, int64_t>> totals;
+  for (const auto& [classId, units] : selection) {
+    if (units <= 0 || !isSalvageableJewel(classId)) continue;
+    for (const SalvageGrant& g : salvageJewelPotionGrants(classId, units)) {
+      auto it = std::find_if(totals.begin(), totals.end(), [&](const auto& t) { return t.first == g.classId; });
+      if (it == totals.end()) {
+        totals.emplace_back(g.classId, g.count);
+      } else {
+        it->second = salvageSaturatingAdd(it->second, g.count);
+      }
+    }
+  }
+  if (totals.empty()) return std::nullopt;
+  std::string out;
+  for (const auto& [classId, count] : totals)
+    out += (out.empty() ? "" : ", ") + std::to_string(count) + " " + salvageMaterialName(classId, count);
+  return out;
+}
+
+bool isUnworthySalvage(int64_t gold, const std::vector<SalvageGrant>& grants, int64_t group) {
+  return grants.empty() && gold <= 0 && group >= 1 && group <= 3;
+}
+
+std::string salvageSuccessMessage(int64_t group, const std::vector<SalvageGrant>& grants, int64_t gold) {
+  if (grants.empty()) {
+    if (isUnworthySalvage(gold, grants, group)) return "Unworthy, I chewed it up for sport.";
+    if (gold < 1) return "Salvaged \u2014 no materials";
+    return "Salvaged for " + std::to_string(gold) + " gold";
+  }
+  std::vector<SalvageGrant> summed;
+  for (const SalvageGrant& g : grants) {
+    auto it = std::find_if(summed.begin(), summed.end(), [&](const SalvageGrant& s) { return s.classId == g.classId; });
+    if (it == summed.end()) {
+      summed.push_back(g);
+    } else {
+      it->count = salvageSaturatingAdd(it->count, g.count);
+    }
+  }
+  std::string list;
+  for (const SalvageGrant& g : summed)
+    list += (list.empty() ? "" : ", ") + std::to_string(g.count) + " " + salvageMaterialName(g.classId, g.count);
+  return gold < 1 ? "Salvaged for " + list : "Salvaged for " + std::to_string(gold) + " gold and " + list;
+}
+
+SalvageClientResult salvageClientResult(int64_t goldGained, const std::vector<int64_t>& grantClassIds, int64_t group,
+                                        bool success) {
+  if (!success) return {false, "Salvage failed"};
+  std::vector<SalvageGrant> grants;
+  for (int64_t id : grantClassIds) grants.push_back({id, 1});
+  if (isUnworthySalvage(goldGained, grants, group)) return {true, std::nullopt};
+  return {false, salvageSuccessMessage(group, grants, goldGained)};
+}
+
 }  // namespace vorthune::salvage

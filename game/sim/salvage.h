@@ -5,6 +5,7 @@
 // Pure functions over the item catalogue; the sell values read the same
 // numbers, so a sale and a salvage never disagree on what an item is made of.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -64,5 +65,48 @@ struct SalvageInvestment {
                            const std::optional<std::string>& attackElement,
                            const std::optional<items::CraftedItemData>& craft, int64_t enhanceLevel, int64_t classId);
 };
+
+// ---- yields -------------------------------------------------------------
+
+struct SalvageGrant {
+  int64_t classId = 0;
+  int64_t count = 1;
+  friend bool operator==(const SalvageGrant&, const SalvageGrant&) = default;
+};
+// roll(n) gives a number in 0..n-1; every random choice of a salvage goes
+// through it, so the simulation, the local salvage and tests agree.
+using SalvageRoll = std::function<int64_t(int64_t n)>;
+
+// 30 chance points a group: each whole hundred one jewel, the rest a chance
+// of one more; roll(2) picks a Blessed (0) or a Soul Gem (1).
+std::vector<SalvageGrant> outputsForGroup(int64_t group, const SalvageRoll& roll);
+// Unique gear gives max(group, 1) Soul Shards.
+std::vector<SalvageGrant> salvageSoulShardGrants(int64_t group, bool unique);
+// The whole gems an enhancement refunds, the group's jewels, the Soul Shards.
+std::vector<SalvageGrant> salvageGemRefunds(int64_t enhanceLevel, int64_t group, const SalvageRoll& roll,
+                                            bool unique);
+// 1, 2 or 3 random jewels by the shard's tier; none for another class.
+std::vector<SalvageGrant> salvageRegularShardJewels(int64_t classId, const SalvageRoll& roll);
+bool isSalvageableJewel(int64_t classId);
+// 5 potions a jewel: a Blessed Gem gives Greater Mana Potions, a Soul Gem
+// Greater Health Potions.
+std::vector<SalvageGrant> salvageJewelPotionGrants(int64_t classId, int64_t count);
+inline constexpr int64_t kGreaterHealthPotion = 290;
+inline constexpr int64_t kGreaterManaPotion = 291;
+std::string salvageMaterialName(int64_t classId, int64_t count);
+// "10 Greater Mana Potions, 5 Greater Health Potions" for the jewels of a
+// selection of (class id, units); none when no jewel is selected.
+std::optional<std::string> salvageJewelSelectionSummary(const std::vector<std::pair<int64_t, int64_t>>& selection);
+
+// How the client reads one salvage outcome of an `ItemSalvagedEvent`.
+bool isUnworthySalvage(int64_t gold, const std::vector<SalvageGrant>& grants, int64_t group);
+std::string salvageSuccessMessage(int64_t group, const std::vector<SalvageGrant>& grants, int64_t gold);
+struct SalvageClientResult {
+  bool unworthy = false;
+  std::optional<std::string> message;
+  friend bool operator==(const SalvageClientResult&, const SalvageClientResult&) = default;
+};
+SalvageClientResult salvageClientResult(int64_t goldGained, const std::vector<int64_t>& grantClassIds, int64_t group,
+                                        bool success);
 
 }  // namespace vorthune::salvage

@@ -8,6 +8,7 @@
 #include "sim/character_build/gear_defense.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/character_build/unique_item_rules.h"
+#include "sim/salvage_authority.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/combat/combat_state.h"
@@ -69,6 +70,9 @@ SimEvents StepBuildRulesFromBuild::takeEarnedOutfits(HeadlessDungeonState& world
 }
 
 SimEvents StepForgeRulesFromBuild::apply(const SimIntent& intent, HeadlessDungeonState& world) {
+  // Salvage draws from the same world source as enhancement.
+  if (intent.kind() == SimIntentKind::salvageItem)
+    return SalvageAuthority::applySalvageItem(static_cast<const SalvageItemIntent&>(intent), world, world.random);
   if (intent.kind() != SimIntentKind::enhanceItem) return {};
   return EnhanceAuthority::applyEnhanceItem(static_cast<const EnhanceItemIntent&>(intent), world, world.random);
 }

@@ -24,10 +24,14 @@ BOOST_DESCRIBE_STRUCT(RiteUnbindIntent, (), (itemInstanceId, recipeItemId))
 namespace vorthune::codec {
 using namespace vorthune::intent_wire;
 
+// The shop and salvage ids are kept in per-actor replay records; a client's
+// id longer than any it makes is cut here.
+inline constexpr int32_t kShopRequestIdMax = 64;
+
 template <>
 inline constexpr auto kWireRules<ShopBuyCartIntent> = std::array{
     FieldRule{.member = "vendorId", .write = Write::nonDefault},
-    FieldRule{.member = "requestId", .write = Write::nonEmpty, .bound = kRequestIdMax},
+    FieldRule{.member = "requestId", .write = Write::nonEmpty, .bound = kShopRequestIdMax},
     FieldRule{.member = "quantities", .bound = kBagSlotsMax},
     FieldRule{.member = "wandElements", .write = Write::nonEmpty, .bound = kBagSlotsMax},
 };
@@ -37,7 +41,7 @@ inline constexpr auto kWireRules<SellInventorySlotIntent> = std::array{
 };
 template <>
 inline constexpr auto kWireRules<BuyNightReignIntent> = std::array{
-    FieldRule{.member = "requestId", .write = Write::nonEmpty, .bound = kRequestIdMax},
+    FieldRule{.member = "requestId", .write = Write::nonEmpty, .bound = kShopRequestIdMax},
 };
 template <>
 inline constexpr auto kWireRules<ForgeCraftIntent> = std::array{
@@ -64,6 +68,7 @@ inline constexpr auto kWireRules<HolyForgeCookIntent> = std::array{
 };
 template <>
 inline constexpr auto kWireRules<SalvageItemIntent> = std::array{
+    FieldRule{.member = "batchId", .bound = kShopRequestIdMax},
     FieldRule{.member = "salvageAll", .write = Write::whenTrue},
 };
 template <>

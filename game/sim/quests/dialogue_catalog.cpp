@@ -1,5 +1,7 @@
 #include "sim/quests/dialogue_catalog.h"
 
+#include "sim/npc_trades.h"
+
 #include <boost/json.hpp>
 #include <cmath>
 #include <deque>
@@ -167,6 +169,8 @@ void DialogueCatalog::loadFromJsonString(std::string_view text) {
     }
   }
   _byNpcId[BackpackDialogue::kNpcId] = BackpackDialogue::graph();
+  // The exchange desks are tables in code; their graphs win over any written one.
+  for (const ExchangeDesk& desk : NpcExchange::desks()) _byNpcId[desk.npcId] = desk.graph();
 }
 
 const DialogueGraph* DialogueCatalog::graphFor(const std::string& npcId) {

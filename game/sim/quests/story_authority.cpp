@@ -1,5 +1,7 @@
 #include "sim/quests/story_authority.h"
 
+#include "sim/npc_trades.h"
+
 #include <algorithm>
 #include <boost/json.hpp>
 
@@ -51,6 +53,7 @@ struct ChoiceRun {
   std::vector<SimEventPtr> events;
   bool bagChanged = false;
   bool stop = false;
+  int64_t times = 1;  // how often a trade answer is carried out
 };
 
 void setFlag(HeadlessActor& a, ChoiceRun& run, const std::string& flag) {
@@ -161,8 +164,8 @@ void runEffect(HeadlessDungeonState& w, HeadlessActor& a, const std::string& npc
       completeObjective(w, a, npcId, effect.value, run);
       return;
     case DialogueEffectKind::trade:
-      // No NPC trades are kept yet: the answer is refused as a trade would be.
-      run.message = "That trade is not open yet.";
+      // The trade answers for itself, done or refused.
+      append(run.events, NpcTradeAuthority::apply(w, a.id, npcId, run.times, effect.value));
       run.stop = true;
       return;
     case DialogueEffectKind::residence: {
@@ -270,6 +273,7 @@ std::vector<SimEventPtr> StoryAuthority::applyChoice(const StoryChoiceIntent& in
       !graph->reachable(node->id, context))
     return {};
   ChoiceRun run;
+  run.times = intent.times;
   for (const DialogueEffect& effect : choice->effects) {
     if (run.stop) break;
     runEffect(w, *a, intent.npcId, effect, run);

@@ -3,6 +3,13 @@
 #include "sim/protocol/intent_shop.h"
 #include "sim/world_sales.h"
 
+#include <algorithm>
+
+#include "sim/npcs/npc_authority.h"
+#include "sim/protocol/event_economy.h"
+#include "sim/shop_authority.h"
+#include "sim/world/world_ports.h"
+
 #include "sim/character_build/build_rule_hooks.h"
 #include "sim/combat/combat_state.h"
 #include "sim/items/equipped_wear.h"
@@ -148,10 +155,54 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   if (CombatWorldState* combat = ports.combatState()) BuildRuleHooks::install(combat->uniques);
 }
 
-// ---- selling ----------------------------------------------------------------------------
+// ---- buying and selling ----------------------------------------------------------------
+bool StepShopRulesFromShops::seenPurchase(const std::string& actorId, const std::string& requestId) const {
+  const std::deque<std::string>* ids = _purchaseIds.find(actorId);
+  return ids && std::find(ids->begin(), ids->end(), requestId) != ids->end();
+}
+
+void StepShopRulesFromShops::notePurchase(const HeadlessDungeonState& state, const std::string& actorId,
+                                          const std::string& requestId) {
+  // Players who left take their record with them.
+  std::vector<std::string> gone;
+  for (const auto& [id, ids] : _purchaseIds)
+    if (!state.actors.find(id)) gone.push_back(id);
+  for (const std::string& id : gone) _purchaseIds.erase(id);
+  std::deque<std::string>* ids = _purchaseIds.find(actorId);
+  if (!ids) {
+    _purchaseIds.set(actorId, {});
+    ids = _purchaseIds.find(actorId);
+  }
+  ids->push_back(requestId);
+  if (ids->size() > kRememberedPurchases) ids->pop_front();
+}
+
 SimEvents StepShopRulesFromShops::apply(const SimIntent& intent, HeadlessDungeonState& state) {
+  if (intent.kind() == SimIntentKind::shopBuyCart) {
+    const auto& cart = static_cast<const ShopBuyCartIntent&>(intent);
+    // A resent cart is answered, not bought again.
+    if (!cart.requestId.empty() && seenPurchase(cart.actorId, cart.requestId))
+      return {ShopAuthority::reject(cart, "duplicate_request")};
+    SimEvents out = ShopAuthority::applyShopBuyCart(cart, state, state.shopAuthorityPorts());
+    auto bought = out.empty() ? nullptr : eventAs<ShopPurchaseEvent>(out.front());
+    if (!bought) return out;
+    // The purchase is the world's before the next intent runs: a sale or a
+    // second cart in the same step sees the bought rows and the spent gold,
+    // and the event's after-values, applied again by the host, change
+    // nothing.
+    if (HeadlessActor* buyer = state.actorState(cart.actorId); buyer && bought->inventory) {
+      buyer->inventory = *bought->inventory;
+      if (bought->goldAfter) buyer->gold = *bought->goldAfter;
+      if (bought->currencyId == "vyreCoins" && bought->currencyAfter) buyer->vyreCoins = *bought->currencyAfter;
+    }
+    if (!cart.requestId.empty()) notePurchase(state, cart.actorId, cart.requestId);
+    return out;
+  }
   if (intent.kind() != SimIntentKind::sellInventorySlot) return {};
   const auto& sale = static_cast<const SellInventorySlotIntent&>(intent);
+  // Only at a shopkeeper; a sale that cannot happen says nothing.
+  const HeadlessActor* seller = state.actorState(sale.actorId);
+  if (!seller || !NpcAuthority::actorMayUseVendor(*seller, "ulf", state)) return {};
   return shop_sell::applySellInventorySlot(sale, [&state](const std::string& id) -> std::optional<items::ItemActorRef> {
     HeadlessActor* a = state.actorState(id);
     if (!a) return std::nullopt;

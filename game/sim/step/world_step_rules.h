@@ -6,6 +6,10 @@
 // The effects over time (channels, auras, thorns, zones, traps) tick inside
 // the world model's buff tick. Families not listed here keep their neutral answers until their
 // rules exist.
+#include <deque>
+#include <string>
+
+#include "core/ordered_map.h"
 #include "sim/character_build/build_step_rules.h"
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/quests/lore_catalog.h"
@@ -58,11 +62,19 @@ class StepItemRulesFromItems final : public StepItemRules {
   SimEvents tickEquippedWear(HeadlessDungeonState& state, double dt) override;
 };
 
-// The shop family: selling from the bag. Purchases and the marketplace keep
-// their neutral answers until their rules join.
+// The shop family: gold carts at Ulf and sales from the bag, both at a
+// shopkeeper. A cart's request id is remembered per actor, so a resend is
+// answered "duplicate_request" and never buys twice. The marketplace keeps
+// its neutral answers until its rules join.
 class StepShopRulesFromShops final : public StepShopRules {
  public:
+  static constexpr size_t kRememberedPurchases = 64;
   SimEvents apply(const SimIntent& intent, HeadlessDungeonState& state) override;
+
+ private:
+  bool seenPurchase(const std::string& actorId, const std::string& requestId) const;
+  void notePurchase(const HeadlessDungeonState& state, const std::string& actorId, const std::string& requestId);
+  InsertionOrderedMap<std::string, std::deque<std::string>> _purchaseIds;
 };
 
 // The families of a world that plays by every rule built so far; the object

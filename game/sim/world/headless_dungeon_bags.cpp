@@ -6,6 +6,7 @@
 #include <boost/json/value.hpp>
 #include "core/world_sim_log.h"
 #include "imports/item_balance.h"
+#include "imports/shop_import.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/inventory_sync.h"
 #include "sim/items/item_row.h"
@@ -105,7 +106,10 @@ bool HeadlessDungeonState::canFitCart(const std::string& actorId, const Insertio
   std::vector<int64_t> claimed;
   for (const auto& [classId, quantity] : cart) {
     if (quantity < 1 || quantity > 99) return false;
-    if (!vendorOffers || !vendorOffers(vendorId, classId)) return false;
+    // A host may answer for its vendors; otherwise the shop tables do.
+    const ShopVendorDef* vendor = vendorOffers ? nullptr : ShopBalanceData::vendor(vendorId);
+    if (vendorOffers ? !vendorOffers(vendorId, classId) : !(vendor && vendor->offersByItem.contains(classId)))
+      return false;
     for (int64_t unit = 0; unit < quantity; ++unit) {
       const bool stackable = isStackableItem(classId);
       if (stackable && (bagHolds(*a, classId) || std::find(claimed.begin(), claimed.end(), classId) != claimed.end())) {

@@ -380,8 +380,11 @@ TEST(IntentReadRules, ClientListsAndRequestIdsAreCapped) {
   EXPECT_EQ(readAs<ShopBuyCartIntent>(R"({"type":"shop_buy_cart","quantities":)" + cart + "}")->quantities.size(),
             105u);
   const std::string longId(1000, 'q');
+  // A shop's ids are kept per actor against resends: 64 units.
   EXPECT_EQ(readAs<ShopBuyCartIntent>(R"({"type":"shop_buy_cart","requestId":")" + longId + R"("})")->requestId.size(),
-            128u);
+            64u);
+  EXPECT_EQ(readAs<SalvageItemIntent>(R"({"type":"salvage_item","batchId":")" + longId + R"("})")->batchId->size(),
+            64u);
   EXPECT_EQ(readAs<StashExpandIntent>(R"({"type":"stash_expand","requestId":")" + longId + R"("})")->requestId.size(),
             128u);
   EXPECT_EQ(readAs<ConfirmTradeIntent>(R"({"type":"confirm_trade","requestId":")" + longId + R"("})")->requestId.size(),

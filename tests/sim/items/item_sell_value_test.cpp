@@ -139,7 +139,7 @@ TEST_F(SellValueTest, TheWorthOfItemsAndUnits) {
 
 TEST_F(SellValueTest, VendorsPayAtLeastTheCoinPriceForPetsAndWings) {
   ShopBalanceData::loadFromDecoded(boost::json::parse(R"({"vendors":{"personal":{
-    "offers":[{"itemId":7406,"price":400,"count":2}]}}})"));
+    "offers":[{"itemId":7406,"price":200}]}}})"));
   EXPECT_EQ(shop_sell::vyreShopSellGold(kWings, 0), 25000);
   EXPECT_EQ(shop_sell::vyreShopSellGold(kWings, 10), 9000 + 25000);
   EXPECT_EQ(shop_sell::vyreShopSellGold(kPet, 10), 750000) << "no vendor sells it for coins; pets get no enhance bonus";

@@ -11,6 +11,7 @@
 #include "sim/step/world_step_rules.h"
 #include <boost/json.hpp>
 #include "imports/shop_import.h"
+#include "sim/npcs/npc_authority.h"
 #include "sim/world_sales.h"
 
 using namespace vorthune;
@@ -189,7 +190,7 @@ TEST_F(HarnessStepTest, MonsterBlowsComeOutOfTheTickAndTheStateMatchesThem) {
 
 namespace world_step_shop_test {
 
-constexpr int64_t kFloor = 9;
+constexpr int64_t kFloor = 100;  // Ulf's
 constexpr int64_t kArrow = 436, kSword = 1200, kPebble = 1300, kGem = 8505;
 
 struct ShopStepTest : ::testing::Test {
@@ -211,8 +212,10 @@ struct ShopStepTest : ::testing::Test {
       "offers":[{"itemId":436,"price":400,"count":100},{"itemId":1200,"price":200}],
       "buyGroups":[{"itemGroup":3,"price":300}]
     }}})"));
-    world.floor(kFloor, 20);
-    world.add("a", kFloor, 5, 5);
+    // Sales happen at a shopkeeper: the player stands by Ulf with a grant.
+    world.floor(kFloor, 130);
+    NpcAuthority::ensureCatalogRegistered(*world.w);
+    world.add("a", kFloor, 110, 99).npcAccessRemaining.set("ulf", NpcAuthority::kGrantSeconds);
   }
   ~ShopStepTest() override {
     ShopBalanceData::reset();
@@ -316,6 +319,12 @@ TEST(ShopSellPrices, ShopPriceCapsAndQuarters) {
       {R"([{"itemId":77,"price":10,"count":3}])", 10.0 / 3, 1, 1},
       {R"([{"itemId":77,"price":0}])", 0.0, 0, 0},
   };
+  // Only a stacking class may come many to one purchase.
+  ItemBalanceEntry ammo;
+  ammo.id = 77;
+  ammo.kind = ItemKind::ammo;
+  ammo.stackSize = 100;
+  ItemBalanceData::byId().set(77, ammo);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offers);
     ShopBalanceData::loadFromDecoded(
@@ -332,6 +341,7 @@ TEST(ShopSellPrices, ShopPriceCapsAndQuarters) {
   EXPECT_EQ(shop_sell::enhanceBonus(10), 9000);
   EXPECT_EQ(shop_sell::enhanceBonus(200), shop_sell::enhanceBonus(200));  // saturates, never wraps
   EXPECT_GT(shop_sell::enhanceBonus(200), 0);
+  ItemBalanceData::byId().erase(77);
 }
 
 }  // namespace world_step_shop_test
