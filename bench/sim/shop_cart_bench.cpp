@@ -7,7 +7,7 @@
 #include "imports/item_balance.h"
 #include "imports/shop_import.h"
 #include "sim/protocol/sim_event_wire.h"
-#include "sim/shop_authority.h"
+#include "sim/shops/shop_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_ports.h"
 

@@ -8,7 +8,7 @@
 #include "sim/character_build/gear_defense.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/character_build/unique_item_rules.h"
-#include "sim/salvage_authority.h"
+#include "sim/shops/salvage_authority.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/combat/combat_state.h"

@@ -1,6 +1,6 @@
 #include "sim/quests/dialogue_catalog.h"
 
-#include "sim/npc_trades.h"
+#include "sim/shops/npc_trades.h"
 
 #include <boost/json.hpp>
 #include <cmath>

@@ -7,7 +7,7 @@
 
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_economy.h"
-#include "sim/shop_authority.h"
+#include "sim/shops/shop_authority.h"
 #include "sim/world/world_ports.h"
 
 #include "sim/character_build/build_rule_hooks.h"

@@ -207,7 +207,9 @@ TEST_F(ShippedCatalogues, LootShopsQuestsAndRewardsNameExistingItems) {
   EXPECT_TRUE(std::any_of(ulf.begin(), ulf.end(), [](const ShopOffer& o) { return o.itemId == 8712; }));
   for (const auto& [vendorId, vendor] : ShopBalanceData::vendors()) {
     for (const auto& [itemId, offer] : vendor.offersByItem) EXPECT_TRUE(itemExists(itemId)) << vendorId;
-    for (const auto& rule : vendor.buyGroups) EXPECT_FALSE(ItemImport::idsInGroup(rule.itemGroup).empty()) << vendorId;
+    // Group 0 is the last-resort buy-back price and names no items.
+    for (const auto& rule : vendor.buyGroups)
+      if (rule.itemGroup != 0) EXPECT_FALSE(ItemImport::idsInGroup(rule.itemGroup).empty()) << vendorId;
   }
 
   auto questsDoc = readJson(QuestImport::path);

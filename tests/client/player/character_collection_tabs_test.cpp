@@ -234,7 +234,7 @@ TEST(StoryNodeTexts, StatusSubtitleAndSummary) {
   EXPECT_EQ(storyNodeSubtitle(g, third), "Mainland · 3 of 7");
   EXPECT_EQ(storyNodeSummary(third), "Finish the quest before it to learn what comes next.");
   const StoryNode& end = g.central.nodes[0];
-  EXPECT_EQ(storyNodeSubtitle(g, end), "The Vyre · 1 of 1 · the ending");
+  EXPECT_EQ(storyNodeSubtitle(g, end), "The Vyre Gate · 1 of 1 · the ending");
   EXPECT_EQ(storyNodeSummary(end).rfind("Where every path ends.", 0), 0u);
   EXPECT_EQ(storyNodeSubtitle(g, node("x", "shared", 0, StoryNodeStatus::undiscovered)),
             "All paths · every hero passes here");

@@ -15,7 +15,7 @@
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/event_items.h"
 #include "sim/salvage.h"
-#include "sim/shop_authority.h"
+#include "sim/shops/shop_authority.h"
 #include "sim/step/headless_world_sim_harness.h"
 #include "sim/step/world_step_rules.h"
 #include "sim/world/world_ports.h"

@@ -285,7 +285,7 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // The light the scene lighting draws round the hero: made on first use
   // and kept in step with the own light (radius, colour without hue, core
   // stop, strength, and the great light's aura as its boost).
-  const std::shared_ptr<LightEffect>& light();
+  std::shared_ptr<LightEffect> light();
   double greatLightRemainingSeconds = 0;
   double greatLightRadius = 0;
   void applyGreatLight(double seconds, double radiusTiles);
@@ -564,7 +564,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   }
   void _pushLight();
   OwnLight _light;
-  std::shared_ptr<LightEffect> _lightEffect;
+  // Weak: the light holds the hero as its anchor, and whoever shows it (the
+  // world's light sources) keeps it; a strong hold here would be a cycle.
+  std::weak_ptr<LightEffect> _lightEffect;
   std::optional<double> _lightRadiusCap;
   bool _brightGround = false;
   double _greatLightDuration = 0;

@@ -270,17 +270,18 @@ void Character::_setLightRadius(double radius) {
   _pushLight();
 }
 
-const std::shared_ptr<LightEffect>& Character::light() {
-  if (!_lightEffect) {
-    _lightEffect = std::make_shared<LightEffect>(std::static_pointer_cast<engine::e2d::PositionComponent>(shared_from_this()));
-    _pushLight();
-  }
-  return _lightEffect;
+std::shared_ptr<LightEffect> Character::light() {
+  if (auto held = _lightEffect.lock()) return held;
+  auto made = std::make_shared<LightEffect>(std::static_pointer_cast<engine::e2d::PositionComponent>(shared_from_this()));
+  _lightEffect = made;
+  _pushLight();
+  return made;
 }
 
 void Character::_pushLight() {
-  if (!_lightEffect) return;
-  LightEffect& l = *_lightEffect;
+  const std::shared_ptr<LightEffect> held = _lightEffect.lock();
+  if (!held) return;
+  LightEffect& l = *held;
   l.radius = _light.radius;
   l.baseColor = _light.colour;
   l.applyHue = false;

@@ -1,4 +1,4 @@
-#include "sim/npc_trades.h"
+#include "sim/shops/npc_trades.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "sim/salvage_authority.h"
+#include "sim/shops/salvage_authority.h"
 
 #include <algorithm>
 #include <limits>

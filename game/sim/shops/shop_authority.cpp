@@ -1,4 +1,4 @@
-#include "sim/shop_authority.h"
+#include "sim/shops/shop_authority.h"
 
 #include <algorithm>
 #include <limits>
