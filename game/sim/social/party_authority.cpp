@@ -127,8 +127,9 @@ SimEvents PartyAuthority::acceptFor(const std::string& actorId, const HeadlessDu
     fresh.id = "party-" + std::to_string(_counter++);
     fresh.leaderActorId = invite->inviterId;
     fresh.memberActorIds = {invite->inviterId};
-    _partyByActor[invite->inviterId] = fresh.id;
-    party = &_parties.set(fresh.id, std::move(fresh));
+    const std::string id = fresh.id;  // the key must not be read from a moved-from party
+    _partyByActor[invite->inviterId] = id;
+    party = &_parties.set(id, std::move(fresh));
   }
   if (party->memberActorIds.size() >= kMaxMembers) return reject(actorId, "party_full");
   party->memberActorIds.push_back(actorId);

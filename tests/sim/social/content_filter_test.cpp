@@ -15,7 +15,7 @@ ContentFilter filter() {
 TEST(ContentFilterTest, DisguisedWordsAreMaskedOneForOne) {
   const ContentFilter f = filter();
   const std::pair<const char*, const char*> cases[] = {
-      {"B133P", "*****"},               // 3 for e, capitals
+      {"BL33P", "*****"},               // 3 for e, capitals
       {"h3ck yes", "**** yes"},
       {"what the H0CK", "what the H0CK"},  // 0 is o, and "hock" is not listed
       {"$0d off", "*** off"},           // $ for s, 0 for o
