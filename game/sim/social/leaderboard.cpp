@@ -11,20 +11,6 @@
 
 namespace vorthune {
 
-namespace {
-
-const char* categoryName(LeaderboardCategory c) {
-  switch (c) {
-    case LeaderboardCategory::level: return "level";
-    case LeaderboardCategory::proficiency: return "proficiency";
-    case LeaderboardCategory::pvpKillsWeek: return "pvpKillsWeek";
-    case LeaderboardCategory::wealth: return "wealth";
-  }
-  return "level";
-}
-
-}  // namespace
-
 std::string IsoWeek::idFor(int64_t utcMicros) {
   using namespace std::chrono;
   const sys_days day = floor<days>(sys_time<microseconds>(microseconds(utcMicros)));
@@ -105,19 +91,10 @@ boost::json::object LeaderboardStats::toJson() const {
   return out;
 }
 
-int64_t LeaderboardQuery::clampedLimit() const { return std::clamp<int64_t>(limit, 1, 100); }
+int64_t LeaderboardRankQuery::clampedLimit() const { return std::clamp<int64_t>(limit, 1, 100); }
 
-std::vector<std::pair<std::string, std::string>> LeaderboardQuery::toQueryParameters() const {
-  std::vector<std::pair<std::string, std::string>> out;
-  out.emplace_back("category", categoryName(category));
-  if (category == LeaderboardCategory::proficiency) out.emplace_back("skill", skill.value_or("sword"));
-  if (classId) out.emplace_back("class", *classId);
-  out.emplace_back("limit", std::to_string(clampedLimit()));
-  return out;
-}
-
-std::vector<LeaderboardEntry> LeaderboardRanker::rank(const std::vector<LeaderboardCandidate>& candidates,
-                                                      const LeaderboardQuery& query, int64_t nowUtcMicros) {
+std::vector<LeaderboardRow> LeaderboardRanker::rank(const std::vector<LeaderboardCandidate>& candidates,
+                                                      const LeaderboardRankQuery& query, int64_t nowUtcMicros) {
   struct Row {
     const LeaderboardCandidate* c;
     int64_t value;
@@ -149,7 +126,7 @@ std::vector<LeaderboardEntry> LeaderboardRanker::rank(const std::vector<Leaderbo
     if (x.experience != y.experience) return x.experience > y.experience;
     return a.lowerName < b.lowerName;
   });
-  std::vector<LeaderboardEntry> out;
+  std::vector<LeaderboardRow> out;
   const size_t n = std::min(rows.size(), static_cast<size_t>(query.clampedLimit()));
   for (size_t i = 0; i < n; ++i) {
     const LeaderboardCandidate& c = *rows[i].c;

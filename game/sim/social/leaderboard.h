@@ -54,13 +54,13 @@ struct LeaderboardStats {
   static const std::vector<std::pair<const char*, CombatSkill>>& rankedSkills();
 };
 
-struct LeaderboardQuery {
+// What the device board ranks (the account service's board is asked with
+// the account client's query, net/account/account_records.h).
+struct LeaderboardRankQuery {
   LeaderboardCategory category = LeaderboardCategory::level;
   std::optional<std::string> skill;  // none: sword
   std::optional<std::string> classId;
   int64_t limit = 50;
-  // "category", then "skill" (proficiency only), "class", "limit".
-  std::vector<std::pair<std::string, std::string>> toQueryParameters() const;
   int64_t clampedLimit() const;
 };
 
@@ -70,7 +70,7 @@ struct LeaderboardCandidate {
   bool mine = false;
 };
 
-struct LeaderboardEntry {
+struct LeaderboardRow {
   int64_t rank = 0;
   std::string name;
   int64_t level = 1;
@@ -78,12 +78,12 @@ struct LeaderboardEntry {
   std::string classId = "none";
   int64_t value = 0;
   bool mine = false;
-  bool operator==(const LeaderboardEntry&) const = default;
+  bool operator==(const LeaderboardRow&) const = default;
 };
 
 struct LeaderboardRanker {
-  static std::vector<LeaderboardEntry> rank(const std::vector<LeaderboardCandidate>& candidates,
-                                            const LeaderboardQuery& query, int64_t nowUtcMicros);
+  static std::vector<LeaderboardRow> rank(const std::vector<LeaderboardCandidate>& candidates,
+                                            const LeaderboardRankQuery& query, int64_t nowUtcMicros);
 };
 
 }  // namespace vorthune

@@ -46,7 +46,7 @@ LeaderboardCandidate candidate(const std::string& name, int64_t level, int64_t r
   return c;
 }
 
-std::vector<std::string> names(const std::vector<LeaderboardEntry>& rows) {
+std::vector<std::string> names(const std::vector<LeaderboardRow>& rows) {
   std::vector<std::string> out;
   for (const auto& r : rows) out.push_back(r.name);
   return out;
@@ -62,7 +62,7 @@ TEST(LeaderboardRankerTest, LevelsRankRebirthsFirstAndOtherBoardsTheValue) {
   EXPECT_EQ(names(byLevel), (std::vector<std::string>{"Young", "Old", "Ann", "bob", "Poor"}));
   EXPECT_EQ(byLevel[0].rank, 1);
   EXPECT_EQ(byLevel[4].rank, 5);  // everyone on the level board, ties still counted on
-  LeaderboardQuery wealth;
+  LeaderboardRankQuery wealth;
   wealth.category = LeaderboardCategory::wealth;
   // The richer first whatever the rebirths; equals by rebirths, level, then name ignoring case.
   EXPECT_EQ(names(LeaderboardRanker::rank(all, wealth, now)), (std::vector<std::string>{"Ann", "bob", "Young", "Old"}));
@@ -71,16 +71,6 @@ TEST(LeaderboardRankerTest, LevelsRankRebirthsFirstAndOtherBoardsTheValue) {
   wealth.classId.reset();
   wealth.limit = 0;  // clamped to one row
   EXPECT_EQ(LeaderboardRanker::rank(all, wealth, now).size(), 1u);
-}
-
-TEST(LeaderboardQueryTest, ParametersNameOnlyWhatTheQueryHas) {
-  using Params = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(LeaderboardQuery{}.toQueryParameters(), (Params{{"category", "level"}, {"limit", "50"}}));
-  LeaderboardQuery q;
-  q.category = LeaderboardCategory::proficiency;
-  q.classId = "archer";
-  EXPECT_EQ(q.toQueryParameters(),
-            (Params{{"category", "proficiency"}, {"skill", "sword"}, {"class", "archer"}, {"limit", "50"}}));
 }
 
 TEST(LeaderboardStatsTest, StoredStatsCarryWealthRebirthsAndANamedClass) {
