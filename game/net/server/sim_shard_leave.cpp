@@ -8,8 +8,6 @@
 #include "core/json.h"
 #include "core/world_sim_log.h"
 #include "net/server/sim_shard.h"
-#include "platform/crypto/crypto.h"
-#include "save/sqlite_social_store.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
@@ -442,133 +440,31 @@ engine::Future<void> SimShard::handleCheckpoint(SimConnectionPtr conn) {
 }
 
 engine::Future<void> SimShard::handleSocialRequest(SimConnectionPtr conn, bj::object message) {
-  auto self = shared_from_this();
-  auto text = [&message](const char* key) {
-    const auto* v = message.if_contains(key);
-    return v && v->is_string() ? std::string(v->get_string()) : std::string();
-  };
-  const std::string clientRequestId = text("clientRequestId");
-  auto reply = [&](const std::string& why) {
-    bj::object o{{"t", "sim_social"}, {"kind", "error"}, {"message", why}};
+  // Friend lists live with the account social store, which this shard does
+  // not have yet: requests are checked and answered, never half-applied.
+  std::string clientRequestId;
+  if (const auto* id = message.if_contains("clientRequestId"); id && id->is_string()) {
+    clientRequestId = std::string(id->get_string());
+  }
+  auto reply = [&](const std::string& text) {
+    bj::object o{{"t", "sim_social"}, {"kind", "error"}, {"message", text}};
     if (!clientRequestId.empty()) o["clientRequestId"] = clientRequestId;
     safeSend(conn, o);
   };
-  const std::string action = text("action");
   if (conn->accountId.empty()) {
     reply("social requires authenticated account");
-    co_return;
-  }
-  if (clientRequestId.empty()) {
+  } else if (clientRequestId.empty()) {
     reply("clientRequestId required");
-    co_return;
-  }
-  if (action != "send" && action != "accept" && action != "decline" && action != "remove") {
-    reply("unknown social action");
-    co_return;
-  }
-  if (!_config.social) {
-    reply("social action failed");  // this world keeps no friend lists
-    co_return;
-  }
-  SqliteSocialStore& store = *_config.social;
-  // The other account whose lists changed, pushed its snapshot after the answer.
-  std::string otherAccountId;
-  std::string answeredRequestId;
-  std::optional<std::string> refusal;
-  try {
-    if (action == "send") {
-      if (!text("targetAccountId").empty()) {
-        refusal = "targetAccountId is server-derived";
-      } else {
-        SimConnectionPtr target;
-        for (const auto& [id, c] : _connections) {
-          if (c->actorId == text("targetActorId")) target = c;
-        }
-        if (!target || target->accountId.empty()) {
-          refusal = "target not online";
-        } else {
-          const std::string requestId = friendRequestId();
-          const std::string from = conn->accountId, fromName = conn->name, to = target->accountId,
-                            toName = target->name;
-          co_await store.run<FriendRequest>([=](SqliteSocialFile& f) {
-            return f.sendRequest(clientRequestId, from, fromName, requestId, to, toName);
-          });
-          answeredRequestId = requestId;
-          otherAccountId = to;
-        }
-      }
-    } else if (action == "accept" || action == "decline") {
-      const std::string requestId = text("requestId"), claimed = text("accountId");
-      if (requestId.empty()) {
-        refusal = "requestId required";
-      } else if (!claimed.empty() && claimed != conn->accountId) {
-        refusal = "forged account rejected";
-      } else {
-        const bool accept = action == "accept";
-        const std::string account = conn->accountId;
-        const FriendRequest settled = co_await store.run<FriendRequest>(
-            [=](SqliteSocialFile& f) { return f.respondRequest(accept, account, clientRequestId, requestId); });
-        answeredRequestId = requestId;
-        otherAccountId = settled.fromAccountId;
-      }
+  } else {
+    const auto* action = message.if_contains("action");
+    const std::string a = action && action->is_string() ? std::string(action->get_string()) : "";
+    if (a != "send" && a != "accept" && a != "decline" && a != "remove") {
+      reply("unknown social action");
     } else {
-      const std::string other = text("targetAccountId"), account = conn->accountId;
-      if (other.empty()) {
-        refusal = "targetAccountId required";
-      } else {
-        const bool removed = co_await store.run<bool>([=](SqliteSocialFile& f) {
-          for (const auto& fr : f.load(account).friends) {
-            if (fr.accountId == other) {
-              f.removeFriend(account, other);
-              return true;
-            }
-          }
-          return false;
-        });
-        if (!removed) refusal = "not friends";
-        otherAccountId = removed ? other : "";
-      }
-    }
-  } catch (const SocialStoreException& e) {
-    refusal = e.what();
-  } catch (const std::exception& e) {
-    refusal = "social action failed";
-  }
-  if (!conn->open) co_return;
-  if (refusal) {
-    reply(*refusal);
-    co_return;
-  }
-  bj::object result{{"t", "sim_social"}, {"kind", "result"}, {"clientRequestId", clientRequestId}};
-  if (!answeredRequestId.empty()) result["requestId"] = answeredRequestId;
-  bj::object social = co_await socialJsonFor(conn->accountId);
-  result["social"] = std::move(social);
-  safeSend(conn, result);
-  if (otherAccountId.empty() || !_config.connectionForAccount) co_return;
-  if (SimConnectionPtr other = _config.connectionForAccount(otherAccountId); other && other->open) {
-    bj::object social = co_await socialJsonFor(otherAccountId);
-    bj::object push{{"t", "sim_social"}, {"kind", "push"}};
-    push["social"] = std::move(social);
-    safeSend(other, push);
-  }
-}
-
-engine::Future<bj::object> SimShard::socialJsonFor(std::string accountId) {
-  auto self = shared_from_this();
-  SocialSnapshot snapshot = co_await _config.social->run<SocialSnapshot>(
-      [accountId](SqliteSocialFile& f) { return f.load(accountId); });
-  // Who is online is asked now, never stored.
-  for (const auto& fr : snapshot.friends) {
-    if (_config.connectionForAccount && _config.connectionForAccount(fr.accountId)) {
-      snapshot.onlineAccountIds.insert(fr.accountId);
+      reply("social action failed");
     }
   }
-  co_return snapshot.toJson();
-}
-
-std::string SimShard::friendRequestId() {
-  // Ids the other player sees: not to be guessed from earlier ones.
-  return engine::crypto::secureRandomHex(8);
+  co_return;
 }
 
 }  // namespace vorthune
