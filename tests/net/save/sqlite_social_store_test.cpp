@@ -117,7 +117,8 @@ TEST(SocialSnapshotTest, OnlineIdsAreWrittenSortedAndOnlyWhenThere) {
   SocialSnapshot s;
   EXPECT_FALSE(s.toJson().contains("onlineAccountIds"));
   s.onlineAccountIds = {"b", "a", "C"};
-  const auto& online = s.toJson().at("onlineAccountIds").as_array();
+  const boost::json::object written = s.toJson();
+  const auto& online = written.at("onlineAccountIds").as_array();
   ASSERT_EQ(online.size(), 3u);
   EXPECT_EQ(online[0].as_string(), "C");
   EXPECT_EQ(online[1].as_string(), "a");
