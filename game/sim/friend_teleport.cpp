@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/codec/wire_text.h"
+#include "sim/social/friend_teleport_messages.h"
 
 namespace vorthune {
 
@@ -31,6 +32,40 @@ std::optional<std::string> FriendTeleport::rejectionFor(const FriendTeleportCont
   if (c.targetInInstance || c.targetInHiddenPocket) return "friend_in_instance";
   if (c.actorLandId != c.targetLandId) return "other_land";
   return std::nullopt;
+}
+
+std::string FriendTeleportMessages::messageFor(const std::string& reason, const std::string& friendName) {
+  std::string name(codec::trimWhiteSpace(friendName));
+  if (name.empty()) name = "Your friend";
+  struct Line {
+    const char* reason;
+    const char* before;  // null: the text is `after` alone
+    const char* after;
+  };
+  static constexpr Line kLines[] = {
+      {"not_friends", "", " is not on your friends list."},
+      {"friend_offline", "", " is not online."},
+      {"friend_other_world", "", " is playing on another world."},
+      {"in_combat", nullptr, "You cannot teleport while in combat."},
+      {"fight_status", nullptr, "You cannot teleport while fight status is active."},
+      {"friend_dead", "", " is dead."},
+      {"friend_in_pvp", "", " is in a PvP fight."},
+      {"friend_in_combat", "", " is in combat."},
+      {"not_in_party", "", " is not in your party."},
+      {"friend_in_instance", "", " is inside a private instance."},
+      {"friend_in_arena", "", " is in an arena match."},
+      {"friend_in_event", "", " is in an event you cannot join this way."},
+      {"other_land", "", " is in another land. Sail there first."},
+      {"no_landing", "There is no room to land next to ", "."},
+      {"no_request", nullptr, "No teleport request is waiting."},
+      {"request_expired", nullptr, "That teleport request expired."},
+  };
+  for (const Line& l : kLines) {
+    if (reason != l.reason) continue;
+    if (!l.before) return l.after;
+    return std::string(l.before) + name + l.after;
+  }
+  return "You cannot teleport to " + name + " right now.";
 }
 
 FriendPresence FriendTeleport::presenceByName(const std::string& actorId, const std::string& friendName,

@@ -36,6 +36,8 @@ class HeadlessDungeonState;
 class HeadlessWorldSimHarness;
 class WorldNeighbours;
 class BuiltWorldStepRules;
+struct ChatEvent;
+struct PartyUpdatedEvent;
 
 class SimShard;
 
@@ -143,6 +145,11 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   void deliverToActor(const std::string& actorId, const SimEvents& events);
   void deliverIntentEvents(const SimEvents& events, int64_t originClientId);
   void deliverActorTargetedEvents(const SimEvents& events, const std::string& exceptActorId);
+  // A say or yell to each connection whose actor may hear it now.
+  void deliverChatInRange(const ChatEvent& chat, const SimEventPtr& e, int64_t originClientId);
+  // A party update to its members and to the members it last had.
+  void deliverPartyUpdate(const PartyUpdatedEvent& update, const SimEventPtr& e,
+                          std::optional<int64_t> originClientId = std::nullopt);
   void sendSnapshotTo(const SimConnectionPtr& conn, const std::string& reason,
                       const std::optional<std::vector<int64_t>>& scope = std::nullopt, bool replayExhausted = false);
   boost::json::object snapshotPayload(const std::string& actorId, const std::string& reason,
@@ -235,6 +242,8 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   // The text of a batch frame, reused while no send is under way.
   std::string _frame;
   bool _frameInUse = false;
+  // The members each party had in the last update sent, by party id.
+  std::map<std::string, std::vector<std::string>> _partyRosters;
   struct RecentEntry {
     int64_t tick = 0;
     SimEvents events;

@@ -1,6 +1,7 @@
 // Delivery of events by audience, floor interest and admin invisibility, in
 // batches numbered per receiving actor; catch-up; snapshots and their
 // throttles; readiness, acknowledgements, poses and spell effects.
+#include <algorithm>
 #include <boost/json.hpp>
 #include <charconv>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "sim/server/floor_interest_delivery.h"
 #include "sim/server/relayed_pose.h"
 #include "sim/sheet/server_sheet_codec.h"
+#include "sim/social/chat_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -204,6 +206,12 @@ void SimShard::deliverIntentEvents(const SimEvents& events, int64_t originClient
         continue;
       }
       if (chat->channel == "guild") continue;  // guild chat belongs to the remote world servers
+      deliverChatInRange(*chat, e, originClientId);
+      continue;
+    }
+    if (const auto* party = eventAs<PartyUpdatedEvent>(*e)) {
+      deliverPartyUpdate(*party, e, originClientId);
+      continue;
     }
     switch (simEventAudience(e->kind())) {
       case SimEventAudience::others:
@@ -233,6 +241,47 @@ void SimShard::deliverIntentEvents(const SimEvents& events, int64_t originClient
     if (const auto* a = e ? eventAs<AdminCommandAppliedEvent>(*e) : nullptr; a && a->command == "/invisible") {
       broadcastAdminVisibility(a->actorId, originClientId);
     }
+  }
+}
+
+void SimShard::deliverChatInRange(const ChatEvent& chat, const SimEventPtr& e, int64_t originClientId) {
+  // Each listener by its live actor: a client's own range check would see a
+  // line it was never meant to hear.
+  for (const auto& [id, conn] : _connections) {
+    if (id == originClientId) continue;
+    const HeadlessActor* listener = _world->actorState(conn->actorId);
+    if (!listener) continue;
+    if (!ChatAuthority::visibleToListener(chat.channel, chat.entityBubbleKey, chat.actorId, chat.floorId,
+                                          listener->id, listener->floorId, chat.x, chat.y, listener->worldX,
+                                          listener->worldY, chat.toActorId)) {
+      continue;
+    }
+    deliverToClient(id, {e});
+  }
+}
+
+void SimShard::deliverPartyUpdate(const PartyUpdatedEvent& update, const SimEventPtr& e,
+                                  std::optional<int64_t> originClientId) {
+  // Only the members and those the update just let go (the roster this
+  // shard sent last): a party's roster is nobody else's business. An empty
+  // answer to a state request goes back to its asker.
+  if (update.partyId.empty()) {
+    if (originClientId) deliverToClient(*originClientId, {e});
+    return;
+  }
+  std::set<std::string> audience;
+  for (const auto& m : update.members) audience.insert(m.actorId);
+  auto known = _partyRosters.find(update.partyId);
+  if (known != _partyRosters.end()) audience.insert(known->second.begin(), known->second.end());
+  if (update.members.empty()) {
+    if (known != _partyRosters.end()) _partyRosters.erase(known);
+  } else {
+    std::vector<std::string>& roster = _partyRosters[update.partyId];
+    roster.clear();
+    for (const auto& m : update.members) roster.push_back(m.actorId);
+  }
+  for (const auto& [id, conn] : _connections) {
+    if (audience.count(conn->actorId)) deliverToClient(id, {e});
   }
 }
 

@@ -10,6 +10,7 @@
 #include "net/server/sim_shard.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/event_presence.h"
+#include "sim/protocol/event_social.h"
 #include "sim/protocol/intents.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/step/headless_world_sim_harness.h"
@@ -109,7 +110,13 @@ engine::Future<CheckpointOutcome> SimShard::unregisterNow(SimConnectionPtr conn,
   SimEvents leaving;
   bool removed = false;
   try {
-    append(leaving, _harness->worldStep().detachActorFromParty(actorId));
+    for (SimEventPtr& e : _harness->worldStep().detachActorFromParty(actorId)) {
+      if (const auto* party = e ? eventAs<PartyUpdatedEvent>(*e) : nullptr) {
+        deliverPartyUpdate(*party, e);
+      } else {
+        leaving.push_back(std::move(e));
+      }
+    }
   } catch (const std::exception& e) {
     logCleanupFailure(*conn, "party cleanup", e.what());
   }

@@ -22,6 +22,7 @@
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
+#include "sim/social/chat_authority.h"
 #include "sim/weather.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/admin/admin_command_detail.h"
@@ -106,11 +107,8 @@ SimEvents thenAnswer(SimEvents before, SimEventPtr answer) {
 }
 
 HeadlessActor* resolveActorByName(HeadlessDungeonState& world, std::string_view name) {
-  const std::string wanted = lower(name);
-  for (auto&& [id, actor] : world.actors) {
-    if (lower(actor.name) == wanted) return &actor;
-  }
-  return nullptr;
+  // Admins may name themselves: no sender is skipped.
+  return ChatAuthority::resolveActorByName(std::string(), name, world);
 }
 
 // Common steps: the actor, then the right. None: go ahead with `admin`.
@@ -422,6 +420,7 @@ std::optional<std::string> chatRejectionLine(std::string_view reason) {
       {"unknown_player", "Player not found."},
       {"not_in_guild", "You are not in a guild."},
       {"too_long", "Message too long (max 255 characters)."},
+      {"unknown_command", "There is no such command. The line was not sent."},
       {"virtual_player_no_spawner", "Could not spawn the bot \u2014 no local player in the sim."},
       {"virtual_player_unknown_class", "Unknown bot class."},
       {"virtual_player_summon_required",

@@ -17,6 +17,7 @@
 #include "sim/items/retired_items.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/items/wand_infusion.h"
+#include "sim/social/leaderboard.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/protocol/character_look_names.h"
@@ -144,22 +145,7 @@ int64_t rowNumber(const boost::json::object& row, const char* key, int64_t fallb
 using namespace sheet_codec_detail;
 
 boost::json::object ServerSheetCodec::leaderboardStatsFor(const HeadlessActor& a) {
-  boost::json::object out;
-  out["v"] = 1;
-  out["level"] = CharacterProgress::levelFromExperience(a.experience);
-  out["experience"] = a.experience < 0 ? 0 : a.experience;
-  out["classId"] = a.hunterClassId ? boost::json::value(*a.hunterClassId) : boost::json::value(nullptr);
-  boost::json::object proficiency;
-  static constexpr std::pair<const char*, CombatSkill> kSkills[] = {
-      {"sword", CombatSkill::sword},     {"axe", CombatSkill::axe},         {"club", CombatSkill::club},
-      {"dagger", CombatSkill::dagger},   {"distance", CombatSkill::distance}, {"bareHanded", CombatSkill::bareHanded},
-      {"fire", CombatSkill::fire},       {"ice", CombatSkill::ice},         {"lightning", CombatSkill::lightning},
-      {"earth", CombatSkill::earth},     {"death", CombatSkill::death},     {"blood", CombatSkill::blood}};
-  for (const auto& [name, skill] : kSkills) proficiency[name] = 5 * a.combatSkills.levelOf(skill);
-  out["proficiency"] = std::move(proficiency);
-  out["pvpWeek"] = a.pvpWeeklyKills.week ? boost::json::value(*a.pvpWeeklyKills.week) : boost::json::value(nullptr);
-  out["pvpKills"] = a.pvpWeeklyKills.kills;
-  return out;
+  return LeaderboardStats::fromActor(a).toJson();
 }
 
 boost::json::object ServerSheetCodec::sheetFromActor(const HeadlessActor& a) {

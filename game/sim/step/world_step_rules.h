@@ -14,6 +14,7 @@
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_step_rules.h"
+#include "sim/social/social_step_rules.h"
 #include "sim/step/world_rule_sets.h"
 #include "sim/step/world_step_families.h"
 
@@ -89,6 +90,7 @@ class BuiltWorldStepRules {
     f.items = &_items;
     f.shop = &_shop;
     f.quests = &_quests;
+    f.social = &_social;
     addBuildFamilies(f);
     f.rules = &_ruleSets;
     return f;
@@ -109,6 +111,7 @@ class BuiltWorldStepRules {
   StepItemRulesFromItems _items;
   StepShopRulesFromShops _shop;
   StepQuestRulesFromQuests _quests;
+  StepSocialRulesFromSocial _social;
   // The character build: skill tree, rebirth, kill experience, enhancement.
   void addBuildFamilies(WorldStepFamilies& f) {
     f.build = &_build;

@@ -234,6 +234,9 @@ SimEvents HeadlessDungeonState::applyTeleportToPartyMember(const TeleportToParty
   const std::vector<std::string> members = partyMembersOf ? partyMembersOf(a->id) : std::vector<std::string>{};
   if (std::find(members.begin(), members.end(), intent.memberActorId) == members.end()) return reject("not_in_party");
   if (!member) return reject("friend_offline");
+  // An asleep hunter cannot let anyone in: a party would be a way to land
+  // next to it unasked.
+  if (isAsleepInAutoHunt && isAsleepInAutoHunt(member->id)) return reject("unavailable");
   const FriendTeleportPlan plan = planTeleportToPlayer(*a, *member, name);
   if (plan.reason) return reject(*plan.reason);
   if (!plan.landing) return reject("no_landing");

@@ -290,6 +290,46 @@ TEST_F(ShardSessionTest, EventsGoOutByAudienceInNumberedBatches) {
   EXPECT_EQ(b.inbox->eventTypes(), (std::vector<std::string>{"fight_status", "chat"}));
 }
 
+TEST_F(ShardSessionTest, SaysReachListenersInRangeAndPartyUpdatesTheirParty) {
+  Client a = join("a");
+  Client b = join("b");
+  Client c = join("c");
+  Client d = join("d");
+  shard->world().upsertActorPose("chr-a", 101, 800, 800);
+  shard->world().upsertActorPose("chr-b", 101, 800 + 4 * 16, 800);
+  shard->world().upsertActorPose("chr-c", 101, 800 + 5 * 16, 800);
+  shard->world().upsertActorPose("chr-d", 102, 800, 800);
+  for (Client* cl : {&a, &b, &c, &d}) cl->inbox->clear();
+  const int64_t aId = shard->connections()[0]->clientId;
+  // The live floor and position decide, not where the sender's line says it was.
+  shard->deliverIntentEvents(
+      {makeEvent(ChatEvent{.actorId = "chr-a", .channel = "say", .text = "hi", .floorId = 101, .x = 800, .y = 800})},
+      aId);
+  EXPECT_TRUE(a.inbox->messages.empty());
+  EXPECT_EQ(b.inbox->eventTypes(), (std::vector<std::string>{"chat"}));
+  EXPECT_TRUE(c.inbox->messages.empty());
+  EXPECT_TRUE(d.inbox->messages.empty());
+  for (Client* cl : {&a, &b, &c, &d}) cl->inbox->clear();
+  auto update = [&](std::vector<PartyMemberView> members, const char* reason) {
+    for (Client* cl : {&a, &b, &c, &d}) cl->inbox->clear();
+    shard->deliverIntentEvents({makeEvent(PartyUpdatedEvent{.partyId = "party-1",
+                                                             .leaderActorId = members.empty() ? "" : "chr-a",
+                                                             .members = std::move(members),
+                                                             .reason = reason})},
+                               aId);
+  };
+  const std::vector<std::string> got{"party_updated"};
+  update({{"chr-a", "A"}, {"chr-b", "B"}, {"chr-c", "C"}}, "joined");
+  for (Client* cl : {&a, &b, &c}) EXPECT_EQ(cl->inbox->eventTypes(), got);
+  EXPECT_TRUE(d.inbox->messages.empty());
+  update({{"chr-a", "A"}, {"chr-b", "B"}}, "left");  // c just left: it hears so
+  for (Client* cl : {&a, &b, &c}) EXPECT_EQ(cl->inbox->eventTypes(), got);
+  update({}, "disbanded");
+  for (Client* cl : {&a, &b}) EXPECT_EQ(cl->inbox->eventTypes(), got);
+  EXPECT_TRUE(c.inbox->messages.empty());
+  EXPECT_TRUE(d.inbox->messages.empty());
+}
+
 TEST_F(ShardSessionTest, MonstersBeyondTheInterestRadiusAreFilteredOut) {
   Client a = join("a");
   Client b = join("b");

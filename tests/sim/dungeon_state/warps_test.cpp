@@ -175,6 +175,10 @@ TEST_F(FriendsTest, PartyTeleportsAskTheServersParty) {
   EXPECT_EQ(first<FriendTeleportRejectedEvent>(teleport("a"))->reason, "self");
   EXPECT_EQ(first<FriendTeleportRejectedEvent>(teleport("c"))->reason, "not_in_party");
   EXPECT_EQ(first<FriendTeleportRejectedEvent>(teleport("ghost"))->reason, "friend_offline");
+  // An asleep hunter lets nobody land next to it, party or not.
+  world.w->isAsleepInAutoHunt = [](const std::string& id) { return id == "b"; };
+  EXPECT_EQ(first<FriendTeleportRejectedEvent>(teleport("b"))->reason, "unavailable");
+  world.w->isAsleepInAutoHunt = nullptr;
   ASSERT_TRUE(first<FriendTeleportEvent>(teleport("b")));
 }
 

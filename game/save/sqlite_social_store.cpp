@@ -1,0 +1,283 @@
+#include "save/sqlite_social_store.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+namespace vorthune {
+
+namespace sqlite_social_detail {
+
+// A prepared statement of the social file that finalises itself.
+class Query {
+ public:
+  Query(sqlite3* db, const char* sql) : _db(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) fail();
+  }
+  ~Query() { sqlite3_finalize(_s); }
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+  Query& text(int index, const std::string& value) {
+    sqlite3_bind_text(_s, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Query& number(int index, int64_t value) {
+    sqlite3_bind_int64(_s, index, value);
+    return *this;
+  }
+  bool row() {
+    const int rc = sqlite3_step(_s);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail();
+    return false;
+  }
+  void run() { (void)row(); }
+  std::string textAt(int column) const {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(_s, column));
+    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(_s, column))) : std::string();
+  }
+  bool isNull(int column) const { return sqlite3_column_type(_s, column) == SQLITE_NULL; }
+  int64_t numberAt(int column) const { return sqlite3_column_int64(_s, column); }
+
+ private:
+  [[noreturn]] void fail() const {
+    throw SocialStoreException(std::string("social store failed: ") + sqlite3_errmsg(_db));
+  }
+  sqlite3* _db;
+  sqlite3_stmt* _s = nullptr;
+};
+
+int64_t systemUtcMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// A stored request row, or none when it does not read (kept as it is).
+std::optional<FriendRequest> requestAt(const Query& q) {
+  FriendRequest r;
+  r.id = q.textAt(0);
+  r.fromAccountId = q.textAt(1);
+  r.toAccountId = q.textAt(2);
+  if (r.id.empty() || r.fromAccountId.empty() || r.toAccountId.empty()) return std::nullopt;
+  r.fromDisplayName = q.textAt(3);
+  r.toDisplayName = q.textAt(4);
+  r.status = friendRequestStatusFromWire(q.textAt(5));
+  r.createdAtMs = q.numberAt(6);
+  if (!q.isNull(7)) r.respondedAtMs = q.numberAt(7);
+  return r;
+}
+
+}  // namespace sqlite_social_detail
+
+using namespace sqlite_social_detail;
+
+// Begins at once; rolls back unless committed.
+class SqliteSocialFile::Transaction {
+ public:
+  explicit Transaction(SqliteSocialFile& file) : _file(file) { _file.exec("BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (!_done) sqlite3_exec(_file._db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void commit() {
+    _file.exec("COMMIT");
+    _done = true;
+  }
+
+ private:
+  SqliteSocialFile& _file;
+  bool _done = false;
+};
+
+SqliteSocialFile::SqliteSocialFile(const std::string& path, Clock clock)
+    : _clock(clock ? std::move(clock) : Clock(systemUtcMs)) {
+  if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string why = _db ? sqlite3_errmsg(_db) : "out of memory";
+    sqlite3_close(_db);
+    _db = nullptr;
+    throw SocialStoreException("social store cannot open " + path + ": " + why);
+  }
+  sqlite3_busy_timeout(_db, 5000);
+  try {
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec(
+        "CREATE TABLE IF NOT EXISTS friend_requests (id TEXT PRIMARY KEY, from_account TEXT NOT NULL,"
+        " to_account TEXT NOT NULL, from_name TEXT NOT NULL, to_name TEXT NOT NULL, status TEXT NOT NULL,"
+        " created_ms INTEGER NOT NULL, responded_ms INTEGER)");
+    exec("CREATE INDEX IF NOT EXISTS friend_requests_from ON friend_requests (from_account)");
+    exec("CREATE INDEX IF NOT EXISTS friend_requests_to ON friend_requests (to_account)");
+    exec(
+        "CREATE TABLE IF NOT EXISTS friends (account_id TEXT NOT NULL, friend_id TEXT NOT NULL,"
+        " display_name TEXT NOT NULL, added_ms INTEGER NOT NULL, PRIMARY KEY (account_id, friend_id))");
+    exec(
+        "CREATE TABLE IF NOT EXISTS handled_requests (account_id TEXT NOT NULL, client_request_id TEXT NOT NULL,"
+        " request_id TEXT NOT NULL, PRIMARY KEY (account_id, client_request_id))");
+  } catch (...) {
+    sqlite3_close(_db);
+    _db = nullptr;
+    throw;
+  }
+}
+
+SqliteSocialFile::~SqliteSocialFile() { sqlite3_close(_db); }
+
+void SqliteSocialFile::exec(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string why = error ? error : sqlite3_errmsg(_db);
+    sqlite3_free(error);
+    throw SocialStoreException("social store failed: " + why);
+  }
+}
+
+SocialSnapshot SqliteSocialFile::load(const std::string& accountId) {
+  SocialSnapshot s;
+  {
+    Query q(_db, "SELECT id, from_account, to_account, from_name, to_name, status, created_ms, responded_ms"
+                 " FROM friend_requests WHERE to_account = ?1 ORDER BY rowid");
+    q.text(1, accountId);
+    while (q.row())
+      if (auto r = requestAt(q)) s.incoming.push_back(std::move(*r));
+  }
+  {
+    Query q(_db, "SELECT id, from_account, to_account, from_name, to_name, status, created_ms, responded_ms"
+                 " FROM friend_requests WHERE from_account = ?1 ORDER BY rowid");
+    q.text(1, accountId);
+    while (q.row())
+      if (auto r = requestAt(q)) s.outgoing.push_back(std::move(*r));
+  }
+  Query q(_db, "SELECT friend_id, display_name, added_ms FROM friends WHERE account_id = ?1"
+               " ORDER BY display_name COLLATE BINARY, friend_id");
+  q.text(1, accountId);
+  while (q.row()) {
+    SocialFriend f;
+    f.accountId = q.textAt(0);
+    if (f.accountId.empty()) continue;  // unreadable: skipped, and left stored
+    f.displayName = q.textAt(1);
+    f.addedAtMs = q.numberAt(2);
+    s.friends.push_back(std::move(f));
+  }
+  return s;
+}
+
+void SqliteSocialFile::assertNotReplay(const std::string& accountId, const std::string& clientRequestId) {
+  if (clientRequestId.empty()) return;
+  Query q(_db, "SELECT 1 FROM handled_requests WHERE account_id = ?1 AND client_request_id = ?2");
+  q.text(1, accountId).text(2, clientRequestId);
+  if (q.row()) throw SocialStoreException("duplicate client request");
+}
+
+void SqliteSocialFile::remember(const std::string& accountId, const std::string& clientRequestId,
+                                const std::string& requestId) {
+  if (clientRequestId.empty()) return;
+  Query(_db, "INSERT INTO handled_requests (account_id, client_request_id, request_id) VALUES (?1, ?2, ?3)")
+      .text(1, accountId)
+      .text(2, clientRequestId)
+      .text(3, requestId)
+      .run();
+  // The oldest keys go first: a replay arrives within moments, not after
+  // dozens of newer messages.
+  Query(_db, "DELETE FROM handled_requests WHERE account_id = ?1 AND rowid NOT IN (SELECT rowid FROM"
+             " handled_requests WHERE account_id = ?1 ORDER BY rowid DESC LIMIT ?2)")
+      .text(1, accountId)
+      .number(2, kReplayKeysPerAccount)
+      .run();
+}
+
+void SqliteSocialFile::pruneSettled(const std::string& accountId) {
+  Query(_db, "DELETE FROM friend_requests WHERE status != 'pending' AND (from_account = ?1 OR to_account = ?1)"
+             " AND rowid NOT IN (SELECT rowid FROM friend_requests WHERE status != 'pending' AND"
+             " (from_account = ?1 OR to_account = ?1) ORDER BY rowid DESC LIMIT ?2)")
+      .text(1, accountId)
+      .number(2, kSettledKept)
+      .run();
+}
+
+FriendRequest SqliteSocialFile::sendRequest(const std::string& clientRequestId, const std::string& fromAccountId,
+                                            const std::string& fromDisplayName, const std::string& requestId,
+                                            const std::string& toAccountId, const std::string& toDisplayName) {
+  Transaction t(*this);
+  assertNotReplay(fromAccountId, clientRequestId);
+  if (auto refused = FriendTransitions::validateSend(load(fromAccountId), fromAccountId, toAccountId)) {
+    throw SocialStoreException(*refused);
+  }
+  const int64_t now = _clock();
+  {
+    Query q(_db, "SELECT COUNT(*) FROM friend_requests WHERE from_account = ?1 AND created_ms > ?2");
+    q.text(1, fromAccountId).number(2, now - kSendWindowMs);
+    if (q.row() && q.numberAt(0) >= kSendsPerWindow) {
+      throw SocialStoreException("Too many friend requests. Try again later.");
+    }
+  }
+  FriendRequest r;
+  r.id = requestId;
+  r.fromAccountId = fromAccountId;
+  r.toAccountId = toAccountId;
+  r.fromDisplayName = fromDisplayName;
+  r.toDisplayName = toDisplayName;
+  r.createdAtMs = now;
+  Query(_db, "INSERT INTO friend_requests (id, from_account, to_account, from_name, to_name, status, created_ms)"
+             " VALUES (?1, ?2, ?3, ?4, ?5, 'pending', ?6)")
+      .text(1, r.id)
+      .text(2, r.fromAccountId)
+      .text(3, r.toAccountId)
+      .text(4, r.fromDisplayName)
+      .text(5, r.toDisplayName)
+      .number(6, now)
+      .run();
+  remember(fromAccountId, clientRequestId, requestId);
+  t.commit();
+  return r;
+}
+
+FriendRequest SqliteSocialFile::respondRequest(bool accept, const std::string& accountId,
+                                               const std::string& clientRequestId, const std::string& requestId) {
+  Transaction t(*this);
+  assertNotReplay(accountId, clientRequestId);
+  std::optional<FriendRequest> request;
+  {
+    Query q(_db, "SELECT id, from_account, to_account, from_name, to_name, status, created_ms, responded_ms"
+                 " FROM friend_requests WHERE id = ?1");
+    q.text(1, requestId);
+    if (q.row()) request = requestAt(q);
+  }
+  if (!request) throw SocialStoreException("request not found");
+  if (auto refused = FriendTransitions::validateRespond(*request, accountId)) throw SocialStoreException(*refused);
+  const int64_t now = _clock();
+  request->status = accept ? FriendRequestStatus::accepted : FriendRequestStatus::declined;
+  request->respondedAtMs = now;
+  Query(_db, "UPDATE friend_requests SET status = ?2, responded_ms = ?3 WHERE id = ?1")
+      .text(1, request->id)
+      .text(2, std::string(friendRequestStatusName(request->status)))
+      .number(3, now)
+      .run();
+  if (accept) {
+    auto befriend = [&](const std::string& account, const std::string& other, const std::string& name) {
+      Query(_db, "INSERT OR REPLACE INTO friends (account_id, friend_id, display_name, added_ms) VALUES (?1, ?2, ?3, ?4)")
+          .text(1, account)
+          .text(2, other)
+          .text(3, name)
+          .number(4, now)
+          .run();
+    };
+    befriend(request->fromAccountId, request->toAccountId, request->toDisplayName);
+    befriend(request->toAccountId, request->fromAccountId, request->fromDisplayName);
+  }
+  remember(accountId, clientRequestId, requestId);
+  pruneSettled(request->fromAccountId);
+  pruneSettled(request->toAccountId);
+  t.commit();
+  return *request;
+}
+
+void SqliteSocialFile::removeFriend(const std::string& accountId, const std::string& otherAccountId) {
+  Transaction t(*this);
+  Query(_db, "DELETE FROM friends WHERE (account_id = ?1 AND friend_id = ?2) OR (account_id = ?2 AND friend_id = ?1)")
+      .text(1, accountId)
+      .text(2, otherAccountId)
+      .run();
+  t.commit();
+}
+
+}  // namespace vorthune

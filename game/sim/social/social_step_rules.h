@@ -1,0 +1,25 @@
+#pragma once
+// The world step's social family: the party rules of this world, chat and
+// player inspection.
+#include "sim/social/party_authority.h"
+#include "sim/step/world_step_families.h"
+
+namespace vorthune {
+
+class StepSocialRulesFromSocial final : public StepSocialRules {
+ public:
+  SimEvents apply(const SimIntent& intent, HeadlessDungeonState& world) override;
+  SimEvents chat(const ChatIntent& intent, HeadlessDungeonState& world) override;
+  std::vector<std::string> partyMemberIds(const std::string& actorId) override;
+  std::map<std::string, int64_t> applyExperienceShares(HeadlessDungeonState& world,
+                                                       std::map<std::string, int64_t> shares,
+                                                       const std::string& killerId) override;
+  SimEvents detachActor(const std::string& actorId, HeadlessDungeonState& world) override;
+
+  PartyAuthority& parties() { return _parties; }
+
+ private:
+  PartyAuthority _parties;
+};
+
+}  // namespace vorthune
