@@ -208,8 +208,11 @@ TEST_F(ShippedCatalogues, LootShopsQuestsAndRewardsNameExistingItems) {
   for (const auto& [vendorId, vendor] : ShopBalanceData::vendors()) {
     for (const auto& [itemId, offer] : vendor.offersByItem) EXPECT_TRUE(itemExists(itemId)) << vendorId;
     // Group 0 is the last-resort buy-back price and names no items.
-    for (const auto& rule : vendor.buyGroups)
-      if (rule.itemGroup != 0) EXPECT_FALSE(ItemImport::idsInGroup(rule.itemGroup).empty()) << vendorId;
+    for (const auto& rule : vendor.buyGroups) {
+      if (rule.itemGroup != 0) {
+        EXPECT_FALSE(ItemImport::idsInGroup(rule.itemGroup).empty()) << vendorId;
+      }
+    }
   }
 
   auto questsDoc = readJson(QuestImport::path);
