@@ -688,52 +688,6 @@ void SoloWorld::setLootFilter(const LootFilterConfig& filter) {
   _runtime->submitIntent(makeIntent(std::move(intent)));
 }
 
-void SoloWorld::bindChestTaps() {
-  if (!_worldManager) return;
-  for (auto& [tile, item] : _worldManager->groundItems) {
-    if (!item || !item->isChest) continue;
-    const int64_t x = tile.x(), y = tile.y();
-    auto alive = _alive;
-    item->onTapped = [this, alive, x, y] {
-      if (*alive) openChestAt(x, y);
-    };
-  }
-}
-
-bool SoloWorld::openChestAt(int64_t tileX, int64_t tileY) {
-  if (!_bridge || !_hero || !_bridge->world().mapChestAt(floorId(), tileX, tileY)) return false;
-  // Presentation only: the simulation checks the reach of every take.
-  if (std::max(std::abs(_hero->gridPosition.x() - tileX), std::abs(_hero->gridPosition.y() - tileY)) > 1) return false;
-  auto bag = std::make_shared<Inventory>(25);
-  bag->id = "Chest";
-  // Each item of the view stands for one pile of the chest.
-  auto keys = std::make_shared<std::map<const Item*, std::string>>();
-  for (const auto& pile : _bridge->world().mapChestPiles(floorId(), tileX, tileY)) {
-    ItemPtr item = ItemFactory::create(pile.itemClassId, false);
-    if (!item || !bag->addItem(item)) continue;
-    (*keys)[item.get()] = pile.lootKey;
-  }
-  const int64_t floor = floorId();
-  auto alive = _alive;
-  auto take = [this, alive, bag, keys, floor, tileX, tileY](int64_t position) {
-    ItemPtr item = bag->at(position);
-    auto key = item ? keys->find(item.get()) : keys->end();
-    if (!*alive || key == keys->end() || !_bridge) return false;
-    const std::string lootKey = key->second;
-    if (_runtime)
-      _runtime->submitIntent(
-          makeIntent(PickupLootIntent{.actorId = "local", .tileX = tileX, .tileY = tileY, .lootKey = lootKey}));
-    const auto left = _bridge->world().mapChestPiles(floor, tileX, tileY);
-    const bool taken = std::none_of(left.begin(), left.end(), [&](const auto& p) { return p.lootKey == lootKey; });
-    if (taken) {
-      keys->erase(key);
-      bag->removeItemAt(position);
-    }
-    return taken;
-  };
-  return inventory_ui::openGivingChestOverlay(bag, take);
-}
-
 engine::Future<void> SoloWorld::syncStones(int64_t floorId) {
   // Missing stone art leaves the stones unmarked; the floor is still played.
   try {
