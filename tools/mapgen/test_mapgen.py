@@ -45,6 +45,19 @@ def as_editor_saves(doc):
     return out
 
 
+class Lands(unittest.TestCase):
+    def test_kaldvik_lies_on_snow(self):
+        # The home land's card shows a frozen fjord: its ground is snow, not
+        # the mainland's grass.
+        with open(os.path.join(mapgen.ROOT, "assets", "maps", "niflheim_0.json")) as f:
+            doc = json.load(f)
+        ground = next(l for l in doc["layers"] if l["name"] == "ground")["data"]
+        snow = {mapgen.SNOW, *mapgen.SNOW_ACCENTS}
+        grass = {mapgen.FULL_GRASS} | {mapgen.GRASS_BASE + o for o in mapgen.BLOB_OFFSET}
+        self.assertGreater(sum(g in snow for g in ground), len(ground) // 2)
+        self.assertEqual(sum(g in grass for g in ground), 0)
+
+
 class Tilesets(unittest.TestCase):
     def test_cover_every_gid_once_from_one(self):
         registry = editor_tilesets.load_registry(mapgen.REGISTRY)
