@@ -58,7 +58,19 @@ class Lands(unittest.TestCase):
         self.assertEqual(sum(g in grass for g in ground), 0)
 
 
-class Tilesets(unittest.TestCase):
+    def test_the_mainland_respawn_tile_is_protected_ground(self):
+        # Monsters never target a hero on protected ground: one who wakes
+        # there is not met by the rats that followed it.
+        with open(os.path.join(mapgen.ROOT, "assets", "maps", "start_area.json")) as f:
+            doc = json.load(f)
+        w = doc["width"]
+        ground = next(l for l in doc["layers"] if l["name"] == "ground")["data"]
+        for dy in (-1, 0, 1):
+            for dx in (-1, 0, 1):
+                self.assertEqual(ground[(107 + dy) * w + 101 + dx], mapgen.NON_PVP, (101 + dx, 107 + dy))
+
+
+
     def test_cover_every_gid_once_from_one(self):
         registry = editor_tilesets.load_registry(mapgen.REGISTRY)
         blocks = editor_tilesets.build_blocks(registry, {2148: "Gold Coin"}, mapgen.tile_names())
