@@ -26,6 +26,7 @@
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_overlay_layer.h"
 #include "components/game/map/path_finder.h"
+#include "components/game/map/minimap_cache.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/map/y_sorted_stage.h"
 #include "components/game/creatures/monster.h"
@@ -647,6 +648,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
 
   bootEnter(boot, GameBootStage::joining, 3);
   handSimTheFloor(floor);
+  MinimapCache::instance().setCurrentFloor(floor.id);
   _bridge->applyLiveDoorsToCurrentMap();
   bindChestTaps();
   bootStep(boot);

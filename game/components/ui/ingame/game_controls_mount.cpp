@@ -278,6 +278,11 @@ void GameControlsMount::_wireHud() {
     if (p->spells()) Spells::clearLaunchMode(*p->spells());
   };
   ports.handleSpaceAction = [p] { return p->hero() && p->hero()->handleSpaceAction(); };
+  ports.minimapFocus = [p]() -> std::optional<MinimapFocus> {
+    const Character* hero = p->hero();
+    if (!hero || !p->world.bootstrapped()) return std::nullopt;
+    return MinimapFocus{p->world.floorId(), hero->gridPosition.x(), hero->gridPosition.y()};
+  };
   ports.dockedBag = [p] {
     inventory_ui::Inventory::Options o;
     o.view = inventory_ui::InventoryView::backpack;
@@ -376,6 +381,7 @@ GameControlsMount::~GameControlsMount() {
   ports.onHotkeysSuspended = nullptr;
   ports.clearLaunchMode = nullptr;
   ports.handleSpaceAction = nullptr;
+  ports.minimapFocus = nullptr;
   if (_p->hunt) _p->hunt->stop();
   ActionBarState& bar = actionBarState();
   bar.autoCast().endAll();

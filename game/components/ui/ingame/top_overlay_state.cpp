@@ -159,6 +159,26 @@ void TopOverlayStateManager::openShop(ShopVendor vendor) {
 
 void TopOverlayStateManager::close(GamePanel p) {
   setFlag(p, false);
+  closeWork(p);
+  syncHotkeys();
+  notifyListeners();
+  restoreGameFocus();
+}
+
+void TopOverlayStateManager::switchTo(GamePanel p) {
+  const auto shown = shownPanel();
+  if (shown == p) return close(p);
+  if (shown) {
+    // One change: the shown panel goes without its own notification, so
+    // only the new panel's cue plays and the focus stays off the game.
+    setFlag(*shown, false);
+    closeWork(*shown);
+  }
+  open(p);
+}
+
+// What closing a panel does besides its flag.
+void TopOverlayStateManager::closeWork(GamePanel p) {
   switch (p) {
     case GamePanel::character: dollTutorialState().finish(); break;
     case GamePanel::shop:
@@ -181,9 +201,6 @@ void TopOverlayStateManager::close(GamePanel p) {
     case GamePanel::stash: stashOverlayState().close(); break;
     default: break;
   }
-  syncHotkeys();
-  notifyListeners();
-  restoreGameFocus();
 }
 
 // The feature state closed itself: only the flag and what follows it.
