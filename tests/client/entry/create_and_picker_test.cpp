@@ -1,3 +1,4 @@
+#include <set>
 #include <gtest/gtest.h>
 
 #include "assets/bundle_asset_source.h"
@@ -76,6 +77,28 @@ TEST(CreateCharacterDialog, NameRulesOpenThePopupAndOkKeepsEverything) {
     EXPECT_EQ(d.state().weaponIndex, 1);
     EXPECT_TRUE(d.h.t.exists(find::byKey("create-character-dialog")));
   }
+}
+
+// The weapon row shows the weapon's own art: the bow and the knife differ.
+TEST(CreateCharacterDialog, TheWeaponRowShowsTheWeaponsOwnIcon) {
+  CreateDialogHost d(true);
+  auto& s = d.state();
+  auto look = [&] {
+    d.reveal("create-weapon-icon");
+    d.h.settle(3);
+    const auto r = d.h.t.rectOf(find::byKey("create-weapon-icon"));
+    const auto image = d.h.t.renderImage();
+    std::vector<uint32_t> pixels;
+    for (int y = int(r.top); y < int(r.bottom); ++y)
+      for (int x = int(r.left); x < int(r.right); ++x) pixels.push_back(image.pixel(x, y).value);
+    return pixels;
+  };
+  ASSERT_EQ(d.h.t.textOf(find::byKey("create-weapon-name")), "Bow");
+  const auto bow = look();
+  s._stepWeapon(1);
+  d.h.t.pump();
+  ASSERT_EQ(d.h.t.textOf(find::byKey("create-weapon-name")), "Knife");
+  EXPECT_NE(look(), bow) << "one icon for every weapon";
 }
 
 TEST(CreateCharacterDialog, SoloDraftCarriesTheNormalisedNameLookWeaponAndRates) {

@@ -53,6 +53,9 @@ Character::Character(int64_t spriteId, CreatureManager* creatureManager,
       experience(experienceTotal),
       _self(std::make_shared<Character*>(this)) {
   if (look) appearance = *look;
+  // The hero's figure is 16 x 32 art standing on its tile: drawn in a tile's
+  // box, it was squeezed to half height and its weapon hung below it.
+  defaultVisualHeight = 32;
   loadLayeredSheets();
   maxMana = mana = rules::startingManaForLevel(level);
   hitPoints = maxHitPoints;
