@@ -46,6 +46,8 @@
 #include "platform/runtime/timeline.h"
 #include "platform/store/preferences.h"
 #include "sim/protocol/intents.h"
+#include "sim/protocol/event_items.h"
+#include "components/game/ground_loot/ground_loot_projection.h"
 #include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;
@@ -873,4 +875,68 @@ TEST(SoloWorld, TheHeroOnTheCityFloorInPictures) {
   EXPECT_FALSE(figures[1]->sprite);
   for (auto& c : figures) r.solo().creatureManager()->removeCreature(*c);
   ItemBalanceData::byId().erase(wings.id);
+}
+
+namespace solo_world_test {
+
+// Pixels of the tile rectangle (world coordinates) that differ between two
+// frames, sampled at every screen pixel.
+int64_t changedInWorldRect(SoloRun& r, const engine::gfx::Image& a, const engine::gfx::Image& b, double left,
+                           double top, double right, double bottom) {
+  const Vector2 tl = r.game().camera().worldToScreen({left, top});
+  const Vector2 br = r.game().camera().worldToScreen({right, bottom});
+  int64_t n = 0;
+  for (int y = int(tl.y); y < int(br.y); ++y)
+    for (int x = int(tl.x); x < int(br.x); ++x) n += a.pixel(x, y).value != b.pixel(x, y).value;
+  return n;
+}
+
+}  // namespace solo_world_test
+
+// A pile the world drops is drawn on its tile, not only kept for a step on it.
+TEST(SoloWorld, APileTheWorldDropsIsDrawnOnItsTile) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.frames(3);
+  const TileXY at{r.tile().x + 2, r.tile().y + 1};
+  const auto before = r.shot("solo_ground_before_pile");
+  GroundLootSpawnedEvent e;
+  e.lootKey = "test-pile";
+  e.floorId = r.solo().floorId();
+  e.tileX = at.x;
+  e.tileY = at.y;
+  e.gold = 25;
+  e.isCurrency = true;
+  r.solo().bridge()->groundLootProjection().applySpawn(e);
+  r.frames(3);
+  const auto after = r.shot("solo_ground_pile");
+  const double x = double(at.x) * 16, y = double(at.y) * 16;
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, before, after, x, y, x + 16, y + 16), 20)
+      << "the coins are drawn on their tile";
+}
+
+// The hero is drawn whole: with the bow put away, its tile (the lower half
+// of the 16 x 32 figure) holds the legs and the boots.
+TEST(SoloWorld, TheHeroIsDrawnWithItsLegs) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.hero().equipment.slots[size_t(Character::kWeaponSlot)] = nullptr;
+  r.hero().equipment.slots[size_t(Equipment::kAmmoSlot)] = nullptr;
+  r.hero().onEquipmentChange();
+  r.frames(30);
+  const auto shown = r.shot("solo_hero_whole");
+  const auto paint = r.hero().paint;
+  r.hero().paint.color = r.hero().paint.color.withAlpha(0);
+  r.frames(1);
+  const auto hidden = r.shot("solo_hero_hidden");
+  r.hero().paint = paint;
+  const double x = r.hero().position.x, y = r.hero().position.y;
+  // Screen pixels a world pixel: the middle 6 columns and the lower 8 rows.
+  const double px = (r.game().camera().worldToScreen({x + 16, y}).x - r.game().camera().worldToScreen({x, y}).x) / 16;
+  const int64_t band = int64_t(px * 6 * px * 8);
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, shown, hidden, x + 5, y + 8, x + 11, y + 16), band / 3)
+      << "legs are drawn below the torso";
+  // A figure squeezed into its tile drew nothing above it.
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, shown, hidden, x + 4, y - 16, x + 12, y - 8), 20)
+      << "and the head above the tile";
 }

@@ -415,6 +415,9 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   };
   _worldManager->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
   _worldManager->isStairTile = [c = _creatures.get()](int64_t x, int64_t y) { return c->isStairTile(x, y); };
+  // Piles draw under the creatures, in their stage: without a parent the
+  // layer holds them but nothing paints them.
+  _worldManager->lootLayerParent = _creatures.get();
   _worldManager->simInputBlocked = [this] { return _world && _world->floorChangeInFlight(); };
 
   const TileXY tile = walkableStartTile(_worldManager->getObstaclesLayer().get(), _start.tile,
@@ -465,7 +468,10 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   StageActors actors;
   actors.viewedFloor = [this]() -> std::optional<int64_t> { return floorId(); };
   // The ground marks (blood) lie under every actor of the floor on view.
-  actors.paintEffects = [c = _creatures.get()](engine::gfx::Canvas& canvas, std::optional<int64_t> floor) {
+  actors.paintEffects = [c = _creatures.get(), w = _worldManager.get()](engine::gfx::Canvas& canvas,
+                                                                        std::optional<int64_t> floor) {
+    // Piles lie on the ground, under the marks and the actors.
+    if (w && w->groundLootLayer && w->groundLootLayer->isMounted()) w->groundLootLayer->renderTree(canvas);
     for (const auto& child : c->children()) {
       auto* fx = dynamic_cast<FxComponent*>(child.get());
       if (!fx || !fx->isGroundMark() || !fx->isMounted()) continue;
