@@ -29,6 +29,7 @@
 #include "imports/shop_import.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/client_runtime.h"
+#include "components/game/world/doll_tutorial_guide.h"
 
 using namespace vorthune;
 using namespace vorthune::hero_test;
@@ -104,6 +105,50 @@ TEST(CharacterTargeting, AfterATapSpacePicksAnotherAndALoneTargetToggles) {
   EXPECT_EQ(r.hero->target(), nullptr) << "only the current target is left: Space clears it";
   r.hero->handleSpaceAction();
   EXPECT_EQ(r.hero->target(), b.get());
+}
+
+// Space answers the fight: the rat biting the hero before a nearer one, and
+// any real foe before a training doll that stands nearer still.
+TEST(CharacterTargeting, SpaceTakesTheAttackerThenFoesBeforeATrainingDoll) {
+  HeroRig r(10, 10);
+  auto doll = std::make_shared<Monster>(Monster::Stats{}, r.f.creatures.get(), kTrainingDollCreatureId,
+                                        r.f.world.get(), 0, 0);
+  doll->simFloorId(r.floorId);
+  r.f.creatures->addCreature(doll);
+  doll->position = {160 + 16, 160};
+  doll->notifySpatialPositionChanged();
+  auto near = addRat(r, 160 + 48, 160);  // 3 tiles
+  auto biter = addRat(r, 160, 160 + 80);  // 5 tiles, biting
+  biter->setTarget(r.hero.get());
+  std::vector<Creature*> picks;
+  for (int i = 0; i < 3; ++i) {
+    r.hero->handleSpaceAction();
+    picks.push_back(r.hero->target());
+  }
+  EXPECT_EQ(picks, (std::vector<Creature*>{biter.get(), near.get(), doll.get()}));
+  // A tap on a monster targets it, the doll's neighbour or not.
+  near->onTapDown();
+  EXPECT_EQ(r.hero->target(), near.get());
+}
+
+// With the quiver empty the shot says why, once, and the auto-fire stops.
+TEST(CharacterAttacks, AnEmptyQuiverSaysOutOfArrowsAndStopsTheAutoFire) {
+  StarterCatalogue items;
+  HeroRig r(10, 10);
+  equipHeroBow(r, 900005, 5, 1);
+  r.hero->equipment.slots[Equipment::kAmmoSlot] = nullptr;
+  r.hero->onEquipmentChange();
+  auto m = addRat(r, 160 + 32, 160, 1000);
+  m->netEntityId = 31;
+  r.hero->setTarget(m.get());
+  for (int i = 0; i < 200; ++i) r.hero->update(0.05);
+  EXPECT_TRUE(r.f.intentsOf<AttackEntityIntent>().empty());
+  EXPECT_EQ(std::count(r.banners.begin(), r.banners.end(), "Out of arrows"), 1);
+  EXPECT_EQ(r.hero->target(), nullptr) << "the auto-fire stops";
+  // Space says so too, and picks no target to shoot at.
+  r.hero->handleSpaceAction();
+  EXPECT_EQ(std::count(r.banners.begin(), r.banners.end(), "Out of arrows"), 2);
+  EXPECT_EQ(r.hero->target(), nullptr);
 }
 
 TEST(CharacterTargeting, TheLeashHoldsAtEightTiles) {

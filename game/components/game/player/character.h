@@ -47,6 +47,11 @@ namespace vorthune {
 
 class Weapon;
 
+// What the hero is told when a shot finds no arrows.
+inline constexpr std::string_view kOutOfArrowsText = "Out of arrows";
+// What a tap on a tile the hero cannot reach shows.
+inline constexpr std::string_view kNoRouteText = "No way there";
+
 class Character : public Creature, public CharacterCombat, public engine::e2d::KeyboardHandler {
  public:
   static constexpr double kWalkSpeed = 32;
