@@ -381,7 +381,9 @@ void Character::onTap(Vector2 p) {
 }
 
 engine::Future<void> Character::_walkThenWait(GridPosition tile, bool exactFirst, std::optional<TileXY> nearbyTarget) {
-  clickMoveTo(tile, 3, exactFirst, std::nullopt, true, nearbyTarget);
+  // A tap that finds no way there says so: a silent click reads as a dead mouse.
+  if (!clickMoveTo(tile, 3, exactFirst, std::nullopt, true, nearbyTarget) && ports.banner)
+    ports.banner(std::string(kNoRouteText));
   return waitForCharacterToStopMoving();
 }
 
