@@ -110,6 +110,14 @@ TEST(GameScreen, HudAndDockedPanesFollowTheScreenSize) {
     h.enterWorld();
     EXPECT_TRUE(h.t.exists(find::byKey("game-top-bar")));
     EXPECT_TRUE(h.t.exists(find::byKey("experience-bar")));
+    {
+      // The strip's text is readable and whole inside the window.
+      const auto strip = h.t.rectOf(find::byKey("experience-bar"));
+      const auto line = h.t.rectOf(find::textContaining("Lv 5"));
+      EXPECT_GE(line.height(), 10);
+      EXPECT_GE(line.top, strip.top);
+      EXPECT_LE(line.bottom, c.size.height);
+    }
     EXPECT_EQ(h.t.exists(find::byKey("docked-backpack")), c.panes);
     EXPECT_EQ(h.t.exists(find::byKey("docked-right-pane")), c.panes);
     EXPECT_EQ(h.t.exists(find::byKey("hud-minimap")), !c.panes);
