@@ -8,32 +8,18 @@
 
 #include "net/client/coop_room_link.h"
 #include "platform/runtime/executor.h"
+#include "../tests/support/fake_relay_transport.h"
 
 namespace {
 
-class NullTransport : public vorthune::RelayTransport {
- public:
-  engine::Future<void> connect(const std::string&, engine::Duration) override {
-    connected = true;
-    return engine::Future<void>::value();
-  }
-  bool isConnected() const override { return connected; }
-  void onMessage(MessageHandler h) override { handler = std::move(h); }
-  void onClosed(ClosedHandler) override {}
-  void send(const boost::json::object&) override {}
-  engine::Future<void> disconnect() override {
-    connected = false;
-    return engine::Future<void>::value();
-  }
-  bool connected = false;
-  MessageHandler handler;
-};
+using vorthune::testsupport::FakeRelayTransport;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::VirtualExecutor ex;
-  auto transport = std::make_shared<NullTransport>();
+  auto transport = std::make_shared<FakeRelayTransport>();
+  transport->keepSent = false;
   vorthune::RelayServices services;
   services.transportFor = [transport](const std::string&) { return transport; };
   services.log = [](const std::string&) {};
@@ -41,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vorthune::CoopRoomLink link(vorthune::CoopRoomLink::Options{.services = &services});
     auto opened = link.open(host, "Fuzz", "127.0.0.1", "ROOM", "token");
     ex.runUntilIdle();
-    transport->handler(boost::json::object{
+    transport->deliver(boost::json::object{
         {"t", "welcome"},
         {"peerId", "me"},
         {"peers", boost::json::array{boost::json::object{{"peerId", "h"}, {"role", "host"}},

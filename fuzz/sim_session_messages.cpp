@@ -10,35 +10,25 @@
 
 #include "net/client/sim_session.h"
 #include "platform/runtime/executor.h"
+#include "../tests/support/fake_relay_transport.h"
 
 namespace {
 
 using namespace vorthune;
 namespace bj = boost::json;
 
-struct QuietTransport : RelayTransport {
-  engine::Future<void> connect(const std::string&, engine::Duration) override { return engine::Future<void>::value(); }
-  bool isConnected() const override { return open; }
-  void onMessage(MessageHandler h) override { handler = std::move(h); }
-  void onClosed(ClosedHandler h) override { closed = std::move(h); }
-  void send(const bj::object&) override {}
-  engine::Future<void> disconnect() override {
-    open = false;
-    return engine::Future<void>::value();
-  }
-  bool open = true;
-  MessageHandler handler;
-  ClosedHandler closed;
-};
+using testsupport::FakeRelayTransport;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::VirtualExecutor ex;
   SimSessionPorts ports;
-  std::vector<std::shared_ptr<QuietTransport>> transports;
+  std::vector<std::shared_ptr<FakeRelayTransport>> transports;
   ports.openRoute = [&](const SimRouteRequest&) {
-    transports.push_back(std::make_shared<QuietTransport>());
+    transports.push_back(std::make_shared<FakeRelayTransport>());
+    transports.back()->connected = true;
+    transports.back()->keepSent = false;
     return engine::Future<SimConnected>::value(SimConnected{"tcp://127.0.0.1:8770", transports.back()});
   };
   ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
@@ -53,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     login.shardId = "world-1";
     auto connected = session.connect(login);
     ex.runReady();
-    if (transports.empty() || !transports.back()->handler) std::abort();
-    transports.back()->handler(bj::object{{"t", "sim_welcome"}, {"actorId", "a-1"}, {"tick", 1}});
+    if (transports.empty() || !transports.back()->hasHandlers()) std::abort();
+    transports.back()->deliver(bj::object{{"t", "sim_welcome"}, {"actorId", "a-1"}, {"tick", 1}});
     ex.runReady();
     std::string_view input(reinterpret_cast<const char*>(data), size);
     while (!input.empty()) {
@@ -67,9 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Whatever transport is current hears the line (a migration or a
       // recovery may have opened another).
       for (auto it = transports.rbegin(); it != transports.rend(); ++it) {
-        if ((*it)->handler) {
-          auto handler = (*it)->handler;
-          handler(v.get_object());
+        if ((*it)->hasHandlers()) {
+          (*it)->deliver(v.get_object());
           break;
         }
       }

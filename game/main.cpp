@@ -68,6 +68,25 @@ engine::Future<std::optional<std::string>> relayAccountToken(std::shared_ptr<Acc
   co_return session->service().token;
 }
 
+// What the shell's pages reach in the rest of the game.
+std::shared_ptr<ShellServices> makeShellServices() {
+  auto services = std::make_shared<ShellServices>();
+  WorldEntryServices* entry = deviceWorldEntryServices();
+  services->worldEntry = entry;
+  services->languageButton = [] { return engine::ui::make<LanguageButton>(); };
+  services->languagePicker = [] { return engine::ui::make<LanguagePicker>(); };
+  installGameScreenPorts(services->game);
+  WorldEntryPages& pages = services->entryPages;
+  pages.characterSelectSolo = [entry] {
+    return engine::ui::V(engine::ui::make<CharacterSelectPage>(CharacterSelectMode::solo, entry));
+  };
+  pages.clusterSelection = [entry] { return engine::ui::V(engine::ui::make<ClusterSelectionPage>(entry)); };
+  pages.multiplayerAuth = [entry](std::shared_ptr<ShellAccountSession>, bool popOnSuccess) {
+    return engine::ui::V(engine::ui::make<MultiplayerAuthPage>(popOnSuccess, std::nullopt, entry));
+  };
+  return services;
+}
+
 }  // namespace
 
 engine::Future<void> main() {
@@ -77,14 +96,8 @@ engine::Future<void> main() {
   // Under a test run's fixed frame step the hour of day follows the frames.
   if (engine::FramePacing::fixed()) DayNightCycle::setClock([] { return engine::FramePacing::epochMillis(); });
   GameFonts::registerBaseFamilies();
-  WelcomePage::languageButton() = [] { return engine::ui::make<LanguageButton>(); };
-  SettingsSheetContent::languagePicker() = [] { return engine::ui::make<LanguagePicker>(); };
-  installGameScreenPorts();
-  worldEntryPages().characterSelectSolo = [] { return engine::ui::V(engine::ui::make<CharacterSelectPage>()); };
-  worldEntryPages().clusterSelection = [] { return engine::ui::V(engine::ui::make<ClusterSelectionPage>()); };
-  worldEntryPages().multiplayerAuth = [](std::shared_ptr<ShellAccountSession>, bool popOnSuccess) {
-    return engine::ui::V(engine::ui::make<MultiplayerAuthPage>(popOnSuccess));
-  };
+  // The shell's ports, handed to the app that owns them.
+  auto services = makeShellServices();
   // 2.
   static const std::vector<Orientation> all{Orientation::portraitUp, Orientation::landscapeLeft,
                                             Orientation::portraitDown, Orientation::landscapeRight};
@@ -111,9 +124,9 @@ engine::Future<void> main() {
   {
     auto account = std::make_shared<AccountServiceShellSession>(
         engine::Preferences::instance(), engine::secureStorageBackend(), HttpsAccountTransport::makeClient());
-    account->service().clearAccountBoundClientState = []() -> engine::Future<void> {
+    account->service().clearAccountBoundClientState = [entry = services->worldEntry]() -> engine::Future<void> {
       serverPlaySession().reset();
-      if (SaveSession* saves = worldEntryServices().saveSession) saves->clear();
+      if (SaveSession* saves = entry->saveSession) saves->clear();
       return engine::Future<void>::value();
     };
     // The selected cluster's origin is the public origin while it is chosen.
@@ -135,13 +148,13 @@ engine::Future<void> main() {
     };
     setAccountSession(account);
   }
-  bindInGameAccountWalletToAuth(accountSession());
+  bindInGameAccountWalletToAuth(accountSession(), services);
   // 8. Touching it creates it and starts reading its host.
-  wireSimSessionToClient(simSession());
+  wireSimSessionToClient(simSession(), *services->worldEntry);
   // 9.
   appVisibility().attach();
   // 10.
-  uiRoot()->setView(engine::ui::make<MyApp>());
+  uiRoot()->setView(engine::ui::make<MyApp>(services));
   engine::runApp(uiRoot());
 }
 

@@ -8,6 +8,7 @@
 
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/my_app_theme.h"
+#include "components/ui/shell_services.h"
 #include "components/ui/welcome_page.h"
 #include "platform/store/preferences.h"
 #include "platform/testing/tester.h"
@@ -29,10 +30,13 @@ struct WelcomeBench {
     prefs = std::make_unique<engine::Preferences>(folder / "prefs.json");
     auto* p = prefs.get();
     vorthune::resetGameUiSettings([p] { return engine::Future<engine::Preferences*>::value(p); });
-    t.mount(engine::ui::theme(vorthune::MyAppTheme::data(), engine::ui::make<engine::ui::Navigator>([](engine::ui::BuildContext&) {
-      return engine::ui::make<vorthune::WelcomePage>(vorthune::launchExternalUrl,
-                                                     [] { return engine::Future<std::string>::value("1.8.18+156"); });
-    })));
+    // The page reaches the app's services, as under the app.
+    t.mount(engine::ui::make<vorthune::ShellServicesScope>(
+        std::make_shared<vorthune::ShellServices>(),
+        engine::ui::theme(vorthune::MyAppTheme::data(), engine::ui::make<engine::ui::Navigator>([](engine::ui::BuildContext&) {
+          return engine::ui::make<vorthune::WelcomePage>(vorthune::launchExternalUrl,
+                                                         [] { return engine::Future<std::string>::value("1.8.18+156"); });
+        }))));
     // The scene's layers decode and the first full frames go by.
     t.pumpFor(engine::milliseconds(2000));
   }

@@ -7,6 +7,7 @@
 
 #include "net/client/coop_room_link.h"
 #include "platform/runtime/executor.h"
+#include "../../tests/support/fake_relay_transport.h"
 
 namespace {
 
@@ -14,27 +15,7 @@ using namespace vorthune;
 namespace bj = boost::json;
 
 // The relay's side: connects at once and only counts what is sent.
-class CountingTransport : public RelayTransport {
- public:
-  engine::Future<void> connect(const std::string&, engine::Duration) override {
-    connected = true;
-    return engine::Future<void>::value();
-  }
-  bool isConnected() const override { return connected; }
-  void onMessage(MessageHandler h) override { handler = std::move(h); }
-  void onClosed(ClosedHandler) override {}
-  void send(const bj::object& m) override {
-    ++sent;
-    benchmark::DoNotOptimize(&m);
-  }
-  engine::Future<void> disconnect() override {
-    connected = false;
-    return engine::Future<void>::value();
-  }
-  bool connected = false;
-  int64_t sent = 0;
-  MessageHandler handler;
-};
+using testsupport::FakeRelayTransport;
 
 bj::object simMessage(int64_t i) {
   return {{"t", "sim_events"},
@@ -49,14 +30,15 @@ bj::object simMessage(int64_t i) {
 
 void BM_CoopRoomLinkFlush(benchmark::State& state) {
   engine::VirtualExecutor ex;
-  auto transport = std::make_shared<CountingTransport>();
+  auto transport = std::make_shared<FakeRelayTransport>();
+  transport->keepSent = false;
   RelayServices services;
   services.transportFor = [transport](const std::string&) { return transport; };
   services.log = [](const std::string&) {};
   CoopRoomLink link(CoopRoomLink::Options{.services = &services});
   auto opened = link.open(true, "Host", "127.0.0.1", "ROOM", "token");
   ex.runUntilIdle();
-  transport->handler({{"t", "welcome"},
+  transport->deliver({{"t", "welcome"},
                       {"peerId", "host"},
                       {"room", "ROOM"},
                       {"peers", bj::array{bj::object{{"peerId", "g1"}, {"role", "guest"}},
@@ -78,7 +60,7 @@ void BM_CoopRoomLinkFlush(benchmark::State& state) {
     link.flush();
   }
   state.counters["batch_bytes"] = double(bytes);
-  state.counters["chunks"] = benchmark::Counter(double(transport->sent), benchmark::Counter::kAvgIterations);
+  state.counters["chunks"] = benchmark::Counter(double(transport->sendCount), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CoopRoomLinkFlush)->Unit(benchmark::kMicrosecond);
 

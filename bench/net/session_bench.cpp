@@ -14,24 +14,15 @@
 #include "net/client/sim_session.h"
 #include "platform/net/line_splitter.h"
 #include "platform/runtime/executor.h"
+#include "../../tests/support/fake_relay_transport.h"
 
 namespace {
 
 using namespace vorthune;
 namespace bj = boost::json;
 
-// Keeps the last message sent; the session's acknowledgement lands here.
-struct SinkTransport : RelayTransport {
-  engine::Future<void> connect(const std::string&, engine::Duration) override { return engine::Future<void>::value(); }
-  bool isConnected() const override { return true; }
-  void onMessage(MessageHandler h) override { handler = std::move(h); }
-  void onClosed(ClosedHandler) override {}
-  void send(const bj::object& m) override { ++sent; last = m; }
-  engine::Future<void> disconnect() override { return engine::Future<void>::value(); }
-  MessageHandler handler;
-  int64_t sent = 0;
-  bj::object last;
-};
+// The world's side: open from the start, counting the acknowledgements.
+using testsupport::FakeRelayTransport;
 
 std::string batchLine(int64_t seq) {
   bj::array events;
@@ -56,7 +47,9 @@ std::string batchLine(int64_t seq) {
 void BM_SimSessionBatch(benchmark::State& state) {
   engine::VirtualExecutor ex;
   SimSessionPorts ports;
-  auto transport = std::make_shared<SinkTransport>();
+  auto transport = std::make_shared<FakeRelayTransport>();
+  transport->connected = true;
+  transport->keepSent = false;
   ports.openRoute = [transport](const SimRouteRequest&) {
     return engine::Future<SimConnected>::value(SimConnected{"tcp://127.0.0.1:8770", transport});
   };
@@ -69,7 +62,7 @@ void BM_SimSessionBatch(benchmark::State& state) {
   login.shardId = "world-1";
   auto connected = session.connect(login);
   ex.runReady();
-  transport->handler(bj::object{{"t", "sim_welcome"}, {"actorId", "p0"}, {"shardId", "world-1"}, {"tick", 1}});
+  transport->deliver(bj::object{{"t", "sim_welcome"}, {"actorId", "p0"}, {"shardId", "world-1"}, {"tick", 1}});
   ex.runReady();
   size_t delivered = 0;
   session.onEvents = [&](const std::vector<SimEventPtr>& events) { delivered += events.size(); };
@@ -88,14 +81,14 @@ void BM_SimSessionBatch(benchmark::State& state) {
     auto onLine = [&](std::string_view text) {
       boost::system::error_code ec;
       bj::value v = bj::parse(text, ec);
-      if (!ec && v.is_object()) transport->handler(v.get_object());
+      if (!ec && v.is_object()) transport->deliver(v.get_object());
     };
     splitter.feed(std::string_view(line).substr(0, third), onLine);
     splitter.feed(std::string_view(line).substr(third, third), onLine);
     splitter.feed(std::string_view(line).substr(2 * third), onLine);
   }
   benchmark::DoNotOptimize(delivered);
-  state.counters["acks"] = benchmark::Counter(double(transport->sent));
+  state.counters["acks"] = benchmark::Counter(double(transport->sendCount));
   auto closed = session.disconnect();
   // The close waits up to 2 s for the transport: let that time pass, so no
   // wait is left holding the session when the executor goes.

@@ -1,8 +1,9 @@
-// A shard serving 64 ready connections over a busy world (2,000 monsters on
-// 20 floors of 160 x 160, the players on 16 of them): per tick every player
-// sends one intent (moves and heartbeats in turn) through the shard's
-// intent handling, then the shard's tick runs the world step and delivers
-// its events to every receiver by floor interest. Budget: 3 ms mean per tick.
+// A shard serving 64 or 512 ready connections over a busy world (2,000
+// monsters on 20 floors of 160 x 160, the players on 16 of them): per tick
+// every player sends one intent (moves and heartbeats in turn) through the
+// shard's intent handling, then the shard's tick runs the world step and
+// delivers its events to every receiver by floor interest. Budget: 3 ms mean
+// per tick with 64 connections, 15 ms with 512.
 // The second benchmark is the tick-200 checkpoint of 64 sheets of about
 // 20 KB each, on the main thread (memory store). Budget: 5 ms.
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@ using namespace vorthune;
 namespace bj = boost::json;
 
 constexpr int64_t kFloors = 20, kSide = 160, kMonsters = 2000, kPlayers = 64, kPlayerFloors = 16;
+constexpr int64_t kMaxConnections = 512;
 
 LayerMatrix benchFilled(int64_t value) {
   LayerMatrix m(kSide, kSide);
@@ -43,11 +45,11 @@ struct BusyShard {
   int64_t bytesOut = 0;
   int64_t tick = 0;
 
-  explicit BusyShard(size_t sheetPadding) {
+  explicit BusyShard(size_t sheetPadding, int64_t players = kPlayers) {
     SimShardConfig c;
     c.auth = &auth;
     c.leases = &leases;
-    c.capacity = kPlayers;
+    c.capacity = players;
     c.shardId = "bench";
     c.sheets = &sheets;
     c.services = &services;
@@ -70,10 +72,12 @@ struct BusyShard {
     };
     shard = SimShard::create(std::move(c));
     const std::string padding(sheetPadding, 'x');
-    for (int64_t p = 0; p < kPlayers; ++p) {
+    for (int64_t p = 0; p < players; ++p) {
       const std::string id = "p" + std::to_string(p);
       const int64_t floor = 200 + p % kPlayerFloors;
-      bj::object sheet{{"sheetRevision", 1}, {"floorId", floor}, {"gridX", 20 + p}, {"gridY", 20 + p % 7}};
+      // Up to 32 a floor side by side in a band of seven rows.
+      const int64_t gridX = 20 + (p / kPlayerFloors) % 120, gridY = 20 + p % 7;
+      bj::object sheet{{"sheetRevision", 1}, {"floorId", floor}, {"gridX", gridX}, {"gridY", gridY}};
       if (!padding.empty()) sheet["notes"] = padding;
       (void)sheets.save("acc-" + id, id, 0, sheet);
       bj::object hello{{"t", "sim_hello"},
@@ -88,7 +92,7 @@ struct BusyShard {
       conns.push_back(conn);
       intents[0].push_back(bj::object{{"t", "sim_intent"},
                                       {"intent", bj::object{{"type", "move_start"}, {"floorId", floor},
-                                                            {"fromX", 20 + p}, {"fromY", 20 + p % 7},
+                                                            {"fromX", gridX}, {"fromY", gridY},
                                                             {"dirX", 1}, {"dirY", 0}}}});
       intents[1].push_back(bj::object{{"t", "sim_intent"}, {"intent", bj::object{{"type", "heartbeat"}}}});
     }
@@ -107,11 +111,11 @@ struct BusyShard {
 };
 
 void BM_ShardTickWithDelivery(benchmark::State& state) {
-  BusyShard busy(0);
+  BusyShard busy(0, state.range(0));
   for (auto _ : state) busy.runTick();
   state.counters["bytesOutPerTick"] = benchmark::Counter(double(busy.bytesOut) / double(busy.tick));
 }
-BENCHMARK(BM_ShardTickWithDelivery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShardTickWithDelivery)->ArgName("connections")->Arg(kPlayers)->Arg(kMaxConnections)->Unit(benchmark::kMillisecond);
 
 void BM_ShardCheckpoint64Sheets(benchmark::State& state) {
   BusyShard busy(20 * 1024);

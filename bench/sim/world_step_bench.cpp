@@ -1,15 +1,28 @@
-// One world step of a busy world: 2,000 monsters on 20 floors of 160 x 160,
-// 64 players on 16 of them. Per tick every player sends one intent (moves,
-// attacks, casts and heartbeats in turn), each drained at once, then the
-// step itself and its drain, with every rule family built so far (monsters
-// fight, spells and items answer). Budget: 2.5 ms mean per tick on one core;
-// p99 and heap allocations per tick are reported beside the mean.
+// The world step of a busy world, on generated dungeon floors (rooms and
+// caverns, as players meet them), monsters one to a free tile, players spread
+// over the floors with a sturdy monster beside each. Per tick every player
+// sends one intent, each drained at once as a shard does, then the step
+// itself and its drain, with every rule family built so far (monsters fight,
+// spells and items answer). Mean and p99 per tick and heap allocations per
+// tick are reported.
+//
+// BM_WorldStepBusyWorld: 64 players on 16 of 20 floors, 2,000 monsters,
+// intents in turn moves, attacks, casts and heartbeats. Budget: 1 ms mean,
+// 2 ms p99 on one core.
+// BM_WorldStepScale/players:P/monsters:M: P players on 20 floors, each
+// sending a move or an attack a tick in turn, M monsters. Budget at 512 and
+// 10,000: 12.5 ms mean and 25 ms p99; each doubling at most 2.1 times.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
+#include <boost/json.hpp>
+
+#include "core/rng.h"
+#include "dungeon/dungeon_generator.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"
@@ -22,55 +35,129 @@ namespace {
 
 using namespace vorthune;
 
-constexpr int64_t kFloors = 20, kSide = 160, kMonsters = 2000, kPlayers = 64, kPlayerFloors = 16;
+constexpr int64_t kFloors = 20, kFirstFloor = 200;
+// Ticks before measuring: monsters acquire and close in, buffers reach size.
+// Kept short so the once-run of the test build stays cheap.
+constexpr int kWarmTicks = 12;
 
-LayerMatrix filled(int64_t value) {
-  LayerMatrix m(kSide, kSide);
-  for (int64_t y = 0; y < kSide; ++y)
-    for (int64_t x = 0; x < kSide; ++x) m.set(x, y, value);
-  return m;
+// Twenty generated floors, made once per process: rooms and caverns at
+// depths from 4 to 12 of a 13-level run.
+const std::vector<GeneratedFloorData>& generatedFloors() {
+  static const std::vector<GeneratedFloorData> floors = [] {
+    std::vector<GeneratedFloorData> out;
+    const char* styles[] = {"rooms", "caverns"};
+    for (int64_t f = 0; f < kFloors; ++f) {
+      const std::string style = styles[f % 2];
+      const DungeonClassDef c = DungeonClassDef::fromJson(
+          boost::json::parse(R"({"id":"b","name":"Bench","tileTheme":"cave","layoutStyle":")" + style +
+                             R"(","levels":[{"name":"B","creatureIds":[1,2,3]}]})")
+              .as_object());
+      const int64_t depth = 4 + f % 9;
+      RngDungeonRandom random(uint64_t(1000 + f));
+      DungeonGenerator g(random);
+      out.push_back(g.generateFloor(13, depth, c, DungeonClassDepth::levelForDepth(c, depth)));
+    }
+    return out;
+  }();
+  return floors;
 }
 
-struct BusyStepWorld {
+struct StepScene {
+  enum class Mix { busy, moveOrAttack };
+
   TileCollision table;
   HeadlessDungeonState w{HeadlessDungeonState::Options{.randomSeed = 7, .combatRandomSeed = 11}};
   HeadlessWorldCombatPorts ports{w};
   BuiltWorldStepRules rules;
   MutableWorldSim step{w, ports, rules.families()};
   std::vector<SimIntentPtr> intents[4];
+  int kinds = 0;
   int64_t tick = 0;
+  int64_t monstersPlaced = 0;
 
-  BusyStepWorld() {
-    LayerMap layers{{"ground", filled(1)}, {"obstacles", filled(0)}};
-    for (int64_t f = 0; f < kFloors; ++f) w.ensureFloorMap(200 + f, CachedFloorMap(kSide, kSide, layers), {}, &table);
-    std::vector<int64_t> monsterIds;
-    for (int64_t i = 0; i < kMonsters; ++i) {
+  StepScene(int64_t players, int64_t playerFloors, int64_t monsters, Mix mix) {
+    Rng rng(42);
+    std::vector<std::vector<TileXY>> free(kFloors);
+    for (int64_t f = 0; f < kFloors; ++f) {
+      const GeneratedFloorData& g = generatedFloors()[static_cast<size_t>(f)];
+      const int64_t floorId = kFirstFloor + f;
+      w.ensureFloorMap(floorId, CachedFloorMap(g.width, g.height, g.layers()), {}, &table);
+      for (int64_t y = 1; y + 1 < g.height; ++y)
+        for (int64_t x = 1; x + 1 < g.width; ++x)
+          if (w.canMonsterWalkTile(floorId, x, y, std::nullopt)) free[f].push_back(TileXY{x, y});
+      // A fixed shuffle, so monsters fill the floor evenly, not row by row.
+      for (size_t i = free[f].size(); i > 1; --i) std::swap(free[f][i - 1], free[f][rng.nextInt(int64_t(i))]);
+    }
+    std::vector<size_t> next(kFloors, 0);
+    auto take = [&](int64_t f) -> std::optional<TileXY> {
+      auto& tiles = free[static_cast<size_t>(f)];
+      while (next[f] < tiles.size()) {
+        const TileXY t = tiles[next[f]++];
+        if (w.canMonsterWalkTile(kFirstFloor + f, t.x, t.y, std::nullopt)) return t;
+      }
+      return std::nullopt;  // the floor is full: one monster a tile
+    };
+    auto spawn = [&](int64_t f, TileXY t) {
       HeadlessDungeonState::MonsterSpawn s;
-      s.floorId = 200 + i % kFloors;
-      s.tileX = 10 + (i * 7) % 140;
-      s.tileY = 10 + (i * 13) % 140;
-      s.hp = 1000000;
+      s.floorId = kFirstFloor + f;
+      s.tileX = t.x;
+      s.tileY = t.y;
+      s.hp = s.maxHp.emplace(1000000);
+      s.damage = 5;
+      s.speed = 40;
       s.experienceReward = 10;
-      monsterIds.push_back(w.spawnMonster(s));
-    }
-    for (int64_t p = 0; p < kPlayers; ++p) {
+      ++monstersPlaced;
+      return w.spawnMonster(s);
+    };
+
+    kinds = mix == Mix::busy ? 4 : 2;
+    for (int64_t p = 0; p < players; ++p) {
+      const int64_t f = p % playerFloors;
+      const int64_t floorId = kFirstFloor + f;
+      const std::optional<TileXY> at = take(f);
+      if (!at) continue;
       const std::string id = "p" + std::to_string(p);
-      const int64_t floor = 200 + p % kPlayerFloors;
-      w.addActor(HeadlessActor(id, floor, double(16 * (20 + p)), double(16 * (20 + p % 7))));
-      // Four intents per player, taken in turn, built once.
-      intents[0].push_back(makeIntent(MoveStartIntent{.actorId = id, .floorId = floor, .fromX = 20 + p,
-                                                      .fromY = 20 + p % 7, .dirX = 1, .dirY = 0, .speed = 0}));
-      const int64_t target = monsterIds[static_cast<size_t>(p % kPlayerFloors)];
-      intents[1].push_back(makeIntent(AttackEntityIntent{.actorId = id, .entityId = target}));
-      intents[2].push_back(makeIntent(CastSpellIntent{.actorId = id, .spellId = 9001, .entityId = target}));
-      intents[3].push_back(makeIntent(HeartbeatIntent{.actorId = id}));
+      w.addActor(HeadlessActor(id, floorId, double(at->x * 16), double(at->y * 16)));
+      HeadlessActor& a = *w.actorState(id);
+      a.maxHp = a.hp = int64_t(1) << 40;
+      // The sturdy monster it hits: the nearest free tile around it.
+      int64_t target = -1;
+      for (int64_t r = 1; r <= 3 && target < 0; ++r)
+        for (int64_t dy = -r; dy <= r && target < 0; ++dy)
+          for (int64_t dx = -r; dx <= r && target < 0; ++dx)
+            if (w.canMonsterWalkTile(floorId, at->x + dx, at->y + dy, std::nullopt))
+              target = spawn(f, TileXY{at->x + dx, at->y + dy});
+      const auto move = [&](int64_t dir) -> SimIntentPtr {
+        return makeIntent(MoveStartIntent{
+            .actorId = id, .floorId = floorId, .fromX = at->x, .fromY = at->y, .dirX = dir, .dirY = 0, .speed = 0});
+      };
+      if (mix == Mix::busy) {
+        intents[0].push_back(move(1));
+        intents[1].push_back(makeIntent(AttackEntityIntent{.actorId = id, .entityId = target}));
+        intents[2].push_back(makeIntent(CastSpellIntent{.actorId = id, .spellId = 9001, .entityId = target}));
+        intents[3].push_back(makeIntent(HeartbeatIntent{.actorId = id}));
+      } else {
+        // A step out and back every other tick, an attack between.
+        const SimIntentPtr attack = makeIntent(AttackEntityIntent{.actorId = id, .entityId = target});
+        intents[0].push_back(p % 2 ? move(1) : attack);
+        intents[1].push_back(p % 2 ? attack : move(-1));
+      }
     }
-    for (int i = 0; i < 40; ++i) runTick();  // first drains publish, statuses settle
+    // The rest of the crowd, round the floors in turn until each is full.
+    for (int64_t i = 0, f = 0, fullInARow = 0; monstersPlaced < monsters && fullInARow < kFloors; ++i, f = i % kFloors) {
+      const std::optional<TileXY> t = take(f);
+      if (!t) {
+        ++fullInARow;
+        continue;
+      }
+      fullInARow = 0;
+      spawn(f, *t);
+    }
+    for (int i = 0; i < kWarmTicks; ++i) runTick();
   }
 
   void runTick() {
-    const auto& batch = intents[tick % 4];
-    for (const auto& intent : batch) {
+    for (const auto& intent : intents[tick % kinds]) {
       step.submitIntent(intent);
       benchmark::DoNotOptimize(step._takeEvents());
     }
@@ -80,23 +167,42 @@ struct BusyStepWorld {
   }
 };
 
-void BM_WorldStepBusyWorld(benchmark::State& state) {
-  BusyStepWorld world;
+// Times each tick alone: the mean is the benchmark's time, the p99 and the
+// allocations per tick its counters.
+void measureTicks(benchmark::State& state, StepScene& scene) {
   std::vector<double> micros;
   micros.reserve(100000);
   int64_t allocations = 0;
   for (auto _ : state) {
     const int64_t before = benchHeapAllocations();
     const auto start = std::chrono::steady_clock::now();
-    world.runTick();
+    scene.runTick();
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     allocations += benchHeapAllocations() - before;
   }
-  std::sort(micros.begin(), micros.end());
   const size_t n = std::max<size_t>(micros.size(), 1);
+  double sum = 0;
+  for (double m : micros) sum += m;
+  std::sort(micros.begin(), micros.end());
+  state.counters["mean_us"] = sum / double(n);
   state.counters["p99_us"] = micros.empty() ? 0 : micros[std::min(n - 1, n * 99 / 100)];
   state.counters["allocs_per_tick"] = benchmark::Counter(double(allocations) / double(n));
+  state.counters["monsters"] = double(scene.monstersPlaced);
+}
+
+void BM_WorldStepBusyWorld(benchmark::State& state) {
+  StepScene scene(64, 16, 2000, StepScene::Mix::busy);
+  measureTicks(state, scene);
 }
 BENCHMARK(BM_WorldStepBusyWorld)->Unit(benchmark::kMillisecond);
+
+void BM_WorldStepScale(benchmark::State& state) {
+  StepScene scene(state.range(0), kFloors, state.range(1), StepScene::Mix::moveOrAttack);
+  measureTicks(state, scene);
+}
+BENCHMARK(BM_WorldStepScale)
+    ->ArgsProduct({{64, 128, 256, 512}, {2000, 4000, 10000}})
+    ->ArgNames({"players", "monsters"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

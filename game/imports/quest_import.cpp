@@ -7,6 +7,9 @@
 #include "imports/creature_catalog_load.h"
 #include "imports/floor_catalog_load.h"
 #include "imports/startup_catalogs.h"
+#include "sim/npcs/npc_catalog.h"
+#include "sim/quests/dialogue_catalog.h"
+#include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
 
 namespace vorthune {
@@ -53,7 +56,11 @@ Async<void> QuestImport::_loadFromBundle() {
   for (const auto& [p, sink] : extras) {
     try {
       std::string text = co_await src.loadString(p);
-      feed(*sink, text, p);
+      // The NPC roster, the dialogues and the lore read their own texts unless a sink took them.
+      if (!*sink && sink == &_sinks.npcPlacements) NpcPlacements::loadFromJsonString(text);
+      else if (!*sink && sink == &_sinks.dialogues) DialogueCatalog::loadFromJsonString(text);
+      else if (!*sink && sink == &_sinks.lore) LoreCatalog::loadFromJsonString(text);
+      else feed(*sink, text, p);
     } catch (...) {
       WorldSimLog::warn(std::string("quest content not loaded (") + p + "): " + describeCurrentException());
     }

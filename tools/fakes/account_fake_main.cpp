@@ -8,7 +8,9 @@
 // With --world-server HOST:TCP:WS[:TLS] it lists that world server's worlds
 // instead (--world-server-worlds, --world-server-pin for its direct TLS) and
 // forwards WebSocket requests for "/sim?world=<id>" on its own port to the
-// world server's WebSocket port. With --secret-file its tokens are signed
+// world server's WebSocket port, in one cluster behind its own origin so
+// that a game which selects it reaches the worlds through this port too
+// (world_server_front.h). With --secret-file its tokens are signed
 // with the secret in that file, so that the world server admits them.
 //
 // It also runs the co-op relay (relay_fake_server.h) on 127.0.0.1: TCP lines
@@ -36,34 +38,11 @@
 #include "sim/server/account_auth.h"
 #include "platform/runtime/executor.h"
 #include "relay_fake_server.h"
+#include "world_server_front.h"
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
-
-struct WorldServerAddress {
-  std::string host;
-  int tcpPort = 0, wsPort = 0, tlsPort = 0;
-};
-
-// "HOST:TCP:WS" or "HOST:TCP:WS:TLS"; nothing for anything else.
-std::optional<WorldServerAddress> parseWorldServer(const std::string& text) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
-    parts.push_back(text.substr(start, colon - start));
-  parts.push_back(text.substr(start));
-  if (parts.size() < 3 || parts.size() > 4 || parts[0].empty()) return std::nullopt;
-  std::vector<int> ports;
-  for (size_t i = 1; i < parts.size(); ++i) {
-    const std::string& p = parts[i];
-    if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    const int port = std::stoi(p);
-    if (port < 1 || port > 65535) return std::nullopt;
-    ports.push_back(port);
-  }
-  return WorldServerAddress{parts[0], ports[0], ports[1], ports.size() > 2 ? ports[2] : 0};
-}
 
 std::vector<std::string> splitComma(const std::string& text) {
   std::vector<std::string> out;
@@ -74,24 +53,6 @@ std::vector<std::string> splitComma(const std::string& text) {
   return out;
 }
 
-// Each of `ids` is "<id>" or "<id>=<capacity>" (70 when not given).
-boost::json::array worldServerWorlds(const WorldServerAddress& at, const std::vector<std::string>& ids,
-                                     const std::string& pin) {
-  boost::json::array worlds;
-  for (const auto& entry : ids) {
-    const size_t eq = entry.find('=');
-    const std::string id = entry.substr(0, eq);
-    int64_t capacity = 70;
-    if (eq != std::string::npos) capacity = std::max(1, std::atoi(entry.c_str() + eq + 1));
-    boost::json::object w{{"shardId", id}, {"host", at.host}, {"tcpPort", at.tcpPort}, {"wsPort", at.wsPort},
-                          {"maxPlayers", capacity}, {"region", "local"}};
-    if (at.tlsPort > 0 && !pin.empty()) {
-      w["direct"] = boost::json::object{{"host", at.host}, {"port", at.tlsPort}, {"certSha256", pin}};
-    }
-    worlds.push_back(std::move(w));
-  }
-  return worlds;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,7 +61,7 @@ int main(int argc, char** argv) {
   options.port = 8780;
   int pingPort = 8792;
   std::string secretFile, worldIds = "world-1,world-2", pin;
-  std::optional<WorldServerAddress> worldServer;
+  std::optional<fakes::WorldServerAddress> worldServer;
   fakes::RelayFakeOptions relayOptions;
   bool relay = true;
   for (int i = 1; i < argc; ++i) {
@@ -127,7 +88,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--secret-file" && i + 1 < argc) {
       secretFile = argv[++i];
     } else if (arg == "--world-server" && i + 1 < argc) {
-      worldServer = parseWorldServer(argv[++i]);
+      worldServer = fakes::parseWorldServer(argv[++i]);
       if (!worldServer) {
         std::cerr << "vorthune-account-fake: --world-server takes HOST:TCP:WS[:TLS]\n";
         return 2;
@@ -158,10 +119,10 @@ int main(int argc, char** argv) {
   // WebSocket port once the relay listens (the service answers on its own
   // thread, hence the atomic).
   auto relayWsPort = std::make_shared<std::atomic<int>>(0);
-  const std::optional<WorldServerAddress> simTarget = worldServer;
+  const std::optional<fakes::WorldServerAddress> simTarget = worldServer;
   options.forward = [simTarget, relayWsPort](const fakes::ServedRequest& r) -> std::optional<fakes::ForwardTarget> {
-    if (simTarget && r.path() == "/sim" && !r.query("world").empty())
-      return fakes::ForwardTarget{simTarget->host, simTarget->wsPort};
+    if (simTarget)
+      if (auto target = fakes::worldServerForward(*simTarget, r)) return target;
     if (r.path() == "/relay" && *relayWsPort > 0) return fakes::ForwardTarget{"127.0.0.1", *relayWsPort};
     return std::nullopt;
   };
@@ -175,12 +136,10 @@ int main(int argc, char** argv) {
     fakes::AccountServiceFake service(options);
     if (!secret.empty()) service.signTokensWith(std::exchange(secret, std::string()));
     if (worldServer) {
-      // The world server's worlds, and nothing of the stand-in list below.
-      service.setClusters(boost::json::array{boost::json::object{{"id", "default"}, {"name", "Local"},
-                                                                 {"default", true}, {"status", "online"},
-                                                                 {"worlds", int64_t(splitComma(worldIds).size())},
-                                                                 {"players", 0}, {"maxPlayers", 70}}});
-      service.setWorlds(worldServerWorlds(*worldServer, splitComma(worldIds), pin));
+      // The world server's worlds, and nothing of the stand-in list below,
+      // in a cluster behind this service's own origin.
+      service.setClusters(fakes::worldServerClusters(service.origin(), splitComma(worldIds).size()));
+      service.setWorlds(fakes::worldServerWorlds(*worldServer, splitComma(worldIds), pin));
       std::optional<fakes::RelayFakeServer> relayServer;
       if (relay) {
         relayServer.emplace(relayOptions,

@@ -101,14 +101,15 @@ engine::Future<bool> ensureAccountSignedIn(BuildContext& context, std::shared_pt
 engine::Future<bool> openAccountSignIn(BuildContext& context, std::shared_ptr<ShellAccountSession> session) {
   ModalOptions o;
   o.barrierDismissible = false;
-  std::function<V(BuildContext&)> build = [session](BuildContext& c) -> V {
+  auto services = ShellServicesScope::of(context);
+  std::function<V(BuildContext&)> build = [session, services](BuildContext& c) -> V {
         ButtonOptions close;
         close.kind = ButtonKind::icon;
         close.icon = "close";
         close.tooltip = L10n::render("Close");
         close.semanticLabel = L10n::render("Close");
         close.onPressed = GameSfx::withClick([&c] { popRoute(c, false); });
-        V page = worldEntryPages().multiplayerAuth(session, true);
+        V page = ShellServices::call(services->entryPages.multiplayerAuth, "multiplayerAuth", session, true);
         return sizedBox(620, 720, clipRRect(12, stack({positionedFill(page),
                                                        positioned(PositionedSpec{NAN, 8, 8, NAN, NAN, NAN},
                                                                   keyed("account-sign-in-close", button(close)))})));

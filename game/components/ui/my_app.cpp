@@ -26,18 +26,21 @@ std::set<const ChangeNotifier*>& boundAuthSources() {
 }
 }  // namespace
 
-void bindInGameAccountWalletToAuth(const std::shared_ptr<ShellAccountSession>& session) {
+void bindInGameAccountWalletToAuth(const std::shared_ptr<ShellAccountSession>& session,
+                                   std::weak_ptr<const ShellServices> services) {
   if (!session) return;
   ChangeNotifier& n = session->signInChanges();
   if (!boundAuthSources().insert(&n).second) return;
-  n.addListener([] { refreshInGameAccountWallet(); });
+  n.addListener([services] {
+    if (auto s = services.lock()) refreshInGameAccountWallet(s->game);
+  });
 }
 
 size_t boundAuthSourceCount() { return boundAuthSources().size(); }
 
-void refreshInGameAccountWallet() {
+void refreshInGameAccountWallet(const GamePorts& ports) {
   try {
-    auto refresh = gamePorts().walletRefresher ? gamePorts().walletRefresher() : nullptr;
+    auto refresh = ports.walletRefresher ? ports.walletRefresher() : nullptr;
     if (!refresh) return;
     refresh();  // not awaited; its failures stay its own
   } catch (...) {
@@ -46,7 +49,7 @@ void refreshInGameAccountWallet() {
 
 V webUpdateBanner(V child) { return child; }
 
-V MyApp::app() {
+V MyApp::app(const std::shared_ptr<ShellServices>& services) {
   auto& locale = GameLocale::instance();
   engine::gfx::FontRegistry::setDefaultLocale(locale.uiLocale());
   auto nav = make<Navigator>([](BuildContext&) -> V {
@@ -55,12 +58,13 @@ V MyApp::app() {
   nav->observers.push_back(&sfxRouteObserver());
   PointerCallbacks music;
   music.onDown = [](const engine::PointerEvent& e, Offset) { GameMusic::onPointerDown(e); };
-  return theme(MyAppTheme::data(),
-               make<PointerListener>(webUpdateBanner(nav), music, HitBehavior::translucent));
+  return make<ShellServicesScope>(
+      services, theme(MyAppTheme::data(), make<PointerListener>(webUpdateBanner(nav), music, HitBehavior::translucent)));
 }
 
 V MyApp::build(BuildContext&) const {
-  return notifierBuilder(GameLocale::instance(), [](BuildContext&) { return MyApp::app(); });
+  auto s = services;
+  return notifierBuilder(GameLocale::instance(), [s](BuildContext&) { return MyApp::app(s); });
 }
 
 }  // namespace vorthune

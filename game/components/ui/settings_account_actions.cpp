@@ -112,13 +112,14 @@ engine::Future<void> confirmDeleteAccount(BuildContext& sheetContext) {
 namespace {
 
 // Closes the sheet and leaves the game screen, each only while still shown.
-engine::Future<void> closeAndLeave(BuildContext* game, std::shared_ptr<const bool> gameMounted, BuildContext* sheet,
+engine::Future<void> closeAndLeave(std::shared_ptr<ShellServices> services, BuildContext* game,
+                                   std::shared_ptr<const bool> gameMounted, BuildContext* sheet,
                                    std::shared_ptr<const bool> sheetMounted, bool logLeave) {
   if (!*sheetMounted) co_return;
   popRoute(*sheet);
   if (logLeave) settingsDiag(std::string("Logout after pop gameCtxMounted=") + settingsBoolText(*gameMounted));
-  if (*gameMounted && gamePorts().leaveGame) {
-    auto leaving = gamePorts().leaveGame(*game);
+  if (*gameMounted && services->game.leaveGame) {
+    auto leaving = services->game.leaveGame(*game);
     co_await leaving;
   }
 }
@@ -130,12 +131,13 @@ engine::Future<void> settingsLogoutFlow(BuildContext& gameContext, BuildContext&
   auto sheetMounted = sheetContext.mountedFlag();
   BuildContext* game = &gameContext;
   BuildContext* sheet = &sheetContext;
+  auto services = ShellServicesScope::of(gameContext);
   settingsDiag("Logout tapped");
   bool online = playingOnline();
   std::optional<std::string> refusal;
   if (online) {
     try {
-      if (auto ch = gamePorts().localCharacter())
+      if (auto ch = services->game.localCharacter())
         refusal = settingsExitBlockedMessage(ch->blockedByMonsterThreat, ch->monsterTargetingNow, ch->blockSecondsLeft,
                                              ch->fightStatusRemainingSeconds);
     } catch (...) {
@@ -152,7 +154,7 @@ engine::Future<void> settingsLogoutFlow(BuildContext& gameContext, BuildContext&
     gameBannerState().show(L10n::render(*refusal), kRefusalBanner);
     co_return;
   }
-  auto leaving = closeAndLeave(game, gameMounted, sheet, sheetMounted, true);
+  auto leaving = closeAndLeave(services, game, gameMounted, sheet, sheetMounted, true);
   co_await leaving;
 }
 
@@ -161,7 +163,8 @@ engine::Future<void> settingsExitWithoutLogout(BuildContext& gameContext, BuildC
   auto sheetMounted = sheetContext.mountedFlag();
   settingsDiag(std::string("Exit w/o logout tapped sheetMounted=") + settingsBoolText(*sheetMounted) +
        " gameCtxMounted=" + settingsBoolText(*gameMounted));
-  auto leaving = closeAndLeave(&gameContext, gameMounted, &sheetContext, sheetMounted, false);
+  auto leaving = closeAndLeave(ShellServicesScope::of(gameContext), &gameContext, gameMounted, &sheetContext,
+                               sheetMounted, false);
   co_await leaving;
 }
 
@@ -170,9 +173,10 @@ engine::Future<void> settingsBotHandOver(BuildContext& gameContext, BuildContext
   auto sheetMounted = sheetContext.mountedFlag();
   BuildContext* game = &gameContext;
   BuildContext* sheet = &sheetContext;
+  auto services = ShellServicesScope::of(gameContext);
   std::optional<std::string> refusal;
-  if (gamePorts().handOverToWorld) {
-    auto answer = gamePorts().handOverToWorld();
+  if (services->game.handOverToWorld) {
+    auto answer = services->game.handOverToWorld();
     refusal = co_await answer;
   } else {
     refusal = "The game is not ready yet.";
@@ -181,7 +185,7 @@ engine::Future<void> settingsBotHandOver(BuildContext& gameContext, BuildContext
     if (*sheetMounted) gameBannerState().show(L10n::render(*refusal), kRefusalBanner);
     co_return;
   }
-  auto leaving = closeAndLeave(game, gameMounted, sheet, sheetMounted, false);
+  auto leaving = closeAndLeave(services, game, gameMounted, sheet, sheetMounted, false);
   co_await leaving;
 }
 

@@ -191,9 +191,10 @@ V SettingsSheetContent::build(BuildContext& c) const {
   bool mobile = s.scheme == ControlScheme::mobile;
   BuildContext* sheet = &c;
   BuildContext* game = gameContext;
+  auto services = ShellServicesScope::of(c);
   std::vector<V> rows;
   rows.push_back(heading(c, "Language"));
-  rows.push_back(languagePicker() ? languagePicker()()
+  rows.push_back(services->languagePicker ? services->languagePicker()
                                   : nativeNameCaption(c, std::string(GameLocale::instance().language().nativeName)));
   rows.push_back(heading(c, "Controls"));
   rows.push_back(segmented({{"keyboard", "Keyboard", "keyboard"}, {"mobile", "Mobile", "touch"}},
@@ -241,14 +242,14 @@ V SettingsSheetContent::build(BuildContext& c) const {
                          "Enhanced lightning and each of its effects, one by one",
                          [sheet] { openLightingOptionsDialog(*sheet); }));
   rows.push_back(linkRow(c, "settings-loot-filter", "Loot filter", "Control which ground loot is picked up automatically",
-                         [sheet] {
-                           if (gamePorts().openLootFilterDialog) gamePorts().openLootFilterDialog(*sheet);
+                         [sheet, services] {
+                           if (services->game.openLootFilterDialog) services->game.openLootFilterDialog(*sheet);
                          }));
   rows.push_back(settingsSwitch("settings-pvp", "Player vs player",
                                 "When off, you won't attack players (party hunts, no accidental 2 min fight lock). Does "
                                 "not stop killers.",
-                                s.pvpEnabled, [](bool v) {
-                                  if (gamePorts().playerSetPvpEnabled) gamePorts().playerSetPvpEnabled(v);
+                                s.pvpEnabled, [services](bool v) {
+                                  if (services->game.playerSetPvpEnabled) services->game.playerSetPvpEnabled(v);
                                   else if (v != gameUiSettings().pvpEnabled) gameUiSettings().setPvpEnabled(v);
                                 }));
   if (mobile) {
@@ -261,9 +262,9 @@ V SettingsSheetContent::build(BuildContext& c) const {
                              }));
     rows.push_back(heading(c, "Hotkey spacing"));
     rows.push_back(hotkeySpacingControl(c));
-    rows.push_back(actionButton("settings-arrange-hud", "drag", "Arrange touch controls", [sheet] {
+    rows.push_back(actionButton("settings-arrange-hud", "drag", "Arrange touch controls", [sheet, services] {
       popRoute(*sheet);
-      if (gamePorts().startHudLayoutEditing) gamePorts().startHudLayoutEditing();
+      if (services->game.startHudLayoutEditing) services->game.startHudLayoutEditing();
     }));
   }
   rows.push_back(caption(c, !mobile ? "Desktop: WASD or arrow keys + hotkeys 1–0"
@@ -271,8 +272,8 @@ V SettingsSheetContent::build(BuildContext& c) const {
                                                         : "Touch: left joystick + right ability arc"));
   rows.push_back(divider());
   rows.push_back(heading(c, "Auto-hunt bot"));
-  rows.push_back(actionButton("settings-auto-hunt", "sync", "Bot settings", [sheet] {
-    if (gamePorts().openAutoHuntSettingsDialog) gamePorts().openAutoHuntSettingsDialog(*sheet);
+  rows.push_back(actionButton("settings-auto-hunt", "sync", "Bot settings", [sheet, services] {
+    if (services->game.openAutoHuntSettingsDialog) services->game.openAutoHuntSettingsDialog(*sheet);
   }));
   rows.push_back(caption(c, "Start and pause it with the play button by the map."));
   rows.push_back(divider());
@@ -318,11 +319,6 @@ V SettingsSheetContent::build(BuildContext& c) const {
                                                                                                 MainAxisSize::min, 4})))},
                                                         FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch,
                                                                     MainAxisSize::min, 0}))));
-}
-
-std::function<V()>& SettingsSheetContent::languagePicker() {
-  static std::function<V()> f;
-  return f;
 }
 
 engine::Future<void> openSettingsSheet(BuildContext& gameContext) {

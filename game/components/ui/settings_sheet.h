@@ -26,8 +26,6 @@ class SettingsSheetContent : public engine::ui::StatelessView {
  public:
   explicit SettingsSheetContent(engine::ui::BuildContext* game) : gameContext(game) {}
   engine::ui::BuildContext* gameContext;
-  // The language picker row, once the language controls are in.
-  static std::function<engine::ui::V()>& languagePicker();
   engine::ui::V build(engine::ui::BuildContext& c) const override;
 };
 

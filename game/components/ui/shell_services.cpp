@@ -70,9 +70,11 @@ GameBannerState& gameBannerState() {
   return s;
 }
 
-GamePorts& gamePorts() {
-  static GamePorts p;
-  return p;
+std::shared_ptr<ShellServices> ShellServicesScope::of(BuildContext& c) {
+  const auto* scope = c.findInherited<ShellServicesScope>();
+  if (!scope || !scope->services)
+    throw std::logic_error("The shell's services are not in scope: mount the page below the app.");
+  return scope->services;
 }
 
 V placeholderPage(std::string title, std::string key) {
@@ -93,19 +95,6 @@ V placeholderPage(std::string title, std::string key) {
                                           }, FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
                                                          MainAxisSize::min, 0})))));
   });
-}
-
-WorldEntryPages& worldEntryPages() {
-  static WorldEntryPages p = [] {
-    WorldEntryPages w;
-    w.characterSelectSolo = [] { return placeholderPage("Solo & Co-op play", "character-select-placeholder"); };
-    w.clusterSelection = [] { return placeholderPage("Multiplayer", "cluster-selection-placeholder"); };
-    w.multiplayerAuth = [](std::shared_ptr<ShellAccountSession>, bool) {
-      return placeholderPage("Sign In", "multiplayer-auth-placeholder");
-    };
-    return w;
-  }();
-  return p;
 }
 
 std::function<engine::Future<void>()>& GameMusic::bootHook() {

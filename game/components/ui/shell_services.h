@@ -2,11 +2,13 @@
 // What the app shell reaches in other parts of the game: the account session,
 // the simulation session, the running world (its local character, banner and
 // leave scope), the world entry pages, the automation dialogs and the music.
-// Each is a small port with a safe default until its subsystem fills it.
+// The ports live in one `ShellServices` record that `main` fills and the app
+// owns; pages reach it through the scope the app puts above its page stack.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "net/client/sim_session.h"
@@ -102,8 +104,6 @@ struct GamePorts {
   // The running world's wallet refresh, when a world with a simulation
   // bridge runs; throwing counts as none.
   std::function<std::function<engine::Future<void>()>()> walletRefresher = [] { return nullptr; };
-  // The final save of the leave; none saved until the save session plugs in.
-  std::function<engine::Future<void>()> persistSave = [] { return engine::Future<void>::value(); };
   // The game screen's leave sequence (save, disconnect, leave the screen).
   std::function<engine::Future<void>(engine::ui::BuildContext&)> leaveGame;
   // The player's PvP switch, announced as the in-game screen does.
@@ -115,22 +115,69 @@ struct GamePorts {
   // Hands the character to the world's bot; none on success, else why not.
   std::function<engine::Future<std::optional<std::string>>()> handOverToWorld;
 };
-GamePorts& gamePorts();
 
 // ---------------------------------------------------------------- world entry pages
 
-struct WorldEntryPages {
-  // The character selection for play on this device.
-  std::function<engine::ui::V()> characterSelectSolo;
-  std::function<engine::ui::V()> clusterSelection;
-  // The sign-in page; with `popOnSuccess` a successful sign-in closes its
-  // route with true, else it replaces itself with the cluster selection.
-  std::function<engine::ui::V(std::shared_ptr<ShellAccountSession>, bool popOnSuccess)> multiplayerAuth;
-};
-WorldEntryPages& worldEntryPages();
-
 // A plain page standing in for a screen that is not there yet.
 engine::ui::V placeholderPage(std::string title, std::string key);
+
+struct WorldEntryPages {
+  // The character selection for play on this device.
+  std::function<engine::ui::V()> characterSelectSolo = [] {
+    return placeholderPage("Solo & Co-op play", "character-select-placeholder");
+  };
+  std::function<engine::ui::V()> clusterSelection = [] {
+    return placeholderPage("Multiplayer", "cluster-selection-placeholder");
+  };
+  // The sign-in page; with `popOnSuccess` a successful sign-in closes its
+  // route with true, else it replaces itself with the cluster selection.
+  std::function<engine::ui::V(std::shared_ptr<ShellAccountSession>, bool popOnSuccess)> multiplayerAuth =
+      [](std::shared_ptr<ShellAccountSession>, bool) {
+        return placeholderPage("Sign In", "multiplayer-auth-placeholder");
+      };
+};
+
+// ---------------------------------------------------------------- the shell's services
+
+struct WorldEntryServices;
+
+struct ShellServices {
+  GamePorts game;
+  WorldEntryPages entryPages;
+  // The saves, boot progress and game view of the world entry pages (none
+  // in hosts that give each page its own).
+  WorldEntryServices* worldEntry = nullptr;
+  // The language controls of the welcome page's corner and of the settings
+  // sheet, once they are in (empty: the corner shows the sound button alone,
+  // the sheet a plain row).
+  std::function<engine::ui::V()> languageButton;
+  std::function<engine::ui::V()> languagePicker;
+
+  // Calls a port, or says which one is missing: a page built without a port
+  // it needs fails loudly instead of calling nothing.
+  template <class Port, class... Args>
+  static decltype(auto) call(const Port& port, const char* name, Args&&... args) {
+    if (!port) throw std::logic_error(std::string("The shell's port ") + name + " is not set.");
+    return port(std::forward<Args>(args)...);
+  }
+};
+
+// Puts the app's services in reach of every page below it. The scope keeps
+// the record alive, so a flow that outlives its page may hold it.
+class ShellServicesScope : public engine::ui::InheritedView {
+ public:
+  ShellServicesScope(std::shared_ptr<ShellServices> s, engine::ui::V c) : services(std::move(s)) {
+    child = std::move(c);
+  }
+  std::shared_ptr<ShellServices> services;
+  bool updateShouldNotify(const engine::ui::InheritedView& old) const override {
+    return static_cast<const ShellServicesScope&>(old).services != services;
+  }
+  // The services above `c`; a page mounted outside the app (no scope above
+  // it) gets a clear error naming what is missing.
+  static std::shared_ptr<ShellServices> of(engine::ui::BuildContext& c);
+};
+inline ShellServices& shellServices(engine::ui::BuildContext& c) { return *ShellServicesScope::of(c); }
 
 // ---------------------------------------------------------------- music
 

@@ -21,11 +21,6 @@ namespace {
 constexpr double kCornerMargin = 16;
 }
 
-std::function<V()>& WelcomePage::languageButton() {
-  static std::function<V()> f;
-  return f;
-}
-
 engine::Future<void> WelcomePage::openMultiplayer(BuildContext& context) {
   auto mounted = context.mountedFlag();
   BuildContext* ctx = &context;
@@ -33,8 +28,10 @@ engine::Future<void> WelcomePage::openMultiplayer(BuildContext& context) {
   auto ready = session->ready();
   co_await ready;
   if (!*mounted) co_return;
-  auto& pages = worldEntryPages();
-  V page = session->signedIn() ? pages.clusterSelection() : pages.multiplayerAuth(session, false);
+  auto services = ShellServicesScope::of(*ctx);
+  auto& pages = services->entryPages;
+  V page = session->signedIn() ? ShellServices::call(pages.clusterSelection, "clusterSelection")
+                               : ShellServices::call(pages.multiplayerAuth, "multiplayerAuth", session, false);
   // Named first: temporaries inside a co_await expression are not safe with this compiler.
   std::function<V(BuildContext&)> build = [page](BuildContext&) { return page; };
   auto closed = pushPage(*ctx, build);
@@ -83,8 +80,9 @@ V WelcomePage::build(BuildContext& c) const {
   solo.expand = true;
   solo.textStyle.fontSize = 20;
   solo.textStyle.fontWeight = 700;
-  solo.onPressed = GameSfx::withClick([ctx] {
-    V page = worldEntryPages().characterSelectSolo();
+  auto services = ShellServicesScope::of(c);
+  solo.onPressed = GameSfx::withClick([ctx, services] {
+    V page = ShellServices::call(services->entryPages.characterSelectSolo, "characterSelectSolo");
     pushPage(*ctx, [page](BuildContext&) { return page; });
   });
 
@@ -107,7 +105,7 @@ V WelcomePage::build(BuildContext& c) const {
                           FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::stretch, MainAxisSize::min, 0}))));
 
   std::vector<V> topRight;
-  if (languageButton()) topRight.push_back(languageButton()());
+  if (services->languageButton) topRight.push_back(services->languageButton());
   if (!topRight.empty()) topRight.push_back(sizedBox(10, NAN));
   topRight.push_back(make<SoundMuteButton>());
 

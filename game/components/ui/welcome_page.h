@@ -20,9 +20,6 @@ class WelcomePage : public engine::ui::StatelessView {
       : launchExternalUrl(std::move(open)), loadBuildVersion(std::move(loader)) {}
   ExternalLinkOpener launchExternalUrl;
   BuildVersionLoader loadBuildVersion;
-  // The language button of the top-right corner, once the language controls
-  // are in (empty: the corner shows the sound button alone).
-  static std::function<engine::ui::V()>& languageButton();
   engine::ui::V build(engine::ui::BuildContext& c) const override;
   // Waits for the account session, then opens the cluster list or the sign-in page.
   static engine::Future<void> openMultiplayer(engine::ui::BuildContext& context);

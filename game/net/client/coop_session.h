@@ -45,6 +45,9 @@ class CoopSession : public engine::ui::ChangeNotifier {
 
   explicit CoopSession(Collaborators collaborators);
   ~CoopSession() override;
+  // The client fills the ones it owns (the world content, the save
+  // repository) once it has built them.
+  Collaborators& collaborators() { return _c; }
 
   // Nothing on success, else the error text (also kept in `lastError`).
   engine::Future<std::optional<std::string>> openRoom(std::string name, std::string relayHost, CoopRole role,

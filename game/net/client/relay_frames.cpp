@@ -2,6 +2,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include "core/json.h"
 #include "platform/intl/utf8.h"
 
 namespace vorthune {
@@ -18,6 +19,8 @@ std::optional<boost::json::object> relayFrameMessage(std::string data, bool bina
     if (why) *why = "not a JSON object";
     return std::nullopt;
   }
+  // 1e400 reads as infinity, which no writer may send on: it reads as absent.
+  json::dropNonFinite(value.as_object());
   return std::move(value.as_object());
 }
 
@@ -25,6 +28,7 @@ std::optional<boost::json::object> relayLineMessage(std::string_view line) {
   boost::system::error_code e;
   auto value = boost::json::parse(line, e);
   if (e || !value.is_object()) return std::nullopt;
+  json::dropNonFinite(value.as_object());
   return std::move(value.as_object());
 }
 

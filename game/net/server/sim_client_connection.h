@@ -52,6 +52,8 @@ struct SimClientConnection {
   SimTrafficMeter traffic;
   // Spell effect relays in the current second (at most 20 go out).
   int64_t effectWindowStart = 0, effectsInWindow = 0;
+  // Pose relays in the current second (at most 20 go out).
+  int64_t poseWindowStart = 0, posesInWindow = 0;
 
   bool live() const { return open && !replaced; }
 };

@@ -79,6 +79,7 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   static constexpr size_t kRecentEventsCapacity = 512;
   static constexpr size_t kMaxPoseBytes = 4096, kMaxEffectBytes = 4096;
   static constexpr int64_t kMaxEffectsPerSecond = 20;
+  static constexpr int64_t kMaxPosesPerSecond = 20;
   static constexpr size_t kMaxPendingSnapshotKinds = 8;
 
   static std::shared_ptr<SimShard> create(SimShardConfig config);

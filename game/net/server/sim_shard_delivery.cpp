@@ -14,6 +14,7 @@
 #include "sim/protocol/sim_event_wire.h"
 #include "sim/server/admin_invisibility.h"
 #include "sim/server/floor_interest_delivery.h"
+#include "sim/server/relayed_pose.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -552,22 +553,17 @@ void SimShard::handlePose(const SimConnectionPtr& conn, const bj::object& messag
   const HeadlessActor* actor = _world->actorState(conn->actorId);
   if (!actor || actor->invisible) return;
   bj::object pose = raw->as_object();
-  pose["peerId"] = conn->actorId;
-  if (!conn->name.empty()) pose["name"] = conn->name;
   // What a client claims about itself is overwritten by the world's values.
-  pose["floorId"] = actor->floorId;
-  pose["x"] = actor->worldX;
-  pose["y"] = actor->worldY;
-  pose["hp"] = actor->hp;
-  pose["maxHp"] = actor->maxHp;
-  pose["level"] = _world->level(conn->actorId);
-  pose["appearance"] = actor->appearance.toJson();
-  pose.erase("spriteId");
-  pose.erase("admin");
-  pose.erase("invisible");
+  RelayedPose::stamp(pose, *actor, conn->actorId, conn->name, _world->level(conn->actorId));
   const std::string text = vorthune::json::serialize(bj::object{{"t", "sim_pose"}, {"pose", std::move(pose)}});
   const int64_t now = nowMs();
   if (!SimTrafficPolicy::shouldRelayPose(conn->lastPoseRelayAt, conn->lastRelayedPose, now, text)) return;
+  // Distinct poses too: at most 20 a second go out per connection.
+  if (now - conn->poseWindowStart >= 1000) {
+    conn->poseWindowStart = now;
+    conn->posesInWindow = 0;
+  }
+  if (++conn->posesInWindow > kMaxPosesPerSecond) return;
   conn->lastRelayedPose = text;
   conn->lastPoseRelayAt = now;
   for (const auto& other : connections()) {

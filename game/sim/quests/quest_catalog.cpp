@@ -162,12 +162,62 @@ boost::json::object QuestProgress::toJson() const {
   return o;
 }
 
+std::vector<QuestRewardStack> QuestBalanceEntry::collectLines() const {
+  if (!collectItems.empty()) return collectItems;
+  if (collectItemId) return {{*collectItemId, count}};
+  return {};
+}
+
+std::vector<std::string> QuestBalanceEntry::talkTargetNpcIds() const {
+  if (!targetNpcIds.empty()) return targetNpcIds;
+  if (targetNpcId) return {*targetNpcId};
+  return {};
+}
+
+std::optional<QuestProgress> QuestProgress::afterTurnIn(const QuestBalanceEntry& quest) const {
+  if (quest.repeatable) return quest.requiresUnlock ? retainedDiscoveryMarker() : std::nullopt;
+  return QuestProgress{false, 0, discovered() || quest.requiresUnlock, true};
+}
+
+void QuestCatalog::rebuildIndexes() {
+  _killQuestsByClass.clear();
+  for (const auto& [id, q] : _byId) {
+    if (q.objective != QuestObjective::kill) continue;
+    for (const std::string& name : q.targetClassNames) {
+      std::vector<const QuestBalanceEntry*>& list = _killQuestsByClass[name];
+      if (list.empty() || list.back() != &q) list.push_back(&q);
+    }
+  }
+}
+
+const std::vector<const QuestBalanceEntry*>& QuestCatalog::killQuestsFor(const std::string& className) {
+  static const std::vector<const QuestBalanceEntry*> kNone;
+  auto it = _killQuestsByClass.find(className);
+  return it == _killQuestsByClass.end() ? kNone : it->second;
+}
+
+std::vector<const QuestBalanceEntry*> QuestCatalog::entriesForBoard(QuestBoard board) {
+  std::vector<const QuestBalanceEntry*> out;
+  for (const auto& [id, q] : _byId)
+    if (q.board == board) out.push_back(&q);
+  std::stable_sort(out.begin(), out.end(), [](const QuestBalanceEntry* a, const QuestBalanceEntry* b) {
+    return a->rewardExperience != b->rewardExperience ? a->rewardExperience < b->rewardExperience : a->id < b->id;
+  });
+  return out;
+}
+
 void QuestCatalog::clear() {
   _byId.clear();
+  _killQuestsByClass.clear();
   _portalGoldCost = 500;
 }
 
 void QuestCatalog::loadFromJsonString(std::string_view text) {
+  // The indexes point into the table: rebuilt once it stops changing, also
+  // when a bad entry ends the load.
+  struct Reindex {
+    ~Reindex() { rebuildIndexes(); }
+  } reindex;
   _byId.clear();
   const boost::json::value doc = catalog::decode(text, "quest catalogue");  // not JSON: a format error
   if (!doc.is_object()) return;

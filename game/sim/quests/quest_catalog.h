@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ordered_map.h"
@@ -69,6 +70,10 @@ struct QuestBalanceEntry {
 
   // `requiresCompletedQuestId` (when set) followed by `requiresCompletedQuestIds`.
   std::vector<std::string> allPrerequisiteIds() const;
+  // "collectItems", else one line of "collectItemId" with "count", else none.
+  std::vector<QuestRewardStack> collectLines() const;
+  // "targetNpcIds", else "targetNpcId", else none.
+  std::vector<std::string> talkTargetNpcIds() const;
 };
 
 // A stored quest log entry whose progress is not a number.
@@ -86,6 +91,13 @@ struct QuestProgress {
 
   // Unlocked, accepted, completed, or some progress.
   bool discovered() const { return unlocked || accepted || completed || kills >= 1; }
+  // What an accept leaves: unlocked only when the old entry showed progress.
+  QuestProgress withAcceptedProgress(int64_t count) const { return {true, count, discovered(), false}; }
+  // What a turn-in leaves, none when the entry leaves the log.
+  std::optional<QuestProgress> afterTurnIn(const QuestBalanceEntry& quest) const;
+  std::optional<QuestProgress> retainedDiscoveryMarker() const {
+    return discovered() ? std::optional<QuestProgress>(QuestProgress{false, 0, true, false}) : std::nullopt;
+  }
   // Throws QuestTypeError when "kills" is not a number.
   static QuestProgress fromJson(const boost::json::object& o);
   // True flags and a count above 0 only: an entry may be the empty object.
@@ -104,6 +116,10 @@ class QuestCatalog {
   static const InsertionOrderedMap<std::string, QuestBalanceEntry>& byId() { return _byId; }
   static int64_t portalGoldCost() { return _portalGoldCost; }
   static void clear();
+  // The kill quests that name a creature class, in catalogue order.
+  static const std::vector<const QuestBalanceEntry*>& killQuestsFor(const std::string& className);
+  // One board's quests by "rewardExperience", ties by id.
+  static std::vector<const QuestBalanceEntry*> entriesForBoard(QuestBoard board);
 
   // Entries in the canonical form; values that are not objects are skipped.
   static QuestLog questLogFromJson(const boost::json::object* log);
@@ -112,7 +128,9 @@ class QuestCatalog {
   static QuestLog savedQuestLogFromJson(const boost::json::object& log);
 
  private:
+  static void rebuildIndexes();
   static inline InsertionOrderedMap<std::string, QuestBalanceEntry> _byId;
+  static inline std::unordered_map<std::string, std::vector<const QuestBalanceEntry*>> _killQuestsByClass;
   static inline int64_t _portalGoldCost = 500;
 };
 

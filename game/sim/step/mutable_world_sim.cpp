@@ -13,6 +13,8 @@
 #include "sim/items/equip_authority.h"
 #include "sim/move_rejection_stamp.h"
 #include "sim/path_search.h"
+#include "sim/protocol/events.h"
+#include "sim/protocol/intents.h"
 #include "sim/step/world_rule_sets.h"
 #include "sim/weather.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -84,6 +86,42 @@ const std::string& forgeIntentActor(const SimIntent& intent) {
     case SimIntentKind::enhanceItem: return static_cast<const EnhanceItemIntent&>(intent).actorId;
     case SimIntentKind::salvageItem: return static_cast<const SalvageItemIntent&>(intent).actorId;
     default: return kNone;
+  }
+}
+
+// Marks the actors a record names (its actor and target) as changed: an
+// intent's own actor, and every actor an event speaks of, are the ones whose
+// level, gear, statuses or floor a call may have changed.
+template <class T>
+void markActorsOf(const T& v, HeadlessDungeonState& w) {
+  auto mark = [&w](const auto& field) {
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (std::is_same_v<F, std::string>) {
+      if (!field.empty()) w.markActorChanged(field);
+    } else if constexpr (std::is_same_v<F, std::optional<std::string>>) {
+      if (field) w.markActorChanged(*field);
+    }
+  };
+  if constexpr (requires { v.actorId; }) mark(v.actorId);
+  if constexpr (requires { v.requestingActorId; }) mark(v.requestingActorId);
+  if constexpr (requires { v.targetActorId; }) mark(v.targetActorId);
+}
+
+void markActorsOfIntent(const SimIntent& intent, HeadlessDungeonState& w) {
+  switch (intent.kind()) {
+#define VORTHUNE_MARK_INTENT(Class, kind, wire) \
+  case SimIntentKind::kind: markActorsOf(static_cast<const Class&>(intent), w); return;
+    VORTHUNE_SIM_INTENTS(VORTHUNE_MARK_INTENT)
+#undef VORTHUNE_MARK_INTENT
+  }
+}
+
+void markActorsOfEvent(const SimEvent& event, HeadlessDungeonState& w) {
+  switch (event.kind()) {
+#define VORTHUNE_MARK_EVENT(Class, kind, wire, audience) \
+  case SimEventKind::kind: markActorsOf(static_cast<const Class&>(event), w); return;
+    VORTHUNE_SIM_EVENTS(VORTHUNE_MARK_EVENT)
+#undef VORTHUNE_MARK_EVENT
   }
 }
 
@@ -276,6 +314,7 @@ void MutableWorldSim::submitIntent(const SimIntentPtr& intent) {
 void MutableWorldSim::submitIntent(const SimIntent& intent) {
   WorldRulesInForce inForce(_families.rules);
   if (const std::string* actorId = channelBreakingActor(intent)) _world.stopConsumeSoul(*actorId);
+  markActorsOfIntent(intent, _world);
   dispatch(intent);
 }
 
@@ -632,6 +671,8 @@ void MutableWorldSim::gatherWatchedMonsters() {
 void MutableWorldSim::_tick(double dt) {
   WorldRulesInForce inForce(_families.rules);
   HeadlessDungeonState& w = _world;
+  // Timers count down and statuses wear off for everyone in a step.
+  w.markAllActorsChanged();
   w.worldTick += 1;
   _combat.beginCombatTick();
   queueWithKills(_families.spells->tickGroundSlamImpacts(dt, _combat, w));
@@ -649,7 +690,7 @@ void MutableWorldSim::_tick(double dt) {
   queueWithKills(_families.monsters->tick(w, _combat, anyActor ? &_watched : nullptr, budget, dt));
   queueWithKills(w.tickCombatStatus(dt));
   w.worldSeconds += dt;
-  queueWithKills(_families.quests->tickNpcs(w));
+  queueWithKills(_families.quests->tickNpcs(w, dt));
   w.tickTargets(dt);
   // Spawn nodes respawn only while no client world registered its monsters.
   if (!w.liveMonstersRegistered) queue(w.tickSpawnNodes(dt));
@@ -680,21 +721,28 @@ void MutableWorldSim::_tick(double dt) {
   queue(WeatherAuthority::tick(w.weather, dt));
 }
 
-void MutableWorldSim::publishWalkSpeeds() {
-  _leftScratch.clear();
-  for (const auto& [id, speed] : _publishedWalkSpeeds) {
-    if (!_world.actorState(id)) _leftScratch.push_back(id);
+void MutableWorldSim::publishWalkSpeeds(const std::vector<HeadlessActor*>& changed, bool everyone) {
+  if (everyone && !_publishedWalkSpeeds.empty()) {
+    _leftScratch.clear();
+    for (const auto& [id, speed] : _publishedWalkSpeeds) {
+      if (!_world.actorState(id)) _leftScratch.push_back(id);
+    }
+    for (const auto& id : _leftScratch) _publishedWalkSpeeds.erase(id);
   }
-  for (const auto& id : _leftScratch) _publishedWalkSpeeds.erase(id);
-  for (auto&& [id, actor] : _world.actors) {
-    const double natural = _world.naturalWalkSpeedOf(actor);
-    const double* published = _publishedWalkSpeeds.find(id);
+  for (const HeadlessActor* actor : changed) {
+    const double natural = _world.naturalWalkSpeedOf(*actor);
+    const double* published = _publishedWalkSpeeds.find(actor->id);
     if (!published) {
-      _publishedWalkSpeeds.set(id, natural);
+      _publishedWalkSpeeds.set(actor->id, natural);
     } else if (std::abs(*published - natural) > kWalkSpeedEpsilon) {
-      rebuildCombatState(id);
+      rebuildCombatState(actor->id);
     }
   }
+}
+
+void MutableWorldSim::markNamedActors(size_t fromEvent) {
+  if (_world.allActorsChanged()) return;
+  for (size_t i = fromEvent; i < _pending.size(); ++i) markActorsOfEvent(*_pending[i], _world);
 }
 
 SimEvents MutableWorldSim::_takeEvents() {
@@ -709,11 +757,18 @@ SimEvents MutableWorldSim::_takeEvents() {
   queue(w.takePendingEotEndEvents());
   queue(w.takePendingUniqueProcEvents());
   queue(w.closeIfInstanceEmpty());
-  queue(w.syncDungeonTimerVisibility());
+  // Timers and walk speeds are published for the actors whose inputs may
+  // have changed since the last drain, in the world's actor order: those the
+  // world marked, those the intents acted for and those the events name.
+  markNamedActors(0);
+  queue(w.syncDungeonTimerVisibility(w.changedActors(), w.allActorsChanged()));
+  const size_t observedFrom = _pending.size();
   _families.build->observeEvents(w, _pending);
   queue(_families.quests->observeEvents(w, _pending));
   queue(_families.build->takeEarnedOutfits(w));
-  publishWalkSpeeds();
+  markNamedActors(observedFrom);
+  publishWalkSpeeds(w.changedActors(), w.allActorsChanged());
+  w.clearChangedActors();
 
   if (_pending.empty()) return {};
   SimEvents out;

@@ -73,13 +73,16 @@ class MutableWorldSim {
   void applySettingsPvp(const SetPvpEnabledIntent& intent);
   void applyRequestCombatState(const RequestCombatStateIntent& intent);
   void applyCombatSheet(const CombatSheetIntent& intent);
-  void publishWalkSpeeds();
+  void publishWalkSpeeds(const std::vector<HeadlessActor*>& changed, bool everyone);
+  void markNamedActors(size_t fromEvent);
   void gatherWatchedMonsters();
 
   HeadlessDungeonState& _world;
   CombatAuthorityPortsBase& _combat;
   WorldStepFamilies _families;
   SimEvents _pending;
+  // Keyed by actor id, looked up only for the actors the world marked as
+  // changed since the last drain.
   InsertionOrderedMap<std::string, double> _publishedWalkSpeeds;
   // Reused every step so a busy floor does not allocate its lists anew.
   std::vector<int64_t> _watched;

@@ -126,7 +126,7 @@ class StepQuestRules {
   virtual bool arenaHolds(const HeadlessDungeonState&, const std::string& /*actorId*/) const { return false; }
   virtual bool anyArenaMatchRunning(const HeadlessDungeonState&) const { return false; }
   virtual SimEvents tickArenaMatches(HeadlessDungeonState&, double /*dt*/) { return {}; }
-  virtual SimEvents tickNpcs(HeadlessDungeonState&) { return {}; }
+  virtual SimEvents tickNpcs(HeadlessDungeonState&, double /*dt*/) { return {}; }
   virtual SimEvents tickNightReign(HeadlessDungeonState&, double /*dt*/) { return {}; }
   // The doll tutorial reads every drained event and may answer with its own.
   virtual SimEvents observeEvents(HeadlessDungeonState&, const SimEvents&) { return {}; }

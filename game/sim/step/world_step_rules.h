@@ -8,6 +8,8 @@
 // rules exist.
 #include "sim/character_build/build_step_rules.h"
 #include "sim/monsters/monster_spell_seam.h"
+#include "sim/quests/lore_catalog.h"
+#include "sim/quests/quest_step_rules.h"
 #include "sim/step/world_rule_sets.h"
 #include "sim/step/world_step_families.h"
 
@@ -67,12 +69,14 @@ class StepShopRulesFromShops final : public StepShopRules {
 // outlives the steps built from `families()`.
 class BuiltWorldStepRules {
  public:
+  BuiltWorldStepRules() { _ruleSets.items.isChartItem = HeartbornCatalog::isChartItem; }
   WorldStepFamilies families() {
     WorldStepFamilies f;
     f.spells = &_spells;
     f.monsters = &_monsters;
     f.items = &_items;
     f.shop = &_shop;
+    f.quests = &_quests;
     addBuildFamilies(f);
     f.rules = &_ruleSets;
     return f;
@@ -92,6 +96,7 @@ class BuiltWorldStepRules {
   StepMonsterRulesFromMonsters _monsters;
   StepItemRulesFromItems _items;
   StepShopRulesFromShops _shop;
+  StepQuestRulesFromQuests _quests;
   // The character build: skill tree, rebirth, kill experience, enhancement.
   void addBuildFamilies(WorldStepFamilies& f) {
     f.build = &_build;

@@ -101,6 +101,8 @@ class HeadlessActor {
 
   InsertionOrderedSet<std::string> discoveredTeleportStoneIds;
   std::string id;
+  // The actor's place in the world's dense actor table (set by the world).
+  uint32_t denseIndex = 0;
   std::string name;
   std::optional<std::string> accountId;
   std::optional<std::string> guildId;

@@ -1,5 +1,6 @@
 // Actors on floors: joining and leaving, tile claims, relocation, floor
 // listings, interest snapshots and idle pass-through.
+#include "sim/npcs/npc_authority.h"
 #include <algorithm>
 
 #include "sim/protocol/event_presence.h"
@@ -12,6 +13,7 @@ void HeadlessDungeonState::addActor(HeadlessActor a) {
   if (auto parked = parkedLootFilters.take(a.id)) a.lootFilter = std::move(*parked);
   const std::string id = a.id;
   actors.set(id, std::move(a));
+  _changes.tableStale = _changes.everyone = true;
   reconcileActorOccupancy(id, ActorOccupancySync::spawn);
   recountFocusedCapacity();
 }
@@ -22,7 +24,44 @@ void HeadlessDungeonState::removeActor(const std::string& actorId) {
   outfitLedger.forgetActor(actorId);
   occupancy.release(actorId);
   actors.erase(actorId);
+  _changes.tableStale = _changes.everyone = true;
   recountFocusedCapacity();
+}
+
+void HeadlessDungeonState::rebuildActorTable() {
+  _changes.table.clear();
+  for (auto&& [id, a] : actors) {
+    a.denseIndex = static_cast<uint32_t>(_changes.table.size());
+    _changes.table.push_back(&a);
+  }
+  _changes.marked.assign(_changes.table.size(), 0);
+  _changes.markedList.clear();
+  _changes.tableStale = false;
+}
+
+void HeadlessDungeonState::markActorChanged(const std::string& actorId) {
+  if (allActorsChanged()) return;
+  const HeadlessActor* a = actors.find(actorId);
+  if (!a || _changes.marked[a->denseIndex]) return;
+  _changes.marked[a->denseIndex] = 1;
+  _changes.markedList.push_back(a->denseIndex);
+}
+
+const std::vector<HeadlessActor*>& HeadlessDungeonState::changedActors() {
+  if (_changes.tableStale) rebuildActorTable();
+  if (_changes.everyone) return _changes.table;
+  // Dense indexes follow `actors` order, so sorted marks are in that order.
+  std::sort(_changes.markedList.begin(), _changes.markedList.end());
+  _changes.ordered.clear();
+  for (uint32_t i : _changes.markedList) _changes.ordered.push_back(_changes.table[i]);
+  return _changes.ordered;
+}
+
+void HeadlessDungeonState::clearChangedActors() {
+  if (_changes.tableStale) rebuildActorTable();
+  for (uint32_t i : _changes.markedList) _changes.marked[i] = 0;
+  _changes.markedList.clear();
+  _changes.everyone = false;
 }
 
 void HeadlessDungeonState::registerVirtualPlayer(const std::string& botId, const std::string& opponentId,
@@ -197,6 +236,8 @@ SimEvents HeadlessDungeonState::interestSnapshotsFor(const std::string& actorId)
     // The floors are not considered: a monster below counts by plain distance.
     if (dx * dx + dy * dy <= kInterestRadiusSquared) out.push_back(entitySnapshotEvent(m));
   }
+  for (NpcSnapshotEvent& npc : NpcAuthority::interestSnapshotsForActor(*this, actorId))
+    out.push_back(std::make_shared<NpcSnapshotEvent>(std::move(npc)));
   return out;
 }
 

@@ -27,6 +27,8 @@ double HeadlessDungeonState::completionCooldownRemaining(const std::string& clas
 }
 
 void HeadlessDungeonState::evictInstanceFloorRuntime(const std::vector<int64_t>& floorIds) {
+  // An instance going away changes the timer of whoever stood in it.
+  markAllActorsChanged();
   if (floorIds.empty()) return;
   for (int64_t id : monsters.keys()) {
     const HeadlessMonsterSnapshot* m = monsters.find(id);
@@ -180,22 +182,35 @@ SimEvents HeadlessDungeonState::tickDungeonTimers(double seconds) {
 
 std::optional<double> HeadlessDungeonState::dungeonTimerRemainingForActor(const std::string& actorId) {
   const HeadlessActor* a = actors.find(actorId);
-  if (!a) return std::nullopt;
-  const HeadlessInstanceShard* s = shardForFloor(a->floorId);
+  return a ? dungeonTimerRemainingFor(*a) : std::nullopt;
+}
+
+std::optional<double> HeadlessDungeonState::dungeonTimerRemainingFor(const HeadlessActor& a) {
+  const HeadlessInstanceShard* s = shardForFloor(a.floorId);
   if (!s || s->state().timeLimitSeconds < 1 || !(s->state().remainingSeconds > 0)) return std::nullopt;
   return s->state().remainingSeconds;
 }
 
 SimEvents HeadlessDungeonState::syncDungeonTimerVisibility() {
+  std::vector<HeadlessActor*> everyone;
+  everyone.reserve(actors.size());
+  for (auto&& [id, a] : actors) everyone.push_back(&a);
+  return syncDungeonTimerVisibility(everyone, true);
+}
+
+SimEvents HeadlessDungeonState::syncDungeonTimerVisibility(const std::vector<HeadlessActor*>& some, bool everyone) {
   SimEvents out;
+  // Nothing timed and nothing shown: no actor can see a change.
+  if (instanceShards.empty() && dungeonTimerShown.empty()) return out;
   auto timerEvent = [&](const std::string& id, double remaining) {
     DungeonTimerEvent e;
     e.actorId = id;
     e.remainingSeconds = remaining;
     out.push_back(makeEvent(std::move(e)));
   };
-  for (const auto& [id, a] : actors) {
-    const auto remaining = dungeonTimerRemainingForActor(id);
+  for (const HeadlessActor* a : some) {
+    const std::string& id = a->id;
+    const auto remaining = dungeonTimerRemainingFor(*a);
     const int64_t visible = remaining ? static_cast<int64_t>(std::ceil(*remaining)) : 0;
     if (visible < 1) {
       if (dungeonTimerShown.erase(id)) timerEvent(id, 0);
@@ -206,8 +221,10 @@ SimEvents HeadlessDungeonState::syncDungeonTimerVisibility() {
     dungeonTimerShown.set(id, visible);
     timerEvent(id, *remaining);
   }
-  for (const std::string& id : dungeonTimerShown.keys()) {
-    if (!actors.contains(id)) dungeonTimerShown.erase(id);
+  if (everyone && !dungeonTimerShown.empty()) {
+    for (const std::string& id : dungeonTimerShown.keys()) {
+      if (!actors.contains(id)) dungeonTimerShown.erase(id);
+    }
   }
   return out;
 }

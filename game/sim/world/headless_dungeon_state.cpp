@@ -180,6 +180,7 @@ bool HeadlessDungeonState::isStaticWalkable(int64_t floorId, int64_t x, int64_t 
 
 HeadlessInstanceShard& HeadlessDungeonState::activateShard(HeadlessInstanceShard shard) {
   const std::string id = shard.id();
+  markAllActorsChanged();  // a timer may show for those already on its floors
   instanceShards.erase(id);
   return instanceShards.set(id, std::move(shard));
 }

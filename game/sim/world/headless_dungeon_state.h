@@ -35,10 +35,12 @@
 #include "sim/world/world_state_fwd.h"
 #include "sim/world/instance_mini_shard.h"
 #include "sim/world/tile_overlay_map.h"
+#include "sim/world/world_actor_changes.h"
 #include "sim/world/world_combat_part.h"
 #include "sim/world/world_loot_part.h"
 #include "sim/world/world_monster_part.h"
 #include "sim/world/headless_rule_ports.h"
+#include "sim/npcs/npc_snapshot.h"
 #include "sim/items/offer_altars.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_combat.h"
@@ -339,8 +341,14 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   SimEvents tickDungeonTimers(double seconds);
   double completionCooldownRemaining(const std::string& classId) const;
   bool isCompletionCooldownActive(const std::string& classId) const { return completionCooldownRemaining(classId) > 0; }
+  // The timer each actor in a timed instance sees, in whole seconds: an event
+  // when the shown second changes or the timer goes away. The first form
+  // looks at every actor; the second at the given ones (in `actors` order),
+  // forgetting actors that left only when `everyone` is set.
   SimEvents syncDungeonTimerVisibility();
+  SimEvents syncDungeonTimerVisibility(const std::vector<HeadlessActor*>& some, bool everyone);
   std::optional<double> dungeonTimerRemainingForActor(const std::string& actorId);
+  std::optional<double> dungeonTimerRemainingFor(const HeadlessActor& actor);
   // Where the activity rules send the players of a closing instance.
   const StoryNpcDirectory* storyNpcs = nullptr;
   // The ground-loot rules move the loot of closing floors to the city.
@@ -445,7 +453,23 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   // Sign events of arriving on a tile (the sign rules own them).
   std::function<SimEvents(HeadlessDungeonState&, const HeadlessActor&)> signEventsAfterStep;
 
+  // --- Actors whose published inputs changed -------------------------------
+  // The step republishes walk speeds and dungeon timers only for actors whose
+  // level, gear, statuses, floor or instance may have changed since its last
+  // drain. Whatever changes those outside the step's own intents and ticks
+  // (a trade, a restore) marks the actor here. Joining and leaving mark
+  // everyone, as does opening or closing an instance.
+  void markActorChanged(const std::string& actorId);
+  void markAllActorsChanged() { _changes.everyone = true; }
+  bool allActorsChanged() const { return _changes.everyone || _changes.tableStale; }
+  // The marked actors in `actors` order (every actor when all are marked).
+  // Valid until an actor joins or leaves.
+  const std::vector<HeadlessActor*>& changedActors();
+  void clearChangedActors();
+
   // --- Fields --------------------------------------------------------------
+  // Only addActor and removeActor add or remove entries: the dense actor
+  // table below points into this map.
   InsertionOrderedMap<std::string, HeadlessActor> actors;
   InsertionOrderedSet<std::string> virtualPlayerIds;
   InsertionOrderedMap<std::string, std::string> virtualPlayerOpponents;
@@ -457,6 +481,8 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   InsertionOrderedMap<std::string, int64_t> dungeonTimerShown;
   InsertionOrderedMap<std::string, std::string> lastSignByActor;
   FloorOccupancyGrid occupancy;
+  // The registered NPCs in registration order (the NPC rules keep them).
+  InsertionOrderedMap<std::string, HeadlessNpcSnapshot> npcs;
   IdlePassThroughTracker idlePassThrough;
   double simClockSeconds = 0;
   int64_t worldTick = 0;
@@ -741,6 +767,11 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   SimEventPtr moveRejected(const HeadlessActor& actor, std::string reason) const;
   SimEvents noteGateWalked(HeadlessActor& actor, int64_t x, int64_t y);
   static constexpr double kPaceEpsilon = 1e-6;
+
+  void rebuildActorTable();
+
+  // The actors by dense index and the marks of those changed.
+  WorldActorChanges _changes;
 
   std::shared_ptr<FloorCollisionStore> _collision;
   std::shared_ptr<FloorAuthorityMap> _authority;

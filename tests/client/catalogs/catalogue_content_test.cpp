@@ -285,7 +285,7 @@ TEST_F(ShippedCatalogues, CreaturesNamedByFloorsClassesNpcsAndSpawnsExist) {
   EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const DungeonClassDef& c) { return !c.tileTheme; }), 1);
 
   for (const auto& npc : shippedNpcs()) {
-    if (std::string(npc.id) == "thornqueen_sylvara") continue;  // hidden: never shown as a sprite
+    if (npc.id == "thornqueen_sylvara") continue;  // hidden: never shown as a sprite
     EXPECT_TRUE(creatureExists(npc.sprite)) << npc.id << " sprite " << npc.sprite;
   }
 

@@ -56,7 +56,6 @@ void EntryHost::reopenStores() {
 }
 
 EntryHost::~EntryHost() {
-  vorthune::worldEntryPages().characterSelectSolo = nullptr;
   t.mount(engine::ui::sizedBox(0, 0));  // the pages go before what they use
   session.reset();
   repo.reset();
@@ -80,13 +79,15 @@ bool buttonEnabled(const engine::testing::Tester& t, const std::string& key) {
 
 void EntryHost::mountWelcome() {
   auto* s = &services;
-  vorthune::worldEntryPages().characterSelectSolo = [s] {
+  shell->entryPages.characterSelectSolo = [s] {
     return V(make<vorthune::CharacterSelectPage>(vorthune::CharacterSelectMode::solo, s));
   };
-  t.mount(shelltest::hostPage([] {
-    return make<vorthune::WelcomePage>(vorthune::launchExternalUrl,
-                                       [] { return engine::Future<std::string>::value("1.8.18+156"); });
-  }));
+  t.mount(shelltest::hostPage(
+      [] {
+        return make<vorthune::WelcomePage>(vorthune::launchExternalUrl,
+                                           [] { return engine::Future<std::string>::value("1.8.18+156"); });
+      },
+      shell));
   t.pump();
 }
 

@@ -12,6 +12,7 @@
 
 #include "../shell/shell_test_support.h"
 #include "components/ui/entry/world_entry_services.h"
+#include "components/ui/shell_services.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/store/preferences.h"
 #include "save/local_stores.h"
@@ -42,6 +43,8 @@ struct EntryHost {
   std::unique_ptr<vorthune::SaveSession> session;
   vorthune::WorldEntryBoot boot;
   vorthune::WorldEntryServices services;
+  // The shell's record the welcome page reaches, as the app would own it.
+  std::shared_ptr<vorthune::ShellServices> shell = std::make_shared<vorthune::ShellServices>();
   std::vector<OpenedWorld> opened;
   std::optional<std::exception_ptr> catalogFailure;
 

@@ -816,7 +816,9 @@ TEST(CoopEntry, HostingFromASoloGameAndADropOfTheCoopWorld) {
 // reconnect overlay and the session's authority read; leaving clears it.
 // (The entry once kept its own marker, so the overlay never showed.)
 TEST(OnlineEntry, TheEntrysWorldPlayMarkerIsTheProgramsOne) {
-  ServerPlaySession* marker = worldEntryServices().serverPlay;
+  // The set the program's start makes (kept: it is never destroyed).
+  static WorldEntryServices* device = deviceWorldEntryServices();
+  ServerPlaySession* marker = device->serverPlay;
   ASSERT_NE(marker, nullptr);
   serverPlaySession().reset();
   marker->begin("chr-7");

@@ -52,7 +52,6 @@ struct CardHost {
     };
     p.presenceError = [this] { return presenceError; };
     p.presenceChanges = &presence;
-    installGameScreenPorts();
     t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
     GameScreenOptions o;
     o.characterName = "Mira";

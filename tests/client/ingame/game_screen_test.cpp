@@ -54,6 +54,7 @@ struct ScreenHost {
   shelltest::FreshSettings settings;
   std::optional<std::any> result;
   int saves = 0;
+  std::shared_ptr<ShellServices> shell = shelltest::gameShell();
 
   explicit ScreenHost(engine::ui::Size size, bool online = false, std::shared_ptr<SimSession> session = nullptr)
       : t(size) {
@@ -62,8 +63,7 @@ struct ScreenHost {
     gameTopBarHeight().setValue(0);
     gameTopBarFullHeight().setValue(0);
     if (online) serverPlaySession() = "chr-1";
-    installGameScreenPorts();
-    t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
+    t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }, shell));
     GameScreenOptions o;
     o.characterName = "Mira";
     o.makeSession = [] { return std::unique_ptr<SoloGameSession>(); };
@@ -255,7 +255,6 @@ TEST(GameScreen, AWorldThatFailsToLoadEndsTheBootOverlay) {
   Tester t({1280, 720});
   shelltest::FreshSettings settings;
   ingametest::resetInGameStates();
-  installGameScreenPorts();
   t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
   GameScreenOptions o;
   o.characterName = "Mira";
@@ -431,8 +430,8 @@ TEST(GameScreen, SettingsExitSavesDisconnectsAndLeavesOnce) {
   ScreenHost h({1280, 720});
   h.enterWorld();
   auto& game = h.t.find(find::byKey("game-top-bar"));
-  auto first = gamePorts().leaveGame(game);
-  auto second = gamePorts().leaveGame(game);
+  auto first = h.shell->game.leaveGame(game);
+  auto second = h.shell->game.leaveGame(game);
   h.t.pumpAndSettle();
   EXPECT_EQ(h.saves, 1);
   EXPECT_EQ(static_cast<ingametest::CountingSimSession&>(simSession()).disconnects, 1);

@@ -14,6 +14,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/picture.h"
 #include "platform/testing/tester.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/render_box.h"
 #include "sim/items/item_ports.h"
 #include "sim/protocol/intents.h"

@@ -33,7 +33,7 @@ struct PageInLanguage {
   shelltest::FreshSettings settings;
   std::shared_ptr<shelltest::FakeAccountSession> session = std::make_shared<shelltest::FakeAccountSession>();
   std::unique_ptr<GameLocale> locale;
-  std::function<engine::ui::V()> savedButton = WelcomePage::languageButton();
+  std::shared_ptr<ShellServices> shell = shelltest::gameShell();
 
   explicit PageInLanguage(const char* code) {
     setAccountSession(session);
@@ -47,16 +47,17 @@ struct PageInLanguage {
     EXPECT_TRUE(chosen.isReady() && !chosen.hasError()) << code;
     EXPECT_EQ(locale->language().code, code);
     GameLocale* l = locale.get();
-    WelcomePage::languageButton() = [l] { return engine::ui::make<LanguageButton>(l); };
-    t.mount(l10nScope(l, shelltest::hostPage([] {
-      return engine::ui::make<WelcomePage>(launchExternalUrl,
-                                           [] { return engine::Future<std::string>::value("1.8.18+156"); });
-    })));
+    shell->languageButton = [l] { return engine::ui::make<LanguageButton>(l); };
+    t.mount(l10nScope(l, shelltest::hostPage(
+                             [] {
+                               return engine::ui::make<WelcomePage>(
+                                   launchExternalUrl, [] { return engine::Future<std::string>::value("1.8.18+156"); });
+                             },
+                             shell)));
     t.pumpFor(engine::milliseconds(600));
   }
   ~PageInLanguage() {
     t.mount(engine::ui::emptyBox());  // the page lets go of the locale before it goes
-    WelcomePage::languageButton() = savedButton;
     setAccountSession(nullptr);
     L10n::install("en", {});
   }

@@ -70,13 +70,15 @@ std::set<std::string> textsTheScreensShow() {
     services.loadFont = [](const std::string&, const std::string&) { return engine::Future<void>::value(); };
     services.debugPrint = [](const std::string&) {};
     GameLocale locale(services);
-    auto savedButton = WelcomePage::languageButton();
-    WelcomePage::languageButton() = [&locale] { return engine::ui::make<LanguageButton>(&locale); };
-    t.mount(shelltest::hostPage([] {
-      return engine::ui::keyed("game-screen", engine::ui::make<WelcomePage>(launchExternalUrl, [] {
-        return engine::Future<std::string>::value("1.8.18+156");
-      }));
-    }));
+    auto shell = shelltest::gameShell();
+    shell->languageButton = [&locale] { return engine::ui::make<LanguageButton>(&locale); };
+    t.mount(shelltest::hostPage(
+        [] {
+          return engine::ui::keyed("game-screen", engine::ui::make<WelcomePage>(launchExternalUrl, [] {
+            return engine::Future<std::string>::value("1.8.18+156");
+          }));
+        },
+        shell));
     t.pumpFor(engine::milliseconds(400));
     auto& page = t.find(find::byKey("welcome-page"));
     // The corner controls: the language menu, the community link's failure.
@@ -163,7 +165,6 @@ std::set<std::string> textsTheScreensShow() {
     serverPlaySession().reset();
     gameUiSettings().setScheme(ControlScheme::keyboard);
     t.mount(engine::ui::emptyBox());  // the screens let go of the locale before it goes
-    WelcomePage::languageButton() = savedButton;
     setAccountSession(nullptr);
     settingsSheetOpen = false;
   }

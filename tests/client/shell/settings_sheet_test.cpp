@@ -23,15 +23,16 @@ struct SheetHost {
   shelltest::FreshSettings settings;
   std::shared_ptr<shelltest::FakeAccountSession> session = std::make_shared<shelltest::FakeAccountSession>();
   int leaves = 0;
-  GamePorts savedPorts = gamePorts();
+  std::shared_ptr<ShellServices> shell = shelltest::gameShell();
+  GamePorts& ports = shell->game;
   explicit SheetHost(bool online = false, engine::ui::Size screen = {1280, 2600}) : t(screen) {
     setAccountSession(session);
     if (online) serverPlaySession() = "chr-1";
-    gamePorts().leaveGame = [this](engine::ui::BuildContext&) {
+    ports.leaveGame = [this](engine::ui::BuildContext&) {
       ++leaves;
       return engine::Future<void>::value();
     };
-    t.mount(shelltest::hostPage([] { return engine::ui::keyed("game-screen", engine::ui::text("Game")); }));
+    t.mount(shelltest::hostPage([] { return engine::ui::keyed("game-screen", engine::ui::text("Game")); }, shell));
     t.pump();
   }
   // Scrolls the sheet until the element is on screen.
@@ -64,7 +65,6 @@ struct SheetHost {
   ~SheetHost() {
     serverPlaySession().reset();
     setAccountSession(nullptr);
-    gamePorts() = savedPorts;
     settingsSheetOpen = false;
   }
 };
@@ -200,7 +200,7 @@ TEST(SettingsSheet, LogoutWithFightStatusIsRefusedAndOfflineSaveAndExitLeaves) {
   {
     SheetHost h(true);
     int asked = 0;
-    gamePorts().localCharacter = [&asked] {
+    h.ports.localCharacter = [&asked] {
       ++asked;
       return std::optional<CharacterLogoutState>(CharacterLogoutState{false, false, 0, 0.5});
     };
@@ -216,7 +216,7 @@ TEST(SettingsSheet, LogoutWithFightStatusIsRefusedAndOfflineSaveAndExitLeaves) {
   {
     SheetHost h(false);
     int asked = 0;
-    gamePorts().localCharacter = [&asked] {
+    h.ports.localCharacter = [&asked] {
       ++asked;
       return std::optional<CharacterLogoutState>(CharacterLogoutState{true, true, 3, 9});
     };
@@ -232,7 +232,7 @@ TEST(SettingsSheet, LogoutWithFightStatusIsRefusedAndOfflineSaveAndExitLeaves) {
 
 TEST(SettingsSheet, BotHandOverRefusalKeepsTheSheet) {
   SheetHost h(true);
-  gamePorts().handOverToWorld = [] {
+  h.ports.handOverToWorld = [] {
     return engine::Future<std::optional<std::string>>::value(
         std::optional<std::string>("The bot can only stay online on a server world."));
   };
@@ -301,20 +301,29 @@ TEST(AppRoot, WalletBindingRegistersOnceAndIgnoresAMissingWorld) {
   auto session = std::make_shared<shelltest::FakeAccountSession>();
   size_t before = boundAuthSourceCount();
   int refreshes = 0;
-  auto saved = gamePorts();
-  gamePorts().walletRefresher = [&refreshes]() -> std::function<engine::Future<void>()> {
+  auto shell = std::make_shared<ShellServices>();
+  shell->game.walletRefresher = [&refreshes]() -> std::function<engine::Future<void>()> {
     return [&refreshes] {
       ++refreshes;
       return engine::Future<void>::value();
     };
   };
-  bindInGameAccountWalletToAuth(session);
-  bindInGameAccountWalletToAuth(session);
+  bindInGameAccountWalletToAuth(session, shell);
+  bindInGameAccountWalletToAuth(session, shell);
   EXPECT_EQ(boundAuthSourceCount(), before + 1);
   session->signInChanges().notifyListeners();
   EXPECT_EQ(refreshes, 1);
   // No world: nothing happens and nothing is thrown.
-  gamePorts().walletRefresher = []() -> std::function<engine::Future<void>()> { throw std::logic_error("no world"); };
+  shell->game.walletRefresher = []() -> std::function<engine::Future<void>()> { throw std::logic_error("no world"); };
   EXPECT_NO_THROW(session->signInChanges().notifyListeners());
-  gamePorts() = saved;
+  // The app gone, its services go with it: the binding calls nothing.
+  shell->game.walletRefresher = [&refreshes]() -> std::function<engine::Future<void>()> {
+    ++refreshes;
+    return nullptr;
+  };
+  auto services = std::weak_ptr<ShellServices>(shell);
+  shell.reset();
+  EXPECT_TRUE(services.expired());
+  EXPECT_NO_THROW(session->signInChanges().notifyListeners());
+  EXPECT_EQ(refreshes, 1);
 }

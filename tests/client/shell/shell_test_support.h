@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/main_game_view.h"
 #include "components/ui/my_app_theme.h"
 #include "components/ui/shell_services.h"
 #include "platform/embed/method_channel.h"
@@ -61,10 +62,23 @@ struct RecordingLauncher {
   ~RecordingLauncher() { engine::resetMethodChannels(); }
 };
 
-// The page inside the app's theme and a navigator, as the root shows it.
-inline engine::ui::V hostPage(std::function<engine::ui::V()> page) {
-  return engine::ui::theme(vorthune::MyAppTheme::data(),
-                           engine::ui::make<engine::ui::Navigator>([page](engine::ui::BuildContext&) { return page(); }));
+// A fresh record of the shell's services with the game screen's ports, as
+// the program's start fills them (the entry pages stay placeholders).
+inline std::shared_ptr<vorthune::ShellServices> gameShell() {
+  auto services = std::make_shared<vorthune::ShellServices>();
+  vorthune::installGameScreenPorts(services->game);
+  return services;
+}
+
+// The page inside the app's services, theme and a navigator, as the root
+// shows it; the services default to a fresh `gameShell()`.
+inline engine::ui::V hostPage(std::function<engine::ui::V()> page,
+                              std::shared_ptr<vorthune::ShellServices> services = nullptr) {
+  if (!services) services = gameShell();
+  return engine::ui::make<vorthune::ShellServicesScope>(
+      std::move(services),
+      engine::ui::theme(vorthune::MyAppTheme::data(), engine::ui::make<engine::ui::Navigator>(
+                                                          [page](engine::ui::BuildContext&) { return page(); })));
 }
 
 // A settings store over an empty preferences file in a temporary folder,

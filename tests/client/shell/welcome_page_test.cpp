@@ -94,6 +94,51 @@ TEST(WelcomePage, SoloOpensItsPageAndTheCommunityLinkReportsFailure) {
   EXPECT_TRUE(h.t.exists(find::byKey("character-select-placeholder")));
 }
 
+// The pages reach the record their host hands down, never a table of the
+// process: the solo button opens the host's page; a port the host left empty
+// is named when it is needed instead of being called; a page mounted outside
+// any host is told what is missing.
+TEST(WelcomePage, ReachesItsHostsServicesAndNamesAMissingPort) {
+  Tester t;
+  shelltest::FreshSettings settings;
+  auto session = std::make_shared<shelltest::FakeAccountSession>();
+  setAccountSession(session);
+  auto services = std::make_shared<ShellServices>();
+  services->entryPages.characterSelectSolo = [] { return engine::ui::keyed("hosts-solo-page", engine::ui::text("Mine")); };
+  t.mount(shelltest::hostPage(
+      [] { return engine::ui::make<WelcomePage>(launchExternalUrl, [] { return engine::Future<std::string>::value("1"); }); },
+      services));
+  t.pump();
+  t.tap(find::byKey("welcome-solo-button"));
+  t.pump();
+  EXPECT_TRUE(t.exists(find::byKey("hosts-solo-page")));
+  engine::ui::Navigator::of(t.find(find::byKey("hosts-solo-page"))).pop();
+  t.pumpFor(engine::milliseconds(600));  // the background keeps animating
+
+  services->entryPages.characterSelectSolo = nullptr;
+  std::string missing;
+  try {
+    t.tap(find::byKey("welcome-solo-button"));
+  } catch (const std::logic_error& e) {
+    missing = e.what();
+  }
+  EXPECT_NE(missing.find("characterSelectSolo"), std::string::npos) << missing;
+  t.pump();
+  EXPECT_TRUE(t.exists(find::byKey("welcome-page")));
+
+  std::string outside;
+  t.mount(engine::ui::builder([&outside](engine::ui::BuildContext& c) -> engine::ui::V {
+    try {
+      (void)ShellServicesScope::of(c);
+    } catch (const std::logic_error& e) {
+      outside = e.what();
+    }
+    return engine::ui::emptyBox();
+  }));
+  EXPECT_NE(outside.find("not in scope"), std::string::npos) << outside;
+  setAccountSession(nullptr);
+}
+
 TEST(WelcomePage, BuildVersionDialogAndADevelopmentBuildCheck) {
   WelcomeHost h;
   h.t.tap(find::byKey("welcome-build-version-button"));

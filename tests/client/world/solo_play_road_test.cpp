@@ -137,20 +137,18 @@ struct RoadProcess {
     services.openGameView = [s](engine::ui::BuildContext& c, std::shared_ptr<CharacterSave> save) {
       return openWorldGameView(c, std::move(save), s);
     };
-    installGameScreenPorts();
+    installGameScreenPorts(shell->game);
     auto* services_ = &services;
-    previousSoloPage = worldEntryPages().characterSelectSolo;
-    worldEntryPages().characterSelectSolo = [services_] {
+    shell->entryPages.characterSelectSolo = [services_] {
       return engine::ui::V(engine::ui::make<CharacterSelectPage>(CharacterSelectMode::solo, services_));
     };
-    t.mount(engine::ui::make<MyApp>());
+    t.mount(engine::ui::make<MyApp>(shell));
     settle(4);
   }
   ~RoadProcess() {
     std::cerr.rdbuf(previousCerr);
     std::cerr << log.str();
     if (!bundle) return;
-    worldEntryPages().characterSelectSolo = previousSoloPage;
     t.mount(engine::ui::sizedBox(1, 1));  // the world leaves before its stores and assets
     t.executor().runUntilIdle();
     session->clear();
@@ -437,7 +435,8 @@ struct RoadProcess {
   std::unique_ptr<SaveSession> session;
   WorldEntryBoot boot;
   WorldEntryServices services;
-  decltype(worldEntryPages().characterSelectSolo) previousSoloPage;
+  // The shell's record the app owns, as the program's start fills it.
+  std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
 };
 
 constexpr uint32_t kKeyD = 'd';

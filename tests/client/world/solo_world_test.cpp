@@ -703,15 +703,21 @@ TEST(SoloWorld, ABootAlreadyRunningKeepsItsTitleAndAFailedLoadEndsIt) {
 }
 
 // The quests and NPCs are asked through the world's story content. The
-// default answers none: no NPC stands, no line is logged for them, and the
-// load goes on as before; given NPCs, those of the floor on view stand in
-// their mounting order.
+// default answers the NPC roster: the NPCs of the floor on view stand in
+// their mounting order and no line is logged for them; given other NPCs,
+// those stand instead.
 TEST(SoloWorld, CityNpcsComeFromTheStoryContentAndNoneIsQuiet) {
   {
     SoloRun r;
     if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
     ASSERT_TRUE(r.solo().bootstrapped());
-    EXPECT_TRUE(r.solo().shownCityNpcs().empty());
+    const std::vector<CityNpcEntry> roster = WorldStoryContent().cityNpcs();
+    std::vector<std::string> here;
+    for (const std::string& id : cityNpcMountOrder(roster))
+      for (const CityNpcEntry& n : roster)
+        if (n.id == id && n.floorId == r.solo().floorId() && !n.seasonalEvent) here.push_back(id);
+    EXPECT_FALSE(here.empty());
+    EXPECT_EQ(r.solo().shownCityNpcs(), here);
     for (const std::string& line : r.log)
       for (const char* word : {"placeholder", "NPC", "npc", "quest", "story"})
         EXPECT_EQ(line.find(word), std::string::npos) << line;

@@ -44,7 +44,7 @@ class CoopRoomLinkTest : public ::testing::Test {
     frames.clear();
     closes.clear();
     start(host);
-    relay().receive({{"t", "welcome"}, {"peerId", "me"}, {"room", "ROOM"}, {"peers", std::move(others)}});
+    relay().deliver({{"t", "welcome"}, {"peerId", "me"}, {"room", "ROOM"}, {"peers", std::move(others)}});
     ex.runUntilIdle();
     ASSERT_TRUE(opened.isReady());
     ASSERT_EQ(opened.get(), std::nullopt);
@@ -52,7 +52,7 @@ class CoopRoomLinkTest : public ::testing::Test {
     link->onClosed = [this](const std::string& reason, bool hostLeft) { closes.emplace_back(reason, hostLeft); };
   }
   void batchFrom(const std::string& from, int64_t id, const bj::object& batch) {
-    relay().receive(chunk(from, id, 0, 1, json::serialize(batch)));
+    relay().deliver(chunk(from, id, 0, 1, json::serialize(batch)));
   }
 };
 
@@ -69,7 +69,7 @@ TEST_F(CoopRoomLinkTest, HelloCarriesTheTokenAndTheWelcomeSetsTheRoom) {
   EXPECT_EQ(link->hostPeerId(), "h");
   EXPECT_TRUE(link->isOpen());
   ex.advanceMs(30000);
-  EXPECT_EQ(relay().sentOfType("room_ping").size(), 1u);
+  EXPECT_EQ(relay().sentOf("room_ping").size(), 1u);
 }
 
 TEST_F(CoopRoomLinkTest, HandshakeFailuresGiveTheirTexts) {
@@ -79,13 +79,13 @@ TEST_F(CoopRoomLinkTest, HandshakeFailuresGiveTheirTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {"error with a message", [](auto& t) { t.relay().receive({{"t", "error"}, {"message", "Room full"}}); },
+      {"error with a message", [](auto& t) { t.relay().deliver({{"t", "error"}, {"message", "Room full"}}); },
        "Room full"},
-      {"error without one", [](auto& t) { t.relay().receive({{"t", "error"}}); }, "Connection failed"},
+      {"error without one", [](auto& t) { t.relay().deliver({{"t", "error"}}); }, "Connection failed"},
       {"silence", [](auto& t) { t.ex.advanceMs(8000); }, "Relay timed out"},
-      {"a close", [](auto& t) { t.relay().closeFromPeer(); }, "Disconnected from relay"},
+      {"a close", [](auto& t) { t.relay().dropByPeer(); }, "Disconnected from relay"},
       {"a guest's welcome without a host",
-       [](auto& t) { t.relay().receive({{"t", "welcome"}, {"peerId", "me"}, {"peers", bj::array{peer("g", "guest")}}}); },
+       [](auto& t) { t.relay().deliver({{"t", "welcome"}, {"peerId", "me"}, {"peers", bj::array{peer("g", "guest")}}}); },
        "No host for that room"},
   };
   for (const Case& c : cases) {
@@ -111,7 +111,7 @@ TEST_F(CoopRoomLinkTest, OneFlushIsOneBatchCutAtTheChunkSize) {
   const size_t filler = CoopRoomLink::kChunkCharacters - around;
   link->send("g1", {{"p", std::string(filler, 'x')}});
   link->flush();
-  auto sent = relay().sentOfType("coop_frames");
+  auto sent = relay().sentOf("coop_frames");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].at("d").as_string().size(), CoopRoomLink::kChunkCharacters);
   EXPECT_EQ(sent[0].at("id"), 1);
@@ -119,7 +119,7 @@ TEST_F(CoopRoomLinkTest, OneFlushIsOneBatchCutAtTheChunkSize) {
 
   link->send("g1", {{"p", std::string(filler + 1, 'x')}});
   link->flush();
-  sent = relay().sentOfType("coop_frames");
+  sent = relay().sentOf("coop_frames");
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[1].at("id"), 2);
   EXPECT_EQ(sent[1].at("n"), 2);
@@ -132,7 +132,7 @@ TEST_F(CoopRoomLinkTest, OneFlushIsOneBatchCutAtTheChunkSize) {
   link->send("g2", {{"b", 2}});
   link->send("g1", {{"c", 3}});
   ex.advanceMs(50);
-  sent = relay().sentOfType("coop_frames");
+  sent = relay().sentOf("coop_frames");
   ASSERT_EQ(sent.size(), 4u);
   EXPECT_EQ(sent[3].at("d"), R"({"g1":[{"a":1},{"c":3}],"g2":[{"b":2}]})");
 }
@@ -142,7 +142,7 @@ TEST_F(CoopRoomLinkTest, ChunksOfAMultiByteTextAreCutBetweenCharacters) {
   // Two-byte characters across the cut: each chunk stays valid UTF-8.
   link->send("g1", {{"p", std::string(CoopRoomLink::kChunkCharacters, 'a') + "\xC3\xA9\xC3\xA9"}});
   link->flush();
-  const auto sent = relay().sentOfType("coop_frames");
+  const auto sent = relay().sentOf("coop_frames");
   ASSERT_EQ(sent.size(), 2u);
   std::string joined;
   for (const auto& m : sent) joined += std::string(m.at("d").as_string());
@@ -153,10 +153,10 @@ TEST_F(CoopRoomLinkTest, ChunksOfAMultiByteTextAreCutBetweenCharacters) {
 TEST_F(CoopRoomLinkTest, InterleavedBatchesReassembleAndBadChunksAreDropped) {
   openWith(false, bj::array{peer("h", "host"), peer("g2", "guest")});
   const std::string a = R"({"me":[{"n":1},7,{"n":2}]})", b = R"({"me":[{"n":3}],"g2":[{"n":9}]})";
-  relay().receive(chunk("h", 1, 0, 2, a.substr(0, 10)));
-  relay().receive(chunk("h", 2, 1, 2, b.substr(10)));
-  relay().receive(chunk("h", 2, 0, 2, b.substr(0, 10)));
-  relay().receive(chunk("h", 1, 1, 2, a.substr(10)));
+  relay().deliver(chunk("h", 1, 0, 2, a.substr(0, 10)));
+  relay().deliver(chunk("h", 2, 1, 2, b.substr(10)));
+  relay().deliver(chunk("h", 2, 0, 2, b.substr(0, 10)));
+  relay().deliver(chunk("h", 1, 1, 2, a.substr(10)));
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(frames[0].second.at("n"), 3);
   EXPECT_EQ(frames[1].second.at("n"), 1);
@@ -165,15 +165,15 @@ TEST_F(CoopRoomLinkTest, InterleavedBatchesReassembleAndBadChunksAreDropped) {
 
   frames.clear();
   const std::string whole = R"({"me":[{"n":5}]})";
-  relay().receive(chunk("h", 3, 0, 129, whole));  // over 128 chunks
-  relay().receive(chunk("h", 3, 2, 2, whole));    // i = n
-  relay().receive({{"t", "coop_frames"}, {"from", "h"}, {"id", "4"}, {"i", 0}, {"n", 1}, {"d", whole}});
-  relay().receive(chunk("h", 5, 0, 1, "not json"));
-  relay().receive(chunk("h", 6, 0, 1, R"({"me":{"n":1}})"));
+  relay().deliver(chunk("h", 3, 0, 129, whole));  // over 128 chunks
+  relay().deliver(chunk("h", 3, 2, 2, whole));    // i = n
+  relay().deliver({{"t", "coop_frames"}, {"from", "h"}, {"id", "4"}, {"i", 0}, {"n", 1}, {"d", whole}});
+  relay().deliver(chunk("h", 5, 0, 1, "not json"));
+  relay().deliver(chunk("h", 6, 0, 1, R"({"me":{"n":1}})"));
   // A later chunk with another count discards the partial batch.
-  relay().receive(chunk("h", 7, 0, 3, whole.substr(0, 4)));
-  relay().receive(chunk("h", 7, 1, 2, whole.substr(4)));
-  relay().receive(chunk("h", 7, 1, 3, whole.substr(4)));
+  relay().deliver(chunk("h", 7, 0, 3, whole.substr(0, 4)));
+  relay().deliver(chunk("h", 7, 1, 2, whole.substr(4)));
+  relay().deliver(chunk("h", 7, 1, 3, whole.substr(4)));
   EXPECT_TRUE(frames.empty());
   EXPECT_EQ(link->pendingChunkBuffers(), 1u);
 }
@@ -187,7 +187,7 @@ TEST_F(CoopRoomLinkTest, OnlyTheHostReachesAGuestAndOnlyGuestsReachTheHost) {
   openWith(true, bj::array{peer("g1", "guest"), peer("h2", "host")});
   batchFrom("g1", 1, {{"me", bj::array{bj::object{{"ok", true}}}}});
   batchFrom("h2", 1, {{"me", bj::array{bj::object{{"ok", false}}}}});
-  relay().receive({{"t", "peer_left"}, {"peerId", "g1"}});
+  relay().deliver({{"t", "peer_left"}, {"peerId", "g1"}});
   batchFrom("g1", 2, {{"me", bj::array{bj::object{{"ok", false}}}}});  // no longer a peer
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].second.at("ok"), true);
@@ -198,8 +198,8 @@ TEST_F(CoopRoomLinkTest, MembershipChangesAndAFailingFrameHandler) {
   std::vector<std::string> joined, left;
   link->onPeerJoined = [&](const NetPeerInfo& p) { joined.push_back(p.peerId); };
   link->onPeerLeft = [&](const std::string& id) { left.push_back(id); };
-  relay().receive({{"t", "peer_joined"}, {"peer", peer("me", "guest")}});
-  relay().receive({{"t", "peer_joined"}, {"peer", bj::object{{"peerId", "g1"}}}});
+  relay().deliver({{"t", "peer_joined"}, {"peer", peer("me", "guest")}});
+  relay().deliver({{"t", "peer_joined"}, {"peer", bj::object{{"peerId", "g1"}}}});
   EXPECT_EQ(joined, std::vector<std::string>{"g1"});
   ASSERT_EQ(link->peers().size(), 1u);
   EXPECT_EQ(link->peers()[0].name, "Adventurer");
@@ -216,16 +216,16 @@ TEST_F(CoopRoomLinkTest, MembershipChangesAndAFailingFrameHandler) {
   EXPECT_EQ(fake.logs[0], "co-op frame from g1 failed: bad frame");
 
   link->send("g1", {{"x", 1}});
-  relay().receive({{"t", "peer_left"}, {"peerId", "g1"}});
+  relay().deliver({{"t", "peer_left"}, {"peerId", "g1"}});
   EXPECT_EQ(left, std::vector<std::string>{"g1"});
   link->flush();
-  EXPECT_TRUE(relay().sentOfType("coop_frames").empty());  // its queue went with it
+  EXPECT_TRUE(relay().sentOf("coop_frames").empty());  // its queue went with it
 }
 
 TEST_F(CoopRoomLinkTest, HostLeftClosesOnceAndCloseNeverReports) {
   openWith(false, bj::array{peer("h", "host")});
-  relay().receive({{"t", "host_left"}, {"peerId", "h"}});
-  relay().closeFromPeer();
+  relay().deliver({{"t", "host_left"}, {"peerId", "h"}});
+  relay().dropByPeer();
   ASSERT_EQ(closes.size(), 1u);
   EXPECT_EQ(closes[0], std::make_pair(std::string("Host left the co-op world"), true));
   EXPECT_FALSE(link->isOpen());
@@ -237,8 +237,8 @@ TEST_F(CoopRoomLinkTest, HostLeftClosesOnceAndCloseNeverReports) {
   ex.advanceMs(40);
   ex.runUntilIdle();
   ASSERT_TRUE(c.isReady());
-  EXPECT_EQ(relay().sentOfType("coop_frames").size(), 1u);  // flushed before leaving
-  EXPECT_EQ(relay().sentOfType("leave").size(), 1u);
+  EXPECT_EQ(relay().sentOf("coop_frames").size(), 1u);  // flushed before leaving
+  EXPECT_EQ(relay().sentOf("leave").size(), 1u);
   EXPECT_EQ(relay().disconnects, 1);
   EXPECT_TRUE(closes.empty());
 }
@@ -250,30 +250,30 @@ TEST_F(CoopRoomLinkTest, CloseWhileTheRelayIsDownSendsNoLeaveAndFramesWait) {
   link->flush();
   relay().connected = true;
   link->flush();
-  EXPECT_EQ(relay().sentOfType("coop_frames").size(), 1u);  // queued frames went out once back
+  EXPECT_EQ(relay().sentOf("coop_frames").size(), 1u);  // queued frames went out once back
 
   relay().connected = false;
   auto c = link->close();
   ex.runUntilIdle();  // no 40 ms wait
   EXPECT_TRUE(c.isReady());
-  EXPECT_TRUE(relay().sentOfType("leave").empty());
-  relay().closeFromPeer();
+  EXPECT_TRUE(relay().sentOf("leave").empty());
+  relay().dropByPeer();
   EXPECT_TRUE(closes.empty());
 }
 
 TEST_F(CoopRoomLinkTest, UnfinishedBuffersExpireAndEachSenderHoldsAtMostEight) {
   openWith(true, bj::array{peer("g1", "guest"), peer("g2", "guest")});
-  for (int id = 1; id <= 10; ++id) relay().receive(chunk("g1", id, 0, 2, "{"));
-  relay().receive(chunk("g2", 1, 0, 2, "{"));
+  for (int id = 1; id <= 10; ++id) relay().deliver(chunk("g1", id, 0, 2, "{"));
+  relay().deliver(chunk("g2", 1, 0, 2, "{"));
   EXPECT_EQ(link->pendingChunkBuffers(), 9u);  // eight of g1, one of g2
   // The newest of g1 survived the cap and still completes.
-  relay().receive(chunk("g1", 10, 1, 2, R"("me":[{"k":10}]})"));
+  relay().deliver(chunk("g1", 10, 1, 2, R"("me":[{"k":10}]})"));
   ASSERT_EQ(frames.size(), 1u);
-  relay().receive(chunk("g1", 1, 1, 2, R"("me":[{"k":1}]})"));  // the oldest was dropped
+  relay().deliver(chunk("g1", 1, 1, 2, R"("me":[{"k":1}]})"));  // the oldest was dropped
   EXPECT_EQ(frames.size(), 1u);
 
   ex.advanceMs(30000);
-  relay().receive(chunk("g2", 2, 0, 2, "{"));
+  relay().deliver(chunk("g2", 2, 0, 2, "{"));
   EXPECT_EQ(link->pendingChunkBuffers(), 1u);  // everything older than 30 s went
 }
 
@@ -284,8 +284,8 @@ TEST_F(CoopRoomLinkTest, FriendRequestsReachBothHandlersInOrder) {
     calls.push_back("relay " + id + " " + name + " " + code);
   };
   friends.onFriendRequest = [&](const std::string& name, const std::string&) { calls.push_back("friend " + name); };
-  relay().receive({{"t", "friend_request"}, {"fromName", "Bo"}});  // no id: nowhere
-  relay().receive({{"t", "friend_request"}, {"requestId", "r1"}});
+  relay().deliver({{"t", "friend_request"}, {"fromName", "Bo"}});  // no id: nowhere
+  relay().deliver({{"t", "friend_request"}, {"requestId", "r1"}});
   EXPECT_EQ(calls, (std::vector<std::string>{"relay r1 Someone ", "friend Someone"}));
 }
 

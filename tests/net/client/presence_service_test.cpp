@@ -82,14 +82,14 @@ TEST_F(PresenceTest, StartAnnouncesTheCodeAndPingsOnceAccepted) {
   EXPECT_EQ(first.at("friendCode"), "AB12");
   EXPECT_EQ(first.at("token"), "tok-secret");
   EXPECT_EQ(first.at("peerId").as_string().size(), 12u);
-  relay.receive({{"t", "presence_ok"}});
+  relay.deliver({{"t", "presence_ok"}});
   ex.runUntilIdle();
   EXPECT_TRUE(f.isReady());
   ex.advanceMs(40000);
-  EXPECT_EQ(relay.sentOfType("presence_ping").size(), 2u);
+  EXPECT_EQ(relay.sentOf("presence_ping").size(), 2u);
 
   // A later error is kept but the connection stays.
-  relay.receive({{"t", "error"}, {"message", "Busy"}});
+  relay.deliver({{"t", "error"}, {"message", "Busy"}});
   EXPECT_EQ(presence.lastError, "Busy");
   EXPECT_TRUE(presence.isConnected());
   presence.clearLastError();
@@ -97,13 +97,13 @@ TEST_F(PresenceTest, StartAnnouncesTheCodeAndPingsOnceAccepted) {
 
   auto yes = presence.respondRelayRequest(true, "r1");
   EXPECT_EQ(yes.get(), std::nullopt);
-  EXPECT_EQ(relay.sentOfType("friend_accept").at(0).at("requestId"), "r1");
+  EXPECT_EQ(relay.sentOf("friend_accept").at(0).at("requestId"), "r1");
 
-  relay.closeFromPeer();
+  relay.dropByPeer();
   EXPECT_FALSE(presence.isConnected());
   auto no = presence.respondRelayRequest(false, "r2");
   EXPECT_EQ(no.get(), "Relay not connected");
-  EXPECT_TRUE(relay.sentOfType("friend_reject").empty());
+  EXPECT_TRUE(relay.sentOf("friend_reject").empty());
 }
 
 TEST_F(PresenceTest, FailuresLandInLastError) {
@@ -119,14 +119,14 @@ TEST_F(PresenceTest, FailuresLandInLastError) {
   EXPECT_FALSE(presence.isConnected());
 
   start();
-  fake.last().receive({{"t", "error"}, {"message", "Unauthorized: token revoked"}});
+  fake.last().deliver({{"t", "error"}, {"message", "Unauthorized: token revoked"}});
   ex.runUntilIdle();
   EXPECT_EQ(presence.lastError, "Unauthorized: token revoked");
   EXPECT_EQ(fake.revoked, 1);
   EXPECT_FALSE(presence.isConnected());
 
   start();
-  fake.last().receive({{"t", "error"}});
+  fake.last().deliver({{"t", "error"}});
   ex.runUntilIdle();
   EXPECT_EQ(presence.lastError, "Presence failed");
 
@@ -151,10 +151,10 @@ TEST_F(PresenceTest, FriendRequestsNeedAnIdAndDefaultTheName) {
     calls.push_back(name + "/" + code);
   };
   start();
-  fake.last().receive({{"t", "presence_ok"}});
+  fake.last().deliver({{"t", "presence_ok"}});
   const int before = notified;
-  fake.last().receive({{"t", "friend_request"}, {"fromName", "Bo"}});
-  fake.last().receive({{"t", "friend_request"}, {"requestId", "r9"}, {"fromCode", "ZZ99"}});
+  fake.last().deliver({{"t", "friend_request"}, {"fromName", "Bo"}});
+  fake.last().deliver({{"t", "friend_request"}, {"requestId", "r9"}, {"fromCode", "ZZ99"}});
   EXPECT_EQ(calls, (std::vector<std::string>{"r9/Someone", "Someone/ZZ99"}));
   EXPECT_EQ(notified, before);
 }
@@ -181,8 +181,8 @@ TEST_F(FriendAddTest, TheAnswerIsTrueOnlyForALiteralTrue) {
   EXPECT_EQ(first.at("friendCode"), "ZZ99");
   EXPECT_EQ(first.at("fromCode"), "AB12");
   EXPECT_EQ(first.at("token"), "tok-secret");
-  relay.receive({{"t", "friend_add_result"}, {"ok", "true"}, {"name", "Zed"}});
-  relay.receive({{"t", "friend_add_result"}, {"ok", true}, {"name", "Second"}});
+  relay.deliver({{"t", "friend_add_result"}, {"ok", "true"}, {"name", "Zed"}});
+  relay.deliver({{"t", "friend_add_result"}, {"ok", true}, {"name", "Second"}});
   ex.runUntilIdle();
   ASSERT_TRUE(f.isReady());
   EXPECT_FALSE(f.get().ok);
@@ -191,7 +191,7 @@ TEST_F(FriendAddTest, TheAnswerIsTrueOnlyForALiteralTrue) {
   EXPECT_EQ(relay.disconnects, 1);
 
   auto g = add();
-  fake.last().receive({{"t", "friend_add_result"}, {"ok", true}, {"friendCode", "qx-zz99"}});
+  fake.last().deliver({{"t", "friend_add_result"}, {"ok", true}, {"friendCode", "qx-zz99"}});
   ex.runUntilIdle();
   EXPECT_TRUE(g.get().ok);
   EXPECT_EQ(g.get().friendCode, "ZZ99");
@@ -201,7 +201,7 @@ TEST_F(FriendAddTest, EachFailureHasItsText) {
   EXPECT_EQ(add("abc").get().message, "Friend code must be 4 letters");
 
   auto closed = add();
-  fake.last().closeFromPeer();
+  fake.last().dropByPeer();
   ex.runUntilIdle();
   EXPECT_EQ(closed.get().message, "Disconnected");
 
@@ -210,13 +210,13 @@ TEST_F(FriendAddTest, EachFailureHasItsText) {
   EXPECT_EQ(silent.get().message, "Timed out waiting for friend");
 
   auto refused = add();
-  fake.last().receive({{"t", "error"}, {"message", "unauthorized"}});
+  fake.last().deliver({{"t", "error"}, {"message", "unauthorized"}});
   ex.runUntilIdle();
   EXPECT_EQ(refused.get().message, "unauthorized");
   EXPECT_EQ(fake.revoked, 1);
 
   auto bare = add();
-  fake.last().receive({{"t", "error"}});
+  fake.last().deliver({{"t", "error"}});
   ex.runUntilIdle();
   EXPECT_EQ(bare.get().message, "Relay error");
 

@@ -120,10 +120,10 @@ TEST_F(RelayConnectTest, ClientReportsAPeerCloseOnceAfterForgettingTheTransport)
   ex.runUntilIdle();
   ASSERT_TRUE(f.isReady());
   FakeRelayTransport& t = fake.last();
-  t.receive({{"t", "welcome"}});
+  t.deliver({{"t", "welcome"}});
   client.send({{"t", "room_ping"}});
-  t.closeFromPeer();
-  t.closeFromPeer();
+  t.dropByPeer();
+  t.dropByPeer();
   EXPECT_EQ(got, std::vector<std::string>{"welcome"});
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(connectedWhenClosed);

@@ -249,11 +249,16 @@ TEST(WsRelayTransport, TextAndBinaryFramesBecomeMessagesAndBadOnesAreLogged) {
       {"{\"t\":\"a\"}\xFF", true, std::nullopt},
       {"{\"a\":1}{\"b\":2}", false, std::nullopt},
       {"", false, std::nullopt},
+      // Out of range reads as absent, so nothing passed on writes "Infinity".
+      {"{\"t\":\"a\",\"hp\":1e400,\"xs\":[1,-1e400]}", false, "{\"t\":\"a\",\"xs\":[1,null]}"},
   };
   for (const Case& c : cases) {
     auto m = relayFrameMessage(c.data, c.binary);
     EXPECT_EQ(m ? std::optional<std::string>(boost::json::serialize(*m)) : std::nullopt, c.message) << c.data;
   }
+  auto line = relayLineMessage("{\"t\":\"a\",\"hp\":1e400}");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(boost::json::serialize(*line), "{\"t\":\"a\"}");
 
   // The peer closes: closed before onClosed, once, with a log line.
   peer.last().link->close();

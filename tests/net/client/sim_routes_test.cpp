@@ -13,58 +13,41 @@
 
 #include "net/client/relay_transports.h"
 #include "net/public_origin.h"
+#include "support/fake_relay_transport.h"
 
 using namespace vorthune;
 
 namespace {
 
-// A transport whose connect and ping replies follow a script.
-struct FakeTransport final : RelayTransport {
-  struct Script {
-    std::optional<std::string> fails;  // the connect's error
-    int64_t connectMs = 0;
-    std::optional<int64_t> replyMs;  // none: pings go unanswered
-  };
-  Script script;
-  std::string url;
-  int disconnects = 0;
-  int pings = 0;
-  bool connected = false;
-  MessageHandler handler;
+using testsupport::FakeRelayTransport;
 
-  engine::Future<void> connect(const std::string& u, engine::Duration) override {
-    url = u;
-    engine::Completer<void> done;
-    engine::Executor::current().addTimer(engine::milliseconds(script.connectMs), [this, done] {
-      if (script.fails) return done.completeError(std::make_exception_ptr(std::runtime_error(*script.fails)));
-      connected = true;
-      done.complete();
-    });
-    return done.future();
-  }
-  bool isConnected() const override { return connected; }
-  void onMessage(MessageHandler h) override { handler = std::move(h); }
-  void onClosed(ClosedHandler) override {}
-  void send(const boost::json::object& m) override {
-    EXPECT_EQ(boost::json::serialize(m), "{\"t\":\"sim_intent\",\"intent\":{\"type\":\"heartbeat\"}}");
-    ++pings;
-    if (!script.replyMs) return;
-    engine::Executor::current().addTimer(engine::milliseconds(*script.replyMs), [this] {
-      if (handler) handler({{"t", "sim_events"}});
-    });
-  }
-  engine::Future<void> disconnect() override {
-    ++disconnects;
-    connected = false;
-    return engine::Future<void>::value();
-  }
+// How a route's transport connects and answers pings.
+struct Script {
+  std::optional<std::string> fails;  // the connect's error
+  int64_t connectMs = 0;
+  std::optional<int64_t> replyMs;  // none: pings go unanswered
 };
+
+// A transport that follows the script; it answers each ping with one
+// message, `replyMs` later.
+std::shared_ptr<FakeRelayTransport> scripted(const Script& script) {
+  auto t = std::make_shared<FakeRelayTransport>();
+  t->failConnectWith = script.fails;
+  t->connectDelay = engine::milliseconds(script.connectMs);
+  FakeRelayTransport* raw = t.get();
+  t->onSend = [raw, reply = script.replyMs](const boost::json::object& m) {
+    EXPECT_EQ(boost::json::serialize(m), "{\"t\":\"sim_intent\",\"intent\":{\"type\":\"heartbeat\"}}");
+    if (!reply) return;
+    engine::Executor::current().addTimer(engine::milliseconds(*reply), [raw] { raw->deliver({{"t", "sim_events"}}); });
+  };
+  return t;
+}
 
 // Scripted transports by URL ("direct" for the direct route), kept alive
 // for the whole test.
 struct Routes {
-  std::map<std::string, FakeTransport::Script> scripts;
-  std::vector<std::shared_ptr<FakeTransport>> made;
+  std::map<std::string, Script> scripts;
+  std::vector<std::pair<std::string, std::shared_ptr<FakeRelayTransport>>> made;
   std::vector<std::string> pins;
   SimRouteTransports transports() {
     SimRouteTransports t;
@@ -75,16 +58,14 @@ struct Routes {
     };
     return t;
   }
-  std::shared_ptr<FakeTransport> make(const FakeTransport::Script& s, const std::string& url) {
-    auto f = std::make_shared<FakeTransport>();
-    f->script = s;
-    f->url = url;
-    made.push_back(f);
+  std::shared_ptr<FakeRelayTransport> make(const Script& s, const std::string& url) {
+    auto f = scripted(s);
+    made.emplace_back(url, f);
     return f;
   }
-  FakeTransport* byUrl(const std::string& url) {
-    for (auto& f : made)
-      if (f->url == url) return f.get();
+  FakeRelayTransport* byUrl(const std::string& url) {
+    for (auto& [at, f] : made)
+      if (at == url) return f.get();
     return nullptr;
   }
 };
@@ -236,15 +217,15 @@ TEST_F(SimRoutes, TheDirectRouteWinsUnlessItLosesMorePingsOrIsOverFiveMsSlower) 
 
 TEST_F(SimRoutes, AProbeTimesRepliesAndGivesUpAfterTheReplyTimeOut) {
   for (std::optional<int64_t> reply : {std::optional<int64_t>(30), std::optional<int64_t>()}) {
-    auto t = std::make_shared<FakeTransport>();
-    t->script.replyMs = reply;
+    auto t = scripted(Script{.replyMs = reply});
+    t->connected = true;
     auto f = probeRoute(t);
     ex.advanceMs(5000);
     ASSERT_TRUE(f.isReady());
     const RouteProbeResult r = f.get();
     EXPECT_EQ(r.samples, 8);
-    EXPECT_EQ(t->pings, 8);
-    EXPECT_EQ(t->handler, nullptr);  // the probe gives onMessage back
+    EXPECT_EQ(t->sendCount, 8);
+    EXPECT_FALSE(t->hasHandlers());  // the probe gives onMessage back
     if (reply) {
       EXPECT_EQ(r.roundTrips, std::vector<engine::Duration>(8, engine::milliseconds(30)));
     } else {
@@ -257,8 +238,8 @@ TEST_F(SimRoutes, AProbeTimesRepliesAndGivesUpAfterTheReplyTimeOut) {
 TEST_F(SimRoutes, ADirectRouteFirstEndsTheRace1200MsLaterAndALateOriginIsClosed) {
   engine::Completer<std::optional<RouteResult>> direct, origin;
   auto race = raceSimRoutes(direct.future(), origin.future());
-  auto d = std::make_shared<FakeTransport>();
-  auto o = std::make_shared<FakeTransport>();
+  auto d = std::make_shared<FakeRelayTransport>();
+  auto o = std::make_shared<FakeRelayTransport>();
   ex.advanceMs(100);
   direct.complete(RouteResult{"wss://d", d});
   ex.advanceMs(1199);

@@ -183,6 +183,7 @@ TEST_F(SimRecovery, AFailoverWithNowhereToGoEndsTheSession) {
     if (c.coop)
       l.connector = [&](const std::string&, engine::Duration) {
         coopLink = std::make_shared<FakeRelayTransport>();
+        coopLink->connected = true;
         return engine::Future<SimConnected>::value(SimConnected{"local://coop", coopLink});
       };
     const int before = disconnectedCalls;
@@ -236,7 +237,7 @@ TEST_F(SimRecovery, AnUnansweredLogoutAndARefusedCheckpointAreLogged) {
 
 TEST_F(SimRecovery, DisconnectCheckpointsLogsOutAndTellsTheReplicationEvenWhenTheCloseFails) {
   auto t = connected();
-  t->closeError = "socket already gone";
+  t->failDisconnectWith = "socket already gone";
   auto closed = session->disconnect();
   ex.runReady();
   EXPECT_EQ(t->sentTypes().back(), "sim_checkpoint");

@@ -436,6 +436,47 @@ TEST_F(ShardSessionTest, HostileClientsEndOnlyTheirOwnSession) {
   }
 }
 
+TEST_F(ShardSessionTest, RelayedPosesTellTheActorsStealthAndWeaponsNotTheClaim) {
+  Client a = join("a");
+  Client b = join("b");
+  actor("a")->equipment[3] = HeadlessInventoryEntry::instantiate(100, {.enhanceLevel = 4});
+  b.inbox->clear();
+  // A cheat claims invisibility, a sword it does not hold and a reputation.
+  a.send(bj::object{{"t", "sim_pose"},
+                    {"pose", bj::object{{"facingX", 1}, {"nightDash", true}, {"stalk", true},
+                                        {"weaponItemId", 777}, {"reputation", "hostile"}}}});
+  ex.runUntilIdle();
+  auto poses = b.inbox->ofType("sim_pose");
+  ASSERT_EQ(poses.size(), 1u);
+  auto pose = poses[0].at("pose").as_object();
+  EXPECT_FALSE(pose.at("nightDash").as_bool());
+  EXPECT_FALSE(pose.at("stalk").as_bool());
+  EXPECT_FALSE(pose.contains("reputation"));
+  EXPECT_EQ(pose.at("facingX").as_int64(), 1);
+  EXPECT_NE(pose.at("weaponItemId"), bj::value(777));
+  // The live actor's stealth goes out as it is.
+  actor("a")->stalk = true;
+  nowMs += 1000;
+  a.send(bj::object{{"t", "sim_pose"}, {"pose", bj::object{{"facingX", -1}}}});
+  ex.runUntilIdle();
+  poses = b.inbox->ofType("sim_pose");
+  ASSERT_EQ(poses.size(), 2u);
+  EXPECT_TRUE(poses[1].at("pose").at("stalk").as_bool());
+}
+
+TEST_F(ShardSessionTest, DistinctPosesAreRelayedAtMostTwentyASecond) {
+  Client a = join("a");
+  Client b = join("b");
+  b.inbox->clear();
+  for (int i = 0; i < 100; ++i) a.send(bj::object{{"t", "sim_pose"}, {"pose", bj::object{{"round", i}}}});
+  ex.runUntilIdle();
+  EXPECT_EQ(b.inbox->ofType("sim_pose").size(), size_t(SimShard::kMaxPosesPerSecond));
+  nowMs += 1000;
+  a.send(bj::object{{"t", "sim_pose"}, {"pose", bj::object{{"round", 1000}}}});
+  ex.runUntilIdle();
+  EXPECT_EQ(b.inbox->ofType("sim_pose").size(), size_t(SimShard::kMaxPosesPerSecond) + 1);
+}
+
 TEST_F(ShardSessionTest, FloodsAreBounded) {
   Client a = join("a");
   Client b = join("b");

@@ -11,8 +11,9 @@
 
 namespace sockettest {
 
-inline bool pumpUntil(engine::VirtualExecutor& ex, const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+inline bool pumpUntil(engine::VirtualExecutor& ex, const std::function<bool()>& done,
+                      std::chrono::seconds limit = std::chrono::seconds(10)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     ex.advanceMs(1);

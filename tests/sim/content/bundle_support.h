@@ -15,6 +15,7 @@
 
 #include "core/json.h"
 #include "imports/asset_source.h"
+#include "sim/npcs/npc_catalog.h"
 
 namespace vorthune::content_test {
 
@@ -156,32 +157,19 @@ inline const std::vector<FloorFile>& shippedFloors() {
 }
 
 // The NPCs of the built-in roster that stand on the shipped floors, with
-// their spawn and approach tiles.
+// their spawn and approach tiles (placements applied).
 struct NpcSpot {
-  const char* id;
+  std::string id;
   int64_t floor, x, y, approachX, approachY, sprite;
 };
-inline const std::vector<NpcSpot>& shippedNpcs() {
-  static const std::vector<NpcSpot> n{
-      {"ulf", 100, 110, 97, 113, 97, 900},
-      {"zezavu", 100, 100, 95, 99, 96, 901},
-      {"salvage_goblin", 100, 92, 109, 92, 108, 1147},
-      {"auctioneer", 101, 100, 100, 99, 100, 900},
-      {"captain_brann", 100, 58, 112, 59, 112, 901},
-      {"bagwright_tobin", 101, 108, 103, 107, 103, 901},
-      {"lamplighter_echo", 100, 60, 110, 60, 111, 901},
-      {"occultist_vyre_watch", 100, 93, 101, 92, 101, 901},
-      {"registrar_vyre_watch", 101, 105, 107, 104, 107, 901},
-      {"material_factor_vyre_watch", 100, 106, 109, 105, 109, 901},
-      {"rune_trader_vyre_watch", 100, 94, 90, 95, 90, 901},
-      {"jewel_broker_vyre_watch", 101, 104, 105, 103, 105, 901},
-      {"essence_reckoner_underground", -1, 105, 101, 104, 101, 901},
-      {"temperer_vyre_watch", 100, 102, 102, 101, 102, 901},
-      {"envoy_caelis", 101, 106, 96, 105, 96, 1166},
-      {"thornqueen_sylvara", -1, 189, 115, 189, 116, 1271},
-      {"nib_greywhisker", -1, 125, 64, 126, 64, 1121},
-      {"grizzle_ashtooth", -1, 135, 161, 136, 161, 1149},
-  };
+inline std::vector<NpcSpot> shippedNpcs() {
+  std::vector<NpcSpot> n;
+  for (const NpcCatalogEntry& e : NpcCatalog::entries())
+    for (const FloorFile& f : shippedFloors())
+      if (f.id == e.floorId) {
+        const TileXY at = e.spawnTile(), approach = e.approachTile();
+        n.push_back({e.id, e.floorId, at.x, at.y, approach.x, approach.y, e.spriteId});
+      }
   return n;
 }
 

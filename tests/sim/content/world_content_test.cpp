@@ -40,6 +40,7 @@ class ShippedWorld : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     table() = TileCollision::fromJson(readJson("assets/import/tile_collision.json"));
+    NpcPlacements::loadFromJsonString(readRepoFile("assets/import/npc_placements.json").value_or(""));
     for (const auto& f : shippedFloors()) {
       auto text = readRepoFile(f.map);
       ASSERT_TRUE(text.has_value()) << f.map;
@@ -56,6 +57,7 @@ class ShippedWorld : public ::testing::Test {
     }
   }
   static void TearDownTestSuite() {
+    NpcPlacements::clear();
     floors().clear();
     stairs().clear();
     store() = FloorCollisionStore();

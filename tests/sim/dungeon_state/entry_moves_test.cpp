@@ -8,12 +8,14 @@
 #include "sim/dungeon_state/world_fixture.h"
 #include "sim/world/world_neighbours.h"
 
+#include "dungeon_state_support.h"
+
 using namespace vorthune;
 using namespace vorthune::test;
 
 namespace {
 
-constexpr int64_t kCity = 100;
+using test::kCity;
 constexpr int64_t kCrypt = -1000;
 constexpr int64_t kOther = -1016;
 

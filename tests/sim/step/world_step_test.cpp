@@ -189,6 +189,48 @@ TEST_F(WorldStepTest, WalkSpeedChangeIsPublishedOnceAndNotAtJoin) {
   EXPECT_FALSE(step.publishedWalkSpeed("a"));
 }
 
+// Walk speeds are looked at only for actors whose inputs may have changed:
+// the intent's actor, actors the world was told about, everyone after a step.
+// Whoever is looked at is published in join order, whatever the order of
+// the marks.
+TEST_F(WorldStepTest, WalkSpeedsArePublishedForChangedActorsInJoinOrder) {
+  SpeedReportingRules rules;
+  HeadlessDungeonState world(HeadlessDungeonState::Options{.neighbours = &rules});
+  rules.world = &world;
+  HeadlessWorldCombatPorts worldPorts(world);
+  for (const char* id : {"a", "b", "c"}) world.addActor(HeadlessActor(id, 100, 32, 32));
+  MutableWorldSim step(world, worldPorts);
+  step._tick(0.05);
+  (void)step._takeEvents();
+  auto dash = [&](const char* id) {  // a dash on or off: a faster or slower walk
+    double& left = world.actorState(id)->nightDashRemaining;
+    left = left > 0 ? 0 : 5;
+  };
+  auto published = [&](const SimEvents& events) {
+    std::vector<std::string> ids;
+    for (const auto& s : all<CombatStateEvent>(events)) ids.push_back(s->actorId);
+    return ids;
+  };
+
+  dash("b");  // changed outside the step, nobody told
+  step.submitIntent(makeIntent(HeartbeatIntent{.actorId = "a"}));
+  EXPECT_TRUE(published(step._takeEvents()).empty());
+  step._tick(0.05);
+  EXPECT_EQ(published(step._takeEvents()), std::vector<std::string>{"b"}) << "a step looks at everyone";
+
+  dash("c");
+  dash("a");
+  world.markActorChanged("c");
+  step.submitIntent(makeIntent(HeartbeatIntent{.actorId = "a"}));
+  EXPECT_EQ(published(step._takeEvents()), (std::vector<std::string>{"a", "c"}));
+
+  dash("b");
+  world.markActorChanged("b");
+  world.removeActor("a");  // a leaving actor drops the marks' table: everyone is looked at
+  world.markActorChanged("b");
+  EXPECT_EQ(published(step._takeEvents()), std::vector<std::string>{"b"});
+}
+
 // Travel rules stand in here: a scripted spell answers with a travel event.
 TEST_F(WorldStepTest, TravelEventsLeaveWithTheActorsVitals) {
   HeadlessActor& a = player("a", 2, 2);

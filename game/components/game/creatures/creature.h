@@ -99,6 +99,7 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   // Taunted by a challenge: shown with a mark for the seconds (display only).
   double tauntSeconds() const { return _tauntSeconds; }
   void applyTaunt(double seconds);
+  void clearTaunt() { _tauntSeconds = 0; }
   double stunSeconds() const { return _stunSeconds; }
   double bleedingSeconds() const { return _bleedingSeconds; }
   int64_t bleedingTicks() const { return _bleedingTicks; }

@@ -63,6 +63,24 @@ void RemoteSleepers::setAsleep(const std::string& actorId, bool asleep) {
     ids().erase(actorId);
 }
 
+std::map<std::string, int64_t>& RemoteRebirths::counts() {
+  static std::map<std::string, int64_t> m;
+  return m;
+}
+
+void RemoteRebirths::set(const std::string& actorId, int64_t count) {
+  if (actorId.empty()) return;
+  if (count < 1)
+    counts().erase(actorId);
+  else
+    counts()[actorId] = count;
+}
+
+int64_t RemoteRebirths::of(const std::string& actorId) {
+  auto it = counts().find(actorId);
+  return it == counts().end() ? 0 : it->second;
+}
+
 double SleepyZzzPainter::letterOpacity(double phase, int64_t i) {
   double u = std::fmod(phase - double(i) / 3.0, 1.0);
   if (u < 0) u += 1;

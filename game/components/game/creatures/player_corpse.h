@@ -3,6 +3,7 @@
 // arena hides them instead), and remote players whose character plays on
 // without them show three rising "Z" letters by their name.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -38,6 +39,14 @@ struct RemoteSleepers {
   static bool isAsleep(const std::string& actorId) { return ids().count(actorId) != 0; }
   // An empty id is ignored.
   static void setAsleep(const std::string& actorId, bool asleep);
+};
+
+// Remote players' rebirth counts, read by their name plates.
+struct RemoteRebirths {
+  static std::map<std::string, int64_t>& counts();
+  // An empty id is ignored; a count below 1 removes the entry.
+  static void set(const std::string& actorId, int64_t count);
+  static int64_t of(const std::string& actorId);
 };
 
 struct SleepyZzzPainter {

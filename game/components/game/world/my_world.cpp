@@ -59,4 +59,8 @@ void MyWorld::onTapDown(engine::e2d::TapDownEvent& event) {
   _services.characterTap(at);
 }
 
+void MyWorld::onTapUp(engine::e2d::TapUpEvent&) { _services.remotePlayerTapUp(); }
+
+void MyWorld::onLongTapDown(engine::e2d::TapDownEvent& event) { _services.remotePlayerLongPress(event.localPosition); }
+
 }  // namespace vorthune

@@ -46,6 +46,9 @@ class MyWorldServices {
   // player (which handles its own tap), then the character.
   virtual bool tapChatBubble(Vector2 /*world*/) { return false; }
   virtual bool remotePlayerAt(Vector2 /*world*/) { return false; }
+  // The press on another player ends, or is held long: its card opens.
+  virtual void remotePlayerTapUp() {}
+  virtual bool remotePlayerLongPress(Vector2 /*world*/) { return false; }
   virtual void characterTap(Vector2 /*world*/) {}
 };
 
@@ -62,6 +65,8 @@ class MyWorld : public engine::e2d::World, public engine::e2d::TapCallbacks {
   void onRemove() override;
   void update(double dt) override;
   void onTapDown(engine::e2d::TapDownEvent& event) override;
+  void onTapUp(engine::e2d::TapUpEvent& event) override;
+  void onLongTapDown(engine::e2d::TapDownEvent& event) override;
   // The world is drawn only through the camera; a direct tree render draws
   // nothing.
   void renderTree(engine::gfx::Canvas& canvas) override;

@@ -75,6 +75,8 @@ class ParkedMonsters;
 class PlayerCorpseLayer;
 class GameBootState;
 class ClientRuntime;
+class NetWorldSync;
+class NetPresenceLayer;
 
 // Where the world's content comes from: the bundle by default, a fixture in
 // tests. Each loader may fail; the load step passes the failure on.
@@ -129,7 +131,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void tickOffViewFloors(double dt) override;
   void syncNight(int64_t floorId) override;
   void persistSave() override;
-  bool isSimAuthority() const override { return true; }
+  // Asks the replication hub's runtime: solo play until a world connects.
+  bool isSimAuthority() const override;
   void tickBridge(double dt) override;
   void characterTap(Vector2 world) override;
 
@@ -214,6 +217,12 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The one door for every intent of this world's client objects (none
   // before the bridge is built); the world manager carries it too.
   const ClientRuntime* runtime() const { return _runtime.get(); }
+  // The replication hub and the other players' layer (none before the bridge).
+  NetWorldSync* netWorldSync() const { return _netSync.get(); }
+  NetPresenceLayer* netPresence() const { return _presence.get(); }
+  bool remotePlayerAt(Vector2 world) override;
+  void remotePlayerTapUp() override;
+  bool remotePlayerLongPress(Vector2 world) override;
   // Every intent the runtime hands to this world's simulation, before the
   // bridge runs it.
   std::function<void(const SimIntentPtr&)> onIntent;
@@ -233,6 +242,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void syncCityNpcs();
   CharacterPorts heroPorts();
   void wireHero();
+  void buildReplication(MyWorld& world);
+  // The other players on the new floor show, the others hide.
+  void refreshRemotePlayersFloor();
   void wireFixtures();
   void wireFloorSim();
   void handSimTheFloor(const DungeonFloor& floor);
@@ -300,6 +312,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<Ports> _ports;
   std::unique_ptr<GameWorldSimBridge> _bridge;
   std::shared_ptr<ClientRuntime> _runtime;
+  std::unique_ptr<NetWorldSync> _netSync;
+  std::shared_ptr<NetPresenceLayer> _presence;
+  // The proxy a press began on, until the press ends.
+  std::weak_ptr<engine::e2d::Component> _pressedProxy;
   std::unique_ptr<TravelFixtures> _fixtures;
   std::unique_ptr<ClientFloorSim> _floorSim;
   std::unique_ptr<WildMonsterSpawner> _spawner;

@@ -151,7 +151,7 @@ void SoloWorld::wireFixtures() {
 
 void SoloWorld::wireFloorSim() {
   ClientFloorSim::Ports s;
-  s.isSimAuthority = [] { return true; };
+  s.isSimAuthority = [this] { return isSimAuthority(); };
   s.floorById = [this](int64_t id) { return floorById(id); };
   s.currentFloorId = [this] { return floorId(); };
   s.floorChangeInFlight = [this] { return _world && _world->floorChangeInFlight(); };
@@ -168,7 +168,7 @@ void SoloWorld::wireFloorSim() {
   // them with the simulation, which moves and fights them from then on.
   if (_options.sources.zoneText) ZoneCache::setTextLoader(_options.sources.zoneText);
   _spawner = std::make_unique<WildMonsterSpawner>(_worldManager.get(), *_creatures, &_spawnRandom);
-  _spawner->isSimAuthority = [] { return true; };
+  _spawner->isSimAuthority = [this] { return isSimAuthority(); };
   _spawner->nowEpochMs = [] {
     return int64_t(engine::FramePacing::epochMillis());
   };
@@ -295,6 +295,7 @@ engine::Future<void> SoloWorld::loadFloor(const DungeonFloor& floor) {
 void SoloWorld::enteredFloor(int64_t id, TileXY landing) {
   // The landing, not the hero's tile: it still stands where it left.
   logLine("[play] floor " + std::to_string(id) + " at " + std::to_string(landing.x) + "," + std::to_string(landing.y));
+  refreshRemotePlayersFloor();
 }
 
 engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) {

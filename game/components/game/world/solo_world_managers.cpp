@@ -43,6 +43,8 @@
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/client_runtime.h"
+#include "components/game/creatures/net_presence_layer.h"
+#include "components/game/creatures/net_world_sync.h"
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
@@ -123,10 +125,6 @@ HudStatusReadout soloWorldHeroStatus(const Character& hero) {
     r.rings.push_back({std::nullopt, def ? double(def->row.wearDurationSeconds) : 0, ring->wearRemainingSeconds});
   }
   r.passiveCooldowns = hero.passiveCooldowns.active();
-  if (auto logout = gamePorts().localCharacter ? gamePorts().localCharacter() : std::nullopt) {
-    r.combatStatusSeconds = logout->blockSecondsLeft;
-    r.combatStatusTargeted = logout->monsterTargetingNow;
-  }
   return r;
 }
 
@@ -343,6 +341,8 @@ SoloWorld::SoloWorld(SoloWorldOptions options) : _options(std::move(options)) {
 
 SoloWorld::~SoloWorld() {
   *_alive = false;
+  // The hub's hooks sit on the process-wide session and reach this world.
+  _netSync.reset();
   unbindSaveSession();
   if (_instancesInstalled) dropInstances();
   // The hero and the world manager hold hooks into this object.
@@ -395,7 +395,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _creatures = std::make_shared<CreatureManager>(_pathFinder, &_sfx);
   _creatures->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
   _creatures->floorChangeInFlightHook = [this] { return _world && _world->floorChangeInFlight(); };
-  _creatures->isSimAuthority = [] { return true; };
+  _creatures->isSimAuthority = [this] { return isSimAuthority(); };
   // A generated instance's monsters are placed by the simulation, not by the
   // wild spawner: the client draws each from the world's snapshot, under the
   // world's entity id. Other floors' monsters are the spawner's alone.
@@ -608,28 +608,10 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     };
   wireBossExit();
   restoreSimInstance();
-  // Solo play is the authority and runs every intent here; while the world
-  // session connects or plays, intents go to that world instead.
-  ClientRuntime::WorldSession remote;
-  remote.worldMode = [] { return simSession().wanted; };
-  remote.connected = [] { return simSession().isConnected(); };
-  remote.serverCharacter = [] { return playingOnline(); };
-  remote.send = [](const SimIntentPtr& i) { simSession().remoteSender()(i); };
-  _runtime = ClientRuntime::following(
-      [this](const SimIntentPtr& i) {
-        if (!_bridge) return;
-        if (onIntent) onIntent(i);
-        _bridge->submitAndApply(i);
-      },
-      [this](const std::vector<SimEventPtr>& events) {
-        if (_bridge) _bridge->applyEvents(events);
-      },
-      std::move(remote));
-  // The world's events reach this world through the runtime's one door.
-  // Snapshots, poses and relayed effects wait for the replication.
-  simSession().onEvents = [runtime = std::weak_ptr<ClientRuntime>(_runtime)](const std::vector<SimEventPtr>& events) {
-    if (auto r = runtime.lock()) r->reconcile(events);
-  };
+  // The replication hub routes every intent: here while this program is the
+  // authority, to the world while it is connected, nowhere while it connects.
+  // It keeps the other players (proxies and combat counterparts) beside it.
+  buildReplication(world);
   _worldManager->clientRuntime = _runtime;
   _worldManager->localActorId = "local";
   _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
@@ -721,7 +703,7 @@ engine::Future<void> SoloWorld::syncStones(int64_t floorId) {
 CharacterPorts SoloWorld::heroPorts() {
   CharacterPorts p;
   // This world runs the simulation: what it counts (stalk focus) the bridge copies.
-  p.isSimAuthority = [] { return true; };
+  p.isSimAuthority = [this] { return isSimAuthority(); };
   p.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
   p.barkSkin = [this] { return _spells && _spells->skillLoadout().barkSkin(); };
   p.relaySpellFx = [this](const NetSpellFx& fx) {

@@ -1,9 +1,9 @@
 #pragma once
 // What the world asks of the quest and NPC content: the quest import the
 // load step waits for, the story activity that owns a dungeon class, and the
-// NPCs that stand in the city. The quests and their NPCs are not part of this
-// game yet, so the default answers none: nothing to wait for, every dungeon
-// opens as a regular entrance and no NPC stands anywhere.
+// NPCs that stand in the city. The default answers the NPC roster and the
+// seasonal calendar; no story activity owns a dungeon yet, so every dungeon
+// opens as a regular entrance.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,9 +29,10 @@ class WorldStoryContent {
   virtual ~WorldStoryContent() = default;
   virtual engine::Future<void> loadQuests() { return engine::Future<void>::value(); }
   virtual std::optional<StoryDungeon> storyDungeon(const std::string& /*classId*/) const { return std::nullopt; }
-  virtual std::vector<CityNpcEntry> cityNpcs() const { return {}; }
+  // Every visible roster NPC with its tiles, placements applied.
+  virtual std::vector<CityNpcEntry> cityNpcs() const;
   // Whether a seasonal event is running now.
-  virtual bool seasonalEventActive(const std::string& /*eventId*/) const { return false; }
+  virtual bool seasonalEventActive(const std::string& eventId) const;
 };
 
 }  // namespace vorthune

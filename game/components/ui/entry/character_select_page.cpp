@@ -42,7 +42,7 @@ std::unique_ptr<ViewStateBase> CharacterSelectPage::createState() const {
 }
 
 WorldEntryServices& CharacterSelectPageState::services() const {
-  return view().services ? *view().services : worldEntryServices();
+  return worldEntryServicesFor(context(), view().services);
 }
 
 void CharacterSelectPageState::initState() { _reload(); }

@@ -25,7 +25,7 @@ class CharacterSelectPage : public engine::ui::StatefulView {
                                std::shared_ptr<const WorldSummary> w = nullptr)
       : mode(m), services(s), world(std::move(w)) {}
   CharacterSelectMode mode;
-  WorldEntryServices* services;  // none: the process-wide ones
+  WorldEntryServices* services;  // none: the app's
   std::shared_ptr<const WorldSummary> world;  // multiplayer: the world chosen
   static bool swipeLeaves(double velocityX) { return velocityX > kSwipeLeaveSpeed; }
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;

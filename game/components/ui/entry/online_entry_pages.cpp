@@ -167,7 +167,7 @@ class WorldSelectionPageState : public ViewState<WorldSelectionPage> {
  public:
   void initState() override { _load(); }
 
-  WorldEntryServices& services() const { return view().services ? *view().services : worldEntryServices(); }
+  WorldEntryServices& services() const { return worldEntryServicesFor(context(), view().services); }
 
   engine::Future<void> _load() {
     auto mounted = mountedFlag();
@@ -337,7 +337,7 @@ class MultiplayerAuthPageState : public ViewState<MultiplayerAuthPage> {
     _loadRememberedLogin();
   }
 
-  WorldEntryServices& services() const { return view().services ? *view().services : worldEntryServices(); }
+  WorldEntryServices& services() const { return worldEntryServicesFor(context(), view().services); }
 
   engine::Future<void> _loadRememberedLogin() {
     auto mounted = mountedFlag();

@@ -54,7 +54,7 @@ class WorldSelectionPage : public engine::ui::StatefulView {
  public:
   WorldSelectionPage(bool back, WorldEntryServices* s = nullptr) : backAllowed(back), services(s) {}
   bool backAllowed;
-  WorldEntryServices* services;  // none: the process-wide ones
+  WorldEntryServices* services;  // none: the app's
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
 
@@ -66,7 +66,7 @@ class MultiplayerAuthPage : public engine::ui::StatefulView {
       : popOnSuccess(pop), message(std::move(m)), services(s) {}
   bool popOnSuccess;
   std::optional<std::string> message;
-  WorldEntryServices* services;  // none: the process-wide ones
+  WorldEntryServices* services;  // none: the app's
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
 

@@ -228,7 +228,7 @@ class ClusterSelectionPageState : public ViewState<ClusterSelectionPage> {
     if (!_skipped) setSelectedClusterOrigin(std::nullopt);
   }
 
-  WorldEntryServices& services() const { return view().services ? *view().services : worldEntryServices(); }
+  WorldEntryServices& services() const { return worldEntryServicesFor(context(), view().services); }
 
   engine::Future<void> _load(bool skipSingle) {
     auto mounted = mountedFlag();

@@ -55,7 +55,7 @@ ClusterSummary builtInDefaultCluster();
 class ClusterSelectionPage : public engine::ui::StatefulView {
  public:
   explicit ClusterSelectionPage(WorldEntryServices* s = nullptr) : services(s) {}
-  WorldEntryServices* services;  // none: the process-wide ones
+  WorldEntryServices* services;  // none: the app's
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
 

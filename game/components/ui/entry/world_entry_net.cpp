@@ -11,7 +11,10 @@
 #include "components/ui/build_version_dialogs.h"
 #include "components/ui/entry/online_entry_pages.h"
 #include "components/ui/entry/world_entry_services.h"
+#include "imports/quest_import.h"
 #include "net/account/account_session.h"
+#include "net/client/coop_session.h"
+#include "save/save_repository.h"
 #include "sim/day_night_cycle.h"
 
 namespace vorthune {
@@ -28,26 +31,46 @@ SimLogin simLoginOf(const WorldLoginRequest& login) {
   return l;
 }
 
-WorldEntryNet simSessionWorldEntryNet(SimSession* given) {
-  // The session is looked up per call: tests and the shell may install another.
+WorldEntryNet simSessionWorldEntryNet(SimSession* given, CoopSession* givenCoop) {
+  // The sessions are looked up per call: tests and the shell may install others.
   auto session = [given]() -> SimSession& { return given ? *given : simSession(); };
+  auto coop = [givenCoop]() -> CoopSession& { return givenCoop ? *givenCoop : coopSession(); };
   WorldEntryNet n;
   n.connect = [session](const WorldLoginRequest& login) { return session().connect(simLoginOf(login)); };
   n.leaveLoginQueue = [session](const WorldLoginRequest& login) { return session().leaveLoginQueue(simLoginOf(login)); };
   n.setSimHost = [session](std::string host) { return session().setSimHost(std::move(host)); };
   n.disconnect = [session] { return session().disconnect(); };
   n.lastError = [session] { return session().message; };
-  n.startCoop = [](std::shared_ptr<CharacterSave>, CoopRole) {
-    return engine::Future<CoopLogin>::error(
-        std::make_exception_ptr(std::runtime_error("Co-op worlds cannot be started from this build yet.")));
+  // The room is open already (the social card opened it before the game
+  // view closed); the start plays the save in it.
+  n.startCoop = [coop](std::shared_ptr<CharacterSave> save, CoopRole role) {
+    if (!save) {
+      return engine::Future<CoopLogin>::error(
+          std::make_exception_ptr(std::logic_error("No character to play in the co-op world")));
+    }
+    return role == CoopRole::host ? coop().startHost(*save) : coop().startGuest(*save);
   };
-  n.leaveCoop = [] { return engine::Future<void>::value(); };
+  n.leaveCoop = [coop] { return coop().leave(); };
   // The welcome carries the world's day and night origin; a fresh entry resets it.
   n.setDayNightEpoch = [](int64_t originMs) { DayNightCycle::setOriginMs(originMs); };
   return n;
 }
 
-void wireSimSessionToClient(SimSession& session) {
+void wireCoopSessionToClient(CoopSession& coop, SaveRepository& saves) {
+  CoopSession::Collaborators& c = coop.collaborators();
+  c.loadContent = []() -> engine::Future<CoopWorldContent> {
+    engine::Completer<CoopWorldContent> done;
+    auto loading = loadCoopWorldContent();
+    loading.then([loading, done] {
+      if (loading.failed()) done.completeError(loading.error());
+      else done.complete(loading.get());
+    });
+    return done.future();
+  };
+  c.writeSave = [&saves](const CharacterSave& save) { return saves.upsertSave(save); };
+}
+
+void wireSimSessionToClient(SimSession& session, WorldEntryServices& entry) {
   session.onWelcomeWorld = [](const SimWelcomeWorld& world) {
     WorldDifficultyDisplay::instance().setWorld(world.worldRates.difficulty(), world.worldRates.regenRate());
     WeatherView::instance().useRaining(world.rainingLands);
@@ -56,7 +79,7 @@ void wireSimSessionToClient(SimSession& session) {
     const auto match = worldReleaseMatchOf(w.appBuild, w.appVersion);
     return match == WorldReleaseMatch::older || match == WorldReleaseMatch::newer ? 1 : 0;
   };
-  session.ports().listWorlds = [] { return worldEntryServices().accountSession().listWorlds(); };
+  session.ports().listWorlds = [&entry] { return entry.accountSession().listWorlds(); };
   // The world's origin route (the selected cluster's "/sim?world=", else
   // the development host's TCP and WebSocket ports), raced against its
   // direct route when the world list gives one.

@@ -3,7 +3,7 @@
 // the simulation session's connect with its refusals, the withdrawal of a
 // queued login, the co-op session, and the waiter that keeps a login in a
 // full world's queue. The simulation session serves these through
-// `WorldEntryNet`; co-op fails with a clear text until its session exists.
+// `WorldEntryNet`, co-op by the program's `CoopSession`.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,11 +55,19 @@ struct WorldEntryNet {
   std::function<void(int64_t)> setDayNightEpoch;
 };
 
-// The ports served by `session` (the process-wide one by default).
-WorldEntryNet simSessionWorldEntryNet(SimSession* session = nullptr);
+class CoopSession;
+class SaveRepository;
+struct WorldEntryServices;
+
+// The ports served by `session` and `coop` (the process-wide ones by default).
+WorldEntryNet simSessionWorldEntryNet(SimSession* session = nullptr, CoopSession* coop = nullptr);
 // Lets the session's welcome reach the client world (difficulty, rain) and
-// gives its failover the cluster's worlds and this client's release.
-void wireSimSessionToClient(SimSession& session);
+// gives its failover the cluster's worlds (through the entry's account
+// client) and this client's release.
+void wireSimSessionToClient(SimSession& session, WorldEntryServices& entry);
+// Gives the co-op session the world content a hosted world starts from (the
+// bundle's floors) and the repository where the player's sheets are saved.
+void wireCoopSessionToClient(CoopSession& coop, SaveRepository& saves);
 // The login as the session's connect takes it: empty ids and tokens are none.
 SimLogin simLoginOf(const WorldLoginRequest& login);
 

@@ -7,6 +7,7 @@
 #include "components/ui/account_service_session.h"
 #include "components/ui/shell_services.h"
 #include "l10n/l10n.h"
+#include "net/client/coop_session.h"
 #include "net/client/world_ping.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/store/preferences.h"
@@ -112,32 +113,36 @@ AccountSession& WorldEntryServices::accountSession() {
   throw AccountError("Online play is not available in this build.");
 }
 
-WorldEntryServices& worldEntryServices() {
-  // Never destroyed: pages may still hold it while the process exits.
-  static WorldEntryServices* services = [] {
-    auto& prefs = engine::Preferences::instance();
-    auto* hotbars = new HotbarLocalStore(prefs);
-    auto* repository = new SaveRepository(prefs, engine::secureStorageBackend(), *hotbars);
-    // Entering a world marks world play where the game screen reads it.
-    auto* marker = new ServerPlaySession(serverPlaySession());
-    auto* session = new SaveSession(*repository, *hotbars, *marker);
-    auto* s = new WorldEntryServices();
-    s->saves = repository;
-    s->hotbars = hotbars;
-    s->saveSession = session;
-    s->serverPlay = marker;
-    s->boot = new WorldEntryBoot();
-    s->ensureCatalogs = catalogsOfThisProcess;
-    if (auto places = fakeWorldQueueFromEnvironment()) s->net = queueingWorldEntryNet(s->net, *places);
-    s->probeWorldPing = [](const DirectSimEndpoint& endpoint, engine::Duration timeout) {
-      return probeWorldPing(endpoint, timeout);
-    };
-    s->openGameView = [session](BuildContext& c, std::shared_ptr<CharacterSave> save) {
-      return openWorldGameView(c, std::move(save), session);
-    };
-    return s;
-  }();
-  return *services;
+WorldEntryServices* deviceWorldEntryServices() {
+  auto& prefs = engine::Preferences::instance();
+  auto* hotbars = new HotbarLocalStore(prefs);
+  auto* repository = new SaveRepository(prefs, engine::secureStorageBackend(), *hotbars);
+  // Entering a world marks world play where the game screen reads it.
+  auto* marker = new ServerPlaySession(serverPlaySession());
+  auto* session = new SaveSession(*repository, *hotbars, *marker);
+  // A hosted co-op world starts from the bundle and saves into this repository.
+  wireCoopSessionToClient(coopSession(), *repository);
+  auto* s = new WorldEntryServices();
+  s->saves = repository;
+  s->hotbars = hotbars;
+  s->saveSession = session;
+  s->serverPlay = marker;
+  s->boot = new WorldEntryBoot();
+  s->ensureCatalogs = catalogsOfThisProcess;
+  if (auto places = fakeWorldQueueFromEnvironment()) s->net = queueingWorldEntryNet(s->net, *places);
+  s->probeWorldPing = [](const DirectSimEndpoint& endpoint, engine::Duration timeout) {
+    return probeWorldPing(endpoint, timeout);
+  };
+  s->openGameView = [session](BuildContext& c, std::shared_ptr<CharacterSave> save) {
+    return openWorldGameView(c, std::move(save), session);
+  };
+  return s;
+}
+
+WorldEntryServices& worldEntryServicesFor(BuildContext& context, WorldEntryServices* given) {
+  if (given) return *given;
+  if (auto* app = shellServices(context).worldEntry) return *app;
+  throw std::logic_error("The world entry services are not set: the page was built without them.");
 }
 
 }  // namespace vorthune

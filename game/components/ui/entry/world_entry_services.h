@@ -1,8 +1,10 @@
 #pragma once
 // What the world entry screens reach: the local saves and their session, the
 // catalogue load, the boot progress shown while a world is entered, and the
-// game view that a chosen character opens. One process-wide set is made on
-// first use over the device's preferences and keyring; tests hand their own.
+// game view that a chosen character opens. The program's start makes one set
+// over the device's preferences and keyring and hands it to the pages it
+// builds (and, through the shell's services, to any page below the app);
+// tests hand their own.
 #include <any>
 #include <functional>
 #include <memory>
@@ -78,7 +80,12 @@ struct WorldEntryServices {
   AccountSession& accountSession();
 };
 
-// The process-wide services, made on first use.
-WorldEntryServices& worldEntryServices();
+// A set over the device's preferences and keyring, as the program runs it.
+// Never destroyed: pages may still hold it while the process exits.
+WorldEntryServices* deviceWorldEntryServices();
+
+// The services a page was given, else the app's (the shell's services
+// above `context`); a page with neither gets a clear error.
+WorldEntryServices& worldEntryServicesFor(engine::ui::BuildContext& context, WorldEntryServices* given);
 
 }  // namespace vorthune

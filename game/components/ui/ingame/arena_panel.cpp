@@ -7,7 +7,7 @@
 #include "components/game/world/world_states.h"
 #include "components/ui/ingame/overlay_frame.h"
 #include "components/ui/item_icons.h"
-#include "components/ui/shell_services.h"
+#include "components/ui/ingame/leave_game_scope.h"
 #include "components/catalogs/item_import.h"
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
@@ -216,7 +216,7 @@ ArenaVictoryState& arenaVictoryState() {
 }
 
 V arenaVictoryOverlay() {
-  return listenableBuilder(&arenaVictoryState(), [](BuildContext&) -> V {
+  return listenableBuilder(&arenaVictoryState(), [](BuildContext& c) -> V {
     const auto& r = arenaVictoryState().reward;
     if (!r) return emptyBox();
     std::vector<V> rows{overlayText("Victory!", 30, 800, kOverlayGold), sizedBox(0, 6),
@@ -232,9 +232,9 @@ V arenaVictoryOverlay() {
                          {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min}));
     }
     rows.push_back(sizedBox(0, 18));
-    rows.push_back(overlayButton("Return to the city", [] {
+    rows.push_back(overlayButton("Return to the city", [save = LeaveGameScope::persistOf(c)] {
       arenaVictoryState().dismiss();
-      if (auto save = gamePorts().persistSave) save();
+      if (save) save();
     }, "arena-victory-continue"));
     return keyed("arena-victory-overlay", overlayScrim(overlayPopupScroll(overlayCard(rows, "arena-victory-card"), 440)));
   });

@@ -14,7 +14,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/overlay_frame.h"
 #include "components/ui/item_icons.h"
-#include "components/ui/shell_services.h"
+#include "components/ui/ingame/leave_game_scope.h"
 #include "components/catalogs/item_import.h"
 #include "l10n/l10n.h"
 #include "platform/ui/animation.h"
@@ -40,9 +40,11 @@ std::function<engine::Future<void>()>& celebrationPersist() {
 
 namespace {
 
-void celebrationSave() {
+// The world's own save hook first, else the screen's save step.
+using SaveStep = std::function<engine::Future<void>()>;
+void celebrationSave(const SaveStep& screenSave) {
   auto& f = celebrationPersist();
-  auto save = f ? f : gamePorts().persistSave;
+  auto save = f ? f : screenSave;
   if (save) save();
 }
 
@@ -398,14 +400,18 @@ namespace {
 
 bool spellUnlockBlocked() { return gameBootState().active() || classUnlockState().shown().has_value(); }
 
-void spellUnlockAcknowledge() {
-  spellUnlockState().dismiss();
-  celebrationSave();
+std::function<void()> spellUnlockAcknowledge(SaveStep screenSave) {
+  return [screenSave] {
+    spellUnlockState().dismiss();
+    celebrationSave(screenSave);
+  };
 }
 
-void spellUnlockAcknowledgeAll() {
-  spellUnlockState().clear();
-  celebrationSave();
+std::function<void()> spellUnlockAcknowledgeAll(SaveStep screenSave) {
+  return [screenSave] {
+    spellUnlockState().clear();
+    celebrationSave(screenSave);
+  };
 }
 
 }  // namespace
@@ -419,7 +425,7 @@ struct SpellUnlockSources : MergedListenable {
 
 V spellUnlockOverlay() {
   static const WorldStateSlot<SpellUnlockSources> sources;
-  return listenableBuilder(&sources.get(), [](BuildContext&) -> V {
+  return listenableBuilder(&sources.get(), [](BuildContext& c) -> V {
     auto& s = spellUnlockState();
     if (s.pending.empty() || spellUnlockBlocked()) return emptyBox();
     const int64_t spell = s.pending.front();
@@ -442,14 +448,16 @@ V spellUnlockOverlay() {
       rows.push_back(keyed("spell-unlock-waiting", overlayText(*w, 13, 500, kOverlayMuted)));
     }
     rows.push_back(sizedBox(0, 16));
+    auto screenSave = LeaveGameScope::persistOf(c);
     if (s.pending.size() == 1)
-      rows.push_back(overlayButton("Continue", spellUnlockAcknowledge, "spell-unlock-continue"));
+      rows.push_back(overlayButton("Continue", spellUnlockAcknowledge(screenSave), "spell-unlock-continue"));
     else
-      rows.push_back(celebrationButtons({overlayButton("Next", spellUnlockAcknowledge, "spell-unlock-next"),
-                                         overlayButton("Close All", spellUnlockAcknowledgeAll, "spell-unlock-close-all")}));
+      rows.push_back(celebrationButtons(
+          {overlayButton("Next", spellUnlockAcknowledge(screenSave), "spell-unlock-next"),
+           overlayButton("Close All", spellUnlockAcknowledgeAll(screenSave), "spell-unlock-close-all")}));
     // Any key, or a tap anywhere but on a button, closes every notice.
     return keyed("spell-unlock-overlay",
-                 dismissOnAnyInput(spellUnlockAcknowledgeAll,
+                 dismissOnAnyInput(spellUnlockAcknowledgeAll(screenSave),
                                    stack({positionedFill(coloredBox(Color(0xCC050403))),
                                           positionedFill(overlayPopupScroll(overlayCard(rows, "spell-unlock-card"), 420))},
                                          {Alignment::topLeft(), StackFit::expand})));
@@ -457,16 +465,16 @@ V spellUnlockOverlay() {
 }
 
 V classUnlockOverlay() {
-  return listenableBuilder(&classUnlockState(), [](BuildContext&) -> V {
+  return listenableBuilder(&classUnlockState(), [](BuildContext& ctx) -> V {
     const auto& c = classUnlockState().shown();
     if (!c) return emptyBox();
     std::vector<V> rows{overlayText("Congratulations!", 26, 800, kOverlayGold), sizedBox(0, 8),
                         overlayText("You reached level 3.", 15, 500), sizedBox(0, 4),
                         overlayText("Your path is clear — you have become a", 15, 500, kOverlayMuted), sizedBox(0, 8),
                         keyed("class-unlock-name", overlayText(hunterClassDisplayName(*c), 24, 800, kOverlayGold)),
-                        sizedBox(0, 18), overlayButton("Continue", [] {
+                        sizedBox(0, 18), overlayButton("Continue", [save = LeaveGameScope::persistOf(ctx)] {
                           classUnlockState().dismiss();
-                          celebrationSave();
+                          celebrationSave(save);
                         }, "class-unlock-continue")};
     return keyed("class-unlock-overlay", overlayScrim(overlayPopupScroll(overlayCard(rows, "class-unlock-card"), 420)));
   });

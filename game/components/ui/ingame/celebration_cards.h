@@ -157,7 +157,7 @@ engine::ui::V classUnlockOverlay();
 engine::ui::V rebirthRewardOverlay();
 engine::ui::V dungeonCompletionOverlay();
 
-// The save the acknowledgements persist (the game's save port by default).
+// The save the acknowledgements persist (the game screen's save step by default).
 std::function<engine::Future<void>()>& celebrationPersist();
 
 }  // namespace vorthune

@@ -99,6 +99,12 @@ class CoopSocialCardState : public ViewState<CoopSocialCard> {
   TextEditingController _room, _friend;
   Listenable* _presence = nullptr;
   ListenerId _presenceListener = 0;
+
+  // The game screen's character; none outside a screen.
+  std::string _playerName() const {
+    auto* scope = context().findInherited<ValueScope<CoopPlayerName>>();
+    return scope ? scope->value.value : std::string();
+  }
 };
 
 std::unique_ptr<ViewStateBase> CoopSocialCard::createState() const { return std::make_unique<CoopSocialCardState>(); }
@@ -116,7 +122,7 @@ engine::Future<void> CoopSocialCardState::_loadOwnCode() {
   // The card wants presence while it is shown, so friends can find this code.
   if (!code.empty() && coopSocialPorts().startPresence) {
     try {
-      co_await coopSocialPorts().startPresence(code, coopSocialPorts().playerName);
+      co_await coopSocialPorts().startPresence(code, _playerName());
     } catch (...) {
       // Presence keeps its own error, which the card shows.
     }
@@ -131,13 +137,14 @@ engine::Future<void> CoopSocialCardState::_open(CoopRole role, std::string room)
   }
   auto mounted = mountedFlag();
   BuildContext* ctx = &context();
+  const std::string name = _playerName();
   setState([&] {
     _busy = true;
     _coopError.reset();
   });
   std::optional<std::string> error;
   try {
-    error = co_await coopSocialPorts().openRoom(role, room, coopSocialPorts().playerName);
+    error = co_await coopSocialPorts().openRoom(role, room, name);
   } catch (...) {
     error = errorText(std::current_exception());
   }
@@ -157,6 +164,7 @@ engine::Future<void> CoopSocialCardState::_addFriend() {
     co_return;
   }
   auto mounted = mountedFlag();
+  const std::string name = _playerName();
   setState([&] {
     _busy = true;
     _friendResult.reset();
@@ -164,7 +172,7 @@ engine::Future<void> CoopSocialCardState::_addFriend() {
   std::string shown;
   bool added = false;
   try {
-    FriendAddResult r = co_await coopSocialPorts().addFriend(code, _ownCode.value_or(""), coopSocialPorts().playerName);
+    FriendAddResult r = co_await coopSocialPorts().addFriend(code, _ownCode.value_or(""), name);
     added = r.ok;
     shown = r.ok ? L10n::render("Friend added") + ": " + r.name.value_or(r.friendCode.value_or(code))
                  : r.message.value_or(L10n::render("Could not add friend"));

@@ -21,8 +21,6 @@ namespace vorthune {
 // What the card asks of the rest of the program; the defaults are the
 // process-wide co-op session, presence, room session and friend requests.
 struct CoopSocialPorts {
-  // The character in the game screen (set when the screen opens).
-  std::string playerName;
   std::function<engine::Future<std::string>()> ownFriendCode;
   // Opens the relay room; nothing on success, else the text to show.
   std::function<engine::Future<std::optional<std::string>>(CoopRole role, std::string room, std::string name)>
@@ -38,6 +36,13 @@ struct CoopSocialPorts {
   std::function<void(engine::ui::BuildContext& context, CoopLaunchRequest request)> launch;
 };
 CoopSocialPorts& coopSocialPorts();
+
+// The character the game screen shows; the screen puts it in scope above its
+// game, and the card names the player with it.
+struct CoopPlayerName {
+  std::string value;
+  bool operator==(const CoopPlayerName&) const = default;
+};
 // Back to the process-wide defaults (tests).
 void resetCoopSocialPorts();
 

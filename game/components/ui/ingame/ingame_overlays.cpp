@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "components/game/creatures/net_player_proxy.h"
 #include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/celebration_cards.h"
 #include "components/ui/ingame/death_overlay.h"
@@ -34,6 +35,29 @@ V ingameStandInCard(Listenable* state, std::function<bool()> shown, std::string 
 
 }  // namespace
 
+// Another player's card, opened by a long press on its figure: Attack and
+// Follow work; Invite and Inspect wait for the party and inspect panels.
+V playerActionCard() {
+  auto& menu = playerActionMenuState();
+  return listenableBuilder(&menu, [&menu](BuildContext&) -> V {
+    const auto& t = menu.target();
+    if (!t) return emptyBox();
+    auto act = [&menu](std::function<void()> f) {
+      return [&menu, f] {
+        menu.close();
+        if (f) f();
+      };
+    };
+    std::vector<V> rows{overlayText(t->name, 22, 800, kOverlayGold, false), sizedBox(0, 12),
+                        overlayButton("Attack", act(t->attack), "player-card-attack"), sizedBox(0, 8),
+                        overlayButton("Follow", act(t->follow), "player-card-follow"), sizedBox(0, 8),
+                        overlayText("Invite", 16, 500, kOverlayMuted), sizedBox(0, 8),
+                        overlayText("Inspect", 16, 500, kOverlayMuted), sizedBox(0, 12),
+                        overlayButton("Close", [&menu] { menu.close(); }, "player-card-close")};
+    return keyed("player-card", overlayScrim(overlayPopupScroll(overlayCard(rows, "player-card-card"), 320)));
+  });
+}
+
 GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
   GameScreenOverlayLayers out;
   auto& map = worldMapOverlayState();
@@ -43,7 +67,7 @@ GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
               deathOverlay(), classUnlockOverlay(), teleportStoneUnlockOverlay(),
               offerAltairOverlay(), summonAltairOverlay(),
               arenaVictoryOverlay(), spellUnlockOverlay(), upgradeSuccessOverlay(), rebirthRewardOverlay(),
-              dungeonCompletionOverlay()})
+              dungeonCompletionOverlay(), playerActionCard()})
     out.belowBanner.push_back(positionedFill(v));
   out.top.push_back(positionedFill(connectionLostOverlay()));
   return out;
@@ -62,6 +86,7 @@ void resetOverlayStates() {
   arena.rejectReason.reset();
   arena.cooldownRemainingSeconds = 0;
   hudInfoPopupState().reset();
+  playerActionMenuState().close();
 }
 
 }  // namespace vorthune

@@ -19,6 +19,9 @@ struct GameScreenOverlayLayers {
 };
 GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout& layout);
 
+// Another player's card while `playerActionMenuState` holds a target.
+engine::ui::V playerActionCard();
+
 // Every state these layers follow back to its start (a new game, a test).
 void resetOverlayStates();
 

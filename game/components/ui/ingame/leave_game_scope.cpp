@@ -46,6 +46,11 @@ std::optional<engine::Future<void>> LeaveGameScope::leave(BuildContext& context,
   return state->leave(std::move(result));
 }
 
+std::function<engine::Future<void>()> LeaveGameScope::persistOf(BuildContext& context) {
+  auto* state = context.mounted() ? context.findAncestorState<LeaveGameScopeState>() : nullptr;
+  return state ? state->view().persist : nullptr;
+}
+
 void LeaveGameScopeState::initState() { guardRoute(); }
 
 void LeaveGameScopeState::didUpdateView(const LeaveGameScope&) { guardRoute(); }

@@ -37,6 +37,8 @@ class LeaveGameScope : public engine::ui::StatefulView {
 
   // The nearest scope's leave, or none without a scope.
   static std::optional<engine::Future<void>> leave(engine::ui::BuildContext& context, std::any result = {});
+  // The nearest screen's save step (what the leave saves with), or none.
+  static std::function<engine::Future<void>()> persistOf(engine::ui::BuildContext& context);
 };
 
 class LeaveGameScopeState : public engine::ui::ViewState<LeaveGameScope> {

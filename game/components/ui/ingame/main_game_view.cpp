@@ -239,7 +239,7 @@ class MainGameViewState : public ViewState<MainGameView> {
     session.nonFatalHandler = _handler;
     session.nonFatalHandlerOwner = this;
     // A window closed during play saves first (bounded by the close hooks).
-    auto persist = view().options.persist ? view().options.persist : gamePorts().persistSave;
+    auto persist = view().options.persist;
     _closeHook = engine::WindowCloseHooks::add([persist]() -> engine::Future<void> {
       return persist ? persist() : engine::Future<void>::value();
     });
@@ -261,11 +261,12 @@ class MainGameViewState : public ViewState<MainGameView> {
 
   V build(BuildContext&) override {
     auto scope = make<LeaveGameScope>(make<GameView>(view().options.makeSession),
-                                      view().options.persist ? view().options.persist : gamePorts().persistSave,
+                                      view().options.persist,
                                       [this] { return disconnectForLeave(); });
     scope->route = _route;
     scope->key = _leaveKey;
-    return coloredBox(Color(0xFF000000), scope);
+    return make<ValueScope<CoopPlayerName>>(CoopPlayerName{view().options.characterName.value_or("")},
+                                            coloredBox(Color(0xFF000000), scope));
   }
 
   LeaveGameScopeState* leaveScope() const { return _leaveKey.currentState(); }
@@ -301,17 +302,16 @@ std::unique_ptr<ViewStateBase> MainGameView::createState() const { return std::m
 
 V gameScreenPage(GameScreenOptions options) { return make<MainGameView>(std::move(options)); }
 
-void installGameScreenPorts() {
-  gamePorts().leaveGame = [](BuildContext& c) {
+void installGameScreenPorts(GamePorts& ports) {
+  ports.leaveGame = [](BuildContext& c) {
     auto leaving = LeaveGameScope::leave(c);
     return leaving ? *leaving : engine::Future<void>::value();
   };
-  gamePorts().playerSetPvpEnabled = [](bool enabled) { playerSetPvpEnabled(gameUiSettings(), enabled); };
+  ports.playerSetPvpEnabled = [](bool enabled) { playerSetPvpEnabled(gameUiSettings(), enabled); };
 }
 
 engine::Future<std::any> openGameScreen(BuildContext& context, GameScreenOptions options) {
   gameBootState().begin(options.characterName);
-  coopSocialPorts().playerName = options.characterName.value_or("");
   auto holder = std::make_shared<std::weak_ptr<Route>>();
   auto route = std::make_shared<PageRoute>(
       [options, holder](BuildContext&) -> V {

@@ -19,6 +19,7 @@
 namespace vorthune {
 
 struct SoloGameSession;
+struct GamePorts;
 
 // How the screen's game is made: solo play over the in-process world unless
 // a way into a world gives its own.
@@ -28,7 +29,7 @@ struct GameScreenOptions {
   // The character's name for the boot overlay's headline.
   std::optional<std::string> characterName;
   GameSessionFactory makeSession;
-  // The save step of the leave (the process-wide save session's persist).
+  // The save step of the leave (the save session's persist); none saves nothing.
   std::function<engine::Future<void>()> persist;
 };
 
@@ -55,7 +56,7 @@ engine::Future<std::any> openGameScreen(engine::ui::BuildContext& context, GameS
 // The screen as a page for a navigator that pushes it itself.
 engine::ui::V gameScreenPage(GameScreenOptions options = {});
 // Points the settings sheet's ways out and its PvP switch at this screen.
-void installGameScreenPorts();
+void installGameScreenPorts(GamePorts& ports);
 
 // The world under the HUD: background, letterbox panels and the engine
 // view placed at the layout's stage rectangle.

@@ -1,0 +1,146 @@
+// Solo play's frame in the city at map zoom 3 with the HUD's world layers,
+// plus 50 other players walking beside the hero, fed 1,000 poses a second
+// on the virtual clock (decoded from their wire form, as a world server's
+// "sim_pose" messages arrive) and a step start for each of them twice a
+// second. Reports the frame's p50 and p95 over 600 frames in the thread's
+// CPU time, and the mean time to decode and apply one pose. Goals: frame
+// p95 <= 14 ms and a pose <= 15 us on one core.
+#include <benchmark/benchmark.h>
+
+#include "frame_timing.h"
+
+#include <algorithm>
+
+#include "bench_solo_session.h"
+#include "components/game/creatures/net_presence_layer.h"
+#include "components/game/creatures/net_world_sync.h"
+#include "components/game/creatures/remote_player_sim.h"
+#include "components/game/world/my_game.h"
+#include "net/client/net_records.h"
+#include "platform/gfx/canvas.h"
+#include "real_creature_sheets.h"
+#include "sim/protocol/event_presence.h"
+
+namespace replication_bench_detail {
+
+using namespace vorthune;
+using bench_frame_timing::percentile;
+using bench_frame_timing::threadMs;
+
+constexpr int kWalkers = 50;
+constexpr double kPosesPerSecond = 1000;
+
+struct WalkersFrame : bench_support::BenchSoloSession {
+  engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
+  std::unique_ptr<bench_support::RealCreatureSheets> sheets;
+  bool ready = false;
+  TileXY centre;
+  double owedPoses = 0, clock = 0;
+  int64_t nextWalker = 0, sent = 0;
+  double poseMicros = 0;
+  int64_t posesTimed = 0;
+
+  WalkersFrame() {
+    sheets = std::make_unique<bench_support::RealCreatureSheets>();
+    if (!loadBundle("vorthune-replication-bench")) return;
+    settings->viewZoomPercent = 100;  // zoom 3 at 1280 x 720
+    if (!start(100, {100, 110}, [this] { frame(); })) return;
+    centre = {session->solo->hero()->gridPosition.x(), session->solo->hero()->gridPosition.y()};
+    for (int i = 0; i < kWalkers; ++i) feed(i, true);
+    for (int i = 0; i < 30; ++i) frame();
+    ready = session->solo->netPresence() && session->solo->netPresence()->proxies().size() == size_t(kWalkers);
+  }
+  ~WalkersFrame() {
+    session.reset();
+    ex.runUntilIdle();
+    sheets.reset();
+  }
+  // Virtual players ("vp-") get their counterparts without a world server.
+  static std::string idOf(int64_t i) { return "vp-" + std::to_string(i); }
+  TileXY tileOf(int64_t i) const {
+    const int64_t lane = i % 10, row = i / 10;
+    const int64_t step = int64_t(clock * 2) % 8;
+    return {centre.x - 10 + lane * 2 + ((row % 2) ? step : -step) / 4, centre.y - 4 + row * 2};
+  }
+  void feed(int64_t i, bool full) {
+    NetPose p;
+    p.peerId = idOf(i);
+    p.name = "Walker " + std::to_string(i);
+    p.floorId = 100;
+    const TileXY t = tileOf(i);
+    p.x = double(t.x) * 16;
+    p.y = double(t.y) * 16;
+    p.hp = 80;
+    p.maxHp = 100;
+    p.moving = true;
+    p.vx = 32;
+    p.level = 10;
+    const boost::json::object json = full ? p.toJson() : p.toMovementJson();
+    const double c0 = threadMs();
+    NetPose decoded = NetPose::fromJson(json);
+    session->solo->netPresence()->applySimActorPose(decoded, full);
+    session->solo->netWorldSync()->syncRemotePose(decoded);
+    poseMicros += (threadMs() - c0) * 1000;
+    ++posesTimed;
+  }
+  void frame() {
+    if (session->solo->netPresence()) {
+      owedPoses += kPosesPerSecond / 60;
+      for (; owedPoses >= 1; owedPoses -= 1) {
+        const int64_t i = nextWalker++ % kWalkers;
+        feed(i, ++sent % 20 == 0);
+      }
+      // Each walker starts a step twice a second.
+      if (int64_t(clock * 60) % 30 == 0)
+        for (int64_t i = 0; i < kWalkers; ++i) {
+          const TileXY t = tileOf(i);
+          MoveStartedEvent e;
+          e.actorId = idOf(i);
+          e.floorId = 100;
+          e.fromX = t.x;
+          e.fromY = t.y;
+          e.toX = t.x + 1;
+          e.toY = t.y;
+          e.dirX = 1;
+          e.speed = 32;
+          session->solo->netPresence()->applyMoveStarted(e, std::nullopt);
+        }
+    }
+    clock += 1.0 / 60;
+    session->game->tick(1.0 / 60);
+    {
+      engine::gfx::Canvas canvas(target);
+      canvas.drawColor(engine::gfx::Color(0xFF000000));
+      session->game->renderTree(canvas);
+    }
+    ex.advance(engine::Duration(16667));
+    ex.runUntilIdle();
+  }
+};
+
+void BM_RemotePlayers(benchmark::State& state) {
+  WalkersFrame f;
+  if (!f.ready) {
+    state.SkipWithError("no drawn bundle or the world did not load");
+    return;
+  }
+  std::vector<double> cpu;
+  for (auto _ : state) {
+    cpu.clear();
+    f.poseMicros = 0;
+    f.posesTimed = 0;
+    for (int i = 0; i < 600; ++i) {
+      const double c0 = threadMs();
+      f.frame();
+      cpu.push_back(threadMs() - c0);
+    }
+  }
+  state.counters["p50_cpu_ms"] = percentile(cpu, 50);
+  state.counters["p95_cpu_ms"] = percentile(cpu, 95);
+  state.counters["pose_us"] = f.poseMicros / double(std::max<int64_t>(1, f.posesTimed));
+  state.counters["proxies"] = double(f.session->solo->netPresence()->proxies().size());
+  state.counters["counterparts"] = double(f.session->solo->netWorldSync()->remoteSimCount());
+}
+BENCHMARK(BM_RemotePlayers)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace replication_bench_detail

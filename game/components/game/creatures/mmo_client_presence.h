@@ -1,0 +1,152 @@
+#pragma once
+// The client's memory of the other players of the world it plays in: per
+// remote actor id its name, look, floor and position, vitals, stealth,
+// reputation, level and gear, kept as one immutable view, and every change
+// turned into a NetPose handed on through hooks. It is fed by snapshot rows,
+// event batches (the world's, or the in-process world's while offline) and
+// the wiring of the presence layer, before which poses are only collected.
+//
+// It also decides which positions are stale (floor pins set by arena starts,
+// travels and revivals), which players lie as arena corpses and who has left.
+#include <boost/json/object.hpp>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "net/client/net_records.h"
+#include "sim/protocol/event.h"
+
+namespace vorthune {
+
+struct MoveStartedEvent;
+struct ActorPulledEvent;
+struct TravelEvent;
+
+// Another player's gear as last known: the weapon part and the unique part
+// each keep their last value when an update lacks them.
+struct MmoRemotePlayerLoadout {
+  std::optional<int64_t> weaponItemId, secondaryWeaponItemId;
+  std::optional<std::string> weaponAttackElement, secondaryWeaponAttackElement;
+  int64_t weaponEnhanceLevel = 0, secondaryWeaponEnhanceLevel = 0;
+  int64_t weaponMaterialTier = 0, secondaryWeaponMaterialTier = 0;
+  int64_t bodyEnhanceLevel = 0;
+  std::optional<std::string> chestLayer, armorLayers;
+  std::optional<int64_t> petItemId, wingsItemId;
+  bool uniqueArmorCarried = false;
+  int64_t uniqueEquippedCount = 0;
+  bool weaponLoadoutKnown = false;
+  bool uniqueGearKnown = false;
+  bool operator==(const MmoRemotePlayerLoadout&) const = default;
+
+  // None while neither part was ever received.
+  static std::optional<MmoRemotePlayerLoadout> fromPose(const NetPose& pose,
+                                                        const std::optional<MmoRemotePlayerLoadout>& previous);
+  // A row carries the weapon part with "weaponItemId" or
+  // "secondaryWeaponItemId" (null counts), the unique part with
+  // "uniqueArmorCarried"; without either the previous loadout stands.
+  static std::optional<MmoRemotePlayerLoadout> fromSnapshot(const boost::json::object& row,
+                                                            const std::optional<MmoRemotePlayerLoadout>& previous);
+};
+
+struct MmoRemotePlayerView {
+  std::string actorId;
+  std::string name;
+  int64_t floorId = 0;
+  double x = 0, y = 0;
+  bool visible = false;
+  bool hasPose = true;
+  bool moving = false;
+  std::optional<int64_t> hp, maxHp;
+  CharacterPieceAppearance appearance;
+  bool stalk = false, nightDash = false;
+  std::optional<PlayerReputation> reputation;
+  std::optional<MmoRemotePlayerLoadout> loadout;
+  std::optional<int64_t> level;
+};
+
+// An arena corpse is hidden instead of drawn as a corpse.
+inline bool isArenaCorpse(int64_t hp, bool inArenaMatch, int64_t floorId) {
+  return hp <= 0 && (inArenaMatch || floorId == 103);
+}
+
+// The last pose of each actor, in the order each actor first appeared;
+// poses with an empty id are skipped.
+std::vector<NetPose> latestPendingRemotePoses(const std::vector<NetPose>& poses);
+
+class MmoClientPresenceSync {
+ public:
+  MmoClientPresenceSync(std::function<std::string()> localActorId, std::function<int64_t()> currentFloorId);
+
+  void applySnapshotPlayers(const std::vector<boost::json::object>& players, bool authoritySnap,
+                            const std::vector<boost::json::object>* roster);
+  void applyPose(const NetPose& pose, bool authoritySnap = false);
+  void applySimEvents(const std::vector<SimEventPtr>& events);
+  void applyActorPulled(const ActorPulledEvent& e);
+  void applyMoveStarted(const MoveStartedEvent& e);
+  void wirePresenceLayer();
+  void refreshLocalFloorVisibility();
+  void hideActorsOutsideFloors(const std::set<int64_t>& floorIds);
+  void clear();
+  // Forgets one actor's name, look, known id and view (not its pin).
+  void forget(const std::string& actorId);
+
+  // The name to show for an actor: stored, else the view's, else "Adventurer".
+  std::string knownName(const std::string& actorId) const;
+  const MmoRemotePlayerView* view(const std::string& actorId) const;
+  // The pose that stands for a view.
+  NetPose poseOfView(const MmoRemotePlayerView& v) const;
+
+  std::map<std::string, std::string> namesByActor;
+  std::map<std::string, CharacterPieceAppearance> appearancesByActor;
+  InsertionOrderedSet<std::string> knownActorIds;
+  InsertionOrderedMap<std::string, MmoRemotePlayerView> views;
+  std::map<std::string, int64_t> pinnedFloors;
+  // Before wiring only the latest pose of each actor is kept, so a flood of
+  // poses cannot grow it without bound.
+  std::vector<NetPose> pendingPoses;
+  std::set<std::string> arenaMatchActorIds;
+  bool presenceWired = false;
+
+  std::function<void(const NetPose&, bool authoritySnap)> onActorPose;
+  std::function<void(const NetPose&)> onRemotePose;
+  std::function<void(const MoveStartedEvent&)> onMoveStarted;
+  std::function<void(const ActorPulledEvent&)> onActorPulled;
+  std::function<void(const TravelEvent&)> onTravel;
+  std::function<void(const std::string&)> onActorRemoved;
+
+ private:
+  struct WorldPose {
+    std::string actorId;
+    std::optional<CharacterPieceAppearance> appearance;
+    int64_t floorId = 0;
+    std::optional<int64_t> hp, maxHp;
+    double x = 0, y = 0;
+    std::string name;
+    bool nightDash = false, nightDashAbsent = true;
+    std::optional<PlayerReputation> reputation;
+    bool reputationAbsent = true;
+    bool stalk = false, stalkAbsent = true;
+    std::optional<int64_t> level;
+    std::optional<MmoRemotePlayerLoadout> loadout;
+  };
+  bool acceptFloorUpdate(const std::string& id, int64_t floor) const;
+  bool isLocal(const std::string& id) const { return _localActorId && id == _localActorId(); }
+  NetPose poseFromWorld(const WorldPose& w) const;
+  NetPose poseFromTile(const std::string& id, int64_t floor, const std::string& name, int64_t tileX, int64_t tileY,
+                       const std::optional<CharacterPieceAppearance>& appearance, std::optional<int64_t> hp,
+                       std::optional<int64_t> maxHp) const;
+  void commitPose(const NetPose& pose, bool authoritySnap);
+  void replaceView(const MmoRemotePlayerView& v, bool announce);
+  void applyRemoteStealth(const std::string& id, std::optional<bool> nightDash, std::optional<bool> stalk);
+  void applyMoveLike(const std::string& id, int64_t floorId, double x, double y);
+
+  std::function<std::string()> _localActorId;
+  std::function<int64_t()> _currentFloorId;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,525 @@
+#include "components/game/creatures/net_player_proxy.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/movable.h"
+#include "components/game/creatures/nameplate_badges.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/remote_player_sim.h"
+#include "platform/gfx/canvas.h"
+#include "sim/protocol/event_presence.h"
+#include "sim/walk_speed.h"
+#include "utils/config.h"
+
+namespace vorthune {
+
+using engine::e2d::Vector2;
+using engine::gfx::Color;
+using engine::gfx::Paint;
+using engine::gfx::Rect;
+
+// ---- the player card --------------------------------------------------------------------
+
+void PlayerActionMenuState::open(PlayerActionTarget t) {
+  _target = std::move(t);
+  notifyListeners();
+}
+
+void PlayerActionMenuState::close() {
+  if (!_target) return;
+  _target.reset();
+  notifyListeners();
+}
+
+void PlayerActionMenuState::closeFor(const std::string& actorId) {
+  if (_target && _target->actorId == actorId) close();
+}
+
+PlayerActionMenuState& playerActionMenuState() {
+  static PlayerActionMenuState s;
+  return s;
+}
+
+// ---- the proxy --------------------------------------------------------------------------
+
+NetPlayerProxy::NetPlayerProxy(std::string displayName, std::string actorId, WorldManager* worldManager)
+    : PositionComponent({}, {16, 16}), peerId(std::move(actorId)), world(worldManager), name(std::move(displayName)) {}
+
+TileXY NetPlayerProxy::authGridTile() const {
+  return TileXY{int64_t(std::floor(authPosition.x / 16)), int64_t(std::floor(authPosition.y / 16))};
+}
+
+void NetPlayerProxy::applyVitals(int64_t newHp, int64_t newMaxHp) {
+  hp = newHp;
+  maxHp = newMaxHp > 0 ? newMaxHp : 1;
+  vitalsKnown = true;
+  setPriority(hp > 0 ? 0 : -10);
+  if (onVitalsChanged) onVitalsChanged(*this);
+}
+
+void NetPlayerProxy::applyOverhealShield(int64_t s) {
+  if (s == shield) return;
+  shield = s;
+  if (onVitalsChanged) onVitalsChanged(*this);
+}
+
+void NetPlayerProxy::setFacing(int64_t fx, int64_t fy) {
+  if (fx < 0)
+    facingX = -1;
+  else if (fx >= 1)
+    facingX = 1;
+  facingY = fy;
+}
+
+void NetPlayerProxy::clearMotion() {
+  motion.clear();
+  pullTarget.reset();
+  leaping = hopping = false;
+  onHopLanded = nullptr;
+  velocity = {};
+  walkSpeed = 0;
+  moving = false;
+}
+
+void NetPlayerProxy::applyPose(const NetPose& pose, bool authoritySnap) {
+  if (!pose.levelOmitted) level = pose.level;
+  if (authoritySnap) clearMotion();
+  const bool placing = authoritySnap || !_hasPose;
+  name = retainRemotePlayerName(pose.name, pose.nameOmitted, name);
+  if (placing) {
+    applyVitals(pose.hp, pose.maxHp);
+    floorId = pose.floorId;
+    setFacing(pose.facingX, pose.facingY);
+    authPosition = {pose.x, pose.y};
+    poseAge = 0;
+  } else if (pose.moving) {
+    const double speed = std::hypot(pose.vx, pose.vy);
+    if (speed > 0) visualWalkSpeedHint = GridStepMotion::clampVisualWalkSpeed(speed);
+  }
+  bool lookChanged = false;
+  if (!pose.appearanceOmitted && pose.appearance != appearance) {
+    appearance = pose.appearance;
+    lookChanged = true;
+  }
+  spriteId = appearance.spriteId();
+  if (auto g = MmoRemotePlayerLoadout::fromPose(pose, gear)) gear = *g;
+  if (!pose.weaponLoadoutOmitted) {
+    items::ArmorLayerSet layers = items::ArmorLayerSet::parse(pose.armorLayers.value_or(""));
+    if (layers.isEmpty())
+      if (auto chest = items::ChestLayerLook::parse(pose.chestLayer.value_or(""))) {
+        items::ArmorLayerLook look;
+        look.subclass = chest->templ == items::ChestLayerTemplate::jerkin   ? ArmorSubclass::light
+                        : chest->templ == items::ChestLayerTemplate::cuirass ? ArmorSubclass::armor
+                                                                              : ArmorSubclass::heavy;
+        look.tier = chest->tier;
+        layers.set(items::ArmorLayerSlot::chest, look);
+      }
+    if (!(layers == armorLayers)) {
+      armorLayers = std::move(layers);
+      lookChanged = true;
+    }
+  }
+  headEnhanceLevel = pose.headEnhanceLevel;
+  gear.bodyEnhanceLevel = pose.bodyEnhanceLevel;
+  if (lookChanged || !layeredSheets) loadLook();
+  if (!pose.nightDashOmitted) nightDash = pose.nightDash;
+  if (!pose.stalkOmitted) stalk = pose.stalk;
+  if (placing) {
+    position = authPosition;
+    _hasPose = true;
+  }
+  syncCombatStandIn();
+}
+
+void NetPlayerProxy::loadLook() {
+  // The sheets come from the piece catalogue by id; a look it does not know
+  // draws the placeholder until a known one arrives.
+  try {
+    auto sheets = LayeredCharacterSheets::load(appearance, armorLayers.isEmpty()
+                                                               ? std::nullopt
+                                                               : std::optional<items::ArmorLayerSet>(armorLayers));
+    if (sheets) layeredSheets = std::move(sheets);
+  } catch (const std::exception&) {
+    // An unreadable look keeps what was drawn.
+  }
+}
+
+void NetPlayerProxy::applyMoveStarted(const MoveStartedEvent& e, int64_t localFloorId) {
+  const Vector2 target{double(e.toX) * 16, double(e.toY) * 16};
+  const double speed = e.speed > 0 ? e.speed : visualWalkSpeedHint > 0 ? visualWalkSpeedHint : 32;
+  AuthoritativeMotionSample s;
+  s.floorId = e.floorId;
+  s.fromX = double(e.fromX) * 16;
+  s.fromY = double(e.fromY) * 16;
+  s.toX = target.x;
+  s.toY = target.y;
+  s.speed = speed;
+  const MotionSampleResult r = motion.push(s, position.x, position.y);
+  if (r == MotionSampleResult::accepted) return;
+  pullTarget.reset();
+  floorId = e.floorId;
+  onLocalFloor = e.floorId == localFloorId;
+  authPosition = target;
+  poseAge = 0;
+  _hasPose = true;
+  if (r != MotionSampleResult::queued && r != MotionSampleResult::trimmed) {
+    walkSpeed = speed;
+    setFacing(e.dirX, e.dirY);
+    applyWalkPose(motion.pose());
+  }
+  syncCombatStandIn();
+}
+
+void NetPlayerProxy::applyWalkPose(const AuthoritativeMotionPose& p) {
+  position = {p.x, p.y};
+  if (!p.moving) {
+    velocity = {};
+    walkSpeed = 0;
+    moving = false;
+    return;
+  }
+  moving = true;
+  const Vector2 heading{double(p.headingX), double(p.headingY)};
+  if (walkSpeed <= 0) walkSpeed = visualWalkSpeedHint > 0 ? visualWalkSpeedHint : 32;
+  velocity = heading.length() > 0 ? heading.normalized() * walkSpeed : Vector2{};
+  if ((p.headingX != 0 && (p.headingX < 0) != (facingX < 0)) || p.headingY != facingY) setFacing(p.headingX, p.headingY);
+}
+
+void NetPlayerProxy::applyActorPulled(const ActorPulledEvent& e, int64_t localFloorId) {
+  floorId = e.floorId;
+  onLocalFloor = e.floorId == localFloorId;
+  setFacing(e.dirX, e.dirY);
+  const Vector2 from{double(e.fromX) * 16, double(e.fromY) * 16};
+  const Vector2 to{double(e.toX) * 16, double(e.toY) * 16};
+  if (from.x == to.x && from.y == to.y) return;
+  if (pullTarget && pullTarget->distanceTo(to) <= 0.01 && authPosition.distanceTo(from) <= 0.01 && moving) return;
+  if (!pullTarget && !moving && authPosition.distanceTo(to) <= 0.01 && position.distanceTo(to) <= 4) return;
+  motion.clear();
+  leaping = hopping = false;
+  if (position.distanceTo(from) > 2) {
+    const Vector2 seg = to - from;
+    const double len2 = seg.length2();
+    bool jump = len2 <= 0;
+    if (!jump) {
+      const Vector2 rel = position - from;
+      const double t = (rel.x * seg.x + rel.y * seg.y) / len2;
+      const Vector2 onSeg = from + seg * t;
+      jump = t < 0 || t > 1 || position.distanceTo(onSeg) > 3;
+    }
+    if (jump) position = from;
+  }
+  authPosition = from;
+  poseAge = 0;
+  pullOrigin = from;
+  pullTarget = to;
+  pullElapsed = 0;
+  const double length = from.distanceTo(to);
+  pullDuration = e.speed > 0 && length > 0 ? length / e.speed : 0.35;
+  if (length > 0) {
+    walkSpeed = length / pullDuration;
+    velocity = (to - from).normalized() * walkSpeed;
+    moving = true;
+  }
+  _hasPose = true;
+  syncCombatStandIn();
+}
+
+void NetPlayerProxy::advancePullSlide(double dt) {
+  pullElapsed += dt;
+  const double t = std::clamp(pullElapsed / pullDuration, 0.0, 1.0);
+  position = pullOrigin + (*pullTarget - pullOrigin) * t;
+  if (t < 1) return;
+  position = authPosition = *pullTarget;
+  poseAge = 0;
+  velocity = {};
+  walkSpeed = 0;
+  moving = false;
+  pullTarget.reset();
+}
+
+void NetPlayerProxy::warpToAuthority(int64_t floor, std::optional<int64_t> newHp, int64_t localFloorId,
+                                     std::optional<int64_t> newMaxHp, int64_t tileX, int64_t tileY) {
+  clearMotion();
+  if (newHp && newMaxHp) applyVitals(*newHp, *newMaxHp);
+  floorId = floor;
+  onLocalFloor = floor == localFloorId;
+  authPosition = position = {double(tileX) * 16, double(tileY) * 16};
+  poseAge = 0;
+  _hasPose = true;
+  syncCombatStandIn();
+}
+
+void NetPlayerProxy::playLeapArc(Vector2 from, Vector2 to) {
+  leaping = true;
+  hopping = false;
+  leapElapsed = 0;
+  leapFrom = from;
+  leapTo = to;
+  lift = 0;
+  motion.clear();
+  moving = false;
+  velocity = {};
+  position = from;
+  if (to.x != from.x) facingX = to.x > from.x ? 1 : -1;
+}
+
+void NetPlayerProxy::playHopArc(Vector2 from, std::function<void()> landed, Vector2 to) {
+  playLeapArc(from, to);
+  hopping = true;
+  onHopLanded = std::move(landed);
+}
+
+void NetPlayerProxy::tickLeap(double dt) {
+  if (!hopping) {
+    leapElapsed += dt;
+    const double t = LeapArcMotion::progress(leapElapsed);
+    position = leapFrom + (leapTo - leapFrom) * t;
+    lift = 192 * t * (1 - t);
+    if (leapElapsed >= LeapArcMotion::kLeapSeconds) {
+      leaping = false;
+      lift = 0;
+      position = authPosition = leapTo;
+      poseAge = 0;
+    }
+    return;
+  }
+  leapElapsed += std::clamp(dt, 0.0, 0.14);
+  const double t = LeapArcMotion::hopProgress(leapElapsed);
+  position = leapFrom;
+  lift = 76.8 * t * (1 - t);
+  if (leapElapsed >= LeapArcMotion::kHopSeconds) {
+    leaping = hopping = false;
+    lift = 0;
+    position = authPosition = leapFrom;
+    poseAge = 0;
+    auto landed = std::move(onHopLanded);
+    onHopLanded = nullptr;
+    if (landed) landed();
+  }
+}
+
+void NetPlayerProxy::update(double dt) {
+  if (holdTimer) {
+    *holdTimer += dt;
+    if (*holdTimer >= kHoldSeconds) openActionMenu();
+  }
+  if (!_hasPose) return;
+  effectTime += dt;
+  glowPhase += 5.5 * dt;
+  if (leaping) {
+    tickLeap(dt);
+  } else if (hp > 0) {
+    // Capped: a player that stopped sending must not run off on its last velocity.
+    poseAge = std::min(poseAge + dt, kMaxPoseAgeSeconds);
+    if (motion.walking() || motion.pose().coasting || motion.correctionX() != 0 || motion.correctionY() != 0) {
+      applyWalkPose(motion.advance(dt));
+    } else if (!pullTarget) {
+      const Vector2 predicted = authPosition + velocity * poseAge;
+      const Vector2 error = predicted - position;
+      if (error.length() > 48)
+        position = predicted;
+      else
+        position += velocity * dt + error * (1 - std::exp(-12 * dt));
+    } else {
+      advancePullSlide(dt);
+    }
+    updateWalkAnim(moving || velocity.length() > 4, dt);
+  } else {
+    position = authPosition;
+    velocity = {};
+    motion.clear();
+  }
+  syncCombatStandIn();
+}
+
+void NetPlayerProxy::updateWalkAnim(bool animating, double dt) {
+  if (!animating) {
+    walkCycle = 0;
+    return;
+  }
+  const double speed = walkSpeed > 0 ? walkSpeed : 32;
+  walkCycle += int64_t(std::llround(dt / 0.85 * Config::walkAnimSpeedFactor(speed, 32) * 100));
+  walkCycle %= 100;
+}
+
+void NetPlayerProxy::syncCombatStandIn() {
+  if (!ports.counterpart) return;
+  if (RemotePlayerSim* sim = ports.counterpart(peerId)) sim->followVisual(position, floorId);
+}
+
+void NetPlayerProxy::onRemove() {
+  playerActionMenuState().closeFor(peerId);
+  if (ports.onRemoved) ports.onRemoved(*this);
+}
+
+// ---- drawing ----------------------------------------------------------------------------
+
+double NetPlayerProxy::visualWidth() const {
+  if (layeredSheets) return 16;
+  const CreatureData* d = CreatureImport::byId(spriteId);
+  return d && d->row.animationMetadata && d->row.animationMetadata->width > 0 ? double(d->row.animationMetadata->width)
+                                                                             : 16;
+}
+
+double NetPlayerProxy::visualHeight() const {
+  if (layeredSheets) return 32;
+  const CreatureData* d = CreatureImport::byId(spriteId);
+  return d && d->row.animationMetadata && d->row.animationMetadata->height > 0
+             ? double(d->row.animationMetadata->height)
+             : 16;
+}
+
+double NetPlayerProxy::visualOverhang() const {
+  if (layeredSheets) return 16;
+  return std::clamp(visualHeight() - 16, 0.0, 64.0);
+}
+
+bool NetPlayerProxy::containsLocalPoint(Vector2 p) const {
+  if (!onLocalFloor) return false;
+  const double over = visualOverhang();
+  return p.x >= 0 && p.x <= visualWidth() && p.y >= -over && p.y <= visualHeight() - over;
+}
+
+void NetPlayerProxy::render(engine::gfx::Canvas& canvas) {
+  if (!onLocalFloor || !_hasPose || nightDash) return;
+  if (hp > 0) {
+    const bool faded = stalk;
+    if (faded) {
+      Paint layer = Paint::fill(Color::white().withAlpha(13));
+      canvas.saveLayer(std::nullopt, layer);
+    }
+    renderBody(canvas);
+    if (faded) {
+      canvas.restore();
+      return;
+    }
+    // The plate and the bar the creature HUD draws for creatures: a stalking
+    // or dead player shows neither.
+    renderName(canvas);
+    renderHp(canvas);
+    return;
+  }
+  if (!corpseSuppressed) PlayerCorpse::renderOn(canvas, {16, 16});
+}
+
+void NetPlayerProxy::renderBody(engine::gfx::Canvas& canvas) const {
+  canvas.save();
+  if (lift > 0) canvas.translate(0, -lift);
+  if (layeredSheets) {
+    canvas.translate(0, -16);
+    if (facingX < 0) {
+      canvas.translate(16, 0);
+      canvas.scale(-1, 1);
+    }
+    const int64_t frames = layeredSheets->frameCount;
+    const int64_t frame = moving && frames > 0 ? (walkCycle * frames / 100) % frames : 0;
+    layeredSheets->paint(canvas, {16, 32}, frame);
+  } else {
+    Paint p = Paint::fill(Color(0xFF6EB0FF));
+    canvas.drawRect(Rect::fromLTWH(0, 0, 16, 16), p);
+  }
+  canvas.restore();
+}
+
+void NetPlayerProxy::renderHp(engine::gfx::Canvas& canvas) const {
+  const double w = 16;
+  const double ratio = combatHpHudRatio(hp, maxHp);
+  const Rect bar = Rect::fromLTWH(0.125 * w, -4, 0.75 * w, 1);
+  canvas.drawRect(bar, Paint::fill(Color(0xFF1A120E)));
+  canvas.drawRect(Rect::fromLTWH(0.125 * w, -4, ratio * 0.75 * w, 1), Paint::fill(interpolateHpColor(ratio)));
+  Paint frame = Paint::stroke(Color(0xAA000000), 0.6);
+  canvas.drawRect(bar, frame);
+}
+
+void NetPlayerProxy::renderName(engine::gfx::Canvas& canvas) {
+  nameLabel.layout(name, combatHpHudColor(hp, maxHp));
+  const double x = (16 - nameLabel.width()) / 2;
+  const double y = namePlateY(nameLabel.height());
+  nameLabel.paint(canvas, {x, y});
+  if (RemoteSleepers::isAsleep(peerId))
+    SleepyZzzPainter::paint(canvas, {x + nameLabel.width() + 0.8, y + nameLabel.height() * 0.85}, nameLabel.height());
+  paintNameplateBadges(canvas, badgeLabel, std::nullopt, RemoteRebirths::of(peerId), 8, y);
+}
+
+// ---- gestures ---------------------------------------------------------------------------
+
+bool NetPlayerProxy::onTapDown() {
+  if (!takesGestures()) return false;
+  playerActionMenuState().close();
+  holdTimer = 0;
+  return true;
+}
+
+bool NetPlayerProxy::onTapUp() {
+  if (!takesGestures()) return false;
+  if (dragging) return true;
+  const std::optional<double> held = holdTimer;
+  holdTimer.reset();
+  if (!held || *held >= kHoldSeconds) return true;
+  playerActionMenuState().closeFor(peerId);
+  selectAsCombatTarget();
+  return true;
+}
+
+void NetPlayerProxy::onTapCancel() {
+  if (!dragging) holdTimer.reset();
+}
+
+bool NetPlayerProxy::onLongTapDown() {
+  if (!takesGestures()) return false;
+  openActionMenu();
+  return true;
+}
+
+void NetPlayerProxy::onDragStart() {
+  if (!takesGestures()) return;
+  dragging = true;
+  holdTimer = 0;
+}
+
+void NetPlayerProxy::onDragEnd() {
+  const std::optional<double> held = holdTimer;
+  dragging = false;
+  holdTimer.reset();
+  if (held && *held < kHoldSeconds) selectAsCombatTarget();
+}
+
+void NetPlayerProxy::onDragCancel() {
+  dragging = false;
+  holdTimer.reset();
+}
+
+void NetPlayerProxy::selectAsCombatTarget() {
+  if (!ports.pvpEnabled || !ports.pvpEnabled() || !takesGestures()) return;
+  if (ports.ensureCounterpart) ports.ensureCounterpart(peerId);
+  RemotePlayerSim* sim = ports.counterpart ? ports.counterpart(peerId) : nullptr;
+  if (!sim || sim->dead() || !ports.target) return;
+  ports.target(*sim);
+}
+
+void NetPlayerProxy::openActionMenu() {
+  holdTimer.reset();
+  if (!takesGestures()) return;
+  std::weak_ptr<NetPlayerProxy> self = sharedProxy();
+  PlayerActionTarget t;
+  t.actorId = peerId;
+  t.name = name;
+  t.attack = [self] {
+    if (auto p = self.lock()) p->selectAsCombatTarget();
+  };
+  t.follow = [self] {
+    if (auto p = self.lock(); p && p->ports.follow) p->ports.follow(*p);
+  };
+  t.invite = [self] {
+    if (auto p = self.lock(); p && p->ports.invite) p->ports.invite(p->name, p->peerId);
+  };
+  t.isMoving = [self] {
+    auto p = self.lock();
+    return p && p->moving;
+  };
+  playerActionMenuState().open(std::move(t));
+}
+
+}  // namespace vorthune

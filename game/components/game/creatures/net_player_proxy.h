@@ -1,0 +1,181 @@
+#pragma once
+// The drawn figure of another player: identity, vitals, floor, facing, look
+// and gear, stealth, and a motion state that turns sparse authoritative
+// input (poses, step starts, pulls, warps, leaps and hops) into smooth
+// movement on screen. One per remote actor id, owned by the presence layer.
+//
+// Peer sprite, piece, layer and item ids only select catalogue entries; an
+// id the catalogues do not know draws the default look.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "components/game/appearance/layered_character_sheets.h"
+#include "components/game/authoritative_motion_buffer.h"
+#include "components/game/creatures/combat_hud_name_label.h"
+#include "components/game/creatures/mmo_client_presence.h"
+#include "components/game/player/character_ports.h"
+#include "net/client/net_records.h"
+#include "platform/engine2d/position_component.h"
+#include "platform/ui/notifier.h"
+#include "sim/items/armor_looks.h"
+
+namespace vorthune {
+
+class WorldManager;
+class RemotePlayerSim;
+struct MoveStartedEvent;
+struct ActorPulledEvent;
+
+// What a long press on another player offers: the actions of the card.
+struct PlayerActionTarget {
+  std::string actorId;
+  std::string name;
+  std::function<void()> attack, follow, invite;
+  std::function<bool()> isMoving;
+};
+
+// The open player card, process-wide (one pointer at a time); it tells its
+// listeners of every change.
+class PlayerActionMenuState : public engine::ui::ChangeNotifier {
+ public:
+  const std::optional<PlayerActionTarget>& target() const { return _target; }
+  void open(PlayerActionTarget t);
+  void close();
+  void closeFor(const std::string& actorId);
+
+ private:
+  std::optional<PlayerActionTarget> _target;
+};
+PlayerActionMenuState& playerActionMenuState();
+
+class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowablePeer {
+ public:
+  static constexpr double kHoldSeconds = 0.45;
+  static constexpr double kMaxPoseAgeSeconds = 0.25;
+
+  NetPlayerProxy(std::string name, std::string peerId, WorldManager* world);
+
+  // What the proxy reaches outside itself; the presence layer fills it.
+  struct Ports {
+    // The counterpart under this actor id (none without one).
+    std::function<RemotePlayerSim*(const std::string&)> counterpart;
+    // Makes sure a counterpart exists (the hub's ensureRemoteSim).
+    std::function<void(const std::string&)> ensureCounterpart;
+    // Targets a counterpart for combat (PvP checked by the caller of select).
+    std::function<void(RemotePlayerSim&)> target;
+    std::function<bool()> pvpEnabled;
+    std::function<void(NetPlayerProxy&)> follow;
+    std::function<void(const std::string& name, const std::string& actorId)> invite;
+    // The character stops following when this proxy goes.
+    std::function<void(NetPlayerProxy&)> onRemoved;
+  };
+  Ports ports;
+  std::function<void(NetPlayerProxy&)> onVitalsChanged;
+
+  // ---- inputs
+  void applyPose(const NetPose& pose, bool authoritySnap = false);
+  void applyMoveStarted(const MoveStartedEvent& e, int64_t localFloorId);
+  void applyActorPulled(const ActorPulledEvent& e, int64_t localFloorId);
+  void warpToAuthority(int64_t floorId, std::optional<int64_t> hp, int64_t localFloorId, std::optional<int64_t> maxHp,
+                       int64_t tileX, int64_t tileY);
+  void playLeapArc(engine::e2d::Vector2 from, engine::e2d::Vector2 to);
+  void playHopArc(engine::e2d::Vector2 from, std::function<void()> landed, engine::e2d::Vector2 to);
+  void applyVitals(int64_t hp, int64_t maxHp);
+  void applyOverhealShield(int64_t shield);
+
+  // ---- engine steps
+  void update(double dt) override;
+  void render(engine::gfx::Canvas& canvas) override;
+  void onRemove() override;
+  void renderBody(engine::gfx::Canvas& canvas) const;
+  void renderHp(engine::gfx::Canvas& canvas) const;
+  void renderName(engine::gfx::Canvas& canvas);
+  // The name plate's top: -4.35 less the text height, one more with a shield.
+  double namePlateY(double textHeight) const { return -4.35 - textHeight - (shield >= 1 ? 1 : 0); }
+  bool containsLocalPoint(engine::e2d::Vector2 p) const override;
+
+  // ---- gestures (taken only on the local floor with a pose)
+  bool onTapDown();
+  bool onTapUp();
+  void onTapCancel();
+  bool onLongTapDown();
+  void onDragStart();
+  void onDragEnd();
+  void onDragCancel();
+  void selectAsCombatTarget();
+  void openActionMenu();
+  std::shared_ptr<NetPlayerProxy> sharedProxy() { return std::static_pointer_cast<NetPlayerProxy>(shared_from_this()); }
+
+  // ---- FollowablePeer
+  bool inWorld() const override { return parent() != nullptr; }
+  bool onFloor(int64_t f) const override { return floorId == f; }
+  bool hasPose() const override { return _hasPose; }
+  engine::e2d::Vector2 shownPosition() const override { return position; }
+  TileXY authGridTile() const override;
+
+  // ---- drawing sizes
+  double visualWidth() const;
+  double visualHeight() const;
+  double visualOverhang() const;
+  bool showsBody() const { return onLocalFloor && _hasPose && hp > 0 && !nightDash && !stalk; }
+
+  // ---- state
+  std::string peerId;
+  WorldManager* world;
+  std::string name;
+  int64_t hp = 1, maxHp = 1;
+  bool vitalsKnown = false;
+  int64_t shield = 0;
+  int64_t level = 1;
+  int64_t floorId = 0;
+  int64_t facingX = 0, facingY = 0;
+  int64_t spriteId = 45;
+  CharacterPieceAppearance appearance;
+  // Weapons, pet, wings, armour levels and the unique flags, each part kept
+  // while a pose lacks it.
+  MmoRemotePlayerLoadout gear;
+  int64_t headEnhanceLevel = 0;
+  items::ArmorLayerSet armorLayers;
+  double effectTime = 0, glowPhase = 0;
+  LayeredCharacterSheets::Ptr layeredSheets;
+  double walkSpeed = 0;
+  bool moving = false;
+  bool onLocalFloor = true;
+  bool corpseSuppressed = false;
+  bool nightDash = false, stalk = false;
+  bool leaping = false, hopping = false;
+  double leapElapsed = 0;
+  engine::e2d::Vector2 leapFrom, leapTo;
+  double lift = 0;
+  std::function<void()> onHopLanded;
+  std::optional<double> holdTimer;
+  bool dragging = false;
+  int64_t walkCycle = 0;
+  engine::e2d::Vector2 authPosition;
+  engine::e2d::Vector2 velocity;
+  double poseAge = 0;
+  AuthoritativeMotionBuffer motion{MotionSmoothing::remotePlayers()};
+  std::optional<engine::e2d::Vector2> pullTarget;
+  engine::e2d::Vector2 pullOrigin;
+  double pullElapsed = 0;
+  double pullDuration = 0.35;
+  double visualWalkSpeedHint = 0;
+  CombatHudNameLabel nameLabel, badgeLabel;
+
+ private:
+  void setFacing(int64_t fx, int64_t fy);
+  void applyWalkPose(const AuthoritativeMotionPose& p);
+  void advancePullSlide(double dt);
+  void tickLeap(double dt);
+  void updateWalkAnim(bool animating, double dt);
+  void loadLook();
+  void syncCombatStandIn();
+  bool takesGestures() const { return onLocalFloor && _hasPose; }
+  void clearMotion();
+
+  bool _hasPose = false;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,234 @@
+#include "components/game/creatures/net_presence_layer.h"
+
+#include <limits>
+
+#include "components/game/creatures/mmo_client_presence.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/remote_player_sim.h"
+#include "sim/protocol/event_presence.h"
+
+namespace vorthune {
+
+NetPresenceLayer::NetPresenceLayer(PlayerCorpseLayer* corpseLayer, std::function<int64_t()> currentFloorId,
+                                   std::function<void(const std::string&)> onPeerRemoved, WorldManager* worldManager)
+    : _corpseLayer(corpseLayer),
+      _currentFloorId(std::move(currentFloorId)),
+      _onPeerRemoved(std::move(onPeerRemoved)),
+      _worldManager(worldManager) {}
+
+bool NetPresenceLayer::isLocal(const std::string& id) const {
+  const auto own = publisher.actorId ? publisher.actorId() : std::nullopt;
+  return own && *own == id;
+}
+
+NetPlayerProxy& NetPresenceLayer::ensurePeer(const std::string& actorId, const std::string& name) {
+  if (auto* p = _proxies.find(actorId)) return **p;
+  auto proxy = std::make_shared<NetPlayerProxy>(name, actorId, _worldManager);
+  proxy->ports = proxyPorts;
+  proxy->onVitalsChanged = [this](NetPlayerProxy& p) { syncProxyCorpseLayer(p); };
+  _proxies.set(actorId, proxy);
+  add(proxy);
+  syncProxyCorpseLayer(*proxy);
+  return *proxy;
+}
+
+void NetPresenceLayer::unfollowIfFollowed(NetPlayerProxy& p) {
+  if (isFollowed && isFollowed(p) && clearFollow) clearFollow();
+}
+
+void NetPresenceLayer::removePeer(const std::string& actorId) {
+  if (auto proxy = _proxies.take(actorId)) {
+    unfollowIfFollowed(**proxy);
+    (*proxy)->onVitalsChanged = nullptr;
+    (*proxy)->removeFromParent();
+  }
+  if (_onPeerRemoved) _onPeerRemoved(actorId);
+}
+
+void NetPresenceLayer::clearAll() {
+  for (const auto& id : _proxies.keys()) removePeer(id);
+}
+
+void NetPresenceLayer::removeSimActor(const std::string& actorId) {
+  _simManaged.erase(actorId);
+  removePeer(actorId);
+}
+
+void NetPresenceLayer::onRemove() { clearAll(); }
+
+bool NetPresenceLayer::isStale(const NetPose& pose) const {
+  if (!_simManaged.count(pose.peerId)) return false;
+  const auto* p = _proxies.find(pose.peerId);
+  return p && (*p)->hasPose() && pose.floorId != (*p)->floorId;
+}
+
+void NetPresenceLayer::applySimActorPose(const NetPose& pose, bool authoritySnap) {
+  if (pose.peerId.empty() || isLocal(pose.peerId) || isStale(pose)) return;
+  _simManaged.insert(pose.peerId);
+  NetPlayerProxy& proxy = ensurePeer(pose.peerId, retainRemotePlayerName(pose.name, pose.nameOmitted, std::nullopt));
+  const bool local = pose.floorId == (_currentFloorId ? _currentFloorId() : 0);
+  proxy.floorId = pose.floorId;
+  proxy.onLocalFloor = local;
+  if (!local) unfollowIfFollowed(proxy);
+  proxy.applyPose(pose, authoritySnap);
+  syncProxyCorpseLayer(proxy);
+}
+
+void NetPresenceLayer::warpSimActor(const std::string& actorId, int64_t floorId, std::optional<int64_t> hp,
+                                    std::optional<int64_t> maxHp, const std::string& name, int64_t tileX,
+                                    int64_t tileY) {
+  if (actorId.empty() || isLocal(actorId)) return;
+  _simManaged.insert(actorId);
+  const bool existed = _proxies.contains(actorId);
+  NetPlayerProxy& proxy = ensurePeer(actorId, name);
+  if (existed && !name.empty()) proxy.name = name;
+  RemoteMovementPresentation::warpToAuthority(floorId, hp, _currentFloorId ? _currentFloorId() : 0, maxHp, &proxy,
+                                              tileX, tileY);
+  syncProxyCorpseLayer(proxy);
+}
+
+NetPlayerProxy* NetPresenceLayer::moverFor(const std::string& actorId, const std::optional<std::string>& name) {
+  if (actorId.empty() || isLocal(actorId)) return nullptr;
+  _simManaged.insert(actorId);
+  const auto* existing = _proxies.find(actorId);
+  const std::string kept = retainRemotePlayerName(name.value_or(""), !name,
+                                                  existing ? std::optional((*existing)->name) : std::nullopt);
+  NetPlayerProxy& proxy = ensurePeer(actorId, kept);
+  if (!kept.empty()) proxy.name = kept;
+  return &proxy;
+}
+
+void NetPresenceLayer::applyActorPulled(const ActorPulledEvent& e, const std::optional<std::string>& name) {
+  if (NetPlayerProxy* p = moverFor(e.actorId, name))
+    RemoteMovementPresentation::applyActorPulled(e, _currentFloorId ? _currentFloorId() : 0, p);
+}
+
+void NetPresenceLayer::applyMoveStarted(const MoveStartedEvent& e, const std::optional<std::string>& name) {
+  if (NetPlayerProxy* p = moverFor(e.actorId, name))
+    RemoteMovementPresentation::applyMoveStarted(e, _currentFloorId ? _currentFloorId() : 0, p);
+}
+
+bool NetPresenceLayer::arenaCorpse(const NetPlayerProxy& p) const {
+  return isArenaCorpse(p.hp, isInActiveMatch && isInActiveMatch(p.peerId), p.floorId);
+}
+
+void NetPresenceLayer::syncProxyCorpseLayer(NetPlayerProxy& proxy) {
+  Component* wanted = this;
+  if (arenaCorpse(proxy)) {
+    proxy.onLocalFloor = false;
+    proxy.corpseSuppressed = true;
+  } else {
+    proxy.corpseSuppressed = false;
+    const bool inMatch = isInActiveMatch && isInActiveMatch(proxy.peerId);
+    if (_corpseLayer && PlayerCorpse::shouldParentOnCorpseUnderlay(proxy.floorId, proxy.hp, inMatch))
+      wanted = _corpseLayer;
+  }
+  if (proxy.parent() == wanted) return;
+  auto keep = proxy.shared_from_this();
+  wanted->add(keep);
+}
+
+void NetPresenceLayer::refreshLocalFloorVisibility() {
+  const int64_t floor = _currentFloorId ? _currentFloorId() : 0;
+  for (auto [id, proxy] : _proxies) {
+    proxy->onLocalFloor = proxy->floorId == floor;
+    if (!proxy->onLocalFloor) unfollowIfFollowed(*proxy);
+    syncProxyCorpseLayer(*proxy);
+  }
+}
+
+void NetPresenceLayer::hideRemotesOutsideFloors(const std::set<int64_t>& floorIds) {
+  for (auto [id, proxy] : _proxies) {
+    if (floorIds.count(proxy->floorId)) continue;
+    proxy->onLocalFloor = false;
+    unfollowIfFollowed(*proxy);
+  }
+}
+
+void NetPresenceLayer::hideAllRemoteProxies() {
+  for (auto [id, proxy] : _proxies) {
+    if (!proxy->onLocalFloor) continue;
+    proxy->onLocalFloor = false;
+    unfollowIfFollowed(*proxy);
+  }
+}
+
+std::vector<NetPlayerProxy*> NetPresenceLayer::proxies() const {
+  std::vector<NetPlayerProxy*> out;
+  for (auto [id, proxy] : _proxies) out.push_back(proxy.get());
+  return out;
+}
+
+NetPlayerProxy* NetPresenceLayer::proxyForPeer(const std::string& actorId) const {
+  const auto* p = _proxies.find(actorId);
+  return p ? p->get() : nullptr;
+}
+
+NetPlayerProxy* NetPresenceLayer::proxyAtWorld(engine::e2d::Vector2 point) const {
+  for (auto [id, proxy] : _proxies)
+    if (proxy->onLocalFloor && proxy->hasPose() && proxy->containsLocalPoint(point - proxy->position))
+      return proxy.get();
+  return nullptr;
+}
+
+NetPlayerProxy* NetPresenceLayer::nearestOnFloor(engine::e2d::Vector2 point) const {
+  NetPlayerProxy* best = nullptr;
+  double bestDistance = std::numeric_limits<double>::infinity();
+  for (auto [id, proxy] : _proxies) {
+    if (!proxy->onLocalFloor || !proxy->hasPose()) continue;
+    const double d = proxy->position.distanceTo(point);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = proxy.get();
+    }
+  }
+  return best;
+}
+
+// ---- publishing -------------------------------------------------------------------------
+
+NetPose NetPresenceLayer::buildLocalPose() const {
+  NetPose pose = publisher.localPose ? publisher.localPose() : NetPose{};
+  const bool connected = ask(publisher.connected);
+  const auto own = publisher.actorId ? publisher.actorId() : std::nullopt;
+  pose.peerId = connected && own ? *own : "local";
+  pose.floorId = _currentFloorId ? _currentFloorId() : pose.floorId;
+  return pose;
+}
+
+void NetPresenceLayer::update(double dt) {
+  if (!ask(publisher.connected)) {
+    _lastPublishedAppearance.reset();
+    return;
+  }
+  _publishAccumulator += dt;
+  if (ask(publisher.blocked)) return;
+  if (_publishAccumulator < kPublishSeconds) return;
+  const bool due = _combatThrottle.due(_publishAccumulator);
+  _publishAccumulator = 0;
+  const NetPose pose = buildLocalPose();
+  const bool full = !_lastPublishedAppearance || !(*_lastPublishedAppearance == pose.appearance);
+  if (publisher.publishPose) publisher.publishPose(full ? pose.toJson() : pose.toMovementJson());
+  if (full) _lastPublishedAppearance = pose.appearance;
+  if (due && publisher.requestCombatState) publisher.requestCombatState();
+  publishPvpIfChanged();
+}
+
+void NetPresenceLayer::publishPvpIfChanged() {
+  const auto own = publisher.actorId ? publisher.actorId() : std::nullopt;
+  if (!ask(publisher.connected) || !own) return;
+  const std::pair<bool, int64_t> current{ask(publisher.pvpEnabled), publisher.welcomeCount ? publisher.welcomeCount() : 0};
+  if (_lastPvpPublication == current) return;
+  _lastPvpPublication = current;
+  if (publisher.setPvpEnabled) publisher.setPvpEnabled(current.first);
+}
+
+void NetPresenceLayer::publishSimPoseNow(bool includeAppearance) {
+  if (!ask(publisher.connected) || ask(publisher.blocked)) return;
+  const NetPose pose = buildLocalPose();
+  if (publisher.publishPose) publisher.publishPose(includeAppearance ? pose.toJson() : pose.toMovementJson());
+  if (includeAppearance) _lastPublishedAppearance = pose.appearance;
+  if (publisher.requestCombatState) publisher.requestCombatState();
+}
+
+}  // namespace vorthune

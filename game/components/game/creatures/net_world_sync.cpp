@@ -1,0 +1,289 @@
+#include "components/game/creatures/net_world_sync.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/net_presence_layer.h"
+#include "components/game/creatures/remote_player_sim.h"
+#include "core/codec/wire_error.h"
+#include "net/client/sim_session.h"
+#include "sim/protocol/event_presence.h"
+
+namespace vorthune {
+
+namespace {
+// Poses from the wire carry doubles; one that is not finite is refused
+// before it can reach a position.
+bool netPoseFinite(const NetPose& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.vx) && std::isfinite(p.vy) &&
+         std::isfinite(p.lightRadius);
+}
+
+// A session hook this hub installed: it knows its owner, so removal puts the
+// earlier hook back only while the session still holds this one (a newer
+// world's hook stays).
+template <class... Args>
+struct HubHook {
+  const NetWorldSync* owner;
+  std::function<void(Args...)> run;
+  void operator()(Args... args) const { run(args...); }
+};
+
+template <class... Args>
+void restoreHook(std::function<void(Args...)>& slot, std::function<void(Args...)>& prior, const NetWorldSync* owner) {
+  const auto* mine = slot.template target<HubHook<Args...>>();
+  if (mine && mine->owner == owner) slot = std::move(prior);
+  prior = nullptr;
+}
+}  // namespace
+
+NetWorldSync::NetWorldSync(NetWorldSyncPorts ports) : _ports(std::move(ports)) {}
+
+NetWorldSync::~NetWorldSync() {
+  *_alive = false;
+  remove();
+}
+
+bool NetWorldSync::connected() const { return _ports.session && _ports.session->isConnected(); }
+bool NetWorldSync::sessionActive() const { return _ports.session && _ports.session->wanted; }
+std::optional<std::string> NetWorldSync::sessionActorId() const {
+  return _ports.session ? _ports.session->actorId : std::nullopt;
+}
+
+void NetWorldSync::load() {
+  if (_loaded) throw std::logic_error("NetWorldSync loaded twice");
+  _loaded = true;
+  _presence = std::make_unique<MmoClientPresenceSync>(
+      [this] { return sessionActorId().value_or("local"); },
+      [this] { return _ports.currentFloorId ? _ports.currentFloorId() : 0; });
+  MmoClientPresenceSync& sync = *_presence;
+  sync.onActorPose = [this](const NetPose& pose, bool authoritySnap) {
+    if (_layer) _layer->applySimActorPose(pose, authoritySnap);
+    syncRemotePose(pose);
+  };
+  sync.onRemotePose = [this](const NetPose& pose) { syncRemotePose(pose); };
+  sync.onMoveStarted = [this](const MoveStartedEvent& e) {
+    if (_layer) {
+      auto it = _presence->namesByActor.find(e.actorId);
+      _layer->applyMoveStarted(e, it == _presence->namesByActor.end() ? std::nullopt : std::optional(it->second));
+    }
+    ensureRemoteSim(e.actorId);
+  };
+  sync.onActorPulled = [this](const ActorPulledEvent& e) {
+    if (!_layer) return;
+    auto it = _presence->namesByActor.find(e.actorId);
+    _layer->applyActorPulled(e, it == _presence->namesByActor.end() ? std::nullopt : std::optional(it->second));
+  };
+  sync.onTravel = [this](const TravelEvent& e) { onTravel(e); };
+  sync.onActorRemoved = [this](const std::string& id) {
+    if (_layer) _layer->removeSimActor(id);
+    removeRemotePeer(id);
+    if (_ports.removeActorOccupancy) _ports.removeActorOccupancy(id);
+  };
+
+  // The runtime asks the session on every submission: the authority while
+  // no world is wanted or connected and no server character plays; gated
+  // while a world connects; remote once it is connected.
+  ClientRuntime::WorldSession remote;
+  SimSession* session = _ports.session;
+  remote.worldMode = [session] { return session && session->wanted; };
+  remote.connected = [session] { return session && session->isConnected(); };
+  remote.serverCharacter = _ports.serverCharacterHeld;
+  if (session) remote.send = session->remoteSender();
+  _runtime = ClientRuntime::following(_ports.submitLocal, _ports.applyEvents, std::move(remote));
+
+  if (!session) return;
+  std::weak_ptr<bool> alive = _alive;
+  _priorEvents = session->onEvents;
+  session->onEvents = HubHook<const std::vector<SimEventPtr>&>{this, [this, alive](const std::vector<SimEventPtr>& events) {
+    if (!alive.expired() && _loaded) onEventBatch(events);
+  }};
+  _priorSnapshot = session->onSnapshot;
+  session->onSnapshot = HubHook<const SimWorldSnapshot&>{this, [this, alive](const SimWorldSnapshot& s) {
+    if (!alive.expired() && _loaded) onSimSnapshot(s);
+  }};
+  _priorPose = session->onPose;
+  session->onPose = HubHook<const boost::json::object&>{this, [this, alive](const boost::json::object& json) {
+    if (alive.expired() || !_loaded) return;
+    try {
+      NetPose pose = NetPose::fromJson(json);
+      if (!netPoseFinite(pose)) return;
+      if (_layer) _layer->applySimActorPose(pose);
+      syncRemotePose(pose);
+    } catch (const codec::WireError& e) {
+      std::cerr << "sim_pose refused: " << e.what() << "\n";
+    }
+  }};
+  _priorDisconnected = session->onDisconnected;
+  session->onDisconnected = HubHook<>{this, [this, alive, prior = _priorDisconnected] {
+    // The hook found here runs whatever this one's part does, a throw too.
+    struct RunPrior {
+      const std::function<void()>& fn;
+      ~RunPrior() {
+        if (fn) fn();
+      }
+    } runPrior{prior};
+    if (!alive.expired() && _loaded) onDisconnected();
+  }};
+  wasConnected = session->isConnected();
+  _listener = session->changes().addListener([this, alive] {
+    if (!alive.expired()) onSessionChanged();
+  });
+}
+
+void NetWorldSync::remove() {
+  if (!_loaded) return;
+  _loaded = false;
+  if (SimSession* s = _ports.session) {
+    restoreHook(s->onEvents, _priorEvents, this);
+    restoreHook(s->onSnapshot, _priorSnapshot, this);
+    restoreHook(s->onPose, _priorPose, this);
+    restoreHook(s->onDisconnected, _priorDisconnected, this);
+    if (_listener) s->changes().removeListener(*_listener);
+    _listener.reset();
+  }
+  if (_ports.clearAllActorOccupancy) _ports.clearAllActorOccupancy();
+  clearMmoPlayers();
+  clearRemoteSims();
+  _layer = nullptr;
+}
+
+void NetWorldSync::wireNetPresence(NetPresenceLayer* layer) {
+  _layer = layer;
+  if (!layer) return;
+  layer->isInActiveMatch = [this](const std::string& id) {
+    return _presence && _presence->arenaMatchActorIds.count(id) != 0;
+  };
+  layer->proxyPorts.counterpart = [this](const std::string& id) { return remoteSim(id); };
+  layer->proxyPorts.ensureCounterpart = [this](const std::string& id) { ensureRemoteSim(id); };
+  _presence->wirePresenceLayer();
+  if (connected()) _ports.session->requestOnlineRoster();
+  publishLocalPresence();
+}
+
+void NetWorldSync::publishLocalPresence() {
+  if (!connected() || localTravelPublished || !_layer) return;
+  localTravelPublished = true;
+  _layer->publishSimPoseNow(true);
+}
+
+// ---- routing of batches, snapshots and the connection ---------------------------------
+
+void NetWorldSync::onEventBatch(const std::vector<SimEventPtr>& events) {
+  if (events.empty()) return;
+  _presence->applySimEvents(events);
+  if (_runtime) _runtime->reconcile(events);
+}
+
+void NetWorldSync::onSimSnapshot(const SimWorldSnapshot& snapshot) {
+  _presence->applySnapshotPlayers(snapshot.players, true,
+                                  snapshot.hasOnlinePlayers ? &snapshot.onlinePlayers : nullptr);
+  publishLocalPresence();
+}
+
+void NetWorldSync::onSessionChanged() {
+  if (_ports.session && _ports.session->frozen && _ports.cancelLocalMovement) _ports.cancelLocalMovement();
+  if (connected() && !wasConnected) {
+    wasConnected = true;
+    if (_ports.arenaPvpForced && _ports.arenaPvpForced()) _ports.session->setPvpEnabled(false);
+    _ports.session->requestOnlineRoster();
+    return;
+  }
+  if (!connected()) wasConnected = false;
+}
+
+void NetWorldSync::onDisconnected() {
+  wasConnected = false;
+  releaseArenaPvpIfOffline();
+  if (_ports.onDisconnectCleanup) _ports.onDisconnectCleanup();
+  clearMmoPlayers();
+  if (_ports.clearAllActorOccupancy) _ports.clearAllActorOccupancy();
+}
+
+void NetWorldSync::releaseArenaPvpIfOffline() {
+  if (connected()) return;
+  const bool forced = _ports.arenaPvpForced && _ports.arenaPvpForced();
+  const bool countdown = _ports.arenaCountdownRunning && _ports.arenaCountdownRunning();
+  if ((forced || countdown) && _ports.leaveArenaPvp) _ports.leaveArenaPvp();
+}
+
+void NetWorldSync::clearMmoPlayers() {
+  if (!_presence) return;
+  for (const auto& id : _presence->knownActorIds.values()) {
+    _presence->forget(id);
+    if (_presence->onActorRemoved) _presence->onActorRemoved(id);
+  }
+  _presence->clear();
+  localTravelPublished = false;
+}
+
+// ---- combat counterparts --------------------------------------------------------------
+
+void NetWorldSync::syncRemotePose(const NetPose& pose) {
+  if (pose.peerId.empty() || !netPoseFinite(pose)) return;
+  if (!connected() && pose.peerId.rfind("vp-", 0) != 0) return;
+  if (const auto own = sessionActorId(); own && *own == pose.peerId) return;
+  auto it = _remoteSims.find(pose.peerId);
+  if (it != _remoteSims.end()) {
+    it->second->applyPose(pose);
+    return;
+  }
+  auto sim = std::make_shared<RemotePlayerSim>(_ports.creatures, pose.peerId, pose, _ports.world);
+  _remoteSims.emplace(pose.peerId, sim);
+  if (_ports.creatures) _ports.creatures->addCreature(sim);
+}
+
+void NetWorldSync::ensureRemoteSim(const std::string& actorId) {
+  if (!connected() || !_presence) return;
+  const MmoRemotePlayerView* v = _presence->view(actorId);
+  if (!v) return;
+  NetPose pose;
+  pose.peerId = actorId;
+  pose.name = v->name;
+  pose.floorId = v->floorId;
+  pose.x = v->x;
+  pose.y = v->y;
+  const RemotePlayerSim* known = remoteSim(actorId);
+  pose.hp = v->hp ? *v->hp : known ? known->hitPoints : 100;
+  pose.maxHp = v->maxHp ? *v->maxHp : known ? known->maxHitPoints : 100;
+  pose.weaponLoadoutOmitted = true;
+  pose.reputationOmitted = true;
+  syncRemotePose(pose);
+}
+
+void NetWorldSync::removeRemotePeer(const std::string& actorId) {
+  auto it = _remoteSims.find(actorId);
+  if (it == _remoteSims.end()) return;
+  std::shared_ptr<RemotePlayerSim> sim = std::move(it->second);
+  _remoteSims.erase(it);
+  sim->clearTaunt();
+  if (_ports.creatures) _ports.creatures->removeCreature(*sim);
+}
+
+RemotePlayerSim* NetWorldSync::remoteSim(const std::string& actorId) const {
+  auto it = _remoteSims.find(actorId);
+  return it == _remoteSims.end() ? nullptr : it->second.get();
+}
+
+void NetWorldSync::clearRemoteSims() {
+  auto all = std::move(_remoteSims);
+  _remoteSims.clear();
+  for (auto& [id, sim] : all) {
+    sim->clearTaunt();
+    if (_ports.creatures) _ports.creatures->removeCreature(*sim);
+  }
+}
+
+void NetWorldSync::onTravel(const TravelEvent& e) {
+  if (e.hp && e.maxHp)
+    if (RemotePlayerSim* sim = remoteSim(e.actorId)) sim->applyAuthorityVitals(*e.hp, *e.maxHp);
+  if (!_layer) return;
+  const RemotePlayerSim* sim = remoteSim(e.actorId);
+  std::optional<int64_t> hp = e.hp, maxHp = e.maxHp;
+  if (!hp && sim) hp = sim->hitPoints;
+  if (!maxHp && sim) maxHp = sim->maxHitPoints;
+  _layer->warpSimActor(e.actorId, e.floorId, hp, maxHp, _presence->knownName(e.actorId), e.toX, e.toY);
+}
+
+}  // namespace vorthune

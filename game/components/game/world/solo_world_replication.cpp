@@ -1,0 +1,143 @@
+// The world's replication: the hub that routes intents and keeps the other
+// players, and the layer that draws them and publishes the hero's pose.
+#include <cmath>
+
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/net_presence_layer.h"
+#include "components/game/creatures/net_world_sync.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/remote_player_sim.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/world/solo_world.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/arena_panel.h"
+#include "components/ui/shell_services.h"
+#include "net/client/sim_session.h"
+#include "sim/client_runtime.h"
+
+namespace vorthune {
+
+bool SoloWorld::isSimAuthority() const {
+  return !_netSync || !_netSync->clientRuntime() || _netSync->clientRuntime()->runsAuthority();
+}
+
+bool SoloWorld::remotePlayerAt(Vector2 world) {
+  NetPlayerProxy* proxy = _presence ? _presence->proxyAtWorld(world) : nullptr;
+  if (!proxy) return false;
+  if (!proxy->onTapDown()) return false;
+  _pressedProxy = proxy->sharedProxy();
+  return true;
+}
+
+void SoloWorld::remotePlayerTapUp() {
+  auto pressed = std::static_pointer_cast<NetPlayerProxy>(_pressedProxy.lock());
+  _pressedProxy.reset();
+  if (pressed) pressed->onTapUp();
+}
+
+bool SoloWorld::remotePlayerLongPress(Vector2 world) {
+  NetPlayerProxy* proxy = _presence ? _presence->proxyAtWorld(world) : nullptr;
+  return proxy && proxy->onLongTapDown();
+}
+
+void SoloWorld::refreshRemotePlayersFloor() {
+  if (_netSync) _netSync->presence().refreshLocalFloorVisibility();
+  if (_presence) _presence->refreshLocalFloorVisibility();
+}
+
+namespace {
+NetPose soloHeroPose(const Character& hero) {
+  NetPose p;
+  p.name = hero.displayName;
+  p.x = hero.position.x;
+  p.y = hero.position.y;
+  p.hp = hero.hitPoints;
+  p.maxHp = hero.maxHitPoints;
+  const GridPosition d = hero.currentDirection();
+  p.facingX = d.x();
+  p.facingY = d.y();
+  p.moving = hero.moving() || hero.moveQueue.isNotEmpty();
+  if (p.moving && (d.x() != 0 || d.y() != 0)) {
+    const double len = std::hypot(double(d.x()), double(d.y()));
+    p.vx = double(d.x()) / len * hero.walkSpeed;
+    p.vy = double(d.y()) / len * hero.walkSpeed;
+  }
+  p.spriteId = hero.appearance.spriteId();
+  p.appearance = hero.appearance;
+  p.nightDash = hero.nightDashRemainingSeconds > 0;
+  p.stalk = hero.stalkActive;
+  p.level = hero.level;
+  return p;
+}
+}  // namespace
+
+void SoloWorld::buildReplication(MyWorld& world) {
+  NetWorldSyncPorts n;
+  n.session = &simSession();
+  n.serverCharacterHeld = [] { return playingOnline(); };
+  n.submitLocal = [this](const SimIntentPtr& i) {
+    if (!_bridge) return;
+    if (onIntent) onIntent(i);
+    _bridge->submitAndApply(i);
+  };
+  n.applyEvents = [this](const std::vector<SimEventPtr>& events) {
+    if (_bridge) _bridge->applyEvents(events);
+  };
+  n.currentFloorId = [this] { return floorId(); };
+  n.creatures = _creatures.get();
+  n.world = _worldManager.get();
+  n.arenaPvpForced = [] { return gameUiSettings().arenaPvpForced; };
+  n.arenaCountdownRunning = [] {
+    const auto& r = arenaTimerState().remainingSeconds;
+    return r && *r > 0;
+  };
+  n.leaveArenaPvp = [] {
+    arenaTimerState().clear();
+    gameUiSettings().leaveArenaPvp();
+  };
+  n.cancelLocalMovement = [this] {
+    if (_hero) _hero->cancelMovement();
+  };
+  n.onDisconnectCleanup = [this] {
+    if (_hero) _hero->clearAuthoritativeWalkSpeed();
+  };
+  _netSync = std::make_unique<NetWorldSync>(std::move(n));
+  _netSync->load();
+  _runtime = _netSync->clientRuntime();
+
+  _presence = std::make_shared<NetPresenceLayer>(
+      _corpses.get(), [this] { return floorId(); },
+      [this](const std::string& id) {
+        if (_netSync) _netSync->removeRemotePeer(id);
+      },
+      _worldManager.get());
+  PresencePublisher& pub = _presence->publisher;
+  pub.connected = [] { return simSession().isConnected(); };
+  pub.actorId = [] { return simSession().actorId; };
+  pub.welcomeCount = [] { return simSession().welcomeCount; };
+  pub.blocked = [this] { return _worldManager && _worldManager->simInputBlocked && _worldManager->simInputBlocked(); };
+  pub.pvpEnabled = [] { return gameUiSettings().pvpEnabled; };
+  pub.localPose = [this] { return _hero ? soloHeroPose(*_hero) : NetPose{}; };
+  pub.publishPose = [](const boost::json::object& pose) { simSession().publishPose(pose); };
+  pub.requestCombatState = [] { simSession().requestCombatState(); };
+  pub.setPvpEnabled = [](bool on) { simSession().setPvpEnabled(on); };
+  NetPlayerProxy::Ports& pp = _presence->proxyPorts;
+  pp.pvpEnabled = [] { return gameUiSettings().pvpEnabled; };
+  pp.target = [this](RemotePlayerSim& sim) {
+    if (_creatures) _creatures->setCharactersTarget(sim);
+  };
+  pp.follow = [this](NetPlayerProxy& proxy) {
+    if (_hero) _hero->startFollowPeer(std::static_pointer_cast<const FollowablePeer>(proxy.sharedProxy()));
+  };
+  _presence->isFollowed = [this](const NetPlayerProxy& proxy) {
+    return _hero && _hero->followPeer().get() == static_cast<const FollowablePeer*>(&proxy);
+  };
+  _presence->clearFollow = [this] {
+    if (_hero) _hero->clearFollowPeer();
+  };
+  world.add(_presence);
+  _netSync->wireNetPresence(_presence.get());
+}
+
+}  // namespace vorthune

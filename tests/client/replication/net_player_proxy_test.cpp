@@ -1,0 +1,326 @@
+// The proxy's motion from poses, steps, pulls, warps, leaps and hops, its
+// taps and its drawing sizes, and the counterpart that follows it.
+#include <gtest/gtest.h>
+
+#include "client/replication/replication_fixture.h"
+#include "components/game/creatures/net_player_proxy.h"
+#include "sim/protocol/event_presence.h"
+
+namespace vorthune::repltest {
+namespace {
+
+struct ProxyTest : ::testing::Test {
+  std::shared_ptr<NetPlayerProxy> proxy = std::make_shared<NetPlayerProxy>("Bryn", "b-1", nullptr);
+  void place(double x, double y) { proxy->applyPose(remotePose("b-1", x, y), true); }
+  void run(double seconds, double dt = 1.0 / 60) {
+    for (double t = 0; t < seconds - 1e-9; t += dt) proxy->update(dt);
+  }
+};
+
+TEST_F(ProxyTest, TheFirstPosePlacesAndLaterPlainPosesOnlyLearnTheWalkSpeed) {
+  proxy->applyPose(remotePose("b-1", 40, 56, 3, 50, 300));
+  EXPECT_TRUE(proxy->hasPose());
+  EXPECT_EQ(proxy->position.x, 40);
+  EXPECT_EQ(proxy->position.y, 56);
+  EXPECT_EQ(proxy->hp, 50);
+  EXPECT_EQ(proxy->maxHp, 300);
+  EXPECT_EQ(proxy->floorId, 3);
+
+  NetPose later = remotePose("b-1", 200, 200, 4, 10, 20);
+  later.moving = true;
+  later.vx = 600;
+  later.facingX = -1;
+  proxy->applyPose(later);
+  EXPECT_EQ(proxy->position.x, 40);
+  EXPECT_EQ(proxy->hp, 50);
+  EXPECT_EQ(proxy->floorId, 3);
+  EXPECT_EQ(proxy->facingX, 0);
+  EXPECT_EQ(proxy->visualWalkSpeedHint, 500);
+}
+
+TEST_F(ProxyTest, AnIdleGapOfFortyEightEasesAndOneMoreJumps) {
+  struct Case {
+    double gap;
+    bool jumps;
+  };
+  for (const Case c : {Case{48, false}, Case{49, true}}) {
+    place(0, 0);
+    proxy->authPosition = {c.gap, 0};
+    proxy->update(0.016);
+    if (c.jumps)
+      EXPECT_EQ(proxy->position.x, c.gap);
+    else
+      EXPECT_NEAR(proxy->position.x, c.gap * (1 - std::exp(-12 * 0.016)), 1e-9);
+  }
+}
+
+TEST_F(ProxyTest, PullsSlideForTheirDistanceOverSpeedOrAFixedTime) {
+  struct Case {
+    double speed, seconds;
+  };
+  for (const Case c : {Case{64, 0.5}, Case{0, 0.35}}) {
+    place(0, 0);
+    ActorPulledEvent e;
+    e.actorId = "b-1";
+    e.floorId = 1;
+    e.toX = 2;
+    e.speed = c.speed;
+    proxy->applyActorPulled(e, 1);
+    EXPECT_DOUBLE_EQ(proxy->pullDuration, c.seconds);
+    proxy->update(c.seconds / 2);
+    EXPECT_NEAR(proxy->position.x, 16, 1e-9);
+    proxy->update(c.seconds / 2);
+    EXPECT_EQ(proxy->position.x, 32);
+    EXPECT_FALSE(proxy->moving);
+    EXPECT_FALSE(proxy->pullTarget);
+  }
+}
+
+TEST_F(ProxyTest, APullToItsOwnTileOrRepeatedWhileSlidingIsIgnored) {
+  place(0, 0);
+  ActorPulledEvent e;
+  e.actorId = "b-1";
+  e.floorId = 1;
+  e.fromX = e.toX = 0;
+  proxy->applyActorPulled(e, 1);
+  EXPECT_FALSE(proxy->pullTarget);
+  e.toX = 3;
+  proxy->applyActorPulled(e, 1);
+  proxy->update(0.1);
+  const double shown = proxy->position.x;
+  proxy->applyActorPulled(e, 1);
+  EXPECT_EQ(proxy->pullElapsed, 0.1);
+  EXPECT_EQ(proxy->position.x, shown);
+}
+
+TEST_F(ProxyTest, ALeapArcsFortyEightHighAndLandsFacingItsWay) {
+  place(0, 0);
+  proxy->playLeapArc({0, 0}, {64, 0});
+  proxy->update(0.225);
+  EXPECT_NEAR(proxy->position.x, 32, 1e-9);
+  EXPECT_NEAR(proxy->lift, 48, 1e-9);
+  proxy->update(0.225);
+  EXPECT_FALSE(proxy->leaping);
+  EXPECT_EQ(proxy->position.x, 64);
+  EXPECT_EQ(proxy->lift, 0);
+  EXPECT_EQ(proxy->facingX, 1);
+}
+
+TEST_F(ProxyTest, AHopTakesAtMostAFrameOfFourteenHundredths) {
+  place(16, 16);
+  int landed = 0;
+  proxy->playHopArc({16, 16}, [&] { ++landed; }, {16, 16});
+  proxy->update(0.5);
+  EXPECT_DOUBLE_EQ(proxy->leapElapsed, 0.14);
+  EXPECT_TRUE(proxy->hopping);
+  proxy->update(0.5);
+  EXPECT_FALSE(proxy->leaping);
+  EXPECT_EQ(landed, 1);
+}
+
+TEST_F(ProxyTest, AStepWithoutSpeedOrHintWalksAtThirtyTwo) {
+  place(0, 0);
+  MoveStartedEvent e;
+  e.actorId = "b-1";
+  e.floorId = 1;
+  e.toX = 1;
+  e.dirX = 1;
+  proxy->applyMoveStarted(e, 1);
+  EXPECT_EQ(proxy->walkSpeed, 32);
+  EXPECT_EQ(proxy->authPosition.x, 16);
+  EXPECT_EQ(proxy->facingX, 1);
+  run(0.2);
+  EXPECT_GT(proxy->position.x, 0);
+  EXPECT_LT(proxy->position.x, 16);
+}
+
+TEST_F(ProxyTest, AnAuthoritySnapStopsEveryMotionAtThePose) {
+  place(0, 0);
+  proxy->playLeapArc({0, 0}, {64, 0});
+  proxy->update(0.1);
+  proxy->applyPose(remotePose("b-1", 80, 8), true);
+  EXPECT_FALSE(proxy->leaping);
+  EXPECT_EQ(proxy->position.x, 80);
+  EXPECT_EQ(proxy->position.y, 8);
+}
+
+TEST_F(ProxyTest, DeadReckoningStopsAQuarterSecondAfterTheLastPose) {
+  place(0, 0);
+  proxy->velocity = {100, 0};
+  run(10);
+  // Uncapped it would have run a thousand pixels away.
+  EXPECT_LT(proxy->position.x, 25 + 16);
+}
+
+TEST_F(ProxyTest, AWarpWithHpButNoMaximumKeepsTheVitals) {
+  place(0, 0);
+  proxy->warpToAuthority(7, 10, 7, std::nullopt, 3, 4);
+  EXPECT_EQ(proxy->hp, 100);
+  EXPECT_EQ(proxy->position.x, 48);
+  EXPECT_EQ(proxy->floorId, 7);
+  EXPECT_TRUE(proxy->onLocalFloor);
+}
+
+TEST_F(ProxyTest, ALayeredBodyIsHitFromItsHeadToItsFeet) {
+  place(0, 0);
+  proxy->layeredSheets = std::make_shared<LayeredCharacterSheets>();
+  EXPECT_TRUE(proxy->containsLocalPoint({8, -15}));
+  EXPECT_FALSE(proxy->containsLocalPoint({8, 17}));
+  proxy->onLocalFloor = false;
+  EXPECT_FALSE(proxy->containsLocalPoint({8, 0}));
+}
+
+TEST_F(ProxyTest, AShieldLiftsTheNamePlateOnePixel) {
+  const double bare = proxy->namePlateY(5);
+  EXPECT_DOUBLE_EQ(bare, -4.35 - 5);
+  proxy->applyOverhealShield(1);
+  EXPECT_DOUBLE_EQ(proxy->namePlateY(5), bare - 1);
+}
+
+TEST_F(ProxyTest, StealthHidesTheBodyAndTheNamePlate) {
+  place(0, 0);
+  EXPECT_TRUE(proxy->showsBody());
+  NetPose p = remotePose("b-1", 0, 0);
+  p.stalk = true;
+  proxy->applyPose(p);
+  EXPECT_FALSE(proxy->showsBody());
+  p.stalkOmitted = true;
+  p.stalk = false;
+  proxy->applyPose(p);
+  EXPECT_TRUE(proxy->stalk);
+}
+
+// ---- taps and the card ------------------------------------------------------------------
+
+struct ProxyTapTest : ReplicationFixture {
+  NetPlayerProxy* proxy = nullptr;
+  void SetUp() override {
+    ReplicationFixture::SetUp();
+    wire();
+    connect();
+    sync->presence().applyPose(remotePose("b-1", 16, 16));
+    proxy = layer->proxyForPeer("b-1");
+    ASSERT_TRUE(proxy);
+    playerActionMenuState().close();
+  }
+  void TearDown() override {
+    playerActionMenuState().close();
+    ReplicationFixture::TearDown();
+  }
+  int targeted = 0;
+  void countTargets() {
+    proxy->ports.target = [this](RemotePlayerSim&) { ++targeted; };
+  }
+};
+
+TEST_F(ProxyTapTest, AReleaseBeforeTheHoldTargetsAndAfterItTheCardIsOpen) {
+  pvp = true;
+  countTargets();
+  proxy->onTapDown();
+  proxy->update(0.44);
+  EXPECT_FALSE(playerActionMenuState().target());
+  proxy->onTapUp();
+  EXPECT_EQ(targeted, 1);
+
+  proxy->onTapDown();
+  proxy->update(0.45);
+  ASSERT_TRUE(playerActionMenuState().target());
+  EXPECT_EQ(playerActionMenuState().target()->actorId, "b-1");
+  EXPECT_EQ(playerActionMenuState().target()->name, "Bryn");
+  proxy->onTapUp();
+  EXPECT_EQ(targeted, 1);
+}
+
+TEST_F(ProxyTapTest, WithPvpOffATapDoesNothing) {
+  countTargets();
+  proxy->onTapDown();
+  proxy->onTapUp();
+  EXPECT_EQ(targeted, 0);
+}
+
+TEST_F(ProxyTapTest, TheCardsAttackTargetsAndRemovalClosesIt) {
+  pvp = true;
+  countTargets();
+  proxy->onLongTapDown();
+  ASSERT_TRUE(playerActionMenuState().target());
+  playerActionMenuState().target()->attack();
+  EXPECT_EQ(targeted, 1);
+  sync->presence().applySimEvents({std::make_shared<ActorLeftEvent>(ActorLeftEvent{.actorId = "b-1"})});
+  EXPECT_FALSE(layer->proxyForPeer("b-1"));
+}
+
+// ---- the counterpart --------------------------------------------------------------------
+
+struct CounterpartTest : ::testing::Test {
+  creature_test::CreatureFloor floor;
+  std::shared_ptr<RemotePlayerSim> make(int64_t hp, int64_t maxHp) {
+    auto sim = std::make_shared<RemotePlayerSim>(floor.creatures.get(), "b-1", remotePose("b-1", 32, 16, 1, hp, maxHp),
+                                                 floor.world.get());
+    floor.creatures->addCreature(sim);
+    return sim;
+  }
+};
+
+TEST_F(CounterpartTest, APoseAtZeroMakesItDeadAndDowned) {
+  auto sim = make(0, 100);
+  EXPECT_TRUE(sim->dead());
+  EXPECT_TRUE(sim->downed);
+  EXPECT_EQ(sim->hitPoints, 0);
+}
+
+TEST_F(CounterpartTest, ItStartsAtThePosesHitPointsSoALethalHitKills) {
+  auto sim = make(50, 300);
+  EXPECT_EQ(sim->hitPoints, 50);
+  sim->applyAuthorityDamage(50, nullptr, 1000, DamageElement::physical);
+  EXPECT_TRUE(sim->dead());
+}
+
+TEST_F(CounterpartTest, ALocalHitSplashesAndNeverLowersHp) {
+  auto sim = make(80, 100);
+  EXPECT_EQ(sim->receiveDamage(40, nullptr, DamageElement::fire), 0);
+  EXPECT_EQ(sim->hitPoints, 80);
+  EXPECT_EQ(sim->hitSplashes.size(), 1u);
+  EXPECT_TRUE(sim->damageNumbers.empty());
+}
+
+TEST_F(CounterpartTest, ConfirmedDamageShowsANumberAndVitalsFollowTheAuthority) {
+  auto sim = make(80, 100);
+  sim->applyConfirmedDamage(0, DamageElement::physical);
+  EXPECT_TRUE(sim->damageNumbers.empty());
+  sim->applyConfirmedDamage(25, DamageElement::physical);
+  ASSERT_EQ(sim->damageNumbers.size(), 1u);
+  EXPECT_EQ(sim->damageNumbers[0].amount(), 25);
+  EXPECT_EQ(sim->hitPoints, 80);
+
+  sim->applyAuthorityVitals(0, 100);
+  EXPECT_EQ(sim->hitPoints, 80);
+  sim->applyAuthorityVitals(150, 100);
+  EXPECT_EQ(sim->hitPoints, 100);
+  EXPECT_EQ(sim->maxHitPoints, 100);
+}
+
+TEST_F(CounterpartTest, DeathIsOnceAndADeniedDeathRevivesOnlyTheDowned) {
+  auto sim = make(80, 100);
+  sim->reviveFromDenyDeath();
+  EXPECT_EQ(sim->hitPoints, 80);
+  sim->beginDeath(nullptr);
+  sim->beginDeath(nullptr);
+  EXPECT_TRUE(sim->downed);
+  sim->reviveFromDenyDeath();
+  EXPECT_FALSE(sim->dead());
+  EXPECT_EQ(sim->hitPoints, 100);
+  sim->reviveFromAuthority(2, 30, 90, 4, 5);
+  EXPECT_EQ(sim->hitPoints, 30);
+  EXPECT_EQ(sim->floorId, 2);
+  EXPECT_EQ(sim->gridPosition, GridPosition::fromXY(4, 5));
+}
+
+TEST_F(CounterpartTest, WithoutAProxyTheMovementEntriesDoNothing) {
+  MoveStartedEvent e;
+  RemoteMovementPresentation::applyMoveStarted(e, 1, nullptr);
+  RemoteMovementPresentation::warpToAuthority(1, 1, 1, 1, nullptr, 0, 0);
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace vorthune::repltest

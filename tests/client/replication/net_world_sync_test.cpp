@@ -1,0 +1,184 @@
+// The hub's routing of intents and its reaction to the connection.
+#include <gtest/gtest.h>
+
+#include "client/replication/replication_fixture.h"
+#include "sim/protocol/event_presence.h"
+#include "sim/protocol/intent_combat.h"
+#include "sim/protocol/intents.h"
+
+namespace vorthune::repltest {
+namespace {
+
+using SyncTest = ReplicationFixture;
+
+SimIntentPtr stopIntent() { return makeIntent(TravelIntent{.actorId = "local", .floorId = 1, .toX = 2, .toY = 3}); }
+
+TEST_F(SyncTest, SoloIntentsRunHereAndNothingLeaves) {
+  const auto& rt = *sync->clientRuntime();
+  EXPECT_TRUE(rt.canSubmitIntent());
+  EXPECT_TRUE(rt.runsAuthority());
+  rt.submitIntent(stopIntent());
+  EXPECT_EQ(localIntents.size(), 1u);
+  EXPECT_TRUE(routes.opens.empty());
+}
+
+TEST_F(SyncTest, ConnectingShutsTheGateAndConnectedSendsToTheWorld) {
+  const auto& rt = *sync->clientRuntime();
+  // A world is wanted and not yet connected: the gate is shut.
+  session->wanted = true;
+  EXPECT_FALSE(rt.canSubmitIntent());
+  rt.submitIntent(stopIntent());
+  EXPECT_TRUE(localIntents.empty());
+  session->wanted = false;
+
+  auto t = connect();
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(session->isConnected());
+  EXPECT_TRUE(rt.canSubmitIntent());
+  EXPECT_FALSE(rt.runsAuthority());
+  rt.submitIntent(stopIntent());
+  EXPECT_TRUE(localIntents.empty());
+  ASSERT_FALSE(t->intentTypes().empty());
+  EXPECT_EQ(t->intentTypes().back(), "travel");
+}
+
+TEST_F(SyncTest, AHeldServerCharacterOfflineDropsIntents) {
+  serverCharacter = true;
+  const auto& rt = *sync->clientRuntime();
+  EXPECT_TRUE(rt.canSubmitIntent());
+  EXPECT_FALSE(rt.runsAuthority());
+  rt.submitIntent(stopIntent());
+  EXPECT_TRUE(localIntents.empty());
+}
+
+TEST_F(SyncTest, ADisconnectRemovesEveryKnownPlayerOnceAndRunsTheEarlierHook) {
+  int earlier = 0;
+  sync.reset();
+  session->onDisconnected = [&] { ++earlier; };
+  NetWorldSyncPorts n;
+  n.session = session.get();
+  n.creatures = floor.creatures.get();
+  n.currentFloorId = [] { return int64_t(1); };
+  sync = std::make_unique<NetWorldSync>(std::move(n));
+  sync->load();
+  wire();
+  connect();
+  sync->presence().applyPose(remotePose("b-1", 16, 16));
+  sync->presence().applyPose(remotePose("b-2", 32, 16));
+  ASSERT_EQ(sync->remoteSimCount(), 2u);
+  std::vector<std::string> removed;
+  auto inner = sync->presence().onActorRemoved;
+  sync->presence().onActorRemoved = [&](const std::string& id) {
+    removed.push_back(id);
+    inner(id);
+  };
+  disconnect();
+  EXPECT_EQ(removed, (std::vector<std::string>{"b-1", "b-2"}));
+  EXPECT_EQ(sync->remoteSimCount(), 0u);
+  EXPECT_TRUE(layer->proxies().empty());
+  EXPECT_TRUE(sync->presence().views.empty());
+  EXPECT_EQ(earlier, 1);
+  EXPECT_FALSE(sync->localTravelPublished);
+
+  // Removing the hub puts the earlier hook back.
+  sync->remove();
+  ASSERT_TRUE(session->onDisconnected);
+  session->onDisconnected();
+  EXPECT_EQ(earlier, 2);
+  session->onDisconnected = nullptr;
+}
+
+TEST_F(SyncTest, TheEarlierDisconnectHookRunsWhenThisOneThrows) {
+  int earlier = 0;
+  sync.reset();
+  session->onDisconnected = [&] { ++earlier; };
+  NetWorldSyncPorts n;
+  n.session = session.get();
+  n.onDisconnectCleanup = [] { throw std::runtime_error("cleanup failed"); };
+  sync = std::make_unique<NetWorldSync>(std::move(n));
+  sync->load();
+  EXPECT_THROW(session->onDisconnected(), std::runtime_error);
+  EXPECT_EQ(earlier, 1);
+  sync->remove();
+  session->onDisconnected = nullptr;
+}
+
+TEST_F(SyncTest, ForcedArenaPvpIsLeftOfflineAndSwitchedOffOnConnecting) {
+  arenaForced = true;
+  auto t = connect();
+  ASSERT_TRUE(t);
+  // Connecting with arena PvP still forced asks the world for PvP off.
+  const auto types = t->intentTypes();
+  EXPECT_NE(std::find(types.begin(), types.end(), "set_pvp_enabled"), types.end());
+  disconnect();
+  EXPECT_EQ(arenaLeaves, 1);
+  // Offline and no longer forced: nothing more to leave.
+  sync->onDisconnected();
+  EXPECT_EQ(arenaLeaves, 1);
+}
+
+TEST_F(SyncTest, CounterpartsAreOnePerActorAndSkipTheLocalOne) {
+  // Offline only the virtual players get counterparts.
+  sync->syncRemotePose(remotePose("b-1", 0, 0));
+  sync->syncRemotePose(remotePose("vp-3", 0, 0));
+  EXPECT_EQ(sync->remoteSimCount(), 1u);
+  connect();
+  sync->syncRemotePose(remotePose("b-1", 16, 0));
+  sync->syncRemotePose(remotePose("b-1", 32, 0));
+  sync->syncRemotePose(remotePose("a-1", 32, 0));
+  EXPECT_EQ(sync->remoteSimCount(), 2u);
+  ASSERT_TRUE(sync->remoteSim("b-1"));
+  EXPECT_EQ(sync->remoteSim("b-1")->position.x, 32);
+  EXPECT_TRUE(floor.creatures->contains(*sync->remoteSim("b-1")));
+  RemotePlayerSim* b = sync->remoteSim("b-1");
+  sync->removeRemotePeer("b-1");
+  EXPECT_FALSE(sync->remoteSim("b-1"));
+  (void)b;
+  EXPECT_EQ(floor.creatures->members().size(), 1u);
+}
+
+TEST_F(SyncTest, EnsureRemoteSimBuildsFromTheViewWithHundredWhenNothingIsKnown) {
+  wire();
+  connect();
+  MoveStartedEvent e;
+  e.actorId = "b-9";
+  e.floorId = 1;
+  e.toX = 1;
+  sync->presence().applyMoveStarted(e);
+  ASSERT_TRUE(sync->remoteSim("b-9"));
+  EXPECT_EQ(sync->remoteSim("b-9")->maxHitPoints, 100);
+  EXPECT_EQ(sync->remoteSim("b-9")->hitPoints, 100);
+  sync->ensureRemoteSim("nobody");
+  EXPECT_FALSE(sync->remoteSim("nobody"));
+}
+
+TEST_F(SyncTest, RemovingTheHubRemovesEveryCounterpartAndLeavesNoHooks) {
+  connect();
+  sync->syncRemotePose(remotePose("b-1", 0, 0));
+  sync->remove();
+  EXPECT_TRUE(floor.creatures->members().empty());
+  EXPECT_FALSE(session->onEvents);
+  EXPECT_FALSE(session->onSnapshot);
+  EXPECT_FALSE(session->onPose);
+}
+
+TEST_F(SyncTest, RemovingAnOlderHubKeepsTheNewerHubsHooks) {
+  NetWorldSyncPorts n;
+  n.session = session.get();
+  auto newer = std::make_unique<NetWorldSync>(std::move(n));
+  newer->load();
+  sync->remove();
+  ASSERT_TRUE(session->onSnapshot);
+  SimWorldSnapshot s;
+  s.players.push_back(boost::json::object{{"actorId", "b-1"}, {"floorId", 1}});
+  session->onSnapshot(s);
+  EXPECT_EQ(newer->presence().pendingPoses.size(), 1u);
+  EXPECT_TRUE(sync->presence().pendingPoses.empty());
+  // The removed hub's hook, put back by the newer one's removal, does nothing.
+  newer.reset();
+  if (session->onSnapshot) session->onSnapshot(s);
+  EXPECT_TRUE(sync->presence().pendingPoses.empty());
+}
+
+}  // namespace
+}  // namespace vorthune::repltest

@@ -1,0 +1,125 @@
+#pragma once
+// A world session on a fake route and a virtual clock, a small floor with
+// its creature manager, and the replication hub and presence layer over
+// them, as the world wires them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/creatures/creature_fixture.h"
+#include "components/game/creatures/mmo_client_presence.h"
+#include "components/game/creatures/net_presence_layer.h"
+#include "components/game/creatures/net_world_sync.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/remote_player_sim.h"
+#include "net/client/sim_session.h"
+#include "support/fake_sim_world.h"
+
+namespace vorthune::repltest {
+
+inline NetPose remotePose(const std::string& id, double x, double y, int64_t floor = 1, int64_t hp = 100,
+                          int64_t maxHp = 100) {
+  NetPose p;
+  p.peerId = id;
+  p.name = "Bryn";
+  p.floorId = floor;
+  p.x = x;
+  p.y = y;
+  p.hp = hp;
+  p.maxHp = maxHp;
+  return p;
+}
+
+struct ReplicationFixture : ::testing::Test {
+  creature_test::CreatureFloor floor;
+  simtest::FakeSimRoutes routes;
+  std::unique_ptr<SimSession> session;
+  std::unique_ptr<NetWorldSync> sync;
+  std::shared_ptr<PlayerCorpseLayer> corpses = std::make_shared<PlayerCorpseLayer>();
+  std::shared_ptr<NetPresenceLayer> layer;
+  int64_t floorId = 1;
+  std::vector<SimIntentPtr> localIntents;
+  bool serverCharacter = false, arenaForced = false, pvp = false;
+  int arenaLeaves = 0;
+  NetPose heroPose = remotePose("local", 32, 48);
+
+  void SetUp() override {
+    SimSessionPorts p;
+    p.openRoute = routes.opener();
+    p.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
+    p.storeHost = [](const std::string&) {};
+    p.log = [](const std::string&) {};
+    session = std::make_unique<SimSession>(std::move(p));
+    floor.ex.runReady();
+
+    NetWorldSyncPorts n;
+    n.session = session.get();
+    n.serverCharacterHeld = [this] { return serverCharacter; };
+    n.submitLocal = [this](const SimIntentPtr& i) { localIntents.push_back(i); };
+    n.currentFloorId = [this] { return floorId; };
+    n.creatures = floor.creatures.get();
+    n.world = floor.world.get();
+    n.arenaPvpForced = [this] { return arenaForced; };
+    n.leaveArenaPvp = [this] {
+      ++arenaLeaves;
+      arenaForced = false;
+    };
+    sync = std::make_unique<NetWorldSync>(std::move(n));
+    sync->load();
+
+    layer = std::make_shared<NetPresenceLayer>(
+        corpses.get(), [this] { return floorId; }, [this](const std::string& id) {
+          if (sync) sync->removeRemotePeer(id);
+        },
+        floor.world.get());
+    PresencePublisher& pub = layer->publisher;
+    pub.connected = [this] { return session->isConnected(); };
+    pub.actorId = [this] { return session->actorId; };
+    pub.welcomeCount = [this] { return session->welcomeCount; };
+    pub.pvpEnabled = [this] { return pvp; };
+    pub.localPose = [this] { return heroPose; };
+    pub.publishPose = [this](const boost::json::object& o) { session->publishPose(o); };
+    pub.requestCombatState = [this] { session->requestCombatState(); };
+    pub.setPvpEnabled = [this](bool on) { session->setPvpEnabled(on); };
+    layer->proxyPorts.pvpEnabled = [this] { return pvp; };
+  }
+
+  void TearDown() override {
+    sync.reset();
+    if (session) {
+      auto done = session->disconnect();
+      floor.ex.runReady();
+      floor.ex.advanceMs(10000);
+    }
+    session.reset();
+    floor.ex.runReady();
+  }
+
+  void wire() { sync->wireNetPresence(layer.get()); }
+
+  // Connects and welcomes as actor "a-1"; the open transport.
+  std::shared_ptr<simtest::FakeRelayTransport> connect() {
+    SimLogin l;
+    l.characterId = "chr-1";
+    l.name = "Ayla";
+    l.shardId = "world-1";
+    l.token = "tok";
+    auto f = session->connect(l);
+    floor.ex.runReady();
+    auto t = routes.last();
+    if (!t) return nullptr;
+    t->deliver(simtest::simWelcome());
+    floor.ex.runReady();
+    return t;
+  }
+
+  void disconnect() {
+    auto f = session->disconnect();
+    floor.ex.runReady();
+    floor.ex.advanceMs(3000);
+  }
+};
+
+}  // namespace vorthune::repltest

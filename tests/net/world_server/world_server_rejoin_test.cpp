@@ -1,0 +1,191 @@
+// A player's session rides out a world server restart on a local setup: the
+// world server behind its real loopback listeners, the account fake in
+// front of it listing its worlds behind the fake's own origin, and the
+// client's own routes. The server goes away and comes back on the same
+// ports; the failed direct route rests, so the recovery rejoins through the
+// fake's "/sim?world=" and the character plays on where it was saved.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <boost/json.hpp>
+#include <chrono>
+#include <filesystem>
+#include <random>
+
+#include "../tools/fakes/account_service_fake.h"
+#include "../../platform/net/socket_pump.h"
+#include "../tools/fakes/world_server_front.h"
+#include "../tools/world_server.h"
+#include "../tools/world_server_listeners.h"
+#include "net/account/account_records.h"
+#include "net/client/relay_transports.h"
+#include "net/client/sim_routes.h"
+#include "net/client/sim_session.h"
+#include "net/public_origin.h"
+#include "platform/net/tls_identity.h"
+#include "save/sqlite_sheet_store.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace world_server_rejoin_test {
+
+namespace bj = boost::json;
+namespace fs = std::filesystem;
+using namespace vorthune;
+using namespace vorthune::world_server;
+
+constexpr const char* kSecret = "rejoin-secret-0123456789";
+
+class WorldServerRejoinTest : public ::testing::Test {
+ protected:
+  engine::VirtualExecutor ex;
+  fs::path dir;
+  Options options;
+  engine::TlsIdentity identity = engine::TlsIdentity::selfSigned();
+  // The server's clock: the wall clock when the test began, moved by the
+  // executor, so the account fake's tokens are current for it.
+  const int64_t startedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count();
+  std::unique_ptr<WorldServer> server;
+  std::unique_ptr<Listeners> listeners;
+  std::unique_ptr<fakes::AccountServiceFake> accounts;
+  // The world server's WebSocket port, as the fake (on its own thread) forwards to it.
+  std::shared_ptr<std::atomic<int>> forwardPort = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> simForwards = std::make_shared<std::atomic<int>>(0);
+  std::vector<std::string> sessionLog, routeLog;
+
+  void SetUp() override {
+    engine::Executor::setCurrent(&ex);
+    setTransportLog([this](const std::string& line) { routeLog.push_back(line); });
+    dir = fs::path(::testing::TempDir()) / ("world-server-rejoin-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir);
+    options.worlds = {WorldSpec{"world-1", "", 4}};
+    options.sheetFile = (dir / "sheets.sqlite").string();
+    options.tcpPort = options.wsPort = options.tlsPort = 0;
+  }
+  void TearDown() override {
+    stopServer();
+    accounts.reset();
+    WebOrigins::setSelectedClusterOrigin(std::nullopt);
+    ex.runUntilIdle();
+    setTransportLog(nullptr);
+    engine::Executor::setCurrent(nullptr);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  void startServer() {
+    server = std::make_unique<WorldServer>(options, kSecret, [this] {
+      return startedAtMs + std::chrono::duration_cast<std::chrono::milliseconds>(ex.now()).count();
+    });
+    server->start();
+    listeners = openListeners(*server, TlsPem{identity.certificatePem, identity.privateKeyPem});
+    // A restart binds the same ports again.
+    options.tcpPort = listeners->tcpPort();
+    options.wsPort = listeners->wsPort();
+    options.tlsPort = listeners->tlsPort();
+    *forwardPort = options.wsPort;
+  }
+  void stopServer() {
+    if (!server) return;
+    auto stopped = server->stop();
+    pumpUntil([&] { return stopped.isReady(); });
+    listeners.reset();
+    server.reset();
+  }
+
+  // Real sockets on the virtual clock; the recovery's waits make a long road.
+  bool pumpUntil(const std::function<bool()>& done) {
+    return sockettest::pumpUntil(ex, done, std::chrono::seconds(60));
+  }
+
+  std::unique_ptr<SimSession> session() {
+    SimSessionPorts p;
+    p.openRoute = [](const SimRouteRequest& r) {
+      return connectSimTransport(r.host, r.direct, r.worldId, r.tcpPort, r.wsPort);
+    };
+    p.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
+    p.storeHost = [](const std::string&) {};
+    p.log = [this](const std::string& line) { sessionLog.push_back(line); };
+    return std::make_unique<SimSession>(std::move(p));
+  }
+};
+
+TEST_F(WorldServerRejoinTest, RecoveryRejoinsARestartedServerThroughTheOriginWhileTheDirectRouteRests) {
+  fakes::LoopbackServerOptions front;
+  front.tls = false;
+  front.forward = [port = forwardPort, count = simForwards](const fakes::ServedRequest& r) {
+    auto target = fakes::worldServerForward(fakes::WorldServerAddress{"127.0.0.1", 0, *port, 0}, r);
+    if (target) ++*count;
+    return target;
+  };
+  accounts = std::make_unique<fakes::AccountServiceFake>(front);
+  accounts->signTokensWith(kSecret);
+  const std::string accountId = accounts->addAccount("ayla", "pw-ayla-1234");
+  {
+    SqliteSheetFile file(options.sheetFile);  // a sheet the account's registration left
+    file.put(accountId, "c1",
+             bj::object{{"sheetRevision", 1}, {"name", "Ayla"}, {"floorId", 101}, {"gridX", 101}, {"gridY", 107}});
+  }
+  startServer();
+  const fakes::WorldServerAddress address{"127.0.0.1", options.tcpPort, options.wsPort, options.tlsPort};
+
+  // The client reads the fake's listing as the cluster page and the world
+  // page do: the lone cluster's public URL becomes the origin in use.
+  const bj::array clusters = fakes::worldServerClusters(accounts->origin(), 1);
+  const std::optional<std::string> origin = ClusterSummary::fromJson(clusters.at(0).as_object()).origin();
+  ASSERT_EQ(origin, accounts->origin());
+  WebOrigins::setSelectedClusterOrigin(WebAddress::origin(*origin));
+  const WorldSummary world = WorldSummary::fromJson(
+      fakes::worldServerWorlds(address, {"world-1"}, listeners->tlsSha256()).at(0).as_object());
+  ASSERT_TRUE(world.direct);
+
+  auto player = session();
+  SimLogin login;
+  login.characterId = "c1";
+  login.name = "Ayla";
+  login.shardId = "world-1";
+  login.token = accounts->issueToken(accountId);
+  login.endpoint = world.endpoint();
+  auto connected = player->connect(login);
+  ASSERT_TRUE(pumpUntil([&] { return connected.isReady(); }));
+  ASSERT_FALSE(connected.hasError()) << sessionLog.back();
+  ASSERT_TRUE(player->actorId);
+  const std::string actor = *player->actorId;
+  auto shard = server->sim().registry().shardFor("world-1");
+  ASSERT_NE(shard, nullptr);
+  shard->world().upsertActorPose(actor, 101, 16 * 130 + 8, 16 * 107 + 8);
+
+  // SIGTERM's path: every character saved, every connection closed.
+  stopServer();
+  ASSERT_TRUE(pumpUntil([&] { return player->recovering && player->reconnectAttempt >= 3; }));
+  EXPECT_TRUE(player->wanted);
+  EXPECT_FALSE(player->fatal);
+
+  const int forwardsWhileDown = *simForwards;
+  EXPECT_GE(forwardsWhileDown, 2);  // each attempt tried the origin
+  startServer();
+  ASSERT_TRUE(pumpUntil([&] { return !player->recovering || player->fatal; }));
+  ASSERT_FALSE(player->fatal) << player->message.value_or("");
+  EXPECT_TRUE(player->isConnected());
+  EXPECT_EQ(player->welcomeCount, 2);
+  EXPECT_EQ(player->actorId, actor);
+  // The rejoin went through the fake's "/sim?world=".
+  EXPECT_EQ(*simForwards, forwardsWhileDown + 1);
+  EXPECT_EQ(player->routeLabel, "local");  // the plain "ws" origin, not the direct route
+
+  // The direct route failed once, then rested through every later attempt.
+  int directFailures = 0;
+  for (const auto& line : routeLog) directFailures += line.find("direct world route") != std::string::npos;
+  EXPECT_EQ(directFailures, 1);
+  EXPECT_FALSE(DirectRouteMemory::shared().shouldTry(*world.direct));
+
+  // The character stands where the stop saved it.
+  const auto* there = server->sim().registry().shardFor("world-1")->world().actorState(actor);
+  ASSERT_NE(there, nullptr);
+  EXPECT_NEAR(there->worldX, 16 * 130 + 8, 16);
+  auto bye = player->disconnect();
+  pumpUntil([&] { return bye.isReady(); });
+}
+
+}  // namespace world_server_rejoin_test

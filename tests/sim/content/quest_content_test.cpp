@@ -1,0 +1,140 @@
+// The shipped quests, dialogues and lore through their readers: every name
+// one of them gives (NPCs, quests, creature classes, items, nodes, signs)
+// stands for something the bundle has.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "bundle_support.h"
+#include "sim/npcs/npc_catalog.h"
+#include "sim/quests/dialogue_catalog.h"
+#include "sim/quests/lore_catalog.h"
+#include "sim/quests/quest_catalog.h"
+
+namespace vorthune {
+namespace {
+
+using namespace content_test;
+
+struct ShippedQuests : ::testing::Test {
+  ShippedQuests() {
+    QuestCatalog::loadFromJsonString(readRepoFile("assets/import/quests.json").value());
+    DialogueCatalog::loadFromJsonString(readRepoFile("assets/import/dialogues.json").value());
+    LoreCatalog::loadFromJsonString(readRepoFile("assets/import/lore.json").value());
+    const boost::json::value creatures = readJson("assets/import/creatures.json");
+    for (const auto& c : *json::getArray(creatures, "creatures")) classNames.insert(json::getString(c, "class_name"));
+    const boost::json::value items = readJson("assets/import/items.json");
+    for (const auto& i : *json::getArray(items, "items")) itemIds.insert(json::getInt(i, "id"));
+  }
+  ~ShippedQuests() override {
+    QuestCatalog::clear();
+    DialogueCatalog::clear();
+    LoreCatalog::clear();
+  }
+  // The dialogue answers of an NPC that complete a quest's talk objective.
+  static bool completesAt(const std::string& npcId, const std::string& questId) {
+    const DialogueGraph* g = DialogueCatalog::graphFor(npcId);
+    if (!g) return false;
+    for (const auto& [id, node] : g->nodes)
+      for (const DialogueChoice& c : node.choices)
+        for (const DialogueEffect& e : c.effects)
+          if (e.kind == DialogueEffectKind::completeObjective && e.value == questId) return true;
+    return false;
+  }
+  std::set<std::string> classNames;
+  std::set<int64_t> itemIds;
+};
+
+TEST_F(ShippedQuests, EveryQuestNamesWhatTheBundleHas) {
+  ASSERT_GE(QuestCatalog::byId().size(), 10u);
+  for (const auto& [id, q] : QuestCatalog::byId()) {
+    SCOPED_TRACE(id);
+    const NpcCatalogEntry* giver = NpcCatalog::byId(q.giver);
+    ASSERT_TRUE(giver) << "giver " << q.giver;
+    EXPECT_EQ(giver->capability, NpcCapability::questBoard) << q.giver;
+    std::vector<std::string> quests = q.allPrerequisiteIds();
+    quests.insert(quests.end(), q.requiresAnyCompletedQuestIds.begin(), q.requiresAnyCompletedQuestIds.end());
+    quests.insert(quests.end(), q.exclusiveQuestIds.begin(), q.exclusiveQuestIds.end());
+    for (const std::string& other : quests) EXPECT_TRUE(QuestCatalog::questById(other)) << "quest " << other;
+    for (const std::string& name : q.targetClassNames) EXPECT_TRUE(classNames.count(name)) << "creature " << name;
+    if (q.objective == QuestObjective::kill) {
+      EXPECT_FALSE(q.targetClassNames.empty());
+    }
+    std::vector<int64_t> items = q.rewardItemIds;
+    for (const QuestRewardStack& s : q.rewardStacks) items.push_back(s.itemClassId);
+    for (const QuestRewardStack& s : q.collectLines()) items.push_back(s.itemClassId);
+    if (q.questItemId) items.push_back(*q.questItemId);
+    for (int64_t item : items) EXPECT_TRUE(itemIds.count(item)) << "item " << item;
+    if (q.objective == QuestObjective::talk || q.objective == QuestObjective::deliver) {
+      ASSERT_FALSE(q.talkTargetNpcIds().empty());
+      for (const std::string& npc : q.talkTargetNpcIds()) {
+        EXPECT_TRUE(NpcCatalog::byId(npc)) << "target " << npc;
+        EXPECT_TRUE(completesAt(npc, id)) << npc << " has no answer that completes it";
+      }
+    }
+    EXPECT_TRUE(q.rewardExperience > 0 || q.rewardGold > 0 || !items.empty()) << "no reward";
+  }
+}
+
+TEST_F(ShippedQuests, EachLandHasAStoryLineAndTheVyreOpenerFollowsTheirEnds) {
+  // A line's last quest: a story quest of the giver that no quest of the same giver requires.
+  std::map<std::string, std::set<std::string>> lastOf;
+  for (const auto& [id, q] : QuestCatalog::byId()) {
+    if (q.board != QuestBoard::quest || q.arc) continue;
+    bool followed = false;
+    for (const auto& [otherId, other] : QuestCatalog::byId())
+      if (other.giver == q.giver && !other.arc && other.requiresCompletedQuestId == id) followed = true;
+    if (!followed) lastOf[q.giver].insert(id);
+  }
+  const QuestBalanceEntry* opener = QuestCatalog::questById("vyre_opening");
+  ASSERT_TRUE(opener);
+  const std::set<std::string> any(opener->requiresAnyCompletedQuestIds.begin(),
+                                  opener->requiresAnyCompletedQuestIds.end());
+  for (const char* giver : {"zezavu", "neferkhet", "sigrid"}) {
+    ASSERT_EQ(lastOf[giver].size(), 1u) << giver << " has one line";
+    EXPECT_TRUE(any.count(*lastOf[giver].begin())) << giver;
+  }
+  for (const char* id : {"meet_ulf", "first_blood_rats", "rat_king", "qm_nib_spiders", "qm_grizzle_bats"})
+    EXPECT_TRUE(QuestCatalog::questById(id)) << id;
+}
+
+TEST_F(ShippedQuests, DialoguesNameTheirNpcsNodesAndQuests) {
+  for (const auto& [npcId, g] : DialogueCatalog::byNpcId()) {
+    SCOPED_TRACE(npcId);
+    EXPECT_TRUE(NpcCatalog::byId(npcId));
+    EXPECT_FALSE(g.entries.empty());
+    for (const DialogueEntry& e : g.entries) EXPECT_TRUE(g.nodes.contains(e.nodeId)) << e.nodeId;
+    for (const auto& [nodeId, node] : g.nodes)
+      for (const DialogueChoice& c : node.choices) {
+        if (c.next) {
+          EXPECT_TRUE(g.nodes.contains(*c.next)) << nodeId << " -> " << *c.next;
+        }
+        for (const DialogueEffect& e : c.effects) {
+          if (e.kind == DialogueEffectKind::completeObjective) {
+            EXPECT_TRUE(QuestCatalog::questById(e.value)) << e.value;
+          }
+        }
+      }
+  }
+}
+
+TEST_F(ShippedQuests, EverySignHasItsLoreEntry) {
+  std::set<std::tuple<int64_t, int64_t, int64_t>> signs;
+  for (const FloorFile& f : shippedFloors())
+  {
+    const boost::json::value zones = readJson(f.zones);
+    for (const auto& s : *json::getArray(zones, "signs")) signs.insert({f.id, json::getInt(s, "x"), json::getInt(s, "y")});
+  }
+  std::set<std::tuple<int64_t, int64_t, int64_t>> lore;
+  for (const auto& [id, e] : LoreCatalog::all()) {
+    EXPECT_FALSE(e.title.empty()) << id;
+    EXPECT_TRUE(signs.count({e.floor, e.x, e.y})) << id << " stands where no sign is";
+    lore.insert({e.floor, e.x, e.y});
+  }
+  EXPECT_EQ(lore, signs);
+}
+
+}  // namespace
+}  // namespace vorthune

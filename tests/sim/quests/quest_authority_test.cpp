@@ -1,0 +1,228 @@
+// Accepting, crediting and turning in quests on a small world.
+#include "quest_fixture.h"
+
+#include "sim/protocol/event_items.h"
+#include "sim/quests/quest_rules.h"
+
+namespace vorthune {
+namespace {
+
+using QuestAuthorityTest = test::QuestWorldFixture;
+
+TEST_F(QuestAuthorityTest, OneTaskAtATimeWhileTheOtherBoardsStayOpen) {
+  quests(R"({"quests": [
+    {"id": "t1", "objective": "kill", "targetClassNames": ["rat_scavenger"], "count": 2, "rewardGold": 5},
+    {"id": "t2", "rewardGold": 5},
+    {"id": "story", "board": "quest", "rewardGold": 5},
+    {"id": "aside", "board": "side", "rewardGold": 5}]})");
+  EXPECT_EQ(only<QuestAcceptedEvent>(accept("t1")).size(), 1u);
+  EXPECT_TRUE(accept("t1").empty()) << "already accepted";
+  EXPECT_TRUE(accept("t2").empty()) << "a second task";
+  EXPECT_FALSE(quest_rules::canAcceptQuest("t2", player().questLog));
+  EXPECT_EQ(accept("story").size(), 1u);
+  EXPECT_EQ(accept("aside").size(), 1u);
+  EXPECT_EQ(only<QuestCancelledEvent>(cancel("t1")).size(), 1u);
+  EXPECT_FALSE(inLog("t1"));
+  EXPECT_TRUE(cancel("t1").empty()) << "nothing to cancel";
+  EXPECT_EQ(accept("t2").size(), 1u) << "after the cancel";
+}
+
+TEST_F(QuestAuthorityTest, TheGiverMustBeInReachWithAnOpenGrant) {
+  quests(R"({"quests": [{"id": "a", "rewardGold": 5}, {"id": "n", "giver": "neferkhet", "rewardGold": 5}]})");
+  player().npcAccessRemaining.clear();
+  EXPECT_TRUE(accept("a").empty()) << "no grant";
+  grant("zezavu");
+  player().worldX = 104 * 16;
+  EXPECT_TRUE(accept("a").empty()) << "4 tiles away";
+  player().worldX = 99 * 16;
+  EXPECT_EQ(accept("a").size(), 1u);
+  grant("neferkhet");
+  EXPECT_TRUE(accept("n").empty()) << "her floor is not this one";
+}
+
+TEST_F(QuestAuthorityTest, WaivedGatesSkipLevelAndPrerequisitesButNotFlagsOrExclusives) {
+  quests(R"({"quests": [
+    {"id": "pre", "board": "quest", "rewardGold": 1},
+    {"id": "high", "board": "quest", "minimumLevel": 50, "requiresCompletedQuestId": "pre", "rewardGold": 1},
+    {"id": "flagged", "board": "quest", "requiresFlags": ["chose.elves"], "rewardGold": 1},
+    {"id": "goblins", "board": "quest", "exclusiveQuestIds": ["elves"], "rewardGold": 1},
+    {"id": "elves", "board": "quest", "rewardGold": 1}]})");
+  EXPECT_TRUE(accept("high").empty());
+  EXPECT_EQ(accept("high", true).size(), 1u);
+  EXPECT_TRUE(accept("flagged", true).empty());
+  player().storyFlags.setTrue("chose.elves");
+  EXPECT_EQ(accept("flagged", true).size(), 1u);
+  EXPECT_EQ(accept("elves").size(), 1u);
+  EXPECT_TRUE(accept("goblins", true).empty()) << "the other side is taken";
+}
+
+TEST_F(QuestAuthorityTest, KillCredit) {
+  quests(R"({"quests": [
+    {"id": "hidden", "board": "side", "requiresUnlock": true, "targetClassNames": ["rat_scavenger"], "count": 2,
+     "title": "Rat Trouble", "rewardGold": 1},
+    {"id": "pocket", "board": "quest", "targetClassNames": ["rat_scavenger"], "pocketId": "den", "count": 5,
+     "rewardGold": 1},
+    {"id": "bats", "board": "quest", "targetClassNames": ["cave_bat"], "count": 2, "rewardGold": 1}]})");
+  EXPECT_TRUE(accept("hidden").empty()) << "not discovered yet";
+  ASSERT_EQ(accept("pocket").size(), 1u);
+  ASSERT_EQ(accept("bats").size(), 1u);
+
+  SimEvents first = kill(test::QuestWorldFixture::kRat);
+  ASSERT_EQ(only<QuestUnlockedEvent>(first).size(), 1u);
+  EXPECT_EQ(only<QuestUnlockedEvent>(first)[0]->message, "New task unlocked: Rat Trouble");
+  EXPECT_TRUE(only<QuestProgressEvent>(first).empty()) << "outside the den the kill does not count";
+  EXPECT_EQ(entry("hidden"), (QuestProgress{false, 0, true, false})) << "the first kill only discovers";
+  ASSERT_EQ(accept("hidden").size(), 1u);
+
+  const auto progress = [](const SimEvents& events, const std::string& quest) {
+    for (auto& e : only<QuestProgressEvent>(events))
+      if (e->questId == quest) return e->kills;
+    return int64_t(-1);
+  };
+  EXPECT_EQ(progress(kill(test::QuestWorldFixture::kRat, "den"), "pocket"), 1);
+  EXPECT_EQ(progress(kill(test::QuestWorldFixture::kRat, "den"), "hidden"), 2);
+  EXPECT_EQ(progress(kill(test::QuestWorldFixture::kRat), "hidden"), -1) << "at the count: no event";
+  EXPECT_EQ(entry("hidden").kills, 2);
+  EXPECT_EQ(entry("pocket").kills, 2);
+  EXPECT_EQ(progress(kill(test::QuestWorldFixture::kBat), "bats"), 1);
+  EXPECT_TRUE(kill(0).empty());
+  EXPECT_TRUE(kill(77).empty()) << "a creature without a class";
+}
+
+TEST_F(QuestAuthorityTest, AQuestItemNeedsRoomAndCraftQuestsWaitForTheirRecipes) {
+  quests(R"({"quests": [
+    {"id": "deliver", "board": "quest", "objective": "deliver", "questItemId": 9004, "rewardGold": 1},
+    {"id": "forge", "board": "quest", "objective": "craft", "craftCategory": "weapon", "rewardGold": 1}]})");
+  EXPECT_TRUE(accept("forge").empty());
+  fillBag(25, test::QuestWorldFixture::kSword);
+  EXPECT_TRUE(accept("deliver").empty()) << "no room for the quest item";
+  EXPECT_FALSE(inLog("deliver"));
+  player().inventory.pop_back();
+  const SimEvents ok = accept("deliver");
+  ASSERT_EQ(only<EquipmentChangedEvent>(ok).size(), 1u);
+  EXPECT_EQ(player().inventory.size(), 25u);
+  ASSERT_EQ(cancel("deliver").size(), 1u);
+  EXPECT_TRUE(only<EquipmentChangedEvent>(accept("deliver")).empty()) << "already held: not given twice";
+  EXPECT_EQ(player().inventory.size(), 25u);
+}
+
+TEST_F(QuestAuthorityTest, ARewardLandsExactlyOnce) {
+  quests(R"({"quests": [{"id": "rats", "targetClassNames": ["rat_scavenger"], "count": 1,
+    "rewardExperience": 60, "rewardGold": 50, "rewardStacks": [{"itemClassId": 9003, "count": 5}]}]})");
+  EXPECT_EQ(refusal(turnIn("rats")), "not_accepted");
+  ASSERT_EQ(accept("rats").size(), 1u);
+  EXPECT_EQ(refusal(turnIn("rats")), "objective_incomplete");
+  kill(test::QuestWorldFixture::kRat);
+  const int64_t gold = player().gold, xp = player().experience;
+  const SimEvents done = turnIn("rats");
+  ASSERT_EQ(only<QuestRewardEvent>(done).size(), 1u);
+  EXPECT_EQ(player().gold, gold + 50);
+  EXPECT_EQ(player().experience, xp + 60);
+  EXPECT_EQ(items::InventoryRowLookup::heldUnits(player().inventory, test::QuestWorldFixture::kTail), 5);
+  EXPECT_EQ(entry("rats"), (QuestProgress{false, 0, true, true}));
+  EXPECT_EQ(refusal(turnIn("rats")), "not_accepted");
+  EXPECT_TRUE(accept("rats").empty()) << "not repeatable";
+  EXPECT_EQ(player().gold, gold + 50);
+  EXPECT_EQ(refusal(turnIn("nope")), "unknown_quest");
+}
+
+TEST_F(QuestAuthorityTest, TurnInRefusals) {
+  quests(R"({"quests": [
+    {"id": "nothing", "board": "side"},
+    {"id": "swords", "board": "side", "rewardStacks": [{"itemClassId": 9001, "count": 3}]},
+    {"id": "tails", "board": "side", "rewardStacks": [{"itemClassId": 9003, "count": 3}]},
+    {"id": "potions", "board": "side", "rewardStacks": [{"itemClassId": 9002, "count": 5}]}]})");
+  for (const char* id : {"nothing", "swords", "tails", "potions"}) ASSERT_EQ(accept(id).size(), 1u) << id;
+  for (const char* id : {"nothing", "swords", "tails", "potions"})
+    player().questLog.set(id, QuestProgressEntry(QuestProgress{true, 1, false, false}.toJson()));
+  EXPECT_EQ(refusal(turnIn("nothing")), "no_reward");
+
+  fillBag(22);
+  fillBag(1, test::QuestWorldFixture::kTail);
+  HeadlessInventoryEntry potions;
+  potions.itemClassId = test::QuestWorldFixture::kPotion;
+  potions.count = 98;
+  player().inventory.push_back(potions);  // 24 rows: one free
+  EXPECT_EQ(refusal(turnIn("swords")), "inventory_full") << "3 swords need 3 free rows";
+  player().inventory.erase(player().inventory.begin(), player().inventory.begin() + 2);
+  EXPECT_EQ(refusal(turnIn("swords")), "") << "3 free rows";
+  EXPECT_EQ(refusal(turnIn("tails")), "") << "a held stackable needs no row";
+  EXPECT_EQ(player().inventory.size(), 25u);
+  EXPECT_EQ(refusal(turnIn("potions")), "potion_cap") << "98 + 5 is over 100";
+  for (HeadlessInventoryEntry& row : player().inventory)
+    if (row.itemClassId == test::QuestWorldFixture::kPotion) row.count = 90;
+  EXPECT_EQ(refusal(turnIn("potions")), "") << "within the cap the held stack takes them";
+}
+
+TEST_F(QuestAuthorityTest, ACollectQuestTakesItsItemsOnlyWhenAllAreHeld) {
+  quests(R"({"quests": [{"id": "collect", "board": "side", "objective": "collect",
+     "collectItems": [{"itemId": 9003, "count": 4}, {"itemId": 9003, "count": 2}], "count": 6, "rewardGold": 3}]})");
+  ASSERT_EQ(accept("collect").size(), 1u);
+  HeadlessInventoryEntry tails;
+  tails.itemClassId = test::QuestWorldFixture::kTail;
+  tails.count = 3;
+  player().inventory = {tails, tails};
+  player().inventory[1].count = 2;
+  const auto before = player().inventory;
+  EXPECT_EQ(refusal(turnIn("collect")), "missing_items") << "two lines of one class need their sum";
+  EXPECT_EQ(player().inventory, before);
+  player().inventory[0].count = 4;
+  player().inventory[1].count = 3;
+  const SimEvents done = turnIn("collect");
+  ASSERT_EQ(only<QuestRewardEvent>(done).size(), 1u);
+  ASSERT_EQ(player().inventory.size(), 1u) << "the last row is emptied first";
+  EXPECT_EQ(player().inventory[0].count, 1);
+}
+
+TEST_F(QuestAuthorityTest, AnUnlockNoticeComesOnlyWithTheLastPrerequisite) {
+  quests(R"({"quests": [
+    {"id": "a", "board": "quest", "rewardGold": 1},
+    {"id": "b", "board": "quest", "rewardGold": 1},
+    {"id": "both", "board": "quest", "title": "Both", "requiresCompletedQuestIds": ["a", "b"], "rewardGold": 1}]})");
+  for (const char* id : {"a", "b"}) {
+    ASSERT_EQ(accept(id).size(), 1u);
+    player().questLog.set(id, QuestProgressEntry(QuestProgress{true, 1, false, false}.toJson()));
+  }
+  EXPECT_TRUE(only<QuestUnlockedEvent>(turnIn("a")).empty());
+  const auto unlocked = only<QuestUnlockedEvent>(turnIn("b"));
+  ASSERT_EQ(unlocked.size(), 1u);
+  EXPECT_EQ(unlocked[0]->message, "New quest unlocked: Both");
+}
+
+TEST_F(QuestAuthorityTest, TheFastTrackStopsAtTheQuestThatDoesNotFit) {
+  quests(R"({"quests": [
+    {"id": "s1", "board": "quest", "rewardStacks": [{"itemClassId": 9001, "count": 2}], "requiresFlags": ["f1"]},
+    {"id": "s2", "board": "quest", "rewardStacks": [{"itemClassId": 9001, "count": 2}]},
+    {"id": "s3", "board": "quest", "rewardStacks": [{"itemClassId": 9001, "count": 2}]}]})");
+  fillBag(21);  // four free rows: s1 and s2 fit together, s3 not
+  std::vector<const QuestBalanceEntry*> line;
+  for (const char* id : {"s1", "s2", "s3"}) line.push_back(QuestCatalog::questById(id));
+  QuestAuthority::FastTrack r = authority().fastTrackQuestLine("p", line, 4, false);
+  keep(r.events);
+  EXPECT_EQ(r.blockedAt, "s3");
+  EXPECT_EQ(r.reason, "inventory_full");
+  EXPECT_EQ(r.turnedIn, 2);
+  EXPECT_TRUE(entry("s1").completed);
+  EXPECT_TRUE(entry("s2").completed);
+  EXPECT_FALSE(inLog("s3")) << "restored: it had no entry";
+  EXPECT_EQ(player().inventory.size(), 25u);
+  ASSERT_FALSE(r.events.empty());
+  auto flags = eventAs<StoryFlagsEvent>(r.events.front());
+  ASSERT_TRUE(flags);
+  EXPECT_EQ(flags->flags, (std::vector<std::string>{"f1"}));
+}
+
+TEST(QuestTurnInTexts, EveryCodeReads) {
+  struct Case {
+    const char* code;
+    const char* text;
+  };
+  for (const Case& c : {Case{"no_reward", "This quest has no reward to claim."},
+                        Case{"missing_items", "You do not carry the required items."},
+                        Case{"unknown_quest", "Cannot complete this quest right now."},
+                        Case{"", "Cannot complete this quest right now."}})
+    EXPECT_EQ(QuestTurnInRejection::message(c.code), c.text);
+}
+
+}  // namespace
+}  // namespace vorthune
