@@ -151,6 +151,53 @@ TEST(CharacterAttacks, AnEmptyQuiverSaysOutOfArrowsAndStopsTheAutoFire) {
   EXPECT_EQ(r.hero->target(), nullptr);
 }
 
+// Behind an open panel the bow holds; closed again, it fires at the same
+// target.
+TEST(CharacterAttacks, TheAutoFireHoldsWhileAPanelIsOpen) {
+  StarterCatalogue items;
+  HeroRig r(10, 10);
+  equipHeroBow(r, 900005, 5, 200);
+  bool panel = true;
+  r.hero->ports.panelOpen = [&] { return panel; };
+  auto m = addRat(r, 160 + 48, 160, 1000);
+  m->netEntityId = 31;
+  r.hero->setTarget(m.get());
+  for (int i = 0; i < 100; ++i) r.hero->update(0.05);
+  EXPECT_TRUE(r.f.intentsOf<AttackEntityIntent>().empty());
+  EXPECT_EQ(r.hero->target(), m.get());
+  panel = false;
+  for (int i = 0; i < 100; ++i) r.hero->update(0.05);
+  EXPECT_FALSE(r.f.intentsOf<AttackEntityIntent>().empty());
+}
+
+// Walking away ends the fight once the hero's own step leaves the weapon's
+// reach; a step towards a target, or one still in reach, or a chase by
+// auto-follow, keeps it.
+TEST(CharacterTargeting, AStepAwayOutOfReachDropsTheTarget) {
+  struct Case {
+    const char* name;
+    int64_t ratTiles, step;
+    bool follow, kept;
+  } cases[] = {
+      {"away and out of reach", 5, -1, false, false},
+      {"towards a target out of reach", 7, 1, false, true},
+      {"away but still in reach", 3, -1, false, true},
+      {"away while auto-follow chases", 5, -1, true, true},
+  };
+  for (const Case& c : cases) {
+    StarterCatalogue items;
+    HeroRig r(10, 10);
+    equipHeroBow(r, 900005, 5, 200);
+    r.autoFollow = c.follow;
+    auto m = addRat(r, double(10 + c.ratTiles) * 16, 160, 1000);
+    r.hero->setTarget(m.get());
+    r.hero->update(0.01);
+    r.place(10 + c.step, 10);
+    r.hero->update(0.01);
+    EXPECT_EQ(r.hero->target() == m.get(), c.kept) << c.name;
+  }
+}
+
 TEST(CharacterTargeting, TheLeashHoldsAtEightTiles) {
   struct Case {
     double dxPixels;

@@ -528,6 +528,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void _syncMaxHitPointsFromClass();
   void _syncMaxManaFromClass();
   int64_t _chaseRequests = 0;
+  // Where the hero stood at the last target loop: a step away from the
+  // target is told from one towards it.
+  std::optional<engine::e2d::Vector2> _targetLoopFrom;
   VitalsHold _vitalsHold;
   bool _deniableDeath = false;
   std::optional<int64_t> _deathFloorId;

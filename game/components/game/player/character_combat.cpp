@@ -197,9 +197,18 @@ bool Character::targetInRange() const {
 void Character::callTargetLoop(double dt) {
   // The last arrow shot: the bow falls silent, so the target goes with a word.
   if (!_dead && target() && outOfArrows(*this)) stopForWantOfArrows(*this);
+  const bool follow = ports.autoFollowOnAttack && ports.autoFollowOnAttack();
+  const Vector2 was = _targetLoopFrom.value_or(position);
+  _targetLoopFrom = position;
+  // The hero's own step took it out of reach and farther off: walking away
+  // ends the fight, or the bow would go on at whatever stays in the leash.
+  if (Creature* t = target(); !_dead && t && !follow && !targetInRange() &&
+                              combatDistanceSqm(position, t->position) > combatDistanceSqm(was, t->position)) {
+    setTarget(nullptr);
+    if (manager) manager->submitCombatTarget(nullptr);
+  }
   if (!_dead) {
     Creature* t = target();
-    const bool follow = ports.autoFollowOnAttack && ports.autoFollowOnAttack();
     if (!t || !follow || targetInRange() || moving()) {
       chaseRepathSeconds = 0;
     } else if (moveQueue.isEmpty() && !functionQueue.running()) {
@@ -213,6 +222,9 @@ void Character::callTargetLoop(double dt) {
       chaseRepathSeconds = 0;
     }
   }
+  // Behind an open panel the hero holds its fire: the player cannot see
+  // what it shoots at. The target stays for when the panel closes.
+  if (ports.panelOpen && ports.panelOpen()) return;
   Creature::callTargetLoop(dt);
 }
 

@@ -161,6 +161,9 @@ void GameControlsMount::_wireHero() {
   if (hero) {
     wireActionBarToCharacter(bar, hero->ports);
     hero->ports.hotkeysSuspended = [] { return hudControlPorts().hotkeysSuspended; };
+    hero->ports.panelOpen = [] { return hudControlPorts().panelOpen; };
+    hero->ports.autoFollowOnAttack = [] { return gameUiSettings().autoFollowOnAttack; };
+    hero->ports.setAutoFollowOnAttack = [](bool on) { gameUiSettings().setAutoFollowOnAttack(on); };
     hero->ports.physicalKeys = [p]() -> const engine::e2d::KeySet& {
       static const engine::e2d::KeySet none;
       return p->physicalKeys ? p->physicalKeys() : none;
@@ -392,6 +395,9 @@ GameControlsMount::~GameControlsMount() {
     hero->ports.hotbarEndAll = nullptr;
     hero->ports.drinkPotion = nullptr;
     hero->ports.hotkeysSuspended = nullptr;
+    hero->ports.panelOpen = nullptr;
+    hero->ports.autoFollowOnAttack = nullptr;
+    hero->ports.setAutoFollowOnAttack = nullptr;
     hero->ports.physicalKeys = nullptr;
     hero->ports.openLootFilter = nullptr;
     hero->ports.openStash = nullptr;

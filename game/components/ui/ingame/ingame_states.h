@@ -255,6 +255,8 @@ struct HudControlPorts {
     if (onHotkeysSuspended) onHotkeysSuspended(suspended);
   }
   std::function<void()> clearLaunchMode;
+  // A game panel is open over the world (not the chat input).
+  bool panelOpen = false;
   // The bag's selection of the mounted HUD, shared by the docked bag, the
   // gear and the bag panel (Escape closes its details).
   inventory_ui::InventorySelection* bagSelection = nullptr;

@@ -37,6 +37,8 @@ TopOverlayStateManager::~TopOverlayStateManager() { _subs.clear(); }
 
 void TopOverlayStateManager::dispose() {
   _subs.clear();
+  // Its panels go with it: a flag left up would hold the next hero's fire.
+  hudControlPorts().panelOpen = false;
   ChangeNotifier::dispose();
 }
 
@@ -248,6 +250,7 @@ bool TopOverlayStateManager::closeAnyOverlay() {
 
 void TopOverlayStateManager::syncHotkeys() {
   bool any = hasOverlayOpen();
+  hudControlPorts().panelOpen = any;
   hudControlPorts().setHotkeysSuspended(any);
   if (!any) return;
   if (gameFocus) gameFocus->unfocus();
