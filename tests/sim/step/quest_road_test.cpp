@@ -86,7 +86,7 @@ struct QuestRoadTest : ::testing::Test {
     HeadlessDungeonState::MonsterSpawn s;
     s.floorId = 101;
     s.tileX = 102;
-    s.tileY = 107;
+    s.tileY = 110;
     s.hp = 1;
     s.spriteId = kRatSprite;
     s.name = "Rat";
@@ -123,10 +123,11 @@ TEST_F(QuestRoadTest, ZezavuSendsThePlayerAfterFiveRats) {
   EXPECT_EQ(accepted[0]->capability, "questBoard");
   ASSERT_EQ(only<QuestAcceptedEvent>(host->submit(makeIntent(accept))).size(), 1u);
 
-  // Up to the Heights.
+  // Up to the Heights, off the protected ground round the respawn point
+  // (no one strikes a monster from there).
   client.floor = 101;
   client.x = 101 * 16;
-  client.y = 107 * 16;
+  client.y = 110 * 16;
   host->upsertLocalPose(101, client.x, client.y);
   std::vector<int64_t> reported;
   for (int i = 0; i < 6; ++i)
