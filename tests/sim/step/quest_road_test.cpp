@@ -164,7 +164,7 @@ TEST_F(QuestRoadTest, ZezavuSendsThePlayerAfterFiveRats) {
   goTo(client, *host, 100, 99, 96);
   host->submit(makeIntent(talk));
   ASSERT_EQ(only<QuestAcceptedEvent>(host->submit(makeIntent(accept))).size(), 1u) << "repeatable";
-  goTo(client, *host, 101, 101, 107);
+  goTo(client, *host, 101, 101, 110);
   killRat(*host);
   const boost::json::object saved = QuestCatalog::questLogToJson(client.log);
   host.reset();
@@ -172,7 +172,7 @@ TEST_F(QuestRoadTest, ZezavuSendsThePlayerAfterFiveRats) {
   restarted.log = QuestCatalog::savedQuestLogFromJson(saved);
   host = start(restarted);
   EXPECT_EQ(quest_rules::entryIn(restarted.log, "first_blood_rats"), (QuestProgress{true, 1, false, false}));
-  goTo(restarted, *host, 101, 101, 107);
+  goTo(restarted, *host, 101, 101, 110);
   std::vector<int64_t> after;
   for (const auto& p : only<QuestProgressEvent>(killRat(*host))) after.push_back(p->kills);
   EXPECT_EQ(after, (std::vector<int64_t>{2})) << "counting goes on from the saved kill";
