@@ -170,31 +170,34 @@ TEST(CharacterAttacks, TheAutoFireHoldsWhileAPanelIsOpen) {
   EXPECT_FALSE(r.f.intentsOf<AttackEntityIntent>().empty());
 }
 
-// Walking away ends the fight once the hero's own step leaves the weapon's
-// reach; a step towards a target, or one still in reach, or a chase by
-// auto-follow, keeps it.
-TEST(CharacterTargeting, AStepAwayOutOfReachDropsTheTarget) {
+// Walking away holds the bow, though the target is in reach and stays
+// marked; standing again, or a chase by auto-follow, lets it fire.
+TEST(CharacterAttacks, WalkingAwayHoldsTheAutoFire) {
   struct Case {
     const char* name;
-    int64_t ratTiles, step;
-    bool follow, kept;
+    int64_t step;  // +1 east, towards the rat; -1 west, away
+    bool follow, fires;
   } cases[] = {
-      {"away and out of reach", 5, -1, false, false},
-      {"towards a target out of reach", 7, 1, false, true},
-      {"away but still in reach", 3, -1, false, true},
-      {"away while auto-follow chases", 5, -1, true, true},
+      {"standing", 0, false, true},
+      {"walking away", -1, false, false},
+      {"walking towards", 1, false, true},
+      {"walking away while auto-follow chases", -1, true, true},
   };
   for (const Case& c : cases) {
     StarterCatalogue items;
     HeroRig r(10, 10);
-    equipHeroBow(r, 900005, 5, 200);
+    equipHeroBow(r, 900005, 9, 200);
     r.autoFollow = c.follow;
-    auto m = addRat(r, double(10 + c.ratTiles) * 16, 160, 1000);
+    auto m = addRat(r, 16 * 16, 160, 1000);  // 6 tiles east
+    m->netEntityId = 31;
     r.hero->setTarget(m.get());
-    r.hero->update(0.01);
-    r.place(10 + c.step, 10);
-    r.hero->update(0.01);
-    EXPECT_EQ(r.hero->target() == m.get(), c.kept) << c.name;
+    // Five seconds of a slow walk (a quarter pixel a frame) or of standing.
+    for (int k = 0; k < 100; ++k) {
+      r.hero->position.x += 0.25 * double(c.step);
+      r.hero->update(0.05);
+    }
+    EXPECT_EQ(!r.f.intentsOf<AttackEntityIntent>().empty(), c.fires) << c.name;
+    EXPECT_EQ(r.hero->target(), m.get()) << c.name << ": the target stays";
   }
 }
 

@@ -200,13 +200,12 @@ void Character::callTargetLoop(double dt) {
   const bool follow = ports.autoFollowOnAttack && ports.autoFollowOnAttack();
   const Vector2 was = _targetLoopFrom.value_or(position);
   _targetLoopFrom = position;
-  // The hero's own step took it out of reach and farther off: walking away
-  // ends the fight, or the bow would go on at whatever stays in the leash.
-  if (Creature* t = target(); !_dead && t && !follow && !targetInRange() &&
-                              combatDistanceSqm(position, t->position) > combatDistanceSqm(was, t->position)) {
-    setTarget(nullptr);
-    if (manager) manager->submitCombatTarget(nullptr);
-  }
+  // The hero's own step took it farther from the target: a player walking
+  // away means to leave, so the bow holds (the target and its mark stay,
+  // and the leash still drops it).
+  const Creature* aim = target();
+  const bool walkingAway = aim && !follow && combatDistanceSqm(position, aim->position) >
+                                                 combatDistanceSqm(was, aim->position);
   if (!_dead) {
     Creature* t = target();
     if (!t || !follow || targetInRange() || moving()) {
@@ -224,7 +223,7 @@ void Character::callTargetLoop(double dt) {
   }
   // Behind an open panel the hero holds its fire: the player cannot see
   // what it shoots at. The target stays for when the panel closes.
-  if (ports.panelOpen && ports.panelOpen()) return;
+  if (walkingAway || (ports.panelOpen && ports.panelOpen())) return;
   Creature::callTargetLoop(dt);
 }
 
