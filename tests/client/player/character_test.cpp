@@ -568,7 +568,8 @@ engine::gfx::Color bodyPixel(const Character& hero) {
   engine::gfx::Image out = engine::gfx::Image::create(16, 16);
   engine::gfx::Canvas c(out);
   hero.renderBody(c);
-  return out.pixel(8, 10);
+  // The figure stands on its tile: this pixel is its left leg.
+  return out.pixel(6, 10);
 }
 
 TEST(CharacterDrawing, SheetsThenThePlainSpriteThenThePlaceholder) {
