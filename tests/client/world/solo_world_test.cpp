@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +26,10 @@
 #include "components/game/creatures/monster.h"
 #include "components/game/creatures/npc_presentation_proxy.h"
 #include "components/game/creatures/player_corpse.h"
+#include "components/game/appearance/held_weapon_painter.h"
+#include "components/game/items/weapon.h"
+#include "components/ui/item_icons.h"
+#include "components/catalogs/item_import.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item.h"
 #include "components/game/items/item_factory.h"
@@ -50,6 +56,8 @@
 #include "platform/store/preferences.h"
 #include "sim/protocol/intents.h"
 #include "sim/quests/quest_rules.h"
+#include "sim/protocol/event_items.h"
+#include "components/game/ground_loot/ground_loot_projection.h"
 #include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;
@@ -121,6 +129,12 @@ struct SoloRun {
     fs::remove_all(folder);
   }
   SoloWorld& solo() { return *session->solo; }
+  std::vector<Monster*> liveMonsters() {
+    std::vector<Monster*> out;
+    for (const auto& c : solo().creatureManager()->members())
+      if (c->kind() == CreatureKind::monster && !c->dead()) out.push_back(static_cast<Monster*>(c.get()));
+    return out;
+  }
   MyGame& game() { return *session->game; }
   Character& hero() { return *solo().hero(); }
   TileXY tile() { return {hero().gridPosition.x(), hero().gridPosition.y()}; }
@@ -345,12 +359,7 @@ TEST(SoloWorld, AnUnknownSavedFloorStartsInTheCityAndMissingArtIsAPlaceholder) {
 TEST(SoloWorld, MonstersSpawnOnTheStartFloorAndAFightShowsNumbersAndSplashes) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  auto monsters = [&] {
-    std::vector<Monster*> out;
-    for (const auto& c : r.solo().creatureManager()->members())
-      if (c->kind() == CreatureKind::monster && !c->dead()) out.push_back(static_cast<Monster*>(c.get()));
-    return out;
-  };
+  auto monsters = [&] { return r.liveMonsters(); };
   ASSERT_TRUE(r.until([&] { return !monsters().empty(); }, 120)) << "the start floor is populated";
   EXPECT_LE(monsters().size(), 6u * 4) << "at most six a zone";
   // The simulation took them over: it holds at least every one shown.
@@ -1078,5 +1087,130 @@ TEST(SoloWorld, TheWorldClockPortMakesNightAtHalfPastFourAndDayAtNoon) {
       const double far = meanLuma(image, 40, 280, 200, 440);
       EXPECT_GT(middle, 2 * far + 4);
     }
+  }
+}
+
+namespace solo_world_test {
+
+// Pixels of the tile rectangle (world coordinates) that differ between two
+// frames, sampled at every screen pixel.
+int64_t changedInWorldRect(SoloRun& r, const engine::gfx::Image& a, const engine::gfx::Image& b, double left,
+                           double top, double right, double bottom) {
+  const Vector2 tl = r.game().camera().worldToScreen({left, top});
+  const Vector2 br = r.game().camera().worldToScreen({right, bottom});
+  int64_t n = 0;
+  for (int y = int(tl.y); y < int(br.y); ++y)
+    for (int x = int(tl.x); x < int(br.x); ++x) n += a.pixel(x, y).value != b.pixel(x, y).value;
+  return n;
+}
+
+}  // namespace solo_world_test
+
+// A pile the world drops is drawn on its tile, not only kept for a step on it.
+TEST(SoloWorld, APileTheWorldDropsIsDrawnOnItsTile) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.frames(3);
+  const TileXY at{r.tile().x + 2, r.tile().y + 1};
+  const auto before = r.shot("solo_ground_before_pile");
+  GroundLootSpawnedEvent e;
+  e.lootKey = "test-pile";
+  e.floorId = r.solo().floorId();
+  e.tileX = at.x;
+  e.tileY = at.y;
+  e.gold = 25;
+  e.isCurrency = true;
+  r.solo().bridge()->groundLootProjection().applySpawn(e);
+  r.frames(3);
+  const auto after = r.shot("solo_ground_pile");
+  const double x = double(at.x) * 16, y = double(at.y) * 16;
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, before, after, x, y, x + 16, y + 16), 20)
+      << "the coins are drawn on their tile";
+}
+
+// The hero is drawn whole: with the bow put away, its tile (the lower half
+// of the 16 x 32 figure) holds the legs and the boots.
+TEST(SoloWorld, TheHeroIsDrawnWithItsLegs) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.hero().equipment.slots[size_t(Character::kWeaponSlot)] = nullptr;
+  r.hero().equipment.slots[size_t(Equipment::kAmmoSlot)] = nullptr;
+  r.hero().onEquipmentChange();
+  r.frames(30);
+  const auto shown = r.shot("solo_hero_whole");
+  const auto paint = r.hero().paint;
+  r.hero().paint.color = r.hero().paint.color.withAlpha(0);
+  r.frames(1);
+  const auto hidden = r.shot("solo_hero_hidden");
+  r.hero().paint = paint;
+  const double x = r.hero().position.x, y = r.hero().position.y;
+  // Screen pixels a world pixel: the middle 6 columns and the lower 8 rows.
+  const double px = (r.game().camera().worldToScreen({x + 16, y}).x - r.game().camera().worldToScreen({x, y}).x) / 16;
+  const int64_t band = int64_t(px * 6 * px * 8);
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, shown, hidden, x + 5, y + 8, x + 11, y + 16), band / 3)
+      << "legs are drawn below the torso";
+  // A figure squeezed into its tile drew nothing above it.
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, shown, hidden, x + 4, y - 16, x + 12, y - 8), 20)
+      << "and the head above the tile";
+}
+
+// A click on a monster makes it the target, over one chosen before, and the
+// hero stays where it stands (an archer does not walk onto what it shoots).
+TEST(SoloWorld, AClickOnAMonsterRetargetsAndTheHeroStays) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  auto monsters = [&] { return r.liveMonsters(); };
+  ASSERT_TRUE(r.until([&] { return monsters().size() >= 2; }, 120)) << "the start floor is populated";
+  Monster* first = monsters()[0];
+  Monster* rat = monsters()[1];
+  r.solo().placeCharacterAt(rat->gridPosition.x() - 3, rat->gridPosition.y());
+  r.frames(60);  // the camera settles on the hero
+  r.hero().setTarget(first);
+  const TileXY stood = r.tile();
+  r.tapWorld({rat->position.x + 8, rat->position.y + 8});
+  r.frames(30);
+  EXPECT_EQ(r.hero().target(), rat);
+  EXPECT_EQ(r.tile().x, stood.x);
+  EXPECT_EQ(r.tile().y, stood.y);
+}
+
+// A click made while the camera follows a walk lands on the tile drawn under
+// the pointer at that moment, not where the tile was a frame before.
+TEST(SoloWorld, AClickDuringAFollowedWalkLandsUnderThePointer) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.frames(3);
+  r.tapWorld({90 * 16 + 8, 112 * 16 + 8});
+  ASSERT_TRUE(r.until([&] { return r.hero().moving(); }, 120)) << "the first walk starts";
+  r.frames(20);
+  ASSERT_TRUE(r.hero().moving()) << "the camera is following a walk";
+  const Vector2 goal{96 * 16 + 8, 104 * 16 + 8};
+  r.tapWorld(goal);  // the screen point where the goal is drawn now
+  ASSERT_TRUE(r.until([&] { return !r.hero().moving() && r.tile().x == 96 && r.tile().y == 104; }, 1200))
+      << "stopped at " << r.tile().x << "," << r.tile().y;
+}
+
+// Every starting weapon is held by its handle: the point of its picture that
+// the pose puts in the hand is a pixel of the weapon, not the air beside it.
+TEST(SoloWorld, EveryStartingWeaponIsHeldByItsHandle) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  std::set<int64_t> ids;
+  for (const StartingWeapon& w : StartingWeapon::all())
+    if (!w.withArrows) ids.insert(w.itemId);  // the bow is held at its middle, by its own pose
+  ASSERT_GE(ids.size(), 6u);
+  for (int64_t id : ids) {
+    auto f = ItemSprites::loadImageAsync(id);
+    ASSERT_TRUE(r.until([&] { return f.isReady(); }, 200)) << id;
+    const std::optional<engine::gfx::Image> picture = f.get();
+    ASSERT_TRUE(picture && *picture) << id << " has a picture";
+    const engine::gfx::Image& img = *picture;
+    const HeldWeaponPose pose = HeldWeaponLayout::poseFor(id, false);
+    const int gx = int(std::lround(pose.gripX)), gy = int(std::lround(pose.gripY));
+    int solid = 0;
+    for (int y = gy - 1; y <= gy + 1; ++y)
+      for (int x = gx - 1; x <= gx + 1; ++x)
+        if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) solid += img.pixel(x, y).alpha() > 0;
+    EXPECT_GE(solid, 3) << ItemImport::byId(id)->row.name << " gripped at " << gx << "," << gy;
   }
 }
