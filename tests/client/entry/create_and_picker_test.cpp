@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "assets/bundle_asset_source.h"
+#include "client/map/map_render_scene.h"
+#include "components/catalogs/item_import.h"
 #include "components/catalogs/creature_import.h"
 #include "components/game/creatures/creature_sheet_loader.h"
 #include "components/ui/entry/create_character_dialog.h"
@@ -81,6 +83,16 @@ TEST(CreateCharacterDialog, NameRulesOpenThePopupAndOkKeepsEverything) {
 
 // The weapon row shows the weapon's own art: the bow and the knife differ.
 TEST(CreateCharacterDialog, TheWeaponRowShowsTheWeaponsOwnIcon) {
+  // The icons are cut from the bundle's item art, as the program loads it at
+  // boot; without it every weapon would show the same empty box.
+  const auto root = map_scene::bundleRoot();
+  if (!root) GTEST_SKIP() << "no drawn bundle";
+  auto previousAssets = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+  engine::VirtualExecutor loads;
+  auto items = ItemImport::load();
+  loads.runUntilIdle();
+  ASSERT_TRUE(ItemImport::isLoaded()) << ItemImport::lastError();
+  ASSERT_TRUE(map_scene::loadBundle(loads, *root));
   CreateDialogHost d(true);
   auto& s = d.state();
   auto look = [&] {
@@ -99,6 +111,7 @@ TEST(CreateCharacterDialog, TheWeaponRowShowsTheWeaponsOwnIcon) {
   d.h.t.pump();
   ASSERT_EQ(d.h.t.textOf(find::byKey("create-weapon-name")), "Knife");
   EXPECT_NE(look(), bow) << "one icon for every weapon";
+  CatalogAssets::install(previousAssets);
 }
 
 TEST(CreateCharacterDialog, SoloDraftCarriesTheNormalisedNameLookWeaponAndRates) {
