@@ -249,6 +249,36 @@ TEST_F(HudFixture, NeighboursNamesAreDrawnInTwoRows) {
   EXPECT_GE(bottom - top + 1, int(2 * plate)) << "the two plates stand one above the other";
 }
 
+// The hero's plate beside a monster's: the two layers' plates keep apart
+// too, instead of the hero's name covering the start of the rat's.
+TEST_F(HudFixture, TheHerosNameLiftsClearOfAMonsterBesideIt) {
+  auto rat = makeMonster(*f.creatures, f.world.get(), 6, 5);
+  rat->displayName = "Rat Scavenger";
+  rat->simFloorId(1);
+  f.creatures->addCreature(rat);
+  hero->displayName = "Aragorn the Tall";
+  over->monsterPlates = under.get();
+  mountAll();
+  engine::gfx::Image img = engine::gfx::Image::create(640, 640);
+  {
+    engine::gfx::Canvas canvas(img);
+    under->render(canvas);
+    over->render(canvas);
+  }
+  ASSERT_EQ(under->lastDrawn(), 1);
+  const double plate = rat->nameplateBox().height();
+  const int below = int(rat->position.y + rat->nameplateBox().bottom);
+  int top = -1, bottom = -1;
+  for (int y = 0; y < below; ++y)
+    for (int x = 40; x < 180; ++x)
+      if (img.pixel(x, y).alpha() > 0) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+  ASSERT_GE(top, 0) << "the names are drawn";
+  EXPECT_GE(bottom - top + 1, int(2 * plate)) << "the hero's plate stands above the rat's";
+}
+
 TEST_F(HudFixture, TheOverlayRefreshesQuestsTwiceASecond) {
   int64_t asked = 0;
   over->questNpcIdsLookup = [&] {

@@ -237,7 +237,10 @@ void CreatureHudOverlay::_renderSpeechBubble(Canvas& canvas, const std::string& 
 
 void CreatureHudOverlay::render(Canvas& canvas) {
   if (_bubbles) _bubbles->beginBubbleHitFrame();
-  _plates.clear();
+  if (monsterPlates)
+    _plates.startFrom(monsterPlates->plates());
+  else
+    _plates.clear();
   const auto padded = hudPaddedView(viewRect);
   hudCandidates(_creatures, padded, _scratch);
   lowestFirst(_scratch);

@@ -59,6 +59,9 @@ class SpeechBubbles {
 class NameplateStack {
  public:
   void clear() { _placed.clear(); }
+  // Starts a frame with the plates another layer placed in it, so names of
+  // two layers (monsters under, the hero and NPCs over) keep apart too.
+  void startFrom(const NameplateStack& other) { _placed.assign(other._placed.begin(), other._placed.end()); }
   // How far to lift the plate at `box`; the lifted box is kept.
   double place(const engine::gfx::Rect& box);
 
@@ -75,6 +78,7 @@ class MonsterHudUnderlay : public engine::e2d::Component {
   HudViewRect viewRect;
   void render(engine::gfx::Canvas& canvas) override;
   int64_t lastDrawn() const { return _drawn; }
+  const NameplateStack& plates() const { return _plates; }
 
  private:
   CreatureManager& _creatures;
@@ -98,6 +102,9 @@ class CreatureHudOverlay : public engine::e2d::Component {
   std::function<std::set<std::string>()> forgeNpcIdsLookup;
   // The floor of the holy forge: the catalogue's city floor unless set.
   std::optional<int64_t> cityFloorId;
+  // The monsters' plates of the same frame (drawn before this layer): the
+  // hero's and NPCs' plates lift clear of them. None: only this layer's.
+  const MonsterHudUnderlay* monsterPlates = nullptr;
 
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;

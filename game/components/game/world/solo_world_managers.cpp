@@ -542,6 +542,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   co_await world.add(_hpUnderlay);
   _hud = std::make_shared<CreatureHudOverlay>(*_creatures, nullptr);
   _hud->viewRect = hudView;
+  _hud->monsterPlates = _hpUnderlay.get();
   co_await world.add(_hud);
   bootStep(boot);
   // Most effects hang here, above the lighting and below the creature HUD.
