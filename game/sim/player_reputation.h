@@ -1,5 +1,6 @@
 #pragma once
 // A player's open-world standing, best first, and its wire names.
+#include <cstdint>
 #include <optional>
 #include <string_view>
 

@@ -237,7 +237,7 @@ class StoryActivityOpenTest : public InstanceOpenTest {
 
 TEST_F(StoryActivityOpenTest, AGiversActivitiesWaitOutItsCooldownOthersDoNot) {
   HeadlessDungeonState w;
-  HeadlessActor& p = add(w, "p", 0);
+  HeadlessActor& p = add(w, "p", 600);
   p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 9655, .count = 1});
   const SimEvents hive = w.applyOpenInstance(intent("p", "kemet_scarab_hive", 1, 2));
   const auto opened = eventAs<InstanceOpenedEvent>(hive.at(0));
@@ -252,7 +252,9 @@ TEST_F(StoryActivityOpenTest, AGiversActivitiesWaitOutItsCooldownOthersDoNot) {
       << "joining the open hive is no new start";
   EXPECT_TRUE(eventAs<InstanceOpenedEvent>(w.applyOpenInstance(intent("p", "plague_bat_cave", 3)).at(0)))
       << "Zezavu's activities stay open";
-  EXPECT_EQ(refusal(w.applyOpenInstance(intent("p", "crypt", 4))), "") << "no ordinary dungeon waits";
+  EXPECT_TRUE(eventAs<InstanceOpenedEvent>(w.applyOpenInstance(intent("p", "crypt", 4)).at(0)))
+      << "no ordinary dungeon waits";
+  EXPECT_EQ(p.gold, 100) << "the story activities cost nothing, the crypt its portal";
 }
 
 TEST_F(StoryActivityOpenTest, TheBatCaveTakesItsEntryItemOnce) {
