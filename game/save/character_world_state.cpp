@@ -73,16 +73,6 @@ boost::json::object canonicalCombatSkills(const boost::json::object* skills) {
   return ElementProgression::fromJson(skills).toJson();
 }
 
-TimesByKey timesFromObject(const boost::json::object* o) {
-  TimesByKey out;
-  if (!o) return out;
-  for (const auto& [k, v] : *o) {
-    if (!v.is_string()) continue;
-    if (auto t = codec::readWireTime(std::string_view(v.as_string()))) out.set(std::string(k), *t);
-  }
-  return out;
-}
-
 std::optional<codec::WireTime> timeAt(const boost::json::object& o, const char* key) {
   const boost::json::value* v = o.if_contains(key);
   if (!v || !v->is_string()) return std::nullopt;
@@ -622,17 +612,8 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
   } catch (const std::exception&) {
     s.deathMarker.reset();  // an unreadable marker is dropped, not the save
   }
-  {
-    const boost::json::value* givers = json.if_contains("activityStartedAtByGiver");
-    if (!givers || !givers->is_object()) givers = json.if_contains("activityLastStartedAt");
-    s.activityStartedAtByGiver = timesFromObject(givers && givers->is_object() ? &givers->as_object() : nullptr);
-  }
-  if (const boost::json::value* starts = json.if_contains("zezavuTaskStartTimes"); starts && starts->is_array()) {
-    for (const auto& v : starts->as_array()) {
-      if (!v.is_string()) continue;
-      if (auto t = codec::readWireTime(std::string_view(v.as_string()))) s.zezavuTaskStartTimes.push_back(*t);
-    }
-  }
+  s.activityStartedAtByGiver = ZezavuActivityCooldown::decode(json);
+  s.zezavuTaskStartTimes = ZezavuTaskLimit::parseStarts(json.if_contains("zezavuTaskStartTimes"));
   s.passiveCooldownReadyAt = PassiveCooldownSave::decode(json.if_contains("passiveCooldownReadyAt"));
   if (auto kills = PvpWeeklyKills::fromWire(json.if_contains("pvpWeeklyKills"))) s.pvpWeeklyKills = *kills;
   if (auto outfits = OutfitProgress::fromWire(json.if_contains("outfits"))) s.outfits = *outfits;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <boost/json.hpp>
+#include <cctype>
 
+#include "dungeon/dungeon_depth.h"
+#include "imports/dungeon_class_import.h"
 #include "sim/account_play_cooldown.h"
 
 namespace vorthune {
@@ -126,6 +129,49 @@ const ZezavuStoryActivity* ZezavuStoryActivities::byTriggerClassName(std::string
   return nullptr;
 }
 
+int64_t ZezavuStoryActivity::levelCount() const {
+  const DungeonClassDef* c = DungeonClasses::byId(dungeonClassId);
+  return c ? int64_t(c->levels.size()) : 1;
+}
+
+int64_t ZezavuStoryActivity::minimumLevel() const {
+  const DungeonClassDef* c = DungeonClasses::byId(dungeonClassId);
+  return c ? c->minimumLevel : 1;
+}
+
+int64_t ZezavuStoryActivities::floorsToBuild(std::string_view classId, int64_t requested) {
+  if (const ZezavuStoryActivity* a = byDungeonClassId(classId)) return a->levelCount();
+  return DungeonDepth::clampRequestedLevels(requested);
+}
+
+std::vector<const ZezavuStoryActivity*> ZezavuStoryActivities::byDifficulty(std::string_view giver) {
+  std::vector<const ZezavuStoryActivity*> out;
+  for (const ZezavuStoryActivity& a : all())
+    if (a.giverNpcId == giver) out.push_back(&a);
+  std::stable_sort(out.begin(), out.end(), [](const ZezavuStoryActivity* a, const ZezavuStoryActivity* b) {
+    return a->minimumLevel() < b->minimumLevel();
+  });
+  return out;
+}
+
+std::vector<const ZezavuStoryActivity*> ZezavuStoryActivities::unlockedActivityTabEntries(const StoryFlags& flags,
+                                                                                          std::string_view giver) {
+  std::vector<const ZezavuStoryActivity*> out;
+  for (const ZezavuStoryActivity* a : byDifficulty(giver))
+    if (flags.isTrue(a->id)) out.push_back(a);
+  return out;
+}
+
+const StoryActivityDungeons& StoryActivityDungeons::shipped() {
+  static const StoryActivityDungeons kShipped;
+  return kShipped;
+}
+
+std::optional<int64_t> ZezavuActivityEntryItem::requiredItemIdFor(std::string_view classId) {
+  const ZezavuStoryActivity* a = ZezavuStoryActivities::byDungeonClassId(classId);
+  return a ? a->entryItemId : std::nullopt;
+}
+
 std::string ZezavuActivityCooldown::giverFor(std::string_view classId) {
   const ZezavuStoryActivity* a = ZezavuStoryActivities::byDungeonClassId(classId);
   return a ? a->giverNpcId : "zezavu";
@@ -152,6 +198,49 @@ boost::json::object ZezavuActivityCooldown::encode(const ActivityStarts& starts)
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   boost::json::object out;
   for (const auto& [giver, at] : sorted) out[giver] = codec::formatWireTime(at);
+  return out;
+}
+
+const std::vector<std::string>& ZezavuActivityCooldown::giverIds() {
+  static const std::vector<std::string> kGivers = [] {
+    std::vector<std::string> out;
+    for (const ZezavuStoryActivity& a : ZezavuStoryActivities::all())
+      if (std::find(out.begin(), out.end(), a.giverNpcId) == out.end()) out.push_back(a.giverNpcId);
+    return out;
+  }();
+  return kGivers;
+}
+
+ActivityStarts ZezavuActivityCooldown::decode(const boost::json::object& character) {
+  ActivityStarts out;
+  if (auto legacy = ZezavuTaskLimit::parseStart(character.if_contains("activityLastStartedAt")))
+    for (const std::string& giver : giverIds()) out.set(giver, *legacy);
+  if (const boost::json::value* byGiver = character.if_contains("activityStartedAtByGiver");
+      byGiver && byGiver->is_object())
+    for (const auto& [giver, at] : byGiver->as_object())
+      if (auto t = ZezavuTaskLimit::parseStart(&at)) out.set(std::string(giver), *t);
+  return out;
+}
+
+bool ZezavuActivityCooldown::isClearCommand(std::string_view chatText) {
+  size_t b = 0, e = chatText.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(chatText[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(chatText[e - 1]))) --e;
+  std::string whole(chatText.substr(b, e - b));
+  for (char& c : whole) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return whole == "/activityclear";
+}
+
+std::optional<codec::WireTime> ZezavuTaskLimit::parseStart(const boost::json::value* v) {
+  if (!v || !v->is_string()) return std::nullopt;
+  return codec::readWireTime(std::string_view(v->as_string()), true);
+}
+
+std::vector<codec::WireTime> ZezavuTaskLimit::parseStarts(const boost::json::value* v) {
+  std::vector<codec::WireTime> out;
+  if (!v || !v->is_array()) return out;
+  for (const boost::json::value& e : v->as_array())
+    if (auto t = parseStart(&e)) out.push_back(*t);
   return out;
 }
 

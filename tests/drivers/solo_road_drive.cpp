@@ -677,30 +677,92 @@ class Driver {
   std::vector<std::shared_ptr<ClientFloorRuntime>> _runtimes;
 };
 
-int drive(int argc, char** argv) {
-  if (argc != 5) fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder>");
-  Driver d(argv[1], argv[2], argv[3], argv[4]);
-  d.loadMaps();
-
-  // ---- the first start: a new hunter
-  d.start("first");
-  d.shot("welcome");
+// From the welcome page to a new hunter of the mainland at rest on the
+// Heights; `shots` pictures each page on the way.
+void newHero(Driver& d, const std::string& name, bool shots) {
+  if (shots) d.shot("welcome");
   d.click(kSoloButton);
   d.frames(framesOf(3));
   d.click(kCreateButton);
   d.frames(framesOf(2));
   d.click(kNameField);
-  d.type("aragorn");
+  d.type(name);
   d.frames(framesOf(0.5));
-  d.shot("create");
+  if (shots) d.shot("create");
   d.click(kCreateSubmit);
   d.frames(framesOf(3));
   d.click(kMainlandCard);
   d.frames(framesOf(0.8));
-  d.shot("residency");
+  if (shots) d.shot("residency");
   d.click(kResidencyConfirm);
   d.waitFor("the hero at rest on floor 101", framesOf(300), [&] { return d.rest().floor == 101; });
   d.frames(framesOf(2));
+}
+
+// The errand of the square in pictures: Zezavu's card, the quest taken, the
+// word passed to Ulf, the quest handed in, and the Story tab after it.
+int questShots(Driver& d) {
+  d.start("quests");
+  newHero(d, "eowyn", false);
+  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
+  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(1.5));
+  const std::regex cardLine(R"(\[play\] npc card (\w+))");
+  const auto talkTo = [&](int64_t approachX, int64_t approachY, int64_t npcX, int64_t npcY, const std::string& name) {
+    if (!d.walkTo(approachX, approachY, 0, framesOf(300))) fail("could not walk to " + name);
+    d.frames(framesOf(1));
+    d.skipRead();
+    const Rest r = d.rest();
+    d.clickTile(r.x, r.y, npcX, npcY);
+    const std::string line = d.waitLine(name + "'s card", cardLine, framesOf(120));
+    std::cout << line << std::endl;
+    d.frames(framesOf(1));
+  };
+  const auto at = [](const char* name, int fallbackX, int fallbackY) {
+    // Where a card's button stands; the caller may move it (VORTHUNE_SHOTS_<NAME>=x,y).
+    Spot s{fallbackX, fallbackY};
+    if (const char* v = std::getenv((std::string("VORTHUNE_SHOTS_") + name).c_str())) std::sscanf(v, "%d,%d", &s.x, &s.y);
+    return s;
+  };
+  talkTo(99, 96, 100, 95, "Zezavu");
+  d.shot("zezavu_card");
+  d.click(at("ACCEPT", 820, 330));
+  d.frames(framesOf(1.5));
+  d.shot("quest_taken");
+  d.click(at("CLOSE", 640, 470));
+  talkTo(113, 97, 110, 97, "Ulf");
+  d.shot("ulf_card");
+  d.click(at("SAY", 820, 330));
+  d.frames(framesOf(1.5));
+  d.shot("word_passed");
+  d.click(at("CLOSE", 640, 470));
+  talkTo(99, 96, 100, 95, "Zezavu");
+  d.shot("turn_in_card");
+  d.click(at("TURNIN", 820, 330));
+  d.frames(framesOf(2));
+  d.shot("handed_in");
+  d.click(at("CLOSE", 640, 470));
+  d.key("c");
+  d.frames(framesOf(1));
+  d.click(at("STORYTAB", 1030, 23));
+  d.frames(framesOf(1.5));
+  d.shot("story_tab");
+  d.close();
+  d._program->wait(60);
+  std::cout << "quest shots ok" << std::endl;
+  return 0;
+}
+
+int drive(int argc, char** argv) {
+  if (argc != 5 && !(argc == 6 && std::string(argv[5]) == "quests"))
+    fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> [quests]");
+  Driver d(argv[1], argv[2], argv[3], argv[4]);
+  d.loadMaps();
+  if (argc == 6) return questShots(d);
+
+  // ---- the first start: a new hunter
+  d.start("first");
+  newHero(d, "aragorn", true);
   d.shot("start");
   const Rest first = d.rest();
   std::cout << "start: floor " << first.floor << " at " << first.x << "," << first.y << std::endl;

@@ -21,8 +21,10 @@
 #include "sim/progression/skill_tree_rules.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_presence.h"
+#include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "sim/social/chat_authority.h"
+#include "sim/story_activities.h"
 #include "sim/weather.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/admin/admin_command_detail.h"
@@ -537,6 +539,12 @@ std::optional<SimEvents> AdminCommandAuthority::tryApply(const ChatIntent& inten
     HeadlessActor* actor = world.actorState(intent.actorId);
     if (!actor) return SimEvents{};
     if (auto refused = rejectUnlessAdmin(*actor)) return refused;
+    if (ZezavuActivityCooldown::isClearCommand(whole)) {
+      actor->activityStartedAtByGiver.clear();
+      ZezavuActivityCooldownClearedEvent cleared;
+      cleared.actorId = actor->id;
+      return SimEvents{makeEvent(std::move(cleared))};
+    }
     if (auto answer = r.apply(whole, intent, *actor, world)) return answer;
     return reject(actor->id, "admin_command_unavailable");
   }

@@ -4,6 +4,7 @@
 
 #include <boost/json.hpp>
 #include <cmath>
+#include <algorithm>
 #include <deque>
 #include <set>
 
@@ -137,20 +138,46 @@ const DialogueNode* DialogueGraph::openingNode(const StoryContext& c) const {
   return nullptr;
 }
 
-bool DialogueGraph::reachable(const std::string& nodeId, const StoryContext& c) const {
+std::vector<const DialogueNode*> DialogueGraph::reachableNodes(const StoryContext& c) const {
+  std::vector<const DialogueNode*> out;
   const DialogueNode* start = openingNode(c);
-  if (!start) return false;
+  if (!start) return out;
   std::set<std::string> seen{start->id};
   std::deque<const DialogueNode*> open{start};
   while (!open.empty()) {
     const DialogueNode* n = open.front();
     open.pop_front();
-    if (n->id == nodeId) return true;
+    out.push_back(n);
     for (const DialogueChoice* choice : n->visibleChoices(c))
       if (choice->next && seen.insert(*choice->next).second)
         if (const DialogueNode* next = nodes.find(*choice->next)) open.push_back(next);
   }
+  return out;
+}
+
+bool DialogueGraph::reachable(const std::string& nodeId, const StoryContext& c) const {
+  for (const DialogueNode* n : reachableNodes(c))
+    if (n->id == nodeId) return true;
   return false;
+}
+
+std::vector<DialogueObjectiveAnswer> DialogueGraph::objectiveAnswers(const std::string& npcId,
+                                                                     const StoryContext& c) const {
+  std::vector<DialogueObjectiveAnswer> out;
+  for (const DialogueNode* n : reachableNodes(c)) {
+    if (!StoryCondition::all(n->conditions, c)) continue;
+    for (const DialogueChoice* choice : n->visibleChoices(c))
+      for (const DialogueEffect& e : choice->effects) {
+        if (e.kind != DialogueEffectKind::completeObjective) continue;
+        const QuestBalanceEntry* q = QuestCatalog::questById(e.value);
+        if (!q || !StoryCondition{StoryConditionKind::objectivePending, q->id}.holds(c)) continue;
+        const std::vector<std::string> targets = q->talkTargetNpcIds();
+        if (std::find(targets.begin(), targets.end(), npcId) == targets.end()) continue;
+        out.push_back({n->id, choice->id, choice->label, q->id});
+        break;
+      }
+  }
+  return out;
 }
 
 void DialogueCatalog::loadFromJsonString(std::string_view text) {

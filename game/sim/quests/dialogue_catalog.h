@@ -52,6 +52,12 @@ struct DialogueEntry {
   std::vector<StoryCondition> conditions;
 };
 
+// An answer that completes a quest's talk or delivery objective at its NPC.
+struct DialogueObjectiveAnswer {
+  std::string nodeId, choiceId, label, questId;
+  bool operator==(const DialogueObjectiveAnswer&) const = default;
+};
+
 struct DialogueGraph {
   std::vector<DialogueEntry> entries;
   InsertionOrderedMap<std::string, DialogueNode> nodes;
@@ -60,6 +66,11 @@ struct DialogueGraph {
   // Whether the node can be reached from the opening node through answers
   // the player is offered now.
   bool reachable(const std::string& nodeId, const StoryContext& c) const;
+  // The nodes the conversation can reach now, the opening node first.
+  std::vector<const DialogueNode*> reachableNodes(const StoryContext& c) const;
+  // The answers offered now, on nodes whose conditions hold, that complete
+  // a pending objective of a quest handed in at this NPC; graph order.
+  std::vector<DialogueObjectiveAnswer> objectiveAnswers(const std::string& npcId, const StoryContext& c) const;
 };
 
 struct DialogueFormatError : std::runtime_error {

@@ -11,7 +11,11 @@
 #include "sim/progression/experience_rules.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_quest.h"
+#include "sim/quests/passage_catalog.h"
 #include "sim/quests/quest_rules.h"
+#include "sim/quests/story_authority.h"
+#include "sim/story_activities.h"
+#include "sim/world/actor_bag_event.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -23,14 +27,6 @@ std::shared_ptr<QuestTurnInRejectedEvent> turnInRefusal(const TurnInQuestIntent&
   e->actorId = intent.actorId;
   e->questId = intent.questId;
   e->reason = reason;
-  return e;
-}
-
-std::shared_ptr<EquipmentChangedEvent> bagChanged(const HeadlessActor& a) {
-  auto e = std::make_shared<EquipmentChangedEvent>();
-  e->actorId = a.id;
-  e->inventory = a.inventory;
-  e->equipment = a.equipment;
   return e;
 }
 
@@ -134,17 +130,23 @@ QuestAuthority::Events QuestAuthority::applyAcceptQuest(const AcceptQuestIntent&
   // Both the quest item and the pattern recipe must fit before either is
   // given; no recipe rules exist yet, so a craft quest is refused here.
   if (q->objective == QuestObjective::craft) return {};
+  const StoryFlagTest flag = [&](const std::string& f) { return _ports.storyFlag(actorId, f); };
   bool grantItem = false;
   if (q->questItemId) {
     if (!actor) return {};
-    if (items::InventoryRowLookup::heldUnits(actor->inventory, *q->questItemId) < 1) {
+    // A player who already found one of the quest's signs has used the item.
+    const bool foundLore = std::any_of(q->targetLoreIds.begin(), q->targetLoreIds.end(),
+                                       [&](const std::string& lore) { return flag(StoryAuthority::loreFlag(lore)); });
+    if (!foundLore && items::InventoryRowLookup::heldUnits(actor->inventory, *q->questItemId) < 1) {
       InsertionOrderedMap<int64_t, int64_t> one;
       one.set(*q->questItemId, 1);
       if (!_ports.canFitRewardQuantities(actorId, one)) return {};
       grantItem = true;
     }
   }
-  const int64_t start = old ? old->kills : 0;
+  // Signs already read and NPCs already spoken to count from the start.
+  const int64_t start = std::max(old ? old->kills : 0,
+                                 StoryAuthority::flagTrackedObjectiveProgress(*q, flag).value_or(0));
   store(actorId, q->id, (old ? *old : QuestProgress{}).withAcceptedProgress(start));
   Events out;
   auto accepted = std::make_shared<QuestAcceptedEvent>();
@@ -152,7 +154,7 @@ QuestAuthority::Events QuestAuthority::applyAcceptQuest(const AcceptQuestIntent&
   accepted->questId = q->id;
   out.push_back(accepted);
   if (start > 0) out.push_back(progressEvent(actorId, *q, start));
-  if (grantItem && _world->grantItemToActor(actorId, *q->questItemId, 1) > 0) out.push_back(bagChanged(*actor));
+  if (grantItem && _world->grantItemToActor(actorId, *q->questItemId, 1) > 0) out.push_back(bagChangedEvent(*actor));
   return out;
 }
 
@@ -196,6 +198,16 @@ QuestAuthority::Events QuestAuthority::noteKill(const std::string& actorId, int6
     next.kills = std::min(old->kills + 1, q->count);
     store(actorId, q->id, next);
     out.push_back(progressEvent(actorId, *q, next.kills));
+  }
+  // The first kill of an activity's creature opens that activity at its giver.
+  if (const ZezavuStoryActivity* activity = ZezavuStoryActivities::byTriggerClassName(*className);
+      activity && !_ports.storyFlag(actorId, activity->id)) {
+    _ports.setStoryFlag(actorId, activity->id);
+    auto e = std::make_shared<ActivityUnlockedEvent>();
+    e->actorId = actorId;
+    e->activityId = activity->id;
+    e->message = activity->notice;
+    out.push_back(e);
   }
   return out;
 }
@@ -259,7 +271,7 @@ QuestAuthority::Events QuestAuthority::applyTurnInQuest(const TurnInQuestIntent&
     // The objective test above saw the items, so this takes them all.
     if (!QuestAuthority::consumeHeldItemLines(actor->inventory, q->collectLines()))
       return {turnInRefusal(intent, "missing_items")};
-    out.push_back(bagChanged(*actor));
+    out.push_back(bagChangedEvent(*actor));
   }
   if (const std::optional<QuestProgress> after = old->afterTurnIn(*q))
     store(actorId, q->id, *after);
@@ -289,6 +301,18 @@ QuestAuthority::Events QuestAuthority::applyTurnInQuest(const TurnInQuestIntent&
     e->title = c.title;
     e->message = "New quest unlocked: " + c.title;
     out.push_back(e);
+  }
+  // A story chapter may open a sealed way.
+  if (const PassageEntry* passage = PassageCatalog::byChapter(q->id)) {
+    const std::string flag = PassageCatalog::flagFor(passage->id);
+    if (!_ports.storyFlag(actorId, flag)) {
+      _ports.setStoryFlag(actorId, flag);
+      auto e = std::make_shared<StoryFlagsEvent>();
+      e->actorId = actorId;
+      e->flags = {flag};
+      e->message = "The way into " + passage->displayName + " is open to you.";
+      out.push_back(e);
+    }
   }
   return out;
 }
@@ -339,6 +363,7 @@ QuestAuthority::FastTrack QuestAuthority::fastTrackQuestLine(const std::string& 
     for (const ShopPurchaseLine& l : static_cast<const QuestRewardEvent&>(**reward).items)
       if (l.itemClassId >= 1 && l.count >= 1) pending[l.itemClassId] += l.count;
     for (const std::string& f : q.requiresFlags) raise(f);
+    for (const std::string& f : StoryAuthority::objectiveFlags(q)) raise(f);
     if (!(old && old->accepted)) {
       auto accepted = std::make_shared<QuestAcceptedEvent>();
       accepted->actorId = actorId;

@@ -181,7 +181,12 @@ std::optional<QuestProgress> QuestProgress::afterTurnIn(const QuestBalanceEntry&
 
 void QuestCatalog::rebuildIndexes() {
   _killQuestsByClass.clear();
+  _storyPrerequisites.clear();
   for (const auto& [id, q] : _byId) {
+    if (q.board == QuestBoard::quest) {
+      for (const std::string& p : q.allPrerequisiteIds()) _storyPrerequisites.insert(p);
+      for (const std::string& p : q.requiresAnyCompletedQuestIds) _storyPrerequisites.insert(p);
+    }
     if (q.objective != QuestObjective::kill) continue;
     for (const std::string& name : q.targetClassNames) {
       std::vector<const QuestBalanceEntry*>& list = _killQuestsByClass[name];
@@ -209,6 +214,7 @@ std::vector<const QuestBalanceEntry*> QuestCatalog::entriesForBoard(QuestBoard b
 void QuestCatalog::clear() {
   _byId.clear();
   _killQuestsByClass.clear();
+  _storyPrerequisites.clear();
   _portalGoldCost = 500;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/ordered_map.h"
@@ -118,6 +119,10 @@ class QuestCatalog {
   static void clear();
   // The kill quests that name a creature class, in catalogue order.
   static const std::vector<const QuestBalanceEntry*>& killQuestsFor(const std::string& className);
+  // Some story-board quest names it among its prerequisites ("any" too).
+  static bool storyRequires(const std::string& questId) { return _storyPrerequisites.contains(questId); }
+  // A side quest that no story quest needs.
+  static bool isOptional(const QuestBalanceEntry& q) { return q.board == QuestBoard::side && !storyRequires(q.id); }
   // One board's quests by "rewardExperience", ties by id.
   static std::vector<const QuestBalanceEntry*> entriesForBoard(QuestBoard board);
 
@@ -131,6 +136,8 @@ class QuestCatalog {
   static void rebuildIndexes();
   static inline InsertionOrderedMap<std::string, QuestBalanceEntry> _byId;
   static inline std::unordered_map<std::string, std::vector<const QuestBalanceEntry*>> _killQuestsByClass;
+  // Rebuilt with every load, whatever the new catalogue's size.
+  static inline std::unordered_set<std::string> _storyPrerequisites;
   static inline int64_t _portalGoldCost = 500;
 };
 

@@ -9,6 +9,9 @@
 #include "imports/creature_balance.h"
 #include "imports/dungeon_class_import.h"
 #include "sim/npcs/npc_catalog.h"
+#include "sim/quests/chronicle.h"
+#include "sim/quests/lore_catalog.h"
+#include "sim/waygate_authority.h"
 
 namespace vorthune {
 
@@ -224,6 +227,51 @@ std::vector<QuestMarker> questMarkersOnFloor(const std::vector<QuestMarker>& mar
   std::vector<QuestMarker> out;
   for (const QuestMarker& m : markers)
     if (m.floorId == floorId) out.push_back(m);
+  return out;
+}
+
+std::vector<QuestMarker> nextStoryGiverMarkers(const QuestMarkerAtlas& atlas, const QuestLog& log) {
+  std::vector<QuestMarker> out;
+  std::vector<std::string> givers;
+  for (const QuestMasterEntry& m : QuestMasterTable::shipped().all())
+    if (std::find(givers.begin(), givers.end(), m.questGiverNpcId) == givers.end()) givers.push_back(m.questGiverNpcId);
+  for (const std::string& giver : givers) {
+    const QuestBalanceEntry* q = Chronicle::nextStoryQuest(giver, log);
+    if (!q || !QuestMasterTable::shipped().byNpcId(q->giver)) continue;
+    const std::optional<QuestProgress> e = quest_rules::entryIn(log, q->id);
+    if (e && e->accepted) continue;
+    const std::optional<FloorTile> t = atlas.npcTile(q->giver);
+    if (!t) continue;
+    out.push_back({q->id, q->title, QuestMarkerKind::talk, t->floorId, t->x, t->y});
+  }
+  return out;
+}
+
+std::vector<QuestMarker> senseLoreMarkers(const std::vector<std::string>& loreIds, const StoryFlagTest& flag) {
+  std::vector<QuestMarker> out;
+  for (const std::string& id : loreIds) {
+    const LoreEntry* lore = LoreCatalog::entry(id);
+    if (!lore || (flag && flag(lore->flag()))) continue;
+    out.push_back({"sense." + id, std::string("Something unread"), QuestMarkerKind::investigate, lore->floor, lore->x,
+                   lore->y});
+  }
+  return out;
+}
+
+bool forgeQuestPending(const QuestLog& log) {
+  for (const auto& [id, raw] : log) {
+    const QuestBalanceEntry* q = QuestCatalog::questById(id);
+    const std::optional<QuestProgress> e = quest_rules::entryIn(log, id);
+    if (q && q->objective == QuestObjective::craft && e && e->accepted &&
+        quest_rules::questObjectiveProgress(*q, e) < q->count)
+      return true;
+  }
+  return false;
+}
+
+std::vector<std::string> forgeNpcIds() {
+  std::vector<std::string> out;
+  for (const NpcCatalogEntry* e : NpcCatalog::withCapability(NpcCapability::holyForge)) out.push_back(e->id);
   return out;
 }
 

@@ -76,5 +76,14 @@ std::vector<QuestMarker> activeQuestMarkers(const QuestMarkerAtlas& atlas, const
 // An "offer." marker at each NPC that has a tile, labelled with its name.
 std::vector<QuestMarker> questOfferMarkers(const QuestMarkerAtlas& atlas, const std::vector<std::string>& npcIds);
 std::vector<QuestMarker> questMarkersOnFloor(const std::vector<QuestMarker>& markers, int64_t floorId);
+// A "talk" pin at the master who gives each land's next story quest, unless
+// the player already took it.
+std::vector<QuestMarker> nextStoryGiverMarkers(const QuestMarkerAtlas& atlas, const QuestLog& log);
+// A "sense." pin labelled "Something unread" at each sensed sign not yet read.
+std::vector<QuestMarker> senseLoreMarkers(const std::vector<std::string>& loreIds, const StoryFlagTest& flag);
+// A craft quest is under way and not yet done.
+bool forgeQuestPending(const QuestLog& log);
+// The holy forges' keepers, in catalogue order.
+std::vector<std::string> forgeNpcIds();
 
 }  // namespace vorthune

@@ -151,4 +151,15 @@ std::vector<std::string> npcIdsWithAvailableQuests(int64_t characterLevel, bool 
   return out;
 }
 
+std::vector<QuestHudChip> activeQuestHudChips(const QuestLog& log) {
+  std::vector<QuestHudChip> out;
+  for (const auto& [id, raw] : log) {
+    const QuestBalanceEntry* q = QuestCatalog::questById(id);
+    const std::optional<QuestProgress> e = entryIn(log, id);
+    if (!q || !e || !e->accepted || q->objective != QuestObjective::kill || q->targetClassNames.empty()) continue;
+    out.push_back({q->targetClassNames.front(), e->kills, q->count});
+  }
+  return out;
+}
+
 }  // namespace vorthune::quest_rules

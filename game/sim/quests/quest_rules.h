@@ -63,5 +63,14 @@ NpcQuestOffers npcQuestOffers(const std::string& npcId, const QuestLog& log, int
 std::vector<std::string> npcIdsWithAvailableQuests(int64_t characterLevel, bool mandatoryOnly, const QuestLog& log,
                                                    const StoryFlagTest& storyFlag);
 
+// The counter of one accepted kill quest on the HUD.
+struct QuestHudChip {
+  std::string label;  // the first target creature class
+  int64_t progress = 0, count = 0;
+  bool operator==(const QuestHudChip&) const = default;
+};
+// One chip per accepted kill quest with a target, finished or not, log order.
+std::vector<QuestHudChip> activeQuestHudChips(const QuestLog& log);
+
 }  // namespace quest_rules
 }  // namespace vorthune

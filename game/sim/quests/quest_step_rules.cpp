@@ -3,22 +3,48 @@
 #include "sim/npcs/npc_authority.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/story_authority.h"
+#include "sim/story_activities.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 
 namespace {
-// A world registers the roster the first time its quest rules run.
+
+// A sign reached by a step reads itself; one with a lore id is the story's.
+SimEvents signEventsAfterStep(HeadlessDungeonState& w, const HeadlessActor& a) {
+  SimEvents out;
+  for (WorldOutcome& o : w.signOutcomesAfterPlayerStep(a.id, a.floorId, a.tileX(), a.tileY())) {
+    const SignReadNotice* read = std::get_if<SignReadNotice>(&o);
+    if (read && read->loreId && !read->loreId->empty()) {
+      append(out, StoryAuthority::onLoreApproached(w, a.id, *read->loreId));
+      continue;
+    }
+    append(out, HeadlessDungeonState::toEvents({std::move(o)}));
+  }
+  return out;
+}
+
+// A world registers the roster and takes the sign rules the first time its
+// quest rules run.
 void registerNpcs(HeadlessDungeonState& w) {
   if (w.npcs.empty()) NpcAuthority::ensureCatalogRegistered(w);
+  if (!w.signEventsAfterStep) w.signEventsAfterStep = signEventsAfterStep;
 }
+
+double activityCooldownLeft(const HeadlessDungeonState& w, const HeadlessActor& a, const std::string& giver) {
+  return ZezavuActivityCooldown::remainingSecondsForGiver(giver, codec::WireTime::fromEpochMs(w.utcNowMs()),
+                                                          a.activityStartedAtByGiver);
+}
+
 }  // namespace
 
 SimEvents StepQuestRulesFromQuests::apply(const SimIntent& intent, HeadlessDungeonState& w) {
   registerNpcs(w);
   switch (intent.kind()) {
     case SimIntentKind::interactNpc:
-      return NpcAuthority::applyInteract(static_cast<const InteractNpcIntent&>(intent), w);
+      return NpcAuthority::applyInteract(
+          static_cast<const InteractNpcIntent&>(intent), w,
+          [&w](const HeadlessActor& a, const std::string& giver) { return activityCooldownLeft(w, a, giver); });
     case SimIntentKind::storyChoice:
       return StoryAuthority::applyChoice(static_cast<const StoryChoiceIntent&>(intent), w);
     case SimIntentKind::acceptQuest:

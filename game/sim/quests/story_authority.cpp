@@ -12,8 +12,11 @@
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/quests/dialogue_catalog.h"
+#include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_rules.h"
 #include "sim/residence.h"
+#include "sim/story_activities.h"
+#include "sim/world/actor_bag_event.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -96,15 +99,11 @@ void completeObjective(HeadlessDungeonState& w, HeadlessActor& a, const std::str
   }
   if (q->objective == QuestObjective::deliver) {
     if (!q->questItemId) return;
-    auto row = std::find_if(a.inventory.begin(), a.inventory.end(), [&](const HeadlessInventoryEntry& r) {
-      return r.itemClassId == *q->questItemId && r.count > 0;
-    });
-    if (row == a.inventory.end()) {
+    if (!ZezavuActivityEntryItem::consumeOne(a.inventory, *q->questItemId)) {
       run.message = "You do not have the item to deliver.";
       run.stop = true;
       return;
     }
-    if (--row->count < 1) a.inventory.erase(row);
     run.bagChanged = true;
   }
   e->kills = q->count;
@@ -258,6 +257,91 @@ std::optional<int64_t> StoryAuthority::flagTrackedObjectiveProgress(
   return std::clamp<int64_t>(n, 0, q.count);
 }
 
+std::vector<SimEventPtr> StoryAuthority::onLoreApproached(HeadlessDungeonState& w, const std::string& actorId,
+                                                         const std::string& loreId) {
+  HeadlessActor* a = w.actorState(actorId);
+  const LoreEntry* lore = LoreCatalog::entry(loreId);
+  if (!a || !lore) return {};
+  const StoryContext context = contextFor(w, *a);
+  if (!lore->readableBy(context)) {
+    if (lore->needText.empty()) return {};
+    auto e = notice(a->id, lore->needText);
+    e->loreId = loreId;
+    return {e};
+  }
+  std::vector<const QuestBalanceEntry*> pending;
+  for (const auto& [id, q] : QuestCatalog::byId()) {
+    if (q.objective != QuestObjective::investigate ||
+        std::find(q.targetLoreIds.begin(), q.targetLoreIds.end(), loreId) == q.targetLoreIds.end())
+      continue;
+    const std::optional<QuestProgress> e = quest_rules::entryIn(a->questLog, id);
+    if (e && e->accepted && e->kills < q.count) pending.push_back(&q);
+  }
+  std::vector<SimEventPtr> out;
+  bool consumed = false;
+  const auto raise = [&](const std::string& message) {
+    a->storyFlags.setTrue(lore->flag());
+    auto e = notice(a->id, message);
+    e->flags = {lore->flag()};
+    e->loreId = loreId;
+    out.push_back(e);
+  };
+  if (!lore->consumeItemId) {
+    if (!a->storyFlags.isTrue(lore->flag())) raise("Lore discovered: " + lore->title + " \u2014 tap the sign to read.");
+  } else {
+    // A sign that takes an item works only for an investigation under way.
+    if (a->storyFlags.isTrue(lore->flag()) || pending.empty()) return {};
+    if (!ZezavuActivityEntryItem::consumeOne(a->inventory, *lore->consumeItemId)) {
+      auto e = notice(a->id, lore->needText);
+      e->loreId = loreId;
+      return {e};
+    }
+    consumed = true;
+    raise(lore->consumeText);
+  }
+  const auto flag = [a](const std::string& f) { return a->storyFlags.isTrue(f); };
+  for (const QuestBalanceEntry* q : pending) {
+    QuestProgress e = *quest_rules::entryIn(a->questLog, q->id);
+    const int64_t progress = flagTrackedObjectiveProgress(*q, flag).value_or(0);
+    if (progress <= e.kills) continue;
+    e.kills = progress;
+    w.setQuestProgress(a->id, q->id, QuestProgressEntry(e.toJson()));
+    out.push_back(progressOf(a->id, *q, progress));
+  }
+  if (consumed) out.push_back(bagChangedEvent(*a));
+  return out;
+}
+
+std::vector<std::string> StoryAuthority::objectiveFlags(const QuestBalanceEntry& q) {
+  std::vector<std::string> out;
+  const auto add = [&out](const std::string& f) {
+    if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
+  };
+  if (q.objective == QuestObjective::investigate)
+    for (const std::string& lore : q.targetLoreIds) add(loreFlag(lore));
+  if (q.objective == QuestObjective::talk && q.targetNpcIds.size() >= 2)
+    for (const std::string& npc : q.targetNpcIds) add(talkedFlag(q.id, npc));
+  for (const std::string& npc : q.talkTargetNpcIds()) {
+    const DialogueGraph* g = DialogueCatalog::graphFor(npc);
+    if (!g) continue;
+    for (const auto& [nodeId, node] : g->nodes)
+      for (const DialogueChoice& c : node.choices) {
+        const bool completes = std::any_of(c.effects.begin(), c.effects.end(), [&](const DialogueEffect& e) {
+          return e.kind == DialogueEffectKind::completeObjective && e.value == q.id;
+        });
+        if (!completes) continue;
+        for (const DialogueEffect& e : c.effects) {
+          if (e.kind != DialogueEffectKind::setFlag) continue;
+          const std::optional<Faction> side = Factions::forFlag(e.value);
+          if (side && std::find(out.begin(), out.end(), Factions::flagOf(Factions::other(*side))) != out.end())
+            continue;
+          add(e.value);
+        }
+      }
+  }
+  return out;
+}
+
 std::vector<SimEventPtr> StoryAuthority::applyChoice(const StoryChoiceIntent& intent, HeadlessDungeonState& w) {
   HeadlessActor* a = w.actorState(intent.actorId);
   const DialogueGraph* graph = DialogueCatalog::graphFor(intent.npcId);
@@ -286,13 +370,7 @@ std::vector<SimEventPtr> StoryAuthority::applyChoice(const StoryChoiceIntent& in
     out.push_back(flags);
   }
   append(out, std::move(run.events));
-  if (run.bagChanged) {
-    auto bag = std::make_shared<EquipmentChangedEvent>();
-    bag->actorId = a->id;
-    bag->inventory = a->inventory;
-    bag->equipment = a->equipment;
-    out.push_back(bag);
-  }
+  if (run.bagChanged) out.push_back(bagChangedEvent(*a));
   return out;
 }
 

@@ -19,6 +19,14 @@ class HeadlessActor;
 
 struct StoryAuthority {
   static std::vector<SimEventPtr> applyChoice(const StoryChoiceIntent& intent, HeadlessDungeonState& w);
+  // A player walked up to a sign that carries a lore id: the lore flag, the
+  // investigations it advances and the item some signs take; in place of the
+  // sign's own read notice.
+  static std::vector<SimEventPtr> onLoreApproached(HeadlessDungeonState& w, const std::string& actorId,
+                                                   const std::string& loreId);
+  // The flags finishing the quest implies (signs read, NPCs spoken to, the
+  // flags of the answers that complete it), first seen first.
+  static std::vector<std::string> objectiveFlags(const QuestBalanceEntry& q);
   static StoryContext contextFor(const HeadlessDungeonState& w, const HeadlessActor& actor);
   static std::string talkedFlag(const std::string& questId, const std::string& npcId) {
     return "talk." + questId + "." + npcId;

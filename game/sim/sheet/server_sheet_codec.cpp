@@ -278,20 +278,8 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   o.arenaLastMatchAt = timeOf(sheet, "arenaLastMatchAt");
   o.lastPlayerAttackAt = timeOf(sheet, "lastPlayerAttackAt");
   o.lastPlayerKillAt = timeOf(sheet, "lastPlayerKillAt");
-  if (const boost::json::object* givers = objectOrNone(sheet, "activityStartedAtByGiver")) {
-    for (const auto& [giver, at] : *givers) {
-      if (!at.is_string()) continue;
-      if (auto t = codec::readWireTime(std::string_view(at.as_string()), true)) {
-        o.activityStartedAtByGiver.set(std::string(giver), *t);
-      }
-    }
-  }
-  if (const boost::json::value* starts = sheet.if_contains("zezavuTaskStartTimes"); starts && starts->is_array()) {
-    for (const auto& v : starts->as_array()) {
-      if (!v.is_string()) continue;
-      if (auto t = codec::readWireTime(std::string_view(v.as_string()), true)) o.zezavuTaskStartTimes.push_back(*t);
-    }
-  }
+  o.activityStartedAtByGiver = ZezavuActivityCooldown::decode(sheet);
+  o.zezavuTaskStartTimes = ZezavuTaskLimit::parseStarts(sheet.if_contains("zezavuTaskStartTimes"));
   o.passiveCooldownReadyAt = PassiveCooldownSave::decode(sheet.if_contains("passiveCooldownReadyAt"));
   if (const boost::json::value* kills = sheet.if_contains("pvpWeeklyKills")) {
     o.pvpWeeklyKills = PvpWeeklyKills::fromWire(kills).value_or(PvpWeeklyKills{});

@@ -12,24 +12,19 @@
 #include "imports/dungeon_class_import.h"
 #include "imports/floor_catalog_load.h"
 #include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_items.h"
 #include "sim/protocol/event_presence.h"
+#include "sim/story_activities.h"
+#include "sim/world/actor_bag_event.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 
 namespace {
 
-class NoStoryDungeons final : public StoryDungeonCatalog {
- public:
-  bool isStoryDungeon(std::string_view) const override { return false; }
-  int64_t floorsToBuild(std::string_view, int64_t requested) const override {
-    return std::clamp<int64_t>(requested, 2, 10);
-  }
-};
-
+// Without a catalogue of its own a world opens the shipped story activities.
 const StoryDungeonCatalog& storyOr(const StoryDungeonCatalog* story) {
-  static const NoStoryDungeons kNone;
-  return story ? *story : kNone;
+  return story ? *story : StoryActivityDungeons::shipped();
 }
 
 // The places the opener may open an instance of the class from.
@@ -219,13 +214,30 @@ SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& inte
   const int64_t required = InstanceEntranceAuthority::requiredLevelForClass(intent.classId);
   if (a && levelOf(*a) < required) return {moveRejected(*a, LevelGateRules::rejectionReason(required))};
 
+  // The one activity with an entry item wants it for joining too; the item
+  // goes once the player is in.
+  const std::optional<int64_t> entryItem = ZezavuActivityEntryItem::requiredItemIdFor(intent.classId);
+  if (a && entryItem && !ZezavuActivityEntryItem::hasItem(a->inventory, *entryItem))
+    return {moveRejected(*a, "activity_item_required")};
+  const auto takeEntryItem = [&](SimEvents& out) {
+    if (a && entryItem && ZezavuActivityEntryItem::consumeOne(a->inventory, *entryItem))
+      out.push_back(bagChangedEvent(*a));
+  };
   if (HeadlessInstanceShard* join = instanceShards.find(InstanceMiniShard::idFor(intent.classId, intent.seed))) {
     focusedShardId = join->id();
     SimEvents out{makeEvent(openedEvent(*join))};
     if (SimEventPtr e = refreshInstanceCapacity(*join)) out.push_back(std::move(e));
+    takeEntryItem(out);
     return out;
   }
   if (!InstanceEntranceAuthority::isKnownClass(intent.classId)) return {};
+  // A giver sends a player on one of its activities once per cooldown;
+  // joining an open one above does not count.
+  const bool storyActivity = a && ZezavuStoryActivities::isStoryDungeon(intent.classId);
+  const codec::WireTime now = codec::WireTime::fromEpochMs(utcNowMs());
+  if (storyActivity &&
+      ZezavuActivityCooldown::remainingSecondsForClass(intent.classId, now, a->activityStartedAtByGiver) > 0)
+    return {moveRejected(*a, "activity_cooldown")};
   if (isCompletionCooldownActive(intent.classId)) {
     if (!a) return {};
     return {moveRejected(*a, "instance_cooldown")};
@@ -291,6 +303,8 @@ SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& inte
   }
   SimEvents monsters = spawnInstanceMonsters(*shard, plan, act.seed);
   out.insert(out.end(), monsters.begin(), monsters.end());
+  takeEntryItem(out);
+  if (storyActivity) ZezavuActivityCooldown::markStarted(a->activityStartedAtByGiver, intent.classId, now);
   _lastGeneratedFloors.clear();
   _lastMonstersPerZone.clear();
   return out;

@@ -5,9 +5,14 @@
 
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/event_payloads.h"
+#include "sim/quests/passage_catalog.h"
 #include "sim/world/headless_actor.h"
 
 namespace vorthune {
+
+std::vector<std::string> WorldNeighbours::backfillPassageFlags(HeadlessActor& a) {
+  return PassageFlags::backfill(a.storyFlags, a.floorId, a.questLog, a.tileX(), a.tileY());
+}
 
 int64_t WorldNeighbours::levelCapFor(int64_t) const { return CharacterProgress::kMaxLevel; }
 

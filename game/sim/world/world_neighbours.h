@@ -43,7 +43,7 @@ class WorldNeighbours {
   // Whether a ship captain is within talk range of the actor.
   virtual bool actorMayUseShipCaptain(const HeadlessDungeonState&, const HeadlessActor&) const { return false; }
   // Sets every passage flag the actor has earned but lacks; their ids.
-  virtual std::vector<std::string> backfillPassageFlags(HeadlessActor&) { return {}; }
+  virtual std::vector<std::string> backfillPassageFlags(HeadlessActor& actor);
   // The quest masters whose waygates track walked level gates (none: no gate is tracked).
   virtual const QuestMasterTable* questMasters() const { return nullptr; }
 

@@ -288,7 +288,9 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
   EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  0 / 0");
   t.tap(find::byKey("character-tab-story"));
   t.pumpFor(engine::milliseconds(300));
-  EXPECT_TRUE(t.exists(find::text("Tap a quest to read about it.")));
+  // The tab reads the hero's story: the graph of the first lands is drawn.
+  EXPECT_TRUE(t.exists(find::byKey("story-node-card")));
+  EXPECT_TRUE(t.exists(find::byKey("story-gate-label"))) << "the story graph is not empty";
 
   // Closed on Story and opened again, the window starts on Stats.
   w.tapKey('c');

@@ -4,6 +4,8 @@
 
 #include "solo_run.h"
 
+#include "sim/quests/story_graph.h"
+
 using solo_world_test::SoloRun;
 
 namespace solo_world_test {
@@ -216,6 +218,63 @@ TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerCardTakesAQuest) {
   r.frames(120);
   EXPECT_FALSE(card.shown()) << "the tile above her is ground";
   EXPECT_EQ(talks.size(), 1u);
+}
+
+// The first errand whole: Zezavu's card gives "meet_ulf", Ulf's card says
+// the word that completes it and takes it back for the reward,
+// and the story graph shows the chapter done. Looked at in
+// build/screenshots/solo_errand_*.png.
+TEST(SoloWorld, TheWordForUlfIsSaidAndHandedInOnHisCard) {
+  WorldSaveStart save;
+  save.floorId = 100;
+  save.tile = {105, 96};  // between Zezavu and Ulf: both on screen
+  save.name = "Ada";
+  SoloRun r(save);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  NpcServiceCardState& card = npcServiceCardState();
+  const auto tapNpc = [&](const std::string& id) {
+    card.close();
+    // On the figure where it is drawn: a strolling NPC's tile runs ahead.
+    const auto* npc = r.solo().cityNpcProxy(id);
+    r.tapWorld({npc->position.x + npc->size.x / 2, npc->position.y + npc->size.y - 8});
+    return r.until([&] { return card.shown() && card.shown()->npcId == id; }, 1200);
+  };
+  const auto entry = [&] { return quest_rules::entryIn(r.hero().questLog, "meet_ulf"); };
+
+  ASSERT_TRUE(tapNpc("zezavu"));
+  EXPECT_TRUE(card.shown()->talks.empty()) << "nothing to say to her yet";
+  card.accept("meet_ulf");
+  ASSERT_TRUE(r.until([&] { return entry() && entry()->accepted; }, 120));
+
+  ASSERT_TRUE(tapNpc("ulf"));
+  ASSERT_EQ(card.shown()->talks.size(), 1u);
+  EXPECT_EQ(card.shown()->talks[0], (NpcServiceCardTalk{"greet", "sent", "Zezavu sent me.", "meet_ulf"}));
+  r.shot("solo_errand_ulf_card");
+  card.say(card.shown()->talks[0]);
+  ASSERT_TRUE(r.until([&] { return entry() && entry()->kills >= 1; }, 120)) << "the word completes the objective";
+  card.refresh();
+  EXPECT_TRUE(card.shown()->talks.empty()) << "said once";
+
+  // A talk errand to one NPC other than its giver is handed in to that NPC.
+  const int64_t experience = r.hero().experience;
+  ASSERT_EQ(card.shown()->turnIns.size(), 1u);
+  EXPECT_EQ(card.shown()->turnIns[0].questId, "meet_ulf");
+  card.turnIn("meet_ulf");
+  ASSERT_TRUE(r.until([&] { return entry() && entry()->completed; }, 120));
+  r.frames(30);
+  EXPECT_EQ(r.hero().experience, experience + 30) << "the reward lands once";
+  EXPECT_FALSE(entry()->accepted);
+  card.refresh();
+  EXPECT_TRUE(card.shown()->turnIns.empty());
+  r.shot("solo_errand_handed_in");
+
+  const StoryContext c{[&](const std::string& f) { return r.hero().storyFlags.isTrue(f); }, &r.hero().questLog,
+                       r.hero().level};
+  const StoryGraph graph = StoryGraph::build(c);
+  const StoryNode* met = graph.node("meet_ulf");
+  ASSERT_TRUE(met);
+  EXPECT_EQ(met->status, StoryNodeStatus::done);
+  EXPECT_EQ(graph.node("rat_king")->status, StoryNodeStatus::available);
 }
 
 // The hero as the city floor shows it: walking by held arrow keys one way

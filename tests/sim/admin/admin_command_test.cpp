@@ -6,6 +6,7 @@
 #include "sim/day_night_cycle.h"
 #include "sim/progression/skill_tree_rules.h"
 #include "sim/protocol/event_economy.h"
+#include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "sim/step/mutable_world_sim.h"
 #include "sim/world/headless_event_applier.h"
@@ -125,6 +126,22 @@ TEST_F(AdminCommandTest, RightsAreCheckedFirstAndChatStaysChat) {
   EXPECT_EQ(answer("/claimisle ABC"), "reject:admin_claimisle_unavailable");
   // The right is the world's record: a chat line cannot claim it.
   EXPECT_EQ(answer("/invisible on admin=true", "pat"), "reject:admin_only");
+}
+
+TEST_F(AdminCommandTest, ActivityClearEmptiesTheAdminsOwnCooldowns) {
+  const codec::WireTime at = codec::WireTime::fromEpochMs(1'780'000'000'000);
+  admin().activityStartedAtByGiver.set("neferkhet", at);
+  actor("pat").activityStartedAtByGiver.set("zezavu", at);
+  EXPECT_EQ(answer(" /ActivityClear ", "pat"), "reject:admin_only");
+  EXPECT_EQ(actor("pat").activityStartedAtByGiver.size(), 1u) << "a refusal clears nothing";
+  const std::optional<SimEvents> done = run(" /ActivityClear ");
+  ASSERT_TRUE(done);
+  ASSERT_EQ(done->size(), 1u);
+  const auto cleared = eventAs<ZezavuActivityCooldownClearedEvent>(done->front());
+  ASSERT_TRUE(cleared);
+  EXPECT_EQ(cleared->actorId, "boss");
+  EXPECT_TRUE(admin().activityStartedAtByGiver.empty());
+  EXPECT_EQ(answer("/activityclear now"), "<chat>");
 }
 
 TEST_F(AdminCommandTest, CommandListHasItsTwentySevenLines) {

@@ -12,6 +12,8 @@
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_markers.h"
+#include "sim/waygate_authority.h"
 
 namespace vorthune {
 namespace {
@@ -96,8 +98,46 @@ TEST_F(ShippedQuests, EachLandHasAStoryLineAndTheVyreOpenerFollowsTheirEnds) {
     ASSERT_EQ(lastOf[giver].size(), 1u) << giver << " has one line";
     EXPECT_TRUE(any.count(*lastOf[giver].begin())) << giver;
   }
-  for (const char* id : {"meet_ulf", "first_blood_rats", "rat_king", "qm_nib_spiders", "qm_grizzle_bats"})
-    EXPECT_TRUE(QuestCatalog::questById(id)) << id;
+  for (const char* id : {"meet_ulf", "first_blood_rats", "rat_king"}) EXPECT_TRUE(QuestCatalog::questById(id)) << id;
+}
+
+// A master standing on a shipped floor can be met, trusted and sworn to: its
+// intro, oath and last contracts are story quests the bundle has, and the
+// master's own ones are its band.
+TEST_F(ShippedQuests, MastersOfShippedFloorsHaveTheirBand) {
+  int64_t masters = 0;
+  for (const QuestMasterEntry& m : QuestMasterTable::shipped().all()) {
+    bool shipped = false;
+    for (const FloorFile& f : shippedFloors()) shipped = shipped || f.id == m.floorId;
+    if (!shipped) continue;
+    ++masters;
+    SCOPED_TRACE(m.npcId);
+    std::vector<std::string> named{m.introQuestId, m.oathQuestId};
+    named.insert(named.end(), m.finalContracts.begin(), m.finalContracts.end());
+    for (const std::string& id : named) {
+      const QuestBalanceEntry* q = QuestCatalog::questById(id);
+      ASSERT_TRUE(q) << id;
+      EXPECT_EQ(q->board, QuestBoard::quest) << id;
+    }
+    for (const std::string& id : m.finalContracts) EXPECT_EQ(QuestCatalog::questById(id)->giver, m.npcId) << id;
+    EXPECT_EQ(QuestCatalog::questById(m.oathQuestId)->giver, m.npcId);
+  }
+  EXPECT_EQ(masters, 2);  // the two cellar masters
+}
+
+// Past the road and the envoy, the story points down to the rat who talks.
+TEST_F(ShippedQuests, TheNextStoryGiverPinStandsAtTheCellarMaster) {
+  QuestLog log;
+  const QuestMarkerAtlas atlas({}, {}, {});
+  EXPECT_TRUE(nextStoryGiverMarkers(atlas, log).empty()) << "Zezavu himself gives the first chapters";
+  for (const char* done : {"meet_ulf", "rat_king", "vyre_opening"})
+    log.set(done, QuestProgressEntry(QuestProgress{false, 0, false, true}.toJson()));
+  const std::vector<QuestMarker> pins = nextStoryGiverMarkers(atlas, log);
+  ASSERT_EQ(pins.size(), 1u);
+  EXPECT_EQ(pins[0], (QuestMarker{"qm_nib_a_talking_rat", std::string("A Talking Rat"), QuestMarkerKind::talk, -1, 125,
+                                  64}));
+  log.set("qm_nib_a_talking_rat", QuestProgressEntry(QuestProgress{true, 0, false, false}.toJson()));
+  EXPECT_TRUE(nextStoryGiverMarkers(atlas, log).empty()) << "taken: the quest's own pins take over";
 }
 
 TEST_F(ShippedQuests, DialoguesNameTheirNpcsNodesAndQuests) {

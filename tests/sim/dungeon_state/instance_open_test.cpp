@@ -4,6 +4,7 @@
 
 #include "imports/dungeon_class_import.h"
 #include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_items.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -207,6 +208,68 @@ TEST_F(InstanceOpenTest, SameSeedSameFloorsAndRestore) {
 
   act.classId = "missing";
   EXPECT_THROW(b.restoreInstanceMetadata(act), InstanceArgumentError);
+}
+
+}  // namespace
+
+namespace {
+
+// The story activities open through the same door: a giver's cooldown, the
+// one entry item, and their own floor count.
+class StoryActivityOpenTest : public InstanceOpenTest {
+ protected:
+  void SetUp() override {
+    saved_ = DungeonClasses::all();
+    DungeonClasses::bind({
+        classFrom(R"({"id":"kemet_scarab_hive","levels":[{"creatureIds":[1]},{"creatureIds":[1]},{"creatureIds":[1]},
+                      {"creatureIds":[1]}]})"),
+        classFrom(R"({"id":"kemet_jackal_warrens","levels":[{"creatureIds":[1]}]})"),
+        classFrom(R"({"id":"plague_bat_cave","levels":[{"creatureIds":[1]}]})"),
+        classFrom(R"({"id":"crypt","levels":[{"creatureIds":[1]}]})"),
+    });
+  }
+  static std::string refusal(const SimEvents& events) {
+    for (const SimEventPtr& e : events)
+      if (auto r = eventAs<MoveRejectedEvent>(e)) return r->reason;
+    return "";
+  }
+};
+
+TEST_F(StoryActivityOpenTest, AGiversActivitiesWaitOutItsCooldownOthersDoNot) {
+  HeadlessDungeonState w;
+  HeadlessActor& p = add(w, "p", 600);
+  p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 9655, .count = 1});
+  const SimEvents hive = w.applyOpenInstance(intent("p", "kemet_scarab_hive", 1, 2));
+  const auto opened = eventAs<InstanceOpenedEvent>(hive.at(0));
+  ASSERT_TRUE(opened) << refusal(hive);
+  EXPECT_EQ(opened->levelCount, 4) << "a story activity builds its own levels, whatever was asked";
+  EXPECT_EQ(opened->goldSpent, 0);
+  ASSERT_TRUE(p.activityStartedAtByGiver.find("neferkhet"));
+  EXPECT_FALSE(p.activityStartedAtByGiver.find("zezavu")) << "only the hive's giver waits";
+
+  EXPECT_EQ(refusal(w.applyOpenInstance(intent("p", "kemet_jackal_warrens", 2))), "activity_cooldown");
+  EXPECT_TRUE(eventAs<InstanceOpenedEvent>(w.applyOpenInstance(intent("p", "kemet_scarab_hive", 1)).at(0)))
+      << "joining the open hive is no new start";
+  EXPECT_TRUE(eventAs<InstanceOpenedEvent>(w.applyOpenInstance(intent("p", "plague_bat_cave", 3)).at(0)))
+      << "Zezavu's activities stay open";
+  EXPECT_TRUE(eventAs<InstanceOpenedEvent>(w.applyOpenInstance(intent("p", "crypt", 4)).at(0)))
+      << "no ordinary dungeon waits";
+  EXPECT_EQ(p.gold, 100) << "the story activities cost nothing, the crypt its portal";
+}
+
+TEST_F(StoryActivityOpenTest, TheBatCaveTakesItsEntryItemOnce) {
+  HeadlessDungeonState w;
+  HeadlessActor& p = add(w, "p", 0);
+  EXPECT_EQ(refusal(w.applyOpenInstance(intent("p", "plague_bat_cave", 1))), "activity_item_required");
+  EXPECT_FALSE(p.activityStartedAtByGiver.find("zezavu")) << "a refusal starts no cooldown";
+  p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 9655, .count = 1});
+  const SimEvents events = w.applyOpenInstance(intent("p", "plague_bat_cave", 1));
+  ASSERT_TRUE(eventAs<InstanceOpenedEvent>(events.at(0))) << refusal(events);
+  EXPECT_TRUE(p.inventory.empty()) << "the last one takes its row";
+  const auto bag = std::find_if(events.begin(), events.end(),
+                                [](const SimEventPtr& e) { return eventAs<EquipmentChangedEvent>(e) != nullptr; });
+  ASSERT_NE(bag, events.end());
+  EXPECT_TRUE(eventAs<EquipmentChangedEvent>(*bag)->inventory.empty());
 }
 
 }  // namespace

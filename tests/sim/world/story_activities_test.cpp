@@ -6,6 +6,8 @@
 
 #include <boost/json.hpp>
 
+#include "imports/dungeon_class_import.h"
+
 namespace vorthune {
 namespace {
 
@@ -63,6 +65,77 @@ TEST(StoryTaskStarts, KeepADayOfStartsInUtcOrder) {
             (std::vector<codec::WireTime>{noon}));
   EXPECT_TRUE(ZezavuTaskLimit::activeStarts({noon}, secondsAfter(noon, 86400)).empty()) << "exactly a day old";
   EXPECT_EQ(ZezavuTaskLimit::activeStarts({noon}, secondsAfter(noon, 86399.5)).size(), 1u);
+}
+
+// A giver's dungeons as its activity tab lists them, and their floor counts.
+struct StoryActivityClasses : ::testing::Test {
+  StoryActivityClasses() {
+    saved = DungeonClasses::all();
+    const auto def = [](const char* json) { return DungeonClassDef::fromJson(boost::json::parse(json).as_object()); };
+    DungeonClasses::bind({def(R"({"id":"plague_bat_cave","minimumLevel":20,"levels":[{},{},{}]})"),
+                          def(R"({"id":"snowbound_pass","minimumLevel":5,"levels":[{}]})"),
+                          def(R"({"id":"goblin_apostate","minimumLevel":5,"levels":[{}]})")});
+  }
+  ~StoryActivityClasses() override { DungeonClasses::bind(saved); }
+  std::vector<DungeonClassDef> saved;
+};
+
+TEST_F(StoryActivityClasses, FloorsAndTheTabFollowTheDungeonClasses) {
+  struct Case {
+    const char* classId;
+    int64_t requested, floors;
+  };
+  for (const Case& c : {Case{"plague_bat_cave", 9, 3}, Case{"plague_bat_cave", 1, 3}, Case{"kemet_sunken_shrine", 6, 1},
+                        Case{"rat_warrens", 1, 2}, Case{"rat_warrens", 15, 10}, Case{"rat_warrens", 4, 4}})
+    EXPECT_EQ(ZezavuStoryActivities::floorsToBuild(c.classId, c.requested), c.floors)
+        << c.classId << " asked for " << c.requested;
+
+  std::vector<std::string> order;
+  for (const ZezavuStoryActivity* a : ZezavuStoryActivities::byDifficulty("zezavu")) order.push_back(a->id);
+  // Classes not loaded sort as level 1; equal levels keep the table's order.
+  EXPECT_EQ(order, (std::vector<std::string>{"mouse_king_revenge", "baby_emerald_dragon", "baby_deathbringer_dragon",
+                                             "hairy_fairy_lair", "snowbound_pass", "goblin_apostate",
+                                             "plague_bat_cave"}));
+  StoryFlags flags;
+  flags.setTrue("plague_bat_cave");
+  flags.setTrue("snowbound_pass");
+  flags.set("goblin_apostate", StoryFlagValue(std::string("true")));
+  flags.setTrue("kemet_scarab_hive");
+  std::vector<std::string> tab;
+  for (const ZezavuStoryActivity* a : ZezavuStoryActivities::unlockedActivityTabEntries(flags, "zezavu"))
+    tab.push_back(a->id);
+  EXPECT_EQ(tab, (std::vector<std::string>{"snowbound_pass", "plague_bat_cave"}))
+      << "only the value true unlocks; another giver's activity is not Zezavu's";
+}
+
+TEST(StoryActivityCooldown, StoredStartsReadTheOlderFormForEveryGiver) {
+  const boost::json::object sheet = boost::json::parse(R"({
+    "activityLastStartedAt": "2026-03-04T10:00:00.000Z",
+    "activityStartedAtByGiver": {"sigrid": " 2026-03-04T13:00:00.000+02:00 ", "zezavu": 5, "neferkhet": "soon"}})")
+                                        .as_object();
+  const ActivityStarts starts = ZezavuActivityCooldown::decode(sheet);
+  EXPECT_EQ(ZezavuActivityCooldown::giverIds(), (std::vector<std::string>{"zezavu", "neferkhet", "sigrid"}));
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(*starts.find("zezavu"), utcAt("2026-03-04T10:00:00.000Z")) << "an unreadable value keeps the older time";
+  EXPECT_EQ(*starts.find("neferkhet"), utcAt("2026-03-04T10:00:00.000Z"));
+  EXPECT_EQ(*starts.find("sigrid"), utcAt("2026-03-04T11:00:00.000Z")) << "its own time, as UTC";
+  EXPECT_TRUE(ZezavuActivityCooldown::decode(boost::json::parse(R"({"activityStartedAtByGiver": ["x"]})").as_object())
+                  .empty());
+
+  const boost::json::value list =
+      boost::json::parse(R"(["2026-03-04T10:00:00.000Z", " ", 7, "no date", "2026-03-04T12:00:00.000+02:00"])");
+  EXPECT_EQ(ZezavuTaskLimit::parseStarts(&list),
+            (std::vector<codec::WireTime>{utcAt("2026-03-04T10:00:00.000Z"), utcAt("2026-03-04T10:00:00.000Z")}))
+      << "a +02:00 start reads as UTC";
+  const boost::json::value single("2026-03-04T10:00:00.000Z");
+  EXPECT_TRUE(ZezavuTaskLimit::parseStarts(&single).empty()) << "one time is no list";
+}
+
+TEST(StoryActivityCooldown, TheClearCommandIsExactlyOneWord) {
+  for (const char* yes : {"/activityclear", "  /ACTIVITYCLEAR ", "/ActivityClear\t"})
+    EXPECT_TRUE(ZezavuActivityCooldown::isClearCommand(yes)) << yes;
+  for (const char* no : {"/activityclear now", "activityclear", "/activity clear", ""})
+    EXPECT_FALSE(ZezavuActivityCooldown::isClearCommand(no)) << no;
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/npc_presentation_proxy.h"
+#include "components/game/items/held_units.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/world/solo_world.h"
 #include "components/ui/ingame/npc_service_card.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_quest.h"
+#include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/quest_rules.h"
 
 namespace vorthune {
@@ -89,15 +91,15 @@ NpcServiceCardContent SoloWorld::npcCardContent(const std::string& npcId) const 
   if (!_hero) return c;
   const Character& hero = *_hero;
   const auto flag = [&hero](const std::string& f) { return hero.storyFlags.isTrue(f); };
-  const auto held = [&hero](int64_t classId) {
-    int64_t n = 0;
-    for (const auto& i : hero.inventory.items)
-      if (i && i->classId == classId) n += i->count();
-    return n;
-  };
+  const auto held = [&hero](int64_t classId) { return heldUnits(hero.inventory, classId); };
   const quest_rules::NpcQuestOffers offers = quest_rules::npcQuestOffers(npcId, hero.questLog, hero.level, flag, held);
   for (const QuestBalanceEntry* q : offers.offers) c.offers.push_back({q->id, q->title});
   for (const QuestBalanceEntry* q : offers.turnIns) c.turnIns.push_back({q->id, q->title});
+  if (const DialogueGraph* g = DialogueCatalog::graphFor(npcId)) {
+    const StoryContext context{flag, &hero.questLog, hero.level};
+    for (const DialogueObjectiveAnswer& a : g->objectiveAnswers(npcId, context))
+      c.talks.push_back({a.nodeId, a.choiceId, a.label, a.questId});
+  }
   return c;
 }
 
@@ -108,6 +110,11 @@ void SoloWorld::wireNpcCard() {
   card.ports.contentOf = [this](const std::string& npcId) { return npcCardContent(npcId); };
   card.ports.accept = [this](const std::string& questId) {
     if (_runtime) _runtime->submitIntent(makeIntent(AcceptQuestIntent{.actorId = "local", .questId = questId}));
+  };
+  card.ports.say = [this](const std::string& npcId, const NpcServiceCardTalk& talk) {
+    if (_runtime)
+      _runtime->submitIntent(makeIntent(StoryChoiceIntent{
+          .actorId = "local", .npcId = npcId, .nodeId = talk.nodeId, .choiceId = talk.choiceId, .times = 1}));
   };
   card.ports.turnIn = [this](const std::string& questId) {
     if (_runtime) _runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
@@ -134,7 +141,21 @@ void SoloWorld::unwireNpcCard() {
 
 void SoloWorld::openNpcCard(const SimEvent& ev) {
   const auto* e = eventAs<NpcInteractAcceptedEvent>(ev);
-  if (e) npcServiceCardState().open(e->npcId);
+  if (!e) return;
+  NpcServiceCardState& card = npcServiceCardState();
+  card.open(e->npcId);
+  // What the card offers, for whoever reads the log (the road driver).
+  std::string line = "[play] npc card " + e->npcId;
+  const auto list = [&line](const char* what, const auto& rows) {
+    line += std::string(" ") + what;
+    for (const auto& r : rows) line += " " + r.questId;
+  };
+  if (card.shown()) {
+    list("talks", card.shown()->talks);
+    list("turn-ins", card.shown()->turnIns);
+    list("offers", card.shown()->offers);
+  }
+  logLine(line);
 }
 
 }  // namespace vorthune

@@ -11,6 +11,7 @@
 
 #include "audio/game_sfx.h"
 #include "components/game/appearance/worn_figure_gear.h"
+#include "components/game/items/held_units.h"
 #include "components/ui/character/appearance_editor.h"
 #include "components/ui/character/character_rites_tab.h"
 #include "components/ui/character/character_skills_tab.h"
@@ -157,9 +158,9 @@ void GameControlsMount::_mountPanels() {
     };
     return collectionTab(make<CharacterSkillsTab>(std::move(t)), std::move(close));
   };
-  // Rites, Skins and Story read what the forge and story rules will hand
-  // them; none of those catalogues ships yet, so their ports answer nothing
-  // and the tabs show the empty states.
+  // Rites and Skins read what the forge rules will hand them; none of those
+  // catalogues ships yet, so their ports answer nothing and the tabs show
+  // the empty states.
   auto ritesTab = [collectionTab](std::function<void()> close) -> V {
     CharacterRitesTabPorts t;
     t.knownRites = [] { return std::vector<KnownRiteRow>{}; };
@@ -171,9 +172,18 @@ void GameControlsMount::_mountPanels() {
     t.lines = [] { return std::vector<ForgeSkinLineView>{}; };
     return collectionTab(make<CharacterSkinsTab>(std::move(t)), std::move(close));
   };
-  auto storyTab = [collectionTab](std::function<void()> close) -> V {
+  auto storyTab = [p, collectionTab](std::function<void()> close) -> V {
     CharacterStoryTabPorts t;
-    t.graph = [] { return StoryGraph{}; };
+    // The hero's story as it stands now: flags, quest log, level and bag.
+    t.graph = [p] {
+      const Character* hero = p->hero();
+      if (!hero) return StoryGraph::build(StoryContext{[](const std::string&) { return false; }, nullptr, 1});
+      StoryContext c;
+      c.flag = [hero](const std::string& f) { return hero->storyFlags.isTrue(f); };
+      c.questLog = &hero->questLog;
+      c.level = hero->level;
+      return StoryGraph::build(c, [hero](int64_t classId) { return heldUnits(hero->inventory, classId); });
+    };
     t.tabSound = [] { GameSfx::ui("ui/tab_switch"); };
     return collectionTab(make<CharacterStoryTab>(std::move(t)), std::move(close));
   };

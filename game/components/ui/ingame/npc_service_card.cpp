@@ -40,6 +40,12 @@ void NpcServiceCardState::turnIn(const std::string& questId) {
   refresh();
 }
 
+void NpcServiceCardState::say(const NpcServiceCardTalk& talk) {
+  if (!_shown) return;
+  if (ports.say) ports.say(_shown->npcId, talk);
+  refresh();
+}
+
 NpcServiceCardState& npcServiceCardState() {
   static NpcServiceCardState s;
   return s;
@@ -61,6 +67,11 @@ V npcServiceCardOverlay() {
     if (!shown) return emptyBox();
     std::vector<V> rows{keyed("npc-card-name", overlayText(shown->name, 22, 800, kOverlayGold, false)),
                         sizedBox(0, 12)};
+    for (const NpcServiceCardTalk& t : shown->talks) {
+      rows.push_back(questLine({t.questId, "\u201C" + t.label + "\u201D"}, "Say", "npc-card-say-",
+                               [state, t] { state->say(t); }));
+      rows.push_back(sizedBox(0, 6));
+    }
     for (const NpcServiceCardQuest& q : shown->turnIns) {
       rows.push_back(questLine(q, "Turn in", "npc-card-turn-in-", [state, id = q.questId] { state->turnIn(id); }));
       rows.push_back(sizedBox(0, 6));
@@ -69,7 +80,7 @@ V npcServiceCardOverlay() {
       rows.push_back(questLine(q, "Accept", "npc-card-accept-", [state, id = q.questId] { state->accept(id); }));
       rows.push_back(sizedBox(0, 6));
     }
-    if (shown->offers.empty() && shown->turnIns.empty())
+    if (shown->offers.empty() && shown->turnIns.empty() && shown->talks.empty())
       rows.push_back(overlayText("Nothing for you right now.", 15, 500, kOverlayMuted));
     rows.push_back(sizedBox(0, 14));
     rows.push_back(overlayButton("Close", [state] { state->close(); }, "npc-card-close"));
