@@ -144,7 +144,7 @@ TEST(ItemDetailsStatsTest, ArmourLinesFollowTheWeight) {
   for (const auto& c : cases) {
     const ItemDetailsViewData v = ItemDetailsViewData::fromItem(*item(c.classId), false);
     std::vector<std::pair<std::string, std::string>> got;
-    for (const auto& chip : v.chips) got.emplace_back(chip.label, chip.value);
+    for (const auto& chip : v.statLines) got.emplace_back(chip.label, chip.value);
     EXPECT_EQ(got, c.want) << c.name;
   }
 }
