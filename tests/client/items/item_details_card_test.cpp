@@ -16,6 +16,7 @@
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/items/pets.h"
 #include "sim/spells/spell_power_mana.h"
+#include "utils/currency_format.h"
 
 namespace vorthune::items_test {
 namespace item_details_card_test {
@@ -308,6 +309,28 @@ TEST(GearSectionTest, EmptySlotsAndTheDragHint) {
   f.t.tap(find::byKey("bag-slot-0"));
   f.t.pump(engine::milliseconds(400));
   EXPECT_EQ(f.t.textOf(find::byKey("gear-drag-hint")), "Drag gem to gear");
+  f.t.mount(engine::ui::emptyBox());
+}
+
+// The docked gear view has no stats row: its first spare cell sums up the
+// worn damage and armour, and the gold cell names the exact amount.
+TEST(GearSectionTest, TheDockedGearSumsUpDamageAndArmour) {
+  GearPanel f;
+  f.hero.gear.slots[1] = weapon(kSword);
+  f.hero.gear.slots[2] = item(kHeavyChest);
+  f.hero.goldCount = 1234567;
+  inventory_ui::Inventory::Options o;
+  o.view = InventoryView::gear;
+  f.t.mount(engine::ui::center(engine::ui::sizedBox(240, 420, engine::ui::make<inventory_ui::Inventory>(f.manager, o))));
+  f.t.pump();
+  ASSERT_TRUE(f.t.exists(find::byKey("gear-combat-summary")));
+  const Equipment& e = f.manager.character().equipment();
+  EXPECT_TRUE(f.t.exists(find::text(std::to_string(e.equippedDamage()))));
+  EXPECT_TRUE(f.t.exists(find::text(std::to_string(e.equippedArmor()))));
+  EXPECT_FALSE(f.t.exists(find::byKey("gear-drag-hint"))) << "the hint is the full panel's";
+  EXPECT_TRUE(f.t.exists(find::text(formatCompactCurrency(1234567))));
+  fs::create_directories(kShots);
+  EXPECT_TRUE(f.t.screenshot((kShots / "docked_gear.png").string()));
   f.t.mount(engine::ui::emptyBox());
 }
 

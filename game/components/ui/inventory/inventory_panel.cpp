@@ -14,6 +14,7 @@
 #include "components/catalogs/item_import.h"
 #include "imports/item_services.h"
 #include "l10n/l10n.h"
+#include "utils/currency_format.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/gestures.h"
 #include "platform/runtime/executor.h"
@@ -466,6 +467,7 @@ class InventoryState : public ViewState<Inventory> {
         V cell;
         if (slot >= 0) cell = aspectRatio(1, gearCell(c, slot));
         else if (r == 4 && col == 0) cell = goldCell(c);
+        else if (compact && r == 0 && col == 0) cell = combatSummaryCell();
         cells.push_back(expanded(cell ? center(cell) : sizedBox(0, 0)));
         if (col < 2) cells.push_back(sizedBox(compact ? 4 : 6, 0));
       }
@@ -488,10 +490,41 @@ class InventoryState : public ViewState<Inventory> {
     return selectBuilder<int64_t>(
         &m->inventoryNotifier, [m] { return m->character().gold(); }, [](BuildContext&, const int64_t& gold) -> V {
           return keyed("gear-gold-cell",
-                       center(column({icon("coin", 18, Color(kAccentGold)),
-                                      itemPanelLine(std::to_string(gold), itemPanelText(11, kAccentGold, 700))},
-                                     FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
-                                                 MainAxisSize::min})));
+                       tooltip(L10n::render(formatExactCurrency(gold) + " gold"),
+                               center(column({icon("coin", 18, Color(kAccentGold)),
+                                              itemPanelLine(formatCompactCurrency(gold),
+                                                            itemPanelText(11, kAccentGold, 700))},
+                                             FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
+                                                         MainAxisSize::min}))));
+        });
+  }
+
+  // The small damage and armour summary of the compact gear grid's first
+  // spare cell, where the stats row does not show.
+  V combatSummaryCell() {
+    EquipmentStateManager* m = view().manager;
+    using Pair = std::pair<int64_t, int64_t>;
+    return selectBuilder<Pair>(
+        &m->inventoryNotifier,
+        [m] {
+          const Equipment& e = m->character().equipment();
+          return Pair{e.equippedDamage(), e.equippedArmor()};
+        },
+        [](BuildContext&, const Pair& v) -> V {
+          auto line = [](const char* glyph, uint32_t colour, int64_t value, const char* label) {
+            return expanded(tooltip(L10n::render(label),
+                                    fittedBox(row({icon(glyph, 15, Color(colour)), sizedBox(4, 0),
+                                                   text(std::to_string(value), itemPanelText(14, colour, 700))},
+                                                  FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
+                                                              MainAxisSize::min}))));
+          };
+          BoxDecoration d;
+          d.color = Color(0x8C000000);
+          d.borderRadius = 4;
+          return keyed("gear-combat-summary",
+                       decoratedBox(d, padding(EdgeInsets::symmetric(4, 6),
+                                               column({line("sword", kAccentGold, v.first, "Damage"),
+                                                       line("shield", 0xFFEDE3D0, v.second, "Armor")}))));
         });
   }
 
