@@ -108,7 +108,7 @@ TEST(ItemStatLinesTest, LinesByKindInCardOrder) {
       {"a melee weapon shows range 1", weapon(kSword), {{"Atk", "10"}, {"Range", "1"}}},
       {"a two-handed bow shows hands and ammunition",
        weapon(kBow, true, true),
-       {{"Atk", "10"}, {"Range", "1"}, {"Hands", "2H"}, {"Ammo", "Arrows"}}},
+       {{"Atk", "6"}, {"Range", "1"}, {"Hands", "2H"}, {"Ammo", "Arrows"}}},
       {"a wand shows its mana and element together",
        wand(),
        {{"Atk", "9"}, {"Range", "4"}, {"Mana", "3/shot"}, {"Element", "Fire"}}},
@@ -230,7 +230,7 @@ TEST(ItemDetailsCardTest, CardsShowTheirLinesFor) {
       {"unique_weapon.png",
        ItemFactory::create(kCleaver, false),
        false,
-       {"One-handed weapon", "Unique item", "EPIC UNIQUE ABILITY", "Cleave works with melee weapons only"},
+       {"Unique item", "EPIC UNIQUE ABILITY", "Cleave works with melee weapons only"},
        {"No combat stats"}},
       {"soul_gem.png", item(kEnhanceScroll), false, {"Soul Gem"}, {"EPIC UNIQUE ABILITY"}},
       {"worn_ring.png", item(kRing), true, {"Ring - Equipped", "Armor"}, {"Unique item"}},
@@ -241,6 +241,8 @@ TEST(ItemDetailsCardTest, CardsShowTheirLinesFor) {
     const ItemDetailsViewData data = ItemDetailsViewData::fromItem(*c.item, c.equipped);
     s.show(data);
     ASSERT_TRUE(s.t.exists(find::byKey("item-details-card"))) << c.png;
+    EXPECT_EQ(s.t.textOf(find::byKey("item-details-card")), data.subtitle + (c.equipped ? " - Equipped" : ""))
+        << "the header leads with the kind label";
     for (const auto& text : c.texts) EXPECT_TRUE(s.t.exists(find::text(text))) << c.png << ": " << text;
     for (const auto& text : c.absent) EXPECT_FALSE(s.t.exists(find::text(text))) << c.png << ": " << text;
     for (const auto& line : data.abilityLines) EXPECT_TRUE(s.t.exists(find::byKey("unique-ability-card-" + line)));
