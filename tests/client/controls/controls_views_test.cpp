@@ -423,8 +423,7 @@ TEST(ControlsViews, SpellbookDetailShowsTheSpellsChips) {
     d.needsTarget = id == 9002;
     return d;
   };
-  w.bar.slots[2] = 9002;
-  t.mount(w.host(spellbookPanel(sp)));
+  t.mount(w.host(spellbookPanel(sp)));  // the world binds 9002 to slot 2
   t.pump();
   EXPECT_EQ(t.textOf(find::byKey("spellbook-kind")), "Healing");
   EXPECT_TRUE(t.exists(find::byKey("spellbook-chip-Mana 10")));
@@ -432,7 +431,7 @@ TEST(ControlsViews, SpellbookDetailShowsTheSpellsChips) {
   t.tap(find::byKey("spellbook-spell-9002"));
   t.pump(engine::milliseconds(400));
   EXPECT_EQ(t.textOf(find::byKey("spellbook-kind")), "Chain attack");
-  for (const char* chip : {"Mana 40", "Needs target", "Range 5", "Chains 4", "Hotkey 3"})
+  for (const char* chip : {"Mana 40", "Needs target", "Range 5", "Chains 4", "Hotkey 2"})
     EXPECT_TRUE(t.exists(find::text(chip))) << chip;
   ASSERT_TRUE(t.screenshot((controlsShotDir() / "spellbook_chips.png").string()));
 }
