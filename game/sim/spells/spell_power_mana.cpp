@@ -8,6 +8,7 @@
 #include "core/numbers.h"
 #include "core/spell_ids.h"
 #include "imports/spell_balance.h"
+#include "sim/progression/passive_families.h"
 #include "sim/progression/number_text.h"
 
 namespace vorthune {
@@ -114,6 +115,14 @@ std::vector<std::string> SpellPowerMana::surchargeLines(const UniqueWeaponAbilit
     lines.push_back("+" + (total == std::floor(total) ? fixedDecimals(total, 0) : fixedDecimals(total, 1)) + "% mana cost of " + label);
   }
   return lines;
+}
+
+std::vector<std::string> SpellPowerMana::abilityLines(const UniqueWeaponAbility& ability) {
+  std::vector<std::string> out = ability.lines;
+  for (std::string& l : surchargeLines(ability)) out.push_back(std::move(l));
+  if (auto n = PassiveFamilies::requirementNote(ability)) out.push_back(*n);
+  if (auto n = PassiveFamilies::stackingNote(ability)) out.push_back(*n);
+  return out;
 }
 
 }  // namespace vorthune

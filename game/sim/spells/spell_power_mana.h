@@ -24,6 +24,9 @@ struct SpellPowerMana {
                                          const std::function<Abilities(const std::vector<int64_t>&)>& abilitiesFor);
   // "+20% mana cost of all spells", one line per label.
   static std::vector<std::string> surchargeLines(const UniqueWeaponAbility& ability);
+  // Every tooltip line of an ability: its own lines, its surcharges, then the
+  // requirement and stacking notes of its families when it has them.
+  static std::vector<std::string> abilityLines(const UniqueWeaponAbility& ability);
 };
 
 }  // namespace vorthune

@@ -240,6 +240,59 @@ TEST(Spellbook, BindsClearsMovesAndKnowsNothing) {
   EXPECT_EQ(empty.selectedId, 9001);
 }
 
+// The detail pane's chips follow the spell's kind and numbers, in the
+// pane's order; only what applies shows.
+TEST(Spellbook, ChipsFollowTheSpell) {
+  using Style = SpellbookChip::Style;
+  auto spell = [](SpellKind kind, auto&& tweak) {
+    SpellDef d;
+    d.id = 9100;
+    d.kind = kind;
+    d.range = 6;
+    tweak(d);
+    return d;
+  };
+  struct Case {
+    const char* name;
+    SpellDef spell;
+    int64_t mana;
+    std::optional<std::string> hotkey;
+    std::vector<SpellbookChip> want;
+  };
+  const Case cases[] = {
+      {"a heal costs only mana", spell(SpellKind::heal, [](SpellDef&) {}), 50, std::nullopt, {{"Mana 20", Style::plain}}},
+      {"too little mana is red", spell(SpellKind::heal, [](SpellDef&) {}), 19, std::nullopt, {{"Mana 20", Style::red}}},
+      {"a chain names its reach and jumps",
+       spell(SpellKind::attackChain, [](SpellDef& d) {
+         d.needsTarget = true;
+         d.chainJumps = 2;
+       }),
+       50, "3",
+       {{"Mana 20", Style::plain}, {"Needs target", Style::plain}, {"Range 6", Style::plain},
+        {"Chains 3", Style::plain}, {"Hotkey 3", Style::gold}}},
+      {"a channel", spell(SpellKind::channel, [](SpellDef&) {}), 50, std::nullopt,
+       {{"Mana 20", Style::plain}, {"Range 6", Style::plain}, {"Channel", Style::gold}}},
+      {"the stun spell", spell(SpellKind::attackSingle, [](SpellDef& d) {
+         d.id = 9009;
+         d.buffDurationSeconds = 2.4;
+       }),
+       50, std::nullopt, {{"Mana 20", Style::plain}, {"Range 6", Style::plain}, {"Stun 2s", Style::gold}}},
+      {"an effect over time", spell(SpellKind::eot, [](SpellDef& d) { d.manaPerSecond = 4; }), 50, std::nullopt,
+       {{"Mana 20", Style::plain}, {"4 mana/2s", Style::gold}}},
+      {"a haste with light", spell(SpellKind::buff, [](SpellDef& d) {
+         d.speedBonus = 30;
+         d.lightRadius = 4.6;
+       }),
+       50, "0", {{"Mana 20", Style::plain}, {"+30% speed", Style::gold}, {"Light 5", Style::gold}, {"Hotkey 0", Style::gold}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spellbookChips(c.spell, 20, c.mana, c.hotkey), c.want) << c.name;
+  const std::vector<std::pair<SpellKind, std::string>> kinds = {
+      {SpellKind::heal, "Healing"},      {SpellKind::attackSingle, "Attack"}, {SpellKind::attackArea, "Area attack"},
+      {SpellKind::attackChain, "Chain attack"}, {SpellKind::channel, "Channel"}, {SpellKind::buff, "Support"},
+      {SpellKind::eot, "Effect over time"}};
+  for (const auto& [k, label] : kinds) EXPECT_EQ(spellKindLabel(k), label);
+}
+
 TEST(Spellbook, TileHoldBindsAndTwoQuickTapsCast) {
   engine::VirtualExecutor ex;
   std::vector<std::string> log;

@@ -403,6 +403,39 @@ TEST(ControlsViews, SpellbookDragsSlotsAndHoldsBind) {
   EXPECT_EQ(w.bar.slots[3], 9003);
 }
 
+// The detail pane shows the selected spell's kind and chips; mana the
+// character lacks shows red, a bound spell its hotkey.
+TEST(ControlsViews, SpellbookDetailShowsTheSpellsChips) {
+  ControlsWorld w;
+  Tester t({1280, 720});
+  SpellbookPort sp;
+  sp.controls = w.controls();
+  sp.visibleSpells = [] { return std::vector<SpellbookSpell>{{9001, "Light Healing", true}, {9002, "Chain Bolt", false}}; };
+  sp.description = [](int64_t) { return std::string("A spell of the book."); };
+  sp.manaCost = [](int64_t id) -> int64_t { return id == 9002 ? 40 : 10; };
+  sp.currentMana = [] { return int64_t(25); };
+  sp.spell = [](int64_t id) -> std::optional<SpellDef> {
+    SpellDef d;
+    d.id = id;
+    d.kind = id == 9002 ? SpellKind::attackChain : SpellKind::heal;
+    d.range = 5;
+    d.chainJumps = 3;
+    d.needsTarget = id == 9002;
+    return d;
+  };
+  t.mount(w.host(spellbookPanel(sp)));  // the world binds 9002 to slot 2
+  t.pump();
+  EXPECT_EQ(t.textOf(find::byKey("spellbook-kind")), "Healing");
+  EXPECT_TRUE(t.exists(find::byKey("spellbook-chip-Mana 10")));
+  EXPECT_FALSE(t.exists(find::byKey("spellbook-chip-Range 5"))) << "a heal has no range chip";
+  t.tap(find::byKey("spellbook-spell-9002"));
+  t.pump(engine::milliseconds(400));
+  EXPECT_EQ(t.textOf(find::byKey("spellbook-kind")), "Chain attack");
+  for (const char* chip : {"Mana 40", "Needs target", "Range 5", "Chains 4", "Hotkey 2"})
+    EXPECT_TRUE(t.exists(find::text(chip))) << chip;
+  ASSERT_TRUE(t.screenshot((controlsShotDir() / "spellbook_chips.png").string()));
+}
+
 TEST(ControlsViews, LootFilterColumnsAndReset) {
   for (double width : {600.0, 1280.0}) {
     ControlsWorld w;

@@ -401,6 +401,7 @@ TEST(OverlayScreens, DungeonRewardDialogClaimsAndCompletes) {
   showDungeonCompletionReward({"Rat Warrens", 0, {987654}}).then([&] { closed = true; });
   h.settle();
   EXPECT_TRUE(h.t.exists(find::text("Dungeon Complete!")));
+  EXPECT_TRUE(h.t.exists(find::text("Dungeon complete"))) << "the backdrop's label";
   EXPECT_TRUE(h.t.exists(find::text("Bonus experience: +0")));
   EXPECT_TRUE(h.t.exists(find::text("Item 987654")));
   EXPECT_EQ(chatState().systemLines().back(), "You received an item.");

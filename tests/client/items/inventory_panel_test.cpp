@@ -126,7 +126,7 @@ TEST(ItemDetailsActionsTest, ActionsByItemAndPlace) {
 
 // The armour lines of a card follow the piece's weight: light armour
 // guards against the elements only, medium against both, heavy armour and
-// jewellery against blows only.
+// jewellery against blows only; unique pieces add their vitals.
 TEST(ItemDetailsStatsTest, ArmourLinesFollowTheWeight) {
   ItemCatalogueFixture catalogue;
   struct Case {
@@ -135,16 +135,19 @@ TEST(ItemDetailsStatsTest, ArmourLinesFollowTheWeight) {
     std::vector<std::pair<std::string, std::string>> want;
   };
   const Case cases[] = {
-      {"light armour 12", kLightChest, {{"Elemental resist", "12"}}},
-      {"medium armour 7", kMediumChest, {{"Armor", "7"}, {"Elemental resist", "7"}}},
-      {"heavy armour 7", kHeavyChest, {{"Armor", "7"}}},
+      {"light armour 12", kLightChest, {{"Class", "Light Armor"}, {"Elemental resist", "12"}}},
+      {"unique medium armour 7",
+       kMediumChest,
+       {{"Class", "Armor"}, {"Armor", "7"}, {"Max HP", "+4"}, {"Max mana", "+4"}, {"Elemental resist", "7"}}},
+      {"unique heavy armour 7", kHeavyChest, {{"Class", "Heavy Armor"}, {"Armor", "7"}, {"Max HP", "+7"}}},
+      {"plain heavy armour 7", kPlainChest, {{"Class", "Heavy Armor"}, {"Armor", "7"}}},
       {"a ring", kRing, {{"Armor", "1"}}},
       {"a necklace without armour", kNecklace, {}},
   };
   for (const auto& c : cases) {
     const ItemDetailsViewData v = ItemDetailsViewData::fromItem(*item(c.classId), false);
     std::vector<std::pair<std::string, std::string>> got;
-    for (const auto& chip : v.chips) got.emplace_back(chip.label, chip.value);
+    for (const auto& chip : v.statLines) got.emplace_back(chip.label, chip.value);
     EXPECT_EQ(got, c.want) << c.name;
   }
 }

@@ -347,6 +347,36 @@ TEST(BagPanelDragTest, GroundDropsAskForAStackAndKeepAChangedCell) {
   EXPECT_EQ(f.sentOf<DropItemIntent>().size(), 2u);
 }
 
+// Beside the world, the docked bag has no dimmed backdrop of its own: the
+// HUD's ground target under it takes a bag item dragged onto the world and
+// drops it, while a drop on another bag cell stays a move.
+TEST(BagPanelDragTest, TheHudGroundTargetDropsWhatLeavesTheDockedBag) {
+  BagPanelWorld f;
+  inventory_ui::Inventory::Options o;
+  o.view = inventory_ui::InventoryView::backpack;
+  f.t.mount(engine::ui::make<engine::ui::Navigator>([&f, o](engine::ui::BuildContext&) {
+    return engine::ui::stack(
+        {engine::ui::positionedFill(engine::ui::make<inventory_ui::InventoryGroundDropTarget>(f.manager, nullptr)),
+         engine::ui::positioned({0, 0, NAN, NAN, 300, 420}, engine::ui::make<inventory_ui::Inventory>(f.manager, o))},
+        {engine::ui::Alignment::topLeft(), engine::ui::StackFit::expand});
+  }));
+  f.t.pump();
+  f.dragCell("bag-slot-0", "bag-slot-3");
+  EXPECT_EQ(f.sentOf<ReorderInventoryIntent>().size(), 1u);
+  EXPECT_TRUE(f.sentOf<DropItemIntent>().empty()) << "the cell above the ground target takes the drop";
+  const auto sword = f.t.centerOf(find::byKey("bag-slot-0"));
+  f.t.dragFrom(sword, {900 - sword.x, 300 - sword.y});
+  f.t.pump();
+  ASSERT_EQ(f.sentOf<DropItemIntent>().size(), 1u);
+  EXPECT_EQ(f.sentOf<DropItemIntent>()[0]->inventoryIndex, 0);
+  // A stack asks how many first.
+  const auto potion = f.t.centerOf(find::byKey("bag-slot-1"));
+  f.t.dragFrom(potion, {900 - potion.x, 300 - potion.y});
+  f.t.pumpAndSettle();
+  EXPECT_TRUE(f.t.exists(find::byKey("amount-slider-dialog")));
+  f.t.mount(engine::ui::emptyBox());
+}
+
 // ---- the stash panel ------------------------------------------------------------------------
 
 boost::json::value stashEntryRow(int64_t classId, int64_t count) {

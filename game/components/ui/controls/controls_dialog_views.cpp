@@ -3,6 +3,7 @@
 
 #include "components/ui/controls/controls_style.h"
 #include "components/ui/controls/controls_views.h"
+#include "l10n/l10n.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/focus.h"
 #include "platform/ui/gestures.h"
@@ -348,6 +349,20 @@ class SpellbookState : public cui::ViewState<SpellbookView> {
     return cui::keyed("spellbook-slot-" + std::to_string(i), target);
   }
 
+  // A small rounded box; red and gold chips take their colour for border and text.
+  static V _chip(const SpellbookChip& chip) {
+    const uint32_t colour = chip.style == SpellbookChip::Style::red    ? 0xFFC45C5C
+                            : chip.style == SpellbookChip::Style::gold ? kDlgGold
+                                                                       : kDlgLight;
+    const uint32_t border = chip.style == SpellbookChip::Style::plain ? 0xFF6B5340 : colour;
+    return cui::keyed("spellbook-chip-" + chip.text,
+                      cui::container({.padding = cui::EdgeInsets::symmetric(8, 3),
+                                      .decoration = cui::BoxDecoration{.color = Color(0xFF1A140F),
+                                                                       .border = {Color(border), 1},
+                                                                       .borderRadius = 4}},
+                                     dlgText(L10n::render(chip.text), 10, colour, 600)));
+  }
+
   V _body(cui::BuildContext& c) {
     const SpellbookPort& p = view().port;
     SpellbookModel m = _model();
@@ -369,8 +384,20 @@ class SpellbookState : public cui::ViewState<SpellbookView> {
          cui::sizedBox(0, 8),
          cui::expanded(cui::scrollView(p.narrow ? cui::row(std::move(tiles)) : cui::column(std::move(tiles), {.cross = cui::CrossAxisAlignment::stretch}),
                                        nullptr, {.axis = p.narrow ? cui::Axis::horizontal : cui::Axis::vertical}))});
-    std::vector<V> chips = {dlgText("Mana " + std::to_string(p.manaCost ? p.manaCost(sel.id) : 0), 11, kDlgLight)};
-    if (auto b = m.boundSlot(sel.id)) chips.push_back(dlgText("Hotkey " + ActionBarState::hotkeyLabel(*b), 11, kDlgGold));
+    const std::optional<SpellDef> def = p.spell ? p.spell(sel.id) : std::nullopt;
+    std::optional<std::string> hotkey;
+    if (auto b = m.boundSlot(sel.id)) hotkey = ActionBarState::hotkeyLabel(*b);
+    const int64_t cost = p.manaCost ? p.manaCost(sel.id) : 0;
+    std::vector<SpellbookChip> chipRows;
+    if (def) {
+      chipRows = spellbookChips(*def, cost, p.currentMana ? p.currentMana() : 0, hotkey);
+    } else {
+      chipRows.push_back({"Mana " + std::to_string(cost), SpellbookChip::Style::plain});
+      if (hotkey) chipRows.push_back({"Hotkey " + *hotkey, SpellbookChip::Style::gold});
+    }
+    std::vector<V> chips;
+    for (const SpellbookChip& chip : chipRows) chips.push_back(_chip(chip));
+    const std::string kindLabel = def ? std::string(spellKindLabel(def->kind)) : (sel.heal ? "Healing" : "Attack");
     const double paneWidth = p.narrow ? cui::ScreenMetrics::of(c).size.width - 48 : 560;
     std::vector<V> cells;
     for (int64_t i = 0; i < ActionBarState::kSlotCount; ++i) cells.push_back(_slot(i, sel));
@@ -383,7 +410,7 @@ class SpellbookState : public cui::ViewState<SpellbookView> {
     const std::string bindLabel =
         p.controls.bar->selectedSlot ? "Bind " + ActionBarState::hotkeyLabel(*p.controls.bar->selectedSlot) : "Bind";
     V detail = cui::column(
-        {cui::row({dlgText(sel.name, 16, kDlgGold, 700), cui::spacer(), dlgText(sel.heal ? "Healing" : "Attack", 12, kDlgGrey)}),
+        {cui::row({dlgText(sel.name, 16, kDlgGold, 700), cui::spacer(), cui::keyed("spellbook-kind", dlgText(L10n::render(kindLabel), 12, kDlgGrey))}),
          cui::sizedBox(0, 10),
          cui::row({cui::sizedBox(64, 64, slotPicture(p.controls, sel.id, 6, 1)), cui::sizedBox(12, 0),
                    cui::expanded(cui::column({dlgText(desc, 12, kDlgLight), cui::sizedBox(0, 6),

@@ -179,6 +179,25 @@ std::string SpellbookModel::castSelected(const std::function<std::optional<std::
 
 std::string spellbookKnownText(size_t n) { return std::to_string(n) + " known"; }
 
+std::vector<SpellbookChip> spellbookChips(const SpellDef& s, int64_t manaCost, int64_t currentMana,
+                                          std::optional<std::string> hotkey) {
+  using Style = SpellbookChip::Style;
+  auto whole = [](double v) { return std::to_string(int64_t(std::llround(v))); };
+  std::vector<SpellbookChip> out{{"Mana " + std::to_string(manaCost), currentMana < manaCost ? Style::red : Style::plain}};
+  if (s.needsTarget) out.push_back({"Needs target", Style::plain});
+  const bool ranged = s.kind == SpellKind::attackSingle || s.kind == SpellKind::attackArea ||
+                      s.kind == SpellKind::attackChain || s.kind == SpellKind::channel;
+  if (ranged) out.push_back({"Range " + std::to_string(s.range), Style::plain});
+  if (s.kind == SpellKind::attackChain) out.push_back({"Chains " + std::to_string(s.chainJumps + 1), Style::plain});
+  if (s.id == 9009) out.push_back({"Stun " + whole(s.buffDurationSeconds) + "s", Style::gold});
+  if (s.kind == SpellKind::channel) out.push_back({"Channel", Style::gold});
+  if (s.kind == SpellKind::eot) out.push_back({std::to_string(s.manaPerSecond) + " mana/2s", Style::gold});
+  if (s.speedBonus > 0) out.push_back({"+" + std::to_string(s.speedBonus) + "% speed", Style::gold});
+  if (s.lightRadius > 0) out.push_back({"Light " + whole(s.lightRadius), Style::gold});
+  if (hotkey) out.push_back({"Hotkey " + *hotkey, Style::gold});
+  return out;
+}
+
 void SpellTileGestures::pointerDown(int pointer) {
   if (_pointer) return;
   _pointer = pointer;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/game/spells/spells.h"
 #include "components/ui/controls/action_bar_state.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/geometry.h"
@@ -81,6 +82,16 @@ struct SpellbookModel {
                            const std::function<bool(int64_t)>& cast);
 };
 std::string spellbookKnownText(size_t n);
+// One chip under a spell's description; red marks mana the character lacks,
+// gold what the spell grants or how it is bound.
+struct SpellbookChip {
+  enum class Style { plain, red, gold };
+  std::string text;
+  Style style = Style::plain;
+  friend bool operator==(const SpellbookChip&, const SpellbookChip&) = default;
+};
+std::vector<SpellbookChip> spellbookChips(const SpellDef& spell, int64_t manaCost, int64_t currentMana,
+                                          std::optional<std::string> hotkey);
 
 // One spell list entry's gestures on raw pointer events: a hold of 1 s
 // binds, a tap selects (with the click), a second tap within 280 ms casts.

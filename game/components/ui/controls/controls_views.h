@@ -94,6 +94,9 @@ struct SpellbookPort {
   std::function<bool(int64_t id)> cast;
   std::function<std::string(int64_t id)> description;
   std::function<int64_t(int64_t id)> manaCost;
+  // The spell as the character sees it (its chips and kind), and its mana now.
+  std::function<std::optional<SpellDef>(int64_t id)> spell;
+  std::function<int64_t()> currentMana;
   std::function<void()> close;
   bool narrow = false;
 };

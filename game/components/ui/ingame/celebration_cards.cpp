@@ -578,7 +578,8 @@ V dungeonCompletionOverlay() {
             curves::easeOutCubic);
         shown->initial = 0.0;
         layers.push_back(positionedFill(overlayScrim(
-            celebrationConfettiLayer(center(keyed("dungeon-dialog-" + std::to_string(i), shown))), 0.54)));
+            celebrationConfettiLayer(center(keyed("dungeon-dialog-" + std::to_string(i), shown))), 0.54,
+            "Dungeon complete")));
       }
       return keyed("dungeon-complete-overlay", stack(layers, {Alignment::topLeft(), StackFit::expand}));
     });

@@ -107,6 +107,11 @@ SpellbookPort GameControlsMount::spellbookPort(std::function<void()> close) cons
     const SpellDef* d = gameBarSpell(id);
     return d ? Spells::manaCostFor(p->spells(), *d) : 0;
   };
+  s.spell = [](int64_t id) -> std::optional<SpellDef> {
+    const SpellDef* d = gameBarSpell(id);
+    return d ? std::optional<SpellDef>(*d) : std::nullopt;
+  };
+  s.currentMana = [p]() -> int64_t { return p->hero() ? int64_t(p->hero()->mana) : 0; };
   s.close = std::move(close);
   return s;
 }

@@ -14,9 +14,25 @@ namespace vorthune {
 
 using namespace engine::ui;
 
-V overlayScrim(V child, double dim) {
+namespace {
+
+// A backdrop that reads as its label.
+class LabelledBarrier : public StatelessView {
+ public:
+  LabelledBarrier(std::string l, V c) : label(std::move(l)), child(std::move(c)) {}
+  std::string label;
+  V child;
+  const std::string* findableText() const override { return label.empty() ? nullptr : &label; }
+  V build(BuildContext&) const override { return child; }
+};
+
+}  // namespace
+
+V overlayScrim(V child, double dim, std::string barrierLabel) {
   // The backdrop takes what the card above it leaves, so nothing reaches the game.
-  return stack({positionedFill(absorbPointer(coloredBox(Color(0xFF000000).withOpacity(dim)))),
+  V barrier = absorbPointer(coloredBox(Color(0xFF000000).withOpacity(dim)));
+  if (!barrierLabel.empty()) barrier = make<LabelledBarrier>(L10n::render(barrierLabel), std::move(barrier));
+  return stack({positionedFill(std::move(barrier)),
                 positionedFill(std::move(child))},
                {Alignment::topLeft(), StackFit::expand});
 }

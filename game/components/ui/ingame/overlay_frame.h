@@ -15,7 +15,8 @@ namespace vorthune {
 
 // A full-screen black scrim at `dim` opacity that absorbs every pointer
 // event, with `child` laid over it.
-engine::ui::V overlayScrim(engine::ui::V child, double dim = 0.8);
+// `barrierLabel` names the dimmed backdrop for assistive reading and finders.
+engine::ui::V overlayScrim(engine::ui::V child, double dim = 0.8, std::string barrierLabel = {});
 // A centred column body, at most `maxWidth` wide with `margin` left and
 // right, that scrolls when it does not fit the height.
 engine::ui::V overlayPopupScroll(engine::ui::V child, double maxWidth, double margin = 24, double vertical = 12);

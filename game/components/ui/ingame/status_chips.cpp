@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/image_assets.h"
 #include "components/game/world/world_states.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/game_text_style.h"
@@ -234,6 +235,16 @@ std::vector<HudEffectChip> crowdControlChips(const HudStatusReadout& r) {
 
 // ---------------------------------------------------------------- the elements
 
+std::optional<engine::gfx::Image> ammoFallbackIcon() {
+  const std::string_view path = kAmmoFallbackIconPath;
+  try {
+    // The image cache is keyed by the path under the images folder.
+    return ImageAssets::loadImage(std::string(path.substr(ImageAssets::kRoot.size() + 1)));
+  } catch (const std::exception&) {
+    return std::nullopt;  // a bundle without the picture keeps the glyph
+  }
+}
+
 namespace {
 
 constexpr Color kStatusChipsLight{0xFFF2E6D0};
@@ -433,7 +444,9 @@ V ammoHud() {
       o.padding = EdgeInsets::symmetric(7, 0);
       items.push_back(keyed(
           "ammo-chip",
-          container(o, row({statusChipsImage(r->ammoIcon, 20, "target", Color(0xFFEDE3D0)), sizedBox(5, 0),
+          container(o, row({statusChipsImage(r->ammoIcon ? r->ammoIcon : ammoFallbackIcon(), 20, "target",
+                                             Color(0xFFEDE3D0)),
+                            sizedBox(5, 0),
                             column({text(L10n::render("ARROWS"), captionLine), sizedBox(0, 2),
                                     text(std::to_string(row_.ammoCount), statusChipsStyle(12, 600, Color(0xFFEDE3D0)))},
                                    {MainAxisAlignment::center, CrossAxisAlignment::start, MainAxisSize::min})},

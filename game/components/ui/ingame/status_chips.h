@@ -134,6 +134,9 @@ std::vector<HudEffectChip> crowdControlChips(const HudStatusReadout& r);
 // Each reads the character on its own timer (100 ms; the ammunition row 1 s).
 engine::ui::V activeBuffHud(bool trailingGap);
 engine::ui::V ammoHud();
+// The picture of an ammunition chip whose item has no icon of its own.
+inline constexpr const char* kAmmoFallbackIconPath = "assets/images/weapons/icons/arrow_projectile.png";
+std::optional<engine::gfx::Image> ammoFallbackIcon();
 engine::ui::V combatStatusHud(bool topGap);
 engine::ui::V fightStatusHud();
 engine::ui::V crowdControlHud(bool trailingGap);

@@ -16,6 +16,7 @@
 #include "components/ui/ingame/status_chips.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/inventory/inventory_overlays.h"
+#include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/settings_sheet.h"
 #include "l10n/l10n.h"
@@ -322,6 +323,12 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
     a.onSettings = [this] { openSettingsSheet(context()); };
 
     std::vector<V> layers;
+    // Beneath every other layer, so the cells and panels above keep their
+    // own drops: a bag item dragged out of a docked pane onto the world goes
+    // to the ground.
+    if (layout && (layout->leftPaneRect || layout->rightPaneRect))
+      layers.push_back(positionedFill(keyed(
+          "hud-ground-drop", make<inventory_ui::InventoryGroundDropTarget>(equipmentStateManager(), emptyBox()))));
     // The chips, the countdowns and the minimap belong to the world's view,
     // so an open panel, which takes the world's place, covers them too.
     std::vector<V> leftColumn, statusRow;

@@ -13,11 +13,14 @@
 #include "components/ui/notifier_builder.h"
 #include "components/catalogs/item_import.h"
 #include "imports/item_services.h"
+#include "l10n/l10n.h"
+#include "utils/currency_format.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/gestures.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
@@ -37,12 +40,6 @@ constexpr uint32_t kCellFill = 0xFF2A211A;
 constexpr uint32_t kCellBorder = 0xFF4A3A2C;
 constexpr uint32_t kMuted = 0xFF8A7A66;
 constexpr uint32_t kParchment = 0xFFC4B49A;
-
-const char* slotShortLabel(int64_t slot) {
-  static const char* kLabels[] = {"Neck", "Main", "Armor", "Off", "Ring", "Ring",
-                                  "Ammo", "Pet",  "Head",  "Legs", "Feet", "Wings"};
-  return slot >= 0 && slot < 12 ? kLabels[slot] : "";
-}
 
 // The 5 by 3 gear layout, -1 where no slot sits.
 constexpr int64_t kGearLayout[5][3] = {{-1, 11, -1}, {0, 8, 7}, {1, 2, 3}, {4, 9, 5}, {-1, 10, 6}};
@@ -134,6 +131,60 @@ V inventorySectionCard(const std::string& title, V child, V trailing, double pad
 // ---- the panel ------------------------------------------------------------------------------
 
 namespace {
+
+// A dragged bag or gear item put down on the ground, while its cell still
+// holds it.
+void dropOnGround(EquipmentStateManager& m, const ItemDragData& p, std::optional<int64_t> amount) {
+  if (!m.bound() || !p.item || !canDropInventoryItem(*p.item)) return;
+  InventoryHolder& c = m.character();
+  if (!dropCellUnchanged(p, c.inventory(), c.equipment())) return;
+  if (p.source == InventorySource::equipment) m.dropEquipmentItem(p.index);
+  else m.dropInventoryItem(p.index, amount);
+}
+
+// A stack from the bag asks how many first; `beforeDrop` runs once an amount
+// was chosen, while the asker is still mounted.
+void dropWithAmountQuestion(BuildContext& context, EquipmentStateManager& m, const ItemDragData& p,
+                            std::shared_ptr<const bool> alive, std::function<void()> beforeDrop) {
+  if (!p.item || !canDropInventoryItem(*p.item)) return;
+  if (p.source == InventorySource::equipment) {
+    dropOnGround(m, p, std::nullopt);
+    return;
+  }
+  if (p.source != InventorySource::inventory) return;
+  if (p.item->count() <= 1) {
+    dropOnGround(m, p, std::nullopt);
+    return;
+  }
+  AmountQuestion q;
+  q.title = "Drop amount";
+  const ItemData* def = ItemImport::byId(p.item->classId);
+  q.itemName = def ? def->row.name : "Item " + std::to_string(p.item->classId);
+  q.initial = q.max = p.item->count();
+  q.confirmLabel = "Drop";
+  engine::Future<std::optional<int64_t>> f = showAmountSliderDialog(context, q);
+  EquipmentStateManager* manager = &m;
+  f.onComplete([manager, alive, f, p, beforeDrop] {
+    if (!*alive || f.hasError()) return;
+    std::optional<int64_t> amount = f.get();
+    if (!amount) return;
+    if (beforeDrop) beforeDrop();
+    dropOnGround(*manager, p, amount);
+  });
+}
+
+V groundDropTargetFor(std::function<void(const ItemDragData&)> onDrop, V child) {
+  DragTargetOptions<ItemDragData> o;
+  o.onWillAccept = [](const ItemDragData& p) {
+    return p.item && (p.source == InventorySource::inventory || p.source == InventorySource::equipment) &&
+           canDropInventoryItem(*p.item);
+  };
+  o.onAccept = [onDrop = std::move(onDrop)](const ItemDragData& p) {
+    inventoryDraggedItem().setValue(nullptr);
+    onDrop(p);
+  };
+  return dragTarget<ItemDragData>([child](BuildContext&, const ItemDragData*) { return child; }, std::move(o));
+}
 
 class InventoryState : public ViewState<Inventory> {
  public:
@@ -294,13 +345,16 @@ class InventoryState : public ViewState<Inventory> {
                               positioned(PositionedSpec{NAN, NAN, 3, 3, NAN, NAN},
                                          keyed("two-handed-tag", text("2H", itemPanelText(9, palette::kGold, 700))))});
     } else {
-      spec.emptyFace = center(text(slotShortLabel(slot), itemPanelText(10, palette::kMuted)));
+      spec.emptyFace = center(padding(EdgeInsets::symmetric(2, 0),
+                                      itemPanelLine(L10n::render(gearSlotLabel(slot)), itemPanelText(10, palette::kMuted))));
     }
     spec.willAccept = [this, slot](const ItemDragData& p) { return acceptsDrop(p, InventorySource::equipment, slot); };
     spec.onAccept = [this, slot](const ItemDragData& p) { onGearDrop(p, slot); };
     spec.onTap = [this, slot] { onEquipmentTap(slot); };
     spec.onDoubleTap = [this, slot] { showDetailsOf(InventorySource::equipment, slot); };
-    V v = keyed("gear-slot-" + std::to_string(slot), rasterBoundary(itemCell(std::move(spec))));
+    V v = keyed("gear-slot-" + std::to_string(slot),
+                tooltip(L10n::render(gearSlotDescription(slot, item.get(), blocker)),
+                        rasterBoundary(itemCell(std::move(spec)))));
     cache = CachedCell{look, v};
     return v;
   }
@@ -383,53 +437,11 @@ class InventoryState : public ViewState<Inventory> {
   }
 
   void dropDraggedWithAmount(const ItemDragData& p) {
-    if (!p.item || !canDropInventoryItem(*p.item)) return;
-    if (p.source == InventorySource::equipment) {
-      dropOnGround(p, std::nullopt);
-      return;
-    }
-    if (p.source != InventorySource::inventory) return;
-    if (p.item->count() <= 1) {
-      dropOnGround(p, std::nullopt);
-      return;
-    }
-    AmountQuestion q;
-    q.title = "Drop amount";
-    const ItemData* def = ItemImport::byId(p.item->classId);
-    q.itemName = def ? def->row.name : "Item " + std::to_string(p.item->classId);
-    q.initial = q.max = p.item->count();
-    q.confirmLabel = "Drop";
-    auto alive = mountedFlag();
-    engine::Future<std::optional<int64_t>> f = showAmountSliderDialog(context(), q);
-    f.onComplete([this, alive, f, p] {
-      if (!*alive || f.hasError()) return;
-      std::optional<int64_t> amount = f.get();
-      if (!amount) return;
-      _selection->clear();
-      dropOnGround(p, amount);
-    });
-  }
-
-  void dropOnGround(const ItemDragData& p, std::optional<int64_t> amount) {
-    EquipmentStateManager& m = *view().manager;
-    if (!m.bound() || !p.item || !canDropInventoryItem(*p.item)) return;
-    InventoryHolder& c = m.character();
-    if (!dropCellUnchanged(p, c.inventory(), c.equipment())) return;
-    if (p.source == InventorySource::equipment) m.dropEquipmentItem(p.index);
-    else m.dropInventoryItem(p.index, amount);
+    dropWithAmountQuestion(context(), *view().manager, p, mountedFlag(), [this] { _selection->clear(); });
   }
 
   V groundDropTarget(V child) {
-    DragTargetOptions<ItemDragData> o;
-    o.onWillAccept = [](const ItemDragData& p) {
-      return p.item && (p.source == InventorySource::inventory || p.source == InventorySource::equipment) &&
-             canDropInventoryItem(*p.item);
-    };
-    o.onAccept = [this](const ItemDragData& p) {
-      inventoryDraggedItem().setValue(nullptr);
-      dropDraggedWithAmount(p);
-    };
-    return dragTarget<ItemDragData>([child](BuildContext&, const ItemDragData*) { return child; }, std::move(o));
+    return groundDropTargetFor([this](const ItemDragData& p) { dropDraggedWithAmount(p); }, std::move(child));
   }
 
   std::string subtitleText() {
@@ -455,15 +467,22 @@ class InventoryState : public ViewState<Inventory> {
         V cell;
         if (slot >= 0) cell = aspectRatio(1, gearCell(c, slot));
         else if (r == 4 && col == 0) cell = goldCell(c);
+        else if (compact && r == 0 && col == 0) cell = combatSummaryCell();
         cells.push_back(expanded(cell ? center(cell) : sizedBox(0, 0)));
         if (col < 2) cells.push_back(sizedBox(compact ? 4 : 6, 0));
       }
       rows.push_back(expanded(row(std::move(cells), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
       if (r < 4) rows.push_back(sizedBox(0, compact ? 4 : 6));
     }
+    V hint;
+    if (!compact)
+      hint = keyed("gear-drag-hint",
+                   tooltip(L10n::render(kGearSectionHintTooltip),
+                           itemPanelLine(L10n::render(gearSectionHint(armedGem(c) != nullptr)),
+                                         itemPanelText(11, palette::kMuted))));
     return inventorySectionCard("Gear", column(std::move(rows), FlexOptions{MainAxisAlignment::start,
                                                                            CrossAxisAlignment::stretch}),
-                                nullptr, compact ? 6 : 10, compact);
+                                hint, compact ? 6 : 10, compact);
   }
 
   V goldCell(InventoryHolder&) {
@@ -471,10 +490,41 @@ class InventoryState : public ViewState<Inventory> {
     return selectBuilder<int64_t>(
         &m->inventoryNotifier, [m] { return m->character().gold(); }, [](BuildContext&, const int64_t& gold) -> V {
           return keyed("gear-gold-cell",
-                       center(column({icon("coin", 18, Color(kAccentGold)),
-                                      itemPanelLine(std::to_string(gold), itemPanelText(11, kAccentGold, 700))},
-                                     FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
-                                                 MainAxisSize::min})));
+                       tooltip(L10n::render(formatExactCurrency(gold) + " gold"),
+                               center(column({icon("coin", 18, Color(kAccentGold)),
+                                              itemPanelLine(formatCompactCurrency(gold),
+                                                            itemPanelText(11, kAccentGold, 700))},
+                                             FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
+                                                         MainAxisSize::min}))));
+        });
+  }
+
+  // The small damage and armour summary of the compact gear grid's first
+  // spare cell, where the stats row does not show.
+  V combatSummaryCell() {
+    EquipmentStateManager* m = view().manager;
+    using Pair = std::pair<int64_t, int64_t>;
+    return selectBuilder<Pair>(
+        &m->inventoryNotifier,
+        [m] {
+          const Equipment& e = m->character().equipment();
+          return Pair{e.equippedDamage(), e.equippedArmor()};
+        },
+        [](BuildContext&, const Pair& v) -> V {
+          auto line = [](const char* glyph, uint32_t colour, int64_t value, const char* label) {
+            return expanded(tooltip(L10n::render(label),
+                                    fittedBox(row({icon(glyph, 15, Color(colour)), sizedBox(4, 0),
+                                                   text(std::to_string(value), itemPanelText(14, colour, 700))},
+                                                  FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
+                                                              MainAxisSize::min}))));
+          };
+          BoxDecoration d;
+          d.color = Color(0x8C000000);
+          d.borderRadius = 4;
+          return keyed("gear-combat-summary",
+                       decoratedBox(d, padding(EdgeInsets::symmetric(4, 6),
+                                               column({line("sword", kAccentGold, v.first, "Damage"),
+                                                       line("shield", 0xFFEDE3D0, v.second, "Armor")}))));
         });
   }
 
@@ -560,7 +610,11 @@ class InventoryState : public ViewState<Inventory> {
       if (m->ports.banner)
         m->ports.banner("Drag onto a weapon, armor or unique necklace in Gear or Backpack", std::chrono::milliseconds(3000));
     };
-    const ItemDetailsViewData data = ItemDetailsViewData::fromItem(*item, equipped);
+    // A gem in the bag says how it is applied instead of what it is.
+    std::optional<std::string> footnote;
+    if (!equipped && EnhanceGemRules::isGem(*item)) footnote = kGemHintFootnote;
+    const ItemDetailsViewData data =
+        ItemDetailsViewData::fromItem(*item, equipped, c.equipment().equippedClassIds(), std::move(footnote));
     cb.onBind = [m, id = data.classId, name = data.name, subtitle = data.bindSubtitle()] {
       if (m->ports.openHotbarBind) m->ports.openHotbarBind(id, name, subtitle);
     };
@@ -665,6 +719,25 @@ class InventoryState : public ViewState<Inventory> {
 };
 
 }  // namespace
+
+namespace {
+
+class InventoryGroundDropTargetState : public ViewState<InventoryGroundDropTarget> {
+ public:
+  V build(BuildContext&) override {
+    return groundDropTargetFor(
+        [this](const ItemDragData& p) {
+          dropWithAmountQuestion(context(), *view().manager, p, mountedFlag(), nullptr);
+        },
+        view().child ? view().child : emptyBox());
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ViewStateBase> InventoryGroundDropTarget::createState() const {
+  return std::make_unique<InventoryGroundDropTargetState>();
+}
 
 std::unique_ptr<ViewStateBase> Inventory::createState() const { return std::make_unique<InventoryState>(); }
 

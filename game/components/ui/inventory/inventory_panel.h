@@ -62,4 +62,15 @@ class Inventory : public engine::ui::StatefulView {
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
 
+// Takes a bag or gear item dragged over `child` and drops it on the ground
+// (a stack asks how many first). The HUD lays one over the world while the
+// docked bag shows, so a drag out of the bag puts the item down.
+class InventoryGroundDropTarget : public engine::ui::StatefulView {
+ public:
+  InventoryGroundDropTarget(EquipmentStateManager& manager, engine::ui::V child) : manager(&manager), child(std::move(child)) {}
+  EquipmentStateManager* manager;
+  engine::ui::V child;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
 }  // namespace vorthune::inventory_ui

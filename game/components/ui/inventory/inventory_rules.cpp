@@ -194,4 +194,20 @@ bool dropCellUnchanged(const ItemDragData& p, const vorthune::Inventory& bag, co
   return false;
 }
 
+std::string gearSlotLabel(int64_t slot) {
+  static const char* kLabels[] = {"Necklace", "Main hand", "Armor",  "Off-hand", "Ring 1", "Ring 2",
+                                  "Ammunition", "Pet",     "Helmet", "Trousers", "Boots",  "Wings"};
+  return slot >= 0 && slot < 12 ? kLabels[slot] : "";
+}
+
+std::string gearSlotDescription(int64_t slot, const Item* item, const Item* blocker) {
+  const std::string label = gearSlotLabel(slot);
+  auto nameOf = [](const Item& i) {
+    return ItemDisplay::name(ItemInstanceView{i.classId, i.enhanceLevel, i.craft() ? &*i.craft() : nullptr});
+  };
+  if (item) return label + ": " + nameOf(*item);
+  if (blocker) return label + ": held by two-handed " + nameOf(*blocker);
+  return "Empty " + label + " slot";
+}
+
 }  // namespace vorthune::inventory_ui

@@ -73,6 +73,17 @@ EquipSlotFit equipSlotFit(const Equipment& equipment, int64_t slot, const Item* 
 // The two-handed weapon in the other hand that shows as a ghost in an empty hand.
 Weapon* twoHandedBlocker(const Equipment& equipment, int64_t slot);
 
+// ---- gear section
+// "Necklace", "Main hand", "Off-hand", "Ring 1", "Ring 2" ... by slot; empty
+// outside the twelve slots.
+std::string gearSlotLabel(int64_t slot);
+// What a gear tile says of itself: "Ring 1: <name>", "Off-hand: held by
+// two-handed <name>" or "Empty Ring 1 slot" (English).
+std::string gearSlotDescription(int64_t slot, const Item* item, const Item* blocker);
+// The gear card's hint: where an armed gem goes, else how gear is worn.
+inline const char* gearSectionHint(bool gemArmed) { return gemArmed ? "Drag gem to gear" : "Drag to equip"; }
+inline constexpr const char* kGearSectionHintTooltip = "Tap an equipped item for details. Double-tap it to unequip.";
+
 // The payload of every item drag.
 struct ItemDragData {
   ItemPtr item;  // none for a stash entry

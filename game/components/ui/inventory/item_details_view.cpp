@@ -1,8 +1,11 @@
 #include "components/ui/inventory/item_details_view.h"
 
-#include <cctype>
+#include <algorithm>
 
 #include "components/game/items/weapon.h"
+#include "l10n/l10n.h"
+#include "sim/character_build/unique_item_rules.h"
+#include "sim/items/gear_tiers.h"
 #include "components/ui/inventory/item_cells.h"
 #include "components/ui/item_icons.h"
 #include "components/catalogs/item_import.h"
@@ -10,6 +13,7 @@
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
 
 namespace vorthune::inventory_ui {
 
@@ -17,14 +21,23 @@ using namespace engine::ui;
 
 namespace {
 
-std::string detailsKindText(const ItemData* def) {
-  std::string kind = def ? std::string(itemKindName(def->row.kind)) : "item";
-  if (!kind.empty()) kind[0] = char(std::toupper(static_cast<unsigned char>(kind[0])));
-  return kind;
+V detailsChip(const ItemStatLine& c, double width) {
+  return statChipView("item-stat-" + c.label, L10n::render(c.label), L10n::render(c.value), c.accent, width);
 }
 
-V detailsChip(const ItemDetailsChip& c, double width) {
-  return statChipView("item-stat-" + c.label, c.label, c.value, c.accent, width);
+// Ability cards of a class, and the cleave notice of a worn item whose
+// wearer holds no melee weapon.
+std::vector<std::string> cardAbilityLines(int64_t classId, const items::CraftedItemData* craft, int64_t enhanceLevel,
+                                          bool equipped, const std::vector<int64_t>& equippedClassIds) {
+  std::vector<std::string> lines = _abilityLines(classId, craft, enhanceLevel);
+  if (!equipped) return lines;
+  const std::vector<AbilityRef> worn =
+      UniqueItemRules::abilitiesForItemClassIds(UniqueItemRules::abilityClassIdsFor(classId, craft, enhanceLevel));
+  std::vector<const UniqueWeaponAbility*> abilities;
+  for (const AbilityRef& a : worn)
+    if (a) abilities.push_back(a.get());
+  if (auto notice = UniqueItemRules::cleaveInactiveNotice(abilities, equippedClassIds)) lines.push_back(*notice);
+  return lines;
 }
 
 }  // namespace
@@ -44,54 +57,72 @@ V statChipView(const std::string& key, const std::string& label, const std::stri
                                                                         CrossAxisAlignment::start})))));
 }
 
-ItemDetailsViewData ItemDetailsViewData::fromItem(const Item& item, bool equipped) {
+ItemDetailsViewData ItemDetailsViewData::fromItem(const Item& item, bool equipped,
+                                                  const std::vector<int64_t>& equippedClassIds,
+                                                  std::optional<std::string> footnote) {
   ItemDetailsViewData v;
   const ItemData* def = ItemImport::byId(item.classId);
+  const items::CraftedItemData* craft = item.craft() ? &*item.craft() : nullptr;
   v.classId = item.classId;
-  v.name = def ? def->row.name : "Item " + std::to_string(item.classId);
-  v.kind = detailsKindText(def);
-  if (equipped) v.kind += " - Equipped";
+  v.name = ItemDisplay::name(ItemInstanceView{item.classId, item.enhanceLevel, craft});
+  v.subtitle = _kindLabel(item, def);
+  v.artClassId = items::CraftedItemData::artOf(item.classId, craft);
+  v.equipped = equipped;
+  if (auto* w = dynamic_cast<const Weapon*>(&item); w && w->attackElement && w->manaPerShot >= 1) v.element = w->attackElement;
   v.enhanceLevel = item.enhanceLevel;
-  v.unique = item.craft() ? item.craft()->isUnique() : (def && def->row.unique);
-  auto add = [&](const std::string& label, const std::string& value, bool accent) {
-    v.chips.push_back({label, value, accent});
-  };
-  if (auto* w = dynamic_cast<const Weapon*>(&item)) {
-    add("Damage", std::to_string(w->effectiveDamage()), true);
-    add("Range", std::to_string(w->range), false);
-    if (w->twoHanded) add("Hands", "2H", false);
-  }
-  if (const int64_t a = Equipment::armorValueOf(item); a > 0) {
-    const bool light = def && def->armorSubclass == ArmorSubclass::light && itemKindIsArmourPiece(def->row.kind);
-    const bool medium = def && def->armorSubclass == ArmorSubclass::armor && itemKindIsArmourPiece(def->row.kind);
-    if (!light) add("Armor", std::to_string(a), true);
-    if (light || medium) add("Elemental resist", std::to_string(a), true);
-  }
-  if (item.count() > 1 || dynamic_cast<const Ammunition*>(&item)) add("Count", "x" + std::to_string(item.count()), false);
-  if (def && def->row.wearDurationSeconds > 0)
-    add("Left", formatTimeLeft(item.wearRemainingSeconds.value_or(double(def->row.wearDurationSeconds))), true);
+  v.materialTier = items::GearTiers::forgedTier(item.classId);
+  v.statLines = _statLines(item, def);
+  v.abilityLines = cardAbilityLines(item.classId, craft, item.enhanceLevel, equipped, equippedClassIds);
+  v.footnote = footnote ? std::move(footnote) : _itemFootnote(item.classId, item.enhanceLevel);
+  v.unique = craft ? craft->isUnique() : (def && def->row.unique);
   return v;
 }
 
 std::string ItemDetailsViewData::bindSubtitle() const {
   std::string out;
-  for (const ItemDetailsChip& c : chips) {
+  for (const ItemStatLine& c : statLines) {
     if (!out.empty()) out += " - ";
     out += c.label + " " + c.value;
   }
-  return out.empty() ? kind : out;
+  return out.empty() ? subtitle : out;
 }
 
 ItemDetailsViewData ItemDetailsViewData::fromStashEntry(const HeadlessInventoryEntry& e) {
   ItemDetailsViewData v;
   const ItemData* def = ItemImport::byId(e.itemClassId);
+  const items::CraftedItemData* craft = e.craft ? &*e.craft : nullptr;
   v.classId = e.itemClassId;
-  v.name = def ? def->row.name : "Item #" + std::to_string(e.itemClassId);
-  v.kind = detailsKindText(def);
+  v.name = ItemDisplay::name(ItemInstanceView{e.itemClassId, e.enhanceLevel, craft});
+  v.subtitle = _kindFromDef(def);
+  v.artClassId = items::CraftedItemData::artOf(e.itemClassId, craft);
   v.enhanceLevel = e.enhanceLevel;
-  v.unique = e.craft ? e.craft->isUnique() : (def && def->row.unique);
-  if (e.count > 1) v.chips.push_back({"Count", "x" + std::to_string(e.count), false});
+  v.materialTier = e.materialTier;
+  v.statLines = stashEntryStatLines(e, def);
+  v.abilityLines = cardAbilityLines(e.itemClassId, craft, e.enhanceLevel, false, {});
+  v.footnote = _itemFootnote(e.itemClassId, e.enhanceLevel);
+  v.unique = craft ? craft->isUnique() : (def && def->row.unique);
+  if (auto bound = UniqueItemRules::bindingOf(e); bound && !bound->empty()) v.boundTo = *bound;
   return v;
+}
+
+V uniqueAbilityCard(const std::string& line) {
+  BoxDecoration d;
+  d.color = Color(0x3324121C);
+  d.border = BorderSide{Color(0xD9B83C73), 1};
+  d.borderRadius = 4;
+  d.shadows = {BoxShadow{Color(0x61B83C73), {0, 0}, 12, 0}};
+  TextStyle caption = itemPanelText(9, 0xFFE47AA8, 700);
+  caption.letterSpacing = 1.5;
+  TextStyle body = itemPanelText(15, 0xFFF2A0BA);
+  body.italic = true;
+  return keyed("unique-ability-card-" + line,
+               decoratedBox(d, padding(EdgeInsets::symmetric(12, 8),
+                                       row({icon("sparkle", 16, Color(0xFFF2A0BA)), sizedBox(8, 0),
+                                            expanded(column({text(L10n::render("EPIC UNIQUE ABILITY"), caption),
+                                                             sizedBox(0, 2), text(L10n::render(line), body)},
+                                                            FlexOptions{MainAxisAlignment::start,
+                                                                        CrossAxisAlignment::start, MainAxisSize::min}))},
+                                           FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center}))));
 }
 
 V itemDetailsPopup(const ItemDetailsViewData& data, std::vector<ItemDetailAction> actions, std::function<void()> onClose,
@@ -102,12 +133,10 @@ V itemDetailsPopup(const ItemDetailsViewData& data, std::vector<ItemDetailAction
     ButtonOptions bo;
     bo.color = Color(a.danger ? 0xFFC45C5C : (a.primary ? palette::kGold : 0xFFA8885C));
     const std::string key = "item-action-" + a.label;
-    buttons.push_back(keyed(key, a.primary && !a.danger ? filledButton(a.label, a.onPressed, bo)
-                                                        : outlinedButton(a.label, a.onPressed, bo)));
+    const std::string label = L10n::render(a.label);
+    buttons.push_back(keyed(key, a.primary && !a.danger ? filledButton(label, a.onPressed, bo)
+                                                        : outlinedButton(label, a.onPressed, bo)));
   }
-  std::vector<V> chips;
-  const double bodyWidth = 476;
-  for (const auto& c : data.chips) chips.push_back(detailsChip(c, statChipWidth(c.value, bodyWidth)));
   BoxDecoration card;
   card.color = Color(data.unique ? 0xFF24121C : palette::kCard);
   card.border = BorderSide{Color(data.unique ? palette::kUnique : 0xFFA8885C), data.unique ? 2.5 : 1.5};
@@ -115,41 +144,88 @@ V itemDetailsPopup(const ItemDetailsViewData& data, std::vector<ItemDetailAction
   card.shadows = {BoxShadow{Color(data.unique ? 0x59B83C73 : 0x24D4A84B), {0, 0}, 16, 0}};
   ItemIconOptions io;
   io.enhanceLevel = data.enhanceLevel;
+  io.materialTier = data.materialTier;
   io.unique = data.unique;
+  io.elementGlow = data.element;
+  io.animateGlow = true;
   BoxDecoration iconBox;
   iconBox.color = Color(palette::kCell);
   iconBox.border = BorderSide{Color(data.unique ? palette::kUnique : palette::kCellLine), 1};
   iconBox.borderRadius = 6;
-  WrapOptions wo;
-  wo.spacing = wo.runSpacing = 10;
-  WrapOptions bw;
-  bw.spacing = bw.runSpacing = 8;
-  bw.alignment = WrapAlignment::end;
-  V body = column(
-      {row({icon("mosaic", 14, Color(palette::kGold)), sizedBox(8, 0),
-            expanded(itemPanelLine(data.kind, itemPanelText(12, palette::kParchment))),
-            keyed("item-details-close", iconButton("close", onClose, ButtonOptions{}))}),
-       sizedBox(NAN, 1, coloredBox(Color(0x80A8885C))), sizedBox(0, 14),
-       row({keyed("item-details-icon",
-                  sizedBox(104, 104, decoratedBox(iconBox, padding(EdgeInsets::all(10), ItemSprites::icon(data.classId, io))))),
-            sizedBox(18, 0),
-            flexible(column({text(data.name, itemPanelText(26, data.unique ? 0xFF6AF2B0 : 0xFFEDE3D0, 700)),
-                             data.unique ? keyed("item-details-unique-label",
-                                                 text("Unique item", itemPanelText(13, 0xFFE47AA8, 600)))
-                                         : sizedBox(0, 0)},
-                            FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start}))}),
-       sizedBox(0, 16),
-       chips.empty() ? text("No combat stats", itemPanelText(13, palette::kMuted)) : wrap(std::move(chips), wo),
-       sizedBox(0, 16), sizedBox(NAN, 1, coloredBox(Color(0x80A8885C))), sizedBox(0, 8), wrap(std::move(buttons), bw)},
-      FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+  const std::string kind = L10n::render(data.subtitle) + (data.equipped ? L10n::render(" - Equipped") : std::string());
+  ButtonOptions closeOptions;
+  closeOptions.tooltip = L10n::render("Close item details");
+  closeOptions.semanticLabel = closeOptions.tooltip;
+
+  std::vector<V> titleColumn{text(L10n::render(data.name), itemPanelText(26, data.unique ? 0xFF6AF2B0 : 0xFFEDE3D0, 700))};
+  if (data.unique)
+    titleColumn.push_back(
+        keyed("item-details-unique-label", text(L10n::render("Unique item"), itemPanelText(13, 0xFFE47AA8, 600))));
+  if (data.boundTo && !data.boundTo->empty())
+    titleColumn.push_back(keyed("item-details-bound-name",
+                                text(L10n::render("Bound to account ") + *data.boundTo, itemPanelText(12, palette::kMuted))));
+
+  std::vector<V> body{
+      row({icon("mosaic", 14, Color(palette::kGold)), sizedBox(8, 0),
+           expanded(itemPanelLine(kind, itemPanelText(12, palette::kParchment))),
+           keyed("item-details-close", iconButton("close", onClose, closeOptions))}),
+      sizedBox(NAN, 1, coloredBox(Color(0x80A8885C))), sizedBox(0, 14),
+      row({keyed("item-details-icon",
+                 sizedBox(104, 104,
+                          decoratedBox(iconBox, padding(EdgeInsets::all(10), ItemSprites::icon(data.artClassId, io))))),
+           sizedBox(18, 0),
+           flexible(column(std::move(titleColumn), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start}))})};
+  if (data.footnote && !data.footnote->empty()) {
+    body.push_back(sizedBox(0, 14));
+    body.push_back(keyed("item-details-footnote", text(L10n::render(*data.footnote), itemPanelText(14, 0xFFBFA36A))));
+  }
+  body.push_back(sizedBox(0, 16));
+  if (data.statLines.empty() && data.abilityLines.empty()) {
+    body.push_back(text(L10n::render("No combat stats"), itemPanelText(13, palette::kMuted)));
+  } else if (!data.statLines.empty()) {
+    std::vector<V> chips;
+    const double bodyWidth = 476;
+    for (const auto& c : data.statLines) chips.push_back(detailsChip(c, statChipWidth(c.value, bodyWidth)));
+    WrapOptions wo;
+    wo.spacing = wo.runSpacing = 10;
+    body.push_back(wrap(std::move(chips), wo));
+  }
+  if (!data.abilityLines.empty()) {
+    body.push_back(sizedBox(0, 16));
+    for (const std::string& line : data.abilityLines) {
+      body.push_back(uniqueAbilityCard(line));
+      body.push_back(sizedBox(0, 8));
+    }
+  }
+  if (!buttons.empty()) {
+    WrapOptions bw;
+    bw.spacing = bw.runSpacing = 8;
+    bw.alignment = WrapAlignment::end;
+    body.push_back(sizedBox(0, 16));
+    body.push_back(sizedBox(NAN, 1, coloredBox(Color(0x80A8885C))));
+    body.push_back(sizedBox(0, 8));
+    body.push_back(wrap(std::move(buttons), bw));
+  }
   BoxDecoration barrier;
   barrier.color = Color(0xB3000000);
-  return stack({positionedFill(keyed("item-details-barrier",
-                                     gestureDetector(decoratedBox(barrier), GestureCallbacks{.onTap = onBarrierTap},
-                                                     HitBehavior::opaque))),
-                center(keyed("item-details-card",
-                             gestureDetector(sizedBox(520, NAN, decoratedBox(card, padding(EdgeInsets::all(20), body))),
-                                             GestureCallbacks{.onTap = [] {}}, HitBehavior::opaque)))});
+  V content = column(std::move(body), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+  return stack(
+      {positionedFill(keyed("item-details-barrier",
+                            gestureDetector(decoratedBox(barrier), GestureCallbacks{.onTap = onBarrierTap},
+                                            HitBehavior::opaque))),
+       layoutBuilder([card, content](BuildContext&, const Constraints& k) -> V {
+         // The card keeps a margin on small screens and scrolls when its
+         // ability cards outgrow the screen.
+         const double width = std::clamp(k.maxWidth - 36, 0.0, 520.0);
+         const double maxHeight = std::clamp(k.maxHeight - 48, 0.0, 0.82 * k.maxHeight);
+         Constraints c;
+         c.minWidth = c.maxWidth = width;
+         c.maxHeight = maxHeight;
+         return center(keyed("item-details-card",
+                             gestureDetector(constrainedBox(c, decoratedBox(card, scrollView(padding(EdgeInsets::all(20), content), nullptr,
+                                                                                        ScrollOptions{.shrinkWrap = true}))),
+                                             GestureCallbacks{.onTap = [] {}}, HitBehavior::opaque)));
+       })});
 }
 
 }  // namespace vorthune::inventory_ui

@@ -1,34 +1,47 @@
 #pragma once
 // The details card of one item, over a dimming barrier: kind line, icon,
-// name, the stat chips and the action buttons. The bag panel and the stash
+// name, footnote, the stat chips, the unique ability cards and the action
+// buttons. The bag panel and the stash
 // share it; a stash entry whose class cannot be made into an item still
 // gets a card from the entry itself.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "components/ui/inventory/inventory_rules.h"
+#include "components/ui/inventory/item_detail_lines.h"
 #include "platform/ui/element.h"
 #include "sim/protocol/inventory_entry.h"
 
 namespace vorthune::inventory_ui {
 
-struct ItemDetailsChip {
-  std::string label, value;
-  bool accent = false;
-};
 struct ItemDetailsViewData {
   int64_t classId = 0;
-  std::string name, kind;
+  std::string name;
+  std::string subtitle;  // the kind label of the header
+  int64_t artClassId = 0;
+  bool equipped = false;
+  std::optional<DamageElement> element;  // the glow of an infused wand
   int64_t enhanceLevel = 0;
+  int64_t materialTier = 0;
+  std::vector<ItemStatLine> statLines;
+  std::vector<std::string> abilityLines;
+  std::optional<std::string> footnote;
   bool unique = false;
-  std::vector<ItemDetailsChip> chips;
+  std::optional<std::string> boundTo;  // the account an account-bound entry belongs to
   // The one line the action bar's bind popup shows under the name: every
-  // chip as "label value", joined by " - "; the kind when there is none.
+  // stat line as "label value", joined by " - "; the subtitle when there is none.
   std::string bindSubtitle() const;
-  static ItemDetailsViewData fromItem(const Item& item, bool equipped);
+  // `equippedClassIds` (what the character wears) decide the cleave notice
+  // of a worn item; a given footnote replaces the computed one.
+  static ItemDetailsViewData fromItem(const Item& item, bool equipped, const std::vector<int64_t>& equippedClassIds = {},
+                                      std::optional<std::string> footnote = std::nullopt);
   static ItemDetailsViewData fromStashEntry(const HeadlessInventoryEntry& entry);
 };
+
+// One unique ability of the card, under the caption "EPIC UNIQUE ABILITY".
+engine::ui::V uniqueAbilityCard(const std::string& text);
 
 // One stat of the stats row or the details card.
 engine::ui::V statChipView(const std::string& key, const std::string& label, const std::string& value, bool accent,
