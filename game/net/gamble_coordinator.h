@@ -27,20 +27,24 @@ namespace vorthune {
 
 class HeadlessDungeonState;
 
+// The master's rule: one roll with the account's count of the day (none:
+// the actor's flags count), at the one time `nowMs` for the day and flags.
+using GambleApply = std::function<std::vector<SimEventPtr>(
+    const QuestMasterUtilityIntent&, HeadlessDungeonState&, std::optional<int64_t> accountGambleRolls, int64_t nowMs,
+    Rng& random)>;
+
+struct GambleCoordinatorOptions {
+  ActorLockTable* actorLocks = nullptr;  // none: a table of its own
+  std::function<int64_t()> nowMs;        // none: the wall clock
+  GambleApply apply;                     // none: the roll at a master the actor stands by
+};
+
 class GambleCoordinator {
  public:
   using SimEvents = std::vector<SimEventPtr>;
   using LedgerProvider = std::function<std::shared_ptr<GambleRollLedger>()>;
-  // The master's rule: one roll with the account's count of the day (none:
-  // the actor's flags count), at the one time `nowMs` for the day and flags.
-  using Apply = std::function<SimEvents(const QuestMasterUtilityIntent&, HeadlessDungeonState&,
-                                        std::optional<int64_t> accountGambleRolls, int64_t nowMs, Rng& random)>;
-
-  struct Options {
-    ActorLockTable* actorLocks = nullptr;  // none: a table of its own
-    std::function<int64_t()> nowMs;        // none: the wall clock
-    Apply apply;                           // none: the roll at a master the actor stands by
-  };
+  using Apply = GambleApply;
+  using Options = GambleCoordinatorOptions;
 
   GambleCoordinator(HeadlessDungeonState& world, LedgerProvider ledger, Options options = {});
 

@@ -114,7 +114,9 @@ engine::Future<HostedVyrePurchaseCoordinator::SimEvents> HostedVyrePurchaseCoord
 
   boost::json::object quantities;
   for (const auto& [classId, count] : cart.quantities) quantities[std::to_string(classId)] = count;
-  boost::json::object details{{"vendorId", cart.vendorId}, {"quantities", std::move(quantities)}};
+  boost::json::object details;
+  details["vendorId"] = cart.vendorId;
+  details["quantities"] = std::move(quantities);
   AccountVyreSpendReceipt receipt;
   std::optional<std::pair<std::string, std::optional<int64_t>>> spendFailure;
   try {
@@ -172,9 +174,10 @@ engine::Future<HostedVyrePurchaseCoordinator::SimEvents> HostedVyrePurchaseCoord
   AccountVyreSpendReceipt receipt;
   std::optional<std::pair<std::string, std::optional<int64_t>>> spendFailure;
   try {
-    receipt = co_await _spendWithOneRetry(wallet, kNightReignPrice,
-                                          boost::json::object{{"vendorId", "personal"}, {"offer", "night_reign"}},
-                                          call.requestId);
+    boost::json::object details;
+    details["vendorId"] = "personal";
+    details["offer"] = "night_reign";
+    receipt = co_await _spendWithOneRetry(wallet, kNightReignPrice, std::move(details), call.requestId);
   } catch (const AccountVyreWalletException& e) {
     spendFailure = {e.code, e.vyreCoins};
   } catch (...) {
