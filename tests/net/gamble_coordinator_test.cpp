@@ -138,7 +138,9 @@ TEST_F(GambleCoordinatorTest, RefusedOrFailedClaimsRollNothing) {
     EXPECT_TRUE(calls.empty()) << "the shard never decides the cap alone";
     ASSERT_EQ(ledger->claims.size(), 1u);
     EXPECT_EQ(ledger->released.size(), c.releaseTried ? 1u : 0u);
-    if (c.releaseTried) EXPECT_EQ(ledger->released[0], ledger->claims[0].requestId);
+    if (c.releaseTried) {
+      EXPECT_EQ(ledger->released[0], ledger->claims[0].requestId);
+    }
   }
 }
 

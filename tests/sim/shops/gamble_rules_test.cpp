@@ -179,7 +179,9 @@ TEST_F(GambleRulesTest, PityLiftsTheFourHundredthRoll) {
   actor().gold = 600000;
   actor().storyFlags = {};
   const QuestMasterUtilityEvent first = answer(roll(1, 3));
-  if (first.tier != "unique" && first.tier != "passiveScroll") EXPECT_EQ(first.pityUnique, 1);
+  if (first.tier != "unique" && first.tier != "passiveScroll") {
+    EXPECT_EQ(first.pityUnique, 1);
+  }
 }
 
 TEST_F(GambleRulesTest, ALowLevelUniqueFallsBackToShards) {
