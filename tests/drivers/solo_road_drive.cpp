@@ -82,6 +82,13 @@ constexpr Spot kExitButton{640, 670};
 constexpr Spot kFirstCard{800, 274};
 constexpr Spot kSheetMiddle{640, 400};
 // "Continue" on the card of the hunter's class, shown on reaching level 3.
+// Ulf's card in the 1280x720 window: its Close above the goods, the first
+// good's Buy (the cheapest, his health potion) on the left, the first bag
+// row's Sell on the right.
+constexpr Spot kUlfCardClose{640, 111};
+constexpr Spot kUlfFirstBuy{617, 245};
+constexpr Spot kUlfFirstSell{1072, 245};
+constexpr int64_t kUlfCheapestGood = 25;
 constexpr Spot kClassContinue{640, 426};
 
 // The log of the start being driven: its last lines go with a failure, as
@@ -677,6 +684,81 @@ class Driver {
   std::vector<std::shared_ptr<ClientFloorRuntime>> _runtimes;
 };
 
+// ---- Ulf's shop: a tap on him walks the hero over and opens his card; Sell
+// gives the first bag row for gold and Buy takes a potion for gold, both
+// through the world, and each answer is logged. He strolls about his home tile,
+// so each tile of it and its ring is tapped in turn until his card opens.
+// VORTHUNE_ROAD_ULF_SPOTS="x,y;x,y;x,y" (Close, first Buy, first Sell)
+// stands in for the spots above while a changed card is measured.
+std::array<Spot, 3> ulfSpots() {
+  std::array<Spot, 3> out{kUlfCardClose, kUlfFirstBuy, kUlfFirstSell};
+  const char* given = std::getenv("VORTHUNE_ROAD_ULF_SPOTS");
+  if (!given) return out;
+  std::stringstream in(given);
+  for (Spot& s : out) {
+    char comma = 0, semi = 0;
+    in >> s.x >> comma >> s.y;
+    in >> semi;
+  }
+  return out;
+}
+
+void shopAtUlf(Driver& d) {
+  const auto [closeSpot, buySpot, sellSpot] = ulfSpots();
+  CityNpcEntry ulf;
+  for (const CityNpcEntry& n : WorldStoryContent().cityNpcs())
+    if (n.id == "ulf") ulf = n;
+  if (ulf.id.empty()) fail("no Ulf in the city");
+  if (!d.walkTo(ulf.approach.x, ulf.approach.y, 0, framesOf(300))) fail("could not walk to Ulf");
+  d.skipRead();
+  const std::regex cardLine(R"(\[play\] npc card ulf)");
+  std::string line;
+  bool open = false;
+  for (int64_t dy = -1; dy <= 1 && !open; ++dy)
+    for (int64_t dx = -1; dx <= 1 && !open; ++dx) {
+      const Rest at = d.rest();
+      d.clickTile(at.x, at.y, ulf.spawn.x + dx, ulf.spawn.y + dy);
+      const int64_t until = d.frame() + framesOf(3);
+      while (!open && d.frame() < until) {
+        d.frames(6);
+        open = d.next(cardLine, line);
+      }
+    }
+  if (!open) fail("Ulf's card did not open");
+  d.frames(framesOf(1));
+  d.shot("ulf_card");
+  // A young hunter comes with what the meadow gave: the first bag row he
+  // takes is sold, and the cheapest good bought when the purse allows it.
+  const Rest at = d.rest();
+  int64_t gold = at.gold;
+  const std::regex soldLine(R"(\[play\] shop sold item \d+ gold (\d+))");
+  if (at.items > 0) {
+    d.click(sellSpot);
+    const int64_t until = d.frame() + framesOf(3);
+    while (d.frame() < until && !d.next(soldLine, line)) d.frames(6);
+    std::smatch sold;
+    if (std::regex_search(line, sold, soldLine)) {
+      std::cout << line << std::endl;
+      gold += std::stoll(sold[1]);
+      d.frames(framesOf(1));
+      d.shot("ulf_sold");
+    }
+  }
+  if (gold >= kUlfCheapestGood) {
+    d.click(buySpot);
+    const std::string bought =
+        d.waitLine("Ulf's answer", std::regex(R"(\[play\] shop (bought item \d+|refused \w+))"), framesOf(30));
+    std::cout << bought << std::endl;
+    if (bought.find("bought") == std::string::npos) fail("Ulf refused the purchase: " + bought);
+    d.frames(framesOf(1));
+    d.shot("ulf_bought");
+  } else {
+    std::cout << "Ulf: " << gold << " gold buys nothing yet" << std::endl;
+  }
+  d.click(closeSpot);
+  d.frames(framesOf(1));
+}
+
 // From the welcome page to a new hunter of the mainland at rest on the
 // Heights; `shots` pictures each page on the way.
 void newHero(Driver& d, const std::string& name, bool shots) {
@@ -820,6 +902,16 @@ int drive(int argc, char** argv) {
     d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
     d.frames(framesOf(1.5));
     d.shot("city" + again);
+    if (attempt == 1) {
+      shopAtUlf(d);
+      // A run for the shop alone ends here.
+      if (const char* stop = std::getenv("VORTHUNE_ROAD_STOP_AFTER"); stop && std::string(stop) == "shop") {
+        d.close();
+        if (d._program->wait(60) != 0) fail("the program did not end cleanly after the shop");
+        std::cout << "solo road ok to the shop" << std::endl;
+        return 0;
+      }
+    }
     if (!d.walkTo(130, 101, 0, framesOf(300))) fail("could not walk to the cellar stair");
     d.waitFor("the cellars", framesOf(300), [&] { return d.rest().floor != 100; });
     const int64_t cellars = d.rest().floor;

@@ -18,6 +18,9 @@
 // a free port), admitting the tokens this service issued; --relay-drop,
 // --relay-refuse TEXT and --relay-delay MS are its test behaviours, and
 // --no-relay leaves it out.
+//
+// With --gamble-ledger FILE the daily gamble rolls are kept in that SQLite
+// file, so a service started again on it still counts the day's claims.
 #include <glib.h>
 
 #include <csignal>
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
   options.tls = false;
   options.port = 8780;
   int pingPort = 8792;
+  std::string gambleLedger;
   std::string secretFile, worldIds = "world-1,world-2", pin;
   std::optional<fakes::WorldServerAddress> worldServer;
   fakes::RelayFakeOptions relayOptions;
@@ -85,6 +89,8 @@ int main(int argc, char** argv) {
       options.port = std::atoi(argv[++i]);
     } else if (arg == "--ping-port" && i + 1 < argc) {
       pingPort = std::atoi(argv[++i]);
+    } else if (arg == "--gamble-ledger" && i + 1 < argc) {
+      gambleLedger = argv[++i];
     } else if (arg == "--secret-file" && i + 1 < argc) {
       secretFile = argv[++i];
     } else if (arg == "--world-server" && i + 1 < argc) {
@@ -99,7 +105,7 @@ int main(int argc, char** argv) {
       pin = argv[++i];
     } else {
       std::cerr << "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
-                   "  [--secret-file FILE] [--world-server HOST:TCP:WS[:TLS] [--world-server-worlds a=4,b]\n"
+                   "  [--secret-file FILE] [--gamble-ledger FILE] [--world-server HOST:TCP:WS[:TLS] [--world-server-worlds a=4,b]\n"
                    "  [--world-server-pin SHA256]]\n"
                    "  [--no-relay | --relay-tcp-port N --relay-ws-port N --relay-drop --relay-refuse TEXT"
                    " --relay-delay MS]\n";
@@ -134,6 +140,7 @@ int main(int argc, char** argv) {
   engine::Executor::setCurrent(&executor);
   try {
     fakes::AccountServiceFake service(options);
+    if (!gambleLedger.empty()) service.keepGambleLedgerIn(gambleLedger);
     if (!secret.empty()) service.signTokensWith(std::exchange(secret, std::string()));
     if (worldServer) {
       // The world server's worlds, and nothing of the stand-in list below,

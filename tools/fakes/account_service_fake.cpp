@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <chrono>
 #include <boost/json.hpp>
 #include <cctype>
 #include <cmath>
@@ -66,7 +67,11 @@ ServedResponse error(int status, const char* code) { return reply(status, {{"err
 
 }  // namespace
 
-AccountServiceFake::AccountServiceFake(LoopbackServerOptions options) {
+AccountServiceFake::AccountServiceFake(LoopbackServerOptions options)
+    : _gambleLedger(std::make_unique<GambleLedgerFile>(":memory:")), _utcDay([] {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() / 86'400'000;
+      }) {
   _server = std::make_unique<LoopbackServer>([this](const ServedRequest& r) { return handle(r); }, std::move(options));
 }
 
@@ -135,6 +140,22 @@ void AccountServiceFake::queue(CannedReply reply) {
 std::vector<ServedRequest> AccountServiceFake::seen() {
   std::lock_guard lock(_m);
   return _seen;
+}
+
+void AccountServiceFake::keepGambleLedgerIn(const std::string& path) {
+  auto file = std::make_unique<GambleLedgerFile>(path);
+  std::lock_guard lock(_m);
+  _gambleLedger = std::move(file);
+}
+
+void AccountServiceFake::setUtcDay(std::function<int64_t()> day) {
+  std::lock_guard lock(_m);
+  _utcDay = std::move(day);
+}
+
+int64_t AccountServiceFake::gambleRolls(const std::string& accountId, int64_t day) {
+  std::lock_guard lock(_m);
+  return _gambleLedger->rollsOn(accountId, day);
 }
 
 int64_t AccountServiceFake::vyreCoins(const std::string& accountId) {
@@ -364,17 +385,22 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
     return reply(400, {{"code", "invalid_request"}});
   }
   if (m == "POST" && path == "/billing/gamble-roll") {
+    // The cap and the day are the service's own: a caller only names the roll.
     const std::string action = text(body, "action");
-    const int64_t day = whole(body, "day");
-    int64_t& rolls = a->rollsByDay[day];
-    if (action == "claim") {
-      const bool granted = rolls < whole(body, "cap", 10);
-      if (granted) ++rolls;
-      return reply(200, {{"granted", granted}, {"rolls", rolls}});
-    }
-    if (action == "release") {
-      if (rolls > 0) --rolls;
-      return reply(200, {{"granted", false}, {"rolls", rolls}});
+    const std::string requestId = text(body, "requestId");
+    if (requestId.empty() || requestId.size() > 128) return error(400, "invalid request");
+    const int64_t today = _utcDay();
+    try {
+      if (action == "claim") {
+        const GambleLedgerClaim c = _gambleLedger->claim(a->id, requestId, today);
+        return reply(200, {{"granted", c.granted}, {"rolls", c.rolls}});
+      }
+      if (action == "release") {
+        _gambleLedger->release(a->id, requestId);
+        return reply(200, {{"granted", false}, {"rolls", _gambleLedger->rollsOn(a->id, today)}});
+      }
+    } catch (const GambleLedgerError&) {
+      return error(503, "ledger unavailable");
     }
     return error(400, "invalid request");
   }

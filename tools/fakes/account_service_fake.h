@@ -10,12 +10,14 @@
 #include <boost/json/object.hpp>
 #include <boost/json/array.hpp>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gamble_ledger_file.h"
 #include "loopback_server.h"
 #include "sim/server/account_auth.h"
 
@@ -54,6 +56,13 @@ class AccountServiceFake {
   void setLeaderboard(boost::json::array entries);
   void queue(CannedReply reply);
 
+  // The gamble roll ledger lives in this SQLite file from now on (at first
+  // in memory): a service started again on the same file keeps the day's
+  // claims. The day is the service's UTC day unless a test sets its own.
+  void keepGambleLedgerIn(const std::string& path);
+  void setUtcDay(std::function<int64_t()> day);
+  int64_t gambleRolls(const std::string& accountId, int64_t day);
+
   std::vector<ServedRequest> seen();
   int64_t vyreCoins(const std::string& accountId);
   boost::json::array characters(const std::string& accountId);
@@ -66,7 +75,6 @@ class AccountServiceFake {
     std::vector<std::string> blockedNames;
     int64_t vyreCoins = 0;
     boost::json::array characters;
-    std::map<int64_t, int64_t> rollsByDay;
     std::map<std::string, boost::json::object> spends;  // request id -> receipt
     std::optional<std::string> deletionScheduledAt;
   };
@@ -88,6 +96,8 @@ class AccountServiceFake {
   std::vector<ServedRequest> _seen;
   int64_t _nextId = 1;
   std::unique_ptr<vorthune::AccountAuth> _signer;
+  std::unique_ptr<GambleLedgerFile> _gambleLedger;
+  std::function<int64_t()> _utcDay;
   std::unique_ptr<LoopbackServer> _server;
 };
 

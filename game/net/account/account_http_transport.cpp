@@ -27,6 +27,7 @@ engine::Future<AccountResponse> HttpsAccountTransport::send(const AccountBase& b
   http.target = accountRequestTarget(request);
   http.headers = request.headers;
   http.body = request.body;
+  if (request.timeout) http.timeout = *request.timeout;
   auto pending = _client->send(std::move(http));
   engine::HttpResponse reply;
   try {

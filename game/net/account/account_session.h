@@ -28,6 +28,9 @@ struct AccountRequest {
   std::vector<std::pair<std::string, std::string>> query;
   AccountHeaders headers;
   std::optional<std::string> body;
+  // Shorter than the client's default where a hang would stall play (the
+  // wallet and the gamble ledger).
+  std::optional<engine::Duration> timeout;
 };
 
 struct AccountResponse {

@@ -33,6 +33,7 @@ engine::Future<bj::object> AccountSession::_vyreWalletRequest(std::string method
   request.method = std::move(method);
   request.path = std::move(path);
   request.headers = _authHeaders();
+  request.timeout = kAccountPlayCallLimit;
   if (body) request.body = vorthune::json::serialize(*body);
   AccountResponse r;
   try {
@@ -72,6 +73,7 @@ engine::Future<GambleRollClaim> AccountSession::gambleRoll(bj::object body) {
   request.method = "POST";
   request.path = "/billing/gamble-roll";
   request.headers = _authHeaders();
+  request.timeout = kAccountPlayCallLimit;
   request.body = vorthune::json::serialize(body);
   AccountResponse r;
   try {

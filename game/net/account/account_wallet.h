@@ -10,11 +10,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/runtime/executor.h"
 #include "platform/runtime/future.h"
 
 namespace vorthune {
 
 class AccountSession;
+
+// A coin purchase or a gamble roll waits for the service at most this long.
+inline constexpr engine::Duration kAccountPlayCallLimit = engine::milliseconds(10000);
 
 struct AccountVyreWalletState {
   int64_t vyreCoins = 0;

@@ -650,3 +650,72 @@ TEST(SoloWorld, EveryStartingWeaponIsHeldByItsHandle) {
     EXPECT_GE(solid, 3) << ItemImport::byId(id)->row.name << " gripped at " << gx << "," << gy;
   }
 }
+
+// Ulf's card is his shop: a tap walks the hero over and the card lists his
+// goods and the bag rows he would take; Buy and Sell go through the world,
+// which prices and commits them, and the card shows the answer.
+TEST(SoloWorld, UlfsCardBuysAndSellsThroughTheWorld) {
+  WorldSaveStart save;
+  save.floorId = 100;
+  save.tile = {108, 99};
+  save.name = "Ada";
+  SoloRun r(save);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_EQ(r.solo().floorId(), DungeonFloors::cityFloorId());
+  r.hero().gold = 1000;
+  r.frames(3);
+  NpcServiceCardState& card = npcServiceCardState();
+  const auto* ulf = r.solo().cityNpcProxy("ulf");
+  r.tapWorld({ulf->position.x + ulf->size.x / 2, ulf->position.y + ulf->size.y - 8});
+  ASSERT_TRUE(r.until([&] { return card.shown().has_value(); }, 1200));
+  ASSERT_EQ(card.shown()->npcId, "ulf");
+  ASSERT_TRUE(card.shown()->shop);
+  const NpcServiceCardShop& shop = *card.shown()->shop;
+  EXPECT_EQ(shop.gold, 1000);
+  const auto good = [&](int64_t id) -> const NpcServiceCardGood* {
+    for (const NpcServiceCardGood& g : card.shown()->shop->goods)
+      if (g.itemId == id) return &g;
+    return nullptr;
+  };
+  ASSERT_TRUE(good(288)) << "his health potions";
+  EXPECT_EQ(good(288)->price, 25);
+  EXPECT_EQ(good(288)->maxPurchases, 40);
+  const auto held = [&](int64_t classId) {
+    int64_t n = 0;
+    for (const auto& i : r.hero().inventory.items)
+      if (i && i->classId == classId) n += i->count();
+    return n;
+  };
+  const int64_t potionsBefore = held(288);
+
+  card.buy(288);
+  EXPECT_EQ(card.shopLine(), "Bought 1 " + ItemDisplay::nameForId(288) + " for 25 gold.");
+  EXPECT_EQ(r.hero().gold, 975);
+  EXPECT_EQ(held(288), potionsBefore + 1);
+  EXPECT_EQ(card.shown()->shop->gold, 975) << "the card shows the new balance";
+  EXPECT_EQ(r.solo().bridge()->world().localActor()->gold, 975) << "the world holds the same gold";
+  r.frames(3);
+  r.shot("solo_ulf_card_bought");
+
+  // Selling the potion back: the world pays what the card said.
+  int64_t slot = -1, price = 0;
+  for (const NpcServiceCardSellable& s : card.shown()->shop->sellables)
+    if (s.itemClassId == 288) slot = s.slot, price = s.price;
+  ASSERT_GE(slot, 0) << "the potion is on the sell list";
+  ASSERT_GT(price, 0);
+  card.sell(slot);
+  EXPECT_EQ(r.hero().gold, 975 + price);
+  EXPECT_EQ(held(288), potionsBefore);
+  EXPECT_NE(card.shopLine().find("Sold"), std::string::npos) << card.shopLine();
+
+  // More than the purse holds: refused by the world, nothing changes.
+  r.hero().gold = 10;
+  r.frames(3);
+  card.refresh();
+  EXPECT_EQ(good(288)->maxPurchases, 0) << "Buy is off";
+  card.buy(288);
+  EXPECT_EQ(card.shopLine(), "You do not have enough gold.");
+  EXPECT_EQ(r.hero().gold, 10);
+  EXPECT_EQ(held(288), potionsBefore);
+  card.close();
+}

@@ -317,9 +317,14 @@ TEST_F(OnlineAccountTest, GambleRollsAreClaimedAndReleasedPerDay) {
   for (int i = 0; i < 3; ++i) c = await(ledger->claim("ignored", 3, 20000, "roll-" + std::to_string(i)));
   EXPECT_TRUE(c.granted);
   EXPECT_EQ(c.rolls, 3);
-  EXPECT_FALSE(await(ledger->claim("ignored", 3, 20000, "roll-4")).granted);
+  // The cap is the service's ten, not the 3 the caller sent.
+  c = await(ledger->claim("ignored", 3, 20000, "roll-4"));
+  EXPECT_TRUE(c.granted);
+  EXPECT_EQ(c.rolls, 4);
   await(ledger->release("ignored", 20000, "roll-2"));
-  EXPECT_TRUE(await(ledger->claim("ignored", 3, 20000, "roll-5")).granted);
+  c = await(ledger->claim("ignored", 3, 20000, "roll-5"));
+  EXPECT_TRUE(c.granted);
+  EXPECT_EQ(c.rolls, 4) << "the released roll no longer counts";
   service.queue({"POST", "/billing/gamble-roll", {429, {}, "slow down"}});
   EXPECT_EQ(failure(ledger->claim("ignored", 3, 20000, "roll-6")), "status 429: slow down");
 }

@@ -252,4 +252,21 @@ TEST_F(AccountSessionTest, SignedOutRequestsFailWithoutSending) {
   EXPECT_TRUE(service.sent.empty());
 }
 
+// A coin purchase or a gamble roll waits at most 10 s for the service (a
+// hang would stall every purchase); other calls keep the client's default.
+TEST_F(AccountSessionTest, WalletAndLedgerCallsWaitTenSecondsAtMost) {
+  signIn();
+  service.replies.push_back(reply(200, R"({"vyreCoins":5})"));
+  service.replies.push_back(reply(200, R"({"granted":true,"rolls":1})"));
+  service.replies.push_back(reply(200, R"({"worlds":[]})"));
+  EXPECT_EQ(await(AccountSessionVyreWallet(*session).load()).vyreCoins, 5);
+  EXPECT_TRUE(await(AccountSessionGambleLedger(*session).claim("", 10, 1, "roll-1")).granted);
+  (void)await(worlds());
+  ASSERT_EQ(service.sent.size(), 3u);
+  EXPECT_EQ(service.sent[0].timeout, kAccountPlayCallLimit);
+  EXPECT_EQ(service.sent[1].timeout, kAccountPlayCallLimit);
+  EXPECT_EQ(kAccountPlayCallLimit, engine::milliseconds(10000));
+  EXPECT_FALSE(service.sent[2].timeout);
+}
+
 }  // namespace account_session_test

@@ -22,6 +22,7 @@
 
 #include <boost/json/object.hpp>
 
+#include "components/game/items/shop_purchase_correlator.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/cave/cave_fog.h"
 #include "components/game/sfx/sfx.h"
@@ -275,6 +276,12 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void wireNpcCard();
   void unwireNpcCard();
   void openNpcCard(const SimEvent& ev);
+  // The card's Buy and Sell: one purchase of a vendor's good through the
+  // world, one sale of a bag row; each gives the line the card shows.
+  std::string buyFromCard(const std::string& vendorId, int64_t itemId);
+  std::string sellFromCard(int64_t slot);
+  // Every shop answer of the local actor, now or later than its submit.
+  void shopAnswered(const SimEvent& ev);
   CharacterPorts heroPorts();
   void wireHero();
   void buildReplication(MyWorld& world);
@@ -384,6 +391,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::vector<std::string> _shownCityNpcs;
   std::map<std::string, std::shared_ptr<NpcPresentationProxy>> _cityNpcProxies;
   std::vector<std::string> _banners, _chat;
+  ShopPurchaseRequestCorrelator _shopRequests;
+  std::string _lastShopAnswer;
+  int64_t _shopRequestSeq = 0;
   std::set<std::string> _rainingLands;  // as the simulation last said
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -319,6 +319,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   void notifyUI() override { equipmentStateManager().notifyUI(); }
   void notifyVitals() override { equipmentStateManager().notifyVitals(); }
   void notifyStatus() override { equipmentStateManager().notifyStatus(); }
+  void shopPurchaseResult(const SimEvent& ev) override { _w.shopAnswered(ev); }
 
   std::shared_ptr<MapLayer> itemsLayer() const override {
     return _w._worldManager ? _w._worldManager->getItemsMapLayer() : nullptr;

@@ -1,11 +1,15 @@
 // The NPCs of the floor on view in solo play: a presentation proxy for each
 // NPC the story content stands here, a tap on one that walks to its
-// approach tile and asks to talk, and the card an accepted talk opens.
+// approach tile and asks to talk, and the card an accepted talk opens (a
+// vendor's card buys and sells through the world, which prices both).
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "components/catalogs/item_import.h"
+#include "components/catalogs/shop_catalog.h"
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/npc_presentation_proxy.h"
@@ -14,6 +18,10 @@
 #include "components/game/world/solo_world.h"
 #include "components/ui/ingame/npc_service_card.h"
 #include "sim/client_runtime.h"
+#include "sim/lands.h"
+#include "sim/protocol/event_economy.h"
+#include "sim/protocol/intent_shop.h"
+#include "sim/world_sales.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/quests/dialogue_catalog.h"
@@ -38,6 +46,54 @@ class SoloNpcLink final : public BridgeNpcProxy {
   std::string _id;
   std::weak_ptr<NpcPresentationProxy> _proxy;
 };
+
+// The vendor a city NPC's capability names ("" for none).
+std::string vendorOf(const std::vector<CityNpcEntry>& npcs, const std::string& npcId) {
+  for (const CityNpcEntry& n : npcs)
+    if (n.id == npcId && n.capability == "shopUlf") return "ulf";
+  return "";
+}
+
+// What the vendor would pay for one sale of the row: one unit of what sells
+// by the unit, else the whole row; the simulation's own price rules.
+int64_t cardSalePrice(const Item& item) {
+  if (shop_sell::sellsAsUnit(item.classId)) return ShopCatalog::buybackUnitPrice(item.classId);
+  return ShopCatalog::buybackPriceOf(item);
+}
+
+NpcServiceCardShop cardShop(const Character& hero, int64_t floorId) {
+  NpcServiceCardShop shop;
+  shop.title = ShopCatalog::vendorTitle(ShopVendor::ulf);
+  shop.gold = hero.gold;
+  std::vector<std::pair<int64_t, int64_t>> rows;
+  for (const ItemPtr& i : hero.inventory.items)
+    if (i) rows.emplace_back(i->count(), i->classId);
+  const int64_t freeSlots = hero.inventory.capacity - int64_t(hero.inventory.items.size());
+  const Land* land = Lands::landOf(floorId);
+  const std::optional<std::string> landId = land ? std::optional<std::string>(std::string(land->id)) : std::nullopt;
+  for (const ShopOffer& o : ShopCatalog::offersForVendor(ShopVendor::ulf, landId)) {
+    if (o.currency != ShopCurrency::gold) continue;
+    const ItemData* def = ItemImport::byId(o.itemId);
+    shop.goods.push_back({.itemId = o.itemId,
+                          .name = ItemDisplay::nameForId(o.itemId),
+                          .countLabel = shopOfferCountLabel(o.count, def).value_or(""),
+                          .description = shopOfferDescription(def).value_or(""),
+                          .price = o.price,
+                          .maxPurchases = maxBuyQuantity(hero.gold, rows, freeSlots, o.itemId, o.count, o.price)});
+  }
+  for (size_t slot = 0; slot < hero.inventory.items.size(); ++slot) {
+    const ItemPtr& i = hero.inventory.items[slot];
+    if (!i) continue;
+    const int64_t price = cardSalePrice(*i);
+    if (price < 1) continue;
+    shop.sellables.push_back({.slot = int64_t(slot),
+                              .itemClassId = i->classId,
+                              .name = ItemDisplay::nameForId(i->classId, i->enhanceLevel),
+                              .count = i->count(),
+                              .price = price});
+  }
+  return shop;
+}
 
 }  // namespace
 
@@ -100,7 +156,61 @@ NpcServiceCardContent SoloWorld::npcCardContent(const std::string& npcId) const 
     for (const DialogueObjectiveAnswer& a : g->objectiveAnswers(npcId, context))
       c.talks.push_back({a.nodeId, a.choiceId, a.label, a.questId});
   }
+  if (!vendorOf(_options.story->cityNpcs(), npcId).empty()) c.shop = cardShop(hero, floorId());
   return c;
+}
+
+std::string SoloWorld::buyFromCard(const std::string& vendorId, int64_t itemId) {
+  if (!_runtime || vendorId.empty()) return "";
+  auto cart = std::make_shared<ShopBuyCartIntent>();
+  cart->actorId = "local";
+  cart->vendorId = vendorId;
+  // Fresh per purchase: the world refuses a request id it has already seen.
+  const auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
+  cart->requestId = "card-" + std::to_string(micros.count()) + "-" + std::to_string(++_shopRequestSeq);
+  cart->quantities[itemId] = 1;
+  _shopRequests.registerRequest(cart->requestId);
+  _lastShopAnswer.clear();
+  _runtime->submitIntent(cart);
+  switch (_shopRequests.finishSubmit(cart->requestId)) {
+    case ShopBuySubmitStatus::accepted:
+    case ShopBuySubmitStatus::rejected: return _lastShopAnswer;
+    case ShopBuySubmitStatus::pending: break;
+  }
+  return "Asking the trader…";
+}
+
+std::string SoloWorld::sellFromCard(int64_t slot) {
+  if (!_hero || slot < 0 || slot >= int64_t(_hero->inventory.items.size())) return "";
+  const ItemPtr item = _hero->inventory.items[size_t(slot)];
+  if (!item) return "";
+  const std::string name = ItemDisplay::nameForId(item->classId, item->enhanceLevel);
+  const int64_t goldBefore = _hero->gold;
+  if (!_hero->sellInventorySlot(slot)) return "The trader will not take that.";
+  const int64_t gained = _hero->gold - goldBefore;
+  // A remote world pays later: its gold arrives with the sale's answer.
+  if (gained <= 0) return "Selling " + name + "…";
+  logLine("[play] shop sold item " + std::to_string(item->classId) + " gold " + std::to_string(gained));
+  return "Sold " + name + " for " + std::to_string(gained) + " gold.";
+}
+
+void SoloWorld::shopAnswered(const SimEvent& ev) {
+  _lastShopAnswer = shopAnswerLine(ev);
+  // One line a driver of the real window waits on: ids and amounts only.
+  if (const auto* bought = eventAs<ShopPurchaseEvent>(ev)) {
+    for (const ShopPurchaseLine& line : bought->items)
+      logLine("[play] shop bought item " + std::to_string(line.itemClassId) + " x" + std::to_string(line.count) +
+              " " + bought->currencyId + " " + std::to_string(bought->currencySpent));
+  } else if (const auto* refused = eventAs<ShopPurchaseRejectedEvent>(ev)) {
+    logLine("[play] shop refused " + refused->reason);
+  }
+  _shopRequests.onAuthoritativeResult(ev, [this](const SimEvent& later) {
+    NpcServiceCardState& card = npcServiceCardState();
+    if (card.ports.owner != this) return;
+    card.setShopLine(shopAnswerLine(later));
+    card.refresh();
+  });
 }
 
 void SoloWorld::wireNpcCard() {
@@ -119,6 +229,11 @@ void SoloWorld::wireNpcCard() {
   card.ports.turnIn = [this](const std::string& questId) {
     if (_runtime) _runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
   };
+  card.ports.buy = [this](int64_t itemId) {
+    const auto& shown = npcServiceCardState().shown();
+    return shown ? buyFromCard(vendorOf(_options.story->cityNpcs(), shown->npcId), itemId) : std::string();
+  };
+  card.ports.sell = [this](int64_t slot) { return sellFromCard(slot); };
   // The offer glyph over a giver's head: its main-line quests only.
   if (_hud)
     _hud->questNpcIdsLookup = [this] {

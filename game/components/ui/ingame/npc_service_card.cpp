@@ -10,6 +10,7 @@ using namespace engine::ui;
 using engine::gfx::Color;
 
 void NpcServiceCardState::open(const std::string& npcId) {
+  if (!_shown || _shown->npcId != npcId) _shopLine.clear();
   NpcServiceCardContent c;
   if (ports.contentOf) c = ports.contentOf(npcId);
   c.npcId = npcId;
@@ -21,6 +22,7 @@ void NpcServiceCardState::open(const std::string& npcId) {
 void NpcServiceCardState::close() {
   if (!_shown) return;
   _shown.reset();
+  _shopLine.clear();
   notifyListeners();
 }
 
@@ -46,6 +48,24 @@ void NpcServiceCardState::say(const NpcServiceCardTalk& talk) {
   refresh();
 }
 
+void NpcServiceCardState::buy(int64_t itemId) {
+  if (!_shown || !_shown->shop) return;
+  if (ports.buy) _shopLine = ports.buy(itemId);
+  refresh();
+}
+
+void NpcServiceCardState::sell(int64_t slot) {
+  if (!_shown || !_shown->shop) return;
+  if (ports.sell) _shopLine = ports.sell(slot);
+  refresh();
+}
+
+void NpcServiceCardState::setShopLine(std::string line) {
+  if (!_shown || line == _shopLine) return;
+  _shopLine = std::move(line);
+  notifyListeners();
+}
+
 NpcServiceCardState& npcServiceCardState() {
   static NpcServiceCardState s;
   return s;
@@ -58,6 +78,46 @@ V questLine(const NpcServiceCardQuest& q, const std::string& label, const std::s
               overlayButton(label, std::move(action), key + q.questId, 14)},
              {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max});
 }
+V shopLine(const std::string& label, const std::string& detail, const std::string& price, const std::string& button,
+           bool enabled, const std::string& key, std::function<void()> action) {
+  std::vector<V> text{overlayText(label, 15, 600, Color(0xFFEDE3D0), false)};
+  if (!detail.empty()) text.push_back(overlayText(detail, 12, 500, kOverlayMuted, false));
+  return row({expanded(column(text, {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min})),
+              sizedBox(8, 0), overlayText(price, 14, 700, kOverlayGold, false), sizedBox(10, 0),
+              enabled ? overlayButton(button, std::move(action), key, 13)
+                      : overlayText(button, 13, 500, kOverlayMuted, false)},
+             {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max});
+}
+
+// The vendor's goods on the left and the bag rows it would take on the
+// right, both from the top, so that the first of each stands in one place.
+void addShopRows(NpcServiceCardState* state, const NpcServiceCardShop& shop, std::vector<V>& rows) {
+  rows.push_back(keyed("npc-card-shop-title", overlayText(shop.title, 17, 800, kOverlayGold, false)));
+  rows.push_back(keyed("npc-card-gold", overlayText("Gold: " + std::to_string(shop.gold), 14, 600, kOverlayMuted, false)));
+  rows.push_back(keyed("npc-card-shop-line", overlayText(state->shopLine().empty() ? " " : state->shopLine(), 14, 600,
+                                                         Color(0xFFEDE3D0), false)));
+  rows.push_back(sizedBox(0, 6));
+  std::vector<V> goods{overlayText("Buy", 15, 700, kOverlayMuted, false), sizedBox(0, 4)};
+  for (const NpcServiceCardGood& g : shop.goods) {
+    const std::string label = g.countLabel.empty() ? g.name : g.name + " " + g.countLabel;
+    goods.push_back(shopLine(label, g.description, std::to_string(g.price) + " gold", "Buy", g.maxPurchases > 0,
+                             "npc-card-buy-" + std::to_string(g.itemId), [state, id = g.itemId] { state->buy(id); }));
+    goods.push_back(sizedBox(0, 4));
+  }
+  std::vector<V> sales{overlayText(shop.sellables.empty() ? "Nothing in your bag I would buy." : "Sell from your bag",
+                                   15, 700, kOverlayMuted, false),
+                       sizedBox(0, 4)};
+  for (const NpcServiceCardSellable& s : shop.sellables) {
+    const std::string label = s.count > 1 ? s.name + " x" + std::to_string(s.count) : s.name;
+    sales.push_back(shopLine(label, "", std::to_string(s.price) + " gold", "Sell", true,
+                             "npc-card-sell-" + std::to_string(s.slot), [state, slot = s.slot] { state->sell(slot); }));
+    sales.push_back(sizedBox(0, 4));
+  }
+  const FlexOptions top{MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min};
+  rows.push_back(row({expanded(column(goods, top)), sizedBox(18, 0), expanded(column(sales, top))},
+                     {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::max}));
+}
+
 }  // namespace
 
 V npcServiceCardOverlay() {
@@ -80,11 +140,16 @@ V npcServiceCardOverlay() {
       rows.push_back(questLine(q, "Accept", "npc-card-accept-", [state, id = q.questId] { state->accept(id); }));
       rows.push_back(sizedBox(0, 6));
     }
-    if (shown->offers.empty() && shown->turnIns.empty() && shown->talks.empty())
+    if (shown->offers.empty() && shown->turnIns.empty() && shown->talks.empty() && !shown->shop)
       rows.push_back(overlayText("Nothing for you right now.", 15, 500, kOverlayMuted));
+    // A vendor's list runs long: its Close stands above the goods.
     rows.push_back(sizedBox(0, 14));
     rows.push_back(overlayButton("Close", [state] { state->close(); }, "npc-card-close"));
-    return keyed("npc-card", overlayScrim(overlayPopupScroll(overlayCard(rows, "npc-card-frame"), 460), 0.4));
+    if (shown->shop) {
+      rows.push_back(sizedBox(0, 10));
+      addShopRows(state, *shown->shop, rows);
+    }
+    return keyed("npc-card", overlayScrim(overlayPopupScroll(overlayCard(rows, "npc-card-frame"), shown->shop ? 940 : 460), 0.4));
   });
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The card an accepted NPC talk opens until the dialogue and the quest
-// board have their own screens: the NPC's name, the answers that complete
-// a quest's errand here with Say, the quests it offers the player with
-// Accept, those handed in to it with Turn in, and Close. The
-// world fills it and answers its buttons.
+// The card an accepted NPC talk opens until the dialogue, the quest board
+// and the shop have their own screens: the NPC's name, the answers that
+// complete a quest's errand here with Say, the quests it offers the player
+// with Accept, those handed in to it with Turn in, a vendor's goods with Buy
+// and the bag's rows it would take with Sell, and Close. The world fills it
+// and answers its buttons; the card decides no price.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,12 +26,38 @@ struct NpcServiceCardQuest {
 struct NpcServiceCardTalk {
   std::string nodeId, choiceId, label, questId;
   bool operator==(const NpcServiceCardTalk&) const = default;
+// One good a vendor sells: what one purchase gives and costs, and how many
+// purchases the player could make now (0: Buy is off).
+struct NpcServiceCardGood {
+  int64_t itemId = 0;
+  std::string name, countLabel, description;
+  int64_t price = 0;
+  int64_t maxPurchases = 0;
+  bool operator==(const NpcServiceCardGood&) const = default;
+};
+
+// One bag row the vendor would buy, at the price it pays for one sale.
+struct NpcServiceCardSellable {
+  int64_t slot = 0;
+  int64_t itemClassId = 0;
+  std::string name;
+  int64_t count = 1;
+  int64_t price = 0;
+  bool operator==(const NpcServiceCardSellable&) const = default;
+};
+
+struct NpcServiceCardShop {
+  std::string title;
+  int64_t gold = 0;
+  std::vector<NpcServiceCardGood> goods;
+  std::vector<NpcServiceCardSellable> sellables;
 };
 
 struct NpcServiceCardContent {
   std::string npcId, name;
   std::vector<NpcServiceCardQuest> offers, turnIns;
   std::vector<NpcServiceCardTalk> talks;
+  std::optional<NpcServiceCardShop> shop;
 };
 
 class NpcServiceCardState : public ChangeNotifier {
@@ -40,6 +68,9 @@ class NpcServiceCardState : public ChangeNotifier {
     std::function<NpcServiceCardContent(const std::string& npcId)> contentOf;
     std::function<void(const std::string& questId)> accept, turnIn;
     std::function<void(const std::string& npcId, const NpcServiceCardTalk& talk)> say;
+    // One purchase of a good, one sale of a row; the line to show after it.
+    std::function<std::string(int64_t itemId)> buy;
+    std::function<std::string(int64_t slot)> sell;
     // The world that set these: a world going away clears only its own.
     const void* owner = nullptr;
   };
@@ -52,12 +83,18 @@ class NpcServiceCardState : public ChangeNotifier {
   void accept(const std::string& questId);
   void turnIn(const std::string& questId);
   void say(const NpcServiceCardTalk& talk);
+  void buy(int64_t itemId);
+  void sell(int64_t slot);
+  // The world's line about the last purchase or sale ("" before any).
+  void setShopLine(std::string line);
+  const std::string& shopLine() const { return _shopLine; }
   const std::optional<NpcServiceCardContent>& shown() const { return _shown; }
 
   Ports ports;
 
  private:
   std::optional<NpcServiceCardContent> _shown;
+  std::string _shopLine;
 };
 NpcServiceCardState& npcServiceCardState();
 

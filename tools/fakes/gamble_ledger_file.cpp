@@ -1,0 +1,137 @@
+#include "gamble_ledger_file.h"
+
+#include <sqlite3.h>
+
+namespace fakes {
+
+namespace {
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : _db(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) fail();
+  }
+  ~Statement() { sqlite3_finalize(_s); }
+  Statement& text(int index, const std::string& value) {
+    sqlite3_bind_text(_s, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& number(int index, int64_t value) {
+    sqlite3_bind_int64(_s, index, value);
+    return *this;
+  }
+  bool row() {
+    const int rc = sqlite3_step(_s);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail();
+    return false;
+  }
+  int64_t numberAt(int column) const { return sqlite3_column_int64(_s, column); }
+
+ private:
+  [[noreturn]] void fail() const { throw GambleLedgerError(std::string("gamble ledger: ") + sqlite3_errmsg(_db)); }
+  sqlite3* _db;
+  sqlite3_stmt* _s = nullptr;
+};
+
+// Begins at once; rolls back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(sqlite3* db) : _db(db) { run("BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (!_done) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void commit() {
+    run("COMMIT");
+    _done = true;
+  }
+
+ private:
+  void run(const char* sql) {
+    if (sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw GambleLedgerError(std::string("gamble ledger: ") + sqlite3_errmsg(_db));
+  }
+  sqlite3* _db;
+  bool _done = false;
+};
+
+int64_t countOn(sqlite3* db, const std::string& accountId, int64_t day) {
+  Statement q(db, "SELECT COUNT(*) FROM gamble_rolls WHERE account_id = ?1 AND day = ?2");
+  q.text(1, accountId).number(2, day);
+  return q.row() ? q.numberAt(0) : 0;
+}
+
+}  // namespace
+
+GambleLedgerFile::GambleLedgerFile(const std::string& path) {
+  if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    const std::string why = _db ? sqlite3_errmsg(_db) : "out of memory";
+    sqlite3_close(_db);
+    _db = nullptr;
+    throw GambleLedgerError("gamble ledger cannot open " + path + ": " + why);
+  }
+  sqlite3_busy_timeout(_db, 5000);
+  try {
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec(
+        "CREATE TABLE IF NOT EXISTS gamble_rolls (account_id TEXT NOT NULL, request_id TEXT NOT NULL,"
+        " day INTEGER NOT NULL, PRIMARY KEY (account_id, request_id))");
+    exec("CREATE INDEX IF NOT EXISTS gamble_rolls_day ON gamble_rolls (account_id, day)");
+  } catch (...) {
+    sqlite3_close(_db);
+    _db = nullptr;
+    throw;
+  }
+}
+
+GambleLedgerFile::~GambleLedgerFile() { sqlite3_close(_db); }
+
+void GambleLedgerFile::exec(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string why = error ? error : sqlite3_errmsg(_db);
+    sqlite3_free(error);
+    throw GambleLedgerError("gamble ledger: " + why);
+  }
+}
+
+GambleLedgerClaim GambleLedgerFile::claim(const std::string& accountId, const std::string& requestId, int64_t day) {
+  Transaction t(_db);
+  Statement(_db, "DELETE FROM gamble_rolls WHERE account_id = ?1 AND day < ?2")
+      .text(1, accountId)
+      .number(2, day - 1)
+      .row();
+  Statement known(_db, "SELECT 1 FROM gamble_rolls WHERE account_id = ?1 AND request_id = ?2");
+  known.text(1, accountId).text(2, requestId);
+  const int64_t rolls = countOn(_db, accountId, day);
+  GambleLedgerClaim out;
+  if (known.row()) {
+    out = {true, rolls};
+  } else if (rolls >= kDailyCap) {
+    out = {false, rolls};
+  } else {
+    Statement(_db, "INSERT INTO gamble_rolls (account_id, request_id, day) VALUES (?1, ?2, ?3)")
+        .text(1, accountId)
+        .text(2, requestId)
+        .number(3, day)
+        .row();
+    out = {true, rolls + 1};
+  }
+  t.commit();
+  return out;
+}
+
+void GambleLedgerFile::release(const std::string& accountId, const std::string& requestId) {
+  Transaction t(_db);
+  Statement(_db, "DELETE FROM gamble_rolls WHERE account_id = ?1 AND request_id = ?2")
+      .text(1, accountId)
+      .text(2, requestId)
+      .row();
+  t.commit();
+}
+
+int64_t GambleLedgerFile::rollsOn(const std::string& accountId, int64_t day) { return countOn(_db, accountId, day); }
+
+}  // namespace fakes
