@@ -40,17 +40,6 @@ struct RepoFixture : ::testing::Test {
   }
 };
 
-TEST(FriendCodeTest, NormalisesTypedCodes) {
-  struct Case {
-    const char* raw;
-    const char* code;
-  };
-  for (const Case c : {Case{"  qx-ab c1 ", "ABC1"}, Case{"QXABCD", "ABCD"}, Case{"QXAB", "QXAB"},
-                       Case{"abcde", "ABCDE"}, Case{"a-b.c d", "ABCD"}}) {
-    EXPECT_EQ(FriendsRepository::normalizeFriendCode(c.raw), c.code) << c.raw;
-  }
-}
-
 TEST_F(RepoFixture, OwnCodeIsRepairedOrMadeAnew) {
   store(FriendsRepository::kCodeKey, "qx-wxyz");
   FriendsRepository r = repo();

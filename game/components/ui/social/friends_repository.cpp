@@ -6,6 +6,7 @@
 #include <boost/json.hpp>
 
 #include "core/codec/wire_text.h"
+#include "net/client/presence_service.h"
 #include "net/public_origin.h"
 #include "platform/crypto/crypto.h"
 #include "platform/store/preferences.h"
@@ -34,15 +35,6 @@ SocialFriendSource migratedSource(const FriendEntry& e) {
 FriendsRepository::FriendsRepository(engine::Preferences& prefs, std::function<size_t()> random,
                                      std::function<int64_t()> nowMs)
     : _prefs(prefs), _random(std::move(random)), _nowMs(std::move(nowMs)) {}
-
-std::string FriendsRepository::normalizeFriendCode(std::string_view raw) {
-  std::string s(codec::trimWhiteSpace(raw));
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  if (startsWith(s, "QX-")) s.erase(0, 3);
-  std::erase_if(s, [](char c) { return !((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')); });
-  if (startsWith(s, "QX") && s.size() == 6) s.erase(0, 2);
-  return s;
-}
 
 size_t FriendsRepository::nextLetter() const {
   if (_random) return _random();

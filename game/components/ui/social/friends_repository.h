@@ -2,7 +2,8 @@
 // The device's own friend code and its local friends list, kept in the
 // preferences ("friends_my_code_v1", "friends_list_v2"; a list found only
 // under the older "friends_list_v1" is read once and written anew), and the
-// community links the shell opens.
+// community links the shell opens. Codes compare as `normalizeFriendCode`
+// (net/client/presence_service.h) gives them.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,10 +30,6 @@ class FriendsRepository : public ChangeNotifier {
   // `random` gives the index of the next code letter (none: the secure
   // source); `nowMs` the time an added friend is stamped with.
   FriendsRepository(engine::Preferences& prefs, std::function<size_t()> random, std::function<int64_t()> nowMs);
-
-  // Upper case, "QX-" and then everything but A-Z and 0-9 dropped, and a
-  // six-letter "QX...." cut to its last four. Any length comes out.
-  static std::string normalizeFriendCode(std::string_view raw);
 
   void ensureLoaded() {
     if (!_loaded) load();
