@@ -83,6 +83,22 @@ class SpeechBubbles {
   std::vector<Hit> _hits;
 };
 
+// The name plates of one frame, in world space: a plate that would cover
+// one placed before it goes up above it, so neighbours' names stay apart
+// instead of running into one word.
+class NameplateStack {
+ public:
+  void clear() { _placed.clear(); }
+  // Starts a frame with the plates another layer placed in it, so names of
+  // two layers (monsters under, the hero and NPCs over) keep apart too.
+  void startFrom(const NameplateStack& other) { _placed.assign(other._placed.begin(), other._placed.end()); }
+  // How far to lift the plate at `box`; the lifted box is kept.
+  double place(const engine::gfx::Rect& box);
+
+ private:
+  std::vector<engine::gfx::Rect> _placed;
+};
+
 // The camera's visible world rectangle (none outside a game).
 using HudViewRect = std::function<std::optional<engine::gfx::Rect>()>;
 
@@ -92,10 +108,12 @@ class MonsterHudUnderlay : public engine::e2d::Component {
   HudViewRect viewRect;
   void render(engine::gfx::Canvas& canvas) override;
   int64_t lastDrawn() const { return _drawn; }
+  const NameplateStack& plates() const { return _plates; }
 
  private:
   CreatureManager& _creatures;
   std::vector<Creature*> _scratch;
+  NameplateStack _plates;
   int64_t _drawn = 0;
 };
 
@@ -114,6 +132,9 @@ class CreatureHudOverlay : public engine::e2d::Component {
   std::function<std::set<std::string>()> forgeNpcIdsLookup;
   // The floor of the holy forge: the catalogue's city floor unless set.
   std::optional<int64_t> cityFloorId;
+  // The monsters' plates of the same frame (drawn before this layer): the
+  // hero's and NPCs' plates lift clear of them. None: only this layer's.
+  const MonsterHudUnderlay* monsterPlates = nullptr;
 
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
@@ -136,6 +157,7 @@ class CreatureHudOverlay : public engine::e2d::Component {
   const std::set<std::string>& forgeNpcIds() const;
   CreatureManager& _creatures;
   SpeechBubbles* _bubbles;
+  NameplateStack _plates;
   double _clock = 0, _countdown = 0;
   std::set<std::string> _questNpcIds;
   bool _forgePending = false;
