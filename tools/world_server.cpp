@@ -264,6 +264,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
   _file = std::make_unique<SqliteCharacterSheetStore>(file);
   _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
+  _social = std::make_unique<SqliteSocialStore>(file + ".social");
   std::vector<std::string> ids;
   for (const auto& w : _options.worlds) ids.push_back(w.id);
   auto allowlist = std::make_shared<ShardAllowlist>(ids);
@@ -280,6 +281,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     c.validateSessions = true;
     c.shardId = w.id;
     c.sheets = _sheets.get();
+    c.social = _social.get();
     c.services = &_services;
     c.allowlist = allowlist;
     c.now = nowMs;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "net/server/coop_world_host.h"
+#include "save/sqlite_social_store.h"
 #include "net/server/sim_server.h"
 #include "save/character_sheet_store.h"
 #include "platform/net/http_client.h"
@@ -165,6 +166,8 @@ class WorldServer {
   std::unique_ptr<AccountAuth> _auth;
   std::unique_ptr<SqliteCharacterSheetStore> _file;
   std::unique_ptr<WorldSheetStore> _sheets;
+  // Account friendships beside the sheets, so a restart keeps them.
+  std::unique_ptr<SqliteSocialStore> _social;
   std::unique_ptr<MemoryCharacterLeaseStore> _leases;
   UnavailableShardServices _services;
   std::unique_ptr<SimServer> _sim;

@@ -209,4 +209,45 @@ void BM_ActorsAndHud(benchmark::State& state) {
 }
 BENCHMARK(BM_ActorsAndHud)->Unit(benchmark::kMillisecond);
 
+// Thirty bubbles over speakers across a 1280 x 720 view at the camera's
+// scale, a third of them long enough to be cut at four lines and a few of
+// those opened: each frame lays every bubble out, registers its hit box and
+// paints it. Layouts come from the (text, expanded) cache after the warm
+// frame; the budget is 0.5 ms a frame.
+void BM_SpeechBubbles(benchmark::State& state) {
+  ActorsScene scene(0);
+  SpeechBubbles bubbles;
+  double now = 0;
+  bubbles.clock = [&now] { return now; };
+  CreatureHudOverlay over(*scene.creatures, &bubbles);
+  std::vector<std::pair<std::string, engine::e2d::Vector2>> speakers;
+  for (int i = 0; i < 30; ++i) {
+    const std::string key = "speaker-" + std::to_string(i);
+    std::string text = "Selling fresh fish at the harbour, ask for " + std::to_string(i);
+    if (i % 3 == 0)
+      for (int w = 0; w < 12; ++w) text += " and more words to read";
+    bubbles.speak(key, text, 1e9);
+    speakers.push_back({key, {double(16 + (i % 10) * 40), double(40 + (i / 10) * 70)}});
+  }
+  bubbles.beginBubbleHitFrame();
+  for (const auto& [key, at] : speakers) bubbles.registerBubbleHit(key, at, bubbles.layoutBubble(*bubbles.aliveBubble(key)));
+  for (int i = 0; i < 30; i += 9) bubbles.handleBubbleTap(speakers[size_t(i)].first);  // opens the cut ones
+  engine::gfx::Image frame = engine::gfx::Image::create(1280, 720);
+  auto oneFrame = [&] {
+    engine::gfx::Canvas canvas(frame);
+    canvas.scale(3);
+    bubbles.beginBubbleHitFrame();
+    for (const auto& [key, at] : speakers) {
+      canvas.save();
+      canvas.translate(at.x, at.y);
+      over._renderSpeechBubble(canvas, key, bubbles.aliveBubble(key), at);
+      canvas.restore();
+    }
+  };
+  oneFrame();
+  for (auto _ : state) oneFrame();
+  state.counters["bubbles"] = double(bubbles.hits().size());
+}
+BENCHMARK(BM_SpeechBubbles)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "save/social_snapshot.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vorthune {
 
@@ -41,9 +42,52 @@ boost::json::object SocialFriend::toJson() const {
   o["displayName"] = displayName;
   if (!friendCode.empty()) o["friendCode"] = friendCode;
   o["addedAtMs"] = addedAtMs;
-  o["source"] = source == SocialFriendSource::relay            ? "relay"
-                : source == SocialFriendSource::legacyNameOnly ? "legacyNameOnly"
-                                                               : "mmo";
+  o["source"] = socialFriendSourceName(source);
+  return o;
+}
+
+std::string_view socialFriendSourceName(SocialFriendSource s) {
+  switch (s) {
+    case SocialFriendSource::mmo: return "mmo";
+    case SocialFriendSource::relay: return "relay";
+    case SocialFriendSource::legacyNameOnly: return "legacyNameOnly";
+  }
+  return "mmo";
+}
+
+FriendEntry FriendEntry::fromJson(const boost::json::object& o) {
+  auto required = [&o](const char* key) {
+    const auto* v = o.if_contains(key);
+    if (!v || !v->is_string()) throw SocialJsonTypeError(std::string("friend entry needs text \"") + key + "\"");
+    return std::string(v->get_string());
+  };
+  FriendEntry e;
+  e.id = required("id");
+  e.displayName = required("displayName");
+  if (const auto* c = o.if_contains("friendCode"); c && !c->is_null()) {
+    if (!c->is_string()) throw SocialJsonTypeError("friend entry \"friendCode\" is not text");
+    e.friendCode = std::string(c->get_string());
+  }
+  if (const auto* t = o.if_contains("addedAtMs"); t && !t->is_null()) {
+    if (t->is_int64()) e.addedAtMs = t->get_int64();
+    else if (t->is_uint64() && t->get_uint64() <= uint64_t(INT64_MAX)) e.addedAtMs = int64_t(t->get_uint64());
+    else throw SocialJsonTypeError("friend entry \"addedAtMs\" is not a whole number");
+  }
+  const auto* src = o.if_contains("source");
+  const std::string_view source = src && src->is_string() ? std::string_view(src->get_string()) : std::string_view();
+  if (source == "mmo") e.source = SocialFriendSource::mmo;
+  else if (source == "legacyNameOnly") e.source = SocialFriendSource::legacyNameOnly;
+  else e.source = e.friendCode.empty() ? SocialFriendSource::legacyNameOnly : SocialFriendSource::relay;
+  return e;
+}
+
+boost::json::object FriendEntry::toJson() const {
+  boost::json::object o;
+  o["id"] = id;
+  o["displayName"] = displayName;
+  o["friendCode"] = friendCode;
+  o["addedAtMs"] = addedAtMs;
+  o["source"] = socialFriendSourceName(source);
   return o;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,29 @@ struct SocialFriend {
   bool operator==(const SocialFriend&) const = default;
   boost::json::object toJson() const;
 };
+
+// A reading that found a member of the wrong kind.
+struct SocialJsonTypeError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+// One entry of the device's own friends list: an account friend (id = the
+// account id), a friend added by code ("code_" + code) or an old name-only one.
+struct FriendEntry {
+  std::string id;
+  std::string displayName;
+  std::string friendCode;
+  int64_t addedAtMs = 0;
+  SocialFriendSource source = SocialFriendSource::legacyNameOnly;
+  bool operator==(const FriendEntry&) const = default;
+  // "id" and "displayName" required; "addedAtMs" a whole number; a source
+  // other than "mmo" or "legacyNameOnly" is "relay" with a code, else
+  // "legacyNameOnly". Throws SocialJsonTypeError.
+  static FriendEntry fromJson(const boost::json::object& o);
+  boost::json::object toJson() const;
+};
+
+std::string_view socialFriendSourceName(SocialFriendSource s);
 
 struct SocialSnapshot {
   std::vector<FriendRequest> incoming;

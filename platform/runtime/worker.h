@@ -35,7 +35,9 @@ class BackgroundWorker {
       } catch (...) {
         err = std::current_exception();
       }
-      home->post([c, result, err]() {
+      // The completer goes with the answer: the last of it is dropped on the
+      // home thread, never here, so no waiter can be resumed or freed here.
+      home->post([c = std::move(c), result, err]() {
         if (err) c.completeError(err);
         else if constexpr (std::is_void_v<T>) c.complete();
         else c.complete(std::move(**result));

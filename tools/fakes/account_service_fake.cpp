@@ -10,9 +10,15 @@
 #include <cctype>
 #include <cmath>
 
+#include "sim/social/leaderboard.h"
+
 namespace fakes {
 
 namespace json = boost::json;
+using vorthune::LeaderboardCategory;
+using vorthune::LeaderboardQuery;
+using vorthune::leaderboardCategoryFromName;
+using vorthune::leaderboardCategoryName;
 
 namespace {
 
@@ -273,15 +279,31 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
     // Open to all, but a token that is presented must be valid.
     Account* a = bearer(request);
     if (!a && !request.header("Authorization").empty()) return error(401, "unauthorized");
+    // The board of the asked category and class, cut at the limit. A row
+    // names its board by "category" and, for proficiency, "skill"; a row
+    // without them is on the level board.
+    const LeaderboardQuery asked =
+        LeaderboardQuery::fromQueryParameters([&request](const char* key) { return request.query(key); });
     json::array entries;
     for (const auto& e : _leaderboard) {
-      json::value copy = e;
-      if (a && copy.is_object())
+      if (!e.is_object()) continue;
+      const json::object& row = e.as_object();
+      LeaderboardQuery board;
+      board.category = leaderboardCategoryFromName(text(row, "category")).value_or(LeaderboardCategory::level);
+      if (std::string skill = text(row, "skill"); !skill.empty()) board.skill = skill;
+      if (board.category != asked.category ||
+          (board.category == LeaderboardCategory::proficiency && board.skillOrSword() != asked.skillOrSword()))
+        continue;
+      if (asked.classId && text(row, "classId") != *asked.classId) continue;
+      if (static_cast<int64_t>(entries.size()) >= asked.clampedLimit()) break;
+      json::object copy = row;
+      copy["rank"] = static_cast<int64_t>(entries.size()) + 1;  // the place on the board asked for
+      if (a)
         for (const auto& c : a->characters)
-          if (c.is_object() && text(c.as_object(), "name") == text(copy.as_object(), "name")) copy.as_object()["mine"] = true;
-      entries.push_back(copy);
+          if (c.is_object() && text(c.as_object(), "name") == text(copy, "name")) copy["mine"] = true;
+      entries.push_back(std::move(copy));
     }
-    return reply(200, {{"entries", entries}, {"category", request.query("category")}});
+    return reply(200, {{"entries", entries}, {"category", std::string(leaderboardCategoryName(asked.category))}});
   }
 
   Account* a = bearer(request);

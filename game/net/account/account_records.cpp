@@ -194,22 +194,13 @@ WorldSummary WorldSummary::fromJson(const json::object& o) {
   return w;
 }
 
-std::vector<std::pair<std::string, std::string>> LeaderboardQuery::toQueryParameters() const {
-  std::vector<std::pair<std::string, std::string>> out{{"category", category}};
-  if (category == "proficiency") out.emplace_back("skill", skill.value_or("sword"));
-  if (classId) out.emplace_back("class", *classId);
-  out.emplace_back("limit", std::to_string(clampedTo(limit, 1, 100)));
-  return out;
-}
-
-LeaderboardEntry LeaderboardEntry::fromJson(const json::object& o) {
+LeaderboardEntry leaderboardEntryFromJson(const json::object& o) {
   LeaderboardEntry e;
   e.rank = recordInt(o, "rank").value_or(0);
   e.name = recordText(o, "name").value_or("");
   e.level = recordInt(o, "level").value_or(1);
   const auto cls = recordText(o, "classId");
-  e.classId = std::string(hunter_class::id(
-      hunter_class::fromId(cls ? std::optional<std::string_view>(*cls) : std::nullopt).value_or(HunterClass::none)));
+  e.classId = LeaderboardStats::normalizeClassId(cls);
   e.value = recordInt(o, "value").value_or(0);
   e.rebirths = recordInt(o, "rebirths").value_or(0);
   e.mine = recordTrue(o, "mine");

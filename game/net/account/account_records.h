@@ -12,6 +12,7 @@
 #include "core/codec/wire_time.h"
 #include "net/account/account_errors.h"
 #include "save/server_character_summary.h"
+#include "sim/social/leaderboard.h"
 #include "sim/world_rates.h"
 
 namespace vorthune {
@@ -69,24 +70,9 @@ struct WorldSummary {
   static WorldSummary fromJson(const boost::json::object& o);
 };
 
-struct LeaderboardQuery {
-  std::string category = "level";  // "level", "proficiency", "pvpKillsWeek", "wealth"
-  std::optional<std::string> skill;
-  std::optional<std::string> classId;
-  int64_t limit = 50;
-  std::vector<std::pair<std::string, std::string>> toQueryParameters() const;
-};
-
-struct LeaderboardEntry {
-  int64_t rank = 0;
-  std::string name;
-  int64_t level = 1;
-  std::string classId = "none";
-  int64_t value = 0;
-  int64_t rebirths = 0;
-  bool mine = false;
-  static LeaderboardEntry fromJson(const boost::json::object& o);
-};
+// A row of the account service's board ("rank", "name", "level", "classId",
+// "value", "rebirths", "mine"); a member of the wrong type is a type error.
+LeaderboardEntry leaderboardEntryFromJson(const boost::json::object& o);
 
 struct AccountCompliance {
   bool chatTermsAccepted = false;

@@ -221,7 +221,7 @@ engine::Future<std::vector<LeaderboardEntry>> AccountSession::fetchLeaderboard(L
   if (r.status == 401) co_await _sessionRejected();
   if (r.status != 200) throw accountClientError(r.status, r.headers, body, "Could not load leaderboard.");
   std::vector<LeaderboardEntry> out;
-  for (const json::object* e : accountReplyObjects(body, "entries")) out.push_back(LeaderboardEntry::fromJson(*e));
+  for (const json::object* e : accountReplyObjects(body, "entries")) out.push_back(leaderboardEntryFromJson(*e));
   co_return out;
 }
 

@@ -24,6 +24,7 @@
 #include "net/server/sim_client_connection.h"
 #include "platform/runtime/future.h"
 #include "save/character_sheet_store.h"
+#include "save/social_snapshot.h"
 #include "sim/admin/admin_vyre_grant.h"
 #include "sim/server/account_auth.h"
 #include "sim/server/login_queue.h"
@@ -37,6 +38,10 @@ class HeadlessWorldSimHarness;
 class WorldNeighbours;
 class BuiltWorldStepRules;
 struct ChatEvent;
+class SqliteSocialStore;
+namespace shard_social {
+struct SocialOutcome;
+}
 struct PartyUpdatedEvent;
 
 class SimShard;
@@ -67,6 +72,8 @@ struct SimShardConfig {
   // Runs inside every tick just before the world step: a diagnostic seam,
   // and what tests use to make a step fail as a broken rule would.
   std::function<void(SimShard&)> beforeWorldStep;
+  // The account friendships of the server (none: no friend actions here).
+  SqliteSocialStore* social = nullptr;
   // Whether the world holds an offline auto-hunt session for an actor.
   std::function<bool(const std::string& actorId)> autoHuntSessionFor;
 };
@@ -107,6 +114,11 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   engine::Future<void> handleCheckpoint(SimConnectionPtr conn);
   engine::Future<void> handleLogout(SimConnectionPtr conn, bool pageClosing);
   engine::Future<void> handleSocialRequest(SimConnectionPtr conn, boost::json::object message);
+  // An account's social snapshot with who of its friends is online now.
+  boost::json::object socialJsonFor(SocialSnapshot snapshot) const;
+  // The store's outcome of a friend request, back on this shard's thread.
+  void answerSocialRequest(const SimConnectionPtr& conn, const std::string& clientRequestId,
+                           const std::string& requestId, const shard_social::SocialOutcome& outcome);
   // A fault while serving this connection: logged, the client told, the
   // session ended without a checkpoint.
   engine::Future<void> handlePlayerFaultFor(const SimConnectionPtr& conn, std::string error, std::string operation) {
@@ -145,6 +157,8 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   void deliverToActor(const std::string& actorId, const SimEvents& events);
   void deliverIntentEvents(const SimEvents& events, int64_t originClientId);
   void deliverActorTargetedEvents(const SimEvents& events, const std::string& exceptActorId);
+  // 16 hexadecimal digits from the secure source.
+  static std::string friendRequestId();
   // A say or yell to each connection whose actor may hear it now.
   void deliverChatInRange(const ChatEvent& chat, const SimEventPtr& e, int64_t originClientId);
   // A party update to its members and to the members it last had.

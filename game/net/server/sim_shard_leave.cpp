@@ -442,32 +442,4 @@ engine::Future<void> SimShard::handleCheckpoint(SimConnectionPtr conn) {
   }
 }
 
-engine::Future<void> SimShard::handleSocialRequest(SimConnectionPtr conn, bj::object message) {
-  // Friend lists live with the account social store, which this shard does
-  // not have yet: requests are checked and answered, never half-applied.
-  std::string clientRequestId;
-  if (const auto* id = message.if_contains("clientRequestId"); id && id->is_string()) {
-    clientRequestId = std::string(id->get_string());
-  }
-  auto reply = [&](const std::string& text) {
-    bj::object o{{"t", "sim_social"}, {"kind", "error"}, {"message", text}};
-    if (!clientRequestId.empty()) o["clientRequestId"] = clientRequestId;
-    safeSend(conn, o);
-  };
-  if (conn->accountId.empty()) {
-    reply("social requires authenticated account");
-  } else if (clientRequestId.empty()) {
-    reply("clientRequestId required");
-  } else {
-    const auto* action = message.if_contains("action");
-    const std::string a = action && action->is_string() ? std::string(action->get_string()) : "";
-    if (a != "send" && a != "accept" && a != "decline" && a != "remove") {
-      reply("unknown social action");
-    } else {
-      reply("social action failed");
-    }
-  }
-  co_return;
-}
-
 }  // namespace vorthune

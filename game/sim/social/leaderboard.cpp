@@ -91,17 +91,49 @@ boost::json::object LeaderboardStats::toJson() const {
   return out;
 }
 
-int64_t LeaderboardRankQuery::clampedLimit() const { return std::clamp<int64_t>(limit, 1, 100); }
+std::string_view leaderboardCategoryName(LeaderboardCategory category) {
+  switch (category) {
+    case LeaderboardCategory::level: return "level";
+    case LeaderboardCategory::proficiency: return "proficiency";
+    case LeaderboardCategory::pvpKillsWeek: return "pvpKillsWeek";
+    case LeaderboardCategory::wealth: return "wealth";
+  }
+  return "level";
+}
 
-std::vector<LeaderboardRow> LeaderboardRanker::rank(const std::vector<LeaderboardCandidate>& candidates,
-                                                      const LeaderboardRankQuery& query, int64_t nowUtcMicros) {
+std::optional<LeaderboardCategory> leaderboardCategoryFromName(std::string_view name) {
+  for (LeaderboardCategory c : {LeaderboardCategory::level, LeaderboardCategory::proficiency,
+                                LeaderboardCategory::pvpKillsWeek, LeaderboardCategory::wealth}) {
+    if (leaderboardCategoryName(c) == name) return c;
+  }
+  return std::nullopt;
+}
+
+int64_t LeaderboardQuery::clampedLimit() const { return std::clamp<int64_t>(limit, 1, 100); }
+
+std::vector<std::pair<std::string, std::string>> LeaderboardQuery::toQueryParameters() const {
+  std::vector<std::pair<std::string, std::string>> out{{"category", std::string(leaderboardCategoryName(category))}};
+  if (category == LeaderboardCategory::proficiency) out.emplace_back("skill", skillOrSword());
+  if (classId) out.emplace_back("class", *classId);
+  out.emplace_back("limit", std::to_string(clampedLimit()));
+  return out;
+}
+
+int64_t LeaderboardQuery::limitFromText(const std::string& text) {
+  // Digits only, and few enough that they cannot overflow.
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return 50;
+  return std::stoll(text);
+}
+
+std::vector<LeaderboardEntry> LeaderboardRanker::rank(const std::vector<LeaderboardCandidate>& candidates,
+                                                      const LeaderboardQuery& query, int64_t nowUtcMicros) {
   struct Row {
     const LeaderboardCandidate* c;
     int64_t value;
     std::string lowerName;
   };
   const bool byLevel = query.category == LeaderboardCategory::level;
-  const std::string skill = query.skill.value_or("sword");
+  const std::string skill = query.skillOrSword();
   std::vector<Row> rows;
   for (const LeaderboardCandidate& c : candidates) {
     if (query.classId && c.stats.classId != *query.classId) continue;
@@ -126,7 +158,7 @@ std::vector<LeaderboardRow> LeaderboardRanker::rank(const std::vector<Leaderboar
     if (x.experience != y.experience) return x.experience > y.experience;
     return a.lowerName < b.lowerName;
   });
-  std::vector<LeaderboardRow> out;
+  std::vector<LeaderboardEntry> out;
   const size_t n = std::min(rows.size(), static_cast<size_t>(query.clampedLimit()));
   for (size_t i = 0; i < n; ++i) {
     const LeaderboardCandidate& c = *rows[i].c;

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,14 +55,41 @@ struct LeaderboardStats {
   static const std::vector<std::pair<const char*, CombatSkill>>& rankedSkills();
 };
 
-// What the device board ranks (the account service's board is asked with
-// the account client's query, net/account/account_records.h).
-struct LeaderboardRankQuery {
+// The wire name of a category ("level", "proficiency", "pvpKillsWeek",
+// "wealth"), and the category a name gives (none for any other text).
+std::string_view leaderboardCategoryName(LeaderboardCategory category);
+std::optional<LeaderboardCategory> leaderboardCategoryFromName(std::string_view name);
+
+// What a board ranks: the device board ranks it here, the account service's
+// board is asked for it with `toQueryParameters`.
+struct LeaderboardQuery {
   LeaderboardCategory category = LeaderboardCategory::level;
   std::optional<std::string> skill;  // none: sword
   std::optional<std::string> classId;
   int64_t limit = 50;
   int64_t clampedLimit() const;
+  std::string skillOrSword() const { return skill.value_or("sword"); }
+  // "category", then "skill" (proficiency only), "class" (when filtered)
+  // and "limit", all texts.
+  std::vector<std::pair<std::string, std::string>> toQueryParameters() const;
+  // The query that parameters ask for; `param` gives "" for a missing one.
+  // An unknown category reads as level and a bad limit as 50.
+  template <class Param>
+  static LeaderboardQuery fromQueryParameters(Param param) {
+    LeaderboardQuery q;
+    q.category = leaderboardCategoryFromName(param("category")).value_or(LeaderboardCategory::level);
+    if (std::string s = param("skill"); !s.empty()) q.skill = std::move(s);
+    if (std::string c = param("class"); !c.empty()) q.classId = std::move(c);
+    q.limit = limitFromText(param("limit"));
+    return q;
+  }
+  // Equal boards: the limit is not compared and no skill means sword.
+  bool operator==(const LeaderboardQuery& o) const {
+    return category == o.category && skillOrSword() == o.skillOrSword() && classId == o.classId;
+  }
+
+ private:
+  static int64_t limitFromText(const std::string& text);
 };
 
 struct LeaderboardCandidate {
@@ -70,7 +98,8 @@ struct LeaderboardCandidate {
   bool mine = false;
 };
 
-struct LeaderboardRow {
+// One ranked row, from the device ranking or the account service's answer.
+struct LeaderboardEntry {
   int64_t rank = 0;
   std::string name;
   int64_t level = 1;
@@ -78,12 +107,15 @@ struct LeaderboardRow {
   std::string classId = "none";
   int64_t value = 0;
   bool mine = false;
-  bool operator==(const LeaderboardRow&) const = default;
+  bool operator==(const LeaderboardEntry&) const = default;
+  // One grand rebirth for every ten rebirths, and the rebirths since the last.
+  int64_t grandRebirths() const { return rebirths >= 10 ? rebirths / 10 : 0; }
+  int64_t rebirthsSinceGrand() const { return rebirths > 0 ? rebirths % 10 : 0; }
 };
 
 struct LeaderboardRanker {
-  static std::vector<LeaderboardRow> rank(const std::vector<LeaderboardCandidate>& candidates,
-                                            const LeaderboardRankQuery& query, int64_t nowUtcMicros);
+  static std::vector<LeaderboardEntry> rank(const std::vector<LeaderboardCandidate>& candidates,
+                                            const LeaderboardQuery& query, int64_t nowUtcMicros);
 };
 
 }  // namespace vorthune

@@ -17,6 +17,9 @@ SimEvents StepSocialRulesFromSocial::apply(const SimIntent& intent, HeadlessDung
     case SimIntentKind::leaveParty: return _parties.applyLeave(static_cast<const LeavePartyIntent&>(intent), world);
     case SimIntentKind::requestPartyState:
       return _parties.applyRequestState(static_cast<const RequestPartyStateIntent&>(intent), world);
+    case SimIntentKind::respondActivitySummon:
+      return _summons.applyRespond(static_cast<const RespondActivitySummonIntent&>(intent), world,
+                                   [this](const std::string& id) { return _parties.memberIdsFor(id); });
     case SimIntentKind::inspectPlayer:
       return {PlayerInspectAuthority::apply(static_cast<const InspectPlayerIntent&>(intent), world)};
     default: return {};
@@ -38,7 +41,14 @@ std::map<std::string, int64_t> StepSocialRulesFromSocial::applyExperienceShares(
   return shares;
 }
 
+SimEvents StepSocialRulesFromSocial::offerAfterOpen(const OpenInstanceIntent& intent, const SimEvents& opened,
+                                                    HeadlessDungeonState& world) {
+  return _summons.offerAfterOpen(intent, opened, _parties.memberIdsFor(intent.actorId), world);
+}
+
 SimEvents StepSocialRulesFromSocial::detachActor(const std::string& actorId, HeadlessDungeonState& world) {
+  // The summons first: a detached host's offers must not outlive its party.
+  _summons.detachActor(actorId);
   return _parties.detachActor(actorId, world);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The world step's social family: the party rules of this world, chat and
-// player inspection.
+// The world step's social family: the party rules of this world, the
+// activity summons, chat and player inspection.
+#include "sim/social/activity_party_summon.h"
 #include "sim/social/party_authority.h"
 #include "sim/step/world_step_families.h"
 
@@ -14,12 +15,16 @@ class StepSocialRulesFromSocial final : public StepSocialRules {
   std::map<std::string, int64_t> applyExperienceShares(HeadlessDungeonState& world,
                                                        std::map<std::string, int64_t> shares,
                                                        const std::string& killerId) override;
+  SimEvents offerAfterOpen(const OpenInstanceIntent& intent, const SimEvents& opened,
+                           HeadlessDungeonState& world) override;
   SimEvents detachActor(const std::string& actorId, HeadlessDungeonState& world) override;
 
   PartyAuthority& parties() { return _parties; }
+  ActivityPartySummonAuthority& summons() { return _summons; }
 
  private:
   PartyAuthority _parties;
+  ActivityPartySummonAuthority _summons;
 };
 
 }  // namespace vorthune

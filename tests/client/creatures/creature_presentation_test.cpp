@@ -157,6 +157,7 @@ struct HudFixture : ::testing::Test {
   std::shared_ptr<TestCharacter> hero;
   std::optional<int64_t> viewed = 1;
   SpeechBubbles bubbles;
+  double bubbleNow = 0;
   std::unique_ptr<MonsterHudUnderlay> under;
   std::unique_ptr<CreatureHudOverlay> over;
   void SetUp() override {
@@ -166,6 +167,7 @@ struct HudFixture : ::testing::Test {
     f.creatures->addCreature(hero);
     under = std::make_unique<MonsterHudUnderlay>(*f.creatures);
     over = std::make_unique<CreatureHudOverlay>(*f.creatures, &bubbles);
+    bubbles.clock = [this] { return bubbleNow; };
   }
   std::shared_ptr<engine::e2d::Game> game = std::make_shared<engine::e2d::Game>();
   void mountAll() {
@@ -311,7 +313,7 @@ TEST_F(HudFixture, ExpiredBubblesAreNeitherDrawnNorTappable) {
   engine::gfx::Canvas canvas(img);
   over->_renderSpeechBubble(canvas, "local", bubbles.aliveBubble("local"), {0, 0});
   EXPECT_EQ(bubbles.hits().size(), 1u);
-  bubbles.now = 2.5;
+  bubbleNow = 2.5;
   bubbles.beginBubbleHitFrame();
   EXPECT_EQ(bubbles.aliveBubble("local"), nullptr);
   over->_renderSpeechBubble(canvas, "local", bubbles.aliveBubble("local"), {0, 0});

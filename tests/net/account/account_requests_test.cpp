@@ -74,20 +74,12 @@ TEST(AccountRecords, ClustersCharactersAndLeaderboardRows) {
   EXPECT_TRUE(c.sheet.empty());
   EXPECT_THROW(ServerCharacterSummary::fromJson(obj(R"({"name":"x"})"), now), AccountReplyTypeError);
 
-  const auto row = LeaderboardEntry::fromJson(obj(R"({"rank":3,"name":"X","mine":"true"})"));
+  const auto row = leaderboardEntryFromJson(obj(R"({"rank":3,"name":"X","mine":"true"})"));
   EXPECT_EQ(row.level, 1);
   EXPECT_EQ(row.classId, "none");
   EXPECT_FALSE(row.mine);
-  EXPECT_EQ(LeaderboardEntry::fromJson(obj(R"({"classId":"fireMage"})")).classId, "fireMage");
-  EXPECT_THROW(LeaderboardEntry::fromJson(obj(R"({"level":"9"})")), AccountReplyTypeError);
-
-  LeaderboardQuery q;
-  q.category = "proficiency";
-  q.classId = "archer";
-  q.limit = 500;
-  const std::vector<std::pair<std::string, std::string>> want{
-      {"category", "proficiency"}, {"skill", "sword"}, {"class", "archer"}, {"limit", "100"}};
-  EXPECT_EQ(q.toQueryParameters(), want);
+  EXPECT_EQ(leaderboardEntryFromJson(obj(R"({"classId":"fireMage"})")).classId, "fireMage");
+  EXPECT_THROW(leaderboardEntryFromJson(obj(R"({"level":"9"})")), AccountReplyTypeError);
 }
 
 TEST_F(OnlineAccountTest, ServerCharactersAreCreatedListedAndDeleted) {
@@ -230,6 +222,36 @@ TEST_F(OnlineAccountTest, DeletingTheAccountSignsOutWithTheServiceDate) {
   EXPECT_EQ(session->rememberedUsername, std::nullopt);
 }
 
+TEST_F(OnlineAccountTest, LeaderboardBoardsAreAskedByCategoryClassAndLimit) {
+  service.setLeaderboard(bj::array{
+      obj(R"({"name":"Zed","level":40,"classId":"archer"})"),
+      obj(R"({"name":"Rich","classId":"archer","category":"wealth","value":900})"),
+      obj(R"({"name":"Mage","classId":"fireMage","category":"wealth","value":800})"),
+      obj(R"({"name":"Poorer","classId":"archer","category":"wealth","value":700})"),
+      obj(R"({"name":"Axe","category":"proficiency","skill":"axe","value":80})"),
+      obj(R"({"name":"Blade","category":"proficiency","value":70})")});
+  auto names = [](const std::vector<LeaderboardEntry>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.name + "#" + std::to_string(r.rank));
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  LeaderboardQuery q;
+  q.category = LeaderboardCategory::wealth;
+  EXPECT_EQ(names(await(session->fetchLeaderboard(q))), (Names{"Rich#1", "Mage#2", "Poorer#3"}));
+  q.classId = "archer";
+  EXPECT_EQ(names(await(session->fetchLeaderboard(q))), (Names{"Rich#1", "Poorer#2"}));
+  q.limit = 1;
+  EXPECT_EQ(names(await(session->fetchLeaderboard(q))), (Names{"Rich#1"}));
+  EXPECT_EQ(service.seen().back().target, "/leaderboard?category=wealth&class=archer&limit=1");
+  LeaderboardQuery skill;
+  skill.category = LeaderboardCategory::proficiency;
+  EXPECT_EQ(names(await(session->fetchLeaderboard(skill))), (Names{"Blade#1"}));  // no skill: sword
+  skill.skill = "axe";
+  EXPECT_EQ(names(await(session->fetchLeaderboard(skill))), (Names{"Axe#1"}));
+  EXPECT_EQ(names(await(session->fetchLeaderboard({}))), (Names{"Zed#1"}));
+}
+
 TEST_F(OnlineAccountTest, LeaderboardRowsAndATooManyAttemptsHeader) {
   service.setLeaderboard(bj::array{obj(R"({"rank":1,"name":"Zed","level":40,"classId":"archer"})"),
                                      obj(R"({"rank":2,"name":"Aragorn"})")});
@@ -241,6 +263,7 @@ TEST_F(OnlineAccountTest, LeaderboardRowsAndATooManyAttemptsHeader) {
   const auto mine = await(session->fetchLeaderboard({}));
   EXPECT_TRUE(mine[1].mine);
   EXPECT_EQ(mine[0].classId, "archer");
+  EXPECT_EQ(service.seen().back().target, "/leaderboard?category=level&limit=50");
   service.queue({"GET", "/leaderboard", {429, {{"Retry-After", "45"}}, ""}});
   EXPECT_EQ(failure(session->fetchLeaderboard({})), "Too many attempts. Try again in 45 seconds.");
   service.revokeAllTokens();

@@ -46,7 +46,7 @@ LeaderboardCandidate candidate(const std::string& name, int64_t level, int64_t r
   return c;
 }
 
-std::vector<std::string> names(const std::vector<LeaderboardRow>& rows) {
+std::vector<std::string> names(const std::vector<LeaderboardEntry>& rows) {
   std::vector<std::string> out;
   for (const auto& r : rows) out.push_back(r.name);
   return out;
@@ -62,7 +62,7 @@ TEST(LeaderboardRankerTest, LevelsRankRebirthsFirstAndOtherBoardsTheValue) {
   EXPECT_EQ(names(byLevel), (std::vector<std::string>{"Young", "Old", "Ann", "bob", "Poor"}));
   EXPECT_EQ(byLevel[0].rank, 1);
   EXPECT_EQ(byLevel[4].rank, 5);  // everyone on the level board, ties still counted on
-  LeaderboardRankQuery wealth;
+  LeaderboardQuery wealth;
   wealth.category = LeaderboardCategory::wealth;
   // The richer first whatever the rebirths; equals by rebirths, level, then name ignoring case.
   EXPECT_EQ(names(LeaderboardRanker::rank(all, wealth, now)), (std::vector<std::string>{"Ann", "bob", "Young", "Old"}));
@@ -85,6 +85,51 @@ TEST(LeaderboardStatsTest, StoredStatsCarryWealthRebirthsAndANamedClass) {
   EXPECT_EQ(stored.at("rebirths").as_int64(), 3);
   EXPECT_EQ(stored.at("proficiency").as_object().size(), 12u);
   EXPECT_EQ(stored.at("pvpWeek").as_string(), "");
+}
+
+TEST(LeaderboardQueryTest, ParametersGoBothWaysAndEqualityIgnoresTheLimit) {
+  using Params = std::vector<std::pair<std::string, std::string>>;
+  LeaderboardQuery q;
+  EXPECT_EQ(q.toQueryParameters(), (Params{{"category", "level"}, {"limit", "50"}}));
+  q.category = LeaderboardCategory::proficiency;
+  q.classId = "archer";
+  q.limit = 500;
+  const Params asked{{"category", "proficiency"}, {"skill", "sword"}, {"class", "archer"}, {"limit", "100"}};
+  EXPECT_EQ(q.toQueryParameters(), asked);
+  auto from = [](Params p) {
+    return LeaderboardQuery::fromQueryParameters([p](const char* key) {
+      for (const auto& [k, v] : p)
+        if (k == key) return v;
+      return std::string();
+    });
+  };
+  const LeaderboardQuery back = from(asked);
+  EXPECT_EQ(back, q);
+  EXPECT_EQ(back.clampedLimit(), 100);
+  // A skill chosen while ranking levels is still another query; the limit is not.
+  LeaderboardQuery axe = q;
+  axe.skill = "axe";
+  EXPECT_NE(axe, q);
+  axe.skill = "sword";
+  axe.limit = 3;
+  EXPECT_EQ(axe, q);
+  // What a caller may send that is no query at all.
+  const LeaderboardQuery odd = from({{"category", "gold"}, {"limit", "-4"}});
+  EXPECT_EQ(odd.category, LeaderboardCategory::level);
+  EXPECT_EQ(odd.limit, 50);
+  EXPECT_EQ(from({{"limit", "99999999999999999999"}}).limit, 50);
+}
+
+TEST(LeaderboardEntryTest, GrandRebirthsCountTens) {
+  struct Case {
+    int64_t rebirths, grand, since;
+  };
+  for (const Case c : {Case{0, 0, 0}, Case{9, 0, 9}, Case{10, 1, 0}, Case{23, 2, 3}}) {
+    LeaderboardEntry e;
+    e.rebirths = c.rebirths;
+    EXPECT_EQ(e.grandRebirths(), c.grand) << c.rebirths;
+    EXPECT_EQ(e.rebirthsSinceGrand(), c.since) << c.rebirths;
+  }
 }
 
 }  // namespace leaderboard_test

@@ -1,6 +1,7 @@
 #include "components/game/creatures/creature_hud.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
@@ -23,51 +24,81 @@ using engine::gfx::Rect;
 SpeechBubbles::SpeechBubbles() = default;
 SpeechBubbles::~SpeechBubbles() = default;
 
+double SpeechBubbles::now() const {
+  if (clock) return clock();
+  static const auto start = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void SpeechBubbles::speak(const std::string& key, const std::string& text, double seconds) {
+  const Bubble fresh{text, now() + seconds, false};
   for (auto& [k, b] : _bubbles)
     if (k == key) {
-      b = {text, now + seconds};
+      b = fresh;
       return;
     }
-  _bubbles.push_back({key, {text, now + seconds}});
+  _bubbles.push_back({key, fresh});
 }
 
 const SpeechBubbles::Bubble* SpeechBubbles::aliveBubble(const std::string& key) const {
   for (const auto& [k, b] : _bubbles)
-    if (k == key) return now < b.endTime ? &b : nullptr;
+    if (k == key) return now() < b.endTime ? &b : nullptr;
   return nullptr;
 }
 
-Rect SpeechBubbles::layoutBubble(const Bubble& b, const engine::gfx::TextLayout*& text) {
-  engine::gfx::TextLayout* found = nullptr;
-  for (auto& [t, l] : _layouts)
-    if (t == b.text) found = l.get();
+SpeechBubbles::Layout SpeechBubbles::layoutBubble(const Bubble& b) {
+  Cached* found = nullptr;
+  for (auto& c : _layouts)
+    if (c.expanded == b.expanded && c.text == b.text) found = &c;
   if (!found) {
     engine::gfx::TextStyle style;
-    style.fontSize = 4.5;
+    style.fontSize = kFontSize;
+    style.height = 1.1;
     style.color = Color(0xFF2A1E14);
     engine::gfx::ParagraphStyle para;
-    para.maxLines = 3;
-    para.ellipsis = "…";
+    if (!b.expanded) {
+      para.maxLines = kFoldedLines;
+      para.ellipsis = "\u2026";
+    }
     auto layout = std::make_unique<engine::gfx::TextLayout>(b.text, style, para);
-    layout->layout(64);
-    found = layout.get();
-    _layouts.emplace_back(b.text, std::move(layout));
-    if (_layouts.size() > 64) _layouts.erase(_layouts.begin());
+    layout->layout(b.expanded ? kExpandedWidth : kFoldedWidth);
+    const bool truncated = !b.expanded && (layout->didExceedMaxLines() || layout->isEllipsized());
+    if (_layouts.size() >= kCachedLayouts) _layouts.pop_front();
+    _layouts.push_back({b.text, b.expanded, std::move(layout), truncated});
+    found = &_layouts.back();
   }
-  text = found;
-  const double w = std::min(64.0, found->longestLine()) + 4, h = found->height() + 3;
-  return Rect::fromLTWH(8 - w / 2, -8.8 - h, w, h);
+  const engine::gfx::TextLayout& text = *found->layout;
+  const double w = text.longestLine() + 4, h = text.height() + 3;
+  return {Rect::fromLTWH((16 - w) / 2, -8.8 - h, w, h), found->truncated, &text};
 }
 
-void SpeechBubbles::registerBubbleHit(const std::string& key, Vector2 origin, const Rect& layout) {
-  _hits.push_back({key, layout.shift({origin.x, origin.y})});
+void SpeechBubbles::registerBubbleHit(const std::string& key, Vector2 origin, const Layout& layout) {
+  _hits.push_back({key, layout.rect.shift({origin.x, origin.y}), layout.truncated});
 }
 
 const SpeechBubbles::Hit* SpeechBubbles::hitAt(Vector2 world) const {
-  for (auto it = _hits.rbegin(); it != _hits.rend(); ++it)
-    if (it->worldRect.contains({world.x, world.y})) return &*it;
+  for (const Hit& h : _hits) {
+    const Rect& r = h.worldRect;
+    if (world.x >= r.left && world.x < r.right && world.y >= r.top && world.y < r.bottom) return &h;
+  }
   return nullptr;
+}
+
+bool SpeechBubbles::handleBubbleTap(const std::string& key) {
+  if (!aliveBubble(key)) return false;
+  bool truncated = false;
+  for (const Hit& h : _hits)
+    if (h.key == key) truncated = h.truncated;
+  for (auto it = _bubbles.begin(); it != _bubbles.end(); ++it) {
+    if (it->first != key) continue;
+    if (it->second.expanded || !truncated) {
+      _bubbles.erase(it);
+    } else {
+      it->second.expanded = true;  // its life is not extended
+    }
+    break;
+  }
+  return true;
 }
 
 // ---- shared -----------------------------------------------------------------------------
@@ -223,16 +254,26 @@ void CreatureHudOverlay::_renderHolyForgeGlyph(Canvas& canvas, const std::option
 void CreatureHudOverlay::_renderSpeechBubble(Canvas& canvas, const std::string& key,
                                              const SpeechBubbles::Bubble* bubble, Vector2 origin) {
   if (!bubble || !_bubbles) return;
-  const engine::gfx::TextLayout* text = nullptr;
-  const Rect r = _bubbles->layoutBubble(*bubble, text);
-  if (!text) return;
-  _bubbles->registerBubbleHit(key, origin, r);
+  const SpeechBubbles::Layout layout = _bubbles->layoutBubble(*bubble);
+  if (!layout.text) return;
+  _bubbles->registerBubbleHit(key, origin, layout);
   static const Paint fill = Paint::fill(Color(0xF0EDE3D0));
   static const Paint stroke = Paint::stroke(Color(0xFF6B5340), 0.6);
+  const Rect& r = layout.rect;
   const auto rr = engine::gfx::RRect::fromRectXY(r, 2, 2);
   canvas.drawRRect(rr, fill);
   canvas.drawRRect(rr, stroke);
-  canvas.drawText(*text, {r.left + 2, r.top + 1.5});
+  canvas.drawText(*layout.text, {r.left + 2, r.top + 1.5});
+}
+
+std::optional<std::string> CreatureHudOverlay::bubbleKeyOf(const Creature& c) const {
+  if (c.kind() == CreatureKind::npcProxy) {
+    if (auto b = NpcBubbleKeys::forNpc(static_cast<const NpcPresentationProxy&>(c).npcId)) return std::string(*b);
+    return std::nullopt;
+  }
+  if (&c == _creatures.character()) return "local";
+  if (c.kind() == CreatureKind::remotePlayerSim) return c.remoteActorId();
+  return std::nullopt;
 }
 
 void CreatureHudOverlay::render(Canvas& canvas) {
@@ -250,12 +291,7 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     if (!_shouldDrawCreature(*c) || !hudBoxOverlaps(*c, padded)) continue;
     canvas.save();
     canvas.translate(c->position.x, c->position.y);
-    std::optional<std::string> key;
-    if (k == CreatureKind::npcProxy) {
-      if (auto b = NpcBubbleKeys::forNpc(static_cast<const NpcPresentationProxy&>(*c).npcId)) key = std::string(*b);
-    } else if (c == _creatures.character()) {
-      key = "local";
-    }
+    const std::optional<std::string> key = _bubbles ? bubbleKeyOf(*c) : std::nullopt;
     renderStackedName(canvas, *c, _plates);
     c->renderHealthBar(canvas);
     if (k == CreatureKind::npcProxy) _renderQuestGlyph(canvas, static_cast<const NpcPresentationProxy&>(*c).npcId);

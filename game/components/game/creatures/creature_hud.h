@@ -4,7 +4,9 @@
 // and above it every other plate, bar, quest glyph, speech bubble and the
 // floating damage numbers.
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,34 +24,62 @@ namespace vorthune {
 class CreatureManager;
 class Creature;
 
-// The speech bubbles of the chat state, by key: alive until their end time;
-// a drawn bubble registers its hit area so that a tap can reach it.
+// The speech bubbles of the chat state, by key: alive for 4 s from their
+// making; a drawn bubble registers its hit area so that a tap can expand a
+// cut-off bubble or dismiss it.
 class SpeechBubbles {
  public:
   struct Bubble {
     std::string text;
     double endTime = 0;  // seconds on the bubbles' clock
+    bool expanded = false;
+  };
+  struct Layout {
+    engine::gfx::Rect rect;  // relative to the speaker's anchor
+    bool truncated = false;
+    const engine::gfx::TextLayout* text = nullptr;
   };
   struct Hit {
     std::string key;
     engine::gfx::Rect worldRect;
+    bool truncated = false;
   };
+  static constexpr double kFontSize = 3.6;
+  static constexpr int kFoldedLines = 4;
+  static constexpr double kFoldedWidth = 102.4, kExpandedWidth = 384;
+  static constexpr size_t kCachedLayouts = 128;
+
   SpeechBubbles();
   ~SpeechBubbles();
+  // Seconds of the bubbles' clock; none: a steady clock of the process.
+  std::function<double()> clock;
+  double now() const;
+  // The key's bubble, replacing what it had.
   void speak(const std::string& key, const std::string& text, double seconds);
   const Bubble* aliveBubble(const std::string& key) const;
-  // The rectangle relative to the speaker's top-left, centred on x 8 with
-  // its bottom at y -8.8, and the laid-out text (cached per bubble text).
-  engine::gfx::Rect layoutBubble(const Bubble& b, const engine::gfx::TextLayout*& text);
+  // At most 4 lines within 102.4 (an expanded one: all within 384), the box
+  // 4 wider and 3 taller, centred over a 16-pixel speaker, its bottom at
+  // -8.8. Layouts are kept by (text, expanded), so a frame lays out none
+  // that an earlier frame did.
+  Layout layoutBubble(const Bubble& b);
   void beginBubbleHitFrame() { _hits.clear(); }
-  void registerBubbleHit(const std::string& key, engine::e2d::Vector2 origin, const engine::gfx::Rect& layout);
+  void registerBubbleHit(const std::string& key, engine::e2d::Vector2 origin, const Layout& layout);
+  // The first bubble drawn this frame under the point.
   const Hit* hitAt(engine::e2d::Vector2 world) const;
+  // A tap on the key's bubble: a cut-off one opens, any other goes away.
+  // False when it has no live bubble (the tap goes on to the world).
+  bool handleBubbleTap(const std::string& key);
   const std::vector<Hit>& hits() const { return _hits; }
-  double now = 0;
 
  private:
+  struct Cached {
+    std::string text;
+    bool expanded;
+    std::unique_ptr<engine::gfx::TextLayout> layout;
+    bool truncated;
+  };
   std::vector<std::pair<std::string, Bubble>> _bubbles;
-  std::vector<std::pair<std::string, std::unique_ptr<engine::gfx::TextLayout>>> _layouts;
+  std::deque<Cached> _layouts;
   std::vector<Hit> _hits;
 };
 
@@ -115,6 +145,8 @@ class CreatureHudOverlay : public engine::e2d::Component {
   void _renderHolyForgeGlyph(engine::gfx::Canvas& canvas, const std::optional<engine::gfx::Rect>& padded) const;
   void _renderSpeechBubble(engine::gfx::Canvas& canvas, const std::string& key, const SpeechBubbles::Bubble* bubble,
                            engine::e2d::Vector2 origin);
+  // "local" for the hero, an NPC's bubble key, a remote player's actor id.
+  std::optional<std::string> bubbleKeyOf(const Creature& c) const;
 
   double clock() const { return _clock; }
   const std::set<std::string>& questNpcIds() const { return _questNpcIds; }

@@ -59,6 +59,7 @@
 #include "sim/protocol/intent_items.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/chat_state.h"
 #include "components/ui/ingame/celebration_cards.h"
 #include "components/ui/ingame/death_overlay.h"
 #include "components/ui/ingame/game_boot_state.h"
@@ -253,6 +254,7 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   }
   bootStep(boot);
   _chat.push_back(worldChatGreeting(false));
+  chatState().addSystem(_chat.back());
   syncCityNpcs();
   _bootstrapped = true;
   // Only now does the world server count the hero in: it sends the floor's
@@ -344,6 +346,12 @@ void SoloWorld::logRestTile() {
           " gold " + std::to_string(now[3]) + " items " + std::to_string(items) + " hp " +
           std::to_string(_hero->hitPoints) + " exp " + std::to_string(now[5]) + " maxhp " +
           std::to_string(_hero->maxHitPoints));
+}
+
+bool SoloWorld::tapChatBubble(Vector2 world) {
+  SpeechBubbles& bubbles = chatState().bubbles();
+  const SpeechBubbles::Hit* hit = bubbles.hitAt(world);
+  return hit && bubbles.handleBubbleTap(hit->key);
 }
 
 void SoloWorld::characterTap(Vector2 world) {

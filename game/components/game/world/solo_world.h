@@ -249,6 +249,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   NetWorldSync* netWorldSync() const { return _netSync.get(); }
   NetPresenceLayer* netPresence() const { return _presence.get(); }
   bool remotePlayerAt(Vector2 world) override;
+  // A tap on a speech bubble opens a cut-off one or dismisses it.
+  bool tapChatBubble(Vector2 world) override;
   void remotePlayerTapUp() override;
   bool remotePlayerLongPress(Vector2 world) override;
   // Every intent the runtime hands to this world's simulation, before the

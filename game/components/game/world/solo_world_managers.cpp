@@ -5,6 +5,7 @@
 
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/ui/game_ui_settings.h"
+#include "sim/protocol/event_social.h"
 #include "components/game/sfx/daylight/daylight.h"
 
 #include <boost/json/parse.hpp>
@@ -60,6 +61,7 @@
 #include "sim/protocol/intent_items.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/celebration_cards.h"
 #include "components/ui/ingame/death_overlay.h"
 #include "components/ui/ingame/game_boot_state.h"
@@ -197,6 +199,10 @@ class SoloWorld::SoloUi final : public BridgeUi {
   }
   // The HUD's and the cards' states.
   std::optional<std::string> applyToState(const SimEvent& ev) override {
+    // Other players' lines and the refusals of the local player's (the bridge
+    // passes only those).
+    if (ev.kind() == ChatEvent::kKind) chatState().applySimChat(static_cast<const ChatEvent&>(ev));
+    if (ev.kind() == ChatRejectedEvent::kKind) chatState().applyChatRejected(static_cast<const ChatRejectedEvent&>(ev));
     stashStateManager().applyEvent(ev);
     // The simulation's cleaned hotbar wins over the local edit that asked
     // for it; applying it sends and stores nothing. The bridge passes only
@@ -313,7 +319,10 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
     _w._banners.push_back(text);
     _w._chat.push_back(text);
   }
-  void chat(const std::string& text) override { _w._chat.push_back(text); }
+  void chat(const std::string& text) override {
+    _w._chat.push_back(text);
+    chatState().addSystem(text);  // the chat panel's log
+  }
   // The docked gear and backpack panes, the bars and the chips rebuild on
   // these: without them a pane kept what it showed at the start of play.
   void notifyUI() override { equipmentStateManager().notifyUI(); }
@@ -541,7 +550,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _hpUnderlay = std::make_shared<MonsterHudUnderlay>(*_creatures);
   _hpUnderlay->viewRect = hudView;
   co_await world.add(_hpUnderlay);
-  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, nullptr);
+  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &chatState().bubbles());
   _hud->viewRect = hudView;
   _hud->monsterPlates = _hpUnderlay.get();
   co_await world.add(_hud);

@@ -42,6 +42,8 @@
 #include "components/game/map/world_manager.h"
 #include "sim/items/ground_loot.h"
 #include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_social.h"
+#include "net/client/sim_session.h"
 #include "sim/client_runtime.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/kit.h"
@@ -73,6 +75,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
   _wireGameHooks();
   _wireHud();
   _wireAutoHunt();
+  _wireChat();
   _mountPanels();
   equipmentStateManager().notifyUI();
   actionBarState().notify();
@@ -305,6 +308,54 @@ void GameControlsMount::_wireHud() {
       const auto offense = p->offense(false);
       return offense ? characterOffenseCard(*offense) : emptyBox();
     });
+  };
+}
+
+// The chat's doors to the world: its intents, the hero as sender and
+// listener, the session's players for whisper names, and party commands.
+void GameControlsMount::_wireChat() {
+  Wiring* p = _p.get();
+  ChatPorts& c = chatState().ports;
+  c.submitIntent = [p](const SimIntentPtr& intent) {
+    if (p->runtime()) p->runtime()->submitIntent(intent);
+  };
+  c.simConnected = [] { return simSession().isConnected(); };
+  c.simActorId = [] { return simSession().actorId; };
+  c.senderContext = [p] {
+    ChatSenderContext me;
+    me.floorId = p->world.floorId();
+    if (Character* h = p->hero()) {
+      if (!h->displayName.empty()) me.displayName = h->displayName;
+      me.x = h->position.x;
+      me.y = h->position.y;
+    }
+    return me;
+  };
+  c.sessionPlayerNames = [] {
+    std::vector<std::string> names;
+    if (const auto& snap = simSession().lastSnapshot)
+      for (const auto& player : snap->rosterPlayers())
+        if (const auto* n = player.if_contains("name"); n && n->is_string()) names.emplace_back(n->as_string());
+    return names;
+  };
+  c.partyCommand = [p](const PartyChatCommand& command) {
+    if (!p->runtime()) return;
+    const std::string me = simSession().actorId.value_or("local");
+    switch (command.kind) {
+      case PartyChatCommandKind::invite:
+        p->runtime()->submitIntent(makeIntent(InvitePartyIntent{.actorId = me, .targetName = command.name}));
+        break;
+      case PartyChatCommandKind::kick:
+        p->runtime()->submitIntent(makeIntent(KickPartyMemberIntent{.actorId = me, .targetName = command.name}));
+        break;
+      case PartyChatCommandKind::leave: p->runtime()->submitIntent(makeIntent(LeavePartyIntent{.actorId = me})); break;
+      case PartyChatCommandKind::accept:
+        p->runtime()->submitIntent(makeIntent(AcceptPartyInviteIntent{.actorId = me}));
+        break;
+      case PartyChatCommandKind::decline:
+        p->runtime()->submitIntent(makeIntent(DeclinePartyInviteIntent{.actorId = me}));
+        break;
+    }
   };
 }
 

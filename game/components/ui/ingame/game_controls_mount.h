@@ -43,6 +43,7 @@ class GameControlsMount {
   void _wireGameHooks();
   void _wireHud();
   void _wireAutoHunt();
+  void _wireChat();
   void _mountPanels();  // game_controls_panels.cpp
 
   struct Wiring;

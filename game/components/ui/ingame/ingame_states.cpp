@@ -17,39 +17,6 @@ ChatEnterAction chatEnterAction(bool shown, const std::string& text) {
   return blank ? ChatEnterAction::close : ChatEnterAction::send;
 }
 
-void ChatState::focusInput() {
-  _shown = true;
-  notifyListeners();
-  engine::Executor::current().addPostFrameCallback([this](engine::Duration) { inputFocus.requestFocus(); });
-}
-
-void ChatState::close() {
-  _shown = false;
-  inputFocus.unfocus();
-  notifyListeners();
-}
-
-void ChatState::toggleVisible() {
-  _shown = !_shown;
-  if (!_shown) inputFocus.unfocus();
-  notifyListeners();
-}
-
-void ChatState::addSystem(const std::string& text) {
-  _system.push_back(text);
-  notifyListeners();
-}
-
-void ChatState::setPrivateNotice(std::optional<std::string> notice) {
-  _privateNotice = std::move(notice);
-  notifyListeners();
-}
-
-ChatState& chatState() {
-  static const WorldStateSlot<ChatState> slot;
-  return slot.get();
-}
-
 void OverlayOpenState::open() {
   _open = true;
   notifyListeners();

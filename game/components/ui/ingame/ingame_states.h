@@ -19,6 +19,7 @@
 #include "platform/ui/focus.h"
 #include "platform/ui/layer_link.h"
 #include "net/client/net_combat_sheet.h"
+#include "components/ui/ingame/chat_state.h"
 #include "utils/change_notifier.h"
 
 namespace vorthune {
@@ -33,33 +34,6 @@ enum class ChatEnterAction { open, send, close };
 // Enter outside the input: open a hidden chat, send left-over text, close an empty one.
 ChatEnterAction chatEnterAction(bool shown, const std::string& inputText);
 
-class ChatState : public ChangeNotifier {
- public:
-  engine::ui::FocusNode inputFocus{"chat-input"};
-  engine::ui::FocusNode logFocus{"chat-log"};
-  engine::ui::TextEditingController input;
-  // The chat panel's send; none while no panel is built.
-  std::function<void()> submitHook;
-
-  bool shown() const { return _shown; }
-  // Shows the chat and focuses its input after the frame.
-  void focusInput();
-  void close();
-  void toggleVisible();
-  // A system line: plain text, never markup.
-  void addSystem(const std::string& text);
-  const std::vector<std::string>& systemLines() const { return _system; }
-  // The short notice of an incoming private message (sender and text start).
-  const std::optional<std::string>& privateNotice() const { return _privateNotice; }
-  void setPrivateNotice(std::optional<std::string> notice);
-  bool hasUnreadPrivate = false;
-
- private:
-  bool _shown = false;
-  std::vector<std::string> _system;
-  std::optional<std::string> _privateNotice;
-};
-ChatState& chatState();
 
 // ---------------------------------------------------------------- feature overlays
 

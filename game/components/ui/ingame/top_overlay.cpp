@@ -160,10 +160,22 @@ V chatPanel(BuildContext&) {
     auto& chat = chatState();
     if (!chat.shown()) return emptyBox();
     std::vector<V> lines;
-    const auto& sys = chat.systemLines();
-    size_t from = sys.size() > 6 ? sys.size() - 6 : 0;
-    for (size_t i = from; i < sys.size(); ++i)
-      lines.push_back(text(sys[i], paneStyle(11, 500, Color(0xFFD8CDB8))));  // plain text, never markup
+    // The last lines of the log: a selected private chat's, else all but whispers.
+    std::vector<ChatMessage> shown;
+    if (auto peer = chat.activePrivateDisplayName()) {
+      shown = chat.messagesForPrivateChat(*peer);
+    } else {
+      for (const ChatMessage& m : chat.messages())
+        if (m.channel != ChatChannelType::whisper) shown.push_back(m);
+    }
+    const size_t from = shown.size() > 6 ? shown.size() - 6 : 0;
+    for (size_t i = from; i < shown.size(); ++i) {
+      const Color ink = shown[i].channel == ChatChannelType::system   ? Color(0xFFD8CDB8)
+                        : shown[i].channel == ChatChannelType::yell    ? Color(0xFFFFB070)
+                        : shown[i].channel == ChatChannelType::whisper ? Color(0xFFE0A8FF)
+                                                                       : Color(0xFFFFF4D8);
+      lines.push_back(text(shown[i].formattedLine(), paneStyle(11, 500, ink)));  // plain text, never markup
+    }
     TextFieldOptions o;
     o.hint = "Say something\u2026";
     o.onSubmitted = [](const std::string&) {
@@ -251,6 +263,8 @@ void TopOverlayState::initState() {
     return handleGameKey(k, e);
   });
   _chatInputListener = chatState().inputFocus.addListener([manager] { onChatInputFocusChanged(*manager); });
+  // The panel's send: Enter in the input or on the game.
+  chatState().submitHook = [] { chatState().submitInput(); };
   _chatLogListener = chatState().logFocus.addListener([this] { onChatLogFocusChanged(*_manager, _focus); });
 }
 
@@ -273,6 +287,7 @@ void TopOverlayState::dispose() {
   if (_focus) _focus->removeGlobalHandler(_keyHandler);
   chatState().inputFocus.removeListener(_chatInputListener);
   chatState().logFocus.removeListener(_chatLogListener);
+  chatState().submitHook = nullptr;
   _manager->dispose();
 }
 

@@ -1,0 +1,166 @@
+// Friend requests of signed-in players: checked on the shard's thread,
+// carried out on the social store's thread, answered back on the shard's.
+// No coroutine spans the hand-over: the store gets one plain job (values
+// only) and its outcome comes back as one message to the shard's executor,
+// so nothing of the shard is touched, kept or freed on the store's thread.
+#include <boost/json.hpp>
+
+#include "net/server/sim_shard.h"
+#include "platform/crypto/crypto.h"
+#include "save/sqlite_social_store.h"
+
+namespace vorthune {
+
+namespace bj = boost::json;
+
+namespace shard_social {
+
+// What one request asks of the store; the account ids are the server's own.
+struct SocialAction {
+  std::string action;  // "send", "accept", "decline", "remove"
+  std::string clientRequestId;
+  std::string accountId, displayName;
+  std::string otherAccountId, otherName;  // send: the target; remove: the friend
+  std::string requestId;                  // send: the new id; accept, decline: the answered one
+};
+
+// What the store did, and both accounts' lists as they are afterwards.
+struct SocialOutcome {
+  std::optional<std::string> refusal;
+  SocialSnapshot mine;
+  std::string otherAccountId;  // whose lists changed too (none when empty)
+  SocialSnapshot other;
+};
+
+// Runs on the store's thread: the action in its transaction, then the reads.
+SocialOutcome carryOut(SqliteSocialFile& f, const SocialAction& a) {
+  SocialOutcome out;
+  try {
+    if (a.action == "send") {
+      f.sendRequest(a.clientRequestId, a.accountId, a.displayName, a.requestId, a.otherAccountId, a.otherName);
+      out.otherAccountId = a.otherAccountId;
+    } else if (a.action == "accept" || a.action == "decline") {
+      out.otherAccountId =
+          f.respondRequest(a.action == "accept", a.accountId, a.clientRequestId, a.requestId).fromAccountId;
+    } else {
+      bool friends = false;
+      for (const auto& fr : f.load(a.accountId).friends) friends = friends || fr.accountId == a.otherAccountId;
+      if (!friends) {
+        out.refusal = "not friends";
+        return out;
+      }
+      f.removeFriend(a.accountId, a.otherAccountId);
+      out.otherAccountId = a.otherAccountId;
+    }
+    out.mine = f.load(a.accountId);
+    if (!out.otherAccountId.empty()) out.other = f.load(out.otherAccountId);
+  } catch (const SocialStoreException& e) {
+    out = SocialOutcome{};
+    out.refusal = e.what();
+  } catch (const std::exception&) {
+    out = SocialOutcome{};
+    out.refusal = "social action failed";
+  }
+  return out;
+}
+
+std::string textOf(const bj::object& message, const char* key) {
+  const auto* v = message.if_contains(key);
+  return v && v->is_string() ? std::string(v->get_string()) : std::string();
+}
+
+}  // namespace shard_social
+
+using namespace shard_social;
+
+std::string SimShard::friendRequestId() {
+  // Ids the other player sees: not to be guessed from earlier ones.
+  return engine::crypto::secureRandomHex(8);
+}
+
+bj::object SimShard::socialJsonFor(SocialSnapshot snapshot) const {
+  // Who is online is asked now, never stored.
+  for (const auto& fr : snapshot.friends) {
+    if (_config.connectionForAccount && _config.connectionForAccount(fr.accountId)) {
+      snapshot.onlineAccountIds.insert(fr.accountId);
+    }
+  }
+  return snapshot.toJson();
+}
+
+engine::Future<void> SimShard::handleSocialRequest(SimConnectionPtr conn, bj::object message) {
+  const std::string clientRequestId = textOf(message, "clientRequestId");
+  auto refuse = [&](const std::string& why) {
+    bj::object o{{"t", "sim_social"}, {"kind", "error"}, {"message", why}};
+    if (!clientRequestId.empty()) o["clientRequestId"] = clientRequestId;
+    safeSend(conn, o);
+    return engine::Future<void>::value();
+  };
+  SocialAction a;
+  a.action = textOf(message, "action");
+  a.clientRequestId = clientRequestId;
+  a.accountId = conn->accountId;
+  a.displayName = conn->name;
+  if (conn->accountId.empty()) return refuse("social requires authenticated account");
+  if (clientRequestId.empty()) return refuse("clientRequestId required");
+  if (a.action != "send" && a.action != "accept" && a.action != "decline" && a.action != "remove") {
+    return refuse("unknown social action");
+  }
+  if (!_config.social) return refuse("social action failed");  // this world keeps no friend lists
+  if (a.action == "send") {
+    // The target's account is the server's to find, never the client's word.
+    if (!textOf(message, "targetAccountId").empty()) return refuse("targetAccountId is server-derived");
+    const std::string targetActorId = textOf(message, "targetActorId");
+    SimConnectionPtr target;
+    for (const auto& [id, c] : _connections) {
+      if (!targetActorId.empty() && c->actorId == targetActorId) target = c;
+    }
+    if (!target || target->accountId.empty()) return refuse("target not online");
+    a.otherAccountId = target->accountId;
+    a.otherName = target->name;
+    a.requestId = friendRequestId();
+  } else if (a.action == "accept" || a.action == "decline") {
+    a.requestId = textOf(message, "requestId");
+    if (a.requestId.empty()) return refuse("requestId required");
+    if (const std::string claimed = textOf(message, "accountId"); !claimed.empty() && claimed != conn->accountId) {
+      return refuse("forged account rejected");
+    }
+  } else {
+    a.otherAccountId = textOf(message, "targetAccountId");
+    if (a.otherAccountId.empty()) return refuse("targetAccountId required");
+  }
+  std::function<SocialOutcome(SqliteSocialFile&)> job = [a](SqliteSocialFile& f) { return carryOut(f, a); };
+  engine::Future<SocialOutcome> outcome = _config.social->run<SocialOutcome>(std::move(job));
+  engine::Completer<void> done;
+  std::weak_ptr<SimShard> weak = weak_from_this();
+  const std::string answered = a.action == "remove" ? std::string() : a.requestId;
+  outcome.onComplete([weak, conn, outcome, clientRequestId, answered, done] {
+    if (auto self = weak.lock()) {
+      SocialOutcome failed;
+      failed.refusal = "social action failed";  // the store went away first
+      self->answerSocialRequest(conn, clientRequestId, answered, outcome.hasError() ? failed : outcome.get());
+    }
+    done.complete();
+  });
+  return done.future();
+}
+
+void SimShard::answerSocialRequest(const SimConnectionPtr& conn, const std::string& clientRequestId,
+                                   const std::string& requestId, const shard_social::SocialOutcome& outcome) {
+  if (!conn->open) return;
+  if (outcome.refusal) {
+    safeSend(conn, bj::object{{"t", "sim_social"}, {"kind", "error"}, {"message", *outcome.refusal},
+                              {"clientRequestId", clientRequestId}});
+    return;
+  }
+  bj::object result{{"t", "sim_social"}, {"kind", "result"}, {"clientRequestId", clientRequestId}};
+  if (!requestId.empty()) result["requestId"] = requestId;
+  result["social"] = socialJsonFor(outcome.mine);
+  safeSend(conn, result);
+  if (outcome.otherAccountId.empty() || !_config.connectionForAccount) return;
+  if (SimConnectionPtr other = _config.connectionForAccount(outcome.otherAccountId); other && other->open) {
+    safeSend(other, bj::object{{"t", "sim_social"}, {"kind", "push"}, {"social", socialJsonFor(outcome.other)}});
+  }
+}
+
+}  // namespace vorthune
