@@ -43,7 +43,7 @@ struct Forest {
       floor->update(1.0 / 60);
     }
   }
-  Rect view = Rect::fromLTWH(0, 0, 640, 480);
+  Rect view = Rect::fromLTWH(1, 1, 640, 480);
   int level = 3;
   bool on = true;
   double hour = 12.5;
@@ -59,7 +59,7 @@ TEST(DaylightLayers, ShaftsFallUnderTheCanopyAndArePlacedOncePerWindow) {
   for (const SunShaft& s : f.sky->shafts()) EXPECT_EQ(s.y, 6 * 16 - 10);
   EXPECT_FALSE(f.floor->dapples().empty());
   EXPECT_EQ(f.sky->placements(), 1);
-  f.view = Rect::fromLTWH(3, 2, 640, 480);  // within the same tile window
+  f.view = Rect::fromLTWH(5, 4, 640, 480);  // within the same tile window
   f.frames(1);
   EXPECT_EQ(f.sky->placements(), 1);
   // Drawn over grey, the shafts brighten the ground below the canopy edge.

@@ -535,10 +535,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   daylight.items = [map = _map.get()] { return map->rowsOf(layer_names::items); };
   daylight.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
   daylight.overlay = [map = _map.get()] { return map->rowsOf(layer_names::overlay); };
+  // Made but not mounted yet: their shafts sway and grass rolls every frame,
+  // which would repaint a still screen by day; they go in once the game
+  // view can let such slow motion skip frames.
   _daylightGround = std::make_shared<DaylightGroundLayer>(daylight);
   _daylight = std::make_shared<DaylightLayer>(std::move(daylight));
-  co_await world.add(_daylightGround);
-  co_await world.add(_daylight);
   _overlay->rebuildLights();
   applyFloorAtmosphere(floor);
   bootStep(boot);
