@@ -456,7 +456,9 @@ void EnhancedLightingLayer::collectHalos(const Rect& view) {
     const double d = clamp01(Color(light->baseColor).opacity());
     const double r = std::min(light->safeRadius(), 5.0);
     const double alpha = (light->applyHue ? 0.16 : 0.1) * twinkle * (0.4 + 0.6 * d);
-    _batch.push(c.x, c.y, r * 16 * finiteOr(mood.haloScale, 1) * swell, colour.withOpacity(alpha));
+    // Whole pixels: the swell is slow, and a still screen should repaint
+    // only when the halo's edge has moved a pixel.
+    _batch.push(c.x, c.y, nearest(r * 16 * finiteOr(mood.haloScale, 1) * swell), colour.withOpacity(alpha));
   }
 }
 
