@@ -1,8 +1,9 @@
 // The light of a frame: the grid flood of 40 radius-6 lights over a zoom-2
 // window (target: under 1 ms), 24 disc bakes (a frame's whole budget;
-// under 1 ms), and a lit night frame at 1280 x 720 and zoom 3 (the dark
-// floor's shadow with 20 torches and the enhanced mesh cut into it),
-// reported as p50 and p95 of the thread's CPU time.
+// under 1 ms), the cave fog's density at 6,200 vertices (under 0.5 ms), and
+// lit frames at 1280 x 720 and zoom 3 (target: p95 under 12 ms at level 3):
+// a night floor with 20 torches, a cave with beams, motes and fog, rain on
+// a scorching land, a forest at noon. p50 and p95 of the thread's CPU time.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,6 +11,9 @@
 
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/lighting/light_grid.h"
+#include "components/game/sfx/cave/cave_fog.h"
+#include "components/game/sfx/cave/cave_light.h"
+#include "components/game/sfx/daylight/daylight_layers.h"
 #include "components/game/sfx/light_disc_cache.h"
 #include "components/game/sfx/sfx.h"
 #include "frame_timing.h"
@@ -48,46 +52,144 @@ void BM_LightDiscBake(benchmark::State& state) {
 }
 BENCHMARK(BM_LightDiscBake)->Unit(benchmark::kMicrosecond);
 
-void BM_LitFrame_SurfaceNight(benchmark::State& state) {
-  constexpr double kZoom = 3;
-  const Rect view = Rect::fromLTWH(0, 0, 1280 / kZoom, 720 / kZoom);
-  LayerMatrix obstacles(80, 60), ground(80, 60);
-  for (int64_t x = 0; x < 80; x += 9)
-    for (int64_t y = 0; y < 60; ++y) obstacles.set(x, y, y % 6 == 0 ? 0 : 55);
-  for (int64_t i = 0; i < 30; ++i) ground.set((i * 11) % 80, (i * 7) % 60, 3580 + (i % 2));
-  Sfx sfx([view] { return view; });
-  sfx.setFloorLighting(1.0);
+// A lit frame at 1280 x 720, map zoom 3: the compositor, the enhanced
+// layer and whatever the scene adds (cave beams and fog, daylight), each
+// frame updated and drawn; p50 and p95 of the thread's CPU time.
+struct LitScene {
+  static constexpr double kZoom = 3;
+  Rect view = Rect::fromLTWH(0, 0, 1280 / kZoom, 720 / kZoom);
+  LayerMatrix obstacles{80, 60}, ground{80, 60}, items{80, 60}, overlay{80, 60};
+  Sfx sfx{[this] { return view; }};
   std::vector<std::shared_ptr<engine::e2d::PositionComponent>> anchors;
-  for (int i = 0; i < 20; ++i) {
-    anchors.push_back(std::make_shared<engine::e2d::PositionComponent>(
-        engine::e2d::Vector2{double((i * 37) % 400), double((i * 53) % 230)}));
-    sfx.registerLightSource(std::make_shared<LightEffect>(anchors.back(), 3, 0xC8FFB060, i % 2 == 0));
+  std::unique_ptr<EnhancedLightingLayer> layer;
+  std::vector<engine::e2d::Component*> extras;
+  bool raining = false;
+
+  LitScene() {
+    for (int64_t x = 0; x < 80; x += 9)
+      for (int64_t y = 0; y < 60; ++y) obstacles.set(x, y, y % 6 == 0 ? 0 : 55);
+    for (int64_t i = 0; i < 30; ++i) ground.set((i * 11) % 80, (i * 7) % 60, 3580 + (i % 2));
   }
-  EnhancedLightingPorts ports;
-  ports.view = [view] { return view; };
-  ports.obstacles = [&] { return &obstacles; };
-  ports.tileLayers = [&] { return std::vector<const LayerMatrix*>{&ground}; };
-  EnhancedLightingLayer layer(sfx, std::move(ports));
-  layer.onMount();
-  layer.setFloorMood({std::string("cave"), std::nullopt, -3, false, true, false});
-  engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
-  std::vector<double> samples;
+  void lights(int n) {
+    for (int i = 0; i < n; ++i) {
+      anchors.push_back(std::make_shared<engine::e2d::PositionComponent>(
+          engine::e2d::Vector2{double((i * 37) % 400), double((i * 53) % 230)}));
+      sfx.registerLightSource(std::make_shared<LightEffect>(anchors.back(), 3, 0xC8FFB060, i % 2 == 0));
+    }
+  }
+  void mount(const MoodFloorQuery& floor) {
+    EnhancedLightingPorts ports;
+    ports.view = [this] { return view; };
+    ports.obstacles = [this] { return &obstacles; };
+    ports.tileLayers = [this] { return std::vector<const LayerMatrix*>{&ground}; };
+    ports.rainShownHere = [this] { return raining; };
+    layer = std::make_unique<EnhancedLightingLayer>(sfx, std::move(ports));
+    layer->onMount();
+    layer->setFloorMood(floor);
+  }
+  void run(benchmark::State& state) {
+    engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
+    std::vector<double> samples;
+    for (auto _ : state) {
+      const double t0 = bench_frame_timing::threadMs();
+      sfx.update(1.0 / 60);
+      layer->update(1.0 / 60);
+      for (auto* e : extras) e->update(1.0 / 60);
+      engine::gfx::Canvas canvas(target);
+      canvas.scale(kZoom);
+      sfx.renderForView(canvas, view);
+      layer->render(canvas);
+      for (auto* e : extras) e->render(canvas);
+      samples.push_back(bench_frame_timing::threadMs() - t0);
+    }
+    layer->onRemove();
+    if (!samples.empty()) {
+      state.counters["p50_ms"] = bench_frame_timing::percentile(samples, 50);
+      state.counters["p95_ms"] = bench_frame_timing::percentile(samples, 95);
+    }
+  }
+};
+
+void BM_LitFrame_SurfaceNight(benchmark::State& state) {
+  LitScene scene;
+  scene.sfx.setFloorLighting(1.0);
+  scene.lights(20);
+  scene.mount({std::string("cave"), std::nullopt, -3, false, true, false});
+  scene.run(state);
+}
+BENCHMARK(BM_LitFrame_SurfaceNight)->Name("BM_LitFrame/surface_night")->Unit(benchmark::kMillisecond);
+
+// A cave: 30 lights, crack beams with their motes (140 at level 3) and fog.
+void BM_LitFrame_Cave(benchmark::State& state) {
+  LitScene scene;
+  for (auto& c : scene.ground.cells())
+    if (c == 0) c = 1;
+  scene.sfx.setFloorLighting(1.0);
+  scene.lights(30);
+  scene.mount({std::string("cave"), std::nullopt, -3, false, true, false});
+  CaveLightPorts cp;
+  cp.groundRows = [&] { return &scene.ground; };
+  cp.daylight = [] { return 1.0; };
+  CaveLightLayer cave(*scene.layer, scene.sfx, std::move(cp));
+  auto hero = std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{200, 120});
+  auto heroLight = std::make_shared<LightEffect>(hero, 4);
+  CaveFogPorts fp;
+  fp.playerLight = [&] { return heroLight; };
+  fp.playerPosition = [&] { return hero->position; };
+  CaveFogLayer fog(*scene.layer, std::move(fp));
+  scene.layer->update(1.0 / 60);
+  cave.setFloor(true, -3, scene.layer->mood());
+  scene.extras = {&cave, &fog};
+  scene.run(state);
+  cave.onRemove();
+}
+BENCHMARK(BM_LitFrame_Cave)->Name("BM_LitFrame/cave")->Unit(benchmark::kMillisecond);
+
+// Rain on a scorching land by day: the scorch climate pulse, the rain's
+// veils, streaks and splash rings.
+void BM_LitFrame_RainScorch(benchmark::State& state) {
+  LitScene scene;
+  scene.raining = true;
+  scene.lights(10);
+  scene.mount({std::nullopt, std::nullopt, 200, false, false, false});
+  scene.run(state);
+}
+BENCHMARK(BM_LitFrame_RainScorch)->Name("BM_LitFrame/rain_scorch")->Unit(benchmark::kMillisecond);
+
+// A forest at noon: shafts under a canopy edge, dapples below it and grass
+// waves over the whole view.
+void BM_LitFrame_ForestNoon(benchmark::State& state) {
+  LitScene scene;
+  for (auto& c : scene.ground.cells()) c = 3910;
+  for (int64_t y = 4; y < 60; y += 9)
+    for (int64_t x = 0; x < 80; ++x) scene.overlay.set(x, y, 4200);
+  scene.mount({std::nullopt, std::nullopt, 5, false, false, false});
+  DaylightPorts dp;
+  dp.view = [&] { return scene.view; };
+  dp.hour = [] { return 12.5; };
+  dp.items = [&] { return &scene.items; };
+  dp.ground = [&] { return &scene.ground; };
+  dp.overlay = [&] { return &scene.overlay; };
+  DaylightGroundLayer floor(dp);
+  DaylightLayer sky(dp);
+  floor.setFloor(true, DaylightTone::normal());
+  sky.setFloor(true, DaylightTone::normal());
+  scene.extras = {&floor, &sky};
+  scene.run(state);
+}
+BENCHMARK(BM_LitFrame_ForestNoon)->Name("BM_LitFrame/forest_noon")->Unit(benchmark::kMillisecond);
+
+// The fog's density at 6,200 vertices (a zoom-2 light window).
+void BM_CaveFogField(benchmark::State& state) {
+  double t = 0;
   for (auto _ : state) {
-    const double t0 = bench_frame_timing::threadMs();
-    sfx.update(1.0 / 60);
-    layer.update(1.0 / 60);
-    engine::gfx::Canvas canvas(target);
-    canvas.scale(kZoom);
-    sfx.renderForView(canvas, view);
-    layer.render(canvas);
-    samples.push_back(bench_frame_timing::threadMs() - t0);
-  }
-  layer.onRemove();
-  if (!samples.empty()) {
-    state.counters["p50_ms"] = bench_frame_timing::percentile(samples, 50);
-    state.counters["p95_ms"] = bench_frame_timing::percentile(samples, 95);
+    double sum = 0;
+    for (int j = 0; j < 62; ++j)
+      for (int i = 0; i < 100; ++i) sum += CaveFogField::density(i, j, t);
+    t += 1.0 / 60;
+    benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_LitFrame_SurfaceNight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaveFogField)->Unit(benchmark::kMicrosecond);
 
 }  // namespace lighting_bench_detail

@@ -3,14 +3,17 @@
 // into a dark floor, and the frame watchdog's drops.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <numbers>
 
 #include "components/game/effects/glow_port.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/rect_batch.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/frame_digest.h"
 #include "platform/gfx/image.h"
 #include "sim/cached_floor_map.h"
 #include "sim/content/bundle_support.h"
@@ -98,7 +101,10 @@ TEST(EnhancedLighting, GlowingTilesAndHuedLightsStopAtWalls) {
   auto plainAnchor = std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{15 * 16, 15 * 16});
   f.sfx.registerLightSource(std::make_shared<LightEffect>(plainAnchor, 4, 0xFFFFFFFF, false));
   f.layer->update(1.0 / 60);
-  EXPECT_NEAR(f.lightAt(4, 4), 0.7 * (1.0 + 0x47 / 255.0 + 0xBF / 255.0), 1e-4);  // the glow, 0.7 of its colour
+  // The glow, 0.7 of its colour turned by the tile's own small hue offset.
+  const double phase = 0.37 * 4 + 0.91 * 4;
+  const uint32_t tint = hueShiftArgb(0xFFFF47BF, (7.3 * phase - std::floor(7.3 * phase) - 0.5) * 50);
+  EXPECT_NEAR(f.lightAt(4, 4), 0.7 * (((tint >> 16) & 0xFF) + ((tint >> 8) & 0xFF) + (tint & 0xFF)) / 255.0, 1e-4);
   EXPECT_GT(f.lightAt(6, 12), 1.0);   // red at intensity 1.2
   EXPECT_GT(f.lightAt(8, 12), 0.0);   // the wall itself is lit
   EXPECT_EQ(f.lightAt(9, 12), 0.0);   // nothing behind it
@@ -144,7 +150,7 @@ struct CountedGlow : GlowFx {
     level = c.level;
   }
   bool done() const override { return life <= 0; }
-  void collectAdditive(RectBatch& b, double) override { b.add(0xFF204060, 0, 0, 4, 4); }
+  void collectAdditive(GlowBatch& b, double) override { b.push(2, 2, 4, engine::gfx::Color(0xFF204060)); }
   int life;
   int level = -1;
 };
@@ -164,7 +170,7 @@ TEST(EnhancedLighting, HostsGlowEffectsUntilDoneAndAtMost256) {
   Image img = Image::create(8, 8);
   Canvas c(img);
   f.layer->render(c);
-  EXPECT_EQ(img.pixel(1, 1).green(), 0x40);  // drawn in the additive pass
+  EXPECT_GT(img.pixel(2, 2).green(), 0x30);  // drawn in the additive pass
   f.layer->update(1.0 / 60);
   EXPECT_TRUE(f.layer->glowFx().empty());  // dropped once done
 
@@ -274,7 +280,9 @@ TEST(EnhancedLighting, RainDarkensTheViewLessAtNightAndSnowTintsIt) {
     Image img = Image::create(240, 120);
     Canvas c(img);
     c.drawColor(engine::gfx::Color(0xFF808080));
-    w.render(c, view, snow, night, 3.0, false);
+    const EnhancedParticleField noDrops;
+    RectBatch rects;
+    w.render(c, view, snow, night, 3.0, false, noDrops, rects, false);
     return img;
   };
   const Image dry = draw(false, false, 0);
@@ -288,6 +296,246 @@ TEST(EnhancedLighting, RainDarkensTheViewLessAtNightAndSnowTintsIt) {
   EXPECT_GT(noon.blueOverRed, 1.1);
   EXPECT_GT(snow.blueOverRed, 1.05);
   EXPECT_GT(snow.luma, noon.luma);
+}
+
+}  // namespace
+}  // namespace vorthune
+
+namespace vorthune {
+namespace {
+
+uint64_t digestOf(EnhancedLightingLayer& layer, const Rect& view) {
+  engine::gfx::FrameDigest d;
+  Canvas c(d, int(view.width()), int(view.height()));
+  layer.render(c);
+  return d.value();
+}
+
+// The weather's particles: once the rain has fallen a while its streaks are
+// drawn (brighter, bluer pixels than the darkened scene) and every frame
+// differs from the last, as the drops move.
+TEST(EnhancedLighting, RainStreaksMoveFrameByFrame) {
+  LitFloor f;
+  f.view = Rect::fromLTWH(0, 0, 320, 320);
+  f.layer->setFloorMood({std::nullopt, std::nullopt, 101, false, false, false});
+  f.raining = true;
+  for (int i = 0; i < 90; ++i) f.layer->update(1.0 / 60);
+  EXPECT_GT(f.layer->particles().countOf(MoodParticle::rain), 20u);
+  Image img = Image::create(320, 320);
+  Canvas c(img);
+  c.drawColor(engine::gfx::Color(0xFF404040));
+  f.layer->render(c);
+  EXPECT_GT(f.layer->weather().streaksLastFrame(), 20u);
+  int bright = 0;
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const auto p = img.pixel(x, y);
+      bright += p.blue() > 0x60 && p.blue() > p.red();
+    }
+  EXPECT_GT(bright, 40) << "streak pixels";
+  int changed = 0;
+  uint64_t last = digestOf(*f.layer, f.view);
+  for (int i = 0; i < 10; ++i) {
+    f.layer->update(1.0 / 60);
+    const uint64_t now = digestOf(*f.layer, f.view);
+    changed += now != last;
+    last = now;
+  }
+  EXPECT_EQ(changed, 10);
+}
+
+// With nothing moving (a dry floor by day, its fireflies asleep) the layer
+// draws the same frame again almost always: the pulse's faint wash changes
+// only when its alpha byte does.
+TEST(EnhancedLighting, AStillDayFloorDrawsTheSameFrameAgain) {
+  LitFloor f;
+  f.layer->setFloorMood({std::nullopt, std::nullopt, 101, false, false, false});
+  ASSERT_EQ(f.layer->mood()->id, "surface");
+  f.layer->update(1.0 / 60);
+  int same = 0;
+  uint64_t last = digestOf(*f.layer, f.view);
+  for (int i = 0; i < 120; ++i) {
+    f.layer->update(1.0 / 60);
+    const uint64_t now = digestOf(*f.layer, f.view);
+    same += now == last;
+    last = now;
+  }
+  EXPECT_EQ(f.layer->particles().count(), 0u);
+  EXPECT_GE(same, 110);
+}
+
+TEST(EnhancedLighting, AmbientRateFollowsTheLevelAndKeepsEssentialMoods) {
+  LitFloor f;
+  struct Case {
+    const char* mood;
+    int level;
+    double rate;
+  } cases[] = {{"rain", 3, 340},   {"rain", 1, 204},     {"rain", 0, 204},     {"snowstorm", 0, 90},
+               {"cavern", 3, 2},   {"cavern", 2, 2},     {"cavern", 1, 1},     {"cavern", 0, 0},
+               {"kemet_sands", 0, 3}};
+  for (const Case& c : cases) {
+    const MoodRef m = f.moods->byId(c.mood);
+    ASSERT_TRUE(m) << c.mood;
+    EXPECT_NEAR(EnhancedLightingLayer::ambientRate(*m, c.level), c.rate, 1e-9) << c.mood << " at " << c.level;
+  }
+}
+
+TEST(EnhancedLighting, SpellLightBurstsAndStainsByLevel) {
+  struct Case {
+    int level;
+    double radius;
+    size_t sparks;
+    bool stain;
+    double stainRadius, life;
+  } cases[] = {{3, 3, 16, true, 1.5, 1.75}, {2, 1, 16, true, 0.6, 1.25}, {1, 3, 16, false, 0, 0}, {0, 3, 6, false, 0, 0}};
+  for (const Case& c : cases) {
+    LitFloor f;
+    f.layer->update(1.0 / 60);
+    f.layer->watchdog.level = c.level;
+    const size_t before = f.layer->particles().count();
+    f.layer->onSpellLight(0x40FF8000, c.radius, 80, 80);
+    EXPECT_EQ(f.layer->particles().count() - before, c.sparks) << "level " << c.level;
+    ASSERT_EQ(f.layer->state().stains.size(), c.stain ? 1u : 0u);
+    if (c.stain) {
+      const LightStain& s = f.layer->state().stains[0];
+      EXPECT_EQ(s.radius, c.stainRadius);
+      EXPECT_EQ(s.life, c.life);
+      EXPECT_EQ(s.argb, 0xFFFF8000u);  // made opaque
+    }
+  }
+  // Off, or while effects are made for another floor, nothing at all.
+  LitFloor f;
+  f.layer->update(1.0 / 60);
+  UnclippedFxGate::run(true, [&] { f.layer->onSpellLight(0xFFFFFFFF, 3, 80, 80); });
+  f.on = false;
+  f.layer->onSpellLight(0xFFFFFFFF, 3, 80, 80);
+  EXPECT_TRUE(f.layer->state().stains.empty());
+}
+
+TEST(EnhancedLighting, HuedLightsShedFourSparksABeat) {
+  LitFloor f;
+  ASSERT_TRUE(f.layer->mood()->sourceSparks);
+  std::vector<std::shared_ptr<engine::e2d::PositionComponent>> anchors;
+  for (int i = 0; i < 10; ++i) {
+    anchors.push_back(std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2(16.0 * i, 32)));
+    f.sfx.registerLightSource(std::make_shared<LightEffect>(anchors.back(), 2, 0xFFFFC080, true));
+  }
+  // A plain light and a faint hued one never shed.
+  f.sfx.registerLightSource(std::make_shared<LightEffect>(anchors[0], 2, 0xFFFFFFFF, false));
+  f.sfx.registerLightSource(std::make_shared<LightEffect>(anchors[1], 2, 0x20FFC080, true));
+  f.layer->watchdog.level = 3;
+  f.view = Rect::fromLTWH(0, 0, 320, 320);
+  // The cave's spores are rare; count vyres only.
+  auto vyres = [&] { return f.layer->particles().countOf(MoodParticle::vyre); };
+  f.layer->update(0.44);
+  EXPECT_EQ(vyres(), 0u);
+  f.layer->update(0.02);
+  EXPECT_EQ(vyres(), 4u);
+  f.layer->update(0.45);
+  EXPECT_EQ(vyres(), 8u);
+  f.layer->watchdog.level = 1;
+  f.layer->update(0.5);
+  EXPECT_LE(vyres(), 8u);
+}
+
+TEST(EnhancedLighting, TileGlowsKeepTheNearestByLevelOnePerBucket) {
+  LitFloor f;
+  LayerMatrix decor(60, 60);
+  for (int64_t y = 0; y < 40; y += 2)
+    for (int64_t x = 0; x < 20; x += 2) decor.set(x, y, kGlowGid);  // 200 buckets
+  decor.set(1, 1, kGlowGid);  // a second tile in a held bucket
+  f.ground = decor;
+  f.view = Rect::fromLTWH(0, 0, 640, 640);
+  f.layer->update(1.0 / 60);
+  EXPECT_EQ(f.layer->tileLightCount(), 96u);
+  const int64_t builds = f.layer->steadyBuilds();
+  f.layer->watchdog.level = 0;  // the level alone rescans
+  f.layer->update(1.0 / 60);
+  f.layer->watchdog.level = 0;
+  EXPECT_EQ(f.layer->tileLightCount(), 24u);
+  EXPECT_GT(f.layer->steadyBuilds(), builds);
+  f.view = Rect::fromLTWH(0, 0, 160, 160);
+  f.layer->watchdog.level = 3;
+  f.layer->update(1.0 / 60);
+  EXPECT_LE(f.layer->tileLightCount(), 96u);
+}
+
+TEST(EnhancedLightState, PulseLevelsAndSwellByStyle) {
+  BiomeLightMood m;
+  m.pulseStrength = 0.5;
+  auto at = [&](MoodPulse p, double t) {
+    m.pulse = p;
+    EnhancedLightState s(std::make_shared<BiomeLightMood>(m));
+    s.time = t;
+    return std::pair{s.pulseLevel(), s.haloSwell()};
+  };
+  const double q = std::numbers::pi / 2;
+  EXPECT_NEAR(at(MoodPulse::breathe, q / 0.6).first, 0.5, 1e-12);
+  EXPECT_NEAR(at(MoodPulse::heat, q / 1.8).first, 0.5, 1e-12);
+  EXPECT_NEAR(at(MoodPulse::twinkle, q / 0.9).first, 0.25, 1e-12);
+  EXPECT_NEAR(at(MoodPulse::caustic, 7).first, 0.5, 1e-12);
+  EXPECT_NEAR(at(MoodPulse::scorch, q / 0.5).first, 0.5, 1e-12);
+  EXPECT_NEAR(at(MoodPulse::frost, q / 0.35).first, 0.5, 1e-12);
+  EXPECT_EQ(at(MoodPulse::none, 3).first, 0);
+  EXPECT_EQ(at(MoodPulse::lightning, 3).first, 0);  // no strike yet
+  EXPECT_NEAR(at(MoodPulse::breathe, q / 0.8).second, 1.06, 1e-12);
+  EXPECT_NEAR(at(MoodPulse::scorch, q / 3.1).second, 1.18, 1e-12);
+  EXPECT_EQ(at(MoodPulse::dread, 1).second, 1);
+}
+
+TEST(EnhancedLightState, StrikesFlashForAQuarterSecondAndListsKeepTheNewest) {
+  BiomeLightMood storm;
+  storm.pulse = MoodPulse::lightning;
+  storm.pulseStrength = 0.8;
+  EnhancedLightState s(std::make_shared<BiomeLightMood>(storm));
+  int strikes = 0;
+  for (int i = 0; i < 119; ++i) strikes += s.update(1.0 / 60);
+  EXPECT_EQ(strikes, 0) << "the first strike waits 2 s";
+  EXPECT_TRUE(s.update(2.0 / 60));
+  EXPECT_NEAR(s.pulseLevel(), 0.8, 1e-12);
+  s.addFlash({0, 0, 10, 0xFFFFFFFF, 0.25, 0});
+  s.update(0.24);
+  EXPECT_EQ(s.flashes.size(), 1u);
+  EXPECT_NEAR(s.strikeGlow, 0, 1e-12);
+  s.update(0.01);
+  EXPECT_TRUE(s.flashes.empty());
+  for (int i = 0; i < 49; ++i) s.addFlash({double(i), 0, 1, 0, 0.25, 0});
+  EXPECT_EQ(s.flashes.size(), 48u);
+  EXPECT_EQ(s.flashes.front().x, 1);
+  // The same mood again keeps the marks; another drops them.
+  s.addStain({0, 0, 1, 0, 5, 0});
+  const MoodRef same = s.mood();
+  s.setMood(same);
+  EXPECT_EQ(s.stains.size(), 1u);
+  s.setMood(std::make_shared<BiomeLightMood>());
+  EXPECT_TRUE(s.stains.empty());
+  EXPECT_TRUE(s.flashes.empty());
+}
+
+// The whole-view pulse over a grey scene: a dread mood darkens it by
+// multiply, a breathing one lifts it, and below level 3 only essential
+// moods pulse.
+TEST(EnhancedLighting, TheMoodPulseShowsOverTheView) {
+  auto meanOver = [](const char* id, int level) {
+    LitFloor f;
+    BiomeLightMood m = *f.moods->byId(id);
+    m.particleDensity = 0;
+    m.pulseStrength = 1;
+    f.layer->setFloorMood({std::nullopt, std::nullopt, 101, false, false, false});
+    f.layer->state().setMood(std::make_shared<BiomeLightMood>(m));
+    f.layer->update(1.0 / 60);
+    f.layer->watchdog.level = level;
+    f.layer->state().time = std::numbers::pi / 2 / 0.6;  // a breathe peak
+    Image img = Image::create(160, 160);
+    Canvas c(img);
+    c.drawColor(engine::gfx::Color(0xFF808080));
+    f.layer->render(c);
+    return toneOf(img).luma;
+  };
+  const double dread = meanOver("graveyard", 3), calm = meanOver("graveyard", 2);
+  EXPECT_LT(dread, calm - 30);  // dread darkens; not essential, so no pulse below 3
+  EXPECT_LT(meanOver("hallowmere", 1), calm - 30);  // an essential mood pulses at every level
+  EXPECT_GT(meanOver("elvish_forest", 3), 128);     // a breath adds light
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ TEST(FloorAtmosphere, FloorKindsAndWhatTheLayersGet) {
   }
   EXPECT_FALSE(classifyFloor({kEventCaveFloorId}).underground);
   EXPECT_EQ(nightOverlayColourFor(true), 0xFF07221Cu);
-  EXPECT_EQ(daylightToneFor(true).a, 0.55);
-  EXPECT_EQ(daylightToneFor(false).warm, 0xFFFFB048u);
+  EXPECT_EQ(daylightToneFor(true).shaftStrength, 0.55);
+  EXPECT_EQ(daylightToneFor(false).warmArgb, 0xFFFFB048u);
 }
 
 TEST(FloorAtmosphere, LowHealthLevel) {

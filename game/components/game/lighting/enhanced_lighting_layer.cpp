@@ -23,20 +23,17 @@ EnhancedLightingLayer*& currentLayer() {
   return layer;
 }
 
-// A fixed flicker phase per tile, so every client and reload flickers alike.
-double tilePhase(int64_t x, int64_t y) {
-  uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  h ^= h >> 15;
-  return double(h % 6283u) / 1000.0;
-}
 }  // namespace
 
 EnhancedLightingLayer::EnhancedLightingLayer(Sfx& sfx, EnhancedLightingPorts ports)
-    : Component(kPriority), _sfx(sfx), _ports(std::move(ports)) {
-  _moods = _ports.moods ? _ports.moods : BiomeLightMoods::shared(_ports.log);
-  _mood = _moods->forFloor({});
+    : Component(kPriority),
+      _sfx(sfx),
+      _ports(std::move(ports)),
+      _moods(_ports.moods ? _ports.moods : BiomeLightMoods::shared(_ports.log)),
+      _state(_moods->forFloor({})) {
+  _rainMood = _moods->byId("rain");
+  _snowMood = _moods->byId("snowstorm");
+  _seaMood = _moods->byId("underwater");
 }
 
 EnhancedLightingLayer::~EnhancedLightingLayer() {
@@ -97,8 +94,10 @@ void EnhancedLightingLayer::setFloorMood(const MoodFloorQuery& floor, bool softL
   _inCave = floor.underground && !floor.underwater && !floor.nightReign;
   _outdoors = !floor.underground && !floor.underwater && !floor.nightReign;
   _envStrength = _inCave ? 0.08 : 1.0;
-  _mood = _moods->forFloor(floor);
-  if (softLights) _mood = BiomeLightMoods::withSoftLights(_mood);
+  MoodRef mood = _moods->forFloor(floor);
+  if (softLights) mood = BiomeLightMoods::withSoftLights(mood);
+  _state.setMood(mood);
+  _particles.clear();
   watchdog.reset();
   _steadyKey.reset();
   _weather.snapNext();
@@ -115,6 +114,10 @@ void EnhancedLightingLayer::releaseEnvironment() {
 void EnhancedLightingLayer::update(double dt) {
   dt = clampFinite(dt, 0, 1);
   if (!enabled()) {
+    if (_particles.count() > 0 || !_state.stains.empty() || !_state.flashes.empty()) {
+      _particles.clear();
+      _state.clearMarks();
+    }
     _glowFx.clear();
     if (_wasActive) releaseEnvironment();
     _wasActive = false;
@@ -122,14 +125,105 @@ void EnhancedLightingLayer::update(double dt) {
   }
   if (!_wasActive) watchdog.reset();
   _wasActive = true;
-  _time += dt;
   const std::optional<double> work = _ports.frameWorkMs ? _ports.frameWorkMs() : std::nullopt;
   if (watchdog.tick(dt, work) && _ports.notify) _ports.notify(kDialledDown);
   _view = _ports.view ? _ports.view() : Rect{};
-  _sfx.shadowLift = _mood->ambientStrength * _envStrength * (watchdog.level == 0 ? 0.7 : 1);
+  const int level = std::clamp(watchdog.level, 0, 3);
+  _sfx.shadowLift = _state.mood()->ambientStrength * _envStrength * (level == 0 ? 0.7 : 1);
+  scanTileLights(_view, level);
+  flickerTileLights();
   buildLightGrid(_view);
-  _weather.update(_ports.rainShownHere && _ports.rainShownHere(), dt);
+  if (_state.update(dt)) {
+    const double radius = std::max(_view.width(), _view.height()) / 16;
+    _state.addFlash({_view.center().x, _view.center().y, radius, _state.mood()->pulseArgb, 0.25, 0});
+    if (level > 0) {
+      for (int i = 0; i < 3; ++i) {
+        const double x = _view.left + random() * _view.width(), y = _view.top + random() * _view.height();
+        _particles.burst(10, _state.mood()->particleArgb, x, y, 80);
+      }
+    }
+  }
+  // The view's area in thousands of tiles, kept within 0.4..2.5 so a zoomed
+  // out view does not flood the pool.
+  const double area = clampFinite(_view.width() * _view.height() / 256 / 1000, 0.4, 2.5);
+  emitAmbient(_view, level, dt, area);
+  updateRain(_view, level, dt, area);
+  if (level >= 2 && _state.mood()->sourceSparks) {
+    _sparkClock += dt;
+    while (_sparkClock >= 0.45) {
+      _sparkClock -= 0.45;
+      shedSourceSparks(_view);
+    }
+  }
+  _particles.update(dt, _view);
   updateGlowFx(dt);
+}
+
+double EnhancedLightingLayer::ambientRate(const BiomeLightMood& mood, int level) {
+  const double density = finiteOr(mood.particleDensity, 0);
+  double base = level >= 2 ? density : level == 1 ? density / 2 : 0;
+  if (mood.essential) base = std::max(base, 0.6 * density);
+  return base;
+}
+
+bool EnhancedLightingLayer::inSeaFloor(double x, double y) const {
+  for (const Rect& r : _sfx.underwaterRegions())
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+  return false;
+}
+
+void EnhancedLightingLayer::emitAmbient(const Rect& view, int level, double dt, double area) {
+  const BiomeLightMood& mood = *_state.mood();
+  // Fireflies of the open sky come out with the night; every other mood's
+  // particles (the soft copy of the sky's too) drift at any hour.
+  const BiomeLightMoods& set = *_moods;
+  const bool openSky = _state.mood() == set.byId("surface");
+  const double night = openSky ? clamp01(_ports.nightFactor ? _ports.nightFactor() : 0) : 1;
+  const double rate = ambientRate(mood, level) * night * area;
+  if (_sfx.underwaterRegions().empty()) {
+    _particles.emitAmbient(mood, dt, rate, view);
+  } else {
+    _particles.emitAmbient(mood, dt, rate, view, [this](double x, double y) { return inSeaFloor(x, y); },
+                           _seaMood.get());
+  }
+}
+
+void EnhancedLightingLayer::updateRain(const Rect& view, int level, double dt, double area) {
+  _weather.update(_ports.rainShownHere && _ports.rainShownHere(), dt);
+  if (!(_weather.weather() > 0)) return;
+  const bool snow = _ports.snowHere && _ports.snowHere();
+  const MoodRef& mood = snow ? _snowMood : _rainMood;
+  if (!mood) return;
+  const double drift = finiteOr(mood->particleDrift, 0);
+  // Drops start above the view and upwind of it so they fall into it.
+  const Rect spawn = Rect::fromLTWH(view.left - drift / 2, view.top - 140, view.width() + drift / 2, view.height() + 140);
+  _particles.emitAmbient(*mood, dt, ambientRate(*mood, level) * _weather.weather() * area, spawn);
+}
+
+void EnhancedLightingLayer::shedSourceSparks(const Rect& view) {
+  const auto& lights = _sfx.lights();
+  const size_t n = lights.size();
+  if (n == 0) return;
+  const size_t start = std::min(n - 1, size_t(random() * double(n)));
+  int shed = 0;
+  for (size_t i = 0; i < n && shed < 4; ++i) {
+    const auto& light = lights[(start + i) % n];
+    if (!light || !light->applyHue) continue;
+    if (!light->affectsRect(view) || Color(light->baseColor).opacity() < 0.15) continue;
+    const auto c = light->centre();
+    _particles.sourceVyre(_state.mood()->sparkArgb, c.x, c.y);
+    ++shed;
+  }
+}
+
+void EnhancedLightingLayer::onSpellLight(uint32_t colour, double radius, double x, double y) {
+  if (!enabled() || UnclippedFxGate::value()) return;
+  radius = finiteOr(radius, 0);
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  const uint32_t argb = colour | 0xFF000000u;
+  const int level = std::clamp(watchdog.level, 0, 3);
+  _particles.burst(level == 0 ? 6 : 16, argb, x, y, 12 * radius + 50);
+  if (level >= 2) _state.addStain({x, y, std::max(0.6, 0.5 * radius), argb, 1 + 0.25 * radius, 0});
 }
 
 void EnhancedLightingLayer::readWalls() {
@@ -145,34 +239,71 @@ void EnhancedLightingLayer::readWalls() {
   }
 }
 
-void EnhancedLightingLayer::scanTileLights() {
-  const LightWindow w{_grid->originX, _grid->originY, _grid->width(), _grid->height()};
+int EnhancedLightingLayer::tileGlowCap(int level) {
+  static constexpr int caps[] = {24, 48, 96, 96};
+  return caps[std::clamp(level, 0, 3)];
+}
+
+void EnhancedLightingLayer::scanTileLights(const Rect& view, int level) {
+  const auto tile = [](double v, bool up) {
+    const double t = up ? std::ceil(finiteOr(v, 0) / 16) : std::floor(finiteOr(v, 0) / 16);
+    return int64_t(clampFinite(t, -1e9, 1e9));
+  };
+  // Four tiles round the view; the far edges follow the near ones so that
+  // panning by less than a tile keeps the window (and the steady light).
+  const int64_t x0 = tile(view.left, false) - 4, y0 = tile(view.top, false) - 4;
+  const TileWindow w{x0, y0, x0 + tile(view.width(), true) + 8, y0 + tile(view.height(), true) + 8,
+                     tileGlowCap(level)};
   if (_tileWindow && *_tileWindow == w) return;
   _tileWindow = w;
   ++_envGeneration;
   _tileLights.clear();
   if (!_ports.tileLayers) return;
-  const TileGlowLookup& lookup = _mood->glowLookup();
+  const TileGlowLookup& lookup = _state.mood()->glowLookup();
   const std::vector<const LayerMatrix*> layers = _ports.tileLayers();
-  for (int j = 0; j < w.height; ++j) {
-    for (int i = 0; i < w.width; ++i) {
-      const int64_t x = int64_t(w.originX) + i, y = int64_t(w.originY) + j;
-      // The topmost glowing tile of the cell gives its light.
-      for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-        const LayerMatrix* layer = *it;
-        if (!layer || !layer->contains(x, y)) continue;
-        if (auto glow = lookup.at(layer->cell(x, y), x, y)) {
-          _tileLights.push_back({x, y, *glow, tilePhase(x, y)});
-          break;
-        }
+  // One light per 2 x 2 bucket: the first glowing tile found (lower layer,
+  // upper row, left column) stands for its neighbours.
+  _bucketSeen.clear();
+  for (const LayerMatrix* layer : layers) {
+    if (!layer) continue;
+    const int64_t yEnd = std::min(w.y1, layer->height() - 1), xEnd = std::min(w.x1, layer->width() - 1);
+    for (int64_t y = std::max<int64_t>(w.y0, 0); y <= yEnd; ++y) {
+      for (int64_t x = std::max<int64_t>(w.x0, 0); x <= xEnd; ++x) {
+        const auto glow = lookup.at(layer->cell(x, y), x, y);
+        if (!glow) continue;
+        const int64_t bucket = (y / 2) * 65536 + (x / 2);
+        if (!_bucketSeen.insert(bucket).second) continue;
+        const double phase = 0.37 * double(x) + 0.91 * double(y);
+        const double turn = (7.3 * phase - std::floor(7.3 * phase) - 0.5) * 50;
+        _tileLights.push_back({x, y, *glow, phase, glow->radius, hueShiftArgb(glow->argb, turn)});
       }
     }
+  }
+  if (_tileLights.size() > size_t(w.cap)) {
+    const double cx = view.center().x / 16, cy = view.center().y / 16;
+    const auto d2 = [&](const TileLight& t) {
+      const double dx = double(t.x) - cx, dy = double(t.y) - cy;
+      return dx * dx + dy * dy;
+    };
+    std::nth_element(_tileLights.begin(), _tileLights.begin() + w.cap, _tileLights.end(),
+                     [&](const TileLight& a, const TileLight& b) { return d2(a) < d2(b); });
+    _tileLights.resize(size_t(w.cap));
+  }
+}
+
+void EnhancedLightingLayer::flickerTileLights() {
+  const double t = _state.time;
+  for (TileLight& l : _tileLights) {
+    const double f = l.glow.flicker;
+    if (!(f > 0) && !std::isnan(f)) continue;
+    const double ff = finiteOr(f, 0);
+    l.radius = l.glow.radius * (1 + 0.12 * ff * (0.6 * std::sin(9 * t + l.phase) + 0.4 * std::sin(3 * l.phase + 23 * t)));
   }
 }
 
 void EnhancedLightingLayer::seedSteadyLight() {
   LightGrid& g = *_grid;
-  const SteadyKey key{{g.originX, g.originY, g.width(), g.height()}, _mood.get(), _envStrength, _envGeneration};
+  const SteadyKey key{{g.originX, g.originY, g.width(), g.height()}, _state.mood().get(), _envStrength, _envGeneration};
   if (_steadyKey && *_steadyKey == key && _steadyWalls == g.walls) {
     std::copy(_steadyRed.begin(), _steadyRed.end(), g.red.begin());
     std::copy(_steadyGreen.begin(), _steadyGreen.end(), g.green.begin());
@@ -184,8 +315,7 @@ void EnhancedLightingLayer::seedSteadyLight() {
   for (const TileLight& t : _tileLights) {
     if (t.glow.flicker > 0 || std::isnan(t.glow.flicker)) continue;
     g.addLight(double(t.x - g.originX), double(t.y - g.originY), 0.7, t.glow.radius,
-               double((t.glow.argb >> 16) & 0xFF) / 255, double((t.glow.argb >> 8) & 0xFF) / 255,
-               double(t.glow.argb & 0xFF) / 255);
+               double((t.argb >> 16) & 0xFF) / 255, double((t.argb >> 8) & 0xFF) / 255, double(t.argb & 0xFF) / 255);
   }
   _steadyRed = g.red;
   _steadyGreen = g.green;
@@ -203,13 +333,12 @@ void EnhancedLightingLayer::buildLightGrid(const Rect& view) {
   _grid->originX = w.originX;
   _grid->originY = w.originY;
   readWalls();
-  scanTileLights();
   seedSteadyLight();
   LightGrid& g = *_grid;
   for (const TileLight& t : _tileLights) {
     if (!(t.glow.flicker > 0) && !std::isnan(t.glow.flicker)) continue;
     const double flicker = finiteOr(t.glow.flicker, 0);
-    g.addWorldLight(t.glow.argb, (1 + 0.15 * flicker * std::sin(5 * t.phase + 11 * _time)) * 0.7, t.glow.radius,
+    g.addWorldLight(t.argb, (1 + 0.15 * flicker * std::sin(5 * t.phase + 11 * _state.time)) * 0.7, t.radius,
                     double(t.x) * 16 + 8, double(t.y) * 16 + 8);
   }
   // Hued light sources; plain holes stay the compositor's alone.
@@ -237,31 +366,233 @@ void EnhancedLightingLayer::paintEnvironmentLights(Canvas& canvas, const Rect&) 
   drawMesh(canvas, _mesh.holeColors, BlendMode::dstOut);
 }
 
+namespace {
+Paint blendPaint(BlendMode mode) {
+  Paint p;
+  p.blendMode = mode;
+  return p;
+}
+}  // namespace
+
 void EnhancedLightingLayer::render(Canvas& canvas) {
   if (!_wasActive || !enabled()) return;
-  if (_mood->ambientStrength > 0 && (_mood->ambientArgb & 0xFFFFFF) != 0) {
-    Paint p = Paint::fill(Color(_mood->ambientArgb).withOpacity(clamp01(_envStrength * 0.1)));
+  const engine::gfx::Image* atlas = GlowAtlas::ensure();
+  if (!atlas) return;
+  const int level = std::clamp(watchdog.level, 0, 3);
+  const bool soft = _state.mood()->soft;
+  if (soft) {
+    // Soft moods blend their lights by screen at a quarter strength.
+    Paint layer = blendPaint(BlendMode::screen);
+    layer.colorFilter = engine::gfx::ColorFilter::matrix(
+        {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.25f, 0});
+    canvas.saveLayer(_view, layer);
+  }
+  if (_state.mood()->ambientStrength > 0 && (_state.mood()->ambientArgb & 0xFFFFFF) != 0) {
+    Paint p = Paint::fill(Color(_state.mood()->ambientArgb).withOpacity(clamp01(_envStrength * 0.1)));
     p.blendMode = BlendMode::plus;
     canvas.drawRect(_view, p);
   }
   drawMesh(canvas, _mesh.tintColors, BlendMode::plus);
-  renderGlowFx(canvas);
+  _batch.clear();
+  collectHalos(_view);
+  collectStains(_view, level);
+  collectFlashes();
+  flushWithBloom(canvas, *atlas, level);
+  if (soft) canvas.restore();
+  renderGlowFx(canvas, *atlas, level);
+  _batch.clear();
+  collectAuras(_view);
+  if (!_batch.isEmpty()) flush(canvas, *atlas, blendPaint(soft ? BlendMode::screen : BlendMode::plus));
+  _batch.clear();
+  collectParticles(false);
+  flush(canvas, *atlas, blendPaint(BlendMode::plus));
+  _batch.clear();
+  collectParticles(true);
+  flush(canvas, *atlas, blendPaint(BlendMode::multiply));
+  renderBubbles(canvas);
+  const bool pulseShown = _state.mood()->pulse != MoodPulse::none && (level == 3 || _state.mood()->essential);
+  if (pulseShown) renderMoodPulse(canvas);
   if (_weather.weather() > 0) {
-    _weather.render(canvas, _view, _ports.snowHere && _ports.snowHere(), _ports.nightFactor ? _ports.nightFactor() : 0,
-                    _time, _mood->soft);
+    const bool snow = _ports.snowHere && _ports.snowHere();
+    _weather.render(canvas, _view, snow, _ports.nightFactor ? _ports.nightFactor() : 0, _state.time, soft,
+                    _particles, _rects, pulseShown && _state.mood()->pulse == MoodPulse::frost);
   }
 }
 
-void EnhancedLightingLayer::renderGlowFx(Canvas& canvas) {
+void EnhancedLightingLayer::flush(Canvas& canvas, const engine::gfx::Image& atlas, const Paint& paint) {
+  const Rect cull = _view.inflate(128);
+  _batch.flush(canvas, atlas, paint, cull);
+}
+
+void EnhancedLightingLayer::flushWithBloom(Canvas& canvas, const engine::gfx::Image& atlas, int level) {
+  if (_batch.isEmpty()) return;
+  const Paint plus = blendPaint(BlendMode::plus);
+  if (level == 3) {
+    const Rect r = _batch.bounds().inflate(21).intersect(_view.inflate(21));
+    if (!r.isEmpty()) {
+      Paint bloom = plus;
+      bloom.imageFilter = engine::gfx::ImageFilter::blur(7, 7);
+      canvas.saveLayer(r, bloom);
+      flush(canvas, atlas, plus);
+      canvas.restore();
+    }
+  }
+  flush(canvas, atlas, plus);
+}
+
+void EnhancedLightingLayer::collectHalos(const Rect& view) {
+  const BiomeLightMood& mood = *_state.mood();
+  const double swell = _state.haloSwell(), t = _state.time;
+  for (const auto& light : _sfx.lights()) {
+    if (!light || !(light->safeRadius() > 0) || !light->affectsRect(view)) continue;
+    const auto c = light->centre();
+    Color colour(mood.haloArgb);
+    if (light->applyHue) colour = Color::lerp(Color(light->baseColor), Color(mood.haloArgb), 0.35);
+    double twinkle = 1;
+    if (mood.pulse == MoodPulse::twinkle) {
+      const double s = std::sin(5 * t + 97 * (0.013 * c.x + 0.029 * c.y));
+      twinkle = 0.75 + 0.25 * s * s * s;
+    }
+    const double d = clamp01(Color(light->baseColor).opacity());
+    const double r = std::min(light->safeRadius(), 5.0);
+    const double alpha = (light->applyHue ? 0.16 : 0.1) * twinkle * (0.4 + 0.6 * d);
+    // Whole pixels: the swell is slow, and a still screen should repaint
+    // only when the halo's edge has moved a pixel.
+    _batch.push(c.x, c.y, nearest(r * 16 * finiteOr(mood.haloScale, 1) * swell), colour.withOpacity(alpha));
+  }
+}
+
+void EnhancedLightingLayer::collectStains(const Rect& view, int level) {
+  if (level < 2) return;
+  const double t = _state.time;
+  for (const LightStain& s : _state.stains) {
+    const double size = s.radius * 16;
+    if (s.x + size < view.left || s.x - size > view.right || s.y + size < view.top || s.y - size > view.bottom) continue;
+    const double k = s.life > 0 ? s.age / s.life : 1;
+    const double fade = k < 1 ? (1 - k) * (1 - k) : 0;
+    _batch.push(s.x, s.y, size, Color(s.argb).withOpacity(0.32 * fade * (0.85 + 0.15 * std::sin(7 * t + s.x))));
+  }
+}
+
+void EnhancedLightingLayer::collectFlashes() {
+  for (const LightFlash& f : _state.flashes) {
+    const double k = clamp01(1 - f.age / 0.25);
+    _batch.push(f.x, f.y, f.radius * 16, Color(f.argb).withOpacity(0.7 * k));
+    _batch.push(f.x, f.y, f.radius * 16 * 0.35, Color(0xFFFFFFFF).withOpacity(0.5 * k));
+  }
+}
+
+void EnhancedLightingLayer::collectAuras(const Rect& view) {
+  const double p = 0.85 + 0.15 * std::sin(2.2 * _state.time);
+  for (const auto& light : _sfx.lights()) {
+    if (!light || !(light->auraLevel > 0) || !light->affectsRect(view)) continue;
+    const auto c = light->centre();
+    const double a = clamp01(light->auraLevel), r = light->safeRadius() * 16;
+    _batch.push(c.x, c.y, r * 0.45 / 0.78, Color(0xFFC8B4FF).withOpacity(0.34 * a * p), GlowAtlas::kRing);
+    _batch.push(c.x, c.y, r * 0.8 / 0.78, Color(0xFFC8B4FF).withOpacity(0.17 * a * p), GlowAtlas::kRing);
+  }
+}
+
+void EnhancedLightingLayer::collectParticles(bool dark) {
+  const EnhancedParticleField& f = _particles;
+  for (size_t i = 0; i < f.count(); ++i) {
+    const MoodParticle k = f.kindOf(i);
+    if (k == MoodParticle::bubble || k == MoodParticle::rain || k == MoodParticle::flake) continue;
+    if ((k == MoodParticle::voidMote) != dark) continue;
+    const double b = f.brightness(i);
+    if (!(b > 0.01)) continue;
+    _batch.push(f.x[i], f.y[i], 1.6 * f.size[i], Color(f.argb[i]).withOpacity((dark ? 0.7 : 0.38) * b));
+  }
+}
+
+void EnhancedLightingLayer::renderBubbles(Canvas& canvas) {
+  struct Pixel {
+    int dx, dy, shade;  // 0 rim, 1 inside, 2 glint
+  };
+  static constexpr Pixel small[] = {{0, 0, 0}};
+  static constexpr Pixel medium[] = {{0, -1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  static constexpr Pixel large[] = {{-1, -2, 0}, {0, -2, 0}, {-2, -1, 0}, {-1, -1, 2}, {0, -1, 1}, {1, -1, 0},
+                                    {-2, 0, 0},  {-1, 0, 1}, {0, 0, 1},   {1, 0, 0},   {-1, 1, 0}, {0, 1, 0}};
+  const EnhancedParticleField& f = _particles;
+  _rects.clear();
+  for (size_t i = 0; i < f.count(); ++i) {
+    if (f.kindOf(i) != MoodParticle::bubble) continue;
+    const double b = f.brightness(i);
+    if (!(b > 0.01)) continue;
+    const double px = std::floor(f.x[i]), py = std::floor(f.y[i]);
+    std::span<const Pixel> pattern = f.size[i] < 1.3 ? std::span<const Pixel>(small)
+                                     : f.size[i] < 1.8 ? std::span<const Pixel>(medium)
+                                                       : std::span<const Pixel>(large);
+    for (const Pixel& p : pattern) {
+      const uint32_t rgb = p.shade == 2 ? 0xFFFFFFu : f.argb[i] & 0xFFFFFFu;
+      const double alpha = p.shade == 0 ? 0.75 * b : p.shade == 1 ? 0.18 * b : 0.9 * b;
+      _rects.add(rgb | (byteOf(clamp01(alpha) * 255) << 24), px + p.dx, py + p.dy, 1, 1);
+    }
+  }
+  _rects.flush(canvas, Paint{});
+}
+
+void EnhancedLightingLayer::renderMoodPulse(Canvas& canvas) {
+  const double x = _state.pulseLevel();
+  if (!(x > 0.002)) return;
+  const BiomeLightMood& mood = *_state.mood();
+  const uint32_t colour = mood.pulseArgb;
+  const double night = clamp01(_ports.nightFactor ? _ports.nightFactor() : 0);
+  const auto fill = [&](double opacity, BlendMode mode) {
+    Paint p = Paint::fill(Color(colour).withOpacity(clamp01(opacity)));
+    p.blendMode = mode;
+    canvas.drawRect(_view, p);
+  };
+  switch (mood.pulse) {
+    case MoodPulse::breathe:
+    case MoodPulse::lightning:
+    case MoodPulse::heat:
+    case MoodPulse::twinkle:
+      fill(0.18 * x, BlendMode::plus);
+      break;
+    case MoodPulse::dread:
+      fill(0.5 * x, BlendMode::multiply);
+      break;
+    case MoodPulse::caustic:
+      renderCaustics(canvas, colour, x);
+      break;
+    case MoodPulse::scorch:
+      WeatherPasses::renderClimate(canvas, _view, {colour, 0xFFD8A860, x, 0, 0.3, 16}, night, _state.time, mood.soft);
+      break;
+    case MoodPulse::frost:
+      WeatherPasses::renderClimate(canvas, _view, {colour, 0xFFF4FAFF, x, 0.5, 0.2, 34}, night, _state.time, mood.soft);
+      WeatherPasses::renderFlakes(canvas, _particles, _rects);
+      break;
+    case MoodPulse::none:
+      break;
+  }
+}
+
+void EnhancedLightingLayer::renderCaustics(Canvas& canvas, uint32_t colour, double x) {
+  const double t = _state.time, w = _view.width(), h = _view.height();
+  for (int i = 0; i < 7; ++i) {
+    const double b = 1.3 * i;
+    const double y0 = _view.top + h / 7 * (i + 0.5) + 12 * std::sin(0.7 * t + b);
+    _caustic.reset();
+    _caustic.moveTo(_view.left, y0);
+    for (int j = 1; j <= 8; ++j) _caustic.lineTo(_view.left + w * j / 8, y0 + 10 * std::sin(1.1 * t + b + 0.9 * j));
+    Paint p = Paint::stroke(Color(colour).withOpacity(clamp01(0.06 * x * (0.6 + 0.4 * std::sin(b + 1.9 * t)))), 9.6);
+    p.strokeCap = engine::gfx::StrokeCap::round;
+    p.blendMode = BlendMode::plus;
+    canvas.drawPath(_caustic, p);
+  }
+}
+
+void EnhancedLightingLayer::renderGlowFx(Canvas& canvas, const engine::gfx::Image& atlas, int level) {
+  // The hosted effects may change the list while they collect: walk a copy.
   if (_glowFx.empty()) return;
   const std::vector<std::shared_ptr<GlowFx>> hosted = _glowFx;
   _batch.clear();
-  for (const auto& e : hosted) e->collectDark(_batch, _time);
-  _batch.flush(canvas, Paint{});
-  for (const auto& e : hosted) e->collectAdditive(_batch, _time);
-  Paint plus;
-  plus.blendMode = BlendMode::plus;
-  _batch.flush(canvas, plus);
+  for (const auto& e : hosted) e->collectDark(_batch, _state.time);
+  flush(canvas, atlas, blendPaint(BlendMode::multiply));
+  _batch.clear();
+  for (const auto& e : hosted) e->collectAdditive(_batch, _state.time);
+  flushWithBloom(canvas, atlas, level);
 }
 
 // ---- weather
@@ -283,19 +614,69 @@ void WeatherPasses::update(bool raining, double dt) {
 }
 
 void WeatherPasses::render(Canvas& canvas, const Rect& view, bool snow, double nightFactor, double time,
-                           bool softMood) const {
+                           bool softMood, const EnhancedParticleField& particles, RectBatch& rects, bool skipFlakes) {
+  _streakCount = 0;
   const double a = _weather;
   if (!(a > 0)) return;
   const double n = clamp01(nightFactor);
   if (snow) {
     weatherFill(canvas, view, 0xFF8C9AB4, 0.45 * a, BlendMode::multiply);
     renderClimate(canvas, view, {0xFFB8D4F4, 0xFFFFFFFF, 0.3 * a, 0.6, 0.22, 90}, n, time, softMood);
+    if (!skipFlakes) renderFlakes(canvas, particles, rects);
     return;
   }
   const double b = (1 - 0.5 * n) * a;
   weatherFill(canvas, view, 0xFF5C6E9A, 0.6 * b, BlendMode::multiply);
   weatherFill(canvas, view, 0xFF0E1A40, 0.22 * b, BlendMode::srcOver);
   renderClimate(canvas, view, {0xFF3C5288, 0xFF8EA4D0, 0.5 * a, 0.6, 0.2, 60}, n, time, softMood);
+  renderRainParticles(canvas, particles, a * (1 - 0.45 * n));
+}
+
+void WeatherPasses::renderRainParticles(Canvas& canvas, const EnhancedParticleField& f, double a) {
+  _streaks.reset();
+  _mist.clear();
+  const Color drop(0xFFA8C0EC);
+  for (size_t i = 0; i < f.count(); ++i) {
+    if (f.kindOf(i) != MoodParticle::rain) continue;
+    const double x = f.x[i], y = f.y[i], vx = f.vx[i], vy = f.vy[i];
+    if (vy != 0) {
+      const double sx = x - 0.025 * vx, sy = y - 0.025 * vy;
+      _streaks.moveTo(sx, sy);
+      _streaks.lineTo(x, y);
+      ++_streakCount;
+      for (int l = 0; l < 3; ++l) {
+        const double u = 7 * f.phase[i] + std::floor(30 * f.age[i]) + 2.4 * l;
+        const double h = 2 + 4 * (0.5 + 0.5 * std::sin(1.7 * u));
+        _mist.push_back({sx - vx / vy * h + 2.2 * std::sin(u), sy - h});
+      }
+    } else {
+      const double b = f.brightness(i);
+      if (!(b > 0.02)) continue;
+      const double w = f.size[i] * (1 + 2.6 * (1 - b));
+      Paint ring = Paint::stroke(drop.withOpacity(clamp01(0.55 * b * a)), 0.8);
+      canvas.drawOval(Rect::fromCenter({x, y}, 2 * w, 1.1 * w), ring);
+    }
+  }
+  if (_streakCount == 0) return;
+  Paint streak = Paint::stroke(drop.withOpacity(clamp01(0.75 * a)), 1.1);
+  streak.strokeCap = engine::gfx::StrokeCap::round;
+  canvas.drawPath(_streaks, streak);
+  streak.color = drop.withOpacity(clamp01(0.6 * a));
+  canvas.drawPoints(_mist, streak);
+}
+
+void WeatherPasses::renderFlakes(Canvas& canvas, const EnhancedParticleField& f, RectBatch& rects) {
+  rects.clear();
+  for (size_t i = 0; i < f.count(); ++i) {
+    if (f.kindOf(i) != MoodParticle::flake) continue;
+    const double b = f.brightness(i);
+    if (!(b > 0.05)) continue;
+    const double s = nearest(clampFinite(1.4 * f.size[i], 1, 3));
+    const double px = nearest(f.x[i]), py = nearest(f.y[i]);
+    rects.add(0x506A8Cu | (byteOf(clamp01(0.45 * b) * 255) << 24), px, py + 1, s, s);
+    rects.add(0xFFFFFFu | (byteOf(clamp01(0.95 * b) * 255) << 24), px, py, s, s);
+  }
+  rects.flush(canvas, Paint{});
 }
 
 void WeatherPasses::renderClimate(Canvas& canvas, const Rect& view, const ClimateWash& wash, double nightFactor,

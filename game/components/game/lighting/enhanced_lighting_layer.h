@@ -12,15 +12,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "components/game/lighting/biome_light_mood.h"
+#include "components/game/lighting/enhanced_light_state.h"
+#include "components/game/lighting/enhanced_particle_field.h"
 #include "components/game/lighting/frame_watchdog.h"
 #include "components/game/lighting/light_grid.h"
+#include "components/game/sfx/enhanced/glow/glow_batch.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 #include "components/game/sfx/rect_batch.h"
+#include "core/rng.h"
 #include "platform/engine2d/component.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/path.h"
 #include "platform/gfx/vertices.h"
 
 namespace vorthune {
@@ -37,9 +43,10 @@ struct ClimateWash {
 // Rain and snowstorm over the view. The weather's strength eases toward the
 // world's rain over 5 seconds (and jumps after a floor change); while above
 // 0 it darkens the view, washes it with the climate tint and slides five
-// flat veils across it. At night the rain darkening halves and the climate
-// keeps only its night floor. Streaks, splash rings and flakes are the
-// particle field's to add on top.
+// flat veils across it, then draws the weather's particles: rain as short
+// streaks with mist dots and splash rings where drops land, snow as pixel
+// flakes with their shadows. At night the rain darkening halves and the
+// climate keeps only its night floor.
 class WeatherPasses {
  public:
   static constexpr double kFadeSeconds = 5;
@@ -51,15 +58,26 @@ class WeatherPasses {
   double weather() const { return _weather; }
 
   // The snowstorm when `snow`, else the rain; nothing while the weather is 0.
-  // `softMood`: the floor's mood has soft lights (no plus-lit wash).
+  // `softMood`: the floor's mood has soft lights (no plus-lit wash);
+  // `skipFlakes`: the mood pulse drew the flakes already.
   void render(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view, bool snow, double nightFactor,
-              double time, bool softMood) const;
+              double time, bool softMood, const EnhancedParticleField& particles, RectBatch& rects,
+              bool skipFlakes);
   static void renderClimate(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view, const ClimateWash& wash,
                             double nightFactor, double time, bool softMood);
+  // Every flake of the field as a pixel square over its shadow.
+  static void renderFlakes(engine::gfx::Canvas& canvas, const EnhancedParticleField& particles, RectBatch& rects);
+  // Streaks drawn by the last rain pass.
+  size_t streaksLastFrame() const { return _streakCount; }
 
  private:
+  void renderRainParticles(engine::gfx::Canvas& canvas, const EnhancedParticleField& particles, double a);
+
   double _weather = 0;
   bool _snap = false;
+  engine::gfx::Path _streaks;           // reused: no allocation per frame
+  std::vector<engine::gfx::Offset> _mist;
+  size_t _streakCount = 0;
 };
 
 struct EnhancedLightingPorts {
@@ -109,21 +127,37 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void addGlowFx(const std::shared_ptr<GlowFx>& effect);
   const std::vector<std::shared_ptr<GlowFx>>& glowFx() const { return _glowFx; }
 
+  // A short spell light at (x, y): a burst of sparks and, at levels 2 and 3,
+  // a fading stain. Nothing while off or while the unclipped gate is set.
+  void onSpellLight(uint32_t colour, double radius, double x, double y);
+
   static EnhancedLightingLayer* forSpellFx();
   static bool enhancedActive();
 
   bool active() const { return _wasActive; }
+  // The visible world rectangle of the last update.
+  const engine::gfx::Rect& view() const { return _view; }
   // The floor's kind as the last mood change saw it.
   bool inCave() const { return _inCave; }
   bool outdoors() const { return _outdoors; }
-  const MoodRef& mood() const { return _mood; }
+  const MoodRef& mood() const { return _state.mood(); }
   double envStrength() const { return _envStrength; }
   const LightGrid* grid() const { return _grid.get(); }
   const LightMesh& mesh() const { return _mesh; }
   // How many times the steady light was computed afresh (not copied).
   int64_t steadyBuilds() const { return _steadyBuilds; }
-  double time() const { return _time; }
+  double time() const { return _state.time; }
   const WeatherPasses& weather() const { return _weather; }
+  const EnhancedLightState& state() const { return _state; }
+  EnhancedLightState& state() { return _state; }
+  const EnhancedParticleField& particles() const { return _particles; }
+  // The glowing decor tiles of the window: at most 96, 96, 48, 24 by level.
+  size_t tileLightCount() const { return _tileLights.size(); }
+  static int tileGlowCap(int level);
+  // A mood's particles a second for a view of 1,000 tiles at a quality
+  // level: full at 2 and 3, half at 1, none at 0; an essential mood keeps
+  // at least 60 % at every level.
+  static double ambientRate(const BiomeLightMood& mood, int level);
 
   FrameWatchdog watchdog;
 
@@ -132,6 +166,13 @@ class EnhancedLightingLayer : public engine::e2d::Component {
     int64_t x, y;
     TileGlow glow;
     double phase;
+    double radius;
+    uint32_t argb;
+  };
+  struct TileWindow {
+    int64_t x0, y0, x1, y1;
+    int cap;
+    bool operator==(const TileWindow&) const = default;
   };
   struct SteadyKey {
     LightWindow window;
@@ -144,34 +185,56 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void releaseEnvironment();
   void buildLightGrid(const engine::gfx::Rect& view);
   void readWalls();
-  void scanTileLights();
+  void scanTileLights(const engine::gfx::Rect& view, int level);
+  void flickerTileLights();
+  void emitAmbient(const engine::gfx::Rect& view, int level, double dt, double area);
+  void updateRain(const engine::gfx::Rect& view, int level, double dt, double area);
+  void shedSourceSparks(const engine::gfx::Rect& view);
+  bool inSeaFloor(double x, double y) const;
+  void collectHalos(const engine::gfx::Rect& view);
+  void collectStains(const engine::gfx::Rect& view, int level);
+  void collectFlashes();
+  void collectAuras(const engine::gfx::Rect& view);
+  void collectParticles(bool dark);
+  void flush(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, const engine::gfx::Paint& paint);
+  void flushWithBloom(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level);
+  void renderBubbles(engine::gfx::Canvas& canvas);
+  void renderMoodPulse(engine::gfx::Canvas& canvas);
+  void renderCaustics(engine::gfx::Canvas& canvas, uint32_t colour, double x);
+  double random() { return _random.nextDouble(); }
   void seedSteadyLight();
   void paintEnvironmentLights(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
   void updateGlowFx(double dt);
-  void renderGlowFx(engine::gfx::Canvas& canvas);
+  void renderGlowFx(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level);
   void drawMesh(engine::gfx::Canvas& canvas, const std::vector<uint32_t>& colors, engine::gfx::BlendMode mode);
 
   Sfx& _sfx;
   EnhancedLightingPorts _ports;
   std::shared_ptr<const BiomeLightMoods> _moods;
-  MoodRef _mood;
   double _envStrength = 1;
   bool _inCave = false, _outdoors = true;
   bool _wasActive = false;
-  double _time = 0;
   engine::gfx::Rect _view;
+  EnhancedLightState _state;
+  EnhancedParticleField _particles;
+  MoodRef _rainMood, _snowMood, _seaMood;
+  double _sparkClock = 0;
+  Rng _random{0xE11};
 
   std::unique_ptr<LightGrid> _grid;
   LightMesh _mesh;
   std::vector<TileLight> _tileLights;
-  std::optional<LightWindow> _tileWindow;
+  std::optional<TileWindow> _tileWindow;
+  std::unordered_set<int64_t> _bucketSeen;
   int64_t _envGeneration = 0;
   std::optional<SteadyKey> _steadyKey;
   std::vector<float> _steadyRed, _steadyGreen, _steadyBlue, _steadyWalls;
   int64_t _steadyBuilds = 0;
   engine::gfx::Vertices _vertices;
   std::vector<std::shared_ptr<GlowFx>> _glowFx;
-  RectBatch _batch;
+  GlowBatch _batch;
+  RectBatch _rects;
+  engine::gfx::Path _caustic;
   WeatherPasses _weather;
 };
 

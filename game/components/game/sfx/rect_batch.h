@@ -1,6 +1,7 @@
 #pragma once
 // Many small solid rectangles of a frame, queued and drawn together at the
 // flush, each as a blit of a cached pixel of its colour.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +9,19 @@
 #include "platform/gfx/paint.h"
 
 namespace vorthune {
+
+// Sizes `indices` for `quads` quads of four vertices (top-left, top-right,
+// bottom-left, bottom-right), two triangles each; entries already there
+// are kept, so a list that only grows is written once.
+inline void fillQuadIndices(std::vector<uint16_t>& indices, size_t quads) {
+  const size_t from = std::min(indices.size() / 6, quads);
+  indices.resize(6 * quads);
+  for (size_t k = from; k < quads; ++k) {
+    const auto b = uint16_t(4 * k);
+    const uint16_t q[] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 2)};
+    for (size_t i = 0; i < 6; ++i) indices[6 * k + i] = q[i];
+  }
+}
 
 class RectBatch {
  public:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/game/lighting/enhanced_lighting_layer.h"
+
 namespace vorthune {
 
 using engine::e2d::Vector2;
@@ -22,6 +24,13 @@ void TransientLight::onMount() {
   auto self = std::static_pointer_cast<engine::e2d::PositionComponent>(shared_from_this());
   _light = std::make_shared<LightEffect>(self, _radius, _color, true);
   if (_sfx) _sfx->registerLightSource(_light);
+  // A sparkling light bursts sparks and leaves a stain under the enhanced light.
+  if (_sparkle) {
+    if (EnhancedLightingLayer* layer = EnhancedLightingLayer::forSpellFx()) {
+      const auto c = _light->centre();
+      layer->onSpellLight(_color, _radius, c.x, c.y);
+    }
+  }
 }
 
 void TransientLight::onRemove() {

@@ -37,10 +37,7 @@ MoodFloorQuery floorMoodQuery(int64_t floorId, const FloorKind& kind, const std:
   return q;
 }
 
-DaylightToneValues daylightToneFor(bool haunted) {
-  if (haunted) return {0xFFC0B890u, 0xFFD4E4CCu, 0.55, 0.35, 0.6, 0.9};
-  return {0xFFFFB048u, 0xFFFFF2C8u, 1.0, 1.0, 1.0, 1.0};
-}
+DaylightTone daylightToneFor(bool haunted) { return haunted ? DaylightTone::haunted() : DaylightTone::normal(); }
 
 uint32_t nightOverlayColourFor(bool haunted) { return haunted ? 0xFF07221Cu : 0xFF0A1833u; }
 

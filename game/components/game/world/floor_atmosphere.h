@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "components/game/lighting/biome_light_mood.h"
+#include "components/game/sfx/daylight/daylight.h"
 
 namespace vorthune {
 
@@ -43,12 +44,7 @@ MoodFloorQuery floorMoodQuery(int64_t floorId, const FloorKind& kind,
                               const std::optional<std::string>& instanceClassId = std::nullopt,
                               const std::optional<std::string>& instanceTileTheme = std::nullopt);
 
-struct DaylightToneValues {
-  uint32_t warm = 0, cool = 0;
-  double a = 0, b = 0, c = 0, d = 0;
-  bool operator==(const DaylightToneValues&) const = default;
-};
-DaylightToneValues daylightToneFor(bool haunted);
+DaylightTone daylightToneFor(bool haunted);
 uint32_t nightOverlayColourFor(bool haunted);
 
 struct NightOverlayTarget {

@@ -25,6 +25,8 @@
 #include "components/game/items/shop_purchase_correlator.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/cave/cave_fog.h"
+#include "components/game/sfx/cave/cave_light.h"
+#include "components/game/sfx/daylight/daylight_layers.h"
 #include "components/game/sfx/sfx.h"
 #include "core/rng.h"
 #include "components/game/player/character.h"
@@ -204,6 +206,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   Sfx* sfx() const { return _sfx.get(); }
   EnhancedLightingLayer* enhancedLighting() const { return _lighting.get(); }
   CaveFogLayer* caveFog() const { return _caveFog.get(); }
+  CaveLightLayer* caveLight() const { return _caveLight.get(); }
+  DaylightLayer* daylight() const { return _daylight.get(); }
+  DaylightGroundLayer* daylightGround() const { return _daylightGround.get(); }
   bool veiled() const { return _veiled; }
   int64_t saves() const { return _saves; }
   // The save session of the character in play, or none.
@@ -335,6 +340,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<Sfx> _sfx = std::make_shared<Sfx>();
   std::shared_ptr<EnhancedLightingLayer> _lighting;
   std::shared_ptr<CaveFogLayer> _caveFog;
+  std::shared_ptr<CaveLightLayer> _caveLight;
+  std::shared_ptr<DaylightLayer> _daylight;
+  std::shared_ptr<DaylightGroundLayer> _daylightGround;
   std::shared_ptr<GameMap> _map;
   std::unique_ptr<FloorRuntimePool> _pool;
   std::shared_ptr<WorldManager> _worldManager;

@@ -253,7 +253,11 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
       tileTheme = inst->classDef.tileTheme;
     }
     _lighting->setFloorMood(floorMoodQuery(floor.id, _floorKind, classId, tileTheme));
+    if (_caveLight) _caveLight->setFloor(_lighting->inCave(), floor.id, _lighting->mood());
   }
+  const DaylightTone tone = daylightToneFor(_floorKind.haunted);
+  if (_daylight) _daylight->setFloor(_floorKind.surface, tone);
+  if (_daylightGround) _daylightGround->setFloor(_floorKind.surface, tone);
   if (!_map) return;
   _map->waterEffects = !_floorKind.underwater;
   _map->surfaceDaylight = _floorKind.surface ? 1.0 : 0.0;

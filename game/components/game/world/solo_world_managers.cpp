@@ -537,6 +537,26 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   fog.playerPosition = [h = _hero.get()] { return h->position; };
   _caveFog = std::make_shared<CaveFogLayer>(*_lighting, std::move(fog));
   co_await world.add(_caveFog);
+  CaveLightPorts caveLight;
+  caveLight.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::caveLight); };
+  caveLight.groundRows = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
+  caveLight.obstacleRows = [map = _map.get()] { return map->rowsOf(layer_names::obstacles); };
+  caveLight.daylight = [this] { return Daylight::strengthAt(worldHour()); };
+  _caveLight = std::make_shared<CaveLightLayer>(*_lighting, *_sfx, std::move(caveLight));
+  co_await world.add(_caveLight);
+  DaylightPorts daylight;
+  daylight.view = [camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; };
+  daylight.level = [l = _lighting.get()] { return l->watchdog.level; };
+  daylight.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::daylight); };
+  daylight.hour = [this] { return worldHour(); };
+  daylight.items = [map = _map.get()] { return map->rowsOf(layer_names::items); };
+  daylight.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
+  daylight.overlay = [map = _map.get()] { return map->rowsOf(layer_names::overlay); };
+  // Made but not mounted yet: their shafts sway and grass rolls every frame,
+  // which would repaint a still screen by day; they go in once the game
+  // view can let such slow motion skip frames.
+  _daylightGround = std::make_shared<DaylightGroundLayer>(daylight);
+  _daylight = std::make_shared<DaylightLayer>(std::move(daylight));
   _overlay->rebuildLights();
   applyFloorAtmosphere(floor);
   bootStep(boot);

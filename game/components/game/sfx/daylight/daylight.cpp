@@ -132,4 +132,61 @@ std::vector<Dapple> DaylightPlacement::placeDapples(int64_t x1, int64_t y1, int6
   return out;
 }
 
+void ShaftMesh::ensure(size_t n) {
+  // Sized to this frame's shafts; shrinking keeps the storage, so a frame
+  // allocates only when it holds more shafts than any frame before.
+  _v.positions.resize(48 * n);
+  _v.colors.resize(24 * n);
+  if (_v.indices.size() == 72 * n) return;
+  const size_t from = std::min(_v.indices.size() / 72, n);
+  _v.indices.resize(72 * n);
+  for (size_t j = 2 * from; j < 2 * n; ++j) {
+    size_t k = 36 * j;
+    for (size_t row = 0; row < 2; ++row)
+      for (size_t col = 0; col < 3; ++col) {
+        const auto b = uint16_t(12 * j + 4 * row + col);
+        const uint16_t tri[] = {b, uint16_t(b + 1), uint16_t(b + 4), uint16_t(b + 1), uint16_t(b + 5), uint16_t(b + 4)};
+        for (uint16_t i : tri) _v.indices[k++] = i;
+      }
+  }
+}
+
+void ShaftMesh::render(engine::gfx::Canvas& canvas, const std::vector<SunShaft>& shafts,
+                       const std::function<double(size_t)>& alpha, uint32_t argb, double slope, bool softTop,
+                       const std::function<double(size_t)>& sway) {
+  // 16-bit indices: 24 vertices a shaft, so at most 2,730 shafts a draw.
+  const size_t n = std::min<size_t>(shafts.size(), 65535 / 24);
+  if (n == 0) return;
+  ensure(n);
+  static constexpr double rowT[] = {0, 0.3, 1}, rowFade[] = {0.7, 1, 0}, colU[] = {0, 0.3, 0.7, 1},
+                          colEdge[] = {0, 1, 1, 0};
+  slope = finiteOr(slope, 0);
+  size_t v = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const SunShaft& s = shafts[i];
+    const double sw = sway ? finiteOr(sway(i), 0) : 0;
+    const double a = alpha ? finiteOr(alpha(i), 0) : 1;
+    for (int block = 0; block < 2; ++block) {
+      const double widthFactor = block == 0 ? 1 : 0.42, alphaFactor = block == 0 ? 1 : 0.8;
+      for (int row = 0; row < 3; ++row) {
+        const double t = rowT[row];
+        const double top = softTop && row == 0 ? 0 : 1;
+        for (int col = 0; col < 4; ++col) {
+          const double u = colU[col];
+          const double x = s.x + sw + slope * t * s.shaftLength + (2 * u - 1) * (1 + 0.4 * t) * s.shaftWidth * widthFactor / 2;
+          const double y = s.y + t * s.shaftLength;
+          _v.positions[2 * v] = float(nearest(finiteOr(x, 0)));
+          _v.positions[2 * v + 1] = float(nearest(finiteOr(y, 0)));
+          const uint32_t byte = byteOf(a * rowFade[row] * alphaFactor * top * colEdge[col] * 255);
+          _v.colors[v] = (argb & 0xFFFFFFu) | (byte << 24);
+          ++v;
+        }
+      }
+    }
+  }
+  engine::gfx::Paint p;
+  p.blendMode = engine::gfx::BlendMode::plus;
+  canvas.drawVertices(_v, engine::gfx::BlendMode::dst, p);
+}
+
 }  // namespace vorthune

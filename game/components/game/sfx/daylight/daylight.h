@@ -5,8 +5,11 @@
 // shade (below canopy edges) from the floor's tile ids alone. A position
 // hash makes every choice repeatable on every client and reload.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/vertices.h"
 #include "sim/cached_floor_map.h"
 
 namespace vorthune {
@@ -65,6 +68,23 @@ struct DaylightPlacement {
   static std::vector<SunShaft> placeShafts(const LayerMatrix* items, int64_t x1, int64_t y1, int64_t x0, int64_t y0,
                                            const LayerMatrix* overlay);
   static std::vector<Dapple> placeDapples(int64_t x1, int64_t y1, int64_t x0, int64_t y0, const LayerMatrix* overlay);
+};
+
+// Sun shafts (and the cave's crack beams) as one additive mesh: each shaft
+// a wide sheet and a brighter core, three rows down (top, 0.3, foot) and
+// four columns across with transparent edges. The buffers grow with the
+// shaft count and are reused from frame to frame.
+class ShaftMesh {
+ public:
+  // `alpha`(i) and `sway`(i) per shaft; `softTop` makes the top row clear.
+  void render(engine::gfx::Canvas& canvas, const std::vector<SunShaft>& shafts,
+              const std::function<double(size_t)>& alpha, uint32_t argb, double slope, bool softTop = false,
+              const std::function<double(size_t)>& sway = {});
+  const engine::gfx::Vertices& vertices() const { return _v; }
+
+ private:
+  void ensure(size_t shafts);
+  engine::gfx::Vertices _v;
 };
 
 }  // namespace vorthune

@@ -1,0 +1,58 @@
+#pragma once
+// The mood clock of the enhanced lighting and what lives on it: the
+// whole-view pulse and the halo swell of the mood, lightning strikes,
+// short full-view flashes and fading light stains left by spells.
+#include <cstdint>
+#include <vector>
+
+#include "components/game/lighting/biome_light_mood.h"
+#include "core/rng.h"
+
+namespace vorthune {
+
+struct LightFlash {
+  double x = 0, y = 0, radius = 0;  // pixels, tiles
+  uint32_t argb = 0;
+  double duration = 0.25, age = 0;
+};
+
+struct LightStain {
+  double x = 0, y = 0, radius = 0;  // pixels, tiles
+  uint32_t argb = 0;
+  double life = 0, age = 0;
+};
+
+class EnhancedLightState {
+ public:
+  static constexpr size_t kMaxStains = 192;
+  static constexpr size_t kMaxFlashes = 48;
+
+  explicit EnhancedLightState(MoodRef mood, uint32_t seed = 0x11947);
+
+  // A new mood (not the same object) drops the stains, flashes and strike.
+  void setMood(const MoodRef& mood);
+  // Advances the clock, ages stains and flashes; true on a lightning strike.
+  bool update(double dt);
+  // The oldest goes first when the list is full.
+  void addFlash(const LightFlash& flash);
+  void addStain(const LightStain& stain);
+  void clearMarks() { stains.clear(), flashes.clear(); }
+
+  // The whole-view pulse's level and the halo swell at the current time.
+  double pulseLevel() const;
+  double haloSwell() const;
+
+  const MoodRef& mood() const { return _mood; }
+  double time = 0;  // never reset; advances only while the lighting is on
+  double nextStrike = 2;
+  double strikeGlow = 0;
+  std::vector<LightStain> stains;
+  std::vector<LightFlash> flashes;
+
+ private:
+  double random() { return _rng.nextDouble(); }
+  MoodRef _mood;
+  Rng _rng;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,140 @@
+// The daylight layers on a small forest edge: shafts under a canopy row,
+// pollen and leaves by quality level, grass waves and dapples, all gone
+// at night, underground or with the option off.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "components/game/sfx/daylight/daylight_layers.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/frame_digest.h"
+#include "platform/gfx/image.h"
+#include "sim/cached_floor_map.h"
+
+namespace vorthune {
+namespace {
+
+using engine::gfx::Canvas;
+using engine::gfx::Image;
+using engine::gfx::Rect;
+
+// 40 x 30 tiles: grass everywhere, a canopy row along y 5 whose edge casts
+// shafts and dapples below it.
+struct Forest {
+  Forest() : items(40, 30), ground(40, 30), overlay(40, 30) {
+    for (auto& c : ground.cells()) c = 3910;
+    for (int64_t x = 0; x < 40; ++x) overlay.set(x, 5, 4200);
+    DaylightPorts p;
+    p.view = [this] { return view; };
+    p.level = [this] { return level; };
+    p.enabled = [this] { return on; };
+    p.hour = [this] { return hour; };
+    p.items = [this] { return &items; };
+    p.ground = [this] { return &ground; };
+    p.overlay = [this] { return &overlay; };
+    sky = std::make_shared<DaylightLayer>(p);
+    floor = std::make_shared<DaylightGroundLayer>(p);
+    sky->setFloor(true, DaylightTone::normal());
+    floor->setFloor(true, DaylightTone::normal());
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      sky->update(1.0 / 60);
+      floor->update(1.0 / 60);
+    }
+  }
+  Rect view = Rect::fromLTWH(1, 1, 640, 480);
+  int level = 3;
+  bool on = true;
+  double hour = 12.5;
+  LayerMatrix items, ground, overlay;
+  std::shared_ptr<DaylightLayer> sky;
+  std::shared_ptr<DaylightGroundLayer> floor;
+};
+
+TEST(DaylightLayers, ShaftsFallUnderTheCanopyAndArePlacedOncePerWindow) {
+  Forest f;
+  f.frames(2);
+  ASSERT_FALSE(f.sky->shafts().empty());
+  for (const SunShaft& s : f.sky->shafts()) EXPECT_EQ(s.y, 6 * 16 - 10);
+  EXPECT_FALSE(f.floor->dapples().empty());
+  EXPECT_EQ(f.sky->placements(), 1);
+  f.view = Rect::fromLTWH(5, 4, 640, 480);  // within the same tile window
+  f.frames(1);
+  EXPECT_EQ(f.sky->placements(), 1);
+  // Drawn over grey, the shafts brighten the ground below the canopy edge.
+  Image img = Image::create(640, 480);
+  Canvas c(img);
+  c.drawColor(engine::gfx::Color(0xFF606060));
+  f.sky->render(c);
+  const SunShaft& s = f.sky->shafts()[0];
+  const auto lit = img.pixel(int(s.x), int(s.y + 0.3 * s.shaftLength));
+  EXPECT_GT(lit.red(), 0x60);
+  EXPECT_GT(lit.red(), lit.blue());  // warm light
+}
+
+TEST(DaylightLayers, PollenAndLeavesFollowTheLevel) {
+  struct Case {
+    int level;
+    bool pollen, leaves;
+  } cases[] = {{3, true, true}, {2, true, true}, {1, true, false}, {0, false, false}};
+  for (const Case& c : cases) {
+    Forest f;
+    f.level = c.level;
+    f.frames(600);
+    const auto& p = f.sky->particles();
+    EXPECT_EQ(p.countOf(MoodParticle::spore) > 0, c.pollen) << c.level;
+    EXPECT_EQ(p.countOf(MoodParticle::petal) > 0, c.leaves) << c.level;
+  }
+}
+
+TEST(DaylightLayers, NightUndergroundOrOffDrawNothingAndEmptyTheSky) {
+  for (int variant = 0; variant < 3; ++variant) {
+    Forest f;
+    f.frames(120);
+    ASSERT_GT(f.sky->particles().count(), 0u);
+    if (variant == 0) f.hour = 2;
+    if (variant == 1) {
+      f.sky->setFloor(false, DaylightTone::normal());
+      f.floor->setFloor(false, DaylightTone::normal());
+    }
+    if (variant == 2) f.on = false;
+    f.frames(1);
+    EXPECT_FALSE(f.sky->isActive());
+    EXPECT_EQ(f.sky->particles().count(), 0u);
+    EXPECT_TRUE(f.sky->shafts().empty());
+    engine::gfx::FrameDigest empty, drawn;
+    Canvas a(empty, 64, 64), b(drawn, 64, 64);
+    f.sky->render(b);
+    f.floor->render(b);
+    EXPECT_EQ(empty.value(), drawn.value()) << variant;
+  }
+}
+
+TEST(DaylightLayers, GrassWavesRollAndDapplesShade) {
+  Forest f;
+  f.frames(30);
+  EXPECT_EQ(f.floor->grassCount(), 40u * 29u);  // every grass tile but the canopy row
+  Image img = Image::create(640, 480);
+  Canvas c(img);
+  c.drawColor(engine::gfx::Color(0xFF606060));
+  f.floor->render(c);
+  EXPECT_GT(f.floor->grassQuadsLastFrame(), 0u);
+  int brighter = 0, darker = 0;
+  for (int y = 0; y < 480; y += 3)
+    for (int x = 0; x < 640; x += 3) {
+      const auto px = img.pixel(x, y);
+      brighter += px.green() > 0x62;
+      darker += px.green() < 0x5E;
+    }
+  EXPECT_GT(brighter, 100) << "grass waves";
+  EXPECT_GT(darker, 20) << "dapples below the canopy";
+  // No waves at level 0; the dapples stay.
+  f.level = 0;
+  f.floor->render(c);
+  EXPECT_EQ(f.floor->grassQuadsLastFrame(), 0u);
+  ASSERT_NE(DaylightGroundLayer::dapplePattern(), nullptr);
+}
+
+}  // namespace
+}  // namespace vorthune
