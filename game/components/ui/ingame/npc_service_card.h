@@ -26,6 +26,8 @@ struct NpcServiceCardQuest {
 struct NpcServiceCardTalk {
   std::string nodeId, choiceId, label, questId;
   bool operator==(const NpcServiceCardTalk&) const = default;
+};
+
 // One good a vendor sells: what one purchase gives and costs, and how many
 // purchases the player could make now (0: Buy is off).
 struct NpcServiceCardGood {
