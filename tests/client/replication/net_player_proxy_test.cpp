@@ -340,19 +340,28 @@ TEST_F(ProxyGearDrawing, FacingLeftMirrorsTheGear) {
   for (size_t i = 0; i < right.size(); ++i) EXPECT_EQ(left[left.size() - 1 - i], 63 - right[i]) << i;
 }
 
-// A held weapon draws once its image is in, never while it loads.
-TEST_F(ProxyGearDrawing, AHeldWeaponDrawsOnlyOnceItsImageIsIn) {
+// A held weapon draws with the image of its class, once that is in.
+TEST_F(ProxyGearDrawing, AHeldWeaponDrawsItsClassImage) {
+  auto redCount = [this] {
+    int n = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const auto p = out.pixel(x, y);
+        n += p.alpha() > 0 && p.red() > 150 && p.green() < 60 && p.blue() < 60;
+      }
+    return n;
+  };
   NetPose p = remotePose("b-1", 0, 0);
   p.weaponItemId = 987654;
   proxy->applyPose(p, true);
   ASSERT_EQ(proxy->wornGear.held.size(), 1u);
   draw();
-  EXPECT_EQ(opaqueCount(), 0);
+  EXPECT_EQ(redCount(), 0);
   proxy->heldWeaponImages.put(987654, appearance_fixture::imageOf(16, 16, [](int, int) {
-                                return appearance_fixture::Px{200, 0, 0, 255};
+                                return appearance_fixture::Px{220, 0, 0, 255};
                               }));
   draw();
-  EXPECT_GT(opaqueCount(), 0);
+  EXPECT_GT(redCount(), 0);
 }
 
 // ---- taps and the card ------------------------------------------------------------------
